@@ -1,0 +1,64 @@
+// The two general heaps: gOurHeap over the first memory bank (MEM1) and gOurMem2Heap over
+// the second (MEM2). Global new serves from MEM2. Every block is 32-byte aligned, and
+// every allocation returns null when nothing fits: callers decide what that means.
+//
+// Freeing picks the heap by the block's address. A pointer that is not a block in use of
+// either heap (a double free, a pointer the heaps never gave) is a fatal error.
+#pragma once
+
+#include <cstdint>
+
+class COutStream;
+
+// One heap: blocks in address order, each an 8-byte header (payload size with bit 31 set
+// while in use, then the previous block's payload size) and its payload. Free blocks are
+// on an unordered doubly linked list whose links sit in their first payload words.
+struct SHeap {
+  uint32_t m_nUsedBytes;       // payload bytes of blocks in use, alignment slack included
+  uint32_t m_nFreeBytes;       // payload bytes of free blocks
+  uint32_t m_nOverheadBytes;   // 8 per header, the end marker's included
+  uint32_t m_nUsedBlocks;
+  uint32_t m_nBlocks;          // every block, the end marker included
+  uint32_t m_nPeakUsedBytes;
+  uint32_t m_nPeakUsedBlocks;
+  uint32_t m_nPeakBlocks;
+  char* m_poMemory;            // what the heap was given
+  char* m_poFirstBlock;        // the first block header
+  char* m_poFreeList;          // the first free block header, or null
+  bool m_bOwnsMemory;
+  uint32_t m_nMemorySize;
+};
+
+extern SHeap gOurHeap;
+extern SHeap gOurMem2Heap;
+extern int mem2Size;
+
+// Entry points; each takes the heap lock. An alignment below 32 is raised to 32.
+void* ourMalloc(int size);                     // MEM1
+void* ourMemAlign(int alignment, int size);    // MEM1
+void* ourMalloc2(int size);                    // MEM2
+void* ourMemAlign2(int alignment, int size);   // MEM2
+void* ourRealloc2(void* block, int size);      // MEM2; the block always moves
+void ourFree(void* block);                     // either heap, by address; null is ignored
+void ourFree2(void* block);                    // MEM2 blocks only; null is ignored
+
+// Operations on any heap (no lock of their own).
+void initHeap(SHeap* heap, int size, void* memory);
+void* heapAllocAligned(SHeap* heap, int size, int alignment);
+void heapFree(SHeap* heap, void* block);
+void* heapRealloc(SHeap* heap, void* block, int size);
+// True when the pointer is the payload of a block in use of this heap.
+bool heapOwnsBlock(const SHeap* heap, const void* block);
+
+// Flags of dumpHeapStats.
+enum { kHeapStatsSummary = 1, kHeapStatsUsedBlocks = 2, kHeapStatsFreeBlocks = 4 };
+void dumpHeapStats(SHeap* heap, int flags, COutStream* stream);
+
+// Sets both heaps up over their banks; later calls return at once.
+void initPlatformHeap();
+
+// The largest block the heap could give now, a multiple of 1,024 (0 if not even the
+// minimum fits).
+int getLargestAvailableMemoryBlock(int minimum);
+int getLargestAvailableMemoryBlockOnMem2(int minimum);
+void dumpMemoryFragmentationReport(COutStream& stream, int minimum);

@@ -1,0 +1,3 @@
+#include "core/math/MathUtil.h"
+
+uint32_t gRandomNumber = 0;

@@ -1,0 +1,31 @@
+// The engine's game object: the base of the game's CGame, reached through gGameBase.
+#pragma once
+
+class CGameBase {
+ public:
+  CGameBase();
+  virtual ~CGameBase();
+
+  virtual bool init() = 0;
+  virtual void run() = 0;
+  virtual void kill() = 0;
+
+  // True when the program may be reset or powered off now.
+  virtual bool canReset() { return true; }
+  virtual bool bGamePaused() { return m_bGamePaused; }
+  // Called once a disc problem is over, and after the HOME-button menu returns.
+  virtual void postDiskErrorFunction() {}
+  virtual void postHBMFunction() {}
+
+ protected:
+  bool m_bGamePaused = false;
+};
+
+extern CGameBase* gGameBase;
+
+// Frame time, in 1/65,536 s unless named otherwise.
+extern int deltaT;
+extern int prevDeltaT;
+extern const int clipDeltaT;  // the largest step accepted: 1/16 s
+extern float videoDeltaT;     // seconds
+extern bool gLockTo30Hz;

@@ -1,0 +1,121 @@
+#include "platform/Startup.h"
+
+#include "framework/GameBase.h"
+#include "platform/sound/SoundEngineBase.h"
+#include "sdk/dvd/DVD.h"
+#include "sdk/os/OS.h"
+#include "sdk/sc/SC.h"
+#include "sdk/vi/VI.h"
+
+bool gIsStaticDataValid = false;
+uint32_t gcStartTime = 0;
+OSThread* mainThreadHandle = nullptr;
+int gLargestAvailableMemoryBlockAtProgramStartup = 0;
+int gLargestAvailableMemoryBlockAtProgramStartupMem2 = 0;
+bool mainProgramStarted = false;
+volatile bool shouldPowerOff = false;
+volatile bool dvdCheckDisk = false;
+volatile bool dvdCheckDiskFlag = false;
+int argc = 0;
+char* argv[kMaxArgs] = {};
+
+namespace {
+
+int s_initialLanguage = -1;
+DVDCommandBlock s_checkDiskBlock;
+
+void stopSound() {
+  if (gSoundBase) gSoundBase->stop();
+}
+
+void blankScreen() {
+  VISetBlack(1);
+  VIFlush();
+  VIWaitForRetrace();
+}
+
+bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
+
+void sleep100ms() { OSSleepTicks(OS_TIMER_CLOCK / 1000 * 100); }
+
+[[noreturn]] void restartWhenAllowed() {
+  dvdCheckDisk = false;
+  dvdCheckDiskFlag = false;
+  DVDCheckDiskAsync(&s_checkDiskBlock, DVDCheckDiskAsyncCallback);
+  blankScreen();
+  while (!gameAllowsReset() || !dvdCheckDiskFlag) sleep100ms();
+  OSRestart(0);
+}
+
+}  // namespace
+
+uint32_t getTime() {
+  const int64_t divisor = OS_TIMER_CLOCK / 1180000;
+  return static_cast<uint32_t>(OSGetTime() / divisor);
+}
+
+int getInitialLanguage() {
+  if (s_initialLanguage == -1) {
+    switch (SCGetLanguage() & 0xFF) {
+      case SC_LANG_JAPANESE: s_initialLanguage = 5; break;
+      case SC_LANG_ENGLISH: s_initialLanguage = 0; break;
+      case SC_LANG_GERMAN: s_initialLanguage = 4; break;
+      case SC_LANG_FRENCH: s_initialLanguage = 1; break;
+      case SC_LANG_SPANISH: s_initialLanguage = 3; break;
+      case SC_LANG_ITALIAN: s_initialLanguage = 2; break;
+      case SC_LANG_DUTCH: s_initialLanguage = 7; break;
+      default: s_initialLanguage = 0; break;
+    }
+  }
+  return s_initialLanguage;
+}
+
+void resetButtonPressedCallback() {}
+
+void powerButtonPressedCallback() { shouldPowerOff = true; }
+
+void checkTheDamnResetButton2() {
+  if (OSGetResetButtonState()) {
+    stopSound();
+    restartWhenAllowed();
+  }
+  if (shouldPowerOff) {
+    while (!gameAllowsReset()) sleep100ms();
+    stopSound();
+    blankScreen();
+    OSShutdownSystem();
+  }
+}
+
+void checkTheDamnResetButton() {}
+
+void gameCubeReset() { restartWhenAllowed(); }
+
+void wiiPowerOff() {
+  stopSound();
+  blankScreen();
+  OSShutdownSystem();
+}
+
+void DVDCheckDiskAsyncCallback(int32_t result, DVDCommandBlock*) {
+  dvdCheckDiskFlag = true;
+  dvdCheckDisk = (result == 1);
+}
+
+void getDateTime(tm* out) {
+  OSCalendarTime calendar;
+  OSTicksToCalendarTime(OSGetTime(), &calendar);
+  *out = tm{};
+  out->tm_sec = calendar.sec;
+  out->tm_min = calendar.min;
+  out->tm_hour = calendar.hour;
+  out->tm_mday = calendar.mday;
+  out->tm_mon = calendar.mon;
+  out->tm_year = calendar.year - 1900;
+  out->tm_wday = calendar.wday;
+  out->tm_yday = calendar.yday;
+  out->tm_isdst = 0;
+}
+
+void initInt() {}
+void killInt() {}

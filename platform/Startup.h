@@ -1,0 +1,49 @@
+// Program entry facts, the engine clock and the console's RESET and POWER buttons.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+struct OSThread;
+
+extern bool gIsStaticDataValid;
+extern uint32_t gcStartTime;
+extern OSThread* mainThreadHandle;
+extern int gLargestAvailableMemoryBlockAtProgramStartup;
+extern int gLargestAvailableMemoryBlockAtProgramStartupMem2;
+extern bool mainProgramStarted;
+extern volatile bool shouldPowerOff;
+extern volatile bool dvdCheckDisk;
+extern volatile bool dvdCheckDiskFlag;
+
+// The argument vector handed to mainProgram: no arguments.
+const int kMaxArgs = 256;
+extern int argc;
+extern char* argv[kMaxArgs];
+
+// The engine clock: about 1.18 million ticks a second; wraps after 2^32 ticks.
+uint32_t getTime();
+
+// The game language (an ELanguage value) from the console's setting, read once.
+int getInitialLanguage();
+
+void resetButtonPressedCallback();
+void powerButtonPressedCallback();
+
+// Polls the RESET button and the power request and carries them out once the game
+// allows it; returns only when neither is pending.
+void checkTheDamnResetButton2();
+// The poll of the flash-storage and disc-status waits: nothing to do on this console.
+void checkTheDamnResetButton();
+
+[[noreturn]] void gameCubeReset();
+[[noreturn]] void wiiPowerOff();
+
+struct DVDCommandBlock;
+void DVDCheckDiskAsyncCallback(int32_t result, DVDCommandBlock* block);
+
+// Fills the record from the console clock; daylight saving is always 0.
+void getDateTime(tm* out);
+
+void initInt();
+void killInt();

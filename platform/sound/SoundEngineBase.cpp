@@ -1,0 +1,3 @@
+#include "platform/sound/SoundEngineBase.h"
+
+CSoundEngineBase* gSoundBase = nullptr;

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the game and runs it on the sample disc, headless; it ends by itself.
+# Extra arguments go to the game as host options (--name=value).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+build=${GAME_BUILD:-build/game}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null
+cmake --build "$build" --target game disc
+echo "== running the game on $build/disc"
+status=0
+"$build/game" --disc="$build/disc" --frames=300 "$@" || status=$?
+echo "== the game ended with status $status"
+exit $status

@@ -1,0 +1,132 @@
+// Reports, host options and the calls that end the process.
+#include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& options() {
+  static std::vector<std::pair<std::string, std::string>> s_options;
+  return s_options;
+}
+
+OSHostExitHook s_exitHook = nullptr;
+OSResetCallback s_resetCallback = nullptr;
+OSPowerCallback s_powerCallback = nullptr;
+volatile bool s_resetHeld = false;
+
+[[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
+  if (s_exitHook) s_exitHook(kind, text);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
+  std::fflush(stderr);
+  _exit(code);
+}
+
+}  // namespace
+
+void OSInit() {}
+
+void OSReport(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+void OSHostSetOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) continue;
+    arg += 2;
+    const char* equals = std::strchr(arg, '=');
+    if (equals)
+      OSHostSetOption(std::string(arg, equals - arg).c_str(), equals + 1);
+    else
+      OSHostSetOption(arg, "1");
+  }
+}
+
+void OSHostSetOption(const char* name, const char* value) {
+  for (auto& option : options()) {
+    if (option.first == name) {
+      option.second = value;
+      return;
+    }
+  }
+  options().emplace_back(name, value);
+}
+
+const char* OSHostGetOption(const char* name, const char* fallback) {
+  for (const auto& option : options())
+    if (option.first == name) return option.second.c_str();
+  // Options read before main (during static initialisation) can only come from the
+  // environment: --name is GAME_NAME there.
+  char variable[96] = "GAME_";
+  size_t length = 5;
+  for (const char* c = name; *c && length + 1 < sizeof variable; ++c)
+    variable[length++] = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : (*c == '-' ? '_' : *c);
+  variable[length] = 0;
+  const char* value = std::getenv(variable);
+  return value ? value : fallback;
+}
+
+int OSHostGetOptionInt(const char* name, int fallback) {
+  const char* text = OSHostGetOption(name, nullptr);
+  if (!text) return fallback;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 0);
+  return (end != text && *end == 0) ? static_cast<int>(value) : fallback;
+}
+
+// Buttons -----------------------------------------------------------------------------------
+
+OSResetCallback OSSetResetCallback(OSResetCallback callback) {
+  OSResetCallback old = s_resetCallback;
+  s_resetCallback = callback;
+  return old;
+}
+
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) {
+  OSPowerCallback old = s_powerCallback;
+  s_powerCallback = callback;
+  return old;
+}
+
+uint32_t OSGetResetButtonState() { return s_resetHeld ? 1u : 0u; }
+
+void OSHostSetResetButton(bool held) {
+  s_resetHeld = held;
+  if (held && s_resetCallback) s_resetCallback();
+}
+
+void OSHostPressPowerButton() {
+  if (s_powerCallback) s_powerCallback();
+}
+
+// Calls that never return -------------------------------------------------------------------
+
+void OSHostSetExitHook(OSHostExitHook hook) { s_exitHook = hook; }
+
+void OSFatal(GXColor, GXColor, const char* message) {
+  endProcess(kOSHostExitFatal, "*** fatal screen ***", message ? message : "", 1);
+}
+
+void OSRestart(uint32_t resetCode) {
+  char text[64];
+  std::snprintf(text, sizeof text, "reset code %u", resetCode);
+  endProcess(kOSHostExitRestart, "*** restart ***", text, 0);
+}
+
+void OSShutdownSystem() { endProcess(kOSHostExitShutdown, "*** power off ***", "", 0); }
+
+void OSReturnToMenu() { endProcess(kOSHostExitMenu, "*** return to menu ***", "", 0); }

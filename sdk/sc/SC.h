@@ -1,0 +1,17 @@
+// Host stand-in for the console's system configuration. Values come from host options
+// (--language=N, with the console's numbering), with defaults.
+#pragma once
+
+#include <cstdint>
+
+enum {
+  SC_LANG_JAPANESE = 0,
+  SC_LANG_ENGLISH = 1,
+  SC_LANG_GERMAN = 2,
+  SC_LANG_FRENCH = 3,
+  SC_LANG_SPANISH = 4,
+  SC_LANG_ITALIAN = 5,
+  SC_LANG_DUTCH = 6,
+};
+
+uint8_t SCGetLanguage();
