@@ -1,0 +1,111 @@
+#include "platform/Startup.h"
+
+#include "framework/GameBase.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+TEST(Startup, ClockRunsAt1180000TicksASecondAndWraps) {
+  OSHostUseManualClock(0);
+  EXPECT_EQ(getTime(), 0u);
+  OSHostAdvanceClock(OS_TIMER_CLOCK);
+  EXPECT_EQ(getTime(), static_cast<uint32_t>(OS_TIMER_CLOCK / 51));  // 1,191,176 a second
+  OSHostUseManualClock(int64_t(51) * 0xFFFFFFFFu);
+  EXPECT_EQ(getTime(), 0xFFFFFFFFu);
+  OSHostAdvanceClock(51 * 2);
+  EXPECT_EQ(getTime(), 1u);
+  OSHostSetClock(nullptr);
+}
+
+TEST(Startup, ArgumentVectorIsEmpty) {
+  EXPECT_EQ(argc, 0);
+  for (char* arg : argv) EXPECT_EQ(arg, nullptr);
+}
+
+struct SLanguageCase {
+  const char* console;
+  int game;
+};
+
+class StartupLanguageDeathTest : public ::testing::TestWithParam<SLanguageCase> {};
+
+// The language is read once and cached, so each case runs in a process of its own.
+TEST_P(StartupLanguageDeathTest, ConsoleLanguageMapsToGameLanguage) {
+  SLanguageCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("language", c.console);
+        int first = getInitialLanguage();
+        OSHostSetOption("language", "3");
+        _exit(getInitialLanguage() == first ? first : 99);
+      },
+      ::testing::ExitedWithCode(c.game), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguageDeathTest,
+                         ::testing::Values(SLanguageCase{"0", 5}, SLanguageCase{"1", 0}, SLanguageCase{"2", 4},
+                                           SLanguageCase{"3", 1}, SLanguageCase{"4", 3}, SLanguageCase{"5", 2},
+                                           SLanguageCase{"6", 7}, SLanguageCase{"7", 0}, SLanguageCase{"255", 0}));
+
+// A game that is saving for a while: it refuses a reset the first few times it is asked.
+class CSavingGame : public CGameBase {
+ public:
+  explicit CSavingGame(int refusals) : m_nRefusals(refusals) {}
+  bool init() override { return true; }
+  void run() override {}
+  void kill() override {}
+  bool canReset() override { return m_nRefusals-- <= 0; }
+  int m_nRefusals;
+};
+
+OSTime s_askedFrom = 0;
+
+void expectWaitedForTheSave(EOSHostExit kind, const char*) {
+  // Three refusals, 100 ms apart, and one retrace to blank the screen.
+  OSTime waited = OSGetTime() - s_askedFrom;
+  bool ok = waited == 3 * (OS_TIMER_CLOCK / 1000 * 100) + OS_TIMER_CLOCK / 60 && VIIsBlack();
+  _exit(ok ? (kind == kOSHostExitRestart ? 40 : kind == kOSHostExitShutdown ? 41 : 43) : 44);
+}
+
+TEST(StartupDeathTest, ResetWaitsForTheSaveWithTheScreenBlack) {
+  EXPECT_EXIT(
+      {
+        CSavingGame game(3);
+        OSHostUseManualClock(0);
+        s_askedFrom = 0;
+        OSHostSetExitHook(expectWaitedForTheSave);
+        OSHostSetResetButton(true);
+        checkTheDamnResetButton2();
+        _exit(45);
+      },
+      ::testing::ExitedWithCode(40), "");
+}
+
+TEST(StartupDeathTest, PowerOffWaitsForTheSave) {
+  EXPECT_EXIT(
+      {
+        CSavingGame game(3);
+        OSHostUseManualClock(0);
+        s_askedFrom = 0;
+        OSHostSetExitHook(expectWaitedForTheSave);
+        OSSetPowerCallback(powerButtonPressedCallback);
+        OSHostPressPowerButton();
+        checkTheDamnResetButton2();
+        _exit(45);
+      },
+      ::testing::ExitedWithCode(41), "");
+}
+
+TEST(Startup, PollReturnsAtOnceWithNoButton) {
+  CSavingGame game(1000);
+  checkTheDamnResetButton2();
+  checkTheDamnResetButton();
+  EXPECT_EQ(game.m_nRefusals, 1000);  // the game was not even asked
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(OSHostOptions, CommandLineThenEnvironment) {
+  char program[] = "game", disc[] = "--disc=some/where", flag[] = "--verbose", stray[] = "plain";
+  char* args[] = {program, disc, flag, stray};
+  OSHostSetOptions(4, args);
+  EXPECT_STREQ(OSHostGetOption("disc", nullptr), "some/where");
+  EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "1");
+  EXPECT_EQ(OSHostGetOption("plain", nullptr), nullptr);
+
+  setenv("GAME_SOME_NUMBER", "0x20", 1);
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 32);
+  OSHostSetOption("some-number", "12");  // the command line wins
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 12);
+  OSHostSetOption("some-number", "12abc");
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 7);
+  unsetenv("GAME_SOME_NUMBER");
+}
+
+TEST(OSArena, BanksAreTheConsoleSizesBelow4GiB) {
+  EXPECT_EQ(OSHostGetMEM1Size(), 24u << 20);
+  EXPECT_EQ(OSHostGetMEM2Size(), 64u << 20);
+  // Both heaps have taken their banks whole: the arenas are used up.
+  EXPECT_EQ(OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
+  EXPECT_EQ(OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+  EXPECT_LT(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), uintptr_t(1) << 32);
+}
+
+TEST(OSTime, ManualClockAdvancesOnlyWhenToldAndBySleeps) {
+  OSHostUseManualClock(1000);
+  EXPECT_EQ(OSGetTime(), 1000);
+  OSSleepTicks(OSMillisecondsToTicks(100));
+  EXPECT_EQ(OSGetTime(), 1000 + OS_TIMER_CLOCK / 10);
+  OSHostAdvanceClock(5);
+  EXPECT_EQ(OSGetTime(), 1005 + OS_TIMER_CLOCK / 10);
+  OSHostSetClock(nullptr);
+  OSTime a = OSGetTime();
+  OSSleepTicks(OSMillisecondsToTicks(2));
+  EXPECT_GE(OSGetTime() - a, OSMillisecondsToTicks(2));
+}
+
+TEST(OSTime, CalendarSplitsSecondsAndMilliseconds) {
+  OSCalendarTime a, b;
+  OSTicksToCalendarTime(0, &a);
+  OSTicksToCalendarTime(OS_TIMER_CLOCK * 61 + OS_TIMER_CLOCK / 4, &b);
+  EXPECT_EQ(b.msec, 250);
+  int da = a.hour * 3600 + a.min * 60 + a.sec, db = b.hour * 3600 + b.min * 60 + b.sec;
+  EXPECT_EQ((db - da + 86400) % 86400, 61);
+}
+
+TEST(OSMutex, IsRecursiveAndExcludesOtherThreads) {
+  static OSMutex mutex;
+  OSInitMutex(&mutex);
+  OSLockMutex(&mutex);
+  OSLockMutex(&mutex);
+  static std::atomic<int> got{-1};
+  OSThread thread;
+  ASSERT_TRUE(OSCreateThread(
+      &thread, [](void*) -> void* { got = OSTryLockMutex(&mutex); return nullptr; }, nullptr, nullptr, 0, 16, 0));
+  OSResumeThread(&thread);
+  OSJoinThread(&thread, nullptr);
+  EXPECT_EQ(got, 0);
+  OSUnlockMutex(&mutex);
+  OSUnlockMutex(&mutex);
+  EXPECT_TRUE(OSTryLockMutex(&mutex));
+  OSUnlockMutex(&mutex);
+}
+
+TEST(OSThread, RunsJoinsAndKnowsItself) {
+  static OSThread thread;
+  static int value = 0;
+  ASSERT_TRUE(OSCreateThread(
+      &thread,
+      [](void* param) -> void* {
+        value = *static_cast<int*>(param);
+        return OSGetCurrentThread() == &thread ? param : nullptr;
+      },
+      &value, nullptr, 0x4000, 8, 0));
+  int input = 5;
+  thread.param = &input;
+  EXPECT_EQ(OSGetThreadPriority(&thread), 8);
+  EXPECT_FALSE(OSIsThreadTerminated(&thread));
+  OSResumeThread(&thread);
+  void* result = nullptr;
+  ASSERT_TRUE(OSJoinThread(&thread, &result));
+  EXPECT_EQ(result, &input);
+  EXPECT_EQ(value, 5);
+  EXPECT_TRUE(OSIsThreadTerminated(&thread));
+  EXPECT_NE(OSGetCurrentThread(), &thread);
+  OSThread bad;
+  EXPECT_FALSE(OSCreateThread(&bad, [](void*) -> void* { return nullptr; }, nullptr, nullptr, 0, 40, 0));
+}
+
+TEST(OSDeathTest, CallsThatNeverReturnEndTheProcess) {
+  EXPECT_EXIT(OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "the report"),
+              ::testing::ExitedWithCode(1), "fatal screen.*\nthe report");
+  EXPECT_EXIT(OSRestart(0), ::testing::ExitedWithCode(0), "restart");
+  EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(0), "power off");
+}
+
+}  // namespace
