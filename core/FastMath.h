@@ -7,7 +7,8 @@
 //
 // Two rougher tricks work on the float's bits with the constants below, for code that only
 // needs a rough value: fastSqrtBits (x >= 0) and fastInvSqrtBits (x > 0). They are exact at
-// even powers of two and within about 6% elsewhere.
+// even powers of two; elsewhere the square root is within 6.1% and the reciprocal within
+// 8.9% (relative) for normal x.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // block in use down over the free gaps, moving its contents and telling the owner each
 // move, so that all free space becomes one block at the end of the range.
 //
+// The range must be memory the owner holds for the heap's whole life: compaction moves
+// its bytes, and the test build marks its free bytes for AddressSanitizer until kill.
 // Addresses handed out stay valid until the block is freed or a compaction moves it. No
 // lock: an owner uses its heap from one thread at a time.
 #pragma once

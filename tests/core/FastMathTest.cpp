@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,22 @@ TEST(FastMathTest, BitTricks) {
     EXPECT_EQ(fastInvSqrtBits(c.x), c.fInvSqrt) << c.x;
   }
   EXPECT_EQ(fastSqrtBits(0.0f), floatOf(kSqrShift));
+}
+
+// The error pattern repeats every two binades, so [1, 4) covers every normal x.
+TEST(FastMathTest, BitTricksStayWithinTheirBounds) {
+  double fWorstSqrt = 0.0;
+  double fWorstInv = 0.0;
+  for (uint32_t n = 0x3F800000u; n < 0x40800000u; n += 7) {
+    float x = floatOf(n);
+    double fRoot = std::sqrt(static_cast<double>(x));
+    fWorstSqrt = std::max(fWorstSqrt, std::fabs(fastSqrtBits(x) - fRoot) / fRoot);
+    fWorstInv = std::max(fWorstInv, std::fabs(fastInvSqrtBits(x) * fRoot - 1.0));
+  }
+  EXPECT_LT(fWorstSqrt, 0.061);
+  EXPECT_GT(fWorstSqrt, 0.06);
+  EXPECT_LT(fWorstInv, 0.089);
+  EXPECT_GT(fWorstInv, 0.088);
 }
 
 TEST(FastMathTest, NonPositiveGivesZeroAndSpecialsPassThrough) {
