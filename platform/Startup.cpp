@@ -21,7 +21,7 @@ char* argv[kMaxArgs] = {};
 
 namespace {
 
-int s_initialLanguage = -1;
+int s_initialLanguage = -1;  // an ELanguage once read
 DVDCommandBlock s_checkDiskBlock;
 
 void stopSound() {
@@ -54,20 +54,20 @@ uint32_t getTime() {
   return static_cast<uint32_t>(OSGetTime() / divisor);
 }
 
-int getInitialLanguage() {
+ELanguage getInitialLanguage() {
   if (s_initialLanguage == -1) {
     switch (SCGetLanguage() & 0xFF) {
-      case SC_LANG_JAPANESE: s_initialLanguage = 5; break;
-      case SC_LANG_ENGLISH: s_initialLanguage = 0; break;
-      case SC_LANG_GERMAN: s_initialLanguage = 4; break;
-      case SC_LANG_FRENCH: s_initialLanguage = 1; break;
-      case SC_LANG_SPANISH: s_initialLanguage = 3; break;
-      case SC_LANG_ITALIAN: s_initialLanguage = 2; break;
-      case SC_LANG_DUTCH: s_initialLanguage = 7; break;
-      default: s_initialLanguage = 0; break;
+      case SC_LANG_JAPANESE: s_initialLanguage = eLanguageJapanese; break;
+      case SC_LANG_ENGLISH: s_initialLanguage = eLanguageEnglish; break;
+      case SC_LANG_GERMAN: s_initialLanguage = eLanguageGerman; break;
+      case SC_LANG_FRENCH: s_initialLanguage = eLanguageFrench; break;
+      case SC_LANG_SPANISH: s_initialLanguage = eLanguageSpanish; break;
+      case SC_LANG_ITALIAN: s_initialLanguage = eLanguageItalian; break;
+      case SC_LANG_DUTCH: s_initialLanguage = eLanguageDutch; break;
+      default: s_initialLanguage = eLanguageEnglish; break;
     }
   }
-  return s_initialLanguage;
+  return static_cast<ELanguage>(s_initialLanguage);
 }
 
 void resetButtonPressedCallback() {}

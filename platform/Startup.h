@@ -1,6 +1,8 @@
 // Program entry facts, the engine clock and the console's RESET and POWER buttons.
 #pragma once
 
+#include "core/Language.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -24,8 +26,8 @@ extern char* argv[kMaxArgs];
 // The engine clock: about 1.18 million ticks a second; wraps after 2^32 ticks.
 uint32_t getTime();
 
-// The game language (an ELanguage value) from the console's setting, read once.
-int getInitialLanguage();
+// The game language from the console's setting, read once.
+ELanguage getInitialLanguage();
 
 void resetButtonPressedCallback();
 void powerButtonPressedCallback();
