@@ -1,6 +1,7 @@
 #include "core/Heap.h"
 
 #include "core/Fatal.h"
+#include "core/MemoryPoison.h"
 #include "sdk/os/OS.h"
 
 #include <climits>
@@ -12,14 +13,9 @@
 // blocks, the slack after a request), so an overrun inside the arenas is caught like one
 // outside them. The heap's own code reads those bytes, so it is not instrumented.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define HEAP_INTERNAL __attribute__((no_sanitize_address))
-#define HEAP_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
-#define HEAP_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
 #else
 #define HEAP_INTERNAL
-#define HEAP_POISON(address, size) ((void)(address), (void)(size))
-#define HEAP_UNPOISON(address, size) ((void)(address), (void)(size))
 #endif
 
 SHeap gOurHeap;
@@ -163,7 +159,7 @@ HEAP_INTERNAL void initHeap(SHeap* heap, int size, void* memory) {
   heap->m_bOwnsMemory = false;
   heap->m_poMemory = static_cast<char*>(memory);
   heap->m_nMemorySize = size > 0 ? static_cast<uint32_t>(size) : 0;
-  HEAP_POISON(memory, heap->m_nMemorySize);
+  MEMORY_POISON(memory, heap->m_nMemorySize);
   if (size < 256) return;  // too small to hold a block: the heap stays empty
 
   uintptr_t start = reinterpret_cast<uintptr_t>(memory);
@@ -252,7 +248,7 @@ HEAP_INTERNAL void* heapAllocAligned(SHeap* heap, int size, int alignment) {
   heap->m_nFreeBytes -= s;
   raisePeaks(heap);
   *sizeWord(block) = s | kInUse;
-  HEAP_UNPOISON(payload, static_cast<uint32_t>(size));
+  MEMORY_UNPOISON(payload, static_cast<uint32_t>(size));
   return payload;
 }
 
@@ -307,7 +303,7 @@ HEAP_INTERNAL void heapFree(SHeap* heap, void* pointer) {
     heap->m_nBlocks -= 1;
     header = prev;
   }
-  HEAP_POISON(payloadOf(header), blockSize(header));
+  MEMORY_POISON(payloadOf(header), blockSize(header));
 }
 
 HEAP_INTERNAL void* heapRealloc(SHeap* heap, void* block, int size) {
@@ -322,7 +318,7 @@ HEAP_INTERNAL void* heapRealloc(SHeap* heap, void* block, int size) {
   uint32_t oldSize = blockSize(headerOf(block));
   uint32_t keep = oldSize < static_cast<uint32_t>(size) ? oldSize : static_cast<uint32_t>(size);
   // The old block is about to go: all of its payload may be read now.
-  HEAP_UNPOISON(block, oldSize);
+  MEMORY_UNPOISON(block, oldSize);
   std::memcpy(moved, block, keep);
   heapFree(heap, block);
   return moved;
