@@ -1,6 +1,7 @@
 #include "core/Heap.h"
 
 #include "core/Fatal.h"
+#include "io/OutStream.h"
 #include "core/MemoryPoison.h"
 #include "sdk/os/OS.h"
 
@@ -391,6 +392,65 @@ int getLargestAvailableMemoryBlock(int minimum) { return probeLargest(ourMalloc,
 int getLargestAvailableMemoryBlockOnMem2(int minimum) {
   initPlatformHeap();
   return probeLargest(ourMalloc2, minimum, mem2Size);
+}
+
+// Statistics and the fragmentation report -----------------------------------------------------
+
+HEAP_INTERNAL void dumpHeapStats(SHeap* heap, int flags, COutStream* stream) {
+  if (!heap) return;
+  lockHeaps();
+  int freeBlocks = 0;
+  uint32_t largest = 0;
+  auto noteFree = [&](char* block) {
+    ++freeBlocks;
+    if (blockSize(block) > largest) largest = blockSize(block);
+  };
+  if (flags & (kHeapStatsUsedBlocks | kHeapStatsFreeBlocks)) {
+    for (char* block = heap->m_poFirstBlock; block && !isEndMarker(block); block = nextBlock(block)) {
+      int size = static_cast<int>(blockSize(block));
+      if (isInUse(block)) {
+        if ((flags & kHeapStatsUsedBlocks) && stream) stream->printf("%p: USED%9d bytes\n", payloadOf(block), size);
+      } else {
+        noteFree(block);
+        if ((flags & kHeapStatsFreeBlocks) && stream) stream->printf("%p: FREE%9d bytes\n", payloadOf(block), size);
+      }
+    }
+  } else {
+    for (char* block = heap->m_poFreeList; block; block = fromLink(heap, *nextLink(block))) noteFree(block);
+  }
+  if ((flags & kHeapStatsSummary) && stream) {
+    stream->printf("USED: %d blocks, %d bytes\n", static_cast<int>(heap->m_nUsedBlocks),
+                   static_cast<int>(heap->m_nUsedBytes));
+    stream->printf("FREE: %d blocks, %d bytes, largest block is %d bytes\n", freeBlocks,
+                   static_cast<int>(heap->m_nFreeBytes), static_cast<int>(largest));
+    stream->printf("OVER: %d bytes overhead\n", static_cast<int>(heap->m_nOverheadBytes));
+    stream->printf("MAX: %d blocks allocated, %d bytes allocated\n", static_cast<int>(heap->m_nPeakUsedBlocks),
+                   static_cast<int>(heap->m_nPeakUsedBytes));
+  }
+  unlockHeaps();
+}
+
+void dumpMemoryFragmentationReport(COutStream& stream, int minimum) {
+  stream.printf("Largest available memory blocks:\n\n");
+  stream.printf("-- Size --   Address\n");
+  // The blocks kept so far form a chain through their own first words, so the report
+  // needs no memory of its own; they are freed last taken first.
+  void* kept = nullptr;
+  for (;;) {
+    int size = getLargestAvailableMemoryBlock(minimum);
+    if (size < minimum || size <= 0) break;
+    void* block = ourMalloc(size);
+    if (!block) GTFO("getLargestAvailableMemoryBlock returned block size, but now I can't allocate a block of that size");
+    stream.printf("%9dK   %p\n", size / 1024, block);
+    *static_cast<void**>(block) = kept;
+    kept = block;
+  }
+  while (kept) {
+    void* next = *static_cast<void**>(kept);
+    ourFree(kept);
+    kept = next;
+  }
+  stream.printf("----------   --------\n");
 }
 
 // Global new and delete: MEM2, never an exception, null when nothing fits. The build

@@ -52,6 +52,8 @@ bool heapOwnsBlock(const SHeap* heap, const void* block);
 
 // Flags of dumpHeapStats.
 enum { kHeapStatsSummary = 1, kHeapStatsUsedBlocks = 2, kHeapStatsFreeBlocks = 4 };
+// Lists blocks and prints the summary under the heap lock. The stream must not allocate
+// from the heap it lists (a fixed-buffer, counting or debug stream does not).
 void dumpHeapStats(SHeap* heap, int flags, COutStream* stream);
 
 // Sets both heaps up over their banks; later calls return at once.

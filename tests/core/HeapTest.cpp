@@ -1,12 +1,17 @@
 #include "core/Heap.h"
 
+#include "io/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -375,5 +380,62 @@ TEST(GeneralHeapsDeathTest, OverrunAndUseAfterFreeAreCaught) {
       "AddressSanitizer");
 }
 #endif
+
+// Statistics dump and fragmentation report -----------------------------------------------------
+
+std::string dumpOf(SHeap* heap, int flags) {
+  static char buffer[8192];
+  COutStreamMemory stream(buffer, sizeof buffer);  // a fixed buffer: nothing allocated meanwhile
+  dumpHeapStats(heap, flags, &stream);
+  return std::string(buffer, stream.getLength());
+}
+
+TEST_F(HeapTest, StatsDumpListsBlocksInAddressOrderAndSummarises) {
+  make(64 * 1024);
+  char* a = static_cast<char*>(alloc(100));
+  char* b = static_cast<char*>(alloc(1000));
+  char* c = static_cast<char*>(alloc(40));
+  heapFree(&m_heap, b);
+  uint32_t freeA = m_heap.m_nFreeBytes;
+
+  char expected[1024];
+  char* firstFree = b;
+  std::snprintf(expected, sizeof expected,
+                "%p: USED%9d bytes\n%p: FREE%9d bytes\n%p: USED%9d bytes\n%p: FREE%9d bytes\n", static_cast<void*>(a),
+                120, static_cast<void*>(firstFree), 1016, static_cast<void*>(c), 56,
+                static_cast<void*>(c + 64), static_cast<int>(freeA - 1016));
+  EXPECT_EQ(dumpOf(&m_heap, kHeapStatsUsedBlocks | kHeapStatsFreeBlocks), expected);
+
+  std::string summary = dumpOf(&m_heap, kHeapStatsSummary);
+  std::snprintf(expected, sizeof expected,
+                "USED: 2 blocks, 176 bytes\nFREE: 2 blocks, %d bytes, largest block is %d bytes\n"
+                "OVER: %d bytes overhead\nMAX: 3 blocks allocated, 1192 bytes allocated\n",
+                static_cast<int>(freeA), static_cast<int>(freeA - 1016), static_cast<int>(m_heap.m_nOverheadBytes));
+  EXPECT_EQ(summary, expected);
+  // Listing walks the blocks, the summary alone the free list: the same free blocks.
+  EXPECT_NE(dumpOf(&m_heap, kHeapStatsUsedBlocks | kHeapStatsSummary).find("FREE: 2 blocks"), std::string::npos);
+  EXPECT_EQ(dumpOf(&m_heap, 0), "");
+  dumpHeapStats(&m_heap, kHeapStatsSummary, nullptr);  // no stream: nothing printed
+}
+
+TEST(GeneralHeaps, FragmentationReportListsFreeMem1BlocksAndGivesThemBack) {
+  static char buffer[16384];
+  int largestBefore = getLargestAvailableMemoryBlock(1024);
+  {
+    COutStreamMemory stream(buffer, sizeof buffer);
+    dumpMemoryFragmentationReport(stream, 1 << 30);  // above anything MEM1 holds
+    EXPECT_EQ(std::string(buffer, stream.getLength()),
+              "Largest available memory blocks:\n\n-- Size --   Address\n----------   --------\n");
+  }
+  COutStreamMemory stream(buffer, sizeof buffer);
+  dumpMemoryFragmentationReport(stream, 64 * 1024);
+  std::string report(buffer, stream.getLength());
+  size_t first = report.find("K   ");
+  ASSERT_NE(first, std::string::npos);
+  int firstSize = std::atoi(report.c_str() + report.rfind('\n', first) + 1);
+  EXPECT_EQ(firstSize, largestBefore / 1024);
+  EXPECT_EQ(report.substr(report.size() - 22), "----------   --------\n");
+  EXPECT_EQ(getLargestAvailableMemoryBlock(1024), largestBefore);  // everything was freed
+}
 
 }  // namespace
