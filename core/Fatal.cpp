@@ -1,6 +1,7 @@
 #include "core/Fatal.h"
 
 #include "framework/EditorTools.h"
+#include "io/OutStream.h"
 #include "platform/FatalScreen.h"
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
@@ -73,6 +74,12 @@ void localTimeText(char* text, int size) {
 
 void formatRevisionInfo(char* buffer, int size) {
   std::snprintf(buffer, size, "Source code revision: %s (%s)\n", kBuildDateTime, kRevision);
+}
+
+void printRevisionInfo(COutStream& stream) {
+  char line[128];
+  formatRevisionInfo(line, sizeof line);
+  stream.printf("%s", line);
 }
 
 void reallyGTFO(const char* format, ...) {

@@ -1,14 +1,12 @@
 #include "game/flow/Game.h"
 
 #include "core/Fatal.h"
-#include "sdk/os/OS.h"
+#include "io/OutStream.h"
 
 CGame gGame;
 
 bool CGame::init() {
-  char revision[128];
-  formatRevisionInfo(revision, sizeof revision);
-  OSReport("%s", revision);
+  printRevisionInfo(gOutStreamDebug);
   return true;
 }
 

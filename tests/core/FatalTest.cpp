@@ -1,5 +1,6 @@
 #include "core/Fatal.h"
 
+#include "io/MemoryStream.h"
 #include "sdk/os/OSHost.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,12 @@ TEST(RedText, IsFormattedAndDoesNotStop) {
   std::string out = ::testing::internal::GetCapturedStderr();
   OSHostSetOption("warnings", "0");
   EXPECT_EQ(out, "[SOUND] Sound.cpp(12): CSound::play - no bank music\n[AI] x.cpp(12): " + std::string(127, 'w'));
+}
+
+TEST(FatalTest, RevisionLineGoesToAStream) {
+  COutStreamMemory stream;
+  printRevisionInfo(stream);
+  EXPECT_EQ(std::string(stream.getBuffer(), stream.getLength()), "Source code revision: 2011/04/01 10:39:03 (30865)\n");
 }
 
 }  // namespace
