@@ -1,4 +1,13 @@
 #include "sdk/dvd/DVD.h"
+#include "sdk/dvd/DVDHost.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int32_t> s_driveStatus{kDVDStateIdle};
+
+}  // namespace
 
 void DVDInit() {}
 
@@ -9,3 +18,7 @@ int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
   if (callback) callback(1, block);
   return 1;
 }
+
+int32_t DVDGetDriveStatus() { return s_driveStatus.load(); }
+
+void DVDHostSetDriveStatus(int32_t status) { s_driveStatus.store(status); }

@@ -15,3 +15,14 @@ struct DVDCommandBlock {
 void DVDInit();
 // Asks whether the disc is in; the callback receives 1 when it is.
 int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback);
+
+// States of the drive, as DVDGetDriveStatus answers them.
+enum : int32_t {
+  kDVDStateFatalError = -1,
+  kDVDStateIdle = 0,
+  kDVDStateBusy = 1,
+  kDVDStateNoDisk = 4,
+  kDVDStateWrongDisk = 6,
+  kDVDStateRetry = 11,
+};
+int32_t DVDGetDriveStatus();

@@ -96,6 +96,9 @@ OSThread* OSGetCurrentThread();
 void OSYieldThread();
 int32_t OSGetThreadPriority(OSThread* thread);
 BOOL OSSetThreadPriority(OSThread* thread, int32_t priority);
+// The console's consistency test of its thread list; answers the number of threads alive
+// (the main thread included).
+int32_t OSCheckActiveThreads();
 
 // Reset, power and the calls that never return --------------------------------------------
 

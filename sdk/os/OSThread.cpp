@@ -1,6 +1,7 @@
 // Mutexes and threads on host threads. Priorities are recorded, not enforced.
 #include "sdk/os/OS.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <pthread.h>
 #include <sched.h>
@@ -18,6 +19,7 @@ static_assert(sizeof(pthread_mutex_t) <= sizeof(OSMutex::opaque), "OSMutex too s
 pthread_mutex_t* native(OSMutex* mutex) { return reinterpret_cast<pthread_mutex_t*>(mutex->opaque); }
 
 thread_local OSThread* t_current = nullptr;
+std::atomic<int32_t> s_liveThreads{1};  // the main thread
 
 OSThread& mainThread() {
   static OSThread s_main{nullptr, 16, nullptr, nullptr, nullptr, nullptr, 0, OS_THREAD_STATE_RUNNING};
@@ -29,8 +31,10 @@ void* threadEntry(void* argument) {
   t_current = thread;
   thread->state = OS_THREAD_STATE_RUNNING;
   thread->result = thread->func(thread->param);
+  void* result = thread->result;
+  s_liveThreads.fetch_sub(1);
   thread->state = OS_THREAD_STATE_MORIBUND;
-  return thread->result;
+  return result;
 }
 
 }  // namespace
@@ -61,7 +65,9 @@ int32_t OSResumeThread(OSThread* thread) {
   OSThreadHost* host = thread->host;
   if (!host || host->started) return 0;
   host->started = true;
+  s_liveThreads.fetch_add(1);
   if (pthread_create(&host->thread, nullptr, threadEntry, thread) != 0) {
+    s_liveThreads.fetch_sub(1);
     host->started = false;
     return 0;
   }
@@ -97,3 +103,5 @@ BOOL OSSetThreadPriority(OSThread* thread, int32_t priority) {
   thread->priority = priority;
   return 1;
 }
+
+int32_t OSCheckActiveThreads() { return s_liveThreads.load(); }

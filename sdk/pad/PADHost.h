@@ -1,0 +1,54 @@
+// What the host adds to the remote stand-in: scripted input per frame, connections of the
+// other channels, readiness, and the record of what the game asked of the remotes.
+//
+// A frame is one read of channel 0 (KPADRead). Each read takes the next scripted frame;
+// once the script is used up the resting frame holds (connected with a nunchuk, nothing
+// pressed, no motion, no pointer) unless a test set another.
+#pragma once
+
+#include <cstdint>
+
+struct SPadHostFrame {
+  bool bConnected = true;
+  uint32_t nDevType = 1;  // kWPADDevNunchuk
+  bool bReport = true;    // false: the library has no new report (KPADRead answers 0)
+  int32_t nError = 0;     // the report's error code
+  uint32_t nButtons = 0;  // WPAD.h's mask
+  float fStick[2] = {0.0f, 0.0f};
+  float fAcc[3] = {0.0f, 0.0f, 0.0f};
+  float fNunchukAcc[3] = {0.0f, 0.0f, 0.0f};
+  bool bPointer = false;  // aimed at the screen (reported only while the camera is on)
+  float fPointer[2] = {0.0f, 0.0f};
+  float fDist = 1.0f;
+};
+
+// Everything back to its start: no script, resting frame, library not initialised,
+// channels 1 to 3 empty, records cleared.
+void PADHostReset();
+
+// Appends count copies of the frame to the script.
+void PADHostQueueFrame(const SPadHostFrame& frame, int count = 1);
+// The frame that holds once the script is used up.
+void PADHostSetHoldFrame(const SPadHostFrame& frame);
+int PADHostQueuedFrames();
+
+// Parses a script (one frame a line, see PADHost.cpp) and appends its frames. On a bad
+// line nothing is appended and error names the line and the reason.
+bool PADHostParseScript(const char* text, char* error, int errorSize);
+bool PADHostLoadScript(const char* path, char* error, int errorSize);
+
+// A remote on channel 1 to 3 (0 takes its connection from the frames).
+void PADHostConnect(int32_t channel, uint32_t devType);
+// Forces WPADGetStatus to answer 0 (false) or follow the library (true).
+void PADHostSetReady(bool ready);
+
+// Records.
+int PADHostReads();                           // reads of channel 0 so far
+bool PADHostMotorOn(int32_t channel);
+int PADHostMotorCommands(int32_t channel);    // WPADControlMotor calls
+bool PADHostDPDEnabled(int32_t channel);
+int PADHostDisconnects(int32_t channel);      // WPADDisconnect calls
+int PADHostResets();                          // KPADReset calls
+bool PADHostAccParam(int32_t channel, float* playRadius, float* sensitivity);
+bool PADHostPosParam(int32_t channel, float* playRadius, float* sensitivity);
+void* PADHostWorkMemory();                    // the block the library took at WPADInit

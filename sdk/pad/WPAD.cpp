@@ -1,0 +1,84 @@
+#include "sdk/pad/PadState.h"
+
+#include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
+
+namespace {
+
+// What the library keeps for itself out of the memory the program hands it.
+const uint32_t kWorkMemorySize = 0x1000;
+
+bool channelConnected(int32_t channel, uint32_t* devType) {
+  SPadState& state = padState();
+  if (channel == 0) {
+    *devType = state.oCurrent.nDevType;
+    return state.oCurrent.bConnected;
+  }
+  *devType = state.aChannels[channel].nDevType;
+  return state.aChannels[channel].bConnected;
+}
+
+void loadScriptOption() {
+  const char* path = OSHostGetOption("padscript", nullptr);
+  if (!path || !*path) return;
+  char error[256];
+  if (!PADHostLoadScript(path, error, sizeof error)) OSReport("Remote script not used: %s\n", error);
+}
+
+}  // namespace
+
+SPadState& padState() {
+  static SPadState s_state;
+  return s_state;
+}
+
+bool padValidChannel(int32_t channel) { return channel >= 0 && channel < kWPADMaxControllers; }
+
+void WPADRegisterAllocator(WPADAlloc alloc, WPADFree release) {
+  padState().poAlloc = alloc;
+  padState().poFree = release;
+}
+
+void WPADInit() {
+  SPadState& state = padState();
+  if (state.bWPADReady) return;
+  // Without memory the library never becomes ready, as on the console.
+  if (!state.poAlloc) return;
+  state.poWorkMemory = state.poAlloc(kWorkMemorySize);
+  if (!state.poWorkMemory) return;
+  state.bWPADReady = true;
+  loadScriptOption();
+}
+
+int32_t WPADGetStatus() {
+  const SPadState& state = padState();
+  return state.bWPADReady && !state.bForcedNotReady ? 1 : 0;
+}
+
+int32_t WPADProbe(int32_t channel, uint32_t* deviceType) {
+  if (!padValidChannel(channel)) return kWPADErrInvalid;
+  uint32_t type = 0;
+  if (!WPADGetStatus() || !channelConnected(channel, &type)) return kWPADErrNoController;
+  if (deviceType) *deviceType = type;
+  return kWPADErrNone;
+}
+
+void WPADDisconnect(int32_t channel) {
+  if (!padValidChannel(channel)) return;
+  SPadState& state = padState();
+  state.aChannels[channel].nDisconnects++;
+  state.aChannels[channel].bMotorOn = false;
+  if (channel == 0) {
+    state.oCurrent.bConnected = false;
+    state.oHold.bConnected = false;
+  } else {
+    state.aChannels[channel].bConnected = false;
+  }
+}
+
+void WPADControlMotor(int32_t channel, uint32_t command) {
+  if (!padValidChannel(channel)) return;
+  SPadChannel& record = padState().aChannels[channel];
+  record.nMotorCommands++;
+  record.bMotorOn = command != 0;
+}
