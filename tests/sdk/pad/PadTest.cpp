@@ -2,6 +2,8 @@
 #include "sdk/pad/PADHost.h"
 #include "sdk/pad/WPAD.h"
 
+#include "sdk/os/OSHost.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -238,6 +240,27 @@ TEST_F(PadTest, ScriptFromAFile) {
   unlink(path);
   EXPECT_FALSE(PADHostLoadScript(path, error, sizeof error));
   EXPECT_NE(std::string(error).find("cannot open"), std::string::npos);
+}
+
+TEST_F(PadTest, ScriptOptionIsReadWhenTheLibraryStarts) {
+  char path[] = "/tmp/padscriptXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char text[] = "a *4\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(fd);
+  OSHostSetOption("padscript", path);
+  start();
+  EXPECT_EQ(PADHostQueuedFrames(), 4);
+  EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonA));
+  unlink(path);
+
+  // A script that cannot be read is reported and the remote rests.
+  PADHostReset();
+  start();
+  EXPECT_EQ(WPADGetStatus(), 1);
+  EXPECT_EQ(PADHostQueuedFrames(), 0);
+  OSHostSetOption("padscript", "");
 }
 
 }  // namespace
