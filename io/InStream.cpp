@@ -425,6 +425,20 @@ int CInStream::readToDel(char* buffer, unsigned int size, const char* delimiters
   return static_cast<int>(stored);
 }
 
+bool computeSeekTarget(int offset, int origin, int position, int end, int& target) {
+  long long base;
+  switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = position; break;
+    case 2: base = end; break;
+    default: return false;
+  }
+  long long result = base + offset;
+  if (result < 0 || result > INT_MAX) return false;
+  target = static_cast<int>(result);
+  return true;
+}
+
 double atof_local(const char* text) {
   if (!text) return 0.0;
   double sign = 1.0;

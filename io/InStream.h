@@ -54,6 +54,10 @@ class CInStream {
   int readToDel(char* buffer, unsigned int size, const char* delimiters, char* delimiter, bool bConsume);
 };
 
+// The target of a seek by the shared origin rule (0 start, 1 position, 2 end); false for
+// another origin or a target outside 0..INT_MAX.
+bool computeSeekTarget(int offset, int origin, int position, int end, int& target);
+
 // The text-to-number step of the float conversions: an optional '-', digits, an optional
 // '.' and digits, an optional e/E with an optional '-' and digits. No white space, no '+'.
 double atof_local(const char* text);

@@ -69,15 +69,9 @@ int CInStreamMemory::read(void* buffer, int count) {
 
 int CInStreamMemory::seek(int offset, int origin) {
   if (!m_poBuffer) return -2;
-  long long target;
-  switch (origin) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<long long>(m_nPosition) + offset; break;
-    case 2: target = static_cast<long long>(m_nSize) + offset; break;
-    default: return 0;
-  }
-  if (target < 0 || target > m_nSize) return 0;
-  m_nPosition = static_cast<int>(target);
+  int target;
+  if (!computeSeekTarget(offset, origin, m_nPosition, m_nSize, target) || target > m_nSize) return 0;
+  m_nPosition = target;
   return 1;
 }
 
@@ -162,16 +156,10 @@ int COutStreamMemory::write(const void* data, int count) {
 }
 
 int COutStreamMemory::seek(int offset, int origin) {
-  long long target;
-  switch (origin) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<long long>(m_nPosition) + offset; break;
-    case 2: target = static_cast<long long>(m_nCapacity) + offset; break;
-    default: return 0;
-  }
-  if (target < 0 || target > INT_MAX) return 0;
+  int target;
+  if (!computeSeekTarget(offset, origin, m_nPosition, m_nCapacity, target)) return 0;
   if (target > m_nCapacity && !m_bGrowable) return 0;
-  m_nPosition = static_cast<int>(target);
+  m_nPosition = target;
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "io/OutStream.h"
 
 #include "core/Fatal.h"
+#include "io/InStream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -126,16 +127,10 @@ int COutStreamCount::write(const void* data, int count) {
 }
 
 int COutStreamCount::seek(int offset, int origin) {
-  long long target;
-  switch (origin) {
-    case 0: target = offset; break;
-    case 1: target = static_cast<long long>(m_nPosition) + offset; break;
-    case 2: target = static_cast<long long>(m_nHighWater) + offset; break;
-    default: return 0;
-  }
-  if (target < 0 || target > 0x7FFFFFFF) return 0;
+  int target;
+  if (!computeSeekTarget(offset, origin, m_nPosition, m_nHighWater, target)) return 0;
   if (m_nLimit >= 0 && target > m_nLimit) return 0;
-  m_nPosition = static_cast<int>(target);
+  m_nPosition = target;
   return 1;
 }
 
