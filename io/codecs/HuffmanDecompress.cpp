@@ -1,0 +1,131 @@
+#include "io/codecs/HuffmanDecompress.h"
+
+#include "core/Fatal.h"
+#include "io/InStream.h"
+#include "io/OutStream.h"
+
+#include <cstring>
+
+CHuffmanDecompress::CHuffmanDecompress()
+    : m_nPosition(kHuffmanRoot), m_nPendingByte(-1), m_nSymbolLimit(-1), m_nBitsInCode(0), m_abSeen() {
+  clearTree();
+}
+
+void CHuffmanDecompress::start() {
+  m_oBits.clear();
+  clearTree();
+  std::memset(m_abSeen, 0, sizeof m_abSeen);
+  m_nPosition = kHuffmanRoot;
+  m_nPendingByte = -1;
+  m_nSymbolLimit = -1;
+  m_nBitsInCode = 0;
+}
+
+void CHuffmanDecompress::setValNode(unsigned char byte, unsigned short position) { m_abSeen[byte] = true; }
+
+bool CHuffmanDecompress::takeLeaf(int newByte) {
+  if (node(m_nPosition).nWeight == 0) {
+    if (newByte < 0 || m_abSeen[newByte]) return false;
+    m_nPosition = add(static_cast<unsigned char>(newByte));
+    if (m_nPosition == 0) return false;
+  }
+  m_nPendingByte = node(m_nPosition).nChildOrByte & 0xFF;
+  increment(m_nPosition);
+  m_nPosition = kHuffmanRoot;
+  m_nBitsInCode = 0;
+  return true;
+}
+
+int CHuffmanDecompress::writePending(COutStream& out) {
+  if (m_nSymbolLimit == 0 || m_nPendingByte < 0) return kCodecDone;
+  int result = out.putChar(static_cast<unsigned char>(m_nPendingByte));
+  if (result == -1) return kCodecFull;
+  if (result != 0) return kCodecFailed;
+  m_nPendingByte = -1;
+  if (m_nSymbolLimit > 0) --m_nSymbolLimit;
+  return kCodecDone;
+}
+
+int CHuffmanDecompress::convertData(CInStream& in, COutStream& out) {
+  while (m_nSymbolLimit != 0) {
+    int result = writePending(out);
+    if (result != kCodecDone) return result;
+    if (m_nSymbolLimit == 0) break;
+    if (isLeaf(m_nPosition)) {
+      int newByte = -1;
+      if (node(m_nPosition).nWeight == 0) {
+        newByte = m_oBits.get(8, in);
+        if (newByte == -1) return kCodecDone;
+        if (newByte < 0) return kCodecFailed;
+      }
+      if (!takeLeaf(newByte)) return kCodecFailed;
+      continue;
+    }
+    int bit = m_oBits.get(1, in);
+    if (bit == -1) return kCodecDone;
+    if (bit < 0) return kCodecFailed;
+    ++m_nBitsInCode;
+    unsigned short child = node(m_nPosition).nChildOrByte;
+    m_nPosition = static_cast<unsigned short>(bit ? child : child - 1);
+    if (m_nPosition == 0 || m_nPosition > kHuffmanRoot) return kCodecFailed;
+  }
+  return kCodecDone;
+}
+
+int CHuffmanDecompress::end(COutStream& out) {
+  int result = writePending(out);
+  if (result != kCodecDone) return result;
+  if (m_nSymbolLimit == 0) return kCodecDone;
+  return m_nBitsInCode + m_oBits.getCount() >= 8 ? kCodecFailed : kCodecDone;
+}
+
+int CHuffmanDecompress::convertBufferToBuffer(const void* source, int& length, void* dest, int& room, int bEnd) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(source);
+  unsigned char* output = static_cast<unsigned char*>(dest);
+  int usable = m_nSymbolLimit >= 0 && m_nSymbolLimit < room ? m_nSymbolLimit : room;
+  int written = 0;
+  int bitPos = 0;
+  int totalBits = length * 8;
+  int result;
+  for (;;) {
+    if (isLeaf(m_nPosition)) {
+      if (written == usable) {
+        result = kCodecFull;
+        break;
+      }
+      int newByte = -1;
+      if (node(m_nPosition).nWeight == 0) {
+        if (bitPos + 8 > totalBits) {
+          result = kCodecDone;
+          break;
+        }
+        newByte = 0;
+        for (int bit = 0; bit < 8; ++bit, ++bitPos) newByte |= ((bytes[bitPos >> 3] >> (bitPos & 7)) & 1) << bit;
+      }
+      if (!takeLeaf(newByte)) {
+        result = kCodecFailed;
+        break;
+      }
+      output[written++] = static_cast<unsigned char>(m_nPendingByte);
+      m_nPendingByte = -1;
+      if (m_nSymbolLimit > 0) --m_nSymbolLimit;
+      continue;
+    }
+    if (bitPos >= totalBits) {
+      result = kCodecDone;
+      break;
+    }
+    int bit = (bytes[bitPos >> 3] >> (bitPos & 7)) & 1;
+    ++bitPos;
+    unsigned short child = node(m_nPosition).nChildOrByte;
+    m_nPosition = static_cast<unsigned short>(bit ? child : child - 1);
+    if (m_nPosition == 0 || m_nPosition > kHuffmanRoot) {
+      result = kCodecFailed;
+      break;
+    }
+  }
+  room -= written;
+  if (room < 0) GTFO("CHuffmanDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+  length -= bitPos >> 3;
+  return result;
+}

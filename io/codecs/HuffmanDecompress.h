@@ -1,0 +1,38 @@
+// The adaptive Huffman decoder (the decoder of codec number 10). The code stream has no
+// end mark: a user that knows the decoded length sets it as the symbol limit (or gives a
+// room of exactly that size to the block decoder), and the decoder stops there.
+#pragma once
+
+#include "io/codecs/BitStream.h"
+#include "io/codecs/Codec.h"
+#include "io/codecs/HuffmanTree.h"
+
+class CHuffmanDecompress : public CCodec, public CHuffmanTree {
+ public:
+  CHuffmanDecompress();
+  void start() override;
+  int convertData(CInStream& in, COutStream& out) override;
+  // Writes the pending byte. Fails when 8 or more bits of an unfinished code are left:
+  // filler is at most 7 bits, so more means the data was cut short.
+  int end(COutStream& out) override;
+  // Decodes from the first bit of source: 1 when the source ran out (nothing of an
+  // unfinished code is kept), 2 when the room ran out. The end flag is not used.
+  int convertBufferToBuffer(const void* source, int& length, void* dest, int& room, int bEnd) override;
+  void setValNode(unsigned char byte, unsigned short position) override;
+
+  // The number of bytes still to write; -1 for no limit.
+  void setSymbolLimit(int limit) { m_nSymbolLimit = limit; }
+
+ private:
+  int writePending(COutStream& out);
+  // Takes the byte at the leaf reached (a new byte for the escape leaf); false when the
+  // data is corrupt.
+  bool takeLeaf(int newByte);
+
+  CBitStream m_oBits;
+  unsigned short m_nPosition;  // of the descent; the root between codes
+  int m_nPendingByte;          // -1 when none
+  int m_nSymbolLimit;
+  int m_nBitsInCode;           // bits read since the last byte
+  bool m_abSeen[256];          // bytes with a leaf: a second escape for one is corrupt data
+};

@@ -1,0 +1,79 @@
+// The string table shared by the LZW encoder and decoder. Entries 0 to 255 are the
+// single bytes; every later entry is its prefix's string plus one byte. When the table is
+// full the next add starts it again from scratch, on both sides alike, with no signal in
+// the data.
+//
+// Codes are truncated numbers bounded by M = count - 1: sent from bit width - 1 down to
+// bit 0, one bit each, skipping the bits where M has 0 for as long as every bit sent so
+// far equals M's. So with count 257 the code 256 is the single bit 1.
+#pragma once
+
+#include <cstdint>
+
+class CBitStream;
+class CInStream;
+class COutStream;
+
+struct SLZWEntry {
+  int32_t nValue;        // the last byte of the entry's string
+  int32_t nPrefix;       // the entry of the string without its last byte; -1 for bytes
+  int32_t nFirstChild;   // the most recently added entry with this prefix; -1 for none
+  int32_t nNextSibling;  // the child of the same prefix added before this one; -1
+};
+
+class CLZWDictionary {
+ public:
+  CLZWDictionary(int capacity, int initialWidth, bool bExpands);
+  ~CLZWDictionary();
+  CLZWDictionary(const CLZWDictionary&) = delete;
+  CLZWDictionary& operator=(const CLZWDictionary&) = delete;
+
+  // Takes the entries from the codec heap when missing (fatal when there is no room),
+  // then resets.
+  void init();
+  void reset();
+  int getCount() const { return m_nCount; }
+
+  // Adds prefix's string plus byte: 0 when added, 1 when the table was full and has been
+  // reset instead.
+  int add(int prefix, int byte);
+  // The child of entry whose last byte is byte, or -1.
+  int findChild(int entry, int byte) const;
+
+  // 0 when the code went out or is held, -2 held with the output now full, -1 nothing
+  // written (the output was full), -3 the output failed.
+  int writeCode(int code, CBitStream& bits, COutStream& out);
+  // The next code, or the input's result (-1 end, lower failure) with every bit of the
+  // unfinished code given back to the bit stream.
+  int readCode(CBitStream& bits, CInStream& in);
+  // The next code from a byte array, least significant bit first from bit position
+  // bitPos (advanced); -1 when the array ends inside the code.
+  int readCodeUnsafe(const unsigned char* source, int length, int& bitPos) const;
+
+  // Writes entry's string, first byte first: the first byte; -k - 2 when the output was
+  // full at entry k (resume there with continueExpandWord); -1 when it failed.
+  int expandWord(int entry, COutStream& out);
+  int continueExpandWord(int entry, int resume, COutStream& out);
+  // Copies entry's string into dest while room lasts (the rest is dropped); room is
+  // lowered by the bytes copied. The string's first byte.
+  int expandWordUnsafe(int entry, unsigned char* dest, int& room);
+
+ private:
+  // Spells entry's string into the expansion buffer, which it ends; returns its start.
+  int spell(int entry);
+  // Writes spelled bytes from index from on; results as expandWord.
+  int writeSpelled(int entry, int from, COutStream& out);
+  // The entry whose byte lies at index of entry's spelled string.
+  int entryAt(int entry, int index) const;
+  int codeBits(int code, uint32_t& field) const;
+
+  int m_nCapacity;
+  int m_nInitialWidth;
+  int m_nWidth;
+  int m_nCount;
+  bool m_bExpands;
+  SLZWEntry* m_poEntries;
+  // Strings are spelled here instead of by recursion, which would go thousands of
+  // levels deep on small thread stacks.
+  unsigned char* m_poSpelling;
+};
