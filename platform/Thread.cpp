@@ -98,6 +98,7 @@ void* wiiThreadFunc(void* slot) {
 }
 
 void setThreadPriority(void* thread, EThreadPriority priority) {
+  if (!thread) return;
   OSSetThreadPriority(static_cast<OSThread*>(thread), runningPriority(priority));
 }
 
@@ -114,14 +115,23 @@ void* createMutex() {
 }
 
 bool lockMutex(void* mutex) {
+  if (!mutex) return false;
   OSLockMutex(static_cast<OSMutex*>(mutex));
   return true;
 }
 
-void unlockMutex(void* mutex) { OSUnlockMutex(static_cast<OSMutex*>(mutex)); }
+void unlockMutex(void* mutex) {
+  if (mutex) OSUnlockMutex(static_cast<OSMutex*>(mutex));
+}
 
 OSThread* getCurrentThread() { return OSGetCurrentThread(); }
 
 void sleepThread(double seconds) {
-  OSSleepTicks(static_cast<OSTime>(static_cast<uint64_t>(seconds * static_cast<double>(OS_TIMER_CLOCK))));
+  // A negative, not-a-number or enormous time has no tick count; converting it would be
+  // undefined, so such a sleep returns at once or is cut to the longest one.
+  double ticks = seconds * static_cast<double>(OS_TIMER_CLOCK);
+  if (!(ticks >= 1.0)) return;
+  const double kLongestSleep = 9.0e18;
+  if (ticks > kLongestSleep) ticks = kLongestSleep;
+  OSSleepTicks(static_cast<OSTime>(static_cast<uint64_t>(ticks)));
 }

@@ -58,6 +58,7 @@ void idleCheck();
 
 // A new recursive mutex from global new (null when memory is out); never destroyed.
 void* createMutex();
+// True once locked; false, doing nothing, for a null mutex.
 bool lockMutex(void* mutex);
 void unlockMutex(void* mutex);
 OSThread* getCurrentThread();

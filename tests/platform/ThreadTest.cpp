@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -207,12 +208,19 @@ TEST(MutexTest, RecursiveAndHeldUntilUnlockedAsOftenAsLocked) {
     idleCheck();
   }
   delete static_cast<OSMutex*>(probe.poMutex);
+  EXPECT_FALSE(lockMutex(nullptr));
+  unlockMutex(nullptr);
+  setThreadPriority(nullptr, kThreadPriorityHigh);
 }
 
 TEST(SleepTest, SleepsSecondsAtTheTimerClock) {
   OSHostUseManualClock(1000);
   sleepThread(0.5);
   EXPECT_EQ(OSGetTime(), 1000 + OS_TIMER_CLOCK / 2);
+  for (double bad : {-1.0, 0.0, std::nan("")}) {
+    sleepThread(bad);
+    EXPECT_EQ(OSGetTime(), 1000 + OS_TIMER_CLOCK / 2) << bad;
+  }
   OSHostSetClock(nullptr);
 }
 
