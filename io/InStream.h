@@ -35,8 +35,9 @@ class CInStream {
   virtual int getLength() { return -1; }
 
   // Formatted reading: the number of fields assigned, or -1 when the input failed or ended
-  // before any conversion matched. Conversions d D o O u U x X p P i (h stores 16 bits),
-  // e E f F g G (l or L stores a double), s c [ n, with '*' to read without assigning.
+  // before any conversion matched. Conversions d D o O u U x X p P i, e E f F g G, s c
+  // [ n, with '*' to read without assigning. Integers are read as 32-bit values and stored
+  // as short (h), long (l) or int; floats as float, double (l) or long double (L).
   // s and [ store into a caller's buffer and must carry a field width (the buffer size
   // less one): without one they are a fatal error, since nothing else bounds the store.
   int scanf(const char* format, ...) __attribute__((format(scanf, 2, 3)));

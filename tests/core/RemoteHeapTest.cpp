@@ -237,11 +237,13 @@ TEST(RemoteHeapTest, MatchesTheModelUnderSeededRandomScripts) {
     heap.init(kBase, size, alignment, maxBlocks);
     CRemoteHeapModel model(size, alignment, maxBlocks);
     std::vector<unsigned long> live;
+    int tableRefusals = 0;
     for (int step = 0; step < 3000; ++step) {
       bool bAlloc = live.empty() || random() % 100 < 55;
       if (bAlloc) {
         int request = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 3000 : 200));
         bool bRefuse = model.mustRefuse(request);
+        if (bRefuse && model.bestFitSize(model.rounded(request)) > 0 && request <= model.freeBytes()) ++tableRefusals;
         unsigned long address = heap.allocMemory(request);
         if (bRefuse) {
           ASSERT_EQ(address, 0u) << "step " << step;
@@ -265,6 +267,9 @@ TEST(RemoteHeapTest, MatchesTheModelUnderSeededRandomScripts) {
     }
     expectSameCounts(heap, model, maxBlocks);
     EXPECT_EQ(heap.getFreeBlocks(), 1);
+    if (maxBlocks == 12) {
+      EXPECT_GT(tableRefusals, 0);  // the full-table path was taken
+    }
   }
 }
 

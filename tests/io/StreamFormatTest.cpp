@@ -367,4 +367,17 @@ TEST(StreamFormatTest, DebugStreamAcceptsEverything) {
   EXPECT_EQ(gOutStreamDebug.tell(), -1);
 }
 
+TEST(StreamFormatTest, PrintfWritesAnUnfinishedConversionAsItStands) {
+  const char* format = "100%";  // not a literal, so the compiler's format check lets it by
+  COutStreamMemory stream;
+  EXPECT_EQ(stream.printf(format), 4);
+  EXPECT_EQ(std::string(stream.getBuffer(), stream.getLength()), "100%");
+}
+
+TEST(StreamFormatDeathTest, PrintfRefusesStarWidths) {
+  const char* format = "%*d";
+  COutStreamCount stream(-1);
+  EXPECT_DEATH(stream.printf(format, 5, 1), "widths are not supported");
+}
+
 }  // namespace
