@@ -3,6 +3,7 @@
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "core/MemoryPoison.h"
 #include "core/RemoteHeap.h"
 #include "io/InStream.h"
 #include "sdk/os/OS.h"
@@ -78,6 +79,9 @@ void String::initFastHeap() {
       stringLock.bInitialised = true;
     }
     lockStrings();
+    // Free pool space belongs to nobody: an overrun of a body into it is caught in the
+    // sanitizer build.
+    MEMORY_POISON(fastMemoryPool + kCountSize, kFastMemoryPoolSize - kCountSize);
     heap.init(reinterpret_cast<unsigned long>(fastMemoryPool + kCountSize), kFastMemoryPoolSize - kCountSize,
               kPoolHeapAlignment, kPoolHeapBlocks);
     heapInitialized = true;
@@ -100,6 +104,7 @@ char* String::newFastBody(const char* first, int firstLength, const char* second
   unsigned long block = heap.allocMemory(bytes);
   unlockStrings();
   if (!block) GTFO("Unable to allocate %d bytes.  String heap full", bytes);
+  MEMORY_UNPOISON(reinterpret_cast<char*>(block), bytes);
   char* body = reinterpret_cast<char*>(block) + kCountSize;
   *countOf(body) = 1;
   std::memcpy(body, first, firstLength);
@@ -119,10 +124,12 @@ void String::decFastRef(char* body) {
   if (body == fastEmptyString) return;
   lockStrings();
   int32_t* count = countOf(body);
-  if (*count > 1)
+  if (*count > 1) {
     --*count;
-  else
+  } else {
+    MEMORY_POISON(count, kCountSize + std::strlen(body) + 1);
     heap.freeMemory(reinterpret_cast<unsigned long>(count));
+  }
   unlockStrings();
 }
 

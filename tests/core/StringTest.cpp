@@ -247,4 +247,21 @@ TEST(StringDeathTest, AFullPoolStopsWithTheHeapFullError) {
       "Unable to allocate 6 bytes.  String heap full");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(StringDeathTest, ReadingPastAPoolBodyIsCaught) {
+  // A body larger than any hole earlier tests leave: it is cut from the pool's free
+  // space, and the bytes after it stay free.
+  std::string big(3001, 'p');
+  FastString text;
+  text = big.c_str();
+  const char* body = text;
+  EXPECT_DEATH(
+      {
+        volatile char past = body[3001 + 8];
+        (void)past;
+      },
+      "use-after-poison");
+}
+#endif
+
 }  // namespace
