@@ -73,9 +73,10 @@ BOOL OSTryLockMutex(OSMutex* mutex);
 // Threads ---------------------------------------------------------------------------------
 // Host threads; priorities (0 highest .. 31 lowest) are recorded, not enforced.
 
-struct OSThreadHost;
 struct OSThread {
-  OSThreadHost* host;
+  uint64_t nativeThread;  // the host thread, once started
+  bool started;
+  bool detached;
   int priority;
   void* (*func)(void*);
   void* param;

@@ -2,19 +2,15 @@
 #include "sdk/os/OS.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <pthread.h>
 #include <sched.h>
-
-struct OSThreadHost {
-  pthread_t thread;
-  bool started;
-  bool detached;
-};
 
 namespace {
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(OSMutex::opaque), "OSMutex too small");
+static_assert(sizeof(pthread_t) <= sizeof(OSThread::nativeThread), "OSThread too small");
+
+pthread_t nativeOf(const OSThread* thread) { return static_cast<pthread_t>(thread->nativeThread); }
 
 pthread_mutex_t* native(OSMutex* mutex) { return reinterpret_cast<pthread_mutex_t*>(mutex->opaque); }
 
@@ -22,7 +18,7 @@ thread_local OSThread* t_current = nullptr;
 std::atomic<int32_t> s_liveThreads{1};  // the main thread
 
 OSThread& mainThread() {
-  static OSThread s_main{nullptr, 16, nullptr, nullptr, nullptr, nullptr, 0, OS_THREAD_STATE_RUNNING};
+  static OSThread s_main{0, true, true, 16, nullptr, nullptr, nullptr, nullptr, 0, OS_THREAD_STATE_RUNNING};
   return s_main;
 }
 
@@ -54,44 +50,45 @@ BOOL OSTryLockMutex(OSMutex* mutex) { return pthread_mutex_trylock(native(mutex)
 BOOL OSCreateThread(OSThread* thread, void* (*func)(void*), void* param, void* stack, uint32_t stackSize,
                     int priority, uint16_t attr) {
   if (!thread || !func || priority < 0 || priority > 31) return 0;
-  OSThreadHost* host = static_cast<OSThreadHost*>(std::calloc(1, sizeof(OSThreadHost)));
-  if (!host) return 0;
-  *thread = OSThread{host, priority, func, param, nullptr, stack, stackSize, OS_THREAD_STATE_READY};
-  host->detached = (attr & 1) != 0;
+  *thread = OSThread{0, false, (attr & 1) != 0, priority, func, param, nullptr, stack, stackSize,
+                     OS_THREAD_STATE_READY};
   return 1;
 }
 
 int32_t OSResumeThread(OSThread* thread) {
-  OSThreadHost* host = thread->host;
-  if (!host || host->started) return 0;
-  host->started = true;
+  if (thread->started) return 0;
+  // Decided before the thread exists: a short thread may end before pthread_create returns.
+  bool detached = thread->detached;
+  thread->started = true;
   s_liveThreads.fetch_add(1);
-  if (pthread_create(&host->thread, nullptr, threadEntry, thread) != 0) {
+  pthread_t native;
+  if (pthread_create(&native, nullptr, threadEntry, thread) != 0) {
     s_liveThreads.fetch_sub(1);
-    host->started = false;
+    thread->started = false;
     return 0;
   }
-  if (host->detached) pthread_detach(host->thread);
+  if (detached)
+    pthread_detach(native);
+  else
+    thread->nativeThread = static_cast<uint64_t>(native);
   return 1;
 }
 
 BOOL OSJoinThread(OSThread* thread, void** result) {
-  OSThreadHost* host = thread->host;
-  if (!host || !host->started || host->detached) return 0;
-  pthread_join(host->thread, nullptr);
+  if (!thread->started || thread->detached) return 0;
+  pthread_join(nativeOf(thread), nullptr);
   if (result) *result = thread->result;
-  std::free(host);
-  thread->host = nullptr;
+  thread->started = false;
+  thread->detached = true;  // joined once; a second join is refused
   return 1;
 }
 
 BOOL OSIsThreadTerminated(OSThread* thread) { return thread->state == OS_THREAD_STATE_MORIBUND; }
 
 void OSDetachThread(OSThread* thread) {
-  OSThreadHost* host = thread->host;
-  if (!host || host->detached) return;
-  host->detached = true;
-  if (host->started) pthread_detach(host->thread);
+  if (thread->detached) return;
+  thread->detached = true;
+  if (thread->started) pthread_detach(nativeOf(thread));
 }
 
 OSThread* OSGetCurrentThread() { return t_current ? t_current : &mainThread(); }
