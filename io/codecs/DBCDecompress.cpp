@@ -23,7 +23,8 @@ bool isValidHeader(int type, int payloadSize, int decodedSize) {
   return type != kCompressionNone || decodedSize == payloadSize;
 }
 
-// Decodes one payload into exactly decodedSize bytes with a started decoder of its type.
+// Decodes one payload into exactly decodedSize bytes with a decoder of its type, using
+// the whole payload.
 bool decodeRecord(CCodec* decoder, int type, const unsigned char* payload, int payloadSize, unsigned char* dest,
                   int decodedSize) {
   decoder->start();
@@ -31,7 +32,9 @@ bool decodeRecord(CCodec* decoder, int type, const unsigned char* payload, int p
   int length = payloadSize;
   int room = decodedSize;
   int result = decoder->convertBufferToBuffer(payload, length, dest, room, 1);
-  return result != kCodecFailed && room == 0;
+  // Bit-coded payloads end in a partly used byte; run-length packets end exactly.
+  int spare = type == kCompressionRLE || type == kCompressionRLE2 || type == kCompressionRLE4 ? 0 : 1;
+  return result != kCodecFailed && room == 0 && length <= spare;
 }
 
 }  // namespace

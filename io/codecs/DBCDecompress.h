@@ -1,6 +1,6 @@
 // The DBC block decoder (the decoder of codec number 9). Each record's payload is decoded
-// whole by a decoder of its type, and a record whose decoder fails or gives fewer bytes
-// than the record says fails the stream. Records are refused (without being consumed)
+// whole by a decoder of its type, and a record whose decoder fails, gives fewer bytes
+// than the record says or leaves payload bytes unused fails the stream. Records are refused (without being consumed)
 // when their header is malformed: a type above 7, a nested DBC record (type 3, which the
 // encoder never writes and which would let data nest decoders without bound), a decoded
 // size below the payload size, a stored record (type 0) whose sizes differ, or a size
