@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "io/InStream.h"
+#include "sdk/os/OS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -149,6 +150,8 @@ int COutStreamDebug::putChar(unsigned char c) {
   if (c == '\n' || debugBufFilled >= kDebugLineSize) {
     debugBuf[debugBufFilled] = 0;
     debugBufFilled = 0;
+    // The host's debug console is the standard output.
+    OSReport("%s", debugBuf);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -34,17 +35,20 @@ struct SLanguageCase {
 
 class StartupLanguageDeathTest : public ::testing::TestWithParam<SLanguageCase> {};
 
-// The language is read once and cached, so each case runs in a process of its own.
+// The language is read once, possibly while static objects are built, and cached: each
+// case runs in a fresh process that finds the console setting in its environment.
 TEST_P(StartupLanguageDeathTest, ConsoleLanguageMapsToGameLanguage) {
   SLanguageCase c = GetParam();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("GAME_LANGUAGE", c.console, 1);
   EXPECT_EXIT(
       {
-        OSHostSetOption("language", c.console);
         int first = getInitialLanguage();
         OSHostSetOption("language", "3");
         _exit(getInitialLanguage() == first ? first : 99);
       },
       ::testing::ExitedWithCode(c.game), "");
+  unsetenv("GAME_LANGUAGE");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguageDeathTest,
