@@ -36,7 +36,9 @@ void CBoundingBox3D::expand(float fMargin) {
   max += r;
 }
 
-void CBoundingBox3D::setToTransformedBox(const CBoundingBox3D& box, const CXForm& xform) {
+void CBoundingBox3D::setToTransformedBox(const CBoundingBox3D& source, const CXForm& xform) {
+  // A copy, so that a box may also be transformed in place.
+  CBoundingBox3D box = source;
   min = max = xform.extractTrans();
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {

@@ -31,7 +31,7 @@ class CBoundingBox3D {
   void add(const CVector& centre, float fRadius);
   // min -= margin, max += margin; a negative margin shrinks and may leave min above max.
   void expand(float fMargin);
-  // The exact axis-aligned box around `box` after the transform. `box` must not be this.
+  // The exact axis-aligned box around `box` after the transform; `box` may be this box.
   void setToTransformedBox(const CBoundingBox3D& box, const CXForm& xform);
 
   // Bit 0 of the index picks max over min for x, bit 1 for y, bit 2 for z.

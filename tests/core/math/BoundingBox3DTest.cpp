@@ -149,6 +149,10 @@ TEST(BoundingBox3DTest, TransformedBoxIsExact) {
     for (int k = 0; k < 8; ++k) corners.add(box.corner(k) * t);
     expectNear(out.min, corners.min, 1e-4f);
     expectNear(out.max, corners.max, 1e-4f);
+    CBoundingBox3D inPlace = box;
+    inPlace.setToTransformedBox(inPlace, t);
+    EXPECT_EQ(inPlace.min, out.min);
+    EXPECT_EQ(inPlace.max, out.max);
   }
 }
 
