@@ -1,5 +1,53 @@
-// The graphics back end's device layer.
+// The graphics back end's device layer: the video mode, the two display frame buffers and
+// the command FIFO, the queue of at most two frames finished by the CPU and not yet by the
+// graphics processor, presentation at the vertical retrace, the clear, the viewport and
+// the projection. All fatal errors here say "Out of memory", "Frame queue is full!",
+// "Frame queue overflow" or "Failed to get CPU fifo!".
 #pragma once
 
-// Start-up: chooses the video mode and brings the screen up.
+#include "sdk/gx/GX.h"
+
+#include <cstdint>
+
+class CView;
+
+// Start-up: the same as APIDLLinit.
 void setupScreen();
+// Chooses the mode, allocates the FIFO, the frame buffers and the skinned-vertex cache,
+// programs the processor and shows two cleared frames. A second call does nothing.
+// Returns 1.
+int APIDLLinit();
+// Releases the skinned-vertex cache and blanks the screen; the FIFO and the frame buffers
+// stay. Returns 1.
+int APIDLLkill();
+// (Re)programs the processor; with full set also the FIFO and the callbacks, and shows
+// two cleared frames.
+void setupGX(bool full);
+// setupGX, then every state is sent again on the next draw. Returns 1.
+int wiiReInit(bool full);
+// Ends the frame and presents it at the console's pacing; polls the RESET button.
+int APIDLLtoggle();
+int APIDLLfinishDMA();
+int APIDLLbeginScene();
+int APIDLLendScene();
+// Clears the viewport: flag bit 0 colour and alpha, bit 1 depth; colour 0xAARRGGBB (its
+// alpha taken as 255). Returns 0 with quick clear on or no flags, else 1.
+int APIDLLclear(int flags, uint32_t colour);
+// The logical window (640 by 480 units).
+void APIDLLsetViewport(int x, int y, int width, int height);
+// Kind 1 orthographic, any other perspective.
+void APIDLLsetProjection(int kind, float xScale, float yScale, float nearZ, float farZ);
+// The view's world-to-view transform becomes position matrix 0. Returns 1.
+int APIDLLsetTransform(const CView* view);
+
+void setQuickClear(bool quickClear);
+bool getQuickClear();
+void wiiRendBeginOversizeEFBMode();
+void wiiRendEndOversizeEFBMode();
+// After the vector-UI kit or the movie player drew with the processor themselves.
+void resetWiiStatesForScaleform();
+void resetWiiStatesForBink();
+GXRenderModeObj* getGXRenderModeObj();
+
+// The frame queue as the device sees it (for tests and diagnostics).
+int getFramesInQueue();

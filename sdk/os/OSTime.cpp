@@ -2,6 +2,7 @@
 // clock that a test drives.
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSInterrupt.h"
 
 #include <atomic>
 #include <ctime>
@@ -53,12 +54,14 @@ void OSSleepTicks(OSTime ticks) {
   if (ticks <= 0) return;
   if (s_manual) {
     s_manualTime += ticks;
-    return;
+  } else {
+    int64_t ns = static_cast<int64_t>((static_cast<__int128>(ticks) * 4000) / 243);
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
   }
-  int64_t ns = static_cast<int64_t>((static_cast<__int128>(ticks) * 4000) / 243);
-  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
+  // Time has passed: the handlers that became due run now, as they would have meanwhile.
+  OSHostRunInterrupts();
 }
 
 void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* out) {

@@ -15,3 +15,8 @@ enum {
 };
 
 uint8_t SCGetLanguage();
+
+enum { SC_ASPECT_RATIO_4x3 = 0, SC_ASPECT_RATIO_16x9 = 1 };
+// From --aspect-ratio=N (4:3 by default) and --progressive=N (off by default).
+uint8_t SCGetAspectRatio();
+uint8_t SCGetProgressiveMode();

@@ -1,19 +1,159 @@
 #include "sdk/vi/VI.h"
 
+#include "sdk/gx/GX.h"
 #include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/os/OSInterrupt.h"
+
+#include <atomic>
 
 namespace {
-int s_black = 1;
+
+// Retraces caught up in one go at most; a longer gap (a clock moved by a test, a stopped
+// process) counts the rest without running the callbacks for each.
+const int kMaxRetracesAtOnce = 120;
+
+std::atomic<int> s_shownBlack{1};
 int s_pendingBlack = 1;
-}  // namespace
+int s_flushedBlack = 1;
+void* s_poPendingBuffer = nullptr;
+void* s_poFlushedBuffer = nullptr;
+void* s_poShownBuffer = nullptr;
+uint32_t s_nFramesShown = 0;
+std::atomic<uint32_t> s_nRetraceCount{0};
+OSTime s_nNextRetrace = 0;
+bool s_bStarted = false;
+VIRetraceCallback s_poPreRetrace = nullptr;
+VIRetraceCallback s_poPostRetrace = nullptr;
+GXRenderModeObj s_oMode;
+bool s_bConfigured = false;
+int s_nGamma = 0;
 
-void VIInit() { s_black = s_pendingBlack = 1; }
-void VISetBlack(int black) { s_pendingBlack = black ? 1 : 0; }
-void VIFlush() { s_black = s_pendingBlack; }
+OSTime period() { return OS_TIMER_CLOCK / ((s_bConfigured && s_oMode.viTVmode / 4 == VI_PAL) ? 50 : 60); }
 
-void VIWaitForRetrace() {
-  // One field at the console's 60 Hz, on the stand-in's clock.
-  OSSleepTicks(OS_TIMER_CLOCK / 60);
+void retrace(bool runCallbacks) {
+  uint32_t next = s_nRetraceCount + 1;
+  if (runCallbacks && s_poPreRetrace) s_poPreRetrace(next);
+  s_shownBlack = s_flushedBlack;
+  if (s_poFlushedBuffer != s_poShownBuffer) {
+    s_poShownBuffer = s_poFlushedBuffer;
+    ++s_nFramesShown;
+  }
+  s_nRetraceCount = next;
+  if (runCallbacks && s_poPostRetrace) s_poPostRetrace(next);
 }
 
-int VIIsBlack() { return s_black; }
+// The interrupt source: every retrace due by now. Runs with interrupts disabled.
+void runRetraces() {
+  OSTime now = OSGetTime();
+  if (!s_bStarted || s_nNextRetrace - now > period()) {
+    // First use, or the clock was set back: retraces fall one period from now.
+    s_bStarted = true;
+    s_nNextRetrace = now + period();
+    return;
+  }
+  int64_t due = now >= s_nNextRetrace ? (now - s_nNextRetrace) / period() + 1 : 0;
+  for (int64_t i = 0; i < due; ++i) retrace(due - i <= kMaxRetracesAtOnce);
+  s_nNextRetrace += due * period();
+}
+
+void start() {
+  OSHostAddInterruptSource(runRetraces);
+  BOOL enabled = OSDisableInterrupts();
+  if (!s_bStarted) runRetraces();
+  OSRestoreInterrupts(enabled);
+}
+
+VIRetraceCallback swapCallback(VIRetraceCallback& slot, VIRetraceCallback callback) {
+  start();
+  BOOL enabled = OSDisableInterrupts();
+  VIRetraceCallback old = slot;
+  slot = callback;
+  OSRestoreInterrupts(enabled);
+  return old;
+}
+
+}  // namespace
+
+void VIInit() {
+  start();
+  BOOL enabled = OSDisableInterrupts();
+  s_pendingBlack = s_flushedBlack = 1;
+  s_shownBlack = 1;
+  OSRestoreInterrupts(enabled);
+}
+
+void VISetBlack(int black) { s_pendingBlack = black ? 1 : 0; }
+
+void VIFlush() {
+  start();
+  BOOL enabled = OSDisableInterrupts();
+  s_flushedBlack = s_pendingBlack;
+  s_poFlushedBuffer = s_poPendingBuffer;
+  OSRestoreInterrupts(enabled);
+}
+
+void VIWaitForRetrace() {
+  start();
+  OSHostRunInterrupts();
+  uint32_t before = s_nRetraceCount;
+  while (s_nRetraceCount == before) {
+    BOOL enabled = OSDisableInterrupts();
+    OSTime wait = s_nNextRetrace - OSGetTime();
+    OSRestoreInterrupts(enabled);
+    OSSleepTicks(wait > 0 ? wait : 1);
+  }
+}
+
+int VIIsBlack() { return s_shownBlack; }
+
+uint32_t VIGetRetraceCount() {
+  start();
+  OSHostRunInterrupts();
+  return s_nRetraceCount;
+}
+
+VIRetraceCallback VISetPreRetraceCallback(VIRetraceCallback callback) { return swapCallback(s_poPreRetrace, callback); }
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback) {
+  return swapCallback(s_poPostRetrace, callback);
+}
+
+void VISetNextFrameBuffer(void* frameBuffer) {
+  if (reinterpret_cast<uintptr_t>(frameBuffer) % 32 != 0) {
+    OSReport("VISetNextFrameBuffer: frame buffer %p is not 32-byte aligned\n", frameBuffer);
+    OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "VISetNextFrameBuffer: misaligned frame buffer");
+  }
+  s_poPendingBuffer = frameBuffer;
+}
+
+void* VIGetCurrentFrameBuffer() { return s_poShownBuffer; }
+
+uint32_t VIGetNextField() {
+  bool interlaced = !s_bConfigured || s_oMode.viTVmode % 4 == VI_INTERLACE;
+  return interlaced ? (s_nRetraceCount + 1) % 2 : 1;
+}
+
+uint32_t VIGetTvFormat() { return static_cast<uint32_t>(OSHostGetOptionInt("tv-format", VI_NTSC)); }
+uint32_t VIGetDTVStatus() { return static_cast<uint32_t>(OSHostGetOptionInt("dtv", 0)); }
+
+uint32_t VIGetScanMode() {
+  int mode = OSHostGetOptionInt("scan-mode", VI_INTERLACE);
+  return static_cast<uint32_t>(mode == VI_PROGRESSIVE && VIGetDTVStatus() != 1 ? VI_INTERLACE : mode);
+}
+
+void VIConfigure(const GXRenderModeObj* mode) {
+  start();
+  BOOL enabled = OSDisableInterrupts();
+  s_oMode = *mode;
+  s_bConfigured = true;
+  OSRestoreInterrupts(enabled);
+}
+
+void VISetGamma(int gamma) { s_nGamma = gamma; }
+
+void* VIHostShownFrameBuffer() { return s_poShownBuffer; }
+uint32_t VIHostFramesShown() { return s_nFramesShown; }
+int VIHostGamma() { return s_nGamma; }
+const GXRenderModeObj* VIHostConfiguredMode() { return s_bConfigured ? &s_oMode : nullptr; }
+int64_t VIHostRetracePeriod() { return period(); }

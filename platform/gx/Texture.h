@@ -1,0 +1,43 @@
+// One texture record of the graphics back end and the texture stages that want records.
+// Texel data arrives already in the processor's layout; a record becomes a processor
+// texture object the first time it is bound.
+#pragma once
+
+#include "sdk/gx/GX.h"
+
+#include <cstdint>
+
+class CTexture {
+ public:
+  void* m_poImage;          // all mip levels, largest first, 64-byte aligned
+  void* m_poPalette;        // or null
+  GXTexObj* m_poTexObj;     // made on first bind
+  GXTlutObj* m_poTlutObj;   // made on first bind when there is a palette
+  uint16_t m_nWidth;
+  uint16_t m_nHeight;
+  int m_nType;              // texture type number
+  uint8_t m_bOwnsMemory;
+  uint16_t m_nMipCount;     // levels below the largest
+  int m_nDataSize;          // 0 marks a free record
+  int m_nPaletteSize;
+
+  // Binds the record on a texture map: makes its processor objects when it has none (out
+  // of memory is fatal), loads its palette into the palette slot, sets the wrap modes.
+  void load(int map, int paletteSlot, int wrapS, int wrapT);
+  // Gives back the processor objects (the record keeps its texels).
+  void freeObjects();
+};
+
+// The processor format of a texture type, or -1 for a type the back end does not know.
+int textureFormatOfType(int type);
+
+// Sets the stage tables up: every stage's map from the fixed stage-to-map table, clamp
+// in both directions, nothing wanted and nothing bound.
+void resetTextureStages();
+
+// Stage entries of the back end. A stage above 39 or without a map is refused.
+int APIDLLsetTextureClamp(int flags, int stage);
+void APIDLLdisableTextureStage(int stage);
+void APIDLLinvalidateTextureStage(int stage);
+// Copies a 2 by 4 matrix into a slot; null resets the slot (all three when slot < 0).
+int APIDLLsetTextureTransform(const float* matrix, int slot);

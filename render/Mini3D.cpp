@@ -1,0 +1,112 @@
+#include "render/Mini3D.h"
+
+#include "core/Fatal.h"
+#include "platform/Thread.h"
+#include "platform/gx/GXDevice.h"
+#include "platform/gx/GXRenderStates.h"
+#include "platform/gx/Texture.h"
+#include "render/View.h"
+
+namespace {
+
+alignas(64) float s_afTempVertices[CMini3D::kTempVertexCount * 6];
+
+CXForm identityXForm() {
+  CXForm x;
+  x.identity();
+  return x;
+}
+
+}  // namespace
+
+int CMini3D::polyFlag = 0xC0;
+int CMini3D::blendFlag = 0;
+int CMini3D::fogFlag = 0;
+int CMini3D::alphaRef = 0;
+int CMini3D::useLighting = 0;
+int CMini3D::wideScreenFlag = 0;
+int CMini3D::boneCacheID = 0;
+bool CMini3D::newMatrixFlag = false;
+bool CMini3D::idleCheckOnToggle = true;
+uint32_t CMini3D::frameCount = 0;
+float CMini3D::constantColorA = 1.0f;
+float CMini3D::constantColorR = 1.0f;
+float CMini3D::constantColorG = 1.0f;
+float CMini3D::constantColorB = 1.0f;
+uint32_t CMini3D::constantColorARGB = 0xFFFFFFFF;
+int CMini3D::stats[4] = {0, 0, 0, 0};
+CView* CMini3D::vptr = nullptr;
+const SBoneMatrix* CMini3D::theBoneList = nullptr;
+int CMini3D::theBoneCount = 0;
+float* CMini3D::tempVertexBuffer = s_afTempVertices;
+CVector CMini3D::lightDirection[CMini3D::kMaxLights];
+CVector CMini3D::omniPosition;
+const CXForm* CMini3D::worldToObject = nullptr;
+CXForm CMini3D::objectToLightProjection = identityXForm();
+void (*CMini3D::toggleCallback)() = nullptr;
+
+void CMini3D::setARGB(uint32_t argb) {
+  constantColorARGB = argb;
+  constantColorA = ((argb >> 24) & 0xFF) / 255.0f;
+  constantColorR = ((argb >> 16) & 0xFF) / 255.0f;
+  constantColorG = ((argb >> 8) & 0xFF) / 255.0f;
+  constantColorB = (argb & 0xFF) / 255.0f;
+  APIDLLsetConstantColor(constantColorA, constantColorR, constantColorG, constantColorB);
+}
+
+void CMini3D::setARGB(float a, float r, float g, float b) {
+  auto byte = [](float v) { return static_cast<uint32_t>((v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v) * 255.0f); };
+  setARGB(byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b));
+}
+
+void CMini3D::getARGB(float* a, float* r, float* g, float* b) {
+  *a = constantColorA;
+  *r = constantColorR;
+  *g = constantColorG;
+  *b = constantColorB;
+}
+
+bool CMini3D::isLightActive(int light) {
+  if (light < 0 || light >= kMaxLights) GTFO("Invalid light %d", light);
+  const CVector& v = lightDirection[light];
+  return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
+}
+
+CVector CMini3D::getLightVector(int light) {
+  CVector v = lightDirection[light];
+  if (worldToObject == nullptr) return v;
+  const float(*m)[4] = worldToObject->m;
+  return CVector(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+                 v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
+}
+
+CVector CMini3D::getOmniPosObjectSpace() {
+  if (worldToObject == nullptr) return omniPosition;
+  return omniPosition * *worldToObject;
+}
+
+const CXForm& CMini3D::getObjectToLightMatrixWithProjection() { return objectToLightProjection; }
+
+void CMini3D::loadMatrix() {
+  if (!newMatrixFlag) return;
+  newMatrixFlag = false;
+  APIDLLsetTransform(vptr);
+}
+
+void CMini3D::invalidateTextureStage(int stage) { APIDLLinvalidateTextureStage(stage); }
+
+void CMini3D::setDefaultMaterialStates() {
+  alphaRef = 0;
+  APIDLLsetAlphaRef(0);
+  APIDLLsetTextureClamp(0, 0);
+  APIDLLsetTextureTransform(nullptr, -1);
+  for (int stage = 0; stage < 40; ++stage) APIDLLdisableTextureStage(stage);
+  APIDLLselectMaterial(nullptr);
+}
+
+void CMini3D::toggle() {
+  if (toggleCallback != nullptr) toggleCallback();
+  APIDLLtoggle();
+  if (idleCheckOnToggle) idleCheck();
+  ++frameCount;
+}

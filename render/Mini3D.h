@@ -1,0 +1,77 @@
+// The immediate-mode render device, in the part the graphics back end relies on: the
+// device's current colour, flags, lights, skeleton, view and statistics, and the frame's
+// end. Everything is static: there is one device.
+#pragma once
+
+#include "core/math/Vector.h"
+#include "core/math/XForm.h"
+
+#include <cstdint>
+
+class CView;
+
+// One bone of the current skeleton: three rows of rotation with the translation in the
+// fourth column.
+struct SBoneMatrix {
+  float m[3][4];
+};
+
+class CMini3D {
+ public:
+  static const int kMaxLights = 5;
+  static const int kTempVertexCount = 4096;  // transformed vertices of 24 bytes
+
+  // Render flags: depth write 0x80, depth test 0x40; alpha blending and fog switches.
+  static int polyFlag;
+  static int blendFlag;
+  static int fogFlag;
+  static int alphaRef;
+  static int useLighting;
+  static int wideScreenFlag;  // set by the back end: 1 in 16:9
+  // Key under which the current skinned model's vertices are cached; 0 = do not cache.
+  static int boneCacheID;
+  static bool newMatrixFlag;
+  static bool idleCheckOnToggle;
+  static uint32_t frameCount;
+
+  // The constant colour, as 0..1 floats and as one 0xAARRGGBB word.
+  static float constantColorA, constantColorR, constantColorG, constantColorB;
+  static uint32_t constantColorARGB;
+
+  // Counters the back end adds to: triangles, vertices, render packets.
+  static int stats[4];
+
+  static CView* vptr;
+  static const SBoneMatrix* theBoneList;
+  static int theBoneCount;
+  // Scratch for one skinned packet's transformed vertices (4096 of 24 bytes).
+  static float* tempVertexBuffer;
+
+  // Light directions in world coordinates (zero = the light is off), the omni light's
+  // position, the current object's world-to-object transform (null: no object is current)
+  // and the projected light's object-to-light projection.
+  static CVector lightDirection[kMaxLights];
+  static CVector omniPosition;
+  static const CXForm* worldToObject;
+  static CXForm objectToLightProjection;
+
+  static void (*toggleCallback)();
+
+  static void setARGB(uint32_t argb);
+  static void setARGB(float a, float r, float g, float b);
+  static void getARGB(float* a, float* r, float* g, float* b);
+
+  // A light above 4 is fatal.
+  static bool isLightActive(int light);
+  static CVector getLightVector(int light);
+  static CVector getOmniPosObjectSpace();
+  static const CXForm& getObjectToLightMatrixWithProjection();
+
+  // When the view changed, hands it to the back end.
+  static void loadMatrix();
+  static void invalidateTextureStage(int stage);
+  static void setDefaultMaterialStates();
+
+  // Ends the frame: the callback, the back end's present, the idle check, the counters.
+  static void toggle();
+};

@@ -1,0 +1,36 @@
+// A render packet: one prebuilt piece of a mesh. Its data block starts with a header (in
+// the byte order the graphics processor reads), then a display list and the vertex
+// arrays it indexes; a skinned packet also carries its skin records.
+#pragma once
+
+#include <cstdint>
+
+class CInStream;
+
+enum ERenderPacketType { kRenderPacketSkinned = 4, kRenderPacketStatic = 6 };
+const int kGCPacketVersion = 7;
+const int kGCPacketHeaderSize = 0x20;
+
+class CRenderPacket {
+ public:
+  int m_nDataLength;
+  int m_nType;
+  int m_nVertexCount;
+  int m_nFaceCount;
+  uint8_t* m_poData;          // the data block, 64-byte aligned
+  uint16_t* m_poIndexList;
+
+  CRenderPacket();
+  ~CRenderPacket();
+  CRenderPacket(const CRenderPacket&) = delete;
+  CRenderPacket& operator=(const CRenderPacket&) = delete;
+
+  // Reads m_nDataLength bytes of data block from the stream into aligned memory (the first
+  // bank for skinned packets, the second for the others). Fatal when memory is out, the
+  // type is neither 4 nor 6, the block is short or does not hold what its header says,
+  // or its version is not kGCPacketVersion.
+  void loadData(CInStream& stream);
+
+  // Draws the packets in order (the graphics back end).
+  static void renderPacketList(CRenderPacket** list, int count);
+};

@@ -1,0 +1,315 @@
+// The simulated processor behind the calls: the FIFO as a stream of bytes, a processor
+// that executes each flush after a latency on the clock and stops at the breakpoint, the
+// per-frame records, the error path and the trace.
+#include "sdk/gx/GXProcessor.h"
+
+#include "sdk/os/OSHost.h"
+#include "sdk/os/OSInterrupt.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+// Nominal bytes a call puts into the FIFO; the processor's progress is measured in them.
+const uint32_t kStateCallBytes = 8;
+const uint32_t kCopyBytes = 24;
+const int kFramesKept = 8;
+
+struct SCheckpoint {
+  OSTime nDue;
+  uint64_t nPosition;
+};
+
+// Positions count every byte ever written, so they never wrap; an address in the FIFO is
+// the base plus the position modulo the size.
+GXFifoObj* s_poCpuFifo = nullptr;
+uint64_t s_nWritePos = 0;
+uint64_t s_nFlushedPos = 0;
+uint64_t s_nReadPos = 0;
+std::deque<SCheckpoint> s_oCheckpoints;
+std::deque<uint64_t> s_oCopies;
+int s_nMaxCopiesInFlight = 0;
+OSTime s_nLatency = 0;
+
+GXBreakPtCallback s_poBreakCallback = nullptr;
+bool s_bBreakArmed = false;
+uint64_t s_nBreakPos = 0;
+bool s_bStoppedAtBreak = false;
+
+SGXFrameRecord s_oCurrent;
+std::deque<SGXFrameRecord> s_oFinished;
+uint32_t s_nFrameNumber = 0;
+
+GXHostErrorHook s_poErrorHook = nullptr;
+int s_nErrors = 0;
+std::string s_oLastError;
+
+FILE* s_poTrace = nullptr;
+bool s_bTraceOptionRead = false;
+
+const char* const s_aszCallNames[kGXCallCount] = {
+    "SetDispCopySrc", "SetDispCopyDst", "SetDispCopyYScale", "SetCopyFilter", "SetPixelFmt", "SetDither",
+    "SetDispCopyGamma", "SetCopyClear", "SetColorUpdate", "SetAlphaUpdate", "SetViewport", "SetScissor",
+    "SetScissorBoxOffset", "SetProjection", "LoadPosMtx", "LoadNrmMtx", "LoadTexMtx", "SetCurrentMtx",
+    "SetCullMode", "SetClipMode", "SetAlphaCompare", "SetZCompLoc", "SetZMode", "SetBlendMode", "SetFog",
+    "SetLineWidth", "SetVtxDesc", "SetVtxAttrFmt", "SetArray", "LoadTexObj", "LoadTlut", "SetNumTexGens",
+    "SetTexCoordGen", "SetNumTevStages", "SetTevOrder", "SetTevColorIn", "SetTevAlphaIn", "SetTevColorOp",
+    "SetTevAlphaOp", "SetTevKColor", "SetTevKColorSel", "SetTevKAlphaSel", "SetTevColor", "SetTevSwapMode",
+    "SetTevSwapModeTable", "SetTevDirect", "SetNumIndStages", "LoadLightObj", "SetNumChans", "SetChanCtrl",
+    "SetChanAmbColor", "SetChanMatColor", "InvalidateVtxCache", "InvalidateTexAll", "Begin",
+    "CallDisplayList", "CopyDisp", "Flush", "DrawDone", "PixModeSync"};
+
+void clearFrame(SGXFrameRecord& frame, uint32_t number) {
+  frame.nFrame = number;
+  frame.oCalls.clear();
+  frame.oDraws.clear();
+  memset(frame.anCallCounts, 0, sizeof frame.anCallCounts);
+  frame.nStateChanges = 0;
+  frame.nVertices = 0;
+  frame.nErrors = 0;
+  frame.poCopyDestination = nullptr;
+  frame.bCopyCleared = false;
+}
+
+void writeBytes(uint32_t count) { s_nWritePos += count; }
+
+void dropExecutedCopies() {
+  while (!s_oCopies.empty() && s_oCopies.front() <= s_nReadPos) s_oCopies.pop_front();
+}
+
+// Runs the processor up to the clock. Called with interrupts disabled.
+void runProcessor() {
+  OSTime now = OSGetTime();
+  for (;;) {
+    if (s_bBreakArmed && s_nBreakPos == s_nReadPos) {
+      s_bStoppedAtBreak = true;
+      if (s_poBreakCallback == nullptr) return;
+      uint64_t at = s_nBreakPos;
+      s_poBreakCallback();
+      if (s_bBreakArmed && s_nBreakPos == at) return;  // still held there
+      s_bStoppedAtBreak = false;
+      continue;
+    }
+    if (s_oCheckpoints.empty() || s_oCheckpoints.front().nDue > now) return;
+    uint64_t target = s_oCheckpoints.front().nPosition;
+    if (s_bBreakArmed && s_nBreakPos > s_nReadPos && s_nBreakPos <= target) {
+      s_nReadPos = s_nBreakPos;
+    } else {
+      s_nReadPos = target;
+      s_oCheckpoints.pop_front();
+    }
+    dropExecutedCopies();
+  }
+}
+
+void interruptSource() { runProcessor(); }
+
+void writeTraceLine(const SGXFrameRecord& frame) {
+  if (!s_bTraceOptionRead) {
+    s_bTraceOptionRead = true;
+    const char* path = OSHostGetOption("gx-trace", nullptr);
+    if (path != nullptr && s_poTrace == nullptr) GXHostSetTraceFile(path);
+  }
+  if (s_poTrace == nullptr) return;
+  int displayLists = frame.count(kGXCallCallDisplayList);
+  fprintf(s_poTrace, "frame %u: %d state changes, %d draws (%d display lists), %d vertices, copy %s, %d errors",
+          frame.nFrame, frame.nStateChanges, static_cast<int>(frame.oDraws.size()), displayLists,
+          frame.nVertices, frame.poCopyDestination ? (frame.bCopyCleared ? "clear" : "keep") : "none",
+          frame.nErrors);
+  const char* separator = " |";
+  for (int call = 0; call < kGXFirstNonStateCall; ++call) {
+    if (frame.anCallCounts[call] == 0) continue;
+    fprintf(s_poTrace, "%s %s %d", separator, s_aszCallNames[call], frame.anCallCounts[call]);
+    separator = ",";
+  }
+  fputc('\n', s_poTrace);
+  fflush(s_poTrace);
+}
+
+}  // namespace
+
+namespace gxstand {
+
+void record(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  s_oCurrent.oCalls.push_back(SGXCallRecord{call, {a, b, c, d}});
+  ++s_oCurrent.anCallCounts[call];
+  if (call < kGXFirstNonStateCall) {
+    ++s_oCurrent.nStateChanges;
+    writeBytes(kStateCallBytes);
+  }
+}
+
+void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displayList, uint32_t bytes) {
+  if (!displayList) record(kGXCallBegin, primitive, format, vertices);
+  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList});
+  s_oCurrent.nVertices += vertices;
+  writeBytes(bytes);
+}
+
+void recordCopy(const void* destination, bool clear) {
+  record(kGXCallCopyDisp, clear ? 1 : 0);
+  writeBytes(kCopyBytes);
+  s_oCurrent.poCopyDestination = destination;
+  s_oCurrent.bCopyCleared = clear;
+  BOOL enabled = OSDisableInterrupts();
+  s_oCopies.push_back(s_nWritePos);
+  OSRestoreInterrupts(enabled);
+  writeTraceLine(s_oCurrent);
+  s_oFinished.push_front(s_oCurrent);
+  if (static_cast<int>(s_oFinished.size()) > kFramesKept) s_oFinished.pop_back();
+  clearFrame(s_oCurrent, ++s_nFrameNumber);
+}
+
+void error(const char* format, ...) {
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ++s_nErrors;
+  ++s_oCurrent.nErrors;
+  s_oLastError = message;
+  if (s_poErrorHook != nullptr) {
+    s_poErrorHook(message);
+    return;
+  }
+  OSReport("GX error: %s\n", message);
+  OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, message);
+}
+
+void flush() {
+  BOOL enabled = OSDisableInterrupts();
+  s_nWritePos = (s_nWritePos + 31) & ~uint64_t(31);
+  if (s_nWritePos != s_nFlushedPos) {
+    s_oCheckpoints.push_back(SCheckpoint{OSGetTime() + s_nLatency, s_nWritePos});
+    s_nFlushedPos = s_nWritePos;
+  }
+  int inFlight = static_cast<int>(s_oCopies.size());
+  if (inFlight > s_nMaxCopiesInFlight) s_nMaxCopiesInFlight = inFlight;
+  OSRestoreInterrupts(enabled);
+  OSHostRunInterrupts();
+}
+
+void drawDone() {
+  flush();
+  for (;;) {
+    BOOL enabled = OSDisableInterrupts();
+    bool done = s_nReadPos >= s_nFlushedPos;
+    bool stuck = s_bStoppedAtBreak;
+    OSTime due = s_oCheckpoints.empty() ? OSGetTime() : s_oCheckpoints.back().nDue;
+    OSRestoreInterrupts(enabled);
+    if (done) return;
+    if (stuck) {
+      // On the console this wait would never end.
+      error("GXDrawDone: the processor is stopped at a breakpoint and will not finish");
+      return;
+    }
+    OSTime wait = due - OSGetTime();
+    OSSleepTicks(wait > 0 ? wait : 1);
+  }
+}
+
+void initFifo(GXFifoObj* fifo) {
+  OSHostAddInterruptSource(interruptSource);
+  BOOL enabled = OSDisableInterrupts();
+  s_poCpuFifo = fifo;
+  s_oCheckpoints.clear();
+  s_oCopies.clear();
+  s_nReadPos = s_nFlushedPos = s_nWritePos = (s_nWritePos + 31) & ~uint64_t(31);
+  s_bBreakArmed = false;
+  s_bStoppedAtBreak = false;
+  OSRestoreInterrupts(enabled);
+}
+
+bool fifoAttached() { return s_poCpuFifo != nullptr; }
+
+void fifoPointers(void** readPtr, void** writePtr) {
+  BOOL enabled = OSDisableInterrupts();
+  if (s_poCpuFifo != nullptr && s_poCpuFifo->size > 0) {
+    if (readPtr) *readPtr = s_poCpuFifo->base + s_nReadPos % s_poCpuFifo->size;
+    if (writePtr) *writePtr = s_poCpuFifo->base + s_nWritePos % s_poCpuFifo->size;
+  }
+  OSRestoreInterrupts(enabled);
+}
+
+void enableBreakPoint(void* address) {
+  BOOL enabled = OSDisableInterrupts();
+  GXFifoObj* fifo = s_poCpuFifo;
+  uint8_t* at = static_cast<uint8_t*>(address);
+  if (fifo == nullptr || at < fifo->base || at >= fifo->base + fifo->size) {
+    OSRestoreInterrupts(enabled);
+    error("GXEnableBreakPt: address %p is not in the FIFO", address);
+    return;
+  }
+  // The first position at or after the processor's that has this address.
+  uint64_t offset = static_cast<uint64_t>(at - fifo->base);
+  uint64_t readOffset = s_nReadPos % fifo->size;
+  uint64_t ahead = offset >= readOffset ? offset - readOffset : fifo->size - readOffset + offset;
+  s_nBreakPos = s_nReadPos + ahead;
+  s_bBreakArmed = true;
+  OSRestoreInterrupts(enabled);
+}
+
+void disableBreakPoint() {
+  BOOL enabled = OSDisableInterrupts();
+  s_bBreakArmed = false;
+  s_bStoppedAtBreak = false;
+  OSRestoreInterrupts(enabled);
+}
+
+GXBreakPtCallback setBreakPointCallback(GXBreakPtCallback callback) {
+  BOOL enabled = OSDisableInterrupts();
+  GXBreakPtCallback old = s_poBreakCallback;
+  s_poBreakCallback = callback;
+  OSRestoreInterrupts(enabled);
+  return old;
+}
+
+}  // namespace gxstand
+
+const char* GXHostCallName(EGXCall call) { return call < kGXCallCount ? s_aszCallNames[call] : "?"; }
+
+void GXHostResetRecords() {
+  BOOL enabled = OSDisableInterrupts();
+  s_oFinished.clear();
+  s_nFrameNumber = 0;
+  clearFrame(s_oCurrent, 0);
+  s_nMaxCopiesInFlight = static_cast<int>(s_oCopies.size());
+  s_nErrors = 0;
+  s_oLastError.clear();
+  OSRestoreInterrupts(enabled);
+}
+
+const SGXFrameRecord& GXHostCurrentFrame() { return s_oCurrent; }
+
+const SGXFrameRecord* GXHostFinishedFrame(int back) {
+  if (back < 0 || back >= static_cast<int>(s_oFinished.size())) return nullptr;
+  return &s_oFinished[back];
+}
+
+int GXHostFinishedFrameCount() { return static_cast<int>(s_oFinished.size()); }
+
+void GXHostSetLatency(OSTime ticks) { s_nLatency = ticks < 0 ? 0 : ticks; }
+int GXHostMaxCopiesInFlight() { return s_nMaxCopiesInFlight; }
+
+int GXHostCopiesInFlight() {
+  BOOL enabled = OSDisableInterrupts();
+  int count = static_cast<int>(s_oCopies.size());
+  OSRestoreInterrupts(enabled);
+  return count;
+}
+
+bool GXHostBreakPointHit() { return s_bStoppedAtBreak; }
+void GXHostSetErrorHook(GXHostErrorHook hook) { s_poErrorHook = hook; }
+int GXHostErrorCount() { return s_nErrors; }
+const std::string& GXHostLastError() { return s_oLastError; }
+
+void GXHostSetTraceFile(const char* path) {
+  s_bTraceOptionRead = true;
+  if (s_poTrace != nullptr) fclose(s_poTrace);
+  s_poTrace = path != nullptr ? fopen(path, "w") : nullptr;
+  if (path != nullptr && s_poTrace == nullptr) OSReport("GX: cannot write the trace file %s\n", path);
+}
