@@ -1,0 +1,6 @@
+// The DBC block decoder (compression type 3).
+#include "fuzz/CodecFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return codecfuzz::fuzzDecoder(data, size, [](int selector) { return getCompressor(kCompressionDBC, false); });
+}

@@ -1,0 +1,6 @@
+// The LZW decoder (compression type 1).
+#include "fuzz/CodecFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return codecfuzz::fuzzDecoder(data, size, [](int selector) { return getCompressor(kCompressionLZW, false); });
+}
