@@ -41,6 +41,24 @@ TEST(XFormTest, PointsAreRowVectorsMappedLocalToParent) {
   EXPECT_EQ(x.extractPos_L2P(), CVector(10, 0, 0));
 }
 
+TEST(XFormTest, SingleAxisRotationsFollowTheAngleSigns) {
+  struct SCase {
+    const char* szName;
+    void (CXForm::*setup)(float);
+    CVector local, parent;
+  } cases[] = {
+      {"heading turns forward to right", &CXForm::setupRotY, kUnitVectorZ, kUnitVectorX},
+      {"pitch turns forward down", &CXForm::setupRotX, kUnitVectorZ, CVector(0, -1, 0)},
+      {"bank turns right up", &CXForm::setupRotZ, kUnitVectorX, kUnitVectorY},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    CXForm x = rotation(c.setup, kHalfPi);
+    expectNear(c.local * x, c.parent, 1e-6f);
+    EXPECT_EQ(x.extractTrans(), kZeroVector);
+  }
+}
+
 TEST(XFormTest, RIsTheTransposeOfTheDirectionMatrix) {
   mathtest::CSeededInputs in(21);
   for (int i = 0; i < 100; ++i) {
