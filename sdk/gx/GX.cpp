@@ -520,7 +520,10 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
                       3 + static_cast<uint32_t>(bytes) * vertexCount);
 }
 
-void GXPosition3f32(float, float, float) { vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT); }
+void GXPosition3f32(float x, float y, float) {
+  if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_POS) gxstand::recordPosition(x, y);
+  vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT);
+}
 void GXPosition1x8(uint8_t) { vertexWrite("GXPosition1x8", false, false, false, GX_INDEX8); }
 void GXPosition1x16(uint16_t) { vertexWrite("GXPosition1x16", false, false, false, GX_INDEX16); }
 void GXNormal3f32(float, float, float) { vertexWrite("GXNormal3f32", true, false, false, GX_DIRECT); }
@@ -819,6 +822,7 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id) {
     error("GXLoadLightObjImm: light %d is not one light", id);
     return;
   }
+  gxstand::recordLight(*light, __builtin_ctz(id));
   record(kGXCallLoadLightObj, id, uint32_t(light->color.r) << 24 | light->color.g << 16 | light->color.b << 8 |
                                       light->color.a,
          bits(light->nx), bits(light->k0));

@@ -43,6 +43,8 @@ struct SGXDrawRecord {
   uint8_t nFormat;
   uint16_t nVertices;
   bool bDisplayList;
+  // The rectangle spanned by the x and y of the float positions sent immediately.
+  float fMinX, fMinY, fMaxX, fMaxY;
 };
 
 struct SGXFrameRecord {
@@ -76,6 +78,9 @@ void GXHostSetLatency(OSTime ticks);
 int GXHostMaxCopiesInFlight();
 int GXHostCopiesInFlight();
 bool GXHostBreakPointHit();  // the processor is stopped at the breakpoint
+
+// The light object last loaded as light n (0 to 7), or null before any.
+const GXLightObj* GXHostLoadedLight(int n);
 
 // Errors: what the console's processor would refuse. By default each is reported and is
 // fatal (OSFatal). A hook sees the message instead and the call is dropped.

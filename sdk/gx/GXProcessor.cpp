@@ -47,6 +47,10 @@ GXHostErrorHook s_poErrorHook = nullptr;
 int s_nErrors = 0;
 std::string s_oLastError;
 
+int s_nPositionsInDraw = 0;
+GXLightObj s_aoLights[8];
+bool s_abLightLoaded[8];
+
 FILE* s_poTrace = nullptr;
 bool s_bTraceOptionRead = false;
 
@@ -144,9 +148,31 @@ void record(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displayList, uint32_t bytes) {
   if (!displayList) record(kGXCallBegin, primitive, format, vertices);
-  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList});
+  s_nPositionsInDraw = 0;
+  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList, 0.0f, 0.0f, 0.0f, 0.0f});
   s_oCurrent.nVertices += vertices;
   writeBytes(bytes);
+}
+
+void recordPosition(float x, float y) {
+  if (s_oCurrent.oDraws.empty()) return;
+  SGXDrawRecord& draw = s_oCurrent.oDraws.back();
+  if (s_nPositionsInDraw++ == 0) {
+    draw.fMinX = draw.fMaxX = x;
+    draw.fMinY = draw.fMaxY = y;
+    return;
+  }
+  if (x < draw.fMinX) draw.fMinX = x;
+  if (x > draw.fMaxX) draw.fMaxX = x;
+  if (y < draw.fMinY) draw.fMinY = y;
+  if (y > draw.fMaxY) draw.fMaxY = y;
+}
+
+void recordLight(const GXLightObj& light, int n) {
+  if (n >= 0 && n < 8) {
+    s_aoLights[n] = light;
+    s_abLightLoaded[n] = true;
+  }
 }
 
 void recordCopy(const void* destination, bool clear) {
@@ -300,6 +326,10 @@ int GXHostCopiesInFlight() {
   int count = static_cast<int>(s_oCopies.size());
   OSRestoreInterrupts(enabled);
   return count;
+}
+
+const GXLightObj* GXHostLoadedLight(int n) {
+  return n >= 0 && n < 8 && s_abLightLoaded[n] ? &s_aoLights[n] : nullptr;
 }
 
 bool GXHostBreakPointHit() { return s_bStoppedAtBreak; }

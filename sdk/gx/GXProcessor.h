@@ -12,6 +12,9 @@ namespace gxstand {
 // Records a call in the current frame and writes its bytes into the FIFO.
 void record(EGXCall call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0);
 void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displayList, uint32_t bytes);
+// The x and y of an immediate float position, for the draw's rectangle.
+void recordPosition(float x, float y);
+void recordLight(const GXLightObj& light, int n);
 // A finished display copy: ends the current frame.
 void recordCopy(const void* destination, bool clear);
 // Reports what the console would refuse (printf-style).

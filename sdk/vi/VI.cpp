@@ -78,6 +78,8 @@ VIRetraceCallback swapCallback(VIRetraceCallback& slot, VIRetraceCallback callba
 void VIInit() {
   start();
   BOOL enabled = OSDisableInterrupts();
+  // Retraces are counted from here.
+  s_nNextRetrace = OSGetTime() + period();
   s_pendingBlack = s_flushedBlack = 1;
   s_shownBlack = 1;
   OSRestoreInterrupts(enabled);
