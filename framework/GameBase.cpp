@@ -1,5 +1,9 @@
 #include "framework/GameBase.h"
 
+#include "actors/Actor.h"
+#include "core/CString.h"
+#include "entity/EntityHandleBase.h"
+
 CGameBase* gGameBase = nullptr;
 
 const int clipDeltaT = 4096;
@@ -12,4 +16,12 @@ CGameBase::CGameBase() { gGameBase = this; }
 
 CGameBase::~CGameBase() {
   if (gGameBase == this) gGameBase = nullptr;
+}
+
+CActor* CGameBase::findActorByName(const char* name) {
+  for (int slot = 1; slot < CEntityHandleBase::kMaxEntities; ++slot) {
+    CActor* actor = dynamic_cast<CActor*>(CEntityHandleBase::getEntityInSlot(slot));
+    if (actor && __qev_stricmp(actor->getName(), name) == 0) return actor;
+  }
+  return nullptr;
 }

@@ -1,6 +1,8 @@
 // The engine's game object: the base of the game's CGame, reached through gGameBase.
 #pragma once
 
+class CActor;
+
 class CGameBase {
  public:
   CGameBase();
@@ -16,6 +18,8 @@ class CGameBase {
   // Called once a disc problem is over, and after the HOME-button menu returns.
   virtual void postDiskErrorFunction() {}
   virtual void postHBMFunction() {}
+  // The live actor whose name equals the text, letter case ignored, or null.
+  virtual CActor* findActorByName(const char* name);
 
  protected:
   bool m_bGamePaused = false;

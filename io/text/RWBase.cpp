@@ -1,0 +1,391 @@
+#include "io/text/RWBase.h"
+
+#include "actors/Actor.h"
+#include "anim/DeformableModelInstance.h"
+#include "core/CString.h"
+#include "core/String.h"
+#include "core/TextDepotTag.h"
+#include "core/math/EulerAngles.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Vector.h"
+#include "entity/EntityHandle.h"
+#include "framework/GameBase.h"
+#include "io/InStream.h"
+#include "io/MemoryStream.h"
+#include "io/OutStream.h"
+#include "render/KeyFramedARGB.h"
+#include "render/ModelInstance.h"
+#include "render/TextureStruct.h"
+#include "script/EventCommand.h"
+#include "script/EventCondition.h"
+
+#include <cfloat>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The float nearest to pi/180, and one unit in the last place below the float nearest to
+// 180/pi: the factors stored angles have always been converted with.
+const float kDegreesToRadians = 0.01745329238474369f;
+const float kRadiansToDegrees = 57.2957763671875f;
+
+// Room for one value's text: 2048 characters and a terminator, so that a text one
+// character over the line limit is seen as too long instead of silently cut.
+const int kTextBufferSize = CRWBase::kLineBufferSize + 1;
+
+bool isFiniteFloat(float f) { return f >= -FLT_MAX && f <= FLT_MAX; }
+
+// Reads the value's text with the line limit as capacity.
+bool readValueText(CInStream& in, char* text, String& error) {
+  return CRWBase::readText_cstring(in, text, CRWBase::kLineBufferSize, error);
+}
+
+// Scans a whole text with the stream library's scanner, so that numbers follow the same
+// rules wherever the engine reads them.
+int scanText(const char* text, const char* format, ...) {
+  CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+  va_list args;
+  va_start(args, format);
+  int result = in.vscanf(format, args);
+  va_end(args);
+  return result;
+}
+
+bool scanThreeFloats(const char* text, float* a, float* b, float* c) {
+  return scanText(text, "%f, %f, %f", a, b, c) == 3;
+}
+
+bool writeThreeFloats(COutStream& out, float a, float b, float c) {
+  char first[256], second[256], third[256];
+  CRWBase::formatFloat(first, a);
+  CRWBase::formatFloat(second, b);
+  CRWBase::formatFloat(third, c);
+  out.printf("%s, %s, %s", first, second, third);
+  return true;
+}
+
+}  // namespace
+
+CRWBase::CRWBase() : m_depth(0), m_propertyOpen(false), m_failed(false) {
+  std::memset(m_blockNames, 0, sizeof m_blockNames);
+}
+
+CRWBase::~CRWBase() {}
+
+bool CRWBase::isTagChar(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.' || c == '[' || c == ']';
+}
+
+bool CRWBase::isValidTag(const char* tag, int length) {
+  if (!tag || length < 1 || length > kMaxTagLength) return false;
+  for (int i = 0; i < length; ++i)
+    if (!isTagChar(static_cast<unsigned char>(tag[i]))) return false;
+  return true;
+}
+
+bool CRWBase::isValidTag(const char* tag) {
+  if (!tag) return false;
+  size_t length = std::strlen(tag);
+  return length <= static_cast<size_t>(kMaxTagLength) && isValidTag(tag, static_cast<int>(length));
+}
+
+void CRWBase::pushName(const char* name, int length) {
+  if (m_depth >= kMaxDepth) return;
+  if (length > kMaxTagLength) length = kMaxTagLength;
+  std::memcpy(m_blockNames[m_depth], name, length);
+  m_blockNames[m_depth][length] = 0;
+  ++m_depth;
+}
+
+void CRWBase::popName() {
+  if (m_depth <= 0) return;
+  --m_depth;
+  m_blockNames[m_depth][0] = 0;
+}
+
+void CRWBase::formatFloat(char* buffer, float f) {
+  std::snprintf(buffer, 256, "%g", f);
+  if (std::strcmp(buffer, "-0") == 0) std::strcpy(buffer, "0");
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+bool CRWBase::readText_cstring(CInStream& in, char* text, int capacity, String& error) {
+  if (capacity < 0) capacity = 0;
+  if (in.eof() != 0) {
+    text[0] = 0;
+    return true;
+  }
+  char line[kTextBufferSize];
+  int count = in.getLine(line, sizeof line);
+  if (count <= 0) {
+    error.printf("Failed to read from input stream");
+    return false;
+  }
+  if (count > kMaxLineLength) {
+    error.printf("Input value is too long. %d characters allowed", kLineBufferSize);
+    return false;
+  }
+  if (count > capacity) {
+    error.printf("Input value is too long. %d characters allowed", capacity);
+    return false;
+  }
+  std::memcpy(text, line, count);
+  text[count] = 0;
+  return true;
+}
+
+bool CRWBase::readText_String(CInStream& in, String* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  *value = text;
+  return true;
+}
+
+bool CRWBase::readText_int(CInStream& in, int* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  int n;
+  if (scanText(text, "%d", &n) != 1) {
+    error.printf("Failed to parse input string");
+    return false;
+  }
+  *value = n;
+  return true;
+}
+
+bool CRWBase::readText_unsigned(CInStream& in, unsigned int* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  unsigned int n;
+  if (scanText(text, "%u", &n) != 1) {
+    error.printf("Failed to parse input string");
+    return false;
+  }
+  *value = n;
+  return true;
+}
+
+bool CRWBase::readText_float(CInStream& in, float* value, String& error, bool bWrap) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  float f;
+  if (scanText(text, "%f", &f) != 1) {
+    error.printf("Failed to read from input stream");
+    return false;
+  }
+  *value = bWrap ? wrapPi(f) : f;
+  return true;
+}
+
+bool CRWBase::readText_bool(CInStream& in, bool* value, String& error) {
+  int n = -1;
+  if (!readText_int(in, &n, error)) return false;
+  *value = n > 0;
+  return true;
+}
+
+bool CRWBase::readText_CTextDepotTag(CInStream& in, CTextDepotTag* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  FastString tag;
+  tag = text;
+  value->importTextForTag(tag);
+  return true;
+}
+
+bool CRWBase::readText_HActor(CInStream& in, CEntityHandle<CActor>* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  if (text[0] == 0) {
+    *value = CEntityHandle<CActor>(nullptr);
+    return true;
+  }
+  // Without a game object there is no level, so no actor can be named.
+  CActor* actor = gGameBase ? gGameBase->findActorByName(text) : nullptr;
+  if (!actor) {
+    error.printf("Failed to find actor (%s)", text);
+    return false;
+  }
+  *value = CEntityHandle<CActor>(actor);
+  return true;
+}
+
+bool CRWBase::readText_CVector(CInStream& in, CVector* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  float x, y, z;
+  if (!scanThreeFloats(text, &x, &y, &z)) {
+    error.printf("Failed to read from input stream");
+    return false;
+  }
+  if (!isFiniteFloat(x) || !isFiniteFloat(y) || !isFiniteFloat(z)) {
+    error.printf("Invalid vector");
+    return false;
+  }
+  value->x = x;
+  value->y = y;
+  value->z = z;
+  return true;
+}
+
+bool CRWBase::readText_CEulerAngles(CInStream& in, CEulerAngles* value, String& error, bool bWrap) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  float heading, pitch, bank;
+  if (!scanThreeFloats(text, &heading, &pitch, &bank)) {
+    error.printf("Failed to read from input stream");
+    return false;
+  }
+  heading *= kDegreesToRadians;
+  pitch *= kDegreesToRadians;
+  bank *= kDegreesToRadians;
+  if (bWrap) {
+    heading = wrapPi(heading);
+    pitch = wrapPi(pitch);
+    bank = wrapPi(bank);
+  }
+  value->heading = heading;
+  value->pitch = pitch;
+  value->bank = bank;
+  if (!isFiniteFloat(heading) || !isFiniteFloat(pitch) || !isFiniteFloat(bank)) {
+    error.printf("Invalid Euler Angles");
+    return false;
+  }
+  return true;
+}
+
+bool CRWBase::readText_CEventCommand(CInStream& in, CEventCommand* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  value->setData(text);
+  return true;
+}
+
+bool CRWBase::readText_CEventCondition(CInStream& in, CEventCondition* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  value->setData(text);
+  return true;
+}
+
+bool CRWBase::readText_CModelInstance(CInStream& in, CModelInstance* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readText_cstring(in, text, CModelInstance::kModelNameSize - 1, error)) return false;
+  value->setModelName(text);
+  return true;
+}
+
+bool CRWBase::readText_CDFMInstance(CInStream& in, CDeformableModelInstance* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readText_cstring(in, text, CDeformableModelInstance::kModelNameSize - 1, error)) return false;
+  value->setModelName(text);
+  return true;
+}
+
+bool CRWBase::readText_textureStruct(CInStream& in, textureStruct* value, String& error) {
+  char text[kTextBufferSize];
+  if (!readValueText(in, text, error)) return false;
+  if (std::strlen(text) >= static_cast<size_t>(textureStruct::kFileNameSize)) {
+    error.printf("Filename is too long to be stored as a texture name");
+    return false;
+  }
+  value->setName(text);
+  return true;
+}
+
+bool CRWBase::readText_CKeyFramedARGB(CInStream& in, CKeyFramedARGB* value, String& error) {
+  return value->loadText(in, error);
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+bool CRWBase::writeText_cstring(COutStream& out, const char* text, String& error) {
+  if (!text) {
+    error.printf("NULL string");
+    return false;
+  }
+  out.printf("%s", text);
+  return true;
+}
+
+bool CRWBase::writeText_String(COutStream& out, const String* value, String& error) {
+  return writeText_cstring(out, *value, error);
+}
+
+bool CRWBase::writeText_int(COutStream& out, const int* value, String& error) {
+  out.printf("%d", *value);
+  return true;
+}
+
+bool CRWBase::writeText_unsigned(COutStream& out, const unsigned int* value, String& error) {
+  out.printf("%u", *value);
+  return true;
+}
+
+bool CRWBase::writeText_float(COutStream& out, const float* value, String& error) {
+  char text[256];
+  formatFloat(text, *value);
+  out.printf("%s", text);
+  return true;
+}
+
+bool CRWBase::writeText_bool(COutStream& out, const bool* value, String& error) {
+  out.printf("%d", *value ? 1 : 0);
+  return true;
+}
+
+bool CRWBase::writeText_CTextDepotTag(COutStream& out, const CTextDepotTag* value, String& error) {
+  FastString tag = value->getTag();
+  return writeText_cstring(out, tag, error);
+}
+
+bool CRWBase::writeText_HActor(COutStream& out, const CEntityHandle<CActor>* value, String& error) {
+  const CActor* actor = value->ptr();
+  return writeText_cstring(out, actor ? actor->getName() : "", error);
+}
+
+bool CRWBase::writeText_CVector(COutStream& out, const CVector* value, String& error) {
+  if (!isFiniteFloat(value->x) || !isFiniteFloat(value->y) || !isFiniteFloat(value->z)) {
+    error.printf("Invalid vector - slammed to zero");
+    return writeThreeFloats(out, 0.0f, 0.0f, 0.0f);
+  }
+  return writeThreeFloats(out, value->x, value->y, value->z);
+}
+
+bool CRWBase::writeText_CEulerAngles(COutStream& out, const CEulerAngles* value, String& error) {
+  if (!isFiniteFloat(value->heading) || !isFiniteFloat(value->pitch) || !isFiniteFloat(value->bank)) {
+    error.printf("Invalid Euler Angles - slammed to zero");
+    return writeThreeFloats(out, 0.0f, 0.0f, 0.0f);
+  }
+  return writeThreeFloats(out, value->heading * kRadiansToDegrees, value->pitch * kRadiansToDegrees,
+                          value->bank * kRadiansToDegrees);
+}
+
+bool CRWBase::writeText_CEventCommand(COutStream& out, const CEventCommand* value, String& error) {
+  return writeText_cstring(out, value->getData(), error);
+}
+
+bool CRWBase::writeText_CEventCondition(COutStream& out, const CEventCondition* value, String& error) {
+  return writeText_cstring(out, value->getData(), error);
+}
+
+bool CRWBase::writeText_CModelInstance(COutStream& out, const CModelInstance* value, String& error) {
+  return writeText_cstring(out, value->getModelName(), error);
+}
+
+bool CRWBase::writeText_CDFMInstance(COutStream& out, const CDeformableModelInstance* value, String& error) {
+  return writeText_cstring(out, value->getModelName(), error);
+}
+
+bool CRWBase::writeText_textureStruct(COutStream& out, const textureStruct* value, String& error) {
+  return writeText_cstring(out, value->getName(), error);
+}
+
+bool CRWBase::writeText_CKeyFramedARGB(COutStream& out, const CKeyFramedARGB* value, String& error) {
+  value->saveText(out);
+  return true;
+}

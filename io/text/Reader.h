@@ -1,0 +1,85 @@
+// Reads block text from an input stream that can seek back to a position it reported.
+//
+// A caller either reads named properties in order with the typed reads, or looks at the
+// next item with peek and dispatches: beginBlock (or skip) for a block start, beginProperty,
+// a conversion on the stream returned and endProperty for a property, and endBlock at a
+// block end. Every operation but peek consumes what it read, also when it fails, and puts
+// a fixed message into the error text on failure; the reader stays usable afterwards.
+//
+// The reader reads outside data, so every item, tag and value line is bounded: an item
+// text over 2047 characters, a value line over 2047 characters, a tag over 64 characters,
+// a multi-line value that never closes and blocks nested beyond 16 are refused with a
+// message. Skipping a block is iterative, however deep the text nests.
+#pragma once
+
+#include "io/MemoryStream.h"
+#include "io/text/RWBase.h"
+
+class CReader : public CRWBase {
+ public:
+  // Kind codes of readTag and peek.
+  enum {
+    kItemBlockStart = 2,
+    kItemBlockEnd = 3,
+    kItemProperty = 4,
+    kItemEnd = 0,           // end of the data, or the stream holds no data
+    kItemTooLong = -1,
+    kItemPropertyOpen = -2,
+    kItemError = -3
+  };
+
+  // The stream is not owned and must stay open while the reader is used.
+  explicit CReader(CInStream& in);
+  ~CReader() override;
+
+  // The kind of the next item, and for 2 to 4 its tag. Consumes nothing.
+  int peek(String& tag, String& error);
+  // Opens the next item, which must be a block start. A name (null for any) that differs
+  // from the tag found leaves a message but still opens the block and returns true.
+  bool beginBlock(const char* name, String& error);
+  // Passes over what is left in the innermost block and consumes its block end.
+  bool endBlock(String& error);
+  // Reads the next item, which must be a property, and hands out its decoded value; null
+  // on failure. endProperty gives the stream back.
+  CInStream* beginProperty(String& error);
+  bool endProperty(String& error);
+  // Passes over the next item: a property, or a whole block with its end.
+  bool skip(String& error);
+  // Reads the next item, which must be a property of that name (null for any), and decodes
+  // its value for the typed read that follows; no endProperty follows.
+  bool expectPropertyTag(const char* name, String& error);
+
+  bool read_int(const char* name, int* value, String& error);
+  bool read_float(const char* name, float* value, String& error, bool bWrap);
+  bool read_bool(const char* name, bool* value, String& error);
+  bool read_cstring(const char* name, char* text, int capacity, String& error);
+  bool read_HActor(const char* name, CEntityHandle<CActor>* value, String& error);
+  bool read_String(const char* name, String* value, String& error);
+  bool read_CVector(const char* name, CVector* value, String& error);
+  bool read_CEulerAngles(const char* name, CEulerAngles* value, String& error, bool bWrap);
+  bool read_CEventCommand(const char* name, CEventCommand* value, String& error);
+
+  int getDepth() const { return m_depth; }
+
+  // Reads and classifies one item text; the tag text changes only when a tag is found.
+  int readTag(String& tag, String& error);
+  // Reads and decodes the value after a property's "=" into the property stream.
+  bool readValue(String& error);
+
+ private:
+  // readTag and peek over a tag buffer of 65 bytes, so walking a text costs no strings.
+  int readItem(char* tag, String& error);
+  int peekItem(char* tag, String& error);
+  int skipWhiteSpace();
+  int gatherItem(char* item, int& length, String& error);
+  int classifyItem(char* item, int length, char* tag, String& error);
+  int readValueLine(char* line, int& length, String& error);
+  bool decodeLine(char* line, int length, COutStreamMemory& out, bool bFirst, bool bClosing,
+                  String& error);
+  bool readMultiLineValue(COutStreamMemory& out, String& error);
+  bool passOverProperty(String& error);
+  bool expectProperty(const char* name, bool bAlwaysCompare, String& error);
+
+  CInStream& m_in;
+  CInStreamMemory m_propertyStream;
+};

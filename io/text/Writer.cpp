@@ -1,0 +1,232 @@
+#include "io/text/Writer.h"
+
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/String.h"
+
+#include <cstring>
+
+namespace {
+
+int encodeChar(unsigned char c, char* out) {
+  switch (c) {
+    case '<':
+    case '=':
+    case '>':
+    case '\\':
+    case '"':
+      out[0] = '\\';
+      out[1] = static_cast<char>(c);
+      return 2;
+    case '\t':
+      out[0] = '\\';
+      out[1] = 't';
+      return 2;
+    default:
+      out[0] = static_cast<char>(c);
+      return 1;
+  }
+}
+
+// The length of the raw line that starts at start: up to the next line feed or the end.
+int lineLengthAt(const char* raw, int start, int length) {
+  for (int i = start; i < length; ++i)
+    if (raw[i] == '\n') return i - start;
+  return length - start;
+}
+
+}  // namespace
+
+CWriter::CWriter(COutStream& out) : m_out(out) {}
+
+CWriter::~CWriter() {
+  if (m_depth > 0) GTFO("Not all blocks were closed before dying.");
+  m_propertyBuffer.close();
+}
+
+bool CWriter::fail(String& error, const char* message, const char* name) {
+  m_failed = true;
+  if (name)
+    error.printf(message, name);
+  else
+    error.printf("%s", message);
+  return false;
+}
+
+void CWriter::writeIndent(int depth) {
+  for (int i = 0; i < depth; ++i) m_out.putChar('\t');
+}
+
+bool CWriter::beginBlock(const char* name, String& error) {
+  if (m_failed) {
+    error.printf("The stream failed on previous call");
+    return false;
+  }
+  if (!isValidTag(name)) return fail(error, "Invalid tag (%s).", name ? name : "(null)");
+  if (m_depth >= kMaxDepth) return fail(error, "Hierarchy is too deep. Please reconsider organization.");
+  if (m_propertyOpen) return fail(error, "Previous property wasn't closed");
+  writeIndent(m_depth);
+  m_out.printf("<%s>\n", name);
+  pushName(name, static_cast<int>(std::strlen(name)));
+  return true;
+}
+
+bool CWriter::endBlock(String& error) {
+  if (m_failed) {
+    error.printf("The stream failed on previous call");
+    return false;
+  }
+  if (m_depth <= 0) return fail(error, "No block to close");
+  writeIndent(m_depth - 1);
+  m_out.printf("</%s>\n", m_blockNames[m_depth - 1]);
+  popName();
+  // A property closed this way is closed for good: the entry it held is gone.
+  m_propertyOpen = false;
+  return true;
+}
+
+COutStream* CWriter::beginProperty(const char* name, String& error) {
+  if (m_failed) {
+    error.printf("The stream failed on previous call");
+    return nullptr;
+  }
+  if (m_depth >= kMaxDepth) {
+    fail(error, "Hierarchy too deep. Please reconsider organization");
+    return nullptr;
+  }
+  if (m_propertyOpen) {
+    fail(error, "Please property was never closed");
+    return nullptr;
+  }
+  if (!isValidTag(name)) {
+    fail(error, "Invalid tag (%s).", name ? name : "(null)");
+    return nullptr;
+  }
+  m_propertyOpen = true;
+  pushName(name, static_cast<int>(std::strlen(name)));
+  m_propertyBuffer.close();
+  return &m_propertyBuffer;
+}
+
+// What one raw line becomes: its encoded length and whether it goes in double quotes
+// (empty, or edged with white space; a tab is written as an escape pair, so not white).
+void CWriter::measureLine(const char* line, int length, int& encoded, bool& bQuote) {
+  char pair[2];
+  encoded = 0;
+  for (int i = 0; i < length; ++i) encoded += encodeChar(static_cast<unsigned char>(line[i]), pair);
+  bQuote = length == 0 || (isCharSpace(line[0]) && line[0] != '\t') ||
+           (isCharSpace(line[length - 1]) && line[length - 1] != '\t');
+}
+
+// Every encoded line must read back: a continuation line is stored with its indentation.
+bool CWriter::checkLines(const char* raw, int length, String& error) {
+  int start = 0;
+  for (bool bContinued = false; start <= length; bContinued = true) {
+    int lineLength = lineLengthAt(raw, start, length);
+    int encoded;
+    bool bQuote;
+    measureLine(raw + start, lineLength, encoded, bQuote);
+    int stored = encoded + (bQuote ? 2 : 0) + (bContinued ? m_depth + 1 : 0);
+    if (stored > kMaxLineLength) {
+      error.printf("Value line too long. %d characters allowed.", kMaxLineLength);
+      return false;
+    }
+    start += lineLength + 1;
+  }
+  return true;
+}
+
+void CWriter::writeLine(const char* line, int length) {
+  int encoded;
+  bool bQuote;
+  measureLine(line, length, encoded, bQuote);
+  if (bQuote) m_out.putChar('"');
+  char pair[2];
+  for (int i = 0; i < length; ++i) m_out.write(pair, encodeChar(static_cast<unsigned char>(line[i]), pair));
+  if (bQuote) m_out.putChar('"');
+}
+
+bool CWriter::endProperty(String& error) {
+  if (m_failed) {
+    error.printf("The stream failed on previous call");
+    return false;
+  }
+  if (m_depth <= 0) return fail(error, "No property to end");
+  if (!m_propertyOpen) return fail(error, "Property was never started");
+  char name[kMaxTagLength + 1];
+  std::memcpy(name, m_blockNames[m_depth - 1], sizeof name);
+  popName();
+  m_propertyOpen = false;
+
+  const char* raw = m_propertyBuffer.getBuffer();
+  int length = m_propertyBuffer.getLength();
+  bool bWritten = checkLines(raw, length, error);
+  if (bWritten) {
+    writeIndent(m_depth);
+    if (lineLengthAt(raw, 0, length) == length) {
+      m_out.printf("%s = ", name);
+      writeLine(raw, length);
+      m_out.putChar('\n');
+    } else {
+      m_out.printf("%s = <\n", name);
+      for (int start = 0; start <= length;) {
+        int lineLength = lineLengthAt(raw, start, length);
+        writeIndent(m_depth + 1);
+        writeLine(raw + start, lineLength);
+        m_out.putChar('\n');
+        start += lineLength + 1;
+      }
+      writeIndent(m_depth);
+      m_out.write(">\n", 2);
+    }
+  }
+  m_propertyBuffer.close();
+  return bWritten;
+}
+
+// ---- Typed writes -----------------------------------------------------------------------
+
+bool CWriter::write_int(const char* name, const int* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_int(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_float(const char* name, const float* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_float(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_bool(const char* name, const bool* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_bool(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_HActor(const char* name, const CEntityHandle<CActor>* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_HActor(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_String(const char* name, const String* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_String(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_CVector(const char* name, const CVector* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_CVector(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_CEulerAngles(const char* name, const CEulerAngles* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_CEulerAngles(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_CEventCommand(const char* name, const CEventCommand* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_CEventCommand(*out, value, error) && endProperty(error);
+}
+
+bool CWriter::write_textureStruct(const char* name, const textureStruct* value, String& error) {
+  COutStream* out = beginProperty(name, error);
+  return out && writeText_textureStruct(*out, value, error) && endProperty(error);
+}

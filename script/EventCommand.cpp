@@ -1,0 +1,3 @@
+#include "script/EventCommand.h"
+
+CEventCommand::~CEventCommand() {}

@@ -1,0 +1,3 @@
+#include "script/EventCondition.h"
+
+CEventCondition::~CEventCondition() {}
