@@ -36,7 +36,7 @@ void trimRange(const char* text, int& start, int& end) {
 
 }  // namespace
 
-CReader::CReader(CInStream& in) : m_in(in) {}
+CReader::CReader(CInStream& in) : m_in(in), m_nValueBuffer(0) {}
 
 CReader::~CReader() { m_propertyStream.close(); }
 
@@ -255,7 +255,8 @@ bool CReader::readValue(String& error) {
     error.printf(eof > 0 ? "End of file." : "Stream error.");
     return false;
   }
-  COutStreamMemory out;
+  COutStreamMemory& out = m_valueBuffers[1 - m_nValueBuffer];
+  out.seek(0, 0);
   if (m_in.peek() == '<') {
     m_in.getChar();
     skipWhiteSpace();
@@ -268,7 +269,12 @@ bool CReader::readValue(String& error) {
     if (result <= 0) return false;
     if (!decodeLine(line, length, out, true, false, error)) return false;
   }
-  out.detachToInStreamMemory(m_propertyStream);
+  if (out.tell() > 0) {
+    m_propertyStream.open(out.getBuffer(), out.tell());
+    m_nValueBuffer = 1 - m_nValueBuffer;
+  } else {
+    m_propertyStream.close();
+  }
   return true;
 }
 

@@ -82,4 +82,9 @@ class CReader : public CRWBase {
 
   CInStream& m_in;
   CInStreamMemory m_propertyStream;
+  // Decoded values are built in one of two buffers kept for the reader's life, the one
+  // that does not back the property stream, so a failed value leaves the last one intact
+  // and reading costs no allocation per value.
+  COutStreamMemory m_valueBuffers[2];
+  int m_nValueBuffer;
 };

@@ -54,7 +54,8 @@ bool CWriter::fail(String& error, const char* message, const char* name) {
 }
 
 void CWriter::writeIndent(int depth) {
-  for (int i = 0; i < depth; ++i) m_out.putChar('\t');
+  static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  if (depth > 0) m_out.write(kTabs, depth);
 }
 
 bool CWriter::beginBlock(const char* name, String& error) {
@@ -104,7 +105,9 @@ COutStream* CWriter::beginProperty(const char* name, String& error) {
   }
   m_propertyOpen = true;
   pushName(name, static_cast<int>(std::strlen(name)));
-  m_propertyBuffer.close();
+  // The buffer is kept from property to property; what this one holds is what lies
+  // before the position.
+  m_propertyBuffer.seek(0, 0);
   return &m_propertyBuffer;
 }
 
@@ -140,10 +143,19 @@ void CWriter::writeLine(const char* line, int length) {
   int encoded;
   bool bQuote;
   measureLine(line, length, encoded, bQuote);
-  if (bQuote) m_out.putChar('"');
-  char pair[2];
-  for (int i = 0; i < length; ++i) m_out.write(pair, encodeChar(static_cast<unsigned char>(line[i]), pair));
-  if (bQuote) m_out.putChar('"');
+  // Encoded in chunks, so the stream is called per chunk rather than per character.
+  char chunk[256];
+  int used = 0;
+  if (bQuote) chunk[used++] = '"';
+  for (int i = 0; i < length; ++i) {
+    if (used > static_cast<int>(sizeof chunk) - 3) {
+      m_out.write(chunk, used);
+      used = 0;
+    }
+    used += encodeChar(static_cast<unsigned char>(line[i]), chunk + used);
+  }
+  if (bQuote) chunk[used++] = '"';
+  m_out.write(chunk, used);
 }
 
 bool CWriter::endProperty(String& error) {
@@ -159,7 +171,7 @@ bool CWriter::endProperty(String& error) {
   m_propertyOpen = false;
 
   const char* raw = m_propertyBuffer.getBuffer();
-  int length = m_propertyBuffer.getLength();
+  int length = m_propertyBuffer.tell();
   bool bWritten = checkLines(raw, length, error);
   if (bWritten) {
     writeIndent(m_depth);
@@ -180,7 +192,7 @@ bool CWriter::endProperty(String& error) {
       m_out.write(">\n", 2);
     }
   }
-  m_propertyBuffer.close();
+  m_propertyBuffer.seek(0, 0);
   return bWritten;
 }
 
