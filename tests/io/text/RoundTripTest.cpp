@@ -3,13 +3,16 @@
 #include "core/String.h"
 #include "core/math/Vector.h"
 #include "io/MemoryStream.h"
+#include "io/TextStream.h"
 #include "io/text/Reader.h"
 #include "io/text/Writer.h"
+#include "render/KeyFramedARGB.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +183,62 @@ TEST(BlockTextRoundTrip, SeededRandomTrees) {
     EXPECT_STREQ(error, "End of file");
     if (HasFatalFailure()) return;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A keyframed colour is written as several raw lines, so as a multi-line value, and its
+// loader reads the whole decoded value from the property stream.
+TEST(BlockTextRoundTrip, KeyFramedColourAsMultiLineValue) {
+  const CKeyFramedARGB::SKey keys[] = {{0, 1, 0.5f, 0.25f, 0.125f}, {3, 0, 0, 0, 1}};
+  CKeyFramedARGB colour;
+  ASSERT_TRUE(colour.setKeys(2, keys, 2));
+  COutStreamMemory out;
+  DynamicString error;
+  {
+    CWriter writer(out);
+    ASSERT_TRUE(writer.beginBlock("Light", error));
+    COutStream* value = writer.beginProperty("colour", error);
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(CRWBase::writeText_CKeyFramedARGB(*value, &colour, error));
+    ASSERT_TRUE(writer.endProperty(error));
+    ASSERT_TRUE(writer.endBlock(error));
+  }
+  CInStreamMemory in;
+  out.detachToInStreamMemory(in);
+  CReader reader(in);
+  ASSERT_TRUE(reader.beginBlock("Light", error));
+  CInStream* value = reader.beginProperty(error);
+  ASSERT_NE(value, nullptr) << static_cast<const char*>(error);
+  CKeyFramedARGB back;
+  ASSERT_TRUE(CRWBase::readText_CKeyFramedARGB(*value, &back, error)) << static_cast<const char*>(error);
+  EXPECT_TRUE(reader.endProperty(error));
+  EXPECT_TRUE(reader.endBlock(error));
+  EXPECT_EQ(back.getType(), 2);
+  ASSERT_EQ(back.getCount(), 2);
+  EXPECT_EQ(back.getKeys()[0].fB, 0.125f);
+  EXPECT_EQ(back.getKeys()[1].fTime, 3.0f);
+}
+
+// A text stream cannot seek, so peek, endBlock and skip are not for it; the sequential
+// calls read through it.
+TEST(BlockTextRoundTrip, SequentialReadsOverATextStream) {
+  const char* text = "<Level>\r\n\tversion = 7\r\n\tname = \" hall \"\r\n\tpos = 1, 2, 3\r\n</Level>\r\n";
+  CInStreamMemory source(text, static_cast<int>(std::strlen(text)));
+  CInStreamText lines(source, 0, 4096);
+  CReader reader(lines);
+  DynamicString error, name;
+  int version = 0;
+  CVector pos(0, 0, 0);
+  ASSERT_TRUE(reader.beginBlock("Level", error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(reader.read_int("version", &version, error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(reader.read_String("name", &name, error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(reader.read_CVector("pos", &pos, error)) << static_cast<const char*>(error);
+  EXPECT_EQ(version, 7);
+  EXPECT_STREQ(name, " hall ");
+  EXPECT_EQ(pos.z, 3.0f);
 }
 
 }  // namespace
