@@ -4,8 +4,8 @@
 // in GXHost.h.
 //
 // A frame, for the records, is everything sent up to and including one display copy.
-// The processor runs behind the CPU: what a flush hands it is executed once its latency
-// has passed on the clock (none by default), at the next interrupt point.
+// The processor runs behind the CPU: it works through the flushes in order, each taking
+// it a latency on the clock (none by default), and is seen at the interrupt points.
 #pragma once
 
 #include "sdk/os/OS.h"

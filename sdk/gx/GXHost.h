@@ -71,8 +71,8 @@ const SGXFrameRecord& GXHostCurrentFrame();
 const SGXFrameRecord* GXHostFinishedFrame(int back);
 int GXHostFinishedFrameCount();
 
-// The processor executes what a flush hands it this many ticks after the flush (0 by
-// default: at once, at the next interrupt point).
+// The processor takes this many ticks for what each flush hands it, one flush after the
+// other (0 by default: it executes at once, at the next interrupt point).
 void GXHostSetLatency(OSTime ticks);
 // The most display copies that were ever queued but not yet executed by the processor.
 int GXHostMaxCopiesInFlight();

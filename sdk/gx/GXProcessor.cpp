@@ -210,7 +210,10 @@ void flush() {
   BOOL enabled = OSDisableInterrupts();
   s_nWritePos = (s_nWritePos + 31) & ~uint64_t(31);
   if (s_nWritePos != s_nFlushedPos) {
-    s_oCheckpoints.push_back(SCheckpoint{OSGetTime() + s_nLatency, s_nWritePos});
+    // One flush after the other: each takes the processor its latency.
+    OSTime start = OSGetTime();
+    if (!s_oCheckpoints.empty() && s_oCheckpoints.back().nDue > start) start = s_oCheckpoints.back().nDue;
+    s_oCheckpoints.push_back(SCheckpoint{start + s_nLatency, s_nWritePos});
     s_nFlushedPos = s_nWritePos;
   }
   int inFlight = static_cast<int>(s_oCopies.size());

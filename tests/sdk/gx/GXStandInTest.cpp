@@ -246,7 +246,10 @@ TEST_F(GXStandInTest, CopiesInFlightAreCounted) {
   }
   EXPECT_EQ(GXHostCopiesInFlight(), 3);
   EXPECT_EQ(GXHostMaxCopiesInFlight(), 3);
+  // One flush after the other.
   OSSleepTicks(1000);
+  EXPECT_EQ(GXHostCopiesInFlight(), 2);
+  OSSleepTicks(2000);
   EXPECT_EQ(GXHostCopiesInFlight(), 0);
 }
 

@@ -1,0 +1,275 @@
+#include "GXTestSupport.h"
+
+#include "platform/gx/SkinnedVertexCache.h"
+
+#include <unistd.h>
+
+namespace {
+
+using CGXDeviceTest = CGXBackEndTest;
+
+TEST_F(CGXDeviceTest, EachPresentedFrameIsShownAtTheNextRetraceInTheOtherBuffer) {
+  // A retrace may have passed since the last present, so the first present here need not
+  // wait for one; the second does.
+  APIDLLtoggle();
+  APIDLLtoggle();
+  const void* previous = GXHostFinishedFrame(0)->poCopyDestination;
+  for (int i = 0; i < 6; ++i) {
+    uint32_t retraces = VIGetRetraceCount();
+    uint32_t shown = VIHostFramesShown();
+    APIDLLtoggle();
+    const SGXFrameRecord* frame = GXHostFinishedFrame(0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(VIHostShownFrameBuffer(), frame->poCopyDestination);
+    EXPECT_NE(frame->poCopyDestination, previous);
+    EXPECT_EQ(VIGetRetraceCount(), retraces + 1);
+    EXPECT_EQ(VIHostFramesShown(), shown + 1);
+    previous = frame->poCopyDestination;
+  }
+}
+
+TEST_F(CGXDeviceTest, TheFrameQueueNeverHoldsMoreThanTwoFrames) {
+  const int64_t period = VIHostRetracePeriod();
+  const int64_t latencies[] = {0, period, 5 * period / 2, 6 * period};
+  for (int64_t latency : latencies) {
+    SCOPED_TRACE(latency);
+    GXHostSetLatency(latency);
+    GXHostResetRecords();
+    uint32_t shown = VIHostFramesShown();
+    for (int i = 0; i < 12; ++i) {
+      APIDLLtoggle();
+      EXPECT_LE(getFramesInQueue(), 2);
+    }
+    EXPECT_LE(GXHostMaxCopiesInFlight(), 2);
+    if (latency >= 2 * period) {
+      EXPECT_EQ(GXHostMaxCopiesInFlight(), 2);
+    }
+    EXPECT_GT(VIHostFramesShown(), shown);
+    // Drain before the next latency.
+    GXHostSetLatency(0);
+    OSSleepTicks(10 * period);
+  }
+}
+
+struct SPacingCase {
+  int nVSync;
+  bool bLockTo30Hz;
+  uint32_t nRetraces;
+};
+
+TEST_F(CGXDeviceTest, PresentsArePacedByTheRetrace) {
+  const SPacingCase cases[] = {{0, false, 0}, {0, true, 0}, {1, false, 1}, {1, true, 2}};
+  for (const SPacingCase& c : cases) {
+    SCOPED_TRACE(c.nVSync * 10 + c.bLockTo30Hz);
+    enableVSync = c.nVSync;
+    gLockTo30Hz = c.bLockTo30Hz;
+    APIDLLtoggle();
+    for (int i = 0; i < 3; ++i) {
+      uint32_t before = VIGetRetraceCount();
+      APIDLLtoggle();
+      EXPECT_EQ(VIGetRetraceCount() - before, c.nRetraces);
+    }
+  }
+}
+
+struct SClearCase {
+  int nFlags;
+  bool bQuickClear;
+  int nResult;
+  bool bColourWritesOff;
+  uint32_t nDepthCompare;  // the ZMode's (enable, function, update) packed
+};
+
+uint32_t zmode(uint32_t enable, uint32_t function, uint32_t update) { return enable << 16 | function << 8 | update; }
+
+TEST_F(CGXDeviceTest, ClearDrawsOneQuadOverTheViewportWithTheAskedWrites) {
+  const SClearCase cases[] = {
+      {0, false, 0, false, 0},
+      {1, true, 0, false, 0},
+      {3, true, 0, false, 0},
+      {1, false, 1, false, zmode(0, GX_ALWAYS, 0)},
+      {2, false, 1, true, zmode(1, GX_ALWAYS, 1)},
+      {3, false, 1, false, zmode(1, GX_ALWAYS, 1)},
+  };
+  for (const SClearCase& c : cases) {
+    SCOPED_TRACE(c.nFlags + 10 * c.bQuickClear);
+    setQuickClear(c.bQuickClear);
+    forceStateChanges = true;
+    GXHostResetRecords();
+    EXPECT_EQ(APIDLLclear(c.nFlags, 0xFF204060), c.nResult);
+    const SGXFrameRecord& frame = GXHostCurrentFrame();
+    if (c.nResult == 0) {
+      EXPECT_TRUE(frame.oCalls.empty());
+      continue;
+    }
+    ASSERT_EQ(frame.oDraws.size(), 1u);
+    EXPECT_EQ(frame.oDraws[0].nPrimitive, GX_QUADS);
+    EXPECT_EQ(frame.oDraws[0].fMinX, 0.0f);
+    EXPECT_EQ(frame.oDraws[0].fMinY, 0.0f);
+    EXPECT_FLOAT_EQ(frame.oDraws[0].fMaxX, 640.0f);
+    EXPECT_FLOAT_EQ(frame.oDraws[0].fMaxY, 480.0f);
+    bool colourOffBeforeDraw = false;
+    uint32_t depth = 0;
+    for (const SGXCallRecord& call : frame.oCalls) {
+      if (call.eCall == kGXCallBegin) break;
+      if (call.eCall == kGXCallSetColorUpdate && call.anArgs[0] == 0) colourOffBeforeDraw = true;
+      if (call.eCall == kGXCallSetZMode) depth = zmode(call.anArgs[0], call.anArgs[1], call.anArgs[2]);
+    }
+    EXPECT_EQ(colourOffBeforeDraw, c.bColourWritesOff);
+    EXPECT_EQ(depth, c.nDepthCompare);
+    EXPECT_EQ(frame.oCalls.back().eCall, kGXCallSetAlphaUpdate);  // writes are on again at the end
+    EXPECT_EQ(frame.oCalls.back().anArgs[0], 1u);
+    // The clear's colour went into the constant colour; the device's own is back.
+    EXPECT_EQ(constantColor.r, 255);
+  }
+  setQuickClear(false);
+}
+
+TEST_F(CGXDeviceTest, AClearOfAnOffOriginViewportCoversThatViewport) {
+  APIDLLsetViewport(100, 50, 200, 100);
+  GXHostResetRecords();
+  ASSERT_EQ(APIDLLclear(1, 0), 1);
+  ASSERT_EQ(GXHostCurrentFrame().oDraws.size(), 1u);
+  // The viewport as set, in whole pixels.
+  const SGXDrawRecord& quad = GXHostCurrentFrame().oDraws[0];
+  EXPECT_FLOAT_EQ(quad.fMinX, windowX1 / scaleX);
+  EXPECT_FLOAT_EQ(quad.fMinY, windowY1 / scaleY);
+  EXPECT_FLOAT_EQ(quad.fMaxX, (windowX1 + pixelsX) / scaleX);
+  EXPECT_FLOAT_EQ(quad.fMaxY, (windowY1 + pixelsY) / scaleY);
+  EXPECT_NEAR(quad.fMinY, 50.0f, 1.5f);
+  EXPECT_NEAR(quad.fMaxY, 150.0f, 1.5f);
+  EXPECT_FLOAT_EQ(quad.fMinX, 100.0f);
+  EXPECT_FLOAT_EQ(quad.fMaxX, 300.0f);
+  APIDLLsetViewport(0, 0, PIXX, PIXY);
+}
+
+TEST_F(CGXDeviceTest, TheScreenSpaceMatrixMapsTheViewportOntoTheUnitSquare) {
+  struct SViewport {
+    int x, y, w, h;
+  };
+  const SViewport viewports[] = {{0, 0, 640, 480}, {100, 60, 200, 300}};
+  for (const SViewport& v : viewports) {
+    APIDLLsetViewport(v.x, v.y, v.w, v.h);
+    const Mtx44& m = screenSpaceOrthoProjectionMatrix;
+    float l = windowX1 / scaleX, t = windowY1 / scaleY;
+    float r = (windowX1 + pixelsX) / scaleX, b = (windowY1 + pixelsY) / scaleY;
+    EXPECT_FLOAT_EQ(m[0][0] * l + m[0][3], -1.0f);
+    EXPECT_FLOAT_EQ(m[0][0] * r + m[0][3], 1.0f);
+    EXPECT_FLOAT_EQ(m[1][1] * t + m[1][3], 1.0f);
+    EXPECT_FLOAT_EQ(m[1][1] * b + m[1][3], -1.0f);
+    EXPECT_FLOAT_EQ(m[2][3], zMax * m[2][2]);
+  }
+  APIDLLsetViewport(0, 0, PIXX, PIXY);
+}
+
+TEST_F(CGXDeviceTest, ProjectionKindOneIsOrthographicAndEveryOtherPerspective) {
+  const int kinds[] = {0, 1, 2, -1};
+  for (int kind : kinds) {
+    GXHostResetRecords();
+    APIDLLsetProjection(kind, 1.5f, 2.0f, 1.0f, 100.0f);
+    ASSERT_EQ(count(kGXCallSetProjection), 1);
+    EXPECT_EQ(calls().back().anArgs[0], kind == 1 ? uint32_t(GX_ORTHOGRAPHIC) : uint32_t(GX_PERSPECTIVE));
+    EXPECT_EQ(desiredProjectionMode, kind == 1 ? 1 : 0);
+  }
+  const float a = -1.0f / 99.0f, b = -100.0f / 99.0f;
+  const float perspective[4][4] = {{1.5f, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, a, b}, {0, 0, -1, 0}};
+  const float ortho[4][4] = {{1.5f, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, a, b}, {0, 0, 0, 1}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_FLOAT_EQ(perspectiveProjectionMatrix[r][c], perspective[r][c]);
+      EXPECT_FLOAT_EQ(orthoProjectionMatrix[r][c], ortho[r][c]);
+    }
+  }
+  EXPECT_EQ(zMin, 1.0f);
+  EXPECT_EQ(zMax, 100.0f);
+  APIDLLsetProjection(0, 1.0f, 1.0f, 1.0f, 8192.0f);
+}
+
+TEST_F(CGXDeviceTest, ASecondInitTouchesNothing) {
+  EXPECT_EQ(APIDLLinit(), 1);
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(CGXDeviceTest, APresentFreesTheCacheEntriesOfFramesTheProcessorHasFinished) {
+  static const uint8_t s_packet[32] = {};
+  struct SCase {
+    int64_t nLatency;
+    int nLeft;
+  };
+  const SCase cases[] = {{0, 0}, {6 * VIHostRetracePeriod(), 1}};
+  for (const SCase& c : cases) {
+    GXHostSetLatency(c.nLatency);
+    ASSERT_NE(addSkeletalRenderCacheEntry(7, s_packet, 240), nullptr);
+    APIDLLclear(1, 0);  // something for the processor to do
+    APIDLLtoggle();
+    EXPECT_EQ(skeletalRenderCacheEntriesInUse(), c.nLeft);
+    GXHostSetLatency(0);
+    OSSleepTicks(10 * VIHostRetracePeriod());
+    APIDLLtoggle();
+    EXPECT_EQ(skeletalRenderCacheEntriesInUse(), 0);
+  }
+}
+
+struct SModeCase {
+  const char* szTvFormat;
+  const char* szDtv;
+  const char* szScanMode;
+  const char* szProgressive;
+  const char* szAspect;
+  uint32_t nTvMode;
+  int nEfbHeight;
+  int nViWidth;
+  int nViXOrigin;
+};
+
+class CGXModeDeathTest : public ::testing::TestWithParam<SModeCase> {};
+
+// Each mode is chosen at the first init, so each case brings the back end up in a process
+// of its own.
+TEST_P(CGXModeDeathTest, TheVideoModeFollowsTheConsoleSettings) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const SModeCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("tv-format", c.szTvFormat);
+        OSHostSetOption("dtv", c.szDtv);
+        OSHostSetOption("scan-mode", c.szScanMode);
+        OSHostSetOption("progressive", c.szProgressive);
+        OSHostSetOption("aspect-ratio", c.szAspect);
+        OSHostUseManualClock(0);
+        APIDLLinit();
+        VIWaitForRetrace();  // the screen is shown from the next retrace on
+        const GXRenderModeObj* mode = VIHostConfiguredMode();
+        bool ok = mode != nullptr && mode->viTVmode == c.nTvMode && mode->efbHeight == c.nEfbHeight &&
+                  mode->viWidth == c.nViWidth && mode->viXOrigin == c.nViXOrigin && PIXX == 640 && PIXY == 480 &&
+                  EFBY == c.nEfbHeight && CMini3D::wideScreenFlag == (c.szAspect[0] == '1') && !VIIsBlack();
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CGXModeDeathTest,
+    ::testing::Values(SModeCase{"0", "0", "0", "0", "0", VI_NTSC * 4 + VI_INTERLACE, 448, 640, 40},
+                      SModeCase{"0", "1", "2", "1", "0", VI_NTSC * 4 + VI_PROGRESSIVE, 448, 640, 40},
+                      SModeCase{"0", "0", "2", "1", "0", VI_NTSC * 4 + VI_INTERLACE, 448, 640, 40},
+                      SModeCase{"1", "1", "2", "1", "0", VI_PAL * 4 + VI_INTERLACE, 528, 640, 40},
+                      SModeCase{"5", "1", "2", "1", "0", VI_EURGB60 * 4 + VI_PROGRESSIVE, 480, 640, 40},
+                      SModeCase{"5", "0", "0", "0", "0", VI_EURGB60 * 4 + VI_INTERLACE, 448, 640, 48},
+                      SModeCase{"2", "0", "0", "0", "0", VI_MPAL * 4 + VI_INTERLACE, 448, 640, 40},
+                      SModeCase{"0", "0", "0", "0", "1", VI_NTSC * 4 + VI_INTERLACE, 448, 660, 30},
+                      SModeCase{"5", "0", "0", "0", "1", VI_EURGB60 * 4 + VI_INTERLACE, 448, 660, 38}));
+
+TEST(CGXDeviceDeathTest, PresentingWithoutACpuFifoIsFatal) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        OSHostUseManualClock(0);
+        APIDLLinit();
+        GXSetCPUFifo(nullptr);
+        APIDLLtoggle();
+      },
+      "Failed to get CPU fifo!");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// A fixture for the graphics back end's tests: the back end is brought up once per test
+// process on the manual clock; every test starts with fresh records, the clock where the
+// last test left it, a processor without latency and every state to be sent again.
+#pragma once
+
+#include "framework/GameBase.h"
+#include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXDevice.h"
+#include "platform/gx/GXRenderStates.h"
+#include "platform/gx/GXTevProgram.h"
+#include "platform/gx/Texture.h"
+#include "render/Mini3D.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+inline void failOnGXError(const char* message) { ADD_FAILURE() << "GX error: " << message; }
+
+class CGXBackEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static OSTime s_nTime = 0;
+    OSHostUseManualClock(s_nTime);
+    GXHostSetErrorHook(failOnGXError);
+    GXHostSetLatency(0);
+    static bool s_bInitialised = false;
+    if (!s_bInitialised) {
+      APIDLLinit();
+      s_bInitialised = true;
+    }
+    m_bLockTo30Hz = gLockTo30Hz;
+    gLockTo30Hz = false;
+    enableVSync = 1;
+    forceStateChanges = true;
+    multiTextureBlendMode = 0;
+    enableLighting = true;
+    forceZBufferOff = false;
+    omniRadius = 0.0f;
+    setQuickClear(false);
+    for (CVector& light : CMini3D::lightDirection) light = CVector(0, 0, 0);
+    CMini3D::boneCacheID = 0;
+    GXHostResetRecords();
+    s_pnTime = &s_nTime;
+  }
+
+  void TearDown() override {
+    // Let the processor finish whatever a slow test left queued.
+    GXHostSetLatency(0);
+    OSSleepTicks(OS_TIMER_CLOCK);
+    APIDLLfinishDMA();
+    resetTextureStages();
+    *s_pnTime = OSGetTime();
+    gLockTo30Hz = m_bLockTo30Hz;
+    GXHostSetErrorHook(nullptr);
+    OSHostSetClock(nullptr);
+  }
+
+
+ public:
+  // The calls recorded since the records were reset.
+  static std::vector<SGXCallRecord> calls() { return GXHostCurrentFrame().oCalls; }
+  static int count(EGXCall call) { return GXHostCurrentFrame().count(call); }
+
+  // A record with image memory of its own, ready to bind.
+  struct STestTexture {
+    alignas(64) uint8_t aImage[64];
+    CTexture oTexture;
+    STestTexture(int width, int height) {
+      memset(&oTexture, 0, sizeof oTexture);
+      oTexture.m_poImage = aImage;
+      oTexture.m_nWidth = static_cast<uint16_t>(width);
+      oTexture.m_nHeight = static_cast<uint16_t>(height);
+      oTexture.m_nType = 17;
+      oTexture.m_nDataSize = 64;
+    }
+    ~STestTexture() { oTexture.freeObjects(); }
+  };
+
+ private:
+  static inline OSTime* s_pnTime = nullptr;
+  bool m_bLockTo30Hz = true;
+};
