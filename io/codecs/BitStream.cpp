@@ -1,6 +1,6 @@
 #include "io/codecs/BitStream.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/Codec.h"
@@ -15,7 +15,7 @@ const int kHeldLimit = 32;
 }  // namespace
 
 int CBitStream::get(int nBits, CInStream& in) {
-  if (nBits < 1 || nBits > 24) GTFO("CBitStream::get - bad field width %d", nBits);
+  if (nBits < 1 || nBits > 24) CODEC_GTFO("CBitStream::get - bad field width %d", nBits);
   while (m_nCount < nBits) {
     int c = in.getChar();
     if (c < 0) return c;
@@ -46,7 +46,7 @@ int CBitStream::drain(COutStream& out) {
 }
 
 int CBitStream::put(int nBits, uint32_t value, COutStream& out) {
-  if (nBits < 1 || nBits > 32) GTFO("CBitStream::put - bad field width %d", nBits);
+  if (nBits < 1 || nBits > 32) CODEC_GTFO("CBitStream::put - bad field width %d", nBits);
   int result = drain(out);
   if (result == -3) return -3;
   if (result == -1 && m_nCount + nBits >= kHeldLimit) return -1;

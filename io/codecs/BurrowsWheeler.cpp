@@ -1,6 +1,6 @@
 #include "io/codecs/BurrowsWheeler.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/CodecHeap.h"
@@ -30,7 +30,7 @@ CBurrowsWheeler::CBurrowsWheeler()
       m_nPrimaryRow(0) {
   m_poBlock = static_cast<unsigned char*>(codecAlloc(kBurrowsWheelerBlockSize));
   m_poSuffixes = static_cast<int*>(codecAlloc((kBurrowsWheelerBlockSize + 1) * static_cast<int>(sizeof(int))));
-  if (!m_poBlock || !m_poSuffixes) GTFO("Out of memory!");
+  if (!m_poBlock || !m_poSuffixes) CODEC_GTFO("Out of memory!");
 }
 
 CBurrowsWheeler::~CBurrowsWheeler() {

@@ -1,6 +1,6 @@
 #include "io/codecs/CheesyCipher.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 
@@ -47,7 +47,7 @@ int CCheesyCipher::convertData(CInStream& in, COutStream& out) {
     int output;
     if (m_nMode == kCipherEncipher) output = s_tables.acScramble[(m_nState + c) & 0xFF];
     else if (m_nMode == kCipherDecipher) output = (s_tables.acUnscramble[c] - m_nState) & 0xFF;
-    else GTFO("Invalid mode.");
+    else CODEC_GTFO("Invalid mode.");
     int result = out.putChar(static_cast<unsigned char>(output));
     if (result == 0) continue;
     m_nState = previous;

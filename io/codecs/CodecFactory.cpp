@@ -1,6 +1,6 @@
 #include "io/codecs/CodecFactory.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/codecs/AsciiArmor.h"
 #include "io/codecs/AsciiUnarmor.h"
 #include "io/codecs/BurrowsWheeler.h"
@@ -81,15 +81,15 @@ CCodec* createCodec(ECodec codec, bool bEncoder) {
       if (bEncoder) return codecNew<CHuffmanCompress>();
       return codecNew<CHuffmanDecompress>();
     default:
-      GTFO("Invalid codec type specified for getCodec");
+      CODEC_GTFO("Invalid codec type specified for getCodec");
   }
 }
 
 CCodec* getCodec(ECodec codec, bool bEncoder) {
   CCodec* result = createCodec(codec, bEncoder);
   if (!result) {
-    if (codec == kCodecCheesyCipher) GTFO("Out of memory allocating cheesy cipher");
-    GTFO("Out of memory allocating codec");
+    if (codec == kCodecCheesyCipher) CODEC_GTFO("Out of memory allocating cheesy cipher");
+    CODEC_GTFO("Out of memory allocating codec");
   }
   // These are usable from creation: the pipe empty, the decoders with their tables set.
   if (codec == kCodecPipe || codec == kCodecMoveToFront || (codec == kCodecDBC && !bEncoder)) result->start();
@@ -121,7 +121,7 @@ CCodec* createCompressor(ECompressionType type, bool bEncoder) {
     case kCompressionBZipFibonacci:
       return createChain(bEncoder, 5, bEncoder ? s_bzipFibonacci : s_bzipFibonacciBack);
     default:
-      GTFO("Invalid compression type specified for getCompressor");
+      CODEC_GTFO("Invalid compression type specified for getCompressor");
   }
 }
 
@@ -129,8 +129,8 @@ CCodec* getCompressor(ECompressionType type, bool bEncoder) {
   CCodec* result = createCompressor(type, bEncoder);
   if (!result) {
     if (type == kCompressionRLE2 || type == kCompressionRLE4 || type >= kCompressionBZipHuffman)
-      GTFO("Out of codec memory");
-    GTFO("Out of memory allocating codec");
+      CODEC_GTFO("Out of codec memory");
+    CODEC_GTFO("Out of memory allocating codec");
   }
   if (type == kCompressionDBC && !bEncoder) result->start();
   return result;

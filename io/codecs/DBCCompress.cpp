@@ -1,6 +1,6 @@
 #include "io/codecs/DBCCompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/MemoryStream.h"
 #include "io/OutStream.h"
@@ -29,7 +29,7 @@ CDBCCompress::CDBCCompress(int blockSize)
     m_apoOutputs[type] = static_cast<unsigned char*>(codecAlloc(blockSize + kDBCHeaderSize));
     bAll = m_apoCandidates[type] && m_apoOutputs[type];
   }
-  if (!bAll) GTFO("CDBCCompress - out of memory");
+  if (!bAll) CODEC_GTFO("CDBCCompress - out of memory");
 }
 
 CDBCCompress::~CDBCCompress() {
@@ -65,7 +65,7 @@ void CDBCCompress::encodeBlock(int n) {
       bestSize = size;
     }
   }
-  if (best < 0) GTFO("Hell froze");
+  if (best < 0) CODEC_GTFO("Hell froze");
   unsigned char* record = m_apoOutputs[best];
   putLittleEndian(record, best);
   putLittleEndian(record + 4, bestSize - kDBCHeaderSize);

@@ -1,6 +1,6 @@
 #include "io/codecs/DBCDecompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/CodecFactory.h"
@@ -194,7 +194,7 @@ int CDBCDecompress::convertBufferToBuffer(const void* source, int& length, void*
     length -= kDBCHeaderSize + payloadSize;
     out += decodedSize;
     room -= decodedSize;
-    if (room < 0) GTFO("CDBCDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+    if (room < 0) CODEC_GTFO("CDBCDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   }
   releaseCodec(decoder);
   return result;

@@ -1,6 +1,6 @@
 #include "io/codecs/FiboCompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 
@@ -33,7 +33,7 @@ int CFiboCompress::convertData(CInStream& in, COutStream& out) {
     int result = m_oBits.put(length, code, out);
     if (result == -1) return kCodecFull;
     if (result == -3) return kCodecFailed;
-    if (in.getChar() != c) GTFO("Hell froze - peek and getChar returned different values");
+    if (in.getChar() != c) CODEC_GTFO("Hell froze - peek and getChar returned different values");
     if (result == -2) return kCodecFull;
   }
 }

@@ -1,6 +1,6 @@
 #include "io/codecs/FiboDecompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/FiboCompress.h"
@@ -92,7 +92,7 @@ int CFiboDecompress::convertBufferToBuffer(const void* source, int& length, void
     }
   }
   room -= written;
-  if (room < 0) GTFO("CFiboDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+  if (room < 0) CODEC_GTFO("CFiboDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   length -= bitPos >> 3;
   return result;
 }

@@ -1,6 +1,6 @@
 #include "io/codecs/HuffmanDecompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 
@@ -125,7 +125,7 @@ int CHuffmanDecompress::convertBufferToBuffer(const void* source, int& length, v
     }
   }
   room -= written;
-  if (room < 0) GTFO("CHuffmanDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+  if (room < 0) CODEC_GTFO("CHuffmanDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   length -= bitPos >> 3;
   return result;
 }

@@ -1,6 +1,6 @@
 #include "io/codecs/InStreamPipe.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/MemoryStream.h"
 #include "io/codecs/Codec.h"
 #include "io/codecs/CodecFactory.h"
@@ -21,7 +21,7 @@ void CInStreamPipe::open(CCodec* codec, CInStream* source, int bOwns, int buffer
   m_bOwns = bOwns;
   m_nBufferSize = bufferSize;
   m_poBuffer = static_cast<unsigned char*>(codecAlloc(bufferSize));
-  if (!m_poBuffer) GTFO("CInStreamPipe::open - out of memory for %d byte buffer", bufferSize);
+  if (!m_poBuffer) CODEC_GTFO("CInStreamPipe::open - out of memory for %d byte buffer", bufferSize);
   resetReading();
   if (m_poCodec) m_poCodec->start();
 }
@@ -54,10 +54,10 @@ int CInStreamPipe::refill() {
   if (m_bFinished) return -1;
   COutStreamMemory out(m_poBuffer, m_nBufferSize);
   int result = m_poCodec->convertData(*m_poSource, out);
-  if (result == kCodecFailed) GTFO("Codec failure in CInStreamPipe");
+  if (result == kCodecFailed) CODEC_GTFO("Codec failure in CInStreamPipe");
   if (result == kCodecDone) {
     result = m_poCodec->end(out);
-    if (result == kCodecFailed) GTFO("Codec failure in CInStreamPipe");
+    if (result == kCodecFailed) CODEC_GTFO("Codec failure in CInStreamPipe");
     if (result == kCodecDone) m_bFinished = true;
   }
   m_nFill = out.tell();
@@ -124,7 +124,7 @@ int CInStreamPipe::seek(int offset, int origin) {
   } else if (origin == 1) {
     target = m_nLogicalPosition + offset;
   } else if (origin == 2) {
-    if (m_nLogicalLength < 0) GTFO("Tried to SEEK_END on a CInStreamPipe without giving it the logical file size");
+    if (m_nLogicalLength < 0) CODEC_GTFO("Tried to SEEK_END on a CInStreamPipe without giving it the logical file size");
     target = m_nLogicalLength + offset;
   } else {
     return 0;

@@ -1,6 +1,6 @@
 #include "io/codecs/LZWDecompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 
@@ -80,7 +80,7 @@ int CLZWDecompress::convertBufferToBuffer(const void* source, int& length, void*
     }
     addAfter(code, firstByte);
   }
-  if (room < 0) GTFO("CLZWDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+  if (room < 0) CODEC_GTFO("CLZWDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   length -= bitPos >> 3;
   m_nBitsUsed = bitPos & 7;
   return result;

@@ -1,6 +1,6 @@
 #include "io/codecs/LZWDictionary.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/BitStream.h"
@@ -20,11 +20,11 @@ CLZWDictionary::~CLZWDictionary() {
 void CLZWDictionary::init() {
   if (!m_poEntries) {
     m_poEntries = static_cast<SLZWEntry*>(codecAlloc(m_nCapacity * static_cast<int>(sizeof(SLZWEntry))));
-    if (!m_poEntries) GTFO("CLZWDictionary::init - out of memory");
+    if (!m_poEntries) CODEC_GTFO("CLZWDictionary::init - out of memory");
   }
   if (m_bExpands && !m_poSpelling) {
     m_poSpelling = static_cast<unsigned char*>(codecAlloc(m_nCapacity));
-    if (!m_poSpelling) GTFO("CLZWDictionary::init - out of memory");
+    if (!m_poSpelling) CODEC_GTFO("CLZWDictionary::init - out of memory");
   }
   reset();
 }

@@ -1,6 +1,6 @@
 #include "io/codecs/PipeCodec.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/MemoryStream.h"
 #include "io/OutStream.h"
@@ -33,15 +33,15 @@ void CPipeCodec::setCodecs(int count, ...) {
   dismantle();
   if (count <= 0) return;
   m_apoStages = static_cast<CCodec**>(codecAlloc(count * static_cast<int>(sizeof(CCodec*))));
-  if (!m_apoStages) GTFO("Out of codec memory");
+  if (!m_apoStages) CODEC_GTFO("Out of codec memory");
   std::memset(m_apoStages, 0, count * sizeof(CCodec*));
   if (count >= 2) {
     m_apoBuffers = static_cast<unsigned char**>(codecAlloc((count - 1) * static_cast<int>(sizeof(unsigned char*))));
     m_anFill = static_cast<int*>(codecAlloc((count - 1) * static_cast<int>(sizeof(int))));
-    if (!m_apoBuffers || !m_anFill) GTFO("Out of codec memory");
+    if (!m_apoBuffers || !m_anFill) CODEC_GTFO("Out of codec memory");
     for (int i = 0; i < count - 1; ++i) {
       m_apoBuffers[i] = static_cast<unsigned char*>(codecAlloc(kPipeBufferSize));
-      if (!m_apoBuffers[i]) GTFO("Out of codec memory");
+      if (!m_apoBuffers[i]) CODEC_GTFO("Out of codec memory");
       m_anFill[i] = 0;
     }
   }
@@ -52,7 +52,7 @@ void CPipeCodec::setCodecs(int count, ...) {
     int codec = va_arg(args, int);
     int bEncoder = va_arg(args, int);
     m_apoStages[stage] = createCodec(static_cast<ECodec>(codec), bEncoder != 0);
-    if (!m_apoStages[stage]) GTFO("Error allocating codec type %d", codec);
+    if (!m_apoStages[stage]) CODEC_GTFO("Error allocating codec type %d", codec);
   }
   va_end(args);
 }
@@ -121,7 +121,7 @@ int CPipeCodec::pipeData(COutStream& out, bool bFinal) {
       if (result != kCodecDone) return result;
     }
   }
-  if (bFinal && m_nEnded < m_nStages) GTFO("Weirdness in piped decompression");
+  if (bFinal && m_nEnded < m_nStages) CODEC_GTFO("Weirdness in piped decompression");
   return kCodecDone;
 }
 

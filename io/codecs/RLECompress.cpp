@@ -1,6 +1,6 @@
 #include "io/codecs/RLECompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/CodecHeap.h"
@@ -10,7 +10,7 @@
 CRLECompress::CRLECompress(int elementSize)
     : m_nElementSize(elementSize), m_poBuffer(nullptr), m_nBytes(0), m_bRun(false), m_nPacketSent(0), m_bPartPending(false) {
   m_poBuffer = static_cast<unsigned char*>(codecAlloc(kRLEMaxElements * elementSize));
-  if (!m_poBuffer) GTFO("Out of memory!");
+  if (!m_poBuffer) CODEC_GTFO("Out of memory!");
 }
 
 CRLECompress::~CRLECompress() { codecFree(m_poBuffer); }

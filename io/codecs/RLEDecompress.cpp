@@ -1,6 +1,6 @@
 #include "io/codecs/RLEDecompress.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/CodecHeap.h"
@@ -11,7 +11,7 @@ CRLEDecompress::CRLEDecompress(int elementSize)
     : m_nElementSize(elementSize), m_poElement(nullptr), m_nOwed(0), m_bRun(false), m_bPresent(false),
       m_nGot(0), m_nWritten(0) {
   m_poElement = static_cast<unsigned char*>(codecAlloc(elementSize));
-  if (!m_poElement) GTFO("Out of memory");
+  if (!m_poElement) CODEC_GTFO("Out of memory");
 }
 
 CRLEDecompress::~CRLEDecompress() { codecFree(m_poElement); }
@@ -98,6 +98,6 @@ int CRLEDecompress::convertBufferToBuffer(const void* source, int& length, void*
     length -= 1 + payload;
     outBytes += size;
     room -= size;
-    if (room < 0) GTFO("CRLEDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
+    if (room < 0) CODEC_GTFO("CRLEDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   }
 }

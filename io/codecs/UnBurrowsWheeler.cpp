@@ -1,6 +1,6 @@
 #include "io/codecs/UnBurrowsWheeler.h"
 
-#include "core/Fatal.h"
+#include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/codecs/BurrowsWheeler.h"
@@ -26,7 +26,7 @@ CUnBurrowsWheeler::CUnBurrowsWheeler()
       m_anCount(), m_anStart(), m_bReady(false), m_nWritten(0), m_nRow(0), m_nFirstRow(-1), m_nPrimaryRow(-1) {
   m_poLastColumn = static_cast<unsigned char*>(codecAlloc(kMaxRecordLength));
   m_poSuccessors = static_cast<int*>(codecAlloc(kMaxRecordLength * static_cast<int>(sizeof(int))));
-  if (!m_poLastColumn || !m_poSuccessors) GTFO("Out of memory");
+  if (!m_poLastColumn || !m_poSuccessors) CODEC_GTFO("Out of memory");
 }
 
 CUnBurrowsWheeler::~CUnBurrowsWheeler() {

@@ -28,7 +28,7 @@ TEST(CodecFactory, MakesEveryNumberAndStopsOnOthers) {
     for (bool bEncoder : {true, false}) releaseCodec(getCompressor(static_cast<ECompressionType>(type), bEncoder));
   EXPECT_EQ(codecHeapUsedBytes(), heapBefore);
   releaseCodec(nullptr);
-  EXPECT_DEATH(getCodec(static_cast<ECodec>(11), false), "Invalid codec type specified for getCodec");
+  EXPECT_DEATH(getCodec(static_cast<ECodec>(11), false), "Invalid codec type specified for getCodec(.|\n)*File: codec");
   EXPECT_DEATH(getCompressor(static_cast<ECompressionType>(11), true),
                "Invalid compression type specified for getCompressor");
   EXPECT_STREQ(compressorNames[kCompressionBZipFibonacci], "BZip-Fibonacci");
