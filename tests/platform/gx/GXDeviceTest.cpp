@@ -1,6 +1,10 @@
 #include "GXTestSupport.h"
 
 #include "platform/gx/SkinnedVertexCache.h"
+#include "render/View.h"
+
+#include <cstdio>
+#include <string>
 
 #include <unistd.h>
 
@@ -270,6 +274,60 @@ TEST(CGXDeviceDeathTest, PresentingWithoutACpuFifoIsFatal) {
         APIDLLtoggle();
       },
       "Failed to get CPU fifo!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CGXDeviceTest, TheViewBecomesPositionMatrixZeroWithItsDepthAxisTurned) {
+  CView view;
+  const float w[4][4] = {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {5, 6, 7, 1}};
+  memcpy(view.m_oWorldToView.m, w, sizeof w);
+  directionalLightsChanged = 0;
+  EXPECT_EQ(APIDLLsetTransform(&view), 1);
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(posMatrix[0][j][i], (j == 2 ? -1.0f : 1.0f) * w[i][j]) << j << i;
+  }
+  // A rotation: its inverse transpose is itself.
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(nrmMatrix[0][j][i], posMatrix[0][j][i]);
+  }
+  EXPECT_EQ(directionalLightsChanged, 0xFu);  // lights 0 to 3; light 4 keeps its direction
+  EXPECT_TRUE(reloadMatrices);
+  CView identityView;
+  identityView.m_oWorldToView.identity();
+  APIDLLsetTransform(&identityView);
+  for (int i = 0; i < 4; ++i) posMatrix[0][2][i] = i == 2 ? 1.0f : 0.0f;  // back to identity
+  for (int i = 0; i < 4; ++i) nrmMatrix[0][2][i] = i == 2 ? 1.0f : 0.0f;
+}
+
+TEST(CGXDeviceDeathTest, TheTraceOptionWritesOneLinePerPresentedFrame) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  std::string path = ::testing::TempDir() + "gx_device_trace.txt";
+  remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("gx-trace", path.c_str());
+        OSHostUseManualClock(0);
+        APIDLLinit();  // presents two cleared frames
+        APIDLLclear(1, 0);
+        APIDLLtoggle();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  FILE* trace = fopen(path.c_str(), "r");
+  ASSERT_NE(trace, nullptr);
+  char line[1024];
+  std::vector<std::string> lines;
+  while (fgets(line, sizeof line, trace)) lines.push_back(line);
+  fclose(trace);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("frame 0: ", 0), 0u);
+  EXPECT_NE(lines[0].find("copy clear"), std::string::npos);  // the start-up frames clear by the copy
+  EXPECT_NE(lines[2].find("1 draws (0 display lists), 4 vertices, copy keep, 0 errors"), std::string::npos)
+      << lines[2];
+  remove(path.c_str());
 }
 
 }  // namespace
