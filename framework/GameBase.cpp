@@ -1,6 +1,6 @@
 #include "framework/GameBase.h"
 
-#include "actors/Actor.h"
+#include "game/actors/Actor.h"
 #include "core/CString.h"
 #include "entity/EntityHandleBase.h"
 

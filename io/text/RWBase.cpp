@@ -1,6 +1,6 @@
 #include "io/text/RWBase.h"
 
-#include "actors/Actor.h"
+#include "game/actors/Actor.h"
 #include "anim/DeformableModelInstance.h"
 #include "core/CString.h"
 #include "core/String.h"

@@ -1,6 +1,6 @@
 // The text form of every typed value, both ways, as one table each: numbers in "%g" form,
 // negative zero, angles in degrees, the limits, and what non-finite values become.
-#include "actors/Actor.h"
+#include "game/actors/Actor.h"
 #include "anim/DeformableModelInstance.h"
 #include "core/String.h"
 #include "core/TextDepotTag.h"
