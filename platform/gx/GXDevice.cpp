@@ -343,6 +343,7 @@ int APIDLLkill() {
   VISetBlack(1);
   VIFlush();
   VIWaitForRetrace();
+  APIDLLresetTextureCache();
   killSkeletalRenderCache();
   return 1;
 }

@@ -2,7 +2,9 @@
 
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "io/InStream.h"
 #include "platform/gx/GXBackEnd.h"
+#include "render/APITexture.h"
 
 #include <cstring>
 
@@ -132,4 +134,208 @@ int APIDLLsetTextureTransform(const float* matrix, int slot) {
   }
   reloadMatrices = true;
   return 1;
+}
+
+// Records ---------------------------------------------------------------------------------
+
+CTexture textureList[kNumTextureRecords];
+
+namespace {
+
+bool isPowerOfTwoUpTo1024(int n) { return n > 0 && n <= 1024 && (n & (n - 1)) == 0; }
+
+// Bytes of the largest level and of the palette, or false for a type records cannot have.
+bool sizesOfType(int type, int width, int height, int* base, int* palette) {
+  int texels = width * height;
+  *palette = 0;
+  switch (type) {
+    case 1: case 8: case 18: case 19: *base = texels; *palette = 512; return true;
+    case 42: *base = texels / 2; *palette = 32; return true;
+    case 2: case 3: case 17: *base = texels * 4; return true;
+    case 11: *base = texels / 2; return true;
+    case 53: *base = texels * 24; return true;
+    case 56: *base = texels; return true;
+    case 59: *base = texels * 2; return true;
+    default: return false;
+  }
+}
+
+bool uploadable(int type) {
+  switch (type) {
+    case 3: case 11: case 17: case 18: case 19: case 42: case 53: case 56: case 59: return true;
+    default: return false;
+  }
+}
+
+// Forgets every stage and map that points at the record, so that it is bound again.
+void forgetBindings(const CTexture* texture) {
+  for (CTexture*& wanted : desiredTexture) {
+    if (wanted == texture) wanted = nullptr;
+  }
+  for (CTexture*& bound : lastTexture) {
+    if (bound == texture) bound = nullptr;
+  }
+}
+
+void forgetMapBindings(const CTexture* texture) {
+  for (CTexture*& bound : lastTexture) {
+    if (bound == texture) bound = nullptr;
+  }
+}
+
+CTexture* record(int handle) {
+  return handle >= 0 && handle < kNumTextureRecords ? &textureList[handle] : nullptr;
+}
+
+// Texel bytes of an optimized payload: every level, halves rounded down per level for the
+// 4-bit formats. 0 for a type that has no such payload.
+int optimizedTexelBytes(int type, int width, int height, int mipCount) {
+  int total = 0;
+  for (int level = 0; level <= mipCount; ++level) {
+    int texels = (width >> level) * (height >> level);
+    switch (type) {
+      case 17: total += texels * 4; break;
+      case 56: case 18: case 19: total += texels; break;
+      case 59: total += texels * 2; break;
+      case 11: case 42: total += texels / 2; break;
+      default: return 0;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+void CTexture::release() {
+  if (m_bOwnsMemory) {
+    ourFree(m_poImage);
+    ourFree(m_poPalette);
+  }
+  freeObjects();
+  forgetBindings(this);
+  memset(this, 0, sizeof *this);
+}
+
+void CTexture::allocate(const SAPITextureFormat& format, int noAllocation) {
+  if (!isPowerOfTwoUpTo1024(format.m_nWidth) || !isPowerOfTwoUpTo1024(format.m_nHeight)) {
+    GTFO("CTexture::allocate - invalid texture size %dx%d!", format.m_nWidth, format.m_nHeight);
+  }
+  release();
+  m_nWidth = static_cast<uint16_t>(format.m_nWidth);
+  m_nHeight = static_cast<uint16_t>(format.m_nHeight);
+  m_nType = format.m_nType;
+  m_nMipCount = static_cast<uint16_t>(format.m_nType == 53 || format.m_nMipCount < 0 ? 0 : format.m_nMipCount);
+  m_bOwnsMemory = 1;
+  int base = 0;
+  int palette = 0;
+  if (!sizesOfType(m_nType, m_nWidth, m_nHeight, &base, &palette)) {
+    GTFO("APIDLLallocateTexture : Unsupported texture format %d!", format.m_nType);
+  }
+  int size = base;
+  for (int level = 1; level <= m_nMipCount; ++level) size += base >> (2 * level);
+  m_nDataSize = (size + 31) & ~31;
+  m_nPaletteSize = palette;
+  if (noAllocation) return;
+  if (m_nDataSize == 0) GTFO("WHY am I allocating a zero-size texture?");
+  m_poImage = ourMemAlign2(64, m_nDataSize);
+  if (m_poImage == nullptr) GTFO("Out of texture heap space");
+  if (m_nPaletteSize > 0) {
+    m_poPalette = ourMemAlign2(64, m_nPaletteSize);
+    if (m_poPalette == nullptr) GTFO("Out of texture heap space");
+  }
+}
+
+void CTexture::upload(const void* image, const void* palette) {
+  if (image == nullptr) GTFO("CTexture::upload - no texture data!");
+  if (m_poImage == nullptr) GTFO("CTexture::upload - no texture memory allocated!");
+  if (!uploadable(m_nType)) GTFO("Invalid texture type.");
+  if (m_nType == 53) return;
+  if (image != m_poImage) memcpy(m_poImage, image, m_nDataSize);
+  if (m_poPalette != nullptr && palette != nullptr && palette != m_poPalette) {
+    memcpy(m_poPalette, palette, m_nPaletteSize);
+  }
+  forgetBindings(this);
+}
+
+int APIDLLallocateTexture(const SAPITextureFormat* format, int noAllocation) {
+  for (int handle = 1; handle < kNumTextureRecords; ++handle) {
+    if (textureList[handle].m_nDataSize != 0) continue;
+    textureList[handle].allocate(*format, noAllocation);
+    return handle;
+  }
+  GTFO("You need to increase the size of texture cache.");
+}
+
+int APIDLLregisterTexture(int handle, uint8_t* data) {
+  CTexture* texture = record(handle);
+  if (texture == nullptr || data == nullptr) return 0;
+  int type = texture->m_nType;
+  if (type == 18 || type == 19) {
+    texture->m_poPalette = data;
+    texture->m_poImage = data + 512;
+  } else if (type == 42) {
+    texture->m_poPalette = data;
+    texture->m_poImage = data + 32;
+  } else {
+    texture->m_poImage = data;
+  }
+  texture->m_bOwnsMemory = 0;
+  forgetBindings(texture);
+  return 1;
+}
+
+int APIDLLunregisterTexture(int handle) {
+  CTexture* texture = record(handle);
+  if (texture == nullptr) return 0;
+  texture->m_poImage = nullptr;
+  texture->m_poPalette = nullptr;
+  texture->freeObjects();
+  forgetMapBindings(texture);
+  return 0;
+}
+
+int APIDLLuploadTexture(int handle, const SAPITexture* texture) {
+  CTexture* target = record(handle);
+  if (target != nullptr && texture != nullptr) target->upload(texture->m_poImage, texture->m_poPalette);
+  return 0;
+}
+
+int APIDLLfreeTexture(int handle) {
+  CTexture* texture = record(handle);
+  if (texture == nullptr) return 0;
+  texture->release();
+  return 1;
+}
+
+int APIDLLresetTextureCache() {
+  for (CTexture& texture : textureList) texture.release();
+  memset(desiredTexture, 0, sizeof desiredTexture);
+  memset(lastTexture, 0, sizeof lastTexture);
+  return 1;
+}
+
+int APIDLLselectTexture(int handle, int stage) {
+  CTexture* texture = record(handle);
+  if (texture == nullptr || !stageHasMap(stage)) return 0;
+  desiredTexture[stage] = texture;
+  return 1;
+}
+
+void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type) {
+  CTexture* target = record(handle);
+  if (target == nullptr || texture == nullptr) return;
+  const SAPITextureFormat& format = texture->m_oFormat;
+  int texels = optimizedTexelBytes(type, format.m_nWidth, format.m_nHeight, format.m_nMipCount);
+  if (texels == 0) return;
+  int paletteBytes = type == 18 || type == 19 ? 512 : type == 42 ? 32 : 0;
+  int payload = paletteBytes + texels;
+  // The upload copies the record's whole data size: the buffer holds at least that, so a
+  // payload smaller than the record never lets it read past the buffer.
+  int size = paletteBytes + (target->m_nDataSize > texels ? target->m_nDataSize : texels);
+  uint8_t* buffer = static_cast<uint8_t*>(ourMemAlign2(64, size));
+  if (buffer == nullptr) GTFO("loadOptimizedTextureGC::loadOptimized - Out of memory");
+  memset(buffer, 0, size);
+  if (stream.read(buffer, payload) != payload) GTFO("Unable to read optimized texture.");
+  target->upload(buffer + paletteBytes, paletteBytes > 0 ? buffer : nullptr);
+  ourFree(buffer);
 }

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+class CInStream;
+struct SAPITexture;
+struct SAPITextureFormat;
+
 class CTexture {
  public:
   void* m_poImage;          // all mip levels, largest first, 64-byte aligned
@@ -21,12 +25,26 @@ class CTexture {
   int m_nDataSize;          // 0 marks a free record
   int m_nPaletteSize;
 
+  // Takes the format's size, type and mip count and, unless noAllocation, image and
+  // palette memory of its own (second bank). Fatal: a size that is not a power of two up
+  // to 1024, an unknown type, no data or no memory.
+  void allocate(const SAPITextureFormat& format, int noAllocation);
+  // Copies the image (and palette) into the record unless they are its own memory; the
+  // record is bound again on its next draw. Fatal: no data, no memory, a type that cannot
+  // be uploaded.
+  void upload(const void* image, const void* palette);
+  // Frees what the record owns and its processor objects, and makes it free.
+  void release();
+
   // Binds the record on a texture map: makes its processor objects when it has none (out
   // of memory is fatal), loads its palette into the palette slot, sets the wrap modes.
   void load(int map, int paletteSlot, int wrapS, int wrapT);
   // Gives back the processor objects (the record keeps its texels).
   void freeObjects();
 };
+
+const int kNumTextureRecords = 768;
+extern CTexture textureList[kNumTextureRecords];
 
 // The processor format of a texture type, or -1 for a type the back end does not know.
 int textureFormatOfType(int type);
@@ -41,3 +59,15 @@ void APIDLLdisableTextureStage(int stage);
 void APIDLLinvalidateTextureStage(int stage);
 // Copies a 2 by 4 matrix into a slot; null resets the slot (all three when slot < 0).
 int APIDLLsetTextureTransform(const float* matrix, int slot);
+
+// Texture record entries of the back end. Handles index textureList; 0 is never handed out.
+int APIDLLallocateTexture(const SAPITextureFormat* format, int noAllocation);
+int APIDLLregisterTexture(int handle, uint8_t* data);
+int APIDLLunregisterTexture(int handle);
+int APIDLLuploadTexture(int handle, const SAPITexture* texture);
+int APIDLLfreeTexture(int handle);
+int APIDLLresetTextureCache();
+int APIDLLselectTexture(int handle, int stage);
+// Reads a ready-to-use payload (palette first for palette types) into an allocated record.
+// Fatal: no memory, or a stream that ends before the payload does.
+void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type);

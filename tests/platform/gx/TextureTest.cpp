@@ -1,0 +1,194 @@
+#include "GXTestSupport.h"
+
+#include "io/MemoryStream.h"
+#include "render/APITexture.h"
+
+namespace {
+
+class CTextureTest : public CGXBackEndTest {
+ protected:
+  void TearDown() override {
+    APIDLLresetTextureCache();
+    CGXBackEndTest::TearDown();
+  }
+};
+
+struct SSizeCase {
+  int nType, nWidth, nHeight, nMips;
+  int nDataSize, nPaletteSize, nMipCount;
+};
+
+TEST_F(CTextureTest, DataSizeCoversEveryMipLevelRoundedTo32Bytes) {
+  const SSizeCase cases[] = {
+      {17, 512, 256, 3, 696320, 0, 3},  // 512 x 256 x 4 x (1 + 1/4 + 1/16 + 1/64)
+      {18, 64, 64, 0, 4096, 512, 0},   {19, 16, 16, 1, 320, 512, 1}, {42, 8, 8, 0, 32, 32, 0},
+      {11, 4, 4, 2, 32, 0, 2},         {53, 16, 16, 5, 6144, 0, 0},  {56, 32, 32, 1, 1280, 0, 1},
+      {59, 8, 8, 0, 128, 0, 0},        {2, 1, 1, 0, 32, 0, 0},
+  };
+  for (const SSizeCase& c : cases) {
+    SCOPED_TRACE(c.nType);
+    SAPITextureFormat format{c.nType, c.nWidth, c.nHeight, c.nMips};
+    int handle = APIDLLallocateTexture(&format, 0);
+    ASSERT_GE(handle, 1);
+    const CTexture& texture = textureList[handle];
+    EXPECT_EQ(texture.m_nDataSize, c.nDataSize);
+    EXPECT_EQ(texture.m_nPaletteSize, c.nPaletteSize);
+    EXPECT_EQ(texture.m_nMipCount, c.nMips == 5 && c.nType == 53 ? 0 : c.nMipCount);
+    EXPECT_NE(texture.m_poImage, nullptr);
+    EXPECT_EQ(texture.m_poPalette != nullptr, c.nPaletteSize > 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(texture.m_poImage) % 64, 0u);
+    EXPECT_EQ(APIDLLfreeTexture(handle), 1);
+    EXPECT_EQ(textureList[handle].m_nDataSize, 0);
+  }
+}
+
+TEST_F(CTextureTest, HandlesStartAtOneAndAreReusedAfterAFree) {
+  SAPITextureFormat format{17, 8, 8, 0};
+  int first = APIDLLallocateTexture(&format, 0);
+  int second = APIDLLallocateTexture(&format, 0);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  APIDLLfreeTexture(first);
+  EXPECT_EQ(APIDLLallocateTexture(&format, 0), 1);
+  EXPECT_EQ(APIDLLfreeTexture(768), 0);
+  EXPECT_EQ(APIDLLfreeTexture(-1), 0);
+}
+
+TEST_F(CTextureTest, RegisteringPointsTheRecordAtCallerMemory) {
+  alignas(64) static uint8_t memory[512 + 64];
+  memset(memory, 0x5A, sizeof memory);
+  SAPITextureFormat format{18, 8, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 1);
+  EXPECT_EQ(textureList[handle].m_poImage, nullptr);
+  EXPECT_EQ(APIDLLregisterTexture(handle, memory), 1);
+  EXPECT_EQ(textureList[handle].m_poPalette, memory);
+  EXPECT_EQ(textureList[handle].m_poImage, memory + 512);
+  EXPECT_EQ(textureList[handle].m_bOwnsMemory, 0);
+  EXPECT_EQ(APIDLLunregisterTexture(handle), 0);
+  EXPECT_EQ(textureList[handle].m_poImage, nullptr);
+  EXPECT_NE(textureList[handle].m_nDataSize, 0);  // still allocated
+  EXPECT_EQ(memory[0], 0x5A);
+  EXPECT_EQ(memory[sizeof memory - 1], 0x5A);
+}
+
+TEST_F(CTextureTest, SelectingRefusesStagesWithoutAMapAndBadHandles) {
+  SAPITextureFormat format{17, 8, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 0);
+  struct SCase {
+    int nHandle, nStage, nResult;
+  };
+  const SCase cases[] = {{handle, 0, 1}, {handle, 2, 0}, {handle, 40, 0}, {handle, -1, 0}, {768, 0, 0}};
+  for (const SCase& c : cases) {
+    desiredTexture[0] = nullptr;
+    desiredTexture[2] = nullptr;
+    EXPECT_EQ(APIDLLselectTexture(c.nHandle, c.nStage), c.nResult) << c.nHandle << " " << c.nStage;
+    if (c.nResult == 1) {
+      EXPECT_EQ(desiredTexture[c.nStage], &textureList[handle]);
+    } else {
+      EXPECT_EQ(desiredTexture[0], nullptr);
+      EXPECT_EQ(desiredTexture[2], nullptr);
+    }
+  }
+}
+
+TEST_F(CTextureTest, AnUploadedTextureIsBoundAgainOnTheNextDraw) {
+  SAPITextureFormat format{17, 8, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 0);
+  alignas(64) static uint8_t texels[256];
+  memset(texels, 7, sizeof texels);
+  SAPITexture upload{format, texels, nullptr};
+  APIDLLuploadTexture(handle, &upload);
+  EXPECT_EQ(static_cast<uint8_t*>(textureList[handle].m_poImage)[255], 7);
+  APIDLLselectTexture(handle, 0);
+  setRenderStates(0xC0, kWiiVertexLit, nullptr);
+  GXHostResetRecords();
+  setRenderStates(0xC0, kWiiVertexLit, nullptr);
+  EXPECT_EQ(count(kGXCallLoadTexObj), 0);
+  APIDLLuploadTexture(handle, &upload);
+  APIDLLselectTexture(handle, 0);
+  setRenderStates(0xC0, kWiiVertexLit, nullptr);
+  EXPECT_EQ(count(kGXCallLoadTexObj), 1);
+}
+
+TEST_F(CTextureTest, ACubeMapIsNeverUploaded) {
+  SAPITextureFormat format{53, 8, 8, 3};
+  int handle = APIDLLallocateTexture(&format, 0);
+  static uint8_t source[8 * 8 * 24];
+  memset(source, 9, sizeof source);
+  memset(textureList[handle].m_poImage, 0, textureList[handle].m_nDataSize);
+  SAPITexture upload{format, source, nullptr};
+  APIDLLuploadTexture(handle, &upload);
+  EXPECT_EQ(static_cast<uint8_t*>(textureList[handle].m_poImage)[0], 0);
+}
+
+TEST_F(CTextureTest, AnOptimizedPayloadIsReadWholeIntoTheRecord) {
+  SAPITextureFormat format{18, 8, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 0);
+  std::vector<uint8_t> payload(512 + 64);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
+  CInStreamMemory stream(payload.data(), static_cast<int>(payload.size()));
+  SAPITexture texture{format, nullptr, nullptr};
+  loadOptimizedTextureGC(handle, &texture, stream, 18);
+  EXPECT_EQ(memcmp(textureList[handle].m_poPalette, payload.data(), 512), 0);
+  EXPECT_EQ(memcmp(textureList[handle].m_poImage, payload.data() + 512, 64), 0);
+}
+
+struct SFatalCase {
+  const char* szName;
+  void (*poRun)();
+  const char* szMessage;
+};
+
+class CTextureDeathTest : public ::testing::TestWithParam<SFatalCase> {};
+
+TEST_P(CTextureDeathTest, RefusedLoudly) { EXPECT_DEATH(GetParam().poRun(), GetParam().szMessage); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fatal, CTextureDeathTest,
+    ::testing::Values(
+        SFatalCase{"tall", [] { SAPITextureFormat f{17, 1024, 2048, 0}; APIDLLallocateTexture(&f, 0); },
+                   "invalid texture size 1024x2048!"},
+        SFatalCase{"not a power of two", [] { SAPITextureFormat f{17, 100, 64, 0}; APIDLLallocateTexture(&f, 0); },
+                   "invalid texture size 100x64!"},
+        SFatalCase{"render texture type", [] { SAPITextureFormat f{4, 8, 8, 0}; APIDLLallocateTexture(&f, 0); },
+                   "Unsupported texture format 4!"},
+        SFatalCase{"no data",
+                   [] {
+                     SAPITextureFormat f{17, 8, 8, 0};
+                     SAPITexture t{f, nullptr, nullptr};
+                     APIDLLuploadTexture(APIDLLallocateTexture(&f, 0), &t);
+                   },
+                   "no texture data!"},
+        SFatalCase{"type that cannot be uploaded",
+                   [] {
+                     static uint8_t data[256];
+                     SAPITextureFormat f{2, 8, 8, 0};
+                     SAPITexture t{f, data, nullptr};
+                     APIDLLuploadTexture(APIDLLallocateTexture(&f, 0), &t);
+                   },
+                   "Invalid texture type."},
+        SFatalCase{"table full",
+                   [] {
+                     SAPITextureFormat f{17, 1, 1, 0};
+                     for (int i = 0; i < 768; ++i) APIDLLallocateTexture(&f, 1);
+                   },
+                   "You need to increase the size of texture cache."},
+        SFatalCase{"short payload",
+                   [] {
+                     SAPITextureFormat f{17, 8, 8, 0};
+                     int handle = APIDLLallocateTexture(&f, 0);
+                     static uint8_t payload[255];
+                     CInStreamMemory stream(payload, sizeof payload);
+                     SAPITexture t{f, nullptr, nullptr};
+                     loadOptimizedTextureGC(handle, &t, stream, 17);
+                   },
+                   "Unable to read optimized texture."}),
+    [](const ::testing::TestParamInfo<SFatalCase>& info) {
+      std::string name = info.param.szName;
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
+
+}  // namespace
