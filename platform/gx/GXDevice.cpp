@@ -267,6 +267,9 @@ int APIDLLinit() {
 
 void setupGX(bool full) {
   if (full) {
+    // A new FIFO forgets what the old one held: let the processor finish it first, so
+    // that every queued frame has reached its breakpoint and left the queue.
+    if (GXGetCPUFifo() != nullptr) GXDrawDone();
     GXInit(fifoBuffer, kFifoSize);
     GXInitFifoBase(&fifoObj, fifoBuffer, kFifoSize);
     GXInitFifoPtrs(&fifoObj, fifoBuffer, fifoBuffer);
@@ -276,6 +279,11 @@ void setupGX(bool full) {
     GXSetCPUFifo(&fifoObj);
     GXSetBreakPtCallback(gxBreakPtCallback);
     VISetPreRetraceCallback(viPreRetraceCallback);
+    BOOL enabled = OSDisableInterrupts();
+    framesInQueue = 0;
+    frameInfoQueueTop = frameInfoQueueBottom = 0;
+    shouldSetBreakpoint = true;
+    OSRestoreInterrupts(enabled);
   }
   resetTextureStages();
   for (int i = 0; i < 2; ++i) {

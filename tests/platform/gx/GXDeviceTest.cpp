@@ -331,3 +331,23 @@ TEST(CGXDeviceDeathTest, TheTraceOptionWritesOneLinePerPresentedFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CGXDeviceTest, AFullReInitWithFramesInFlightGoesOnPresenting) {
+  GXHostSetLatency(4 * VIHostRetracePeriod());
+  for (int i = 0; i < 3; ++i) {
+    APIDLLclear(1, 0);
+    APIDLLtoggle();
+  }
+  EXPECT_EQ(wiiReInit(true), 1);  // shows two cleared frames of its own
+  EXPECT_LE(getFramesInQueue(), 1);
+  EXPECT_TRUE(forceStateChanges);
+  GXHostSetLatency(0);
+  uint32_t shown = VIHostFramesShown();
+  for (int i = 0; i < 3; ++i) APIDLLtoggle();
+  EXPECT_GE(VIHostFramesShown(), shown + 2);
+  EXPECT_EQ(getFramesInQueue(), 0);
+}
+
+}  // namespace
