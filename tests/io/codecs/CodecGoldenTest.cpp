@@ -168,6 +168,32 @@ TEST(HuffmanFiller, NeverReadsAsAnotherByte) {
   EXPECT_EQ(runCodec(decoder, {0x61, 0xC4, 0x08}).output, bytesOf("abab"));
 }
 
+TEST(HuffmanTree, TheLastNewByteTakesPositionOneAndLeavesNoEscape) {
+  CHuffmanTree tree;
+  tree.clearTree();
+  unsigned short last = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    last = tree.add(static_cast<unsigned char>(byte));
+    tree.increment(last);
+  }
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(tree.getEscape(), 0);
+  EXPECT_EQ(tree.add(7), 0);
+}
+
+TEST(HuffmanDecompress, TheSymbolLimitStopsTheOutput) {
+  Bytes input = textBytes(500, 14);
+  Bytes encoded = encodeWith(kCompressionHuffman, input);
+  for (int limit : {0, 1, 250, 500}) {
+    CHuffmanDecompress decoder;
+    decoder.start();
+    decoder.setSymbolLimit(limit);
+    SCodecRun run = runCodec(decoder, encoded, 3, 2);
+    EXPECT_EQ(run.nResult, kCodecDone);
+    EXPECT_EQ(run.output, Bytes(input.begin(), input.begin() + limit));
+  }
+}
+
 TEST(FibonacciCode, LengthsFollowTheZeckendorfForm) {
   const struct {
     int nByte;
