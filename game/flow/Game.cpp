@@ -4,6 +4,7 @@
 #include "io/OutStream.h"
 
 CGame gGame;
+int gQuitFlag = 0;
 
 bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);

@@ -12,5 +12,8 @@ class CGame : public CGameBase {
 
 extern CGame gGame;
 
+// Set non-zero when the game is to quit; long readers (packages) stop once it is set.
+extern int gQuitFlag;
+
 // Runs the whole game: initialises the game object, runs it and shuts it down.
 int mainProgram(int argc, char** argv);

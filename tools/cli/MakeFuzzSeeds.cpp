@@ -1,0 +1,57 @@
+// Writes the seed corpora of the file-format fuzz targets from the format writers:
+//   make_fuzz_seeds <fuzz/corpus folder>
+#include "tools/PackageWriter.h"
+#include "tools/PodWriter.h"
+#include "tools/UserDataWriter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool save(const std::string& path, const Bytes& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool bOk = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && bOk;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::vector<SPodWriterEntry> podEntries() {
+  return {{"data\\a.txt", bytesOf("alpha"), 0},
+          {"Data\\Sub\\B.bin", bytesOf("bravo bravo bravo bravo bravo"), 8},
+          {"z.txt", bytesOf("zulu zulu zulu"), 1},
+          {"r.bin", bytesOf("rrrrrrrrrrrrrrrrrrrrrrrr"), 2}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <fuzz corpus folder>\n", argv[0]);
+    return 2;
+  }
+  std::string root = argv[1];
+  bool bOk = true;
+  bOk &= save(root + "/user_data/empty", writeUserData({}));
+  bOk &= save(root + "/user_data/mixed",
+              writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),
+                             SUserDataWriterItem{"odd", 7, "", 0, 0.0f}, userDataText("empty", "")}));
+  bOk &= save(root + "/package/end_only", writePackage({}));
+  bOk &= save(root + "/package/chunks", writePackage({{"1tex", "tex\\a", bytesOf("12345")},
+                                                      {"_mat", "mat\\b", Bytes(40, 'm')},
+                                                      {"1tex", "tex\\c", Bytes(70, 't')}}));
+  bOk &= save(root + "/package/unknown_tag", writePackage({{"zzzz", "odd", bytesOf("1")}}));
+  for (int version : {3, 4, 5}) {
+    SPodWriterHeader header;
+    header.version = version;
+    header.priority = 5;
+    header.nextPod = version == 5 ? "next.pod" : "";
+    bOk &= save(root + "/pod_mount/version" + std::to_string(version), writePod(header, podEntries()).bytes);
+  }
+  SPodWriterHeader empty;
+  bOk &= save(root + "/pod_mount/empty", writePod(empty, {}).bytes);
+  if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
+  return bOk ? 0 : 1;
+}
