@@ -460,7 +460,7 @@ void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
 }
 
 void GXSetVtxDescv(const GXVtxDescList* list) {
-  for (int i = 0; list[i].attr != GX_VA_NULL && i < GX_VA_MAX_ATTR; ++i) GXSetVtxDesc(list[i].attr, list[i].type);
+  for (int i = 0; i < GX_VA_MAX_ATTR && list[i].attr != GX_VA_NULL; ++i) GXSetVtxDesc(list[i].attr, list[i].type);
 }
 
 void GXGetVtxDescv(GXVtxDescList* list) {
@@ -852,4 +852,57 @@ void GXSetChanAmbColor(GXChannelID channel, GXColor color) {
 
 void GXSetChanMatColor(GXChannelID channel, GXColor color) {
   record(kGXCallSetChanMatColor, channel, uint32_t(color.r) << 24 | color.g << 16 | color.b << 8 | color.a);
+}
+
+// Texture copies -----------------------------------------------------------------------------
+
+namespace {
+
+// Tile width and height and bits per texel of a format.
+void tileOf(uint32_t format, int* tileW, int* tileH, int* bits) {
+  switch (format) {
+    case GX_TF_I4: case GX_TF_C4: case GX_TF_CMPR: *tileW = 8; *tileH = 8; *bits = 4; return;
+    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: *tileW = 8; *tileH = 4; *bits = 8; return;
+    case GX_TF_RGBA8: *tileW = 4; *tileH = 4; *bits = 32; return;
+    default: *tileW = 4; *tileH = 4; *bits = 16; return;
+  }
+}
+
+}  // namespace
+
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+  if (width == 0 || height == 0 || left + width > 1024 || top + height > 1024) {
+    error("GXSetTexCopySrc: rectangle %d,%d %dx%d outside the embedded frame buffer", left, top, width, height);
+    return;
+  }
+  record(kGXCallSetTexCopySrc, left, top, width, height);
+}
+
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap) {
+  record(kGXCallSetTexCopyDst, width, height, format, mipmap ? 1 : 0);
+}
+
+void GXCopyTex(void* destination, GXBool clear) {
+  if (insideBegin("GXCopyTex")) return;
+  if (destination == nullptr || reinterpret_cast<uintptr_t>(destination) % 32 != 0) {
+    error("GXCopyTex: destination %p is not 32-byte aligned", destination);
+    return;
+  }
+  record(kGXCallCopyTex, clear ? 1 : 0);
+}
+
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod) {
+  int tileW, tileH, bits;
+  tileOf(format, &tileW, &tileH, &bits);
+  uint32_t total = 0;
+  int levels = mipmap ? maxLod : 1;
+  int w = width, h = height;
+  for (int level = 0; level < levels && w > 0 && h > 0; ++level) {
+    uint32_t tw = static_cast<uint32_t>((w + tileW - 1) / tileW * tileW);
+    uint32_t th = static_cast<uint32_t>((h + tileH - 1) / tileH * tileH);
+    total += (tw * th * bits / 8 + 31) & ~31u;
+    w /= 2;
+    h /= 2;
+  }
+  return total;
 }

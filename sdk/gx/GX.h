@@ -244,6 +244,13 @@ void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter
 void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT);
 void GXInitTexObjTlut(GXTexObj* obj, uint32_t tlut);
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map);
+// Texture copies: a rectangle of the embedded frame buffer into texture memory, in a
+// texture format, halved in both directions when mipmap is set.
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap);
+void GXCopyTex(void* destination, GXBool clear);
+// Bytes of a texture in the processor's tiled layout (mip levels included up to maxLod).
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod);
 void GXInitTlutObj(GXTlutObj* obj, const void* lut, GXTlutFmt format, uint16_t entries);
 void GXLoadTlut(const GXTlutObj* obj, uint32_t tlut);
 

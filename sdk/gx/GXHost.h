@@ -23,8 +23,10 @@ enum EGXCall : uint8_t {
   kGXCallSetTevKAlphaSel, kGXCallSetTevColor, kGXCallSetTevSwapMode, kGXCallSetTevSwapModeTable,
   kGXCallSetTevDirect, kGXCallSetNumIndStages, kGXCallLoadLightObj, kGXCallSetNumChans, kGXCallSetChanCtrl,
   kGXCallSetChanAmbColor, kGXCallSetChanMatColor, kGXCallInvalidateVtxCache, kGXCallInvalidateTexAll,
+  kGXCallSetTexCopySrc, kGXCallSetTexCopyDst,
   // Not state changes:
   kGXCallBegin, kGXCallCallDisplayList, kGXCallCopyDisp, kGXCallFlush, kGXCallDrawDone, kGXCallPixModeSync,
+  kGXCallCopyTex,
   kGXCallCount
 };
 const int kGXFirstNonStateCall = kGXCallBegin;

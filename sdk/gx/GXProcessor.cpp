@@ -63,8 +63,8 @@ const char* const s_aszCallNames[kGXCallCount] = {
     "SetTexCoordGen", "SetNumTevStages", "SetTevOrder", "SetTevColorIn", "SetTevAlphaIn", "SetTevColorOp",
     "SetTevAlphaOp", "SetTevKColor", "SetTevKColorSel", "SetTevKAlphaSel", "SetTevColor", "SetTevSwapMode",
     "SetTevSwapModeTable", "SetTevDirect", "SetNumIndStages", "LoadLightObj", "SetNumChans", "SetChanCtrl",
-    "SetChanAmbColor", "SetChanMatColor", "InvalidateVtxCache", "InvalidateTexAll", "Begin",
-    "CallDisplayList", "CopyDisp", "Flush", "DrawDone", "PixModeSync"};
+    "SetChanAmbColor", "SetChanMatColor", "InvalidateVtxCache", "InvalidateTexAll", "SetTexCopySrc",
+    "SetTexCopyDst", "Begin", "CallDisplayList", "CopyDisp", "Flush", "DrawDone", "PixModeSync", "CopyTex"};
 
 void clearFrame(SGXFrameRecord& frame, uint32_t number) {
   frame.nFrame = number;

@@ -1,0 +1,3 @@
+#include "render/SpecialTextures.h"
+
+SSpecialTextureTable gSpecialTextures;
