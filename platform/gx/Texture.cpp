@@ -339,3 +339,59 @@ void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& s
   target->upload(buffer + paletteBytes, paletteBytes > 0 ? buffer : nullptr);
   ourFree(buffer);
 }
+
+// The shared palette and caller memory ----------------------------------------------------
+
+namespace {
+
+const int kMaxDrawSyncPolls = 10000;
+alignas(32) uint16_t temporaryTLUT[16][16];
+GXTlutObj tlutObj[16];
+int lastTLUT = 0;
+CTexture memoryTexture;
+GXTexObj memoryTexObj;
+
+// Waits (a bounded number of polls) until the processor has passed the token.
+void waitForDrawSync(uint16_t token) {
+  GXSetDrawSync(token);
+  GXFlush();
+  for (int poll = 0; poll < kMaxDrawSyncPolls && GXReadDrawSync() != token; ++poll) {
+  }
+}
+
+}  // namespace
+
+void APIDLLsetClut(int colourCount, int, const uint32_t* colours) {
+  if (colours == nullptr) GTFO("Palette not supplied for setClut()");
+  waitForDrawSync(0xFEED);
+  waitForDrawSync(0xBEEF);
+  uint16_t* slot = temporaryTLUT[lastTLUT];
+  for (int i = 0; i < 16; ++i) {
+    uint32_t c = colours[i];
+    if ((c >> 24) == 0) {
+      slot[i] = 0;
+      continue;
+    }
+    uint32_t r = (c >> 19) & 0x1F, g = (c >> 11) & 0x1F, b = (c >> 3) & 0x1F;
+    slot[i] = static_cast<uint16_t>(0x8000 | r << 10 | g << 5 | b);
+  }
+  uint16_t entries = static_cast<uint16_t>(colourCount < 1 ? 1 : colourCount > 16 ? 16 : colourCount);
+  GXInitTlutObj(&tlutObj[lastTLUT], slot, GX_TL_RGB5A3, entries);
+  GXLoadTlut(&tlutObj[lastTLUT], static_cast<uint32_t>(lastTLUT));
+  memset(lastTexture, 0, sizeof lastTexture);
+}
+
+void APIDLLsetMemoryTextureInPlace(int, void* data, int width, int height) {
+  memset(&memoryTexture, 0, sizeof memoryTexture);
+  memoryTexture.m_poImage = data;
+  memoryTexture.m_nWidth = static_cast<uint16_t>(width);
+  memoryTexture.m_nHeight = static_cast<uint16_t>(height);
+  memoryTexture.m_nType = 42;
+  memoryTexture.m_nDataSize = width * height / 2;
+  memoryTexture.m_poTexObj = &memoryTexObj;
+  GXInitTexObjCI(&memoryTexObj, data, static_cast<uint16_t>(width), static_cast<uint16_t>(height), GX_TF_C4,
+                 GX_CLAMP, GX_CLAMP, 0, static_cast<uint32_t>(lastTLUT));
+  GXInitTexObjLOD(&memoryTexObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
+  desiredTexture[0] = &memoryTexture;
+  lastTexture[0] = nullptr;
+}

@@ -71,3 +71,9 @@ int APIDLLselectTexture(int handle, int stage);
 // Reads a ready-to-use payload (palette first for palette types) into an allocated record.
 // Fatal: no memory, or a stream that ends before the payload does.
 void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type);
+
+// Loads 16 colours 0xAARRGGBB (alpha 0 transparent, anything else opaque) into the shared
+// palette slot once the processor has drawn what came before. No colours is fatal.
+void APIDLLsetClut(int colourCount, int ignored, const uint32_t* colours);
+// Binds caller 4-bit texels over the shared palette on stage 0.
+void APIDLLsetMemoryTextureInPlace(int ignored, void* data, int width, int height);

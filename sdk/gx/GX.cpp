@@ -290,6 +290,8 @@ void GXDrawDone() {
 }
 
 void GXPixModeSync() { record(kGXCallPixModeSync); }
+void GXSetDrawSync(uint16_t token) { gxstand::setDrawSync(token); }
+uint16_t GXReadDrawSync() { return gxstand::readDrawSync(); }
 void GXInvalidateVtxCache() { record(kGXCallInvalidateVtxCache); }
 void GXInvalidateTexAll() { record(kGXCallInvalidateTexAll); }
 GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback) { return gxstand::setBreakPointCallback(callback); }
@@ -663,6 +665,7 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlut) {
     error("GXLoadTlut: palette slot %u or an empty palette object", tlut);
     return;
   }
+  gxstand::recordTlut(*obj, tlut);
   record(kGXCallLoadTlut, tlut, obj->entries);
 }
 

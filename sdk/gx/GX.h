@@ -74,6 +74,10 @@ GXFifoObj* GXGetCPUFifo();
 // Read and write positions of the FIFO as the processor and the CPU see them now.
 void GXGetFifoPtrs(GXFifoObj* fifo, void** readPtr, void** writePtr);
 
+// A token the processor writes back when it gets there; read it to see how far it is.
+void GXSetDrawSync(uint16_t token);
+uint16_t GXReadDrawSync();
+
 // Hands everything written so far to the processor.
 void GXFlush();
 // Flushes and waits until the processor has executed everything.

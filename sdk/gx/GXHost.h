@@ -84,6 +84,9 @@ bool GXHostBreakPointHit();  // the processor is stopped at the breakpoint
 // The light object last loaded as light n (0 to 7), or null before any.
 const GXLightObj* GXHostLoadedLight(int n);
 
+// The palette object last loaded into a palette slot, or null before any.
+const GXTlutObj* GXHostLoadedTlut(int slot);
+
 // Errors: what the console's processor would refuse. By default each is reported and is
 // fatal (OSFatal). A hook sees the message instead and the call is dropped.
 typedef void (*GXHostErrorHook)(const char* message);

@@ -23,6 +23,11 @@ struct SCheckpoint {
   uint64_t nPosition;
 };
 
+struct SDrawSync {
+  uint64_t nPosition;
+  uint16_t nToken;
+};
+
 // Positions count every byte ever written, so they never wrap; an address in the FIFO is
 // the base plus the position modulo the size.
 GXFifoObj* s_poCpuFifo = nullptr;
@@ -31,6 +36,8 @@ uint64_t s_nFlushedPos = 0;
 uint64_t s_nReadPos = 0;
 std::deque<SCheckpoint> s_oCheckpoints;
 std::deque<uint64_t> s_oCopies;
+std::deque<SDrawSync> s_oDrawSyncs;
+uint16_t s_nDrawSyncToken = 0;
 int s_nMaxCopiesInFlight = 0;
 OSTime s_nLatency = 0;
 
@@ -49,6 +56,8 @@ std::string s_oLastError;
 
 int s_nPositionsInDraw = 0;
 GXLightObj s_aoLights[8];
+GXTlutObj s_aoTluts[GX_MAX_TLUT];
+bool s_abTlutLoaded[GX_MAX_TLUT];
 bool s_abLightLoaded[8];
 
 FILE* s_poTrace = nullptr;
@@ -82,6 +91,10 @@ void writeBytes(uint32_t count) { s_nWritePos += count; }
 
 void dropExecutedCopies() {
   while (!s_oCopies.empty() && s_oCopies.front() <= s_nReadPos) s_oCopies.pop_front();
+  while (!s_oDrawSyncs.empty() && s_oDrawSyncs.front().nPosition <= s_nReadPos) {
+    s_nDrawSyncToken = s_oDrawSyncs.front().nToken;
+    s_oDrawSyncs.pop_front();
+  }
 }
 
 // Runs the processor up to the clock. Called with interrupts disabled.
@@ -168,6 +181,13 @@ void recordPosition(float x, float y) {
   if (y > draw.fMaxY) draw.fMaxY = y;
 }
 
+void recordTlut(const GXTlutObj& tlut, uint32_t slot) {
+  if (slot < GX_MAX_TLUT) {
+    s_aoTluts[slot] = tlut;
+    s_abTlutLoaded[slot] = true;
+  }
+}
+
 void recordLight(const GXLightObj& light, int n) {
   if (n >= 0 && n < 8) {
     s_aoLights[n] = light;
@@ -220,6 +240,21 @@ void flush() {
   if (inFlight > s_nMaxCopiesInFlight) s_nMaxCopiesInFlight = inFlight;
   OSRestoreInterrupts(enabled);
   OSHostRunInterrupts();
+}
+
+void setDrawSync(uint16_t token) {
+  writeBytes(kStateCallBytes);
+  BOOL enabled = OSDisableInterrupts();
+  s_oDrawSyncs.push_back(SDrawSync{s_nWritePos, token});
+  OSRestoreInterrupts(enabled);
+}
+
+uint16_t readDrawSync() {
+  OSHostRunInterrupts();
+  BOOL enabled = OSDisableInterrupts();
+  uint16_t token = s_nDrawSyncToken;
+  OSRestoreInterrupts(enabled);
+  return token;
 }
 
 void drawDone() {
@@ -329,6 +364,10 @@ int GXHostCopiesInFlight() {
   int count = static_cast<int>(s_oCopies.size());
   OSRestoreInterrupts(enabled);
   return count;
+}
+
+const GXTlutObj* GXHostLoadedTlut(int slot) {
+  return slot >= 0 && slot < GX_MAX_TLUT && s_abTlutLoaded[slot] ? &s_aoTluts[slot] : nullptr;
 }
 
 const GXLightObj* GXHostLoadedLight(int n) {

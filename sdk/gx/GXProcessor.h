@@ -15,12 +15,15 @@ void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displ
 // The x and y of an immediate float position, for the draw's rectangle.
 void recordPosition(float x, float y);
 void recordLight(const GXLightObj& light, int n);
+void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 // A finished display copy: ends the current frame.
 void recordCopy(const void* destination, bool clear);
 // Reports what the console would refuse (printf-style).
 void error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void flush();
+void setDrawSync(uint16_t token);
+uint16_t readDrawSync();
 void drawDone();
 void initFifo(GXFifoObj* fifo);
 bool fifoAttached();

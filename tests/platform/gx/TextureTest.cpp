@@ -192,3 +192,44 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+TEST_F(CTextureTest, TheSharedPaletteTakesOpaqueRgb555AndTransparentZero) {
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | uint32_t(i) << 19;
+  colours[0] = 0x00FFFFFF;  // alpha 0: transparent, whatever the colour
+  colours[1] = 0x01FF8040;
+  APIDLLclear(1, 0);
+  APIDLLsetClut(16, 0, colours);
+  EXPECT_EQ(GXReadDrawSync(), 0xBEEF);  // the processor had passed both tokens
+  const GXTlutObj* tlut = GXHostLoadedTlut(0);
+  ASSERT_NE(tlut, nullptr);
+  EXPECT_EQ(tlut->format, uint32_t(GX_TL_RGB5A3));
+  EXPECT_EQ(tlut->entries, 16);
+  const uint16_t* lut = static_cast<const uint16_t*>(tlut->lut);
+  EXPECT_EQ(lut[0], 0);
+  EXPECT_EQ(lut[1], 0x8000 | 31 << 10 | 16 << 5 | 8);
+  EXPECT_EQ(lut[5], 0x8000 | 5 << 10);
+}
+
+TEST_F(CTextureTest, CallerFourBitTexelsAreBoundOnStageZero) {
+  alignas(32) static uint8_t texels[32 * 16 / 2];
+  APIDLLsetMemoryTextureInPlace(0, texels, 32, 16);
+  ASSERT_NE(desiredTexture[0], nullptr);
+  setRenderStates(0xC0, kWiiVertexPrelit, nullptr);
+  ASSERT_EQ(count(kGXCallLoadTexObj), 1);
+  for (const SGXCallRecord& call : calls()) {
+    if (call.eCall != kGXCallLoadTexObj) continue;
+    EXPECT_EQ(call.anArgs[0], 0u);
+    EXPECT_EQ(call.anArgs[1], 32u);
+    EXPECT_EQ(call.anArgs[2], 16u);
+    EXPECT_EQ(call.anArgs[3], uint32_t(GX_TF_C4));
+  }
+}
+
+TEST_F(CTextureTest, APaletteWithoutColoursIsFatal) {
+  EXPECT_DEATH(APIDLLsetClut(16, 0, nullptr), "Palette not supplied for setClut\\(\\)");
+}
+
+}  // namespace
