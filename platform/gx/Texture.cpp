@@ -83,7 +83,8 @@ void CTexture::load(int map, int paletteSlot, int wrapS, int wrapT) {
 }
 
 void CTexture::freeObjects() {
-  ourFree(m_poTexObj);
+  if (!m_bForeignTexObj) ourFree(m_poTexObj);
+  m_bForeignTexObj = 0;
   ourFree(m_poTlutObj);
   m_poTexObj = nullptr;
   m_poTlutObj = nullptr;
@@ -321,6 +322,16 @@ int APIDLLselectTexture(int handle, int stage) {
   return 1;
 }
 
+int APIDLLselectTexture(GXTexObj* object, int stage) {
+  if (object == nullptr || !stageHasMap(stage) || desiredTexture[stage] == nullptr) return 0;
+  CTexture* texture = desiredTexture[stage];
+  texture->freeObjects();
+  texture->m_poTexObj = object;
+  texture->m_bForeignTexObj = 1;
+  forgetMapBindings(texture);
+  return 1;
+}
+
 void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type) {
   CTexture* target = record(handle);
   if (target == nullptr || texture == nullptr) return;
@@ -389,6 +400,7 @@ void APIDLLsetMemoryTextureInPlace(int, void* data, int width, int height) {
   memoryTexture.m_nType = 42;
   memoryTexture.m_nDataSize = width * height / 2;
   memoryTexture.m_poTexObj = &memoryTexObj;
+  memoryTexture.m_bForeignTexObj = 1;  // a static object, never freed
   GXInitTexObjCI(&memoryTexObj, data, static_cast<uint16_t>(width), static_cast<uint16_t>(height), GX_TF_C4,
                  GX_CLAMP, GX_CLAMP, 0, static_cast<uint32_t>(lastTLUT));
   GXInitTexObjLOD(&memoryTexObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);

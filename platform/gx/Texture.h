@@ -24,6 +24,7 @@ class CTexture {
   uint16_t m_nMipCount;     // levels below the largest
   int m_nDataSize;          // 0 marks a free record
   int m_nPaletteSize;
+  uint8_t m_bForeignTexObj;  // m_poTexObj belongs to someone else (a video texture)
 
   // Takes the format's size, type and mip count and, unless noAllocation, image and
   // palette memory of its own (second bank). Fatal: a size that is not a power of two up
@@ -68,6 +69,9 @@ int APIDLLuploadTexture(int handle, const SAPITexture* texture);
 int APIDLLfreeTexture(int handle);
 int APIDLLresetTextureCache();
 int APIDLLselectTexture(int handle, int stage);
+// Puts someone else's processor texture (the movie player's frame) into the record the
+// stage wants; the record never frees it. 0 for a bad stage or a stage that wants nothing.
+int APIDLLselectTexture(GXTexObj* object, int stage);
 // Reads a ready-to-use payload (palette first for palette types) into an allocated record.
 // Fatal: no memory, or a stream that ends before the payload does.
 void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type);

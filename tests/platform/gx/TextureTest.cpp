@@ -233,3 +233,24 @@ TEST_F(CTextureTest, APaletteWithoutColoursIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CTextureTest, AForeignTextureObjectIsDrawnAndNeverFreed) {
+  alignas(32) static uint8_t frame[16 * 8 * 4];
+  static GXTexObj video;
+  GXInitTexObj(&video, frame, 16, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  EXPECT_EQ(APIDLLselectTexture(&video, 0), 0);  // the stage wants no record yet
+  SAPITextureFormat format{17, 8, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 0);
+  APIDLLselectTexture(handle, 0);
+  EXPECT_EQ(APIDLLselectTexture(&video, 2), 0);  // no map
+  EXPECT_EQ(APIDLLselectTexture(&video, 0), 1);
+  setRenderStates(0xC0, kWiiVertexPrelit, nullptr);
+  bool loaded = false;
+  for (const SGXCallRecord& call : calls()) loaded |= call.eCall == kGXCallLoadTexObj && call.anArgs[1] == 16;
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(APIDLLfreeTexture(handle), 1);  // the heaps would stop on a block they never gave
+}
+
+}  // namespace
