@@ -11,6 +11,10 @@ namespace {
 
 alignas(64) float s_afTempVertices[CMini3D::kTempVertexCount * 6];
 
+const float kFar2DZ = 0.999f;
+const float k2DZStep = 1.0f / 65536.0f;
+float s_fNext2DZ = kFar2DZ;
+
 CXForm identityXForm() {
   CXForm x;
   x.identity();
@@ -87,6 +91,12 @@ CVector CMini3D::getOmniPosObjectSpace() {
 
 const CXForm& CMini3D::getObjectToLightMatrixWithProjection() { return objectToLightProjection; }
 
+float CMini3D::getNext2DZ() {
+  float z = s_fNext2DZ;
+  if (s_fNext2DZ > k2DZStep) s_fNext2DZ -= k2DZStep;
+  return z;
+}
+
 void CMini3D::loadMatrix() {
   if (!newMatrixFlag) return;
   newMatrixFlag = false;
@@ -109,4 +119,5 @@ void CMini3D::toggle() {
   APIDLLtoggle();
   if (idleCheckOnToggle) idleCheck();
   ++frameCount;
+  s_fNext2DZ = kFar2DZ;
 }

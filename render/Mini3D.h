@@ -67,6 +67,10 @@ class CMini3D {
   static CVector getOmniPosObjectSpace();
   static const CXForm& getObjectToLightMatrixWithProjection();
 
+  // The depth of the next 2D primitive; each call moves one step nearer, and every frame
+  // starts again at the far end.
+  static float getNext2DZ();
+
   // When the view changed, hands it to the back end.
   static void loadMatrix();
   static void invalidateTextureStage(int stage);

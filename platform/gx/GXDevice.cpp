@@ -113,14 +113,6 @@ void buildScreenSpaceMatrix() {
   m[3][3] = 1.0f;
 }
 
-void loadDesiredProjection() {
-  if (desiredProjectionMode == 1) {
-    GXSetProjection(orthoProjectionMatrix, GX_ORTHOGRAPHIC);
-  } else {
-    GXSetProjection(perspectiveProjectionMatrix, GX_PERSPECTIVE);
-  }
-}
-
 void setCopyFilter() { GXSetCopyFilter(mode.aa, mode.sample_pattern, 1, mode.vfilter); }
 
 void chooseMode() {
@@ -495,4 +487,12 @@ void resetWiiStatesForBink() {
 }
 
 GXRenderModeObj* getGXRenderModeObj() { return &mode; }
+
+void loadDesiredProjection() {
+  if (desiredProjectionMode == 1) {
+    GXSetProjection(orthoProjectionMatrix, GX_ORTHOGRAPHIC);
+  } else {
+    GXSetProjection(perspectiveProjectionMatrix, GX_PERSPECTIVE);
+  }
+}
 int getFramesInQueue() { return framesInQueue; }

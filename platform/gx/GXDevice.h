@@ -37,6 +37,8 @@ int APIDLLclear(int flags, uint32_t colour);
 void APIDLLsetViewport(int x, int y, int width, int height);
 // Kind 1 orthographic, any other perspective.
 void APIDLLsetProjection(int kind, float xScale, float yScale, float nearZ, float farZ);
+// Loads the projection of the last APIDLLsetProjection again (after screen-space draws).
+void loadDesiredProjection();
 // The view's world-to-view transform becomes position matrix 0. Returns 1.
 int APIDLLsetTransform(const CView* view);
 

@@ -1,9 +1,232 @@
 #include "platform/gx/GXPrimitives.h"
 
+#include "core/Fatal.h"
 #include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXDevice.h"
 #include "platform/gx/GXRenderStates.h"
 #include "platform/gx/Texture.h"
 #include "render/Mini3D.h"
+#include "render/VertexDesc.h"
+
+#include <utility>
+
+namespace {
+
+void sendColour(uint32_t argb) {
+  GXColor4u8(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+             static_cast<uint8_t>(argb >> 24));
+}
+
+void sendPosition(const CVector& p) { GXPosition3f32(p.x, p.y, p.z); }
+void sendNormal(const CVector& n) { GXNormal3f32(n.x, n.y, n.z); }
+
+// One vertex of the kind the descriptor names, in the order of its vertex type.
+void sendVertex(const CVertexDesc* desc, const void* vertices, int index) {
+  const uint8_t* at = static_cast<const uint8_t*>(vertices) + static_cast<size_t>(index) * desc->m_nStride;
+  if (desc == &kSVertexDesc) {
+    const SVertex& v = *reinterpret_cast<const SVertex*>(at);
+    sendPosition(v.m_vPosition);
+    sendNormal(v.m_vNormal);
+    GXTexCoord2f32(v.m_fU, v.m_fV);
+  } else if (desc == &kSD3DLVertexDesc || desc == &kSD3DTLVertexDesc) {
+    const SD3DLVertex& v = *reinterpret_cast<const SD3DLVertex*>(at);
+    sendPosition(v.m_vPosition);
+    sendColour(v.m_nDiffuse);
+    GXTexCoord2f32(v.m_fU, v.m_fV);
+  } else if (desc == &kSVertexBasisDesc) {
+    const SVertexBasis& v = *reinterpret_cast<const SVertexBasis*>(at);
+    sendPosition(v.m_vPosition);
+    sendNormal(v.m_vNormal);
+    sendColour(v.m_nDiffuse);
+    GXTexCoord2f32(v.m_fU, v.m_fV);
+  } else {
+    const SParticleVertex& v = *reinterpret_cast<const SParticleVertex*>(at);
+    sendPosition(v.m_vPosition);
+    sendNormal(v.m_vNormal);
+    sendColour(v.m_nDiffuse);
+    GXTexCoord2f32(v.m_fU, v.m_fV);
+  }
+}
+
+// The vertex type of a descriptor, or -1 for one this entry does not take.
+int vertexTypeOf(const CVertexDesc* desc, bool particles) {
+  if (desc == &kSD3DTLVertexDesc || desc == &kSD3DLVertexDesc) return kWiiVertexPrelit;
+  if (desc == &kSVertexDesc) return kWiiVertexLit;
+  if (desc == &kSVertexBasisDesc) return kWiiVertexLitColor;
+  if (particles && desc == &kSParticleVertexDesc) return kWiiVertexLitColor;
+  return -1;
+}
+
+// Selects the states for the descriptor's kind; screen vertices skip depth and switch to
+// the screen-space projection.
+void beginKind(const CVertexDesc* desc, int type, int flags) {
+  if (desc == &kSD3DTLVertexDesc) forceZBufferOff = true;
+  setRenderStates(flags, type, nullptr);
+  if (desc->m_nComponentFlags & kVertexDescScreenSpace) {
+    OSLockMutex(&renderMutex);
+    GXSetProjection(screenSpaceOrthoProjectionMatrix, GX_ORTHOGRAPHIC);
+    GXSetCurrentMtx(GX_PNMTX3);
+    OSUnlockMutex(&renderMutex);
+  }
+}
+
+void endKind(const CVertexDesc* desc) {
+  if (desc->m_nComponentFlags & kVertexDescScreenSpace) {
+    OSLockMutex(&renderMutex);
+    GXSetCurrentMtx(GX_PNMTX0);
+    loadDesiredProjection();
+    OSUnlockMutex(&renderMutex);
+  }
+  forceZBufferOff = false;
+}
+
+// The vertices in order as one primitive.
+int drawInOrder(GXPrimitive primitive, const CVertexDesc* desc, const void* vertices, int vertexCount, int flags,
+                const char* unknown) {
+  int type = vertexTypeOf(desc, primitive == GX_QUADS);
+  if (type < 0) GTFO("%s", unknown);
+  if (vertexCount <= 0 || vertexCount > 0xFFFF) return 1;
+  beginKind(desc, type, flags);
+  OSLockMutex(&renderMutex);
+  GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertexCount));
+  for (int i = 0; i < vertexCount; ++i) sendVertex(desc, vertices, i);
+  GXEnd();
+  GXFlush();
+  OSUnlockMutex(&renderMutex);
+  endKind(desc);
+  return 1;
+}
+
+}  // namespace
+
+int APIDLLpolyList(const CVertexDesc* desc, const void* vertices, int vertexCount, const uint16_t* indices,
+                   int triangleCount, int flags) {
+  int type = vertexTypeOf(desc, false);
+  if (type < 0) GTFO("APIDLLpolyList - Unknown vertex type");
+  int count = 3 * triangleCount;
+  if (triangleCount <= 0) return 1;
+  if (count > 0xFFFF) {
+    REDTEXT("Render", "APIDLLpolyList: %d triangles are more than one primitive holds", triangleCount);
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (indices[i] >= vertexCount) {
+      REDTEXT("Render", "APIDLLpolyList: index %d names no vertex of %d", indices[i], vertexCount);
+      return 1;
+    }
+  }
+  beginKind(desc, type, flags);
+  OSLockMutex(&renderMutex);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(count));
+  for (int i = 0; i < count; ++i) sendVertex(desc, vertices, indices[i]);
+  GXEnd();
+  GXFlush();
+  OSUnlockMutex(&renderMutex);
+  endKind(desc);
+  // The device had counted the vertex array; what was drawn is the expanded list.
+  CMini3D::stats[1] += count - vertexCount;
+  return 1;
+}
+
+int APIDLLpolyListV(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount, int flags) {
+  return APIDLLpolyList(&kSVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+}
+
+int APIDLLpolyListD3DL(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
+                       int flags) {
+  return APIDLLpolyList(&kSD3DLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+}
+
+int APIDLLpolyListD3DTL(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
+                        int flags) {
+  return APIDLLpolyList(&kSD3DTLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+}
+
+int APIDLLpolyListBasis(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
+                        int flags) {
+  return APIDLLpolyList(&kSVertexBasisDesc, vertices, vertexCount, indices, triangleCount, flags);
+}
+
+int APIDLLtriList(const CVertexDesc* desc, const void* vertices, int vertexCount, int flags) {
+  return drawInOrder(GX_TRIANGLES, desc, vertices, vertexCount, flags, "APIDLLtriList - Unknown vertex type");
+}
+
+int APIDLLquadList(const CVertexDesc* desc, const void* vertices, int vertexCount, int flags) {
+  return drawInOrder(GX_QUADS, desc, vertices, vertexCount, flags, "APIDLLquadList - Unknown vertex type");
+}
+
+int APIDLLlineListD3DL(const SD3DLVertex* vertices, int vertexCount, int flags, bool strip) {
+  if (vertexCount <= 0 || vertexCount > 0xFFFF) return 1;
+  setRenderStates(flags, kWiiVertexPrelit, nullptr);
+  OSLockMutex(&renderMutex);
+  GXBegin(strip ? GX_LINESTRIP : GX_LINES, GX_VTXFMT0, static_cast<uint16_t>(vertexCount));
+  for (int i = 0; i < vertexCount; ++i) sendVertex(&kSD3DLVertexDesc, vertices, i);
+  GXEnd();
+  GXFlush();
+  OSUnlockMutex(&renderMutex);
+  return 1;
+}
+
+void APIDLLsetLineThickness(float width) {
+  GXSetLineWidth(static_cast<uint8_t>(static_cast<unsigned>(width * 6.0f)), 0);
+}
+
+void APIDLLdrawSprite(const int* source, const int* destination, int flags) {
+  float s[4], d[4];
+  for (int i = 0; i < 4; ++i) {
+    s[i] = static_cast<float>(source[i]);
+    d[i] = static_cast<float>(destination[i]);
+  }
+  APIDLLdrawSpriteFloat(s, d, flags);
+}
+
+void APIDLLdrawSpriteFloat(const float* source, const float* destination, int flags) {
+  float x0 = destination[0], y0 = destination[1];
+  float x1 = x0 + destination[2], y1 = y0 + destination[3];
+  float scaleS = 1.0f / 128.0f, scaleT = 1.0f / 128.0f;
+  const CTexture* texture = desiredTexture[0];
+  if (texture != nullptr && texture->m_nWidth > 0 && texture->m_nHeight > 0) {
+    scaleS = 1.0f / texture->m_nWidth;
+    scaleT = 1.0f / texture->m_nHeight;
+  }
+  float s0 = source[0] * scaleS, t0 = source[1] * scaleT;
+  float s1 = (source[0] + source[2]) * scaleS, t1 = (source[1] + source[3]) * scaleT;
+  if (flags & 1) std::swap(s0, s1);
+  if (flags & 2) std::swap(t0, t1);
+  float a = s0, b = t0, c = s1, d = t1;
+  // A quarter turn one way or the other, or a half turn.
+  if (flags & 4) {
+    s0 = b;
+    t0 = c;
+    s1 = d;
+    t1 = a;
+  } else if (flags & 16) {
+    s0 = d;
+    t0 = a;
+    s1 = b;
+    t1 = c;
+  } else if (flags & 8) {
+    s0 = c;
+    t0 = d;
+    s1 = a;
+    t1 = b;
+  }
+  bool exchange = (flags & (4 | 16)) != 0;
+  float z = CMini3D::getNext2DZ();
+  const float corners[4][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
+  SD3DTLVertex vertices[4];
+  for (int i = 0; i < 4; ++i) {
+    SD3DTLVertex& v = vertices[i];
+    v.m_vPosition = CVector(corners[i][0], corners[i][1], z);
+    v.m_fRhw = 1.0f / z;
+    v.m_nDiffuse = CMini3D::constantColorARGB;
+    v.m_nSpecular = 0;
+    v.m_fU = exchange ? corners[i][3] : corners[i][2];
+    v.m_fV = exchange ? corners[i][2] : corners[i][3];
+  }
+  static const uint16_t s_anSpriteIndices[6] = {0, 1, 2, 0, 2, 3};
+  APIDLLpolyList(&kSD3DTLVertexDesc, vertices, 4, s_anSpriteIndices, 2, kRenderBlend);
+}
 
 void renderQuad(float x0, float y0, float x1, float y1, float z, float s0, float t0, float s1, float t1,
                 CTexture* texture) {
@@ -33,11 +256,7 @@ void renderQuad(float x0, float y0, float x1, float y1, float z, float s0, float
   GXSetCurrentMtx(GX_PNMTX3);
   renderQuadVertices(x0, y0, x1, y1, z, s0, t0, s1, t1);
   GXSetCurrentMtx(GX_PNMTX0);
-  if (desiredProjectionMode == 1) {
-    GXSetProjection(orthoProjectionMatrix, GX_ORTHOGRAPHIC);
-  } else {
-    GXSetProjection(perspectiveProjectionMatrix, GX_PERSPECTIVE);
-  }
+  loadDesiredProjection();
   // TEV stage 0, the generators and map 0 are no longer what setRenderStates sent.
   forgetTevProgram();
   CMini3D::stats[0] += 2;

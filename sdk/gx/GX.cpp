@@ -534,7 +534,10 @@ void GXNormal1x16(uint16_t) { vertexWrite("GXNormal1x16", true, false, false, GX
 void GXColor4u8(uint8_t, uint8_t, uint8_t, uint8_t) { vertexWrite("GXColor4u8", false, true, false, GX_DIRECT); }
 void GXColor1x8(uint8_t) { vertexWrite("GXColor1x8", false, true, false, GX_INDEX8); }
 void GXColor1x16(uint16_t) { vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
-void GXTexCoord2f32(float, float) { vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT); }
+void GXTexCoord2f32(float s, float t) {
+  if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
+  vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT);
+}
 void GXTexCoord1x8(uint8_t) { vertexWrite("GXTexCoord1x8", false, false, true, GX_INDEX8); }
 void GXTexCoord1x16(uint16_t) { vertexWrite("GXTexCoord1x16", false, false, true, GX_INDEX16); }
 

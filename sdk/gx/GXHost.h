@@ -45,8 +45,10 @@ struct SGXDrawRecord {
   uint8_t nFormat;
   uint16_t nVertices;
   bool bDisplayList;
-  // The rectangle spanned by the x and y of the float positions sent immediately.
+  // The rectangle spanned by the x and y of the float positions sent immediately, and
+  // the texture coordinates sent with each of the first four vertices.
   float fMinX, fMinY, fMaxX, fMaxY;
+  float afS[4], afT[4];
 };
 
 struct SGXFrameRecord {

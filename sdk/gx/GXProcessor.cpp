@@ -55,6 +55,7 @@ int s_nErrors = 0;
 std::string s_oLastError;
 
 int s_nPositionsInDraw = 0;
+int s_nTexCoordsInDraw = 0;
 GXLightObj s_aoLights[8];
 GXTlutObj s_aoTluts[GX_MAX_TLUT];
 bool s_abTlutLoaded[GX_MAX_TLUT];
@@ -162,7 +163,8 @@ void record(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displayList, uint32_t bytes) {
   if (!displayList) record(kGXCallBegin, primitive, format, vertices);
   s_nPositionsInDraw = 0;
-  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList, 0.0f, 0.0f, 0.0f, 0.0f});
+  s_nTexCoordsInDraw = 0;
+  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList, 0.0f, 0.0f, 0.0f, 0.0f, {}, {}});
   s_oCurrent.nVertices += vertices;
   writeBytes(bytes);
 }
@@ -179,6 +181,14 @@ void recordPosition(float x, float y) {
   if (x > draw.fMaxX) draw.fMaxX = x;
   if (y < draw.fMinY) draw.fMinY = y;
   if (y > draw.fMaxY) draw.fMaxY = y;
+}
+
+void recordTexCoord(float s, float t) {
+  if (s_oCurrent.oDraws.empty() || s_nTexCoordsInDraw >= 4) return;
+  SGXDrawRecord& draw = s_oCurrent.oDraws.back();
+  draw.afS[s_nTexCoordsInDraw] = s;
+  draw.afT[s_nTexCoordsInDraw] = t;
+  ++s_nTexCoordsInDraw;
 }
 
 void recordTlut(const GXTlutObj& tlut, uint32_t slot) {

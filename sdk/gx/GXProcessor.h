@@ -14,6 +14,7 @@ void record(EGXCall call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32
 void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displayList, uint32_t bytes);
 // The x and y of an immediate float position, for the draw's rectangle.
 void recordPosition(float x, float y);
+void recordTexCoord(float s, float t);
 void recordLight(const GXLightObj& light, int n);
 void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 // A finished display copy: ends the current frame.
