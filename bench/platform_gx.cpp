@@ -6,6 +6,7 @@
 #include "platform/gx/GXRenderPacket.h"
 #include "platform/gx/GXRenderStates.h"
 #include "platform/gx/Texture.h"
+#include "render/BackEndTable.h"
 #include "render/Mini3D.h"
 #include "render/RenderPacket.h"
 #include "io/MemoryStream.h"
@@ -27,6 +28,7 @@ void bringUp() {
   s_bUp = true;
   OSHostUseManualClock(0);
   GXHostSetErrorHook(ignoreError);
+  loadDLL();
   APIDLLinit();
 }
 

@@ -2,7 +2,13 @@
 
 #include "game/actors/Actor.h"
 #include "core/CString.h"
+#include "core/FastMath.h"
+#include "core/ScratchMemory.h"
+#include "core/String.h"
 #include "entity/EntityHandleBase.h"
+#include "platform/Startup.h"
+#include "platform/input/ControllerReader.h"
+#include "render/Mini3D.h"
 
 CGameBase* gGameBase = nullptr;
 
@@ -24,4 +30,22 @@ CActor* CGameBase::findActorByName(const char* name) {
     if (actor && __qev_stricmp(actor->getName(), name) == 0) return actor;
   }
   return nullptr;
+}
+
+bool CGameBase::initLowLevelSystems() {
+  initFloat();
+  initScratchMemory();
+  String::initFastHeap();
+  initInt();
+  return CMini3D::init();
+}
+
+void CGameBase::initLowLevelControls() { initControls(); }
+
+void CGameBase::killLowLevelSystems() {
+  killControls();
+  CMini3D::kill();
+  killInt();
+  killScratchMemory();
+  killFloat();
 }

@@ -21,6 +21,15 @@ class CGameBase {
   // The live actor whose name equals the text, letter case ignored, or null.
   virtual CActor* findActorByName(const char* name);
 
+  // Brings up the low-level systems in their order, the render device last. False when
+  // the render device cannot be brought up.
+  virtual bool initLowLevelSystems();
+  // The controllers, once the rest of the game is up.
+  virtual void initLowLevelControls();
+  // Stops the controllers, then everything initLowLevelSystems brought up, in reverse; the
+  // string pool stays.
+  virtual void killLowLevelSystems();
+
  protected:
   bool m_bGamePaused = false;
 };

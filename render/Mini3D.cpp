@@ -2,9 +2,9 @@
 
 #include "core/Fatal.h"
 #include "platform/Thread.h"
-#include "platform/gx/GXDevice.h"
+#include "platform/gx/GXEntries.h"
 #include "platform/gx/GXRenderStates.h"
-#include "platform/gx/Texture.h"
+#include "render/BackEndTable.h"
 #include "render/View.h"
 
 namespace {
@@ -55,7 +55,7 @@ void CMini3D::setARGB(uint32_t argb) {
   constantColorR = ((argb >> 16) & 0xFF) / 255.0f;
   constantColorG = ((argb >> 8) & 0xFF) / 255.0f;
   constantColorB = (argb & 0xFF) / 255.0f;
-  APIDLLsetConstantColor(constantColorA, constantColorR, constantColorG, constantColorB);
+  callBackEnd(gBackEnd.pAPIDLLsetConstantColor, constantColorA, constantColorR, constantColorG, constantColorB);
 }
 
 void CMini3D::setARGB(float a, float r, float g, float b) {
@@ -100,24 +100,40 @@ float CMini3D::getNext2DZ() {
 void CMini3D::loadMatrix() {
   if (!newMatrixFlag) return;
   newMatrixFlag = false;
-  APIDLLsetTransform(vptr);
+  callBackEnd(gBackEnd.pAPIDLLsetTransform, vptr);
 }
 
-void CMini3D::invalidateTextureStage(int stage) { APIDLLinvalidateTextureStage(stage); }
+void CMini3D::invalidateTextureStage(int stage) { callBackEnd(gBackEnd.pAPIDLLinvalidateTextureStage, stage); }
 
 void CMini3D::setDefaultMaterialStates() {
   alphaRef = 0;
-  APIDLLsetAlphaRef(0);
-  APIDLLsetTextureClamp(0, 0);
-  APIDLLsetTextureTransform(nullptr, -1);
-  for (int stage = 0; stage < 40; ++stage) APIDLLdisableTextureStage(stage);
-  APIDLLselectMaterial(nullptr);
+  callBackEnd(gBackEnd.pAPIDLLsetAlphaRef, 0);
+  callBackEnd(gBackEnd.pAPIDLLsetTextureClamp, 0, 0);
+  callBackEnd(gBackEnd.pAPIDLLsetTextureTransform, nullptr, -1);
+  for (int stage = 0; stage < 40; ++stage) callBackEnd(gBackEnd.pAPIDLLdisableTextureStage, stage);
+  // The material restore has no slot in the table: the back end's own reset, reached by
+  // name, and only while the back end is in use like every other call of the device.
+  if (gBackEndActive) APIDLLselectMaterial(nullptr);
 }
 
 void CMini3D::toggle() {
   if (toggleCallback != nullptr) toggleCallback();
-  APIDLLtoggle();
+  callBackEnd(gBackEnd.pAPIDLLtoggle);
   if (idleCheckOnToggle) idleCheck();
   ++frameCount;
   s_fNext2DZ = kFar2DZ;
+}
+
+bool CMini3D::init() {
+  loadDLL();
+  if (callBackEnd(gBackEnd.pAPIDLLinit) == 0) return false;
+  // The card set-up is reached by name; any non-zero answer (the back end's is -1) is
+  // success.
+  char szError[256] = "";
+  return APIDLLinitCard(0, 0, szError) != 0;
+}
+
+void CMini3D::kill() {
+  callBackEnd(gBackEnd.pAPIDLLkill);
+  unloadDLL();
 }

@@ -1,6 +1,7 @@
 // The immediate-mode render device, in the part the graphics back end relies on: the
 // device's current colour, flags, lights, skeleton, view and statistics, and the frame's
-// end. Everything is static: there is one device.
+// end. Everything is static: there is one device. It reaches the back end only through its
+// entry table (render/BackEndTable.h).
 #pragma once
 
 #include "core/math/Vector.h"
@@ -76,6 +77,15 @@ class CMini3D {
   static void invalidateTextureStage(int stage);
   static void setDefaultMaterialStates();
 
-  // Ends the frame: the callback, the back end's present, the idle check, the counters.
+  // Ends the frame: the toggle callback, the back end's present (which polls the RESET
+  // button), the idle check (controllers, ended threads), the frame counter, and the 2D
+  // depth back at the far end.
   static void toggle();
+
+  // Loads the back end's entry table and brings the back end up (a second bring-up of an
+  // initialised back end does nothing). False when the back end refuses.
+  static bool init();
+  // Releases the back end's textures and caches and empties the entry table: from then on
+  // the device calls nothing.
+  static void kill();
 };

@@ -2,18 +2,48 @@
 
 #include "core/Fatal.h"
 #include "io/OutStream.h"
+#include "platform/input/ControllerReader.h"
+#include "render/Mini3D.h"
+#include "sdk/os/OSHost.h"
 
 CGame gGame;
 int gQuitFlag = 0;
 
+namespace {
+
+// Frames a run presents when nothing else is asked for: a short, self-ending run.
+const int kDefaultFrameLimit = 60;
+
+// The one point where the run differs on the host: with no player to quit, the host's
+// "frames" option tells the game when to stop.
+int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
+
+}  // namespace
+
 bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);
+  if (!initLowLevelSystems()) return false;
+  initLowLevelControls();
   return true;
 }
 
-void CGame::run() {}
+void CGame::run() {
+  const int nFrameLimit = getFrameLimit();
+  const uint32_t nFirstPoll = controlPollCount;
+  int nFrames = 0;
+  while (!gQuitFlag) {
+    if (nFrames >= nFrameLimit) {
+      gQuitFlag = 1;
+      break;
+    }
+    CMini3D::toggle();
+    ++nFrames;
+  }
+  gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", nFrames,
+                         static_cast<unsigned>(controlPollCount - nFirstPoll));
+}
 
-void CGame::kill() {}
+void CGame::kill() { killLowLevelSystems(); }
 
 int mainProgram(int, char**) {
   if (gGame.init()) gGame.run();

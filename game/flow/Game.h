@@ -5,8 +5,13 @@
 
 class CGame : public CGameBase {
  public:
+  // The revision line, the low-level systems with the render device, then the controllers.
+  // False when the render device cannot be brought up.
   bool init() override;
+  // Presents frames until gQuitFlag is set, then reports how many frames it presented and
+  // how many controller polls they made.
   void run() override;
+  // Everything init brought up, in reverse.
   void kill() override;
 };
 

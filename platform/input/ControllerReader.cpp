@@ -16,6 +16,7 @@
 uint8_t disableControlPolling = 0;
 uint8_t wiiUsePointer = 1;
 void* wpadHeapPtr = nullptr;
+uint32_t controlPollCount = 0;
 
 namespace {
 
@@ -259,6 +260,7 @@ int32_t freeForWPAD(void* block) {
 
 void pollControls() {
   if (!WPADGetStatus() || disableControlPolling) return;
+  ++controlPollCount;
 
   KPADStatus reports[kRemoteSlots];
   std::memset(reports, 0, sizeof reports);

@@ -14,6 +14,7 @@ struct KPADStatus;
 extern uint8_t disableControlPolling;  // polling does nothing while set
 extern uint8_t wiiUsePointer;          // switch the pointer on whenever a remote is added
 extern void* wpadHeapPtr;
+extern uint32_t controlPollCount;      // polls that read the remotes, since start-up
 
 // Start-up: clears the controller table, sets the libraries up and polls once. Fatal when
 // the libraries' memory cannot be had.

@@ -9,6 +9,7 @@
 #include "platform/gx/GXRenderStates.h"
 #include "platform/gx/GXTevProgram.h"
 #include "platform/gx/Texture.h"
+#include "render/BackEndTable.h"
 #include "render/Mini3D.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/os/OSHost.h"
@@ -28,6 +29,9 @@ class CGXBackEndTest : public ::testing::Test {
     OSHostUseManualClock(s_nTime);
     GXHostSetErrorHook(failOnGXError);
     GXHostSetLatency(0);
+    // The back end reaches the device, and the device reaches the back end only through
+    // its entry table, as in the game.
+    loadDLL();
     static bool s_bInitialised = false;
     if (!s_bInitialised) {
       APIDLLinit();
