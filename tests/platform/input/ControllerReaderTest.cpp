@@ -223,6 +223,7 @@ TEST_F(ControllerReaderTest, ShakesAreAccelerationTimesMagnitude) {
 }
 
 TEST_F(ControllerReaderTest, IdleTimerCountsFramesWithoutInput) {
+  gKeyboardIdleTimer = gMouseIdleTimer = 0.0f;  // earlier tests may have left them apart
   setStep(0.25f);
   script("a\n");
   EXPECT_EQ(pad().m_fIdleTimer, 0.0f);
