@@ -1,15 +1,252 @@
 #include "sdk/dvd/DVD.h"
 #include "sdk/dvd/DVDHost.h"
 
+#include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
+
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int32_t> s_driveStatus{kDVDStateIdle};
 
+struct SRequest {
+  DVDFileInfo* file;
+  void* address;
+  int32_t length;
+  int32_t offset;
+  DVDCallback callback;
+  int32_t priority;
+  uint64_t order;
+  EDVDHostFault fault;
+  int32_t faultState;
+};
+
+// Everything below is guarded by s_lock; the worker reads files without holding it.
+std::mutex s_lock;
+// Never destroyed: the worker waits on it for the life of the process, and destroying a
+// condition variable with a waiter blocks the exit.
+alignas(std::condition_variable) unsigned char s_changedStorage[sizeof(std::condition_variable)];
+std::condition_variable& s_changed = *new (s_changedStorage) std::condition_variable;
+std::string s_root;  // real path of the disc directory, once chosen
+std::vector<std::string> s_entryPaths;
+std::unordered_map<std::string, int32_t> s_entryByName;  // folded name -> entry number
+std::deque<SRequest> s_queue;
+std::vector<SRequest> s_held;
+DVDFileInfo* s_current = nullptr;  // the record whose read the worker is doing
+bool s_workerStarted = false;
+uint64_t s_order = 0;
+EDVDHostFault s_fault = kDVDHostFaultNone;
+int32_t s_faultState = 0;
+int s_faultCount = 0;
+int s_readCount = 0;
+int32_t s_lastLength = 0;
+int32_t s_lastOffset = 0;
+std::string s_lastRefusal;
+
+void setState(DVDCommandBlock* block, int32_t state) { __atomic_store_n(&block->state, state, __ATOMIC_RELEASE); }
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string realPathOf(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return path;
+  return buffer;
+}
+
+std::string executableFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return ".";
+  buffer[n] = 0;
+  char* slash = strrchr(buffer, '/');
+  if (slash) *slash = 0;
+  return buffer;
+}
+
+std::string defaultRoot() {
+  const char* option = OSHostGetOption("disc", nullptr);
+  if (option && *option) return option;
+  std::string folder = executableFolder();
+  for (const std::string& candidate : {folder + "/disc", folder + "/../disc"})
+    if (isDirectory(candidate)) return candidate;
+  return "sample/disc";
+}
+
+// Caller holds s_lock.
+const std::string& rootLocked() {
+  if (s_root.empty()) s_root = realPathOf(defaultRoot());
+  return s_root;
+}
+
+// Splits a disc path into its components; false (with the reason) when it would leave
+// the root.
+bool splitDiscPath(const char* path, std::vector<std::string>& parts, std::string& why) {
+  if (!path || !*path) { why = "empty path"; return false; }
+  if (path[0] == '/' || path[0] == '\\') { why = "absolute path"; return false; }
+  if (path[1] == ':') { why = "drive letter"; return false; }
+  std::string part;
+  for (const char* p = path;; ++p) {
+    if (*p == '/' || *p == '\\' || *p == 0) {
+      if (part == "..") { why = "\"..\" component"; return false; }
+      if (!part.empty() && part != ".") parts.push_back(part);
+      part.clear();
+      if (*p == 0) break;
+    } else if (*p == ':') {
+      why = "drive letter";
+      return false;
+    } else {
+      part += *p;
+    }
+  }
+  if (parts.empty()) { why = "empty path"; return false; }
+  return true;
+}
+
+// The directory entry matching name in any letter case (an exact match first).
+bool findEntry(const std::string& folder, const std::string& name, std::string& found) {
+  if (access((folder + "/" + name).c_str(), F_OK) == 0) { found = name; return true; }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool bFound = false;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      bFound = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return bFound;
+}
+
+std::string foldedName(const std::vector<std::string>& parts) {
+  std::string name;
+  for (const std::string& part : parts) {
+    if (!name.empty()) name += '/';
+    for (char c : part) name += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+// Caller holds s_lock.
+int32_t entryOfLocked(const char* path) {
+  std::vector<std::string> parts;
+  std::string why;
+  if (!splitDiscPath(path, parts, why)) {
+    s_lastRefusal = why;
+    OSReport("DVD: refused the path \"%s\" (%s)\n", path ? path : "(null)", why.c_str());
+    return -1;
+  }
+  std::string key = foldedName(parts);
+  auto known = s_entryByName.find(key);
+  if (known != s_entryByName.end()) return known->second;
+  const std::string& root = rootLocked();
+  std::string hostPath = root;
+  for (const std::string& part : parts) {
+    std::string found;
+    if (!findEntry(hostPath, part, found)) return -1;
+    hostPath += "/" + found;
+  }
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  // A link inside the disc must not lead out of it.
+  std::string real = realPathOf(hostPath);
+  if (real.compare(0, root.size() + 1, root + "/") != 0) {
+    s_lastRefusal = "outside the disc";
+    OSReport("DVD: refused the path \"%s\" (outside the disc)\n", path);
+    return -1;
+  }
+  int32_t entry = static_cast<int32_t>(s_entryPaths.size());
+  s_entryPaths.push_back(hostPath);
+  s_entryByName[key] = entry;
+  return entry;
+}
+
+int32_t readFile(const std::string& hostPath, void* address, int32_t length, int32_t offset) {
+  int fd = open(hostPath.c_str(), O_RDONLY);
+  if (fd < 0) return kDVDResultFatalError;
+  char* out = static_cast<char*>(address);
+  int32_t done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd, out + done, static_cast<size_t>(length - done), offset + done);
+    if (n < 0) { close(fd); return kDVDResultFatalError; }
+    if (n == 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  close(fd);
+  // Past the end of the file the drive delivers zeros.
+  memset(out + done, 0, static_cast<size_t>(length - done));
+  return length;
+}
+
+void finish(const SRequest& request, int32_t state, int32_t result) {
+  setState(&request.file->cb, state);
+  if (request.callback) request.callback(result, request.file);
+}
+
+void workerMain() {
+  std::unique_lock<std::mutex> lock(s_lock);
+  for (;;) {
+    s_changed.wait(lock, [] { return !s_queue.empty(); });
+    auto next = s_queue.begin();
+    for (auto it = s_queue.begin(); it != s_queue.end(); ++it)
+      if (it->priority < next->priority) next = it;
+    SRequest request = *next;
+    s_queue.erase(next);
+    s_current = request.file;
+    std::string hostPath = request.file->hostEntry >= 0 ? s_entryPaths[request.file->hostEntry] : "";
+    setState(&request.file->cb, kDVDCommandBusy);
+    lock.unlock();
+
+    if (request.fault == kDVDHostFaultFail) {
+      int32_t result = request.faultState == kDVDCommandCanceled ? kDVDResultCanceled : kDVDResultFatalError;
+      finish(request, request.faultState, result);
+    } else {
+      int32_t result = readFile(hostPath, request.address, request.length, request.offset);
+      if (result >= 0 && request.fault == kDVDHostFaultShort) result -= 32;
+      if (result >= 0 && request.fault == kDVDHostFaultEmpty) result = 0;
+      finish(request, result < 0 ? kDVDCommandFatalError : kDVDCommandEnd, result);
+    }
+
+    lock.lock();
+    s_current = nullptr;
+    s_changed.notify_all();
+  }
+}
+
+// Caller holds s_lock.
+void startWorkerLocked() {
+  if (s_workerStarted) return;
+  s_workerStarted = true;
+  std::thread(workerMain).detach();
+}
+
 }  // namespace
 
-void DVDInit() {}
+void DVDInit() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  rootLocked();
+}
 
 int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
   // The host disc is a directory that cannot be taken out: the answer is always "in".
@@ -21,4 +258,154 @@ int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
 
 int32_t DVDGetDriveStatus() { return s_driveStatus.load(); }
 
+int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
+  return __atomic_load_n(&block->state, __ATOMIC_ACQUIRE);
+}
+
+int32_t DVDConvertPathToEntrynum(const char* path) {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return entryOfLocked(path);
+}
+
+int DVDFastOpen(int32_t entryNum, DVDFileInfo* fileInfo) {
+  if (!fileInfo) return 0;
+  std::string hostPath;
+  {
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (entryNum < 0 || entryNum >= static_cast<int32_t>(s_entryPaths.size())) return 0;
+    hostPath = s_entryPaths[entryNum];
+  }
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) return 0;
+  fileInfo->cb.state = kDVDCommandEnd;
+  fileInfo->cb.callback = nullptr;
+  fileInfo->startAddr = static_cast<uint32_t>(entryNum);
+  fileInfo->length = static_cast<uint32_t>(info.st_size);
+  fileInfo->callback = nullptr;
+  fileInfo->hostEntry = entryNum;
+  return 1;
+}
+
+int DVDOpen(const char* path, DVDFileInfo* fileInfo) {
+  int32_t entry = DVDConvertPathToEntrynum(path);
+  return entry >= 0 && DVDFastOpen(entry, fileInfo);
+}
+
+int DVDClose(DVDFileInfo* fileInfo) {
+  if (!fileInfo) return 0;
+  std::unique_lock<std::mutex> lock(s_lock);
+  if (fileInfo->hostEntry < 0) return 0;
+  for (auto it = s_queue.begin(); it != s_queue.end();)
+    it = it->file == fileInfo ? s_queue.erase(it) : it + 1;
+  for (auto it = s_held.begin(); it != s_held.end();)
+    it = it->file == fileInfo ? s_held.erase(it) : it + 1;
+  s_changed.wait(lock, [fileInfo] { return s_current != fileInfo; });
+  if (fileInfo->cb.state != kDVDCommandEnd && fileInfo->cb.state != kDVDCommandFatalError)
+    setState(&fileInfo->cb, kDVDCommandCanceled);
+  fileInfo->hostEntry = -1;
+  return 1;
+}
+
+int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int32_t offset,
+                     DVDCallback callback, int32_t priority) {
+  if (!fileInfo || fileInfo->hostEntry < 0) return 0;
+  if ((reinterpret_cast<uintptr_t>(address) & 31) != 0 || length <= 0 || (length & 31) != 0 ||
+      offset < 0 || (offset & 3) != 0) {
+    OSReport("DVD: refused a read of %d bytes at %d into %p (alignment)\n", length, offset, address);
+    return 0;
+  }
+  int64_t end = static_cast<int64_t>(offset) + length;
+  if (end > ((static_cast<int64_t>(fileInfo->length) + 31) & ~int64_t(31))) {
+    OSReport("DVD: refused a read of %d bytes at %d past the end of the file\n", length, offset);
+    return 0;
+  }
+  std::lock_guard<std::mutex> guard(s_lock);
+  EDVDHostFault fault = kDVDHostFaultNone;
+  if (s_faultCount > 0) {
+    fault = s_fault;
+    if (--s_faultCount == 0) s_fault = kDVDHostFaultNone;
+  }
+  if (fault == kDVDHostFaultRefuse) return 0;
+  SRequest request{fileInfo, address, length, offset, callback, priority, s_order++, fault, s_faultState};
+  fileInfo->callback = callback;
+  ++s_readCount;
+  s_lastLength = length;
+  s_lastOffset = offset;
+  if (fault == kDVDHostFaultHold) {
+    setState(&fileInfo->cb, s_faultState);
+    request.fault = kDVDHostFaultNone;
+    s_held.push_back(request);
+    return 1;
+  }
+  setState(&fileInfo->cb, kDVDCommandWaiting);
+  s_queue.push_back(request);
+  startWorkerLocked();
+  s_changed.notify_all();
+  return 1;
+}
+
+void DVDDumpWaitingQueue() {
+  std::deque<SRequest> dropped;
+  {
+    std::lock_guard<std::mutex> guard(s_lock);
+    dropped.swap(s_queue);
+  }
+  for (const SRequest& request : dropped) finish(request, kDVDCommandCanceled, kDVDResultCanceled);
+}
+
 void DVDHostSetDriveStatus(int32_t status) { s_driveStatus.store(status); }
+
+void DVDHostSetRoot(const char* directory) {
+  std::lock_guard<std::mutex> guard(s_lock);
+  s_root = realPathOf(directory ? directory : defaultRoot());
+  s_entryPaths.clear();
+  s_entryByName.clear();
+}
+
+const char* DVDHostGetRoot() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return rootLocked().c_str();
+}
+
+void DVDHostInjectReadFault(EDVDHostFault fault, int32_t commandState, int count) {
+  std::lock_guard<std::mutex> guard(s_lock);
+  s_fault = count > 0 ? fault : kDVDHostFaultNone;
+  s_faultState = commandState;
+  s_faultCount = count > 0 ? count : 0;
+}
+
+void DVDHostReleaseHeldReads() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  for (SRequest& request : s_held) {
+    setState(&request.file->cb, kDVDCommandWaiting);
+    s_queue.push_back(request);
+  }
+  s_held.clear();
+  if (!s_queue.empty()) startWorkerLocked();
+  s_changed.notify_all();
+}
+
+void DVDHostWaitIdle() {
+  std::unique_lock<std::mutex> lock(s_lock);
+  s_changed.wait(lock, [] { return s_queue.empty() && s_current == nullptr; });
+}
+
+int DVDHostGetReadCount() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return s_readCount;
+}
+
+int32_t DVDHostGetLastReadLength() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return s_lastLength;
+}
+
+int32_t DVDHostGetLastReadOffset() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return s_lastOffset;
+}
+
+const char* DVDHostGetLastRefusal() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return s_lastRefusal.c_str();
+}

@@ -1,0 +1,187 @@
+#include "sdk/dvd/DVD.h"
+#include "sdk/dvd/DVDHost.h"
+#include "sdk/os/OSHost.h"
+#include "tests/sdk/dvd/TempDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct SReadEnd {
+  std::atomic<int> nCalls{0};
+  std::atomic<int32_t> nResult{0};
+  std::thread::id thread;
+};
+SReadEnd s_end;
+
+void recordEnd(int32_t result, DVDFileInfo*) {
+  s_end.thread = std::this_thread::get_id();
+  s_end.nResult = result;
+  ++s_end.nCalls;
+}
+
+class DVDTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_end.nCalls = 0;
+    s_end.nResult = 0;
+    m_disc.write("World/Levels/Start.TXT", "0123456789");
+    m_disc.write("data/big.bin", patternBytes(100));
+  }
+  CTempDisc m_disc;
+  alignas(32) uint8_t m_buffer[256];
+};
+
+TEST_F(DVDTest, PathsMatchWithEitherSlashAndInAnyCase) {
+  int32_t entry = DVDConvertPathToEntrynum("world/levels/start.txt");
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(entry, DVDConvertPathToEntrynum("WORLD\\Levels\\START.txt"));
+  EXPECT_EQ(entry, DVDConvertPathToEntrynum("world//./levels/start.txt"));
+  EXPECT_EQ(-1, DVDConvertPathToEntrynum("world/levels/missing.txt"));
+  EXPECT_EQ(-1, DVDConvertPathToEntrynum("world/levels"));  // a directory is no file
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDFastOpen(entry, &file));
+  EXPECT_EQ(10u, DVDGetLength(&file));
+  EXPECT_TRUE(DVDClose(&file));
+  EXPECT_TRUE(DVDOpen("World/levels/start.txt", &file));
+  DVDClose(&file);
+}
+
+TEST_F(DVDTest, PathsLeavingTheRootAreRefusedWithTheReason) {
+  m_disc.write("../outside.txt", "x");  // beside the disc, not on it
+  struct SCase {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"../outside.txt", "\"..\" component"},
+      {"world/../../outside.txt", "\"..\" component"},
+      {"/world/levels/start.txt", "absolute path"},
+      {"\\world\\levels\\start.txt", "absolute path"},
+      {"C:world/levels/start.txt", "drive letter"},
+      {"world/c:/start.txt", "drive letter"},
+      {"", "empty path"},
+  };
+  for (const SCase& c : cases) {
+    EXPECT_EQ(-1, DVDConvertPathToEntrynum(c.path)) << c.path;
+    EXPECT_STREQ(c.reason, DVDHostGetLastRefusal()) << c.path;
+  }
+  DVDFileInfo file;
+  EXPECT_FALSE(DVDOpen("../outside.txt", &file));
+}
+
+TEST_F(DVDTest, ALinkOutOfTheDiscIsRefused) {
+  m_disc.write("../secret.txt", "secret");
+  ASSERT_EQ(0, symlink((m_disc.root() + "/../secret.txt").c_str(), (m_disc.root() + "/link.txt").c_str()));
+  EXPECT_EQ(-1, DVDConvertPathToEntrynum("link.txt"));
+  EXPECT_STREQ("outside the disc", DVDHostGetLastRefusal());
+}
+
+TEST_F(DVDTest, ReadsCompleteOnTheWorkerZeroFilledPastTheEnd) {
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &file));
+  memset(m_buffer, 0xEE, sizeof(m_buffer));
+  ASSERT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 64, 64, recordEnd, 2));
+  DVDHostWaitIdle();
+  EXPECT_EQ(1, s_end.nCalls.load());
+  EXPECT_EQ(64, s_end.nResult.load());
+  EXPECT_NE(std::this_thread::get_id(), s_end.thread);
+  EXPECT_EQ(kDVDCommandEnd, DVDGetCommandBlockStatus(&file.cb));
+  for (int i = 0; i < 36; ++i) EXPECT_EQ(64 + i, m_buffer[i]);
+  for (int i = 36; i < 64; ++i) EXPECT_EQ(0, m_buffer[i]) << i;
+  EXPECT_EQ(0xEE, m_buffer[64]);  // nothing past the length asked for
+  DVDClose(&file);
+}
+
+TEST_F(DVDTest, RefusesWhatTheConsoleRefuses) {
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &file));
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer + 1, 32, 0, recordEnd, 2));   // unaligned memory
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer, 40, 0, recordEnd, 2));       // not whole units
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer, 32, 2, recordEnd, 2));       // offset not a word
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer, 64, 96, recordEnd, 2));      // past the last unit
+  EXPECT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 32, 96, recordEnd, 2));       // the last unit
+  DVDClose(&file);
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer, 32, 0, recordEnd, 2));       // closed
+}
+
+TEST_F(DVDTest, InjectedFaultsShapeTheNextReads) {
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &file));
+  struct SCase {
+    EDVDHostFault fault;
+    int32_t state;
+    int32_t endState;
+    int32_t result;
+  } cases[] = {
+      {kDVDHostFaultFail, kDVDCommandCanceled, kDVDCommandCanceled, kDVDResultCanceled},
+      {kDVDHostFaultFail, kDVDCommandMotorStopped, kDVDCommandMotorStopped, kDVDResultFatalError},
+      {kDVDHostFaultShort, 0, kDVDCommandEnd, 32},
+      {kDVDHostFaultEmpty, 0, kDVDCommandEnd, 0},
+  };
+  for (const SCase& c : cases) {
+    s_end.nCalls = 0;
+    DVDHostInjectReadFault(c.fault, c.state, 1);
+    ASSERT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 64, 0, recordEnd, 2));
+    DVDHostWaitIdle();
+    EXPECT_EQ(1, s_end.nCalls.load());
+    EXPECT_EQ(c.endState, DVDGetCommandBlockStatus(&file.cb));
+    EXPECT_EQ(c.result, s_end.nResult.load());
+  }
+  DVDHostInjectReadFault(kDVDHostFaultRefuse, 0, 1);
+  EXPECT_FALSE(DVDReadAsyncPrio(&file, m_buffer, 32, 0, recordEnd, 2));
+  EXPECT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 32, 0, recordEnd, 2));  // only one was refused
+  DVDHostWaitIdle();
+  DVDClose(&file);
+}
+
+TEST_F(DVDTest, HeldReadsShowTheirStateUntilReleased) {
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &file));
+  DVDHostInjectReadFault(kDVDHostFaultHold, kDVDCommandRetry, 1);
+  ASSERT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 32, 0, recordEnd, 2));
+  DVDHostWaitIdle();
+  EXPECT_EQ(kDVDCommandRetry, DVDGetCommandBlockStatus(&file.cb));
+  EXPECT_EQ(0, s_end.nCalls.load());
+  DVDHostReleaseHeldReads();
+  DVDHostWaitIdle();
+  EXPECT_EQ(kDVDCommandEnd, DVDGetCommandBlockStatus(&file.cb));
+  EXPECT_EQ(32, s_end.nResult.load());
+  DVDClose(&file);
+}
+
+TEST_F(DVDTest, ClosingDropsAWaitingReadAndDumpingCancelsTheQueue) {
+  DVDFileInfo first, second;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &first));
+  ASSERT_TRUE(DVDOpen("data/big.bin", &second));
+  DVDHostInjectReadFault(kDVDHostFaultHold, kDVDCommandWaiting, 2);
+  ASSERT_TRUE(DVDReadAsyncPrio(&first, m_buffer, 32, 0, recordEnd, 2));
+  ASSERT_TRUE(DVDReadAsyncPrio(&second, m_buffer + 32, 32, 0, recordEnd, 2));
+  DVDClose(&first);
+  EXPECT_EQ(kDVDCommandCanceled, DVDGetCommandBlockStatus(&first.cb));
+  DVDHostReleaseHeldReads();
+  DVDHostWaitIdle();
+  EXPECT_EQ(1, s_end.nCalls.load());  // only the second read ended
+  DVDClose(&second);
+}
+
+TEST_F(DVDTest, TheDriveStatusIsInjected) {
+  EXPECT_EQ(kDVDStateIdle, DVDGetDriveStatus());
+  DVDHostSetDriveStatus(kDVDStateWrongDisk);
+  EXPECT_EQ(kDVDStateWrongDisk, DVDGetDriveStatus());
+  CTempDisc::clearFaults();
+}
+
+TEST(DVDRootTest, TheDiscOptionNamesTheRoot) {
+  CTempDisc disc;
+  disc.write("marker.txt", "m");
+  OSHostSetOption("disc", disc.root().c_str());
+  DVDHostSetRoot(nullptr);
+  EXPECT_GE(DVDConvertPathToEntrynum("MARKER.TXT"), 0);
+  OSHostSetOption("disc", "");
+}
+
+}  // namespace
