@@ -1,10 +1,14 @@
 #include "game/flow/Game.h"
 
 #include "core/Fatal.h"
+#include "core/Language.h"
+#include "core/MessageList.h"
 #include "io/OutStream.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
+
+#include <cstdio>
 
 CGame gGame;
 int gQuitFlag = 0;
@@ -23,6 +27,10 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);
   if (!initLowLevelSystems()) return false;
+  char szMessageFile[64];
+  snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
+  if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
+  else OSReport("No message file %s\n", szMessageFile);
   initLowLevelControls();
   return true;
 }
