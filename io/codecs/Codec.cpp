@@ -1,8 +1,10 @@
 #include "io/codecs/Codec.h"
 
 #include "io/InStream.h"
+#include "io/InStreamFile.h"
 #include "io/MemoryStream.h"
 #include "io/OutStream.h"
+#include "io/OutStreamFile.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ int CCodec::convertBufferToBuffer(const void* source, int& length, void* dest, i
   int result = convertToBuffer(in, dest, room, bEnd);
   length -= bytesMoved(in.tell());
   return result;
+}
+
+bool CCodec::convertFileToFile(const char* sourcePath, const char* destPath) {
+  // The opening constructors stop on a missing file; a conversion only reports it.
+  CInStreamFile in;
+  COutStreamFile out;
+  bool bDone = false;
+  if (in.open(sourcePath, eFileModeBinary) && out.open(destPath, "wb") && in.ok() && out.ok()) {
+    start();
+    bDone = convertData(in, out) == kCodecDone && end(out) == kCodecDone;
+  }
+  in.close();
+  out.close();
+  return bDone;
 }
 
 int CCodec::endToBuffer(void* buffer, int& room) {

@@ -38,6 +38,9 @@ class CCodec {
   // Buffer to buffer: 1 when the source was used up, 2 when the room ran out (decoders
   // that decode whole blocks directly), 0 on failure. Both counts are lowered.
   virtual int convertBufferToBuffer(const void* source, int& length, void* dest, int& room, int bEnd);
+  // Converts the file at the first path (read in binary mode through the file lookup) into
+  // a new file at the second; true when the conversion and the end step both finished.
+  virtual bool convertFileToFile(const char* sourcePath, const char* destPath);
   // The end step into a buffer; true when it finished.
   virtual int endToBuffer(void* buffer, int& room);
 };
