@@ -5,6 +5,7 @@
 #include "game/flow/Game.h"
 #include "io/FixBytes.h"
 #include "io/InStream.h"
+#include "io/InStreamFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,14 @@ bool loadPackage(CInStream& stream, char* error) {
       return false;
     }
   }
+  return true;
+}
+
+bool loadPackage(const char* name) {
+  CInStreamFile stream;
+  if (!stream.open("package", name, eFileModeBinary)) return false;
+  char error[kErrorSize];
+  if (!loadPackage(stream, error)) GTFO("Error loading %s: %s", name, error);
   return true;
 }
 

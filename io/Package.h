@@ -22,6 +22,9 @@ void addPackageLoadHandler(const char* tagName, PackageLoadHandler handler);
 // Forgets every loader (start-up registers them once; tests start over).
 void clearPackageLoadHandlers();
 
+// Opens "package\<name>" as a binary file and reads it; false when there is no such file.
+// A package that fails to read is fatal ("Error loading %s: %s").
+bool loadPackage(const char* name);
 // Reads the chunks of a package. True when the end chunk was reached, or when the program
 // is stopping (gQuitFlag or a fatal error under way); false with an error text in error
 // (at least 512 bytes) for an unknown tag, a bad chunk head, or a chunk whose data is not

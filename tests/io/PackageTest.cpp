@@ -3,7 +3,10 @@
 #include "core/Language.h"
 #include "game/flow/Game.h"
 #include "io/MemoryStream.h"
+#include "tests/io/TempDisc.h"
 #include "tools/PackageWriter.h"
+#include "tools/PodWriter.h"
+#include "io/Pod.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +152,25 @@ TEST(PackageHandlerDeathTest, TooManyLoadersAndBadTagsAreFatal) {
   EXPECT_EXIT(addPackageLoadHandler("abcd", otherLoader), ::testing::ExitedWithCode(1),
               "Msg: addPackageLoadHandler - too many!");
   clearPackageLoadHandlers();
+}
+
+// By name the package is looked for in the "package" folder, through the pods first.
+TEST_F(PackageTest, ByNameFromAPodOrTheDiscAndFatalWhenBroken) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  CTempDisc disc;
+  CTempDisc::usePodsThenDisc();
+  SPodWriterHeader header;
+  disc.write("p.pod", writePod(header, {{"package\\level.pkg", writePackage({{"_mat", "m", bytesOf("xyz")}}), 8}}).bytes);
+  disc.write("package/loose.pkg", writePackage({{"1tex", "t", {}}}));
+  disc.write("package/broken.pkg", writePackage({{"what", "w", {}}}));
+  char error[kPodErrorSize];
+  ASSERT_TRUE(gPod->mountPodSet("p.pod", error, false)) << error;
+  EXPECT_TRUE(loadPackage("level.pkg"));
+  EXPECT_TRUE(loadPackage("loose.pkg"));
+  ASSERT_EQ(s_calls.size(), 2u);
+  EXPECT_EQ(s_calls[0].tag, "_mat");
+  EXPECT_EQ(s_calls[1].tag, "1tex");
+  EXPECT_FALSE(loadPackage("missing.pkg"));
+  EXPECT_EXIT(loadPackage("broken.pkg"), ::testing::ExitedWithCode(1),
+              "Msg: Error loading broken.pkg: Unknown tag 'what', name 'w'");
 }
