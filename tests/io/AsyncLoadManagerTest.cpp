@@ -51,7 +51,7 @@ class AsyncLoadManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initAsyncIO();
-    CTempDisc::usePodsThenDisc();
+    CPodTestDisc::usePodsThenDisc();
   }
   void TearDown() override {
     m_oManager.kill();
@@ -80,7 +80,7 @@ class AsyncLoadManagerTest : public ::testing::Test {
     return m_oDone.calls >= count;
   }
 
-  CTempDisc m_oDisc;
+  CPodTestDisc m_oDisc;
   CAsyncLoadManager m_oManager;
   SDone m_oDone;
 };

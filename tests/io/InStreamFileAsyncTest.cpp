@@ -20,7 +20,7 @@ class InStreamFileAsyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initAsyncIO();
-    CTempDisc::usePodsThenDisc();
+    CPodTestDisc::usePodsThenDisc();
   }
   void TearDown() override {
     m_oStream.close();
@@ -45,7 +45,7 @@ class InStreamFileAsyncTest : public ::testing::Test {
   }
   int lastRead() const { return DVDHostGetLastReadOffset(); }
 
-  CTempDisc m_oDisc;
+  CPodTestDisc m_oDisc;
   CInStreamFileAsync m_oStream;
 };
 

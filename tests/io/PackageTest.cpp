@@ -157,8 +157,8 @@ TEST(PackageHandlerDeathTest, TooManyLoadersAndBadTagsAreFatal) {
 // By name the package is looked for in the "package" folder, through the pods first.
 TEST_F(PackageTest, ByNameFromAPodOrTheDiscAndFatalWhenBroken) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  CTempDisc disc;
-  CTempDisc::usePodsThenDisc();
+  CPodTestDisc disc;
+  CPodTestDisc::usePodsThenDisc();
   SPodWriterHeader header;
   disc.write("p.pod", writePod(header, {{"package\\level.pkg", writePackage({{"_mat", "m", bytesOf("xyz")}}), 8}}).bytes);
   disc.write("package/loose.pkg", writePackage({{"1tex", "t", {}}}));

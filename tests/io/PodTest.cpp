@@ -36,11 +36,11 @@ void put32(Bytes& bytes, uint32_t at, uint32_t value) {
 
 class PodTest : public ::testing::Test {
  protected:
-  void SetUp() override { CTempDisc::usePodsThenDisc(); }
+  void SetUp() override { CPodTestDisc::usePodsThenDisc(); }
   bool mount(const char* name, bool bHash = false) { return gPod->mountPodSet(name, m_szError, bHash); }
   std::string podName(int index) const { return gPod->getPod(index)->getName(); }
 
-  CTempDisc m_oDisc;
+  CPodTestDisc m_oDisc;
   char m_szError[kPodErrorSize] = "";
 };
 

@@ -9,21 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 
-CTempDisc::CTempDisc() {
+CPodTestDisc::CPodTestDisc() {
   char pattern[] = "/tmp/game-disc-XXXXXX";
   m_szRoot = mkdtemp(pattern);
   m_szOldRoot = DVDHostGetRoot();
   DVDHostSetRoot(m_szRoot.c_str());
 }
 
-CTempDisc::~CTempDisc() {
+CPodTestDisc::~CPodTestDisc() {
   gPod->kill();
   resetGetFileInfoHooks();
   DVDHostSetRoot(m_szOldRoot.c_str());
   std::filesystem::remove_all(m_szRoot);
 }
 
-void CTempDisc::write(const std::string& path, const std::vector<uint8_t>& bytes) const {
+void CPodTestDisc::write(const std::string& path, const std::vector<uint8_t>& bytes) const {
   std::filesystem::path full = std::filesystem::path(m_szRoot) / path;
   std::filesystem::create_directories(full.parent_path());
   FILE* file = fopen(full.c_str(), "wb");
@@ -31,13 +31,13 @@ void CTempDisc::write(const std::string& path, const std::vector<uint8_t>& bytes
   fclose(file);
 }
 
-void CTempDisc::write(const std::string& path, const std::string& text) const {
+void CPodTestDisc::write(const std::string& path, const std::string& text) const {
   write(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void CTempDisc::remove(const std::string& path) const { std::filesystem::remove(std::filesystem::path(m_szRoot) / path); }
+void CPodTestDisc::remove(const std::string& path) const { std::filesystem::remove(std::filesystem::path(m_szRoot) / path); }
 
-void CTempDisc::usePodsThenDisc() {
+void CPodTestDisc::usePodsThenDisc() {
   resetGetFileInfoHooks();
   addGetFileInfoHook(getFileInfoPod);
   addGetFileInfoHook(getLocalFileInfo);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-class CTempDisc {
+class CPodTestDisc {
  public:
-  CTempDisc();
-  ~CTempDisc();
-  CTempDisc(const CTempDisc&) = delete;
-  CTempDisc& operator=(const CTempDisc&) = delete;
+  CPodTestDisc();
+  ~CPodTestDisc();
+  CPodTestDisc(const CPodTestDisc&) = delete;
+  CPodTestDisc& operator=(const CPodTestDisc&) = delete;
 
   // Writes a file at a disc path (slashes), making its folders.
   void write(const std::string& path, const std::vector<uint8_t>& bytes) const;
