@@ -3,6 +3,7 @@
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/Language.h"
+#include "core/MessageList.h"
 #include "io/OutStream.h"
 #include "io/Path.h"
 
@@ -28,7 +29,7 @@ class CPodLock {
 };
 
 void setError(char* error, const char* key) {
-  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", podErrorText(key));
+  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", messageLookup(key));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/CString.h"
 #include "core/Heap.h"
+#include "core/MessageList.h"
 #include "io/FixBytes.h"
 #include "io/InStreamFile.h"
 #include "io/codecs/CodecFactory.h"
@@ -71,19 +72,19 @@ void CPodFile::dismount() {
 
 bool CPodFile::fail(const char* key, char* error) {
   dismount();
-  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", podErrorText(key));
+  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", messageLookup(key));
   return false;
 }
 
 bool CPodFile::mount(const char* podName, char* error) {
-  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", podErrorText(kErrorUnknown));
+  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", messageLookup(kErrorUnknown));
   dismount();
   SFileInfo info;
   info.setName(nullptr, podName);
   if (!getLocalFileInfo(&info)) return fail("File not found", error);
   CInStreamFile stream;
   if (!stream.open(info, eFileModeBinary)) {
-    if (error != nullptr) snprintf(error, kPodErrorSize, "%s '%s'", podErrorText("Unable to open file"), info.physicalName);
+    if (error != nullptr) snprintf(error, kPodErrorSize, "%s '%s'", messageLookup("Unable to open file"), info.physicalName);
     return false;
   }
   if (!readArchive(stream, error)) return false;
@@ -154,7 +155,7 @@ void CPodFile::sortEntries() {
 }
 
 bool CPodFile::readArchive(CInStream& stream, char* error) {
-  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", podErrorText(kErrorUnknown));
+  if (error != nullptr) snprintf(error, kPodErrorSize, "%s", messageLookup(kErrorUnknown));
   dismount();
   unsigned char magic[4];
   if (stream.read(magic, 4) != 4 || !stream.seek(0, 0)) return fail(kErrorIO, error);

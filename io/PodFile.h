@@ -4,8 +4,8 @@
 // search. In name mode the names stay in memory (wildcard searches need them); in hash
 // mode only each name's case-blind hash is kept.
 //
-// Any failure leaves the pod dismounted, with an error text in the caller's buffer of
-// kPodErrorSize bytes.
+// Any failure leaves the pod dismounted, with a localised error text (messageLookup) in
+// the caller's buffer of kPodErrorSize bytes.
 #pragma once
 #include "io/FileInfo.h"
 #include <cstdint>
@@ -13,10 +13,6 @@
 class CInStream;
 
 const int kPodErrorSize = 512;
-
-// The player-facing form of a mount error text; the English text stands for itself until
-// the message list translates it.
-inline const char* podErrorText(const char* key) { return key; }
 const int kPodTextSize = 80;
 const int kPodMaxEntries = 9999999;
 const int kPodUnmountedPriority = 1000;
