@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "io/AsyncLoadManager.h"
 #include "platform/input/ControllerReader.h"
 
 #include <cstring>
@@ -104,6 +105,7 @@ void setThreadPriority(void* thread, EThreadPriority priority) {
 
 void idleCheck() {
   pollControls();
+  gAsyncLoadManager->process();
   OSCheckActiveThreads();
   freeEndedThreadStacks();
 }

@@ -2,6 +2,7 @@
 
 #include "io/Pod.h"
 #include "platform/AsyncIO.h"
+#include "platform/Thread.h"
 #include "sdk/dvd/DVD.h"
 #include "sdk/dvd/DVDHost.h"
 #include "tests/io/TempDisc.h"
@@ -233,4 +234,19 @@ TEST_F(AsyncLoadManagerTest, MissingFileAndRangesPastTheEndAreFatal) {
   m_oManager.kill();
   m_oManager.request(make("a.bin", buffer, 50, 51));
   EXPECT_EXIT(m_oManager.process(), ::testing::ExitedWithCode(1), "Msg: Asynchronous load of a.bin asks for bytes 50 to 101 of 100");
+}
+
+// Every presented frame's idle work steps the game's load manager.
+TEST_F(AsyncLoadManagerTest, IdleCheckStepsTheGamesManager) {
+  Bytes file = pattern(300, 3);
+  m_oDisc.write("idle.bin", file);
+  alignas(32) static unsigned char buffer[320];
+  ASSERT_NE(gAsyncLoadManager->request(make("idle.bin", buffer, 0, 300)), 0);
+  for (int i = 0; i < 20000 && m_oDone.calls < 1; ++i) {
+    idleCheck();
+    if (i % 4 == 3) DVDHostWaitIdle();
+  }
+  ASSERT_EQ(m_oDone.calls, 1);
+  EXPECT_EQ(memcmp(buffer, file.data(), 300), 0);
+  gAsyncLoadManager->kill();
 }
