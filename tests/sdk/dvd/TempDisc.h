@@ -10,13 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 class CTempDisc {
  public:
-  CTempDisc() : m_deathTestStyle(GTEST_FLAG_GET(death_test_style)) {
+  CTempDisc() : m_deathTestStyle(GTEST_FLAG_GET(death_test_style)), m_oldRoot(DVDHostGetRoot()) {
     // The disc's worker thread runs from the first read on: a death test must start a
     // fresh process instead of forking this one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -32,10 +33,12 @@ class CTempDisc {
   ~CTempDisc() {
     DVDHostWaitIdle();
     clearFaults();
-    std::string command = "rm -rf '" + m_root + "'";
-    if (system(command.c_str()) != 0) perror("rm");
+    DVDHostSetRoot(m_oldRoot.c_str());
+    std::filesystem::remove_all(m_root);
     GTEST_FLAG_SET(death_test_style, m_deathTestStyle);
   }
+  CTempDisc(const CTempDisc&) = delete;
+  CTempDisc& operator=(const CTempDisc&) = delete;
   static void clearFaults() {
     DVDHostReleaseHeldReads();
     DVDHostInjectReadFault(kDVDHostFaultNone, 0, 0);
@@ -55,10 +58,12 @@ class CTempDisc {
   void write(const std::string& path, const std::vector<uint8_t>& content) const {
     write(path, std::string(content.begin(), content.end()));
   }
+  void remove(const std::string& path) const { std::filesystem::remove(m_root + "/" + path); }
   const std::string& root() const { return m_root; }
 
  private:
   std::string m_deathTestStyle;
+  std::string m_oldRoot;
   std::string m_root;
 };
 
