@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "io/AsyncLoadManager.h"
 #include "io/InStream.h"
 #include "platform/gx/GXBackEnd.h"
 #include "render/APITexture.h"
@@ -332,23 +333,63 @@ int APIDLLselectTexture(GXTexObj* object, int stage) {
   return 1;
 }
 
-void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type) {
-  CTexture* target = record(handle);
-  if (target == nullptr || texture == nullptr) return;
+namespace {
+
+// What an optimized payload holds for a record: palette bytes first, then texels.
+struct SOptimizedPayload {
+  int nPaletteBytes;
+  int nLength;      // the bytes the disc holds
+  int nBufferSize;  // the upload copies the record's whole data size: never less than that
+};
+
+bool describeOptimizedPayload(const CTexture* target, const SAPITexture* texture, int type,
+                              SOptimizedPayload& payload) {
+  if (target == nullptr || texture == nullptr) return false;
   const SAPITextureFormat& format = texture->m_oFormat;
   int texels = optimizedTexelBytes(type, format.m_nWidth, format.m_nHeight, format.m_nMipCount);
-  if (texels == 0) return;
-  int paletteBytes = type == 18 || type == 19 ? 512 : type == 42 ? 32 : 0;
-  int payload = paletteBytes + texels;
-  // The upload copies the record's whole data size: the buffer holds at least that, so a
-  // payload smaller than the record never lets it read past the buffer.
-  int size = paletteBytes + (target->m_nDataSize > texels ? target->m_nDataSize : texels);
-  uint8_t* buffer = static_cast<uint8_t*>(ourMemAlign2(64, size));
+  if (texels == 0) return false;
+  payload.nPaletteBytes = type == 18 || type == 19 ? 512 : type == 42 ? 32 : 0;
+  payload.nLength = payload.nPaletteBytes + texels;
+  payload.nBufferSize = payload.nPaletteBytes + (target->m_nDataSize > texels ? target->m_nDataSize : texels);
+  return true;
+}
+
+uint8_t* newPayloadBuffer(const SOptimizedPayload& payload) {
+  uint8_t* buffer = static_cast<uint8_t*>(ourMemAlign2(64, payload.nBufferSize));
   if (buffer == nullptr) GTFO("loadOptimizedTextureGC::loadOptimized - Out of memory");
-  memset(buffer, 0, size);
-  if (stream.read(buffer, payload) != payload) GTFO("Unable to read optimized texture.");
-  target->upload(buffer + paletteBytes, paletteBytes > 0 ? buffer : nullptr);
+  memset(buffer, 0, payload.nBufferSize);
+  return buffer;
+}
+
+void uploadPayload(CTexture* target, uint8_t* buffer, const SOptimizedPayload& payload) {
+  target->upload(buffer + payload.nPaletteBytes, payload.nPaletteBytes > 0 ? buffer : nullptr);
   ourFree(buffer);
+}
+
+}  // namespace
+
+void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type) {
+  CTexture* target = record(handle);
+  SOptimizedPayload payload;
+  if (!describeOptimizedPayload(target, texture, type, payload)) return;
+  uint8_t* buffer = newPayloadBuffer(payload);
+  if (stream.read(buffer, payload.nLength) != payload.nLength) GTFO("Unable to read optimized texture.");
+  uploadPayload(target, buffer, payload);
+}
+
+void loadOptimizedTextureGC(int handle, const SAPITexture* texture, SAsyncLoadRequest& request, int type) {
+  CTexture* target = record(handle);
+  SOptimizedPayload payload;
+  if (!describeOptimizedPayload(target, texture, type, payload)) return;
+  if (request.destination == nullptr) {
+    // First call: the load manager reads the payload into this buffer.
+    request.destination = newPayloadBuffer(payload);
+    request.size = payload.nLength;
+    return;
+  }
+  // Second call, once the manager has filled the buffer.
+  uploadPayload(target, static_cast<uint8_t*>(request.destination), payload);
+  request.destination = nullptr;
 }
 
 // The shared palette and caller memory ----------------------------------------------------

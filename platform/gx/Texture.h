@@ -9,6 +9,7 @@
 
 class CInStream;
 struct SAPITexture;
+struct SAsyncLoadRequest;
 struct SAPITextureFormat;
 
 class CTexture {
@@ -75,6 +76,10 @@ int APIDLLselectTexture(GXTexObj* object, int stage);
 // Reads a ready-to-use payload (palette first for palette types) into an allocated record.
 // Fatal: no memory, or a stream that ends before the payload does.
 void loadOptimizedTextureGC(int handle, const SAPITexture* texture, CInStream& stream, int type);
+// The two-phase form: a request without a destination gets a buffer and the payload's
+// length (the load manager then reads the data); a request with one is uploaded from it
+// and its buffer freed.
+void loadOptimizedTextureGC(int handle, const SAPITexture* texture, SAsyncLoadRequest& request, int type);
 
 // Loads 16 colours 0xAARRGGBB (alpha 0 transparent, anything else opaque) into the shared
 // palette slot once the processor has drawn what came before. No colours is fatal.

@@ -1,5 +1,6 @@
 #include "GXTestSupport.h"
 
+#include "io/AsyncLoadManager.h"
 #include "io/MemoryStream.h"
 #include "render/APITexture.h"
 
@@ -131,6 +132,26 @@ TEST_F(CTextureTest, AnOptimizedPayloadIsReadWholeIntoTheRecord) {
   loadOptimizedTextureGC(handle, &texture, stream, 18);
   EXPECT_EQ(memcmp(textureList[handle].m_poPalette, payload.data(), 512), 0);
   EXPECT_EQ(memcmp(textureList[handle].m_poImage, payload.data() + 512, 64), 0);
+}
+
+TEST_F(CTextureTest, AnOptimizedPayloadLoadsInTwoPhasesThroughARequest) {
+  SAPITextureFormat format{42, 16, 8, 0};
+  int handle = APIDLLallocateTexture(&format, 0);
+  SAPITexture texture{format, nullptr, nullptr};
+  SAsyncLoadRequest request{};
+  loadOptimizedTextureGC(handle, &texture, request, 42);
+  ASSERT_NE(request.destination, nullptr);
+  EXPECT_EQ(request.size, 32 + 16 * 8 / 2);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(request.destination) % 64, 0u);
+  // What the load manager does between the two calls.
+  uint8_t* buffer = static_cast<uint8_t*>(request.destination);
+  for (int i = 0; i < request.size; ++i) buffer[i] = static_cast<uint8_t>(i * 3);
+  loadOptimizedTextureGC(handle, &texture, request, 42);
+  EXPECT_EQ(request.destination, nullptr);
+  const uint8_t* palette = static_cast<const uint8_t*>(textureList[handle].m_poPalette);
+  const uint8_t* image = static_cast<const uint8_t*>(textureList[handle].m_poImage);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(palette[i], static_cast<uint8_t>(i * 3));
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(image[i], static_cast<uint8_t>((32 + i) * 3));
 }
 
 struct SFatalCase {
