@@ -374,21 +374,25 @@ void GXSetProjection(const Mtx44 matrix, GXProjectionType type) {
   record(kGXCallSetProjection, type, bits(matrix[0][0]), bits(matrix[1][1]), bits(matrix[2][2]));
 }
 
+namespace {
+
+bool matrixSlotOk(const char* call, uint32_t id) {
+  if (id <= GX_PNMTX9) return true;
+  error("%s: matrix slot %u out of range", call, id);
+  return false;
+}
+
+}  // namespace
+
 void GXLoadPosMtxImm(const Mtx matrix, uint32_t id) {
   if (insideBegin("GXLoadPosMtxImm")) return;
-  if (id > GX_PNMTX9) {
-    error("GXLoadPosMtxImm: matrix slot %u out of range", id);
-    return;
-  }
+  if (!matrixSlotOk("GXLoadPosMtxImm", id)) return;
   record(kGXCallLoadPosMtx, id, bits(matrix[0][0]), bits(matrix[2][2]), bits(matrix[0][3]));
 }
 
 void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id) {
   if (insideBegin("GXLoadNrmMtxImm")) return;
-  if (id > GX_PNMTX9) {
-    error("GXLoadNrmMtxImm: matrix slot %u out of range", id);
-    return;
-  }
+  if (!matrixSlotOk("GXLoadNrmMtxImm", id)) return;
   record(kGXCallLoadNrmMtx, id, bits(matrix[0][0]), bits(matrix[2][2]));
 }
 
@@ -402,10 +406,7 @@ void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexMtxType type) {
 }
 
 void GXSetCurrentMtx(uint32_t id) {
-  if (id > GX_PNMTX9) {
-    error("GXSetCurrentMtx: matrix slot %u out of range", id);
-    return;
-  }
+  if (!matrixSlotOk("GXSetCurrentMtx", id)) return;
   record(kGXCallSetCurrentMtx, id);
 }
 
