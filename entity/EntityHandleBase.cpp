@@ -1,63 +1,106 @@
 #include "entity/EntityHandleBase.h"
 
 #include "core/Fatal.h"
+#include "core/Heap.h"
 #include "entity/Entity.h"
 
 namespace {
 
-// Each slot holds its entity, or for a free slot the next free slot (-1 ends the list).
-struct SHandleTable {
-  CEntity* entities[CEntityHandleBase::kMaxEntities] = {};
-  int nextFree[CEntityHandleBase::kMaxEntities];
-  int firstFree = 1;
-  uint16_t nextSerial = 1;
+const intptr_t kEndOfFreeList = -1;
 
-  SHandleTable() {
-    for (int i = 0; i < CEntityHandleBase::kMaxEntities; ++i) nextFree[i] = i + 1;
-    nextFree[0] = -1;
-    nextFree[CEntityHandleBase::kMaxEntities - 1] = -1;
+intptr_t freeLink(int nextSlot) { return (static_cast<intptr_t>(nextSlot) << 1) | 1; }
+
+// Deletes the table at program exit; set up when the table is made.
+class CKludgeDeleteMyStatic {
+ public:
+  explicit CKludgeDeleteMyStatic(CEntityHandleFactory*& factory) : m_factory(factory) {}
+  ~CKludgeDeleteMyStatic() {
+    delete m_factory;
+    // Entities destroyed later find no table and release nothing.
+    m_factory = nullptr;
   }
+
+ private:
+  CEntityHandleFactory*& m_factory;
 };
 
-// Made on first use, since entities may be constructed during static initialisation.
-SHandleTable& getTable() {
-  static SHandleTable table;
-  return table;
+}  // namespace
+
+CEntityHandleFactory* CEntityHandleBase::myHandleFactory = nullptr;
+
+CEntityHandleFactory::CEntityHandleFactory(int capacity) : m_capacity(capacity), m_slots(nullptr), m_firstFree(1), m_nextSerial(1) {
+  m_slots = static_cast<intptr_t*>(ourMalloc2(capacity * static_cast<int>(sizeof(intptr_t))));
+  if (!m_slots) GTFO("Out of memory creating the entity handle table");
+  for (int i = 1; i < capacity - 1; ++i) m_slots[i] = freeLink(i + 1);
+  m_slots[0] = kEndOfFreeList;
+  m_slots[capacity - 1] = kEndOfFreeList;
 }
 
-}  // namespace
+CEntityHandleFactory::~CEntityHandleFactory() { ourFree(m_slots); }
+
+void CEntityHandleFactory::allocate(CEntity* entity, uint16_t& slot, uint16_t& serial) {
+  if (m_firstFree >= m_capacity) GTFO("Out of handle slots - increase kMaxEntities");
+  slot = m_firstFree;
+  serial = m_nextSerial++;
+  if (m_nextSerial == 0) m_nextSerial = 1;
+  m_firstFree = static_cast<uint16_t>(m_slots[slot] >> 1);
+  m_slots[slot] = reinterpret_cast<intptr_t>(entity);
+}
+
+void CEntityHandleFactory::release(const CEntity* entity, uint16_t& slot, uint16_t& serial) {
+  // Only a slot that still holds this entity goes back on the free list: releasing twice,
+  // or a slot the entity no longer owns, would link a slot in twice and hand it out to two
+  // entities (or hand out slot 0).
+  if (slot != 0 && slot < m_capacity && m_slots[slot] == reinterpret_cast<intptr_t>(entity)) {
+    m_slots[slot] = freeLink(m_firstFree);
+    m_firstFree = slot;
+  }
+  slot = 0;
+  serial = 0;
+}
+
+CEntity* CEntityHandleFactory::resolve(uint16_t slot, uint16_t serial) const {
+  if (slot == 0 || slot >= m_capacity || serial == 0) return nullptr;
+  intptr_t word = m_slots[slot];
+  if (word & 1) return nullptr;
+  CEntity* entity = reinterpret_cast<CEntity*>(word);
+  return entity->getSerial() == serial ? entity : nullptr;
+}
+
+CEntity* CEntityHandleFactory::getEntityInSlot(int slot) const {
+  if (slot <= 0 || slot >= m_capacity || (m_slots[slot] & 1)) return nullptr;
+  return reinterpret_cast<CEntity*>(m_slots[slot]);
+}
+
+CEntityHandleFactory* CEntityHandleBase::getFactory() {
+  if (!myHandleFactory) {
+    myHandleFactory = new CEntityHandleFactory(kMaxEntities);
+    if (!myHandleFactory) GTFO("Out of memory creating the entity handle table");
+    static CKludgeDeleteMyStatic kludge(myHandleFactory);
+  }
+  return myHandleFactory;
+}
 
 CEntityHandleBase::CEntityHandleBase(CEntity* entity)
     : m_slot(entity ? entity->getSlot() : 0), m_serial(entity ? entity->getSerial() : 0) {}
 
-CEntity* CEntityHandleBase::ptr() const {
-  if (m_slot == 0 || m_slot >= kMaxEntities) return nullptr;
-  CEntity* entity = getTable().entities[m_slot];
-  return entity && entity->getSerial() == m_serial ? entity : nullptr;
+CEntity* CEntityHandleBase::ptr() const { return resolve(m_slot, m_serial); }
+
+CEntity* CEntityHandleBase::resolve(uint16_t slot, uint16_t serial) {
+  return myHandleFactory ? myHandleFactory->resolve(slot, serial) : nullptr;
 }
 
 CEntity* CEntityHandleBase::getEntityInSlot(int slot) {
-  if (slot <= 0 || slot >= kMaxEntities) return nullptr;
-  return getTable().entities[slot];
+  return myHandleFactory ? myHandleFactory->getEntityInSlot(slot) : nullptr;
 }
 
 void CEntityHandleBase::allocateSlot(CEntity* entity, uint16_t& slot, uint16_t& serial) {
-  SHandleTable& table = getTable();
-  if (table.firstFree < 0) GTFO("Out of handle slots - increase kMaxEntities");
-  slot = static_cast<uint16_t>(table.firstFree);
-  serial = table.nextSerial++;
-  if (table.nextSerial == 0) table.nextSerial = 1;
-  table.firstFree = table.nextFree[slot];
-  table.entities[slot] = entity;
+  getFactory()->allocate(entity, slot, serial);
 }
 
-void CEntityHandleBase::releaseSlot(uint16_t& slot, uint16_t& serial) {
-  SHandleTable& table = getTable();
-  if (slot != 0 && slot < kMaxEntities) {
-    table.entities[slot] = nullptr;
-    table.nextFree[slot] = table.firstFree;
-    table.firstFree = slot;
-  }
-  slot = 0;
-  serial = 0;
+void CEntityHandleBase::releaseSlot(const CEntity* entity, uint16_t& slot, uint16_t& serial) {
+  if (myHandleFactory)
+    myHandleFactory->release(entity, slot, serial);
+  else
+    slot = serial = 0;
 }
