@@ -41,6 +41,31 @@ TEST(CEntityHandle, SlotsAndSerialsInOrderAndFreedSlotsReusedLastInFirstOut) {
   EXPECT_EQ(CEntityHandle<CTestProp>(&a).ptr(), &a);
 }
 
+// A fresh table: slots and serials from 1, freed slots reused last in, first out.
+TEST(CEntityHandleFactory, FreshTableOrder) {
+  CTestProp a, b, c;
+  CEntityHandleFactory fresh(CEntityHandleBase::kMaxEntities);
+  uint16_t slots[3], serials[3];
+  fresh.allocate(&a, slots[0], serials[0]);
+  fresh.allocate(&b, slots[1], serials[1]);
+  EXPECT_EQ(slots[0], 1);
+  EXPECT_EQ(serials[0], 1);
+  EXPECT_EQ(slots[1], 2);
+  EXPECT_EQ(serials[1], 2);
+  EXPECT_EQ(fresh.getEntityInSlot(2), &b);
+  fresh.release(&a, slots[0], serials[0]);
+  EXPECT_EQ(slots[0], 0);
+  EXPECT_EQ(fresh.getEntityInSlot(1), nullptr);
+  fresh.allocate(&c, slots[2], serials[2]);
+  EXPECT_EQ(slots[2], 1);
+  EXPECT_EQ(serials[2], 3);
+  // Releasing a slot on behalf of an entity that does not hold it changes nothing.
+  uint16_t slot = 2, serial = 2;
+  fresh.release(&a, slot, serial);
+  EXPECT_EQ(fresh.getEntityInSlot(2), &b);
+  EXPECT_EQ(fresh.getFirstFree(), 3);
+}
+
 TEST(CEntityHandle, EmptyHandles) {
   CTestProp prop;
   CEntityHandle<CTestProp> none(nullptr);
