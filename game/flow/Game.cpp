@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
+#include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
@@ -31,6 +32,7 @@ bool CGame::init() {
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
+  gGVars->loadIni();
   initLowLevelControls();
   return true;
 }
