@@ -1,14 +1,12 @@
 #include "core/DialogDatabase.h"
 
 #include "core/CString.h"
-#include "core/Heap.h"
 #include "core/Language.h"
 #include "io/InStreamFile.h"
 #include "io/MemoryStream.h"
 #include "io/Path.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -41,27 +39,16 @@ bool openDatabaseFile(const char* name, CInStreamFile& stream, char* path) {
   return std::strcmp(code, kFallbackLanguageCode) != 0 && openInLanguage(name, kFallbackLanguageCode, stream, path);
 }
 
-// Moves the whole file into memory from the second bank, so that a file holds no disc
-// file open while the files it includes are read: the disc serves only a few open files
-// at once. A carriage return that does not end a line counts as a line feed, as the
-// disc's text mode reads it. 1 when read, 0 out of memory, -1 when the read failed.
+// Moves the whole file into memory, so that a file holds no disc file open while the
+// files it includes are read: the disc serves only a few open files at once. A carriage
+// return that does not end a line counts as a line feed, as the disc's text mode reads it.
 int readWholeFile(CInStreamFile& file, CInStreamMemory& memory) {
-  int length = file.getLength();
-  if (length < 0 || length == INT_MAX) return -1;
-  char* buffer = static_cast<char*>(ourMalloc2(length + 1));
-  if (!buffer) return 0;
-  int total = 0;
-  while (total < length) {
-    int got = file.read(buffer + total, length - total);
-    if (got <= 0) break;
-    total += got;
-  }
-  if (total != length) {
-    ourFree(buffer);
-    return -1;
-  }
+  char* buffer;
+  int length;
+  int result = readWholeStream(file, buffer, length);
+  if (result != 1) return result;
   for (int i = 0; i < length; ++i)
-    if (buffer[i] == '\r' && (i + 1 == length || buffer[i + 1] != '\n')) buffer[i] = '\n';
+    if (buffer[i] == '\r' && buffer[i + 1] != '\n') buffer[i] = '\n';
   memory.attach(buffer, length);
   return 1;
 }

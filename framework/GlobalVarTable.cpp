@@ -135,6 +135,11 @@ CGlobalVariable* CGlobalVarTable::insert(const char* category, const char* label
          category ? category : "", type, variable ? "given" : "null");
   SCategory* slot = findOrAddCategory(category);
   if (CGlobalVariable* entry = findMember(category, label)) {
+    // The entry keeps its type, so storage of another type would be written at the wrong
+    // width.
+    if (entry->nType != type)
+      GTFO("Tweak variable \"%s\" of category \"%s\" registered again with type %d instead of %d", label, category,
+           type, entry->nType);
     entry->poVariable = variable;
     return entry;
   }
@@ -242,18 +247,17 @@ void CGlobalVarTable::loadIni() {
   if (!getFileInfo(&info)) return;
   CInStreamFile file;
   if (!file.open(info, eFileModeBinary)) return;
-  file.seek(0, 2);
-  int length = file.tell();
-  file.seek(0, 0);
-  if (length <= 0 || length == INT_MAX) return;
-  char* buffer = static_cast<char*>(ourMalloc2(length + 1));
-  if (!buffer) GTFO("Out of memory");
-  int read = file.read(buffer, length);
+  char* buffer;
+  int length;
+  int result = readWholeStream(file, buffer, length);
   file.close();
-  if (read < 0) read = 0;
-  buffer[read] = 0;
+  if (result == 0) GTFO("Out of memory");
+  if (result < 0 || length <= 0) {
+    ourFree(buffer);
+    return;
+  }
   CInStreamMemory stream;
-  stream.attach(buffer, read);
+  stream.attach(buffer, length);
   loadIni(stream);
   stream.close();
 }

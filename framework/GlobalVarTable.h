@@ -75,8 +75,8 @@ class CGlobalVarTable {
 
   // Registers the variable, or when the category and label are already registered points
   // that entry at the new storage and keeps the rest as first registered. Returns the
-  // entry. An empty category or label, null storage or an unknown type is fatal, as is a
-  // full category array or pool.
+  // entry. An empty category or label, null storage, an unknown type or a type other than
+  // the registered one is fatal, as is a full category array or pool.
   virtual CGlobalVariable* insert(const char* category, const char* label, void* variable, int type,
                                   float minimum, float maximum, float increment, bool bPersistent,
                                   EUnitDimension unit, GlobalVarCallback callback);

@@ -80,6 +80,27 @@ int CInStreamMemory::getLength() { return m_poBuffer ? m_nSize : -1; }
 int CInStreamMemory::ok() { return m_poBuffer != nullptr; }
 int CInStreamMemory::eof() { return m_poBuffer ? m_nPosition >= m_nSize : -1; }
 
+int readWholeStream(CInStream& source, char*& buffer, int& length) {
+  buffer = nullptr;
+  length = source.getLength();
+  if (length < 0 || length == INT_MAX) return -1;
+  char* block = static_cast<char*>(ourMalloc2(length + 1));
+  if (!block) return 0;
+  int total = 0;
+  while (total < length) {
+    int got = source.read(block + total, length - total);
+    if (got <= 0) break;
+    total += got;
+  }
+  if (total != length) {
+    ourFree(block);
+    return -1;
+  }
+  block[length] = 0;
+  buffer = block;
+  return 1;
+}
+
 // COutStreamMemory ---------------------------------------------------------------------------
 
 namespace {

@@ -37,6 +37,12 @@ class CInStreamMemory : public CInStream {
   bool m_bOwned;
 };
 
+// Reads a freshly opened stream whole (getLength bytes) into a new buffer from MEM2 with
+// a zero byte after the data; the caller owns it (ourFree, or attach it to a memory
+// stream). 1 when read; 0 when MEM2 has no room; -1 when the stream has no length or a
+// read fails. The buffer is null unless the result is 1.
+int readWholeStream(CInStream& source, char*& buffer, int& length);
+
 class COutStreamMemory : public COutStream {
  public:
   COutStreamMemory();  // growable, no buffer until the first write

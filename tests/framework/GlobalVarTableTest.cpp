@@ -277,6 +277,13 @@ TEST_F(GlobalVarTableDeathTest, OverflowAndBadRegistrationsAreFatal) {
   EXPECT_DEATH(gGVars->insertInt("c", "v", nullptr, 0, 1, 1), "storage null");
   EXPECT_DEATH(gGVars->insert("c", "v", &value, 4, 0.0f, 1.0f, 1.0f, false, eUnitDimensionNone, nullptr),
                "type 4");
+  EXPECT_DEATH(
+      {
+        bool bFlag = false;
+        gGVars->insertInt("Twice", "v", &value, 0, 1, 1);
+        gGVars->insertBool("twice", "V", &bFlag);
+      },
+      "Tweak variable \"V\" of category \"twice\" registered again with type 3 instead of 1");
 }
 
 TEST_F(GlobalVarTableTest, TheTablesHoldTheirFullSize) {
