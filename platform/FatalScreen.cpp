@@ -1,23 +1,101 @@
 #include "platform/FatalScreen.h"
 
+#include "core/Fatal.h"
+#include "core/Language.h"
+#include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "platform/Message.h"
+#include "platform/ROMFont.h"
 #include "platform/Startup.h"
+#include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXDevice.h"
+#include "platform/input/Controller.h"
+#include "platform/input/ControllerReader.h"
+#include "render/BackEndTable.h"
+#include "render/Mini3D.h"
 #include "sdk/dvd/DVD.h"
+#include "sdk/font/Font.h"
 #include "sdk/os/OS.h"
 
 #include <cstdio>
 
+OSThread* volatile gWiiLoadingThread = nullptr;
+int homeButtonLast[4] = {0, 0, 0, 0};
+int homeiconTexture = 0;
+const uint8_t alphaTable[kHomeIconFrames] = {
+    16,  32,  64,  96,  128, 160, 200, 255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 200, 160, 128, 96,  64,  32,  16,
+};
+
+// The texts are Windows-1252; escapes are split where a letter would continue the hex.
+const char wiiDiscOutMessage[kDiscMessageLanguages][64] = {
+    "Please insert the \n%s disc.",      "Veuillez ins\xE9rer le disque \n%s.",
+    "Inserisci il disco di \n%s.",       "Inserta el disco de \n%s.",
+    "Bitte schiebe die \n%s-Disc ein.",  "Please insert the \n%s disc.",
+    "Please insert the \n%s disc.",      "Voer de disk van \n%s in.",
+    "Please insert the \n%s disc.",      "Please insert the \n%s disc.",
+    "Please insert the \n%s disc.",      "Please insert the \n%s disc.",
+    "Please insert the \n%s disc.",
+};
+
+#define RETRY_EN "The disc could not be read. Refer to the Wii Operations Manual for details."
+const char wiiDiscRetryMessage[kDiscMessageLanguages][128] = {
+    RETRY_EN,
+    "Impossible de lire le disque. Veuillez vous r\xE9" "f\xE9rer au mode d'emploi Wii pour plus de d\xE9tails.",
+    "Impossibile leggere il disco. Per maggiori informazioni, consulta il manuale di istruzioni della console Wii.",
+    "No se puede leer el disco. Consulta el manual de instrucciones de la consola Wii para obtener m\xE1s "
+    "informaci\xF3n.",
+    "Diese Disc kann nicht gelesen werden. Bitte lies die Wii-Bedienungsanleitung, um weitere Informationen zu "
+    "erhalten.",
+    RETRY_EN,
+    RETRY_EN,
+    "De disk kan niet worden gelezen. Lees de Wii-handleiding voor meer informatie.",
+    RETRY_EN,
+    RETRY_EN,
+    RETRY_EN,
+    RETRY_EN,
+    RETRY_EN,
+};
+#undef RETRY_EN
+
+#define FATAL_EN                                                                                            \
+  "An error has occurred.\n\nPress the EJECT Button, remove the disc, and turn off the power to the console. " \
+  "Please read the Wii Operations Manual for further instructions."
+const char wiiDiscFatalMessage[kDiscMessageLanguages][200] = {
+    FATAL_EN,
+    "Une erreur est survenue.\n\nAppuyez sur le bouton EJECT, retirez le disque et \xE9teignez la console. "
+    "Veuillez vous r\xE9" "f\xE9rer au mode d'emploi Wii pour plus de d\xE9tails.",
+    "Si \xE8 verificato un errore.\n\nPremi il pulsante EJECT, estrai il disco e spegni la console. Per maggiori "
+    "informazioni, consulta il manuale di istruzioni della console Wii.",
+    "Se ha producido un error.\n\nPulsa el Bot\xF3n EJECT, extrae el disco y apaga la consola. Consulta el manual "
+    "de instrucciones de la consola Wii para obtener m\xE1s informaci\xF3n.",
+    "Ein Fehler ist aufgetreten.\n\nDr\xFC" "cke den Ausgabeknopf, entnimm die Disc und schalte die Wii-Konsole "
+    "aus. Bitte lies die Wii-Bedienungsanleitung, um weitere Informationen zu erhalten.",
+    FATAL_EN,
+    FATAL_EN,
+    "Er is een fout opgetreden.\n\nDruk op de EJECT-knop, verwijder de disk en zet het Wii-systeem uit. Lees de "
+    "Wii-handleiding voor meer informatie.",
+    FATAL_EN,
+    FATAL_EN,
+    FATAL_EN,
+    FATAL_EN,
+    FATAL_EN,
+};
+#undef FATAL_EN
+
+const char wiiGameTitle[kDiscMessageLanguages][64] = {
+    "The Game", "The Game", "The Game", "The Game", "The Game", "The Game", "The Game",
+    "The Game", "The Game", "The Game", "The Game", "The Game", "The Game",
+};
+
 namespace {
 
-// The disc screens draw nothing yet: the message goes to the report and the wait polls
-// the drive and the reset button.
-const char* const kInsertDiscText = "Please insert the \n%s disc.";
-const char* const kRetryText =
-    "The disc could not be read. Refer to the Wii Operations Manual for details.";
-const char* const kFatalText =
-    "An error has occurred.\n\nPress the EJECT Button, remove the disc, and turn off the power to the "
-    "console. Please read the Wii Operations Manual for further instructions.";
-const char* const kGameTitle = "Game";
+const float kMessageWidthShare = 0.844f;
+const int kHomeIconSize = 58;
+const int kHomeIconX = 550;
+const int kHomeIconY = 388;
+const int kWideScreenWidth = 854;
 
 // One synchronous read at a time: the result word is shared with the completion.
 OSMutex s_readLock;
@@ -34,6 +112,51 @@ bool isFinalFailure(int state) {
   return state == kDVDCommandMotorStopped || state == kDVDCommandIgnored || state == kDVDCommandCanceled;
 }
 
+bool isErrorState(int state) {
+  return state == kDVDStateNoDisk || state == kDVDStateWrongDisk || state == kDVDStateRetry ||
+         state == kDVDStateFatalError;
+}
+
+int messageLanguage() {
+  const int language = static_cast<int>(getCurrentLanguage());
+  return language >= 0 && language < kDiscMessageLanguages ? language : 0;
+}
+
+// The disc screens draw and present only once the render device has its back end; before
+// that they still wait for the drive and poll the buttons.
+bool canDraw() { return gBackEndActive; }
+
+void drawMessages(const CMessage* messages, int count) {
+  const float lineHeight = gROMFont->getLineHeight();
+  const float top = (PIXY - lineHeight * (count + 4)) / 2.0f;
+  gROMFont->m_nColor = 0xFFFFFFFF;
+  gROMFont->m_fOpacity = 1.0f;
+  for (int i = 0; i < count; ++i)
+    if (messages[i].m_szText) gROMFont->drawStringC(PIXX / 2.0f, top + lineHeight * i, messages[i].m_szText);
+}
+
+// A HOME press shows the "not available" icon once through; a press while it shows does
+// not start it again.
+int stepHomeIcon(int iconFrame) {
+  bool bPressed = false;
+  for (int i = 0; i < 4; ++i) {
+    homeButtonLast[i] = gController[i].m_nButtonLatch[kButtonHome];
+    if (homeButtonLast[i]) bPressed = true;
+  }
+  if (bPressed && iconFrame == -1) iconFrame = 0;
+  if (iconFrame < 0) return iconFrame;
+  if (homeiconTexture != 0) {
+    callBackEnd(gBackEnd.pAPIDLLselectTexture, homeiconTexture, 0);
+    CMini3D::setARGB(0x00FFFFFFu | static_cast<uint32_t>(alphaTable[iconFrame]) << 24);
+    const int width = CMini3D::wideScreenFlag ? kHomeIconSize * PIXX / kWideScreenWidth : kHomeIconSize;
+    const int source[4] = {0, 0, kHomeIconSize, kHomeIconSize};
+    const int destination[4] = {kHomeIconX, kHomeIconY, width, kHomeIconSize};
+    callBackEnd(gBackEnd.pAPIDLLdrawSprite, source, destination, 0);
+  }
+  ++iconFrame;
+  return iconFrame >= kHomeIconFrames ? -1 : iconFrame;
+}
+
 }  // namespace
 
 void reportError(const char* text) {
@@ -41,29 +164,55 @@ void reportError(const char* text) {
 }
 
 int wiiDVDRetry(const char* message, int state) {
-  OSReport("%s\n", message);
-  int driveState;
+  gROMFont->m_fScale = 1.0f;
+  gROMFont->m_nShadowColor = 0;
+  gROMFont->m_nColor = 0xFFFFFFFF;
+  CStrList lines;
+  wrapText(message ? message : "", lines, kMessageWidthShare * PIXX);
+  const int count = lines.getCount();
+  if (count == 0) GTFO("Empty message passed to wiiDVDRetry");
+  CMessage* messages = new CMessage[count];
+  if (messages == nullptr) GTFO("Out of memory!");
+  for (int i = 0; i < count; ++i) messages[i].setText(lines[i]);
+
+  int iconFrame = -1;
+  int driveState = kDVDStateIdle;
   do {
     checkTheDamnResetButton2();
-    OSSleepTicks(OSMillisecondsToTicks(16));
+    if (driveState == kDVDStateFatalError) checkDVDStatusCode(kDVDStateFatalError);
+    const bool bQuickClear = getQuickClear();
+    setQuickClear(true);
+    callBackEnd(gBackEnd.pAPIDLLsetFog, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    callBackEnd(gBackEnd.pAPIDLLclear, 1, 0u);
+    drawMessages(messages, count);
+    pollControls();
+    iconFrame = stepHomeIcon(iconFrame);
+    CMini3D::toggle();
+    setQuickClear(bQuickClear);
     driveState = DVDGetDriveStatus();
   } while (driveState == state || driveState == kDVDStateBusy);
+
+  delete[] messages;
   return driveState;
 }
 
 bool checkDVDStatusCode(int state) {
+  OSThread* loadingThread = gWiiLoadingThread;
+  if (loadingThread != nullptr && loadingThread != OSGetCurrentThread()) return false;
   bool bWrongDisc = false;
+  if (isErrorState(state) && canDraw()) wiiReInit(false);
+  const int language = messageLanguage();
   for (;;) {
     checkTheDamnResetButton2();
     if (state == kDVDStateNoDisk || state == kDVDStateWrongDisk) {
-      char text[128];
-      snprintf(text, sizeof(text), kInsertDiscText, kGameTitle);
+      char text[sizeof wiiDiscOutMessage[0] + sizeof wiiGameTitle[0]];
+      std::snprintf(text, sizeof text, wiiDiscOutMessage[language], wiiGameTitle[language]);
       if (state == kDVDStateWrongDisk) bWrongDisc = true;
       state = wiiDVDRetry(text, state);
     } else if (state == kDVDStateRetry) {
-      state = wiiDVDRetry(kRetryText, state);
+      state = wiiDVDRetry(wiiDiscRetryMessage[language], state);
     } else if (state == kDVDStateFatalError) {
-      reportError(kFatalText);
+      reportError(wiiDiscFatalMessage[language]);
     } else {
       if (gGameBase) gGameBase->postDiskErrorFunction();
       return bWrongDisc;
@@ -72,10 +221,8 @@ bool checkDVDStatusCode(int state) {
 }
 
 void pollDVDStatus() {
-  int state = DVDGetDriveStatus();
-  if (state == kDVDStateNoDisk || state == kDVDStateWrongDisk || state == kDVDStateRetry ||
-      state == kDVDStateFatalError)
-    checkDVDStatusCode(state);
+  const int state = DVDGetDriveStatus();
+  if (isErrorState(state)) checkDVDStatusCode(state);
 }
 
 int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
@@ -96,10 +243,12 @@ int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
   }
   for (;;) {
     int state = DVDGetCommandBlockStatus(&file->cb);
-    int driveState = DVDGetDriveStatus();
+    const int driveState = DVDGetDriveStatus();
     if (state == kDVDCommandWaiting && driveState != kDVDCommandWaiting && driveState != kDVDStateBusy &&
         driveState != kDVDStateIdle)
       state = driveState;
+    // Progress states need no handling; running the episode's end for each poll would
+    // call the game's postDiskErrorFunction thousands of times per read.
     if (state != kDVDCommandEnd && state != kDVDCommandBusy && state != kDVDCommandWaiting &&
         checkDVDStatusCode(state))
       bFailed = true;
@@ -116,7 +265,7 @@ int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
     OSYieldThread();
   }
   if (bytesRead != length) bFailed = true;
-  int result = bFailed ? -1 : bytesRead;
+  const int result = bFailed ? -1 : bytesRead;
   OSUnlockMutex(&s_readLock);
   return result;
 }

@@ -5,7 +5,9 @@
 #include "io/AsyncLoadManager.h"
 #include "io/InStream.h"
 #include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXEntries.h"
 #include "render/APITexture.h"
+#include "sdk/font/Font.h"
 
 #include <cstring>
 
@@ -402,6 +404,8 @@ GXTlutObj tlutObj[16];
 int lastTLUT = 0;
 CTexture memoryTexture;
 GXTexObj memoryTexObj;
+CTexture systemFontTexture;
+GXTexObj systemFontTexObj;
 
 // Waits (a bounded number of polls) until the processor has passed the token.
 void waitForDrawSync(uint16_t token) {
@@ -447,4 +451,23 @@ void APIDLLsetMemoryTextureInPlace(int, void* data, int width, int height) {
   GXInitTexObjLOD(&memoryTexObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
   desiredTexture[0] = &memoryTexture;
   lastTexture[0] = nullptr;
+}
+
+void selectSystemFont(void* sheet, const OSFontHeader* font, int) {
+  OSLockMutex(&renderMutex);
+  memset(&systemFontTexture, 0, sizeof systemFontTexture);
+  systemFontTexture.m_poImage = sheet;
+  systemFontTexture.m_nWidth = font->sheetWidth;
+  systemFontTexture.m_nHeight = font->sheetHeight;
+  systemFontTexture.m_nDataSize = static_cast<int>(font->sheetSize);
+  systemFontTexture.m_poTexObj = &systemFontTexObj;
+  systemFontTexture.m_bForeignTexObj = 1;  // a static object, never freed
+  GXInitTexObj(&systemFontTexObj, sheet, font->sheetWidth, font->sheetHeight,
+               static_cast<GXTexFmt>(font->sheetFormat), GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&systemFontTexObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
+  APIDLLsetSrcBlend(0);
+  APIDLLsetDestBlend(0);
+  desiredTexture[0] = &systemFontTexture;
+  lastTexture[0] = nullptr;
+  OSUnlockMutex(&renderMutex);
 }

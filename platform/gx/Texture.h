@@ -11,6 +11,7 @@ class CInStream;
 struct SAPITexture;
 struct SAsyncLoadRequest;
 struct SAPITextureFormat;
+struct OSFontHeader;
 
 class CTexture {
  public:
@@ -86,3 +87,5 @@ void loadOptimizedTextureGC(int handle, const SAPITexture* texture, SAsyncLoadRe
 void APIDLLsetClut(int colourCount, int ignored, const uint32_t* colours);
 // Binds caller 4-bit texels over the shared palette on stage 0.
 void APIDLLsetMemoryTextureInPlace(int ignored, void* data, int width, int height);
+// Binds a sheet of the ROM font on stage 0, blended by its coverage. The map is not used.
+void selectSystemFont(void* sheet, const OSFontHeader* font, int map);
