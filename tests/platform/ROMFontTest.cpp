@@ -3,7 +3,9 @@
 
 #include "core/StrList.h"
 #include "platform/Message.h"
+#include "core/Heap.h"
 #include "sdk/font/Font.h"
+#include "sdk/font/FontHost.h"
 #include "tests/platform/ScreenRecorder.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,42 @@ TEST(ROMFont, StartsLoadedWithItsDefaults) {
   EXPECT_EQ(gROMFont->m_fOpacity, 1.0f);
   EXPECT_EQ(gROMFont->m_fShadowOffsetX, 2.0f);
   EXPECT_EQ(gROMFont->m_fShadowOffsetY, 2.0f);
+}
+
+TEST(ROMFont, TheBlockIsAsLargeAsTheConsolesEncodingNeeds) {
+  for (uint16_t encode : {OS_FONT_ENCODE_ANSI, OS_FONT_ENCODE_SJIS}) {
+    OSHostSetFontEncode(encode);
+    const uint32_t before = gOurMem2Heap.m_nUsedBytes;
+    CROMFont* font = new CROMFont;
+    ASSERT_NE(font, nullptr);
+    EXPECT_GE(gOurMem2Heap.m_nUsedBytes - before,
+              (encode == OS_FONT_ENCODE_SJIS ? OS_FONT_SIZE_SJIS : OS_FONT_SIZE_ANSI) + sizeof(CROMFont));
+    EXPECT_LT(gOurMem2Heap.m_nUsedBytes - before, OS_FONT_SIZE_SJIS + 4096u);
+    delete font;
+  }
+  OSHostSetFontEncode(OS_FONT_ENCODE_ANSI);
+  // The shared font is the one made last: give it back its sheets.
+  ASSERT_TRUE(OSInitFont(gROMFont->m_poFontData));
+}
+
+void loadWithoutMemory() {
+  while (ourMalloc2(1 << 20) != nullptr) {
+  }
+  while (ourMalloc2(1 << 12) != nullptr) {
+  }
+  CROMFont font;
+}
+
+void loadFromAnOldBootROM() {
+  OSHostSetFontUnavailable(true);
+  CROMFont font;
+}
+
+TEST(ROMFontDeathTest, NoMemoryOrAnOldBootROMHaltsTheConsole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(loadWithoutMemory(), ::testing::ExitedWithCode(1), "fatal screen.*\nIns. memory to load ROM font.");
+  EXPECT_EXIT(loadFromAnOldBootROM(), ::testing::ExitedWithCode(1),
+              "fatal screen.*\nROM font is available in boot ROM ver 0.8 or later.");
 }
 
 TEST(ROMFont, ButtonTokensGiveTheirRectangleAndScale) {
