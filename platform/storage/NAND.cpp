@@ -139,13 +139,13 @@ void CNAND::finishInterruptedSave(const char* name) {
 
 int CNAND::readHeaderFrom(NANDFileInfo& file, uint32_t* pnLength) {
   memset(fileHeader, 0, sizeof(fileHeader));
-  int32_t result = record(NANDRead(&file, fileHeader, kFileHeaderSize));
-  if (result < 0) return getFailureCode(result);
-  if (result < kFileHeaderSize) return kStorageErrorCorrupt;
   uint32_t length = 0;
-  result = record(NANDGetLength(&file, &length));
+  int32_t result = record(NANDGetLength(&file, &length));
   if (result < 0) return getFailureCode(result);
   if (pnLength) *pnLength = length;
+  result = record(NANDRead(&file, fileHeader, kFileHeaderSize));
+  if (result < 0) return getFailureCode(result);
+  if (result < kFileHeaderSize) return kStorageErrorCorrupt;
   return bIsSaveHeaderUsable(fileHeader, length) ? kStorageOk : kStorageErrorCorrupt;
 }
 
@@ -248,8 +248,9 @@ int CNAND::createFile(const SConsoleFileInfo& fileInfo, const SConsoleFileIcon& 
 int CNAND::writeFile(const char* name, const void* data, int length) {
   begin(name);
   if (name == nullptr || bIsBadLength(length, data)) return kStorageErrorUnknown;
-  // Only a header that proves itself is kept; anything else starts empty.
-  if (readHeader(name) != kStorageOk) memset(fileHeader, 0, sizeof(fileHeader));
+  // Only a header whose CRC proves it is kept (the file it heads may still lack its data,
+  // as one just created does); anything else starts empty.
+  if (readHeader(name) != kStorageOk && !bIsSaveHeaderCrcValid(fileHeader)) memset(fileHeader, 0, sizeof(fileHeader));
   memset(fileHeader + kSaveCrcOffset, 0, sizeof(fileHeader) - kSaveCrcOffset);
   putBigEndian32(fileHeader + kSaveDataLengthOffset, static_cast<uint32_t>(length));
   putBigEndian32(fileHeader + kSaveTimeOffset, timeNow());

@@ -94,8 +94,10 @@ int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const S
       code = last < 0 ? getFailureCode(last) : kStorageErrorUnknown;
     }
   }
-  // A banner that was there before belongs to the saves already made: only one made by
-  // this call goes with it.
+  // A failed call leaves what it found: a file it made (only a header, no save yet) goes,
+  // and so does a banner it made. A banner that was there before belongs to the saves
+  // already made and stays.
+  if (code != kStorageOk && opened == kNANDResultNoExists) nand.deleteFileQuietly(name);
   if (code != kStorageOk && !bBannerExisted) nand.deleteFileQuietly(kBannerFileName);
   return code;
 }

@@ -30,7 +30,8 @@ bool bCanCreateFileInBlocks(int fsBlocks, int files);
 bool doesStorageDeviceFileExist(const char* name);
 // Creates the save file when it is missing (a record without a name gets a random one),
 // then writes the data (record's size bytes) when there is any, and makes the banner when
-// there was none. Returns 0 or an error code; a banner made by a failed call is removed.
+// there was none. Returns 0 or an error code; a file or banner made by a failed call is
+// removed.
 int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const SConsoleFileIcon& icon,
                                  const void* data);
 // Offset 0: reads at once and returns the result (which storageDeviceFileProcess then

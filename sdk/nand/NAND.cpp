@@ -521,7 +521,7 @@ void NANDHostSetRoot(const char* directory) {
 
 const char* NANDHostGetRoot() {
   std::lock_guard<std::mutex> lock(s_lock);
-  readyLocked();
+  if (s_root.empty()) s_root = defaultRoot();
   return s_root.c_str();
 }
 

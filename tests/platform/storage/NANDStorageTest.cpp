@@ -1,0 +1,169 @@
+#include "platform/storage/NAND.h"
+
+#include "platform/storage/StorageDevice.h"
+#include "tests/platform/storage/StorageFixture.h"
+#include "tools/SaveFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class NANDStorageTest : public CStorageTest {
+ protected:
+  void put(const char* name, const SSaveFileWriterHeader& header, const SaveBytes& data) {
+    m_flash.write(name, writeSaveFile(header, data));
+  }
+};
+
+TEST_F(NANDStorageTest, SaveIsReadBackWholeFromAnOffsetAndListed) {
+  SaveBytes data = saveData(5000, 1);
+  ASSERT_EQ(0, save("SAVE1", data, "My title"));
+  EXPECT_TRUE(m_flash.exists("banner.bin"));
+  SaveBytes read;
+  EXPECT_EQ(0, load("SAVE1", 5000, read));
+  EXPECT_EQ(data, read);
+  EXPECT_EQ(1, storageDeviceFileProcess(nullptr));
+
+  SaveBytes part(700, 0);
+  ASSERT_EQ(0, loadStorageDeviceFileBegin(0, "SAVE1", part.data(), 1234, 700));
+  EXPECT_EQ(1, finishRead());
+  EXPECT_EQ(SaveBytes(data.begin() + 1234, data.begin() + 1934), part);
+
+  SConsoleFileInfo records[4];
+  ASSERT_EQ(1, nand.listFiles("SAVE*", records, 4));
+  EXPECT_STREQ("SAVE1", records[0].m_szFileName);
+  EXPECT_STREQ("My title", records[0].m_szTitle);
+  EXPECT_STREQ("Description of SAVE1", records[0].m_szDescription);
+  EXPECT_EQ(2560 + 5000, records[0].m_nSize);
+  // Everything but the folders: the banner and the save.
+  EXPECT_EQ(2, nand.listFiles(nullptr, nullptr, 0));
+  EXPECT_EQ(0, nand.listFiles("OTHER", records, 4));
+}
+
+TEST_F(NANDStorageTest, RewritingKeepsTitleAndIconAndRenewsTheData) {
+  m_icon.m_abData[0] = 0x5A;
+  ASSERT_EQ(0, save("SAVE1", saveData(4000, 1), "First"));
+  for (int length : {4000, 9000}) {
+    SaveBytes data = saveData(length, length);
+    ASSERT_EQ(0, save("SAVE1", data, "Second"));
+    SaveBytes file = m_flash.read("SAVE1");
+    ASSERT_EQ(static_cast<size_t>(getSaveFileLength(length)), file.size());
+    EXPECT_STREQ("First", reinterpret_cast<const char*>(file.data()));
+    EXPECT_EQ(0x5A, file[64]);
+    SaveBytes read;
+    EXPECT_EQ(0, load("SAVE1", length, read));
+    EXPECT_EQ(data, read);
+  }
+}
+
+TEST_F(NANDStorageTest, DamagedOrShortFilesAreRefusedAndListedAsCorrupt) {
+  SSaveFileWriterHeader good = {"Title", "", "Fine", Bytes(), 7, -1, false};
+  SaveBytes data = saveData(1000, 0);
+  struct SCase {
+    const char* name;
+    SaveBytes file;
+  } cases[] = {
+      {"BADCRC", [&] { SSaveFileWriterHeader h = good; h.bBadCrc = true; return writeSaveFile(h, data); }()},
+      {"CUT", [&] { SaveBytes f = writeSaveFile(good, data); f.resize(2560 + 999); return f; }()},
+      {"SHORTHEAD", [&] { SaveBytes f = writeSaveFile(good, data); f.resize(2000); return f; }()},
+      {"HUGELEN", [&] { SSaveFileWriterHeader h = good; h.dataLength = 0x7FFFFFFF; return writeSaveFile(h, data); }()},
+      {"EMPTY", SaveBytes()},
+  };
+  for (const SCase& c : cases) {
+    m_flash.write(c.name, c.file);
+    SaveBytes read;
+    EXPECT_EQ(kStorageErrorCorrupt, load(c.name, 1000, read)) << c.name;
+    EXPECT_EQ(kStorageErrorCorrupt, storageDeviceFileProcess(nullptr)) << c.name;
+    EXPECT_EQ(SaveBytes(1000, 0xEE), read) << c.name;
+    EXPECT_EQ(kStorageErrorCorrupt, loadStorageDeviceFileBegin(0, c.name, read.data(), 32, 10)) << c.name;
+    SConsoleFileInfo record;
+    ASSERT_EQ(1, nand.listFiles(c.name, &record, 1));
+    EXPECT_STREQ("Corrupt File", record.m_szDescription) << c.name;
+    EXPECT_EQ(static_cast<int>(c.file.size()), record.m_nSize) << c.name;
+  }
+  // A good file still refuses a read past its data.
+  m_flash.write("GOOD", writeSaveFile(good, data));
+  SaveBytes read;
+  EXPECT_EQ(kStorageErrorCorrupt, load("GOOD", 1001, read));
+  EXPECT_EQ(kStorageErrorCorrupt, loadStorageDeviceFileBegin(0, "GOOD", read.data(), 1, 1000));
+  EXPECT_EQ(0, load("GOOD", 1000, read));
+  EXPECT_EQ(kStorageErrorUnknown, load("MISSING", 10, read));
+}
+
+TEST_F(NANDStorageTest, BackgroundReadIsBusyUntilItEnds) {
+  SaveBytes data = saveData(3000, 2);
+  ASSERT_EQ(0, save("SAVE1", data));
+  NANDHostHoldReads(true);
+  SaveBytes part(100, 0);
+  ASSERT_EQ(0, loadStorageDeviceFileBegin(0, "SAVE1", part.data(), 2900, 100));
+  int progress = -1;
+  EXPECT_EQ(0, storageDeviceFileProcess(&progress));
+  EXPECT_EQ(0, progress);
+  NANDHostHoldReads(false);
+  EXPECT_EQ(1, finishRead());
+  EXPECT_EQ(SaveBytes(data.begin() + 2900, data.end()), part);
+
+  // A read that fails in the background reports its code.
+  NANDHostHoldReads(true);
+  ASSERT_EQ(0, loadStorageDeviceFileBegin(0, "SAVE1", part.data(), 10, 100));
+  NANDHostCutPowerAtOperation(1);
+  uint8_t type = 0;
+  NANDGetType("SAVE1", &type);
+  NANDHostHoldReads(false);
+  EXPECT_EQ(kStorageErrorUnknown, finishRead());
+}
+
+TEST_F(NANDStorageTest, NoRoomIsReportedBeforeAnythingIsTouched) {
+  SaveBytes old = saveData(20000, 1);
+  ASSERT_EQ(0, save("SAVE1", old));
+  // Room for what is there now and little more.
+  NANDHostSetCapacity(1000, 1000, 6, 1000);
+  EXPECT_EQ(kStorageErrorNoSpace, save("SAVE1", saveData(40000, 2)));
+  EXPECT_EQ(kNANDResultMaxBlocks, nGetLastNANDErrorCode());
+  NANDHostSetCapacity(1000, 1000, 1000, 5);
+  EXPECT_EQ(kStorageErrorTooManyFiles, save("SAVE2", saveData(10, 2)));
+  EXPECT_FALSE(m_flash.exists("SAVE2"));
+  NANDHostResetCapacity();
+  SaveBytes read;
+  EXPECT_EQ(0, load("SAVE1", 20000, read));
+  EXPECT_EQ(old, read);
+}
+
+TEST_F(NANDStorageTest, ResultsMapToTheSaveGamesCodes) {
+  struct SCase {
+    int32_t result;
+    int code;
+  } cases[] = {{5, 0}, {0, 0}, {-1, 0}, {-2, 0}, {-3, -6}, {-4, -8}, {-5, -7}, {-6, 0}, {-8, 0}, {-9, -3},
+               {-10, 0}, {-11, -11}, {-12, 0}, {-13, 0}, {-14, 0}, {-15, -7}, {-64, 0}, {-128, 0}};
+  for (const SCase& c : cases) EXPECT_EQ(c.code, checkNandErrors(c.result)) << c.result;
+  EXPECT_EQ(kStorageErrorUnknown, getFailureCode(kNANDResultNoExists));
+  EXPECT_EQ(kStorageErrorNoSpace, getFailureCode(kNANDResultMaxBlocks));
+  EXPECT_EQ(0, getFailureCode(12));
+}
+
+using NANDStorageDeathTest = NANDStorageTest;
+
+TEST_F(NANDStorageDeathTest, UnknownResultsAndOverlongNamesAreFatal) {
+  EXPECT_EXIT(checkNandErrors(-16), ::testing::ExitedWithCode(1), "Unknown NAND error code -16");
+  std::string name(64, 'n');
+  SaveBytes read(16);
+  EXPECT_EXIT(nand.readFile(name.c_str(), read.data(), 16), ::testing::ExitedWithCode(1),
+              "Filename too long 64 characters.\nMust be < 64 characters.");
+}
+
+TEST_F(NANDStorageTest, BadArgumentsAreRefused) {
+  ASSERT_EQ(0, save("SAVE1", saveData(100, 1)));
+  SaveBytes read(100);
+  EXPECT_EQ(kStorageErrorUnknown, nand.readFile("SAVE1", read.data(), -1));
+  EXPECT_EQ(kStorageErrorUnknown, nand.readFile("SAVE1", nullptr, 10));
+  EXPECT_EQ(kStorageErrorUnknown, nand.readFileAsync("SAVE1", read.data(), -5, 10));
+  EXPECT_EQ(kStorageErrorUnknown, nand.writeFile("SAVE1", nullptr, 10));
+  EXPECT_EQ(kStorageErrorUnknown, nand.writeFile(nullptr, read.data(), 10));
+  SConsoleFileInfo fileInfo = recordFor("SAVE2", -1);
+  EXPECT_EQ(kStorageErrorUnknown, nand.createFile(fileInfo, m_icon));
+  EXPECT_EQ(0, load("SAVE1", 100, read));
+}
+
+}  // namespace
