@@ -2,6 +2,7 @@
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
+#include "tools/SaveFileWriter.h"
 #include "tools/UserDataWriter.h"
 
 #include <cstdio>
@@ -52,6 +53,18 @@ int main(int argc, char** argv) {
   }
   SPodWriterHeader empty;
   bOk &= save(root + "/pod_mount/empty", writePod(empty, {}).bytes);
+  SSaveFileWriterHeader saveHeader = {"Title", "Second", "Chapter 2", Bytes(2048, 7), 0x12345678, -1, false};
+  bOk &= save(root + "/save_file/good", writeSaveFile(saveHeader, Bytes(300, 's')));
+  bOk &= save(root + "/save_file/empty_data", writeSaveFile(saveHeader, Bytes()));
+  saveHeader.bBadCrc = true;
+  bOk &= save(root + "/save_file/bad_crc", writeSaveFile(saveHeader, Bytes(40, 'c')));
+  saveHeader.bBadCrc = false;
+  saveHeader.dataLength = 5000;
+  bOk &= save(root + "/save_file/cut_short", writeSaveFile(saveHeader, Bytes(100, 'd')));
+  bOk &= save(root + "/save_banner_texture/picture",
+              writeBannerTexture({{"nw4r_tex", Bytes(16, 1), -1}, {"nw4r_txd", Bytes(0x6000, 0x5A), -1}}));
+  bOk &= save(root + "/save_banner_texture/icon_only", writeBannerTexture({{"nw4r_txd", Bytes(4608, 0xA5), -1}}));
+  bOk &= save(root + "/save_banner_texture/zero_block", writeBannerTexture({{"nw4r_tex", Bytes(16, 1), 0}}));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }
