@@ -111,6 +111,7 @@ void CDialogDatabase::freeMemory() {
 
 bool CDialogDatabase::load(const char* name, String& error) {
   freeMemory();
+  if (!name) name = "";
   int count = 0;
   int result = recursiveLoad(name, 0, count, error);
   if (result == 0) return true;

@@ -90,6 +90,7 @@ TEST_F(DialogDatabaseTest, TheEnglishFileStandsInForAMissingLanguage) {
   ASSERT_TRUE(m_database.load("full", error));
   ASSERT_TRUE(m_database.load("absent", error));
   EXPECT_EQ(0, m_database.getCount());
+  ASSERT_TRUE(m_database.load(nullptr, error));
   EXPECT_EQ(nullptr, m_database.find("a"));
 }
 
