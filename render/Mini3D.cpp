@@ -5,6 +5,7 @@
 #include "platform/gx/GXEntries.h"
 #include "platform/gx/GXRenderStates.h"
 #include "render/BackEndTable.h"
+#include "render/TextureStruct.h"
 #include "render/View.h"
 
 namespace {
@@ -14,6 +15,21 @@ alignas(64) float s_afTempVertices[CMini3D::kTempVertexCount * 6];
 const float kFar2DZ = 0.999f;
 const float k2DZStep = 1.0f / 65536.0f;
 float s_fNext2DZ = kFar2DZ;
+
+float s_afWindow[4] = {0.0f, 0.0f, 640.0f, 480.0f};
+const textureStruct* s_apoCachedTextures[CMini3D::kMaxCachedTextures];
+const textureStruct* s_apoStageTextures[CMini3D::kMaxTextureStages];
+
+int cacheSlotOf(const textureStruct* texture) {
+  for (int slot = 0; slot < CMini3D::kMaxCachedTextures; ++slot)
+    if (texture != nullptr && s_apoCachedTextures[slot] == texture) return slot;
+  return -1;
+}
+
+void forgetStageTextures(const textureStruct* texture) {
+  for (const textureStruct*& stage : s_apoStageTextures)
+    if (texture == nullptr || stage == texture) stage = nullptr;
+}
 
 CXForm identityXForm() {
   CXForm x;
@@ -37,6 +53,12 @@ float CMini3D::constantColorA = 1.0f;
 float CMini3D::constantColorR = 1.0f;
 float CMini3D::constantColorG = 1.0f;
 float CMini3D::constantColorB = 1.0f;
+int CMini3D::fogRed = 0;
+int CMini3D::fogGreen = 0;
+int CMini3D::fogBlue = 0;
+float CMini3D::fogMin = 0.0f;
+float CMini3D::fogMax = 1.0f;
+float CMini3D::fogMaxValue = 1.0f;
 uint32_t CMini3D::constantColorARGB = 0xFFFFFFFF;
 int CMini3D::stats[4] = {0, 0, 0, 0};
 CView* CMini3D::vptr = nullptr;
@@ -103,7 +125,10 @@ void CMini3D::loadMatrix() {
   callBackEnd(gBackEnd.pAPIDLLsetTransform, vptr);
 }
 
-void CMini3D::invalidateTextureStage(int stage) { callBackEnd(gBackEnd.pAPIDLLinvalidateTextureStage, stage); }
+void CMini3D::invalidateTextureStage(int stage) {
+  if (stage >= 0 && stage < kMaxTextureStages) s_apoStageTextures[stage] = nullptr;
+  callBackEnd(gBackEnd.pAPIDLLinvalidateTextureStage, stage);
+}
 
 void CMini3D::setDefaultMaterialStates() {
   alphaRef = 0;
@@ -114,6 +139,84 @@ void CMini3D::setDefaultMaterialStates() {
   // The material restore has no slot in the table: the back end's own reset, reached by
   // name, and only while the back end is in use like every other call of the device.
   if (gBackEndActive) APIDLLselectMaterial(nullptr);
+}
+
+void CMini3D::getWindow(float* x, float* y, float* width, float* height) {
+  *x = s_afWindow[0];
+  *y = s_afWindow[1];
+  *width = s_afWindow[2];
+  *height = s_afWindow[3];
+}
+
+void CMini3D::setWindow(float x, float y, float width, float height) {
+  s_afWindow[0] = x;
+  s_afWindow[1] = y;
+  s_afWindow[2] = width;
+  s_afWindow[3] = height;
+  callBackEnd(gBackEnd.pAPIDLLsetViewport, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+              static_cast<int>(height));
+}
+
+void CMini3D::setAlphaRef(int reference) {
+  alphaRef = reference;
+  callBackEnd(gBackEnd.pAPIDLLsetAlphaRef, reference);
+}
+
+void CMini3D::setupFlags() {}
+
+void CMini3D::setOpacity(float alpha) {
+  constantColorA = alpha;
+  uint32_t byte = static_cast<uint32_t>((alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha) * 255.0f);
+  constantColorARGB = (constantColorARGB & 0x00FFFFFF) | byte << 24;
+  callBackEnd(gBackEnd.pAPIDLLsetOpacity, alpha);
+}
+
+void CMini3D::clear(int what) { callBackEnd(gBackEnd.pAPIDLLclear, what, 0xFF000000u); }
+
+void CMini3D::finishDMA() { callBackEnd(gBackEnd.pAPIDLLfinishDMA); }
+
+void CMini3D::setFog(int red, int green, int blue, float minimum, float maximum, float maximumValue) {
+  fogRed = red;
+  fogGreen = green;
+  fogBlue = blue;
+  fogMin = minimum;
+  fogMax = maximum;
+  fogMaxValue = maximumValue;
+  callBackEnd(gBackEnd.pAPIDLLsetFog, red / 255.0f, green / 255.0f, blue / 255.0f, minimum, maximum, maximumValue);
+}
+
+void CMini3D::drawSprite(const int* source, const int* destination, int flags) {
+  callBackEnd(gBackEnd.pAPIDLLdrawSprite, source, destination, flags);
+}
+
+void CMini3D::cacheTextureUngracefully(textureStruct* texture) {
+  if (texture == nullptr || texture->getName()[0] == 0 || cacheSlotOf(texture) >= 0) return;
+  for (const textureStruct*& slot : s_apoCachedTextures)
+    if (slot == nullptr) {
+      slot = texture;
+      return;
+    }
+}
+
+bool CMini3D::isTextureInCache(const textureStruct* texture) { return cacheSlotOf(texture) >= 0; }
+
+void CMini3D::removeTextureFromCache(textureStruct* texture) {
+  forgetStageTextures(texture);
+  int slot = cacheSlotOf(texture);
+  if (slot >= 0) s_apoCachedTextures[slot] = nullptr;
+}
+
+void CMini3D::texture(textureStruct* texture, int stage) {
+  if (stage < 0 || stage >= kMaxTextureStages || !isTextureInCache(texture)) return;
+  s_apoStageTextures[stage] = texture;
+}
+
+const textureStruct* CMini3D::getStageTexture(int stage) {
+  return stage >= 0 && stage < kMaxTextureStages ? s_apoStageTextures[stage] : nullptr;
+}
+
+void CMini3D::invalidateAllTextureStages() {
+  for (int stage = 0; stage < kMaxTextureStages; ++stage) invalidateTextureStage(stage);
 }
 
 void CMini3D::toggle() {

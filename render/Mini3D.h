@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CView;
+class textureStruct;
 
 // One bone of the current skeleton: three rows of rotation with the translation in the
 // fourth column.
@@ -21,6 +22,8 @@ class CMini3D {
  public:
   static const int kMaxLights = 5;
   static const int kTempVertexCount = 4096;  // transformed vertices of 24 bytes
+  static const int kMaxTextureStages = 40;
+  static const int kMaxCachedTextures = 64;
 
   // Render flags: depth write 0x80, depth test 0x40; alpha blending and fog switches.
   static int polyFlag;
@@ -37,6 +40,8 @@ class CMini3D {
 
   // The constant colour, as 0..1 floats and as one 0xAARRGGBB word.
   static float constantColorA, constantColorR, constantColorG, constantColorB;
+  static int fogRed, fogGreen, fogBlue;
+  static float fogMin, fogMax, fogMaxValue;
   static uint32_t constantColorARGB;
 
   // Counters the back end adds to: triangles, vertices, render packets.
@@ -76,6 +81,39 @@ class CMini3D {
   static void loadMatrix();
   static void invalidateTextureStage(int stage);
   static void setDefaultMaterialStates();
+
+  // The render window in logical pixels; setting it sets the back end's viewport.
+  static void getWindow(float* x, float* y, float* width, float* height);
+  static void setWindow(float x, float y, float width, float height);
+  static void setAlphaRef(int reference);
+  // The back end reads polyFlag, blendFlag and fogFlag at every draw, so after a change of
+  // them there is nothing further to hand over.
+  static void setupFlags();
+  // The opacity applied to what is drawn next (the constant colour's alpha).
+  static void setOpacity(float alpha);
+  // Clears the window: bit 0 colour, bit 1 depth.
+  static void clear(int what);
+  // Waits until the graphics processor has done everything sent so far.
+  static void finishDMA();
+  // Fog colour (0 to 255 each) and range.
+  static void setFog(int red, int green, int blue, float minimum, float maximum, float maximumValue);
+  // Rectangles are x, y, width, height: the source in texels of the texture on stage 0,
+  // the destination in screen pixels.
+  static void drawSprite(const int* source, const int* destination, int flags);
+
+  // The texture cache, by record. This device keeps which textures are cached and which
+  // stage holds which; the image loaders belong to the texture system and are not part of
+  // it yet, so a cached texture carries no image and binding it sends nothing to the back
+  // end. A full cache refuses further textures (they stay uncached).
+  static void cacheTextureUngracefully(textureStruct* texture);
+  static bool isTextureInCache(const textureStruct* texture);
+  // Unloads the texture; null only forgets what every stage holds.
+  static void removeTextureFromCache(textureStruct* texture);
+  // Binds a cached texture to a stage; an uncached texture or a bad stage binds nothing.
+  static void texture(textureStruct* texture, int stage);
+  // The texture the device last bound to the stage, or null.
+  static const textureStruct* getStageTexture(int stage);
+  static void invalidateAllTextureStages();
 
   // Ends the frame: the toggle callback, the back end's present (which polls the RESET
   // button), the idle check (controllers, ended threads), the frame counter, and the 2D

@@ -486,6 +486,10 @@ void resetWiiStatesForBink() {
   setupVertexDescs();
 }
 
+void* getOffScreenFrameBuffer() {
+  return VIGetCurrentFrameBuffer() == frameBuffer[0] ? frameBuffer[1] : frameBuffer[0];
+}
+
 GXRenderModeObj* getGXRenderModeObj() { return &mode; }
 
 void loadDesiredProjection() {

@@ -11,6 +11,9 @@
 
 class CView;
 
+// The logical screen the game draws in, in pixels (640 by 480 once the device is up).
+extern int PIXX, PIXY;
+
 // Start-up: the same as APIDLLinit.
 void setupScreen();
 // Chooses the mode, allocates the FIFO, the frame buffers and the skinned-vertex cache,
@@ -50,6 +53,9 @@ void wiiRendEndOversizeEFBMode();
 void resetWiiStatesForScaleform();
 void resetWiiStatesForBink();
 GXRenderModeObj* getGXRenderModeObj();
+// The frame buffer not on the screen now: where a renderer that presents by itself (the
+// HOME-button menu) copies its picture. Null before the device is up.
+void* getOffScreenFrameBuffer();
 
 // The frame queue as the device sees it (for tests and diagnostics).
 int getFramesInQueue();

@@ -52,3 +52,5 @@ int PADHostResets();                          // KPADReset calls
 bool PADHostAccParam(int32_t channel, float* playRadius, float* sensitivity);
 bool PADHostPosParam(int32_t channel, float* playRadius, float* sensitivity);
 void* PADHostWorkMemory();                    // the block the library took at WPADInit
+int PADHostRecalibrations();                  // PADRecalibrate calls (PAD.h)
+uint32_t PADHostRecalibrateMask();            // the ports of the last one

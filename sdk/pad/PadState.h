@@ -39,6 +39,8 @@ struct SPadState {
   SPadChannel aChannels[kWPADMaxControllers] = {};
   int nReads = 0;
   int nResets = 0;
+  int nRecalibrations = 0;
+  uint32_t nRecalibrateMask = 0;
 };
 
 SPadState& padState();

@@ -1,0 +1,73 @@
+// A fixture for the HOME-button tests: the graphics back end up on the manual clock (as
+// in the back end's own tests), the controllers up over the remote stand-in, a game object
+// that tests can make paused or busy saving, and the HOME state as at start-up.
+#pragma once
+
+#include "framework/GameBase.h"
+#include "platform/HomeButton.h"
+#include "platform/Startup.h"
+#include "platform/input/Controller.h"
+#include "platform/input/ControllerReader.h"
+#include "sdk/hbm/HBMHost.h"
+#include "sdk/pad/PADHost.h"
+#include "sdk/pad/WPAD.h"
+#include "tests/platform/gx/GXTestSupport.h"
+
+class CHomeTestGame : public CGameBase {
+ public:
+  bool init() override { return true; }
+  void run() override {}
+  void kill() override {}
+  bool bGamePaused() override { return m_bPaused; }
+  bool canReset() override { return m_nRefusals-- <= 0; }
+  void postHBMFunction() override { ++m_nPostHBMCalls; }
+
+  bool m_bPaused = false;
+  int m_nRefusals = 0;  // how many times canReset answers false first
+  int m_nPostHBMCalls = 0;
+};
+
+class CHomeButtonTest : public CGXBackEndTest {
+ protected:
+  void SetUp() override {
+    CGXBackEndTest::SetUp();
+    m_poPreviousGame = gGameBase;
+    m_poGame = new CHomeTestGame;
+    PADHostReset();
+    HBMHostReset();
+    disableControlPolling = 0;
+    wiiUsePointer = 1;
+    initControls();
+    homeDisableAlpha = kHomeMenuAllowed;
+    for (int& last : homeButtonLast) last = 0;
+    CMini3D::wideScreenFlag = 0;
+    shouldPowerOff = false;
+  }
+
+  void TearDown() override {
+    releaseHomeButtonAssets();
+    CMini3D::removeTextureFromCache(&homeiconTexture);
+    homeiconTexture.setName("");
+    homeDisableAlpha = kHomeMenuAllowed;
+    killControls();
+    PADHostReset();
+    HBMHostReset();
+    delete m_poGame;
+    gGameBase = m_poPreviousGame;
+    CGXBackEndTest::TearDown();
+  }
+
+  // One poll of remote 0 holding the buttons.
+  static void poll(uint32_t buttons) {
+    SPadHostFrame frame;
+    frame.nButtons = buttons;
+    PADHostQueueFrame(frame);
+    pollControls();
+  }
+
+  CHomeTestGame& game() { return *m_poGame; }
+
+ private:
+  CHomeTestGame* m_poGame = nullptr;
+  CGameBase* m_poPreviousGame = nullptr;
+};
