@@ -7,6 +7,8 @@
 #include "core/String.h"
 #include "entity/EntityHandleBase.h"
 #include "platform/Startup.h"
+#include "platform/HomeButton.h"
+#include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
 
@@ -40,10 +42,15 @@ bool CGameBase::initLowLevelSystems() {
   return CMini3D::init();
 }
 
-void CGameBase::initLowLevelControls() { initControls(); }
+void CGameBase::initLowLevelControls() {
+  initControls();
+  gControllerMonkey->init();
+}
 
 void CGameBase::killLowLevelSystems() {
+  gControllerMonkey->kill();
   killControls();
+  releaseHomeButtonAssets();
   CMini3D::kill();
   killInt();
   killScratchMemory();

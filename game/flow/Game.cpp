@@ -5,6 +5,7 @@
 #include "core/MessageList.h"
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
+#include "platform/HomeButton.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
@@ -34,6 +35,7 @@ bool CGame::init() {
   else OSReport("No message file %s\n", szMessageFile);
   gGVars->loadIni();
   initLowLevelControls();
+  cacheHomeButtonAssets();
   return true;
 }
 
@@ -46,6 +48,7 @@ void CGame::run() {
       gQuitFlag = 1;
       break;
     }
+    wiiHandleHomeButton();
     CMini3D::toggle();
     ++nFrames;
   }

@@ -4,6 +4,7 @@
 #include "core/Heap.h"
 #include "core/RemoteHeap.h"
 #include "platform/input/Controller.h"
+#include "platform/input/ControllerMonkey.h"
 #include "platform/input/ForceFeedback.h"
 #include "platform/input/MenuControls.h"
 #include "sdk/pad/KPAD.h"
@@ -304,6 +305,7 @@ void readController(int channel, const KPADStatus* report) {
   readDPadAxes(controller);
   latchChangedButtons(controller);
   if (hasInput(controller)) controller.m_fIdleTimer = 0.0f;
+  if (gControllerMonkey) gControllerMonkey->process(controller);
 }
 
 void addController(int slot) {
