@@ -11,6 +11,7 @@
 #include "sdk/hbm/HBMHost.h"
 #include "sdk/pad/PADHost.h"
 #include "sdk/pad/WPAD.h"
+#include "platform/gx/GXEntries.h"
 #include "tests/platform/gx/GXTestSupport.h"
 
 class CHomeTestGame : public CGameBase {
@@ -42,6 +43,9 @@ class CHomeButtonTest : public CGXBackEndTest {
     for (int& last : homeButtonLast) last = 0;
     CMini3D::wideScreenFlag = 0;
     shouldPowerOff = false;
+    m_nAlphaRef = CMini3D::alphaRef;
+    m_nPolyFlag = CMini3D::polyFlag;
+    m_nColour = CMini3D::constantColorARGB;
   }
 
   void TearDown() override {
@@ -54,6 +58,12 @@ class CHomeButtonTest : public CGXBackEndTest {
     HBMHostReset();
     delete m_poGame;
     gGameBase = m_poPreviousGame;
+    // What the screens and the menu set on the device is the tests' to put back.
+    CMini3D::setWindow(0.0f, 0.0f, static_cast<float>(PIXX), static_cast<float>(PIXY));
+    CMini3D::setAlphaRef(m_nAlphaRef);
+    CMini3D::polyFlag = m_nPolyFlag;
+    CMini3D::setARGB(m_nColour);
+    APIDLLsetFog(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     CGXBackEndTest::TearDown();
   }
 
@@ -69,5 +79,8 @@ class CHomeButtonTest : public CGXBackEndTest {
 
  private:
   CHomeTestGame* m_poGame = nullptr;
+  int m_nAlphaRef = 0;
+  int m_nPolyFlag = 0;
+  uint32_t m_nColour = 0;
   CGameBase* m_poPreviousGame = nullptr;
 };
