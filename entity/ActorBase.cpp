@@ -1,6 +1,7 @@
 #include "entity/ActorBase.h"
 
 #include "entity/EntityClassType.h"
+#include "platform/sound/SoundEngineBase.h"
 
 #include <cstring>
 
@@ -12,7 +13,9 @@ CEntityClassType& CActorBase::registryEntry() {
   return type;
 }
 
-CActorBase::CActorBase() { m_name[0] = 0; }
+CActorBase::CActorBase() : m_vecWorldPosition(0.0f, 0.0f, 0.0f), m_oOrientation(0.0f, 0.0f, 0.0f) { m_name[0] = 0; }
+
+CActorBase::~CActorBase() { gSoundBase->unregisterActorGameObject(this); }
 
 CEntityClassType* CActorBase::getClassType() const { return &registryEntry(); }
 

@@ -2,6 +2,8 @@
 // known there by a unique name.
 #pragma once
 
+#include "core/math/EulerAngles.h"
+#include "core/math/Vector.h"
 #include "entity/Entity.h"
 
 class CActorBase : public CEntity {
@@ -9,6 +11,8 @@ class CActorBase : public CEntity {
   static const int kNameSize = 32;  // 31 characters and the terminator
 
   CActorBase();
+  // Leaves the sound engine's game objects: no sound report reaches a destroyed actor.
+  ~CActorBase() override;
 
   CEntityClassType* getClassType() const override;
 
@@ -19,6 +23,18 @@ class CActorBase : public CEntity {
   // Copies the name into the field, cut to 31 characters.
   void setName(const char* name);
 
+  const CVector& getWorldPosition() const { return m_vecWorldPosition; }
+  void setWorldPosition(const CVector& position) { m_vecWorldPosition = position; }
+  const CEulerAngles& getOrientation() const { return m_oOrientation; }
+  void setOrientation(const CEulerAngles& orientation) { m_oOrientation = orientation; }
+
+  // Receives the label of a marker of a sound the actor played; nothing by default.
+  virtual void soundMarkerCallback(const char* label) {}
+
  protected:
   char m_name[kNameSize];
+
+ private:
+  CVector m_vecWorldPosition;
+  CEulerAngles m_oOrientation;
 };

@@ -9,3 +9,5 @@ uint8_t SCGetAspectRatio() {
 }
 
 uint8_t SCGetProgressiveMode() { return static_cast<uint8_t>(OSHostGetOptionInt("progressive", 0)); }
+
+uint8_t SCGetSoundMode() { return static_cast<uint8_t>(OSHostGetOptionInt("sound-mode", SC_SOUND_MODE_STEREO)); }

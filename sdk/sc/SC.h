@@ -20,3 +20,7 @@ enum { SC_ASPECT_RATIO_4x3 = 0, SC_ASPECT_RATIO_16x9 = 1 };
 // From --aspect-ratio=N (4:3 by default) and --progressive=N (off by default).
 uint8_t SCGetAspectRatio();
 uint8_t SCGetProgressiveMode();
+
+enum { SC_SOUND_MODE_MONO = 0, SC_SOUND_MODE_STEREO = 1, SC_SOUND_MODE_SURROUND = 2 };
+// From --sound-mode=N (stereo by default).
+uint8_t SCGetSoundMode();

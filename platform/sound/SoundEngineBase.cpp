@@ -1,3 +1,0 @@
-#include "platform/sound/SoundEngineBase.h"
-
-CSoundEngineBase* gSoundBase = nullptr;
