@@ -100,6 +100,17 @@ struct SKit {
   uint32_t m_nDefaultPoolSize = 0;
   void* m_poLowerPool = nullptr;
   uint32_t m_nLowerPoolSize = 0;
+
+  // A program that ends without taking the kit down still ends its thread.
+  ~SKit() {
+    if (!m_oThread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bQuit = true;
+      m_oWake.notify_all();
+    }
+    m_oThread.join();
+  }
 };
 
 SKit s_kit;

@@ -15,7 +15,7 @@ struct SResolverEntry {
 
 class CFileLocationResolver : public AK::StreamMgr::IAkFileLocationResolver {
  public:
-  static const int kMaxOpenFiles = 32;
+  static constexpr int kMaxOpenFiles = 32;
 
   CFileLocationResolver();
   ~CFileLocationResolver() override {}

@@ -14,7 +14,7 @@ class CVector;
 
 class HSoundInstance {
  public:
-  static const uint32_t kInvalidHandle = 0;
+  static constexpr uint32_t kInvalidHandle = 0;
 
   HSoundInstance() : m_nPlayingId(0), m_nEventId(0), m_fLengthInSeconds(0.0f), m_bIsPlaying(false) {}
   explicit HSoundInstance(int playingId)

@@ -215,6 +215,8 @@ void CSoundEngine::kill() {
   AK::SoundEngine::Term();
   AK::StreamMgr::SetFileLocationResolver(nullptr);
   AK::StreamMgr::DestroyDevice(m_nStreamingDeviceId);
+  // The hooks describe the device from this id: a destroyed one must not be reported.
+  m_nStreamingDeviceId = AK_INVALID_DEVICE_ID;
   if (AK::IAkStreamMgr* poStreamMgr = AK::StreamMgr::Get()) poStreamMgr->Destroy();
   if (gBankMemoryPoolId != AK_INVALID_POOL_ID) {
     AK::MemoryMgr::DestroyPool(gBankMemoryPoolId);
@@ -327,8 +329,11 @@ bool CSoundEngine::loadBank(const char* path) {
   if (m_eBankLoadResult != AK_Success) {
     REDTEXT(DEBUG_CHANNEL_SOUND, "CSoundEngine::loadBank() Unable to load sound bank %s  AK Error %d\n", path,
             static_cast<int>(m_eBankLoadResult));
+    // A slot kept for a bank that never loaded would answer later loads with success.
+    emptyBankSlot(nSlot);
+    return false;
   }
-  return m_eBankLoadResult == AK_Success;
+  return true;
 }
 
 void CSoundEngine::loadBankCallback(AkBankID bankId, AKRESULT result, AkMemPoolId memPoolId, void* cookie) {

@@ -50,28 +50,28 @@ extern const char* const kWWiseProjectBankFilename;
 
 class CSoundEngine : public CSoundEngineBase {
  public:
-  static const int kMaxBanks = 32;
-  static const int kBankNameLength = 32;
-  static const int kChannelCount = 5;
-  static const int kMaxEnvironments = 10;
-  static const int kMaxActorObjects = 640;
-  static const int kMaxNonActorObjects = 256;
-  static const int kNameLength = 128;
+  static constexpr int kMaxBanks = 32;
+  static constexpr int kBankNameLength = 32;
+  static constexpr int kChannelCount = 5;
+  static constexpr int kMaxEnvironments = 10;
+  static constexpr int kMaxActorObjects = 640;
+  static constexpr int kMaxNonActorObjects = 256;
+  static constexpr int kNameLength = 128;
   // Fixed game objects.
-  static const uint32_t kGlobalObject = 3;
-  static const uint32_t kVideoObject = 4;
-  static const uint32_t kMusicObject = 5;
-  static const uint32_t kAmbienceObject = 6;
-  static const uint32_t kFirstRoundRobinObject = 7;
-  static const uint32_t kRoundRobinEnd = 39;  // one past the last shared object
-  static const uint32_t kFirstActorObject = 39;
-  static const uint32_t kFirstNonActorObject = 679;
-  static const uint32_t kNoObject = 0xFFFFFFFFu;
+  static constexpr uint32_t kGlobalObject = 3;
+  static constexpr uint32_t kVideoObject = 4;
+  static constexpr uint32_t kMusicObject = 5;
+  static constexpr uint32_t kAmbienceObject = 6;
+  static constexpr uint32_t kFirstRoundRobinObject = 7;
+  static constexpr uint32_t kRoundRobinEnd = 39;  // one past the last shared object
+  static constexpr uint32_t kFirstActorObject = 39;
+  static constexpr uint32_t kFirstNonActorObject = 679;
+  static constexpr uint32_t kNoObject = 0xFFFFFFFFu;
   // Reports of the kit's thread that wait for the main thread, and the notified
   // instances they may reach.
-  static const int kMaxNotices = 256;
-  static const int kMaxNotifiedInstances = 256;
-  static const int kMarkerLabelLength = 64;
+  static constexpr int kMaxNotices = 256;
+  static constexpr int kMaxNotifiedInstances = 256;
+  static constexpr int kMarkerLabelLength = 64;
 
   // An environment and its control value for a game object.
   struct SoundEnvironmentValue {

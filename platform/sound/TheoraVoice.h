@@ -8,7 +8,7 @@
 
 class CTheoraVoice {
  public:
-  static const int kMaxBuffers = 10;
+  static constexpr int kMaxBuffers = 10;
 
   // Every field 0 or null.
   void reset();

@@ -10,7 +10,7 @@
 
 class CWwiseEnvironment : public CActor {
  public:
-  static const int kNameLength = 64;
+  static constexpr int kNameLength = 64;
 
   CWwiseEnvironment();
   ~CWwiseEnvironment() override;

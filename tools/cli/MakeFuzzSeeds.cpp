@@ -3,6 +3,7 @@
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SoundBankWriter.h"
 #include "tools/UserDataWriter.h"
 
 #include <cstdio>
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
               writeBannerTexture({{"nw4r_tex", Bytes(16, 1), -1}, {"nw4r_txd", Bytes(0x6000, 0x5A), -1}}));
   bOk &= save(root + "/save_banner_texture/icon_only", writeBannerTexture({{"nw4r_txd", Bytes(4608, 0xA5), -1}}));
   bOk &= save(root + "/save_banner_texture/zero_block", writeBannerTexture({{"nw4r_tex", Bytes(16, 1), 0}}));
+  bOk &= save(root + "/sound_bank/empty", writeSoundBankChunk(writeSoundBank("Empty.bnk", {})));
+  bOk &= save(root + "/sound_bank/events",
+              writeSoundBankChunk(writeSoundBank("Level1.bnk", {{"Door_Open", 700}, {"Wind", 0xFFFFFFFFu}})));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }
