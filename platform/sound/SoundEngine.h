@@ -69,7 +69,7 @@ class CSoundEngine : public CSoundEngineBase {
   static constexpr uint32_t kNoObject = 0xFFFFFFFFu;
   // Reports of the kit's thread that wait for the main thread, and the notified
   // instances they may reach.
-  static constexpr int kMaxNotices = 256;
+  static constexpr int kMaxNotices = 1024;
   static constexpr int kMaxNotifiedInstances = 256;
   static constexpr int kMarkerLabelLength = 64;
 

@@ -242,6 +242,8 @@ TEST_F(SoundObjectsTest, ReportsRacingTheirOwnersDestructionAreDroppedSafely) {
     instance.reset();
     actor.reset();
     marked.stop();
+    // The kit's thread may fall behind this loop; a game frame is far slower.
+    if (round % 40 == 39) AkHostWaitIdle();
   }
   frame();
   frame();
