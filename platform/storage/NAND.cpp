@@ -299,6 +299,8 @@ int CNAND::readFileAsync(const char* name, void* destination, int offset, int le
   begin(name);
   if (name == nullptr || offset < 0 || offset > kMaxSaveDataLength || bIsBadLength(length, destination))
     return kStorageErrorUnknown;
+  // One read at a time: the running one owns the file record and the buffer.
+  if (__atomic_load_n(&nandReadWriteInProgress, __ATOMIC_ACQUIRE)) return kStorageErrorBusy;
   int32_t result = record(NANDOpen(name, &info, kNANDAccessReadWrite));
   if (result < 0) return getFailureCode(result);
   int code = readHeaderFrom(info, nullptr);

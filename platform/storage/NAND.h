@@ -75,7 +75,8 @@ class CNAND {
   // is not valid or the file does not hold that much data.
   virtual int readFile(const char* name, void* destination, int length);
   // Starts reading length bytes of the data from offset; 0 when under way (see
-  // storageDeviceFileProcess), kStorageErrorCorrupt for a file that cannot serve them.
+  // storageDeviceFileProcess), kStorageErrorCorrupt for a file that cannot serve them,
+  // kStorageErrorBusy while another read runs.
   virtual int readFileAsync(const char* name, void* destination, int offset, int length);
   // Lists the files whose names contain pattern (cut at its last '*'; empty or null
   // matches all) into up to maximum records (127 names counted when records is null).

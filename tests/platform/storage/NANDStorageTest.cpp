@@ -101,6 +101,8 @@ TEST_F(NANDStorageTest, BackgroundReadIsBusyUntilItEnds) {
   int progress = -1;
   EXPECT_EQ(0, storageDeviceFileProcess(&progress));
   EXPECT_EQ(0, progress);
+  SaveBytes other(100, 0);
+  EXPECT_EQ(kStorageErrorBusy, loadStorageDeviceFileBegin(0, "SAVE1", other.data(), 50, 100));
   NANDHostHoldReads(false);
   EXPECT_EQ(1, finishRead());
   EXPECT_EQ(SaveBytes(data.begin() + 2900, data.end()), part);

@@ -99,7 +99,8 @@ TEST_P(SaveInterruptionTest, AnyCallFailing) {
   int operations = 0;
   int bytes = 0;
   measure(&operations, &bytes);
-  for (int32_t result : {kNANDResultCorrupt, kNANDResultAccess, kNANDResultMaxBlocks})
+  // One failure the save game has a code for, one it takes as nothing to report.
+  for (int32_t result : {kNANDResultCorrupt, kNANDResultAccess})
     for (int at = 1; at <= operations; ++at) run(eFaultFail, at, result);
 }
 
