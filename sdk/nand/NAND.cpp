@@ -356,8 +356,11 @@ int32_t NANDReadDir(const char* path, char* nameList, uint32_t* count) {
   if (type != kNANDTypeDirectory) return kNANDResultInvalid;
   std::vector<std::string> names;
   std::error_code error;
-  for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error))
-    names.push_back(it->path().filename().string());
+  // A host file whose name the console could not hold is not part of the memory.
+  for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.size() < static_cast<size_t>(kNANDMaxName)) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   if (nameList == nullptr) {
     *count = static_cast<uint32_t>(names.size());

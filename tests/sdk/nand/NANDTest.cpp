@@ -97,6 +97,7 @@ TEST_F(NANDTest, FilesAreWrittenReadMovedAndDeletedAsTheConsoleDoes) {
   EXPECT_EQ(kNANDResultOk, NANDDelete("a.bin"));
   EXPECT_EQ(kNANDResultNoExists, NANDDelete("a.bin"));
   EXPECT_EQ(kNANDResultOk, NANDMove("sub/a.bin", "."));
+  m_flash.write("a_name_too_long_for_flash", {1});
   EXPECT_EQ((std::vector<std::string>{"a.bin", "sub"}), list("./"));
   EXPECT_EQ(kNANDResultOk, NANDDelete("sub"));
 
