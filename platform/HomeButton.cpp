@@ -25,12 +25,7 @@
 #include <cstring>
 
 int homeDisableAlpha = kHomeMenuAllowed;
-int homeButtonLast[4] = {0, 0, 0, 0};
-textureStruct homeiconTexture;
-const uint8_t alphaTable[kHomeIconFrames] = {
-    16,  32,  64,  96,  128, 160, 200, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 200, 160, 128, 96,  64,  32,  16,
-};
+textureStruct homeiconTextureRecord;
 
 HBMDataInfo hbmDataInfo;
 void* sbuf = nullptr;
@@ -146,11 +141,11 @@ int getMasterVolume() { return 0; }
 void setMasterVolume(int volume) { (void)volume; }
 
 void drawIcon() {
-  if (!CMini3D::isTextureInCache(&homeiconTexture)) {
-    CMini3D::cacheTextureUngracefully(&homeiconTexture);
+  if (!CMini3D::isTextureInCache(&homeiconTextureRecord)) {
+    CMini3D::cacheTextureUngracefully(&homeiconTextureRecord);
     return;
   }
-  CMini3D::texture(&homeiconTexture, 0);
+  CMini3D::texture(&homeiconTextureRecord, 0);
   uint32_t previousColour = CMini3D::constantColorARGB;
   CMini3D::setARGB(static_cast<uint32_t>(alphaTable[homeDisableAlpha]) << 24 | 0x00FFFFFFu);
   int width = CMini3D::wideScreenFlag ? kIconSize * PIXX / 854 : kIconSize;
@@ -345,8 +340,8 @@ bool runMenu(void (*before)(), void (*after)()) {
 bool handleHomeButton(bool force, void (*before)(), void (*after)()) {
   if (homeDisableAlpha >= kHomeIconFrames) {
     homeDisableAlpha = kHomeMenuNotAllowed;
-    CMini3D::removeTextureFromCache(&homeiconTexture);
-    homeiconTexture.setName("");
+    CMini3D::removeTextureFromCache(&homeiconTextureRecord);
+    homeiconTextureRecord.setName("");
   }
   if (homeDisableAlpha >= 0) {
     drawIcon();
@@ -355,8 +350,8 @@ bool handleHomeButton(bool force, void (*before)(), void (*after)()) {
   }
   if (!takeNewHomePress() && !force) return false;
   if (homeDisableAlpha == kHomeMenuNotAllowed) {
-    homeiconTexture.setName("nohome.tif");
-    CMini3D::cacheTextureUngracefully(&homeiconTexture);
+    homeiconTextureRecord.setName("nohome.tif");
+    CMini3D::cacheTextureUngracefully(&homeiconTextureRecord);
     homeDisableAlpha = 0;
     return false;
   }

@@ -7,23 +7,23 @@
 // Main thread only: the menu drives the graphics processor and the video output itself.
 #pragma once
 
+#include "platform/FatalScreen.h"
 #include "render/TextureStruct.h"
 #include "sdk/hbm/HBM.h"
 
 #include <cstdint>
 
-// The HOME state.
+// The HOME state: allowed, not allowed, or the frame of the not-available icon (0 to 43;
+// kHomeIconFrames once it has finished). The icon's frame count, its alpha per frame and
+// the last seen HOME presses (homeButtonLast) are shared with the disc-error screen.
 enum {
   kHomeMenuAllowed = -2,
   kHomeMenuNotAllowed = -1,
-  kHomeIconFrames = 44,  // 0 to 43: the icon shows this frame; 44: it has finished
 };
 extern int homeDisableAlpha;
-// The last seen pending HOME press of controllers 0 to 3; the disc-error screen shares it.
-extern int homeButtonLast[4];
-// The not-available icon, named only while it shows, and its alpha per frame.
-extern textureStruct homeiconTexture;
-extern const uint8_t alphaTable[kHomeIconFrames];
+// The not-available icon on the render device: named "nohome.tif" and cached only while
+// it shows.
+extern textureStruct homeiconTextureRecord;
 
 const int kHomeButtonWorkMemorySize = 524288;
 const int kHomeButtonSoundBufferSize = 100096;

@@ -50,8 +50,8 @@ class CHomeButtonTest : public CGXBackEndTest {
 
   void TearDown() override {
     releaseHomeButtonAssets();
-    CMini3D::removeTextureFromCache(&homeiconTexture);
-    homeiconTexture.setName("");
+    CMini3D::removeTextureFromCache(&homeiconTextureRecord);
+    homeiconTextureRecord.setName("");
     homeDisableAlpha = kHomeMenuAllowed;
     killControls();
     PADHostReset();

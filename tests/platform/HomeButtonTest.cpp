@@ -38,7 +38,7 @@ TEST_F(HomeButtonTest, ProhibitedMenuShowsTheIconFor44FramesAndIgnoresPressesMea
   poll(kWPADButtonHome);
   EXPECT_FALSE(wiiHandleHomeButton());
   EXPECT_EQ(homeDisableAlpha, 0);
-  EXPECT_STREQ(homeiconTexture.getName(), "nohome.tif");
+  EXPECT_STREQ(homeiconTextureRecord.getName(), "nohome.tif");
   EXPECT_EQ(drawCount(), 0u);  // drawn from the next frame on
 
   for (int frame = 0; frame < kHomeIconFrames; ++frame) {
@@ -59,8 +59,8 @@ TEST_F(HomeButtonTest, ProhibitedMenuShowsTheIconFor44FramesAndIgnoresPressesMea
   }
   EXPECT_FALSE(wiiHandleHomeButton());
   EXPECT_EQ(homeDisableAlpha, kHomeMenuNotAllowed);
-  EXPECT_STREQ(homeiconTexture.getName(), "");
-  EXPECT_FALSE(CMini3D::isTextureInCache(&homeiconTexture));
+  EXPECT_STREQ(homeiconTextureRecord.getName(), "");
+  EXPECT_FALSE(CMini3D::isTextureInCache(&homeiconTextureRecord));
   EXPECT_EQ(HBMHostRecord().nCreates, 0);
 
   // A new press shows it again.
