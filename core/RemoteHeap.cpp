@@ -160,6 +160,11 @@ int CRemoteHeap::findUsedBlock(uint32_t offset) const {
   return 0;
 }
 
+bool CRemoteHeap::isBlockInUse(unsigned long address) const {
+  if (address < m_nBase || address - m_nBase >= static_cast<unsigned long>(m_nSize)) return false;
+  return findUsedBlock(static_cast<uint32_t>(address - m_nBase)) != 0;
+}
+
 void CRemoteHeap::freeMemory(unsigned long address) {
   if (address == 0 || m_nUsedRoot == 0) return;
   if (address < m_nBase || address - m_nBase >= static_cast<unsigned long>(m_nSize)) return;

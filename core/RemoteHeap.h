@@ -30,6 +30,8 @@ class CRemoteHeap {
   unsigned long allocMemory(int size);
   // Returns the block that starts at address; any other address is ignored.
   void freeMemory(unsigned long address);
+  // True when a block in use starts at address.
+  bool isBlockInUse(unsigned long address) const;
 
   int getUsedBytes() const { return m_nUsedBytes; }
   int getUsedBlocks() const { return m_nUsedBlocks; }

@@ -97,6 +97,15 @@ bool String::isPoolBody(const char* body) {
   return address >= start && address < start + kFastMemoryPoolSize;
 }
 
+bool String::isLiveFastBody(const char* body) {
+  if (body == fastEmptyString) return true;
+  if (!isPoolBody(body) || !heapInitialized) return false;
+  lockStrings();
+  bool bLive = heap.isBlockInUse(reinterpret_cast<unsigned long>(body - kCountSize));
+  unlockStrings();
+  return bLive;
+}
+
 char* String::newFastBody(const char* first, int firstLength, const char* second, int secondLength) {
   if (!heapInitialized) initFastHeap();
   int bytes = firstLength + secondLength + kCountSize + 1;

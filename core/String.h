@@ -48,6 +48,9 @@ class String {
 
   bool isFast() const { return isPoolBody(m_szText); }
   static bool isPoolBody(const char* body);
+  // True for the shared empty pool body and for the characters of a pool body in use:
+  // for words from outside data (script string slots) that claim to be string handles.
+  static bool isLiveFastBody(const char* body);
 
   static void decRef(char* body);
   static void addFastRef(char* body);

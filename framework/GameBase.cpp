@@ -34,6 +34,12 @@ CActor* CGameBase::findActorByName(const char* name) {
   return nullptr;
 }
 
+void CGameBase::reportScriptException(String& text) {
+  if (m_bScriptExceptionReported) return;
+  m_bScriptExceptionReported = true;
+  m_szScriptException = text;
+}
+
 bool CGameBase::initLowLevelSystems() {
   initFloat();
   initScratchMemory();

@@ -1,7 +1,10 @@
 // The engine's game object: the base of the game's CGame, reached through gGameBase.
 #pragma once
 
+#include "core/String.h"
+
 class CActor;
+class CDialogDatabaseEntry;
 
 class CGameBase {
  public:
@@ -20,6 +23,14 @@ class CGameBase {
   virtual void postHBMFunction() {}
   // The live actor whose name equals the text, letter case ignored, or null.
   virtual CActor* findActorByName(const char* name);
+  // The entry of the user interface's dialogue lines with that tag, or null.
+  virtual const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) { return nullptr; }
+
+  // Keeps the first script error since the flag was last cleared; later ones are ignored
+  // until the game's stage before physics has turned the kept one into a fatal error.
+  void reportScriptException(String& text);
+
+  float m_fDt = 1.0f / 30.0f;  // the simulation step, seconds
 
   // Brings up the low-level systems in their order, the render device last. False when
   // the render device cannot be brought up.
@@ -32,6 +43,8 @@ class CGameBase {
 
  protected:
   bool m_bGamePaused = false;
+  bool m_bScriptExceptionReported = false;
+  FastString m_szScriptException;
 };
 
 extern CGameBase* gGameBase;

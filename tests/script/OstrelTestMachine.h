@@ -1,0 +1,81 @@
+// The script machine for one test: brought up before and taken down after each test, with
+// helpers that load programs from writer text and run one function on a thread.
+#pragma once
+
+#include "core/String.h"
+#include "io/MemoryStream.h"
+#include "script/OstrelOpcodes.h"
+#include "script/OstrelProgram.h"
+#include "script/OstrelVirtualMachine.h"
+#include "tools/OstrelWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+class OstrelTestMachine : public ::testing::Test {
+ protected:
+  void SetUp() override { OstrelVirtualMachine::init(); }
+  void TearDown() override { OstrelVirtualMachine::kill(); }
+
+  // Creates and loads a program; null with the error on failure.
+  OstrelProgram* load(const char* name, const std::string& text, String& error, const char* parent = nullptr) {
+    OstrelProgram* program = OstrelVirtualMachine::createProgram(name, parent, error);
+    if (!program) return nullptr;
+    CInStreamMemory stream(text.data(), static_cast<int>(text.size()));
+    return program->loadFromStream(stream, error) ? program : nullptr;
+  }
+
+  // The error of a load that must fail.
+  std::string loadError(const std::string& text) {
+    FastString error;
+    EXPECT_EQ(nullptr, load("t", text, error)) << text;
+    return static_cast<const char*>(error);
+  }
+
+  // A program "t" whose function "void run()" starts at code address 0; its
+  // initialisation function follows the code the caller emitted.
+  OstrelProgram* loadRunnable(COstrelWriter& writer, String& error, const char* name = "t") {
+    writer.addExport('C', 0, "void run()");
+    writer.addInitFunction(name);
+    return load(name, writer.text(), error);
+  }
+
+  // Runs "void run()" synchronously with the block as its argument block and copies the
+  // block back. The result of the run.
+  int run(COstrelWriter& writer, std::vector<uint8_t>& block, String& error) {
+    OstrelProgram* program = loadRunnable(writer, error);
+    if (!program) {
+      ADD_FAILURE() << static_cast<const char*>(error);
+      return 99;
+    }
+    int slot = OstrelVirtualMachine::createThread("void run()", static_cast<int>(block.size()), program, error);
+    if (slot < 0) return 98;
+    OstrelThread& thread = OstrelVirtualMachine::threadList[slot];
+    std::memcpy(thread.stack, block.data(), block.size());
+    int result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
+    std::memcpy(block.data(), thread.stack, block.size());
+    if (result != eProcessTickFinished) OstrelVirtualMachine::killThread(slot);
+    return result;
+  }
+};
+
+template <typename T>
+void putSlot(std::vector<uint8_t>& block, int offset, T value) {
+  std::memcpy(block.data() + offset, &value, sizeof(value));
+}
+
+template <typename T>
+T getSlot(const std::vector<uint8_t>& block, int offset) {
+  T value;
+  std::memcpy(&value, block.data() + offset, sizeof(value));
+  return value;
+}
+
+// The text a script string word names.
+inline std::string scriptString(uint32_t word) {
+  const char* text = OstrelVirtualMachine::getStringText(word);
+  return text ? text : "<invalid>";
+}
