@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "io/OutStream.h"
 #include "io/MemoryStream.h"
 #include "script/OstrelOpcodes.h"
 #include "script/OstrelProgram.h"
