@@ -4,15 +4,13 @@
 #include "entity/Entity.h"
 #include "entity/EntityHandleBase.h"
 
-static bool entityIsOfTypeHash(CEntity* entity, int32_t classHash) { return false; }
-
 uint32_t castEntityReference(uint32_t reference, int32_t classHash) {
   if (reference == 0) return 0;
   // Script words are outside data: the word is compared with the live entities, never
   // followed, so a forged one casts to null.
   for (int slot = 1; slot < CEntityHandleBase::kMaxEntities; ++slot) {
     CEntity* entity = CEntityHandleBase::getEntityInSlot(slot);
-    if (entity && address32ToPointer(reference) == entity) return entityIsOfTypeHash(entity, classHash) ? reference : 0;
+    if (entity && address32ToPointer(reference) == entity) return entity->isOfTypeHash(classHash) ? reference : 0;
   }
   return 0;
 }

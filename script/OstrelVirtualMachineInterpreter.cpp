@@ -237,7 +237,7 @@ const char* CInstruction::stringAt(int which) {
 
 bool CInstruction::branchTo(int64_t target, int& next) {
   if (target < 0 || target >= kOstrelCodeWords) {
-    m_nResult = fail(eProcessTickInvalidPointer, "Invalid code address 0x%llX", static_cast<long long>(target));
+    m_nResult = fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", static_cast<uint32_t>(target));
     return false;
   }
   next = static_cast<int>(target);

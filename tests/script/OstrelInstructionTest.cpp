@@ -1,6 +1,8 @@
 #include "OstrelTestMachine.h"
 
 #include "core/Address32.h"
+#include "entity/Entity.h"
+#include "entity/EntityClassTypeRegistry.h"
 
 #include <climits>
 #include <cmath>
@@ -282,6 +284,41 @@ TEST_F(OstrelInstructionTest, AddressesAndCasts) {
   putSlot(cast, kA, pointerToAddress32(thread.stack));  // not an entity
   ASSERT_EQ(eProcessTickFinished, runOne(eOpCAST, cast, error));
   EXPECT_EQ(0, getSlot<int>(cast, kD));
+}
+
+// The plainest entity: of class CEntity and nothing else.
+class CCastEntity : public CEntity {
+ public:
+  CEntityClassType* getClassType() const override { return &CEntity::registryEntry(); }
+};
+
+TEST_F(OstrelInstructionTest, CastKeepsOnlyLiveEntitiesOfTheClass) {
+  CCastEntity* entity = new CCastEntity;
+  uint32_t reference = pointerToAddress32(entity);
+  struct SCase {
+    uint32_t reference;
+    const char* className;
+    uint32_t expected;
+  };
+  const SCase cases[] = {{reference, "CEntity", reference}, {reference, "CActor", 0}, {0, "CEntity", 0},
+                         {reference + 4, "CEntity", 0}};
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> block(kBlock, 0);
+    putSlot(block, kD, 5);
+    putSlot(block, kA, c.reference);
+    putSlot(block, kB, CEntityClassTypeRegistry::computeHash(c.className));
+    FastString error;
+    ASSERT_EQ(eProcessTickFinished, runOne(eOpCAST, block, error));
+    OstrelVirtualMachine::unloadProgramByName("t");
+    EXPECT_EQ(c.expected, getSlot<uint32_t>(block, kD)) << c.className;
+  }
+  delete entity;
+  std::vector<uint8_t> gone(kBlock, 0);
+  putSlot(gone, kA, reference);
+  putSlot(gone, kB, CEntityClassTypeRegistry::computeHash("CEntity"));
+  FastString error;
+  ASSERT_EQ(eProcessTickFinished, runOne(eOpCAST, gone, error));
+  EXPECT_EQ(0u, getSlot<uint32_t>(gone, kD));
 }
 
 // Counts the calls of a native destructor and keeps the address it was given.
