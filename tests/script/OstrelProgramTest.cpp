@@ -259,3 +259,25 @@ TEST_F(OstrelProgramTest, ProgramIndicesStayUniqueAfterARemovalFromTheMiddle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OstrelProgramTest, TheFuzzSeedsLoad) {
+  // The fuzz target's one native.
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void idle()", [](void* block) {});
+  for (const char* seed : {"least", "full", "failing_main"}) {
+    std::string path = std::string(GAME_SOURCE_DIR) + "/fuzz/corpus/ostrel_program/" + seed;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file) << path;
+    std::string text;
+    char buffer[1024];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    FastString error;
+    EXPECT_NE(nullptr, load("fuzz", text, error)) << seed << ": " << static_cast<const char*>(error);
+    OstrelVirtualMachine::unloadProgramByName("fuzz");
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
+#include "script/OstrelOpcodes.h"
+#include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
 #include "tools/SaveFileWriter.h"
@@ -25,6 +27,36 @@ std::vector<SPodWriterEntry> podEntries() {
           {"Data\\Sub\\B.bin", bytesOf("bravo bravo bravo bravo bravo"), 8},
           {"z.txt", bytesOf("zulu zulu zulu"), 1},
           {"r.bin", bytesOf("rrrrrrrrrrrrrrrrrrrrrrrr"), 2}};
+}
+
+// Script object files: the least program, one with every section and a main thread that
+// idles, and a main that fails.
+std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
+  COstrelWriter least;
+  least.addInitFunction("fuzz");
+  COstrelWriter full;
+  full.setDataSize(16);
+  full.addString("hello \"world\"\n");
+  full.addString("second");
+  full.addAssumption('S', "sizeof(Vector)", 12);
+  int main = full.emit(eOpMOVSTRING, ostrelFrame16(8), ostrelAbs32(0));
+  full.addFixup('D', "__fuzz_data", {{main + 2, 32}});
+  full.emit(eOpADDSTRING, ostrelFrame16(12), ostrelFrame16(8), ostrelFrame16(8));
+  full.emit(eOpITOF, ostrelFrame16(16), ostrelImm16(-7));
+  full.emit(eOpMODI, ostrelFrame16(20), ostrelImm16(-7), ostrelImm16(3));
+  int call = full.emit(eOpCALL, ostrelImm32(0), ostrelZero(), ostrelImm16(-1));
+  full.addFixup('N', "void idle()", {{call + 1, 32}});
+  full.emit(eOpBEQI, ostrelImm16(main - full.here()), ostrelZero(), ostrelZero());
+  full.addExport('C', static_cast<uint32_t>(main), "void main()");
+  full.addExport('D', 4, "String gSecond");
+  full.addExport('I', 3, "EFuzz eThree");
+  full.addInitFunction("fuzz");
+  COstrelWriter failing;
+  int failMain = failing.emit(eOpDIVI, ostrelFrame16(8), ostrelOne(), ostrelZero());
+  failing.emit(eOpRET);
+  failing.addExport('C', static_cast<uint32_t>(failMain), "void main()");
+  failing.addInitFunction("fuzz");
+  return {{"least", least.text()}, {"full", full.text()}, {"failing_main", failing.text()}};
 }
 
 }  // namespace
@@ -69,6 +101,7 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/sound_bank/empty", writeSoundBankChunk(writeSoundBank("Empty.bnk", {})));
   bOk &= save(root + "/sound_bank/events",
               writeSoundBankChunk(writeSoundBank("Level1.bnk", {{"Door_Open", 700}, {"Wind", 0xFFFFFFFFu}})));
+  for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }
