@@ -93,6 +93,8 @@ class OstrelProgram::CLoader {
   bool readStrings();
   bool readStringLine();
   bool readAssumptions();
+  bool readAssumptionLine();
+  bool readLines(const char* endLine, const char* corruptFormat, bool (CLoader::*readOne)());
   bool readExports();
   bool readExportLine();
   bool readCode();
@@ -159,12 +161,16 @@ bool OstrelProgram::CLoader::run() {
 
 // Strings ------------------------------------------------------------------------------------
 
-bool OstrelProgram::CLoader::readStrings() {
+bool OstrelProgram::CLoader::readLines(const char* endLine, const char* corruptFormat, bool (CLoader::*readOne)()) {
   for (;;) {
-    if (!readLine()) return fail("Corrupt reading STRING near line %d\n", m_nLine);
-    if (isLine("END STRINGS")) return true;
-    if (!readStringLine()) return false;
+    if (!readLine()) return fail(corruptFormat, m_nLine);
+    if (isLine(endLine)) return true;
+    if (!(this->*readOne)()) return false;
   }
+}
+
+bool OstrelProgram::CLoader::readStrings() {
+  return readLines("END STRINGS", "Corrupt reading STRING near line %d\n", &CLoader::readStringLine);
 }
 
 bool OstrelProgram::CLoader::readStringLine() {
@@ -208,30 +214,27 @@ bool OstrelProgram::CLoader::readStringLine() {
 // Assumptions and exports --------------------------------------------------------------------
 
 bool OstrelProgram::CLoader::readAssumptions() {
-  for (;;) {
-    if (!readLine()) return fail("Corrupt reading ASSUMPTION near line %d\n", m_nLine);
-    if (isLine("END ASSUMPTIONS")) return true;
-    const char* cursor = m_line;
-    char kind, symbol[kLineSize];
-    int value;
-    if (!parseKindAndSymbol(cursor, kind, symbol) || *cursor++ != ' ' || !parseDecimal(cursor, value))
-      return fail("Corrupt reading ASSUMPTION near line %d\n", m_nLine);
-    const OstrelExport* record = OstrelVirtualMachine::findExport(symbol);
-    if (!record)
-      return fail("Assumption %s=%d at line %d cannot be verified, symbol '%s' not found\n", symbol, value, m_nLine,
-                  symbol);
-    if (record->kind != upperKind(kind) || record->value != value)
-      return fail("Script is out of date and must be recompiled.  Assumption %s=%d at line %d failed\n", symbol, value,
-                  m_nLine);
-  }
+  return readLines("END ASSUMPTIONS", "Corrupt reading ASSUMPTION near line %d\n", &CLoader::readAssumptionLine);
+}
+
+bool OstrelProgram::CLoader::readAssumptionLine() {
+  const char* cursor = m_line;
+  char kind, symbol[kLineSize];
+  int value;
+  if (!parseKindAndSymbol(cursor, kind, symbol) || *cursor++ != ' ' || !parseDecimal(cursor, value))
+    return fail("Corrupt reading ASSUMPTION near line %d\n", m_nLine);
+  const OstrelExport* record = OstrelVirtualMachine::findExport(symbol);
+  if (!record)
+    return fail("Assumption %s=%d at line %d cannot be verified, symbol '%s' not found\n", symbol, value, m_nLine,
+                symbol);
+  if (record->kind != upperKind(kind) || record->value != value)
+    return fail("Script is out of date and must be recompiled.  Assumption %s=%d at line %d failed\n", symbol, value,
+                m_nLine);
+  return true;
 }
 
 bool OstrelProgram::CLoader::readExports() {
-  for (;;) {
-    if (!readLine()) return fail("Corrupt reading EXPORT near line %d\n", m_nLine);
-    if (isLine("END EXPORTS")) return true;
-    if (!readExportLine()) return false;
-  }
+  return readLines("END EXPORTS", "Corrupt reading EXPORT near line %d\n", &CLoader::readExportLine);
 }
 
 bool OstrelProgram::CLoader::readExportLine() {
