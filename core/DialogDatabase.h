@@ -36,6 +36,10 @@ class CDialogDatabase {
   // The entry whose tag equals the given one, case ignored, or null.
   const CDialogDatabaseEntry* find(const char* tag) const;
   int getCount() const { return m_count; }
+  // The entry at a position in tag order, 0 to getCount() - 1; null outside.
+  const CDialogDatabaseEntry* getEntry(int index) const {
+    return index >= 0 && index < m_count ? &m_entries[index] : nullptr;
+  }
 
   // Reads one database file and the files it includes. Pass 0 counts the records into
   // count; pass 1 also stores them from entry number count on. 1 when the file was read

@@ -503,7 +503,16 @@ FastString OstrelProgram::getInitFunctionName(bool bWithPrototype) const {
 
 FastString OstrelProgram::getDataSegmentLinkageFixupName() const { return FastString("__%s_data", m_szName); }
 
-bool OstrelProgram::loadDialogDatabase(String& error) { return true; }
+bool OstrelProgram::loadDialogDatabase(String& error) {
+  if (!m_poDialogDatabase->load(m_szName, error)) return false;
+  for (int index = 0; index < m_poDialogDatabase->getCount(); ++index) {
+    const CDialogDatabaseEntry* entry = m_poDialogDatabase->getEntry(index);
+    FastString declaration("CDialogDatabaseEntry %s", static_cast<const char*>(entry->tag));
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, const_cast<CDialogDatabaseEntry*>(entry), this, &error))
+      return false;
+  }
+  return true;
+}
 
 bool OstrelProgram::pushStaticDestructor(const OstrelDestructorStackEntry& entry) {
   if (m_nStaticDestructorCount >= kOstrelMaxStaticDestructors) return false;

@@ -281,3 +281,60 @@ TEST_F(OstrelProgramTest, TheFuzzSeedsLoad) {
 }
 
 }  // namespace
+
+#include "core/DialogDatabaseEntry.h"
+#include "core/Language.h"
+#include "tests/sdk/dvd/TempDisc.h"
+
+namespace {
+
+class OstrelProgramDiscTest : public OstrelTestMachine {
+ protected:
+  void SetUp() override {
+    OstrelTestMachine::SetUp();
+    m_eLanguage = currentLanguage;
+    currentLanguage = eLanguageEnglish;
+  }
+  void TearDown() override {
+    currentLanguage = m_eLanguage;
+    OstrelTestMachine::TearDown();
+  }
+  CTempDisc m_disc;
+  ELanguage m_eLanguage = eLanguageEnglish;
+};
+
+TEST_F(OstrelProgramDiscTest, ProgramsLoadFromTheWorldFolderWithTheirDialogue) {
+  COstrelWriter writer;
+  writer.addInitFunction("level1");
+  m_disc.write("world/level1.ostrel", writer.text());
+  m_disc.write("world/en/level1.txt", "hello, Hello there\nbye, Goodbye\n");
+  FastString error;
+  OstrelProgram* program = OstrelVirtualMachine::createProgram("level1", nullptr, error);
+  ASSERT_NE(nullptr, program);
+  ASSERT_TRUE(program->loadDialogDatabase(error)) << static_cast<const char*>(error);
+  const OstrelExport* hello = OstrelVirtualMachine::findExport("CDialogDatabaseEntry hello");
+  ASSERT_NE(nullptr, hello);
+  EXPECT_EQ(OstrelVirtualMachine::findDialogEntryByTag("HELLO"), address32ToPointer(hello->value));
+  EXPECT_STREQ("Goodbye", OstrelVirtualMachine::findDialogEntryByTag("bye")->text);
+  ASSERT_TRUE(program->load(error)) << static_cast<const char*>(error);
+  OstrelVirtualMachine::unloadProgramByName("level1");
+  EXPECT_EQ(nullptr, OstrelVirtualMachine::findExport("CDialogDatabaseEntry hello"));
+  EXPECT_EQ(nullptr, OstrelVirtualMachine::findDialogEntryByTag("hello"));
+
+  // A tag already exported is the load's error.
+  program = OstrelVirtualMachine::createProgram("level1", nullptr, error);
+  OstrelVirtualMachine::addExport(0, 'I', "CDialogDatabaseEntry bye", 1, nullptr);
+  EXPECT_FALSE(program->loadDialogDatabase(error));
+  EXPECT_STREQ("Symbol CDialogDatabaseEntry bye already exported", error);
+}
+
+TEST_F(OstrelProgramDiscTest, AMissingFileCannotBeOpened) {
+  FastString error;
+  OstrelProgram* program = OstrelVirtualMachine::createProgram("nothing", nullptr, error);
+  ASSERT_NE(nullptr, program);
+  EXPECT_FALSE(program->load(error));
+  EXPECT_STREQ("Can't open 'nothing.ostrel'", error);
+  EXPECT_EQ(-1, OstrelVirtualMachine::findProgramByName("nothing"));
+}
+
+}  // namespace
