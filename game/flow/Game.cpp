@@ -14,6 +14,7 @@
 
 CGame gGame;
 int gQuitFlag = 0;
+uint8_t gUseMotionBlur = 0;
 
 namespace {
 

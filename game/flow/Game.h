@@ -3,6 +3,8 @@
 
 #include "framework/GameBase.h"
 
+#include <cstdint>
+
 class CGame : public CGameBase {
  public:
   // The revision line, the low-level systems with the render device, then the controllers.
@@ -16,6 +18,9 @@ class CGame : public CGameBase {
 };
 
 extern CGame gGame;
+
+// The renderer's motion-blur switch ("Render motion blur" under "Rendering"); scripts set it.
+extern uint8_t gUseMotionBlur;
 
 // Set non-zero when the game is to quit; long readers (packages) stop once it is set.
 extern int gQuitFlag;
