@@ -1,16 +1,66 @@
-// The common base of script event commands and conditions: the command or condition text
-// they run.
+// A binding of a script function to an event of its owner (an actor, trigger, cinematic
+// or mission): the function's export key as text, the size of the argument block the
+// function expects, and, once set up, what to call. Calling runs the function to its end
+// at once; calls may nest up to 8 deep.
 #pragma once
 
 #include "core/String.h"
 
+class CInStream;
+
 class CEventBase {
  public:
+  enum EBinding {
+    eBindingUnresolved = 0,
+    eBindingNothing = 1,
+    eBindingFalse = 2,
+    eBindingTrue = 3,
+    eBindingNative = 4,
+    eBindingVM = 5
+  };
+  static const int kCallStackDepth = 8;
+  static const int kCallBufferBytes = 128;
+
+  // While set, a function text that names no export is accepted unresolved.
+  static bool allowLateBinding;
+
+  explicit CEventBase(int argumentSize = 0);
+  CEventBase(const CEventBase& other);
+  CEventBase& operator=(const CEventBase& other);
   virtual ~CEventBase();
-  // Stores a copy of the text as the event's data text.
+  // Resolves the binding from the text; false with the message when it cannot.
+  virtual bool setup(String& error);
+  // Binds directly to a VM code address (below 0x10000), a native reference, or nothing (0).
+  virtual void setFunctionAddress(int address);
+
+  // The function's export key, "true", "false" or empty; the binding becomes unresolved.
   void setData(const char* text);
   const DynamicString& getData() const { return m_data; }
+  // The stored form: version 1, then the text padded to a multiple of 4. Another version
+  // is fatal.
+  void loadBinary(CInStream& stream);
+
+  // Calls the bound function with the caller's block of size bytes, which must be the
+  // binding's argument size; the function's results come back in the block. A failure
+  // with no error string is reported to the game when the script function's run failed.
+  bool call(void* block, int size, String* error) const;
+  // The two halves call uses: the block to fill (null with the message), then the run.
+  // endCall removes the call from the event call stack.
+  void* beginCall(String& error) const;
+  bool processCall(String& error) const;
+  void endCall() const;
+
+  int getBinding() const { return m_nBinding; }
+  int getAddress() const { return m_nAddress; }
+  int getArgumentSize() const { return m_nArgumentSize; }
 
  protected:
+  bool resolve(String& error) const;
+  bool callNative(int reference, void* block, int size, String& error) const;
+
+  int m_nArgumentSize;
   DynamicString m_data;
+  // Resolved lazily by the const calls too.
+  mutable int m_nBinding;
+  mutable int m_nAddress;
 };
