@@ -5,11 +5,13 @@
 #include "framework/GameBase.h"
 #include "io/FileInfo.h"
 #include "io/InStreamFile.h"
+#include "kits/sound/AudioMaster.h"
 #include "platform/FatalScreen.h"
 #include "platform/Startup.h"
 #include "platform/gx/GXDevice.h"
 #include "platform/input/Controller.h"
 #include "platform/input/ControllerReader.h"
+#include "platform/sound/SoundEngineBase.h"
 #include "render/Mini3D.h"
 #include "sdk/dvd/DVD.h"
 #include "sdk/gx/GX.h"
@@ -40,7 +42,7 @@ const int kRemoteChannels = 4;
 const int kSamplesPerRead = 16;
 const int kLastLanguage = 6;
 const int kMenuGamma = 10;
-const int kMenuMasterVolume = 0x6000;
+const uint16_t kMenuMasterVolume = 0x6000;
 // Bigger than either memory bank: no HOME-button file can be that long.
 const uint32_t kMaxFileLength = 64u << 20;
 const uint32_t kNoDevice = kWPADDevIdentifying;
@@ -59,7 +61,7 @@ KPADStatus sKpads[kSamplesPerRead];
 // What the menu run changes and gives back on the way back to the game.
 struct SSavedGameState {
   float afWindow[4];
-  int nMasterVolume;
+  uint16_t nMasterVolume;
   uint8_t nUsePointer;
   int nAlphaRef;
   int nPolyFlag;
@@ -135,10 +137,13 @@ void freeSoundAssets() {
 
 float gameFrameTime() { return static_cast<float>(deltaT) / 65536.0f; }
 
-void pauseSound(bool bPause) { (void)bPause; }
-void processSound() { (void)gameFrameTime(); }
-int getMasterVolume() { return 0; }
-void setMasterVolume(int volume) { (void)volume; }
+void pauseSound(bool bPause) {
+  if (gSoundBase) gSoundBase->pause(bPause, true);
+}
+
+void processSound() {
+  if (gSoundBase) gSoundBase->process(gameFrameTime());
+}
 
 void drawIcon() {
   if (!CMini3D::isTextureInCache(&homeiconTextureRecord)) {
@@ -188,8 +193,8 @@ SSavedGameState haltGame() {
   pauseSound(true);
   SSavedGameState saved;
   CMini3D::getWindow(&saved.afWindow[0], &saved.afWindow[1], &saved.afWindow[2], &saved.afWindow[3]);
-  saved.nMasterVolume = getMasterVolume();
-  setMasterVolume(kMenuMasterVolume);
+  saved.nMasterVolume = getAudioMasterVolume();
+  setAudioMasterVolume(kMenuMasterVolume);
   saved.nUsePointer = wiiUsePointer;
   wiiUsePointer = 1;
   saved.nAlphaRef = CMini3D::alphaRef;
@@ -303,7 +308,7 @@ void resumeGame(const SSavedGameState& saved) {
   CMini3D::setWindow(saved.afWindow[0], saved.afWindow[1], saved.afWindow[2], saved.afWindow[3]);
   wiiUsePointer = saved.nUsePointer;
   if (!saved.nUsePointer) setPointerOnRemotes(false);
-  setMasterVolume(saved.nMasterVolume);
+  setAudioMasterVolume(saved.nMasterVolume);
   if (!gGameBase || !gGameBase->bGamePaused()) pauseSound(false);
   CMini3D::invalidateAllTextureStages();
   if (gGameBase) gGameBase->postHBMFunction();

@@ -123,24 +123,28 @@ bool nunchukSkipWindow(const CReminderClock& clock) {
   return clock.showing() > kSkipAfter && clock.showing() < kNunchukSkipBefore;
 }
 
-// Shows the images in turn with the fades, until they are done or the player skips.
+// One showing of an image with its fades; answers true when the player skipped it.
+bool show(int showing, int lastShowing, const SShowing& current, PFNSkipWindow skipWindow, CReminderClock& clock) {
+  clock.startShowing();
+  while (clock.showing() < current.fDuration) {
+    float alpha = showingAlpha(showing, lastShowing, clock.showing(), current.fDuration);
+    presentReminderFrame(current.poImage, alpha, clock);
+    if (otherButtonNewlyPressed() && skipWindow(clock) && alpha == 1.0f) {
+      fadeOut(current.poImage, clock);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Shows the images in turn until they are done or the player skips, with the HOME menu
+// not allowed meanwhile.
 void runReminder(const SShowing* showings, int count, PFNSkipWindow skipWindow) {
   bool bWasAllowed = homeDisableAlpha == kHomeMenuAllowed;
   wiiProhibitHomeMenu();
   CReminderClock clock;
-  for (int showing = 0; showing < count; ++showing) {
-    const SShowing& current = showings[showing];
-    clock.startShowing();
-    while (clock.showing() < current.fDuration) {
-      float alpha = showingAlpha(showing, count - 1, clock.showing(), current.fDuration);
-      presentReminderFrame(current.poImage, alpha, clock);
-      if (otherButtonNewlyPressed() && skipWindow(clock) && alpha == 1.0f) {
-        fadeOut(current.poImage, clock);
-        showing = count;
-        break;
-      }
-    }
-  }
+  for (int showing = 0; showing < count; ++showing)
+    if (show(showing, count - 1, showings[showing], skipWindow, clock)) break;
   presentEmptyFrame();
   presentEmptyFrame();
   if (bWasAllowed) wiiEnableHomeMenu();

@@ -11,8 +11,13 @@
 #include "sdk/hbm/HBMHost.h"
 #include "sdk/pad/PADHost.h"
 #include "sdk/pad/WPAD.h"
+#include "kits/sound/AudioMaster.h"
 #include "platform/gx/GXEntries.h"
+#include "platform/sound/SoundEngine.h"
 #include "tests/platform/gx/GXTestSupport.h"
+
+#include <string>
+#include <vector>
 
 class CHomeTestGame : public CGameBase {
  public:
@@ -28,12 +33,28 @@ class CHomeTestGame : public CGameBase {
   int m_nPostHBMCalls = 0;
 };
 
+// Records what the screens ask of the sound engine, and the mixer's master volume at each
+// step.
+class CRecordingSound : public CSoundEngine {
+ public:
+  void pause(bool bPause, bool) override { m_oCalls.push_back(bPause ? "pause" : "resume"); }
+  void process(float) override {
+    m_oCalls.push_back("process");
+    m_oVolumes.push_back(getAudioMasterVolume());
+  }
+  std::vector<std::string> m_oCalls;
+  std::vector<uint16_t> m_oVolumes;
+};
+
 class CHomeButtonTest : public CGXBackEndTest {
  protected:
   void SetUp() override {
     CGXBackEndTest::SetUp();
     m_poPreviousGame = gGameBase;
     m_poGame = new CHomeTestGame;
+    m_poPreviousSound = gSoundBase;
+    m_poSound = new CRecordingSound;
+    gSoundBase = m_poSound;
     PADHostReset();
     HBMHostReset();
     disableControlPolling = 0;
@@ -58,6 +79,8 @@ class CHomeButtonTest : public CGXBackEndTest {
     HBMHostReset();
     delete m_poGame;
     gGameBase = m_poPreviousGame;
+    gSoundBase = m_poPreviousSound;
+    delete m_poSound;
     // What the screens and the menu set on the device is the tests' to put back.
     CMini3D::setWindow(0.0f, 0.0f, static_cast<float>(PIXX), static_cast<float>(PIXY));
     CMini3D::setAlphaRef(m_nAlphaRef);
@@ -76,9 +99,12 @@ class CHomeButtonTest : public CGXBackEndTest {
   }
 
   CHomeTestGame& game() { return *m_poGame; }
+  CRecordingSound& sound() { return *m_poSound; }
 
  private:
   CHomeTestGame* m_poGame = nullptr;
+  CRecordingSound* m_poSound = nullptr;
+  CSoundEngineBase* m_poPreviousSound = nullptr;
   int m_nAlphaRef = 0;
   int m_nPolyFlag = 0;
   uint32_t m_nColour = 0;

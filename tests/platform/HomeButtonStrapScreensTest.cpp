@@ -15,6 +15,7 @@ struct SPress {
 struct SFrame {
   float fTime;
   float fOpacity;
+  SGXDrawRecord oImage;  // the frame's last draw
 };
 
 uint32_t s_nStart = 0;
@@ -26,7 +27,8 @@ float seconds() { return static_cast<float>(getTime() - s_nStart) / 1179648.0f; 
 
 // Runs at every presented frame, before the poll that frame makes.
 void onPresent() {
-  s_oFrames.push_back({seconds(), CMini3D::constantColorA});
+  const std::vector<SGXDrawRecord>& draws = GXHostCurrentFrame().oDraws;
+  s_oFrames.push_back({seconds(), CMini3D::constantColorA, draws.empty() ? SGXDrawRecord() : draws.back()});
   if (s_oPlan.empty() || seconds() < s_oPlan.front().fAt) return;
   SPadHostFrame frame;
   frame.nButtons = s_oPlan.front().nButtons;
@@ -124,6 +126,28 @@ TEST_F(StrapScreensTest, AButtonSkipsOnlyInsideTheWindowAndHomeNever) {
       EXPECT_GE(length, c.bNunchuk ? 11.0f : 21.0f);
     }
   }
+}
+
+TEST_F(StrapScreensTest, ImagesCoverTheScreenFromTheMiddleOfTheirTexture) {
+  struct SCase {
+    int nWide;
+    float fS0;
+  };
+  for (const SCase& c : {SCase{0, (1024.0f - 640.0f) / 2048.0f}, SCase{1, (1024.0f - 854.0f) / 2048.0f}}) {
+    SCOPED_TRACE(c.nWide);
+    CMini3D::wideScreenFlag = c.nWide;
+    run(true, {{2.0f, kWPADButtonA}});
+    const SGXDrawRecord& image = s_oFrames[10].oImage;
+    EXPECT_EQ(image.fMinX, 0.0f);
+    EXPECT_EQ(image.fMinY, 0.0f);
+    EXPECT_EQ(image.fMaxX, 640.0f);
+    EXPECT_EQ(image.fMaxY, 480.0f);
+    EXPECT_FLOAT_EQ(image.afS[0], c.fS0);
+    EXPECT_FLOAT_EQ(image.afS[1], 1.0f - c.fS0);
+    EXPECT_EQ(image.afT[0], 0.0f);
+    EXPECT_EQ(image.afT[2], 0.9375f);
+  }
+  CMini3D::wideScreenFlag = 0;
 }
 
 TEST_F(StrapScreensTest, HomeDuringTheScreensShowsTheIconInsteadOfTheMenu) {

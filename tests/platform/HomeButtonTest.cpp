@@ -111,6 +111,7 @@ TEST_F(HomeButtonTest, BackToTheGameGivesBackWhatTheMenuChanged) {
   wiiUsePointer = 0;
   for (int channel = 0; channel < 4; ++channel) KPADDisableDPD(channel);
   gShouldNotHitTheDisk = 1;
+  setAudioMasterVolume(0x7123);
   cacheHomeButtonAssets();
   HBMHostQueueChoice(kHBMSelectBackToGame, 3);
   s_calls.clear();
@@ -146,10 +147,26 @@ TEST_F(HomeButtonTest, BackToTheGameGivesBackWhatTheMenuChanged) {
   for (int channel = 0; channel < 4; ++channel) EXPECT_FALSE(PADHostDPDEnabled(channel)) << channel;
   EXPECT_EQ(game().m_nPostHBMCalls, 1);
   EXPECT_EQ(gShouldNotHitTheDisk, 1);
+  // Sound paused for the menu, stepped once a menu frame with the mixer lowered, resumed.
+  EXPECT_EQ(sound().m_oCalls,
+            (std::vector<std::string>{"pause", "process", "process", "process", "process", "resume"}));
+  EXPECT_EQ(sound().m_oVolumes, std::vector<uint16_t>(4, 0x6000));
+  EXPECT_EQ(getAudioMasterVolume(), 0x7123);
+  setAudioMasterVolume(0x8000);
   // The cached assets stay for the next menu.
   EXPECT_TRUE(keepHomeButtonCached);
   EXPECT_NE(sbuf, nullptr);
   gShouldNotHitTheDisk = 0;
+}
+
+TEST_F(HomeButtonTest, SoundOfAPausedGameStaysPaused) {
+  game().m_bPaused = true;
+  cacheHomeButtonAssets();
+  HBMHostQueueChoice(kHBMSelectBackToGame, 0);
+  poll(kWPADButtonHome);
+  EXPECT_TRUE(wiiHandleHomeButton());
+  EXPECT_EQ(sound().m_oCalls, (std::vector<std::string>{"pause", "process"}));
+  EXPECT_EQ(getAudioMasterVolume(), 0x8000);
 }
 
 TEST_F(HomeButtonTest, PointerThatWasOnStaysOn) {
@@ -457,16 +474,30 @@ TEST_F(HomeButtonDeathTest, ResetButtonDuringTheMenuFadesToBlackAndRestarts) {
       ::testing::ExitedWithCode(40), "");
 }
 
+void exhaustSecondBank() {
+  while (ourMalloc2(1 << 20)) {
+  }
+  while (ourMalloc2(1 << 12)) {
+  }
+}
+
 TEST(HomeButtonMemoryDeathTest, NoSoundBufferIsFatal) {
   EXPECT_EXIT(
       {
-        while (ourMalloc2(1 << 20)) {
-        }
-        while (ourMalloc2(1 << 12)) {
-        }
+        exhaustSecondBank();
         cacheHomeButtonAssets();
       },
       ::testing::ExitedWithCode(1), "Well, crap.");
+}
+
+TEST_F(HomeButtonDeathTest, NoWorkMemoryForAMenuWithoutCachedAssetsIsFatal) {
+  EXPECT_EXIT(
+      {
+        poll(kWPADButtonHome);
+        exhaustSecondBank();
+        wiiHandleHomeButton();
+      },
+      ::testing::ExitedWithCode(1), "Couldn't allocate memory for home button menu!!!!");
 }
 
 }  // namespace
