@@ -1,5 +1,7 @@
 #include "platform/sound/SoundEngine.h"
 
+#include "platform/sound/SoundGlobals.h"
+
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/Heap.h"
@@ -234,7 +236,10 @@ void CSoundEngine::kill() {
   m_bInitialized = false;
 }
 
-void CSoundEngine::removeUnused() { AK::SoundEngine::ClearPreparedEvents(); }
+void CSoundEngine::removeUnused() {
+  AK::SoundEngine::ClearPreparedEvents();
+  releaseScriptHandles();
+}
 
 void CSoundEngine::stop() {
   if (m_bInitialized) AK::SoundEngine::StopAll(kNoObject);
