@@ -6,6 +6,7 @@
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
 #include "platform/HomeButton.h"
+#include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
@@ -35,6 +36,7 @@ bool CGame::init() {
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
   gGVars->loadIni();
+  if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
   initLowLevelControls();
   cacheHomeButtonAssets();
   return true;
@@ -50,6 +52,7 @@ void CGame::run() {
       break;
     }
     wiiHandleHomeButton();
+    gSoundBase->process(videoDeltaT);
     CMini3D::toggle();
     ++nFrames;
   }
@@ -57,7 +60,10 @@ void CGame::run() {
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
 }
 
-void CGame::kill() { killLowLevelSystems(); }
+void CGame::kill() {
+  if (gSoundBase->isInitialized()) gSoundBase->kill();
+  killLowLevelSystems();
+}
 
 int mainProgram(int, char**) {
   if (gGame.init()) gGame.run();

@@ -195,3 +195,18 @@ TEST_F(SoundKitRunningTest, SoundsEndAfterTheirDurationAndReportFromTheKitsThrea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundKitRunningTest, TheRegisteredMovieSourcePlaysSilenceForAnyBlock) {
+  std::vector<int16_t> samples;
+  AkAudioFormat format = {};
+  ASSERT_TRUE(AkHostRunSourcePlugin(1, 1, 3, 256, samples, format));
+  EXPECT_EQ(format.uSampleRate, 44100u);
+  EXPECT_EQ(format.uChannelMask, 3u);
+  ASSERT_EQ(samples.size(), 512u);
+  for (int16_t sample : samples) ASSERT_EQ(sample, 0);
+  EXPECT_FALSE(AkHostRunSourcePlugin(1, 2, 3, 256, samples, format));  // no such plug-in
+}
+
+}  // namespace
