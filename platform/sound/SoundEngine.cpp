@@ -414,25 +414,20 @@ void CSoundEngine::packageHandler__bnk(int tag, const char* name, CInStream& str
 
 // Pause, mute and volumes.
 
-void CSoundEngine::playGlobalEvent(const char* name) {
-  HSound oSound;
-  if (oSound.find(name)) oSound.start(nullptr, nullptr, 0, false, 0.0f);
-}
-
 void CSoundEngine::pause(bool bPause, bool flag) {
   if (!AK::SoundEngine::IsInitialized()) return;
   if (bPause && !bAmPaused) {
     bAmPaused = true;
-    playGlobalEvent("Pause_Screen");
+    soundEventGlobal("Pause_Screen");
   } else if (!bPause && bAmPaused) {
     bAmPaused = false;
-    playGlobalEvent("Resume_Game");
+    soundEventGlobal("Resume_Game");
   }
 }
 
 void CSoundEngine::setMute(bool bMute) {
   m_bMute = bMute;
-  playGlobalEvent(bMute ? "Mute_Master_Audio_Bus" : "UnMute_Master_Audio_Bus");
+  soundEventGlobal(bMute ? "Mute_Master_Audio_Bus" : "UnMute_Master_Audio_Bus");
 }
 
 void CSoundEngine::toggleMute() {

@@ -208,7 +208,6 @@ class CSoundEngine : public CSoundEngineBase {
   void emptyBankSlot(int slot);
   bool startKit();
   void registerFixedGameObjects();
-  void playGlobalEvent(const char* name);
   void setBackground(const char* name, uint32_t gameObject, HSound& sound, HSoundInstance& instance, char* szName);
   void startBackground(uint32_t gameObject, HSoundInstance& instance);
   void deliverNotices();
