@@ -200,3 +200,28 @@ TEST_F(SoundHandleTest, ReportsForADestroyedInstanceAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the table of notified instances a start still plays, without reports.
+TEST_F(SoundHandleTest, ANotifiedStartPastTheTablePlaysWithoutReports) {
+  std::vector<HSoundInstance> instances(CSoundEngine::kMaxNotifiedInstances + 1);
+  for (int n = 0; n < CSoundEngine::kMaxNotifiedInstances; ++n) {
+    m_oShot.startNotified(CVector(0.0f, 0.0f, 0.0f), instances[n]);
+    ASSERT_TRUE(instances[n].isPlaying()) << n;
+  }
+  HSoundInstance& last = instances.back();
+  std::string warnings = captureWarnings([&] { m_oShot.startNotified(CVector(0.0f, 0.0f, 0.0f), last); });
+  EXPECT_NE(warnings.find("more than 256 notified sounds"), std::string::npos) << warnings;
+  EXPECT_TRUE(last.isActive());
+  EXPECT_FALSE(last.isPlaying());
+  std::string post = AkHostGetCallsStartingWith("SoundEngine::PostEvent").back();
+  EXPECT_EQ(post.substr(post.rfind(' ')), " 0");
+  // One that ends makes room again.
+  instances[0].stop();
+  HSoundInstance again;
+  m_oShot.startNotified(CVector(0.0f, 0.0f, 0.0f), again);
+  EXPECT_TRUE(again.isPlaying());
+}
+
+}  // namespace
