@@ -93,6 +93,7 @@ class DiscScreenTest : public CScreenRecorderTest {
                                                                  : '?';
     }
     s_screens += screen;
+    if (!getQuickClear()) s_bFrameWithoutQuickClear = true;
     s_iconAlpha.push_back(sprites().empty() ? -1 : static_cast<int>(sprites().back().nColour >> 24));
     if (s_fFirstY < 0.0f && !quads().empty()) s_fFirstY = quads()[0].y0;
     quads().clear();
@@ -114,6 +115,7 @@ class DiscScreenTest : public CScreenRecorderTest {
   static inline int s_frames = 0;
   static inline int s_pressAtFrame = -1;
   static inline char s_pressKind = 0;
+  static inline bool s_bFrameWithoutQuickClear = false;
   static inline float s_fFirstY = -1.0f;  // the first line's top on the first frame with text
 
  protected:
@@ -152,8 +154,12 @@ TEST_F(DiscScreenTest, OneScreenPerStateUntilTheDriveIsWell) {
       s_screens.clear();
       s_frames = 0;
       m_poGame->m_nPostDiskError = 0;
+      s_bFrameWithoutQuickClear = false;
+      setQuickClear(false);
       EXPECT_EQ(checkDVDStatusCode(c.nState), c.bWrongDisc);
       EXPECT_EQ(s_screens, c.szScreens);
+      EXPECT_FALSE(s_bFrameWithoutQuickClear) << "the screens draw with quick clear";
+      EXPECT_FALSE(getQuickClear()) << "and give the setting back";
       EXPECT_EQ(m_poGame->m_nPostDiskError, 1) << "once, when the episode is over";
       EXPECT_EQ(DVDGetDriveStatus(), kDVDStateIdle);
     }
