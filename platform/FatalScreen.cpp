@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "platform/HomeButton.h"
 #include "platform/Message.h"
 #include "platform/ROMFont.h"
 #include "platform/Startup.h"
@@ -11,17 +12,16 @@
 #include "platform/gx/GXDevice.h"
 #include "platform/input/Controller.h"
 #include "platform/input/ControllerReader.h"
+#include "platform/sound/SoundEngineBase.h"
 #include "render/BackEndTable.h"
 #include "render/Mini3D.h"
 #include "sdk/dvd/DVD.h"
-#include "sdk/font/Font.h"
 #include "sdk/os/OS.h"
 
 #include <cstdio>
 
 OSThread* volatile gWiiLoadingThread = nullptr;
 int homeButtonLast[4] = {0, 0, 0, 0};
-int homeiconTexture = 0;
 const uint8_t alphaTable[kHomeIconFrames] = {
     16,  32,  64,  96,  128, 160, 200, 255, 255, 255, 255, 255, 255, 255, 255,
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
@@ -145,13 +145,14 @@ int stepHomeIcon(int iconFrame) {
   }
   if (bPressed && iconFrame == -1) iconFrame = 0;
   if (iconFrame < 0) return iconFrame;
-  if (homeiconTexture != 0) {
-    callBackEnd(gBackEnd.pAPIDLLselectTexture, homeiconTexture, 0);
+  // The HOME-button menu loads the icon; this screen only shows it when it is there.
+  if (CMini3D::isTextureInCache(&homeiconTextureRecord)) {
+    CMini3D::texture(&homeiconTextureRecord, 0);
     CMini3D::setARGB(0x00FFFFFFu | static_cast<uint32_t>(alphaTable[iconFrame]) << 24);
     const int width = CMini3D::wideScreenFlag ? kHomeIconSize * PIXX / kWideScreenWidth : kHomeIconSize;
     const int source[4] = {0, 0, kHomeIconSize, kHomeIconSize};
     const int destination[4] = {kHomeIconX, kHomeIconY, width, kHomeIconSize};
-    callBackEnd(gBackEnd.pAPIDLLdrawSprite, source, destination, 0);
+    CMini3D::drawSprite(source, destination, 0);
   }
   ++iconFrame;
   return iconFrame >= kHomeIconFrames ? -1 : iconFrame;
@@ -182,8 +183,8 @@ int wiiDVDRetry(const char* message, int state) {
     if (driveState == kDVDStateFatalError) checkDVDStatusCode(kDVDStateFatalError);
     const bool bQuickClear = getQuickClear();
     setQuickClear(true);
-    callBackEnd(gBackEnd.pAPIDLLsetFog, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
-    callBackEnd(gBackEnd.pAPIDLLclear, 1, 0u);
+    CMini3D::setFog(0, 0, 0, 0.0f, 1.0f, 1.0f);
+    CMini3D::clear(1);
     drawMessages(messages, count);
     pollControls();
     iconFrame = stepHomeIcon(iconFrame);
@@ -200,10 +201,16 @@ bool checkDVDStatusCode(int state) {
   OSThread* loadingThread = gWiiLoadingThread;
   if (loadingThread != nullptr && loadingThread != OSGetCurrentThread()) return false;
   bool bWrongDisc = false;
-  if (isErrorState(state) && canDraw()) wiiReInit(false);
+  bool bPaused = false;
+  if (isErrorState(state)) {
+    if (canDraw()) wiiReInit(false);
+    if (gSoundBase) gSoundBase->pause(true, true);
+    bPaused = true;
+  }
   const int language = messageLanguage();
   for (;;) {
     checkTheDamnResetButton2();
+    if (gSoundBase) gSoundBase->process(videoDeltaT);
     if (state == kDVDStateNoDisk || state == kDVDStateWrongDisk) {
       char text[sizeof wiiDiscOutMessage[0] + sizeof wiiGameTitle[0]];
       std::snprintf(text, sizeof text, wiiDiscOutMessage[language], wiiGameTitle[language]);
@@ -214,6 +221,7 @@ bool checkDVDStatusCode(int state) {
     } else if (state == kDVDStateFatalError) {
       reportError(wiiDiscFatalMessage[language]);
     } else {
+      if (bPaused && gSoundBase) gSoundBase->pause(false, true);
       if (gGameBase) gGameBase->postDiskErrorFunction();
       return bWrongDisc;
     }

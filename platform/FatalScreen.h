@@ -19,10 +19,8 @@ extern OSThread* volatile gWiiLoadingThread;
 // The last pending HOME press seen on controllers 0 to 3 (shared with the HOME-button
 // menu, for edge detection).
 extern int homeButtonLast[4];
-// The back end's texture record of the "HOME menu not available" icon; 0 while it is not
-// loaded (the HOME-button menu loads and unloads it).
-extern int homeiconTexture;
-// The icon's alpha, frame by frame: fade in over 7, hold 30, fade out over 7.
+// The "HOME menu not available" icon's alpha, frame by frame: fade in over 7, hold 30,
+// fade out over 7.
 const int kHomeIconFrames = 44;
 extern const uint8_t alphaTable[kHomeIconFrames];
 

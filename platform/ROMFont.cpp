@@ -195,8 +195,10 @@ float CROMFont::walk(float x, float y, const char* text, bool bDraw, bool bNewli
       const char* brace = std::strchr(p, '}');
       if (brace == nullptr) GTFO("No closing brace on confirmed button string? Impossible!");
       p = brace + 1;
-      // The button texture comes from the texture cache, which binds it on stage 0
-      // before the quad is drawn; until then the quad draws over whatever is bound.
+      if (bDraw) {
+        CMini3D::cacheTextureUngracefully(&buttons());
+        CMini3D::texture(&buttons(), 0);
+      }
       pen += drawButton(x + pen, y, s0, t0, s1, t1, scale, !bDraw || drawingShadow);
     } else if (*p == '\n' && bNewlines) {
       pen = 0.0f;

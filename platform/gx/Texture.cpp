@@ -7,6 +7,7 @@
 #include "platform/gx/GXBackEnd.h"
 #include "platform/gx/GXEntries.h"
 #include "render/APITexture.h"
+#include "render/Mini3D.h"
 #include "sdk/font/Font.h"
 
 #include <cstring>
@@ -467,6 +468,7 @@ void selectSystemFont(void* sheet, const OSFontHeader* font, int) {
   GXInitTexObjLOD(&systemFontTexObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
   APIDLLsetSrcBlend(0);
   APIDLLsetDestBlend(0);
+  CMini3D::removeTextureFromCache(nullptr);
   desiredTexture[0] = &systemFontTexture;
   lastTexture[0] = nullptr;
   OSUnlockMutex(&renderMutex);

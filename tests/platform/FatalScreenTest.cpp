@@ -5,7 +5,9 @@
 #include "core/Language.h"
 #include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "platform/HomeButton.h"
 #include "platform/ROMFont.h"
+#include "platform/sound/SoundEngine.h"
 #include "platform/Startup.h"
 #include "platform/input/Controller.h"
 #include "render/APITexture.h"
@@ -36,6 +38,14 @@ class CCountingGame : public CGameBase {
   int m_nPostDiskError = 0;
 };
 
+// Records what the screens ask of the sound engine.
+class CRecordingSound : public CSoundEngine {
+ public:
+  void pause(bool bPause, bool) override { m_strCalls += bPause ? 'P' : 'R'; }
+  void process(float) override { m_strCalls += 's'; }
+  std::string m_strCalls;
+};
+
 // Where the first line of a screen's message starts: it tells the screens apart.
 float firstLineX(const char* message) {
   CStrList lines;
@@ -58,6 +68,9 @@ class DiscScreenTest : public CScreenRecorderTest {
     m_eLanguage = currentLanguage;
     m_poPreviousGame = gGameBase;
     m_poGame = new CCountingGame;
+    m_poPreviousSound = gSoundBase;
+    m_poSound = new CRecordingSound;
+    gSoundBase = m_poSound;
     s_script.clear();
     s_screens.clear();
     s_frames = 0;
@@ -74,9 +87,12 @@ class DiscScreenTest : public CScreenRecorderTest {
     DVDHostSetDriveStatus(kDVDStateIdle);
     delete m_poGame;
     gGameBase = m_poPreviousGame;
+    gSoundBase = m_poPreviousSound;
+    delete m_poSound;
     currentLanguage = m_eLanguage;
     gWiiLoadingThread = nullptr;
-    homeiconTexture = 0;
+    CMini3D::removeTextureFromCache(&homeiconTextureRecord);
+    homeiconTextureRecord.setName("");
     for (SController& controller : gController) controller.m_nButtonLatch[kButtonHome] = 0;
     CScreenRecorderTest::TearDown();
   }
@@ -95,6 +111,7 @@ class DiscScreenTest : public CScreenRecorderTest {
     s_screens += screen;
     if (!getQuickClear()) s_bFrameWithoutQuickClear = true;
     s_iconAlpha.push_back(sprites().empty() ? -1 : static_cast<int>(sprites().back().nColour >> 24));
+    if (!sprites().empty()) s_lastSprite = sprites().back();
     if (s_fFirstY < 0.0f && !quads().empty()) s_fFirstY = quads()[0].y0;
     quads().clear();
     sprites().clear();
@@ -116,12 +133,15 @@ class DiscScreenTest : public CScreenRecorderTest {
   static inline int s_pressAtFrame = -1;
   static inline char s_pressKind = 0;
   static inline bool s_bFrameWithoutQuickClear = false;
+  static inline SRecordedSprite s_lastSprite{};
   static inline float s_fFirstY = -1.0f;  // the first line's top on the first frame with text
 
  protected:
   CCountingGame* m_poGame = nullptr;
+  CRecordingSound* m_poSound = nullptr;
 
  private:
+  CSoundEngineBase* m_poPreviousSound = nullptr;
   ELanguage m_eLanguage = eLanguageEnglish;
   CGameBase* m_poPreviousGame = nullptr;
 };
@@ -133,18 +153,21 @@ TEST_F(DiscScreenTest, OneScreenPerStateUntilTheDriveIsWell) {
     std::vector<int> vecDrive;  // the drive after each frame
     const char* szScreens;      // what each frame showed
     bool bWrongDisc;
+    const char* szSound;        // Pause, step, Resume
   };
   const SCase cases[] = {
-      {"cover opened and closed", kDVDStateNoDisk, {kDVDStateNoDisk, kDVDStateIdle}, "II", false},
-      {"wrong disc replaced", kDVDStateWrongDisk, {kDVDStateWrongDisk, kDVDStateWrongDisk, kDVDStateIdle}, "III", true},
+      {"cover opened and closed", kDVDStateNoDisk, {kDVDStateNoDisk, kDVDStateIdle}, "II", false, "PssR"},
+      {"wrong disc replaced", kDVDStateWrongDisk, {kDVDStateWrongDisk, kDVDStateWrongDisk, kDVDStateIdle}, "III", true,
+       "PssR"},
       {"read error, busy, read error, well", kDVDStateRetry, {kDVDStateBusy, kDVDStateRetry, kDVDStateIdle}, "RRR",
-       false},
+       false, "PssR"},
       {"no disc, wrong disc, read error", kDVDStateNoDisk, {kDVDStateWrongDisk, kDVDStateRetry, kDVDStateIdle}, "IIR",
-       true},
-      {"read error, busy twice, well", kDVDStateRetry, {kDVDStateBusy, kDVDStateBusy, kDVDStateIdle}, "RRR", false},
-      {"idle", kDVDStateIdle, {}, "", false},
-      {"busy", kDVDStateBusy, {}, "", false},
-      {"cancelled", kDVDCommandCanceled, {}, "", false},
+       true, "PssssR"},
+      {"read error, busy twice, well", kDVDStateRetry, {kDVDStateBusy, kDVDStateBusy, kDVDStateIdle}, "RRR", false,
+       "PssR"},
+      {"idle", kDVDStateIdle, {}, "", false, "s"},
+      {"busy", kDVDStateBusy, {}, "", false, "s"},
+      {"cancelled", kDVDCommandCanceled, {}, "", false, "s"},
   };
   for (ELanguage language : {eLanguageEnglish, eLanguageGerman}) {
     currentLanguage = language;
@@ -154,10 +177,12 @@ TEST_F(DiscScreenTest, OneScreenPerStateUntilTheDriveIsWell) {
       s_screens.clear();
       s_frames = 0;
       m_poGame->m_nPostDiskError = 0;
+      m_poSound->m_strCalls.clear();
       s_bFrameWithoutQuickClear = false;
       setQuickClear(false);
       EXPECT_EQ(checkDVDStatusCode(c.nState), c.bWrongDisc);
       EXPECT_EQ(s_screens, c.szScreens);
+      EXPECT_EQ(m_poSound->m_strCalls, c.szSound) << "paused once, stepped once per state, resumed once";
       EXPECT_FALSE(s_bFrameWithoutQuickClear) << "the screens draw with quick clear";
       EXPECT_FALSE(getQuickClear()) << "and give the setting back";
       EXPECT_EQ(m_poGame->m_nPostDiskError, 1) << "once, when the episode is over";
@@ -205,9 +230,8 @@ TEST_F(DiscScreenTest, MessageLinesAreCentredInTheScreen) {
 }
 
 TEST_F(DiscScreenTest, HomeShowsTheIconOnceThrough) {
-  SAPITextureFormat format{17, 8, 8, 0};
-  homeiconTexture = APIDLLallocateTexture(&format, 0);
-  ASSERT_GT(homeiconTexture, 0);
+  homeiconTextureRecord.setName("nohome.tif");
+  CMini3D::cacheTextureUngracefully(&homeiconTextureRecord);
   s_script.assign(60, kDVDStateNoDisk);
   s_script.push_back(kDVDStateIdle);
   s_iconAlpha.clear();
@@ -227,7 +251,9 @@ TEST_F(DiscScreenTest, HomeShowsTheIconOnceThrough) {
     EXPECT_EQ(s_iconAlpha[frame], icon >= 0 && icon < kHomeIconFrames ? alphaTable[icon] : -1);
   }
   EXPECT_EQ(homeButtonLast[2], 0);
-  APIDLLfreeTexture(homeiconTexture);
+  const SRecordedSprite expected{{0, 0, 58, 58}, {550, 388, 58, 58}, 0};
+  EXPECT_EQ(std::memcmp(s_lastSprite.anSource, expected.anSource, sizeof expected.anSource), 0);
+  EXPECT_EQ(std::memcmp(s_lastSprite.anDestination, expected.anDestination, sizeof expected.anDestination), 0);
 }
 
 TEST_F(DiscScreenTest, TheIconRampFadesInHoldsAndFadesOut) {

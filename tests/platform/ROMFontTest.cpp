@@ -3,6 +3,7 @@
 
 #include "core/StrList.h"
 #include "platform/Message.h"
+#include "render/TextureStruct.h"
 #include "core/Heap.h"
 #include "sdk/font/Font.h"
 #include "sdk/font/FontHost.h"
@@ -172,6 +173,10 @@ TEST_F(ROMFontDrawTest, AButtonBetweenWordsIsCentredInTheLine) {
   EXPECT_FLOAT_EQ(button.t1, 93.5f / 127.0f);
   EXPECT_EQ(button.nColour, 0x7FFFFFFFu) << "buttons are white";
   EXPECT_FLOAT_EQ(quads()[2].x0, 100.0f + advance('a') + width);
+  EXPECT_EQ(CMini3D::getStageTexture(0), nullptr) << "a character's sheet replaces the buttons";
+  gROMFont->drawString(100.0f, 50.0f, "{A}");
+  ASSERT_NE(CMini3D::getStageTexture(0), nullptr);
+  EXPECT_STREQ(CMini3D::getStageTexture(0)->getName(), kButtonTextureName);
 }
 
 TEST_F(ROMFontDrawTest, CharactersComeFromTheirCellsOnTheBoundSheet) {
