@@ -175,6 +175,7 @@ int wiiDVDRetry(const char* message, int state) {
   CMessage* messages = new CMessage[count];
   if (messages == nullptr) GTFO("Out of memory!");
   for (int i = 0; i < count; ++i) messages[i].setText(lines[i]);
+  wiiEndThreadedLoadIndicator();
 
   int iconFrame = -1;
   int driveState = kDVDStateIdle;
