@@ -133,6 +133,7 @@ bool CDialogDatabase::load(const char* name, String& error) {
     return false;
   }
   std::sort(m_entries, m_entries + m_count, isTagBefore);
+  for (int i = 0; i < m_count; ++i) m_entries[i].sound.cache(m_entries[i].tag, false);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // A dialogue database: text tags mapped to localised lines, loaded from the text file
 // "world\<language>\<name>.txt" (the English file when the current language has none),
-// held sorted by tag and looked up with case ignored.
+// held sorted by tag and looked up with case ignored. Each entry's tag also names its
+// sound, which loading prepares.
 //
 // The file holds one record per line, "tag, text": the tag loses its extension, the text
 // its surrounding white space and its escape sequences (\t \n \" \' \\). A line ending

@@ -54,6 +54,12 @@ TEST_F(DialogDatabaseTest, RecordsAreFoundByTagWithoutCaseOrExtension) {
   EXPECT_EQ(8, m_database.getCount());
   for (const char* tag : {"greeting", "GREETING", "Greeting"}) EXPECT_EQ("Hello there", text(tag)) << tag;
   EXPECT_EQ("<none>", text("greeting.wav"));
+  // The tag, without its extension, names the entry's sound.
+  HSound greeting;
+  greeting.find("GREETING");
+  EXPECT_NE(0u, greeting.getEventId());
+  EXPECT_EQ(greeting.getEventId(), m_database.find("greeting")->sound.getEventId());
+  EXPECT_FLOAT_EQ(0.0f, m_database.find("greeting")->getDuration());  // no length before it plays
   EXPECT_EQ("Last", text("zebra"));
   // Message texts are plain text, never formats.
   EXPECT_EQ("Tab\tand \"quote\" and 100%s %n", text("alpha"));
