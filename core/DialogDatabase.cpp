@@ -7,6 +7,7 @@
 #include "io/Path.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -95,10 +96,6 @@ struct CDialogDatabase::SIncludeLink {
   int* pnFilesOpened;  // shared by the whole pass
 };
 
-float CDialogDatabaseEntry::estimateDurationBasedOnText() const {
-  return 1.0f + 0.04f * static_cast<float>(std::strlen(text));
-}
-
 CDialogDatabase::CDialogDatabase() : m_count(0), m_entries(nullptr) {}
 
 CDialogDatabase::~CDialogDatabase() { freeMemory(); }
@@ -135,6 +132,15 @@ bool CDialogDatabase::load(const char* name, String& error) {
   std::sort(m_entries, m_entries + m_count, isTagBefore);
   for (int i = 0; i < m_count; ++i) m_entries[i].sound.cache(m_entries[i].tag, false);
   return true;
+}
+
+bool CDialogDatabase::holdsEntry(const CDialogDatabaseEntry* entry) const {
+  uintptr_t first = reinterpret_cast<uintptr_t>(m_entries);
+  uintptr_t address = reinterpret_cast<uintptr_t>(entry);
+  if (!m_entries || address < first) return false;
+  uintptr_t offset = address - first;
+  return offset / sizeof(CDialogDatabaseEntry) < static_cast<uintptr_t>(m_count) &&
+         offset % sizeof(CDialogDatabaseEntry) == 0;
 }
 
 const CDialogDatabaseEntry* CDialogDatabase::find(const char* tag) const {

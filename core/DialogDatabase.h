@@ -37,6 +37,8 @@ class CDialogDatabase {
   // The entry whose tag equals the given one, case ignored, or null.
   const CDialogDatabaseEntry* find(const char* tag) const;
   int getCount() const { return m_count; }
+  // True when the pointer is one of this database's entries.
+  bool holdsEntry(const CDialogDatabaseEntry* entry) const;
   // The entry at a position in tag order, 0 to getCount() - 1; null outside.
   const CDialogDatabaseEntry* getEntry(int index) const {
     return index >= 0 && index < m_count ? &m_entries[index] : nullptr;

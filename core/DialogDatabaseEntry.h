@@ -12,8 +12,16 @@ class CDialogDatabaseEntry {
   // Seconds a speaker takes for the text when there is no sound to time it by: one second
   // plus 0.04 s per character.
   float estimateDurationBasedOnText() const;
+  // Declares the script class "CDialogDatabaseEntry": its tag and text members and the two
+  // methods above. A call on a null reference, or on one that names no entry of a loaded
+  // program's database, is the native's error (-10).
+  static void initClass();
 
   FastString tag;
   FastString text;
   HSound sound;  // the event named by the tag, prepared when the database loads
 };
+
+// The script methods' natives: the argument block holds the float result, then the entry.
+void CDialogDatabaseEntry_getDuration_proxy(void* block);
+void CDialogDatabaseEntry_estimateDurationBasedOnText_proxy(void* block);

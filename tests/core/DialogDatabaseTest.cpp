@@ -1,10 +1,17 @@
 #include "core/DialogDatabase.h"
 
+#include "core/Address32.h"
 #include "core/Language.h"
+#include "script/OstrelExport.h"
+#include "script/OstrelProgram.h"
+#include "script/OstrelVirtualMachine.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,6 +86,61 @@ TEST_F(DialogDatabaseTest, EstimatedDurationCountsCharacters) {
   EXPECT_FLOAT_EQ(1.0f, entry.estimateDurationBasedOnText());
   entry.text = std::string(50, 'x').c_str();
   EXPECT_FLOAT_EQ(3.0f, entry.estimateDurationBasedOnText());
+}
+
+// Calls a method's native with the entry's reference; the float result, or NAN when the
+// native raised an error (its message then in message).
+float callMethod(void (*proxy)(void*), uint32_t reference, std::string& message) {
+  uint8_t block[8];
+  float result = -1.0f;
+  std::memcpy(block, &result, 4);
+  std::memcpy(block + 4, &reference, 4);
+  OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+  proxy(block);
+  message = static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage);
+  if (OstrelVirtualMachine::nativeFunctionExceptionCode != 0) {
+    EXPECT_EQ(eProcessTickNativeError, OstrelVirtualMachine::nativeFunctionExceptionCode);
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    return __builtin_nanf("");
+  }
+  std::memcpy(&result, block, 4);
+  return result;
+}
+
+TEST_F(DialogDatabaseTest, ScriptMethodsTakeOnlyEntriesOfLoadedPrograms) {
+  OstrelVirtualMachine::init();
+  CDialogDatabaseEntry::initClass();
+  const OstrelExport* tag = OstrelVirtualMachine::findExport("string CDialogDatabaseEntry::tag");
+  const OstrelExport* text = OstrelVirtualMachine::findExport("string CDialogDatabaseEntry::text");
+  ASSERT_NE(nullptr, tag);
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(static_cast<int>(offsetof(CDialogDatabaseEntry, tag)), tag->value);
+  EXPECT_EQ(static_cast<int>(offsetof(CDialogDatabaseEntry, text)), text->value);
+  EXPECT_EQ(nullptr, OstrelVirtualMachine::findExport("sizeof(CDialogDatabaseEntry)"));
+  EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("float CDialogDatabaseEntry::getDuration{@CDialogDatabaseEntry}()"));
+  EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("float CDialogDatabaseEntry::estimateDurationBasedOnText{@CDialogDatabaseEntry}()"));
+
+  write("level1", "hello, Hello there\n");
+  FastString error;
+  OstrelProgram* program = OstrelVirtualMachine::createProgram("level1", nullptr, error);
+  ASSERT_NE(nullptr, program) << error;
+  ASSERT_TRUE(program->getDialogDatabase()->load("level1", error)) << error;
+  uint32_t hello = pointerToAddress32(program->getDialogDatabase()->find("hello"));
+  std::string message;
+  EXPECT_FLOAT_EQ(1.44f, callMethod(CDialogDatabaseEntry_estimateDurationBasedOnText_proxy, hello, message));
+  EXPECT_FLOAT_EQ(0.0f, callMethod(CDialogDatabaseEntry_getDuration_proxy, hello, message));
+
+  EXPECT_TRUE(std::isnan(callMethod(CDialogDatabaseEntry_getDuration_proxy, 0, message)));
+  EXPECT_EQ("CDialogDatabaseEntry::getDuration - called on NULL object", message);
+  EXPECT_TRUE(std::isnan(callMethod(CDialogDatabaseEntry_estimateDurationBasedOnText_proxy, 0, message)));
+  EXPECT_EQ("CDialogDatabaseEntry::estimateDurationBasedOnText - called on NULL object", message);
+  // A reference to anything but a loaded entry is refused, never read.
+  static CDialogDatabaseEntry s_loose;
+  for (uint32_t wild : {pointerToAddress32(&s_loose), hello + 4, 0x10000u}) {
+    EXPECT_TRUE(std::isnan(callMethod(CDialogDatabaseEntry_getDuration_proxy, wild, message)));
+    EXPECT_EQ("CDialogDatabaseEntry::getDuration - called on an object that is not a dialogue entry", message);
+  }
+  OstrelVirtualMachine::kill();
 }
 
 TEST_F(DialogDatabaseTest, TheEnglishFileStandsInForAMissingLanguage) {
