@@ -295,7 +295,7 @@ bool OstrelProgram::CLoader::readCode() {
 
 bool OstrelProgram::CLoader::readCodeLine(int& counter) {
   const char* cursor = m_line;
-  uint32_t address, words[3];
+  uint32_t address, words[1];
   bool bRead = parseHex(cursor, address);
   cursor = skipBlanks(cursor);
   bRead = bRead && *cursor++ == ':';
@@ -308,7 +308,7 @@ bool OstrelProgram::CLoader::readCodeLine(int& counter) {
   for (int which = 0; which < 3; ++which) count += ostrelOperandWords((words[0] >> (7 + 3 * which)) & 7);
   if (counter + count > m_program.m_nCodeSize)
     return fail("Corrupt reading CODE address %08X near line %d\n", counter, m_nLine);
-  uint16_t instruction[5] = {static_cast<uint16_t>(words[0])};
+  uint16_t instruction[7] = {static_cast<uint16_t>(words[0])};  // a word and up to three 2-word operands
   for (int word = 1; word < count; ++word) {
     uint32_t value;
     if (!isBlank(*cursor)) return fail("Corrupt reading CODE address %08X near line %d\n", counter, m_nLine);

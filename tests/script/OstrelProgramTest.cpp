@@ -103,6 +103,7 @@ TEST_F(OstrelProgramTest, SectionsLoadIntoTheProgram) {
   writer.addAssumption('S', "sizeof(Vector)", 12);
   writer.addAssumption('m', "float Vector::y", 4);
   writer.emit(eOpMOV, ostrelFrame16(0), ostrelImm32(0x12345678));
+  writer.emit(eOpADDI, ostrelImm32(0x10002), ostrelImm32(0x30004), ostrelImm32(0x50006));  // the longest form
   writer.addExport('C', 0, "void f()");
   writer.addExport('D', 12, "int counter");
   writer.addExport('I', 0xFFFFFFFF, "EColour eRed");
@@ -128,6 +129,8 @@ TEST_F(OstrelProgramTest, SectionsLoadIntoTheProgram) {
   EXPECT_EQ(makeOstrelInstruction(eOpMOV, eModeFrame16, eModeImm32, eModeZero), code[0]);
   EXPECT_EQ(0x1234, code[2]);
   EXPECT_EQ(0x5678, code[3]);
+  const uint16_t longest[7] = {makeOstrelInstruction(eOpADDI, eModeImm32, eModeImm32, eModeImm32), 1, 2, 3, 4, 5, 6};
+  for (int word = 0; word < 7; ++word) EXPECT_EQ(longest[word], code[4 + word]) << word;
 }
 
 TEST_F(OstrelProgramTest, NoDataMeansNoDataExportAndNoCodeMeansEmptySection) {

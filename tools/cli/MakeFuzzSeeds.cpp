@@ -56,7 +56,15 @@ std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
   failing.emit(eOpRET);
   failing.addExport('C', static_cast<uint32_t>(failMain), "void main()");
   failing.addInitFunction("fuzz");
-  return {{"least", least.text()}, {"full", full.text()}, {"failing_main", failing.text()}};
+  COstrelWriter longest;
+  int longestMain = longest.emit(eOpADDI, ostrelImm32(1), ostrelImm32(2), ostrelImm32(3));
+  longest.emit(eOpRET);
+  longest.addExport('C', static_cast<uint32_t>(longestMain), "void main()");
+  longest.addInitFunction("fuzz");
+  return {{"least", least.text()},
+          {"full", full.text()},
+          {"failing_main", failing.text()},
+          {"longest_instruction", longest.text()}};
 }
 
 }  // namespace
