@@ -5,7 +5,8 @@
 // Destructor stack faults (DTR, DTRSTRING, TRY, ENDTRY, CTR, CTRSTRING out of step) are
 // fatal stops by design, and random code finds them at once; so that the fuzzer spends
 // its time elsewhere, code words with those opcodes in their low bits are changed before
-// loading. Their own paths are covered by the unit tests.
+// loading. Their own paths are covered by the unit tests. A fixup can still add its way
+// to such a word, so a long run may end on one of those fatal stops: that is not a fault.
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "script/OstrelOpcodes.h"
