@@ -84,9 +84,10 @@ const char wiiDiscFatalMessage[kDiscMessageLanguages][200] = {
 };
 #undef FATAL_EN
 
+// The name on the disc's label, the same in every language.
 const char wiiGameTitle[kDiscMessageLanguages][64] = {
-    "The Game", "The Game", "The Game", "The Game", "The Game", "The Game", "The Game",
-    "The Game", "The Game", "The Game", "The Game", "The Game", "The Game",
+    "Kelvane", "Kelvane", "Kelvane", "Kelvane", "Kelvane", "Kelvane", "Kelvane",
+    "Kelvane", "Kelvane", "Kelvane", "Kelvane", "Kelvane", "Kelvane",
 };
 
 namespace {

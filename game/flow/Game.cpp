@@ -35,10 +35,11 @@ bool CGame::init() {
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
-  gGVars->loadIni();
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
   initLowLevelControls();
   cacheHomeButtonAssets();
+  // Last: every system has published its tweak variables by now.
+  gGVars->loadIni();
   return true;
 }
 

@@ -304,7 +304,8 @@ TEST_F(CGXDeviceTest, TheViewBecomesPositionMatrixZeroWithItsDepthAxisTurned) {
 
 TEST(CGXDeviceDeathTest, TheTraceOptionWritesOneLinePerPresentedFrame) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  std::string path = ::testing::TempDir() + "gx_device_trace.txt";
+  // In the build folder: other builds may run this test at the same time.
+  std::string path = std::string(GAME_BINARY_DIR) + "/gx_device_trace.txt";
   remove(path.c_str());
   EXPECT_EXIT(
       {
