@@ -508,7 +508,9 @@ bool OstrelProgram::loadDialogDatabase(String& error) {
   for (int index = 0; index < m_poDialogDatabase->getCount(); ++index) {
     const CDialogDatabaseEntry* entry = m_poDialogDatabase->getEntry(index);
     FastString declaration("CDialogDatabaseEntry %s", static_cast<const char*>(entry->tag));
-    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, const_cast<CDialogDatabaseEntry*>(entry), this, &error))
+    // The class exports no size (scripts never copy an entry), but its members are read in place.
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, const_cast<CDialogDatabaseEntry*>(entry), this, &error,
+                                                    sizeof(CDialogDatabaseEntry)))
       return false;
   }
   return true;

@@ -101,10 +101,10 @@ class OstrelVirtualMachine {
   static void exportEnumValue(const char* enumName, const char* valueName, int value);
   static void exportMemberVariable(const char* className, const char* declaration, int offset);
   // Exports a global of the program (the native program when null). A variable outside
-  // the machine's own memory becomes addressable for the size its type names. Refusals
-  // as addExport, with the persistent-declaration ones.
+  // the machine's own memory becomes addressable for `bytes`, or, when 0, for the size its
+  // type names. Refusals as addExport, with the persistent-declaration ones.
   static OstrelExport* exportGlobalVariable(const char* declaration, void* address, OstrelProgram* program,
-                                            String* error);
+                                            String* error, int bytes = 0);
   static const OstrelExport* getExportForCodeAddress(int codeAddress);
   static const CDialogDatabaseEntry* findDialogEntryByTag(const char* tag);
   // Removes every export of the program, its special variables and addressable globals.

@@ -285,7 +285,7 @@ void OstrelVirtualMachine::exportMemberVariable(const char* className, const cha
 }
 
 OstrelExport* OstrelVirtualMachine::exportGlobalVariable(const char* declaration, void* address,
-                                                         OstrelProgram* program, String* error) {
+                                                         OstrelProgram* program, String* error, int bytes) {
   int programIndex = program ? program->getIndex() : 0;
   FastString refusal;
   OstrelExport* record =
@@ -293,7 +293,7 @@ OstrelExport* OstrelVirtualMachine::exportGlobalVariable(const char* declaration
   if (record) {
     uint64_t base = getScriptAddress(address);
     uint64_t memory = getScriptAddress(scriptMemory);
-    int bytes = globalVariableBytes(declaration);
+    if (bytes <= 0) bytes = globalVariableBytes(declaration);
     if (base < memory || base + bytes > memory + sizeof(SOstrelScriptMemory)) addAddressRange(base, bytes, programIndex);
     if (stristr(declaration, "persistent")) refusal = addSpecialVariable(declaration, record->nameHash);
   }

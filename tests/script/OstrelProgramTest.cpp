@@ -319,6 +319,9 @@ TEST_F(OstrelProgramDiscTest, ProgramsLoadFromTheWorldFolderWithTheirDialogue) {
   ASSERT_NE(nullptr, hello);
   EXPECT_EQ(OstrelVirtualMachine::findDialogEntryByTag("HELLO"), address32ToPointer(hello->value));
   EXPECT_STREQ("Goodbye", OstrelVirtualMachine::findDialogEntryByTag("bye")->text);
+  // Scripts read an entry's members in place: the whole entry is addressable.
+  EXPECT_NE(nullptr, OstrelVirtualMachine::resolveAddress(hello->value + offsetof(CDialogDatabaseEntry, text), 4));
+  EXPECT_EQ(nullptr, OstrelVirtualMachine::resolveAddress(hello->value + sizeof(CDialogDatabaseEntry), 4));
   ASSERT_TRUE(program->load(error)) << static_cast<const char*>(error);
   OstrelVirtualMachine::unloadProgramByName("level1");
   EXPECT_EQ(nullptr, OstrelVirtualMachine::findExport("CDialogDatabaseEntry hello"));
