@@ -1,6 +1,7 @@
 #include "script/OstrelGlobals.h"
 
 #include "core/CString.h"
+#include "core/DialogDatabaseEntry.h"
 #include "core/FastMath.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/MathUtil.h"
@@ -206,7 +207,11 @@ void OstrelGlobals_GTFO_proxy(void* block) {
 
 }  // namespace
 
-void OstrelGlobals::initClass(CEntityClassTypeRegistry* registry) { initClass_IMPL(); }
+void OstrelGlobals::initClass(CEntityClassTypeRegistry* registry) {
+  // findDBEntry hands scripts dialogue entries: their class comes first.
+  CDialogDatabaseEntry::initClass();
+  initClass_IMPL();
+}
 
 void OstrelGlobals::initClass_IMPL() {
   struct SNative {

@@ -55,7 +55,9 @@ TEST_F(OstrelGlobalsTest, ThirtyFourNativesAreExported) {
   int natives = 0;
   for (int index = 0; index < OstrelVirtualMachine::exportCount; ++index)
     natives += OstrelVirtualMachine::exportList[index].kind == OstrelExport::eKindNative;
-  EXPECT_EQ(10 + 34, natives);  // the native program's ten and these
+  EXPECT_EQ(10 + 2 + 34, natives);  // the native program's ten, the dialogue entry's two and these
+  EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("string CDialogDatabaseEntry::tag"));
+  EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("float CDialogDatabaseEntry::getDuration{@CDialogDatabaseEntry}()"));
   EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("int beginThread((void()),bool)"));
   EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("vector calcLaunchVelocityPitch(vector,vector,float,float)"));
   EXPECT_NE(nullptr, OstrelVirtualMachine::findExport("@CDialogDatabaseEntry findDBEntry(String)"));
