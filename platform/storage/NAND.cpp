@@ -231,6 +231,9 @@ int CNAND::createFile(const SConsoleFileInfo& fileInfo, const SConsoleFileIcon& 
   if (bIsBadLength(fileInfo.m_nSize, &icon)) return kStorageErrorUnknown;
   int code = checkRoomForFile(getSaveFileLength(fileInfo.m_nSize));
   if (code != kStorageOk) return code;
+  // A file already there holds a save: it is left as it is, never replaced by an empty one.
+  uint8_t type = 0;
+  if (record(NANDGetType(name, &type)) == kNANDResultOk) return kStorageOk;
   memset(fileHeader, 0, sizeof(fileHeader));
   char* header = reinterpret_cast<char*>(fileHeader);
   copyText(header + kSaveTitleOffset, kSaveTitleSize, fileInfo.m_szTitle, sizeof(fileInfo.m_szTitle));

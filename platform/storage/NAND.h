@@ -65,7 +65,7 @@ class CNAND {
   virtual ~CNAND() {}
 
   // Creates the file with a header from the record (size is the data length) and the
-  // icon, and no data yet; an existing file of that name is replaced.
+  // icon, and no data yet. An existing file of that name is left untouched (0).
   virtual int createFile(const SConsoleFileInfo& info, const SConsoleFileIcon& icon);
   // Writes length bytes of data behind the file's header. A file with a valid header keeps
   // its title, description and icon; the time and CRC are renewed. The room is checked

@@ -104,6 +104,8 @@ int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const S
 
 int loadStorageDeviceFileBegin(int, const char* name, void* destination, int offset, int length) {
   if (offset != 0) return nand.readFileAsync(name, destination, offset, length);
+  // The running background read owns the progress flag and the code it will report.
+  if (__atomic_load_n(&nandReadWriteInProgress, __ATOMIC_ACQUIRE)) return kStorageErrorBusy;
   int code = nand.readFile(name, destination, length);
   callBackError = code;
   __atomic_store_n(&nandReadWriteInProgress, 0, __ATOMIC_RELEASE);

@@ -103,6 +103,8 @@ TEST_F(NANDStorageTest, BackgroundReadIsBusyUntilItEnds) {
   EXPECT_EQ(0, progress);
   SaveBytes other(100, 0);
   EXPECT_EQ(kStorageErrorBusy, loadStorageDeviceFileBegin(0, "SAVE1", other.data(), 50, 100));
+  EXPECT_EQ(kStorageErrorBusy, loadStorageDeviceFileBegin(0, "SAVE1", other.data(), 0, 100));
+  EXPECT_EQ(0, storageDeviceFileProcess(&progress));
   NANDHostHoldReads(false);
   EXPECT_EQ(1, finishRead());
   EXPECT_EQ(SaveBytes(data.begin() + 2900, data.end()), part);
@@ -115,6 +117,17 @@ TEST_F(NANDStorageTest, BackgroundReadIsBusyUntilItEnds) {
   NANDGetType("SAVE1", &type);
   NANDHostHoldReads(false);
   EXPECT_EQ(kStorageErrorUnknown, finishRead());
+}
+
+TEST_F(NANDStorageTest, CreatingAFileThatIsThereKeepsItsSave) {
+  SaveBytes data = saveData(3000, 3);
+  ASSERT_EQ(0, save("SAVE1", data, "First"));
+  SConsoleFileInfo fileInfo = recordFor("SAVE1", 3000, "Other");
+  EXPECT_EQ(0, nand.createFile(fileInfo, m_icon));
+  SaveBytes read;
+  EXPECT_EQ(0, load("SAVE1", 3000, read));
+  EXPECT_EQ(data, read);
+  EXPECT_STREQ("First", reinterpret_cast<const char*>(m_flash.read("SAVE1").data()));
 }
 
 TEST_F(NANDStorageTest, NoRoomIsReportedBeforeAnythingIsTouched) {
