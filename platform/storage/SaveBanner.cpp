@@ -126,7 +126,8 @@ void loadWiiSaveImages() {
     return;
   }
   gWiiSaveBannerTexture = loadPicture(kBannerTextureSize, bannerPictureName(), "banner.raw");
-  gWiiSaveIconTexture = loadPicture(kIconTextureSize, "icon.tga", "icon.raw");
+  // An icon kept from a call whose banner found no memory is not taken a second time.
+  if (!gWiiSaveIconTexture) gWiiSaveIconTexture = loadPicture(kIconTextureSize, "icon.tga", "icon.raw");
 }
 
 void unloadWiiSaveImages() {

@@ -1,5 +1,6 @@
 #include "platform/storage/SaveBanner.h"
 
+#include "core/Heap.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "io/FileInfo.h"
@@ -142,6 +143,15 @@ TEST_F(SaveBannerTest, PicturesComeFromTheLanguagesTextureThenRawThenPlainWhite)
   loadWiiSaveImages();  // warns and keeps what it has
   EXPECT_EQ(first, gWiiSaveBannerTexture);
   EXPECT_EQ(0x22, gWiiSaveBannerTexture[100]);
+
+  // A banner that found no memory is tried again; the icon already there is kept, not
+  // taken (and lost) a second time.
+  char* icon = gWiiSaveIconTexture;
+  ourFree(gWiiSaveBannerTexture);
+  gWiiSaveBannerTexture = nullptr;
+  loadWiiSaveImages();
+  EXPECT_EQ(0x33, gWiiSaveBannerTexture[100]);
+  EXPECT_EQ(icon, gWiiSaveIconTexture);
 }
 
 TEST_F(SaveBannerTest, BannerFileHasTheConsolesLayout) {
