@@ -237,8 +237,8 @@ void CSoundEngine::kill() {
 }
 
 void CSoundEngine::removeUnused() {
-  AK::SoundEngine::ClearPreparedEvents();
   releaseScriptHandles();
+  AK::SoundEngine::ClearPreparedEvents();
 }
 
 void CSoundEngine::stop() {
