@@ -10,6 +10,7 @@
 #include "io/OutStream.h"
 #include "io/text/Reader.h"
 #include "io/text/Writer.h"
+#include "script/OstrelVirtualMachine.h"
 
 #include <cstring>
 
@@ -37,7 +38,11 @@ CEntityClassType& CEntity::registryEntry() {
   return type;
 }
 
-void CEntity::initClass(CEntityClassTypeRegistry* registry) { registryEntry().registerClass(registry); }
+void CEntity::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  // Scripts may name the class but never create one: no size is given.
+  OstrelVirtualMachine::exportClass("CEntity", nullptr, -1);
+}
 
 CEntity::CEntity()
     : m_localRole(0),
