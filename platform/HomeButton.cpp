@@ -397,6 +397,8 @@ void wiiHomeButtonKillInfo(HBMDataInfo* info) {
 }
 
 void cacheHomeButtonAssets() {
+  // Caching again loads afresh (the console language may have changed): drop the first set.
+  if (keepHomeButtonCached) releaseHomeButtonAssets();
   wiiHomeButtonInitInfo(&hbmDataInfo);
   loadSoundAssets();
   keepHomeButtonCached = true;

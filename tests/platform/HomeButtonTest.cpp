@@ -347,6 +347,18 @@ TEST_F(HomeButtonTest, ReleasingTheCachedAssetsFreesEverything) {
   EXPECT_EQ(hbmDataInfo.speakerSoundArchive, nullptr);
 }
 
+TEST_F(HomeButtonTest, CachingAgainLoadsAfreshWithoutKeepingTheFirstSet) {
+  CTempDisc disc;
+  writeHomeButtonFiles(disc, {"homeBtn_ENG.arc", "SpeakerSe.arc", "HomeButtonSe.arc"});
+  OSHostSetOption("language", "1");
+  cacheHomeButtonAssets();
+  const uint32_t blocks = gOurMem2Heap.m_nUsedBlocks;
+  cacheHomeButtonAssets();
+  EXPECT_EQ(gOurMem2Heap.m_nUsedBlocks, blocks);
+  EXPECT_TRUE(holds(sdatabuf, "HomeButtonSe.arc"));
+  EXPECT_TRUE(holds(hbmDataInfo.layoutArchive, "homeBtn_ENG.arc"));
+}
+
 TEST_F(HomeButtonTest, UnreadableFilesLeaveTheirBuffersEmpty) {
   CTempDisc disc;
   writeHomeButtonFiles(disc, {"homeBtn_ENG.arc", "SpeakerSe.arc"});
