@@ -40,14 +40,7 @@ class OstrelGlobalsTest : public OstrelTestMachine {
     words.resize(at + sizeof(value));
     std::memcpy(words.data() + at, &value, sizeof(value));
   }
-  uint32_t text(const char* value) {
-    uint8_t* slot = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 2] + 4 * m_nStrings++;
-    std::memset(slot, 0, 4);
-    OstrelVirtualMachine::assignString(slot, value);
-    uint32_t word;
-    std::memcpy(&word, slot, 4);
-    return word;
-  }
+  uint32_t text(const char* value) { return scriptStringWord(value, m_nStrings++); }
   int m_nStrings = 0;
 };
 

@@ -80,3 +80,14 @@ inline std::string scriptString(uint32_t word) {
   const char* text = OstrelVirtualMachine::getStringText(word);
   return text ? text : "<invalid>";
 }
+
+// A script string word holding the text, kept in a spare thread stack (script memory) at
+// the given word slot.
+inline uint32_t scriptStringWord(const char* value, int slotIndex) {
+  uint8_t* slot = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 2] + 4 * slotIndex;
+  std::memset(slot, 0, 4);
+  OstrelVirtualMachine::assignString(slot, value);
+  uint32_t word;
+  std::memcpy(&word, slot, 4);
+  return word;
+}

@@ -1,4 +1,5 @@
 #include "tests/platform/sound/SoundTestDisc.h"
+#include "tests/script/OstrelTestMachine.h"
 
 #include "platform/sound/SoundGlobals.h"
 #include "script/OstrelVirtualMachine.h"
@@ -20,15 +21,7 @@ class SoundGlobalsTest : public CSoundTest {
     CSoundTest::TearDown();
   }
 
-  // A script string word for the text (kept in a spare thread stack, script memory).
-  uint32_t text(const char* value) {
-    uint8_t* slot = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 2] + 4 * m_nStrings++;
-    std::memset(slot, 0, 4);
-    OstrelVirtualMachine::assignString(slot, value);
-    uint32_t word;
-    std::memcpy(&word, slot, 4);
-    return word;
-  }
+  uint32_t text(const char* value) { return scriptStringWord(value, m_nStrings++); }
   // Calls the script function of the key with the words as its block; the first word after.
   int32_t call(const char* key, std::vector<uint32_t> words) {
     words.resize(32, 0);
