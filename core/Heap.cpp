@@ -13,7 +13,7 @@
 // The heaps tell AddressSanitizer which of their bytes belong to nobody (headers, free
 // blocks, the slack after a request), so an overrun inside the arenas is caught like one
 // outside them. The heap's own code reads those bytes, so it is not instrumented.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAME_ASAN)
 #define HEAP_INTERNAL __attribute__((no_sanitize_address))
 #else
 #define HEAP_INTERNAL

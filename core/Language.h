@@ -2,7 +2,7 @@
 // and package names carry.
 #pragma once
 
-enum ELanguage {
+enum ELanguage : int {  // int-based: codes read from files and settings may lie outside it
   eLanguageEnglish = 0,
   eLanguageFrench = 1,
   eLanguageItalian = 2,
@@ -18,7 +18,7 @@ enum ELanguage {
   eLanguageRussian = 12
 };
 
-enum EPlatform {
+enum EPlatform : int {
   ePlatformWin32 = 1,
   ePlatformMac = 2,
   ePlatformPS2 = 3,

@@ -1,6 +1,7 @@
 #include "core/GarbageHeap.h"
 
 #include "core/Heap.h"
+#include "core/MemoryPoison.h"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +394,7 @@ TEST_F(GarbageHeapDeathTest, NoTableMemoryIsFatal) {
   EXPECT_DEATH(m_heap.init(m_nBase, 1000, 1, INT_MAX, 1), "out of memory");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAME_ASAN)
 TEST_F(GarbageHeapDeathTest, TouchingAFreedBlockIsCaught) {
   init();
   EXPECT_DEATH(

@@ -1,5 +1,6 @@
 #include "core/Heap.h"
 
+#include "core/MemoryPoison.h"
 #include "io/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -363,7 +364,7 @@ TEST(GeneralHeapsDeathTest, MisuseIsFatal) {
   EXPECT_DEATH(ourFree2(ourMalloc(64)), "not a MEM2 block");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAME_ASAN)
 TEST(GeneralHeapsDeathTest, OverrunAndUseAfterFreeAreCaught) {
   EXPECT_DEATH(
       {

@@ -1,6 +1,7 @@
 #include "core/ScratchMemory.h"
 
 #include "core/Heap.h"
+#include "core/MemoryPoison.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST_F(ScratchMemoryDeathTest, NoMemoryForTheStackIsFatal) {
       "out of memory");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAME_ASAN)
 TEST_F(ScratchMemoryDeathTest, TouchingAPoppedBlockIsCaught) {
   EXPECT_DEATH(
       {

@@ -1,5 +1,6 @@
 #include "core/String.h"
 
+#include "core/MemoryPoison.h"
 #include "core/RemoteHeap.h"
 #include "io/MemoryStream.h"
 
@@ -247,7 +248,7 @@ TEST(StringDeathTest, AFullPoolStopsWithTheHeapFullError) {
       "Unable to allocate 6 bytes.  String heap full");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAME_ASAN)
 TEST(StringDeathTest, ReadingPastAPoolBodyIsCaught) {
   // A body larger than any hole earlier tests leave: it is cut from the pool's free
   // space, and the bytes after it stay free.
