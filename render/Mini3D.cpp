@@ -224,6 +224,7 @@ void CMini3D::toggle() {
   callBackEnd(gBackEnd.pAPIDLLtoggle);
   if (idleCheckOnToggle) idleCheck();
   ++frameCount;
+  ++gFrameNumber;
   s_fNext2DZ = kFar2DZ;
 }
 
@@ -240,3 +241,11 @@ void CMini3D::kill() {
   callBackEnd(gBackEnd.pAPIDLLkill);
   unloadDLL();
 }
+
+int gFrameNumber = 0;
+
+// The least form: the device keeps no instance levels yet, so nothing drawn is placed by
+// them; the calls are here so that callers pair their pushes and restores already.
+void CMini3D::setOrigin(const CVector&) {}
+void CMini3D::instance(const CMatrix&, const CVector&, bool) {}
+void CMini3D::instanceRestore() {}

@@ -9,8 +9,12 @@
 
 #include <cstdint>
 
+class CMatrix;
 class CView;
 class textureStruct;
+
+// Frames presented since start.
+extern int gFrameNumber;
 
 // One bone of the current skeleton: three rows of rotation with the translation in the
 // fourth column.
@@ -126,4 +130,11 @@ class CMini3D {
   // Releases the back end's textures and caches and empties the entry table: from then on
   // the device calls nothing.
   static void kill();
+
+  // Instance levels: the origin of what is drawn at the current level, a push of a
+  // rotation and position (the true inverse of the matrix when useInverse), and the pop
+  // that returns to the previous level. Every push is paired with one restore.
+  static void setOrigin(const CVector& origin);
+  static void instance(const CMatrix& matrix, const CVector& position, bool useInverse);
+  static void instanceRestore();
 };
