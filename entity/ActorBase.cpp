@@ -1,26 +1,876 @@
 #include "entity/ActorBase.h"
 
+#include "collision/CollisionInfo.h"
+#include "core/Address32.h"
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/StrList.h"
+#include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "entity/net/NetEntityClassType.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
+#include "io/InStream.h"
+#include "io/OutStream.h"
+#include "io/text/RWBase.h"
+#include "physics/Body.h"
 #include "platform/sound/SoundEngineBase.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
+#include "script/EventCondition.h"
+#include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
+#include <cmath>
 #include <cstring>
 
+namespace {
+
+const char kCreateStatusTag[] = "createStatus";
+const int kAimPointBufferSize = 21;
+
+// The synchronized properties "pos" and "orient".
+class CNetCActorBasePropertyList : public CNetEntityClassType {
+ public:
+  CNetCActorBasePropertyList() { m_nProperties = 2; }
+};
+CNetCActorBasePropertyList NetCActorBase_networkPropertyList;
+
+const CBoundingBox3D kDefaultBounds(CVector(-4.0f, 0.0f, -4.0f), CVector(4.0f, 8.0f, 4.0f));
+const CBoundingBox3D kFailedSetupBounds(CVector(-3.0f, -3.0f, -3.0f), CVector(3.0f, 3.0f, 3.0f));
+
+bool isFinite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const CEulerAngles& e) {
+  return std::isfinite(e.pitch) && std::isfinite(e.heading) && std::isfinite(e.bank);
+}
+bool isFinite(const CMatrix& m) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (!std::isfinite(m.m[r][c])) return false;
+  return true;
+}
+bool sameAngles(const CEulerAngles& a, const CEulerAngles& b) {
+  return a.pitch == b.pitch && a.heading == b.heading && a.bank == b.bank;
+}
+
+CMatrix matrixOf(const CEulerAngles& angles) {
+  CMatrix m;
+  m.genMatrix(angles);
+  return m;
+}
+
+void copyError(const String& text, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  std::strncpy(buffer, text, size - 1);
+  buffer[size - 1] = 0;
+}
+
+// The user block of a basic callback node: the actor, then the pointer handed to it.
+void actorBaseBasicDisplayListCallback(SDisplayListCallbackInfo* info) {
+  void** block = static_cast<void**>(info->m_poNode->m_pUserData);
+  static_cast<CActorBase*>(block[0])->basicDisplayListCallback(info, block[1]);
+}
+
+}  // namespace
+
 int CActorBase::fileVersion = 8;
+int CActorBase::CRPC_net_warpToProxy::propertyIndex = -1;
+int CActorBase::CRPC_net_enableProxy::propertyIndex = -1;
+int CActorBase::CNetVar_pos::propertyIndex = -1;
+int CActorBase::CNetVar_orient::propertyIndex = -1;
+const char* const CActorBase::kIgnoredList =
+    "CAINode|CSplinePath|CVolFog|CWayPoint|CTrigger|CLiteBulb|CSpinner|COrvantaBarrier|CBarrier|CScriptedPath|"
+    "CVexlerChallenge|CProtectiveBars|CProp";
+
+// ---- Class registration -------------------------------------------------------------------
 
 CEntityClassType& CActorBase::registryEntry() {
   static CEntityClassType type("CActorBase", nullptr, &fileVersion, 8, &CEntity::registryEntry(), sizeof(CActorBase),
-                               nullptr);
+                               &NetCActorBase_networkPropertyList);
   return type;
 }
 
-CActorBase::CActorBase() : m_vecWorldPosition(0.0f, 0.0f, 0.0f), m_oOrientation(0.0f, 0.0f, 0.0f) { m_name[0] = 0; }
-
-CActorBase::~CActorBase() { gSoundBase->unregisterActorGameObject(this); }
-
 CEntityClassType* CActorBase::getClassType() const { return &registryEntry(); }
+
+void CActorBase::initClass(CEntityClassTypeRegistry* registry) {
+  if (registryEntry().registerClass(registry)) initProperties(registryEntry());
+  OstrelVirtualMachine::exportClass("CActorBase", "CEntity", -1);
+  OstrelVirtualMachine::forwardDeclareClass("CActor");
+  OstrelVirtualMachine::forwardDeclareClass("CRoom");
+  OstrelVirtualMachine::forwardDeclareClass("SDamageInfo");
+}
+
+void CActorBase::initProperties(CEntityClassType& type) {
+  typedef CEntityProperty P;
+  type.add(P::kTypeCString, "Name", "name", ENTITY_MEMBER_OFFSET(CActorBase, m_name), true, kNameSize);
+  type.add(P::kTypeInt, "Level Section", "levelSection", ENTITY_MEMBER_OFFSET(CActorBase, m_nLevelSection), true, 4)
+      ->setFlag(P::kFlagNotWritten, true);
+  type.add(P::kTypeInt, "Initially created", kCreateStatusTag, ENTITY_MEMBER_OFFSET(CActorBase, m_nCreateStatus), true,
+           4);
+  type.add(P::kTypeInt, "Sort Reference Point", "sortType", ENTITY_MEMBER_OFFSET(CActorBase, m_nSortType), true, 4);
+  type.add(P::kTypeFloat, "Sort Bias", "sortBias", ENTITY_MEMBER_OFFSET(CActorBase, m_fSortBias), true, 4);
+  type.add(P::kTypeBool, "Cast Shadows", "castShadows", ENTITY_MEMBER_OFFSET(CActorBase, m_bCastShadows), true, 1);
+  type.add(P::kTypeBool, "Allow Rim Lighting on Gen2", "allowRimLighting",
+           ENTITY_MEMBER_OFFSET(CActorBase, m_bAllowRimLighting), true, 1);
+  type.add(P::kTypeBool, "Is Networked", "networked", ENTITY_MEMBER_OFFSET(CActorBase, m_bNetworked), true, 1);
+  CEntityProperty* pos =
+      type.add(P::kTypeVector, "Position (x, y, z)", "pos", ENTITY_MEMBER_OFFSET(CActorBase, m_vecWorldPosition), true, 12);
+  pos->setFlag(P::kFlagSynchronized, true);
+  CNetVar_pos::propertyIndex = pos->m_index;
+  CEntityProperty* orient = type.add(P::kTypeEulerAngles, "Orientation (h, p, b)", "orient",
+                                     ENTITY_MEMBER_OFFSET(CActorBase, m_oOrientation), true, 12);
+  orient->setFlag(P::kFlagSynchronized, true);
+  CNetVar_orient::propertyIndex = orient->m_index;
+  CEntityProperty* warp = type.add(P::kTypeRemoteCall, "None", "CActorBase_CRPC_net_warpToProxy",
+                                   ENTITY_MEMBER_OFFSET(CActorBase, m_warpToProxy), true, 12);
+  warp->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
+  CRPC_net_warpToProxy::propertyIndex = warp->m_index;
+  CEntityProperty* enable = type.add(P::kTypeRemoteCall, "None", "CActorBase_CRPC_net_enableProxy",
+                                     ENTITY_MEMBER_OFFSET(CActorBase, m_enableProxy), true, 1);
+  enable->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
+  CRPC_net_enableProxy::propertyIndex = enable->m_index;
+  type.add(P::kTypeFloat, "Process radius", "processRadius", ENTITY_MEMBER_OFFSET(CActorBase, m_fProcessRadius), true,
+           4);
+  type.add(P::kTypeEventCommand, "onGetHurt Command", "damageFilterEvent",
+           ENTITY_MEMBER_OFFSET(CActorBase, m_damageFilterEvent), true, 20);
+  type.add(P::kTypeBool, "Actors can rest on me ?", "restOnActorValid",
+           ENTITY_MEMBER_OFFSET(CActorBase, m_bRestOnActorValid), true, 1);
+}
+
+// ---- Construction and destruction ---------------------------------------------------------
+
+CActorBase::CActorBase()
+    : m_nLevelSection(0),
+      m_actorFlags(kFlagListedForRendering | kFlagMayProcess),
+      m_nCreateStatus(kStateEnabled),
+      m_nSortType(0),
+      m_fSortBias(0.0f),
+      m_bCastShadows(false),
+      m_bAllowRimLighting(false),
+      m_bNetworked(false),
+      m_vecWorldPosition(0.0f, 0.0f, 0.0f),
+      m_oOrientation(0.0f, 0.0f, 0.0f),
+      m_setupState(eSetupNone),
+      m_processPriority(100),
+      m_fProcessRadius(250.0f),
+      m_bWasVisible(false),
+      m_boundingSphereRadius(0.0f),
+      m_worldBoundsCenter(0.0f, 0.0f, 0.0f),
+      m_bspNode(-1),
+      m_room(-1),
+      m_roomCount(0),
+      m_rooms(),
+      m_damageFilterEvent("void <actor>_preGetHurt(@CActor actor, @SDamageInfo damage)", 8),
+      m_firstAttachedChild(nullptr),
+      m_nextAttachedSibling(nullptr),
+      m_attachParent(nullptr),
+      m_bRestOnActorValid(true),
+      m_restingOn(nullptr),
+      m_restPart(-1),
+      m_firstRestingActor(nullptr),
+      m_nextRestingActor(nullptr),
+      m_nextActor(nullptr),
+      m_prevLink(nullptr),
+      m_lastVisibleFrame(gFrameNumber - 999),
+      m_lastEnabledFrame(0) {
+  m_name[0] = 0;
+  m_attachOffset.identity();
+  m_orientationMatrix.identity();
+  m_oOrientation = CEulerAngles(wrapAngle(m_oOrientation.pitch), wrapAngle(m_oOrientation.heading),
+                                wrapAngle(m_oOrientation.bank));
+  m_orientationMatrix = matrixOf(m_oOrientation);
+  setBoundingBox(kDefaultBounds);
+}
+
+CActorBase::~CActorBase() {
+  gSoundBase->unregisterActorGameObject(this);
+  removeFromBsp();
+  detachMe();
+  while (m_firstAttachedChild) m_firstAttachedChild->detachMe();
+  stopRestingOnActor();
+  releaseRestingActors();
+  detachFromList();
+  m_nCreateStatus = kStateDeleted;
+  m_setupState = eSetupNone;
+  if (gHeroCount > 0 && gHeroList[0] == this) {
+    gHeroList[0] = nullptr;
+    gHeroCount = 0;
+  }
+  if (gGameBase) gGameBase->removeActorFromSetList(this);
+}
+
+void CActorBase::deleteThis() { delete this; }
+
+void deleteActor(CActor* actor) {
+  if (!actor) return;
+  if (gGameBase) gGameBase->aboutToRemoveActor(actor);
+  actor->deleteThis();
+}
+
+CActor* createActorOfType(const char* className, char* error, int errorSize) {
+  DynamicString message;
+  CEntity* entity = gActorClassRegistry->createByClassName(className, message);
+  CActor* actor = dynamic_cast<CActor*>(entity);
+  if (entity && !actor) {
+    message.printf("createActorOfType - %s is not an actor class", className ? className : "(null)");
+    delete entity;
+  }
+  copyError(message, error, errorSize);
+  return actor;
+}
+
+// ---- Property text ------------------------------------------------------------------------
+
+bool CActorBase::writeText(CWriter& writer, String& error) { return CEntity::writeText(writer, error); }
+
+bool CActorBase::readPropertyText(const char* tag, CInStream& value, String& error) {
+  if (!tag || __qev_stricmp(tag, kCreateStatusTag) != 0) return CEntity::readPropertyText(tag, value, error);
+  // A value that does not parse fails the property with no message of its own.
+  DynamicString parseError;
+  int n;
+  if (!CRWBase::readText_int(value, &n, parseError)) return false;
+  m_nCreateStatus = n > 0 ? kStateEnabled : kStateDisabled;
+  return true;
+}
+
+bool CActorBase::writePropertyText(const char* tag, COutStream& value, String& error) {
+  if (!tag || __qev_stricmp(tag, kCreateStatusTag) != 0) return CEntity::writePropertyText(tag, value, error);
+  int n = isEnabled() ? 1 : 0;
+  return CRWBase::writeText_int(value, &n, error);
+}
 
 void CActorBase::setName(const char* name) {
   if (!name) name = "";
   std::strncpy(m_name, name, kNameSize - 1);
   m_name[kNameSize - 1] = 0;
 }
+
+// ---- Network hooks (local paths only) -----------------------------------------------------
+
+void CActorBase::onNetworkCreated(bool bDynamic) {
+  CEntity::onNetworkCreated(bDynamic);
+  m_actorFlags |= kFlagDynamic;
+}
+
+// Without a transport the enable call's local path leaves the state as it is.
+void CActorBase::sendJoinProgressUpdate() {}
+
+void CActorBase::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {}
+
+void CActorBase::markPositionChanged() {
+  if (CNetVar_pos::propertyIndex >= 0) setPropertyChanged(CNetVar_pos::propertyIndex);
+}
+
+void CActorBase::markOrientationChanged() {
+  if (CNetVar_orient::propertyIndex >= 0) setPropertyChanged(CNetVar_orient::propertyIndex);
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------
+
+bool CActorBase::setup(String& error, CStrList& warnings) {
+  // Level text can carry "nan" and "inf"; an actor placed there could never be moved,
+  // culled or hit sensibly, so its set-up fails.
+  if (!isFinite(m_vecWorldPosition)) {
+    error.printf("CActorBase::setup - %s has an invalid position %g,%g,%g", m_name, m_vecWorldPosition.x,
+                 m_vecWorldPosition.y, m_vecWorldPosition.z);
+    return false;
+  }
+  if (!isFinite(m_oOrientation)) {
+    error.printf("CActorBase::setup - %s has an invalid orientation %g,%g,%g", m_name, m_oOrientation.pitch,
+                 m_oOrientation.heading, m_oOrientation.bank);
+    return false;
+  }
+  CEulerAngles wrapped(wrapAngle(m_oOrientation.pitch), wrapAngle(m_oOrientation.heading),
+                       wrapAngle(m_oOrientation.bank));
+  if (!sameAngles(wrapped, m_oOrientation)) {
+    m_oOrientation = wrapped;
+    markOrientationChanged();
+  }
+  m_orientationMatrix = matrixOf(m_oOrientation);
+  updateWorldBoundsCenter();
+  reinsertIntoBsp();
+
+  if (m_attachParent) {
+    // Re-attaching detaches first, which empties the tag.
+    DynamicString tag;
+    tag = m_attachTag;
+    CActorBase* parent = m_attachParent;
+    if (tag.isEmpty())
+      parent->attachActor(self());
+    else
+      parent->attachActorToTag(self(), tag, false);
+  }
+
+  m_lastVisibleFrame = gFrameNumber - 999;
+  m_actorFlags &= ~kFlagProcessing;
+  return m_damageFilterEvent.setup(error);
+}
+
+bool CActorBase::setupGracefully(String& error, CStrList& warnings) {
+  m_setupState = eSetupRunning;
+  if (!setup(error, warnings)) {
+    m_setupState = eSetupFailed;
+    setBoundingBox(kFailedSetupBounds);
+    return false;
+  }
+  m_setupState = eSetupDone;
+  onEnabled(isEnabled());
+  return true;
+}
+
+void CActorBase::setupUngracefully() {
+  DynamicString error;
+  CStrList warnings;
+  if (!setupGracefully(error, warnings)) GTFO("Cant' setup actor %s.  %s", m_name, static_cast<const char*>(error));
+}
+
+bool CActorBase::soundIgnored() const { return isOfType(kIgnoredList); }
+
+void CActorBase::onEnabled(bool bEnabled) {
+  if (bEnabled) {
+    m_nCreateStatus = kStateEnabled;
+    if (!soundIgnored()) gSoundBase->registerActorGameObject(this, m_name);
+  } else {
+    if (m_actorFlags & kFlagProcessing) stopProcessing(eStopProcessingDisabled);
+    stopRestingOnActor();
+    releaseRestingActors();
+    if (!soundIgnored()) gSoundBase->unregisterActorGameObject(this);
+    m_nCreateStatus = kStateDisabled;
+  }
+  if (isEnabled() && m_setupState == eSetupDone) {
+    if (m_bspNode < 0) insertIntoBsp();
+  } else {
+    removeFromBsp();
+  }
+}
+
+void CActorBase::enable(bool bEnable) {
+  if (gGameBase) gGameBase->enableActor(self(), bEnable);
+}
+
+void CActorBase::setProcessRadius(float radius) {
+  // NaN compares false and is refused with the negative radii.
+  if (radius >= 0.0f) m_fProcessRadius = radius;
+}
+
+// ---- The actor list -----------------------------------------------------------------------
+
+void CActorBase::addToEndOfList(CActor** head, CActor** tail) {
+  detachFromList();
+  if (*tail) {
+    CActorBase* last = *tail;
+    last->m_nextActor = self();
+    m_prevLink = &last->m_nextActor;
+  } else {
+    *head = self();
+    m_prevLink = head;
+  }
+  *tail = self();
+  m_nextActor = nullptr;
+}
+
+void CActorBase::detachFromList() {
+  if (!m_prevLink) return;
+  *m_prevLink = m_nextActor;
+  if (!m_nextActor) {
+    if (gGameBase) gGameBase->updatePointerToLastActorInList(this);
+  } else {
+    static_cast<CActorBase*>(m_nextActor)->m_prevLink = m_prevLink;
+  }
+  m_nextActor = nullptr;
+  m_prevLink = nullptr;
+}
+
+CActor* CActorBase::getPrevActorInSituation() const {
+  if (!m_prevLink) return nullptr;
+  uintptr_t link = reinterpret_cast<uintptr_t>(m_prevLink);
+  return reinterpret_cast<CActor*>(link - ENTITY_MEMBER_OFFSET(CActorBase, m_nextActor));
+}
+
+// ---- The spatial tree ---------------------------------------------------------------------
+
+void CActorBase::insertIntoBsp() { gPortalSet.putActorIntoBsp(this); }
+
+void CActorBase::removeFromBsp() {
+  gPortalSet.removeActorFromBsp(this);
+  m_bspNode = -1;
+  m_room = -1;
+  m_roomCount = 0;
+}
+
+void CActorBase::reinsertIntoBsp() {
+  if (m_bspNode >= 0) insertIntoBsp();
+}
+
+// ---- Placement ----------------------------------------------------------------------------
+
+float CActorBase::wrapAngle(float angle) {
+  if (!(std::fabs(angle) > kPi)) return angle;
+  return (angle + kPi) - kTwoPi * std::floor((angle + kPi) / kTwoPi) - kPi;
+}
+
+bool CActorBase::isValidPosition(const CVector& p) {
+  return isBetween(p.x, kMaxCoordinate) && isBetween(p.y, kMaxCoordinate) && isBetween(p.z, kMaxCoordinate);
+}
+
+void CActorBase::updateWorldBoundsCenter() {
+  CVector centre = (m_localBounds.min + m_localBounds.max) * 0.5f;
+  m_worldBoundsCenter = m_vecWorldPosition + m_orientationMatrix.xformB2I(centre);
+}
+
+void CActorBase::getLocalToWorld(CXForm& transform) const {
+  transform.setupLocalToParent(m_vecWorldPosition, m_oOrientation);
+}
+
+void CActorBase::setPos(const CVector* position, const CMatrix* rotation) {
+  CVector oldPosition = m_vecWorldPosition;
+  CMatrix oldRotation = m_orientationMatrix;
+  if (rotation && !isFinite(*rotation)) {
+    REDTEXT("Actor", "CActorBase::setPos - %s refused a rotation that is not finite", m_name);
+    rotation = nullptr;
+  }
+  if (position) {
+    CVector newPosition = *position;
+    // The limits are tested so that NaN fails them too.
+    if (!isValidPosition(newPosition)) {
+      if (!getODEBody(nullptr))
+        GTFO("\n**WARNING**\nActor %s tried to move to invalid position %g,%g,%g actor pos %g,%g,%g\n\n", m_name,
+             newPosition.x, newPosition.y, newPosition.z, m_vecWorldPosition.x, m_vecWorldPosition.y,
+             m_vecWorldPosition.z);
+      // Park a body that flew off below the world.
+      newPosition = m_vecWorldPosition;
+      if (newPosition.y >= -1000.0f) newPosition.y = -3000.0f + 1000.0f * fRandUnit();
+    }
+    if (newPosition != m_vecWorldPosition) {
+      markPositionChanged();
+      m_vecWorldPosition = newPosition;
+    }
+    if (!rotation) {
+      updateWorldBoundsCenter();
+      reinsertIntoBsp();
+    }
+  }
+  if (rotation) {
+    m_orientationMatrix = *rotation;
+    CEulerAngles angles = rotation->extractPBH();
+    if (!sameAngles(angles, m_oOrientation)) {
+      markOrientationChanged();
+      m_oOrientation = angles;
+    }
+    updateWorldBoundsCenter();
+    reinsertIntoBsp();
+  }
+  positionAttachedActors();
+  notifyActorsRestingOnMeThatIMoved(oldPosition, oldRotation);
+}
+
+void CActorBase::warpTo(const CVector& position, const CMatrix& rotation, bool bFlag) {
+  stopRestingOnActor();
+  bool bRotationDiffers = !(rotation == m_orientationMatrix);
+  if (position != m_vecWorldPosition)
+    setPos(&position, bRotationDiffers ? &rotation : nullptr);
+  else if (bRotationDiffers)
+    setPos(nullptr, &rotation);
+}
+
+void CActorBase::setPosEulerAngles(const CVector* position, const CEulerAngles* angles) {
+  if (!angles) {
+    setPos(position, nullptr);
+    return;
+  }
+  CMatrix rotation = matrixOf(*angles);
+  setPos(position, &rotation);
+  // Keep the caller's angles rather than the ones the matrix gives back.
+  if (m_orientationMatrix == rotation && !sameAngles(m_oOrientation, *angles)) {
+    m_oOrientation = *angles;
+    markOrientationChanged();
+  }
+}
+
+void CActorBase::warpToEulerAngles(const CVector& position, const CEulerAngles& angles) {
+  CMatrix rotation = matrixOf(angles);
+  warpTo(position, rotation, false);
+  if (m_orientationMatrix == rotation && !sameAngles(m_oOrientation, angles)) {
+    m_oOrientation = angles;
+    markOrientationChanged();
+  }
+}
+
+void CActorBase::warpToActor(CActor* destination) {
+  if (!destination) {
+    OstrelVirtualMachine::nativeFunctionException("CActor::warpToActor - passed a NULL destActor", -10);
+    return;
+  }
+  warpToEulerAngles(destination->getWorldPosition(), destination->getOrientation());
+}
+
+namespace {
+
+// Widens [lo, hi] evenly on both sides to at least the extent.
+void widenAxis(float& lo, float& hi, float extent) {
+  float current = hi - lo;
+  if (!(current < extent)) return;
+  float grow = (extent - current) * 0.5f;
+  lo -= grow;
+  hi += grow;
+}
+
+}  // namespace
+
+void CActorBase::setBoundingBox(const CBoundingBox3D& box) {
+  const float kMinExtent = 0.01f;
+  m_localBounds = box;
+  widenAxis(m_localBounds.min.x, m_localBounds.max.x, kMinExtent);
+  widenAxis(m_localBounds.min.y, m_localBounds.max.y, kMinExtent);
+  widenAxis(m_localBounds.min.z, m_localBounds.max.z, kMinExtent);
+  m_boundingSphereRadius = 0.5f * (m_localBounds.max - m_localBounds.min).length();
+  updateWorldBoundsCenter();
+  reinsertIntoBsp();
+}
+
+float CActorBase::getFloorHeight() {
+  const float kRayLength = 100.0f;
+  CCollisionInfo info;
+  info.m_nQueryType = CCollisionInfo::kQueryFloorRay;
+  info.ignoreActor(self());
+  CVector start = m_vecWorldPosition + CVector(0.0f, 2.0f, 0.0f);
+  info.setupRay(start, CVector(0.0f, -kRayLength, 0.0f));
+  if (gPortalSet.collisionDetection(info) && info.hasHit()) return start.y - kRayLength * info.m_fBestT;
+  return start.y - kRayLength;
+}
+
+CVector CActorBase::getInertialVelocity() {
+  if (m_attachParent) return m_attachParent->getPointVelocity(m_vecWorldPosition);
+  dxBody* body = getODEBody(nullptr);
+  return body ? BodyGetLinearVel(body) : kZeroVector;
+}
+
+CVector CActorBase::getAngularVelocity() {
+  if (m_attachParent) return m_attachParent->getAngularVelocity();
+  dxBody* body = getODEBody(nullptr);
+  return body ? BodyGetAngularVel(body) : kZeroVector;
+}
+
+CVector CActorBase::getPointVelocity(const CVector& point) {
+  CVector linear = getInertialVelocity();
+  CVector angular = getAngularVelocity();
+  return linear + angular.crossProduct(point - m_vecWorldPosition);
+}
+
+float CActorBase::getMass() {
+  dxBody* body = getODEBody(nullptr);
+  if (!body) return 0.0f;
+  Mass mass;
+  BodyGetMass(body, &mass);
+  return mass.mass;
+}
+
+CVector CActorBase::getBodyCog() { return (m_localBounds.min + m_localBounds.max) * 0.5f; }
+
+CVector CActorBase::getLookAtPoint() { return m_vecWorldPosition + CVector(0.0f, 0.25f, 0.0f); }
+
+CVector CActorBase::getFocusPoint() { return m_worldBoundsCenter; }
+
+CVector CActorBase::getWTargetPos() {
+  CVector points[kAimPointBufferSize];
+  if (getAimPointList(points) >= 1) return m_vecWorldPosition + m_orientationMatrix.xformB2I(points[0]);
+  return m_worldBoundsCenter;
+}
+
+int CActorBase::getObstacleBoxCount(CBoundingBox3D* boxes, int capacity) {
+  if (boxes && capacity > 0) boxes[0] = m_localBounds;
+  return 1;
+}
+
+// The debug drawing queue does not exist yet: the aim points are fetched and not drawn.
+void CActorBase::debugAimPoints() {
+  CVector points[kAimPointBufferSize];
+  getAimPointList(points);
+}
+
+// ---- Collision and damage -----------------------------------------------------------------
+
+// The query's local-frame tests are not there yet: every query misses.
+bool CActorBase::collideWithMe(CCollisionInfo& info) { return false; }
+
+int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
+  return convertCollisionToDamage(count, notifications);
+}
+
+bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVector* impulse) { return false; }
+
+bool CActorBase::convertDamageToCollision(SDamageInfo& damage) { return false; }
+
+bool CActorBase::getHurt(SDamageInfo& damage) {
+  if (isEnabled()) {
+    uint32_t block[2] = {pointerToAddress32(this), pointerToAddress32(&damage)};
+    m_damageFilterEvent.call(block, sizeof(block), nullptr);
+  }
+  return true;
+}
+
+// ---- Script events ------------------------------------------------------------------------
+
+namespace {
+
+bool callsNothing(const CEventBase& event) {
+  int binding = event.getBinding();
+  if (binding == CEventBase::eBindingNothing || binding == CEventBase::eBindingFalse) return true;
+  return binding == CEventBase::eBindingUnresolved && event.getData().isEmpty();
+}
+
+}  // namespace
+
+void CActorBase::callEventCommandPassingThis(const CEventCommand& command) {
+  if (callsNothing(command)) return;
+  uint32_t block[1] = {pointerToAddress32(this)};
+  command.call(block, sizeof(block), nullptr);
+}
+
+int CActorBase::callEventConditionPassingThis(const CEventCondition& condition) {
+  if (callsNothing(condition)) return 0;
+  uint32_t block[2] = {0, pointerToAddress32(this)};
+  if (!condition.call(block, sizeof(block), nullptr)) return -1;
+  return static_cast<int>(block[0]);
+}
+
+// ---- Models and effects -------------------------------------------------------------------
+
+// The model instances cannot report their tags yet, so no tag is known.
+bool CActorBase::getTagToBodyMatrix(const char* tag, CXForm* transform) { return false; }
+
+bool CActorBase::getTagToWorldMatrix(const char* tag, CXForm* transform) {
+  if (!transform || !getTagToBodyMatrix(tag, transform)) return false;
+  CXForm localToWorld;
+  getLocalToWorld(localToWorld);
+  *transform = *transform * localToWorld;
+  return true;
+}
+
+// The effect facade does not exist yet: no effect starts, and 0 is the handle of none.
+int CActorBase::startTrackedEffect(const char* effectName) { return 0; }
+
+// ---- Attachments --------------------------------------------------------------------------
+
+void CActorBase::prepareChildForAttach(CActorBase* child) {
+  child->stopRestingOnActor();
+  child->detachMe();
+  for (const CActorBase* ancestor = this; ancestor; ancestor = ancestor->m_attachParent)
+    if (ancestor == child) GTFO("CActorBase::attachActor - circular involving '%s' and '%s'", m_name, child->m_name);
+}
+
+void CActorBase::linkChild(CActorBase* child, const char* tag) {
+  child->m_attachParent = this;
+  child->m_attachTag = tag;
+  child->m_nextAttachedSibling = m_firstAttachedChild;
+  m_firstAttachedChild = child;
+}
+
+void CActorBase::attachActor(CActor* childActor) {
+  if (!childActor) return;
+  CActorBase* child = childActor;
+  prepareChildForAttach(child);
+  linkChild(child, "");
+  CXForm parentToLocal;
+  parentToLocal.setupParentToLocal(m_vecWorldPosition, m_oOrientation);
+  CXForm childToWorld;
+  child->getLocalToWorld(childToWorld);
+  child->m_attachOffset = childToWorld * parentToLocal;
+  child->attachNotify();
+}
+
+void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKeepRelativePlacement) {
+  if (!childActor) return;
+  CActorBase* child = childActor;
+  prepareChildForAttach(child);
+  child->m_attachOffset.identity();
+  CXForm tagToBody;
+  if (getTagToBodyMatrix(tag, &tagToBody)) {
+    tagToBody.noScale();
+    if (bKeepRelativePlacement) {
+      CXForm bodyToTag;
+      invertMatrix3x4(&bodyToTag.m[0][0], &tagToBody.m[0][0]);
+      CXForm parentToLocal;
+      parentToLocal.setupParentToLocal(m_vecWorldPosition, m_oOrientation);
+      CXForm childToWorld;
+      child->getLocalToWorld(childToWorld);
+      child->m_attachOffset = childToWorld * parentToLocal * bodyToTag;
+    } else {
+      CXForm localToWorld;
+      getLocalToWorld(localToWorld);
+      CXForm tagToWorld = tagToBody * localToWorld;
+      CVector position = tagToWorld.extractTrans();
+      CMatrix rotation;
+      tagToWorld.extractDirMatrix_L2P(rotation);
+      child->setPos(&position, &rotation);
+    }
+  }
+  linkChild(child, tag ? tag : "");
+  child->attachNotify();
+}
+
+void CActorBase::attachToActor(CActor* parent) {
+  if (!parent) {
+    detachMe();
+    return;
+  }
+  static_cast<CActorBase*>(parent)->attachActor(self());
+}
+
+void CActorBase::detachMe() {
+  if (!m_attachParent) {
+    m_attachTag = "";
+    return;
+  }
+  CActorBase* parent = m_attachParent;
+  parent->detachNotify(self());
+  m_attachParent = nullptr;
+  m_attachTag = "";
+  // Unlink with the old next sibling before clearing it, so the later siblings stay.
+  CActorBase** link = &parent->m_firstAttachedChild;
+  while (*link != this) {
+    if (!*link) GTFO("Attach list corruption detected detaching '%s'", m_name);
+    link = &(*link)->m_nextAttachedSibling;
+  }
+  *link = m_nextAttachedSibling;
+  m_nextAttachedSibling = nullptr;
+}
+
+void CActorBase::positionAttachedActors() {
+  if (!m_firstAttachedChild) return;
+  CXForm localToWorld;
+  getLocalToWorld(localToWorld);
+  for (CActorBase* child = m_firstAttachedChild; child; child = child->m_nextAttachedSibling)
+    child->attachParentMovedNotify(localToWorld);
+}
+
+void CActorBase::attachParentMovedNotify(const CXForm& parentTransform) {
+  CXForm world = m_attachOffset * parentTransform;
+  CXForm tagToBody;
+  if (!m_attachTag.isEmpty() && m_attachParent && m_attachParent->getTagToBodyMatrix(m_attachTag, &tagToBody)) {
+    tagToBody.noScale();
+    world = m_attachOffset * tagToBody * parentTransform;
+  }
+  CVector position = world.extractTrans();
+  CMatrix rotation;
+  if (isValidPosition(position)) {
+    world.extractDirMatrix_L2P(rotation);
+  } else {
+    position = kZeroVector;
+    rotation.identity();
+  }
+  warpTo(position, rotation, false);
+}
+
+// ---- Resting ------------------------------------------------------------------------------
+
+void CActorBase::restOnActor(CActor* carrierActor, int part) {
+  CActorBase* carrier = carrierActor;
+  if (!carrier || carrier == this || m_attachParent || m_restingOn == carrier) return;
+  stopRestingOnActor();
+  m_restingOn = carrier;
+  m_restPart = part;
+  m_nextRestingActor = carrier->m_firstRestingActor;
+  carrier->m_firstRestingActor = this;
+}
+
+void CActorBase::stopRestingOnActor() {
+  if (m_restingOn) {
+    for (CActorBase** link = &m_restingOn->m_firstRestingActor; *link; link = &(*link)->m_nextRestingActor) {
+      if (*link == this) {
+        *link = m_nextRestingActor;
+        break;
+      }
+    }
+  }
+  m_restingOn = nullptr;
+  m_nextRestingActor = nullptr;
+}
+
+void CActorBase::restingOnActorNotify(SRestingOnActorNotify& notify) {
+  if (notify.m_nKind == SRestingOnActorNotify::eStopResting)
+    stopRestingOnActor();
+  else if (notify.m_nKind == SRestingOnActorNotify::eMoved)
+    warpTo(notify.m_vecPosition, notify.m_oRotation, false);
+}
+
+void CActorBase::releaseRestingActors() {
+  while (CActorBase* resting = m_firstRestingActor) {
+    SRestingOnActorNotify notify;
+    notify.m_nKind = SRestingOnActorNotify::eStopResting;
+    notify.m_vecPosition = kZeroVector;
+    notify.m_oRotation.identity();
+    resting->restingOnActorNotify(notify);
+    resting->stopRestingOnActor();
+  }
+}
+
+void CActorBase::notifyActorsRestingOnMeThatIMoved(const CVector& oldPosition, const CMatrix& oldRotation) {
+  if (!m_firstRestingActor) return;
+  if (!m_bRestOnActorValid) {
+    releaseRestingActors();
+    return;
+  }
+  if (oldPosition == m_vecWorldPosition && oldRotation == m_orientationMatrix) return;
+  CXForm oldLocalToWorld;
+  oldLocalToWorld.setupLocalToParent(oldPosition, oldRotation);
+  CXForm oldWorldToLocal;
+  invertMatrix3x4(&oldWorldToLocal.m[0][0], &oldLocalToWorld.m[0][0]);
+  CXForm newLocalToWorld;
+  newLocalToWorld.setupLocalToParent(m_vecWorldPosition, m_orientationMatrix);
+  CXForm delta = oldWorldToLocal * newLocalToWorld;
+  // A warped actor stops resting and leaves the list: take the next one first.
+  CActorBase* next;
+  for (CActorBase* resting = m_firstRestingActor; resting; resting = next) {
+    next = resting->m_nextRestingActor;
+    CXForm restingToWorld;
+    restingToWorld.setupLocalToParent(resting->m_vecWorldPosition, resting->m_orientationMatrix);
+    CXForm moved = restingToWorld * delta;
+    SRestingOnActorNotify notify;
+    notify.m_nKind = SRestingOnActorNotify::eMoved;
+    notify.m_vecPosition = moved.extractTrans();
+    moved.extractDirMatrix_L2P(notify.m_oRotation);
+    resting->restingOnActorNotify(notify);
+  }
+}
+
+// ---- Display ------------------------------------------------------------------------------
+
+void CActorBase::instance(CDisplayList& displayList) const {
+  displayList.instance(m_vecWorldPosition, m_orientationMatrix);
+}
+
+void CActorBase::instance() const {
+  CMini3D::setOrigin(m_vecWorldPosition);
+  CMini3D::instance(m_orientationMatrix, kZeroVector, false);
+}
+
+void CActorBase::instanceRestore() const { CMini3D::instanceRestore(); }
+
+CDisplayListNode* CActorBase::addBasicCallbackToDisplayList(CDisplayList& displayList, int flags, int userSize,
+                                                            void* userData, bool bTriviallyReject) {
+  const int kDrawnFlags = 0x1 | 0x2 | 0x4 | 0x800;
+  instance(displayList);
+  if (bTriviallyReject) {
+    flags = displayList.checkBox(m_localBounds, flags);
+    if (!(flags & kDrawnFlags)) {
+      displayList.instanceRestore();
+      return nullptr;
+    }
+  }
+  int copySize = userSize > 0 ? userSize : 0;
+  void** block = static_cast<void**>(displayList.allocUserData(2 * static_cast<int>(sizeof(void*)) + copySize));
+  block[0] = this;
+  block[1] = userData;
+  if (copySize > 0) {
+    block[1] = block + 2;
+    if (userData) std::memcpy(block + 2, userData, copySize);
+  }
+  CDisplayListNode* node =
+      displayList.addNodeNoTrivialReject(m_localBounds, actorBaseBasicDisplayListCallback, flags, this, 0, block);
+  displayList.instanceRestore();
+  return node;
+}
+
+bool CActorBase::wasVisible(int frames) const { return m_lastVisibleFrame >= gFrameNumber - frames; }

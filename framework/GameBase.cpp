@@ -13,6 +13,8 @@
 #include "render/Mini3D.h"
 
 CGameBase* gGameBase = nullptr;
+CActor* gHeroList[1] = {nullptr};
+int gHeroCount = 0;
 
 const int clipDeltaT = 4096;
 int deltaT = 0;
@@ -32,6 +34,42 @@ CActor* CGameBase::findActorByName(const char* name) {
     if (actor && __qev_stricmp(actor->getName(), name) == 0) return actor;
   }
   return nullptr;
+}
+
+void CGameBase::updatePointerToLastActorInList(const CActorBase* actor) {
+  // The actor has just stored its next link (null) through its previous link, which still
+  // points at the head when it was the first.
+  if (actor == m_pLastActor)
+    m_pLastActor = actor->getPrevLink() == &m_pFirstActor ? nullptr : actor->getPrevActorInSituation();
+  if (actor == m_pLastRecycled)
+    m_pLastRecycled = actor->getPrevLink() == &m_pFirstRecycled ? nullptr : actor->getPrevActorInSituation();
+}
+
+void CGameBase::enableActor(CActor* actor, bool bEnable) {
+  if (!actor) return;
+  if (actor->isEnabled()) {
+    if (bEnable) {
+      actor->setLastEnabledFrame(gFrameNumber);
+    } else {
+      actor->onEnabled(false);
+      m_bActorListChanged = true;
+    }
+  } else if (actor->isDisabled()) {
+    if (bEnable) {
+      actor->setLastEnabledFrame(gFrameNumber);
+      actor->onEnabled(true);
+      m_bActorListChanged = true;
+    }
+  }
+}
+
+void CGameBase::removeActorFromSetList(const CActorBase* actor) {
+  for (int i = 0; i < m_nSetActorCount; ++i) {
+    if (m_apSetActors[i] != actor) continue;
+    for (int j = i + 1; j < m_nSetActorCount; ++j) m_apSetActors[j - 1] = m_apSetActors[j];
+    --m_nSetActorCount;
+    return;
+  }
 }
 
 void CGameBase::reportScriptException(String& text) {

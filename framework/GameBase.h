@@ -4,6 +4,7 @@
 #include "core/String.h"
 
 class CActor;
+class CActorBase;
 class CDialogDatabaseEntry;
 
 class CGameBase {
@@ -25,6 +26,28 @@ class CGameBase {
   virtual CActor* findActorByName(const char* name);
   // The entry of the user interface's dialogue lines with that tag, or null.
   virtual const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) { return nullptr; }
+
+  // ---- The level's actors ----
+  static const int kMaxSetActors = 7000;
+
+  // Called before an actor is removed from the game; the actor groups forget it.
+  virtual void aboutToRemoveActor(CActor* actor) {}
+  // An actor leaving a list: when it is the last of the level list or the recycler, that
+  // list's last pointer moves to its predecessor (null when it was the only one).
+  void updatePointerToLastActorInList(const CActorBase* actor);
+  // Enables or disables the actor when that changes its state (null and deleted actors
+  // are ignored); enabling an enabled actor only records the frame.
+  void enableActor(CActor* actor, bool bEnable);
+  // Takes the actor out of the set list, where present.
+  void removeActorFromSetList(const CActorBase* actor);
+
+  CActor* m_pFirstActor = nullptr;
+  CActor* m_pLastActor = nullptr;
+  CActor* m_pFirstRecycled = nullptr;
+  CActor* m_pLastRecycled = nullptr;
+  bool m_bActorListChanged = false;
+  int m_nSetActorCount = 0;
+  CActor* m_apSetActors[kMaxSetActors];
 
   // Keeps the first script error since the flag was last cleared; later ones are ignored
   // until the game's stage before physics has turned the kept one into a fatal error.
@@ -48,6 +71,10 @@ class CGameBase {
 };
 
 extern CGameBase* gGameBase;
+
+// The hero: one entry, and whether it is set.
+extern CActor* gHeroList[1];
+extern int gHeroCount;
 
 // Frame time, in 1/65,536 s unless named otherwise.
 extern int deltaT;

@@ -3,4 +3,11 @@
 
 #include "entity/ActorBase.h"
 
-class CActor : public CActorBase {};
+class CActor : public CActorBase {
+ public:
+  // The game's actor base keeps no saved state of its own; its subclasses append theirs
+  // to their parent's size and record.
+  int getSaveStateSize() override;
+  void saveState(COutStream& stream) override;
+  bool loadState(CInStream& stream, String& error) override;
+};

@@ -1,0 +1,38 @@
+#include "tests/game/actors/TestActors.h"
+
+#include "entity/EntityClassTypeRegistry.h"
+
+int CTestActor::fileVersion = 1;
+int CTrigger::fileVersion = 1;
+
+CEntityClassType& CTestActor::registryEntry() {
+  static CEntityClassType type("CTestActor", create, &fileVersion, 1, &CActorBase::registryEntry(), sizeof(CTestActor),
+                               nullptr);
+  return type;
+}
+
+CEntityClassType& CTrigger::registryEntry() {
+  static CEntityClassType type("CTrigger", create, &fileVersion, 1, &CTestActor::registryEntry(), sizeof(CTrigger),
+                               nullptr);
+  return type;
+}
+
+void CTestActor::initClass() {
+  CEntity::initClass(gActorClassRegistry);
+  CActorBase::initClass(gActorClassRegistry);
+  registryEntry().registerClass(gActorClassRegistry);
+  CTrigger::registryEntry().registerClass(gActorClassRegistry);
+}
+
+bool CTestActor::setup(String& error, CStrList& warnings) {
+  if (m_szSetupFailure) {
+    error.printf("%s", m_szSetupFailure);
+    return false;
+  }
+  return CActorBase::setup(error, warnings);
+}
+
+void CTestActor::restingOnActorNotify(SRestingOnActorNotify& notify) {
+  m_vecNoticeKinds.push_back(notify.m_nKind);
+  CActorBase::restingOnActorNotify(notify);
+}

@@ -1,0 +1,50 @@
+// Actor classes for the actor tests: a game actor whose set-up can be made to fail and
+// whose physics body can be given, a trigger (one of the classes without sound), and a game
+// base that can be constructed.
+#pragma once
+
+#include "core/String.h"
+#include "entity/EntityClassType.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
+#include "physics/Body.h"
+
+#include <vector>
+
+class CTestActor : public CActor {
+ public:
+  static CEntity* create() { return new CTestActor; }
+  static CEntityClassType& registryEntry();
+  // Registers CActorBase and this class in the actor registry.
+  static void initClass();
+  static int fileVersion;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
+  bool setup(String& error, CStrList& warnings) override;
+  dxBody* getODEBody(CVector* offset) override { return m_poBody; }
+  void restingOnActorNotify(SRestingOnActorNotify& notify) override;
+  void basicDisplayListCallback(SDisplayListCallbackInfo* info, void* userData) override {
+    m_pCallbackData = userData;
+  }
+
+  // With a failure text, set-up fails with it.
+  const char* m_szSetupFailure = nullptr;
+  dxBody* m_poBody = nullptr;
+  std::vector<int> m_vecNoticeKinds;
+  void* m_pCallbackData = nullptr;
+};
+
+class CTrigger : public CTestActor {
+ public:
+  static CEntity* create() { return new CTrigger; }
+  static CEntityClassType& registryEntry();
+  static int fileVersion;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+};
+
+class CTestGame : public CGameBase {
+ public:
+  bool init() override { return true; }
+  void run() override {}
+  void kill() override {}
+};

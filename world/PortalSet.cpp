@@ -1,0 +1,39 @@
+#include "world/PortalSet.h"
+
+#include "core/Fatal.h"
+#include "entity/ActorBase.h"
+
+CPortalSet gPortalSet;
+
+CPortalSet::CPortalSet() : m_nTreeActorCount(0) {}
+
+int CPortalSet::findTreeActor(const CActorBase* actor) const {
+  for (int i = 0; i < m_nTreeActorCount; ++i)
+    if (m_apoTreeActors[i] == actor) return i;
+  return -1;
+}
+
+void CPortalSet::putActorIntoBsp(CActorBase* base) {
+  if (!base) return;
+  if (findTreeActor(base) < 0) {
+    if (m_nTreeActorCount >= kMaxTreeActors) GTFO("CPortalSet::putActorIntoBsp - too many actors in the tree");
+    m_apoTreeActors[m_nTreeActorCount++] = base;
+  }
+  // Without rooms every actor lives in the root and touches no room.
+  base->m_bspNode = 0;
+  base->m_room = findRoomForPoint(base->getBoundsCenter());
+  base->m_roomCount = 0;
+}
+
+void CPortalSet::removeActorFromBsp(CActorBase* actor) {
+  int index = findTreeActor(actor);
+  if (index < 0) return;
+  m_apoTreeActors[index] = m_apoTreeActors[--m_nTreeActorCount];
+  m_apoTreeActors[m_nTreeActorCount] = nullptr;
+}
+
+bool CPortalSet::collisionDetection(CCollisionInfo&) { return false; }
+
+int CPortalSet::findRoomForPoint(const CVector&) const { return -1; }
+
+bool CPortalSet::isActorInBsp(const CActorBase* actor) const { return findTreeActor(actor) >= 0; }
