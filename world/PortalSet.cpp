@@ -15,7 +15,9 @@ int CPortalSet::findTreeActor(const CActorBase* actor) const {
 
 void CPortalSet::putActorIntoBsp(CActorBase* base) {
   if (!base) return;
-  if (findTreeActor(base) < 0) {
+  // An actor's node is set exactly while it is in the tree, so a re-insertion (every move
+  // of a placed actor) needs no search.
+  if (base->m_bspNode < 0) {
     if (m_nTreeActorCount >= kMaxTreeActors) GTFO("CPortalSet::putActorIntoBsp - too many actors in the tree");
     m_apoTreeActors[m_nTreeActorCount++] = base;
   }
@@ -26,10 +28,15 @@ void CPortalSet::putActorIntoBsp(CActorBase* base) {
 }
 
 void CPortalSet::removeActorFromBsp(CActorBase* actor) {
+  if (!actor || actor->m_bspNode < 0) return;
   int index = findTreeActor(actor);
-  if (index < 0) return;
-  m_apoTreeActors[index] = m_apoTreeActors[--m_nTreeActorCount];
-  m_apoTreeActors[m_nTreeActorCount] = nullptr;
+  if (index >= 0) {
+    m_apoTreeActors[index] = m_apoTreeActors[--m_nTreeActorCount];
+    m_apoTreeActors[m_nTreeActorCount] = nullptr;
+  }
+  actor->m_bspNode = -1;
+  actor->m_room = -1;
+  actor->m_roomCount = 0;
 }
 
 bool CPortalSet::collisionDetection(CCollisionInfo&) { return false; }

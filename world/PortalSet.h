@@ -25,8 +25,8 @@ class CPortalSet {
   // Inserts or re-inserts the actor by its world bounds; sets its tree node, its room and
   // the rooms it touches.
   void putActorIntoBsp(CActorBase* actor);
-  // Takes the actor out of the tree; nothing for an actor that is not in it. Afterwards
-  // the tree holds no link to it.
+  // Takes the actor out of the tree and clears its node and rooms; nothing for an actor
+  // that is not in it. Afterwards the tree holds no link to it.
   void removeActorFromBsp(CActorBase* actor);
   // Runs a query against the level's geometry.
   bool collisionDetection(CCollisionInfo& info);

@@ -19,6 +19,7 @@ TEST(PortalSet, TheTreeHoldsEachActorOnceAndForgetsItWhole) {
   EXPECT_EQ(first.getRoomCount(), 0);
   set.removeActorFromBsp(&first);
   set.removeActorFromBsp(&first);
+  EXPECT_EQ(first.getBspNode(), -1);
   EXPECT_EQ(set.getBspActorCount(), 1);
   EXPECT_FALSE(set.isActorInBsp(&first));
   EXPECT_TRUE(set.isActorInBsp(&second));
