@@ -1,5 +1,7 @@
 #include "collision/CollisionInfo.h"
 
+#include "core/math/BoundingBox3D.h"
+#include "core/math/Matrix.h"
 #include "game/actors/Actor.h"
 
 void CCollisionInfo::setDefaults() {
@@ -35,4 +37,22 @@ void CCollisionInfo::updateIntersectT(float t) {
   if (!(t <= m_fBestT)) return;
   m_fBestT = t;
   m_bHit = true;
+}
+
+void CCollisionInfo::instance(const CVector& position, const CMatrix& rotation, CCollisionInfo* local) const {
+  *local = *this;
+  local->m_vecStart = rotation.xformI2B(m_vecStart - position);
+  local->m_vecDirection = rotation.xformI2B(m_vecDirection);
+}
+
+void CCollisionInfo::instanceRestore(const CVector&, const CMatrix&, const CCollisionInfo* local) {
+  if (local && local->m_bHit) updateIntersectT(local->m_fBestT);
+}
+
+bool CCollisionInfo::intersectBox(const CBoundingBox3D& box) {
+  if (m_nPrimitiveType != kPrimitiveRay) return false;
+  float t = box.rayIntersect(m_vecStart, m_vecDirection, nullptr);
+  if (t == kBoxMiss || !(t <= m_fBestT)) return false;
+  updateIntersectT(t);
+  return true;
 }

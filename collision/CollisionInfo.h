@@ -1,15 +1,17 @@
 // The collision query object every subsystem builds on the stack: one primitive (a ray
 // here), the query's kind, an ignore list of actors and the best hit found so far.
 //
-// The least form the actor base asks of it: the ray set-up, the ignore list and the hit
-// fraction; the other primitives, the local-frame copies and the result records come with
-// the collision system.
+// The least form the actor base asks of it: the ray set-up, the ignore list, the hit
+// fraction, local-frame copies and the ray against a box; the other primitives and the
+// result records come with the collision system.
 #pragma once
 
 #include "core/math/Vector.h"
 
 class CActor;
 class CActorBase;
+class CBoundingBox3D;
+class CMatrix;
 
 class CCollisionInfo {
  public:
@@ -31,6 +33,15 @@ class CCollisionInfo {
   // Records a hit at fraction t of the primitive's sweep when it is nearer than the best
   // so far.
   void updateIntersectT(float t);
+
+  // A copy of the query in the local frame placed at the position with the rotation (its
+  // columns the local axes in the world); hit fractions mean the same in both frames.
+  void instance(const CVector& position, const CMatrix& rotation, CCollisionInfo* local) const;
+  // Brings the local query's hit back into this one.
+  void instanceRestore(const CVector& position, const CMatrix& rotation, const CCollisionInfo* local);
+  // Intersects the primitive with a box in the query's frame and records a nearer hit;
+  // true for a recorded hit. Only rays are tested here; other primitives miss.
+  bool intersectBox(const CBoundingBox3D& box);
 
   bool hasHit() const { return m_bHit; }
 

@@ -591,8 +591,18 @@ void CActorBase::debugAimPoints() {
 
 // ---- Collision and damage -----------------------------------------------------------------
 
-// The query's local-frame tests are not there yet: every query misses.
-bool CActorBase::collideWithMe(CCollisionInfo& info) { return false; }
+bool CActorBase::collideWithMe(CCollisionInfo& info) {
+  if (info.m_nQueryType != CCollisionInfo::kQueryActorBox) return false;
+  return collideWithMyBoundingBox(info);
+}
+
+bool CActorBase::collideWithMyBoundingBox(CCollisionInfo& info) {
+  CCollisionInfo local;
+  info.instance(m_vecWorldPosition, m_orientationMatrix, &local);
+  if (!local.intersectBox(m_localBounds)) return false;
+  info.instanceRestore(m_vecWorldPosition, m_orientationMatrix, &local);
+  return true;
+}
 
 int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
   return convertCollisionToDamage(count, notifications);

@@ -164,6 +164,8 @@ class CActorBase : public CEntity {
   // The floor height below the actor: a straight-down ray of 100 feet from 2 feet above
   // its position against the level.
   virtual float getFloorHeight();
+  // A box query against actors (kind 7) is tested against the bounding box; every other
+  // kind misses.
   virtual bool collideWithMe(CCollisionInfo& info);
   virtual int collisionNotify(int count, SCollisionNotify* notifications);
   // Calls the damage filter event while the actor is enabled; always true.
@@ -325,6 +327,10 @@ class CActorBase : public CEntity {
   bool wasVisible(int frames) const;
   // Subclasses' addToDisplayList record the frame they were added in.
   void setLastVisibleFrame(int frame) { m_lastVisibleFrame = frame; }
+
+  // ---- Collision ----
+  // The query taken into the actor's frame against its local bounds; true on a hit.
+  bool collideWithMyBoundingBox(CCollisionInfo& info);
 
   // ---- Queries ----
   const char* getName() const { return m_name; }

@@ -3,6 +3,7 @@
 // and resting actors follow a move.
 #include "tests/game/actors/TestActors.h"
 
+#include "collision/CollisionInfo.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "world/PortalSet.h"
@@ -288,6 +289,42 @@ TEST_F(ActorPlacement, RestingActorsMoveWithTheirCarrier) {
   EXPECT_EQ(plank->getFirstRestingActor(), nullptr);
   expectNear(riders[0]->getWorldPosition(), CVector(6, 9, 0));
   EXPECT_EQ(riders[0]->m_vecNoticeKinds, (std::vector<int>{1, 0}));
+}
+
+// Box queries meet the local bounds in the actor's own frame; other kinds miss.
+TEST_F(ActorPlacement, BoxQueriesHitTheBoundsInTheActorsFrame) {
+  CTestActor* actor = make("Target", CVector(100, 0, 0));
+  actor->setBoundingBox(CBoundingBox3D(CVector(-1, 0, -1), CVector(1, 2, 5)));
+  CEulerAngles turn(0, kHalfPi, 0);  // forward (+Z) now points along +X
+  actor->setPosEulerAngles(nullptr, &turn);
+  struct {
+    const char* name;
+    int kind;
+    CVector start;
+    CVector direction;
+    float best;
+    bool bHit;
+    float t;
+  } const cases[] = {
+      {"along +X into the far end", CCollisionInfo::kQueryActorBox, CVector(120, 1, 0), CVector(-20, 0, 0), 1.0f, true,
+       0.75f},
+      {"along +X into the near end", CCollisionInfo::kQueryActorBox, CVector(90, 1, 0), CVector(20, 0, 0), 1.0f, true,
+       0.45f},
+      {"beyond the best so far", CCollisionInfo::kQueryActorBox, CVector(90, 1, 0), CVector(20, 0, 0), 0.4f, false,
+       0.4f},
+      {"passing beside it", CCollisionInfo::kQueryActorBox, CVector(90, 1, 3), CVector(20, 0, 0), 1.0f, false, 1.0f},
+      {"a floor ray", CCollisionInfo::kQueryFloorRay, CVector(101, 5, 0), CVector(0, -10, 0), 1.0f, false, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCollisionInfo info;
+    info.m_nQueryType = c.kind;
+    info.setupRay(c.start, c.direction);
+    info.m_fBestT = c.best;
+    EXPECT_EQ(actor->collideWithMe(info), c.bHit);
+    EXPECT_EQ(info.hasHit(), c.bHit);
+    EXPECT_NEAR(info.m_fBestT, c.t, 1e-5f);
+  }
 }
 
 TEST_F(ActorPlacement, TheTreeHoldsEachActorOnce) {
