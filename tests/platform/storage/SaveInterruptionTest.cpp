@@ -172,6 +172,10 @@ TEST_P(SaveInterruptionTest, FileLeftWaitingIsCheckedBeforeItReplacesAnything) {
       {"ready/crc", "banner.bin", banner, SaveBytes(100, 1)},
       {"ready", "SAVE1", whole, {}},                   // no CRC recorded: it takes only an empty place
       {"ready", "SAVE1", badHeader, {}},
+      {"ready", "SAVE1", shorter, {}},
+      {"ready", "SAVE1", headerAlone, {}},
+      {"ready", "SAVE1", longer, {}},
+      {"ready", "SAVE1", {}, {}},
       {"pending", "SAVE1", whole, {}},                 // never complete: it is dropped
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
