@@ -84,13 +84,14 @@ bool bReadStagingFolderName(const char* name, uint32_t* pnCrc) {
 
 // Whether a staged file of length bytes that starts with the head bytes has the form its
 // name asks: a banner's exact size, or a save header whose CRC matches, followed by all
-// the data it names (or by nothing, as a file created without data is).
-bool bIsStagedFormSound(const char* name, const uint8_t* head, uint32_t headBytes, uint32_t length) {
+// the data it names (or, when bHeaderAlone, by nothing, as a file created without data).
+bool bIsStagedFormSound(const char* name, const uint8_t* head, uint32_t headBytes, uint32_t length,
+                        bool bHeaderAlone) {
   if (strcmp(name, kBannerFileName) == 0) return length == static_cast<uint32_t>(kBannerFileSize);
   if (headBytes < static_cast<uint32_t>(kFileHeaderSize) || !bIsSaveHeaderCrcValid(head)) return false;
   uint32_t dataLength = getBigEndian32(head + kSaveDataLengthOffset);
   if (dataLength > static_cast<uint32_t>(kMaxSaveDataLength)) return false;
-  return length == static_cast<uint32_t>(kFileHeaderSize) ||
+  return (bHeaderAlone && length == static_cast<uint32_t>(kFileHeaderSize)) ||
          length == static_cast<uint32_t>(getSaveFileLength(static_cast<int>(dataLength)));
 }
 
@@ -238,7 +239,9 @@ int CNAND::checkStagedBytes(NANDFileInfo& file, uint8_t* chunk, const char* name
       // Fewer bytes than the file's own length promises: the memory did not give them.
       if (static_cast<uint32_t>(result) != part) return kStorageErrorUnknown;
     }
-    if (done == 0 && !bIsStagedFormSound(name, chunk, part, length)) return kStorageErrorCorrupt;
+    // A header alone is what createFile stages; only the staging's CRC can tell it from
+    // a save cut short.
+    if (done == 0 && !bIsStagedFormSound(name, chunk, part, length, pnCrc != nullptr)) return kStorageErrorCorrupt;
     crc.update(chunk, static_cast<int>(part));
     done += part;
   } while (done < length);
