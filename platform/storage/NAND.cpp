@@ -154,7 +154,12 @@ int getFailureCode(int32_t result) {
 void nandCallback(int32_t result, NANDCommandBlock*) { nand.readDone(result); }
 
 CNAND::CNAND()
-    : m_nLastNANDResult(0), m_nBlocksNeeded(0), m_poReadBuffer(nullptr), m_nReadLength(0), m_nReadOffset(0), m_poDestination(nullptr) {}
+    : m_nLastNANDResult(0),
+      m_nBlocksNeeded(0),
+      m_poReadBuffer(nullptr),
+      m_nReadLength(0),
+      m_nReadOffset(0),
+      m_poDestination(nullptr) {}
 
 int32_t CNAND::record(int32_t result) {
   m_nLastNANDResult = result < 0 ? result : 0;

@@ -98,8 +98,8 @@ int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const S
     int last = nand.nGetLastNANDResult();
     code = last < 0 ? getFailureCode(last) : kStorageErrorUnknown;
   }
-  // A failed call leaves what it found: a file it made goes, and so does a banner it made. A banner that was there before belongs to the saves
-  // already made and stays.
+  // A failed call leaves what it found: a file it made goes, and so does a banner it
+  // made. A banner that was there before belongs to the saves already made and stays.
   if (code != kStorageOk && bNew) nand.deleteFileQuietly(name);
   if (code != kStorageOk && !bBannerExisted) nand.deleteFileQuietly(kBannerFileName);
   return code;
@@ -130,7 +130,8 @@ const char* getStorageDeviceErrorMessageString(int code, int bytesNeeded) {
     case kStorageErrorNoSpace:
     case -12: {
       // A save refused for room knows what it needed: the player is never asked for less.
-      int blocks = std::max(bytes2UserBlocks(bytesNeeded), blocksOf(nand.nGetBlocksNeeded(), kUserBlockSize / kFSBlockSize));
+      int refused = blocksOf(nand.nGetBlocksNeeded(), kUserBlockSize / kFSBlockSize);
+      int blocks = std::max(bytes2UserBlocks(bytesNeeded), refused);
       std::string amount = blocks <= 1 ? lookUpShown("WII:1 block")
                                        : replaceFirst(lookUpShown("WII:%d blocks"), "%d", std::to_string(blocks));
       text = replaceFirst(lookUpShown("WII:There is not enough available space in Wii system memory. Create %s of "

@@ -63,6 +63,8 @@ int s_cutAt = 0;
 bool s_bCutAfterBytes = false;
 uint32_t s_bytesBeforeCut = 0;
 bool s_bPowerCut = false;
+bool s_bDamagePending = false;
+uint32_t s_bytesBeforeDamage = 0;
 int s_hostError = 0;  // the host refusing every change with this error; 0 for none
 std::deque<NANDCommandBlock*> s_reads;
 bool s_bHoldReads = false;
@@ -206,7 +208,9 @@ int32_t createLocked(const char* path, bool bDirectory) {
   uint32_t shortfall = shortfallLocked(isBelowHome(absolute), 0, 1);
   if ((shortfall & (kNANDCheckSystemFiles | kNANDCheckHomeFiles)) != 0) return kNANDResultMaxFiles;
   std::string host = hostPathOf(absolute);
-  if (bDirectory) return hostAllowsChange() && mkdir(host.c_str(), 0755) == 0 ? kNANDResultOk : hostFailure(errno, host);
+  if (bDirectory) {
+    return hostAllowsChange() && mkdir(host.c_str(), 0755) == 0 ? kNANDResultOk : hostFailure(errno, host);
+  }
   int fd = hostAllowsChange() ? open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644) : -1;
   if (fd < 0) return hostFailure(errno, host);
   close(fd);
@@ -456,10 +460,20 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
   if (s_bCutAfterBytes && s_bytesBeforeCut < length) allowed = s_bytesBeforeCut;
   int fd = hostAllowsChange() ? open(file->hostPath.c_str(), O_WRONLY) : -1;
   if (fd < 0) return hostFailure(errno, file->hostPath);
+  const char* source = static_cast<const char*>(buffer);
+  std::vector<char> damaged;
+  if (s_bDamagePending && s_bytesBeforeDamage < allowed) {
+    damaged.assign(source, source + allowed);
+    damaged[s_bytesBeforeDamage] ^= 1;
+    source = damaged.data();
+    s_bDamagePending = false;
+  } else if (s_bDamagePending) {
+    s_bytesBeforeDamage -= allowed;
+  }
   uint32_t total = 0;
   int error = 0;
   while (total < allowed) {
-    ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + total, allowed - total, file->position + total);
+    ssize_t n = pwrite(fd, source + total, allowed - total, file->position + total);
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
       break;
@@ -577,6 +591,12 @@ void NANDHostCutPowerAtOperation(int nth) {
   s_cutAt = nth > 0 ? s_operations + nth : 0;
 }
 
+void NANDHostDamageByteAfter(uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(s_lock);
+  s_bDamagePending = true;
+  s_bytesBeforeDamage = bytes;
+}
+
 void NANDHostRefuseChanges(int hostError) {
   std::lock_guard<std::mutex> lock(s_lock);
   s_hostError = hostError;
@@ -600,6 +620,7 @@ void NANDHostRestorePower() {
   s_cutAt = 0;
   s_bCutAfterBytes = false;
   s_hostError = 0;
+  s_bDamagePending = false;
   closeEverythingLocked();
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum EFault { eFaultCut, eFaultFail, eFaultBytes };
+enum EFault { eFaultCut, eFaultFail, eFaultBytes, eFaultDamage };
 
 struct SScenario {
   const char* name;
@@ -35,7 +35,8 @@ class SaveInterruptionTest : public CStorageTest, public ::testing::WithParamInt
     prepare(flash);
     if (fault == eFaultCut) NANDHostCutPowerAtOperation(at);
     else if (fault == eFaultFail) NANDHostFailOperation(at, result);
-    else NANDHostCutPowerAfterBytes(static_cast<uint32_t>(at));
+    else if (fault == eFaultBytes) NANDHostCutPowerAfterBytes(static_cast<uint32_t>(at));
+    else NANDHostDamageByteAfter(static_cast<uint32_t>(at));
     int code = save("SAVE1", saveData(kNewLength, 2));
     NANDHostRestorePower();
     check(flash, code);
@@ -132,14 +133,16 @@ TEST_P(SaveInterruptionTest, AnyCallFailing) {
     for (int at = 1; at <= operations; ++at) run(eFaultFail, at, result);
 }
 
-TEST_P(SaveInterruptionTest, PowerCutInTheMiddleOfAWrite) {
+// The power cut at a byte, or that byte stored damaged while the write succeeds.
+TEST_P(SaveInterruptionTest, PowerCutOrDamageInTheMiddleOfAWrite) {
   int operations = 0;
   int bytes = 0;
   measure(&operations, &bytes);
   int file = getSaveFileLength(kNewLength);
-  for (int at : {0, 1, 31, 32, 2559, 2560, 2561, file / 2, file - 32, file - 1, file, file + 1, file + 16384,
-                 bytes - 1})
-    if (at < bytes) run(eFaultBytes, at, 0);
+  for (EFault fault : {eFaultBytes, eFaultDamage})
+    for (int at : {0, 1, 31, 32, 2559, 2560, 2561, file / 2, file - 32, file - 1, file, file + 1, file + 16384,
+                   bytes - 1})
+      if (at < bytes) run(fault, at, 0);
 }
 
 TEST_P(SaveInterruptionTest, FileLeftWaitingIsCheckedBeforeItReplacesAnything) {

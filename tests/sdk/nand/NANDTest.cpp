@@ -157,6 +157,17 @@ TEST_F(NANDTest, InjectedFaultsFailOneCallOrCutThePowerUntilItIsRestored) {
   NANDHostRestorePower();
   EXPECT_EQ(std::vector<uint8_t>(40, 'w'), m_flash.read("a.bin"));
   EXPECT_EQ(kNANDResultInvalid, NANDClose(&file));  // the restart closed it
+
+  // A damaged byte: the write succeeds and stores one bit wrong, once.
+  ASSERT_EQ(kNANDResultOk, NANDOpen("a.bin", &file, kNANDAccessReadWrite));
+  NANDHostDamageByteAfter(40);
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(kNANDResultOk, NANDClose(&file));
+  std::vector<uint8_t> expected(96, 'w');
+  expected[40] ^= 1;
+  EXPECT_EQ(expected, m_flash.read("a.bin"));
 }
 
 // A read-only folder or a full disk on the host is the console's refusal or lack of room,
