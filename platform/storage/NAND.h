@@ -7,10 +7,16 @@
 // and one read.
 //
 // A save is never written over the file it replaces: the new file is written whole in
-// the folder "pending" below the home directory, moved to the folder "ready" once it is
-// complete, and only then does it take the old file's place. The first operation after an
-// interruption finishes the work: a file in "ready" replaces its old file, a file in
-// "pending" is dropped. So whatever happens, the old save or the new one is there.
+// the folder "pending" below the home directory and closed (which commits it to the
+// memory), then moved into a folder below "ready" named by the CRC of its bytes (eight
+// upper-case hexadecimal digits). That move is the point after which the new file counts.
+// Before it takes the old file's place it is read back and checked: a banner must have
+// its exact size, a save a header whose CRC matches and a length that is what the header
+// promises, and the whole file the CRC its folder names. A file that fails is deleted and
+// the old one stays. The first operation after an interruption finishes the work the same
+// way: a staged file that passes replaces its old file, one that fails is deleted, a file
+// in "pending" is dropped. A file straight in "ready" (no CRC recorded) only takes a place
+// no file holds. So whatever happens, the old save or the whole new one is there.
 #pragma once
 
 #include "platform/storage/SaveFileHeader.h"
@@ -67,6 +73,10 @@ class CNAND {
   // Creates the file with a header from the record (size is the data length) and the
   // icon, and no data yet. An existing file of that name is left untouched (0).
   virtual int createFile(const SConsoleFileInfo& info, const SConsoleFileIcon& icon);
+  // The same with the record's size bytes of data, written with the header in one step:
+  // no file holding a header alone is ever in place. An existing file keeps its header
+  // and gets the data (writeFile).
+  virtual int createFile(const SConsoleFileInfo& info, const SConsoleFileIcon& icon, const void* data);
   // Writes length bytes of data behind the file's header. A file with a valid header keeps
   // its title, description and icon; the time and CRC are renewed. The room is checked
   // before anything is written.
@@ -87,14 +97,23 @@ class CNAND {
   virtual bool createBanner(bool bAnew);
 
   // Whether fsBlocks blocks and files files more fit; when not, the last NAND result
-  // becomes -9 (blocks), -11 (files) or the check's own failure.
+  // becomes -9 (blocks), -11 (files) or the check's own failure, and nGetBlocksNeeded
+  // fsBlocks.
   virtual bool bCheckRoom(int fsBlocks, int files);
+  // 0 when a save of dataLength bytes under name fits, everything it writes counted before
+  // any of it is written: the new file beside the old one it replaces (with the staging
+  // folders), then, when bWithBanner, the banner once the old file has gone. Else the
+  // error code (-3 or -11, or the check's own failure).
+  virtual int checkRoomForSave(const char* name, int dataLength, bool bWithBanner);
   // Opens the file for reading and writing and closes it again: the open's result.
   virtual int32_t probeFile(const char* name);
   // Deletes the file; a missing one is not a failure. The last NAND result is kept.
   virtual void deleteFileQuietly(const char* name);
 
   int nGetLastNANDResult() const { return m_nLastNANDResult; }
+  // The file-system blocks the last room check found missing room for; 0 after one that
+  // passed.
+  int nGetBlocksNeeded() const { return m_nBlocksNeeded; }
 
   // The asynchronous read's completion (the library's thread).
   void readDone(int32_t result);
@@ -104,7 +123,17 @@ class CNAND {
   void begin(const char* name);
   void changeToHomeDir();
   void finishInterruptedSaves();
-  void finishInterruptedSave(const char* name);
+  // Finishes what an interruption left under "ready": a staged file, or a folder of them.
+  void finishInterruptedSave(const char* entry);
+  // Checks the staged file at path (see the top of this file; pnCrc is the CRC its folder
+  // names, null when none was recorded): 0 when it may take the place of name,
+  // kStorageErrorCorrupt when it may not, another code when it could not be read.
+  int checkStagedFile(const char* path, const char* name, const uint32_t* pnCrc);
+  int checkStagedBytes(NANDFileInfo& file, uint8_t* chunk, const char* name, const uint32_t* pnCrc);
+  // Puts the staged file in the place of name when the check passes; one that fails is
+  // deleted (kStorageErrorDamaged), one that could not be read stays for the next
+  // operation.
+  int finishStagedFile(const char* path, const char* name, const uint32_t* pnCrc);
   // Fills fileHeader from the start of an open file; 0 when the header is usable, else an
   // error code. The file's length goes to *pnLength when it could be had.
   int readHeaderFrom(NANDFileInfo& file, uint32_t* pnLength);
@@ -113,12 +142,17 @@ class CNAND {
   void listRecord(const char* name, SConsoleFileInfo& fileInfo);
   // 0 when a file of fileBytes fits beside everything there now, else an error code.
   int checkRoomForFile(int fileBytes);
+  // 0 when fsBlocks blocks and files staged files fit, with the folders staging needs.
+  int checkRoomForStaging(int fsBlocks, int files);
   // Writes the file whole through "pending" and "ready" into its place.
   int storeFile(const char* name, const void* buffer, int size);
+  // Stores the header in fileHeader and length bytes of data as one save file.
+  int storeSave(const char* name, const void* data, int length);
   int writeNewFile(const char* path, const void* buffer, int size);
   int32_t record(int32_t result);
 
   int m_nLastNANDResult;
+  int m_nBlocksNeeded;
   uint8_t* m_poReadBuffer;
   int m_nReadLength;
   int m_nReadOffset;

@@ -15,7 +15,6 @@ char* gWiiSaveIconTexture = nullptr;
 
 namespace {
 
-const char* const kBannerFileName = "banner.bin";
 const char kTextureBlockTag[] = "nw4r_txd";
 const int kTextureFileHeadSize = 38;
 const int kTextureFirstBlockOffset = 34;

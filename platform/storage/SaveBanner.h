@@ -14,6 +14,7 @@ const int kBannerTextureSize = 0x6000;
 const int kIconTextureWidth = 48;
 const int kIconTextureHeight = 48;
 const int kIconTextureSize = 4608;
+const char kBannerFileName[] = "banner.bin";
 // The file holds the head, the banner picture and one icon.
 const int kBannerFileSize = 29344;
 const int kIconOffsetInBanner = 24736;

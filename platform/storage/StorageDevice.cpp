@@ -5,7 +5,9 @@
 #include "core/MessageList.h"
 #include "core/math/MathUtil.h"
 #include "platform/Startup.h"
+#include "platform/storage/SaveBanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +17,6 @@ SStorageDevice gStorageDeviceList[kMaxStorageDevices];
 
 namespace {
 
-const char* const kBannerFileName = "banner.bin";
 const char* const kRandomNameTemplate = "???????";
 const char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
 const int kRandomNameTries = 100;
@@ -83,21 +84,23 @@ int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const S
   const char* name = fileInfo.m_szFileName;
   bool bBannerExisted = nand.probeFile(kBannerFileName) >= 0;
   int32_t opened = nand.probeFile(name);
-  int code = kStorageOk;
-  if (opened == kNANDResultNoExists) code = nand.createFile(fileInfo, icon);
-  else if (opened < 0) code = getFailureCode(opened);
+  bool bNew = opened == kNANDResultNoExists;
+  int code = opened < 0 && !bNew ? getFailureCode(opened) : kStorageOk;
   if (code == kStorageOk && data != nullptr) {
-    checkTheDamnResetButton();
-    code = nand.writeFile(name, data, fileInfo.m_nSize);
-    if (code == kStorageOk && !bBannerExisted && !nand.createBanner(false)) {
-      int last = nand.nGetLastNANDResult();
-      code = last < 0 ? getFailureCode(last) : kStorageErrorUnknown;
-    }
+    code = nand.checkRoomForSave(name, fileInfo.m_nSize, !bBannerExisted);
+    if (code == kStorageOk) checkTheDamnResetButton();
   }
-  // A failed call leaves what it found: a file it made (only a header, no save yet) goes,
-  // and so does a banner it made. A banner that was there before belongs to the saves
-  // already made and stays.
-  if (code != kStorageOk && opened == kNANDResultNoExists) nand.deleteFileQuietly(name);
+  // A new file gets its header and its data in one step, so that no file holding a header
+  // alone is ever left in place.
+  if (code == kStorageOk && bNew) code = nand.createFile(fileInfo, icon, data);
+  else if (code == kStorageOk && data != nullptr) code = nand.writeFile(name, data, fileInfo.m_nSize);
+  if (code == kStorageOk && data != nullptr && !bBannerExisted && !nand.createBanner(false)) {
+    int last = nand.nGetLastNANDResult();
+    code = last < 0 ? getFailureCode(last) : kStorageErrorUnknown;
+  }
+  // A failed call leaves what it found: a file it made goes, and so does a banner it
+  // made. A banner that was there before belongs to the saves already made and stays.
+  if (code != kStorageOk && bNew) nand.deleteFileQuietly(name);
   if (code != kStorageOk && !bBannerExisted) nand.deleteFileQuietly(kBannerFileName);
   return code;
 }
@@ -126,7 +129,9 @@ const char* getStorageDeviceErrorMessageString(int code, int bytesNeeded) {
   switch (code) {
     case kStorageErrorNoSpace:
     case -12: {
-      int blocks = bytes2UserBlocks(bytesNeeded);
+      // A save refused for room knows what it needed: the player is never asked for less.
+      int refused = blocksOf(nand.nGetBlocksNeeded(), kUserBlockSize / kFSBlockSize);
+      int blocks = std::max(bytes2UserBlocks(bytesNeeded), refused);
       std::string amount = blocks <= 1 ? lookUpShown("WII:1 block")
                                        : replaceFirst(lookUpShown("WII:%d blocks"), "%d", std::to_string(blocks));
       text = replaceFirst(lookUpShown("WII:There is not enough available space in Wii system memory. Create %s of "

@@ -29,9 +29,10 @@ bool bCanCreateFileInBlocks(int fsBlocks, int files);
 // code (so the caller meets the error); false when it is missing.
 bool doesStorageDeviceFileExist(const char* name);
 // Creates the save file when it is missing (a record without a name gets a random one),
-// then writes the data (record's size bytes) when there is any, and makes the banner when
-// there was none. Returns 0 or an error code; a file or banner made by a failed call is
-// removed.
+// with the data (record's size bytes) when there is any, else writes the data into the
+// file there; then makes the banner when there was none. With data, the room for all of
+// it is checked before anything is written. Returns 0 or an error code; a file or banner
+// made by a failed call is removed.
 int createStorageDeviceFileBegin(int device, SConsoleFileInfo& fileInfo, const SConsoleFileIcon& icon,
                                  const void* data);
 // Offset 0: reads at once and returns the result (which storageDeviceFileProcess then
@@ -40,7 +41,7 @@ int loadStorageDeviceFileBegin(int device, const char* name, void* destination, 
 // 0 while a read runs (0 also stored through pnProgress); then the error code, or 1.
 int storageDeviceFileProcess(int* pnProgress);
 // The text to show for an error code, given the bytes the save needs; valid until the
-// next call.
+// next call. For no room it names at least the blocks the last refused room check needed.
 const char* getStorageDeviceErrorMessageString(int code, int bytesNeeded);
 int nGetLastNANDErrorCode();
 bool createBannerFile(bool bAnew);

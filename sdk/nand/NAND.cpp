@@ -1,9 +1,11 @@
 #include "sdk/nand/NAND.h"
 #include "sdk/nand/NANDHost.h"
 
+#include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,9 @@ int s_cutAt = 0;
 bool s_bCutAfterBytes = false;
 uint32_t s_bytesBeforeCut = 0;
 bool s_bPowerCut = false;
+bool s_bDamagePending = false;
+uint32_t s_bytesBeforeDamage = 0;
+int s_hostError = 0;  // the host refusing every change with this error; 0 for none
 std::deque<NANDCommandBlock*> s_reads;
 bool s_bHoldReads = false;
 bool s_bReading = false;
@@ -132,6 +137,23 @@ std::string parentOf(const std::string& absolute) {
 
 std::string nameOf(const std::string& absolute) { return absolute.substr(absolute.rfind('/') + 1); }
 
+// The console's result for a change the host refused with error: a full disk leaves no
+// room for data, a read-only or forbidden folder refuses access, anything else is the
+// memory failing. The console has no words for the host's reason, so it is reported here.
+int32_t hostFailure(int error, const std::string& hostPath) {
+  OSReport("NAND: the host refused a change to %s: %s\n", hostPath.c_str(), strerror(error));
+  if (error == ENOSPC || error == EDQUOT) return kNANDResultMaxBlocks;
+  if (error == EROFS || error == EACCES || error == EPERM) return kNANDResultAccess;
+  return kNANDResultCorrupt;
+}
+
+// Caller holds s_lock. Whether the host lets a change through; when not, errno says why.
+bool hostAllowsChange() {
+  if (s_hostError == 0) return true;
+  errno = s_hostError;
+  return false;
+}
+
 uint32_t blocksOf(uint64_t bytes) { return static_cast<uint32_t>((bytes + kNANDBlockSize - 1) / kNANDBlockSize); }
 
 SUsage usageBelow(const std::string& hostPath) {
@@ -186,9 +208,11 @@ int32_t createLocked(const char* path, bool bDirectory) {
   uint32_t shortfall = shortfallLocked(isBelowHome(absolute), 0, 1);
   if ((shortfall & (kNANDCheckSystemFiles | kNANDCheckHomeFiles)) != 0) return kNANDResultMaxFiles;
   std::string host = hostPathOf(absolute);
-  if (bDirectory) return mkdir(host.c_str(), 0755) == 0 ? kNANDResultOk : kNANDResultCorrupt;
-  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return kNANDResultCorrupt;
+  if (bDirectory) {
+    return hostAllowsChange() && mkdir(host.c_str(), 0755) == 0 ? kNANDResultOk : hostFailure(errno, host);
+  }
+  int fd = hostAllowsChange() ? open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644) : -1;
+  if (fd < 0) return hostFailure(errno, host);
   close(fd);
   return kNANDResultOk;
 }
@@ -309,9 +333,9 @@ int32_t NANDDelete(const char* path) {
   if (type == kNANDTypeDirectory) {
     std::error_code error;
     if (!fs::is_empty(host, error)) return kNANDResultNotEmpty;
-    return rmdir(host.c_str()) == 0 ? kNANDResultOk : kNANDResultCorrupt;
+    return hostAllowsChange() && rmdir(host.c_str()) == 0 ? kNANDResultOk : hostFailure(errno, host);
   }
-  return unlink(host.c_str()) == 0 ? kNANDResultOk : kNANDResultCorrupt;
+  return hostAllowsChange() && unlink(host.c_str()) == 0 ? kNANDResultOk : hostFailure(errno, host);
 }
 
 int32_t NANDMove(const char* path, const char* destinationDir) {
@@ -327,7 +351,8 @@ int32_t NANDMove(const char* path, const char* destinationDir) {
   if (to.size() >= static_cast<size_t>(kNANDMaxPath)) return kNANDResultInvalid;
   if (to == from) return kNANDResultOk;
   if (typeOf(hostPathOf(to)) != 0) return kNANDResultExists;
-  return rename(hostPathOf(from).c_str(), hostPathOf(to).c_str()) == 0 ? kNANDResultOk : kNANDResultCorrupt;
+  if (hostAllowsChange() && rename(hostPathOf(from).c_str(), hostPathOf(to).c_str()) == 0) return kNANDResultOk;
+  return hostFailure(errno, hostPathOf(from));
 }
 
 int32_t NANDGetType(const char* path, uint8_t* type) {
@@ -433,12 +458,26 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     return kNANDResultMaxBlocks;
   uint32_t allowed = length;
   if (s_bCutAfterBytes && s_bytesBeforeCut < length) allowed = s_bytesBeforeCut;
-  int fd = open(file->hostPath.c_str(), O_WRONLY);
-  if (fd < 0) return kNANDResultCorrupt;
+  int fd = hostAllowsChange() ? open(file->hostPath.c_str(), O_WRONLY) : -1;
+  if (fd < 0) return hostFailure(errno, file->hostPath);
+  const char* source = static_cast<const char*>(buffer);
+  std::vector<char> damaged;
+  if (s_bDamagePending && s_bytesBeforeDamage < allowed) {
+    damaged.assign(source, source + allowed);
+    damaged[s_bytesBeforeDamage] ^= 1;
+    source = damaged.data();
+    s_bDamagePending = false;
+  } else if (s_bDamagePending) {
+    s_bytesBeforeDamage -= allowed;
+  }
   uint32_t total = 0;
+  int error = 0;
   while (total < allowed) {
-    ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + total, allowed - total, file->position + total);
-    if (n <= 0) break;
+    ssize_t n = pwrite(fd, source + total, allowed - total, file->position + total);
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
     total += static_cast<uint32_t>(n);
   }
   close(fd);
@@ -448,6 +487,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     if (allowed < length) s_bPowerCut = true;
   }
   if (s_bPowerCut) return kNANDResultFatalError;
+  if (error != 0) return hostFailure(error, file->hostPath);
   return total == length ? static_cast<int32_t>(total) : kNANDResultCorrupt;
 }
 
@@ -551,6 +591,17 @@ void NANDHostCutPowerAtOperation(int nth) {
   s_cutAt = nth > 0 ? s_operations + nth : 0;
 }
 
+void NANDHostDamageByteAfter(uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(s_lock);
+  s_bDamagePending = true;
+  s_bytesBeforeDamage = bytes;
+}
+
+void NANDHostRefuseChanges(int hostError) {
+  std::lock_guard<std::mutex> lock(s_lock);
+  s_hostError = hostError;
+}
+
 void NANDHostCutPowerAfterBytes(uint32_t bytes) {
   std::lock_guard<std::mutex> lock(s_lock);
   s_bCutAfterBytes = true;
@@ -568,6 +619,8 @@ void NANDHostRestorePower() {
   s_failAt = 0;
   s_cutAt = 0;
   s_bCutAfterBytes = false;
+  s_hostError = 0;
+  s_bDamagePending = false;
   closeEverythingLocked();
 }
 

@@ -22,10 +22,20 @@ void NANDHostResetCapacity();
 //           with kNANDResultFatalError until the power is restored
 //   bytes   the power is cut once n more bytes have been written: the write that crosses
 //           the mark stores its bytes up to it and fails
+//   damage  the byte written once n more bytes have been written is stored with its
+//           lowest bit inverted, and the write succeeds (a memory that stores other bits
+//           than it was given)
 void NANDHostFailOperation(int nth, int32_t result);
 void NANDHostCutPowerAtOperation(int nth);
 void NANDHostCutPowerAfterBytes(uint32_t bytes);
+void NANDHostDamageByteAfter(uint32_t bytes);
 bool NANDHostIsPowerCut();
+// The host folder refusing every change (create, write, move, delete) with the host error
+// given, as a read-only folder (EROFS) or a full disk (ENOSPC) does; 0 lifts it. Host
+// refusals, injected or real, come back as the console's results: no room for data
+// (kNANDResultMaxBlocks) for a full disk, kNANDResultAccess for a read-only or forbidden
+// folder, kNANDResultCorrupt for anything else.
+void NANDHostRefuseChanges(int hostError);
 // The console starting again: power on, every file closed, the current directory the
 // home one, waiting reads dropped without their callbacks, faults cleared.
 void NANDHostRestorePower();

@@ -4,8 +4,13 @@
 #include "tests/platform/storage/StorageFixture.h"
 #include "tools/SaveFileWriter.h"
 
+#include "core/MessageList.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -130,20 +135,90 @@ TEST_F(NANDStorageTest, CreatingAFileThatIsThereKeepsItsSave) {
   EXPECT_STREQ("First", reinterpret_cast<const char*>(m_flash.read("SAVE1").data()));
 }
 
+// Every file and folder of the memory with its bytes.
+std::map<std::string, SaveBytes> snapshot(const CTempFlash& flash) {
+  std::map<std::string, SaveBytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(flash.root())) {
+    std::string path = entry.path().string().substr(flash.root().size());
+    files[path] = entry.is_regular_file() ? flash.read(path) : SaveBytes();
+  }
+  return files;
+}
+
+// A save needs room for everything it writes at once: the new file beside the old one
+// until it takes its place, the banner when there is none. It is refused before anything
+// is written, and the player is asked for all the blocks it needs.
 TEST_F(NANDStorageTest, NoRoomIsReportedBeforeAnythingIsTouched) {
-  SaveBytes old = saveData(20000, 1);
+  struct SCase {
+    int oldLength;  // 0: no old save
+    bool bBanner;
+    int newLength;
+    uint32_t homeBlocks;
+    uint32_t homeFiles;
+    int code;
+    const char* blocks;  // the room the player is asked to make
+  } cases[] = {
+      // A second copy of 40000 bytes (3 blocks) beside the old one (2) does not fit in 4.
+      {20000, true, 40000, 4, 1000, kStorageErrorNoSpace, "1 block"},
+      // The new file (16 blocks) fits, but the banner (2) does not fit beside it once the
+      // old file (1) is gone: 17 blocks are needed, 3 of the data screen's.
+      {100, false, 259584, 17, 1000, kStorageErrorNoSpace, "3 blocks"},
+      // A first save and its banner: 18 blocks.
+      {0, false, 259584, 17, 1000, kStorageErrorNoSpace, "3 blocks"},
+      {0, true, 10, 1000, 4, kStorageErrorTooManyFiles, nullptr},
+  };
+  killMessage();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.oldLength << " " << c.bBanner << " " << c.newLength);
+    CTempFlash flash;
+    SaveBytes old = saveData(c.oldLength, 1);
+    if (c.oldLength > 0) {
+      ASSERT_EQ(0, save("SAVE1", old));
+    }
+    if (!c.bBanner) {
+      std::filesystem::remove(flash.hostPath("banner.bin"));
+    } else if (c.oldLength == 0) {
+      ASSERT_TRUE(nand.createBanner(false));
+    }
+    std::map<std::string, SaveBytes> before = snapshot(flash);
+    NANDHostSetCapacity(1000, 1000, c.homeBlocks, c.homeFiles);
+    EXPECT_EQ(c.code, save("SAVE1", saveData(c.newLength, 2)));
+    EXPECT_EQ(before, snapshot(flash));
+    if (c.blocks) {
+      SConsoleFileIcon icon;
+      std::string text = getStorageDeviceErrorMessageString(c.code, getStorageDeviceFileSize(0, c.newLength, icon));
+      EXPECT_NE(std::string::npos, text.find(std::string("Create ") + c.blocks + " of free space")) << text;
+    }
+    NANDHostResetCapacity();
+    SaveBytes read;
+    if (c.oldLength > 0) {
+      EXPECT_EQ(0, load("SAVE1", c.oldLength, read));
+      EXPECT_EQ(old, read);
+    }
+  }
+}
+
+// A read-only memory or a full disk under it is reported as what it is, never as a
+// damaged memory, and costs no save.
+TEST_F(NANDStorageTest, ARefusingHostIsNotADamagedMemory) {
+  SaveBytes old = saveData(3000, 1);
   ASSERT_EQ(0, save("SAVE1", old));
-  // Room for what is there now and little more.
-  NANDHostSetCapacity(1000, 1000, 6, 1000);
-  EXPECT_EQ(kStorageErrorNoSpace, save("SAVE1", saveData(40000, 2)));
-  EXPECT_EQ(kNANDResultMaxBlocks, nGetLastNANDErrorCode());
-  NANDHostSetCapacity(1000, 1000, 1000, 5);
-  EXPECT_EQ(kStorageErrorTooManyFiles, save("SAVE2", saveData(10, 2)));
-  EXPECT_FALSE(m_flash.exists("SAVE2"));
-  NANDHostResetCapacity();
-  SaveBytes read;
-  EXPECT_EQ(0, load("SAVE1", 20000, read));
-  EXPECT_EQ(old, read);
+  struct SCase {
+    int error;
+    int code;
+  } cases[] = {{EROFS, kStorageErrorUnknown}, {EACCES, kStorageErrorUnknown}, {ENOSPC, kStorageErrorNoSpace}};
+  for (const SCase& c : cases) {
+    for (const char* name : {"SAVE1", "SAVE2"}) {
+      SCOPED_TRACE(::testing::Message() << c.error << " " << name);
+      NANDHostRefuseChanges(c.error);
+      EXPECT_EQ(c.code, save(name, saveData(5000, 2)));
+      NANDHostRefuseChanges(0);
+      SaveBytes read;
+      EXPECT_EQ(0, load("SAVE1", 3000, read));
+      EXPECT_EQ(old, read);
+      EXPECT_FALSE(m_flash.exists("SAVE2"));
+    }
+  }
 }
 
 TEST_F(NANDStorageTest, ResultsMapToTheSaveGamesCodes) {

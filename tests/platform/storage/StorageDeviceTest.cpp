@@ -39,9 +39,12 @@ class StorageMessageTest : public ::testing::Test {
   void SetUp() override {
     resetGetFileInfoHooks();
     killMessage();
+    // A room check that passes: no refusal of an earlier test speaks in the texts.
+    ASSERT_TRUE(bCanCreateFileInBlocks(0, 0));
   }
   void TearDown() override { killMessage(); }
   CTempDisc m_disc;
+  CTempFlash m_flash;
 };
 
 TEST_F(StorageMessageTest, CodesShowTheirTextsWithoutThePrefix) {

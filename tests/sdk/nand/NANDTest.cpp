@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,6 +157,49 @@ TEST_F(NANDTest, InjectedFaultsFailOneCallOrCutThePowerUntilItIsRestored) {
   NANDHostRestorePower();
   EXPECT_EQ(std::vector<uint8_t>(40, 'w'), m_flash.read("a.bin"));
   EXPECT_EQ(kNANDResultInvalid, NANDClose(&file));  // the restart closed it
+
+  // A damaged byte: the write succeeds and stores one bit wrong, once.
+  ASSERT_EQ(kNANDResultOk, NANDOpen("a.bin", &file, kNANDAccessReadWrite));
+  NANDHostDamageByteAfter(40);
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(32, NANDWrite(&file, buffer.bytes, 32));
+  EXPECT_EQ(kNANDResultOk, NANDClose(&file));
+  std::vector<uint8_t> expected(96, 'w');
+  expected[40] ^= 1;
+  EXPECT_EQ(expected, m_flash.read("a.bin"));
+}
+
+// A read-only folder or a full disk on the host is the console's refusal or lack of room,
+// never a damaged memory; reads go on, and nothing changes until the host lets it.
+TEST_F(NANDTest, ChangesTheHostRefusesComeBackAsTheConsolesResults) {
+  makeFile("a.bin", "0123456789");
+  ASSERT_EQ(kNANDResultOk, NANDCreateDir("d", 0x34, 0));
+  struct SCase {
+    int error;
+    int32_t result;
+  } cases[] = {{EROFS, kNANDResultAccess},
+               {EACCES, kNANDResultAccess},
+               {ENOSPC, kNANDResultMaxBlocks},
+               {EDQUOT, kNANDResultMaxBlocks},
+               {EIO, kNANDResultCorrupt}};
+  SBuffer buffer = {};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    NANDFileInfo file;
+    ASSERT_EQ(kNANDResultOk, NANDOpen("a.bin", &file, kNANDAccessReadWrite));
+    NANDHostRefuseChanges(c.error);
+    EXPECT_EQ(c.result, NANDCreate("b.bin", 0x34, 0));
+    EXPECT_EQ(c.result, NANDCreateDir("e", 0x34, 0));
+    EXPECT_EQ(c.result, NANDWrite(&file, buffer.bytes, 32));
+    EXPECT_EQ(c.result, NANDMove("a.bin", "d"));
+    EXPECT_EQ(c.result, NANDDelete("a.bin"));
+    EXPECT_EQ(10, NANDRead(&file, buffer.bytes, 32));
+    NANDHostRefuseChanges(0);
+    EXPECT_EQ(kNANDResultOk, NANDClose(&file));
+  }
+  EXPECT_EQ((std::vector<std::string>{"a.bin", "d"}), list("."));
+  EXPECT_EQ(std::vector<uint8_t>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}), m_flash.read("a.bin"));
 }
 
 std::atomic<int32_t> s_readResult{0};
