@@ -430,9 +430,18 @@ int32_t NANDClose(NANDFileInfo* info) {
   if (result != kNANDResultOk) return result;
   SOpenFile* file = openFileLocked(info);
   if (file == nullptr) return kNANDResultInvalid;
+  // The console's close commits what was written to the flash; on the host that is a
+  // flush to the disc, so a file the save code moves into place after closing it holds its
+  // bytes even if the host machine goes down.
+  int32_t committed = kNANDResultOk;
+  if ((file->access & kNANDAccessWrite) != 0) {
+    int fd = open(file->hostPath.c_str(), O_WRONLY);
+    if (fd < 0 || fdatasync(fd) != 0) committed = hostFailure(errno, file->hostPath);
+    if (fd >= 0) close(fd);
+  }
   *file = SOpenFile{false, std::string(), 0, 0};
   info->fileDescriptor = -1;
-  return kNANDResultOk;
+  return committed;
 }
 
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
