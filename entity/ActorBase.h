@@ -28,11 +28,20 @@ class CActorBase : public CEntity {
   const CEulerAngles& getOrientation() const { return m_oOrientation; }
   void setOrientation(const CEulerAngles& orientation) { m_oOrientation = orientation; }
 
+  // Sort reference point and bias for transparent rendering, and whether the actor's
+  // display-list nodes allow rim lighting.
+  int getSortType() const { return m_nSortType; }
+  float getSortBias() const { return m_fSortBias; }
+  bool getAllowRimLighting() const { return m_bAllowRimLighting; }
+
   // Receives the label of a marker of a sound the actor played; nothing by default.
   virtual void soundMarkerCallback(const char* label) {}
 
  protected:
   char m_name[kNameSize];
+  int m_nSortType = 0;
+  float m_fSortBias = 0.0f;
+  bool m_bAllowRimLighting = false;
 
  private:
   CVector m_vecWorldPosition;
