@@ -88,13 +88,13 @@ struct SClipPlane {
 
 class CMini3D {
  public:
-  static const int kMaxLights = 5;
-  static const int kViewStackSize = 10;
-  static const int kMaxInstanceLevel = 4;
-  static const int kMaxBones = 200;
-  static const int kTempVertexBufferSize = 0x20000;
-  static const int kMaxTextureStages = 40;
-  static const int kMaxCachedTextures = 64;
+  static constexpr int kMaxLights = 5;
+  static constexpr int kViewStackSize = 10;
+  static constexpr int kMaxInstanceLevel = 4;
+  static constexpr int kMaxBones = 200;
+  static constexpr int kTempVertexBufferSize = 0x20000;
+  static constexpr int kMaxTextureStages = 40;
+  static constexpr int kMaxCachedTextures = 64;
 
   // Bits of matricesValid.
   enum : int {
