@@ -1221,3 +1221,24 @@ void CMini3D::acquireThreadOwnership() { currentOwnerThread = getCurrentThread()
 void CMini3D::releaseThreadOwnership() { currentOwnerThread = nullptr; }
 
 bool CMini3D::isOkToRender() { return getCurrentThread() == currentOwnerThread; }
+
+// The camera guard ---------------------------------------------------------------------------
+
+CSaveMini3DCamera::CSaveMini3DCamera()
+    : m_vPosition(CMini3D::vx, CMini3D::vy, CMini3D::vz),
+      m_nProjectionMode(CMini3D::projectionMode),
+      m_fZoomX(CMini3D::zoomX),
+      m_fZoomY(CMini3D::zoomY),
+      m_fNearClip(CMini3D::nearClip),
+      m_fFarClip(CMini3D::farClip) {
+  CMini3D::getViewOrientation(&m_oOrientation);
+}
+
+CSaveMini3DCamera::~CSaveMini3DCamera() {
+  CMini3D::setViewPosition(m_vPosition);
+  CMini3D::projectionMode = m_nProjectionMode;
+  CMini3D::setZoomValues(m_fZoomX, m_fZoomY);
+  CMini3D::nearClip = m_fNearClip;
+  CMini3D::farClip = m_fFarClip;
+  CMini3D::setViewOrientation(m_oOrientation);
+}

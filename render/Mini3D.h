@@ -432,6 +432,24 @@ class CMini3D {
   static void packConstantColor();
 };
 
+// Keeps the camera for a scope: the view position and orientation, the projection mode,
+// the zooms and the near and far planes (not the window). Leaving the scope puts them
+// back and rebuilds the current level, the side planes and the back end's projection.
+class CSaveMini3DCamera {
+ public:
+  CSaveMini3DCamera();
+  ~CSaveMini3DCamera();
+  CSaveMini3DCamera(const CSaveMini3DCamera&) = delete;
+  CSaveMini3DCamera& operator=(const CSaveMini3DCamera&) = delete;
+
+ private:
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
+  int m_nProjectionMode;
+  float m_fZoomX, m_fZoomY;
+  float m_fNearClip, m_fFarClip;
+};
+
 // The platform font of the bitmap fonts: this platform has none.
 class COSFont {
  public:

@@ -70,6 +70,43 @@ TEST_F(CBackEndTableTest, TheDeviceSkipsEmptySlotsAndAStoppedBackEnd) {
   CMini3D::setARGB(0xFFFFFFFF);
 }
 
+// The setters that the back end hands on at once reach the recording processor on every
+// set; a repeated fill mode is not handed on at all.
+TEST_F(CBackEndTableTest, TheProcessorReceivesTheSettersThatTheBackEndSendsAtOnce) {
+  const struct {
+    const char* szName;
+    void (*pfnSet)();
+    EGXCall eCall;
+    uint32_t nArg0;
+  } cases[] = {
+      {"cull none", [] { CMini3D::setCullMode(2); }, kGXCallSetCullMode, GX_CULL_NONE},
+      {"cull back", [] { CMini3D::setCullMode(0); }, kGXCallSetCullMode, GX_CULL_BACK},
+      {"alpha test", [] { CMini3D::setAlphaRef(40); }, kGXCallSetAlphaCompare, GX_GREATER},
+      {"alpha function", [] { CMini3D::setAlphaCompareFunc(static_cast<EAlphaCmpFunc>(4)); },
+       kGXCallSetAlphaCompare, GX_EQUAL},
+      {"clipping on", [] { CMini3D::enableClipping(); }, kGXCallSetClipMode, GX_CLIP_ENABLE},
+      {"clipping off", [] { CMini3D::disableClipping(); }, kGXCallSetClipMode, GX_CLIP_DISABLE},
+      {"window", [] { CMini3D::setWindow(0, 0, 320, 240); }, kGXCallSetViewport, 0},
+  };
+  for (const auto& c : cases) {
+    for (int nTimes = 1; nTimes <= 2; ++nTimes) {
+      GXHostResetRecords();
+      for (int i = 0; i < nTimes; ++i) c.pfnSet();
+      EXPECT_EQ(count(c.eCall), nTimes) << c.szName;
+      ASSERT_GT(calls().size(), 0u) << c.szName;
+      for (const SGXCallRecord& r : calls()) {
+        if (r.eCall == c.eCall) {
+          EXPECT_EQ(r.anArgs[0], c.nArg0) << c.szName;
+        }
+      }
+    }
+  }
+  CMini3D::setAlphaCompareFunc(eAlphaCmpDefault);
+  CMini3D::setAlphaRef(0);
+  CMini3D::setCullMode(0);
+  CMini3D::setWindow(0, 0, static_cast<float>(PIXX), static_cast<float>(PIXY));
+}
+
 int s_nToggleCallbacks = 0;
 void countToggle() { ++s_nToggleCallbacks; }
 

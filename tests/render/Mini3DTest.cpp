@@ -396,6 +396,31 @@ TEST_F(CMini3DTest, ThePushesAndTheRestoreBeyondTheStackAreFatal) {
   EXPECT_EQ(CMini3D::iptr, 4) << "four nested pushes are allowed";
 }
 
+TEST_F(CMini3DTest, TheCameraGuardPutsTheCameraBack) {
+  CMini3D::setViewPosition(CVector(1, 2, 3));
+  CMini3D::setZoomValues(2, 3);
+  CMini3D::setViewOrientation(CEulerAngles(0.1f, 0.2f, 0.3f));
+  CMini3D::setOrigin(CVector(0, 0, 0));
+  const SViewStack before = CMini3D::viewStack[0];
+  {
+    CSaveMini3DCamera guard;
+    CMini3D::setViewPosition(CVector(9, 9, 9));
+    CMini3D::setZoom(1, eZoomFit);
+    CMini3D::setNearFarClippingPlane(5, 50);
+    CMini3D::projectionMode = 1;
+    CMini3D::setViewOrientation(CEulerAngles(1, 1, 1));
+    calls().clear();
+  }
+  EXPECT_EQ(CMini3D::vx, 1.0f);
+  EXPECT_EQ(CMini3D::zoomY, 3.0f);
+  EXPECT_EQ(CMini3D::invAspect2, 1.0f / 3.0f);
+  EXPECT_EQ(CMini3D::nearClip, 1.0f);
+  EXPECT_EQ(CMini3D::projectionMode, 0);
+  ASSERT_EQ(countOf("setProjection"), 1) << "the back end's projection rebuilt";
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(CMini3D::viewStack[0].m_oViewMatrix.m[i][j], before.m_oViewMatrix.m[i][j]);
+}
+
 TEST_F(CMini3DTest, CubeMapFacesAndLightProjection) {
   CMatrix m;
   CMini3D::getOrientationForCubeMapFace(2, &m);
