@@ -125,8 +125,8 @@ void setClipPlane(SClipPlane& plane, float x, float y, float z) {
   plane.d = 0.0f;
 }
 
-// The near code of a point query: at or before the near plane in perspective (strictly
-// before it for returnCode), before it in orthographic projection.
+// The side bits of a point query: camera x and y against the limit, |z| in perspective and
+// 1 in orthographic projection.
 uint32_t sideCode(const CVector& c, float limit) {
   uint32_t code = 0;
   if (c.x > limit) code |= kClipRight;
