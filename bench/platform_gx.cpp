@@ -28,7 +28,9 @@ void bringUp() {
   s_bUp = true;
   OSHostUseManualClock(0);
   GXHostSetErrorHook(ignoreError);
+  CMini3D::init();
   loadDLL();
+  APImode = 1;
   APIDLLinit();
 }
 
@@ -53,7 +55,7 @@ void BM_RenderStatesSame(benchmark::State& state) {
   bringUp();
   CTexture base = makeTexture(0, 64);
   desiredTexture[0] = &base;
-  CMini3D::lightDirection[0] = CVector(0, -1, 0);
+  CMini3D::iLightDir[0] = CVector(0, -1, 0);
   int64_t i = 0;
   for (auto _ : state) {
     setRenderStates(0xC0, kWiiVertexLit, nullptr);
@@ -67,7 +69,7 @@ BENCHMARK(BM_RenderStatesSame);
 void BM_RenderStatesVaried(benchmark::State& state) {
   bringUp();
   CTexture textures[2] = {makeTexture(0, 64), makeTexture(1, 32)};
-  CMini3D::lightDirection[0] = CVector(0, -1, 0);
+  CMini3D::iLightDir[0] = CVector(0, -1, 0);
   int64_t i = 0;
   for (auto _ : state) {
     int n = static_cast<int>(i & 1);

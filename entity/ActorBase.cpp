@@ -68,7 +68,7 @@ void copyError(const String& text, char* buffer, int size) {
 
 // The user block of a basic callback node: the actor, then the pointer handed to it.
 void actorBaseBasicDisplayListCallback(SDisplayListCallbackInfo* info) {
-  void** block = static_cast<void**>(info->m_poNode->m_pUserData);
+  void** block = static_cast<void**>(info->poNode->m_pUserData);
   static_cast<CActorBase*>(block[0])->basicDisplayListCallback(info, block[1]);
 }
 

@@ -83,6 +83,8 @@ bool CGameBase::initLowLevelSystems() {
   initScratchMemory();
   String::initFastHeap();
   initInt();
+  // The device's buffers and owner only: the game starts the back end itself
+  // (CMini3D::setAcceleration) once the low-level systems are up.
   return CMini3D::init();
 }
 

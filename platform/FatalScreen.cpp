@@ -125,7 +125,7 @@ int messageLanguage() {
 
 // The disc screens draw and present only once the render device has its back end; before
 // that they still wait for the drive and poll the buttons.
-bool canDraw() { return gBackEndActive; }
+bool canDraw() { return APImode != 0; }
 
 void drawMessages(const CMessage* messages, int count) {
   const float lineHeight = gROMFont->getLineHeight();

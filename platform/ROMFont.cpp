@@ -86,7 +86,7 @@ textureStruct& buttons() {
 CROMFont myROMFont;
 
 // Draws only while the render device has its back end: the font may measure before.
-bool canDraw() { return gBackEndActive; }
+bool canDraw() { return APImode != 0; }
 
 }  // namespace
 

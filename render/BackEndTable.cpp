@@ -1,5 +1,6 @@
 #include "render/BackEndTable.h"
 
+#include "core/String.h"
 #include "platform/gx/GXDevice.h"
 #include "platform/gx/GXEntries.h"
 #include "platform/gx/GXPrimitives.h"
@@ -13,7 +14,7 @@
 static_assert(sizeof(SBackEndEntries) == kBackEndEntryCount * sizeof(void (*)()), "one pointer per entry");
 
 SBackEndEntries gBackEnd = {};
-bool gBackEndActive = false;
+int APImode = 0;
 
 void loadDLL() {
   SBackEndEntries& t = gBackEnd;
@@ -78,13 +79,9 @@ void loadDLL() {
   t.pAPIDLLdrawSpriteFloat = APIDLLdrawSpriteFloat;
   t.pAPIDLLsetClut = APIDLLsetClut;
   t.pAPIDLLsetMemoryTextureInPlace = APIDLLsetMemoryTextureInPlace;
-  gBackEndActive = true;
 }
 
-void unloadDLL() {
-  gBackEndActive = false;
-  gBackEnd = SBackEndEntries();
-}
+void unloadDLL() { gBackEnd = SBackEndEntries(); }
 
 int countBackEndEntries() {
   uintptr_t words[kBackEndEntryCount];
@@ -94,3 +91,28 @@ int countBackEndEntries() {
   for (uintptr_t word : words) count += word != 0 ? 1 : 0;
   return count;
 }
+
+bool initAccelerator(void* window, String& error) {
+  // The console has one screen, so there is no window to remember.
+  (void)window;
+  loadDLL();
+  if (callBackEndAlways(gBackEnd.pAPIDLLinit) == 0) {
+    error = "The graphics back end did not start";
+    return false;
+  }
+  // The card answers with any non-zero value on success (this back end's is -1) and leaves
+  // its message in the buffer either way.
+  char szMessage[256] = "";
+  if (callBackEndAlways(gBackEnd.pAPIDLLinitCard, PIXX, PIXY, szMessage) == 0) {
+    error = szMessage[0] != 0 ? szMessage : "The video card did not start";
+    return false;
+  }
+  return true;
+}
+
+void killAccelerator() {
+  callBackEndAlways(gBackEnd.pAPIDLLkill);
+  unloadDLL();
+}
+
+void initTextureHeap() {}

@@ -1,13 +1,16 @@
 // The render device's table of back-end entries. The device never calls the graphics back
 // end by name: it keeps one pointer per back-end operation and calls through it only when
-// the pointer is set and the back end is active (callBackEnd). loadDLL fills the table.
+// the pointer is set (callBackEndAlways), and for most operations only while the back end
+// runs as well (callBackEnd, APImode). loadDLL fills the table; initAccelerator loads it
+// and starts the back end, killAccelerator stops the back end and empties the table.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
 class CVertexDesc;
-class CView;
+class String;
+struct SViewStack;
 struct SAPITexture;
 struct SAPITextureFormat;
 struct SD3DLVertex;
@@ -39,7 +42,7 @@ struct SBackEndEntries {
   int (*pAPIDLLsetConstantColor)(float a, float r, float g, float b);
   int (*pAPIDLLsetAmbientLightColor)(float r, float g, float b);
   int (*pAPIDLLsetLightColor)(int light, float r, float g, float b);
-  int (*pAPIDLLsetTransform)(const CView* view);
+  int (*pAPIDLLsetTransform)(const SViewStack* level);
   int (*pAPIDLLsetTextureTransform)(const float* matrix, int slot);
   int (*pAPIDLLpolyListV)(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                           int flags);
@@ -84,9 +87,10 @@ struct SBackEndEntries {
   void (*pAPIDLLsetClut)(int colourCount, int ignored, const uint32_t* colours);
   void (*pAPIDLLsetMemoryTextureInPlace)(int ignored, void* data, int width, int height);
 
-  // Operations the back end does not perform. Their argument lists are not known here, so
-  // their slots stay empty and the device skips them; skipping an operation that would do
-  // nothing changes nothing.
+  // Operations the back end does not perform. Where the device calls one, the slot has its
+  // argument list and stays empty; the others' argument lists are not known here. The
+  // device skips empty slots, and skipping an operation that would do nothing changes
+  // nothing.
   PFNAPIDLLUnknown pAPIDLLlockFrame;
   PFNAPIDLLUnknown pAPIDLLunlockFrame;
   PFNAPIDLLUnknown pAPIDLLcreateDynamicMeshBasis;
@@ -97,7 +101,7 @@ struct SBackEndEntries {
   PFNAPIDLLUnknown pAPIDLLdotListD3DL;
   PFNAPIDLLUnknown pAPIDLLdotListD3DTL;
   PFNAPIDLLUnknown pAPIDLLlineListD3DTL;
-  PFNAPIDLLUnknown pAPIDLLsetFillMode;
+  void (*pAPIDLLsetFillMode)(int mode);
   PFNAPIDLLUnknown pAPIDLLdrawPixels;
   PFNAPIDLLUnknown pAPIDLLbeginCubeMapRender;
   PFNAPIDLLUnknown pAPIDLLendCubeMapRender;
@@ -134,31 +138,49 @@ struct SBackEndEntries {
   PFNAPIDLLUnknown pAPIDLLbeginUpdateDynamicTexture;
   PFNAPIDLLUnknown pAPIDLLendUpdateDynamicTexture;
   PFNAPIDLLUnknown pAPIDLLsetDepthBias;
-  PFNAPIDLLUnknown pAPIDLLsetShaderGPRAllocation;
+  void (*pAPIDLLsetShaderGPRAllocation)(int registers);
   PFNAPIDLLUnknown pAPIDLLsetShaderConstant;
   PFNAPIDLLUnknown pAPIDLLsetTextureFilterMode;
-  PFNAPIDLLUnknown pAPIDLLsetCustomClipPlaneEnable;
-  PFNAPIDLLUnknown pAPIDLLsetCustomClipPlane;
+  void (*pAPIDLLsetCustomClipPlaneEnable)(int plane, bool enable);
+  void (*pAPIDLLsetCustomClipPlane)(int plane, const float* normal, float distance);
 };
 
 const int kBackEndEntryCount = 110;
 
 // The device's table, all empty until loadDLL.
 extern SBackEndEntries gBackEnd;
-// True from loadDLL until unloadDLL: the device may call through the table.
-extern bool gBackEndActive;
+// 1 while the back end runs (from a successful CMini3D::setAcceleration until
+// restoreVideoMode), else 0.
+extern int APImode;
 
-// Fills the table with the graphics back end's entries and marks the back end usable.
+// Fills the table with the graphics back end's entries; the back end is not started.
 void loadDLL();
-// Empties the table and marks the back end unusable.
+// Empties the table.
 void unloadDLL();
 // How many of the table's pointers are set.
 int countBackEndEntries();
 
-// Calls the entry when it is set and the back end is active; otherwise nothing happens and
-// the result is the result type's zero.
+// Loads the table and starts the back end and its video card (the window: null for the
+// last one given). False with the back end's message in error when a step fails; the
+// table is then left loaded.
+bool initAccelerator(void* window, String& error);
+// Stops the back end and empties the table.
+void killAccelerator();
+// The texture system's heap, once the back end runs. This texture system keeps its
+// images in the general heaps, so there is nothing further to set up.
+void initTextureHeap();
+
+// Calls the entry when it is set, whether the back end runs or not ("always" operations);
+// otherwise nothing happens and the result is the result type's zero.
+template <typename R, typename... P, typename... A>
+R callBackEndAlways(R (*entry)(P...), A&&... args) {
+  if (entry == nullptr) return R();
+  return entry(std::forward<A>(args)...);
+}
+
+// Calls the entry when it is set and the back end runs (APImode).
 template <typename R, typename... P, typename... A>
 R callBackEnd(R (*entry)(P...), A&&... args) {
-  if (entry == nullptr || !gBackEndActive) return R();
-  return entry(std::forward<A>(args)...);
+  if (APImode == 0) return R();
+  return callBackEndAlways(entry, std::forward<A>(args)...);
 }

@@ -59,3 +59,7 @@ extern const CVertexDesc kSD3DLVertexDesc;
 extern const CVertexDesc kSD3DTLVertexDesc;
 extern const CVertexDesc kSVertexBasisDesc;
 extern const CVertexDesc kSParticleVertexDesc;
+
+// Builds the descriptions of the device's vertex kinds. They are constant tables here,
+// complete before the program runs, so there is nothing further to build.
+void initVertexDescs();

@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
+#include "core/String.h"
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
 #include "platform/HomeButton.h"
@@ -31,6 +32,11 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);
   if (!initLowLevelSystems()) return false;
+  FastString szError;
+  if (!CMini3D::setAcceleration(szError)) {
+    OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
+    return false;
+  }
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
@@ -63,6 +69,7 @@ void CGame::run() {
 
 void CGame::kill() {
   if (gSoundBase->isInitialized()) gSoundBase->kill();
+  CMini3D::restoreVideoMode();
   killLowLevelSystems();
 }
 

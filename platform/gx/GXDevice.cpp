@@ -11,7 +11,7 @@
 #include "platform/gx/SkinnedVertexCache.h"
 #include "platform/gx/Texture.h"
 #include "render/Mini3D.h"
-#include "render/View.h"
+#include "render/ViewStack.h"
 #include "sdk/os/OSInterrupt.h"
 #include "sdk/sc/SC.h"
 #include "sdk/vi/VI.h"
@@ -434,9 +434,9 @@ void APIDLLsetProjection(int kind, float xScale, float yScale, float nearZ, floa
   loadDesiredProjection();
 }
 
-int APIDLLsetTransform(const CView* view) {
-  if (view == nullptr) return 1;
-  const float(*w)[4] = view->m_oWorldToView.m;
+int APIDLLsetTransform(const SViewStack* level) {
+  if (level == nullptr) return 1;
+  const float(*w)[4] = level->m_oUnscaledViewMatrix.m;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 4; ++i) posMatrix[0][j][i] = w[i][j];
   }

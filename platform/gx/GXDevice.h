@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
-class CView;
+struct SViewStack;
 
 // The logical screen the game draws in, in pixels (640 by 480 once the device is up).
 extern int PIXX, PIXY;
+// The size of the external frame buffer (the picture the video interface shows).
+extern int EFBX, EFBY;
 
 // Start-up: the same as APIDLLinit.
 void setupScreen();
@@ -42,8 +44,9 @@ void APIDLLsetViewport(int x, int y, int width, int height);
 void APIDLLsetProjection(int kind, float xScale, float yScale, float nearZ, float farZ);
 // Loads the projection of the last APIDLLsetProjection again (after screen-space draws).
 void loadDesiredProjection();
-// The view's world-to-view transform becomes position matrix 0. Returns 1.
-int APIDLLsetTransform(const CView* view);
+// The instance level's object-to-camera transform (without the zoom, which the projection
+// applies) becomes position matrix 0. Returns 1.
+int APIDLLsetTransform(const SViewStack* level);
 
 void setQuickClear(bool quickClear);
 bool getQuickClear();

@@ -124,7 +124,7 @@ int APIDLLpolyList(const CVertexDesc* desc, const void* vertices, int vertexCoun
   OSUnlockMutex(&renderMutex);
   endKind(desc);
   // The device had counted the vertex array; what was drawn is the expanded list.
-  CMini3D::stats[1] += count - vertexCount;
+  CMini3D::stats.m_nVertices += count - vertexCount;
   return 1;
 }
 
@@ -259,8 +259,8 @@ void renderQuad(float x0, float y0, float x1, float y1, float z, float s0, float
   loadDesiredProjection();
   // TEV stage 0, the generators and map 0 are no longer what setRenderStates sent.
   forgetTevProgram();
-  CMini3D::stats[0] += 2;
-  CMini3D::stats[1] += 4;
+  CMini3D::stats.m_nPolygons += 2;
+  CMini3D::stats.m_nVertices += 4;
   OSUnlockMutex(&renderMutex);
 }
 

@@ -257,7 +257,7 @@ int APIDLLpolyListGCBoneVertex(void* packet, int vertexCount, const uint16_t*, i
 
 void CRenderPacket::renderPacketList(CRenderPacket** list, int count) {
   if (CMini3D::newMatrixFlag) CMini3D::loadMatrix();
-  CMini3D::stats[2] += count;
+  CMini3D::stats.m_nDrawCalls += count;
   SGCPacketHeader last;
   bool haveLast = false;
   for (int i = 0; i < count; ++i) {
@@ -268,16 +268,16 @@ void CRenderPacket::renderPacketList(CRenderPacket** list, int count) {
     if (!header.read(packet->m_poData, packet->m_nDataLength)) continue;
     int flags = CMini3D::polyFlag | (CMini3D::blendFlag ? kRenderBlend : 0) | (CMini3D::fogFlag ? kRenderFog : 0);
     if (packet->m_nType == kRenderPacketSkinned) {
-      CMini3D::stats[0] += packet->m_nFaceCount;
-      CMini3D::stats[1] += 3 * packet->m_nFaceCount;
+      CMini3D::stats.m_nPolygons += packet->m_nFaceCount;
+      CMini3D::stats.m_nVertices += 3 * packet->m_nFaceCount;
       drawSkinnedPacket(header, packet->m_nVertexCount, packet->m_nFaceCount, flags);
       // A skinned packet sent descriptors and arrays of its own: the next static packet
       // sets its states again even when its header equals the last static one.
       haveLast = false;
       continue;
     }
-    CMini3D::stats[0] += packet->m_nFaceCount;
-    CMini3D::stats[1] += header.displayListVertexCount();
+    CMini3D::stats.m_nPolygons += packet->m_nFaceCount;
+    CMini3D::stats.m_nVertices += header.displayListVertexCount();
     if (!haveLast || !header.sameFormat(last)) {
       setRenderStates(flags, kWiiVertexRenderPacket, &header);
       last = header;

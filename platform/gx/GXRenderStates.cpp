@@ -144,7 +144,7 @@ void selectStages(SStageSelection& sel) {
     used[35] = true;
     loadGoboMatrix();
     if (stageHasTexture(8)) {
-      const CXForm& projection = CMini3D::getObjectToLightMatrixWithProjection();
+      const CXForm& projection = *CMini3D::getObjectToLightMatrixWithProjection();
       for (int i = 0; i < 4; ++i) falloffTexMat2x4[0][i] = projection.m[i][2];
       falloffTexMat2x4[1][0] = falloffTexMat2x4[1][1] = falloffTexMat2x4[1][2] = 0.0f;
       falloffTexMat2x4[1][3] = 0.5f;

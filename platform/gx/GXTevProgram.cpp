@@ -4,7 +4,7 @@
 #include "platform/gx/GXRenderStates.h"
 #include "platform/gx/Texture.h"
 #include "render/Mini3D.h"
-#include "render/View.h"
+#include "render/ViewStack.h"
 
 #include <cmath>
 #include <cstring>
@@ -503,7 +503,7 @@ void loadOmniLight(int mode) {
   GXInitLightColor(&light, GXColor{colourByte(omniLightColorR), colourByte(omniLightColorG),
                                    colourByte(omniLightColorB), 255});
   float position[3];
-  transformPoint(posMatrix[0], CMini3D::getOmniPosObjectSpace(), position);
+  transformPoint(posMatrix[0], *CMini3D::getOmniPosObjectSpace(), position);
   GXInitLightPos(&light, position[0], position[1], position[2]);
   GXInitLightDir(&light, 0.0f, -1.0f, 0.0f);
   GXInitLightSpot(&light, 0.0f, GX_SP_OFF);
@@ -671,7 +671,7 @@ void resetTevProgramState() {
 }
 
 int loadGoboMatrix() {
-  const CXForm& m = CMini3D::getObjectToLightMatrixWithProjection();
+  const CXForm& m = *CMini3D::getObjectToLightMatrixWithProjection();
   const int columns[3] = {0, 1, 3};
   for (int r = 0; r < 3; ++r) {
     for (int i = 0; i < 4; ++i) texMat3x4[r][i] = m.m[i][columns[r]];
@@ -683,7 +683,7 @@ int loadGoboMatrix() {
 int loadPlanarReflectionMatrix() {
   float v[4][4];
   static const float s_identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  memcpy(v, CMini3D::vptr != nullptr ? CMini3D::vptr->m_oWorldToView.m : s_identity, sizeof v);
+  memcpy(v, CMini3D::vptr != nullptr ? CMini3D::vptr->m_oUnscaledViewMatrix.m : s_identity, sizeof v);
   for (int r = 0; r < 4; ++r) {
     if (!gUsePlanarReflectionUVMapping) v[r][0] = -v[r][0];
     v[r][1] = -v[r][1];

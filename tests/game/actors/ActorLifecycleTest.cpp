@@ -410,10 +410,12 @@ TEST_F(ActorLifecycle, BasicCallbackNodesHandOverTheCallersData) {
     SCOPED_TRACE(c.size);
     CDisplayListNode* node = actor->addBasicCallbackToDisplayList(list, 1, c.size, data, c.bTrivialReject);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(list.getInstanceDepth(), 0);
-    EXPECT_EQ(node->m_vecCenter, CVector(10, 4, 0));
-    SDisplayListCallbackInfo info = {node, &list};
-    node->m_pCallback(&info);
+    EXPECT_EQ(list.m_nInstanceDepth, 0);
+    EXPECT_EQ(node->m_vCentre, CVector(10, 4, 0));
+    SDisplayListCallbackInfo info{};
+    info.poNode = node;
+    info.poDisplayList = &list;
+    node->m_pfnCallback(&info);
     if (c.size == 0) {
       EXPECT_EQ(actor->m_pCallbackData, data);
     } else {

@@ -37,17 +37,17 @@ class CGameRunTest : public ::testing::Test {
 
 TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   OSHostSetOption("frames", "5");
-  const uint32_t nFrames = CMini3D::frameCount;
+  const int nFrames = gFrameNumber;
   const int nReads = PADHostReads();
 
   std::string output = runGame();
 
-  EXPECT_EQ(CMini3D::frameCount, nFrames + 5);
+  EXPECT_EQ(gFrameNumber, nFrames + 5);
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
   EXPECT_NE(gQuitFlag, 0);
-  EXPECT_FALSE(gBackEndActive) << "shut-down empties the device's table";
+  EXPECT_EQ(APImode, 0) << "shut-down stops the back end";
   EXPECT_EQ(countBackEndEntries(), 0);
   EXPECT_EQ(wpadHeapPtr, nullptr) << "the controllers are shut down";
 }
@@ -61,19 +61,19 @@ TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
   OSHostSetOption("frames", "50");
   s_nCallbacks = 0;
   CMini3D::toggleCallback = quitOnThirdFrame;
-  const uint32_t nFrames = CMini3D::frameCount;
+  const int nFrames = gFrameNumber;
 
   std::string output = runGame();
 
-  EXPECT_EQ(CMini3D::frameCount, nFrames + 3) << "the frame that was ending is still presented";
+  EXPECT_EQ(gFrameNumber, nFrames + 3) << "the frame that was ending is still presented";
   EXPECT_NE(output.find("Presented 3 frames"), std::string::npos) << output;
 }
 
 TEST_F(CGameRunTest, NoFramesAskedForPresentsNone) {
   OSHostSetOption("frames", "0");
-  const uint32_t nFrames = CMini3D::frameCount;
+  const int nFrames = gFrameNumber;
   std::string output = runGame();
-  EXPECT_EQ(CMini3D::frameCount, nFrames);
+  EXPECT_EQ(gFrameNumber, nFrames);
   EXPECT_NE(output.find("Presented 0 frames, 0 controller polls"), std::string::npos) << output;
 }
 

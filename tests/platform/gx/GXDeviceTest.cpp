@@ -1,7 +1,7 @@
 #include "GXTestSupport.h"
 
 #include "platform/gx/SkinnedVertexCache.h"
-#include "render/View.h"
+#include "render/ViewStack.h"
 
 #include <cstdio>
 #include <string>
@@ -281,9 +281,9 @@ TEST(CGXDeviceDeathTest, PresentingWithoutACpuFifoIsFatal) {
 namespace {
 
 TEST_F(CGXDeviceTest, TheViewBecomesPositionMatrixZeroWithItsDepthAxisTurned) {
-  CView view;
+  SViewStack view;
   const float w[4][4] = {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {5, 6, 7, 1}};
-  memcpy(view.m_oWorldToView.m, w, sizeof w);
+  memcpy(view.m_oUnscaledViewMatrix.m, w, sizeof w);
   directionalLightsChanged = 0;
   EXPECT_EQ(APIDLLsetTransform(&view), 1);
   for (int j = 0; j < 3; ++j) {
@@ -295,8 +295,8 @@ TEST_F(CGXDeviceTest, TheViewBecomesPositionMatrixZeroWithItsDepthAxisTurned) {
   }
   EXPECT_EQ(directionalLightsChanged, 0xFu);  // lights 0 to 3; light 4 keeps its direction
   EXPECT_TRUE(reloadMatrices);
-  CView identityView;
-  identityView.m_oWorldToView.identity();
+  SViewStack identityView;
+  identityView.m_oUnscaledViewMatrix.identity();
   APIDLLsetTransform(&identityView);
   for (int i = 0; i < 4; ++i) posMatrix[0][2][i] = i == 2 ? 1.0f : 0.0f;  // back to identity
   for (int i = 0; i < 4; ++i) nrmMatrix[0][2][i] = i == 2 ? 1.0f : 0.0f;

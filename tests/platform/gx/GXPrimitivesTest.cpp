@@ -22,7 +22,7 @@ TEST_F(CGXPrimitivesTest, ScreenVerticesDrawWithoutDepthThroughTheScreenSpacePro
   GXHostResetRecords();
   SD3DTLVertex vertices[3] = {screenVertex(0, 0, 0, 0), screenVertex(100, 0, 1, 0), screenVertex(0, 50, 0, 1)};
   const uint16_t indices[3] = {0, 1, 2};
-  int statsBefore = CMini3D::stats[1];
+  int statsBefore = CMini3D::stats.m_nVertices;
   EXPECT_EQ(APIDLLpolyListD3DTL(vertices, 3, indices, 1, 0xC0), 1);
   std::vector<uint32_t> projections;
   bool depthOff = false;
@@ -35,17 +35,17 @@ TEST_F(CGXPrimitivesTest, ScreenVerticesDrawWithoutDepthThroughTheScreenSpacePro
   EXPECT_FALSE(forceZBufferOff);
   ASSERT_EQ(GXHostCurrentFrame().oDraws.size(), 1u);
   EXPECT_EQ(GXHostCurrentFrame().oDraws[0].fMaxX, 100.0f);
-  EXPECT_EQ(CMini3D::stats[1] - statsBefore, 0);  // 3 drawn for the 3 counted
+  EXPECT_EQ(CMini3D::stats.m_nVertices - statsBefore, 0);  // 3 drawn for the 3 counted
 }
 
 TEST_F(CGXPrimitivesTest, AnIndexedListIsExpandedAndCountedAsDrawn) {
   SVertex vertices[4] = {};
   const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-  int statsBefore = CMini3D::stats[1];
+  int statsBefore = CMini3D::stats.m_nVertices;
   APIDLLpolyListV(vertices, 4, indices, 2, 0xC0);
   ASSERT_EQ(GXHostCurrentFrame().oDraws.size(), 1u);
   EXPECT_EQ(GXHostCurrentFrame().oDraws[0].nVertices, 6);
-  EXPECT_EQ(CMini3D::stats[1] - statsBefore, 2);
+  EXPECT_EQ(CMini3D::stats.m_nVertices - statsBefore, 2);
   // An index past the vertices draws nothing.
   const uint16_t bad[3] = {0, 1, 4};
   APIDLLpolyListV(vertices, 4, bad, 1, 0xC0);

@@ -108,7 +108,7 @@ class CGXRenderPacketTest : public CGXBackEndTest {
     CMini3D::theBoneList = s_aoBones;
     CMini3D::theBoneCount = 4;
     CMini3D::polyFlag = 0xC0;
-    for (int& stat : CMini3D::stats) stat = 0;
+    CMini3D::stats.reset();
   }
 
   static std::vector<SSkinVertex> randomSkin(int vertices, unsigned seed) {
@@ -161,9 +161,9 @@ TEST_F(CGXRenderPacketTest, AStaticPacketIsOneDisplayListCall) {
   EXPECT_TRUE(frame.oDraws[0].bDisplayList);
   EXPECT_EQ(frame.oDraws[0].nVertices, 3);
   EXPECT_EQ(frame.oDraws[0].nFormat, 1);
-  EXPECT_EQ(CMini3D::stats[0], 1);
-  EXPECT_EQ(CMini3D::stats[1], 3);
-  EXPECT_EQ(CMini3D::stats[2], 1);
+  EXPECT_EQ(CMini3D::stats.m_nPolygons, 1);
+  EXPECT_EQ(CMini3D::stats.m_nVertices, 3);
+  EXPECT_EQ(CMini3D::stats.m_nDrawCalls, 1);
 }
 
 TEST_F(CGXRenderPacketTest, OversizedPacketsAreSkipped) {
@@ -226,8 +226,8 @@ TEST_F(CGXRenderPacketTest, ASkinnedPacketDrawnTwiceInAFrameIsTransformedOnce) {
   ASSERT_EQ(GXHostCurrentFrame().oDraws.size(), 2u);
   EXPECT_TRUE(GXHostCurrentFrame().oDraws[0].bDisplayList);
   EXPECT_TRUE(GXHostCurrentFrame().oDraws[1].bDisplayList);
-  EXPECT_EQ(CMini3D::stats[0], 2);
-  EXPECT_EQ(CMini3D::stats[1], 6);
+  EXPECT_EQ(CMini3D::stats.m_nPolygons, 2);
+  EXPECT_EQ(CMini3D::stats.m_nVertices, 6);
 }
 
 TEST_F(CGXRenderPacketTest, WithoutACacheKeyTheVerticesGoInline) {

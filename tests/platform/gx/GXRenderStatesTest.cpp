@@ -16,7 +16,7 @@ bool isMatrixLoad(EGXCall call) {
 TEST_F(CGXRenderStatesTest, AnIdenticalSecondDrawSendsOnlyTheMatrices) {
   STestTexture base(64, 64);
   desiredTexture[0] = &base.oTexture;
-  CMini3D::lightDirection[0] = CVector(0, -1, 0);
+  CMini3D::iLightDir[0] = CVector(0, -1, 0);
   const int vertexTypes[] = {kWiiVertexLit, kWiiVertexPrelit, kWiiVertexLitColor};
   for (int type : vertexTypes) {
     SCOPED_TRACE(type);
@@ -167,7 +167,7 @@ TEST_F(CGXRenderStatesTest, EmbossBumpTakesTheOverlaysMap) {
   desiredTexture[0] = &base.oTexture;
   desiredTexture[1] = &bump.oTexture;
   desiredTexture[21] = &overlay.oTexture;
-  CMini3D::lightDirection[0] = CVector(0, -1, 0);
+  CMini3D::iLightDir[0] = CVector(0, -1, 0);
   SGCPacketHeader withBinormals = packetHeader(0x99, 1, 7);
   setRenderStates(0xC0, kWiiVertexRenderPacket, &withBinormals);
   EXPECT_EQ(loadedWidthsOnMap(6), std::vector<uint32_t>{32});
@@ -188,7 +188,7 @@ TEST_F(CGXRenderStatesTest, StagesShareAGeneratorWhenTheirTexturesAreTheSameSize
     STestTexture base(64, 64), specular(c.nSpecularSize, c.nSpecularSize);
     desiredTexture[0] = &base.oTexture;
     desiredTexture[6] = &specular.oTexture;
-    CMini3D::lightDirection[0] = CVector(0, -1, 0);
+    CMini3D::iLightDir[0] = CVector(0, -1, 0);
     forceStateChanges = true;
     GXHostResetRecords();
     setRenderStates(0xC0, kWiiVertexLit, nullptr);
@@ -209,7 +209,7 @@ void drawWithNineGenerators() {
                                                         {2, 2},   {1, 1},   {128, 128}, {256, 256}};
   const int stages[] = {0, 6, 12, 20, 21, 23, 3, 10, 39};
   for (int i = 0; i < 9; ++i) desiredTexture[stages[i]] = &s_aoTextures[i].oTexture;
-  CMini3D::lightDirection[0] = CVector(0, -1, 0);
+  CMini3D::iLightDir[0] = CVector(0, -1, 0);
   multiTextureBlendMode = 59;
   SGCPacketHeader header = packetHeader(0x419, 1, 7);
   setRenderStates(0xC0, kWiiVertexRenderPacket, &header);
@@ -316,7 +316,7 @@ TEST_F(CGXRenderStatesTest, EachRecipeBuildsItsGoldenProgram) {
     }
     multiTextureBlendMode = g.nMode;
     enableLighting = g.bLighting;
-    CMini3D::lightDirection[0] = CVector(0, -1, 0);
+    CMini3D::iLightDir[0] = CVector(0, -1, 0);
     forceStateChanges = true;
     GXHostResetRecords();
     setRenderStates(0xC0, g.nVertexType, nullptr);
@@ -330,7 +330,7 @@ TEST_F(CGXRenderStatesTest, DirectionalLightsTakeTheirColourFromTheVectorsLength
   lightR[0] = 0.25f;
   lightG[0] = 0.5f;
   lightB[0] = 1.0f;
-  CMini3D::lightDirection[0] = CVector(0, 2, 0);
+  CMini3D::iLightDir[0] = CVector(0, 2, 0);
   setRenderStates(0xC0, kWiiVertexLit, nullptr);
   const GXLightObj* light = GXHostLoadedLight(0);
   ASSERT_NE(light, nullptr);
@@ -338,7 +338,7 @@ TEST_F(CGXRenderStatesTest, DirectionalLightsTakeTheirColourFromTheVectorsLength
   EXPECT_EQ(light->color.g, 255);
   EXPECT_EQ(light->color.b, 255);  // 2 x 255, at most 255
   // Straight down the view axis the direction is nudged.
-  CMini3D::lightDirection[0] = CVector(0, 0, 1);
+  CMini3D::iLightDir[0] = CVector(0, 0, 1);
   setRenderStates(0xC0, kWiiVertexLit, nullptr);
   light = GXHostLoadedLight(0);
   float n = std::sqrt(0.01f * 0.01f + 0.99f * 0.99f);

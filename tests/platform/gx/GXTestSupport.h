@@ -1,6 +1,7 @@
 // A fixture for the graphics back end's tests: the back end is brought up once per test
 // process on the manual clock; every test starts with fresh records, the clock where the
-// last test left it, a processor without latency and every state to be sent again.
+// last test left it, a processor without latency, an identity view and every state to be
+// sent again.
 #pragma once
 
 #include "framework/GameBase.h"
@@ -31,7 +32,9 @@ class CGXBackEndTest : public ::testing::Test {
     GXHostSetLatency(0);
     // The back end reaches the device, and the device reaches the back end only through
     // its entry table, as in the game.
+    CMini3D::init();
     loadDLL();
+    APImode = 1;
     static bool s_bInitialised = false;
     if (!s_bInitialised) {
       APIDLLinit();
@@ -46,7 +49,11 @@ class CGXBackEndTest : public ::testing::Test {
     forceZBufferOff = false;
     omniRadius = 0.0f;
     setQuickClear(false);
-    for (CVector& light : CMini3D::lightDirection) light = CVector(0, 0, 0);
+    for (CVector& light : CMini3D::iLightDir) light = CVector(0, 0, 0);
+    // Position matrix 0 as the identity, and no device view waiting to replace it.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) posMatrix[0][r][c] = nrmMatrix[0][r][c] = r == c ? 1.0f : 0.0f;
+    CMini3D::newMatrixFlag = 0;
     CMini3D::boneCacheID = 0;
     GXHostResetRecords();
     s_pnTime = &s_nTime;
