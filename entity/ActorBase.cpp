@@ -175,6 +175,7 @@ CActorBase::CActorBase()
       m_lastVisibleFrame(gFrameNumber - 999),
       m_lastEnabledFrame(0) {
   m_name[0] = 0;
+  m_renderStats.reset();
   m_attachOffset.identity();
   m_orientationMatrix.identity();
   m_oOrientation = CEulerAngles(wrapAngle(m_oOrientation.pitch), wrapAngle(m_oOrientation.heading),

@@ -18,6 +18,7 @@
 #include "entity/Entity.h"
 #include "entity/NetHActor.h"
 #include "entity/net/RPC.h"
+#include "render/RenderStats.h"
 #include "script/EventCommand.h"
 
 #include <cstdint>
@@ -412,6 +413,7 @@ class CActorBase : public CEntity {
   CActor** m_prevLink;
   int m_lastVisibleFrame;
   int m_lastEnabledFrame;
+  SRenderStats m_renderStats;  // what drawing this actor cost, kept by the renderers
 
  private:
   // The spatial tree keeps the actor's node and rooms.

@@ -14,6 +14,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 #include "core/math/XForm.h"
+#include "render/RenderStats.h"
 #include "render/ViewStack.h"
 
 #include <cstdint>
@@ -36,18 +37,6 @@ enum EFillMode : int { eFillPoint = 0, eFillWireframe = 1, eFillSolid = 2 };
 enum EMultiTextureBlend : int { eMultiTextureBlendPlain = 0 };
 // 0 fits a 4:3 view into the window, 1 keeps the horizontal zoom, 2 the vertical one.
 enum EZoomMethod : int { eZoomFit = 0, eZoomHorizontal = 1, eZoomVertical = 2 };
-
-// Render statistics: the drawing calls add the first three, the texture system the last
-// two. The device keeps one record for the frame; views and actors keep their own.
-struct SRenderStats {
-  int m_nPolygons;
-  int m_nVertices;
-  int m_nDrawCalls;
-  int m_nTextureSelections;
-  int m_nTexelsSelected;
-
-  void reset() { m_nPolygons = m_nVertices = m_nDrawCalls = m_nTextureSelections = m_nTexelsSelected = 0; }
-};
 
 // Vertex of the device's point queries: camera position, reciprocal depth, clip code and
 // screen position in pixels.

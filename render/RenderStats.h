@@ -1,0 +1,13 @@
+#pragma once
+
+// Render statistics: the drawing calls add the first three, the texture system the last
+// two. The device keeps one record for the frame; views and actors keep their own.
+struct SRenderStats {
+  int m_nPolygons;
+  int m_nVertices;
+  int m_nDrawCalls;
+  int m_nTextureSelections;
+  int m_nTexelsSelected;
+
+  void reset() { m_nPolygons = m_nVertices = m_nDrawCalls = m_nTextureSelections = m_nTexelsSelected = 0; }
+};
