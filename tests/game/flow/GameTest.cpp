@@ -2,6 +2,7 @@
 #include "game/flow/Game.h"
 
 #include "core/Heap.h"
+#include "kits/sound/SoundKitHost.h"
 #include "platform/input/ControllerReader.h"
 #include "render/BackEndTable.h"
 #include "render/Mini3D.h"
@@ -108,6 +109,8 @@ void sampleHeaps() {
   ++s_nToggles;
   int sample = s_nToggles == 200 ? 0 : (s_nToggles == 3000 ? 1 : -1);
   if (sample < 0) return;
+  // The sound kit's thread allocates too: sampled while it rests.
+  AkHostWaitIdle();
   s_anUsedBlocks[sample][0] = gOurHeap.m_nUsedBlocks;
   s_anUsedBlocks[sample][1] = gOurMem2Heap.m_nUsedBlocks;
 }
