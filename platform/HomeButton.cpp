@@ -285,7 +285,15 @@ int32_t runMenuLoop() {
       bChosen = true;
     }
     presentMenuFrame();
+    ++gFramesPresented;
     if (bChosen) break;
+    if (frameLimitReached()) {
+      // The run is over (on the host, no player is left to choose): back to the game,
+      // which ends there.
+      OSReport("Frame limit reached in the HOME menu\n");
+      choice = kHBMSelectBackToGame;
+      break;
+    }
     if (bPowerOff) wiiPowerOff();
     if (OSGetResetButtonState()) {
       HBMStartBlackOut();

@@ -16,6 +16,8 @@ bool mainProgramStarted = false;
 volatile bool shouldPowerOff = false;
 volatile bool dvdCheckDisk = false;
 volatile bool dvdCheckDiskFlag = false;
+int gFramesPresented = 0;
+int gFrameLimit = INT32_MAX;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 

@@ -18,6 +18,13 @@ extern volatile bool shouldPowerOff;
 extern volatile bool dvdCheckDisk;
 extern volatile bool dvdCheckDiskFlag;
 
+// Frames presented by the running game in every state that presents them (its own loop
+// and the HOME-button menu), and the most it may present: with no player to quit, a run
+// on the host ends after that many. The run sets both; INT32_MAX (no limit) otherwise.
+extern int gFramesPresented;
+extern int gFrameLimit;
+inline bool frameLimitReached() { return gFramesPresented >= gFrameLimit; }
+
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;
 extern int argc;

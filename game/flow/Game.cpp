@@ -7,6 +7,7 @@
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
 #include "platform/HomeButton.h"
+#include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
@@ -27,9 +28,13 @@ const int kDefaultFrameLimit = 60;
 // "frames" option tells the game when to stop.
 int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 
+int s_nFrameLimit = kDefaultFrameLimit;
+
 }  // namespace
 
 bool CGame::init() {
+  // Read first: a limit that cannot be used ends the run before anything starts.
+  s_nFrameLimit = getFrameLimit();
   printRevisionInfo(gOutStreamDebug);
   if (!initLowLevelSystems()) return false;
   FastString szError;
@@ -50,20 +55,23 @@ bool CGame::init() {
 }
 
 void CGame::run() {
-  const int nFrameLimit = getFrameLimit();
   const uint32_t nFirstPoll = controlPollCount;
-  int nFrames = 0;
+  gFramesPresented = 0;
+  gFrameLimit = s_nFrameLimit;
   while (!gQuitFlag) {
-    if (nFrames >= nFrameLimit) {
+    if (frameLimitReached()) {
       gQuitFlag = 1;
       break;
     }
+    // The HOME-button menu presents frames of its own and leaves when the run is over.
     wiiHandleHomeButton();
+    if (frameLimitReached()) continue;
     gSoundBase->process(videoDeltaT);
     CMini3D::toggle();
-    ++nFrames;
+    ++gFramesPresented;
   }
-  gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", nFrames,
+  gFrameLimit = INT32_MAX;
+  gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
 }
 

@@ -1,6 +1,7 @@
 #include "kits/sound/AkRecord.h"
 
 #include "kits/sound/SoundKitHost.h"
+#include "sdk/os/OSHost.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -20,6 +21,7 @@ std::atomic<int64_t> s_hookBytes{0};
 }  // namespace
 
 void akRecord(const char* format, ...) {
+  if (!OSHostRecordsKept()) return;
   char line[512];
   va_list args;
   va_start(args, format);

@@ -10,7 +10,7 @@
 
 // The record: one line per call, in call order, such as "SoundEngine::PostEvent 1234 7 4"
 // (the kit's ids in decimal, floats through %g). At most 20,000 lines are kept; older
-// ones are dropped.
+// ones are dropped. Kept only while a test asks for records (OSHostKeepRecords).
 std::vector<std::string> AkHostGetCalls();
 // Lines that begin with the prefix, in order.
 std::vector<std::string> AkHostGetCallsStartingWith(const char* prefix);

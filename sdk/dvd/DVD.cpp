@@ -45,6 +45,9 @@ std::mutex s_lock;
 alignas(std::condition_variable) unsigned char s_changedStorage[sizeof(std::condition_variable)];
 std::condition_variable& s_changed = *new (s_changedStorage) std::condition_variable;
 std::string s_root;  // real path of the disc directory, once chosen
+int s_rootFd = -1;   // the disc directory, open from when it is chosen
+// Each entry's path below the root, in the names the host has: files are opened through
+// the root's descriptor, one component at a time, following no link.
 std::vector<std::string> s_entryPaths;
 std::unordered_map<std::string, int32_t> s_entryByName;  // folded name -> entry number
 std::deque<SRequest> s_queue;
@@ -85,7 +88,11 @@ std::string executableFolder() {
 
 std::string defaultRoot() {
   const char* option = OSHostGetOption("disc", nullptr);
-  if (option && *option) return option;
+  if (option && *option) {
+    // A disc that is not there ends the run: every read would fail later, far from why.
+    if (!isDirectory(option)) OSHostRefuseOption("disc", option, "needs a directory that exists");
+    return option;
+  }
   std::string folder = executableFolder();
   for (const std::string& candidate : {folder + "/disc", folder + "/../disc"})
     if (isDirectory(candidate)) return candidate;
@@ -93,9 +100,93 @@ std::string defaultRoot() {
 }
 
 // Caller holds s_lock.
+void setRootLocked(const std::string& directory) {
+  s_root = realPathOf(directory);
+  if (s_rootFd >= 0) close(s_rootFd);
+  s_rootFd = open(s_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  s_entryPaths.clear();
+  s_entryByName.clear();
+}
+
+// Caller holds s_lock.
 const std::string& rootLocked() {
-  if (s_root.empty()) s_root = realPathOf(defaultRoot());
+  if (s_root.empty()) setRootLocked(defaultRoot());
   return s_root;
+}
+
+// Opens the entry name of the directory dir without following a link: a directory, or
+// a file for reading. With anyCase, the first entry that matches in any letter case
+// when there is no exact match; found gets the name that was opened. -1 when there is
+// none or it is not of that kind; *link is set when it is a link.
+int openEntryAt(int dir, const std::string& name, bool directory, bool anyCase, std::string* found, bool* link) {
+  std::string match = name;
+  if (anyCase && faccessat(dir, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+    int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!list) {
+      if (listFd >= 0) close(listFd);
+      return -1;
+    }
+    bool bFound = false;
+    while (dirent* entry = readdir(list)) {
+      if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+        match = entry->d_name;
+        bFound = true;
+        break;
+      }
+    }
+    closedir(list);
+    if (!bFound) return -1;
+  }
+  // Non-blocking, so that a pipe put on the disc cannot hold the open.
+  int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (directory ? O_DIRECTORY : O_NONBLOCK);
+  int fd = openat(dir, match.c_str(), flags);
+  if (fd < 0) {
+    struct stat info;
+    if (link && fstatat(dir, match.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) *link = true;
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  if (found) *found = match;
+  return fd;
+}
+
+// Opens a file below the root by its components, no link followed anywhere, so what is
+// read is what was checked even if a component was swapped for a link since. The names
+// are the host's (anyCase false) or the disc's (true; actual gets the host's path).
+// -1 when it cannot be opened; *link is set when a link was in the way.
+int openOnDisc(int rootFd, const std::vector<std::string>& parts, bool anyCase, std::string* actual, bool* link) {
+  if (rootFd < 0) return -1;
+  int dir = rootFd;
+  int fd = -1;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    std::string found;
+    fd = openEntryAt(dir, parts[i], !last, anyCase, &found, link);
+    if (dir != rootFd) close(dir);
+    if (fd < 0) return -1;
+    if (actual) *actual += (i == 0 ? "" : "/") + found;
+    dir = fd;
+  }
+  return fd;
+}
+
+// Caller holds s_lock. The open file of an entry, or -1.
+int openEntryLocked(int32_t entry) {
+  if (entry < 0 || entry >= static_cast<int32_t>(s_entryPaths.size())) return -1;
+  std::vector<std::string> parts;
+  const std::string& path = s_entryPaths[entry];
+  for (size_t start = 0; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return openOnDisc(s_rootFd, parts, false, nullptr, nullptr);
 }
 
 // Splits a disc path into its components; false (with the reason) when it would leave
@@ -122,23 +213,6 @@ bool splitDiscPath(const char* path, std::vector<std::string>& parts, std::strin
   return true;
 }
 
-// The directory entry matching name in any letter case (an exact match first).
-bool findEntry(const std::string& folder, const std::string& name, std::string& found) {
-  if (access((folder + "/" + name).c_str(), F_OK) == 0) { found = name; return true; }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  bool bFound = false;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      bFound = true;
-      break;
-    }
-  }
-  closedir(dir);
-  return bFound;
-}
-
 std::string foldedName(const std::vector<std::string>& parts) {
   std::string name;
   for (const std::string& part : parts) {
@@ -160,30 +234,27 @@ int32_t entryOfLocked(const char* path) {
   std::string key = foldedName(parts);
   auto known = s_entryByName.find(key);
   if (known != s_entryByName.end()) return known->second;
-  const std::string& root = rootLocked();
-  std::string hostPath = root;
-  for (const std::string& part : parts) {
-    std::string found;
-    if (!findEntry(hostPath, part, found)) return -1;
-    hostPath += "/" + found;
-  }
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  // A link inside the disc must not lead out of it.
-  std::string real = realPathOf(hostPath);
-  if (real.compare(0, root.size() + 1, root + "/") != 0) {
-    s_lastRefusal = "outside the disc";
-    OSReport("DVD: refused the path \"%s\" (outside the disc)\n", path);
+  rootLocked();
+  // Links are not followed: one could lead out of the disc, or be swapped in later.
+  std::string actual;
+  bool link = false;
+  int fd = openOnDisc(s_rootFd, parts, true, &actual, &link);
+  if (fd < 0) {
+    if (link) {
+      s_lastRefusal = "a link";
+      OSReport("DVD: refused the path \"%s\" (a link)\n", path);
+    }
     return -1;
   }
+  close(fd);
   int32_t entry = static_cast<int32_t>(s_entryPaths.size());
-  s_entryPaths.push_back(hostPath);
+  s_entryPaths.push_back(actual);
   s_entryByName[key] = entry;
   return entry;
 }
 
-int32_t readFile(const std::string& hostPath, void* address, int32_t length, int32_t offset) {
-  int fd = open(hostPath.c_str(), O_RDONLY);
+// Reads from the open file and closes it.
+int32_t readFile(int fd, void* address, int32_t length, int32_t offset) {
   if (fd < 0) return kDVDResultFatalError;
   char* out = static_cast<char*>(address);
   int32_t done = 0;
@@ -214,7 +285,8 @@ void workerMain() {
     SRequest request = *next;
     s_queue.erase(next);
     s_current = request.file;
-    std::string hostPath = request.file->hostEntry >= 0 ? s_entryPaths[request.file->hostEntry] : "";
+    // Opened here, under the lock (the root may change between requests); read without.
+    int fd = request.fault == kDVDHostFaultFail ? -1 : openEntryLocked(request.file->hostEntry);
     setState(&request.file->cb, kDVDCommandBusy);
     lock.unlock();
 
@@ -222,7 +294,7 @@ void workerMain() {
       int32_t result = request.faultState == kDVDCommandCanceled ? kDVDResultCanceled : kDVDResultFatalError;
       finish(request, request.faultState, result);
     } else {
-      int32_t result = readFile(hostPath, request.address, request.length, request.offset);
+      int32_t result = readFile(fd, request.address, request.length, request.offset);
       if (result >= 0 && request.fault == kDVDHostFaultShort) result -= 32;
       if (result >= 0 && request.fault == kDVDHostFaultEmpty) result = 0;
       finish(request, result < 0 ? kDVDCommandFatalError : kDVDCommandEnd, result);
@@ -269,14 +341,15 @@ int32_t DVDConvertPathToEntrynum(const char* path) {
 
 int DVDFastOpen(int32_t entryNum, DVDFileInfo* fileInfo) {
   if (!fileInfo) return 0;
-  std::string hostPath;
+  int fd = -1;
   {
     std::lock_guard<std::mutex> guard(s_lock);
-    if (entryNum < 0 || entryNum >= static_cast<int32_t>(s_entryPaths.size())) return 0;
-    hostPath = s_entryPaths[entryNum];
+    fd = openEntryLocked(entryNum);
   }
   struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) return 0;
+  bool usable = fd >= 0 && fstat(fd, &info) == 0 && info.st_size <= INT32_MAX;
+  if (fd >= 0) close(fd);
+  if (!usable) return 0;
   fileInfo->cb.state = kDVDCommandEnd;
   fileInfo->cb.callback = nullptr;
   fileInfo->startAddr = static_cast<uint32_t>(entryNum);
@@ -357,9 +430,7 @@ void DVDHostSetDriveStatus(int32_t status) { s_driveStatus.store(status); }
 
 void DVDHostSetRoot(const char* directory) {
   std::lock_guard<std::mutex> guard(s_lock);
-  s_root = realPathOf(directory ? directory : defaultRoot());
-  s_entryPaths.clear();
-  s_entryByName.clear();
+  setRootLocked(directory ? directory : defaultRoot());
 }
 
 const char* DVDHostGetRoot() {

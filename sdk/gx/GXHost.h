@@ -53,8 +53,11 @@ struct SGXDrawRecord {
 
 struct SGXFrameRecord {
   uint32_t nFrame;  // 0 for the first frame after a reset of the records
+  // Every call and draw in order: filled only while records are kept (OSHostKeepRecords);
+  // the counts below are always kept.
   std::vector<SGXCallRecord> oCalls;
   std::vector<SGXDrawRecord> oDraws;
+  int nDraws;
   int anCallCounts[kGXCallCount];
   int nStateChanges;
   int nVertices;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,11 @@ uint64_t s_nBreakPos = 0;
 bool s_bStoppedAtBreak = false;
 
 SGXFrameRecord s_oCurrent;
-std::deque<SGXFrameRecord> s_oFinished;
+// The finished frames as a ring: a frame's lists change places with the current frame's,
+// so recording reuses their memory instead of taking new blocks every frame.
+SGXFrameRecord s_aoFinished[kFramesKept];
+int s_nFinishedCount = 0;
+int s_nNewestFinished = 0;
 uint32_t s_nFrameNumber = 0;
 
 GXHostErrorHook s_poErrorHook = nullptr;
@@ -80,6 +85,7 @@ void clearFrame(SGXFrameRecord& frame, uint32_t number) {
   frame.nFrame = number;
   frame.oCalls.clear();
   frame.oDraws.clear();
+  frame.nDraws = 0;
   memset(frame.anCallCounts, 0, sizeof frame.anCallCounts);
   frame.nStateChanges = 0;
   frame.nVertices = 0;
@@ -129,12 +135,15 @@ void writeTraceLine(const SGXFrameRecord& frame) {
   if (!s_bTraceOptionRead) {
     s_bTraceOptionRead = true;
     const char* path = OSHostGetOption("gx-trace", nullptr);
-    if (path != nullptr && s_poTrace == nullptr) GXHostSetTraceFile(path);
+    if (path != nullptr && s_poTrace == nullptr) {
+      s_poTrace = fopen(path, "w");
+      if (s_poTrace == nullptr) OSHostRefuseOption("gx-trace", path, "needs a file that can be written");
+    }
   }
   if (s_poTrace == nullptr) return;
   int displayLists = frame.count(kGXCallCallDisplayList);
   fprintf(s_poTrace, "frame %u: %d state changes, %d draws (%d display lists), %d vertices, copy %s, %d errors",
-          frame.nFrame, frame.nStateChanges, static_cast<int>(frame.oDraws.size()), displayLists,
+          frame.nFrame, frame.nStateChanges, frame.nDraws, displayLists,
           frame.nVertices, frame.poCopyDestination ? (frame.bCopyCleared ? "clear" : "keep") : "none",
           frame.nErrors);
   const char* separator = " |";
@@ -152,7 +161,7 @@ void writeTraceLine(const SGXFrameRecord& frame) {
 namespace gxstand {
 
 void record(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  s_oCurrent.oCalls.push_back(SGXCallRecord{call, {a, b, c, d}});
+  if (OSHostRecordsKept()) s_oCurrent.oCalls.push_back(SGXCallRecord{call, {a, b, c, d}});
   ++s_oCurrent.anCallCounts[call];
   if (call < kGXFirstNonStateCall) {
     ++s_oCurrent.nStateChanges;
@@ -164,7 +173,9 @@ void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displ
   if (!displayList) record(kGXCallBegin, primitive, format, vertices);
   s_nPositionsInDraw = 0;
   s_nTexCoordsInDraw = 0;
-  s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList, 0.0f, 0.0f, 0.0f, 0.0f, {}, {}});
+  if (OSHostRecordsKept())
+    s_oCurrent.oDraws.push_back(SGXDrawRecord{primitive, format, vertices, displayList, 0.0f, 0.0f, 0.0f, 0.0f, {}, {}});
+  ++s_oCurrent.nDraws;
   s_oCurrent.nVertices += vertices;
   writeBytes(bytes);
 }
@@ -214,8 +225,9 @@ void recordCopy(const void* destination, bool clear) {
   s_oCopies.push_back(s_nWritePos);
   OSRestoreInterrupts(enabled);
   writeTraceLine(s_oCurrent);
-  s_oFinished.push_front(s_oCurrent);
-  if (static_cast<int>(s_oFinished.size()) > kFramesKept) s_oFinished.pop_back();
+  s_nNewestFinished = (s_nNewestFinished + 1) % kFramesKept;
+  std::swap(s_aoFinished[s_nNewestFinished], s_oCurrent);
+  if (s_nFinishedCount < kFramesKept) ++s_nFinishedCount;
   clearFrame(s_oCurrent, ++s_nFrameNumber);
 }
 
@@ -348,7 +360,7 @@ const char* GXHostCallName(EGXCall call) { return call < kGXCallCount ? s_aszCal
 
 void GXHostResetRecords() {
   BOOL enabled = OSDisableInterrupts();
-  s_oFinished.clear();
+  s_nFinishedCount = 0;
   s_nFrameNumber = 0;
   clearFrame(s_oCurrent, 0);
   s_nMaxCopiesInFlight = static_cast<int>(s_oCopies.size());
@@ -360,11 +372,11 @@ void GXHostResetRecords() {
 const SGXFrameRecord& GXHostCurrentFrame() { return s_oCurrent; }
 
 const SGXFrameRecord* GXHostFinishedFrame(int back) {
-  if (back < 0 || back >= static_cast<int>(s_oFinished.size())) return nullptr;
-  return &s_oFinished[back];
+  if (back < 0 || back >= s_nFinishedCount) return nullptr;
+  return &s_aoFinished[(s_nNewestFinished - back + kFramesKept) % kFramesKept];
 }
 
-int GXHostFinishedFrameCount() { return static_cast<int>(s_oFinished.size()); }
+int GXHostFinishedFrameCount() { return s_nFinishedCount; }
 
 void GXHostSetLatency(OSTime ticks) { s_nLatency = ticks < 0 ? 0 : ticks; }
 int GXHostMaxCopiesInFlight() { return s_nMaxCopiesInFlight; }

@@ -2,7 +2,9 @@
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@ OSHostExitHook s_exitHook = nullptr;
 OSResetCallback s_resetCallback = nullptr;
 OSPowerCallback s_powerCallback = nullptr;
 volatile bool s_resetHeld = false;
+std::atomic<bool> s_keepRecords{false};
 
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
   if (s_exitHook) s_exitHook(kind, text);
@@ -33,7 +36,13 @@ volatile bool s_resetHeld = false;
 
 }  // namespace
 
-void OSInit() {}
+void OSInit() {
+  const char* clock = OSHostGetOption("clock", nullptr);
+  if (!clock || std::strcmp(clock, "real") == 0) return;
+  if (std::strcmp(clock, "manual") != 0) OSHostRefuseOption("clock", clock, "needs \"real\" or \"manual\"");
+  // Carries on from the time already read, so nothing sees the clock go back.
+  OSHostUseManualClock(OSGetTime());
+}
 
 void OSReport(const char* format, ...) {
   va_list args;
@@ -83,10 +92,27 @@ const char* OSHostGetOption(const char* name, const char* fallback) {
 int OSHostGetOptionInt(const char* name, int fallback) {
   const char* text = OSHostGetOption(name, nullptr);
   if (!text) return fallback;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 0);
-  return (end != text && *end == 0) ? static_cast<int>(value) : fallback;
+  // Decimal digits only: "010" or "0x10" would otherwise be read as 8 or 16, and a value
+  // with anything after it or past the range silently as something else.
+  bool digits = *text != 0 && (text[0] != '0' || text[1] == 0);
+  int64_t value = 0;
+  for (const char* c = text; digits && *c; ++c) {
+    digits = *c >= '0' && *c <= '9' && value <= INT32_MAX;
+    value = value * 10 + (*c - '0');
+  }
+  if (!digits || value > INT32_MAX)
+    OSHostRefuseOption(name, text, "needs a whole number from 0 to 2147483647, in decimal");
+  return static_cast<int>(value);
 }
+
+void OSHostRefuseOption(const char* name, const char* value, const char* need) {
+  char text[512];
+  std::snprintf(text, sizeof text, "host option --%s=%.200s: %s", name, value ? value : "", need);
+  endProcess(kOSHostExitOption, "*** bad host option ***", text, 2);
+}
+
+void OSHostKeepRecords(bool keep) { s_keepRecords.store(keep, std::memory_order_relaxed); }
+bool OSHostRecordsKept() { return s_keepRecords.load(std::memory_order_relaxed); }
 
 // Buttons -----------------------------------------------------------------------------------
 

@@ -83,7 +83,10 @@ struct OSThread {
   void* result;
   void* stack;  // the top of the stack the game gave; recorded only
   uint32_t stackSize;
-  volatile int state;  // see OSThreadState
+  // See OSThreadState. Written by the thread itself and read by others: only through
+  // the atomic accesses in OSThread.cpp, so that a thread seen ended has finished with
+  // everything it was given (its stack included).
+  int state;
 };
 enum OSThreadState { OS_THREAD_STATE_READY = 1, OS_THREAD_STATE_RUNNING = 2, OS_THREAD_STATE_MORIBUND = 8 };
 

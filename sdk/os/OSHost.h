@@ -10,14 +10,28 @@
 // Stand-ins read them by name; unknown names are kept and ignored.
 void OSHostSetOptions(int argc, char** argv);
 const char* OSHostGetOption(const char* name, const char* fallback);
+// The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
+// zero, nothing after it); the fallback when the option is not given. Any other value ends
+// the run through OSHostRefuseOption.
 int OSHostGetOptionInt(const char* name, int fallback);
 void OSHostSetOption(const char* name, const char* value);
+// Ends the run over an option it cannot use: "host option --name=value: need" on stderr,
+// exit status 2 (the exit hook sees kOSHostExitOption first).
+[[noreturn]] void OSHostRefuseOption(const char* name, const char* value, const char* need);
+
+// The stand-ins' records of what they were asked (the sound kit's call log, the graphics
+// processor's per-frame call and draw lists) grow with every call, so they are kept only
+// while a test asks for them; a run keeps none. Counters and the trace need no record.
+void OSHostKeepRecords(bool keep);
+bool OSHostRecordsKept();
 
 // The clock. By default it is the host's monotonic clock scaled to the console's timer
 // rate. A test may install its own source; null restores the default.
 typedef OSTime (*OSHostClock)();
 void OSHostSetClock(OSHostClock clock);
-// A manual clock for tests: time moves only when advanced (sleeps advance it too).
+// A manual clock: time moves only when advanced (sleeps advance it too), so frames run as
+// fast as they are made. Tests use it; a run chooses it with the host option
+// --clock=manual (read by OSInit; the default, "real", keeps the monotonic clock).
 void OSHostUseManualClock(OSTime start);
 void OSHostAdvanceClock(OSTime ticks);
 
@@ -27,9 +41,10 @@ void OSHostSetResetButton(bool held);
 void OSHostPressPowerButton();
 
 // The calls that never return end the process with a report on stderr and this exit
-// code: 0 for restart and shutdown, 1 for the fatal screen. A test may install a hook
-// that runs first (it may record, print or end the process itself).
-enum EOSHostExit { kOSHostExitFatal, kOSHostExitRestart, kOSHostExitShutdown, kOSHostExitMenu };
+// code: 0 for restart and shutdown, 1 for the fatal screen, 2 for a refused host option.
+// A test may install a hook that runs first (it may record, print or end the process
+// itself).
+enum EOSHostExit { kOSHostExitFatal, kOSHostExitRestart, kOSHostExitShutdown, kOSHostExitMenu, kOSHostExitOption };
 typedef void (*OSHostExitHook)(EOSHostExit kind, const char* text);
 void OSHostSetExitHook(OSHostExitHook hook);
 

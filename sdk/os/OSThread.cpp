@@ -22,14 +22,18 @@ OSThread& mainThread() {
   return s_main;
 }
 
+void setState(OSThread* thread, int state) { __atomic_store_n(&thread->state, state, __ATOMIC_RELEASE); }
+
 void* threadEntry(void* argument) {
   OSThread* thread = static_cast<OSThread*>(argument);
   t_current = thread;
-  thread->state = OS_THREAD_STATE_RUNNING;
+  setState(thread, OS_THREAD_STATE_RUNNING);
   thread->result = thread->func(thread->param);
   void* result = thread->result;
   s_liveThreads.fetch_sub(1);
-  thread->state = OS_THREAD_STATE_MORIBUND;
+  // Last touch of the record: whoever sees it ended may reuse the record and free the
+  // stack, and everything the thread did before is visible to them.
+  setState(thread, OS_THREAD_STATE_MORIBUND);
   return result;
 }
 
@@ -83,7 +87,9 @@ BOOL OSJoinThread(OSThread* thread, void** result) {
   return 1;
 }
 
-BOOL OSIsThreadTerminated(OSThread* thread) { return thread->state == OS_THREAD_STATE_MORIBUND; }
+BOOL OSIsThreadTerminated(OSThread* thread) {
+  return __atomic_load_n(&thread->state, __ATOMIC_ACQUIRE) == OS_THREAD_STATE_MORIBUND;
+}
 
 void OSDetachThread(OSThread* thread) {
   if (thread->detached) return;

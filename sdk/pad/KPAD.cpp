@@ -16,9 +16,7 @@ float distance(const KPADVec3& a, const KPADVec3& b) {
 SPadHostFrame nextFrame() {
   SPadState& state = padState();
   if (state.oScript.empty()) return state.oHold;
-  SPadHostFrame frame = state.oScript.front();
-  state.oScript.pop_front();
-  return frame;
+  return state.oScript.takeFront();
 }
 
 void fillReport(const SPadHostFrame& frame, KPADStatus* report) {

@@ -13,6 +13,8 @@
 //   *N                                                   the frame repeats N times
 //   rest  or  -                                          nothing held (a word of its own)
 // Every frame starts at rest: nothing carries over from the line before.
+// Limits: a word of at most 63 characters, *N up to 100,000, at most 100,000 lines with
+// words and 1,000,000 frames in a script, and a file of at most 16 MiB.
 #include "sdk/pad/PadState.h"
 
 #include <cctype>
@@ -21,13 +23,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const int kMaxRepeat = 100000;
+const int kMaxScriptLines = 100000;
+const long kMaxScriptFrames = 10L * kMaxRepeat;
 const long kMaxScriptBytes = 16 * 1024 * 1024;
+const int kMaxWordLength = 63;
 
 struct SButtonName {
   const char* szName;
@@ -88,45 +96,46 @@ bool parseInt(const char* text, long minimum, long maximum, long* value) {
 }
 
 // Applies one word to the frame; false when the word means nothing.
-bool parseWord(const std::string& word, SPadHostFrame* frame, int* repeat) {
+bool parseWord(const char* word, SPadHostFrame* frame, int* repeat) {
   for (const SButtonName& button : s_buttons)
-    if (word == button.szName) {
+    if (std::strcmp(word, button.szName) == 0) {
       frame->nButtons |= button.nMask;
       return true;
     }
   for (const SDeviceName& device : s_devices)
-    if (word == device.szName) {
+    if (std::strcmp(word, device.szName) == 0) {
       frame->nDevType = device.nDevType;
       return true;
     }
-  if (word == "rest" || word == "-") return true;
-  if (word == "disconnected") {
+  if (std::strcmp(word, "rest") == 0 || std::strcmp(word, "-") == 0) return true;
+  if (std::strcmp(word, "disconnected") == 0) {
     frame->bConnected = false;
     return true;
   }
-  if (word == "noreport") {
+  if (std::strcmp(word, "noreport") == 0) {
     frame->bReport = false;
     return true;
   }
   if (word[0] == '*') {
     long count = 0;
-    if (!parseInt(word.c_str() + 1, 1, kMaxRepeat, &count)) return false;
+    if (!parseInt(word + 1, 1, kMaxRepeat, &count)) return false;
     *repeat = static_cast<int>(count);
     return true;
   }
-  size_t equals = word.find('=');
-  if (equals == std::string::npos) return false;
-  std::string key = word.substr(0, equals);
-  const char* value = word.c_str() + equals + 1;
-  if (key == "stick") return parseNumbers(value, frame->fStick, 2);
-  if (key == "acc") return parseNumbers(value, frame->fAcc, 3);
-  if (key == "nacc") return parseNumbers(value, frame->fNunchukAcc, 3);
-  if (key == "dist") return parseNumbers(value, &frame->fDist, 1);
-  if (key == "pointer") {
+  const char* equals = std::strchr(word, '=');
+  if (equals == nullptr) return false;
+  size_t keyLength = static_cast<size_t>(equals - word);
+  auto isKey = [&](const char* key) { return std::strlen(key) == keyLength && std::strncmp(word, key, keyLength) == 0; };
+  const char* value = equals + 1;
+  if (isKey("stick")) return parseNumbers(value, frame->fStick, 2);
+  if (isKey("acc")) return parseNumbers(value, frame->fAcc, 3);
+  if (isKey("nacc")) return parseNumbers(value, frame->fNunchukAcc, 3);
+  if (isKey("dist")) return parseNumbers(value, &frame->fDist, 1);
+  if (isKey("pointer")) {
     frame->bPointer = true;
     return parseNumbers(value, frame->fPointer, 2);
   }
-  if (key == "error") {
+  if (isKey("error")) {
     long code = 0;
     if (!parseInt(value, -128, 127, &code)) return false;
     frame->nError = static_cast<int32_t>(code);
@@ -135,98 +144,186 @@ bool parseWord(const std::string& word, SPadHostFrame* frame, int* repeat) {
   return false;
 }
 
-struct SScriptLine {
-  SPadHostFrame oFrame;
-  int nRepeat;
-};
+// One pass over a script: checks every line and counts its lines with words and its
+// frames; with a queue it also appends them (the caller has made room for them).
+bool parseScript(const char* text, CPadScript* queue, int* lineCount, long* frameCount, char* error, int errorSize) {
+  *lineCount = 0;
+  *frameCount = 0;
+  int lineNumber = 0;
+  for (const char* cursor = text; *cursor;) {
+    ++lineNumber;
+    const char* lineEnd = std::strchr(cursor, '\n');
+    if (!lineEnd) lineEnd = cursor + std::strlen(cursor);
+    const char* hash = static_cast<const char*>(std::memchr(cursor, '#', static_cast<size_t>(lineEnd - cursor)));
+    const char* wordsEnd = hash ? hash : lineEnd;
+
+    SPadHostFrame frame;
+    int repeat = 1;
+    bool anyWord = false;
+    for (const char* at = cursor; at < wordsEnd;) {
+      while (at < wordsEnd && std::isspace(static_cast<unsigned char>(*at))) ++at;
+      const char* start = at;
+      while (at < wordsEnd && !std::isspace(static_cast<unsigned char>(*at))) ++at;
+      if (start == at) break;
+      char word[kMaxWordLength + 1];
+      size_t length = static_cast<size_t>(at - start);
+      bool fits = length <= static_cast<size_t>(kMaxWordLength);
+      if (!fits) length = kMaxWordLength;
+      for (size_t i = 0; i < length; ++i) word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(start[i])));
+      word[length] = 0;
+      if (!fits || !parseWord(word, &frame, &repeat)) {
+        setError(error, errorSize, "line %d: cannot read '%.40s'", lineNumber, word);
+        return false;
+      }
+      anyWord = true;
+    }
+    cursor = *lineEnd ? lineEnd + 1 : lineEnd;
+    if (!anyWord) continue;
+    if (++*lineCount > kMaxScriptLines) {
+      setError(error, errorSize, "line %d: more than %d lines with frames", lineNumber, kMaxScriptLines);
+      return false;
+    }
+    *frameCount += repeat;
+    if (*frameCount > kMaxScriptFrames) {
+      setError(error, errorSize, "line %d: more than %ld frames", lineNumber, kMaxScriptFrames);
+      return false;
+    }
+    if (queue) queue->append(frame, repeat);
+  }
+  return true;
+}
 
 }  // namespace
+
+CPadScript& CPadScript::operator=(CPadScript&& other) noexcept {
+  if (this != &other) {
+    ::operator delete(m_poRuns);
+    m_poRuns = other.m_poRuns;
+    m_nCapacity = other.m_nCapacity;
+    m_nFirst = other.m_nFirst;
+    m_nEnd = other.m_nEnd;
+    m_nFrames = other.m_nFrames;
+    other.m_poRuns = nullptr;
+    other.m_nCapacity = other.m_nFirst = other.m_nEnd = 0;
+    other.m_nFrames = 0;
+  }
+  return *this;
+}
+
+CPadScript::~CPadScript() { ::operator delete(m_poRuns); }
+
+bool CPadScript::reserve(int32_t runs) {
+  if (runs < 0) return false;
+  if (runs <= m_nCapacity - m_nEnd) return true;
+  int64_t live = m_nEnd - m_nFirst;
+  int64_t needed = live + runs;
+  int64_t capacity = m_nCapacity > 16 ? m_nCapacity : 16;
+  while (capacity < needed) capacity *= 2;
+  if (capacity > INT32_MAX) capacity = needed;
+  if (capacity > INT32_MAX) return false;
+  SPadScriptRun* runsNow = m_poRuns;
+  if (capacity != m_nCapacity) {
+    runsNow = static_cast<SPadScriptRun*>(
+        ::operator new(sizeof(SPadScriptRun) * static_cast<size_t>(capacity), std::nothrow));
+    if (!runsNow) return false;
+  }
+  // The used-up runs go: the live ones move to the front.
+  if (live > 0)
+    std::memmove(static_cast<void*>(runsNow), m_poRuns + m_nFirst, sizeof(SPadScriptRun) * static_cast<size_t>(live));
+  if (runsNow != m_poRuns) ::operator delete(m_poRuns);
+  m_poRuns = runsNow;
+  m_nCapacity = static_cast<int32_t>(capacity);
+  m_nFirst = 0;
+  m_nEnd = static_cast<int32_t>(live);
+  return true;
+}
+
+bool CPadScript::append(const SPadHostFrame& frame, int32_t count) {
+  if (count <= 0) return true;
+  if (!reserve(1)) return false;
+  std::memcpy(static_cast<void*>(&m_poRuns[m_nEnd].oFrame), &frame, sizeof frame);
+  m_poRuns[m_nEnd].nCount = count;
+  ++m_nEnd;
+  m_nFrames += count;
+  return true;
+}
+
+SPadHostFrame CPadScript::takeFront() {
+  SPadScriptRun& run = m_poRuns[m_nFirst];
+  SPadHostFrame frame = run.oFrame;
+  --m_nFrames;
+  if (--run.nCount == 0 && ++m_nFirst == m_nEnd) m_nFirst = m_nEnd = 0;
+  return frame;
+}
 
 void PADHostReset() {
   SPadState& state = padState();
   state = SPadState();
 }
 
-void PADHostQueueFrame(const SPadHostFrame& frame, int count) {
-  for (int i = 0; i < count; ++i) padState().oScript.push_back(frame);
-}
+bool PADHostQueueFrame(const SPadHostFrame& frame, int count) { return padState().oScript.append(frame, count); }
 
 void PADHostSetHoldFrame(const SPadHostFrame& frame) { padState().oHold = frame; }
 
-int PADHostQueuedFrames() { return static_cast<int>(padState().oScript.size()); }
+int PADHostQueuedFrames() {
+  int64_t frames = padState().oScript.frames();
+  return frames > INT32_MAX ? INT32_MAX : static_cast<int>(frames);
+}
 
 bool PADHostParseScript(const char* text, char* error, int errorSize) {
   if (!text) {
     setError(error, errorSize, "no script");
     return false;
   }
-  std::vector<SScriptLine> lines;
-  long totalFrames = 0;
-  int lineNumber = 0;
-  const char* cursor = text;
-  while (*cursor) {
-    ++lineNumber;
-    const char* end = std::strchr(cursor, '\n');
-    std::string line = end ? std::string(cursor, end) : std::string(cursor);
-    cursor = end ? end + 1 : cursor + line.size();
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-
-    SScriptLine parsed{SPadHostFrame(), 1};
-    bool anyWord = false;
-    size_t at = 0;
-    while (at < line.size()) {
-      while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
-      size_t start = at;
-      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) ++at;
-      if (start == at) break;
-      std::string word = line.substr(start, at - start);
-      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (!parseWord(word, &parsed.oFrame, &parsed.nRepeat)) {
-        setError(error, errorSize, "line %d: cannot read '%.40s'", lineNumber, word.c_str());
-        return false;
-      }
-      anyWord = true;
-    }
-    if (!anyWord) continue;
-    totalFrames += parsed.nRepeat;
-    if (totalFrames > 10L * kMaxRepeat) {
-      setError(error, errorSize, "line %d: more than %d frames", lineNumber, 10 * kMaxRepeat);
-      return false;
-    }
-    lines.push_back(parsed);
+  int lines = 0;
+  long frames = 0;
+  // Checked whole first, so a bad line appends nothing; then room for every line is
+  // made at once, so the appending cannot fail halfway.
+  if (!parseScript(text, nullptr, &lines, &frames, error, errorSize)) return false;
+  if (!padState().oScript.reserve(lines)) {
+    setError(error, errorSize, "no memory for %d lines of frames", lines);
+    return false;
   }
-  for (const SScriptLine& line : lines) PADHostQueueFrame(line.oFrame, line.nRepeat);
-  return true;
+  return parseScript(text, &padState().oScript, &lines, &frames, error, errorSize);
 }
 
 bool PADHostLoadScript(const char* path, char* error, int errorSize) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
-  if (!file) {
+  int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
     setError(error, errorSize, "cannot open '%.200s'", path ? path : "");
     return false;
   }
-  std::string text;
-  char buffer[4096];
+  // The size is checked before anything is read, so a huge file costs nothing.
+  struct stat info;
+  const char* refusal = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) refusal = "is not a file";
+  else if (info.st_size > kMaxScriptBytes) refusal = "is longer than 16 MiB";
+  if (refusal) {
+    close(fd);
+    setError(error, errorSize, "'%.200s' %s", path, refusal);
+    return false;
+  }
+  size_t size = static_cast<size_t>(info.st_size);
+  char* text = new (std::nothrow) char[size + 1];
+  if (!text) {
+    close(fd);
+    setError(error, errorSize, "no memory to read '%.200s'", path);
+    return false;
+  }
   size_t got = 0;
-  bool tooLong = false;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, got);
-    if (static_cast<long>(text.size()) > kMaxScriptBytes) {
-      tooLong = true;
-      break;
-    }
+  while (got < size) {
+    ssize_t n = read(fd, text + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
-  std::fclose(file);
-  if (tooLong) {
-    setError(error, errorSize, "'%.200s' is too long", path);
-    return false;
-  }
-  if (text.find('\0') != std::string::npos) {
-    setError(error, errorSize, "'%.200s' is not text", path);
-    return false;
-  }
-  return PADHostParseScript(text.c_str(), error, errorSize);
+  close(fd);
+  text[got] = 0;
+  bool ok = false;
+  if (got != size) setError(error, errorSize, "cannot read '%.200s'", path);
+  else if (std::memchr(text, 0, got) != nullptr) setError(error, errorSize, "'%.200s' is not text", path);
+  else ok = PADHostParseScript(text, error, errorSize);
+  delete[] text;
+  return ok;
 }
 
 void PADHostConnect(int32_t channel, uint32_t devType) {

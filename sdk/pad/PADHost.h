@@ -26,14 +26,16 @@ struct SPadHostFrame {
 // channels 1 to 3 empty, records cleared.
 void PADHostReset();
 
-// Appends count copies of the frame to the script.
-void PADHostQueueFrame(const SPadHostFrame& frame, int count = 1);
+// Appends count copies of the frame to the script; false, appending nothing, when
+// memory is short.
+bool PADHostQueueFrame(const SPadHostFrame& frame, int count = 1);
 // The frame that holds once the script is used up.
 void PADHostSetHoldFrame(const SPadHostFrame& frame);
 int PADHostQueuedFrames();
 
-// Parses a script (one frame a line, see PADHost.cpp) and appends its frames. On a bad
-// line nothing is appended and error names the line and the reason.
+// Parses a script (one frame a line, see PADHost.cpp for the words and the limits) and
+// appends its frames. On a bad line, past a limit or when memory is short nothing is
+// appended and error names the line and the reason. A file must be a regular one.
 bool PADHostParseScript(const char* text, char* error, int errorSize);
 bool PADHostLoadScript(const char* path, char* error, int errorSize);
 

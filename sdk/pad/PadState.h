@@ -6,7 +6,40 @@
 #include "sdk/pad/PADHost.h"
 #include "sdk/pad/WPAD.h"
 
-#include <deque>
+#include <cstdint>
+
+// The queued frames as runs (a frame and how many times it repeats), so a long hold costs
+// one entry. The runs sit in one block that grows through nothrow new and is checked:
+// input that does not fit is refused, never a null inside a container.
+struct SPadScriptRun {
+  SPadHostFrame oFrame;
+  int32_t nCount;
+};
+
+class CPadScript {
+ public:
+  CPadScript() = default;
+  CPadScript(const CPadScript&) = delete;
+  CPadScript& operator=(const CPadScript&) = delete;
+  CPadScript& operator=(CPadScript&& other) noexcept;
+  ~CPadScript();
+
+  // Room for this many more runs; false, changing nothing, when memory is short.
+  bool reserve(int32_t runs);
+  // Appends count (at least 1) copies; false, changing nothing, when there is no room.
+  bool append(const SPadHostFrame& frame, int32_t count);
+  bool empty() const { return m_nFrames == 0; }
+  int64_t frames() const { return m_nFrames; }
+  // The first queued frame, taken off the queue. Not on an empty queue.
+  SPadHostFrame takeFront();
+
+ private:
+  SPadScriptRun* m_poRuns = nullptr;
+  int32_t m_nCapacity = 0;
+  int32_t m_nFirst = 0;  // runs before it are used up
+  int32_t m_nEnd = 0;
+  int64_t m_nFrames = 0;
+};
 
 struct SPadChannel {
   bool bConnected;
@@ -29,7 +62,7 @@ struct SPadState {
   bool bForcedNotReady = false;
   void* poWorkMemory = nullptr;
 
-  std::deque<SPadHostFrame> oScript;
+  CPadScript oScript;
   SPadHostFrame oHold;
   SPadHostFrame oCurrent;  // the frame of the last read; channel 0's connection
   bool bHaveLastAcc = false;

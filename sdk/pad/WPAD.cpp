@@ -21,8 +21,9 @@ bool channelConnected(int32_t channel, uint32_t* devType) {
 void loadScriptOption() {
   const char* path = OSHostGetOption("padscript", nullptr);
   if (!path || !*path) return;
+  // A run asked to follow a script it cannot follow would play something else: it ends.
   char error[256];
-  if (!PADHostLoadScript(path, error, sizeof error)) OSReport("Remote script not used: %s\n", error);
+  if (!PADHostLoadScript(path, error, sizeof error)) OSHostRefuseOption("padscript", path, error);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The game object's least life: start-up, a bounded run of presented frames, shut-down.
 #include "game/flow/Game.h"
 
+#include "core/Heap.h"
+#include "kits/sound/SoundKitHost.h"
 #include "platform/input/ControllerReader.h"
 #include "render/BackEndTable.h"
 #include "render/Mini3D.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +23,9 @@ class CGameRunTest : public ::testing::Test {
     gQuitFlag = 0;
   }
   void TearDown() override {
-    OSHostSetOption("frames", "");
+    OSHostSetOption("frames", "60");
+    OSHostSetOption("padscript", "");
+    OSHostSetClock(nullptr);
     CMini3D::toggleCallback = nullptr;
     gQuitFlag = 0;
     PADHostReset();
@@ -75,6 +80,55 @@ TEST_F(CGameRunTest, NoFramesAskedForPresentsNone) {
   std::string output = runGame();
   EXPECT_EQ(gFrameNumber, nFrames);
   EXPECT_NE(output.find("Presented 0 frames, 0 controller polls"), std::string::npos) << output;
+}
+
+// With the HOME-button menu left open (the script presses HOME once, then nothing), the
+// run still ends at its limit: the menu's frames count and it leaves when the run is over.
+TEST_F(CGameRunTest, TheFrameLimitHoldsWithTheHomeMenuOpen) {
+  char path[] = "/tmp/homescriptXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "home\n", 5), 5);
+  close(fd);
+  OSHostSetOption("padscript", path);
+  OSHostSetOption("frames", "30");
+  OSHostUseManualClock(0);
+
+  std::string output = runGame();
+  unlink(path);
+
+  EXPECT_NE(output.find("Frame limit reached in the HOME menu"), std::string::npos) << output;
+  EXPECT_NE(output.find("Presented 30 frames"), std::string::npos) << output;
+}
+
+// A long run keeps nothing per frame: what the heaps hold after a few thousand frames is
+// what they held early on (a stand-in's record of calls once grew by a block a frame).
+int s_nToggles = 0;
+uint32_t s_anUsedBlocks[2][2];
+void sampleHeaps() {
+  ++s_nToggles;
+  int sample = s_nToggles == 200 ? 0 : (s_nToggles == 3000 ? 1 : -1);
+  if (sample < 0) return;
+  // The sound kit's thread allocates too: sampled while it rests.
+  AkHostWaitIdle();
+  s_anUsedBlocks[sample][0] = gOurHeap.m_nUsedBlocks;
+  s_anUsedBlocks[sample][1] = gOurMem2Heap.m_nUsedBlocks;
+}
+
+TEST_F(CGameRunTest, ThousandsOfFramesKeepTheHeapsAtTheirLevel) {
+  OSHostSetOption("frames", "3000");
+  OSHostUseManualClock(0);
+  s_nToggles = 0;
+  CMini3D::toggleCallback = sampleHeaps;
+
+  std::string output = runGame();
+
+  ASSERT_EQ(s_nToggles, 3000) << output;
+  for (int bank = 0; bank < 2; ++bank) {
+    EXPECT_LE(s_anUsedBlocks[1][bank], s_anUsedBlocks[0][bank] + 8)
+        << "bank " << bank + 1 << ": " << s_anUsedBlocks[0][bank] << " blocks at frame 200, "
+        << s_anUsedBlocks[1][bank] << " at frame 3000";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kits/sound/SoundKitHost.h"
 #include "platform/sound/SoundEngine.h"
 #include "tools/SoundBankWriter.h"
+#include "tests/KeepRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -331,6 +331,18 @@ TEST(CGXDeviceDeathTest, TheTraceOptionWritesOneLinePerPresentedFrame) {
   remove(path.c_str());
 }
 
+TEST(CGXDeviceDeathTest, ATraceThatCannotBeWrittenEndsTheRun) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("gx-trace", "/nonexistent/folder/trace.txt");
+        OSHostUseManualClock(0);
+        APIDLLinit();
+      },
+      ::testing::ExitedWithCode(2),
+      "host option --gx-trace=/nonexistent/folder/trace.txt: needs a file that can be written");
+}
+
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "sdk/gx/GXHost.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
+#include "tests/KeepRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "sdk/os/OSHost.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/SoundBankWriter.h"
+#include "tests/KeepRecords.h"
 
 #include <gtest/gtest.h>
 

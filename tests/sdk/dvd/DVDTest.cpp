@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace {
@@ -76,8 +78,44 @@ TEST_F(DVDTest, PathsLeavingTheRootAreRefusedWithTheReason) {
 TEST_F(DVDTest, ALinkOutOfTheDiscIsRefused) {
   m_disc.write("../secret.txt", "secret");
   ASSERT_EQ(0, symlink((m_disc.root() + "/../secret.txt").c_str(), (m_disc.root() + "/link.txt").c_str()));
-  EXPECT_EQ(-1, DVDConvertPathToEntrynum("link.txt"));
-  EXPECT_STREQ("outside the disc", DVDHostGetLastRefusal());
+  ASSERT_EQ(0, symlink((m_disc.root() + "/..").c_str(), (m_disc.root() + "/up").c_str()));
+  for (const char* path : {"link.txt", "LINK.TXT", "up/secret.txt"}) {
+    EXPECT_EQ(-1, DVDConvertPathToEntrynum(path)) << path;
+    EXPECT_STREQ("a link", DVDHostGetLastRefusal()) << path;
+  }
+}
+
+// A file or a folder checked when its name was resolved, then swapped for a link that
+// leads out of the disc: the read must not deliver what lies outside.
+TEST_F(DVDTest, AFileOrFolderSwappedForALinkAfterOpeningIsNotReadThrough) {
+  m_disc.write("../secret/big.bin", "secret secret secret secret secret");
+  m_disc.write("../secret/Start.TXT", "secret secret secret secret secret");
+  const struct {
+    const char* szOpen;
+    const char* szSwap;    // what is replaced by a link
+    const char* szTarget;  // where the link leads, from the disc root
+  } cases[] = {
+      {"data/big.bin", "data/big.bin", "../secret/big.bin"},
+      {"world/levels/start.txt", "World/Levels", "../secret"},
+  };
+  for (const auto& c : cases) {
+    DVDFileInfo file;
+    ASSERT_TRUE(DVDOpen(c.szOpen, &file)) << c.szOpen;
+    std::string swapped = m_disc.root() + "/" + c.szSwap;
+    std::filesystem::remove_all(swapped);
+    ASSERT_EQ(0, symlink((m_disc.root() + "/" + c.szTarget).c_str(), swapped.c_str())) << swapped;
+    memset(m_buffer, 0, sizeof(m_buffer));
+    s_end.nCalls = 0;
+    ASSERT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 32, 0, recordEnd, 2));
+    DVDHostWaitIdle();
+    EXPECT_EQ(1, s_end.nCalls.load());
+    EXPECT_LT(s_end.nResult.load(), 0) << c.szOpen;
+    EXPECT_EQ(kDVDCommandFatalError, DVDGetCommandBlockStatus(&file.cb));
+    EXPECT_EQ(nullptr, memmem(m_buffer, sizeof(m_buffer), "secret", 6)) << c.szOpen;
+    DVDClose(&file);
+    DVDFileInfo again;
+    EXPECT_FALSE(DVDOpen(c.szOpen, &again)) << "a second open sees the link";
+  }
 }
 
 TEST_F(DVDTest, ReadsCompleteOnTheWorkerZeroFilledPastTheEnd) {
@@ -182,6 +220,21 @@ TEST(DVDRootTest, TheDiscOptionNamesTheRoot) {
   DVDHostSetRoot(nullptr);
   EXPECT_GE(DVDConvertPathToEntrynum("MARKER.TXT"), 0);
   OSHostSetOption("disc", "");
+}
+
+TEST(DVDRootDeathTest, ADiscOptionThatIsNoFolderEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CTempDisc disc;
+  disc.write("file.txt", "not a folder");
+  for (const std::string& root : {disc.root() + "/missing", disc.root() + "/file.txt"}) {
+    EXPECT_EXIT(
+        {
+          OSHostSetOption("disc", root.c_str());
+          DVDHostSetRoot(nullptr);
+        },
+        ::testing::ExitedWithCode(2), "host option --disc=.*: needs a directory that exists")
+        << root;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "sdk/gx/GXHost.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/os/OSInterrupt.h"
+#include "tests/KeepRecords.h"
 
 #include <gtest/gtest.h>
 

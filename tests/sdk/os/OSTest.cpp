@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +18,49 @@ TEST(OSHostOptions, CommandLineThenEnvironment) {
   EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "1");
   EXPECT_EQ(OSHostGetOption("plain", nullptr), nullptr);
 
-  setenv("GAME_SOME_NUMBER", "0x20", 1);
-  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 32);
+  setenv("GAME_SOME_NUMBER", "20", 1);
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 20);
   OSHostSetOption("some-number", "12");  // the command line wins
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 12);
-  OSHostSetOption("some-number", "12abc");
-  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 7);
+  EXPECT_EQ(OSHostGetOptionInt("no-such-number", 7), 7);
   unsetenv("GAME_SOME_NUMBER");
+}
+
+// A number option is decimal digits and nothing else: anything a reader could take for
+// another value ends the run with the option, its value and what it needs.
+TEST(OSHostOptionsDeathTest, ANumberThatIsNotPlainDecimalEndsTheRun) {
+  for (const char* value : {"0", "7", "2147483647"}) {
+    OSHostSetOption("decimal-number", value);
+    EXPECT_EQ(OSHostGetOptionInt("decimal-number", 1), std::atoi(value)) << value;
+  }
+  for (const char* value : {"abc", "", "12abc", "010", "0x10", "-1", "+5", " 5", "2147483648",
+                            "99999999999999999999999"}) {
+    EXPECT_EXIT(
+        {
+          OSHostSetOption("frames", value);
+          OSHostGetOptionInt("frames", 60);
+        },
+        ::testing::ExitedWithCode(2), "host option --frames=.*: needs a whole number from 0 to 2147483647")
+        << value;
+  }
+}
+
+TEST(OSHostOptionsDeathTest, TheClockIsRealOrManual) {
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("clock", "fast");
+        OSInit();
+      },
+      ::testing::ExitedWithCode(2), "host option --clock=fast: needs \"real\" or \"manual\"");
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("clock", "manual");
+        OSInit();
+        OSTime before = OSGetTime();
+        OSSleepTicks(OSSecondsToTicks(3600));  // an hour, at once
+        _exit(OSGetTime() - before == OSSecondsToTicks(3600) ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(OSArena, BanksAreTheConsoleSizesBelow4GiB) {

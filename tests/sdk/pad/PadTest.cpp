@@ -255,12 +255,67 @@ TEST_F(PadTest, ScriptOptionIsReadWhenTheLibraryStarts) {
   EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonA));
   unlink(path);
 
-  // A script that cannot be read is reported and the remote rests.
-  PADHostReset();
-  start();
-  EXPECT_EQ(WPADGetStatus(), 1);
-  EXPECT_EQ(PADHostQueuedFrames(), 0);
   OSHostSetOption("padscript", "");
+}
+
+// A run asked to follow a script it cannot read would play something else: it ends with
+// the reason and a usage error's status. A folder is no script either.
+TEST_F(PadTest, AScriptOptionThatCannotBeReadEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* szPath;
+    const char* szReason;
+  } cases[] = {
+      {"/nonexistent/pad.txt", "host option --padscript=/nonexistent/pad.txt: cannot open"},
+      {"/tmp", "host option --padscript=/tmp: '/tmp' is not a file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          OSHostSetOption("padscript", c.szPath);
+          start();
+        },
+        ::testing::ExitedWithCode(2), c.szReason);
+  }
+}
+
+// Scripts as big as the limits allow are held as runs of frames, so they cost next to
+// nothing; past the limits they are refused whole with the reason, before they are held.
+TEST_F(PadTest, LongScriptsAreHeldCheaplyAndTooLongOnesRefused) {
+  std::string million;
+  for (int i = 0; i < 10; ++i) million += "a b stick=0.5,-0.5 *100000\n";
+  char error[256] = "";
+  ASSERT_TRUE(PADHostParseScript(million.c_str(), error, sizeof error)) << error;
+  EXPECT_EQ(PADHostQueuedFrames(), 1000000);
+  start();
+  EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonA | kWPADButtonB));
+  EXPECT_EQ(PADHostQueuedFrames(), 999999);
+  PADHostReset();
+
+  std::string lines;
+  for (int i = 0; i < 100001; ++i) lines += "a\n";
+  EXPECT_FALSE(PADHostParseScript(lines.c_str(), error, sizeof error));
+  EXPECT_STREQ(error, "line 100001: more than 100000 lines with frames");
+  EXPECT_EQ(PADHostQueuedFrames(), 0);
+  std::string longWord = "stick=" + std::string(200, '1') + ",0";
+  EXPECT_FALSE(PADHostParseScript(longWord.c_str(), error, sizeof error));
+  EXPECT_EQ(std::string(error).rfind("line 1: cannot read 'stick=111", 0), 0u) << error;
+
+  // Files: one past 16 MiB is refused by its size, a long one of short lines by its lines.
+  char path[] = "/tmp/padscriptXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string chunk(1 << 20, '\n');
+  for (size_t i = 0; i < chunk.size(); i += 2) chunk[i] = 'b';
+  for (int i = 0; i < 17; ++i) ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  close(fd);
+  EXPECT_FALSE(PADHostLoadScript(path, error, sizeof error));
+  EXPECT_NE(std::string(error).find("is longer than 16 MiB"), std::string::npos) << error;
+  ASSERT_EQ(truncate(path, 15 << 20), 0);
+  EXPECT_FALSE(PADHostLoadScript(path, error, sizeof error));
+  EXPECT_NE(std::string(error).find("more than 100000 lines"), std::string::npos) << error;
+  EXPECT_EQ(PADHostQueuedFrames(), 0);
+  unlink(path);
 }
 
 }  // namespace
