@@ -11,6 +11,7 @@
 void OSHostSetOptions(int argc, char** argv);
 const char* OSHostGetOption(const char* name, const char* fallback);
 int OSHostGetOptionInt(const char* name, int fallback);
+// A null value forgets the option: the environment answers for it again.
 void OSHostSetOption(const char* name, const char* value);
 
 // The clock. By default it is the host's monotonic clock scaled to the console's timer

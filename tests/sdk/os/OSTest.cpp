@@ -23,7 +23,12 @@ TEST(OSHostOptions, CommandLineThenEnvironment) {
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 12);
   OSHostSetOption("some-number", "12abc");
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 7);
+  OSHostSetOption("some-number", nullptr);  // forgotten: the environment answers again
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 32);
   unsetenv("GAME_SOME_NUMBER");
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 7);
+  // What this test set must not reach the next one (a run may repeat it or shuffle it).
+  for (const char* name : {"disc", "verbose"}) OSHostSetOption(name, nullptr);
 }
 
 TEST(OSArena, BanksAreTheConsoleSizesBelow4GiB) {
