@@ -15,12 +15,13 @@ enum EFaceFate { kFaceKept = 0, kFaceTrimmed = 1, kFaceRemoved = 2 };
 // Half-edge states while clipping, in SEdge::nWork.
 enum EEdgeState { kEdgeKept = 0, kEdgeDead = 1, kEdgeOpen = 2 };
 // Face marks while growing.
-enum EGrowMark { kFaceSees = 1, kFaceBlind = 2, kFaceNew = 3, kFaceKeeper = 4 };
+enum EGrowMark { kFaceSees = 1, kFaceBlind = 2, kFaceNew = 3, kFaceKeeper = 4, kFaceGoes = 5 };
 
 // Scratch lists sized by the edge pool; every model is used on the main thread.
 SEdge* s_ring[kMaxWingedEdgeEdges];
 SEdge* s_open[kMaxWingedEdgeEdges];
 SFace* s_faceStack[kMaxWingedEdgeFaces];
+SFace* s_around[kMaxWingedEdgeFaces];
 
 float clipTolerance(float d) { return 0.01f + 0.001f * std::fabs(d); }
 
@@ -47,7 +48,103 @@ SEdge* insertAfter(SEdge* e, SVert* v) {
   return poNew;
 }
 
+float seenBy(const SFace* f, const CVector& p) { return f->vecNormal * p - f->fDistance; }
+
+// Marks with nTo the start and every face reached from it through faces marked nFrom, and,
+// with a point given, through faces marked nAlso that see the point at all (but the one
+// that must stay). Returns how many faces marked nAlso it took.
+int floodFaces(SFace* poStart, int nFrom, int nTo, const CVector* poPoint = nullptr, int nAlso = 0,
+               const SFace* poStays = nullptr) {
+  int nStack = 0, nTaken = 0;
+  poStart->nMark = nTo;
+  s_faceStack[nStack++] = poStart;
+  while (nStack > 0) {
+    int n = gatherRing(s_faceStack[--nStack]);
+    for (int i = 0; i < n; ++i) {
+      SEdge* t = s_ring[i]->poTwin;
+      if (!t) continue;
+      SFace* f = t->poFace;
+      bool bAlso = poPoint && f->nMark == nAlso && f != poStays && seenBy(f, *poPoint) > 0.0f;
+      if (f->nMark != nFrom && !bAlso) continue;
+      nTaken += bAlso;
+      f->nMark = nTo;
+      s_faceStack[nStack++] = f;
+    }
+  }
+  return nTaken;
+}
+
+// A vertex where the faces that go form more than one run around it (the horizon would
+// pass it twice): every face that stays there goes too, but for the run with the face that
+// sees the point least. True when it changed a face.
+bool unpinchVertex(SEdge* poStart, const CVector& p, SFace* poMostHidden) {
+  int n = 0;
+  SEdge* e = poStart;
+  do {
+    s_around[n++] = e->poFace;
+    e = e->poPrev->poTwin;
+  } while (e && e != poStart && n < kMaxWingedEdgeFaces);
+  if (e != poStart) return false;
+  int nChanges = 0, nLeast = -1;
+  float fLeast = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    SFace* f = s_around[i];
+    nChanges += (f->nMark == kFaceGoes) != (s_around[(i + 1) % n]->nMark == kFaceGoes);
+    if (f->nMark != kFaceKeeper) continue;
+    float s = f == poMostHidden ? -1e30f : seenBy(f, p);
+    if (nLeast < 0 || s < fLeast) {
+      nLeast = i;
+      fLeast = s;
+    }
+  }
+  if (nChanges <= 2) return false;
+  int nFirst = nLeast, nLast = nLeast;
+  while (s_around[(nFirst + n - 1) % n]->nMark == kFaceKeeper) nFirst = (nFirst + n - 1) % n;
+  while (s_around[(nLast + 1) % n]->nMark == kFaceKeeper) nLast = (nLast + 1) % n;
+  for (int i = (nLast + 1) % n; i != nFirst; i = (i + 1) % n) {
+    if (s_around[i]->nMark == kFaceKeeper) s_around[i]->nMark = kFaceGoes;
+  }
+  return true;
+}
+
 }  // namespace
+
+// Chooses the faces the point replaces (kFaceGoes; the rest are kFaceKeeper) so that they
+// form one disc: what goes is connected, what stays is connected, and no vertex has them in
+// two runs around it. Then the horizon between them is one simple loop, and the faces along
+// it do not see the point. Seeing by a tolerance can break each of these where faces are
+// nearly coplanar with the point: a face that stays there is taken too, a face that goes
+// there is kept.
+void CConvexPolyhedron::markFacesThatGo(const CVector& p, SFace* poMostSeeing, SFace* poMostHidden) {
+  for (int nPass = 0; nPass < kMaxWingedEdgeFaces; ++nPass) {
+    // What stays: faces that do not see the point, connected to the one that sees it least;
+    // the rest go.
+    floodFaces(poMostHidden, kFaceBlind, kFaceKeeper);
+    for (SFace* f = getFirstFace(); f; f = f->poNext) {
+      if (f->nMark != kFaceKeeper) f->nMark = kFaceSees;
+    }
+    // What goes: the faces connected to the one that sees it most, and next to them those
+    // that see it by less than the tolerance (kept, they would fold the new faces over
+    // them); an island that sees it apart from them stays.
+    bool bChanged = floodFaces(poMostSeeing, kFaceSees, kFaceGoes, &p, kFaceKeeper, poMostHidden) > 0;
+    for (SFace* f = getFirstFace(); f; f = f->poNext) {
+      if (f->nMark == kFaceSees) f->nMark = kFaceKeeper;
+    }
+    // Each vertex once, from one half-edge leaving it.
+    for (SVert* v = getFirstVert(); v; v = v->poNext) v->nWork = 0;
+    for (SFace* f = getFirstFace(); f; f = f->poNext) {
+      int n = gatherRing(f);
+      for (int i = 0; i < n; ++i) {
+        SVert* v = s_ring[i]->poVert;
+        if (v->nWork) continue;
+        v->nWork = 1;
+        bChanged |= unpinchVertex(s_ring[i], p, poMostHidden);
+      }
+    }
+    if (!bChanged) return;
+    for (SFace* f = getFirstFace(); f; f = f->poNext) f->nMark = f->nMark == kFaceGoes ? kFaceSees : kFaceBlind;
+  }
+}
 
 // Splits every edge running from inside to outside at the plane, with a vertex of class
 // kOnPlane on both of its half-edges.
@@ -261,7 +358,7 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
   SFace* poMostHidden = nullptr;
   float fMost = 0.0f, fLeast = 0.0f;
   for (SFace* f = getFirstFace(); f; f = f->poNext) {
-    float s = f->vecNormal * p - f->fDistance;
+    float s = seenBy(f, p);
     f->nMark = s > e + 0.001f * std::fabs(f->fDistance) ? kFaceSees : kFaceBlind;
     if (f->nMark == kFaceSees && s > fMost) {
       fMost = s;
@@ -273,21 +370,7 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
     }
   }
   if (fMost < 0.2f || !poMostSeeing || !poMostHidden) return;
-
-  // Keepers: the faces that do not see the point, connected to the one that sees it least.
-  int nStack = 0;
-  poMostHidden->nMark = kFaceKeeper;
-  s_faceStack[nStack++] = poMostHidden;
-  while (nStack > 0) {
-    int n = gatherRing(s_faceStack[--nStack]);
-    for (int i = 0; i < n; ++i) {
-      SEdge* t = s_ring[i]->poTwin;
-      if (t && t->poFace->nMark == kFaceBlind) {
-        t->poFace->nMark = kFaceKeeper;
-        s_faceStack[nStack++] = t->poFace;
-      }
-    }
-  }
+  markFacesThatGo(p, poMostSeeing, poMostHidden);
 
   // The horizon: keepers' half-edges across from a face that goes.
   int nHorizon = 0;
@@ -298,6 +381,12 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
       SEdge* t = s_ring[i]->poTwin;
       if (t && t->poFace->nMark != kFaceKeeper) s_open[nHorizon++] = s_ring[i];
     }
+  }
+  // One loop passes each vertex once; should the faces chosen still not make one, the
+  // point is left out rather than the hull folded.
+  for (int i = 0; i < nHorizon; ++i) s_open[i]->poVert->nWork = 0;
+  for (int i = 0; i < nHorizon; ++i) {
+    if (s_open[i]->poVert->nWork++ != 0) return;
   }
   for (SFace* f = getFirstFace(); f; f = f->poNext) {
     if (f->nMark != kFaceKeeper) freeRing(f);

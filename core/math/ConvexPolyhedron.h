@@ -17,11 +17,13 @@ class CConvexPolyhedron : public CWingedEdgeModel {
   // Keeps the part inside every slab (at most kMaxClipSlabs are read).
   bool intersectClipVolume(const CClipVolume& volume);
   // Grows to the convex hull of itself and p. A point less than 0.2 outside every face, or
-  // a model without faces, leaves it unchanged.
+  // a model without faces, leaves it unchanged. A face nearly coplanar with p may stay or go
+  // so that the faces that go form one disc, whose rim the new faces meet.
   void addPoint(const CVector& p);
 
  private:
   void splitCrossingEdges();
   void trimFaces();
   bool closeCut();
+  void markFacesThatGo(const CVector& p, SFace* poMostSeeing, SFace* poMostHidden);
 };
