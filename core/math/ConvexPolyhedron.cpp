@@ -21,7 +21,6 @@ enum EGrowMark { kFaceSees = 1, kFaceBlind = 2, kFaceNew = 3, kFaceKeeper = 4, k
 SEdge* s_ring[kMaxWingedEdgeEdges];
 SEdge* s_open[kMaxWingedEdgeEdges];
 SFace* s_faceStack[kMaxWingedEdgeFaces];
-SFace* s_around[kMaxWingedEdgeFaces];
 
 float clipTolerance(float d) { return 0.01f + 0.001f * std::fabs(d); }
 
@@ -74,47 +73,13 @@ int floodFaces(SFace* poStart, int nFrom, int nTo, const CVector* poPoint = null
   return nTaken;
 }
 
-// A vertex where the faces that go form more than one run around it (the horizon would
-// pass it twice): every face that stays there goes too, but for the run with the face that
-// sees the point least. True when it changed a face.
-bool unpinchVertex(SEdge* poStart, const CVector& p, SFace* poMostHidden) {
-  int n = 0;
-  SEdge* e = poStart;
-  do {
-    s_around[n++] = e->poFace;
-    e = e->poPrev->poTwin;
-  } while (e && e != poStart && n < kMaxWingedEdgeFaces);
-  if (e != poStart) return false;
-  int nChanges = 0, nLeast = -1;
-  float fLeast = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    SFace* f = s_around[i];
-    nChanges += (f->nMark == kFaceGoes) != (s_around[(i + 1) % n]->nMark == kFaceGoes);
-    if (f->nMark != kFaceKeeper) continue;
-    float s = f == poMostHidden ? -1e30f : seenBy(f, p);
-    if (nLeast < 0 || s < fLeast) {
-      nLeast = i;
-      fLeast = s;
-    }
-  }
-  if (nChanges <= 2) return false;
-  int nFirst = nLeast, nLast = nLeast;
-  while (s_around[(nFirst + n - 1) % n]->nMark == kFaceKeeper) nFirst = (nFirst + n - 1) % n;
-  while (s_around[(nLast + 1) % n]->nMark == kFaceKeeper) nLast = (nLast + 1) % n;
-  for (int i = (nLast + 1) % n; i != nFirst; i = (i + 1) % n) {
-    if (s_around[i]->nMark == kFaceKeeper) s_around[i]->nMark = kFaceGoes;
-  }
-  return true;
-}
-
 }  // namespace
 
-// Chooses the faces the point replaces (kFaceGoes; the rest are kFaceKeeper) so that they
-// form one disc: what goes is connected, what stays is connected, and no vertex has them in
-// two runs around it. Then the horizon between them is one simple loop, and the faces along
-// it do not see the point. Seeing by a tolerance can break each of these where faces are
-// nearly coplanar with the point: a face that stays there is taken too, a face that goes
-// there is kept.
+// Chooses the faces the point replaces (kFaceGoes; the rest are kFaceKeeper): what goes is
+// connected, what stays is connected, and no face that stays next to one that goes sees the
+// point at all. Seeing by a tolerance alone would keep such a face where it is nearly
+// coplanar with the point, and the new faces on its edges would fold out over it by as
+// much as the hull is wide.
 void CConvexPolyhedron::markFacesThatGo(const CVector& p, SFace* poMostSeeing, SFace* poMostHidden) {
   for (int nPass = 0; nPass < kMaxWingedEdgeFaces; ++nPass) {
     // What stays: faces that do not see the point, connected to the one that sees it least;
@@ -124,24 +89,13 @@ void CConvexPolyhedron::markFacesThatGo(const CVector& p, SFace* poMostSeeing, S
       if (f->nMark != kFaceKeeper) f->nMark = kFaceSees;
     }
     // What goes: the faces connected to the one that sees it most, and next to them those
-    // that see it by less than the tolerance (kept, they would fold the new faces over
-    // them); an island that sees it apart from them stays.
-    bool bChanged = floodFaces(poMostSeeing, kFaceSees, kFaceGoes, &p, kFaceKeeper, poMostHidden) > 0;
+    // that see it by less than the tolerance; an island that sees it apart from them stays.
+    int nTaken = floodFaces(poMostSeeing, kFaceSees, kFaceGoes, &p, kFaceKeeper, poMostHidden);
     for (SFace* f = getFirstFace(); f; f = f->poNext) {
       if (f->nMark == kFaceSees) f->nMark = kFaceKeeper;
     }
-    // Each vertex once, from one half-edge leaving it.
-    for (SVert* v = getFirstVert(); v; v = v->poNext) v->nWork = 0;
-    for (SFace* f = getFirstFace(); f; f = f->poNext) {
-      int n = gatherRing(f);
-      for (int i = 0; i < n; ++i) {
-        SVert* v = s_ring[i]->poVert;
-        if (v->nWork) continue;
-        v->nWork = 1;
-        bChanged |= unpinchVertex(s_ring[i], p, poMostHidden);
-      }
-    }
-    if (!bChanged) return;
+    // Taking faces that stayed may have cut others off from the one that sees it least.
+    if (nTaken == 0) return;
     for (SFace* f = getFirstFace(); f; f = f->poNext) f->nMark = f->nMark == kFaceGoes ? kFaceSees : kFaceBlind;
   }
 }
