@@ -34,9 +34,16 @@ struct SInputs {
     std::uniform_real_distribution<float> angle(-3.0f, 3.0f), pitch(-1.5f, 1.5f), pos(-100.0f, 100.0f),
         unit(0.0f, 1.0f);
     for (int i = 0; i < kBatch + 1; ++i) {
-      CEulerAngles e(pitch(engine), angle(engine), angle(engine));
+      CEulerAngles e;
+      e.pitch = pitch(engine);
+      e.heading = angle(engine);
+      e.bank = angle(engine);
+      CVector position;
+      position.x = pos(engine);
+      position.y = pos(engine);
+      position.z = pos(engine);
       CXForm x;
-      x.setupLocalToParent(CVector(pos(engine), pos(engine), pos(engine)), e);
+      x.setupLocalToParent(position, e);
       xforms.push_back(x);
       TPlainXForm p;
       for (int r = 0; r < 4; ++r)

@@ -15,7 +15,7 @@ enum EFaceFate { kFaceKept = 0, kFaceTrimmed = 1, kFaceRemoved = 2 };
 // Half-edge states while clipping, in SEdge::nWork.
 enum EEdgeState { kEdgeKept = 0, kEdgeDead = 1, kEdgeOpen = 2 };
 // Face marks while growing.
-enum EGrowMark { kFaceSees = 1, kFaceBlind = 2, kFaceNew = 3, kFaceKeeper = 4 };
+enum EGrowMark { kFaceSees = 1, kFaceBlind = 2, kFaceNew = 3, kFaceKeeper = 4, kFaceGoes = 5 };
 
 // Scratch lists sized by the edge pool; every model is used on the main thread.
 SEdge* s_ring[kMaxWingedEdgeEdges];
@@ -47,7 +47,58 @@ SEdge* insertAfter(SEdge* e, SVert* v) {
   return poNew;
 }
 
+float seenBy(const SFace* f, const CVector& p) { return f->vecNormal * p - f->fDistance; }
+
+// Marks with nTo the start and every face reached from it through faces marked nFrom, and,
+// with a point given, through faces marked nAlso that see the point at all (but the one
+// that must stay). Returns how many faces marked nAlso it took.
+int floodFaces(SFace* poStart, int nFrom, int nTo, const CVector* poPoint = nullptr, int nAlso = 0,
+               const SFace* poStays = nullptr) {
+  int nStack = 0, nTaken = 0;
+  poStart->nMark = nTo;
+  s_faceStack[nStack++] = poStart;
+  while (nStack > 0) {
+    int n = gatherRing(s_faceStack[--nStack]);
+    for (int i = 0; i < n; ++i) {
+      SEdge* t = s_ring[i]->poTwin;
+      if (!t) continue;
+      SFace* f = t->poFace;
+      bool bAlso = poPoint && f->nMark == nAlso && f != poStays && seenBy(f, *poPoint) > 0.0f;
+      if (f->nMark != nFrom && !bAlso) continue;
+      nTaken += bAlso;
+      f->nMark = nTo;
+      s_faceStack[nStack++] = f;
+    }
+  }
+  return nTaken;
+}
+
 }  // namespace
+
+// Chooses the faces the point replaces (kFaceGoes; the rest are kFaceKeeper): what goes is
+// connected, what stays is connected, and no face that stays next to one that goes sees the
+// point at all. Seeing by a tolerance alone would keep such a face where it is nearly
+// coplanar with the point, and the new faces on its edges would fold out over it by as
+// much as the hull is wide.
+void CConvexPolyhedron::markFacesThatGo(const CVector& p, SFace* poMostSeeing, SFace* poMostHidden) {
+  for (int nPass = 0; nPass < kMaxWingedEdgeFaces; ++nPass) {
+    // What stays: faces that do not see the point, connected to the one that sees it least;
+    // the rest go.
+    floodFaces(poMostHidden, kFaceBlind, kFaceKeeper);
+    for (SFace* f = getFirstFace(); f; f = f->poNext) {
+      if (f->nMark != kFaceKeeper) f->nMark = kFaceSees;
+    }
+    // What goes: the faces connected to the one that sees it most, and next to them those
+    // that see it by less than the tolerance; an island that sees it apart from them stays.
+    int nTaken = floodFaces(poMostSeeing, kFaceSees, kFaceGoes, &p, kFaceKeeper, poMostHidden);
+    for (SFace* f = getFirstFace(); f; f = f->poNext) {
+      if (f->nMark == kFaceSees) f->nMark = kFaceKeeper;
+    }
+    // Taking faces that stayed may have cut others off from the one that sees it least.
+    if (nTaken == 0) return;
+    for (SFace* f = getFirstFace(); f; f = f->poNext) f->nMark = f->nMark == kFaceGoes ? kFaceSees : kFaceBlind;
+  }
+}
 
 // Splits every edge running from inside to outside at the plane, with a vertex of class
 // kOnPlane on both of its half-edges.
@@ -261,7 +312,7 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
   SFace* poMostHidden = nullptr;
   float fMost = 0.0f, fLeast = 0.0f;
   for (SFace* f = getFirstFace(); f; f = f->poNext) {
-    float s = f->vecNormal * p - f->fDistance;
+    float s = seenBy(f, p);
     f->nMark = s > e + 0.001f * std::fabs(f->fDistance) ? kFaceSees : kFaceBlind;
     if (f->nMark == kFaceSees && s > fMost) {
       fMost = s;
@@ -273,21 +324,7 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
     }
   }
   if (fMost < 0.2f || !poMostSeeing || !poMostHidden) return;
-
-  // Keepers: the faces that do not see the point, connected to the one that sees it least.
-  int nStack = 0;
-  poMostHidden->nMark = kFaceKeeper;
-  s_faceStack[nStack++] = poMostHidden;
-  while (nStack > 0) {
-    int n = gatherRing(s_faceStack[--nStack]);
-    for (int i = 0; i < n; ++i) {
-      SEdge* t = s_ring[i]->poTwin;
-      if (t && t->poFace->nMark == kFaceBlind) {
-        t->poFace->nMark = kFaceKeeper;
-        s_faceStack[nStack++] = t->poFace;
-      }
-    }
-  }
+  markFacesThatGo(p, poMostSeeing, poMostHidden);
 
   // The horizon: keepers' half-edges across from a face that goes.
   int nHorizon = 0;
@@ -298,6 +335,12 @@ void CConvexPolyhedron::addPoint(const CVector& p) {
       SEdge* t = s_ring[i]->poTwin;
       if (t && t->poFace->nMark != kFaceKeeper) s_open[nHorizon++] = s_ring[i];
     }
+  }
+  // One loop passes each vertex once; should the faces chosen still not make one, the
+  // point is left out rather than the hull folded.
+  for (int i = 0; i < nHorizon; ++i) s_open[i]->poVert->nWork = 0;
+  for (int i = 0; i < nHorizon; ++i) {
+    if (s_open[i]->poVert->nWork++ != 0) return;
   }
   for (SFace* f = getFirstFace(); f; f = f->poNext) {
     if (f->nMark != kFaceKeeper) freeRing(f);

@@ -17,11 +17,14 @@ class CConvexPolyhedron : public CWingedEdgeModel {
   // Keeps the part inside every slab (at most kMaxClipSlabs are read).
   bool intersectClipVolume(const CClipVolume& volume);
   // Grows to the convex hull of itself and p. A point less than 0.2 outside every face, or
-  // a model without faces, leaves it unchanged.
+  // a model without faces, leaves it unchanged. A face next to the faces p replaces is
+  // replaced too when it sees p at all, so the new faces never fold out over a face nearly
+  // coplanar with p.
   void addPoint(const CVector& p);
 
  private:
   void splitCrossingEdges();
   void trimFaces();
   bool closeCut();
+  void markFacesThatGo(const CVector& p, SFace* poMostSeeing, SFace* poMostHidden);
 };

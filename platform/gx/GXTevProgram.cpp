@@ -141,7 +141,6 @@ const SColourIn cReg2 = {GX_CC_C2, GX_TEV_KCSEL_1};
 const SColourIn cK0 = {GX_CC_KONST, GX_TEV_KCSEL_K0};
 const SColourIn cK1 = {GX_CC_KONST, GX_TEV_KCSEL_K1};
 const SColourIn cK3 = {GX_CC_KONST, GX_TEV_KCSEL_K3};
-const SColourIn cK3A = {GX_CC_KONST, GX_TEV_KCSEL_K3_A};
 const SAlphaIn aZero = {GX_CA_ZERO, GX_TEV_KASEL_1};
 const SAlphaIn aOne = {GX_CA_KONST, GX_TEV_KASEL_1};
 const SAlphaIn aPrev = {GX_CA_APREV, GX_TEV_KASEL_1};

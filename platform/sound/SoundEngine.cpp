@@ -39,7 +39,6 @@ const uint32_t kThreadStackSize = 16384;
 const uint32_t kDefaultPoolSize = 1048576;
 const uint32_t kLowerEnginePoolSize = 512000;
 const float kLowerEnginePoolRatio = 0.9f;
-const int kFirstRoundRobinName = 7;
 
 }  // namespace
 
@@ -233,7 +232,22 @@ void CSoundEngine::kill() {
     m_nNoticeCount = 0;
     unlockMutex(m_poNoticeMutex);
   }
+  forgetKitState();
   m_bInitialized = false;
+}
+
+// What names the kit's objects, banks and sounds of this run, which the kit forgot with its
+// end: a later start must not find it.
+void CSoundEngine::forgetKitState() {
+  memset(m_aNonActorObjects, 0, sizeof(m_aNonActorObjects));
+  for (SNotifiedInstance& entry : m_aNotifiedInstances) {
+    // The sound ended with the kit; its end report never comes.
+    HSoundInstance* poInstance = const_cast<HSoundInstance*>(entry.m_poInstance);
+    if (poInstance && poInstance->getPlayingId() == entry.m_nPlayingId) poInstance->setIsPlaying(false);
+    entry = SNotifiedInstance();
+  }
+  releaseScriptHandles();
+  bAmPaused = false;
 }
 
 void CSoundEngine::removeUnused() {

@@ -200,6 +200,7 @@ class CSoundEngine : public CSoundEngineBase {
     uint32_t m_nPlayingId;
   };
 
+  void forgetKitState();
   uint32_t getGameObjectForKey(void* key);
   int findActorSlot(const void* key) const;
   const CActorBase* findRegisteredActor(const void* key) const;

@@ -66,13 +66,16 @@ void OSHostSetOptions(int argc, char** argv) {
 }
 
 void OSHostSetOption(const char* name, const char* value) {
-  for (auto& option : options()) {
-    if (option.first == name) {
-      option.second = value;
-      return;
-    }
+  auto& list = options();
+  for (auto option = list.begin(); option != list.end(); ++option) {
+    if (option->first != name) continue;
+    if (value)
+      option->second = value;
+    else
+      list.erase(option);
+    return;
   }
-  options().emplace_back(name, value);
+  if (value) list.emplace_back(name, value);
 }
 
 const char* OSHostGetOption(const char* name, const char* fallback) {

@@ -14,6 +14,7 @@ const char* OSHostGetOption(const char* name, const char* fallback);
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
 // the run through OSHostRefuseOption.
 int OSHostGetOptionInt(const char* name, int fallback);
+// A null value forgets the option: the environment answers for it again.
 void OSHostSetOption(const char* name, const char* value);
 // Ends the run over an option it cannot use: "host option --name=value: need" on stderr,
 // exit status 2 (the exit hook sees kOSHostExitOption first).

@@ -82,6 +82,8 @@ void VIInit() {
   s_nNextRetrace = OSGetTime() + period();
   s_pendingBlack = s_flushedBlack = 1;
   s_shownBlack = 1;
+  // A fresh start shows nothing until a frame buffer is flushed again.
+  s_poPendingBuffer = s_poFlushedBuffer = s_poShownBuffer = nullptr;
   OSRestoreInterrupts(enabled);
 }
 

@@ -11,6 +11,7 @@ struct GXRenderModeObj;
 
 typedef void (*VIRetraceCallback)(uint32_t retraceCount);
 
+// Starts (or starts again) blank with no frame buffer; retraces are counted on.
 void VIInit();
 void VISetBlack(int black);
 // Makes the settings given since the last flush take effect at the next retrace.

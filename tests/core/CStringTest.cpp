@@ -19,9 +19,9 @@ TEST(CStringTest, CharacterTables) {
   EXPECT_EQ(gCharTypeTable[0x7A], 0x0C);
   EXPECT_EQ(gCharTypeTable[0x7F], 0x80);
   EXPECT_EQ(gCharTypeTable[0xE9], 0x00);
-  EXPECT_EQ(gCharToLowerTable['Q'], 'q');
+  EXPECT_EQ(gCharToLowerTable[static_cast<unsigned char>('Q')], 'q');
   EXPECT_EQ(gCharToLowerTable[0xC9], 0xC9);  // only A-Z have case
-  EXPECT_EQ(gCharToUpperTable['q'], 'Q');
+  EXPECT_EQ(gCharToUpperTable[static_cast<unsigned char>('q')], 'Q');
   EXPECT_EQ(gCharToUpperTable[0xE9], 0xE9);
 }
 

@@ -254,7 +254,8 @@ TEST_F(HeapTest, SeededRandomScriptsMatchTheModel) {
     for (int step = 0; step < 1500; ++step) {
       int action = static_cast<int>(random() % 10);
       if (action < 5 || live.empty()) {
-        int size = static_cast<int>(random() % (random() % 4 == 0 ? 8000 : 300)) + 1;
+        bool bLarge = random() % 4 == 0;
+        int size = static_cast<int>(random() % (bLarge ? 8000 : 300)) + 1;
         int alignment = 1 << (random() % 10);
         char* p = static_cast<char*>(alloc(size, alignment));
         uintptr_t expected = model.alloc(size, alignment);

@@ -241,7 +241,8 @@ TEST(RemoteHeapTest, MatchesTheModelUnderSeededRandomScripts) {
     for (int step = 0; step < 3000; ++step) {
       bool bAlloc = live.empty() || random() % 100 < 55;
       if (bAlloc) {
-        int request = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 3000 : 200));
+        bool bLarge = random() % 4 == 0;
+        int request = 1 + static_cast<int>(random() % (bLarge ? 3000 : 200));
         bool bRefuse = model.mustRefuse(request);
         if (bRefuse && model.bestFitSize(model.rounded(request)) > 0 && request <= model.freeBytes()) ++tableRefusals;
         unsigned long address = heap.allocMemory(request);

@@ -61,7 +61,8 @@ TEST(StringTest, SelfAssignmentAndOwnTextChangeNothingOrWorkInPlace) {
   FastString a;
   a = "abc";
   const char* body = a;
-  a = a;
+  const FastString& sameA = a;
+  a = sameA;
   a = body;
   EXPECT_EQ(static_cast<const char*>(a), body);
   EXPECT_EQ(countOf(a), 1);
@@ -72,7 +73,8 @@ TEST(StringTest, SelfAssignmentAndOwnTextChangeNothingOrWorkInPlace) {
 
   DynamicString d;
   d = "dyn";
-  d = d;
+  const DynamicString& sameD = d;
+  d = sameD;
   d.printf("%s%s", static_cast<const char*>(d), static_cast<const char*>(d));
   EXPECT_STREQ(d, "dyndyn");
   d += static_cast<const char*>(d);

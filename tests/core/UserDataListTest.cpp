@@ -94,7 +94,8 @@ TEST(UserDataListTest, AssignmentCopiesTextAndKeepsSelf) {
   ASSERT_EQ(b.m_nType, kUserDataText);
   EXPECT_NE(b.m_szText, a.m_szText);
   EXPECT_STREQ(b.m_szText, "hello");
-  b = b;
+  const CUserDataItem& sameB = b;
+  b = sameB;
   EXPECT_STREQ(b.m_szText, "hello");
   CUserDataItem number;
   number.setFloat(1.5f);

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+// The formats are handed through variables on purpose: the stream's printf is compared
+// with the C library's on the same text.
+#pragma GCC diagnostic ignored "-Wformat-security"
+
 namespace {
 
 std::string restOf(CInStream& stream) {

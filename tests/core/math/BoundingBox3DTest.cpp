@@ -139,7 +139,9 @@ TEST(BoundingBox3DTest, TransformedBoxIsExact) {
     scale.setupScale(in.uniform(0.5f, 2));
     CXForm t = scale * [&] {
       CXForm r;
-      r.setupLocalToParent(in.vector(5), in.angles());
+      CVector position = in.vector(5);
+      CEulerAngles e = in.angles();
+      r.setupLocalToParent(position, e);
       return r;
     }();
     CBoundingBox3D box(CVector(-1, 0, 2), CVector(1, 3, 2.5f));
@@ -215,7 +217,11 @@ TEST(BoundingBox3DTest, OrientedBoxesAgreeWithCornerProjections) {
     CVector axes[15];
     for (int k = 0; k < 2; ++k) {
       CVector lo = in.vector(0.5f);
-      boxes[k] = CBoundingBox3D(lo, lo + CVector(in.uniform(0.1f, 2), in.uniform(0.1f, 2), in.uniform(0.1f, 2)));
+      CVector size;
+      size.x = in.uniform(0.1f, 2);
+      size.y = in.uniform(0.1f, 2);
+      size.z = in.uniform(0.1f, 2);
+      boxes[k] = CBoundingBox3D(lo, lo + size);
       positions[k] = in.vector(0.8f);
       orientations[k] = matrixOf(in.angles());
       for (int c = 0; c < 8; ++c) corners[k][c] = positions[k] + orientations[k].xformB2I(boxes[k].corner(c));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -342,7 +343,8 @@ TEST(ConvexPolyhedronTest, SeededGrowingKeepsTheHullClosedAndConvex) {
     hull.setToBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
     std::vector<CVector> points;
     for (int i = 0; i < 25; ++i) {
-      CVector p = in.unitVector() * in.uniform(1, 4);
+      CVector p = in.unitVector();
+      p *= in.uniform(1, 4);
       hull.addPoint(p);
       points.push_back(p);
       // A face that sees the point by less than its tolerance stays, so the hull may bend
@@ -357,6 +359,43 @@ TEST(ConvexPolyhedronTest, SeededGrowingKeepsTheHullClosedAndConvex) {
   }
 }
 
+TEST(ConvexPolyhedronTest, GrowingInAnyOrderKeepsTheHullConvex) {
+  // The same points in the order drawn, reversed and shuffled, from a wide range of radii and
+  // from a thin shell, where many faces end up nearly coplanar with the next point.
+  struct SCase {
+    unsigned nSeed;
+    float fInner, fOuter;
+  };
+  const SCase cases[] = {{73, 1, 4}, {75, 1, 4}, {76, 2, 2.1f}, {77, 2, 2.1f}, {78, 1.5f, 1.6f}};
+  for (const SCase& c : cases) {
+    mathtest::CSeededInputs in(c.nSeed);
+    for (int nRun = 0; nRun < 12; ++nRun) {
+      std::vector<CVector> points;
+      for (int i = 0; i < 30; ++i) {
+        CVector p = in.unitVector();
+        p *= in.uniform(c.fInner, c.fOuter);
+        points.push_back(p);
+      }
+      for (int nOrder = 0; nOrder < 3; ++nOrder) {
+        std::vector<CVector> order = points;
+        if (nOrder == 1) std::reverse(order.begin(), order.end());
+        for (size_t i = 0; nOrder == 2 && i + 1 < order.size(); ++i) {
+          size_t k = i + static_cast<size_t>(in.uniform(0, 1) * static_cast<float>(order.size() - i));
+          std::swap(order[i], order[std::min(k, order.size() - 1)]);
+        }
+        SCOPED_TRACE(::testing::Message() << "seed " << c.nSeed << " run " << nRun << " order " << nOrder);
+        CConvexPolyhedron hull;
+        hull.setToBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
+        for (const CVector& p : order) {
+          hull.addPoint(p);
+          checkConvex(hull, 0.03f);
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TEST(ConvexPolyhedronTest, ClipAndGrowAgainAndAgainReturnsEveryRecord) {
   // Thousands of operations on the shared pools: a record lost per operation would run a
   // pool dry and stop the program.
@@ -364,7 +403,8 @@ TEST(ConvexPolyhedronTest, ClipAndGrowAgainAndAgainReturnsEveryRecord) {
   CConvexPolyhedron poly;
   for (int i = 0; i < 3000; ++i) {
     poly.setToBox(kUnitBox);
-    poly.intersectHalfSpace(in.unitVector(), in.uniform(0.2f, 0.6f) + 0.5f * 1.7f);
+    CVector normal = in.unitVector();
+    poly.intersectHalfSpace(normal, in.uniform(0.2f, 0.6f) + 0.5f * 1.7f);
     poly.addPoint(in.unitVector() * 3.0f);
     CConvexPolyhedron copy = poly;
     copy.intersectHalfSpace(in.unitVector(), 0.1f);

@@ -38,13 +38,20 @@ inline void expectSameRotation(const CQuat& a, const CQuat& b, float tol) {
   EXPECT_NEAR(a.z, s * b.z, tol);
 }
 
-// Seeded inputs, so every run checks the same cases.
+// Seeded inputs, so every run checks the same cases. Each draw is a statement of its own:
+// the order in which a call's arguments are evaluated differs by compiler, and a second
+// compiler must see the same cases.
 class CSeededInputs {
  public:
   explicit CSeededInputs(unsigned nSeed) : m_engine(nSeed) {}
 
   float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_engine); }
-  CVector vector(float fRange) { return CVector(uniform(-fRange, fRange), uniform(-fRange, fRange), uniform(-fRange, fRange)); }
+  CVector vector(float fRange) {
+    float x = uniform(-fRange, fRange);
+    float y = uniform(-fRange, fRange);
+    float z = uniform(-fRange, fRange);
+    return CVector(x, y, z);
+  }
   CVector unitVector() {
     CVector v;
     do v = vector(1.0f);
@@ -54,13 +61,19 @@ class CSeededInputs {
   }
   // Pitch kept off the poles, where heading and bank are not unique.
   CEulerAngles angles() {
-    return CEulerAngles(uniform(-1.5f, 1.5f), uniform(-3.1f, 3.1f), uniform(-3.1f, 3.1f));
+    float pitch = uniform(-1.5f, 1.5f);
+    float heading = uniform(-3.1f, 3.1f);
+    float bank = uniform(-3.1f, 3.1f);
+    return CEulerAngles(pitch, heading, bank);
   }
   CQuat unitQuat() {
     CQuat q;
     float n;
     do {
-      q = CQuat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      q.w = uniform(-1, 1);
+      q.x = uniform(-1, 1);
+      q.y = uniform(-1, 1);
+      q.z = uniform(-1, 1);
       n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
     } while (n < 0.01f || n > 1.0f);
     float k = 1.0f / std::sqrt(n);

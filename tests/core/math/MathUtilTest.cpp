@@ -307,8 +307,12 @@ TEST(Matrix4x4Test, ProductsAndInverses) {
   mathtest::CSeededInputs in(55);
   for (int i = 0; i < 50; ++i) {
     CXForm a, b;
-    a.setupLocalToParent(in.vector(10), in.angles());
-    b.setupLocalToParent(in.vector(10), in.angles());
+    CVector pa = in.vector(10);
+    CEulerAngles ea = in.angles();
+    CVector pb = in.vector(10);
+    CEulerAngles eb = in.angles();
+    a.setupLocalToParent(pa, ea);
+    b.setupLocalToParent(pb, eb);
     float fa[16], fb[16], fab[16];
     toArray(a, fa);
     toArray(b, fb);

@@ -140,8 +140,12 @@ TEST(QuatTest, SquadControlPointStaysNearTheKey) {
   mathtest::CSeededInputs in(34);
   for (int i = 0; i < 100; ++i) {
     CQuat q = in.unitQuat();
-    CQuat p = quatRotAxis(in.uniform(0.05f, 0.3f), in.unitVector()) * q;
-    CQuat n = quatRotAxis(in.uniform(0.05f, 0.3f), in.unitVector()) * q;
+    float turnP = in.uniform(0.05f, 0.3f);
+    CVector axisP = in.unitVector();
+    float turnN = in.uniform(0.05f, 0.3f);
+    CVector axisN = in.unitVector();
+    CQuat p = quatRotAxis(turnP, axisP) * q;
+    CQuat n = quatRotAxis(turnN, axisN) * q;
     CQuat s = squad_computeIntermediatePoint(p, q, n);
     EXPECT_LT(angleBetween(s, q), 0.2f);
     EXPECT_NEAR(s.w * s.w + s.x * s.x + s.y * s.y + s.z * s.z, 1.0f, 1e-4f);

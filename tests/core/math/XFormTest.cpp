@@ -108,7 +108,9 @@ TEST(XFormTest, InverseOfAScaledTransform) {
   for (int i = 0; i < 100; ++i) {
     CXForm scale;
     scale.setupScale(in.uniform(0.2f, 5.0f));
-    CXForm x = scale * localToParent(in.vector(20), in.angles());
+    CVector position = in.vector(20);
+    CEulerAngles e = in.angles();
+    CXForm x = scale * localToParent(position, e);
     CXForm inv = inverse(x);
     expectNear(x * inv, kXFormIdentity, 1e-4f);
     CVector p = in.vector(10);
@@ -125,8 +127,12 @@ TEST(XFormDeathTest, InverseOfASingularTransformIsFatal) {
 TEST(XFormTest, CompositionAppliesTheLeftOperandFirst) {
   mathtest::CSeededInputs in(24);
   for (int i = 0; i < 200; ++i) {
-    CXForm a = localToParent(in.vector(10), in.angles());
-    CXForm b = localToParent(in.vector(10), in.angles());
+    CVector pa = in.vector(10);
+    CEulerAngles ea = in.angles();
+    CVector pb = in.vector(10);
+    CEulerAngles eb = in.angles();
+    CXForm a = localToParent(pa, ea);
+    CXForm b = localToParent(pb, eb);
     CVector p = in.vector(10);
     expectNear(p * (a * b), (p * a) * b, 1e-4f);
     CQuat qa = in.unitQuat(), qb = in.unitQuat();

@@ -88,9 +88,11 @@ TEST(HostileBlockText, SeededByteFlips) {
     std::mt19937 random(seed);
     std::string flipped = text;
     int flips = 1 + random() % 6;
-    for (int i = 0; i < flips; ++i)
-      flipped[random() % flipped.size()] =
-          random() % 2 ? kNasty[random() % (sizeof kNasty - 1)] : static_cast<char>(random());
+    for (int i = 0; i < flips; ++i) {
+      bool bNasty = random() % 2 != 0;
+      char c = bNasty ? kNasty[random() % (sizeof kNasty - 1)] : static_cast<char>(random());
+      flipped[random() % flipped.size()] = c;
+    }
     SCOPED_TRACE(seed);
     walk(flipped);
     if (HasFatalFailure()) return;

@@ -1,5 +1,5 @@
 // Seeded random trees of blocks and values, written by the writer and read back by the
-// reader: the same tree, names and values (floats to their six written digits).
+// reader: the same tree, names and values (floats as their six written digits read back).
 #include "core/String.h"
 #include "core/math/Vector.h"
 #include "io/MemoryStream.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,20 +59,33 @@ std::string randomText(std::mt19937& random) {
   return text;
 }
 
+float scaled(std::mt19937& random) {
+  float fraction = static_cast<float>(random() % 1000000) / 1000000.0f;
+  int exponent = static_cast<int>(random() % 200) - 100;
+  return std::ldexp(fraction, exponent);
+}
+
 float randomFloat(std::mt19937& random) {
   switch (random() % 4) {
     case 0: return 0.0f;
     case 1: return static_cast<float>(static_cast<int>(random() % 2001) - 1000);
-    case 2: return std::ldexp(static_cast<float>(random() % 1000000) / 1000000.0f, static_cast<int>(random() % 200) - 100);
-    default: return -std::ldexp(static_cast<float>(random() % 1000000) / 1000000.0f, static_cast<int>(random() % 200) - 100);
+    case 2: return scaled(random);
+    default: return -scaled(random);
   }
 }
 
-// What a float reads back as: its "%g" text.
+// What a float reads back as: the writer's text of it, read by the engine's own number
+// scanner (a text exactly halfway between two floats may round either way there, and
+// need not round as the C library does).
 float sixDigits(float f) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", f);
-  return std::strtof(text, nullptr);
+  char text[256];
+  CRWBase::formatFloat(text, f);
+  CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+  DynamicString error;
+  float back = 0.0f;
+  EXPECT_TRUE(CRWBase::readText_float(in, &back, error, false)) << text;
+  EXPECT_LE(std::fabs(back - f), 1e-5f * std::fabs(f)) << text;
+  return back;
 }
 
 SNode randomNode(std::mt19937& random, int depth) {

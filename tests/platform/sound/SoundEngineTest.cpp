@@ -3,6 +3,8 @@
 #include "entity/ActorBase.h"
 #include "io/MemoryStream.h"
 #include "kits/sound/AkSoundEngine.h"
+#include "platform/sound/HSound.h"
+#include "platform/sound/HSoundInstance.h"
 
 #include <string>
 #include <vector>
@@ -136,6 +138,26 @@ TEST_F(CSoundTest, PauseSendsItsEventOnceAndResumeOnlyAfterAPause) {
   uint32_t nObject = static_cast<uint32_t>(std::stoul(posts[0].substr(posts[0].find(' ', 24) + 1)));
   EXPECT_EQ(posts[0], eventLine("Pause_Screen", nObject, 4));
   EXPECT_EQ(posts[1], eventLine("Resume_Game", nObject == 38 ? 7 : nObject + 1, 4));
+}
+
+TEST_F(CSoundTest, AKilledEngineStartsAfreshWithNothingOfTheRunBefore) {
+  startEngine();
+  int object = 0;
+  ASSERT_TRUE(gSound->registerNonActorGameObject(&object, "effect"));
+  HSound shot;
+  ASSERT_TRUE(shot.find("Shot"));
+  HSoundInstance notified;
+  shot.startNotified(CVector(0.0f, 0.0f, 0.0f), notified);
+  ASSERT_TRUE(notified.isPlaying());
+  gSound->pause(true, true);
+  gSound->kill();
+  // The kit forgot its objects and its sounds, and the new one is not paused.
+  EXPECT_FALSE(notified.isPlaying());
+  startEngine();
+  EXPECT_EQ(gSound->getGameObjectIDForNonActor(&object), CSoundEngine::kNoObject);
+  gSound->pause(true, true);
+  std::string pause = "SoundEngine::PostEvent " + std::to_string(AK::SoundEngine::GetIDFromString("Pause_Screen")) + " ";
+  EXPECT_EQ(AkHostGetCallsStartingWith(pause.c_str()).size(), 1u);
 }
 
 TEST_F(CSoundTest, MuteSendsItsEventEveryTime) {

@@ -94,6 +94,14 @@ TEST_F(SoundGlobalsTest, CachedHandlesRunOutAtFiveHundredUntilTheEngineDropsUnus
   EXPECT_EQ(1, call("bool cacheSfx(string)", {0, text("Shot")}));
 }
 
+TEST_F(SoundGlobalsTest, AKilledEngineForgetsTheCachedHandles) {
+  ASSERT_EQ(1, call("bool cacheSfx(string)", {0, text("Shot")}));
+  EXPECT_EQ(1, SoundGlobals::getScriptHandleCount());
+  gSound->kill();
+  startEngine();
+  EXPECT_EQ(0, SoundGlobals::getScriptHandleCount());
+}
+
 TEST_F(SoundGlobalsTest, ForgedReferencesFailTheCall) {
   call("void soundSetRtpcValueActor(string,float,@CActor)", {text("Speed"), bits(1.0f), 0x08001000});
   EXPECT_EQ(eProcessTickNativeError, OstrelVirtualMachine::nativeFunctionExceptionCode);

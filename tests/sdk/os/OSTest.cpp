@@ -23,7 +23,12 @@ TEST(OSHostOptions, CommandLineThenEnvironment) {
   OSHostSetOption("some-number", "12");  // the command line wins
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 12);
   EXPECT_EQ(OSHostGetOptionInt("no-such-number", 7), 7);
+  OSHostSetOption("some-number", nullptr);  // forgotten: the environment answers again
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 20);
   unsetenv("GAME_SOME_NUMBER");
+  EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 7);
+  // What this test set must not reach the next one (a run may repeat it or shuffle it).
+  for (const char* name : {"disc", "verbose"}) OSHostSetOption(name, nullptr);
 }
 
 // A number option is decimal digits and nothing else: anything a reader could take for

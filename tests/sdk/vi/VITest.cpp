@@ -76,6 +76,21 @@ TEST_F(VITest, AFlushedFrameBufferAndBlankingTakeEffectAtTheRetrace) {
   EXPECT_TRUE(VIIsBlack());
 }
 
+TEST_F(VITest, InitStartsAgainBlankWithNoFrameBuffer) {
+  alignas(32) static uint8_t buffer[64];
+  VISetNextFrameBuffer(buffer);
+  VISetBlack(0);
+  VIFlush();
+  VIWaitForRetrace();
+  ASSERT_EQ(VIHostShownFrameBuffer(), buffer);
+  VIInit();
+  EXPECT_EQ(VIHostShownFrameBuffer(), nullptr);
+  EXPECT_TRUE(VIIsBlack());
+  VIFlush();  // nothing set since the start: still nothing to show
+  VIWaitForRetrace();
+  EXPECT_EQ(VIHostShownFrameBuffer(), nullptr);
+}
+
 TEST_F(VITest, NoRetraceRunsWhileInterruptsAreDisabled) {
   BOOL enabled = OSDisableInterrupts();
   OSSleepTicks(2 * VIHostRetracePeriod());
