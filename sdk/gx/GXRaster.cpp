@@ -462,7 +462,9 @@ typedef float SClipVertex[kVaryings];
 int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
   SClipVertex* in = poly;
   SClipVertex* out = scratch;
-  int first = s.bClip ? 0 : 2;
+  // An orthographic depth outside the range clamps instead: 2D draws sit right on the
+  // near plane and must not vanish by a rounding.
+  int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
   for (int plane = first; plane < 7 && count >= 3; ++plane) {
     int n = 0;
     for (int i = 0; i < count; ++i) {

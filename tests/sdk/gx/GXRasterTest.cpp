@@ -5,6 +5,7 @@
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
 #include "sdk/os/OSHost.h"
+#include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,27 +38,8 @@ struct SVertex {
   float s, t;
 };
 
-// Compares a picture with its golden file, or writes the file when asked to.
 void expectGolden(const SGXPicture& picture, const char* name) {
-  std::string path = std::string(GAME_SOURCE_DIR) + "/tests/sdk/gx/golden/" + name + ".png";
-  std::string error;
-  const char* update = std::getenv("GAME_UPDATE_GOLDEN");
-  if (update != nullptr && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(GXHostWritePng(path.c_str(), picture, error)) << error;
-    return;
-  }
-  SGXPicture golden;
-  ASSERT_TRUE(GXHostReadPng(path.c_str(), golden, error)) << error << " (GAME_UPDATE_GOLDEN=1 writes it)";
-  ASSERT_EQ(golden.nWidth, picture.nWidth) << name;
-  ASSERT_EQ(golden.nHeight, picture.nHeight) << name;
-  int differing = 0, first = -1;
-  for (size_t i = 0; i < golden.oRgb.size(); ++i) {
-    if (golden.oRgb[i] != picture.oRgb[i]) {
-      if (first < 0) first = static_cast<int>(i / 3);
-      ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0) << name << ": first differing pixel " << first % kWidth << "," << first / kWidth;
+  expectGoldenPicture(picture, "tests/sdk/gx/golden", name);
 }
 
 class GXRasterTest : public ::testing::Test {
