@@ -2,6 +2,7 @@
 #include "sdk/gx/GXPicture.h"
 
 #include "sdk/gx/GXRaster.h"
+#include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
 
 #include <png.h>
@@ -13,10 +14,15 @@
 
 namespace {
 
+// The last displayed frame, in host memory; a picture object is made only when asked for.
+gxraster::CScratch<uint8_t> s_oLastRgb;
+int s_nLastWidth = 0, s_nLastHeight = 0;
 SGXPicture s_oLast;
 uint32_t s_nTaken = 0;
 std::string s_oFolder;
 int s_nEvery = 1;
+
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error);
 
 }  // namespace
 
@@ -24,12 +30,12 @@ namespace gxraster {
 
 // Called by the display copy with the embedded frame buffer (RGBA rows).
 void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
-  s_oLast.nWidth = width;
-  s_oLast.nHeight = height;
-  s_oLast.oRgb.resize(size_t(width) * height * 3);
+  s_nLastWidth = width;
+  s_nLastHeight = height;
+  s_oLastRgb.resize(size_t(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = efb + (size_t(top + y) * efbWidth + left) * 4;
-    uint8_t* out = &s_oLast.oRgb[size_t(y) * width * 3];
+    uint8_t* out = &s_oLastRgb[size_t(y) * width * 3];
     for (int x = 0; x < width; ++x) {
       out[3 * x] = row[4 * x];
       out[3 * x + 1] = row[4 * x + 1];
@@ -38,10 +44,10 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
   }
   uint32_t number = s_nTaken++;
   if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
-  char name[32];
-  snprintf(name, sizeof name, "/frame-%05u.png", number);
+  char path[4096];
+  snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
   std::string error;
-  if (!GXHostWritePng((s_oFolder + name).c_str(), s_oLast, error)) OSReport("GX: %s\n", error.c_str());
+  if (!writePng(path, s_oLastRgb.data(), width, height, error)) OSReport("GX: %s\n", error.c_str());
 }
 
 }  // namespace gxraster
@@ -63,7 +69,12 @@ void GXHostSetShots(const char* folder, int every) {
   gxraster::g_bDrawing = true;
 }
 
-const SGXPicture& GXHostLastPicture() { return s_oLast; }
+const SGXPicture& GXHostLastPicture() {
+  s_oLast.nWidth = s_nLastWidth;
+  s_oLast.nHeight = s_nLastHeight;
+  s_oLast.oRgb.assign(s_oLastRgb.data(), s_oLastRgb.data() + s_oLastRgb.size());
+  return s_oLast;
+}
 uint32_t GXHostPicturesTaken() { return s_nTaken; }
 
 namespace {
@@ -153,13 +164,23 @@ bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& er
     error = std::string("no picture to write to ") + path;
     return false;
   }
+  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, error);
+}
+
+namespace {
+
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = std::string("no picture to write to ") + path;
+    return false;
+  }
   FILE* file = fopen(path, "wb");
   if (file == nullptr) {
     error = std::string("cannot write ") + path + ": " + strerror(errno);
     return false;
   }
   SPngMessage message = {};
-  bool written = writeRows(file, picture.oRgb.data(), picture.nWidth, picture.nHeight, &message);
+  bool written = writeRows(file, rgb, width, height, &message);
   if (fclose(file) != 0 && written) {
     snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
     written = false;
@@ -167,6 +188,8 @@ bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& er
   if (!written) error = std::string("cannot write ") + path + ": " + message.szText;
   return written;
 }
+
+}  // namespace
 
 bool GXHostReadPng(const char* path, SGXPicture& picture, std::string& error) {
   FILE* file = fopen(path, "rb");

@@ -8,13 +8,13 @@
 
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXProcessor.h"
+#include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTexSample.h"
 #include "sdk/os/OSHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace gxraster {
 
@@ -34,6 +34,7 @@ const int kClip = 0, kColour0 = 4, kColour1 = 8, kTex = 12, kVaryings = 12 + 3 *
 
 struct SAttrFormat {
   uint8_t nCount, nType, nFrac;
+  bool bSet;
 };
 
 struct STevStage {
@@ -131,8 +132,8 @@ struct SScreenVertex {
 };
 
 // The embedded frame buffer.
-std::vector<uint8_t> s_oColour;
-std::vector<uint32_t> s_oDepth;
+CScratch<uint8_t> s_oColour;
+CScratch<uint32_t> s_oDepth;
 
 // The immediate primitive being received.
 struct SImmediate {
@@ -146,17 +147,20 @@ struct SImmediate {
   SInVertex oCurrent = {};
 };
 SImmediate s_oImm;
-std::vector<SInVertex> s_oVertices;
-std::vector<float> s_oOut;  // kVaryings floats per transformed vertex
+CScratch<SInVertex> s_oVertices;
+CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
 
 void ensureEfb() {
   if (!s_oColour.empty()) return;
-  s_oColour.assign(size_t(kEfbWidth) * kEfbHeight * 4, 0);
-  s_oDepth.assign(size_t(kEfbWidth) * kEfbHeight, kMaxDepth);
+  s_oColour.resize(size_t(kEfbWidth) * kEfbHeight * 4);
+  memset(s_oColour.data(), 0, s_oColour.size());
+  s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
+  for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
 }
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-uint8_t clampByteF(float v) { return static_cast<uint8_t>(v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f)); }
+// NaN becomes 0: vertex data may hold anything.
+uint8_t clampByteF(float v) { return static_cast<uint8_t>(!(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f)); }
 
 void unpackColour(uint32_t packed, uint8_t out[4]) {
   out[0] = static_cast<uint8_t>(packed >> 24);
@@ -277,7 +281,7 @@ void decodeAttribute(int format, int attr, const uint8_t* at, SInVertex& v, int&
 
 // The normal-binormal-tangent's format falls back on the normal's, as the calls allow.
 int formatAttr(int format, int attr) {
-  if (attr == GX_VA_NBT && s.aoFormat[format][GX_VA_NBT].nCount == 0 && s.aoFormat[format][GX_VA_NRM].nType != 0) {
+  if (attr == GX_VA_NBT && !s.aoFormat[format][GX_VA_NBT].bSet) {
     return GX_VA_NRM;
   }
   return attr;
@@ -288,7 +292,7 @@ bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVert
   int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
   const uint8_t* base = s.apoArray[arrayAttr];
   int fa = formatAttr(format, attr);
-  int bytes = attributeBytes(format, fa);
+  int bytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
   const uint8_t* lo = nullptr;
   const uint8_t* hi = nullptr;
   uint64_t offset = uint64_t(index) * s.anStride[arrayAttr];
@@ -742,6 +746,12 @@ bool textured() {
 
 void fillTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
   const int64_t scale = 1 << kSubBits;
+  // The guard band keeps sound input well inside this; NaN and overflowing positions
+  // (from any vertex data) draw nothing.
+  const float kLimit = 65536.0f;
+  for (const SScreenVertex* p : {&v0, &v1, &v2}) {
+    if (!(std::fabs(p->fX) < kLimit && std::fabs(p->fY) < kLimit)) return;
+  }
   int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
   int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
   int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
@@ -808,7 +818,7 @@ void fillTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScree
       float l2 = static_cast<float>(e2 + bias[2]) * inv;
       float values[kVaryings + 2];
       for (int k = 0; k < count; ++k) values[k] = base[k] + l1 * d1[k] + l2 * d2[k];
-      float depthF = values[1];
+      float depthF = values[1] >= 0.0f ? values[1] : 0.0f;
       uint32_t depth = static_cast<uint32_t>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
       if (depth > kMaxDepth) depth = kMaxDepth;
       if (s.bZBeforeTex && !depthPasses(px, py, depth)) continue;
@@ -1054,7 +1064,8 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
       }
       break;
     case kGXCallSetVtxAttrFmt:
-      s.aoFormat[a][b] = SAttrFormat{static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(d)};
+      s.aoFormat[a][b] =
+          SAttrFormat{static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(d), true};
       break;
     case kGXCallSetNumTexGens: s.nTexGens = static_cast<int>(a); break;
     case kGXCallSetTexCoordGen:
@@ -1265,7 +1276,6 @@ void begin(uint8_t primitive, uint8_t format, uint16_t count) {
   s_nNormalWrites = 0;
   defaultVertex(s_oImm.oCurrent);
   s_oVertices.clear();
-  if (s_oVertices.capacity() < count) s_oVertices.reserve(count);
 }
 
 void position(float x, float y, float z) {
@@ -1399,7 +1409,8 @@ void copyTexture(void* destination, bool clear) {
   if (width <= 0 || height <= 0) return;
   int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
   if (outW <= 0 || outH <= 0) return;
-  std::vector<SRgba> pixels(size_t(outW) * outH);
+  static CScratch<SRgba> pixels;
+  pixels.resize(size_t(outW) * outH);
   for (int y = 0; y < outH; ++y) {
     for (int x = 0; x < outW; ++x) {
       int sum[4] = {0, 0, 0, 0};

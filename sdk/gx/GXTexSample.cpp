@@ -180,8 +180,21 @@ SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int
   }
 }
 
+namespace {
+
+// Keeps coordinates where texel arithmetic cannot overflow (NaN becomes 0).
+float saneCoordinate(float v) {
+  if (v > -65536.0f && v < 65536.0f) return v;
+  return v >= 65536.0f ? 65536.0f : v <= -65536.0f ? -65536.0f : 0.0f;
+}
+
+}  // namespace
+
 SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
   const GXTexObj& o = map.oObj;
+  s = saneCoordinate(s);
+  t = saneCoordinate(t);
+  lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
   float lambda = lod + o.lodBias;
   bool minifying = lambda > 0.0f;
   if (!minifying || !o.mipmap) {

@@ -15,18 +15,24 @@ class CGXPictureTest : public CGXBackEndTest {
     CGXBackEndTest::SetUp();
     GXHostSetDrawing(true);
     m_bQuickClear = getQuickClear();
+    m_oFogColour = fogColor;
+    // What earlier tests may have changed: the quick clear's colour and the viewport.
+    fogColor = GXColor{0, 0, 0, 255};
+    APIDLLsetViewport(0, 0, PIXX, PIXY);
     setQuickClear(true);
     // A presented frame first: its copy clears what earlier tests left.
     APIDLLtoggle();
   }
   void TearDown() override {
     setQuickClear(m_bQuickClear);
+    fogColor = m_oFogColour;
     GXHostSetDrawing(false);
     CGXBackEndTest::TearDown();
   }
 
  private:
   bool m_bQuickClear = false;
+  GXColor m_oFogColour = {};
 };
 
 TEST_F(CGXPictureTest, TheDiscMessageScreenInTheROMFont) {

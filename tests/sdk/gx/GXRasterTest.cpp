@@ -435,6 +435,64 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
+  // A bulge of normals lit by a diffuse light (clamped, over a register ambient) in
+  // channel 0 and a specular light in channel 1, summed by the TEV.
+  GXLightObj diffuse;
+  memset(&diffuse, 0, sizeof diffuse);
+  GXInitLightColor(&diffuse, GXColor{255, 220, 180, 255});
+  GXInitLightPos(&diffuse, -500000.0f, -500000.0f, 1000000.0f);
+  GXInitLightDir(&diffuse, 0, 0, -1);
+  GXInitLightAttn(&diffuse, 1, 0, 0, 1, 0, 0);
+  GXLoadLightObjImm(&diffuse, GX_LIGHT0);
+  GXLightObj specular;
+  memset(&specular, 0, sizeof specular);
+  GXInitLightColor(&specular, GXColor{255, 255, 255, 255});
+  GXInitLightSpecularDir(&specular, 0.5f, 0.5f, -0.7071f);
+  GXInitLightAttn(&specular, 0, 0, 1, 8, 0, -7);
+  GXLoadLightObjImm(&specular, GX_LIGHT1);
+  GXSetNumChans(2);
+  GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+  GXSetChanAmbColor(GX_COLOR0A0, GXColor{30, 30, 60, 255});
+  GXSetChanCtrl(GX_COLOR1A1, 1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_NONE, GX_AF_SPEC);
+  GXSetChanAmbColor(GX_COLOR1A1, GXColor{0, 0, 0, 255});
+  GXSetChanMatColor(GX_COLOR1A1, GXColor{255, 255, 255, 255});
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetNumTevStages(2);
+  GXSetTevOrder(kStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+  GXSetTevColorIn(kStage1, GX_CC_ZERO, GX_CC_RASC, GX_CC_ONE, GX_CC_CPREV);
+  GXSetTevAlphaIn(kStage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  const int cells = 16;
+  GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+      for (const int* c : corner) {
+        float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
+        float nz = 1.0f - 0.8f * (u * u + v * v);
+        float length = std::sqrt(u * u + v * v + nz * nz);
+        GXPosition3f32(8 + 48.0f * c[0] / cells, 4 + 40.0f * c[1] / cells, 0.5f);
+        GXNormal3f32(u / length, v / length, nz / length);
+        GXColor4u8(200, 120, 60, 255);
+      }
+    }
+  }
+  GXEnd();
+  const SGXPicture& p = show();
+  // Lit from the upper left: brighter there than at the lower right, never below ambient.
+  uint32_t upperLeft = pixel(p, 14, 9), lowerRight = pixel(p, 50, 40);
+  EXPECT_GT(upperLeft >> 16, lowerRight >> 16);
+  EXPECT_GE(lowerRight >> 16, 30u * 200 / 255);
+  expectGolden(p, "lights");
+}
+
 // Edge rules ----------------------------------------------------------------------------------
 
 TEST_F(GXRasterTest, SharedEdgesDrawEachPixelOnce) {
@@ -552,6 +610,19 @@ TEST_F(GXRasterTest, AnIndexPastTheMemoryOfItsArrayIsRefused) {
   GXCallDisplayList(list, sizeof list);
   EXPECT_EQ(s_errors.size(), 2u);
   s_errors.clear();
+}
+
+TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
+  loadPatternTexture(GX_TF_RGBA8, GX_LINEAR, GX_REPEAT);
+  textureTimesColour();
+  const float nan = std::nanf("");
+  draw(GX_TRIANGLES, {{nan, 4, 0.5f, 0xFFFFFFFF, 0, 0}, {60, 8, 0.5f, 0xFFFFFFFF, 0, 0}, {20, 44, 0.5f, 0xFFFFFFFF, 0, 0}});
+  draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFFFFFFFF, 1e30f, nan}, {1e30f, 8, 0.5f, 0xFFFFFFFF, -1e30f, 0},
+                      {20, 44, nan, 0xFFFFFFFF, 0, 1e30f}});
+  draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFFFFFFFF, 1e30f, nan}, {60, 8, 0.5f, 0xFFFFFFFF, -1e30f, 0},
+                      {20, 44, 0.5f, 0xFFFFFFFF, nan, 1e30f}});
+  const SGXPicture& p = show();
+  EXPECT_EQ(p.nWidth, kWidth);
 }
 
 // Pictures ---------------------------------------------------------------------------------------
