@@ -287,6 +287,46 @@ TEST_F(GXRasterTest, ATexturedQuadPerTextureFormat) {
   }
 }
 
+TEST_F(GXRasterTest, MipLevelsFollowTheTexelsPerPixelAndMirrorWraps) {
+  // An RGB565 texture of four levels, each one colour: red, green, blue, white.
+  alignas(32) static uint8_t mips[256];
+  memset(mips, 0, sizeof mips);
+  const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  const int offsets[4] = {0, 128, 160, 192};  // each level a whole number of 32-byte tiles
+  for (int level = 0; level < 4; ++level) {
+    for (int i = 0; i < 16; ++i) {
+      mips[offsets[level] + 2 * i] = static_cast<uint8_t>(colours[level] >> 8);
+      mips[offsets[level] + 2 * i + 1] = static_cast<uint8_t>(colours[level]);
+    }
+    if (level == 0) {
+      for (int i = 16; i < 64; ++i) {
+        mips[2 * i] = static_cast<uint8_t>(colours[0] >> 8);
+        mips[2 * i + 1] = static_cast<uint8_t>(colours[0]);
+      }
+    }
+  }
+  GXTexObj obj;
+  GXInitTexObj(&obj, mips, 8, 8, GX_TF_RGB565, GX_REPEAT, GX_REPEAT, 1);
+  GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  textureTimesColour();
+  rect(0, 0, 16, 16, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);    // 0.5 texels a pixel: level 0
+  rect(16, 0, 32, 16, 0.5f, 0xFFFFFFFF, 0, 0, 4, 4);   // 2: level 1
+  rect(32, 0, 48, 16, 0.5f, 0xFFFFFFFF, 0, 0, 8, 8);   // 4: level 2
+  rect(48, 0, 64, 16, 0.5f, 0xFFFFFFFF, 0, 0, 16, 16); // 8: level 3
+  // Below: the pattern mirrored about its edges.
+  loadPatternTexture(GX_TF_RGBA8, GX_NEAR, GX_MIRROR);
+  rect(0, 20, 64, 44, 0.5f, 0xFFFFFFFF, -1, 0, 2, 1);
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 8, 8), 0xFF0000u);
+  EXPECT_EQ(pixel(p, 24, 8), 0x00FF00u);
+  EXPECT_EQ(pixel(p, 40, 8), 0x0000FFu);
+  EXPECT_EQ(pixel(p, 56, 8), 0xFFFFFFu);
+  // Mirrored: texel column 0 sits at both sides of s = 0.
+  EXPECT_EQ(pixel(p, 20, 21), pixel(p, 22, 21));
+  expectGolden(p, "mip-mirror");
+}
+
 TEST_F(GXRasterTest, TheNearerSurfaceWinsInEitherOrder) {
   GXSetZMode(1, GX_LEQUAL, 1);
   rect(8, 8, 40, 40, 0.3f, 0xD03030FF);
