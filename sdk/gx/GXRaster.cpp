@@ -849,6 +849,12 @@ void fillTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScree
           float dQdx = dl1dx * d1[slot + 2] + dl2dx * d2[slot + 2];
           float dQdy = dl1dy * d1[slot + 2] + dl2dy * d2[slot + 2];
           const GXTexObj& o = s.aoMap[st.nMap].oObj;
+          bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
+          if (!o.mipmap && linearMin == (o.magFilter == GX_LINEAR)) {
+            // One level, one filter: the level of detail changes nothing.
+            in.aoTex[n] = sampleTexture(s.aoMap[st.nMap], sv, tv, 0.0f);
+            continue;
+          }
           float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
           float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
           float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);

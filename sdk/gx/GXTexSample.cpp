@@ -149,10 +149,12 @@ uint32_t levelBytes(uint32_t format, int width, int height) {
 SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y) {
   uint32_t format = map.oObj.format;
   STile tile = tileOf(format);
-  int tilesAcross = (width + tile.nW - 1) / tile.nW;
-  int tileIndex = (y / tile.nH) * tilesAcross + x / tile.nW;
+  // Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
+  int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
+  int tilesAcross = (width + tile.nW - 1) >> shiftW;
+  int tileIndex = (y >> shiftH) * tilesAcross + (x >> shiftW);
   const uint8_t* at = level + tileIndex * (tile.nW * tile.nH * tile.nBits / 8);
-  int tx = x % tile.nW, ty = y % tile.nH;
+  int tx = x & (tile.nW - 1), ty = y & (tile.nH - 1);
   int i = ty * tile.nW + tx;
   switch (format) {
     case GX_TF_I4: {
