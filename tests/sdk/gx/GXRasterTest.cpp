@@ -665,6 +665,24 @@ TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
   EXPECT_EQ(p.nWidth, kWidth);
 }
 
+TEST_F(GXRasterTest, GXInitForgetsTheVertexDescriptors) {
+  // The fixture left a texture coordinate in the descriptors; after GXInit a vertex of
+  // position and colour alone draws as such.
+  GXInit(s_fifo, sizeof s_fifo);
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  const float corners[3][2] = {{0, 0}, {64, 0}, {0, 48}};
+  for (const float* c : corners) {
+    GXPosition3f32(c[0], c[1], 0.5f);
+    GXColor4u8(10, 200, 30, 255);
+  }
+  GXEnd();
+  EXPECT_EQ(pixel(show(), 4, 4), 0x0AC81Eu);
+}
+
 // Pictures ---------------------------------------------------------------------------------------
 
 std::vector<char> fileBytes(const std::string& path) {
