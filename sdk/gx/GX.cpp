@@ -3,12 +3,22 @@
 #include "sdk/gx/GX.h"
 
 #include "sdk/gx/GXProcessor.h"
+#include "sdk/gx/GXRaster.h"
 
 #include <cstring>
 
 using gxstand::bits;
 using gxstand::error;
-using gxstand::record;
+
+namespace {
+
+// Every accepted state call: recorded, and kept by the drawing half.
+void record(EGXCall call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+  gxraster::state(call, a, b, c, d);
+  gxstand::record(call, a, b, c, d);
+}
+
+}  // namespace
 
 GXRenderModeObj GXNtsc480IntDf = {VI_NTSC * 4 + VI_INTERLACE, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
                                   {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
@@ -233,6 +243,7 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
   GXInitFifoPtrs(&s_oDefaultFifo, base, base);
   GXSetCPUFifo(&s_oDefaultFifo);
   GXSetGPFifo(&s_oDefaultFifo);
+  gxraster::init();
   return &s_oDefaultFifo;
 }
 
@@ -341,6 +352,7 @@ void GXCopyDisp(void* destination, GXBool clear) {
     error("GXCopyDisp: destination %p is not a 32-byte aligned frame buffer", destination);
     return;
   }
+  if (gxraster::g_bDrawing) gxraster::copyDisplay(clear != 0);
   gxstand::recordCopy(destination, clear != 0);
 }
 
@@ -351,6 +363,7 @@ void GXSetAlphaUpdate(GXBool update) { record(kGXCallSetAlphaUpdate, update ? 1 
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
   if (insideBegin("GXSetViewport")) return;
+  gxraster::setViewport(left, top, width, height, nearZ, farZ);
   record(kGXCallSetViewport, bits(left), bits(top), bits(width), bits(height));
 }
 
@@ -371,6 +384,7 @@ void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset) {
 
 void GXSetProjection(const Mtx44 matrix, GXProjectionType type) {
   if (insideBegin("GXSetProjection")) return;
+  gxraster::setProjection(matrix, type);
   record(kGXCallSetProjection, type, bits(matrix[0][0]), bits(matrix[1][1]), bits(matrix[2][2]));
 }
 
@@ -387,12 +401,14 @@ bool matrixSlotOk(const char* call, uint32_t id) {
 void GXLoadPosMtxImm(const Mtx matrix, uint32_t id) {
   if (insideBegin("GXLoadPosMtxImm")) return;
   if (!matrixSlotOk("GXLoadPosMtxImm", id)) return;
+  gxraster::loadPosMtx(matrix, id);
   record(kGXCallLoadPosMtx, id, bits(matrix[0][0]), bits(matrix[2][2]), bits(matrix[0][3]));
 }
 
 void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id) {
   if (insideBegin("GXLoadNrmMtxImm")) return;
   if (!matrixSlotOk("GXLoadNrmMtxImm", id)) return;
+  gxraster::loadNrmMtx(matrix, id);
   record(kGXCallLoadNrmMtx, id, bits(matrix[0][0]), bits(matrix[2][2]));
 }
 
@@ -402,6 +418,7 @@ void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexMtxType type) {
     error("GXLoadTexMtxImm: texture matrix %u out of range", id);
     return;
   }
+  gxraster::loadTexMtx(matrix, id, type);
   record(kGXCallLoadTexMtx, id, type, bits(matrix[0][0]), bits(matrix[1][1]));
 }
 
@@ -436,6 +453,7 @@ void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ,
     error("GXSetFog: empty fog range");
     return;
   }
+  gxraster::setFog(type, startZ, endZ, nearZ, farZ, color);
   record(kGXCallSetFog, type, bits(startZ), bits(endZ), uint32_t(color.r) << 24 | color.g << 16 | color.b << 8);
 }
 
@@ -496,6 +514,7 @@ void GXSetArray(GXAttr attr, const void* base, uint8_t stride) {
     return;
   }
   s_oVertex.apoArray[attr == GX_VA_NBT ? GX_VA_NRM : attr] = base;
+  gxraster::setArray(attr, base, stride);
   record(kGXCallSetArray, attr, stride);
 }
 
@@ -521,26 +540,49 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
   s_oBegin = begin;
   gxstand::recordDraw(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount, false,
                       3 + static_cast<uint32_t>(bytes) * vertexCount);
+  if (gxraster::g_bDrawing) gxraster::begin(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount);
 }
 
-void GXPosition3f32(float x, float y, float) {
+void GXPosition3f32(float x, float y, float z) {
+  if (gxraster::g_bDrawing) gxraster::position(x, y, z);
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_POS) gxstand::recordPosition(x, y);
   vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT);
 }
-void GXPosition1x8(uint8_t) { vertexWrite("GXPosition1x8", false, false, false, GX_INDEX8); }
-void GXPosition1x16(uint16_t) { vertexWrite("GXPosition1x16", false, false, false, GX_INDEX16); }
-void GXNormal3f32(float, float, float) { vertexWrite("GXNormal3f32", true, false, false, GX_DIRECT); }
-void GXNormal1x8(uint8_t) { vertexWrite("GXNormal1x8", true, false, false, GX_INDEX8); }
-void GXNormal1x16(uint16_t) { vertexWrite("GXNormal1x16", true, false, false, GX_INDEX16); }
-void GXColor4u8(uint8_t, uint8_t, uint8_t, uint8_t) { vertexWrite("GXColor4u8", false, true, false, GX_DIRECT); }
-void GXColor1x8(uint8_t) { vertexWrite("GXColor1x8", false, true, false, GX_INDEX8); }
-void GXColor1x16(uint16_t) { vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
+void GXPosition1x8(uint8_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(0, index);
+  vertexWrite("GXPosition1x8", false, false, false, GX_INDEX8); }
+void GXPosition1x16(uint16_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(0, index);
+  vertexWrite("GXPosition1x16", false, false, false, GX_INDEX16); }
+void GXNormal3f32(float x, float y, float z) {
+  if (gxraster::g_bDrawing) gxraster::normal(x, y, z);
+  vertexWrite("GXNormal3f32", true, false, false, GX_DIRECT); }
+void GXNormal1x8(uint8_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(1, index);
+  vertexWrite("GXNormal1x8", true, false, false, GX_INDEX8); }
+void GXNormal1x16(uint16_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(1, index);
+  vertexWrite("GXNormal1x16", true, false, false, GX_INDEX16); }
+void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (gxraster::g_bDrawing) gxraster::colour(r, g, b, a);
+  vertexWrite("GXColor4u8", false, true, false, GX_DIRECT); }
+void GXColor1x8(uint8_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(2, index);
+  vertexWrite("GXColor1x8", false, true, false, GX_INDEX8); }
+void GXColor1x16(uint16_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(2, index);
+  vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
 void GXTexCoord2f32(float s, float t) {
+  if (gxraster::g_bDrawing) gxraster::texCoord(s, t);
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
   vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT);
 }
-void GXTexCoord1x8(uint8_t) { vertexWrite("GXTexCoord1x8", false, false, true, GX_INDEX8); }
-void GXTexCoord1x16(uint16_t) { vertexWrite("GXTexCoord1x16", false, false, true, GX_INDEX16); }
+void GXTexCoord1x8(uint8_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(3, index);
+  vertexWrite("GXTexCoord1x8", false, false, true, GX_INDEX8); }
+void GXTexCoord1x16(uint16_t index) {
+  if (gxraster::g_bDrawing) gxraster::index(3, index);
+  vertexWrite("GXTexCoord1x16", false, false, true, GX_INDEX16); }
 
 void GXEnd() {
   if (!s_oBegin.bActive) {
@@ -550,7 +592,9 @@ void GXEnd() {
   s_oBegin.bActive = false;
   if (s_oBegin.nWritten != s_oBegin.nDeclared || s_oBegin.nNext != 0) {
     error("GXEnd: %d whole vertices written, %d declared", s_oBegin.nWritten, s_oBegin.nDeclared);
+    if (gxraster::g_bDrawing) gxraster::begin(0, 0, 0);  // drops what was received
   }
+  if (gxraster::g_bDrawing) gxraster::end();
 }
 
 void GXCallDisplayList(const void* list, uint32_t byteCount) {
@@ -604,6 +648,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount) {
   for (int i = 0; i < found; ++i) {
     gxstand::recordDraw(primitives[i].nPrimitive, primitives[i].nFormat, primitives[i].nCount, true, 0);
   }
+  if (gxraster::g_bDrawing) gxraster::displayList(list, byteCount);
 }
 
 // Textures ------------------------------------------------------------------------------
@@ -655,6 +700,7 @@ void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map) {
     error("GXLoadTexObj: texture map %d or an uninitialised texture object", map);
     return;
   }
+  gxraster::loadTexObj(*obj, map);
   record(kGXCallLoadTexObj, map, obj->width, obj->height, obj->format);
 }
 
@@ -670,6 +716,7 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlut) {
     return;
   }
   gxstand::recordTlut(*obj, tlut);
+  gxraster::loadTlut(*obj, tlut);
   record(kGXCallLoadTlut, tlut, obj->entries);
 }
 
@@ -830,6 +877,7 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id) {
     return;
   }
   gxstand::recordLight(*light, __builtin_ctz(id));
+  gxraster::loadLight(*light, __builtin_ctz(id));
   record(kGXCallLoadLightObj, id, uint32_t(light->color.r) << 24 | light->color.g << 16 | light->color.b << 8 |
                                       light->color.a,
          bits(light->nx), bits(light->k0));
@@ -895,6 +943,7 @@ void GXCopyTex(void* destination, GXBool clear) {
     error("GXCopyTex: destination %p is not 32-byte aligned", destination);
     return;
   }
+  if (gxraster::g_bDrawing) gxraster::copyTexture(destination, clear != 0);
   record(kGXCallCopyTex, clear ? 1 : 0);
 }
 

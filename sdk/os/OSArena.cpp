@@ -24,6 +24,7 @@ const uint32_t kMaxBank = 256u << 20;  // keeps MEM2 inside the bit-28 window
 struct SBank {
   char* lo = nullptr;
   char* hi = nullptr;
+  char* base = nullptr;  // where the bank was mapped; lo and hi are its arena's ends
   uint32_t size = 0;
 };
 
@@ -60,7 +61,10 @@ SBank& bank(int which) {
     s_banks[1].size = sizeFromEnvironment("GAME_MEM2_MIB", kMem2Default);
     s_banks[0].lo = mapBank(kMem1Place, s_banks[0].size);
     s_banks[1].lo = mapBank(kMem2Place, s_banks[1].size);
-    for (SBank& b : s_banks) b.hi = b.lo + b.size;
+    for (SBank& b : s_banks) {
+      b.base = b.lo;
+      b.hi = b.lo + b.size;
+    }
   }
   return s_banks[which];
 }
@@ -92,6 +96,19 @@ void OSSetMEM2ArenaLo(void* lo) { bank(1).lo = static_cast<char*>(lo); }
 void OSSetMEM2ArenaHi(void* hi) { bank(1).hi = static_cast<char*>(hi); }
 
 uint32_t OSHostGetMEM1Size() { return bank(0).size; }
+
+bool OSHostBankOf(const void* address, const uint8_t** lo, const uint8_t** hi) {
+  const char* at = static_cast<const char*>(address);
+  for (int which = 0; which < 2; ++which) {
+    const SBank& b = bank(which);
+    if (at >= b.base && at < b.base + b.size) {
+      *lo = reinterpret_cast<const uint8_t*>(b.base);
+      *hi = reinterpret_cast<const uint8_t*>(b.base + b.size);
+      return true;
+    }
+  }
+  return false;
+}
 uint32_t OSHostGetMEM2Size() { return bank(1).size; }
 
 void* OSInitAlloc(void* arenaStart, void* arenaEnd, int maxHeaps) {

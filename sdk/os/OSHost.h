@@ -53,3 +53,7 @@ void OSHostSetExitHook(OSHostExitHook hook);
 // environment enlarge them, since the arenas exist before main reads the command line).
 uint32_t OSHostGetMEM1Size();
 uint32_t OSHostGetMEM2Size();
+
+// The memory bank holding an address: true with its first and one-past-last byte, false
+// for an address in neither bank (host memory the console could not see).
+bool OSHostBankOf(const void* address, const uint8_t** lo, const uint8_t** hi);

@@ -1,0 +1,34 @@
+// Pictures of what the graphics processor stand-in draws: drawing on or off, the frame
+// shown by each display copy, and PNG files of them (host options --shots=DIR, which
+// writes DIR/frame-NNNNN.png, and --shot-every=N). Drawing is off unless pictures are
+// asked for, so a run without them pays nothing for the rasteriser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture: rows from the top, three bytes (red, green, blue) a pixel.
+struct SGXPicture {
+  int nWidth = 0;
+  int nHeight = 0;
+  std::vector<uint8_t> oRgb;
+};
+
+// Drawing on: every draw and copy from now on is executed into the embedded frame buffer.
+void GXHostSetDrawing(bool drawing);
+bool GXHostDrawing();
+// Writes every Nth displayed frame into the folder (made if missing) as frame-NNNNN.png,
+// NNNNN counting display copies from 0; turns drawing on. A null folder stops writing.
+void GXHostSetShots(const char* folder, int every);
+// The frame the last display copy showed (empty before any).
+const SGXPicture& GXHostLastPicture();
+// Display copies executed while drawing.
+uint32_t GXHostPicturesTaken();
+// The embedded frame buffer's colour (0xRRGGBBAA) and 24-bit depth at a pixel; 0 outside.
+uint32_t GXHostEfbColour(int x, int y);
+uint32_t GXHostEfbDepth(int x, int y);
+
+// PNG files (8-bit RGB, no time stamp: the same picture gives the same bytes).
+bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& error);
+bool GXHostReadPng(const char* path, SGXPicture& picture, std::string& error);

@@ -1,0 +1,1464 @@
+// The rasteriser: vertices are decoded (direct, indexed, display lists), transformed, lit
+// and given their texture coordinates; primitives are clipped against the near and far
+// planes and a guard band, culled, and filled with the top-left rule at pixel centres;
+// each pixel runs the TEV stages, alpha compare, depth (before or after texturing), fog
+// and blending into the embedded frame buffer. Integers where the processor keeps
+// integers (colours, depth, edge functions), floats for the geometry.
+#include "sdk/gx/GXRaster.h"
+
+#include "sdk/gx/GXPicture.h"
+#include "sdk/gx/GXProcessor.h"
+#include "sdk/gx/GXScratch.h"
+#include "sdk/gx/GXTexSample.h"
+#include "sdk/os/OSHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gxraster {
+
+bool g_bDrawing = false;
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height);
+
+namespace {
+
+const int kEfbWidth = 640;
+const int kEfbHeight = 528;
+const uint32_t kMaxDepth = 0xFFFFFF;
+const int kSubBits = 4;  // sub-pixel precision of the edge functions
+const float kGuardBand = 4.0f;
+const int kMaxTexCoords = 8;
+// Varyings of a vertex: clip position, two colours, eight texture coordinates (s, t, q).
+const int kClip = 0, kColour0 = 4, kColour1 = 8, kTex = 12, kVaryings = 12 + 3 * kMaxTexCoords;
+
+struct SAttrFormat {
+  uint8_t nCount, nType, nFrac;
+  bool bSet;
+};
+
+struct STevStage {
+  uint8_t nCoord = GX_TEXCOORD_NULL, nMap = GX_TEXMAP_NULL, nChannel = GX_COLOR_NULL;
+  uint8_t anColourIn[4] = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
+  uint8_t anAlphaIn[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+  uint8_t nColourOp = 0, nColourBias = 0, nColourScale = 0, nColourOut = 0;
+  uint8_t nAlphaOp = 0, nAlphaBias = 0, nAlphaScale = 0, nAlphaOut = 0;
+  bool bColourClamp = true, bAlphaClamp = true;
+  uint8_t nKColourSel = GX_TEV_KCSEL_1, nKAlphaSel = GX_TEV_KASEL_1;
+  uint8_t nRasSwap = 0, nTexSwap = 0;
+};
+
+struct SChannelCtrl {
+  bool bEnable = false;
+  uint8_t nAmbientSource = GX_SRC_REG, nMaterialSource = GX_SRC_VTX;
+  uint8_t nLightMask = 0, nDiffuse = GX_DF_NONE, nAttenuation = GX_AF_NONE;
+};
+
+struct STexGen {
+  uint8_t nType = GX_TG_MTX2x4, nSource = GX_TG_TEX0, nMatrix = GX_IDENTITY;
+};
+
+struct SState {
+  // Vertices.
+  uint8_t aeDesc[GX_VA_MAX_ATTR] = {};
+  SAttrFormat aoFormat[GX_MAX_VTXFMT][GX_VA_MAX_ATTR] = {};
+  const uint8_t* apoArray[GX_VA_MAX_ATTR] = {};
+  uint8_t anStride[GX_VA_MAX_ATTR] = {};
+  // Transform.
+  float aafPos[10][3][4] = {};
+  float aafNrm[10][3][3] = {};
+  float aafTex[10][3][4] = {};
+  float afProjection[4][4] = {};
+  int nProjectionType = GX_PERSPECTIVE;
+  int nCurrent = 0;
+  float fVpLeft = 0, fVpTop = 0, fVpWidth = 640, fVpHeight = 480, fVpNear = 0, fVpFar = 1;
+  int nScLeft = 0, nScTop = 0, nScWidth = 640, nScHeight = 528, nScOffX = 0, nScOffY = 0;
+  int nCull = GX_CULL_BACK;
+  bool bClip = true;
+  int nLineWidth = 6;
+  // Lighting.
+  int nChans = 0;
+  SChannelCtrl aoChan[4];  // COLOR0, COLOR1, ALPHA0, ALPHA1
+  uint8_t aanAmbient[2][4] = {};
+  uint8_t aanMaterial[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+  GXLightObj aoLight[8] = {};
+  // Texturing.
+  int nTexGens = 0;
+  STexGen aoTexGen[kMaxTexCoords];
+  STexMap aoMap[GX_MAX_TEXMAP] = {};
+  GXTlutObj aoTlut[GX_MAX_TLUT] = {};
+  bool abTlut[GX_MAX_TLUT] = {};
+  // TEV.
+  int nStages = 1;
+  STevStage aoStage[GX_MAX_TEVSTAGE];
+  int aanRegister[4][4] = {};
+  uint8_t aanKonst[4][4] = {};
+  uint8_t aanSwap[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
+  // Pixels.
+  uint8_t nAlphaComp0 = GX_ALWAYS, nAlphaRef0 = 0, nAlphaOp = GX_AOP_AND, nAlphaComp1 = GX_ALWAYS,
+          nAlphaRef1 = 0;
+  bool bZBeforeTex = true;
+  bool bZCompare = true, bZUpdate = true;
+  uint8_t nZFunc = GX_LEQUAL;
+  uint8_t nBlendMode = GX_BM_NONE, nBlendSrc = GX_BL_ONE, nBlendDst = GX_BL_ZERO, nLogicOp = GX_LO_COPY;
+  int nFogType = GX_FOG_NONE;
+  float fFogStart = 0, fFogEnd = 1, fFogNear = 0, fFogFar = 1;
+  uint8_t anFogColour[3] = {};
+  bool bColourUpdate = true, bAlphaUpdate = true;
+  uint8_t anClear[4] = {0, 0, 0, 255};
+  uint32_t nClearDepth = kMaxDepth;
+  int nCopyLeft = 0, nCopyTop = 0, nCopyWidth = 640, nCopyHeight = 480;
+  int nTexCopyLeft = 0, nTexCopyTop = 0, nTexCopyWidth = 0, nTexCopyHeight = 0;
+  int nTexCopyDstW = 0, nTexCopyDstH = 0;
+  uint32_t nTexCopyFormat = GX_TF_RGBA8;
+  bool bTexCopyMip = false;
+};
+
+SState s;
+
+// A vertex as sent, before the transform.
+struct SInVertex {
+  float afPos[3];
+  float afNrm[3];
+  float aafColour[2][4];
+  float aafTex[kMaxTexCoords][2];
+};
+
+struct SScreenVertex {
+  float fX, fY;
+  float fDepth;  // 0 near to 1 far
+  float fInvW;
+  float afV[kVaryings];  // premultiplied by 1/w
+};
+
+// The embedded frame buffer.
+CScratch<uint8_t> s_oColour;
+CScratch<uint32_t> s_oDepth;
+
+// The immediate primitive being received.
+struct SImmediate {
+  bool bActive = false;
+  bool bBad = false;
+  uint8_t nPrimitive = 0, nFormat = 0;
+  uint8_t aeOrder[GX_VA_MAX_ATTR] = {};
+  int nAttributes = 0;
+  int nNext = 0;
+  int nColour = 0, nTex = 0;
+  SInVertex oCurrent = {};
+};
+SImmediate s_oImm;
+CScratch<SInVertex> s_oVertices;
+CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
+
+void ensureEfb() {
+  if (!s_oColour.empty()) return;
+  s_oColour.resize(size_t(kEfbWidth) * kEfbHeight * 4);
+  memset(s_oColour.data(), 0, s_oColour.size());
+  s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
+  for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
+}
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+// NaN becomes 0: vertex data may hold anything.
+uint8_t clampByteF(float v) { return static_cast<uint8_t>(!(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f)); }
+
+void unpackColour(uint32_t packed, uint8_t out[4]) {
+  out[0] = static_cast<uint8_t>(packed >> 24);
+  out[1] = static_cast<uint8_t>(packed >> 16);
+  out[2] = static_cast<uint8_t>(packed >> 8);
+  out[3] = static_cast<uint8_t>(packed);
+}
+
+// Vertex decoding ------------------------------------------------------------------------
+
+uint16_t big16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+
+float big32f(const uint8_t* at) {
+  uint32_t u = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+  float f;
+  memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+int componentBytes(int type) {
+  static const int s_anSize[] = {1, 1, 2, 2, 4};
+  return type < 5 ? s_anSize[type] : 4;
+}
+
+int colourBytes(int type) {
+  static const int s_anSize[] = {2, 3, 4, 2, 3, 4};
+  return type < 6 ? s_anSize[type] : 4;
+}
+
+// The format an attribute is read with (a normal-binormal-tangent may use the normal's).
+const SAttrFormat& formatOf(int format, int attr) {
+  return s.aoFormat[format][attr];
+}
+
+int componentsOf(int attr, const SAttrFormat& f) {
+  switch (attr) {
+    case GX_VA_POS: return f.nCount == GX_POS_XY ? 2 : 3;
+    case GX_VA_NRM: return 3;
+    case GX_VA_NBT: return 9;
+    case GX_VA_CLR0: case GX_VA_CLR1: return 1;
+    default: return f.nCount == GX_TEX_S ? 1 : 2;
+  }
+}
+
+int attributeBytes(int format, int attr) {
+  const SAttrFormat& f = formatOf(format, attr);
+  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) return colourBytes(f.nType);
+  return componentsOf(attr, f) * componentBytes(f.nType);
+}
+
+float component(const uint8_t* at, int type, int frac) {
+  float scale = 1.0f / static_cast<float>(1u << frac);
+  switch (type) {
+    case GX_U8: return at[0] * scale;
+    case GX_S8: return static_cast<int8_t>(at[0]) * scale;
+    case GX_U16: return big16(at) * scale;
+    case GX_S16: return static_cast<int16_t>(big16(at)) * scale;
+    default: return big32f(at);
+  }
+}
+
+void decodeColour(const uint8_t* at, int type, float out[4]) {
+  int r = 255, g = 255, b = 255, a = 255;
+  switch (type) {
+    case GX_RGB565: {
+      uint16_t v = big16(at);
+      r = (v >> 11) << 3 | (v >> 13);
+      g = ((v >> 5) & 63) << 2 | ((v >> 9) & 3);
+      b = (v & 31) << 3 | ((v >> 2) & 7);
+      break;
+    }
+    case GX_RGB8: case GX_RGBX8: r = at[0]; g = at[1]; b = at[2]; break;
+    case GX_RGBA4: {
+      uint16_t v = big16(at);
+      r = (v >> 12) * 17; g = ((v >> 8) & 15) * 17; b = ((v >> 4) & 15) * 17; a = (v & 15) * 17;
+      break;
+    }
+    case GX_RGBA6: {
+      uint32_t v = uint32_t(at[0]) << 16 | at[1] << 8 | at[2];
+      auto six = [](uint32_t x) { return static_cast<int>(x << 2 | x >> 4); };
+      r = six((v >> 18) & 63); g = six((v >> 12) & 63); b = six((v >> 6) & 63); a = six(v & 63);
+      break;
+    }
+    default: r = at[0]; g = at[1]; b = at[2]; a = at[3]; break;
+  }
+  out[0] = static_cast<float>(r);
+  out[1] = static_cast<float>(g);
+  out[2] = static_cast<float>(b);
+  out[3] = static_cast<float>(a);
+}
+
+// Reads one attribute from its bytes into the vertex.
+void decodeAttribute(int format, int attr, const uint8_t* at, SInVertex& v, int& colour, int& tex) {
+  const SAttrFormat& f = formatOf(format, attr);
+  int size = componentBytes(f.nType);
+  switch (attr) {
+    case GX_VA_POS:
+      v.afPos[0] = component(at, f.nType, f.nFrac);
+      v.afPos[1] = component(at + size, f.nType, f.nFrac);
+      v.afPos[2] = f.nCount == GX_POS_XY ? 0.0f : component(at + 2 * size, f.nType, f.nFrac);
+      return;
+    case GX_VA_NRM: case GX_VA_NBT:
+      for (int i = 0; i < 3; ++i) v.afNrm[i] = component(at + i * size, f.nType, f.nFrac);
+      return;
+    case GX_VA_CLR0: case GX_VA_CLR1:
+      decodeColour(at, f.nType, v.aafColour[attr - GX_VA_CLR0]);
+      ++colour;
+      return;
+    default: {
+      int slot = attr - GX_VA_TEX0;
+      v.aafTex[slot][0] = component(at, f.nType, f.nFrac);
+      v.aafTex[slot][1] = f.nCount == GX_TEX_S ? 0.0f : component(at + size, f.nType, f.nFrac);
+      ++tex;
+      return;
+    }
+  }
+}
+
+// The normal-binormal-tangent's format falls back on the normal's, as the calls allow.
+int formatAttr(int format, int attr) {
+  if (attr == GX_VA_NBT && !s.aoFormat[format][GX_VA_NBT].bSet) {
+    return GX_VA_NRM;
+  }
+  return attr;
+}
+
+// An indexed attribute: the element must lie inside the memory bank its array is in.
+bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
+  int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
+  const uint8_t* base = s.apoArray[arrayAttr];
+  int fa = formatAttr(format, attr);
+  int bytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
+  const uint8_t* lo = nullptr;
+  const uint8_t* hi = nullptr;
+  uint64_t offset = uint64_t(index) * s.anStride[arrayAttr];
+  if (base == nullptr || !OSHostBankOf(base, &lo, &hi) || offset + bytes > uint64_t(hi - base)) {
+    gxstand::error("%s: attribute %d index %u reads outside the memory its array was given in (draw refused)", call,
+                   attr, index);
+    return false;
+  }
+  SInVertex scratch = v;
+  decodeAttribute(format, fa, base + offset, scratch, colour, tex);
+  if (attr == GX_VA_NBT) {
+    memcpy(v.afNrm, scratch.afNrm, sizeof v.afNrm);
+  } else {
+    v = scratch;
+  }
+  return true;
+}
+
+void defaultVertex(SInVertex& v) {
+  memset(&v, 0, sizeof v);
+  for (auto& c : v.aafColour) c[0] = c[1] = c[2] = c[3] = 255.0f;
+}
+
+// Transform and lighting -----------------------------------------------------------------
+
+void transform34(const float m[3][4], const float in[3], float w, float out[3]) {
+  for (int r = 0; r < 3; ++r) out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * w;
+}
+
+float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void normalise(float v[3]) {
+  float l = std::sqrt(dot3(v, v));
+  if (l > 0.0f) {
+    v[0] /= l;
+    v[1] /= l;
+    v[2] /= l;
+  }
+}
+
+// Light reaching a vertex from the channel's lights, per colour component (0 to 1 each).
+void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3], float sum[4]) {
+  for (int n = 0; n < 8; ++n) {
+    if (!(ctrl.nLightMask & (1 << n))) continue;
+    const GXLightObj& light = s.aoLight[n];
+    float toLight[3] = {light.px - eye[0], light.py - eye[1], light.pz - eye[2]};
+    float distance = std::sqrt(dot3(toLight, toLight));
+    normalise(toLight);
+    float nDotL = dot3(normal, toLight);
+    float diffuse = ctrl.nDiffuse == GX_DF_NONE ? 1.0f : ctrl.nDiffuse == GX_DF_SIGN ? nDotL : std::max(nDotL, 0.0f);
+    float attenuation = 1.0f;
+    if (ctrl.nAttenuation == GX_AF_SPEC) {
+      float half[3] = {light.nx, light.ny, light.nz};
+      normalise(half);
+      float c = nDotL > 0.0f ? std::max(dot3(normal, half), 0.0f) : 0.0f;
+      float angle = std::max(light.a0 + light.a1 * c + light.a2 * c * c, 0.0f);
+      float dist = light.k0 + light.k1 * c + light.k2 * c * c;
+      attenuation = dist != 0.0f ? angle / dist : 0.0f;
+    } else if (ctrl.nAttenuation == GX_AF_SPOT) {
+      float direction[3] = {light.nx, light.ny, light.nz};
+      float c = dot3(toLight, direction);
+      float angle = std::max(light.a0 + light.a1 * c + light.a2 * c * c, 0.0f);
+      float dist = light.k0 + light.k1 * distance + light.k2 * distance * distance;
+      attenuation = dist != 0.0f ? angle / dist : 0.0f;
+    }
+    float k = diffuse * attenuation;
+    sum[0] += light.color.r / 255.0f * k;
+    sum[1] += light.color.g / 255.0f * k;
+    sum[2] += light.color.b / 255.0f * k;
+    sum[3] += light.color.a / 255.0f * k;
+  }
+}
+
+// One colour channel's colour (components first..last of 0 red .. 3 alpha).
+void channelColour(int channel, const SChannelCtrl& ctrl, const SInVertex& v, const float eye[3],
+                   const float normal[3], int first, int last, float out[4]) {
+  const float* vertexColour = v.aafColour[channel];
+  float sum[4] = {0, 0, 0, 0};
+  if (ctrl.bEnable) {
+    for (int i = first; i <= last; ++i) {
+      sum[i] = ctrl.nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
+    }
+    lightSum(ctrl, eye, normal, sum);
+  }
+  for (int i = first; i <= last; ++i) {
+    float material = ctrl.nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
+    float light = ctrl.bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
+    out[i] = material * light;
+  }
+}
+
+void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], float out[3]) {
+  float in[3] = {0, 0, 1};
+  float w = 1.0f;
+  if (gen.nSource == GX_TG_POS) {
+    memcpy(in, v.afPos, sizeof in);
+  } else if (gen.nSource == GX_TG_NRM || gen.nSource == GX_TG_BINRM || gen.nSource == GX_TG_TANGENT) {
+    memcpy(in, v.afNrm, sizeof in);
+  } else if (gen.nSource >= GX_TG_TEX0 && gen.nSource <= GX_TG_TEX7) {
+    in[0] = v.aafTex[gen.nSource - GX_TG_TEX0][0];
+    in[1] = v.aafTex[gen.nSource - GX_TG_TEX0][1];
+  } else if (gen.nSource == GX_TG_COLOR0 || gen.nSource == GX_TG_COLOR1) {
+    in[0] = colour0[0] / 255.0f;
+    in[1] = colour0[1] / 255.0f;
+  }
+  if (gen.nType >= GX_TG_BUMP0 && gen.nType <= GX_TG_SRTG) {
+    // Bump and colour generators pass their source on (the emboss offset is not drawn).
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = 1.0f;
+    return;
+  }
+  if (gen.nMatrix == GX_IDENTITY) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = gen.nType == GX_TG_MTX3x4 ? in[2] : 1.0f;
+    return;
+  }
+  const float(*m)[4] = s.aafTex[gen.nMatrix];
+  float r[3];
+  transform34(m, in, w, r);
+  out[0] = r[0];
+  out[1] = r[1];
+  out[2] = gen.nType == GX_TG_MTX3x4 ? r[2] : 1.0f;
+}
+
+// The transformed vertex's varyings.
+void processVertex(const SInVertex& v, float* out) {
+  int m = s.nCurrent;
+  float eye[3];
+  transform34(s.aafPos[m], v.afPos, 1.0f, eye);
+  float normal[3];
+  for (int r = 0; r < 3; ++r) {
+    normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
+  }
+  const float(*p)[4] = s.afProjection;
+  for (int r = 0; r < 4; ++r) out[kClip + r] = p[r][0] * eye[0] + p[r][1] * eye[1] + p[r][2] * eye[2] + p[r][3];
+  for (int c = 0; c < 2; ++c) {
+    float* colour = out + (c == 0 ? kColour0 : kColour1);
+    if (c >= s.nChans) {
+      colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
+      continue;
+    }
+    channelColour(c, s.aoChan[c], v, eye, normal, 0, 2, colour);
+    channelColour(c, s.aoChan[2 + c], v, eye, normal, 3, 3, colour);
+  }
+  for (int t = 0; t < s.nTexGens; ++t) texGen(s.aoTexGen[t], v, out + kColour0, out + kTex + 3 * t);
+}
+
+// Clipping and setup ---------------------------------------------------------------------
+
+int s_nVaryings = kTex;  // varyings in use for this draw
+
+// Distance of a clip-space point inside plane p (negative: outside).
+float planeDistance(const float* v, int plane) {
+  float x = v[0], y = v[1], z = v[2], w = v[3];
+  switch (plane) {
+    case 0: return z + w;   // near: depth -1 and on
+    case 1: return -z;      // far: depth 0 and before
+    case 2: return kGuardBand * w - x;
+    case 3: return kGuardBand * w + x;
+    case 4: return kGuardBand * w - y;
+    case 5: return kGuardBand * w + y;
+    default: return w - 1e-6f;
+  }
+}
+
+typedef float SClipVertex[kVaryings];
+
+// Clips a convex polygon against the planes; answers the vertex count left.
+int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
+  SClipVertex* in = poly;
+  SClipVertex* out = scratch;
+  // An orthographic depth outside the range clamps instead: 2D draws sit right on the
+  // near plane and must not vanish by a rounding.
+  int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
+  for (int plane = first; plane < 7 && count >= 3; ++plane) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const float* a = in[i];
+      const float* b = in[(i + 1) % count];
+      float da = planeDistance(a, plane), db = planeDistance(b, plane);
+      if (da >= 0.0f) memcpy(out[n++], a, sizeof(float) * s_nVaryings);
+      if ((da >= 0.0f) != (db >= 0.0f)) {
+        float t = da / (da - db);
+        for (int k = 0; k < s_nVaryings; ++k) out[n][k] = a[k] + (b[k] - a[k]) * t;
+        ++n;
+      }
+    }
+    count = n;
+    SClipVertex* swap = in;
+    in = out;
+    out = swap;
+  }
+  if (in != poly) memcpy(poly, in, sizeof(SClipVertex) * (count > 0 ? count : 0));
+  return count;
+}
+
+void toScreen(const float* v, SScreenVertex& out) {
+  float invW = 1.0f / v[3];
+  float nx = v[0] * invW, ny = v[1] * invW, nz = v[2] * invW;
+  out.fX = s.fVpLeft + (nx + 1.0f) * 0.5f * s.fVpWidth;
+  out.fY = s.fVpTop + (1.0f - ny) * 0.5f * s.fVpHeight;
+  float depth = s.fVpFar + nz * (s.fVpFar - s.fVpNear);
+  out.fDepth = depth < 0.0f ? 0.0f : depth > 1.0f ? 1.0f : depth;
+  out.fInvW = invW;
+  for (int k = kColour0; k < s_nVaryings; ++k) out.afV[k] = v[k] * invW;
+}
+
+// Pixels ---------------------------------------------------------------------------------
+
+bool compare(int function, uint32_t value, uint32_t reference) {
+  switch (function) {
+    case GX_NEVER: return false;
+    case GX_LESS: return value < reference;
+    case GX_EQUAL: return value == reference;
+    case GX_LEQUAL: return value <= reference;
+    case GX_GREATER: return value > reference;
+    case GX_NEQUAL: return value != reference;
+    case GX_GEQUAL: return value >= reference;
+    default: return true;
+  }
+}
+
+bool alphaPasses(int alpha) {
+  bool a = compare(s.nAlphaComp0, static_cast<uint32_t>(alpha), s.nAlphaRef0);
+  bool b = compare(s.nAlphaComp1, static_cast<uint32_t>(alpha), s.nAlphaRef1);
+  switch (s.nAlphaOp) {
+    case GX_AOP_AND: return a && b;
+    case GX_AOP_OR: return a || b;
+    case GX_AOP_XOR: return a != b;
+    default: return a == b;
+  }
+}
+
+bool depthPasses(int x, int y, uint32_t depth) {
+  if (!s.bZCompare) return true;
+  uint32_t& stored = s_oDepth[size_t(y) * kEfbWidth + x];
+  if (!compare(s.nZFunc, depth, stored)) return false;
+  if (s.bZUpdate) stored = depth;
+  return true;
+}
+
+int blendFactor(int factor, bool source, const int src[4], const uint8_t* dst, int channel) {
+  switch (factor) {
+    case GX_BL_ZERO: return 0;
+    case GX_BL_ONE: return 255;
+    case GX_BL_SRCCLR: return source ? dst[channel] : src[channel];  // as a source factor: the destination's
+    case GX_BL_INVSRCCLR: return 255 - (source ? dst[channel] : src[channel]);
+    case GX_BL_SRCALPHA: return src[3];
+    case GX_BL_INVSRCALPHA: return 255 - src[3];
+    case GX_BL_DSTALPHA: return dst[3];
+    default: return 255 - dst[3];
+  }
+}
+
+int logicOp(int op, int src, int dst) {
+  switch (op) {
+    case 0: return 0;
+    case 1: return src & dst;
+    case 2: return src & ~dst;
+    case 3: return src;
+    case 4: return ~src & dst;
+    case 5: return dst;
+    case 6: return src ^ dst;
+    case 7: return src | dst;
+    case 8: return ~(src | dst);
+    case 9: return ~(src ^ dst);
+    case 10: return ~dst;
+    case 11: return src | ~dst;
+    case 12: return ~src;
+    case 13: return ~src | dst;
+    case 14: return ~(src & dst);
+    default: return 255;
+  }
+}
+
+void writePixel(int x, int y, const int src[4]) {
+  uint8_t* dst = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
+  int out[4];
+  switch (s.nBlendMode) {
+    case GX_BM_BLEND:
+      for (int i = 0; i < 3; ++i) {
+        int sf = blendFactor(s.nBlendSrc, true, src, dst, i);
+        int df = blendFactor(s.nBlendDst, false, src, dst, i);
+        out[i] = (src[i] * sf + dst[i] * df + 127) / 255;
+      }
+      out[3] = src[3];
+      break;
+    case GX_BM_SUBTRACT:
+      for (int i = 0; i < 3; ++i) out[i] = dst[i] - src[i];
+      out[3] = src[3];
+      break;
+    case GX_BM_LOGIC:
+      for (int i = 0; i < 4; ++i) out[i] = logicOp(s.nLogicOp, src[i], dst[i]) & 255;
+      break;
+    default:
+      for (int i = 0; i < 4; ++i) out[i] = src[i];
+      break;
+  }
+  if (s.bColourUpdate) {
+    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
+  }
+  if (s.bAlphaUpdate) dst[3] = clampByte(out[3]);
+}
+
+// The TEV ---------------------------------------------------------------------------------
+
+struct SPixelInputs {
+  int anRas[2][4];
+  SRgba aoTex[GX_MAX_TEVSTAGE];
+};
+
+int konstColour(int sel, int channel) {
+  if (sel == GX_TEV_KCSEL_1) return 255;
+  if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return s.aanKonst[sel - GX_TEV_KCSEL_K0][channel];
+  if (sel >= GX_TEV_KCSEL_K0_A && sel <= GX_TEV_KCSEL_K3_A) return s.aanKonst[sel - GX_TEV_KCSEL_K0_A][3];
+  return 255;
+}
+
+int konstAlpha(int sel) {
+  if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return s.aanKonst[sel - GX_TEV_KASEL_K0_A][3];
+  return 255;
+}
+
+int colourArg(int arg, int channel, const int reg[4][4], const int tex[4], const int ras[4], int konst) {
+  switch (arg) {
+    case GX_CC_CPREV: return reg[0][channel];
+    case GX_CC_APREV: return reg[0][3];
+    case GX_CC_C0: return reg[1][channel];
+    case GX_CC_A0: return reg[1][3];
+    case GX_CC_C1: return reg[2][channel];
+    case GX_CC_A1: return reg[2][3];
+    case GX_CC_C2: return reg[3][channel];
+    case GX_CC_A2: return reg[3][3];
+    case GX_CC_TEXC: return tex[channel];
+    case GX_CC_TEXA: return tex[3];
+    case GX_CC_RASC: return ras[channel];
+    case GX_CC_RASA: return ras[3];
+    case GX_CC_ONE: return 255;
+    case GX_CC_HALF: return 128;
+    case GX_CC_KONST: return konst;
+    default: return 0;
+  }
+}
+
+int alphaArg(int arg, const int reg[4][4], const int tex[4], const int ras[4], int konst) {
+  switch (arg) {
+    case GX_CA_APREV: return reg[0][3];
+    case GX_CA_A0: return reg[1][3];
+    case GX_CA_A1: return reg[2][3];
+    case GX_CA_A2: return reg[3][3];
+    case GX_CA_TEXA: return tex[3];
+    case GX_CA_RASA: return ras[3];
+    case GX_CA_KONST: return konst;
+    default: return 0;
+  }
+}
+
+int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
+int combine(int a, int b, int c, int d, int op, int bias, int scale, bool clamp) {
+  a = byteOf(a);
+  b = byteOf(b);
+  c = byteOf(c);
+  c += c >> 7;
+  int lerp = (a * (256 - c) + b * c) >> 8;
+  int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
+  if (bias == GX_TB_ADDHALF) v += 128;
+  if (bias == GX_TB_SUBHALF) v -= 128;
+  switch (scale) {
+    case GX_CS_SCALE_2: v *= 2; break;
+    case GX_CS_SCALE_4: v *= 4; break;
+    case GX_CS_DIVIDE_2: v /= 2; break;
+    default: break;
+  }
+  if (clamp) return byteOf(v);
+  return v < -1024 ? -1024 : v > 1023 ? 1023 : v;
+}
+
+void runTev(const SPixelInputs& in, int out[4]) {
+  int reg[4][4];
+  memcpy(reg, s.aanRegister, sizeof reg);
+  for (int n = 0; n < s.nStages; ++n) {
+    const STevStage& st = s.aoStage[n];
+    int tex[4] = {255, 255, 255, 255};
+    if (st.nMap != GX_TEXMAP_NULL) {
+      const SRgba& t = in.aoTex[n];
+      const int raw[4] = {t.r, t.g, t.b, t.a};
+      for (int i = 0; i < 4; ++i) tex[i] = raw[s.aanSwap[st.nTexSwap][i]];
+    }
+    int ras[4] = {0, 0, 0, 0};
+    if (st.nChannel == GX_COLOR0A0 || st.nChannel == GX_COLOR0 || st.nChannel == GX_ALPHA0 ||
+        st.nChannel == GX_COLOR1A1 || st.nChannel == GX_COLOR1 || st.nChannel == GX_ALPHA1) {
+      int c = (st.nChannel == GX_COLOR1A1 || st.nChannel == GX_COLOR1 || st.nChannel == GX_ALPHA1) ? 1 : 0;
+      for (int i = 0; i < 4; ++i) ras[i] = in.anRas[c][s.aanSwap[st.nRasSwap][i]];
+    }
+    int colour[3];
+    for (int i = 0; i < 3; ++i) {
+      int k = konstColour(st.nKColourSel, i);
+      int a = colourArg(st.anColourIn[0], i, reg, tex, ras, k);
+      int b = colourArg(st.anColourIn[1], i, reg, tex, ras, k);
+      int c = colourArg(st.anColourIn[2], i, reg, tex, ras, k);
+      int d = colourArg(st.anColourIn[3], i, reg, tex, ras, k);
+      colour[i] = combine(a, b, c, d, st.nColourOp, st.nColourBias, st.nColourScale, st.bColourClamp);
+    }
+    int ka = konstAlpha(st.nKAlphaSel);
+    int alpha = combine(alphaArg(st.anAlphaIn[0], reg, tex, ras, ka), alphaArg(st.anAlphaIn[1], reg, tex, ras, ka),
+                        alphaArg(st.anAlphaIn[2], reg, tex, ras, ka), alphaArg(st.anAlphaIn[3], reg, tex, ras, ka),
+                        st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
+    for (int i = 0; i < 3; ++i) reg[st.nColourOut & 3][i] = colour[i];
+    reg[st.nAlphaOut & 3][3] = alpha;
+  }
+  const int last = s.aoStage[s.nStages - 1].nColourOut & 3;
+  const int lastAlpha = s.aoStage[s.nStages - 1].nAlphaOut & 3;
+  for (int i = 0; i < 3; ++i) out[i] = byteOf(reg[last][i]);
+  out[3] = byteOf(reg[lastAlpha][3]);
+}
+
+void applyFog(int colour[4], float depth) {
+  if (s.nFogType == GX_FOG_NONE) return;
+  float n = s.fFogNear, f = s.fFogFar;
+  float eyeZ = s.nProjectionType == GX_ORTHOGRAPHIC ? n + depth * (f - n) : n * f / (f - depth * (f - n));
+  float range = s.fFogEnd - s.fFogStart;
+  float t = range != 0.0f ? (eyeZ - s.fFogStart) / range : 1.0f;
+  t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+  int w = static_cast<int>(t * 256.0f);
+  for (int i = 0; i < 3; ++i) colour[i] = (colour[i] * (256 - w) + s.anFogColour[i] * w) >> 8;
+}
+
+// Triangles -------------------------------------------------------------------------------
+
+struct SScissor {
+  int nX0, nY0, nX1, nY1;  // inclusive-exclusive
+};
+
+SScissor scissorBox() {
+  int x0 = s.nScLeft - s.nScOffX, y0 = s.nScTop - s.nScOffY;
+  int x1 = x0 + s.nScWidth, y1 = y0 + s.nScHeight;
+  SScissor box{x0 < 0 ? 0 : x0, y0 < 0 ? 0 : y0, x1 > kEfbWidth ? kEfbWidth : x1, y1 > kEfbHeight ? kEfbHeight : y1};
+  return box;
+}
+
+bool textured() {
+  for (int n = 0; n < s.nStages; ++n) {
+    if (s.aoStage[n].nMap != GX_TEXMAP_NULL) return true;
+  }
+  return false;
+}
+
+void fillTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  const int64_t scale = 1 << kSubBits;
+  // The guard band keeps sound input well inside this; NaN and overflowing positions
+  // (from any vertex data) draw nothing.
+  const float kLimit = 65536.0f;
+  for (const SScreenVertex* p : {&v0, &v1, &v2}) {
+    if (!(std::fabs(p->fX) < kLimit && std::fabs(p->fY) < kLimit)) return;
+  }
+  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
+  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
+  int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  if (area == 0) return;
+  const SScreenVertex* v[3] = {&v0, &v1, &v2};
+  if (area < 0) {
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  SScissor box = scissorBox();
+  int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+  int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+  int px0 = static_cast<int>(std::max<int64_t>(box.nX0, minX >> kSubBits));
+  int px1 = static_cast<int>(std::min<int64_t>(box.nX1 - 1, (maxX >> kSubBits) + 1));
+  int py0 = static_cast<int>(std::max<int64_t>(box.nY0, minY >> kSubBits));
+  int py1 = static_cast<int>(std::min<int64_t>(box.nY1 - 1, (maxY >> kSubBits) + 1));
+  if (px0 > px1 || py0 > py1) return;
+
+  // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
+  int64_t a[3], b[3], c0[3], bias[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    int64_t dx = x[k] - x[j], dy = y[k] - y[j];
+    a[i] = -dy;
+    b[i] = dx;
+    // At the centre of pixel (px0, py0).
+    int64_t cx = (int64_t(px0) << kSubBits) + scale / 2, cy = (int64_t(py0) << kSubBits) + scale / 2;
+    c0[i] = dx * (cy - y[j]) - dy * (cx - x[j]);
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    bias[i] = topLeft ? 0 : 1;  // pixels on the edge belong to the triangle on its other side
+    c0[i] -= bias[i];
+  }
+
+  // Attribute planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
+  float inv = 1.0f / static_cast<float>(area);
+  const int nVar = s_nVaryings;
+  float base[kVaryings + 2], d1[kVaryings + 2], d2[kVaryings + 2];
+  auto fill = [&](int slot, float f0, float f1, float f2) {
+    base[slot] = f0;
+    d1[slot] = f1 - f0;
+    d2[slot] = f2 - f0;
+  };
+  fill(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
+  fill(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
+  for (int k = kColour0; k < nVar; ++k) fill(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  const int count = nVar - kColour0 + 2;
+  // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
+  float dl1dx = a[1] * scale * inv, dl1dy = b[1] * scale * inv;
+  float dl2dx = a[2] * scale * inv, dl2dy = b[2] * scale * inv;
+  bool texturing = textured();
+
+  for (int py = py0; py <= py1; ++py) {
+    int64_t row[3];
+    for (int i = 0; i < 3; ++i) row[i] = c0[i] + b[i] * scale * (py - py0);
+    for (int px = px0; px <= px1; ++px) {
+      int64_t e0 = row[0] + a[0] * scale * (px - px0);
+      int64_t e1 = row[1] + a[1] * scale * (px - px0);
+      int64_t e2 = row[2] + a[2] * scale * (px - px0);
+      if ((e0 | e1 | e2) < 0) continue;
+      // Undo the fill-rule bias for the weights.
+      float l1 = static_cast<float>(e1 + bias[1]) * inv;
+      float l2 = static_cast<float>(e2 + bias[2]) * inv;
+      float values[kVaryings + 2];
+      for (int k = 0; k < count; ++k) values[k] = base[k] + l1 * d1[k] + l2 * d2[k];
+      float depthF = values[1] >= 0.0f ? values[1] : 0.0f;
+      uint32_t depth = static_cast<uint32_t>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
+      if (depth > kMaxDepth) depth = kMaxDepth;
+      if (s.bZBeforeTex && !depthPasses(px, py, depth)) continue;
+      float w = 1.0f / values[0];
+      SPixelInputs in;
+      for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 4; ++i) in.anRas[c][i] = clampByteF(values[2 + 4 * c + i] * w);
+      }
+      if (texturing) {
+        for (int n = 0; n < s.nStages; ++n) {
+          const STevStage& st = s.aoStage[n];
+          if (st.nMap == GX_TEXMAP_NULL || st.nMap >= GX_MAX_TEXMAP || !s.aoMap[st.nMap].bLoaded) {
+            in.aoTex[n] = SRgba{255, 255, 255, 255};
+            continue;
+          }
+          int slot = 2 + (kTex - kColour0) + 3 * (st.nCoord < kMaxTexCoords ? st.nCoord : 0);
+          if (st.nCoord >= s.nTexGens) {
+            in.aoTex[n] = SRgba{0, 0, 0, 255};
+            continue;
+          }
+          float S = values[slot], T = values[slot + 1], Q = values[slot + 2];
+          if (Q == 0.0f) Q = 1e-20f;
+          float sv = S / Q, tv = T / Q;
+          // Derivatives of s/q and t/q across the screen, for the mip level.
+          float dSdx = dl1dx * d1[slot] + dl2dx * d2[slot], dSdy = dl1dy * d1[slot] + dl2dy * d2[slot];
+          float dTdx = dl1dx * d1[slot + 1] + dl2dx * d2[slot + 1];
+          float dTdy = dl1dy * d1[slot + 1] + dl2dy * d2[slot + 1];
+          float dQdx = dl1dx * d1[slot + 2] + dl2dx * d2[slot + 2];
+          float dQdy = dl1dy * d1[slot + 2] + dl2dy * d2[slot + 2];
+          const GXTexObj& o = s.aoMap[st.nMap].oObj;
+          bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
+          if (!o.mipmap && linearMin == (o.magFilter == GX_LINEAR)) {
+            // One level, one filter: the level of detail changes nothing.
+            in.aoTex[n] = sampleTexture(s.aoMap[st.nMap], sv, tv, 0.0f);
+            continue;
+          }
+          float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
+          float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
+          float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
+          float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
+          in.aoTex[n] = sampleTexture(s.aoMap[st.nMap], sv, tv, lod);
+        }
+      }
+      int colour[4];
+      runTev(in, colour);
+      if (!alphaPasses(colour[3])) continue;
+      if (!s.bZBeforeTex && !depthPasses(px, py, depth)) continue;
+      applyFog(colour, depthF);
+      writePixel(px, py, colour);
+    }
+  }
+}
+
+// Draws a triangle of transformed vertices: clip, cull, fill.
+void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
+  SClipVertex poly[12], scratch[12];
+  memcpy(poly[0], a, sizeof(float) * s_nVaryings);
+  memcpy(poly[1], b, sizeof(float) * s_nVaryings);
+  memcpy(poly[2], c, sizeof(float) * s_nVaryings);
+  int count = clipPolygon(poly, 3, scratch);
+  if (count < 3) return;
+  SScreenVertex screen[12];
+  for (int i = 0; i < count; ++i) toScreen(poly[i], screen[i]);
+  if (cull) {
+    // Clockwise on the screen (y down) is the front.
+    float area = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      const SScreenVertex& p = screen[i];
+      const SScreenVertex& q = screen[(i + 1) % count];
+      area += p.fX * q.fY - q.fX * p.fY;
+    }
+    bool front = area > 0.0f;
+    if (s.nCull == GX_CULL_ALL) return;
+    if (s.nCull == GX_CULL_BACK && !front) return;
+    if (s.nCull == GX_CULL_FRONT && front) return;
+  }
+  for (int i = 1; i + 1 < count; ++i) fillTriangle(screen[0], screen[i], screen[i + 1]);
+}
+
+// A line or point as a screen rectangle of two triangles (never culled).
+void drawWide(const float* a, const float* b, float width) {
+  float pa[kVaryings], pb[kVaryings];
+  memcpy(pa, a, sizeof pa);
+  memcpy(pb, b, sizeof pb);
+  if (planeDistance(pa, 6) <= 0.0f || planeDistance(pb, 6) <= 0.0f) return;
+  // Offsets in clip space that move the screen position by half the width.
+  float dx = pb[0] / pb[3] - pa[0] / pa[3], dy = pb[1] / pb[3] - pa[1] / pa[3];
+  bool alongX = std::fabs(dx * s.fVpWidth) >= std::fabs(dy * s.fVpHeight);
+  float half = width * 0.5f;
+  float ox = alongX ? 0.0f : half * 2.0f / s.fVpWidth, oy = alongX ? half * 2.0f / s.fVpHeight : 0.0f;
+  if (a == b) {
+    ox = half * 2.0f / s.fVpWidth;
+    oy = half * 2.0f / s.fVpHeight;
+  }
+  float q[4][kVaryings];
+  const float* ends[4] = {pa, pb, pb, pa};
+  const float signs[4] = {1, 1, -1, -1};
+  for (int i = 0; i < 4; ++i) {
+    memcpy(q[i], ends[i], sizeof q[i]);
+    q[i][0] += signs[i] * ox * q[i][3];
+    q[i][1] += signs[i] * oy * q[i][3];
+  }
+  if (a == b) {
+    // A point: a square around it.
+    const float corner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i) {
+      memcpy(q[i], pa, sizeof q[i]);
+      q[i][0] += corner[i][0] * ox * pa[3];
+      q[i][1] += corner[i][1] * oy * pa[3];
+    }
+  }
+  drawTriangle(q[0], q[1], q[2], false);
+  drawTriangle(q[0], q[2], q[3], false);
+}
+
+void drawVertices(uint8_t primitive, int count) {
+  if (count <= 0) return;
+  ensureEfb();
+  s_nVaryings = kTex + 3 * s.nTexGens;
+  s_oOut.resize(size_t(count) * kVaryings);
+  for (int i = 0; i < count; ++i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
+  auto at = [](int i) { return &s_oOut[size_t(i) * kVaryings]; };
+  float lineWidth = s.nLineWidth / 6.0f < 1.0f ? 1.0f : s.nLineWidth / 6.0f;
+  switch (primitive) {
+    case GX_QUADS:
+      for (int i = 0; i + 3 < count; i += 4) {
+        drawTriangle(at(i), at(i + 1), at(i + 2), true);
+        drawTriangle(at(i), at(i + 2), at(i + 3), true);
+      }
+      break;
+    case GX_TRIANGLES:
+      for (int i = 0; i + 2 < count; i += 3) drawTriangle(at(i), at(i + 1), at(i + 2), true);
+      break;
+    case GX_TRIANGLESTRIP:
+      for (int i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0) {
+          drawTriangle(at(i), at(i + 1), at(i + 2), true);
+        } else {
+          drawTriangle(at(i + 1), at(i), at(i + 2), true);
+        }
+      }
+      break;
+    case GX_TRIANGLEFAN:
+      for (int i = 1; i + 1 < count; ++i) drawTriangle(at(0), at(i), at(i + 1), true);
+      break;
+    case GX_LINES:
+      for (int i = 0; i + 1 < count; i += 2) drawWide(at(i), at(i + 1), lineWidth);
+      break;
+    case GX_LINESTRIP:
+      for (int i = 0; i + 1 < count; ++i) drawWide(at(i), at(i + 1), lineWidth);
+      break;
+    default:
+      for (int i = 0; i < count; ++i) drawWide(at(i), at(i), 1.0f);
+      break;
+  }
+}
+
+// The attributes of one vertex, in order.
+int vertexOrder(uint8_t* order) {
+  int n = 0;
+  for (int attr = 0; attr < GX_VA_MAX_ATTR; ++attr) {
+    if (s.aeDesc[attr] != GX_NONE) order[n++] = static_cast<uint8_t>(attr);
+  }
+  return n;
+}
+
+int directBytes(int format, int attr) {
+  int fa = formatAttr(format, attr);
+  int bytes = attributeBytes(format, fa);
+  if (attr == GX_VA_NBT && fa == GX_VA_NRM) bytes *= 3;
+  return bytes;
+}
+
+// Immediate vertices ------------------------------------------------------------------------
+
+void attributeDone() {
+  if (++s_oImm.nNext < s_oImm.nAttributes) return;
+  s_oVertices.push_back(s_oImm.oCurrent);
+  defaultVertex(s_oImm.oCurrent);
+  s_oImm.nNext = 0;
+}
+
+// The attribute expected next, or -1 when none is.
+int expected() { return s_oImm.bActive && s_oImm.nNext < s_oImm.nAttributes ? s_oImm.aeOrder[s_oImm.nNext] : -1; }
+
+int s_nNormalWrites = 0;
+
+}  // namespace
+
+void init() {
+  // As the calls' own checks do: the vertex descriptors, formats and arrays start empty.
+  memset(s.aeDesc, 0, sizeof s.aeDesc);
+  memset(s.aoFormat, 0, sizeof s.aoFormat);
+  memset(s.apoArray, 0, sizeof s.apoArray);
+  memset(s.anStride, 0, sizeof s.anStride);
+  s_oImm.bActive = false;
+  const char* shots = OSHostGetOption("shots", nullptr);
+  if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+}
+
+void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  switch (call) {
+    case kGXCallSetCopyClear:
+      unpackColour(a, s.anClear);
+      s.nClearDepth = b & kMaxDepth;
+      break;
+    case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
+    case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
+    case kGXCallSetDispCopySrc:
+      s.nCopyLeft = static_cast<int>(a);
+      s.nCopyTop = static_cast<int>(b);
+      s.nCopyWidth = static_cast<int>(c);
+      s.nCopyHeight = static_cast<int>(d);
+      break;
+    case kGXCallSetScissor:
+      s.nScLeft = static_cast<int>(a);
+      s.nScTop = static_cast<int>(b);
+      s.nScWidth = static_cast<int>(c);
+      s.nScHeight = static_cast<int>(d);
+      break;
+    case kGXCallSetScissorBoxOffset:
+      s.nScOffX = static_cast<int32_t>(a);
+      s.nScOffY = static_cast<int32_t>(b);
+      break;
+    case kGXCallSetCurrentMtx: s.nCurrent = static_cast<int>(a); break;
+    case kGXCallSetCullMode: s.nCull = static_cast<int>(a); break;
+    case kGXCallSetClipMode: s.bClip = a == GX_CLIP_ENABLE; break;
+    case kGXCallSetAlphaCompare:
+      s.nAlphaComp0 = static_cast<uint8_t>(a);
+      s.nAlphaRef0 = static_cast<uint8_t>(b);
+      s.nAlphaOp = static_cast<uint8_t>(c);
+      s.nAlphaComp1 = static_cast<uint8_t>(d >> 8);
+      s.nAlphaRef1 = static_cast<uint8_t>(d);
+      break;
+    case kGXCallSetZCompLoc: s.bZBeforeTex = a != 0; break;
+    case kGXCallSetZMode:
+      s.bZCompare = a != 0;
+      s.nZFunc = static_cast<uint8_t>(b);
+      s.bZUpdate = c != 0;
+      break;
+    case kGXCallSetBlendMode:
+      s.nBlendMode = static_cast<uint8_t>(a);
+      s.nBlendSrc = static_cast<uint8_t>(b);
+      s.nBlendDst = static_cast<uint8_t>(c);
+      s.nLogicOp = static_cast<uint8_t>(d);
+      break;
+    case kGXCallSetLineWidth: s.nLineWidth = static_cast<int>(a); break;
+    case kGXCallSetVtxDesc:
+      if (a == GX_VA_NULL) {
+        memset(s.aeDesc, 0, sizeof s.aeDesc);
+      } else {
+        if (a == GX_VA_NRM && b != GX_NONE) s.aeDesc[GX_VA_NBT] = GX_NONE;
+        if (a == GX_VA_NBT && b != GX_NONE) s.aeDesc[GX_VA_NRM] = GX_NONE;
+        s.aeDesc[a] = static_cast<uint8_t>(b);
+      }
+      break;
+    case kGXCallSetVtxAttrFmt:
+      s.aoFormat[a][b] =
+          SAttrFormat{static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), static_cast<uint8_t>(d), true};
+      break;
+    case kGXCallSetNumTexGens: s.nTexGens = static_cast<int>(a); break;
+    case kGXCallSetTexCoordGen:
+      s.aoTexGen[a] = STexGen{static_cast<uint8_t>(b), static_cast<uint8_t>(c), static_cast<uint8_t>(d)};
+      break;
+    case kGXCallSetNumTevStages: s.nStages = static_cast<int>(a); break;
+    case kGXCallSetTevOrder:
+      s.aoStage[a].nCoord = static_cast<uint8_t>(b);
+      s.aoStage[a].nMap = static_cast<uint8_t>(c);
+      s.aoStage[a].nChannel = static_cast<uint8_t>(d);
+      break;
+    case kGXCallSetTevColorIn: {
+      uint8_t* in = s.aoStage[a].anColourIn;
+      in[0] = static_cast<uint8_t>(b >> 8);
+      in[1] = static_cast<uint8_t>(b);
+      in[2] = static_cast<uint8_t>(c);
+      in[3] = static_cast<uint8_t>(d);
+      break;
+    }
+    case kGXCallSetTevAlphaIn: {
+      uint8_t* in = s.aoStage[a].anAlphaIn;
+      in[0] = static_cast<uint8_t>(b >> 8);
+      in[1] = static_cast<uint8_t>(b);
+      in[2] = static_cast<uint8_t>(c);
+      in[3] = static_cast<uint8_t>(d);
+      break;
+    }
+    case kGXCallSetTevColorOp: {
+      STevStage& st = s.aoStage[a];
+      st.nColourOp = static_cast<uint8_t>(b >> 8);
+      st.nColourBias = static_cast<uint8_t>(b);
+      st.nColourScale = static_cast<uint8_t>(c >> 8);
+      st.bColourClamp = (c & 1) != 0;
+      st.nColourOut = static_cast<uint8_t>(d);
+      break;
+    }
+    case kGXCallSetTevAlphaOp: {
+      STevStage& st = s.aoStage[a];
+      st.nAlphaOp = static_cast<uint8_t>(b >> 8);
+      st.nAlphaBias = static_cast<uint8_t>(b);
+      st.nAlphaScale = static_cast<uint8_t>(c >> 8);
+      st.bAlphaClamp = (c & 1) != 0;
+      st.nAlphaOut = static_cast<uint8_t>(d);
+      break;
+    }
+    case kGXCallSetTevKColor:
+      if (a < 4) unpackColour(b, s.aanKonst[a]);
+      break;
+    case kGXCallSetTevKColorSel: s.aoStage[a].nKColourSel = static_cast<uint8_t>(b); break;
+    case kGXCallSetTevKAlphaSel: s.aoStage[a].nKAlphaSel = static_cast<uint8_t>(b); break;
+    case kGXCallSetTevColor:
+      if (a < 4) {
+        uint8_t c4[4];
+        unpackColour(b, c4);
+        for (int i = 0; i < 4; ++i) s.aanRegister[a][i] = c4[i];
+      }
+      break;
+    case kGXCallSetTevSwapMode:
+      s.aoStage[a].nRasSwap = static_cast<uint8_t>(b & 3);
+      s.aoStage[a].nTexSwap = static_cast<uint8_t>(c & 3);
+      break;
+    case kGXCallSetTevSwapModeTable:
+      if (a < 4) {
+        uint8_t t[4];
+        unpackColour(b, t);
+        for (int i = 0; i < 4; ++i) s.aanSwap[a][i] = t[i] & 3;
+      }
+      break;
+    case kGXCallSetNumChans: s.nChans = static_cast<int>(a); break;
+    case kGXCallSetChanCtrl: {
+      SChannelCtrl ctrl;
+      ctrl.bEnable = ((b >> 8) & 1) != 0;
+      ctrl.nAmbientSource = static_cast<uint8_t>((b >> 4) & 1);
+      ctrl.nMaterialSource = static_cast<uint8_t>(b & 1);
+      ctrl.nLightMask = static_cast<uint8_t>(c);
+      ctrl.nDiffuse = static_cast<uint8_t>(d >> 8);
+      ctrl.nAttenuation = static_cast<uint8_t>(d);
+      switch (a) {
+        case GX_COLOR0: s.aoChan[0] = ctrl; break;
+        case GX_COLOR1: s.aoChan[1] = ctrl; break;
+        case GX_ALPHA0: s.aoChan[2] = ctrl; break;
+        case GX_ALPHA1: s.aoChan[3] = ctrl; break;
+        case GX_COLOR0A0: s.aoChan[0] = s.aoChan[2] = ctrl; break;
+        case GX_COLOR1A1: s.aoChan[1] = s.aoChan[3] = ctrl; break;
+        default: break;
+      }
+      break;
+    }
+    case kGXCallSetChanAmbColor: case kGXCallSetChanMatColor: {
+      uint8_t(*target)[4] = call == kGXCallSetChanAmbColor ? s.aanAmbient : s.aanMaterial;
+      uint8_t c4[4];
+      unpackColour(b, c4);
+      int channel = (a == GX_COLOR1 || a == GX_ALPHA1 || a == GX_COLOR1A1) ? 1 : 0;
+      bool colour = a != GX_ALPHA0 && a != GX_ALPHA1;
+      bool alpha = a != GX_COLOR0 && a != GX_COLOR1;
+      for (int i = 0; i < 3; ++i) {
+        if (colour) target[channel][i] = c4[i];
+      }
+      if (alpha) target[channel][3] = c4[3];
+      break;
+    }
+    case kGXCallSetTexCopySrc:
+      s.nTexCopyLeft = static_cast<int>(a);
+      s.nTexCopyTop = static_cast<int>(b);
+      s.nTexCopyWidth = static_cast<int>(c);
+      s.nTexCopyHeight = static_cast<int>(d);
+      break;
+    case kGXCallSetTexCopyDst:
+      s.nTexCopyDstW = static_cast<int>(a);
+      s.nTexCopyDstH = static_cast<int>(b);
+      s.nTexCopyFormat = c;
+      s.bTexCopyMip = d != 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void setViewport(float left, float top, float width, float height, float nearZ, float farZ) {
+  s.fVpLeft = left;
+  s.fVpTop = top;
+  s.fVpWidth = width;
+  s.fVpHeight = height;
+  s.fVpNear = nearZ;
+  s.fVpFar = farZ;
+}
+
+void setProjection(const Mtx44 matrix, GXProjectionType type) {
+  memcpy(s.afProjection, matrix, sizeof s.afProjection);
+  s.nProjectionType = type;
+}
+
+void loadPosMtx(const Mtx matrix, uint32_t id) {
+  if (id < 10) memcpy(s.aafPos[id], matrix, sizeof s.aafPos[id]);
+}
+
+void loadNrmMtx(const Mtx matrix, uint32_t id) {
+  if (id >= 10) return;
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 3; ++k) s.aafNrm[id][r][k] = matrix[r][k];
+  }
+}
+
+void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type) {
+  if (id >= 10) return;
+  memcpy(s.aafTex[id], matrix, sizeof(float) * (type == GX_MTX2x4 ? 8 : 12));
+  if (type == GX_MTX2x4) {
+    s.aafTex[id][2][0] = s.aafTex[id][2][1] = s.aafTex[id][2][3] = 0.0f;
+    s.aafTex[id][2][2] = 1.0f;
+  }
+}
+
+void setFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color) {
+  s.nFogType = type;
+  s.fFogStart = startZ;
+  s.fFogEnd = endZ;
+  s.fFogNear = nearZ;
+  s.fFogFar = farZ;
+  s.anFogColour[0] = color.r;
+  s.anFogColour[1] = color.g;
+  s.anFogColour[2] = color.b;
+}
+
+void setArray(GXAttr attr, const void* base, uint8_t stride) {
+  int slot = attr == GX_VA_NBT ? GX_VA_NRM : attr;
+  s.apoArray[slot] = static_cast<const uint8_t*>(base);
+  s.anStride[slot] = stride;
+}
+
+void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
+  STexMap& m = s.aoMap[map];
+  m.bLoaded = true;
+  m.oObj = obj;
+  m.poPalette = nullptr;
+  bool indexed = obj.format == GX_TF_C4 || obj.format == GX_TF_C8 || obj.format == GX_TF_C14X2;
+  if (indexed && obj.tlut < GX_MAX_TLUT && s.abTlut[obj.tlut]) {
+    m.poPalette = s.aoTlut[obj.tlut].lut;
+    m.nPaletteFormat = s.aoTlut[obj.tlut].format;
+    m.nPaletteEntries = s.aoTlut[obj.tlut].entries;
+  }
+}
+
+void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
+  if (slot >= GX_MAX_TLUT) return;
+  s.aoTlut[slot] = tlut;
+  s.abTlut[slot] = true;
+  // Maps loaded earlier read the palette slot when they sample.
+  for (STexMap& m : s.aoMap) {
+    if (m.bLoaded && m.oObj.tlut == slot) {
+      m.poPalette = tlut.lut;
+      m.nPaletteFormat = tlut.format;
+      m.nPaletteEntries = tlut.entries;
+    }
+  }
+}
+
+void loadLight(const GXLightObj& light, int n) {
+  if (n >= 0 && n < 8) s.aoLight[n] = light;
+}
+
+void begin(uint8_t primitive, uint8_t format, uint16_t count) {
+  s_oImm.bActive = true;
+  s_oImm.bBad = false;
+  s_oImm.nPrimitive = primitive;
+  s_oImm.nFormat = format;
+  s_oImm.nAttributes = vertexOrder(s_oImm.aeOrder);
+  s_oImm.nNext = 0;
+  s_nNormalWrites = 0;
+  defaultVertex(s_oImm.oCurrent);
+  s_oVertices.clear();
+}
+
+void position(float x, float y, float z) {
+  if (expected() != GX_VA_POS) return;
+  s_oImm.oCurrent.afPos[0] = x;
+  s_oImm.oCurrent.afPos[1] = y;
+  s_oImm.oCurrent.afPos[2] = z;
+  attributeDone();
+}
+
+void normal(float x, float y, float z) {
+  int attr = expected();
+  if (attr != GX_VA_NRM && attr != GX_VA_NBT) return;
+  if (attr == GX_VA_NBT && s_nNormalWrites++ > 0) {
+    if (s_nNormalWrites == 3) {
+      s_nNormalWrites = 0;
+      attributeDone();
+    }
+    return;
+  }
+  s_oImm.oCurrent.afNrm[0] = x;
+  s_oImm.oCurrent.afNrm[1] = y;
+  s_oImm.oCurrent.afNrm[2] = z;
+  if (attr == GX_VA_NRM) attributeDone();
+}
+
+void colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  int attr = expected();
+  if (attr != GX_VA_CLR0 && attr != GX_VA_CLR1) return;
+  float* c = s_oImm.oCurrent.aafColour[attr - GX_VA_CLR0];
+  c[0] = r;
+  c[1] = g;
+  c[2] = b;
+  c[3] = a;
+  attributeDone();
+}
+
+void texCoord(float s0, float t0) {
+  int attr = expected();
+  if (attr < GX_VA_TEX0 || attr > GX_VA_TEX7) return;
+  s_oImm.oCurrent.aafTex[attr - GX_VA_TEX0][0] = s0;
+  s_oImm.oCurrent.aafTex[attr - GX_VA_TEX0][1] = t0;
+  attributeDone();
+}
+
+void index(int kind, uint16_t value) {
+  int attr = expected();
+  if (attr < 0) return;
+  int colourCount = 0, texCount = 0;
+  if (!s_oImm.bBad &&
+      !readIndexed("GXEnd", s_oImm.nFormat, attr, value, s_oImm.oCurrent, colourCount, texCount)) {
+    s_oImm.bBad = true;
+  }
+  attributeDone();
+}
+
+void end() {
+  if (!s_oImm.bActive) return;
+  s_oImm.bActive = false;
+  if (s_oImm.bBad || s_oImm.nNext != 0) return;
+  drawVertices(s_oImm.nPrimitive, static_cast<int>(s_oVertices.size()));
+}
+
+void displayList(const void* list, uint32_t byteCount) {
+  const uint8_t* at = static_cast<const uint8_t*>(list);
+  const uint8_t* listEnd = at + byteCount;
+  while (at < listEnd) {
+    uint8_t opcode = *at;
+    if (opcode == GX_NOP) {
+      ++at;
+      continue;
+    }
+    uint8_t primitive = opcode & 0xF8;
+    uint8_t format = opcode & 7;
+    if (listEnd - at < 3) return;
+    int count = big16(at + 1);
+    at += 3;
+    uint8_t order[GX_VA_MAX_ATTR];
+    int attributes = vertexOrder(order);
+    int vertexBytes = 0;
+    for (int i = 0; i < attributes; ++i) {
+      uint8_t type = s.aeDesc[order[i]];
+      vertexBytes += type == GX_DIRECT ? directBytes(format, order[i]) : type == GX_INDEX8 ? 1 : 2;
+    }
+    if (int64_t(vertexBytes) * count > listEnd - at) return;  // the calls refused it already
+    s_oVertices.resize(count);
+    bool bad = false;
+    for (int v = 0; v < count; ++v) {
+      SInVertex& vertex = s_oVertices[v];
+      defaultVertex(vertex);
+      int colourCount = 0, texCount = 0;
+      for (int i = 0; i < attributes; ++i) {
+        int attr = order[i];
+        uint8_t type = s.aeDesc[attr];
+        if (type == GX_DIRECT) {
+          int fa = formatAttr(format, attr);
+          decodeAttribute(format, fa, at, vertex, colourCount, texCount);
+          at += directBytes(format, attr);
+          continue;
+        }
+        uint32_t value = type == GX_INDEX8 ? at[0] : big16(at);
+        at += type == GX_INDEX8 ? 1 : 2;
+        if (!bad && !readIndexed("GXCallDisplayList", format, attr, value, vertex, colourCount, texCount)) bad = true;
+      }
+    }
+    if (bad) return;  // refused: nothing more of this list is drawn
+    drawVertices(primitive, count);
+  }
+}
+
+void copyDisplay(bool clear) {
+  ensureEfb();
+  int left = s.nCopyLeft, top = s.nCopyTop;
+  int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
+  if (!clear) return;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
+      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
+    }
+  }
+}
+
+void copyTexture(void* destination, bool clear) {
+  ensureEfb();
+  int left = s.nTexCopyLeft, top = s.nTexCopyTop;
+  int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
+  if (width <= 0 || height <= 0) return;
+  int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
+  if (outW <= 0 || outH <= 0) return;
+  static CScratch<SRgba> pixels;
+  pixels.resize(size_t(outW) * outH);
+  for (int y = 0; y < outH; ++y) {
+    for (int x = 0; x < outW; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      int n = s.bTexCopyMip ? 2 : 1;
+      for (int dy = 0; dy < n; ++dy) {
+        for (int dx = 0; dx < n; ++dx) {
+          const uint8_t* p = &s_oColour[(size_t(top + y * n + dy) * kEfbWidth + left + x * n + dx) * 4];
+          for (int i = 0; i < 4; ++i) sum[i] += p[i];
+        }
+      }
+      int div = n * n;
+      pixels[size_t(y) * outW + x] = SRgba{static_cast<uint8_t>(sum[0] / div), static_cast<uint8_t>(sum[1] / div),
+                                           static_cast<uint8_t>(sum[2] / div), static_cast<uint8_t>(sum[3] / div)};
+    }
+  }
+  encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
+  if (!clear) return;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
+      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
+    }
+  }
+}
+
+}  // namespace gxraster
+
+uint32_t GXHostEfbColour(int x, int y) {
+  using namespace gxraster;
+  if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oColour.empty()) return 0;
+  const uint8_t* p = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint32_t GXHostEfbDepth(int x, int y) {
+  using namespace gxraster;
+  if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oDepth.empty()) return 0;
+  return s_oDepth[size_t(y) * kEfbWidth + x];
+}

@@ -1,0 +1,49 @@
+// The drawing half of the graphics processor stand-in: it keeps the processor's state as
+// the calls set it and, while drawing is on, executes every draw and copy into an embedded
+// frame buffer (colour with alpha, 24-bit depth). GX.cpp calls it; while drawing is off a
+// draw costs one test of g_bDrawing. Not for the game's code (hosts and tests use
+// GXPicture.h).
+#pragma once
+
+#include "sdk/gx/GXHost.h"
+
+#include <cstdint>
+
+namespace gxraster {
+
+extern bool g_bDrawing;
+
+// GXInit: reads the picture options.
+void init();
+
+// Every recorded state call, with the arguments the record keeps.
+void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// What the records do not keep whole.
+void setViewport(float left, float top, float width, float height, float nearZ, float farZ);
+void setProjection(const Mtx44 matrix, GXProjectionType type);
+void loadPosMtx(const Mtx matrix, uint32_t id);
+void loadNrmMtx(const Mtx matrix, uint32_t id);
+void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type);
+void setFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color);
+void setArray(GXAttr attr, const void* base, uint8_t stride);
+void loadTexObj(const GXTexObj& obj, GXTexMapID map);
+void loadTlut(const GXTlutObj& tlut, uint32_t slot);
+void loadLight(const GXLightObj& light, int n);
+
+// Immediate vertices (only while drawing): the primitive, then each attribute as sent.
+void begin(uint8_t primitive, uint8_t format, uint16_t count);
+void position(float x, float y, float z);
+void normal(float x, float y, float z);
+void colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void texCoord(float s, float t);
+// An indexed attribute of the kind sent (0 position, 1 normal, 2 colour, 3 texture).
+void index(int kind, uint16_t index);
+void end();
+// A display list the calls have checked.
+void displayList(const void* list, uint32_t byteCount);
+
+// Copies (only while drawing).
+void copyDisplay(bool clear);
+void copyTexture(void* destination, bool clear);
+
+}  // namespace gxraster

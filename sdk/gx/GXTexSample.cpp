@@ -1,0 +1,273 @@
+#include "sdk/gx/GXTexSample.h"
+
+#include <cmath>
+
+namespace gxraster {
+
+namespace {
+
+struct STile {
+  int nW, nH, nBits;
+};
+
+STile tileOf(uint32_t format) {
+  switch (format) {
+    case GX_TF_I4: case GX_TF_C4: case GX_TF_CMPR: return {8, 8, 4};
+    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: return {8, 4, 8};
+    case GX_TF_RGBA8: return {4, 4, 32};
+    default: return {4, 4, 16};
+  }
+}
+
+uint16_t big16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+
+uint8_t expand5(int v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
+uint8_t expand6(int v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+uint8_t expand4(int v) { return static_cast<uint8_t>(v << 4 | v); }
+uint8_t expand3(int v) { return static_cast<uint8_t>(v << 5 | v << 2 | v >> 1); }
+
+SRgba fromRgb565(uint16_t v) { return {expand5(v >> 11), expand6((v >> 5) & 63), expand5(v & 31), 255}; }
+
+SRgba fromRgb5a3(uint16_t v) {
+  if (v & 0x8000) return {expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), 255};
+  return {expand4((v >> 8) & 15), expand4((v >> 4) & 15), expand4(v & 15), expand3((v >> 12) & 7)};
+}
+
+SRgba fromIa8(uint16_t v) {
+  uint8_t i = static_cast<uint8_t>(v);
+  return {i, i, i, static_cast<uint8_t>(v >> 8)};
+}
+
+SRgba paletteEntry(const STexMap& map, uint32_t index) {
+  if (map.poPalette == nullptr || index >= map.nPaletteEntries) return {0, 0, 0, 0};
+  uint16_t v = big16(static_cast<const uint8_t*>(map.poPalette) + 2 * index);
+  switch (map.nPaletteFormat) {
+    case GX_TL_IA8: return fromIa8(v);
+    case GX_TL_RGB565: return fromRgb565(v);
+    default: return fromRgb5a3(v);
+  }
+}
+
+// The texel of a compressed block (4 by 4 texels in 8 bytes).
+SRgba cmprTexel(const uint8_t* block, int x, int y) {
+  uint16_t c0 = big16(block), c1 = big16(block + 2);
+  int index = (block[4 + y] >> (6 - 2 * x)) & 3;
+  SRgba a = fromRgb565(c0), b = fromRgb565(c1);
+  switch (index) {
+    case 0: return a;
+    case 1: return b;
+    case 2:
+      if (c0 > c1) {
+        return {static_cast<uint8_t>((2 * a.r + b.r) / 3), static_cast<uint8_t>((2 * a.g + b.g) / 3),
+                static_cast<uint8_t>((2 * a.b + b.b) / 3), 255};
+      }
+      return {static_cast<uint8_t>((a.r + b.r) / 2), static_cast<uint8_t>((a.g + b.g) / 2),
+              static_cast<uint8_t>((a.b + b.b) / 2), 255};
+    default:
+      if (c0 > c1) {
+        return {static_cast<uint8_t>((a.r + 2 * b.r) / 3), static_cast<uint8_t>((a.g + 2 * b.g) / 3),
+                static_cast<uint8_t>((a.b + 2 * b.b) / 3), 255};
+      }
+      return {0, 0, 0, 0};
+  }
+}
+
+int wrap(int v, int size, uint32_t mode) {
+  if (mode == GX_REPEAT) {
+    v %= size;
+    return v < 0 ? v + size : v;
+  }
+  if (mode == GX_MIRROR) {
+    int period = 2 * size;
+    v %= period;
+    if (v < 0) v += period;
+    return v < size ? v : period - 1 - v;
+  }
+  return v < 0 ? 0 : v >= size ? size - 1 : v;
+}
+
+struct SLevel {
+  const uint8_t* poData;
+  int nW, nH;
+};
+
+SLevel levelOf(const STexMap& map, int level) {
+  const GXTexObj& o = map.oObj;
+  const uint8_t* at = static_cast<const uint8_t*>(o.image);
+  int w = o.width, h = o.height;
+  for (int l = 0; l < level; ++l) {
+    at += levelBytes(o.format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return {at, w, h};
+}
+
+SRgba nearest(const STexMap& map, const SLevel& level, float s, float t) {
+  int x = static_cast<int>(std::floor(s * level.nW));
+  int y = static_cast<int>(std::floor(t * level.nH));
+  return fetchTexel(map, level.poData, level.nW, wrap(x, level.nW, map.oObj.wrapS),
+                    wrap(y, level.nH, map.oObj.wrapT));
+}
+
+SRgba bilinear(const STexMap& map, const SLevel& level, float s, float t) {
+  float u = s * level.nW - 0.5f, v = t * level.nH - 0.5f;
+  float fu = std::floor(u), fv = std::floor(v);
+  int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+  int wx = static_cast<int>((u - fu) * 256.0f), wy = static_cast<int>((v - fv) * 256.0f);
+  int xa = wrap(x0, level.nW, map.oObj.wrapS), xb = wrap(x0 + 1, level.nW, map.oObj.wrapS);
+  int ya = wrap(y0, level.nH, map.oObj.wrapT), yb = wrap(y0 + 1, level.nH, map.oObj.wrapT);
+  SRgba t00 = fetchTexel(map, level.poData, level.nW, xa, ya);
+  SRgba t10 = fetchTexel(map, level.poData, level.nW, xb, ya);
+  SRgba t01 = fetchTexel(map, level.poData, level.nW, xa, yb);
+  SRgba t11 = fetchTexel(map, level.poData, level.nW, xb, yb);
+  auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    int top = a * (256 - wx) + b * wx;
+    int bottom = c * (256 - wx) + d * wx;
+    return static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+  };
+  return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
+          mix(t00.a, t10.a, t01.a, t11.a)};
+}
+
+SRgba filtered(const STexMap& map, int level, bool linear, float s, float t) {
+  SLevel l = levelOf(map, level);
+  return linear ? bilinear(map, l, s, t) : nearest(map, l, s, t);
+}
+
+uint8_t intensity(const SRgba& p) { return static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8); }
+
+}  // namespace
+
+uint32_t levelBytes(uint32_t format, int width, int height) {
+  STile tile = tileOf(format);
+  uint32_t tw = static_cast<uint32_t>((width + tile.nW - 1) / tile.nW * tile.nW);
+  uint32_t th = static_cast<uint32_t>((height + tile.nH - 1) / tile.nH * tile.nH);
+  return (tw * th * tile.nBits / 8 + 31) & ~31u;
+}
+
+SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y) {
+  uint32_t format = map.oObj.format;
+  STile tile = tileOf(format);
+  // Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
+  int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
+  int tilesAcross = (width + tile.nW - 1) >> shiftW;
+  int tileIndex = (y >> shiftH) * tilesAcross + (x >> shiftW);
+  const uint8_t* at = level + tileIndex * (tile.nW * tile.nH * tile.nBits / 8);
+  int tx = x & (tile.nW - 1), ty = y & (tile.nH - 1);
+  int i = ty * tile.nW + tx;
+  switch (format) {
+    case GX_TF_I4: {
+      uint8_t v = (at[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+      uint8_t e = expand4(v);
+      return {e, e, e, e};
+    }
+    case GX_TF_I8: return {at[i], at[i], at[i], at[i]};
+    case GX_TF_IA4: {
+      uint8_t e = expand4(at[i] & 15);
+      return {e, e, e, expand4(at[i] >> 4)};
+    }
+    case GX_TF_IA8: return fromIa8(big16(at + 2 * i));
+    case GX_TF_RGB565: return fromRgb565(big16(at + 2 * i));
+    case GX_TF_RGB5A3: return fromRgb5a3(big16(at + 2 * i));
+    case GX_TF_RGBA8: return {at[2 * i + 1], at[32 + 2 * i], at[32 + 2 * i + 1], at[2 * i]};
+    case GX_TF_C4: return paletteEntry(map, (at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
+    case GX_TF_C8: return paletteEntry(map, at[i]);
+    case GX_TF_C14X2: return paletteEntry(map, big16(at + 2 * i) & 0x3FFF);
+    case GX_TF_CMPR: {
+      int block = (ty / 4) * 2 + tx / 4;
+      return cmprTexel(at + 8 * block, tx % 4, ty % 4);
+    }
+    default: return {255, 0, 255, 255};
+  }
+}
+
+namespace {
+
+// Keeps coordinates where texel arithmetic cannot overflow (NaN becomes 0).
+float saneCoordinate(float v) {
+  if (v > -65536.0f && v < 65536.0f) return v;
+  return v >= 65536.0f ? 65536.0f : v <= -65536.0f ? -65536.0f : 0.0f;
+}
+
+}  // namespace
+
+SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
+  const GXTexObj& o = map.oObj;
+  s = saneCoordinate(s);
+  t = saneCoordinate(t);
+  lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
+  float lambda = lod + o.lodBias;
+  bool minifying = lambda > 0.0f;
+  if (!minifying || !o.mipmap) {
+    uint32_t filter = minifying ? o.minFilter : o.magFilter;
+    bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    return filtered(map, 0, linear, s, t);
+  }
+  int levels = 1;
+  for (int w = o.width, h = o.height; w > 1 || h > 1; w /= 2, h /= 2) ++levels;
+  float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
+  if (lambda < o.minLod) lambda = o.minLod;
+  if (lambda > maxLod) lambda = maxLod;
+  if (lambda < 0.0f) lambda = 0.0f;
+  uint32_t f = o.minFilter;
+  bool linear = f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN;
+  bool mipLinear = f == GX_NEAR_MIP_LIN || f == GX_LIN_MIP_LIN;
+  if (!mipLinear) return filtered(map, static_cast<int>(lambda + 0.5f), linear, s, t);
+  int l0 = static_cast<int>(lambda);
+  int weight = static_cast<int>((lambda - l0) * 256.0f);
+  SRgba a = filtered(map, l0, linear, s, t);
+  if (weight == 0 || l0 + 1 >= levels) return a;
+  SRgba b = filtered(map, l0 + 1, linear, s, t);
+  auto mix = [weight](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (256 - weight) + y * weight + 128) >> 8); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {
+  STile tile = tileOf(format);
+  switch (format) {
+    case GX_TF_I4: case GX_TF_I8: case GX_TF_IA4: case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3:
+    case GX_TF_RGBA8:
+      break;
+    default:
+      return false;
+  }
+  int tilesAcross = (w + tile.nW - 1) / tile.nW;
+  int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
+  int tilesDown = (h + tile.nH - 1) / tile.nH;
+  for (int i = 0; i < tilesAcross * tilesDown * tileBytes; ++i) destination[i] = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const SRgba& p = pixels[y * w + x];
+      uint8_t* at = destination + ((y / tile.nH) * tilesAcross + x / tile.nW) * tileBytes;
+      int i = (y % tile.nH) * tile.nW + x % tile.nW;
+      uint8_t lum = intensity(p);
+      uint16_t v = 0;
+      switch (format) {
+        case GX_TF_I4: at[i / 2] |= static_cast<uint8_t>((lum >> 4) << (i % 2 ? 0 : 4)); continue;
+        case GX_TF_I8: at[i] = lum; continue;
+        case GX_TF_IA4: at[i] = static_cast<uint8_t>((p.a & 0xF0) | lum >> 4); continue;
+        case GX_TF_RGBA8:
+          at[2 * i] = p.a;
+          at[2 * i + 1] = p.r;
+          at[32 + 2 * i] = p.g;
+          at[32 + 2 * i + 1] = p.b;
+          continue;
+        case GX_TF_IA8: v = static_cast<uint16_t>(p.a << 8 | lum); break;
+        case GX_TF_RGB565: v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3); break;
+        default:
+          if (p.a >= 0xE0) {
+            v = static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3);
+          } else {
+            v = static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4);
+          }
+          break;
+      }
+      at[2 * i] = static_cast<uint8_t>(v >> 8);
+      at[2 * i + 1] = static_cast<uint8_t>(v);
+    }
+  }
+  return true;
+}
+
+}  // namespace gxraster

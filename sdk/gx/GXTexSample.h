@@ -1,0 +1,39 @@
+// Texture reading and writing for the drawing half of the graphics processor stand-in:
+// texels in the processor's tiled layouts (16-bit values big-endian, as the processor
+// reads memory), palettes, wrap modes, filters and mip levels; and the encoders the
+// texture copy writes with. Not for the game's code.
+#pragma once
+
+#include "sdk/gx/GX.h"
+
+#include <cstdint>
+
+namespace gxraster {
+
+struct SRgba {
+  uint8_t r, g, b, a;
+};
+
+// A loaded texture map: the object as it was when loaded, and its palette.
+struct STexMap {
+  bool bLoaded;
+  GXTexObj oObj;
+  const void* poPalette;  // null when the format has none or no palette is loaded
+  uint32_t nPaletteFormat;
+  uint32_t nPaletteEntries;
+};
+
+// Bytes of one level of a texture in its tiled layout (32-byte rounded).
+uint32_t levelBytes(uint32_t format, int width, int height);
+
+// The texel at integer coordinates of a level (already wrapped into it).
+SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y);
+
+// Samples at normalised coordinates; lod is log2 of texels per pixel (before the bias).
+SRgba sampleTexture(const STexMap& map, float s, float t, float lod);
+
+// Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
+// layout; false for a format the copy cannot write.
+bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination);
+
+}  // namespace gxraster

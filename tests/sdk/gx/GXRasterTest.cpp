@@ -1,0 +1,719 @@
+// The graphics stand-in's drawing: small scenes against golden pictures (64 by 48, in
+// tests/sdk/gx/golden; GAME_UPDATE_GOLDEN=1 rewrites them), the fill rules, refused draws
+// and the picture files.
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "sdk/os/OSHost.h"
+#include "tests/sdk/gx/GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kWidth = 64;
+const int kHeight = 48;
+const GXTevStageID kStage1 = static_cast<GXTevStageID>(1);
+
+alignas(32) uint8_t s_fifo[64 * 1024];
+alignas(32) uint8_t s_frameBuffer[1024];
+std::vector<std::string> s_errors;
+
+void collectError(const char* message) { s_errors.push_back(message); }
+
+struct SVertex {
+  float x, y, z;
+  uint32_t rgba;
+  float s, t;
+};
+
+void expectGolden(const SGXPicture& picture, const char* name) {
+  expectGoldenPicture(picture, "tests/sdk/gx/golden", name);
+}
+
+class GXRasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OSHostUseManualClock(0);
+    GXHostSetErrorHook(collectError);
+    GXInit(s_fifo, sizeof s_fifo);
+    GXHostSetDrawing(true);
+    s_errors.clear();
+    setUpScene();
+  }
+  void TearDown() override {
+    GXHostSetDrawing(false);
+    GXHostSetErrorHook(nullptr);
+    OSHostSetClock(nullptr);
+    EXPECT_TRUE(s_errors.empty()) << s_errors.front();
+  }
+
+  // A 64 by 48 screen where vertex x and y are pixels and z is the depth (0 near, 1 far);
+  // one TEV stage passes the vertex colour; cleared to dark grey.
+  static void setUpScene() {
+    GXSetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
+    GXSetScissor(0, 0, kWidth, kHeight);
+    GXSetScissorBoxOffset(0, 0);
+    GXSetDispCopySrc(0, 0, kWidth, kHeight);
+    Mtx44 ortho = {{2.0f / kWidth, 0, 0, -1}, {0, -2.0f / kHeight, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXLoadNrmMtxImm(identity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetClipMode(GX_CLIP_ENABLE);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    passColour(GX_TEVSTAGE0);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    GXSetZCompLoc(1);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
+    GXSetColorUpdate(1);
+    GXSetAlphaUpdate(1);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
+    GXCopyDisp(s_frameBuffer, 1);
+  }
+
+  static void passColour(GXTevStageID stage) {
+    GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  }
+
+  // Texture map 0 through coordinate 0 times the vertex colour.
+  static void textureTimesColour() {
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+  }
+
+  static void draw(GXPrimitive primitive, const std::vector<SVertex>& vertices) {
+    GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertices.size()));
+    for (const SVertex& v : vertices) {
+      GXPosition3f32(v.x, v.y, v.z);
+      GXColor4u8(static_cast<uint8_t>(v.rgba >> 24), static_cast<uint8_t>(v.rgba >> 16),
+                 static_cast<uint8_t>(v.rgba >> 8), static_cast<uint8_t>(v.rgba));
+      GXTexCoord2f32(v.s, v.t);
+    }
+    GXEnd();
+  }
+
+  static void rect(float x0, float y0, float x1, float y1, float z, uint32_t rgba, float s0 = 0, float t0 = 0,
+                   float s1 = 1, float t1 = 1) {
+    draw(GX_QUADS, {{x0, y0, z, rgba, s0, t0}, {x1, y0, z, rgba, s1, t0}, {x1, y1, z, rgba, s1, t1},
+                    {x0, y1, z, rgba, s0, t1}});
+  }
+
+  static const SGXPicture& show() {
+    GXCopyDisp(s_frameBuffer, 1);
+    return GXHostLastPicture();
+  }
+
+  static uint32_t pixel(const SGXPicture& p, int x, int y) {
+    const uint8_t* at = &p.oRgb[(size_t(y) * p.nWidth + x) * 3];
+    return uint32_t(at[0]) << 16 | uint32_t(at[1]) << 8 | at[2];
+  }
+};
+
+// Textures ---------------------------------------------------------------------------------
+
+// The test picture of the textures: four colour bands across, alpha falling down the rows.
+void patternTexel(int x, int y, uint8_t out[4]) {
+  static const uint8_t s_colours[4][3] = {{230, 40, 40}, {40, 200, 60}, {50, 80, 230}, {240, 220, 60}};
+  const uint8_t* c = s_colours[(x / 2) % 4];
+  out[0] = c[0];
+  out[1] = c[1];
+  out[2] = c[2];
+  out[3] = static_cast<uint8_t>(255 - y * 30);
+}
+
+// Writes 8 by 8 texels in the processor's tiled layout of a format (written here from the
+// layout, apart from the stand-in's own decoder).
+void writeTexel(uint32_t format, uint8_t* image, int x, int y, const uint8_t rgba[4]) {
+  uint8_t lum = static_cast<uint8_t>((rgba[0] + rgba[1] + rgba[2]) / 3);
+  auto put16 = [](uint8_t* at, uint16_t v) {
+    at[0] = static_cast<uint8_t>(v >> 8);
+    at[1] = static_cast<uint8_t>(v);
+  };
+  switch (format) {
+    case GX_TF_I4: case GX_TF_C4: {  // 8 by 8 tiles: one tile
+      int i = y * 8 + x;
+      uint8_t v = format == GX_TF_I4 ? lum >> 4 : static_cast<uint8_t>((x / 2) % 4 + 4 * (y / 4));
+      image[i / 2] |= static_cast<uint8_t>(i % 2 ? v : v << 4);
+      return;
+    }
+    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: {  // 8 by 4 tiles
+      uint8_t* tile = image + (y / 4) * 32;
+      int i = (y % 4) * 8 + x;
+      tile[i] = format == GX_TF_I8 ? lum
+                : format == GX_TF_IA4 ? static_cast<uint8_t>((rgba[3] & 0xF0) | lum >> 4)
+                                      : static_cast<uint8_t>(((x / 2) % 4) * 3 + (y / 4));
+      return;
+    }
+    default: {  // 4 by 4 tiles
+      int tile = (y / 4) * 2 + x / 4;
+      int i = (y % 4) * 4 + x % 4;
+      if (format == GX_TF_RGBA8) {
+        uint8_t* at = image + tile * 64;
+        at[2 * i] = rgba[3];
+        at[2 * i + 1] = rgba[0];
+        at[32 + 2 * i] = rgba[1];
+        at[32 + 2 * i + 1] = rgba[2];
+        return;
+      }
+      uint8_t* at = image + tile * 32 + 2 * i;
+      if (format == GX_TF_IA8) put16(at, static_cast<uint16_t>(rgba[3] << 8 | lum));
+      if (format == GX_TF_RGB565) put16(at, static_cast<uint16_t>((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3));
+      if (format == GX_TF_RGB5A3) {
+        put16(at, static_cast<uint16_t>((rgba[3] >> 5) << 12 | (rgba[0] >> 4) << 8 | (rgba[1] >> 4) << 4 | rgba[2] >> 4));
+      }
+      return;
+    }
+  }
+}
+
+// An 8 by 8 compressed texture: four blocks, each a two-colour ramp.
+void writeCompressed(uint8_t* image) {
+  static const uint16_t s_ends[4][2] = {{0xF800, 0x001F}, {0x07E0, 0xFFE0}, {0x001F, 0xF81F}, {0x0000, 0xFFFF}};
+  for (int block = 0; block < 4; ++block) {
+    uint8_t* at = image + 8 * block;
+    at[0] = static_cast<uint8_t>(s_ends[block][0] >> 8);
+    at[1] = static_cast<uint8_t>(s_ends[block][0]);
+    at[2] = static_cast<uint8_t>(s_ends[block][1] >> 8);
+    at[3] = static_cast<uint8_t>(s_ends[block][1]);
+    // Indices 0, 2, 3, 1 across each row: the ramp from one end to the other.
+    for (int row = 0; row < 4; ++row) at[4 + row] = block == 3 && row == 3 ? 0x1B : 0x2D;
+  }
+}
+
+alignas(32) uint8_t s_texture[512];
+alignas(32) uint8_t s_palette[64];
+
+void loadPatternTexture(uint32_t format, GXTexFilter filter, GXTexWrapMode wrap) {
+  memset(s_texture, 0, sizeof s_texture);
+  if (format == GX_TF_CMPR) {
+    writeCompressed(s_texture);
+  } else {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        uint8_t rgba[4];
+        patternTexel(x, y, rgba);
+        writeTexel(format, s_texture, x, y, rgba);
+      }
+    }
+  }
+  GXTexObj obj;
+  bool indexed = format == GX_TF_C4 || format == GX_TF_C8;
+  if (indexed) {
+    // RGB5A3 entries: a ramp of greens and reds, the upper half see-through.
+    for (int i = 0; i < 16; ++i) {
+      uint16_t v = i < 8 ? static_cast<uint16_t>(0x8000 | (i * 4) << 10 | (31 - i * 4) << 5 | 16)
+                         : static_cast<uint16_t>(0x4000 | (i - 8) << 9 | 0x0F0);
+      s_palette[2 * i] = static_cast<uint8_t>(v >> 8);
+      s_palette[2 * i + 1] = static_cast<uint8_t>(v);
+    }
+    GXTlutObj tlut;
+    GXInitTlutObj(&tlut, s_palette, GX_TL_RGB5A3, 16);
+    GXLoadTlut(&tlut, 3);
+    GXInitTexObjCI(&obj, s_texture, 8, 8, static_cast<GXTexFmt>(format), wrap, wrap, 0, 3);
+  } else {
+    GXInitTexObj(&obj, s_texture, 8, 8, static_cast<GXTexFmt>(format), wrap, wrap, 0);
+  }
+  GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+}
+
+// Scenes -------------------------------------------------------------------------------------
+
+TEST_F(GXRasterTest, FlatAndGouraudTriangles) {
+  draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xE0C020FF, 0, 0}, {30, 8, 0.5f, 0xE0C020FF, 0, 0}, {10, 40, 0.5f, 0xE0C020FF, 0, 0}});
+  draw(GX_TRIANGLES, {{36, 6, 0.5f, 0xFF0000FF, 0, 0}, {60, 44, 0.5f, 0x0000FFFF, 0, 0}, {34, 42, 0.5f, 0x00FF00FF, 0, 0}});
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 14, 14), 0xE0C020u);
+  EXPECT_EQ(pixel(p, 1, 46), 0x282828u);
+  expectGolden(p, "triangles");
+}
+
+struct SFormatCase {
+  const char* szName;
+  uint32_t nFormat;
+};
+
+TEST_F(GXRasterTest, ATexturedQuadPerTextureFormat) {
+  const SFormatCase cases[] = {{"tex-i4", GX_TF_I4},       {"tex-i8", GX_TF_I8},         {"tex-ia4", GX_TF_IA4},
+                               {"tex-ia8", GX_TF_IA8},     {"tex-rgb565", GX_TF_RGB565}, {"tex-rgb5a3", GX_TF_RGB5A3},
+                               {"tex-rgba8", GX_TF_RGBA8}, {"tex-c4", GX_TF_C4},         {"tex-c8", GX_TF_C8},
+                               {"tex-cmpr", GX_TF_CMPR}};
+  for (const SFormatCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    setUpScene();
+    textureTimesColour();
+    // Alpha shows as a blend over a white stripe.
+    rect(0, 20, 64, 28, 0.5f, 0xFFFFFFFF);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    loadPatternTexture(c.nFormat, GX_NEAR, GX_CLAMP);
+    rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF);
+    // Bilinear and repeated twice on the right.
+    loadPatternTexture(c.nFormat, GX_LINEAR, GX_REPEAT);
+    rect(32, 8, 64, 40, 0.5f, 0xFFFFFFFF, 0, 0, 2, 2);
+    expectGolden(show(), c.szName);
+  }
+}
+
+TEST_F(GXRasterTest, MipLevelsFollowTheTexelsPerPixelAndMirrorWraps) {
+  // An RGB565 texture of four levels, each one colour: red, green, blue, white.
+  alignas(32) static uint8_t mips[256];
+  memset(mips, 0, sizeof mips);
+  const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  const int offsets[4] = {0, 128, 160, 192};  // each level a whole number of 32-byte tiles
+  for (int level = 0; level < 4; ++level) {
+    for (int i = 0; i < 16; ++i) {
+      mips[offsets[level] + 2 * i] = static_cast<uint8_t>(colours[level] >> 8);
+      mips[offsets[level] + 2 * i + 1] = static_cast<uint8_t>(colours[level]);
+    }
+    if (level == 0) {
+      for (int i = 16; i < 64; ++i) {
+        mips[2 * i] = static_cast<uint8_t>(colours[0] >> 8);
+        mips[2 * i + 1] = static_cast<uint8_t>(colours[0]);
+      }
+    }
+  }
+  GXTexObj obj;
+  GXInitTexObj(&obj, mips, 8, 8, GX_TF_RGB565, GX_REPEAT, GX_REPEAT, 1);
+  GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 3, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  textureTimesColour();
+  rect(0, 0, 16, 16, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);    // 0.5 texels a pixel: level 0
+  rect(16, 0, 32, 16, 0.5f, 0xFFFFFFFF, 0, 0, 4, 4);   // 2: level 1
+  rect(32, 0, 48, 16, 0.5f, 0xFFFFFFFF, 0, 0, 8, 8);   // 4: level 2
+  rect(48, 0, 64, 16, 0.5f, 0xFFFFFFFF, 0, 0, 16, 16); // 8: level 3
+  // Below: the pattern mirrored about its edges.
+  loadPatternTexture(GX_TF_RGBA8, GX_NEAR, GX_MIRROR);
+  rect(0, 20, 64, 44, 0.5f, 0xFFFFFFFF, -1, 0, 2, 1);
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 8, 8), 0xFF0000u);
+  EXPECT_EQ(pixel(p, 24, 8), 0x00FF00u);
+  EXPECT_EQ(pixel(p, 40, 8), 0x0000FFu);
+  EXPECT_EQ(pixel(p, 56, 8), 0xFFFFFFu);
+  // Mirrored: texel column 0 sits at both sides of s = 0.
+  EXPECT_EQ(pixel(p, 20, 21), pixel(p, 22, 21));
+  expectGolden(p, "mip-mirror");
+}
+
+TEST_F(GXRasterTest, TheNearerSurfaceWinsInEitherOrder) {
+  GXSetZMode(1, GX_LEQUAL, 1);
+  rect(8, 8, 40, 40, 0.3f, 0xD03030FF);
+  rect(24, 16, 56, 44, 0.6f, 0x3050D0FF);
+  const SGXPicture nearFirst = show();
+  rect(24, 16, 56, 44, 0.6f, 0x3050D0FF);
+  rect(8, 8, 40, 40, 0.3f, 0xD03030FF);
+  const SGXPicture& farFirst = show();
+  EXPECT_EQ(pixel(farFirst, 30, 30), 0xD03030u);
+  EXPECT_EQ(nearFirst.oRgb, farFirst.oRgb);
+  expectGolden(farFirst, "depth");
+}
+
+TEST_F(GXRasterTest, EachBlendMode) {
+  struct SBlendCase {
+    const char* szName;
+    GXBlendMode eMode;
+    GXBlendFactor eSrc, eDst;
+    int nLogic;
+    uint32_t nExpected;  // at 20,20: (200,100,50) under (100,150,250, alpha 128)
+  };
+  const SBlendCase cases[] = {
+      {"blend-none", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY, 0x6496FA},
+      {"blend-alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY, 0x967D96},
+      {"blend-add", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY, 0xFFFAFF},
+      {"blend-subtract", GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY, 0x640000},
+      {"blend-logic-xor", GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 6, 0xACF2C8},
+  };
+  for (const SBlendCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    setUpScene();
+    draw(GX_QUADS, {{0, 0, 0.5f, 0xC86432FF, 0, 0}, {64, 0, 0.5f, 0xC86432FF, 0, 0}, {64, 48, 0.5f, 0x202020FF, 0, 0},
+                    {0, 48, 0.5f, 0x202020FF, 0, 0}});
+    rect(0, 0, 64, 24, 0.5f, 0xC86432FF);
+    GXSetBlendMode(c.eMode, c.eSrc, c.eDst, static_cast<GXLogicOp>(c.nLogic));
+    rect(8, 8, 56, 40, 0.5f, 0x6496FA80);
+    const SGXPicture& p = show();
+    EXPECT_EQ(pixel(p, 20, 20), c.nExpected);
+    expectGolden(p, c.szName);
+  }
+}
+
+TEST_F(GXRasterTest, AlphaCompareDropsThePixelsThatFail) {
+  GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_AND, GX_LESS, 220);
+  draw(GX_QUADS, {{0, 0, 0.5f, 0xFFC040FF, 0, 0}, {64, 0, 0.5f, 0xFFC04000, 0, 0}, {64, 48, 0.5f, 0xFFC04000, 0, 0},
+                  {0, 48, 0.5f, 0xFFC040FF, 0, 0}});
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 1, 10), 0x282828u);   // alpha 251: not less than 220
+  EXPECT_EQ(pixel(p, 62, 10), 0x282828u);  // alpha 4: not greater than 100
+  EXPECT_EQ(pixel(p, 32, 10), 0xFFC040u);
+  expectGolden(p, "alpha-compare");
+}
+
+TEST_F(GXRasterTest, ATwoStageProgram) {
+  // Stage 0: texture times vertex colour into register 0; stage 1: register 0 plus a
+  // constant times the texture's alpha, doubled.
+  loadPatternTexture(GX_TF_RGBA8, GX_NEAR, GX_REPEAT);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetNumTevStages(2);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG0);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG0);
+  GXSetTevKColor(GX_KCOLOR1, GXColor{0, 40, 90, 255});
+  GXSetTevKColorSel(kStage1, GX_TEV_KCSEL_K1);
+  GXSetTevOrder(kStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevColorIn(kStage1, GX_CC_ZERO, GX_CC_KONST, GX_CC_A0, GX_CC_C0);
+  GXSetTevAlphaIn(kStage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+  GXSetTevColorOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  draw(GX_QUADS, {{0, 0, 0.5f, 0xFFFFFFFF, 0, 0}, {64, 0, 0.5f, 0x808080FF, 2, 0}, {64, 48, 0.5f, 0x404040FF, 2, 1.5f},
+                  {0, 48, 0.5f, 0xFFFFFFFF, 0, 1.5f}});
+  expectGolden(show(), "tev-two-stage");
+}
+
+TEST_F(GXRasterTest, LinearFogGrowsWithDepth) {
+  GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, 0.0f, 1.0f, GXColor{180, 200, 230, 255});
+  draw(GX_QUADS, {{0, 0, 0.0f, 0x20A030FF, 0, 0}, {64, 0, 1.0f, 0x20A030FF, 0, 0}, {64, 48, 1.0f, 0x20A030FF, 0, 0},
+                  {0, 48, 0.0f, 0x20A030FF, 0, 0}});
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 2, 20), 0x20A030u);
+  EXPECT_EQ(pixel(p, 62, 20), 0xB4C8E6u);
+  expectGolden(p, "fog");
+}
+
+TEST_F(GXRasterTest, CullingDropsTheTurnedAwayTriangles) {
+  // Left: clockwise on screen (the front); right: anticlockwise.
+  const std::vector<SVertex> front = {{4, 4, 0.5f, 0xFF8080FF, 0, 0}, {28, 4, 0.5f, 0xFF8080FF, 0, 0},
+                                      {4, 20, 0.5f, 0xFF8080FF, 0, 0}};
+  const std::vector<SVertex> back = {{36, 4, 0.5f, 0x80FF80FF, 0, 0}, {36, 20, 0.5f, 0x80FF80FF, 0, 0},
+                                     {60, 4, 0.5f, 0x80FF80FF, 0, 0}};
+  const GXCullMode modes[4] = {GX_CULL_NONE, GX_CULL_BACK, GX_CULL_FRONT, GX_CULL_ALL};
+  for (int row = 0; row < 2; ++row) {
+    GXSetCullMode(modes[row]);
+    std::vector<SVertex> f = front, b = back;
+    for (SVertex& v : f) v.y += 24 * row;
+    for (SVertex& v : b) v.y += 24 * row;
+    draw(GX_TRIANGLES, f);
+    draw(GX_TRIANGLES, b);
+  }
+  const SGXPicture p = show();
+  EXPECT_EQ(pixel(p, 8, 8), 0xFF8080u);
+  EXPECT_EQ(pixel(p, 40, 8), 0x80FF80u);
+  EXPECT_EQ(pixel(p, 8, 32), 0xFF8080u);
+  EXPECT_EQ(pixel(p, 40, 32), 0x282828u);
+  GXSetCullMode(GX_CULL_FRONT);
+  draw(GX_TRIANGLES, front);
+  draw(GX_TRIANGLES, back);
+  const SGXPicture& q = show();
+  EXPECT_EQ(pixel(q, 8, 8), 0x282828u);
+  EXPECT_EQ(pixel(q, 40, 8), 0x80FF80u);
+  expectGolden(p, "culling");
+}
+
+TEST_F(GXRasterTest, AFloorThroughTheNearPlaneIsClipped) {
+  // A perspective view down a floor that runs from behind the eye into the distance.
+  float n = 1.0f, f = 100.0f;
+  Mtx44 perspective = {{1.2f, 0, 0, 0}, {0, 1.6f, 0, 0}, {0, 0, -n / (f - n), -(f * n) / (f - n)}, {0, 0, -1, 0}};
+  GXSetProjection(perspective, GX_PERSPECTIVE);
+  GXSetZMode(1, GX_LEQUAL, 1);
+  draw(GX_QUADS, {{-4, -1, 5, 0xFF4040FF, 0, 0}, {4, -1, 5, 0x40FF40FF, 0, 0}, {4, -1, -40, 0x4040FFFF, 0, 0},
+                  {-4, -1, -40, 0xFFFFFFFF, 0, 0}});
+  const SGXPicture& p = show();
+  EXPECT_NE(pixel(p, 32, 46), 0x282828u);  // the floor reaches the bottom edge
+  EXPECT_EQ(pixel(p, 32, 10), 0x282828u);  // and stays below the horizon
+  expectGolden(p, "near-clip");
+}
+
+TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {32, 0, 0.5f, 0x00FF00FF, 0, 0}, {0, 32, 0.5f, 0x0000FFFF, 0, 0}});
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+  GXCopyTex(target, 1);
+  GXTexObj obj;
+  GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  textureTimesColour();
+  rect(32, 8, 64, 40, 0.5f, 0xFFFFFFFF, 1, 0, 0, 1);  // mirrored left to right
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 2, 2), 0x282828u);  // the copy cleared what it took
+  EXPECT_GT(pixel(p, 62, 9) >> 16, 200u);  // the red corner, mirrored
+  expectGolden(p, "render-to-texture");
+}
+
+TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
+  // A bulge of normals lit by a diffuse light (clamped, over a register ambient) in
+  // channel 0 and a specular light in channel 1, summed by the TEV.
+  GXLightObj diffuse;
+  memset(&diffuse, 0, sizeof diffuse);
+  GXInitLightColor(&diffuse, GXColor{255, 220, 180, 255});
+  GXInitLightPos(&diffuse, -500000.0f, -500000.0f, 1000000.0f);
+  GXInitLightDir(&diffuse, 0, 0, -1);
+  GXInitLightAttn(&diffuse, 1, 0, 0, 1, 0, 0);
+  GXLoadLightObjImm(&diffuse, GX_LIGHT0);
+  GXLightObj specular;
+  memset(&specular, 0, sizeof specular);
+  GXInitLightColor(&specular, GXColor{255, 255, 255, 255});
+  GXInitLightSpecularDir(&specular, 0.5f, 0.5f, -0.7071f);
+  GXInitLightAttn(&specular, 0, 0, 1, 8, 0, -7);
+  GXLoadLightObjImm(&specular, GX_LIGHT1);
+  GXSetNumChans(2);
+  GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+  GXSetChanAmbColor(GX_COLOR0A0, GXColor{30, 30, 60, 255});
+  GXSetChanCtrl(GX_COLOR1A1, 1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_NONE, GX_AF_SPEC);
+  GXSetChanAmbColor(GX_COLOR1A1, GXColor{0, 0, 0, 255});
+  GXSetChanMatColor(GX_COLOR1A1, GXColor{255, 255, 255, 255});
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetNumTevStages(2);
+  GXSetTevOrder(kStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+  GXSetTevColorIn(kStage1, GX_CC_ZERO, GX_CC_RASC, GX_CC_ONE, GX_CC_CPREV);
+  GXSetTevAlphaIn(kStage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  const int cells = 16;
+  GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+      for (const int* c : corner) {
+        float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
+        float nz = 1.0f - 0.8f * (u * u + v * v);
+        float length = std::sqrt(u * u + v * v + nz * nz);
+        GXPosition3f32(8 + 48.0f * c[0] / cells, 4 + 40.0f * c[1] / cells, 0.5f);
+        GXNormal3f32(u / length, v / length, nz / length);
+        GXColor4u8(200, 120, 60, 255);
+      }
+    }
+  }
+  GXEnd();
+  const SGXPicture& p = show();
+  // Lit from the upper left: brighter there than at the lower right, never below ambient.
+  uint32_t upperLeft = pixel(p, 14, 9), lowerRight = pixel(p, 50, 40);
+  EXPECT_GT(upperLeft >> 16, lowerRight >> 16);
+  EXPECT_GE(lowerRight >> 16, 30u * 200 / 255);
+  expectGolden(p, "lights");
+}
+
+// Edge rules ----------------------------------------------------------------------------------
+
+TEST_F(GXRasterTest, SharedEdgesDrawEachPixelOnce) {
+  // A fan of triangles around an off-grid centre, added onto black: every pixel of the
+  // covered disc must be exactly one layer.
+  GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+  GXCopyDisp(s_frameBuffer, 1);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+  const float cx = 31.37f, cy = 23.71f;
+  const int spokes = 11;
+  std::vector<SVertex> fan = {{cx, cy, 0.5f, 0x404040FF, 0, 0}};
+  for (int i = 0; i <= spokes; ++i) {
+    float a = 6.2831853f * static_cast<float>(i % spokes) / spokes;
+    fan.push_back({cx + 20.0f * std::cos(a), cy + 20.0f * std::sin(a), 0.5f, 0x404040FF, 0, 0});
+  }
+  draw(GX_TRIANGLEFAN, fan);
+  const SGXPicture& p = show();
+  int covered = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t v = pixel(p, x, y);
+      ASSERT_TRUE(v == 0 || v == 0x404040u) << x << "," << y << " is " << std::hex << v;
+      float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+      if (dx * dx + dy * dy < 17.0f * 17.0f) {
+        ASSERT_EQ(v, 0x404040u) << "gap at " << x << "," << y;
+      }
+      covered += v != 0;
+    }
+  }
+  EXPECT_GT(covered, 900);
+}
+
+TEST_F(GXRasterTest, TopAndLeftEdgesOwnThePixelCentresOnThem) {
+  // Edges through pixel centres: x from 4.5 to 8.5 takes centres 4.5 .. 7.5.
+  rect(4.5f, 2.5f, 8.5f, 6.5f, 0.5f, 0xFFFFFFFF);
+  const SGXPicture& p = show();
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      bool inside = x >= 4 && x < 8 && y >= 2 && y < 6;
+      EXPECT_EQ(pixel(p, x, y), inside ? 0xFFFFFFu : 0x282828u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GXRasterTest, APixelIsDrawnWhenItsCentreIsCovered) {
+  rect(10.2f, 10.2f, 10.8f, 10.8f, 0.5f, 0xFFFFFFFF);  // covers the centre 10.5, 10.5
+  rect(20.6f, 10.6f, 21.4f, 11.4f, 0.5f, 0xFFFFFFFF);  // covers no centre
+  const SGXPicture& p = show();
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) lit += pixel(p, x, y) == 0xFFFFFFu;
+  }
+  EXPECT_EQ(lit, 1);
+  EXPECT_EQ(pixel(p, 10, 10), 0xFFFFFFu);
+}
+
+// Vertex formats and refused draws -------------------------------------------------------------
+
+// Array memory: the general heaps, and so every allocation, live in the console's banks
+// (the stand-in reads arrays only from the console's memory).
+uint8_t* bankMemory() {
+  static std::vector<uint8_t> s_memory(4096);
+  const uint8_t* lo = nullptr;
+  const uint8_t* hi = nullptr;
+  EXPECT_TRUE(OSHostBankOf(s_memory.data(), &lo, &hi));
+  return s_memory.data();
+}
+
+void putBig16(uint8_t* at, int v) {
+  at[0] = static_cast<uint8_t>(v >> 8);
+  at[1] = static_cast<uint8_t>(v);
+}
+
+TEST_F(GXRasterTest, IndexedFixedPointArraysInADisplayList) {
+  // Positions as 16-bit fixed point with 2 fraction bits, colours as RGB565, by 8-bit index.
+  uint8_t* memory = bankMemory();
+  const int positions[4][3] = {{8, 8, 0}, {56, 8, 0}, {56, 40, 0}, {8, 40, 0}};
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) putBig16(memory + 6 * i + 2 * k, positions[i][k] * 4 + (k == 2 ? 2 : 0));
+  }
+  const int colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  for (int i = 0; i < 4; ++i) putBig16(memory + 64 + 2 * i, colours[i]);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+  GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_S16, 2);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0);
+  GXSetArray(GX_VA_POS, memory, 6);
+  GXSetArray(GX_VA_CLR0, memory + 64, 2);
+  alignas(32) uint8_t list[32] = {GX_QUADS | GX_VTXFMT1, 0, 4, 0, 0, 1, 1, 2, 2, 3, 3};
+  GXCallDisplayList(list, sizeof list);
+  const SGXPicture& p = show();
+  EXPECT_GT(pixel(p, 8, 8) >> 16, 0xF0u);  // the red corner
+  expectGolden(p, "indexed-list");
+}
+
+TEST_F(GXRasterTest, AnIndexPastTheMemoryOfItsArrayIsRefused) {
+  uint8_t* memory = bankMemory();
+  const uint8_t* lo = nullptr;
+  const uint8_t* hi = nullptr;
+  ASSERT_TRUE(OSHostBankOf(memory, &lo, &hi));
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  // An array whose last 64 bytes end the bank: index 400 is 4800 bytes on.
+  GXSetArray(GX_VA_POS, hi - 64, 12);
+  alignas(32) uint8_t list[32] = {GX_TRIANGLES | GX_VTXFMT1, 0, 3, 0x01, 0x90, 0, 1, 0, 2};
+  GXCallDisplayList(list, sizeof list);
+  ASSERT_EQ(s_errors.size(), 1u);
+  EXPECT_NE(s_errors[0].find("index 400 reads outside"), std::string::npos) << s_errors[0];
+  // An array in host memory the console could not see is refused the same way.
+  alignas(32) static uint8_t host[64];
+  GXSetArray(GX_VA_POS, host, 12);
+  list[3] = list[4] = 0;
+  GXCallDisplayList(list, sizeof list);
+  EXPECT_EQ(s_errors.size(), 2u);
+  s_errors.clear();
+}
+
+TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
+  loadPatternTexture(GX_TF_RGBA8, GX_LINEAR, GX_REPEAT);
+  textureTimesColour();
+  const float nan = std::nanf("");
+  draw(GX_TRIANGLES, {{nan, 4, 0.5f, 0xFFFFFFFF, 0, 0}, {60, 8, 0.5f, 0xFFFFFFFF, 0, 0}, {20, 44, 0.5f, 0xFFFFFFFF, 0, 0}});
+  draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFFFFFFFF, 1e30f, nan}, {1e30f, 8, 0.5f, 0xFFFFFFFF, -1e30f, 0},
+                      {20, 44, nan, 0xFFFFFFFF, 0, 1e30f}});
+  draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFFFFFFFF, 1e30f, nan}, {60, 8, 0.5f, 0xFFFFFFFF, -1e30f, 0},
+                      {20, 44, 0.5f, 0xFFFFFFFF, nan, 1e30f}});
+  const SGXPicture& p = show();
+  EXPECT_EQ(p.nWidth, kWidth);
+}
+
+TEST_F(GXRasterTest, GXInitForgetsTheVertexDescriptors) {
+  // The fixture left a texture coordinate in the descriptors; after GXInit a vertex of
+  // position and colour alone draws as such.
+  GXInit(s_fifo, sizeof s_fifo);
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  const float corners[3][2] = {{0, 0}, {64, 0}, {0, 48}};
+  for (const float* c : corners) {
+    GXPosition3f32(c[0], c[1], 0.5f);
+    GXColor4u8(10, 200, 30, 255);
+  }
+  GXEnd();
+  EXPECT_EQ(pixel(show(), 4, 4), 0x0AC81Eu);
+}
+
+// Pictures ---------------------------------------------------------------------------------------
+
+std::vector<char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(GXRasterTest, ShotsWriteEveryNthFrameTheSameEachRun) {
+  char folder[] = "/tmp/gx-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string dir = std::string(folder) + "/pictures";
+  GXHostSetShots(dir.c_str(), 2);
+  uint32_t first = GXHostPicturesTaken();
+  for (int frame = 0; frame < 4; ++frame) {
+    draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFF0000FF, 0, 0}, {60, 8, 0.5f, 0x00FF00FF, 0, 0}, {20, 44, 0.5f, 0x0000FFFF, 0, 0}});
+    show();
+  }
+  GXHostSetShots(nullptr, 1);
+  char name[64];
+  std::vector<std::vector<char>> written;
+  for (uint32_t n = first; n < first + 4; ++n) {
+    snprintf(name, sizeof name, "/frame-%05u.png", n);
+    std::vector<char> bytes = fileBytes(dir + name);
+    EXPECT_EQ(bytes.empty(), n % 2 != 0) << name;
+    if (!bytes.empty()) written.push_back(bytes);
+    unlink((dir + name).c_str());
+  }
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], written[1]);
+  rmdir(dir.c_str());
+  rmdir(folder);
+}
+
+}  // namespace
