@@ -1009,11 +1009,9 @@ int s_nNormalWrites = 0;
 }  // namespace
 
 void init() {
-  // As the calls' own checks do: the vertex descriptors, formats and arrays start empty.
-  memset(s.aeDesc, 0, sizeof s.aeDesc);
-  memset(s.aoFormat, 0, sizeof s.aoFormat);
-  memset(s.apoArray, 0, sizeof s.apoArray);
-  memset(s.anStride, 0, sizeof s.anStride);
+  // The processor starts again from its defaults, as the console's GXInit sets them: a
+  // blend mode or depth setting of an earlier user never reaches the next one.
+  s = SState{};
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
   if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));

@@ -21,6 +21,9 @@ class CMini3DTest : public ::testing::Test {
     CRecordingBackEnd::install();
     CMini3D::setValidStates();
     CRecordingBackEnd::calls().clear();
+    // A frame's counters and 2D depth, as toggle leaves them, whatever ran before.
+    CMini3D::stats.reset();
+    CMini3D::z2d = 3.0f;
   }
   void TearDown() override {
     while (CMini3D::iptr > 0) CMini3D::instanceRestore();

@@ -10,6 +10,7 @@
 #include "kits/sound/SoundKitHost.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "sdk/os/OSHost.h"
 #include "script/EventCondition.h"
 #include "world/PortalSet.h"
 
@@ -239,10 +240,15 @@ TEST_F(ActorLifecycle, OnlyClassesWithSoundRegisterWithTheSoundEngine) {
   CTestActor* trigger = make("TriggerOne", "CTrigger");
   CTestActor* crate = make("CrateOne");
   EXPECT_TRUE(trigger->isOfType(CActorBase::kIgnoredList));
+  // The sound kit keeps its call record only while asked, and only for this test: the
+  // suite's heap-level test wants a run that keeps none.
+  OSHostKeepRecords(true);
   AkHostClearCalls();
   trigger->onEnabled(true);
   crate->onEnabled(true);
   std::vector<std::string> calls = AkHostGetCallsStartingWith("SoundEngine::RegisterGameObj");
+  AkHostClearCalls();
+  OSHostKeepRecords(false);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find("CrateOne"), std::string::npos) << calls[0];
 }

@@ -60,8 +60,9 @@ class GXRasterTest : public ::testing::Test {
   }
 
   // A 64 by 48 screen where vertex x and y are pixels and z is the depth (0 near, 1 far);
-  // one TEV stage passes the vertex colour; cleared to dark grey.
-  static void setUpScene() {
+  // one TEV stage passes the vertex colour; cleared to dark grey. Vertex descriptors are
+  // left as they are.
+  static void setUpSceneState() {
     GXSetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
     GXSetScissor(0, 0, kWidth, kHeight);
     GXSetScissorBoxOffset(0, 0);
@@ -86,6 +87,13 @@ class GXRasterTest : public ::testing::Test {
     GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
     GXSetColorUpdate(1);
     GXSetAlphaUpdate(1);
+    GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
+    GXCopyDisp(s_frameBuffer, 1);
+  }
+
+  // The scene with vertices of position, colour and one texture coordinate.
+  static void setUpScene() {
+    setUpSceneState();
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -93,8 +101,6 @@ class GXRasterTest : public ::testing::Test {
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
-    GXCopyDisp(s_frameBuffer, 1);
   }
 
   static void passColour(GXTevStageID stage) {
@@ -669,6 +675,7 @@ TEST_F(GXRasterTest, GXInitForgetsTheVertexDescriptors) {
   // The fixture left a texture coordinate in the descriptors; after GXInit a vertex of
   // position and colour alone draws as such.
   GXInit(s_fifo, sizeof s_fifo);
+  setUpSceneState();
   GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
