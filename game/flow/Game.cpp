@@ -5,6 +5,7 @@
 #include "core/MessageList.h"
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
+#include "physics/Physics.h"
 #include "platform/HomeButton.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
@@ -22,6 +23,9 @@ namespace {
 // Frames a run presents when nothing else is asked for: a short, self-ending run.
 const int kDefaultFrameLimit = 60;
 
+const float kPhysicsFrameStep = 1.0f / 30.0f;
+const int kPhysicsSubsteps = 2;
+
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
 int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
@@ -36,6 +40,7 @@ bool CGame::init() {
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
+  gPhysics->init();
   initLowLevelControls();
   cacheHomeButtonAssets();
   // Last: every system has published its tweak variables by now.
@@ -53,6 +58,8 @@ void CGame::run() {
       break;
     }
     wiiHandleHomeButton();
+    // After every actor has run: two substeps of the main world, one debris step.
+    gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
     gSoundBase->process(videoDeltaT);
     CMini3D::toggle();
     ++nFrames;
@@ -62,6 +69,10 @@ void CGame::run() {
 }
 
 void CGame::kill() {
+  if (gPhysics->m_poWorld) {
+    gPhysics->makeSureWorldIsEmpty();
+    gPhysics->kill();
+  }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
   killLowLevelSystems();
 }
