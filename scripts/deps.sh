@@ -11,6 +11,7 @@ have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
 if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbenchmark-dev || need+=(libbenchmark-dev); fi
+if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbullet-dev || need+=(libbullet-dev); fi
 if [ "${#need[@]}" -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
