@@ -246,3 +246,38 @@ TEST(PhysicsScenes, SliderStopsHoldTheBody) {
     EXPECT_NEAR(b->m_vecPosition[0], 0.0f, 1e-3);
   }
 }
+
+// A sleeping or locked body takes no part in the step: contacts treat it as static, on
+// either side of the contact.
+TEST(PhysicsScenes, ContactsWithBodiesOutOfTheStepAreStatic) {
+  for (bool bLockedFirst : {false, true}) {
+    CScene s;
+    dxBody* base = s.box(0, 0.5f, 0);
+    dxBody* top = s.box(0, 1.5f, 0);
+    BodyLock(base);
+    for (int i = 0; i < 30; i++) {
+      ContactGeom points[4] = {};
+      for (int k = 0; k < 4; k++) {
+        points[k].pos[0] = (k & 1) ? 0.5f : -0.5f;
+        points[k].pos[1] = 1.0f;
+        points[k].pos[2] = (k & 2) ? 0.5f : -0.5f;
+        // The normal points from the second body to the first.
+        points[k].normal[1] = bLockedFirst ? -1.0f : 1.0f;
+        points[k].depth = 1.0f - (top->m_vecPosition[1] - 0.5f);
+      }
+      dSurfaceParameters surface = {};
+      surface.friction = 1.0f;
+      if (bLockedFirst) {
+        addContactGroup(s.m_poWorld, s.m_poGroup, nullptr, nullptr, base, top, points, 4, surface);
+      } else {
+        addContactGroup(s.m_poWorld, s.m_poGroup, nullptr, nullptr, top, base, points, 4, surface);
+      }
+      WorldStepFast1(s.m_poWorld, kStep, 0);
+      JointGroupClear(s.m_poGroup);
+    }
+    EXPECT_NEAR(top->m_vecPosition[1], 1.5f, 0.06f) << bLockedFirst;
+    EXPECT_EQ(base->m_vecPosition[1], 0.5f);
+    EXPECT_FALSE(BodyIsEnabled(base));
+    EXPECT_EQ(gSolverStats.nBodies, 1);
+  }
+}
