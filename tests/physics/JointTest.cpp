@@ -10,7 +10,7 @@ namespace {
 
 using JointRules = PhysicsWorldTest;
 
-const float kPi = 3.14159265f;
+const float kJointTestPi = 3.14159265f;
 
 // Rows of one joint's second pass, laid out as the solver lays them out.
 struct SRows {
@@ -199,7 +199,7 @@ TEST_F(JointRules, HingeStopsAcrossPlusMinusPi) {
     int nRows, nState;
     float fError;
   } const cases[] = {
-      {-kPi - 1, kPi + 1, 0.5f, 5, 0, 0},        // both stops outside -pi..pi: never tested
+      {-kJointTestPi - 1, kJointTestPi + 1, 0.5f, 5, 0, 0},        // both stops outside -pi..pi: never tested
       {1.0f, -1.0f, 0.5f, 5, 0, 0},              // low above high: never tested
       {-0.5f, 0.5f, 0.0f, 5, 0, 0},              // between the stops
       {-0.5f, 0.5f, 0.7f, 6, 0, 0},              // past one stop (the sign depends on the turn)

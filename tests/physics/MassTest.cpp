@@ -8,7 +8,7 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kMassTestPi = 3.14159265358979323846;
 
 void expectDiagonal(const Mass& m, double a, double b, double c, double tolerance) {
   EXPECT_NEAR(m.inertia[0], a, tolerance);
@@ -37,17 +37,17 @@ TEST(PhysicsMass, BuildersAgainstReferences) {
     float ly = nextFloat(engine, 0.1f, 3.0f);
     float lz = nextFloat(engine, 0.1f, 3.0f);
     Mass m;
-    double sphere = d * 4.0 / 3.0 * kPi * r * r * r;
+    double sphere = d * 4.0 / 3.0 * kMassTestPi * r * r * r;
     MassSetSphere(&m, d, r);
     EXPECT_NEAR(m.mass, sphere, sphere * 1e-5);
     expectDiagonal(m, 0.4 * sphere * r * r, 0.4 * sphere * r * r, 0.4 * sphere * r * r, sphere * 1e-4);
-    double M1 = kPi * r * r * l * d, M2 = 4.0 / 3.0 * kPi * r * r * r * d;
+    double M1 = kMassTestPi * r * r * l * d, M2 = 4.0 / 3.0 * kMassTestPi * r * r * r * d;
     double cross = M1 * (0.25 * r * r + l * l / 12.0) + M2 * (0.4 * r * r + 0.375 * r * l + 0.25 * l * l);
     double axial = (0.5 * M1 + 0.4 * M2) * r * r;
     MassSetCapsule(&m, d, 2, r, l);
     EXPECT_NEAR(m.mass, M1 + M2, (M1 + M2) * 1e-5);
     expectDiagonal(m, cross, axial, cross, cross * 1e-4 + 1e-6);
-    double cyl = kPi * r * r * l * d;
+    double cyl = kMassTestPi * r * r * l * d;
     MassSetCylinder(&m, d, 3, r, l);
     EXPECT_NEAR(m.mass, cyl, cyl * 1e-5 + 1e-7);
     double cylCross = cyl * (0.25 * r * r + l * l / 12.0);

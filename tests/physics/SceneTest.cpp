@@ -10,7 +10,7 @@
 
 namespace {
 
-const float kStep = 1.0f / 60.0f;
+const float kSceneStep = 1.0f / 60.0f;
 
 // A world whose contacts a test makes afresh before every step, the way the contact pass
 // does: unit boxes resting on each other and on the ground at y = 0.
@@ -76,7 +76,7 @@ class CScene {
   void step(int nSteps, bool bCollide) {
     for (int i = 0; i < nSteps; i++) {
       if (bCollide) collideColumn();
-      WorldStepFast1(m_poWorld, kStep, 0);
+      WorldStepFast1(m_poWorld, kSceneStep, 0);
       JointGroupClear(m_poGroup);
     }
   }
@@ -96,7 +96,7 @@ TEST(PhysicsScenes, TableOfScenes) {
     bool bCollide;
     std::function<void(CScene&)> check;
   };
-  const float kFallen = 100.0f - 32.0f * kStep * kStep * (60.0f * 61.0f / 2.0f);
+  const float kFallen = 100.0f - 32.0f * kSceneStep * kSceneStep * (60.0f * 61.0f / 2.0f);
   const SScene scenes[] = {
       {"free fall for a second", [](CScene& s) { s.box(0, 100, 0); }, 60, false,
        [=](CScene& s) {
@@ -272,7 +272,7 @@ TEST(PhysicsScenes, ContactsWithBodiesOutOfTheStepAreStatic) {
       } else {
         addContactGroup(s.m_poWorld, s.m_poGroup, nullptr, nullptr, top, base, points, 4, surface);
       }
-      WorldStepFast1(s.m_poWorld, kStep, 0);
+      WorldStepFast1(s.m_poWorld, kSceneStep, 0);
       JointGroupClear(s.m_poGroup);
     }
     EXPECT_NEAR(top->m_vecPosition[1], 1.5f, 0.06f) << bLockedFirst;
