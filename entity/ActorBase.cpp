@@ -544,13 +544,17 @@ float CActorBase::getFloorHeight() {
 CVector CActorBase::getInertialVelocity() {
   if (m_attachParent) return m_attachParent->getPointVelocity(m_vecWorldPosition);
   dxBody* body = getODEBody(nullptr);
-  return body ? BodyGetLinearVel(body) : kZeroVector;
+  if (!body) return kZeroVector;
+  const float* v = BodyGetLinearVel(body);
+  return CVector(v[0], v[1], v[2]);
 }
 
 CVector CActorBase::getAngularVelocity() {
   if (m_attachParent) return m_attachParent->getAngularVelocity();
   dxBody* body = getODEBody(nullptr);
-  return body ? BodyGetAngularVel(body) : kZeroVector;
+  if (!body) return kZeroVector;
+  const float* w = BodyGetAngularVel(body);
+  return CVector(w[0], w[1], w[2]);
 }
 
 CVector CActorBase::getPointVelocity(const CVector& point) {

@@ -12,6 +12,7 @@ have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
 have_pkg libpng-dev || need+=(libpng-dev)
 if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbenchmark-dev || need+=(libbenchmark-dev); fi
+if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbullet-dev || need+=(libbullet-dev); fi
 if [ "${#need[@]}" -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

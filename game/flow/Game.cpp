@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
+#include "physics/Physics.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
@@ -23,6 +24,9 @@ namespace {
 
 // Frames a run presents when nothing else is asked for: a short, self-ending run.
 const int kDefaultFrameLimit = 60;
+
+const float kPhysicsFrameStep = 1.0f / 30.0f;
+const int kPhysicsSubsteps = 2;
 
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
@@ -47,6 +51,7 @@ bool CGame::init() {
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
+  gPhysics->init();
   initLowLevelControls();
   cacheHomeButtonAssets();
   // Last: every system has published its tweak variables by now.
@@ -66,6 +71,8 @@ void CGame::run() {
     // The HOME-button menu presents frames of its own and leaves when the run is over.
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
+    // After every actor has run: two substeps of the main world, one debris step.
+    gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
     gSoundBase->process(videoDeltaT);
     CMini3D::toggle();
     ++gFramesPresented;
@@ -76,6 +83,10 @@ void CGame::run() {
 }
 
 void CGame::kill() {
+  if (gPhysics->m_poWorld) {
+    gPhysics->makeSureWorldIsEmpty();
+    gPhysics->kill();
+  }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
   CMini3D::restoreVideoMode();
   killLowLevelSystems();

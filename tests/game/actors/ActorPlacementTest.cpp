@@ -204,8 +204,8 @@ TEST_F(ActorPlacement, FloorWithNothingBelowIsNinetyEightFeetDown) {
 
 TEST_F(ActorPlacement, VelocitiesFromTheBodyAndFromTheParent) {
   dxBody body = {};
-  body.m_vecLinearVel = CVector(1, 0, 0);
-  body.m_vecAngularVel = CVector(0, 2, 0);
+  body.m_vecLinearVel[0] = 1;
+  body.m_vecAngularVel[1] = 2;
   body.m_mass.mass = 12.5f;
   CTestActor* parent = make("Spinning", CVector(0, 0, 0));
   parent->m_poBody = &body;

@@ -1,0 +1,64 @@
+// The physics manager: owns the main world with its contact joint group, the debris world
+// with its own, and runs the physics once per frame: collision, contact handling, the world
+// steps and the notifications to the game. Also the unit conversions and impulse scalars
+// game code uses when it creates and pushes bodies.
+#pragma once
+
+class CVector;
+struct dxWorld;
+struct dxSpace;
+struct dxGeom;
+struct dxBody;
+struct dxJointGroup;
+
+class CPhysics {
+ public:
+  static const int kMaxListedGeoms = 600;
+
+  ~CPhysics();
+
+  // Creates both worlds; fatal when they exist already.
+  void init();
+  void kill();
+  // The level's contact groups (and, with the collision kernel, its set geom).
+  void initSet();
+  void killSet();
+  // One frame: substeps of the main world, then one step of the debris world. A step of 0
+  // or less is a pause.
+  void process(float fStep, int nSubsteps);
+  void stop() {}
+  // Fatal when a world still holds a body or a joint after a level unload.
+  void makeSureWorldIsEmpty();
+  float getImpulseScalar() const { return m_fImpulseScalar; }
+  float getImpulseScalar2() const { return m_fImpulseScalar * 0.5f; }
+  // Wakes a body (and, with the broadphase, its island).
+  void activateIsland(dxBody* b);
+  void setGravity(const CVector& gravity);
+  static float convertLbsToMass(float fPounds);
+  static float convertMassToLbs(float fMass);
+  // The contact callbacks of the step just taken.
+  void notifyContacts(dxWorld* w);
+  // End-of-frame notifications: moved callbacks, fallen bodies, external forces cleared.
+  void notifyMoved();
+
+  dxWorld* m_poWorld;
+  dxSpace* m_poSpace;
+  dxJointGroup* m_poContactGroup;
+  dxWorld* m_poDebrisWorld;
+  dxSpace* m_poDebrisSpace;
+  dxJointGroup* m_poDebrisContactGroup;
+  int m_nWokenGeoms;
+  dxGeom* m_apoWokenGeoms[kMaxListedGeoms];
+  int m_nJointedGeoms;
+  dxGeom* m_apoJointedGeoms[kMaxListedGeoms];
+  int m_nMovedCount;
+  float m_fImpulseScalar;
+};
+
+extern CPhysics ourPhysics;
+extern CPhysics* gPhysics;
+extern float kMaxFrameRate;
+extern float gPhysicsWeightScale;
+extern dxGeom* odeSetID;
+// Below this height a body has fallen out of the world and is put to sleep.
+const float kPhysicsFloorY = -32667.0f;

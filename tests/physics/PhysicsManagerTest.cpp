@@ -1,0 +1,205 @@
+// The physics manager: its frame step, notifications, conversions and leak check.
+#include "physics/Physics.h"
+
+#include "core/math/Vector.h"
+#include "physics/Body.h"
+#include "physics/PhysicsProcessContacts.h"
+#include "physics/core/StepFast.h"
+#include "sdk/os/OSHost.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// What a body's callbacks saw.
+struct SCalls {
+  std::vector<float> vecSteps;  // derivative calls, step 0 marks the end of a frame
+  int nMoved = 0;
+  int nContacts = 0;
+};
+
+void recordDerivative(void* pContext, float* pForce, float* pTorque, float fStep) {
+  static_cast<SCalls*>(pContext)->vecSteps.push_back(fStep);
+}
+
+void recordMoved(void* pContext) { static_cast<SCalls*>(pContext)->nMoved++; }
+
+void recordContact(void* pContext, dxJointContactGroup*) { static_cast<SCalls*>(pContext)->nContacts++; }
+
+class PhysicsManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OSHostSetOption("tv-format", "0");
+    gPhysics->init();
+  }
+  void TearDown() override {
+    gPhysics->killSet();
+    gPhysics->kill();
+    OSHostSetOption("tv-format", "0");
+  }
+
+  dxBody* watched(dxWorld* w, SCalls& calls, float y) {
+    dxBody* b = BodyCreate(w);
+    BodySetPosition(b, 0, y, 0);
+    BodySetNotifyContext(b, &calls);
+    BodySetDerivativeCallback(b, recordDerivative);
+    BodySetNotifyMovedCallback(b, recordMoved);
+    BodyEnable(b);
+    return b;
+  }
+};
+
+}  // namespace
+
+TEST_F(PhysicsManager, FrameStepsOnBothWorlds) {
+  struct {
+    const char* szTvFormat;
+    float fStep;
+    std::vector<float> vecMain, vecDebris;
+    int nMoved;
+    float fImpulseScalar;
+  } const cases[] = {
+      {"0", 0.0f, {}, {}, 0, 60.0f},
+      {"0", 1.0f / 30.0f, {1.0f / 60.0f, 1.0f / 60.0f, 0.0f}, {1.0f / 30.0f}, 1, 60.0f},
+      {"1", 1.0f / 30.0f, {1.0f / 60.0f, 1.0f / 60.0f, 0.0f}, {1.0f / 25.0f}, 1, 50.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szTvFormat);
+    gPhysics->kill();
+    OSHostSetOption("tv-format", c.szTvFormat);
+    gPhysics->init();
+    gPhysics->initSet();
+    EXPECT_EQ(gPhysics->getImpulseScalar(), c.fImpulseScalar);
+    EXPECT_EQ(gPhysics->getImpulseScalar2(), c.fImpulseScalar / 2);
+    EXPECT_EQ(gPhysics->m_poWorld->m_fERP, 0.5f);
+    EXPECT_EQ(gPhysics->m_poDebrisWorld->m_fERP, 0.75f);
+    SCalls main, debris;
+    dxBody* b = watched(gPhysics->m_poWorld, main, 100.0f);
+    dxBody* chunk = watched(gPhysics->m_poDebrisWorld, debris, 100.0f);
+    gPhysics->process(c.fStep, 2);
+    EXPECT_EQ(main.vecSteps, c.vecMain);
+    // The debris world notifies nothing at the end of its frame.
+    EXPECT_EQ(debris.vecSteps, c.vecDebris);
+    EXPECT_EQ(main.nMoved, c.nMoved);
+    EXPECT_EQ(debris.nMoved, 0);
+    EXPECT_EQ(gPhysics->m_nMovedCount, c.nMoved);
+    if (c.fStep <= 0.0f) {
+      EXPECT_EQ(b->m_vecPosition[1], 100.0f);
+    }
+    BodyDestroy(b);
+    BodyDestroy(chunk);
+    gPhysics->killSet();
+  }
+}
+
+TEST_F(PhysicsManager, ExternalForcesLastTheFrameAndPlainForcesOneSubstep) {
+  SCalls calls;
+  dxBody* b = watched(gPhysics->m_poWorld, calls, 0.0f);
+  BodySetGravityScale(b, 0.0f);
+  BodyAddExternalForce(b, 60.0f, 0, 0);  // unit mass: 60 ft/s^2
+  BodyAddForce(b, 0, 0, 60.0f);
+  gPhysics->process(1.0f / 30.0f, 2);
+  EXPECT_NEAR(b->m_vecLinearVel[0], 2.0f, 1e-4);  // both substeps
+  EXPECT_NEAR(b->m_vecLinearVel[2], 1.0f, 1e-4);  // the first only
+  EXPECT_EQ(b->m_vecExtForce[0], 0.0f);
+  gPhysics->process(1.0f / 30.0f, 2);
+  EXPECT_NEAR(b->m_vecLinearVel[0], 2.0f, 1e-4);  // gone in the next frame
+  BodyDestroy(b);
+}
+
+TEST_F(PhysicsManager, ABodyBelowTheWorldIsDisabledWithoutNotice) {
+  SCalls calls;
+  dxBody* b = watched(gPhysics->m_poWorld, calls, -32666.0f);
+  BodySetLinearVel(b, 0, -120, 0);
+  BodyInputNextFrame(b);
+  gPhysics->process(1.0f / 30.0f, 2);
+  EXPECT_FALSE(BodyIsEnabled(b));
+  EXPECT_EQ(calls.nMoved, 0);
+  SCalls above;
+  dxBody* safe = watched(gPhysics->m_poWorld, above, 0.0f);
+  BodyInputNextFrame(safe);
+  gPhysics->process(1.0f / 30.0f, 2);
+  EXPECT_EQ(above.nMoved, 1);
+  EXPECT_FALSE(safe->m_nFlags & BODY_INPUT);
+  BodyDestroy(b);
+  BodyDestroy(safe);
+}
+
+TEST_F(PhysicsManager, ContactCallbackThresholdOneCallPerPair) {
+  struct {
+    float fThreshold1, fThreshold2;
+    float fSpeed;
+    bool bSecondBody;
+    int nFirstCalls, nSecondCalls;
+  } const cases[] = {
+      {5, 5, 6, true, 1, 1},  {5, 5, 4, true, 0, 0}, {0, 0, 4, true, 1, 1},
+      {5, 0, 6, true, 1, 1},  {7, 5, 6, true, 0, 1}, {5, 5, 6, false, 1, 1},
+  };
+  gPhysics->initSet();
+  for (const auto& c : cases) {
+    dxWorld* w = gPhysics->m_poWorld;
+    dxBody* a = BodyCreate(w);
+    BodySetPosition(a, 0, 1, 0);
+    BodyEnable(a);
+    BodySetGravityScale(a, 0.0f);
+    BodySetLinearVel(a, 0, -c.fSpeed, 0);
+    dxBody* b = nullptr;
+    if (c.bSecondBody) {
+      b = BodyCreate(w);
+      BodyEnable(b);
+      BodySetGravityScale(b, 0.0f);
+    }
+    SCalls first, second;
+    dxGeom g1 = {}, g2 = {};
+    GeomSetBody(&g1, a);
+    GeomSetBody(&g2, b);
+    g1.m_pfnContactCallback = g2.m_pfnContactCallback = recordContact;
+    g1.m_pNotifyContext = &first;
+    g2.m_pNotifyContext = &second;
+    g1.m_fContactThreshold = c.fThreshold1;
+    g2.m_fContactThreshold = c.fThreshold2;
+    ContactGeom point = {};
+    point.pos[1] = 0.5f;
+    point.normal[1] = 1.0f;
+    dSurfaceParameters surface = {};
+    addContactGroup(w, gPhysics->m_poContactGroup, &g1, &g2, a, b, &point, 1, surface);
+    WorldStepFast1(w, 1.0f / 60.0f, 0);
+    gPhysics->notifyContacts(w);
+    JointGroupClear(gPhysics->m_poContactGroup);
+    EXPECT_EQ(first.nContacts, c.nFirstCalls) << c.fSpeed;
+    EXPECT_EQ(second.nContacts, c.nSecondCalls) << c.fSpeed;
+    GeomSetBody(&g1, nullptr);
+    GeomSetBody(&g2, nullptr);
+    BodyDestroy(a);
+    if (b) BodyDestroy(b);
+  }
+}
+
+TEST(PhysicsUnits, PoundConversionAndClamp) {
+  struct {
+    float fPounds, fMass;
+  } const cases[] = {{0.1f, 0.0005f}, {0.5f, 0.0005f}, {100.0f, 0.1f}, {10000.0f, 10.0f}, {20000.0f, 10.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(CPhysics::convertLbsToMass(c.fPounds), c.fMass) << c.fPounds;
+  EXPECT_FLOAT_EQ(CPhysics::convertMassToLbs(20.0f), 20000.0f);
+}
+
+TEST_F(PhysicsManager, LeakCheckAndDoubleInitAreFatal) {
+  gPhysics->makeSureWorldIsEmpty();
+  BodyCreate(gPhysics->m_poDebrisWorld);
+  EXPECT_DEATH(gPhysics->makeSureWorldIsEmpty(), "CPhysics::makeSureWorldIsEmpty - World is NOT empty");
+  EXPECT_DEATH(gPhysics->init(), "CPhysics::init - World already created");
+}
+
+TEST_F(PhysicsManager, GravityImpulsesAndIslands) {
+  gPhysics->setGravity(CVector(0, -10, 0));
+  EXPECT_EQ(gPhysics->m_poWorld->m_vecGravity[1], -10.0f);
+  EXPECT_EQ(gPhysics->m_poDebrisWorld->m_vecGravity[1], -32.0f);
+  dxBody* b = BodyCreate(gPhysics->m_poWorld);
+  BodyAddImpulse(b, CVector(1, 0, 0));
+  EXPECT_EQ(b->m_vecForce[0], 60.0f);
+  gPhysics->activateIsland(b);
+  EXPECT_TRUE(BodyIsEnabled(b));
+  BodyDestroy(b);
+}
