@@ -19,6 +19,15 @@ const int kMaxItemsWithoutLength = 0x10000;
 
 int paddedTextSize(int length) { return (length + 1 + 3) & ~3; }
 
+// floor(value + 0.5) as an int; false for NaN and values the int range cannot hold (the
+// float comparison is exact: both bounds are powers of two).
+bool roundedToInt(float value, int* result) {
+  float rounded = floorf(value + 0.5f);
+  if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) return false;
+  *result = static_cast<int>(rounded);
+  return true;
+}
+
 }  // namespace
 
 // CUserDataItem -------------------------------------------------------------------------
@@ -128,7 +137,7 @@ bool CUserDataList::getInt(const char* name, int* value) const {
   switch (item->m_nType) {
     case kUserDataText: return sscanf(item->m_szText, "%d", value) == 1;
     case kUserDataInt: *value = item->m_nValue; return true;
-    case kUserDataFloat: *value = static_cast<int>(floorf(item->m_fValue + 0.5f)); return true;
+    case kUserDataFloat: return roundedToInt(item->m_fValue, value);
     default: return false;
   }
 }

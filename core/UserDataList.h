@@ -58,7 +58,8 @@ class CUserDataList {
   // The text of the named item; null when missing or not text.
   const char* getString(const char* name) const;
   // The named value converted (text parsed, float rounded half up); false, leaving the
-  // output alone, when missing, of another type or not a number.
+  // output alone, when missing, of another type, not a number, or a float whose rounded
+  // value lies outside the int range.
   bool getInt(const char* name, int* value) const;
   bool getFloat(const char* name, float* value) const;
 

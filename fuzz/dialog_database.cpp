@@ -4,13 +4,13 @@
 #include "core/DialogDatabase.h"
 #include "core/Language.h"
 #include "core/String.h"
+#include "fuzz/ScratchFolder.h"
 #include "sdk/dvd/DVDHost.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,19 +19,10 @@ namespace {
 const int kFiles = 4;
 
 // A scratch disc for the run, removed at exit.
-struct SScratchDisc {
-  std::string root;
-  SScratchDisc() {
-    char pattern[] = "/tmp/dialog_fuzz.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    root = made;
-    mkdir((root + "/world").c_str(), 0755);
-    mkdir((root + "/world/en").c_str(), 0755);
-  }
-  ~SScratchDisc() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+struct SScratchDisc : SScratchFolder {
+  SScratchDisc() : SScratchFolder("/tmp/dialog_fuzz.") {
+    mkdir((path + "/world").c_str(), 0755);
+    mkdir((path + "/world/en").c_str(), 0755);
   }
 };
 
@@ -46,7 +37,7 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const SScratchDisc s_disc;
-  const std::string& root = s_disc.root;
+  const std::string& root = s_disc.path;
   currentLanguage = eLanguageEnglish;
   size_t start = 0;
   for (int i = 0; i < kFiles; ++i) {

@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "io/Path.h"
 #include "script/OstrelProgram.h"
+#include "script/OstrelStringReferences.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,8 @@ void OstrelVirtualMachine::init() {
 void OstrelVirtualMachine::kill() {
   while (programCount > 0) unloadProgramByIndex(programCount - 1);
   killExportTables();
+  // What scripts left in slots nobody released goes back with the script memory.
+  OstrelStringReferences::releaseAll();
   delete[] threadList;
   threadList = nullptr;
   delete scriptMemory;
@@ -188,17 +191,26 @@ void OstrelVirtualMachine::assignString(void* slot, const char* text) {
   FastString value;
   value = text;
   char* body = const_cast<char*>(static_cast<const char*>(value));
-  String::addFastRef(body);
   releaseString(slot);
   uint32_t word = getScriptAddress(body);
+  if (body != String::fastEmptyString) {
+    String::addFastRef(body);
+    // Unrecorded, the reference could never be given back safely: the body stays.
+    static bool s_bWarned = false;
+    if (!OstrelStringReferences::record(getScriptAddress(slot), word) && !s_bWarned) {
+      REDTEXT("script", "Too many script string variables; their texts are kept until exit");
+      s_bWarned = true;
+    }
+  }
   std::memcpy(slot, &word, sizeof(word));
 }
 
 void OstrelVirtualMachine::releaseString(void* slot) {
-  uint32_t word;
-  std::memcpy(&word, slot, sizeof(word));
-  if (getStringText(word) && word != 0) String::decFastRef(static_cast<char*>(address32ToPointer(word)));
-  word = getScriptAddress(String::fastEmptyString);
+  // Only the reference this slot took is given back: the word itself may have been
+  // copied or overwritten by compiled code, and counts nothing.
+  uint32_t body = OstrelStringReferences::take(getScriptAddress(slot));
+  if (body != 0) String::decFastRef(static_cast<char*>(address32ToPointer(body)));
+  uint32_t word = getScriptAddress(String::fastEmptyString);
   std::memcpy(slot, &word, sizeof(word));
 }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 
 CHuffmanDecompress::CHuffmanDecompress()
-    : m_nPosition(kHuffmanRoot), m_nPendingByte(-1), m_nSymbolLimit(-1), m_nBitsInCode(0), m_abSeen() {
+    : m_nPosition(kHuffmanRoot), m_nPendingByte(-1), m_nSymbolLimit(-1), m_nBitsInCode(0), m_bZeroCode(true),
+      m_bPendingTentative(false), m_nTentative(0), m_abSeen() {
   clearTree();
 }
 
@@ -19,6 +20,9 @@ void CHuffmanDecompress::start() {
   m_nPendingByte = -1;
   m_nSymbolLimit = -1;
   m_nBitsInCode = 0;
+  m_bZeroCode = true;
+  m_bPendingTentative = false;
+  m_nTentative = 0;
 }
 
 void CHuffmanDecompress::setValNode(unsigned char byte, unsigned short position) { m_abSeen[byte] = true; }
@@ -30,9 +34,12 @@ bool CHuffmanDecompress::takeLeaf(int newByte) {
     if (m_nPosition == 0) return false;
   }
   m_nPendingByte = node(m_nPosition).nChildOrByte & 0xFF;
+  // Only zero bits may follow filler in its byte: the held bits are that byte's rest.
+  m_bPendingTentative = newByte < 0 && m_bZeroCode && m_nBitsInCode > 0 && m_oBits.getHeldBits() == 0;
   increment(m_nPosition);
   m_nPosition = kHuffmanRoot;
   m_nBitsInCode = 0;
+  m_bZeroCode = true;
   return true;
 }
 
@@ -42,6 +49,8 @@ int CHuffmanDecompress::writePending(COutStream& out) {
   if (result == -1) return kCodecFull;
   if (result != 0) return kCodecFailed;
   m_nPendingByte = -1;
+  m_nTentative = m_bPendingTentative ? m_nTentative + 1 : 0;
+  m_bPendingTentative = false;
   if (m_nSymbolLimit > 0) --m_nSymbolLimit;
   return kCodecDone;
 }
@@ -54,16 +63,25 @@ int CHuffmanDecompress::convertData(CInStream& in, COutStream& out) {
     if (isLeaf(m_nPosition)) {
       int newByte = -1;
       if (node(m_nPosition).nWeight == 0) {
+        bool bNewInput = m_oBits.getCount() < 8;
         newByte = m_oBits.get(8, in);
         if (newByte == -1) return kCodecDone;
         if (newByte < 0) return kCodecFailed;
+        if (bNewInput) m_nTentative = 0;
       }
       if (!takeLeaf(newByte)) return kCodecFailed;
       continue;
     }
+    bool bNewInput = m_oBits.getCount() == 0;
     int bit = m_oBits.get(1, in);
     if (bit == -1) return kCodecDone;
     if (bit < 0) return kCodecFailed;
+    if (bNewInput) {
+      // What was written before this byte was data; a code begun before it is not filler.
+      m_nTentative = 0;
+      if (m_nBitsInCode > 0) m_bZeroCode = false;
+    }
+    if (bit) m_bZeroCode = false;
     ++m_nBitsInCode;
     unsigned short child = node(m_nPosition).nChildOrByte;
     m_nPosition = static_cast<unsigned short>(bit ? child : child - 1);
@@ -108,6 +126,7 @@ int CHuffmanDecompress::convertBufferToBuffer(const void* source, int& length, v
       }
       output[written++] = static_cast<unsigned char>(m_nPendingByte);
       m_nPendingByte = -1;
+      m_bPendingTentative = false;
       if (m_nSymbolLimit > 0) --m_nSymbolLimit;
       continue;
     }

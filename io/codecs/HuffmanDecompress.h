@@ -22,6 +22,12 @@ class CHuffmanDecompress : public CCodec, public CHuffmanTree {
 
   // The number of bytes still to write; -1 for no limit.
   void setSymbolLimit(int limit) { m_nSymbolLimit = limit; }
+  // How many of the last bytes written (streaming only) may be the zero filler of the
+  // last input byte read rather than data: their codes are all zero bits inside that
+  // byte, and only zero bits follow them there. Reading a further input byte shows they
+  // were data (0 again). A stage after this one that knows where its own units end
+  // tells the two apart at the end of the input.
+  int getTentativeBytes() const { return m_nTentative; }
 
  private:
   int writePending(COutStream& out);
@@ -34,5 +40,8 @@ class CHuffmanDecompress : public CCodec, public CHuffmanTree {
   int m_nPendingByte;          // -1 when none
   int m_nSymbolLimit;
   int m_nBitsInCode;           // bits read since the last byte
+  bool m_bZeroCode;            // the code so far is zero bits inside the last input byte
+  bool m_bPendingTentative;    // the pending byte may be filler (see getTentativeBytes)
+  int m_nTentative;
   bool m_abSeen[256];          // bytes with a leaf: a second escape for one is corrupt data
 };

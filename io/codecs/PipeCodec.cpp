@@ -6,11 +6,14 @@
 #include "io/OutStream.h"
 #include "io/codecs/CodecFactory.h"
 #include "io/codecs/CodecHeap.h"
+#include "io/codecs/HuffmanDecompress.h"
+#include "io/codecs/RLEDecompress.h"
 
 #include <cstdarg>
 #include <cstring>
 
-CPipeCodec::CPipeCodec() : m_nStages(0), m_apoStages(nullptr), m_apoBuffers(nullptr), m_anFill(nullptr), m_nEnded(0) {}
+CPipeCodec::CPipeCodec()
+    : m_nStages(0), m_apoStages(nullptr), m_apoBuffers(nullptr), m_anFill(nullptr), m_nEnded(0), m_nFillerStage(-1) {}
 
 CPipeCodec::~CPipeCodec() { dismantle(); }
 
@@ -27,6 +30,7 @@ void CPipeCodec::dismantle() {
   m_anFill = nullptr;
   m_nStages = 0;
   m_nEnded = 0;
+  m_nFillerStage = -1;
 }
 
 void CPipeCodec::setCodecs(int count, ...) {
@@ -48,11 +52,14 @@ void CPipeCodec::setCodecs(int count, ...) {
   m_nStages = count;
   va_list args;
   va_start(args, count);
+  bool bHuffmanBefore = false;
   for (int stage = 0; stage < count; ++stage) {
     int codec = va_arg(args, int);
     int bEncoder = va_arg(args, int);
     m_apoStages[stage] = createCodec(static_cast<ECodec>(codec), bEncoder != 0);
     if (!m_apoStages[stage]) CODEC_GTFO("Error allocating codec type %d", codec);
+    if (bHuffmanBefore && codec == kCodecRLE && !bEncoder && m_nFillerStage < 0) m_nFillerStage = stage;
+    bHuffmanBefore = codec == kCodecHuffman && !bEncoder;
   }
   va_end(args);
 }
@@ -63,13 +70,45 @@ void CPipeCodec::start() {
   m_nEnded = 0;
 }
 
+int CPipeCodec::fillerHeld(int stage) const {
+  if (stage != m_nFillerStage) return 0;
+  int tentative = static_cast<const CHuffmanDecompress*>(m_apoStages[stage - 1])->getTentativeBytes();
+  return tentative < m_anFill[stage - 1] ? tentative : m_anFill[stage - 1];
+}
+
+// The Huffman code stream has no end mark: zero bits that fill its last byte can decode
+// as extra bytes. The run-length data it carries ends with a whole packet, so of the
+// bytes that may be filler, those the packet under way still needs are data and the
+// rest are filler.
+int CPipeCodec::settleFiller(int stage, COutStream& out, bool& bProgress) {
+  CRLEDecompress* codec = static_cast<CRLEDecompress*>(m_apoStages[stage]);
+  unsigned char* input = m_apoBuffers[stage - 1];
+  int& inputFill = m_anFill[stage - 1];
+  while (inputFill > 0 && codec->needsInput()) {
+    CInStreamMemory in(input, 1);
+    int result = codec->convertData(in, out);
+    if (in.tell() > 0) {
+      std::memmove(input, input + 1, inputFill - 1);
+      --inputFill;
+      bProgress = true;
+    }
+    if (result != kCodecDone) return result;
+  }
+  if (!codec->needsInput() && inputFill > 0) {
+    inputFill = 0;
+    bProgress = true;
+  }
+  return kCodecDone;
+}
+
 int CPipeCodec::runStage(int stage, COutStream& out, bool& bProgress) {
   CCodec* codec = m_apoStages[stage];
   unsigned char* input = m_apoBuffers[stage - 1];
   int& inputFill = m_anFill[stage - 1];
+  int held = fillerHeld(stage);
   int result = kCodecDone;
-  if (inputFill > 0) {
-    CInStreamMemory in(input, inputFill);
+  if (inputFill > held) {
+    CInStreamMemory in(input, inputFill - held);
     result = codec->convertData(in, out);
     int used = in.tell();
     if (used > 0) {
@@ -77,6 +116,10 @@ int CPipeCodec::runStage(int stage, COutStream& out, bool& bProgress) {
       inputFill -= used;
       bProgress = true;
     }
+    if (result == kCodecFailed) return kCodecFailed;
+  }
+  if (held > 0 && m_nEnded == stage && result == kCodecDone && inputFill == held) {
+    result = settleFiller(stage, out, bProgress);
     if (result == kCodecFailed) return kCodecFailed;
   }
   if (m_nEnded == stage && result == kCodecDone) {

@@ -30,10 +30,18 @@ class CPipeCodec : public CCodec {
   // stage before it has ended and its input is used up. Sets bProgress when a byte moved
   // or the stage ended.
   int runStage(int stage, COutStream& out, bool& bProgress);
+  // The bytes at the end of the stage's input that may be the filler of the Huffman stage
+  // before it rather than data (see CHuffmanDecompress::getTentativeBytes); 0 unless the
+  // stage is a run-length decoder after a Huffman decoder.
+  int fillerHeld(int stage) const;
+  // Once the stage before has ended: gives the stage the held bytes that finish the
+  // packet under way, and drops the rest as filler. A codec result.
+  int settleFiller(int stage, COutStream& out, bool& bProgress);
 
   int m_nStages;
   CCodec** m_apoStages;
   unsigned char** m_apoBuffers;  // buffer i: written by stage i, read by stage i + 1
   int* m_anFill;
   int m_nEnded;  // leading stages whose end step finished
+  int m_nFillerStage;  // the run-length decoder right after a Huffman decoder, or -1
 };

@@ -64,6 +64,12 @@ int CRLEDecompress::convertData(CInStream& in, COutStream& out) {
   }
 }
 
+bool CRLEDecompress::needsInput() const {
+  if (m_nOwed == 0) return false;
+  if (m_bRun) return !m_bPresent;
+  return m_nOwed > (m_bPresent ? m_nElementSize : 0);
+}
+
 int CRLEDecompress::end(COutStream& out) {
   while (m_nOwed > 0) {
     if (!m_bPresent) return kCodecFailed;

@@ -17,6 +17,8 @@ class CRLEDecompress : public CCodec {
   // Decodes whole packets: 1 when the source is used up (a cut-off last packet is
   // skipped), 2 when the next packet does not fit the room (it is left untouched).
   int convertBufferToBuffer(const void* source, int& length, void* dest, int& room, int bEnd) override;
+  // True while the packet under way still needs input bytes; false between packets.
+  bool needsInput() const;
 
  private:
   // Writes the rest of the present element; a codec result.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 bool load(CUserDataList& list, const Bytes& bytes) {
@@ -49,6 +52,33 @@ TEST(UserDataListTest, LooksUpByCaseBlindHashAndConverts) {
   EXPECT_STREQ(list[4].getAsString(), "7");
   EXPECT_STREQ(list[3].getAsString(), "abc");
   EXPECT_STREQ(list[6].getAsString(), "");
+}
+
+// A float that rounds outside the int range (or is not a number) has no int value: the
+// conversion would be undefined, and asset files are outside data.
+TEST(UserDataListTest, FloatsBeyondTheIntRangeGiveNoInt) {
+  const struct {
+    float fValue;
+    bool bConverts;
+    int nExpected;
+  } kCases[] = {
+      {2147483520.0f, true, 2147483520},  // the largest float below 2^31
+      {-2147483648.0f, true, INT32_MIN},
+      {2147483648.0f, false, 0},
+      {-2147483904.0f, false, 0},  // the next float below -2^31
+      {-9.9e9f, false, 0},
+      {3.0e38f, false, 0},
+      {std::numeric_limits<float>::infinity(), false, 0},
+      {-std::numeric_limits<float>::infinity(), false, 0},
+      {std::numeric_limits<float>::quiet_NaN(), false, 0},
+  };
+  for (const auto& c : kCases) {
+    CUserDataList list;
+    ASSERT_TRUE(load(list, writeUserData({userDataFloat("f", c.fValue)})));
+    int value = 77;
+    EXPECT_EQ(list.getInt("f", &value), c.bConverts) << c.fValue;
+    EXPECT_EQ(value, c.bConverts ? c.nExpected : 77) << c.fValue;
+  }
 }
 
 TEST(UserDataListTest, TextValuesArePaddedToFourBytes) {

@@ -194,3 +194,37 @@ TEST_F(OstrelHostileTest, AnInstructionRunningOffTheCodeMemoryIsRefused) {
 }
 
 }  // namespace
+
+// Compiled code can copy a string word as a plain word. The copy must not count: when the
+// string it names is released through its first slot and the pool hands the body to a
+// new owner, neither a store into the copy nor unloading the program may release it.
+FastString s_otherOwner;
+void takeAFreedBody(void* block) { s_otherOwner = "fifth"; }
+
+TEST_F(OstrelHostileTest, ACopiedStringWordNeverReleasesAStringItDoesNotOwn) {
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void takeAFreedBody()", takeAFreedBody);
+  int poolBlocks = String::getFastHeap().getUsedBlocks();
+  for (bool bStoreIntoCopy : {false, true}) {
+    COstrelWriter writer;
+    writer.setDataSize(8);
+    writer.addString("first");
+    writer.addString("second");
+    int copy = writer.emit(eOpMOV, ostrelAbs32(4), ostrelAbs32(0));
+    int store = writer.emit(eOpMOVSTRING, ostrelAbs32(0), ostrelFrame16(-8));  // the block's zero: ""
+    // The next string of its size takes the body that "first" freed.
+    int call = writer.emit(eOpCALL, ostrelImm32(0));
+    int second = bStoreIntoCopy ? writer.emit(eOpMOVSTRING, ostrelAbs32(4), ostrelFrame16(-8)) : -1;
+    writer.emit(eOpRET);
+    std::vector<std::pair<int, int>> dataWords = {{copy + 1, 32}, {copy + 3, 32}, {store + 1, 32}};
+    if (second >= 0) dataWords.push_back({second + 1, 32});
+    writer.addFixup('D', "__t_data", dataWords);
+    writer.addFixup('N', "void takeAFreedBody()", {{call + 1, 32}});
+    std::vector<uint8_t> block(16, 0);
+    FastString error;
+    EXPECT_EQ(eProcessTickFinished, run(writer, block, error)) << static_cast<const char*>(error);
+    OstrelVirtualMachine::unloadProgramByName("t");
+    EXPECT_STREQ("fifth", s_otherOwner) << bStoreIntoCopy;
+    s_otherOwner.empty();
+    EXPECT_EQ(poolBlocks, String::getFastHeap().getUsedBlocks()) << bStoreIntoCopy;
+  }
+}

@@ -173,8 +173,9 @@ TEST_F(OstrelInstructionTest, StringOperations) {
       EXPECT_EQ(c.expected, scriptString(getSlot<uint32_t>(block, kD))) << c.name;
     else
       EXPECT_EQ(c.expectedWord, getSlot<uint32_t>(block, kD)) << c.name;
-    for (int offset : {kD, kA, kB})
-      if (c.a || c.expected || offset == kB) OstrelVirtualMachine::releaseString(block.data() + offset);
+    if (c.expected) OstrelVirtualMachine::releaseString(m_poLastStack + kD);
+    if (c.a) OstrelVirtualMachine::releaseString(block.data() + kA);
+    OstrelVirtualMachine::releaseString(block.data() + kB);
   }
   EXPECT_EQ(poolBlocks, String::getFastHeap().getUsedBlocks());
 }

@@ -55,12 +55,17 @@ class OstrelTestMachine : public ::testing::Test {
     int slot = OstrelVirtualMachine::createThread("void run()", static_cast<int>(block.size()), program, error);
     if (slot < 0) return 98;
     OstrelThread& thread = OstrelVirtualMachine::threadList[slot];
+    m_poLastStack = thread.stack;
     std::memcpy(thread.stack, block.data(), block.size());
     int result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
     std::memcpy(block.data(), thread.stack, block.size());
     if (result != eProcessTickFinished) OstrelVirtualMachine::killThread(slot);
     return result;
   }
+
+  // The stack of the last run: a string the run stored in its block is owned there (the
+  // copy in the caller's block only names it).
+  uint8_t* m_poLastStack = nullptr;
 };
 
 template <typename T>
