@@ -1,6 +1,7 @@
 #include "entity/ActorBase.h"
 
 #include "collision/CollisionInfo.h"
+#include "collision/CollisionNotify.h"
 #include "core/Address32.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -11,6 +12,7 @@
 #include "entity/net/NetEntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
+#include "game/actors/DamageInfo.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/text/RWBase.h"
@@ -197,7 +199,7 @@ CActorBase::~CActorBase() {
     gHeroList[0] = nullptr;
     gHeroCount = 0;
   }
-  if (gGameBase) gGameBase->removeActorFromSetList(this);
+  if (gGameBase) gGameBase->forgetActor(this);
 }
 
 void CActorBase::deleteThis() { delete this; }
@@ -605,12 +607,80 @@ bool CActorBase::collideWithMyBoundingBox(CCollisionInfo& info) {
 }
 
 int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
+  for (int i = 0; i < count; ++i) {
+    SCollisionNotify& notify = notifications[i];
+    if (!notify.m_nFlags[SCollisionNotify::kFlagResponse]) continue;
+    CVector impulse;
+    if (computeCollisionResponse(notify, &impulse)) receiveImpulseForce(impulse, &notify.m_vecPoint);
+  }
   return convertCollisionToDamage(count, notifications);
 }
 
-bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVector* impulse) { return false; }
+bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVector* impulse) {
+  const float kMinSpeed = 0.0001f;
+  const float kMinApproachSpeed = 0.05f;
+  float invMass;
+  if (dxBody* body = getODEBody(nullptr)) {
+    invMass = computeInvEffectiveMass(body, notify.m_vecPoint);
+  } else {
+    float mass = getMass();
+    if (!(mass > 0.0f)) return false;
+    invMass = 1.0f / mass;
+  }
+  // Two bodies that cannot move (both inverse masses 0) take no impulse rather than an
+  // infinite one.
+  const float invMassSum = notify.m_fInvEffectiveMass + invMass;
+  if (!(invMassSum > 0.0f)) return false;
+  const CVector relative = notify.m_vecPointVelocity - getPointVelocity(notify.m_vecPoint);
+  CVector direction;
+  float approachSpeed;
+  if (notify.m_vecNormal.x == 0.0f && notify.m_vecNormal.y == 0.0f && notify.m_vecNormal.z == 0.0f) {
+    float speed = relative.length();
+    if (!(speed >= kMinSpeed)) return false;
+    direction = relative * (-1.0f / speed);
+    approachSpeed = speed;
+  } else {
+    direction = notify.m_vecNormal;
+    approachSpeed = -relative.dotProduct(direction);
+  }
+  approachSpeed *= 1.0f + notify.m_fRestitution;
+  if (!(approachSpeed >= kMinApproachSpeed)) return false;
+  *impulse = direction * (-approachSpeed / invMassSum);
+  return true;
+}
 
-bool CActorBase::convertDamageToCollision(SDamageInfo& damage) { return false; }
+bool CActorBase::convertDamageToCollision(SDamageInfo& damage) {
+  if (!damage.m_bHasContact) return false;
+  if (gGameBase) gGameBase->queueCollisionNotify(damage.m_contact);
+  return true;
+}
+
+void CActorBase::standardActorODEContactNotify(void* geomUserValue, const dxJointContactGroup* group) {
+  CActor* actor = static_cast<CActor*>(geomUserValue);
+  if (!actor || !group || !gGameBase) return;
+  const bool bFirst = GeomGetActor(group->m_apGeoms[0]) == actor;
+  if (!bFirst && GeomGetActor(group->m_apGeoms[1]) != actor) return;
+  dxGeom* other = group->m_apGeoms[bFirst ? 1 : 0];
+  const dxBody* otherBody = GeomGetBody(other);
+  int count = group->m_nContactCount;
+  if (count > dxJointContactGroup::kMaxContacts) count = dxJointContactGroup::kMaxContacts;
+  for (int i = 0; i < count; ++i) {
+    const dxContactPoint& contact = group->m_aContacts[i];
+    SCollisionNotify notify;
+    notify.m_pActor = actor;
+    notify.m_pOtherActor = GeomGetActor(other);
+    notify.m_vecPoint = contact.m_vecPosition;
+    // The normal points from the second geom into the first: it must point into this actor.
+    notify.m_vecNormal = bFirst ? -contact.m_vecNormal : contact.m_vecNormal;
+    // Queuing takes the partner body's velocity at the point.
+    notify.m_pPartnerGeom = other;
+    notify.m_fInvEffectiveMass = otherBody ? computeInvEffectiveMass(otherBody, contact.m_vecPosition) : 0.0f;
+    notify.m_nSurface = contact.m_nSurface;
+    notify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
+    notify.m_nFlags[1] = notify.m_nFlags[2] = 1;
+    gGameBase->queueCollisionNotify(notify);
+  }
+}
 
 bool CActorBase::getHurt(SDamageInfo& damage) {
   if (isEnabled()) {

@@ -20,6 +20,9 @@ const char kColourText[] =
 
 class CTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

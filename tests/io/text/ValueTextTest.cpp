@@ -272,6 +272,9 @@ TEST(CRWBase, FloatsRoundTripToSixDigits) {
 
 class CTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}
