@@ -87,6 +87,8 @@ class CEntityPropertyText : public ::testing::Test {
   void SetUp() override {
     CTestAllTypes::initClass(nullptr);
     m_door.setName("Door01");
+    // Actors are found by name among the level's actors.
+    m_game.addActorToList(&m_door);
   }
 
   CTestGame m_game;
