@@ -1,6 +1,7 @@
 #include "entity/ActorBase.h"
 
 #include "collision/CollisionInfo.h"
+#include "collision/CollisionNotify.h"
 #include "core/Address32.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -11,10 +12,13 @@
 #include "entity/net/NetEntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
+#include "game/actors/DamageInfo.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/text/RWBase.h"
 #include "physics/Body.h"
+#include "physics/PhysicsProcessContacts.h"
+#include "physics/core/CollisionKernel.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
@@ -198,7 +202,7 @@ CActorBase::~CActorBase() {
     gHeroList[0] = nullptr;
     gHeroCount = 0;
   }
-  if (gGameBase) gGameBase->removeActorFromSetList(this);
+  if (gGameBase) gGameBase->forgetActor(this);
 }
 
 void CActorBase::deleteThis() { delete this; }
@@ -610,12 +614,82 @@ bool CActorBase::collideWithMyBoundingBox(CCollisionInfo& info) {
 }
 
 int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
+  for (int i = 0; i < count; ++i) {
+    SCollisionNotify& notify = notifications[i];
+    if (!notify.m_nFlags[SCollisionNotify::kFlagResponse]) continue;
+    CVector impulse;
+    if (computeCollisionResponse(notify, &impulse)) receiveImpulseForce(impulse, &notify.m_vecPoint);
+  }
   return convertCollisionToDamage(count, notifications);
 }
 
-bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVector* impulse) { return false; }
+bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVector* impulse) {
+  const float kMinSpeed = 0.0001f;
+  const float kMinApproachSpeed = 0.05f;
+  float invMass;
+  if (dxBody* body = getODEBody(nullptr)) {
+    const float point[3] = {notify.m_vecPoint.x, notify.m_vecPoint.y, notify.m_vecPoint.z};
+    const float normal[3] = {notify.m_vecNormal.x, notify.m_vecNormal.y, notify.m_vecNormal.z};
+    invMass = computeInvEffectiveMass(body, point, normal);
+  } else {
+    float mass = getMass();
+    if (!(mass > 0.0f)) return false;
+    invMass = 1.0f / mass;
+  }
+  // Two bodies that cannot move (both inverse masses 0) take no impulse rather than an
+  // infinite one.
+  const float invMassSum = notify.m_fInvEffectiveMass + invMass;
+  if (!(invMassSum > 0.0f)) return false;
+  const CVector relative = notify.m_vecPointVelocity - getPointVelocity(notify.m_vecPoint);
+  CVector direction;
+  float approachSpeed;
+  if (notify.m_vecNormal.x == 0.0f && notify.m_vecNormal.y == 0.0f && notify.m_vecNormal.z == 0.0f) {
+    float speed = relative.length();
+    if (!(speed >= kMinSpeed)) return false;
+    direction = relative * (-1.0f / speed);
+    approachSpeed = speed;
+  } else {
+    direction = notify.m_vecNormal;
+    approachSpeed = -relative.dotProduct(direction);
+  }
+  approachSpeed *= 1.0f + notify.m_fRestitution;
+  if (!(approachSpeed >= kMinApproachSpeed)) return false;
+  *impulse = direction * (-approachSpeed / invMassSum);
+  return true;
+}
 
-bool CActorBase::convertDamageToCollision(SDamageInfo& damage) { return false; }
+bool CActorBase::convertDamageToCollision(SDamageInfo& damage) {
+  if (!damage.m_bHasContact) return false;
+  if (gGameBase) gGameBase->queueCollisionNotify(damage.m_contact);
+  return true;
+}
+
+void CActorBase::standardActorODEContactNotify(void* geomUserValue, const dxJointContactGroup* group) {
+  CActor* actor = static_cast<CActor*>(geomUserValue);
+  if (!actor || !group || !gGameBase) return;
+  const bool bFirst = GeomGetActor(group->m_apoGeom[0]) == actor;
+  if (!bFirst && GeomGetActor(group->m_apoGeom[1]) != actor) return;
+  dxGeom* other = group->m_apoGeom[bFirst ? 1 : 0];
+  dxBody* otherBody = GeomGetBody(other);
+  for (int i = 0; i < group->m_nCount; ++i) {
+    const dxJointContact* joint = group->m_apoContacts[i];
+    const ContactGeom& contact = joint->contact;
+    const CVector normal(contact.normal[0], contact.normal[1], contact.normal[2]);
+    SCollisionNotify notify;
+    notify.m_pActor = actor;
+    notify.m_pOtherActor = GeomGetActor(other);
+    notify.m_vecPoint = CVector(contact.pos[0], contact.pos[1], contact.pos[2]);
+    // The normal points from the second geom into the first: it must point into this actor.
+    notify.m_vecNormal = bFirst ? -normal : normal;
+    // Queuing takes the partner body's velocity at the point.
+    notify.m_pPartnerGeom = other;
+    notify.m_fInvEffectiveMass = otherBody ? computeInvEffectiveMass(otherBody, contact.pos, contact.normal) : 0.0f;
+    notify.m_nSurface = joint->surface.mode;
+    notify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
+    notify.m_nFlags[1] = notify.m_nFlags[2] = 1;
+    gGameBase->queueCollisionNotify(notify);
+  }
+}
 
 bool CActorBase::getHurt(SDamageInfo& damage) {
   if (isEnabled()) {

@@ -38,6 +38,7 @@ struct SCollisionNotify;
 struct SDamageInfo;
 struct SDisplayListCallbackInfo;
 struct dxBody;
+struct dxJointContactGroup;
 
 // How much texture detail a renderer asks of an actor's textures.
 enum EMipDemand : int;
@@ -332,11 +333,16 @@ class CActorBase : public CEntity {
   // ---- Collision ----
   // The query taken into the actor's frame against its local bounds; true on a hit.
   bool collideWithMyBoundingBox(CCollisionInfo& info);
+  // The physics contact callback: every contact of the group that touches the actor (the
+  // geom's user value) is queued with the game base as a notification, its normal pointing
+  // into the actor, without a response.
+  static void standardActorODEContactNotify(void* geomUserValue, const dxJointContactGroup* group);
 
   // ---- Queries ----
   const char* getName() const { return m_name; }
   // Copies the name into the field, cut to 31 characters.
   void setName(const char* name);
+  void setLevelSection(int section) { m_nLevelSection = section; }
   const CVector& getWorldPosition() const { return m_vecWorldPosition; }
   // Raw stores, as reading the properties does: nothing derived is brought into line
   // until set-up (or a move).
@@ -353,6 +359,7 @@ class CActorBase : public CEntity {
   int getLevelSection() const { return m_nLevelSection; }
   float getProcessRadius() const { return m_fProcessRadius; }
   int getProcessPriority() const { return m_processPriority; }
+  void setProcessPriority(int priority) { m_processPriority = priority; }
   uint32_t getActorFlags() const { return m_actorFlags; }
   void setActorFlags(uint32_t flags) { m_actorFlags = flags; }
   uint32_t getCreateStatus() const { return m_nCreateStatus; }

@@ -88,6 +88,7 @@ class CEntity {
   static CEntity* createDynamic(CEntity* entityTemplate, char* error, int errorSize);
   // The local mode makes the entity its own owner; other modes change nothing.
   void setupNetworking(ENetCreateMode mode);
+  void setLocalRole(int role) { m_localRole = role; }
 
   // Marks a synchronized property changed in both bit sets (index 0 to 127).
   void setPropertyChanged(int propertyIndex);

@@ -3,18 +3,27 @@
 #include "game/actors/Actor.h"
 #include "core/CString.h"
 #include "core/FastMath.h"
+#include "core/Fatal.h"
 #include "core/ScratchMemory.h"
 #include "core/String.h"
-#include "entity/EntityHandleBase.h"
-#include "platform/Startup.h"
+#include "framework/GlobalVarTable.h"
+#include "game/ui/menus/ScaleformGFx.h"
+#include "io/Package.h"
 #include "platform/HomeButton.h"
+#include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
+#include "script/OstrelVirtualMachine.h"
+
+#include <cstring>
 
 CGameBase* gGameBase = nullptr;
+char gLevelToLoad[256];
+char CGameBase::levelSections[kMaxLevelSections][kLevelSectionNameSize];
 CActor* gHeroList[1] = {nullptr};
 int gHeroCount = 0;
+CActor* gSimActor = nullptr;
 
 const int clipDeltaT = 4096;
 int deltaT = 0;
@@ -22,54 +31,67 @@ int prevDeltaT = clipDeltaT;
 float videoDeltaT = 0.0f;
 bool gLockTo30Hz = true;
 
-CGameBase::CGameBase() { gGameBase = this; }
+namespace {
+const int kDefaultDeltaT = 2184;  // 1/30 s in 1/65,536 s
+const float kDefaultStep = 1.0f / 30.0f;
+}  // namespace
+
+CGameBase::CGameBase() : m_actorGroups(0, Array<CActorGroup>::kUnbounded) {
+  m_szLevelName[0] = m_szLevelDescription[0] = m_szSetFilename[0] = '\0';
+  m_fDt = m_fRealFrameTime = m_fVisualDt = kDefaultStep;
+  deltaT = kDefaultDeltaT;
+  videoDeltaT = kDefaultStep;
+  for (int i = 0; i < 8; ++i) m_anRenderTextures[i] = -1;
+  for (int i = 0; i < kMaxCinemats; ++i) m_apCinemats[i] = nullptr;
+  for (int i = 0; i < kMaxActiveCinemats; ++i) m_apActiveCinematics[i] = nullptr;
+  gGameBase = this;
+  gLevelToLoad[0] = '\0';
+  for (int i = 0; i < kMaxLevelSections; ++i) levelSections[i][0] = '\0';
+  resetCheats();
+}
 
 CGameBase::~CGameBase() {
   if (gGameBase == this) gGameBase = nullptr;
+  m_szScriptException.empty();
+  destroyActorGroups();
 }
 
-CActor* CGameBase::findActorByName(const char* name) {
-  for (int slot = 1; slot < CEntityHandleBase::kMaxEntities; ++slot) {
-    CActor* actor = dynamic_cast<CActor*>(CEntityHandleBase::getEntityInSlot(slot));
-    if (actor && __qev_stricmp(actor->getName(), name) == 0) return actor;
-  }
-  return nullptr;
+void CGameBase::resetCheats() {
+  for (int i = 0; i < kDebugSwitchCount; ++i) m_anDebugSwitches[i] = 0;
+  m_bAutorunActive = 0;
 }
 
-void CGameBase::updatePointerToLastActorInList(const CActorBase* actor) {
-  // The actor has just stored its next link (null) through its previous link, which still
-  // points at the head when it was the first.
-  if (actor == m_pLastActor)
-    m_pLastActor = actor->getPrevLink() == &m_pFirstActor ? nullptr : actor->getPrevActorInSituation();
-  if (actor == m_pLastRecycled)
-    m_pLastRecycled = actor->getPrevLink() == &m_pFirstRecycled ? nullptr : actor->getPrevActorInSituation();
+bool CGameBase::init() {
+  OstrelVirtualMachine::init();
+  gGVars->init();
+  resetAI();
+  OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
+  registerPackageLoadHandlers();
+  OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
+  return true;
 }
 
-void CGameBase::enableActor(CActor* actor, bool bEnable) {
-  if (!actor) return;
-  if (actor->isEnabled()) {
-    if (bEnable) {
-      actor->setLastEnabledFrame(gFrameNumber);
-    } else {
-      actor->onEnabled(false);
-      m_bActorListChanged = true;
-    }
-  } else if (actor->isDisabled()) {
-    if (bEnable) {
-      actor->setLastEnabledFrame(gFrameNumber);
-      actor->onEnabled(true);
-      m_bActorListChanged = true;
-    }
-  }
+void CGameBase::kill() {
+  unloadEverything();
+  gGVars->kill();
+  OstrelVirtualMachine::kill();
+  if (gScaleform) gScaleform->kill();
+  // Start-up registers the loaders again; a second start must not find them taken.
+  clearPackageLoadHandlers();
 }
 
-void CGameBase::removeActorFromSetList(const CActorBase* actor) {
-  for (int i = 0; i < m_nSetActorCount; ++i) {
-    if (m_apSetActors[i] != actor) continue;
-    for (int j = i + 1; j < m_nSetActorCount; ++j) m_apSetActors[j - 1] = m_apSetActors[j];
-    --m_nSetActorCount;
-    return;
-  }
+void CGameBase::unloadEverything() {
+  unloadLevel();
+  resetCaches();
+  OstrelVirtualMachine::unloadAllUserPrograms();
+}
+
+void CGameBase::resetCaches() {}
+
+bool CGameBase::cache(CStrList& errors, CStrList& warnings) { return true; }
+
+bool CGameBase::loadMission(const char* name, String& error) {
+  GTFO("CGameBase::loadMission - missions not yet supported");
 }
 
 void CGameBase::reportScriptException(String& text) {

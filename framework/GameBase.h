@@ -1,59 +1,157 @@
 // The engine's game object: the base of the game's CGame, reached through gGameBase.
+//
+// Exactly one exists. It brings the engine's systems up and down in a fixed order, owns
+// the loaded level (its name, set file, sections, cinematics and actor groups), the lists
+// of the level's actors, the collision-notification queue and the level scripts' hooks.
+// Everything runs on the main thread.
 #pragma once
 
+#include "collision/CollisionNotify.h"
+#include "core/Array.h"
 #include "core/String.h"
+#include "core/math/EulerAngles.h"
+#include "core/math/Vector.h"
+#include "framework/ActorGroup.h"
 
 class CActor;
 class CActorBase;
+class CCinemat;
 class CDialogDatabaseEntry;
+class CInStream;
+class CStrList;
+class OstrelProgram;
 
 class CGameBase {
  public:
+  static const int kMaxSetActors = 7000;
+  static const int kMaxNearCharacters = 128;
+  static const int kMaxWaterActors = 800;
+  static const int kMaxWindActors = 64;
+  static const int kMaxLevelSections = 16;
+  static const int kLevelSectionNameSize = 64;
+  static const int kMaxCinemats = 48;
+  static const int kMaxActiveCinemats = 5;
+  static const int kMaxActorNameLength = 32;  // in the level file; 31 are kept
+  static const int kLevelVersion = 19;
+  static const int kOldestLevelVersion = 9;
+  static const int kMaxCollisionNotifies = 512;
+  static const int kDamageHistorySize = 400;
+  static const int kDebugSwitchCount = 20;
+
+  // Every member at its initial value, a step of 1/30 s, gGameBase set, the level to load
+  // and the section names empty, the debug switches off.
   CGameBase();
+  // Clears gGameBase and destroys the actor groups.
   virtual ~CGameBase();
+  CGameBase(const CGameBase&) = delete;
+  CGameBase& operator=(const CGameBase&) = delete;
 
-  virtual bool init() = 0;
-  virtual void run() = 0;
-  virtual void kill() = 0;
+  // ---- Start-up and shut-down ----
+  // Brings the engine systems up in their order; true.
+  virtual bool init();
+  // Unloads everything, then takes the systems down in their order.
+  virtual void kill();
+  virtual void run() {}
+  virtual bool bGamePaused() { return m_bGamePaused; }
+  // The level, the level set, the caches nobody holds and the user script programs.
+  virtual void unloadEverything();
+  // Drops the cached assets no level holds any more.
+  virtual void resetCaches();
+  // Caches the assets the level set, the light textures and the views need; all run, true
+  // only when all succeeded.
+  virtual bool cache(CStrList& errors, CStrList& warnings);
+  virtual void releaseAssets() {}
+  virtual bool setWantsOutdoorShadowMaps() { return m_bWantsOutdoorShadowMaps; }
+  virtual void createSpecialTextures() {}
 
+  // ---- Levels ----
+  // Deletes the level's actors, groups, cinematics and level script; nothing is left of
+  // the level afterwards.
+  virtual void unloadLevel();
+  virtual void unloadAllMissions() {}
+  virtual void loadLevelBegin(const char* name) {}
+  // Reads the level file "world\<name>" with its sections. False with the reason in error;
+  // a level that fails at any point is unloaded again, so nothing is half-loaded.
+  virtual bool loadLevel(const char* name, String& error);
+  virtual void loadLevelEnd() {}
+  // Reads one level or section file; on failure the level is unloaded.
+  virtual bool loadLevelFromStream(CInStream& stream, String& error);
+  // Fatal: missions are not supported.
+  virtual bool loadMission(const char* name, String& error);
+  // The level set of m_szSetFilename; a set already loaded under that name is only reset.
+  virtual bool loadSet(String& error, CStrList& warnings);
+  // "common", its localised package, the level's localised package, the level's package.
+  virtual void loadLevelPackages();
+  // "global", then the level's own program.
+  virtual bool loadLevelScript(String& error);
+  // One program from "world\<name>.ostrel"; true when it is already loaded.
+  virtual bool loadScript(const char* name, String& error);
+  // Runs "void setupLevel()" to its end, then starts "void main()" of "global".
+  virtual bool scriptInitializeLevel(String& error);
+  // A new program of the name (the one loaded before is unloaded first); the level's
+  // program has "global" as its parent.
+  virtual OstrelProgram* createProgram(const char* name, String& error);
+  // For the level's program: a global for every actor ("<class> <name>") and every actor
+  // group ("CActorGroup <name>").
+  virtual bool exportGlobalsForScript(OstrelProgram* program, String& error, bool bFlag);
+  virtual void activateWarpRoom();
+  virtual void unloadLevelScript();
+  // Readies a loaded level: packages, set, scripts, every actor's set-up and caching. On
+  // failure the level stays loaded with the reasons in errors; unloadLevel releases it.
+  virtual bool getReady(CStrList& errors, CStrList& warnings, bool bRestart);
+  virtual bool setupActors(CStrList& errors, CStrList& warnings);
+  virtual bool setupCinemats(CStrList& errors, CStrList& warnings);
+  virtual void updateLevelIndicator(const char* text) {}
+  virtual void readIni() {}
+  virtual void writeIni() {}
+  virtual void saveUserProfile() {}
+  virtual void loadUserProfile() {}
+  virtual const CDialogDatabaseEntry* poFindFlashDialogDatabaseEntry(const char* tag) { return nullptr; }
+  // The entry of the user interface's dialogue lines with that tag, or null.
+  virtual const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) {
+    return poFindFlashDialogDatabaseEntry(tag);
+  }
+
+  // ---- The frame ----
+  virtual void simulate() = 0;
+  virtual void simBeginFrame() {}
+  virtual void simStepPrePhysics() {}
+  virtual void simEndFrame() {}
+  virtual void gameLoop() = 0;
+  virtual void gameLoopBegin() {}
+  virtual void gameLoopEnd() {}
+  virtual void setupAI() {}
+  virtual void processAI() {}
+  virtual void resetAI() { setupAI(); }
+  // The debug switches and automation off.
+  virtual void resetCheats();
+
+  // ---- The level's actors ----
+  // Called before an actor is removed from the game; the actor groups forget it.
+  virtual void aboutToRemoveActor(CActor* actor);
+  // Every actor of the level list into the set list and the spatial tree.
+  virtual void buildSetActorList();
+  // Only one hero: false when another actor is the hero already. Null clears it.
+  virtual bool setHero(CActor* actor, int index);
+  // The hero, the characters nearest to it, then the other actors in range by priority.
+  // Without a hero the previous list stays.
+  virtual void buildActorProcessList();
+  virtual void processActorProcessList();
+
+  // ---- Controls, presentation and the rest of the interface ----
   // True when the program may be reset or powered off now.
   virtual bool canReset() { return true; }
-  virtual bool bGamePaused() { return m_bGamePaused; }
   // Called once a disc problem is over, and after the HOME-button menu returns.
   virtual void postDiskErrorFunction() {}
   virtual void postHBMFunction() {}
-  // The live actor whose name equals the text, letter case ignored, or null.
-  virtual CActor* findActorByName(const char* name);
-  // The entry of the user interface's dialogue lines with that tag, or null.
-  virtual const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) { return nullptr; }
-
-  // ---- The level's actors ----
-  static const int kMaxSetActors = 7000;
-
-  // Called before an actor is removed from the game; the actor groups forget it.
-  virtual void aboutToRemoveActor(CActor* actor) {}
-  // An actor leaving a list: when it is the last of the level list or the recycler, that
-  // list's last pointer moves to its predecessor (null when it was the only one).
-  void updatePointerToLastActorInList(const CActorBase* actor);
-  // Enables or disables the actor when that changes its state (null and deleted actors
-  // are ignored); enabling an enabled actor only records the frame.
-  void enableActor(CActor* actor, bool bEnable);
-  // Takes the actor out of the set list, where present.
-  void removeActorFromSetList(const CActorBase* actor);
-
-  CActor* m_pFirstActor = nullptr;
-  CActor* m_pLastActor = nullptr;
-  CActor* m_pFirstRecycled = nullptr;
-  CActor* m_pLastRecycled = nullptr;
-  bool m_bActorListChanged = false;
-  int m_nSetActorCount = 0;
-  CActor* m_apSetActors[kMaxSetActors];
-
-  // Keeps the first script error since the flag was last cleared; later ones are ignored
-  // until the game's stage before physics has turned the kept one into a fatal error.
-  void reportScriptException(String& text);
-
-  float m_fDt = 1.0f / 30.0f;  // the simulation step, seconds
+  virtual void setVideoExitInputDelay(float seconds) { m_fVideoExitInputDelay = seconds; }
+  virtual void setMovieCaptureEnable(bool bEnable) { m_bMovieCapture = bEnable; }
+  virtual void setAllowHeroDamageEnable(bool bEnable) { m_bAllowHeroDamage = bEnable; }
+  virtual void setAllowEnemyAttackEnable(bool bEnable) { m_bAllowEnemyAttack = bEnable; }
+  virtual void setAllowHeroControlsEnable(bool bEnable) { m_bAllowHeroControls = bEnable; }
+  virtual bool consoleHasInputFocus() { return false; }
+  // The package loaders of every asset kind that exists, in their order.
+  virtual void registerPackageLoadHandlers();
 
   // Brings up the low-level systems in their order, the render device last. False when
   // the render device cannot be brought up.
@@ -64,17 +162,187 @@ class CGameBase {
   // string pool stays.
   virtual void killLowLevelSystems();
 
+  // ---- Collision notifications ----
+  // Copies the record into the queue; a record without recipient, with a normal that is
+  // neither zero nor of unit length, or past the queue's 512 is dropped.
+  virtual void queueCollisionNotify(const SCollisionNotify& notify);
+  // Every recipient receives its valid records in one call; the queue is empty afterwards.
+  virtual void processCollisionNotify();
+  virtual void resetCollisionNotifyQueue();
+  // Invalidates the actor's queued records; true when there was one.
+  virtual bool removeActorFromCollisionNotifyQueue(CActor* actor);
+
+  // ---- Actor lists (not virtual) ----
+  // Gives a nameless actor a unique name and appends it to the level list.
+  void addActorToList(CActor* actor);
+  void removeActorFromList(CActor* actor);
+  // An actor leaving a list: when it is the last of the level list or the recycler, that
+  // list's last pointer moves to its predecessor (null when it was the only one).
+  void updatePointerToLastActorInList(const CActorBase* actor);
+  // The base cut to 30 characters and the next free number, the whole under 32 characters.
+  void makeUniqueActorName(char* out, const char* base);
+  // A unique name from the class name without its leading "C".
+  void giveActorUniqueName(CActor* actor);
+  // A dynamic actor leaves the level for the recycler; others are refused.
+  void addActorToTransientRecycler(CActor* actor);
+  // The first recycled actor of exactly that class (not a derived one), back in the level
+  // list; null when none.
+  CActor* getActorFromTransientRecycler(const char* className);
+  // A recycled copy of the template, or a new one, warped into place and in no list.
+  CActor* spawnDynamicActor(CActor* actorTemplate, CVector position, CEulerAngles angles);
+  bool despawnDynamicActor(CActor* actor);
+  // The actor of that name, letter case ignored, through the name index; null when none.
+  CActor* findActorByName(const char* name);
+  // Adds every actor whose name matches the wildcard pattern; the number added.
+  int findActorsByWildcard(CActorGroup* group, const char* pattern);
+  int findActorGroupByName(const char* name) const;
+  int getActorGroupCount() const { return m_actorGroups.n(); }
+  CActorGroup& getActorGroup(int index) { return m_actorGroups[index]; }
+  // Enables or disables the actor when that changes its state (null and deleted actors
+  // are ignored); enabling an enabled actor only records the frame.
+  void enableActor(CActor* actor, bool bEnable);
+  void enableActorsInLevelSection(const char* sectionName, bool bEnable);
+  void buildActiveSetActorList();
+  void buildCharacterList();
+  void removeHero(CActor* actor);
+  bool isHero(const CActor* actor) const;
+  // False when the actor was hit by that attack within the last 400 hits recorded.
+  bool actorDamagedByAttack(CActor* actor, int attackId);
+  void resetActorAttackHistory();
+  // An actor being destroyed: every list and queue of the game base forgets it, so that
+  // nothing later reaches it.
+  void forgetActor(const CActorBase* actor);
+  // Takes the actor out of the set list, where present.
+  void removeActorFromSetList(const CActorBase* actor);
+
+  // Keeps the first script error since the flag was last cleared; later ones are ignored
+  // until the game's stage before physics has turned the kept one into a fatal error.
+  void reportScriptException(String& text);
+
+  int getActorCount() const;
+  int getProcessCount() const { return m_nProcessCount; }
+  CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
+  int getRenderActorCount() const { return m_nRenderActorCount; }
+  CActor* getRenderActor(int index) const { return m_apRenderActors[index]; }
+  int getCinematCount() const { return m_nCinematCount; }
+  CCinemat* getCinemat(int index) const { return m_apCinemats[index]; }
+  const char* getLevelName() const { return m_szLevelName; }
+  const char* getSetFilename() const { return m_szSetFilename; }
+  int getSectionCount() const { return m_nSectionCount; }
+  // How many of the level's packages were found by the last loadLevelPackages.
+  int getLevelPackagesLoaded() const { return m_nLevelPackagesLoaded; }
+
+  // ---- Level identity ----
+  char m_szLevelName[64];
+  char m_szLevelDescription[64];
+  char m_szSetFilename[64];
+  bool m_bWantsOutdoorShadowMaps = false;
+  int m_nSectionCount = 0;
+
+  // ---- Frame time ----
+  int m_nLastClock = 0;
+  float m_fDt;  // the simulation step, seconds
+  float m_fRealFrameTime;
+  float m_fVisualDt;
+
+  // ---- Automation ----
+  int m_nAutorunLine = -1;
+  int m_nAutorunState = 0;
+  float m_autorunArg = -2147483648.0f;
+  int m_bAutorunActive = 0;
+  int m_anDebugSwitches[kDebugSwitchCount];
+
+  // ---- Actor lists ----
+  CActor* m_pFirstActor = nullptr;
+  CActor* m_pLastActor = nullptr;
+  CActor* m_pFirstRecycled = nullptr;
+  CActor* m_pLastRecycled = nullptr;
+  bool m_bActorListChanged = false;
+  int m_nSetActorCount = 0;
+  CActor* m_apSetActors[kMaxSetActors];
+
+  // ---- Presentation and tunables ----
+  float m_fVideoExitInputDelay = 0.0f;
+  float m_fKillHeight = -999.9f;
+  float m_fGravity = 32.0f;
+  float m_fChipFadeTime = 8.0f;
+  float m_afTimeAccumulators[2] = {0.0f, 0.0f};
+  bool m_bGameLoopRunning = false;
+  int m_nLetterboxMode = 0;
+  int m_nSubtitleMode = 0;
+  float m_fLetterboxAmount = 0.0f;
+  bool m_bAllowHeroDamage = true;
+  bool m_bAllowEnemyAttack = true;
+  bool m_bAllowHeroControls = true;
+  bool m_bMovieCapture = false;
+  bool m_bRestartInPlace = false;
+  int m_anRenderTextures[8];
+
+  static char levelSections[kMaxLevelSections][kLevelSectionNameSize];
+
  protected:
   bool m_bGamePaused = false;
   bool m_bScriptExceptionReported = false;
   FastString m_szScriptException;
+
+ private:
+  struct SNearCharacter {
+    CActor* m_poCharacter;
+    float m_fDistanceSquared;
+  };
+
+  // Level-file items (the level loader's steps).
+  struct SLevelBlocks;
+  bool readLevelProperty(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
+  bool readLevelBlockStart(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
+  bool readLevelBlockEnd(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
+  bool readActorListLine(class CReader& reader, const String& tag, String& error);
+  bool readSectionLine(class CReader& reader, const String& tag, String& error);
+  bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
+  bool readCinematListLine(class CReader& reader, String& error);
+  void destroyActorGroups();
+  void deleteCinemats();
+
+  // The name index, rebuilt when stale (fatal past 7000 actors).
+  void refreshNameIndex();
+  void markNameIndexStale() { m_nNameIndexCount = -1; }
+  int findNameIndexLowerBound(const char* name, int length) const;
+  void removeFromProcessList(const CActorBase* actor);
+  void removeFromRenderList(const CActorBase* actor);
+  void removeFromCharacterLists(const CActorBase* actor);
+
+  Array<CActorGroup> m_actorGroups;
+  int m_nNameIndexCount = -1;
+  CActor* m_apNameIndex[kMaxSetActors];
+  int m_nRenderActorCount = 0;
+  CActor* m_apRenderActors[kMaxSetActors];
+  int m_nCharacterCount = 0;
+  CActor* m_apCharacters[kMaxSetActors];
+  int m_nNearCharacterCount = 0;
+  SNearCharacter m_aNearCharacters[kMaxNearCharacters];
+  int m_nWaterActorCount = 0;
+  CActor* m_apWaterActors[kMaxWaterActors];
+  int m_nWindActorCount = 0;
+  CActor* m_apWindActors[kMaxWindActors];
+  int m_nProcessCount = 0;
+  CActor* m_apProcessList[kMaxSetActors];
+  int m_nProcessCursor = -1;
+  int m_nLevelPackagesLoaded = 0;  // the entry being processed, -1 outside processing
+  int m_nCinematCount = 0;
+  CCinemat* m_apCinemats[kMaxCinemats];
+  int m_nActiveCinematCount = 0;
+  CCinemat* m_apActiveCinematics[kMaxActiveCinemats];
 };
 
 extern CGameBase* gGameBase;
+// The name of a level that automation or the game asked to load next.
+extern char gLevelToLoad[256];
 
 // The hero: one entry, and whether it is set.
 extern CActor* gHeroList[1];
 extern int gHeroCount;
+// The actor being processed, inside processActorProcessList only.
+extern CActor* gSimActor;
 
 // Frame time, in 1/65,536 s unless named otherwise.
 extern int deltaT;
@@ -82,3 +350,9 @@ extern int prevDeltaT;
 extern const int clipDeltaT;  // the largest step accepted: 1/16 s
 extern float videoDeltaT;     // seconds
 extern bool gLockTo30Hz;
+
+// gGameBase's findActorByName.
+CActor* findActorByName(const char* name);
+// Skips an asset file's build dependency list at the stream's position; a truncated list
+// is fatal.
+void skipAssetBuildDependencyList(CInStream& stream);

@@ -8,6 +8,7 @@
 #include "physics/core/Joint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -254,6 +255,23 @@ void BodySetMass(dxBody* b, const Mass* mass) {
 
 void BodyGetMass(dxBody* b, Mass* mass) { *mass = b->m_mass; }
 float BodyGetMassValue(dxBody* b) { return b->m_mass.mass; }
+
+float computeInvEffectiveMass(dxBody* b, const float* point, const float* normal) {
+  if (normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 0.0f) return b->m_fInvMass;
+  if (std::fabs(dDot(normal, normal) - 1.0f) >= 0.001f) return 1.0f;
+  for (int i = 0; i < 3; i++) {
+    if (std::fabs(point[i]) >= 999999.0f) return b->m_fInvMass;
+  }
+  float r[3] = {point[0] - b->m_vecPosition[0], point[1] - b->m_vecPosition[1], point[2] - b->m_vecPosition[2]};
+  // The world inverse inertia R I^-1 R^T applied to r x n, one product at a time.
+  float rn[3], body[3], scaled[3], world[3], turn[3];
+  dCross(rn, r, normal);
+  dMultiply1_331(body, b->m_oRotation, rn);
+  dMultiply0_331(scaled, b->m_oInvInertia, body);
+  dMultiply0_331(world, b->m_oRotation, scaled);
+  dCross(turn, world, r);
+  return b->m_fInvMass + dDot(normal, turn);
+}
 
 void BodyAddForce(dxBody* b, float fx, float fy, float fz) {
   b->m_vecForce[0] += fx;

@@ -126,6 +126,11 @@ void BodyGetLastPointVel(dxBody* b, float px, float py, float pz, float* result)
 void BodySetMass(dxBody* b, const Mass* mass);
 void BodyGetMass(dxBody* b, Mass* mass);
 float BodyGetMassValue(dxBody* b);
+// The body's inverse effective mass at a contact point along its normal: how much an impulse
+// there changes the point's speed along the normal. A zero normal or a point at the
+// unknown-position marker (coordinates of 999999 or more) gives the inverse mass; a normal
+// that is not unit length gives 1.
+float computeInvEffectiveMass(dxBody* b, const float* point, const float* normal);
 
 // Forces.
 void BodyAddForce(dxBody* b, float fx, float fy, float fz);

@@ -5,6 +5,13 @@
 
 class CActor : public CActorBase {
  public:
+  static CEntity* create() { return new CActor; }
+  static CEntityClassType& registryEntry();
+  // Registers the class (after CActorBase) in the registry and exports its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static int fileVersion;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
   // The game's actor base keeps no saved state of its own; its subclasses append theirs
   // to their parent's size and record.
   int getSaveStateSize() override;

@@ -1,6 +1,9 @@
 #include "game/flow/Game.h"
 
 #include "core/Fatal.h"
+#include "core/StrList.h"
+#include "game/actors/Actor.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
@@ -21,6 +24,9 @@ int gQuitFlag = 0;
 uint8_t gUseMotionBlur = 0;
 
 namespace {
+
+// The level the run command plays.
+const char* const kSampleLevel = "sample.lvl";
 
 // Frames a run presents when nothing else is asked for: a short, self-ending run.
 const int kDefaultFrameLimit = 60;
@@ -54,12 +60,18 @@ bool CGame::init() {
   gPhysics->init();
   initLowLevelControls();
   cacheHomeButtonAssets();
+  if (!CGameBase::init()) return false;
+  CEntity::initClass(gActorClassRegistry);
+  CActorBase::initClass(gActorClassRegistry);
+  CActor::initClass(gActorClassRegistry);
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;
 }
 
 void CGame::run() {
+  // Without its level the run still presents its frames: the failure is reported.
+  loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
   gFrameLimit = s_nFrameLimit;
@@ -74,6 +86,7 @@ void CGame::run() {
     // After every actor has run: two substeps of the main world, one debris step.
     gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
     gSoundBase->process(videoDeltaT);
+    simulate();
     CMini3D::toggle();
     ++gFramesPresented;
   }
@@ -83,6 +96,8 @@ void CGame::run() {
 }
 
 void CGame::kill() {
+  // The level's actors release their bodies first: only then is the world empty.
+  CGameBase::kill();
   if (gPhysics->m_poWorld) {
     gPhysics->makeSureWorldIsEmpty();
     gPhysics->kill();
@@ -91,6 +106,39 @@ void CGame::kill() {
   CMini3D::restoreVideoMode();
   killLowLevelSystems();
 }
+
+bool CGame::loadAndReadyLevel(const char* name) {
+  DynamicString error;
+  if (!loadLevel(name, error)) {
+    OSReport("Can't load level %s: %s\n", name, static_cast<const char*>(error));
+    return false;
+  }
+  CStrList errors;
+  CStrList warnings;
+  bool bReady = getReady(errors, warnings, false);
+  for (int i = 0; i < warnings.getCount(); ++i) OSReport("Warning: %s\n", warnings.get(i));
+  for (int i = 0; i < errors.getCount(); ++i) OSReport("Error: %s\n", errors.get(i));
+  if (!bReady) {
+    unloadLevel();
+    return false;
+  }
+  buildSetActorList();
+  DynamicString scriptError;
+  if (!scriptInitializeLevel(scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
+  gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
+                         m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
+                         getLevelPackagesLoaded());
+  return true;
+}
+
+void CGame::simulate() {
+  processCollisionNotify();
+  buildActiveSetActorList();
+  buildActorProcessList();
+  processActorProcessList();
+}
+
+void CGame::gameLoop() { run(); }
 
 int mainProgram(int, char**) {
   if (gGame.init()) gGame.run();

@@ -15,6 +15,13 @@ class CGame : public CGameBase {
   void run() override;
   // Everything init brought up, in reverse.
   void kill() override;
+  // One frame of the level's actors: the collision notifications, the active set and the
+  // process list.
+  void simulate() override;
+  // Loads the sample level, readies it and simulates a frame per presented frame.
+  void gameLoop() override;
+  // Loads and readies a level; false with the reasons reported. A failed level is unloaded.
+  bool loadAndReadyLevel(const char* name);
 };
 
 extern CGame gGame;

@@ -17,6 +17,10 @@ void GeomSetBody(dxGeom* g, dxBody* b) {
   GeomMoved(g);
 }
 
+dxBody* GeomGetBody(const dxGeom* g) { return g ? g->m_poBody : nullptr; }
+void GeomSetActor(dxGeom* g, CActor* actor) { g->m_poActor = actor; }
+CActor* GeomGetActor(const dxGeom* g) { return g ? g->m_poActor : nullptr; }
+
 void GeomMoved(dxGeom* g) { g->m_nFlags |= GEOM_DIRTY | GEOM_AABB_BAD | GEOM_MOVED; }
 
 int GeomIsTransformed(dxGeom* g) { return 0; }

@@ -5,6 +5,7 @@
 
 #include "physics/core/MathAndRotation.h"
 
+class CActor;
 struct dxBody;
 struct dxSpace;
 struct dxJointContactGroup;
@@ -32,6 +33,7 @@ struct dxGeom {
   void* m_pNotifyContext;
   GeomContactCallback m_pfnContactCallback;
   float m_fContactThreshold;  // impact speed below which the callback is not called
+  CActor* m_poActor;          // the actor the geom belongs to, null for none
 };
 
 // A point of contact between two geoms.
@@ -45,6 +47,9 @@ struct ContactGeom {
 
 // Puts the geom on a body (at the head of its geom list), or takes it off with null.
 void GeomSetBody(dxGeom* g, dxBody* b);
+dxBody* GeomGetBody(const dxGeom* g);
+void GeomSetActor(dxGeom* g, CActor* actor);
+CActor* GeomGetActor(const dxGeom* g);
 // Marks the geom's box out of date so the next collision pass re-reads its pose.
 void GeomMoved(dxGeom* g);
 // 1 when the geom has an offset from its body.

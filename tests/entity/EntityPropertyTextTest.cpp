@@ -20,6 +20,9 @@ const char kColourText[] =
 
 class CTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}
@@ -84,6 +87,8 @@ class CEntityPropertyText : public ::testing::Test {
   void SetUp() override {
     CTestAllTypes::initClass(nullptr);
     m_door.setName("Door01");
+    // Actors are found by name among the level's actors.
+    m_game.addActorToList(&m_door);
   }
 
   CTestGame m_game;

@@ -21,6 +21,9 @@
 
 class CHomeTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

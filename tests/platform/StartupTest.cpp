@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguageDeathTest,
 // A game that is saving for a while: it refuses a reset the first few times it is asked.
 class CSavingGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   explicit CSavingGame(int refusals) : m_nRefusals(refusals) {}
   bool init() override { return true; }
   void run() override {}

@@ -17,6 +17,9 @@ void twice_proxy(void* block) {
 
 class CEventTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

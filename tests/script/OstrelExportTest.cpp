@@ -194,6 +194,9 @@ TEST_F(OstrelExportTest, VectorNatives) {
 
 class CDialogTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

@@ -112,6 +112,9 @@ TEST_F(OstrelGlobalsTest, Vectors) {
 
 class CGlobalsTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

@@ -8,6 +8,9 @@ namespace {
 // A game object that only keeps script errors, the way the game base does.
 class CScriptTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

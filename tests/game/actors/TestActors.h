@@ -44,6 +44,9 @@ class CTrigger : public CTestActor {
 
 class CTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}

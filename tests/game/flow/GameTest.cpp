@@ -21,6 +21,9 @@ class CGameRunTest : public ::testing::Test {
   void SetUp() override {
     PADHostReset();
     gQuitFlag = 0;
+    // Other suites' stand-in game objects point gGameBase elsewhere and clear it when they
+    // go; the game's own object is the one the program has.
+    gGameBase = &gGame;
   }
   void TearDown() override {
     OSHostSetOption("frames", "60");
@@ -51,6 +54,9 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Loaded level sample: 4 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+            std::string::npos)
+      << output;
   EXPECT_NE(gQuitFlag, 0);
   EXPECT_EQ(APImode, 0) << "shut-down stops the back end";
   EXPECT_EQ(countBackEndEntries(), 0);

@@ -272,6 +272,9 @@ TEST(CRWBase, FloatsRoundTripToSixDigits) {
 
 class CTestGame : public CGameBase {
  public:
+  void simulate() override {}
+  void gameLoop() override {}
+ public:
   bool init() override { return true; }
   void run() override {}
   void kill() override {}
@@ -281,6 +284,8 @@ TEST(CRWBase, ActorHandles) {
   CTestGame game;
   CActor door;
   door.setName("Door01");
+  // Actors are found by name among the level's actors.
+  game.addActorToList(&door);
   DynamicString error;
   CEntityHandle<CActor> handle;
   const char* name = "door01";

@@ -1,0 +1,441 @@
+// The game base's actor lists: the level list, the recycler, the name index, the set and
+// render lists, the process list, the hero and the damage history.
+#include "framework/GameBase.h"
+
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/math/Matrix.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "game/actors/Actor.h"
+#include "io/Path.h"
+#include "render/Mini3D.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SDamageRecord {
+  CActor* m_poActor;
+  int m_nAttackId;
+};
+
+SDamageRecord actorDamageHistoryList[CGameBase::kDamageHistorySize];
+int actorDamageHistoryPtr = 0;
+
+const int kMaxUniqueBaseLength = 30;
+
+// Letters-case-blind order of two actors' names.
+bool nameIndexLess(const CActor* a, const CActor* b) {
+  if (a == b) return false;
+  return __qev_stricmp(a->getName(), b->getName()) < 0;
+}
+
+// The number right after the first n characters of name when they equal the base's (case
+// ignored) and a decimal number follows; -1 otherwise.
+int numberAfterBase(const char* name, const char* base, int n) {
+  if (__qev_strnicmp(name, base, n) != 0) return -1;
+  const char* digits = name + n;
+  if (*digits == '-' || *digits == '+') ++digits;
+  if (*digits < '0' || *digits > '9') return -1;
+  int value = 0;
+  if (sscanf(name + n, "%d", &value) != 1) return -1;
+  return value;
+}
+
+void writeNumberedName(char* out, const char* base, int& n, int number) {
+  for (;;) {
+    int written = snprintf(out, CActorBase::kNameSize + 16, "%.*s%d", n, base, number);
+    if (written < CActorBase::kNameSize || n == 0) return;
+    --n;
+  }
+}
+
+}  // namespace
+
+// ---- The level list ------------------------------------------------------------------------
+
+void CGameBase::addActorToList(CActor* actor) {
+  if (!actor) return;
+  if (actor->getName()[0] == '\0') giveActorUniqueName(actor);
+  actor->addToEndOfList(&m_pFirstActor, &m_pLastActor);
+  m_bActorListChanged = true;
+  markNameIndexStale();
+}
+
+void CGameBase::removeActorFromList(CActor* actor) {
+  if (!actor) return;
+  m_bActorListChanged = true;
+  markNameIndexStale();
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    if (a != actor) continue;
+    actor->detachFromList();
+    return;
+  }
+}
+
+void CGameBase::updatePointerToLastActorInList(const CActorBase* actor) {
+  // The actor has just stored its next link (null) through its previous link, which still
+  // points at the head when it was the first.
+  if (actor == m_pLastActor)
+    m_pLastActor = actor->getPrevLink() == &m_pFirstActor ? nullptr : actor->getPrevActorInSituation();
+  if (actor == m_pLastRecycled)
+    m_pLastRecycled = actor->getPrevLink() == &m_pFirstRecycled ? nullptr : actor->getPrevActorInSituation();
+  markNameIndexStale();
+}
+
+int CGameBase::getActorCount() const {
+  int count = 0;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) ++count;
+  return count;
+}
+
+void CGameBase::aboutToRemoveActor(CActor* actor) {
+  for (int i = 0; i < m_actorGroups.n(); ++i) m_actorGroups[i].remove(actor);
+}
+
+// ---- Names -----------------------------------------------------------------------------------
+
+void CGameBase::makeUniqueActorName(char* out, const char* base) {
+  if (!base) base = "";
+  int n = static_cast<int>(strlen(base));
+  if (n > kMaxUniqueBaseLength) n = kMaxUniqueBaseLength;
+  int k = -1;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    int number = numberAfterBase(a->getName(), base, n);
+    if (number > k) k = number;
+  }
+  markNameIndexStale();
+  ++k;
+  char name[CActorBase::kNameSize + 16];
+  writeNumberedName(name, base, n, k);
+  while (findActorByName(name)) writeNumberedName(name, base, n, ++k);
+  memcpy(out, name, CActorBase::kNameSize);
+  out[CActorBase::kNameSize - 1] = '\0';
+  markNameIndexStale();
+}
+
+void CGameBase::giveActorUniqueName(CActor* actor) {
+  actor->setName("");
+  markNameIndexStale();
+  const char* className = actor->getClassName();
+  if (className[0] == 'C') ++className;
+  char name[CActorBase::kNameSize];
+  makeUniqueActorName(name, className);
+  actor->setName(name);
+}
+
+void CGameBase::refreshNameIndex() {
+  if (m_nNameIndexCount >= 0) return;
+  int count = 0;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    if (count >= kMaxSetActors) GTFO("Too many actors in situation (max is %d)", kMaxSetActors);
+    m_apNameIndex[count++] = a;
+  }
+  std::sort(m_apNameIndex, m_apNameIndex + count, nameIndexLess);
+  m_nNameIndexCount = count;
+}
+
+int CGameBase::findNameIndexLowerBound(const char* name, int length) const {
+  int lo = 0;
+  int hi = m_nNameIndexCount;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int order = length < 0 ? __qev_stricmp(m_apNameIndex[mid]->getName(), name)
+                           : __qev_strnicmp(m_apNameIndex[mid]->getName(), name, length);
+    if (order < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+CActor* CGameBase::findActorByName(const char* name) {
+  if (!name) return nullptr;
+  refreshNameIndex();
+  int i = findNameIndexLowerBound(name, -1);
+  if (i < m_nNameIndexCount && __qev_stricmp(m_apNameIndex[i]->getName(), name) == 0) return m_apNameIndex[i];
+  return nullptr;
+}
+
+CActor* findActorByName(const char* name) { return gGameBase ? gGameBase->findActorByName(name) : nullptr; }
+
+int CGameBase::findActorsByWildcard(CActorGroup* group, const char* pattern) {
+  if (!group || !pattern) return 0;
+  char drive[8], directory[256], name[256], extension[256];
+  splitFilename(pattern, drive, directory, name, extension);
+  if (name[0] == '\0') return 0;
+  int p = static_cast<int>(strcspn(name, "?*"));
+  if (p == 0) return 0;
+  refreshNameIndex();
+  int added = 0;
+  for (int i = findNameIndexLowerBound(name, p); i < m_nNameIndexCount; ++i) {
+    CActor* actor = m_apNameIndex[i];
+    if (__qev_strnicmp(actor->getName(), name, p) != 0) break;
+    if (simplePatternMatch(name, actor->getName(), false) && group->add(actor)) ++added;
+  }
+  return added;
+}
+
+int CGameBase::findActorGroupByName(const char* name) const {
+  for (int i = 0; i < m_actorGroups.n(); ++i)
+    if (__qev_stricmp(m_actorGroups[i].getName(), name) == 0) return i;
+  return -1;
+}
+
+// ---- Recycler and spawning -------------------------------------------------------------------
+
+void CGameBase::addActorToTransientRecycler(CActor* actor) {
+  if (!actor || !(actor->getActorFlags() & CActorBase::kFlagDynamic)) return;
+  actor->removeFromBsp();
+  aboutToRemoveActor(actor);
+  removeActorFromList(actor);
+  // Leaving the level also leaves every per-frame list: a recycled actor is not processed,
+  // drawn or notified.
+  forgetActor(actor);
+  if (actor->getName()[0] == '\0') giveActorUniqueName(actor);
+  actor->addToEndOfList(&m_pFirstRecycled, &m_pLastRecycled);
+}
+
+CActor* CGameBase::getActorFromTransientRecycler(const char* className) {
+  const CEntityClassType* type = gActorClassRegistry->findByClassName(className);
+  if (!type) return nullptr;
+  for (CActor* a = m_pFirstRecycled; a; a = a->getNextActor()) {
+    if (a->getClassType()->getHash() != type->getHash()) continue;
+    a->detachFromList();
+    if (a->getName()[0] == '\0') giveActorUniqueName(a);
+    addActorToList(a);
+    return a;
+  }
+  return nullptr;
+}
+
+CActor* CGameBase::spawnDynamicActor(CActor* actorTemplate, CVector position, CEulerAngles angles) {
+  if (!actorTemplate) return nullptr;
+  CActor* actor = nullptr;
+  for (CActor* a = m_pFirstRecycled; a; a = a->getNextActor()) {
+    if (a->getOwner() != actorTemplate) continue;
+    a->detachFromList();
+    actor = a;
+    break;
+  }
+  if (!actor) {
+    actor = dynamic_cast<CActor*>(CEntity::createDynamic(actorTemplate, nullptr, 0));
+    if (!actor) return nullptr;
+  }
+  actor->warpToEulerAngles(position, angles);
+  return actor;
+}
+
+bool CGameBase::despawnDynamicActor(CActor* actor) {
+  if (!actor) return false;
+  if (actor->getActorFlags() & CActorBase::kFlagDynamic) addActorToTransientRecycler(actor);
+  return true;
+}
+
+// ---- Enabling ------------------------------------------------------------------------------
+
+void CGameBase::enableActor(CActor* actor, bool bEnable) {
+  if (!actor) return;
+  if (actor->isEnabled()) {
+    if (bEnable) {
+      actor->setLastEnabledFrame(gFrameNumber);
+    } else {
+      actor->onEnabled(false);
+      m_bActorListChanged = true;
+    }
+  } else if (actor->isDisabled()) {
+    if (bEnable) {
+      actor->setLastEnabledFrame(gFrameNumber);
+      actor->onEnabled(true);
+      m_bActorListChanged = true;
+    }
+  }
+}
+
+void CGameBase::enableActorsInLevelSection(const char* sectionName, bool bEnable) {
+  int section = -1;
+  for (int i = 0; i < kMaxLevelSections; ++i) {
+    if (__qev_stricmp(levelSections[i], sectionName) != 0) continue;
+    section = i + 1;
+    break;
+  }
+  if (section < 0) return;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor())
+    if (a->getLevelSection() == section) a->enable(bEnable);
+}
+
+// ---- Lists built per frame -----------------------------------------------------------------
+
+void CGameBase::buildSetActorList() {
+  m_nSetActorCount = 0;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    if (m_nSetActorCount >= kMaxSetActors) GTFO("CGameBase::buildSetActorList - Too many actors in current set!");
+    m_apSetActors[m_nSetActorCount++] = a;
+    a->insertIntoBsp();
+  }
+  buildCharacterList();
+  m_bActorListChanged = true;
+}
+
+void CGameBase::buildCharacterList() {
+  // Characters, water and wind actors are classes of the game layer that do not exist
+  // yet: the lists stay empty until they register.
+  m_nCharacterCount = 0;
+  m_nWaterActorCount = 0;
+  m_nWindActorCount = 0;
+  m_nProcessCount = 0;
+}
+
+void CGameBase::buildActiveSetActorList() {
+  if (!m_bActorListChanged) return;
+  m_bActorListChanged = false;
+  m_nSetActorCount = 0;
+  m_nRenderActorCount = 0;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    if (a->isEnabled()) {
+      if (m_nSetActorCount >= kMaxSetActors)
+        GTFO("CGameBase::buildActiveSetActorList - Too many actors in current set!");
+      m_apSetActors[m_nSetActorCount++] = a;
+      if (a->getActorFlags() & CActorBase::kFlagListedForRendering) m_apRenderActors[m_nRenderActorCount++] = a;
+      if (a->getBspNode() < 0) a->insertIntoBsp();
+    } else if (a->getBspNode() >= 0) {
+      a->removeFromBsp();
+    }
+  }
+}
+
+void CGameBase::buildActorProcessList() {
+  m_nNearCharacterCount = 0;
+  for (int i = 0; i < kMaxNearCharacters; ++i) {
+    m_aNearCharacters[i].m_poCharacter = nullptr;
+    m_aNearCharacters[i].m_fDistanceSquared = 1e30f;
+  }
+  if (gHeroCount == 0 || !gHeroList[0]) return;
+  // The level set has no rooms yet, so no room brings an actor into range: only actors
+  // processed regardless of distance are. Characters join the near table once they exist.
+  int count = 0;
+  for (int i = 0; i < m_nSetActorCount; ++i) {
+    CActor* a = m_apSetActors[i];
+    uint32_t flags = a->getActorFlags();
+    if (!(flags & CActorBase::kFlagMayProcess)) continue;
+    bool bInRange = (flags & CActorBase::kFlagAlwaysProcess) != 0;
+    if (!bInRange) {
+      if (flags & CActorBase::kFlagProcessing) a->stopProcessing(eStopProcessingOutOfRange);
+      continue;
+    }
+    if (!(flags & CActorBase::kFlagProcessing)) a->startProcessing();
+    m_apProcessList[count++] = a;
+  }
+  std::sort(m_apProcessList, m_apProcessList + count, [](const CActor* x, const CActor* y) {
+    return x->getProcessPriority() < y->getProcessPriority();
+  });
+  m_nProcessCount = count;
+}
+
+void CGameBase::processActorProcessList() {
+  const float dt = m_fDt;
+  // An actor's process may delete actors (itself included), which leave the list at once;
+  // the removal moves the cursor with the entries, so no actor is skipped or run twice.
+  for (m_nProcessCursor = 0; m_nProcessCursor < m_nProcessCount; ++m_nProcessCursor) {
+    CActor* a = m_apProcessList[m_nProcessCursor];
+    gSimActor = a;
+    if (a->getActorFlags() & CActorBase::kFlagProcessing) a->process(dt);
+    gSimActor = nullptr;
+  }
+  m_nProcessCursor = -1;
+}
+
+// ---- Forgetting a destroyed actor ------------------------------------------------------------
+
+namespace {
+
+// Removes every entry equal to the actor, keeping the order of the rest.
+int removeActorEntries(CActor** list, int count, const CActorBase* actor) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i)
+    if (list[i] != actor) list[kept++] = list[i];
+  return kept;
+}
+
+}  // namespace
+
+void CGameBase::removeActorFromSetList(const CActorBase* actor) {
+  m_nSetActorCount = removeActorEntries(m_apSetActors, m_nSetActorCount, actor);
+}
+
+void CGameBase::removeFromProcessList(const CActorBase* actor) {
+  for (int i = 0; i <= m_nProcessCursor && i < m_nProcessCount; ++i)
+    if (m_apProcessList[i] == actor) --m_nProcessCursor;
+  m_nProcessCount = removeActorEntries(m_apProcessList, m_nProcessCount, actor);
+}
+
+void CGameBase::removeFromRenderList(const CActorBase* actor) {
+  m_nRenderActorCount = removeActorEntries(m_apRenderActors, m_nRenderActorCount, actor);
+}
+
+void CGameBase::removeFromCharacterLists(const CActorBase* actor) {
+  m_nCharacterCount = removeActorEntries(m_apCharacters, m_nCharacterCount, actor);
+  m_nWaterActorCount = removeActorEntries(m_apWaterActors, m_nWaterActorCount, actor);
+  m_nWindActorCount = removeActorEntries(m_apWindActors, m_nWindActorCount, actor);
+  int kept = 0;
+  for (int i = 0; i < m_nNearCharacterCount; ++i)
+    if (m_aNearCharacters[i].m_poCharacter != actor) m_aNearCharacters[kept++] = m_aNearCharacters[i];
+  m_nNearCharacterCount = kept;
+}
+
+void CGameBase::forgetActor(const CActorBase* actor) {
+  CActor* asActor = const_cast<CActor*>(reinterpret_cast<const CActor*>(actor));
+  removeActorFromSetList(actor);
+  removeFromProcessList(actor);
+  removeFromRenderList(actor);
+  removeFromCharacterLists(actor);
+  removeActorFromCollisionNotifyQueue(asActor);
+  for (int i = 0; i < kDamageHistorySize; ++i)
+    if (actorDamageHistoryList[i].m_poActor == asActor) actorDamageHistoryList[i].m_poActor = nullptr;
+  if (gSimActor == asActor) gSimActor = nullptr;
+  markNameIndexStale();
+}
+
+// ---- Hero and damage history -------------------------------------------------------------------
+
+bool CGameBase::setHero(CActor* actor, int index) {
+  if (actor) {
+    removeHero(actor);
+    if (gHeroCount > 0) return false;
+    gHeroList[0] = actor;
+    gHeroCount = 1;
+  } else {
+    removeHero(gHeroList[0]);
+  }
+  return true;
+}
+
+void CGameBase::removeHero(CActor* actor) {
+  if (gHeroList[0] == actor || !gHeroList[0]) {
+    gHeroList[0] = nullptr;
+    gHeroCount = 0;
+  } else {
+    gHeroCount = 1;
+  }
+}
+
+bool CGameBase::isHero(const CActor* actor) const { return actor && gHeroCount > 0 && gHeroList[0] == actor; }
+
+bool CGameBase::actorDamagedByAttack(CActor* actor, int attackId) {
+  for (int i = 0; i < kDamageHistorySize; ++i) {
+    const SDamageRecord& record = actorDamageHistoryList[i];
+    if (record.m_poActor == actor && record.m_nAttackId == attackId) return false;
+  }
+  actorDamageHistoryList[actorDamageHistoryPtr].m_poActor = actor;
+  actorDamageHistoryList[actorDamageHistoryPtr].m_nAttackId = attackId;
+  actorDamageHistoryPtr = (actorDamageHistoryPtr + 1) % kDamageHistorySize;
+  return true;
+}
+
+void CGameBase::resetActorAttackHistory() {
+  for (int i = 0; i < kDamageHistorySize; ++i) actorDamageHistoryList[i] = SDamageRecord{nullptr, 0};
+  actorDamageHistoryPtr = 0;
+}

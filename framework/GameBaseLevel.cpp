@@ -1,0 +1,625 @@
+// The level file, level loading and unloading, the level's packages and scripts.
+#include "framework/GameBase.h"
+
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/StrList.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "entity/EntityHandle.h"
+#include "framework/Cinemat.h"
+#include "game/actors/Actor.h"
+#include "game/ui/menus/ScaleformGFx.h"
+#include "io/InStreamFile.h"
+#include "io/Package.h"
+#include "io/Path.h"
+#include "io/text/Reader.h"
+#include "platform/sound/SoundEngine.h"
+#include "script/OstrelProgram.h"
+#include "script/OstrelVirtualMachine.h"
+
+#include <cstdio>
+#include <cstring>
+
+struct CGameBase::SLevelBlocks {
+  bool bActorVersionList = false;
+  bool bActorList = false;
+  bool bActors = false;
+  bool bActorGroups = false;
+  bool bSelectionSets = false;
+  bool bSectionList = false;
+  bool bCinematList = false;
+  bool bCinemats = false;
+};
+
+extern int gQuitFlag;
+
+namespace {
+
+const char* const kWorldFolder = "world";
+const int kGroupLineLength = 31;
+
+bool isTag(const String& tag, const char* name) { return __qev_stricmp(tag, name) == 0; }
+
+// Reads one property's value with the conversion; the property is consumed either way.
+template <class F>
+bool readPropertyValue(CReader& reader, String& error, F convert) {
+  CInStream* value = reader.beginProperty(error);
+  if (!value) return false;
+  bool bOk = convert(*value);
+  DynamicString endError;
+  bool bEnded = reader.endProperty(endError);
+  if (bOk && !bEnded) error = endError;
+  return bOk && bEnded;
+}
+
+// A level name as "world" relative base: the name without folder and extension.
+void levelBaseName(const char* name, char* out, int size) {
+  char drive[8], directory[256], base[256], extension[256];
+  splitRelFilename(name, kWorldFolder, drive, directory, base, extension);
+  snprintf(out, size, "%s", base);
+}
+
+// A block holding one object's text: the block opens, the object of the tag is found and
+// reads its text, the block closes. what names the kind in the messages.
+template <class Find>
+bool readNamedBlock(CReader& reader, const String& tag, const char* what, String& error, Find find) {
+  DynamicString readerError;
+  if (!reader.beginBlock(tag, readerError)) {
+    error.printf("Failed to start block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+    return false;
+  }
+  auto* object = find();
+  if (!object) {
+    error.printf("Failed to find %s by name (%s)", what, static_cast<const char*>(tag));
+    return false;
+  }
+  if (!object->readText(reader, readerError)) {
+    error.printf("Failed to read %s (%s). %s", what, static_cast<const char*>(tag), static_cast<const char*>(readerError));
+    return false;
+  }
+  if (!reader.endBlock(readerError)) {
+    error.printf("Failed at end block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+    return false;
+  }
+  return true;
+}
+
+void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
+
+}  // namespace
+
+// ---- Loading -----------------------------------------------------------------------------------
+
+bool CGameBase::loadLevel(const char* name, String& error) {
+  if (!m_bRestartInPlace) unloadLevel();
+  levelBaseName(name, m_szLevelName, sizeof(m_szLevelName));
+  m_nSectionCount = 0;
+  CInStreamFile file;
+  if (!file.open(kWorldFolder, name, eFileModeText)) {
+    error.printf("Can't open world\\%s", name);
+    unloadLevel();
+    return false;
+  }
+  if (m_bRestartInPlace) {
+    file.close();
+    return true;
+  }
+  bool bOk = loadLevelFromStream(file, error);
+  file.close();
+  return bOk;
+}
+
+bool CGameBase::loadLevelFromStream(CInStream& stream, String& error) {
+  m_bActorListChanged = true;
+  markNameIndexStale();
+  CReader reader(stream);
+  SLevelBlocks inside;
+  bool bOk = true;
+  DynamicString tag;
+  while (bOk) {
+    DynamicString readerError;
+    int kind = reader.peek(tag, readerError);
+    if (kind == CReader::kItemEnd) {
+      error.empty();
+      break;
+    }
+    if (kind == CReader::kItemProperty) bOk = readLevelProperty(reader, tag, inside, error);
+    else if (kind == CReader::kItemBlockStart) bOk = readLevelBlockStart(reader, tag, inside, error);
+    else if (kind == CReader::kItemBlockEnd) bOk = readLevelBlockEnd(reader, tag, inside, error);
+    else {
+      error = readerError;
+      bOk = false;
+    }
+  }
+  if (!bOk) unloadLevel();
+  return bOk;
+}
+
+bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBlocks& inside, String& error) {
+  DynamicString readerError;
+  if (isTag(tag, "version")) {
+    int version = 0;
+    if (!reader.read_int(tag, &version, readerError)) {
+      error.printf("Failed to read level version number. %s", static_cast<const char*>(readerError));
+      return false;
+    }
+    if (version > kLevelVersion) {
+      error.printf("Invalid level version number: %d, current version is %d.(You probably have an old .exe)",
+                   version, kLevelVersion);
+      return false;
+    }
+    if (version < kOldestLevelVersion) {
+      error.printf("This level uses level version %d, which we don't support anymore!.", version);
+      return false;
+    }
+    snprintf(m_szLevelDescription, sizeof(m_szLevelDescription), "%s", m_szLevelName);
+    return true;
+  }
+  if (isTag(tag, "set-filename")) {
+    if (reader.read_cstring(tag, m_szSetFilename, sizeof(m_szSetFilename), readerError)) return true;
+    error.printf("Failed to read set-filename. %s", static_cast<const char*>(readerError));
+    return false;
+  }
+  if (isTag(tag, "Dependencies") || isTag(tag, "Ostrel-Includes")) {
+    if (reader.skip(readerError)) return true;
+    error.printf(isTag(tag, "Dependencies") ? "Failed to skip dependencies block. %s"
+                                             : "Failed to skip ostrel-includes block. %s",
+                 static_cast<const char*>(readerError));
+    return false;
+  }
+  if (inside.bActorVersionList) {
+    int version = 0;
+    if (!reader.read_int(tag, &version, readerError)) {
+      error.printf("Failed to read actor version for actor (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+      return false;
+    }
+    CEntityClassType* type = gActorClassRegistry->findByClassName(tag);
+    if (!type) return true;
+    if (version > type->getLatestVersion()) {
+      error.printf("Actor type %s is saved in level in format version %d, but the latest version this .EXE supports is %d!",
+                   static_cast<const char*>(tag), version, type->getLatestVersion());
+      return false;
+    }
+    type->setFileVersion(version);
+    return true;
+  }
+  if (inside.bActorList) return readActorListLine(reader, tag, error);
+  if (inside.bSectionList) return readSectionLine(reader, tag, error);
+  int heroNumber = 0;
+  char rest = 0;
+  if (sscanf(tag, "hero_%d%c", &heroNumber, &rest) == 1) {
+    CEntityHandle<CActor> hero;
+    bool bRead = readPropertyValue(reader, readerError, [&](CInStream& value) {
+      return CRWBase::readText_HActor(value, &hero, readerError);
+    });
+    if (!bRead) {
+      error.printf("Failed to read hero's tag (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+      return false;
+    }
+    if (heroNumber == 0) setHero(hero.ptr(), 0);
+    return true;
+  }
+  if (inside.bActorGroups) return readActorGroupLine(reader, tag, error);
+  if (inside.bSelectionSets) {
+    if (reader.skip(readerError)) return true;
+    error.printf("Failed to skip selection sets block. %s", static_cast<const char*>(readerError));
+    return false;
+  }
+  if (inside.bCinematList) return readCinematListLine(reader, error);
+  if (inside.bCinemats) {
+    if (reader.skip(readerError)) return true;
+    error.printf("Failed to skip cinemats block. %s", static_cast<const char*>(readerError));
+    return false;
+  }
+  reader.skip(readerError);
+  error.printf("Unrecognized property-tag (%s)", static_cast<const char*>(tag));
+  return false;
+}
+
+bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& error) {
+  DynamicString readerError;
+  int length = static_cast<int>(strlen(tag));
+  if (length > kMaxActorNameLength) {
+    reader.skip(readerError);
+    error.printf("Actor name-length (%s) too long expected %d found %d characters. %s", static_cast<const char*>(tag),
+                 kMaxActorNameLength, length, static_cast<const char*>(readerError));
+    return false;
+  }
+  char className[CEntityClassTypeRegistry::kMaxClassNameLength + 1];
+  className[0] = '\0';
+  if (!reader.read_cstring(tag, className, sizeof(className), readerError)) {
+    error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
+    return false;
+  }
+  char creationError[256];
+  CActor* actor = createActorOfType(className, creationError, sizeof(creationError));
+  if (!actor) {
+    error.printf("Can't create actor of (%s) class type. %s", className, creationError);
+    return false;
+  }
+  actor->setName(tag);
+  actor->setLevelSection(m_nSectionCount);
+  actor->setLocalRole(0);
+  addActorToList(actor);
+  m_bActorListChanged = true;
+  markNameIndexStale();
+  return true;
+}
+
+bool CGameBase::readSectionLine(CReader& reader, const String& tag, String& error) {
+  DynamicString readerError;
+  char sectionName[kLevelSectionNameSize];
+  if (!reader.read_cstring(tag, sectionName, sizeof(sectionName), readerError)) {
+    error.printf("Failed to read section-list for section %s.", static_cast<const char*>(tag));
+    return false;
+  }
+  // The section table has 16 entries: a 17th section is refused rather than written past it.
+  if (m_nSectionCount >= kMaxLevelSections) {
+    error.printf("Too many level sections (max is %d)", kMaxLevelSections);
+    return false;
+  }
+  snprintf(levelSections[m_nSectionCount], kLevelSectionNameSize, "%s", sectionName);
+  ++m_nSectionCount;
+  char fileName[kLevelSectionNameSize + 8];
+  snprintf(fileName, sizeof(fileName), "%s.sec", sectionName);
+  CInStreamFile file;
+  if (!file.open(kWorldFolder, fileName, eFileModeText)) {
+    error.printf("Can't open section\\%s", fileName);
+    return false;
+  }
+  bool bOk = loadLevelFromStream(file, error);
+  file.close();
+  return bOk;
+}
+
+bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& error) {
+  DynamicString readerError;
+  if (static_cast<int>(strlen(tag)) > kMaxActorNameLength) {
+    reader.skip(readerError);
+    error.printf("Actor group name length is too long. %d characters allowed.", kMaxActorNameLength);
+    return false;
+  }
+  int index = m_actorGroups.n();
+  m_actorGroups.n(index + 1);
+  CActorGroup& group = m_actorGroups[index];
+  group.setName(tag);
+  group.m_nLevelSection = m_nSectionCount;
+  bool bRead = readPropertyValue(reader, readerError, [&](CInStream& value) {
+    char line[kGroupLineLength + 1];
+    for (;;) {
+      int length = 0;
+      int c = value.getChar();
+      if (c < 0) return true;
+      while (c >= 0 && c != '\n') {
+        if (c != '\r' && length < kGroupLineLength) line[length++] = static_cast<char>(c);
+        c = value.getChar();
+      }
+      line[length] = '\0';
+      if (length == 0) continue;
+      CActor* member = findActorByName(line);
+      // An unknown name ends the group's list; the rest of the value is passed over.
+      if (!member) return true;
+      group.add(member);
+    }
+  });
+  if (bRead) return true;
+  error.printf("Failed to read actor group (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+  return false;
+}
+
+bool CGameBase::readCinematListLine(CReader& reader, String& error) {
+  DynamicString readerError;
+  char name[CCinemat::kNameSize];
+  if (!reader.read_cstring("cinemat", name, sizeof(name), readerError)) {
+    error.printf("Failed reading cinemats list. %s", static_cast<const char*>(readerError));
+    return false;
+  }
+  if (m_nCinematCount >= kMaxCinemats) {
+    error = "Too many cinemats";
+    return false;
+  }
+  CCinemat* cinemat = new CCinemat;
+  if (!cinemat) {
+    error = "Out of Memory creating cinemats";
+    return false;
+  }
+  cinemat->setName(name);
+  m_apCinemats[m_nCinematCount++] = cinemat;
+  return true;
+}
+
+bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBlocks& inside, String& error) {
+  DynamicString readerError;
+  auto start = [&](bool& flag) {
+    if (reader.beginBlock(tag, readerError)) {
+      flag = true;
+      return true;
+    }
+    error.printf("Failed to start block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+    return false;
+  };
+  if (!inside.bActorVersionList && isTag(tag, "actor-version-list")) {
+    bool bOk = start(inside.bActorVersionList);
+    gActorClassRegistry->goOriginalFileVersions();
+    return bOk;
+  }
+  if (!inside.bActorList && isTag(tag, "actor-list")) return start(inside.bActorList);
+  if (!inside.bActors && isTag(tag, "actors")) return start(inside.bActors);
+  if (inside.bActors) {
+    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] { return findActorByName(tag); });
+    // The actor's properties may have renamed it.
+    markNameIndexStale();
+    return bOk;
+  }
+  bool bHeroes = false;
+  if (isTag(tag, "list-of-heros")) return start(bHeroes);
+  if (!inside.bActorGroups && isTag(tag, "actor-groups")) return start(inside.bActorGroups);
+  if (!inside.bSelectionSets && isTag(tag, "selection-sets-for-editor-only")) return start(inside.bSelectionSets);
+  if (!inside.bSectionList && isTag(tag, "section-list")) return start(inside.bSectionList);
+  if (isTag(tag, "cinemat-version-list")) {
+    if (gCinematEventRegistry->readClassTypeVersions(reader, readerError)) return true;
+    error = "Error Reading cinemat version list";
+    return false;
+  }
+  if (!inside.bCinematList && isTag(tag, "cinemat-list")) return start(inside.bCinematList);
+  if (!inside.bCinemats && isTag(tag, "cinemats")) return start(inside.bCinemats);
+  if (inside.bCinemats) {
+    return readNamedBlock(reader, tag, "cinemat", error, [&] {
+      for (int i = 0; i < m_nCinematCount; ++i)
+        if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) return m_apCinemats[i];
+      return static_cast<CCinemat*>(nullptr);
+    });
+  }
+  error.printf("Unrecognized block-start tag (%s)", static_cast<const char*>(tag));
+  return false;
+}
+
+bool CGameBase::readLevelBlockEnd(CReader& reader, const String& tag, SLevelBlocks& inside, String& error) {
+  bool bHeroes = false;
+  bool* flag = nullptr;
+  if (inside.bActorVersionList && isTag(tag, "actor-version-list")) flag = &inside.bActorVersionList;
+  else if (inside.bActorList && isTag(tag, "actor-list")) flag = &inside.bActorList;
+  else if (inside.bActors && isTag(tag, "actors")) flag = &inside.bActors;
+  else if (isTag(tag, "list-of-heros")) flag = &bHeroes;
+  else if (inside.bActorGroups && isTag(tag, "actor-groups")) flag = &inside.bActorGroups;
+  else if (inside.bSectionList && isTag(tag, "section-list")) flag = &inside.bSectionList;
+  else if (inside.bSelectionSets && isTag(tag, "selection-sets-for-editor-only")) flag = &inside.bSelectionSets;
+  else if (inside.bCinemats && isTag(tag, "cinemats")) flag = &inside.bCinemats;
+  else if (inside.bCinematList && isTag(tag, "cinemat-list")) flag = &inside.bCinematList;
+  if (!flag) {
+    error.printf("Unrecognized block-end tag (%s)", static_cast<const char*>(tag));
+    return false;
+  }
+  DynamicString readerError;
+  if (!reader.endBlock(readerError)) {
+    error.printf("Failed to end block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
+    return false;
+  }
+  *flag = false;
+  return true;
+}
+
+// ---- Unloading -------------------------------------------------------------------------------
+
+void CGameBase::destroyActorGroups() {
+  for (int i = m_actorGroups.n() - 1; i >= 0; --i) m_actorGroups.n(i);
+  m_actorGroups.n(0);
+  m_actorGroups.allocate(0);
+}
+
+void CGameBase::deleteCinemats() {
+  for (int i = m_nCinematCount - 1; i >= 0; --i) {
+    m_apCinemats[i]->freeMemory();
+    delete m_apCinemats[i];
+  }
+  for (int i = 0; i < kMaxCinemats; ++i) m_apCinemats[i] = nullptr;
+  m_nCinematCount = 0;
+  m_nActiveCinematCount = 0;
+}
+
+void CGameBase::unloadLevel() {
+  unloadAllMissions();
+  destroyActorGroups();
+  while (m_pFirstActor) deleteActor(m_pFirstActor);
+  while (m_pFirstRecycled) deleteActor(m_pFirstRecycled);
+  resetAI();
+  buildSetActorList();
+  unloadLevelScript();
+  deleteCinemats();
+  m_bActorListChanged = true;
+  markNameIndexStale();
+  m_fKillHeight = -999.9f;
+  m_szLevelName[0] = '\0';
+  m_szLevelDescription[0] = '\0';
+  m_nSectionCount = 0;
+  setHero(nullptr, 0);
+  releaseAssets();
+  if (gScaleform) gScaleform->unloadAssetCache();
+}
+
+// ---- Getting ready -----------------------------------------------------------------------------
+
+bool CGameBase::loadSet(String& error, CStrList& warnings) {
+  // The level set arrives later: a set of zero rooms stands for every set name.
+  return true;
+}
+
+bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
+  if (!bRestart) setupAI();
+  m_nLetterboxMode = 0;
+  m_fLetterboxAmount = 0.0f;
+  m_bAllowHeroDamage = m_bAllowEnemyAttack = m_bAllowHeroControls = true;
+  m_bMovieCapture = false;
+  bool bResult = true;
+  if (!bRestart) {
+    createSpecialTextures();
+    loadLevelPackages();
+    if (gtfoCalled || gQuitFlag) return false;
+    DynamicString setError;
+    if (!loadSet(setError, warnings)) {
+      errors.add(setError);
+      return false;
+    }
+  }
+  DynamicString scriptError;
+  if (!loadLevelScript(scriptError)) {
+    errors.addf("Can't load level script.  %s", static_cast<const char*>(scriptError));
+    bResult = false;
+  }
+  if (!setupActors(errors, warnings)) return false;
+  setupCinemats(errors, warnings);
+  if (!bRestart && !cache(errors, warnings)) bResult = false;
+  if (gScaleform) gScaleform->loadAssetCache();
+  return bResult;
+}
+
+bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
+  bool bResult = true;
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    CStrList actorWarnings;
+    DynamicString error;
+    bool bOk = a->setupGracefully(error, actorWarnings);
+    for (int i = 0; i < actorWarnings.getCount(); ++i) warnings.addf("Actor '%s': %s", a->getName(), actorWarnings.get(i));
+    if (bOk) {
+      a->setupNetworking(kNetCreateLocal);
+    } else {
+      errors.addf("Actor '%s': %s", a->getName(), static_cast<const char*>(error));
+      a->removeFromBsp();
+      bResult = false;
+    }
+  }
+  return bResult;
+}
+
+bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
+  bool bResult = true;
+  for (int i = 0; i < m_nCinematCount; ++i) {
+    CCinemat* cinemat = m_apCinemats[i];
+    CStrList cinematWarnings;
+    DynamicString error;
+    if (!cinemat->setup(error, cinematWarnings)) {
+      cinemat->m_setupFailed = true;
+      errors.add(error);
+      bResult = false;
+    }
+    for (int w = 0; w < cinematWarnings.getCount(); ++w)
+      warnings.addf("Cinemat %s\t%s", cinemat->getName(), cinematWarnings.get(w));
+  }
+  return bResult;
+}
+
+// ---- Packages ----------------------------------------------------------------------------------
+
+void CGameBase::registerPackageLoadHandlers() { addPackageLoadHandler("_bnk", soundBankHandler); }
+
+void CGameBase::loadLevelPackages() {
+  char base[64];
+  levelBaseName(m_szLevelName, base, sizeof(base));
+  m_nLevelPackagesLoaded = 0;
+  // "common", its localised package, the level's localised package, the level's package.
+  const char* const bases[4] = {"common", "common", base, base};
+  for (int i = 0; i < 4; ++i) {
+    char name[160];
+    if (i == 1 || i == 2) getLocalizedPackageName(bases[i], name);
+    else getPackageName(bases[i], name);
+    if (loadPackage(name)) ++m_nLevelPackagesLoaded;
+    if (gtfoCalled || gQuitFlag) return;
+  }
+}
+
+void skipAssetBuildDependencyList(CInStream& stream) {
+  uint8_t record[16];
+  if (stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+  int c = stream.getChar();
+  while (c > 0) {
+    do {
+      c = stream.getChar();
+    } while (c > 0);
+    if (c < 0 || stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+    c = stream.getChar();
+  }
+  if (c < 0) GTFO("Corrupt skipping asset build dependency list");
+  while (stream.tell() % 4 != 0)
+    if (stream.getChar() < 0) break;
+}
+
+// ---- Level scripts -----------------------------------------------------------------------------
+
+bool CGameBase::loadLevelScript(String& error) {
+  DynamicString loadError;
+  if (!loadScript("global", loadError)) {
+    error.printf("Can't load global script.  %s", static_cast<const char*>(loadError));
+    return false;
+  }
+  if (!loadScript(m_szLevelName, loadError)) {
+    error.printf("Can't load script '%s'.  %s", m_szLevelName, static_cast<const char*>(loadError));
+    return false;
+  }
+  return true;
+}
+
+bool CGameBase::loadScript(const char* name, String& error) {
+  if (OstrelVirtualMachine::findProgramByName(name) >= 0) return true;
+  char fileName[96];
+  snprintf(fileName, sizeof(fileName), "%s.ostrel", name);
+  {
+    CInStreamFile probe;
+    if (!probe.open(kWorldFolder, fileName, eFileModeText)) {
+      error.printf("Can't open '%s'", fileName);
+      return false;
+    }
+  }
+  OstrelProgram* program = createProgram(name, error);
+  if (!program) return false;
+  bool bOk = exportGlobalsForScript(program, error, false) && program->load(error);
+  // A program that did not load leaves nothing behind.
+  if (!bOk) OstrelVirtualMachine::unloadProgramByName(name);
+  return bOk;
+}
+
+OstrelProgram* CGameBase::createProgram(const char* name, String& error) {
+  OstrelVirtualMachine::unloadProgramByName(name);
+  const char* parent = __qev_stricmp(name, m_szLevelName) == 0 ? "global" : "";
+  return OstrelVirtualMachine::createProgram(name, parent, error);
+}
+
+bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bool bFlag) {
+  if (!program->loadDialogDatabase(error)) return false;
+  if (__qev_stricmp(program->getName(), m_szLevelName) != 0) return true;
+  char declaration[160];
+  for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
+    snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) return false;
+  }
+  for (int i = 0; i < m_actorGroups.n(); ++i) {
+    snprintf(declaration, sizeof(declaration), "CActorGroup %s", m_actorGroups[i].getName());
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, &m_actorGroups[i], program, &error)) return false;
+  }
+  return true;
+}
+
+bool CGameBase::scriptInitializeLevel(String& error) {
+  OstrelVirtualMachine::killAllThreads();
+  if (OstrelVirtualMachine::findExport("void setupLevel()")) {
+    int slot = OstrelVirtualMachine::createThread("void setupLevel()", 0, nullptr, error);
+    if (slot < 0) return false;
+    for (;;) {
+      int result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
+      if (result == 0) continue;
+      OstrelVirtualMachine::killThread(slot);
+      if (result < 0) return false;
+      break;
+    }
+  }
+  DynamicString startError;
+  if (OstrelVirtualMachine::findProgramByName("global") >= 0)
+    OstrelVirtualMachine::createThread("void main()", 0, nullptr, startError);
+  return true;
+}
+
+void CGameBase::unloadLevelScript() {
+  if (m_szLevelName[0]) OstrelVirtualMachine::unloadProgramByName(m_szLevelName);
+}
+
+void CGameBase::activateWarpRoom() {}

@@ -1,0 +1,167 @@
+// The game base's actor lists: unique names, the name index, the recycler's class rule,
+// spawning, the process order, the hero, the damage history, and that a deleted actor is
+// gone from every list and queue.
+#include "tests/framework/LevelFixture.h"
+
+#include <string>
+
+namespace {
+
+class CActorListTest : public CLevelFixture {
+ protected:
+  void addActorToList(const char* name) { addActor(name); }
+  static void setPriority(CActor* actor, int priority) { actor->setProcessPriority(priority); }
+};
+
+TEST_F(CActorListTest, UniqueNamesContinueAfterTheLargestNumber) {
+  char name[CActorBase::kNameSize];
+  game().makeUniqueActorName(name, "Pickup");
+  EXPECT_STREQ(name, "Pickup0");
+  addActorToList("Pickup3");
+  addActorToList("pickup7");
+  game().makeUniqueActorName(name, "Pickup");
+  EXPECT_STREQ(name, "Pickup8");
+
+  std::string base(30, 'b');
+  addActorToList((base.substr(0, 29) + "9").c_str());
+  addActorToList((base + "9").c_str());
+  game().makeUniqueActorName(name, base.c_str());
+  EXPECT_EQ(std::string(name), base.substr(0, 29) + "10");
+
+  CActor* nameless = new CRecordingActor;
+  game().addActorToList(nameless);
+  EXPECT_STREQ(nameless->getName(), "Actor0");
+}
+
+TEST_F(CActorListTest, TheRecyclerReturnsOnlyTheExactClass) {
+  CActor* shot = addActor("Shot");
+  shot->setActorFlags(shot->getActorFlags() | CActorBase::kFlagDynamic);
+  game().addActorToTransientRecycler(shot);
+  EXPECT_EQ(game().getActorCount(), 0);
+  EXPECT_EQ(game().findActorByName("Shot"), nullptr);
+  EXPECT_EQ(game().getActorFromTransientRecycler("CActorBase"), nullptr) << "a derived class does not match";
+  EXPECT_EQ(game().getActorFromTransientRecycler("CNoSuchClass"), nullptr);
+  EXPECT_EQ(game().getActorFromTransientRecycler("CActor"), shot);
+  EXPECT_EQ(game().findActorByName("Shot"), shot);
+}
+
+TEST_F(CActorListTest, DespawningAStaticActorChangesNothing) {
+  CActor* door = addActor("Door");
+  EXPECT_TRUE(game().despawnDynamicActor(door));
+  EXPECT_EQ(game().findActorByName("Door"), door);
+  EXPECT_FALSE(game().despawnDynamicActor(nullptr));
+}
+
+TEST_F(CActorListTest, SpawningReusesTheTemplatesRecycledCopy) {
+  CActor* actorTemplate = addActor("Template");
+  CActor* copy = game().spawnDynamicActor(actorTemplate, CVector(1.0f, 2.0f, 3.0f), CEulerAngles());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getOwner(), actorTemplate);
+  EXPECT_EQ(copy->getWorldPosition().y, 2.0f);
+  copy->setActorFlags(copy->getActorFlags() | CActorBase::kFlagDynamic);
+  game().addActorToList(copy);
+  game().despawnDynamicActor(copy);
+  EXPECT_EQ(game().spawnDynamicActor(actorTemplate, CVector(4.0f, 0.0f, 0.0f), CEulerAngles()), copy);
+  EXPECT_EQ(copy->getWorldPosition().x, 4.0f);
+  EXPECT_EQ(game().spawnDynamicActor(nullptr, CVector(), CEulerAngles()), nullptr);
+  deleteActor(copy);
+}
+
+TEST_F(CActorListTest, ActorsAreProcessedByPriorityOnlyWithAHero) {
+  std::vector<CActor*> order;
+  const int priorities[] = {300, 100, 200};
+  CRecordingActor* actors[3];
+  for (int i = 0; i < 3; ++i) {
+    actors[i] = static_cast<CRecordingActor*>(addActor(("P" + std::to_string(i)).c_str()));
+    actors[i]->setActorFlags(actors[i]->getActorFlags() | CActorBase::kFlagMayProcess | CActorBase::kFlagAlwaysProcess);
+    actors[i]->m_pOrder = &order;
+  }
+  setPriority(actors[0], priorities[0]);
+  setPriority(actors[1], priorities[1]);
+  setPriority(actors[2], priorities[2]);
+  game().buildSetActorList();
+  game().buildActorProcessList();
+  EXPECT_EQ(game().getProcessCount(), 0) << "no hero, no processing";
+
+  ASSERT_TRUE(game().setHero(actors[0], 0));
+  EXPECT_FALSE(game().setHero(actors[1], 0)) << "one hero at a time";
+  game().buildActorProcessList();
+  game().processActorProcessList();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], actors[1]);
+  EXPECT_EQ(order[1], actors[2]);
+  EXPECT_EQ(order[2], actors[0]);
+
+  game().setHero(nullptr, 0);
+  game().buildActorProcessList();
+  EXPECT_EQ(game().getProcessCount(), 3) << "without a hero the last list stays";
+}
+
+TEST_F(CActorListTest, ADeletedActorLeavesTheProcessRenderAndNotifyLists) {
+  CRecordingActor* keep = static_cast<CRecordingActor*>(addActor("Keep"));
+  CActor* gone = addActor("Gone");
+  for (CActor* a : {static_cast<CActor*>(keep), gone})
+    a->setActorFlags(a->getActorFlags() | CActorBase::kFlagMayProcess | CActorBase::kFlagAlwaysProcess |
+                     CActorBase::kFlagListedForRendering);
+  game().setHero(keep, 0);
+  game().buildSetActorList();
+  game().buildActiveSetActorList();
+  game().buildActorProcessList();
+  ASSERT_EQ(game().getProcessCount(), 2);
+  ASSERT_EQ(game().getRenderActorCount(), 2);
+  SCollisionNotify notify;
+  notify.m_pActor = gone;
+  game().queueCollisionNotify(notify);
+
+  deleteActor(gone);
+  EXPECT_EQ(game().getProcessCount(), 1);
+  EXPECT_EQ(game().getProcessActor(0), keep);
+  EXPECT_EQ(game().getRenderActorCount(), 1);
+  EXPECT_EQ(game().getRenderActor(0), keep);
+  EXPECT_EQ(game().findActorByName("Gone"), nullptr);
+  game().processActorProcessList();
+  game().processCollisionNotify();  // the sanitizers catch any touch of the deleted actor
+  EXPECT_EQ(keep->m_nProcessed, 1);
+}
+
+TEST_F(CActorListTest, ActorsDeletedWhileProcessingAreNeitherRunNorSkippedOver) {
+  std::vector<CActor*> order;
+  CRecordingActor* actors[4];
+  for (int i = 0; i < 4; ++i) {
+    actors[i] = static_cast<CRecordingActor*>(addActor(("P" + std::to_string(i)).c_str()));
+    actors[i]->setActorFlags(actors[i]->getActorFlags() | CActorBase::kFlagMayProcess | CActorBase::kFlagAlwaysProcess);
+    actors[i]->setProcessPriority(i);
+    actors[i]->m_pOrder = &order;
+  }
+  game().setHero(actors[3], 0);
+  game().buildSetActorList();
+  game().buildActorProcessList();
+  // The second deletes the first and itself; the third deletes the fourth, still to come.
+  actors[1]->m_vecDeleteOnProcess = {actors[0], actors[1]};
+  actors[2]->m_vecDeleteOnProcess = {actors[3]};
+  CActor* third = actors[2];
+  game().processActorProcessList();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[2], third);
+  EXPECT_EQ(game().getProcessCount(), 1);
+}
+
+TEST_F(CActorListTest, TheDamageHistoryForgetsAfter400Hits) {
+  game().resetActorAttackHistory();
+  CActor* a = addActor("A");
+  EXPECT_TRUE(game().actorDamagedByAttack(a, 7));
+  EXPECT_FALSE(game().actorDamagedByAttack(a, 7));
+  for (int i = 0; i < 400; ++i) game().actorDamagedByAttack(a, 1000 + i);
+  EXPECT_TRUE(game().actorDamagedByAttack(a, 7));
+}
+
+TEST_F(CActorListTest, WildcardsFillAGroupFromTheNameIndex) {
+  addActor("Guard1");
+  addActor("guard2");
+  addActor("Gate");
+  CActorGroup group;
+  EXPECT_EQ(game().findActorsByWildcard(&group, "world\\Guard*.x"), 2);
+  EXPECT_EQ(game().findActorsByWildcard(&group, "*"), 0) << "a pattern must start with a name part";
+}
+
+}  // namespace

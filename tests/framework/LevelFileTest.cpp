@@ -1,0 +1,200 @@
+// The level file: accepted versions, limits, every refusal with its message, and that a
+// refused level leaves nothing loaded.
+#include "core/StrList.h"
+#include "framework/Cinemat.h"
+#include "tests/framework/LevelFixture.h"
+#include "tools/LevelWriter.h"
+
+#include <string>
+
+namespace {
+
+std::string repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
+
+SLevelWriterText levelWithActors(std::vector<std::string> names) {
+  SLevelWriterText level;
+  for (const std::string& name : names) level.actors.push_back({name, "CActor", {}});
+  return level;
+}
+
+struct SLevelCase {
+  const char* label;
+  std::string text;
+  const char* error;  // null: the level loads
+  int actors;         // after the load
+};
+
+std::vector<SLevelCase> levelCases() {
+  std::vector<SLevelCase> cases;
+  cases.push_back({"only a version", "version = 19\n", nullptr, 0});
+  cases.push_back({"oldest version", "version = 9\n", nullptr, 0});
+  cases.push_back({"too old", "version = 8\n", "This level uses level version 8, which we don't support anymore!.", 0});
+  cases.push_back({"too new", "version = 20\n",
+                   "Invalid level version number: 20, current version is 19.(You probably have an old .exe)", 0});
+  cases.push_back({"two actors", writeLevelText(levelWithActors({"A", "B"})), nullptr, 2});
+  cases.push_back({"32-character name", writeLevelText(levelWithActors({repeat('n', 32)})), nullptr, 1});
+  cases.push_back({"33-character name", writeLevelText(levelWithActors({"A", repeat('n', 33)})),
+                   "Actor name-length (nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn) too long expected 32 found 33 characters. ", 0});
+  SLevelWriterText unknownClass;
+  unknownClass.actors.push_back({"A", "CNoSuchClass", {}});
+  cases.push_back({"unknown class", writeLevelText(unknownClass),
+                   "Can't create actor of (CNoSuchClass) class type. Can't create entity of unknown class type: CNoSuchClass", 0});
+  cases.push_back({"unknown property", "version = 19\nbogus = 1\n", "Unrecognized property-tag (bogus)", 0});
+  cases.push_back({"unknown block", "<bogus>\n</bogus>\n", "Unrecognized block-start tag (bogus)", 0});
+  cases.push_back({"stray block end", "</actors>\n", "Unrecognized block-end tag (actors)", 0});
+  cases.push_back({"actor block without actor", "<actors>\n<Ghost>\n</Ghost>\n</actors>\n",
+                   "Failed to find actor by name (Ghost)", 0});
+  cases.push_back({"cinematic not listed", "<cinemats>\n<Intro>\n</Intro>\n</cinemats>\n",
+                   "Failed to find cinemat by name (Intro)", 0});
+  SLevelWriterText tooManyCinemats = levelWithActors({"A"});
+  for (int i = 0; i < 49; ++i) tooManyCinemats.cinemats.push_back("c" + std::to_string(i));
+  cases.push_back({"49 cinematics", writeLevelText(tooManyCinemats), "Too many cinemats", 0});
+  SLevelWriterText newerClass = levelWithActors({"A"});
+  newerClass.classVersions.push_back({"CActor", 2});
+  cases.push_back({"class version too new", writeLevelText(newerClass),
+                   "Actor type CActor is saved in level in format version 2, but the latest version this .EXE "
+                   "supports is 1!",
+                   0});
+  SLevelWriterText missingSection = levelWithActors({"A"});
+  missingSection.sections.push_back("Cellar");
+  cases.push_back({"missing section", writeLevelText(missingSection), "Can't open section\\Cellar.sec", 0});
+  SLevelWriterText longGroup = levelWithActors({"A"});
+  longGroup.groups.push_back({repeat('g', 33), {"A"}});
+  cases.push_back({"33-character group", writeLevelText(longGroup),
+                   "Actor group name length is too long. 32 characters allowed.", 0});
+  return cases;
+}
+
+class CLevelFileTest : public CLevelFixture {
+ protected:
+  bool load(const std::string& text, DynamicString& error) {
+    m_disc.write("world/test.lvl", text);
+    return game().loadLevel("test.lvl", error);
+  }
+};
+
+TEST_F(CLevelFileTest, EachTextLoadsOrFailsWithItsMessageAndAFailureLeavesNothing) {
+  for (const SLevelCase& c : levelCases()) {
+    SCOPED_TRACE(c.label);
+    DynamicString error;
+    bool bOk = load(c.text, error);
+    EXPECT_EQ(bOk, c.error == nullptr);
+    EXPECT_STREQ(static_cast<const char*>(error), c.error ? c.error : "");
+    EXPECT_EQ(game().getActorCount(), c.actors);
+    if (c.error) {
+      EXPECT_EQ(game().getActorGroupCount(), 0);
+      EXPECT_EQ(game().getCinematCount(), 0);
+      EXPECT_EQ(gHeroCount, 0);
+      EXPECT_STREQ(game().getLevelName(), "");
+    }
+    game().unloadLevel();
+  }
+}
+
+TEST_F(CLevelFileTest, A32CharacterNameKeeps31AndNamesAreFoundWithoutCase) {
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(levelWithActors({repeat('n', 32), "Door"})), error)) << error;
+  EXPECT_NE(game().findActorByName(repeat('N', 31).c_str()), nullptr);
+  EXPECT_NE(game().findActorByName("dOOR"), nullptr);
+  EXPECT_EQ(game().findActorByName("Window"), nullptr);
+  EXPECT_STREQ(game().getLevelName(), "test");
+}
+
+TEST_F(CLevelFileTest, SectionsNumberTheirActorsAndGroups) {
+  SLevelWriterText cellar = levelWithActors({"Barrel"});
+  cellar.version = 0;
+  cellar.groups.push_back({"Stock", {"Barrel"}});
+  m_disc.write("world/Cellar.sec", writeLevelText(cellar));
+  SLevelWriterText level = levelWithActors({"Door"});
+  level.sections.push_back("Cellar");
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  EXPECT_EQ(game().findActorByName("Door")->getLevelSection(), 0);
+  EXPECT_EQ(game().findActorByName("Barrel")->getLevelSection(), 1);
+  ASSERT_EQ(game().getActorGroupCount(), 1);
+  EXPECT_EQ(game().getActorGroup(0).m_nLevelSection, 1);
+  EXPECT_STREQ(CGameBase::levelSections[0], "Cellar");
+
+  game().enableActorsInLevelSection("cellar", false);
+  EXPECT_TRUE(game().findActorByName("Barrel")->isDisabled());
+  EXPECT_TRUE(game().findActorByName("Door")->isEnabled());
+}
+
+TEST_F(CLevelFileTest, SeventeenSectionsAreRefusedAndTheLevelUnloaded) {
+  SLevelWriterText level = levelWithActors({"Door"});
+  for (int i = 0; i < 17; ++i) {
+    level.sections.push_back("s" + std::to_string(i));
+    m_disc.write("world/s" + std::to_string(i) + ".sec", "");
+  }
+  DynamicString error;
+  EXPECT_FALSE(load(writeLevelText(level), error));
+  EXPECT_STREQ(static_cast<const char*>(error), "Too many level sections (max is 16)");
+  EXPECT_EQ(game().getActorCount(), 0);
+  EXPECT_EQ(game().getSectionCount(), 0);
+}
+
+TEST_F(CLevelFileTest, AGroupEndsAtItsFirstUnknownMember) {
+  SLevelWriterText level = levelWithActors({"A", "B"});
+  level.groups.push_back({"Pair", {"A", "Nobody", "B"}});
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  ASSERT_EQ(game().getActorGroupCount(), 1);
+  CActorGroup& group = game().getActorGroup(0);
+  ASSERT_EQ(group.getCount(), 1);
+  EXPECT_EQ(group.get(0), game().findActorByName("A"));
+  EXPECT_EQ(game().findActorGroupByName("PAIR"), 0);
+}
+
+TEST_F(CLevelFileTest, OnlyHeroZeroBecomesTheHero) {
+  for (int number : {1, 0}) {
+    SLevelWriterText level = levelWithActors({"A", "B"});
+    level.hero = "B";
+    level.heroNumber = number;
+    DynamicString error;
+    ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+    EXPECT_EQ(game().isHero(game().findActorByName("B")), number == 0) << number;
+    game().unloadLevel();
+  }
+}
+
+TEST_F(CLevelFileTest, ListedCinematicsAreKeptInFileOrder) {
+  SLevelWriterText level;
+  level.cinemats = {"Intro", "Outro"};
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  ASSERT_EQ(game().getCinematCount(), 2);
+  EXPECT_STREQ(game().getCinemat(1)->getName(), "Outro");
+}
+
+TEST_F(CLevelFileTest, LevelNamesCannotReachOutsideTheDisc) {
+  // Beside the disc's own folder, so that only a name leaving the disc reaches it.
+  m_disc.write("../outside.lvl", "version = 19\n");
+  for (const char* name : {"../../outside.lvl", "..\\..\\outside.lvl", "/etc/passwd"}) {
+    DynamicString error;
+    EXPECT_FALSE(game().loadLevel(name, error)) << name;
+    EXPECT_EQ(std::string(error), std::string("Can't open world\\") + name);
+  }
+  m_disc.remove("../outside.lvl");
+}
+
+TEST_F(CLevelFileTest, AMissingLevelFailsAndAReloadReplacesTheOldLevel) {
+  DynamicString error;
+  EXPECT_FALSE(game().loadLevel("none.lvl", error));
+  EXPECT_STREQ(static_cast<const char*>(error), "Can't open world\\none.lvl");
+  ASSERT_TRUE(load(writeLevelText(levelWithActors({"A", "B"})), error));
+  ASSERT_TRUE(load(writeLevelText(levelWithActors({"C"})), error));
+  EXPECT_EQ(game().getActorCount(), 1);
+  EXPECT_EQ(game().findActorByName("A"), nullptr);
+}
+
+TEST_F(CLevelFileTest, GettingReadyWithoutScriptsReportsItAndStillSetsUpTheActors) {
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(levelWithActors({"A"})), error));
+  CStrList errors, warnings;
+  EXPECT_FALSE(game().getReady(errors, warnings, false));
+  ASSERT_EQ(errors.getCount(), 1);
+  EXPECT_STREQ(errors.get(0), "Can't load level script.  Can't load global script.  Can't open 'global.ostrel'");
+  EXPECT_EQ(game().findActorByName("A")->getSetupState(), CActorBase::eSetupDone);
+}
+
+}  // namespace

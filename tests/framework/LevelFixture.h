@@ -1,0 +1,81 @@
+// A game base of its own for one test, with the plain game actor registered and a disc of
+// its own for level files.
+#pragma once
+
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
+#include "tests/sdk/dvd/TempDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class CLevelTestGame : public CGameBase {
+ public:
+  void simulate() override {}
+  void gameLoop() override {}
+};
+
+// Records what the game base hands it.
+class CRecordingActor : public CActor {
+ public:
+  int collisionNotify(int count, SCollisionNotify* notifications) override {
+    m_vecNotifyCounts.push_back(count);
+    m_vecLastPointVelocity = notifications[0].m_vecPointVelocity;
+    if (m_pQueueOnNotify) gGameBase->queueCollisionNotify(*m_pQueueOnNotify);
+    return 0;
+  }
+  void process(float dt) override {
+    ++m_nProcessed;
+    if (m_pOrder) m_pOrder->push_back(this);
+    // Last: the actor may be among those deleted.
+    std::vector<CActor*> doomed;
+    doomed.swap(m_vecDeleteOnProcess);
+    for (CActor* actor : doomed) deleteActor(actor);
+  }
+  std::vector<CActor*> m_vecDeleteOnProcess;
+  bool setup(String& error, CStrList& warnings) override {
+    if (!m_szSetupFailure) return CActor::setup(error, warnings);
+    error = m_szSetupFailure;
+    return false;
+  }
+  const char* m_szSetupFailure = nullptr;
+  std::vector<int> m_vecNotifyCounts;
+  CVector m_vecLastPointVelocity;
+  const SCollisionNotify* m_pQueueOnNotify = nullptr;
+  int m_nProcessed = 0;
+  std::vector<CActor*>* m_pOrder = nullptr;
+};
+
+class CLevelFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CEntity::registryEntry().registerClass(gActorClassRegistry);
+    CActorBase::registryEntry().registerClass(gActorClassRegistry);
+    CActor::registryEntry().registerClass(gActorClassRegistry);
+  }
+  void SetUp() override {
+    m_poPrevious = gGameBase;
+    m_poGame.reset(new CLevelTestGame);
+  }
+  void TearDown() override {
+    m_poGame->unloadLevel();
+    m_poGame->resetCollisionNotifyQueue();
+    m_poGame.reset();
+    gGameBase = m_poPrevious;
+  }
+  CLevelTestGame& game() { return *m_poGame; }
+  CActor* addActor(const char* name) {
+    CActor* actor = new CRecordingActor;
+    actor->setName(name);
+    game().addActorToList(actor);
+    return actor;
+  }
+
+  CTempDisc m_disc;
+  std::unique_ptr<CLevelTestGame> m_poGame;
+  CGameBase* m_poPrevious = nullptr;
+};

@@ -1,0 +1,101 @@
+// Getting a level ready: its scripts load, export the level's actors and run the set-up;
+// a stage that fails leaves nothing of itself behind.
+#include "core/StrList.h"
+#include "script/OstrelOpcodes.h"
+#include "script/OstrelVirtualMachine.h"
+#include "tests/framework/LevelFixture.h"
+#include "tools/LevelWriter.h"
+#include "tools/OstrelWriter.h"
+
+#include <string>
+
+namespace {
+
+class CLevelReadyTest : public CLevelFixture {
+ protected:
+  void SetUp() override {
+    CLevelFixture::SetUp();
+    OstrelVirtualMachine::init();
+    writeScript("global", "void main()", false);
+  }
+  void TearDown() override {
+    game().unloadLevel();
+    OstrelVirtualMachine::kill();
+    CLevelFixture::TearDown();
+  }
+  // A program exporting one function that returns, or divides by zero.
+  void writeScript(const char* name, const char* function, bool bFails) {
+    COstrelWriter writer;
+    int address = bFails ? writer.emit(eOpDIVI, ostrelFrame16(8), ostrelOne(), ostrelZero()) : writer.emit(eOpRET);
+    writer.addExport('C', static_cast<uint32_t>(address), function);
+    writer.addInitFunction(name);
+    m_disc.write(std::string("world/") + name + ".ostrel", writer.text());
+  }
+  // The level "test" with actors A and B, loaded.
+  void loadLevel() {
+    SLevelWriterText level;
+    level.actors = {{"A", "CActor", {}}, {"B", "CActor", {}}};
+    level.groups.push_back({"Both", {"A", "B"}});
+    m_disc.write("world/test.lvl", writeLevelText(level));
+    DynamicString error;
+    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
+  }
+};
+
+TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
+  writeScript("test", "void setupLevel()", false);
+  loadLevel();
+  CStrList errors, warnings;
+  EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
+  EXPECT_GE(OstrelVirtualMachine::findProgramByName("test"), 0);
+  EXPECT_NE(OstrelVirtualMachine::findExport("CActor A"), nullptr);
+  EXPECT_NE(OstrelVirtualMachine::findExport("CActorGroup Both"), nullptr);
+  DynamicString error;
+  EXPECT_TRUE(game().scriptInitializeLevel(error)) << error;
+
+  game().unloadLevel();
+  EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0) << "the level's program goes with the level";
+  EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
+}
+
+TEST_F(CLevelReadyTest, AFailingSetUpFunctionFailsTheLevelStart) {
+  writeScript("test", "void setupLevel()", true);
+  loadLevel();
+  CStrList errors, warnings;
+  ASSERT_TRUE(game().getReady(errors, warnings, false));
+  DynamicString error;
+  EXPECT_FALSE(game().scriptInitializeLevel(error));
+}
+
+TEST_F(CLevelReadyTest, ACorruptLevelScriptIsReportedAndLeavesNoProgram) {
+  m_disc.write("world/test.ostrel", "garbage\n");
+  loadLevel();
+  CStrList errors, warnings;
+  EXPECT_FALSE(game().getReady(errors, warnings, false));
+  ASSERT_EQ(errors.getCount(), 1);
+  EXPECT_EQ(std::string(errors.get(0)).rfind("Can't load level script.  Can't load script 'test'.  ", 0), 0u)
+      << errors.get(0);
+  EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0);
+  game().unloadLevel();
+  EXPECT_EQ(game().getActorCount(), 0);
+}
+
+TEST_F(CLevelReadyTest, AnActorWhoseSetUpFailsFailsTheLevelAndUnloadingReleasesIt) {
+  writeScript("test", "void setupLevel()", false);
+  loadLevel();
+  auto* broken = new CRecordingActor;
+  broken->setName("Broken");
+  broken->m_szSetupFailure = "no model";
+  game().addActorToList(broken);
+  CStrList errors, warnings;
+  EXPECT_FALSE(game().getReady(errors, warnings, false));
+  ASSERT_EQ(errors.getCount(), 1);
+  EXPECT_STREQ(errors.get(0), "Actor 'Broken': no model");
+  game().unloadLevel();
+  EXPECT_EQ(game().getActorCount(), 0);
+  EXPECT_EQ(game().getActorGroupCount(), 0);
+  EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0);
+}
+
+}  // namespace

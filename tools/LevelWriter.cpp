@@ -1,0 +1,63 @@
+#include "tools/LevelWriter.h"
+
+std::string quoteLevelValue(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '\\' || c == '"') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string writeLevelText(const SLevelWriterText& level) {
+  std::string out;
+  if (level.version != 0) out += "version = " + std::to_string(level.version) + "\n";
+  if (!level.setFilename.empty()) out += "set-filename = " + quoteLevelValue(level.setFilename) + "\n";
+  if (!level.classVersions.empty()) {
+    out += "<actor-version-list>\n";
+    for (const auto& entry : level.classVersions) out += entry.first + " = " + std::to_string(entry.second) + "\n";
+    out += "</actor-version-list>\n";
+  }
+  if (!level.actors.empty()) {
+    out += "<actor-list>\n";
+    for (const SLevelWriterActor& actor : level.actors)
+      out += actor.name + " = " + quoteLevelValue(actor.className) + "\n";
+    out += "</actor-list>\n<actors>\n";
+    for (const SLevelWriterActor& actor : level.actors) {
+      if (actor.properties.empty()) continue;
+      out += "<" + actor.name + ">\n";
+      for (const auto& property : actor.properties) out += property.first + " = " + property.second + "\n";
+      out += "</" + actor.name + ">\n";
+    }
+    out += "</actors>\n";
+  }
+  if (!level.hero.empty())
+    out += "<list-of-heros>\nhero_" + std::to_string(level.heroNumber) + " = " + level.hero + "\n</list-of-heros>\n";
+  if (!level.groups.empty()) {
+    out += "<actor-groups>\n";
+    for (const SLevelWriterGroup& group : level.groups) {
+      // One member a line, in the multi-line form that ends with a line of its own.
+      out += group.name + " = <";
+      for (const std::string& member : group.members) out += quoteLevelValue(member) + "\n";
+      out += ">\n";
+    }
+    out += "</actor-groups>\n";
+  }
+  if (!level.sections.empty()) {
+    out += "<section-list>\n";
+    for (const std::string& section : level.sections) out += "section = " + quoteLevelValue(section) + "\n";
+    out += "</section-list>\n";
+  }
+  if (!level.cinemats.empty()) {
+    out += "<cinemat-list>\n";
+    for (const std::string& cinemat : level.cinemats) out += "cinemat = " + quoteLevelValue(cinemat) + "\n";
+    out += "</cinemat-list>\n<cinemats>\n";
+    for (const std::string& cinemat : level.cinemats) out += "<" + cinemat + ">\n</" + cinemat + ">\n";
+    out += "</cinemats>\n";
+  }
+  return out;
+}

@@ -1,0 +1,38 @@
+// Writes level files and section files: the block text the level loader reads, from
+// plain C++ data. Every part is optional; parts are written in the order a level file
+// keeps them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SLevelWriterActor {
+  std::string name;
+  std::string className;
+  // Property lines of the actor's block, tag and value text as it stands; an actor
+  // without properties gets no block.
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+struct SLevelWriterGroup {
+  std::string name;
+  std::vector<std::string> members;
+};
+
+struct SLevelWriterText {
+  int version = 19;  // 0 writes no version line
+  std::string setFilename;
+  std::vector<std::pair<std::string, int>> classVersions;
+  std::vector<SLevelWriterActor> actors;
+  // The hero's handle text under "hero_<n>"; empty writes no hero block.
+  std::string hero;
+  int heroNumber = 0;
+  std::vector<SLevelWriterGroup> groups;
+  std::vector<std::string> sections;
+  std::vector<std::string> cinemats;
+};
+
+std::string writeLevelText(const SLevelWriterText& level);
+// A value quoted, with backslashes, quotes and line feeds escaped.
+std::string quoteLevelValue(const std::string& value);

@@ -1,0 +1,133 @@
+// Makes a disc's level scripts and packages from their descriptions:
+//   make_level_files <disc folder>
+// Run after make_sound_banks, since packages may carry the banks it made.
+//
+// "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
+// function, "function <prototype>", each an empty function the program exports.
+// "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
+// "bank <name> <file>" (a sound bank, its size first) or "chunk <tag> <name> <file>",
+// the file relative to the disc folder. "#" starts a comment. Descriptions are removed
+// from the disc.
+#include "script/OstrelOpcodes.h"
+#include "tools/OstrelWriter.h"
+#include "tools/PackageWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasSuffix(const std::string& name, const std::string& suffix) {
+  return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Calls handle(keyword, rest of the line's words, line number) for every line that is not
+// blank or a comment; false at the first line the handler refuses.
+template <class Handle>
+bool forEachLine(const fs::path& path, Handle handle) {
+  std::ifstream in(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    if (!handle(keyword, words, number)) return false;
+  }
+  return true;
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool makeScript(const fs::path& description, const fs::path& target) {
+  std::string program = target.stem().string();
+  COstrelWriter writer;
+  bool bOk = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
+    std::string prototype;
+    std::getline(words, prototype);
+    prototype.erase(0, prototype.find_first_not_of(' '));
+    if (keyword != "function" || prototype.empty()) {
+      fprintf(stderr, "%s:%d: expected \"function <prototype>\"\n", description.string().c_str(), number);
+      return false;
+    }
+    int address = writer.emit(eOpRET);
+    writer.addExport('C', static_cast<uint32_t>(address), prototype);
+    return true;
+  });
+  if (!bOk) return false;
+  writer.addInitFunction(program);
+  return writeFile(target, writer.text());
+}
+
+bool readDiscFile(const fs::path& disc, const std::string& name, Bytes& out) {
+  std::ifstream in(disc / name, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool makePackage(const fs::path& disc, const fs::path& description, const fs::path& target) {
+  std::vector<SPackageWriterChunk> chunks;
+  bool bRead = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
+    SPackageWriterChunk chunk;
+    std::string file;
+    bool bOk = false;
+    if (keyword == "bank" && (words >> chunk.name >> file)) {
+      chunk.tag = "_bnk";
+      Bytes bank;
+      bOk = readDiscFile(disc, file, bank);
+      uint32_t size = static_cast<uint32_t>(bank.size());
+      for (int shift = 0; shift < 32; shift += 8) chunk.data.push_back(static_cast<uint8_t>(size >> shift));
+      chunk.data.insert(chunk.data.end(), bank.begin(), bank.end());
+    } else if (keyword == "chunk" && (words >> chunk.tag >> chunk.name >> file)) {
+      bOk = chunk.tag.size() == 4 && readDiscFile(disc, file, chunk.data);
+    }
+    if (!bOk) {
+      fprintf(stderr, "%s:%d: expected \"bank <name> <file>\" or \"chunk <tag> <name> <file>\" naming a disc file\n",
+              description.string().c_str(), number);
+      return false;
+    }
+    chunks.push_back(chunk);
+    return true;
+  });
+  if (!bRead) return false;
+  Bytes bytes = writePackage(chunks);
+  return writeFile(target, std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <disc folder>\n", argv[0]);
+    return 2;
+  }
+  const fs::path disc = argv[1];
+  std::vector<fs::path> descriptions;
+  for (const auto& entry : fs::recursive_directory_iterator(disc)) {
+    std::string name = entry.path().filename().string();
+    if (hasSuffix(name, ".ostrel.txt") || hasSuffix(name, ".pkg.txt")) descriptions.push_back(entry.path());
+  }
+  for (const fs::path& description : descriptions) {
+    fs::path target = description;
+    target.replace_extension();  // drops ".txt"
+    bool bOk = hasSuffix(description.filename().string(), ".ostrel.txt") ? makeScript(description, target)
+                                                                          : makePackage(disc, description, target);
+    if (!bOk) {
+      fprintf(stderr, "%s: could not make %s\n", argv[0], target.string().c_str());
+      return 1;
+    }
+    fs::remove(description);
+  }
+  return 0;
+}
