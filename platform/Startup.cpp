@@ -19,6 +19,8 @@ volatile bool dvdCheckDiskFlag = false;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 
+bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
+
 namespace {
 
 int s_initialLanguage = -1;  // an ELanguage once read
@@ -33,8 +35,6 @@ void blankScreen() {
   VIFlush();
   VIWaitForRetrace();
 }
-
-bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
 void sleep100ms() { OSSleepTicks(OS_TIMER_CLOCK / 1000 * 100); }
 
