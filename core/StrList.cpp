@@ -12,7 +12,7 @@
 namespace {
 
 const int kGrowth = 20;
-const int kFormatBufferSize = 1024;
+const int kStrListFormatSize = 1024;
 
 int compareEntries(const void* a, const void* b) {
   return __qev_stricmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
@@ -62,7 +62,7 @@ int CStrList::add(const char* text) {
 }
 
 int CStrList::addf(const char* format, ...) {
-  char buffer[kFormatBufferSize];
+  char buffer[kStrListFormatSize];
   buffer[0] = 0;
   if (format) {
     va_list args;

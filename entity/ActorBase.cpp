@@ -64,12 +64,6 @@ CMatrix matrixOf(const CEulerAngles& angles) {
   return m;
 }
 
-void copyError(const String& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return;
-  std::strncpy(buffer, text, size - 1);
-  buffer[size - 1] = 0;
-}
-
 // The user block of a basic callback node: the actor, then the pointer handed to it.
 void actorBaseBasicDisplayListCallback(SDisplayListCallbackInfo* info) {
   void** block = static_cast<void**>(info->poNode->m_pUserData);
@@ -221,7 +215,7 @@ CActor* createActorOfType(const char* className, char* error, int errorSize) {
     message.printf("createActorOfType - %s is not an actor class", className ? className : "(null)");
     delete entity;
   }
-  copyError(message, error, errorSize);
+  copyErrorText(message, error, errorSize);
   return actor;
 }
 

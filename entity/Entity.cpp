@@ -23,13 +23,14 @@ T* valueAt(const CEntityProperty& property, const CEntity* entity) {
   return static_cast<T*>(property.getAs_void(entity));
 }
 
-void copyError(const String& text, char* buffer, int size) {
+}  // namespace
+
+void copyErrorText(const String& text, char* buffer, int size) {
   if (!buffer || size <= 0) return;
   std::strncpy(buffer, text, size - 1);
   buffer[size - 1] = 0;
 }
 
-}  // namespace
 
 int CEntity::fileVersion = 1;
 
@@ -276,7 +277,7 @@ bool CEntity::copyProperties(CEntity* target) {
 CEntity* CEntity::createFromTemplate(char* error, int errorSize) {
   DynamicString message;
   CEntity* entity = gActorClassRegistry->createByClassName(getClassName(), message);
-  copyError(message, error, errorSize);
+  copyErrorText(message, error, errorSize);
   if (!entity) return nullptr;
   copyProperties(entity);
   entity->m_owner = this;
@@ -285,7 +286,7 @@ CEntity* CEntity::createFromTemplate(char* error, int errorSize) {
 
 CEntity* CEntity::createDynamic(CEntity* entityTemplate, char* error, int errorSize) {
   if (!entityTemplate) {
-    copyError(DynamicString(), error, errorSize);
+    copyErrorText(DynamicString(), error, errorSize);
     return nullptr;
   }
   CEntity* entity = entityTemplate->createFromTemplate(error, errorSize);

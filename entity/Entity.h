@@ -22,6 +22,9 @@ class CReader;
 class CWriter;
 class String;
 
+// Copies an error text into a caller's buffer of size bytes, cut to fit and terminated.
+void copyErrorText(const String& text, char* buffer, int size);
+
 class CEntity {
  public:
   // Room for the properties of one class: one bit each.

@@ -20,9 +20,9 @@ namespace {
 const int kOutsideSize = 777;
 
 // The disc beside one file outside it, removed at exit.
-struct SScratchDisc : SScratchFolder {
+struct SPathScratchDisc : SScratchFolder {
   std::string base, root;
-  SScratchDisc() : SScratchFolder("/tmp/disc_path_fuzz.") {
+  SPathScratchDisc() : SScratchFolder("/tmp/disc_path_fuzz.") {
     base = path;
     root = base + "/disc";
     mkdir(root.c_str(), 0755);
@@ -56,7 +56,7 @@ struct SScratchDisc : SScratchFolder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const SScratchDisc s_disc;
+  static const SPathScratchDisc s_disc;
   std::string path;
   for (size_t i = 0; i < size && data[i] != 0 && path.size() < 4096; ++i) path += static_cast<char>(data[i]);
   int32_t entry = DVDConvertPathToEntrynum(path.c_str());

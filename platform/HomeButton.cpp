@@ -245,8 +245,6 @@ bool probeGivesSamples(int32_t probe) {
   return false;
 }
 
-bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
-
 // A reset or a return to the console's menu must not cut a save that is being written:
 // both wait, as the RESET button does, until the game allows it.
 void waitUntilGameAllowsReset() {

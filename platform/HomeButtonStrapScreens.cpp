@@ -23,7 +23,7 @@ const double kFrameSleep = 0.02;
 // The images are 1024 by 512 with the picture in the middle.
 const float kImageWidth = 1024.0f;
 const float kImageHeightUsed = 0.9375f;
-const float kWideScreenWidth = 854.0f;
+const float kStrapWideScreenWidth = 854.0f;
 
 struct SShowing {
   textureStruct* poImage;
@@ -74,7 +74,7 @@ float presentReminderFrame(textureStruct* image, float alpha, CReminderClock& cl
   CMini3D::clear(1);
   CMini3D::setARGB(0xFFFFFFFFu);
   CMini3D::setOpacity(alpha);
-  float width = CMini3D::wideScreenFlag ? kWideScreenWidth : static_cast<float>(PIXX);
+  float width = CMini3D::wideScreenFlag ? kStrapWideScreenWidth : static_cast<float>(PIXX);
   CHUDPoly poly;
   poly.m_fWidth = static_cast<float>(PIXX);
   poly.m_fHeight = static_cast<float>(PIXY);

@@ -86,7 +86,7 @@ textureStruct& buttons() {
 CROMFont myROMFont;
 
 // Draws only while the render device has its back end: the font may measure before.
-bool canDraw() { return APImode != 0; }
+bool canDrawText() { return APImode != 0; }
 
 }  // namespace
 
@@ -261,7 +261,7 @@ void CROMFont::drawShadow(float x, float y, const char* text, void (CROMFont::*d
 void CROMFont::drawString(float x, float y, const char* text) {
   drawShadow(x, y, text, &CROMFont::drawString);
   const STextState state = beginText();
-  walk(x, y, text, canDraw(), true);
+  walk(x, y, text, canDrawText(), true);
   endText(state);
 }
 
@@ -275,7 +275,7 @@ void CROMFont::drawStringC(float x, float y, const char* text) {
     while (*text && *text != '\n' && length < kMaxCentredLine) line[length++] = *text++;
     line[length] = 0;
     while (*text == '\n') ++text;
-    walk(x - getTextWidth(line) / 2.0f, y, line, canDraw(), false);
+    walk(x - getTextWidth(line) / 2.0f, y, line, canDrawText(), false);
     y += getLineHeight();
   }
   endText(state);

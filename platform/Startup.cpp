@@ -21,6 +21,8 @@ int gFrameLimit = INT32_MAX;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 
+bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
+
 namespace {
 
 int s_initialLanguage = -1;  // an ELanguage once read
@@ -35,8 +37,6 @@ void blankScreen() {
   VIFlush();
   VIWaitForRetrace();
 }
-
-bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
 void sleep100ms() { OSSleepTicks(OS_TIMER_CLOCK / 1000 * 100); }
 

@@ -36,6 +36,10 @@ uint32_t getTime();
 // The game language from the console's setting, read once.
 ELanguage getInitialLanguage();
 
+// Whether the game lets a reset or a return to the console's menu happen now (no game
+// yet counts as yes): a save being written holds it back.
+bool gameAllowsReset();
+
 void resetButtonPressedCallback();
 void powerButtonPressedCallback();
 

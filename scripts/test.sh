@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 # errors, and runs every test suite (the fuzz corpora replay as tests too).
+# GAME_JOBS sets how many compiles and tests run at once (default: the usable cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${GAME_TEST_BUILD:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+jobs=${GAME_JOBS:-$(nproc)}
+started=$(date +%s)
+# Line tables are all the sanitizers' reports need (-g1): fuller debug information
+# would only make every object larger and slower to write.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DGAME_SANITIZE=ON -DGAME_WERROR=ON -DGAME_TESTS=ON >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j "$jobs"
+built=$(date +%s)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Each suite runs its tests twice in one process, in a shuffled order: a test that needs
@@ -16,4 +22,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 seed=${GAME_TEST_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
 echo "Tests shuffled with seed $seed (GAME_TEST_SEED=$seed bash scripts/test.sh runs this order again)"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed GTEST_REPEAT=2
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+ended=$(date +%s)
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+echo "== build $(minutes $((built - started))), tests $(minutes $((ended - built))), $jobs jobs, seed $seed"
+exit $status

@@ -26,7 +26,7 @@ class CStreamMgr : public AK::IAkStreamMgr {
   void Destroy() override;
 };
 
-std::mutex s_mutex;
+std::mutex s_streamMutex;
 CStreamMgr s_oStreamMgr;
 bool s_bCreated = false;
 void* s_poMemory = nullptr;
@@ -35,7 +35,7 @@ AK::StreamMgr::IAkFileLocationResolver* s_poResolver = nullptr;
 SDevice s_aDevices[kMaxDevices];
 
 void CStreamMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   akRecord("StreamMgr::Destroy");
   if (!s_bCreated) return;
   if (s_poMemory) AK::FreeHook(s_poMemory);
@@ -85,7 +85,7 @@ AKRESULT readStep(SDevice& device, AkFileDesc& descriptor, uint8_t* destination,
 AKRESULT akStreamReadFile(const char* name, AkMemPoolId poolId, void*& memory, uint32_t& size) {
   AK::StreamMgr::IAkFileLocationResolver* poResolver;
   {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_streamMutex);
     poResolver = s_bCreated ? s_poResolver : nullptr;
   }
   if (!poResolver) return AK_Fail;
@@ -95,7 +95,7 @@ AKRESULT akStreamReadFile(const char* name, AkMemPoolId poolId, void*& memory, u
   if (poResolver->Open(name, AK_OpenModeRead, &oFlags, bSyncOpen, oDescriptor) != AK_Success) return AK_FileNotFound;
   SDevice oDevice;
   {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<std::mutex> lock(s_streamMutex);
     if (oDescriptor.deviceID >= 0 && oDescriptor.deviceID < kMaxDevices) oDevice = s_aDevices[oDescriptor.deviceID];
   }
   if (!oDevice.m_bUsed) return AK_Fail;
@@ -130,7 +130,7 @@ namespace StreamMgr {
 void GetDefaultSettings(AkStreamMgrSettings& settings) { settings.uMemorySize = 32768; }
 
 IAkStreamMgr* Create(const AkStreamMgrSettings& settings) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   akRecord("StreamMgr::Create %u", settings.uMemorySize);
   if (akTakeRefusal(kAkHostRefuseStreamMgr) || s_bCreated || !MemoryMgr::IsInitialized()) return nullptr;
   if (settings.uMemorySize > 0) {
@@ -144,12 +144,12 @@ IAkStreamMgr* Create(const AkStreamMgrSettings& settings) {
 }
 
 IAkStreamMgr* Get() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   return s_bCreated ? &s_oStreamMgr : nullptr;
 }
 
 void SetFileLocationResolver(IAkFileLocationResolver* resolver) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   akRecord("StreamMgr::SetFileLocationResolver %s", resolver ? "set" : "null");
   s_poResolver = resolver;
 }
@@ -165,7 +165,7 @@ void GetDefaultDeviceSettings(AkDeviceSettings& settings) {
 }
 
 AkDeviceID CreateDevice(const AkDeviceSettings& settings, IAkLowLevelIOHook* hook) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   akRecord("StreamMgr::CreateDevice %u %u %u %u", settings.uIOMemorySize, settings.uGranularity,
            settings.uSchedulerTypeFlags, settings.uThreadStackSize);
   if (akTakeRefusal(kAkHostRefuseDevice) || !s_bCreated || !hook || settings.uGranularity == 0) {
@@ -192,7 +192,7 @@ AkDeviceID CreateDevice(const AkDeviceSettings& settings, IAkLowLevelIOHook* hoo
 }
 
 AKRESULT DestroyDevice(AkDeviceID deviceId) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_streamMutex);
   akRecord("StreamMgr::DestroyDevice %d", deviceId);
   if (deviceId < 0 || deviceId >= kMaxDevices || !s_aDevices[deviceId].m_bUsed) return AK_InvalidParameter;
   SDevice& device = s_aDevices[deviceId];

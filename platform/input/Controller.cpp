@@ -15,7 +15,6 @@ float gControllerChangedTimer = 0.0f;
 
 namespace {
 
-const int kRemoteSlots = 4;
 const float kScreenCentreX = 320.0f;  // half the logical screen, 640 x 480
 const float kScreenCentreY = 240.0f;
 

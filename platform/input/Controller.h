@@ -13,6 +13,8 @@ const int kControllerAxes = 25;
 const int kControllerButtons = 48;
 const int kControllerKeys = 256;
 const int kControllerMouseButtons = 8;
+// Controller records 0 .. 3 are the remotes, one per slot of the pad library.
+const int kRemoteSlots = 4;
 
 // Kinds of controller record.
 enum {

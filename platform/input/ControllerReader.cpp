@@ -23,7 +23,6 @@ namespace {
 
 const int kWPADHeapSize = 0x20000;
 const int kWPADHeapAlignment = 64;
-const int kRemoteSlots = 4;
 const float kIdleThreshold = 0.05f;
 const float kShakeThreshold = 0.05f;
 const uint32_t kButtonFreezeChord = kWPADButtonA | kWPADButtonB | kWPADButtonPlus | kWPADButtonMinus;

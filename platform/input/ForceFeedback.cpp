@@ -11,7 +11,6 @@ namespace {
 
 const float kWeakestStrength = 0.3f;
 const float kStopRepeat = 0.5f;
-const int kRemoteSlots = 4;
 
 // A strength the motor cannot give counts as none.
 float usableStrength(float strength, bool* weak) {

@@ -171,7 +171,6 @@ void unpackColour(uint32_t packed, uint8_t out[4]) {
 
 // Vertex decoding ------------------------------------------------------------------------
 
-uint16_t big16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
 
 float big32f(const uint8_t* at) {
   uint32_t u = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];

@@ -19,7 +19,6 @@ STile tileOf(uint32_t format) {
   }
 }
 
-uint16_t big16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
 
 uint8_t expand5(int v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
 uint8_t expand6(int v) { return static_cast<uint8_t>(v << 2 | v >> 4); }

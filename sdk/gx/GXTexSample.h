@@ -10,6 +10,9 @@
 
 namespace gxraster {
 
+// The processor's memory holds 16-bit values big-end first.
+inline uint16_t big16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+
 struct SRgba {
   uint8_t r, g, b, a;
 };

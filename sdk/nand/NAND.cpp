@@ -43,12 +43,12 @@ struct SUsage {
   uint32_t files;
 };
 
-// Everything below is guarded by s_lock; callbacks run without it.
-std::mutex s_lock;
-alignas(std::condition_variable) unsigned char s_changedStorage[sizeof(std::condition_variable)];
+// Everything below is guarded by s_nandLock; callbacks run without it.
+std::mutex s_nandLock;
+alignas(std::condition_variable) unsigned char s_nandChangedStorage[sizeof(std::condition_variable)];
 // Never destroyed: the worker waits on it for the life of the process.
-std::condition_variable& s_changed = *new (s_changedStorage) std::condition_variable;
-std::string s_root;
+std::condition_variable& s_nandChanged = *new (s_nandChangedStorage) std::condition_variable;
+std::string s_nandRoot;
 std::string s_currentDir = kHomeDir;
 bool s_bReady = false;
 SOpenFile s_files[kNANDMaxOpenFiles];
@@ -71,7 +71,7 @@ bool s_bHoldReads = false;
 bool s_bReading = false;
 bool s_bWorkerStarted = false;
 
-std::string defaultRoot() {
+std::string defaultNandRoot() {
   const char* option = OSHostGetOption("nand", nullptr);
   if (option && *option) return option;
   const char* data = getenv("XDG_DATA_HOME");
@@ -80,12 +80,12 @@ std::string defaultRoot() {
   return std::string(home && *home ? home : ".") + "/.local/share/game/nand";
 }
 
-std::string hostPathOf(const std::string& nandPath) { return s_root + nandPath; }
+std::string hostPathOf(const std::string& nandPath) { return s_nandRoot + nandPath; }
 
-// Caller holds s_lock.
+// Caller holds s_nandLock.
 void readyLocked() {
   if (s_bReady) return;
-  if (s_root.empty()) s_root = defaultRoot();
+  if (s_nandRoot.empty()) s_nandRoot = defaultNandRoot();
   std::error_code error;
   fs::create_directories(hostPathOf(kHomeDir), error);
   s_bReady = true;
@@ -147,7 +147,7 @@ int32_t hostFailure(int error, const std::string& hostPath) {
   return kNANDResultCorrupt;
 }
 
-// Caller holds s_lock. Whether the host lets a change through; when not, errno says why.
+// Caller holds s_nandLock. Whether the host lets a change through; when not, errno says why.
 bool hostAllowsChange() {
   if (s_hostError == 0) return true;
   errno = s_hostError;
@@ -175,7 +175,7 @@ bool isBelowHome(const std::string& absolute) {
 // the home directory when bHome.
 uint32_t shortfallLocked(bool bHome, uint32_t blocks, uint32_t files) {
   uint32_t answer = 0;
-  SUsage system = usageBelow(s_root);
+  SUsage system = usageBelow(s_nandRoot);
   if (uint64_t(system.blocks) + blocks > s_systemBlocks) answer |= kNANDCheckSystemBlocks;
   if (uint64_t(system.files) + files > s_systemFiles) answer |= kNANDCheckSystemFiles;
   if (bHome) {
@@ -244,10 +244,10 @@ void closeEverythingLocked() {
   s_reads.clear();
 }
 
-void workerMain() {
-  std::unique_lock<std::mutex> lock(s_lock);
+void nandWorkerMain() {
+  std::unique_lock<std::mutex> lock(s_nandLock);
   for (;;) {
-    s_changed.wait(lock, [] { return !s_reads.empty() && !s_bHoldReads; });
+    s_nandChanged.wait(lock, [] { return !s_reads.empty() && !s_bHoldReads; });
     NANDCommandBlock* block = s_reads.front();
     s_reads.pop_front();
     s_bReading = true;
@@ -258,20 +258,20 @@ void workerMain() {
     if (block->callback) block->callback(result, block);
     lock.lock();
     s_bReading = false;
-    s_changed.notify_all();
+    s_nandChanged.notify_all();
   }
 }
 
 }  // namespace
 
 int32_t NANDInit() {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   readyLocked();
   return kNANDResultOk;
 }
 
 int32_t NANDGetHomeDir(char* path) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   if (path == nullptr) return kNANDResultInvalid;
@@ -280,7 +280,7 @@ int32_t NANDGetHomeDir(char* path) {
 }
 
 int32_t NANDGetCurrentDir(char* path) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   if (path == nullptr) return kNANDResultInvalid;
@@ -289,7 +289,7 @@ int32_t NANDGetCurrentDir(char* path) {
 }
 
 int32_t NANDChangeDir(const char* path) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string absolute;
   if (result == kNANDResultOk) result = resolve(path, absolute);
@@ -300,7 +300,7 @@ int32_t NANDChangeDir(const char* path) {
 }
 
 int32_t NANDCheck(uint32_t fsBlocks, uint32_t inodes, uint32_t* answer) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   if (answer == nullptr) return kNANDResultInvalid;
@@ -309,19 +309,19 @@ int32_t NANDCheck(uint32_t fsBlocks, uint32_t inodes, uint32_t* answer) {
 }
 
 int32_t NANDCreate(const char* path, uint8_t permission, uint8_t attribute) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   return result != kNANDResultOk ? result : createLocked(path, false);
 }
 
 int32_t NANDCreateDir(const char* path, uint8_t permission, uint8_t attribute) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   return result != kNANDResultOk ? result : createLocked(path, true);
 }
 
 int32_t NANDDelete(const char* path) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string absolute;
   if (result == kNANDResultOk) result = resolve(path, absolute);
@@ -339,7 +339,7 @@ int32_t NANDDelete(const char* path) {
 }
 
 int32_t NANDMove(const char* path, const char* destinationDir) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string from;
   std::string toDir;
@@ -356,7 +356,7 @@ int32_t NANDMove(const char* path, const char* destinationDir) {
 }
 
 int32_t NANDGetType(const char* path, uint8_t* type) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string absolute;
   if (result == kNANDResultOk) result = resolve(path, absolute);
@@ -369,7 +369,7 @@ int32_t NANDGetType(const char* path, uint8_t* type) {
 }
 
 int32_t NANDReadDir(const char* path, char* nameList, uint32_t* count) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string absolute;
   if (result == kNANDResultOk) result = resolve(path, absolute);
@@ -404,7 +404,7 @@ int32_t NANDReadDir(const char* path, char* nameList, uint32_t* count) {
 }
 
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   std::string absolute;
   if (result == kNANDResultOk) result = resolve(path, absolute);
@@ -425,7 +425,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access) {
 }
 
 int32_t NANDClose(NANDFileInfo* info) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   SOpenFile* file = openFileLocked(info);
@@ -445,7 +445,7 @@ int32_t NANDClose(NANDFileInfo* info) {
 }
 
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   SOpenFile* file = nullptr;
   if (result == kNANDResultOk) result = checkReadLocked(info, buffer, length, &file);
@@ -453,7 +453,7 @@ int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
 }
 
 int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   SOpenFile* file = openFileLocked(info);
@@ -462,7 +462,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
   uint64_t oldLength = hostLength(file->hostPath);
   uint64_t newLength = std::max<uint64_t>(oldLength, uint64_t(file->position) + length);
   uint32_t more = blocksOf(newLength) - blocksOf(oldLength);
-  std::string absolute = file->hostPath.substr(s_root.size());
+  std::string absolute = file->hostPath.substr(s_nandRoot.size());
   if (more != 0 && (shortfallLocked(isBelowHome(absolute), more, 0) & (kNANDCheckSystemBlocks | kNANDCheckHomeBlocks)) != 0)
     return kNANDResultMaxBlocks;
   uint32_t allowed = length;
@@ -501,7 +501,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
 }
 
 int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   SOpenFile* file = openFileLocked(info);
@@ -517,7 +517,7 @@ int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence) {
 }
 
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   if (result != kNANDResultOk) return result;
   SOpenFile* file = openFileLocked(info);
@@ -528,7 +528,7 @@ int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length) {
 
 int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCallback callback,
                       NANDCommandBlock* block) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   int32_t result = beginLocked();
   SOpenFile* file = nullptr;
   if (result == kNANDResultOk) result = checkReadLocked(info, buffer, length, &file);
@@ -540,10 +540,10 @@ int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCal
   block->callback = callback;
   s_reads.push_back(block);
   if (!s_bWorkerStarted) {
-    std::thread(workerMain).detach();
+    std::thread(nandWorkerMain).detach();
     s_bWorkerStarted = true;
   }
-  s_changed.notify_all();
+  s_nandChanged.notify_all();
   return kNANDResultOk;
 }
 
@@ -565,20 +565,20 @@ void NANDInitBanner(NANDBanner* banner, uint32_t flags, const uint16_t* title, c
 // Host side ----------------------------------------------------------------------------
 
 void NANDHostSetRoot(const char* directory) {
-  std::lock_guard<std::mutex> lock(s_lock);
-  s_root = directory ? directory : "";
+  std::lock_guard<std::mutex> lock(s_nandLock);
+  s_nandRoot = directory ? directory : "";
   s_bReady = false;
   closeEverythingLocked();
 }
 
 const char* NANDHostGetRoot() {
-  std::lock_guard<std::mutex> lock(s_lock);
-  if (s_root.empty()) s_root = defaultRoot();
-  return s_root.c_str();
+  std::lock_guard<std::mutex> lock(s_nandLock);
+  if (s_nandRoot.empty()) s_nandRoot = defaultNandRoot();
+  return s_nandRoot.c_str();
 }
 
 void NANDHostSetCapacity(uint32_t systemBlocks, uint32_t systemFiles, uint32_t homeBlocks, uint32_t homeFiles) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_systemBlocks = systemBlocks;
   s_systemFiles = systemFiles;
   s_homeBlocks = homeBlocks;
@@ -590,40 +590,40 @@ void NANDHostResetCapacity() {
 }
 
 void NANDHostFailOperation(int nth, int32_t result) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_failAt = nth > 0 ? s_operations + nth : 0;
   s_failResult = result;
 }
 
 void NANDHostCutPowerAtOperation(int nth) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_cutAt = nth > 0 ? s_operations + nth : 0;
 }
 
 void NANDHostDamageByteAfter(uint32_t bytes) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_bDamagePending = true;
   s_bytesBeforeDamage = bytes;
 }
 
 void NANDHostRefuseChanges(int hostError) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_hostError = hostError;
 }
 
 void NANDHostCutPowerAfterBytes(uint32_t bytes) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_bCutAfterBytes = true;
   s_bytesBeforeCut = bytes;
 }
 
 bool NANDHostIsPowerCut() {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   return s_bPowerCut;
 }
 
 void NANDHostRestorePower() {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_bPowerCut = false;
   s_failAt = 0;
   s_cutAt = 0;
@@ -634,17 +634,17 @@ void NANDHostRestorePower() {
 }
 
 int NANDHostGetOperationCount() {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   return s_operations;
 }
 
 void NANDHostHoldReads(bool hold) {
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_nandLock);
   s_bHoldReads = hold;
-  s_changed.notify_all();
+  s_nandChanged.notify_all();
 }
 
 void NANDHostWaitIdle() {
-  std::unique_lock<std::mutex> lock(s_lock);
-  s_changed.wait(lock, [] { return !s_bReading && (s_reads.empty() || s_bHoldReads); });
+  std::unique_lock<std::mutex> lock(s_nandLock);
+  s_nandChanged.wait(lock, [] { return !s_bReading && (s_reads.empty() || s_bHoldReads); });
 }

@@ -42,7 +42,7 @@ class CCountingGame : public CGameBase {
 };
 
 // Records what the screens ask of the sound engine.
-class CRecordingSound : public CSoundEngine {
+class CScreenSoundLog : public CSoundEngine {
  public:
   void pause(bool bPause, bool) override { m_strCalls += bPause ? 'P' : 'R'; }
   void process(float) override { m_strCalls += 's'; }
@@ -72,7 +72,7 @@ class DiscScreenTest : public CScreenRecorderTest {
     m_poPreviousGame = gGameBase;
     m_poGame = new CCountingGame;
     m_poPreviousSound = gSoundBase;
-    m_poSound = new CRecordingSound;
+    m_poSound = new CScreenSoundLog;
     gSoundBase = m_poSound;
     s_script.clear();
     s_screens.clear();
@@ -141,7 +141,7 @@ class DiscScreenTest : public CScreenRecorderTest {
 
  protected:
   CCountingGame* m_poGame = nullptr;
-  CRecordingSound* m_poSound = nullptr;
+  CScreenSoundLog* m_poSound = nullptr;
 
  private:
   CSoundEngineBase* m_poPreviousSound = nullptr;

@@ -6,7 +6,6 @@
 
 namespace {
 
-void idle_proxy(void* block) { *OstrelVirtualMachine::gTimeSlice = 0.0f; }
 void refuse_proxy(void* block) { OstrelVirtualMachine::nativeFunctionException("CThing::refuse - called on NULL object", -10); }
 void twice_proxy(void* block) {
   int32_t words[2];

@@ -1,6 +1,7 @@
 #include "OstrelTestMachine.h"
 
 #include "core/Address32.h"
+#include "tests/TestPaths.h"
 
 namespace {
 

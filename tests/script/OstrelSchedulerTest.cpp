@@ -22,8 +22,6 @@ class CScriptTestGame : public CGameBase {
   }
 };
 
-void idle_proxy(void* block) { *OstrelVirtualMachine::gTimeSlice = 0.0f; }
-
 void fail_proxy(void* block) { OstrelVirtualMachine::nativeFunctionException("Thing::fail - called on NULL object", -10); }
 
 void killCurrent_proxy(void* block) { OstrelVirtualMachine::killThread(OstrelVirtualMachine::currentThreadIndex); }

@@ -80,6 +80,9 @@ T getSlot(const std::vector<uint8_t>& block, int offset) {
   return value;
 }
 
+// The native behind a script's idle(): gives up the rest of the time slice.
+inline void idle_proxy(void* block) { *OstrelVirtualMachine::gTimeSlice = 0.0f; }
+
 // The text a script string word names.
 inline std::string scriptString(uint32_t word) {
   const char* text = OstrelVirtualMachine::getStringText(word);

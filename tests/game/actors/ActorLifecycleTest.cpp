@@ -23,8 +23,6 @@
 
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 class ActorLifecycle : public ::testing::Test {
  protected:

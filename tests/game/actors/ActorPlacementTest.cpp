@@ -15,8 +15,6 @@
 
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 class ActorPlacement : public ::testing::Test {
  protected:

@@ -3,6 +3,8 @@
 // base that can be constructed.
 #pragma once
 
+#include <limits>
+
 #include "core/String.h"
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
@@ -51,3 +53,7 @@ class CTestGame : public CGameBase {
   void run() override {}
   void kill() override {}
 };
+
+// Values no position or angle may take.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();

@@ -1,6 +1,7 @@
 // The seed corpora of the codec fuzz targets are made by the encoders. This test makes
 // them again and checks the committed files against them, so a change of format shows;
 // with GAME_WRITE_FUZZ_SEEDS=1 in the environment it writes them instead.
+#include "tests/TestPaths.h"
 #include "tests/io/codecs/CodecDriver.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "io/MemoryStream.h"
 #include "io/text/Writer.h"
 #include "render/KeyFramedARGB.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/gx/SkinnedVertexCache.h"
 #include "render/ViewStack.h"
+#include "tests/TestPaths.h"
 
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "sdk/dvd/DVD.h"
 #include "sdk/dvd/DVDHost.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

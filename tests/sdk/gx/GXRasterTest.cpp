@@ -26,11 +26,11 @@ const int kWidth = 64;
 const int kHeight = 48;
 const GXTevStageID kStage1 = static_cast<GXTevStageID>(1);
 
-alignas(32) uint8_t s_fifo[64 * 1024];
-alignas(32) uint8_t s_frameBuffer[1024];
-std::vector<std::string> s_errors;
+alignas(32) uint8_t s_rasterFifo[64 * 1024];
+alignas(32) uint8_t s_rasterFrameBuffer[1024];
+std::vector<std::string> s_rasterErrors;
 
-void collectError(const char* message) { s_errors.push_back(message); }
+void collectRasterError(const char* message) { s_rasterErrors.push_back(message); }
 
 struct SVertex {
   float x, y, z;
@@ -46,17 +46,17 @@ class GXRasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     OSHostUseManualClock(0);
-    GXHostSetErrorHook(collectError);
-    GXInit(s_fifo, sizeof s_fifo);
+    GXHostSetErrorHook(collectRasterError);
+    GXInit(s_rasterFifo, sizeof s_rasterFifo);
     GXHostSetDrawing(true);
-    s_errors.clear();
+    s_rasterErrors.clear();
     setUpScene();
   }
   void TearDown() override {
     GXHostSetDrawing(false);
     GXHostSetErrorHook(nullptr);
     OSHostSetClock(nullptr);
-    EXPECT_TRUE(s_errors.empty()) << s_errors.front();
+    EXPECT_TRUE(s_rasterErrors.empty()) << s_rasterErrors.front();
   }
 
   // A 64 by 48 screen where vertex x and y are pixels and z is the depth (0 near, 1 far);
@@ -88,7 +88,7 @@ class GXRasterTest : public ::testing::Test {
     GXSetColorUpdate(1);
     GXSetAlphaUpdate(1);
     GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
-    GXCopyDisp(s_frameBuffer, 1);
+    GXCopyDisp(s_rasterFrameBuffer, 1);
   }
 
   // The scene with vertices of position, colour and one texture coordinate.
@@ -138,7 +138,7 @@ class GXRasterTest : public ::testing::Test {
   }
 
   static const SGXPicture& show() {
-    GXCopyDisp(s_frameBuffer, 1);
+    GXCopyDisp(s_rasterFrameBuffer, 1);
     return GXHostLastPicture();
   }
 
@@ -545,7 +545,7 @@ TEST_F(GXRasterTest, SharedEdgesDrawEachPixelOnce) {
   // A fan of triangles around an off-grid centre, added onto black: every pixel of the
   // covered disc must be exactly one layer.
   GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
-  GXCopyDisp(s_frameBuffer, 1);
+  GXCopyDisp(s_rasterFrameBuffer, 1);
   GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
   const float cx = 31.37f, cy = 23.71f;
   const int spokes = 11;
@@ -647,15 +647,15 @@ TEST_F(GXRasterTest, AnIndexPastTheMemoryOfItsArrayIsRefused) {
   GXSetArray(GX_VA_POS, hi - 64, 12);
   alignas(32) uint8_t list[32] = {GX_TRIANGLES | GX_VTXFMT1, 0, 3, 0x01, 0x90, 0, 1, 0, 2};
   GXCallDisplayList(list, sizeof list);
-  ASSERT_EQ(s_errors.size(), 1u);
-  EXPECT_NE(s_errors[0].find("index 400 reads outside"), std::string::npos) << s_errors[0];
+  ASSERT_EQ(s_rasterErrors.size(), 1u);
+  EXPECT_NE(s_rasterErrors[0].find("index 400 reads outside"), std::string::npos) << s_rasterErrors[0];
   // An array in host memory the console could not see is refused the same way.
   alignas(32) static uint8_t host[64];
   GXSetArray(GX_VA_POS, host, 12);
   list[3] = list[4] = 0;
   GXCallDisplayList(list, sizeof list);
-  EXPECT_EQ(s_errors.size(), 2u);
-  s_errors.clear();
+  EXPECT_EQ(s_rasterErrors.size(), 2u);
+  s_rasterErrors.clear();
 }
 
 TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
@@ -674,7 +674,7 @@ TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
 TEST_F(GXRasterTest, GXInitForgetsTheVertexDescriptors) {
   // The fixture left a texture coordinate in the descriptors; after GXInit a vertex of
   // position and colour alone draws as such.
-  GXInit(s_fifo, sizeof s_fifo);
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
   setUpSceneState();
   GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);

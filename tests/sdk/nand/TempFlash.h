@@ -4,6 +4,7 @@
 
 #include "sdk/nand/NAND.h"
 #include "sdk/nand/NANDHost.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 

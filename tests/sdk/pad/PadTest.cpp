@@ -13,13 +13,13 @@
 
 namespace {
 
-char s_workMemory[0x1000];
+char s_padWorkMemory[0x1000];
 int s_allocs = 0;
 bool s_allocFails = false;
 
 void* testAlloc(uint32_t size) {
   ++s_allocs;
-  return s_allocFails || size > sizeof s_workMemory ? nullptr : s_workMemory;
+  return s_allocFails || size > sizeof s_padWorkMemory ? nullptr : s_padWorkMemory;
 }
 
 int32_t testFree(void*) { return 0; }
@@ -62,7 +62,7 @@ TEST_F(PadTest, NotReadyUntilInitialisedWithMemory) {
   s_allocFails = false;
   start();
   EXPECT_EQ(WPADGetStatus(), 1);
-  EXPECT_EQ(PADHostWorkMemory(), s_workMemory);
+  EXPECT_EQ(PADHostWorkMemory(), s_padWorkMemory);
   PADHostSetReady(false);
   EXPECT_EQ(WPADGetStatus(), 0);
 }

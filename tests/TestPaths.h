@@ -1,0 +1,10 @@
+// Where the tests find the project's files: the source tree (seed corpora, sample
+// sources) and the build folder (scratch folders, traces written by tests). Both are
+// absolute paths, fixed when the build is configured.
+#pragma once
+
+const char* gameTestSourceDir();
+const char* gameTestBinaryDir();
+
+#define GAME_SOURCE_DIR (gameTestSourceDir())
+#define GAME_BINARY_DIR (gameTestBinaryDir())
