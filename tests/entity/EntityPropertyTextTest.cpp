@@ -7,6 +7,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
 #include "io/MemoryStream.h"
+#include "tests/TestGameBase.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@ const char kUnhandled[] = "Some one forgot to handle one of the new types. Pleas
 const char kColourText[] =
     "// CKeyFramedARGB version\n1\nType\n3\nCount\n1\nData {\n0.5, 1, 0.5, 0.25, 0\n} Data\n";
 
-class CTestGame : public CGameBase {
- public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-};
+class CTestGame : public CTestGameBase {};
 
 struct SCase {
   const char* tag;

@@ -16,6 +16,7 @@
 #include "sdk/font/Font.h"
 #include "tests/platform/ScreenRecorder.h"
 #include "tests/sdk/dvd/TempDisc.h"
+#include "tests/TestGameBase.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,8 @@
 
 namespace {
 
-class CCountingGame : public CGameBase {
+class CCountingGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   void postDiskErrorFunction() override { ++m_nPostDiskError; }
   int m_nPostDiskError = 0;
 };

@@ -15,18 +15,13 @@
 #include "platform/gx/GXEntries.h"
 #include "platform/sound/SoundEngine.h"
 #include "tests/platform/gx/GXTestSupport.h"
+#include "tests/TestGameBase.h"
 
 #include <string>
 #include <vector>
 
-class CHomeTestGame : public CGameBase {
+class CHomeTestGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   bool bGamePaused() override { return m_bPaused; }
   bool canReset() override { return m_nRefusals-- <= 0; }
   void postHBMFunction() override { ++m_nPostHBMCalls; }

@@ -3,6 +3,7 @@
 #include "framework/GameBase.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
+#include "tests/TestGameBase.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,9 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguageDeathTest,
                                            SLanguageCase{"6", 7}, SLanguageCase{"7", 0}, SLanguageCase{"255", 0}));
 
 // A game that is saving for a while: it refuses a reset the first few times it is asked.
-class CSavingGame : public CGameBase {
- public:
-  void simulate() override {}
-  void gameLoop() override {}
+class CSavingGame : public CTestGameBase {
  public:
   explicit CSavingGame(int refusals) : m_nRefusals(refusals) {}
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   bool canReset() override { return m_nRefusals-- <= 0; }
   int m_nRefusals;
 };

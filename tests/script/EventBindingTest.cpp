@@ -3,6 +3,7 @@
 #include "framework/GameBase.h"
 #include "script/EventCommand.h"
 #include "script/EventCondition.h"
+#include "tests/TestGameBase.h"
 
 namespace {
 
@@ -14,14 +15,8 @@ void twice_proxy(void* block) {
   std::memcpy(block, words, 4);
 }
 
-class CEventTestGame : public CGameBase {
+class CEventTestGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   std::string kept() const { return m_bScriptExceptionReported ? static_cast<const char*>(m_szScriptException) : ""; }
 };
 

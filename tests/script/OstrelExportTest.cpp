@@ -4,6 +4,7 @@
 #include "core/CString.h"
 #include "core/DialogDatabaseEntry.h"
 #include "framework/GameBase.h"
+#include "tests/TestGameBase.h"
 
 namespace {
 
@@ -192,14 +193,8 @@ TEST_F(OstrelExportTest, VectorNatives) {
   for (float component : components) EXPECT_EQ(0.0f, component);
 }
 
-class CDialogTestGame : public CGameBase {
+class CDialogTestGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) override {
     return __qev_stricmp(tag, "ui_tag") == 0 ? &m_entry : nullptr;
   }

@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "script/OstrelGlobals.h"
+#include "tests/TestGameBase.h"
 
 #include <cmath>
 
@@ -110,14 +111,8 @@ TEST_F(OstrelGlobalsTest, Vectors) {
   EXPECT_NEAR(0.0f, delta[2], 1e-5f);
 }
 
-class CGlobalsTestGame : public CGameBase {
+class CGlobalsTestGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) override { return &m_entry; }
   CDialogDatabaseEntry m_entry;
 };

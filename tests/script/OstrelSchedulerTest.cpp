@@ -2,18 +2,13 @@
 
 #include "core/Address32.h"
 #include "framework/GameBase.h"
+#include "tests/TestGameBase.h"
 
 namespace {
 
 // A game object that only keeps script errors, the way the game base does.
-class CScriptTestGame : public CGameBase {
+class CScriptTestGame : public CTestGameBase {
  public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
   bool bReported() const { return m_bScriptExceptionReported; }
   std::string kept() const { return static_cast<const char*>(m_szScriptException); }
   void clearReport() {

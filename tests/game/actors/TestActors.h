@@ -10,6 +10,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
 #include "physics/Body.h"
+#include "tests/TestGameBase.h"
 
 #include <vector>
 
@@ -44,15 +45,7 @@ class CTrigger : public CTestActor {
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 };
 
-class CTestGame : public CGameBase {
- public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-};
+class CTestGame : public CTestGameBase {};
 
 // Values no position or angle may take.
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

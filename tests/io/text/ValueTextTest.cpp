@@ -16,6 +16,7 @@
 #include "render/TextureStruct.h"
 #include "script/EventCommand.h"
 #include "script/EventCondition.h"
+#include "tests/TestGameBase.h"
 
 #include <gtest/gtest.h>
 
@@ -270,15 +271,7 @@ TEST(CRWBase, FloatsRoundTripToSixDigits) {
   }
 }
 
-class CTestGame : public CGameBase {
- public:
-  void simulate() override {}
-  void gameLoop() override {}
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-};
+class CTestGame : public CTestGameBase {};
 
 TEST(CRWBase, ActorHandles) {
   CTestGame game;
