@@ -107,6 +107,10 @@ void takeHomePressesAsSeen() {
   for (int channel = 0; channel < kRemoteChannels; ++channel) homeButtonLast[channel] = pendingHomePress(channel);
 }
 
+void forgetHomePresses() {
+  for (int& last : homeButtonLast) last = 0;
+}
+
 // Looks at every remote, so each one's last press is brought up to date.
 bool takeNewHomePress() {
   bool bNewPress = false;
@@ -404,7 +408,10 @@ void wiiHomeButtonKillInfo(HBMDataInfo* info) {
 
 void cacheHomeButtonAssets() {
   // Caching again loads afresh (the console language may have changed): drop the first set.
+  // A first caching is a game start: the presses seen belong to controllers that were
+  // cleared since, and would hide the first press of this run.
   if (keepHomeButtonCached) releaseHomeButtonAssets();
+  else forgetHomePresses();
   wiiHomeButtonInitInfo(&hbmDataInfo);
   loadSoundAssets();
   keepHomeButtonCached = true;

@@ -201,6 +201,23 @@ TEST_F(HomeButtonTest, HomeHeldAcrossFramesOpensTheMenuOnce) {
   EXPECT_EQ(HBMHostRecord().nCreates, 3);
 }
 
+// A run that ended in the menu leaves its press seen; the next game start (controllers
+// and assets afresh) still opens the menu on its first press.
+TEST_F(HomeButtonTest, APressSeenInAnEarlierRunOpensTheMenuInTheNext) {
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      killControls();
+      releaseHomeButtonAssets();
+      initControls();
+    }
+    poll(kWPADButtonHome);
+    cacheHomeButtonAssets();
+    HBMHostQueueChoice(kHBMSelectBackToGame, 0);
+    EXPECT_TRUE(wiiHandleHomeButton()) << "run " << run;
+    EXPECT_EQ(HBMHostRecord().nCreates, run + 1);
+  }
+}
+
 TEST_F(HomeButtonTest, TheRemoteClosesTheMenu) {
   cacheHomeButtonAssets();
   poll(kWPADButtonHome);
