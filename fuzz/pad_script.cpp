@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parser takes text that ends at its first zero, as a file's text does.
   char* text = new (std::nothrow) char[size + 1];
   if (!text) return 0;
-  std::memcpy(text, data, size);
+  if (size != 0) std::memcpy(text, data, size);  // an empty input may come without a buffer
   text[size] = 0;
   char error[256];
   bool parsed = PADHostParseScript(text, error, sizeof error);
