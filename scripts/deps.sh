@@ -13,8 +13,12 @@ have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
 have_pkg libpng-dev || need+=(libpng-dev)
-if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbenchmark-dev || need+=(libbenchmark-dev); fi
-if [ "${GAME_BENCH:-0}" = 1 ]; then have_pkg libbullet-dev || need+=(libbullet-dev); fi
+# The benchmarks' peers: Bullet, mimalloc, a JSON parser and Lua run beside our code.
+if [ "${GAME_BENCH:-0}" = 1 ]; then
+  for pkg in libbenchmark-dev libbullet-dev libmimalloc-dev rapidjson-dev liblua5.4-dev; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+fi
 if [ "${#need[@]}" -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
