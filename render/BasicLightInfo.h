@@ -19,7 +19,7 @@ enum ELightType : int {
 
 class CBasicLightInfo {
  public:
-  static const int kNameSize = 32;
+  static constexpr int kNameSize = 32;
 
   char m_szName[kNameSize];
   ELightType m_eLightType;

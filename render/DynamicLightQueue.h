@@ -6,7 +6,7 @@
 
 class CDynamicLightQueue {
  public:
-  static const int kMaxLights = 256;
+  static constexpr int kMaxLights = 256;
 
   int m_nCount = 0;
   CBasicLightInfo m_aoLights[kMaxLights];

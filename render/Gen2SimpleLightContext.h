@@ -13,9 +13,9 @@ class CDisplayList;
 struct SDisplayListCallbackInfo;
 
 struct SGen2SimpleLightContext {
-  static const int kMaxLights = 5;  // the device's light slots
-  static const int8_t kBasicLighting = -2;
-  static const int8_t kUnlit = -1;
+  static constexpr int kMaxLights = 5;  // the device's light slots
+  static constexpr int8_t kBasicLighting = -2;
+  static constexpr int8_t kUnlit = -1;
 
   // -2 basic lighting in force (the context does nothing), -1 unlit, else the number of
   // chosen lights.

@@ -16,7 +16,7 @@ class CMaterialBase {
 
 class CMaterialGen2 : public CMaterialBase {
  public:
-  static const int kNameSize = 256;
+  static constexpr int kNameSize = 256;
 
   uint32_t m_nCachedFlag = 0;  // select refuses a material whose word is 0
   char m_szName[kNameSize] = {};

@@ -39,10 +39,10 @@ enum : int { kPortalVisHidden = 0, kPortalVisCandidate = 1, kPortalVisVisible = 
 
 class CPortalVisibility : public CVisibilityCamera {
  public:
-  static const int kMaxRooms = 512;
-  static const int kMaxDoorways = 1000;
+  static constexpr int kMaxRooms = 512;
+  static constexpr int kMaxDoorways = 1000;
   // The walk's ring of 256 entries holds at most 255 waiting nodes.
-  static const int kQueueSize = 256;
+  static constexpr int kQueueSize = 256;
 
   int m_nVisibleRoomCount;
   int m_anVisibleRooms[kMaxRooms];  // in the order they became visible

@@ -44,8 +44,8 @@ const EMultiTextureBlend kMultiTextureBlendGen2Group1 = static_cast<EMultiTextur
 
 struct SRenderContext {
   // A batch of the static mesh loop: meshes drawn by one back-end call.
-  static const int kMeshBatchSize = 256;
-  static const int kGeometryBlendModes = 6;
+  static constexpr int kMeshBatchSize = 256;
+  static constexpr int kGeometryBlendModes = 6;
 
   ERenderMode m_eRenderMode;
   // The light of a shadow-map or light-accumulation pass; the main light in the basic

@@ -13,9 +13,9 @@ struct SDisplayListCallbackInfo;
 
 class CStaticOpaqueMeshList {
  public:
-  static const int kMaxEntries = 100;
-  static const int kBucketCount = 1024;
-  static const int kNodeKind = 5;
+  static constexpr int kMaxEntries = 100;
+  static constexpr int kBucketCount = 1024;
+  static constexpr int kNodeKind = 5;
 
   struct SEntry {
     CMesh* poMesh;

@@ -46,8 +46,8 @@ class CPortalSet {
   int getBspActorCount() const { return m_nTreeActorCount; }
 
   // Rooms and doorways ---------------------------------------------------------------------
-  static const int kMaxRooms = 512;
-  static const int kMaxDoorways = 1000;
+  static constexpr int kMaxRooms = 512;
+  static constexpr int kMaxDoorways = 1000;
 
   // Replaces the rooms and doorways by that many empty ones. Refuses (false with the
   // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or

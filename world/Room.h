@@ -17,8 +17,8 @@ inline bool isDoorwayLink(uint32_t link) { return (link & kDoorwayLinkBit) != 0;
 inline int linkIndex(uint32_t link) { return static_cast<int>(link & ~kDoorwayLinkBit); }
 
 struct SVisibilityNode {
-  static const int kMaxLinks = 30;
-  static const int kMaxPoints = 32;
+  static constexpr int kMaxLinks = 30;
+  static constexpr int kMaxPoints = 32;
 
   int m_nLinkCount;
   uint32_t m_anLinks[kMaxLinks];
@@ -37,9 +37,9 @@ struct SVisibilityNode {
 
 class CRoom : public SVisibilityNode {
  public:
-  static const int kMaxPvsLinks = 200;
-  static const int kMaxLights = 64;
-  static const int kMaxProbes = 16;
+  static constexpr int kMaxPvsLinks = 200;
+  static constexpr int kMaxLights = 64;
+  static constexpr int kMaxProbes = 16;
 
   // The potentially visible set: rooms and doorways that may be seen from this room.
   int m_nPvsCount;
