@@ -62,15 +62,15 @@ SMeshPassRule meshPassRule(int mode) {
   }
 }
 
-int alphaClass(const CMaterial* material) { return material != nullptr ? material->getBlendClass() : 0; }
+int renderContextAlphaClass(const CMaterial* material) { return material != nullptr ? material->getBlendClass() : 0; }
 
-bool keepsMesh(const SMeshPassRule& rule, const CMaterial* material) {
+bool renderContextKeepsMesh(const SMeshPassRule& rule, const CMaterial* material) {
   if (rule.nKeepAlpha < 0) return true;
-  const int alpha = alphaClass(material);
+  const int alpha = renderContextAlphaClass(material);
   return rule.nKeepAlpha == 0 ? alpha == 0 : alpha != 8;
 }
 
-void saveDeviceState() {
+void saveRenderContextDeviceState() {
   CMini3D::saveLightEnable = CMini3D::useLighting;
   CMini3D::savePolyType = CMini3D::polyFlag;
   CMini3D::saveCullMode = CMini3D::cullMode;
@@ -84,7 +84,7 @@ void saveDeviceState() {
   CMini3D::allowMaterialRenderStateChanges = true;
 }
 
-void restoreDeviceState() {
+void restoreRenderContextDeviceState() {
   CMini3D::setLightEnable(CMini3D::saveLightEnable);
   CMini3D::polyFlag = CMini3D::savePolyType;
   // The saved mode is already the one in force, mirrored or not: undo the swap that
@@ -134,7 +134,7 @@ void renderPlacedMeshes(const SMeshPassRule& rule, CMesh** meshes, CMaterial** m
                         const CXForm* transforms) {
   const CMaterial* last = nullptr;
   for (int i = 0; i < count; ++i) {
-    if (!keepsMesh(rule, materials[i])) continue;
+    if (!renderContextKeepsMesh(rule, materials[i])) continue;
     CMini3D::instance(transforms[i]);
     if (rule.bSelectMaterials && materials[i] != last) {
       last = materials[i];
@@ -157,14 +157,14 @@ void renderBatchedMeshes(const SMeshPassRule& rule, CMesh** meshes, CMaterial** 
   int lastAlpha = -1;
   for (int i = 0; i < count; ++i) {
     CMaterial* material = materials[i];
-    if (!keepsMesh(rule, material)) continue;
+    if (!renderContextKeepsMesh(rule, material)) continue;
     if (rule.bSelectMaterials && material != last) {
       batch.draw();
       last = material;
       material->select();
     }
     if (rule.bSplitOnAlphaChange) {
-      const int alpha = alphaClass(material);
+      const int alpha = renderContextAlphaClass(material);
       if (lastAlpha >= 0 && alpha != lastAlpha) batch.draw();
       lastAlpha = alpha;
     }
@@ -236,13 +236,13 @@ void SRenderContext::renderMesh(CMesh** meshes, CMaterial** materials, int count
   needsClipping = false;
   const SMeshPassRule rule = meshPassRule(m_eRenderMode);
   if (!rule.bDraws || count <= 0) return;
-  if (rule.bSaveState) saveDeviceState();
+  if (rule.bSaveState) saveRenderContextDeviceState();
   if (rule.bWhiteMaterial) CMini3D::selectWhiteDiffuseMaterial();
   if (transforms != nullptr)
     renderPlacedMeshes(rule, meshes, materials, count, transforms);
   else
     renderBatchedMeshes(rule, meshes, materials, count);
-  if (rule.bSaveState) restoreDeviceState();
+  if (rule.bSaveState) restoreRenderContextDeviceState();
 }
 
 // Skinned packets -------------------------------------------------------------------------
@@ -272,13 +272,13 @@ void SRenderContext::renderBoneMeshCommon(CBonePacket** packets, CMaterial** mat
     case eRenderModeLightAccumulate:
     case eRenderModeLightAccumulate2:
     case eRenderModeFastLightAccumulate: {
-      saveDeviceState();
+      saveRenderContextDeviceState();
       for (int begin = 0, end; begin < count; begin = end) {
         for (end = begin + 1; end < count && materials[end] == materials[begin];) ++end;
         materials[begin]->select();
         renderPacketRun(packets, begin, end);
       }
-      restoreDeviceState();
+      restoreRenderContextDeviceState();
       break;
     }
     case eRenderModeShadowCasters:
@@ -289,7 +289,7 @@ void SRenderContext::renderBoneMeshCommon(CBonePacket** packets, CMaterial** mat
       if (mode == eRenderModeShadowCasters) CMini3D::selectWhiteDiffuseMaterial();
       for (int begin = 0, end; begin < count; begin = end) {
         for (end = begin + 1; end < count && materials[end] == materials[begin];) ++end;
-        if (alphaClass(materials[begin]) == 8) continue;
+        if (renderContextAlphaClass(materials[begin]) == 8) continue;
         if (mode == eRenderModeDepthPrepass) materials[begin]->selectTransparent();
         renderPacketRun(packets, begin, end);
       }

@@ -49,7 +49,7 @@ std::vector<std::string> renderSummary() {
   return out;
 }
 
-using VS = std::vector<std::string>;
+using RenderSummary = std::vector<std::string>;
 
 enum EBoxPlace { eInside, eCrossing, eOutside };
 
@@ -109,7 +109,7 @@ class CRenderContextTest : public ::testing::Test {
   }
 
   // Draws meshes placed as given, mesh i with material index materials[i], in the mode.
-  VS drawMeshes(int mode, const std::vector<EBoxPlace>& places, const std::vector<int>& materials,
+  RenderSummary drawMeshes(int mode, const std::vector<EBoxPlace>& places, const std::vector<int>& materials,
                 bool withTransforms = false) {
     const size_t n = places.size();
     std::vector<CMesh> meshes(n);
@@ -128,7 +128,7 @@ class CRenderContextTest : public ::testing::Test {
     return renderSummary();
   }
 
-  VS drawPackets(int mode, const std::vector<int>& materials) {
+  RenderSummary drawPackets(int mode, const std::vector<int>& materials) {
     const size_t n = materials.size();
     std::vector<CBonePacket> packets(n);
     std::vector<CBonePacket*> packetList(n);
@@ -150,23 +150,23 @@ class CRenderContextTest : public ::testing::Test {
 TEST_F(CRenderContextTest, ThreeHundredMeshesOfOneMaterialTakeTwoBatches) {
   const std::vector<EBoxPlace> places(300, eInside);
   const std::vector<int> materials(300, 0);
-  EXPECT_EQ(drawMeshes(eRenderModeLit, places, materials), (VS{"select 1", "draw 256", "draw 44"}));
-  EXPECT_EQ(drawMeshes(eRenderModeCheapShadow, places, materials), (VS{"draw 256", "draw 44"}));
-  EXPECT_EQ(drawMeshes(eRenderModeLightAccumulate, places, materials), (VS{"select 1", "draw 256", "draw 44"}));
+  EXPECT_EQ(drawMeshes(eRenderModeLit, places, materials), (RenderSummary{"select 1", "draw 256", "draw 44"}));
+  EXPECT_EQ(drawMeshes(eRenderModeCheapShadow, places, materials), (RenderSummary{"draw 256", "draw 44"}));
+  EXPECT_EQ(drawMeshes(eRenderModeLightAccumulate, places, materials), (RenderSummary{"select 1", "draw 256", "draw 44"}));
 }
 
 TEST_F(CRenderContextTest, ABatchNeedsTheClipPlanesOnceOneMemberCrossesTheView) {
   // The crossing mesh switches clipping on in its test; the batch is drawn with all
   // planes on; the mesh outside joins untested.
   EXPECT_EQ(drawMeshes(eRenderModeLit, {eInside, eCrossing, eOutside}, {0, 0, 0}),
-            (VS{"select 1", "clip on", "clip on", "draw 3"}));
+            (RenderSummary{"select 1", "clip on", "clip on", "draw 3"}));
   EXPECT_EQ(CMini3D::getClipEnable(), 0) << "clipping is off after the batch";
-  EXPECT_EQ(drawMeshes(eRenderModeRaw, {eOutside, eInside, eOutside}, {0, 0, 0}), (VS{"draw 1"}));
+  EXPECT_EQ(drawMeshes(eRenderModeRaw, {eOutside, eInside, eOutside}, {0, 0, 0}), (RenderSummary{"draw 1"}));
 }
 
 struct SOutsideCase {
   int nMode;
-  VS oExpected;
+  RenderSummary oExpected;
 };
 
 TEST_F(CRenderContextTest, AMeshWhollyOutsideIsDroppedOnlyInThePassesWithClipTests) {
@@ -186,21 +186,21 @@ TEST_F(CRenderContextTest, AMeshWhollyOutsideIsDroppedOnlyInThePassesWithClipTes
   for (const SOutsideCase& c : cases)
     EXPECT_EQ(drawMeshes(c.nMode, {eOutside}, {0}), c.oExpected) << "mode " << c.nMode;
   // Placed meshes in the same passes: the clip test also runs in 16 to 18.
-  EXPECT_EQ(drawMeshes(eRenderModeAmbientOcclusion, {eOutside}, {0}, true), VS{});
-  EXPECT_EQ(drawMeshes(eRenderModeMotionBlur, {eOutside, eInside}, {0, 0}, true), (VS{"draw 1"}));
-  EXPECT_EQ(drawMeshes(eRenderModeCheapShadow, {eOutside}, {0}, true), (VS{"draw 1"}));
+  EXPECT_EQ(drawMeshes(eRenderModeAmbientOcclusion, {eOutside}, {0}, true), RenderSummary{});
+  EXPECT_EQ(drawMeshes(eRenderModeMotionBlur, {eOutside, eInside}, {0, 0}, true), (RenderSummary{"draw 1"}));
+  EXPECT_EQ(drawMeshes(eRenderModeCheapShadow, {eOutside}, {0}, true), (RenderSummary{"draw 1"}));
 }
 
 TEST_F(CRenderContextTest, PassesWithoutStaticGeometryDrawNothing) {
   for (int mode : {2, 5, 6, 7, 10, 13, 15, 20, -1})
-    EXPECT_EQ(drawMeshes(mode, {eInside, eInside}, {0, 1}), VS{}) << "mode " << mode;
+    EXPECT_EQ(drawMeshes(mode, {eInside, eInside}, {0, 1}), RenderSummary{}) << "mode " << mode;
 }
 
 TEST_F(CRenderContextTest, MaterialsAreSelectedOnChangeAndSplitBatches) {
   EXPECT_EQ(drawMeshes(eRenderModeLit, {eInside, eInside, eInside, eInside}, {0, 0, 1, 0}),
-            (VS{"select 1", "draw 2", "select 2", "draw 1", "select 1", "draw 1"}));
+            (RenderSummary{"select 1", "draw 2", "select 2", "draw 1", "select 1", "draw 1"}));
   EXPECT_EQ(drawMeshes(eRenderModeLit, {eInside, eInside, eOutside}, {0, 0, 1}, true),
-            (VS{"select 1", "draw 1", "draw 1", "select 2"}))
+            (RenderSummary{"select 1", "draw 1", "draw 1", "select 2"}))
       << "placed meshes: one draw each, selection only on change, the one outside not drawn";
 }
 
@@ -211,12 +211,12 @@ TEST_F(CRenderContextTest, AlphaClassesDecideWhatTheDepthPassesKeep) {
   const std::vector<EBoxPlace> four(4, eInside);
   // Shadow map and depth pre-pass split where the class changes; the shadow casters do
   // not; transparent meshes are skipped.
-  EXPECT_EQ(drawMeshes(eRenderModeShadowMap, four, {0, 1, 2, 0}), (VS{"draw 1", "draw 1", "draw 1"}));
-  EXPECT_EQ(drawMeshes(eRenderModeDepthPrepass, four, {0, 3, 0, 0}), (VS{"draw 3"}));
-  EXPECT_EQ(drawMeshes(eRenderModeShadowCasters, four, {0, 1, 2, 0}), (VS{"select 128", "draw 3"}));
-  EXPECT_EQ(drawMeshes(eRenderModeNormalsAndDepth, four, {0, 1, 3, 1}), (VS{"draw 1", "draw 2"}));
+  EXPECT_EQ(drawMeshes(eRenderModeShadowMap, four, {0, 1, 2, 0}), (RenderSummary{"draw 1", "draw 1", "draw 1"}));
+  EXPECT_EQ(drawMeshes(eRenderModeDepthPrepass, four, {0, 3, 0, 0}), (RenderSummary{"draw 3"}));
+  EXPECT_EQ(drawMeshes(eRenderModeShadowCasters, four, {0, 1, 2, 0}), (RenderSummary{"select 128", "draw 3"}));
+  EXPECT_EQ(drawMeshes(eRenderModeNormalsAndDepth, four, {0, 1, 3, 1}), (RenderSummary{"draw 1", "draw 2"}));
   // Ambient occlusion keeps class 0 only: a blend-type-3 material counts as transparent.
-  EXPECT_EQ(drawMeshes(eRenderModeAmbientOcclusion, four, {0, 1, 2, 0}), (VS{"draw 2"}));
+  EXPECT_EQ(drawMeshes(eRenderModeAmbientOcclusion, four, {0, 1, 2, 0}), (RenderSummary{"draw 2"}));
 }
 
 TEST_F(CRenderContextTest, TheLitLoopPutsTheDeviceStatesBack) {
@@ -238,15 +238,15 @@ TEST_F(CRenderContextTest, TheLitLoopPutsTheDeviceStatesBack) {
 
 TEST_F(CRenderContextTest, SkinnedPacketsAreDrawnInRunsOfOneMaterial) {
   EXPECT_EQ(drawPackets(eRenderModeLit, {0, 0, 1, 0}),
-            (VS{"select 1", "draw 2", "select 2", "draw 1", "select 1", "draw 1"}));
+            (RenderSummary{"select 1", "draw 2", "select 2", "draw 1", "select 1", "draw 1"}));
   m_aoMaterials[1].m_nBlendType = 1;  // transparent
-  EXPECT_EQ(drawPackets(eRenderModeShadowMap, {0, 0, 1, 0}), (VS{"draw 2", "draw 1"}));
-  EXPECT_EQ(drawPackets(eRenderModeShadowCasters, {0, 1}), (VS{"select 128", "draw 1"}));
+  EXPECT_EQ(drawPackets(eRenderModeShadowMap, {0, 0, 1, 0}), (RenderSummary{"draw 2", "draw 1"}));
+  EXPECT_EQ(drawPackets(eRenderModeShadowCasters, {0, 1}), (RenderSummary{"select 128", "draw 1"}));
   // The depth pre-pass selects the material only when it has a blend mode, else black.
   m_aoMaterials[2].m_nBlendMode = 1;
-  EXPECT_EQ(drawPackets(eRenderModeDepthPrepass, {0, 1, 2}), (VS{"select 0", "draw 1", "select 3", "draw 1"}));
-  EXPECT_EQ(drawPackets(eRenderModeRaw, {0, 1, 2, 0}), (VS{"draw 4"}));
-  for (int mode : {13, 14, 15, 16}) EXPECT_EQ(drawPackets(mode, {0, 1}), VS{}) << "mode " << mode;
+  EXPECT_EQ(drawPackets(eRenderModeDepthPrepass, {0, 1, 2}), (RenderSummary{"select 0", "draw 1", "select 3", "draw 1"}));
+  EXPECT_EQ(drawPackets(eRenderModeRaw, {0, 1, 2, 0}), (RenderSummary{"draw 4"}));
+  for (int mode : {13, 14, 15, 16}) EXPECT_EQ(drawPackets(mode, {0, 1}), RenderSummary{}) << "mode " << mode;
   CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(7));
   drawPackets(eRenderModeLit, {0});
   EXPECT_EQ(CMini3D::mtb, 7) << "the multi-texture blend comes back";

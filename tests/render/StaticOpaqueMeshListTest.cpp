@@ -31,7 +31,7 @@ class CStaticOpaqueMeshListTest : public ::testing::Test {
   CMaterial m_aoMaterials[2];
 };
 
-void drawNothing(SDisplayListCallbackInfo*) {}
+void meshListDrawNothing(SDisplayListCallbackInfo*) {}
 
 TEST_F(CStaticOpaqueMeshListTest, AnEmptyListAddsNothing) {
   m_poMeshList->addToDisplayList(list());
@@ -78,7 +78,7 @@ TEST_F(CStaticOpaqueMeshListTest, AFullListRefusesAndAFullDisplayListTakesNoAren
     ASSERT_TRUE(m_poMeshList->add(&m_aoMeshes[0], &m_aoMaterials[0], kXFormIdentity));
   EXPECT_FALSE(m_poMeshList->add(&m_aoMeshes[0], &m_aoMaterials[0], kXFormIdentity));
   const CBoundingBox3D b(CVector(-1, -1, -1), CVector(1, 1, 1));
-  for (int i = 0; i < CDisplayList::kMaxNodes; ++i) list().addNodeNoTrivialReject(b, drawNothing, 1, nullptr, 0, nullptr);
+  for (int i = 0; i < CDisplayList::kMaxNodes; ++i) list().addNodeNoTrivialReject(b, meshListDrawNothing, 1, nullptr, 0, nullptr);
   m_poMeshList->addToDisplayList(list());
   EXPECT_EQ(list().m_nUserDataUsed, 0);
   EXPECT_EQ(list().m_nInstanceDepth, 0);

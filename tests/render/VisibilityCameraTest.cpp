@@ -13,13 +13,13 @@
 
 namespace {
 
-CMatrix orientationOf(float pitch, float heading, float bank) {
+CMatrix visCameraOrientation(float pitch, float heading, float bank) {
   CMatrix m;
   m.genMatrix(CEulerAngles(pitch, heading, bank));
   return m;
 }
 
-CVisibilityCamera frontCamera(float nearPlane, float farPlane) {
+CVisibilityCamera frontVisCamera(float nearPlane, float farPlane) {
   CVisibilityCamera c;
   c.setWindow(0, 0, 640, 480);
   c.setProjection(0, 1, 1, nearPlane, farPlane);
@@ -36,7 +36,7 @@ struct SProjectCase {
 };
 
 TEST(VisibilityCamera, OutcodesAndScreenPositions) {
-  const CVisibilityCamera c = frontCamera(1, 2000);
+  const CVisibilityCamera c = frontVisCamera(1, 2000);
   const std::vector<SProjectCase> cases = {
       {CVector(0, 0, 10), 0, 320, 240},    {CVector(20, 0, 10), 1, 960, 240}, {CVector(-20, 0, 10), 2, -320, 240},
       {CVector(0, 20, 10), 4, 320, -240},  {CVector(0, -20, 10), 8, 320, 720}, {CVector(5, 2.5f, 10), 0, 480, 180},
@@ -59,7 +59,7 @@ TEST(VisibilityCamera, OutcodesAndScreenPositions) {
 }
 
 TEST(VisibilityCamera, TheNearPlaneIsInsideAndTheFarPlaneIsNot) {
-  const CVisibilityCamera c = frontCamera(1, 2);  // exact in floats
+  const CVisibilityCamera c = frontVisCamera(1, 2);  // exact in floats
   float screen[2];
   const float atNear[3] = {0, 0, 1}, atFar[3] = {0, 0, 2}, beforeNear[3] = {0, 0, 0.99f};
   EXPECT_EQ(c.worldToScreen(screen, atNear), 0);
@@ -71,7 +71,7 @@ TEST(VisibilityCamera, TheScreenLeadsBackIntoTheWorld) {
   CVisibilityCamera c;
   c.setWindow(10, 20, 320, 240);
   c.setProjection(0, 1.5f, 2.0f, 1, 500);
-  const CMatrix o = orientationOf(0.3f, 1.1f, -0.2f);
+  const CMatrix o = visCameraOrientation(0.3f, 1.1f, -0.2f);
   const CVector position(5, -3, 12);
   c.setView(position, o);
   const CVector ahead = c.screenToWorld(170, 140, 40);
@@ -99,7 +99,7 @@ TEST(VisibilityCamera, SidePlanesHoldWhatProjectsIntoTheRectangle) {
     CVisibilityCamera c;
     c.setWindow(0, 0, 640, 480);
     c.setProjection(mode, mode == 1 ? 0.02f : 1.2f, mode == 1 ? 0.02f : 1.2f, 1, 1000);
-    c.setView(CVector(3, 4, -5), orientationOf(-0.2f, 0.7f, 0.1f));
+    c.setView(CVector(3, 4, -5), visCameraOrientation(-0.2f, 0.7f, 0.1f));
     const float rect[4] = {100, 50, 400, 300};
     CVector normals[4];
     float distances[4];
@@ -125,19 +125,19 @@ TEST(VisibilityCamera, SidePlanesHoldWhatProjectsIntoTheRectangle) {
   }
 }
 
-int vertexCount(const CConvexPolyhedron& p) {
+int polyhedronVertexCount(const CConvexPolyhedron& p) {
   int n = 0;
   for (const CWingedEdgeModel::SVert* v = p.getFirstVert(); v != nullptr; v = v->poNext) ++n;
   return n;
 }
 
 TEST(VisibilityCamera, FrustumVolumes) {
-  CVisibilityCamera c = frontCamera(1, 100);
+  CVisibilityCamera c = frontVisCamera(1, 100);
   CConvexPolyhedron p;
   c.get3DVolumeForViewFrustum(&p, false);
-  EXPECT_EQ(vertexCount(p), 5) << "a pyramid from the eye";
+  EXPECT_EQ(polyhedronVertexCount(p), 5) << "a pyramid from the eye";
   c.get3DVolumeForViewFrustum(&p, true);
-  EXPECT_EQ(vertexCount(p), 8) << "the prism with a near face";
+  EXPECT_EQ(polyhedronVertexCount(p), 8) << "the prism with a near face";
   CClipVolume prism;
   ASSERT_TRUE(prism.setup(p));
   EXPECT_EQ(prism.classifyBox(CBoundingBox3D(CVector(-1, -1, 50), CVector(1, 1, 51))), 1);
@@ -145,11 +145,11 @@ TEST(VisibilityCamera, FrustumVolumes) {
       << "nearer than the near plane";
   c.setProjection(2, 1, 1, 1, 100);
   c.get3DVolumeForViewFrustum(&p, false);
-  EXPECT_EQ(vertexCount(p), 8) << "any other perspective value gives the prism";
+  EXPECT_EQ(polyhedronVertexCount(p), 8) << "any other perspective value gives the prism";
   c.setProjection(1, 0.1f, 0.1f, 1, 100);
-  c.setView(CVector(0, 0, 0), orientationOf(0, 0, 0));
+  c.setView(CVector(0, 0, 0), visCameraOrientation(0, 0, 0));
   c.get3DVolumeForViewFrustum(&p, false);
-  ASSERT_EQ(vertexCount(p), 8) << "orthographic: the box whatever withNear says";
+  ASSERT_EQ(polyhedronVertexCount(p), 8) << "orthographic: the box whatever withNear says";
   CClipVolume box;
   ASSERT_TRUE(box.setup(p));
   EXPECT_EQ(box.classifyBox(CBoundingBox3D(CVector(-9, -9, 2), CVector(9, 9, 99))), 1);
@@ -165,7 +165,7 @@ TEST(VisibilityCamera, TheDeviceCameraGoesBothWays) {
   CMini3D::setZoomValues(1.25f, 1.5f);
   CMini3D::setNearFarClippingPlane(0.5f, 700);
   CMini3D::setViewPosition(CVector(1, 2, 3));
-  CMini3D::setViewOrientation(orientationOf(0.2f, -0.4f, 0.05f));
+  CMini3D::setViewOrientation(visCameraOrientation(0.2f, -0.4f, 0.05f));
   CVisibilityCamera c;
   c.setCameraFromMini3D();
   EXPECT_EQ(c.m_afWindow[2], 328);
@@ -180,7 +180,7 @@ TEST(VisibilityCamera, TheDeviceCameraGoesBothWays) {
   CVisibilityCamera moved = c;
   moved.setWindow(0, 0, 640, 480);
   moved.setProjection(1, 2, 2, 1, 50);
-  moved.setView(CVector(-1, -1, -1), orientationOf(0, 1, 0));
+  moved.setView(CVector(-1, -1, -1), visCameraOrientation(0, 1, 0));
   moved.setCameraToMini3D();
   EXPECT_EQ(CMini3D::winX2, 640);
   EXPECT_EQ(CMini3D::projectionMode, 1);
