@@ -4,6 +4,8 @@
 #include "render/DisplayList.h"
 #include "world/PortalSet.h"
 
+#include "sdk/os/OSHost.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,6 +73,25 @@ TEST(PortalSetRooms, TheSceneGraphLinksDoorwaysAndDirectlyJoinedRooms) {
   set->getRoom(3)->m_oBoundingBox.setToEmpty();
   set->getRoom(3)->computeBoundingBox();
   EXPECT_EQ(set->getRoom(3)->m_nPointCount, 0);
+}
+
+TEST(PortalSetRooms, ARoomWithMoreDoorwaysThanLinksKeepsThirtyAndWarns) {
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString error;
+  ASSERT_TRUE(set->setupRooms(2, 31, error));
+  for (int d = 0; d < 31; ++d) {
+    set->getDoorway(d)->m_anRooms[0] = 0;
+    set->getDoorway(d)->m_anRooms[1] = 1;
+  }
+  OSHostSetOption("warnings", "1");
+  ::testing::internal::CaptureStderr();
+  set->computeSceneGraph();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  OSHostSetOption("warnings", "0");
+  EXPECT_EQ(set->getRoom(0)->m_nLinkCount, SVisibilityNode::kMaxLinks);
+  EXPECT_EQ(set->getRoom(1)->m_anLinks[29], doorwayLink(29));
+  EXPECT_NE(out.find("room 0 has more than 30 links"), std::string::npos) << out;
+  EXPECT_EQ(set->getDoorway(30)->m_nLinkCount, 2) << "the doorway itself still knows its rooms";
 }
 
 TEST(PortalSetRooms, AmbientMoonAndProbes) {
