@@ -84,14 +84,14 @@ void BM_SceneCullNodes(benchmark::State& state) {
     s_oList.addNodeNoTrivialReject(boxes[i], drawNothing, 1, nullptr, 0, nullptr);
   CDisplayListScene& scene = s_oList.m_aoScenes[0];
   setUpVolumes(s_oList);
-  scene.m_oVisibility.m_oPortalClipVolume = s_oList.m_oVisibleClipVolume;
+  scene.m_oVisibility.m_oVisibleVolume = s_oList.m_oVisibleClipVolume;
   for (auto _ : state) {
     int culled = 0;
     for (int i = 0; i < s_oList.m_nNodeCount; ++i) culled += scene.cullNode(s_oList.m_aoNodes[i]) ? 1 : 0;
     benchmark::DoNotOptimize(culled);
   }
   state.SetItemsProcessed(state.iterations() * s_oList.m_nNodeCount);
-  scene.m_oVisibility.m_oPortalClipVolume.setUnrestricted();
+  scene.m_oVisibility.m_oVisibleVolume.setUnrestricted();
 }
 BENCHMARK(BM_SceneCullNodes);
 

@@ -60,7 +60,7 @@ void CDisplayListScene::reset() {
 }
 
 bool CDisplayListScene::cullNodeFast(const CDisplayListNode& node) const {
-  return sphereOutside(m_oVisibility.m_oPortalClipVolume, node.m_vCentre, node.m_fRadius);
+  return sphereOutside(m_oVisibility.m_oVisibleVolume, node.m_vCentre, node.m_fRadius);
 }
 
 bool CDisplayListScene::cullNode(const CDisplayListNode& node) const {

@@ -301,6 +301,8 @@ class CMini3D {
   static void selectWhiteTexture(int stage);
   static void invalidateTextureStage(int stage);
   static void setDefaultMaterialStates();
+  // Selects the stock white diffuse material.
+  static void selectWhiteDiffuseMaterial();
   // The texture cache, by record. This device keeps which textures are cached and which
   // stage holds which; the image loaders belong to the texture system and are not part of
   // it yet, so a cached texture carries no image and binding it sends nothing to the back

@@ -1,15 +1,22 @@
-// The level's geometry set: its rooms and the spatial tree that holds the actors, which
-// world queries walk.
+// The level's geometry set: its rooms and doorways, the lights and lighting probes of the
+// rooms, the moon, and the spatial tree that holds the actors, which world queries walk.
 //
-// The least form the actor base asks of it: a tree of one node (a level without rooms)
-// that knows which actors it holds, and a level query that finds nothing to hit.
+// The spatial tree is still a tree of one node that knows which actors it holds, and the
+// level query finds nothing to hit. Rooms and doorways are built in memory (the set file's
+// reader fills them the same way): set their counts, fill them, then computeSceneGraph.
 #pragma once
 
 #include "core/math/Vector.h"
+#include "render/BasicLightInfo.h"
+#include "world/LightingProbe.h"
+#include "world/Room.h"
 
 class CActor;
 class CActorBase;
 class CCollisionInfo;
+class CDisplayList;
+class CPortalVisibility;
+class String;
 
 class CPortalSet {
  public:
@@ -17,6 +24,7 @@ class CPortalSet {
   static const int kMaxTreeActors = 8000;
 
   CPortalSet();
+  ~CPortalSet();
   CPortalSet(const CPortalSet&) = delete;
   CPortalSet& operator=(const CPortalSet&) = delete;
 
@@ -30,18 +38,103 @@ class CPortalSet {
   void removeActorFromBsp(CActorBase* actor);
   // Runs a query against the level's geometry.
   bool collisionDetection(CCollisionInfo& info);
-  // The room containing the point, or -1.
+  // The room containing the point, or -1. Until the set has its partition tree, the
+  // first room (by index) whose bounding box holds the point.
   int findRoomForPoint(const CVector& point) const;
 
   bool isActorInBsp(const CActorBase* actor) const;
   int getBspActorCount() const { return m_nTreeActorCount; }
-  int getRoomCount() const { return 0; }
+
+  // Rooms and doorways ---------------------------------------------------------------------
+  static constexpr int kMaxRooms = 512;
+  static constexpr int kMaxDoorways = 1000;
+
+  // Replaces the rooms and doorways by that many empty ones. Refuses (false with the
+  // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or
+  // a negative count.
+  bool setupRooms(int roomCount, int doorwayCount, String& error);
+  // No rooms, doorways, lights or probes.
+  void unloadRooms();
+  int getRoomCount() const { return m_nRoomCount; }
+  int getDoorwayCount() const { return m_nDoorwayCount; }
+  // Null for an index out of range.
+  CRoom* getRoom(int room) const { return room >= 0 && room < m_nRoomCount ? &m_aoRooms[room] : nullptr; }
+  SDoorway* getDoorway(int doorway) const {
+    return doorway >= 0 && doorway < m_nDoorwayCount ? &m_aoDoorways[doorway] : nullptr;
+  }
+  // Links the nodes: each doorway to its two rooms, each room to its doorways, and
+  // adjacent (touching or overlapping) rooms both marked for it to each other. A link
+  // that does not fit its node is left out with a warning.
+  void computeSceneGraph();
+  // One of the doorway's blockers closed (or opened); the closed count stays within
+  // 0 and the blocker total.
+  void notifyDoorwayOfBlockingState(int doorway, bool closed);
+
+  // Lights and probes ----------------------------------------------------------------------
+  // Replaces the set's lights (with defaults) and probes. False with the reason for a
+  // negative count or when memory is out.
+  bool setupLighting(int lightCount, int probeCount, String& error);
+  int getLightCount() const { return m_nLightCount; }
+  int getProbeCount() const { return m_nProbeCount; }
+  CBasicLightInfo* getLight(int light) const {
+    return light >= 0 && light < m_nLightCount ? &m_aoLights[light] : nullptr;
+  }
+  CLightingProbe* getProbe(int probe) const {
+    return probe >= 0 && probe < m_nProbeCount ? &m_aoProbes[probe] : nullptr;
+  }
+  void setAmbient(bool outdoor, float red, float green, float blue);
+  // The outdoor ambient for an outdoor room, the indoor one otherwise (also for an index
+  // that is no room).
+  void getAmbientForRoom(int room, float* red, float* green, float* blue) const;
+  bool isOutdoorRoom(int room) const {
+    const CRoom* r = getRoom(room);
+    return r != nullptr && r->m_bOutdoor;
+  }
+
+  // The moon ---------------------------------------------------------------------------------
+  // Normalised; a zero vector stays zero.
+  void setMoonDir(const CVector& direction);
+  const CVector& getMoonDir() const { return m_vMoonDir; }
+  void setMoonColor(int red, int green, int blue);
+  void setMoonLightsActors(bool lights) { m_bMoonLightsActors = lights; }
+  bool getMoonLightsActors() const { return m_bMoonLightsActors; }
+  // Fills the display list's moon light, named "moon": directional along the moon
+  // direction in the moon colour, lighting the set and (when the set says so) the actors,
+  // casting actor shadows; the list's global-light switch follows enable.
+  void getMoon(CDisplayList& list, bool enable) const;
+
+  // Visibility ---------------------------------------------------------------------------------
+  // Set-wide outdoor visibility: nothing to do in this system; the portal globals keep
+  // what they hold.
+  void computeAllOutdoorVis(const CVector& position, const CPortalVisibility* visibility) {}
+
+  // A level too large and open for portals: its visibility is the portal globals' list.
+  int m_nLargeAllOutdoorSetFlag;
+  // The portal globals: the last visibility computed for the main view.
+  int m_nVisibilityRoom;
+  int m_nVisibleRoomCount;
+  int m_anVisibleRooms[kMaxRooms];
 
  private:
   int findTreeActor(const CActorBase* actor) const;
+  void linkRoomsDirectly();
 
   int m_nTreeActorCount;
   CActorBase* m_apoTreeActors[kMaxTreeActors];
+
+  int m_nRoomCount;
+  CRoom* m_aoRooms;
+  int m_nDoorwayCount;
+  SDoorway* m_aoDoorways;
+  int m_nLightCount;
+  CBasicLightInfo* m_aoLights;
+  int m_nProbeCount;
+  CLightingProbe* m_aoProbes;
+  float m_afIndoorAmbient[3];
+  float m_afOutdoorAmbient[3];
+  CVector m_vMoonDir;
+  int m_anMoonColor[3];
+  bool m_bMoonLightsActors;
 };
 
 extern CPortalSet gPortalSet;

@@ -209,14 +209,14 @@ TEST_F(CDisplayListTest, ScenesKeepTheirOrderAndClipVolumesAcrossReset) {
 
   // Each scene culls against its own portal clip volume.
   CDisplayListNode* n = l.addNodeNoTrivialReject(box(CVector(5, 0, 0), 1), draw, 1, nullptr, 0, nullptr);
-  scenes[0].m_oVisibility.m_oPortalClipVolume.setToBox(CBoundingBox3D(CVector(-2, -2, -2), CVector(2, 2, 2)));
-  scenes[1].m_oVisibility.m_oPortalClipVolume.setUnrestricted();
+  scenes[0].m_oVisibility.m_oVisibleVolume.setToBox(CBoundingBox3D(CVector(-2, -2, -2), CVector(2, 2, 2)));
+  scenes[1].m_oVisibility.m_oVisibleVolume.setUnrestricted();
   EXPECT_TRUE(scenes[0].cullNodeFast(*n));
   EXPECT_TRUE(scenes[0].cullNode(*n));
   EXPECT_FALSE(scenes[1].cullNode(*n));
-  scenes[0].m_oVisibility.m_oPortalClipVolume.setToBox(CBoundingBox3D(CVector(-2, -2, -2), CVector(3.3f, 2, 2)));
+  scenes[0].m_oVisibility.m_oVisibleVolume.setToBox(CBoundingBox3D(CVector(-2, -2, -2), CVector(3.3f, 2, 2)));
   EXPECT_FALSE(scenes[0].cullNodeFast(*n)) << "the sphere reaches in";
-  scenes[0].m_oVisibility.m_oPortalClipVolume.setUnrestricted();
+  scenes[0].m_oVisibility.m_oVisibleVolume.setUnrestricted();
 }
 
 int s_nChained = 0;
