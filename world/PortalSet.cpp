@@ -39,8 +39,4 @@ void CPortalSet::removeActorFromBsp(CActorBase* actor) {
   actor->m_roomCount = 0;
 }
 
-bool CPortalSet::collisionDetection(CCollisionInfo&) { return false; }
-
-int CPortalSet::findRoomForPoint(const CVector&) const { return -1; }
-
 bool CPortalSet::isActorInBsp(const CActorBase* actor) const { return findTreeActor(actor) >= 0; }
