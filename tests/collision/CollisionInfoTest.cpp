@@ -183,6 +183,12 @@ TEST_F(CollisionGeoms, GeomsBecomePrimitivesWithTheirOwnBox) {
   EXPECT_EQ(query.m_primitive.hull.m_pVertices, vertices) << "the hull borrows the geom's arrays";
   EXPECT_EQ(query.m_primitive.hull.m_nFaceCount, 4);
   EXPECT_FLOAT_EQ(query.m_fT, 100000.0f);
+  // Only a convex geom is read as a hull.
+  EXPECT_TRUE(query.setupConvexHull(&sphere));
+  EXPECT_EQ(query.m_primitive.hull.m_pVertices, vertices) << "the hull it had stays";
+  query.setDefaults();
+  EXPECT_TRUE(query.setupConvexHull(&sphere));
+  EXPECT_EQ(query.m_primitive.hull.m_nVertexCount, 0);
   query.setDefaults();
   convex.m_nEdgeCount = 0;
   query.setupGeomODE(&convex);
