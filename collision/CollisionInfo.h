@@ -1,58 +1,252 @@
-// The collision query object every subsystem builds on the stack: one primitive (a ray
-// here), the query's kind, an ignore list of actors and the best hit found so far.
+// The collision query object every subsystem builds on the stack.
 //
-// The least form the actor base asks of it: the ray set-up, the ignore list, the hit
-// fraction, local-frame copies and the ray against a box; the other primitives and the
-// result records come with the collision system.
+// A caller resets it with setDefaults, gives it exactly one primitive with one set-up,
+// says which actors it must not hit, hands it to a query and reads its results. Tests
+// accept only contacts before the hit time T and lower T as they go, so a query ends
+// holding the earliest contact unless it keeps several in keep-best mode.
+//
+// SCollisionInfoODE is the base part of the same object: the primitive kind and record,
+// the motion, the result list and the physics-contact gate. CCollisionInfo adds the rest.
+//
+// Life: constructor -> setDefaults -> one set-up -> ignore lists, purpose, flags, result
+// list -> queries -> read results -> setDefaults again to reuse it. A query owns memory
+// only when a copy or instance gave it a larger result array, or while its kind is a mesh
+// or hull kind; setDefaults (and the destructor) release both.
 #pragma once
 
+#include "collision/CollideMesh.h"
+#include "collision/CollisionPrimitive.h"
+#include "collision/CollisionResult.h"
+#include "collision/ConvexHull.h"
+#include "core/math/BoundingBox3D.h"
+#include "core/math/Matrix.h"
 #include "core/math/Vector.h"
+
+#include <cstdint>
 
 class CActor;
 class CActorBase;
-class CBoundingBox3D;
-class CMatrix;
+class CBoundingVolumeTree;
+struct dxGeom;
 
-class CCollisionInfo {
+// The primitive kinds of a query.
+enum ECollisionPrimitiveType : int32_t {
+  kPrimNone = 0,
+  kPrimRay = 1,
+  kPrimSphere = 2,               // at rest, penetration
+  kPrimMovingSphere = 3,         // swept
+  kPrimParticle = 4,
+  kPrimGatherSphere = 5,         // gathers the triangles that touch a sphere
+  kPrimSweptCylinder = 6,
+  kPrimMovingCylinder = 7,
+  kPrimMovingCapsule = 8,
+  kPrimAITree = 9,
+  kPrimOrientedBox = 10,         // a box at rest as a collide mesh
+  kPrimMovingOrientedBox = 11,   // a moving box as a collide mesh
+  kPrimMovingMesh = 12,
+  kPrimBoxODE = 13,
+  kPrimSphereODE = 14,
+  kPrimCapsule = 15,             // at rest, penetration
+  kPrimCylinder = 16,            // at rest, penetration
+  kPrimMesh = 17,                // at rest, penetration
+  kPrimMovingBox = 18,
+  kPrimMovingSphere2 = 19,
+  kPrimCapsuleNoTests = 20,
+  kPrimCylinderNoTests = 21,
+  kPrimMeshNoTests = 22,
+  kPrimConvexHull = 23,
+  kPrimMovingMesh2 = 24,
+};
+
+// The query's shape, one record at a time as its kind says. The mesh and hull records
+// are built and released only by setPrimitiveType.
+union SCollisionPrimitiveRecord {
+  SCollisionRay ray;
+  SCollisionSphere sphere;
+  SCollisionCapsule capsule;
+  SCollisionCylinder cylinder;
+  SCollisionParticle particle;
+  SCollisionBox box;
+  SCollisionCollideMesh mesh;
+  SCollisionConvexHull hull;
+
+  SCollisionPrimitiveRecord() {}
+};
+
+struct SCollisionInfoODE {
+  // The most results the physics-contact gate serves: its candidate list holds them and
+  // the new contact.
+  static constexpr int kMaxContactResults = 12;
+
+  ECollisionPrimitiveType m_ePrimitiveType;
+  CBoundingBox3D m_bounds;  // the primitive over the part of its motion still tested
+  SCollisionPrimitiveRecord m_primitive;
+  bool m_bHasMotionHint;
+  float m_fMotionLength;
+  float m_fInvMotionLength;  // 0 without motion
+  float m_fMotionLengthSq;
+  CVector m_vecMotion;     // displacement over the whole query (T = 1)
+  CVector m_vecMotionDir;  // unit; zero without motion
+  SCollisionResult* m_pResults;
+  int m_nResultCount;
+  int m_nResultCapacity;
+  bool m_bKeepBest;
+  SCollisionContext m_context;  // copied into every result
+  bool m_bOwnsResults;
+
+  // Switches the kind, building or releasing the mesh or hull record on the way in or out.
+  void setPrimitiveType(ECollisionPrimitiveType kind);
+  ECollisionPrimitiveType getPrimitiveType() const { return m_ePrimitiveType; }
+  // Sets the primitive from a physics geom (sphere, box, capsule, cylinder, convex) with
+  // the geom's box as bounds; another class leaves kind and record alone. T and tMin stay.
+  void setupGeomODE(dxGeom* geom);
+  // Uses the caller's array (released first when the current one is owned); the count is
+  // kept within [0, capacity]. keepBest is the caller's to set.
+  void setResultList(SCollisionResult* results, int count, int capacity);
+  // The slot to fill for a contact at t, or null: keep-best mode replaces its worst result
+  // only with a better one; otherwise a full list hands out its last slot again. Null too
+  // when the query has no array.
+  SCollisionResult* nextResult(float t);
+  // The last result (the first when there is none).
+  SCollisionResult* getResult() { return &m_pResults[m_nResultCount > 1 ? m_nResultCount - 1 : 0]; }
+  int getResultCount() const { return m_nResultCount; }
+  // The gate of physics contacts: refuses a normal that is not unit or a point beyond the
+  // coordinate limit, merges a contact into an equal one, and keeps a small set that spans
+  // the contact patch. True when the contact was stored, merged or absorbed. The label
+  // only names the offering case. Arrays larger than kMaxContactResults are served up to
+  // that many results of one normal group; a contact that would need more is refused.
+  bool createResult(const float* point, const float* normal, float depth, const SCollisionTri* triangle,
+                    float entryTime, float exitTime, const char* label);
+
+ protected:
+  SCollisionInfoODE() {}
+  // Releases an owned result array; the caller points the list elsewhere.
+  void releaseOwnedResults();
+  // Stores a contact into the slot; false when the slot lies outside the array.
+  bool fillContact(SCollisionResult* slot, const CVector& point, const CVector& normal, float depth,
+                   const SCollisionTri* triangle, float entryTime, float exitTime);
+};
+
+class CCollisionInfo : public SCollisionInfoODE {
  public:
   static constexpr int kMaxIgnoredActors = 20;
+  static constexpr int kIgnoreTypesSize = 128;
+  // The hit time a fresh swept query starts from.
+  static constexpr float kStartT = 1.00001f;
 
-  // The query kinds the actor base issues.
-  enum EQueryType { kQueryNone = 0, kQueryActorBox = 7, kQueryFloorRay = 8 };
-  enum EPrimitiveType { kPrimitiveNone = 0, kPrimitiveRay = 1, kPrimitiveSphere = 2 };
+  // Purposes the engine's own actors tell apart.
+  enum EPurpose { kQueryNone = 0, kQueryActorBox = 7, kQueryFloorRay = 8 };
 
-  CCollisionInfo() { setDefaults(); }
+  // Kind sets by bit number.
+  static const uint32_t meshType;        // kinds using the collide-mesh record
+  static const uint32_t convexHullType;  // the convex-hull kind
+  static const uint32_t movingType;      // kinds whose motion instancing rotates
+  static const float kLengthTolSq;
+  static const float kNearTolSq;
+  static const float kTimeOverlapRange;
+  static const uint16_t kTri[3];
 
-  // Releases the query: no primitive, no kind, nothing ignored, no hit.
+  static bool isKindIn(uint32_t set, int kind) { return kind >= 0 && kind < 32 && ((set >> kind) & 1u) != 0; }
+
+  CCollisionInfo();
+  CCollisionInfo(const CCollisionInfo& src);
+  // Releases what the query owns, as setDefaults does.
+  ~CCollisionInfo();
+
+  // Every field to its start value; releases an owned result array and the mesh or hull.
   void setDefaults();
-  // Adds an actor to the ignore list; beyond its 20 entries further actors are dropped.
-  void ignoreActor(CActor* actor);
-  bool isActorIgnored(const CActorBase* actor) const;
-  // A ray from start along the direction vector; hit fractions are along that vector.
-  void setupRay(const CVector& start, const CVector& direction);
-  // Records a hit at fraction t of the primitive's sweep when it is nearer than the best
-  // so far.
-  void updateIntersectT(float t);
 
-  // A copy of the query in the local frame placed at the position with the rotation (its
-  // columns the local axes in the world); hit fractions mean the same in both frames.
-  void instance(const CVector& position, const CMatrix& rotation, CCollisionInfo* local) const;
-  // Brings the local query's hit back into this one.
-  void instanceRestore(const CVector& position, const CMatrix& rotation, const CCollisionInfo* local);
-  // Intersects the primitive with a box in the query's frame and records a nearer hit;
-  // true for a recorded hit. Only rays are tested here; other primitives miss.
+  void setupRay(const CVector& start, const CVector& end);
+  void setupSphere(const CVector& centre, float radius);
+  void setupSphereODE(const float* centre, float radius);
+  void setupMovingSphere(const CVector& centre, float radius, const CVector& motion);
+  void setupParticle(const CVector& position, const CVector& velocity, const CVector& acceleration, float span);
+  void setupCapsule(const CVector& a, const CVector& b, float radius);
+  void setupCapsule(const CVector& a, const CVector& b, float radius, const CVector& motion);
+  void setupCapsuleODE(const float* position, const float* rotation, float radius, float length);
+  void setupCylinder(const CVector& a, const CVector& b, float radius);
+  void setupCylinder(const CVector& a, const CVector& b, float radius, const CVector& motion);
+  void setupCylinderODE(const float* position, const float* rotation, float radius, float length);
+  // The box (in its frame) placed at M p + P, as a 12-triangle collide mesh; at rest when
+  // the motion is shorter than FLT_EPSILON squared.
+  void setupOrientedBox(const CBoundingBox3D& box, const CVector& position, const CMatrix& matrix,
+                        const CVector& motion);
+  void setupBoxODE(const float* position, const float* rotation, const float* sides);
+  void setupBoxHintODE(const float* position, const float* rotation, const float* sides, float hx, float hy,
+                       float hz);
+  // Always true.
+  bool setupConvexHull(dxGeom* geom);
+
+  // Outside keep-best mode: T = t, no results, bounds for T. In keep-best mode T goes
+  // back to its start and nothing else changes.
+  void updateIntersectT(float t);
+  void resetIntersectionResults();
+
+  SCollisionRay& getRay() { return m_primitive.ray; }
+  SCollisionSphere& getSphere() { return m_primitive.sphere; }
+  SCollisionCollideMesh& getMesh() { return m_primitive.mesh; }
+  const CVector& getDelta() const { return m_vecMotion; }
+
+  // Adds an actor that may be ignored (flag 0x4) and is not yet; a 21st is dropped.
+  void ignoreActor(CActor* actor);
+  // The actor and its direct children, each by the ignoreActor rule.
+  void ignoreActorAndChildren(CActor* actor);
+  // Appends a class-type name ("|" between names). False, with the text unchanged, when
+  // the joined names would not fit the 127 characters.
+  bool ignoreActorType(const char* name);
+  void ignoreAllActors() { m_nIgnoreCount = -1; }
+  bool areAllActorsIgnored() const { return m_nIgnoreCount < 0; }
+  bool isActorIgnored(const CActorBase* actor) const;
+
+  // Copying: everything but the primitive record and the result array travels.
+  void copyCommon(const CCollisionInfo& src);
+  // A whole copy; the result array grows (owned) to the source's capacity. Fatal when it
+  // cannot be allocated.
+  CCollisionInfo& operator=(const CCollisionInfo& src);
+  // Writes into out this query seen in the local frame (position P, matrix M: a local
+  // point p lies at M p + P). Out keeps this query's T, tMin and results.
+  void instance(const CVector& position, const CMatrix& matrix, CCollisionInfo* out) const;
+  // Brings the instanced query's findings back into this one, in world space.
+  void instanceRestore(const CVector& position, const CMatrix& matrix, const CCollisionInfo* local);
+
+  // The ray against a box in the query's frame; records an earlier hit with the entered
+  // face's normal. True for a recorded hit; other primitives miss.
   bool intersectBox(const CBoundingBox3D& box);
 
-  bool hasHit() const { return m_bHit; }
+  int m_nPurpose;
+  int m_nIgnoreRoomPartFlags;  // -1: those of the purpose
+  CActor* m_poSourceActor;
+  bool m_bIsRay;
+  bool m_bAnyHit;      // stop at the first triangle that records a contact
+  bool m_bActorsOnly;  // the world query skips level geometry
+  bool m_bFlagA;
+  bool m_bFlagB;
+  float m_fScale;      // cone limit of ground queries
+  SCollisionTri* m_pGatherTris;
+  int m_nGatherCapacity;
+  int m_nGatherCount;
+  int m_nNodesVisited;
+  int m_anCounters[3];
+  float m_fTMin;
+  CBoundingVolumeTree* m_poAiTree;
+  float m_fT;
+  float m_fSweepT;
+  SCollisionResult m_ownResult;
+  const SCollisionTri* m_pCurrentTri;
+  uint8_t m_nSpareByte;
+  int m_nIgnoreCount;  // negative: every actor is ignored
+  CActor* m_apoIgnoreList[kMaxIgnoredActors];
+  char m_szIgnoreTypes[kIgnoreTypesSize];
 
-  int m_nQueryType;
-  int m_nPrimitiveType;
-  // The best hit fraction so far; 1 before any hit.
-  float m_fBestT;
-  bool m_bFirstHitOnly;
-  bool m_bHit;
-  CVector m_vecStart;
-  CVector m_vecDirection;
-  int m_nIgnoredCount;
-  CActor* m_apoIgnored[kMaxIgnoredActors];
+ private:
+  // The tube record at rest, or moving with its delta normal and a tMin an inch back.
+  void setupTube(ECollisionPrimitiveType kind, const CVector& a, const CVector& b, float radius);
+  void setupMovingTube(ECollisionPrimitiveType kind, const CVector& a, const CVector& b, float radius,
+                       const CVector& motion);
+  // Motion, its length, inverse length and direction from m.
+  void setupMotion(const CVector& m);
+  // A fresh array of n results for a copy; fatal with the message when it cannot be had.
+  void growResultsForCopy(int n, const char* message);
+  // Bounds of a swept or static kind for the current T.
+  void computeBoundsForT();
 };

@@ -531,11 +531,11 @@ void CActorBase::setBoundingBox(const CBoundingBox3D& box) {
 float CActorBase::getFloorHeight() {
   const float kRayLength = 100.0f;
   CCollisionInfo info;
-  info.m_nQueryType = CCollisionInfo::kQueryFloorRay;
+  info.m_nPurpose = CCollisionInfo::kQueryFloorRay;
   info.ignoreActor(self());
   CVector start = m_vecWorldPosition + CVector(0.0f, 2.0f, 0.0f);
-  info.setupRay(start, CVector(0.0f, -kRayLength, 0.0f));
-  if (gPortalSet.collisionDetection(info) && info.hasHit()) return start.y - kRayLength * info.m_fBestT;
+  info.setupRay(start, start - CVector(0.0f, kRayLength, 0.0f));
+  if (gPortalSet.collisionDetection(info) && info.getResultCount() > 0) return start.y - kRayLength * info.m_fT;
   return start.y - kRayLength;
 }
 
@@ -595,7 +595,7 @@ void CActorBase::debugAimPoints() {
 // ---- Collision and damage -----------------------------------------------------------------
 
 bool CActorBase::collideWithMe(CCollisionInfo& info) {
-  if (info.m_nQueryType != CCollisionInfo::kQueryActorBox) return false;
+  if (info.m_nPurpose != CCollisionInfo::kQueryActorBox) return false;
   return collideWithMyBoundingBox(info);
 }
 
@@ -612,7 +612,7 @@ int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
     SCollisionNotify& notify = notifications[i];
     if (!notify.m_nFlags[SCollisionNotify::kFlagResponse]) continue;
     CVector impulse;
-    if (computeCollisionResponse(notify, &impulse)) receiveImpulseForce(impulse, &notify.m_vecPoint);
+    if (computeCollisionResponse(notify, &impulse)) receiveImpulseForce(impulse, &notify.m_result.m_vecPoint);
   }
   return convertCollisionToDamage(count, notifications);
 }
@@ -622,9 +622,7 @@ bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVecto
   const float kMinApproachSpeed = 0.05f;
   float invMass;
   if (dxBody* body = getODEBody(nullptr)) {
-    const float point[3] = {notify.m_vecPoint.x, notify.m_vecPoint.y, notify.m_vecPoint.z};
-    const float normal[3] = {notify.m_vecNormal.x, notify.m_vecNormal.y, notify.m_vecNormal.z};
-    invMass = computeInvEffectiveMass(body, point, normal);
+    invMass = computeInvEffectiveMass(body, notify.m_result);
   } else {
     float mass = getMass();
     if (!(mass > 0.0f)) return false;
@@ -634,16 +632,17 @@ bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVecto
   // infinite one.
   const float invMassSum = notify.m_fInvEffectiveMass + invMass;
   if (!(invMassSum > 0.0f)) return false;
-  const CVector relative = notify.m_vecPointVelocity - getPointVelocity(notify.m_vecPoint);
+  const CVector& normal = notify.m_result.m_vecNormal;
+  const CVector relative = notify.m_vecPointVelocity - getPointVelocity(notify.m_result.m_vecPoint);
   CVector direction;
   float approachSpeed;
-  if (notify.m_vecNormal.x == 0.0f && notify.m_vecNormal.y == 0.0f && notify.m_vecNormal.z == 0.0f) {
+  if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) {
     float speed = relative.length();
     if (!(speed >= kMinSpeed)) return false;
     direction = relative * (-1.0f / speed);
     approachSpeed = speed;
   } else {
-    direction = notify.m_vecNormal;
+    direction = normal;
     approachSpeed = -relative.dotProduct(direction);
   }
   approachSpeed *= 1.0f + notify.m_fRestitution;
@@ -670,17 +669,18 @@ void CActorBase::standardActorODEContactNotify(void* geomUserValue, const dxJoin
     const ContactGeom& contact = joint->contact;
     const CVector normal(contact.normal[0], contact.normal[1], contact.normal[2]);
     SCollisionNotify notify;
-    notify.m_pActor = actor;
-    notify.m_pOtherActor = GeomGetActor(other);
-    notify.m_vecPoint = CVector(contact.pos[0], contact.pos[1], contact.pos[2]);
+    SCollisionResult& result = notify.m_result;
+    notify.setActor(actor);
+    notify.m_partner.m_poActor = GeomGetActor(other);
+    result.m_vecPoint = CVector(contact.pos[0], contact.pos[1], contact.pos[2]);
     // The normal points from the second geom into the first: it must point into this actor.
-    notify.m_vecNormal = bFirst ? -normal : normal;
+    result.m_vecNormal = bFirst ? -normal : normal;
     // Queuing takes the partner body's velocity at the point.
-    notify.m_pPartnerGeom = other;
-    notify.m_fInvEffectiveMass = otherBody ? computeInvEffectiveMass(otherBody, contact.pos, contact.normal) : 0.0f;
-    notify.m_nSurface = joint->surface.mode;
+    result.m_context.m_poGeom = other;
+    notify.m_fInvEffectiveMass = otherBody ? computeInvEffectiveMass(otherBody, result) : 0.0f;
+    result.m_context.m_nSurface = joint->surface.mode;
     notify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
-    notify.m_nFlags[1] = notify.m_nFlags[2] = 1;
+    notify.m_nFlags[SCollisionNotify::kFlagQueue] = notify.m_nFlags[SCollisionNotify::kFlagValid] = 1;
     gGameBase->queueCollisionNotify(notify);
   }
 }

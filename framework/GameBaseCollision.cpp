@@ -25,32 +25,33 @@ bool isZeroOrUnit(const CVector& v) {
 }  // namespace
 
 void CGameBase::queueCollisionNotify(const SCollisionNotify& notify) {
-  if (!notify.m_pActor) return;
-  if (!isZeroOrUnit(notify.m_vecNormal)) return;
+  if (!notify.getActor()) return;
+  if (!isZeroOrUnit(notify.m_result.m_vecNormal)) return;
   if (collisionNotifyQueueCount >= kMaxCollisionNotifies) return;
   SCollisionNotify& queued = collisionNotifyQueueList[collisionNotifyQueueCount++];
   queued = notify;
   queued.m_vecPointVelocity = CVector(0.0f, 0.0f, 0.0f);
-  if (dxBody* body = GeomGetBody(notify.m_pPartnerGeom)) {
+  if (dxBody* body = GeomGetBody(notify.m_result.m_context.m_poGeom)) {
+    const CVector& point = notify.m_result.m_vecPoint;
     float velocity[3];
-    BodyGetLastPointVel(body, notify.m_vecPoint.x, notify.m_vecPoint.y, notify.m_vecPoint.z, velocity);
+    BodyGetLastPointVel(body, point.x, point.y, point.z, velocity);
     queued.m_vecPointVelocity = CVector(velocity[0], velocity[1], velocity[2]);
   }
 }
 
 void CGameBase::processCollisionNotify() {
   std::sort(collisionNotifyQueueList, collisionNotifyQueueList + collisionNotifyQueueCount,
-            [](const SCollisionNotify& a, const SCollisionNotify& b) { return a.m_pActor < b.m_pActor; });
+            [](const SCollisionNotify& a, const SCollisionNotify& b) { return a.getActor() < b.getActor(); });
   // Recipients may queue more while they are told; the count is read again every turn.
   int i = 0;
   while (i < collisionNotifyQueueCount) {
-    if (!collisionNotifyQueueList[i].m_bValid) {
+    if (!collisionNotifyQueueList[i].isValid()) {
       ++i;
       continue;
     }
-    CActor* recipient = collisionNotifyQueueList[i].m_pActor;
+    CActor* recipient = collisionNotifyQueueList[i].getActor();
     int n = 1;
-    while (i + n < collisionNotifyQueueCount && collisionNotifyQueueList[i + n].m_pActor == recipient) ++n;
+    while (i + n < collisionNotifyQueueCount && collisionNotifyQueueList[i + n].getActor() == recipient) ++n;
     recipient->collisionNotify(n, &collisionNotifyQueueList[i]);
     i += n;
   }
@@ -63,8 +64,8 @@ bool CGameBase::removeActorFromCollisionNotifyQueue(CActor* actor) {
   if (!actor) return false;
   bool bFound = false;
   for (int i = 0; i < collisionNotifyQueueCount; ++i) {
-    if (collisionNotifyQueueList[i].m_pActor != actor) continue;
-    collisionNotifyQueueList[i].m_bValid = false;
+    if (collisionNotifyQueueList[i].getActor() != actor) continue;
+    collisionNotifyQueueList[i].m_nFlags[SCollisionNotify::kFlagValid] = 0;
     bFound = true;
   }
   return bFound;

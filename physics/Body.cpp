@@ -1,5 +1,6 @@
 #include "physics/Body.h"
 
+#include "collision/CollisionResult.h"
 #include "core/Fatal.h"
 #include "core/Heap.h"
 #include "core/math/Vector.h"
@@ -256,7 +257,9 @@ void BodySetMass(dxBody* b, const Mass* mass) {
 void BodyGetMass(dxBody* b, Mass* mass) { *mass = b->m_mass; }
 float BodyGetMassValue(dxBody* b) { return b->m_mass.mass; }
 
-float computeInvEffectiveMass(dxBody* b, const float* point, const float* normal) {
+float computeInvEffectiveMass(dxBody* b, const SCollisionResult& result) {
+  const float* point = &result.m_vecPoint.x;
+  const float* normal = &result.m_vecNormal.x;
   if (normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 0.0f) return b->m_fInvMass;
   if (std::fabs(dDot(normal, normal) - 1.0f) >= 0.001f) return 1.0f;
   for (int i = 0; i < 3; i++) {

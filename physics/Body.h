@@ -13,6 +13,7 @@ class CVector;
 struct dxJoint;
 struct dxJointNode;
 struct dxGeom;
+struct SCollisionResult;
 struct dxContactGroupNode;
 
 struct dxBody;
@@ -126,11 +127,11 @@ void BodyGetLastPointVel(dxBody* b, float px, float py, float pz, float* result)
 void BodySetMass(dxBody* b, const Mass* mass);
 void BodyGetMass(dxBody* b, Mass* mass);
 float BodyGetMassValue(dxBody* b);
-// The body's inverse effective mass at a contact point along its normal: how much an impulse
-// there changes the point's speed along the normal. A zero normal or a point at the
-// unknown-position marker (coordinates of 999999 or more) gives the inverse mass; a normal
-// that is not unit length gives 1.
-float computeInvEffectiveMass(dxBody* b, const float* point, const float* normal);
+// The body's inverse effective mass at a contact along its normal: how much an impulse at
+// the result's point changes the point's speed along the result's normal. A zero normal or
+// a point at the unknown-position marker (coordinates of 999999 or more, as a reset result
+// has) gives the inverse mass; a normal that is not unit length gives 1.
+float computeInvEffectiveMass(dxBody* b, const SCollisionResult& result);
 
 // Forces.
 void BodyAddForce(dxBody* b, float fx, float fy, float fz);

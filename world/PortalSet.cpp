@@ -57,8 +57,6 @@ void CPortalSet::removeActorFromBsp(CActorBase* actor) {
   actor->m_roomCount = 0;
 }
 
-bool CPortalSet::collisionDetection(CCollisionInfo&) { return false; }
-
 int CPortalSet::findRoomForPoint(const CVector& point) const {
   for (int i = 0; i < m_nRoomCount; ++i) {
     const CBoundingBox3D& b = m_aoRooms[i].m_oBoundingBox;

@@ -36,11 +36,19 @@ class CPortalSet {
   // Takes the actor out of the tree and clears its node and rooms; nothing for an actor
   // that is not in it. Afterwards the tree holds no link to it.
   void removeActorFromBsp(CActorBase* actor);
-  // Runs a query against the level's geometry.
+  // ---- World collision queries (PortalSetCollision.cpp) ----
+  // Runs the query against the rooms (unless it asks for actors only) and against the
+  // actors (unless its ignore count is negative, or they are ignored); true on
+  // a hit. With anyHit it ends at the first hit. Counts the partition nodes it visits in
+  // the query's counter.
   bool collisionDetection(CCollisionInfo& info);
   // The room containing the point, or -1. Until the set has its partition tree, the
   // first room (by index) whose bounding box holds the point.
   int findRoomForPoint(const CVector& point) const;
+  // The room-part flags the query's triangle tests ignore: its own override when it is not
+  // -1, else the entry of ignoreRoomPartFlagsForPurposeTable for its purpose (0 for a
+  // purpose outside the table).
+  static int roomPartFlagsToIgnore(const CCollisionInfo& info);
 
   bool isActorInBsp(const CActorBase* actor) const;
   int getBspActorCount() const { return m_nTreeActorCount; }
@@ -138,3 +146,7 @@ class CPortalSet {
 };
 
 extern CPortalSet gPortalSet;
+
+// Room-part flags the world query ignores, indexed by the query's purpose.
+const int kQueryPurposeCount = 16;
+extern const int ignoreRoomPartFlagsForPurposeTable[kQueryPurposeCount];

@@ -110,7 +110,7 @@ TEST_F(CActorListTest, ADeletedActorLeavesTheProcessRenderAndNotifyLists) {
   ASSERT_EQ(game().getProcessCount(), 2);
   ASSERT_EQ(game().getRenderActorCount(), 2);
   SCollisionNotify notify;
-  notify.m_pActor = gone;
+  notify.setActor(gone);
   game().queueCollisionNotify(notify);
 
   deleteActor(gone);

@@ -10,8 +10,8 @@ class CCollisionNotifyTest : public CLevelFixture {
  protected:
   void queue(CActor* actor, const CVector& normal = CVector(0.0f, 0.0f, 0.0f)) {
     SCollisionNotify notify;
-    notify.m_pActor = actor;
-    notify.m_vecNormal = normal;
+    notify.setActor(actor);
+    notify.m_result.m_vecNormal = normal;
     game().queueCollisionNotify(notify);
   }
 };
@@ -59,7 +59,7 @@ TEST_F(CCollisionNotifyTest, ARecordQueuedDuringDeliveryIsDeliveredInTheSamePass
   auto* a = static_cast<CRecordingActor*>(addActor("A"));
   auto* b = static_cast<CRecordingActor*>(addActor("B"));
   SCollisionNotify toB;
-  toB.m_pActor = b;
+  toB.setActor(b);
   a->m_pQueueOnNotify = &toB;
   queue(a);
   game().processCollisionNotify();
@@ -73,8 +73,8 @@ TEST_F(CCollisionNotifyTest, APartnerBodysPointVelocityIsFilledIn) {
   dxGeom geom{};
   geom.m_poBody = &body;
   SCollisionNotify notify;
-  notify.m_pActor = a;
-  notify.m_pPartnerGeom = &geom;
+  notify.setActor(a);
+  notify.m_result.m_context.m_poGeom = &geom;
   notify.m_vecPointVelocity = CVector(9.0f, 9.0f, 9.0f);
   game().queueCollisionNotify(notify);
   game().processCollisionNotify();

@@ -47,8 +47,8 @@ class ActorCollision : public ::testing::Test {
   // Another actor of inverse mass 0.5 closing along the normal at the speed.
   SCollisionNotify closing(float speed, float restitution) {
     SCollisionNotify notify;
-    notify.m_pActor = &m_actor;
-    notify.m_vecNormal = CVector(0.0f, 0.0f, 1.0f);
+    notify.setActor(&m_actor);
+    notify.m_result.m_vecNormal = CVector(0.0f, 0.0f, 1.0f);
     notify.m_vecPointVelocity = CVector(0.0f, 0.0f, -speed);
     notify.m_fInvEffectiveMass = 0.5f;
     notify.m_fRestitution = restitution;
@@ -87,7 +87,7 @@ TEST_F(ActorCollision, NoImpulseWithoutMass) {
 
 TEST_F(ActorCollision, AZeroNormalPushesAgainstTheRelativeVelocity) {
   SCollisionNotify notify = closing(2.0f, 0.0f);
-  notify.m_vecNormal = CVector(0.0f, 0.0f, 0.0f);
+  notify.m_result.m_vecNormal = CVector(0.0f, 0.0f, 0.0f);
   CVector impulse;
   ASSERT_TRUE(m_actor.computeCollisionResponse(notify, &impulse));
   EXPECT_FLOAT_EQ(impulse.z, -2.0f);
@@ -95,6 +95,7 @@ TEST_F(ActorCollision, AZeroNormalPushesAgainstTheRelativeVelocity) {
 
 TEST_F(ActorCollision, OnlyResponseFlaggedNotificationsPush) {
   SCollisionNotify notify = closing(1.0f, 0.0f);
+  notify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
   m_actor.collisionNotify(1, &notify);
   EXPECT_FLOAT_EQ(m_actor.m_vecImpulse.z, 0.0f);
   notify.m_nFlags[SCollisionNotify::kFlagResponse] = 1;
@@ -135,10 +136,10 @@ TEST_F(ActorCollision, PhysicsContactsPointIntoTheActor) {
     group.m_apoContacts = contacts;
     CActorBase::standardActorODEContactNotify(&m_actor, &group);
     m_poGame->processCollisionNotify();
-    EXPECT_FLOAT_EQ(m_actor.m_last.m_vecNormal.y, bFirst ? -1.0f : 1.0f);
+    EXPECT_FLOAT_EQ(m_actor.m_last.m_result.m_vecNormal.y, bFirst ? -1.0f : 1.0f);
     EXPECT_FLOAT_EQ(m_actor.m_last.m_vecPointVelocity.x, 3.0f);
     EXPECT_FLOAT_EQ(m_actor.m_last.m_fInvEffectiveMass, 0.25f);
-    EXPECT_EQ(m_actor.m_last.m_nSurface, 9);
+    EXPECT_EQ(m_actor.m_last.m_result.m_context.m_nSurface, 9);
     EXPECT_EQ(m_actor.m_last.m_nFlags[SCollisionNotify::kFlagResponse], 0);
   }
   dxJointContactGroup strangers{};

@@ -299,7 +299,7 @@ TEST_F(ActorPlacement, BoxQueriesHitTheBoundsInTheActorsFrame) {
     const char* name;
     int kind;
     CVector start;
-    CVector direction;
+    CVector delta;
     float best;
     bool bHit;
     float t;
@@ -316,12 +316,12 @@ TEST_F(ActorPlacement, BoxQueriesHitTheBoundsInTheActorsFrame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CCollisionInfo info;
-    info.m_nQueryType = c.kind;
-    info.setupRay(c.start, c.direction);
-    info.m_fBestT = c.best;
+    info.m_nPurpose = c.kind;
+    info.setupRay(c.start, c.start + c.delta);
+    info.m_fT = c.best;
     EXPECT_EQ(actor->collideWithMe(info), c.bHit);
-    EXPECT_EQ(info.hasHit(), c.bHit);
-    EXPECT_NEAR(info.m_fBestT, c.t, 1e-5f);
+    EXPECT_EQ(info.getResultCount(), c.bHit ? 1 : 0);
+    EXPECT_NEAR(info.m_fT, c.t, 1e-5f);
   }
 }
 

@@ -1,0 +1,70 @@
+// One recorded contact of a collision query, with where it happened (the context the query
+// keeps and copies into every result) and what it belongs to (the entity).
+#pragma once
+
+#include "collision/CollisionPrimitive.h"
+#include "core/math/Vector.h"
+
+#include <cstdint>
+
+class CActor;
+class CBoundingVolumeNode;
+struct dxGeom;
+
+// What a hit belongs to: an actor, or a room (first-level index) and a part of it
+// (second-level index); -1 for none.
+struct SCollisionEntity {
+  enum EType { kTypeNone = 0, kTypeActor = 1, kTypeRoom = 2, kTypeRoomPart = 3 };
+
+  CActor* m_poActor;
+  int m_nIndex1;
+  int m_nIndex2;
+
+  // 1 with an actor; else 3 with a part index, 2 with a room index, 0 with neither.
+  int getType() const {
+    if (m_poActor) return kTypeActor;
+    if (m_nIndex2 >= 0) return kTypeRoomPart;
+    if (m_nIndex1 >= 0) return kTypeRoom;
+    return kTypeNone;
+  }
+  bool canGetNotified() const { return getType() == kTypeActor; }
+};
+
+// Where a hit happened. The seven entity words and the spare word are carried and copied
+// for other subsystems and never set or read here.
+struct SCollisionContext {
+  static constexpr int kEntityWords = 7;
+
+  SCollisionEntity m_entity;
+  uint32_t m_anEntityData[kEntityWords];
+  int m_nIndex3;  // set by the world query, -1 none
+  int m_nSurface;
+  int m_nIndex4;  // set by the world query, -1 none
+  int m_nTriangleIndex;  // in the list being tested, -1 outside a list
+  uint32_t m_nSpare;
+  CBoundingVolumeNode* m_poNode;
+  dxGeom* m_poGeom;
+
+  // The reset values; the entity words and the spare word are left alone.
+  void reset();
+};
+
+struct SCollisionResult {
+  SCollisionContext m_context;
+  CVector m_vecPoint;
+  CVector m_vecNormal;  // unit
+  float m_fDepth;       // penetration tests
+  const SCollisionTri* m_pHitTriangle;
+  int m_nFaceIndex;       // the query mesh's face that made the contact
+  int m_nFacePointCount;  // contact points that face produced
+  bool m_bValid;
+  float m_fEntryTime;  // first contact (sweeps), 0 (penetrations)
+  float m_fExitTime;   // FLT_MAX for sweeps, 1 for penetration contacts
+  float m_fT;          // the query's hit time when the contact was taken
+  SResultTri m_resultTri;
+
+  // Does nothing: results are reset when a query hands them out.
+  SCollisionResult() {}
+  // The reset values; T and the triangle copy are left alone.
+  void reset();
+};
