@@ -1,0 +1,182 @@
+// The heaps in a steady state beside the C library's malloc and mimalloc, in one run.
+// N blocks are live; each step picks one at random and either reallocates it (one step in
+// four) or frees it and allocates a new one; sizes are 16 bytes to 4 KB. Time per step is
+// what each figure means, so a step covers one free and one allocation or one reallocation.
+//
+// The general heap runs over a heap of its own (the banks are too small for 100,000 live
+// blocks of these sizes) through the same calls the entry points make, without the lock;
+// the MEM2 entry points, lock included, run too where the bank holds the blocks. The remote
+// and garbage heaps have no reallocation: their fourth steps allocate the new block and
+// then free the old one, as a caller would. Their ranges are never touched, so they need
+// no memory behind them.
+#include "core/GarbageHeap.h"
+#include "core/Heap.h"
+#include "core/RemoteHeap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#if defined(GAME_BENCH_MIMALLOC)
+#include <mimalloc.h>
+#endif
+
+// glibc's own entry points: with mimalloc linked in, plain malloc may be mimalloc's.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+extern "C" void __libc_free(void* block);
+
+namespace {
+
+struct SHeapBenchRandom {
+  uint32_t nState = 2463534242u;
+  uint32_t next() {
+    nState ^= nState << 13;
+    nState ^= nState >> 17;
+    nState ^= nState << 5;
+    return nState;
+  }
+  int size() { return 16 + static_cast<int>(next() % (4096 - 16 + 1)); }
+};
+
+// TAllocator: allocate(int), release(void*), reallocate(void*, int).
+template <typename TAllocator>
+void runSteadyState(benchmark::State& state, TAllocator& allocator) {
+  const uint32_t nLive = static_cast<uint32_t>(state.range(0));
+  std::vector<void*> blocks(nLive);
+  SHeapBenchRandom random;
+  bool bFailed = false;
+  for (void*& block : blocks) {
+    block = allocator.allocate(random.size());
+    bFailed |= block == nullptr;
+  }
+  for (auto _ : state) {
+    uint32_t index = random.next() % nLive;
+    uint32_t kind = random.next() & 3;
+    int size = random.size();
+    void* block;
+    if (kind == 0) {
+      block = allocator.reallocate(blocks[index], size);
+    } else {
+      allocator.release(blocks[index]);
+      block = allocator.allocate(size);
+    }
+    bFailed |= block == nullptr;
+    blocks[index] = block;
+    benchmark::DoNotOptimize(block);
+  }
+  for (void* block : blocks) allocator.release(block);
+  if (bFailed) state.SkipWithError("allocation failed");
+}
+
+struct SGlibcHeap {
+  void* allocate(int size) { return __libc_malloc(static_cast<size_t>(size)); }
+  void release(void* block) { __libc_free(block); }
+  void* reallocate(void* block, int size) { return __libc_realloc(block, static_cast<size_t>(size)); }
+};
+
+void BM_GlibcMalloc(benchmark::State& state) {
+  SGlibcHeap heap;
+  runSteadyState(state, heap);
+}
+
+#if defined(GAME_BENCH_MIMALLOC)
+struct SMimallocHeap {
+  void* allocate(int size) { return mi_malloc(static_cast<size_t>(size)); }
+  void release(void* block) { mi_free(block); }
+  void* reallocate(void* block, int size) { return mi_realloc(block, static_cast<size_t>(size)); }
+};
+
+void BM_Mimalloc(benchmark::State& state) {
+  SMimallocHeap heap;
+  runSteadyState(state, heap);
+}
+#endif
+
+// A general heap over 1 GB of mapped memory, pages taken as the heap writes them.
+struct SOwnGeneralHeap {
+  static const int kSize = 1 << 30;
+  SHeap heap;
+  void* memory;
+  SOwnGeneralHeap() {
+    memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    initHeap(&heap, kSize, memory);
+  }
+  ~SOwnGeneralHeap() { munmap(memory, kSize); }
+  void* allocate(int size) { return heapAllocAligned(&heap, size, 8); }
+  void release(void* block) { heapFree(&heap, block); }
+  void* reallocate(void* block, int size) { return heapRealloc(&heap, block, size); }
+};
+
+void BM_GeneralHeap(benchmark::State& state) {
+  SOwnGeneralHeap heap;
+  runSteadyState(state, heap);
+}
+
+struct SMem2EntryPoints {
+  void* allocate(int size) { return ourMalloc2(size); }
+  void release(void* block) { ourFree(block); }
+  void* reallocate(void* block, int size) { return ourRealloc2(block, size); }
+};
+
+void BM_Mem2EntryPoints(benchmark::State& state) {
+  SMem2EntryPoints heap;
+  runSteadyState(state, heap);
+}
+
+struct SRemoteHeapSteps {
+  CRemoteHeap heap;
+  SRemoteHeapSteps() { heap.init(0x10000000ul, 256 << 20, 4, 32766); }
+  void* allocate(int size) { return reinterpret_cast<void*>(heap.allocMemory(size)); }
+  void release(void* block) { heap.freeMemory(reinterpret_cast<unsigned long>(block)); }
+  void* reallocate(void* block, int size) {
+    void* moved = allocate(size);
+    release(block);
+    return moved;
+  }
+};
+
+void BM_RemoteHeap(benchmark::State& state) {
+  SRemoteHeapSteps heap;
+  runSteadyState(state, heap);
+}
+
+struct SGarbageHeapSteps {
+  CGarbageHeap heap;
+  explicit SGarbageHeapSteps(int live) { heap.init(0x10000000ul, 1 << 30, 4, live * 4, 2); }
+  void* allocate(int size) { return reinterpret_cast<void*>(heap.allocMemory(size)); }
+  void release(void* block) { heap.freeMemory(reinterpret_cast<unsigned long>(block)); }
+  void* reallocate(void* block, int size) {
+    void* moved = allocate(size);
+    release(block);
+    return moved;
+  }
+};
+
+void BM_GarbageHeap(benchmark::State& state) {
+  SGarbageHeapSteps heap(static_cast<int>(state.range(0)));
+  runSteadyState(state, heap);
+}
+
+// Interleaved by live count so that each comparison runs close together in time.
+void registerHeapBenchmarks() {
+  static const int kLiveCounts[] = {100, 10000, 100000};
+  for (int live : kLiveCounts) {
+    benchmark::RegisterBenchmark("GlibcMalloc", BM_GlibcMalloc)->Arg(live);
+#if defined(GAME_BENCH_MIMALLOC)
+    benchmark::RegisterBenchmark("Mimalloc", BM_Mimalloc)->Arg(live);
+#endif
+    benchmark::RegisterBenchmark("GeneralHeap", BM_GeneralHeap)->Arg(live);
+    if (live <= 10000) benchmark::RegisterBenchmark("Mem2EntryPoints", BM_Mem2EntryPoints)->Arg(live);
+    if (live == 10000) benchmark::RegisterBenchmark("RemoteHeap", BM_RemoteHeap)->Arg(live);
+    if (live >= 10000) benchmark::RegisterBenchmark("GarbageHeap", BM_GarbageHeap)->Arg(live);
+  }
+}
+
+const int s_nHeapBenchmarksRegistered = (registerHeapBenchmarks(), 0);
+
+}  // namespace
