@@ -25,10 +25,7 @@
 #include <mimalloc.h>
 #endif
 
-// glibc's own entry points: with mimalloc linked in, plain malloc may be mimalloc's.
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_realloc(void* block, size_t size);
-extern "C" void __libc_free(void* block);
+#include <dlfcn.h>
 
 namespace {
 
@@ -73,10 +70,21 @@ void runSteadyState(benchmark::State& state, TAllocator& allocator) {
   if (bFailed) state.SkipWithError("allocation failed");
 }
 
+// The C library's own malloc, taken from it by name: with mimalloc linked in, malloc (and
+// even __libc_malloc) in this program are mimalloc's.
 struct SGlibcHeap {
-  void* allocate(int size) { return __libc_malloc(static_cast<size_t>(size)); }
-  void release(void* block) { __libc_free(block); }
-  void* reallocate(void* block, int size) { return __libc_realloc(block, static_cast<size_t>(size)); }
+  void* (*pMalloc)(size_t);
+  void* (*pRealloc)(void*, size_t);
+  void (*pFree)(void*);
+  SGlibcHeap() {
+    void* library = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    pMalloc = reinterpret_cast<void* (*)(size_t)>(dlsym(library, "malloc"));
+    pRealloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(library, "realloc"));
+    pFree = reinterpret_cast<void (*)(void*)>(dlsym(library, "free"));
+  }
+  void* allocate(int size) { return pMalloc(static_cast<size_t>(size)); }
+  void release(void* block) { pFree(block); }
+  void* reallocate(void* block, int size) { return pRealloc(block, static_cast<size_t>(size)); }
 };
 
 void BM_GlibcMalloc(benchmark::State& state) {
@@ -97,23 +105,25 @@ void BM_Mimalloc(benchmark::State& state) {
 }
 #endif
 
-// A general heap over 1 GB of mapped memory, pages taken as the heap writes them.
+// A general heap over memory of its own, mapped in before the run as the console's banks
+// are there from the start (6 KB per live block leaves room for fragmentation).
 struct SOwnGeneralHeap {
-  static const int kSize = 1 << 30;
   SHeap heap;
+  int size;
   void* memory;
-  SOwnGeneralHeap() {
-    memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    initHeap(&heap, kSize, memory);
+  explicit SOwnGeneralHeap(int live) : size(live * 6144 + (16 << 20)) {
+    memory = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                  -1, 0);
+    initHeap(&heap, size, memory);
   }
-  ~SOwnGeneralHeap() { munmap(memory, kSize); }
+  ~SOwnGeneralHeap() { munmap(memory, static_cast<size_t>(size)); }
   void* allocate(int size) { return heapAllocAligned(&heap, size, 8); }
   void release(void* block) { heapFree(&heap, block); }
   void* reallocate(void* block, int size) { return heapRealloc(&heap, block, size); }
 };
 
 void BM_GeneralHeap(benchmark::State& state) {
-  SOwnGeneralHeap heap;
+  SOwnGeneralHeap heap(static_cast<int>(state.range(0)));
   runSteadyState(state, heap);
 }
 

@@ -18,6 +18,8 @@
 #else
 #define HEAP_INTERNAL
 #endif
+// The free-block index's steps, inlined into the few operations that use them.
+#define HEAP_STEP HEAP_INTERNAL inline __attribute__((always_inline))
 
 SHeap gOurHeap;
 SHeap gOurMem2Heap;
@@ -62,28 +64,28 @@ struct SHeapFreeNode {
   uint64_t nStamp;
 };
 
-HEAP_INTERNAL SHeapFreeNode* nodeAt(const SHeap* heap, uint32_t link) {
+HEAP_STEP SHeapFreeNode* nodeAt(const SHeap* heap, uint32_t link) {
   return reinterpret_cast<SHeapFreeNode*>(heap->m_poMemory + link + kHeaderSize);
 }
 
-HEAP_INTERNAL char* fromLink(const SHeap* heap, uint32_t link) { return heap->m_poMemory + link; }
+HEAP_STEP char* fromLink(const SHeap* heap, uint32_t link) { return heap->m_poMemory + link; }
 
-HEAP_INTERNAL uint32_t toLink(const SHeap* heap, char* header) {
+HEAP_STEP uint32_t toLink(const SHeap* heap, char* header) {
   return static_cast<uint32_t>(header - heap->m_poMemory);
 }
 
-HEAP_INTERNAL uint32_t linkSize(const SHeap* heap, uint32_t link) { return blockSize(fromLink(heap, link)); }
+HEAP_STEP uint32_t linkSize(const SHeap* heap, uint32_t link) { return blockSize(fromLink(heap, link)); }
 
 // The bin of a free block's payload size, kHeapBins for the tree.
-uint32_t binOfSize(uint32_t size) { return size >> 5 < kHeapBins ? size >> 5 : uint32_t(kHeapBins); }
+inline uint32_t binOfSize(uint32_t size) { return size >> 5 < kHeapBins ? size >> 5 : uint32_t(kHeapBins); }
 
 // The first bin whose blocks hold need bytes (32 * bin + 24 >= need).
-uint32_t binOfNeed(uint32_t need) { return (need + 7) >> 5; }
+inline uint32_t binOfNeed(uint32_t need) { return (need + 7) >> 5; }
 
 // Pairing heaps -------------------------------------------------------------------------------
 
 // Joins two roots; the one with the greater stamp stays root.
-HEAP_INTERNAL uint32_t pairJoin(const SHeap* heap, uint32_t a, uint32_t b) {
+HEAP_STEP uint32_t pairJoin(const SHeap* heap, uint32_t a, uint32_t b) {
   SHeapFreeNode* na = nodeAt(heap, a);
   SHeapFreeNode* nb = nodeAt(heap, b);
   if (na->nStamp < nb->nStamp) {
@@ -132,7 +134,7 @@ HEAP_INTERNAL uint32_t pairSiblings(const SHeap* heap, uint32_t first) {
   return root;
 }
 
-HEAP_INTERNAL void binInsert(SHeap* heap, uint32_t bin, uint32_t link) {
+HEAP_STEP void binInsert(SHeap* heap, uint32_t bin, uint32_t link) {
   SHeapFreeNode* node = nodeAt(heap, link);
   node->nFirst = node->nSecond = node->nPrev = kNoLink;
   uint32_t root = heap->m_anBins[bin];
@@ -140,7 +142,7 @@ HEAP_INTERNAL void binInsert(SHeap* heap, uint32_t bin, uint32_t link) {
   heap->m_anBinMap[bin >> 6] |= uint64_t(1) << (bin & 63);
 }
 
-HEAP_INTERNAL void binRemove(SHeap* heap, uint32_t bin, uint32_t link) {
+HEAP_STEP void binRemove(SHeap* heap, uint32_t bin, uint32_t link) {
   SHeapFreeNode* node = nodeAt(heap, link);
   uint32_t root = heap->m_anBins[bin];
   if (link == root) {
@@ -160,7 +162,7 @@ HEAP_INTERNAL void binRemove(SHeap* heap, uint32_t bin, uint32_t link) {
 }
 
 // The first non-empty bin at or after bin, or kHeapBins.
-uint32_t firstBinFrom(const SHeap* heap, uint32_t bin) {
+inline uint32_t firstBinFrom(const SHeap* heap, uint32_t bin) {
   if (bin >= kHeapBins) return kHeapBins;
   uint32_t word = bin >> 6;
   uint64_t bits = heap->m_anBinMap[word] & (~uint64_t(0) << (bin & 63));
@@ -173,7 +175,7 @@ uint32_t firstBinFrom(const SHeap* heap, uint32_t bin) {
 
 // The treap of large blocks --------------------------------------------------------------------
 
-uint32_t treapPriority(uint32_t link) {
+inline uint32_t treapPriority(uint32_t link) {
   uint32_t h = link * 0x9E3779B1u;
   h ^= h >> 15;
   h *= 0x85EBCA77u;
@@ -181,7 +183,7 @@ uint32_t treapPriority(uint32_t link) {
 }
 
 // Tree order: smaller size first, then the greater stamp.
-HEAP_INTERNAL bool treeBefore(const SHeap* heap, uint32_t a, uint32_t b) {
+HEAP_STEP bool treeBefore(const SHeap* heap, uint32_t a, uint32_t b) {
   uint32_t sa = linkSize(heap, a);
   uint32_t sb = linkSize(heap, b);
   return sa < sb || (sa == sb && nodeAt(heap, a)->nStamp > nodeAt(heap, b)->nStamp);
@@ -262,7 +264,7 @@ HEAP_INTERNAL uint32_t treeNext(const SHeap* heap, uint32_t link) {
 
 // Entering and leaving the index --------------------------------------------------------------
 
-HEAP_INTERNAL void indexFree(SHeap* heap, char* header, uint64_t stamp) {
+HEAP_STEP void indexFree(SHeap* heap, char* header, uint64_t stamp) {
   uint32_t link = toLink(heap, header);
   nodeAt(heap, link)->nStamp = stamp;
   uint32_t bin = binOfSize(blockSize(header));
@@ -273,10 +275,10 @@ HEAP_INTERNAL void indexFree(SHeap* heap, char* header, uint64_t stamp) {
 }
 
 // A block that goes free or is split off comes before every equal block already free.
-HEAP_INTERNAL void pushFree(SHeap* heap, char* header) { indexFree(heap, header, heap->m_nFreeStamp++); }
+HEAP_STEP void pushFree(SHeap* heap, char* header) { indexFree(heap, header, heap->m_nFreeStamp++); }
 
 // Call before the block's size changes: the index finds it by its size.
-HEAP_INTERNAL void unlinkFree(SHeap* heap, char* header) {
+HEAP_STEP void unlinkFree(SHeap* heap, char* header) {
   uint32_t link = toLink(heap, header);
   uint32_t bin = binOfSize(blockSize(header));
   if (bin < kHeapBins)
@@ -287,7 +289,7 @@ HEAP_INTERNAL void unlinkFree(SHeap* heap, char* header) {
 
 // Whether a block of size s can serve need bytes at the alignment, and the pad it then
 // gives to the block before.
-HEAP_INTERNAL bool fitsAligned(const SHeap* heap, char* block, uint32_t need, uint32_t alignment, uint32_t* pad) {
+HEAP_STEP bool fitsAligned(const SHeap* heap, char* block, uint32_t need, uint32_t alignment, uint32_t* pad) {
   uint32_t s = blockSize(block);
   uintptr_t payload = reinterpret_cast<uintptr_t>(block + kHeaderSize);
   *pad = static_cast<uint32_t>(((payload + alignment - 1) & ~uintptr_t(alignment - 1)) - payload);
@@ -330,7 +332,7 @@ HEAP_INTERNAL uint32_t binBestAligned(const SHeap* heap, uint32_t bin, uint32_t 
 }
 
 // Best fit: the smallest fitting block, the most recent of equals.
-HEAP_INTERNAL char* findBestFit(const SHeap* heap, uint32_t need, uint32_t alignment) {
+HEAP_STEP char* findBestFit(const SHeap* heap, uint32_t need, uint32_t alignment) {
   uint32_t bin = firstBinFrom(heap, binOfNeed(need));
   if (alignment == 32) {
     // Every payload is 32-byte aligned, so no block needs a pad.
