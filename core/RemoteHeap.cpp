@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 const uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -20,6 +21,9 @@ CRemoteHeap::~CRemoteHeap() { kill(); }
 void CRemoteHeap::kill() {
   delete[] m_poBlocks;
   m_poBlocks = nullptr;
+  delete[] m_pnUsedHash;
+  m_pnUsedHash = nullptr;
+  m_nUsedHashMask = 0;
   m_nAlignment = 1;
   m_nEntries = 0;
   m_nBase = 0;
@@ -27,7 +31,7 @@ void CRemoteHeap::kill() {
   m_nFirstBlock = -1;
   m_nSpareHead = -1;
   m_nUsedBytes = m_nUsedBlocks = m_nFreeBytes = m_nFreeBlocks = m_nSpareEntries = 0;
-  m_nUsedRoot = m_nFreeRoot = 0;
+  m_nFreeRoot = 0;
 }
 
 void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlocks) {
@@ -36,7 +40,11 @@ void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlock
     GTFO("CRemoteHeap::init - invalid arguments (size %d, alignment %d, %d blocks)", size, alignment, maxBlocks);
   m_nEntries = maxBlocks + 1;
   m_poBlocks = new SBlock[m_nEntries];
-  if (!m_poBlocks) GTFO("out of memory");
+  uint32_t slots = 16;
+  while (slots < 2u * static_cast<uint32_t>(m_nEntries)) slots *= 2;
+  m_pnUsedHash = new int16_t[slots];
+  if (!m_poBlocks || !m_pnUsedHash) GTFO("out of memory");
+  m_nUsedHashMask = slots - 1;
   m_nBase = base;
   m_nSize = size;
   m_nAlignment = alignment;
@@ -47,8 +55,8 @@ void CRemoteHeap::reset() {
   if (m_nSize == 0 || !m_poBlocks) return;
   m_poBlocks[0] = SBlock{kNoAddress, 0, 0, 0, 0, 0, 0, kBlack};
   m_poBlocks[1] = SBlock{0, m_nSize | kFreeBit, -1, -1, 0, 0, 0, kBlack};
-  m_nUsedRoot = 0;
   m_nFreeRoot = 1;
+  std::memset(m_pnUsedHash, 0, (m_nUsedHashMask + 1) * sizeof *m_pnUsedHash);
   m_nFirstBlock = 1;
   m_nSpareHead = -1;
   for (int entry = 2; entry < m_nEntries; ++entry) {
@@ -64,28 +72,26 @@ void CRemoteHeap::reset() {
 
 // Allocation ---------------------------------------------------------------------------------
 
+// Best fit, the first of equal sizes met from the root. Below an entry of at least the
+// size only its left side can hold a better fit; below a smaller one only its right side
+// holds a fit at all; an exact fit ends the search.
 int CRemoteHeap::findSmallestFreeBlock(int size) const {
   int best = -1;
   int bestSize = INT_MAX;
-  // Depth-first over the entries that can still hold something better, in the order
-  // entry, left, right; the tree's height bounds the stack.
-  struct SSearch {
-    const SBlock* blocks;
-    int size;
-    int& best;
-    int& bestSize;
-    void visit(int entry) {
-      if (entry == 0) return;
-      int s = sizeOf(blocks[entry].nSize);
-      if (s >= size && s < bestSize) {
-        best = entry;
-        bestSize = s;
-      }
-      if (s > size) visit(blocks[entry].nLeft);
-      if (s < bestSize) visit(blocks[entry].nRight);
+  int entry = m_nFreeRoot;
+  while (entry != 0) {
+    int s = sizeOf(m_poBlocks[entry].nSize);
+    if (s >= size && s < bestSize) {
+      best = entry;
+      bestSize = s;
     }
-  } search{m_poBlocks, size, best, bestSize};
-  search.visit(m_nFreeRoot);
+    if (s > size)
+      entry = m_poBlocks[entry].nLeft;
+    else if (s < size)
+      entry = m_poBlocks[entry].nRight;
+    else
+      break;
+  }
   return best;
 }
 
@@ -127,7 +133,7 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       deleteBlockFromBinaryTree(next, m_nFreeRoot);
       neighbour.nAddress -= static_cast<uint32_t>(rest);
       neighbour.nSize = (sizeOf(neighbour.nSize) + rest) | kFreeBit;
-      insertBlockIntoBinaryTree(next, false);
+      insertBlockIntoBinaryTree(next);
     } else {
       int entry = takeSpareEntry();
       SBlock& split = m_poBlocks[entry];
@@ -137,27 +143,50 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       split.nPrev = static_cast<int16_t>(best);
       if (block.nNext != -1) m_poBlocks[block.nNext].nPrev = static_cast<int16_t>(entry);
       block.nNext = static_cast<int16_t>(entry);
-      insertBlockIntoBinaryTree(entry, false);
+      insertBlockIntoBinaryTree(entry);
       ++m_nFreeBlocks;
     }
     block.nSize = size;
     m_nUsedBytes -= rest;
     m_nFreeBytes += rest;
   }
-  insertBlockIntoBinaryTree(best, true);
+  insertUsedBlock(best);
   return m_nBase + block.nAddress;
 }
 
 // Freeing ------------------------------------------------------------------------------------
 
+uint32_t CRemoteHeap::usedSlotOf(uint32_t offset) const { return (offset * 0x9E3779B1u >> 7) & m_nUsedHashMask; }
+
 int CRemoteHeap::findUsedBlock(uint32_t offset) const {
-  int entry = m_nUsedRoot;
-  while (entry != 0) {
-    uint32_t address = m_poBlocks[entry].nAddress;
-    if (offset == address) return entry;
-    entry = offset < address ? m_poBlocks[entry].nLeft : m_poBlocks[entry].nRight;
+  if (!m_pnUsedHash) return 0;
+  for (uint32_t slot = usedSlotOf(offset);; slot = (slot + 1) & m_nUsedHashMask) {
+    int entry = m_pnUsedHash[slot];
+    if (entry == 0 || m_poBlocks[entry].nAddress == offset) return entry;
   }
-  return 0;
+}
+
+void CRemoteHeap::insertUsedBlock(int entry) {
+  uint32_t slot = usedSlotOf(m_poBlocks[entry].nAddress);
+  while (m_pnUsedHash[slot] != 0) slot = (slot + 1) & m_nUsedHashMask;
+  m_pnUsedHash[slot] = static_cast<int16_t>(entry);
+}
+
+// Removal shifts later entries of the probe run back, so no slot is ever a tombstone.
+void CRemoteHeap::removeUsedBlock(int entry) {
+  uint32_t slot = usedSlotOf(m_poBlocks[entry].nAddress);
+  while (m_pnUsedHash[slot] != entry) slot = (slot + 1) & m_nUsedHashMask;
+  uint32_t hole = slot;
+  for (uint32_t at = (hole + 1) & m_nUsedHashMask; m_pnUsedHash[at] != 0; at = (at + 1) & m_nUsedHashMask) {
+    uint32_t home = usedSlotOf(m_poBlocks[m_pnUsedHash[at]].nAddress);
+    // An entry may fill the hole when its home slot does not lie after the hole within
+    // its run (cyclically: home in (hole, at] means it must stay).
+    if (((at - home) & m_nUsedHashMask) >= ((at - hole) & m_nUsedHashMask)) {
+      m_pnUsedHash[hole] = m_pnUsedHash[at];
+      hole = at;
+    }
+  }
+  m_pnUsedHash[hole] = 0;
 }
 
 bool CRemoteHeap::isBlockInUse(unsigned long address) const {
@@ -166,12 +195,12 @@ bool CRemoteHeap::isBlockInUse(unsigned long address) const {
 }
 
 void CRemoteHeap::freeMemory(unsigned long address) {
-  if (address == 0 || m_nUsedRoot == 0) return;
+  if (address == 0 || m_nUsedBlocks == 0) return;
   if (address < m_nBase || address - m_nBase >= static_cast<unsigned long>(m_nSize)) return;
   int entry = findUsedBlock(static_cast<uint32_t>(address - m_nBase));
   if (entry == 0) return;
   SBlock& block = m_poBlocks[entry];
-  deleteBlockFromBinaryTree(entry, m_nUsedRoot);
+  removeUsedBlock(entry);
   m_nUsedBytes -= block.nSize;
   --m_nUsedBlocks;
   m_nFreeBytes += block.nSize;
@@ -191,7 +220,7 @@ void CRemoteHeap::freeMemory(unsigned long address) {
     deleteFreeBlock(prev);
   }
   block.nSize |= kFreeBit;
-  insertBlockIntoBinaryTree(entry, false);
+  insertBlockIntoBinaryTree(entry);
 }
 
 void CRemoteHeap::deleteFreeBlock(int entry) {
@@ -208,10 +237,6 @@ void CRemoteHeap::deleteFreeBlock(int entry) {
 }
 
 // Red-black trees over the table; entry 0 is the shared sentinel ---------------------------------
-
-uint32_t CRemoteHeap::treeKey(int entry, bool bUsedTree) const {
-  return bUsedTree ? m_poBlocks[entry].nAddress : static_cast<uint32_t>(m_poBlocks[entry].nSize);
-}
 
 void CRemoteHeap::rotateLeft(int entry, int& root) {
   SBlock* b = m_poBlocks;
@@ -249,9 +274,9 @@ void CRemoteHeap::rotateRight(int entry, int& root) {
   b[entry].nParent = static_cast<int16_t>(child);
 }
 
-void CRemoteHeap::insertBlockIntoBinaryTree(int entry, bool bUsedTree) {
+void CRemoteHeap::insertBlockIntoBinaryTree(int entry) {
   SBlock* b = m_poBlocks;
-  int& root = bUsedTree ? m_nUsedRoot : m_nFreeRoot;
+  int& root = m_nFreeRoot;
   b[entry].nLeft = b[entry].nRight = 0;
   if (root == 0) {
     root = entry;
@@ -259,11 +284,12 @@ void CRemoteHeap::insertBlockIntoBinaryTree(int entry, bool bUsedTree) {
     b[entry].nColour = kBlack;
     return;
   }
-  uint32_t key = treeKey(entry, bUsedTree);
+  // The key is the size word, free bit and all (every free block has it).
+  uint32_t key = static_cast<uint32_t>(b[entry].nSize);
   int parent = 0;
-  for (int at = root; at != 0; at = key < treeKey(at, bUsedTree) ? b[at].nLeft : b[at].nRight) parent = at;
+  for (int at = root; at != 0; at = key < static_cast<uint32_t>(b[at].nSize) ? b[at].nLeft : b[at].nRight) parent = at;
   b[entry].nParent = static_cast<int16_t>(parent);
-  if (key < treeKey(parent, bUsedTree))
+  if (key < static_cast<uint32_t>(b[parent].nSize))
     b[parent].nLeft = static_cast<int16_t>(entry);
   else
     b[parent].nRight = static_cast<int16_t>(entry);
