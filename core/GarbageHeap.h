@@ -1,5 +1,6 @@
 // A compactable heap over an address range the owner provides. The bookkeeping is a small
-// table of blocks sorted by address, kept apart from the range. garbageCollect slides every
+// table of blocks sorted by address, with an index of the free blocks by size, kept apart
+// from the range. garbageCollect slides every
 // block in use down over the free gaps, moving its contents and telling the owner each
 // move, so that all free space becomes one block at the end of the range.
 //
@@ -58,6 +59,19 @@ class CGarbageHeap {
   void removeEntry(int index);
   void poisonFreeBlocks() const;
 
+  // The free blocks ordered by size, then offset: a treap over a pool of nodes that lies
+  // in the table's memory after the entries.
+  struct SFreeNode {
+    uint32_t m_nOffset;
+    uint32_t m_nSize;
+    int32_t m_nLeft;   // also the next spare node
+    int32_t m_nRight;
+  };
+  void clearFreeIndex();
+  void indexFreeBlock(uint32_t offset, uint32_t size);
+  void unindexFreeBlock(uint32_t offset, uint32_t size);
+  int findBestFreeBlock(uint32_t size) const;
+
   int m_nAlignment;
   int m_nCapacity;
   int m_nCount;
@@ -65,4 +79,7 @@ class CGarbageHeap {
   int m_nSize;
   int m_nTableKind;
   SEntry* m_poTable;
+  SFreeNode* m_poNodes;
+  int m_nFreeRoot;
+  int m_nSpareNode;
 };
