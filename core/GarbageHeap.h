@@ -41,36 +41,45 @@ class CGarbageHeap {
  private:
   friend class CGarbageHeapInspector;  // tests read the table
 
-  // A block: its offset from the base and its size, with kFreeBit set while free.
+  // A block: its offset from the base and its size, with kFreeBit set while free, on a
+  // list in address order. Entries stay where they are, so no operation shifts the table.
+  // Free entries are also in an index by size, then offset (a treap); spare entries chain
+  // through m_nNext.
   struct SEntry {
     uint32_t m_nOffset;
     uint32_t m_nSize;
+    int32_t m_nNext;
+    int32_t m_nPrev;
+    int32_t m_nLeft;
+    int32_t m_nRight;
   };
 
   CGarbageHeap(const CGarbageHeap&) = delete;
   CGarbageHeap& operator=(const CGarbageHeap&) = delete;
 
   void releaseTable();
+  // The index-th block in address order (sequential reads are constant time each).
+  int entryAt(int index) const;
   bool isFree(int index) const;
   int sizeOf(int index) const;
   unsigned long addressOf(int index) const;
-  int findBlock(unsigned long address) const;
-  void insertEntry(int index, uint32_t offset, uint32_t sizeAndFlag);
-  void removeEntry(int index);
+  bool isFreeEntry(int entry) const;
+  uint32_t sizeOfEntry(int entry) const;
+  int takeEntry(uint32_t offset, uint32_t sizeAndFlag, int after);
+  void dropEntry(int entry);
   void poisonFreeBlocks() const;
 
-  // The free blocks ordered by size, then offset: a treap over a pool of nodes that lies
-  // in the table's memory after the entries.
-  struct SFreeNode {
-    uint32_t m_nOffset;
-    uint32_t m_nSize;
-    int32_t m_nLeft;   // also the next spare node
-    int32_t m_nRight;
-  };
-  void clearFreeIndex();
-  void indexFreeBlock(uint32_t offset, uint32_t size);
-  void unindexFreeBlock(uint32_t offset, uint32_t size);
+  void indexFreeBlock(int entry);
+  void unindexFreeBlock(int entry);
   int findBestFreeBlock(uint32_t size) const;
+
+  // Blocks in use by offset: open addressing with linear probing, entry + 1 in each slot
+  // (0 for an empty one), at least twice as many slots as entries.
+  uint32_t usedSlotOf(uint32_t offset) const;
+  int findUsedBlock(uint32_t offset) const;
+  void insertUsedBlock(int entry);
+  void removeUsedBlock(int entry);
+  void rebuildIndexes();
 
   int m_nAlignment;
   int m_nCapacity;
@@ -79,7 +88,12 @@ class CGarbageHeap {
   int m_nSize;
   int m_nTableKind;
   SEntry* m_poTable;
-  SFreeNode* m_poNodes;
+  int32_t* m_pnUsedHash;
+  uint32_t m_nUsedHashMask;
+  int m_nFirst;
+  int m_nLast;
+  int m_nSpare;
   int m_nFreeRoot;
-  int m_nSpareNode;
+  mutable int m_nCursorIndex;  // entryAt's last answer
+  mutable int m_nCursorEntry;
 };
