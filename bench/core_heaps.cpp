@@ -138,9 +138,11 @@ void BM_Mem2EntryPoints(benchmark::State& state) {
   runSteadyState(state, heap);
 }
 
-struct SRemoteHeapSteps {
-  CRemoteHeap heap;
-  SRemoteHeapSteps() { heap.init(0x10000000ul, 256 << 20, 4, 32766); }
+// The remote and garbage heaps take addresses in a range; a reallocation is a new block,
+// then the old one freed.
+template <typename THeap>
+struct SRangeHeapSteps {
+  THeap heap;
   void* allocate(int size) { return reinterpret_cast<void*>(heap.allocMemory(size)); }
   void release(void* block) { heap.freeMemory(reinterpret_cast<unsigned long>(block)); }
   void* reallocate(void* block, int size) {
@@ -151,25 +153,15 @@ struct SRemoteHeapSteps {
 };
 
 void BM_RemoteHeap(benchmark::State& state) {
-  SRemoteHeapSteps heap;
-  runSteadyState(state, heap);
+  SRangeHeapSteps<CRemoteHeap> steps;
+  steps.heap.init(0x10000000ul, 256 << 20, 4, 32766);
+  runSteadyState(state, steps);
 }
 
-struct SGarbageHeapSteps {
-  CGarbageHeap heap;
-  explicit SGarbageHeapSteps(int live) { heap.init(0x10000000ul, 1 << 30, 4, live * 4, 2); }
-  void* allocate(int size) { return reinterpret_cast<void*>(heap.allocMemory(size)); }
-  void release(void* block) { heap.freeMemory(reinterpret_cast<unsigned long>(block)); }
-  void* reallocate(void* block, int size) {
-    void* moved = allocate(size);
-    release(block);
-    return moved;
-  }
-};
-
 void BM_GarbageHeap(benchmark::State& state) {
-  SGarbageHeapSteps heap(static_cast<int>(state.range(0)));
-  runSteadyState(state, heap);
+  SRangeHeapSteps<CGarbageHeap> steps;
+  steps.heap.init(0x10000000ul, 1 << 30, 4, static_cast<int>(state.range(0)) * 4, 2);
+  runSteadyState(state, steps);
 }
 
 // Interleaved by live count so that each comparison runs close together in time.

@@ -530,10 +530,7 @@ uint64_t garbageHeapDigest(unsigned seed, int steps) {
 
 TEST(GarbageHeapPlacement, LongScriptsPlaceAsTheyAlwaysHave) {
   const uint64_t kExpected[] = {0xdd34b0d8c40a2f00ull, 0x0781166bd1a339f1ull};
-  for (unsigned seed = 1; seed <= 2; ++seed) {
-    uint64_t digest = garbageHeapDigest(seed, 60000);
-    EXPECT_EQ(digest, kExpected[seed - 1]) << seed;
-  }
+  expectPlacementDigests(garbageHeapDigest, kExpected, 2);
 }
 
 }  // namespace

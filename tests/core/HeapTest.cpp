@@ -524,11 +524,7 @@ uint64_t generalHeapDigest(unsigned seed, int steps) {
 
 TEST(GeneralHeaps, LongScriptsPlaceAsTheyAlwaysHave) {
   const uint64_t kExpected[] = {0x9512e9ad33bf7da2ull, 0x60d7028ec66b1f7eull, 0xb1973b01691a6fb9ull};
-  for (unsigned seed = 1; seed <= 3; ++seed) {
-    uint64_t digest = generalHeapDigest(seed, 60000);
-    EXPECT_EQ(digest, kExpected[seed - 1]) << seed;
-  }
+  expectPlacementDigests(generalHeapDigest, kExpected, 3);
 }
-
 
 }  // namespace

@@ -3,6 +3,8 @@
 // over the free blocks), so any change in which block wins a tie shows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 
@@ -25,4 +27,10 @@ inline int placementRequest(std::mt19937& random, int smallest, int spread, int 
   if (kind < 6) return kCommon[value % 8] + smallest - 1;
   if (kind < 9) return static_cast<int>(value % static_cast<unsigned>(spread)) + smallest;
   return static_cast<int>(value % static_cast<unsigned>(large)) + spread;
+}
+
+// Runs the script of each seed from 1 and compares its digest with the expected one.
+template <typename TScript>
+void expectPlacementDigests(TScript script, const uint64_t* expected, unsigned seeds) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) EXPECT_EQ(script(seed, 60000), expected[seed - 1]) << seed;
 }

@@ -313,11 +313,7 @@ uint64_t remoteHeapDigest(unsigned seed, int steps) {
 
 TEST(RemoteHeapTest, LongScriptsPlaceAsTheyAlwaysHave) {
   const uint64_t kExpected[] = {0x29de1823460f9383ull, 0x0c4b9a2f14e448b5ull};
-  for (unsigned seed = 1; seed <= 2; ++seed) {
-    uint64_t digest = remoteHeapDigest(seed, 60000);
-    EXPECT_EQ(digest, kExpected[seed - 1]) << seed;
-  }
+  expectPlacementDigests(remoteHeapDigest, kExpected, 2);
 }
-
 
 }  // namespace
