@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/Heap.h"
 #include "core/MemoryPoison.h"
+#include "core/OffsetHash.h"
 
 #include <climits>
 #include <cstring>
@@ -365,33 +366,16 @@ int CGarbageHeap::findBestFreeBlock(uint32_t size) const {
 
 // Blocks in use by offset ---------------------------------------------------------------------
 
-uint32_t CGarbageHeap::usedSlotOf(uint32_t offset) const { return (offset * 0x9E3779B1u >> 7) & m_nUsedHashMask; }
-
 int CGarbageHeap::findUsedBlock(uint32_t offset) const {
-  for (uint32_t slot = usedSlotOf(offset);; slot = (slot + 1) & m_nUsedHashMask) {
-    int entry = m_pnUsedHash[slot] - 1;
-    if (entry == kNoEntry || m_poTable[entry].m_nOffset == offset) return entry;
-  }
+  return offsetHashFind(m_pnUsedHash, m_nUsedHashMask, offset,
+                        [this](int32_t tag) { return m_poTable[tag - 1].m_nOffset; }) - 1;
 }
 
 void CGarbageHeap::insertUsedBlock(int entry) {
-  uint32_t slot = usedSlotOf(m_poTable[entry].m_nOffset);
-  while (m_pnUsedHash[slot] != 0) slot = (slot + 1) & m_nUsedHashMask;
-  m_pnUsedHash[slot] = entry + 1;
+  offsetHashInsert(m_pnUsedHash, m_nUsedHashMask, m_poTable[entry].m_nOffset, entry + 1);
 }
 
-// Removal shifts later entries of the probe run back, so no slot is ever a tombstone.
 void CGarbageHeap::removeUsedBlock(int entry) {
-  uint32_t slot = usedSlotOf(m_poTable[entry].m_nOffset);
-  while (m_pnUsedHash[slot] != entry + 1) slot = (slot + 1) & m_nUsedHashMask;
-  uint32_t hole = slot;
-  for (uint32_t at = (hole + 1) & m_nUsedHashMask; m_pnUsedHash[at] != 0; at = (at + 1) & m_nUsedHashMask) {
-    uint32_t home = usedSlotOf(m_poTable[m_pnUsedHash[at] - 1].m_nOffset);
-    // It may fill the hole unless its home lies after the hole, up to where it sits.
-    if (((at - home) & m_nUsedHashMask) >= ((at - hole) & m_nUsedHashMask)) {
-      m_pnUsedHash[hole] = m_pnUsedHash[at];
-      hole = at;
-    }
-  }
-  m_pnUsedHash[hole] = 0;
+  offsetHashRemove(m_pnUsedHash, m_nUsedHashMask, m_poTable[entry].m_nOffset, entry + 1,
+                   [this](int32_t tag) { return m_poTable[tag - 1].m_nOffset; });
 }

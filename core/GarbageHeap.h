@@ -73,9 +73,8 @@ class CGarbageHeap {
   void unindexFreeBlock(int entry);
   int findBestFreeBlock(uint32_t size) const;
 
-  // Blocks in use by offset: open addressing with linear probing, entry + 1 in each slot
-  // (0 for an empty one), at least twice as many slots as entries.
-  uint32_t usedSlotOf(uint32_t offset) const;
+  // Blocks in use by offset (see OffsetHash.h), each slot entry + 1, at least twice as
+  // many slots as entries.
   int findUsedBlock(uint32_t offset) const;
   void insertUsedBlock(int entry);
   void removeUsedBlock(int entry);

@@ -1,6 +1,7 @@
 #include "core/RemoteHeap.h"
 
 #include "core/Fatal.h"
+#include "core/OffsetHash.h"
 
 #include <climits>
 #include <cstring>
@@ -79,18 +80,18 @@ int CRemoteHeap::findSmallestFreeBlock(int size) const {
   int best = -1;
   int bestSize = INT_MAX;
   int entry = m_nFreeRoot;
+  // Written so that the compiler picks without branches: the path is unpredictable.
   while (entry != 0) {
-    int s = sizeOf(m_poBlocks[entry].nSize);
-    if (s >= size && s < bestSize) {
-      best = entry;
-      bestSize = s;
-    }
-    if (s > size)
-      entry = m_poBlocks[entry].nLeft;
-    else if (s < size)
-      entry = m_poBlocks[entry].nRight;
-    else
-      break;
+    const SBlock& block = m_poBlocks[entry];
+    int s = sizeOf(block.nSize);
+    if (s == size) return entry;
+    bool bFits = s > size;
+    bool bBetter = bFits & (s < bestSize);
+    best = bBetter ? entry : best;
+    bestSize = bBetter ? s : bestSize;
+    int left = block.nLeft;
+    int right = block.nRight;
+    entry = bFits ? left : right;
   }
   return best;
 }
@@ -156,37 +157,18 @@ unsigned long CRemoteHeap::allocMemory(int size) {
 
 // Freeing ------------------------------------------------------------------------------------
 
-uint32_t CRemoteHeap::usedSlotOf(uint32_t offset) const { return (offset * 0x9E3779B1u >> 7) & m_nUsedHashMask; }
-
 int CRemoteHeap::findUsedBlock(uint32_t offset) const {
   if (!m_pnUsedHash) return 0;
-  for (uint32_t slot = usedSlotOf(offset);; slot = (slot + 1) & m_nUsedHashMask) {
-    int entry = m_pnUsedHash[slot];
-    if (entry == 0 || m_poBlocks[entry].nAddress == offset) return entry;
-  }
+  return offsetHashFind(m_pnUsedHash, m_nUsedHashMask, offset, [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
 }
 
 void CRemoteHeap::insertUsedBlock(int entry) {
-  uint32_t slot = usedSlotOf(m_poBlocks[entry].nAddress);
-  while (m_pnUsedHash[slot] != 0) slot = (slot + 1) & m_nUsedHashMask;
-  m_pnUsedHash[slot] = static_cast<int16_t>(entry);
+  offsetHashInsert(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, static_cast<int16_t>(entry));
 }
 
-// Removal shifts later entries of the probe run back, so no slot is ever a tombstone.
 void CRemoteHeap::removeUsedBlock(int entry) {
-  uint32_t slot = usedSlotOf(m_poBlocks[entry].nAddress);
-  while (m_pnUsedHash[slot] != entry) slot = (slot + 1) & m_nUsedHashMask;
-  uint32_t hole = slot;
-  for (uint32_t at = (hole + 1) & m_nUsedHashMask; m_pnUsedHash[at] != 0; at = (at + 1) & m_nUsedHashMask) {
-    uint32_t home = usedSlotOf(m_poBlocks[m_pnUsedHash[at]].nAddress);
-    // An entry may fill the hole when its home slot does not lie after the hole within
-    // its run (cyclically: home in (hole, at] means it must stay).
-    if (((at - home) & m_nUsedHashMask) >= ((at - hole) & m_nUsedHashMask)) {
-      m_pnUsedHash[hole] = m_pnUsedHash[at];
-      hole = at;
-    }
-  }
-  m_pnUsedHash[hole] = 0;
+  offsetHashRemove(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, static_cast<int16_t>(entry),
+                   [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
 }
 
 bool CRemoteHeap::isBlockInUse(unsigned long address) const {
@@ -287,7 +269,12 @@ void CRemoteHeap::insertBlockIntoBinaryTree(int entry) {
   // The key is the size word, free bit and all (every free block has it).
   uint32_t key = static_cast<uint32_t>(b[entry].nSize);
   int parent = 0;
-  for (int at = root; at != 0; at = key < static_cast<uint32_t>(b[at].nSize) ? b[at].nLeft : b[at].nRight) parent = at;
+  for (int at = root; at != 0;) {
+    parent = at;
+    int left = b[at].nLeft;
+    int right = b[at].nRight;
+    at = key < static_cast<uint32_t>(b[at].nSize) ? left : right;
+  }
   b[entry].nParent = static_cast<int16_t>(parent);
   if (key < static_cast<uint32_t>(b[parent].nSize))
     b[parent].nLeft = static_cast<int16_t>(entry);

@@ -63,7 +63,6 @@ class CRemoteHeap {
   void fixAfterInsert(int entry, int& root);
   void fixAfterDelete(int x, int& root);
   int findUsedBlock(uint32_t offset) const;
-  uint32_t usedSlotOf(uint32_t offset) const;
   void insertUsedBlock(int entry);
   void removeUsedBlock(int entry);
   int takeSpareEntry();
@@ -81,8 +80,8 @@ class CRemoteHeap {
   int m_nFreeBlocks;
   int m_nSpareEntries;
   int m_nFreeRoot;
-  // Used blocks by address: open addressing with linear probing, entry 0 marks an empty
-  // slot; at least twice as many slots as table entries.
+  // Used blocks by address (see OffsetHash.h), each slot an entry (never the sentinel 0),
+  // at least twice as many slots as table entries.
   int16_t* m_pnUsedHash;
   uint32_t m_nUsedHashMask;
 };
