@@ -1,8 +1,9 @@
-// A compactable heap over an address range the owner provides. The bookkeeping is a small
-// table of blocks sorted by address, with an index of the free blocks by size, kept apart
-// from the range. garbageCollect slides every
-// block in use down over the free gaps, moving its contents and telling the owner each
-// move, so that all free space becomes one block at the end of the range.
+// A compactable heap over an address range the owner provides. The bookkeeping, kept apart
+// from the range, is a small table of blocks listed in address order, with the free ones
+// indexed by size and the used ones hashed by address, so that no operation walks or
+// shifts the table. garbageCollect slides every block in use down over the free gaps,
+// moving its contents and telling the owner each move, so that all free space becomes one
+// block at the end of the range.
 //
 // The range must be memory the owner holds for the heap's whole life: compaction moves
 // its bytes, and the test build marks its free bytes for AddressSanitizer until kill.
@@ -18,9 +19,10 @@ class CGarbageHeap {
   virtual ~CGarbageHeap();
 
   // Manages size bytes from base (not 0), every request raised to a multiple of alignment,
-  // with a table of at most maxBlocks blocks taken from MEM1 (tableKind 1), MEM2 (2) or
-  // global new (any other value). Discards whatever the heap held before. Fatal "out of
-  // memory" when the table cannot be made, fatal on arguments that describe no range.
+  // with a table of at most maxBlocks blocks (some 24 to 40 bytes each) taken from MEM1
+  // (tableKind 1), MEM2 (2) or global new (any other value). Discards whatever the heap
+  // held before. Fatal "out of memory" when the table cannot be made, fatal on arguments
+  // that describe no range.
   virtual void init(unsigned long base, int size, int alignment, int maxBlocks, int tableKind);
   // Releases the table; the heap is empty again.
   virtual void kill();
