@@ -301,65 +301,76 @@ void CGarbageHeap::indexFreeBlock(int entry) {
   uint32_t size = sizeOfEntry(entry);
   uint32_t offset = m_poTable[entry].m_nOffset;
   uint32_t priority = garbageEntryPriority(entry);
+  int32_t owner = kNoEntry;
   int32_t* at = &m_nFreeRoot;
   while (*at != kNoEntry && garbageEntryPriority(*at) > priority) {
-    SEntry& here = m_poTable[*at];
-    at = garbageKeyBefore(size, offset, sizeOfEntry(*at), here.m_nOffset) ? &here.m_nLeft : &here.m_nRight;
+    owner = *at;
+    SEntry& here = m_poTable[owner];
+    at = garbageKeyBefore(size, offset, sizeOfEntry(owner), here.m_nOffset) ? &here.m_nLeft : &here.m_nRight;
   }
   // The subtree found there splits around the new entry, which takes its place.
   int32_t rest = *at;
+  *at = entry;
+  m_poTable[entry].m_nParent = owner;
+  int32_t leftOwner = entry;
+  int32_t rightOwner = entry;
   int32_t* left = &m_poTable[entry].m_nLeft;
   int32_t* right = &m_poTable[entry].m_nRight;
   while (rest != kNoEntry) {
-    if (garbageKeyBefore(sizeOfEntry(rest), m_poTable[rest].m_nOffset, size, offset)) {
+    SEntry& here = m_poTable[rest];
+    if (garbageKeyBefore(sizeOfEntry(rest), here.m_nOffset, size, offset)) {
       *left = rest;
-      left = &m_poTable[rest].m_nRight;
+      here.m_nParent = leftOwner;
+      leftOwner = rest;
+      left = &here.m_nRight;
       rest = *left;
     } else {
       *right = rest;
-      right = &m_poTable[rest].m_nLeft;
+      here.m_nParent = rightOwner;
+      rightOwner = rest;
+      right = &here.m_nLeft;
       rest = *right;
     }
   }
   *left = *right = kNoEntry;
-  *at = entry;
 }
 
-// Call while the entry still has the size and offset it was indexed with.
 void CGarbageHeap::unindexFreeBlock(int entry) {
-  uint32_t size = sizeOfEntry(entry);
-  uint32_t offset = m_poTable[entry].m_nOffset;
-  int32_t* at = &m_nFreeRoot;
-  while (*at != entry) {
-    SEntry& here = m_poTable[*at];
-    at = garbageKeyBefore(size, offset, sizeOfEntry(*at), here.m_nOffset) ? &here.m_nLeft : &here.m_nRight;
-  }
+  int32_t owner = m_poTable[entry].m_nParent;
+  int32_t* at = owner == kNoEntry                           ? &m_nFreeRoot
+                : m_poTable[owner].m_nLeft == entry ? &m_poTable[owner].m_nLeft
+                                                            : &m_poTable[owner].m_nRight;
   // Its two subtrees merge in its place.
   int32_t a = m_poTable[entry].m_nLeft;
   int32_t b = m_poTable[entry].m_nRight;
   while (a != kNoEntry && b != kNoEntry) {
     if (garbageEntryPriority(a) > garbageEntryPriority(b)) {
       *at = a;
+      m_poTable[a].m_nParent = owner;
+      owner = a;
       at = &m_poTable[a].m_nRight;
       a = *at;
     } else {
       *at = b;
+      m_poTable[b].m_nParent = owner;
+      owner = b;
       at = &m_poTable[b].m_nLeft;
       b = *at;
     }
   }
   *at = a != kNoEntry ? a : b;
+  if (*at != kNoEntry) m_poTable[*at].m_nParent = owner;
 }
 
 int CGarbageHeap::findBestFreeBlock(uint32_t size) const {
   int best = kNoEntry;
+  // Written so that the compiler picks without branches: the path is unpredictable.
   for (int32_t at = m_nFreeRoot; at != kNoEntry;) {
-    if (sizeOfEntry(at) >= size) {
-      best = at;
-      at = m_poTable[at].m_nLeft;
-    } else {
-      at = m_poTable[at].m_nRight;
-    }
+    bool bFits = sizeOfEntry(at) >= size;
+    best = bFits ? at : best;
+    int32_t left = m_poTable[at].m_nLeft;
+    int32_t right = m_poTable[at].m_nRight;
+    at = bFits ? left : right;
   }
   return best;
 }

@@ -19,7 +19,7 @@ class CGarbageHeap {
   virtual ~CGarbageHeap();
 
   // Manages size bytes from base (not 0), every request raised to a multiple of alignment,
-  // with a table of at most maxBlocks blocks (some 24 to 40 bytes each) taken from MEM1
+  // with a table of at most maxBlocks blocks (some 28 to 44 bytes each) taken from MEM1
   // (tableKind 1), MEM2 (2) or global new (any other value). Discards whatever the heap
   // held before. Fatal "out of memory" when the table cannot be made, fatal on arguments
   // that describe no range.
@@ -54,6 +54,7 @@ class CGarbageHeap {
     int32_t m_nPrev;
     int32_t m_nLeft;
     int32_t m_nRight;
+    int32_t m_nParent;
   };
 
   CGarbageHeap(const CGarbageHeap&) = delete;
