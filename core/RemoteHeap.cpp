@@ -46,6 +46,7 @@ void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlock
   m_pnUsedHash = new int16_t[slots];
   if (!m_poBlocks || !m_pnUsedHash) GTFO("out of memory");
   m_nUsedHashMask = slots - 1;
+  std::memset(m_pnUsedHash, 0, slots * sizeof *m_pnUsedHash);
   m_nBase = base;
   m_nSize = size;
   m_nAlignment = alignment;
