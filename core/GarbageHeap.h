@@ -1,7 +1,9 @@
-// A compactable heap over an address range the owner provides. The bookkeeping is a small
-// table of blocks sorted by address, kept apart from the range. garbageCollect slides every
-// block in use down over the free gaps, moving its contents and telling the owner each
-// move, so that all free space becomes one block at the end of the range.
+// A compactable heap over an address range the owner provides. The bookkeeping, kept apart
+// from the range, is a small table of blocks listed in address order, with the free ones
+// indexed by size and the used ones hashed by address, so that no operation walks or
+// shifts the table. garbageCollect slides every block in use down over the free gaps,
+// moving its contents and telling the owner each move, so that all free space becomes one
+// block at the end of the range.
 //
 // The range must be memory the owner holds for the heap's whole life: compaction moves
 // its bytes, and the test build marks its free bytes for AddressSanitizer until kill.
@@ -17,9 +19,10 @@ class CGarbageHeap {
   virtual ~CGarbageHeap();
 
   // Manages size bytes from base (not 0), every request raised to a multiple of alignment,
-  // with a table of at most maxBlocks blocks taken from MEM1 (tableKind 1), MEM2 (2) or
-  // global new (any other value). Discards whatever the heap held before. Fatal "out of
-  // memory" when the table cannot be made, fatal on arguments that describe no range.
+  // with a table of at most maxBlocks blocks (some 28 to 44 bytes each) taken from MEM1
+  // (tableKind 1), MEM2 (2) or global new (any other value). Discards whatever the heap
+  // held before. Fatal "out of memory" when the table cannot be made, fatal on arguments
+  // that describe no range.
   virtual void init(unsigned long base, int size, int alignment, int maxBlocks, int tableKind);
   // Releases the table; the heap is empty again.
   virtual void kill();
@@ -40,23 +43,45 @@ class CGarbageHeap {
  private:
   friend class CGarbageHeapInspector;  // tests read the table
 
-  // A block: its offset from the base and its size, with kFreeBit set while free.
+  // A block: its offset from the base and its size, with kFreeBit set while free, on a
+  // list in address order. Entries stay where they are, so no operation shifts the table.
+  // Free entries are also in an index by size, then offset (a treap); spare entries chain
+  // through m_nNext.
   struct SEntry {
     uint32_t m_nOffset;
     uint32_t m_nSize;
+    int32_t m_nNext;
+    int32_t m_nPrev;
+    int32_t m_nLeft;
+    int32_t m_nRight;
+    int32_t m_nParent;
   };
 
   CGarbageHeap(const CGarbageHeap&) = delete;
   CGarbageHeap& operator=(const CGarbageHeap&) = delete;
 
   void releaseTable();
+  // The index-th block in address order (sequential reads are constant time each).
+  int entryAt(int index) const;
   bool isFree(int index) const;
   int sizeOf(int index) const;
   unsigned long addressOf(int index) const;
-  int findBlock(unsigned long address) const;
-  void insertEntry(int index, uint32_t offset, uint32_t sizeAndFlag);
-  void removeEntry(int index);
+  bool isFreeEntry(int entry) const;
+  uint32_t sizeOfEntry(int entry) const;
+  int takeEntry(uint32_t offset, uint32_t sizeAndFlag, int after);
+  void dropEntry(int entry);
   void poisonFreeBlocks() const;
+
+  void indexFreeBlock(int entry);
+  void unindexFreeBlock(int entry);
+  int findBestFreeBlock(uint32_t size) const;
+
+  // Blocks in use by offset (see OffsetHash.h), each slot entry + 1, at least twice as
+  // many slots as entries.
+  int findUsedBlock(uint32_t offset) const;
+  void insertUsedBlock(int entry);
+  void removeUsedBlock(int entry);
+  void rebuildIndexes();
 
   int m_nAlignment;
   int m_nCapacity;
@@ -65,4 +90,12 @@ class CGarbageHeap {
   int m_nSize;
   int m_nTableKind;
   SEntry* m_poTable;
+  int32_t* m_pnUsedHash;
+  uint32_t m_nUsedHashMask;
+  int m_nFirst;
+  int m_nLast;
+  int m_nSpare;
+  int m_nFreeRoot;
+  mutable int m_nCursorIndex;  // entryAt's last answer
+  mutable int m_nCursorEntry;
 };

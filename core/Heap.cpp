@@ -18,6 +18,8 @@
 #else
 #define HEAP_INTERNAL
 #endif
+// The free-block index's steps, inlined into the few operations that use them.
+#define HEAP_STEP HEAP_INTERNAL inline __attribute__((always_inline))
 
 SHeap gOurHeap;
 SHeap gOurMem2Heap;
@@ -43,36 +45,310 @@ HEAP_INTERNAL char* headerOf(void* payload) { return static_cast<char*>(payload)
 HEAP_INTERNAL char* nextBlock(char* header) { return header + kHeaderSize + blockSize(header); }
 HEAP_INTERNAL char* prevBlock(char* header) { return header - kHeaderSize - *prevSizeWord(header); }
 
-// Free-list links live in the first two payload words, as 32-bit offsets from the start of
-// the heap's memory (the heap may lie anywhere on the host).
-HEAP_INTERNAL uint32_t* prevLink(char* header) { return reinterpret_cast<uint32_t*>(header + kHeaderSize); }
-HEAP_INTERNAL uint32_t* nextLink(char* header) { return reinterpret_cast<uint32_t*>(header + kHeaderSize + 4); }
+// The free-block index ------------------------------------------------------------------------
+//
+// Blocks are named by their header's 32-bit offset from the start of the heap's memory
+// (the heap may lie anywhere on the host). A free block's node sits in its payload (at
+// least 56 bytes). Order among free blocks of one size: the greater stamp first.
+//
+// A bin is a pairing heap by stamp: taking its most recent block is constant time, and a
+// block that keeps its old stamp while changing size (a free block absorbing the block
+// freed after it) joins its new bin in constant time too. The large blocks form a treap
+// keyed by (size, stamp), whose priorities are a hash of the offset.
 
-HEAP_INTERNAL char* fromLink(const SHeap* heap, uint32_t link) {
-  return link == kNoLink ? nullptr : heap->m_poMemory + link;
+struct SHeapFreeNode {
+  uint32_t nFirst;   // bin: first child; tree: left
+  uint32_t nSecond;  // bin: next sibling; tree: right
+  uint32_t nPrev;    // bin: the parent for a first child, else the sibling before
+  uint32_t nUnused;
+  uint64_t nStamp;
+};
+
+HEAP_STEP SHeapFreeNode* nodeAt(const SHeap* heap, uint32_t link) {
+  return reinterpret_cast<SHeapFreeNode*>(heap->m_poMemory + link + kHeaderSize);
 }
 
-HEAP_INTERNAL uint32_t toLink(const SHeap* heap, char* header) {
-  return header ? static_cast<uint32_t>(header - heap->m_poMemory) : kNoLink;
+HEAP_STEP char* fromLink(const SHeap* heap, uint32_t link) { return heap->m_poMemory + link; }
+
+HEAP_STEP uint32_t toLink(const SHeap* heap, char* header) {
+  return static_cast<uint32_t>(header - heap->m_poMemory);
 }
 
-HEAP_INTERNAL void pushFree(SHeap* heap, char* header) {
-  *prevLink(header) = kNoLink;
-  *nextLink(header) = toLink(heap, heap->m_poFreeList);
-  if (heap->m_poFreeList) *prevLink(heap->m_poFreeList) = toLink(heap, header);
-  heap->m_poFreeList = header;
+HEAP_STEP uint32_t linkSize(const SHeap* heap, uint32_t link) { return blockSize(fromLink(heap, link)); }
+
+// The bin of a free block's payload size, kHeapBins for the tree.
+inline uint32_t binOfSize(uint32_t size) { return size >> 5 < kHeapBins ? size >> 5 : uint32_t(kHeapBins); }
+
+// The first bin whose blocks hold need bytes (32 * bin + 24 >= need).
+inline uint32_t binOfNeed(uint32_t need) { return (need + 7) >> 5; }
+
+// Pairing heaps -------------------------------------------------------------------------------
+
+// Joins two roots; the one with the greater stamp stays root.
+HEAP_STEP uint32_t pairJoin(const SHeap* heap, uint32_t a, uint32_t b) {
+  SHeapFreeNode* na = nodeAt(heap, a);
+  SHeapFreeNode* nb = nodeAt(heap, b);
+  if (na->nStamp < nb->nStamp) {
+    uint32_t t = a;
+    a = b;
+    b = t;
+    SHeapFreeNode* nt = na;
+    na = nb;
+    nb = nt;
+  }
+  nb->nSecond = na->nFirst;
+  if (na->nFirst != kNoLink) nodeAt(heap, na->nFirst)->nPrev = b;
+  nb->nPrev = a;
+  na->nFirst = b;
+  return a;
 }
 
-HEAP_INTERNAL void unlinkFree(SHeap* heap, char* header) {
-  char* prev = fromLink(heap, *prevLink(header));
-  char* next = fromLink(heap, *nextLink(header));
-  if (prev)
-    *nextLink(prev) = toLink(heap, next);
+// Two-pass pairing of a sibling list into one root (or kNoLink).
+HEAP_INTERNAL uint32_t pairSiblings(const SHeap* heap, uint32_t first) {
+  uint32_t pairs = kNoLink;  // joined pairs, last first, chained through nSecond
+  while (first != kNoLink) {
+    uint32_t a = first;
+    SHeapFreeNode* na = nodeAt(heap, a);
+    uint32_t b = na->nSecond;
+    first = kNoLink;
+    na->nSecond = na->nPrev = kNoLink;
+    if (b != kNoLink) {
+      SHeapFreeNode* nb = nodeAt(heap, b);
+      first = nb->nSecond;
+      nb->nSecond = nb->nPrev = kNoLink;
+      a = pairJoin(heap, a, b);
+    }
+    nodeAt(heap, a)->nSecond = pairs;
+    pairs = a;
+  }
+  if (pairs == kNoLink) return kNoLink;
+  uint32_t root = pairs;
+  pairs = nodeAt(heap, root)->nSecond;
+  nodeAt(heap, root)->nSecond = kNoLink;
+  while (pairs != kNoLink) {
+    uint32_t next = nodeAt(heap, pairs)->nSecond;
+    nodeAt(heap, pairs)->nSecond = kNoLink;
+    root = pairJoin(heap, root, pairs);
+    pairs = next;
+  }
+  return root;
+}
+
+HEAP_STEP void binInsert(SHeap* heap, uint32_t bin, uint32_t link) {
+  SHeapFreeNode* node = nodeAt(heap, link);
+  node->nFirst = node->nSecond = node->nPrev = kNoLink;
+  uint32_t root = heap->m_anBins[bin];
+  heap->m_anBins[bin] = root == kNoLink ? link : pairJoin(heap, root, link);
+  heap->m_anBinMap[bin >> 6] |= uint64_t(1) << (bin & 63);
+}
+
+HEAP_STEP void binRemove(SHeap* heap, uint32_t bin, uint32_t link) {
+  SHeapFreeNode* node = nodeAt(heap, link);
+  uint32_t root = heap->m_anBins[bin];
+  if (link == root) {
+    root = pairSiblings(heap, node->nFirst);
+  } else {
+    SHeapFreeNode* prev = nodeAt(heap, node->nPrev);
+    if (prev->nFirst == link)
+      prev->nFirst = node->nSecond;
+    else
+      prev->nSecond = node->nSecond;
+    if (node->nSecond != kNoLink) nodeAt(heap, node->nSecond)->nPrev = node->nPrev;
+    uint32_t children = pairSiblings(heap, node->nFirst);
+    if (children != kNoLink) root = pairJoin(heap, root, children);
+  }
+  heap->m_anBins[bin] = root;
+  if (root == kNoLink) heap->m_anBinMap[bin >> 6] &= ~(uint64_t(1) << (bin & 63));
+}
+
+// The first non-empty bin at or after bin, or kHeapBins.
+inline uint32_t firstBinFrom(const SHeap* heap, uint32_t bin) {
+  if (bin >= kHeapBins) return kHeapBins;
+  uint32_t word = bin >> 6;
+  uint64_t bits = heap->m_anBinMap[word] & (~uint64_t(0) << (bin & 63));
+  while (bits == 0) {
+    if (++word == kHeapBinWords) return kHeapBins;
+    bits = heap->m_anBinMap[word];
+  }
+  return word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+}
+
+// The treap of large blocks --------------------------------------------------------------------
+
+inline uint32_t treapPriority(uint32_t link) {
+  uint32_t h = link * 0x9E3779B1u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  return h ^ (h >> 13);
+}
+
+// Tree order: smaller size first, then the greater stamp.
+HEAP_STEP bool treeBefore(const SHeap* heap, uint32_t a, uint32_t b) {
+  uint32_t sa = linkSize(heap, a);
+  uint32_t sb = linkSize(heap, b);
+  return sa < sb || (sa == sb && nodeAt(heap, a)->nStamp > nodeAt(heap, b)->nStamp);
+}
+
+HEAP_INTERNAL void treeInsert(SHeap* heap, uint32_t link) {
+  uint32_t priority = treapPriority(link);
+  uint32_t* at = &heap->m_nLargeRoot;
+  while (*at != kNoLink && treapPriority(*at) > priority)
+    at = treeBefore(heap, link, *at) ? &nodeAt(heap, *at)->nFirst : &nodeAt(heap, *at)->nSecond;
+  // Split the subtree found there around the new block, which takes its place.
+  uint32_t rest = *at;
+  SHeapFreeNode* node = nodeAt(heap, link);
+  uint32_t* left = &node->nFirst;
+  uint32_t* right = &node->nSecond;
+  while (rest != kNoLink) {
+    if (treeBefore(heap, rest, link)) {
+      *left = rest;
+      left = &nodeAt(heap, rest)->nSecond;
+      rest = *left;
+    } else {
+      *right = rest;
+      right = &nodeAt(heap, rest)->nFirst;
+      rest = *right;
+    }
+  }
+  *left = *right = kNoLink;
+  *at = link;
+}
+
+HEAP_INTERNAL void treeRemove(SHeap* heap, uint32_t link) {
+  uint32_t* at = &heap->m_nLargeRoot;
+  while (*at != link) at = treeBefore(heap, link, *at) ? &nodeAt(heap, *at)->nFirst : &nodeAt(heap, *at)->nSecond;
+  // Merge the two subtrees in its place.
+  uint32_t a = nodeAt(heap, link)->nFirst;
+  uint32_t b = nodeAt(heap, link)->nSecond;
+  while (a != kNoLink && b != kNoLink) {
+    if (treapPriority(a) > treapPriority(b)) {
+      *at = a;
+      at = &nodeAt(heap, a)->nSecond;
+      a = *at;
+    } else {
+      *at = b;
+      at = &nodeAt(heap, b)->nFirst;
+      b = *at;
+    }
+  }
+  *at = a != kNoLink ? a : b;
+}
+
+// The first large block in tree order holding need bytes, or kNoLink.
+HEAP_INTERNAL uint32_t treeFirstFit(const SHeap* heap, uint32_t need) {
+  uint32_t best = kNoLink;
+  for (uint32_t at = heap->m_nLargeRoot; at != kNoLink;) {
+    if (linkSize(heap, at) >= need) {
+      best = at;
+      at = nodeAt(heap, at)->nFirst;
+    } else {
+      at = nodeAt(heap, at)->nSecond;
+    }
+  }
+  return best;
+}
+
+// The large block after link in tree order, or kNoLink.
+HEAP_INTERNAL uint32_t treeNext(const SHeap* heap, uint32_t link) {
+  uint32_t best = kNoLink;
+  for (uint32_t at = heap->m_nLargeRoot; at != kNoLink;) {
+    if (treeBefore(heap, link, at)) {
+      best = at;
+      at = nodeAt(heap, at)->nFirst;
+    } else {
+      at = nodeAt(heap, at)->nSecond;
+    }
+  }
+  return best;
+}
+
+// Entering and leaving the index --------------------------------------------------------------
+
+HEAP_STEP void indexFree(SHeap* heap, char* header, uint64_t stamp) {
+  uint32_t link = toLink(heap, header);
+  nodeAt(heap, link)->nStamp = stamp;
+  uint32_t bin = binOfSize(blockSize(header));
+  if (bin < kHeapBins)
+    binInsert(heap, bin, link);
   else
-    heap->m_poFreeList = next;
-  if (next) *prevLink(next) = toLink(heap, prev);
-  *prevLink(header) = 0;
-  *nextLink(header) = 0;
+    treeInsert(heap, link);
+}
+
+// A block that goes free or is split off comes before every equal block already free.
+HEAP_STEP void pushFree(SHeap* heap, char* header) { indexFree(heap, header, heap->m_nFreeStamp++); }
+
+// Call before the block's size changes: the index finds it by its size.
+HEAP_STEP void unlinkFree(SHeap* heap, char* header) {
+  uint32_t link = toLink(heap, header);
+  uint32_t bin = binOfSize(blockSize(header));
+  if (bin < kHeapBins)
+    binRemove(heap, bin, link);
+  else
+    treeRemove(heap, link);
+}
+
+// Whether a block of size s can serve need bytes at the alignment, and the pad it then
+// gives to the block before.
+HEAP_STEP bool fitsAligned(const SHeap* heap, char* block, uint32_t need, uint32_t alignment, uint32_t* pad) {
+  uint32_t s = blockSize(block);
+  uintptr_t payload = reinterpret_cast<uintptr_t>(block + kHeaderSize);
+  *pad = static_cast<uint32_t>(((payload + alignment - 1) & ~uintptr_t(alignment - 1)) - payload);
+  return need <= s && (*pad == 0 || (block != heap->m_poFirstBlock && s >= need + *pad));
+}
+
+// The bin's most recent block that fits at the alignment (kNoLink if none): the root
+// when it fits, else a walk over the whole bin.
+HEAP_INTERNAL uint32_t binBestAligned(const SHeap* heap, uint32_t bin, uint32_t need, uint32_t alignment) {
+  uint32_t pad;
+  uint32_t root = heap->m_anBins[bin];
+  if (fitsAligned(heap, fromLink(heap, root), need, alignment, &pad)) return root;
+  uint32_t best = kNoLink;
+  uint64_t bestStamp = 0;
+  // Depth first through first children and siblings; climbing back uses nPrev, which is
+  // the parent only for a first child.
+  uint32_t at = root;
+  for (;;) {
+    SHeapFreeNode* node = nodeAt(heap, at);
+    if ((best == kNoLink || node->nStamp > bestStamp) && fitsAligned(heap, fromLink(heap, at), need, alignment, &pad)) {
+      best = at;
+      bestStamp = node->nStamp;
+    }
+    if (node->nFirst != kNoLink) {
+      at = node->nFirst;
+      continue;
+    }
+    while (at != root && nodeAt(heap, at)->nSecond == kNoLink) {
+      // Back to the parent: step left along the siblings to the first child.
+      uint32_t prev = nodeAt(heap, at)->nPrev;
+      while (nodeAt(heap, prev)->nFirst != at) {
+        at = prev;
+        prev = nodeAt(heap, at)->nPrev;
+      }
+      at = prev;
+    }
+    if (at == root) return best;
+    at = nodeAt(heap, at)->nSecond;
+  }
+}
+
+// Best fit: the smallest fitting block, the most recent of equals.
+HEAP_STEP char* findBestFit(const SHeap* heap, uint32_t need, uint32_t alignment) {
+  uint32_t bin = firstBinFrom(heap, binOfNeed(need));
+  if (alignment == 32) {
+    // Every payload is 32-byte aligned, so no block needs a pad.
+    if (bin < kHeapBins) return fromLink(heap, heap->m_anBins[bin]);
+    uint32_t large = treeFirstFit(heap, need);
+    return large == kNoLink ? nullptr : fromLink(heap, large);
+  }
+  for (; bin < kHeapBins; bin = firstBinFrom(heap, bin + 1)) {
+    uint32_t found = binBestAligned(heap, bin, need, alignment);
+    if (found != kNoLink) return fromLink(heap, found);
+  }
+  uint32_t pad;
+  for (uint32_t at = treeFirstFit(heap, need); at != kNoLink; at = treeNext(heap, at)) {
+    if (fitsAligned(heap, fromLink(heap, at), need, alignment, &pad)) return fromLink(heap, at);
+  }
+  return nullptr;
 }
 
 HEAP_INTERNAL void raisePeaks(SHeap* heap) {
@@ -179,7 +455,8 @@ HEAP_INTERNAL void initHeap(SHeap* heap, int size, void* memory) {
   *prevSizeWord(endMarker) = payload;
 
   heap->m_poFirstBlock = first;
-  heap->m_poFreeList = nullptr;
+  heap->m_nLargeRoot = kNoLink;
+  for (uint32_t& bin : heap->m_anBins) bin = kNoLink;
   pushFree(heap, first);
   heap->m_nFreeBytes = payload;
   heap->m_nOverheadBytes = 2 * kHeaderSize;
@@ -195,23 +472,16 @@ HEAP_INTERNAL void* heapAllocAligned(SHeap* heap, int size, int alignment) {
   uint32_t need = static_cast<uint32_t>(roundUp(static_cast<uint32_t>(size), 8));
   if (need < kMinPayload) need = kMinPayload;
 
-  char* best = nullptr;
-  uint32_t bestSize = UINT32_MAX;
-  uint32_t bestPad = 0;
-  for (char* block = heap->m_poFreeList; block; block = fromLink(heap, *nextLink(block))) {
-    uint32_t s = blockSize(block);
-    if (need > s || s >= bestSize) continue;
-    uintptr_t payload = reinterpret_cast<uintptr_t>(payloadOf(block));
-    uint32_t pad = static_cast<uint32_t>(roundUp(payload, alignment) - payload);
-    if (pad == 0 || (block != heap->m_poFirstBlock && s >= need + pad)) {
-      best = block;
-      bestSize = s;
-      bestPad = pad;
-    }
-  }
+  char* best = findBestFit(heap, need, static_cast<uint32_t>(alignment));
   if (!best) return nullptr;
+  uint32_t bestSize = blockSize(best);
+  uint32_t bestPad = 0;
+  if (alignment != 32) fitsAligned(heap, best, need, static_cast<uint32_t>(alignment), &bestPad);
 
   unlinkFree(heap, best);
+  // The link words read as zero in a block handed out.
+  reinterpret_cast<uint32_t*>(payloadOf(best))[0] = 0;
+  reinterpret_cast<uint32_t*>(payloadOf(best))[1] = 0;
   char* block = best;
   uint32_t s = bestSize;
   if (bestPad > 0) {
@@ -292,17 +562,21 @@ HEAP_INTERNAL void heapFree(SHeap* heap, void* pointer) {
   }
   *sizeWord(header) = size;
   *prevSizeWord(nextBlock(header)) = size;
-  pushFree(heap, header);
 
   if (header != heap->m_poFirstBlock && *sizeWord(prevBlock(header)) == *prevSizeWord(header)) {
+    // The free block before absorbs this one and keeps its place among equal blocks.
     char* prev = prevBlock(header);
-    unlinkFree(heap, header);
+    uint64_t stamp = nodeAt(heap, toLink(heap, prev))->nStamp;
+    unlinkFree(heap, prev);
     *sizeWord(prev) += size + kHeaderSize;
     *prevSizeWord(nextBlock(prev)) = blockSize(prev);
+    indexFree(heap, prev, stamp);
     heap->m_nOverheadBytes -= kHeaderSize;
     heap->m_nFreeBytes += kHeaderSize;
     heap->m_nBlocks -= 1;
     header = prev;
+  } else {
+    pushFree(heap, header);
   }
   MEMORY_POISON(payloadOf(header), blockSize(header));
 }
@@ -405,7 +679,7 @@ HEAP_INTERNAL void dumpHeapStats(SHeap* heap, int flags, COutStream* stream) {
     ++freeBlocks;
     if (blockSize(block) > largest) largest = blockSize(block);
   };
-  if (flags & (kHeapStatsUsedBlocks | kHeapStatsFreeBlocks)) {
+  if (flags & (kHeapStatsUsedBlocks | kHeapStatsFreeBlocks | kHeapStatsSummary)) {
     for (char* block = heap->m_poFirstBlock; block && !isEndMarker(block); block = nextBlock(block)) {
       int size = static_cast<int>(blockSize(block));
       if (isInUse(block)) {
@@ -415,8 +689,6 @@ HEAP_INTERNAL void dumpHeapStats(SHeap* heap, int flags, COutStream* stream) {
         if ((flags & kHeapStatsFreeBlocks) && stream) stream->printf("%p: FREE%9d bytes\n", payloadOf(block), size);
       }
     }
-  } else {
-    for (char* block = heap->m_poFreeList; block; block = fromLink(heap, *nextLink(block))) noteFree(block);
   }
   if ((flags & kHeapStatsSummary) && stream) {
     stream->printf("USED: %d blocks, %d bytes\n", static_cast<int>(heap->m_nUsedBlocks),

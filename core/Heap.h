@@ -10,9 +10,16 @@
 
 class COutStream;
 
+// Free blocks are found by size class: every payload is 24 bytes more than a multiple of
+// 32, so one bin per 32 bytes holds blocks of exactly one size. Bins cover payloads below
+// kHeapBins * 32 bytes; larger free blocks sit in one ordered tree.
+enum { kHeapBins = 512, kHeapBinWords = kHeapBins / 64 };
+
 // One heap: blocks in address order, each an 8-byte header (payload size with bit 31 set
-// while in use, then the previous block's payload size) and its payload. Free blocks are
-// on an unordered doubly linked list whose links sit in their first payload words.
+// while in use, then the previous block's payload size) and its payload. Best fit takes
+// the smallest fitting free block and, among equals, the one that went free (or was split
+// off) most recently: each free block carries the stamp of that moment, and the bins and
+// the tree, whose links sit in the free payloads, keep equal blocks in that order.
 struct SHeap {
   uint32_t m_nUsedBytes;       // payload bytes of blocks in use, alignment slack included
   uint32_t m_nFreeBytes;       // payload bytes of free blocks
@@ -24,9 +31,12 @@ struct SHeap {
   uint32_t m_nPeakBlocks;
   char* m_poMemory;            // what the heap was given
   char* m_poFirstBlock;        // the first block header
-  char* m_poFreeList;          // the first free block header, or null
   bool m_bOwnsMemory;
   uint32_t m_nMemorySize;
+  uint64_t m_nFreeStamp;                  // the stamp the next free block gets
+  uint32_t m_nLargeRoot;                  // the tree of large free blocks
+  uint32_t m_anBins[kHeapBins];           // each bin's most recent free block
+  uint64_t m_anBinMap[kHeapBinWords];     // bit set where a bin holds a block
 };
 
 extern SHeap gOurHeap;

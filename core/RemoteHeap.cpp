@@ -1,8 +1,10 @@
 #include "core/RemoteHeap.h"
 
 #include "core/Fatal.h"
+#include "core/OffsetHash.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 const uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -20,6 +22,9 @@ CRemoteHeap::~CRemoteHeap() { kill(); }
 void CRemoteHeap::kill() {
   delete[] m_poBlocks;
   m_poBlocks = nullptr;
+  delete[] m_pnUsedHash;
+  m_pnUsedHash = nullptr;
+  m_nUsedHashMask = 0;
   m_nAlignment = 1;
   m_nEntries = 0;
   m_nBase = 0;
@@ -27,7 +32,7 @@ void CRemoteHeap::kill() {
   m_nFirstBlock = -1;
   m_nSpareHead = -1;
   m_nUsedBytes = m_nUsedBlocks = m_nFreeBytes = m_nFreeBlocks = m_nSpareEntries = 0;
-  m_nUsedRoot = m_nFreeRoot = 0;
+  m_nFreeRoot = 0;
 }
 
 void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlocks) {
@@ -36,7 +41,12 @@ void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlock
     GTFO("CRemoteHeap::init - invalid arguments (size %d, alignment %d, %d blocks)", size, alignment, maxBlocks);
   m_nEntries = maxBlocks + 1;
   m_poBlocks = new SBlock[m_nEntries];
-  if (!m_poBlocks) GTFO("out of memory");
+  uint32_t slots = 16;
+  while (slots < 2u * static_cast<uint32_t>(m_nEntries)) slots *= 2;
+  m_pnUsedHash = new int16_t[slots];
+  if (!m_poBlocks || !m_pnUsedHash) GTFO("out of memory");
+  m_nUsedHashMask = slots - 1;
+  std::memset(m_pnUsedHash, 0, slots * sizeof *m_pnUsedHash);
   m_nBase = base;
   m_nSize = size;
   m_nAlignment = alignment;
@@ -47,8 +57,8 @@ void CRemoteHeap::reset() {
   if (m_nSize == 0 || !m_poBlocks) return;
   m_poBlocks[0] = SBlock{kNoAddress, 0, 0, 0, 0, 0, 0, kBlack};
   m_poBlocks[1] = SBlock{0, m_nSize | kFreeBit, -1, -1, 0, 0, 0, kBlack};
-  m_nUsedRoot = 0;
   m_nFreeRoot = 1;
+  std::memset(m_pnUsedHash, 0, (m_nUsedHashMask + 1) * sizeof *m_pnUsedHash);
   m_nFirstBlock = 1;
   m_nSpareHead = -1;
   for (int entry = 2; entry < m_nEntries; ++entry) {
@@ -64,28 +74,26 @@ void CRemoteHeap::reset() {
 
 // Allocation ---------------------------------------------------------------------------------
 
+// Best fit, the first of equal sizes met from the root. Below an entry of at least the
+// size only its left side can hold a better fit; below a smaller one only its right side
+// holds a fit at all; an exact fit ends the search.
 int CRemoteHeap::findSmallestFreeBlock(int size) const {
   int best = -1;
   int bestSize = INT_MAX;
-  // Depth-first over the entries that can still hold something better, in the order
-  // entry, left, right; the tree's height bounds the stack.
-  struct SSearch {
-    const SBlock* blocks;
-    int size;
-    int& best;
-    int& bestSize;
-    void visit(int entry) {
-      if (entry == 0) return;
-      int s = sizeOf(blocks[entry].nSize);
-      if (s >= size && s < bestSize) {
-        best = entry;
-        bestSize = s;
-      }
-      if (s > size) visit(blocks[entry].nLeft);
-      if (s < bestSize) visit(blocks[entry].nRight);
-    }
-  } search{m_poBlocks, size, best, bestSize};
-  search.visit(m_nFreeRoot);
+  int entry = m_nFreeRoot;
+  // Written so that the compiler picks without branches: the path is unpredictable.
+  while (entry != 0) {
+    const SBlock& block = m_poBlocks[entry];
+    int s = sizeOf(block.nSize);
+    if (s == size) return entry;
+    bool bFits = s > size;
+    bool bBetter = bFits & (s < bestSize);
+    best = bBetter ? entry : best;
+    bestSize = bBetter ? s : bestSize;
+    int left = block.nLeft;
+    int right = block.nRight;
+    entry = bFits ? left : right;
+  }
   return best;
 }
 
@@ -127,7 +135,7 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       deleteBlockFromBinaryTree(next, m_nFreeRoot);
       neighbour.nAddress -= static_cast<uint32_t>(rest);
       neighbour.nSize = (sizeOf(neighbour.nSize) + rest) | kFreeBit;
-      insertBlockIntoBinaryTree(next, false);
+      insertBlockIntoBinaryTree(next);
     } else {
       int entry = takeSpareEntry();
       SBlock& split = m_poBlocks[entry];
@@ -137,27 +145,31 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       split.nPrev = static_cast<int16_t>(best);
       if (block.nNext != -1) m_poBlocks[block.nNext].nPrev = static_cast<int16_t>(entry);
       block.nNext = static_cast<int16_t>(entry);
-      insertBlockIntoBinaryTree(entry, false);
+      insertBlockIntoBinaryTree(entry);
       ++m_nFreeBlocks;
     }
     block.nSize = size;
     m_nUsedBytes -= rest;
     m_nFreeBytes += rest;
   }
-  insertBlockIntoBinaryTree(best, true);
+  insertUsedBlock(best);
   return m_nBase + block.nAddress;
 }
 
 // Freeing ------------------------------------------------------------------------------------
 
 int CRemoteHeap::findUsedBlock(uint32_t offset) const {
-  int entry = m_nUsedRoot;
-  while (entry != 0) {
-    uint32_t address = m_poBlocks[entry].nAddress;
-    if (offset == address) return entry;
-    entry = offset < address ? m_poBlocks[entry].nLeft : m_poBlocks[entry].nRight;
-  }
-  return 0;
+  if (!m_pnUsedHash) return 0;
+  return offsetHashFind(m_pnUsedHash, m_nUsedHashMask, offset, [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
+}
+
+void CRemoteHeap::insertUsedBlock(int entry) {
+  offsetHashInsert(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, static_cast<int16_t>(entry));
+}
+
+void CRemoteHeap::removeUsedBlock(int entry) {
+  offsetHashRemove(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, static_cast<int16_t>(entry),
+                   [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
 }
 
 bool CRemoteHeap::isBlockInUse(unsigned long address) const {
@@ -166,12 +178,12 @@ bool CRemoteHeap::isBlockInUse(unsigned long address) const {
 }
 
 void CRemoteHeap::freeMemory(unsigned long address) {
-  if (address == 0 || m_nUsedRoot == 0) return;
+  if (address == 0 || m_nUsedBlocks == 0) return;
   if (address < m_nBase || address - m_nBase >= static_cast<unsigned long>(m_nSize)) return;
   int entry = findUsedBlock(static_cast<uint32_t>(address - m_nBase));
   if (entry == 0) return;
   SBlock& block = m_poBlocks[entry];
-  deleteBlockFromBinaryTree(entry, m_nUsedRoot);
+  removeUsedBlock(entry);
   m_nUsedBytes -= block.nSize;
   --m_nUsedBlocks;
   m_nFreeBytes += block.nSize;
@@ -191,7 +203,7 @@ void CRemoteHeap::freeMemory(unsigned long address) {
     deleteFreeBlock(prev);
   }
   block.nSize |= kFreeBit;
-  insertBlockIntoBinaryTree(entry, false);
+  insertBlockIntoBinaryTree(entry);
 }
 
 void CRemoteHeap::deleteFreeBlock(int entry) {
@@ -208,10 +220,6 @@ void CRemoteHeap::deleteFreeBlock(int entry) {
 }
 
 // Red-black trees over the table; entry 0 is the shared sentinel ---------------------------------
-
-uint32_t CRemoteHeap::treeKey(int entry, bool bUsedTree) const {
-  return bUsedTree ? m_poBlocks[entry].nAddress : static_cast<uint32_t>(m_poBlocks[entry].nSize);
-}
 
 void CRemoteHeap::rotateLeft(int entry, int& root) {
   SBlock* b = m_poBlocks;
@@ -249,9 +257,9 @@ void CRemoteHeap::rotateRight(int entry, int& root) {
   b[entry].nParent = static_cast<int16_t>(child);
 }
 
-void CRemoteHeap::insertBlockIntoBinaryTree(int entry, bool bUsedTree) {
+void CRemoteHeap::insertBlockIntoBinaryTree(int entry) {
   SBlock* b = m_poBlocks;
-  int& root = bUsedTree ? m_nUsedRoot : m_nFreeRoot;
+  int& root = m_nFreeRoot;
   b[entry].nLeft = b[entry].nRight = 0;
   if (root == 0) {
     root = entry;
@@ -259,11 +267,17 @@ void CRemoteHeap::insertBlockIntoBinaryTree(int entry, bool bUsedTree) {
     b[entry].nColour = kBlack;
     return;
   }
-  uint32_t key = treeKey(entry, bUsedTree);
+  // The key is the size word, free bit and all (every free block has it).
+  uint32_t key = static_cast<uint32_t>(b[entry].nSize);
   int parent = 0;
-  for (int at = root; at != 0; at = key < treeKey(at, bUsedTree) ? b[at].nLeft : b[at].nRight) parent = at;
+  for (int at = root; at != 0;) {
+    parent = at;
+    int left = b[at].nLeft;
+    int right = b[at].nRight;
+    at = key < static_cast<uint32_t>(b[at].nSize) ? left : right;
+  }
   b[entry].nParent = static_cast<int16_t>(parent);
-  if (key < treeKey(parent, bUsedTree))
+  if (key < static_cast<uint32_t>(b[parent].nSize))
     b[parent].nLeft = static_cast<int16_t>(entry);
   else
     b[parent].nRight = static_cast<int16_t>(entry);

@@ -1,8 +1,9 @@
 // An allocator for an address range whose memory it never touches: its bookkeeping is a
 // table of block records from the general heap, so the range may hold anything (string
 // bodies, codec buffers, memory the processor should not read). Best fit through a
-// red-black tree of free blocks by size; freeing finds the block through a tree of used
-// blocks by address and merges it with free neighbours. No lock: each owner guards its own.
+// red-black tree of free blocks by size; freeing finds the block through a hash table of
+// used blocks by address and merges it with free neighbours. No lock: each owner guards
+// its own.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class CRemoteHeap {
   constexpr CRemoteHeap()
       : m_nAlignment(1), m_nEntries(0), m_nBase(0), m_nSize(0), m_poBlocks(nullptr), m_nFirstBlock(-1),
         m_nSpareHead(-1), m_nUsedBytes(0), m_nUsedBlocks(0), m_nFreeBytes(0), m_nFreeBlocks(0),
-        m_nSpareEntries(0), m_nUsedRoot(0), m_nFreeRoot(0) {}
+        m_nSpareEntries(0), m_nFreeRoot(0), m_pnUsedHash(nullptr), m_nUsedHashMask(0) {}
   ~CRemoteHeap();
   CRemoteHeap(const CRemoteHeap&) = delete;
   CRemoteHeap& operator=(const CRemoteHeap&) = delete;
@@ -54,7 +55,7 @@ class CRemoteHeap {
   };
 
   int findSmallestFreeBlock(int size) const;
-  void insertBlockIntoBinaryTree(int entry, bool bUsedTree);
+  void insertBlockIntoBinaryTree(int entry);
   void deleteBlockFromBinaryTree(int entry, int& root);
   void deleteFreeBlock(int entry);
   void rotateLeft(int entry, int& root);
@@ -62,8 +63,9 @@ class CRemoteHeap {
   void fixAfterInsert(int entry, int& root);
   void fixAfterDelete(int x, int& root);
   int findUsedBlock(uint32_t offset) const;
+  void insertUsedBlock(int entry);
+  void removeUsedBlock(int entry);
   int takeSpareEntry();
-  uint32_t treeKey(int entry, bool bUsedTree) const;
 
   int m_nAlignment;
   int m_nEntries;
@@ -77,6 +79,9 @@ class CRemoteHeap {
   int m_nFreeBytes;
   int m_nFreeBlocks;
   int m_nSpareEntries;
-  int m_nUsedRoot;
   int m_nFreeRoot;
+  // Used blocks by address (see OffsetHash.h), each slot an entry (never the sentinel 0),
+  // at least twice as many slots as table entries.
+  int16_t* m_pnUsedHash;
+  uint32_t m_nUsedHashMask;
 };

@@ -3,6 +3,8 @@
 #include "core/Heap.h"
 #include "core/MemoryPoison.h"
 
+#include "tests/core/PlacementDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,6 +483,54 @@ TEST_F(GarbageHeapTest, FollowsTheModelUnderRandomScripts) {
     m_heap.kill();
     ourFree(memory);
   }
+}
+
+// Long seeded scripts, many blocks of a few sizes so that ties are common.
+uint64_t s_nGarbageMoves = 0;
+void noteGarbageMove(unsigned long newAddress, unsigned long oldAddress) {
+  s_nGarbageMoves = s_nGarbageMoves * 31 + (oldAddress - newAddress);
+}
+
+uint64_t garbageHeapDigest(unsigned seed, int steps) {
+  const int kSize = 8 << 20;
+  void* memory = ourMalloc2(kSize);
+  if (!memory) return 0;
+  unsigned long base = reinterpret_cast<unsigned long>(memory);
+  CGarbageHeap heap;
+  heap.init(base, kSize, seed % 2 ? 8 : 1, 9000, 0);
+  std::mt19937 random(seed);
+  SPlacementDigest digest;
+  std::vector<unsigned long> live;
+  s_nGarbageMoves = 0;
+  for (int step = 0; step < steps; ++step) {
+    unsigned action = random() % 200;
+    if (live.size() > 4000) action = 120;
+    if (action < 110 || live.empty()) {
+      unsigned long address = heap.allocMemory(placementRequest(random, 1, 2048, 20000));
+      digest.add(address ? address - base : 0);
+      if (address) live.push_back(address);
+    } else if (action < 199) {
+      size_t index = random() % live.size();
+      heap.freeMemory(live[index]);
+      live[index] = live.back();
+      live.pop_back();
+    } else {
+      // Compaction moves the blocks; the script forgets them rather than tracking moves.
+      heap.garbageCollect(noteGarbageMove);
+      for (unsigned long address : live) heap.freeMemory(address);
+      live.clear();
+      digest.add(s_nGarbageMoves);
+    }
+    if (step % 64 == 0) digest.add(static_cast<uint64_t>(heap.totalFreeBytes()));
+  }
+  heap.kill();
+  ourFree2(memory);
+  return digest.nValue;
+}
+
+TEST(GarbageHeapPlacement, LongScriptsPlaceAsTheyAlwaysHave) {
+  const uint64_t kExpected[] = {0xdd34b0d8c40a2f00ull, 0x0781166bd1a339f1ull};
+  expectPlacementDigests(garbageHeapDigest, kExpected, 2);
 }
 
 }  // namespace

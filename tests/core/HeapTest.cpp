@@ -3,6 +3,8 @@
 #include "core/MemoryPoison.h"
 #include "io/MemoryStream.h"
 
+#include "tests/core/PlacementDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -438,6 +440,91 @@ TEST(GeneralHeaps, FragmentationReportListsFreeMem1BlocksAndGivesThemBack) {
   EXPECT_EQ(firstSize, largestBefore / 1024);
   EXPECT_EQ(report.substr(report.size() - 22), "----------   --------\n");
   EXPECT_EQ(getLargestAvailableMemoryBlock(1024), largestBefore);  // everything was freed
+}
+
+// Many blocks of a few sizes, so that the free list holds many equal candidates and
+// coalescing keeps reordering them: every address must still be the model's.
+TEST_F(HeapTest, ScriptsFullOfTiesMatchTheModel) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    make(1 << 20, static_cast<int>(seed % 4) * 8);
+    CHeapModel model(reinterpret_cast<uintptr_t>(m_base), 1 << 20);
+    std::mt19937 random(seed);
+    std::vector<char*> live;
+    for (int step = 0; step < 5000; ++step) {
+      unsigned action = random() % 20;
+      if (action < 11 || live.empty()) {
+        int size = placementRequest(random, 1, 2048, 12000);
+        unsigned shape = random() % 8;
+        int alignment = shape < 6 ? 8 : 32 << (random() % 5);
+        char* p = static_cast<char*>(alloc(size, alignment));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p), model.alloc(size, alignment)) << "step " << step;
+        if (p) live.push_back(p);
+      } else {
+        size_t index = random() % live.size();
+        heapFree(&m_heap, live[index]);
+        model.free(reinterpret_cast<uintptr_t>(live[index]));
+        live[index] = live.back();
+        live.pop_back();
+      }
+      ASSERT_EQ(m_heap.m_nFreeBytes, model.freeBytes());
+      ASSERT_EQ(m_heap.m_nBlocks, model.blocks());
+    }
+    for (char* p : live) heapFree(&m_heap, p);
+    ourFree2(m_memory);
+    m_memory = nullptr;
+  }
+}
+
+// Long seeded scripts, many blocks of a few sizes so that ties are common.
+uint64_t generalHeapDigest(unsigned seed, int steps) {
+  const int kSize = 8 << 20;
+  char* memory = static_cast<char*>(ourMemAlign2(4096, kSize + 4096));
+  if (!memory) return 0;
+  SHeap heap;
+  initHeap(&heap, kSize, memory + 40);
+  std::mt19937 random(seed);
+  SPlacementDigest digest;
+  std::vector<char*> live;
+  for (int step = 0; step < steps; ++step) {
+    unsigned action = random() % 20;
+    if (live.size() > 4000) action = 12;
+    if (action < 11 || live.empty()) {
+      int size = placementRequest(random, 1, 4096, 40000);
+      unsigned shape = random() % 8;
+      int alignment = shape < 6 ? 8 : 32 << (random() % 5);
+      char* block = static_cast<char*>(heapAllocAligned(&heap, size, alignment));
+      digest.add(block ? static_cast<uint64_t>(block - memory) : 0);
+      if (block) live.push_back(block);
+    } else if (action < 18) {
+      size_t index = random() % live.size();
+      heapFree(&heap, live[index]);
+      live[index] = live.back();
+      live.pop_back();
+    } else {
+      size_t index = random() % live.size();
+      int size = placementRequest(random, 1, 4096, 8000);
+      char* block = static_cast<char*>(heapRealloc(&heap, live[index], size));
+      digest.add(block ? static_cast<uint64_t>(block - memory) : 0);
+      if (block) live[index] = block;
+    }
+    if (step % 64 == 0) {
+      digest.add(heap.m_nUsedBytes);
+      digest.add(heap.m_nFreeBytes);
+      digest.add(heap.m_nBlocks);
+      digest.add(heap.m_nPeakUsedBytes);
+    }
+  }
+  for (char* block : live) heapFree(&heap, block);
+  digest.add(heap.m_nBlocks);
+  digest.add(heap.m_nFreeBytes);
+  ourFree2(memory);
+  return digest.nValue;
+}
+
+TEST(GeneralHeaps, LongScriptsPlaceAsTheyAlwaysHave) {
+  const uint64_t kExpected[] = {0x9512e9ad33bf7da2ull, 0x60d7028ec66b1f7eull, 0xb1973b01691a6fb9ull};
+  expectPlacementDigests(generalHeapDigest, kExpected, 3);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/RemoteHeap.h"
 
+#include "tests/core/PlacementDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -277,6 +279,41 @@ TEST(RemoteHeapTest, MatchesTheModelUnderSeededRandomScripts) {
 TEST(RemoteHeapDeathTest, InvalidTableSizeIsFatal) {
   CRemoteHeap heap;
   EXPECT_DEATH(heap.init(kBase, 100, 4, 40000), "invalid arguments");
+}
+
+// Long seeded scripts, many blocks of a few sizes so that ties are common.
+uint64_t remoteHeapDigest(unsigned seed, int steps) {
+  const unsigned long kBase = 0x40000000ul;
+  CRemoteHeap heap;
+  heap.init(kBase, 16 << 20, seed % 2 ? 16 : 4, 12000);
+  std::mt19937 random(seed);
+  SPlacementDigest digest;
+  std::vector<unsigned long> live;
+  for (int step = 0; step < steps; ++step) {
+    unsigned action = random() % 20;
+    if (live.size() > 5000) action = 12;
+    if (action < 11 || live.empty()) {
+      unsigned long address = heap.allocMemory(placementRequest(random, 1, 4096, 40000));
+      digest.add(address ? address - kBase : 0);
+      if (address) live.push_back(address);
+    } else {
+      size_t index = random() % live.size();
+      heap.freeMemory(live[index]);
+      live[index] = live.back();
+      live.pop_back();
+    }
+    if (step % 64 == 0) {
+      digest.add(static_cast<uint64_t>(heap.getUsedBytes()));
+      digest.add(static_cast<uint64_t>(heap.getFreeBlocks()));
+      digest.add(static_cast<uint64_t>(heap.getSpareEntries()));
+    }
+  }
+  return digest.nValue;
+}
+
+TEST(RemoteHeapTest, LongScriptsPlaceAsTheyAlwaysHave) {
+  const uint64_t kExpected[] = {0x29de1823460f9383ull, 0x0c4b9a2f14e448b5ull};
+  expectPlacementDigests(remoteHeapDigest, kExpected, 2);
 }
 
 }  // namespace
