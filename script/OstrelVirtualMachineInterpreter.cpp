@@ -2,6 +2,14 @@
 // checked before anything is written: frame slots against the thread's stack for the full
 // width of the value, absolute addresses against the memory scripts may address, code
 // positions against the code memory.
+//
+// An instruction's words are decoded once into a cache entry that keeps a copy of them;
+// the entry is used only while the code memory still holds those very words, so loaded,
+// patched or overwritten code is decoded afresh whoever wrote it. Each entry runs through
+// a handler chosen for its opcode and operand forms: the common forms (frame slots and
+// constants) have their own handlers, which check every slot before touching anything and
+// hand any case they do not take (an error among them) to the general path, so every
+// result and message is the general path's own.
 #include "script/OstrelVirtualMachine.h"
 
 #include "core/CString.h"
@@ -45,6 +53,20 @@ alignas(4) uint32_t s_work[3][3];
 const int kContinue = 0;
 const int kThreadFinished = 1;
 const int kThreadEnded = 2;  // a native or destructor ended the thread itself
+
+// One instruction decoded from the code memory.
+struct SDecodedInstruction;
+typedef int (*TInstructionHandler)(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                                   String& error);
+
+struct SDecodedInstruction {
+  TInstructionHandler handler;
+  uint16_t words[7];  // the code words decoded: the instruction word and up to three 2-word operands
+  uint8_t length;     // words the instruction takes; 0 for an entry not yet decoded
+  int8_t fetched;     // operands whose words lie inside the code memory; -1 when its first word does not
+  int32_t values[3];  // per operand: the constant, frame offset or absolute address
+  int16_t members[3]; // per ptr+member16 operand: the member offset
+};
 
 int32_t readInt(const uint8_t* p) {
   int32_t value;
@@ -92,17 +114,56 @@ int32_t divideInt(int32_t a, int32_t b) {
 
 bool vectorsEqual(const SVector& a, const SVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// ADDI, SUBI, MULI, DIVI or MODI; b is not 0 for the last two.
+inline int32_t integerArithmetic(int opcode, int32_t a, int32_t b) {
+  switch (opcode) {
+    case eOpADDI: return wrapAdd(a, b);
+    case eOpSUBI: return wrapSub(a, b);
+    case eOpMULI: return wrapMul(a, b);
+    case eOpDIVI: return divideInt(a, b);
+    default: return moduloInt(a, b);  // eOpMODI
+  }
+}
+
+// ADDF, SUBF, MULF, DIVF or MODF; b is not 0 for the last two.
+inline float floatArithmetic(int opcode, float a, float b) {
+  switch (opcode) {
+    case eOpADDF: return a + b;
+    case eOpSUBF: return a - b;
+    case eOpMULF: return a * b;
+    case eOpDIVF: return a / b;
+    default: return a - b * std::floor(a / b);  // eOpMODF
+  }
+}
+
+// Calls a native with its block. Ends the instruction: the native may have ended the
+// thread, or reported an error that becomes the thread's.
+int invokeNative(OstrelThread& thread, OstrelNativeFunction native, void* block, String& error) {
+  int handle = thread.handle;
+  native(block);
+  if (thread.handle != handle) return kThreadEnded;
+  if (OstrelVirtualMachine::nativeFunctionExceptionCode != 0) {
+    int code = OstrelVirtualMachine::nativeFunctionExceptionCode;
+    error = OstrelVirtualMachine::nativeFunctionExceptionMessage;
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::nativeFunctionExceptionMessage.empty();
+    return code;
+  }
+  return kContinue;
+}
+
 // One instruction of one thread.
 class CInstruction {
  public:
   CInstruction(OstrelThread& thread, String& error) : m_thread(thread), m_error(error), m_nResult(0) {}
 
-  int decode();
+  // The decoded instruction's operands for the thread's frame: the decoding errors of the
+  // instruction at the position, in the order the words come.
+  int prepare(const SDecodedInstruction& decoded, int position);
   int execute(int& next);
 
  private:
-  bool fetch(uint16_t& word);
-  int decodeOperand(int which);
+  int resolveOperand(int which, int mode, int32_t value, int16_t member);
   int fail(int result, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The operand's bytes for a value of the given width, or null with the error set.
   uint8_t* at(int which, int width, bool bWrite);
@@ -132,21 +193,16 @@ int CInstruction::fail(int result, const char* format, ...) {
   return result;
 }
 
-bool CInstruction::fetch(uint16_t& word) {
-  if (m_nCursor >= kOstrelCodeWords) return false;
-  word = OstrelVirtualMachine::code[m_nCursor++];
-  return true;
-}
-
-int CInstruction::decode() {
-  m_nPosition = m_thread.position;
-  m_nCursor = m_nPosition;
-  uint16_t word;
-  if (!fetch(word)) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
+int CInstruction::prepare(const SDecodedInstruction& decoded, int position) {
+  m_nPosition = position;
+  m_nCursor = position + decoded.length;
+  if (decoded.fetched < 0) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
+  int word = decoded.words[0];
   m_nOpcode = word & 0x7F;
   for (int which = 0; which < 3; ++which) {
+    if (which >= decoded.fetched) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
     m_operands[which].mode = (word >> (7 + 3 * which)) & 7;
-    int result = decodeOperand(which);
+    int result = resolveOperand(which, m_operands[which].mode, decoded.values[which], decoded.members[which]);
     if (result < 0) return result;
   }
   if (m_nOpcode > eOpLastDefined || m_nOpcode == 2)
@@ -154,43 +210,33 @@ int CInstruction::decode() {
   return 0;
 }
 
-int CInstruction::decodeOperand(int which) {
+int CInstruction::resolveOperand(int which, int mode, int32_t value, int16_t member) {
   SOperand& operand = m_operands[which];
-  uint16_t first = 0, second = 0;
-  int words = ostrelOperandWords(operand.mode);
-  if ((words >= 1 && !fetch(first)) || (words == 2 && !fetch(second)))
-    return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
-  int64_t frameSlot = 0;
-  switch (operand.mode) {
+  switch (mode) {
     case eModeZero:
     case eModeOne:
       operand.source = eSourceConstant;
-      operand.pointer = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(operand.mode ? s_oneBlock : s_zeroBlock));
+      operand.pointer = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(mode ? s_oneBlock : s_zeroBlock));
       operand.room = sizeof(s_zeroBlock);
       return 0;
     case eModeImm16:
     case eModeImm32:
-      s_work[which][0] = operand.mode == eModeImm16 ? static_cast<uint32_t>(static_cast<int16_t>(first))
-                                                    : static_cast<uint32_t>(first) << 16 | second;
+      s_work[which][0] = static_cast<uint32_t>(value);
       operand.source = eSourceWork;
       operand.pointer = reinterpret_cast<uint8_t*>(s_work[which]);
       operand.room = sizeof(s_work[which]);
       return 0;
     case eModeAbs32:
       operand.source = eSourceAbsolute;
-      operand.address = static_cast<uint32_t>(first) << 16 | second;
+      operand.address = static_cast<uint32_t>(value);
       return 0;
-    case eModeFrame16:
-    case eModePtrMember16:
-      frameSlot = static_cast<int64_t>(m_thread.frameBase) + static_cast<int16_t>(first);
-      break;
-    default:  // eModeFrame32
-      frameSlot = static_cast<int64_t>(m_thread.frameBase) + static_cast<int32_t>(static_cast<uint32_t>(first) << 16 | second);
+    default:  // the frame modes and ptr+member16
       break;
   }
+  int64_t frameSlot = static_cast<int64_t>(m_thread.frameBase) + value;
   if (frameSlot < 0) return fail(eProcessTickStackError, "Stack underflow in %s operand", kOperandNames[which]);
   if (frameSlot >= kOstrelStackBytes) return fail(eProcessTickStackError, "Stack overflow in %s operand", kOperandNames[which]);
-  if (operand.mode != eModePtrMember16) {
+  if (mode != eModePtrMember16) {
     operand.source = eSourceFrame;
     operand.pointer = m_thread.stack + frameSlot;
     operand.room = static_cast<int>(kOstrelStackBytes - frameSlot);
@@ -200,7 +246,7 @@ int CInstruction::decodeOperand(int which) {
     return fail(eProcessTickStackError, "Stack overflow in %s operand", kOperandNames[which]);
   uint32_t base = readWord(m_thread.stack + frameSlot);
   operand.source = eSourceAbsolute;
-  operand.address = base ? base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(second))) : 0;
+  operand.address = base ? base + static_cast<uint32_t>(static_cast<int32_t>(member)) : 0;
   return 0;
 }
 
@@ -261,18 +307,8 @@ int CInstruction::callNative(uint32_t reference, int& next) {
   } else if (argumentBytes > 0) {
     return fail(eProcessTickStackError, "Native function called without its argument block");
   }
-  int handle = m_thread.handle;
   next = m_nCursor;
-  native(block);
-  if (m_thread.handle != handle) return kThreadEnded;
-  if (OstrelVirtualMachine::nativeFunctionExceptionCode != 0) {
-    int code = OstrelVirtualMachine::nativeFunctionExceptionCode;
-    m_error = OstrelVirtualMachine::nativeFunctionExceptionMessage;
-    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
-    OstrelVirtualMachine::nativeFunctionExceptionMessage.empty();
-    return code;
-  }
-  return kContinue;
+  return invokeNative(m_thread, native, block, m_error);
 }
 
 int CInstruction::call(int& next) {
@@ -512,7 +548,7 @@ int CInstruction::execute(int& next) {
 }
 
 // Whether the relation of a branch opcode holds.
-bool relationHolds(int opcode, const uint8_t* a, const uint8_t* b, const char* textA, const char* textB) {
+inline bool relationHolds(int opcode, const uint8_t* a, const uint8_t* b, const char* textA, const char* textB) {
   switch (opcode) {
     case eOpBLTI: return readInt(a) < readInt(b);
     case eOpBLTF: return readFloat(a) < readFloat(b);
@@ -560,21 +596,23 @@ int CInstruction::executeBinary(int& next) {
   int32_t ia = readInt(a), ib = readInt(b);
   float fa = readFloat(a), fb = readFloat(b);
   switch (m_nOpcode) {
-    case eOpADDI: writeInt(d, wrapAdd(ia, ib)); break;
-    case eOpSUBI: writeInt(d, wrapSub(ia, ib)); break;
-    case eOpMULI: writeInt(d, wrapMul(ia, ib)); break;
-    case eOpADDF: writeFloat(d, fa + fb); break;
-    case eOpSUBF: writeFloat(d, fa - fb); break;
-    case eOpMULF: writeFloat(d, fa * fb); break;
     case eOpDIVI:
     case eOpMODI:
       if (ib == 0) return fail(eProcessTickDivideByZero, "Divide by zero");
-      writeInt(d, m_nOpcode == eOpDIVI ? divideInt(ia, ib) : moduloInt(ia, ib));
+      [[fallthrough]];
+    case eOpADDI:
+    case eOpSUBI:
+    case eOpMULI:
+      writeInt(d, integerArithmetic(m_nOpcode, ia, ib));
       break;
     case eOpDIVF:
     case eOpMODF:
       if (fb == 0.0f) return fail(eProcessTickDivideByZero, "Divide by zero");
-      writeFloat(d, m_nOpcode == eOpDIVF ? fa / fb : fa - fb * std::floor(fa / fb));
+      [[fallthrough]];
+    case eOpADDF:
+    case eOpSUBF:
+    case eOpMULF:
+      writeFloat(d, floatArithmetic(m_nOpcode, fa, fb));
       break;
     default:
       return fail(eProcessTickInvalidOpcode, "Invalid opcode %d", m_nOpcode);
@@ -582,18 +620,348 @@ int CInstruction::executeBinary(int& next) {
   return kContinue;
 }
 
+// The general path: every opcode and operand form, every check in the order the
+// instruction set gives them.
+int runGeneral(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  CInstruction instruction(thread, error);
+  int result = instruction.prepare(decoded, position);
+  if (result == 0) result = instruction.execute(next);
+  return result;
+}
+
+// Handlers for the common operand forms ------------------------------------------------------
+// A frame operand (frame16, frame32) names a stack slot; a constant operand (zero, one,
+// imm16, imm32) reads as its value followed by zeros, and a write to an immediate
+// destination goes to a work word that the next decode refills, so it is dropped.
+
+const int kFormFrame = 0;
+const int kFormConstant = 1;
+
+// Whether every frame operand names a whole word inside the stack.
+template <int kFormD, int kFormA, int kFormB>
+inline bool frameSlotsFit(const OstrelThread& thread, const SDecodedInstruction& decoded) {
+  const int64_t base = thread.frameBase;
+  const uint64_t last = kOstrelStackBytes - kWordBytes;
+  return (kFormD != kFormFrame || static_cast<uint64_t>(base + decoded.values[0]) <= last) &&
+         (kFormA != kFormFrame || static_cast<uint64_t>(base + decoded.values[1]) <= last) &&
+         (kFormB != kFormFrame || static_cast<uint64_t>(base + decoded.values[2]) <= last);
+}
+
+template <int kForm>
+inline const uint8_t* operandBytes(uint8_t* frame, const SDecodedInstruction& decoded, int which) {
+  return kForm == kFormFrame ? frame + decoded.values[which] : reinterpret_cast<const uint8_t*>(&decoded.values[which]);
+}
+
+inline int32_t floatBits(float value) {
+  int32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+// MOV, FTOI, ITOF and the int and float arithmetic.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+  uint8_t* frame = thread.stack + thread.frameBase;
+  const uint8_t* a = operandBytes<kFormA>(frame, decoded, 1);
+  const uint8_t* b = operandBytes<kFormB>(frame, decoded, 2);
+  int32_t result;
+  switch (kOpcode) {
+    case eOpMOV:
+      result = readInt(a);
+      break;
+    case eOpFTOI:
+      result = floatToInt(readFloat(a));
+      break;
+    case eOpITOF:
+      result = floatBits(static_cast<float>(readInt(a)));
+      break;
+    case eOpDIVI:
+    case eOpMODI:
+      if (readInt(b) == 0) return runGeneral(thread, decoded, position, next, error);
+      result = integerArithmetic(kOpcode, readInt(a), readInt(b));
+      break;
+    case eOpADDI:
+    case eOpSUBI:
+    case eOpMULI:
+      result = integerArithmetic(kOpcode, readInt(a), readInt(b));
+      break;
+    case eOpDIVF:
+    case eOpMODF:
+      if (readFloat(b) == 0.0f) return runGeneral(thread, decoded, position, next, error);
+      result = floatBits(floatArithmetic(kOpcode, readFloat(a), readFloat(b)));
+      break;
+    default:  // eOpADDF, eOpSUBF, eOpMULF
+      result = floatBits(floatArithmetic(kOpcode, readFloat(a), readFloat(b)));
+      break;
+  }
+  if (kFormD == kFormFrame) writeInt(frame + decoded.values[0], result);
+  next = position + decoded.length;
+  return kContinue;
+}
+
+// The int, float and bool branches and comparisons.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runRelation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+  const bool bBranch = kOpcode <= eOpBNEB;
+  uint8_t* frame = thread.stack + thread.frameBase;
+  bool bHolds = relationHolds(bBranch ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), operandBytes<kFormA>(frame, decoded, 1),
+                              operandBytes<kFormB>(frame, decoded, 2), nullptr, nullptr);
+  if (!bBranch) {
+    if (kFormD == kFormFrame) writeInt(frame + decoded.values[0], bHolds ? 1 : 0);
+  } else if (bHolds) {
+    int64_t target = static_cast<int64_t>(position) + readInt(operandBytes<kFormD>(frame, decoded, 0));
+    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(thread, decoded, position, next, error);
+    next = static_cast<int>(target);
+    return kContinue;
+  }
+  next = position + decoded.length;
+  return kContinue;
+}
+
+// CALL of a VM function or a native.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runCall(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+  const int frameBase = thread.frameBase;
+  uint8_t* frame = thread.stack + frameBase;
+  uint32_t reference = readWord(operandBytes<kFormD>(frame, decoded, 0));
+  if (reference > 0x10000) {
+    int argumentBytes = 0;
+    OstrelNativeFunction native = OstrelVirtualMachine::findNative(reference, &argumentBytes);
+    int32_t blockOffset = readInt(operandBytes<kFormB>(frame, decoded, 2));
+    int64_t start = static_cast<int64_t>(frameBase) + blockOffset;
+    void* block = nullptr;
+    if (blockOffset >= 0) {
+      if (!native || start >= kCallLimit || start + argumentBytes > kOstrelStackBytes || start % 4 != 0)
+        return runGeneral(thread, decoded, position, next, error);
+      block = thread.stack + start;
+    } else if (!native || argumentBytes > 0) {
+      return runGeneral(thread, decoded, position, next, error);
+    }
+    // The entry is not read past this point: the native may run scripts that decode anew.
+    next = position + decoded.length;
+    return invokeNative(thread, native, block, error);
+  }
+  if (reference == 0 || reference >= static_cast<uint32_t>(kOstrelCodeWords))
+    return runGeneral(thread, decoded, position, next, error);
+  int64_t calleeBase = static_cast<int64_t>(frameBase) + readInt(operandBytes<kFormA>(frame, decoded, 1));
+  if (calleeBase >= kCallLimit || calleeBase < 0 || calleeBase % 4 != 0)
+    return runGeneral(thread, decoded, position, next, error);
+  writeInt(thread.stack + calleeBase, position + decoded.length);
+  writeInt(thread.stack + calleeBase + 4, frameBase);
+  thread.frameBase = static_cast<int>(calleeBase);
+  next = static_cast<int>(reference);
+  return kContinue;
+}
+
+// RET.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runReturn(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+  const uint8_t* frame = thread.stack + thread.frameBase;
+  int32_t returnPosition = readInt(frame);
+  int32_t callerFrame = readInt(frame + 4);
+  if (returnPosition < 0) return kThreadFinished;
+  if (callerFrame < 0 || callerFrame > kOstrelStackBytes - 8 || callerFrame % 4 != 0 ||
+      returnPosition >= kOstrelCodeWords)
+    return runGeneral(thread, decoded, position, next, error);
+  next = returnPosition;
+  thread.frameBase = callerFrame;
+  return kContinue;
+}
+
+// The handler of every combination of frame and constant forms, indexed by
+// destination form * 4 + first source form * 2 + second source form.
+#define OSTREL_INTERPRETER_FORMS(handler, opcode)                                                    \
+  case opcode: {                                                                                    \
+    static const TInstructionHandler kHandlers[8] = {                                               \
+        handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>, handler<opcode, 0, 1, 1>, \
+        handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>, handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>}; \
+    return kHandlers[forms];                                                                        \
+  }
+
+// The operand's form, or -1 for one the general path takes (abs32, ptr+member16).
+int operandForm(int mode) {
+  if (mode == eModeFrame16 || mode == eModeFrame32) return kFormFrame;
+  return mode == eModeAbs32 || mode == eModePtrMember16 ? -1 : kFormConstant;
+}
+
+TInstructionHandler selectHandler(int word) {
+  int opcode = word & 0x7F;
+  int modeD = (word >> 7) & 7, modeA = (word >> 10) & 7, modeB = (word >> 13) & 7;
+  int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
+  if (formD < 0 || formA < 0 || formB < 0) return runGeneral;
+  // A destination that is written may not be the read-only zero or one.
+  bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || (opcode >= eOpBLTI && opcode <= eOpBNEB);
+  if (!bReadsDestination && modeD < eModeImm16) return runGeneral;
+  int forms = formD * 4 + formA * 2 + formB;
+  switch (opcode) {
+    OSTREL_INTERPRETER_FORMS(runReturn, eOpRET)
+    OSTREL_INTERPRETER_FORMS(runCall, eOpCALL)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMOV)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpFTOI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpITOF)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpADDI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpSUBI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMULI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpDIVI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMODI)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpADDF)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpSUBF)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMULF)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpDIVF)
+    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMODF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLTI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLTF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLEI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLEF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQB)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEB)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpLTI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpLTF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpLEI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpLEF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQB)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEI)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEF)
+    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEB)
+    default:
+      return runGeneral;
+  }
+}
+
+#undef OSTREL_INTERPRETER_FORMS
+
+// Decoding -------------------------------------------------------------------------------------
+
+int32_t operandValue(int mode, uint16_t first, uint16_t second) {
+  switch (mode) {
+    case eModeZero: return 0;
+    case eModeOne: return 1;
+    case eModeImm16:
+    case eModeFrame16:
+    case eModePtrMember16: return static_cast<int16_t>(first);
+    default: return static_cast<int32_t>(static_cast<uint32_t>(first) << 16 | second);  // the 32-bit modes
+  }
+}
+
+// The instruction at the position, as far as its words lie inside the code memory.
+void decodeInstruction(int position, SDecodedInstruction& decoded) {
+  std::memset(&decoded, 0, sizeof(decoded));
+  decoded.handler = runGeneral;
+  decoded.fetched = -1;
+  if (position < 0 || position >= kOstrelCodeWords) return;
+  const uint16_t* code = OstrelVirtualMachine::code;
+  int word = code[position];
+  decoded.words[0] = static_cast<uint16_t>(word);
+  decoded.fetched = 0;
+  int cursor = position + 1;
+  for (int which = 0; which < 3; ++which) {
+    int mode = (word >> (7 + 3 * which)) & 7;
+    int words = ostrelOperandWords(mode);
+    if (cursor + words > kOstrelCodeWords) break;
+    uint16_t first = words >= 1 ? code[cursor] : 0;
+    uint16_t second = words == 2 ? code[cursor + 1] : 0;
+    for (int index = 0; index < words; ++index) decoded.words[cursor - position + index] = code[cursor + index];
+    decoded.values[which] = operandValue(mode, first, second);
+    decoded.members[which] = mode == eModePtrMember16 ? static_cast<int16_t>(second) : 0;
+    cursor += words;
+    ++decoded.fetched;
+  }
+  decoded.length = static_cast<uint8_t>(cursor - position);
+  if (decoded.fetched == 3) decoded.handler = selectHandler(word);
+}
+
+// The cache: an entry per decoded position, taken from a pool that starts over when it is
+// full. Entry 0 is never decoded: its length of 0 matches any words and its handler
+// decodes the position first.
+const int kDecodedEntries = 16384;
+// An entry is compared with the code in two 8-byte windows (words 0 to 3 and 3 to 6);
+// later positions are decoded each time they run.
+const int kLastCachedPosition = kOstrelCodeWords - 7;
+
+struct SDecodedCache {
+  uint16_t entryAt[kOstrelCodeWords];
+  int usedEntries;
+  SDecodedInstruction entries[kDecodedEntries];
+};
+
+SDecodedCache* s_decodedCache = nullptr;
+
+// The bits of each window that a length covers.
+const uint64_t kLowWindowMask[8] = {0,      0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull, ~0ull, ~0ull, ~0ull};
+const uint64_t kHighWindowMask[8] = {0, 0, 0, 0, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull};
+
+inline bool stillMatches(const SDecodedInstruction& decoded, const uint16_t* code) {
+  uint64_t low, high, decodedLow, decodedHigh;
+  std::memcpy(&low, code, sizeof(low));
+  std::memcpy(&high, code + 3, sizeof(high));
+  std::memcpy(&decodedLow, decoded.words, sizeof(decodedLow));
+  std::memcpy(&decodedHigh, decoded.words + 3, sizeof(decodedHigh));
+  return (((low ^ decodedLow) & kLowWindowMask[decoded.length]) |
+          ((high ^ decodedHigh) & kHighWindowMask[decoded.length])) == 0;
+}
+
+const SDecodedInstruction& decodeIntoCache(int position) {
+  SDecodedCache& cache = *s_decodedCache;
+  if (cache.entryAt[position] == 0) {
+    if (cache.usedEntries == kDecodedEntries) {
+      std::memset(cache.entryAt, 0, sizeof(cache.entryAt));
+      cache.usedEntries = 1;
+    }
+    cache.entryAt[position] = static_cast<uint16_t>(cache.usedEntries++);
+  }
+  SDecodedInstruction& decoded = cache.entries[cache.entryAt[position]];
+  decodeInstruction(position, decoded);
+  return decoded;
+}
+
+int runAfterDecoding(OstrelThread& thread, const SDecodedInstruction&, int position, int& next, String& error) {
+  const SDecodedInstruction& decoded = decodeIntoCache(position);
+  return decoded.handler(thread, decoded, position, next, error);
+}
+
 }  // namespace
+
+void OstrelVirtualMachine::initInterpreter() {
+  s_decodedCache = new SDecodedCache;
+  if (!s_decodedCache) GTFO("Out of memory");
+  std::memset(s_decodedCache, 0, sizeof(SDecodedCache));
+  s_decodedCache->usedEntries = 1;
+  s_decodedCache->entries[0].handler = runAfterDecoding;
+}
+
+void OstrelVirtualMachine::killInterpreter() {
+  delete s_decodedCache;
+  s_decodedCache = nullptr;
+}
 
 int OstrelVirtualMachine::processCurrentThread(String& error) {
   if (currentThreadIndex < 0) return eProcessTickIdle;
   int slot = currentThreadIndex;
   OstrelThread& thread = threadList[slot];
   int count = 0;
+  SDecodedInstruction uncached;
   while (*thread.timeSlice > 0.0f && thread.position >= 0) {
-    CInstruction instruction(thread, error);
-    int result = instruction.decode();
-    int next = thread.position;
-    if (result == 0) result = instruction.execute(next);
+    int position = thread.position;
+    const SDecodedInstruction* decoded;
+    if (position <= kLastCachedPosition) {
+      decoded = &s_decodedCache->entries[s_decodedCache->entryAt[position]];
+      if (!stillMatches(*decoded, code + position)) decoded = &decodeIntoCache(position);
+    } else {
+      decodeInstruction(position, uncached);
+      decoded = &uncached;
+    }
+    int next = position;
+    int result = decoded->handler(thread, *decoded, position, next, error);
     if (result < 0) return result;
     if (result == kThreadFinished) {
       killThread(slot);
