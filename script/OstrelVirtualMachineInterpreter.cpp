@@ -658,44 +658,81 @@ inline int32_t floatBits(float value) {
   return bits;
 }
 
-// MOV, FTOI, ITOF and the int and float arithmetic.
-template <int kOpcode, int kFormD, int kFormA, int kFormB>
-int runWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
-  uint8_t* frame = thread.stack + thread.frameBase;
-  const uint8_t* a = operandBytes<kFormA>(frame, decoded, 1);
-  const uint8_t* b = operandBytes<kFormB>(frame, decoded, 2);
-  int32_t result;
+// MOV, FTOI, ITOF and the int and float arithmetic: the result's bits, or false when the
+// general path must report the instruction's failure.
+template <int kOpcode>
+inline bool wordResult(const uint8_t* a, const uint8_t* b, int32_t& result) {
   switch (kOpcode) {
     case eOpMOV:
       result = readInt(a);
-      break;
+      return true;
     case eOpFTOI:
       result = floatToInt(readFloat(a));
-      break;
+      return true;
     case eOpITOF:
       result = floatBits(static_cast<float>(readInt(a)));
-      break;
+      return true;
     case eOpDIVI:
     case eOpMODI:
-      if (readInt(b) == 0) return runGeneral(thread, decoded, position, next, error);
-      result = integerArithmetic(kOpcode, readInt(a), readInt(b));
-      break;
+      if (readInt(b) == 0) return false;
+      [[fallthrough]];
     case eOpADDI:
     case eOpSUBI:
     case eOpMULI:
       result = integerArithmetic(kOpcode, readInt(a), readInt(b));
-      break;
+      return true;
     case eOpDIVF:
     case eOpMODF:
-      if (readFloat(b) == 0.0f) return runGeneral(thread, decoded, position, next, error);
-      result = floatBits(floatArithmetic(kOpcode, readFloat(a), readFloat(b)));
-      break;
+      if (readFloat(b) == 0.0f) return false;
+      [[fallthrough]];
     default:  // eOpADDF, eOpSUBF, eOpMULF
       result = floatBits(floatArithmetic(kOpcode, readFloat(a), readFloat(b)));
-      break;
+      return true;
   }
-  if (kFormD == kFormFrame) writeInt(frame + decoded.values[0], result);
+}
+
+// Ends a word operation whose operands are all good: d is null when the result is dropped.
+template <int kOpcode>
+inline int completeWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                                 String& error, uint8_t* d, const uint8_t* a, const uint8_t* b) {
+  int32_t result;
+  if (!wordResult<kOpcode>(a, b, result)) return runGeneral(thread, decoded, position, next, error);
+  if (d) writeInt(d, result);
+  next = position + decoded.length;
+  return kContinue;
+}
+
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+  uint8_t* frame = thread.stack + thread.frameBase;
+  return completeWordOperation<kOpcode>(thread, decoded, position, next, error,
+                                        kFormD == kFormFrame ? frame + decoded.values[0] : nullptr,
+                                        operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
+}
+
+// Whether a relation opcode branches (else it sets its destination).
+template <int kOpcode>
+inline bool relationBranches() {
+  return kOpcode <= eOpBNEB;
+}
+
+
+// Ends a branch or comparison whose operands are all good: d is what a branch reads, and
+// a comparison writes there unless bWriteD is false.
+template <int kOpcode>
+inline int completeRelation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                            String& error, uint8_t* d, bool bWriteD, const uint8_t* a, const uint8_t* b) {
+  bool bHolds = relationHolds(relationBranches<kOpcode>() ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), a, b, nullptr,
+                              nullptr);
+  if (!relationBranches<kOpcode>()) {
+    if (bWriteD) writeInt(d, bHolds ? 1 : 0);
+  } else if (bHolds) {
+    int64_t target = static_cast<int64_t>(position) + readInt(d);
+    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(thread, decoded, position, next, error);
+    next = static_cast<int>(target);
+    return kContinue;
+  }
   next = position + decoded.length;
   return kContinue;
 }
@@ -704,20 +741,67 @@ int runWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, i
 template <int kOpcode, int kFormD, int kFormA, int kFormB>
 int runRelation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
   if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
-  const bool bBranch = kOpcode <= eOpBNEB;
   uint8_t* frame = thread.stack + thread.frameBase;
-  bool bHolds = relationHolds(bBranch ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), operandBytes<kFormA>(frame, decoded, 1),
-                              operandBytes<kFormB>(frame, decoded, 2), nullptr, nullptr);
-  if (!bBranch) {
-    if (kFormD == kFormFrame) writeInt(frame + decoded.values[0], bHolds ? 1 : 0);
-  } else if (bHolds) {
-    int64_t target = static_cast<int64_t>(position) + readInt(operandBytes<kFormD>(frame, decoded, 0));
-    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(thread, decoded, position, next, error);
-    next = static_cast<int>(target);
-    return kContinue;
+  return completeRelation<kOpcode>(thread, decoded, position, next, error,
+                                   const_cast<uint8_t*>(operandBytes<kFormD>(frame, decoded, 0)), kFormD == kFormFrame,
+                                   operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
+}
+
+// Any operand form, for a word access: its bytes, or null when the general path must take
+// the instruction. A constant reads from the entry and is never written through.
+inline uint8_t* anyFormOperand(const OstrelThread& thread, const SDecodedInstruction& decoded, int which) {
+  const int mode = (decoded.words[0] >> (7 + 3 * which)) & 7;
+  const int64_t slot = static_cast<int64_t>(thread.frameBase) + decoded.values[which];
+  const uint64_t last = kOstrelStackBytes - kWordBytes;
+  switch (mode) {
+    case eModeFrame16:
+    case eModeFrame32:
+      return static_cast<uint64_t>(slot) <= last ? thread.stack + slot : nullptr;
+    case eModeAbs32:
+      return static_cast<uint8_t*>(
+          OstrelVirtualMachine::resolveAddress(static_cast<uint32_t>(decoded.values[which]), kWordBytes));
+    case eModePtrMember16: {
+      if (static_cast<uint64_t>(slot) > last) return nullptr;
+      uint32_t base = readWord(thread.stack + slot);
+      if (!base) return nullptr;
+      uint32_t address = base + static_cast<uint32_t>(static_cast<int32_t>(decoded.members[which]));
+      return static_cast<uint8_t*>(OstrelVirtualMachine::resolveAddress(address, kWordBytes));
+    }
+    default:
+      return reinterpret_cast<uint8_t*>(const_cast<int32_t*>(&decoded.values[which]));
   }
-  next = position + decoded.length;
-  return kContinue;
+}
+
+inline bool isConstantMode(const SDecodedInstruction& decoded, int which) {
+  int mode = (decoded.words[0] >> (7 + 3 * which)) & 7;
+  return mode == eModeZero || mode == eModeOne || mode == eModeImm16 || mode == eModeImm32;
+}
+
+template <int kOpcode>
+int runWordOperationAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                            String& error) {
+  uint8_t* d = anyFormOperand(thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(thread, decoded, position, next, error);
+  return completeWordOperation<kOpcode>(thread, decoded, position, next, error, isConstantMode(decoded, 0) ? nullptr : d,
+                                        a, b);
+}
+
+template <int kOpcode>
+int runRelationAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                       String& error) {
+  uint8_t* d = anyFormOperand(thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(thread, decoded, position, next, error);
+  return completeRelation<kOpcode>(thread, decoded, position, next, error, d, !isConstantMode(decoded, 0), a, b);
+}
+
+template <int kOpcode>
+int runGeneralAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
+                      String& error) {
+  return runGeneral(thread, decoded, position, next, error);
 }
 
 // CALL of a VM function or a native.
@@ -773,16 +857,22 @@ int runReturn(OstrelThread& thread, const SDecodedInstruction& decoded, int posi
 }
 
 // The handler of every combination of frame and constant forms, indexed by
-// destination form * 4 + first source form * 2 + second source form.
-#define OSTREL_INTERPRETER_FORMS(handler, opcode)                                                    \
+// destination form * 4 + first source form * 2 + second source form, then the one for
+// any other forms.
+#define OSTREL_INTERPRETER_FORMS(handler, anyFormHandler, opcode)                                    \
   case opcode: {                                                                                    \
-    static const TInstructionHandler kHandlers[8] = {                                               \
-        handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>, handler<opcode, 0, 1, 1>, \
-        handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>, handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>}; \
+    static const TInstructionHandler kHandlers[9] = {                                               \
+        handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>,                \
+        handler<opcode, 0, 1, 1>, handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>,                \
+        handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>, anyFormHandler<opcode>};                 \
     return kHandlers[forms];                                                                        \
   }
+#define OSTREL_INTERPRETER_WORD_FORMS(opcode) OSTREL_INTERPRETER_FORMS(runWordOperation, runWordOperationAnyForm, opcode)
+#define OSTREL_INTERPRETER_RELATION_FORMS(opcode) OSTREL_INTERPRETER_FORMS(runRelation, runRelationAnyForm, opcode)
 
-// The operand's form, or -1 for one the general path takes (abs32, ptr+member16).
+const int kAnyForms = 8;
+
+// The operand's form, or -1 for one that needs the memory check (abs32, ptr+member16).
 int operandForm(int mode) {
   if (mode == eModeFrame16 || mode == eModeFrame32) return kFormFrame;
   return mode == eModeAbs32 || mode == eModePtrMember16 ? -1 : kFormConstant;
@@ -791,53 +881,54 @@ int operandForm(int mode) {
 TInstructionHandler selectHandler(int word) {
   int opcode = word & 0x7F;
   int modeD = (word >> 7) & 7, modeA = (word >> 10) & 7, modeB = (word >> 13) & 7;
-  int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
-  if (formD < 0 || formA < 0 || formB < 0) return runGeneral;
   // A destination that is written may not be the read-only zero or one.
   bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || (opcode >= eOpBLTI && opcode <= eOpBNEB);
   if (!bReadsDestination && modeD < eModeImm16) return runGeneral;
-  int forms = formD * 4 + formA * 2 + formB;
+  int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
+  int forms = formD < 0 || formA < 0 || formB < 0 ? kAnyForms : formD * 4 + formA * 2 + formB;
   switch (opcode) {
-    OSTREL_INTERPRETER_FORMS(runReturn, eOpRET)
-    OSTREL_INTERPRETER_FORMS(runCall, eOpCALL)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMOV)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpFTOI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpITOF)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpADDI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpSUBI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMULI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpDIVI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMODI)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpADDF)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpSUBF)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMULF)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpDIVF)
-    OSTREL_INTERPRETER_FORMS(runWordOperation, eOpMODF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLTI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLTF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLEI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBLEF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBEQB)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpBNEB)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpLTI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpLTF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpLEI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpLEF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpEQB)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEI)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEF)
-    OSTREL_INTERPRETER_FORMS(runRelation, eOpNEB)
+    OSTREL_INTERPRETER_FORMS(runReturn, runGeneralAnyForm, eOpRET)
+    OSTREL_INTERPRETER_FORMS(runCall, runGeneralAnyForm, eOpCALL)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpMOV)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpFTOI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpITOF)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpADDI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpSUBI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpMULI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpDIVI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpMODI)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpADDF)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpSUBF)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpMULF)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpDIVF)
+    OSTREL_INTERPRETER_WORD_FORMS(eOpMODF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLTI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLTF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLEI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLEF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQB)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEB)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpLTI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpLTF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpLEI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpLEF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQB)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEI)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEF)
+    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEB)
     default:
       return runGeneral;
   }
 }
 
+#undef OSTREL_INTERPRETER_RELATION_FORMS
+#undef OSTREL_INTERPRETER_WORD_FORMS
 #undef OSTREL_INTERPRETER_FORMS
 
 // Decoding -------------------------------------------------------------------------------------
