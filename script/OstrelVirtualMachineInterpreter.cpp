@@ -54,10 +54,24 @@ const int kContinue = 0;
 const int kThreadFinished = 1;
 const int kThreadEnded = 2;  // a native or destructor ended the thread itself
 
-// One instruction decoded from the code memory.
+// One instruction decoded from the code memory, and what its handler needs besides. A
+// handler returns the position to go on at, or kStopped with the instruction's result
+// (and, for a result that goes on, the next position) left in the run.
 struct SDecodedInstruction;
-typedef int (*TInstructionHandler)(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                                   String& error);
+struct SInterpreterRun {
+  OstrelThread& thread;
+  String& error;
+  int result;
+  int next;
+};
+const int kStopped = -1;
+typedef int (*TInstructionHandler)(SInterpreterRun& run, const SDecodedInstruction& decoded, int position);
+
+int stopWith(SInterpreterRun& run, int result, int next) {
+  run.result = result;
+  run.next = next;
+  return kStopped;
+}
 
 struct SDecodedInstruction {
   TInstructionHandler handler;
@@ -622,11 +636,12 @@ int CInstruction::executeBinary(int& next) {
 
 // The general path: every opcode and operand form, every check in the order the
 // instruction set gives them.
-int runGeneral(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  CInstruction instruction(thread, error);
+int runGeneral(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  CInstruction instruction(run.thread, run.error);
+  int next = position;
   int result = instruction.prepare(decoded, position);
   if (result == 0) result = instruction.execute(next);
-  return result;
+  return result == kContinue && next >= 0 ? next : stopWith(run, result, next);
 }
 
 // Handlers for the common operand forms ------------------------------------------------------
@@ -693,20 +708,18 @@ inline bool wordResult(const uint8_t* a, const uint8_t* b, int32_t& result) {
 
 // Ends a word operation whose operands are all good: d is null when the result is dropped.
 template <int kOpcode>
-inline int completeWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                                 String& error, uint8_t* d, const uint8_t* a, const uint8_t* b) {
+inline int completeWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d, const uint8_t* a, const uint8_t* b) {
   int32_t result;
-  if (!wordResult<kOpcode>(a, b, result)) return runGeneral(thread, decoded, position, next, error);
+  if (!wordResult<kOpcode>(a, b, result)) return runGeneral(run, decoded, position);
   if (d) writeInt(d, result);
-  next = position + decoded.length;
-  return kContinue;
+  return position + decoded.length;
 }
 
 template <int kOpcode, int kFormD, int kFormA, int kFormB>
-int runWordOperation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
-  uint8_t* frame = thread.stack + thread.frameBase;
-  return completeWordOperation<kOpcode>(thread, decoded, position, next, error,
+int runWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  return completeWordOperation<kOpcode>(run, decoded, position,
                                         kFormD == kFormFrame ? frame + decoded.values[0] : nullptr,
                                         operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
 }
@@ -721,28 +734,25 @@ inline bool relationBranches() {
 // Ends a branch or comparison whose operands are all good: d is what a branch reads, and
 // a comparison writes there unless bWriteD is false.
 template <int kOpcode>
-inline int completeRelation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                            String& error, uint8_t* d, bool bWriteD, const uint8_t* a, const uint8_t* b) {
+inline int completeRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d, bool bWriteD, const uint8_t* a, const uint8_t* b) {
   bool bHolds = relationHolds(relationBranches<kOpcode>() ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), a, b, nullptr,
                               nullptr);
   if (!relationBranches<kOpcode>()) {
     if (bWriteD) writeInt(d, bHolds ? 1 : 0);
   } else if (bHolds) {
     int64_t target = static_cast<int64_t>(position) + readInt(d);
-    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(thread, decoded, position, next, error);
-    next = static_cast<int>(target);
-    return kContinue;
+    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(run, decoded, position);
+    return static_cast<int>(target);
   }
-  next = position + decoded.length;
-  return kContinue;
+  return position + decoded.length;
 }
 
 // The int, float and bool branches and comparisons.
 template <int kOpcode, int kFormD, int kFormA, int kFormB>
-int runRelation(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
-  uint8_t* frame = thread.stack + thread.frameBase;
-  return completeRelation<kOpcode>(thread, decoded, position, next, error,
+int runRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  return completeRelation<kOpcode>(run, decoded, position,
                                    const_cast<uint8_t*>(operandBytes<kFormD>(frame, decoded, 0)), kFormD == kFormFrame,
                                    operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
 }
@@ -778,36 +788,34 @@ inline bool isConstantMode(const SDecodedInstruction& decoded, int which) {
 }
 
 template <int kOpcode>
-int runWordOperationAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                            String& error) {
-  uint8_t* d = anyFormOperand(thread, decoded, 0);
-  const uint8_t* a = anyFormOperand(thread, decoded, 1);
-  const uint8_t* b = anyFormOperand(thread, decoded, 2);
-  if (!d || !a || !b) return runGeneral(thread, decoded, position, next, error);
-  return completeWordOperation<kOpcode>(thread, decoded, position, next, error, isConstantMode(decoded, 0) ? nullptr : d,
+int runWordOperationAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  uint8_t* d = anyFormOperand(run.thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(run.thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(run.thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(run, decoded, position);
+  return completeWordOperation<kOpcode>(run, decoded, position, isConstantMode(decoded, 0) ? nullptr : d,
                                         a, b);
 }
 
 template <int kOpcode>
-int runRelationAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                       String& error) {
-  uint8_t* d = anyFormOperand(thread, decoded, 0);
-  const uint8_t* a = anyFormOperand(thread, decoded, 1);
-  const uint8_t* b = anyFormOperand(thread, decoded, 2);
-  if (!d || !a || !b) return runGeneral(thread, decoded, position, next, error);
-  return completeRelation<kOpcode>(thread, decoded, position, next, error, d, !isConstantMode(decoded, 0), a, b);
+int runRelationAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  uint8_t* d = anyFormOperand(run.thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(run.thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(run.thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(run, decoded, position);
+  return completeRelation<kOpcode>(run, decoded, position, d, !isConstantMode(decoded, 0), a, b);
 }
 
 template <int kOpcode>
-int runGeneralAnyForm(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next,
-                      String& error) {
-  return runGeneral(thread, decoded, position, next, error);
+int runGeneralAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  return runGeneral(run, decoded, position);
 }
 
 // CALL of a VM function or a native.
 template <int kOpcode, int kFormD, int kFormA, int kFormB>
-int runCall(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+int runCall(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  OstrelThread& thread = run.thread;
   const int frameBase = thread.frameBase;
   uint8_t* frame = thread.stack + frameBase;
   uint32_t reference = readWord(operandBytes<kFormD>(frame, decoded, 0));
@@ -819,41 +827,41 @@ int runCall(OstrelThread& thread, const SDecodedInstruction& decoded, int positi
     void* block = nullptr;
     if (blockOffset >= 0) {
       if (!native || start >= kCallLimit || start + argumentBytes > kOstrelStackBytes || start % 4 != 0)
-        return runGeneral(thread, decoded, position, next, error);
+        return runGeneral(run, decoded, position);
       block = thread.stack + start;
     } else if (!native || argumentBytes > 0) {
-      return runGeneral(thread, decoded, position, next, error);
+      return runGeneral(run, decoded, position);
     }
     // The entry is not read past this point: the native may run scripts that decode anew.
-    next = position + decoded.length;
-    return invokeNative(thread, native, block, error);
+    int next = position + decoded.length;
+    int result = invokeNative(thread, native, block, run.error);
+    return result == kContinue ? next : stopWith(run, result, next);
   }
   if (reference == 0 || reference >= static_cast<uint32_t>(kOstrelCodeWords))
-    return runGeneral(thread, decoded, position, next, error);
+    return runGeneral(run, decoded, position);
   int64_t calleeBase = static_cast<int64_t>(frameBase) + readInt(operandBytes<kFormA>(frame, decoded, 1));
   if (calleeBase >= kCallLimit || calleeBase < 0 || calleeBase % 4 != 0)
-    return runGeneral(thread, decoded, position, next, error);
+    return runGeneral(run, decoded, position);
   writeInt(thread.stack + calleeBase, position + decoded.length);
   writeInt(thread.stack + calleeBase + 4, frameBase);
   thread.frameBase = static_cast<int>(calleeBase);
-  next = static_cast<int>(reference);
-  return kContinue;
+  return static_cast<int>(reference);
 }
 
 // RET.
 template <int kOpcode, int kFormD, int kFormA, int kFormB>
-int runReturn(OstrelThread& thread, const SDecodedInstruction& decoded, int position, int& next, String& error) {
-  if (!frameSlotsFit<kFormD, kFormA, kFormB>(thread, decoded)) return runGeneral(thread, decoded, position, next, error);
+int runReturn(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  OstrelThread& thread = run.thread;
   const uint8_t* frame = thread.stack + thread.frameBase;
   int32_t returnPosition = readInt(frame);
   int32_t callerFrame = readInt(frame + 4);
-  if (returnPosition < 0) return kThreadFinished;
+  if (returnPosition < 0) return stopWith(run, kThreadFinished, position);
   if (callerFrame < 0 || callerFrame > kOstrelStackBytes - 8 || callerFrame % 4 != 0 ||
       returnPosition >= kOstrelCodeWords)
-    return runGeneral(thread, decoded, position, next, error);
-  next = returnPosition;
+    return runGeneral(run, decoded, position);
   thread.frameBase = callerFrame;
-  return kContinue;
+  return returnPosition;
 }
 
 // The handler of every combination of frame and constant forms, indexed by
@@ -1015,9 +1023,9 @@ const SDecodedInstruction& decodeIntoCache(int position) {
   return decoded;
 }
 
-int runAfterDecoding(OstrelThread& thread, const SDecodedInstruction&, int position, int& next, String& error) {
+int runAfterDecoding(SInterpreterRun& run, const SDecodedInstruction&, int position) {
   const SDecodedInstruction& decoded = decodeIntoCache(position);
-  return decoded.handler(thread, decoded, position, next, error);
+  return decoded.handler(run, decoded, position);
 }
 
 }  // namespace
@@ -1039,10 +1047,12 @@ int OstrelVirtualMachine::processCurrentThread(String& error) {
   if (currentThreadIndex < 0) return eProcessTickIdle;
   int slot = currentThreadIndex;
   OstrelThread& thread = threadList[slot];
+  SInterpreterRun run = {thread, error, kContinue, 0};
   int count = 0;
   SDecodedInstruction uncached;
-  while (*thread.timeSlice > 0.0f && thread.position >= 0) {
-    int position = thread.position;
+  // Only this loop moves the position: a native that changed it would see it stored over.
+  int position = thread.position;
+  while (*thread.timeSlice > 0.0f && position >= 0) {
     const SDecodedInstruction* decoded;
     if (position <= kLastCachedPosition) {
       decoded = &s_decodedCache->entries[s_decodedCache->entryAt[position]];
@@ -1051,15 +1061,19 @@ int OstrelVirtualMachine::processCurrentThread(String& error) {
       decodeInstruction(position, uncached);
       decoded = &uncached;
     }
-    int next = position;
-    int result = decoded->handler(thread, *decoded, position, next, error);
-    if (result < 0) return result;
-    if (result == kThreadFinished) {
-      killThread(slot);
-      return eProcessTickFinished;
+    int next = decoded->handler(run, *decoded, position);
+    if (next == kStopped) {
+      int result = run.result;
+      if (result < 0) return result;
+      if (result == kThreadFinished) {
+        killThread(slot);
+        return eProcessTickFinished;
+      }
+      if (result == kThreadEnded) return eProcessTickIdle;
+      next = run.next;
     }
-    if (result == kThreadEnded) return eProcessTickIdle;
     thread.position = next;
+    position = next;
     if (++count >= kOstrelInstructionBudget) {
       error = "Infinite loop.  (Missing idle() call?)";
       return eProcessTickInfiniteLoop;
