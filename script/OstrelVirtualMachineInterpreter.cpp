@@ -73,14 +73,23 @@ int stopWith(SInterpreterRun& run, int result, int next) {
   return kStopped;
 }
 
+// Thirty-two bytes, one per code position.
 struct SDecodedInstruction {
-  TInstructionHandler handler;
-  uint16_t words[7];  // the code words decoded: the instruction word and up to three 2-word operands
-  uint8_t length;     // words the instruction takes; 0 for an entry not yet decoded
-  int8_t fetched;     // operands whose words lie inside the code memory; -1 when its first word does not
-  int32_t values[3];  // per operand: the constant, frame offset or absolute address
-  int16_t members[3]; // per ptr+member16 operand: the member offset
+  uint16_t words[7];   // the code words decoded: the instruction word and up to three 2-word operands
+  uint8_t length;      // words the instruction takes; 0 for an entry not yet decoded
+  int8_t fetched;      // operands whose words lie inside the code memory; -1 when its first word does not
+  int32_t values[3];   // per operand: the constant, frame offset or absolute address
+  uint16_t handler;    // index in s_instructionHandlers
 };
+static_assert(sizeof(SDecodedInstruction) == 32, "a decoded instruction takes 32 bytes");
+
+// The member offset of a ptr+member16 operand: the second of its words.
+int16_t memberOf(const SDecodedInstruction& decoded, int which) {
+  int word = decoded.words[0];
+  int index = 1;
+  for (int before = 0; before < which; ++before) index += ostrelOperandWords((word >> (7 + 3 * before)) & 7);
+  return static_cast<int16_t>(decoded.words[index + 1]);
+}
 
 int32_t readInt(const uint8_t* p) {
   int32_t value;
@@ -216,7 +225,7 @@ int CInstruction::prepare(const SDecodedInstruction& decoded, int position) {
   for (int which = 0; which < 3; ++which) {
     if (which >= decoded.fetched) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
     m_operands[which].mode = (word >> (7 + 3 * which)) & 7;
-    int result = resolveOperand(which, m_operands[which].mode, decoded.values[which], decoded.members[which]);
+    int result = resolveOperand(which, m_operands[which].mode, decoded.values[which], memberOf(decoded, which));
     if (result < 0) return result;
   }
   if (m_nOpcode > eOpLastDefined || m_nOpcode == 2)
@@ -774,7 +783,7 @@ inline uint8_t* anyFormOperand(const OstrelThread& thread, const SDecodedInstruc
       if (static_cast<uint64_t>(slot) > last) return nullptr;
       uint32_t base = readWord(thread.stack + slot);
       if (!base) return nullptr;
-      uint32_t address = base + static_cast<uint32_t>(static_cast<int32_t>(decoded.members[which]));
+      uint32_t address = base + static_cast<uint32_t>(static_cast<int32_t>(memberOf(decoded, which)));
       return static_cast<uint8_t*>(OstrelVirtualMachine::resolveAddress(address, kWordBytes));
     }
     default:
@@ -864,21 +873,65 @@ int runReturn(SInterpreterRun& run, const SDecodedInstruction& decoded, int posi
   return returnPosition;
 }
 
-// The handler of every combination of frame and constant forms, indexed by
-// destination form * 4 + first source form * 2 + second source form, then the one for
-// any other forms.
-#define OSTREL_INTERPRETER_FORMS(handler, anyFormHandler, opcode)                                    \
-  case opcode: {                                                                                    \
-    static const TInstructionHandler kHandlers[9] = {                                               \
-        handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>,                \
-        handler<opcode, 0, 1, 1>, handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>,                \
-        handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>, anyFormHandler<opcode>};                 \
-    return kHandlers[forms];                                                                        \
-  }
-#define OSTREL_INTERPRETER_WORD_FORMS(opcode) OSTREL_INTERPRETER_FORMS(runWordOperation, runWordOperationAnyForm, opcode)
-#define OSTREL_INTERPRETER_RELATION_FORMS(opcode) OSTREL_INTERPRETER_FORMS(runRelation, runRelationAnyForm, opcode)
+// The opcodes with handlers of their own: the handler for each combination of frame and
+// constant forms, then the one for any other forms.
+#define OSTREL_INTERPRETER_OPCODES(X)                                                       \
+  X(runReturn, runGeneralAnyForm, eOpRET)                                                   \
+  X(runCall, runGeneralAnyForm, eOpCALL)                                                    \
+  X(runWordOperation, runWordOperationAnyForm, eOpMOV)                                      \
+  X(runWordOperation, runWordOperationAnyForm, eOpFTOI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpITOF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpADDI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpSUBI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMULI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpDIVI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMODI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpADDF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpSUBF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMULF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpDIVF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMODF)                                     \
+  X(runRelation, runRelationAnyForm, eOpBLTI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLTF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLEI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLEF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQB)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEB)                                               \
+  X(runRelation, runRelationAnyForm, eOpLTI)                                                \
+  X(runRelation, runRelationAnyForm, eOpLTF)                                                \
+  X(runRelation, runRelationAnyForm, eOpLEI)                                                \
+  X(runRelation, runRelationAnyForm, eOpLEF)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQI)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQF)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQB)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEI)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEF)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEB)
+#define OSTREL_INTERPRETER_HANDLER_ROW(handler, anyFormHandler, opcode)                      \
+  handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>,              \
+      handler<opcode, 0, 1, 1>, handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>,          \
+      handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>, anyFormHandler<opcode>,
+#define OSTREL_INTERPRETER_OPCODE_ENTRY(handler, anyFormHandler, opcode) opcode,
 
+int runAfterDecoding(SInterpreterRun& run, const SDecodedInstruction&, int position);
+
+// Index 0 decodes the position first (an entry not yet decoded is all zeros), 1 is the
+// general path, then a row per opcode of kOwnHandlerOpcodes.
+const TInstructionHandler s_instructionHandlers[] = {
+    runAfterDecoding, runGeneral, OSTREL_INTERPRETER_OPCODES(OSTREL_INTERPRETER_HANDLER_ROW)};
+const int kOwnHandlerOpcodes[] = {OSTREL_INTERPRETER_OPCODES(OSTREL_INTERPRETER_OPCODE_ENTRY)};
+const int kHandlerRow = 9;
+const int kFirstRowHandler = 2;
+const int kGeneralHandler = 1;
 const int kAnyForms = 8;
+
+#undef OSTREL_INTERPRETER_OPCODE_ENTRY
+#undef OSTREL_INTERPRETER_HANDLER_ROW
+#undef OSTREL_INTERPRETER_OPCODES
 
 // The operand's form, or -1 for one that needs the memory check (abs32, ptr+member16).
 int operandForm(int mode) {
@@ -886,58 +939,18 @@ int operandForm(int mode) {
   return mode == eModeAbs32 || mode == eModePtrMember16 ? -1 : kFormConstant;
 }
 
-TInstructionHandler selectHandler(int word) {
+int selectHandler(int word) {
   int opcode = word & 0x7F;
   int modeD = (word >> 7) & 7, modeA = (word >> 10) & 7, modeB = (word >> 13) & 7;
   // A destination that is written may not be the read-only zero or one.
   bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || (opcode >= eOpBLTI && opcode <= eOpBNEB);
-  if (!bReadsDestination && modeD < eModeImm16) return runGeneral;
+  if (!bReadsDestination && modeD < eModeImm16) return kGeneralHandler;
   int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
   int forms = formD < 0 || formA < 0 || formB < 0 ? kAnyForms : formD * 4 + formA * 2 + formB;
-  switch (opcode) {
-    OSTREL_INTERPRETER_FORMS(runReturn, runGeneralAnyForm, eOpRET)
-    OSTREL_INTERPRETER_FORMS(runCall, runGeneralAnyForm, eOpCALL)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpMOV)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpFTOI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpITOF)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpADDI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpSUBI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpMULI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpDIVI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpMODI)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpADDF)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpSUBF)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpMULF)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpDIVF)
-    OSTREL_INTERPRETER_WORD_FORMS(eOpMODF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLTI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLTF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLEI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBLEF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBEQB)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpBNEB)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpLTI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpLTF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpLEI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpLEF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpEQB)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEI)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEF)
-    OSTREL_INTERPRETER_RELATION_FORMS(eOpNEB)
-    default:
-      return runGeneral;
-  }
+  for (int row = 0; row < static_cast<int>(sizeof(kOwnHandlerOpcodes) / sizeof(kOwnHandlerOpcodes[0])); ++row)
+    if (kOwnHandlerOpcodes[row] == opcode) return kFirstRowHandler + row * kHandlerRow + forms;
+  return kGeneralHandler;
 }
-
-#undef OSTREL_INTERPRETER_RELATION_FORMS
-#undef OSTREL_INTERPRETER_WORD_FORMS
-#undef OSTREL_INTERPRETER_FORMS
 
 // Decoding -------------------------------------------------------------------------------------
 
@@ -955,7 +968,7 @@ int32_t operandValue(int mode, uint16_t first, uint16_t second) {
 // The instruction at the position, as far as its words lie inside the code memory.
 void decodeInstruction(int position, SDecodedInstruction& decoded) {
   std::memset(&decoded, 0, sizeof(decoded));
-  decoded.handler = runGeneral;
+  decoded.handler = kGeneralHandler;
   decoded.fetched = -1;
   if (position < 0 || position >= kOstrelCodeWords) return;
   const uint16_t* code = OstrelVirtualMachine::code;
@@ -971,29 +984,19 @@ void decodeInstruction(int position, SDecodedInstruction& decoded) {
     uint16_t second = words == 2 ? code[cursor + 1] : 0;
     for (int index = 0; index < words; ++index) decoded.words[cursor - position + index] = code[cursor + index];
     decoded.values[which] = operandValue(mode, first, second);
-    decoded.members[which] = mode == eModePtrMember16 ? static_cast<int16_t>(second) : 0;
     cursor += words;
     ++decoded.fetched;
   }
   decoded.length = static_cast<uint8_t>(cursor - position);
-  if (decoded.fetched == 3) decoded.handler = selectHandler(word);
+  if (decoded.fetched == 3) decoded.handler = static_cast<uint16_t>(selectHandler(word));
 }
 
-// The cache: an entry per decoded position, taken from a pool that starts over when it is
-// full. Entry 0 is never decoded: its length of 0 matches any words and its handler
-// decodes the position first.
-const int kDecodedEntries = 16384;
-// An entry is compared with the code in two 8-byte windows (words 0 to 3 and 3 to 6);
-// later positions are decoded each time they run.
+// The cache: an entry per code position, decoded when the position first runs. An entry
+// is compared with the code in two 8-byte windows (words 0 to 3 and 3 to 6); later
+// positions are decoded each time they run.
 const int kLastCachedPosition = kOstrelCodeWords - 7;
 
-struct SDecodedCache {
-  uint16_t entryAt[kOstrelCodeWords];
-  int usedEntries;
-  SDecodedInstruction entries[kDecodedEntries];
-};
-
-SDecodedCache* s_decodedCache = nullptr;
+SDecodedInstruction* s_decodedCode = nullptr;
 
 // The bits of each window that a length covers.
 const uint64_t kLowWindowMask[8] = {0,      0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull, ~0ull, ~0ull, ~0ull};
@@ -1010,37 +1013,27 @@ inline bool stillMatches(const SDecodedInstruction& decoded, const uint16_t* cod
 }
 
 const SDecodedInstruction& decodeIntoCache(int position) {
-  SDecodedCache& cache = *s_decodedCache;
-  if (cache.entryAt[position] == 0) {
-    if (cache.usedEntries == kDecodedEntries) {
-      std::memset(cache.entryAt, 0, sizeof(cache.entryAt));
-      cache.usedEntries = 1;
-    }
-    cache.entryAt[position] = static_cast<uint16_t>(cache.usedEntries++);
-  }
-  SDecodedInstruction& decoded = cache.entries[cache.entryAt[position]];
+  SDecodedInstruction& decoded = s_decodedCode[position];
   decodeInstruction(position, decoded);
   return decoded;
 }
 
 int runAfterDecoding(SInterpreterRun& run, const SDecodedInstruction&, int position) {
   const SDecodedInstruction& decoded = decodeIntoCache(position);
-  return decoded.handler(run, decoded, position);
+  return s_instructionHandlers[decoded.handler](run, decoded, position);
 }
 
 }  // namespace
 
 void OstrelVirtualMachine::initInterpreter() {
-  s_decodedCache = new SDecodedCache;
-  if (!s_decodedCache) GTFO("Out of memory");
-  std::memset(s_decodedCache, 0, sizeof(SDecodedCache));
-  s_decodedCache->usedEntries = 1;
-  s_decodedCache->entries[0].handler = runAfterDecoding;
+  s_decodedCode = new SDecodedInstruction[kLastCachedPosition + 1];
+  if (!s_decodedCode) GTFO("Out of memory");
+  std::memset(s_decodedCode, 0, (kLastCachedPosition + 1) * sizeof(SDecodedInstruction));
 }
 
 void OstrelVirtualMachine::killInterpreter() {
-  delete s_decodedCache;
-  s_decodedCache = nullptr;
+  delete[] s_decodedCode;
+  s_decodedCode = nullptr;
 }
 
 int OstrelVirtualMachine::processCurrentThread(String& error) {
@@ -1055,13 +1048,13 @@ int OstrelVirtualMachine::processCurrentThread(String& error) {
   while (*thread.timeSlice > 0.0f && position >= 0) {
     const SDecodedInstruction* decoded;
     if (position <= kLastCachedPosition) {
-      decoded = &s_decodedCache->entries[s_decodedCache->entryAt[position]];
+      decoded = &s_decodedCode[position];
       if (!stillMatches(*decoded, code + position)) decoded = &decodeIntoCache(position);
     } else {
       decodeInstruction(position, uncached);
       decoded = &uncached;
     }
-    int next = decoded->handler(run, *decoded, position);
+    int next = s_instructionHandlers[decoded->handler](run, *decoded, position);
     if (next == kStopped) {
       int result = run.result;
       if (result < 0) return result;

@@ -223,30 +223,26 @@ TEST_F(OstrelInterpreterTest, CodePatchedByANativeDuringTheRunIsRunAsPatched) {
   EXPECT_EQ(1 + 101 + 201, getSlot<int>(block, kSlotD));
 }
 
-TEST_F(OstrelInterpreterTest, MoreInstructionsThanTheDecodedCacheHolds) {
-  // Four stretches of 4,500 additions, each ending in RET, run twice: more positions than
-  // the cache keeps (and nearly the whole code memory), so it starts over on the way.
-  const int kStretches = 4, kAdditions = 4500;
-  COstrelWriter writer;
-  int starts[kStretches];
-  for (int stretch = 0; stretch < kStretches; ++stretch) {
-    starts[stretch] = writer.here();
-    for (int addition = 0; addition < kAdditions; ++addition)
-      writer.emit(eOpADDI, blockSlot(kSlotD), blockSlot(kSlotD), ostrelOne());
-    writer.emit(eOpRET);
-  }
-  FastString error;
-  OstrelProgram* program = loadRunnable(writer, error);
-  ASSERT_NE(nullptr, program) << static_cast<const char*>(error);
-  for (int round = 0; round < 2; ++round) {
-    for (int stretch = 0; stretch < kStretches; ++stretch) {
-      int slot = OstrelVirtualMachine::createThread(program->getCodeStart() + starts[stretch], kBlockBytes, nullptr, error);
-      ASSERT_GE(slot, 0);
-      ASSERT_EQ(eProcessTickFinished, OstrelVirtualMachine::processThreadSynchronously(slot, error));
-      int32_t sum;
-      std::memcpy(&sum, OstrelVirtualMachine::threadList[slot].stack + kSlotD, sizeof(sum));
-      EXPECT_EQ(kAdditions, sum) << round << " " << stretch;
-    }
+TEST_F(OstrelInterpreterTest, CodeAtTheEndOfTheCodeMemoryRunsAndIsPatched) {
+  // The last instructions of the memory, written in place: a MOV, an ADDI and a RET
+  // ending one word before the end.
+  const int start = kOstrelCodeWords - 8;
+  const uint16_t words[] = {makeOstrelInstruction(eOpMOV, eModeFrame16, eModeImm16, eModeZero),
+                            static_cast<uint16_t>(kSlotD - kBlockBytes), 5,
+                            makeOstrelInstruction(eOpADDI, eModeFrame16, eModeFrame16, eModeOne),
+                            static_cast<uint16_t>(kSlotD - kBlockBytes), static_cast<uint16_t>(kSlotD - kBlockBytes),
+                            makeOstrelInstruction(eOpRET, eModeZero, eModeZero, eModeZero)};
+  std::memcpy(OstrelVirtualMachine::code + start, words, sizeof(words));
+  for (int value : {5, 9}) {
+    OstrelVirtualMachine::code[start + 2] = static_cast<uint16_t>(value);
+    FastString error;
+    int slot = OstrelVirtualMachine::createThread(start, kBlockBytes, nullptr, error);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(eProcessTickFinished, OstrelVirtualMachine::processThreadSynchronously(slot, error))
+        << static_cast<const char*>(error);
+    int32_t sum;
+    std::memcpy(&sum, OstrelVirtualMachine::threadList[slot].stack + kSlotD, sizeof(sum));
+    EXPECT_EQ(value + 1, sum);
   }
 }
 
