@@ -717,7 +717,8 @@ inline bool wordResult(const uint8_t* a, const uint8_t* b, int32_t& result) {
 
 // Ends a word operation whose operands are all good: d is null when the result is dropped.
 template <int kOpcode>
-inline int completeWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d, const uint8_t* a, const uint8_t* b) {
+inline int completeWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d,
+                                 const uint8_t* a, const uint8_t* b) {
   int32_t result;
   if (!wordResult<kOpcode>(a, b, result)) return runGeneral(run, decoded, position);
   if (d) writeInt(d, result);
@@ -728,9 +729,9 @@ template <int kOpcode, int kFormD, int kFormA, int kFormB>
 int runWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
   if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
   uint8_t* frame = run.thread.stack + run.thread.frameBase;
-  return completeWordOperation<kOpcode>(run, decoded, position,
-                                        kFormD == kFormFrame ? frame + decoded.values[0] : nullptr,
-                                        operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
+  return completeWordOperation<kOpcode>(
+      run, decoded, position, kFormD == kFormFrame ? frame + decoded.values[0] : nullptr,
+      operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
 }
 
 // Whether a relation opcode branches (else it sets its destination).
@@ -739,13 +740,13 @@ inline bool relationBranches() {
   return kOpcode <= eOpBNEB;
 }
 
-
 // Ends a branch or comparison whose operands are all good: d is what a branch reads, and
 // a comparison writes there unless bWriteD is false.
 template <int kOpcode>
-inline int completeRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d, bool bWriteD, const uint8_t* a, const uint8_t* b) {
-  bool bHolds = relationHolds(relationBranches<kOpcode>() ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), a, b, nullptr,
-                              nullptr);
+inline int completeRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d,
+                            bool bWriteD, const uint8_t* a, const uint8_t* b) {
+  bool bHolds =
+      relationHolds(relationBranches<kOpcode>() ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), a, b, nullptr, nullptr);
   if (!relationBranches<kOpcode>()) {
     if (bWriteD) writeInt(d, bHolds ? 1 : 0);
   } else if (bHolds) {
@@ -998,9 +999,18 @@ const int kLastCachedPosition = kOstrelCodeWords - 7;
 
 SDecodedInstruction* s_decodedCode = nullptr;
 
-// The bits of each window that a length covers.
-const uint64_t kLowWindowMask[8] = {0,      0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull, ~0ull, ~0ull, ~0ull};
-const uint64_t kHighWindowMask[8] = {0, 0, 0, 0, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF, ~0ull};
+// The bits of each window that a length covers (made from words, whatever the byte order).
+uint64_t s_lowWindowMask[8];
+uint64_t s_highWindowMask[8];
+
+void initWindowMasks() {
+  for (int length = 0; length < 8; ++length) {
+    uint16_t covered[7] = {0};
+    for (int word = 0; word < length; ++word) covered[word] = 0xFFFF;
+    std::memcpy(&s_lowWindowMask[length], covered, sizeof(uint64_t));
+    std::memcpy(&s_highWindowMask[length], covered + 3, sizeof(uint64_t));
+  }
+}
 
 inline bool stillMatches(const SDecodedInstruction& decoded, const uint16_t* code) {
   uint64_t low, high, decodedLow, decodedHigh;
@@ -1008,8 +1018,8 @@ inline bool stillMatches(const SDecodedInstruction& decoded, const uint16_t* cod
   std::memcpy(&high, code + 3, sizeof(high));
   std::memcpy(&decodedLow, decoded.words, sizeof(decodedLow));
   std::memcpy(&decodedHigh, decoded.words + 3, sizeof(decodedHigh));
-  return (((low ^ decodedLow) & kLowWindowMask[decoded.length]) |
-          ((high ^ decodedHigh) & kHighWindowMask[decoded.length])) == 0;
+  return (((low ^ decodedLow) & s_lowWindowMask[decoded.length]) |
+          ((high ^ decodedHigh) & s_highWindowMask[decoded.length])) == 0;
 }
 
 const SDecodedInstruction& decodeIntoCache(int position) {
@@ -1029,6 +1039,7 @@ void OstrelVirtualMachine::initInterpreter() {
   s_decodedCode = new SDecodedInstruction[kLastCachedPosition + 1];
   if (!s_decodedCode) GTFO("Out of memory");
   std::memset(s_decodedCode, 0, (kLastCachedPosition + 1) * sizeof(SDecodedInstruction));
+  initWindowMasks();
 }
 
 void OstrelVirtualMachine::killInterpreter() {
