@@ -874,11 +874,22 @@ int runReturn(SInterpreterRun& run, const SDecodedInstruction& decoded, int posi
   return returnPosition;
 }
 
+// CHKSTACK.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runCheckStack(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  if (static_cast<int64_t>(run.thread.frameBase) + readInt(operandBytes<kFormD>(frame, decoded, 0)) >= kCallLimit)
+    return runGeneral(run, decoded, position);
+  return position + decoded.length;
+}
+
 // The opcodes with handlers of their own: the handler for each combination of frame and
 // constant forms, then the one for any other forms.
 #define OSTREL_INTERPRETER_OPCODES(X)                                                       \
   X(runReturn, runGeneralAnyForm, eOpRET)                                                   \
   X(runCall, runGeneralAnyForm, eOpCALL)                                                    \
+  X(runCheckStack, runGeneralAnyForm, eOpCHKSTACK)                                          \
   X(runWordOperation, runWordOperationAnyForm, eOpMOV)                                      \
   X(runWordOperation, runWordOperationAnyForm, eOpFTOI)                                     \
   X(runWordOperation, runWordOperationAnyForm, eOpITOF)                                     \
@@ -944,7 +955,8 @@ int selectHandler(int word) {
   int opcode = word & 0x7F;
   int modeD = (word >> 7) & 7, modeA = (word >> 10) & 7, modeB = (word >> 13) & 7;
   // A destination that is written may not be the read-only zero or one.
-  bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || (opcode >= eOpBLTI && opcode <= eOpBNEB);
+  bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || opcode == eOpCHKSTACK ||
+                           (opcode >= eOpBLTI && opcode <= eOpBNEB);
   if (!bReadsDestination && modeD < eModeImm16) return kGeneralHandler;
   int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
   int forms = formD < 0 || formA < 0 || formB < 0 ? kAnyForms : formD * 4 + formA * 2 + formB;

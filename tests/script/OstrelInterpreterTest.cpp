@@ -147,6 +147,12 @@ TEST_F(OstrelInterpreterTest, FrameChecksKeepTheirOrder) {
        "Invalid pointer in dest operand"},
       {"division by an immediate zero", eOpDIVI, blockSlot(kSlotD), blockSlot(kSlotA), ostrelImm16(0),
        eProcessTickDivideByZero, "Divide by zero"},
+      {"stack check through a slot", eOpCHKSTACK, blockSlot(kSlotA), ostrelZero(), ostrelZero(), eProcessTickFinished,
+       ""},
+      {"stack check below the limit", eOpCHKSTACK, ostrelImm16(4079 - kBlockBytes), ostrelZero(), ostrelZero(),
+       eProcessTickFinished, ""},
+      {"stack check at the limit", eOpCHKSTACK, ostrelImm16(4080 - kBlockBytes), ostrelZero(), ostrelZero(),
+       eProcessTickStackError, "Stack overflow"},
       {"null member base", eOpADDI, blockSlot(kSlotD), ostrelPtrMember16(kSlotB - kBlockBytes, 4), ostrelOne(),
        eProcessTickInvalidPointer, "Invalid pointer in src1 operand"},
   };
