@@ -224,8 +224,10 @@ int CInstruction::prepare(const SDecodedInstruction& decoded, int position) {
   m_nOpcode = word & 0x7F;
   for (int which = 0; which < 3; ++which) {
     if (which >= decoded.fetched) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
-    m_operands[which].mode = (word >> (7 + 3 * which)) & 7;
-    int result = resolveOperand(which, m_operands[which].mode, decoded.values[which], memberOf(decoded, which));
+    int mode = (word >> (7 + 3 * which)) & 7;
+    m_operands[which].mode = mode;
+    int result =
+        resolveOperand(which, mode, decoded.values[which], mode == eModePtrMember16 ? memberOf(decoded, which) : 0);
     if (result < 0) return result;
   }
   if (m_nOpcode > eOpLastDefined || m_nOpcode == 2)
