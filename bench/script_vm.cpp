@@ -1,6 +1,8 @@
 // The script machine's interpreter: a hand-assembled object file with a counting loop, a
 // recursive Fibonacci and a loop of native calls, each run to its end on a thread as the
 // engine runs script functions. Every run stays under the instruction budget of one run.
+// Lua 5.4, where the build found it, runs the same three programs beside it: one call
+// from the host into the function per run, with a C function for the native.
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "script/OstrelOpcodes.h"
@@ -13,6 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef GAME_BENCH_LUA
+#include <lua.hpp>
+#endif
 
 namespace {
 
@@ -95,11 +101,18 @@ void report(benchmark::State& state, double instructionsPerRun, double callsPerR
   if (callsPerRun > 0) state.counters["calls/s"] = benchmark::Counter(callsPerRun * runs, benchmark::Counter::kIsRate);
 }
 
+// The time of one loop iteration or one call, the figure both machines are compared by.
+void reportUnit(benchmark::State& state, double unitsPerRun) {
+  state.counters["s/unit"] = benchmark::Counter(unitsPerRun, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
+}
+
 void BM_CountingLoop(benchmark::State& state) {
   CBenchMachine machine;
   for (auto _ : state)
     if (!machine.run("void count()", 0, 0)) state.SkipWithError("count did not finish");
   report(state, 2.0 + 2.0 * kLoopCount, 0);
+  reportUnit(state, kLoopCount);
 }
 BENCHMARK(BM_CountingLoop);
 
@@ -111,6 +124,7 @@ void BM_RecursiveFibonacci(benchmark::State& state) {
   int calls = fibonacciCalls(kFibonacciOf);
   int leaves = fibonacci(kFibonacciOf + 1);
   report(state, 8.0 * (calls - leaves) + 3.0 * leaves, calls);
+  reportUnit(state, calls);
 }
 BENCHMARK(BM_RecursiveFibonacci);
 
@@ -119,7 +133,90 @@ void BM_NativeCalls(benchmark::State& state) {
   for (auto _ : state)
     if (!machine.run("void natives()", 0, 0)) state.SkipWithError("natives did not finish");
   report(state, 2.0 + 3.0 * kNativeCalls, kNativeCalls);
+  reportUnit(state, kNativeCalls);
 }
 BENCHMARK(BM_NativeCalls);
+
+#ifdef GAME_BENCH_LUA
+// The same programs in Lua: locals for the counter, the recursion and the native, as a
+// compiled script reaches them through its frame and fixed-up addresses; the bounds are
+// constants in the text, as they are immediates in the script.
+const char* const kLuaBenchProgram = R"(
+local add = add
+function count()
+  local i = 0
+  repeat i = i + 1 until i >= %d
+end
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+fibonacci = fib
+function natives()
+  local i = 0
+  repeat add(0, 0) i = i + 1 until i >= %d
+end
+)";
+
+int luaAdd(lua_State* state) {
+  lua_Integer a = lua_tointeger(state, 1);
+  lua_Integer b = lua_tointeger(state, 2);
+  lua_pushinteger(state, a + b);
+  return 1;
+}
+
+class CLuaMachine {
+ public:
+  CLuaMachine() : m_state(luaL_newstate()) {
+    luaL_openlibs(m_state);
+    lua_register(m_state, "add", luaAdd);
+    char program[1024];
+    std::snprintf(program, sizeof(program), kLuaBenchProgram, kLoopCount, kNativeCalls);
+    if (luaL_dostring(m_state, program) != LUA_OK) std::fprintf(stderr, "%s\n", lua_tostring(m_state, -1));
+  }
+  ~CLuaMachine() { lua_close(m_state); }
+
+  // Calls the global function with an optional integer; its integer result, or -1 when
+  // the call failed.
+  lua_Integer run(const char* name, int argumentCount, lua_Integer argument) {
+    lua_getglobal(m_state, name);
+    if (argumentCount > 0) lua_pushinteger(m_state, argument);
+    if (lua_pcall(m_state, argumentCount, 1, 0) != LUA_OK) {
+      lua_pop(m_state, 1);
+      return -1;
+    }
+    lua_Integer result = lua_isinteger(m_state, -1) ? lua_tointeger(m_state, -1) : 0;
+    lua_pop(m_state, 1);
+    return result;
+  }
+
+ private:
+  lua_State* m_state;
+};
+
+void BM_LuaCountingLoop(benchmark::State& state) {
+  CLuaMachine machine;
+  for (auto _ : state)
+    if (machine.run("count", 0, 0) < 0) state.SkipWithError("count failed");
+  reportUnit(state, kLoopCount);
+}
+BENCHMARK(BM_LuaCountingLoop);
+
+void BM_LuaRecursiveFibonacci(benchmark::State& state) {
+  CLuaMachine machine;
+  for (auto _ : state)
+    if (machine.run("fibonacci", 1, kFibonacciOf) != fibonacci(kFibonacciOf)) state.SkipWithError("fib failed");
+  reportUnit(state, fibonacciCalls(kFibonacciOf));
+}
+BENCHMARK(BM_LuaRecursiveFibonacci);
+
+void BM_LuaNativeCalls(benchmark::State& state) {
+  CLuaMachine machine;
+  for (auto _ : state)
+    if (machine.run("natives", 0, 0) < 0) state.SkipWithError("natives failed");
+  reportUnit(state, kNativeCalls);
+}
+BENCHMARK(BM_LuaNativeCalls);
+#endif
 
 }  // namespace

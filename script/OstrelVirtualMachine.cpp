@@ -59,6 +59,7 @@ void OstrelVirtualMachine::init() {
   nativeFunctionExceptionMessage.empty();
   setTimeSlicePointer(&scriptMemory->zeroTimeSlice);
   initExportTables();
+  initInterpreter();
   initNativeProgram();
 }
 
@@ -74,6 +75,7 @@ void OstrelVirtualMachine::kill() {
   data = nullptr;
   delete[] code;
   code = nullptr;
+  killInterpreter();
   vmCodeHeap.kill();
   vmDataHeap.kill();
   gTimeSlice = nullptr;

@@ -174,6 +174,9 @@ class OstrelVirtualMachine {
 
  private:
   static void initNativeProgram();
+  // The interpreter's cache of decoded instructions.
+  static void initInterpreter();
+  static void killInterpreter();
   static void initExportTables();
   static void killExportTables();
   static bool findAddressRange(uint64_t address, uint64_t end);

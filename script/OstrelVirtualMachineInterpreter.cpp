@@ -2,6 +2,14 @@
 // checked before anything is written: frame slots against the thread's stack for the full
 // width of the value, absolute addresses against the memory scripts may address, code
 // positions against the code memory.
+//
+// An instruction's words are decoded once into a cache entry that keeps a copy of them;
+// the entry is used only while the code memory still holds those very words, so loaded,
+// patched or overwritten code is decoded afresh whoever wrote it. Each entry runs through
+// a handler chosen for its opcode and operand forms: the common forms (frame slots and
+// constants) have their own handlers, which check every slot before touching anything and
+// hand any case they do not take (an error among them) to the general path, so every
+// result and message is the general path's own.
 #include "script/OstrelVirtualMachine.h"
 
 #include "core/CString.h"
@@ -45,6 +53,43 @@ alignas(4) uint32_t s_work[3][3];
 const int kContinue = 0;
 const int kThreadFinished = 1;
 const int kThreadEnded = 2;  // a native or destructor ended the thread itself
+
+// One instruction decoded from the code memory, and what its handler needs besides. A
+// handler returns the position to go on at, or kStopped with the instruction's result
+// (and, for a result that goes on, the next position) left in the run.
+struct SDecodedInstruction;
+struct SInterpreterRun {
+  OstrelThread& thread;
+  String& error;
+  int result;
+  int next;
+};
+const int kStopped = -1;
+typedef int (*TInstructionHandler)(SInterpreterRun& run, const SDecodedInstruction& decoded, int position);
+
+int stopWith(SInterpreterRun& run, int result, int next) {
+  run.result = result;
+  run.next = next;
+  return kStopped;
+}
+
+// Thirty-two bytes, one per code position.
+struct SDecodedInstruction {
+  uint16_t words[7];   // the code words decoded: the instruction word and up to three 2-word operands
+  uint8_t length;      // words the instruction takes; 0 for an entry not yet decoded
+  int8_t fetched;      // operands whose words lie inside the code memory; -1 when its first word does not
+  int32_t values[3];   // per operand: the constant, frame offset or absolute address
+  uint16_t handler;    // index in s_instructionHandlers
+};
+static_assert(sizeof(SDecodedInstruction) == 32, "a decoded instruction takes 32 bytes");
+
+// The member offset of a ptr+member16 operand: the second of its words.
+int16_t memberOf(const SDecodedInstruction& decoded, int which) {
+  int word = decoded.words[0];
+  int index = 1;
+  for (int before = 0; before < which; ++before) index += ostrelOperandWords((word >> (7 + 3 * before)) & 7);
+  return static_cast<int16_t>(decoded.words[index + 1]);
+}
 
 int32_t readInt(const uint8_t* p) {
   int32_t value;
@@ -92,17 +137,56 @@ int32_t divideInt(int32_t a, int32_t b) {
 
 bool vectorsEqual(const SVector& a, const SVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// ADDI, SUBI, MULI, DIVI or MODI; b is not 0 for the last two.
+inline int32_t integerArithmetic(int opcode, int32_t a, int32_t b) {
+  switch (opcode) {
+    case eOpADDI: return wrapAdd(a, b);
+    case eOpSUBI: return wrapSub(a, b);
+    case eOpMULI: return wrapMul(a, b);
+    case eOpDIVI: return divideInt(a, b);
+    default: return moduloInt(a, b);  // eOpMODI
+  }
+}
+
+// ADDF, SUBF, MULF, DIVF or MODF; b is not 0 for the last two.
+inline float floatArithmetic(int opcode, float a, float b) {
+  switch (opcode) {
+    case eOpADDF: return a + b;
+    case eOpSUBF: return a - b;
+    case eOpMULF: return a * b;
+    case eOpDIVF: return a / b;
+    default: return a - b * std::floor(a / b);  // eOpMODF
+  }
+}
+
+// Calls a native with its block. Ends the instruction: the native may have ended the
+// thread, or reported an error that becomes the thread's.
+int invokeNative(OstrelThread& thread, OstrelNativeFunction native, void* block, String& error) {
+  int handle = thread.handle;
+  native(block);
+  if (thread.handle != handle) return kThreadEnded;
+  if (OstrelVirtualMachine::nativeFunctionExceptionCode != 0) {
+    int code = OstrelVirtualMachine::nativeFunctionExceptionCode;
+    error = OstrelVirtualMachine::nativeFunctionExceptionMessage;
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::nativeFunctionExceptionMessage.empty();
+    return code;
+  }
+  return kContinue;
+}
+
 // One instruction of one thread.
 class CInstruction {
  public:
   CInstruction(OstrelThread& thread, String& error) : m_thread(thread), m_error(error), m_nResult(0) {}
 
-  int decode();
+  // The decoded instruction's operands for the thread's frame: the decoding errors of the
+  // instruction at the position, in the order the words come.
+  int prepare(const SDecodedInstruction& decoded, int position);
   int execute(int& next);
 
  private:
-  bool fetch(uint16_t& word);
-  int decodeOperand(int which);
+  int resolveOperand(int which, int mode, int32_t value, int16_t member);
   int fail(int result, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The operand's bytes for a value of the given width, or null with the error set.
   uint8_t* at(int which, int width, bool bWrite);
@@ -132,21 +216,18 @@ int CInstruction::fail(int result, const char* format, ...) {
   return result;
 }
 
-bool CInstruction::fetch(uint16_t& word) {
-  if (m_nCursor >= kOstrelCodeWords) return false;
-  word = OstrelVirtualMachine::code[m_nCursor++];
-  return true;
-}
-
-int CInstruction::decode() {
-  m_nPosition = m_thread.position;
-  m_nCursor = m_nPosition;
-  uint16_t word;
-  if (!fetch(word)) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
+int CInstruction::prepare(const SDecodedInstruction& decoded, int position) {
+  m_nPosition = position;
+  m_nCursor = position + decoded.length;
+  if (decoded.fetched < 0) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
+  int word = decoded.words[0];
   m_nOpcode = word & 0x7F;
   for (int which = 0; which < 3; ++which) {
-    m_operands[which].mode = (word >> (7 + 3 * which)) & 7;
-    int result = decodeOperand(which);
+    if (which >= decoded.fetched) return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
+    int mode = (word >> (7 + 3 * which)) & 7;
+    m_operands[which].mode = mode;
+    int result =
+        resolveOperand(which, mode, decoded.values[which], mode == eModePtrMember16 ? memberOf(decoded, which) : 0);
     if (result < 0) return result;
   }
   if (m_nOpcode > eOpLastDefined || m_nOpcode == 2)
@@ -154,43 +235,33 @@ int CInstruction::decode() {
   return 0;
 }
 
-int CInstruction::decodeOperand(int which) {
+int CInstruction::resolveOperand(int which, int mode, int32_t value, int16_t member) {
   SOperand& operand = m_operands[which];
-  uint16_t first = 0, second = 0;
-  int words = ostrelOperandWords(operand.mode);
-  if ((words >= 1 && !fetch(first)) || (words == 2 && !fetch(second)))
-    return fail(eProcessTickInvalidPointer, "Invalid code address 0x%X", m_nPosition);
-  int64_t frameSlot = 0;
-  switch (operand.mode) {
+  switch (mode) {
     case eModeZero:
     case eModeOne:
       operand.source = eSourceConstant;
-      operand.pointer = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(operand.mode ? s_oneBlock : s_zeroBlock));
+      operand.pointer = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(mode ? s_oneBlock : s_zeroBlock));
       operand.room = sizeof(s_zeroBlock);
       return 0;
     case eModeImm16:
     case eModeImm32:
-      s_work[which][0] = operand.mode == eModeImm16 ? static_cast<uint32_t>(static_cast<int16_t>(first))
-                                                    : static_cast<uint32_t>(first) << 16 | second;
+      s_work[which][0] = static_cast<uint32_t>(value);
       operand.source = eSourceWork;
       operand.pointer = reinterpret_cast<uint8_t*>(s_work[which]);
       operand.room = sizeof(s_work[which]);
       return 0;
     case eModeAbs32:
       operand.source = eSourceAbsolute;
-      operand.address = static_cast<uint32_t>(first) << 16 | second;
+      operand.address = static_cast<uint32_t>(value);
       return 0;
-    case eModeFrame16:
-    case eModePtrMember16:
-      frameSlot = static_cast<int64_t>(m_thread.frameBase) + static_cast<int16_t>(first);
-      break;
-    default:  // eModeFrame32
-      frameSlot = static_cast<int64_t>(m_thread.frameBase) + static_cast<int32_t>(static_cast<uint32_t>(first) << 16 | second);
+    default:  // the frame modes and ptr+member16
       break;
   }
+  int64_t frameSlot = static_cast<int64_t>(m_thread.frameBase) + value;
   if (frameSlot < 0) return fail(eProcessTickStackError, "Stack underflow in %s operand", kOperandNames[which]);
   if (frameSlot >= kOstrelStackBytes) return fail(eProcessTickStackError, "Stack overflow in %s operand", kOperandNames[which]);
-  if (operand.mode != eModePtrMember16) {
+  if (mode != eModePtrMember16) {
     operand.source = eSourceFrame;
     operand.pointer = m_thread.stack + frameSlot;
     operand.room = static_cast<int>(kOstrelStackBytes - frameSlot);
@@ -200,7 +271,7 @@ int CInstruction::decodeOperand(int which) {
     return fail(eProcessTickStackError, "Stack overflow in %s operand", kOperandNames[which]);
   uint32_t base = readWord(m_thread.stack + frameSlot);
   operand.source = eSourceAbsolute;
-  operand.address = base ? base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(second))) : 0;
+  operand.address = base ? base + static_cast<uint32_t>(static_cast<int32_t>(member)) : 0;
   return 0;
 }
 
@@ -261,18 +332,8 @@ int CInstruction::callNative(uint32_t reference, int& next) {
   } else if (argumentBytes > 0) {
     return fail(eProcessTickStackError, "Native function called without its argument block");
   }
-  int handle = m_thread.handle;
   next = m_nCursor;
-  native(block);
-  if (m_thread.handle != handle) return kThreadEnded;
-  if (OstrelVirtualMachine::nativeFunctionExceptionCode != 0) {
-    int code = OstrelVirtualMachine::nativeFunctionExceptionCode;
-    m_error = OstrelVirtualMachine::nativeFunctionExceptionMessage;
-    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
-    OstrelVirtualMachine::nativeFunctionExceptionMessage.empty();
-    return code;
-  }
-  return kContinue;
+  return invokeNative(m_thread, native, block, m_error);
 }
 
 int CInstruction::call(int& next) {
@@ -512,7 +573,7 @@ int CInstruction::execute(int& next) {
 }
 
 // Whether the relation of a branch opcode holds.
-bool relationHolds(int opcode, const uint8_t* a, const uint8_t* b, const char* textA, const char* textB) {
+inline bool relationHolds(int opcode, const uint8_t* a, const uint8_t* b, const char* textA, const char* textB) {
   switch (opcode) {
     case eOpBLTI: return readInt(a) < readInt(b);
     case eOpBLTF: return readFloat(a) < readFloat(b);
@@ -560,21 +621,23 @@ int CInstruction::executeBinary(int& next) {
   int32_t ia = readInt(a), ib = readInt(b);
   float fa = readFloat(a), fb = readFloat(b);
   switch (m_nOpcode) {
-    case eOpADDI: writeInt(d, wrapAdd(ia, ib)); break;
-    case eOpSUBI: writeInt(d, wrapSub(ia, ib)); break;
-    case eOpMULI: writeInt(d, wrapMul(ia, ib)); break;
-    case eOpADDF: writeFloat(d, fa + fb); break;
-    case eOpSUBF: writeFloat(d, fa - fb); break;
-    case eOpMULF: writeFloat(d, fa * fb); break;
     case eOpDIVI:
     case eOpMODI:
       if (ib == 0) return fail(eProcessTickDivideByZero, "Divide by zero");
-      writeInt(d, m_nOpcode == eOpDIVI ? divideInt(ia, ib) : moduloInt(ia, ib));
+      [[fallthrough]];
+    case eOpADDI:
+    case eOpSUBI:
+    case eOpMULI:
+      writeInt(d, integerArithmetic(m_nOpcode, ia, ib));
       break;
     case eOpDIVF:
     case eOpMODF:
       if (fb == 0.0f) return fail(eProcessTickDivideByZero, "Divide by zero");
-      writeFloat(d, m_nOpcode == eOpDIVF ? fa / fb : fa - fb * std::floor(fa / fb));
+      [[fallthrough]];
+    case eOpADDF:
+    case eOpSUBF:
+    case eOpMULF:
+      writeFloat(d, floatArithmetic(m_nOpcode, fa, fb));
       break;
     default:
       return fail(eProcessTickInvalidOpcode, "Invalid opcode %d", m_nOpcode);
@@ -582,25 +645,453 @@ int CInstruction::executeBinary(int& next) {
   return kContinue;
 }
 
+// The general path: every opcode and operand form, every check in the order the
+// instruction set gives them.
+int runGeneral(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  CInstruction instruction(run.thread, run.error);
+  int next = position;
+  int result = instruction.prepare(decoded, position);
+  if (result == 0) result = instruction.execute(next);
+  return result == kContinue && next >= 0 ? next : stopWith(run, result, next);
+}
+
+// Handlers for the common operand forms ------------------------------------------------------
+// A frame operand (frame16, frame32) names a stack slot; a constant operand (zero, one,
+// imm16, imm32) reads as its value followed by zeros, and a write to an immediate
+// destination goes to a work word that the next decode refills, so it is dropped.
+
+const int kFormFrame = 0;
+const int kFormConstant = 1;
+
+// Whether every frame operand names a whole word inside the stack.
+template <int kFormD, int kFormA, int kFormB>
+inline bool frameSlotsFit(const OstrelThread& thread, const SDecodedInstruction& decoded) {
+  const int64_t base = thread.frameBase;
+  const uint64_t last = kOstrelStackBytes - kWordBytes;
+  return (kFormD != kFormFrame || static_cast<uint64_t>(base + decoded.values[0]) <= last) &&
+         (kFormA != kFormFrame || static_cast<uint64_t>(base + decoded.values[1]) <= last) &&
+         (kFormB != kFormFrame || static_cast<uint64_t>(base + decoded.values[2]) <= last);
+}
+
+template <int kForm>
+inline const uint8_t* operandBytes(uint8_t* frame, const SDecodedInstruction& decoded, int which) {
+  return kForm == kFormFrame ? frame + decoded.values[which] : reinterpret_cast<const uint8_t*>(&decoded.values[which]);
+}
+
+inline int32_t floatBits(float value) {
+  int32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+// MOV, FTOI, ITOF and the int and float arithmetic: the result's bits, or false when the
+// general path must report the instruction's failure.
+template <int kOpcode>
+inline bool wordResult(const uint8_t* a, const uint8_t* b, int32_t& result) {
+  switch (kOpcode) {
+    case eOpMOV:
+      result = readInt(a);
+      return true;
+    case eOpFTOI:
+      result = floatToInt(readFloat(a));
+      return true;
+    case eOpITOF:
+      result = floatBits(static_cast<float>(readInt(a)));
+      return true;
+    case eOpDIVI:
+    case eOpMODI:
+      if (readInt(b) == 0) return false;
+      [[fallthrough]];
+    case eOpADDI:
+    case eOpSUBI:
+    case eOpMULI:
+      result = integerArithmetic(kOpcode, readInt(a), readInt(b));
+      return true;
+    case eOpDIVF:
+    case eOpMODF:
+      if (readFloat(b) == 0.0f) return false;
+      [[fallthrough]];
+    default:  // eOpADDF, eOpSUBF, eOpMULF
+      result = floatBits(floatArithmetic(kOpcode, readFloat(a), readFloat(b)));
+      return true;
+  }
+}
+
+// Ends a word operation whose operands are all good: d is null when the result is dropped.
+template <int kOpcode>
+inline int completeWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d,
+                                 const uint8_t* a, const uint8_t* b) {
+  int32_t result;
+  if (!wordResult<kOpcode>(a, b, result)) return runGeneral(run, decoded, position);
+  if (d) writeInt(d, result);
+  return position + decoded.length;
+}
+
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runWordOperation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  return completeWordOperation<kOpcode>(
+      run, decoded, position, kFormD == kFormFrame ? frame + decoded.values[0] : nullptr,
+      operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
+}
+
+// Whether a relation opcode branches (else it sets its destination).
+template <int kOpcode>
+inline bool relationBranches() {
+  return kOpcode <= eOpBNEB;
+}
+
+// Ends a branch or comparison whose operands are all good: d is what a branch reads, and
+// a comparison writes there unless bWriteD is false.
+template <int kOpcode>
+inline int completeRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position, uint8_t* d,
+                            bool bWriteD, const uint8_t* a, const uint8_t* b) {
+  bool bHolds =
+      relationHolds(relationBranches<kOpcode>() ? kOpcode : kOpcode - (eOpLTI - eOpBLTI), a, b, nullptr, nullptr);
+  if (!relationBranches<kOpcode>()) {
+    if (bWriteD) writeInt(d, bHolds ? 1 : 0);
+  } else if (bHolds) {
+    int64_t target = static_cast<int64_t>(position) + readInt(d);
+    if (target < 0 || target >= kOstrelCodeWords) return runGeneral(run, decoded, position);
+    return static_cast<int>(target);
+  }
+  return position + decoded.length;
+}
+
+// The int, float and bool branches and comparisons.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runRelation(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  return completeRelation<kOpcode>(run, decoded, position,
+                                   const_cast<uint8_t*>(operandBytes<kFormD>(frame, decoded, 0)), kFormD == kFormFrame,
+                                   operandBytes<kFormA>(frame, decoded, 1), operandBytes<kFormB>(frame, decoded, 2));
+}
+
+// Any operand form, for a word access: its bytes, or null when the general path must take
+// the instruction. A constant reads from the entry and is never written through.
+inline uint8_t* anyFormOperand(const OstrelThread& thread, const SDecodedInstruction& decoded, int which) {
+  const int mode = (decoded.words[0] >> (7 + 3 * which)) & 7;
+  const int64_t slot = static_cast<int64_t>(thread.frameBase) + decoded.values[which];
+  const uint64_t last = kOstrelStackBytes - kWordBytes;
+  switch (mode) {
+    case eModeFrame16:
+    case eModeFrame32:
+      return static_cast<uint64_t>(slot) <= last ? thread.stack + slot : nullptr;
+    case eModeAbs32:
+      return static_cast<uint8_t*>(
+          OstrelVirtualMachine::resolveAddress(static_cast<uint32_t>(decoded.values[which]), kWordBytes));
+    case eModePtrMember16: {
+      if (static_cast<uint64_t>(slot) > last) return nullptr;
+      uint32_t base = readWord(thread.stack + slot);
+      if (!base) return nullptr;
+      uint32_t address = base + static_cast<uint32_t>(static_cast<int32_t>(memberOf(decoded, which)));
+      return static_cast<uint8_t*>(OstrelVirtualMachine::resolveAddress(address, kWordBytes));
+    }
+    default:
+      return reinterpret_cast<uint8_t*>(const_cast<int32_t*>(&decoded.values[which]));
+  }
+}
+
+inline bool isConstantMode(const SDecodedInstruction& decoded, int which) {
+  int mode = (decoded.words[0] >> (7 + 3 * which)) & 7;
+  return mode == eModeZero || mode == eModeOne || mode == eModeImm16 || mode == eModeImm32;
+}
+
+template <int kOpcode>
+int runWordOperationAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  uint8_t* d = anyFormOperand(run.thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(run.thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(run.thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(run, decoded, position);
+  return completeWordOperation<kOpcode>(run, decoded, position, isConstantMode(decoded, 0) ? nullptr : d,
+                                        a, b);
+}
+
+template <int kOpcode>
+int runRelationAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  uint8_t* d = anyFormOperand(run.thread, decoded, 0);
+  const uint8_t* a = anyFormOperand(run.thread, decoded, 1);
+  const uint8_t* b = anyFormOperand(run.thread, decoded, 2);
+  if (!d || !a || !b) return runGeneral(run, decoded, position);
+  return completeRelation<kOpcode>(run, decoded, position, d, !isConstantMode(decoded, 0), a, b);
+}
+
+template <int kOpcode>
+int runGeneralAnyForm(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  return runGeneral(run, decoded, position);
+}
+
+// CALL of a VM function or a native.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runCall(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  OstrelThread& thread = run.thread;
+  const int frameBase = thread.frameBase;
+  uint8_t* frame = thread.stack + frameBase;
+  uint32_t reference = readWord(operandBytes<kFormD>(frame, decoded, 0));
+  if (reference > 0x10000) {
+    int argumentBytes = 0;
+    OstrelNativeFunction native = OstrelVirtualMachine::findNative(reference, &argumentBytes);
+    int32_t blockOffset = readInt(operandBytes<kFormB>(frame, decoded, 2));
+    int64_t start = static_cast<int64_t>(frameBase) + blockOffset;
+    void* block = nullptr;
+    if (blockOffset >= 0) {
+      if (!native || start >= kCallLimit || start + argumentBytes > kOstrelStackBytes || start % 4 != 0)
+        return runGeneral(run, decoded, position);
+      block = thread.stack + start;
+    } else if (!native || argumentBytes > 0) {
+      return runGeneral(run, decoded, position);
+    }
+    // The entry is not read past this point: the native may run scripts that decode anew.
+    int next = position + decoded.length;
+    int result = invokeNative(thread, native, block, run.error);
+    return result == kContinue ? next : stopWith(run, result, next);
+  }
+  if (reference == 0 || reference >= static_cast<uint32_t>(kOstrelCodeWords))
+    return runGeneral(run, decoded, position);
+  int64_t calleeBase = static_cast<int64_t>(frameBase) + readInt(operandBytes<kFormA>(frame, decoded, 1));
+  if (calleeBase >= kCallLimit || calleeBase < 0 || calleeBase % 4 != 0)
+    return runGeneral(run, decoded, position);
+  writeInt(thread.stack + calleeBase, position + decoded.length);
+  writeInt(thread.stack + calleeBase + 4, frameBase);
+  thread.frameBase = static_cast<int>(calleeBase);
+  return static_cast<int>(reference);
+}
+
+// RET.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runReturn(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  OstrelThread& thread = run.thread;
+  const uint8_t* frame = thread.stack + thread.frameBase;
+  int32_t returnPosition = readInt(frame);
+  int32_t callerFrame = readInt(frame + 4);
+  if (returnPosition < 0) return stopWith(run, kThreadFinished, position);
+  if (callerFrame < 0 || callerFrame > kOstrelStackBytes - 8 || callerFrame % 4 != 0 ||
+      returnPosition >= kOstrelCodeWords)
+    return runGeneral(run, decoded, position);
+  thread.frameBase = callerFrame;
+  return returnPosition;
+}
+
+// CHKSTACK.
+template <int kOpcode, int kFormD, int kFormA, int kFormB>
+int runCheckStack(SInterpreterRun& run, const SDecodedInstruction& decoded, int position) {
+  if (!frameSlotsFit<kFormD, kFormA, kFormB>(run.thread, decoded)) return runGeneral(run, decoded, position);
+  uint8_t* frame = run.thread.stack + run.thread.frameBase;
+  if (static_cast<int64_t>(run.thread.frameBase) + readInt(operandBytes<kFormD>(frame, decoded, 0)) >= kCallLimit)
+    return runGeneral(run, decoded, position);
+  return position + decoded.length;
+}
+
+// The opcodes with handlers of their own: the handler for each combination of frame and
+// constant forms, then the one for any other forms.
+#define OSTREL_INTERPRETER_OPCODES(X)                                                       \
+  X(runReturn, runGeneralAnyForm, eOpRET)                                                   \
+  X(runCall, runGeneralAnyForm, eOpCALL)                                                    \
+  X(runCheckStack, runGeneralAnyForm, eOpCHKSTACK)                                          \
+  X(runWordOperation, runWordOperationAnyForm, eOpMOV)                                      \
+  X(runWordOperation, runWordOperationAnyForm, eOpFTOI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpITOF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpADDI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpSUBI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMULI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpDIVI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMODI)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpADDF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpSUBF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMULF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpDIVF)                                     \
+  X(runWordOperation, runWordOperationAnyForm, eOpMODF)                                     \
+  X(runRelation, runRelationAnyForm, eOpBLTI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLTF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLEI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBLEF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBEQB)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEI)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEF)                                               \
+  X(runRelation, runRelationAnyForm, eOpBNEB)                                               \
+  X(runRelation, runRelationAnyForm, eOpLTI)                                                \
+  X(runRelation, runRelationAnyForm, eOpLTF)                                                \
+  X(runRelation, runRelationAnyForm, eOpLEI)                                                \
+  X(runRelation, runRelationAnyForm, eOpLEF)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQI)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQF)                                                \
+  X(runRelation, runRelationAnyForm, eOpEQB)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEI)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEF)                                                \
+  X(runRelation, runRelationAnyForm, eOpNEB)
+#define OSTREL_INTERPRETER_HANDLER_ROW(handler, anyFormHandler, opcode)                      \
+  handler<opcode, 0, 0, 0>, handler<opcode, 0, 0, 1>, handler<opcode, 0, 1, 0>,              \
+      handler<opcode, 0, 1, 1>, handler<opcode, 1, 0, 0>, handler<opcode, 1, 0, 1>,          \
+      handler<opcode, 1, 1, 0>, handler<opcode, 1, 1, 1>, anyFormHandler<opcode>,
+#define OSTREL_INTERPRETER_OPCODE_ENTRY(handler, anyFormHandler, opcode) opcode,
+
+int runAfterDecoding(SInterpreterRun& run, const SDecodedInstruction&, int position);
+
+// Index 0 decodes the position first (an entry not yet decoded is all zeros), 1 is the
+// general path, then a row per opcode of kOwnHandlerOpcodes.
+const TInstructionHandler s_instructionHandlers[] = {
+    runAfterDecoding, runGeneral, OSTREL_INTERPRETER_OPCODES(OSTREL_INTERPRETER_HANDLER_ROW)};
+const int kOwnHandlerOpcodes[] = {OSTREL_INTERPRETER_OPCODES(OSTREL_INTERPRETER_OPCODE_ENTRY)};
+const int kHandlerRow = 9;
+const int kFirstRowHandler = 2;
+const int kGeneralHandler = 1;
+const int kAnyForms = 8;
+
+#undef OSTREL_INTERPRETER_OPCODE_ENTRY
+#undef OSTREL_INTERPRETER_HANDLER_ROW
+#undef OSTREL_INTERPRETER_OPCODES
+
+// The operand's form, or -1 for one that needs the memory check (abs32, ptr+member16).
+int operandForm(int mode) {
+  if (mode == eModeFrame16 || mode == eModeFrame32) return kFormFrame;
+  return mode == eModeAbs32 || mode == eModePtrMember16 ? -1 : kFormConstant;
+}
+
+int selectHandler(int word) {
+  int opcode = word & 0x7F;
+  int modeD = (word >> 7) & 7, modeA = (word >> 10) & 7, modeB = (word >> 13) & 7;
+  // A destination that is written may not be the read-only zero or one.
+  bool bReadsDestination = opcode == eOpRET || opcode == eOpCALL || opcode == eOpCHKSTACK ||
+                           (opcode >= eOpBLTI && opcode <= eOpBNEB);
+  if (!bReadsDestination && modeD < eModeImm16) return kGeneralHandler;
+  int formD = operandForm(modeD), formA = operandForm(modeA), formB = operandForm(modeB);
+  int forms = formD < 0 || formA < 0 || formB < 0 ? kAnyForms : formD * 4 + formA * 2 + formB;
+  for (int row = 0; row < static_cast<int>(sizeof(kOwnHandlerOpcodes) / sizeof(kOwnHandlerOpcodes[0])); ++row)
+    if (kOwnHandlerOpcodes[row] == opcode) return kFirstRowHandler + row * kHandlerRow + forms;
+  return kGeneralHandler;
+}
+
+// Decoding -------------------------------------------------------------------------------------
+
+int32_t operandValue(int mode, uint16_t first, uint16_t second) {
+  switch (mode) {
+    case eModeZero: return 0;
+    case eModeOne: return 1;
+    case eModeImm16:
+    case eModeFrame16:
+    case eModePtrMember16: return static_cast<int16_t>(first);
+    default: return static_cast<int32_t>(static_cast<uint32_t>(first) << 16 | second);  // the 32-bit modes
+  }
+}
+
+// The instruction at the position, as far as its words lie inside the code memory.
+void decodeInstruction(int position, SDecodedInstruction& decoded) {
+  std::memset(&decoded, 0, sizeof(decoded));
+  decoded.handler = kGeneralHandler;
+  decoded.fetched = -1;
+  if (position < 0 || position >= kOstrelCodeWords) return;
+  const uint16_t* code = OstrelVirtualMachine::code;
+  int word = code[position];
+  decoded.words[0] = static_cast<uint16_t>(word);
+  decoded.fetched = 0;
+  int cursor = position + 1;
+  for (int which = 0; which < 3; ++which) {
+    int mode = (word >> (7 + 3 * which)) & 7;
+    int words = ostrelOperandWords(mode);
+    if (cursor + words > kOstrelCodeWords) break;
+    uint16_t first = words >= 1 ? code[cursor] : 0;
+    uint16_t second = words == 2 ? code[cursor + 1] : 0;
+    for (int index = 0; index < words; ++index) decoded.words[cursor - position + index] = code[cursor + index];
+    decoded.values[which] = operandValue(mode, first, second);
+    cursor += words;
+    ++decoded.fetched;
+  }
+  decoded.length = static_cast<uint8_t>(cursor - position);
+  if (decoded.fetched == 3) decoded.handler = static_cast<uint16_t>(selectHandler(word));
+}
+
+// The cache: an entry per code position, decoded when the position first runs. An entry
+// is compared with the code in two 8-byte windows (words 0 to 3 and 3 to 6); later
+// positions are decoded each time they run.
+const int kLastCachedPosition = kOstrelCodeWords - 7;
+
+SDecodedInstruction* s_decodedCode = nullptr;
+
+// The bits of each window that a length covers (made from words, whatever the byte order).
+uint64_t s_lowWindowMask[8];
+uint64_t s_highWindowMask[8];
+
+void initWindowMasks() {
+  for (int length = 0; length < 8; ++length) {
+    uint16_t covered[7] = {0};
+    for (int word = 0; word < length; ++word) covered[word] = 0xFFFF;
+    std::memcpy(&s_lowWindowMask[length], covered, sizeof(uint64_t));
+    std::memcpy(&s_highWindowMask[length], covered + 3, sizeof(uint64_t));
+  }
+}
+
+inline bool stillMatches(const SDecodedInstruction& decoded, const uint16_t* code) {
+  uint64_t low, high, decodedLow, decodedHigh;
+  std::memcpy(&low, code, sizeof(low));
+  std::memcpy(&high, code + 3, sizeof(high));
+  std::memcpy(&decodedLow, decoded.words, sizeof(decodedLow));
+  std::memcpy(&decodedHigh, decoded.words + 3, sizeof(decodedHigh));
+  return (((low ^ decodedLow) & s_lowWindowMask[decoded.length]) |
+          ((high ^ decodedHigh) & s_highWindowMask[decoded.length])) == 0;
+}
+
+const SDecodedInstruction& decodeIntoCache(int position) {
+  SDecodedInstruction& decoded = s_decodedCode[position];
+  decodeInstruction(position, decoded);
+  return decoded;
+}
+
+int runAfterDecoding(SInterpreterRun& run, const SDecodedInstruction&, int position) {
+  const SDecodedInstruction& decoded = decodeIntoCache(position);
+  return s_instructionHandlers[decoded.handler](run, decoded, position);
+}
+
 }  // namespace
+
+void OstrelVirtualMachine::initInterpreter() {
+  s_decodedCode = new SDecodedInstruction[kLastCachedPosition + 1];
+  if (!s_decodedCode) GTFO("Out of memory");
+  std::memset(s_decodedCode, 0, (kLastCachedPosition + 1) * sizeof(SDecodedInstruction));
+  initWindowMasks();
+}
+
+void OstrelVirtualMachine::killInterpreter() {
+  delete[] s_decodedCode;
+  s_decodedCode = nullptr;
+}
 
 int OstrelVirtualMachine::processCurrentThread(String& error) {
   if (currentThreadIndex < 0) return eProcessTickIdle;
   int slot = currentThreadIndex;
   OstrelThread& thread = threadList[slot];
+  SInterpreterRun run = {thread, error, kContinue, 0};
   int count = 0;
-  while (*thread.timeSlice > 0.0f && thread.position >= 0) {
-    CInstruction instruction(thread, error);
-    int result = instruction.decode();
-    int next = thread.position;
-    if (result == 0) result = instruction.execute(next);
-    if (result < 0) return result;
-    if (result == kThreadFinished) {
-      killThread(slot);
-      return eProcessTickFinished;
+  SDecodedInstruction uncached;
+  // Only this loop moves the position: a native that changed it would see it stored over.
+  int position = thread.position;
+  while (*thread.timeSlice > 0.0f && position >= 0) {
+    const SDecodedInstruction* decoded;
+    if (position <= kLastCachedPosition) {
+      decoded = &s_decodedCode[position];
+      if (!stillMatches(*decoded, code + position)) decoded = &decodeIntoCache(position);
+    } else {
+      decodeInstruction(position, uncached);
+      decoded = &uncached;
     }
-    if (result == kThreadEnded) return eProcessTickIdle;
+    int next = s_instructionHandlers[decoded->handler](run, *decoded, position);
+    if (next == kStopped) {
+      int result = run.result;
+      if (result < 0) return result;
+      if (result == kThreadFinished) {
+        killThread(slot);
+        return eProcessTickFinished;
+      }
+      if (result == kThreadEnded) return eProcessTickIdle;
+      next = run.next;
+    }
     thread.position = next;
+    position = next;
     if (++count >= kOstrelInstructionBudget) {
       error = "Infinite loop.  (Missing idle() call?)";
       return eProcessTickInfiniteLoop;
