@@ -1,19 +1,22 @@
 // The level file, level loading and unloading, the level's packages and scripts.
 #include "framework/GameBase.h"
 
+#include "anim/SkeletonCache.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
-#include "framework/Cinemat.h"
+#include "framework/cinematics/Cinemat.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
 #include "io/Package.h"
 #include "io/Path.h"
 #include "io/text/Reader.h"
+#include "physics/Physics.h"
+#include "physics/PhysicsObjectDef.h"
 #include "platform/sound/SoundEngine.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
@@ -86,6 +89,13 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 }
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
+
+// Stand-ins for the loaders of the texture system ("1tex") and the colour-curve managers
+// ("_ccf", "_cch"), registered in their places so that packages carrying those chunks
+// load; the package reader passes over the data. The subsystems' own loaders replace them.
+void packageHandlerLeast_1tex(int tag, const char* name, CInStream& stream) {}
+void packageHandlerLeast__ccf(int tag, const char* name, CInStream& stream) {}
+void packageHandlerLeast__cch(int tag, const char* name, CInStream& stream) {}
 
 }  // namespace
 
@@ -419,6 +429,13 @@ void CGameBase::deleteCinemats() {
 }
 
 void CGameBase::unloadLevel() {
+  if (gSoundBase->isInitialized()) gSoundBase->stopAllInstances(nullptr, true);
+  // The scripts may give back the sound banks they loaded themselves.
+  if (OstrelVirtualMachine::findExport("void unLoadActiveSoundBanks()")) {
+    DynamicString scriptError;
+    int slot = OstrelVirtualMachine::createThread("void unLoadActiveSoundBanks()", 0, nullptr, scriptError);
+    if (slot >= 0) runScriptThreadToEnd(slot, scriptError);
+  }
   unloadAllMissions();
   destroyActorGroups();
   while (m_pFirstActor) deleteActor(m_pFirstActor);
@@ -434,7 +451,11 @@ void CGameBase::unloadLevel() {
   m_szLevelDescription[0] = '\0';
   m_nSectionCount = 0;
   setHero(nullptr, 0);
+  resetPhysicsManager();
+  // The level's actors took their bodies with them.
+  gPhysics->makeSureWorldIsEmpty();
   releaseAssets();
+  if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
 }
 
@@ -511,7 +532,14 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 
 // ---- Packages ----------------------------------------------------------------------------------
 
-void CGameBase::registerPackageLoadHandlers() { addPackageLoadHandler("_bnk", soundBankHandler); }
+void CGameBase::registerPackageLoadHandlers() {
+  addPackageLoadHandler("1tex", packageHandlerLeast_1tex);
+  addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
+  addPackageLoadHandler("_bnk", soundBankHandler);
+  addPackageLoadHandler("phy2", packageHandler_phy2);
+  addPackageLoadHandler("_ccf", packageHandlerLeast__ccf);
+  addPackageLoadHandler("_cch", packageHandlerLeast__cch);
+}
 
 void CGameBase::loadLevelPackages() {
   char base[64];
@@ -604,18 +632,20 @@ bool CGameBase::scriptInitializeLevel(String& error) {
   if (OstrelVirtualMachine::findExport("void setupLevel()")) {
     int slot = OstrelVirtualMachine::createThread("void setupLevel()", 0, nullptr, error);
     if (slot < 0) return false;
-    for (;;) {
-      int result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
-      if (result == 0) continue;
-      OstrelVirtualMachine::killThread(slot);
-      if (result < 0) return false;
-      break;
-    }
+    if (runScriptThreadToEnd(slot, error) < 0) return false;
   }
   DynamicString startError;
   if (OstrelVirtualMachine::findProgramByName("global") >= 0)
     OstrelVirtualMachine::createThread("void main()", 0, nullptr, startError);
   return true;
+}
+
+int CGameBase::runScriptThreadToEnd(int slot, String& error) {
+  int result = eProcessTickIdle;
+  while (result == eProcessTickIdle)
+    result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
+  OstrelVirtualMachine::killThread(slot);
+  return result;
 }
 
 void CGameBase::unloadLevelScript() {

@@ -1,7 +1,7 @@
 // The level file: accepted versions, limits, every refusal with its message, and that a
 // refused level leaves nothing loaded.
 #include "core/StrList.h"
-#include "framework/Cinemat.h"
+#include "framework/cinematics/Cinemat.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 
