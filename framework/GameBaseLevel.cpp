@@ -357,9 +357,16 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (!inside.bActorList && isTag(tag, "actor-list")) return start(inside.bActorList);
   if (!inside.bActors && isTag(tag, "actors")) return start(inside.bActors);
   if (inside.bActors) {
-    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] { return findActorByName(tag); });
-    // The actor's properties may have renamed it.
-    markNameIndexStale();
+    CActor* actor = nullptr;
+    char previousName[CActorBase::kNameSize];
+    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] {
+      actor = findActorByName(tag);
+      if (actor) snprintf(previousName, sizeof(previousName), "%s", actor->getName());
+      return actor;
+    });
+    // The actor's properties may have renamed it; the index is rebuilt only then, since a
+    // rebuild per actor would make reading a level quadratic.
+    if (actor && __qev_stricmp(actor->getName(), previousName) != 0) markNameIndexStale();
     return bOk;
   }
   bool bHeroes = false;

@@ -100,6 +100,18 @@ TEST_F(CLevelFileTest, A32CharacterNameKeeps31AndNamesAreFoundWithoutCase) {
   EXPECT_STREQ(game().getLevelName(), "test");
 }
 
+TEST_F(CLevelFileTest, AnActorRenamedByItsPropertiesIsFoundByItsNewName) {
+  SLevelWriterText level = levelWithActors({"A", "B", "C"});
+  level.actors[1].properties.push_back({"name", "\"Zed\""});
+  level.actors[2].properties.push_back({"pos", "1, 2, 3"});
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  EXPECT_EQ(game().findActorByName("B"), nullptr);
+  ASSERT_NE(game().findActorByName("Zed"), nullptr);
+  EXPECT_STREQ(game().findActorByName("zed")->getName(), "Zed");
+  EXPECT_NE(game().findActorByName("C"), nullptr);
+}
+
 TEST_F(CLevelFileTest, SectionsNumberTheirActorsAndGroups) {
   SLevelWriterText cellar = levelWithActors({"Barrel"});
   cellar.version = 0;

@@ -59,6 +59,28 @@ TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
 }
 
+int s_nBankReleases = 0;
+
+TEST_F(CLevelReadyTest, UnloadingTheLevelLetsItsScriptReleaseItsSoundBanksOnce) {
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void noteBanksReleased()", [](void*) { ++s_nBankReleases; });
+  COstrelWriter writer;
+  int call = writer.emit(eOpCALL, ostrelImm32(0));
+  writer.emit(eOpRET);
+  writer.addFixup('N', "void noteBanksReleased()", {{call + 1, 32}});
+  writer.addExport('C', static_cast<uint32_t>(call), "void unLoadActiveSoundBanks()");
+  writer.addInitFunction("test");
+  m_disc.write("world/test.ostrel", writer.text());
+  loadLevel();
+  CStrList errors, warnings;
+  ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  s_nBankReleases = 0;
+  game().unloadLevel();
+  EXPECT_EQ(s_nBankReleases, 1);
+  // The function went with the level's program.
+  game().unloadLevel();
+  EXPECT_EQ(s_nBankReleases, 1);
+}
+
 TEST_F(CLevelReadyTest, AFailingSetUpFunctionFailsTheLevelStart) {
   writeScript("test", "void setupLevel()", true);
   loadLevel();
