@@ -167,7 +167,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
     return true;
   }
   if (isTag(tag, "set-filename")) {
-    if (reader.read_cstring(tag, m_szSetFilename, sizeof(m_szSetFilename), readerError)) return true;
+    if (reader.read_cstring(tag, m_szSetFilename, sizeof(m_szSetFilename) - 1, readerError)) return true;
     error.printf("Failed to read set-filename. %s", static_cast<const char*>(readerError));
     return false;
   }
@@ -238,7 +238,7 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
   }
   char className[CEntityClassTypeRegistry::kMaxClassNameLength + 1];
   className[0] = '\0';
-  if (!reader.read_cstring(tag, className, sizeof(className), readerError)) {
+  if (!reader.read_cstring(tag, className, sizeof(className) - 1, readerError)) {
     error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
     return false;
   }
@@ -260,7 +260,7 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
 bool CGameBase::readSectionLine(CReader& reader, const String& tag, String& error) {
   DynamicString readerError;
   char sectionName[kLevelSectionNameSize];
-  if (!reader.read_cstring(tag, sectionName, sizeof(sectionName), readerError)) {
+  if (!reader.read_cstring(tag, sectionName, sizeof(sectionName) - 1, readerError)) {
     error.printf("Failed to read section-list for section %s.", static_cast<const char*>(tag));
     return false;
   }
@@ -321,7 +321,7 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
 bool CGameBase::readCinematListLine(CReader& reader, String& error) {
   DynamicString readerError;
   char name[CCinemat::kNameSize];
-  if (!reader.read_cstring("cinemat", name, sizeof(name), readerError)) {
+  if (!reader.read_cstring("cinemat", name, sizeof(name) - 1, readerError)) {
     error.printf("Failed reading cinemats list. %s", static_cast<const char*>(readerError));
     return false;
   }

@@ -109,7 +109,7 @@ bool CCinemat::readProperty(CReader& reader, const String& tag, bool bInProperti
     m_events.n(count);
     for (int i = 0; i < count; ++i) m_events[i] = nullptr;
   } else if (isCinematTag(tag, "skipSubroutine")) {
-    bOk = reader.read_cstring(tag, m_skipSubroutine, sizeof(m_skipSubroutine), readerError);
+    bOk = reader.read_cstring(tag, m_skipSubroutine, sizeof(m_skipSubroutine) - 1, readerError);
   } else if (isCinematTag(tag, "previewSetupSubroutine")) {
     bOk = reader.skip(readerError);
   } else if (isCinematTag(tag, "autoComputeDurationBasedOnLastEvent")) {

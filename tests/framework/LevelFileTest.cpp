@@ -49,6 +49,24 @@ std::vector<SLevelCase> levelCases() {
   SLevelWriterText tooManyCinemats = levelWithActors({"A"});
   for (int i = 0; i < 49; ++i) tooManyCinemats.cinemats.push_back("c" + std::to_string(i));
   cases.push_back({"49 cinematics", writeLevelText(tooManyCinemats), "Too many cinemats", 0});
+  SLevelWriterText longestCinemat = levelWithActors({"A"});
+  longestCinemat.cinemats.push_back(repeat('c', 63));
+  cases.push_back({"63-character cinematic name", writeLevelText(longestCinemat), nullptr, 1});
+  SLevelWriterText longCinemat = levelWithActors({"A"});
+  longCinemat.cinemats.push_back(repeat('c', 64));
+  cases.push_back({"64-character cinematic name", writeLevelText(longCinemat),
+                   "Failed reading cinemats list. Input value is too long. 63 characters allowed", 0});
+  SLevelWriterText longSet;
+  longSet.setFilename = repeat('s', 64);
+  cases.push_back({"64-character set name", writeLevelText(longSet),
+                   "Failed to read set-filename. Input value is too long. 63 characters allowed", 0});
+  SLevelWriterText longSection = levelWithActors({"A"});
+  longSection.sections.push_back(repeat('s', 64));
+  cases.push_back({"64-character section name", writeLevelText(longSection),
+                   "Failed to read section-list for section section.", 0});
+  SLevelWriterText longClass;
+  longClass.actors.push_back({"A", "C" + repeat('x', 64), {}});
+  cases.push_back({"65-character class name", writeLevelText(longClass), "Failed to read actor-list type for actor A. ", 0});
   SLevelWriterText newerClass = levelWithActors({"A"});
   newerClass.classVersions.push_back({"CActor", 2});
   cases.push_back({"class version too new", writeLevelText(newerClass),

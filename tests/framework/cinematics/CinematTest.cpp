@@ -139,6 +139,10 @@ std::vector<SCinematCase> cinematCases() {
   SLevelWriterCinemat unknown = cinematWith(1.0f, {});
   unknown.properties.push_back({"speed", "2"});
   cases.push_back({"unknown property", unknown, "Failed to read cinemat (Intro). Unknown Cinemat Property"});
+  SLevelWriterCinemat longSkip = cinematWith(1.0f, {});
+  longSkip.properties.push_back({"skipSubroutine", std::string(64, 's')});
+  cases.push_back({"64-character skip subroutine", longSkip,
+                   "Failed to read cinemat (Intro). Input value is too long. 63 characters allowed"});
   SLevelWriterCinemat pastCount = cinematWith(1.0f, {testEvent("a", 0, 1), testEvent("b", 0, 1)});
   pastCount.properties[1].second = "1";
   cases.push_back({"event block past numEvents", pastCount,
