@@ -102,6 +102,8 @@ class CCinematTest : public CLevelFixture {
   }
   bool load(const SLevelWriterCinemat& cinemat, DynamicString& error) {
     SLevelWriterText level;
+    level.actors.push_back({"Door", "CActor", {}});
+    level.groups.push_back({"Doors", {"Door"}});
     level.cinemats.push_back(cinemat);
     m_disc.write("world/test.lvl", writeLevelText(level));
     return game().loadLevel("test.lvl", error);
@@ -200,6 +202,8 @@ TEST_F(CCinematTest, EachTimelineTextLoadsOrIsRefusedWithItsMessageAndLeavesNoth
     EXPECT_EQ(bOk, c.error == nullptr);
     EXPECT_STREQ(static_cast<const char*>(error), c.error ? c.error : "");
     EXPECT_EQ(game().getCinematCount(), bOk ? 1 : 0);
+    EXPECT_EQ(game().getActorCount(), bOk ? 1 : 0);
+    EXPECT_EQ(game().getActorGroupCount(), bOk ? 1 : 0);
     game().unloadLevel();
   }
 }
