@@ -26,7 +26,9 @@ class CBenchGame : public CGameBase {
 
 void registerClasses() {
   CEntity::registryEntry().registerClass(gActorClassRegistry);
-  CActorBase::registryEntry().registerClass(gActorClassRegistry);
+  // With its properties, so that the actors' property lines are read as in the game.
+  if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
+    CActorBase::initProperties(CActorBase::registryEntry());
   CActor::registryEntry().registerClass(gActorClassRegistry);
 }
 

@@ -9,6 +9,8 @@
 #include "framework/GlobalVarTable.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/Package.h"
+#include "physics/PhysicsObjectDef.h"
+#include "platform/sound/SoundEngineBase.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
@@ -86,7 +88,10 @@ void CGameBase::unloadEverything() {
   OstrelVirtualMachine::unloadAllUserPrograms();
 }
 
-void CGameBase::resetCaches() {}
+void CGameBase::resetCaches() {
+  resetPhysicsManager();
+  if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
+}
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) { return true; }
 

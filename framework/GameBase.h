@@ -300,6 +300,9 @@ class CGameBase {
   bool readSectionLine(class CReader& reader, const String& tag, String& error);
   bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
   bool readCinematListLine(class CReader& reader, String& error);
+  // Runs the script thread again and again while it idles, then kills it; the last
+  // result (negative on failure, with the message in error).
+  int runScriptThreadToEnd(int slot, String& error);
   void destroyActorGroups();
   void deleteCinemats();
 

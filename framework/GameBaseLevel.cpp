@@ -1,19 +1,22 @@
 // The level file, level loading and unloading, the level's packages and scripts.
 #include "framework/GameBase.h"
 
+#include "anim/SkeletonCache.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
-#include "framework/Cinemat.h"
+#include "framework/cinematics/Cinemat.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
 #include "io/Package.h"
 #include "io/Path.h"
 #include "io/text/Reader.h"
+#include "physics/Physics.h"
+#include "physics/PhysicsObjectDef.h"
 #include "platform/sound/SoundEngine.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
@@ -87,6 +90,13 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
+// Stand-ins for the loaders of the texture system ("1tex") and the colour-curve managers
+// ("_ccf", "_cch"), registered in their places so that packages carrying those chunks
+// load; the package reader passes over the data. The subsystems' own loaders replace them.
+void packageHandlerLeast_1tex(int tag, const char* name, CInStream& stream) {}
+void packageHandlerLeast__ccf(int tag, const char* name, CInStream& stream) {}
+void packageHandlerLeast__cch(int tag, const char* name, CInStream& stream) {}
+
 }  // namespace
 
 // ---- Loading -----------------------------------------------------------------------------------
@@ -157,7 +167,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
     return true;
   }
   if (isTag(tag, "set-filename")) {
-    if (reader.read_cstring(tag, m_szSetFilename, sizeof(m_szSetFilename), readerError)) return true;
+    if (reader.read_cstring(tag, m_szSetFilename, sizeof(m_szSetFilename) - 1, readerError)) return true;
     error.printf("Failed to read set-filename. %s", static_cast<const char*>(readerError));
     return false;
   }
@@ -228,7 +238,7 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
   }
   char className[CEntityClassTypeRegistry::kMaxClassNameLength + 1];
   className[0] = '\0';
-  if (!reader.read_cstring(tag, className, sizeof(className), readerError)) {
+  if (!reader.read_cstring(tag, className, sizeof(className) - 1, readerError)) {
     error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
     return false;
   }
@@ -250,7 +260,7 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
 bool CGameBase::readSectionLine(CReader& reader, const String& tag, String& error) {
   DynamicString readerError;
   char sectionName[kLevelSectionNameSize];
-  if (!reader.read_cstring(tag, sectionName, sizeof(sectionName), readerError)) {
+  if (!reader.read_cstring(tag, sectionName, sizeof(sectionName) - 1, readerError)) {
     error.printf("Failed to read section-list for section %s.", static_cast<const char*>(tag));
     return false;
   }
@@ -311,7 +321,7 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
 bool CGameBase::readCinematListLine(CReader& reader, String& error) {
   DynamicString readerError;
   char name[CCinemat::kNameSize];
-  if (!reader.read_cstring("cinemat", name, sizeof(name), readerError)) {
+  if (!reader.read_cstring("cinemat", name, sizeof(name) - 1, readerError)) {
     error.printf("Failed reading cinemats list. %s", static_cast<const char*>(readerError));
     return false;
   }
@@ -347,9 +357,16 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (!inside.bActorList && isTag(tag, "actor-list")) return start(inside.bActorList);
   if (!inside.bActors && isTag(tag, "actors")) return start(inside.bActors);
   if (inside.bActors) {
-    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] { return findActorByName(tag); });
-    // The actor's properties may have renamed it.
-    markNameIndexStale();
+    CActor* actor = nullptr;
+    char previousName[CActorBase::kNameSize];
+    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] {
+      actor = findActorByName(tag);
+      if (actor) snprintf(previousName, sizeof(previousName), "%s", actor->getName());
+      return actor;
+    });
+    // The actor's properties may have renamed it; the index is rebuilt only then, since a
+    // rebuild per actor would make reading a level quadratic.
+    if (actor && __qev_stricmp(actor->getName(), previousName) != 0) markNameIndexStale();
     return bOk;
   }
   bool bHeroes = false;
@@ -419,6 +436,13 @@ void CGameBase::deleteCinemats() {
 }
 
 void CGameBase::unloadLevel() {
+  if (gSoundBase->isInitialized()) gSoundBase->stopAllInstances(nullptr, true);
+  // The scripts may give back the sound banks they loaded themselves.
+  if (OstrelVirtualMachine::findExport("void unLoadActiveSoundBanks()")) {
+    DynamicString scriptError;
+    int slot = OstrelVirtualMachine::createThread("void unLoadActiveSoundBanks()", 0, nullptr, scriptError);
+    if (slot >= 0) runScriptThreadToEnd(slot, scriptError);
+  }
   unloadAllMissions();
   destroyActorGroups();
   while (m_pFirstActor) deleteActor(m_pFirstActor);
@@ -434,7 +458,11 @@ void CGameBase::unloadLevel() {
   m_szLevelDescription[0] = '\0';
   m_nSectionCount = 0;
   setHero(nullptr, 0);
+  resetPhysicsManager();
+  // The level's actors took their bodies with them.
+  gPhysics->makeSureWorldIsEmpty();
   releaseAssets();
+  if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
 }
 
@@ -511,7 +539,14 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 
 // ---- Packages ----------------------------------------------------------------------------------
 
-void CGameBase::registerPackageLoadHandlers() { addPackageLoadHandler("_bnk", soundBankHandler); }
+void CGameBase::registerPackageLoadHandlers() {
+  addPackageLoadHandler("1tex", packageHandlerLeast_1tex);
+  addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
+  addPackageLoadHandler("_bnk", soundBankHandler);
+  addPackageLoadHandler("phy2", packageHandler_phy2);
+  addPackageLoadHandler("_ccf", packageHandlerLeast__ccf);
+  addPackageLoadHandler("_cch", packageHandlerLeast__cch);
+}
 
 void CGameBase::loadLevelPackages() {
   char base[64];
@@ -604,18 +639,20 @@ bool CGameBase::scriptInitializeLevel(String& error) {
   if (OstrelVirtualMachine::findExport("void setupLevel()")) {
     int slot = OstrelVirtualMachine::createThread("void setupLevel()", 0, nullptr, error);
     if (slot < 0) return false;
-    for (;;) {
-      int result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
-      if (result == 0) continue;
-      OstrelVirtualMachine::killThread(slot);
-      if (result < 0) return false;
-      break;
-    }
+    if (runScriptThreadToEnd(slot, error) < 0) return false;
   }
   DynamicString startError;
   if (OstrelVirtualMachine::findProgramByName("global") >= 0)
     OstrelVirtualMachine::createThread("void main()", 0, nullptr, startError);
   return true;
+}
+
+int CGameBase::runScriptThreadToEnd(int slot, String& error) {
+  int result = eProcessTickIdle;
+  while (result == eProcessTickIdle)
+    result = OstrelVirtualMachine::processThreadSynchronously(slot, error);
+  OstrelVirtualMachine::killThread(slot);
+  return result;
 }
 
 void CGameBase::unloadLevelScript() {

@@ -13,6 +13,23 @@ std::string quoteLevelValue(const std::string& value) {
   return out + "\"";
 }
 
+namespace {
+
+std::string writeLevelBlock(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string out = "<" + tag + ">\n";
+  for (const auto& line : lines) out += line.first + " = " + line.second + "\n";
+  return out + "</" + tag + ">\n";
+}
+
+std::string writeCinematBlock(const SLevelWriterCinemat& cinemat) {
+  std::string out = "<" + cinemat.name + ">\n";
+  if (!cinemat.properties.empty()) out += writeLevelBlock("properties", cinemat.properties);
+  for (const SLevelWriterEvent& event : cinemat.events) out += writeLevelBlock(event.className, event.properties);
+  return out + cinemat.rawText + "</" + cinemat.name + ">\n";
+}
+
+}  // namespace
+
 std::string writeLevelText(const SLevelWriterText& level) {
   std::string out;
   if (level.version != 0) out += "version = " + std::to_string(level.version) + "\n";
@@ -29,9 +46,7 @@ std::string writeLevelText(const SLevelWriterText& level) {
     out += "</actor-list>\n<actors>\n";
     for (const SLevelWriterActor& actor : level.actors) {
       if (actor.properties.empty()) continue;
-      out += "<" + actor.name + ">\n";
-      for (const auto& property : actor.properties) out += property.first + " = " + property.second + "\n";
-      out += "</" + actor.name + ">\n";
+      out += writeLevelBlock(actor.name, actor.properties);
     }
     out += "</actors>\n";
   }
@@ -52,11 +67,16 @@ std::string writeLevelText(const SLevelWriterText& level) {
     for (const std::string& section : level.sections) out += "section = " + quoteLevelValue(section) + "\n";
     out += "</section-list>\n";
   }
+  if (!level.cinematClassVersions.empty()) {
+    out += "<cinemat-version-list>\n";
+    for (const auto& entry : level.cinematClassVersions) out += entry.first + " = " + std::to_string(entry.second) + "\n";
+    out += "</cinemat-version-list>\n";
+  }
   if (!level.cinemats.empty()) {
     out += "<cinemat-list>\n";
-    for (const std::string& cinemat : level.cinemats) out += "cinemat = " + quoteLevelValue(cinemat) + "\n";
+    for (const SLevelWriterCinemat& cinemat : level.cinemats) out += "cinemat = " + quoteLevelValue(cinemat.name) + "\n";
     out += "</cinemat-list>\n<cinemats>\n";
-    for (const std::string& cinemat : level.cinemats) out += "<" + cinemat + ">\n</" + cinemat + ">\n";
+    for (const SLevelWriterCinemat& cinemat : level.cinemats) out += writeCinematBlock(cinemat);
     out += "</cinemats>\n";
   }
   return out;

@@ -20,6 +20,23 @@ struct SLevelWriterGroup {
   std::vector<std::string> members;
 };
 
+// One event of a timeline: its class name and its property lines as they stand.
+struct SLevelWriterEvent {
+  std::string className;
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// A cinematic: listed by name, with its block holding a "properties" block (only when
+// there are properties), the events in order, then any text as it stands.
+struct SLevelWriterCinemat {
+  SLevelWriterCinemat(const std::string& cinematName) : name(cinematName) {}
+  SLevelWriterCinemat(const char* cinematName) : name(cinematName) {}
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> properties;
+  std::vector<SLevelWriterEvent> events;
+  std::string rawText;
+};
+
 struct SLevelWriterText {
   int version = 19;  // 0 writes no version line
   std::string setFilename;
@@ -30,7 +47,9 @@ struct SLevelWriterText {
   int heroNumber = 0;
   std::vector<SLevelWriterGroup> groups;
   std::vector<std::string> sections;
-  std::vector<std::string> cinemats;
+  // The "cinemat-version-list" block, written only when not empty.
+  std::vector<std::pair<std::string, int>> cinematClassVersions;
+  std::vector<SLevelWriterCinemat> cinemats;
 };
 
 std::string writeLevelText(const SLevelWriterText& level);

@@ -8,6 +8,7 @@
 #include "core/MessageList.h"
 #include "core/String.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/cinematics/CinematEvents.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
 #include "platform/HomeButton.h"
@@ -64,6 +65,8 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  initCinematBaseClasses();
+  CCinematMaxMaya::initClass(gCinematEventRegistry);
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;

@@ -1,7 +1,7 @@
 // The level file: accepted versions, limits, every refusal with its message, and that a
 // refused level leaves nothing loaded.
 #include "core/StrList.h"
-#include "framework/Cinemat.h"
+#include "framework/cinematics/Cinemat.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 
@@ -49,6 +49,24 @@ std::vector<SLevelCase> levelCases() {
   SLevelWriterText tooManyCinemats = levelWithActors({"A"});
   for (int i = 0; i < 49; ++i) tooManyCinemats.cinemats.push_back("c" + std::to_string(i));
   cases.push_back({"49 cinematics", writeLevelText(tooManyCinemats), "Too many cinemats", 0});
+  SLevelWriterText longestCinemat = levelWithActors({"A"});
+  longestCinemat.cinemats.push_back(repeat('c', 63));
+  cases.push_back({"63-character cinematic name", writeLevelText(longestCinemat), nullptr, 1});
+  SLevelWriterText longCinemat = levelWithActors({"A"});
+  longCinemat.cinemats.push_back(repeat('c', 64));
+  cases.push_back({"64-character cinematic name", writeLevelText(longCinemat),
+                   "Failed reading cinemats list. Input value is too long. 63 characters allowed", 0});
+  SLevelWriterText longSet;
+  longSet.setFilename = repeat('s', 64);
+  cases.push_back({"64-character set name", writeLevelText(longSet),
+                   "Failed to read set-filename. Input value is too long. 63 characters allowed", 0});
+  SLevelWriterText longSection = levelWithActors({"A"});
+  longSection.sections.push_back(repeat('s', 64));
+  cases.push_back({"64-character section name", writeLevelText(longSection),
+                   "Failed to read section-list for section section.", 0});
+  SLevelWriterText longClass;
+  longClass.actors.push_back({"A", "C" + repeat('x', 64), {}});
+  cases.push_back({"65-character class name", writeLevelText(longClass), "Failed to read actor-list type for actor A. ", 0});
   SLevelWriterText newerClass = levelWithActors({"A"});
   newerClass.classVersions.push_back({"CActor", 2});
   cases.push_back({"class version too new", writeLevelText(newerClass),
@@ -98,6 +116,18 @@ TEST_F(CLevelFileTest, A32CharacterNameKeeps31AndNamesAreFoundWithoutCase) {
   EXPECT_NE(game().findActorByName("dOOR"), nullptr);
   EXPECT_EQ(game().findActorByName("Window"), nullptr);
   EXPECT_STREQ(game().getLevelName(), "test");
+}
+
+TEST_F(CLevelFileTest, AnActorRenamedByItsPropertiesIsFoundByItsNewName) {
+  SLevelWriterText level = levelWithActors({"A", "B", "C"});
+  level.actors[1].properties.push_back({"name", "\"Zed\""});
+  level.actors[2].properties.push_back({"pos", "1, 2, 3"});
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  EXPECT_EQ(game().findActorByName("B"), nullptr);
+  ASSERT_NE(game().findActorByName("Zed"), nullptr);
+  EXPECT_STREQ(game().findActorByName("zed")->getName(), "Zed");
+  EXPECT_NE(game().findActorByName("C"), nullptr);
 }
 
 TEST_F(CLevelFileTest, SectionsNumberTheirActorsAndGroups) {

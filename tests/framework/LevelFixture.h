@@ -54,7 +54,9 @@ class CLevelFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CEntity::registryEntry().registerClass(gActorClassRegistry);
-    CActorBase::registryEntry().registerClass(gActorClassRegistry);
+    // With its properties, as the game registers it, without exporting it to the scripts.
+    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
+      CActorBase::initProperties(CActorBase::registryEntry());
     CActor::registryEntry().registerClass(gActorClassRegistry);
   }
   void SetUp() override {

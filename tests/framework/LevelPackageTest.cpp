@@ -71,6 +71,19 @@ TEST_F(CLevelPackageTest, QuittingWhileLoadingCommonStopsThere) {
   EXPECT_EQ(s_loaded, std::vector<std::string>{"common.pkg"});
 }
 
+TEST_F(CLevelPackageTest, ThePackagesOfLaterAssetKindsLoad) {
+  // Textures, skeletons, physics definitions and colour curves have their loaders before
+  // their caches arrive, so a package carrying them does not stop the game.
+  clearPackageLoadHandlers();
+  game().registerPackageLoadHandlers();
+  std::vector<SPackageWriterChunk> chunks;
+  for (const char* tag : {"1tex", "_skl", "phy2", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
+  Bytes bytes = writePackage(chunks);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  char error[512] = "";
+  EXPECT_TRUE(loadPackage(stream, error)) << error;
+}
+
 struct SDependencyCase {
   const char* label;
   std::string bytes;

@@ -8,6 +8,7 @@
 #include "tools/OstrelWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,28 @@ TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
 }
 
+int s_nBankReleases = 0;
+
+TEST_F(CLevelReadyTest, UnloadingTheLevelLetsItsScriptReleaseItsSoundBanksOnce) {
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void noteBanksReleased()", [](void*) { ++s_nBankReleases; });
+  COstrelWriter writer;
+  int call = writer.emit(eOpCALL, ostrelImm32(0));
+  writer.emit(eOpRET);
+  writer.addFixup('N', "void noteBanksReleased()", {{call + 1, 32}});
+  writer.addExport('C', static_cast<uint32_t>(call), "void unLoadActiveSoundBanks()");
+  writer.addInitFunction("test");
+  m_disc.write("world/test.ostrel", writer.text());
+  loadLevel();
+  CStrList errors, warnings;
+  ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  s_nBankReleases = 0;
+  game().unloadLevel();
+  EXPECT_EQ(s_nBankReleases, 1);
+  // The function went with the level's program.
+  game().unloadLevel();
+  EXPECT_EQ(s_nBankReleases, 1);
+}
+
 TEST_F(CLevelReadyTest, AFailingSetUpFunctionFailsTheLevelStart) {
   writeScript("test", "void setupLevel()", true);
   loadLevel();
@@ -96,6 +119,53 @@ TEST_F(CLevelReadyTest, AnActorWhoseSetUpFailsFailsTheLevelAndUnloadingReleasesI
   EXPECT_EQ(game().getActorCount(), 0);
   EXPECT_EQ(game().getActorGroupCount(), 0);
   EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0);
+}
+
+// Records the steps of getReady; each succeeds unless named to fail.
+class CStepRecordingGame : public CLevelTestGame {
+ public:
+  std::vector<std::string> m_steps;
+  std::string m_failing;
+  bool step(const char* name) {
+    m_steps.push_back(name);
+    return m_failing != name;
+  }
+  void createSpecialTextures() override { step("createSpecialTextures"); }
+  void loadLevelPackages() override { step("loadLevelPackages"); }
+  bool loadSet(String& error, CStrList& warnings) override { return step("loadSet"); }
+  bool loadLevelScript(String& error) override { return step("loadLevelScript"); }
+  bool setupActors(CStrList& errors, CStrList& warnings) override { return step("setupActors"); }
+  bool setupCinemats(CStrList& errors, CStrList& warnings) override { return step("setupCinemats"); }
+  bool cache(CStrList& errors, CStrList& warnings) override { return step("cache"); }
+};
+
+TEST_F(CLevelReadyTest, GettingReadyTakesItsStepsInOrderAndStopsWhereTheyMust) {
+  struct SCase {
+    bool bRestart;
+    const char* failing;
+    bool bReady;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> all = {"createSpecialTextures", "loadLevelPackages", "loadSet", "loadLevelScript",
+                                        "setupActors", "setupCinemats", "cache"};
+  const SCase cases[] = {
+      {false, "", true, all},
+      {true, "", true, {"loadLevelScript", "setupActors", "setupCinemats"}},
+      {false, "loadSet", false, {"createSpecialTextures", "loadLevelPackages", "loadSet"}},
+      {false, "loadLevelScript", false, all},
+      {false, "setupActors", false, {"createSpecialTextures", "loadLevelPackages", "loadSet", "loadLevelScript", "setupActors"}},
+      {false, "setupCinemats", true, all},
+      {false, "cache", false, all},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.failing) + (c.bRestart ? " restart" : ""));
+    auto* recorder = new CStepRecordingGame;
+    m_poGame.reset(recorder);
+    recorder->m_failing = c.failing;
+    CStrList errors, warnings;
+    EXPECT_EQ(recorder->getReady(errors, warnings, c.bRestart), c.bReady);
+    EXPECT_EQ(recorder->m_steps, c.steps);
+  }
 }
 
 }  // namespace

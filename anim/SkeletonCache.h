@@ -1,0 +1,16 @@
+// The skeleton cache: the process-wide table of the skeletons that skinned models and
+// actors name.
+//
+// The least form the level's packages ask of it: the loader of "_skl" chunks is
+// registered, so packages that carry skeletons load. Reading and caching the skeletons
+// come with the skeletons' own work.
+#pragma once
+
+class CInStream;
+
+class CSkeletonCache {
+ public:
+  // The loader of "_skl" package chunks; name is the chunk's name, the int is not used.
+  // The skeleton is not kept yet: the package reader passes over the chunk's data.
+  static void packageHandler__skl(int tag, const char* name, CInStream& stream);
+};
