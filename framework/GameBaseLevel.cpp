@@ -15,6 +15,7 @@
 #include "io/Path.h"
 #include "io/text/Reader.h"
 #include "platform/sound/SoundEngine.h"
+#include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -511,7 +512,10 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 
 // ---- Packages ----------------------------------------------------------------------------------
 
-void CGameBase::registerPackageLoadHandlers() { addPackageLoadHandler("_bnk", soundBankHandler); }
+void CGameBase::registerPackageLoadHandlers() {
+  addPackageLoadHandler("_bnk", soundBankHandler);
+  addPackageLoadHandler("1tex", packageHandler_1tex);
+}
 
 void CGameBase::loadLevelPackages() {
   char base[64];
@@ -527,6 +531,8 @@ void CGameBase::loadLevelPackages() {
     if (gtfoCalled || gQuitFlag) return;
   }
 }
+
+uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
   uint8_t record[16];

@@ -15,6 +15,7 @@
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
+#include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 
 #include <cstdio>
@@ -33,6 +34,7 @@ const int kDefaultFrameLimit = 60;
 
 const float kPhysicsFrameStep = 1.0f / 30.0f;
 const int kPhysicsSubsteps = 2;
+const int kTextureSlotCount = 768;
 
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
@@ -48,6 +50,7 @@ bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);
   if (!initLowLevelSystems()) return false;
   FastString szError;
+  initTexture(kTextureSlotCount);
   if (!CMini3D::setAcceleration(szError)) {
     OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
     return false;
@@ -104,6 +107,7 @@ void CGame::kill() {
   }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
   CMini3D::restoreVideoMode();
+  killTexture();
   killLowLevelSystems();
 }
 

@@ -301,7 +301,7 @@ int APIDLLunregisterTexture(int handle) {
 
 int APIDLLuploadTexture(int handle, const SAPITexture* texture) {
   CTexture* target = record(handle);
-  if (target != nullptr && texture != nullptr) target->upload(texture->m_poImage, texture->m_poPalette);
+  if (target != nullptr && texture != nullptr) target->upload(texture->m_poPixels, texture->m_poPalette);
   return 0;
 }
 
@@ -468,7 +468,7 @@ void selectSystemFont(void* sheet, const OSFontHeader* font, int) {
   GXInitTexObjLOD(&systemFontTexObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
   APIDLLsetSrcBlend(0);
   APIDLLsetDestBlend(0);
-  CMini3D::removeTextureFromCache(nullptr);
+  CMini3D::invalidateAllTextureStages();
   desiredTexture[0] = &systemFontTexture;
   lastTexture[0] = nullptr;
   OSUnlockMutex(&renderMutex);
