@@ -406,6 +406,10 @@ bool CMini3D::cacheTexture(textureStruct* handle, String& error, CStrList& warni
   if (loadTextureFile(*slot, name, false, reason, sizeof reason)) return true;
   error.printf("'%s': Error loading file", name);
   warnings.addf("'%s': %s", name, reason);
+  // The placeholder takes the slot the failed load emptied.
+  STextureEntry& emptied = slotList[handle->m_nSlot];
+  std::snprintf(emptied.m_szName, sizeof emptied.m_szName, "%s", name);
+  emptied.m_nReferenceCount = 1;
   if (!makePlaceholderTexture(handle)) {
     slotList[handle->m_nSlot].release();
     return false;
