@@ -876,7 +876,7 @@ void CMini3D::boxFill(int x1, int y1, int x2, int y2) {
   basePolyFlag = 0x204;
   {
     SWhiteConstantColor white;
-    quadList(&kSD3DTLVertexDesc, v, 4);
+    quadList(kSD3DTLVertexDesc, v, 4);
   }
   polyFlag = savedPolyFlag;
   basePolyFlag = savedBasePolyFlag;
