@@ -63,6 +63,10 @@ struct STextureEntry {
   bool loadOptimized(const char* name, CInStream& stream, bool headerOnly, bool package);
   bool loadOptimized(const char* name, CInStream& stream, bool headerOnly, bool package, char* reason,
                      int reasonSize);
+  // Starts (with a name) or continues (null, from the header callback) an asynchronous load
+  // of the texture's ".tex" file; while it is in flight the slot's pending load is set.
+  // False (slot released) when nothing could be queued or read.
+  bool loadOptimizedAsync(const char* name, int priority);
   // Turns the slot into a render texture, render cube map or direct handle for a special
   // name; false (slot untouched) for any other name.
   bool checkSpecialType(const char* name);
@@ -95,6 +99,11 @@ uint8_t* getRawTextureMemory(textureStruct* handle);
 // Writes the texture memory report.
 void textureMemoryUsageReport(COutStream& out, bool summaryOnly);
 void doneCachingTextures(int);
+
+struct SActiveLoadRequest;
+// Completion steps of the asynchronous load.
+void loadOptimizedAsyncHeaderCallback(SActiveLoadRequest* request);
+void loadOptimizedAsyncDataCallback(SActiveLoadRequest* request);
 
 // Caches a texture from a package chunk stream (managed: a manage slot).
 void cacheOptimizedTexture(const char* name, bool managed, CInStream& stream);

@@ -7,6 +7,7 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "framework/GameBase.h"
+#include "io/AsyncLoadManager.h"
 #include "io/InStreamFile.h"
 #include "io/Path.h"
 #include "platform/gx/Texture.h"
@@ -302,6 +303,172 @@ bool loadTexturePayload(STextureEntry& slot, CInStream& stream, bool skipping, c
   }
   slot.upload();
   return true;
+}
+
+// The asynchronous loader ---------------------------------------------------------------------
+
+namespace {
+
+const int kTextureFileFormatOffset = 24;
+const int kTextureFilePayloadOffset = 52;
+const int kTextureFilePathSize = kMaxPath + 8;
+
+// Reads land in 32-byte units: every destination is a 32-byte aligned block of its own.
+uint8_t* asyncTextureBuffer(int64_t bytes) {
+  const int64_t size = (bytes + 31) & ~int64_t(31);
+  uint8_t* buffer = size > 0 && size <= INT32_MAX ? static_cast<uint8_t*>(ourMemAlign2(32, static_cast<int>(size)))
+                                                  : nullptr;
+  if (buffer == nullptr) GTFO("STextureEntry::loadOptimizedAsync - Out of memory");
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  return buffer;
+}
+
+void textureFilePath(const char* name, char* path) {
+  char file[kMaxPath];
+  std::snprintf(file, sizeof file, "%s", name);
+  changeExtension(file, ".tex");
+  std::snprintf(path, kTextureFilePathSize, "art\\%s", file);
+}
+
+bool loadTextureFile(STextureEntry& slot, const char* name, bool headerOnly, char* reason, int reasonSize);
+
+// The synchronous fallback: the slot is emptied and loaded from its file.
+bool loadTextureSynchronously(STextureEntry& slot) {
+  char name[256];
+  std::snprintf(name, sizeof name, "%s", slot.m_szName);
+  const int control = slot.m_nCacheControl;
+  slot.release();
+  slot.m_nCacheControl = control;
+  return loadTextureFile(slot, name, false, nullptr, 0);
+}
+
+}  // namespace
+
+bool STextureEntry::loadOptimizedAsync(const char* name, int priority) {
+  if (name != nullptr) {
+    if (checkSpecialType(name)) {
+      GTFO("STextureEntry::loadOptimizedAsync - Special texture '%s' should not be handled this way", name);
+    }
+    std::snprintf(m_szName, sizeof m_szName, "%s", name);
+    char path[kTextureFilePathSize];
+    textureFilePath(name, path);
+    SAsyncLoadRequest request;
+    request.priority = priority;
+    request.destination = asyncTextureBuffer(sizeof(SAPITextureFormat));
+    request.name = path;
+    request.offset = kTextureFileFormatOffset;
+    request.size = sizeof(SAPITextureFormat);
+    request.callback = loadOptimizedAsyncHeaderCallback;
+    request.userData = this;
+    const int id = gAsyncLoadManager->request(request);
+    if (id <= 0) {
+      ourFree(request.destination);
+      release();
+      return false;
+    }
+    m_nPendingLoad = id;
+    return true;
+  }
+  // The header has arrived: check it, then queue the payload.
+  m_nPendingLoad = 0;
+  SAPITextureFormat& f = format();
+  if (!checkTextureHeader(f, nullptr, 0)) {
+    release();
+    return false;
+  }
+  int64_t skipped = 0;
+  if (gForceSkipFirstMIP && f.m_nMipCount >= 1 && f.m_nWidth > 32 && f.m_nHeight > 32 && isLoaderReadType(f.m_nType) &&
+      f.m_nType != eTexTypeCubeMap32Bit && f.m_nType != eTexTypeWiiCubeMap8888) {
+    // Indexed types keep palette and texels apart in the file: those load at once.
+    if (f.m_nType == 1 || f.m_nType == 2 || f.m_nType == 8) return loadTextureSynchronously(*this);
+    const int64_t top = static_cast<int64_t>(f.m_nWidth) * f.m_nHeight;
+    skipped = f.m_nType == 47 ? 2 * top : f.m_nType == 43 ? blockChain(SAPITextureFormat{43, f.m_nWidth, f.m_nHeight, 0, 0, 0.0f, 0}, 8)
+                                        : (f.m_nType == 23 || f.m_nType == 50) ? blockChain(SAPITextureFormat{23, f.m_nWidth, f.m_nHeight, 0, 0, 0.0f, 0}, 16)
+                                                                              : 4 * top;
+    m_nSkippedFirstMip = 1;
+    f.m_nMipCount -= 1;
+    f.m_nWidth /= 2;
+    f.m_nHeight /= 2;
+  }
+  allocateHardware();
+  SAsyncLoadRequest request;
+  request.priority = priority;
+  request.destination = nullptr;
+  char path[kTextureFilePathSize];
+  textureFilePath(m_szName, path);
+  request.name = path;
+  request.offset = static_cast<int>(kTextureFilePayloadOffset + skipped);
+  request.size = 0;
+  request.callback = loadOptimizedAsyncDataCallback;
+  request.userData = this;
+  int64_t bytes = 0;
+  switch (f.m_nType) {
+    case 1: case 2: case 8: {
+      const int64_t chain = texelChain(f);
+      uint8_t* block = asyncTextureBuffer(kTexturePaletteBytes + chain * (f.m_nType == 2 ? 2 : 1));
+      m_oTexture.m_poPalette = block;
+      m_oTexture.m_poPixels = block + kTexturePaletteBytes;
+      if (f.m_nType == 2) m_oTexture.m_poOpacityMap = block + kTexturePaletteBytes + chain;
+      bytes = (f.m_nType == 8 ? kTexturePaletteBytes : kTexturePaletteRGBBytes) + chain * (f.m_nType == 2 ? 2 : 1);
+      request.destination = block;
+      break;
+    }
+    case 3: case 24: case 53: case 47:
+      bytes = f.getMemorySizeInBytes();
+      break;
+    case 43: bytes = blockChain(f, 8); break;
+    case 23: case 50: bytes = blockChain(f, 16); break;
+    default:
+      if (isBackEndReadType(f.m_nType)) {
+        const int handle = m_nCacheControl == eTextureCacheManage ? m_nLowDetailHandle : m_nHardwareHandle;
+        loadOptimizedTextureGC(handle, &m_oTexture, request, f.m_nType);
+        bytes = request.size;
+      } else {
+        return loadTextureSynchronously(*this);
+      }
+      break;
+  }
+  if (request.destination == nullptr) {
+    m_oTexture.m_poPixels = asyncTextureBuffer(bytes);
+    request.destination = m_oTexture.m_poPixels;
+  }
+  request.size = static_cast<int>(bytes);
+  const int id = gAsyncLoadManager->request(request);
+  if (id <= 0) {
+    if (isBackEndReadType(f.m_nType)) ourFree(request.destination);
+    return loadTextureSynchronously(*this);
+  }
+  m_nPendingLoad = id;
+  return true;
+}
+
+void loadOptimizedAsyncHeaderCallback(SActiveLoadRequest* request) {
+  STextureEntry& slot = *static_cast<STextureEntry*>(request->userData);
+  std::memcpy(&slot.format(), request->destination, sizeof(SAPITextureFormat));
+  ourFree(request->destination);
+  fixFormatByteOrder(slot.format());
+  slot.loadOptimizedAsync(nullptr, request->priority);
+}
+
+void loadOptimizedAsyncDataCallback(SActiveLoadRequest* request) {
+  STextureEntry& slot = *static_cast<STextureEntry*>(request->userData);
+  const int type = slot.format().m_nType;
+  if (type == 1 || type == 2) {
+    // The palette's RGB was read with the texels right behind it: move them up by the
+    // alpha bytes and make every alpha opaque.
+    uint8_t* palette = slot.m_oTexture.m_poPalette;
+    const int64_t chain = texelChain(slot.format()) * (type == 2 ? 2 : 1);
+    std::memmove(palette + kTexturePaletteBytes, palette + kTexturePaletteRGBBytes, static_cast<size_t>(chain));
+    std::memset(palette + kTexturePaletteRGBBytes, 255, 256);
+  }
+  if (isBackEndReadType(type)) {
+    const int handle =
+        slot.m_nCacheControl == eTextureCacheManage ? slot.m_nLowDetailHandle : slot.m_nHardwareHandle;
+    loadOptimizedTextureGC(handle, &slot.m_oTexture, *request, type);
+  } else {
+    slot.upload();
+  }
+  slot.m_nPendingLoad = 0;
 }
 
 // Special names ---------------------------------------------------------------------------------

@@ -297,4 +297,43 @@ TEST_F(CTextureFileTest, PackageChunksCacheFromTheirStream) {
   EXPECT_EQ(format.m_nWidth, 8);
 }
 
+TEST_F(CTextureFileTest, TheAsynchronousLoaderFillsTheSlotWhenItsReadsComplete) {
+  const STextureTypeCase cases[] = {{17, 16, 16, 1}, {3, 8, 8, 2}, {1, 8, 4, 0}, {2, 4, 4, 0}, {42, 16, 8, 0}};
+  for (const STextureTypeCase& c : cases) {
+    SCOPED_TRACE(c.nType);
+    STextureFileDesc desc = patternTextureFile(c.nType, c.nWidth, c.nHeight, c.nMips);
+    if (c.nType == 1 || c.nType == 2) desc.payload[768] = 5;  // texel 0 uses palette entry 5
+    writeTexture("async", desc);
+    STextureEntry& slot = slotList[findFreeSlot()];
+    ASSERT_TRUE(slot.loadOptimizedAsync("async.tga", 3));
+    EXPECT_GT(slot.m_nPendingLoad, 0);
+    slot.waitForPendingLoad();
+    EXPECT_EQ(slot.m_nPendingLoad, 0);
+    EXPECT_STREQ(slot.m_szName, "async.tga");
+    EXPECT_EQ(slot.format().m_nType, c.nType);
+    EXPECT_EQ(slot.format().m_nWidth, c.nWidth);
+    EXPECT_EQ(slot.format().m_nMipCount, c.nMips);
+    ASSERT_GT(slot.m_nHardwareHandle, 0);
+    EXPECT_EQ(slot.m_oTexture.m_poPixels, nullptr) << "uploaded and dropped";
+    if (c.nType == 1 || c.nType == 2) {
+      const uint8_t* tile = static_cast<const uint8_t*>(textureList[slot.m_nHardwareHandle].m_poImage);
+      EXPECT_EQ(tile[1], 15) << "palette entry 5's red";
+      if (c.nType == 1) {
+        EXPECT_EQ(tile[0], 255);
+      }
+    }
+    slot.release();
+  }
+}
+
+TEST_F(CTextureFileTest, AnAsynchronousHeaderThatTheBackEndWouldRefuseEmptiesTheSlot) {
+  writeTexture("async", patternTextureFile(43, 8, 8, 0));
+  STextureEntry& slot = slotList[findFreeSlot()];
+  const int before = backEndTexturesInUse();
+  ASSERT_TRUE(slot.loadOptimizedAsync("async.tga", 3));
+  slot.waitForPendingLoad();
+  EXPECT_EQ(slot.m_szName[0], 0);
+  EXPECT_EQ(backEndTexturesInUse(), before);
+}
+
 }  // namespace
