@@ -106,8 +106,9 @@ void CGame::kill() {
     gPhysics->kill();
   }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
-  CMini3D::restoreVideoMode();
+  // Textures go before the video mode: the back end still frees what it holds for them.
   killTexture();
+  CMini3D::restoreVideoMode();
   killLowLevelSystems();
 }
 

@@ -118,6 +118,19 @@ TEST_F(CBackEndTableTest, LoadFillsEveryWorkingEntryWithItsBackEndFunctionAndNot
 
 #undef BACKEND_TABLE_TEST_FILLED
 
+TEST_F(CBackEndTableTest, StartingTheBackEndRemembersTheLastWindow) {
+  int window = 0;
+  DynamicString error;
+  ASSERT_TRUE(initAccelerator(&window, error));
+  EXPECT_EQ(lastHwnd, &window);
+  ASSERT_TRUE(initAccelerator(nullptr, error));
+  EXPECT_EQ(lastHwnd, &window) << "a null window stands for the last one";
+  EXPECT_EQ(isDLLLoaded, 1);
+  EXPECT_EQ(countBackEndEntries(), kBackEndFilledEntryCount);
+  lastHwnd = nullptr;
+  APImode = 1;
+}
+
 TEST_F(CBackEndTableTest, UnloadingEmptiesTheTableAndStopsTheBackEnd) {
   unloadDLL();
   EXPECT_EQ(APImode, 0);
