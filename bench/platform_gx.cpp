@@ -29,7 +29,10 @@ void bringUp() {
   OSHostUseManualClock(0);
   GXHostSetErrorHook(ignoreError);
   CMini3D::init();
-  loadDLL();
+  {
+    DynamicString error;
+    loadDLL(error);
+  }
   APImode = 1;
   APIDLLinit();
 }

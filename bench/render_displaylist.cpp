@@ -113,7 +113,7 @@ void BM_DevicePrimitive(benchmark::State& state) {
         CMini3D::polyList(s_aoVertices, 3, s_anIndices, 1);
         break;
       case 1:
-        CMini3D::quadList(&kSD3DTLVertexDesc, s_aoQuad, 4);
+        CMini3D::quadList(kSD3DTLVertexDesc, s_aoQuad, 4);
         break;
       case 2:
         CMini3D::lineList(s_aoLine, 2, true);

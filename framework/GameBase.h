@@ -13,6 +13,8 @@
 #include "core/math/Vector.h"
 #include "framework/ActorGroup.h"
 
+#include <cstdint>
+
 class CActor;
 class CActorBase;
 class CCinemat;
@@ -359,3 +361,5 @@ CActor* findActorByName(const char* name);
 // Skips an asset file's build dependency list at the stream's position; a truncated list
 // is fatal.
 void skipAssetBuildDependencyList(CInStream& stream);
+// Set to drop the top level of every large texture as it loads; 0 at start.
+extern uint8_t gForceSkipFirstMIP;

@@ -18,6 +18,9 @@
 #include "physics/Physics.h"
 #include "physics/PhysicsObjectDef.h"
 #include "platform/sound/SoundEngine.h"
+#include "render/ColorCurves.h"
+#include "render/ColorCurvesHDR.h"
+#include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -90,12 +93,6 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
-// Stand-ins for the loaders of the texture system ("1tex") and the colour-curve managers
-// ("_ccf", "_cch"), registered in their places so that packages carrying those chunks
-// load; the package reader passes over the data. The subsystems' own loaders replace them.
-void packageHandlerLeast_1tex(int tag, const char* name, CInStream& stream) {}
-void packageHandlerLeast__ccf(int tag, const char* name, CInStream& stream) {}
-void packageHandlerLeast__cch(int tag, const char* name, CInStream& stream) {}
 
 }  // namespace
 
@@ -540,12 +537,12 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 // ---- Packages ----------------------------------------------------------------------------------
 
 void CGameBase::registerPackageLoadHandlers() {
-  addPackageLoadHandler("1tex", packageHandlerLeast_1tex);
+  addPackageLoadHandler("1tex", packageHandler_1tex);
   addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
   addPackageLoadHandler("_bnk", soundBankHandler);
   addPackageLoadHandler("phy2", packageHandler_phy2);
-  addPackageLoadHandler("_ccf", packageHandlerLeast__ccf);
-  addPackageLoadHandler("_cch", packageHandlerLeast__cch);
+  addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
+  addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
 }
 
 void CGameBase::loadLevelPackages() {
@@ -562,6 +559,8 @@ void CGameBase::loadLevelPackages() {
     if (gtfoCalled || gQuitFlag) return;
   }
 }
+
+uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
   uint8_t record[16];

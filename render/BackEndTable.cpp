@@ -7,6 +7,7 @@
 #include "platform/gx/GXRenderStates.h"
 #include "platform/gx/RenderTextures.h"
 #include "platform/gx/Texture.h"
+#include "render/Mini3D.h"
 
 #include <cstring>
 
@@ -15,10 +16,15 @@ static_assert(sizeof(SBackEndEntries) == kBackEndEntryCount * sizeof(void (*)())
 
 SBackEndEntries gBackEnd = {};
 int APImode = 0;
+uint8_t isDLLLoaded = 0;
+void* lastHwnd = nullptr;
+int rendererVideoCard = 0;
+int gWindowedMode = 0;
+int bitsPerPixel = 32;
 
-void loadDLL() {
-  SBackEndEntries& t = gBackEnd;
-  t = SBackEndEntries();
+namespace {
+
+void fillBackEndEntries(SBackEndEntries& t) {
   t.pAPIDLLinit = APIDLLinit;
   t.pAPIDLLkill = APIDLLkill;
   t.pAPIDLLinitCard = APIDLLinitCard;
@@ -26,6 +32,8 @@ void loadDLL() {
   t.pAPIDLLfinishDMA = APIDLLfinishDMA;
   t.pAPIDLLbeginScene = APIDLLbeginScene;
   t.pAPIDLLendScene = APIDLLendScene;
+  t.pAPIDLLlockFrame = APIDLLlockFrame;
+  t.pAPIDLLunlockFrame = APIDLLunlockFrame;
   t.pAPIDLLallocateTexture = APIDLLallocateTexture;
   t.pAPIDLLregisterTexture = APIDLLregisterTexture;
   t.pAPIDLLunregisterTexture = APIDLLunregisterTexture;
@@ -44,12 +52,20 @@ void loadDLL() {
   t.pAPIDLLsetTextureTransform = APIDLLsetTextureTransform;
   t.pAPIDLLpolyListV = APIDLLpolyListV;
   t.pAPIDLLpolyListBasis = APIDLLpolyListBasis;
+  t.pAPIDLLcreateDynamicMeshBasis = APIDLLcreateDynamicMeshBasis;
+  t.pAPIDLLrenderDynamicMeshBasis = APIDLLrenderDynamicMeshBasis;
+  t.pAPIDLLpolyListStencil = APIDLLpolyListStencil;
+  t.pAPIDLLsetMatrixPalette = APIDLLsetMatrixPalette;
+  t.pAPIDLLsetLastMatrixPalette = APIDLLsetLastMatrixPalette;
   t.pAPIDLLpolyListD3DL = APIDLLpolyListD3DL;
   t.pAPIDLLpolyListD3DTL = APIDLLpolyListD3DTL;
   t.pAPIDLLpolyList = APIDLLpolyList;
   t.pAPIDLLquadList = APIDLLquadList;
   t.pAPIDLLtriList = APIDLLtriList;
+  t.pAPIDLLdotListD3DL = APIDLLdotListD3DL;
+  t.pAPIDLLdotListD3DTL = APIDLLdotListD3DTL;
   t.pAPIDLLlineListD3DL = APIDLLlineListD3DL;
+  t.pAPIDLLlineListD3DTL = APIDLLlineListD3DTL;
   t.pAPIDLLsetLineThickness = APIDLLsetLineThickness;
   t.pAPIDLLresetTextureCache = APIDLLresetTextureCache;
   t.pAPIDLLcreateSpecialTextures = APIDLLcreateSpecialTextures;
@@ -60,28 +76,62 @@ void loadDLL() {
   t.pAPIDLLinvalidateTextureStage = APIDLLinvalidateTextureStage;
   t.pAPIDLLsetTextureClamp = APIDLLsetTextureClamp;
   t.pAPIDLLsetFog = APIDLLsetFog;
+  t.pAPIDLLsetFillMode = APIDLLsetFillMode;
   t.pAPIDLLenableLighting = APIDLLenableLighting;
   t.pAPIDLLsetOmniLight = APIDLLsetOmniLight;
   t.pAPIDLLsetGlow = APIDLLsetGlow;
+  t.pAPIDLLdrawPixels = APIDLLdrawPixels;
   t.pAPIDLLsetMultiTextureBlend = APIDLLsetMultiTextureBlend;
   t.pAPIDLLsetSelfIlluminationColor = APIDLLsetSelfIlluminationColor;
+  t.pAPIDLLbeginCubeMapRender = APIDLLbeginCubeMapRender;
+  t.pAPIDLLendCubeMapRender = APIDLLendCubeMapRender;
+  t.pAPIDLLselectCubeTexture = APIDLLselectCubeTexture;
+  t.pAPIDLLbeginShadowMapRender = APIDLLbeginShadowMapRender;
+  t.pAPIDLLendShadowMapRender = APIDLLendShadowMapRender;
+  t.pAPIDLLselectShadowMapTexture = APIDLLselectShadowMapTexture;
   t.pAPIDLLbeginRenderToTexture = APIDLLbeginRenderToTexture;
   t.pAPIDLLendRenderToTexture = APIDLLendRenderToTexture;
   t.pAPIDLLselectRenderTexture = APIDLLselectRenderTexture;
   t.pAPIDLLcopyBackBufferToRenderTexture = APIDLLcopyBackBufferToRenderTexture;
+  t.pAPIDLLallocVertexBuffer = APIDLLallocVertexBuffer;
+  t.pAPIDLLfreeVertexBuffer = APIDLLfreeVertexBuffer;
+  t.pAPIDLLgetVertexBuffer = APIDLLgetVertexBuffer;
+  t.pAPIDLLunregisterVertexBuffer = APIDLLunregisterVertexBuffer;
+  t.pAPIDLLallocIndexBuffer = APIDLLallocIndexBuffer;
+  t.pAPIDLLfreeIndexBuffer = APIDLLfreeIndexBuffer;
+  t.pAPIDLLgetIndexBuffer = APIDLLgetIndexBuffer;
+  t.pAPIDLLunregisterIndexBuffer = APIDLLunregisterIndexBuffer;
   t.pAPIDLLsetAlphaRef = APIDLLsetAlphaRef;
   t.pAPIDLLsetAlphaCompareFunc = APIDLLsetAlphaCompareFunc;
+  t.pAPIDLLsetStencilEnable = APIDLLsetStencilEnable;
+  t.pAPIDLLsetStencilPass = APIDLLsetStencilPass;
+  t.pAPIDLLsetStencilFunc = APIDLLsetStencilFunc;
   t.pAPIDLLsetSrcBlend = APIDLLsetSrcBlend;
   t.pAPIDLLsetDestBlend = APIDLLsetDestBlend;
   t.pAPIDLLsetZCmpFunc = APIDLLsetZCmpFunc;
   t.pAPIDLLsetMaxSpecularPower = APIDLLsetMaxSpecularPower;
+  t.pAPIDLLsetWaterConstants = APIDLLsetWaterConstants;
   t.pAPIDLLdrawSprite = APIDLLdrawSprite;
   t.pAPIDLLdrawSpriteFloat = APIDLLdrawSpriteFloat;
   t.pAPIDLLsetClut = APIDLLsetClut;
   t.pAPIDLLsetMemoryTextureInPlace = APIDLLsetMemoryTextureInPlace;
 }
 
-void unloadDLL() { gBackEnd = SBackEndEntries(); }
+}  // namespace
+
+bool loadDLL(String&) {
+  // The reset runs through what the table holds now: nothing at the first load.
+  CMini3D::resetTextureCache();
+  fillBackEndEntries(gBackEnd);
+  isDLLLoaded = 1;
+  return true;
+}
+
+void unloadDLL() {
+  isDLLLoaded = 0;
+  APImode = 0;
+  gBackEnd = SBackEndEntries();
+}
 
 int countBackEndEntries() {
   uintptr_t words[kBackEndEntryCount];
@@ -93,18 +143,21 @@ int countBackEndEntries() {
 }
 
 bool initAccelerator(void* window, String& error) {
-  // The console has one screen, so there is no window to remember.
-  (void)window;
-  loadDLL();
-  if (callBackEndAlways(gBackEnd.pAPIDLLinit) == 0) {
-    error = "The graphics back end did not start";
+  if (window != nullptr) {
+    lastHwnd = window;
+  } else {
+    window = lastHwnd;
+  }
+  if (!loadDLL(error)) return false;
+  char szMessage[256] = "";
+  if (callBackEndAlways(gBackEnd.pAPIDLLinit, szMessage) == 0) {
+    error = szMessage;
     return false;
   }
-  // The card answers with any non-zero value on success (this back end's is -1) and leaves
-  // its message in the buffer either way.
-  char szMessage[256] = "";
-  if (callBackEndAlways(gBackEnd.pAPIDLLinitCard, PIXX, PIXY, szMessage) == 0) {
-    error = szMessage[0] != 0 ? szMessage : "The video card did not start";
+  // Called by name: the card set-up is not one of the device's table calls.
+  const SAPICardInfo info = {PIXX, PIXY, bitsPerPixel, gWindowedMode, window};
+  if (APIDLLinitCard(rendererVideoCard, &info, szMessage) == 0) {
+    error = szMessage;
     return false;
   }
   return true;

@@ -1,8 +1,9 @@
 // The render device's table of back-end entries. The device never calls the graphics back
-// end by name: it keeps one pointer per back-end operation and calls through it only when
-// the pointer is set (callBackEndAlways), and for most operations only while the back end
-// runs as well (callBackEnd, APImode). loadDLL fills the table; initAccelerator loads it
-// and starts the back end, killAccelerator stops the back end and empties the table.
+// end by name (apart from the card set-up and the material selection): it keeps one pointer
+// per back-end operation and calls through it only when the pointer is set
+// (callBackEndAlways), and for most operations only while the back end is active as well
+// (callBackEnd, APImode). loadDLL fills the table; initAccelerator loads it and starts the
+// back end, killAccelerator stops the back end and empties the table.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +16,33 @@ struct SAPITexture;
 struct SAPITextureFormat;
 struct SD3DLVertex;
 
-// A slot whose entry's argument list this program does not know. Such slots stay empty,
-// so nothing can call through them with the wrong arguments.
+// A slot whose entry's argument list this program does not know. Such slots stay empty on
+// this console, so nothing can call through them with the wrong arguments.
 typedef void (*PFNAPIDLLUnknown)();
 
+// The card record the device hands to the back end's card set-up.
+struct SAPICardInfo {
+  int nWidth;         // PIXX
+  int nHeight;        // PIXY
+  int nBitsPerPixel;  // bitsPerPixel
+  int nWindowed;      // gWindowedMode
+  void* poWindow;
+};
+
+// The table, in the back end's order. Loading fills 90 entries; the 20 this console has no
+// operation for stay empty (their type says so where the argument list is unknown).
 struct SBackEndEntries {
-  // Entries the back end provides, in the device's order.
-  int (*pAPIDLLinit)();
+  int (*pAPIDLLinit)(char* message);
   int (*pAPIDLLkill)();
-  int (*pAPIDLLinitCard)(int, int, char* errorText);
+  int (*pAPIDLLinitCard)(int card, const SAPICardInfo* info, char* message);
   int (*pAPIDLLtoggle)();
   int (*pAPIDLLfinishDMA)();
+  PFNAPIDLLUnknown pAPIDLLsetMotionBlur;
   int (*pAPIDLLbeginScene)();
   int (*pAPIDLLendScene)();
-  int (*pAPIDLLallocateTexture)(const SAPITextureFormat* format, int noAllocation);
+  int (*pAPIDLLlockFrame)();
+  int (*pAPIDLLunlockFrame)();
+  int (*pAPIDLLallocateTexture)(const SAPITextureFormat* format, int mode);
   int (*pAPIDLLregisterTexture)(int handle, uint8_t* data);
   int (*pAPIDLLunregisterTexture)(int handle);
   int (*pAPIDLLuploadTexture)(int handle, const SAPITexture* texture);
@@ -48,6 +62,12 @@ struct SBackEndEntries {
                           int flags);
   int (*pAPIDLLpolyListBasis)(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                               int flags);
+  PFNAPIDLLUnknown pAPIDLLpolyListBone;
+  int (*pAPIDLLcreateDynamicMeshBasis)();
+  int (*pAPIDLLrenderDynamicMeshBasis)();
+  int (*pAPIDLLpolyListStencil)();
+  void (*pAPIDLLsetMatrixPalette)();
+  void (*pAPIDLLsetLastMatrixPalette)();
   int (*pAPIDLLpolyListD3DL)(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                              int flags);
   int (*pAPIDLLpolyListD3DTL)(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
@@ -56,7 +76,10 @@ struct SBackEndEntries {
                          int triangleCount, int flags);
   int (*pAPIDLLquadList)(const CVertexDesc* desc, const void* vertices, int vertexCount, int flags);
   int (*pAPIDLLtriList)(const CVertexDesc* desc, const void* vertices, int vertexCount, int flags);
+  int (*pAPIDLLdotListD3DL)();
+  int (*pAPIDLLdotListD3DTL)();
   int (*pAPIDLLlineListD3DL)(const SD3DLVertex* vertices, int vertexCount, int flags, bool strip);
+  int (*pAPIDLLlineListD3DTL)();
   void (*pAPIDLLsetLineThickness)(float width);
   int (*pAPIDLLresetTextureCache)();
   void (*pAPIDLLcreateSpecialTextures)();
@@ -67,107 +90,98 @@ struct SBackEndEntries {
   void (*pAPIDLLinvalidateTextureStage)(int stage);
   int (*pAPIDLLsetTextureClamp)(int flags, int stage);
   int (*pAPIDLLsetFog)(float r, float g, float b, float start, float end, float maximum);
+  int (*pAPIDLLsetFillMode)(int mode);
   int (*pAPIDLLenableLighting)(int enable);
   int (*pAPIDLLsetOmniLight)(float radius, float r, float g, float b);
   int (*pAPIDLLsetGlow)(float strength);
+  int (*pAPIDLLdrawPixels)();
   int (*pAPIDLLsetMultiTextureBlend)(int mode);
   int (*pAPIDLLsetSelfIlluminationColor)(float r, float g, float b);
-  int (*pAPIDLLbeginRenderToTexture)(int slot, int flags);
-  int (*pAPIDLLendRenderToTexture)();
-  int (*pAPIDLLselectRenderTexture)(int slot, int stage);
-  int (*pAPIDLLcopyBackBufferToRenderTexture)(int slot, float x0, float y0, float x1, float y1);
-  int (*pAPIDLLsetAlphaRef)(int reference);
-  int (*pAPIDLLsetAlphaCompareFunc)(int function);
-  int (*pAPIDLLsetSrcBlend)(int factor);
-  int (*pAPIDLLsetDestBlend)(int factor);
-  int (*pAPIDLLsetZCmpFunc)(int function);
-  int (*pAPIDLLsetMaxSpecularPower)(float power);
-  void (*pAPIDLLdrawSprite)(const int* source, const int* destination, int flags);
-  void (*pAPIDLLdrawSpriteFloat)(const float* source, const float* destination, int flags);
-  void (*pAPIDLLsetClut)(int colourCount, int ignored, const uint32_t* colours);
-  void (*pAPIDLLsetMemoryTextureInPlace)(int ignored, void* data, int width, int height);
-
-  // Operations the back end does not perform. Where the device calls one, the slot has its
-  // argument list and stays empty; the others' argument lists are not known here. The
-  // device skips empty slots, and skipping an operation that would do nothing changes
-  // nothing.
-  PFNAPIDLLUnknown pAPIDLLlockFrame;
-  PFNAPIDLLUnknown pAPIDLLunlockFrame;
-  PFNAPIDLLUnknown pAPIDLLcreateDynamicMeshBasis;
-  PFNAPIDLLUnknown pAPIDLLrenderDynamicMeshBasis;
-  PFNAPIDLLUnknown pAPIDLLpolyListStencil;
-  PFNAPIDLLUnknown pAPIDLLsetMatrixPalette;
-  PFNAPIDLLUnknown pAPIDLLsetLastMatrixPalette;
-  PFNAPIDLLUnknown pAPIDLLdotListD3DL;
-  PFNAPIDLLUnknown pAPIDLLdotListD3DTL;
-  PFNAPIDLLUnknown pAPIDLLlineListD3DTL;
-  void (*pAPIDLLsetFillMode)(int mode);
-  PFNAPIDLLUnknown pAPIDLLdrawPixels;
-  PFNAPIDLLUnknown pAPIDLLbeginCubeMapRender;
-  PFNAPIDLLUnknown pAPIDLLendCubeMapRender;
-  PFNAPIDLLUnknown pAPIDLLselectCubeTexture;
-  PFNAPIDLLUnknown pAPIDLLbeginShadowMapRender;
-  PFNAPIDLLUnknown pAPIDLLendShadowMapRender;
-  PFNAPIDLLUnknown pAPIDLLselectShadowMapTexture;
-  PFNAPIDLLUnknown pAPIDLLsetStencilEnable;
-  PFNAPIDLLUnknown pAPIDLLsetStencilPass;
-  PFNAPIDLLUnknown pAPIDLLsetStencilFunc;
-  PFNAPIDLLUnknown pAPIDLLallocVertexBuffer;
-  PFNAPIDLLUnknown pAPIDLLfreeVertexBuffer;
-  PFNAPIDLLUnknown pAPIDLLunregisterVertexBuffer;
-  PFNAPIDLLUnknown pAPIDLLallocIndexBuffer;
-  PFNAPIDLLUnknown pAPIDLLfreeIndexBuffer;
-  PFNAPIDLLUnknown pAPIDLLunregisterIndexBuffer;
-  PFNAPIDLLUnknown pAPIDLLsetWaterConstants;
-  PFNAPIDLLUnknown pAPIDLLgetVertexBuffer;
-  PFNAPIDLLUnknown pAPIDLLgetIndexBuffer;
-
-  // Operations this back end has no entry for at all.
-  PFNAPIDLLUnknown pAPIDLLsetMotionBlur;
-  PFNAPIDLLUnknown pAPIDLLpolyListBone;
+  int (*pAPIDLLbeginCubeMapRender)();
+  int (*pAPIDLLendCubeMapRender)();
+  int (*pAPIDLLselectCubeTexture)(int handle, int stage);
+  int (*pAPIDLLbeginShadowMapRender)();
+  int (*pAPIDLLendShadowMapRender)();
+  int (*pAPIDLLselectShadowMapTexture)(int stage);
   PFNAPIDLLUnknown pAPIDLLgetShadowMapTextureHandle;
   PFNAPIDLLUnknown pAPIDLLgetRenderTextureHandle;
   PFNAPIDLLUnknown pAPIDLLcopyDepthToTexture;
   PFNAPIDLLUnknown pAPIDLLselectDepthTexture;
   PFNAPIDLLUnknown pAPIDLLbeginShadowCubeRender;
-  PFNAPIDLLUnknown pAPIDLLendShadowCubeRender;
+  int (*pAPIDLLendShadowCubeRender)();
   PFNAPIDLLUnknown pAPIDLLselectShadowCubeTexture;
   PFNAPIDLLUnknown pAPIDLLtransferDataToVolume;
   PFNAPIDLLUnknown pAPIDLLselectVolumeTexture;
+  int (*pAPIDLLbeginRenderToTexture)(int number, int flags);
+  int (*pAPIDLLendRenderToTexture)();
+  int (*pAPIDLLselectRenderTexture)(int number, int stage);
+  int (*pAPIDLLcopyBackBufferToRenderTexture)(int number, float x0, float y0, float x1, float y1, int blend);
   PFNAPIDLLUnknown pAPIDLLselectDynamicTexture;
   PFNAPIDLLUnknown pAPIDLLbeginUpdateDynamicTexture;
   PFNAPIDLLUnknown pAPIDLLendUpdateDynamicTexture;
+  int (*pAPIDLLallocVertexBuffer)();
+  int (*pAPIDLLfreeVertexBuffer)();
+  int (*pAPIDLLgetVertexBuffer)();
+  int (*pAPIDLLunregisterVertexBuffer)();
+  int (*pAPIDLLallocIndexBuffer)();
+  int (*pAPIDLLfreeIndexBuffer)();
+  int (*pAPIDLLgetIndexBuffer)();
+  int (*pAPIDLLunregisterIndexBuffer)();
+  int (*pAPIDLLsetAlphaRef)(int reference);
+  int (*pAPIDLLsetAlphaCompareFunc)(int function);
+  int (*pAPIDLLsetStencilEnable)();
+  int (*pAPIDLLsetStencilPass)();
+  int (*pAPIDLLsetStencilFunc)();
+  int (*pAPIDLLsetSrcBlend)(int factor);
+  int (*pAPIDLLsetDestBlend)(int factor);
+  int (*pAPIDLLsetZCmpFunc)(int function);
+  int (*pAPIDLLsetMaxSpecularPower)(float power);
+  int (*pAPIDLLsetWaterConstants)();
   PFNAPIDLLUnknown pAPIDLLsetDepthBias;
   void (*pAPIDLLsetShaderGPRAllocation)(int registers);
   PFNAPIDLLUnknown pAPIDLLsetShaderConstant;
-  PFNAPIDLLUnknown pAPIDLLsetTextureFilterMode;
+  int (*pAPIDLLsetTextureFilterMode)(int mode, int stage);
+  void (*pAPIDLLdrawSprite)(const int* source, const int* destination, int flags);
+  void (*pAPIDLLdrawSpriteFloat)(const float* source, const float* destination, int flags);
+  void (*pAPIDLLsetClut)(int colourCount, int ignored, const uint32_t* colours);
+  void (*pAPIDLLsetMemoryTextureInPlace)(int ignored, void* data, int width, int height);
   void (*pAPIDLLsetCustomClipPlaneEnable)(int plane, bool enable);
   void (*pAPIDLLsetCustomClipPlane)(int plane, const float* normal, float distance);
 };
 
 const int kBackEndEntryCount = 110;
 
+const int kBackEndFilledEntryCount = 90;
+
 // The device's table, all empty until loadDLL.
 extern SBackEndEntries gBackEnd;
-// 1 while the back end runs (from a successful CMini3D::setAcceleration until
-// restoreVideoMode), else 0.
+// Non-zero while the back end is active: set to 1 by the render device once initAccelerator
+// succeeded, 0 after unloading.
 extern int APImode;
+// 1 once the table is filled, 0 after unloading.
+extern uint8_t isDLLLoaded;
+// The last window handle given to initAccelerator.
+extern void* lastHwnd;
+// The video card number handed to the back end's card set-up.
+extern int rendererVideoCard;
+// The device's windowed-mode value, handed on in the card record.
+extern int gWindowedMode;
+extern int bitsPerPixel;
 
-// Fills the table with the graphics back end's entries; the back end is not started.
-void loadDLL();
-// Empties the table.
+// Resets the texture cache (through what the table held), then fills the table. Always
+// true; the error is not written.
+bool loadDLL(String& error);
+// Empties all 110 entries and clears isDLLLoaded and APImode.
 void unloadDLL();
 // How many of the table's pointers are set.
 int countBackEndEntries();
 
-// Loads the table and starts the back end and its video card (the window: null for the
-// last one given). False with the back end's message in error when a step fails; the
-// table is then left loaded.
+// Loads the table and starts the back end and its video card (a null window: the last one
+// given). False with the back end's message in error when a step fails.
 bool initAccelerator(void* window, String& error);
-// Stops the back end and empties the table.
+// Stops the back end (pAPIDLLkill) and empties the table.
 void killAccelerator();
-// The texture system's heap, once the back end runs. This texture system keeps its
-// images in the general heaps, so there is nothing further to set up.
+// The texture system's heap, once the back end runs: nothing to set up.
 void initTextureHeap();
 
 // Calls the entry when it is set, whether the back end runs or not ("always" operations);

@@ -23,23 +23,18 @@ const int kSoftwareVertexListSize = 640;
 // The view volume's side planes in unscaled camera space, through the eye.
 SClipPlane s_oRightClipPlane, s_oLeftClipPlane, s_oTopClipPlane, s_oBotClipPlane;
 
-const textureStruct* s_apoCachedTextures[CMini3D::kMaxCachedTextures];
-const textureStruct* s_apoStageTextures[CMini3D::kMaxTextureStages];
-
 SBoneMatrix s_aoBoneMatrices[CMini3D::kMaxBones];
 
 // Nesting depth of the render lock's holder.
 int s_nLockCount = 0;
 
-int cacheSlotOf(const textureStruct* texture) {
-  for (int slot = 0; slot < CMini3D::kMaxCachedTextures; ++slot)
-    if (texture != nullptr && s_apoCachedTextures[slot] == texture) return slot;
-  return -1;
-}
-
-void forgetStageTextures(const textureStruct* texture) {
-  for (const textureStruct*& stage : s_apoStageTextures)
-    if (texture == nullptr || stage == texture) stage = nullptr;
+// The 2D helpers draw untextured until the stock white texture is cached.
+void selectWhiteOrNoTexture() {
+  if (CMini3D::isTextureInCache(&whiteTexture)) {
+    CMini3D::selectWhiteTexture(0);
+  } else {
+    CMini3D::disableTextureStage(0);
+  }
 }
 
 [[noreturn]] void mini3DFatal(const char* message) {
@@ -727,69 +722,7 @@ void CMini3D::getARGB(float* alpha, float* red, float* green, float* blue) {
   *blue = constantColorB;
 }
 
-// Texture stages ---------------------------------------------------------------------------------
-
-void CMini3D::setMultiTextureBlend(EMultiTextureBlend blend) {
-  mtb = blend;
-  callBackEnd(gBackEnd.pAPIDLLsetMultiTextureBlend, static_cast<int>(blend));
-}
-
-void CMini3D::setTextureClamp(int mode, int stage) { callBackEnd(gBackEnd.pAPIDLLsetTextureClamp, mode, stage); }
-
-void CMini3D::setTextureTransform(const float* matrix, int stage) {
-  callBackEnd(gBackEnd.pAPIDLLsetTextureTransform, matrix, stage);
-}
-
-void CMini3D::selectWhiteTexture(int stage) {
-  if (stage >= 0 && stage < kMaxTextureStages) s_apoStageTextures[stage] = nullptr;
-  callBackEnd(gBackEnd.pAPIDLLdisableTextureStage, stage);
-}
-
-void CMini3D::invalidateTextureStage(int stage) {
-  if (stage >= 0 && stage < kMaxTextureStages) s_apoStageTextures[stage] = nullptr;
-  callBackEnd(gBackEnd.pAPIDLLinvalidateTextureStage, stage);
-}
-
-void CMini3D::setDefaultMaterialStates() {
-  alphaRef = 0;
-  callBackEnd(gBackEnd.pAPIDLLsetAlphaRef, 0);
-  callBackEnd(gBackEnd.pAPIDLLsetTextureClamp, 0, 0);
-  callBackEnd(gBackEnd.pAPIDLLsetTextureTransform, nullptr, -1);
-  for (int stage = 0; stage < kMaxTextureStages; ++stage) callBackEnd(gBackEnd.pAPIDLLdisableTextureStage, stage);
-  // The material restore has no slot in the table: the back end's own reset, reached by
-  // name, and only while the back end runs like every other call of the device.
-  if (APImode != 0) APIDLLselectMaterial(nullptr);
-}
-
-void CMini3D::cacheTextureUngracefully(textureStruct* texture) {
-  if (texture == nullptr || texture->getName()[0] == 0 || cacheSlotOf(texture) >= 0) return;
-  for (const textureStruct*& slot : s_apoCachedTextures)
-    if (slot == nullptr) {
-      slot = texture;
-      return;
-    }
-}
-
-bool CMini3D::isTextureInCache(const textureStruct* texture) { return cacheSlotOf(texture) >= 0; }
-
-void CMini3D::removeTextureFromCache(textureStruct* texture) {
-  forgetStageTextures(texture);
-  int slot = cacheSlotOf(texture);
-  if (slot >= 0) s_apoCachedTextures[slot] = nullptr;
-}
-
-void CMini3D::texture(textureStruct* texture, int stage) {
-  if (stage < 0 || stage >= kMaxTextureStages || !isTextureInCache(texture)) return;
-  s_apoStageTextures[stage] = texture;
-}
-
-const textureStruct* CMini3D::getStageTexture(int stage) {
-  return stage >= 0 && stage < kMaxTextureStages ? s_apoStageTextures[stage] : nullptr;
-}
-
-void CMini3D::invalidateAllTextureStages() {
-  for (int stage = 0; stage < kMaxTextureStages; ++stage) invalidateTextureStage(stage);
-}
+// Texture stages live in render/TextureStages.cpp, the cache in render/TextureCache.cpp.
 
 // Drawing ---------------------------------------------------------------------------------------
 
@@ -905,8 +838,8 @@ struct SWhiteConstantColor {
 }  // namespace
 
 void CMini3D::line(const CVector& a, const CVector& b) {
-  selectWhiteTexture(0);
   setDefaultMaterialStates();
+  selectWhiteOrNoTexture();
   SD3DLVertex* v = reinterpret_cast<SD3DLVertex*>(tempVertexBuffer);
   const CVector ends[2] = {a, b};
   for (int i = 0; i < 2; ++i) {
@@ -936,14 +869,14 @@ void CMini3D::boxFill(int x1, int y1, int x2, int y2) {
     v[i].m_fU = v[i].m_fV = 0.5f;
   }
   setDefaultMaterialStates();
-  selectWhiteTexture(0);
+  selectWhiteOrNoTexture();
   const int savedPolyFlag = polyFlag;
   const int savedBasePolyFlag = basePolyFlag;
   polyFlag = 0;
   basePolyFlag = 0x204;
   {
     SWhiteConstantColor white;
-    quadList(&kSD3DTLVertexDesc, v, 4);
+    quadList(kSD3DTLVertexDesc, v, 4);
   }
   polyFlag = savedPolyFlag;
   basePolyFlag = savedBasePolyFlag;

@@ -19,9 +19,12 @@
 
 #include <cstdint>
 
+class CStrList;
 class CVertexDesc;
 class String;
 class textureStruct;
+struct SAPITexture;
+struct SAPITextureFormat;
 struct OSThread;
 struct SD3DLVertex;
 struct SD3DTLVertex;
@@ -35,6 +38,8 @@ enum EAlphaCmpFunc : int { eAlphaCmpDefault = 0 };
 enum EZCmpFunc : int { eZCmpLess = 0, eZCmpLessEqual = 1, eZCmpGreaterEqual = 4 };
 enum EFillMode : int { eFillPoint = 0, eFillWireframe = 1, eFillSolid = 2 };
 enum EMultiTextureBlend : int { eMultiTextureBlendPlain = 0 };
+// The numbering belongs to the graphics back end.
+enum ETextureFilterMode : int { eTextureFilterDefault = 0 };
 // 0 fits a 4:3 view into the window, 1 keeps the horizontal zoom, 2 the vertical one.
 enum EZoomMethod : int { eZoomFit = 0, eZoomHorizontal = 1, eZoomVertical = 2 };
 
@@ -83,7 +88,6 @@ class CMini3D {
   static constexpr int kMaxBones = 200;
   static constexpr int kTempVertexBufferSize = 0x20000;
   static constexpr int kMaxTextureStages = 40;
-  static constexpr int kMaxCachedTextures = 64;
 
   // Bits of matricesValid.
   enum : int {
@@ -291,31 +295,89 @@ class CMini3D {
   static void setARGB(unsigned int argb);
   static void getARGB(float* alpha, float* red, float* green, float* blue);
 
-  // Texture stages (the texture system's side of the device) ------------------------------
-  static void setMultiTextureBlend(EMultiTextureBlend blend);
-  static void setTextureClamp(int mode, int stage);
-  // Null: no transform; stage -1: every stage.
-  static void setTextureTransform(const float* matrix, int stage);
-  // The plain white texture on the stage. Until the texture system has its stock white
-  // texture, the stage is left without a texture, which draws the vertex colour alone.
-  static void selectWhiteTexture(int stage);
+  // Texture stages and render targets (render/TextureStages.cpp) ---------------------------
+  static int renderToTextureNumber;  // render texture being drawn into
+  // A texture coordinate transform may be set in the back end; true after every cache reset.
+  static bool textureTransformActive;
+  // The device's current texel, opacity and palette pointers; a cache reset clears them.
+  static void* texture_base;
+  static void* opacity_base;
+  static void* texturePal;
+  // Forget the stage's slot, then tell the back end.
+  static void disableTextureStage(int stage);
   static void invalidateTextureStage(int stage);
-  static void setDefaultMaterialStates();
   // Selects the stock white diffuse material.
   static void selectWhiteDiffuseMaterial();
-  // The texture cache, by record. This device keeps which textures are cached and which
-  // stage holds which; the image loaders belong to the texture system and are not part of
-  // it yet, so a cached texture carries no image and binding it sends nothing to the back
-  // end. A full cache refuses further textures (they stay uncached).
-  static void cacheTextureUngracefully(textureStruct* texture);
-  static bool isTextureInCache(const textureStruct* texture);
-  // Unloads the texture; null only forgets what every stage holds.
-  static void removeTextureFromCache(textureStruct* texture);
-  // Binds a cached texture to a stage; an uncached texture or a bad stage binds nothing.
-  static void texture(textureStruct* texture, int stage);
-  // The texture the device last bound to the stage, or null.
-  static const textureStruct* getStageTexture(int stage);
+  // Forgets all 40 stages' slots; the back end is not called.
   static void invalidateAllTextureStages();
+  static void selectWhiteTexture(int stage);
+  static void selectBlackTexture(int stage);
+  static void selectBlackCubeTexture(int stage);
+  // Copies the stock white handle; nothing for null.
+  static void getWhiteTexture(textureStruct* out);
+  // Caches the stock white and black textures (errors dropped).
+  static void cache2DTextures();
+  // Empties the cache and re-creates the render-target entries, under the render lock.
+  static void resetTextureCache();
+  static void createSpecialTextures();
+  static void freeSpecialTextures();
+  // Alpha reference 0, clamp 0 on stage 0, no texture transform, stages 12, 21, 6, 20, 23,
+  // 1, 13, 22, 10 and 39 disabled, the back end's material selection cleared.
+  static void setDefaultMaterialStates();
+  // 0 and nothing sent when the mode is the current one; else the back end's answer.
+  static int setMultiTextureBlend(EMultiTextureBlend blend);
+  static void setTextureClamp(int mode, int stage);
+  // Null with a negative stage clears the transform (reaching the back end only while one
+  // may be set); otherwise a negative stage is stage 0.
+  static void setTextureTransform(const float* matrix, int stage);
+  static void setTextureFilterMode(ETextureFilterMode mode, int stage);
+  // Fatal when already drawing into a texture, or without the back end's entry.
+  static void beginRenderToTexture(int number, int flags);
+  // Fatal when not drawing into a texture.
+  static void endRenderToTexture();
+  // Fatal for the texture being drawn into.
+  static void selectRenderTexture(int number, int stage);
+  // A rectangle of 0, 0, 0, 0 copies the current window.
+  static void copyBackBufferToRenderTexture(int number, float x1, float y1, float x2, float y2,
+                                            EMultiTextureBlend blend);
+  // Draws the render texture as a 256 by 256 screen quad.
+  static void renderRenderTextureToScreen(int number);
+  static void endCubeMapRender();
+  static void endShadowMapRender();
+  static void endShadowCubeRender();
+
+  // The texture cache (render/TextureCache.cpp, render/TextureFile.cpp) ---------------------
+  // Selects the handle's texture into the stage; the back end hears of it only when the
+  // stage held another slot. Fatal when the handle is not cached (or a stream texture has
+  // no data).
+  static void texture(textureStruct* handle, int stage);
+  // Puts a texture made in memory into the handle's slot (taking its buffers), uploads it
+  // and selects it into stage 0.
+  static void memoryTexture(textureStruct* handle, SAPITexture* texture);
+  // Drops the handle's reference; the texture stays cached.
+  static void releaseTexture(textureStruct* handle);
+  // Empties the handle's slot (the handle is then marked removed); null only forgets what
+  // every stage holds.
+  static void removeTextureFromCache(textureStruct* handle);
+  // Cached, with no load pending.
+  static bool isTextureInCache(textureStruct* handle);
+  // Cached, and for a stream texture its data registered.
+  static bool isTextureLoaded(textureStruct* handle);
+  static bool getTextureFormat(textureStruct* handle, SAPITextureFormat* out);
+  // Makes the named texture resident from "art\<name>.tex" and binds the handle; a texture
+  // that cannot be loaded becomes the checker placeholder (true, with the reason in the
+  // warnings). False, with error, only for a name too long or no memory for the placeholder.
+  static bool cacheTexture(textureStruct* handle, String& error, CStrList& warnings);
+  // cacheTexture; fatal with its error text when it fails.
+  static void cacheTextureUngracefully(textureStruct* handle);
+  // Stream textures: the header from the texture's file (fatal when it cannot be loaded),
+  // or from a given format.
+  static void cacheTextureHeader(textureStruct* handle);
+  static bool cacheTextureHeader(SAPITextureFormat* format, textureStruct* handle, String& error,
+                                 CStrList& warnings);
+  static void loadStreamingTexture(textureStruct* handle, uint8_t* data);
+  static void freeStreamingTexture(textureStruct* handle);
+  static void suspendManagedTextureCacheIO(bool suspend);
 
   // Drawing --------------------------------------------------------------------------------------
   // Indexed triangle lists, three indices per triangle. Without the back end's entry the
@@ -465,3 +527,12 @@ extern int gDestBlendFunction;
 // Frames presented since start, and the texture system's frame stamp.
 extern int gFrameNumber;
 extern int gTextureFrame;
+
+// The stock texture handles of the texture stages.
+extern textureStruct whiteTexture;        // "white.tga"
+extern textureStruct blackTexture;        // "_swatch_gray_000.tga"
+extern textureStruct blackCubeTexture;    // "blackcube.tga"
+extern textureStruct renderTextureList[64];  // "renderTexture%d"
+extern textureStruct cubeMapList[16];        // "renderCubeMap%d"
+// The material selected last; cache and material-state resets clear it.
+extern void* gLastMaterial;

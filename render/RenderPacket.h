@@ -1,36 +1,67 @@
-// A render packet: one prebuilt piece of a mesh. Its data block starts with a header (in
-// the byte order the graphics processor reads), then a display list and the vertex
-// arrays it indexes; a skinned packet also carries its skin records.
+// A render packet: one prebuilt piece of geometry in the form the graphics processor reads.
+// Its header is read with the other headers of its file (loadHeader), its data later
+// (loadData), or it points at data the room streaming has placed in memory
+// (loadStreamingData). The data block starts with the back end's packet header (in the
+// byte order the graphics processor reads), then a display list and the vertex arrays it
+// indexes; a skinned packet also carries its skin records.
 #pragma once
 
 #include <cstdint>
 
 class CInStream;
+class CMorphTarget;
 
 enum ERenderPacketType { kRenderPacketSkinned = 4, kRenderPacketStatic = 6 };
+const int kRenderPacketVersion = 9;
 const int kGCPacketVersion = 7;
 const int kGCPacketHeaderSize = 0x20;
 
 class CRenderPacket {
  public:
-  int m_nDataLength;
-  int m_nType;
+  int m_nDataLength;         // bytes of packet data
+  int m_nType;               // vertex type: 4 bone vertices, 6 display-list packet
   int m_nVertexCount;
   int m_nFaceCount;
-  uint8_t* m_poData;          // the data block, 64-byte aligned
-  uint16_t* m_poIndexList;
+  int m_nFifthValue;         // stored with the header, not interpreted
+  int m_nMorphTargetCount;
+  CMorphTarget* m_poMorphTargets;
+  uint8_t* m_poData;         // 64-byte aligned, owned unless streamed
+  uint16_t* m_poIndexList;   // second data pointer: cleared whenever the data changes
 
   CRenderPacket();
   ~CRenderPacket();
   CRenderPacket(const CRenderPacket&) = delete;
   CRenderPacket& operator=(const CRenderPacket&) = delete;
 
-  // Reads m_nDataLength bytes of data block from the stream into aligned memory (the first
-  // bank for skinned packets, the second for the others). Fatal when memory is out, the
-  // type is neither 4 nor 6, the block is short or does not hold what its header says,
-  // or its version is not kGCPacketVersion.
+  // Frees owned data (streamed data is only forgotten) and the morph targets; data size,
+  // counts and morph target count become 0, the vertex type and fifth value stay.
+  void freeMemory();
+  // Version (9), data size, vertex type (4 or 6), vertex count, face count, fifth value and
+  // morph target count, little-endian, then each morph target's header. Fatal: another
+  // version ("CRenderPacket::loadBinary - Unknown version : %d"), another vertex type
+  // ("Unsupported vertex type.  Please rebuild assets non-incrementally."), a header cut
+  // short, a negative or impossible count.
+  void loadHeader(CInStream& stream);
+  // Reads m_nDataLength bytes of data into aligned memory (the first bank for bone-vertex
+  // packets, the second for the others), then each morph target's data. Fatal: no data
+  // ("No data has been stored. Plonk!!"), no memory, a block that is short or does not
+  // hold what its header says, or a packet data version other than kGCPacketVersion.
   void loadData(CInStream& stream);
+  // Uses data already in memory (not owned), with the same version and block checks.
+  void loadStreamingData(uint8_t* data);
+  // Forgets streamed data; nothing is freed.
+  void freeStreamingData();
+  bool isStreamingDataLoaded() const { return m_poData != nullptr; }
+  // 64-byte aligned memory of the second bank; fatal when there is none.
+  static uint8_t* allocPacketMemory(int size);
+  static void freePacketMemory(uint8_t* memory);
+  // The record's own size and the data size.
+  void getMemoryUsage(int& headerBytes, int& dataBytes, int) const;
 
   // Draws the packets in order (the graphics back end).
   static void renderPacketList(CRenderPacket** list, int count);
+
+ private:
+  void checkLandedData() const;
+  bool m_bStreamedData;
 };

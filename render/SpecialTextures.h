@@ -8,6 +8,7 @@ struct SSpecialTextureTable {
   int m_anWidth[kMaxSpecialTextures];
   int m_anHeight[kMaxSpecialTextures];
   int m_anCounters[5];  // reset whenever the back end makes the textures anew
+  int m_nCubeMapCount;  // render cube maps (at most 16)
 };
 
 extern SSpecialTextureTable gSpecialTextures;

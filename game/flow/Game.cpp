@@ -16,6 +16,7 @@
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
 #include "render/Mini3D.h"
+#include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 
 #include <cstdio>
@@ -34,6 +35,7 @@ const int kDefaultFrameLimit = 60;
 
 const float kPhysicsFrameStep = 1.0f / 30.0f;
 const int kPhysicsSubsteps = 2;
+const int kTextureSlotCount = 768;
 
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
@@ -49,6 +51,7 @@ bool CGame::init() {
   printRevisionInfo(gOutStreamDebug);
   if (!initLowLevelSystems()) return false;
   FastString szError;
+  initTexture(kTextureSlotCount);
   if (!CMini3D::setAcceleration(szError)) {
     OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
     return false;
@@ -106,6 +109,8 @@ void CGame::kill() {
     gPhysics->kill();
   }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
+  // Textures go before the video mode: the back end still frees what it holds for them.
+  killTexture();
   CMini3D::restoreVideoMode();
   killLowLevelSystems();
 }

@@ -223,6 +223,8 @@ void writeEndOfFrame() {
 
 void setupScreen() { APIDLLinit(); }
 
+int APIDLLinit(char*) { return APIDLLinit(); }
+
 int APIDLLinit() {
   if (rendgcInitialized) return 1;
   VISetBlack(1);

@@ -22,6 +22,8 @@ void setupScreen();
 // programs the processor and shows two cleared frames. A second call does nothing.
 // Returns 1.
 int APIDLLinit();
+// The entry-table form: the message buffer is not written (start-up failures are fatal).
+int APIDLLinit(char* message);
 // Releases the skinned-vertex cache and blanks the screen; the FIFO and the frame buffers
 // stay. Returns 1.
 int APIDLLkill();

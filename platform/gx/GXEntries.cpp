@@ -18,7 +18,7 @@ void setRgb(GXColor& colour, float r, float g, float b) {
 
 }  // namespace
 
-int APIDLLinitCard(int, int, char* errorText) {
+int APIDLLinitCard(int, const SAPICardInfo*, char* errorText) {
   if (errorText != nullptr) strcpy(errorText, "You should not call initCard on the GC if you can avoid it.");
   return -1;
 }
@@ -146,3 +146,34 @@ int APIDLLsetMaxSpecularPower(float power) {
   }
   return 1;
 }
+
+int APIDLLlockFrame() { return 0; }
+int APIDLLunlockFrame() { return 0; }
+int APIDLLcreateDynamicMeshBasis() { return -1; }
+int APIDLLrenderDynamicMeshBasis() { return -1; }
+int APIDLLpolyListStencil() { return -1; }
+void APIDLLsetMatrixPalette() {}
+void APIDLLsetLastMatrixPalette() {}
+int APIDLLdotListD3DL() { return 0; }
+int APIDLLdotListD3DTL() { return 0; }
+int APIDLLlineListD3DTL() { return 0; }
+int APIDLLsetFillMode(int) { return 0; }
+int APIDLLdrawPixels() { return 0; }
+int APIDLLbeginCubeMapRender() { return 0; }
+int APIDLLendCubeMapRender() { return 0; }
+int APIDLLselectCubeTexture(int, int) { return 0; }
+int APIDLLbeginShadowMapRender() { return -1; }
+int APIDLLendShadowMapRender() { return -1; }
+int APIDLLselectShadowMapTexture(int) { return -1; }
+int APIDLLallocVertexBuffer() { return -1; }
+int APIDLLfreeVertexBuffer() { return -1; }
+int APIDLLgetVertexBuffer() { return 0; }
+int APIDLLunregisterVertexBuffer() { return -1; }
+int APIDLLallocIndexBuffer() { return -1; }
+int APIDLLfreeIndexBuffer() { return -1; }
+int APIDLLgetIndexBuffer() { return 0; }
+int APIDLLunregisterIndexBuffer() { return -1; }
+int APIDLLsetStencilEnable() { return 0; }
+int APIDLLsetStencilPass() { return 0; }
+int APIDLLsetStencilFunc() { return 0; }
+int APIDLLsetWaterConstants() { return -1; }

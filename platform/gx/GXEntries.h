@@ -6,7 +6,9 @@
 
 // Copies "You should not call initCard on the GC if you can avoid it." into the buffer
 // when one is given (the caller's buffer holds it). Returns -1.
-int APIDLLinitCard(int, int, char* errorText);
+struct SAPICardInfo;
+
+int APIDLLinitCard(int card, const SAPICardInfo* info, char* errorText);
 int APIDLLsetOpacity(float alpha);
 // Colour writes only when bits 1, 2 and 3 are all set; alpha writes with bit 0.
 void APIDLLsetColorWriteEnable(int mask);
@@ -32,3 +34,35 @@ int APIDLLsetDestBlend(int factor);
 // 0 less, 1 less or equal, 4 greater or equal; others change nothing. Returns -1.
 int APIDLLsetZCmpFunc(int function);
 int APIDLLsetMaxSpecularPower(float power);
+
+// Operations this console answers with a constant and nothing else.
+int APIDLLlockFrame();
+int APIDLLunlockFrame();
+int APIDLLcreateDynamicMeshBasis();
+int APIDLLrenderDynamicMeshBasis();
+int APIDLLpolyListStencil();
+void APIDLLsetMatrixPalette();
+void APIDLLsetLastMatrixPalette();
+int APIDLLdotListD3DL();
+int APIDLLdotListD3DTL();
+int APIDLLlineListD3DTL();
+int APIDLLsetFillMode(int mode);
+int APIDLLdrawPixels();
+int APIDLLbeginCubeMapRender();
+int APIDLLendCubeMapRender();
+int APIDLLselectCubeTexture(int handle, int stage);
+int APIDLLbeginShadowMapRender();
+int APIDLLendShadowMapRender();
+int APIDLLselectShadowMapTexture(int stage);
+int APIDLLallocVertexBuffer();
+int APIDLLfreeVertexBuffer();
+int APIDLLgetVertexBuffer();
+int APIDLLunregisterVertexBuffer();
+int APIDLLallocIndexBuffer();
+int APIDLLfreeIndexBuffer();
+int APIDLLgetIndexBuffer();
+int APIDLLunregisterIndexBuffer();
+int APIDLLsetStencilEnable();
+int APIDLLsetStencilPass();
+int APIDLLsetStencilFunc();
+int APIDLLsetWaterConstants();

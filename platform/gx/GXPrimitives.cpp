@@ -22,18 +22,18 @@ void sendNormal(const CVector& n) { GXNormal3f32(n.x, n.y, n.z); }
 
 // One vertex of the kind the descriptor names, in the order of its vertex type.
 void sendVertex(const CVertexDesc* desc, const void* vertices, int index) {
-  const uint8_t* at = static_cast<const uint8_t*>(vertices) + static_cast<size_t>(index) * desc->m_nStride;
-  if (desc == &kSVertexDesc) {
+  const uint8_t* at = static_cast<const uint8_t*>(vertices) + static_cast<size_t>(index) * desc->m_nVertexSize;
+  if (desc == kSVertexDesc) {
     const SVertex& v = *reinterpret_cast<const SVertex*>(at);
     sendPosition(v.m_vPosition);
     sendNormal(v.m_vNormal);
     GXTexCoord2f32(v.m_fU, v.m_fV);
-  } else if (desc == &kSD3DLVertexDesc || desc == &kSD3DTLVertexDesc) {
+  } else if (desc == kSD3DLVertexDesc || desc == kSD3DTLVertexDesc) {
     const SD3DLVertex& v = *reinterpret_cast<const SD3DLVertex*>(at);
     sendPosition(v.m_vPosition);
     sendColour(v.m_nDiffuse);
     GXTexCoord2f32(v.m_fU, v.m_fV);
-  } else if (desc == &kSVertexBasisDesc) {
+  } else if (desc == kSVertexBasisDesc) {
     const SVertexBasis& v = *reinterpret_cast<const SVertexBasis*>(at);
     sendPosition(v.m_vPosition);
     sendNormal(v.m_vNormal);
@@ -50,19 +50,19 @@ void sendVertex(const CVertexDesc* desc, const void* vertices, int index) {
 
 // The vertex type of a descriptor, or -1 for one this entry does not take.
 int vertexTypeOf(const CVertexDesc* desc, bool particles) {
-  if (desc == &kSD3DTLVertexDesc || desc == &kSD3DLVertexDesc) return kWiiVertexPrelit;
-  if (desc == &kSVertexDesc) return kWiiVertexLit;
-  if (desc == &kSVertexBasisDesc) return kWiiVertexLitColor;
-  if (particles && desc == &kSParticleVertexDesc) return kWiiVertexLitColor;
+  if (desc == kSD3DTLVertexDesc || desc == kSD3DLVertexDesc) return kWiiVertexPrelit;
+  if (desc == kSVertexDesc) return kWiiVertexLit;
+  if (desc == kSVertexBasisDesc) return kWiiVertexLitColor;
+  if (particles && desc == kSParticleVertexDesc) return kWiiVertexLitColor;
   return -1;
 }
 
 // Selects the states for the descriptor's kind; screen vertices skip depth and switch to
 // the screen-space projection.
 void beginKind(const CVertexDesc* desc, int type, int flags) {
-  if (desc == &kSD3DTLVertexDesc) forceZBufferOff = true;
+  if (desc == kSD3DTLVertexDesc) forceZBufferOff = true;
   setRenderStates(flags, type, nullptr);
-  if (desc->m_nComponentFlags & kVertexDescScreenSpace) {
+  if (desc->m_nAttributeMask & kVertexDescScreenSpace) {
     OSLockMutex(&renderMutex);
     GXSetProjection(screenSpaceOrthoProjectionMatrix, GX_ORTHOGRAPHIC);
     GXSetCurrentMtx(GX_PNMTX3);
@@ -71,7 +71,7 @@ void beginKind(const CVertexDesc* desc, int type, int flags) {
 }
 
 void endKind(const CVertexDesc* desc) {
-  if (desc->m_nComponentFlags & kVertexDescScreenSpace) {
+  if (desc->m_nAttributeMask & kVertexDescScreenSpace) {
     OSLockMutex(&renderMutex);
     GXSetCurrentMtx(GX_PNMTX0);
     loadDesiredProjection();
@@ -129,22 +129,22 @@ int APIDLLpolyList(const CVertexDesc* desc, const void* vertices, int vertexCoun
 }
 
 int APIDLLpolyListV(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount, int flags) {
-  return APIDLLpolyList(&kSVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+  return APIDLLpolyList(kSVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
 }
 
 int APIDLLpolyListD3DL(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                        int flags) {
-  return APIDLLpolyList(&kSD3DLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+  return APIDLLpolyList(kSD3DLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
 }
 
 int APIDLLpolyListD3DTL(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                         int flags) {
-  return APIDLLpolyList(&kSD3DTLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
+  return APIDLLpolyList(kSD3DTLVertexDesc, vertices, vertexCount, indices, triangleCount, flags);
 }
 
 int APIDLLpolyListBasis(const void* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
                         int flags) {
-  return APIDLLpolyList(&kSVertexBasisDesc, vertices, vertexCount, indices, triangleCount, flags);
+  return APIDLLpolyList(kSVertexBasisDesc, vertices, vertexCount, indices, triangleCount, flags);
 }
 
 int APIDLLtriList(const CVertexDesc* desc, const void* vertices, int vertexCount, int flags) {
@@ -160,7 +160,7 @@ int APIDLLlineListD3DL(const SD3DLVertex* vertices, int vertexCount, int flags, 
   setRenderStates(flags, kWiiVertexPrelit, nullptr);
   OSLockMutex(&renderMutex);
   GXBegin(strip ? GX_LINESTRIP : GX_LINES, GX_VTXFMT0, static_cast<uint16_t>(vertexCount));
-  for (int i = 0; i < vertexCount; ++i) sendVertex(&kSD3DLVertexDesc, vertices, i);
+  for (int i = 0; i < vertexCount; ++i) sendVertex(kSD3DLVertexDesc, vertices, i);
   GXEnd();
   GXFlush();
   OSUnlockMutex(&renderMutex);
@@ -225,7 +225,7 @@ void APIDLLdrawSpriteFloat(const float* source, const float* destination, int fl
     v.m_fV = exchange ? corners[i][2] : corners[i][3];
   }
   static const uint16_t s_anSpriteIndices[6] = {0, 1, 2, 0, 2, 3};
-  APIDLLpolyList(&kSD3DTLVertexDesc, vertices, 4, s_anSpriteIndices, 2, kRenderBlend);
+  APIDLLpolyList(kSD3DTLVertexDesc, vertices, 4, s_anSpriteIndices, 2, kRenderBlend);
 }
 
 void renderQuad(float x0, float y0, float x1, float y1, float z, float s0, float t0, float s1, float t1,

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-CTexture renderTextureList[kNumRenderTextures];
+CTexture specialRenderTextureList[kNumRenderTextures];
 int renderTextureCount = 0;
 int frameBufferSaveTextureSlot = -1;
 int backBufferAsRenderTexture = -1;
@@ -73,13 +73,13 @@ void APIDLLfreeSpecialTextures() {
   renderTexturePoolPtr = nullptr;
   for (int i = 0; i < renderTextureCount; ++i) {
     for (CTexture*& bound : lastTexture) {
-      if (bound == &renderTextureList[i]) bound = nullptr;
+      if (bound == &specialRenderTextureList[i]) bound = nullptr;
     }
     for (CTexture*& wanted : desiredTexture) {
-      if (wanted == &renderTextureList[i]) wanted = nullptr;
+      if (wanted == &specialRenderTextureList[i]) wanted = nullptr;
     }
-    renderTextureList[i].freeObjects();
-    memset(&renderTextureList[i], 0, sizeof renderTextureList[i]);
+    specialRenderTextureList[i].freeObjects();
+    memset(&specialRenderTextureList[i], 0, sizeof specialRenderTextureList[i]);
   }
   renderTextureCount = 0;
   curRenderTextureSlot = -1;
@@ -94,16 +94,16 @@ void APIDLLcreateSpecialTextures() {
   if (count < 0 || count > kMaxSpecialTextures) GTFO("Too many special textures: %d", count);
   int maxWidth = 0, maxHeight = 0, specialBytes = 0;
   for (int i = 0; i < count; ++i) {
-    setUp(renderTextureList[i], gSpecialTextures.m_anWidth[i], gSpecialTextures.m_anHeight[i], 4);
+    setUp(specialRenderTextureList[i], gSpecialTextures.m_anWidth[i], gSpecialTextures.m_anHeight[i], 4);
     if (gSpecialTextures.m_anWidth[i] > maxWidth) maxWidth = gSpecialTextures.m_anWidth[i];
     if (gSpecialTextures.m_anHeight[i] > maxHeight) maxHeight = gSpecialTextures.m_anHeight[i];
-    specialBytes += renderTextureList[i].m_nDataSize;
+    specialBytes += specialRenderTextureList[i].m_nDataSize;
   }
   frameBufferSaveTextureSlot = count;
   backBufferAsRenderTexture = count + 1;
   renderTextureCount = count + 2;
-  CTexture& save = renderTextureList[frameBufferSaveTextureSlot];
-  CTexture& back = renderTextureList[backBufferAsRenderTexture];
+  CTexture& save = specialRenderTextureList[frameBufferSaveTextureSlot];
+  CTexture& back = specialRenderTextureList[backBufferAsRenderTexture];
   setUp(save, maxWidth > 0 ? maxWidth : 8, maxHeight > 0 ? maxHeight : 8, 3);
   setUp(back, static_cast<int>(efbSizeXOversized) / 2, static_cast<int>(efbSizeYOversized) / 2, 4);
   int poolSize = save.m_nDataSize + (specialBytes > back.m_nDataSize ? specialBytes : back.m_nDataSize);
@@ -116,17 +116,17 @@ void APIDLLcreateSpecialTextures() {
   back.m_poImage = pool + save.m_nDataSize;
   uint8_t* next = pool + save.m_nDataSize;
   for (int i = 0; i < count; ++i) {
-    renderTextureList[i].m_poImage = next;
-    next += renderTextureList[i].m_nDataSize;
+    specialRenderTextureList[i].m_poImage = next;
+    next += specialRenderTextureList[i].m_nDataSize;
   }
-  for (int i = 0; i < renderTextureCount; ++i) initObject(renderTextureList[i], i == frameBufferSaveTextureSlot);
+  for (int i = 0; i < renderTextureCount; ++i) initObject(specialRenderTextureList[i], i == frameBufferSaveTextureSlot);
 }
 
 int APIDLLselectRenderTexture(int slot, int stage) {
   if (!specialSlot(slot) || stage < 0 || stage >= kNumTextureStages || textureStageMapID[stage] == kNoTexMap) {
     return 0;
   }
-  desiredTexture[stage] = &renderTextureList[slot];
+  desiredTexture[stage] = &specialRenderTextureList[slot];
   return 1;
 }
 
@@ -134,12 +134,12 @@ int APIDLLbeginRenderToTexture(int slot, int flags) {
   if (!specialSlot(slot)) return 0;
   curRenderTextureSlot = slot;
   forceZBufferOff = true;
-  CTexture& save = renderTextureList[frameBufferSaveTextureSlot];
+  CTexture& save = specialRenderTextureList[frameBufferSaveTextureSlot];
   GXFlush();
   copyFilterOff();
   copyInto(save, save.m_nWidth, save.m_nHeight, false);
   copyFilterBack();
-  CTexture& target = renderTextureList[slot];
+  CTexture& target = specialRenderTextureList[slot];
   int width = gSpecialTextures.m_anWidth[slot];
   int height = gSpecialTextures.m_anHeight[slot];
   scaleX = static_cast<float>(target.m_nWidth) / static_cast<float>(width);
@@ -151,7 +151,7 @@ int APIDLLbeginRenderToTexture(int slot, int flags) {
 
 int APIDLLendRenderToTexture() {
   if (curRenderTextureSlot < 0) return 1;
-  CTexture& target = renderTextureList[curRenderTextureSlot];
+  CTexture& target = specialRenderTextureList[curRenderTextureSlot];
   GXFlush();
   copyFilterOff();
   copyInto(target, target.m_nWidth, target.m_nHeight, true);
@@ -163,15 +163,15 @@ int APIDLLendRenderToTexture() {
   forceZBufferOff = false;
   scaleX = screenScaleX;
   scaleY = screenScaleY;
-  CTexture& save = renderTextureList[frameBufferSaveTextureSlot];
+  CTexture& save = specialRenderTextureList[frameBufferSaveTextureSlot];
   drawTexture(save, save.m_nWidth, save.m_nHeight, 0.0f, 0.0f, 1.0f, 1.0f);
   APIDLLsetViewport(0, 0, PIXX, PIXY);
   return 1;
 }
 
-int APIDLLcopyBackBufferToRenderTexture(int slot, float x0, float y0, float x1, float y1) {
+int APIDLLcopyBackBufferToRenderTexture(int slot, float x0, float y0, float x1, float y1, int) {
   if (!specialSlot(slot)) return 0;
-  CTexture& back = renderTextureList[backBufferAsRenderTexture];
+  CTexture& back = specialRenderTextureList[backBufferAsRenderTexture];
   // The hardware's box filter halves the whole frame.
   GXSetTexCopySrc(0, 0, static_cast<uint16_t>(efbSizeX), static_cast<uint16_t>(efbSizeY));
   GXSetTexCopyDst(static_cast<uint16_t>(efbSizeX / 2), static_cast<uint16_t>(efbSizeY / 2), GX_TF_RGB565, 1);

@@ -6,7 +6,7 @@
 class CTexture;
 
 const int kNumRenderTextures = 16;
-extern CTexture renderTextureList[kNumRenderTextures];
+extern CTexture specialRenderTextureList[kNumRenderTextures];
 extern int renderTextureCount;
 extern int frameBufferSaveTextureSlot;  // -1: none
 extern int backBufferAsRenderTexture;   // -1: none
@@ -22,4 +22,5 @@ int APIDLLselectRenderTexture(int slot, int stage);
 int APIDLLbeginRenderToTexture(int slot, int flags);
 int APIDLLendRenderToTexture();
 // The logical rectangle of the screen, scaled into the target. 1, or 0 for a bad slot.
-int APIDLLcopyBackBufferToRenderTexture(int slot, float x0, float y0, float x1, float y1);
+// The blend mode is not used.
+int APIDLLcopyBackBufferToRenderTexture(int slot, float x0, float y0, float x1, float y1, int blend);

@@ -41,9 +41,9 @@ bool stageHasMap(int stage) {
 
 int textureFormatOfType(int type) {
   switch (type) {
-    case 1: case 8: case 18: case 19: return GX_TF_C8;
+    case 18: case 19: return GX_TF_C8;
     case 42: return GX_TF_C4;
-    case 2: case 3: case 17: case 53: return GX_TF_RGBA8;
+    case 1: case 2: case 3: case 8: case 17: case 53: return GX_TF_RGBA8;
     case 11: return GX_TF_CMPR;
     case 56: return GX_TF_I8;
     case 59: return GX_TF_IA8;
@@ -154,7 +154,10 @@ bool sizesOfType(int type, int width, int height, int* base, int* palette) {
   int texels = width * height;
   *palette = 0;
   switch (type) {
-    case 1: case 8: case 18: case 19: *base = texels; *palette = 512; return true;
+    case 18: case 19: *base = texels; *palette = 512; return true;
+    // Palette indices with an RGB palette (and alpha bytes or an opacity map) are expanded
+    // to 32-bit texels when they are uploaded.
+    case 1: case 8: *base = texels * 4; return true;
     case 42: *base = texels / 2; *palette = 32; return true;
     case 2: case 3: case 17: *base = texels * 4; return true;
     case 11: *base = texels / 2; return true;
@@ -162,6 +165,38 @@ bool sizesOfType(int type, int width, int height, int* base, int* palette) {
     case 56: *base = texels; return true;
     case 59: *base = texels * 2; return true;
     default: return false;
+  }
+}
+
+bool isExpandedType(int type) { return type == 1 || type == 2 || type == 8; }
+
+// Bytes of a 32-bit level as the processor lays it out: 4 by 4 tiles, 32-byte units.
+int rgba8LevelBytes(int width, int height) { return (((width + 3) & ~3) * ((height + 3) & ~3) * 4 + 31) & ~31; }
+
+// Writes the texels of every level of an indexed texture into 32-bit tiles: colour from
+// the palette's 256 RGB triples, alpha from its 256 alpha bytes or from the opacity map.
+void expandIndexedTexels(const SAPITexture& source, int width, int height, int mipCount, uint8_t* out) {
+  const uint8_t* indices = source.m_poPixels;
+  const uint8_t* opacity = source.m_poOpacityMap;
+  const uint8_t* palette = source.m_poPalette;
+  for (int level = 0; level <= mipCount; ++level) {
+    const int w = width >> level, h = height >> level;
+    if (w == 0 || h == 0) break;
+    const int tilesAcross = (w + 3) / 4;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int index = indices[y * w + x];
+        uint8_t* tile = out + ((y / 4) * tilesAcross + x / 4) * 64;
+        const int i = (y % 4) * 4 + x % 4;
+        tile[2 * i] = opacity != nullptr ? opacity[y * w + x] : palette[768 + index];
+        tile[2 * i + 1] = palette[3 * index];
+        tile[32 + 2 * i] = palette[3 * index + 1];
+        tile[32 + 2 * i + 1] = palette[3 * index + 2];
+      }
+    }
+    indices += w * h;
+    if (opacity != nullptr) opacity += w * h;
+    out += rgba8LevelBytes(w, h);
   }
 }
 
@@ -238,6 +273,10 @@ void CTexture::allocate(const SAPITextureFormat& format, int noAllocation) {
   }
   int size = base;
   for (int level = 1; level <= m_nMipCount; ++level) size += base >> (2 * level);
+  if (isExpandedType(m_nType)) {
+    size = 0;
+    for (int level = 0; level <= m_nMipCount; ++level) size += rgba8LevelBytes(m_nWidth >> level, m_nHeight >> level);
+  }
   m_nDataSize = (size + 31) & ~31;
   m_nPaletteSize = palette;
   if (noAllocation) return;
@@ -301,7 +340,16 @@ int APIDLLunregisterTexture(int handle) {
 
 int APIDLLuploadTexture(int handle, const SAPITexture* texture) {
   CTexture* target = record(handle);
-  if (target != nullptr && texture != nullptr) target->upload(texture->m_poImage, texture->m_poPalette);
+  if (target == nullptr || texture == nullptr) return 0;
+  // Indexed texels need their palette; without one they go the plain way, which refuses them.
+  if (isExpandedType(target->m_nType) && target->m_poImage != nullptr && texture->m_poPixels != nullptr &&
+      texture->m_poPalette != nullptr) {
+    expandIndexedTexels(*texture, target->m_nWidth, target->m_nHeight, target->m_nMipCount,
+                        static_cast<uint8_t*>(target->m_poImage));
+    forgetBindings(target);
+    return 0;
+  }
+  target->upload(texture->m_poPixels, texture->m_poPalette);
   return 0;
 }
 
@@ -468,7 +516,7 @@ void selectSystemFont(void* sheet, const OSFontHeader* font, int) {
   GXInitTexObjLOD(&systemFontTexObj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
   APIDLLsetSrcBlend(0);
   APIDLLsetDestBlend(0);
-  CMini3D::removeTextureFromCache(nullptr);
+  CMini3D::invalidateAllTextureStages();
   desiredTexture[0] = &systemFontTexture;
   lastTexture[0] = nullptr;
   OSUnlockMutex(&renderMutex);

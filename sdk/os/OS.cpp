@@ -36,6 +36,14 @@ std::atomic<bool> s_keepRecords{false};
 
 }  // namespace
 
+void DCFlushRange(void* start, uint32_t length) {
+  if (length == 0) return;
+  // Touch both ends: a range outside the caller's memory shows up here, as on the console.
+  volatile const uint8_t* bytes = static_cast<volatile const uint8_t*>(start);
+  (void)bytes[0];
+  (void)bytes[length - 1];
+}
+
 void OSInit() {
   const char* clock = OSHostGetOption("clock", nullptr);
   if (!clock || std::strcmp(clock, "real") == 0) return;

@@ -52,6 +52,11 @@ void* OSGetMEM2ArenaHi();
 void OSSetMEM2ArenaLo(void* lo);
 void OSSetMEM2ArenaHi(void* hi);
 
+// Writes the processor's data cache over the range back to memory, so that the graphics
+// processor reads what was written. The host's memory is coherent: nothing to write back,
+// but the range must lie in memory the caller owns.
+void DCFlushRange(void* start, uint32_t length);
+
 // The console's own small heap manager, used once at start-up to carve the first bank.
 typedef int OSHeapHandle;
 void* OSInitAlloc(void* arenaStart, void* arenaEnd, int maxHeaps);

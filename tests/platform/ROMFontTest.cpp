@@ -1,4 +1,5 @@
 // The ROM font: button tokens, measures, what it draws, wrapping and message lines.
+#include "render/TextureCache.h"
 #include "platform/ROMFont.h"
 
 #include "core/StrList.h"
@@ -173,10 +174,10 @@ TEST_F(ROMFontDrawTest, AButtonBetweenWordsIsCentredInTheLine) {
   EXPECT_FLOAT_EQ(button.t1, 93.5f / 127.0f);
   EXPECT_EQ(button.nColour, 0x7FFFFFFFu) << "buttons are white";
   EXPECT_FLOAT_EQ(quads()[2].x0, 100.0f + advance('a') + width);
-  EXPECT_EQ(CMini3D::getStageTexture(0), nullptr) << "a character's sheet replaces the buttons";
+  EXPECT_EQ(currentSlot[0], 0) << "a character's sheet replaces the buttons";
   gROMFont->drawString(100.0f, 50.0f, "{A}");
-  ASSERT_NE(CMini3D::getStageTexture(0), nullptr);
-  EXPECT_STREQ(CMini3D::getStageTexture(0)->getName(), kButtonTextureName);
+  ASSERT_GT(currentSlot[0], 0);
+  EXPECT_STREQ(slotList[currentSlot[0]].m_szName, kButtonTextureName);
 }
 
 TEST_F(ROMFontDrawTest, CharactersComeFromTheirCellsOnTheBoundSheet) {

@@ -458,7 +458,7 @@ TEST_F(CMini3DTest, DrawingCountsAndForwardsWithTheFrameFlags) {
   EXPECT_EQ(CMini3D::stats.m_nDrawCalls, 1);
   CMini3D::stats.reset();
   SD3DTLVertex quads[6] = {};
-  CMini3D::quadList(&kSD3DTLVertexDesc, quads, 6);
+  CMini3D::quadList(kSD3DTLVertexDesc, quads, 6);
   EXPECT_EQ(CMini3D::stats.m_nPolygons, 1);
 
   CMini3D::fogFlag = 1;

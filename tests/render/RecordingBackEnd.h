@@ -104,7 +104,7 @@ class CRecordingBackEnd {
     t.pAPIDLLsetZCmpFunc = [](int f) { return rec("setZCmpFunc", {double(f)}); };
     t.pAPIDLLsetMaxSpecularPower = [](float p) { return rec("setMaxSpecularPower", {p}); };
     t.pAPIDLLdrawSprite = [](const int*, const int*, int f) { rec("drawSprite", {double(f)}); };
-    t.pAPIDLLsetFillMode = [](int m) { rec("setFillMode", {double(m)}); };
+    t.pAPIDLLsetFillMode = [](int m) { return rec("setFillMode", {double(m)}); };
     t.pAPIDLLsetShaderGPRAllocation = [](int n) { rec("setShaderGPRAllocation", {double(n)}); };
     t.pAPIDLLsetCustomClipPlaneEnable = [](int p, bool on) {
       rec("setCustomClipPlaneEnable", {double(p), on ? 1.0 : 0.0});

@@ -6,6 +6,7 @@
 #include "tools/PodWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SoundBankWriter.h"
+#include "tools/TextureWriter.h"
 #include "tools/UserDataWriter.h"
 
 #include <cstdio>
@@ -109,6 +110,20 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/sound_bank/empty", writeSoundBankChunk(writeSoundBank("Empty.bnk", {})));
   bOk &= save(root + "/sound_bank/events",
               writeSoundBankChunk(writeSoundBank("Level1.bnk", {{"Door_Open", 700}, {"Wind", 0xFFFFFFFFu}})));
+  // Texture files from their format record on: the target writes the version and an empty
+  // dependency list itself.
+  const struct {
+    const char* szName;
+    int nType, nWidth, nHeight, nMips, nCut;
+  } textures[] = {{"gc32", 17, 8, 8, 1, 0},   {"paletted", 18, 16, 8, 0, 0}, {"indexed_opacity", 2, 8, 4, 1, 0},
+                  {"dxt1_refused", 43, 8, 8, 0, 0}, {"short", 3, 8, 2, 2, 3}};
+  for (const auto& t : textures) {
+    STextureFileDesc desc = patternTextureFile(t.nType, t.nWidth, t.nHeight, t.nMips);
+    if (t.nType == 43) desc.payload.assign(32, 0x3C);
+    desc.payload.resize(desc.payload.size() - static_cast<size_t>(t.nCut));
+    const Bytes file = writeTextureFile(desc);
+    bOk &= save(root + "/texture_file/" + t.szName, Bytes(file.begin() + 24, file.end()));
+  }
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;

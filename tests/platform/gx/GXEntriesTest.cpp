@@ -125,9 +125,9 @@ TEST_F(CGXEntriesTest, TheAlphaTestUsesTheLastFunctionAndReference) {
 
 TEST_F(CGXEntriesTest, InitCardExplainsItself) {
   char text[80] = {};
-  EXPECT_EQ(APIDLLinitCard(0, 0, text), -1);
+  EXPECT_EQ(APIDLLinitCard(0, nullptr, text), -1);
   EXPECT_STREQ(text, "You should not call initCard on the GC if you can avoid it.");
-  EXPECT_EQ(APIDLLinitCard(0, 0, nullptr), -1);
+  EXPECT_EQ(APIDLLinitCard(0, nullptr, nullptr), -1);
 }
 
 TEST_F(CGXEntriesTest, ANewSpecularPowerMarksLightsZeroToThree) {

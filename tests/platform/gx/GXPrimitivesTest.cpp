@@ -56,8 +56,8 @@ TEST_F(CGXPrimitivesTest, EachListTakesItsOwnVertexKinds) {
   SVertexBasis basis[4] = {};
   SParticleVertex particles[4] = {};
   SD3DLVertex lines[6] = {};
-  APIDLLquadList(&kSParticleVertexDesc, particles, 4, 0xC0);
-  APIDLLtriList(&kSVertexBasisDesc, basis, 3, 0xC0);
+  APIDLLquadList(kSParticleVertexDesc, particles, 4, 0xC0);
+  APIDLLtriList(kSVertexBasisDesc, basis, 3, 0xC0);
   APIDLLlineListD3DL(lines, 6, 0xC0, false);
   APIDLLlineListD3DL(lines, 6, 0xC0, true);
   const std::vector<SGXDrawRecord>& draws = GXHostCurrentFrame().oDraws;
@@ -73,12 +73,12 @@ TEST_F(CGXPrimitivesTest, EachListTakesItsOwnVertexKinds) {
 void polyListOfParticles() {
   SParticleVertex particles[3] = {};
   const uint16_t indices[3] = {0, 1, 2};
-  APIDLLpolyList(&kSParticleVertexDesc, particles, 3, indices, 1, 0);
+  APIDLLpolyList(kSParticleVertexDesc, particles, 3, indices, 1, 0);
 }
 
 void triListOfParticles() {
   SParticleVertex particles[3] = {};
-  APIDLLtriList(&kSParticleVertexDesc, particles, 3, 0);
+  APIDLLtriList(kSParticleVertexDesc, particles, 3, 0);
 }
 
 TEST_F(CGXPrimitivesTest, AnUnknownVertexKindIsFatal) {

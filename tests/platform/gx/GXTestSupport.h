@@ -4,6 +4,7 @@
 // sent again.
 #pragma once
 
+#include "core/String.h"
 #include "framework/GameBase.h"
 #include "platform/gx/GXBackEnd.h"
 #include "platform/gx/GXDevice.h"
@@ -12,6 +13,7 @@
 #include "platform/gx/Texture.h"
 #include "render/BackEndTable.h"
 #include "render/Mini3D.h"
+#include "render/TextureCache.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
@@ -21,6 +23,14 @@
 
 #include <cstring>
 #include <vector>
+
+// The device's table filled as the game fills it.
+inline void loadBackEndTable() {
+  DynamicString error;
+  loadDLL(error);
+}
+
+const int kGXTestTextureSlots = 768;
 
 inline void failOnGXError(const char* message) { ADD_FAILURE() << "GX error: " << message; }
 
@@ -34,7 +44,8 @@ class CGXBackEndTest : public ::testing::Test {
     // The back end reaches the device, and the device reaches the back end only through
     // its entry table, as in the game.
     CMini3D::init();
-    loadDLL();
+    if (slotList == nullptr) initTexture(kGXTestTextureSlots);
+    loadBackEndTable();
     APImode = 1;
     static bool s_bInitialised = false;
     if (!s_bInitialised) {

@@ -33,8 +33,8 @@ TEST_F(CRenderTexturesTest, TargetsSaveAreaAndBackBufferCopyShareOnePool) {
   ASSERT_EQ(renderTextureCount, 5);
   EXPECT_EQ(frameBufferSaveTextureSlot, 3);
   EXPECT_EQ(backBufferAsRenderTexture, 4);
-  const CTexture& save = renderTextureList[3];
-  const CTexture& back = renderTextureList[4];
+  const CTexture& save = specialRenderTextureList[3];
+  const CTexture& back = specialRenderTextureList[4];
   EXPECT_EQ(save.m_nWidth, 128);  // the largest width and the largest height
   EXPECT_EQ(save.m_nHeight, 64);
   EXPECT_EQ(save.m_nDataSize, 128 * 64 * 4);
@@ -42,9 +42,9 @@ TEST_F(CRenderTexturesTest, TargetsSaveAreaAndBackBufferCopyShareOnePool) {
   EXPECT_EQ(back.m_nHeight, EFBY / 2);
   const uint8_t* pool = static_cast<const uint8_t*>(save.m_poImage);
   EXPECT_EQ(back.m_poImage, pool + save.m_nDataSize);
-  EXPECT_EQ(renderTextureList[0].m_poImage, back.m_poImage);
-  EXPECT_EQ(renderTextureList[1].m_poImage, pool + save.m_nDataSize + 64 * 64 * 2);
-  EXPECT_EQ(renderTextureList[2].m_poImage, pool + save.m_nDataSize + (64 * 64 + 128 * 32) * 2);
+  EXPECT_EQ(specialRenderTextureList[0].m_poImage, back.m_poImage);
+  EXPECT_EQ(specialRenderTextureList[1].m_poImage, pool + save.m_nDataSize + 64 * 64 * 2);
+  EXPECT_EQ(specialRenderTextureList[2].m_poImage, pool + save.m_nDataSize + (64 * 64 + 128 * 32) * 2);
   for (int counter : gSpecialTextures.m_anCounters) EXPECT_EQ(counter, 0);
   // Making them again rebuilds everything.
   APIDLLcreateSpecialTextures();
@@ -60,7 +60,7 @@ TEST_F(CRenderTexturesTest, OnlyTheSpecialTexturesCanBeSelectedOrRenderedInto) {
     EXPECT_EQ(APIDLLselectRenderTexture(c.nSlot, c.nStage), c.nResult) << c.nSlot << " " << c.nStage;
   }
   EXPECT_EQ(APIDLLbeginRenderToTexture(3, 0), 0);
-  EXPECT_EQ(APIDLLcopyBackBufferToRenderTexture(4, 0, 0, 640, 480), 0);
+  EXPECT_EQ(APIDLLcopyBackBufferToRenderTexture(4, 0, 0, 640, 480, 0), 0);
   EXPECT_EQ(curRenderTextureSlot, -1);
 }
 
@@ -90,7 +90,7 @@ TEST_F(CRenderTexturesTest, ARenderPassSavesTheCornerDrawsWithoutDepthAndPutsItB
 
 TEST_F(CRenderTexturesTest, CopyingTheBackBufferDrawsItsHalfSizeCopyIntoTheTarget) {
   GXHostResetRecords();
-  ASSERT_EQ(APIDLLcopyBackBufferToRenderTexture(0, 0, 0, 640, 480), 1);
+  ASSERT_EQ(APIDLLcopyBackBufferToRenderTexture(0, 0, 0, 640, 480, 0), 1);
   EXPECT_EQ(count(kGXCallCopyTex), 3);  // the back buffer, the corner, the target
   ASSERT_EQ(GXHostCurrentFrame().oDraws.size(), 2u);
   EXPECT_EQ(GXHostCurrentFrame().oDraws[0].fMaxX, 64.0f);

@@ -24,11 +24,13 @@ TEST_F(CTextureTest, DataSizeCoversEveryMipLevelRoundedTo32Bytes) {
       {17, 512, 256, 3, 696320, 0, 3},  // 512 x 256 x 4 x (1 + 1/4 + 1/16 + 1/64)
       {18, 64, 64, 0, 4096, 512, 0},   {19, 16, 16, 1, 320, 512, 1}, {42, 8, 8, 0, 32, 32, 0},
       {11, 4, 4, 2, 32, 0, 2},         {53, 16, 16, 5, 6144, 0, 0},  {56, 32, 32, 1, 1280, 0, 1},
-      {59, 8, 8, 0, 128, 0, 0},        {2, 1, 1, 0, 32, 0, 0},
+      {59, 8, 8, 0, 128, 0, 0},
+      // Indexed types expand to 32-bit tiles: a 1 by 1 texture still takes a 4 by 4 tile.
+      {2, 1, 1, 0, 64, 0, 0},          {8, 8, 8, 1, 320, 0, 1},      {1, 8, 2, 0, 128, 0, 0},
   };
   for (const SSizeCase& c : cases) {
     SCOPED_TRACE(c.nType);
-    SAPITextureFormat format{c.nType, c.nWidth, c.nHeight, c.nMips};
+    SAPITextureFormat format{c.nType, c.nWidth, c.nHeight, 0, c.nMips, 0.0f, 0};
     int handle = APIDLLallocateTexture(&format, 0);
     ASSERT_GE(handle, 1);
     const CTexture& texture = textureList[handle];
@@ -44,7 +46,7 @@ TEST_F(CTextureTest, DataSizeCoversEveryMipLevelRoundedTo32Bytes) {
 }
 
 TEST_F(CTextureTest, HandlesStartAtOneAndAreReusedAfterAFree) {
-  SAPITextureFormat format{17, 8, 8, 0};
+  SAPITextureFormat format{17, 8, 8, 0, 0, 0.0f, 0};
   int first = APIDLLallocateTexture(&format, 0);
   int second = APIDLLallocateTexture(&format, 0);
   EXPECT_EQ(first, 1);
@@ -58,7 +60,7 @@ TEST_F(CTextureTest, HandlesStartAtOneAndAreReusedAfterAFree) {
 TEST_F(CTextureTest, RegisteringPointsTheRecordAtCallerMemory) {
   alignas(64) static uint8_t memory[512 + 64];
   memset(memory, 0x5A, sizeof memory);
-  SAPITextureFormat format{18, 8, 8, 0};
+  SAPITextureFormat format{18, 8, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 1);
   EXPECT_EQ(textureList[handle].m_poImage, nullptr);
   EXPECT_EQ(APIDLLregisterTexture(handle, memory), 1);
@@ -73,7 +75,7 @@ TEST_F(CTextureTest, RegisteringPointsTheRecordAtCallerMemory) {
 }
 
 TEST_F(CTextureTest, SelectingRefusesStagesWithoutAMapAndBadHandles) {
-  SAPITextureFormat format{17, 8, 8, 0};
+  SAPITextureFormat format{17, 8, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
   struct SCase {
     int nHandle, nStage, nResult;
@@ -93,11 +95,11 @@ TEST_F(CTextureTest, SelectingRefusesStagesWithoutAMapAndBadHandles) {
 }
 
 TEST_F(CTextureTest, AnUploadedTextureIsBoundAgainOnTheNextDraw) {
-  SAPITextureFormat format{17, 8, 8, 0};
+  SAPITextureFormat format{17, 8, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
   alignas(64) static uint8_t texels[256];
   memset(texels, 7, sizeof texels);
-  SAPITexture upload{format, texels, nullptr};
+  SAPITexture upload{format, texels, nullptr, nullptr};
   APIDLLuploadTexture(handle, &upload);
   EXPECT_EQ(static_cast<uint8_t*>(textureList[handle].m_poImage)[255], 7);
   APIDLLselectTexture(handle, 0);
@@ -112,32 +114,32 @@ TEST_F(CTextureTest, AnUploadedTextureIsBoundAgainOnTheNextDraw) {
 }
 
 TEST_F(CTextureTest, ACubeMapIsNeverUploaded) {
-  SAPITextureFormat format{53, 8, 8, 3};
+  SAPITextureFormat format{53, 8, 8, 0, 3, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
   static uint8_t source[8 * 8 * 24];
   memset(source, 9, sizeof source);
   memset(textureList[handle].m_poImage, 0, textureList[handle].m_nDataSize);
-  SAPITexture upload{format, source, nullptr};
+  SAPITexture upload{format, source, nullptr, nullptr};
   APIDLLuploadTexture(handle, &upload);
   EXPECT_EQ(static_cast<uint8_t*>(textureList[handle].m_poImage)[0], 0);
 }
 
 TEST_F(CTextureTest, AnOptimizedPayloadIsReadWholeIntoTheRecord) {
-  SAPITextureFormat format{18, 8, 8, 0};
+  SAPITextureFormat format{18, 8, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
   std::vector<uint8_t> payload(512 + 64);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
   CInStreamMemory stream(payload.data(), static_cast<int>(payload.size()));
-  SAPITexture texture{format, nullptr, nullptr};
+  SAPITexture texture{format, nullptr, nullptr, nullptr};
   loadOptimizedTextureGC(handle, &texture, stream, 18);
   EXPECT_EQ(memcmp(textureList[handle].m_poPalette, payload.data(), 512), 0);
   EXPECT_EQ(memcmp(textureList[handle].m_poImage, payload.data() + 512, 64), 0);
 }
 
 TEST_F(CTextureTest, AnOptimizedPayloadLoadsInTwoPhasesThroughARequest) {
-  SAPITextureFormat format{42, 16, 8, 0};
+  SAPITextureFormat format{42, 16, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
-  SAPITexture texture{format, nullptr, nullptr};
+  SAPITexture texture{format, nullptr, nullptr, nullptr};
   SAsyncLoadRequest request{};
   loadOptimizedTextureGC(handle, &texture, request, 42);
   ASSERT_NE(request.destination, nullptr);
@@ -167,40 +169,40 @@ TEST_P(CTextureDeathTest, RefusedLoudly) { EXPECT_DEATH(GetParam().poRun(), GetP
 INSTANTIATE_TEST_SUITE_P(
     Fatal, CTextureDeathTest,
     ::testing::Values(
-        SFatalCase{"tall", [] { SAPITextureFormat f{17, 1024, 2048, 0}; APIDLLallocateTexture(&f, 0); },
+        SFatalCase{"tall", [] { SAPITextureFormat f{17, 1024, 2048, 0, 0, 0.0f, 0}; APIDLLallocateTexture(&f, 0); },
                    "invalid texture size 1024x2048!"},
-        SFatalCase{"not a power of two", [] { SAPITextureFormat f{17, 100, 64, 0}; APIDLLallocateTexture(&f, 0); },
+        SFatalCase{"not a power of two", [] { SAPITextureFormat f{17, 100, 64, 0, 0, 0.0f, 0}; APIDLLallocateTexture(&f, 0); },
                    "invalid texture size 100x64!"},
-        SFatalCase{"render texture type", [] { SAPITextureFormat f{4, 8, 8, 0}; APIDLLallocateTexture(&f, 0); },
+        SFatalCase{"render texture type", [] { SAPITextureFormat f{4, 8, 8, 0, 0, 0.0f, 0}; APIDLLallocateTexture(&f, 0); },
                    "Unsupported texture format 4!"},
         SFatalCase{"no data",
                    [] {
-                     SAPITextureFormat f{17, 8, 8, 0};
-                     SAPITexture t{f, nullptr, nullptr};
+                     SAPITextureFormat f{17, 8, 8, 0, 0, 0.0f, 0};
+                     SAPITexture t{f, nullptr, nullptr, nullptr};
                      APIDLLuploadTexture(APIDLLallocateTexture(&f, 0), &t);
                    },
                    "no texture data!"},
         SFatalCase{"type that cannot be uploaded",
                    [] {
                      static uint8_t data[256];
-                     SAPITextureFormat f{2, 8, 8, 0};
-                     SAPITexture t{f, data, nullptr};
+                     SAPITextureFormat f{2, 8, 8, 0, 0, 0.0f, 0};
+                     SAPITexture t{f, data, nullptr, nullptr};
                      APIDLLuploadTexture(APIDLLallocateTexture(&f, 0), &t);
                    },
                    "Invalid texture type."},
         SFatalCase{"table full",
                    [] {
-                     SAPITextureFormat f{17, 1, 1, 0};
+                     SAPITextureFormat f{17, 1, 1, 0, 0, 0.0f, 0};
                      for (int i = 0; i < 768; ++i) APIDLLallocateTexture(&f, 1);
                    },
                    "You need to increase the size of texture cache."},
         SFatalCase{"short payload",
                    [] {
-                     SAPITextureFormat f{17, 8, 8, 0};
+                     SAPITextureFormat f{17, 8, 8, 0, 0, 0.0f, 0};
                      int handle = APIDLLallocateTexture(&f, 0);
                      static uint8_t payload[255];
                      CInStreamMemory stream(payload, sizeof payload);
-                     SAPITexture t{f, nullptr, nullptr};
+                     SAPITexture t{f, nullptr, nullptr, nullptr};
                      loadOptimizedTextureGC(handle, &t, stream, 17);
                    },
                    "Unable to read optimized texture."}),
@@ -262,7 +264,7 @@ TEST_F(CTextureTest, AForeignTextureObjectIsDrawnAndNeverFreed) {
   static GXTexObj video;
   GXInitTexObj(&video, frame, 16, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   EXPECT_EQ(APIDLLselectTexture(&video, 0), 0);  // the stage wants no record yet
-  SAPITextureFormat format{17, 8, 8, 0};
+  SAPITextureFormat format{17, 8, 8, 0, 0, 0.0f, 0};
   int handle = APIDLLallocateTexture(&format, 0);
   APIDLLselectTexture(handle, 0);
   EXPECT_EQ(APIDLLselectTexture(&video, 2), 0);  // no map

@@ -1,0 +1,3 @@
+#include "render/ColorCurvesHDR.h"
+
+void CColorCurvesHDRManager::packageHandler__cch(int, const char*, CInStream&) {}

@@ -1,0 +1,177 @@
+// Render packet headers and data as tables: the accepted headers with their morph targets,
+// each refused header with its message, and the data's version byte, memory accounting and
+// streamed data.
+#include "core/Heap.h"
+#include "io/MemoryStream.h"
+#include "render/MorphTarget.h"
+#include "render/RenderPacket.h"
+#include "tools/BinaryWriter.h"
+
+namespace {
+
+struct SPacketMorph {
+  uint16_t nIndex;
+  uint32_t nChannel;
+  int32_t nVertices;
+};
+
+Bytes packetHeader(uint32_t version, int32_t dataSize, int32_t type, int32_t vertices, int32_t faces, int32_t fifth,
+                   const std::vector<SPacketMorph>& morphs, int32_t morphCount = -2) {
+  CBinaryWriter out;
+  out.put32(version);
+  out.put32(static_cast<uint32_t>(dataSize));
+  out.put32(static_cast<uint32_t>(type));
+  out.put32(static_cast<uint32_t>(vertices));
+  out.put32(static_cast<uint32_t>(faces));
+  out.put32(static_cast<uint32_t>(fifth));
+  out.put32(static_cast<uint32_t>(morphCount == -2 ? static_cast<int32_t>(morphs.size()) : morphCount));
+  for (const SPacketMorph& m : morphs) {
+    out.put16(m.nIndex);
+    out.put32(m.nChannel);
+    out.put32(static_cast<uint32_t>(m.nVertices));
+  }
+  return out.bytes();
+}
+
+// A static packet's data: a header whose display list and arrays are empty, version 7.
+Bytes packetData(uint8_t version) {
+  Bytes data(64, 0);
+  data[3] = 32;    // a display list of 32 bytes (big-endian), direct indices
+  data[0x10] = 1;  // vertex format
+  data[0x11] = version;
+  return data;
+}
+
+void loadPacketHeader(CRenderPacket& packet, const Bytes& bytes) {
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  packet.loadHeader(stream);
+}
+
+TEST(RenderPacketTest, HeadersAreReadWithTheirMorphTargets) {
+  const struct {
+    const char* szName;
+    int nType;
+    std::vector<SPacketMorph> morphs;
+  } cases[] = {
+      {"display list, no morphs", 6, {}},
+      {"bone vertices, one morph", 4, {{3, 7, 2}}},
+      {"two morphs", 6, {{1, 0, 0}, {65535, 0x12345678, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szName);
+    CRenderPacket packet;
+    Bytes header = packetHeader(9, 4096, c.nType, 30, 10, 0x5A5A, c.morphs);
+    header.push_back(0xEE);  // what follows the header is not read
+    CInStreamMemory stream(header.data(), static_cast<int>(header.size()));
+    packet.loadHeader(stream);
+    EXPECT_EQ(stream.tell(), static_cast<int>(header.size()) - 1);
+    EXPECT_EQ(packet.m_nDataLength, 4096);
+    EXPECT_EQ(packet.m_nType, c.nType);
+    EXPECT_EQ(packet.m_nVertexCount, 30);
+    EXPECT_EQ(packet.m_nFaceCount, 10);
+    EXPECT_EQ(packet.m_nFifthValue, 0x5A5A);
+    ASSERT_EQ(packet.m_nMorphTargetCount, static_cast<int>(c.morphs.size()));
+    EXPECT_EQ(packet.m_poMorphTargets == nullptr, c.morphs.empty());
+    for (size_t i = 0; i < c.morphs.size(); ++i) {
+      const CMorphTarget& m = packet.m_poMorphTargets[i];
+      EXPECT_EQ(static_cast<uint16_t>(m.m_nIndex), c.morphs[i].nIndex);
+      EXPECT_EQ(static_cast<uint32_t>(m.m_nVertexChannel), c.morphs[i].nChannel);
+      EXPECT_EQ(m.m_nVertexCount, c.morphs[i].nVertices);
+      EXPECT_EQ(m.m_poVertices == nullptr, c.morphs[i].nVertices == 0);
+    }
+    int headerBytes = 0, dataBytes = 0;
+    packet.getMemoryUsage(headerBytes, dataBytes, 0);
+    EXPECT_EQ(headerBytes, static_cast<int>(sizeof(CRenderPacket)));
+    EXPECT_EQ(dataBytes, 4096);
+  }
+}
+
+TEST(RenderPacketTest, ReadingAHeaderAgainKeepsNothingOfTheFirst) {
+  CRenderPacket packet;
+  loadPacketHeader(packet, packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 3}}));
+  loadPacketHeader(packet, packetHeader(9, 64, 6, 3, 1, 0, {}));
+  EXPECT_EQ(packet.m_nMorphTargetCount, 0);
+  EXPECT_EQ(packet.m_poMorphTargets, nullptr);
+}
+
+struct SRefusedPacketCase {
+  const char* szName;
+  Bytes bytes;
+  const char* szMessage;
+};
+
+TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
+  Bytes cut = packetHeader(9, 64, 6, 3, 1, 0, {});
+  cut.resize(20);
+  Bytes cutMorph = packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 3}});
+  cutMorph.resize(cutMorph.size() - 2);
+  const SRefusedPacketCase cases[] = {
+      {"version 8", packetHeader(8, 64, 6, 3, 1, 0, {}), "CRenderPacket::loadBinary - Unknown version : 8"},
+      {"version 10", packetHeader(10, 64, 6, 3, 1, 0, {}), "CRenderPacket::loadBinary - Unknown version : 10"},
+      {"vertex type 5", packetHeader(9, 64, 5, 3, 1, 0, {}),
+       "Unsupported vertex type.  Please rebuild assets non-incrementally."},
+      {"header cut short", cut, "CRenderPacket::loadBinary - unable to read header."},
+      {"morph header cut short", cutMorph, "CMorphTarget::loadHeader - unable to read vertex count."},
+      {"negative morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, -4}}),
+       "CMorphTarget::setMorphCount - -4 is not valid"},
+      {"impossible morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0x7FFFFFFF}}), "Out of memory"},
+  };
+  for (const SRefusedPacketCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    EXPECT_DEATH(
+        {
+          CRenderPacket packet;
+          loadPacketHeader(packet, c.bytes);
+        },
+        c.szMessage);
+  }
+}
+
+TEST(RenderPacketTest, DataLandsAlignedWithItsMorphDataAndStreamedDataIsNeverFreed) {
+  CRenderPacket packet;
+  loadPacketHeader(packet, packetHeader(9, 64, 6, 0, 0, 0, {{1, 0, 2}}));
+  Bytes file = packetData(kGCPacketVersion);
+  for (int i = 0; i < 2 * CMorphTarget::kVertexBytes; ++i) file.push_back(static_cast<uint8_t>(i));
+  CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  packet.loadData(stream);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(packet.m_poData) % 64, 0u);
+  EXPECT_EQ(packet.m_poMorphTargets[0].m_poVertices[55], 55);
+  EXPECT_TRUE(packet.isStreamingDataLoaded());
+
+  uint8_t* streamed = CRenderPacket::allocPacketMemory(64);
+  const Bytes data = packetData(kGCPacketVersion);
+  std::memcpy(streamed, data.data(), data.size());
+  packet.loadStreamingData(streamed);
+  EXPECT_EQ(packet.m_poData, streamed);
+  packet.freeStreamingData();
+  EXPECT_FALSE(packet.isStreamingDataLoaded());
+  packet.loadStreamingData(streamed);
+  packet.freeMemory();  // the streamed block is the streaming heap's, not the packet's
+  EXPECT_EQ(packet.m_nDataLength, 0);
+  EXPECT_EQ(packet.m_nType, 6);
+  CRenderPacket::freePacketMemory(streamed);
+  CRenderPacket::freePacketMemory(nullptr);
+}
+
+TEST(RenderPacketDeathTest, DataThatCannotBeDrawnStops) {
+  EXPECT_DEATH(
+      {
+        CRenderPacket packet;
+        loadPacketHeader(packet, packetHeader(9, 64, 6, 0, 0, 0, {}));
+        const Bytes data = packetData(6);
+        CInStreamMemory stream(data.data(), static_cast<int>(data.size()));
+        packet.loadData(stream);
+      },
+      "Render packet version out of date.  Rebuild all sets/model non-incrementally!");
+  EXPECT_DEATH(
+      {
+        CRenderPacket packet;
+        loadPacketHeader(packet, packetHeader(9, 0, 6, 0, 0, 0, {}));
+        CInStreamMemory stream(nullptr, 0);
+        packet.loadData(stream);
+      },
+      "No data has been stored. Plonk!!");
+  EXPECT_DEATH(CRenderPacket::allocPacketMemory(-1), "CRenderPacket::allocPacketMemory - Out of memory for -1 bytes");
+}
+
+}  // namespace
