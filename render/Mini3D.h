@@ -534,5 +534,3 @@ extern textureStruct blackTexture;        // "_swatch_gray_000.tga"
 extern textureStruct blackCubeTexture;    // "blackcube.tga"
 extern textureStruct renderTextureList[64];  // "renderTexture%d"
 extern textureStruct cubeMapList[16];        // "renderCubeMap%d"
-// The material selected last; cache and material-state resets clear it.
-extern void* gLastMaterial;

@@ -6,6 +6,7 @@
 #include "io/AsyncLoadManager.h"
 #include "io/OutStream.h"
 #include "render/BackEndTable.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/TextureStruct.h"
 

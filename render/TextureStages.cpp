@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "platform/gx/GXRenderStates.h"
 #include "render/BackEndTable.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/SpecialTextures.h"
 #include "render/TextureCache.h"
@@ -20,7 +21,6 @@ textureStruct blackTexture;
 textureStruct blackCubeTexture;
 textureStruct renderTextureList[64];
 textureStruct cubeMapList[16];
-void* gLastMaterial = nullptr;
 
 int CMini3D::renderToTextureNumber = 0;
 bool CMini3D::textureTransformActive = true;

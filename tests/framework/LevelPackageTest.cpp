@@ -72,12 +72,13 @@ TEST_F(CLevelPackageTest, QuittingWhileLoadingCommonStopsThere) {
 }
 
 TEST_F(CLevelPackageTest, ThePackagesOfLaterAssetKindsLoad) {
-  // Textures, skeletons, physics definitions and colour curves have their loaders before
-  // their caches arrive, so a package carrying them does not stop the game.
+  // Skeletons, physics definitions and colour curves have their loaders before their
+  // caches arrive, so a package carrying them does not stop the game. (Texture chunks
+  // have a loader of their own, tested with the texture cache.)
   clearPackageLoadHandlers();
   game().registerPackageLoadHandlers();
   std::vector<SPackageWriterChunk> chunks;
-  for (const char* tag : {"1tex", "_skl", "phy2", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
+  for (const char* tag : {"_skl", "phy2", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
   Bytes bytes = writePackage(chunks);
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   char error[512] = "";
