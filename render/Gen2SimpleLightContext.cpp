@@ -1,6 +1,8 @@
 #include "render/Gen2SimpleLightContext.h"
 
+#include "collision/CollisionInfo.h"
 #include "core/Fatal.h"
+#include "core/ScratchMemory.h"
 #include "core/math/Matrix.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
@@ -8,6 +10,7 @@
 #include "world/PortalSet.h"
 
 #include <cmath>
+#include <new>
 
 CDynamicLightQueue gDynamicLightQueue;
 
@@ -58,6 +61,17 @@ void SGen2SimpleLightContext::offerLight(CBasicLightInfo* light, const CVector& 
   insert(light, static_cast<uint8_t>(strength), false);
 }
 
+bool SGen2SimpleLightContext::seesTheMoon(const CVector& point, const CBasicLightInfo& moon) {
+  void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(CCollisionInfo)), __FILE__, __LINE__);
+  CCollisionInfo* ray = new (memory) CCollisionInfo;
+  CScratchLocalCleanupHelper<CCollisionInfo> cleanup(ray, __FILE__, __LINE__);
+  ray->setupRay(point, point - moon.m_vDirection * kMoonRayLength);
+  ray->m_bAnyHit = true;
+  ray->m_nPurpose = 0;
+  ray->ignoreAllActors();
+  return !gPortalSet.collisionDetection(*ray);
+}
+
 void SGen2SimpleLightContext::setup(const CVector& point, float, int room, CDisplayList& list, bool setGeometry,
                                     bool shadowCastersOnly) {
   const SRenderOptions& options = list.m_oRenderOptions;
@@ -72,10 +86,10 @@ void SGen2SimpleLightContext::setup(const CVector& point, float, int room, CDisp
   m_nLightCount = 0;
   const CRoom* inRoom = gPortalSet.getRoom(room);
   if (list.m_bGlobalLights && inRoom != nullptr && inRoom->m_bOutdoor) {
-    // Actors are lit by the moon only where the set lets it light them. The ray toward the
-    // moon that should also keep it off actors in the shadow of the set is not cast yet:
-    // it needs the world's collision query.
-    if (setGeometry || gPortalSet.getMoonLightsActors()) insert(&list.m_oGlobalLight1.m_oLight, 255, true);
+    // Actors are lit by the moon only where the set lets it light them and nothing of the
+    // set stands between them and the moon.
+    if (setGeometry || (gPortalSet.getMoonLightsActors() && seesTheMoon(point, list.m_oGlobalLight1.m_oLight)))
+      insert(&list.m_oGlobalLight1.m_oLight, 255, true);
   }
   if (!shadowCastersOnly) {
     gPortalSet.getAmbientForRoom(room, &m_fAmbientRed, &m_fAmbientGreen, &m_fAmbientBlue);

@@ -41,5 +41,9 @@ struct SGen2SimpleLightContext {
   void setRenderState(const CVector& point, bool rimLight) const;
 
  private:
+  static constexpr float kMoonRayLength = 1000.0f;  // feet toward the moon
+  // True when a ray from the point toward the moon meets nothing of the set (actors are
+  // not in its way).
+  static bool seesTheMoon(const CVector& point, const CBasicLightInfo& moon);
   void offerLight(CBasicLightInfo* light, const CVector& point, bool setGeometry, bool shadowCastersOnly);
 };

@@ -5,6 +5,7 @@
 #include "render/Gen2SimpleLightContext.h"
 
 #include "RecordingBackEnd.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
@@ -27,6 +28,7 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
   void SetUp() override {
     CMini3D::init();
     CRecordingBackEnd::install();
+    initScratchMemory();  // the moon ray's query lives there
     CMini3D::setValidStates();
     CMini3D::setViewOrientation(kZeroEulerAngles);
     list().reset();
@@ -48,6 +50,7 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
     m_oContext = SGen2SimpleLightContext();
   }
   void TearDown() override {
+    killScratchMemory();
     gPortalSet.unloadRooms();
     gDynamicLightQueue.clear();
     CMini3D::setValidStates();
@@ -121,7 +124,8 @@ TEST_F(CGen2SimpleLightContextTest, RoomLightsRankByFalloffAndTheMoonComesFirstO
   gPortalSet.setMoonLightsActors(true);
   gPortalSet.getMoon(list(), true);
   m_oContext.setup(CVector(300, 0, 0), 1, 1, list(), false, false);
-  EXPECT_EQ(m_oContext.m_nLightCount, 2);
+  EXPECT_EQ(m_oContext.m_nLightCount, 2) << "nothing of the set is between the actor and the moon";
+  EXPECT_EQ(gScratchMemoryStackPtr, gScratchMemory) << "the moon ray gave its scratch memory back";
   list().m_bGlobalLights = false;
   m_oContext.setup(CVector(300, 0, 0), 1, 1, list(), true, false);
   EXPECT_EQ(m_oContext.m_nLightCount, 1) << "a display list without its moon";
