@@ -29,6 +29,7 @@ class CActorBase;
 class CBoundingVolumeTree;
 struct dxGeom;
 struct SSpaceTri;
+struct SAxisResult;
 
 // The primitive kinds of a query.
 enum ECollisionPrimitiveType : int32_t {
@@ -130,6 +131,10 @@ struct SCollisionInfoODE {
   int tubePenetrateTriangle_NonParallel(const SCollisionTube& tube, const SCollisionTri& tri);
   bool capsulePenetrateTriangle_SphereInternal(const float* centre, float radius, const SCollisionTri& tri,
                                                float distSq, float u, float v);
+  bool cylinderPenetrateTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+  bool resultCylCap_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
+  bool resultCylAxis_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
+  bool resultClipTriToCyl(const SAxisResult& axis, const SCollisionCylinder& cylinder, const SSpaceTri& tri);
 
  protected:
   SCollisionInfoODE() {}
@@ -236,6 +241,7 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool tubeSweepSphere(const SCollisionTube& tube, const SBaseSphere& sphere);
   bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
+  bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
 
   // The ray against a box in the query's frame; records an earlier hit with the entered
   // face's normal. True for a recorded hit; other primitives miss.
