@@ -195,3 +195,19 @@ TEST_F(SphereTests, SphereAgainstSpheresAndCapsules) {
   movingSphere(CVector(3, 0, -5), 1.0f, CVector(0, 0, 10));
   EXPECT_FALSE(m_query.sphereSweepTube(m_query.getSphere(), CVector(-2, 0, 0), CVector(2, 0, 0), 0.5f));
 }
+
+TEST_F(SphereTests, TheSecondMovingKindFallsBackToPenetration) {
+  const SCollisionTri tri = sweepTri(CVector(-10, 0, -10), CVector(-10, 0, 10), CVector(10, 0, -10), kAllActive);
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "kind 19" : "kind 3");
+    movingSphere(CVector(-3, 0.3f, -3), 0.5f, CVector(0, -1, 0));
+    if (second) m_query.setPrimitiveType(kPrimMovingSphere2);
+    m_query.setResultList(m_results, 0, 12);
+    EXPECT_EQ(m_query.sphereSweepTriangle(m_query.getSphere(), tri), second);
+    if (second) {
+      ASSERT_EQ(m_query.getResultCount(), 1);
+      EXPECT_NEAR(m_results[0].m_fDepth, 0.2f, 1e-6f);
+      EXPECT_EQ(m_results[0].m_vecNormal, CVector(0, 1, 0));
+    }
+  }
+}

@@ -266,3 +266,63 @@ TEST(CollideUtils, MovingAxisStep) {
   // A zero axis projects both shapes to 0: it never separates them.
   EXPECT_TRUE(axisTest(tFirst, tLast, zero, toward, 0, 0, 0, 0, 1.0f));
 }
+
+namespace {
+
+// One square hull face in y = 0 with its outward normal +y, x and z from 0 to 1.
+class UtilsHullFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_hull.constructorConvexHull();
+    m_hull.setupConvexHull(CVector(0.5f, 0, 0.5f), m_aVertices, 4, m_aFaces, 1, nullptr, 0);
+    m_hull.setupConvexHullFaces();
+  }
+  void TearDown() override { m_hull.destructorConvexHull(); }
+
+  CVector m_aVertices[4] = {CVector(0, 0, 0), CVector(0, 0, 1), CVector(1, 0, 1), CVector(1, 0, 0)};
+  uint8_t m_aFaces[1][16] = {{0, 1, 2, 3, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
+  SCollisionConvexHull m_hull;
+};
+
+}  // namespace
+
+TEST_F(UtilsHullFace, ClipsToThePrismOverTheFace) {
+  ASSERT_EQ(m_hull.m_pPlanes[0].m_vecNormal, CVector(0, 1, 0));
+  SCollidePointList list = utilsList({CVector(-1, 0.5f, 0.5f), CVector(2, 0.5f, 0.5f)});
+  clipChFace(list, m_hull.m_pPlanes[0], m_hull.m_pFaces[0], m_hull);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_NEAR(std::fmin(list.points[0].x, list.points[1].x), 0.0f, 1e-6f);
+  EXPECT_NEAR(std::fmax(list.points[0].x, list.points[1].x), 1.0f, 1e-6f);
+
+  // The flag form: a triangle edge across the face takes the edge's flag at both cut ends.
+  SCollisionTri tri{};
+  tri.m_vecP0 = CVector(-1, 0, 0.5f);
+  tri.m_vecP1 = CVector(2, 0, 0.5f);
+  tri.m_vecP2 = CVector(0, 0, 3);
+  tri.m_nFlags = kTriVert0 | kTriVert1;  // corners active, edge 0 not
+  CVector p = tri.m_vecP0, q = tri.m_vecP1;
+  bool pFlag = false, qFlag = false;
+  ASSERT_EQ(clipChSegment(p, q, pFlag, qFlag, tri, 0, 0, m_hull), 1);
+  EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(q.x, 1.0f, 1e-6f);
+  EXPECT_FALSE(pFlag);
+  EXPECT_FALSE(qFlag);
+  // Both ends outside one face edge: 0, both flags cleared.
+  tri.m_vecP0 = CVector(0.2f, 0, 2);
+  tri.m_vecP1 = CVector(0.8f, 0, 2);
+  p = tri.m_vecP0, q = tri.m_vecP1;
+  EXPECT_EQ(clipChSegment(p, q, pFlag, qFlag, tri, 0, 0, m_hull), 0);
+  EXPECT_FALSE(pFlag || qFlag);
+  // Inside: the corners' own flags.
+  tri.m_vecP0 = CVector(0.2f, 0, 0.5f);
+  tri.m_vecP1 = CVector(0.8f, 0, 0.5f);
+  p = tri.m_vecP0, q = tri.m_vecP1;
+  EXPECT_EQ(clipChSegment(p, q, pFlag, qFlag, tri, 0, 0, m_hull), 1);
+  EXPECT_TRUE(pFlag && qFlag);
+
+  // The tolerance form keeps points up to 0.01 outside an edge plane.
+  CVector a(0.2f, 0, -0.005f), b(0.8f, 0, -0.005f);
+  EXPECT_EQ(clipChSegment(a, b, 0, m_hull), 1);
+  a = CVector(0.2f, 0, -0.02f), b = CVector(0.8f, 0, -0.02f);
+  EXPECT_EQ(clipChSegment(a, b, 0, m_hull), 0);
+}
