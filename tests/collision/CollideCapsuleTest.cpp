@@ -57,6 +57,16 @@ TEST_F(CapsuleTests, UprightTouchesThroughItsLowerEndOnly) {
   EXPECT_NEAR(m_results[0].m_vecPoint.x, -2.0f, 1e-6f);
 }
 
+TEST_F(CapsuleTests, TiltedTouchesThroughItsLowerEnd) {
+  restingCapsule(CVector(-2, 0.3f, -2), CVector(-1, 1.3f, -1.5f), 0.5f);
+  ASSERT_TRUE(penetrate(capsuleFloor(0x3F)));
+  ASSERT_EQ(m_query.getResultCount(), 1);
+  EXPECT_EQ(m_results[0].m_vecNormal, CVector(0, 1, 0));
+  EXPECT_NEAR(m_results[0].m_fDepth, 0.2f, 1e-6f);
+  EXPECT_NEAR(m_results[0].m_vecPoint.x, -2.0f, 1e-6f);
+  EXPECT_NEAR(m_results[0].m_vecPoint.z, -2.0f, 1e-6f);
+}
+
 TEST_F(CapsuleTests, NoContactWhenTooHighOrWithItsMiddleBehind) {
   restingCapsule(CVector(-2, 0.6f, -2), CVector(-1, 0.7f, -2), 0.5f);
   EXPECT_FALSE(penetrate(capsuleFloor(0x3F)));

@@ -74,20 +74,44 @@ TEST_F(CylinderTests, BehindTheplaneOrFarAwayGivesNothing) {
 }
 
 TEST_F(CylinderTests, TiltedOntoAnEdgeTouchesThere) {
-  // Tilted 45 degrees about z, its lower rim hanging over edge 0 (x = -4) of the floor.
+  // Tilted 45 degrees about z, its lower end face hanging over edge 0 (x = -4) of the
+  // floor: the contacts are where that edge crosses the cylinder, along the cylinder's axis.
   const float s = std::sqrt(0.5f);
   const CVector low(-4.0f + 0.3f, 0.2f, -2.0f);
-  resting(low, low + CVector(-2 * s, 2 * s, 0), 0.5f);
-  const bool made = penetrate(cylinderFloor(0x3F));
-  SAxisResult axis;
-  SSpaceTri tri;
-  tri.setup(cylinderFloor(0x3F));
-  ASSERT_TRUE(findAxisTriCyl(axis, tri, m_query.m_primitive.cylinder));
-  EXPECT_GT(axis.depth, 0.0f);
-  EXPECT_TRUE(made);
-  for (int i = 0; i < m_query.getResultCount(); ++i) {
-    EXPECT_GE(m_results[i].m_fDepth, 0.0f);
-    EXPECT_NEAR(m_results[i].m_vecNormal.length(), 1.0f, 1e-4f);
+  const CVector axis(-s, s, 0);
+  resting(low, low + axis * 2.0f, 0.5f);
+  ASSERT_TRUE(penetrate(cylinderFloor(0x3F)));
+  ASSERT_EQ(m_query.getResultCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const SCollisionResult& r = m_results[i];
+    EXPECT_NEAR(r.m_vecPoint.x, -4.0f, 1e-5f);
+    EXPECT_NEAR(r.m_vecPoint.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(r.m_vecNormal.x, axis.x, 1e-5f);
+    EXPECT_NEAR(r.m_vecNormal.y, axis.y, 1e-5f);
+    EXPECT_NEAR(r.m_fDepth, 0.1f * s, 1e-5f);
+  }
+  EXPECT_NEAR(std::fabs(m_results[0].m_vecPoint.z - m_results[1].m_vecPoint.z), 2.0f * 0.5f * s, 1e-4f);
+  // With edge 0 inactive the crossings are the neighbour's: none of them here.
+  resting(low, low + axis * 2.0f, 0.5f);
+  penetrate(cylinderFloor(0x3F & ~kTriEdge0));
+  for (int i = 0; i < m_query.getResultCount(); ++i) EXPECT_GT(m_results[i].m_vecPoint.x, -4.0f + 1e-4f);
+}
+
+TEST_F(CylinderTests, LyingBesideAnEdgeGetsTheClosestApproachContact) {
+  // Lying along z just outside edge 0 (x = -4), lower than r over the plane: the closest
+  // approach wins, leaning 45 degrees off the normal, so one contact at the closest edge
+  // point along that direction. That single contact does not read the edge's flag.
+  for (uint32_t flags : {0x3Fu, 0x3Fu & ~(kTriEdge0 | kTriVert0 | kTriVert1)}) {
+    SCOPED_TRACE(flags);
+    resting(CVector(-4.3f, 0.3f, -3), CVector(-4.3f, 0.3f, -1), 0.5f);
+    ASSERT_TRUE(penetrate(cylinderFloor(flags)));
+    ASSERT_EQ(m_query.getResultCount(), 1);
+    const SCollisionResult& r = m_results[0];
+    EXPECT_NEAR(r.m_vecPoint.x, -4.0f, 1e-5f);
+    EXPECT_NEAR(r.m_vecPoint.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(r.m_vecNormal.x, -std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(r.m_vecNormal.y, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(r.m_fDepth, 0.5f - std::sqrt(0.18f), 1e-5f);
   }
 }
 
