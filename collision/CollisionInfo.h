@@ -28,6 +28,8 @@ class CActor;
 class CActorBase;
 class CBoundingVolumeTree;
 struct dxGeom;
+struct SSpaceTri;
+struct SAxisResult;
 
 // The primitive kinds of a query.
 enum ECollisionPrimitiveType : int32_t {
@@ -117,6 +119,22 @@ struct SCollisionInfoODE {
   // that many results of one normal group; a contact that would need more is refused.
   bool createResult(const float* point, const float* normal, float depth, const SCollisionTri* triangle,
                     float entryTime, float exitTime, const char* label);
+
+  // ---- Penetration tests that hand physics contacts to createResult ----
+  // A contact direction whose cosine with the face normal is above this takes the normal.
+  static constexpr float kNormalTol = 0.95f;
+  bool spherePenetrateTriangleODE(const SCollisionSphere& sphere, const SCollisionTri& tri);
+  bool capsulePenetrateTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
+  // Codes: 0 contacts made, 1 none (the end spheres decide), 2 none possible at all.
+  int tubePenetrateTriangle_Parallel(const SCollisionTube& tube, const SCollisionTri& tri);
+  int tubePenetrateTriangleEdge_Parallel(const SCollisionTube& tube, const SSpaceTri& tri);
+  int tubePenetrateTriangle_NonParallel(const SCollisionTube& tube, const SCollisionTri& tri);
+  bool capsulePenetrateTriangle_SphereInternal(const float* centre, float radius, const SCollisionTri& tri,
+                                               float distSq, float u, float v);
+  bool cylinderPenetrateTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+  bool resultCylCap_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
+  bool resultCylAxis_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
+  bool resultClipTriToCyl(const SAxisResult& axis, const SCollisionCylinder& cylinder, const SSpaceTri& tri);
 
  protected:
   SCollisionInfoODE() {}
@@ -209,6 +227,22 @@ class CCollisionInfo : public SCollisionInfoODE {
   // Brings the instanced query's findings back into this one, in world space.
   void instanceRestore(const CVector& position, const CMatrix& matrix, const CCollisionInfo* local);
 
+  // ---- Swept and resting sphere, tube and capsule tests ----
+  bool spherePenetrateTriangle(const SCollisionSphere& sphere, const SCollisionTri& tri) {
+    return spherePenetrateTriangleODE(sphere, tri);
+  }
+  bool spherePenetrateSphere(const SCollisionSphere& sphere, const CVector& centre, float radius);
+  bool spherePenetrateCapsule(const SCollisionSphere& sphere, const CVector& a, const CVector& b, float radius);
+  bool sphereSweepTriangle(const SBaseSphere& sphere, const SCollisionTri& tri);
+  bool sphereSweepTriangle_passedTrivialReject(const SBaseSphere& sphere, const SCollisionTri& tri, float vn);
+  bool sphereSweepTube(const SBaseSphere& sphere, const CVector& a, const CVector& b, float radius);
+  bool sphereSweepTube(const SBaseSphere& sphere, const SCollisionTube& tube);
+  bool sphereSweepSphere(const SBaseSphere& sphere, const CVector& centre, float radius);
+  bool tubeSweepSphere(const SCollisionTube& tube, const SBaseSphere& sphere);
+  bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
+  bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
+  bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+
   // The ray against a box in the query's frame; records an earlier hit with the entered
   // face's normal. True for a recorded hit; other primitives miss.
   bool intersectBox(const CBoundingBox3D& box);
@@ -249,4 +283,9 @@ class CCollisionInfo : public SCollisionInfoODE {
   void growResultsForCopy(int n, const char* message);
   // Bounds of a swept or static kind for the current T.
   void computeBoundsForT();
+  // T lowered to t and the next slot with the context copied in; fatal with the message
+  // when there is no slot.
+  SCollisionResult* recordSweptContact(float t, const char* message);
+  // The current triangle's copy and pointer into a swept result, or zero corners.
+  void fillSweptTriangle(SCollisionResult* slot) const;
 };
