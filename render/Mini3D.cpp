@@ -772,6 +772,27 @@ void CMini3D::cacheTextureUngracefully(textureStruct* texture) {
 
 bool CMini3D::isTextureInCache(const textureStruct* texture) { return cacheSlotOf(texture) >= 0; }
 
+bool CMini3D::cacheTexture(textureStruct* texture, String& error, CStrList&) {
+  if (texture == nullptr || texture->getName()[0] == 0) {
+    error = "No texture name given";
+    return false;
+  }
+  cacheTextureUngracefully(texture);
+  if (isTextureInCache(texture)) return true;
+  error.printf("Can't cache texture '%s': the texture cache is full", texture->getName());
+  return false;
+}
+
+void CMini3D::disableTextureStage(int stage) {
+  if (stage >= 0 && stage < kMaxTextureStages) s_apoStageTextures[stage] = nullptr;
+  callBackEnd(gBackEnd.pAPIDLLdisableTextureStage, stage);
+}
+
+bool CMini3D::getTextureFormat(const textureStruct* texture, SAPITextureFormat*) {
+  // Cached textures carry no image here yet, so no size can be told.
+  return false;
+}
+
 void CMini3D::removeTextureFromCache(textureStruct* texture) {
   forgetStageTextures(texture);
   int slot = cacheSlotOf(texture);

@@ -19,7 +19,9 @@
 
 #include <cstdint>
 
+class CStrList;
 class CVertexDesc;
+struct SAPITextureFormat;
 class String;
 class textureStruct;
 struct OSThread;
@@ -314,6 +316,15 @@ class CMini3D {
   // The texture the device last bound to the stage, or null.
   static const textureStruct* getStageTexture(int stage);
   static void invalidateAllTextureStages();
+  // Caches the texture of the record; false with the reason when it cannot be.
+  static bool cacheTexture(textureStruct* texture, String& error, CStrList& warnings);
+  // Switches the stage off.
+  static void disableTextureStage(int stage);
+  // The texture's size; false for a record without a name or a texture not cached.
+  static bool getTextureFormat(const textureStruct* texture, SAPITextureFormat* format);
+  // Stock materials 0 and 1 (defined with the materials).
+  static void selectWhiteDiffuseMaterial();
+  static void selectWhiteSelfIlluminatedMaterial();
 
   // Drawing --------------------------------------------------------------------------------------
   // Indexed triangle lists, three indices per triangle. Without the back end's entry the
