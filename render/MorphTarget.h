@@ -1,0 +1,38 @@
+// A morph target: per-vertex records that deform one vertex channel of a render packet.
+// The records are stored in the back end's own 28-byte form and read without conversion.
+#pragma once
+
+#include <cstdint>
+
+class CInStream;
+
+class CMorphTarget {
+ public:
+  static const int kVertexRecordSize = 28;
+
+  int16_t index;
+  int vertexChannel;
+  uint8_t* vertexList;  // vertexCount records, second memory bank; only ever grows
+  int vertexCount;
+
+  CMorphTarget();
+  ~CMorphTarget();
+  CMorphTarget(const CMorphTarget&) = delete;
+  CMorphTarget& operator=(const CMorphTarget&) = delete;
+
+  // Index, channel and count. A header that ends early, and a count of more records than
+  // the rest of the stream can hold, stop the program.
+  bool loadHeader(CInStream& stream);
+  // The records; fatal when the stream cannot give them all.
+  bool loadData(CInStream& stream);
+  // Fatal for a negative count. A smaller count keeps the storage; a larger one grows it,
+  // keeping the old records and zeroing the new ones.
+  void setMorphCount(int count);
+  int getVertexCount() const { return vertexCount; }
+
+ private:
+  int m_nCapacity;
+};
+
+// The bytes left in the stream, or -1 when it cannot tell.
+int streamBytesLeft(CInStream& stream);
