@@ -78,7 +78,7 @@ void writeModelHeaderTo(CBinaryWriter& out, const SModelWriterDesc& model) {
   writeDependencyList(out, model.dependencies);
   int counts[4] = {static_cast<int>(model.renderParts.size()), static_cast<int>(model.collisionParts.size()),
                    static_cast<int>(model.tagParts.size()), static_cast<int>(model.materials.size())};
-  for (int i = 0; i < 4; ++i) out.put32(static_cast<uint32_t>(model.countOverrides[i] >= 0 ? model.countOverrides[i] : counts[i]));
+  for (int i = 0; i < 4; ++i) out.put32(static_cast<uint32_t>(model.countOverrides[i] != SModelWriterDesc::kRealCount ? model.countOverrides[i] : counts[i]));
   out.put32(static_cast<uint32_t>(model.frameCount));
   out.putFloat(model.frameRate);
   for (const SModelMaterialRef& material : model.materials) {

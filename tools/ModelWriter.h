@@ -60,9 +60,9 @@ struct SModelWriterDesc {
   // Per frame, per part (render, collision, tag): w, x, y, z, then x, y, z. Missing
   // entries are written as the identity.
   std::vector<std::array<float, 7>> transforms;
-  // Counts written in place of the real ones when not -1 (render, collision, tag,
-  // materials).
-  std::array<int, 4> countOverrides = {{-1, -1, -1, -1}};
+  // Counts written in place of the real ones (render, collision, tag, materials).
+  static const int kRealCount = -0x7FFFFFFF;
+  std::array<int, 4> countOverrides = {{kRealCount, kRealCount, kRealCount, kRealCount}};
 };
 
 // A packet data block the render device accepts: header, a display list and vertices.
