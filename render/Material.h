@@ -46,9 +46,9 @@ class CMaterialBase {
 
 class CMaterialGen2 : public CMaterialBase {
  public:
-  static const uint32_t kBinaryVersion = 0x0006001A;
-  static const int kTextureIndexCount = 10;
-  static const int kNameSize = 256;
+  static constexpr uint32_t kBinaryVersion = 0x0006001A;
+  static constexpr int kTextureIndexCount = 10;
+  static constexpr int kNameSize = 256;
 
   // Bits of flags.
   enum : uint32_t {
@@ -124,14 +124,14 @@ class CMaterial : public CMaterialGen2 {
 
 class CMaterialCacheEntry : public CMaterial {
  public:
-  static const int kStockReferenceCount = -999;
+  static constexpr int kStockReferenceCount = -999;
   int cacheIndex = -1;
   int referenceCount = 0;
 };
 
 class CMaterialCache {
  public:
-  static const int kMaxEntries = 1024;
+  static constexpr int kMaxEntries = 1024;
 
   // Loads the five stock materials; fatal when one is missing.
   static void init();

@@ -8,7 +8,7 @@
 
 class CMesh : public CRenderPacket {
  public:
-  static const int kVersion = 2;
+  static constexpr int kVersion = 2;
 
   CBoundingBox3D boundingBox;  // empty until loaded
 

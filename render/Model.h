@@ -33,7 +33,7 @@ struct SModelDisplayListData;
 
 class CCollisionMesh {
  public:
-  static const int kVersion = 7;
+  static constexpr int kVersion = 7;
 
   CBoundingVolumeTree* tree = nullptr;
   int vertexCount = 0;
@@ -65,9 +65,9 @@ struct SPart {
 
 class CModel {
  public:
-  static const int kVersion = 19;
-  static const int kNameSize = 48;
-  static const int kMaxRenderParts = 10000;
+  static constexpr int kVersion = 19;
+  static constexpr int kNameSize = 48;
+  static constexpr int kMaxRenderParts = 10000;
 
   char name[kNameSize];
   int materialGeometryTypes;

@@ -47,7 +47,7 @@ struct SModelDisplayListData {
 
 class CModelCache {
  public:
-  static const int kMaxModels = 256;
+  static constexpr int kMaxModels = 256;
 
   static void init();
   // Fatal when models remain referenced.
@@ -71,7 +71,7 @@ class CModelCache {
 
 class CModelInstance {
  public:
-  static const int kModelNameSize = 64;  // 63 characters and the terminator
+  static constexpr int kModelNameSize = 64;  // 63 characters and the terminator
 
   CModelInstance();
   ~CModelInstance();

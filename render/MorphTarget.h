@@ -8,7 +8,7 @@ class CInStream;
 
 class CMorphTarget {
  public:
-  static const int kVertexRecordSize = 28;
+  static constexpr int kVertexRecordSize = 28;
 
   int16_t index;
   int vertexChannel;

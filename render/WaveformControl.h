@@ -44,7 +44,7 @@ struct SWaveformControl {
 
 class CWaveformControl {
  public:
-  static const int kBinaryVersion = 1;
+  static constexpr int kBinaryVersion = 1;
 
   EWaveType type;
   float bias;
@@ -65,9 +65,9 @@ class CWaveformControl {
 
 class C2DTransform {
  public:
-  static const int kBinaryVersion = 1;
-  static const int kMaxKeys = 16;
-  static const int kControllerCount = 6;
+  static constexpr int kBinaryVersion = 1;
+  static constexpr int kMaxKeys = 16;
+  static constexpr int kControllerCount = 6;
 
   enum : int {
     kRotation = 1,

@@ -13,7 +13,7 @@ struct SMorphWriterDesc {
   int16_t index = 0;
   int vertexChannel = 0;
   int vertexCount = 0;
-  static const int kUseVertexCount = -0x7FFFFFFF;
+  static constexpr int kUseVertexCount = -0x7FFFFFFF;
   int storedCount = kUseVertexCount;  // the count written in the header
 };
 
@@ -61,7 +61,7 @@ struct SModelWriterDesc {
   // entries are written as the identity.
   std::vector<std::array<float, 7>> transforms;
   // Counts written in place of the real ones (render, collision, tag, materials).
-  static const int kRealCount = -0x7FFFFFFF;
+  static constexpr int kRealCount = -0x7FFFFFFF;
   std::array<int, 4> countOverrides = {{kRealCount, kRealCount, kRealCount, kRealCount}};
 };
 

@@ -13,8 +13,8 @@ class CInStream;
 class CRoom;
 
 struct CBoundingVolumeLeaf {
-  static const int kMaxVertices = 32;
-  static const int kMaxFaces = 16;
+  static constexpr int kMaxVertices = 32;
+  static constexpr int kMaxFaces = 16;
   int16_t vertexCount;
   int16_t faceCount;
   CVector vertices[kMaxVertices];
@@ -34,8 +34,8 @@ struct CBoundingVolumeNode {
 
 class CBoundingVolumeTree {
  public:
-  static const int kVersion = 4;
-  static const int kMaxDepth = 64;
+  static constexpr int kVersion = 4;
+  static constexpr int kMaxDepth = 64;
 
   CBoundingVolumeTree() {}
   ~CBoundingVolumeTree() { freeMemory(); }
