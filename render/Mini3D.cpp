@@ -788,6 +788,11 @@ void CMini3D::disableTextureStage(int stage) {
   callBackEnd(gBackEnd.pAPIDLLdisableTextureStage, stage);
 }
 
+void CMini3D::selectRenderTexture(int index, int stage) {
+  if (stage >= 0 && stage < kMaxTextureStages) s_apoStageTextures[stage] = nullptr;
+  callBackEnd(gBackEnd.pAPIDLLselectRenderTexture, index, stage);
+}
+
 bool CMini3D::getTextureFormat(const textureStruct* texture, SAPITextureFormat*) {
   // Cached textures carry no image here yet, so no size can be told.
   return false;

@@ -322,6 +322,8 @@ class CMini3D {
   static void disableTextureStage(int stage);
   // The texture's size; false for a record without a name or a texture not cached.
   static bool getTextureFormat(const textureStruct* texture, SAPITextureFormat* format);
+  // Binds a render texture to a stage.
+  static void selectRenderTexture(int index, int stage);
   // Stock materials 0 and 1 (defined with the materials).
   static void selectWhiteDiffuseMaterial();
   static void selectWhiteSelfIlluminatedMaterial();
