@@ -13,7 +13,10 @@
 #include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
+#include "render/BitFont.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/ModelInstance.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cstring>
@@ -66,6 +69,8 @@ bool CGameBase::init() {
   gGVars->init();
   resetAI();
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
+  CModelCache::init();
+  CFontCache::init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
@@ -73,6 +78,8 @@ bool CGameBase::init() {
 
 void CGameBase::kill() {
   unloadEverything();
+  CFontCache::kill();
+  CModelCache::kill();
   gGVars->kill();
   OstrelVirtualMachine::kill();
   if (gScaleform) gScaleform->kill();
@@ -86,7 +93,11 @@ void CGameBase::unloadEverything() {
   OstrelVirtualMachine::unloadAllUserPrograms();
 }
 
-void CGameBase::resetCaches() {}
+void CGameBase::resetCaches() {
+  CModelCache::removeUnused(false);
+  CMaterialCache::removeUnused(false);
+  CFontCache::removeUnused();
+}
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) { return true; }
 

@@ -15,6 +15,8 @@
 #include "io/Path.h"
 #include "io/text/Reader.h"
 #include "platform/sound/SoundEngine.h"
+#include "render/Material.h"
+#include "render/ModelInstance.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -511,7 +513,12 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 
 // ---- Packages ----------------------------------------------------------------------------------
 
-void CGameBase::registerPackageLoadHandlers() { addPackageLoadHandler("_bnk", soundBankHandler); }
+void CGameBase::registerPackageLoadHandlers() {
+  addPackageLoadHandler("_bnk", soundBankHandler);
+  addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
+  addPackageLoadHandler("_smf", CModelCache::packageHandler__smf);
+  addPackageLoadHandler("ssmf", CModelCache::packageHandler__ssmf);
+}
 
 void CGameBase::loadLevelPackages() {
   char base[64];
