@@ -142,6 +142,9 @@ void CBitFont::reset() {
 }
 
 void CBitFont::kill() {
+  // The device's texture cache knows textures by their record: the pages leave it.
+  for (textureStruct& page : m_aoPages)
+    if (CMini3D::isTextureInCache(&page)) CMini3D::removeTextureFromCache(&page);
   ourFree(m_aoChars);
   m_aoChars = nullptr;
   ourFree(m_pBatchAlloc);

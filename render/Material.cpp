@@ -113,6 +113,15 @@ void putMaterialFog(bool black) {
 
 CMaterialGen2::CMaterialGen2() { setDefaults(); }
 
+CMaterialGen2::~CMaterialGen2() {
+  textureStruct* const slots[11] = {&diffuseTexture[0], &diffuseTexture[1], &diffuseTexture[2],
+                                    &specularTexture[0], &specularTexture[1], &specularTexture[2],
+                                    &bumpTexture[0],     &bumpTexture[1],     &bumpTexture[2],
+                                    &extraTexture,       &sphereMapTexture};
+  for (textureStruct* slot : slots)
+    if (CMini3D::isTextureInCache(slot)) CMini3D::removeTextureFromCache(slot);
+}
+
 void CMaterialGen2::setDefaults() {
   cachedFlag = 0;
   geometryTypes = 63;

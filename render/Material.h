@@ -83,6 +83,9 @@ class CMaterialGen2 : public CMaterialBase {
   C2DTransform textureTransform;
 
   CMaterialGen2();
+  // The device's texture cache knows textures by their record: a record that goes must
+  // leave it.
+  ~CMaterialGen2() override;
   CMaterialGen2* getAsMaterialGen2() override { return this; }
   CMaterialGen3* getAsMaterialGen3() override { return nullptr; }
   // The name, or "(" + the layer-0 diffuse texture's name + ")" for an unnamed material.
