@@ -5,6 +5,7 @@
 #include "core/StrList.h"
 #include "framework/GameBase.h"
 #include "io/MemoryStream.h"
+#include "render/Mini3D.h"
 #include "tools/FontWriter.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +190,19 @@ TEST_F(TaggedText, IconRowsAndSizes) {
   ASSERT_TRUE(scaled.parse("<Climb>", 200, error));
   EXPECT_EQ(scaled.getElement(0).height, 60);
   EXPECT_TRUE(scaled.getElement(0).arrowUp);
+}
+
+TEST_F(TaggedText, RenderingDrawsTextIconsAndArrows) {
+  CMini3D::setWindow(0, 0, 640, 480);
+  // A failed parse shows its message instead: "Unknown tag 'Fly'" has 15 visible characters.
+  renderTaggedText("<Fly>", &m_oFont, 10, 20, 100, eTextAlignX_Left, eTextAlignY_Top);
+  EXPECT_EQ(m_oFont.getWaitingVertices(), 15 * 4);
+  m_oFont.flush();
+  // "ab" with its shadow, then the pad icon and its up arrow as two polygons.
+  CMini3D::stats.reset();
+  renderTaggedText("ab<Climb>", &m_oFont, 10, 20, 200, eTextAlignX_Left, eTextAlignY_Top);
+  EXPECT_EQ(m_oFont.getWaitingVertices(), 2 * 2 * 4);
+  EXPECT_EQ(CMini3D::stats.m_nDrawCalls, 2);
+  m_oFont.flush();
+  EXPECT_EQ(m_oFont.getShadowType(), eFontShadowDrop);
 }
