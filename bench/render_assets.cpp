@@ -133,7 +133,11 @@ void BM_ModelLoad5000Triangles(benchmark::State& state) {
     CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
     bool ok = model.loadHeader(stream, error);
     for (int i = 0; ok && i < model.getRenderPartCount(); ++i) model.renderParts[i].mesh->loadData(stream);
-    benchmark::DoNotOptimize(ok);
+    if (!ok || stream.tell() != static_cast<int>(bytes.size())) {
+      state.SkipWithError(static_cast<const char*>(error));
+      break;
+    }
+    benchmark::DoNotOptimize(model.renderParts[0].mesh->m_poData);
     model.freeMemory();
     CMaterialCache::removeUnused(false);
   }
