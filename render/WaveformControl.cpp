@@ -110,7 +110,9 @@ SWaveformControl& SWaveformControl::operator=(const CWaveformControl& other) {
 
 void SWaveformControl::initClass() {
   OstrelVirtualMachine::exportClass("SWaveformControl", nullptr, static_cast<int>(sizeof(SWaveformControl)));
-  exportWaveEnums();
+  // The values are exported once, by the globals.
+  OstrelVirtualMachine::exportEnum("EWaveType");
+  OstrelVirtualMachine::exportEnum("E2DTransformControllerSlot");
   OstrelVirtualMachine::exportNativeFunction("SWaveformControl", "void constructor()",
                                              SWaveformControl_constructor_proxy);
   OstrelVirtualMachine::exportNativeFunction("SWaveformControl", "void destructor()",

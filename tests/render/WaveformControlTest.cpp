@@ -1,6 +1,8 @@
 #include "render/WaveformControl.h"
 
 #include "io/MemoryStream.h"
+#include "script/OstrelVirtualMachine.h"
+#include "tests/script/OstrelTestMachine.h"
 #include "tests/render/RenderFixtureText.h"
 #include "tools/MaterialWriter.h"
 
@@ -204,4 +206,21 @@ TEST(C2DTransformDeathTest, BadVersionsTooManyKeysAndShortReadsStop) {
   for (int cut : {6, 40, 8 + 6 * 24 + 9, static_cast<int>(whole.size()) - 2})
     EXPECT_DEATH(loadTransformBytes(firstBytes(whole, cut)), "Unexpected end of file reading a 2D transform")
         << cut;
+}
+
+class WaveformScriptExports : public OstrelTestMachine {
+ protected:
+  void SetUp() override {
+    OstrelTestMachine::SetUp();
+    WaveformControlGlobals::initClass();
+    SWaveformControl::initClass();
+  }
+};
+
+TEST_F(WaveformScriptExports, EnumerationsAndTheStructureReachScripts) {
+  EXPECT_EQ(OstrelVirtualMachine::findExport("EWaveType eWaveType_OffOffOn")->value, 6);
+  EXPECT_EQ(OstrelVirtualMachine::findExport("E2DTransformControllerSlot e2DTransformController_VTrans")->value, 5);
+  EXPECT_EQ(OstrelVirtualMachine::findExport("sizeof(SWaveformControl)")->value, 20);
+  EXPECT_EQ(OstrelVirtualMachine::findExport("float SWaveformControl::phaseShift")->value, 16);
+  EXPECT_EQ(OstrelVirtualMachine::findExport("EWaveType SWaveformControl::type")->value, 0);
 }
