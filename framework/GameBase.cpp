@@ -15,7 +15,10 @@
 #include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
+#include "render/BitFont.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/ModelInstance.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cstring>
@@ -68,6 +71,8 @@ bool CGameBase::init() {
   gGVars->init();
   resetAI();
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
+  CModelCache::init();
+  CFontCache::init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
@@ -75,6 +80,8 @@ bool CGameBase::init() {
 
 void CGameBase::kill() {
   unloadEverything();
+  CFontCache::kill();
+  CModelCache::kill();
   gGVars->kill();
   OstrelVirtualMachine::kill();
   if (gScaleform) gScaleform->kill();
@@ -89,6 +96,9 @@ void CGameBase::unloadEverything() {
 }
 
 void CGameBase::resetCaches() {
+  CModelCache::removeUnused(false);
+  CMaterialCache::removeUnused(false);
+  CFontCache::removeUnused();
   resetPhysicsManager();
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
 }

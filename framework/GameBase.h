@@ -143,6 +143,11 @@ class CGameBase {
   // ---- Controls, presentation and the rest of the interface ----
   // True when the program may be reset or powered off now.
   virtual bool canReset() { return true; }
+  // The physical axis, button or key that the game maps a logical control of a controller
+  // to; -1 when it maps none.
+  virtual int getAxisMappingForLogicalControl(const char* control, int controller) { return -1; }
+  virtual int getButtonMappingForLogicalControl(const char* control, int controller) { return -1; }
+  virtual int getKeyMappingForLogicalControl(const char* control, int controller) { return -1; }
   // Called once a disc problem is over, and after the HOME-button menu returns.
   virtual void postDiskErrorFunction() {}
   virtual void postHBMFunction() {}

@@ -20,6 +20,8 @@
 #include "platform/sound/SoundEngine.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
+#include "render/Material.h"
+#include "render/ModelInstance.h"
 #include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
@@ -538,8 +540,11 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
 
 void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("1tex", packageHandler_1tex);
+  addPackageLoadHandler("_smf", CModelCache::packageHandler__smf);
+  addPackageLoadHandler("ssmf", CModelCache::packageHandler__ssmf);
   addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
   addPackageLoadHandler("_bnk", soundBankHandler);
+  addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
   addPackageLoadHandler("phy2", packageHandler_phy2);
   addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);

@@ -471,3 +471,10 @@ double atof_local(const char* text) {
   }
   return value;
 }
+
+int streamBytesLeft(CInStream& stream) {
+  const int length = stream.getLength();
+  const int position = stream.tell();
+  if (length < 0 || position < 0 || position > length) return -1;
+  return length - position;
+}

@@ -62,3 +62,7 @@ bool computeSeekTarget(int offset, int origin, int position, int end, int& targe
 // The text-to-number step of the float conversions: an optional '-', digits, an optional
 // '.' and digits, an optional e/E with an optional '-' and digits. No white space, no '+'.
 double atof_local(const char* text);
+
+// The bytes left between the stream's position and its end, or -1 when the stream cannot
+// tell. Loaders check counts read from a file against it before allocating.
+int streamBytesLeft(CInStream& stream);

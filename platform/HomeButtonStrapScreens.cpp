@@ -78,10 +78,11 @@ float presentReminderFrame(textureStruct* image, float alpha, CReminderClock& cl
   CHUDPoly poly;
   poly.m_fWidth = static_cast<float>(PIXX);
   poly.m_fHeight = static_cast<float>(PIXY);
-  poly.m_fS0 = (kImageWidth - width) / (2.0f * kImageWidth);
-  poly.m_fS1 = 1.0f - poly.m_fS0;
-  poly.m_fT0 = 0.0f;
-  poly.m_fT1 = kImageHeightUsed;
+  poly.m_fU0 = (kImageWidth - width) / (2.0f * kImageWidth);
+  poly.m_fU1 = 1.0f - poly.m_fU0;
+  poly.m_fV0 = 0.0f;
+  poly.m_fV1 = kImageHeightUsed;
+  poly.m_nColor = static_cast<unsigned int>(CMini3D::constantColorA * 255.0f) << 24 | 0x00FFFFFF;
   poly.m_poTexture = image;
   poly.draw(ePolyBlendAlpha, eClampBoth);
   wiiHandleHomeButton();

@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/Heap.h"
 #include "entity/ActorBase.h"
+#include "render/Material.h"
 
 #include <cstring>
 #include <new>
@@ -253,4 +254,14 @@ void CDisplayList::translate(const CVector& offset) {
 void CDisplayList::instanceRestore() {
   if (m_nInstanceDepth <= 0) displayListFatal("CDisplayList::instanceRestore - Nothing to restore");
   --m_nInstanceDepth;
+}
+
+int CDisplayList::getFlagsForMaterials(int count, CMaterial** materials) {
+  int flags = kNodeNoMaterial;
+  for (int i = 0; i < count; ++i) {
+    if (materials[i] == nullptr) continue;
+    flags |= materials[i]->getBlendClass() == 8 ? kNodeTransparent : kNodeOpaque;
+    flags &= ~kNodeNoMaterial;
+  }
+  return flags;
 }

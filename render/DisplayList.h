@@ -21,6 +21,7 @@
 
 class CActorBase;
 class CBaseView;
+class CMaterial;
 class CDisplayList;
 class CRTTGizmo;
 struct SDisplayListCallbackInfo;
@@ -214,6 +215,9 @@ class CDisplayList {
   CDisplayListNode2D* addNode2D(void (*callback)(SDisplayListCallbackInfo2D*), int userSize, const void* userData,
                                 int layer);
 
+  // 0x40 for no materials; otherwise bit 1 for any opaque material and bit 2 for any of
+  // blend class 8.
+  static int getFlagsForMaterials(int count, CMaterial** materials);
   // The flags that survive culling (0: reject).
   int checkBox(const CBoundingBox3D& box, int flags) const;
   // Whether the sphere may be visible (the flags are not used).

@@ -1,9 +1,14 @@
 #include "render/KeyFramedARGB.h"
 
+#include "core/Fatal.h"
 #include "core/String.h"
+#include "io/FixBytes.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
+#include "render/MorphTarget.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -16,7 +21,15 @@ bool fail(String& error) {
 
 }  // namespace
 
-CKeyFramedARGB::CKeyFramedARGB() : m_type(0), m_count(0), m_keys(nullptr) {}
+CKeyFramedARGB::CKeyFramedARGB() : m_nLeading(0), m_type(0), m_count(0), m_nCapacity(0), m_keys(nullptr) {}
+
+bool CKeyFramedARGB::storeKeys(SKey* keys, int count, int capacity) {
+  delete[] m_keys;
+  m_keys = keys;
+  m_count = count;
+  m_nCapacity = keys ? capacity : 0;
+  return true;
+}
 
 CKeyFramedARGB::~CKeyFramedARGB() { delete[] m_keys; }
 
@@ -27,9 +40,7 @@ bool CKeyFramedARGB::setKeys(int type, const SKey* keys, int count) {
     if (!copy) return false;
     std::memcpy(copy, keys, count * sizeof(SKey));
   }
-  delete[] m_keys;
-  m_keys = copy;
-  m_count = count > 0 ? count : 0;
+  storeKeys(copy, count > 0 ? count : 0, count);
   m_type = type;
   return true;
 }
@@ -68,12 +79,93 @@ bool CKeyFramedARGB::loadText(CInStream& in, String& error) {
     }
     keys[i] = key;
   }
-  delete[] m_keys;
-  m_keys = keys;
-  m_count = count;
+  storeKeys(keys, count, capacity);
   m_type = type;
   return true;
 }
+
+bool CKeyFramedARGB::loadText(CInStream& in, char* error) {
+  DynamicString message;
+  bool ok = loadText(in, message);
+  if (error != nullptr) {
+    std::strncpy(error, message, 1023);
+    error[1023] = 0;
+  }
+  return ok;
+}
+
+namespace {
+
+template <typename T>
+void readColourTrackValue(CInStream& in, T* value) {
+  if (!readBinary(in, value)) GTFO("CKeyFramedARGB::loadBinary - Unexpected end of file");
+}
+
+}  // namespace
+
+void CKeyFramedARGB::loadBinary(CInStream& in) {
+  int version = 0, type = 0, count = 0;
+  readColourTrackValue(in, &version);
+  if (version != kVersion) GTFO("Wrong CKeyFramedARGB binary version");
+  readColourTrackValue(in, &type);
+  readColourTrackValue(in, &count);
+  int left = streamBytesLeft(in);
+  if (count < 0 || (left >= 0 && static_cast<int64_t>(count) * 20 > left))
+    GTFO("CKeyFramedARGB::loadBinary - Invalid key count %d", count);
+  SKey* keys = count > 0 ? new (std::nothrow) SKey[count] : nullptr;
+  if (count > 0 && keys == nullptr) GTFO("Out of memory");
+  for (int i = 0; i < count; ++i) {
+    readColourTrackValue(in, &keys[i].fTime);
+    readColourTrackValue(in, &keys[i].fA);
+    readColourTrackValue(in, &keys[i].fR);
+    readColourTrackValue(in, &keys[i].fG);
+    readColourTrackValue(in, &keys[i].fB);
+  }
+  storeKeys(keys, count, count);
+  m_type = type;
+}
+
+void CKeyFramedARGB::reset() {
+  storeKeys(nullptr, 0, 0);
+  m_type = 0;
+  m_nLeading = 0;
+}
+
+CKeyFramedARGB::SARGB CKeyFramedARGB::blend(int from, int to, float u) const {
+  const SKey& a = m_keys[from];
+  const SKey& b = m_keys[to];
+  float v = 1.0f - u;
+  return {a.fA * v + b.fA * u, a.fR * v + b.fR * u, a.fG * v + b.fG * u, a.fB * v + b.fB * u};
+}
+
+CKeyFramedARGB::SARGB CKeyFramedARGB::computeLoopOnce(float t) const {
+  if (m_count <= 0) return {0, 0, 0, 0};
+  if (t <= m_keys[0].fTime) return blend(0, 0, 0.0f);
+  if (t > m_keys[m_count - 1].fTime) return blend(m_count - 1, m_count - 1, 0.0f);
+  int i = 1;
+  while (i < m_count - 1 && t > m_keys[i].fTime) ++i;
+  float span = m_keys[i].fTime - m_keys[i - 1].fTime;
+  return blend(i - 1, i, span > 0.0f ? (t - m_keys[i - 1].fTime) / span : 1.0f);
+}
+
+CKeyFramedARGB::SARGB CKeyFramedARGB::computeLoop(float t) const {
+  if (m_count <= 0) return {0, 0, 0, 0};
+  float period = m_keys[m_count - 1].fTime;
+  // A track with no period cannot loop: it shows its first key.
+  if (!(period > 0.0f)) return blend(0, 0, 0.0f);
+  float local = std::fmod(t, period);
+  int i = 0;
+  while (i < m_count && !(local <= m_keys[i].fTime)) ++i;
+  if (i >= m_count) i = m_count - 1;
+  if (i == 0) {
+    float first = m_keys[0].fTime;
+    return blend(m_count - 1, 0, first != 0.0f ? local / first : 0.0f);
+  }
+  float span = m_keys[i].fTime - m_keys[i - 1].fTime;
+  return blend(i - 1, i, span > 0.0f ? (local - m_keys[i - 1].fTime) / span : 1.0f);
+}
+
+int CKeyFramedARGB::getMemorySizeInBytes() const { return 48 + 20 * m_nCapacity; }
 
 void CKeyFramedARGB::saveText(COutStream& out) const {
   out.printf("// CKeyFramedARGB version\n");

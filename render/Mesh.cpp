@@ -1,6 +1,43 @@
 #include "render/Mesh.h"
 
+#include "core/Fatal.h"
+#include "io/FixBytes.h"
+#include "render/MorphTarget.h"
+
+CMesh::CMesh() { boundingBox.setToEmpty(); }
+
+CMesh::~CMesh() { freeMemory(); }
+
+void CMesh::freeMemory() {
+  CRenderPacket::freeMemory();
+  boundingBox.setToEmpty();
+}
+
+void CMesh::loadHeader(CInStream& stream) {
+  int version = 0;
+  if (!readBinary(stream, &version)) GTFO("CMesh::loadHeader - Unexpected end of file");
+  if (version != kVersion) GTFO("CMesh::loadHeader - Bad version %d must be %d", version, kVersion);
+  float corners[6];
+  for (float& value : corners)
+    if (!readBinary(stream, &value)) GTFO("CMesh::loadHeader - Unexpected end of file");
+  boundingBox = CBoundingBox3D(CVector(corners[0], corners[1], corners[2]), CVector(corners[3], corners[4], corners[5]));
+  CRenderPacket::loadHeader(stream);
+}
+
+bool CMesh::loadData(CInStream& stream) {
+  int left = streamBytesLeft(stream);
+  if (m_nDataLength < 0 || (left >= 0 && m_nDataLength > left))
+    GTFO("CMesh::loadData - %d bytes of packet data, the file holds %d", m_nDataLength, left);
+  CRenderPacket::loadData(stream);
+  return true;
+}
+
+void CMesh::getMemoryUsage(int* headerBytes, int* dataBytes, int unused) const {
+  CRenderPacket::getMemoryUsage(headerBytes, dataBytes, unused);
+  if (headerBytes) *headerBytes = 24;
+}
+
 void CMesh::render() {
   CRenderPacket* list[1] = {this};
-  CRenderPacket::renderPacketList(list, 1);
+  renderPacketList(list, 1);
 }

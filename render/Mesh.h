@@ -1,6 +1,6 @@
-// A mesh: one drawable piece of geometry, its render packet with the box around its
-// vertices. The draw loops hand lists of meshes to the back end as packet lists. Loading
-// grows here with the model file.
+// One drawable piece of geometry: a render packet with the box of its vertices. Every
+// render part of a model and of the level geometry is a mesh. It is read in two steps, as
+// the files store it: the header with the model's header, the data after its padding.
 #pragma once
 
 #include "core/math/BoundingBox3D.h"
@@ -8,9 +8,19 @@
 
 class CMesh : public CRenderPacket {
  public:
-  CBoundingBox3D m_oBoundingBox;
+  static constexpr int kVersion = 2;
 
-  CMesh() { m_oBoundingBox.setToEmpty(); }
-  // Draws the packet alone with the material or texture selected now.
+  CBoundingBox3D boundingBox;  // empty until loaded
+
+  CMesh();
+  ~CMesh();
+  void freeMemory();
+  // Version (fatal unless 2), the box and the packet header; fatal when it ends early.
+  void loadHeader(CInStream& stream);
+  // The packet's data; fatal when the stream cannot hold what the header announced.
+  bool loadData(CInStream& stream);
+  // The packet's data bytes; 24 header bytes.
+  void getMemoryUsage(int* headerBytes, int* dataBytes, int) const;
+  // Draws with the render states the caller has set (material, transform, lights).
   void render();
 };

@@ -306,8 +306,9 @@ class CMini3D {
   // Forget the stage's slot, then tell the back end.
   static void disableTextureStage(int stage);
   static void invalidateTextureStage(int stage);
-  // Selects the stock white diffuse material.
+  // Stock materials 0 and 1 (defined with the materials).
   static void selectWhiteDiffuseMaterial();
+  static void selectWhiteSelfIlluminatedMaterial();
   // Forgets all 40 stages' slots; the back end is not called.
   static void invalidateAllTextureStages();
   static void selectWhiteTexture(int stage);

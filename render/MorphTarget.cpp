@@ -3,33 +3,55 @@
 #include "core/Fatal.h"
 #include "core/Heap.h"
 #include "io/FixBytes.h"
+#include "io/InStream.h"
 
-CMorphTarget::CMorphTarget() : m_nIndex(0), m_nVertexChannel(0), m_nVertexCount(0), m_poVertices(nullptr) {}
+#include <cstring>
 
-CMorphTarget::~CMorphTarget() { ourFree(m_poVertices); }
+CMorphTarget::CMorphTarget() : index(-1), vertexChannel(-1), vertexList(nullptr), vertexCount(0), m_nCapacity(0) {}
+
+CMorphTarget::~CMorphTarget() {
+  ourFree(vertexList);
+  vertexList = nullptr;
+  vertexCount = 0;
+}
+
+bool CMorphTarget::loadHeader(CInStream& stream) {
+  if (!readBinary(stream, &index)) GTFO("CMorphTarget::loadHeader - unable to read index.");
+  if (!readBinary(stream, &vertexChannel)) GTFO("CMorphTarget::loadHeader - unable to read vertexChannel.");
+  int count = 0;
+  if (!readBinary(stream, &count)) GTFO("CMorphTarget::loadHeader - unable to read vertexCount.");
+  // The records follow later in the same stream: a count the rest cannot hold is corrupt,
+  // and must not become an allocation of that size.
+  int left = streamBytesLeft(stream);
+  if (count > 0 && left >= 0 && static_cast<int64_t>(count) * kVertexRecordSize > left)
+    GTFO("CMorphTarget::loadHeader - vertexCount %d is more than the file holds", count);
+  setMorphCount(count);
+  return true;
+}
+
+bool CMorphTarget::loadData(CInStream& stream) {
+  if (vertexCount == 0) return true;
+  int bytes = vertexCount * kVertexRecordSize;
+  if (stream.read(vertexList, bytes) != bytes) GTFO("CMorphTarget::loadData - unable to read vertexList.");
+  return true;
+}
 
 void CMorphTarget::setMorphCount(int count) {
   if (count < 0) GTFO("CMorphTarget::setMorphCount - %d is not valid", count);
-  ourFree(m_poVertices);
-  m_poVertices = nullptr;
-  m_nVertexCount = count;
-  if (count == 0) return;
-  // A stored count is outside input: one too large for memory stops with a message.
-  const int64_t bytes = static_cast<int64_t>(count) * kVertexBytes;
-  if (bytes > INT32_MAX) GTFO("Out of memory");
-  m_poVertices = static_cast<uint8_t*>(ourMalloc2(static_cast<int>(bytes)));
-  if (m_poVertices == nullptr) GTFO("Out of memory");
-}
-
-void CMorphTarget::loadHeader(CInStream& stream) {
-  if (!readBinary(stream, &m_nIndex)) GTFO("CMorphTarget::loadHeader - unable to read index.");
-  if (!readBinary(stream, &m_nVertexChannel)) GTFO("CMorphTarget::loadHeader - unable to read vertex channel.");
-  int count = 0;
-  if (!readBinary(stream, &count)) GTFO("CMorphTarget::loadHeader - unable to read vertex count.");
-  setMorphCount(count);
-}
-
-void CMorphTarget::loadData(CInStream& stream) {
-  const int bytes = m_nVertexCount * kVertexBytes;
-  if (bytes > 0 && stream.read(m_poVertices, bytes) != bytes) GTFO("CMorphTarget::loadData - unable to read vertices.");
+  if (count < vertexCount || count == 0 || count <= m_nCapacity) {
+    if (count > vertexCount)
+      std::memset(vertexList + vertexCount * kVertexRecordSize, 0, (count - vertexCount) * kVertexRecordSize);
+    vertexCount = count;
+    return;
+  }
+  if (static_cast<int64_t>(count) * kVertexRecordSize > 0x7FFFFFFF)
+    GTFO("CMorphTarget::setMorphCount - Out of memory allocating %d vertices", count);
+  uint8_t* grown = static_cast<uint8_t*>(ourMalloc2(count * kVertexRecordSize));
+  if (grown == nullptr) GTFO("CMorphTarget::setMorphCount - Out of memory allocating %d vertices", count);
+  if (vertexCount > 0) std::memcpy(grown, vertexList, vertexCount * kVertexRecordSize);
+  std::memset(grown + vertexCount * kVertexRecordSize, 0, (count - vertexCount) * kVertexRecordSize);
+  ourFree(vertexList);
+  vertexList = grown;
+  m_nCapacity = count;
+  vertexCount = count;
 }

@@ -1,5 +1,5 @@
-// A morph target of a render packet: which vertex it belongs to, the vertex channel it
-// moves and its list of stored vertices (28 bytes each, kept as stored).
+// A morph target: per-vertex records that deform one vertex channel of a render packet.
+// The records are stored in the back end's own 28-byte form and read without conversion.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +8,28 @@ class CInStream;
 
 class CMorphTarget {
  public:
-  static const int kVertexBytes = 28;
+  static constexpr int kVertexRecordSize = 28;
 
-  int16_t m_nIndex;
-  int m_nVertexChannel;
-  int m_nVertexCount;
-  uint8_t* m_poVertices;
+  int16_t index;
+  int vertexChannel;
+  uint8_t* vertexList;  // vertexCount records, second memory bank; only ever grows
+  int vertexCount;
 
   CMorphTarget();
-  virtual ~CMorphTarget();
+  ~CMorphTarget();
   CMorphTarget(const CMorphTarget&) = delete;
   CMorphTarget& operator=(const CMorphTarget&) = delete;
 
-  // Allocates the vertex list; a negative count is fatal ("CMorphTarget::setMorphCount - %d
-  // is not valid"), as is a list too large for memory ("Out of memory").
-  virtual void setMorphCount(int count);
-  // Index (16-bit), vertex channel and vertex count (32-bit), little-endian; then the list
-  // is allocated. A failed read is fatal.
-  virtual void loadHeader(CInStream& stream);
-  // The vertex list as stored; a failed read is fatal.
-  virtual void loadData(CInStream& stream);
+  // Index, channel and count. A header that ends early, and a count of more records than
+  // the rest of the stream can hold, stop the program.
+  bool loadHeader(CInStream& stream);
+  // The records; fatal when the stream cannot give them all.
+  bool loadData(CInStream& stream);
+  // Fatal for a negative count. A smaller count keeps the storage; a larger one grows it,
+  // keeping the old records and zeroing the new ones.
+  void setMorphCount(int count);
+  int getVertexCount() const { return vertexCount; }
+
+ private:
+  int m_nCapacity;
 };

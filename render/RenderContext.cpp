@@ -141,7 +141,7 @@ void renderPlacedMeshes(const SMeshPassRule& rule, CMesh** meshes, CMaterial** m
       materials[i]->select();
     }
     if (rule.bClipPlacedMeshes) {
-      const CBoundingBox3D& box = meshes[i]->m_oBoundingBox;
+      const CBoundingBox3D& box = meshes[i]->boundingBox;
       if (CMini3D::setClipping(box.min, box.max)) meshes[i]->render();
       CMini3D::disableClipping();
     } else {
@@ -170,7 +170,7 @@ void renderBatchedMeshes(const SMeshPassRule& rule, CMesh** meshes, CMaterial** 
     }
     if (batch.isFull()) batch.draw();
     if (rule.bClipBatchedMeshes && !needsClipping) {
-      const CBoundingBox3D& box = meshes[i]->m_oBoundingBox;
+      const CBoundingBox3D& box = meshes[i]->boundingBox;
       if (!CMini3D::setClipping(box.min, box.max)) continue;
       needsClipping = CMini3D::getClipEnable() != 0;
     }

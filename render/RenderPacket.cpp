@@ -125,7 +125,7 @@ void CRenderPacket::freePacketMemory(uint8_t* memory) {
   if (memory != nullptr) ourFree(memory);
 }
 
-void CRenderPacket::getMemoryUsage(int& headerBytes, int& dataBytes, int) const {
-  headerBytes = static_cast<int>(sizeof(CRenderPacket));
-  dataBytes = m_nDataLength;
+void CRenderPacket::getMemoryUsage(int* headerBytes, int* dataBytes, int) const {
+  if (headerBytes) *headerBytes = static_cast<int>(sizeof(CRenderPacket));
+  if (dataBytes) *dataBytes = m_nDataLength;
 }

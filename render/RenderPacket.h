@@ -56,7 +56,7 @@ class CRenderPacket {
   static uint8_t* allocPacketMemory(int size);
   static void freePacketMemory(uint8_t* memory);
   // The record's own size and the data size.
-  void getMemoryUsage(int& headerBytes, int& dataBytes, int) const;
+  void getMemoryUsage(int* headerBytes, int* dataBytes, int) const;
 
   // Draws the packets in order (the graphics back end).
   static void renderPacketList(CRenderPacket** list, int count);

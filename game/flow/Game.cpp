@@ -15,6 +15,7 @@
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
@@ -65,6 +66,7 @@ bool CGame::init() {
   initLowLevelControls();
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
+  CMaterialCache::init();
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
@@ -104,6 +106,7 @@ void CGame::run() {
 void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
+  CMaterialCache::kill();
   if (gPhysics->m_poWorld) {
     gPhysics->makeSureWorldIsEmpty();
     gPhysics->kill();

@@ -9,6 +9,7 @@
 #include "render/BasicLightInfo.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
+#include "tests/render/MaterialFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,12 @@ using RenderSummary = std::vector<std::string>;
 
 enum EBoxPlace { eInside, eCrossing, eOutside };
 
-class CRenderContextTest : public ::testing::Test {
+// The passes that draw with a stock material need the material cache up.
+class CRenderContextTest : public CMaterialFixture {
  protected:
   void SetUp() override {
+    CMaterialFixture::SetUp();
+    CMaterialCache::cacheStockMaterials();
     CMini3D::init();
     CRecordingBackEnd::install();
     CMini3D::setValidStates();
@@ -73,6 +77,10 @@ class CRenderContextTest : public ::testing::Test {
       noteRenderEvent(on ? "clip on" : "clip off");
       return 1;
     };
+    // The stock materials' textures reach the back end when first selected.
+    gBackEnd.pAPIDLLallocateTexture = [](const SAPITextureFormat*, int) { return 1; };
+    gBackEnd.pAPIDLLuploadTexture = [](int, const SAPITexture*) { return 1; };
+    gBackEnd.pAPIDLLselectTexture = [](int, int) { return 1; };
     gBackEnd.pAPIDLLsetMaxSpecularPower = [](float power) {
       noteRenderEvent("select " + std::to_string(static_cast<int>(power)));
       return 1;
@@ -81,8 +89,8 @@ class CRenderContextTest : public ::testing::Test {
     CMini3D::stats.reset();
     renderEvents().clear();
     for (int i = 0; i < 4; ++i) {
-      m_aoMaterials[i].m_nCachedFlag = 1;
-      m_aoMaterials[i].m_fMaxSpecularPower = static_cast<float>(i + 1);
+      m_aoMaterials[i].cachedFlag = 1;
+      m_aoMaterials[i].maxSpecularPower = static_cast<float>(i + 1);
     }
     m_oContext.reset();
   }
@@ -92,18 +100,19 @@ class CRenderContextTest : public ::testing::Test {
     CMini3D::setValidStates();
     CRecordingBackEnd::remove();
     gLastMaterial = nullptr;
+    CMaterialFixture::TearDown();
   }
 
   static void place(CMesh& mesh, EBoxPlace where) {
     switch (where) {
       case eInside:
-        mesh.m_oBoundingBox = CBoundingBox3D(CVector(-1, -1, 10), CVector(1, 1, 12));
+        mesh.boundingBox = CBoundingBox3D(CVector(-1, -1, 10), CVector(1, 1, 12));
         break;
       case eCrossing:
-        mesh.m_oBoundingBox = CBoundingBox3D(CVector(-20, -1, 5), CVector(0, 1, 6));
+        mesh.boundingBox = CBoundingBox3D(CVector(-20, -1, 5), CVector(0, 1, 6));
         break;
       case eOutside:
-        mesh.m_oBoundingBox = CBoundingBox3D(CVector(-1, -1, -5), CVector(1, 1, -2));
+        mesh.boundingBox = CBoundingBox3D(CVector(-1, -1, -5), CVector(1, 1, -2));
         break;
     }
   }
@@ -205,9 +214,9 @@ TEST_F(CRenderContextTest, MaterialsAreSelectedOnChangeAndSplitBatches) {
 }
 
 TEST_F(CRenderContextTest, AlphaClassesDecideWhatTheDepthPassesKeep) {
-  m_aoMaterials[1].m_nBlendMode = 1;  // class 1: kept, but another class than 0
-  m_aoMaterials[2].m_nBlendType = 3;  // class 8 whatever its blend mode
-  m_aoMaterials[3].m_nBlendMode = 8;
+  m_aoMaterials[1].blendMode = 1;  // class 1: kept, but another class than 0
+  m_aoMaterials[2].blendType = 3;  // class 8 whatever its blend mode
+  m_aoMaterials[3].blendMode = 8;
   const std::vector<EBoxPlace> four(4, eInside);
   // Shadow map and depth pre-pass split where the class changes; the shadow casters do
   // not; transparent meshes are skipped.
@@ -239,12 +248,14 @@ TEST_F(CRenderContextTest, TheLitLoopPutsTheDeviceStatesBack) {
 TEST_F(CRenderContextTest, SkinnedPacketsAreDrawnInRunsOfOneMaterial) {
   EXPECT_EQ(drawPackets(eRenderModeLit, {0, 0, 1, 0}),
             (RenderSummary{"select 1", "draw 2", "select 2", "draw 1", "select 1", "draw 1"}));
-  m_aoMaterials[1].m_nBlendType = 1;  // transparent
+  m_aoMaterials[1].blendType = 1;  // transparent
   EXPECT_EQ(drawPackets(eRenderModeShadowMap, {0, 0, 1, 0}), (RenderSummary{"draw 2", "draw 1"}));
   EXPECT_EQ(drawPackets(eRenderModeShadowCasters, {0, 1}), (RenderSummary{"select 128", "draw 1"}));
   // The depth pre-pass selects the material only when it has a blend mode, else black.
-  m_aoMaterials[2].m_nBlendMode = 1;
-  EXPECT_EQ(drawPackets(eRenderModeDepthPrepass, {0, 1, 2}), (RenderSummary{"select 0", "draw 1", "select 3", "draw 1"}));
+  m_aoMaterials[2].blendMode = 1;
+  // (The stock black material has the default specular power, 128.)
+  EXPECT_EQ(drawPackets(eRenderModeDepthPrepass, {0, 1, 2}),
+            (RenderSummary{"select 128", "draw 1", "select 3", "draw 1"}));
   EXPECT_EQ(drawPackets(eRenderModeRaw, {0, 1, 2, 0}), (RenderSummary{"draw 4"}));
   for (int mode : {13, 14, 15, 16}) EXPECT_EQ(drawPackets(mode, {0, 1}), RenderSummary{}) << "mode " << mode;
   CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(7));

@@ -61,10 +61,12 @@ TEST(RenderPacketTest, HeadersAreReadWithTheirMorphTargets) {
     SCOPED_TRACE(c.szName);
     CRenderPacket packet;
     Bytes header = packetHeader(9, 4096, c.nType, 30, 10, 0x5A5A, c.morphs);
-    header.push_back(0xEE);  // what follows the header is not read
+    const int headerSize = static_cast<int>(header.size());
+    // What follows the header (the data and the morph records) is not read.
+    header.resize(header.size() + 4096 + 7 * CMorphTarget::kVertexRecordSize, 0xEE);
     CInStreamMemory stream(header.data(), static_cast<int>(header.size()));
     packet.loadHeader(stream);
-    EXPECT_EQ(stream.tell(), static_cast<int>(header.size()) - 1);
+    EXPECT_EQ(stream.tell(), headerSize);
     EXPECT_EQ(packet.m_nDataLength, 4096);
     EXPECT_EQ(packet.m_nType, c.nType);
     EXPECT_EQ(packet.m_nVertexCount, 30);
@@ -74,13 +76,13 @@ TEST(RenderPacketTest, HeadersAreReadWithTheirMorphTargets) {
     EXPECT_EQ(packet.m_poMorphTargets == nullptr, c.morphs.empty());
     for (size_t i = 0; i < c.morphs.size(); ++i) {
       const CMorphTarget& m = packet.m_poMorphTargets[i];
-      EXPECT_EQ(static_cast<uint16_t>(m.m_nIndex), c.morphs[i].nIndex);
-      EXPECT_EQ(static_cast<uint32_t>(m.m_nVertexChannel), c.morphs[i].nChannel);
-      EXPECT_EQ(m.m_nVertexCount, c.morphs[i].nVertices);
-      EXPECT_EQ(m.m_poVertices == nullptr, c.morphs[i].nVertices == 0);
+      EXPECT_EQ(static_cast<uint16_t>(m.index), c.morphs[i].nIndex);
+      EXPECT_EQ(static_cast<uint32_t>(m.vertexChannel), c.morphs[i].nChannel);
+      EXPECT_EQ(m.vertexCount, c.morphs[i].nVertices);
+      EXPECT_EQ(m.vertexList == nullptr, c.morphs[i].nVertices == 0);
     }
     int headerBytes = 0, dataBytes = 0;
-    packet.getMemoryUsage(headerBytes, dataBytes, 0);
+    packet.getMemoryUsage(&headerBytes, &dataBytes, 0);
     EXPECT_EQ(headerBytes, static_cast<int>(sizeof(CRenderPacket)));
     EXPECT_EQ(dataBytes, 4096);
   }
@@ -88,7 +90,9 @@ TEST(RenderPacketTest, HeadersAreReadWithTheirMorphTargets) {
 
 TEST(RenderPacketTest, ReadingAHeaderAgainKeepsNothingOfTheFirst) {
   CRenderPacket packet;
-  loadPacketHeader(packet, packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 3}}));
+  Bytes first = packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 3}});
+  first.resize(first.size() + 3 * CMorphTarget::kVertexRecordSize);  // the morph records follow
+  loadPacketHeader(packet, first);
   loadPacketHeader(packet, packetHeader(9, 64, 6, 3, 1, 0, {}));
   EXPECT_EQ(packet.m_nMorphTargetCount, 0);
   EXPECT_EQ(packet.m_poMorphTargets, nullptr);
@@ -111,10 +115,11 @@ TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
       {"vertex type 5", packetHeader(9, 64, 5, 3, 1, 0, {}),
        "Unsupported vertex type.  Please rebuild assets non-incrementally."},
       {"header cut short", cut, "CRenderPacket::loadBinary - unable to read header."},
-      {"morph header cut short", cutMorph, "CMorphTarget::loadHeader - unable to read vertex count."},
+      {"morph header cut short", cutMorph, "CMorphTarget::loadHeader - unable to read vertexCount."},
       {"negative morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, -4}}),
        "CMorphTarget::setMorphCount - -4 is not valid"},
-      {"impossible morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0x7FFFFFFF}}), "Out of memory"},
+      {"impossible morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0x7FFFFFFF}}),
+       "CMorphTarget::loadHeader - vertexCount 2147483647 is more than the file holds"},
   };
   for (const SRefusedPacketCase& c : cases) {
     SCOPED_TRACE(c.szName);
@@ -129,13 +134,16 @@ TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
 
 TEST(RenderPacketTest, DataLandsAlignedWithItsMorphDataAndStreamedDataIsNeverFreed) {
   CRenderPacket packet;
-  loadPacketHeader(packet, packetHeader(9, 64, 6, 0, 0, 0, {{1, 0, 2}}));
-  Bytes file = packetData(kGCPacketVersion);
-  for (int i = 0; i < 2 * CMorphTarget::kVertexBytes; ++i) file.push_back(static_cast<uint8_t>(i));
+  // One file: the header, the packet data, then the morph target's records.
+  Bytes file = packetHeader(9, 64, 6, 0, 0, 0, {{1, 0, 2}});
+  const Bytes data0 = packetData(kGCPacketVersion);
+  file.insert(file.end(), data0.begin(), data0.end());
+  for (int i = 0; i < 2 * CMorphTarget::kVertexRecordSize; ++i) file.push_back(static_cast<uint8_t>(i));
   CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  packet.loadHeader(stream);
   packet.loadData(stream);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(packet.m_poData) % 64, 0u);
-  EXPECT_EQ(packet.m_poMorphTargets[0].m_poVertices[55], 55);
+  EXPECT_EQ(packet.m_poMorphTargets[0].vertexList[55], 55);
   EXPECT_TRUE(packet.isStreamingDataLoaded());
 
   uint8_t* streamed = CRenderPacket::allocPacketMemory(64);

@@ -90,9 +90,9 @@ TEST_F(CStaticOpaqueMeshListTest, TheCallbackDrawsEveryMeshWithItsTransform) {
   CMini3D::init();
   CRecordingBackEnd::install();
   CMini3D::setValidStates();
-  m_aoMaterials[0].m_nCachedFlag = 1;
+  m_aoMaterials[0].cachedFlag = 1;
   for (int i = 0; i < 3; ++i) {
-    m_aoMeshes[i].m_oBoundingBox = CBoundingBox3D(CVector(-1, -1, 10), CVector(1, 1, 12));
+    m_aoMeshes[i].boundingBox = CBoundingBox3D(CVector(-1, -1, 10), CVector(1, 1, 12));
     m_poMeshList->add(&m_aoMeshes[i], &m_aoMaterials[0], kXFormIdentity);
   }
   m_poMeshList->addToDisplayList(list());

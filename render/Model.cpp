@@ -1,0 +1,587 @@
+#include "render/Model.h"
+
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/Heap.h"
+#include "core/ScratchMemory.h"
+#include "core/String.h"
+#include "framework/GameBase.h"
+#include "io/FixBytes.h"
+#include "io/InStreamFile.h"
+#include "io/Path.h"
+#include "render/DisplayList.h"
+#include "render/Material.h"
+#include "render/Mesh.h"
+#include "render/Mini3D.h"
+#include "render/ModelInstance.h"
+#include "render/MorphTarget.h"
+#include "render/RenderContext.h"
+#include "world/BoundingVolumeTree.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const kModelFolder = "models";
+const int kCollisionMeshMaterialVersion = CCollisionMesh::kVersion;
+
+// The parts of one CModel::render call.
+CMesh* s_apoRenderMeshList[CModel::kMaxRenderParts];
+CMaterial* s_apoRenderMaterialList[CModel::kMaxRenderParts];
+
+template <typename T>
+void readCollisionValue(CInStream& stream, T* value) {
+  if (!readBinary(stream, value)) GTFO("CCollisionMesh::loadBinary - Unexpected end of file");
+}
+
+// Reads one value of the model's own header; false with the error when the file ends.
+template <typename T>
+bool readModelValue(CInStream& stream, T* value, String& error, const char* what) {
+  if (readBinary(stream, value)) return true;
+  error.printf("CModel - Unexpected end of file reading %s", what);
+  return false;
+}
+
+bool readModelName(CInStream& stream, char* out, String& error) {
+  if (stream.read(out, CModel::kNameSize) != CModel::kNameSize) {
+    error.printf("CModel - Unexpected end of file reading a part name");
+    return false;
+  }
+  out[CModel::kNameSize - 1] = 0;
+  return true;
+}
+
+bool isBoxEmpty(const CBoundingBox3D& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
+
+// Draws each mesh with its material and, when given, its transform, leaving the device's
+// instance levels as it found them.
+void drawModelMeshes(CMesh** meshes, CMaterial** materials, int count, const CXForm* transforms) {
+  for (int i = 0; i < count; ++i) {
+    if (materials[i] != nullptr) materials[i]->select();
+    if (transforms != nullptr) CMini3D::instance(transforms[i]);
+    meshes[i]->render();
+    if (transforms != nullptr) CMini3D::instanceRestore();
+  }
+}
+
+bool isModelPartSelected(const CMaterial* material, const SModelRenderOptions& options) {
+  if (material == nullptr) return true;
+  return material->getBlendClass() <= 1 ? options.renderOpaque : options.renderTransparent;
+}
+
+}  // namespace
+
+// CCollisionMesh ------------------------------------------------------------------------------------
+
+void CCollisionMesh::allocMemory(int vertexTotal, int triangleTotal) {
+  freeMemory();
+  if (vertexTotal <= 0 || triangleTotal <= 0) return;
+  tree = new (std::nothrow) CBoundingVolumeTree;
+  vertices = static_cast<CVector*>(ourMalloc2(vertexTotal * static_cast<int>(sizeof(CVector))));
+  triangles = static_cast<uint16_t*>(ourMalloc2(triangleTotal * 3 * static_cast<int>(sizeof(uint16_t))));
+  triangleBytes = static_cast<uint8_t*>(ourMalloc2(triangleTotal));
+  if (!tree || !vertices || !triangles || !triangleBytes) GTFO("CModel::allocCollisionMemory - Out of memory");
+  std::memset(triangleBytes, 0xFF, triangleTotal);
+  vertexCount = vertexTotal;
+  triangleCount = triangleTotal;
+}
+
+void CCollisionMesh::freeMemory() {
+  delete tree;
+  tree = nullptr;
+  ourFree(vertices);
+  vertices = nullptr;
+  ourFree(triangles);
+  triangles = nullptr;
+  ourFree(triangleBytes);
+  triangleBytes = nullptr;
+  vertexCount = triangleCount = 0;
+  boundingBox.setToEmpty();
+}
+
+void CCollisionMesh::loadBinary(CInStream& stream) {
+  int version = 0;
+  readCollisionValue(stream, &version);
+  if (version != kVersion) GTFO("CCollisionMesh::loadBinary - Bad version %d must be %d", version, kVersion);
+  readCollisionValue(stream, &word);
+  int vertexTotal = 0, triangleTotal = 0;
+  readCollisionValue(stream, &vertexTotal);
+  readCollisionValue(stream, &triangleTotal);
+  int left = streamBytesLeft(stream);
+  if (vertexTotal < 0 || triangleTotal < 0 || (vertexTotal > 0) != (triangleTotal > 0) ||
+      (left >= 0 && 12ll * vertexTotal + 7ll * triangleTotal > left))
+    GTFO("CCollisionMesh::loadBinary - Invalid counts: %d vertices, %d triangles", vertexTotal, triangleTotal);
+  if (vertexCount == 0) {
+    allocMemory(vertexTotal, triangleTotal);
+  } else if (vertexCount != vertexTotal || triangleCount != triangleTotal) {
+    GTFO("CCollisionMesh::loadBinary - Reloaded with other counts");
+  }
+  boundingBox.setToEmpty();
+  for (int v = 0; v < vertexTotal; ++v) {
+    float xyz[3];
+    for (float& value : xyz) readCollisionValue(stream, &value);
+    vertices[v] = CVector(xyz[0], xyz[1], xyz[2]);
+    boundingBox.add(vertices[v]);
+  }
+  for (int i = 0; i < 3 * triangleTotal; ++i) {
+    readCollisionValue(stream, &triangles[i]);
+    if (triangles[i] >= vertexTotal)
+      GTFO("CCollisionMesh::loadBinary - Triangle %d names vertex %d of %d", i / 3, triangles[i], vertexTotal);
+  }
+  if (triangleTotal > 0 && stream.read(triangleBytes, triangleTotal) != triangleTotal)
+    GTFO("CCollisionMesh::loadBinary - Unexpected end of file");
+  if (vertexTotal > 0 && triangleTotal > 0) tree->loadBinary(stream, nullptr);
+}
+
+// CModel: records --------------------------------------------------------------------------------
+
+CModel::CModel() : renderParts(0, kMaxRenderParts) {
+  materialPal = nullptr;
+  partNames = nullptr;
+  partParents = nullptr;
+  partRotations = nullptr;
+  partTranslations = nullptr;
+  morphTargets = nullptr;
+  collisionParts = nullptr;
+  construct();
+}
+
+CModel::~CModel() { freeMemory(); }
+
+void CModel::construct() {
+  name[0] = 0;
+  materialGeometryTypes = 1;
+  materialCount = 0;
+  materialPal = nullptr;
+  partNames = nullptr;
+  frameCount = 1;
+  frameRate = 30.0f;
+  partParents = nullptr;
+  partRotations = nullptr;
+  partTranslations = nullptr;
+  morphTargetCount = 0;
+  morphTargets = nullptr;
+  boundingBox.setToEmpty();
+  collisionPartCount = 0;
+  collisionParts = nullptr;
+  tagPartCount = 0;
+  headerSize = 0;
+  streamingPending = false;
+  cacheIndex = -1;
+  referenceCount = 0;
+}
+
+void CModel::allocMemory(int renderPartCount, int collisionPartTotal, int tagPartTotal, int materials, int frames,
+                         int) {
+  freeMemory();
+  renderParts.n(renderPartCount);
+  for (int i = 0; i < renderPartCount; ++i) {
+    renderParts[i].mesh = new (std::nothrow) CMesh;
+    renderParts[i].materialIndex = -1;
+    if (renderParts[i].mesh == nullptr) GTFO("CModel::allocMemory - Out of memory");
+  }
+  collisionPartCount = collisionPartTotal;
+  tagPartCount = tagPartTotal;
+  int parts = getPartCount();
+  if (parts > 0) {
+    partNames = static_cast<char(*)[kNameSize]>(ourMalloc2(parts * kNameSize));
+    if (partNames == nullptr) GTFO("CModel::allocMemory - Out of memory");
+    std::memset(partNames, 0, parts * kNameSize);
+  }
+  if (collisionPartTotal > 0) {
+    collisionParts = new (std::nothrow) CCollisionMesh*[collisionPartTotal];
+    if (collisionParts == nullptr) GTFO("CModel::allocMemory - Out of memory");
+    for (int i = 0; i < collisionPartTotal; ++i) {
+      collisionParts[i] = new (std::nothrow) CCollisionMesh;
+      if (collisionParts[i] == nullptr) GTFO("CModel::allocMemory - Out of it!");
+    }
+  }
+  if (materials > 0) {
+    materialPal = static_cast<CMaterial**>(ourMalloc2(materials * static_cast<int>(sizeof(CMaterial*))));
+    if (materialPal == nullptr) GTFO("CModel::allocMemory - Out of memory for material palette");
+    for (int i = 0; i < materials; ++i) materialPal[i] = nullptr;
+  }
+  materialCount = materials;
+  allocAnimationMemory(frames, false);
+}
+
+void CModel::allocAnimationMemory(int frames, bool force) {
+  freeAnimationMemory();
+  frameCount = frames;
+  int parts = getPartCount();
+  if (parts == 0) return;
+  if (frames <= 1 && tagPartCount == 0 && !force) return;
+  int64_t entries = static_cast<int64_t>(frames > 0 ? frames : 1) * parts;
+  partParents = static_cast<uint16_t*>(ourMalloc2(parts * 2));
+  if (partParents == nullptr) GTFO("CModel::allocAnimationMemory - Out of memory for part tree");
+  partRotations = entries * 16 <= 0x7FFFFFFF ? static_cast<CQuat*>(ourMalloc2(static_cast<int>(entries * 16))) : nullptr;
+  if (partRotations == nullptr) GTFO("CModel::allocAnimationMemory - Out of memory for partToWorld quats");
+  partTranslations =
+      entries * 12 <= 0x7FFFFFFF ? static_cast<CVector*>(ourMalloc2(static_cast<int>(entries * 12))) : nullptr;
+  if (partTranslations == nullptr) GTFO("CModel::allocAnimationMemory - Out of memory for partToWorld vectors");
+  std::memset(partParents, 0, parts * 2);
+  for (int64_t i = 0; i < entries; ++i) {
+    partRotations[i].identity();
+    partTranslations[i] = CVector(0, 0, 0);
+  }
+}
+
+void CModel::freeAnimationMemory() {
+  ourFree(partRotations);
+  partRotations = nullptr;
+  ourFree(partTranslations);
+  partTranslations = nullptr;
+  ourFree(partParents);
+  partParents = nullptr;
+}
+
+void CModel::freeMemory() {
+  for (int i = renderParts.n() - 1; i >= 0; --i) delete renderParts[i].mesh;
+  renderParts.n(0);
+  ourFree(partNames);
+  partNames = nullptr;
+  for (int i = 0; i < collisionPartCount; ++i) delete collisionParts[i];
+  delete[] collisionParts;
+  collisionParts = nullptr;
+  collisionPartCount = 0;
+  for (int i = 0; i < materialCount; ++i) CMaterialCache::removeReference(materialPal[i]);
+  ourFree(materialPal);
+  materialPal = nullptr;
+  materialCount = 0;
+  freeAnimationMemory();
+  tagPartCount = 0;
+  frameCount = 1;
+  delete[] morphTargets;
+  morphTargets = nullptr;
+  morphTargetCount = 0;
+}
+
+int CModel::getMemoryUsage(int, bool withoutMeshData) const {
+  int bytes = static_cast<int>(sizeof(CModel));
+  for (int i = 0; i < renderParts.n(); ++i) {
+    int header = 0, data = 0;
+    renderParts[i].mesh->getMemoryUsage(&header, &data, 0);
+    bytes += header + (withoutMeshData ? 0 : data);
+  }
+  for (int i = 0; i < collisionPartCount; ++i)
+    bytes += 12 * collisionParts[i]->vertexCount + 7 * collisionParts[i]->triangleCount +
+             static_cast<int>(sizeof(CCollisionMesh));
+  bytes += 4 * materialCount;
+  int parts = getPartCount();
+  if (partParents) bytes += 2 * parts + frameCount * (4 + 16 * parts) + frameCount * (4 + 12 * parts);
+  bytes += parts * (kNameSize + 4);
+  return bytes;
+}
+
+// CModel: loading ------------------------------------------------------------------------------------
+
+bool CModel::load(const char* modelName, String& error, CStrList&) {
+  int length = static_cast<int>(std::strlen(modelName));
+  if (length >= kNameSize) {
+    error.printf("Name %s is %d characters long. Max is %d", modelName, length, kNameSize - 1);
+    return false;
+  }
+  std::strcpy(name, modelName);
+  char fileName[kNameSize + 8];
+  std::strcpy(fileName, modelName);
+  changeExtension(fileName, ".smb");
+  CInStreamFile stream;
+  if (!stream.open(kModelFolder, fileName, eFileModeBinary)) {
+    if (!stream.open(kModelFolder, "placeholder.smb", eFileModeBinary)) {
+      error.printf("Can't open file %s\\%s", kModelFolder, fileName);
+      return false;
+    }
+    REDTEXT(DEBUG_CHANNEL_MODEL, "MODEL: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", modelName);
+  }
+  if (!loadHeader(stream, error)) {
+    freeMemory();
+    return false;
+  }
+  for (int i = 0; i < renderParts.n(); ++i) renderParts[i].mesh->loadData(stream);
+  stream.close();
+  return true;
+}
+
+bool CModel::loadBinaryHeaderVersion(CInStream& stream, String& error, int) {
+  struct SVersionCheck {
+    const char* what;
+    int current;
+  } const checks[5] = {{".SMB file", kVersion},
+                       {"material file", static_cast<int>(CMaterialGen2::kBinaryVersion)},
+                       {"mesh file", CMesh::kVersion},
+                       {"render packet file", kRenderPacketVersion},
+                       {"collision mesh file", kCollisionMeshMaterialVersion}};
+  int versions[5];
+  for (int& version : versions)
+    if (!readModelValue(stream, &version, error, "the versions")) return false;
+  for (int i = 0; i < 5; ++i)
+    if (versions[i] != checks[i].current) {
+      error.printf("CModel - Incorrect %s version %d - current version is %d", checks[i].what, versions[i],
+                   checks[i].current);
+      return false;
+    }
+  return true;
+}
+
+bool CModel::loadHeader(CInStream& stream, String& error) {
+  int start = stream.tell();
+  if (start < 0) start = 0;
+  if (!loadBinaryHeaderVersion(stream, error, 0)) return false;
+  skipAssetBuildDependencyList(stream);
+  int counts[5];
+  for (int& count : counts)
+    if (!readModelValue(stream, &count, error, "the part counts")) return false;
+  float rate = 0.0f;
+  if (!readModelValue(stream, &rate, error, "the frame rate")) return false;
+  const int renderTotal = counts[0], collisionTotal = counts[1], tagTotal = counts[2], materials = counts[3],
+            frames = counts[4];
+  // Every part takes bytes of the file: counts that the rest of it cannot hold are corrupt
+  // and must not become allocations.
+  int64_t parts = static_cast<int64_t>(renderTotal) + collisionTotal + tagTotal;
+  bool animated = frames > 1 || tagTotal > 0;
+  int64_t least = 112ll * renderTotal + 64ll * collisionTotal + 48ll * tagTotal + 4ll * materials + 24 +
+                  (animated ? parts * 2 + 28 * parts * frames : 0);
+  int left = streamBytesLeft(stream);
+  if (renderTotal < 0 || collisionTotal < 0 || tagTotal < 0 || materials < 0 || frames < 1 ||
+      renderTotal > kMaxRenderParts || (left >= 0 && least > left)) {
+    error.printf("CModel - Corrupt counts: %d render, %d collision and %d tag parts, %d materials, %d frames",
+                 renderTotal, collisionTotal, tagTotal, materials, frames);
+    return false;
+  }
+  bool reload = renderParts.n() > 0;
+  if (!reload) {
+    allocMemory(renderTotal, collisionTotal, tagTotal, materials, frames, 0);
+  } else if (renderTotal != renderParts.n() || collisionTotal != collisionPartCount || tagTotal != tagPartCount ||
+             materials != materialCount || frames != frameCount) {
+    GTFO("CModel::loadHeader - Streaming, but part counts do not match");
+  }
+  frameRate = rate;
+  for (int i = 0; i < materials; ++i) {
+    CMaterial* material = CMaterialCache::loadBinary(stream, materialGeometryTypes);
+    if (reload) CMaterialCache::removeReference(material);
+    else materialPal[i] = material;
+  }
+  for (int i = 0; i < collisionTotal; ++i) {
+    if (!readModelName(stream, partNames[renderTotal + i], error)) return false;
+    collisionParts[i]->loadBinary(stream);
+  }
+  for (int i = 0; i < tagTotal; ++i)
+    if (!readModelName(stream, partNames[renderTotal + collisionTotal + i], error)) return false;
+  float corners[6];
+  for (float& value : corners)
+    if (!readModelValue(stream, &value, error, "the bounding box")) return false;
+  boundingBox = CBoundingBox3D(CVector(corners[0], corners[1], corners[2]), CVector(corners[3], corners[4], corners[5]));
+  for (int i = 0; i < renderTotal; ++i) {
+    if (!readModelName(stream, partNames[i], error)) return false;
+    int index = -1;
+    if (!readModelValue(stream, &index, error, "a material index")) return false;
+    if (index < 0 || index >= materials) {
+      error.printf("CModel - Render part %d has material index %d of %d", i, index, materials);
+      return false;
+    }
+    renderParts[i].materialIndex = index;
+    renderParts[i].mesh->loadHeader(stream);
+  }
+  if (animated) {
+    for (int64_t i = 0; i < parts; ++i)
+      if (!readModelValue(stream, &partParents[i], error, "the part tree")) return false;
+    for (int64_t i = 0; i < parts * frames; ++i) {
+      float q[4], t[3];
+      for (float& value : q)
+        if (!readModelValue(stream, &value, error, "the part transforms")) return false;
+      for (float& value : t)
+        if (!readModelValue(stream, &value, error, "the part transforms")) return false;
+      partRotations[i] = CQuat(q[0], q[1], q[2], q[3]);
+      partTranslations[i] = CVector(t[0], t[1], t[2]);
+    }
+  }
+  while ((stream.tell() - start) % 16 != 0)
+    if (stream.getChar() < 0) break;
+  headerSize = stream.tell() - start;
+  return true;
+}
+
+// CModel: queries -------------------------------------------------------------------------------------
+
+void CModel::calcBoundingBox(CBoundingBox3D* out, const CXForm* partTransforms, const bool* partShown) const {
+  out->setToEmpty();
+  int parts = renderParts.n() + collisionPartCount;
+  for (int part = 0; part < parts; ++part) {
+    if (partShown != nullptr && !partShown[part]) continue;
+    const CBoundingBox3D& box = getPartBoundingBox(part);
+    if (isBoxEmpty(box)) continue;
+    if (partTransforms != nullptr) {
+      CBoundingBox3D moved;
+      moved.setToTransformedBox(box, partTransforms[part]);
+      out->add(moved);
+    } else {
+      out->add(box);
+    }
+  }
+  if (isBoxEmpty(*out)) *out = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
+}
+
+const CBoundingBox3D& CModel::getPartBoundingBox(int part) const {
+  if (part < renderParts.n()) return renderParts[part].mesh->boundingBox;
+  return collisionParts[part - renderParts.n()]->boundingBox;
+}
+
+CXForm CModel::frameTransform(int part, int frame) const {
+  int index = frame * getPartCount() + part;
+  CXForm out = quat2xform(partRotations[index]);
+  out.setRow(3, partTranslations[index]);
+  return out;
+}
+
+CXForm CModel::getPartToWorldMatrix(int part, int frame) const {
+  if (part < 0 || !hasAnimation()) return kXFormIdentity;
+  if (part >= getPartCount()) GTFO("CModel::getPartToWorldMatrix - invalid partIndex %d", part);
+  if (frame < 0 || frame >= frameCount) GTFO("CModel::getPartToWorldMatrix - invalid frameNumber %d", frame);
+  return frameTransform(part, frame);
+}
+
+CXForm CModel::getPartToWorldMatrix(int part, float frame) const {
+  if (!hasAnimation()) return kXFormIdentity;
+  if (part < 0 || part >= getPartCount()) GTFO("CModel::getPartToWorldMatrix - invalid partIndex %d", part);
+  float last = static_cast<float>(frameCount - 1);
+  if (!(frame >= 0.0f)) frame = 0.0f;
+  if (frame > last) frame = last;
+  int i = static_cast<int>(std::floor(frame));
+  if (frame < 0.0001f) return frameTransform(part, 0);
+  if (i >= frameCount - 1) return frameTransform(part, frameCount - 1);
+  float t = frame - i;
+  int parts = getPartCount();
+  CXForm out = quat2xform(slerp(partRotations[i * parts + part], partRotations[(i + 1) * parts + part], t));
+  out.setRow(3, partTranslations[i * parts + part] * (1.0f - t) + partTranslations[(i + 1) * parts + part] * t);
+  return out;
+}
+
+int CModel::findTagPart(const char* tag) const {
+  int first = renderParts.n() + collisionPartCount;
+  for (int i = 0; i < tagPartCount; ++i)
+    if (__qev_stricmp(partNames[first + i], tag) == 0) return first + i;
+  return -1;
+}
+
+bool CModel::getTagToBodyMatrix(const char* tag, CXForm* out, float frame) const {
+  int part = findTagPart(tag);
+  if (part < 0) return false;
+  *out = getPartToWorldMatrix(part, frame);
+  return true;
+}
+
+CCollisionMesh* CModel::getCollisionPart(int part) {
+  return const_cast<CCollisionMesh*>(static_cast<const CModel*>(this)->getCollisionPart(part));
+}
+
+const CCollisionMesh* CModel::getCollisionPart(int part) const {
+  if (collisionPartCount == 0) return nullptr;
+  if (part == -1) return collisionParts[0];
+  int index = part - renderParts.n();
+  if (index < 0 || index >= collisionPartCount) GTFO("CModel::getCollisionPart - invalid part %d", part);
+  return collisionParts[index];
+}
+
+CCollisionMesh* CModel::getCollisionPartByIndex(int i) {
+  if (i < 0 || i >= collisionPartCount) GTFO("CModel::getCollisionPartByIndex - invalid index %d", i);
+  return collisionParts[i];
+}
+
+// CModel: drawing ---------------------------------------------------------------------------------------
+
+void CModel::render(const bool* partShown, const CXForm* partTransforms, const SRenderContext&,
+                    const SModelRenderOptions& options, const CModelDecal**, int) {
+  int parts = renderParts.n();
+  CXForm* scratch = nullptr;
+  int scratchBytes = parts * static_cast<int>(sizeof(CXForm));
+  if (partTransforms != nullptr && parts > 0)
+    scratch = static_cast<CXForm*>(pushScratchMemoryFunction(scratchBytes, __FILE__, __LINE__));
+  int count = 0;
+  for (int part = 0; part < parts; ++part) {
+    if (partShown != nullptr && !partShown[part]) continue;
+    int index = renderParts[part].materialIndex;
+    CMaterial* own = materialPal[index];
+    if (!isModelPartSelected(own, options)) continue;
+    s_apoRenderMeshList[count] = renderParts[part].mesh;
+    s_apoRenderMaterialList[count] = options.materialPal != nullptr ? options.materialPal[index] : own;
+    if (scratch != nullptr) scratch[count] = partTransforms[part];
+    ++count;
+  }
+  drawModelMeshes(s_apoRenderMeshList, s_apoRenderMaterialList, count, scratch);
+  if (scratch != nullptr) popScratchMemoryFunction(scratchBytes, __FILE__, __LINE__);
+}
+
+SModelDisplayListData* CModel::setupDisplayListDataCommon(CDisplayList& list, const bool* partShown,
+                                                          bool withTransforms, const SModelRenderOptions& options) {
+  CMaterial** palette = options.materialPal != nullptr ? options.materialPal : materialPal;
+  int parts = renderParts.n();
+  bool everyPart = partShown == nullptr && options.renderOpaque && options.renderTransparent;
+  int count = 0;
+  for (int part = 0; part < parts; ++part)
+    if (everyPart || ((partShown == nullptr || partShown[part]) &&
+                      isModelPartSelected(palette[renderParts[part].materialIndex], options)))
+      ++count;
+  if (count == 0) return nullptr;
+  int bytes = static_cast<int>(sizeof(SModelDisplayListData)) + count * static_cast<int>(sizeof(CMesh*)) +
+              count * static_cast<int>(sizeof(CMaterial*)) + (withTransforms ? count * static_cast<int>(sizeof(CXForm)) : 0);
+  uint8_t* block = static_cast<uint8_t*>(list.allocUserData(bytes));
+  SModelDisplayListData* data = reinterpret_cast<SModelDisplayListData*>(block);
+  uint8_t* cursor = block + sizeof(SModelDisplayListData);
+  data->transforms = nullptr;
+  if (withTransforms) {
+    data->transforms = reinterpret_cast<CXForm*>(cursor);
+    cursor += count * sizeof(CXForm);
+  }
+  data->meshes = reinterpret_cast<CMesh**>(cursor);
+  cursor += count * sizeof(CMesh*);
+  data->materials = reinterpret_cast<CMaterial**>(cursor);
+  data->count = 0;
+  for (int part = 0; part < parts; ++part) {
+    if (!everyPart && ((partShown != nullptr && !partShown[part]) ||
+                       !isModelPartSelected(palette[renderParts[part].materialIndex], options)))
+      continue;
+    data->meshes[data->count] = renderParts[part].mesh;
+    data->materials[data->count] = palette[renderParts[part].materialIndex];
+    ++data->count;
+  }
+  return data;
+}
+
+SModelDisplayListData* CModel::setupDisplayListData(CDisplayList& list, const bool* partShown,
+                                                    const CXForm* partTransforms, const SModelRenderOptions& options) {
+  SModelDisplayListData* data = setupDisplayListDataCommon(list, partShown, partTransforms != nullptr, options);
+  if (data == nullptr || partTransforms == nullptr) return data;
+  CMaterial** palette = options.materialPal != nullptr ? options.materialPal : materialPal;
+  bool everyPart = partShown == nullptr && options.renderOpaque && options.renderTransparent;
+  int entry = 0;
+  for (int part = 0; part < renderParts.n(); ++part)
+    if (everyPart || ((partShown == nullptr || partShown[part]) &&
+                      isModelPartSelected(palette[renderParts[part].materialIndex], options)))
+      data->transforms[entry++] = partTransforms[part];
+  return data;
+}
+
+CDisplayListNode* CModel::addToDisplayList(CDisplayList& list, CActorBase* owner, const bool* partShown,
+                                           const CXForm* partTransforms, const CBoundingBox3D& box,
+                                           const SModelRenderOptions& options) {
+  int flags = CDisplayList::getFlagsForMaterials(materialCount, materialPal);
+  int r = list.checkBox(box, flags);
+  if ((r & (kNodeOpaque | kNodeTransparent | kNodeShadowCaster | kNodeCheapShadowCaster)) == 0) return nullptr;
+  if (!options.renderOpaque) r &= ~kNodeOpaque;
+  if (!options.renderTransparent) r &= ~kNodeTransparent;
+  SModelDisplayListData* data = setupDisplayListData(list, partShown, partTransforms, options);
+  if (data == nullptr) return nullptr;
+  CDisplayListNode* node =
+      list.addNodeNoTrivialReject(box, SModelDisplayListData::displayListCallback, r, owner, 0, nullptr);
+  if (node == nullptr) return nullptr;
+  node->m_pUserData = data;
+  return node;
+}
+
+void SModelDisplayListData::displayListCallback(SDisplayListCallbackInfo* info) {
+  const SModelDisplayListData* data = static_cast<const SModelDisplayListData*>(info->poNode->m_pUserData);
+  drawModelMeshes(data->meshes, data->materials, data->count, data->transforms);
+}

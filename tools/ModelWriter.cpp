@@ -1,0 +1,155 @@
+#include "tools/ModelWriter.h"
+
+#include "platform/gx/GXRenderPacket.h"
+#include "render/RenderPacket.h"
+
+namespace {
+
+void putBigEndian32(Bytes& block, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+void writeCollisionTree(CBinaryWriter& out, const SCollisionWriterDesc& mesh) {
+  size_t vertices = mesh.vertices.size() < 32 ? mesh.vertices.size() : 32;
+  std::vector<uint32_t> faces;
+  for (const auto& triangle : mesh.triangles) {
+    if (faces.size() == 16) break;
+    if (triangle[0] >= vertices || triangle[1] >= vertices || triangle[2] >= vertices) continue;
+    faces.push_back(triangle[0] | triangle[1] << 5 | triangle[2] << 10);
+  }
+  out.put32(4);
+  out.put32(static_cast<uint32_t>(36 + 20 + 12 * vertices + 4 * faces.size()));
+  out.put32(1);
+  float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  for (size_t v = 0; v < vertices; ++v)
+    for (int a = 0; a < 3; ++a) {
+      if (mesh.vertices[v][a] < box[a]) box[a] = mesh.vertices[v][a];
+      if (mesh.vertices[v][a] > box[3 + a]) box[3 + a] = mesh.vertices[v][a];
+    }
+  for (float value : box) out.putFloat(value);
+  out.put32(0);
+  out.put16(static_cast<uint16_t>(vertices));
+  out.put16(static_cast<uint16_t>(faces.size()));
+  for (size_t v = 0; v < vertices; ++v)
+    for (float value : mesh.vertices[v]) out.putFloat(value);
+  for (uint32_t face : faces) out.put32(face);
+}
+
+void writeCollisionMesh(CBinaryWriter& out, const SCollisionWriterDesc& mesh) {
+  out.putFixedText(mesh.name, 48);
+  out.put32(static_cast<uint32_t>(mesh.version));
+  out.put32(mesh.word);
+  out.put32(static_cast<uint32_t>(mesh.vertices.size()));
+  out.put32(static_cast<uint32_t>(mesh.triangles.size()));
+  for (const auto& vertex : mesh.vertices)
+    for (float value : vertex) out.putFloat(value);
+  for (const auto& triangle : mesh.triangles)
+    for (uint16_t index : triangle) out.put16(index);
+  for (size_t i = 0; i < mesh.triangles.size(); ++i) out.put8(static_cast<uint8_t>(i));
+  if (!mesh.vertices.empty() && !mesh.triangles.empty()) writeCollisionTree(out, mesh);
+}
+
+void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
+  out.put32(static_cast<uint32_t>(mesh.meshVersion));
+  for (float value : mesh.box) out.putFloat(value);
+  out.put32(static_cast<uint32_t>(mesh.packetVersion));
+  int length = mesh.dataLength >= 0 ? mesh.dataLength : static_cast<int>(writePacketBlock(mesh.vertexCount).size());
+  out.put32(static_cast<uint32_t>(length));
+  out.put32(static_cast<uint32_t>(mesh.vertexType));
+  out.put32(static_cast<uint32_t>(mesh.vertexCount));
+  out.put32(static_cast<uint32_t>(mesh.faceCount));
+  out.put32(0);
+  out.put32(static_cast<uint32_t>(mesh.morphs.size()));
+  for (const SMorphWriterDesc& morph : mesh.morphs) {
+    out.put16(static_cast<uint16_t>(morph.index));
+    out.put32(static_cast<uint32_t>(morph.vertexChannel));
+    out.put32(static_cast<uint32_t>(morph.storedCount != SMorphWriterDesc::kUseVertexCount ? morph.storedCount : morph.vertexCount));
+  }
+}
+
+void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
+  out.putBytes(writePacketBlock(mesh.vertexCount));
+  for (const SMorphWriterDesc& morph : mesh.morphs)
+    for (int i = 0; i < morph.vertexCount * 28; ++i) out.put8(static_cast<uint8_t>(i));
+}
+
+void writeModelHeaderTo(CBinaryWriter& out, const SModelWriterDesc& model) {
+  for (int version : model.versions) out.put32(static_cast<uint32_t>(version));
+  writeDependencyList(out, model.dependencies);
+  int counts[4] = {static_cast<int>(model.renderParts.size()), static_cast<int>(model.collisionParts.size()),
+                   static_cast<int>(model.tagParts.size()), static_cast<int>(model.materials.size())};
+  for (int i = 0; i < 4; ++i) out.put32(static_cast<uint32_t>(model.countOverrides[i] != SModelWriterDesc::kRealCount ? model.countOverrides[i] : counts[i]));
+  out.put32(static_cast<uint32_t>(model.frameCount));
+  out.putFloat(model.frameRate);
+  for (const SModelMaterialRef& material : model.materials) {
+    if (!material.name.empty()) {
+      out.putString(material.name, 4);
+    } else {
+      out.put32(0);
+      writeMaterialBody(out, material.body);
+    }
+  }
+  for (const SCollisionWriterDesc& mesh : model.collisionParts) writeCollisionMesh(out, mesh);
+  for (const std::string& tag : model.tagParts) out.putFixedText(tag, 48);
+  for (float value : model.box) out.putFloat(value);
+  for (const SRenderPartWriterDesc& part : model.renderParts) {
+    out.putFixedText(part.name, 48);
+    out.put32(static_cast<uint32_t>(part.materialIndex));
+    writeMeshHeader(out, part.mesh);
+  }
+  size_t parts = counts[0] + counts[1] + counts[2];
+  if (model.frameCount > 1 || counts[2] > 0) {
+    for (size_t i = 0; i < parts; ++i) out.put16(0xFFFF);
+    for (size_t i = 0; i < parts * static_cast<size_t>(model.frameCount); ++i) {
+      std::array<float, 7> identity = {{1, 0, 0, 0, 0, 0, 0}};
+      const std::array<float, 7>& entry = i < model.transforms.size() ? model.transforms[i] : identity;
+      for (float value : entry) out.putFloat(value);
+    }
+  }
+  out.padTo(16);
+}
+
+}  // namespace
+
+Bytes writePacketBlock(int vertexCount) {
+  const int listLength = 32;
+  const int stride = 12;
+  int arrayLength = stride * (vertexCount > 0 ? vertexCount : 0);
+  Bytes block(0x20 + listLength + arrayLength, 0);
+  putBigEndian32(block, 0x00, listLength);
+  putBigEndian32(block, 0x04, 0x1);
+  putBigEndian32(block, 0x08, static_cast<uint32_t>(arrayLength));
+  block[0x0C] = stride;
+  block[0x0D] = 255;  // float positions
+  block[0x0F] = 0;    // direct vertices
+  block[0x10] = 1;
+  block[0x11] = kGCPacketVersion;
+  for (int v = 0; v < vertexCount; ++v) block[0x40 + stride * v] = static_cast<uint8_t>(v);
+  return block;
+}
+
+Bytes writeModelHeader(const SModelWriterDesc& model) {
+  CBinaryWriter out;
+  writeModelHeaderTo(out, model);
+  return out.bytes();
+}
+
+Bytes writeModel(const SModelWriterDesc& model) {
+  CBinaryWriter out;
+  writeModelHeaderTo(out, model);
+  for (const SRenderPartWriterDesc& part : model.renderParts) writeMeshData(out, part.mesh);
+  return out.bytes();
+}
+
+SModelWriterDesc describeTriangleModel(int triangleCount, const std::string& materialName) {
+  SModelWriterDesc model;
+  SModelMaterialRef material;
+  material.name = materialName;
+  model.materials.push_back(material);
+  SRenderPartWriterDesc part;
+  part.name = "body";
+  part.mesh.vertexCount = 3 * triangleCount;
+  part.mesh.faceCount = triangleCount;
+  model.renderParts.push_back(part);
+  return model;
+}

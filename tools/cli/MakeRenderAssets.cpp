@@ -1,0 +1,146 @@
+// Makes the materials and models of a disc from their descriptions:
+//   make_render_assets <disc folder>
+// Every "<name>.mtb.txt" and "<name>.smb.txt" below the folder becomes "<name>.mtb" or
+// "<name>.smb" beside it, and the description is removed from the disc. "#" starts a
+// comment; each other line is a keyword and its values.
+//   material: texture <slot 0-10 in file order> <name> | blendMode <n> | blendType <n> |
+//             flags <hex> | alphaRef <n> | cullMode <n> | textureClamp <n> |
+//             selfIllumination <hex>
+//   model:    material <name> | part <name> <material index> <triangles> |
+//             collision <name> <min x y z> <max x y z> | tag <name> | box <min x y z> <max x y z>
+#include "tools/MaterialWriter.h"
+#include "tools/ModelWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool failLine(const std::filesystem::path& path, int number, const std::string& keyword) {
+  fprintf(stderr, "%s:%d: cannot read \"%s\"\n", path.string().c_str(), number, keyword.c_str());
+  return false;
+}
+
+bool readMaterialLine(std::istringstream& words, const std::string& keyword, SMaterialWriterDesc& m) {
+  if (keyword == "texture") {
+    int slot = -1;
+    std::string name;
+    if (!(words >> slot >> name) || slot < 0 || slot > 10) return false;
+    m.textures[slot] = name;
+    return true;
+  }
+  if (keyword == "flags" || keyword == "selfIllumination") {
+    std::string hex;
+    if (!(words >> hex)) return false;
+    uint32_t value = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+    (keyword == "flags" ? m.flags : m.selfIlluminationColor) = value;
+    return true;
+  }
+  int* field = keyword == "blendMode" ? &m.blendMode : keyword == "blendType" ? &m.blendType
+             : keyword == "alphaRef" ? &m.alphaRef : keyword == "cullMode" ? &m.cullMode
+             : keyword == "textureClamp" ? &m.textureClamp : nullptr;
+  return field != nullptr && static_cast<bool>(words >> *field);
+}
+
+SCollisionWriterDesc collisionBox(const std::string& name, const float* c) {
+  SCollisionWriterDesc mesh;
+  mesh.name = name;
+  for (int i = 0; i < 8; ++i) mesh.vertices.push_back({{c[i & 1 ? 3 : 0], c[i & 2 ? 4 : 1], c[i & 4 ? 5 : 2]}});
+  const uint16_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+  for (const auto& face : faces) mesh.triangles.push_back({{face[0], face[1], face[2]}});
+  return mesh;
+}
+
+bool readModelLine(std::istringstream& words, const std::string& keyword, SModelWriterDesc& m) {
+  if (keyword == "material") {
+    SModelMaterialRef material;
+    return static_cast<bool>(words >> material.name) && (m.materials.push_back(material), true);
+  }
+  if (keyword == "part") {
+    SRenderPartWriterDesc part;
+    int triangles = 0;
+    if (!(words >> part.name >> part.materialIndex >> triangles) || triangles < 1) return false;
+    part.mesh.vertexCount = 3 * triangles;
+    part.mesh.faceCount = triangles;
+    m.renderParts.push_back(part);
+    return true;
+  }
+  if (keyword == "tag") {
+    std::string name;
+    return static_cast<bool>(words >> name) && (m.tagParts.push_back(name), true);
+  }
+  float c[6];
+  std::string name;
+  if (keyword == "collision" && !(words >> name)) return false;
+  if (keyword != "collision" && keyword != "box") return false;
+  for (float& value : c)
+    if (!(words >> value)) return false;
+  if (keyword == "collision") m.collisionParts.push_back(collisionBox(name, c));
+  else m.box = {{c[0], c[1], c[2], c[3], c[4], c[5]}};
+  if (keyword == "collision") {
+    for (SRenderPartWriterDesc& part : m.renderParts) part.mesh.box = m.box;
+  }
+  return true;
+}
+
+template <typename Desc, typename Reader>
+bool readDescription(const std::filesystem::path& path, Desc& desc, Reader reader) {
+  std::ifstream in(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    if (!reader(words, keyword, desc)) return failLine(path, number, keyword);
+  }
+  return true;
+}
+
+bool writeBytes(const std::filesystem::path& out, const Bytes& bytes) {
+  FILE* file = fopen(out.string().c_str(), "wb");
+  bool ok = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file) ok = fclose(file) == 0 && ok;
+  if (!ok) fprintf(stderr, "could not write %s\n", out.string().c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <disc folder>\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::filesystem::path> descriptions;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
+    std::string name = entry.path().filename().string();
+    if (endsWith(name, ".mtb.txt") || endsWith(name, ".smb.txt")) descriptions.push_back(entry.path());
+  }
+  for (const std::filesystem::path& description : descriptions) {
+    std::string name = description.filename().string();
+    Bytes bytes;
+    if (endsWith(name, ".mtb.txt")) {
+      SMaterialWriterDesc material;
+      if (!readDescription(description, material, readMaterialLine)) return 1;
+      bytes = writeMaterial(material);
+    } else {
+      SModelWriterDesc model;
+      if (!readDescription(description, model, readModelLine)) return 1;
+      bytes = writeModel(model);
+    }
+    name.resize(name.size() - 4);  // drop ".txt"
+    if (!writeBytes(description.parent_path() / name, bytes)) return 1;
+    std::filesystem::remove(description);
+  }
+  return 0;
+}
