@@ -105,6 +105,13 @@ CLZWDecompress::~CLZWDecompress() {
 
 namespace {
 
+// Bits set in value, without the library call a generic build makes of the builtin.
+int lzwCountOnes(uint32_t value) {
+  int ones = 0;
+  for (; value; value &= value - 1) ++ones;
+  return ones;
+}
+
 // The bytes a fixed memory output still takes; no bound for other outputs.
 int lzwOutputRoom(COutStream& out) {
   COutStreamMemory* memory = dynamic_cast<COutStreamMemory*>(&out);
@@ -136,7 +143,7 @@ void CLZWDecompress::start() {
   m_nFlushed = 0;
 }
 
-void CLZWDecompress::addAfter(int code, int firstByte, int64_t position) {
+inline void CLZWDecompress::addAfter(int code, int firstByte, int64_t position) {
   if (m_nPrevCode >= 0) {
     int added = m_oDictionary.getCount();
     if (m_oDictionary.add(m_nPrevCode, firstByte) == 1) {
@@ -156,11 +163,17 @@ bool CLZWDecompress::decodeCodes(SLZWBitWindow& window, SLZWOutputSpace& space, 
   const SLZWEntry* entries = m_oDictionary.getEntries();
   unsigned char* base = space.poBase;
   int firstWrite = space.nWrite;
+  uint32_t maximum = static_cast<uint32_t>(m_oDictionary.getCount() - 1);
+  int ones = lzwCountOnes(maximum);
   for (;;) {
     if (space.nWrite >= space.nSoftLimit && space.nWrite > firstWrite) return true;
     if (window.nCount < 16) window.refill();
-    uint32_t maximum = static_cast<uint32_t>(m_oDictionary.getCount() - 1);
-    int ones = __builtin_popcount(maximum);
+    uint32_t count = static_cast<uint32_t>(m_oDictionary.getCount());
+    if (count - 1 != maximum) {
+      // One entry more: the ones of the old maximum's lowest run of ones become one 1.
+      ones = count - 1 == maximum + 1 ? ones + 1 - __builtin_ctz(count - 1) : lzwCountOnes(count - 1);
+      maximum = count - 1;
+    }
     uint64_t inverted = ~window.nBits;
     int leading = inverted ? __builtin_ctzll(inverted) : 64;
     int code, used;
