@@ -78,7 +78,13 @@ const int kRLERunChunk = 512;
 int CRLEDecompress::convertData(CInStream& in, COutStream& out) {
   CInStreamMemory* memory = dynamic_cast<CInStreamMemory*>(&in);
   if (!memory) return convertStream(in, out);
+  COutStreamMemory* fixedOut = dynamic_cast<COutStreamMemory*>(&out);
+  if (fixedOut && fixedOut->isGrowable()) fixedOut = nullptr;
   for (;;) {
+    if (m_nOwed == 0 && fixedOut) {
+      int result = writeWholePackets(*memory, *fixedOut);
+      if (result != kCodecDone) return result;
+    }
     int available;
     const unsigned char* data = memory->getDirect(available);
     if (m_nOwed == 0) {
@@ -110,6 +116,47 @@ int CRLEDecompress::convertData(CInStream& in, COutStream& out) {
     int result = m_bRun ? writeRun(out) : writeLiterals(*memory, data, available, out);
     if (result != kCodecDone) return result;
   }
+}
+
+namespace {
+
+// Whole packets are gathered here and written together.
+const int kRLEStageSize = 4096;
+
+}  // namespace
+
+// Between packets, into a fixed memory output: the packets that lie whole in the input and
+// fit whole in the output's room are decoded together and written with one write, which
+// takes them all, so nothing is taken from the input that the output could not take.
+int CRLEDecompress::writeWholePackets(CInStreamMemory& in, COutStreamMemory& out) {
+  unsigned char stage[kRLEStageSize];
+  int room = out.getCapacity() - out.tell();
+  if (room > kRLEStageSize) room = kRLEStageSize;
+  int available;
+  const unsigned char* data = in.getDirect(available);
+  int taken = 0, staged = 0;
+  while (taken < available) {
+    int header = data[taken];
+    bool bRun = (header & 0x80) != 0;
+    int size = ((header & 0x7F) + 1) * m_nElementSize;
+    int payload = bRun ? m_nElementSize : size;
+    if (available - taken - 1 < payload || room - staged < size) break;
+    const unsigned char* element = data + taken + 1;
+    if (!bRun) {
+      std::memcpy(stage + staged, element, size);
+    } else if (m_nElementSize == 1) {
+      std::memset(stage + staged, *element, size);
+    } else {
+      for (int at = 0; at < size; at += m_nElementSize) std::memcpy(stage + staged + at, element, m_nElementSize);
+    }
+    taken += 1 + payload;
+    staged += size;
+  }
+  if (staged == 0) return kCodecDone;
+  int written = out.write(stage, staged);
+  if (written != staged) return kCodecFailed;
+  in.skipDirect(taken);
+  return kCodecDone;
 }
 
 int CRLEDecompress::writeRun(COutStream& out) {

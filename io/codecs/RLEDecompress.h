@@ -7,6 +7,7 @@
 #include "io/codecs/Codec.h"
 
 class CInStreamMemory;
+class COutStreamMemory;
 
 class CRLEDecompress : public CCodec {
  public:
@@ -29,6 +30,8 @@ class CRLEDecompress : public CCodec {
   int convertStream(CInStream& in, COutStream& out);
   // The rest of the present run, from the element's whole start; a codec result.
   int writeRun(COutStream& out);
+  // Between packets: whole packets that fit the output's room, decoded and written together.
+  int writeWholePackets(CInStreamMemory& in, COutStreamMemory& out);
   // Literal elements straight from the input, at least one whole there; a codec result.
   int writeLiterals(CInStreamMemory& in, const unsigned char* data, int available, COutStream& out);
 
