@@ -105,10 +105,11 @@ CLZWDecompress::~CLZWDecompress() {
 
 namespace {
 
-// Bits set in value, without the library call a generic build makes of the builtin.
-int lzwCountOnes(uint32_t value) {
+// The places of value's one bits, highest first, into places; their count.
+int lzwOnePlaces(uint32_t value, int* places) {
   int ones = 0;
-  for (; value; value &= value - 1) ++ones;
+  for (int bit = 31; bit >= 0; --bit)
+    if (value & (1u << bit)) places[ones++] = bit;
   return ones;
 }
 
@@ -143,38 +144,41 @@ void CLZWDecompress::start() {
   m_nFlushed = 0;
 }
 
-inline void CLZWDecompress::addAfter(int code, int firstByte, int64_t position) {
-  if (m_nPrevCode >= 0) {
-    int added = m_oDictionary.getCount();
-    if (m_oDictionary.add(m_nPrevCode, firstByte) == 1) {
-      m_nPrevCode = -1;
-      return;
-    }
-    int prefixLength = m_pnLength[m_nPrevCode];
-    m_pnLength[added] = static_cast<uint16_t>(prefixLength + 1);
-    // The new string lies where the previous one was written, when this one followed it.
-    m_pnStart[added] = m_nPrevPosition + prefixLength == position ? m_nPrevPosition : -1;
-  }
-  m_nPrevCode = code;
-  m_nPrevPosition = position;
-}
-
 bool CLZWDecompress::decodeCodes(SLZWBitWindow& window, SLZWOutputSpace& space, bool bTruncate) {
+  // Everything the loop touches is held in locals: the strings it writes could otherwise
+  // alias any member, and every member would be loaded again after each store.
   const SLZWEntry* entries = m_oDictionary.getEntries();
+  int64_t* starts = m_pnStart;
+  uint16_t* lengths = m_pnLength;
   unsigned char* base = space.poBase;
-  int firstWrite = space.nWrite;
+  const int64_t origin = space.nOrigin;
+  const int limit = space.nLimit, capacity = space.nCapacity, softLimit = space.nSoftLimit;
+  const int firstWrite = space.nWrite;
+  int write = firstWrite;
+  SLZWBitWindow bits = window;
+  int prevCode = m_nPrevCode;
+  int64_t prevPosition = m_nPrevPosition;
   uint32_t maximum = static_cast<uint32_t>(m_oDictionary.getCount() - 1);
-  int ones = lzwCountOnes(maximum);
+  // The places of the maximum's ones, highest first: a code's first 0 stands at one of them.
+  int onePlaces[32];
+  int ones = lzwOnePlaces(maximum, onePlaces);
+  bool bStoppedOnRoom = true;
   for (;;) {
-    if (space.nWrite >= space.nSoftLimit && space.nWrite > firstWrite) return true;
-    if (window.nCount < 16) window.refill();
+    if (write >= softLimit && write > firstWrite) break;
+    if (bits.nCount < 16) bits.refill();
     uint32_t count = static_cast<uint32_t>(m_oDictionary.getCount());
     if (count - 1 != maximum) {
-      // One entry more: the ones of the old maximum's lowest run of ones become one 1.
-      ones = count - 1 == maximum + 1 ? ones + 1 - __builtin_ctz(count - 1) : lzwCountOnes(count - 1);
+      if (count - 1 == maximum + 1) {
+        // One entry more: the lowest run of ones becomes a single one just above it.
+        int run = __builtin_ctz(count - 1);
+        ones -= run;
+        onePlaces[ones++] = run;
+      } else {
+        ones = lzwOnePlaces(count - 1, onePlaces);
+      }
       maximum = count - 1;
     }
-    uint64_t inverted = ~window.nBits;
+    uint64_t inverted = ~bits.nBits;
     int leading = inverted ? __builtin_ctzll(inverted) : 64;
     int code, used;
     if (leading >= ones) {
@@ -184,38 +188,38 @@ bool CLZWDecompress::decodeCodes(SLZWBitWindow& window, SLZWOutputSpace& space, 
     } else {
       // The first 0 sent stands at the (leading + 1)-th highest 1 of the maximum; the bits
       // below it follow, highest first.
-      uint32_t rest = maximum;
-      for (int i = 0; i < leading; ++i) rest &= ~(0x80000000u >> __builtin_clz(rest));
-      int place = 31 - __builtin_clz(rest);
-      uint32_t low = static_cast<uint32_t>(window.nBits >> (leading + 1)) & ((1u << place) - 1);
+      int place = onePlaces[leading];
+      uint32_t low = static_cast<uint32_t>(bits.nBits >> (leading + 1)) & ((1u << place) - 1);
       code = static_cast<int>((maximum & ~((2u << place) - 1)) | (s_lzwReverse.anValue[low] >> (kLZWCodeBitsMax - place)));
       used = leading + 1 + place;
     }
-    if (used > window.nCount) return false;
+    if (used > bits.nCount) {
+      bStoppedOnRoom = false;
+      break;
+    }
 
-    int length = m_pnLength[code];
-    int write = space.nWrite;
+    int length = lengths[code];
     unsigned char* dest = base + write;
-    int64_t position = space.nOrigin + write;
-    if (write + length > space.nLimit) {
-      if (!bTruncate) return true;
-      int room = space.nLimit - write;
+    int64_t position = origin + write;
+    if (write + length > limit) {
+      if (!bTruncate) break;
+      int room = limit - write;
       if (room > 0) {
         int from = m_oDictionary.spell(code);
         std::memcpy(dest, m_oDictionary.getSpelling() + from, room);
-        space.nWrite = space.nLimit;
+        write = limit;
       }
-      window.consume(used);
-      return true;
+      bits.consume(used);
+      break;
     }
-    window.consume(used);
+    bits.consume(used);
     if (code < 256) {
       *dest = static_cast<unsigned char>(code);
     } else {
-      int64_t start = m_pnStart[code];
-      if (start >= space.nOrigin && start + length <= position) {
-        const unsigned char* source = base + (start - space.nOrigin);
-        if (length <= kLZWShortCopy && write + kLZWShortCopy <= space.nCapacity) {
+      int64_t start = starts[code];
+      if (start >= origin && start + length <= position) {
+        const unsigned char* source = base + (start - origin);
+        if (length <= kLZWShortCopy && write + kLZWShortCopy <= capacity) {
           // The string ends at or before dest, so loading both words first is safe even
           // when the 16 bytes reach into dest.
           uint64_t first, second;
@@ -233,12 +237,30 @@ bool CLZWDecompress::decodeCodes(SLZWBitWindow& window, SLZWOutputSpace& space, 
           k = entries[k].nPrefix;
         }
       }
-      m_pnStart[code] = position;
+      starts[code] = position;
     }
-    space.nWrite = write + length;
-    if (bTruncate && space.nWrite == space.nLimit) return true;
-    addAfter(code, *dest, position);
+    write += length;
+    if (bTruncate && write == limit) break;
+    // The previous string plus this one's first byte; it lies where the previous string
+    // was written when this one followed it directly.
+    if (prevCode >= 0) {
+      int added = static_cast<int>(count);
+      if (m_oDictionary.add(prevCode, *dest) == 1) {
+        prevCode = -1;
+        continue;
+      }
+      int prefixLength = lengths[prevCode];
+      lengths[added] = static_cast<uint16_t>(prefixLength + 1);
+      starts[added] = prevPosition + prefixLength == position ? prevPosition : -1;
+    }
+    prevCode = code;
+    prevPosition = position;
   }
+  window = bits;
+  space.nWrite = write;
+  m_nPrevCode = prevCode;
+  m_nPrevPosition = prevPosition;
+  return bStoppedOnRoom;
 }
 
 int CLZWDecompress::flushHistory(COutStream& out) {

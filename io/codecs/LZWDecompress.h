@@ -37,7 +37,6 @@ class CLZWDecompress : public CCodec {
   // a code (false) or the next string would pass the space's limit (true). With
   // bTruncate the string that passes the limit is cut there and decoding stops after it.
   bool decodeCodes(SLZWBitWindow& window, SLZWOutputSpace& space, bool bTruncate);
-  void addAfter(int code, int firstByte, int64_t position);
   int flushHistory(COutStream& out);
   void makeHistoryRoom();
   void joinHistory();
