@@ -11,9 +11,19 @@ const int kTagBufferSize = CRWBase::kMaxTagLength + 1;
 // Room for one character over the line limit, so that an over-long line is seen as such.
 const int kLineRoom = CRWBase::kLineBufferSize + 1;
 
-bool isValueSpecial(int c) {
+constexpr bool isValueSpecial(int c) {
   return c == '<' || c == '=' || c == '>' || c == '"' || c == '\t' || c == '\n';
 }
+
+// The characters that stand for themselves in a value: neither special nor a backslash.
+struct SReaderPlainTable {
+  bool abPlain[256];
+  constexpr SReaderPlainTable() : abPlain() {
+    for (int c = 0; c < 256; ++c) abPlain[c] = c != '\\' && !isValueSpecial(c);
+  }
+};
+
+constexpr SReaderPlainTable s_readerPlain;
 
 // The character an escape pair stands for, or -1 for an invalid pair.
 int unescape(int c) {
@@ -352,8 +362,11 @@ bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFi
     --end;
   }
   // Decoded text is never longer than the line, so it is built in place.
-  int decoded = start;
-  for (int i = start; i < end; ++i) {
+  // The plain run at the start stays where it is; decoding in place begins after it.
+  int i = start;
+  while (i < end && s_readerPlain.abPlain[static_cast<unsigned char>(line[i])]) ++i;
+  int decoded = i;
+  for (; i < end; ++i) {
     int c = static_cast<unsigned char>(line[i]);
     if (c == '\\') {
       if (i + 1 == end) break;
