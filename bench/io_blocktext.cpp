@@ -2,7 +2,8 @@
 // blocks (about 45,000 items) read the way a loader walks it (peek, then open the block
 // or read the property's value), and written back. A plain std::istream tokenizer that
 // only splits the same text into block starts, block ends and name/value pairs runs
-// beside it as the yardstick.
+// beside it as a yardstick, and a JSON parser (when built with it) parses the same level
+// written as JSON: one object per block, a string per property.
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
@@ -12,8 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
+
+#ifdef GAME_BENCH_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
+#endif
 
 namespace {
 
@@ -98,6 +105,36 @@ void BM_ReadLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLevel)->Unit(benchmark::kMillisecond);
 
+// A loader that knows the layout: every property by name through the typed reads.
+void BM_ReadLevelTyped(benchmark::State& state) {
+  int items;
+  const std::string& text = level(&items);
+  for (auto _ : state) {
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    CReader reader(in);
+    DynamicString error, name, script;
+    bool bOk = reader.beginBlock("Level", error);
+    for (int i = 0; i < kActors && bOk; ++i) {
+      int flags = 0, health = 0;
+      bool enabled = false;
+      float mass = 0;
+      CVector position;
+      CEulerAngles orientation;
+      bOk = reader.beginBlock(nullptr, error) && reader.read_String("name", &name, error) &&
+            reader.read_int("flags", &flags, error) && reader.read_int("health", &health, error) &&
+            reader.read_bool("enabled", &enabled, error) && reader.read_float("mass", &mass, error, false) &&
+            reader.read_CVector("position", &position, error) &&
+            reader.read_CEulerAngles("orientation", &orientation, error, false) &&
+            reader.read_String("script", &script, error) && reader.endBlock(error);
+      benchmark::DoNotOptimize(position);
+    }
+    if (!bOk || !reader.endBlock(error)) state.SkipWithError("the typed reads failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ReadLevelTyped)->Unit(benchmark::kMillisecond);
+
 void BM_WriteLevel(benchmark::State& state) {
   int items;
   const std::string& text = level(&items);
@@ -145,5 +182,68 @@ void BM_IstreamTokenizer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 BENCHMARK(BM_IstreamTokenizer)->Unit(benchmark::kMillisecond);
+
+#ifdef GAME_BENCH_RAPIDJSON
+// The same level as JSON: {"Level": [{"CProp": {"name": "...", ...}}, ...]}, each value
+// the text the block text holds for it (numbers as the writer formats them).
+std::string makeJsonLevel() {
+  std::string json = "{\n\t\"Level\": [\n";
+  char line[512];
+  for (int i = 0; i < kActors; ++i) {
+    float mass = 1.0f + i * 0.125f;
+    std::snprintf(line, sizeof line,
+                  "\t\t{\"%s\": {\n\t\t\t\"name\": \"Actor_%05d\",\n\t\t\t\"flags\": \"%d\",\n"
+                  "\t\t\t\"health\": \"%d\",\n\t\t\t\"enabled\": \"%d\",\n\t\t\t\"mass\": \"%g\",\n"
+                  "\t\t\t\"position\": \"%g, -2.25, %g\",\n\t\t\t\"orientation\": \"0, %g, 28.6479\",\n"
+                  "\t\t\t\"script\": \"%s\"\n\t\t}}%s\n",
+                  i % 5 ? "CProp" : "CTrigger", i, i * 7, 100 + i % 50, i % 3 != 0 ? 1 : 0, mass, i * 1.5f,
+                  i * 0.01f, i * 0.001f * 57.2957763671875, i % 8 == 0 ? "onTrigger()\\n{\\n\\topen(\\\"door\\\");\\n}" : "",
+                  i + 1 < kActors ? "," : "");
+    json += line;
+  }
+  json += "\t]\n}\n";
+  return json;
+}
+
+const std::string& jsonLevel() {
+  static const std::string s_json = makeJsonLevel();
+  return s_json;
+}
+
+// The peer of BM_ReadLevel: the JSON parser builds its document of the whole level.
+void BM_JsonParseLevel(benchmark::State& state) {
+  const std::string& json = jsonLevel();
+  for (auto _ : state) {
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());
+    if (document.HasParseError()) state.SkipWithError("the JSON did not parse");
+    benchmark::DoNotOptimize(document.MemberCount());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json.size()));
+}
+BENCHMARK(BM_JsonParseLevel)->Unit(benchmark::kMillisecond);
+
+// The JSON parser's event reader alone, which builds nothing: the closest to a walk.
+struct SJsonCountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SJsonCountingHandler> {
+  int nEvents = 0;
+  bool Default() {
+    ++nEvents;
+    return true;
+  }
+};
+
+void BM_JsonEventsLevel(benchmark::State& state) {
+  const std::string& json = jsonLevel();
+  for (auto _ : state) {
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(json.c_str());
+    SJsonCountingHandler handler;
+    if (!reader.Parse(stream, handler)) state.SkipWithError("the JSON did not parse");
+    benchmark::DoNotOptimize(handler.nEvents);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json.size()));
+}
+BENCHMARK(BM_JsonEventsLevel)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -163,7 +163,11 @@ int COutStreamMemory::write(const void* data, int count) {
   if (!data) return -2;
   if (count > m_nCapacity - m_nPosition) {
     if (m_bGrowable) {
+      // At least half the present capacity more, so that a stream written in many small
+      // pieces is copied a bounded number of times per byte.
       long long capacity = static_cast<long long>(m_nPosition) + count + kMinGrowth;
+      long long geometric = static_cast<long long>(m_nCapacity) + m_nCapacity / 2;
+      if (capacity < geometric) capacity = geometric;
       if (capacity > INT_MAX || !grow(static_cast<int>(capacity))) return -2;
     } else {
       if (m_nPosition >= m_nCapacity) return -1;

@@ -30,6 +30,15 @@ class CInStreamMemory : public CInStream {
   // Takes ownership of a buffer from the general heaps; close frees it.
   virtual int attach(void* buffer, int size);
 
+  // The unread bytes in place, for readers that scan a block at a time: a pointer to the
+  // byte at the position and their count (null and 0 when closed). Pass over what was
+  // used with skipDirect(count), count at most the bytes available.
+  const unsigned char* getDirect(int& available) const {
+    available = m_poBuffer ? m_nSize - m_nPosition : 0;
+    return m_poBuffer ? m_poBuffer + m_nPosition : nullptr;
+  }
+  void skipDirect(int count) { m_nPosition += count; }
+
  private:
   const unsigned char* m_poBuffer;
   int m_nSize;
@@ -64,6 +73,7 @@ class COutStreamMemory : public COutStream {
   const char* getBuffer() const { return m_poBuffer; }
   int getLength() const { return m_nLength; }
   int getCapacity() const { return m_nCapacity; }
+  bool isGrowable() const { return m_bGrowable; }
 
  private:
   bool grow(int capacity);

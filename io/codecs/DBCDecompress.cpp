@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -41,9 +42,19 @@ bool decodeRecord(CCodec* decoder, int type, const unsigned char* payload, int p
 
 CDBCDecompress::CDBCDecompress()
     : m_poBlock(nullptr), m_nCapacity(0), m_eState(kBetweenRecords), m_nType(0), m_nPayloadSize(0),
-      m_nDecodedSize(0), m_nPayloadRead(0), m_nWritten(0), m_nSkipTarget(0), m_bPartialHeader(false) {}
+      m_nDecodedSize(0), m_nPayloadRead(0), m_nWritten(0), m_nSkipTarget(0), m_bPartialHeader(false),
+      m_apoDecoders(), m_poSpare(nullptr), m_nSpareCapacity(0) {}
 
-CDBCDecompress::~CDBCDecompress() { codecFree(m_poBlock); }
+CDBCDecompress::~CDBCDecompress() {
+  for (CCodec* decoder : m_apoDecoders) releaseCodec(decoder);
+  codecFree(m_poBlock);
+  codecFree(m_poSpare);
+}
+
+CCodec* CDBCDecompress::decoderFor(int type) {
+  if (!m_apoDecoders[type]) m_apoDecoders[type] = createCompressor(static_cast<ECompressionType>(type), false);
+  return m_apoDecoders[type];
+}
 
 void CDBCDecompress::start() {
   m_eState = kBetweenRecords;
@@ -85,17 +96,16 @@ int CDBCDecompress::readBlockHeader(CInStream& in, int& type, int& payloadSize, 
 
 bool CDBCDecompress::decodePayload() {
   if (m_nType == kCompressionNone || m_nDecodedSize == 0) return true;
-  unsigned char* decoded = static_cast<unsigned char*>(codecAlloc(m_nDecodedSize));
-  CCodec* decoder = decoded ? createCompressor(static_cast<ECompressionType>(m_nType), false) : nullptr;
-  bool bDone = decoder && decodeRecord(decoder, m_nType, m_poBlock, m_nPayloadSize, decoded, m_nDecodedSize);
-  releaseCodec(decoder);
-  if (!bDone) {
-    codecFree(decoded);
-    return false;
+  if (m_nSpareCapacity < m_nDecodedSize) {
+    codecFree(m_poSpare);
+    m_poSpare = static_cast<unsigned char*>(codecAlloc(m_nDecodedSize));
+    m_nSpareCapacity = m_poSpare ? m_nDecodedSize : 0;
+    if (!m_poSpare) return false;
   }
-  codecFree(m_poBlock);
-  m_poBlock = decoded;
-  m_nCapacity = m_nDecodedSize;
+  CCodec* decoder = decoderFor(m_nType);
+  if (!decoder || !decodeRecord(decoder, m_nType, m_poBlock, m_nPayloadSize, m_poSpare, m_nDecodedSize)) return false;
+  std::swap(m_poBlock, m_poSpare);
+  std::swap(m_nCapacity, m_nSpareCapacity);
   return true;
 }
 
@@ -160,8 +170,6 @@ int CDBCDecompress::skipData(CInStream& in, int count, bool bEnd) {
 int CDBCDecompress::convertBufferToBuffer(const void* source, int& length, void* dest, int& room, int bEnd) {
   const unsigned char* in = static_cast<const unsigned char*>(source);
   unsigned char* out = static_cast<unsigned char*>(dest);
-  CCodec* decoder = nullptr;
-  int decoderType = -1;
   int result = kCodecDone;
   while (length > 0) {
     if (length < kDBCHeaderSize) {
@@ -180,11 +188,7 @@ int CDBCDecompress::convertBufferToBuffer(const void* source, int& length, void*
     if (type == kCompressionNone) {
       std::memcpy(out, payload, decodedSize);
     } else if (decodedSize > 0) {
-      if (type != decoderType) {
-        releaseCodec(decoder);
-        decoder = createCompressor(static_cast<ECompressionType>(type), false);
-        decoderType = decoder ? type : -1;
-      }
+      CCodec* decoder = decoderFor(type);
       if (!decoder || !decodeRecord(decoder, type, payload, payloadSize, out, decodedSize)) {
         result = kCodecFailed;
         break;
@@ -196,6 +200,5 @@ int CDBCDecompress::convertBufferToBuffer(const void* source, int& length, void*
     room -= decodedSize;
     if (room < 0) CODEC_GTFO("CDBCDecompress::convertBufferToBuffer decompressed %d too many bytes", -room);
   }
-  releaseCodec(decoder);
   return result;
 }

@@ -11,6 +11,9 @@
 
 const int kDBCMaxRecordSize = 0x10000;
 
+// Payload types 0 to 7 (compression types up to the 4-byte run length).
+const int kDBCDecoderTypes = 8;
+
 class CDBCDecompress : public CCodec {
  public:
   CDBCDecompress();
@@ -36,6 +39,9 @@ class CDBCDecompress : public CCodec {
   // Replaces the payload by its decoded bytes; false when that fails.
   bool decodePayload();
   bool reserve(int size);
+  // The decoder of a payload type, made at its first use and kept for every later record
+  // of that type; null when the codec heap has no room.
+  CCodec* decoderFor(int type);
 
   unsigned char* m_poBlock;
   int m_nCapacity;
@@ -47,4 +53,7 @@ class CDBCDecompress : public CCodec {
   int m_nWritten;
   int m_nSkipTarget;     // 0 when not skipping
   bool m_bPartialHeader; // the input ended inside a header, whose bytes wait unread
+  CCodec* m_apoDecoders[kDBCDecoderTypes];
+  unsigned char* m_poSpare;  // the other block buffer: payloads decode into it, then swap
+  int m_nSpareCapacity;
 };

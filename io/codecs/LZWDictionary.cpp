@@ -18,6 +18,7 @@ CLZWDictionary::~CLZWDictionary() {
 }
 
 void CLZWDictionary::init() {
+  if (m_nCapacity > kLZWMaxCapacity) CODEC_GTFO("CLZWDictionary::init - capacity %d above %d", m_nCapacity, kLZWMaxCapacity);
   if (!m_poEntries) {
     m_poEntries = static_cast<SLZWEntry*>(codecAlloc(m_nCapacity * static_cast<int>(sizeof(SLZWEntry))));
     if (!m_poEntries) CODEC_GTFO("CLZWDictionary::init - out of memory");
@@ -32,20 +33,7 @@ void CLZWDictionary::init() {
 void CLZWDictionary::reset() {
   m_nCount = 256;
   m_nWidth = m_nInitialWidth;
-  for (int j = 0; j < 256; ++j) m_poEntries[j] = SLZWEntry{j, -1, -1, -1};
-}
-
-int CLZWDictionary::add(int prefix, int byte) {
-  if (m_nCount >= m_nCapacity) {
-    reset();
-    return 1;
-  }
-  if ((m_nCount & (m_nCount - 1)) == 0) ++m_nWidth;
-  SLZWEntry& parent = m_poEntries[prefix];
-  m_poEntries[m_nCount] = SLZWEntry{byte, prefix, -1, parent.nFirstChild};
-  parent.nFirstChild = m_nCount;
-  ++m_nCount;
-  return 0;
+  for (int j = 0; j < 256; ++j) m_poEntries[j] = SLZWEntry{static_cast<int16_t>(j), -1, -1, -1};
 }
 
 int CLZWDictionary::findChild(int entry, int byte) const {

@@ -14,11 +14,15 @@ class CBitStream;
 class CInStream;
 class COutStream;
 
+// Entry numbers fit 16 bits (the capacity is at most kLZWMaxCapacity), which halves the
+// table and keeps it in the processor's nearer caches.
+const int kLZWMaxCapacity = 32768;
+
 struct SLZWEntry {
-  int32_t nValue;        // the last byte of the entry's string
-  int32_t nPrefix;       // the entry of the string without its last byte; -1 for bytes
-  int32_t nFirstChild;   // the most recently added entry with this prefix; -1 for none
-  int32_t nNextSibling;  // the child of the same prefix added before this one; -1
+  int16_t nValue;        // the last byte of the entry's string
+  int16_t nPrefix;       // the entry of the string without its last byte; -1 for bytes
+  int16_t nFirstChild;   // the most recently added entry with this prefix; -1 for none
+  int16_t nNextSibling;  // the child of the same prefix added before this one; -1
 };
 
 class CLZWDictionary {
@@ -33,10 +37,23 @@ class CLZWDictionary {
   void init();
   void reset();
   int getCount() const { return m_nCount; }
+  int getCapacity() const { return m_nCapacity; }
+  const SLZWEntry* getEntries() const { return m_poEntries; }
 
   // Adds prefix's string plus byte: 0 when added, 1 when the table was full and has been
   // reset instead.
-  int add(int prefix, int byte);
+  int add(int prefix, int byte) {
+    if (m_nCount >= m_nCapacity) {
+      reset();
+      return 1;
+    }
+    if ((m_nCount & (m_nCount - 1)) == 0) ++m_nWidth;
+    SLZWEntry& parent = m_poEntries[prefix];
+    m_poEntries[m_nCount] = SLZWEntry{static_cast<int16_t>(byte), static_cast<int16_t>(prefix), -1, parent.nFirstChild};
+    parent.nFirstChild = static_cast<int16_t>(m_nCount);
+    ++m_nCount;
+    return 0;
+  }
   // The child of entry whose last byte is byte, or -1.
   int findChild(int entry, int byte) const;
 
@@ -57,15 +74,17 @@ class CLZWDictionary {
   // Copies entry's string into dest while room lasts (the rest is dropped); room is
   // lowered by the bytes copied. The string's first byte.
   int expandWordUnsafe(int entry, unsigned char* dest, int& room);
-
- private:
   // Spells entry's string into the expansion buffer, which it ends; returns its start.
   int spell(int entry);
+  const unsigned char* getSpelling() const { return m_poSpelling; }
+  // The bits of code in sending order, the first in bit 0 of field; returns their count.
+  int codeBits(int code, uint32_t& field) const;
+
+ private:
   // Writes spelled bytes from index from on; results as expandWord.
   int writeSpelled(int entry, int from, COutStream& out);
   // The entry whose byte lies at index of entry's spelled string.
   int entryAt(int entry, int index) const;
-  int codeBits(int code, uint32_t& field) const;
 
   int m_nCapacity;
   int m_nInitialWidth;

@@ -6,6 +6,9 @@
 
 #include "io/codecs/Codec.h"
 
+class CInStreamMemory;
+class COutStreamMemory;
+
 class CRLEDecompress : public CCodec {
  public:
   // The one-element buffer comes from the codec heap (fatal when there is no room).
@@ -23,6 +26,14 @@ class CRLEDecompress : public CCodec {
  private:
   // Writes the rest of the present element; a codec result.
   int writeElement(COutStream& out);
+  // The element-by-element decoding, over any input.
+  int convertStream(CInStream& in, COutStream& out);
+  // The rest of the present run, from the element's whole start; a codec result.
+  int writeRun(COutStream& out);
+  // Between packets: whole packets that fit the output's room, decoded and written together.
+  int writeWholePackets(CInStreamMemory& in, COutStreamMemory& out);
+  // Literal elements straight from the input, at least one whole there; a codec result.
+  int writeLiterals(CInStreamMemory& in, const unsigned char* data, int available, COutStream& out);
 
   int m_nElementSize;
   unsigned char* m_poElement;

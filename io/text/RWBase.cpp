@@ -62,7 +62,9 @@ bool writeThreeFloats(COutStream& out, float a, float b, float c) {
   CRWBase::formatFloat(first, a);
   CRWBase::formatFloat(second, b);
   CRWBase::formatFloat(third, c);
-  out.printf("%s, %s, %s", first, second, third);
+  char text[3 * 256 + 4];
+  int length = std::snprintf(text, sizeof text, "%s, %s, %s", first, second, third);
+  out.write(text, length);
   return true;
 }
 
@@ -106,9 +108,82 @@ void CRWBase::popName() {
   m_blockNames[m_depth][0] = 0;
 }
 
+namespace {
+
+// The decimal digits of value, most significant first, ended by a zero; their count.
+int decimalDigits(char* buffer, unsigned long long value) {
+  char reversed[24];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  for (int i = 0; i < count; ++i) buffer[i] = reversed[count - 1 - i];
+  buffer[count] = 0;
+  return count;
+}
+
+// "%g" of values whose text needs no rounding: a sum of powers of two from 2^-10 up,
+// between 1e-4 and 1e6 (the fixed notation of "%g"), of at most six significant digits.
+// Such a value is exactly digits / 10^k with digits = n * 5^k when value = n / 2^k, and
+// "%g" then prints exactly those digits, trailing zeros of the fraction dropped. False
+// for every other value, which "%g" itself formats.
+bool formatExactFloat(char* buffer, float f) {
+  double value = f;
+  if (value == 0) {
+    std::strcpy(buffer, "0");  // negative zero too, as the writer wants it
+    return true;
+  }
+  double magnitude = value < 0 ? -value : value;
+  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;  // NaN fails here as well
+  int k = 0;
+  double scaled = magnitude;
+  for (; k <= 10 && scaled != static_cast<double>(static_cast<long long>(scaled)); ++k) scaled *= 2;
+  if (k > 10) return false;
+  unsigned long long digits = static_cast<unsigned long long>(scaled);
+  for (int i = 0; i < k; ++i) digits *= 5;
+  char text[24];
+  int length = decimalDigits(text, digits);
+  int trailingZeros = 0;
+  while (trailingZeros < length - 1 && text[length - 1 - trailingZeros] == '0') ++trailingZeros;
+  if (length - trailingZeros > 6) return false;
+  char* out = buffer;
+  if (value < 0) *out++ = '-';
+  int integerDigits = length - k;
+  if (integerDigits > 0) {
+    std::memcpy(out, text, integerDigits);
+    out += integerDigits;
+  } else {
+    *out++ = '0';
+  }
+  // The fraction: k digits (zeros first when the value is below one), zeros dropped.
+  int fractionEnd = length - trailingZeros;
+  if (fractionEnd > integerDigits) {
+    *out++ = '.';
+    for (int i = integerDigits; i < 0; ++i) *out++ = '0';
+    int from = integerDigits > 0 ? integerDigits : 0;
+    std::memcpy(out, text + from, fractionEnd - from);
+    out += fractionEnd - from;
+  }
+  *out = 0;
+  return true;
+}
+
+}  // namespace
+
 void CRWBase::formatFloat(char* buffer, float f) {
+  if (formatExactFloat(buffer, f)) return;
   std::snprintf(buffer, 256, "%g", f);
   if (std::strcmp(buffer, "-0") == 0) std::strcpy(buffer, "0");
+}
+
+void CRWBase::formatInt(char* buffer, long long value) {
+  if (value < 0) {
+    *buffer++ = '-';
+    decimalDigits(buffer, 0ull - static_cast<unsigned long long>(value));
+  } else {
+    decimalDigits(buffer, static_cast<unsigned long long>(value));
+  }
 }
 
 // ---- Reading ----------------------------------------------------------------------------
@@ -317,24 +392,28 @@ bool CRWBase::writeText_String(COutStream& out, const String* value, String& err
 }
 
 bool CRWBase::writeText_int(COutStream& out, const int* value, String& error) {
-  out.printf("%d", *value);
+  char text[24];
+  formatInt(text, *value);
+  out.write(text, static_cast<int>(std::strlen(text)));
   return true;
 }
 
 bool CRWBase::writeText_unsigned(COutStream& out, const unsigned int* value, String& error) {
-  out.printf("%u", *value);
+  char text[24];
+  formatInt(text, *value);
+  out.write(text, static_cast<int>(std::strlen(text)));
   return true;
 }
 
 bool CRWBase::writeText_float(COutStream& out, const float* value, String& error) {
   char text[256];
   formatFloat(text, *value);
-  out.printf("%s", text);
+  out.write(text, static_cast<int>(std::strlen(text)));
   return true;
 }
 
 bool CRWBase::writeText_bool(COutStream& out, const bool* value, String& error) {
-  out.printf("%d", *value ? 1 : 0);
+  out.write(*value ? "1" : "0", 1);
   return true;
 }
 

@@ -81,6 +81,8 @@ class CRWBase {
 
   // A float in "%g" form with negative zero as "0", into a buffer of at least 256 bytes.
   static void formatFloat(char* buffer, float f);
+  // "%d" of value without the formatter: the same digits.
+  static void formatInt(char* buffer, long long value);
 
  protected:
   void pushName(const char* name, int length);

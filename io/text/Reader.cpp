@@ -11,9 +11,19 @@ const int kTagBufferSize = CRWBase::kMaxTagLength + 1;
 // Room for one character over the line limit, so that an over-long line is seen as such.
 const int kLineRoom = CRWBase::kLineBufferSize + 1;
 
-bool isValueSpecial(int c) {
+constexpr bool isValueSpecial(int c) {
   return c == '<' || c == '=' || c == '>' || c == '"' || c == '\t' || c == '\n';
 }
+
+// The characters that stand for themselves in a value: neither special nor a backslash.
+struct SReaderPlainTable {
+  bool abPlain[256];
+  constexpr SReaderPlainTable() : abPlain() {
+    for (int c = 0; c < 256; ++c) abPlain[c] = c != '\\' && !isValueSpecial(c);
+  }
+};
+
+constexpr SReaderPlainTable s_readerPlain;
 
 // The character an escape pair stands for, or -1 for an invalid pair.
 int unescape(int c) {
@@ -36,48 +46,158 @@ void trimRange(const char* text, int& start, int& end) {
 
 }  // namespace
 
-CReader::CReader(CInStream& in) : m_in(in), m_nValueBuffer(0) {}
+namespace {
+
+// The input in place: the unread bytes of a memory stream. The stream's position moves
+// once, by commit, when an operation has read what it needs.
+struct SReaderMemoryCursor {
+  const unsigned char* poStart;
+  const unsigned char* poAt;
+  const unsigned char* poEnd;
+  bool bOpen;
+
+  explicit SReaderMemoryCursor(CInStreamMemory& in) {
+    int available;
+    poStart = in.getDirect(available);
+    poAt = poStart;
+    poEnd = poStart + available;
+    bOpen = poStart != nullptr;
+  }
+  int eof() const { return bOpen ? poAt >= poEnd : -1; }
+  int peek() const { return poAt < poEnd ? *poAt : -1; }
+  int getChar() { return poAt < poEnd ? *poAt++ : -1; }
+  int skipWhiteSpace() {
+    while (poAt < poEnd && isCharSpace(*poAt)) ++poAt;
+    return eof();
+  }
+  // As CInStream::getLine.
+  int getLine(char* buffer, int size) {
+    if (poAt >= poEnd) {
+      buffer[0] = 0;
+      return -1;
+    }
+    const unsigned char* lineEnd = static_cast<const unsigned char*>(std::memchr(poAt, '\n', poEnd - poAt));
+    const unsigned char* next = lineEnd ? lineEnd + 1 : poEnd;
+    if (!lineEnd) lineEnd = poEnd;
+    int stored = 0;
+    int span = static_cast<int>(lineEnd - poAt);
+    if (span <= size - 1 && !std::memchr(poAt, '\r', span)) {
+      std::memcpy(buffer, poAt, span);
+      stored = span;
+    } else {
+      for (const unsigned char* c = poAt; c < lineEnd && stored < size - 1; ++c)
+        if (*c != '\r') buffer[stored++] = static_cast<char>(*c);
+    }
+    buffer[stored] = 0;
+    poAt = next;
+    return stored;
+  }
+  // Items end at the first "=" or ">", or at the end of the data. The item is left in
+  // place: item points at it.
+  int gatherItem(const char*& item, int& length) {
+    int room = CRWBase::kMaxLineLength;
+    const unsigned char* limit = poEnd - poAt > room ? poAt + room : poEnd;
+    const unsigned char* c = poAt;
+    while (c < limit && *c != '=' && *c != '>') ++c;
+    if (c < limit) {
+      ++c;
+    } else if (c < poEnd) {
+      // The item goes on past the longest allowed; the character that showed it is read.
+      poAt = c + 1;
+      return -1;
+    }
+    length = static_cast<int>(c - poAt);
+    item = reinterpret_cast<const char*>(poAt);
+    poAt = c;
+    return 1;
+  }
+  int consumed() const { return static_cast<int>(poAt - poStart); }
+};
+
+// Any other stream, a character at a time through its calls.
+struct SReaderStreamCursor {
+  CInStream& in;
+
+  int eof() { return in.eof(); }
+  int peek() { return in.peek(); }
+  int getChar() { return in.getChar(); }
+  int skipWhiteSpace() {
+    while (in.eof() == 0) {
+      int c = in.peek();
+      if (c < 0 || !isCharSpace(c)) break;
+      in.getChar();
+    }
+    return in.eof();
+  }
+  int getLine(char* buffer, int size) { return in.getLine(buffer, size); }
+  // 1 with the item gathered into buffer (kLineBufferSize bytes), -1 when it is too long,
+  // -2 on a stream error.
+  int gatherItem(const char*& item, int& length) {
+    item = achBuffer;
+    length = 0;
+    for (;;) {
+      int c = in.getChar();
+      if (c == -1) break;
+      if (c < 0) return -2;
+      if (length == CRWBase::kMaxLineLength) return -1;
+      achBuffer[length++] = static_cast<char>(c);
+      if (c == '=' || c == '>' || in.eof() != 0) break;
+    }
+    achBuffer[length] = 0;
+    return 1;
+  }
+
+  char achBuffer[CRWBase::kLineBufferSize];
+};
+
+}  // namespace
+
+CReader::CReader(CInStream& in)
+    : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
+      m_poPeekBytes(nullptr), m_nValueBuffer(0) {
+  m_szPeekTag[0] = 0;
+}
 
 CReader::~CReader() { m_propertyStream.close(); }
 
 // ---- Items ------------------------------------------------------------------------------
 
-int CReader::skipWhiteSpace() {
-  while (m_in.eof() == 0) {
-    int c = m_in.peek();
-    if (c < 0 || !isCharSpace(c)) break;
-    m_in.getChar();
+template <class TCursor>
+int CReader::scanItem(TCursor& cursor, char* tag, String& error) {
+  int eof = cursor.eof();
+  if (eof != 0) {
+    error.printf(eof > 0 ? "End of file" : "Stream is empty");
+    return kItemEnd;
   }
-  return m_in.eof();
+  eof = cursor.skipWhiteSpace();
+  if (eof > 0) {
+    error.printf("End of file");
+    return kItemEnd;
+  }
+  if (eof != 0) {
+    error.printf("Stream error");
+    return kItemError;
+  }
+  const char* item;
+  int length;
+  int result = cursor.gatherItem(item, length);
+  if (result == -1) {
+    error.printf("Line too long. %d characters allowed.", kLineBufferSize);
+    return kItemTooLong;
+  }
+  if (result < 0) {
+    // A failing stream that does not report its end would otherwise never stop.
+    error.printf("Stream error");
+    return kItemError;
+  }
+  return classifyItem(item, length, tag, error);
 }
 
-int CReader::gatherItem(char* item, int& length, String& error) {
-  length = 0;
-  for (;;) {
-    int c = m_in.getChar();
-    if (c == -1) break;
-    if (c < 0) {
-      // A failing stream that does not report its end would otherwise never stop.
-      error.printf("Stream error");
-      return kItemError;
-    }
-    if (length == kMaxLineLength) {
-      error.printf("Line too long. %d characters allowed.", kLineBufferSize);
-      return kItemTooLong;
-    }
-    item[length++] = static_cast<char>(c);
-    if (c == '=' || c == '>' || m_in.eof() != 0) break;
-  }
-  item[length] = 0;
-  return 1;
-}
-
-int CReader::classifyItem(char* item, int length, char* tag, String& error) {
+int CReader::classifyItem(const char* item, int length, char* tag, String& error) {
   int start = 0, end = length;
   trimRange(item, start, end);
   const char* text = item + start;
   int n = end - start;
-  item[end] = 0;
   int kind = kItemError, first = 0, last = 0;
   if (n > 0 && text[0] == '<') {
     // "< %[^/>] >", else "</ %[^>] >": only the tag directive has to match.
@@ -100,7 +220,9 @@ int CReader::classifyItem(char* item, int length, char* tag, String& error) {
     if (last > 0) kind = kItemProperty;
   }
   if (kind == kItemError) {
-    error.printf("No valid tag information found on the line (%s).", text);
+    // The item need not end in a zero (it may lie in the input): printed to its end, or
+    // to a zero byte inside it as a C string would be.
+    error.printf("No valid tag information found on the line (%.*s).", n, text);
     tag[0] = 0;
     return kItemError;
   }
@@ -114,40 +236,74 @@ int CReader::classifyItem(char* item, int length, char* tag, String& error) {
   return kind;
 }
 
+bool CReader::takePeekedItem(char* tag, int& kind) {
+  if (m_nPeekKind == 0) return false;
+  bool bSame;
+  if (m_poMemoryIn) {
+    int available;
+    bSame = m_poMemoryIn->getDirect(available) == m_poPeekBytes && m_poPeekBytes != nullptr &&
+            available >= m_nPeekEnd - m_nPeekStart;
+  } else {
+    bSame = m_in.tell() == m_nPeekStart;
+  }
+  kind = m_nPeekKind;
+  m_nPeekKind = 0;
+  if (!bSame) return false;
+  if (m_poMemoryIn) m_poMemoryIn->skipDirect(m_nPeekEnd - m_nPeekStart);
+  else if (m_in.seek(m_nPeekEnd, 0) != 1) return false;
+  std::strcpy(tag, m_szPeekTag);
+  return true;
+}
+
 int CReader::readItem(char* tag, String& error) {
   if (m_propertyOpen) {
     error.printf("Property stream already in use");
     return kItemPropertyOpen;
   }
-  int eof = m_in.eof();
-  if (eof != 0) {
-    error.printf(eof > 0 ? "End of file" : "Stream is empty");
-    return kItemEnd;
+  int kind;
+  if (takePeekedItem(tag, kind)) return kind;
+  if (m_poMemoryIn) {
+    SReaderMemoryCursor cursor(*m_poMemoryIn);
+    kind = scanItem(cursor, tag, error);
+    m_poMemoryIn->skipDirect(cursor.consumed());
+    return kind;
   }
-  eof = skipWhiteSpace();
-  if (eof > 0) {
-    error.printf("End of file");
-    return kItemEnd;
-  }
-  if (eof != 0) {
-    error.printf("Stream error");
-    return kItemError;
-  }
-  char item[kLineBufferSize];
-  int length;
-  int result = gatherItem(item, length, error);
-  if (result <= 0) return result;
-  return classifyItem(item, length, tag, error);
+  SReaderStreamCursor cursor{m_in, {}};
+  return scanItem(cursor, tag, error);
 }
 
 int CReader::peekItem(char* tag, String& error) {
+  m_nPeekKind = 0;
+  if (m_propertyOpen) {
+    error.printf("Property stream already in use");
+    return kItemPropertyOpen;
+  }
+  if (m_poMemoryIn) {
+    SReaderMemoryCursor cursor(*m_poMemoryIn);
+    int kind = scanItem(cursor, tag, error);
+    if (kind >= kItemBlockStart) {
+      m_nPeekKind = kind;
+      m_nPeekStart = 0;
+      m_nPeekEnd = cursor.consumed();
+      m_poPeekBytes = cursor.poStart;
+      std::strcpy(m_szPeekTag, tag);
+    }
+    return kind;
+  }
   int position = m_in.tell();
   if (position < 0 && m_in.eof() == 0) {
     // A stream that cannot say where it stands cannot be looked ahead in.
     error.printf("Stream error");
     return kItemError;
   }
-  int kind = readItem(tag, error);
+  SReaderStreamCursor cursor{m_in, {}};
+  int kind = scanItem(cursor, tag, error);
+  if (kind >= kItemBlockStart && position >= 0) {
+    m_nPeekKind = kind;
+    m_nPeekStart = position;
+    m_nPeekEnd = m_in.tell();
+    std::strcpy(m_szPeekTag, tag);
+  }
   if (position >= 0) m_in.seek(position, 0);
   return kind;
 }
@@ -168,19 +324,26 @@ int CReader::peek(String& tag, String& error) {
 
 // ---- Values -----------------------------------------------------------------------------
 
-int CReader::readValueLine(char* line, int& length, String& error) {
-  length = m_in.getLine(line, kLineRoom);
+namespace {
+
+// One value line into line (kLineRoom bytes): 1 when read, 0 at the end of the data, -1
+// on failure with the message.
+template <class TCursor>
+int readReaderValueLine(TCursor& cursor, char* line, int& length, String& error) {
+  length = cursor.getLine(line, kLineRoom);
   if (length == -1) return 0;
   if (length < 0) {
     error.printf("Stream error.");
     return -1;
   }
-  if (length > kMaxLineLength) {
-    error.printf("Too may chars on a single line. %d chars allowed.", kLineBufferSize);
+  if (length > CRWBase::kMaxLineLength) {
+    error.printf("Too may chars on a single line. %d chars allowed.", CRWBase::kLineBufferSize);
     return -1;
   }
   return 1;
 }
+
+}  // namespace
 
 // Decodes one value line and appends it by the assembly rules of single and multi-line
 // values: the first line adds its text; a later line adds a line feed and its text, a line
@@ -199,8 +362,11 @@ bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFi
     --end;
   }
   // Decoded text is never longer than the line, so it is built in place.
-  int decoded = start;
-  for (int i = start; i < end; ++i) {
+  // The plain run at the start stays where it is; decoding in place begins after it.
+  int i = start;
+  while (i < end && s_readerPlain.abPlain[static_cast<unsigned char>(line[i])]) ++i;
+  int decoded = i;
+  for (; i < end; ++i) {
     int c = static_cast<unsigned char>(line[i]);
     if (c == '\\') {
       if (i + 1 == end) break;
@@ -221,11 +387,12 @@ bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFi
   return true;
 }
 
-bool CReader::readMultiLineValue(COutStreamMemory& out, String& error) {
+template <class TCursor>
+bool CReader::scanMultiLineValue(TCursor& cursor, COutStreamMemory& out, String& error) {
   char line[kLineRoom];
   for (bool bFirst = true;; bFirst = false) {
     int length;
-    int result = readValueLine(line, length, error);
+    int result = readReaderValueLine(cursor, line, length, error);
     if (result == 0) {
       // The data ended before the closing ">": the value is refused, not taken as read.
       error.printf("End of file.");
@@ -244,27 +411,28 @@ bool CReader::readMultiLineValue(COutStreamMemory& out, String& error) {
   }
 }
 
-bool CReader::readValue(String& error) {
-  int eof = m_in.eof();
+template <class TCursor>
+bool CReader::scanValue(TCursor& cursor, String& error) {
+  int eof = cursor.eof();
   if (eof != 0) {
     error.printf(eof > 0 ? "End of file." : "Stream error");
     return false;
   }
-  eof = skipWhiteSpace();
+  eof = cursor.skipWhiteSpace();
   if (eof != 0) {
     error.printf(eof > 0 ? "End of file." : "Stream error.");
     return false;
   }
   COutStreamMemory& out = m_valueBuffers[1 - m_nValueBuffer];
   out.seek(0, 0);
-  if (m_in.peek() == '<') {
-    m_in.getChar();
-    skipWhiteSpace();
-    if (!readMultiLineValue(out, error)) return false;
+  if (cursor.peek() == '<') {
+    cursor.getChar();
+    cursor.skipWhiteSpace();
+    if (!scanMultiLineValue(cursor, out, error)) return false;
   } else {
     char line[kLineRoom];
     int length;
-    int result = readValueLine(line, length, error);
+    int result = readReaderValueLine(cursor, line, length, error);
     if (result == 0) error.printf("End of file.");
     if (result <= 0) return false;
     if (!decodeLine(line, length, out, true, false, error)) return false;
@@ -276,6 +444,18 @@ bool CReader::readValue(String& error) {
     m_propertyStream.close();
   }
   return true;
+}
+
+bool CReader::readValue(String& error) {
+  m_nPeekKind = 0;
+  if (m_poMemoryIn) {
+    SReaderMemoryCursor cursor(*m_poMemoryIn);
+    bool bRead = scanValue(cursor, error);
+    m_poMemoryIn->skipDirect(cursor.consumed());
+    return bRead;
+  }
+  SReaderStreamCursor cursor{m_in, {}};
+  return scanValue(cursor, error);
 }
 
 // ---- Blocks and properties --------------------------------------------------------------

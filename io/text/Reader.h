@@ -70,17 +70,28 @@ class CReader : public CRWBase {
   // readTag and peek over a tag buffer of 65 bytes, so walking a text costs no strings.
   int readItem(char* tag, String& error);
   int peekItem(char* tag, String& error);
-  int skipWhiteSpace();
-  int gatherItem(char* item, int& length, String& error);
-  int classifyItem(char* item, int length, char* tag, String& error);
-  int readValueLine(char* line, int& length, String& error);
+  // The item scan and the value read over a cursor: the bytes of a memory stream in
+  // place, or any other stream through its calls.
+  template <class TCursor> int scanItem(TCursor& cursor, char* tag, String& error);
+  template <class TCursor> bool scanValue(TCursor& cursor, String& error);
+  template <class TCursor> bool scanMultiLineValue(TCursor& cursor, COutStreamMemory& out, String& error);
+  int classifyItem(const char* item, int length, char* tag, String& error);
   bool decodeLine(char* line, int length, COutStreamMemory& out, bool bFirst, bool bClosing,
                   String& error);
-  bool readMultiLineValue(COutStreamMemory& out, String& error);
+  // The item peek classified last, taken by the next readItem that starts where it did.
+  bool takePeekedItem(char* tag, int& kind);
   bool passOverProperty(String& error);
   bool expectProperty(const char* name, bool bAlwaysCompare, String& error);
 
   CInStream& m_in;
+  CInStreamMemory* m_poMemoryIn;  // m_in when it is a memory stream, scanned in place
+  // The last item peek classified: where it starts and ends in the input (stream
+  // positions, and for a memory stream the bytes themselves), its kind and tag.
+  int m_nPeekKind;  // 0 when nothing is kept
+  int m_nPeekStart;
+  int m_nPeekEnd;
+  const unsigned char* m_poPeekBytes;
+  char m_szPeekTag[kMaxTagLength + 1];
   CInStreamMemory m_propertyStream;
   // Decoded values are built in one of two buffers kept for the reader's life, the one
   // that does not back the property stream, so a failed value leaves the last one intact

@@ -58,6 +58,19 @@ void CWriter::writeIndent(int depth) {
   if (depth > 0) m_out.write(kTabs, depth);
 }
 
+// A tag between two short texts, in one write.
+void CWriter::writeTagged(const char* before, const char* tag, const char* after) {
+  char text[kMaxTagLength + 16];
+  int length = static_cast<int>(std::strlen(before));
+  std::memcpy(text, before, length);
+  int tagLength = static_cast<int>(std::strlen(tag));
+  std::memcpy(text + length, tag, tagLength);
+  length += tagLength;
+  int afterLength = static_cast<int>(std::strlen(after));
+  std::memcpy(text + length, after, afterLength);
+  m_out.write(text, length + afterLength);
+}
+
 bool CWriter::beginBlock(const char* name, String& error) {
   if (m_failed) {
     error.printf("The stream failed on previous call");
@@ -67,7 +80,7 @@ bool CWriter::beginBlock(const char* name, String& error) {
   if (m_depth >= kMaxDepth) return fail(error, "Hierarchy is too deep. Please reconsider organization.");
   if (m_propertyOpen) return fail(error, "Previous property wasn't closed");
   writeIndent(m_depth);
-  m_out.printf("<%s>\n", name);
+  writeTagged("<", name, ">\n");
   pushName(name, static_cast<int>(std::strlen(name)));
   return true;
 }
@@ -79,7 +92,7 @@ bool CWriter::endBlock(String& error) {
   }
   if (m_depth <= 0) return fail(error, "No block to close");
   writeIndent(m_depth - 1);
-  m_out.printf("</%s>\n", m_blockNames[m_depth - 1]);
+  writeTagged("</", m_blockNames[m_depth - 1], ">\n");
   popName();
   // A property closed this way is closed for good: the entry it held is gone.
   m_propertyOpen = false;
@@ -176,11 +189,11 @@ bool CWriter::endProperty(String& error) {
   if (bWritten) {
     writeIndent(m_depth);
     if (lineLengthAt(raw, 0, length) == length) {
-      m_out.printf("%s = ", name);
+      writeTagged("", name, " = ");
       writeLine(raw, length);
       m_out.putChar('\n');
     } else {
-      m_out.printf("%s = <\n", name);
+      writeTagged("", name, " = <\n");
       for (int start = 0; start <= length;) {
         int lineLength = lineLengthAt(raw, start, length);
         writeIndent(m_depth + 1);

@@ -46,6 +46,7 @@ class CWriter : public CRWBase {
   bool checkLines(const char* raw, int length, String& error);
   void writeLine(const char* line, int length);
   void writeIndent(int depth);
+  void writeTagged(const char* before, const char* tag, const char* after);
 
   COutStream& m_out;
   COutStreamMemory m_propertyBuffer;

@@ -25,6 +25,40 @@ TEST(CrcCalc, MatchesTheKnownRegisterValues) {
   EXPECT_EQ(number.getCrc(), numberBytes.getCrc());
 }
 
+// The register shifted bit by bit, the definition the table-driven forms must match.
+uint32_t crcBitByBit(const unsigned char* bytes, int count) {
+  uint32_t crc = 0;
+  for (int i = 0; i < count; ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+TEST(CrcCalc, WholeSplitAndBytewiseInputGiveTheSameRegister) {
+  unsigned char data[97];
+  uint32_t seed = 7;
+  for (unsigned char& byte : data) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<unsigned char>(seed >> 24);
+  }
+  for (int length = 0; length <= 97; ++length) {
+    uint32_t expected = crcBitByBit(data, length);
+    CCrcCalc whole;
+    whole.calcBytes(data, length);
+    ASSERT_EQ(whole.getCrc(), expected) << "length " << length;
+    for (int cut = 0; cut <= length; cut += 3) {
+      CCrcCalc split;
+      split.calcBytes(data, cut);
+      split.calcBytes(data + cut, length - cut);
+      ASSERT_EQ(split.getCrc(), expected) << "length " << length << " cut " << cut;
+    }
+    CCrcCalc single;
+    for (int i = 0; i < length; ++i) single.calcByte(data[i]);
+    ASSERT_EQ(single.getCrc(), expected) << "length " << length;
+  }
+}
+
 TEST(BitStream, PacksLeastSignificantBitFirst) {
   unsigned char buffer[8] = {};
   COutStreamMemory out(buffer, sizeof buffer);

@@ -1,0 +1,93 @@
+// The decoders take a memory input's bytes in place and any other input through its calls;
+// call by call the two must answer alike: the same result, the same input taken and the
+// same bytes written, whatever the input pieces and output rooms.
+#include "io/MemoryStream.h"
+#include "tests/io/codecs/CodecDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A memory stream seen only through the base class's calls.
+class CInStreamPassThrough : public CInStream {
+ public:
+  CInStreamPassThrough(const void* data, int size) : m_oInner(data, size) {}
+  int close() override { return m_oInner.close(); }
+  int getChar() override { return m_oInner.getChar(); }
+  int getCharAt(int position) override { return m_oInner.getCharAt(position); }
+  int ungetChar(int c) override { return m_oInner.ungetChar(c); }
+  int peek() override { return m_oInner.peek(); }
+  int read(void* buffer, int count) override { return m_oInner.read(buffer, count); }
+  int seek(int offset, int origin) override { return m_oInner.seek(offset, origin); }
+  int tell() override { return m_oInner.tell(); }
+  int ok() override { return m_oInner.ok(); }
+  int eof() override { return m_oInner.eof(); }
+  int getLength() override { return m_oInner.getLength(); }
+
+ private:
+  CInStreamMemory m_oInner;
+};
+
+// Every call of a decoding, written down: result, bytes taken, bytes written and the bytes.
+template <class TInput>
+std::string decodeTranscript(ECompressionType type, const Bytes& packed, int piece, int room) {
+  CCodec* codec = getCompressor(type, false);
+  codec->start();
+  std::ostringstream log;
+  Bytes buffer(room);
+  int position = 0;
+  for (int call = 0; call < 200000; ++call) {
+    int size = static_cast<int>(packed.size()) - position;
+    if (size > piece) size = piece;
+    static const uint8_t s_nothing = 0;
+    TInput in(packed.empty() ? &s_nothing : packed.data() + position, size);
+    COutStreamMemory out(buffer.data(), room);
+    int result = codec->convertData(in, out);
+    int used = in.tell() > 0 ? in.tell() : 0;
+    position += used;
+    log << result << " " << used << " " << out.tell() << " " << std::string(buffer.begin(), buffer.begin() + out.tell())
+        << "\n";
+    if (result == kCodecFailed) break;
+    if (result == kCodecDone && used == 0 && size == 0) break;
+  }
+  for (int call = 0; call < 200000; ++call) {
+    COutStreamMemory out(buffer.data(), room);
+    int result = codec->end(out);
+    log << "end " << result << " " << out.tell() << " " << std::string(buffer.begin(), buffer.begin() + out.tell())
+        << "\n";
+    if (result != kCodecFull) break;
+  }
+  releaseCodec(codec);
+  return log.str();
+}
+
+TEST(DecoderPaths, InPlaceAndThroughCallsAnswerAlikeCallByCall) {
+  const ECompressionType kTypes[] = {kCompressionLZW, kCompressionRLE, kCompressionRLE2, kCompressionRLE4,
+                                     kCompressionDBC, kCompressionBZipLZW};
+  const struct {
+    int nPiece, nRoom;
+  } kShapes[] = {{1 << 20, 1 << 20}, {1, 1}, {7, 3}, {1 << 20, 5}, {13, 64}, {3, 1 << 20}};
+  Bytes runs;
+  for (int i = 0; i < 3000; ++i) runs.push_back(static_cast<uint8_t>(i / 300 % 2 ? i : 'x'));
+  const Bytes inputs[] = {textBytes(6000, 1), randomBytes(3000, 2), runs, Bytes(40000, 'a')};
+  for (ECompressionType type : kTypes) {
+    for (const Bytes& input : inputs) {
+      Bytes packed = encodeWith(type, input);
+      // Cut short too: the decoders must agree on truncated data as well.
+      Bytes cut(packed.begin(), packed.begin() + packed.size() * 2 / 3);
+      for (const Bytes* data : {&packed, &cut}) {
+        for (const auto& shape : kShapes) {
+          std::string inPlace = decodeTranscript<CInStreamMemory>(type, *data, shape.nPiece, shape.nRoom);
+          std::string throughCalls = decodeTranscript<CInStreamPassThrough>(type, *data, shape.nPiece, shape.nRoom);
+          ASSERT_EQ(inPlace, throughCalls) << compressorNames[type] << " piece " << shape.nPiece << " room "
+                                           << shape.nRoom << " size " << data->size();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The reader scans a memory stream's bytes in place and reads any other stream through its
+// calls; the two paths must give the same items, tags, values, messages and positions.
+#include "core/String.h"
+#include "io/MemoryStream.h"
+#include "io/text/Reader.h"
+#include "tests/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A memory stream seen only through the base class's calls.
+class CInStreamForwarding : public CInStream {
+ public:
+  CInStreamForwarding(const void* data, int size) : m_oInner(data, size) {}
+  int close() override { return m_oInner.close(); }
+  int getChar() override { return m_oInner.getChar(); }
+  int getCharAt(int position) override { return m_oInner.getCharAt(position); }
+  int ungetChar(int c) override { return m_oInner.ungetChar(c); }
+  int peek() override { return m_oInner.peek(); }
+  int read(void* buffer, int count) override { return m_oInner.read(buffer, count); }
+  int seek(int offset, int origin) override { return m_oInner.seek(offset, origin); }
+  int tell() override { return m_oInner.tell(); }
+  int ok() override { return m_oInner.ok(); }
+  int eof() override { return m_oInner.eof(); }
+  int getLength() override { return m_oInner.getLength(); }
+
+ private:
+  CInStreamMemory m_oInner;
+};
+
+// Every step of a dispatching walk, written down: kind, tag, message, value and position.
+std::string readerTranscript(CInStream& in) {
+  CReader reader(in);
+  std::ostringstream log;
+  DynamicString error;
+  FastString tag;
+  for (int step = 0; step < 5000; ++step) {
+    error = "";
+    int kind = reader.peek(tag, error);
+    log << "peek " << kind << " [" << static_cast<const char*>(tag) << "] " << static_cast<const char*>(error) << " @"
+        << in.tell() << "\n";
+    if (kind == CReader::kItemEnd) break;
+    error = "";
+    bool bOk = true;
+    if (kind == CReader::kItemBlockStart) {
+      bOk = step % 4 == 3 ? reader.skip(error) : reader.beginBlock(step % 2 ? "Level" : nullptr, error);
+    } else if (kind == CReader::kItemBlockEnd) {
+      bOk = reader.endBlock(error);
+    } else if (kind == CReader::kItemProperty && step % 3 == 0) {
+      int value = 0;
+      bOk = reader.read_int(nullptr, &value, error);
+      log << "int " << value << "\n";
+    } else {
+      CInStream* value = reader.beginProperty(error);
+      if (value) {
+        char text[4096] = "";
+        int length = value->read(text, sizeof text - 1);
+        log << "value " << length << " [" << std::string(text, length > 0 ? length : 0) << "]\n";
+        reader.endProperty(error);
+      } else {
+        bOk = false;
+      }
+    }
+    log << "take " << bOk << " " << static_cast<const char*>(error) << " @" << in.tell() << " depth "
+        << reader.getDepth() << "\n";
+    if (!bOk && kind <= 0) {
+      int c = in.getChar();  // past what stopped the walk
+      if (c < 0) break;
+    }
+  }
+  return log.str();
+}
+
+void expectSamePaths(const std::string& text) {
+  CInStreamMemory memory(text.data(), static_cast<int>(text.size()));
+  CInStreamForwarding forwarding(text.data(), static_cast<int>(text.size()));
+  std::string inPlace = readerTranscript(memory);
+  std::string throughCalls = readerTranscript(forwarding);
+  ASSERT_EQ(inPlace, throughCalls) << "text: " << text;
+}
+
+std::vector<std::string> readerPathTexts() {
+  std::vector<std::string> texts = {
+      "",
+      "   \n\t ",
+      "<Level>\n\ta = 1\n</Level>\n",
+      "<Level>\r\n\tname = \" x \"\r\n\tscript = <\r\n\t\tline\r\n\t\t\"\"\r\n\t>\r\n</Level>\r\n",
+      "< Level>\n</ Level>\n<Level >\n",
+      "<a/>\nb c = 2\nd\t= 3\ne > 4\n</a>",
+      "value = <a\nb>\nnext = \\\\>\n",
+      "x = <\n  open \\> still\n  done \\\\>\n",
+      "unclosed = <\n line\n",
+      "bad = \\q\nquote = \"a\nempty =\n\nnext = 5\n",
+      "noequals",
+      "<" + std::string(64, 't') + ">\n</x>\n<" + std::string(65, 't') + ">\n",
+      std::string(2046, 'a') + "=1\n" + std::string(2047, 'b') + "=2\n" + std::string(2048, 'c') + "=3\n",
+      "v = " + std::string(2047, 'v') + "\nw = " + std::string(2048, 'w') + "\nz = 1\n",
+      std::string("nul = a") + '\0' + "b\n<\0x>\n",
+  };
+  for (int i = 0; i < 4; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/fuzz/corpus/block_text_reader/seed_%02d", GAME_SOURCE_DIR, i);
+    std::ifstream file(name, std::ios::binary);
+    if (!file) continue;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    texts.push_back(bytes.str());
+  }
+  // Cut and mutated copies of the seeds, drawn in a fixed order.
+  std::mt19937 random(36);
+  size_t seeds = texts.size();
+  for (int i = 0; i < 200; ++i) {
+    std::string text = texts[random() % seeds];
+    if (text.empty()) continue;
+    size_t cut = random() % (text.size() + 1);
+    text.resize(cut);
+    int changes = static_cast<int>(random() % 4);
+    for (int k = 0; k < changes && !text.empty(); ++k) {
+      size_t at = random() % text.size();
+      static const char s_replacements[] = "<>/=\"\\\n\r\t x";
+      text[at] = s_replacements[random() % (sizeof s_replacements - 1)];
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(ReaderPaths, InPlaceScanAndStreamCallsAgreeStepByStep) {
+  for (const std::string& text : readerPathTexts()) expectSamePaths(text);
+}
+
+TEST(ReaderPaths, PeekedItemIsTakenOnlyWhereItWasSeen) {
+  std::string text = "<Level>\n\ta = 1\n\tb = 2\n</Level>\n";
+  CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+  CReader reader(in);
+  DynamicString error;
+  FastString tag;
+  ASSERT_EQ(reader.peek(tag, error), CReader::kItemBlockStart);
+  ASSERT_TRUE(reader.beginBlock("Level", error));
+  ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty);
+  EXPECT_EQ(tag, "a");
+  // The caller moves the stream on its own: the item kept by peek no longer applies.
+  in.seek(static_cast<int>(text.find("b =")), 0);
+  EXPECT_EQ(reader.readTag(tag, error), CReader::kItemProperty);
+  EXPECT_EQ(tag, "b");
+  ASSERT_TRUE(reader.readValue(error));
+  EXPECT_EQ(reader.peek(tag, error), CReader::kItemBlockEnd);
+  EXPECT_EQ(reader.readTag(tag, error), CReader::kItemBlockEnd);
+  EXPECT_EQ(in.tell(), static_cast<int>(text.find("</Level>") + 8));
+}
+
+}  // namespace
