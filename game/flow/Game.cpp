@@ -70,16 +70,21 @@ bool CGame::init() {
 }
 
 void CGame::run() {
-  // Without its level the run still presents its frames: the failure is reported.
-  loadAndReadyLevel(kSampleLevel);
+  // A command file on the disc drives the run and chooses its levels; without one, the
+  // sample level is played. Without its level the run still presents its frames: the
+  // failure is reported.
+  const bool bAutorun = enterAutorunMode();
+  if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
   gFrameLimit = s_nFrameLimit;
+  m_bGameLoopRunning = true;
   while (!gQuitFlag) {
     if (frameLimitReached()) {
       gQuitFlag = 1;
       break;
     }
+    if (bAutorun && !stepAutorun()) break;
     // The HOME-button menu presents frames of its own and leaves when the run is over.
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
@@ -90,6 +95,10 @@ void CGame::run() {
     CMini3D::toggle();
     ++gFramesPresented;
   }
+  m_bGameLoopRunning = false;
+  // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
+  // emptied so the next run starts the command file from its top.
+  if (isInAutorunMode()) exitAutorunMode();
   gFrameLimit = INT32_MAX;
   gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
@@ -129,6 +138,22 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
   return true;
+}
+
+bool CGame::stepAutorun() {
+  switch (processAutorunFile()) {
+    case 2:
+      loadAndReadyLevel(gLevelToLoad);
+      return true;
+    case 3:
+      unloadLevel();
+      return true;
+    case 8:
+      gQuitFlag = 1;
+      return false;
+    default:
+      return true;
+  }
 }
 
 void CGame::simulate() {
