@@ -214,6 +214,13 @@ class CDisplayList {
   CDisplayListNode2D* addNode2D(void (*callback)(SDisplayListCallbackInfo2D*), int userSize, const void* userData,
                                 int layer);
 
+  // Primitives (the records and their callbacks are in DisplayListPrim). addPrim sends a 2D
+  // kind to addPrim2D on the default layer, any other to addPrim3D. Null when nothing was
+  // added: an unknown kind, a culled box or a full list.
+  void* addPrim(const class CDisplayListPrim& prim);
+  CDisplayListNode2D* addPrim2D(const class CDisplayListPrim2D& prim, int layer);
+  CDisplayListNode* addPrim3D(const class CDisplayListPrim3D& prim);
+
   // The flags that survive culling (0: reject).
   int checkBox(const CBoundingBox3D& box, int flags) const;
   // Whether the sphere may be visible (the flags are not used).

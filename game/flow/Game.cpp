@@ -7,6 +7,7 @@
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
+#include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
@@ -157,6 +158,8 @@ bool CGame::stepAutorun() {
 }
 
 void CGame::simulate() {
+  // Early, before the actors run: what they queue this frame is drawn this frame.
+  gEd.processQueuedRenderCalls();
   processCollisionNotify();
   buildActiveSetActorList();
   buildActorProcessList();

@@ -1,0 +1,133 @@
+// Display-list primitives: the nodes they become, and the device state their drawing puts
+// back.
+#include "render/DisplayListPrim.h"
+
+#include "RecordingBackEnd.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CDisplayListPrimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMini3D::init();
+    CRecordingBackEnd::install();
+    CMini3D::setValidStates();
+    CRecordingBackEnd::calls().clear();
+    m_poList.reset(new CDisplayList);
+  }
+  void TearDown() override {
+    CMini3D::setValidStates();
+    CRecordingBackEnd::remove();
+  }
+  static int trianglesDrawn() {
+    int triangles = 0;
+    for (const SBackEndCall& call : CRecordingBackEnd::calls())
+      if (call.szName.rfind("polyList", 0) == 0) triangles += static_cast<int>(call.afArgs[1]);
+    return triangles;
+  }
+  static int countOf(const char* name) {
+    int n = 0;
+    for (const SBackEndCall& call : CRecordingBackEnd::calls()) n += call.szName == name;
+    return n;
+  }
+  std::unique_ptr<CDisplayList> m_poList;
+};
+
+TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInstanceStack) {
+  CDisplayListPrim_Sphere sphere;
+  sphere.setDefaults();
+  sphere.m_nKind = kPrimSphere;
+  sphere.m_vCentre = CVector(0, 0, 10);
+  CDisplayListNode* node = m_poList->addPrim3D(sphere);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_nFlags & 0x142u, 0x142u);
+  EXPECT_EQ(m_poList->m_nInstanceDepth, 0);
+  sphere.m_bUnlit = false;
+  node = m_poList->addPrim3D(sphere);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_nFlags & 0x142u, 0x102u);
+
+  CDisplayListPrim unknown{99};
+  EXPECT_EQ(m_poList->addPrim(unknown), nullptr);
+  CDisplayListPrim2D not2D;
+  not2D.m_nKind = kPrimLine3D;
+  EXPECT_EQ(m_poList->addPrim2D(not2D, 0), nullptr);
+
+  CDisplayListPrim_Text2D text;
+  text.setDefaults();
+  text.m_nKind = kPrimText2D;
+  const int before = m_poList->m_nUserDataUsed;
+  ASSERT_NE(m_poList->addPrim(text), nullptr);
+  // Only the used part of the text is copied.
+  EXPECT_LT(m_poList->m_nUserDataUsed - before, static_cast<int>(sizeof text));
+}
+
+TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
+  CDisplayListPrim_Sphere sphere;
+  sphere.setDefaults();
+  sphere.m_nKind = kPrimSphere;
+  sphere.m_nColor = 0xFF336699;
+  sphere.m_nDetail = 100;
+  CDisplayListPrim_Line3D line;
+  line.setDefaults();
+  line.m_nKind = kPrimLine3D;
+  line.m_vB = CVector(1, 1, 1);
+  line.m_nColor = 0x80FF0000;
+  CDisplayListPrim_Cylinder cylinder;
+  cylinder.setDefaults();
+  cylinder.m_nKind = kPrimCylinder;
+  cylinder.m_vEnd1 = CVector(0, 2, 0);
+  cylinder.m_fRadius = 0.5f;
+  cylinder.m_nSides = 100;
+  CDisplayListPrim_Cross3D cross{};
+  cross.m_nKind = kPrimCross3D;
+  cross.m_fSize = 1.0f;
+  cross.m_nColor = 0xFFFFFFFF;
+  cross.m_nPolyFlags = 0xC0;
+
+  struct SCase {
+    const char* name;
+    void (*callback)(SDisplayListCallbackInfo*);
+    void* record;
+    int triangles;  // -1: lines only
+  };
+  const SCase cases[] = {
+      // Detail 100 is drawn as 32: 64 rings of 64 quads.
+      {"sphere", CDisplayListPrim_Sphere_callback, &sphere, 2 * 64 * 64},
+      {"line", CDisplayListPrim_Line3D_callback, &line, -1},
+      // 100 sides are drawn as 64: two triangles a side and a fan of 62 at each end.
+      {"cylinder", CDisplayListPrim_Cylinder_callback, &cylinder, 2 * 64 + 2 * 62},
+      {"cross", CDisplayListPrim_Cross3D_callback, &cross, -1},
+  };
+  for (const SCase& c : cases) {
+    CMini3D::polyFlag = 0x5;
+    CMini3D::setARGB(0.25f, 0.5f, 0.75f, 1.0f);
+    CMini3D::setLightEnable(1);
+    CRecordingBackEnd::calls().clear();
+    CDisplayListNode node{};
+    node.m_pUserData = c.record;
+    SDisplayListCallbackInfo info{};
+    info.poNode = &node;
+    c.callback(&info);
+    if (c.triangles >= 0) {
+      EXPECT_EQ(trianglesDrawn(), c.triangles) << c.name;
+    } else {
+      EXPECT_GT(countOf("lineListD3DL"), 0) << c.name;
+    }
+    EXPECT_EQ(CMini3D::polyFlag, 0x5) << c.name;
+    float a, r, g, b;
+    CMini3D::getARGB(&a, &r, &g, &b);
+    EXPECT_FLOAT_EQ(a, 0.25f) << c.name;
+    EXPECT_FLOAT_EQ(r, 0.5f) << c.name;
+    EXPECT_FLOAT_EQ(b, 1.0f) << c.name;
+    EXPECT_EQ(CMini3D::useLighting, 1) << c.name;
+  }
+}
+
+}  // namespace
