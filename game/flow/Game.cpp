@@ -41,6 +41,9 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 
 int s_nFrameLimit = kDefaultFrameLimit;
 
+// The host may ask for the plain run on a disc that carries a command file (--autorun=0).
+bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+
 }  // namespace
 
 bool CGame::init() {
@@ -74,7 +77,7 @@ void CGame::run() {
   // A command file on the disc drives the run and chooses its levels; without one, the
   // sample level is played. Without its level the run still presents its frames: the
   // failure is reported.
-  const bool bAutorun = enterAutorunMode();
+  const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
   if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
