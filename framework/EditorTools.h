@@ -3,11 +3,18 @@
 // are drawn with, the message box, and a few small helpers. One object, gEd.
 #pragma once
 
+#include "core/math/CubicSpline.h"
 #include "core/math/Vector.h"
 #include "render/DisplayListPrim.h"
 
 class CBitFont;
+class CBoundingBox3D;
 class CDisplayList;
+
+struct SDrawSplineRecursive_Point {
+  float t;
+  CVector p;
+};
 
 // One queued debug primitive: the record, its name (32 characters, compared without regard
 // to case; a 32-character name has no terminator) and the frames it has left.
@@ -84,12 +91,28 @@ class CEditorTools {
                     bool bLit);
   void drawCone(const CVector& end0, const CVector& end1, float radius0, float radius1, bool bClose0, bool bClose1,
                 int sides, bool bLit);
+  // The ellipsoid's clip test stays in force after the call, and so does its white material.
+  void drawEllipsoid(float rx, float ry, float rz, int detail);
+  void drawElliptalCylinder(const CVector& c0, const CVector& c1, const CVector& a, const CVector& b, bool bClose0,
+                            bool bClose1, int sides, bool bLit);
+  void drawBoxSolid(const CVector& minimum, const CVector& maximum);
+  void drawBoxSolid(const CBoundingBox3D& box);
+  void drawBoxCorners(const CVector& minimum, const CVector& maximum);
+  void drawBoxCorners(const CBoundingBox3D& box);
+  // Screen-adaptive line segments within the tolerance in pixels (at least 0.5).
+  void drawSpline(const C3DCubicSpline& spline, float tolerance);
+  void drawEllipse(const CVector& centre, const CVector& a, const CVector& b, float tolerance);
+  void drawCircle(const CVector& centre, const CVector& normal, float radius, float tolerance);
+  void drawAnX(const CVector&, float) {}
+  void drawAnX3D(const CVector&, float) {}
   void draw3DCross(const CVector& centre, float size, unsigned int color);
   void drawLine(const CVector& a, const CVector& b, unsigned int color);
   void drawAxis(float) {}
   void drawColoredAxis(float) {}
 
  private:
+  void drawSplineSegmentRecursive(const C3DCubicSpline& spline, const SDrawSplineRecursive_Point& a,
+                                  const SDrawSplineRecursive_Point& b, float toleranceSq);
   SQueuedRenderCall* takeQueueSlot(const char* name, int frames);
   char m_szLastError[2048] = {};
 };

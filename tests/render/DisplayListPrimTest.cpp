@@ -2,7 +2,7 @@
 // back.
 #include "render/DisplayListPrim.h"
 
-#include "RecordingBackEnd.h"
+#include "RecordingDeviceFixture.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
 
@@ -12,29 +12,11 @@
 
 namespace {
 
-class CDisplayListPrimTest : public ::testing::Test {
+class CDisplayListPrimTest : public CRecordingDeviceFixture {
  protected:
   void SetUp() override {
-    CMini3D::init();
-    CRecordingBackEnd::install();
-    CMini3D::setValidStates();
-    CRecordingBackEnd::calls().clear();
+    CRecordingDeviceFixture::SetUp();
     m_poList.reset(new CDisplayList);
-  }
-  void TearDown() override {
-    CMini3D::setValidStates();
-    CRecordingBackEnd::remove();
-  }
-  static int trianglesDrawn() {
-    int triangles = 0;
-    for (const SBackEndCall& call : CRecordingBackEnd::calls())
-      if (call.szName.rfind("polyList", 0) == 0) triangles += static_cast<int>(call.afArgs[1]);
-    return triangles;
-  }
-  static int countOf(const char* name) {
-    int n = 0;
-    for (const SBackEndCall& call : CRecordingBackEnd::calls()) n += call.szName == name;
-    return n;
   }
   std::unique_ptr<CDisplayList> m_poList;
 };
@@ -118,7 +100,7 @@ TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
     if (c.triangles >= 0) {
       EXPECT_EQ(trianglesDrawn(), c.triangles) << c.name;
     } else {
-      EXPECT_GT(countOf("lineListD3DL"), 0) << c.name;
+      EXPECT_GT(linesDrawn(), 0) << c.name;
     }
     EXPECT_EQ(CMini3D::polyFlag, 0x5) << c.name;
     float a, r, g, b;
