@@ -28,6 +28,31 @@ void CDisplayListPrim_Text3DPos::setDefaults() {
   m_szText[0] = 0;
 }
 
+void CDisplayListPrim_Axis::setDefaults() {
+  m_fSize = 1.0f;
+  m_vPosition = CVector(0, 0, 0);
+  m_oOrientation.identity();
+  m_nColor = 0xFFFFFFFF;
+  m_nPolyFlags = kPrimDefaultPolyFlags;
+}
+
+void CDisplayListPrim_BoxSolid3D::setDefaults() {
+  m_oBox = CBoundingBox3D(CVector(0, 0, 0), CVector(0, 0, 0));
+  m_nColor = 0xFFFFFFFF;
+  m_vPosition = CVector(0, 0, 0);
+  m_oOrientation.identity();
+  m_bUnlit = true;
+  m_nPolyFlags = kPrimDefaultPolyFlags;
+}
+
+void CDisplayListPrim_BoxCorners::setDefaults() {
+  m_oBox = CBoundingBox3D(CVector(0, 0, 0), CVector(0, 0, 0));
+  m_vPosition = CVector(0, 0, 0);
+  m_oOrientation.identity();
+  m_nColor = 0xFFFFFFFF;
+  m_nPolyFlags = kPrimDefaultPolyFlags;
+}
+
 void CDisplayListPrim_Sphere::setDefaults() {
   m_fRadius = 1.0f;
   m_nColor = 0xFFFFFFFF;
@@ -104,6 +129,78 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       if (!sphere.m_bUnlit) flags = kNodeDebugPrimitive | kNodeTransparent;
       callback = CDisplayListPrim_Sphere_callback;
       size = sizeof(CDisplayListPrim_Sphere);
+      break;
+    }
+    case kPrimAxis:
+    case kPrimColoredAxis: {
+      const bool bColored = prim.m_nKind == kPrimColoredAxis;
+      const auto& axis = static_cast<const CDisplayListPrim_Axis&>(prim);
+      const auto& colored = static_cast<const CDisplayListPrim_ColoredAxis&>(prim);
+      instance(bColored ? colored.m_vPosition : axis.m_vPosition, bColored ? colored.m_oOrientation : axis.m_oOrientation);
+      const float extent = bColored ? colored.m_fSize : axis.m_fSize;
+      box = CBoundingBox3D(CVector(0, 0, 0), CVector(extent, extent, extent));
+      callback = bColored ? CDisplayListPrim_ColoredAxis_callback : CDisplayListPrim_Axis_callback;
+      size = bColored ? sizeof(CDisplayListPrim_ColoredAxis) : sizeof(CDisplayListPrim_Axis);
+      break;
+    }
+    case kPrimEllipsoid: {
+      const auto& ellipsoid = static_cast<const CDisplayListPrim_Ellipsoid&>(prim);
+      instance(ellipsoid.m_vPosition, ellipsoid.m_oOrientation);
+      box = CBoundingBox3D(ellipsoid.m_vRadii * -1.0f, ellipsoid.m_vRadii);
+      if (!ellipsoid.m_bUnlit) flags = kNodeDebugPrimitive | kNodeTransparent;
+      callback = CDisplayListPrim_Ellipsoid_callback;
+      size = sizeof(CDisplayListPrim_Ellipsoid);
+      break;
+    }
+    case kPrimBoxSolid3D: {
+      const auto& solid = static_cast<const CDisplayListPrim_BoxSolid3D&>(prim);
+      instance(solid.m_vPosition, solid.m_oOrientation);
+      box = solid.m_oBox;
+      if (!solid.m_bUnlit) flags = kNodeDebugPrimitive | kNodeTransparent;
+      callback = CDisplayListPrim_BoxSolid3D_callback;
+      size = sizeof(CDisplayListPrim_BoxSolid3D);
+      break;
+    }
+    case kPrimBoxCorners: {
+      const auto& corners = static_cast<const CDisplayListPrim_BoxCorners&>(prim);
+      instance(corners.m_vPosition, corners.m_oOrientation);
+      box = corners.m_oBox;
+      callback = CDisplayListPrim_BoxCorners_callback;
+      size = sizeof(CDisplayListPrim_BoxCorners);
+      break;
+    }
+    case kPrimCircle3D: {
+      const auto& circle = static_cast<const CDisplayListPrim_Circle3D&>(prim);
+      box.setToPoint(circle.m_vCentre);
+      box.expand(circle.m_fRadius);
+      callback = CDisplayListPrim_Circle3D_callback;
+      size = sizeof(CDisplayListPrim_Circle3D);
+      break;
+    }
+    case kPrimEllipse3D: {
+      const auto& ellipse = static_cast<const CDisplayListPrim_Ellipse3D&>(prim);
+      box.setToPoint(ellipse.m_vCentre);
+      box.expand(std::max(ellipse.m_vAxisA.length(), ellipse.m_vAxisB.length()));
+      callback = CDisplayListPrim_Ellipse3D_callback;
+      size = sizeof(CDisplayListPrim_Ellipse3D);
+      break;
+    }
+    case kPrimEllipticCylinder: {
+      const auto& cylinder = static_cast<const CDisplayListPrim_EllipticCylinder&>(prim);
+      box.setToPoint(cylinder.m_vCentre0);
+      box.add(cylinder.m_vCentre1);
+      box.expand(std::max(cylinder.m_vAxisA.length(), cylinder.m_vAxisB.length()));
+      callback = CDisplayListPrim_EllipticCylinder_callback;
+      size = sizeof(CDisplayListPrim_EllipticCylinder);
+      break;
+    }
+    case kPrimCone: {
+      const auto& cone = static_cast<const CDisplayListPrim_Cone&>(prim);
+      box.setToPoint(cone.m_vEnd0);
+      box.add(cone.m_vEnd1);
+      box.expand(std::max(cone.m_fRadius0, cone.m_fRadius1));
+      callback = CDisplayListPrim_Cone_callback;
+      size = sizeof(CDisplayListPrim_Cone);
       break;
     }
     case kPrimCross3D: {
@@ -202,9 +299,69 @@ void CDisplayListPrim_Line3D_callback(SDisplayListCallbackInfo* info) {
   CMini3D::line(line.m_vA, line.m_vB);
 }
 
+// Sides below 3 mean the usual 12.
+static int primSides(int sides) { return sides < 3 ? 12 : sides; }
+
 void CDisplayListPrim_Cylinder_callback(SDisplayListCallbackInfo* info) {
   const auto& cylinder = primOf<CDisplayListPrim_Cylinder>(info);
   CPrimRenderState state(cylinder.m_nPolyFlags, &cylinder.m_nColor, false);
   gEd.drawCylinder(cylinder.m_vEnd0, cylinder.m_vEnd1, cylinder.m_fRadius, cylinder.m_bClose0, cylinder.m_bClose1,
-                   cylinder.m_nSides < 3 ? 12 : cylinder.m_nSides, !cylinder.m_bUnlit);
+                   primSides(cylinder.m_nSides), !cylinder.m_bUnlit);
+}
+
+void CDisplayListPrim_EllipticCylinder_callback(SDisplayListCallbackInfo* info) {
+  const auto& cylinder = primOf<CDisplayListPrim_EllipticCylinder>(info);
+  CPrimRenderState state(cylinder.m_nPolyFlags, &cylinder.m_nColor, false);
+  gEd.drawElliptalCylinder(cylinder.m_vCentre0, cylinder.m_vCentre1, cylinder.m_vAxisA, cylinder.m_vAxisB,
+                           cylinder.m_bClose0, cylinder.m_bClose1, primSides(cylinder.m_nSides), !cylinder.m_bUnlit);
+}
+
+void CDisplayListPrim_Cone_callback(SDisplayListCallbackInfo* info) {
+  const auto& cone = primOf<CDisplayListPrim_Cone>(info);
+  CPrimRenderState state(cone.m_nPolyFlags, &cone.m_nColor, false);
+  gEd.drawCone(cone.m_vEnd0, cone.m_vEnd1, cone.m_fRadius0, cone.m_fRadius1, cone.m_bClose0, cone.m_bClose1,
+               primSides(cone.m_nSides), !cone.m_bUnlit);
+}
+
+void CDisplayListPrim_Axis_callback(SDisplayListCallbackInfo* info) {
+  const auto& axis = primOf<CDisplayListPrim_Axis>(info);
+  CPrimRenderState state(axis.m_nPolyFlags, &axis.m_nColor, false);
+  gEd.drawAxis(axis.m_fSize);
+}
+
+void CDisplayListPrim_ColoredAxis_callback(SDisplayListCallbackInfo* info) {
+  const auto& axis = primOf<CDisplayListPrim_ColoredAxis>(info);
+  CPrimRenderState state(axis.m_nPolyFlags, nullptr, false);
+  gEd.drawColoredAxis(axis.m_fSize);
+}
+
+void CDisplayListPrim_Ellipsoid_callback(SDisplayListCallbackInfo* info) {
+  const auto& ellipsoid = primOf<CDisplayListPrim_Ellipsoid>(info);
+  CPrimRenderState state(ellipsoid.m_nPolyFlags, &ellipsoid.m_nColor, ellipsoid.m_bUnlit);
+  gEd.drawEllipsoid(ellipsoid.m_vRadii.x, ellipsoid.m_vRadii.y, ellipsoid.m_vRadii.z, ellipsoid.m_nDetail);
+}
+
+void CDisplayListPrim_BoxSolid3D_callback(SDisplayListCallbackInfo* info) {
+  const auto& solid = primOf<CDisplayListPrim_BoxSolid3D>(info);
+  CMini3D::setDefaultMaterialStates();
+  CPrimRenderState state(solid.m_nPolyFlags, &solid.m_nColor, solid.m_bUnlit);
+  gEd.drawBoxSolid(solid.m_oBox);
+}
+
+void CDisplayListPrim_BoxCorners_callback(SDisplayListCallbackInfo* info) {
+  const auto& corners = primOf<CDisplayListPrim_BoxCorners>(info);
+  CPrimRenderState state(corners.m_nPolyFlags, &corners.m_nColor, false);
+  gEd.drawBoxCorners(corners.m_oBox);
+}
+
+void CDisplayListPrim_Circle3D_callback(SDisplayListCallbackInfo* info) {
+  const auto& circle = primOf<CDisplayListPrim_Circle3D>(info);
+  CPrimRenderState state(circle.m_nPolyFlags, &circle.m_nColor, false);
+  gEd.drawCircle(circle.m_vCentre, circle.m_vNormal, circle.m_fRadius, circle.m_fTolerance);
+}
+
+void CDisplayListPrim_Ellipse3D_callback(SDisplayListCallbackInfo* info) {
+  const auto& ellipse = primOf<CDisplayListPrim_Ellipse3D>(info);
+  CPrimRenderState state(ellipse.m_nPolyFlags, &ellipse.m_nColor, false);
+  gEd.drawEllipse(ellipse.m_vCentre, ellipse.m_vAxisA, ellipse.m_vAxisB, ellipse.m_fTolerance);
 }

@@ -7,6 +7,8 @@
 // and puts them back afterwards; the lit shapes also put the lighting switch back.
 #pragma once
 
+#include "core/math/BoundingBox3D.h"
+#include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 
 class CBitFont;
@@ -14,10 +16,19 @@ class CBitFont;
 enum EDisplayListPrimKind {
   kPrimText2D = 2,
   kPrimText3DPos = 3,
+  kPrimAxis = 8,
+  kPrimColoredAxis = 9,
   kPrimSphere = 10,
+  kPrimEllipsoid = 11,
+  kPrimBoxSolid3D = 12,
   kPrimCross3D = 13,
   kPrimLine3D = 14,
+  kPrimCircle3D = 15,
+  kPrimEllipse3D = 16,
+  kPrimBoxCorners = 17,
   kPrimCylinder = 18,
+  kPrimEllipticCylinder = 19,
+  kPrimCone = 20,
 };
 
 const int kPrimDefaultPolyFlags = 0xC0;
@@ -59,6 +70,24 @@ class CDisplayListPrim_Text3DPos : public CDisplayListPrim2D {
   char m_szText[kPrimTextSize];
 };
 
+class CDisplayListPrim_Axis : public CDisplayListPrim3D {
+ public:
+  void setDefaults();
+  float m_fSize;
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+};
+
+class CDisplayListPrim_ColoredAxis : public CDisplayListPrim3D {
+ public:
+  float m_fSize;
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
+  int m_nPolyFlags;
+};
+
 class CDisplayListPrim_Sphere : public CDisplayListPrim3D {
  public:
   void setDefaults();
@@ -66,6 +95,28 @@ class CDisplayListPrim_Sphere : public CDisplayListPrim3D {
   unsigned int m_nColor;
   CVector m_vCentre;
   int m_nDetail;  // 0: chosen by the drawing
+  bool m_bUnlit;
+  int m_nPolyFlags;
+};
+
+class CDisplayListPrim_Ellipsoid : public CDisplayListPrim3D {
+ public:
+  CVector m_vRadii;
+  unsigned int m_nColor;
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
+  int m_nDetail;
+  bool m_bUnlit;
+  int m_nPolyFlags;
+};
+
+class CDisplayListPrim_BoxSolid3D : public CDisplayListPrim3D {
+ public:
+  void setDefaults();
+  CBoundingBox3D m_oBox;
+  unsigned int m_nColor;
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
   bool m_bUnlit;
   int m_nPolyFlags;
 };
@@ -86,6 +137,35 @@ class CDisplayListPrim_Line3D : public CDisplayListPrim3D {
   int m_nPolyFlags;
 };
 
+class CDisplayListPrim_Circle3D : public CDisplayListPrim3D {
+ public:
+  CVector m_vNormal;
+  float m_fRadius;
+  CVector m_vCentre;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+  float m_fTolerance;
+};
+
+class CDisplayListPrim_Ellipse3D : public CDisplayListPrim3D {
+ public:
+  CVector m_vAxisA, m_vAxisB;
+  CVector m_vCentre;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+  float m_fTolerance;
+};
+
+class CDisplayListPrim_BoxCorners : public CDisplayListPrim3D {
+ public:
+  void setDefaults();
+  CBoundingBox3D m_oBox;
+  CVector m_vPosition;
+  CMatrix m_oOrientation;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+};
+
 class CDisplayListPrim_Cylinder : public CDisplayListPrim3D {
  public:
   void setDefaults();
@@ -98,11 +178,43 @@ class CDisplayListPrim_Cylinder : public CDisplayListPrim3D {
   bool m_bClose0, m_bClose1;
 };
 
+class CDisplayListPrim_EllipticCylinder : public CDisplayListPrim3D {
+ public:
+  CVector m_vCentre0, m_vCentre1;
+  CVector m_vAxisA, m_vAxisB;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+  bool m_bUnlit;
+  int m_nSides;
+  bool m_bClose0, m_bClose1;
+};
+
+class CDisplayListPrim_Cone : public CDisplayListPrim3D {
+ public:
+  CVector m_vEnd0, m_vEnd1;
+  float m_fRadius0;
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+  bool m_bUnlit;
+  float m_fRadius1;
+  int m_nSides;
+  bool m_bClose0, m_bClose1;
+};
+
 struct SDisplayListCallbackInfo;
 struct SDisplayListCallbackInfo2D;
 void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_Text3DPos_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_Axis_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_ColoredAxis_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Sphere_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_Ellipsoid_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_BoxSolid3D_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_Circle3D_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_Ellipse3D_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_BoxCorners_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_EllipticCylinder_callback(SDisplayListCallbackInfo* info);
+void CDisplayListPrim_Cone_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Cross3D_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Line3D_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Cylinder_callback(SDisplayListCallbackInfo* info);

@@ -35,6 +35,15 @@ TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInsta
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->m_nFlags & 0x142u, 0x102u);
 
+  // Primitives placed by an instance level leave the stack as they found it.
+  CDisplayListPrim_BoxCorners corners;
+  corners.setDefaults();
+  corners.m_nKind = kPrimBoxCorners;
+  corners.m_vPosition = CVector(0, 0, 10);
+  corners.m_oBox = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
+  m_poList->addPrim(corners);
+  EXPECT_EQ(m_poList->m_nInstanceDepth, 0);
+
   CDisplayListPrim unknown{99};
   EXPECT_EQ(m_poList->addPrim(unknown), nullptr);
   CDisplayListPrim2D not2D;
@@ -73,6 +82,34 @@ TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
   cross.m_nColor = 0xFFFFFFFF;
   cross.m_nPolyFlags = 0xC0;
 
+  CDisplayListPrim_Ellipsoid ellipsoid{};
+  ellipsoid.m_nKind = kPrimEllipsoid;
+  ellipsoid.m_vRadii = CVector(1, 2, 1);
+  ellipsoid.m_nColor = 0xFF00FF00;
+  ellipsoid.m_nDetail = 3;  // drawn as 8
+  ellipsoid.m_bUnlit = true;
+  ellipsoid.m_nPolyFlags = 0xC0;
+  CDisplayListPrim_BoxSolid3D solid;
+  solid.setDefaults();
+  solid.m_nKind = kPrimBoxSolid3D;
+  solid.m_oBox = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
+  CDisplayListPrim_BoxCorners corners;
+  corners.setDefaults();
+  corners.m_nKind = kPrimBoxCorners;
+  corners.m_oBox = solid.m_oBox;
+  CDisplayListPrim_Circle3D circle{};
+  circle.m_nKind = kPrimCircle3D;
+  circle.m_vNormal = CVector(0, 0, 1);
+  circle.m_vCentre = CVector(0, 0, 10);  // in front of the camera
+  circle.m_fRadius = 1.0f;
+  circle.m_nColor = 0xFFFFFFFF;
+  CDisplayListPrim_Cone cone{};
+  cone.m_nKind = kPrimCone;
+  cone.m_vEnd1 = CVector(0, 1, 0);
+  cone.m_fRadius0 = 1.0f;
+  cone.m_bClose0 = cone.m_bClose1 = true;
+  cone.m_nSides = 1;  // drawn with 12
+
   struct SCase {
     const char* name;
     void (*callback)(SDisplayListCallbackInfo*);
@@ -86,6 +123,11 @@ TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
       // 100 sides are drawn as 64: two triangles a side and a fan of 62 at each end.
       {"cylinder", CDisplayListPrim_Cylinder_callback, &cylinder, 2 * 64 + 2 * 62},
       {"cross", CDisplayListPrim_Cross3D_callback, &cross, -1},
+      {"ellipsoid", CDisplayListPrim_Ellipsoid_callback, &ellipsoid, 2 * 16 * 16},
+      {"solid box", CDisplayListPrim_BoxSolid3D_callback, &solid, 12},
+      {"box corners", CDisplayListPrim_BoxCorners_callback, &corners, -1},
+      {"circle", CDisplayListPrim_Circle3D_callback, &circle, -1},
+      {"cone", CDisplayListPrim_Cone_callback, &cone, 2 * 12 + 2 * 10},
   };
   for (const SCase& c : cases) {
     CMini3D::polyFlag = 0x5;
