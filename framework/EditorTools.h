@@ -67,6 +67,14 @@ class CEditorTools {
   int getQueuedRenderCallCount() const;
   SQueuedRenderCall& getQueuedRenderCall(int index);
 
+  // ---- Script interface ----
+  // Exports the class, the global object "editorTools" and its three queue natives, and
+  // publishes the debug switches; during start-up, once the script machine is up.
+  static void initClass();
+  static bool renderQueuedRenderCallsFlag;
+  static bool renderRedTextFlag;
+  static bool clearCurrentRedTextFlag;
+
   // ---- Messages ----
   // Formats the message (at most 2,047 characters) and shows it on the message screen. A
   // headless run (gNonInteractiveMode), or one without a render device, never waits on it.
@@ -122,3 +130,9 @@ extern bool gNonInteractiveMode;
 // The font of the message screens and debug texts; the game layer sets it.
 extern CBitFont* gEdFont;
 extern int gBusyCounter;
+
+// The script natives: the colour is a << 24 | r << 16 | g << 8 | b whatever order the
+// signature lists the four in, and " from script" is added to the name.
+void CEditorTools_ostrel_queueSphere(void* block);
+void CEditorTools_ostrel_queueLine(void* block);
+void CEditorTools_ostrel_queueText3D(void* block);

@@ -65,6 +65,7 @@ bool CGame::init() {
   initLowLevelControls();
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
+  CEditorTools::initClass();
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
