@@ -4,8 +4,10 @@
 #include "framework/EditorTools.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "render/VertexDesc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -51,6 +53,15 @@ void CDisplayListPrim_BoxCorners::setDefaults() {
   m_oOrientation.identity();
   m_nColor = 0xFFFFFFFF;
   m_nPolyFlags = kPrimDefaultPolyFlags;
+}
+
+void CDisplayListPrim_SimpleMesh::setDefaults() {
+  m_nVertexCount = 0;
+  m_nFaceCount = 0;
+  m_nColor = 0xFFFFFFFF;
+  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_bUnlit = true;
+  m_bDrawEdges = false;
 }
 
 void CDisplayListPrim_Sphere::setDefaults() {
@@ -99,6 +110,16 @@ void* CDisplayList::addPrim(const CDisplayListPrim& prim) {
 CDisplayListNode2D* CDisplayList::addPrim2D(const CDisplayListPrim2D& prim, int layer) {
   // Only the used part of a text is copied into the arena.
   switch (prim.m_nKind) {
+    case kPrimX2D:
+      return addNode2D(CDisplayListPrim_X2D_callback, sizeof(CDisplayListPrim_X2D), &prim, layer);
+    case kPrimX3DPos:
+      return addNode2D(CDisplayListPrim_X3DPos_callback, sizeof(CDisplayListPrim_X3DPos), &prim, layer);
+    case kPrimBoxOutline2D:
+      return addNode2D(CDisplayListPrim_BoxOutline2D_callback, sizeof(CDisplayListPrim_BoxOutline2D), &prim, layer);
+    case kPrimBoxSolid2D:
+      return addNode2D(CDisplayListPrim_BoxSolid2D_callback, sizeof(CDisplayListPrim_BoxSolid2D), &prim, layer);
+    case kPrimGauge2D:
+      return addNode2D(CDisplayListPrim_Gauge2D_callback, sizeof(CDisplayListPrim_Gauge2D), &prim, layer);
     case kPrimText2D: {
       const auto& text = static_cast<const CDisplayListPrim_Text2D&>(prim);
       const int size = primTextBytes(text, text.m_szText);
@@ -203,6 +224,15 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Cone);
       break;
     }
+    case kPrimSimpleMesh: {
+      const auto& mesh = static_cast<const CDisplayListPrim_SimpleMesh&>(prim);
+      box.setToEmpty();
+      const int count = std::min(std::max(mesh.m_nVertexCount, 0), CDisplayListPrim_SimpleMesh::kMaxVertices);
+      for (int i = 0; i < count; ++i) box.add(mesh.m_avVertices[i]);
+      callback = CDisplayListPrim_SimpleMesh_callback;
+      size = sizeof(CDisplayListPrim_SimpleMesh);
+      break;
+    }
     case kPrimCross3D: {
       const auto& cross = static_cast<const CDisplayListPrim_Cross3D&>(prim);
       box.setToPoint(cross.m_vCentre);
@@ -275,7 +305,133 @@ const T& primOf(SDisplayListCallbackInfo* info) {
   return *static_cast<const T*>(info->poNode->m_pUserData);
 }
 
+template <class T>
+const T& prim2DOf(SDisplayListCallbackInfo2D* info) {
+  return *static_cast<const T*>(info->poNode->m_pUserData);
+}
+
+// The device colour of a 2D primitive, put back on destruction.
+class CPrim2DColorState {
+ public:
+  explicit CPrim2DColorState(unsigned int color) {
+    CMini3D::getARGB(&m_afColor[0], &m_afColor[1], &m_afColor[2], &m_afColor[3]);
+    CMini3D::setARGB(color);
+  }
+  ~CPrim2DColorState() { CMini3D::setARGB(m_afColor[0], m_afColor[1], m_afColor[2], m_afColor[3]); }
+  CPrim2DColorState(const CPrim2DColorState&) = delete;
+  CPrim2DColorState& operator=(const CPrim2DColorState&) = delete;
+
+ private:
+  float m_afColor[4];
+};
+
 }  // namespace
+
+void CDisplayListPrim_X2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& x = prim2DOf<CDisplayListPrim_X2D>(info);
+  CPrim2DColorState color(x.m_nColor);
+  gEd.drawAnX(CVector(static_cast<float>(x.m_nX), static_cast<float>(x.m_nY), 0.0f), static_cast<float>(x.m_nSize));
+}
+
+void CDisplayListPrim_X3DPos_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& x = prim2DOf<CDisplayListPrim_X3DPos>(info);
+  CPrim2DColorState color(x.m_nColor);
+  gEd.drawAnX3D(x.m_vPosition, static_cast<float>(x.m_nSize));
+}
+
+void CDisplayListPrim_BoxOutline2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& box = prim2DOf<CDisplayListPrim_BoxOutline2D>(info);
+  CPrim2DColorState color(box.m_nColor);
+  CMini3D::boxOutline(box.m_nX1, box.m_nY1, box.m_nX2, box.m_nY2);
+}
+
+void CDisplayListPrim_BoxSolid2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& box = prim2DOf<CDisplayListPrim_BoxSolid2D>(info);
+  const int blend = CMini3D::blendFlag;
+  CMini3D::blendFlag = 1;
+  {
+    CPrim2DColorState color(box.m_nColor);
+    CMini3D::boxFill(static_cast<int>(box.m_fX1), static_cast<int>(box.m_fY1), static_cast<int>(box.m_fX2) - 1,
+                     static_cast<int>(box.m_fY2) - 1);
+  }
+  CMini3D::blendFlag = blend;
+}
+
+void CDisplayListPrim_Gauge2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& gauge = prim2DOf<CDisplayListPrim_Gauge2D>(info);
+  CPrim2DColorState color(gauge.m_nFrameColor);
+  CMini3D::boxOutline(gauge.m_nX1, gauge.m_nY1, gauge.m_nX2, gauge.m_nY2);
+  CMini3D::setARGB(gauge.m_nBackgroundColor);
+  CMini3D::boxFill(gauge.m_nX1 + 1, gauge.m_nY1 + 1, gauge.m_nX2 - 1, gauge.m_nY2 - 1);
+  float f = (gauge.m_fValue - gauge.m_fMinimum) / (gauge.m_fMaximum - gauge.m_fMinimum);
+  // A gauge without a range (or a NaN value) shows no bar.
+  if (!(f > 0.0f)) return;
+  f = std::min(f, 1.0f);
+  CMini3D::setARGB(gauge.m_nBarColor);
+  if (gauge.m_bVertical) {
+    const int h = static_cast<int>(std::floor(0.5f + f * static_cast<float>((gauge.m_nY2 - 1) - (gauge.m_nY1 + 1))));
+    if (h > 0) CMini3D::boxFill(gauge.m_nX1 + 1, gauge.m_nY1 + 1, gauge.m_nX2 - 1, gauge.m_nY1 + 1 + h);
+  } else {
+    const int w = static_cast<int>(std::floor(0.5f + f * static_cast<float>((gauge.m_nX2 - 1) - (gauge.m_nX1 + 1))));
+    if (w > 0) CMini3D::boxFill(gauge.m_nX1 + 1, gauge.m_nY1 + 1, gauge.m_nX1 + 1 + w, gauge.m_nY2 - 1);
+  }
+}
+
+namespace {
+
+// Calls visit(corners, n) for each face of the mesh that names only vertices it has. The walk
+// stays inside the face data and stops at a corner count that would leave it.
+template <class Visit>
+void forEachSimpleMeshFace(const CDisplayListPrim_SimpleMesh& mesh, int vertexCount, Visit visit) {
+  const int kMaxFaces = CDisplayListPrim_SimpleMesh::kMaxFaceData / 4;
+  const int dataSize = CDisplayListPrim_SimpleMesh::kMaxFaceData;
+  int at = 0;
+  for (int face = 0; face < mesh.m_nFaceCount && face < kMaxFaces && at < dataSize; ++face) {
+    const int n = mesh.m_anFaceData[at];
+    if (n < 0 || at + 1 + n > dataSize) return;
+    const int* corners = mesh.m_anFaceData + at + 1;
+    bool bValid = true;
+    for (int k = 0; k < n && bValid; ++k) bValid = corners[k] >= 0 && corners[k] < vertexCount;
+    if (bValid) visit(corners, n);
+    at += 1 + n;
+  }
+}
+
+}  // namespace
+
+void CDisplayListPrim_SimpleMesh_callback(SDisplayListCallbackInfo* info) {
+  const auto& mesh = primOf<CDisplayListPrim_SimpleMesh>(info);
+  CPrimRenderState state(mesh.m_nPolyFlags, &mesh.m_nColor, false);
+  const int vertexCount = std::min(std::max(mesh.m_nVertexCount, 0), CDisplayListPrim_SimpleMesh::kMaxVertices);
+  // On the stack rather than the heaps: a record holds at most 100 vertices and 100 faces.
+  SD3DLVertex vertices[CDisplayListPrim_SimpleMesh::kMaxVertices];
+  for (int i = 0; i < vertexCount; ++i) {
+    vertices[i].m_vPosition = mesh.m_avVertices[i];
+    vertices[i].m_fRhw = 0.0f;
+    vertices[i].m_nDiffuse = CMini3D::constantColorARGB;
+    vertices[i].m_nSpecular = 0;
+    vertices[i].m_fU = vertices[i].m_fV = 0.5f;
+  }
+  unsigned short indices[CDisplayListPrim_SimpleMesh::kMaxFaceData / 4 * 16 * 3];
+  int triangleCount = 0;
+  forEachSimpleMeshFace(mesh, vertexCount, [&](const int* corners, int n) {
+    if (n > CDisplayListPrim_SimpleMesh::kMaxFaceCorners) return;
+    for (int k = 1; k + 1 < n; ++k) {
+      indices[triangleCount * 3] = static_cast<unsigned short>(corners[0]);
+      indices[triangleCount * 3 + 1] = static_cast<unsigned short>(corners[k]);
+      indices[triangleCount * 3 + 2] = static_cast<unsigned short>(corners[k + 1]);
+      ++triangleCount;
+    }
+  });
+  CMini3D::setDefaultMaterialStates();
+  CMini3D::selectWhiteTexture(0);
+  if (triangleCount > 0) CMini3D::polyList(vertices, vertexCount, indices, triangleCount);
+  if (!mesh.m_bDrawEdges) return;
+  forEachSimpleMeshFace(mesh, vertexCount, [&](const int* corners, int n) {
+    for (int k = 0; k < n; ++k)
+      gEd.drawLine(mesh.m_avVertices[corners[k]], mesh.m_avVertices[corners[(k + 1) % n]], mesh.m_nEdgeColor);
+  });
+}
 
 // Texts need the bitmap font; until a font is set there is nothing to draw them with.
 void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D*) {}

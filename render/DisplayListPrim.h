@@ -14,8 +14,13 @@
 class CBitFont;
 
 enum EDisplayListPrimKind {
+  kPrimX2D = 0,
+  kPrimX3DPos = 1,
   kPrimText2D = 2,
   kPrimText3DPos = 3,
+  kPrimBoxOutline2D = 4,
+  kPrimBoxSolid2D = 5,
+  kPrimGauge2D = 7,
   kPrimAxis = 8,
   kPrimColoredAxis = 9,
   kPrimSphere = 10,
@@ -29,6 +34,7 @@ enum EDisplayListPrimKind {
   kPrimCylinder = 18,
   kPrimEllipticCylinder = 19,
   kPrimCone = 20,
+  kPrimSimpleMesh = 21,
 };
 
 const int kPrimDefaultPolyFlags = 0xC0;
@@ -44,6 +50,43 @@ class CDisplayListPrim {
 };
 class CDisplayListPrim2D : public CDisplayListPrim {};
 class CDisplayListPrim3D : public CDisplayListPrim {};
+
+class CDisplayListPrim_X2D : public CDisplayListPrim2D {
+ public:
+  int m_nX, m_nY;
+  int m_nSize;
+  unsigned int m_nColor;
+};
+
+class CDisplayListPrim_X3DPos : public CDisplayListPrim2D {
+ public:
+  CVector m_vPosition;
+  int m_nSize;
+  unsigned int m_nColor;
+};
+
+class CDisplayListPrim_BoxOutline2D : public CDisplayListPrim2D {
+ public:
+  int m_nX1, m_nY1, m_nX2, m_nY2;
+  unsigned int m_nColor;
+};
+
+class CDisplayListPrim_BoxSolid2D : public CDisplayListPrim2D {
+ public:
+  float m_fX1, m_fY1, m_fX2, m_fY2;
+  unsigned int m_nColor;
+};
+
+class CDisplayListPrim_Gauge2D : public CDisplayListPrim2D {
+ public:
+  int m_nX1, m_nY1, m_nX2, m_nY2;
+  float m_fValue;
+  unsigned int m_nFrameColor;
+  unsigned int m_nBackgroundColor;
+  unsigned int m_nBarColor;
+  bool m_bVertical;
+  float m_fMinimum, m_fMaximum;
+};
 
 class CDisplayListPrim_Text2D : public CDisplayListPrim2D {
  public:
@@ -201,8 +244,34 @@ class CDisplayListPrim_Cone : public CDisplayListPrim3D {
   bool m_bClose0, m_bClose1;
 };
 
+// Faces one after another, each as its corner count n and n vertex indices.
+class CDisplayListPrim_SimpleMesh : public CDisplayListPrim3D {
+ public:
+  static constexpr int kMaxVertices = 100;
+  static constexpr int kMaxFaceData = 400;
+  static constexpr int kMaxFaceCorners = 18;  // 16 fan triangles
+
+  // The edge colour is left as it was.
+  void setDefaults();
+  int m_nVertexCount;
+  CVector m_avVertices[kMaxVertices];
+  int m_nFaceCount;
+  int m_anFaceData[kMaxFaceData];
+  unsigned int m_nColor;
+  int m_nPolyFlags;
+  bool m_bUnlit;  // drawn the same either way
+  bool m_bDrawEdges;
+  unsigned int m_nEdgeColor;
+};
+
 struct SDisplayListCallbackInfo;
 struct SDisplayListCallbackInfo2D;
+void CDisplayListPrim_X2D_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_X3DPos_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_BoxOutline2D_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_BoxSolid2D_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_Gauge2D_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_SimpleMesh_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_Text3DPos_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_Axis_callback(SDisplayListCallbackInfo* info);

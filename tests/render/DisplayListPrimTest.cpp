@@ -5,9 +5,11 @@
 #include "RecordingDeviceFixture.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "render/VertexDesc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -152,6 +154,73 @@ TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
     EXPECT_FLOAT_EQ(b, 1.0f) << c.name;
     EXPECT_EQ(CMini3D::useLighting, 1) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int primCallCount(const char* name) {
+  int n = 0;
+  for (const SBackEndCall& call : CRecordingBackEnd::calls()) n += call.szName == name;
+  return n;
+}
+
+TEST_F(CDisplayListPrimTest, GaugesFillTheirShareOfTheInnerBox) {
+  struct SCase {
+    float value;
+    int quads;        // the outline's four, the background, and the bar when there is one
+    float barRight;   // right edge of the last fill (exclusive)
+  };
+  const SCase cases[] = {{0.0f, 5, 11.0f}, {-3.0f, 5, 11.0f}, {5.0f, 6, 7.0f}, {50.0f, 6, 11.0f}};
+  for (const SCase& c : cases) {
+    CDisplayListPrim_Gauge2D gauge{};
+    gauge.m_nKind = kPrimGauge2D;
+    gauge.m_nX2 = 11;
+    gauge.m_nY2 = 10;
+    gauge.m_fValue = c.value;
+    gauge.m_fMaximum = 10.0f;
+    gauge.m_nFrameColor = 0xFFFFFFFF;
+    gauge.m_nBackgroundColor = 0xFF000000;
+    gauge.m_nBarColor = 0xFF00FF00;
+    CMini3D::setARGB(0xFF123456);
+    CRecordingBackEnd::calls().clear();
+    CDisplayListNode2D node{};
+    node.m_pUserData = &gauge;
+    SDisplayListCallbackInfo2D info{};
+    info.poNode = &node;
+    CDisplayListPrim_Gauge2D_callback(&info);
+    EXPECT_EQ(primCallCount("quadList"), c.quads) << c.value;
+    const SD3DTLVertex* last = reinterpret_cast<const SD3DTLVertex*>(CMini3D::tempVertexBuffer);
+    EXPECT_FLOAT_EQ(last[0].m_vPosition.x, 1.0f) << c.value;
+    EXPECT_FLOAT_EQ(last[2].m_vPosition.x, c.barRight) << c.value;
+    EXPECT_EQ(CMini3D::constantColorARGB, 0xFF123456u) << c.value;
+  }
+}
+
+TEST_F(CDisplayListPrimTest, ASimpleMeshFansItsFacesAndSkipsFacesItCannotHold) {
+  CDisplayListPrim_SimpleMesh mesh;
+  mesh.setDefaults();
+  mesh.m_nKind = kPrimSimpleMesh;
+  mesh.m_nVertexCount = 4;
+  mesh.m_avVertices[0] = CVector(0, 0, 5);
+  mesh.m_avVertices[1] = CVector(1, 0, 5);
+  mesh.m_avVertices[2] = CVector(1, 1, 5);
+  mesh.m_avVertices[3] = CVector(0, 1, 5);
+  const int faces[] = {4, 0, 1, 2, 3, 3, 0, 1, 9, 2, 0, 1, 1000, 0};  // a quad, a bad index, a line, a runaway count
+  memcpy(mesh.m_anFaceData, faces, sizeof faces);
+  mesh.m_nFaceCount = 4;
+  mesh.m_bDrawEdges = true;
+  mesh.m_nEdgeColor = 0xFFFF0000;
+  CDisplayListNode node{};
+  node.m_pUserData = &mesh;
+  SDisplayListCallbackInfo info{};
+  info.poNode = &node;
+  CDisplayListPrim_SimpleMesh_callback(&info);
+  EXPECT_EQ(trianglesDrawn(), 2);
+  // The quad's four edges and the two-corner face's two.
+  EXPECT_EQ(linesDrawn(), 6);
+  ASSERT_NE(m_poList->addPrim(mesh), nullptr);
 }
 
 }  // namespace
