@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,7 @@ class CAutorunTest : public CLevelFixture {
     std::ofstream(m_szOutput + "/" + name, std::ios::binary) << text;
   }
   // Parses and runs one command line.
+  int run(const std::string& line) { return run(line.c_str()); }
   int run(const char* line) {
     char name[64];
     CStrList tags;
@@ -274,6 +276,18 @@ TEST_F(CAutorunTest, WrittenNamesStayInsideTheOutputFolder) {
       EXPECT_EQ(std::string(path).rfind(m_szOutput + "/", 0), 0u) << c.name << " " << path;
     }
   }
+}
+
+TEST_F(CAutorunTest, ALevelNamedByTheCommandFileIsReadOnlyFromTheDisc) {
+  // A valid level file just outside the disc root: the disc's own checks refuse the climb.
+  m_disc.write("world/inside.lvl", "");
+  const std::string outside = m_disc.root() + "/../outside-" + std::to_string(getpid()) + ".lvl";
+  std::ofstream(outside) << "version = 19\n";
+  EXPECT_EQ(run("loadLevel(levelname=\"..\\..\\outside-" + std::to_string(getpid()) + ".lvl\")"), 2);
+  DynamicString error;
+  EXPECT_FALSE(game().loadLevel(gLevelToLoad, error));
+  EXPECT_NE(std::string(error).find("Can't open"), std::string::npos) << static_cast<const char*>(error);
+  std::filesystem::remove(outside);
 }
 
 TEST_F(CAutorunTest, MemoryReportsGoWhereTheyAreNamed) {
