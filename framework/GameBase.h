@@ -20,6 +20,7 @@ class CActorBase;
 class CCinemat;
 class CDialogDatabaseEntry;
 class CInStream;
+class COutStream;
 class CStrList;
 class OstrelProgram;
 
@@ -179,6 +180,39 @@ class CGameBase {
   // Invalidates the actor's queued records; true when there was one.
   virtual bool removeActorFromCollisionNotifyQueue(CActor* actor);
 
+  // ---- Automation: a command file drives the run and a log records it ----
+  // True when "autorun.txt" is on the disc, checks out, and a recovery file (if any) leaves
+  // lines to run; the recovery file then counts one more line consumed.
+  bool enterAutorunMode();
+  // One step, once per frame: -1 error (stopped), 0 nothing further (or the end of the
+  // file, stopped), 1 waiting, 2 load gLevelToLoad, 3 unload the level, 4 a called script
+  // function still runs, 8 exit the game.
+  int processAutorunFile();
+  // Runs one parsed command; its result as for a step.
+  int executeAutorunCommand(const char* name, CStrList& tags, CStrList& values);
+  void exitAutorunMode();
+  bool isInAutorunMode() const { return m_nAutorunLine >= 0; }
+  // Appends one entry (up to 4,096 characters) to "autorun.log" in the output folder.
+  void updateAutorunLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Splits name(tag=value, tag="value", ...) into the name (64 bytes) and two lists of
+  // equal length; false on a syntax error. The line carries no comment and no outer blanks.
+  static bool parseBatchCommandLine(const char* line, char* name, CStrList& tags, CStrList& values);
+
+  // ---- Diagnostics: memory reports and developer marker files ----
+  virtual void getMemoryUsageReport(COutStream& stream, bool bDetail);
+  virtual void createMemoryUsageHeader() {}
+  // Writes the detailed report to "level_mem_<platform>_<level>[_<suffix>].txt" in the
+  // output folder; false when the file does not open.
+  virtual bool dumpMemoryReports(const char* suffix);
+  virtual void getActorMemoryUsageReport(COutStream& stream, bool bDetail);
+  virtual void getCinematMemoryUsageReport(COutStream& stream, bool bDetail);
+  // Bytes of the first bank not available to the heap, now and at start-up.
+  virtual void getFixedMemoryOverhead(int bank, int* current, int* atStartup) const;
+  virtual bool checkUseStagingArea();
+  virtual void checkDebugPrintPerformanceStatistics();
+  // Builds the file-lookup chain from the developer marker files; before any data is read.
+  void initFileSystem();
+
   // ---- Actor lists (not virtual) ----
   // Gives a nameless actor a unique name and appends it to the level list.
   void addActorToList(CActor* actor);
@@ -257,6 +291,7 @@ class CGameBase {
   int m_nAutorunState = 0;
   float m_autorunArg = -2147483648.0f;
   int m_bAutorunActive = 0;
+  int m_nAutorunThreadHandle = 0;  // the called script thread (a float would lose large handles)
   int m_anDebugSwitches[kDebugSwitchCount];
 
   // ---- Actor lists ----
@@ -347,6 +382,11 @@ class CGameBase {
 extern CGameBase* gGameBase;
 // The name of a level that automation or the game asked to load next.
 extern char gLevelToLoad[256];
+// Developer marker files and what they switch.
+extern const char* const kStagingYes;
+extern const char* const kHideStatsYes;
+extern bool gUsePods;
+extern bool gDebugPrintPerformanceStatistics;
 
 // The hero: one entry, and whether it is set.
 extern CActor* gHeroList[1];

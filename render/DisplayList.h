@@ -218,6 +218,14 @@ class CDisplayList {
   // 0x40 for no materials; otherwise bit 1 for any opaque material and bit 2 for any of
   // blend class 8.
   static int getFlagsForMaterials(int count, CMaterial** materials);
+
+  // Primitives (the records and their callbacks are in DisplayListPrim). addPrim sends a 2D
+  // kind to addPrim2D on the default layer, any other to addPrim3D. Null when nothing was
+  // added: an unknown kind, a culled box or a full list.
+  void* addPrim(const class CDisplayListPrim& prim);
+  CDisplayListNode2D* addPrim2D(const class CDisplayListPrim2D& prim, int layer);
+  CDisplayListNode* addPrim3D(const class CDisplayListPrim3D& prim);
+
   // The flags that survive culling (0: reject).
   int checkBox(const CBoundingBox3D& box, int flags) const;
   // Whether the sphere may be visible (the flags are not used).

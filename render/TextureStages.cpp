@@ -91,7 +91,7 @@ void CMini3D::cache2DTextures() {
   CStrList warnings;
   cacheTexture(&whiteTexture, error, warnings);
   cacheTexture(&blackTexture, error, warnings);
-  // The stock materials follow once the material cache exists.
+  CMaterialCache::cacheStockMaterials();
 }
 
 void CMini3D::resetTextureCache() {

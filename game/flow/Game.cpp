@@ -7,6 +7,7 @@
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
+#include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "io/OutStream.h"
@@ -44,6 +45,9 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 
 int s_nFrameLimit = kDefaultFrameLimit;
 
+// The host may ask for the plain run on a disc that carries a command file (--autorun=0).
+bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+
 }  // namespace
 
 bool CGame::init() {
@@ -67,6 +71,7 @@ bool CGame::init() {
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
+  CEditorTools::initClass();
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
@@ -78,16 +83,21 @@ bool CGame::init() {
 }
 
 void CGame::run() {
-  // Without its level the run still presents its frames: the failure is reported.
-  loadAndReadyLevel(kSampleLevel);
+  // A command file on the disc drives the run and chooses its levels; without one, the
+  // sample level is played. Without its level the run still presents its frames: the
+  // failure is reported.
+  const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
+  if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
   gFrameLimit = s_nFrameLimit;
+  m_bGameLoopRunning = true;
   while (!gQuitFlag) {
     if (frameLimitReached()) {
       gQuitFlag = 1;
       break;
     }
+    if (bAutorun && !stepAutorun()) break;
     // The HOME-button menu presents frames of its own and leaves when the run is over.
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
@@ -98,6 +108,10 @@ void CGame::run() {
     CMini3D::toggle();
     ++gFramesPresented;
   }
+  m_bGameLoopRunning = false;
+  // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
+  // emptied so the next run starts the command file from its top.
+  if (isInAutorunMode()) exitAutorunMode();
   gFrameLimit = INT32_MAX;
   gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
@@ -142,7 +156,25 @@ bool CGame::loadAndReadyLevel(const char* name) {
   return true;
 }
 
+bool CGame::stepAutorun() {
+  switch (processAutorunFile()) {
+    case 2:
+      loadAndReadyLevel(gLevelToLoad);
+      return true;
+    case 3:
+      unloadLevel();
+      return true;
+    case 8:
+      gQuitFlag = 1;
+      return false;
+    default:
+      return true;
+  }
+}
+
 void CGame::simulate() {
+  // Early, before the actors run: what they queue this frame is drawn this frame.
+  gEd.processQueuedRenderCalls();
   processCollisionNotify();
   buildActiveSetActorList();
   buildActorProcessList();

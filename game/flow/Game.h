@@ -22,6 +22,8 @@ class CGame : public CGameBase {
   void gameLoop() override;
   // Loads and readies a level; false with the reasons reported. A failed level is unloaded.
   bool loadAndReadyLevel(const char* name);
+  // One automation step and what it asks of the loop; false when the run is to end.
+  bool stepAutorun();
 };
 
 extern CGame gGame;

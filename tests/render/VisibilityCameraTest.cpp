@@ -3,6 +3,8 @@
 // against projection, the frustum volumes, and the round trip through the render device.
 #include "render/VisibilityCamera.h"
 
+#include "core/math/BoundingBox3D.h"
+
 #include "RecordingBackEnd.h"
 #include "core/math/ConvexPolyhedron.h"
 #include "render/Mini3D.h"

@@ -24,10 +24,13 @@ class CGameRunTest : public ::testing::Test {
     // Other suites' stand-in game objects point gGameBase elsewhere and clear it when they
     // go; the game's own object is the one the program has.
     gGameBase = &gGame;
+    // The plain run: the sample disc's command file is replayed by its own test.
+    OSHostSetOption("autorun", "0");
   }
   void TearDown() override {
     OSHostSetOption("frames", "60");
     OSHostSetOption("padscript", "");
+    OSHostSetOption("autorun", nullptr);
     OSHostSetClock(nullptr);
     CMini3D::toggleCallback = nullptr;
     gQuitFlag = 0;

@@ -1,0 +1,42 @@
+# Runs the game on the sample disc, driven by the disc's "autorun.txt", with a fresh output
+# folder, and checks what the run wrote there.
+#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT})
+execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the game ended with status ${status}\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "Loaded level sample:")
+  message(FATAL_ERROR "the command file did not load the sample level\n${out}")
+endif()
+# The frame that loads the level, the frame that reads the wait, then two seconds of
+# 1/30 s steps: sixty float steps leave a sliver, so the sixty-first ends the wait.
+if(NOT out MATCHES "Presented 62 frames")
+  message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
+endif()
+file(READ ${OUTPUT}/autorun.log log)
+set(expected
+  "Autorun log opened "
+  "Source code revision: "
+  "autorun.txt\\(2\\) : Processing command 'loadLevel'"
+  "\tLoading level->sample.lvl"
+  "autorun.txt\\(3\\) : Processing command 'wait'"
+  "autorun.txt\\(4\\) : Processing command 'exitGame'"
+  "Autorun log closed ")
+set(rest "${log}")
+foreach(line IN LISTS expected)
+  string(REGEX MATCH "${line}.*" found "${rest}")
+  if(NOT found)
+    message(FATAL_ERROR "autorun.log lacks, in order, '${line}':\n${log}")
+  endif()
+  set(rest "${found}")
+endforeach()
+if(log MATCHES "Failed|error|Syntax|Unexpected")
+  message(FATAL_ERROR "autorun.log reports a failure:\n${log}")
+endif()
+file(READ ${OUTPUT}/auto_recovery.log recovery)
+if(NOT recovery STREQUAL "")
+  message(FATAL_ERROR "a run that ended normally left the recovery file: '${recovery}'")
+endif()

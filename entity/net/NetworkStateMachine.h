@@ -1,0 +1,107 @@
+// The network game's state machine. It listens to the network's events, keeps the game
+// state, the level list and a queue of commands from the server, and steps the game from
+// level to level. No transport exists in this system: the machine is the server of a game
+// of one, every command it would send to other stations is only executed locally, and the
+// listener calls come from nothing.
+#pragma once
+
+#include "core/StrList.h"
+#include "entity/net/NetworkBase.h"
+
+class CNetworkStateMachine : public INetEventListener {
+ public:
+  static constexpr int kMaxQueuedCommands = 64;
+  enum EGameState {
+    eStateStart = 1,
+    eStateWaitForLevel = 2,
+    eStateLoading = 3,
+    eStateWaitForStations = 4,
+    eStatePlaying = 5,
+    eStateRoundOver = 6,
+    eStateNextLevel = 7,
+    eStateEnded = 8
+  };
+  // Reasons of state 8.
+  enum EEndReason {
+    eEndNormal = 0,
+    eEndChecksumMismatch = 3,
+    eEndLevelFailed = 4,
+    eEndNoPlayers = 8,
+    eEndNoFurtherLevel = 11
+  };
+
+  // A second machine is fatal ("There can only be one").
+  CNetworkStateMachine();
+  ~CNetworkStateMachine() override;
+  CNetworkStateMachine(const CNetworkStateMachine&) = delete;
+  CNetworkStateMachine& operator=(const CNetworkStateMachine&) = delete;
+
+  // Resets and listens to theNetEventManager.
+  virtual void init();
+  // Empties the level list, level index -1, stops listening.
+  virtual void kill();
+  // State, queue, checksum, pending request, level name and level index to 0.
+  virtual void reset();
+  virtual void initSession();
+  // False with a pending request other than 0 or 7; else waits for the other stations.
+  virtual bool stationReadyToGo();
+  // Unloads everything, loads and readies the level, and computes its checksum.
+  virtual bool loadLevel(const char* name, CStrList& errors, CStrList& warnings);
+
+  // The server is the authority: a station that is the server ignores commands arriving
+  // from elsewhere, and a full queue refuses further commands.
+  void onServerCommand(const SServerCommand_GameState& command) override;
+  // Only the server hears stations finish loading.
+  void onClientEvent(CStationInfo* station, const SClientEvent_FinishLoading& event) override;
+  void onStationInfoUpdate(CStationInfo*) override {}
+  void onStationJoined(CStationInfo* station) override;
+  void onPlayerJoined(CStationInfo*) override {}
+  void onStationLeft(CStationInfo*) override {}
+  void onPlayerLeft(CStationInfo*) override {}
+  void onSessionTerminated() override {}
+  void onHostMigration(bool bOtherPlayersRemain) override;
+  void onNetworkError(int kind) override;
+  virtual void think(float dt);
+
+  // True when the command was queued.
+  bool queueServerCommand(const SServerCommand_GameState& command);
+  bool isServer() const;
+  int getLocalRole() const { return isServer() ? 0 : 1; }
+  void executeLocalStateCommand(const SServerCommand_GameState& command);
+  // Sends the command to the stations (joining ones too for execute type 0) and executes
+  // it here; without multiplayer only the local execution happens.
+  void executeRemoteStateCommand(const SServerCommand_GameState& command, int executeType);
+  void updateJIPStation(CStationInfo* station, const SServerCommand_GameState& command);
+  bool areStationsReady(bool bForce);
+
+  int getGameState() const { return m_nGameState; }
+  int getQueuedCommandCount() const { return m_nQueuedCommands; }
+  const SServerCommand_GameState& getQueuedCommand(int index) const { return m_aCommandQueue[index]; }
+  int getPendingRequest() const { return m_nPendingRequest; }
+  int getLevelIndex() const { return m_nLevelIndex; }
+  int getLevelChecksum() const { return m_nLevelChecksum; }
+  float getRoundTime() const { return m_fRoundTime; }
+  CStrList& getLevelList() { return m_levelList; }
+  // How many messages went to a transport: none can while there is none.
+  int getMessagesSent() const { return m_nMessagesSent; }
+
+ private:
+  void sendToStation(CStationInfo* station, const SServerCommand_GameState& command);
+  bool anotherLevelFollows() const { return m_nLevelIndex < m_levelList.getCount() - 1; }
+  void popQueuedCommand();
+
+  float m_fRoundTime = 0.0f;
+  bool m_bRoundTimeChanged = false;
+  uint8_t m_bServer = 0;
+  int m_nLevelChecksum = 0;
+  int m_nLevelIndex = 0;
+  CStrList m_levelList;
+  int m_nGameState = 0;
+  int m_nPendingRequest = 0;
+  SServerCommand_GameState m_aCommandQueue[kMaxQueuedCommands];
+  int m_nQueuedCommands = 0;
+  char m_szLevelName[64] = {};
+  int m_nMessagesSent = 0;
+};
+
+extern CNetworkStateMachine* gNetworkStateMachine;

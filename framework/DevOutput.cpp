@@ -1,0 +1,44 @@
+#include "framework/DevOutput.h"
+
+#include "io/FileInfo.h"
+#include "sdk/os/OSHost.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+const char* getDevOutputFolder() {
+  const char* folder = OSHostGetOption("output", nullptr);
+  return folder && *folder ? folder : ".";
+}
+
+bool makeDevOutputPath(char* out, const char* name) {
+  out[0] = 0;
+  if (!name || !*name || isPathSeparator(name[0]) || strchr(name, ':')) return false;
+  char relative[kMaxPath];
+  if (snprintf(relative, sizeof relative, "%s", name) >= static_cast<int>(sizeof relative)) return false;
+  for (char* p = relative; *p; ++p)
+    if (*p == '\\') *p = '/';
+  // The disc's own check: a ".." that climbs past the start leaves a leading separator.
+  handleRelativePathTokens(relative);
+  if (!relative[0] || isPathSeparator(relative[0])) return false;
+  // A trailing ".." without a separator after it is left alone by the disc's check.
+  const size_t length = strlen(relative);
+  if (strcmp(relative, "..") == 0 || (length >= 3 && strcmp(relative + length - 3, "/..") == 0)) return false;
+  if (snprintf(out, kMaxPath, "%s/%s", getDevOutputFolder(), relative) >= kMaxPath) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+void makeDevOutputFolders(const char* path) {
+  char folder[kMaxPath];
+  snprintf(folder, sizeof folder, "%s", path);
+  for (char* p = folder + 1; *p; ++p) {
+    if (*p != '/') continue;
+    *p = 0;
+    mkdir(folder, 0777);
+    *p = '/';
+  }
+}
