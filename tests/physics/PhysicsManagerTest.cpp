@@ -26,7 +26,7 @@ void recordDerivative(void* pContext, float* pForce, float* pTorque, float fStep
 
 void recordMoved(void* pContext) { static_cast<SCalls*>(pContext)->nMoved++; }
 
-void recordContact(void* pContext, dxJointContactGroup*) { static_cast<SCalls*>(pContext)->nContacts++; }
+void recordContact(void* pContext, const dxJointContactGroup*) { static_cast<SCalls*>(pContext)->nContacts++; }
 
 class PhysicsManager : public ::testing::Test {
  protected:
