@@ -1,5 +1,7 @@
 #include "physics/core/CollisionSpace.h"
 
+#include "physics/Sweep.h"
+
 dxSpace::dxSpace(dxSpace* parent)
     : dxGeom(nullptr, false), m_nCount(0), m_poFirst(nullptr), m_nCleanup(1), m_nCachedIndex(0),
       m_poCachedGeom(nullptr), m_nLock(0) {
@@ -92,5 +94,4 @@ void SpaceRemove(dxSpace* space, dxGeom* g) { space->remove(g); }
 void SpaceCollide(dxSpace* space, void* data, dNearCallback callback) { space->collide(data, callback); }
 void SpaceDestroy(dxSpace* space) { GeomDestroy(space); }
 
-// Nothing enters the object set before the sweep space files it.
-void GeomLeaveBroadphase(dxGeom* g) { g->m_nSweepSlot = -1; }
+void GeomLeaveBroadphase(dxGeom* g) { gSweepObjects->removeObject(&g->m_nSweepSlot); }

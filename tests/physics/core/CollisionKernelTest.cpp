@@ -4,6 +4,7 @@
 #include "physics/core/CollisionSpace.h"
 #include "physics/Body.h"
 #include "physics/Ground.h"
+#include "physics/Sweep.h"
 
 #include "tests/physics/PhysicsTestWorld.h"
 
@@ -121,13 +122,21 @@ TEST_F(GeomRules, TagsAndSettings) {
   GeomDisable(g);
   EXPECT_EQ(GeomIsEnabled(g), 0);
   EXPECT_NE(g->m_nFlags & GEOM_MOVED, 0);
+  GeomEnable(g);
   // An unchanged mask keeps the broadphase slot; a new one gives it up.
-  g->m_nSweepSlot = 4;
+  gSweepObjects->reset();
+  dxSpace* space = dSweepSpaceCreate(nullptr);
+  space->m_nCleanup = 0;
+  SpaceAdd(space, g);
+  space->cleanGeoms();
+  const int nSlot = g->m_nSweepSlot;
+  ASSERT_GE(nSlot, 0);
   GeomSetCollideBits(g, ~0ul);
-  EXPECT_EQ(g->m_nSweepSlot, 4);
+  EXPECT_EQ(g->m_nSweepSlot, nSlot);
   GeomSetCollideBits(g, 1);
   EXPECT_EQ(g->m_nSweepSlot, -1);
   EXPECT_EQ(GeomGetCollideBits(g), 1u);
+  SpaceDestroy(space);
   GeomCapsuleSetParams(g, 1, 4);
   g->computeAABB();
   EXPECT_FLOAT_EQ(g->m_aabb[5], 3.0f);  // radius + half length along z
