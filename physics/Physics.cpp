@@ -6,6 +6,7 @@
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/Sweep.h"
+#include "physics/core/PrimitiveSet.h"
 #include "physics/core/StepFast.h"
 #include "sdk/gx/GX.h"
 #include "sdk/vi/VI.h"
@@ -85,11 +86,16 @@ void CPhysics::kill() {
 }
 
 void CPhysics::initSet() {
+  if (!odeSetID) {
+    odeSetID = CreateSet(nullptr);
+    if (odeSetID) GeomSetCategoryBits(odeSetID, 1);
+  }
   if (!m_poContactGroup) m_poContactGroup = JointGroupCreate(0);
   if (!m_poDebrisContactGroup) m_poDebrisContactGroup = JointGroupCreate(0);
 }
 
 void CPhysics::killSet() {
+  GeomDestroy(odeSetID);
   odeSetID = nullptr;
   if (m_poContactGroup) {
     JointGroupDestroy(m_poContactGroup);

@@ -45,6 +45,9 @@ class CPhysics {
   // The contact group of one touching pair, shaped by the two geoms' materials; the
   // number of contact joints made, 0 when the pair was dropped.
   int processContacts(SPhysicsContext* context, dxGeom* g1, dxGeom* g2, Contact* contacts, int n);
+  // Bodies that have not moved at all keep last step's contacts with the level, impulses
+  // included, instead of colliding with it again.
+  void addSetContactsToNonMovingBodies(SPhysicsContext* context);
 
   dxWorld* m_poWorld;
   dxSpace* m_poSpace;

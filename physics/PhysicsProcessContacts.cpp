@@ -548,3 +548,37 @@ void checkJointedBodyCollisions(SPhysicsContext* context) {
     }
   }
 }
+
+// ---- Resting contacts with the level ------------------------------------------------------
+
+void CPhysics::addSetContactsToNonMovingBodies(SPhysicsContext* context) {
+  dxWorld* w = context->m_poWorld;
+  if (!odeSetID) return;
+  w->m_nLockDepth++;
+  for (dxBody* b = w->m_poFirstEnabled; b; b = b->m_poNextEnabled) {
+    if ((b->m_nFlags & BODY_INPUT) || b->m_vecPosition[0] != b->m_vecPrevPosition[0] ||
+        b->m_vecPosition[1] != b->m_vecPrevPosition[1] || b->m_vecPosition[2] != b->m_vecPrevPosition[2]) {
+      continue;
+    }
+    for (dxContactGroupNode* n = b->m_poPrevContacts; n; n = n->m_poNext) {
+      const dxJointContactGroup* old = n->m_poGroup;
+      if (old->m_apoGeom[1] != odeSetID || old->m_nCount <= 0) continue;
+      ContactGeom points[kContactArraySize];
+      const int nCount = std::min(old->m_nCount, kContactArraySize);
+      for (int k = 0; k < nCount; ++k) points[k] = old->m_apoContacts[k]->contact;
+      dxJointContactGroup* group = addContactGroup(w, context->m_poContactGroup, nullptr, odeSetID, b, nullptr,
+                                                   points, nCount, old->m_apoContacts[0]->surface);
+      for (int k = 0; k < nCount; ++k) {
+        const dxJointContact* from = old->m_apoContacts[k];
+        dxJointContact* to = group->m_apoContacts[k];
+        to->rowsUsed = from->rowsUsed;
+        to->surface = from->surface;
+        std::memcpy(to->localPoint1, from->localPoint1, sizeof to->localPoint1);
+        std::memcpy(to->localPoint2, from->localPoint2, sizeof to->localPoint2);
+        std::memcpy(to->frictionDir1, from->frictionDir1, sizeof to->frictionDir1);
+        std::memcpy(to->m_afImpulse, from->m_afImpulse, sizeof to->m_afImpulse);
+      }
+    }
+  }
+  w->m_nLockDepth--;
+}

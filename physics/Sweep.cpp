@@ -576,6 +576,9 @@ void CSweepObjects::reset() {
   m_nFreeHead = 0;
   for (int i = 0; i < kSweepMaxObjects; ++i) {
     m_anNextFree[i] = i + 1 < kSweepMaxObjects ? i + 1 : -1;
+    // A geom still filed here is live (leaving its space frees the slot): it learns that
+    // it is out, so that it enters again instead of naming a slot that is gone.
+    if (m_abInUse[i] && m_apoSlots[i]) m_apoSlots[i]->m_nSweepSlot = -1;
     m_abInUse[i] = 0;
     // Stale geom pointers would let a later pair walk reach a destroyed geom.
     m_apoSlots[i] = nullptr;

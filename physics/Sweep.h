@@ -185,6 +185,7 @@ extern CSweepObjects* gSweepObjects;
 // The main world's space: membership as a plain space, pairs through the broadphase.
 struct dxSweepSpace : dxSpace {
   explicit dxSweepSpace(dxSpace* parent);
+  ~dxSweepSpace() override { clearMembers(); }
   void add(dxGeom* g) override;
   void remove(dxGeom* g) override;
   void dirty(dxGeom* g) override;

@@ -8,7 +8,9 @@ dxSpace::dxSpace(dxSpace* parent)
   if (parent) SpaceAdd(parent, this);
 }
 
-dxSpace::~dxSpace() {
+dxSpace::~dxSpace() { clearMembers(); }
+
+void dxSpace::clearMembers() {
   while (m_poFirst) {
     if (m_nCleanup) {
       GeomDestroy(m_poFirst);

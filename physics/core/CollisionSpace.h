@@ -31,6 +31,9 @@ struct dxSpace : dxGeom {
   virtual void collide2(void* data, dxGeom* g, dNearCallback callback) {}
 
  protected:
+  // Destroys or removes every member by the clean-up flag. Each concrete space calls it
+  // from its own destructor, while its own remove still answers.
+  void clearMembers();
   void unlink(dxGeom* g);
   void linkAtHead(dxGeom* g);
 };

@@ -250,3 +250,17 @@ TEST_F(PhysicsManager, AFrameOfStandardShapesComesToRestOnTheGround) {
   }
   GeomDestroy(ground);
 }
+
+TEST_F(PhysicsManager, TheLevelSetGeomLivesFromInitSetToKillSet) {
+  gPhysics->initSet();
+  ASSERT_NE(odeSetID, nullptr);
+  EXPECT_EQ(GeomGetClass(odeSetID), dSetClass);
+  EXPECT_EQ(GeomGetCategoryBits(odeSetID), 1u);
+  EXPECT_EQ(GeomGetCollideBits(odeSetID), ~0u);
+  dxGeom* box = CreateBox(nullptr, 1, 1, 1);
+  ContactGeom c[12];
+  EXPECT_EQ(Collide(box, odeSetID, 5, c, sizeof(ContactGeom)), 0);
+  GeomDestroy(box);
+  gPhysics->killSet();
+  EXPECT_EQ(odeSetID, nullptr);
+}

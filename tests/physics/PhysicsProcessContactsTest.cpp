@@ -274,3 +274,27 @@ TEST_F(ContactHandling, JointedChainMass) {
   JointDestroy(toWorld);
   JointDestroy(j);
 }
+
+TEST_F(ContactHandling, ABodyAtRestKeepsItsLevelContacts) {
+  gPhysics->initSet();
+  dxGeom* box = geom(0, 0.5f, 0, 20, 0);
+  dxBody* b = box->m_poBody;
+  dxJointContactGroup* first = touch(box, odeSetID, CVector(0.4f, 0, 0.4f), CVector(0, 1, 0));
+  ASSERT_NE(first, nullptr);
+  first->m_apoContacts[0]->m_afImpulse[2] = 7.0f;
+  b->m_poPrevContacts = b->m_poContacts;
+  b->m_poContacts = nullptr;
+  gPhysics->addSetContactsToNonMovingBodies(&m_context);
+  ASSERT_NE(b->m_poContacts, nullptr);
+  const dxJointContactGroup* kept = b->m_poContacts->m_poGroup;
+  EXPECT_EQ(kept->m_apoGeom[0], nullptr);  // no first geom: no callback, no pinch
+  EXPECT_EQ(kept->m_apoGeom[1], odeSetID);
+  EXPECT_FLOAT_EQ(kept->m_apoContacts[0]->m_afImpulse[2], 7.0f);
+  // A body that moved collides again instead.
+  b->m_poPrevContacts = b->m_poContacts;
+  b->m_poContacts = nullptr;
+  b->m_vecPosition[1] += 0.01f;
+  gPhysics->addSetContactsToNonMovingBodies(&m_context);
+  EXPECT_EQ(b->m_poContacts, nullptr);
+  gPhysics->killSet();
+}

@@ -236,10 +236,14 @@ TEST_F(SweepRules, SlotLimitAndReset) {
   int nOutside = 0;
   for (dxGeom* g : geoms) nOutside += g->m_nSweepSlot < 0 ? 1 : 0;
   EXPECT_EQ(nOutside, 1);
-  // Reset clears the slots: nothing of the old geoms remains reachable.
+  // Reset clears the slots: nothing of the old geoms remains reachable, and the geoms know
+  // they are out, so that they can leave their space and enter again.
   gSweepObjects->reset();
   for (int i = 0; i < kSweepMaxObjects; ++i) EXPECT_EQ(gSweepObjects->m_apoSlots[i], nullptr);
-  for (dxGeom* g : geoms) g->m_nSweepSlot = -1;
+  for (dxGeom* g : geoms) EXPECT_EQ(g->m_nSweepSlot, -1);
+  GeomMoved(geoms[0]);
+  collide();
+  EXPECT_EQ(geoms[0]->m_nSweepSlot, 0);
   for (dxGeom* g : geoms) GeomDestroy(g);
 }
 
@@ -285,4 +289,15 @@ TEST(SweepGrid, MarkersAndQuadtree) {
   EXPECT_EQ(sweepFloatFromKey(sweepKeyFromFloat(-3.5f)), -3.5f);
   EXPECT_LT(sweepKeyFromFloat(-2.0f), sweepKeyFromFloat(-1.0f));
   EXPECT_LT(sweepKeyFromFloat(-1.0f), sweepKeyFromFloat(0.5f));
+}
+
+TEST_F(SweepRules, DestroyingTheSpaceFreesItsMembersSlots) {
+  dxSpace* other = dSweepSpaceCreate(nullptr);
+  dxGeom* g = CreateSphere(other, 1);
+  GeomSetPosition(g, 0, 0, 0);
+  other->cleanGeoms();
+  ASSERT_GE(g->m_nSweepSlot, 0);
+  const int nUsed = gSweepObjects->m_nUsed;
+  SpaceDestroy(other);  // destroys g through the sweep space's own remove
+  EXPECT_EQ(gSweepObjects->m_nUsed, nUsed - 1);
 }
