@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "physics/Body.h"
+#include "physics/Physics.h"
 #include "sdk/os/OS.h"
 
 #include <algorithm>
@@ -669,19 +670,33 @@ int CSweepObjects::removeObject(int* pSlot) {
   return 1;
 }
 
-void CSweepObjects::collidePair(int id1, int id2) {
-  dxGeom* g1 = m_apoSlots[std::min(id1, id2)];
-  dxGeom* g2 = m_apoSlots[std::max(id1, id2)];
+namespace {
+// The pair filter of collide and of the island walk's world test: false rejects the pair.
+bool sweepPairPasses(dxGeom* g1, dxGeom* g2) {
   dxBody* b1 = g1->m_poBody;
   dxBody* b2 = g2->m_poBody;
   const bool bAwake1 = b1 && !(b1->m_nFlags & BODY_DISABLED);
   const bool bAwake2 = b2 && !(b2->m_nFlags & BODY_DISABLED);
-  if (!bAwake1 && !bAwake2) return;
-  if (b1 == b2) return;
-  if (!(g1->m_nFlags & GEOM_ENABLED) || !(g2->m_nFlags & GEOM_ENABLED)) return;
-  if (!(g1->m_nCategoryBits & g2->m_nCollideBits) || !(g2->m_nCategoryBits & g1->m_nCollideBits)) return;
-  if (g1->m_pfnCollideFilter && !g1->m_pfnCollideFilter(g1->m_pNotifyContext, g1, g2)) return;
-  if (g2->m_pfnCollideFilter && !g2->m_pfnCollideFilter(g2->m_pNotifyContext, g2, g1)) return;
+  if (!bAwake1 && !bAwake2) return false;
+  if (b1 == b2) return false;
+  if (!(g1->m_nFlags & GEOM_ENABLED) || !(g2->m_nFlags & GEOM_ENABLED)) return false;
+  if (!(g1->m_nCategoryBits & g2->m_nCollideBits) || !(g2->m_nCategoryBits & g1->m_nCollideBits)) return false;
+  if (g1->m_pfnCollideFilter && !g1->m_pfnCollideFilter(g1->m_pNotifyContext, g1, g2)) return false;
+  return !g2->m_pfnCollideFilter || g2->m_pfnCollideFilter(g2->m_pNotifyContext, g2, g1);
+}
+
+bool sweepGeomBoxesOverlap(const dxGeom* a, const dxGeom* b) {
+  for (int k = 0; k < 3; ++k) {
+    if (a->m_aabb[2 * k + 1] < b->m_aabb[2 * k] || b->m_aabb[2 * k + 1] < a->m_aabb[2 * k]) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void CSweepObjects::collidePair(int id1, int id2) {
+  dxGeom* g1 = m_apoSlots[std::min(id1, id2)];
+  dxGeom* g2 = m_apoSlots[std::max(id1, id2)];
+  if (!sweepPairPasses(g1, g2)) return;
   if (g1->m_eMaterial == 5) std::swap(g1, g2);
   if (geomPairCount >= kSweepMaxReportedPairs) {
     warnSweepOnce(++m_nDroppedReports, "pair buffer full, pairs not reported this collide");
@@ -716,7 +731,14 @@ bool CSweepObjects::processIslandGeom(int slot, bool bWorldTest) {
   if (!b || (b->m_nFlags & BODY_LOCKED)) return false;
   if (!(b->m_nFlags & BODY_DISABLED)) return true;
   BodyEnable(b);
-  // The world test against the level set belongs to the world-set pass.
+  // A freshly woken body meets the level in this very pass.
+  if (bWorldTest && odeSetID && sweepCallback) {
+    if (odeSetID->m_nFlags & GEOM_AABB_BAD) {
+      odeSetID->computeAABB();
+      odeSetID->m_nFlags &= ~GEOM_AABB_BAD;
+    }
+    if (sweepPairPasses(g, odeSetID) && sweepGeomBoxesOverlap(g, odeSetID)) sweepCallback(sweepData, g, odeSetID);
+  }
   return true;
 }
 
@@ -831,6 +853,9 @@ void dxSweepSpace::collide(void* data, dNearCallback callback) {
   unlockSweep(gSweepObjects);
   gSweepObjects->m_multiBody.m_nStamp += 2;
   gSweepObjects->collideGeoms();
+  // The caller's context ends with its collide: no later world test may reach it.
+  sweepCallback = nullptr;
+  sweepData = nullptr;
   m_nLock--;
 }
 

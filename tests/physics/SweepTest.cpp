@@ -3,12 +3,14 @@
 #include "physics/Sweep.h"
 
 #include "physics/Body.h"
+#include "physics/Physics.h"
 #include "tests/physics/PhysicsTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
@@ -300,4 +302,73 @@ TEST_F(SweepRules, DestroyingTheSpaceFreesItsMembersSlots) {
   const int nUsed = gSweepObjects->m_nUsed;
   SpaceDestroy(other);  // destroys g through the sweep space's own remove
   EXPECT_EQ(gSweepObjects->m_nUsed, nUsed - 1);
+}
+
+TEST(SweepPairs, StoreLimitDropsAndCountsAndListsStaySorted) {
+  std::unique_ptr<CPairManager> pm(new CPairManager());
+  pm->reset();
+  pm->m_nDropped = 0;
+  int nAdded = 0;
+  for (int hi = 1; hi < 60 && nAdded <= kSweepMaxPairs; ++hi) {
+    for (int lo = hi - 1; lo >= 0 && nAdded <= kSweepMaxPairs; --lo, ++nAdded) pm->addPair(hi, lo);
+  }
+  EXPECT_EQ(pm->m_nPairCount, kSweepMaxPairs);
+  EXPECT_EQ(pm->m_nDropped, 1);
+  pm->addPair(0, 1);  // already there: no change
+  EXPECT_EQ(pm->m_nPairCount, kSweepMaxPairs);
+  // Each list: partners below first, then above, each ascending.
+  for (int id = 0; id < pm->m_nHeadCount; ++id) {
+    int nLast = -1;
+    for (int item = pm->m_heads[id]; item; item = pm->nextInList(id, item)) {
+      const int partner = pm->partnerOf(id, item);
+      EXPECT_GT(partner, nLast) << id;
+      nLast = partner;
+    }
+  }
+  pm->removePairsContainingId(5);
+  EXPECT_FALSE(pm->hasPair(5, 3));
+  EXPECT_FALSE(pm->hasPair(7, 5));
+  EXPECT_TRUE(pm->hasPair(7, 3));
+  pm->removePair(3, 7);
+  EXPECT_FALSE(pm->hasPair(7, 3));
+  pm->addPair(3, 7);  // a freed item is taken again
+  EXPECT_TRUE(pm->hasPair(3, 7));
+}
+
+namespace {
+struct SWorldTestRecord {
+  std::vector<SweepPair> pairs;
+  int nSleeperSlot = -1;
+};
+void wakeSleeperDuringCollide(void* data, dxGeom* o1, dxGeom* o2) {
+  SWorldTestRecord* r = static_cast<SWorldTestRecord*>(data);
+  r->pairs.push_back({o1, o2});
+  if (r->nSleeperSlot >= 0) {
+    const int slot = r->nSleeperSlot;
+    r->nSleeperSlot = -1;
+    gSweepObjects->activateIslandRecursive(slot, true);
+  }
+}
+}  // namespace
+
+TEST_F(SweepRules, AnIslandWokenWithTheWorldTestMeetsTheLevelAtOnce) {
+  gPhysics->initSet();
+  dxGeom* a = boxOnBody(0, 0, 0, 2);
+  dxGeom* b = boxOnBody(0, 1.5f, 0, 2);
+  dxGeom* sleeper = boxOnBody(30, 0, 0, 2);
+  collide();
+  BodyDisable(sleeper->m_poBody);
+  SWorldTestRecord record;
+  record.nSleeperSlot = sleeper->m_nSweepSlot;
+  m_poSpace->collide(&record, wakeSleeperDuringCollide);
+  ASSERT_EQ(record.pairs.size(), 2u);
+  EXPECT_EQ(record.pairs[1].first, sleeper);
+  EXPECT_EQ(record.pairs[1].second, odeSetID);
+  EXPECT_EQ(BodyIsEnabled(sleeper->m_poBody), 1);
+  for (dxGeom* g : {a, b, sleeper}) {
+    dxBody* body = g->m_poBody;
+    GeomDestroy(g);
+    BodyDestroy(body);
+  }
+  gPhysics->killSet();
 }
