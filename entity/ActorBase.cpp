@@ -142,6 +142,7 @@ CActorBase::CActorBase()
     : m_nLevelSection(0),
       m_actorFlags(kFlagListedForRendering | kFlagMayProcess),
       m_nCreateStatus(kStateEnabled),
+      m_nValidity(kValidityMarker),
       m_nSortType(0),
       m_fSortBias(0.0f),
       m_bCastShadows(false),
@@ -183,6 +184,7 @@ CActorBase::CActorBase()
 }
 
 CActorBase::~CActorBase() {
+  m_nValidity = 0;
   gSoundBase->unregisterActorGameObject(this);
   removeFromBsp();
   detachMe();

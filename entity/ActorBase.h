@@ -64,6 +64,7 @@ class CActorBase : public CEntity {
   // The state word. Only the destructor writes the deleted marker, so an actor being
   // destroyed counts as neither enabled nor disabled.
   static constexpr uint32_t kStateEnabled = 0x0078A123u;
+  static constexpr uint32_t kValidityMarker = 0x4AC7B0D5u;
   static constexpr uint32_t kStateDisabled = 0x06F3874Eu;
   static constexpr uint32_t kStateDeleted = 0x0495FD67u;
 
@@ -364,6 +365,8 @@ class CActorBase : public CEntity {
   void setActorFlags(uint32_t flags) { m_actorFlags = flags; }
   uint32_t getCreateStatus() const { return m_nCreateStatus; }
   bool isEnabled() const { return m_nCreateStatus == kStateEnabled; }
+  // The constructor's validity marker is intact: the actor is live, not freed memory.
+  bool isLive() const { return m_nValidity == kValidityMarker; }
   bool isDisabled() const { return m_nCreateStatus == kStateDisabled; }
   int getSetupState() const { return m_setupState; }
   int getLastEnabledFrame() const { return m_lastEnabledFrame; }
@@ -382,6 +385,7 @@ class CActorBase : public CEntity {
   int m_nLevelSection;
   uint32_t m_actorFlags;
   uint32_t m_nCreateStatus;
+  uint32_t m_nValidity;  // kValidityMarker from construction to destruction
   int m_nSortType;
   float m_fSortBias;
   bool m_bCastShadows;

@@ -17,6 +17,7 @@
 #include "io/text/Reader.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsObjectDef.h"
+#include "physics/Sweep.h"
 #include "platform/sound/SoundEngine.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
@@ -457,6 +458,7 @@ void CGameBase::unloadLevel() {
   m_szLevelDescription[0] = '\0';
   m_nSectionCount = 0;
   setHero(nullptr, 0);
+  gSweepObjects->reset();
   resetPhysicsManager();
   // The level's actors took their bodies with them.
   gPhysics->makeSureWorldIsEmpty();

@@ -76,8 +76,15 @@ void unlockGroup(dxBody* b) {
   }
 }
 
+// A teleport records no motion: offset geoms take the new pose as their previous one too.
 void moveGeoms(dxBody* b) {
-  for (dxGeom* g = b->m_poFirstGeom; g; g = g->m_poBodyNext) GeomMoved(g);
+  for (dxGeom* g = b->m_poFirstGeom; g; g = g->m_poBodyNext) {
+    if (g->m_poTransform) {
+      GeomRefreshTransform(g);
+      for (int i = 0; i < 3; i++) g->m_poTransform->m_vecPrevPosition[i] = g->m_poTransform->m_vecWorldPosition[i];
+    }
+    GeomMoved(g);
+  }
 }
 
 float clampTo(float f, float fLimit) { return std::max(-fLimit, std::min(f, fLimit)); }

@@ -44,6 +44,7 @@ enum {
   BODY_INPUT = 0x10,      // driven by input this frame
   BODY_LOCKED = 0x20,     // stays asleep, ignores external forces, static for contacts
   BODY_PRECISION = 0x40,  // the step that contains it runs 100 iterations
+  BODY_CONTACT_NOTIFY = 0x80,  // a geom of it has a contact callback
 };
 
 typedef void (*BodyMovedCallback)(void* pContext);

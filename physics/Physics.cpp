@@ -5,6 +5,8 @@
 #include "core/math/Vector.h"
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
+#include "physics/Sweep.h"
+#include "physics/core/PrimitiveSet.h"
 #include "physics/core/StepFast.h"
 #include "sdk/gx/GX.h"
 #include "sdk/vi/VI.h"
@@ -52,6 +54,7 @@ void CPhysics::init() {
   if (m_poWorld) GTFO("CPhysics::init - World already created");
   m_poWorld = createPhysicsWorld();
   m_poDebrisWorld = createPhysicsWorld();
+  m_poSpace = dSweepSpaceCreate(nullptr);
   m_nMovedCount = 0;  // nothing of a world before this one has moved in this one
   WorldSetERP(m_poDebrisWorld, 0.75f);
   kMaxFrameRate = (VIGetTvFormat() == VI_PAL) ? 25.0f : 30.0f;
@@ -63,6 +66,10 @@ void CPhysics::kill() {
   if (m_poContactGroup) {
     JointGroupDestroy(m_poContactGroup);
     m_poContactGroup = nullptr;
+  }
+  if (m_poSpace) {
+    SpaceDestroy(m_poSpace);
+    m_poSpace = nullptr;
   }
   if (m_poWorld) {
     WorldDestroy(m_poWorld);
@@ -79,11 +86,16 @@ void CPhysics::kill() {
 }
 
 void CPhysics::initSet() {
+  if (!odeSetID) {
+    odeSetID = CreateSet(nullptr);
+    if (odeSetID) GeomSetCategoryBits(odeSetID, 1);
+  }
   if (!m_poContactGroup) m_poContactGroup = JointGroupCreate(0);
   if (!m_poDebrisContactGroup) m_poDebrisContactGroup = JointGroupCreate(0);
 }
 
 void CPhysics::killSet() {
+  GeomDestroy(odeSetID);
   odeSetID = nullptr;
   if (m_poContactGroup) {
     JointGroupDestroy(m_poContactGroup);
@@ -97,13 +109,31 @@ void CPhysics::killSet() {
 
 void CPhysics::process(float fStep, int nSubsteps) {
   if (!m_poContactGroup) m_poContactGroup = JointGroupCreate(0);
-  if (fStep <= 0.0f || nSubsteps <= 0) return;
+  if (fStep <= 0.0f || nSubsteps <= 0) {
+    // A pause only brings the main space's boxes up to date.
+    if (m_poSpace) m_poSpace->cleanGeoms();
+    return;
+  }
   m_nMovedCount = 0;
   float dt = fStep / static_cast<float>(nSubsteps);
   for (int i = 0; i < nSubsteps; i++) {
+    SPhysicsContext context = {m_poWorld, m_poSpace, m_poContactGroup};
+    m_nWokenGeoms = 0;
+    m_nJointedGeoms = 0;
+    if (m_poSpace) SpaceCollide(m_poSpace, &context, nearCallback);
+    enableCollidedBodies(&context);
+    checkJointedBodyCollisions(&context);
     WorldStepFast1(m_poWorld, dt, 0);
     notifyContacts(m_poWorld);
     JointGroupClear(m_poContactGroup);
+    // The islands of the bodies woken by contacts wake with them.
+    const int nWoken = std::min(m_nWokenGeoms, kMaxListedGeoms);
+    for (int k = 0; k < nWoken; k++) {
+      dxGeom* g = m_apoWokenGeoms[k];
+      if (g && g->m_poBody && !(g->m_poBody->m_nFlags & BODY_DISABLED)) {
+        gSweepObjects->activateIslandRecursive(g->m_nSweepSlot, false);
+      }
+    }
   }
   notifyMoved();
   if (m_poDebrisContactGroup) {
@@ -118,7 +148,10 @@ void CPhysics::makeSureWorldIsEmpty() {
   }
 }
 
-void CPhysics::activateIsland(dxBody* b) { BodyEnable(b); }
+void CPhysics::activateIsland(dxBody* b) {
+  BodyEnable(b);
+  for (dxGeom* g = b->m_poFirstGeom; g; g = g->m_poBodyNext) gSweepObjects->activateIslandRecursive(g->m_nSweepSlot, false);
+}
 
 void CPhysics::setGravity(const CVector& gravity) { WorldSetGravity(m_poWorld, gravity.x, gravity.y, gravity.z); }
 

@@ -10,10 +10,12 @@ struct dxSpace;
 struct dxGeom;
 struct dxBody;
 struct dxJointGroup;
+struct SPhysicsContext;
+struct Contact;
 
 class CPhysics {
  public:
-  static const int kMaxListedGeoms = 600;
+  static constexpr int kMaxListedGeoms = 600;
 
   ~CPhysics();
 
@@ -40,6 +42,12 @@ class CPhysics {
   void notifyContacts(dxWorld* w);
   // End-of-frame notifications: moved callbacks, fallen bodies, external forces cleared.
   void notifyMoved();
+  // The contact group of one touching pair, shaped by the two geoms' materials; the
+  // number of contact joints made, 0 when the pair was dropped.
+  int processContacts(SPhysicsContext* context, dxGeom* g1, dxGeom* g2, Contact* contacts, int n);
+  // Bodies that have not moved at all keep last step's contacts with the level, impulses
+  // included, instead of colliding with it again.
+  void addSetContactsToNonMovingBodies(SPhysicsContext* context);
 
   dxWorld* m_poWorld;
   dxSpace* m_poSpace;

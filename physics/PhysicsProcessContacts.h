@@ -5,11 +5,69 @@
 
 #include "physics/core/JointKinds.h"
 
+struct dxSpace;
+
 struct dxJointContactGroup {
   dxGeom* m_apoGeom[2];
   int m_nCount;
   dxJointContact** m_apoContacts;  // m_nCount contact joints
 };
+
+// What the broadphases hand through to the near callback.
+struct SPhysicsContext {
+  dxWorld* m_poWorld;
+  dxSpace* m_poSpace;
+  dxJointGroup* m_poContactGroup;
+};
+
+// One contact as contact handling keeps it; the colliders write the embedded point
+// through a stride of one record.
+struct Contact {
+  dVector3 localPoint1;
+  dVector3 localPoint2;
+  dVector3 frictionDir1;
+  ContactGeom contact;
+  dSurfaceParameters surface;
+};
+
+// Surface materials as contact handling treats them.
+enum {
+  kMaterialRagdoll = 1,
+  kMaterialSticky = 2,
+  kMaterialGripsOnWorld = 3,
+  kMaterialSlick = 4,
+  kMaterialConveyor = 5,
+  kMaterialPickup = 6,
+  kMaterialGripsUpright = 7,
+  kMaterialGlass = 8,
+  kMaterialStiff = 9,
+  kMaterialNoBounceGrip = 10,
+  kMaterialRaw = 11,
+  kMaterialCharacter = 12,
+  kMaterialSlide = 13,
+  kMaterialStone = 14,
+  kMaterialNoBounce = 15,
+  kMaterialDefault16 = 16,
+};
+
+// The ground type whose steep contacts act as walls ("nc").
+const int kGroundTypeWall = 32;
+
+// The near callback of both broadphases: Collide with a maximum of 5, then contact
+// handling with the context.
+void nearCallback(void* data, dxGeom* o1, dxGeom* o2);
+// Wakes the bodies of the woken-geom list and gives each its level contacts now.
+void enableCollidedBodies(SPhysicsContext* context);
+// The surface every contact starts from.
+dSurfaceParameters defaultContactSurface();
+// Jointed bodies touching one geom from opposite sides: tilts the contacts of a light
+// pinched body, or moves the lighter chain through the geom.
+void checkJointedBodyCollisions(SPhysicsContext* context);
+// The mass of body's chain seen from `from`: FLT_MAX tied to the world, -1 looping back to
+// target or too deep.
+float findJointedMassRecursive(int depth, dxBody* target, dxBody* body, dxBody* from);
+// Unknown material pairs met so far (each gets the default surface).
+extern int gnUnknownMaterialPairs;
 
 // One entry of a body's list of contact groups.
 struct dxContactGroupNode {

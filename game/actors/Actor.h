@@ -17,4 +17,11 @@ class CActor : public CActorBase {
   int getSaveStateSize() override;
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;
+
+  // A conveyor belt's motion, read by contact handling for the geoms of conveyor
+  // material: speed in feet per second and direction code (0 off, 1 along the
+  // orientation's third column, 2 against it, 3 against its first column, 4 along it).
+  // Actors that are no conveyor keep the belt off.
+  virtual float getConveyorSpeed() const { return 0.0f; }
+  virtual int getConveyorDirection() const { return 0; }
 };

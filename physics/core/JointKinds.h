@@ -95,6 +95,10 @@ const float kContactMaxCorrection = 30.0f;
 
 struct dxJointContact : dxJoint {
   int rowsUsed;
+  // The contact position in the first geom's frame and in the second's (world
+  // coordinates when it has no pose): how the next step finds this contact again.
+  dVector3 localPoint1;
+  dVector3 localPoint2;
   dVector3 frictionDir1;
   ContactGeom contact;
   dSurfaceParameters surface;

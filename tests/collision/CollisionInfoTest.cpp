@@ -131,8 +131,13 @@ class CollisionGeoms : public ::testing::Test {
   template <class TGeom>
   void place(TGeom& geom, int geomClass) {
     geom.m_nType = geomClass;
-    geom.m_pPosition = m_position;
-    geom.m_pRotation = m_rotation;
+    if (geom.m_pPosition) {  // a placeable geom owns its pose
+      std::memcpy(geom.m_pPosition, m_position, sizeof m_position);
+      std::memcpy(geom.m_pRotation, m_rotation, sizeof m_rotation);
+    } else {
+      geom.m_pPosition = m_position;
+      geom.m_pRotation = m_rotation;
+    }
     const float box[6] = {-1, 1, -2, 2, -3, 3};
     std::memcpy(geom.m_aabb, box, sizeof box);
   }
@@ -142,9 +147,8 @@ class CollisionGeoms : public ::testing::Test {
 
 TEST_F(CollisionGeoms, GeomsBecomePrimitivesWithTheirOwnBox) {
   CCollisionInfo query;
-  dxSphere sphere{};
+  dxSphere sphere(nullptr, 0.5f);
   place(sphere, dSphereClass);
-  sphere.m_fRadius = 0.5f;
   query.setupGeomODE(&sphere);
   EXPECT_EQ(query.getPrimitiveType(), kPrimSphereODE);
   EXPECT_EQ(query.getSphere().getOrg(), CVector(1, 2, 3));
@@ -152,10 +156,8 @@ TEST_F(CollisionGeoms, GeomsBecomePrimitivesWithTheirOwnBox) {
   EXPECT_EQ(query.m_bounds.max, CVector(1, 2, 3));
   EXPECT_FLOAT_EQ(query.m_fT, CCollisionInfo::kStartT) << "T is left alone";
 
-  dxCapsule capsule{};
+  dxCapsule capsule(nullptr, 0.25f, 2.0f);
   place(capsule, dCapsuleClass);
-  capsule.m_fRadius = 0.25f;
-  capsule.m_fLength = 2.0f;
   query.setupGeomODE(&capsule);
   EXPECT_EQ(query.getPrimitiveType(), kPrimCapsule);
   EXPECT_EQ(query.m_primitive.capsule.m_vecStart, CVector(1, 2, 2));

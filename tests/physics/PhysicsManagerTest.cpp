@@ -4,6 +4,8 @@
 #include "core/math/Vector.h"
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
+#include "physics/Sweep.h"
+#include "physics/core/Mass.h"
 #include "physics/core/StepFast.h"
 #include "sdk/os/OSHost.h"
 
@@ -26,7 +28,7 @@ void recordDerivative(void* pContext, float* pForce, float* pTorque, float fStep
 
 void recordMoved(void* pContext) { static_cast<SCalls*>(pContext)->nMoved++; }
 
-void recordContact(void* pContext, dxJointContactGroup*) { static_cast<SCalls*>(pContext)->nContacts++; }
+void recordContact(void* pContext, const dxJointContactGroup*) { static_cast<SCalls*>(pContext)->nContacts++; }
 
 class PhysicsManager : public ::testing::Test {
  protected:
@@ -202,4 +204,63 @@ TEST_F(PhysicsManager, GravityImpulsesAndIslands) {
   gPhysics->activateIsland(b);
   EXPECT_TRUE(BodyIsEnabled(b));
   BodyDestroy(b);
+}
+
+// A frame of standard shapes: the sweep space pairs them, the colliders and contact
+// handling make contact joints, the step rests them on the ground and the callbacks hear of it.
+TEST_F(PhysicsManager, AFrameOfStandardShapesComesToRestOnTheGround) {
+  gSweepObjects->reset();
+  dxSpace* space = gPhysics->m_poSpace;
+  dxGeom* ground = CreateBox(space, 40, 1, 40);
+  GeomSetPosition(ground, 0, -0.5f, 0);
+  struct SShape {
+    dxGeom* geom;
+    float fRestY;
+  };
+  SShape shapes[] = {{CreateBox(space, 1, 1, 1), 0.5f}, {CreateSphere(space, 0.5f), 0.5f},
+                     {CreateCapsule(space, 0.25f, 1.0f), 0.25f}};
+  SCalls calls;
+  float x = -4.0f;
+  for (SShape& s : shapes) {
+    dxBody* b = BodyCreate(gPhysics->m_poWorld);
+    BodySetPosition(b, x, 2.0f, 0);
+    Mass m;
+    MassSetBoxTotal(&m, CPhysics::convertLbsToMass(20), 1, 1, 1);
+    BodySetMass(b, &m);
+    BodyEnable(b);
+    GeomSetBody(s.geom, b);
+    GeomSetNotifyContext(s.geom, &calls);
+    GeomSetNotifyContactCallback(s.geom, recordContact);
+    x += 4.0f;
+  }
+  // The capsule lies along x.
+  float R[12];
+  dRFrom2Axes(R, 0, 0, -1, 0, 1, 0);
+  BodySetRotation(shapes[2].geom->m_poBody, R);
+  for (int frame = 0; frame < 90; ++frame) gPhysics->process(1.0f / 30.0f, 2);
+  EXPECT_GT(calls.nContacts, 0);
+  for (SShape& s : shapes) {
+    EXPECT_NEAR(GeomGetPosition(s.geom)[1], s.fRestY, 0.08f) << GeomGetClass(s.geom);
+    EXPECT_GE(s.geom->m_nSweepSlot, 0);
+  }
+  for (SShape& s : shapes) {
+    dxBody* b = s.geom->m_poBody;
+    GeomDestroy(s.geom);
+    BodyDestroy(b);
+  }
+  GeomDestroy(ground);
+}
+
+TEST_F(PhysicsManager, TheLevelSetGeomLivesFromInitSetToKillSet) {
+  gPhysics->initSet();
+  ASSERT_NE(odeSetID, nullptr);
+  EXPECT_EQ(GeomGetClass(odeSetID), dSetClass);
+  EXPECT_EQ(GeomGetCategoryBits(odeSetID), 1u);
+  EXPECT_EQ(GeomGetCollideBits(odeSetID), ~0u);
+  dxGeom* box = CreateBox(nullptr, 1, 1, 1);
+  ContactGeom c[12];
+  EXPECT_EQ(Collide(box, odeSetID, 5, c, sizeof(ContactGeom)), 0);
+  GeomDestroy(box);
+  gPhysics->killSet();
+  EXPECT_EQ(odeSetID, nullptr);
 }

@@ -1,0 +1,20 @@
+// Characters: actors that walk on their own feet. Contact handling reads where a
+// character's feet are and whether it is moving.
+#pragma once
+
+#include "game/actors/Actor.h"
+
+class CCharacter : public CActor {
+ public:
+  // From the feet to the body's centre: (0, half the height, 0).
+  CVector computeCog() const { return CVector(0.0f, 0.5f * m_fHeight, 0.0f); }
+  // The velocity the character's movement currently drives it with.
+  const CVector& getMovementVelocity() const { return m_vecMovementVelocity; }
+  void setMovementVelocity(const CVector& velocity) { m_vecMovementVelocity = velocity; }
+  float getHeight() const { return m_fHeight; }
+  void setHeight(float fHeight) { m_fHeight = fHeight; }
+
+ private:
+  float m_fHeight = 6.0f;
+  CVector m_vecMovementVelocity = CVector(0.0f, 0.0f, 0.0f);
+};

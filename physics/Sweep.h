@@ -1,0 +1,200 @@
+// The sweep-and-prune broadphase of the main world. Every enabled geom of the sweep space
+// is an object with a box whose end points sit in three sorted lists (x, y, z); the set
+// of overlapping pairs is kept up to date as end points pass each other, and each collide
+// reports the stored pairs that pass the filters. Entering objects find their first
+// overlaps through the level quadtree; grid markers shorten their walk into the lists.
+//
+// Limits: 1536 objects, 1199 stored pairs, 4000 pairs reported per collide. What a limit
+// drops is counted, and the first drop of each kind is reported once.
+#pragma once
+
+#include "physics/core/CollisionSpace.h"
+
+#include <cstdint>
+
+const int kSweepMaxObjects = 1536;
+const int kSweepMaxPairs = 1199;
+const int kSweepMaxReportedPairs = 4000;
+const int kSweepMaxMarkers = 31;
+const float kSweepGridSpacing = 50.0f;
+
+// Unsigned keys that order as the floats they come from.
+uint32_t sweepKeyFromFloat(float f);
+float sweepFloatFromKey(uint32_t key);
+
+struct CSweepAABB;
+
+enum { kEndpointMin = 0, kEndpointMax = 1, kEndpointMarker = 2, kEndpointListEnd = 3 };
+
+struct SEndpoint {
+  uint32_t key[3];
+  SEndpoint* prev[3];
+  SEndpoint* next[3];
+  CSweepAABB* owner;  // none for markers and list ends
+  uint8_t kind;
+};
+
+struct CSweepAABB {
+  SEndpoint min;
+  SEndpoint max;
+  CSweepAABB* quadNext;
+  CSweepAABB* quadPrev;
+  int16_t node;  // quadtree node, -1 in none
+  uint16_t id;   // 0xFFFF while the slot is free
+
+  void removeFromQuadtree();
+};
+
+// The overlapping pairs: each stored once (low id < high id) and linked into both ids'
+// lists, each list sorted by partner id.
+class CPairManager {
+ public:
+  void reset();
+  void addPair(int a, int b);
+  void removePair(int a, int b);
+  void removePairItem(int id, int item);
+  void removePairsContainingId(int id);
+  bool hasPair(int a, int b) const;
+
+  enum { kLow = 0, kHigh = 1, kNextLow = 2, kNextHigh = 3 };
+  int m_nHeadCount;
+  uint16_t m_items[kSweepMaxPairs + 1][4];  // item 0 means none
+  uint16_t m_nFreeHead;
+  int m_nPairCount;
+  uint16_t m_heads[kSweepMaxObjects];
+  int m_nDropped;  // pairs refused because the store was full
+
+  // The item after `item` in id's list.
+  int nextInList(int id, int item) const { return m_items[item][m_items[item][kLow] == id ? kNextLow : kNextHigh]; }
+  int partnerOf(int id, int item) const { return m_items[item][m_items[item][kLow] == id ? kHigh : kLow]; }
+};
+
+struct SQuadnode {
+  int16_t child[4];
+  uint32_t box[6];  // min x, min y, min z, max x, max y, max z
+  uint32_t centre[3];
+  CSweepAABB* objects;
+};
+
+// A complete quadtree over the level's x-z box, 256 leaves in 5 levels.
+class CQuadtree {
+ public:
+  static const int kFullNodes = 341;
+  static const int kFullLevels = 5;
+
+  // levelBox: min x, max x, min y, max y, min z, max z.
+  void init(const float* levelBox);
+  void free();
+  // Stores or re-homes the object at the deepest node whose x-z box holds it.
+  void addObject(CSweepAABB* o, bool bStayIfItFits);
+  // Every stored object that overlaps o, through the filter, into the pair store.
+  void intersectObject(CSweepAABB* o);
+  void clearObjects();
+  bool isBuilt() const { return m_poNodes != nullptr; }
+
+  bool m_bFullBuild = true;
+  int m_nNodeCount = 0;
+  SQuadnode* m_poNodes = nullptr;
+  int m_nRoot = -1;
+  int m_nLevelCount = 0;
+
+ private:
+  int buildFullTree(int n, int level, const float* box);
+};
+
+class CMultiBody;
+
+// Grid markers in the sorted lists, and the lists' sentinels.
+class CEmbeddedOctree {
+ public:
+  // levelBox as for CQuadtree::init, or null for no markers.
+  void init(CMultiBody& mb, const float* levelBox);
+  // The last marker below key on the axis, or the list's head sentinel.
+  SEndpoint* findStart(CMultiBody& mb, int axis, uint32_t key) const;
+
+  int m_anCount[3] = {0, 0, 0};
+  uint32_t m_aTreeKey[3][kSweepMaxMarkers];
+  SEndpoint* m_aTreeMarker[3][kSweepMaxMarkers];
+  SEndpoint m_aMarkers[kSweepMaxMarkers];
+  float m_afSpacing[3] = {0, 0, 0};
+
+ private:
+  int insertValues(int axis, int b, const float* values, int next);
+  void validate(int axis, int b, uint32_t* last) const;
+};
+
+class CMultiBody {
+ public:
+  CPairManager m_pairs;
+  SEndpoint* m_apoHead[3];
+  SEndpoint m_head;
+  SEndpoint m_tail;
+  CSweepAABB* m_poObjects;
+  int m_nStamp;
+
+  void addObjects(dxGeom** geoms, int count);
+  void removeObject(int id);
+  void updateObject(int id, const float* box);
+  void insertEndpoint(SEndpoint* e, int axis);
+};
+
+class CSweepObjects {
+ public:
+  CSweepObjects();
+  ~CSweepObjects();
+  // Empties the broadphase; the level's quadtree keeps its nodes.
+  void reset();
+  void initQuadtree(const float* levelBox);
+  void freeQuadtree();
+  bool addObject(dxGeom* g);
+  // 1 and the slot set to -1, or -2 for a slot past the table or not in use.
+  int removeObject(int* pSlot);
+  // Wakes every unlocked body reachable through stored pairs from the slot's geom.
+  void activateIslandRecursive(int slot, bool bWorldTest);
+  bool processIslandGeom(int slot, bool bWorldTest);
+  void collidePair(int id1, int id2);
+  void collideGeoms();
+  // Takes slots for the geoms (as many as are free) and enters them together. Geoms whose
+  // box is not finite stay outside.
+  void enterGeoms(dxGeom** geoms, int count);
+  // A moved geom's new box; one that is no longer finite leaves.
+  void moveGeom(dxGeom* g);
+  bool isInUse(int slot) const { return slot >= 0 && slot < kSweepMaxObjects && m_abInUse[slot]; }
+
+  dxGeom* m_apoPairs[kSweepMaxReportedPairs][2];
+  int m_nUsed;
+  int m_nFreeHead;
+  int m_anNextFree[kSweepMaxObjects];
+  dxGeom* m_apoSlots[kSweepMaxObjects];
+  uint8_t m_abInUse[kSweepMaxObjects];
+  CMultiBody m_multiBody;
+  CQuadtree m_quadtree;
+  CEmbeddedOctree m_octree;
+  float m_afLevelBox[6];  // the quadtree's level box, when built
+  // What the limits dropped since start-up: geoms refused a slot, non-finite boxes,
+  // reported pairs past the buffer (stored pairs are counted by the pair store).
+  int m_nDroppedObjects;
+  int m_nRefusedBoxes;
+  int m_nDroppedReports;
+  bool m_bLocked;
+};
+
+extern CSweepObjects ourSweepObjects;
+extern CSweepObjects* gSweepObjects;
+
+// The main world's space: membership as a plain space, pairs through the broadphase.
+struct dxSweepSpace : dxSpace {
+  explicit dxSweepSpace(dxSpace* parent);
+  ~dxSweepSpace() override { clearMembers(); }
+  void add(dxGeom* g) override;
+  void remove(dxGeom* g) override;
+  void dirty(dxGeom* g) override;
+  void cleanGeoms() override;
+  int getSizeInBytes() const override { return static_cast<int>(sizeof(dxSweepSpace)); }
+  // One substep's pass: brings the broadphase up to date and hands every accepted pair
+  // to the callback, high id first, a conveyor geom second.
+  void collide(void* data, dNearCallback callback) override;
+  void collide2(void* data, dxGeom* g, dNearCallback callback) override;
+};
+
+dxSpace* dSweepSpaceCreate(dxSpace* parent);
