@@ -1,6 +1,7 @@
 // The graphics back end against the recording processor: render-state selection when
 // nothing changes versus when the material changes every draw, and skinned vertices
 // transformed per second.
+#include "core/String.h"
 #include "platform/gx/GXBackEnd.h"
 #include "platform/gx/GXDevice.h"
 #include "platform/gx/GXRenderPacket.h"

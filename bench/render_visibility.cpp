@@ -136,9 +136,9 @@ void BM_RenderContextBatching(benchmark::State& state) {
     const float x = across(random);
     const float y = across(random);
     const float z = ahead(random);
-    meshes[i].m_oBoundingBox = CBoundingBox3D(CVector(x, y, z), CVector(x + 2, y + 2, z + 2));
+    meshes[i].boundingBox = CBoundingBox3D(CVector(x, y, z), CVector(x + 2, y + 2, z + 2));
     meshList[i] = &meshes[i];
-    materials[i / 1000].m_nCachedFlag = 1;
+    materials[i / 1000].cachedFlag = 1;
     materialList[i] = &materials[i / 1000];
   }
   SRenderContext context;
