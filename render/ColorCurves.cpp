@@ -1,3 +1,6 @@
 #include "render/ColorCurves.h"
 
-void CColorCurvesManager::packageHandler__ccf(int, const char*, CInStream&) {}
+CColorCurvesManager theColorCurvesManager;
+CColorCurvesManager* gColorCurvesManager = &theColorCurvesManager;
+
+void CColorCurvesManager::packageHandler__ccf(int, const char* name, CInStream& stream) { cacheChunk(name, stream); }

@@ -1,3 +1,8 @@
 #include "render/ColorCurvesHDR.h"
 
-void CColorCurvesHDRManager::packageHandler__cch(int, const char*, CInStream&) {}
+CColorCurvesHDRManager theColorCurvesHDRManager;
+CColorCurvesHDRManager* gColorCurvesHDRManager = &theColorCurvesHDRManager;
+
+void CColorCurvesHDRManager::packageHandler__cch(int, const char* name, CInStream& stream) {
+  cacheChunk(name, stream);
+}
