@@ -15,7 +15,10 @@
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
+#include "render/ColorCurves.h"
+#include "render/ColorCurvesHDR.h"
 #include "render/Mini3D.h"
+#include "render/PostProcessFx.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 
@@ -70,6 +73,12 @@ bool CGame::init() {
   CActor::initClass(gActorClassRegistry);
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  // One grading curve each, in use from the start.
+  gColorCurvesManager->init(1);
+  gColorCurvesManager->use(0);
+  gColorCurvesHDRManager->init(1);
+  gColorCurvesHDRManager->use(0);
+  CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;
@@ -91,6 +100,7 @@ void CGame::run() {
     if (frameLimitReached()) continue;
     // After every actor has run: two substeps of the main world, one debris step.
     gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
+    gPostProcessFx->process(videoDeltaT);
     gSoundBase->process(videoDeltaT);
     simulate();
     CMini3D::toggle();
@@ -104,6 +114,8 @@ void CGame::run() {
 void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
+  gColorCurvesManager->kill();
+  gColorCurvesHDRManager->kill();
   if (gPhysics->m_poWorld) {
     gPhysics->makeSureWorldIsEmpty();
     gPhysics->kill();
