@@ -1,0 +1,303 @@
+#include "render/Water.h"
+
+#include "core/Fatal.h"
+#include "core/String.h"
+#include "io/FixBytes.h"
+#include "io/InStreamFile.h"
+#include "render/Mini3D.h"
+#include "render/VisibilityCamera.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+CWater ourWater;
+CWater* gWater = &ourWater;
+uint8_t gRenderGlobalWater = 1;
+
+int8_t* CWater::precomp = nullptr;
+float CWater::pcMult = 0.0f;
+SWaterPatch* CWater::pat[CWater::kLevels] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+float CWater::lodLevel[CWater::kLevels] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+namespace {
+
+const char* const kWaterSetDirectory = "sets";
+const int kWaterSkirtSpan = 10;  // skirt rows and columns run from -10 to 10
+
+int waterIndexBufferEntries(int level) { return (12 * (1 << level) * (1 << level) + 100) / 2; }
+
+// Floor of coordinate / 2.5 as the water has it: truncated, one less below zero.
+int waterCell(float coordinate) {
+  int cell = static_cast<int>(coordinate / CWater::kCellSize);
+  return coordinate < 0.0f ? cell - 1 : cell;
+}
+
+struct SWaterIndexWriter {
+  uint16_t* pnOut;
+  int nTriangles;
+  void add(int a, int b, int c) {
+    pnOut[3 * nTriangles] = static_cast<uint16_t>(a);
+    pnOut[3 * nTriangles + 1] = static_cast<uint16_t>(b);
+    pnOut[3 * nTriangles + 2] = static_cast<uint16_t>(c);
+    ++nTriangles;
+  }
+};
+
+}  // namespace
+
+CWater::CWater()
+    : m_bEnabled(1),
+      m_nSkirtVertexCount(kSkirtSide * kSkirtSide),
+      m_nSkirtTriangleCount(kSkirtTriangleCapacity),
+      m_pSkirtVertices(nullptr),
+      m_pnSkirtIndices(nullptr),
+      m_nCameraCellX(0),
+      m_nCameraCellZ(0),
+      m_fHeight(0.0f),
+      m_nCurrentFrame(0),
+      m_nFrameCount(0),
+      m_nFrameSize(0),
+      m_nFirstPatchX(0),
+      m_nFirstPatchZ(0),
+      m_poWaterMaterial(nullptr),
+      m_poRefractMaskMaterial(nullptr) {}
+
+CWater::~CWater() { freeMemory(); }
+
+bool CWater::loadBinary(const char* setName, String& error) {
+  char fileName[256];
+  std::snprintf(fileName, sizeof fileName, "%s.wdf", setName);
+  CInStreamFile file;
+  if (!file.open(kWaterSetDirectory, fileName, eFileModeBinary)) {
+    error.printf("Can't open %s.", fileName);
+    return false;
+  }
+  const bool bLoaded = loadBinary(file, error);
+  file.close();
+  return bLoaded;
+}
+
+bool CWater::loadBinary(CInStream& stream, String& error) {
+  char magic[5] = {0, 0, 0, 0, 0};
+  if (stream.read(magic, 4) != 4 || std::memcmp(magic, "WDF2", 4) != 0) {
+    error.printf("CWater::loadBinary - Invalid WDF file.  %s != WDF2\n", magic);
+    return false;
+  }
+  int32_t unused[2], frameCount = 0, frameSize = 0;
+  float scale = 0.0f;
+  if (!readBinary(stream, &unused[0]) || !readBinary(stream, &unused[1]) || !readBinary(stream, &frameCount) ||
+      !readBinary(stream, &frameSize) || !readBinary(stream, &scale)) {
+    error = "CWater::loadBinary - the water file is cut short";
+    return false;
+  }
+  if (frameSize > kMaxFrameSize) {
+    error.printf("Precomputed water cannot be converted from size(%i) to Gen2 size(%i)", frameSize, kMaxFrameSize);
+    return false;
+  }
+  // Samples are addressed with N - 1 as a mask: any other size would read the wrong ones.
+  if (frameSize <= 0 || (frameSize & (frameSize - 1)) != 0) {
+    error.printf("CWater::loadBinary - frame size %d is not a power of two from 1 to %d", frameSize, kMaxFrameSize);
+    return false;
+  }
+  const int frameBytes = frameSize * frameSize;
+  if (frameCount < 0 || frameCount > INT_MAX / frameBytes) {
+    error.printf("CWater::loadBinary - frame count %d is outside the file", frameCount);
+    return false;
+  }
+  const int length = stream.getLength(), position = stream.tell();
+  if (length >= 0 && position >= 0 && frameCount * frameBytes > length - position) {
+    error = "CWater::loadBinary - the water file is cut short";
+    return false;
+  }
+  allocMemory(frameCount, frameSize);
+  for (int f = 0; f < frameCount; ++f) {
+    if (stream.read(precomp + f * frameBytes, frameBytes) != frameBytes) {
+      freeMemory();
+      error = "CWater::loadBinary - the water file is cut short";
+      return false;
+    }
+  }
+  pcMult = scale;
+  setupGeometry();
+  return true;
+}
+
+void CWater::allocMemory(int frameCount, int frameSize) {
+  freeMemory();
+  precomp = new (std::nothrow) int8_t[static_cast<size_t>(frameSize) * frameSize * frameCount + 1];
+  if (!precomp) GTFO("Out of memory");
+  m_pSkirtVertices = static_cast<SVertex*>(CMini3D::alloc32(m_nSkirtVertexCount));
+  if (!m_pSkirtVertices) GTFO("Out of memory");
+  m_pnSkirtIndices = new (std::nothrow) uint16_t[kSkirtTriangleCapacity * 3];
+  if (!m_pnSkirtIndices) GTFO("CWater::allocMemory - Out of it");
+  for (int level = 0; level < kLevels; ++level) {
+    pat[level] = new (std::nothrow) SWaterPatch[16];
+    if (!pat[level]) GTFO("Out of memory");
+    for (int flags = 0; flags < 16; ++flags) {
+      pat[level][flags].m_nTriangleCount = 0;
+      pat[level][flags].m_pnIndices = new (std::nothrow) uint16_t[waterIndexBufferEntries(level)];
+      if (!pat[level][flags].m_pnIndices) GTFO("CWater::allocMemory - Couldn't allocate faceList!");
+    }
+  }
+  m_nFrameSize = frameSize;
+  m_nFrameCount = frameCount;
+  m_nCurrentFrame = 0;
+}
+
+void CWater::freeMemory() {
+  delete[] precomp;
+  precomp = nullptr;
+  CMini3D::free32(m_pSkirtVertices);
+  m_pSkirtVertices = nullptr;
+  delete[] m_pnSkirtIndices;
+  m_pnSkirtIndices = nullptr;
+  for (SWaterPatch*& patches : pat) {
+    if (!patches) continue;
+    for (int flags = 0; flags < 16; ++flags) delete[] patches[flags].m_pnIndices;
+    delete[] patches;
+    patches = nullptr;
+  }
+  m_nFrameCount = m_nFrameSize = m_nCurrentFrame = 0;
+}
+
+void CWater::kill() {
+  freeMemory();
+  // The material cache of the renderer's other share holds the references.
+  m_poWaterMaterial = nullptr;
+  m_poRefractMaskMaterial = nullptr;
+}
+
+int CWater::buildPatch(SWaterPatch* patch, int level, int flags) {
+  const int b = 1 << level, c = b + 1;
+  auto v = [c](int row, int column) { return row * c + column; };
+  SWaterIndexWriter out = {patch->m_pnIndices, 0};
+  const int firstRow = flags & 8 ? 1 : 0, lastRow = flags & 2 ? b - 2 : b - 1;
+  const int firstColumn = flags & 1 ? 1 : 0, lastColumn = flags & 4 ? b - 2 : b - 1;
+  for (int i = firstRow; i <= lastRow; ++i)
+    for (int k = firstColumn; k <= lastColumn; ++k) {
+      out.add(v(i, k), v(i + 1, k), v(i, k + 1));
+      out.add(v(i + 1, k + 1), v(i + 1, k), v(i, k + 1));
+    }
+  // A patch of one quad has no middle vertex to stitch to; it never meets a coarser one.
+  if (b >= 2) {
+    struct SEdge {
+      int nFlag, nStartSkip, nEndSkip;
+      bool bColumn;
+      int nLine, nInside;
+    };
+    const SEdge edges[4] = {{1, 8, 2, true, 0, 1}, {4, 8, 2, true, b, b - 1}, {8, 1, 4, false, 0, 1},
+                            {2, 1, 4, false, b, b - 1}};
+    for (const SEdge& edge : edges) {
+      if (!(flags & edge.nFlag)) continue;
+      auto e = [&](int k) { return edge.bColumn ? v(k, edge.nLine) : v(edge.nLine, k); };
+      auto n = [&](int k) { return edge.bColumn ? v(k, edge.nInside) : v(edge.nInside, k); };
+      for (int k = 0; k < b; k += 2) {
+        out.add(e(k), e(k + 2), n(k + 1));
+        if (!(k == 0 && (flags & edge.nStartSkip))) out.add(n(k), e(k), n(k + 1));
+        if (!(k + 2 == b && (flags & edge.nEndSkip))) out.add(n(k + 2), e(k + 2), n(k + 1));
+      }
+    }
+  }
+  patch->m_nTriangleCount = out.nTriangles;
+  return out.nTriangles;
+}
+
+void CWater::setupGeometry() {
+  for (int level = 0; level < kLevels; ++level)
+    for (int flags = 0; flags < 16; ++flags) buildPatch(&pat[level][flags], level, flags);
+  float distance = 7680.0f;
+  for (float& squared : lodLevel) {
+    squared = distance * distance;
+    distance /= 4.0f;
+  }
+  SVertex* vertex = m_pSkirtVertices;
+  for (int j = -kWaterSkirtSpan; j <= kWaterSkirtSpan; ++j)
+    for (int k = -kWaterSkirtSpan; k <= kWaterSkirtSpan; ++k, ++vertex) {
+      vertex->m_vPosition = CVector(640.0f * k + (k <= 0 ? 40.0f : 0.0f), 127.98f, 640.0f * j + (j <= 0 ? 40.0f : 0.0f));
+      vertex->m_vNormal = CVector(0.0f, 1.0f, 0.0f);
+      vertex->m_fU = vertex->m_fV = 0.5f;
+    }
+  auto v = [](int column, int row) { return (row + kWaterSkirtSpan) * kSkirtSide + column + kWaterSkirtSpan; };
+  SWaterIndexWriter out = {m_pnSkirtIndices, 0};
+  for (int j = -kWaterSkirtSpan; j < kWaterSkirtSpan; ++j)
+    for (int l = -kWaterSkirtSpan; l < kWaterSkirtSpan; ++l) {
+      if ((l == -1 || l == 0) && (j == -1 || j == 0)) continue;
+      out.add(v(l + 1, j + 1), v(l + 1, j), v(l, j));
+      out.add(v(l, j + 1), v(l + 1, j + 1), v(l, j));
+    }
+  m_nSkirtTriangleCount = out.nTriangles;
+}
+
+void CWater::process(float) {
+  if (++m_nCurrentFrame >= m_nFrameCount) m_nCurrentFrame = 0;
+}
+
+int CWater::sample(int x, int z) const {
+  if (!precomp || m_nFrameCount <= 0) return 0;
+  const int mask = m_nFrameSize - 1;
+  return precomp[(m_nCurrentFrame * m_nFrameSize + (z & mask)) * m_nFrameSize + (x & mask)];
+}
+
+bool CWater::getHeight(const CVector& point, float* out) const {
+  if (!isPresent()) return false;
+  if (out) *out = gWater->getDynamicHeight(&point);
+  return true;
+}
+
+float CWater::getDynamicHeight(const CVector* point) const {
+  if (!isPresent() || !precomp || m_nFrameCount <= 0) return m_fHeight;
+  const int x = waterCell(point->x), z = waterCell(point->z);
+  const float u = (point->x - kCellSize * x) / kCellSize, v = (point->z - kCellSize * z) / kCellSize;
+  const float mix = sample(x, z) * (1.0f - u) * (1.0f - v) + sample(x + 1, z) * u * (1.0f - v) +
+                    sample(x, z + 1) * (1.0f - u) * v + sample(x + 1, z + 1) * u * v;
+  return m_fHeight + pcMult * mix;
+}
+
+void CWater::choosePatches(const CVisibilityCamera& camera, SPatchInfo* patches) {
+  const CVector& eye = camera.m_vPosition;
+  m_nCameraCellX = waterCell(eye.x);
+  m_nCameraCellZ = waterCell(eye.z);
+  auto firstPatch = [](int cell) { return cell / kPatchCells - (cell < 0 ? 1 : 0) - kGridSize / 2; };
+  m_nFirstPatchX = firstPatch(m_nCameraCellX);
+  m_nFirstPatchZ = firstPatch(m_nCameraCellZ);
+  const float patchSize = kCellSize * kPatchCells;
+  for (int r = 0; r < kGridSize; ++r)
+    for (int c = 0; c < kGridSize; ++c) {
+      SPatchInfo& info = patches[r * kGridSize + c];
+      const float x0 = patchSize * (m_nFirstPatchX + c), z0 = patchSize * (m_nFirstPatchZ + r);
+      const float corners[4][3] = {{x0, m_fHeight, z0},
+                                   {x0 + patchSize, m_fHeight, z0},
+                                   {x0, m_fHeight, z0 + patchSize},
+                                   {x0 + patchSize, m_fHeight, z0 + patchSize}};
+      int common = 0xFF;
+      for (const float* corner : corners) {
+        float screen[3];
+        common &= camera.worldToScreen(screen, corner) & 0xFF;
+      }
+      info.m_nFlags = 0;
+      if (common != 0) {
+        info.m_nVisible = 0;
+        info.m_nLevel = 4;
+        continue;
+      }
+      info.m_nVisible = 1;
+      const CVector centre(x0 + patchSize / 2, m_fHeight, z0 + patchSize / 2);
+      const CVector d = centre - eye;
+      const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+      info.m_nLevel = squared < lodLevel[4] ? 4 : squared < lodLevel[3] ? 3 : squared < lodLevel[2] ? 2
+                                                                     : squared < lodLevel[1] ? 1
+                                                                                             : 0;
+      if (r > 0) {
+        SPatchInfo& above = patches[(r - 1) * kGridSize + c];
+        if (above.m_nLevel > info.m_nLevel) above.m_nFlags |= 2;
+        else if (above.m_nLevel < info.m_nLevel) info.m_nFlags |= 8;
+      }
+      if (c > 0) {
+        SPatchInfo& before = patches[r * kGridSize + c - 1];
+        if (before.m_nLevel > info.m_nLevel) before.m_nFlags |= 4;
+        else if (before.m_nLevel < info.m_nLevel) info.m_nFlags |= 1;
+      }
+    }
+}
