@@ -6,6 +6,8 @@
 #include "render/Mini3D.h"
 #include "script/OstrelVirtualMachine.h"
 
+#include <cstring>
+
 CPostProcessFx thePostProcessFx;
 CPostProcessFx* gPostProcessFx = &thePostProcessFx;
 bool gRenderPostProcessFX = false;
@@ -377,4 +379,256 @@ void CPostProcessFx::setFilmEffect(float* setting, float value) {
 void CPostProcessFx::setFilmEffect(int* setting, int value) {
   *setting = value;
   lerpTimer = 1.0f;
+}
+
+// ---- Script bindings ---------------------------------------------------------------------------
+
+namespace {
+
+const char* const kPostFxClassName = "CPostProcessFx";
+
+uint32_t postFxWordAt(const void* block, int offset) {
+  uint32_t word = 0;
+  std::memcpy(&word, static_cast<const char*>(block) + offset, 4);
+  return word;
+}
+
+float postFxFloatAt(const void* block, int offset) {
+  float value = 0.0f;
+  std::memcpy(&value, static_cast<const char*>(block) + offset, 4);
+  return value;
+}
+
+// The object of a method call at the offset, or null after reporting the call on null.
+CPostProcessFx* postFxObjectAt(const void* block, int offset, const char* method) {
+  void* object = block ? OstrelVirtualMachine::resolveAddress(postFxWordAt(block, offset), sizeof(CPostProcessFx))
+                       : nullptr;
+  if (!object) {
+    FastString message("%s::%s - called on NULL object", kPostFxClassName, method);
+    OstrelVirtualMachine::nativeFunctionException(message, eProcessTickNativeError);
+  }
+  return static_cast<CPostProcessFx*>(object);
+}
+
+SDOFPlanes* postFxPlanesAt(const void* block, int offset) {
+  return static_cast<SDOFPlanes*>(OstrelVirtualMachine::resolveAddress(postFxWordAt(block, offset), sizeof(SDOFPlanes)));
+}
+
+#define POSTFX_FLOAT_PROXY(method)                                                      \
+  void PostFx_##method##_proxy(void* block) {                                           \
+    if (postFxObjectAt(block, 0, #method)) CPostProcessFx::method(postFxFloatAt(block, 4)); \
+  }
+POSTFX_FLOAT_PROXY(setExposure)
+POSTFX_FLOAT_PROXY(setEmissive)
+POSTFX_FLOAT_PROXY(setSaturation)
+POSTFX_FLOAT_PROXY(setContrast)
+POSTFX_FLOAT_PROXY(setBrightness)
+POSTFX_FLOAT_PROXY(setBrightThreshold)
+POSTFX_FLOAT_PROXY(setBloomIntensity)
+POSTFX_FLOAT_PROXY(setBloomMultiplier)
+POSTFX_FLOAT_PROXY(setBloomSize)
+POSTFX_FLOAT_PROXY(setDistortionAmount)
+POSTFX_FLOAT_PROXY(setRedMin)
+POSTFX_FLOAT_PROXY(setRedScale)
+POSTFX_FLOAT_PROXY(setRedMax)
+POSTFX_FLOAT_PROXY(setGreenMin)
+POSTFX_FLOAT_PROXY(setGreenScale)
+POSTFX_FLOAT_PROXY(setGreenMax)
+POSTFX_FLOAT_PROXY(setBlueMin)
+POSTFX_FLOAT_PROXY(setBlueScale)
+POSTFX_FLOAT_PROXY(setBlueMax)
+POSTFX_FLOAT_PROXY(setTearMinHeight)
+POSTFX_FLOAT_PROXY(setTearMaxHeight)
+POSTFX_FLOAT_PROXY(setTearMaxOffset)
+#undef POSTFX_FLOAT_PROXY
+
+// The switches: set to the argument, nothing else.
+#define POSTFX_SWITCH_PROXY(name)                                                                \
+  void PostFx_##name##_proxy(void* block) {                                                      \
+    if (postFxObjectAt(block, 0, "ostrel_" #name)) CPostProcessFx::name = postFxWordAt(block, 4) != 0; \
+  }
+POSTFX_SWITCH_PROXY(enableDOF)
+POSTFX_SWITCH_PROXY(enableHDR)
+POSTFX_SWITCH_PROXY(enableColorCurves)
+POSTFX_SWITCH_PROXY(enableColorCurvesHDR)
+POSTFX_SWITCH_PROXY(enableDistortion)
+POSTFX_SWITCH_PROXY(tearUseStencil)
+POSTFX_SWITCH_PROXY(blurUseStencil)
+POSTFX_SWITCH_PROXY(filmGrainUseStencil)
+#undef POSTFX_SWITCH_PROXY
+
+// The film effects: stored at once, with the blend timer restarted.
+#define POSTFX_FILM_PROXY(method, setting, type)                                                    \
+  void PostFx_##method##_proxy(void* block) {                                                       \
+    if (!postFxObjectAt(block, 0, #method)) return;                                                 \
+    const uint32_t word = postFxWordAt(block, 4);                                                   \
+    float real;                                                                                     \
+    std::memcpy(&real, &word, 4);                                                                   \
+    CPostProcessFx::setFilmEffect(&CPostProcessFx::setting, type##FromScript(word, real));          \
+  }
+bool boolFromScript(uint32_t word, float) { return word != 0; }
+int intFromScript(uint32_t word, float) { return static_cast<int32_t>(word); }
+float floatFromScript(uint32_t, float real) { return real; }
+POSTFX_FILM_PROXY(setGrainEnable, enableFilmGrain, bool)
+POSTFX_FILM_PROXY(setGrainFast, fastFilmGrain, bool)
+POSTFX_FILM_PROXY(setGrainSize, grainSize, float)
+POSTFX_FILM_PROXY(setGrainValue, grainValue, float)
+POSTFX_FILM_PROXY(setVignetteEnable, enableVignette, bool)
+POSTFX_FILM_PROXY(setVignetteAlpha, vignetteAlpha, float)
+POSTFX_FILM_PROXY(setVignettePulseRate, vignettePulseRate, float)
+POSTFX_FILM_PROXY(setVignettePulseAmount, vignettePulseAmount, float)
+POSTFX_FILM_PROXY(setVignetteTextureOffset, vignetteTextureOffset, float)
+POSTFX_FILM_PROXY(setFilmScratchEnable, enableFilmScratch, bool)
+POSTFX_FILM_PROXY(setSplotchAlpha, splotchAlpha, float)
+POSTFX_FILM_PROXY(setSplotchSize, splotchSize, float)
+POSTFX_FILM_PROXY(setSplotchFrequency, splotchFrequency, int)
+POSTFX_FILM_PROXY(setHairDirtAlpha, hairDirtAlpha, float)
+POSTFX_FILM_PROXY(setHairDirtSize, hairDirtSize, float)
+POSTFX_FILM_PROXY(setHairDirtFrequency, hairDirtFrequency, int)
+POSTFX_FILM_PROXY(setStreakAlpha, largeScratchAlpha, float)
+POSTFX_FILM_PROXY(setStreakSize, largeScratchXPos, float)
+POSTFX_FILM_PROXY(setStreakFrequency, largeScratchFrequency, int)
+#undef POSTFX_FILM_PROXY
+
+void PostFx_reset_proxy(void* block) {
+  if (CPostProcessFx* fx = postFxObjectAt(block, 0, "reset")) fx->reset();
+}
+void PostFx_resetFilmGrainValues_proxy(void* block) {
+  if (postFxObjectAt(block, 0, "resetFilmGrainValues")) CPostProcessFx::resetFilmGrainValues();
+}
+void PostFx_resetVignetteValues_proxy(void* block) {
+  if (postFxObjectAt(block, 0, "resetVignetteValues")) CPostProcessFx::resetVignetteValues();
+}
+void PostFx_resetFilmScratchValues_proxy(void* block) {
+  if (postFxObjectAt(block, 0, "resetFilmScratchValues")) CPostProcessFx::resetFilmScratchValues();
+}
+void PostFx_setDOFPlanes_proxy(void* block) {
+  if (CPostProcessFx* fx = postFxObjectAt(block, 0, "setDOFPlanes")) fx->setDOFPlanes(postFxPlanesAt(block, 4));
+}
+void PostFx_setDOFSettings_proxy(void* block) {
+  if (CPostProcessFx* fx = postFxObjectAt(block, 0, "setDOFSettings"))
+    fx->setDOFSettings(postFxWordAt(block, 4) != 0, postFxPlanesAt(block, 8), postFxFloatAt(block, 12));
+}
+void PostFx_getDOFSettings_proxy(void* block) {
+  if (!postFxObjectAt(block, 0, "getDOFSettings")) return;
+  void* enabled = OstrelVirtualMachine::resolveAddress(postFxWordAt(block, 4), 4);
+  SDOFPlanes* planes = postFxPlanesAt(block, 8);
+  if (!enabled || !planes) return;
+  bool bEnabled = false;
+  CPostProcessFx::getDOFSettings(&bEnabled, planes);
+  const int32_t word = bEnabled ? 1 : 0;
+  std::memcpy(enabled, &word, 4);
+}
+void PostFx_setSaturationView_proxy(void* block) {
+  if (postFxObjectAt(block, 0, "setSaturationView"))
+    CPostProcessFx::setSaturationView(postFxFloatAt(block, 4), static_cast<int32_t>(postFxWordAt(block, 8)));
+}
+void PostFx_setDOFSettings_Gen2_proxy(void* block) {
+  if (postFxObjectAt(block, 0, "setDOFSettings_Gen2"))
+    CPostProcessFx::setDOFSettings_Gen2(static_cast<int32_t>(postFxWordAt(block, 4)),
+                                        static_cast<int32_t>(postFxWordAt(block, 8)),
+                                        static_cast<int32_t>(postFxWordAt(block, 12)));
+}
+void PostFx_getDefaultSaturation_proxy(void* block) {
+  if (!postFxObjectAt(block, 4, "getDefaultSaturation")) return;
+  const float value = CPostProcessFx::getDefaultSaturation();
+  std::memcpy(block, &value, 4);
+}
+
+void SDOFPlanes_constructor_proxy(void* block) {
+  if (!block) return;
+  if (SDOFPlanes* planes = postFxPlanesAt(block, 0)) *planes = CPostProcessFx::dofPlanes;
+}
+void SDOFPlanes_destructor_proxy(void*) {}
+
+struct SPostFxMethod {
+  const char* szDeclaration;
+  OstrelNativeFunction pfnProxy;
+};
+
+const SPostFxMethod kPostFxMethods[] = {
+    {"void reset()", PostFx_reset_proxy},
+    {"void enableDOF(bool flag)", PostFx_enableDOF_proxy},
+    {"void setDOFPlanes(@SDOFPlanes info)", PostFx_setDOFPlanes_proxy},
+    {"void setDOFSettings(bool bEnable, @SDOFPlanes info, float fTransitionTime)", PostFx_setDOFSettings_proxy},
+    {"void getDOFSettings(@bool bEnabled, @SDOFPlanes info)", PostFx_getDOFSettings_proxy},
+    {"void enableHDR(bool flag)", PostFx_enableHDR_proxy},
+    {"void enableColorCurves(bool flag)", PostFx_enableColorCurves_proxy},
+    {"void enableColorCurvesHDR(bool flag)", PostFx_enableColorCurvesHDR_proxy},
+    {"void enableDistortion(bool flag)", PostFx_enableDistortion_proxy},
+    {"void tearUseStencil(bool flag)", PostFx_tearUseStencil_proxy},
+    {"void blurUseStencil(bool flag)", PostFx_blurUseStencil_proxy},
+    {"void filmGrainUseStencil(bool flag)", PostFx_filmGrainUseStencil_proxy},
+    {"void setBloomIntensity(float intensity)", PostFx_setBloomIntensity_proxy},
+    {"void setBloomMultiplier(float mult)", PostFx_setBloomMultiplier_proxy},
+    {"void setBloomSize(float size)", PostFx_setBloomSize_proxy},
+    {"void setDistortionAmount(float intensity)", PostFx_setDistortionAmount_proxy},
+    {"void setExposure(float exp)", PostFx_setExposure_proxy},
+    {"void setEmissive(float v)", PostFx_setEmissive_proxy},
+    {"void setSaturation(float v)", PostFx_setSaturation_proxy},
+    {"void setSaturationView(float v, int nView)", PostFx_setSaturationView_proxy},
+    {"void setContrast(float contrast)", PostFx_setContrast_proxy},
+    {"void setBrightness(float brightness)", PostFx_setBrightness_proxy},
+    {"void setBrightThreshold(float threshold)", PostFx_setBrightThreshold_proxy},
+    {"void setDOFSettings_Gen2(int startDistance, int step, int opacity)", PostFx_setDOFSettings_Gen2_proxy},
+    {"void setRedMin(float value)", PostFx_setRedMin_proxy},
+    {"void setRedScale(float value)", PostFx_setRedScale_proxy},
+    {"void setRedMax(float value)", PostFx_setRedMax_proxy},
+    {"void setGreenMin(float value)", PostFx_setGreenMin_proxy},
+    {"void setGreenScale(float value)", PostFx_setGreenScale_proxy},
+    {"void setGreenMax(float value)", PostFx_setGreenMax_proxy},
+    {"void setBlueMin(float value)", PostFx_setBlueMin_proxy},
+    {"void setBlueScale(float value)", PostFx_setBlueScale_proxy},
+    {"void setBlueMax(float value)", PostFx_setBlueMax_proxy},
+    {"void setTearMinHeight(float value)", PostFx_setTearMinHeight_proxy},
+    {"void setTearMaxHeight(float value)", PostFx_setTearMaxHeight_proxy},
+    {"void setTearMaxOffset(float value)", PostFx_setTearMaxOffset_proxy},
+    {"void setGrainEnable(bool value)", PostFx_setGrainEnable_proxy},
+    {"void setGrainFast(bool value)", PostFx_setGrainFast_proxy},
+    {"void setGrainSize(float value)", PostFx_setGrainSize_proxy},
+    {"void setGrainValue(float value)", PostFx_setGrainValue_proxy},
+    {"void setVignetteEnable(bool value)", PostFx_setVignetteEnable_proxy},
+    {"void setVignetteAlpha(float value)", PostFx_setVignetteAlpha_proxy},
+    {"void setVignettePulseRate(float value)", PostFx_setVignettePulseRate_proxy},
+    {"void setVignettePulseAmount(float value)", PostFx_setVignettePulseAmount_proxy},
+    {"void setVignetteTextureOffset(float value)", PostFx_setVignetteTextureOffset_proxy},
+    {"void setFilmScratchEnable(bool value)", PostFx_setFilmScratchEnable_proxy},
+    {"void setSplotchAlpha(float value)", PostFx_setSplotchAlpha_proxy},
+    {"void setSplotchSize(float value)", PostFx_setSplotchSize_proxy},
+    {"void setSplotchFrequency(int value)", PostFx_setSplotchFrequency_proxy},
+    {"void setHairDirtAlpha(float value)", PostFx_setHairDirtAlpha_proxy},
+    {"void setHairDirtSize(float value)", PostFx_setHairDirtSize_proxy},
+    {"void setHairDirtFrequency(int value)", PostFx_setHairDirtFrequency_proxy},
+    {"void setStreakAlpha(float value)", PostFx_setStreakAlpha_proxy},
+    {"void setStreakSize(float value)", PostFx_setStreakSize_proxy},
+    {"void setStreakFrequency(int value)", PostFx_setStreakFrequency_proxy},
+    {"float getDefaultSaturation()", PostFx_getDefaultSaturation_proxy},
+    {"void resetFilmGrainValues()", PostFx_resetFilmGrainValues_proxy},
+    {"void resetVignetteValues()", PostFx_resetVignetteValues_proxy},
+    {"void resetFilmScratchValues()", PostFx_resetFilmScratchValues_proxy},
+};
+
+}  // namespace
+
+void CPostProcessFx::initClass() {
+  OstrelVirtualMachine::exportClass(kPostFxClassName, nullptr, -1);
+  OstrelVirtualMachine::exportGlobalVariable("CPostProcessFx postProcessFx", gPostProcessFx, nullptr, nullptr,
+                                             static_cast<int>(sizeof(CPostProcessFx)));
+  initClass_IMPL();
+}
+
+void CPostProcessFx::initClass_IMPL() {
+  for (const SPostFxMethod& m : kPostFxMethods)
+    OstrelVirtualMachine::exportNativeFunction(kPostFxClassName, m.szDeclaration, m.pfnProxy);
+}
+
+void SDOFPlanes::initClass() {
+  const char* className = "SDOFPlanes";
+  OstrelVirtualMachine::exportClass(className, nullptr, static_cast<int>(sizeof(SDOFPlanes)));
+  OstrelVirtualMachine::exportNativeFunction(className, "void constructor()", SDOFPlanes_constructor_proxy);
+  OstrelVirtualMachine::exportNativeFunction(className, "void destructor()", SDOFPlanes_destructor_proxy);
+  OstrelVirtualMachine::exportMemberVariable(className, "float nearStartDepth", 0);
+  OstrelVirtualMachine::exportMemberVariable(className, "float nearEndDepth", 4);
+  OstrelVirtualMachine::exportMemberVariable(className, "float farStartDepth", 8);
+  OstrelVirtualMachine::exportMemberVariable(className, "float farEndDepth", 12);
 }

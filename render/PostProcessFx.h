@@ -13,6 +13,8 @@
 #include "render/TextureStruct.h"
 
 struct SDOFPlanes {
+  // The script type "SDOFPlanes" (16 bytes); a script-made one starts as the planes in use.
+  static void initClass();
   float nearStartDepth;  // nearer than this the image is fully blurred
   float nearEndDepth;    // from here on the near blur is gone
   float farStartDepth;   // beyond this the far blur begins
@@ -32,6 +34,11 @@ const float kDefaultDOFFarEndDepth = 400.0f;
 
 class CPostProcessFx {
  public:
+  // The script class (no size), the global "postProcessFx" and its 59 methods. A method
+  // called on a null object reports "CPostProcessFx::<method> - called on NULL object"
+  // (result code -10) and changes nothing.
+  static void initClass();
+  static void initClass_IMPL();
   // Registers the tweak page "PostProcessFx" once (shared with reset).
   static void initDebugInfo();
   // Caches the nine film-effect textures; one that cannot be loaded is fatal.

@@ -78,6 +78,8 @@ bool CGame::init() {
   gColorCurvesManager->use(0);
   gColorCurvesHDRManager->init(1);
   gColorCurvesHDRManager->use(0);
+  CPostProcessFx::initClass();
+  SDOFPlanes::initClass();
   CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();

@@ -252,3 +252,71 @@ TEST_F(CPostProcessFxFrameTest, MainSceneHandsDepthOfFieldToTheBackEndAndRenderE
 }
 
 }  // namespace
+
+namespace {
+
+// The script class: the global and a method of each sort through their exports, a null
+// object refused with the method's name, and the script type SDOFPlanes.
+class CPostProcessFxScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OstrelVirtualMachine::init();
+    CPostProcessFx::initClass();
+    SDOFPlanes::initClass();
+    m_oFx.reset();
+    m_oFx.process(0.0f);
+    m_nObject = OstrelVirtualMachine::getScriptAddress(gPostProcessFx);
+  }
+  void TearDown() override {
+    OstrelVirtualMachine::kill();
+    CPostProcessFx::enableDOF = false;
+    CPostProcessFx::resetFilmGrainValues();
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+  }
+  void call(const char* key, std::vector<uint32_t> words) {
+    words.resize(16, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+    ASSERT_NE(record, nullptr) << key;
+    OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+    std::memcpy(m_anLast, words.data(), sizeof m_anLast);
+  }
+  static uint32_t bits(float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    return word;
+  }
+  CPostProcessFx m_oFx;
+  uint32_t m_nObject = 0;
+  uint32_t m_anLast[4] = {};
+};
+
+TEST_F(CPostProcessFxScriptTest, MethodsReachTheEffectsAndANullObjectIsRefused) {
+  EXPECT_NE(OstrelVirtualMachine::findExport("CPostProcessFx postProcessFx"), nullptr);
+  ASSERT_NE(m_nObject, 0u);
+  call("void CPostProcessFx::setContrast{@CPostProcessFx}(float)", {m_nObject, bits(5.0f)});
+  EXPECT_EQ(CPostProcessFx::desiredContrast, 2.0f);
+  call("void CPostProcessFx::enableDOF{@CPostProcessFx}(bool)", {m_nObject, 1});
+  EXPECT_TRUE(CPostProcessFx::enableDOF);
+  call("void CPostProcessFx::setGrainSize{@CPostProcessFx}(float)", {m_nObject, bits(2.5f)});
+  EXPECT_EQ(CPostProcessFx::grainSize, 2.5f);
+  call("void CPostProcessFx::setSaturationView{@CPostProcessFx}(float,int)", {m_nObject, bits(0.5f), 7});
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage,
+               "CPostProcessFx::setSaturationView - nView must be 0 or 1");
+  call("float CPostProcessFx::getDefaultSaturation{@CPostProcessFx}()", {0, m_nObject});
+  float saturation;
+  std::memcpy(&saturation, &m_anLast[0], 4);
+  EXPECT_EQ(saturation, 1.0f);
+
+  call("void CPostProcessFx::enableDOF{@CPostProcessFx}(bool)", {0, 0});
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage,
+               "CPostProcessFx::ostrel_enableDOF - called on NULL object");
+  EXPECT_TRUE(CPostProcessFx::enableDOF);
+  call("void CPostProcessFx::setExposure{@CPostProcessFx}(float)", {0, bits(0.1f)});
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage,
+               "CPostProcessFx::setExposure - called on NULL object");
+  EXPECT_FLOAT_EQ(CPostProcessFx::desiredExposure, 0.9f);
+  EXPECT_NE(OstrelVirtualMachine::findExport("void CPostProcessFx::resetFilmScratchValues{@CPostProcessFx}()"),
+            nullptr);
+}
+
+}  // namespace
