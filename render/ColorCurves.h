@@ -8,6 +8,8 @@
 
 class CColorCurvesManager : public TColorCurvesManager<uint8_t, 256> {
  public:
+  // The script class, its global and methods (see exportScriptClass).
+  static void initClass();
   // Caches a "_ccf" chunk under its name.
   static void packageHandler__ccf(int chunk, const char* name, CInStream& stream);
 };

@@ -8,6 +8,8 @@
 
 class CColorCurvesHDRManager : public TColorCurvesManager<uint16_t, 1024> {
  public:
+  // The script class, its global and methods (see exportScriptClass).
+  static void initClass();
   // Caches a "_cch" chunk under its name.
   static void packageHandler__cch(int chunk, const char* name, CInStream& stream);
 };

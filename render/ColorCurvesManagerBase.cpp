@@ -6,6 +6,7 @@
 #include "io/FixBytes.h"
 #include "io/InStreamFile.h"
 #include "io/Path.h"
+#include "script/OstrelVirtualMachine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -406,6 +407,224 @@ void TColorCurvesManager<TEntry, kEntryCount>::setCCSplineCounted(int cc, int in
     if (points[i].fValue >= 0.0f) used = i + 1;
   if (used < 2 || cc < 0) return;
   setCCSpline(static_cast<unsigned int>(cc), in, out, type, static_cast<unsigned int>(used), points);
+}
+
+
+// ---- Script bindings ---------------------------------------------------------------------------
+
+namespace {
+
+uint32_t ccWordAt(const void* block, int offset) {
+  uint32_t word = 0;
+  std::memcpy(&word, static_cast<const char*>(block) + offset, 4);
+  return word;
+}
+int ccIntAt(const void* block, int offset) { return static_cast<int32_t>(ccWordAt(block, offset)); }
+float ccFloatAt(const void* block, int offset) {
+  float value = 0.0f;
+  std::memcpy(&value, static_cast<const char*>(block) + offset, 4);
+  return value;
+}
+void ccReturnInt(void* block, int value) {
+  const int32_t word = value;
+  std::memcpy(block, &word, 4);
+}
+
+// The manager a method is called on, or null after reporting the call on null.
+template <class TManager>
+TManager* ccObjectAt(const void* block, int offset, const char* method) {
+  void* object = block ? OstrelVirtualMachine::resolveAddress(ccWordAt(block, offset), sizeof(TManager)) : nullptr;
+  if (!object) {
+    FastString message("%s::%s - called on NULL object", TManager::kNames.szClassName, method);
+    OstrelVirtualMachine::nativeFunctionException(message, eProcessTickNativeError);
+  }
+  return static_cast<TManager*>(object);
+}
+
+template <class M>
+void ccUseProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "use")) m->use(ccIntAt(block, 4));
+}
+template <class M>
+void ccInUseProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 4, "inUse")) ccReturnInt(block, m->curveInUse);
+}
+template <class M>
+void ccInvalidateTextureProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "ostrel_invalidateTexture")) m->textureValid = 0;
+}
+template <class M>
+void ccCountProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 4, "getNumberOfColorCurvesAllocated")) ccReturnInt(block, static_cast<int>(m->curveCount));
+}
+template <class M>
+void ccSizeProxy(void* block) {
+  if (ccObjectAt<M>(block, 4, "getColorCurveSize")) ccReturnInt(block, M::getColorCurveSize());
+}
+template <class M>
+void ccSetValueProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "ostrel_setCCValue"))
+    m->setCCValue(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12), ccIntAt(block, 16), ccIntAt(block, 20));
+}
+template <class M>
+void ccGetValueProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 4, "ostrel_getCCValue"))
+    ccReturnInt(block, m->getCCValue(ccIntAt(block, 8), ccIntAt(block, 12), ccIntAt(block, 16), ccIntAt(block, 20)));
+}
+template <class M>
+void ccIdentityProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "setCCIdentity")) m->setCCIdentity(ccIntAt(block, 4));
+}
+template <class M>
+void ccTableIdentityProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "setCCTableIdentity"))
+    m->setCCTableIdentity(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12));
+}
+template <class M>
+void ccFillProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "setCCFill"))
+    m->setCCFill(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12), ccIntAt(block, 16), ccIntAt(block, 20),
+                 ccIntAt(block, 24));
+}
+// The spline forms: eleven (position, value) pairs after the curve and the two channels.
+template <class M, int kType>
+void ccSplineProxy(void* block) {
+  static const char* const kMethods[4] = {"setCCSplineIntInt", "setCCSplineFloatInt", "setCCSplineIntFloat",
+                                          "setCCSplineFloatFloat"};
+  M* m = ccObjectAt<M>(block, 0, kMethods[kType]);
+  if (!m) return;
+  typename M::SSplinePoint points[11];
+  for (int i = 0; i < 11; ++i) {
+    const int at = 16 + 8 * i;
+    points[i].fPosition = kType & 1 ? ccFloatAt(block, at) : static_cast<float>(ccIntAt(block, at));
+    points[i].fValue = kType & 2 ? ccFloatAt(block, at + 4) : static_cast<float>(ccIntAt(block, at + 4));
+  }
+  m->setCCSplineCounted(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12),
+                        static_cast<typename M::ESplineDataType>(kType), points, 11);
+}
+template <class M>
+void ccHSVBCProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "setCCHSVBC"))
+    m->setCCHSVBC(ccIntAt(block, 4), ccFloatAt(block, 8), ccFloatAt(block, 12), ccFloatAt(block, 16),
+                  ccFloatAt(block, 20), ccFloatAt(block, 24));
+}
+template <class M>
+void ccCopyTableProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "copyCCTable"))
+    m->copyCCTable(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12), ccIntAt(block, 16), ccIntAt(block, 20),
+                   ccIntAt(block, 24));
+}
+template <class M>
+void ccCopyProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "copyCC")) m->copyCC(ccIntAt(block, 4), ccIntAt(block, 8));
+}
+template <class M>
+void ccBrightnessContrastProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "applyBrightnessContrast"))
+    m->applyBrightnessContrast(ccIntAt(block, 4), ccIntAt(block, 8), ccFloatAt(block, 12), ccFloatAt(block, 16));
+}
+template <class M>
+void ccMajorDiagonalProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "applyMajorDiagonal"))
+    m->applyMajorDiagonal(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12));
+}
+template <class M>
+void ccLerpProxy(void* block) {
+  if (M* m = ccObjectAt<M>(block, 0, "setCCLerp"))
+    m->setCCLerp(ccIntAt(block, 4), ccIntAt(block, 8), ccIntAt(block, 12), ccFloatAt(block, 16));
+}
+template <class M>
+void ccBlendProxy(void* block) {
+  M* m = ccObjectAt<M>(block, 0, "ostrel_setCCBlend");
+  if (!m) return;
+  int tables[10];
+  float weights[10];
+  for (int i = 0; i < 10; ++i) {
+    tables[i] = ccIntAt(block, 8 + 8 * i);
+    weights[i] = ccFloatAt(block, 12 + 8 * i);
+  }
+  m->ostrel_setCCBlend(ccIntAt(block, 4), tables, weights, 10);
+}
+
+const char* const kColorCurveSplineIntFloat =
+    "void setCCSplineIntFloat(int ccDest, EColorCurvesColorChannel in, EColorCurvesColorChannel out, int table0 = -1, "
+    "float value0 = -1, int table1 = -1, float value1 = -1, int table2 = -1, float value2 = -1, int table3 = -1, float "
+    "value3 = -1, int table4 = -1, float value4 = -1, int table5 = -1, float value5 = -1, int table6 = -1, float value6 "
+    "= -1, int table7 = -1, float value7 = -1, int table8 = -1, float value8 = -1, int table9 = -1, float value9 = -1, "
+    "int tablea = -1, float valuea = -1)";
+const char* const kColorCurveSplineIntInt =
+    "void setCCSplineIntInt(int ccDest, EColorCurvesColorChannel in, EColorCurvesColorChannel out, int table0 = -1, "
+    "int value0 = -1, int table1 = -1, int value1 = -1, int table2 = -1, int value2 = -1, int table3 = -1, int value3 "
+    "= -1, int table4 = -1, int value4 = -1, int table5 = -1, int value5 = -1, int table6 = -1, int value6 = -1, int "
+    "table7 = -1, int value7 = -1, int table8 = -1, int value8 = -1, int table9 = -1, int value9 = -1, int tablea = -1, "
+    "int valuea = -1)";
+const char* const kColorCurveSplineFloatInt =
+    "void setCCSplineFloatInt(int ccDest, EColorCurvesColorChannel in, EColorCurvesColorChannel out, float table0 = "
+    "-1, int value0 = -1, float table1 = -1, int value1 = -1, float table2 = -1, int value2 = -1, float table3 = -1, "
+    "int value3 = -1, float table4 = -1, int value4 = -1, float table5 = -1, int value5 = -1, float table6 = -1, int "
+    "value6 = -1, float table7 = -1, int value7 = -1, float table8 = -1, int value8 = -1, float table9 = -1, int value9 "
+    "= -1, float tablea = -1, int valuea = -1)";
+const char* const kColorCurveSplineFloatFloat =
+    "void setCCSplineFloatFloat(int ccDest, EColorCurvesColorChannel in, EColorCurvesColorChannel out, float table0 = "
+    "-1, float value0 = -1, float table1 = -1, float value1 = -1, float table2 = -1, float value2 = -1, float table3 = "
+    "-1, float value3 = -1, float table4 = -1, float value4 = -1, float table5 = -1, float value5 = -1, float table6 = "
+    "-1, float value6 = -1, float table7 = -1, float value7 = -1, float table8 = -1, float value8 = -1, float table9 = "
+    "-1, float value9 = -1, float tablea = -1, float valuea = -1)";
+const char* const kColorCurveBlend =
+    "void setCCBlend(int ccDest,int table0=-1,float weight0=-1,int table1=-1,float weight1=-1,int table2=-1,float "
+    "weight2=-1,int table3=-1,float weight3=-1,int table4=-1,float weight4=-1,int table5=-1,float weight5=-1,int "
+    "table6=-1,float weight6=-1,int table7=-1,float weight7=-1,int table8=-1,float weight8=-1,int table9=-1,float "
+    "weight9=-1)";
+
+}  // namespace
+
+void ColorCurvesGlobals::initClass() {
+  const char* const names[4] = {"eCCRed", "eCCGreen", "eCCBlue", "eCCAlpha"};
+  OstrelVirtualMachine::exportEnum("EColorCurvesColorChannel");
+  for (int i = 0; i < 4; ++i) OstrelVirtualMachine::exportEnumValue("EColorCurvesColorChannel", names[i], i);
+}
+
+template <typename TEntry, int kEntryCount>
+void TColorCurvesManager<TEntry, kEntryCount>::exportScriptClass(TColorCurvesManager* object, const char* global,
+                                                                 const char* fillDeclaration) {
+  typedef TColorCurvesManager M;
+  const char* className = kNames.szClassName;
+  OstrelVirtualMachine::exportClass(className, nullptr, -1);
+  OstrelVirtualMachine::exportGlobalVariable(global, object, nullptr, nullptr, static_cast<int>(sizeof(M)));
+  struct SMethod {
+    const char* szDeclaration;
+    OstrelNativeFunction pfnProxy;
+  };
+  const SMethod methods[] = {
+      {"void use(int ccIndex)", ccUseProxy<M>},
+      {"int inUse()", ccInUseProxy<M>},
+      {"void invalidateTexture()", ccInvalidateTextureProxy<M>},
+      {"int getNumberOfColorCurvesAllocated()", ccCountProxy<M>},
+      {"int getColorCurveSize()", ccSizeProxy<M>},
+      {"void setCCValue(int ccIndex, EColorCurvesColorChannel in, EColorCurvesColorChannel out,int index,int value)",
+       ccSetValueProxy<M>},
+      {"int getCCValue(int ccIndex, EColorCurvesColorChannel in, EColorCurvesColorChannel out,int index)",
+       ccGetValueProxy<M>},
+      {"void setCCIdentity(int ccIndex)", ccIdentityProxy<M>},
+      {"void setCCTableIdentity(int ccIndex, EColorCurvesColorChannel in, EColorCurvesColorChannel out)",
+       ccTableIdentityProxy<M>},
+      {fillDeclaration, ccFillProxy<M>},
+      {kColorCurveSplineIntFloat, ccSplineProxy<M, eSplineIntFloat>},
+      {kColorCurveSplineIntInt, ccSplineProxy<M, eSplineIntInt>},
+      {kColorCurveSplineFloatInt, ccSplineProxy<M, eSplineFloatInt>},
+      {kColorCurveSplineFloatFloat, ccSplineProxy<M, eSplineFloatFloat>},
+      {"void setCCHSVBC(int ccIndex, float h, float s, float v, float b, float c)", ccHSVBCProxy<M>},
+      {"void copyCCTable(int ccDest, EColorCurvesColorChannel inDest, EColorCurvesColorChannel outDest, int ccSrc, "
+       "EColorCurvesColorChannel inSrc, EColorCurvesColorChannel outSrc)",
+       ccCopyTableProxy<M>},
+      {"void copyCC(int ccDest, int ccSrc)", ccCopyProxy<M>},
+      {"void applyBrightnessContrast(int ccDest, int ccSrc, float brightness, float contrast)",
+       ccBrightnessContrastProxy<M>},
+      {"void applyMajorDiagonal(int ccDest, int ccSrcDiag, int ccSrc)", ccMajorDiagonalProxy<M>},
+      {"void setCCLerp(int ccDest, int ccSrc0, int ccSrc1, float blend)", ccLerpProxy<M>},
+      {kColorCurveBlend, ccBlendProxy<M>},
+  };
+  for (const SMethod& m : methods) OstrelVirtualMachine::exportNativeFunction(className, m.szDeclaration, m.pfnProxy);
 }
 
 template class TColorCurvesManager<uint8_t, 256>;

@@ -20,6 +20,11 @@ class String;
 // The input and output channels of a table.
 enum EColorCurvesColorChannel { eCCRed = 0, eCCGreen = 1, eCCBlue = 2, eCCAlpha = 3 };
 
+// The script enumeration "EColorCurvesColorChannel", shared by both managers.
+struct ColorCurvesGlobals {
+  static void initClass();
+};
+
 // What tells the two managers apart besides their table width.
 struct SColorCurvesNames {
   const char* szClassName;  // "CColorCurvesManager", as the messages name it
@@ -123,6 +128,11 @@ class TColorCurvesManager {
   static SCacheEntry aColorCurveCache[kCacheSize];
   static int CacheCount;
   static const SColorCurvesNames kNames;
+
+  // The script class (no size), the global bound to the object and the 21 methods, with
+  // the fill declaration of the table width. A method called on a null object reports
+  // "<class>::<method> - called on NULL object" (result code -10) and changes nothing.
+  static void exportScriptClass(TColorCurvesManager* object, const char* global, const char* fillDeclaration);
 
  private:
   void touched(int cc) {

@@ -74,6 +74,9 @@ bool CGame::init() {
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   // One grading curve each, in use from the start.
+  ColorCurvesGlobals::initClass();
+  CColorCurvesManager::initClass();
+  CColorCurvesHDRManager::initClass();
   gColorCurvesManager->init(1);
   gColorCurvesManager->use(0);
   gColorCurvesHDRManager->init(1);

@@ -261,3 +261,79 @@ TEST_F(CColorCurvesCacheTest, HDRChunksAndFilesReadEntriesHighByteFirst) {
 }
 
 }  // namespace
+
+#include "script/OstrelVirtualMachine.h"
+
+namespace {
+
+// The script classes: the enumeration, a method of each sort through its export on both
+// managers, and a null object refused with the method's name.
+class CColorCurvesScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OstrelVirtualMachine::init();
+    ColorCurvesGlobals::initClass();
+    CColorCurvesManager::initClass();
+    CColorCurvesHDRManager::initClass();
+    gColorCurvesManager->init(2);
+    gColorCurvesHDRManager->init(2);
+  }
+  void TearDown() override {
+    gColorCurvesManager->kill();
+    gColorCurvesHDRManager->kill();
+    OstrelVirtualMachine::kill();
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+  }
+  int32_t call(const std::string& key, std::vector<uint32_t> words) {
+    words.resize(48, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key.c_str());
+    EXPECT_NE(record, nullptr) << key;
+    if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+    return static_cast<int32_t>(words[0]);
+  }
+  static uint32_t bits(float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    return word;
+  }
+};
+
+TEST_F(CColorCurvesScriptTest, MethodsReachTheManagersAndANullObjectIsRefused) {
+  EXPECT_EQ(OstrelVirtualMachine::findExport("EColorCurvesColorChannel eCCAlpha")->value, 3);
+  const std::string ch = "EColorCurvesColorChannel";
+  for (const char* cls : {"CColorCurvesManager", "CColorCurvesHDRManager"}) {
+    SCOPED_TRACE(cls);
+    const std::string c = cls;
+    const std::string method = c + "::", self = "{@" + c + "}";
+    const uint32_t object = OstrelVirtualMachine::getScriptAddress(
+        c == "CColorCurvesManager" ? static_cast<void*>(gColorCurvesManager) : static_cast<void*>(gColorCurvesHDRManager));
+    EXPECT_NE(OstrelVirtualMachine::findExport((c + (c == "CColorCurvesManager" ? " colorCurvesManager" : " colorCurvesHDRManager")).c_str()), nullptr);
+    EXPECT_EQ(call("int " + method + "getColorCurveSize" + self + "()", {0, object}), c == "CColorCurvesManager" ? 4096 : 32768);
+    call("void " + method + "use" + self + "(int)", {object, 1});
+    EXPECT_EQ(call("int " + method + "inUse" + self + "()", {0, object}), 1);
+    call("void " + method + "setCCValue" + self + "(int," + ch + "," + ch + ",int,int)", {object, 1, 0, 2, 7, 99});
+    EXPECT_EQ(call("int " + method + "getCCValue" + self + "(int," + ch + "," + ch + ",int)", {0, object, 1, 0, 2, 7}), 99);
+    // setCCSplineIntInt with (0, 0), (255, 255) and the rest left at -1.
+    std::vector<uint32_t> spline = {object, 0, 1, 1, 0, 0, 255, 255};
+    for (int i = 2; i < 11; ++i) spline.insert(spline.end(), {uint32_t(-1), uint32_t(-1)});
+    std::string splineKey = "void " + method + "setCCSplineIntInt" + self + "(int," + ch + "," + ch;
+    for (int i = 0; i < 11; ++i) splineKey += ",int,int";
+    call(splineKey + ")", spline);
+    EXPECT_EQ(call("int " + method + "getCCValue" + self + "(int," + ch + "," + ch + ",int)", {0, object, 0, 1, 1, 128}), 128);
+    // setCCBlend with one pair of weight 1 copies curve 1 into curve 0.
+    std::vector<uint32_t> blend = {object, 0, 1, bits(1.0f)};
+    for (int i = 1; i < 10; ++i) blend.insert(blend.end(), {uint32_t(-1), bits(-1.0f)});
+    std::string blendKey = "void " + method + "setCCBlend" + self + "(int";
+    for (int i = 0; i < 10; ++i) blendKey += ",int,float";
+    call(blendKey + ")", blend);
+    EXPECT_EQ(call("int " + method + "getCCValue" + self + "(int," + ch + "," + ch + ",int)", {0, object, 0, 0, 2, 7}), 99);
+
+    call("void " + method + "use" + self + "(int)", {0, 0});
+    EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, (c + "::use - called on NULL object").c_str());
+    call(blendKey + ")", {0});
+    EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage,
+                 (c + "::ostrel_setCCBlend - called on NULL object").c_str());
+  }
+}
+
+}  // namespace
