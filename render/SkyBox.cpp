@@ -12,6 +12,7 @@
 #include "world/PortalSet.h"
 
 #include <cmath>
+#include <cstring>
 
 CSkyBox the_SkyBox;
 CSkyBox* gSkyBox = &the_SkyBox;
@@ -235,4 +236,52 @@ void CSkyBox::drawFlash() {
   CMini3D::setDestBlend(0);
   CMini3D::blendFlag = savedBlend;
   m_fFlashIntensity = intensity;
+}
+
+// ---- Script bindings ---------------------------------------------------------------------------
+
+namespace {
+
+// The script global "@CSkyBox gSkyBox": a reference word that names the one sky. The
+// methods take only that word as the sky; any other is a call on null.
+uint32_t skyBoxScriptReference = 0;
+
+uint32_t skyWordAt(const void* block, int offset) {
+  uint32_t word = 0;
+  std::memcpy(&word, static_cast<const char*>(block) + offset, 4);
+  return word;
+}
+
+float skyFloatAt(const void* block, int offset) {
+  float value = 0.0f;
+  std::memcpy(&value, static_cast<const char*>(block) + offset, 4);
+  return value;
+}
+
+CSkyBox* skyObjectAt(const void* block, const char* message) {
+  const uint32_t word = block ? skyWordAt(block, 0) : 0;
+  if (gSkyBox && word != 0 && word == OstrelVirtualMachine::getScriptAddress(gSkyBox)) return gSkyBox;
+  OstrelVirtualMachine::nativeFunctionException(message, eProcessTickNativeError);
+  return nullptr;
+}
+
+void SkyBox_showLayer_proxy(void* block) {
+  if (CSkyBox* sky = skyObjectAt(block, "CSkyBox::showLayer - called on NULL object"))
+    sky->showLayer(static_cast<int32_t>(skyWordAt(block, 4)), skyWordAt(block, 8) != 0);
+}
+
+void SkyBox_setLightning_proxy(void* block) {
+  if (CSkyBox* sky = skyObjectAt(block, "CSkyBox::setLightning - called on NULL object"))
+    sky->setLightning(skyFloatAt(block, 4), skyFloatAt(block, 8), skyFloatAt(block, 12));
+}
+
+}  // namespace
+
+void CSkyBox::initClass() {
+  OstrelVirtualMachine::exportClass("CSkyBox", nullptr, -1);
+  skyBoxScriptReference = gSkyBox ? OstrelVirtualMachine::getScriptAddress(gSkyBox) : 0;
+  OstrelVirtualMachine::exportGlobalVariable("@CSkyBox gSkyBox", &skyBoxScriptReference, nullptr, nullptr, 4);
+  OstrelVirtualMachine::exportNativeFunction("CSkyBox", "void showLayer(int layer, bool show)", SkyBox_showLayer_proxy);
+  OstrelVirtualMachine::exportNativeFunction("CSkyBox", "void setLightning(float attack, float sustain, float decay)",
+                                             SkyBox_setLightning_proxy);
 }

@@ -19,6 +19,10 @@ class CSkyBox {
  public:
   static const int kMaxLayers = 50;
 
+  // The script class (no size), the global "@CSkyBox gSkyBox" and the methods showLayer
+  // and setLightning; a call on null reports "CSkyBox::<method> - called on NULL object".
+  static void initClass();
+
   CSkyBox();
   ~CSkyBox();
   CSkyBox(const CSkyBox&) = delete;

@@ -19,6 +19,7 @@
 #include "render/ColorCurvesHDR.h"
 #include "render/Mini3D.h"
 #include "render/PostProcessFx.h"
+#include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 
@@ -82,6 +83,7 @@ bool CGame::init() {
   gColorCurvesHDRManager->init(1);
   gColorCurvesHDRManager->use(0);
   CPostProcessFx::initClass();
+  CSkyBox::initClass();
   SDOFPlanes::initClass();
   CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.

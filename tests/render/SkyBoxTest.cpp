@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -310,6 +311,41 @@ TEST_F(CSkyBoxDrawTest, AGroupDrawsItsShownLayersAndClearsUnlessTheFirstIsOpaque
   m_poSky->draw(1);
   EXPECT_GE(m_poSky->getFlashIntensity(), 0.0f);
   EXPECT_LT(m_poSky->getFlashIntensity(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkyBoxScript, TheGlobalNamesTheSkyAndItsMethodsReachIt) {
+  OstrelVirtualMachine::init();
+  CSkyBox::initClass();
+  const OstrelExport* global = OstrelVirtualMachine::findExport("@CSkyBox gSkyBox");
+  ASSERT_NE(global, nullptr);
+  const uint32_t* word = static_cast<const uint32_t*>(OstrelVirtualMachine::resolveAddress(global->value, 4));
+  ASSERT_NE(word, nullptr);
+  ASSERT_TRUE(gSkyBox->SetLayerType(2, eSkyLayerCloud));
+  auto call = [](const char* key, std::vector<uint32_t> words) {
+    words.resize(8, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+    ASSERT_NE(record, nullptr) << key;
+    OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+  };
+  call("void CSkyBox::showLayer{@CSkyBox}(int,bool)", {*word, 2, 1});
+  EXPECT_TRUE(gSkyBox->getLayer(2)->m_bShown);
+  float attack = 0.5f;
+  uint32_t bits;
+  std::memcpy(&bits, &attack, 4);
+  call("void CSkyBox::setLightning{@CSkyBox}(float,float,float)", {*word, bits, bits, bits});
+  EXPECT_FLOAT_EQ(gSkyBox->getFlashTimeLeft(), 1.5f);
+  call("void CSkyBox::setLightning{@CSkyBox}(float,float,float)", {0, bits, bits, bits});
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, "CSkyBox::setLightning - called on NULL object");
+  call("void CSkyBox::showLayer{@CSkyBox}(int,bool)", {*word, 3, 1});
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage,
+               "CSkyBox::showLayer called with invalid layer index.");
+  gSkyBox->reset();
+  OstrelVirtualMachine::kill();
+  OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
 }
 
 }  // namespace
