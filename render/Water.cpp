@@ -6,6 +6,7 @@
 #include "io/InStreamFile.h"
 #include "render/Mini3D.h"
 #include "render/VisibilityCamera.h"
+#include "world/PortalSet.h"
 
 #include <climits>
 #include <cstdio>
@@ -65,6 +66,8 @@ CWater::CWater()
       m_poRefractMaskMaterial(nullptr) {}
 
 CWater::~CWater() { freeMemory(); }
+
+bool CWater::isPresent() const { return m_bEnabled != 0 && gPortalSet.m_oWater.bHasWater; }
 
 bool CWater::loadBinary(const char* setName, String& error) {
   char fileName[256];
@@ -247,7 +250,7 @@ bool CWater::getHeight(const CVector& point, float* out) const {
 }
 
 float CWater::getDynamicHeight(const CVector* point) const {
-  if (!isPresent() || !precomp || m_nFrameCount <= 0) return m_fHeight;
+  if (!isPresent() || !precomp) return gPortalSet.m_fBoundsMinY;
   const int x = waterCell(point->x), z = waterCell(point->z);
   const float u = (point->x - kCellSize * x) / kCellSize, v = (point->z - kCellSize * z) / kCellSize;
   const float mix = sample(x, z) * (1.0f - u) * (1.0f - v) + sample(x + 1, z) * u * (1.0f - v) +

@@ -66,8 +66,9 @@ class CWater {
   // False when water is not present; else the surface height under the point (when out
   // is given).
   bool getHeight(const CVector& point, float* out) const;
-  // The surface height under the point, interpolated between the four samples around it;
-  // the water height itself when no animation is loaded.
+  // The surface height under the point, interpolated between the four samples around it
+  // (the water height itself for a file of no frames); the lowest y of the set's bounds
+  // when water is not present or nothing is loaded.
   float getDynamicHeight(const CVector* point) const;
   // The grid's first patch, each patch's level, visibility and seam flags for a camera
   // (kGridSize² records, row by row).
@@ -75,7 +76,8 @@ class CWater {
   // The stored sample of the current frame at cell (x, z), wrapped into the frame.
   int sample(int x, int z) const;
 
-  bool isPresent() const { return m_bEnabled != 0; }
+  // The set has water and this object is enabled.
+  bool isPresent() const;
   const SWaterPatch& getPatch(int level, int flags) const { return pat[level][flags]; }
   int getFrameCount() const { return m_nFrameCount; }
   int getFrameSize() const { return m_nFrameSize; }

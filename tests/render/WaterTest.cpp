@@ -11,6 +11,7 @@
 #include "render/VisibilityCamera.h"
 #include "render/Water.h"
 #include "tools/WaterWriter.h"
+#include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,12 @@ namespace {
 
 class CWaterTest : public ::testing::Test {
  protected:
-  void TearDown() override { m_poWater->kill(); }
+  void SetUp() override { gPortalSet.m_oWater.bHasWater = true; }
+  void TearDown() override {
+    m_poWater->kill();
+    gPortalSet.m_oWater.bHasWater = false;
+    gPortalSet.m_fBoundsMinY = 0.0f;
+  }
   bool load(const Bytes& file) {
     CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
     m_error = "";
@@ -163,13 +169,19 @@ TEST_F(CWaterTest, HeightsFollowTheSamplesAndTheAnimationWraps) {
     EXPECT_NEAR(m_poWater->getDynamicHeight(&point), 10.0f + 0.25f * c.fExpectedSamples, 1e-4f) << c.fX;
   }
   float height = 0.0f;
+  gPortalSet.m_fBoundsMinY = -50.0f;
   gWater->setHeight(3.0f);
   EXPECT_TRUE(m_poWater->getHeight(CVector(0, 0, 0), &height));
   EXPECT_EQ(height, 3.0f) << "the global water answers";
   gWater->setHeight(0.0f);
   m_poWater->m_bEnabled = 0;
   EXPECT_FALSE(m_poWater->getHeight(CVector(0, 0, 0), &height));
+  const CVector origin(0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(m_poWater->getDynamicHeight(&origin), -50.0f) << "not present";
   m_poWater->m_bEnabled = 1;
+  gPortalSet.m_oWater.bHasWater = false;
+  EXPECT_FALSE(m_poWater->getHeight(CVector(0, 0, 0), &height)) << "a set without water";
+  gPortalSet.m_oWater.bHasWater = true;
 
   const int first = m_poWater->sample(0, 0);
   m_poWater->process(0.0f);
