@@ -172,7 +172,7 @@ void SkyBoxLayerStars::ReInit(float opacity) {
 void SkyBoxLayerStars::Draw(textureStruct* texture, CMaterial*) {
   if (m_nCount <= 0) return;
   CMini3D::enableClipping();
-  CMini3D::setOrigin(CMini3D::getViewVector());
+  CMini3D::setOrigin(CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz));
   CMini3D::setDefaultMaterialStates();
   if (texture && texture->getName()[0]) CMini3D::texture(texture, 0);
   else CMini3D::selectWhiteTexture(0);
@@ -217,7 +217,7 @@ void SkyBoxLayerInfo::endLayerDraw() {
 
 void SkyBoxLayerInfo::DrawQuad(textureStruct* texture, CMaterial*, const CVector& position, const CEulerAngles& angles,
                                float halfWidth, float halfHeight, float opacity) {
-  CMini3D::setOrigin(CMini3D::getViewVector());
+  CMini3D::setOrigin(CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz));
   const float sp = std::sin(angles.pitch), cp = std::cos(angles.pitch);
   const float sh = std::sin(angles.heading), ch = std::cos(angles.heading);
   const float sb = std::sin(angles.bank), cb = std::cos(angles.bank);
@@ -308,7 +308,7 @@ bool SkyBoxLayerCloud::LoadBinary(CInStream& stream, String& error, CStrList&) {
 bool SkyBoxLayerCloud::ReInit(String&, CStrList&) {
   m_oSpin.ReInit();
   m_oTranslating.ReInit();
-  const CVector view = CMini3D::getViewVector();
+  const CVector view = CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz);
   const float dx = m_oTranslating.m_vPosition.x - view.x, dz = m_oTranslating.m_vPosition.z - view.z;
   m_oFading.Fade(std::sqrt(dx * dx + dz * dz));
   return true;

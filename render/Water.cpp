@@ -304,3 +304,89 @@ void CWater::choosePatches(const CVisibilityCamera& camera, SPatchInfo* patches)
       }
     }
 }
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void setMirrorView(CVector& position, CMatrix& orientation, float height) {
+  position.y = 2.0f * height - position.y;
+  // The y component of each axis (the matrix's columns) is the second row.
+  for (int column = 0; column < 3; ++column) orientation.m[1][column] = -orientation.m[1][column];
+  CMini3D::setViewPosition(position);
+  CMini3D::setViewOrientation(orientation);
+}
+
+void CWater::renderPlane(unsigned int colour, float offset, float scale) {
+  float a, r, g, b;
+  CMini3D::getARGB(&a, &r, &g, &b);
+  CMini3D::setARGB(1.0f, 1.0f, 1.0f, 1.0f);
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+  CMini3D::enableClipping();
+  const CVector eye = CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz);
+  const float extent = 1280.0f, y = m_fHeight + offset, uv = 2.0f * extent / scale;
+  const float corners[4][4] = {{-extent, -extent, 0.0f, 0.0f},
+                               {extent, -extent, uv, 0.0f},
+                               {extent, extent, uv, uv},
+                               {-extent, extent, 0.0f, uv}};
+  SD3DLVertex quad[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].m_vPosition = CVector(eye.x + corners[i][0], y, eye.z + corners[i][1]);
+    quad[i].m_nDiffuse = colour;
+    quad[i].m_fU = corners[i][2];
+    quad[i].m_fV = corners[i][3];
+  }
+  static const uint16_t kWaterPlaneIndices[6] = {0, 1, 2, 0, 2, 3};
+  CMini3D::polyList(quad, 4, kWaterPlaneIndices, 2);
+  CMini3D::setARGB(a, r, g, b);
+}
+
+void CWater::renderOverSkyBox() {
+  if (!gRenderGlobalWater) return;
+  // The set's fog is the one it has applied to the device.
+  auto channel = [](float value) { return static_cast<uint32_t>(value * 255.0f + 0.5f) & 0xFF; };
+  const uint32_t fog = 0xFF000000u | channel(CMini3D::fogRed) << 16 | channel(CMini3D::fogGreen) << 8 |
+                       channel(CMini3D::fogBlue);
+  CMini3D::selectWhiteTexture(0);
+  float a, r, g, b;
+  CMini3D::getARGB(&a, &r, &g, &b);
+  CMini3D::setARGB(1.0f, 1.0f, 1.0f, 1.0f);
+  const CVector eye = CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz);
+  float lift = m_fHeight - eye.y;
+  lift = lift < -20.0f ? -20.0f : (lift > 20.0f ? 20.0f : lift);
+  if (eye.y > m_fHeight) {
+    CMini3D::polyFlag = 0;
+    renderPlane(fog, 0.5f * lift, 20.0f);
+  } else {
+    const int savedBlend = CMini3D::blendFlag, savedDest = CMini3D::destBlendFlag, savedPoly = CMini3D::polyFlag,
+              savedCull = CMini3D::cullMode;
+    CMini3D::blendFlag = 1;
+    CMini3D::setDestBlend(1);
+    CMini3D::polyFlag = 0x80;
+    CMini3D::setCullMode(2);
+    renderPlane(0xFF000000u, 0.5f * lift, 20.0f);
+    CMini3D::blendFlag = savedBlend;
+    CMini3D::setDestBlend(savedDest);
+    CMini3D::polyFlag = savedPoly;
+    CMini3D::setCullMode(savedCull);
+    float depth = CMini3D::fogMax;
+    if (depth > CMini3D::farClip) depth = CMini3D::farClip;
+    if (CMini3D::farClip > 1024.0f && depth > 1024.0f) depth = 1024.0f;
+    const float x = depth * CMini3D::invAspect1, y = depth * CMini3D::invAspect2;
+    const float corners[4][2] = {{-x, -y}, {x, -y}, {x, y}, {-x, y}};
+    SD3DLVertex quad[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      quad[i].m_vPosition = CVector(corners[i][0], corners[i][1], depth);
+      quad[i].m_nDiffuse = fog;
+    }
+    CMatrix orientation;
+    CMini3D::getViewOrientation(&orientation);
+    CMini3D::setOriginAndInstance(eye, orientation);
+    CMini3D::polyFlag = 0x40;
+    static const uint16_t kWaterFogIndices[6] = {3, 2, 1, 3, 1, 0};
+    CMini3D::polyList(quad, 4, kWaterFogIndices, 2);
+    CMini3D::instanceRestore();
+    CMini3D::polyFlag = savedPoly;
+    CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+    CMini3D::clear(2);
+  }
+  CMini3D::setARGB(a, r, g, b);
+}

@@ -16,6 +16,7 @@
 
 class CInStream;
 class CMaterial;
+class CMatrix;
 class CVisibilityCamera;
 class String;
 
@@ -78,6 +79,12 @@ class CWater {
 
   // The set has water and this object is enabled.
   bool isPresent() const;
+  // One horizontal quad around the camera, 1280 feet each way, at the water height plus
+  // the offset, in the colour (0xAARRGGBB), its texture repeating every scale feet.
+  void renderPlane(unsigned int colour, float offset, float scale);
+  // The planes seen against the sky: above the water a fog-coloured plane; under it a
+  // black additive plane and a fog-coloured screen quad, then the depth cleared.
+  void renderOverSkyBox();
   const SWaterPatch& getPatch(int level, int flags) const { return pat[level][flags]; }
   int getFrameCount() const { return m_nFrameCount; }
   int getFrameSize() const { return m_nFrameSize; }
@@ -109,6 +116,10 @@ class CWater {
   CMaterial* m_poWaterMaterial;
   CMaterial* m_poRefractMaskMaterial;
 };
+
+// Reflects the camera in the plane y = height (position and the axes' y components) and
+// makes that the device's view.
+void setMirrorView(CVector& position, CMatrix& orientation, float height);
 
 extern CWater ourWater;
 extern CWater* gWater;

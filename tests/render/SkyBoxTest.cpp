@@ -2,9 +2,7 @@
 // moon; bad counts, star counts, refused kinds, empty model names and every truncation
 // refused with their reason; the angles' easing, the flash clock, the layer blocks' spin,
 // orbit, drift with wrap-around, fade and star generation.
-#include "tests/platform/gx/GXTestSupport.h"
-#include "tests/render/RecordingBackEnd.h"
-#include "tests/sdk/dvd/TempDisc.h"
+#include "tests/render/RecordedDrawTest.h"
 
 #include "core/StrList.h"
 #include "core/String.h"
@@ -15,7 +13,6 @@
 #include "render/SkyBox.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tools/SkyWriter.h"
-#include "tools/TextureWriter.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
@@ -231,32 +228,11 @@ TEST(SkyLayerBlocks, DriftWrapsFadeFollowsDistanceSpinWrapsAndStarsAreGenerated)
 
 namespace {
 
-// The stock white texture is cached by the real back end; the draws are then recorded.
-class CSkyBoxDrawTest : public CGXBackEndTest {
+class CSkyBoxDrawTest : public CRecordedDrawTest {
  protected:
-  void SetUp() override {
-    CGXBackEndTest::SetUp();
-    m_disc.write("art/white.tex", writeTextureFile(patternTextureFile(17, 8, 8, 0)));
-    CMini3D::cache2DTextures();
-    CRecordingBackEnd::install();
-    CMini3D::setValidStates();
-    CRecordingBackEnd::calls().clear();
-  }
   void TearDown() override {
     m_poSky->reset();
-    CRecordingBackEnd::remove();
-    loadBackEndTable();
-    APImode = 1;
-    CMini3D::setValidStates();
-    CMini3D::resetTextureCache();
-    CGXBackEndTest::TearDown();
-  }
-  CTempDisc m_disc;
-  static std::vector<SBackEndCall> named(const char* name) {
-    std::vector<SBackEndCall> found;
-    for (const SBackEndCall& c : CRecordingBackEnd::calls())
-      if (c.szName == name) found.push_back(c);
-    return found;
+    CRecordedDrawTest::TearDown();
   }
   std::unique_ptr<CSkyBox> m_poSky{new CSkyBox};
 };

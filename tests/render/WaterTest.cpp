@@ -3,11 +3,13 @@
 // truncation; patch index lists at every level and seam combination (counts, coverage,
 // no use of the middle vertices along a stitched edge), the skirt, the patch levels and
 // seam flags around a camera, heights under points and the animation's wrap.
+#include "tests/render/RecordedDrawTest.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
 #include "core/String.h"
 #include "core/math/Matrix.h"
 #include "io/MemoryStream.h"
+#include "render/Mini3D.h"
 #include "render/VisibilityCamera.h"
 #include "render/Water.h"
 #include "tools/WaterWriter.h"
@@ -234,6 +236,59 @@ TEST_F(CWaterTest, PatchLevelsFallWithDistanceAndOnlyTheFinerSideOfASeamIsFlagge
   // The patch ahead of the camera is finest; one far ahead is coarser.
   EXPECT_EQ(patches[15 * n + 15].m_nLevel, 4);
   EXPECT_LT(patches[30 * n + 15].m_nLevel, 3);
+}
+
+}  // namespace
+
+namespace {
+
+class CWaterDrawTest : public CRecordedDrawTest {
+ protected:
+  void lookFrom(const CVector& eye) {
+    CMatrix identity;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) identity.m[r][c] = r == c ? 1.0f : 0.0f;
+    CMini3D::setViewPosition(eye);
+    CMini3D::setViewOrientation(identity);
+  }
+  CWater m_oWater;
+};
+
+TEST_F(CWaterDrawTest, AboveTheWaterOnePlaneUnderItAPlaneAFogQuadAndADepthClear) {
+  m_oWater.setHeight(10.0f);
+  lookFrom(CVector(0.0f, 50.0f, 0.0f));
+  m_oWater.renderOverSkyBox();
+  EXPECT_EQ(named("polyListD3DL").size(), 1u);
+  EXPECT_TRUE(named("clear").empty());
+
+  CRecordingBackEnd::calls().clear();
+  lookFrom(CVector(0.0f, 5.0f, 0.0f));
+  m_oWater.renderOverSkyBox();
+  EXPECT_EQ(named("polyListD3DL").size(), 2u);
+  const std::vector<SBackEndCall> clears = named("clear");
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].afArgs[0], 2);
+  EXPECT_EQ(CMini3D::iptr, 0) << "the fog quad's level is given back";
+
+  CRecordingBackEnd::calls().clear();
+  gRenderGlobalWater = 0;
+  m_oWater.renderOverSkyBox();
+  gRenderGlobalWater = 1;
+  EXPECT_TRUE(CRecordingBackEnd::calls().empty());
+}
+
+TEST_F(CWaterDrawTest, TheMirrorViewReflectsTheCameraInTheWaterPlane) {
+  CVector position(1.0f, 30.0f, 2.0f);
+  CMatrix orientation;
+  const float axes[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.8f, -0.6f}, {0.0f, 0.6f, 0.8f}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation.m[r][c] = axes[r][c];
+  setMirrorView(position, orientation, 10.0f);
+  EXPECT_EQ(position.y, -10.0f);
+  EXPECT_EQ(CMini3D::vy, -10.0f);
+  EXPECT_EQ(orientation.m[1][1], -0.8f);
+  EXPECT_EQ(orientation.m[1][2], 0.6f);
+  EXPECT_EQ(orientation.m[2][1], 0.6f);
 }
 
 }  // namespace
