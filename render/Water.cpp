@@ -1,6 +1,8 @@
 #include "render/Water.h"
 
+#include "core/FastMath.h"
 #include "core/Fatal.h"
+#include "core/math/XForm.h"
 #include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/InStreamFile.h"
@@ -389,4 +391,54 @@ void CWater::renderOverSkyBox() {
     CMini3D::clear(2);
   }
   CMini3D::setARGB(a, r, g, b);
+}
+
+float waterFresnel(float c) {
+  const float g = fastSqrtBits(1.7768888f + c * c - 1.0f);
+  const float a = (g - c) / (g + c);
+  const float b = (c * (g + c) - 1.0f) / (c * (g - c) + 1.0f);
+  return 0.5f * a * a * (1.0f + b * b);
+}
+
+int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const {
+  const CVector eye(CMini3D::vx, CMini3D::vy, CMini3D::vz);
+  const CXForm& view = CMini3D::vptr->m_oViewMatrix;
+  const int quads = 1 << level, step = kPatchCells / quads;
+  const int red = gPortalSet.m_oWater.anColor[0] & 0xFF, green = gPortalSet.m_oWater.anColor[1] & 0xFF,
+            blue = gPortalSet.m_oWater.anColor[2] & 0xFF;
+  int count = 0;
+  for (int j = 0; j <= quads; ++j)
+    for (int i = 0; i <= quads; ++i, ++count) {
+      const int x = patchX * kPatchCells + i * step, z = patchZ * kPatchCells + j * step;
+      SVertexBasis& v = out[count];
+      v = SVertexBasis();
+      v.m_vPosition = CVector(kCellSize * x, m_fHeight + pcMult * sample(x, z), kCellSize * z);
+      const float dx = (x - m_nCameraCellX) / 256.0f, dz = (z - m_nCameraCellZ) / 256.0f;
+      const float q = dx * dx + dz * dz;
+      v.m_vNormal = CVector(0.0f, 1.0f, 0.0f);
+      if (q <= 1.0f) {
+        const float f = 1.0f - q;
+        const CVector n(f * pcMult * (sample(x - 1, z) - sample(x + 1, z)), 5.0f,
+                        f * pcMult * (sample(x, z - 1) - sample(x, z + 1)));
+        v.m_vNormal = n * (1.0f / fastSqrtBits(n.x * n.x + n.y * n.y + n.z * n.z));
+      }
+      CVector w = eye - v.m_vPosition;
+      const float length = fastSqrtBits(w.x * w.x + w.y * w.y + w.z * w.z);
+      if (length > 0.0f) w = w * (1.0f / length);
+      const float dot = v.m_vNormal.x * w.x + v.m_vNormal.y * w.y + v.m_vNormal.z * w.z;
+      const float c = dot < 0.0f ? -dot : dot;
+      const float fresnel = waterFresnel(c);
+      CVector r = v.m_vNormal * (2.0f * c) - w;
+      if (r.y <= 0.0f) r.y = 0.00001f;
+      const float t = (m_fHeight + 2.0f - v.m_vPosition.y) / r.y;
+      const float hitX = v.m_vPosition.x + r.x * t, hitZ = v.m_vPosition.z + r.z * t;
+      const float k = -2.0f / (m_fHeight - eye.y - 2.0f);
+      const CVector pulled(hitX + (eye.x - hitX) * k, m_fHeight, hitZ + (eye.z - hitZ) * k);
+      const CVector inView = pulled * view;
+      const float depth = inView.z > 1.0f ? inView.z : 1.0f;
+      v.m_fU = 0.5f + 0.5f * inView.x / depth;
+      v.m_fV = 0.5f - 0.375f * inView.y / depth;
+      v.m_nDiffuse = static_cast<uint32_t>(static_cast<int>(255.0f * fresnel)) << 24 | red << 16 | green << 8 | blue;
+    }
+  return count;
 }

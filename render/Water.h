@@ -79,6 +79,10 @@ class CWater {
 
   // The set has water and this object is enabled.
   bool isPresent() const;
+  // The (2^level + 1)² vertices of patch (patchX, patchZ), row by row, for the device's
+  // camera: wave heights, normals flattening with distance from the camera cell, the
+  // reflection texture coordinates and the water colour with a Fresnel alpha. The count.
+  int fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const;
   // One horizontal quad around the camera, 1280 feet each way, at the water height plus
   // the offset, in the colour (0xAARRGGBB), its texture repeating every scale feet.
   void renderPlane(unsigned int colour, float offset, float scale);
@@ -116,6 +120,10 @@ class CWater {
   CMaterial* m_poWaterMaterial;
   CMaterial* m_poRefractMaskMaterial;
 };
+
+// The Fresnel reflectance of water for the cosine of the view angle (squared refractive
+// index 1.7768888), with the engine's fast square root.
+float waterFresnel(float c);
 
 // Reflects the camera in the plane y = height (position and the axes' y components) and
 // makes that the device's view.

@@ -251,6 +251,10 @@ class CWaterDrawTest : public CRecordedDrawTest {
     CMini3D::setViewPosition(eye);
     CMini3D::setViewOrientation(identity);
   }
+  void TearDown() override {
+    m_oWater.kill();
+    CRecordedDrawTest::TearDown();
+  }
   CWater m_oWater;
 };
 
@@ -289,6 +293,47 @@ TEST_F(CWaterDrawTest, TheMirrorViewReflectsTheCameraInTheWaterPlane) {
   EXPECT_EQ(orientation.m[1][1], -0.8f);
   EXPECT_EQ(orientation.m[1][2], 0.6f);
   EXPECT_EQ(orientation.m[2][1], 0.6f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CWaterDrawTest, PatchVerticesCarryTheWavesAFlatteningNormalAndAFresnelAlpha) {
+  EXPECT_FLOAT_EQ(waterFresnel(0.0f), 1.0f) << "grazing: all reflected";
+  EXPECT_NEAR(waterFresnel(1.0f), 0.0204f, 0.01f) << "straight down: mostly through (a rough square root)";
+  SWaterFileDesc desc = patternWaterFile(1, 16);
+  desc.scale = 0.5f;
+  const Bytes file = writeWaterFile(desc);
+  CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  DynamicString error;
+  gPortalSet.m_oWater.anColor[0] = 10;
+  gPortalSet.m_oWater.anColor[1] = 20;
+  gPortalSet.m_oWater.anColor[2] = 30;
+  ASSERT_TRUE(m_oWater.loadBinary(stream, error));
+  m_oWater.setHeight(10.0f);
+  lookFrom(CVector(20.0f, 60.0f, 20.0f));
+  CVisibilityCamera camera;
+  camera.setCameraFromMini3D();
+  std::unique_ptr<SPatchInfo[]> patches(new SPatchInfo[CWater::kGridSize * CWater::kGridSize]);
+  m_oWater.choosePatches(camera, patches.get());
+
+  SVertexBasis vertices[17 * 17];
+  EXPECT_EQ(m_oWater.fillPatchVertices(0, 0, 2, vertices), 25);
+  const SVertexBasis& corner = vertices[1 * 5 + 2];  // row 1, column 2: cell (8, 4)
+  EXPECT_EQ(corner.m_vPosition.x, 20.0f);
+  EXPECT_EQ(corner.m_vPosition.z, 10.0f);
+  EXPECT_FLOAT_EQ(corner.m_vPosition.y, 10.0f + 0.5f * m_oWater.sample(8, 4));
+  EXPECT_NE(corner.m_vNormal.x, 0.0f) << "near the camera the waves tilt the normal";
+  EXPECT_EQ(corner.m_nDiffuse & 0xFFFFFF, 0x0A141Eu);
+  const int alpha = static_cast<int>(corner.m_nDiffuse >> 24);
+  EXPECT_GT(alpha, 0);
+  EXPECT_LT(alpha, 128) << "seen from high above, the water is mostly clear";
+
+  m_oWater.fillPatchVertices(20, 0, 1, vertices);  // 800 feet away: beyond 256 cells
+  EXPECT_EQ(vertices[4].m_vNormal.y, 1.0f);
+  EXPECT_EQ(vertices[4].m_vNormal.x, 0.0f);
+  gPortalSet.m_oWater = CPortalSet::SWaterSettings();
 }
 
 }  // namespace
