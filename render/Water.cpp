@@ -442,3 +442,94 @@ int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* o
     }
   return count;
 }
+
+void CWater::renderWaterWii(SPatchInfo* patches) {
+  const CPortalSet::SWaterSettings& water = gPortalSet.m_oWater;
+  const int savedCull = CMini3D::cullMode, savedPoly = CMini3D::polyFlag, savedBlend = CMini3D::blendFlag;
+  const EMultiTextureBlend savedBlendMode = CMini3D::mtb;
+  float a, r, g, b;
+  CMini3D::getARGB(&a, &r, &g, &b);
+  CMini3D::setLightVector(water.vLightVector, 0);
+  CMini3D::setLightColor(1.0f, 1.0f, 1.0f, 0);
+  for (int light = 1; light <= 4; ++light) {
+    CMini3D::setLightVector(CVector(0.0f, 0.0f, 0.0f), light);
+    CMini3D::setLightColor(0.0f, 0.0f, 0.0f, light);
+  }
+  CMini3D::setAmbientLight(0.0f, 0.0f, 0.0f);
+  CMini3D::setLightEnable(1);
+  CMini3D::setSrcBlend(eSrcBlendDefault);
+  CMini3D::setDestBlend(0);
+  CMini3D::blendFlag = 1;
+  CMini3D::setCullMode(2);
+  CMini3D::polyFlag = 0xC0;
+  CMini3D::setARGB(1.0f, 1.0f, 1.0f, 1.0f);
+  CMini3D::setOpacity(water.fOpacity);
+  CMini3D::fogFlag = 1;  // the set's fog, as it has applied it to the device
+  CMini3D::beginScene();
+  CMini3D::selectRenderTexture(0, 0);
+  CMini3D::setTextureClamp(3, 0);
+  CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(12));
+  SVertexBasis* vertices = reinterpret_cast<SVertexBasis*>(CMini3D::tempVertexBuffer);
+  for (int row = 0; row < kGridSize; ++row)
+    for (int column = 0; column < kGridSize; ++column) {
+      const SPatchInfo& info = patches[row * kGridSize + column];
+      const SWaterPatch& patch = pat[info.m_nLevel][info.m_nFlags];
+      if (!info.m_nVisible || patch.m_nTriangleCount == 0) continue;
+      const int count = fillPatchVertices(m_nFirstPatchX + column, m_nFirstPatchZ + row, info.m_nLevel, vertices);
+      // The grid's outer border meets the flat skirt: no waves there.
+      const int side = (1 << info.m_nLevel) + 1;
+      for (int k = 0; k < side; ++k) {
+        if (row == 0) vertices[k].m_vPosition.y = m_fHeight;
+        else if (row == kGridSize - 1) vertices[(side - 1) * side + k].m_vPosition.y = m_fHeight;
+        if (column == kGridSize - 1) vertices[k * side + side - 1].m_vPosition.y = m_fHeight;
+        else if (column == 0) vertices[k * side].m_vPosition.y = m_fHeight;
+      }
+      CMini3D::polyList(vertices, count, patch.m_pnIndices, patch.m_nTriangleCount);
+    }
+  CMini3D::setMultiTextureBlend(savedBlendMode);
+  const float eyeY = CMini3D::vy;
+  float lift = m_fHeight - eyeY;
+  lift = lift < -20.0f ? -20.0f : (lift > 20.0f ? 20.0f : lift);
+  CVector origin(kCellSize * kPatchCells * (m_nFirstPatchX + kGridSize / 2), m_fHeight - 127.98f + lift,
+                 kCellSize * kPatchCells * (m_nFirstPatchZ + kGridSize / 2));
+  renderStillWater(&origin);
+  CMini3D::setCullMode(savedCull);
+  CMini3D::polyFlag = savedPoly;
+  CMini3D::blendFlag = savedBlend;
+  CMini3D::setARGB(a, r, g, b);
+}
+
+void CWater::renderStillWater(CVector* origin) {
+  const CPortalSet::SWaterSettings& water = gPortalSet.m_oWater;
+  float a, r, g, b;
+  CMini3D::getARGB(&a, &r, &g, &b);
+  const EMultiTextureBlend savedBlendMode = CMini3D::mtb;
+  CMini3D::setOrigin(*origin);
+  CMini3D::setARGB(1.0f, (water.anColor[0] & 0xFF) / 255.0f, (water.anColor[1] & 0xFF) / 255.0f,
+                   (water.anColor[2] & 0xFF) / 255.0f);
+  CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(12));
+  // The projective texture: world to camera, both screen axes scaled by the horizontal zoom.
+  CMatrix view;
+  CMini3D::getViewOrientation(&view);
+  const CVector eye(CMini3D::vx, CMini3D::vy, CMini3D::vz);
+  float worldToLight[16] = {};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) worldToLight[row * 4 + column] = view.m[row][column];
+  for (int column = 0; column < 3; ++column)
+    worldToLight[12 + column] =
+        -(eye.x * view.m[0][column] + eye.y * view.m[1][column] + eye.z * view.m[2][column]);
+  worldToLight[15] = 1.0f;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 2; ++column) worldToLight[row * 4 + column] *= CMini3D::zoomX;
+  CMini3D::setWorldToLightMatrix(worldToLight, nullptr, 1.0f, 1024.0f);
+  CMini3D::setOmniLight(CVector(0.0f, 0.0f, 0.0f), 0.0f, 1.0f, 1.0f, 1.0f);
+  const float height = eye.y - m_fHeight;
+  const float c = (height < 0.0f ? -height : height) / fastSqrtBits(height * height + 640.0f * 640.0f);
+  CMini3D::setOpacity(waterFresnel(c));
+  CMini3D::selectRenderTexture(0, 0);
+  CMini3D::polyFlag = 0x4C0;
+  CMini3D::polyList(m_pSkirtVertices, m_nSkirtVertexCount, m_pnSkirtIndices, m_nSkirtTriangleCount);
+  CMini3D::polyFlag = 0xC0;
+  CMini3D::setMultiTextureBlend(savedBlendMode);
+  CMini3D::setARGB(a, r, g, b);
+}

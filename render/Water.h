@@ -83,6 +83,12 @@ class CWater {
   // camera: wave heights, normals flattening with distance from the camera cell, the
   // reflection texture coordinates and the water colour with a Fresnel alpha. The count.
   int fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const;
+  // Draws the visible patches of the grid (the device lit by the set's water light, the
+  // reflection in render texture 0) and then the skirt. The grid's outer border is flat.
+  void renderWaterWii(SPatchInfo* patches);
+  // The skirt at the origin, in the water colour, its opacity the Fresnel term of the
+  // camera's height over the water.
+  void renderStillWater(CVector* origin);
   // One horizontal quad around the camera, 1280 feet each way, at the water height plus
   // the offset, in the colour (0xAARRGGBB), its texture repeating every scale feet.
   void renderPlane(unsigned int colour, float offset, float scale);

@@ -337,3 +337,53 @@ TEST_F(CWaterDrawTest, PatchVerticesCarryTheWavesAFlatteningNormalAndAFresnelAlp
 }
 
 }  // namespace
+
+#include "render/SpecialTextures.h"
+
+namespace {
+
+TEST_F(CWaterDrawTest, TheGridDrawsItsVisiblePatchesThenTheSkirt) {
+  // Render texture 0 holds the reflection: made by the real back end before recording.
+  CRecordingBackEnd::remove();
+  loadBackEndTable();
+  APImode = 1;
+  gSpecialTextures.m_nCount = 1;
+  gSpecialTextures.m_anWidth[0] = gSpecialTextures.m_anHeight[0] = 64;
+  CMini3D::createSpecialTextures();
+  CRecordingBackEnd::install();
+  CMini3D::setValidStates();
+  CRecordingBackEnd::calls().clear();
+
+  const Bytes file = writeWaterFile(patternWaterFile(1, 16));
+  CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  DynamicString error;
+  ASSERT_TRUE(m_oWater.loadBinary(stream, error));
+  m_oWater.setHeight(10.0f);
+  lookFrom(CVector(20.0f, 60.0f, 20.0f));
+  CVisibilityCamera camera;
+  camera.setCameraFromMini3D();
+  const int n = CWater::kGridSize;
+  std::unique_ptr<SPatchInfo[]> patches(new SPatchInfo[n * n]);
+  m_oWater.choosePatches(camera, patches.get());
+  int visible = 0;
+  for (int i = 0; i < n * n; ++i) visible += patches[i].m_nVisible;
+  const int polyFlagBefore = CMini3D::polyFlag;
+  m_oWater.renderWaterWii(patches.get());
+
+  const std::vector<SBackEndCall> grid = named("polyListBasis");
+  EXPECT_EQ(static_cast<int>(grid.size()), visible);
+  const std::vector<SBackEndCall> skirt = named("polyListV");
+  ASSERT_EQ(skirt.size(), 1u);
+  EXPECT_EQ(skirt[0].afArgs[0], 441);
+  EXPECT_EQ(skirt[0].afArgs[1], 792);
+  EXPECT_EQ(CMini3D::polyFlag, polyFlagBefore) << "the device's states are given back";
+
+  CRecordingBackEnd::remove();
+  loadBackEndTable();
+  APImode = 1;
+  CMini3D::freeSpecialTextures();
+  gSpecialTextures.m_nCount = 0;
+  CRecordingBackEnd::install();
+}
+
+}  // namespace
