@@ -52,7 +52,7 @@ void CEditorTools::queueSphere(const CVector& centre, float radius, int detail, 
   if (!slot) return;
   auto& sphere = slot->prim<CDisplayListPrim_Sphere>();
   sphere.setDefaults();
-  sphere.m_nKind = kPrimSphere;
+  sphere.m_nKind = kDisplayPrimSphere;
   sphere.m_vCentre = centre;
   sphere.m_fRadius = radius;
   sphere.m_nDetail = detail;
@@ -65,7 +65,7 @@ void CEditorTools::queueLine(const CVector& a, const CVector& b, unsigned int co
   if (!slot) return;
   auto& line = slot->prim<CDisplayListPrim_Line3D>();
   line.setDefaults();
-  line.m_nKind = kPrimLine3D;
+  line.m_nKind = kDisplayPrimLine3D;
   line.m_vA = a;
   line.m_vB = b;
   line.m_nColor = color;
@@ -77,7 +77,7 @@ void CEditorTools::queueCylinder(const CVector& a, const CVector& b, float radiu
   if (!slot) return;
   auto& cylinder = slot->prim<CDisplayListPrim_Cylinder>();
   cylinder.setDefaults();
-  cylinder.m_nKind = kPrimCylinder;
+  cylinder.m_nKind = kDisplayPrimCylinder;
   cylinder.m_vEnd0 = a;
   cylinder.m_vEnd1 = b;
   cylinder.m_fRadius = radius;
@@ -90,7 +90,7 @@ CDisplayListPrim_Text2D* CEditorTools::queueText2D(const char* text, int x, int 
   if (!slot) return nullptr;
   auto& prim = slot->prim<CDisplayListPrim_Text2D>();
   prim.setDefaults();
-  prim.m_nKind = kPrimText2D;
+  prim.m_nKind = kDisplayPrimText2D;
   prim.m_nX = x;
   prim.m_nY = y;
   prim.m_nColor = color;
@@ -104,7 +104,7 @@ CDisplayListPrim_Text3DPos* CEditorTools::queueText3D(const char* text, const CV
   if (!slot) return nullptr;
   auto& prim = slot->prim<CDisplayListPrim_Text3DPos>();
   prim.setDefaults();
-  prim.m_nKind = kPrimText3DPos;
+  prim.m_nKind = kDisplayPrimText3DPos;
   prim.m_vPosition = position;
   prim.m_nColor = color;
   snprintf(prim.m_szText, sizeof prim.m_szText, "%s", text ? text : "");

@@ -35,7 +35,7 @@ void CDisplayListPrim_Axis::setDefaults() {
   m_vPosition = CVector(0, 0, 0);
   m_oOrientation.identity();
   m_nColor = 0xFFFFFFFF;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
 }
 
 void CDisplayListPrim_BoxSolid3D::setDefaults() {
@@ -44,7 +44,7 @@ void CDisplayListPrim_BoxSolid3D::setDefaults() {
   m_vPosition = CVector(0, 0, 0);
   m_oOrientation.identity();
   m_bUnlit = true;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
 }
 
 void CDisplayListPrim_BoxCorners::setDefaults() {
@@ -52,14 +52,14 @@ void CDisplayListPrim_BoxCorners::setDefaults() {
   m_vPosition = CVector(0, 0, 0);
   m_oOrientation.identity();
   m_nColor = 0xFFFFFFFF;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
 }
 
 void CDisplayListPrim_SimpleMesh::setDefaults() {
   m_nVertexCount = 0;
   m_nFaceCount = 0;
   m_nColor = 0xFFFFFFFF;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
   m_bUnlit = true;
   m_bDrawEdges = false;
 }
@@ -70,20 +70,20 @@ void CDisplayListPrim_Sphere::setDefaults() {
   m_vCentre = CVector(0, 0, 0);
   m_nDetail = 0;
   m_bUnlit = true;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
 }
 
 void CDisplayListPrim_Line3D::setDefaults() {
   m_vA = m_vB = CVector(0, 0, 0);
   m_nColor = 0xFFFFFFFF;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
 }
 
 void CDisplayListPrim_Cylinder::setDefaults() {
   m_vEnd0 = m_vEnd1 = CVector(0, 0, 0);
   m_fRadius = 0.0f;
   m_nColor = 0xFFFFFFFF;
-  m_nPolyFlags = kPrimDefaultPolyFlags;
+  m_nPolyFlags = kDisplayPrimDefaultPolyFlags;
   m_bUnlit = true;
   m_nSides = 0;
   m_bClose0 = m_bClose1 = true;
@@ -96,36 +96,36 @@ namespace {
 // A text record's fixed fields, its text and the terminator.
 int primTextBytes(const CDisplayListPrim& prim, const char* text) {
   const long fixed = text - reinterpret_cast<const char*>(&prim);
-  return static_cast<int>(fixed + static_cast<long>(strnlen(text, kPrimTextSize - 1)) + 1);
+  return static_cast<int>(fixed + static_cast<long>(strnlen(text, kDisplayPrimTextSize - 1)) + 1);
 }
 
 }  // namespace
 
 void* CDisplayList::addPrim(const CDisplayListPrim& prim) {
-  if (prim.m_nKind < kPrimFirst3DKind)
-    return addPrim2D(static_cast<const CDisplayListPrim2D&>(prim), kPrimDefaultLayer);
+  if (prim.m_nKind < kDisplayPrimFirst3DKind)
+    return addPrim2D(static_cast<const CDisplayListPrim2D&>(prim), kDisplayPrimDefaultLayer);
   return addPrim3D(static_cast<const CDisplayListPrim3D&>(prim));
 }
 
 CDisplayListNode2D* CDisplayList::addPrim2D(const CDisplayListPrim2D& prim, int layer) {
   // Only the used part of a text is copied into the arena.
   switch (prim.m_nKind) {
-    case kPrimX2D:
+    case kDisplayPrimX2D:
       return addNode2D(CDisplayListPrim_X2D_callback, sizeof(CDisplayListPrim_X2D), &prim, layer);
-    case kPrimX3DPos:
+    case kDisplayPrimX3DPos:
       return addNode2D(CDisplayListPrim_X3DPos_callback, sizeof(CDisplayListPrim_X3DPos), &prim, layer);
-    case kPrimBoxOutline2D:
+    case kDisplayPrimBoxOutline2D:
       return addNode2D(CDisplayListPrim_BoxOutline2D_callback, sizeof(CDisplayListPrim_BoxOutline2D), &prim, layer);
-    case kPrimBoxSolid2D:
+    case kDisplayPrimBoxSolid2D:
       return addNode2D(CDisplayListPrim_BoxSolid2D_callback, sizeof(CDisplayListPrim_BoxSolid2D), &prim, layer);
-    case kPrimGauge2D:
+    case kDisplayPrimGauge2D:
       return addNode2D(CDisplayListPrim_Gauge2D_callback, sizeof(CDisplayListPrim_Gauge2D), &prim, layer);
-    case kPrimText2D: {
+    case kDisplayPrimText2D: {
       const auto& text = static_cast<const CDisplayListPrim_Text2D&>(prim);
       const int size = primTextBytes(text, text.m_szText);
       return addNode2D(CDisplayListPrim_Text2D_callback, size, &prim, layer);
     }
-    case kPrimText3DPos: {
+    case kDisplayPrimText3DPos: {
       const auto& text = static_cast<const CDisplayListPrim_Text3DPos&>(prim);
       const int size = primTextBytes(text, text.m_szText);
       return addNode2D(CDisplayListPrim_Text3DPos_callback, size, &prim, layer);
@@ -142,7 +142,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
   void (*callback)(SDisplayListCallbackInfo*) = nullptr;
   int size = 0;
   switch (prim.m_nKind) {
-    case kPrimSphere: {
+    case kDisplayPrimSphere: {
       const auto& sphere = static_cast<const CDisplayListPrim_Sphere&>(prim);
       translate(sphere.m_vCentre);
       const float r = sphere.m_fRadius;
@@ -152,9 +152,9 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Sphere);
       break;
     }
-    case kPrimAxis:
-    case kPrimColoredAxis: {
-      const bool bColored = prim.m_nKind == kPrimColoredAxis;
+    case kDisplayPrimAxis:
+    case kDisplayPrimColoredAxis: {
+      const bool bColored = prim.m_nKind == kDisplayPrimColoredAxis;
       const auto& axis = static_cast<const CDisplayListPrim_Axis&>(prim);
       const auto& colored = static_cast<const CDisplayListPrim_ColoredAxis&>(prim);
       instance(bColored ? colored.m_vPosition : axis.m_vPosition, bColored ? colored.m_oOrientation : axis.m_oOrientation);
@@ -164,7 +164,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = bColored ? sizeof(CDisplayListPrim_ColoredAxis) : sizeof(CDisplayListPrim_Axis);
       break;
     }
-    case kPrimEllipsoid: {
+    case kDisplayPrimEllipsoid: {
       const auto& ellipsoid = static_cast<const CDisplayListPrim_Ellipsoid&>(prim);
       instance(ellipsoid.m_vPosition, ellipsoid.m_oOrientation);
       box = CBoundingBox3D(ellipsoid.m_vRadii * -1.0f, ellipsoid.m_vRadii);
@@ -173,7 +173,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Ellipsoid);
       break;
     }
-    case kPrimBoxSolid3D: {
+    case kDisplayPrimBoxSolid3D: {
       const auto& solid = static_cast<const CDisplayListPrim_BoxSolid3D&>(prim);
       instance(solid.m_vPosition, solid.m_oOrientation);
       box = solid.m_oBox;
@@ -182,7 +182,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_BoxSolid3D);
       break;
     }
-    case kPrimBoxCorners: {
+    case kDisplayPrimBoxCorners: {
       const auto& corners = static_cast<const CDisplayListPrim_BoxCorners&>(prim);
       instance(corners.m_vPosition, corners.m_oOrientation);
       box = corners.m_oBox;
@@ -190,7 +190,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_BoxCorners);
       break;
     }
-    case kPrimCircle3D: {
+    case kDisplayPrimCircle3D: {
       const auto& circle = static_cast<const CDisplayListPrim_Circle3D&>(prim);
       box.setToPoint(circle.m_vCentre);
       box.expand(circle.m_fRadius);
@@ -198,7 +198,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Circle3D);
       break;
     }
-    case kPrimEllipse3D: {
+    case kDisplayPrimEllipse3D: {
       const auto& ellipse = static_cast<const CDisplayListPrim_Ellipse3D&>(prim);
       box.setToPoint(ellipse.m_vCentre);
       box.expand(std::max(ellipse.m_vAxisA.length(), ellipse.m_vAxisB.length()));
@@ -206,7 +206,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Ellipse3D);
       break;
     }
-    case kPrimEllipticCylinder: {
+    case kDisplayPrimEllipticCylinder: {
       const auto& cylinder = static_cast<const CDisplayListPrim_EllipticCylinder&>(prim);
       box.setToPoint(cylinder.m_vCentre0);
       box.add(cylinder.m_vCentre1);
@@ -215,7 +215,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_EllipticCylinder);
       break;
     }
-    case kPrimCone: {
+    case kDisplayPrimCone: {
       const auto& cone = static_cast<const CDisplayListPrim_Cone&>(prim);
       box.setToPoint(cone.m_vEnd0);
       box.add(cone.m_vEnd1);
@@ -224,7 +224,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Cone);
       break;
     }
-    case kPrimSimpleMesh: {
+    case kDisplayPrimSimpleMesh: {
       const auto& mesh = static_cast<const CDisplayListPrim_SimpleMesh&>(prim);
       box.setToEmpty();
       const int count = std::min(std::max(mesh.m_nVertexCount, 0), CDisplayListPrim_SimpleMesh::kMaxVertices);
@@ -233,7 +233,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_SimpleMesh);
       break;
     }
-    case kPrimCross3D: {
+    case kDisplayPrimCross3D: {
       const auto& cross = static_cast<const CDisplayListPrim_Cross3D&>(prim);
       box.setToPoint(cross.m_vCentre);
       box.expand(cross.m_fSize);
@@ -241,7 +241,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Cross3D);
       break;
     }
-    case kPrimLine3D: {
+    case kDisplayPrimLine3D: {
       const auto& line = static_cast<const CDisplayListPrim_Line3D&>(prim);
       box.setToPoint(line.m_vA);
       box.add(line.m_vB);
@@ -249,7 +249,7 @@ CDisplayListNode* CDisplayList::addPrim3D(const CDisplayListPrim3D& prim) {
       size = sizeof(CDisplayListPrim_Line3D);
       break;
     }
-    case kPrimCylinder: {
+    case kDisplayPrimCylinder: {
       const auto& cylinder = static_cast<const CDisplayListPrim_Cylinder&>(prim);
       box.setToPoint(cylinder.m_vEnd0);
       box.add(cylinder.m_vEnd1);

@@ -14,35 +14,35 @@
 class CBitFont;
 
 enum EDisplayListPrimKind {
-  kPrimX2D = 0,
-  kPrimX3DPos = 1,
-  kPrimText2D = 2,
-  kPrimText3DPos = 3,
-  kPrimBoxOutline2D = 4,
-  kPrimBoxSolid2D = 5,
-  kPrimGauge2D = 7,
-  kPrimAxis = 8,
-  kPrimColoredAxis = 9,
-  kPrimSphere = 10,
-  kPrimEllipsoid = 11,
-  kPrimBoxSolid3D = 12,
-  kPrimCross3D = 13,
-  kPrimLine3D = 14,
-  kPrimCircle3D = 15,
-  kPrimEllipse3D = 16,
-  kPrimBoxCorners = 17,
-  kPrimCylinder = 18,
-  kPrimEllipticCylinder = 19,
-  kPrimCone = 20,
-  kPrimSimpleMesh = 21,
+  kDisplayPrimX2D = 0,
+  kDisplayPrimX3DPos = 1,
+  kDisplayPrimText2D = 2,
+  kDisplayPrimText3DPos = 3,
+  kDisplayPrimBoxOutline2D = 4,
+  kDisplayPrimBoxSolid2D = 5,
+  kDisplayPrimGauge2D = 7,
+  kDisplayPrimAxis = 8,
+  kDisplayPrimColoredAxis = 9,
+  kDisplayPrimSphere = 10,
+  kDisplayPrimEllipsoid = 11,
+  kDisplayPrimBoxSolid3D = 12,
+  kDisplayPrimCross3D = 13,
+  kDisplayPrimLine3D = 14,
+  kDisplayPrimCircle3D = 15,
+  kDisplayPrimEllipse3D = 16,
+  kDisplayPrimBoxCorners = 17,
+  kDisplayPrimCylinder = 18,
+  kDisplayPrimEllipticCylinder = 19,
+  kDisplayPrimCone = 20,
+  kDisplayPrimSimpleMesh = 21,
 };
 
-const int kPrimDefaultPolyFlags = 0xC0;
-const int kPrimTextSize = 212;
+const int kDisplayPrimDefaultPolyFlags = 0xC0;
+const int kDisplayPrimTextSize = 212;
 // Kinds below this are 2D.
-const int kPrimFirst3DKind = 8;
+const int kDisplayPrimFirst3DKind = 8;
 // The layer of 2D primitives added without one.
-const int kPrimDefaultLayer = 10000;
+const int kDisplayPrimDefaultLayer = 10000;
 
 class CDisplayListPrim {
  public:
@@ -96,7 +96,7 @@ class CDisplayListPrim_Text2D : public CDisplayListPrim2D {
   unsigned int m_nShadowColor;  // 0: none
   float m_fScale;               // 0 or less: the font's own
   int m_nX, m_nY;
-  char m_szText[kPrimTextSize];
+  char m_szText[kDisplayPrimTextSize];
 };
 
 class CDisplayListPrim_Text3DPos : public CDisplayListPrim2D {
@@ -110,7 +110,7 @@ class CDisplayListPrim_Text3DPos : public CDisplayListPrim2D {
   bool m_bBackground;
   float m_fScale;
   CVector m_vPosition;
-  char m_szText[kPrimTextSize];
+  char m_szText[kDisplayPrimTextSize];
 };
 
 class CDisplayListPrim_Axis : public CDisplayListPrim3D {

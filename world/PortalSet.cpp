@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "entity/ActorBase.h"
 #include "render/DisplayList.h"
+#include "render/Water.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,8 @@ CPortalSet::CPortalSet()
 }
 
 CPortalSet::~CPortalSet() { unloadRooms(); }
+
+bool CPortalSet::getWaterEnable() const { return m_oWater.bHasWater && gWater && gWater->m_bEnabled; }
 
 int CPortalSet::findTreeActor(const CActorBase* actor) const {
   for (int i = 0; i < m_nTreeActorCount; ++i)

@@ -111,6 +111,21 @@ class CPortalSet {
   // casting actor shadows; the list's global-light switch follows enable.
   void getMoon(CDisplayList& list, bool enable) const;
 
+  // The water ---------------------------------------------------------------------------------
+  // The set's water values, as its file gives them.
+  struct SWaterSettings {
+    bool bHasWater = false;
+    float fHeight = 0.0f;
+    int anColor[3] = {0, 0, 0};  // 0 to 255
+    float fOpacity = 1.0f;
+    CVector vLightVector = CVector(0.0f, -1.0f, 0.0f);  // lights the water
+    char szMaterialName[64] = "";
+  };
+  SWaterSettings m_oWater;
+  float m_fBoundsMinY = 0.0f;  // the lowest y of the set's bounding box
+  // True when the set has water and the water object is enabled.
+  bool getWaterEnable() const;
+
   // Visibility ---------------------------------------------------------------------------------
   // Set-wide outdoor visibility: nothing to do in this system; the portal globals keep
   // what they hold.

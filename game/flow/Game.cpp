@@ -16,8 +16,12 @@
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
+#include "render/ColorCurves.h"
+#include "render/ColorCurvesHDR.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/PostProcessFx.h"
+#include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 
@@ -77,6 +81,18 @@ bool CGame::init() {
   CActor::initClass(gActorClassRegistry);
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  // One grading curve each, in use from the start.
+  ColorCurvesGlobals::initClass();
+  CColorCurvesManager::initClass();
+  CColorCurvesHDRManager::initClass();
+  gColorCurvesManager->init(1);
+  gColorCurvesManager->use(0);
+  gColorCurvesHDRManager->init(1);
+  gColorCurvesHDRManager->use(0);
+  CPostProcessFx::initClass();
+  CSkyBox::initClass();
+  SDOFPlanes::initClass();
+  CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;
@@ -103,6 +119,7 @@ void CGame::run() {
     if (frameLimitReached()) continue;
     // After every actor has run: two substeps of the main world, one debris step.
     gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
+    gPostProcessFx->process(videoDeltaT);
     gSoundBase->process(videoDeltaT);
     simulate();
     CMini3D::toggle();
@@ -121,6 +138,8 @@ void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
   CMaterialCache::kill();
+  gColorCurvesManager->kill();
+  gColorCurvesHDRManager->kill();
   if (gPhysics->m_poWorld) {
     gPhysics->makeSureWorldIsEmpty();
     gPhysics->kill();

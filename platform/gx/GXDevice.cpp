@@ -453,6 +453,9 @@ int APIDLLsetTransform(const SViewStack* level) {
 void setQuickClear(bool on) { quickClear = on ? 1 : 0; }
 bool getQuickClear() { return quickClear == 1; }
 
+float gWiiRendDOFStrength = 0.0f, gWiiRendDOFNearBlurry = 0.0f, gWiiRendDOFNearFocus = 0.0f,
+      gWiiRendDOFFarFocus = 0.0f, gWiiRendDOFFarBlurry = 0.0f;
+
 void wiiRendBeginOversizeEFBMode() {
   oversizeEFBActive = true;
   setSizes(efbSizeXOversized, efbSizeYOversized);

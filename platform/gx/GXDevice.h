@@ -54,6 +54,10 @@ void setQuickClear(bool quickClear);
 bool getQuickClear();
 void wiiRendBeginOversizeEFBMode();
 void wiiRendEndOversizeEFBMode();
+// Depth of field as the post effects last set it: the strength and the four depths, in
+// feet, from near fully blurred to far fully blurred.
+extern float gWiiRendDOFStrength, gWiiRendDOFNearBlurry, gWiiRendDOFNearFocus, gWiiRendDOFFarFocus,
+    gWiiRendDOFFarBlurry;
 // After the vector-UI kit or the movie player drew with the processor themselves.
 void resetWiiStatesForScaleform();
 void resetWiiStatesForBink();

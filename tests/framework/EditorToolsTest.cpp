@@ -107,7 +107,7 @@ TEST_F(CEditorToolsQueueTest, TextIsCutAndEveryLivePrimitiveReachesTheDisplayLis
   EXPECT_EQ(prim->m_nX, 10);
   CDisplayListPrim_Text3DPos* prim3D = gEd.queueText3D("above", CVector(1, 2, 3), 0xFFFFFFFF, 3, nullptr);
   ASSERT_NE(prim3D, nullptr);
-  EXPECT_EQ(prim3D->m_nKind, kPrimText3DPos);
+  EXPECT_EQ(prim3D->m_nKind, kDisplayPrimText3DPos);
   gEd.queueCylinder(CVector(0, 0, 0), CVector(0, 1, 0), 0.5f, 0xFFFFFFFF, 3, nullptr);
   gEd.queueLine(CVector(0, 0, 0), CVector(1, 1, 1), 0xFFFFFFFF, 3, nullptr);
   std::unique_ptr<CDisplayList> list(new CDisplayList);

@@ -26,7 +26,7 @@ class CDisplayListPrimTest : public CRecordingDeviceFixture {
 TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInstanceStack) {
   CDisplayListPrim_Sphere sphere;
   sphere.setDefaults();
-  sphere.m_nKind = kPrimSphere;
+  sphere.m_nKind = kDisplayPrimSphere;
   sphere.m_vCentre = CVector(0, 0, 10);
   CDisplayListNode* node = m_poList->addPrim3D(sphere);
   ASSERT_NE(node, nullptr);
@@ -40,7 +40,7 @@ TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInsta
   // Primitives placed by an instance level leave the stack as they found it.
   CDisplayListPrim_BoxCorners corners;
   corners.setDefaults();
-  corners.m_nKind = kPrimBoxCorners;
+  corners.m_nKind = kDisplayPrimBoxCorners;
   corners.m_vPosition = CVector(0, 0, 10);
   corners.m_oBox = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
   m_poList->addPrim(corners);
@@ -49,12 +49,12 @@ TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInsta
   CDisplayListPrim unknown{99};
   EXPECT_EQ(m_poList->addPrim(unknown), nullptr);
   CDisplayListPrim2D not2D;
-  not2D.m_nKind = kPrimLine3D;
+  not2D.m_nKind = kDisplayPrimLine3D;
   EXPECT_EQ(m_poList->addPrim2D(not2D, 0), nullptr);
 
   CDisplayListPrim_Text2D text;
   text.setDefaults();
-  text.m_nKind = kPrimText2D;
+  text.m_nKind = kDisplayPrimText2D;
   const int before = m_poList->m_nUserDataUsed;
   ASSERT_NE(m_poList->addPrim(text), nullptr);
   // Only the used part of the text is copied.
@@ -64,28 +64,28 @@ TEST_F(CDisplayListPrimTest, PrimitivesBecomeNodesWithTheirFlagsAndLeaveTheInsta
 TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
   CDisplayListPrim_Sphere sphere;
   sphere.setDefaults();
-  sphere.m_nKind = kPrimSphere;
+  sphere.m_nKind = kDisplayPrimSphere;
   sphere.m_nColor = 0xFF336699;
   sphere.m_nDetail = 100;
   CDisplayListPrim_Line3D line;
   line.setDefaults();
-  line.m_nKind = kPrimLine3D;
+  line.m_nKind = kDisplayPrimLine3D;
   line.m_vB = CVector(1, 1, 1);
   line.m_nColor = 0x80FF0000;
   CDisplayListPrim_Cylinder cylinder;
   cylinder.setDefaults();
-  cylinder.m_nKind = kPrimCylinder;
+  cylinder.m_nKind = kDisplayPrimCylinder;
   cylinder.m_vEnd1 = CVector(0, 2, 0);
   cylinder.m_fRadius = 0.5f;
   cylinder.m_nSides = 100;
   CDisplayListPrim_Cross3D cross{};
-  cross.m_nKind = kPrimCross3D;
+  cross.m_nKind = kDisplayPrimCross3D;
   cross.m_fSize = 1.0f;
   cross.m_nColor = 0xFFFFFFFF;
   cross.m_nPolyFlags = 0xC0;
 
   CDisplayListPrim_Ellipsoid ellipsoid{};
-  ellipsoid.m_nKind = kPrimEllipsoid;
+  ellipsoid.m_nKind = kDisplayPrimEllipsoid;
   ellipsoid.m_vRadii = CVector(1, 2, 1);
   ellipsoid.m_nColor = 0xFF00FF00;
   ellipsoid.m_nDetail = 3;  // drawn as 8
@@ -93,20 +93,20 @@ TEST_F(CDisplayListPrimTest, DrawingPutsBackFlagsColourAndLighting) {
   ellipsoid.m_nPolyFlags = 0xC0;
   CDisplayListPrim_BoxSolid3D solid;
   solid.setDefaults();
-  solid.m_nKind = kPrimBoxSolid3D;
+  solid.m_nKind = kDisplayPrimBoxSolid3D;
   solid.m_oBox = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
   CDisplayListPrim_BoxCorners corners;
   corners.setDefaults();
-  corners.m_nKind = kPrimBoxCorners;
+  corners.m_nKind = kDisplayPrimBoxCorners;
   corners.m_oBox = solid.m_oBox;
   CDisplayListPrim_Circle3D circle{};
-  circle.m_nKind = kPrimCircle3D;
+  circle.m_nKind = kDisplayPrimCircle3D;
   circle.m_vNormal = CVector(0, 0, 1);
   circle.m_vCentre = CVector(0, 0, 10);  // in front of the camera
   circle.m_fRadius = 1.0f;
   circle.m_nColor = 0xFFFFFFFF;
   CDisplayListPrim_Cone cone{};
-  cone.m_nKind = kPrimCone;
+  cone.m_nKind = kDisplayPrimCone;
   cone.m_vEnd1 = CVector(0, 1, 0);
   cone.m_fRadius0 = 1.0f;
   cone.m_bClose0 = cone.m_bClose1 = true;
@@ -175,7 +175,7 @@ TEST_F(CDisplayListPrimTest, GaugesFillTheirShareOfTheInnerBox) {
   const SCase cases[] = {{0.0f, 5, 11.0f}, {-3.0f, 5, 11.0f}, {5.0f, 6, 7.0f}, {50.0f, 6, 11.0f}};
   for (const SCase& c : cases) {
     CDisplayListPrim_Gauge2D gauge{};
-    gauge.m_nKind = kPrimGauge2D;
+    gauge.m_nKind = kDisplayPrimGauge2D;
     gauge.m_nX2 = 11;
     gauge.m_nY2 = 10;
     gauge.m_fValue = c.value;
@@ -201,7 +201,7 @@ TEST_F(CDisplayListPrimTest, GaugesFillTheirShareOfTheInnerBox) {
 TEST_F(CDisplayListPrimTest, ASimpleMeshFansItsFacesAndSkipsFacesItCannotHold) {
   CDisplayListPrim_SimpleMesh mesh;
   mesh.setDefaults();
-  mesh.m_nKind = kPrimSimpleMesh;
+  mesh.m_nKind = kDisplayPrimSimpleMesh;
   mesh.m_nVertexCount = 4;
   mesh.m_avVertices[0] = CVector(0, 0, 5);
   mesh.m_avVertices[1] = CVector(1, 0, 5);
