@@ -3,14 +3,11 @@
 #include "render/DisplayListPrim.h"
 
 #include "RecordingDeviceFixture.h"
-#include "core/StrList.h"
-#include "core/String.h"
-#include "io/MemoryStream.h"
 #include "render/BitFont.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
 #include "render/VertexDesc.h"
-#include "tools/FontWriter.h"
+#include "tests/render/AsciiTestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -237,12 +234,7 @@ class CDisplayListPrimTextTest : public CDisplayListPrimTest {
  protected:
   void SetUp() override {
     CDisplayListPrimTest::SetUp();
-    const std::string text = writeFont(describeAsciiFont(8));
-    CInStreamMemory stream(text.data(), static_cast<int>(text.size()));
-    DynamicString error;
-    CStrList warnings;
-    ASSERT_TRUE(m_oFont.loadFnt(stream, "prim.fnt", error, warnings)) << static_cast<const char*>(error);
-    ASSERT_TRUE(m_oFont.cache(error, warnings)) << static_cast<const char*>(error);
+    loadAsciiTestFont(m_oFont, "prim.fnt");
   }
   void TearDown() override {
     m_oFont.flush();
