@@ -6,6 +6,8 @@
 #include "entity/net/NetUtils.h"
 #include "entity/net/NetworkStateMachine.h"
 #include "framework/EditorTools.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
 #include "tests/TestGameBase.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
@@ -172,6 +174,17 @@ TEST_F(CNetworkStateMachineTest, TheDormantMachineIsItsOwnServerAndSendsNothing)
   EXPECT_EQ(machine.getMessagesSent(), 0);
   machine.kill();
   EXPECT_EQ(machine.getLevelIndex(), -1);
+}
+
+TEST_F(CNetworkStateMachineTest, OnlyTheFirstLoadedHeroBecomesTheHero) {
+  CNetworkStateMachine machine;
+  CActor hero;
+  CActor other;
+  EXPECT_FALSE(machine.onHeroActorLoaded(0, CEntityHandle<CActor>(&other), 1));
+  EXPECT_NE(gHeroList[0], &other);
+  EXPECT_TRUE(machine.onHeroActorLoaded(0, CEntityHandle<CActor>(&hero), 0));
+  EXPECT_EQ(gHeroList[0], &hero);
+  m_game.setHero(nullptr, 0);
 }
 
 TEST_F(CNetworkStateMachineTest, ThereCanOnlyBeOne) {
