@@ -1,7 +1,18 @@
 #include "framework/EditorTools.h"
 
 #include "core/CString.h"
+#include "core/Fatal.h"
+#include "core/Language.h"
+#include "core/StrList.h"
+#include "framework/GameBase.h"
+#include "io/FileFinder.h"
+#include "io/FileInfo.h"
+#include "io/Path.h"
+#include "io/Pod.h"
 #include "core/math/MathUtil.h"
+#include "platform/input/Key.h"
+#include "platform/input/MenuControls.h"
+#include "render/BitFont.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
 #include "render/VertexDesc.h"
@@ -153,6 +164,58 @@ void CEditorTools::messageUI(const char* title, const char* text, unsigned int c
   // Without a render device there is nothing to draw on and nothing to dismiss the screen
   // with; a headless run must never wait on a player.
   if (gNonInteractiveMode || !CMini3D::tempVertexBuffer) return;
+  // Only the debug keyboard dismisses the screen; without it the screen would hold the
+  // program for good, and on this host a stop ends the process with its report instead.
+  if (gAllowEditorMouseAndKeyboardInput == 0) return;
+  clearInput();
+  CMini3D::lockMutex();
+  CMini3D::endScene();
+  // Whatever off-screen drawing was in progress is ended: the message goes to the screen.
+  if (CMini3D::renderToTextureFlag) CMini3D::endRenderToTexture();
+  if (CMini3D::inCubeMapRender) CMini3D::endCubeMapRender();
+  if (CMini3D::inShadowMapRender) CMini3D::endShadowMapRender();
+  if (CMini3D::inShadowCubeRender) CMini3D::endShadowCubeRender();
+  CMini3D::unlockMutex();
+  const int savedMenuMode = getMenuControlMode();
+  setMenuControlMode(1);
+
+  float width = 0.0f, height = 0.0f;
+  CMini3D::getExternalFrameBufferSize(&width, &height);
+  const int x = static_cast<int>(0.1f * width);
+  const int y = static_cast<int>(0.25f * height);
+  char lines[kMessageLines][kMessageLineBytes];
+  int lineCount = 0, lineHeight = 0;
+  if (gEdFont != nullptr) {
+    lineHeight = static_cast<int>(static_cast<float>(gEdFont->getCharacterHeight()) * gEdFont->getScale());
+    lineCount = gEdFont->wrapText(text != nullptr ? text : "", &lines[0][0], kMessageLines, kMessageLineBytes,
+                                  static_cast<int>(width) - 2 * x);
+    lineCount = lineCount < 0 ? 0 : (lineCount > kMessageLines ? kMessageLines : lineCount);
+  }
+  do {
+    CMini3D::lockMutex();
+    CMini3D::beginScene();
+    CMini3D::setValidStates();
+    CMini3D::clear(3);
+    CMini3D::setWindow(0.0f, 0.0f, width, height);
+    // Without the editor font the screen is blank but still waits to be dismissed.
+    if (gEdFont != nullptr) {
+      gEdFont->drawText(x, y, color, 0, title != nullptr ? title : "");
+      for (int i = 0; i < lineCount; ++i) gEdFont->drawText(x, y + (2 + i) * lineHeight, 0xFFFFFFFF, 0, lines[i]);
+    }
+    CBitFont::flushAllFonts();
+    CMini3D::endScene();
+    CMini3D::toggle();
+    CMini3D::unlockMutex();
+  } while (!messageDismissed());
+  setMenuControlMode(savedMenuMode);
+  clearInput();
+}
+
+// Enter or Escape; both keys are read so that neither press is left for the game.
+bool CEditorTools::messageDismissed() {
+  const bool bEnter = gKey.debounce(kMessageKeyEnter);
+  const bool bEscape = gKey.debounce(kMessageKeyEscape);
+  return bEnter || bEscape;
 }
 
 // Helpers --------------------------------------------------------------------------------
@@ -168,6 +231,56 @@ void CEditorTools::formatMemorySizeStringApprox(double bytes, char* out) {
   else if (bytes < 104857600.0) sprintf(out, "%2.lfMB", bytes / kMega);
   else if (bytes < 1073741824.0) sprintf(out, "%3.0fMB", bytes / kMega);
   else sprintf(out, "%1.2fGB", bytes / kGiga);
+}
+
+namespace {
+
+// Adds the name and extension of every match in one staging folder (folders excluded:
+// the finder reports files only).
+void addStagingFileNames(CStrList* list, const char* folder, const char* search) {
+  char path[kMaxPath];
+  appendPath(folder, search, path);
+  CFileFinder finder;
+  for (bool bFound = finder.open(path); bFound; bFound = finder.next()) {
+    char name[kMaxPath], extension[kMaxPath];
+    splitFilename(finder.getFoundName(), nullptr, nullptr, name, extension);
+    list->addf("%s%s", name, extension);
+  }
+  finder.close();
+}
+
+}  // namespace
+
+void CEditorTools::buildFileListShort(CStrList* list, const char* directory, const char* pattern) {
+  char search[kMaxPath];
+  if (directory != nullptr && directory[0] != 0)
+    snprintf(search, sizeof search, "%s\\%s", directory, pattern != nullptr ? pattern : "");
+  else
+    snprintf(search, sizeof search, "%s", pattern != nullptr ? pattern : "");
+  if (gUsePods && gPod != nullptr && gPod->getPodCount() > 0) {
+    SPodFileSearch found;
+    for (bool bFound = gPod->findFirstFile(search, &found); bFound; bFound = gPod->findNextFile(&found)) {
+      char name[kMaxPath], extension[kMaxPath], shortName[2 * kMaxPath];
+      splitFilename(found.file.name, nullptr, nullptr, name, extension);
+      snprintf(shortName, sizeof shortName, "%s%s", name, extension);
+      if (list->find(shortName) < 0) list->add(shortName);
+    }
+  }
+  if (gUseStagingArea) {
+    char platform[16];
+    snprintf(platform, sizeof platform, "%s", getPlatformCode(kThisPlatform));
+    __qev_strlwr(platform);
+    char common[32];
+    const int written = snprintf(common, sizeof common, "editData\\staging\\%scommon", platform);
+    if (written < 0 || written >= static_cast<int>(sizeof common))
+      GTFO("buildFileListShort: Tried to copy too many characters into the buffer when building a platform "
+           "specific path");
+    addStagingFileNames(list, common, search);
+    char own[kMaxPath];
+    appendPath("editData\\staging", platform, own);
+    addStagingFileNames(list, own, search);
+  }
+  list->removeDuplicates(false);
 }
 
 void CEditorTools::getMemUsageInfo(char* out) { strcpy(out, "No memory debug info available for this compiler."); }

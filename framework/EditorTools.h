@@ -8,6 +8,7 @@
 #include "render/DisplayListPrim.h"
 
 class CBitFont;
+class CStrList;
 class CBoundingBox3D;
 class CDisplayList;
 
@@ -76,8 +77,10 @@ class CEditorTools {
   static bool clearCurrentRedTextFlag;
 
   // ---- Messages ----
-  // Formats the message (at most 2,047 characters) and shows it on the message screen. A
-  // headless run (gNonInteractiveMode), or one without a render device, never waits on it.
+  // Formats the message (at most 2,047 characters) and shows it on the message screen, in
+  // gEdFont, until Enter or Escape is newly pressed on the debug keyboard. A headless run
+  // (gNonInteractiveMode), one without a render device, or one whose debug keyboard is not
+  // allowed (nothing could dismiss the screen) never waits on it and draws nothing.
   virtual void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual void messageUI(const char* title, const char* text, unsigned int color);
@@ -87,6 +90,9 @@ class CEditorTools {
   // ---- Helpers ----
   static void formatMemorySizeStringApprox(double bytes, char* out);
   static void getMemUsageInfo(char* out);
+  // Adds the names (name and extension, no directory) of the archive entries and staging
+  // files matching the pattern in the directory; each name once, ignoring case.
+  static void buildFileListShort(CStrList* list, const char* directory, const char* pattern);
   static void beginBusy();
   static void endBusy();
   static void defaultColors();
@@ -122,6 +128,12 @@ class CEditorTools {
   void drawSplineSegmentRecursive(const C3DCubicSpline& spline, const SDrawSplineRecursive_Point& a,
                                   const SDrawSplineRecursive_Point& b, float toleranceSq);
   SQueuedRenderCall* takeQueueSlot(const char* name, int frames);
+  static bool messageDismissed();
+  // The message screen: wrapped lines, and the keys that dismiss it (keyboard scan codes).
+  static const int kMessageLines = 12;
+  static const int kMessageLineBytes = 160;
+  static const int kMessageKeyEnter = 28;
+  static const int kMessageKeyEscape = 1;
   char m_szLastError[2048] = {};
 };
 

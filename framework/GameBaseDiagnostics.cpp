@@ -13,6 +13,11 @@
 #include "io/Pod.h"
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
+#include "effects/Lumivex.h"
+#include "game/ui/menus/ScaleformGFx.h"
+#include "render/BitFont.h"
+#include "render/ModelInstance.h"
+#include "render/TextureCache.h"
 
 #include <cstdio>
 
@@ -36,7 +41,7 @@ bool diagnosticsMarkerExists(const char* name) {
   return getLocalFileInfo(&info);
 }
 
-// The heading and, where the subsystem keeps one, its report.
+// A section's heading; the set geometry and the skeletal models keep no report of their own.
 void diagnosticsSection(COutStream& stream, const char* heading) { stream.printf("%s", heading); }
 
 }  // namespace
@@ -60,14 +65,16 @@ void CGameBase::getMemoryUsageReport(COutStream& stream, bool bDetail) {
   if (startup2 > kDiagnosticsMem2Budget) startup2 -= kDiagnosticsMem2Budget;
   stream.printf("Largest available block at program startup (MEM2): %.1f K\n", startup2 * kDiagnosticsKilo);
 
-  // Sections whose subsystem keeps no report yet carry their heading alone.
   diagnosticsSection(stream, "\n-- Set geometry ------------------------------------\n");
   diagnosticsSection(stream, "\n-- Textures ----------------------------------------\n");
+  textureMemoryUsageReport(stream, !bDetail);
   diagnosticsSection(stream, "\n-- Skeletal models and animations ------------------\n");
   diagnosticsSection(stream, "\n-- Simple models -----------------------------------\n");
+  CModelCache::memoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Actors ------------------------------------------\n");
   getActorMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Particle FX effects --------------------------------\n");
+  gLumivex.getMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- POD ---------------------------------------------\n");
   if (gPod) gPod->getMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Sound -------------------------------------------\n");
@@ -75,7 +82,9 @@ void CGameBase::getMemoryUsageReport(COutStream& stream, bool bDetail) {
   diagnosticsSection(stream, "\n-- Cinemat -----------------------------------------\n");
   getCinematMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Fonts -----------------------------------\n");
+  CFontCache::memoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Scaleform -----------------------------------\n");
+  if (gScaleform) gScaleform->getMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Misc --------------------------------------------\n");
   stream.printf("Stack Trace: %d bytes, %.1fK\n", kDiagnosticsStackTraceBytes,
                 kDiagnosticsStackTraceBytes * kDiagnosticsKilo);

@@ -3,7 +3,9 @@
 #include "core/math/BoundingBox3D.h"
 #include "framework/EditorTools.h"
 #include "render/DisplayList.h"
+#include "render/BitFont.h"
 #include "render/Mini3D.h"
+#include "render/TextureCache.h"
 #include "render/VertexDesc.h"
 
 #include <algorithm>
@@ -118,6 +120,9 @@ CDisplayListNode2D* CDisplayList::addPrim2D(const CDisplayListPrim2D& prim, int 
       return addNode2D(CDisplayListPrim_BoxOutline2D_callback, sizeof(CDisplayListPrim_BoxOutline2D), &prim, layer);
     case kDisplayPrimBoxSolid2D:
       return addNode2D(CDisplayListPrim_BoxSolid2D_callback, sizeof(CDisplayListPrim_BoxSolid2D), &prim, layer);
+    case kDisplayPrimBoxTextured2D:
+      return addNode2D(CDisplayListPrim_BoxTextured2D_callback, sizeof(CDisplayListPrim_BoxTextured2D), &prim,
+                       layer);
     case kDisplayPrimGauge2D:
       return addNode2D(CDisplayListPrim_Gauge2D_callback, sizeof(CDisplayListPrim_Gauge2D), &prim, layer);
     case kDisplayPrimText2D: {
@@ -433,9 +438,86 @@ void CDisplayListPrim_SimpleMesh_callback(SDisplayListCallbackInfo* info) {
   });
 }
 
-// Texts need the bitmap font; until a font is set there is nothing to draw them with.
-void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D*) {}
-void CDisplayListPrim_Text3DPos_callback(SDisplayListCallbackInfo2D*) {}
+namespace {
+
+// Sets a text record's scale on its font for the drawing and puts the font's own back.
+class CPrimFontScaleState {
+ public:
+  CPrimFontScaleState(CBitFont& font, float scale) : m_oFont(font), m_fScale(font.getScale()) {
+    if (scale > 0.0f) font.setScale(scale);
+  }
+  ~CPrimFontScaleState() { m_oFont.setScale(m_fScale); }
+  CPrimFontScaleState(const CPrimFontScaleState&) = delete;
+  CPrimFontScaleState& operator=(const CPrimFontScaleState&) = delete;
+
+ private:
+  CBitFont& m_oFont;
+  float m_fScale;
+};
+
+}  // namespace
+
+// A text without a font (the editor font not yet loaded) draws nothing.
+void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& text = prim2DOf<CDisplayListPrim_Text2D>(info);
+  if (text.m_poFont == nullptr) return;
+  CPrimFontScaleState scale(*text.m_poFont, text.m_fScale);
+  text.m_poFont->drawText(text.m_nX, text.m_nY, text.m_nColor, text.m_nShadowColor, text.m_szText);
+}
+
+void CDisplayListPrim_Text3DPos_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& text = prim2DOf<CDisplayListPrim_Text3DPos>(info);
+  if (text.m_poFont == nullptr) return;
+  // The position is in world space: project it with the origin at zero.
+  const CVector origin = CMini3D::getOrigin();
+  CMini3D::setOrigin(CVector(0, 0, 0));
+  STVertex screen;
+  CMini3D::rotatePoint(&text.m_vPosition.x, &screen);
+  if (screen.code == 0) {
+    const int x = static_cast<int>(screen.sx + text.m_fOffsetX);
+    const int y = static_cast<int>(screen.sy + text.m_fOffsetY);
+    CPrimFontScaleState scale(*text.m_poFont, text.m_fScale);
+    if (text.m_bBackground) {
+      const int w = static_cast<int>(text.m_poFont->getTextWidth(text.m_szText));
+      const int h = text.m_poFont->getTextHeight(text.m_szText);
+      CPrim2DColorState black(0xFF000000);
+      CMini3D::boxFill(x - 5, y - 5, x + w + 5, y + h + 5);
+    }
+    text.m_poFont->drawText(x, y, text.m_nColor, text.m_nShadowColor, text.m_szText);
+  }
+  CMini3D::setOrigin(origin);
+}
+
+// Leaves the alpha reference at 0 and the texture selected on stage 0.
+void CDisplayListPrim_BoxTextured2D_callback(SDisplayListCallbackInfo2D* info) {
+  const auto& box = prim2DOf<CDisplayListPrim_BoxTextured2D>(info);
+  const int blend = CMini3D::blendFlag;
+  CMini3D::blendFlag = 1;
+  SD3DTLVertex* vertices = reinterpret_cast<SD3DTLVertex*>(CMini3D::tempVertexBuffer);
+  const float xs[4] = {box.m_fX1, box.m_fX2, box.m_fX2, box.m_fX1};
+  const float ys[4] = {box.m_fY1, box.m_fY1, box.m_fY2, box.m_fY2};
+  for (int i = 0; i < 4; ++i) {
+    vertices[i].m_vPosition = CVector(xs[i], ys[i], box.m_fZ);
+    vertices[i].m_fRhw = box.m_fRhw;
+    vertices[i].m_nDiffuse = box.m_nColor;
+    vertices[i].m_nSpecular = 0;
+    vertices[i].m_fU = box.m_afU[i];
+    vertices[i].m_fV = box.m_afV[i];
+  }
+  CMini3D::setDefaultMaterialStates();
+  if (getTextureTransparency(box.m_poTexture) == 1)
+    CMini3D::setAlphaRef(static_cast<int>(248.0f * CMini3D::constantColorA));
+  CMini3D::setTextureClamp(box.m_nClampMode, 0);
+  // A record without a texture draws a plain box rather than dereferencing nothing.
+  if (box.m_poTexture != nullptr)
+    CMini3D::texture(box.m_poTexture, 0);
+  else
+    CMini3D::selectWhiteTexture(0);
+  static const unsigned short kBoxTexturedIndices[6] = {0, 1, 2, 0, 2, 3};
+  CMini3D::polyList(vertices, 4, kBoxTexturedIndices, 2);
+  CMini3D::setAlphaRef(0);
+  CMini3D::blendFlag = blend;
+}
 
 void CDisplayListPrim_Sphere_callback(SDisplayListCallbackInfo* info) {
   const auto& sphere = primOf<CDisplayListPrim_Sphere>(info);

@@ -12,6 +12,7 @@
 #include "core/math/Vector.h"
 
 class CBitFont;
+struct textureStruct;
 
 enum EDisplayListPrimKind {
   kDisplayPrimX2D = 0,
@@ -20,6 +21,7 @@ enum EDisplayListPrimKind {
   kDisplayPrimText3DPos = 3,
   kDisplayPrimBoxOutline2D = 4,
   kDisplayPrimBoxSolid2D = 5,
+  kDisplayPrimBoxTextured2D = 6,
   kDisplayPrimGauge2D = 7,
   kDisplayPrimAxis = 8,
   kDisplayPrimColoredAxis = 9,
@@ -75,6 +77,19 @@ class CDisplayListPrim_BoxSolid2D : public CDisplayListPrim2D {
  public:
   float m_fX1, m_fY1, m_fX2, m_fY2;
   unsigned int m_nColor;
+};
+
+// A textured screen rectangle; corners 0..3 run (x1, y1), (x2, y1), (x2, y2), (x1, y2).
+class CDisplayListPrim_BoxTextured2D : public CDisplayListPrim2D {
+ public:
+  float m_fX1, m_fY1, m_fX2, m_fY2;
+  textureStruct* m_poTexture;
+  unsigned int m_nColor;
+  float m_afU[4];
+  float m_afV[4];
+  float m_fZ;
+  float m_fRhw;
+  int m_nClampMode;
 };
 
 class CDisplayListPrim_Gauge2D : public CDisplayListPrim2D {
@@ -270,6 +285,7 @@ void CDisplayListPrim_X2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_X3DPos_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_BoxOutline2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_BoxSolid2D_callback(SDisplayListCallbackInfo2D* info);
+void CDisplayListPrim_BoxTextured2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_Gauge2D_callback(SDisplayListCallbackInfo2D* info);
 void CDisplayListPrim_SimpleMesh_callback(SDisplayListCallbackInfo* info);
 void CDisplayListPrim_Text2D_callback(SDisplayListCallbackInfo2D* info);

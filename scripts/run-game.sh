@@ -9,6 +9,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/de
 cmake --build "$build" --target game disc
 echo "== running the game on $build/disc"
 status=0
-"$build/game" --disc="$build/disc" --frames=300 "$@" || status=$?
+# The run's logs and reports (autorun.log and the rest) go to the build folder.
+mkdir -p "$build/output"
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=300 "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

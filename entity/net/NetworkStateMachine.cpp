@@ -70,6 +70,12 @@ bool CNetworkStateMachine::isServer() const {
 
 void CNetworkStateMachine::initSession() {}
 
+bool CNetworkStateMachine::onHeroActorLoaded(int, const CEntityHandle<CActor>& actor, int index) {
+  if (index != 0) return false;
+  if (gGameBase) gGameBase->setHero(actor.ptr(), 0);
+  return true;
+}
+
 void CNetworkStateMachine::sendToStation(CStationInfo* station, const SServerCommand_GameState& command) {
   if (!gNetwork || !station) return;
   gNetwork->sendToStation(station, command);

@@ -6,7 +6,10 @@
 #pragma once
 
 #include "core/StrList.h"
+#include "entity/EntityHandle.h"
 #include "entity/net/NetworkBase.h"
+
+class CActor;
 
 class CNetworkStateMachine : public INetEventListener {
  public:
@@ -47,6 +50,9 @@ class CNetworkStateMachine : public INetEventListener {
   virtual bool stationReadyToGo();
   // Unloads everything, loads and readies the level, and computes its checksum.
   virtual bool loadLevel(const char* name, CStrList& errors, CStrList& warnings);
+  // The first loaded hero (index 0) becomes the game base's hero; true for it, false for
+  // any other index.
+  virtual bool onHeroActorLoaded(int result, const CEntityHandle<CActor>& actor, int index);
 
   // The server is the authority: a station that is the server ignores commands arriving
   // from elsewhere, and a full queue refuses further commands.

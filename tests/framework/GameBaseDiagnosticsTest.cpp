@@ -44,4 +44,37 @@ TEST_F(CDiagnosticsTest, TheSummaryReportHasOneActorLineAndNoHeadingOfItsOwn) {
   EXPECT_EQ(std::string(buffer).find("Memory usage"), std::string::npos);
 }
 
+// Each subsystem's report follows its own heading; the texture list comes only with detail.
+TEST_F(CDiagnosticsTest, TheFullReportPutsEachSubsystemReportUnderItsHeading) {
+  struct SCase {
+    bool bDetail;
+    const char* heading;
+    const char* next;
+    const char* expected;  // null: the section holds its heading alone
+  };
+  const SCase cases[] = {
+      {true, "-- Textures", "-- Skeletal", "Width"},
+      {false, "-- Textures", "-- Skeletal", nullptr},
+      {true, "-- Simple models", "-- Actors", "model"},
+      {true, "-- Particle FX effects", "-- POD", "0 effects: 0.0K"},
+      {true, "-- Fonts", "-- Scaleform", "font"},
+  };
+  for (const SCase& c : cases) {
+    std::string text(1 << 16, '\0');
+    COutStreamMemory stream(&text[0], static_cast<int>(text.size()) - 1);
+    game().getMemoryUsageReport(stream, c.bDetail);
+    text.resize(strlen(text.c_str()));
+    const size_t at = text.find(c.heading);
+    const size_t end = text.find(c.next);
+    ASSERT_NE(at, std::string::npos) << c.heading;
+    ASSERT_NE(end, std::string::npos) << c.next;
+    const std::string section = text.substr(at, end - at);
+    if (c.expected != nullptr) {
+      EXPECT_NE(section.find(c.expected), std::string::npos) << c.heading << ":\n" << section;
+    } else {
+      EXPECT_EQ(section.find("Width"), std::string::npos) << section;
+    }
+  }
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 #include "render/DisplayListPrim.h"
 
 #include "RecordingDeviceFixture.h"
+#include "render/BitFont.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
 #include "render/VertexDesc.h"
+#include "tests/render/AsciiTestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,166 @@ TEST_F(CDisplayListPrimTest, ASimpleMeshFansItsFacesAndSkipsFacesItCannotHold) {
   // The quad's four edges and the two-corner face's two.
   EXPECT_EQ(linesDrawn(), 6);
   ASSERT_NE(m_poList->addPrim(mesh), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The records' texts reach the font as waiting quads: 8 wide letters advancing 9.
+class CDisplayListPrimTextTest : public CDisplayListPrimTest {
+ protected:
+  void SetUp() override {
+    CDisplayListPrimTest::SetUp();
+    loadAsciiTestFont(m_oFont, "prim.fnt");
+  }
+  void TearDown() override {
+    m_oFont.flush();
+    m_oFont.kill();
+    CDisplayListPrimTest::TearDown();
+  }
+  static void draw2D(void (*callback)(SDisplayListCallbackInfo2D*), void* record) {
+    CDisplayListNode2D node{};
+    node.m_pUserData = record;
+    SDisplayListCallbackInfo2D info{};
+    info.poNode = &node;
+    callback(&info);
+  }
+  CBitFont m_oFont;
+};
+
+TEST_F(CDisplayListPrimTextTest, Text2DDrawsAtItsScaleAndPutsTheFontScaleBack) {
+  const struct {
+    float recordScale;
+    float advance;  // between the two letters' quads
+  } cases[] = {{0.0f, 9.0f * 1.5f}, {-1.0f, 9.0f * 1.5f}, {2.0f, 18.0f}};
+  for (const auto& c : cases) {
+    CDisplayListPrim_Text2D text;
+    text.setDefaults();
+    text.m_nKind = kDisplayPrimText2D;
+    text.m_poFont = &m_oFont;
+    text.m_nColor = 0xFF00FF00;
+    text.m_fScale = c.recordScale;
+    text.m_nX = 10;
+    text.m_nY = 20;
+    strcpy(text.m_szText, "ab");
+    m_oFont.setScale(1.5f);
+    draw2D(CDisplayListPrim_Text2D_callback, &text);
+    ASSERT_EQ(m_oFont.getWaitingVertices(), 8) << c.recordScale;
+    const SD3DTLVertex* q = m_oFont.getWaitingQuads();
+    EXPECT_FLOAT_EQ(q[0].m_vPosition.x, 10.0f) << c.recordScale;
+    EXPECT_FLOAT_EQ(q[4].m_vPosition.x - q[0].m_vPosition.x, c.advance) << c.recordScale;
+    EXPECT_EQ(q[0].m_nDiffuse, 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(m_oFont.getScale(), 1.5f) << c.recordScale;
+    m_oFont.flush();
+  }
+  // Without a font (the editor font not loaded) nothing is drawn.
+  CDisplayListPrim_Text2D none;
+  none.setDefaults();
+  none.m_nKind = kDisplayPrimText2D;
+  none.m_poFont = nullptr;
+  strcpy(none.m_szText, "ab");
+  draw2D(CDisplayListPrim_Text2D_callback, &none);
+}
+
+TEST_F(CDisplayListPrimTextTest, Text2DCopiesOnlyItsUsedText) {
+  CDisplayListPrim_Text2D text;
+  text.setDefaults();
+  text.m_nKind = kDisplayPrimText2D;
+  strcpy(text.m_szText, "abc");
+  const int before = m_poList->m_nUserDataUsed;
+  ASSERT_NE(m_poList->addPrim(text), nullptr);
+  const int fixed = static_cast<int>(text.m_szText - reinterpret_cast<const char*>(&text));
+  EXPECT_GE(m_poList->m_nUserDataUsed - before, fixed + 4);
+  EXPECT_LT(m_poList->m_nUserDataUsed - before, fixed + 4 + 16);  // at most the arena's alignment more
+}
+
+TEST_F(CDisplayListPrimTextTest, Text3DPosProjectsItsPositionAndRestoresTheOrigin) {
+  const struct {
+    float z;
+    bool background;
+    int vertices;
+    int boxes;
+  } cases[] = {{10.0f, false, 8, 0}, {10.0f, true, 8, 1}, {-10.0f, true, 0, 0}};  // the last behind the camera
+  for (const auto& c : cases) {
+    CDisplayListPrim_Text3DPos text;
+    text.setDefaults();
+    text.m_nKind = kDisplayPrimText3DPos;
+    text.m_poFont = &m_oFont;
+    text.m_fOffsetX = 3.7f;
+    text.m_fOffsetY = -2.2f;
+    text.m_bBackground = c.background;
+    text.m_vPosition = CVector(0, 0, c.z);
+    strcpy(text.m_szText, "ab");
+    CMini3D::setOrigin(CVector(0, 0, -100));
+    const CVector origin = CMini3D::getOrigin();
+    CMini3D::setARGB(0xFF123456);
+    CRecordingBackEnd::calls().clear();
+    draw2D(CDisplayListPrim_Text3DPos_callback, &text);
+    EXPECT_EQ(m_oFont.getWaitingVertices(), c.vertices) << c.z;
+    EXPECT_EQ(primCallCount("quadList"), c.boxes) << c.z;
+    if (c.vertices > 0) {
+      // The origin was zero while projecting: the world point at z 10 is in front.
+      EXPECT_FLOAT_EQ(m_oFont.getWaitingQuads()[0].m_vPosition.x,
+                      static_cast<float>(static_cast<int>(CMini3D::screenCenterX + 3.7f)));
+    }
+    const CVector after = CMini3D::getOrigin();
+    EXPECT_FLOAT_EQ(after.z, origin.z) << c.z;
+    EXPECT_EQ(CMini3D::constantColorARGB, 0xFF123456u) << c.z;
+    m_oFont.flush();
+  }
+  CMini3D::setOrigin(CVector(0, 0, 0));
+}
+
+TEST_F(CDisplayListPrimTextTest, BoxTexturedSendsTwoTrianglesAndLeavesTheAlphaReferenceAtZero) {
+  CDisplayListPrim_BoxTextured2D box{};
+  box.m_nKind = kDisplayPrimBoxTextured2D;
+  box.m_fX1 = 10;
+  box.m_fY1 = 20;
+  box.m_fX2 = 30;
+  box.m_fY2 = 40;
+  box.m_nColor = 0x80FFFFFF;
+  const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+  memcpy(box.m_afU, us, sizeof us);
+  memcpy(box.m_afV, vs, sizeof vs);
+  box.m_fZ = 0.5f;
+  box.m_fRhw = 2.0f;
+  box.m_nClampMode = 3;
+  ASSERT_NE(m_poList->addPrim(box), nullptr);
+  CMini3D::blendFlag = 0;
+  CMini3D::setARGB(0xFF123456);
+  CRecordingBackEnd::calls().clear();
+  draw2D(CDisplayListPrim_BoxTextured2D_callback, &box);
+  ASSERT_EQ(primCallCount("polyListD3DTL"), 1);
+  const SD3DTLVertex* v = reinterpret_cast<const SD3DTLVertex*>(CMini3D::tempVertexBuffer);
+  const float xs[4] = {10, 30, 30, 10}, ys[4] = {20, 20, 40, 40};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(v[i].m_vPosition.x, xs[i]) << i;
+    EXPECT_FLOAT_EQ(v[i].m_vPosition.y, ys[i]) << i;
+    EXPECT_FLOAT_EQ(v[i].m_vPosition.z, 0.5f) << i;
+    EXPECT_FLOAT_EQ(v[i].m_fRhw, 2.0f) << i;
+    EXPECT_EQ(v[i].m_nDiffuse, 0x80FFFFFFu) << i;
+    EXPECT_FLOAT_EQ(v[i].m_fU, us[i]) << i;
+    EXPECT_FLOAT_EQ(v[i].m_fV, vs[i]) << i;
+  }
+  const SBackEndCall* clamp = nullptr;
+  const SBackEndCall* lastAlphaRef = nullptr;
+  for (const SBackEndCall& call : CRecordingBackEnd::calls()) {
+    if (call.szName == "setTextureClamp") clamp = &call;
+    if (call.szName == "setAlphaRef") lastAlphaRef = &call;
+    if (call.szName == "polyListD3DTL") {
+      EXPECT_EQ(call.afArgs[0], 4.0);
+      EXPECT_EQ(call.afArgs[1], 2.0);
+    }
+  }
+  ASSERT_NE(clamp, nullptr);
+  EXPECT_EQ(clamp->afArgs[0], 3.0);
+  EXPECT_EQ(clamp->afArgs[1], 0.0);
+  if (lastAlphaRef != nullptr) {
+    EXPECT_EQ(lastAlphaRef->afArgs[0], 0.0);
+  }
+  EXPECT_EQ(CMini3D::blendFlag, 0);
+  EXPECT_EQ(CMini3D::constantColorARGB, 0xFF123456u);
 }
 
 }  // namespace

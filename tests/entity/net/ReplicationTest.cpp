@@ -4,8 +4,11 @@
 #include "entity/net/NetEntityClassType.h"
 #include "entity/net/NetEventManager.h"
 #include "entity/net/NetUtils.h"
+#include "entity/net/NetworkHistory.h"
 #include "entity/net/NetworkStateMachine.h"
 #include "framework/EditorTools.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
 #include "tests/TestGameBase.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
@@ -129,6 +132,26 @@ TEST(NetworkBase, WithoutATransportThereAreNoStationsOrPlayers) {
   EXPECT_EQ(SServerCommand_GameState().m_nSize, sizeof(SServerCommand_GameState));
 }
 
+TEST(NetworkHistory, TheHeadAndTheViewerSelectARecordInsideTheRing) {
+  uint8_t records[6 * 4] = {};
+  CNetworkHistory history;
+  EXPECT_EQ(history.getCurrentHistory(0), nullptr);  // empty
+  history.m_pRecords = records;
+  history.m_nRecordSize = 4;
+  history.m_nCount = 6;
+  const struct {
+    int head, viewer, record;  // -1: none
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {-1, 0, 5}, {-6, 0, 0}, {1, 2, 5}, {2, 2, -1}, {-7, 0, -1}, {6, 0, -1}, {0, -1, -1}};
+  for (const auto& c : cases) {
+    history.m_nHeadIndex = c.head;
+    void* expected = c.record < 0 ? nullptr : records + c.record * 4;
+    EXPECT_EQ(history.getCurrentHistory(c.viewer), expected) << c.head << "/" << c.viewer;
+  }
+  history.m_nHeadIndex = 0;
+  history.m_nRecordSize = 0;
+  EXPECT_EQ(history.getCurrentHistory(0), nullptr);
+}
+
 class CNetworkStateMachineTest : public ::testing::Test {
  protected:
   CTempDisc m_disc;
@@ -172,6 +195,17 @@ TEST_F(CNetworkStateMachineTest, TheDormantMachineIsItsOwnServerAndSendsNothing)
   EXPECT_EQ(machine.getMessagesSent(), 0);
   machine.kill();
   EXPECT_EQ(machine.getLevelIndex(), -1);
+}
+
+TEST_F(CNetworkStateMachineTest, OnlyTheFirstLoadedHeroBecomesTheHero) {
+  CNetworkStateMachine machine;
+  CActor hero;
+  CActor other;
+  EXPECT_FALSE(machine.onHeroActorLoaded(0, CEntityHandle<CActor>(&other), 1));
+  EXPECT_NE(gHeroList[0], &other);
+  EXPECT_TRUE(machine.onHeroActorLoaded(0, CEntityHandle<CActor>(&hero), 0));
+  EXPECT_EQ(gHeroList[0], &hero);
+  m_game.setHero(nullptr, 0);
 }
 
 TEST_F(CNetworkStateMachineTest, ThereCanOnlyBeOne) {
