@@ -3,9 +3,14 @@
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "io/FixBytes.h"
+#include "io/Path.h"
+#include "render/Material.h"
+#include "render/Mesh.h"
 #include "render/Mini3D.h"
+#include "render/Model.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 bool readSkyInt(CInStream& stream, int* value) {
@@ -51,11 +56,33 @@ bool SkyBoxLayerCommon::LoadBinary(CInStream& stream, String& error) {
   return true;
 }
 
-bool SkyBoxLayerCommon::Cache(String&, CStrList&) {
+SkyBoxLayerCommon::~SkyBoxLayerCommon() { CMaterialCache::removeReference(m_poMaterial); }
+
+bool SkyBoxLayerCommon::Cache(String& error, CStrList&) {
   if (m_oTexture.getName()[0]) CMini3D::cacheTextureUngracefully(&m_oTexture);
-  // The material cache of the renderer's other share resolves m_szMaterialName; until it
-  // does, the layer draws with its texture.
-  return true;
+  // The material held so far keeps one reference across the lookup, so that looking up the
+  // same name again finds it in the cache instead of loading it anew.
+  CMaterial* held = m_poMaterial;
+  if (held) {
+    CMaterialCache::addReference(held);
+    CMaterialCache::removeReference(held);
+  }
+  m_poMaterial = nullptr;
+  bool cached = true;
+  if (!m_szMaterialName.isEmpty()) {
+    char name[kNameSize];
+    std::snprintf(name, sizeof name, "%s", static_cast<const char*>(m_szMaterialName));
+    removeExtension(name);
+    m_poMaterial = CMaterialCache::loadByName(name, 1, error);
+    if (m_poMaterial) {
+      m_poMaterial->cacheUngracefully();
+    } else {
+      m_szMaterialName = "";
+      cached = false;
+    }
+  }
+  CMaterialCache::removeReference(held);
+  return cached;
 }
 
 bool SkyBoxLayerPosition::LoadBinary(CInStream& stream) { return readSkyVector(stream, &m_vPosition); }
@@ -65,6 +92,34 @@ bool SkyBoxLayerUsingModel::LoadBinary(CInStream& stream) {
   if (!readSkyName(stream, name, kNameSize) || !name[0]) return false;
   m_oInstance.setModelName(name);
   return true;
+}
+
+bool SkyBoxLayerUsingModel::Cache(String& error, CStrList& warnings) {
+  return !m_oInstance.getModelName()[0] || m_oInstance.cache(error, warnings, false);
+}
+
+void SkyBoxLayerUsingModel::Draw(textureStruct* texture, CMaterial* material, const CVector& position,
+                                 const CEulerAngles& orientation, float opacity) {
+  CModel* model = m_oInstance.getModelPtr();
+  if (!model) return;
+  CMini3D::enableClipping();
+  CMini3D::setOrigin(CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz) + position);
+  CMini3D::blendFlag = 1;
+  CMini3D::setOpacity(opacity);
+  CMini3D::instance(orientation, CVector(0.0f, 0.0f, 0.0f));
+  // A model of no render parts has no first mesh to draw with the layer's own look.
+  CMesh* first = model->getRenderPartCount() > 0 ? model->renderParts[0].mesh : nullptr;
+  if (material) {
+    material->select();
+    if (first) first->render();
+  } else if (texture && texture->getName()[0]) {
+    CMini3D::texture(texture, 0);
+    if (first) first->render();
+  } else {
+    m_oInstance.render();
+  }
+  CMini3D::blendFlag = 0;
+  CMini3D::instanceRestore();
 }
 
 bool SkyBoxLayerSpinning::LoadBinary(CInStream& stream) {
@@ -169,13 +224,17 @@ void SkyBoxLayerStars::ReInit(float opacity) {
   }
 }
 
-void SkyBoxLayerStars::Draw(textureStruct* texture, CMaterial*) {
+void SkyBoxLayerStars::Draw(textureStruct* texture, CMaterial* material) {
   if (m_nCount <= 0) return;
   CMini3D::enableClipping();
   CMini3D::setOrigin(CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz));
-  CMini3D::setDefaultMaterialStates();
-  if (texture && texture->getName()[0]) CMini3D::texture(texture, 0);
-  else CMini3D::selectWhiteTexture(0);
+  if (material) {
+    material->select();
+  } else {
+    CMini3D::setDefaultMaterialStates();
+    if (texture && texture->getName()[0]) CMini3D::texture(texture, 0);
+    else CMini3D::selectWhiteTexture(0);
+  }
   const int savedBlend = CMini3D::blendFlag, savedFog = CMini3D::fogFlag;
   CMini3D::blendFlag = 1;
   CMini3D::setDestBlend(1);
@@ -215,7 +274,7 @@ void SkyBoxLayerInfo::endLayerDraw() {
   CMini3D::fogFlag = m_nSavedFogFlag;
 }
 
-void SkyBoxLayerInfo::DrawQuad(textureStruct* texture, CMaterial*, const CVector& position, const CEulerAngles& angles,
+void SkyBoxLayerInfo::DrawQuad(textureStruct* texture, CMaterial* material, const CVector& position, const CEulerAngles& angles,
                                float halfWidth, float halfHeight, float opacity) {
   CMini3D::setOrigin(CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz));
   const float sp = std::sin(angles.pitch), cp = std::cos(angles.pitch);
@@ -245,7 +304,8 @@ void SkyBoxLayerInfo::DrawQuad(textureStruct* texture, CMaterial*, const CVector
   CMini3D::enableClipping();
   CMini3D::setTextureClamp(0, 0);
   // A layer without a texture name has nothing cached to select: it draws white.
-  if (texture && texture->getName()[0]) CMini3D::texture(texture, 0);
+  if (material) material->select();
+  else if (texture && texture->getName()[0]) CMini3D::texture(texture, 0);
   else CMini3D::selectWhiteTexture(0);
   static const uint16_t kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
   CMini3D::polyList(quad, 4, kQuadIndices, 2);
@@ -263,16 +323,35 @@ bool SkyBoxLayerDome::LoadBinary(CInStream& stream, String& error, CStrList&) {
          m_oSpin.LoadBinary(stream);
 }
 
-bool SkyBoxLayerDome::Cache(String& error, CStrList& warnings) { return m_oCommon.Cache(error, warnings); }
+bool SkyBoxLayerDome::Cache(String& error, CStrList& warnings) {
+  return m_oCommon.Cache(error, warnings) && m_oModel.Cache(error, warnings);
+}
 
 bool SkyBoxLayerDome::ReInit(String&, CStrList&) {
   m_oSpin.ReInit();
   return true;
 }
 
-// The model cache of the renderer's other share gives the dome its model; an instance
-// without a cached model draws nothing.
-void SkyBoxLayerDome::Draw() {}
+void SkyBoxLayerDome::Draw() {
+  beginLayerDraw(m_oCommon);
+  CMini3D::polyFlag = 0;
+  float a, r, g, b;
+  CMini3D::getARGB(&a, &r, &g, &b);
+  const int savedBlend = CMini3D::blendFlag;
+  const EMultiTextureBlend savedTextureBlend = CMini3D::mtb;
+  CMini3D::setMultiTextureBlend(eMultiTextureBlendPlain);
+  CMini3D::blendFlag = 1;
+  CMini3D::setSrcBlend(eSrcBlendDefault);
+  CMini3D::setDestBlend(0);
+  CMini3D::enableClipping();
+  CMini3D::setTextureClamp(0, 0);
+  m_oModel.Draw(m_oCommon.GetTexture(), m_oCommon.GetMaterial(), m_oPosition.m_vPosition, m_oSpin.m_oCurrent,
+                m_oCommon.m_fOpacity);
+  CMini3D::setARGB(a, r, g, b);
+  CMini3D::blendFlag = savedBlend;
+  CMini3D::setMultiTextureBlend(savedTextureBlend);
+  endLayerDraw();
+}
 
 bool SkyBoxLayerBillboard::LoadBinary(CInStream& stream, String& error, CStrList&) {
   return m_oCommon.LoadBinary(stream, error) && m_oSpin.LoadBinary(stream) && m_oRotating.LoadBinary(stream) &&
@@ -344,7 +423,9 @@ bool SkyBoxLayerModel::LoadBinary(CInStream& stream, String& error, CStrList&) {
          m_oTranslating.LoadBinary(stream);
 }
 
-bool SkyBoxLayerModel::Cache(String& error, CStrList& warnings) { return m_oCommon.Cache(error, warnings); }
+bool SkyBoxLayerModel::Cache(String& error, CStrList& warnings) {
+  return m_oCommon.Cache(error, warnings) && m_oModel.Cache(error, warnings);
+}
 
 bool SkyBoxLayerModel::ReInit(String&, CStrList&) {
   m_oTranslating.ReInit();
@@ -357,5 +438,12 @@ void SkyBoxLayerModel::Process(float dt) {
   m_oTranslating.Process(dt);
 }
 
-// As the dome: drawn once the model cache gives the instance its model.
-void SkyBoxLayerModel::Draw() {}
+void SkyBoxLayerModel::Draw() {
+  beginLayerDraw(m_oCommon);
+  CMini3D::polyFlag = 0xC0;
+  // The layer's texture stands in only for a model without its own material.
+  textureStruct* texture = m_oCommon.MaterialIsUsed() ? nullptr : m_oCommon.GetTexture();
+  m_oModel.Draw(texture, m_oCommon.GetMaterial(), m_oTranslating.m_vPosition, m_oSpin.m_oCurrent,
+                m_oCommon.m_fOpacity);
+  endLayerDraw();
+}

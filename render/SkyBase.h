@@ -36,9 +36,12 @@ enum ESkyLayerKind {
 class SkyBoxLayerCommon {
  public:
   static const int kNameSize = 256;
-  virtual ~SkyBoxLayerCommon() {}
+  // Drops the material's cache reference.
+  virtual ~SkyBoxLayerCommon();
   bool LoadBinary(CInStream& stream, String& error);
-  // The texture (fatal when it cannot be loaded) and the material.
+  // The texture (fatal when it cannot be loaded), then the material, looked up by its name
+  // without extension. A material that cannot be looked up gives false with the cache's
+  // error and empties the name, so that a later cache does not try it again.
   bool Cache(String& error, CStrList& warnings);
   textureStruct* GetTexture() { return &m_oTexture; }
   CMaterial* GetMaterial() const { return m_poMaterial; }
@@ -61,6 +64,13 @@ struct SkyBoxLayerUsingModel {
   SkyBoxLayerUsingModel() { m_oInstance.setModelName("skydome01.smf"); }
   // Fails on an empty model name.
   bool LoadBinary(CInStream& stream);
+  // The model, when named; false with the model cache's error.
+  bool Cache(String& error, CStrList& warnings);
+  // The model at the position (relative to the camera) with the orientation, blended at
+  // the opacity: its first mesh with the material, else its first mesh with the texture
+  // (when named), else the model with its own materials. Nothing without a cached model.
+  void Draw(textureStruct* texture, CMaterial* material, const CVector& position, const CEulerAngles& orientation,
+            float opacity);
   CModelInstance m_oInstance;
 };
 

@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/InStreamFile.h"
+#include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/VisibilityCamera.h"
 #include "world/PortalSet.h"
@@ -169,9 +170,28 @@ void CWater::freeMemory() {
 
 void CWater::kill() {
   freeMemory();
-  // The material cache of the renderer's other share holds the references.
+  releaseMaterials();
+}
+
+void CWater::releaseMaterials() {
+  CMaterialCache::removeReference(m_poWaterMaterial);
+  CMaterialCache::removeReference(m_poRefractMaskMaterial);
   m_poWaterMaterial = nullptr;
   m_poRefractMaskMaterial = nullptr;
+}
+
+bool CWater::cacheWaterMaterial(const char* name, CMaterial** out, String& error, CStrList& warnings) {
+  // The water asks nothing of a material's geometry types.
+  *out = CMaterialCache::loadByName(name, 0, error);
+  return *out && (*out)->cache(error, warnings);
+}
+
+bool CWater::cache(String& error, CStrList& warnings) {
+  releaseMaterials();
+  const char* name = gPortalSet.m_oWater.szMaterialName;
+  if (!name[0]) return true;
+  return cacheWaterMaterial(name, &m_poWaterMaterial, error, warnings) &&
+         cacheWaterMaterial("water_refract_mask", &m_poRefractMaskMaterial, error, warnings);
 }
 
 int CWater::buildPatch(SWaterPatch* patch, int level, int flags) {

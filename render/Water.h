@@ -17,6 +17,7 @@
 class CInStream;
 class CMaterial;
 class CMatrix;
+class CStrList;
 class CVisibilityCamera;
 class String;
 
@@ -55,7 +56,14 @@ class CWater {
   bool loadBinary(CInStream& stream, String& error);
   void allocMemory(int frameCount, int frameSize);
   void freeMemory();
+  // freeMemory, then the two materials go back to the material cache.
   void kill();
+  // The set's water material and "water_refract_mask", looked up and their textures
+  // cached; false with the error at the first that fails. A set without a water material
+  // name holds neither.
+  bool cache(String& error, CStrList& warnings);
+  CMaterial* getWaterMaterial() const { return m_poWaterMaterial; }
+  CMaterial* getRefractMaskMaterial() const { return m_poRefractMaskMaterial; }
   // Builds the 80 patch index lists, the level distances and the skirt.
   void setupGeometry();
   // One patch's index list for a level (0 to 4) and its edge flags; the triangle count.
@@ -113,6 +121,10 @@ class CWater {
   uint8_t m_bEnabled;
 
  private:
+  void releaseMaterials();
+  // The named material with one reference and its textures cached; false with the error.
+  static bool cacheWaterMaterial(const char* name, CMaterial** out, String& error, CStrList& warnings);
+
   int m_nSkirtVertexCount;
   int m_nSkirtTriangleCount;
   SVertex* m_pSkirtVertices;

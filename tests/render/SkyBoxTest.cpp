@@ -1,17 +1,22 @@
 // The sky: writer-made sky blocks of every layer kind read into their slots, groups and
 // moon; bad counts, star counts, refused kinds, empty model names and every truncation
 // refused with their reason; the angles' easing, the flash clock, the layer blocks' spin,
-// orbit, drift with wrap-around, fade and star generation.
+// orbit, drift with wrap-around, fade and star generation; materials and models held
+// through their caches, and domes and model layers drawing their model.
 #include "tests/render/RecordedDrawTest.h"
+#include "tests/render/RecordingDeviceFixture.h"
 
 #include "core/StrList.h"
 #include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "io/MemoryStream.h"
 #include "render/Mini3D.h"
+#include "render/Model.h"
+#include "render/ModelInstance.h"
 #include "render/SkyBase.h"
 #include "render/SkyBox.h"
 #include "script/OstrelVirtualMachine.h"
+#include "tools/ModelWriter.h"
 #include "tools/SkyWriter.h"
 #include "world/PortalSet.h"
 
@@ -322,6 +327,138 @@ TEST(SkyBoxScript, TheGlobalNamesTheSkyAndItsMethodsReachIt) {
   gSkyBox->reset();
   OstrelVirtualMachine::kill();
   OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Two render parts: 2 triangles first, 5 more after.
+SModelWriterDesc skyTwoPartModel() {
+  SModelWriterDesc desc = describeTriangleModel(2, "wall");
+  SRenderPartWriterDesc second;
+  second.name = "rest";
+  second.mesh.vertexCount = 15;
+  second.mesh.faceCount = 5;
+  desc.renderParts.push_back(second);
+  return desc;
+}
+
+class CSkyBoxCacheTest : public CRecordingDeviceFixture {
+ protected:
+  void SetUp() override {
+    CRecordingDeviceFixture::SetUp();
+    CModelCache::init();
+    writeMaterialFile("wall", SMaterialWriterDesc());
+    writeMaterialFile("haze", SMaterialWriterDesc());
+    m_disc.write("models/dome.smb", writeModel(skyTwoPartModel()));
+  }
+  void TearDown() override {
+    m_poSky->reset();
+    CModelCache::kill();
+    CRecordingDeviceFixture::TearDown();
+  }
+  bool loadSky(const std::vector<SSkyLayerDesc>& layers) {
+    SSkyBlockDesc desc;
+    desc.layers = layers;
+    const Bytes block = writeSkyBlock(desc);
+    CInStreamMemory stream(block.data(), static_cast<int>(block.size()));
+    return m_poSky->LoadBinary(stream, m_error, m_warnings);
+  }
+  static SSkyLayerDesc skyModelLayer(int kind, const char* material, const char* model) {
+    SSkyLayerDesc layer;
+    layer.kind = kind;
+    layer.material = material;
+    layer.model = model;
+    layer.opacity = 0.5f;
+    return layer;
+  }
+  // Meshes go to the graphics chip directly: the device's statistics count their triangles.
+  void skyDraw() {
+    const int before = CMini3D::stats.m_nPolygons;
+    m_poSky->draw(0);
+    m_nSkyPolygons = CMini3D::stats.m_nPolygons - before;
+  }
+  int m_nSkyPolygons = 0;
+  static int skyMaterialReferences(CMaterial* material) {
+    return static_cast<CMaterialCacheEntry*>(material)->referenceCount;
+  }
+  std::unique_ptr<CSkyBox> m_poSky{new CSkyBox};
+  DynamicString m_error;
+  CStrList m_warnings;
+};
+
+TEST_F(CSkyBoxCacheTest, LayersHoldTheirMaterialByBareNameAndTheirModelUntilReset) {
+  SSkyLayerDesc cloud;
+  cloud.kind = eSkyLayerCloud;
+  cloud.material = "haze";
+  ASSERT_TRUE(loadSky({skyModelLayer(eSkyLayerDome, "haze.tga", "dome"), skyModelLayer(eSkyLayerModel, "", "dome"),
+                       cloud}));
+  ASSERT_TRUE(m_poSky->cache(m_error, m_warnings)) << static_cast<const char*>(m_error);
+  CMaterial* haze = m_poSky->getLayer(0)->GetCommon()->GetMaterial();
+  ASSERT_NE(haze, nullptr);
+  EXPECT_STREQ(haze->name, "haze") << "looked up without its extension";
+  EXPECT_EQ(m_poSky->getLayer(2)->GetCommon()->GetMaterial(), haze);
+  EXPECT_FALSE(m_poSky->getLayer(1)->GetCommon()->MaterialIsUsed());
+  CModel* dome = m_poSky->getLayer(0)->GetModel()->m_oInstance.getModelPtr();
+  ASSERT_NE(dome, nullptr);
+  EXPECT_EQ(m_poSky->getLayer(1)->GetModel()->m_oInstance.getModelPtr(), dome);
+  EXPECT_EQ(skyMaterialReferences(haze), 2);
+  EXPECT_EQ(dome->referenceCount, 2);
+
+  ASSERT_TRUE(m_poSky->cache(m_error, m_warnings));
+  EXPECT_EQ(m_poSky->getLayer(0)->GetCommon()->GetMaterial(), haze) << "a second cache finds the same entry";
+  EXPECT_EQ(skyMaterialReferences(haze), 2);
+  EXPECT_EQ(dome->referenceCount, 2);
+
+  m_poSky->reset();
+  EXPECT_EQ(skyMaterialReferences(haze), 0) << "destroyed layers give their references back";
+  EXPECT_EQ(dome->referenceCount, 0);
+}
+
+TEST_F(CSkyBoxCacheTest, AMissingMaterialOrModelFailsTheCacheWithTheCachesError) {
+  ASSERT_TRUE(loadSky({skyModelLayer(eSkyLayerDome, "nowhere.mat", "dome")}));
+  EXPECT_FALSE(m_poSky->cache(m_error, m_warnings));
+  EXPECT_NE(std::strstr(m_error, "nowhere"), nullptr) << static_cast<const char*>(m_error);
+  EXPECT_EQ(m_poSky->getLayer(0)->GetCommon()->m_szMaterialName[0], '\0') << "the name is emptied";
+  m_error = "";
+  EXPECT_TRUE(m_poSky->cache(m_error, m_warnings)) << "and not tried again";
+
+  ASSERT_TRUE(loadSky({skyModelLayer(eSkyLayerModel, "", "missing")}));
+  m_error = "";
+  EXPECT_FALSE(m_poSky->cache(m_error, m_warnings));
+  EXPECT_NE(std::strstr(m_error, "missing"), nullptr) << static_cast<const char*>(m_error);
+  EXPECT_EQ(m_poSky->getLayer(0)->GetModel()->m_oInstance.getModelPtr(), nullptr);
+}
+
+TEST_F(CSkyBoxCacheTest, DomesAndModelLayersDrawTheirModelOnceCached) {
+  ASSERT_TRUE(loadSky({skyModelLayer(eSkyLayerDome, "", "dome"), skyModelLayer(eSkyLayerDome, "haze", "dome"),
+                       skyModelLayer(eSkyLayerModel, "", "dome")}));
+  skyDraw();
+  EXPECT_EQ(m_nSkyPolygons, 0) << "an uncached model draws nothing";
+
+  ASSERT_TRUE(m_poSky->cache(m_error, m_warnings)) << static_cast<const char*>(m_error);
+  m_poSky->showLayer(1, false);
+  m_poSky->showLayer(2, false);
+  CRecordingBackEnd::calls().clear();
+  skyDraw();
+  EXPECT_EQ(m_nSkyPolygons, 7) << "without material or texture the whole model draws with its own materials";
+  EXPECT_EQ(CMini3D::iptr, 0) << "the instance level is popped";
+
+  m_poSky->showLayer(0, false);
+  m_poSky->showLayer(1, true);
+  CRecordingBackEnd::calls().clear();
+  skyDraw();
+  EXPECT_EQ(m_nSkyPolygons, 2) << "the layer's material draws the first mesh only";
+
+  m_poSky->showLayer(1, false);
+  m_poSky->showLayer(2, true);
+  CRecordingBackEnd::calls().clear();
+  skyDraw();
+  EXPECT_EQ(m_nSkyPolygons, 7);
+  int depthClears = 0;
+  for (const SBackEndCall& call : CRecordingBackEnd::calls()) depthClears += call.szName == "clear" && call.afArgs[0] == 2;
+  EXPECT_EQ(depthClears, 1) << "a drawn model layer clears the depth after the sky";
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // a zero, negative, non-power-of-two or too large frame size, a bad frame count and every
 // truncation; patch index lists at every level and seam combination (counts, coverage,
 // no use of the middle vertices along a stitched edge), the skirt, the patch levels and
-// seam flags around a camera, heights under points and the animation's wrap.
+// seam flags around a camera, heights under points and the animation's wrap; the set's
+// water material and the refraction mask held through the material cache.
+#include "tests/render/MaterialFixture.h"
 #include "tests/render/RecordedDrawTest.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
+#include "core/StrList.h"
 #include "core/String.h"
 #include "core/math/Matrix.h"
 #include "io/MemoryStream.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -384,6 +389,69 @@ TEST_F(CWaterDrawTest, TheGridDrawsItsVisiblePatchesThenTheSkirt) {
   CMini3D::freeSpecialTextures();
   gSpecialTextures.m_nCount = 0;
   CRecordingBackEnd::install();
+}
+
+}  // namespace
+
+namespace {
+
+class CWaterMaterialTest : public CMaterialFixture {
+ protected:
+  void TearDown() override {
+    m_oWater.kill();
+    gPortalSet.m_oWater.szMaterialName[0] = '\0';
+    CMaterialFixture::TearDown();
+  }
+  static int waterMaterialReferences(CMaterial* material) {
+    return static_cast<CMaterialCacheEntry*>(material)->referenceCount;
+  }
+  CWater m_oWater;
+  DynamicString m_error;
+  CStrList m_warnings;
+};
+
+TEST_F(CWaterMaterialTest, TheSetsMaterialAndTheMaskAreHeldUntilKillOrAnUnnamedSet) {
+  writeMaterialFile("sea", SMaterialWriterDesc());
+  writeMaterialFile("water_refract_mask", SMaterialWriterDesc());
+  std::snprintf(gPortalSet.m_oWater.szMaterialName, sizeof gPortalSet.m_oWater.szMaterialName, "sea");
+  ASSERT_TRUE(m_oWater.cache(m_error, m_warnings)) << static_cast<const char*>(m_error);
+  CMaterial* sea = m_oWater.getWaterMaterial();
+  CMaterial* mask = m_oWater.getRefractMaskMaterial();
+  ASSERT_NE(sea, nullptr);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_STREQ(sea->name, "sea");
+  EXPECT_STREQ(mask->name, "water_refract_mask");
+  ASSERT_TRUE(m_oWater.cache(m_error, m_warnings));
+  EXPECT_EQ(waterMaterialReferences(sea), 1) << "a second cache releases what the first held";
+  EXPECT_EQ(waterMaterialReferences(mask), 1);
+
+  m_oWater.kill();
+  EXPECT_EQ(m_oWater.getWaterMaterial(), nullptr);
+  EXPECT_EQ(waterMaterialReferences(sea), 0);
+  EXPECT_EQ(waterMaterialReferences(mask), 0);
+
+  ASSERT_TRUE(m_oWater.cache(m_error, m_warnings));
+  gPortalSet.m_oWater.szMaterialName[0] = '\0';
+  EXPECT_TRUE(m_oWater.cache(m_error, m_warnings)) << "a set without a water material holds none";
+  EXPECT_EQ(m_oWater.getWaterMaterial(), nullptr);
+  EXPECT_EQ(m_oWater.getRefractMaskMaterial(), nullptr);
+  EXPECT_EQ(waterMaterialReferences(sea), 0);
+  EXPECT_EQ(waterMaterialReferences(mask), 0);
+}
+
+TEST_F(CWaterMaterialTest, AMissingMaterialOrMaskFailsTheCacheWithTheCachesError) {
+  writeMaterialFile("sea", SMaterialWriterDesc());
+  std::snprintf(gPortalSet.m_oWater.szMaterialName, sizeof gPortalSet.m_oWater.szMaterialName, "sea");
+  EXPECT_FALSE(m_oWater.cache(m_error, m_warnings)) << "the refraction mask is missing";
+  EXPECT_NE(std::strstr(m_error, "water_refract_mask"), nullptr) << static_cast<const char*>(m_error);
+
+  writeMaterialFile("water_refract_mask", SMaterialWriterDesc());
+  std::snprintf(gPortalSet.m_oWater.szMaterialName, sizeof gPortalSet.m_oWater.szMaterialName, "nowhere");
+  m_error = "";
+  EXPECT_FALSE(m_oWater.cache(m_error, m_warnings));
+  EXPECT_NE(std::strstr(m_error, "nowhere"), nullptr) << static_cast<const char*>(m_error);
+  EXPECT_EQ(m_oWater.getWaterMaterial(), nullptr);
+  EXPECT_EQ(m_oWater.getRefractMaskMaterial(), nullptr) << "the mask is not looked up after the water material fails";
 }
 
 }  // namespace
