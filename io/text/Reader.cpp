@@ -96,14 +96,15 @@ struct SReaderMemoryCursor {
   // holds no carriage return (null otherwise, nothing consumed).
   const char* takePlainLine(int& length) {
     if (poAt >= poEnd) return nullptr;
-    const unsigned char* lineEnd = static_cast<const unsigned char*>(std::memchr(poAt, '\n', poEnd - poAt));
-    const unsigned char* next = lineEnd ? lineEnd + 1 : poEnd;
-    if (!lineEnd) lineEnd = poEnd;
-    int span = static_cast<int>(lineEnd - poAt);
-    if (span > CRWBase::kMaxLineLength || std::memchr(poAt, '\r', span)) return nullptr;
+    // Values are short: one pass that looks for both beats two library scans.
+    const unsigned char* limit = poEnd - poAt > CRWBase::kMaxLineLength ? poAt + CRWBase::kMaxLineLength : poEnd;
+    const unsigned char* c = poAt;
+    bool bReturn = false;
+    for (; c < limit && *c != '\n'; ++c) bReturn |= *c == '\r';
+    if (bReturn || (c == limit && c < poEnd && *c != '\n')) return nullptr;
     const char* line = reinterpret_cast<const char*>(poAt);
-    length = span;
-    poAt = next;
+    length = static_cast<int>(c - poAt);
+    poAt = c < poEnd ? c + 1 : poEnd;
     return line;
   }
   // Items end at the first "=" or ">", or at the end of the data. The item is left in
@@ -169,8 +170,8 @@ struct SReaderStreamCursor {
 
 CReader::CReader(CInStream& in)
     : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
-      m_nPeekTagLength(0), m_poPeekBytes(nullptr), m_nValueBuffer(0), m_nTagLength(0), m_anTagCacheLength() {
-  m_szPeekTag[0] = 0;
+      m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_nTagLength(0), m_anTagCacheLength() {
+  m_szItemTag[0] = 0;
 }
 
 CReader::~CReader() { m_propertyStream.close(); }
@@ -254,7 +255,7 @@ int CReader::classifyItem(const char* item, int length, char* tag, String& error
   return kind;
 }
 
-bool CReader::takePeekedItem(char* tag, int& kind) {
+bool CReader::takePeekedItem(int& kind) {
   if (m_nPeekKind == 0) return false;
   bool bSame;
   if (m_poMemoryIn) {
@@ -269,8 +270,8 @@ bool CReader::takePeekedItem(char* tag, int& kind) {
   if (!bSame) return false;
   if (m_poMemoryIn) m_poMemoryIn->skipDirect(m_nPeekEnd - m_nPeekStart);
   else if (m_in.seek(m_nPeekEnd, 0) != 1) return false;
+  // The tag is still in the item buffer: only a scan writes it, and a scan drops the peek.
   m_nTagLength = m_nPeekTagLength;
-  std::memcpy(tag, m_szPeekTag, m_nTagLength + 1);
   return true;
 }
 
@@ -281,7 +282,8 @@ int CReader::readItem(char* tag, String& error) {
     return kItemPropertyOpen;
   }
   int kind;
-  if (takePeekedItem(tag, kind)) return kind;
+  if (takePeekedItem(kind)) return kind;
+  tag[0] = 0;
   if (m_poMemoryIn) {
     SReaderMemoryCursor cursor(*m_poMemoryIn);
     kind = scanItem(cursor, tag, error);
@@ -295,6 +297,7 @@ int CReader::readItem(char* tag, String& error) {
 int CReader::peekItem(char* tag, String& error) {
   m_nPeekKind = 0;
   m_nTagLength = 0;
+  tag[0] = 0;
   if (m_propertyOpen) {
     error.printf("Property stream already in use");
     return kItemPropertyOpen;
@@ -308,7 +311,6 @@ int CReader::peekItem(char* tag, String& error) {
       m_nPeekEnd = cursor.consumed();
       m_poPeekBytes = cursor.poStart;
       m_nPeekTagLength = m_nTagLength;
-      std::memcpy(m_szPeekTag, tag, m_nTagLength + 1);
     }
     return kind;
   }
@@ -325,7 +327,6 @@ int CReader::peekItem(char* tag, String& error) {
     m_nPeekStart = position;
     m_nPeekEnd = m_in.tell();
     m_nPeekTagLength = m_nTagLength;
-    std::memcpy(m_szPeekTag, tag, m_nTagLength + 1);
   }
   if (position >= 0) m_in.seek(position, 0);
   return kind;
@@ -341,7 +342,10 @@ void CReader::assignTag(String& tag, const char* found, int length) {
                       static_cast<unsigned char>(found[length / 2]);
   int index = static_cast<int>(hash % kTagCacheSlots);
   FastString& slot = m_aoTagCache[index];
-  if (m_anTagCacheLength[index] != length || std::memcmp(slot, found, length) != 0) {
+  const char* cached = slot;
+  bool bSame = m_anTagCacheLength[index] == length;
+  for (int i = 0; bSame && i < length; ++i) bSame = cached[i] == found[i];
+  if (!bSame) {
     slot = found;
     m_anTagCacheLength[index] = length;
   }
@@ -349,16 +353,14 @@ void CReader::assignTag(String& tag, const char* found, int length) {
 }
 
 int CReader::readTag(String& tag, String& error) {
-  char found[kTagBufferSize];
-  found[0] = 0;
+  char* found = m_szItemTag;
   int kind = readItem(found, error);
   if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
   return kind;
 }
 
 int CReader::peek(String& tag, String& error) {
-  char found[kTagBufferSize];
-  found[0] = 0;
+  char* found = m_szItemTag;
   int kind = peekItem(found, error);
   if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
   return kind;
@@ -515,7 +517,7 @@ bool CReader::readValue(String& error) {
 // ---- Blocks and properties --------------------------------------------------------------
 
 bool CReader::beginBlock(const char* name, String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   int kind = readItem(tag, error);
   if (kind == kItemBlockEnd || kind == kItemProperty)
     error.printf("Expected block start but instead found '%s'", tag);
@@ -543,7 +545,7 @@ bool CReader::endBlock(String& error) {
     error.printf("No block to close");
     return false;
   }
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   for (;;) {
     int kind = peekItem(tag, error);
     if (kind == kItemProperty) {
@@ -561,7 +563,7 @@ bool CReader::endBlock(String& error) {
 }
 
 bool CReader::skip(String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   int kind = peekItem(tag, error);
   if (kind == kItemProperty) return passOverProperty(error);
   if (kind != kItemBlockStart) {
@@ -601,7 +603,7 @@ CInStream* CReader::beginProperty(String& error) {
     error.printf("Property stream already in use");
     return nullptr;
   }
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   if (readItem(tag, error) != kItemProperty) {
     error.printf("Next thing is not a property");
     return nullptr;
@@ -626,7 +628,7 @@ bool CReader::endProperty(String& error) {
 }
 
 bool CReader::expectProperty(const char* name, bool bAlwaysCompare, String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   DynamicString message;
   if (readItem(tag, message) != kItemProperty) {
     error.printf("Parse error. Next item is not a property. %s", static_cast<const char*>(message));

@@ -80,7 +80,7 @@ class CReader : public CRWBase {
   bool decodeLine(const char* line, int length, COutStreamMemory& out, bool bFirst, bool bClosing,
                   String& error);
   // The item peek classified last, taken by the next readItem that starts where it did.
-  bool takePeekedItem(char* tag, int& kind);
+  bool takePeekedItem(int& kind);
   bool passOverProperty(String& error);
   // Hands a found tag to the caller's text. A pool text takes a body kept in a small table
   // of recent tags, so that walking a text does not build a body per item.
@@ -94,15 +94,17 @@ class CReader : public CRWBase {
   int m_nPeekKind;  // 0 when nothing is kept
   int m_nPeekStart;
   int m_nPeekEnd;
-  int m_nPeekTagLength;
   const unsigned char* m_poPeekBytes;
-  char m_szPeekTag[kMaxTagLength + 1];
+  int m_nPeekTagLength;
   CInStreamMemory m_propertyStream;
   // Decoded values are built in one of two buffers kept for the reader's life, the one
   // that does not back the property stream, so a failed value leaves the last one intact
   // and reading costs no allocation per value.
   COutStreamMemory m_valueBuffers[2];
   int m_nValueBuffer;
+  // The tag the last readItem or peekItem found (empty when none), which the peeked
+  // item's tag stays in until the next scan, and its length.
+  char m_szItemTag[kMaxTagLength + 1];
   // The length of the tag the last readItem or peekItem found (0 when none).
   int m_nTagLength;
   static const int kTagCacheSlots = 64;
