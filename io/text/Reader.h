@@ -102,10 +102,9 @@ class CReader : public CRWBase {
   // and reading costs no allocation per value.
   COutStreamMemory m_valueBuffers[2];
   int m_nValueBuffer;
-  // The tag the last readItem or peekItem found (empty when none), which the peeked
-  // item's tag stays in until the next scan, and its length.
+  // The tag the last readItem or peekItem found (empty when none) and its length; a
+  // peeked item's tag stays here until the next scan.
   char m_szItemTag[kMaxTagLength + 1];
-  // The length of the tag the last readItem or peekItem found (0 when none).
   int m_nTagLength;
   static const int kTagCacheSlots = 64;
   FastString m_aoTagCache[kTagCacheSlots];
