@@ -122,23 +122,20 @@ char* String::newFastBody(const char* first, int firstLength, const char* second
   return body;
 }
 
+// The count is changed by atomic steps alone: only the holder of the last reference
+// frees, and the pool lock is taken then, for the pool's allocator.
 void String::addFastRef(char* body) {
   if (body == fastEmptyString) return;
-  lockStrings();
-  ++*countOf(body);
-  unlockStrings();
+  __atomic_fetch_add(countOf(body), 1, __ATOMIC_RELAXED);
 }
 
 void String::decFastRef(char* body) {
   if (body == fastEmptyString) return;
-  lockStrings();
   int32_t* count = countOf(body);
-  if (*count > 1) {
-    --*count;
-  } else {
-    MEMORY_POISON(count, kCountSize + std::strlen(body) + 1);
-    heap.freeMemory(reinterpret_cast<unsigned long>(count));
-  }
+  if (__atomic_fetch_sub(count, 1, __ATOMIC_ACQ_REL) > 1) return;
+  lockStrings();
+  MEMORY_POISON(count, kCountSize + std::strlen(body) + 1);
+  heap.freeMemory(reinterpret_cast<unsigned long>(count));
   unlockStrings();
 }
 

@@ -2,7 +2,10 @@
 
 #include "io/codecs/CodecFatal.h"
 #include "io/InStream.h"
+#include "io/MemoryStream.h"
 #include "io/OutStream.h"
+
+#include <climits>
 
 #include <cstring>
 
@@ -27,7 +30,7 @@ void CHuffmanDecompress::start() {
 
 void CHuffmanDecompress::setValNode(unsigned char byte, unsigned short position) { m_abSeen[byte] = true; }
 
-bool CHuffmanDecompress::takeLeaf(int newByte) {
+bool CHuffmanDecompress::takeLeaf(int newByte, uint32_t heldBits) {
   if (node(m_nPosition).nWeight == 0) {
     if (newByte < 0 || m_abSeen[newByte]) return false;
     m_nPosition = add(static_cast<unsigned char>(newByte));
@@ -35,7 +38,7 @@ bool CHuffmanDecompress::takeLeaf(int newByte) {
   }
   m_nPendingByte = node(m_nPosition).nChildOrByte & 0xFF;
   // Only zero bits may follow filler in its byte: the held bits are that byte's rest.
-  m_bPendingTentative = newByte < 0 && m_bZeroCode && m_nBitsInCode > 0 && m_oBits.getHeldBits() == 0;
+  m_bPendingTentative = newByte < 0 && m_bZeroCode && m_nBitsInCode > 0 && heldBits == 0;
   increment(m_nPosition);
   m_nPosition = kHuffmanRoot;
   m_nBitsInCode = 0;
@@ -55,7 +58,102 @@ int CHuffmanDecompress::writePending(COutStream& out) {
   return kCodecDone;
 }
 
+namespace {
+
+const int kHuffmanChunk = 4096;
+
+}  // namespace
+
+int CHuffmanDecompress::decodeInPlace(CInStreamMemory& in, COutStreamMemory& out) {
+  int available;
+  const unsigned char* data = in.getDirect(available);
+  if (!data || m_nPendingByte >= 0 || m_oBits.getCount() > 24) return kCodecDone;
+  const unsigned char* next = data;
+  const unsigned char* const last = data + available;
+  // The window takes input a byte at a time, when a read needs it, as CBitStream does:
+  // the held bits are then the unused rest of the last byte read, which filler needs.
+  uint64_t bits = m_oBits.getHeldBits();
+  int count = m_oBits.getCount();
+  long long room = out.isGrowable() ? LLONG_MAX : static_cast<long long>(out.getCapacity()) - out.tell();
+  unsigned char chunk[kHuffmanChunk];
+  int result = kCodecDone;
+  bool bInput = true;
+  while (bInput && result == kCodecDone && room > 0 && m_nSymbolLimit != 0) {
+    int gathered = 0;
+    while (gathered < kHuffmanChunk && room > 0 && m_nSymbolLimit != 0) {
+      if (isLeaf(m_nPosition)) {
+        int newByte = -1;
+        if (node(m_nPosition).nWeight == 0) {
+          if (count < 8) {
+            if (next == last) {
+              bInput = false;
+              break;
+            }
+            bits |= static_cast<uint64_t>(*next++) << count;
+            count += 8;
+            m_nTentative = 0;
+          }
+          newByte = static_cast<int>(bits & 0xFF);
+          bits >>= 8;
+          count -= 8;
+        }
+        if (!takeLeaf(newByte, static_cast<uint32_t>(bits))) {
+          result = kCodecFailed;
+          break;
+        }
+        chunk[gathered++] = static_cast<unsigned char>(m_nPendingByte);
+        m_nPendingByte = -1;
+        m_nTentative = m_bPendingTentative ? m_nTentative + 1 : 0;
+        m_bPendingTentative = false;
+        if (m_nSymbolLimit > 0) --m_nSymbolLimit;
+        --room;
+        continue;
+      }
+      // The descent to a leaf, on locals: the bits of one code.
+      unsigned short position = m_nPosition;
+      int bitsInCode = m_nBitsInCode;
+      bool bZeroCode = m_bZeroCode;
+      do {
+        if (count == 0) {
+          if (next == last) {
+            bInput = false;
+            break;
+          }
+          bits = *next++;
+          count = 8;
+          // What was written before this byte was data; a code begun before it is not filler.
+          m_nTentative = 0;
+          if (bitsInCode > 0) bZeroCode = false;
+        }
+        unsigned int bit = static_cast<unsigned int>(bits & 1);
+        bits >>= 1;
+        --count;
+        if (bit) bZeroCode = false;
+        ++bitsInCode;
+        position = static_cast<unsigned short>(node(position).nChildOrByte - 1 + bit);
+        if (position == 0 || position > kHuffmanRoot) {
+          result = kCodecFailed;
+          break;
+        }
+      } while (!isLeaf(position));
+      m_nPosition = position;
+      m_nBitsInCode = bitsInCode;
+      m_bZeroCode = bZeroCode;
+      if (!bInput || result != kCodecDone) break;
+    }
+    // A fixed output has the room counted; a growable one fails only when memory does.
+    if (gathered > 0 && out.write(chunk, gathered) != gathered) result = kCodecFailed;
+  }
+  in.skipDirect(static_cast<int>(next - data));
+  m_oBits.clear();
+  m_oBits.giveBack(count, static_cast<uint32_t>(bits));
+  return result;
+}
+
 int CHuffmanDecompress::convertData(CInStream& in, COutStream& out) {
+  CInStreamMemory* memoryIn = dynamic_cast<CInStreamMemory*>(&in);
+  COutStreamMemory* memoryOut = memoryIn ? dynamic_cast<COutStreamMemory*>(&out) : nullptr;
+  if (memoryOut && decodeInPlace(*memoryIn, *memoryOut) != kCodecDone) return kCodecFailed;
   while (m_nSymbolLimit != 0) {
     int result = writePending(out);
     if (result != kCodecDone) return result;
@@ -69,7 +167,7 @@ int CHuffmanDecompress::convertData(CInStream& in, COutStream& out) {
         if (newByte < 0) return kCodecFailed;
         if (bNewInput) m_nTentative = 0;
       }
-      if (!takeLeaf(newByte)) return kCodecFailed;
+      if (!takeLeaf(newByte, m_oBits.getHeldBits())) return kCodecFailed;
       continue;
     }
     bool bNewInput = m_oBits.getCount() == 0;
@@ -120,7 +218,7 @@ int CHuffmanDecompress::convertBufferToBuffer(const void* source, int& length, v
         newByte = 0;
         for (int bit = 0; bit < 8; ++bit, ++bitPos) newByte |= ((bytes[bitPos >> 3] >> (bitPos & 7)) & 1) << bit;
       }
-      if (!takeLeaf(newByte)) {
+      if (!takeLeaf(newByte, 0)) {
         result = kCodecFailed;
         break;
       }

@@ -7,6 +7,9 @@
 #include "io/codecs/Codec.h"
 #include "io/codecs/HuffmanTree.h"
 
+class CInStreamMemory;
+class COutStreamMemory;
+
 class CHuffmanDecompress : public CCodec, public CHuffmanTree {
  public:
   CHuffmanDecompress();
@@ -32,8 +35,13 @@ class CHuffmanDecompress : public CCodec, public CHuffmanTree {
  private:
   int writePending(COutStream& out);
   // Takes the byte at the leaf reached (a new byte for the escape leaf); false when the
-  // data is corrupt.
-  bool takeLeaf(int newByte);
+  // data is corrupt. heldBits: the bits of the last input byte read not yet used.
+  bool takeLeaf(int newByte, uint32_t heldBits);
+  // Decodes from a memory input into a memory output with the bits in a local window
+  // and the bytes gathered locally, exactly as the byte at a time loop would, as far as
+  // the output takes every byte without a pending one. kCodecFailed on corrupt data,
+  // else kCodecDone: the byte at a time loop goes on from there.
+  int decodeInPlace(CInStreamMemory& in, COutStreamMemory& out);
 
   CBitStream m_oBits;
   unsigned short m_nPosition;  // of the descent; the root between codes

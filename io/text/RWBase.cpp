@@ -81,10 +81,26 @@ bool CRWBase::isTagChar(int c) {
          c == '-' || c == '.' || c == '[' || c == ']';
 }
 
+namespace {
+
+// isTagChar for every byte, so that checking a tag costs a load per character.
+struct SRWBaseTagCharTable {
+  bool abTag[256];
+  constexpr SRWBaseTagCharTable() : abTag() {
+    for (int c = 0; c < 256; ++c)
+      abTag[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                 c == '-' || c == '.' || c == '[' || c == ']';
+  }
+};
+
+constexpr SRWBaseTagCharTable s_rwBaseTagChars;
+
+}  // namespace
+
 bool CRWBase::isValidTag(const char* tag, int length) {
   if (!tag || length < 1 || length > kMaxTagLength) return false;
   for (int i = 0; i < length; ++i)
-    if (!isTagChar(static_cast<unsigned char>(tag[i]))) return false;
+    if (!s_rwBaseTagChars.abTag[static_cast<unsigned char>(tag[i])]) return false;
   return true;
 }
 

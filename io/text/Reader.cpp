@@ -92,6 +92,21 @@ struct SReaderMemoryCursor {
     poAt = next;
     return stored;
   }
+  // A line as getLine would store it, taken in place when it is within the line limit and
+  // holds no carriage return (null otherwise, nothing consumed).
+  const char* takePlainLine(int& length) {
+    if (poAt >= poEnd) return nullptr;
+    // Values are short: one pass that looks for both beats two library scans.
+    const unsigned char* limit = poEnd - poAt > CRWBase::kMaxLineLength ? poAt + CRWBase::kMaxLineLength : poEnd;
+    const unsigned char* c = poAt;
+    bool bReturn = false;
+    for (; c < limit && *c != '\n'; ++c) bReturn |= *c == '\r';
+    if (bReturn || (c == limit && c < poEnd && *c != '\n')) return nullptr;
+    const char* line = reinterpret_cast<const char*>(poAt);
+    length = static_cast<int>(c - poAt);
+    poAt = c < poEnd ? c + 1 : poEnd;
+    return line;
+  }
   // Items end at the first "=" or ">", or at the end of the data. The item is left in
   // place: item points at it.
   int gatherItem(const char*& item, int& length) {
@@ -130,6 +145,7 @@ struct SReaderStreamCursor {
     return in.eof();
   }
   int getLine(char* buffer, int size) { return in.getLine(buffer, size); }
+  const char* takePlainLine(int&) { return nullptr; }
   // 1 with the item gathered into buffer (kLineBufferSize bytes), -1 when it is too long,
   // -2 on a stream error.
   int gatherItem(const char*& item, int& length) {
@@ -154,8 +170,8 @@ struct SReaderStreamCursor {
 
 CReader::CReader(CInStream& in)
     : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
-      m_poPeekBytes(nullptr), m_nValueBuffer(0) {
-  m_szPeekTag[0] = 0;
+      m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_nTagLength(0), m_anTagCacheLength() {
+  m_szItemTag[0] = 0;
 }
 
 CReader::~CReader() { m_propertyStream.close(); }
@@ -224,19 +240,22 @@ int CReader::classifyItem(const char* item, int length, char* tag, String& error
     // to a zero byte inside it as a C string would be.
     error.printf("No valid tag information found on the line (%.*s).", n, text);
     tag[0] = 0;
+    m_nTagLength = 0;
     return kItemError;
   }
   if (!isValidTag(text + first, last - first)) {
     error.printf("Invalid character in tag (%.*s).", last - first, text + first);
     tag[0] = 0;
+    m_nTagLength = 0;
     return kItemError;
   }
   std::memcpy(tag, text + first, last - first);
   tag[last - first] = 0;
+  m_nTagLength = last - first;
   return kind;
 }
 
-bool CReader::takePeekedItem(char* tag, int& kind) {
+bool CReader::takePeekedItem(int& kind) {
   if (m_nPeekKind == 0) return false;
   bool bSame;
   if (m_poMemoryIn) {
@@ -251,17 +270,20 @@ bool CReader::takePeekedItem(char* tag, int& kind) {
   if (!bSame) return false;
   if (m_poMemoryIn) m_poMemoryIn->skipDirect(m_nPeekEnd - m_nPeekStart);
   else if (m_in.seek(m_nPeekEnd, 0) != 1) return false;
-  std::strcpy(tag, m_szPeekTag);
+  // The tag is still in the item buffer: only a scan writes it, and a scan drops the peek.
+  m_nTagLength = m_nPeekTagLength;
   return true;
 }
 
 int CReader::readItem(char* tag, String& error) {
+  m_nTagLength = 0;
   if (m_propertyOpen) {
     error.printf("Property stream already in use");
     return kItemPropertyOpen;
   }
   int kind;
-  if (takePeekedItem(tag, kind)) return kind;
+  if (takePeekedItem(kind)) return kind;
+  tag[0] = 0;
   if (m_poMemoryIn) {
     SReaderMemoryCursor cursor(*m_poMemoryIn);
     kind = scanItem(cursor, tag, error);
@@ -274,6 +296,8 @@ int CReader::readItem(char* tag, String& error) {
 
 int CReader::peekItem(char* tag, String& error) {
   m_nPeekKind = 0;
+  m_nTagLength = 0;
+  tag[0] = 0;
   if (m_propertyOpen) {
     error.printf("Property stream already in use");
     return kItemPropertyOpen;
@@ -286,7 +310,7 @@ int CReader::peekItem(char* tag, String& error) {
       m_nPeekStart = 0;
       m_nPeekEnd = cursor.consumed();
       m_poPeekBytes = cursor.poStart;
-      std::strcpy(m_szPeekTag, tag);
+      m_nPeekTagLength = m_nTagLength;
     }
     return kind;
   }
@@ -302,23 +326,43 @@ int CReader::peekItem(char* tag, String& error) {
     m_nPeekKind = kind;
     m_nPeekStart = position;
     m_nPeekEnd = m_in.tell();
-    std::strcpy(m_szPeekTag, tag);
+    m_nPeekTagLength = m_nTagLength;
   }
   if (position >= 0) m_in.seek(position, 0);
   return kind;
 }
 
+void CReader::assignTag(String& tag, const char* found, int length) {
+  if (!tag.isFast() || length == 0) {
+    tag = found;
+    return;
+  }
+  unsigned int hash = static_cast<unsigned int>(length) * 31u + static_cast<unsigned char>(found[0]) * 7u +
+                      static_cast<unsigned char>(found[length - 1]) * 3u +
+                      static_cast<unsigned char>(found[length / 2]);
+  int index = static_cast<int>(hash % kTagCacheSlots);
+  FastString& slot = m_aoTagCache[index];
+  const char* cached = slot;
+  bool bSame = m_anTagCacheLength[index] == length;
+  for (int i = 0; bSame && i < length; ++i) bSame = cached[i] == found[i];
+  if (!bSame) {
+    slot = found;
+    m_anTagCacheLength[index] = length;
+  }
+  tag = slot;
+}
+
 int CReader::readTag(String& tag, String& error) {
-  char found[kTagBufferSize] = "";
+  char* found = m_szItemTag;
   int kind = readItem(found, error);
-  if (kind >= kItemBlockStart || kind == kItemError) tag = found;
+  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
   return kind;
 }
 
 int CReader::peek(String& tag, String& error) {
-  char found[kTagBufferSize] = "";
+  char* found = m_szItemTag;
   int kind = peekItem(found, error);
-  if (kind >= kItemBlockStart || kind == kItemError) tag = found;
+  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
   return kind;
 }
 
@@ -349,7 +393,7 @@ int readReaderValueLine(TCursor& cursor, char* line, int& length, String& error)
 // values: the first line adds its text; a later line adds a line feed and its text, a line
 // of two quotes a line feed alone, an empty line nothing; a closing line's text adds
 // directly.
-bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFirst,
+bool CReader::decodeLine(const char* line, int length, COutStreamMemory& out, bool bFirst,
                          bool bClosing, String& error) {
   int start = 0, end = length;
   trimRange(line, start, end);
@@ -361,12 +405,19 @@ bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFi
     ++start;
     --end;
   }
-  // Decoded text is never longer than the line, so it is built in place.
-  // The plain run at the start stays where it is; decoding in place begins after it.
+  // Runs of plain characters go out as they stand. What goes out before a failure is
+  // never seen: the caller only hands out a value that decoded whole.
+  bool bSeparate = !bFirst && !bClosing;  // a line feed before the first character
   int i = start;
-  while (i < end && s_readerPlain.abPlain[static_cast<unsigned char>(line[i])]) ++i;
-  int decoded = i;
-  for (; i < end; ++i) {
+  while (i < end) {
+    int run = i;
+    while (i < end && s_readerPlain.abPlain[static_cast<unsigned char>(line[i])]) ++i;
+    if (i > run) {
+      if (bSeparate) out.putChar('\n');
+      bSeparate = false;
+      out.write(line + run, i - run);
+    }
+    if (i == end) break;
     int c = static_cast<unsigned char>(line[i]);
     if (c == '\\') {
       if (i + 1 == end) break;
@@ -375,15 +426,15 @@ bool CReader::decodeLine(char* line, int length, COutStreamMemory& out, bool bFi
         error.printf("Invalid escape character (%c).", line[i]);
         return false;
       }
-    } else if (isValueSpecial(c)) {
+    } else {
       error.printf("Unexpected character in value");
       return false;
     }
-    line[decoded++] = static_cast<char>(c);
+    if (bSeparate) out.putChar('\n');
+    bSeparate = false;
+    out.putChar(static_cast<unsigned char>(c));
+    ++i;
   }
-  if (decoded == start) return true;
-  if (!bFirst && !bClosing) out.putChar('\n');
-  out.write(line + start, decoded - start);
   return true;
 }
 
@@ -430,12 +481,17 @@ bool CReader::scanValue(TCursor& cursor, String& error) {
     cursor.skipWhiteSpace();
     if (!scanMultiLineValue(cursor, out, error)) return false;
   } else {
-    char line[kLineRoom];
     int length;
-    int result = readReaderValueLine(cursor, line, length, error);
-    if (result == 0) error.printf("End of file.");
-    if (result <= 0) return false;
-    if (!decodeLine(line, length, out, true, false, error)) return false;
+    const char* inPlace = cursor.takePlainLine(length);
+    if (inPlace) {
+      if (!decodeLine(inPlace, length, out, true, false, error)) return false;
+    } else {
+      char line[kLineRoom];
+      int result = readReaderValueLine(cursor, line, length, error);
+      if (result == 0) error.printf("End of file.");
+      if (result <= 0) return false;
+      if (!decodeLine(line, length, out, true, false, error)) return false;
+    }
   }
   if (out.tell() > 0) {
     m_propertyStream.open(out.getBuffer(), out.tell());
@@ -461,7 +517,7 @@ bool CReader::readValue(String& error) {
 // ---- Blocks and properties --------------------------------------------------------------
 
 bool CReader::beginBlock(const char* name, String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   int kind = readItem(tag, error);
   if (kind == kItemBlockEnd || kind == kItemProperty)
     error.printf("Expected block start but instead found '%s'", tag);
@@ -472,7 +528,7 @@ bool CReader::beginBlock(const char* name, String& error) {
   }
   if (name && __qev_stricmp(name, tag) != 0)
     error.printf("Expected block '%s' but found block '%s'", name, tag);
-  pushName(tag, static_cast<int>(std::strlen(tag)));
+  pushName(tag, m_nTagLength);
   return true;
 }
 
@@ -489,7 +545,7 @@ bool CReader::endBlock(String& error) {
     error.printf("No block to close");
     return false;
   }
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   for (;;) {
     int kind = peekItem(tag, error);
     if (kind == kItemProperty) {
@@ -507,7 +563,7 @@ bool CReader::endBlock(String& error) {
 }
 
 bool CReader::skip(String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   int kind = peekItem(tag, error);
   if (kind == kItemProperty) return passOverProperty(error);
   if (kind != kItemBlockStart) {
@@ -520,7 +576,7 @@ bool CReader::skip(String& error) {
   const int startDepth = m_depth;
   readItem(tag, error);
   int level = 1;
-  if (startDepth + level <= kMaxDepth) pushName(tag, static_cast<int>(std::strlen(tag)));
+  if (startDepth + level <= kMaxDepth) pushName(tag, m_nTagLength);
   while (level > 0) {
     kind = peekItem(tag, error);
     if (kind == kItemProperty) {
@@ -528,7 +584,7 @@ bool CReader::skip(String& error) {
     } else if (kind == kItemBlockStart) {
       readItem(tag, error);
       ++level;
-      if (startDepth + level <= kMaxDepth) pushName(tag, static_cast<int>(std::strlen(tag)));
+      if (startDepth + level <= kMaxDepth) pushName(tag, m_nTagLength);
     } else if (kind == kItemBlockEnd) {
       readItem(tag, error);
       if (startDepth + level <= kMaxDepth) popName();
@@ -547,7 +603,7 @@ CInStream* CReader::beginProperty(String& error) {
     error.printf("Property stream already in use");
     return nullptr;
   }
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   if (readItem(tag, error) != kItemProperty) {
     error.printf("Next thing is not a property");
     return nullptr;
@@ -572,7 +628,7 @@ bool CReader::endProperty(String& error) {
 }
 
 bool CReader::expectProperty(const char* name, bool bAlwaysCompare, String& error) {
-  char tag[kTagBufferSize];
+  char* tag = m_szItemTag;
   DynamicString message;
   if (readItem(tag, message) != kItemProperty) {
     error.printf("Parse error. Next item is not a property. %s", static_cast<const char*>(message));

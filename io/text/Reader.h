@@ -12,6 +12,7 @@
 // message. Skipping a block is iterative, however deep the text nests.
 #pragma once
 
+#include "core/String.h"
 #include "io/MemoryStream.h"
 #include "io/text/RWBase.h"
 
@@ -76,11 +77,14 @@ class CReader : public CRWBase {
   template <class TCursor> bool scanValue(TCursor& cursor, String& error);
   template <class TCursor> bool scanMultiLineValue(TCursor& cursor, COutStreamMemory& out, String& error);
   int classifyItem(const char* item, int length, char* tag, String& error);
-  bool decodeLine(char* line, int length, COutStreamMemory& out, bool bFirst, bool bClosing,
+  bool decodeLine(const char* line, int length, COutStreamMemory& out, bool bFirst, bool bClosing,
                   String& error);
   // The item peek classified last, taken by the next readItem that starts where it did.
-  bool takePeekedItem(char* tag, int& kind);
+  bool takePeekedItem(int& kind);
   bool passOverProperty(String& error);
+  // Hands a found tag to the caller's text. A pool text takes a body kept in a small table
+  // of recent tags, so that walking a text does not build a body per item.
+  void assignTag(String& tag, const char* found, int length);
   bool expectProperty(const char* name, bool bAlwaysCompare, String& error);
 
   CInStream& m_in;
@@ -91,11 +95,18 @@ class CReader : public CRWBase {
   int m_nPeekStart;
   int m_nPeekEnd;
   const unsigned char* m_poPeekBytes;
-  char m_szPeekTag[kMaxTagLength + 1];
+  int m_nPeekTagLength;
   CInStreamMemory m_propertyStream;
   // Decoded values are built in one of two buffers kept for the reader's life, the one
   // that does not back the property stream, so a failed value leaves the last one intact
   // and reading costs no allocation per value.
   COutStreamMemory m_valueBuffers[2];
   int m_nValueBuffer;
+  // The tag the last readItem or peekItem found (empty when none) and its length; a
+  // peeked item's tag stays here until the next scan.
+  char m_szItemTag[kMaxTagLength + 1];
+  int m_nTagLength;
+  static const int kTagCacheSlots = 64;
+  FastString m_aoTagCache[kTagCacheSlots];
+  int m_anTagCacheLength[kTagCacheSlots];
 };

@@ -66,7 +66,8 @@ std::string decodeTranscript(ECompressionType type, const Bytes& packed, int pie
 
 TEST(DecoderPaths, InPlaceAndThroughCallsAnswerAlikeCallByCall) {
   const ECompressionType kTypes[] = {kCompressionLZW, kCompressionRLE, kCompressionRLE2, kCompressionRLE4,
-                                     kCompressionDBC, kCompressionBZipLZW};
+                                     kCompressionDBC, kCompressionBZipLZW, kCompressionHuffman,
+                                     kCompressionBZipHuffman};
   const struct {
     int nPiece, nRoom;
   } kShapes[] = {{1 << 20, 1 << 20}, {1, 1}, {7, 3}, {1 << 20, 5}, {13, 64}, {3, 1 << 20}};

@@ -1,5 +1,6 @@
 // The reader scans a memory stream's bytes in place and reads any other stream through its
 // calls; the two paths must give the same items, tags, values, messages and positions.
+#include "core/RemoteHeap.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "io/text/Reader.h"
@@ -155,6 +156,40 @@ TEST(ReaderPaths, PeekedItemIsTakenOnlyWhereItWasSeen) {
   EXPECT_EQ(reader.peek(tag, error), CReader::kItemBlockEnd);
   EXPECT_EQ(reader.readTag(tag, error), CReader::kItemBlockEnd);
   EXPECT_EQ(in.tell(), static_cast<int>(text.find("</Level>") + 8));
+}
+
+// Tags handed to pool texts come from a small table of recent ones: tags that share a
+// slot, differ only inside or in case, or are kept by the caller must all read as found,
+// and the table's texts go back to the pool with the reader.
+TEST(ReaderPaths, PeekedTagsReadAsFoundWhateverTheirTableSlot) {
+  std::vector<std::string> tags;
+  for (int i = 0; i < 300; ++i) tags.push_back("t" + std::to_string(i) + (i % 3 ? "x" : "") + "_" + std::to_string(i % 7));
+  tags.push_back("abXcd");
+  tags.push_back("abYcd");
+  tags.push_back("ABYCD");
+  std::string text;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& tag : tags) text += tag + " = 1\n";
+  int poolBlocks = String::getFastHeap().getUsedBlocks();
+  {
+    CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+    CReader reader(in);
+    DynamicString error, dynamicTag;
+    FastString tag, kept;
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& expected : tags) {
+        ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty) << expected;
+        ASSERT_STREQ(static_cast<const char*>(tag), expected.c_str());
+        ASSERT_EQ(reader.peek(dynamicTag, error), CReader::kItemProperty);
+        ASSERT_STREQ(static_cast<const char*>(dynamicTag), expected.c_str());
+        if (expected == "abXcd") kept = tag;
+        ASSERT_NE(reader.beginProperty(error), nullptr) << expected;
+        ASSERT_TRUE(reader.endProperty(error));
+      }
+    }
+    EXPECT_STREQ(static_cast<const char*>(kept), "abXcd");
+  }
+  EXPECT_EQ(poolBlocks, String::getFastHeap().getUsedBlocks());
 }
 
 }  // namespace
