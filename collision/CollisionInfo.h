@@ -136,6 +136,27 @@ struct SCollisionInfoODE {
   bool resultCylAxis_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
   bool resultClipTriToCyl(const SAxisResult& axis, const SCollisionCylinder& cylinder, const SSpaceTri& tri);
 
+  // ---- Convex hull against a triangle ----
+  // Contact normals point from the triangle towards the hull; depths are how far the hull
+  // must move along them. 1 when the hull penetrates the triangle (contacts offered).
+  int convexHullPenetrateTriangle(const SCollisionConvexHull& hull, const SCollisionTri& tri);
+  // The hull face (count indices into vertices) clipped by the triangle's prism; points
+  // on inactive edges are left out unless at an active corner. 1 when a point was left.
+  // Indices outside the hull's vertices, or a count outside 1 to 16, are refused (0).
+  int clipFaceReportResults(const uint8_t* face, int count, const CVector* vertices, int vertexCount,
+                            const SCollisionTri& tri, const CVector& normal, float depth);
+  // The segment a to b clipped by the triangle's prism; 1 when an end lies on or below the
+  // triangle's plane.
+  int chClipEdgeReportResults(CVector a, CVector b, const SCollisionTri& tri, const CVector& normal, float depth);
+  // Triangle edge k (a = p_k, b = p_k+1) clipped by the prism over hull face f; 1 when an
+  // end lies on or below the face's plane.
+  int chClipEdgeReportResults(CVector a, CVector b, const SCollisionTri& tri, int k, int f,
+                              const SCollisionConvexHull& hull, const CVector& normal, float depth);
+  // The midpoint of the closest points of the segments (P, U) and (Q, V) when their
+  // distance agrees with the depth (|d - depth| < 0.1 + 0.1 depth); 1 when offered.
+  int chEdgeEdge(const CVector* P, const CVector* U, const CVector* Q, const CVector* V, const CVector& normal,
+                 float depth, const SCollisionTri* tri);
+
  protected:
   SCollisionInfoODE() {}
   // Releases an owned result array; the caller points the list elsewhere.
