@@ -99,6 +99,21 @@ float sqDistSegmentSegment(const CVector& P, const CVector& U, const CVector& Q,
   return d > 0.0f ? d : 0.0f;
 }
 
+void readmitActiveCorners(SCollidePointListValid& list, const SCollisionTri& tri) {
+  const CVector n = tri.getNormal();
+  for (int i = 0; i < list.count; ++i) {
+    if ((list.cutMask & (1u << i)) == 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      if ((tri.m_nFlags & (kTriVert0 << k)) == 0) continue;
+      const CVector off = list.points[i] - tri.corner(k);
+      if ((off - n * (n * off)).lengthSq() < kHullMergeSq) {
+        list.cutMask &= ~(1u << i);
+        break;
+      }
+    }
+  }
+}
+
 int SCollisionInfoODE::chEdgeEdge(const CVector* P, const CVector* U, const CVector* Q, const CVector* V,
                                   const CVector& normal, float depth, const SCollisionTri* tri) {
   float s = 0.0f, t = 0.0f;
@@ -128,18 +143,7 @@ int SCollisionInfoODE::clipFaceReportResults(const uint8_t* face, int count, con
   edgeTri.computeEdges();
   clipTriValid(list, edgeTri);
   if (list.count <= 0) return 0;
-  const CVector n = tri.getNormal();
-  for (int i = 0; i < list.count; ++i) {
-    if ((list.cutMask & (1u << i)) == 0) continue;
-    for (int k = 0; k < 3; ++k) {
-      if ((tri.m_nFlags & (kTriVert0 << k)) == 0) continue;
-      const CVector off = list.points[i] - tri.corner(k);
-      if ((off - n * (n * off)).lengthSq() < kHullMergeSq) {
-        list.cutMask &= ~(1u << i);
-        break;
-      }
-    }
-  }
+  readmitActiveCorners(list, tri);
   if (depth > kHullDeepDepth) {
     CVector sum(0.0f, 0.0f, 0.0f);
     int kept = 0;
@@ -152,6 +156,7 @@ int SCollisionInfoODE::clipFaceReportResults(const uint8_t* face, int count, con
     hullOffer(*this, sum * (1.0f / static_cast<float>(kept)), normal, depth, &tri);
     return 1;
   }
+  const CVector n = tri.getNormal();
   const float planeD = n * tri.m_vecP0;
   for (int i = 0; i < list.count; ++i) {
     if (list.cutMask & (1u << i)) continue;

@@ -3,6 +3,8 @@
 // reporters are members of the query (CollisionInfo.h).
 #pragma once
 
+#include "collision/CollideUtils.h"
+#include "collision/CollisionPrimitive.h"
 #include "core/math/Vector.h"
 
 // The squared distance between P + s U and Q + t V over s, t in [0, 1]; s and t may be
@@ -11,3 +13,8 @@
 // Never negative, never NaN for finite input.
 float sqDistSegmentSegment(const CVector& P, const CVector& U, const CVector& Q, const CVector& V, float* s,
                            float* t);
+
+// Clears the mark of every marked point that lies, in the triangle's plane, within 0.01
+// of a corner whose corner flag is set: a point cut by a shared edge still belongs to this
+// triangle at its own active corner.
+void readmitActiveCorners(SCollidePointListValid& list, const SCollisionTri& tri);

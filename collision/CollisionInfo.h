@@ -157,6 +157,15 @@ struct SCollisionInfoODE {
   int chEdgeEdge(const CVector* P, const CVector* U, const CVector* Q, const CVector* V, const CVector& normal,
                  float depth, const SCollisionTri* tri);
 
+  // ---- Box against a triangle ----
+  // Normals point from the triangle towards the box. 1 when contacts were offered, 0 when
+  // the shapes are apart or no contact could be placed.
+  int boxPenetrateTriangle(const SCollisionBox& box, const SCollisionTri& tri);
+  // Box face f (0 to 5; face 2i faces -a_i) clipped by the triangle's prism, each point
+  // below the plane offered with the triangle's normal and its depth capped at maxDepth.
+  // False when nothing is left or f names no face.
+  bool boxClipFaceReportResults(const SCollisionBox& box, int face, const SCollisionTri& tri, float maxDepth);
+
  protected:
   SCollisionInfoODE() {}
   // Releases an owned result array; the caller points the list elsewhere.
@@ -263,6 +272,13 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
   bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+
+  // The query's own box against each triangle in order, storing the index in the
+  // context; stops at the first that gives contacts when anyHit is set.
+  bool boxPenetrateTriList(const SCollisionTri* tris, int count);
+  // The query's moving box against the triangle over the motion; a box that starts in
+  // contact is handled by the resting test with T set to the last contact time.
+  bool boxSweepTriangle(const SCollisionTri& tri);
 
   // The ray against a box in the query's frame; records an earlier hit with the entered
   // face's normal. True for a recorded hit; other primitives miss.
