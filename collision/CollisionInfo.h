@@ -280,6 +280,20 @@ class CCollisionInfo : public SCollisionInfoODE {
   // contact is handled by the resting test with T set to the last contact time.
   bool boxSweepTriangle(const SCollisionTri& tri);
 
+  // ---- A collide mesh at rest against shapes and triangles ----
+  // Normals point from the mesh towards the other shape. The shape forms run the shape's
+  // own penetration test against every face of the mesh and return 0.
+  int meshPenetrateSphere(const SCollisionCollideMesh& mesh, const SCollisionSphere& sphere);
+  int meshPenetrateCapsule(const SCollisionCollideMesh& mesh, const SCollisionCapsule& capsule);
+  int meshPenetrateBox(const SCollisionCollideMesh& mesh, const SCollisionBox& box);
+  // The face corners behind the plane a x + b y + c z + w = 0 (once per face that has
+  // them); 1 when any was offered.
+  int meshPenetratePlane(const SCollisionCollideMesh& mesh, float a, float b, float c, float w);
+  // The contact normal from the expanding polytope against the triangle widened beyond its
+  // shared edges, then the mesh faces clipped to the triangle. 0 when the query's bounds
+  // cannot reach the triangle or the separation points along the triangle's front.
+  int meshPenetrateTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
+
   // The ray against a box in the query's frame; records an earlier hit with the entered
   // face's normal. True for a recorded hit; other primitives miss.
   bool intersectBox(const CBoundingBox3D& box);
