@@ -136,6 +136,36 @@ struct SCollisionInfoODE {
   bool resultCylAxis_Tri(const SCollisionCylinder& cylinder, const SSpaceTri& tri);
   bool resultClipTriToCyl(const SAxisResult& axis, const SCollisionCylinder& cylinder, const SSpaceTri& tri);
 
+  // ---- Convex hull against a triangle ----
+  // Contact normals point from the triangle towards the hull; depths are how far the hull
+  // must move along them. 1 when the hull penetrates the triangle (contacts offered).
+  int convexHullPenetrateTriangle(const SCollisionConvexHull& hull, const SCollisionTri& tri);
+  // The hull face (count indices into vertices) clipped by the triangle's prism; points
+  // on inactive edges are left out unless at an active corner. 1 when a point was left.
+  // Indices outside the hull's vertices, or a count outside 1 to 16, are refused (0).
+  int clipFaceReportResults(const uint8_t* face, int count, const CVector* vertices, int vertexCount,
+                            const SCollisionTri& tri, const CVector& normal, float depth);
+  // The segment a to b clipped by the triangle's prism; 1 when an end lies on or below the
+  // triangle's plane.
+  int chClipEdgeReportResults(CVector a, CVector b, const SCollisionTri& tri, const CVector& normal, float depth);
+  // Triangle edge k (a = p_k, b = p_k+1) clipped by the prism over hull face f; 1 when an
+  // end lies on or below the face's plane.
+  int chClipEdgeReportResults(CVector a, CVector b, const SCollisionTri& tri, int k, int f,
+                              const SCollisionConvexHull& hull, const CVector& normal, float depth);
+  // The midpoint of the closest points of the segments (P, U) and (Q, V) when their
+  // distance agrees with the depth (|d - depth| < 0.1 + 0.1 depth); 1 when offered.
+  int chEdgeEdge(const CVector* P, const CVector* U, const CVector* Q, const CVector* V, const CVector& normal,
+                 float depth, const SCollisionTri* tri);
+
+  // ---- Box against a triangle ----
+  // Normals point from the triangle towards the box. 1 when contacts were offered, 0 when
+  // the shapes are apart or no contact could be placed.
+  int boxPenetrateTriangle(const SCollisionBox& box, const SCollisionTri& tri);
+  // Box face f (0 to 5; face 2i faces -a_i) clipped by the triangle's prism, each point
+  // below the plane offered with the triangle's normal and its depth capped at maxDepth.
+  // False when nothing is left or f names no face.
+  bool boxClipFaceReportResults(const SCollisionBox& box, int face, const SCollisionTri& tri, float maxDepth);
+
  protected:
   SCollisionInfoODE() {}
   // Releases an owned result array; the caller points the list elsewhere.
@@ -242,6 +272,27 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
   bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+
+  // The query's own box against each triangle in order, storing the index in the
+  // context; stops at the first that gives contacts when anyHit is set.
+  bool boxPenetrateTriList(const SCollisionTri* tris, int count);
+  // The query's moving box against the triangle over the motion; a box that starts in
+  // contact is handled by the resting test with T set to the last contact time.
+  bool boxSweepTriangle(const SCollisionTri& tri);
+
+  // ---- A collide mesh at rest against shapes and triangles ----
+  // Normals point from the mesh towards the other shape. The shape forms run the shape's
+  // own penetration test against every face of the mesh and return 0.
+  int meshPenetrateSphere(const SCollisionCollideMesh& mesh, const SCollisionSphere& sphere);
+  int meshPenetrateCapsule(const SCollisionCollideMesh& mesh, const SCollisionCapsule& capsule);
+  int meshPenetrateBox(const SCollisionCollideMesh& mesh, const SCollisionBox& box);
+  // The face corners behind the plane a x + b y + c z + w = 0 (once per face that has
+  // them); 1 when any was offered.
+  int meshPenetratePlane(const SCollisionCollideMesh& mesh, float a, float b, float c, float w);
+  // The contact normal from the expanding polytope against the triangle widened beyond its
+  // shared edges, then the mesh faces clipped to the triangle. 0 when the query's bounds
+  // cannot reach the triangle or the separation points along the triangle's front.
+  int meshPenetrateTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
 
   // The ray against a box in the query's frame; records an earlier hit with the entered
   // face's normal. True for a recorded hit; other primitives miss.
