@@ -1,6 +1,7 @@
 #include "render/BasicLightInfo.h"
 
 #include "core/Fatal.h"
+#include "core/math/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,85 @@ CBoundingBox3D CBasicLightInfo::getBodyBoundingBox() const {
   const float zMin = bFromZero ? 0.0f : -m_vSize.z * 0.5f;
   const float zMax = bFromZero ? m_vSize.z : m_vSize.z * 0.5f;
   return CBoundingBox3D(CVector(-m_vSize.x * 0.5f, -m_vSize.y * 0.5f, zMin), CVector(m_vSize.x * 0.5f, m_vSize.y * 0.5f, zMax));
+}
+
+void CBasicLightInfo::getSpotFarCorners(CVector (&corners)[4]) const {
+  for (int k = 0; k < 4; ++k) {
+    const CVector local((k == 0 || k == 2) ? m_vHalfSize.x : -m_vHalfSize.x, k < 2 ? m_vHalfSize.y : -m_vHalfSize.y,
+                        m_vSize.z);
+    corners[k] = m_vPosition + m_oMatrix.xformB2I(local);
+  }
+}
+
+int CBasicLightInfo::getWorldSpaceClipPlanes(CVector* normals, float* distances) const {
+  const CVector& p = m_vPosition;
+  const CVector c2 = m_oMatrix.getBodyZAxisInInertialSpace();
+  if (isLightSpotType(m_eLightType)) {
+    CVector e[4];
+    getSpotFarCorners(e);
+    normals[0] = computeNormal(p, e[3], e[1]);
+    normals[1] = computeNormal(p, e[1], e[0]);
+    normals[2] = computeNormal(p, e[0], e[2]);
+    normals[3] = computeNormal(p, e[2], e[3]);
+    for (int i = 0; i < 4; ++i) distances[i] = p * normals[i];
+    normals[4] = -c2;
+    distances[4] = p * normals[4] - m_fNearClip;
+    normals[5] = c2;
+    distances[5] = p * c2 + m_vSize.z;
+    return 6;
+  }
+  if (!isLightBoxType(m_eLightType) && !isLightDirectionalType(m_eLightType)) return 0;
+  const CVector axes[3] = {m_oMatrix.getBodyXAxisInInertialSpace(), m_oMatrix.getBodyYAxisInInertialSpace(), c2};
+  const float halves[3] = {m_vHalfSize.x, m_vHalfSize.y, m_vHalfSize.z};
+  for (int a = 0; a < 3; ++a) {
+    normals[2 * a] = -axes[a];
+    normals[2 * a + 1] = axes[a];
+    distances[2 * a] = p * normals[2 * a] + halves[a];
+    distances[2 * a + 1] = p * axes[a] + halves[a];
+  }
+  // The box type 8 is bounded like the directional light.
+  if (isLightDirectionalType(m_eLightType) || m_eLightType == eLightTypeBoxPlain) {
+    distances[4] = p * normals[4];
+    distances[5] = p * c2 + m_vSize.z;
+  }
+  return 6;
+}
+
+void CBasicLightInfo::getWorldSpaceClipVolume(CClipVolume* volume) const {
+  const CVector& p = m_vPosition;
+  const CVector c2 = m_oMatrix.getBodyZAxisInInertialSpace();
+  if (m_eLightType == eLightTypeSpot) {
+    CVector e[4];
+    getSpotFarCorners(e);
+    const CVector normals[4] = {computeNormal(p, e[3], e[1]), computeNormal(p, e[1], e[0]), computeNormal(p, e[0], e[2]),
+                                computeNormal(p, e[2], e[3])};
+    const int minimumCorner[4] = {0, 2, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+      volume->m_slabs[i].vecNormal = normals[i];
+      volume->m_slabs[i].fMax = p * normals[i];
+      volume->m_slabs[i].fMin = e[minimumCorner[i]] * normals[i];
+    }
+    volume->m_slabs[4].vecNormal = c2;
+    volume->m_slabs[4].fMin = p * c2 + m_fNearClip;
+    volume->m_slabs[4].fMax = p * c2 + m_fFallOff;
+    volume->m_nSlabs = 5;
+    return;
+  }
+  const bool bBox = m_eLightType == eLightTypeOmni || m_eLightType == eLightTypeBoxPerspective ||
+                    m_eLightType == eLightTypeFakeSpot;
+  if (!bBox && !isLightDirectionalType(m_eLightType)) return;
+  const CVector axes[3] = {m_oMatrix.getBodyXAxisInInertialSpace(), m_oMatrix.getBodyYAxisInInertialSpace(), c2};
+  const float halves[3] = {m_vHalfSize.x, m_vHalfSize.y, m_vHalfSize.z};
+  for (int a = 0; a < 3; ++a) {
+    volume->m_slabs[a].vecNormal = axes[a];
+    volume->m_slabs[a].fMin = p * axes[a] - halves[a];
+    volume->m_slabs[a].fMax = p * axes[a] + halves[a];
+  }
+  if (!bBox) {
+    volume->m_slabs[2].fMin = p * c2;
+    volume->m_slabs[2].fMax = p * c2 + m_vSize.z;
+  }
+  volume->m_nSlabs = 3;
 }
 
 CVector CBasicLightInfo::toLightSpace(const CVector& q) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/math/BoundingBox3D.h"
+#include "core/math/ClipVolume.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
@@ -89,6 +90,12 @@ class CBasicLightInfo {
   CBoundingBox3D getBodyBoundingBox() const;
   // The world point in light space, through W.
   CVector toLightSpace(const CVector& point) const;
+  // The light's bounding planes in the world (a point q is inside when q . normal <=
+  // distance), six for every type but the unknown ones (0). Both arrays hold six.
+  int getWorldSpaceClipPlanes(CVector* normals, float* distances) const;
+  // The light's region as slabs: five for the spot, three for the box and directional
+  // types; the plain types leave the volume as it was.
+  void getWorldSpaceClipVolume(CClipVolume* volume) const;
   // False once all eight corners of the world box lie beyond one of the light's bounds.
   bool isBoxVisible(const CBoundingBox3D& box) const;
   bool isSphereVisible(const CVector& centre, float radius) const;
@@ -99,6 +106,8 @@ class CBasicLightInfo {
  private:
   // The type's outcode of a light-space point (1 +x, 2 -x, 4 +y, 8 -y, 16 and 32 depth).
   int getLightSpaceCode(const CVector& local) const;
+  // The four far corners of the spot's frustum: (+-hw, +-hh, d) placed in the world.
+  void getSpotFarCorners(CVector (&corners)[4]) const;
   // The scale of the light-space x and y: 2d / w for the perspective types 0 and 3.
   float getProjectionScale() const;
 };

@@ -182,6 +182,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SLightVisibilityCase{"SpotBeforeTheNearClip", eLightTypeSpot, CVector(0, 0, 0), 0.25f, false}),
     [](const ::testing::TestParamInfo<SLightVisibilityCase>& info) { return std::string(info.param.name); });
 
+bool insideLightPlanes(const CBasicLightInfo& light, const CVector& q) {
+  CVector normals[6];
+  float distances[6];
+  const int n = light.getWorldSpaceClipPlanes(normals, distances);
+  for (int i = 0; i < n; ++i) {
+    if (q * normals[i] > distances[i] + 1e-4f) return false;
+  }
+  return n == 6;
+}
+
+bool insideLightVolume(const CBasicLightInfo& light, const CVector& q) {
+  CClipVolume volume;
+  volume.m_nSlabs = -1;
+  light.getWorldSpaceClipVolume(&volume);
+  for (int i = 0; i < volume.m_nSlabs; ++i) {
+    const float d = q * volume.m_slabs[i].vecNormal;
+    if (d < volume.m_slabs[i].fMin - 1e-4f || d > volume.m_slabs[i].fMax + 1e-4f) return false;
+  }
+  return volume.m_nSlabs > 0;
+}
+
+// Planes and slabs hold what the sphere test holds: a turned, moved light of each type.
+TEST(BasicLightInfo, PlanesAndSlabsAgreeWithTheSphereTest) {
+  const ELightType types[] = {eLightTypeSpot, eLightTypeOmni, eLightTypeDirectional, eLightTypeFakeSpot,
+                              eLightTypeDirectionalReversed};
+  const CVector points[] = {CVector(3, 4, 5), CVector(3, 4, 12), CVector(3, 4, -3), CVector(12, 4, 5),
+                            CVector(3, 4, 20), CVector(4.9f, 4, 10), CVector(3, 8.9f, 10), CVector(3, 4, 4.5f)};
+  for (ELightType type : types) {
+    CBasicLightInfo light;
+    light.m_eLightType = type;
+    light.m_vPosition = CVector(3, 4, 5);
+    light.m_vSize = CVector(10, 10, 20);
+    light.m_oOrientation = CEulerAngles(0, 0, 0);
+    light.precomputeStuff();
+    for (const CVector& q : points) {
+      // The sphere test's spot is a box; its planes and slab are the frustum.
+      CVector l = q - light.m_vPosition;
+      bool bInside = light.isSphereVisible(q, 0);
+      if (type == eLightTypeSpot) bInside = l.z >= 1 && l.z <= 20 && std::fabs(l.x) <= 0.25f * l.z && std::fabs(l.y) <= 0.25f * l.z;
+      EXPECT_EQ(insideLightPlanes(light, q), bInside) << "type " << type << " at " << q.x << "," << q.y << "," << q.z;
+      EXPECT_EQ(insideLightVolume(light, q), bInside) << "type " << type << " at " << q.x << "," << q.y << "," << q.z;
+    }
+  }
+}
+
+TEST(BasicLightInfo, PlainTypesLeaveTheVolumeAndUnknownTypesHaveNoPlanes) {
+  CBasicLightInfo light = makeLight(eLightTypeOmniPlain, CVector(4, 4, 4));
+  CClipVolume volume;
+  volume.m_nSlabs = 7;
+  light.getWorldSpaceClipVolume(&volume);
+  EXPECT_EQ(volume.m_nSlabs, 7);
+  light.m_eLightType = static_cast<ELightType>(12);
+  CVector normals[6];
+  float distances[6];
+  EXPECT_EQ(light.getWorldSpaceClipPlanes(normals, distances), 0);
+}
+
 using BasicLightInfoDeathTest = ::testing::Test;
 
 TEST_F(BasicLightInfoDeathTest, UnknownTypesStopTheProgram) {
