@@ -1,6 +1,11 @@
 #include "render/BasicLightInfo.h"
 
+#include "core/CString.h"
 #include "core/Fatal.h"
+#include "core/StrList.h"
+#include "core/String.h"
+#include "render/Mini3D.h"
+#include "render/TextureStruct.h"
 #include "core/math/MathUtil.h"
 
 #include <algorithm>
@@ -22,7 +27,96 @@ void setLightMatrixRows(float (&out)[4][4], const float (&rows)[4][4]) { std::me
 
 }  // namespace
 
-CBasicLightInfo::CBasicLightInfo() {
+textureStruct CBasicLightInfo::textureList[kTextureListSize];
+textureStruct CBasicLightInfo::spotTex;
+textureStruct CBasicLightInfo::spotFalloffTex;
+textureStruct CBasicLightInfo::omniFalloffTex;
+textureStruct CBasicLightInfo::fakeSpotTex;
+textureStruct CBasicLightInfo::fakeSpotFalloffTex;
+
+namespace {
+
+// The default light textures take their names the first time they are asked for.
+void nameDefaultLightTextures() {
+  if (CBasicLightInfo::spotTex.getName()[0] != '\0') return;
+  CBasicLightInfo::spotTex.setName("lights\\default_spot.tga");
+  CBasicLightInfo::spotFalloffTex.setName("lights\\default_spot_falloff.tga");
+  CBasicLightInfo::omniFalloffTex.setName("lights\\default_omni_falloff.tga");
+  CBasicLightInfo::fakeSpotTex.setName("lights\\default_fake_spot.tga");
+  CBasicLightInfo::fakeSpotFalloffTex.setName("lights\\default_fake_spot_falloff.tga");
+}
+
+}  // namespace
+
+void CBasicLightInfo::getDefaultLightTextures(ELightType type, textureStruct** gobo, textureStruct** falloff) {
+  nameDefaultLightTextures();
+  *gobo = *falloff = nullptr;
+  switch (type) {
+    case eLightTypeSpot:
+    case eLightTypeDirectional:
+    case eLightTypeBoxPerspective:
+    case eLightTypeDirectionalReversed:
+      *gobo = &spotTex;
+      *falloff = &spotFalloffTex;
+      break;
+    case eLightTypeOmni:
+      *gobo = &spotTex;
+      *falloff = &omniFalloffTex;
+      break;
+    case eLightTypeFakeSpot:
+      *gobo = &fakeSpotTex;
+      *falloff = &fakeSpotFalloffTex;
+      break;
+    default:
+      break;
+  }
+}
+
+bool CBasicLightInfo::cacheDefaultLightTextures(CStrList& errors, CStrList& warnings) {
+  nameDefaultLightTextures();
+  textureStruct* const textures[5] = {&spotTex, &spotFalloffTex, &omniFalloffTex, &fakeSpotTex, &fakeSpotFalloffTex};
+  bool bCached = true;
+  for (textureStruct* texture : textures) {
+    FastString error;
+    if (!CMini3D::cacheTexture(texture, error, warnings)) {
+      errors.add(error);
+      bCached = false;
+    }
+  }
+  return bCached;
+}
+
+void CBasicLightInfo::resetTextureList() {
+  for (textureStruct& texture : textureList) texture.setName("");
+}
+
+textureStruct* CBasicLightInfo::findTexture(const char* name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  for (textureStruct& texture : textureList) {
+    if (texture.getName()[0] == '\0') {
+      texture.setName(name);
+      return &texture;
+    }
+    if (__qev_stricmp(texture.getName(), name) == 0) return &texture;
+  }
+  GTFO("CBasicLightInfo::findTexture - no free texture slots");
+}
+
+void CBasicLightInfo::setFalloffTexture(const char* name) { m_poFalloffTexture = findTexture(name); }
+
+void CBasicLightInfo::setGoboTexture(const char* name) { m_poGoboTexture = findTexture(name); }
+
+void CBasicLightInfo::setDefaultGoboTexture() {
+  textureStruct* falloff;
+  getDefaultLightTextures(m_eLightType, &m_poGoboTexture, &falloff);
+}
+
+void CBasicLightInfo::setDefaultFalloffTexture() {
+  textureStruct* gobo;
+  getDefaultLightTextures(m_eLightType, &gobo, &m_poFalloffTexture);
+}
+
+CBasicLightInfo::CBasicLightInfo() : m_poFalloffTexture(nullptr), m_poGoboTexture(nullptr) {
   m_szName[0] = '\0';
   setDefaults();
   m_oMatrix.identity();
@@ -54,6 +148,7 @@ void CBasicLightInfo::setDefaults() {
   m_nLowPriority = 0;
   m_nNoShadow = 0;
   m_vHalfSize = CVector(16.0f, 16.0f, 16.0f);
+  m_poFalloffTexture = m_poGoboTexture = nullptr;
 }
 
 float CBasicLightInfo::getProjectionScale() const {

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class CStrList;
+class textureStruct;
+
 // Light types. The light shines along its local Z axis (column 2 of its orientation).
 enum ELightType : int {
   eLightTypeSpot = 0,                 // perspective frustum from the position, near clip to depth
@@ -30,6 +33,23 @@ enum ELightType : int {
 class CBasicLightInfo {
  public:
   static constexpr int kNameSize = 32;
+  static constexpr int kTextureListSize = 128;
+
+  // The type's default gobo and falloff textures; both null for the plain types.
+  static void getDefaultLightTextures(ELightType type, textureStruct** gobo, textureStruct** falloff);
+  // Caches the five default textures; every failure adds its error and makes the result
+  // false, and the rest are still tried.
+  static bool cacheDefaultLightTextures(CStrList& errors, CStrList& warnings);
+  // Frees every record of the light texture list.
+  static void resetTextureList();
+  // The shared records that hold the names lights were given; a record with an empty name
+  // is free, and the used ones are always the first ones.
+  static textureStruct textureList[kTextureListSize];
+  static textureStruct spotTex;
+  static textureStruct spotFalloffTex;
+  static textureStruct omniFalloffTex;
+  static textureStruct fakeSpotTex;
+  static textureStruct fakeSpotFalloffTex;
   // The focal length whose lens sees 90 degrees across: focal lengths are multiples of it.
   static constexpr float kUnitFocalLength = 18.0f;
 
@@ -69,12 +89,22 @@ class CBasicLightInfo {
   float m_afProjection[4][4];       // light space to texture space
   CVector m_vHalfSize;
   CBoundingBox3D m_oWorldBox;
+  textureStruct* m_poFalloffTexture;  // not owned
+  textureStruct* m_poGoboTexture;     // not owned
 
   // An omni light of range 32 and size 32 at the origin, white, lighting the set and the
   // actors, casting nothing; the name, the matrices and the world box stay.
   void setDefaults();
-  // Releases what the light allocated; it holds nothing yet.
-  void freeMemory() {}
+  // Releases what the light allocated and forgets its textures.
+  void freeMemory() { m_poFalloffTexture = m_poGoboTexture = nullptr; }
+  // The record of the light texture list with that name (letter case ignored), taken
+  // from the free ones when none has it; an empty name gives null. A full list is fatal.
+  void setFalloffTexture(const char* name);
+  void setGoboTexture(const char* name);
+  void setFalloffTexturePtr(const textureStruct* texture) { m_poFalloffTexture = const_cast<textureStruct*>(texture); }
+  void setGoboTexturePtr(const textureStruct* texture) { m_poGoboTexture = const_cast<textureStruct*>(texture); }
+  void setDefaultGoboTexture();
+  void setDefaultFalloffTexture();
   // M from the given matrix (the orientation's when null), then W, P (left as they were
   // for the plain types), the half size and the world box. Unknown types are fatal.
   void computeWorldToLightMatrix(const CMatrix* orientation);
@@ -106,6 +136,7 @@ class CBasicLightInfo {
  private:
   // The type's outcode of a light-space point (1 +x, 2 -x, 4 +y, 8 -y, 16 and 32 depth).
   int getLightSpaceCode(const CVector& local) const;
+  static textureStruct* findTexture(const char* name);
   // The four far corners of the spot's frustum: (+-hw, +-hh, d) placed in the world.
   void getSpotFarCorners(CVector (&corners)[4]) const;
   // The scale of the light-space x and y: 2d / w for the perspective types 0 and 3.

@@ -1,6 +1,7 @@
 // Light descriptions: what each light type derives from its settings, and how it answers
 // for boxes, spheres and points.
 #include "render/BasicLightInfo.h"
+#include "render/TextureStruct.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,53 @@ TEST(BasicLightInfo, PlainTypesLeaveTheVolumeAndUnknownTypesHaveNoPlanes) {
   EXPECT_EQ(light.getWorldSpaceClipPlanes(normals, distances), 0);
 }
 
+TEST(BasicLightInfo, TextureNamesShareTheListsRecordsWhateverTheirCase) {
+  CBasicLightInfo::resetTextureList();
+  CBasicLightInfo a, b;
+  a.setFalloffTexture("lights\\glow.tga");
+  b.setGoboTexture("LIGHTS\\GLOW.TGA");
+  a.setGoboTexture("lights\\bars.tga");
+  EXPECT_EQ(a.m_poFalloffTexture, &CBasicLightInfo::textureList[0]);
+  EXPECT_EQ(b.m_poGoboTexture, &CBasicLightInfo::textureList[0]);
+  EXPECT_EQ(a.m_poGoboTexture, &CBasicLightInfo::textureList[1]);
+  a.setGoboTexture("");
+  EXPECT_EQ(a.m_poGoboTexture, nullptr);
+  CBasicLightInfo::resetTextureList();
+  b.setFalloffTexture("lights\\bars.tga");
+  EXPECT_EQ(b.m_poFalloffTexture, &CBasicLightInfo::textureList[0]) << "a reset list starts again at its first record";
+  CBasicLightInfo::resetTextureList();
+}
+
+TEST(BasicLightInfo, DefaultTexturesByType) {
+  CBasicLightInfo light;
+  light.m_eLightType = eLightTypeOmni;
+  light.setDefaultGoboTexture();
+  light.setDefaultFalloffTexture();
+  EXPECT_STREQ(light.m_poGoboTexture->getName(), "lights\\default_spot.tga");
+  EXPECT_STREQ(light.m_poFalloffTexture->getName(), "lights\\default_omni_falloff.tga");
+  light.m_eLightType = eLightTypeFakeSpot;
+  light.setDefaultFalloffTexture();
+  EXPECT_STREQ(light.m_poFalloffTexture->getName(), "lights\\default_fake_spot_falloff.tga");
+  light.m_eLightType = eLightTypeBoxPlain;
+  light.setDefaultGoboTexture();
+  EXPECT_EQ(light.m_poGoboTexture, nullptr);
+}
+
 using BasicLightInfoDeathTest = ::testing::Test;
+
+TEST_F(BasicLightInfoDeathTest, The129thTextureNameStopsTheProgram) {
+  EXPECT_DEATH(
+      {
+        CBasicLightInfo::resetTextureList();
+        CBasicLightInfo light;
+        char name[32];
+        for (int i = 0; i <= CBasicLightInfo::kTextureListSize; ++i) {
+          snprintf(name, sizeof name, "lights\\t%d.tga", i);
+          light.setFalloffTexture(name);
+        }
+      },
+      "CBasicLightInfo::findTexture - no free texture slots");
+}
 
 TEST_F(BasicLightInfoDeathTest, UnknownTypesStopTheProgram) {
   CBasicLightInfo light;
