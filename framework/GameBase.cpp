@@ -36,16 +36,9 @@ int prevDeltaT = clipDeltaT;
 float videoDeltaT = 0.0f;
 bool gLockTo30Hz = true;
 
-namespace {
-const int kDefaultDeltaT = 2184;  // 1/30 s in 1/65,536 s
-const float kDefaultStep = 1.0f / 30.0f;
-}  // namespace
-
 CGameBase::CGameBase() : m_actorGroups(0, Array<CActorGroup>::kUnbounded) {
   m_szLevelName[0] = m_szLevelDescription[0] = m_szSetFilename[0] = '\0';
-  m_fDt = m_fRealFrameTime = m_fVisualDt = kDefaultStep;
-  deltaT = kDefaultDeltaT;
-  videoDeltaT = kDefaultStep;
+  initFrameTime();
   for (int i = 0; i < 8; ++i) m_anRenderTextures[i] = -1;
   for (int i = 0; i < kMaxCinemats; ++i) m_apCinemats[i] = nullptr;
   for (int i = 0; i < kMaxActiveCinemats; ++i) m_apActiveCinematics[i] = nullptr;

@@ -116,13 +116,33 @@ class CGameBase {
   }
 
   // ---- The frame ----
+  // The game's frame: simBeginFrame, simStepPrePhysics, the physics step,
+  // simStepPostPhysics, simEndFrame; the game layer then draws, calls
+  // simStuffThatCannotRunParallelWithRendering and ends with computeFrameTime.
   virtual void simulate() = 0;
   virtual void simBeginFrame() {}
   virtual void simStepPrePhysics() {}
+  // After physics: the active set is rebuilt from what the step moved.
+  virtual void simStepPostPhysics();
   virtual void simEndFrame() {}
+  // Work that must not overlap drawing; nothing is queued for it yet.
+  virtual void simStuffThatCannotRunParallelWithRendering() {}
   virtual void gameLoop() = 0;
   virtual void gameLoopBegin() {}
   virtual void gameLoopEnd() {}
+  // Once per level run before its first frame: the level's set-up script, the active set,
+  // an empty notification queue and no kept script error. False with the script's error,
+  // the game loop then not running.
+  virtual bool gameLoopStart(bool bFlag, String& error);
+  // The controls idle since now; menu controls off.
+  virtual void gameLoopGo(bool bFlag1, bool bFlag2);
+  virtual void gameLoopPause(bool bFlag1, bool bFlag2) {}
+  // After a level run's last frame: physics stops, the disc may be read again.
+  virtual void gameLoopStop(bool bFlag);
+  virtual bool gameLoopProcess() { return false; }
+  // One script tick of m_fDt; a failing thread is killed (its error is kept by
+  // reportScriptException) and the frame goes on.
+  void processScript();
   virtual void setupAI() {}
   virtual void processAI() {}
   virtual void resetAI() { setupAI(); }
@@ -281,6 +301,16 @@ class CGameBase {
   int m_nSectionCount = 0;
 
   // ---- Frame time ----
+  // The frame clock (getTime) counts 1,179,648 ticks a second.
+  static const int kFrameClockRate = 1179648;
+  // The step is 1/30 s, the clock read now.
+  void initFrameTime();
+  // Waits, spinning on the clock, until 1/maxRate s has passed since the last wait ended,
+  // then sets the step from the time measured: deltaT clipped at clipDeltaT (2186 while
+  // a movie is captured), the float steps from it, the material clock advanced. A clock
+  // that goes back restarts the wait from its new reading; one that jumps ahead gives the
+  // clipped step.
+  void computeFrameTime(float maxRate);
   int m_nLastClock = 0;
   float m_fDt;  // the simulation step, seconds
   float m_fRealFrameTime;
@@ -355,6 +385,8 @@ class CGameBase {
   void removeFromProcessList(const CActorBase* actor);
   void removeFromRenderList(const CActorBase* actor);
   void removeFromCharacterLists(const CActorBase* actor);
+  // No character near, every entry at distance 1e30.
+  void emptyNearCharacters();
 
   Array<CActorGroup> m_actorGroups;
   int m_nNameIndexCount = -1;

@@ -307,12 +307,16 @@ void CGameBase::buildActiveSetActorList() {
   }
 }
 
-void CGameBase::buildActorProcessList() {
+void CGameBase::emptyNearCharacters() {
   m_nNearCharacterCount = 0;
   for (int i = 0; i < kMaxNearCharacters; ++i) {
     m_aNearCharacters[i].m_poCharacter = nullptr;
     m_aNearCharacters[i].m_fDistanceSquared = 1e30f;
   }
+}
+
+void CGameBase::buildActorProcessList() {
+  emptyNearCharacters();
   if (gHeroCount == 0 || !gHeroList[0]) return;
   // The level set has no rooms yet, so no room brings an actor into range: only actors
   // processed regardless of distance are. Characters join the near table once they exist.

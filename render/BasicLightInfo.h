@@ -1,51 +1,144 @@
 // One light's settings, copied by value: the display list keeps its global lights (the
 // moon) and active lights in these, the level set its lights, and the dynamic light queue
-// its queued lights. The lighting passes read the kind, the placement, the colour and the
-// switches below; the light descriptions with their matrices, volumes and textures grow
-// here.
+// its queued lights. From the settings it derives the matrices that take world points into
+// the light's space and texture space, its world box, and answers whether a box or sphere
+// is lit and how strongly a point is.
 #pragma once
 
+#include "core/math/BoundingBox3D.h"
+#include "core/math/ClipVolume.h"
+#include "core/math/EulerAngles.h"
+#include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 
 #include <cstdint>
 
-// Light kinds. Only the directional kind changes how a light is aimed: it shines along its
-// own direction vector, every other kind from its position toward what it lights.
+class CStrList;
+class textureStruct;
+
+// Light types. The light shines along its local Z axis (column 2 of its orientation).
 enum ELightType : int {
-  eLightTypeOmni = 0,
-  eLightTypeSpot = 1,
-  eLightTypeDirectional = 2,
+  eLightTypeSpot = 0,                 // perspective frustum from the position, near clip to depth
+  eLightTypeOmni = 1,                 // box of the size centred on the position
+  eLightTypeDirectional = 2,          // box from the position along Z, parallel projection
+  eLightTypeBoxPerspective = 3,       // perspective from the centre of a box
+  eLightTypeFakeSpot = 4,             // box; its point raised by half the height along Y
+  eLightTypeDirectionalReversed = 5,  // directional with reversed depth
+  eLightTypeSpotPlain = 6,            // spot shape, no textures, no projection
+  eLightTypeOmniPlain = 7,            // omni shape, no textures, no projection
+  eLightTypeBoxPlain = 8,             // box shape, no textures, no projection
+  eLightTypeCount = 9,
 };
 
 class CBasicLightInfo {
  public:
   static constexpr int kNameSize = 32;
+  static constexpr int kTextureListSize = 128;
+
+  // The type's default gobo and falloff textures; both null for the plain types.
+  static void getDefaultLightTextures(ELightType type, textureStruct** gobo, textureStruct** falloff);
+  // Caches the five default textures; every failure adds its error and makes the result
+  // false, and the rest are still tried.
+  static bool cacheDefaultLightTextures(CStrList& errors, CStrList& warnings);
+  // Frees every record of the light texture list.
+  static void resetTextureList();
+  // The shared records that hold the names lights were given; a record with an empty name
+  // is free, and the used ones are always the first ones.
+  static textureStruct textureList[kTextureListSize];
+  static textureStruct spotTex;
+  static textureStruct spotFalloffTex;
+  static textureStruct omniFalloffTex;
+  static textureStruct fakeSpotTex;
+  static textureStruct fakeSpotFalloffTex;
+  // The focal length whose lens sees 90 degrees across: focal lengths are multiples of it.
+  static constexpr float kUnitFocalLength = 18.0f;
+
+  // An empty name, the defaults, and the light's matrices at identity with an empty world
+  // box until they are computed (so that nothing reads unset memory).
+  CBasicLightInfo();
 
   char m_szName[kNameSize];
   ELightType m_eLightType;
   CVector m_vPosition;
-  // The vector the light shines along, as its render state hands it to the device.
+  float m_fInnerFalloff;  // distance up to which the linear falloff is full
+  float m_fFallOff;       // range
+  CVector m_vSize;        // width, height, depth
+  // The vector the moon shines along, as its render state hands it to the device (the
+  // level's directional light is not aimed by its orientation yet).
   CVector m_vDirection;
   uint32_t m_nColor;  // 0x00RRGGBB
   float m_fIntensity;
-  // Distance over which the strength falls from 1 at the light to 0.
-  float m_fRadius;
   // Whom the light lights: the set's geometry, the actors.
   int m_nLightSetFlag;
   int m_nLightActorFlag;
   int m_nCastActorShadows;
   int m_nCastSetShadows;
-  // Two switches of the light-bulb actors: a light with both set is left out of the view's
-  // light gathering, one with the first set out of the light-accumulation pass.
+  // The light is already part of the level's static lighting: with both set it is left
+  // out of the view's light gathering, with the first out of the light-accumulation pass.
   int m_nRenderSwitchA;
   int m_nRenderSwitchB;
+  CEulerAngles m_oOrientation;
+  float m_fFocalLength;
+  float m_fAspect;  // width to height of the projection
+  float m_fNearClip;
+  int m_nLowPriority;
+  int m_nNoShadow;  // precomputeStuff clears both cast flags
+  // Derived by computeWorldToLightMatrix.
+  CMatrix m_oMatrix;                // columns: the light's X, Y, Z axes in the world
+  float m_afWorldToLight[4][4];     // points as row vectors (q, 1) x W
+  float m_afProjection[4][4];       // light space to texture space
+  CVector m_vHalfSize;
+  CBoundingBox3D m_oWorldBox;
+  textureStruct* m_poFalloffTexture;  // not owned
+  textureStruct* m_poGoboTexture;     // not owned
 
-  // Back to a white omni light at the origin of radius 0 that lights nothing and casts
-  // nothing; both render switches on.
+  // An omni light of range 32 and size 32 at the origin, white, lighting the set and the
+  // actors, casting nothing; the name, the matrices and the world box stay.
   void setDefaults();
-  // Releases what the light allocated; it holds nothing yet.
-  void freeMemory() {}
-  // The strength at the point: 1 at the light falling linearly to 0 at its radius (0
-  // beyond it, and everywhere for a radius of 0). A directional light has no position: 1.
+  // Releases what the light allocated and forgets its textures.
+  void freeMemory() { m_poFalloffTexture = m_poGoboTexture = nullptr; }
+  // The record of the light texture list with that name (letter case ignored), taken
+  // from the free ones when none has it; an empty name gives null. A full list is fatal.
+  void setFalloffTexture(const char* name);
+  void setGoboTexture(const char* name);
+  void setFalloffTexturePtr(const textureStruct* texture) { m_poFalloffTexture = const_cast<textureStruct*>(texture); }
+  void setGoboTexturePtr(const textureStruct* texture) { m_poGoboTexture = const_cast<textureStruct*>(texture); }
+  void setDefaultGoboTexture();
+  void setDefaultFalloffTexture();
+  // M from the given matrix (the orientation's when null), then W, P (left as they were
+  // for the plain types), the half size and the world box. Unknown types are fatal.
+  void computeWorldToLightMatrix(const CMatrix* orientation);
+  // Range, aspect and focal length from the size, then the matrices; the no-shadow flag
+  // clears both cast flags. Unknown types are fatal.
+  void precomputeStuff();
+  // The size back from range, focal length and aspect; the matrices are not recomputed.
+  void deriveSize();
+  // The point the light shines from: raised by half the height for the fake spot.
+  CVector getLightPos() const;
+  bool useCubeShadow() const;
+  // The light's body in light space.
+  CBoundingBox3D getBodyBoundingBox() const;
+  // The world point in light space, through W.
+  CVector toLightSpace(const CVector& point) const;
+  // The light's bounding planes in the world (a point q is inside when q . normal <=
+  // distance), six for every type but the unknown ones (0). Both arrays hold six.
+  int getWorldSpaceClipPlanes(CVector* normals, float* distances) const;
+  // The light's region as slabs: five for the spot, three for the box and directional
+  // types; the plain types leave the volume as it was.
+  void getWorldSpaceClipVolume(CClipVolume* volume) const;
+  // False once all eight corners of the world box lie beyond one of the light's bounds.
+  bool isBoxVisible(const CBoundingBox3D& box) const;
+  bool isSphereVisible(const CVector& centre, float radius) const;
+  // From 0 to 1: the falloff by distance, and for the projected types by the angle off
+  // the light's axis.
   float getStrengthBasedOnLinearFalloff(const CVector& point) const;
+
+ private:
+  // The type's outcode of a light-space point (1 +x, 2 -x, 4 +y, 8 -y, 16 and 32 depth).
+  int getLightSpaceCode(const CVector& local) const;
+  static textureStruct* findTexture(const char* name);
+  // The four far corners of the spot's frustum: (+-hw, +-hh, d) placed in the world.
+  void getSpotFarCorners(CVector (&corners)[4]) const;
+  // The scale of the light-space x and y: 2d / w for the perspective types 0 and 3.
+  float getProjectionScale() const;
 };

@@ -39,8 +39,9 @@ const char* const kSampleLevel = "sample.lvl";
 // Frames a run presents when nothing else is asked for: a short, self-ending run.
 const int kDefaultFrameLimit = 60;
 
-const float kPhysicsFrameStep = 1.0f / 30.0f;
 const int kPhysicsSubsteps = 2;
+// The frame rate the game holds to (the console's 60 Hz video mode).
+const float kGameFrameRate = 30.0f;
 const int kTextureSlotCount = 768;
 
 // The one point where the run differs on the host: with no player to quit, the host's
@@ -107,7 +108,10 @@ void CGame::run() {
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
   gFrameLimit = s_nFrameLimit;
+  // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
+  gameLoopGo(false, false);
+  initFrameTime();
   while (!gQuitFlag) {
     if (frameLimitReached()) {
       gQuitFlag = 1;
@@ -117,15 +121,14 @@ void CGame::run() {
     // The HOME-button menu presents frames of its own and leaves when the run is over.
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
-    // After every actor has run: two substeps of the main world, one debris step.
-    gPhysics->process(kPhysicsFrameStep, kPhysicsSubsteps);
-    gPostProcessFx->process(videoDeltaT);
-    gSoundBase->process(videoDeltaT);
     simulate();
+    gSoundBase->process(videoDeltaT);
+    simStuffThatCannotRunParallelWithRendering();
     CMini3D::toggle();
     ++gFramesPresented;
+    computeFrameTime(kGameFrameRate);
   }
-  m_bGameLoopRunning = false;
+  gameLoopStop(false);
   // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
   // emptied so the next run starts the command file from its top.
   if (isInAutorunMode()) exitAutorunMode();
@@ -168,7 +171,7 @@ bool CGame::loadAndReadyLevel(const char* name) {
   }
   buildSetActorList();
   DynamicString scriptError;
-  if (!scriptInitializeLevel(scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
+  if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
@@ -192,12 +195,31 @@ bool CGame::stepAutorun() {
 }
 
 void CGame::simulate() {
+  simBeginFrame();
+  simStepPrePhysics();
+  // After every actor has run: two substeps of the main world, one debris step.
+  gPhysics->process(m_fDt, kPhysicsSubsteps);
+  simStepPostPhysics();
+  simEndFrame();
+}
+
+void CGame::simBeginFrame() {
   // Early, before the actors run: what they queue this frame is drawn this frame.
   gEd.processQueuedRenderCalls();
-  processCollisionNotify();
-  buildActiveSetActorList();
+}
+
+void CGame::simStepPrePhysics() {
+  // A script error kept since the last frame ends the game here, where nothing of the
+  // frame has run yet.
+  if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
+  processScript();
   buildActorProcessList();
   processActorProcessList();
+}
+
+void CGame::simStepPostPhysics() {
+  processCollisionNotify();
+  CGameBase::simStepPostPhysics();
 }
 
 void CGame::gameLoop() { run(); }

@@ -15,9 +15,14 @@ class CGame : public CGameBase {
   void run() override;
   // Everything init brought up, in reverse.
   void kill() override;
-  // One frame of the level's actors: the collision notifications, the active set and the
-  // process list.
+  // One frame of the simulation: the stages around the physics step.
   void simulate() override;
+  // The queued debug drawing of the frame before.
+  void simBeginFrame() override;
+  // Fatal when a script error was kept; the script tick, then the process list.
+  void simStepPrePhysics() override;
+  // The collision notifications of the step, then the active set.
+  void simStepPostPhysics() override;
   // Loads the sample level, readies it and simulates a frame per presented frame.
   void gameLoop() override;
   // Loads and readies a level; false with the reasons reported. A failed level is unloaded.

@@ -62,7 +62,7 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
   static CBasicLightInfo* roomLight(int i, int room, const CVector& position, float radius) {
     CBasicLightInfo* light = gPortalSet.getLight(i);
     light->m_vPosition = position;
-    light->m_fRadius = radius;
+    light->m_fFallOff = radius;
     light->m_nLightSetFlag = 1;
     light->m_nLightActorFlag = 1;
     gPortalSet.getRoom(room)->addLight(i);
@@ -134,7 +134,7 @@ TEST_F(CGen2SimpleLightContextTest, RoomLightsRankByFalloffAndTheMoonComesFirstO
 TEST_F(CGen2SimpleLightContextTest, DynamicLightsLightActorsOnly) {
   CBasicLightInfo flash;
   flash.setDefaults();
-  flash.m_fRadius = 10;
+  flash.m_fFallOff = 10;
   flash.m_nLightActorFlag = 1;
   flash.m_nLightSetFlag = 1;
   ASSERT_TRUE(gDynamicLightQueue.add(flash));
