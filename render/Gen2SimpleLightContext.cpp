@@ -12,8 +12,6 @@
 #include <cmath>
 #include <new>
 
-CDynamicLightQueue gDynamicLightQueue;
-
 int SGen2SimpleLightContext::insert(CBasicLightInfo* light, uint8_t priority, bool force) {
   const int count = m_nLightCount > 0 ? m_nLightCount : 0;
   int position = 0;
@@ -118,9 +116,8 @@ void SGen2SimpleLightContext::setup(const CVector& point, float, int room, CDisp
     }
   }
   if (!setGeometry) {
-    const int queued = gDynamicLightQueue.m_nCount < CDynamicLightQueue::kMaxLights ? gDynamicLightQueue.m_nCount
-                                                                                     : CDynamicLightQueue::kMaxLights;
-    for (int i = 0; i < queued; ++i) offerLight(&gDynamicLightQueue.m_aoLights[i], point, false, shadowCastersOnly);
+    const int queued = gDynamicLightQueue->getCount();
+    for (int i = 0; i < queued; ++i) offerLight(gDynamicLightQueue->getLight(i), point, false, shadowCastersOnly);
   }
 }
 

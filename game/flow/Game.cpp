@@ -18,6 +18,7 @@
 #include "platform/input/ControllerReader.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
+#include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/PostProcessFx.h"
@@ -209,6 +210,8 @@ void CGame::simBeginFrame() {
 }
 
 void CGame::simStepPrePhysics() {
+  // Lights queued last step were drawn in the frame since; only what is added again lives on.
+  gDynamicLightQueue->clear();
   // A script error kept since the last frame ends the game here, where nothing of the
   // frame has run yet.
   if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));

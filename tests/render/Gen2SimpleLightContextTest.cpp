@@ -33,7 +33,7 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
     CMini3D::setViewOrientation(kZeroEulerAngles);
     list().reset();
     gPortalSet.unloadRooms();
-    gDynamicLightQueue.clear();
+    gDynamicLightQueue->clear();
     DynamicString error;
     // Room 0 indoor, room 1 outdoor; eight set lights.
     ASSERT_TRUE(gPortalSet.setupRooms(2, 0, error));
@@ -52,7 +52,7 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
   void TearDown() override {
     killScratchMemory();
     gPortalSet.unloadRooms();
-    gDynamicLightQueue.clear();
+    gDynamicLightQueue->clear();
     CMini3D::setValidStates();
     CRecordingBackEnd::remove();
   }
@@ -132,12 +132,12 @@ TEST_F(CGen2SimpleLightContextTest, RoomLightsRankByFalloffAndTheMoonComesFirstO
 }
 
 TEST_F(CGen2SimpleLightContextTest, DynamicLightsLightActorsOnly) {
-  CBasicLightInfo flash;
-  flash.setDefaults();
+  CDynamicLightInfo flash;
   flash.m_fFallOff = 10;
   flash.m_nLightActorFlag = 1;
   flash.m_nLightSetFlag = 1;
-  ASSERT_TRUE(gDynamicLightQueue.add(flash));
+  gDynamicLightQueue->addDynamicLightNextFrame(flash);
+  ASSERT_EQ(gDynamicLightQueue->getCount(), 1);
   m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), true, false);
   EXPECT_EQ(m_oContext.m_nLightCount, 0);
   m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), false, false);
