@@ -1,8 +1,8 @@
-// The network game's state machine, an entity whose round time is synchronized. It listens to the network's events, keeps the game
-// state, the level list and a queue of commands from the server, and steps the game from
-// level to level. No transport exists in this system: the machine is the server of a game
-// of one, every command it would send to other stations is only executed locally, and the
-// listener calls come from nothing.
+// The network game's state machine, an entity whose round time is synchronized. It
+// listens to the network's events, keeps the game state, the level list and a queue of
+// commands from the server, and steps the game from level to level. No transport exists
+// in this system: the machine is the server of a game of one, every command it would send
+// to other stations is only executed locally, and the listener calls come from nothing.
 #pragma once
 
 #include "core/StrList.h"
