@@ -139,7 +139,10 @@ class CGameBase {
   virtual void gameLoopPause(bool bFlag1, bool bFlag2) {}
   // After a level run's last frame: physics stops, the disc may be read again.
   virtual void gameLoopStop(bool bFlag);
-  virtual bool gameLoopProcess() { return false; }
+  // Where gameLoopProcess may report how a level run ends.
+  enum EGameLoopResult { eGameLoopGoOn = 0, eGameLoopRestart = 1, eGameLoopStop = 3 };
+  // One frame; false ends the loop, with the reason written to result when given.
+  virtual bool gameLoopProcess(EGameLoopResult*) { return false; }
   // One script tick of m_fDt; a failing thread is killed (its error is kept by
   // reportScriptException) and the frame goes on.
   void processScript();

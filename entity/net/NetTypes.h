@@ -5,5 +5,7 @@
 // How an entity is created with respect to the network; only the local mode is used.
 enum ENetCreateMode { kNetCreateLocal = 0 };
 
-// What a network viewer sees; only passed through by the entity hooks.
-struct SNetViewerInfo;
+// A network viewer: its index selects its records in an entity's history of past values.
+struct SNetViewerInfo {
+  int m_nIndex = 0;
+};

@@ -93,6 +93,16 @@ class CNetworkBase {
   virtual void createNetworkEntity(int mode, CEntity* entity) = 0;
   virtual int getConnectedPlayerCount() = 0;
   virtual void resetToRemoveEntityList() = 0;
+  // The state machine's game state changed (state, and the level index it concerns).
+  virtual void onGameStateChanged(int state, int levelIndex) = 0;
+  // A level was loaded: its networked entities can be made ready before it is readied.
+  virtual void prepareLevel() = 0;
+  // The server took over after a host migration with players remaining.
+  virtual void onHostMigrated() = 0;
+  // A joining station finished loading the current level while the others load or wait.
+  virtual void joinStationToLevel(CStationInfo* station) = 0;
+  // A joining station finished loading the current level while it is being played.
+  virtual void joinStationToPlay(CStationInfo* station) = 0;
 
   // Walks the station table from index 0: selection 0 keeps joining stations (state 1), 1
   // joined ones (state 2), 2 any in use (state above 0). Ends at once without a transport.

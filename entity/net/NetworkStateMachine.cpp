@@ -1,6 +1,10 @@
 #include "entity/net/NetworkStateMachine.h"
 
 #include "core/Fatal.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityProperty.h"
+#include "entity/net/NetEntityClassType.h"
+#include "entity/net/NetworkHistory.h"
 #include "entity/net/NetEventManager.h"
 #include "framework/EditorTools.h"
 #include "framework/GameBase.h"
@@ -13,8 +17,16 @@
 #include <cstring>
 
 CNetworkStateMachine* gNetworkStateMachine = nullptr;
+int CNetworkStateMachine::roundTimePropertyIndex = -1;
 
 namespace {
+
+CNetEntityClassType NetCNetworkStateMachine_networkPropertyList;
+// The script global "@CNetworkStateMachine gNetworkStateMachine": the reference word of
+// the machine that lived when the class was exported, 0 once it is gone.
+uint32_t networkStateMachineScriptReference = 0;
+
+CEntity* createNetworkStateMachine() { return new CNetworkStateMachine; }
 
 // The build's revision, the last ingredient of a level checksum.
 const char* const kNetChecksumRevision = "30865";
@@ -30,6 +42,50 @@ void appendNetMessageBlock(char* out, int size, const char* heading, CStrList& l
 
 }  // namespace
 
+CEntityClassType& CNetworkStateMachine::registryEntry() {
+  static CEntityClassType type("CNetworkStateMachine", &createNetworkStateMachine, nullptr, 1,
+                               &CEntity::registryEntry(), sizeof(CNetworkStateMachine),
+                               &NetCNetworkStateMachine_networkPropertyList);
+  return type;
+}
+
+CEntityClassType* CNetworkStateMachine::getClassType() const { return &registryEntry(); }
+
+void CNetworkStateMachine::initClass(CEntityClassTypeRegistry* registry) {
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    NetCNetworkStateMachine_networkPropertyList.setAssociatedClassType(&type);
+    CEntityProperty* roundTime = type.add(CEntityProperty::kTypeFloat, "Round time", "roundTime",
+                                          ENTITY_MEMBER_OFFSET(CNetworkStateMachine, m_fRoundTime), true, 4);
+    roundTime->setFlag(CEntityProperty::kFlagSynchronized, true);
+    roundTimePropertyIndex = roundTime->m_index;
+    CSynchronizedProperty* synchronized = NetCNetworkStateMachine_networkPropertyList.add(roundTime, &type, false);
+    synchronized->setNetReckoningFunction(&CNetworkStateMachine_roundTime_shouldUpdate, 0.0f, 0);
+    synchronized->setNetRecvFunction(&CNetworkStateMachine_roundTime_recv);
+  }
+  // The one machine is made in code; level text cannot create another.
+  type.setFactory(nullptr);
+  OstrelVirtualMachine::exportClass("CNetworkStateMachine", "CEntity", -1);
+  networkStateMachineScriptReference =
+      gNetworkStateMachine ? OstrelVirtualMachine::getScriptAddress(gNetworkStateMachine) : 0;
+  OstrelVirtualMachine::exportGlobalVariable("@CNetworkStateMachine gNetworkStateMachine",
+                                             &networkStateMachineScriptReference, nullptr, nullptr, 4);
+}
+
+bool CNetworkStateMachine_roundTime_shouldUpdate(CEntity* entity, CSynchronizedProperty* property, float,
+                                                 SNetViewerInfo* viewer, float, int) {
+  CNetworkHistory* history = CSynchronizedProperty::getAs_networkHistory(entity);
+  const void* sent = history && viewer ? history->getCurrentHistory(viewer->m_nIndex) : nullptr;
+  // A viewer that holds no value yet must be sent one.
+  if (!sent || !property) return true;
+  float fSent = 0.0f;
+  std::memcpy(&fSent, sent, sizeof fSent);
+  const float fNow = static_cast<CNetworkStateMachine*>(entity)->getRoundTime();
+  return static_cast<long long>(fNow) != static_cast<long long>(fSent);
+}
+
+void CNetworkStateMachine_roundTime_recv(CEntity*, CSynchronizedProperty*, void*, bool) {}
+
 CNetworkStateMachine::CNetworkStateMachine() {
   if (gNetworkStateMachine) GTFO("There can only be one");
   reset();
@@ -40,7 +96,10 @@ CNetworkStateMachine::CNetworkStateMachine() {
 
 CNetworkStateMachine::~CNetworkStateMachine() {
   theNetEventManager.removeListener(this);
-  if (gNetworkStateMachine == this) gNetworkStateMachine = nullptr;
+  if (gNetworkStateMachine == this) {
+    gNetworkStateMachine = nullptr;
+    networkStateMachineScriptReference = 0;
+  }
 }
 
 void CNetworkStateMachine::init() {
@@ -68,7 +127,26 @@ bool CNetworkStateMachine::isServer() const {
   return gNetwork ? gNetwork->isServer() : true;
 }
 
-void CNetworkStateMachine::initSession() {}
+void CNetworkStateMachine::initSession() { setLocalRole(gNetwork && !gNetwork->isServer() ? 1 : 0); }
+
+void CNetworkStateMachine::createNetworkEntity(ENetCreateMode mode, CEntity* entity) {
+  if (gNetwork) gNetwork->createNetworkEntity(mode, entity);
+}
+
+void CNetworkStateMachine::tellTransportGameState() {
+  if (gNetwork) gNetwork->onGameStateChanged(m_nGameState, m_nLevelIndex);
+}
+
+void CNetworkStateMachine::markRoundTimeChanged() {
+  if (roundTimePropertyIndex >= 0) setPropertyChanged(roundTimePropertyIndex);
+}
+
+bool CNetworkStateMachine::processGameLoop(int& result) {
+  CGameBase::EGameLoopResult loopResult = CGameBase::eGameLoopGoOn;
+  const bool bGoOn = !gGameBase || gGameBase->gameLoopProcess(&loopResult);
+  result = loopResult;
+  return bGoOn;
+}
 
 bool CNetworkStateMachine::onHeroActorLoaded(int, const CEntityHandle<CActor>& actor, int index) {
   if (index != 0) return false;
@@ -142,8 +220,17 @@ void CNetworkStateMachine::updateJIPStation(CStationInfo* station, const SServer
     sendToStation(station, mismatch);
     return;
   }
-  // Handing a loaded station over to the game belongs to the transport.
-  if (m_nGameState == eStateLoading || m_nGameState == eStateWaitForStations || m_nGameState == eStatePlaying) return;
+  if (m_nGameState == eStateLoading || m_nGameState == eStateWaitForStations) {
+    // Only a station that loaded the current level can join it.
+    const SServerCommand_GameState previous = station->getPreviousStateCommand();
+    if (gNetwork && previous.m_nGameState == eStateLoading && previous.m_nParameter == m_nLevelIndex)
+      gNetwork->joinStationToLevel(station);
+    return;
+  }
+  if (m_nGameState == eStatePlaying) {
+    if (gNetwork) gNetwork->joinStationToPlay(station);
+    return;
+  }
   SServerCommand_GameState next = anotherLevelFollows() ? SServerCommand_GameState(eStateWaitForLevel, 0)
                                                         : SServerCommand_GameState(eStateEnded, eEndNoFurtherLevel);
   sendToStation(station, next);
@@ -191,6 +278,7 @@ bool CNetworkStateMachine::loadLevel(const char* name, CStrList& errors, CStrLis
   DynamicString error;
   bool bLoaded = gGameBase->loadLevel(name, error);
   if (!bLoaded) errors.add(error);
+  if (bLoaded && gNetwork) gNetwork->prepareLevel();
   if (bLoaded) bLoaded = gGameBase->getReady(errors, warnings, false);
   gShouldNotHitTheDisk = bNoDisk;
   if (!bLoaded) return false;
@@ -232,6 +320,7 @@ void CNetworkStateMachine::executeLocalStateCommand(const SServerCommand_GameSta
       m_bServer = bServer ? 1 : 0;
       m_nLevelIndex = command.m_nParameter;
       const char* name = m_nLevelIndex >= 0 && m_nLevelIndex < m_levelList.getCount() ? m_levelList.get(m_nLevelIndex) : "";
+      tellTransportGameState();
       CStrList errors;
       CStrList warnings;
       if (loadLevel(name, errors, warnings)) {
@@ -244,19 +333,24 @@ void CNetworkStateMachine::executeLocalStateCommand(const SServerCommand_GameSta
         executeLocalStateCommand(
             SServerCommand_GameState(eStateEnded, m_nPendingRequest ? m_nPendingRequest : eEndLevelFailed));
       }
+      tellTransportGameState();
       break;
     }
     case eStatePlaying:
+      tellTransportGameState();
       if (gGameBase) gGameBase->gameLoopBegin();
       if (m_fRoundTime != 0.0f) {
         m_fRoundTime = 0.0f;
-        m_bRoundTimeChanged = true;
+        markRoundTimeChanged();
       }
       break;
     case eStateRoundOver:
       if (bServer && command.m_nParameter != 2) ++m_nLevelIndex;
       // Only a running script machine has threads to end.
       if (OstrelVirtualMachine::threadList) OstrelVirtualMachine::killAllThreads();
+      break;
+    case eStateNextLevel:
+      tellTransportGameState();
       break;
     case eStateEnded:
       m_nLevelIndex = 0;
@@ -270,8 +364,10 @@ void CNetworkStateMachine::think(float dt) {
   const bool bServer = isServer();
   if (m_nPendingRequest == 7) {
     m_nPendingRequest = 0;
-    if (bServer && m_nGameState < eStateRoundOver)
-      executeRemoteStateCommand(SServerCommand_GameState(eStateNextLevel, 7), 1);
+    if (bServer) {
+      if (gNetwork) gNetwork->onHostMigrated();
+      if (m_nGameState < eStateRoundOver) executeRemoteStateCommand(SServerCommand_GameState(eStateNextLevel, 7), 1);
+    }
     return;
   }
   if (m_nPendingRequest != 0) executeLocalStateCommand(SServerCommand_GameState(eStateEnded, m_nPendingRequest));
@@ -281,6 +377,9 @@ void CNetworkStateMachine::think(float dt) {
       popQueuedCommand();
       executeLocalStateCommand(command);
     }
+    int result = 0;
+    if (m_nGameState == eStatePlaying && !processGameLoop(result) && result == CGameBase::eGameLoopStop)
+      executeLocalStateCommand(SServerCommand_GameState(eStateEnded, eEndNormal));
     return;
   }
   if (gMultiplayer && m_nGameState != eStateEnded && gNetwork && gNetwork->getConnectedPlayerCount() < 1)
@@ -293,10 +392,13 @@ void CNetworkStateMachine::think(float dt) {
     case eStateWaitForStations:
       if (areStationsReady(false)) executeRemoteStateCommand(SServerCommand_GameState(eStatePlaying, 0), 1);
       break;
-    case eStatePlaying:
+    case eStatePlaying: {
       m_fRoundTime += dt;
-      m_bRoundTimeChanged = true;
+      markRoundTimeChanged();
+      int result = 0;
+      if (!processGameLoop(result)) serverEndGameLoop(result);
       break;
+    }
     case eStateRoundOver:
       executeRemoteStateCommand(SServerCommand_GameState(eStateNextLevel, 0), 1);
       break;
@@ -307,6 +409,24 @@ void CNetworkStateMachine::think(float dt) {
         executeRemoteStateCommand(SServerCommand_GameState(eStateEnded, eEndNormal), 0);
       break;
     default:
+      break;
+  }
+}
+
+void CNetworkStateMachine::serverEndGameLoop(int result) {
+  switch (result) {
+    case CGameBase::eGameLoopStop:
+      executeLocalStateCommand(SServerCommand_GameState(eStateEnded, eEndNormal));
+      break;
+    case 2:  // the network game ends for every station
+      executeRemoteStateCommand(SServerCommand_GameState(eStateEnded, eEndNormal), 0);
+      break;
+    case CGameBase::eGameLoopRestart:
+      // Parameter 2 replays the same level.
+      executeRemoteStateCommand(SServerCommand_GameState(eStateRoundOver, 2), 1);
+      break;
+    default:
+      executeRemoteStateCommand(SServerCommand_GameState(eStateRoundOver, 0), 1);
       break;
   }
 }

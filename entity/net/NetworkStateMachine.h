@@ -1,17 +1,22 @@
-// The network game's state machine. It listens to the network's events, keeps the game
-// state, the level list and a queue of commands from the server, and steps the game from
-// level to level. No transport exists in this system: the machine is the server of a game
-// of one, every command it would send to other stations is only executed locally, and the
-// listener calls come from nothing.
+// The network game's state machine, an entity whose round time is synchronized. It
+// listens to the network's events, keeps the game state, the level list and a queue of
+// commands from the server, and steps the game from level to level. No transport exists
+// in this system: the machine is the server of a game of one, every command it would send
+// to other stations is only executed locally, and the listener calls come from nothing.
 #pragma once
 
 #include "core/StrList.h"
+#include "entity/Entity.h"
 #include "entity/EntityHandle.h"
 #include "entity/net/NetworkBase.h"
 
 class CActor;
+class CEntityClassType;
+class CEntityClassTypeRegistry;
+class CSynchronizedProperty;
+struct SNetViewerInfo;
 
-class CNetworkStateMachine : public INetEventListener {
+class CNetworkStateMachine : public CEntity, public INetEventListener {
  public:
   static constexpr int kMaxQueuedCommands = 64;
   enum EGameState {
@@ -33,6 +38,14 @@ class CNetworkStateMachine : public INetEventListener {
     eEndNoFurtherLevel = 11
   };
 
+  // Registers the class with the synchronized "roundTime" and exports the script global
+  // "gNetworkStateMachine". The class has no factory: the one machine is made in code.
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static CEntityClassType& registryEntry();
+  CEntityClassType* getClassType() const override;
+  // The index of "roundTime" in the class's properties; -1 until the class is registered.
+  static int roundTimePropertyIndex;
+
   // A second machine is fatal ("There can only be one").
   CNetworkStateMachine();
   ~CNetworkStateMachine() override;
@@ -45,6 +58,7 @@ class CNetworkStateMachine : public INetEventListener {
   virtual void kill();
   // State, queue, checksum, pending request, level name and level index to 0.
   virtual void reset();
+  // The entity's local role from the transport: 1 on a client, 0 on the server.
   virtual void initSession();
   // False with a pending request other than 0 or 7; else waits for the other stations.
   virtual bool stationReadyToGo();
@@ -72,7 +86,9 @@ class CNetworkStateMachine : public INetEventListener {
   // True when the command was queued.
   bool queueServerCommand(const SServerCommand_GameState& command);
   bool isServer() const;
-  int getLocalRole() const { return isServer() ? 0 : 1; }
+  int getLocalRole() const override { return isServer() ? 0 : 1; }
+  // Forwards to the transport; nothing to do without one.
+  void createNetworkEntity(ENetCreateMode mode, CEntity* entity) override;
   void executeLocalStateCommand(const SServerCommand_GameState& command);
   // Sends the command to the stations (joining ones too for execute type 0) and executes
   // it here; without multiplayer only the local execution happens.
@@ -95,9 +111,14 @@ class CNetworkStateMachine : public INetEventListener {
   void sendToStation(CStationInfo* station, const SServerCommand_GameState& command);
   bool anotherLevelFollows() const { return m_nLevelIndex < m_levelList.getCount() - 1; }
   void popQueuedCommand();
+  void tellTransportGameState();
+  void markRoundTimeChanged();
+  // The game base's frame; false when the level run ended, with its result.
+  bool processGameLoop(int& result);
+  // Ends, restarts or rounds off the level run after the game loop reported its end.
+  void serverEndGameLoop(int result);
 
   float m_fRoundTime = 0.0f;
-  bool m_bRoundTimeChanged = false;
   uint8_t m_bServer = 0;
   int m_nLevelChecksum = 0;
   int m_nLevelIndex = 0;
@@ -109,5 +130,12 @@ class CNetworkStateMachine : public INetEventListener {
   char m_szLevelName[64] = {};
   int m_nMessagesSent = 0;
 };
+
+// Dead reckoning of "roundTime": true when its whole seconds differ from the viewer's
+// history, or when the viewer has no history yet.
+bool CNetworkStateMachine_roundTime_shouldUpdate(CEntity* entity, CSynchronizedProperty* property, float time,
+                                                 SNetViewerInfo* viewer, float threshold, int parameter);
+// Receiving "roundTime" does nothing more than the transport's copy.
+void CNetworkStateMachine_roundTime_recv(CEntity* entity, CSynchronizedProperty* property, void* data, bool bFlag);
 
 extern CNetworkStateMachine* gNetworkStateMachine;

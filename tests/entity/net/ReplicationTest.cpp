@@ -1,5 +1,7 @@
 // The dormant replication layer: its queues and tables hold their caps, the state machine
 // listens only to the authority, and without a transport nothing is ever sent.
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityProperty.h"
 #include "entity/net/NetEntityClassType.h"
 #include "entity/net/NetEventManager.h"
@@ -9,12 +11,14 @@
 #include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
+#include "script/OstrelVirtualMachine.h"
 #include "tests/TestGameBase.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -183,16 +187,18 @@ TEST_F(CNetworkStateMachineTest, TheDormantMachineIsItsOwnServerAndSendsNothing)
   EXPECT_NE(strstr(gEd.szGetLastError(), "NETWORK: failed to load map 'nowhere.lvl'"), nullptr);
   EXPECT_NE(strstr(gEd.szGetLastError(), "Errors:\n"), nullptr);
 
-  // Playing: the server's step counts the round time; a round over moves to the next level.
+  // Playing: the server's step counts the round time and runs the game loop.
   machine.executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStatePlaying, 0));
   machine.think(0.5f);
   EXPECT_FLOAT_EQ(machine.getRoundTime(), 0.5f);
-  machine.executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStateRoundOver, 0));
+  // The test game's loop ends in its first frame: the round is over, the next level due.
+  EXPECT_EQ(machine.getGameState(), CNetworkStateMachine::eStateRoundOver);
   EXPECT_EQ(machine.getLevelIndex(), 1);
   machine.think(0.0f);  // to state 7
   machine.think(0.0f);  // no level 1: the game ends
   EXPECT_EQ(machine.getGameState(), CNetworkStateMachine::eStateEnded);
   EXPECT_EQ(machine.getMessagesSent(), 0);
+  EXPECT_EQ(machine.CEntity::getLocalRole(), 0);  // the session made it the server
   machine.kill();
   EXPECT_EQ(machine.getLevelIndex(), -1);
 }
@@ -211,6 +217,171 @@ TEST_F(CNetworkStateMachineTest, OnlyTheFirstLoadedHeroBecomesTheHero) {
 TEST_F(CNetworkStateMachineTest, ThereCanOnlyBeOne) {
   CNetworkStateMachine machine;
   EXPECT_DEATH(CNetworkStateMachine second, "There can only be one");
+}
+
+TEST(NetworkStateMachineClass, RegistersRoundTimeWithoutAFactoryAndNamesTheMachineToScripts) {
+  OstrelVirtualMachine::init();
+  {
+    // The machine is made before the class is exported, as the game makes it.
+    std::unique_ptr<CNetworkStateMachine> machine(new CNetworkStateMachine);
+    CEntityClassTypeRegistry registry(4);
+    CEntity::initClass(&registry);
+    CNetworkStateMachine::initClass(&registry);
+    CEntityClassType* type = registry.findByClassName("CNetworkStateMachine");
+    ASSERT_EQ(type, &CNetworkStateMachine::registryEntry());
+    EXPECT_EQ(type->getFactory(), nullptr);
+    CEntityProperty* roundTime = type->findPropertyByTag("roundTime");
+    ASSERT_NE(roundTime, nullptr);
+    EXPECT_EQ(roundTime->m_index, CNetworkStateMachine::roundTimePropertyIndex);
+    CNetEntityClassType* netType = type->getNetClassType();
+    ASSERT_NE(netType, nullptr);
+    EXPECT_EQ(netType->getAssociatedClassType(), type);
+    ASSERT_EQ(netType->getNumProperties(), 1);
+    CSynchronizedProperty* synchronized = netType->getSynchronizedPropertyByIndex(0);
+    EXPECT_FALSE(synchronized->isReliable());
+    EXPECT_EQ(synchronized->getPropertyIndex(), roundTime->m_index);
+    EXPECT_EQ(synchronized->getNetReckoningFunction(), &CNetworkStateMachine_roundTime_shouldUpdate);
+    EXPECT_EQ(synchronized->getNetRecvFunction(), &CNetworkStateMachine_roundTime_recv);
+
+    const OstrelExport* global = OstrelVirtualMachine::findExport("@CNetworkStateMachine gNetworkStateMachine");
+    ASSERT_NE(global, nullptr);
+    const uint32_t* word = static_cast<const uint32_t*>(OstrelVirtualMachine::resolveAddress(global->value, 4));
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(*word, OstrelVirtualMachine::getScriptAddress(machine.get()));
+    EXPECT_EQ(machine->getClassType(), type);
+    // No history is kept without a transport: a viewer holds no value and must get one.
+    SNetViewerInfo viewer;
+    EXPECT_TRUE(CNetworkStateMachine_roundTime_shouldUpdate(machine.get(), synchronized, 0.0f, &viewer, 0.0f, 0));
+    // Playing restarts the round time and marks it for sending.
+    machine->executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStatePlaying, 0));
+    machine->think(1.5f);
+    EXPECT_TRUE(machine->isPropertyDirty(roundTime->m_index));
+    machine.reset();
+    EXPECT_EQ(*word, 0u);
+  }
+  OstrelVirtualMachine::kill();
+}
+
+// A game whose every frame ends the level run with the chosen result.
+class CEndingLoopGameBase : public CTestGameBase {
+ public:
+  bool gameLoopProcess(EGameLoopResult* result) override {
+    ++m_nFrames;
+    if (result) *result = static_cast<EGameLoopResult>(m_nResult);
+    return false;
+  }
+  int m_nResult = 0;
+  int m_nFrames = 0;
+};
+
+// A transport for tests: a station table, the server's answer, and a record of what the
+// machine asked of it.
+class CRecordingNetwork : public CNetworkBase {
+ public:
+  bool isServer() override { return m_bServer; }
+  CStationInfo* getStation(int index) override { return index >= 0 && index < 2 ? &m_aStations[index] : nullptr; }
+  CStationInfo* getLocalStation() override { return &m_aStations[0]; }
+  void sendToStation(CStationInfo*, const SNetMessageBase&) override { ++m_nSent; }
+  void sendToServer(const SNetMessageBase&) override { ++m_nSent; }
+  void createNetworkEntity(int, CEntity*) override {}
+  int getConnectedPlayerCount() override { return 1; }
+  void resetToRemoveEntityList() override {}
+  void onGameStateChanged(int state, int) override { m_vecStates.push_back(state); }
+  void prepareLevel() override {}
+  void onHostMigrated() override { ++m_nMigrations; }
+  void joinStationToLevel(CStationInfo*) override { ++m_nJoinedToLevel; }
+  void joinStationToPlay(CStationInfo*) override { ++m_nJoinedToPlay; }
+
+  bool m_bServer = true;
+  CStationInfo m_aStations[2];
+  int m_nSent = 0;
+  int m_nMigrations = 0;
+  int m_nJoinedToLevel = 0;
+  int m_nJoinedToPlay = 0;
+  std::vector<int> m_vecStates;
+};
+
+class CNetworkGameLoopTest : public ::testing::Test {
+ protected:
+  void TearDown() override { gNetwork = nullptr; }
+  CTempDisc m_disc;
+  CEndingLoopGameBase m_game;
+  CNetworkStateMachine m_machine;
+  CRecordingNetwork m_network;
+};
+
+TEST_F(CNetworkGameLoopTest, TheServersGameLoopEndDecidesTheNextState) {
+  struct SCase {
+    int nResult;
+    int nState;
+    int nLevelIndex;
+  };
+  const SCase cases[] = {
+      {0, CNetworkStateMachine::eStateRoundOver, 1},  // the next level
+      {1, CNetworkStateMachine::eStateRoundOver, 0},  // the same level again
+      {2, CNetworkStateMachine::eStateEnded, 0},
+      {3, CNetworkStateMachine::eStateEnded, 0},
+  };
+  for (const SCase& c : cases) {
+    m_machine.reset();
+    m_game.m_nResult = c.nResult;
+    m_machine.executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStatePlaying, 0));
+    m_machine.think(0.25f);
+    EXPECT_EQ(m_machine.getGameState(), c.nState) << c.nResult;
+    EXPECT_EQ(m_machine.getLevelIndex(), c.nLevelIndex) << c.nResult;
+    EXPECT_FLOAT_EQ(m_machine.getRoundTime(), 0.25f);
+  }
+  EXPECT_EQ(m_game.m_nFrames, 4);
+  EXPECT_EQ(m_machine.getMessagesSent(), 0);
+}
+
+TEST_F(CNetworkGameLoopTest, AClientRunsItsQueuedCommandsAndTheGameLoop) {
+  gNetwork = &m_network;
+  m_network.m_bServer = false;
+  m_machine.onServerCommand(SServerCommand_GameState(CNetworkStateMachine::eStateStart, 0));
+  m_machine.onServerCommand(SServerCommand_GameState(CNetworkStateMachine::eStatePlaying, 0));
+  m_machine.think(0.1f);
+  EXPECT_EQ(m_machine.CEntity::getLocalRole(), 1);
+  EXPECT_EQ(m_game.m_nFrames, 0);
+  m_game.m_nResult = 1;  // only a stopped loop ends a client's game
+  m_machine.think(0.1f);
+  EXPECT_EQ(m_machine.getGameState(), CNetworkStateMachine::eStatePlaying);
+  m_game.m_nResult = 3;
+  m_machine.think(0.1f);
+  EXPECT_EQ(m_machine.getGameState(), CNetworkStateMachine::eStateEnded);
+  EXPECT_EQ(m_game.m_nFrames, 2);
+  EXPECT_FLOAT_EQ(m_machine.getRoundTime(), 0.0f);  // only the server counts it
+  EXPECT_EQ(m_network.m_vecStates, std::vector<int>{CNetworkStateMachine::eStatePlaying});
+}
+
+TEST_F(CNetworkGameLoopTest, AJoiningStationIsHandedOverOnlyWithTheCurrentLevelLoaded) {
+  gNetwork = &m_network;
+  CStationInfo& station = m_network.m_aStations[1];
+  station.m_nState = 1;
+  const SServerCommand_GameState loaded(CNetworkStateMachine::eStateWaitForStations, 0);
+  m_machine.executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStateWaitForStations, 0));
+  m_machine.updateJIPStation(&station, SServerCommand_GameState(CNetworkStateMachine::eStateLoading, 1));
+  m_machine.updateJIPStation(&station, loaded);  // loaded another level
+  EXPECT_EQ(m_network.m_nJoinedToLevel, 0);
+  m_machine.updateJIPStation(&station, SServerCommand_GameState(CNetworkStateMachine::eStateLoading, 0));
+  m_machine.updateJIPStation(&station, loaded);
+  EXPECT_EQ(m_network.m_nJoinedToLevel, 1);
+
+  m_machine.executeLocalStateCommand(SServerCommand_GameState(CNetworkStateMachine::eStatePlaying, 0));
+  m_machine.updateJIPStation(&station, loaded);
+  EXPECT_EQ(m_network.m_nJoinedToPlay, 1);
+  // Another checksum ends that station's game instead.
+  m_machine.updateJIPStation(&station, SServerCommand_GameState(CNetworkStateMachine::eStateWaitForStations, 99));
+  EXPECT_EQ(m_network.m_nJoinedToPlay, 1);
+  EXPECT_EQ(m_network.m_nSent, 1);
+
+  // A host migration with players left is reported before the next level is called.
+  m_machine.onHostMigration(true);
+  m_machine.think(0.0f);
+  EXPECT_EQ(m_network.m_nMigrations, 1);
+  EXPECT_EQ(m_machine.getGameState(), CNetworkStateMachine::eStateNextLevel);
+  EXPECT_EQ(m_network.m_vecStates,
+            (std::vector<int>{CNetworkStateMachine::eStatePlaying, CNetworkStateMachine::eStateNextLevel}));
 }
 
 }  // namespace
