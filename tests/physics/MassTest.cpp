@@ -109,8 +109,12 @@ TEST(PhysicsMass, TransformationsAgainstReferences) {
   std::mt19937 engine(77);
   for (int n = 0; n < 100; n++) {
     Mass a, b;
-    MassSetBoxTotal(&a, nextFloat(engine, 0.5f, 3.0f), nextFloat(engine, 0.5f, 2.0f), nextFloat(engine, 0.5f, 2.0f),
-                    nextFloat(engine, 0.5f, 2.0f));
+    // One draw per statement: the order of draws inside one call differs by compiler.
+    const float total = nextFloat(engine, 0.5f, 3.0f);
+    const float lx = nextFloat(engine, 0.5f, 2.0f);
+    const float ly = nextFloat(engine, 0.5f, 2.0f);
+    const float lz = nextFloat(engine, 0.5f, 2.0f);
+    MassSetBoxTotal(&a, total, lx, ly, lz);
     float t[3];
     for (float& f : t) f = nextFloat(engine, -2.0f, 2.0f);
     // Translating a centred mass by t: I + m (|t|^2 I - t t^T).

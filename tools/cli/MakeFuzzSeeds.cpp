@@ -5,9 +5,11 @@
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SkyWriter.h"
 #include "tools/SoundBankWriter.h"
 #include "tools/TextureWriter.h"
 #include "tools/UserDataWriter.h"
+#include "tools/WaterWriter.h"
 
 #include <cstdio>
 #include <string>
@@ -124,6 +126,18 @@ int main(int argc, char** argv) {
     const Bytes file = writeTextureFile(desc);
     bOk &= save(root + "/texture_file/" + t.szName, Bytes(file.begin() + 24, file.end()));
   }
+  bOk &= save(root + "/water_file/two_frames", writeWaterFile(patternWaterFile(2, 8)));
+  bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
+  SSkyBlockDesc sky;
+  for (int kind = 1; kind <= 5; ++kind) {
+    SSkyLayerDesc layer;
+    layer.kind = kind;
+    layer.texture = "sky.tga";
+    layer.stars = 16;
+    sky.layers.push_back(layer);
+  }
+  bOk &= save(root + "/sky_block/every_kind", writeSkyBlock(sky));
+  bOk &= save(root + "/sky_block/empty", writeSkyBlock(SSkyBlockDesc()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
