@@ -61,12 +61,8 @@ void CPortalSet::removeActorFromBsp(CActorBase* actor) {
 }
 
 int CPortalSet::findRoomForPoint(const CVector& point) const {
-  for (int i = 0; i < m_nRoomCount; ++i) {
-    const CBoundingBox3D& b = m_aoRooms[i].m_oBoundingBox;
-    if (point.x >= b.min.x && point.x <= b.max.x && point.y >= b.min.y && point.y <= b.max.y &&
-        point.z >= b.min.z && point.z <= b.max.z)
-      return i;
-  }
+  for (int i = 0; i < m_nRoomCount; ++i)
+    if (m_aoRooms[i].m_oBoundingBox.codePoint(point) == 0) return i;  // inside or on the box
   return -1;
 }
 

@@ -116,6 +116,14 @@ class CRecordingBackEnd {
     calls().clear();
   }
 
+  // Textures reach the back end as handle 1 without being recorded (the stock
+  // materials' textures are uploaded when first selected).
+  static void acceptTextures() {
+    gBackEnd.pAPIDLLallocateTexture = [](const SAPITextureFormat*, int) { return 1; };
+    gBackEnd.pAPIDLLuploadTexture = [](int, const SAPITexture*) { return 1; };
+    gBackEnd.pAPIDLLselectTexture = [](int, int) { return 1; };
+  }
+
   static void remove() {
     APImode = 0;
     gBackEnd = SBackEndEntries();

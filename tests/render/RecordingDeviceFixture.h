@@ -2,14 +2,13 @@
 #pragma once
 
 #include "RecordingBackEnd.h"
-#include "render/BackEndTable.h"
 #include "render/Mini3D.h"
 #include "tests/render/MaterialFixture.h"
 
 #include <gtest/gtest.h>
 
 // The stock materials are up (drawing in plain white selects one), and their textures
-// reach the back end as handle 1 without being recorded.
+// are accepted by the recording back end.
 class CRecordingDeviceFixture : public CMaterialFixture {
  protected:
   void SetUp() override {
@@ -17,9 +16,7 @@ class CRecordingDeviceFixture : public CMaterialFixture {
     CMini3D::cache2DTextures();
     CMini3D::init();
     CRecordingBackEnd::install();
-    gBackEnd.pAPIDLLallocateTexture = [](const SAPITextureFormat*, int) { return 1; };
-    gBackEnd.pAPIDLLuploadTexture = [](int, const SAPITexture*) { return 1; };
-    gBackEnd.pAPIDLLselectTexture = [](int, int) { return 1; };
+    CRecordingBackEnd::acceptTextures();
     CMini3D::setValidStates();
     CRecordingBackEnd::calls().clear();
   }

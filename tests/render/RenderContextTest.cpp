@@ -77,10 +77,7 @@ class CRenderContextTest : public CMaterialFixture {
       noteRenderEvent(on ? "clip on" : "clip off");
       return 1;
     };
-    // The stock materials' textures reach the back end when first selected.
-    gBackEnd.pAPIDLLallocateTexture = [](const SAPITextureFormat*, int) { return 1; };
-    gBackEnd.pAPIDLLuploadTexture = [](int, const SAPITexture*) { return 1; };
-    gBackEnd.pAPIDLLselectTexture = [](int, int) { return 1; };
+    CRecordingBackEnd::acceptTextures();
     gBackEnd.pAPIDLLsetMaxSpecularPower = [](float power) {
       noteRenderEvent("select " + std::to_string(static_cast<int>(power)));
       return 1;
