@@ -91,8 +91,21 @@ void navFillVertices(const SNavPoly& poly, const CVector* vertices, float* out) 
   }
 }
 
-// The closest-point test over one packed shape; the caller maps the answer to its poly.
-int navTestClosest(const SNavSearchEntryHead& e, const float* vertices, SFindClosestPolyInfo& info) {
+// Vertex i of a packed entry, or of a poly through the mesh's vertex table: the test reads
+// them in place, only once the cheap checks have passed.
+struct SNavPackedVertices {
+  const float* pfVertices;
+  CVector operator()(int i) const { return CVector(pfVertices[i * 3], pfVertices[i * 3 + 1], pfVertices[i * 3 + 2]); }
+};
+struct SNavPolyVertices {
+  const SNavPoly* poPoly;
+  const CVector* pVertices;
+  const CVector& operator()(int i) const { return pVertices[poPoly->m_anVertexIndices[i]]; }
+};
+
+// The closest-point test over one shape; the caller maps the answer to its poly.
+template <class VertexAt>
+int navTestClosest(const SNavSearchEntryHead& e, const VertexAt& vertexAt, SFindClosestPolyInfo& info) {
   if (!e.nEnabled || !terrainTypePasses(e.nTerrainType, info.m_nTerrainMask)) return -1;
   if (info.m_nComponent != -1 && e.nComponent != info.m_nComponent) return -1;
   const CVector& p = info.m_vecPoint;
@@ -121,8 +134,8 @@ int navTestClosest(const SNavSearchEntryHead& e, const float* vertices, SFindClo
   float bestSq = 0.0f;
   CVector best(0.0f, 0.0f, 0.0f), edgeA(0.0f, 0.0f, 0.0f), edgeB(0.0f, 0.0f, 0.0f);
   for (int i = 0; i < e.nVertexCount; ++i) {
-    const CVector a(vertices[i * 3], vertices[i * 3 + 1], vertices[i * 3 + 2]);
-    const CVector b(vertices[i * 3 + 3], vertices[i * 3 + 4], vertices[i * 3 + 5]);
+    const CVector a = vertexAt(i);
+    const CVector b = vertexAt(i + 1);
     const float ex = b.x - a.x, ez = b.z - a.z;
     const float cross = ex * (p.z - a.z) - ez * (p.x - a.x);
     if (cross <= 0.0f) continue;
@@ -564,9 +577,7 @@ int CNavMesh::getClosestPointOnPoly(const SNavPoly* poly, SFindClosestPolyInfo& 
   if (!poly) return -1;
   SNavSearchEntryHead head;
   navFillHead(*poly, getPolyIndex(poly), m_aoParts[poly->m_nPart], &head);
-  float vertices[(kNavMaxPolyVertices + 1) * 3];
-  navFillVertices(*poly, m_avecVertices, vertices);
-  const int code = navTestClosest(head, vertices, info);
+  const int code = navTestClosest(head, SNavPolyVertices{poly, m_avecVertices}, info);
   if (code > 0) info.m_poPoly = const_cast<SNavPoly*>(poly);
   return code;
 }
@@ -581,7 +592,7 @@ bool CNavMesh::findClosestPoly(SFindClosestPolyInfo& info, SFastSearchPolyList* 
     at += navSearchEntryBytes(head->nVertexCount);
     // A private list built over another (or an older) mesh names no poly of this one.
     if (head->nPolyIndex < 0 || head->nPolyIndex >= m_nPolyCount) continue;
-    const int code = navTestClosest(*head, vertices, info);
+    const int code = navTestClosest(*head, SNavPackedVertices{vertices}, info);
     if (code <= 0) continue;
     info.m_poPoly = &m_aoPolys[head->nPolyIndex];
     bFound = true;
