@@ -647,11 +647,9 @@ bool CNavMesh::findClosestPoly(const CVector& point, float searchDistance, int c
   info.m_bAltitudeMode = altitudeMode;
   const bool bFound = m_poSearchList != nullptr && findClosestPoly(info);
   if (poly) *poly = bFound ? info.m_poPoly : nullptr;
-  if (bFound) {
-    if (closestPoint) *closestPoint = info.m_vecClosestPoint;
-    if (edgeStart) *edgeStart = info.m_vecEdgeStart;
-    if (edgeEnd) *edgeEnd = info.m_vecEdgeEnd;
-  }
+  if (closestPoint) *closestPoint = info.m_vecClosestPoint;
+  if (edgeStart) *edgeStart = info.m_vecEdgeStart;
+  if (edgeEnd) *edgeEnd = info.m_vecEdgeEnd;
   return bFound;
 }
 

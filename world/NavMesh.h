@@ -207,7 +207,8 @@ class CNavMesh {
   // The cached search over the mesh's own list; false when there is none.
   bool findClosestPoly(SFindClosestPolyInfo& info);
   // The form the AI uses: default plane tolerances, no band tolerances. The poly (null if
-  // none) is always written; the point and the edge ends where their pointers are given.
+  // none), the point and the edge ends are written where their pointers are given (a miss
+  // gives the values of a query before its scan).
   bool findClosestPoly(const CVector& point, float searchDistance, int component, SNavPoly** poly,
                        CVector* closestPoint, int terrainMask, bool altitudeMode, CVector* edgeStart,
                        CVector* edgeEnd, float unused);

@@ -192,4 +192,66 @@ TEST(NavMeshPath, ALongRouteIsCutToSixtyFourPolys) {
   }
 }
 
+// The precomputed tables are filled by hand here: every poly of the corridor knows its
+// distance to the far end and the next poly toward it.
+TEST(NavMeshPath, ThePrecomputedWalkFollowsTheNextPolys) {
+  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavCorridor);
+  const CVector target(7.5f, 0, 0.5f);
+  mesh->getComponent(0)->m_avecTargets[2] = target;
+  for (int i = 0; i < 8; ++i) {
+    mesh->getPoly(i)->m_afPrecomputedDistance[2] = static_cast<float>(7 - i);
+    mesh->getPoly(i)->m_apoPrecomputedNext[2] = i < 7 ? mesh->getPoly(i + 1) : nullptr;
+  }
+  struct {
+    float maxDistance;
+    int polys;
+  } cases[] = {{kNavUnreachable, 8}, {2.0f, 3}};
+  for (const auto& c : cases) {
+    SNavMeshPathQuery query;
+    query.m_nMethod = 1;
+    query.m_nTargetSlot = 2;
+    query.m_fMaxDistance = c.maxDistance;
+    query.m_fDesiredRadius = 0;
+    query.m_vecStart = CVector(0.5f, 0, 0.25f);
+    mesh->solve(&query);
+    ASSERT_EQ(query.m_eStatus, eSolveOk) << c.maxDistance;
+    EXPECT_EQ(query.m_nPolyCount, c.polys) << c.maxDistance;
+    EXPECT_EQ(query.m_vecGoal, target);
+    ASSERT_EQ(query.m_nPathCount, 2);
+    EXPECT_EQ(query.m_avecPath[1], target);
+  }
+  SNavMeshPathQuery other;
+  other.m_nMethod = 1;
+  other.m_nTargetSlot = 3;
+  other.m_vecStart = CVector(0.5f, 0, 0.25f);
+  mesh->solve(&other);
+  EXPECT_EQ(other.m_eStatus, eSolveTargetUnavailable) << "an unused slot";
+}
+
+// Altitude mode: the corridor's second half only allows heights from 5 up, so a path that
+// climbs from 1 to 6 bends upward where the band steps.
+TEST(NavMeshPath, AltitudeBandsBendThePathInHeight) {
+  SNavMeshWriterDesc desc = navMeshFromCells(kNavCorridor);
+  for (SNavMeshWriterPoly& poly : desc.polys) {
+    poly.minAltitude = poly.part == 0 ? 0.0f : 5.0f;
+    poly.maxAltitude = 10.0f;
+  }
+  std::unique_ptr<CNavMesh> mesh(new CNavMesh);
+  const Bytes bytes = writeNavMeshBlock(desc);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  DynamicString error;
+  ASSERT_TRUE(loadNavigationBlock(stream, *mesh, error));
+  SNavMeshPathQuery query;
+  query.m_oPlacement.m_bAltitudeMode = true;
+  query.m_vecStart = CVector(0.5f, 1, 0.5f);
+  query.m_vecGoal = CVector(7.5f, 6, 0.5f);
+  query.m_fDesiredRadius = 0;
+  mesh->solve(&query);
+  ASSERT_EQ(query.m_eStatus, eSolveOk);
+  ASSERT_EQ(query.m_nPathCount, 3);
+  EXPECT_EQ(query.m_avecPath[0], query.m_vecStart);
+  EXPECT_EQ(query.m_avecPath[1], CVector(4, 5, 0.5f));
+  EXPECT_EQ(query.m_avecPath[2], query.m_vecGoal);
+}
+
 }  // namespace
