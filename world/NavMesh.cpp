@@ -574,7 +574,8 @@ void CNavMesh::freeFastSearchPolyList(SFastSearchPolyList* list) {
 // ---- Closest-poly queries ------------------------------------------------------------------
 
 int CNavMesh::getClosestPointOnPoly(const SNavPoly* poly, SFindClosestPolyInfo& info) const {
-  if (!poly) return -1;
+  // A poly of another mesh would be read against this mesh's parts and vertices.
+  if (!poly || poly < m_aoPolys || poly >= m_aoPolys + m_nPolyCount) return -1;
   SNavSearchEntryHead head;
   navFillHead(*poly, getPolyIndex(poly), m_aoParts[poly->m_nPart], &head);
   const int code = navTestClosest(head, SNavPolyVertices{poly, m_avecVertices}, info);
@@ -606,8 +607,7 @@ bool CNavMesh::findClosestPolyFast(SFindClosestPolyInfo& info, SFastSearchPolyLi
   bool bExact = false;
   for (SHeapNode<SNavPoly*>* node = polyCache.getFirst(); node && !bExact; node = node->next) {
     SNavPoly* poly = node->value;
-    // The cache is shared by every mesh; only this mesh's polys can be tested here.
-    if (poly < m_aoPolys || poly >= m_aoPolys + m_nPolyCount) continue;
+    // The cache is shared by every mesh; a poly of another one is excluded by the test.
     bExact = getClosestPointOnPoly(poly, info) == 2;
   }
   if (!bExact) {

@@ -195,8 +195,8 @@ class CNavMesh {
   SFastSearchPolyList* buildFastSearchPolyList(const CBoundingBox3D* box) const;
   static void freeFastSearchPolyList(SFastSearchPolyList* list);
 
-  // Tests one poly; updates the result when it is better. -1 excluded (null, disabled,
-  // terrain rule, other component), -2 not acceptable, 1 accepted with the point outside
+  // Tests one poly; updates the result when it is better. -1 excluded (null or not of this
+  // mesh, disabled, terrain rule, other component), -2 not acceptable, 1 accepted with the point outside
   // the outline, 2 accepted with combined distance 0.
   int getClosestPointOnPoly(const SNavPoly* poly, SFindClosestPolyInfo& info) const;
   // Scans a list in order, stopping at the first exact hit; false for a null list or when
@@ -212,7 +212,7 @@ class CNavMesh {
   bool findClosestPoly(const CVector& point, float searchDistance, int component, SNavPoly** poly,
                        CVector* closestPoint, int terrainMask, bool altitudeMode, CVector* edgeStart,
                        CVector* edgeEnd, float unused);
-  // A point inside the poly: the point itself when it lies deeper than the margin, else
+  // A point inside the poly (one of this mesh's): the point itself when it lies deeper than the margin, else
   // pulled toward the centre. Altitude mode clamps its height into the band (absolute
   // heights, as everywhere else); plane mode puts it at the centre's height.
   CVector embedPointInPoly(const CVector& point, SNavPoly* poly, float margin, bool altitudeMode) const;

@@ -297,6 +297,12 @@ TEST(NavMesh, ClosestPointCodesAndTolerances) {
   info.m_nTerrainMask = 2;
   EXPECT_EQ(mesh->getClosestPointOnPoly(mesh->getPoly(0), info), -1) << "terrain rule";
   EXPECT_EQ(mesh->getClosestPointOnPoly(nullptr, info), -1);
+  std::unique_ptr<CNavMesh> other(new CNavMesh);
+  ASSERT_TRUE(loadNavBlock(*other, writeNavMeshBlock(navMeshFromCells({"a"})), error));
+  info.m_nTerrainMask = 1;
+  info.m_vecPoint = CVector(0.5f, 0, 0.5f);
+  EXPECT_EQ(other->getClosestPointOnPoly(other->getPoly(0), info), 2);
+  EXPECT_EQ(mesh->getClosestPointOnPoly(other->getPoly(0), info), -1) << "a poly of another mesh";
   // On the shared edge the point lies in both; the scan stops at the first.
   SFindClosestPolyInfo edge;
   edge.m_vecPoint = CVector(1, 0, 0.5f);
