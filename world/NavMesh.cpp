@@ -313,12 +313,12 @@ bool CNavMesh::initializeMemory(int vertexCount, int polyCount, int componentCou
     m_nVertexCapacity = vertexCount;
   }
   if (polyCount > 0) {
-    m_aoPolys = new SNavPoly[polyCount];
+    m_aoPolys = new (std::nothrow) SNavPoly[polyCount];
     if (!m_aoPolys) return freeMemory(), false;
     m_nPolyCapacity = polyCount;
   }
   if (componentCount > 0) {
-    m_aoComponents = new SNavComponent[componentCount];
+    m_aoComponents = new (std::nothrow) SNavComponent[componentCount];
     if (!m_aoComponents) return freeMemory(), false;
     m_nComponentCapacity = componentCount;
   }
@@ -375,7 +375,7 @@ bool CNavMesh::readBlock(CInStream& stream, String& error) {
     if (!initializeMemory(V, P, C)) return error.printf("Out of memory loading the navigation mesh"), false;
   }
   if (R > 0 && !bEmpty) {
-    m_aoParts = new SNavPartInfo[R];
+    m_aoParts = new (std::nothrow) SNavPartInfo[R];
     if (!m_aoParts) return error.printf("Out of memory loading the navigation mesh"), false;
     m_nPartCapacity = R;
   }
@@ -439,7 +439,7 @@ bool CNavMesh::readBlock(CInStream& stream, String& error) {
   m_nPartCount = bEmpty ? 0 : R;
   m_nComponentCount = bEmpty ? 0 : C;
   if (A > 0 && !bEmpty) {
-    m_aoAuxiliary = new SNavAuxiliaryRecord[A];
+    m_aoAuxiliary = new (std::nothrow) SNavAuxiliaryRecord[A];
     if (!m_aoAuxiliary) return error.printf("Out of memory loading the navigation mesh"), false;
     m_nAuxiliaryCapacity = A;
   }
@@ -531,7 +531,7 @@ int CNavMesh::getMemoryUsage() const {
 
 CNavMesh::SFastSearchPolyList* CNavMesh::buildFastSearchPolyList(const CBoundingBox3D* box) const {
   if (m_nPolyCount <= 0) return nullptr;
-  SFastSearchPolyList* list = new SFastSearchPolyList;
+  SFastSearchPolyList* list = new (std::nothrow) SFastSearchPolyList;
   if (!list) GTFO("CNavMesh::buildFastSearchPolyList - Out of memory");
   list->m_nEntryCount = 0;
   list->m_poEntries = nullptr;

@@ -40,8 +40,8 @@ const int kNavAuxiliaryFloats = 7;
 const int kNavMaxChangedCallbacks = 128;
 const int kNavPolyCacheSize = 1024;
 // A distance that no route reaches; also the unbounded edge of a poly's default bounds.
-const float kNavUnreachable = 2147483648.0f;
-const float kNavFloatMax = 3.4028235e38f;
+constexpr float kNavUnreachable = 2147483648.0f;
+constexpr float kNavFloatMax = 3.4028235e38f;
 // An unused target slot of a component.
 inline constexpr CVector kUnusedSlot(kNavFloatMax, kNavFloatMax, kNavFloatMax);
 

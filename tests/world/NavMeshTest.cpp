@@ -152,6 +152,7 @@ TEST(NavMesh, BadBlocksAreRefusedAndLeaveTheMeshEmpty) {
       {"negative vertex count", [](SNavMeshWriterDesc& d) { d.countOverride[0] = INT32_MIN; }, "negative count"},
       {"poly count beyond the block", [](SNavMeshWriterDesc& d) { d.countOverride[1] = 1000000; }, "too short"},
       {"huge record count", [](SNavMeshWriterDesc& d) { d.countOverride[4] = 0x7FFFFFFF; }, "too short"},
+      {"components beyond memory", [](SNavMeshWriterDesc& d) { d.componentCount = 3000000; }, "Out of memory"},
       {"component index", [](SNavMeshWriterDesc& d) { d.polys[1].component = 1; }, "component 1"},
       {"negative component", [](SNavMeshWriterDesc& d) { d.polys[0].component = -1; }, "component -1"},
       {"component count 0", [](SNavMeshWriterDesc& d) { d.componentCount = 0; }, "component 0 is not below 0"},
