@@ -367,9 +367,12 @@ bool CNavMesh::readBlock(CInStream& stream, String& error) {
                          static_cast<int64_t>(C) > INT32_MAX / static_cast<int64_t>(sizeof(SNavComponent)) ||
                          static_cast<int64_t>(R) > INT32_MAX / static_cast<int64_t>(sizeof(SNavPartInfo)) ||
                          static_cast<int64_t>(A) > INT32_MAX / static_cast<int64_t>(sizeof(SNavAuxiliaryRecord));
-  if (bTooLarge || (bytesLeft >= 0 && leastBytes > bytesLeft))
+  if (bytesLeft >= 0 && leastBytes > bytesLeft)
     return error.printf("Navigation block too short for its counts (%d vertices, %d polys, %d parts, %d records)", V,
                         P, R, A), false;
+  if (bTooLarge)
+    return error.printf("Navigation block counts too large (%d vertices, %d polys, %d components, %d parts, %d "
+                        "records)", V, P, C, R, A), false;
   const bool bEmpty = V == 0 && P == 0;
   if (!bEmpty) {
     if (!initializeMemory(V, P, C)) return error.printf("Out of memory loading the navigation mesh"), false;

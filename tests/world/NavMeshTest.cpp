@@ -18,7 +18,7 @@ bool loadNavBlock(CNavMesh& mesh, const Bytes& bytes, DynamicString& error) {
   return loadNavigationBlock(stream, mesh, error);
 }
 
-// Two triangles-and-a-quad joined edge to edge, with sub-records and auxiliary records.
+// A quad and a raised triangle joined edge to edge, with sub-records and a record.
 SNavMeshWriterDesc navTwoPolyDesc() {
   SNavMeshWriterDesc desc;
   desc.vertices = {0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0, 8, 2, 2};
@@ -153,6 +153,7 @@ TEST(NavMesh, BadBlocksAreRefusedAndLeaveTheMeshEmpty) {
       {"poly count beyond the block", [](SNavMeshWriterDesc& d) { d.countOverride[1] = 1000000; }, "too short"},
       {"huge record count", [](SNavMeshWriterDesc& d) { d.countOverride[4] = 0x7FFFFFFF; }, "too short"},
       {"components beyond memory", [](SNavMeshWriterDesc& d) { d.componentCount = 3000000; }, "Out of memory"},
+      {"components beyond any memory", [](SNavMeshWriterDesc& d) { d.componentCount = 0x7FFFFFFF; }, "too large"},
       {"component index", [](SNavMeshWriterDesc& d) { d.polys[1].component = 1; }, "component 1"},
       {"negative component", [](SNavMeshWriterDesc& d) { d.polys[0].component = -1; }, "component -1"},
       {"component count 0", [](SNavMeshWriterDesc& d) { d.componentCount = 0; }, "component 0 is not below 0"},
