@@ -25,6 +25,7 @@
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
+#include "world/NavMesh.h"
 
 #include <cstdio>
 
@@ -94,6 +95,8 @@ bool CGame::init() {
   CPostProcessFx::initClass();
   CSkyBox::initClass();
   SDOFPlanes::initClass();
+  STerrainTypeInfo::initClass();
+  CNavMesh::initClass();
   CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();

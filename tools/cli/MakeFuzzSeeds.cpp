@@ -1,6 +1,7 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
+#include "tools/NavMeshWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -138,6 +139,16 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/sky_block/every_kind", writeSkyBlock(sky));
   bOk &= save(root + "/sky_block/empty", writeSkyBlock(SSkyBlockDesc()));
+  // Navigation blocks: a corridor of two parts, a bumpy grid with holes and separate
+  // components, one with sub-records and records, and an empty one.
+  bOk &= save(root + "/nav_mesh_block/corridor", writeNavMeshBlock(navMeshFromCells({"aaaabbbb"})));
+  SNavMeshWriterDesc grid = navMeshFromCells({"aab.c", "a.bbc", "aa..c", "dddd."}, 1.0f);
+  for (size_t i = 0; i + 2 < grid.vertices.size(); i += 3) grid.vertices[i + 1] += 0.25f * grid.vertices[i];
+  grid.parts[0].subRecords = {{1, 2, 3, 4}};
+  grid.parts[1].terrainType = 2 | 8;
+  grid.auxiliary = {{1, 2, 3, 4, 5, 6, 7}};
+  bOk &= save(root + "/nav_mesh_block/grid", writeNavMeshBlock(grid));
+  bOk &= save(root + "/nav_mesh_block/empty", writeNavMeshBlock(SNavMeshWriterDesc()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
