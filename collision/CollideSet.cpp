@@ -100,16 +100,17 @@ int updateIntervalsInsidePlane(int count, SInterval* list, float c0, float c1, f
   if (v < u) std::swap(u, v);
   if (c2 < 0.0f) return intersectInverval(count, list, u, v);
   // Keep the parts outside [u, v]: an interval may split in two, so the new list is built
-  // apart and refused (nothing left) rather than written past its buffer.
+  // apart; a split that would not fit is refused and the list kept whole, a superset of
+  // the times the split would keep, so the reject never drops a time the path could hit.
   SInterval kept[kMaxParticleIntervals];
   int n = 0;
   for (int i = 0; i < count; ++i) {
     if (list[i].lo < u) {
-      if (n == kMaxParticleIntervals) return 0;
+      if (n == kMaxParticleIntervals) return count;
       kept[n++] = {list[i].lo, std::fmin(list[i].hi, u)};
     }
     if (v < list[i].hi) {
-      if (n == kMaxParticleIntervals) return 0;
+      if (n == kMaxParticleIntervals) return count;
       kept[n++] = {std::fmax(list[i].lo, v), list[i].hi};
     }
   }
