@@ -290,7 +290,11 @@ bool CCollisionInfo::intersectTriangle(const SCollisionTri& tri) {
       kind == kPrimCapsule || kind == kPrimCylinder) {
     if (!triIntersectBox(m_bounds, tri)) return false;
   }
-  switch (kind) {
+  return runTriangleRoutine(tri, false);
+}
+
+bool CCollisionInfo::runTriangleRoutine(const SCollisionTri& tri, bool inList) {
+  switch (m_ePrimitiveType) {
     case kPrimRay:
       return rayIntersectTriangle(m_primitive.ray, tri);
     case kPrimSphere:
@@ -304,7 +308,8 @@ bool CCollisionInfo::intersectTriangle(const SCollisionTri& tri) {
     case kPrimGatherSphere:
       return checkIfTriangleIsInSphere(m_primitive.sphere, tri);
     case kPrimMovingCylinder:
-      return cylinderIntersectTriangle(m_primitive.cylinder, tri);
+      return inList ? cylinderSweepTriangle(m_primitive.cylinder, tri)
+                    : cylinderIntersectTriangle(m_primitive.cylinder, tri);
     case kPrimMovingCapsule:
       return capsuleSweepTriangle(m_primitive.capsule, tri);
     case kPrimOrientedBox:
@@ -319,37 +324,15 @@ bool CCollisionInfo::intersectTriangle(const SCollisionTri& tri) {
       return capsulePenetrateTriangle(m_primitive.capsule, tri);
     case kPrimCylinder:
       return cylinderPenetrateTriangle(m_primitive.cylinder, tri);
-    default:
-      // A mesh at rest has no single-triangle routine; the list runs its penetration test.
-      return false;
-  }
-}
-
-// The list routine for the kind, after the bounds reject of the reject kinds.
-bool CCollisionInfo::intersectListTriangle(const SCollisionTri& tri) {
-  switch (m_ePrimitiveType) {
-    case kPrimMovingCylinder:
-      return cylinderSweepTriangle(m_primitive.cylinder, tri);
+    // A mesh at rest, a moving box and a hull have routines in lists only.
     case kPrimMesh:
-      return meshPenetrateTriangle(m_primitive.mesh, tri) != 0;
+      return inList && meshPenetrateTriangle(m_primitive.mesh, tri) != 0;
     case kPrimMovingBox:
-      return boxSweepTriangle(tri);
+      return inList && boxSweepTriangle(tri);
     case kPrimConvexHull:
-      return convexHullPenetrateTriangle(m_primitive.hull, tri) == 1;
-    case kPrimMovingCapsule:
-      return capsuleSweepTriangle(m_primitive.capsule, tri);
-    case kPrimOrientedBox:
-      return meshIntersectTriangle(m_primitive.mesh, tri);
-    case kPrimBoxODE:
-      return boxPenetrateTriangle(m_primitive.box, tri) == 1;
-    case kPrimSphereODE:
-      return spherePenetrateTriangle(m_primitive.sphere, tri);
-    case kPrimCapsule:
-      return capsulePenetrateTriangle(m_primitive.capsule, tri);
-    case kPrimCylinder:
-      return cylinderPenetrateTriangle(m_primitive.cylinder, tri);
+      return inList && convexHullPenetrateTriangle(m_primitive.hull, tri) == 1;
     default:
-      return intersectTriangle(tri);
+      return false;
   }
 }
 
@@ -368,7 +351,7 @@ bool CCollisionInfo::runTriList(const SCollisionTri* tris, int count, bool withR
   for (int i = 0; i < count; ++i) {
     if (reject && !triIntersectBox(m_bounds, tris[i])) continue;
     if (!gather) m_context.m_nTriangleIndex = i;
-    if (!intersectListTriangle(tris[i])) continue;
+    if (!runTriangleRoutine(tris[i], true)) continue;
     hit = true;
     if (m_bAnyHit) break;
     if (gather && m_nGatherCount >= m_nGatherCapacity) break;

@@ -396,7 +396,8 @@ class CCollisionInfo : public SCollisionInfoODE {
   // The current triangle's copy and pointer into a swept result, or zero corners.
   void fillSweptTriangle(SCollisionResult* slot) const;
   bool runTriList(const SCollisionTri* tris, int count, bool withReject);
-  bool intersectListTriangle(const SCollisionTri& tri);
+  // The kind's routine without a bounds reject; the list-only routines run only in lists.
+  bool runTriangleRoutine(const SCollisionTri& tri, bool inList);
   void recordCylinderRayHit(float t, const CVector& point, const CVector& normal, const CVector& delta);
   // T lowered for a resting mesh without emptying the results (keep-best: as
   // updateIntersectT).
