@@ -1,6 +1,7 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
+#include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -138,6 +139,13 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/sky_block/every_kind", writeSkyBlock(sky));
   bOk &= save(root + "/sky_block/empty", writeSkyBlock(SSkyBlockDesc()));
+  SBvtTreeDesc tree;
+  for (int i = 0; i < 40; ++i) {
+    const float x = static_cast<float>(i % 8) * 2.0f - 8.0f, z = static_cast<float>(i / 8) * 2.0f - 5.0f;
+    tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 2.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, i % 3});
+  }
+  bOk &= save(root + "/triangle_tree/floor", writeBoundingVolumeTree(tree));
+  bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
