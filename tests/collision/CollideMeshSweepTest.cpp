@@ -1,18 +1,9 @@
 #include "collision/CollisionInfo.h"
+#include "tests/collision/CollideSweepFrame.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-SCollisionTri sweepTri(const CVector& a, const CVector& b, const CVector& c) {
-  SCollisionTri tri;
-  tri.m_vecP0 = a;
-  tri.m_vecP1 = b;
-  tri.m_vecP2 = c;
-  tri.computeNormal();
-  tri.m_nFlags = 0x3F;
-  return tri;
-}
 
 CMatrix sweepIdentity() {
   CMatrix m;
@@ -48,8 +39,8 @@ TEST_F(MeshSweepTest, RestingBoxesKeepEveryFaceAtTheBestDistance) {
   // The box sinks 0.1 into the floor; two floor triangles reach under it from either
   // side, their nearest corners equally far from the box's corners.
   restingBox(CVector(0, 0.4f, 0));
-  const SCollisionTri left = sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(0.2f, 0, 0));
-  const SCollisionTri right = sweepTri(CVector(2, 0, 2), CVector(2, 0, -2), CVector(-0.2f, 0, 0));
+  const SCollisionTri left = sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(0.2f, 0, 0), 0x3F);
+  const SCollisionTri right = sweepTri(CVector(2, 0, 2), CVector(2, 0, -2), CVector(-0.2f, 0, 0), 0x3F);
   ASSERT_TRUE(query.intersectTriangle(left));
   const int fromLeft = query.getResultCount();
   ASSERT_GE(fromLeft, 1);
@@ -63,7 +54,7 @@ TEST_F(MeshSweepTest, RestingBoxesKeepEveryFaceAtTheBestDistance) {
     EXPECT_GE(results[i].m_nFaceIndex, 0);
   }
   // A clearly closer triangle discards what was found.
-  const SCollisionTri closer = sweepTri(CVector(0.45f, 0, 0.45f), CVector(0.45f, 0, 3), CVector(3, 0, 0.45f));
+  const SCollisionTri closer = sweepTri(CVector(0.45f, 0, 0.45f), CVector(0.45f, 0, 3), CVector(3, 0, 0.45f), 0x3F);
   ASSERT_TRUE(query.intersectTriangle(closer));
   for (int i = 0; i < query.getResultCount(); ++i) EXPECT_EQ(results[i].m_resultTri.m_tri.m_vecP0, closer.m_vecP0);
   EXPECT_LT(query.m_fT, std::sqrt(0.35f));
@@ -75,8 +66,8 @@ TEST_F(MeshSweepTest, RestingBoxesKeepEveryFaceAtTheBestDistance) {
 
 TEST_F(MeshSweepTest, ASharedEdgeIsReportedOnce) {
   fallingBox(CVector(0, 2, 0), CVector(0, -4, 0));
-  const SCollisionTri floor[2] = {sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(2, 0, -2)),
-                                  sweepTri(CVector(2, 0, -2), CVector(-2, 0, 2), CVector(2, 0, 2))};
+  const SCollisionTri floor[2] = {sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(2, 0, -2), 0x3F),
+                                  sweepTri(CVector(2, 0, -2), CVector(-2, 0, 2), CVector(2, 0, 2), 0x3F)};
   ASSERT_TRUE(query.intersectTriList(floor, 2));
   EXPECT_NEAR(query.m_fT, 0.375f, 1e-4f);
   ASSERT_GE(query.getResultCount(), 3);
@@ -92,8 +83,8 @@ TEST_F(MeshSweepTest, ASharedEdgeIsReportedOnce) {
 
 TEST_F(MeshSweepTest, ContactsAtTheSameTimeAddUpAndEarlierOnesReplace) {
   fallingBox(CVector(0, 2, 0), CVector(0, -4, 0));
-  const SCollisionTri left = sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(-0.1f, 0, 0));
-  const SCollisionTri right = sweepTri(CVector(2, 0, 2), CVector(2, 0, -2), CVector(0.1f, 0, 0));
+  const SCollisionTri left = sweepTri(CVector(-2, 0, -2), CVector(-2, 0, 2), CVector(-0.1f, 0, 0), 0x3F);
+  const SCollisionTri right = sweepTri(CVector(2, 0, 2), CVector(2, 0, -2), CVector(0.1f, 0, 0), 0x3F);
   ASSERT_TRUE(query.intersectTriangle(left));
   const float t = query.m_fT;
   const int fromLeft = query.getResultCount();
@@ -104,7 +95,7 @@ TEST_F(MeshSweepTest, ContactsAtTheSameTimeAddUpAndEarlierOnesReplace) {
   EXPECT_GT(query.getResultCount(), fromLeft);
   expectDistinctPoints();
   // A triangle higher up is met earlier: T falls and only its contacts remain.
-  const SCollisionTri ledge = sweepTri(CVector(-2, 1, -2), CVector(-2, 1, 2), CVector(2, 1, -2));
+  const SCollisionTri ledge = sweepTri(CVector(-2, 1, -2), CVector(-2, 1, 2), CVector(2, 1, -2), 0x3F);
   ASSERT_TRUE(query.intersectTriangle(ledge));
   EXPECT_NEAR(query.m_fT, 0.125f, 1e-4f);
   for (int i = 0; i < query.getResultCount(); ++i) EXPECT_NEAR(results[i].m_vecPoint.y, 1.0f, 1e-4f);
@@ -116,7 +107,7 @@ TEST_F(MeshSweepTest, ContactsAtTheSameTimeAddUpAndEarlierOnesReplace) {
 
 TEST_F(MeshSweepTest, TrianglesOutsideTheSweptBoundsAreSkipped) {
   fallingBox(CVector(0, 2, 0), CVector(0, -4, 0));
-  const SCollisionTri beside = sweepTri(CVector(5, 0, 5), CVector(5, 0, 9), CVector(9, 0, 5));
+  const SCollisionTri beside = sweepTri(CVector(5, 0, 5), CVector(5, 0, 9), CVector(9, 0, 5), 0x3F);
   EXPECT_FALSE(query.intersectTriangle(beside));
   EXPECT_EQ(query.getResultCount(), 0);
   EXPECT_EQ(query.m_fT, CCollisionInfo::kStartT);

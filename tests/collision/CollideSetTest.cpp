@@ -1,4 +1,5 @@
 #include "collision/CollisionInfo.h"
+#include "tests/collision/CollideSweepFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@ namespace {
 
 // A triangle facing up (+y) at height y, large enough for every shape of these tests.
 SCollisionTri setFloorTri(float y, float size = 10.0f) {
-  SCollisionTri tri;
-  tri.m_vecP0 = CVector(-size, y, -size);
-  tri.m_vecP1 = CVector(-size, y, size);
-  tri.m_vecP2 = CVector(size, y, -size);
-  tri.computeNormal();
-  tri.m_nFlags = 0x3F;
-  return tri;
+  return sweepTri(CVector(-size, y, -size), CVector(-size, y, size), CVector(size, y, -size), 0x3F);
 }
 
 CMatrix setIdentity() {
