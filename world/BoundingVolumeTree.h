@@ -22,6 +22,7 @@ class CInStream;
 class CRoom;
 class String;
 struct SCollisionInfoODE;
+struct dxGeom;
 struct SBvtCacheEntry;
 struct SBvtRayInfo;
 
@@ -88,7 +89,9 @@ struct CBoundingVolumeNode {
   static bool buildSetBVT(String& error);
   static void freeSetBVT();
   bool buildFromRoomListRecursive(const int* rooms, int count, int depth, String& error);
+  // The tree keeps no per-geom state.
   static void resetGeomCache() {}
+  static void releaseGeom(dxGeom*) {}
 };
 
 // The room (null for none) written into the node and every node below it.

@@ -342,3 +342,44 @@ TEST(TreeQuery, LeafGatheringStopsAtItsListSize) {
   end = tree.getTree()->intersectAABBCreateTriListList(CBoundingBox3D(CVector(-1, -1, -1), CVector(3.5f, 1, 2)), out.data());
   EXPECT_EQ(end - out.data(), 2);
 }
+
+namespace {
+
+void collectTreeLeaves(CBoundingVolumeNode* node, std::vector<CBoundingVolumeLeaf*>& out) {
+  if (node == nullptr) return;
+  if (node->isLeaf()) {
+    out.push_back(node->leaf);
+    return;
+  }
+  collectTreeLeaves(node->child0, out);
+  collectTreeLeaves(node->child1, out);
+}
+
+}  // namespace
+
+TEST(TreeQuery, ALeafWhoseTagComesRoundAgainFillsItsOwnList) {
+  bvt_setRoomPartFlagsToIgnore(0);
+  SBvtTreeDesc floorDesc;
+  addFloor(floorDesc, 0, 0, 0, 2, 0);
+  CBoundingVolumeTree floor;
+  loadQueryTree(floor, floorDesc);
+  SBvtTreeDesc othersDesc;
+  othersDesc.maxFacesPerLeaf = 1;
+  for (int i = 0; i < 65; ++i)
+    othersDesc.tris.push_back(queryTri(CVector(500.0f + i, 0, 0), CVector(500.0f + i, 0, 1), CVector(501.0f + i, 0, 0)));
+  CBoundingVolumeTree others;
+  loadQueryTree(others, othersDesc);
+  std::vector<CBoundingVolumeLeaf*> leaves;
+  collectTreeLeaves(others.getTree(), leaves);
+  ASSERT_EQ(leaves.size(), 65u);
+  CCollisionInfo first;
+  first.setupMovingSphere(CVector(1, 3, 0.5f), 0.25f, CVector(0, -4, 0));
+  ASSERT_TRUE(first.intersectBVT(floor.getTree()));
+  // Every fill of 65 leaves in turn misses the cache, so 64 x 65536 fills bring the
+  // cache's tag round to the floor leaf's own again, with its entry long since refilled.
+  for (int i = 0; i < 64 * 65536; ++i) leaves[i % 65]->cacheTriList(nullptr);
+  CCollisionInfo again;
+  again.setupMovingSphere(CVector(1, 3, 0.5f), 0.25f, CVector(0, -4, 0));
+  ASSERT_TRUE(again.intersectBVT(floor.getTree()));
+  EXPECT_NEAR(again.getResult()->m_vecPoint.x, 1.0f, 1e-4f);
+}
