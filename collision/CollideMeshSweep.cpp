@@ -12,7 +12,7 @@ namespace {
 const float kMeshTurnCos = 0.999999f;
 const float kMeshTimeResolution = 0.001f;
 const float kMeshCoplanarCos = 0.999f;
-const int kMeshMaxRefinements = 64;
+const int kMeshTurnSamples = 64;
 
 void meshEdgeTri(SEdgeTri& out, const SCollisionTri& tri) {
   static_cast<SCollisionTri&>(out) = tri;
@@ -104,33 +104,7 @@ bool CCollisionInfo::bisectmotion(const SCollisionCollideMesh& mesh, int i, cons
   const float limit = m_fT + kTimeOverlapRange;
   float tLast = 0.0f;
   if (m_ePrimitiveType == kPrimMovingMesh && meshFaceTurns(mesh, i)) {
-    const CVector disp = mesh.m_pEnds[i].m_vecDispCommon;
-    float x = 0.0f;
-    for (int step = 0; step < kMeshMaxRefinements; ++step) {
-      SEdgeTri now, back;
-      meshPoseFace(now, mesh, i, x);
-      back.m_nFlags = now.m_nFlags;
-      mesh.backInterpolateTri(back, i, 1.0f - x, true);
-      back.computeEdges();
-      const float remaining = limit - x;
-      float tNow = 0.0f, tBack = 0.0f, unused = 0.0f;
-      const bool hitNow = testTriTri(now, tri, &disp.x, remaining, &tNow, &unused);
-      const bool hitBack = testTriTri(back, tri, &disp.x, remaining, &tBack, &unused);
-      if (!hitNow && !hitBack) return false;
-      const float w = !hitNow ? tBack : !hitBack ? tNow : std::fmin(tNow, tBack);
-      x += 0.5f * w;
-      if (x > m_fT) return false;
-      if (w <= kMeshTimeResolution || now.getNormal() * back.getNormal() >= kMeshTurnCos) break;
-    }
-    SEdgeTri posed;
-    meshPoseFace(posed, mesh, i, x);
-    float relative = 0.0f;
-    if (intersectTriTri(posed, tri, &disp.x, limit - x, list, &relative, &tLast) == 0) {
-      list.count = 0;
-      m_fSweepT = 0.0f;
-    } else {
-      m_fSweepT = x + relative;
-    }
+    bisectTurningFace(mesh, i, tri, list, std::fmin(limit, 1.0f));
   } else {
     const CVector disp = m_ePrimitiveType == kPrimMovingMesh && mesh.m_pEnds != nullptr
                              ? mesh.m_pEnds[i].m_vecDispCommon
@@ -141,6 +115,53 @@ bool CCollisionInfo::bisectmotion(const SCollisionCollideMesh& mesh, int i, cons
     }
   }
   return m_fSweepT + kTimeOverlapRange < m_fT && list.count > 0;
+}
+
+// A turning face's corners each run straight from the start pose to the end pose, so the
+// face does not move rigidly. Over a short span it nearly does: the span up to the limit
+// is walked in short steps, each tested as a rigid move of the face by its centre's
+// displacement, the first step that meets the triangle is halved down to the time
+// resolution, and the contact set is taken over the last, shortest step. The time found
+// is never beyond the limit.
+void CCollisionInfo::bisectTurningFace(const SCollisionCollideMesh& mesh, int i, const SEdgeTri& tri,
+                                       SCollidePointList& list, float limit) {
+  auto stepMeets = [&](float a, float b, SCollidePointList* contacts, float* first) {
+    SEdgeTri from, to;
+    meshPoseFace(from, mesh, i, a);
+    meshPoseFace(to, mesh, i, b);
+    const CVector move = meshCentroid(to) - meshCentroid(from);
+    float tFirst = 0.0f, tLast = 0.0f;
+    const bool meets = contacts != nullptr ? intersectTriTri(from, tri, &move.x, 1.0f, *contacts, &tFirst, &tLast) != 0
+                                           : testTriTri(from, tri, &move.x, 1.0f, &tFirst, &tLast);
+    if (meets) *first = a + tFirst * (b - a);
+    return meets;
+  };
+  list.count = 0;
+  m_fSweepT = 0.0f;
+  if (!(limit > 0.0f)) return;
+  float a = 0.0f, b = 0.0f, first = 0.0f;
+  bool found = false;
+  for (int k = 0; k < kMeshTurnSamples && !found; ++k) {
+    a = limit * static_cast<float>(k) / kMeshTurnSamples;
+    b = k + 1 == kMeshTurnSamples ? limit : limit * static_cast<float>(k + 1) / kMeshTurnSamples;
+    found = stepMeets(a, b, nullptr, &first);
+  }
+  if (!found) return;
+  while (b - a > kMeshTimeResolution) {
+    const float mid = 0.5f * (a + b);
+    if (stepMeets(a, mid, nullptr, &first)) {
+      b = mid;
+    } else if (stepMeets(mid, b, nullptr, &first)) {
+      a = mid;
+    } else {
+      break;
+    }
+  }
+  if (stepMeets(a, b, &list, &first)) {
+    m_fSweepT = std::fmin(first, limit);
+  } else {
+    list.count = 0;
+  }
 }
 
 // A same-time contact point p (normal m) that lies on the stored result R: the pair of

@@ -402,6 +402,8 @@ class CCollisionInfo : public SCollisionInfoODE {
   // T lowered for a resting mesh without emptying the results (keep-best: as
   // updateIntersectT).
   void lowerRestingT(float t);
+  void bisectTurningFace(const SCollisionCollideMesh& mesh, int i, const SEdgeTri& tri, SCollidePointList& list,
+                         float limit);
   void attributeSharedPoint(SCollisionResult& stored, const SCollisionCollideMesh& mesh, int face,
                             const SCollisionTri& tri, const CVector& normal);
 };

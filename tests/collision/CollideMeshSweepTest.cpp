@@ -112,3 +112,67 @@ TEST_F(MeshSweepTest, TrianglesOutsideTheSweptBoundsAreSkipped) {
   EXPECT_EQ(query.getResultCount(), 0);
   EXPECT_EQ(query.m_fT, CCollisionInfo::kStartT);
 }
+
+namespace {
+
+// A query whose mesh is one face moving from the start corners to the end corners, each
+// corner on its own straight path (a face that turns when the two differ in direction).
+void setupOneFaceMesh(CCollisionInfo& query, const CVector* start, const CVector* end) {
+  query.setPrimitiveType(kPrimMovingMesh);
+  SCollisionCollideMesh& mesh = query.getMesh();
+  mesh.m_nType = SCollisionCollideMesh::kMeshTypeRotating;
+  mesh.resize(1, true);
+  SCollisionCollideMesh::SFaceStart& face = mesh.m_pFaces[0];
+  SCollisionCollideMesh::SFaceEnd& last = mesh.m_pEnds[0];
+  face.m_vecP0 = start[0];
+  face.m_vecP1 = start[1];
+  face.m_vecP2 = start[2];
+  face.computeNormal();
+  face.computeEdges();
+  face.m_nFlags = 0;
+  last.m_vecP0 = end[0];
+  last.m_vecP1 = end[1];
+  last.m_vecP2 = end[2];
+  last.computeNormal();
+  last.computeEdges();
+  last.m_nFlags = 0;
+  last.m_vecDisp0 = end[0] - start[0];
+  last.m_vecDisp1 = end[1] - start[1];
+  last.m_vecDisp2 = end[2] - start[2];
+  last.m_vecDispCommon = (last.m_vecDisp0 + last.m_vecDisp1 + last.m_vecDisp2) * (1.0f / 3.0f);
+  mesh.m_vecMotion = last.m_vecDispCommon;
+  mesh.m_vecCentre = (start[0] + start[1] + start[2]) * (1.0f / 3.0f);
+  query.updateIntersectT(CCollisionInfo::kStartT);
+}
+
+}  // namespace
+
+TEST_F(MeshSweepTest, FacesThatDoNotTurnSweepWithTheirOwnDisplacement) {
+  const CVector start[3] = {CVector(-0.5f, 1, -0.5f), CVector(-0.5f, 1, 0.5f), CVector(0.5f, 1, -0.5f)};
+  const CVector end[3] = {start[0] + CVector(0.5f, -2, 0), start[1] + CVector(0.5f, -2, 0),
+                          start[2] + CVector(0.5f, -2, 0)};
+  setupOneFaceMesh(query, start, end);
+  query.setResultList(results, 0, 20);
+  const SCollisionTri floor = sweepTri(CVector(-4, 0, -4), CVector(-4, 0, 4), CVector(4, 0, -4), 0x3F);
+  ASSERT_TRUE(query.intersectTriangle(floor));
+  EXPECT_NEAR(query.m_fT, 0.5f, 1e-4f);
+  for (int i = 0; i < query.getResultCount(); ++i) {
+    EXPECT_NEAR(results[i].m_vecPoint.y, 0.0f, 1e-4f);
+    EXPECT_EQ(results[i].m_nFaceIndex, 0);
+  }
+}
+
+TEST_F(MeshSweepTest, TurningFacesAreRefinedToTheirFirstContact) {
+  // The face drops and tips: its corner 2 runs down faster than the others and meets the
+  // floor first, at t = 1/3.
+  const CVector start[3] = {CVector(-0.5f, 1, -0.5f), CVector(-0.5f, 1, 0.5f), CVector(0.5f, 1, -0.5f)};
+  const CVector end[3] = {CVector(-0.5f, 0.5f, -0.5f), CVector(-0.5f, 0.5f, 0.5f), CVector(0.5f, -2, -0.5f)};
+  setupOneFaceMesh(query, start, end);
+  query.setResultList(results, 0, 20);
+  const SCollisionTri floor = sweepTri(CVector(-4, 0, -4), CVector(-4, 0, 4), CVector(4, 0, -4), 0x3F);
+  ASSERT_TRUE(query.intersectTriangle(floor));
+  EXPECT_GT(query.m_fT, 0.0f);
+  EXPECT_LE(query.m_fT, 1.0f / 3.0f + 0.01f);
+  EXPECT_GE(query.m_fT, 1.0f / 3.0f - 0.05f);
+  ASSERT_GE(query.getResultCount(), 1);
+}
