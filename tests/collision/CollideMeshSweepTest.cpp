@@ -124,18 +124,15 @@ void setupOneFaceMesh(CCollisionInfo& query, const CVector* start, const CVector
   mesh.resize(1, true);
   SCollisionCollideMesh::SFaceStart& face = mesh.m_pFaces[0];
   SCollisionCollideMesh::SFaceEnd& last = mesh.m_pEnds[0];
-  face.m_vecP0 = start[0];
-  face.m_vecP1 = start[1];
-  face.m_vecP2 = start[2];
-  face.computeNormal();
-  face.computeEdges();
-  face.m_nFlags = 0;
-  last.m_vecP0 = end[0];
-  last.m_vecP1 = end[1];
-  last.m_vecP2 = end[2];
-  last.computeNormal();
-  last.computeEdges();
-  last.m_nFlags = 0;
+  for (int k = 0; k < 3; ++k) {
+    face.corner(k) = start[k];
+    last.corner(k) = end[k];
+  }
+  for (SEdgeTri* pose : {static_cast<SEdgeTri*>(&face), static_cast<SEdgeTri*>(&last)}) {
+    pose->computeNormal();
+    pose->computeEdges();
+    pose->m_nFlags = 0;
+  }
   last.m_vecDisp0 = end[0] - start[0];
   last.m_vecDisp1 = end[1] - start[1];
   last.m_vecDisp2 = end[2] - start[2];
