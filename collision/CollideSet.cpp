@@ -343,7 +343,11 @@ bool CCollisionInfo::runTriList(const SCollisionTri* tris, int count, bool withR
     return false;
   if (!withReject) {
     if (kind == kPrimMovingCylinder || kind == kPrimConvexHull) return false;
-    if (kind == kPrimBoxODE) return boxPenetrateTriList(tris, count);
+    if (kind == kPrimBoxODE) {
+      const bool hit = boxPenetrateTriList(tris, count);
+      m_context.m_nTriangleIndex = -1;
+      return hit;
+    }
   }
   const bool reject = withReject && setKindRejectsByBounds(kind);
   const bool gather = kind == kPrimGatherSphere;

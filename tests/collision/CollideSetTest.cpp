@@ -130,7 +130,12 @@ TEST(CollideSet, EachKindRunsItsRoutine) {
     EXPECT_FALSE(query.intersectTriList(&floor, 1)) << kind;
     EXPECT_FALSE(query.intersectTriList_noTrivialReject(&floor, 1)) << kind;
   }
-  // The form without the bounds reject has no routine for the moving cylinder.
+  // The form without the bounds reject hands a physics box the whole list, and has no
+  // routine for the moving cylinder.
+  CCollisionInfo box;
+  routes[8].setup(box);
+  EXPECT_TRUE(box.intersectTriList_noTrivialReject(&floor, 1));
+  EXPECT_EQ(box.m_context.m_nTriangleIndex, -1);
   CCollisionInfo cylinder;
   routes[4].setup(cylinder);
   EXPECT_FALSE(cylinder.intersectTriList_noTrivialReject(&floor, 1));
