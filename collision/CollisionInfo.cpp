@@ -667,22 +667,3 @@ void CCollisionInfo::instanceRestore(const CVector& position, const CMatrix& mat
     }
   }
 }
-
-// ---- Box ----------------------------------------------------------------------------------
-
-bool CCollisionInfo::intersectBox(const CBoundingBox3D& box) {
-  if (m_ePrimitiveType != kPrimRay) return false;
-  const SCollisionRay& ray = m_primitive.ray;
-  CVector normal;
-  const float t = box.rayIntersect(ray.m_vecStart, ray.m_vecDelta, &normal);
-  if (t == kBoxMiss || !(t < m_fT) || t < m_fTMin) return false;
-  updateIntersectT(t);
-  SCollisionResult* slot = nextResult(t);
-  if (slot) {
-    slot->m_context = m_context;
-    slot->m_vecPoint = ray.m_vecStart + ray.m_vecDelta * t;
-    slot->m_vecNormal = normal;
-    slot->m_fEntryTime = t;
-  }
-  return true;
-}

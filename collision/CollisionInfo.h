@@ -27,8 +27,10 @@
 class CActor;
 class CActorBase;
 class CBoundingVolumeTree;
+class CCollisionMesh;
 struct dxGeom;
 struct SSpaceTri;
+struct SCollidePointList;
 struct SAxisResult;
 
 // The primitive kinds of a query.
@@ -62,6 +64,23 @@ enum ECollisionPrimitiveType : int32_t {
 
 // The query's shape, one record at a time as its kind says. The mesh and hull records
 // are built and released only by setPrimitiveType.
+// A time interval of a particle's path; the particle reject keeps a sorted, disjoint list.
+struct SInterval {
+  float lo;
+  float hi;
+};
+// The intervals a particle reject works in.
+constexpr int kMaxParticleIntervals = 5;
+
+// Whether the triangle's own box overlaps the box; boxes that only touch do not.
+bool triIntersectBox(const CBoundingBox3D& box, const SCollisionTri& tri);
+// Every interval clipped to [a, b], empty ones dropped; the new count.
+int intersectInverval(int count, SInterval* list, float a, float b);
+// Keeps the times where c0 + c1 t + c2 t^2 / 2 > 0; the new count. A split that would need
+// more than kMaxParticleIntervals intervals is refused: the list stays as it was, which
+// holds every time the split would have kept.
+int updateIntervalsInsidePlane(int count, SInterval* list, float c0, float c1, float c2);
+
 union SCollisionPrimitiveRecord {
   SCollisionRay ray;
   SCollisionSphere sphere;
@@ -294,9 +313,46 @@ class CCollisionInfo : public SCollisionInfoODE {
   // cannot reach the triangle or the separation points along the triangle's front.
   int meshPenetrateTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
 
-  // The ray against a box in the query's frame; records an earlier hit with the entered
-  // face's normal. True for a recorded hit; other primitives miss.
+  // ---- Dispatch over triangles, triangle lists and trees ----
+  // The kind's routine against one triangle; true when a contact was recorded.
+  bool intersectTriangle(const SCollisionTri& tri);
+  // Each triangle in order with the kind's routine (the costly ones after a bounds
+  // reject), the index in the context's triangle index while it runs (-1 after); anyHit
+  // stops at the first triangle that records. True when any recorded.
+  bool intersectTriList(const SCollisionTri* tris, int count);
+  bool intersectTriList_noTrivialReject(const SCollisionTri* tris, int count);
+  // The tree's own traversal for the kind, from the node; true on a recorded hit.
+  bool intersectBVT(CBoundingVolumeNode* node);
+  bool intersectCollisionMesh(const CCollisionMesh* mesh);
+  // Whether the query cannot touch the sphere or the box (true = reject).
+  bool trivialRejectSphere(const CVector& centre, float radius) const;
+  bool trivialRejectBox(const CBoundingBox3D& box) const;
+  bool rayIntersectTriangle(const SCollisionRay& ray, const SCollisionTri& tri);
+  bool particleIntersectTriangle(const SCollisionParticle& particle, const SCollisionTri& tri);
+  // Whether the triangle touches the sphere; a touching triangle is gathered while there
+  // is room.
+  bool checkIfTriangleIsInSphere(const SCollisionSphere& sphere, const SCollisionTri& tri);
+  bool cylinderIntersectTriangle(const SCollisionCylinder&, const SCollisionTri&) { return false; }
+
+  // ---- Queries against simple shapes ----
+  // By kind: the ray enters the box, a sphere at rest reaches it, a physics sphere
+  // touches it (nothing recorded), any other kind against its twelve triangles.
   bool intersectBox(const CBoundingBox3D& box);
+  bool intersectSphere(const CVector& centre, float radius);
+  // The side of the tube from a to b; its ends are the caller's.
+  bool intersectCylinder(const CVector& a, const CVector& b, float radius);
+  bool intersectCapsule(const CVector& a, const CVector& b, float radius);
+  bool rayIntersectCylinder(const SCollisionRay& ray, const SCollisionCylinder& cylinder);
+
+  // ---- A collide mesh against one triangle ----
+  // At rest (T holds the best corner distance): faces that overlap the triangle and are
+  // as close as the best so far are recorded; a clearly closer one empties the list first.
+  bool meshIntersectTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
+  // Face i moving against the triangle: true when it touches earlier than T with a
+  // contact set; the contact time in the sweep time.
+  bool bisectmotion(const SCollisionCollideMesh& mesh, int i, const SEdgeTri& tri, SCollidePointList& list);
+  // True when T fell or results were added.
+  bool meshSweepTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
 
   int m_nPurpose;
   int m_nIgnoreRoomPartFlags;  // -1: those of the purpose
@@ -339,4 +395,15 @@ class CCollisionInfo : public SCollisionInfoODE {
   SCollisionResult* recordSweptContact(float t, const char* message);
   // The current triangle's copy and pointer into a swept result, or zero corners.
   void fillSweptTriangle(SCollisionResult* slot) const;
+  bool runTriList(const SCollisionTri* tris, int count, bool withReject);
+  // The kind's routine without a bounds reject; the list-only routines run only in lists.
+  bool runTriangleRoutine(const SCollisionTri& tri, bool inList);
+  void recordCylinderRayHit(float t, const CVector& point, const CVector& normal, const CVector& delta);
+  // T lowered for a resting mesh without emptying the results (keep-best: as
+  // updateIntersectT).
+  void lowerRestingT(float t);
+  void bisectTurningFace(const SCollisionCollideMesh& mesh, int i, const SEdgeTri& tri, SCollidePointList& list,
+                         float limit);
+  void attributeSharedPoint(SCollisionResult& stored, const SCollisionCollideMesh& mesh, int face,
+                            const SCollisionTri& tri, const CVector& normal);
 };

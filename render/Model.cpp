@@ -133,7 +133,9 @@ void CCollisionMesh::loadBinary(CInStream& stream) {
   }
   if (triangleTotal > 0 && stream.read(triangleBytes, triangleTotal) != triangleTotal)
     GTFO("CCollisionMesh::loadBinary - Unexpected end of file");
-  if (vertexTotal > 0 && triangleTotal > 0) tree->loadBinary(stream, nullptr);
+  FastString error;
+  if (vertexTotal > 0 && triangleTotal > 0 && !tree->loadBinary(stream, nullptr, error))
+    GTFO("CCollisionMesh::loadBinary - %s", static_cast<const char*>(error));
 }
 
 // CModel: records --------------------------------------------------------------------------------

@@ -35,6 +35,18 @@ struct SVisibilityNode {
   bool hasLink(uint32_t link) const;
 };
 
+class CBoundingVolumeTree;
+
+// A named piece of a room's triangle tree: what a hit on it reports, and the flags that
+// decide which queries may hit it.
+struct CCollisionPart {
+  int m_nGroundType;
+  uint32_t m_nFlags;      // 0x1000 disabled, 0x100000 switchable by name
+  int m_nBreakerIndex;    // -1, or the breaker that owns the part
+  uint32_t m_nNameHash;
+  CBoundingBox3D m_oBoundingBox;
+};
+
 class CRoom : public SVisibilityNode {
  public:
   static constexpr int kMaxPvsLinks = 200;
@@ -56,6 +68,15 @@ class CRoom : public SVisibilityNode {
   int m_anLights[kMaxLights];  // indices into the set's lights
   int m_nProbeCount;
   int m_anProbes[kMaxProbes];  // indices into the set's lighting probes
+  // The room's collision parts and triangle tree, owned by the set's loader.
+  int m_nCollisionPartCount = 0;
+  CCollisionPart* m_aoCollisionParts = nullptr;
+  CBoundingVolumeTree* m_poTree = nullptr;
+
+  // Null for an index that names no part.
+  const CCollisionPart* getCollisionPart(int part) const {
+    return part >= 0 && part < m_nCollisionPartCount ? &m_aoCollisionParts[part] : nullptr;
+  }
 
   CRoom() { clear(); }
   // No links, points, potentially visible rooms, lights or probes; an empty box.

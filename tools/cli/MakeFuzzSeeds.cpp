@@ -2,6 +2,7 @@
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
 #include "tools/NavMeshWriter.h"
+#include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -149,6 +150,13 @@ int main(int argc, char** argv) {
   grid.auxiliary = {{1, 2, 3, 4, 5, 6, 7}};
   bOk &= save(root + "/nav_mesh_block/grid", writeNavMeshBlock(grid));
   bOk &= save(root + "/nav_mesh_block/empty", writeNavMeshBlock(SNavMeshWriterDesc()));
+  SBvtTreeDesc tree;
+  for (int i = 0; i < 40; ++i) {
+    const float x = static_cast<float>(i % 8) * 2.0f - 8.0f, z = static_cast<float>(i / 8) * 2.0f - 5.0f;
+    tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 2.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, i % 3});
+  }
+  bOk &= save(root + "/triangle_tree/floor", writeBoundingVolumeTree(tree));
+  bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;

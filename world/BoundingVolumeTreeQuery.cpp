@@ -1,0 +1,407 @@
+// The queries that run one collision query against one triangle tree. They share one leaf
+// step: the leaf's triangles that the query may hit are built into a cached list, the list
+// goes to the query's triangle tests, and every hit recorded learns where it came from
+// (tree leaf, face, room part). Rays have their own front-to-back descent.
+#include "world/BoundingVolumeTree.h"
+
+#include "collision/CollisionInfo.h"
+#include "world/Room.h"
+
+#include <utility>
+
+struct SBvtCacheEntry {
+  static constexpr int kMaxTris = CBoundingVolumeLeaf::kMaxFaces;
+  int roomPartMask;
+  int generation;
+  // The leaf the entry was filled for: a leaf's tag can come round to the current one
+  // again after 65536 turns of the cache, and must not then find another leaf's list.
+  const CBoundingVolumeLeaf* owner;
+  int count;
+  SCollisionTri tris[kMaxTris];
+  int faceIndices[kMaxTris];
+};
+
+struct SBvtRayInfo {
+  CCollisionInfo* query;
+  CVector origin;
+  CVector delta;
+  float invDelta[3];
+  float tMax;
+  bool oneSided;
+  bool anyHit;
+
+  void setup(CCollisionInfo* info, const CVector& from, const CVector& along, float t);
+  // Entry fraction of the segment into the box, 0 from inside, 1e30 for a miss.
+  float intersectAABB(const CBoundingBox3D& box) const;
+};
+
+namespace {
+
+const float kBvtMiss = 1e30f;
+const int kBvtCacheEntries = 64;
+
+int bvtRoomPartFlagsToIgnore = 0;
+CRoom* bvtTestRoom = nullptr;
+bool bvtIntersectEvent = false;
+// The best ray hit so far.
+CBoundingVolumeNode* bvtHitNode = nullptr;
+int bvtHitFace = -1;
+CRoom* bvtHitRoom = nullptr;
+// The triangle cache; this system runs no job threads, so only the first half is used.
+SBvtCacheEntry bvtCache[CBoundingVolumeLeaf::kJobThreads][kBvtCacheEntries];
+int bvtNextCacheEntry[CBoundingVolumeLeaf::kJobThreads];
+uint16_t bvtCollisionTag[CBoundingVolumeLeaf::kJobThreads] = {1, 1};
+int bvtCacheGeneration = 0;
+CBoundingVolumeNode** bvtLeafList = nullptr;
+CBoundingVolumeNode** bvtLeafListMax = nullptr;
+
+const int kBvtJobThread = 0;
+
+float bvtComponent(const CVector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// Whether the query may hit a face of the part named by the face word.
+bool bvtFacePasses(uint32_t face) {
+  if (bvtTestRoom == nullptr) return true;
+  const CCollisionPart* part = bvtTestRoom->getCollisionPart(bvtFacePart(face));
+  return part == nullptr || (static_cast<int>(part->m_nFlags) & bvtRoomPartFlagsToIgnore) == 0;
+}
+
+// Where a hit on a face of the leaf came from: the leaf, the face, and the room part.
+void fillBvtHitPlace(SCollisionContext& context, CBoundingVolumeNode* node, int face, const CRoom* room) {
+  context.m_poNode = node;
+  context.m_nTriangleIndex = face;
+  if (room == nullptr) return;
+  const int partIndex = bvtFacePart(node->leaf->faces[face]);
+  const CCollisionPart* part = room->getCollisionPart(partIndex);
+  context.m_entity.m_nIndex2 = partIndex;
+  if (part == nullptr) return;
+  context.m_nIndex4 = static_cast<int>(part->m_nFlags);
+  context.m_nSurface = part->m_nGroundType;
+  context.m_nIndex3 = part->m_nBreakerIndex;
+}
+
+// A ray hit on face f of the node's leaf written into the slot.
+void fillBvtRayHit(SCollisionResult* slot, const CCollisionInfo* query, CBoundingVolumeNode* node, int f,
+                   const CRoom* room, const CVector& origin, const CVector& delta, float t) {
+  slot->m_context = query->m_context;
+  slot->m_vecPoint = origin + delta * t;
+  slot->m_fT = t;
+  SCollisionTri tri;
+  node->leaf->getTri(f, tri);
+  slot->m_vecNormal = tri.getNormal();
+  slot->m_resultTri.copy(tri);
+  fillBvtHitPlace(slot->m_context, node, f, room);
+}
+
+void raytraceBvtLeaf(CBoundingVolumeNode* node, SBvtRayInfo& ray) {
+  const CBoundingVolumeLeaf* leaf = node->leaf;
+  CCollisionInfo* query = ray.query;
+  for (int f = 0; f < leaf->faceCount; ++f) {
+    if (!bvtFacePasses(leaf->faces[f])) continue;
+    const float t = leaf->raytraceFace(f, ray);
+    if (!(t < ray.tMax)) continue;
+    if (query->m_bKeepBest) {
+      SCollisionResult* slot = query->nextResult(t);
+      if (slot != nullptr) fillBvtRayHit(slot, query, node, f, bvtTestRoom, ray.origin, ray.delta, t);
+    } else {
+      ray.tMax = t;
+    }
+    bvtHitNode = node;
+    bvtHitFace = f;
+    bvtHitRoom = bvtTestRoom;
+    if (ray.anyHit) return;
+  }
+}
+
+void raytraceRecursive(CBoundingVolumeNode* node, SBvtRayInfo& ray) {
+  if (node->isLeaf()) {
+    bvtTestRoom = node->room;
+    raytraceBvtLeaf(node, ray);
+    return;
+  }
+  CBoundingVolumeNode* near = node->child0;
+  CBoundingVolumeNode* far = node->child1;
+  float tNear = near != nullptr ? ray.intersectAABB(near->box) : kBvtMiss;
+  float tFar = far != nullptr ? ray.intersectAABB(far->box) : kBvtMiss;
+  if (tFar < tNear) {
+    std::swap(near, far);
+    std::swap(tNear, tFar);
+  }
+  if (near != nullptr && tNear <= ray.tMax) raytraceRecursive(near, ray);
+  if (ray.anyHit && bvtHitNode != nullptr) return;
+  if (far != nullptr && tFar < ray.tMax) raytraceRecursive(far, ray);
+}
+
+bool bvtBoxesOverlap(const CBoundingBox3D& a, const CBoundingBox3D& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// The leaf step: the cached list through the query's triangle tests, then the places.
+void intersectBvtLeaf(CBoundingVolumeNode* node, CCollisionInfo* query) {
+  CBoundingVolumeLeaf* leaf = node->leaf;
+  if (leaf->faceCount <= 0) return;
+  const SBvtCacheEntry* entry = leaf->cacheTriList(query);
+  query->m_context.m_poNode = node;
+  if (query->intersectTriList(entry->tris, entry->count)) {
+    bvtIntersectEvent = true;
+    for (int i = 0; i < query->m_nResultCount; ++i) {
+      SCollisionContext& context = query->m_pResults[i].m_context;
+      const int index = context.m_nTriangleIndex;
+      if (context.m_poNode != node || index < 0 || index >= entry->count) continue;
+      fillBvtHitPlace(context, node, entry->faceIndices[index], bvtTestRoom);
+    }
+  }
+  query->m_context.m_poNode = nullptr;
+}
+
+// Which nodes a list-based walk enters.
+enum EBvtWalk { kBvtWalkBox, kBvtWalkSphere, kBvtWalkParticle };
+
+struct SBvtWalk {
+  EBvtWalk kind;
+  CCollisionInfo* query;
+  CBoundingBox3D bounds;
+  CVector centre;
+  float radius;
+
+  bool enters(const CBoundingVolumeNode* node) const {
+    switch (kind) {
+      case kBvtWalkBox:
+        return bvtBoxesOverlap(node->box, bounds);
+      case kBvtWalkSphere: {
+        float sum = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+          const float c = bvtComponent(centre, axis);
+          const float lo = bvtComponent(node->box.min, axis), hi = bvtComponent(node->box.max, axis);
+          const float gap = c < lo ? lo - c : c > hi ? c - hi : 0.0f;
+          if (gap > radius) return false;
+          sum += gap * gap;
+        }
+        return sum <= radius * radius;
+      }
+      case kBvtWalkParticle:
+        return !query->trivialRejectBox(node->box);
+    }
+    return false;
+  }
+};
+
+void intersectBvtRecursive(CBoundingVolumeNode* node, const SBvtWalk& walk, bool takeRoom) {
+  if (node == nullptr || !walk.enters(node)) return;
+  if (node->isLeaf()) {
+    if (takeRoom) bvtTestRoom = node->room;
+    intersectBvtLeaf(node, walk.query);
+    return;
+  }
+  intersectBvtRecursive(node->child0, walk, takeRoom);
+  if (walk.query->m_bAnyHit && bvtIntersectEvent) return;
+  intersectBvtRecursive(node->child1, walk, takeRoom);
+}
+
+bool runBvtWalk(CBoundingVolumeNode* start, const SBvtWalk& walk, bool takeRoomPerLeaf) {
+  bvtIntersectEvent = false;
+  if (start == nullptr) return false;
+  if (!takeRoomPerLeaf) bvtTestRoom = start->room;
+  intersectBvtRecursive(start, walk, takeRoomPerLeaf);
+  return bvtIntersectEvent;
+}
+
+void intersectMovingSphereRecursive(CBoundingVolumeNode* node, SBvtRayInfo& ray, float radius) {
+  if (node->isLeaf()) {
+    intersectBvtLeaf(node, ray.query);
+    return;
+  }
+  CBoundingVolumeNode* near = node->child0;
+  CBoundingVolumeNode* far = node->child1;
+  CBoundingBox3D grown;
+  float tNear = kBvtMiss, tFar = kBvtMiss;
+  if (near != nullptr) {
+    grown = near->box;
+    grown.expand(radius);
+    tNear = ray.intersectAABB(grown);
+  }
+  if (far != nullptr) {
+    grown = far->box;
+    grown.expand(radius);
+    tFar = ray.intersectAABB(grown);
+  }
+  if (tFar < tNear) {
+    std::swap(near, far);
+    std::swap(tNear, tFar);
+  }
+  if (near != nullptr && tNear <= ray.query->m_fT) intersectMovingSphereRecursive(near, ray, radius);
+  if (ray.query->m_bAnyHit && bvtIntersectEvent) return;
+  if (far != nullptr && tFar < ray.query->m_fT) intersectMovingSphereRecursive(far, ray, radius);
+}
+
+void gatherBvtLeaves(CBoundingVolumeNode* node, const CBoundingBox3D& bounds) {
+  if (node == nullptr || !bvtBoxesOverlap(node->box, bounds)) return;
+  if (node->isLeaf()) {
+    if (bvtLeafList < bvtLeafListMax) *bvtLeafList++ = node;
+    return;
+  }
+  gatherBvtLeaves(node->child0, bounds);
+  gatherBvtLeaves(node->child1, bounds);
+}
+
+}  // namespace
+
+void bvt_setRoomPartFlagsToIgnore(int mask) { bvtRoomPartFlagsToIgnore = mask; }
+int bvt_getRoomPartFlagsToIgnore() { return bvtRoomPartFlagsToIgnore; }
+void invalidateCollisionCache() { ++bvtCacheGeneration; }
+
+// ---- The ray -----------------------------------------------------------------------------
+
+void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector& along, float t) {
+  query = info;
+  origin = from;
+  delta = along;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float d = bvtComponent(along, axis);
+    invDelta[axis] = d == 0.0f ? kBvtMiss : 1.0f / d;
+  }
+  tMax = t;
+  oneSided = info->m_bIsRay;
+  anyHit = info->m_bAnyHit;
+}
+
+float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
+  float candidate[3];
+  bool inside = true;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = bvtComponent(origin, axis);
+    const float lo = bvtComponent(box.min, axis), hi = bvtComponent(box.max, axis);
+    if (o < lo) {
+      candidate[axis] = (lo - o) * invDelta[axis];
+      inside = false;
+    } else if (o > hi) {
+      candidate[axis] = (hi - o) * invDelta[axis];
+      inside = false;
+    } else {
+      candidate[axis] = -1.0f;
+    }
+  }
+  if (inside) return 0.0f;
+  int best = 0;
+  if (candidate[1] > candidate[best]) best = 1;
+  if (candidate[2] > candidate[best]) best = 2;
+  const float t = candidate[best];
+  if (t < 0.0f || t > 1.0f) return kBvtMiss;
+  const CVector at = origin + delta * t;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (axis == best) continue;
+    const float p = bvtComponent(at, axis);
+    if (p < bvtComponent(box.min, axis) || p > bvtComponent(box.max, axis)) return kBvtMiss;
+  }
+  return t;
+}
+
+float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
+  const uint32_t face = faces[f];
+  const CVector& a = vertices[bvtFaceCorner(face, 0)];
+  const CVector& b = vertices[bvtFaceCorner(face, 1)];
+  const CVector& c = vertices[bvtFaceCorner(face, 2)];
+  const CVector e1 = c - a, e2 = b - a;
+  const CVector p = ray.delta.crossProduct(e1);
+  const float det = e2 * p;
+  const CVector s = ray.origin - a;
+  const CVector q = s.crossProduct(e2);
+  if (ray.oneSided) {
+    if (det < 1e-6f) return kBvtMiss;
+    const float u = s * p;
+    if (u < 0.0f || u > det) return kBvtMiss;
+    const float v = ray.delta * q;
+    if (v < 0.0f || u + v > det) return kBvtMiss;
+    const float t = e1 * q;
+    if (t < 0.0f) return kBvtMiss;
+    return t / det;
+  }
+  if (det > -1e-6f && det < 1e-6f) return kBvtMiss;
+  const float inv = 1.0f / det;
+  const float u = (s * p) * inv;
+  if (u < 0.0f || u > 1.0f) return kBvtMiss;
+  const float v = (ray.delta * q) * inv;
+  if (v < 0.0f || u + v > 1.0f) return kBvtMiss;
+  const float t = (e1 * q) * inv;
+  return t < 0.0f ? kBvtMiss : t;
+}
+
+bool CBoundingVolumeNode::raytrace(CCollisionInfo* query, const CVector& origin, const CVector& delta, float t) {
+  bvtHitNode = nullptr;
+  bvtHitFace = -1;
+  bvtHitRoom = nullptr;
+  SBvtRayInfo ray;
+  ray.setup(query, origin, delta, t);
+  raytraceRecursive(this, ray);
+  if (bvtHitNode == nullptr) return false;
+  if (query->m_bKeepBest) return true;
+  query->updateIntersectT(ray.tMax);
+  SCollisionResult* slot = query->nextResult(0.0f);
+  if (slot == nullptr) return false;
+  fillBvtRayHit(slot, query, bvtHitNode, bvtHitFace, bvtHitRoom, origin, delta, ray.tMax);
+  return true;
+}
+
+// ---- The list-based queries ----------------------------------------------------------------
+
+const SBvtCacheEntry* CBoundingVolumeLeaf::cacheTriList(const CCollisionInfo*) {
+  const int thread = kBvtJobThread;
+  SBvtCacheEntry* entry = cachedList[thread];
+  if (entry != nullptr && cacheTag[thread] == bvtCollisionTag[thread] && entry->owner == this &&
+      entry->roomPartMask == bvtRoomPartFlagsToIgnore && entry->generation == bvtCacheGeneration)
+    return entry;
+  if (bvtNextCacheEntry[thread] >= kBvtCacheEntries) {
+    bvtNextCacheEntry[thread] = 0;
+    ++bvtCollisionTag[thread];
+  }
+  entry = &bvtCache[thread][bvtNextCacheEntry[thread]++];
+  cachedList[thread] = entry;
+  cacheTag[thread] = bvtCollisionTag[thread];
+  entry->roomPartMask = bvtRoomPartFlagsToIgnore;
+  entry->generation = bvtCacheGeneration;
+  entry->owner = this;
+  int count = 0;
+  for (int f = 0; f < faceCount && count < SBvtCacheEntry::kMaxTris; ++f) {
+    if (!bvtFacePasses(faces[f])) continue;
+    getTri(f, entry->tris[count]);
+    entry->faceIndices[count++] = f;
+  }
+  entry->count = count;
+  return entry;
+}
+
+bool CBoundingVolumeNode::intersectAABB(CCollisionInfo* query, const CBoundingBox3D& bounds) {
+  SBvtWalk walk = {kBvtWalkBox, query, bounds, CVector(0.0f, 0.0f, 0.0f), 0.0f};
+  return runBvtWalk(this, walk, true);
+}
+
+bool CBoundingVolumeNode::intersectSphere(CCollisionInfo* query, const CVector& centre, float radius) {
+  SBvtWalk walk = {kBvtWalkSphere, query, query->m_bounds, centre, radius};
+  return runBvtWalk(this, walk, false);
+}
+
+bool CBoundingVolumeNode::intersectParticle(CCollisionInfo* query) {
+  SBvtWalk walk = {kBvtWalkParticle, query, query->m_bounds, CVector(0.0f, 0.0f, 0.0f), 0.0f};
+  return runBvtWalk(this, walk, false);
+}
+
+bool CBoundingVolumeNode::intersectMovingSphere(CCollisionInfo* query, const CVector& centre, float radius,
+                                                const CVector& motion) {
+  bvtIntersectEvent = false;
+  bvtTestRoom = room;
+  SBvtRayInfo ray;
+  ray.setup(query, centre, motion, query->m_fT);
+  CBoundingBox3D grown = box;
+  grown.expand(radius);
+  if (ray.intersectAABB(grown) <= query->m_fT) intersectMovingSphereRecursive(this, ray, radius);
+  return bvtIntersectEvent;
+}
+
+CBoundingVolumeNode** CBoundingVolumeNode::intersectAABBCreateTriListList(const CBoundingBox3D& bounds,
+                                                                          CBoundingVolumeNode** out) {
+  bvtLeafList = out;
+  bvtLeafListMax = out + kMaxLeafList;
+  gatherBvtLeaves(this, bounds);
+  return bvtLeafList;
+}
