@@ -16,6 +16,7 @@
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
+#include "render/ChunkList.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
 #include "render/DynamicLightQueue.h"
@@ -24,6 +25,7 @@
 #include "render/PostProcessFx.h"
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
+#include "world/PortalSet.h"
 #include "sdk/os/OSHost.h"
 
 #include <cstdio>
@@ -216,8 +218,10 @@ void CGame::simStepPrePhysics() {
   // frame has run yet.
   if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
   processScript();
+  gPortalSet.process();
   buildActorProcessList();
   processActorProcessList();
+  gChunks->process(m_fDt);
 }
 
 void CGame::simStepPostPhysics() {
