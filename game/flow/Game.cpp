@@ -22,6 +22,7 @@
 #include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
@@ -80,6 +81,10 @@ bool CGame::init() {
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
   CEditorTools::initClass();
+  ParticleFxGlobals::initClass();
+  // How long a piece that flew off a physics object lives; the tweak file may change it.
+  gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 0.0f, 0.0f, 0.0f,
+                                eUnitDimensionNone);
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);

@@ -290,6 +290,7 @@ TEST_F(CLevelFogTest, ParticlesAreClampedTo4000AndDriftAroundTheBox) {
   m_poSet->m_oVolFog.nParticleCount = 10;
   m_poSet->initVolFog();
   EXPECT_EQ(m_poSet->m_oFogParticles.pvPositions, nullptr) << "no particles without the volumetric fog";
+  const uint32_t savedRandom = gRandomNumber;
   gRandomNumber = 1;
   m_poSet->m_oVolFog.nEnabled = 1;
   m_poSet->m_oVolFog.nParticleCount = 5000;
@@ -301,6 +302,7 @@ TEST_F(CLevelFogTest, ParticlesAreClampedTo4000AndDriftAroundTheBox) {
   gRandomNumber = 1;
   const float ux = fRandUnit();
   EXPECT_FLOAT_EQ(m_poSet->m_oFogParticles.pvPositions[0].x, -100 + 200 * ux);
+  gRandomNumber = savedRandom;
 
   m_poSet->m_oFogParticles.pvPositions[0] = CVector(95, -95, 0);
   m_poSet->m_oVolFog.vDrift = CVector(10, -10, 0);
