@@ -8,6 +8,7 @@
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
 #include "render/VertexDesc.h"
+#include "render/Water.h"
 #include "tests/render/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,32 @@ TEST_F(CLevelFogTest, NoSpritesWithoutFogOrWhileSuppressed) {
   m_poSet->m_nFogFlag = 1;
   m_poSet->renderFog();
   EXPECT_EQ(spriteBatches().size(), 1u);
+}
+
+int s_nWaterCopyTexture = -1;
+
+TEST_F(CLevelFogTest, TheBackBufferIsCopiedForTheWaterOnlyWhenTheLevelHasWater) {
+  gBackEnd.pAPIDLLcopyBackBufferToRenderTexture = [](int number, float, float, float, float, int) {
+    s_nWaterCopyTexture = number;
+    CRecordingBackEnd::calls().push_back({"copyBackBuffer", {double(number)}});
+    return 1;
+  };
+  const uint8_t savedEnabled = gWater->m_bEnabled;
+  gWater->m_bEnabled = 1;
+  m_poSet->m_oWater.bHasWater = false;
+  s_nWaterCopyTexture = -1;
+  CRecordingBackEnd::calls().clear();
+  m_poSet->saveBackBufferForWaterRender();
+  EXPECT_TRUE(CRecordingBackEnd::calls().empty());
+  m_poSet->m_oWater.bHasWater = true;
+  m_poSet->saveBackBufferForWaterRender();
+  EXPECT_EQ(s_nWaterCopyTexture, 2);
+  std::vector<std::string> order;
+  for (const SBackEndCall& call : CRecordingBackEnd::calls())
+    if (call.szName == "endScene" || call.szName == "copyBackBuffer" || call.szName == "beginScene")
+      order.push_back(call.szName);
+  EXPECT_EQ(order, (std::vector<std::string>{"endScene", "copyBackBuffer", "beginScene"}));
+  gWater->m_bEnabled = savedEnabled;
 }
 
 }  // namespace
