@@ -140,13 +140,15 @@ class CPortalSet {
   // The moon ambient for a moon-lit room, else the ambient in force (also for an index
   // that is no room).
   void getAmbientForRoom(int room, float* red, float* green, float* blue) const;
-  bool isMoonLitRoom(int room) const {
+  // An outdoor room is the one the moon lights.
+  bool isOutdoorRoom(int room) const {
     const CRoom* r = getRoom(room);
     return r != nullptr && r->m_bOutdoor;
   }
   // Normalised; a zero vector stays zero.
   void setMoonDir(const CVector& direction);
   const CVector& getMoonDir() const { return m_vMoonDir; }
+  // Each channel held to 0..255.
   void setMoonColor(int red, int green, int blue);
   void setMoonLightsActors(bool lights) { m_nMoonLightsActors = lights ? 1 : 0; }
   bool getMoonLightsActors() const { return m_nMoonLightsActors != 0; }

@@ -108,7 +108,7 @@ void CPortalSet::setMoonAmbient(float red, float green, float blue) {
 }
 
 void CPortalSet::getAmbientForRoom(int room, float* red, float* green, float* blue) const {
-  const float* a = isMoonLitRoom(room) ? m_afMoonAmbient : m_afAmbient;
+  const float* a = isOutdoorRoom(room) ? m_afMoonAmbient : m_afAmbient;
   *red = a[0];
   *green = a[1];
   *blue = a[2];
@@ -120,9 +120,10 @@ void CPortalSet::setMoonDir(const CVector& direction) {
 }
 
 void CPortalSet::setMoonColor(int red, int green, int blue) {
-  m_anMoonColor[0] = red;
-  m_anMoonColor[1] = green;
-  m_anMoonColor[2] = blue;
+  // The colour comes from the sky's data; a channel out of range would leave the moon's
+  // packed colour meaningless.
+  const int colour[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i) m_anMoonColor[i] = colour[i] < 0 ? 0 : (colour[i] > 255 ? 255 : colour[i]);
 }
 
 void CPortalSet::getMoon(CDisplayList& list) const {

@@ -123,6 +123,7 @@ TEST(PortalSetEnvironment, TheMoonIsADirectionalLightOfTheUnitColourFromOutsideT
       {"dark", {0, 0, 0}, CVector(0, -1, 0), 0, 0},
       {"white", {255, 255, 255}, CVector(0, -3, 4), std::sqrt(3.0f), 0x939393},
       {"red", {200, 0, 0}, CVector(1, 0, 0), 200.0f / 255, 0xFF0000},
+      {"out of range", {300, 128, -5}, CVector(0, 1, 0), std::sqrt(255.0f * 255 + 128 * 128) / 255, 0xE37200},
       {"yellow", {255, 255, 0}, CVector(0, 0, 0), std::sqrt(2.0f), 0xB4B400},
   };
   std::unique_ptr<CPortalSet> set = makeEnvironmentSet(0);
@@ -152,7 +153,7 @@ TEST(PortalSetEnvironment, TheMoonIsADirectionalLightOfTheUnitColourFromOutsideT
       EXPECT_NEAR(shines.z, dir.z, 1e-5) << c.what;
     }
     // Far against the direction, clamped into the level's box.
-    const CVector expected(dir.x > 0 ? -100.0f : (dir.x < 0 ? 100.0f : 0.0f), dir.y < 0 ? 50.0f : 25.0f,
+    const CVector expected(dir.x > 0 ? -100.0f : (dir.x < 0 ? 100.0f : 0.0f), dir.y < 0 ? 50.0f : (dir.y > 0 ? 0.0f : 25.0f),
                            dir.z > 0 ? -100.0f : (dir.z < 0 ? 100.0f : 0.0f));
     EXPECT_FLOAT_EQ(moon.m_vPosition.x, expected.x) << c.what;
     EXPECT_FLOAT_EQ(moon.m_vPosition.y, expected.y) << c.what;
