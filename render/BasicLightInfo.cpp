@@ -2,7 +2,6 @@
 
 #include "core/CString.h"
 #include "core/Fatal.h"
-#include "core/Heap.h"
 #include "core/StrList.h"
 #include "core/String.h"
 #include "render/Mini3D.h"
@@ -166,19 +165,15 @@ CBasicLightInfo& CBasicLightInfo::operator=(const CBasicLightInfo& other) {
   m_poFalloffTexture = other.m_poFalloffTexture;
   m_poGoboTexture = other.m_poGoboTexture;
   if (other.m_poOwnedTexture != nullptr) {
-    void* block = ourMalloc2(static_cast<int>(sizeof(textureStruct)));
-    if (block == nullptr) GTFO("CBasicLightInfo::operator= - Out of memory");
-    m_poOwnedTexture = new (block) textureStruct(*other.m_poOwnedTexture);
+    m_poOwnedTexture = new (std::nothrow) textureStruct(*other.m_poOwnedTexture);
+    if (m_poOwnedTexture == nullptr) GTFO("CBasicLightInfo::operator= - Out of memory");
   }
   return *this;
 }
 
 void CBasicLightInfo::freeMemory() {
-  if (m_poOwnedTexture != nullptr) {
-    m_poOwnedTexture->~textureStruct();
-    ourFree2(m_poOwnedTexture);
-    m_poOwnedTexture = nullptr;
-  }
+  delete m_poOwnedTexture;
+  m_poOwnedTexture = nullptr;
   m_poFalloffTexture = m_poGoboTexture = nullptr;
 }
 

@@ -104,7 +104,7 @@ class CBasicLightInfo {
   float m_afLightSettingMatrix[4][4];  // plain settings, kept and copied (identity)
   int m_anLightSettings[2];            // plain settings, kept and copied
   // A third texture of the light, in a record the light owns (the level's light loader
-  // makes it when the set file names one); freed with the light.
+  // makes it with new when the set file names one); deleted with the light.
   textureStruct* m_poOwnedTexture;
   textureStruct* m_poFalloffTexture;  // not owned
   textureStruct* m_poGoboTexture;     // not owned

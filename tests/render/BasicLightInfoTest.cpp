@@ -2,7 +2,6 @@
 // for boxes, spheres and points.
 #include "render/BasicLightInfo.h"
 
-#include "core/Heap.h"
 #include "render/DynamicLightInfo.h"
 #include "render/TextureStruct.h"
 
@@ -282,7 +281,7 @@ TEST(BasicLightInfo, ACopyOwnsItsOwnThirdTextureAndSharesTheOthers) {
   source.m_nLightSetting1 = 7;
   source.m_afLightSettingMatrix[3][0] = 2.5f;
   source.setFalloffTexture("lights\\glow.tga");
-  source.m_poOwnedTexture = new (ourMalloc2(static_cast<int>(sizeof(textureStruct)))) textureStruct;
+  source.m_poOwnedTexture = new textureStruct;
   source.m_poOwnedTexture->setName("lights\\cookie.tga");
 
   CDynamicLightInfo copy(source);
