@@ -109,7 +109,10 @@ bool CChunkList::addChunk(int part, const CVector& position, const CEulerAngles&
 }
 
 void CChunkList::addToDisplayList(CDisplayList& list) {
+  if (m_poModel == nullptr) return;
   for (CModelChunk* chunk = m_poChunks; chunk != nullptr; chunk = chunk->m_poNext) {
+    // The list may have been given another model since the chunk flew off.
+    if (chunk->m_nPart < 0 || chunk->m_nPart >= m_poModel->getRenderPartCount()) continue;
     const SPart& part = m_poModel->renderParts[chunk->m_nPart];
     // The material index comes from the model file: a part without a material of the
     // model's table is not drawn.

@@ -101,6 +101,16 @@ TEST_F(CChunkListTest, OnlyAListWithAModelAddsAndOnlyPartsItDraws) {
   EXPECT_TRUE(add(2, 1)) << "a part without a material is added but never drawn";
   m_poChunks->addToDisplayList(*m_poList);
   EXPECT_EQ(m_poList->m_nNodeCount, 0);
+  // A list given a smaller model, or none, while its chunks fly draws none of them.
+  ASSERT_TRUE(add(1, 1));
+  CModel smaller;
+  smaller.allocMemory(1, 0, 0, 0, 1, 0);
+  m_poChunks->setup(&smaller);
+  m_poChunks->addToDisplayList(*m_poList);
+  m_poChunks->setup(nullptr);
+  m_poChunks->addToDisplayList(*m_poList);
+  EXPECT_EQ(m_poList->m_nNodeCount, 0);
+  m_poChunks->setup(&m_oModel);
 }
 
 TEST_F(CChunkListTest, TheFirstChunkOfAnEmptyListSetsTheReference) {
