@@ -13,6 +13,7 @@
 #include "core/math/Vector.h"
 #include "core/math/XForm.h"
 
+class CDeformableModelInstance;
 class CDisplayList;
 class CInStream;
 class COutStream;
@@ -66,7 +67,14 @@ class CLumivex {
   }
   void setEffectDuration(LumivexHandle handle, float seconds) {}
   void attachEffectPositionAndOrientation(LumivexHandle handle, const CVector* position, const CMatrix* orientation) {}
+  void attachEffectToDeformableModelTag(LumivexHandle handle, const CDeformableModelInstance* model,
+                                        const CVector* offset, const CMatrix* rotation, const char* tagName) {}
+  void attachEffectToDeformableModelBone(LumivexHandle handle, const CDeformableModelInstance* model,
+                                         const CVector* offset, const CMatrix* rotation, int bone) {}
   void detachEffect(LumivexHandle handle) {}
+  // Loader of "_lxa" package chunks (effect definitions): their data is left unread until
+  // the effect files can be read.
+  static void packageHandler_lxa(int tag, const char* name, CInStream& stream) {}
 };
 
 extern CLumivex gLumivex;

@@ -15,7 +15,9 @@
 #include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
+#include "render/BasicLightInfo.h"
 #include "render/BitFont.h"
+#include "render/ChunkList.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/ModelInstance.h"
@@ -66,6 +68,7 @@ bool CGameBase::init() {
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
   CModelCache::init();
   CFontCache::init();
+  gChunks->init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
@@ -74,6 +77,7 @@ bool CGameBase::init() {
 void CGameBase::kill() {
   unloadEverything();
   CFontCache::kill();
+  gChunks->kill();
   CModelCache::kill();
   gGVars->kill();
   OstrelVirtualMachine::kill();
@@ -96,7 +100,9 @@ void CGameBase::resetCaches() {
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
 }
 
-bool CGameBase::cache(CStrList& errors, CStrList& warnings) { return true; }
+bool CGameBase::cache(CStrList& errors, CStrList& warnings) {
+  return CBasicLightInfo::cacheDefaultLightTextures(errors, warnings);
+}
 
 bool CGameBase::loadMission(const char* name, String& error) {
   GTFO("CGameBase::loadMission - missions not yet supported");

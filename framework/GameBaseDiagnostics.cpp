@@ -13,10 +13,10 @@
 #include "io/Pod.h"
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
-#include "effects/Lumivex.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "render/BitFont.h"
 #include "render/ModelInstance.h"
+#include "render/ParticleFx.h"
 #include "render/TextureCache.h"
 
 #include <cstdio>
@@ -74,7 +74,7 @@ void CGameBase::getMemoryUsageReport(COutStream& stream, bool bDetail) {
   diagnosticsSection(stream, "\n-- Actors ------------------------------------------\n");
   getActorMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Particle FX effects --------------------------------\n");
-  gLumivex.getMemoryUsageReport(stream, bDetail);
+  gFx.getMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- POD ---------------------------------------------\n");
   if (gPod) gPod->getMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Sound -------------------------------------------\n");

@@ -19,10 +19,12 @@
 #include "physics/PhysicsObjectDef.h"
 #include "physics/Sweep.h"
 #include "platform/sound/SoundEngine.h"
+#include "render/ChunkList.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
 #include "render/Material.h"
 #include "render/ModelInstance.h"
+#include "render/ParticleFx.h"
 #include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
@@ -447,6 +449,7 @@ void CGameBase::unloadLevel() {
   destroyActorGroups();
   while (m_pFirstActor) deleteActor(m_pFirstActor);
   while (m_pFirstRecycled) deleteActor(m_pFirstRecycled);
+  gChunks->reset();
   resetAI();
   buildSetActorList();
   unloadLevelScript();
@@ -481,6 +484,7 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
   m_bAllowHeroDamage = m_bAllowEnemyAttack = m_bAllowHeroControls = true;
   m_bMovieCapture = false;
   bool bResult = true;
+  gChunks->reset();
   if (!bRestart) {
     createSpecialTextures();
     loadLevelPackages();
@@ -550,6 +554,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("phy2", packageHandler_phy2);
   addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
+  gFx.addPackageLoadHandlers();
 }
 
 void CGameBase::loadLevelPackages() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -116,7 +117,7 @@ void CBasicLightInfo::setDefaultFalloffTexture() {
   getDefaultLightTextures(m_eLightType, &gobo, &m_poFalloffTexture);
 }
 
-CBasicLightInfo::CBasicLightInfo() : m_poFalloffTexture(nullptr), m_poGoboTexture(nullptr) {
+CBasicLightInfo::CBasicLightInfo() : m_poOwnedTexture(nullptr), m_poFalloffTexture(nullptr), m_poGoboTexture(nullptr) {
   m_szName[0] = '\0';
   setDefaults();
   m_oMatrix.identity();
@@ -126,28 +127,84 @@ CBasicLightInfo::CBasicLightInfo() : m_poFalloffTexture(nullptr), m_poGoboTextur
   m_oWorldBox.setToEmpty();
 }
 
+CBasicLightInfo::CBasicLightInfo(const CBasicLightInfo& other) : m_poOwnedTexture(nullptr) { *this = other; }
+
+CBasicLightInfo& CBasicLightInfo::operator=(const CBasicLightInfo& other) {
+  if (&other == this) return *this;
+  freeMemory();
+  std::memcpy(m_szName, other.m_szName, sizeof m_szName);
+  m_eLightType = other.m_eLightType;
+  m_vPosition = other.m_vPosition;
+  m_fInnerFalloff = other.m_fInnerFalloff;
+  m_fFallOff = other.m_fFallOff;
+  m_vSize = other.m_vSize;
+  m_nColor = other.m_nColor;
+  m_fIntensity = other.m_fIntensity;
+  m_nLightSetFlag = other.m_nLightSetFlag;
+  m_nLightSetting1 = other.m_nLightSetting1;
+  m_nLightActorFlag = other.m_nLightActorFlag;
+  m_nCastActorShadows = other.m_nCastActorShadows;
+  m_nCastSetShadows = other.m_nCastSetShadows;
+  m_nRenderSwitchA = other.m_nRenderSwitchA;
+  m_nRenderSwitchB = other.m_nRenderSwitchB;
+  m_nLightSetting2 = other.m_nLightSetting2;
+  m_oOrientation = other.m_oOrientation;
+  m_fFocalLength = other.m_fFocalLength;
+  m_fAspect = other.m_fAspect;
+  m_fLightSetting3 = other.m_fLightSetting3;
+  m_fNearClip = other.m_fNearClip;
+  m_nLowPriority = other.m_nLowPriority;
+  m_nNoShadow = other.m_nNoShadow;
+  m_oMatrix = other.m_oMatrix;
+  std::memcpy(m_afWorldToLight, other.m_afWorldToLight, sizeof m_afWorldToLight);
+  std::memcpy(m_afProjection, other.m_afProjection, sizeof m_afProjection);
+  m_vHalfSize = other.m_vHalfSize;
+  m_oWorldBox = other.m_oWorldBox;
+  std::memcpy(m_afLightSettingMatrix, other.m_afLightSettingMatrix, sizeof m_afLightSettingMatrix);
+  std::memcpy(m_anLightSettings, other.m_anLightSettings, sizeof m_anLightSettings);
+  m_poFalloffTexture = other.m_poFalloffTexture;
+  m_poGoboTexture = other.m_poGoboTexture;
+  if (other.m_poOwnedTexture != nullptr) {
+    m_poOwnedTexture = new (std::nothrow) textureStruct(*other.m_poOwnedTexture);
+    if (m_poOwnedTexture == nullptr) GTFO("CBasicLightInfo::operator= - Out of memory");
+  }
+  return *this;
+}
+
+void CBasicLightInfo::freeMemory() {
+  delete m_poOwnedTexture;
+  m_poOwnedTexture = nullptr;
+  m_poFalloffTexture = m_poGoboTexture = nullptr;
+}
+
 void CBasicLightInfo::setDefaults() {
   m_eLightType = eLightTypeOmni;
   m_vPosition = CVector(0.0f, 0.0f, 0.0f);
   m_fInnerFalloff = 0.0f;
   m_fFallOff = 32.0f;
   m_vSize = CVector(32.0f, 32.0f, 32.0f);
-  m_vDirection = CVector(0.0f, -1.0f, 0.0f);
   m_nColor = 0xFFFFFF;
   m_fIntensity = 1.0f;
   m_nLightSetFlag = 1;
+  m_nLightSetting1 = 1;
   m_nLightActorFlag = 1;
   m_nCastActorShadows = 0;
   m_nCastSetShadows = 0;
   m_nRenderSwitchA = 1;
   m_nRenderSwitchB = 1;
+  m_nLightSetting2 = 0;
   m_oOrientation = CEulerAngles(0.0f, 0.0f, 0.0f);
   m_fFocalLength = 28.0f;
   m_fAspect = 1.0f;
+  m_fLightSetting3 = 0.0f;
   m_fNearClip = 1.0f;
   m_nLowPriority = 0;
   m_nNoShadow = 0;
   m_vHalfSize = CVector(16.0f, 16.0f, 16.0f);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) m_afLightSettingMatrix[i][j] = i == j ? 1.0f : 0.0f;
+  }
+  m_anLightSettings[0] = m_anLightSettings[1] = 0;
   m_poFalloffTexture = m_poGoboTexture = nullptr;
 }
 
@@ -209,20 +266,19 @@ void CBasicLightInfo::computeWorldToLightMatrix(const CMatrix* orientation) {
 
   m_vHalfSize = m_vSize * 0.5f;
   m_oWorldBox.setToEmpty();
-  for (int k = 0; k < 8; ++k) {
-    CVector local;
-    if (isLightSpotType(m_eLightType)) {
-      static const float kSpotCornerX[4] = {1, -1, -1, 1};
-      static const float kSpotCornerY[4] = {1, 1, -1, -1};
-      local = CVector(kSpotCornerX[k % 4] / s, kSpotCornerY[k % 4] / s, 1.0f) * (k < 4 ? n : m_fFallOff);
-    } else if (isLightDirectionalType(m_eLightType)) {
-      local = CVector(k & 1 ? m_vHalfSize.x : -m_vHalfSize.x, k & 2 ? m_vHalfSize.y : -m_vHalfSize.y, k & 4 ? d : 0.0f);
-    } else {
-      local = CVector(k & 1 ? m_vHalfSize.x : -m_vHalfSize.x, k & 2 ? m_vHalfSize.y : -m_vHalfSize.y,
-                      k & 4 ? m_vHalfSize.z : -m_vHalfSize.z);
-    }
-    m_oWorldBox.add(m_vPosition + m_oMatrix.xformB2I(local));
+  for (int k = 0; k < 8; ++k) m_oWorldBox.add(m_vPosition + m_oMatrix.xformB2I(getRegionCorner(k, s)));
+}
+
+CVector CBasicLightInfo::getRegionCorner(int k, float scale) const {
+  if (isLightSpotType(m_eLightType)) {
+    static const float kSpotCornerX[4] = {1, -1, -1, 1};
+    static const float kSpotCornerY[4] = {1, 1, -1, -1};
+    return CVector(kSpotCornerX[k % 4] / scale, kSpotCornerY[k % 4] / scale, 1.0f) * (k < 4 ? m_fNearClip : m_fFallOff);
   }
+  const float x = k & 1 ? m_vHalfSize.x : -m_vHalfSize.x;
+  const float y = k & 2 ? m_vHalfSize.y : -m_vHalfSize.y;
+  if (isLightDirectionalType(m_eLightType)) return CVector(x, y, k & 4 ? m_vSize.z : 0.0f);
+  return CVector(x, y, k & 4 ? m_vHalfSize.z : -m_vHalfSize.z);
 }
 
 void CBasicLightInfo::precomputeStuff() {
@@ -285,6 +341,32 @@ void CBasicLightInfo::deriveSize() {
 CVector CBasicLightInfo::getLightPos() const {
   if (m_eLightType != eLightTypeFakeSpot) return m_vPosition;
   return m_vPosition + m_oMatrix.getBodyYAxisInInertialSpace() * (m_vSize.y * 0.5f);
+}
+
+void CBasicLightInfo::setMini3dCamera(CDisplayList&) const {
+  if (isLightDirectionalType(m_eLightType)) {
+    CMini3D::setProjectionMode(1);
+    CMini3D::setZoom(m_fFocalLength / kUnitFocalLength, eZoomFit);
+  } else {
+    CMini3D::setProjectionMode(0);
+    CMini3D::setFocalLength(m_fFocalLength, eZoomFit);
+  }
+  CMini3D::setViewPosition(m_vPosition);
+  CMini3D::setViewOrientation(m_oMatrix);
+}
+
+void CBasicLightInfo::setRenderState() const {
+  CMini3D::setWorldToLightMatrix(&m_afWorldToLight[0][0], &m_afProjection[0][0], m_fNearClip, m_fFallOff);
+  const float r = static_cast<float>(m_nColor >> 16 & 0xFF) * m_fIntensity / 255.0f;
+  const float g = static_cast<float>(m_nColor >> 8 & 0xFF) * m_fIntensity / 255.0f;
+  const float b = static_cast<float>(m_nColor & 0xFF) * m_fIntensity / 255.0f;
+  CMini3D::setLightColor(r, g, b, 0);
+  CMini3D::setLightVector(m_oMatrix.getBodyZAxisInInertialSpace(), 0);
+  if (m_poFalloffTexture != nullptr) CMini3D::texture(m_poFalloffTexture, kFalloffTextureStage);
+  if (m_poGoboTexture != nullptr) CMini3D::texture(m_poGoboTexture, kGoboTextureStage);
+  CMini3D::setTextureClamp(kLightTextureClamp, kFalloffTextureStage);
+  CMini3D::setTextureClamp(kLightTextureClamp, kGoboTextureStage);
+  CMini3D::setOmniLight(getLightPos(), m_fFallOff, r, g, b);
 }
 
 bool CBasicLightInfo::useCubeShadow() const {
@@ -408,6 +490,36 @@ int CBasicLightInfo::getLightSpaceCode(const CVector& l) const {
     if (l.z < -m_vHalfSize.z) code |= 32;
   }
   return code;
+}
+
+bool CBasicLightInfo::isVisible() const {
+  if (m_eLightType < 0 || m_eLightType >= eLightTypeCount)
+    GTFO("CBasicLightInfo::isVisible - Don't know how to handle light of type %d", static_cast<int>(m_eLightType));
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+  // The spot types test a frustum twice as wide as their world box's.
+  const float scale = isLightSpotType(m_eLightType) ? m_vSize.z / m_vSize.x : 1.0f;
+  const float aspect = isLightSpotType(m_eLightType) ? m_vSize.x / m_vSize.y : 1.0f;
+  int mask = 0x3F;
+  for (int k = 0; k < 8; ++k) {
+    CVector local = getRegionCorner(k, scale);
+    if (isLightSpotType(m_eLightType)) local.y /= aspect;
+    const CVector world = m_vPosition + m_oMatrix.xformB2I(local);
+    const float p[3] = {world.x, world.y, world.z};
+    mask &= CMini3D::returnCode(p);
+    if (mask == 0) return true;
+  }
+  return false;
+}
+
+float CBasicLightInfo::getScreenArea() const {
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+  const float r = 0.5f * (m_oWorldBox.max - m_oWorldBox.min).length();
+  const CVector centre = (m_oWorldBox.min + m_oWorldBox.max) * 0.5f;
+  const float p[3] = {centre.x, centre.y, centre.z};
+  const float z = CMini3D::rotateZ(p);
+  if (r + z <= 1.0f) return 0.0f;
+  const float area = 100.0f / (r + z);
+  return m_nLowPriority ? area - 200.0f : area;
 }
 
 bool CBasicLightInfo::isBoxVisible(const CBoundingBox3D& box) const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class CDisplayList;
 class CStrList;
 class textureStruct;
 
@@ -52,10 +53,21 @@ class CBasicLightInfo {
   static textureStruct fakeSpotFalloffTex;
   // The focal length whose lens sees 90 degrees across: focal lengths are multiples of it.
   static constexpr float kUnitFocalLength = 18.0f;
+  // Where a light's textures go on the render device, and how they are clamped.
+  static constexpr int kFalloffTextureStage = 8;
+  static constexpr int kGoboTextureStage = 0x23;
+  static constexpr int kLightTextureClamp = 3;
 
   // An empty name, the defaults, and the light's matrices at identity with an empty world
   // box until they are computed (so that nothing reads unset memory).
   CBasicLightInfo();
+  // A copy owns its own copy of the owned texture record.
+  CBasicLightInfo(const CBasicLightInfo& other);
+  ~CBasicLightInfo() { freeMemory(); }
+  // Frees what the light owned, copies every field and duplicates the source's owned
+  // texture record (second memory bank; running out is fatal). Assignment to itself does
+  // nothing. A dynamic light's blend mode is not part of this copy.
+  CBasicLightInfo& operator=(const CBasicLightInfo& other);
 
   char m_szName[kNameSize];
   ELightType m_eLightType;
@@ -63,13 +75,11 @@ class CBasicLightInfo {
   float m_fInnerFalloff;  // distance up to which the linear falloff is full
   float m_fFallOff;       // range
   CVector m_vSize;        // width, height, depth
-  // The vector the moon shines along, as its render state hands it to the device (the
-  // level's directional light is not aimed by its orientation yet).
-  CVector m_vDirection;
   uint32_t m_nColor;  // 0x00RRGGBB
   float m_fIntensity;
   // Whom the light lights: the set's geometry, the actors.
   int m_nLightSetFlag;
+  int m_nLightSetting1;  // a plain setting, kept and copied
   int m_nLightActorFlag;
   int m_nCastActorShadows;
   int m_nCastSetShadows;
@@ -77,9 +87,11 @@ class CBasicLightInfo {
   // out of the view's light gathering, with the first out of the light-accumulation pass.
   int m_nRenderSwitchA;
   int m_nRenderSwitchB;
+  int m_nLightSetting2;  // a plain setting, kept and copied
   CEulerAngles m_oOrientation;
   float m_fFocalLength;
   float m_fAspect;  // width to height of the projection
+  float m_fLightSetting3;  // a plain setting, kept and copied
   float m_fNearClip;
   int m_nLowPriority;
   int m_nNoShadow;  // precomputeStuff clears both cast flags
@@ -89,14 +101,20 @@ class CBasicLightInfo {
   float m_afProjection[4][4];       // light space to texture space
   CVector m_vHalfSize;
   CBoundingBox3D m_oWorldBox;
+  float m_afLightSettingMatrix[4][4];  // plain settings, kept and copied (identity)
+  int m_anLightSettings[2];            // plain settings, kept and copied
+  // A third texture of the light, in a record the light owns (the level's light loader
+  // makes it with new when the set file names one); deleted with the light.
+  textureStruct* m_poOwnedTexture;
   textureStruct* m_poFalloffTexture;  // not owned
   textureStruct* m_poGoboTexture;     // not owned
 
   // An omni light of range 32 and size 32 at the origin, white, lighting the set and the
   // actors, casting nothing; the name, the matrices and the world box stay.
   void setDefaults();
-  // Releases what the light allocated and forgets its textures.
-  void freeMemory() { m_poFalloffTexture = m_poGoboTexture = nullptr; }
+  // Frees the owned texture record and forgets the falloff and gobo textures. Safe to
+  // call again.
+  void freeMemory();
   // The record of the light texture list with that name (letter case ignored), taken
   // from the free ones when none has it; an empty name gives null. A full list is fatal.
   void setFalloffTexture(const char* name);
@@ -113,8 +131,16 @@ class CBasicLightInfo {
   void precomputeStuff();
   // The size back from range, focal length and aspect; the matrices are not recomputed.
   void deriveSize();
+  // Makes the light the render device's camera: orthographic with the zoom of its focal
+  // length for the directional types, else perspective with its focal length; placed at
+  // the light's position and turned by its matrix. The list is not used.
+  void setMini3dCamera(CDisplayList& list) const;
   // The point the light shines from: raised by half the height for the fake spot.
   CVector getLightPos() const;
+  // Puts the light on the render device: its world-to-light and projection matrices, its
+  // colour scaled by the intensity, its direction (local Z), its textures on stages 8
+  // (falloff) and 0x23 (gobo) clamped, and the omni light at its point.
+  void setRenderState() const;
   bool useCubeShadow() const;
   // The light's body in light space.
   CBoundingBox3D getBodyBoundingBox() const;
@@ -126,6 +152,14 @@ class CBasicLightInfo {
   // The light's region as slabs: five for the spot, three for the box and directional
   // types; the plain types leave the volume as it was.
   void getWorldSpaceClipVolume(CClipVolume* volume) const;
+  // Whether the light's region may be seen by the render device's current camera: false
+  // once all eight corners of the region lie beyond one side of the view. Sets the
+  // device origin to zero. Unknown types are fatal.
+  bool isVisible() const;
+  // How much of the screen the light's world box covers, as 100 / (radius + camera depth
+  // of its centre), 0 when the box reaches the camera; low-priority lights have 200 less.
+  // Sets the device origin to zero.
+  float getScreenArea() const;
   // False once all eight corners of the world box lie beyond one of the light's bounds.
   bool isBoxVisible(const CBoundingBox3D& box) const;
   bool isSphereVisible(const CVector& centre, float radius) const;
@@ -137,6 +171,9 @@ class CBasicLightInfo {
   // The type's outcode of a light-space point (1 +x, 2 -x, 4 +y, 8 -y, 16 and 32 depth).
   int getLightSpaceCode(const CVector& local) const;
   static textureStruct* findTexture(const char* name);
+  // Corner k (0..7) of the light's region in light space: the spot types' frustum corners
+  // are (x / scale, y / scale, 1) times the near clip (k < 4) or the range.
+  CVector getRegionCorner(int k, float scale) const;
   // The four far corners of the spot's frustum: (+-hw, +-hh, d) placed in the world.
   void getSpotFarCorners(CVector (&corners)[4]) const;
   // The scale of the light-space x and y: 2d / w for the perspective types 0 and 3.

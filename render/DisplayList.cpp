@@ -4,6 +4,7 @@
 #include "core/Heap.h"
 #include "entity/ActorBase.h"
 #include "render/Material.h"
+#include "render/ModelInstance.h"
 
 #include <cstring>
 #include <new>
@@ -264,4 +265,21 @@ int CDisplayList::getFlagsForMaterials(int count, CMaterial** materials) {
     flags &= ~kNodeNoMaterial;
   }
   return flags;
+}
+
+CDisplayListNode* CDisplayList::addMeshListNoTrivialReject(CMesh** meshes, CMaterial** materials, int count,
+                                                           const CBoundingBox3D& box, int flags) {
+  const int bytes = static_cast<int>(sizeof(SModelDisplayListData)) + count * static_cast<int>(sizeof(CMesh*)) +
+                    count * static_cast<int>(sizeof(CMaterial*));
+  uint8_t* block = static_cast<uint8_t*>(allocUserData(bytes));
+  SModelDisplayListData* data = reinterpret_cast<SModelDisplayListData*>(block);
+  data->count = count;
+  data->meshes = reinterpret_cast<CMesh**>(block + sizeof(SModelDisplayListData));
+  data->materials = reinterpret_cast<CMaterial**>(data->meshes + count);
+  data->transforms = nullptr;
+  for (int i = 0; i < count; ++i) {
+    data->meshes[i] = meshes[i];
+    data->materials[i] = materials[i];
+  }
+  return addNodeNoTrivialReject(box, SModelDisplayListData::displayListCallback, flags, nullptr, 0, data);
 }

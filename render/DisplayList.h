@@ -22,6 +22,7 @@
 class CActorBase;
 class CBaseView;
 class CMaterial;
+class CMesh;
 class CDisplayList;
 class CRTTGizmo;
 struct SDisplayListCallbackInfo;
@@ -211,6 +212,11 @@ class CDisplayList {
   // Adds without culling; null when the list is full.
   CDisplayListNode* addNodeNoTrivialReject(const CBoundingBox3D& box, void (*callback)(SDisplayListCallbackInfo*),
                                            int flags, CActorBase* owner, int userSize, const void* userData);
+  // A node, without culling, that draws the meshes with their materials (untransformed,
+  // under the instance stack's top). The arrays are copied into the frame's arena, so the
+  // caller may reuse them at once. Null when the list is full.
+  CDisplayListNode* addMeshListNoTrivialReject(CMesh** meshes, CMaterial** materials, int count,
+                                               const CBoundingBox3D& box, int flags);
   // Null when the 2D nodes are full.
   CDisplayListNode2D* addNode2D(void (*callback)(SDisplayListCallbackInfo2D*), int userSize, const void* userData,
                                 int layer);

@@ -63,7 +63,7 @@ bool SGen2SimpleLightContext::seesTheMoon(const CVector& point, const CBasicLigh
   void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(CCollisionInfo)), __FILE__, __LINE__);
   CCollisionInfo* ray = new (memory) CCollisionInfo;
   CScratchLocalCleanupHelper<CCollisionInfo> cleanup(ray, __FILE__, __LINE__);
-  ray->setupRay(point, point - moon.m_vDirection * kMoonRayLength);
+  ray->setupRay(point, point - moon.m_oMatrix.getBodyZAxisInInertialSpace() * kMoonRayLength);
   ray->m_bAnyHit = true;
   ray->m_nPurpose = 0;
   ray->ignoreAllActors();
@@ -155,7 +155,8 @@ void SGen2SimpleLightContext::setRenderState(const CVector& point, bool rimLight
   for (int i = 0; i < slots; ++i) {
     const CBasicLightInfo& light = *m_apoLights[i];
     const float scale = static_cast<float>(m_anLightPriorities[i]) / 255.0f;
-    CVector direction = light.m_eLightType == eLightTypeDirectional ? light.m_vDirection : point - light.m_vPosition;
+    CVector direction = light.m_eLightType == eLightTypeDirectional ? light.m_oMatrix.getBodyZAxisInInertialSpace()
+                                                                   : point - light.m_vPosition;
     direction.normalize();
     if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) direction = CVector(0.0f, -1.0f, 0.0f);
     CMini3D::setLightVector(direction, i);

@@ -15,14 +15,7 @@ CPortalSet gPortalSet;
 CPortalSet::CPortalSet()
     : m_nLargeAllOutdoorSetFlag(0), m_nVisibilityRoom(-1), m_nVisibleRoomCount(0), m_nTreeActorCount(0),
       m_nRoomCount(0), m_aoRooms(nullptr), m_nDoorwayCount(0), m_aoDoorways(nullptr), m_nLightCount(0),
-      m_aoLights(nullptr), m_nProbeCount(0), m_aoProbes(nullptr), m_vMoonDir(0.0f, 0.0f, 0.0f),
-      m_bMoonLightsActors(false) {
-  for (int i = 0; i < 3; ++i) {
-    m_afIndoorAmbient[i] = 0.0f;
-    m_afOutdoorAmbient[i] = 0.0f;
-    m_anMoonColor[i] = 0;
-  }
-}
+      m_aoLights(nullptr), m_nProbeCount(0), m_aoProbes(nullptr) {}
 
 CPortalSet::~CPortalSet() { unloadRooms(); }
 
@@ -187,47 +180,4 @@ bool CPortalSet::setupLighting(int lightCount, int probeCount, String& error) {
   m_nLightCount = lightCount;
   m_nProbeCount = probeCount;
   return true;
-}
-
-void CPortalSet::setAmbient(bool outdoor, float red, float green, float blue) {
-  float* a = outdoor ? m_afOutdoorAmbient : m_afIndoorAmbient;
-  a[0] = red;
-  a[1] = green;
-  a[2] = blue;
-}
-
-void CPortalSet::getAmbientForRoom(int room, float* red, float* green, float* blue) const {
-  const float* a = isOutdoorRoom(room) ? m_afOutdoorAmbient : m_afIndoorAmbient;
-  *red = a[0];
-  *green = a[1];
-  *blue = a[2];
-}
-
-void CPortalSet::setMoonDir(const CVector& direction) {
-  m_vMoonDir = direction;
-  m_vMoonDir.normalize();
-}
-
-void CPortalSet::setMoonColor(int red, int green, int blue) {
-  m_anMoonColor[0] = red;
-  m_anMoonColor[1] = green;
-  m_anMoonColor[2] = blue;
-}
-
-void CPortalSet::getMoon(CDisplayList& list, bool enable) const {
-  CBasicLightInfo& moon = list.m_oGlobalLight1.m_oLight;
-  moon.setDefaults();
-  std::snprintf(moon.m_szName, sizeof moon.m_szName, "%s", "moon");
-  moon.m_eLightType = eLightTypeDirectional;
-  moon.m_vDirection = m_vMoonDir;
-  uint32_t color = 0;
-  for (int i = 0; i < 3; ++i) {
-    const int c = m_anMoonColor[i] < 0 ? 0 : m_anMoonColor[i] > 255 ? 255 : m_anMoonColor[i];
-    color = color << 8 | static_cast<uint32_t>(c);
-  }
-  moon.m_nColor = color;
-  moon.m_nLightSetFlag = 1;
-  moon.m_nLightActorFlag = m_bMoonLightsActors ? 1 : 0;
-  moon.m_nCastActorShadows = 1;
-  list.m_bGlobalLights = enable;
 }

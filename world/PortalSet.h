@@ -90,26 +90,127 @@ class CPortalSet {
   CLightingProbe* getProbe(int probe) const {
     return probe >= 0 && probe < m_nProbeCount ? &m_aoProbes[probe] : nullptr;
   }
-  void setAmbient(bool outdoor, float red, float green, float blue);
-  // The outdoor ambient for an outdoor room, the indoor one otherwise (also for an index
+  // Lighting environment (PortalSetEnvironment.cpp) -----------------------------------------
+  // The level's fog, ambient light and moon, which scripts and cinematics set and the views
+  // read every frame; the lighting probe for a point; the fog sprites drawn after the 3D
+  // frame. The values live until the next level load.
+  struct SFog {
+    int anColor[3];  // 0 to 255
+    float fStart;
+    float fEnd;
+    float fMaximum;  // at most 1
+  };
+  struct SVolumetricFog {
+    int nEnabled;
+    int nParticleCount;  // at most kMaxFogParticles
+    float fSpriteSize;
+    float fOpacity;
+    CVector vDrift;  // feet per second
+  };
+  static constexpr int kMaxFogParticles = 4000;
+  static textureStruct fogTex;  // "VOLFOG.tga", the fog sprites' texture
+
+  int m_nFogFlag = 0;  // the level has fog
+  SFog m_oFog = {{0, 0, 0}, 0.0f, 0.0f, 0.0f};  // in force
+  SFog m_oTargetFog = {{0, 0, 0}, 0.0f, 0.0f, 0.0f};
+  float m_fFogFadeTime = 0.0f;  // seconds left; 0 when none
+  float m_afAmbient[3] = {0.0f, 0.0f, 0.0f};  // in force
+  float m_afTargetAmbient[3] = {0.0f, 0.0f, 0.0f};
+  float m_fAmbientFadeTime = 0.0f;
+  CVector m_vMoonDir = CVector(0.0f, 0.0f, 0.0f);  // unit, or zero for none
+  int m_anMoonColor[3] = {0, 0, 0};  // 0 to 255
+  int m_nMoonLightsActors = 0;
+  float m_afMoonAmbient[3] = {0.0f, 0.0f, 0.0f};  // the ambient of moon-lit rooms
+  SVolumetricFog m_oVolFog = {0, 0, 1.0f, 1.0f, CVector(0.0f, 0.0f, 0.0f)};
+  int m_nFogSpriteSuppression = 0;  // fog sprites are drawn only while this is 0
+  CBoundingBox3D m_oSetBoundingBox = CBoundingBox3D(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 0.0f, 0.0f));
+
+  // Each colour channel, start and end that is not negative becomes the target's; a
+  // maximum above 1 counts as 1, and one that is not negative becomes the target's. A time
+  // of 0 or less puts the target in force at once, else the fog fades to it over that time.
+  void setFog(int red, int green, int blue, float start, float end, float maximum, float time);
+  // The fog in force.
+  void getFog(int* red, int* green, int* blue, float* start, float* end, float* maximum) const;
+  // Hands the fog in force to the render device with its fog on; without the level's fog,
+  // a fog that never starts, and the device's fog off.
+  void applyFog() const;
+  // Each channel that is not negative becomes the target's; fading as setFog.
+  void setAmbientLight(float red, float green, float blue, float time);
+  void setMoonAmbient(float red, float green, float blue);
+  // The moon ambient for a moon-lit room, else the ambient in force (also for an index
   // that is no room).
   void getAmbientForRoom(int room, float* red, float* green, float* blue) const;
+  // An outdoor room is the one the moon lights.
   bool isOutdoorRoom(int room) const {
     const CRoom* r = getRoom(room);
     return r != nullptr && r->m_bOutdoor;
   }
-
-  // The moon ---------------------------------------------------------------------------------
   // Normalised; a zero vector stays zero.
   void setMoonDir(const CVector& direction);
   const CVector& getMoonDir() const { return m_vMoonDir; }
+  // Each channel held to 0..255.
   void setMoonColor(int red, int green, int blue);
-  void setMoonLightsActors(bool lights) { m_bMoonLightsActors = lights; }
-  bool getMoonLightsActors() const { return m_bMoonLightsActors; }
-  // Fills the display list's moon light, named "moon": directional along the moon
-  // direction in the moon colour, lighting the set and (when the set says so) the actors,
-  // casting actor shadows; the list's global-light switch follows enable.
-  void getMoon(CDisplayList& list, bool enable) const;
+  void setMoonLightsActors(bool lights) { m_nMoonLightsActors = lights ? 1 : 0; }
+  bool getMoonLightsActors() const { return m_nMoonLightsActors != 0; }
+  // Fills the display list's first global light with the moon: a directional light named
+  // "moon" shining along the moon direction from outside the level's box, its colour the
+  // unit moon colour and its intensity the colour's length / 255.
+  void getMoon(CDisplayList& list) const;
+  // The nearest probe of the room (found from the point when the room is negative), else
+  // of its neighbours, else of every room whose streamed geometry is resident; null when
+  // the point is in no room or no probe is found. Probe indices out of the table are
+  // skipped.
+  CLightingProbe* findLightingProbeForPoint(const CVector& point, int room) const;
+  // False for a first room out of range; true when both are the same or the second is
+  // in the first one's list of rooms it may see.
+  bool canPossiblySeeRoomFromOtherRoom(int fromRoom, int toRoom) const;
+  // The fog particles, spread at random over the level's box (fatal when memory is out:
+  // "Out of memory for volumetric fog"); none unless the volumetric fog is enabled.
+  void initVolFog();
+  void killVolFog();
+  // Drifts the particles; the level's box wraps around.
+  void processVolFog(float dt);
+  // Draws the fog sprites near the camera, faded by distance up to the fog end.
+  void renderFog() const;
+  // Copies the back buffer into render texture 2 for the water's refraction, when the
+  // level has water.
+  void saveBackBufferForWaterRender() const;
+  // The fog and ambient fades by the frame time t, clamped to their ranges afterwards.
+  void processFades(float t);
+  // The set's per-frame update with the game base's time step: the fades, the fog
+  // particles and the debris chunks.
+  void process();
+
+  // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
+  static constexpr int kMaxDebrisSlots = 512;
+  // Takes the next debris slot (a ring: the oldest is reused) for the model chunk and
+  // sets its motion up; each step of the slot then writes the chunk's position and angles.
+  void createChunkFromModel(class CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
+                            const CVector& velocity, const CVector& size);
+  // The slot that moves the chunk forgets it, so it never writes the record again (a
+  // chunk given back to its pool). Nothing for a chunk no slot moves.
+  void detachModelChunk(const CModelChunk* chunk);
+  // Moves every slot that holds a chunk by the step.
+  void processChunks(float dt);
+  // No slot holds a chunk; the ring starts again at slot 0.
+  void resetChunks();
+  // Owned by the set's code: the slots and the fog particles.
+  struct SDebrisSlot {
+    CModelChunk* poChunk;  // the chunk the slot moves, null when none
+    CVector vVelocity;     // feet per second
+  };
+  SDebrisSlot m_aoDebrisSlots[kMaxDebrisSlots] = {};
+  int m_nNextDebrisSlot = 0;
+  struct SFogParticles {
+    CVector* pvPositions = nullptr;  // m_oVolFog.nParticleCount of them, or null
+    float* pfSpeeds = nullptr;       // one per particle, or null
+    SFogParticles() = default;
+    SFogParticles(const SFogParticles&) = delete;
+    SFogParticles& operator=(const SFogParticles&) = delete;
+    ~SFogParticles() { release(); }
+    void release();
+  };
+  SFogParticles m_oFogParticles;
 
   // The water ---------------------------------------------------------------------------------
   // The set's water values, as its file gives them.
@@ -153,11 +254,6 @@ class CPortalSet {
   CBasicLightInfo* m_aoLights;
   int m_nProbeCount;
   CLightingProbe* m_aoProbes;
-  float m_afIndoorAmbient[3];
-  float m_afOutdoorAmbient[3];
-  CVector m_vMoonDir;
-  int m_anMoonColor[3];
-  bool m_bMoonLightsActors;
 };
 
 extern CPortalSet gPortalSet;

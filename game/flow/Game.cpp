@@ -16,14 +16,17 @@
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/input/ControllerReader.h"
+#include "render/ChunkList.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
 #include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
+#include "world/PortalSet.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
 
@@ -79,6 +82,10 @@ bool CGame::init() {
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
   CEditorTools::initClass();
+  ParticleFxGlobals::initClass();
+  // How long a piece that flew off a physics object lives; the tweak file may change it.
+  gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 0.0f, 0.0f, 0.0f,
+                                eUnitDimensionNone);
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
@@ -219,8 +226,10 @@ void CGame::simStepPrePhysics() {
   // frame has run yet.
   if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
   processScript();
+  gPortalSet.process();
   buildActorProcessList();
   processActorProcessList();
+  gChunks->process(m_fDt);
 }
 
 void CGame::simStepPostPhysics() {

@@ -6,6 +6,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
+#include "render/TextureCache.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +63,17 @@ class CLevelFixture : public ::testing::Test {
   void SetUp() override {
     m_poPrevious = gGameBase;
     m_poGame.reset(new CLevelTestGame);
+    // Getting a level ready caches the default light textures.
+    initTexture(kLevelFixtureTextureSlots);
   }
   void TearDown() override {
     m_poGame->unloadLevel();
     m_poGame->resetCollisionNotifyQueue();
     m_poGame.reset();
     gGameBase = m_poPrevious;
+    killTexture();
   }
+  static const int kLevelFixtureTextureSlots = 16;
   CLevelTestGame& game() { return *m_poGame; }
   CActor* addActor(const char* name) {
     CActor* actor = new CRecordingActor;

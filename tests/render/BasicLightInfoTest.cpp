@@ -1,6 +1,8 @@
 // Light descriptions: what each light type derives from its settings, and how it answers
 // for boxes, spheres and points.
 #include "render/BasicLightInfo.h"
+
+#include "render/DynamicLightInfo.h"
 #include "render/TextureStruct.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +272,61 @@ TEST(BasicLightInfo, DefaultTexturesByType) {
   light.m_eLightType = eLightTypeBoxPlain;
   light.setDefaultGoboTexture();
   EXPECT_EQ(light.m_poGoboTexture, nullptr);
+}
+
+TEST(BasicLightInfo, ACopyOwnsItsOwnThirdTextureAndSharesTheOthers) {
+  CBasicLightInfo::resetTextureList();
+  CDynamicLightInfo source;
+  source.m_nBlendMode = 1;
+  source.m_nLightSetting1 = 7;
+  source.m_afLightSettingMatrix[3][0] = 2.5f;
+  source.setFalloffTexture("lights\\glow.tga");
+  source.m_poOwnedTexture = new textureStruct;
+  source.m_poOwnedTexture->setName("lights\\cookie.tga");
+
+  CDynamicLightInfo copy(source);
+  ASSERT_NE(copy.m_poOwnedTexture, nullptr);
+  EXPECT_NE(copy.m_poOwnedTexture, source.m_poOwnedTexture);
+  EXPECT_STREQ(copy.m_poOwnedTexture->getName(), "lights\\cookie.tga");
+  EXPECT_EQ(copy.m_poFalloffTexture, source.m_poFalloffTexture) << "the list's records are shared";
+  EXPECT_EQ(copy.m_nLightSetting1, 7);
+  EXPECT_EQ(copy.m_afLightSettingMatrix[3][0], 2.5f);
+
+  CDynamicLightInfo target;
+  target.m_nBlendMode = 0;
+  static_cast<CBasicLightInfo&>(target) = source;
+  EXPECT_EQ(target.m_nBlendMode, 0) << "the blend mode is not part of the light's copy";
+  textureStruct* const owned = target.m_poOwnedTexture;
+  ASSERT_NE(owned, nullptr);
+  const CBasicLightInfo& same = target;
+  static_cast<CBasicLightInfo&>(target) = same;
+  EXPECT_EQ(target.m_poOwnedTexture, owned) << "assigning a light to itself changes nothing";
+  EXPECT_STREQ(target.m_poOwnedTexture->getName(), "lights\\cookie.tga");
+  // Assigning again frees the record the target held before.
+  static_cast<CBasicLightInfo&>(target) = CBasicLightInfo();
+  EXPECT_EQ(target.m_poOwnedTexture, nullptr);
+
+  source.freeMemory();
+  EXPECT_EQ(source.m_poOwnedTexture, nullptr);
+  EXPECT_EQ(source.m_poFalloffTexture, nullptr);
+  source.freeMemory();
+  EXPECT_STREQ(copy.m_poOwnedTexture->getName(), "lights\\cookie.tga") << "the copy keeps its own";
+  CBasicLightInfo::resetTextureList();
+}
+
+TEST(BasicLightInfo, DefaultsLeaveTheOwnedTextureAndSetThePlainSettings) {
+  CBasicLightInfo light;
+  EXPECT_EQ(light.m_poOwnedTexture, nullptr);
+  light.m_nLightSetting2 = 5;
+  light.m_anLightSettings[1] = 3;
+  light.m_afLightSettingMatrix[0][1] = 4;
+  light.setDefaults();
+  EXPECT_EQ(light.m_nLightSetting1, 1);
+  EXPECT_EQ(light.m_nLightSetting2, 0);
+  EXPECT_EQ(light.m_fLightSetting3, 0.0f);
+  EXPECT_EQ(light.m_anLightSettings[1], 0);
+  EXPECT_EQ(light.m_afLightSettingMatrix[0][1], 0.0f);
+  EXPECT_EQ(light.m_afLightSettingMatrix[2][2], 1.0f);
 }
 
 using BasicLightInfoDeathTest = ::testing::Test;

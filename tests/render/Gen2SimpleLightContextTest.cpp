@@ -41,12 +41,13 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
     gPortalSet.getRoom(0)->m_oBoundingBox = CBoundingBox3D(CVector(-100, -100, -100), CVector(100, 100, 100));
     gPortalSet.getRoom(1)->m_oBoundingBox = CBoundingBox3D(CVector(200, -100, -100), CVector(400, 100, 100));
     gPortalSet.getRoom(1)->m_bOutdoor = true;
-    gPortalSet.setAmbient(false, 0.1f, 0.2f, 0.3f);
-    gPortalSet.setAmbient(true, 0.5f, 0.5f, 0.5f);
+    gPortalSet.setAmbientLight(0.1f, 0.2f, 0.3f, 0.0f);
+    gPortalSet.setMoonAmbient(0.5f, 0.5f, 0.5f);
     gPortalSet.setMoonDir(CVector(0, -2, 0));
     gPortalSet.setMoonColor(255, 255, 128);
     gPortalSet.setMoonLightsActors(false);
-    gPortalSet.getMoon(list(), true);
+    gPortalSet.getMoon(list());
+    list().m_bGlobalLights = true;
     m_oContext = SGen2SimpleLightContext();
   }
   void TearDown() override {
@@ -122,7 +123,7 @@ TEST_F(CGen2SimpleLightContextTest, RoomLightsRankByFalloffAndTheMoonComesFirstO
   m_oContext.setup(CVector(300, 0, 0), 1, 1, list(), false, false);
   EXPECT_EQ(m_oContext.m_nLightCount, 1) << "the moon does not light actors here";
   gPortalSet.setMoonLightsActors(true);
-  gPortalSet.getMoon(list(), true);
+  gPortalSet.getMoon(list());
   m_oContext.setup(CVector(300, 0, 0), 1, 1, list(), false, false);
   EXPECT_EQ(m_oContext.m_nLightCount, 2) << "nothing of the set is between the actor and the moon";
   EXPECT_EQ(gScratchMemoryStackPtr, gScratchMemory) << "the moon ray gave its scratch memory back";
@@ -209,7 +210,7 @@ TEST_F(CGen2SimpleLightContextTest, TheDeviceSlotsGetDirectionsColoursAndTheRimL
   }
   m_aoLights[1].m_vPosition = CVector(0, 0, 0);  // at the centre: straight down
   m_aoLights[2].m_eLightType = eLightTypeDirectional;
-  m_aoLights[2].m_vDirection = CVector(0, 0, 3);
+  m_aoLights[2].computeWorldToLightMatrix(nullptr);  // unturned: it shines along +z
   m_oContext.m_fAmbientRed = 0.25f;
   m_oContext.setRenderState(CVector(0, 0, 0), true);
   EXPECT_NEAR(CMini3D::iLightDir[0].x, -1, 1e-6) << "from the light toward the point";

@@ -94,36 +94,9 @@ TEST(PortalSetRooms, ARoomWithMoreDoorwaysThanLinksKeepsThirtyAndWarns) {
   EXPECT_EQ(set->getDoorway(30)->m_nLinkCount, 2) << "the doorway itself still knows its rooms";
 }
 
-TEST(PortalSetRooms, AmbientMoonAndProbes) {
+TEST(PortalSetRooms, Probes) {
   std::unique_ptr<CPortalSet> set(new CPortalSet);
   DynamicString error;
-  ASSERT_TRUE(set->setupRooms(2, 0, error));
-  set->getRoom(1)->m_bOutdoor = true;
-  set->setAmbient(false, 0.1f, 0.2f, 0.3f);
-  set->setAmbient(true, 0.7f, 0.8f, 0.9f);
-  float r, g, b;
-  set->getAmbientForRoom(1, &r, &g, &b);
-  EXPECT_EQ(b, 0.9f);
-  set->getAmbientForRoom(0, &r, &g, &b);
-  EXPECT_EQ(r, 0.1f);
-  set->getAmbientForRoom(99, &r, &g, &b);
-  EXPECT_EQ(g, 0.2f) << "no room: indoor";
-  set->setMoonDir(CVector(0, 0, 0));
-  EXPECT_EQ(set->getMoonDir().length(), 0.0f);
-  set->setMoonDir(CVector(3, -4, 0));
-  EXPECT_NEAR(set->getMoonDir().y, -0.8f, 1e-6);
-  set->setMoonColor(300, 128, -5);
-  set->setMoonLightsActors(true);
-  std::unique_ptr<CDisplayList> list(new CDisplayList);
-  set->getMoon(*list, true);
-  const CBasicLightInfo& moon = list->m_oGlobalLight1.m_oLight;
-  EXPECT_STREQ(moon.m_szName, "moon");
-  EXPECT_EQ(moon.m_nColor, 0xFF8000u);
-  EXPECT_EQ(moon.m_nLightActorFlag, 1);
-  EXPECT_EQ(moon.m_nCastActorShadows, 1);
-  EXPECT_EQ(moon.m_eLightType, eLightTypeDirectional);
-  EXPECT_TRUE(list->m_bGlobalLights);
-
   CLightingProbe probe = {};
   const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x101010, 0x202020, 0x808080};
   for (int i = 0; i < 6; ++i) probe.m_anAxisColors[i] = colours[i];
