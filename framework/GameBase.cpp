@@ -1,5 +1,6 @@
 #include "framework/GameBase.h"
 
+#include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "core/CString.h"
 #include "core/FastMath.h"
@@ -89,6 +90,7 @@ void CGameBase::unloadEverything() {
 }
 
 void CGameBase::resetCaches() {
+  resetStreamingCinematCache();
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

@@ -9,6 +9,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
 #include "framework/cinematics/Cinemat.h"
+#include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
@@ -437,6 +438,8 @@ void CGameBase::deleteCinemats() {
 
 void CGameBase::unloadLevel() {
   if (gSoundBase->isInitialized()) gSoundBase->stopAllInstances(nullptr, true);
+  // Before the actors go: the streaming cinematics hold them and hand them back.
+  resetStreamingCinematCache();
   // The scripts may give back the sound banks they loaded themselves.
   if (OstrelVirtualMachine::findExport("void unLoadActiveSoundBanks()")) {
     DynamicString scriptError;
@@ -550,6 +553,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("phy2", packageHandler_phy2);
   addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
+  addPackageLoadHandler("_cin", CStreamingCinemat::packageHandler__cin);
 }
 
 void CGameBase::loadLevelPackages() {

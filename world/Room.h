@@ -56,6 +56,8 @@ class CRoom : public SVisibilityNode {
   int m_anLights[kMaxLights];  // indices into the set's lights
   int m_nProbeCount;
   int m_anProbes[kMaxProbes];  // indices into the set's lighting probes
+  // A streaming cinematic wants the room's streamed geometry resident.
+  uint8_t m_bCinematicStreaming = 0;
 
   CRoom() { clear(); }
   // No links, points, potentially visible rooms, lights or probes; an empty box.

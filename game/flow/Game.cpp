@@ -10,6 +10,7 @@
 #include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/cinematics/CinematEvents.h"
+#include "framework/cinematics/StreamingCinemat.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
 #include "platform/HomeButton.h"
@@ -83,6 +84,7 @@ bool CGame::init() {
   CActor::initClass(gActorClassRegistry);
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  CinematGlobals::initClass();
   // One grading curve each, in use from the start.
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();
@@ -216,8 +218,11 @@ void CGame::simStepPrePhysics() {
   // frame has run yet.
   if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
   processScript();
+  processStreamingCinemats(m_fDt);
   buildActorProcessList();
   processActorProcessList();
+  // After the actors: the cinematics' placements override their own moves.
+  applyStreamingCinemats();
 }
 
 void CGame::simStepPostPhysics() {
