@@ -74,7 +74,7 @@ void CinematGlobals_cacheStreamingCinematAndAudio_proxy(void* block) {
   std::memcpy(&audioWord, static_cast<const uint8_t*>(block) + 8, 4);
   const char* audio = OstrelVirtualMachine::getStringText(audioWord);
   CStreamingCinemat* cinemat = findStreamingCinemat(name);
-  if (!audio || !cinemat) {
+  if (!audio || !audio[0] || !cinemat) {
     cinematReturnBool(block, false);
     return;
   }

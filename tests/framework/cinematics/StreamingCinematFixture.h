@@ -35,8 +35,12 @@ class CStreamingCinematFixture : public CLevelFixture {
     CinematGlobals::initClass();
     gGameViewList[0] = &m_oView;
     gGameViewCount = 1;
+    std::memset(stringSlot(), 0, 4);
   }
+  // Where callNative keeps the text of its String parameter.
+  static uint8_t* stringSlot() { return OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 1] + 4000; }
   void TearDown() override {
+    OstrelVirtualMachine::assignString(stringSlot(), "");
     resetStreamingCinematCache();
     CinematGlobals::kill();
     gGameViewList[0] = nullptr;
@@ -77,10 +81,10 @@ class CStreamingCinematFixture : public CLevelFixture {
   // the block afterwards (its first word is the result).
   std::vector<uint32_t> callNative(const char* key, const char* text, std::vector<uint32_t> more = {}) {
     uint8_t* block = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 1];
-    uint8_t* slot = block + 4000;
-    std::memset(slot, 0, 4);
-    OstrelVirtualMachine::assignString(slot, text);
-    std::vector<uint32_t> words = {0, pointerToAddress32(slot)};
+    OstrelVirtualMachine::assignString(stringSlot(), text);
+    uint32_t body;  // a String parameter is the word of its text
+    std::memcpy(&body, stringSlot(), 4);
+    std::vector<uint32_t> words = {0, body};
     words.insert(words.end(), more.begin(), more.end());
     words.resize(8, 0);
     std::memcpy(block, words.data(), words.size() * 4);
