@@ -65,7 +65,8 @@ CStreamingCinemat::CElement::CElement()
 }
 
 CStreamingCinemat::CElement::CElement(const CElement& other)
-    : m_type(other.m_type), m_frameBytes(other.m_frameBytes), m_actor(other.m_actor), m_breaker(other.m_breaker),
+    : m_type(other.m_type), m_frameBytes(other.m_frameBytes), m_actor(other.m_actor), m_hActor(other.m_hActor),
+      m_breaker(other.m_breaker),
       m_parts(0, kMaxParts), m_root(other.m_root), m_nextRoot(other.m_nextRoot) {
   m_parts.n(other.m_parts.n());
   for (int i = 0; i < m_parts.n(); ++i) m_parts[i] = other.m_parts[i];
@@ -125,6 +126,7 @@ bool CStreamingCinemat::CElement::loadHeaderBinary(CInStream& stream, char* erro
   int breaker = actor ? -1 : gPortalSet.findBreakerByName(name);
   if (actor) {
     m_actor = actor;
+    m_hActor = CEntityHandle<CActor>(actor);
     m_type = actor->getDFMInstancePtr() ? eSkinnedActor : eActor;
   } else if (breaker >= 0) {
     m_breaker = breaker;
@@ -137,6 +139,11 @@ bool CStreamingCinemat::CElement::loadHeaderBinary(CInStream& stream, char* erro
     return false;
   }
   return true;
+}
+
+CActor* CStreamingCinemat::CElement::liveActor() {
+  if (m_actor && m_hActor.ptr() != m_actor) m_actor = nullptr;
+  return m_actor;
 }
 
 // ---- The header -----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "core/Array.h"
 #include "core/math/Vector.h"
+#include "entity/EntityHandle.h"
 #include "platform/sound/HSound.h"
 #include "platform/sound/HSoundInstance.h"
 
@@ -71,12 +72,17 @@ class CStreamingCinemat {
     // else the camera for the name "camera"; otherwise fails. False with the reason in
     // error (at least 256 bytes).
     bool loadHeaderBinary(CInStream& stream, char* error);
-    // Places the element at the interpolated root (scaled, then offset).
+    // Places the element at the interpolated root (scaled, then offset). An actor element
+    // whose actor is gone places nothing.
     void apply(const CVector& scale, const CVector& offset, float fraction, bool flag);
+    // The bound actor while it lives; once it is deleted the element forgets it and null.
+    CActor* liveActor();
 
     int m_type;
     int m_frameBytes;
     CActor* m_actor;
+    // The level may delete a bound actor while the cinematic is cached: the handle tells.
+    CEntityHandle<CActor> m_hActor;
     int m_breaker;  // index of the bound breaker in the level set, -1 when none
     Array<SPart> m_parts;
     SRoot m_root;

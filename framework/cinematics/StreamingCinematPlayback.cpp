@@ -84,7 +84,7 @@ void CStreamingCinemat::CElement::apply(const CVector& scale, const CVector& off
       break;
     case eSkinnedActor:
     case eActor:
-      m_actor->warpToEulerAngles(position, angles);
+      if (CActor* actor = liveActor()) actor->warpToEulerAngles(position, angles);
       break;
     case eBreaker:
       break;
@@ -205,7 +205,8 @@ bool CStreamingCinemat::cue(float cursor, char* error) {
   }
   applyRoomMask();
   for (int e = 0; e < m_elements.n(); ++e)
-    if (isUnderCinematControl(m_elements[e].m_actor)) m_elements[e].m_actor->prepareRender(true);
+    if (CActor* actor = m_elements[e].liveActor())
+      if (isUnderCinematControl(actor)) actor->prepareRender(true);
   if (m_sound) m_soundInstance = m_sound.prepare(nullptr, nullptr, 0, false, 0.0f);
   setCursor(cursor);
   return true;
@@ -272,7 +273,7 @@ bool CStreamingCinemat::play(bool flag, char* reason) {
     break;
   }
   for (int e = 0; e < m_elements.n(); ++e)
-    if (m_elements[e].m_actor) m_elements[e].m_actor->beginCinematControl();
+    if (CActor* actor = m_elements[e].liveActor()) actor->beginCinematControl();
   read();
   if (m_soundInstance) m_soundInstance.pause(false);
   CMini3D::suspendManagedTextureCacheIO(true);
@@ -291,7 +292,8 @@ void CStreamingCinemat::stop() {
     gPortalSet.m_bCinematicStreaming = 0;
     for (int r = 0; r < gPortalSet.getRoomCount(); ++r) gPortalSet.getRoom(r)->m_bCinematicStreaming = 0;
     for (int e = 0; e < m_elements.n(); ++e)
-      if (isUnderCinematControl(m_elements[e].m_actor)) m_elements[e].m_actor->endCinematControl();
+      if (CActor* actor = m_elements[e].liveActor())
+        if (isUnderCinematControl(actor)) actor->endCinematControl();
   }
   if (m_textureIOSuspended) {
     CMini3D::suspendManagedTextureCacheIO(false);
@@ -354,10 +356,12 @@ void CStreamingCinemat::apply() {
   const CVector offset(0.0f, 0.0f, 0.0f);
   for (int e = 0; e < m_elements.n(); ++e) {
     CElement& element = m_elements[e];
-    if (!element.m_actor || isUnderCinematControl(element.m_actor)) element.apply(scale, offset, fraction, false);
+    CActor* actor = element.liveActor();
+    if (!actor || isUnderCinematControl(actor)) element.apply(scale, offset, fraction, false);
   }
   for (int e = 0; e < m_elements.n(); ++e)
-    if (isUnderCinematControl(m_elements[e].m_actor)) m_elements[e].m_actor->onCinematApplied(bLast);
+    if (CActor* actor = m_elements[e].liveActor())
+      if (isUnderCinematControl(actor)) actor->onCinematApplied(bLast);
 }
 
 void processStreamingCinemats(float dt) {

@@ -143,6 +143,7 @@ void CGame::run() {
 void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
+  CinematGlobals::kill();
   CMaterialCache::kill();
   gColorCurvesManager->kill();
   gColorCurvesHDRManager->kill();

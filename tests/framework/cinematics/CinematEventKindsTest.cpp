@@ -3,14 +3,9 @@
 #include "entity/EntityClassType.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "game/flow/Game.h"
-#include "kits/sound/SoundKitHost.h"
-#include "platform/sound/FileLocationResolver.h"
-#include "platform/sound/SoundEngine.h"
 #include "render/PostProcessFx.h"
-#include "sdk/os/OSHost.h"
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
 #include "tests/KeepRecords.h"
-#include "tools/SoundBankWriter.h"
 
 #include <memory>
 #include <string>
@@ -49,8 +44,6 @@ class CinematEventKindsTest : public CStreamingCinematFixture {
     gGame.resetScreenFade();
     CPostProcessFx::enableDOF = false;
     CPostProcessFx::dofPlanes = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (gSound->isInitialized()) gSound->kill();
-    OSHostSetClock(nullptr);
     CStreamingCinematFixture::TearDown();
   }
   // Steps a running event as the timeline does: process, then its local time moves on.
@@ -204,13 +197,7 @@ class CBoundedCinematActor : public CRecordingActor {
 
 TEST_F(CinematEventKindsTest, PlaySoundPlaysAtTheActorOrUnpositionedAndStopsOnSkip) {
   loadLevel({});
-  resetGetFileInfoHooks();
-  wwiseFileResolver.reset();
-  const std::string folder = "sound/GeneratedSoundBanks/Wii/";
-  m_disc.write(folder + "Init.bnk", writeSoundBank("Init.bnk", {}));
-  m_disc.write(folder + "Global.bnk", writeSoundBank("Global.bnk", {{"Door_Slam", 900}}));
-  AkHostClearEventDurations();
-  ASSERT_TRUE(gSound->init(nullptr, false));
+  startSoundEngine({{"Door_Slam", 900}});
   CBoundedCinematActor* door = new CBoundedCinematActor;
   door->setName("Door");
   game().addActorToList(door);

@@ -7,10 +7,15 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/flow/GameView.h"
 #include "io/InStreamFileAsync.h"
+#include "kits/sound/SoundKitHost.h"
+#include "platform/sound/FileLocationResolver.h"
+#include "platform/sound/SoundEngine.h"
+#include "sdk/os/OSHost.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/CinematWriter.h"
 #include "tools/LevelWriter.h"
+#include "tools/SoundBankWriter.h"
 #include "world/PortalSet.h"
 #include "world/Room.h"
 
@@ -40,6 +45,8 @@ class CStreamingCinematFixture : public CLevelFixture {
   // Where callNative keeps the text of its String parameter.
   static uint8_t* stringSlot() { return OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 1] + 4000; }
   void TearDown() override {
+    if (gSound->isInitialized()) gSound->kill();
+    OSHostSetClock(nullptr);
     OstrelVirtualMachine::assignString(stringSlot(), "");
     resetStreamingCinematCache();
     CinematGlobals::kill();
@@ -51,6 +58,18 @@ class CStreamingCinematFixture : public CLevelFixture {
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
     OstrelVirtualMachine::kill();
     CLevelFixture::TearDown();
+  }
+  // The sound engine, started on this test's disc with a global bank of these events and
+  // 16 ms of audio a frame.
+  void startSoundEngine(const std::vector<SSoundBankEvent>& events) {
+    resetGetFileInfoHooks();
+    wwiseFileResolver.reset();
+    const std::string folder = "sound/GeneratedSoundBanks/Wii/";
+    m_disc.write(folder + "Init.bnk", writeSoundBank("Init.bnk", {}));
+    m_disc.write(folder + "Global.bnk", writeSoundBank("Global.bnk", events));
+    AkHostClearEventDurations();
+    AkHostSetFrameStep(16);
+    ASSERT_TRUE(gSound->init(nullptr, false));
   }
   // Loads a level holding the plain actors named.
   void loadLevel(const std::vector<std::string>& actors) {

@@ -2,13 +2,7 @@
 // track, the camera, actors and rooms it drives, the script functions, and a disc that
 // holds back or fails its reads.
 #include "core/RemoteHeap.h"
-#include "kits/sound/AkSoundEngine.h"
-#include "kits/sound/SoundKitHost.h"
-#include "platform/sound/FileLocationResolver.h"
-#include "platform/sound/SoundEngine.h"
-#include "sdk/os/OSHost.h"
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
-#include "tools/SoundBankWriter.h"
 
 #include <cmath>
 #include <string>
@@ -25,11 +19,6 @@ class StreamingCinematPlaybackTest : public CStreamingCinematFixture {
     CStreamingCinematFixture::SetUp();
     DynamicString error;
     ASSERT_TRUE(gPortalSet.setupRooms(12, 0, error)) << error;
-  }
-  void TearDown() override {
-    if (gSound->isInitialized()) gSound->kill();
-    OSHostSetClock(nullptr);
-    CStreamingCinematFixture::TearDown();
   }
   // Caches the file under name in a level holding the actors; the cached cinematic.
   CStreamingCinemat* cached(const char* name, const SCinematFileDesc& desc, const std::vector<std::string>& actors = {}) {
@@ -181,6 +170,16 @@ TEST_F(StreamingCinematPlaybackTest, ActorsAreTakenPlacedAndHandedBack) {
   stopStreamingCinemats();
   EXPECT_FALSE(hero->getActorFlags() & CActorBase::kFlagCinematControl);
   EXPECT_EQ(cinemat->getState(), CStreamingCinemat::eIdle);
+
+  // The level deletes the actor while the cinematic plays: it is left alone from then on.
+  cueAndWait("hero.cinemat", 0.0f);
+  playStreamingCinemat("hero.cinemat", -1.0f);
+  ASSERT_TRUE(cinemat->isPlaying());
+  deleteActor(hero);
+  gameFrame();
+  EXPECT_EQ(cinemat->getElement(0).liveActor(), nullptr);
+  stopStreamingCinemats();
+  EXPECT_EQ(cinemat->getState(), CStreamingCinemat::eIdle);
 }
 
 TEST_F(StreamingCinematPlaybackTest, ScriptFunctionsAnswerAndRefuseMisuse) {
@@ -271,14 +270,7 @@ class StreamingCinematAudioTest : public StreamingCinematPlaybackTest {
  protected:
   void SetUp() override {
     StreamingCinematPlaybackTest::SetUp();
-    resetGetFileInfoHooks();
-    wwiseFileResolver.reset();
-    const std::string folder = "sound/GeneratedSoundBanks/Wii/";
-    m_disc.write(folder + "Init.bnk", writeSoundBank("Init.bnk", {}));
-    m_disc.write(folder + "Global.bnk", writeSoundBank("Global.bnk", {{"Cinemat_Talk", 500}}));
-    AkHostClearEventDurations();
-    AkHostSetFrameStep(16);
-    ASSERT_TRUE(gSound->init(nullptr, false));
+    startSoundEngine({{"Cinemat_Talk", 500}});
   }
   // One game frame with the sound engine's frame (16 ms of audio) before it.
   void audioFrame() {
