@@ -2,6 +2,8 @@
 // truncations refused, the cache and the package loader.
 #include "core/Fatal.h"
 #include "io/MemoryStream.h"
+#include "io/Package.h"
+#include "tools/PackageWriter.h"
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
 
 #include <string>
@@ -255,6 +257,24 @@ TEST_F(StreamingCinematFileTest, PackageChunksCacheHeadersOnceAndADamagedOneIsFa
         CStreamingCinemat::packageHandler__cin(0, "Broken", bad);
       },
       ::testing::ExitedWithCode(1), "Could not load cinemat Broken.cinemat. Invalid version 12. Corrupt file\\?");
+}
+
+TEST_F(StreamingCinematFileTest, ALevelPackageCachesItsCinematicsThroughTheGameBase) {
+  loadLevel({"Hero"});
+  clearPackageLoadHandlers();
+  game().registerPackageLoadHandlers();
+  Bytes package = writePackage({{"_cin", "cinemats\\Ending.cinemat", writeCinematHeader(cinematOf(9, {cinematElement("Hero")}))}});
+  CInStreamMemory stream(package.data(), static_cast<int>(package.size()));
+  char error[512] = "";
+  EXPECT_TRUE(loadPackage(stream, error)) << error;
+  clearPackageLoadHandlers();
+  CStreamingCinemat* ending = findStreamingCinemat("ending.cinemat");
+  ASSERT_NE(ending, nullptr);
+  EXPECT_EQ(ending->getVersion(), 9);
+  // The level going takes its cinematics with it.
+  game().unloadLevel();
+  EXPECT_EQ(gStreamingCinematCount, 0);
+  EXPECT_EQ(findStreamingCinemat("ending.cinemat"), nullptr);
 }
 
 }  // namespace
