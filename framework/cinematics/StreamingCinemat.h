@@ -77,6 +77,10 @@ class CStreamingCinemat {
     void apply(const CVector& scale, const CVector& offset, float fraction, bool flag);
     // The bound actor while it lives; once it is deleted the element forgets it and null.
     CActor* liveActor();
+    // The current frame's part records onto the bones of the actor's skinned model, each
+    // part's bone found by its name hash (the file's index hint first); a part no bone
+    // matches is skipped with a warning. A model without a skeleton is fatal.
+    void poseBones(CActor& actor, const CVector& scale);
 
     int m_type;
     int m_frameBytes;

@@ -1,3 +1,6 @@
+#include "anim/DeformableModel.h"
+#include "anim/DeformableModelInstance.h"
+#include "anim/Skeleton.h"
 #include "core/Fatal.h"
 #include "core/RemoteHeap.h"
 #include "core/math/EulerAngles.h"
@@ -83,6 +86,11 @@ void CStreamingCinemat::CElement::apply(const CVector& scale, const CVector& off
       if (CGameView* view = streamingCinematView()) view->applyStreamingCinemat(position, angles);
       break;
     case eSkinnedActor:
+      if (CActor* actor = liveActor()) {
+        poseBones(*actor, scale);
+        actor->warpToEulerAngles(position, angles);
+      }
+      break;
     case eActor:
       if (CActor* actor = liveActor()) actor->warpToEulerAngles(position, angles);
       break;
@@ -90,6 +98,32 @@ void CStreamingCinemat::CElement::apply(const CVector& scale, const CVector& off
       break;
     default:
       GTFO("Unknown streaming cinemat element type.");
+  }
+}
+
+void CStreamingCinemat::CElement::poseBones(CActor& actor, const CVector& scale) {
+  CDeformableModelInstance* model = actor.getDFMInstancePtr();
+  if (!model) return;
+  model->poseToHome(nullptr);
+  CSkeleton* skeleton = model->getModelPtr() ? model->getModelPtr()->getSkeletonPtr() : nullptr;
+  if (!skeleton) GTFO("Can't get skeleton for DFM %s\n", model->getModelName());
+  for (int p = 0; p < m_parts.n(); ++p) {
+    SPart& part = m_parts[p];
+    // The file's hint is tried first; a bone found by its hash is kept for next time.
+    bool bHintFits = part.boneIndex >= 0 && part.boneIndex < skeleton->getBoneCount() &&
+                     skeleton->getBoneNameHash(part.boneIndex) == part.boneNameHash;
+    if (!bHintFits) {
+      int found = skeleton->findBoneByNameHash(part.boneNameHash);
+      if (found < 0) {
+        REDTEXT("General", "Cannot match cinemat bone to %s bone on name hash %i\n", model->getModelName(),
+                static_cast<int>(part.boneNameHash));
+        continue;
+      }
+      part.boneIndex = found;
+    }
+    const CVector& at = part.position;
+    model->setBoneOrgInBodySpace(part.boneIndex, CVector(at.x * scale.x, at.y * scale.y, at.z * scale.z));
+    model->setBoneOrientInBodySpace(part.boneIndex, euler2quat_L2P(anglesOfRecord(part.angles)));
   }
 }
 

@@ -2,6 +2,9 @@
 // track, the camera, actors and rooms it drives, the script functions, and a disc that
 // holds back or fails its reads.
 #include "core/RemoteHeap.h"
+#include "anim/DeformableModel.h"
+#include "anim/Skeleton.h"
+#include "core/CString.h"
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
 
 #include <cmath>
@@ -180,6 +183,62 @@ TEST_F(StreamingCinematPlaybackTest, ActorsAreTakenPlacedAndHandedBack) {
   EXPECT_EQ(cinemat->getElement(0).liveActor(), nullptr);
   stopStreamingCinemats();
   EXPECT_EQ(cinemat->getState(), CStreamingCinemat::eIdle);
+}
+
+TEST_F(StreamingCinematPlaybackTest, ASkinnedActorsBonesTakeThePartsMatchedByNameHash) {
+  CSkeleton skeleton;
+  const char* bones[] = {"Root", "Spine", "Head"};
+  ASSERT_TRUE(skeleton.setBones(bones, 3));
+  CDeformableModel model;
+  model.setSkeletonPtr(&skeleton);
+  SCinematFileDesc desc;
+  SCinematElementDesc element;
+  element.name = "Villain";
+  element.parts = {{computeStringHashIgnoreCase("Spine", 0), 1},   // the hint fits
+                   {computeStringHashIgnoreCase("Head", 0), 0},    // the hint is wrong
+                   {computeStringHashIgnoreCase("Tail", 0), 2}};   // no such bone
+  desc.elements.push_back(element);
+  for (int k = 0; k < 3; ++k) {
+    SCinematFrameDesc frame;
+    SCinematElementFrameDesc data;
+    data.root.position[0] = 0.1f * static_cast<float>(k);
+    data.parts.resize(3);
+    data.parts[0].position[1] = 1.0f + static_cast<float>(k);
+    data.parts[1].position[1] = 2.0f + static_cast<float>(k);
+    data.parts[1].angles[1] = cinematAngleUnits(kPlaybackPi / 2.0f);
+    data.parts[2].position[1] = 9.0f;
+    frame.elements.push_back(data);
+    desc.frames.push_back(frame);
+  }
+  loadLevel({});
+  CSkinnedCinematActor* villain = addSkinned("Villain");
+  villain->m_oModel.setModelPtr(&model);
+  writeCinemat("bones.cinemat", desc);
+  ASSERT_TRUE(cacheStreamingCinemat("bones.cinemat"));
+  CStreamingCinemat* cinemat = findStreamingCinemat("bones.cinemat");
+  cueAndWait("bones.cinemat", 0.0f);
+  playStreamingCinemat("bones.cinemat", 1.0f / 30.0f);  // frame 1
+  DVDHostWaitIdle();
+  villain->m_oModel.setBoneOrgInBodySpace(0, CVector(5.0f, 5.0f, 5.0f));  // back home at every frame
+  applyStreamingCinemats();
+  const CDeformableModelInstance& pose = villain->m_oModel;
+  EXPECT_EQ(pose.getBoneOrgInBodySpace(0).x, 0.0f);
+  EXPECT_FLOAT_EQ(pose.getBoneOrgInBodySpace(1).y, 2.0f);
+  EXPECT_FLOAT_EQ(pose.getBoneOrgInBodySpace(2).y, 3.0f);
+  CQuat turned = euler2quat_L2P(CEulerAngles(0.0f, kPlaybackPi / 2.0f, 0.0f));
+  EXPECT_NEAR(pose.getBoneOrientInBodySpace(2).w, turned.w, 1e-4f);
+  EXPECT_NEAR(pose.getBoneOrientInBodySpace(2).y, turned.y, 1e-4f);
+  EXPECT_EQ(pose.getBoneOrientInBodySpace(1).w, 1.0f);
+  EXPECT_EQ(cinemat->getElement(0).m_parts[1].boneIndex, 2);  // kept for the next frame
+  EXPECT_EQ(cinemat->getElement(0).m_parts[2].boneIndex, 2);  // unmatched: left as the file had it
+  EXPECT_NEAR(villain->getWorldPosition().x, 0.1f, 1e-5f);
+  EXPECT_EQ(villain->m_vecApplied, std::vector<bool>{false});
+
+  // A skinned model without a skeleton is a broken asset.
+  CDeformableModel bare;
+  villain->m_oModel.setModelPtr(&bare);
+  villain->m_oModel.setModelName("villain.bfm");
+  EXPECT_EXIT(applyStreamingCinemats(), ::testing::ExitedWithCode(1), "Can't get skeleton for DFM villain.bfm");
 }
 
 TEST_F(StreamingCinematPlaybackTest, ScriptFunctionsAnswerAndRefuseMisuse) {
