@@ -1,6 +1,8 @@
 // The engine's cinematic event kinds: their properties as a table, and what each kind
 // does to the screen fade, the depth of field, sounds and streaming cinematics.
+#include "core/StrList.h"
 #include "entity/EntityClassType.h"
+#include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "game/flow/Game.h"
 #include "render/PostProcessFx.h"
@@ -279,6 +281,44 @@ TEST_F(CinematEventKindsTest, AStreamingCinematicEventCachesCuesPlaysAndStops) {
   EXPECT_FALSE(streaming->isPlaying());
   EXPECT_NE(takeScriptError(), "");
   DVDHostReleaseHeldReads();
+}
+
+TEST_F(CinematEventKindsTest, ALevelTimelinePlaysItsStreamingCinematicAtTheEventsTime) {
+  writeCinemat("scene.cinemat", cameraCinematFile(61, 30.0f));
+  SLevelWriterCinemat timeline("Intro");
+  timeline.properties = {{"duration", "3"}, {"numEvents", "1"}};
+  timeline.events.push_back({"CCinematMaxMaya",
+                             {{"eventName", "\"Scene\""}, {"startTime", "0.5"}, {"cinematFileName", "\"scene.cinemat\""}}});
+  SLevelWriterText level;
+  level.cinemats.push_back(timeline);
+  m_disc.write("world/timeline.lvl", writeLevelText(level));
+  DynamicString error;
+  ASSERT_TRUE(game().loadLevel("timeline.lvl", error)) << error;
+  ASSERT_EQ(game().getCinematCount(), 1);
+  CCinemat* cinemat = game().getCinemat(0);
+  CStrList warnings;
+  ASSERT_TRUE(cinemat->setup(error, warnings)) << error;
+  CStreamingCinemat* streaming = findStreamingCinemat("scene.cinemat");
+  ASSERT_NE(streaming, nullptr);
+  ASSERT_TRUE(cinemat->begin(error));
+  EXPECT_EQ(streaming->getState(), CStreamingCinemat::eCued);
+  // The game's order: the streaming cinematics advance, later the timelines run.
+  int started = -1;
+  for (int frame = 0; frame < 18; ++frame) {  // 0.6 s
+    processStreamingCinemats(1.0f / 30.0f);
+    DVDHostWaitIdle();
+    cinemat->process(1.0f / 30.0f);
+    if (started < 0 && streaming->isPlaying()) started = frame;
+  }
+  EXPECT_EQ(takeScriptError(), "");
+  ASSERT_TRUE(streaming->isPlaying());
+  // Started in the frame that reached 0.5 s, from the part of that frame past the start,
+  // then on by frame time.
+  EXPECT_GE(started, 14);
+  EXPECT_LE(started, 15);
+  EXPECT_NEAR(streaming->getCursor(), (17 - started) / 30.0f, 1.0f / 30.0f + 1e-4f);
+  ASSERT_TRUE(cinemat->onSkip(error));
+  EXPECT_EQ(streaming->getState(), CStreamingCinemat::eIdle);
 }
 
 }  // namespace
