@@ -111,7 +111,7 @@ class CStreamingCinemat {
   // starts. False, with the reason in error, when the file is no longer what the header
   // promised (it left the disc or lost frames); the cinematic is then idle.
   bool cue(float cursor, char* error);
-  // 1 ready, 0 the stream holds less than two frames, -1 refused (never cued, already
+  // 1 ready, 0 the stream holds less than two frames (one for the last), -1 refused (never cued, already
   // playing); the reason goes to reason (at least 256 bytes).
   int isReadyToPlay(char* reason);
   // Waits, polling every 5 ms, until ready; gives up after kStallTimeout seconds of the
@@ -164,6 +164,9 @@ class CStreamingCinemat {
  private:
   void applyRoomMask();
   void positionStream();
+  // The bytes the stream must hold to read the frame of the playback time and the next
+  // (just that frame when it is the last).
+  int bytesNeededAhead() const;
   bool readFrameRecords(bool bCurrent);
 
   int m_version;

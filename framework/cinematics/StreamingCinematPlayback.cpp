@@ -193,15 +193,25 @@ bool CStreamingCinemat::readFrameRecords(bool bCurrent) {
   return true;
 }
 
+int CStreamingCinemat::bytesNeededAhead() const {
+  // The last frame has no next one: it is its own.
+  return (frameOfTime(m_cursor) < m_frameCount - 1 ? 2 : 1) * m_frameSize;
+}
+
 bool CStreamingCinemat::read() {
   if (!m_stream) return false;
   m_stream->poll();
-  if (m_stream->getLookahead() < 2 * m_frameSize) {
+  if (m_stream->getLookahead() < bytesNeededAhead()) {
     reportCinematError("WARNING!  Streaming fell behind for cinemat %s\n", m_name);
     return false;
   }
   // Both frames are buffered: the reads below cannot come up short.
-  return readFrameRecords(true) && readFrameRecords(false);
+  if (!readFrameRecords(true)) return false;
+  if (frameOfTime(m_cursor) < m_frameCount - 1) return readFrameRecords(false);
+  for (int e = 0; e < m_elements.n(); ++e) m_elements[e].m_nextRoot = m_elements[e].m_root;
+  m_origin[2] = m_origin[0];
+  m_origin[3] = m_origin[1];
+  return true;
 }
 
 // ---- Cue, play, stop --------------------------------------------------------------------------
@@ -256,7 +266,7 @@ int CStreamingCinemat::isReadyToPlay(char* reason) {
     return -1;
   }
   m_stream->poll();
-  if (m_stream->getLookahead() < 2 * m_frameSize) {
+  if (m_stream->getLookahead() < bytesNeededAhead()) {
     snprintf(reason, kPlaybackReasonSize,
              "The data has not been read from disk yet.  You didn't cue the cinemat far enough in advance.");
     return 0;

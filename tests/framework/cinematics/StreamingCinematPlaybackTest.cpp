@@ -126,6 +126,21 @@ TEST_F(StreamingCinematPlaybackTest, TheCameraGlidesBetweenFramesButCutsOnJumpsA
   }
 }
 
+TEST_F(StreamingCinematPlaybackTest, CuedAtItsEndItPlaysTheLastFrameAndStops) {
+  CStreamingCinemat* cinemat = cached("end.cinemat", cameraCinematFile(10, 30.0f));
+  ASSERT_NE(cinemat, nullptr);
+  cueAndWait("end.cinemat", cinemat->getDuration());
+  char reason[256];
+  EXPECT_EQ(cinemat->isReadyToPlay(reason), 1);  // one frame is all there is to read
+  playStreamingCinemat("end.cinemat", -1.0f);
+  ASSERT_EQ(takeScriptError(), "");
+  ASSERT_TRUE(cinemat->isPlaying());
+  applyStreamingCinemats();
+  EXPECT_FLOAT_EQ(m_oView.m_vPosition.x, 4.5f);  // frame 9, not the origin
+  gameFrame();
+  EXPECT_FALSE(cinemat->isPlaying());
+}
+
 TEST_F(StreamingCinematPlaybackTest, TheRoomMaskFlagsTheRoomsOfEachFrame) {
   SCinematFileDesc desc = cameraCinematFile(4, 30.0f);
   desc.roomMask[1] = 0x05;  // rooms 8 and 10 from the header
