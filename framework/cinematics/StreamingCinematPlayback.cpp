@@ -36,7 +36,7 @@ const float kStreamingCinematPollSeconds = 0.005f;
 const float kCameraCutDistance = 1.0f;
 const float kCameraCutAngle = kStreamingCinematPi / 6.0f;
 
-CEulerAngles anglesOfRecord(const CStreamingCinemat::SAngles16& angles) {
+CEulerAngles cinematRecordAngles(const CStreamingCinemat::SAngles16& angles) {
   const float unit = kStreamingCinematPi / 32767.0f;
   return CEulerAngles(angles.pitch * unit, angles.heading * unit, angles.bank * unit);
 }
@@ -60,7 +60,7 @@ bool skipCinematBytes(CInStream& stream, int count) {
 
 CGameView* streamingCinematView() { return gGameViewList[0]; }
 
-bool isUnderCinematControl(const CActor* actor) {
+bool isCinematControlledActor(const CActor* actor) {
   return actor && (actor->getActorFlags() & CActorBase::kFlagCinematControl) != 0;
 }
 
@@ -69,8 +69,8 @@ bool isUnderCinematControl(const CActor* actor) {
 // ---- Elements -------------------------------------------------------------------------------
 
 void CStreamingCinemat::CElement::apply(const CVector& scale, const CVector& offset, float fraction, bool flag) {
-  CEulerAngles a0 = anglesOfRecord(m_root.angles);
-  CEulerAngles a1 = anglesOfRecord(m_nextRoot.angles);
+  CEulerAngles a0 = cinematRecordAngles(m_root.angles);
+  CEulerAngles a1 = cinematRecordAngles(m_nextRoot.angles);
   const CVector& p0 = m_root.position;
   const CVector& p1 = m_nextRoot.position;
   CVector position = p0 + (p1 - p0) * fraction;
@@ -123,7 +123,7 @@ void CStreamingCinemat::CElement::poseBones(CActor& actor, const CVector& scale)
     }
     const CVector& at = part.position;
     model->setBoneOrgInBodySpace(part.boneIndex, CVector(at.x * scale.x, at.y * scale.y, at.z * scale.z));
-    model->setBoneOrientInBodySpace(part.boneIndex, euler2quat_L2P(anglesOfRecord(part.angles)));
+    model->setBoneOrientInBodySpace(part.boneIndex, euler2quat_L2P(cinematRecordAngles(part.angles)));
   }
 }
 
@@ -250,7 +250,7 @@ bool CStreamingCinemat::cue(float cursor, char* error) {
   applyRoomMask();
   for (int e = 0; e < m_elements.n(); ++e)
     if (CActor* actor = m_elements[e].liveActor())
-      if (isUnderCinematControl(actor)) actor->prepareRender(true);
+      if (isCinematControlledActor(actor)) actor->prepareRender(true);
   if (m_sound) m_soundInstance = m_sound.prepare(nullptr, nullptr, 0, false, 0.0f);
   setCursor(cursor);
   return true;
@@ -337,7 +337,7 @@ void CStreamingCinemat::stop() {
     for (int r = 0; r < gPortalSet.getRoomCount(); ++r) gPortalSet.getRoom(r)->m_bCinematicStreaming = 0;
     for (int e = 0; e < m_elements.n(); ++e)
       if (CActor* actor = m_elements[e].liveActor())
-        if (isUnderCinematControl(actor)) actor->endCinematControl();
+        if (isCinematControlledActor(actor)) actor->endCinematControl();
   }
   if (m_textureIOSuspended) {
     CMini3D::suspendManagedTextureCacheIO(false);
@@ -390,7 +390,7 @@ void CStreamingCinemat::apply() {
   for (int e = 0; e < m_elements.n(); ++e) {
     const CElement& element = m_elements[e];
     if (element.m_type != CElement::eCamera) continue;
-    CEulerAngles turn = anglesOfRecord(element.m_nextRoot.angles) - anglesOfRecord(element.m_root.angles);
+    CEulerAngles turn = cinematRecordAngles(element.m_nextRoot.angles) - cinematRecordAngles(element.m_root.angles);
     if ((element.m_nextRoot.position - element.m_root.position).length() > kCameraCutDistance ||
         std::fabs(wrapPi(turn.pitch)) > kCameraCutAngle || std::fabs(wrapPi(turn.heading)) > kCameraCutAngle ||
         std::fabs(wrapPi(turn.bank)) > kCameraCutAngle)
@@ -401,11 +401,11 @@ void CStreamingCinemat::apply() {
   for (int e = 0; e < m_elements.n(); ++e) {
     CElement& element = m_elements[e];
     CActor* actor = element.liveActor();
-    if (!actor || isUnderCinematControl(actor)) element.apply(scale, offset, fraction, false);
+    if (!actor || isCinematControlledActor(actor)) element.apply(scale, offset, fraction, false);
   }
   for (int e = 0; e < m_elements.n(); ++e)
     if (CActor* actor = m_elements[e].liveActor())
-      if (isUnderCinematControl(actor)) actor->onCinematApplied(bLast);
+      if (isCinematControlledActor(actor)) actor->onCinematApplied(bLast);
 }
 
 void processStreamingCinemats(float dt) {

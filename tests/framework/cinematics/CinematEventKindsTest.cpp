@@ -15,15 +15,15 @@
 
 namespace {
 
-struct SEventProperty {
+struct SCinematEventPropertyRow {
   const char* tag;
   int type;
   bool bWritten;
 };
 
 // The properties a kind adds after the base's eventName, startTime and duration.
-std::vector<SEventProperty> ownProperties(CEntityClassType& type) {
-  std::vector<SEventProperty> list;
+std::vector<SCinematEventPropertyRow> cinematEventOwnProperties(CEntityClassType& type) {
+  std::vector<SCinematEventPropertyRow> list;
   bool bOwn = false;
   for (int i = 0; i < type.getNumProperties(); ++i) {
     CEntityProperty* property = type.getPropertyByIndex(i);
@@ -61,7 +61,7 @@ TEST_F(CinematEventKindsTest, EachKindRegistersItsPropertiesInOrder) {
   struct SCase {
     const char* name;
     CEntityClassType& type;
-    std::vector<SEventProperty> properties;
+    std::vector<SCinematEventPropertyRow> properties;
   } cases[] = {
       {"script", CCinematEventScript::registryEntry(), {{"command", P::kTypeEventCommand, true}}},
       {"sound", CCinematEventSound::registryEntry(), {}},
@@ -93,7 +93,7 @@ TEST_F(CinematEventKindsTest, EachKindRegistersItsPropertiesInOrder) {
       {"streaming cinematic", CCinematMaxMaya::registryEntry(), {{"cinematFileName", P::kTypeString, true}}},
   };
   for (const SCase& c : cases) {
-    std::vector<SEventProperty> found = ownProperties(c.type);
+    std::vector<SCinematEventPropertyRow> found = cinematEventOwnProperties(c.type);
     ASSERT_EQ(found.size(), c.properties.size()) << c.name;
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_STREQ(found[i].tag, c.properties[i].tag) << c.name;

@@ -20,7 +20,7 @@ SCinematElementDesc cinematElement(const char* name, int parts = 0, bool bCamera
 }
 
 // A file of the given version with the elements and frameCount zero frames.
-SCinematFileDesc cinematOf(uint16_t version, std::vector<SCinematElementDesc> elements, int frameCount = 2) {
+SCinematFileDesc cinematFileOf(uint16_t version, std::vector<SCinematElementDesc> elements, int frameCount = 2) {
   SCinematFileDesc desc;
   desc.version = version;
   desc.elements = std::move(elements);
@@ -47,19 +47,19 @@ TEST_F(StreamingCinematFileTest, HeadersOfEveryVersionGiveTheirFrameAndHeaderSiz
     int frameSize;
     int headerSize;
   };
-  SCinematFileDesc skipping = cinematOf(10, {cinematElement("Hero")});
+  SCinematFileDesc skipping = cinematFileOf(10, {cinematElement("Hero")});
   skipping.extra = 2;
   skipping.skippedRecordCount = 3;
   const SCase cases[] = {
       // Version word, frame count, rate, room mask, element count; "Hero" takes 8 bytes.
-      {"version 10, one actor", cinematOf(10, {cinematElement("Hero")}), 24 + 20, 12 + 64 + 4 + 8 + 4},
+      {"version 10, one actor", cinematFileOf(10, {cinematElement("Hero")}), 24 + 20, 12 + 64 + 4 + 8 + 4},
       {"version 10 skipping 3 records", skipping, 24 + 20, 12 + 4 + 3 * 520 + 64 + 4 + 8 + 4},
       {"version 9, camera and skinned actor of 4 parts",
-       cinematOf(9, {cinematElement("Camera", 0, true), cinematElement("Villain", 4)}), 212,
+       cinematFileOf(9, {cinematElement("Camera", 0, true), cinematElement("Villain", 4)}), 212,
        12 + 64 + 4 + (8 + 4) + (8 + 4 + 4 * 8)},
       {"version 8 has no frame origins but header ones",
-       cinematOf(8, {cinematElement("Hero")}), 20, 12 + 24 + 64 + 4 + 8 + 4},
-      {"a name of 5 characters takes 8 bytes", cinematOf(10, {cinematElement("Hero5")}), 44, 12 + 64 + 4 + 8 + 4},
+       cinematFileOf(8, {cinematElement("Hero")}), 20, 12 + 24 + 64 + 4 + 8 + 4},
+      {"a name of 5 characters takes 8 bytes", cinematFileOf(10, {cinematElement("Hero5")}), 44, 12 + 64 + 4 + 8 + 4},
   };
   addActor("Hero5");
   for (const SCase& c : cases) {
@@ -78,7 +78,7 @@ TEST_F(StreamingCinematFileTest, ElementsBindToActorsBreakersAndTheCamera) {
   const char* breakers[] = {"Wall"};
   ASSERT_TRUE(gPortalSet.setupBreakers(breakers, 1));
   CStreamingCinemat cinemat;
-  SCinematFileDesc desc = cinematOf(10, {cinematElement("hero"), cinematElement("Villain", 2), cinematElement("WALL"),
+  SCinematFileDesc desc = cinematFileOf(10, {cinematElement("hero"), cinematElement("Villain", 2), cinematElement("WALL"),
                                          cinematElement("Camera")});
   ASSERT_EQ(readHeader(cinemat, writeCinematFile(desc)), "");
   struct SExpected {
@@ -107,17 +107,17 @@ TEST_F(StreamingCinematFileTest, ElementsBindToActorsBreakersAndTheCamera) {
 
   loadLevel({"Hero"});
   CStreamingCinemat camera;
-  ASSERT_EQ(readHeader(camera, writeCinematFile(cinematOf(10, {cinematElement("Camera", 0, true)}))), "");
+  ASSERT_EQ(readHeader(camera, writeCinematFile(cinematFileOf(10, {cinematElement("Camera", 0, true)}))), "");
   EXPECT_TRUE(camera.hasCamera());
   EXPECT_EQ(camera.getElement(0).m_type, CStreamingCinemat::CElement::eCamera);
   EXPECT_EQ(camera.getFrameSize(), 24 + 88);
-  EXPECT_EQ(readHeader(camera, writeCinematFile(cinematOf(10, {cinematElement("Nobody")}))),
+  EXPECT_EQ(readHeader(camera, writeCinematFile(cinematFileOf(10, {cinematElement("Nobody")}))),
             "Could not load cinemat test.cinemat.  Could not find actor/breaker for Nobody");
 }
 
 TEST_F(StreamingCinematFileTest, WithoutALevelElementsStayUnboundAndCannotBeCued) {
   CStreamingCinemat cinemat;
-  ASSERT_EQ(readHeader(cinemat, writeCinematFile(cinematOf(10, {cinematElement("Nobody", 1)}))), "");
+  ASSERT_EQ(readHeader(cinemat, writeCinematFile(cinematFileOf(10, {cinematElement("Nobody", 1)}))), "");
   EXPECT_EQ(cinemat.getElement(0).m_type, CStreamingCinemat::CElement::eUnbound);
   EXPECT_EQ(cinemat.getFrameSize(), 24 + 40);
   EXPECT_TRUE(cinemat.hasUnboundElements());
@@ -135,35 +135,35 @@ TEST_F(StreamingCinematFileTest, BadVersionsCountsAndRatesAreRefused) {
     const char* error;
   };
   std::vector<SCase> cases;
-  SCinematFileDesc desc = cinematOf(11, {cinematElement("Hero")});
+  SCinematFileDesc desc = cinematFileOf(11, {cinematElement("Hero")});
   cases.push_back({"version 11", desc, "Could not load cinemat test.cinemat. Invalid version 11. Corrupt file?"});
   desc.version = 7;
   cases.push_back({"version 7", desc, "Old streaming cinemat test.cinemat is version 7 (newest is 10)"});
-  desc = cinematOf(10, {});
+  desc = cinematFileOf(10, {});
   cases.push_back({"no elements", desc, "Could not load cinemat test.cinemat. No elements."});
   desc.elementCountOverride = 0x7FFFFFFF;
   cases.push_back({"an element count past the data", desc, "Could not load cinemat test.cinemat. Bad element count (2147483647)."});
-  desc = cinematOf(10, {cinematElement("Hero")});
+  desc = cinematFileOf(10, {cinematElement("Hero")});
   desc.elementCountOverride = 0xFFFFFFFDLL;
   cases.push_back({"a negative element count", desc, "Could not load cinemat test.cinemat. No elements."});
-  desc = cinematOf(10, {cinematElement("Hero")});
+  desc = cinematFileOf(10, {cinematElement("Hero")});
   desc.elements[0].partCountOverride = 0x40000000;
   cases.push_back({"a part count past the data", desc,
                    "Could not load cinemat test.cinemat.  Element Hero has a bad part count (1073741824)"});
   desc.elements[0].partCountOverride = 2000;
   cases.push_back({"more parts than a skeleton has", desc,
                    "Could not load cinemat test.cinemat.  Element Hero has a bad part count (2000)"});
-  desc = cinematOf(10, {cinematElement("Hero")}, 0);
+  desc = cinematFileOf(10, {cinematElement("Hero")}, 0);
   cases.push_back({"no frames", desc, "Could not load cinemat test.cinemat. Bad frame count (0) or rate (30)."});
   desc.frameCountOverride = 0x80000000LL;
   cases.push_back({"a negative frame count", desc,
                    "Could not load cinemat test.cinemat. Bad frame count (-2147483648) or rate (30)."});
-  desc = cinematOf(10, {cinematElement("Hero")});
+  desc = cinematFileOf(10, {cinematElement("Hero")});
   desc.framesPerSecond = 0.0f;
   cases.push_back({"no rate", desc, "Could not load cinemat test.cinemat. Bad frame count (2) or rate (0)."});
   desc.framesPerSecond = std::nanf("");
   cases.push_back({"a rate that is no number", desc, "Could not load cinemat test.cinemat. Bad frame count (2) or rate (nan)."});
-  desc = cinematOf(10, {cinematElement("Hero")});
+  desc = cinematFileOf(10, {cinematElement("Hero")});
   desc.extra = 1;
   desc.skippedRecordCount = 100000;
   desc.skippedRecordsWritten = 1;
@@ -180,7 +180,7 @@ TEST_F(StreamingCinematFileTest, BadVersionsCountsAndRatesAreRefused) {
 
 TEST_F(StreamingCinematFileTest, EveryTruncatedHeaderIsRefused) {
   loadLevel({"Hero"});
-  SCinematFileDesc desc = cinematOf(10, {cinematElement("Camera", 0, true), cinematElement("Hero", 3)});
+  SCinematFileDesc desc = cinematFileOf(10, {cinematElement("Camera", 0, true), cinematElement("Hero", 3)});
   desc.extra = 1;
   desc.skippedRecordCount = 1;
   Bytes header = writeCinematHeader(desc);
@@ -195,7 +195,7 @@ TEST_F(StreamingCinematFileTest, EveryTruncatedHeaderIsRefused) {
 
 TEST_F(StreamingCinematFileTest, AFileWithoutAllItsFramesIsRefused) {
   loadLevel({"Hero"});
-  Bytes bytes = writeCinematFile(cinematOf(10, {cinematElement("Hero")}, 3));
+  Bytes bytes = writeCinematFile(cinematFileOf(10, {cinematElement("Hero")}, 3));
   bytes.resize(bytes.size() - 1);
   m_disc.write("cinemats/short.cinemat", bytes);
   CStreamingCinemat cinemat;
@@ -208,7 +208,7 @@ TEST_F(StreamingCinematFileTest, AFileWithoutAllItsFramesIsRefused) {
 
 TEST_F(StreamingCinematFileTest, TheCacheIsKeyedByTheNameWithItsExtension) {
   loadLevel({"Hero"});
-  writeCinemat("intro.cinemat", cinematOf(10, {cinematElement("Hero")}));
+  writeCinemat("intro.cinemat", cinematFileOf(10, {cinematElement("Hero")}));
   ASSERT_TRUE(cacheStreamingCinemat("intro.cinemat"));
   CStreamingCinemat* first = findStreamingCinemat("INTRO.cinemat");
   ASSERT_NE(first, nullptr);
@@ -229,7 +229,7 @@ TEST_F(StreamingCinematFileTest, TheCacheIsKeyedByTheNameWithItsExtension) {
 
 TEST_F(StreamingCinematFileTest, The65thCinematicIsNotCachedAndChangesNothing) {
   loadLevel({"Hero"});
-  Bytes bytes = writeCinematFile(cinematOf(10, {cinematElement("Hero")}));
+  Bytes bytes = writeCinematFile(cinematFileOf(10, {cinematElement("Hero")}));
   for (int i = 0; i <= kMaxStreamingCinemats; ++i) m_disc.write("cinemats/c" + std::to_string(i) + ".cinemat", bytes);
   for (int i = 0; i < kMaxStreamingCinemats; ++i)
     ASSERT_TRUE(cacheStreamingCinemat(("c" + std::to_string(i) + ".cinemat").c_str())) << i;
@@ -241,7 +241,7 @@ TEST_F(StreamingCinematFileTest, The65thCinematicIsNotCachedAndChangesNothing) {
 
 TEST_F(StreamingCinematFileTest, PackageChunksCacheHeadersOnceAndADamagedOneIsFatal) {
   loadLevel({"Hero"});
-  Bytes header = writeCinematHeader(cinematOf(10, {cinematElement("Hero")}));
+  Bytes header = writeCinematHeader(cinematFileOf(10, {cinematElement("Hero")}));
   CInStreamMemory stream(header.data(), static_cast<int>(header.size()));
   CStreamingCinemat::packageHandler__cin(0, "cinemats\\Outro.cin", stream);
   CStreamingCinemat* outro = findStreamingCinemat("outro.cinemat");
@@ -250,7 +250,7 @@ TEST_F(StreamingCinematFileTest, PackageChunksCacheHeadersOnceAndADamagedOneIsFa
   CInStreamMemory again(header.data(), static_cast<int>(header.size()));
   CStreamingCinemat::packageHandler__cin(0, "Outro", again);
   EXPECT_EQ(gStreamingCinematCount, 1);
-  Bytes damaged = writeCinematHeader(cinematOf(12, {cinematElement("Hero")}));
+  Bytes damaged = writeCinematHeader(cinematFileOf(12, {cinematElement("Hero")}));
   EXPECT_EXIT(
       {
         CInStreamMemory bad(damaged.data(), static_cast<int>(damaged.size()));
@@ -263,7 +263,7 @@ TEST_F(StreamingCinematFileTest, ALevelPackageCachesItsCinematicsThroughTheGameB
   loadLevel({"Hero"});
   clearPackageLoadHandlers();
   game().registerPackageLoadHandlers();
-  Bytes package = writePackage({{"_cin", "cinemats\\Ending.cinemat", writeCinematHeader(cinematOf(9, {cinematElement("Hero")}))}});
+  Bytes package = writePackage({{"_cin", "cinemats\\Ending.cinemat", writeCinematHeader(cinematFileOf(9, {cinematElement("Hero")}))}});
   CInStreamMemory stream(package.data(), static_cast<int>(package.size()));
   char error[512] = "";
   EXPECT_TRUE(loadPackage(stream, error)) << error;
