@@ -1,5 +1,6 @@
 #include "framework/GameBase.h"
 
+#include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "core/CString.h"
 #include "core/FastMath.h"
@@ -93,6 +94,7 @@ void CGameBase::unloadEverything() {
 }
 
 void CGameBase::resetCaches() {
+  resetStreamingCinematCache();
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

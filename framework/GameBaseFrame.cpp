@@ -2,6 +2,7 @@
 #include "framework/GameBase.h"
 
 #include "core/String.h"
+#include "framework/cinematics/StreamingCinemat.h"
 #include "io/FileInfo.h"
 #include "physics/Physics.h"
 #include "platform/Startup.h"
@@ -45,6 +46,7 @@ void CGameBase::gameLoopGo(bool bFlag1, bool bFlag2) {
 
 void CGameBase::gameLoopStop(bool bFlag) {
   gPhysics->stop();
+  stopStreamingCinemats();
   m_bGameLoopRunning = false;
   gShouldNotHitTheDisk = 0;
   gKey.allowExtendedKeys(false);

@@ -9,6 +9,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
 #include "framework/cinematics/Cinemat.h"
+#include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
@@ -439,6 +440,8 @@ void CGameBase::deleteCinemats() {
 
 void CGameBase::unloadLevel() {
   if (gSoundBase->isInitialized()) gSoundBase->stopAllInstances(nullptr, true);
+  // Before the actors go: the streaming cinematics hold them and hand them back.
+  resetStreamingCinematCache();
   // The scripts may give back the sound banks they loaded themselves.
   if (OstrelVirtualMachine::findExport("void unLoadActiveSoundBanks()")) {
     DynamicString scriptError;
@@ -555,6 +558,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
   gFx.addPackageLoadHandlers();
+  addPackageLoadHandler("_cin", CStreamingCinemat::packageHandler__cin);
 }
 
 void CGameBase::loadLevelPackages() {

@@ -31,6 +31,8 @@ class CInStreamFileAsync : public CInStream {
   // Collects a finished read and starts the next one when more should be buffered.
   void poll();
   void computeLookaheadSize();
+  // Bytes buffered from the position on, as of the last poll, seek or read.
+  int getLookahead() const { return m_nLookahead; }
 
  private:
   struct SHalf {

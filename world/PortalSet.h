@@ -239,7 +239,26 @@ class CPortalSet {
   int m_nVisibleRoomCount;
   int m_anVisibleRooms[kMaxRooms];
 
+  // Breakers and cinematic streaming -----------------------------------------------------
+  static constexpr int kMaxBreakers = 256;
+  static constexpr int kBreakerNameSize = 64;
+  struct SBreaker {
+    char szName[kBreakerNameSize];
+  };
+  // Replaces the breakers by ones of these names (cut to 63 characters); more than
+  // kMaxBreakers are refused (false, none kept).
+  bool setupBreakers(const char* const* names, int count);
+  int getBreakerCount() const { return m_nBreakerCount; }
+  // The index of the breaker of that name (letter case ignored), -1 when none.
+  int findBreakerByName(const char* name) const;
+  // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
+  // is set resident.
+  uint8_t m_bCinematicStreaming = 0;
+
  private:
+  int m_nBreakerCount = 0;
+  SBreaker m_aoBreakers[kMaxBreakers];
+
   int findTreeActor(const CActorBase* actor) const;
   void linkRoomsDirectly();
 

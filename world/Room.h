@@ -77,6 +77,8 @@ class CRoom : public SVisibilityNode {
   const CCollisionPart* getCollisionPart(int part) const {
     return part >= 0 && part < m_nCollisionPartCount ? &m_aoCollisionParts[part] : nullptr;
   }
+  // A streaming cinematic wants the room's streamed geometry resident.
+  uint8_t m_bCinematicStreaming = 0;
 
   CRoom() { clear(); }
   // No links, points, potentially visible rooms, lights or probes; an empty box.

@@ -1,9 +1,20 @@
 #include "framework/cinematics/CinematEvents.h"
 
+#include "core/CString.h"
+#include "core/Fatal.h"
 #include "entity/EntityClassType.h"
+#include "framework/GameBase.h"
+#include "framework/cinematics/StreamingCinemat.h"
+#include "game/actors/Actor.h"
+#include "game/flow/Game.h"
+#include "render/PostProcessFx.h"
 #include "script/OstrelVirtualMachine.h"
 
+#include <cstdio>
+
 namespace {
+
+typedef CEntityProperty CinematEventProperty;
 
 // Registers an event kind whose only properties are the base's, and exports it.
 void registerPlainCinematEventKind(CEntityClassType& type, CEntityClassTypeRegistry* registry, int size) {
@@ -53,26 +64,230 @@ int CCinematEventScript::execute() {
   return eDone;
 }
 
-// ---- Kinds without properties of their own yet -------------------------------------------------
-
 void CCinematEventSound::initClass(CEntityClassTypeRegistry* registry) {
   registerPlainCinematEventKind(registryEntry(), registry, -1);
 }
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
 void CCinematEventPlaySound::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematEventPlaySound));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    type.add(P::kTypeString, "Sound File", "soundFileName", ENTITY_MEMBER_OFFSET(CCinematEventPlaySound, soundFileName),
+             true, 4);
+    type.add(P::kTypeHActor, "Attach to Actor", "actor", ENTITY_MEMBER_OFFSET(CCinematEventPlaySound, actor), true, 4);
+  }
+  OstrelVirtualMachine::exportClass("CCinematEventPlaySound", "CCinematEventBase", sizeof(CCinematEventPlaySound));
 }
+
+CCinematEventPlaySound::~CCinematEventPlaySound() {
+  m_sound.release();
+  actor = CEntityHandle<CActor>();
+  soundFileName.empty();
+}
+
+bool CCinematEventPlaySound::setup(CCinemat* cinemat, int index) {
+  if (!soundFileName.isEmpty()) m_sound.cache(soundFileName, true);
+  return true;
+}
+
+int CCinematEventPlaySound::execute() {
+  if (!m_sound) return eDone;
+  CActor* owner = actor.ptr();
+  if (owner) {
+    bool bControlled = (owner->getActorFlags() & CActorBase::kFlagCinematControl) != 0;
+    const CVector& at = bControlled ? owner->getBoundsCenter() : owner->getWorldPosition();
+    m_soundInstance = m_sound.start(at, owner);
+  } else {
+    m_soundInstance = m_sound.start(nullptr, nullptr, 0, false, 0.0f);
+  }
+  return eDone;
+}
+
+void CCinematEventPlaySound::onSkip() { m_soundInstance.stop(false, false); }
+
+// ---- Fade -----------------------------------------------------------------------------------------
+
 void CCinematEventFade::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematEventFade));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    type.add(P::kTypeInt, "Fade Type", "fadeType", ENTITY_MEMBER_OFFSET(CCinematEventFade, fadeType), true, 4);
+    type.add(P::kTypeUnsigned, "Fade Color", "fadeColor", ENTITY_MEMBER_OFFSET(CCinematEventFade, fadeColor), true, 4);
+  }
+  OstrelVirtualMachine::exportClass("CCinematEventFade", "CCinematEventBase", sizeof(CCinematEventFade));
 }
+
+int CCinematEventFade::execute() {
+  const uint32_t color = fadeColor & 0x00FFFFFFu;
+  const uint32_t covered = color | 0xFF000000u;
+  gGame.m_nScreenFadeColor = fadeType == 0 ? covered : color;
+  gGame.m_nScreenFadeTarget = fadeType == 0 ? color : covered;
+  gGame.m_fScreenFadeTime = duration;
+  gGame.processScreenFade();
+  return eRunning;
+}
+
+int CCinematEventFade::process(float step) {
+  if (m_localTime + step >= duration) return eDone;
+  gGame.processScreenFade();
+  return eRunning;
+}
+
+void CCinematEventFade::onSkip() { gGame.resetScreenFade(); }
+
+// ---- Camera path ----------------------------------------------------------------------------------
+
 void CCinematEventCameraPath::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematEventCameraPath));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    type.add(P::kTypeHActor, "Camera Path", "actor", ENTITY_MEMBER_OFFSET(CCinematEventCameraPath, actor), true, 4);
+    type.add(P::kTypeBool, "Cinemat Keeps Camera", "cinematKeepsCamera",
+             ENTITY_MEMBER_OFFSET(CCinematEventCameraPath, cinematKeepsCamera), true, 1);
+    type.add(P::kTypeFloat, "Transition In", "transitionIn", ENTITY_MEMBER_OFFSET(CCinematEventCameraPath, transitionIn),
+             true, 4);
+    type.add(P::kTypeFloat, "Transition Out", "transitionOut",
+             ENTITY_MEMBER_OFFSET(CCinematEventCameraPath, transitionOut), true, 4);
+  }
+  OstrelVirtualMachine::exportClass("CCinematEventCameraPath", "CCinematEventBase", sizeof(CCinematEventCameraPath));
 }
+
+bool CCinematEventCameraPath::setup(CCinemat* cinemat, int index) {
+  static const int kCameraPathHash = static_cast<int>(computeStringHashIgnoreCase("CCameraPathActor", 0));
+  m_poPath = static_cast<CActor*>(CEntity::cast(actor.ptr(), kCameraPathHash));
+  return true;
+}
+
+int CCinematEventCameraPath::execute() { return eDone; }
+
+// ---- Depth of field --------------------------------------------------------------------------------
+
+CCinematEventDOF::CCinematEventDOF() : m_bSavedEnable(CPostProcessFx::enableDOF) {
+  m_afSavedPlanes[0] = CPostProcessFx::dofPlanes.nearStartDepth;
+  m_afSavedPlanes[1] = CPostProcessFx::dofPlanes.nearEndDepth;
+  m_afSavedPlanes[2] = CPostProcessFx::dofPlanes.farStartDepth;
+  m_afSavedPlanes[3] = CPostProcessFx::dofPlanes.farEndDepth;
+}
+
 void CCinematEventDOF::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematEventDOF));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    const struct {
+      const char* label;
+      const char* tag;
+      uintptr_t offset;
+    } planes[] = {
+        {"Near Start Depth", "nearStartDepthBegin", ENTITY_MEMBER_OFFSET(CCinematEventDOF, nearStartDepthBegin)},
+        {"Near End Depth", "nearEndDepthBegin", ENTITY_MEMBER_OFFSET(CCinematEventDOF, nearEndDepthBegin)},
+        {"Far Start Depth", "farStartDepthBegin", ENTITY_MEMBER_OFFSET(CCinematEventDOF, farStartDepthBegin)},
+        {"Far End Depth", "farEndDepthBegin", ENTITY_MEMBER_OFFSET(CCinematEventDOF, farEndDepthBegin)},
+        {"Near Start Depth", "nearStartDepthEnd", ENTITY_MEMBER_OFFSET(CCinematEventDOF, nearStartDepthEnd)},
+        {"Near End Depth", "nearEndDepthEnd", ENTITY_MEMBER_OFFSET(CCinematEventDOF, nearEndDepthEnd)},
+        {"Far Start Depth", "farStartDepthEnd", ENTITY_MEMBER_OFFSET(CCinematEventDOF, farStartDepthEnd)},
+        {"Far End Depth", "farEndDepthEnd", ENTITY_MEMBER_OFFSET(CCinematEventDOF, farEndDepthEnd)},
+    };
+    for (const auto& plane : planes) type.add(P::kTypeFloat, plane.label, plane.tag, plane.offset, true, 4);
+  }
+  OstrelVirtualMachine::exportClass("CCinematEventDOF", "CCinematEventBase", sizeof(CCinematEventDOF));
 }
+
+void CCinematEventDOF::restoreSaved() {
+  CPostProcessFx::enableDOF = m_bSavedEnable;
+  CPostProcessFx::dofPlanes = {m_afSavedPlanes[0], m_afSavedPlanes[1], m_afSavedPlanes[2], m_afSavedPlanes[3]};
+}
+
+int CCinematEventDOF::execute() {
+  m_bSavedEnable = CPostProcessFx::enableDOF;
+  m_afSavedPlanes[0] = CPostProcessFx::dofPlanes.nearStartDepth;
+  m_afSavedPlanes[1] = CPostProcessFx::dofPlanes.nearEndDepth;
+  m_afSavedPlanes[2] = CPostProcessFx::dofPlanes.farStartDepth;
+  m_afSavedPlanes[3] = CPostProcessFx::dofPlanes.farEndDepth;
+  CPostProcessFx::enableDOF = true;
+  CPostProcessFx::dofPlanes = {nearStartDepthBegin, nearEndDepthBegin, farStartDepthBegin, farEndDepthBegin};
+  return eRunning;
+}
+
+int CCinematEventDOF::process(float step) {
+  if (m_localTime + step >= duration) {
+    restoreSaved();
+    return eDone;
+  }
+  const float f = m_localTime / duration;
+  const float g = 1.0f - f;
+  CPostProcessFx::dofPlanes = {g * nearStartDepthBegin + f * nearStartDepthEnd, g * nearEndDepthBegin + f * nearEndDepthEnd,
+                               g * farStartDepthBegin + f * farStartDepthEnd, g * farEndDepthBegin + f * farEndDepthEnd};
+  return eRunning;
+}
+
+void CCinematEventDOF::onSkip() { restoreSaved(); }
+
+// ---- Particle effect ------------------------------------------------------------------------------
+
 void CCinematEventLumivexEffect::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematEventLumivexEffect));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry)) {
+    type.add(P::kTypeString, "VFX File", "effectFileName", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, effectFileName),
+             true, 4);
+    type.add(P::kTypeBool, "Fire and Forget", "bFireAndForget",
+             ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, bFireAndForget), true, 1);
+    type.add(P::kTypeHActor, "Actor", "hActor", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, hActor), true, 4);
+    type.add(P::kTypeInt, "Bone", "boneNumber", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, boneNumber), true, 4)
+        ->setFlag(P::kFlagNotWritten, true);
+    type.add(P::kTypeCString, "boneName", "boneName", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, boneName), true,
+             kNameFieldSize);
+    type.add(P::kTypeInt, "Tag", "tagNumber", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, tagNumber), true, 4)
+        ->setFlag(P::kFlagNotWritten, true);
+    type.add(P::kTypeCString, "tagName", "tagName", ENTITY_MEMBER_OFFSET(CCinematEventLumivexEffect, tagName), true,
+             kNameFieldSize);
+  }
+  OstrelVirtualMachine::exportClass("CCinematEventLumivexEffect", "CCinematEventBase",
+                                    sizeof(CCinematEventLumivexEffect));
 }
+
+CCinematEventLumivexEffect::~CCinematEventLumivexEffect() {
+  hActor = CEntityHandle<CActor>();
+  effectFileName.empty();
+}
+
+// ---- Streaming cinematic ---------------------------------------------------------------------------
+
 void CCinematMaxMaya::initClass(CEntityClassTypeRegistry* registry) {
-  registerPlainCinematEventKind(registryEntry(), registry, sizeof(CCinematMaxMaya));
+  typedef CinematEventProperty P;
+  CEntityClassType& type = registryEntry();
+  if (type.registerClass(registry))
+    type.add(P::kTypeString, "Cinemat File", "cinematFileName", ENTITY_MEMBER_OFFSET(CCinematMaxMaya, cinematFileName),
+             true, 4);
+  OstrelVirtualMachine::exportClass("CCinematMaxMaya", "CCinematEventBase", sizeof(CCinematMaxMaya));
+}
+
+CCinematMaxMaya::~CCinematMaxMaya() { cinematFileName.empty(); }
+
+bool CCinematMaxMaya::setup(CCinemat* cinemat, int index) {
+  if (cacheStreamingCinemat(cinematFileName)) return true;
+  REDTEXT("General", "CINEMAT: *ERROR* '%.255s' was NOT FOUND!", static_cast<const char*>(cinematFileName));
+  return false;
+}
+
+void CCinematMaxMaya::startup() {
+  if (!gGameBase || gGameBase->getLevelName()[0] == '\0') return;
+  CStreamingCinemat* streaming = findStreamingCinemat(cinematFileName);
+  // Only a cached cinematic can be waited for.
+  if (!streaming) return;
+  char reason[256];
+  if (!streaming->cue(0.0f, reason)) return;
+  streaming->waitUntilReadyToPlay(reason);
+}
+
+int CCinematMaxMaya::execute() {
+  playStreamingCinemat(cinematFileName, m_localTime);
+  return eDone;
+}
+
+void CCinematMaxMaya::onSkip() {
+  CStreamingCinemat* streaming = findStreamingCinemat(cinematFileName);
+  if (streaming) streaming->stop();
 }

@@ -1,14 +1,25 @@
-// The engine's cinematic event kinds, as far as the timelines use them so far.
-//
-// Every kind is registered in the cinematic event registry, so that level texts naming it
-// load; the script event calls its level-script function when it starts. The others
-// answer the event protocol with the base behaviour and finish as soon as they start;
-// their sounds, fades, camera moves, depth of field, effects and streamed animation come
-// with their own work.
+// The engine's cinematic event kinds. Every kind is registered in the cinematic event
+// registry with its properties, so that level texts naming it load, and answers the event
+// protocol of CCinematEventBase:
+//   CCinematEventScript         calls a level-script function
+//   CCinematEventSound          abstract parent of the sound events; nothing of its own
+//   CCinematEventPlaySound      plays a sound event, at an actor when one is named
+//   CCinematEventFade           fades the screen in from a colour or out to it
+//   CCinematEventCameraPath     puts the game camera on a camera path for its duration
+//   CCinematEventDOF            blends the depth-of-field planes from one set to another
+//   CCinematEventLumivexEffect  starts a particle effect at an actor, a bone or a tag
+//   CCinematMaxMaya             plays a streaming cinematic (registered by the game)
+// An event that cannot find what it names does nothing visible and is done at once.
 #pragma once
 
+#include "core/String.h"
+#include "entity/EntityHandle.h"
 #include "framework/cinematics/CinematEventBase.h"
+#include "platform/sound/HSound.h"
+#include "platform/sound/HSoundInstance.h"
 #include "script/EventCommand.h"
+
+class CActor;
 
 // Declares the registration members every event kind has.
 #define CINEMAT_EVENT_CLASS_MEMBERS()              \
@@ -31,7 +42,7 @@ class CCinematEventScript : public CCinematEventBase {
   CEventCommand command;
 };
 
-// Abstract: the common parent the game's sound events may share; no behaviour of its own.
+// Abstract: the common parent of sound events; no behaviour of its own.
 class CCinematEventSound : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
@@ -44,48 +55,118 @@ class CCinematEventPlaySound : public CCinematEventBase {
 
  public:
   static CEntity* create() { return new CCinematEventPlaySound; }
-  int execute() override { return eDone; }
+  ~CCinematEventPlaySound() override;
+  // Looks the sound event up by name (an empty name leaves it unknown).
+  bool setup(CCinemat* cinemat, int index) override;
+  // Plays the sound, at the actor when it resolves (at its bounds centre while a cinematic
+  // controls it), else unpositioned; done at once: the sound plays on by itself.
+  int execute() override;
+  // Stops the sound it started.
+  void onSkip() override;
+
+  DynamicString soundFileName;
+  CEntityHandle<CActor> actor;
+  HSound m_sound;
+  HSoundInstance m_soundInstance;
 };
 
+// Works on the game's screen fade.
 class CCinematEventFade : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
   static CEntity* create() { return new CCinematEventFade; }
-  int execute() override { return eDone; }
+  // Type 0 fades in from the colour to a clear screen, any other type fades out from a
+  // clear screen to the colour, over the event's duration. The colour's alpha is ignored.
+  int execute() override;
+  // A finished fade-out keeps the screen covered.
+  int process(float step) override;
+  void onSkip() override;
+
+  int fadeType = 0;
+  unsigned int fadeColor = 0;
 };
 
+// Resolves its camera path at set-up; the game camera's path calls come with the game's
+// camera.
 class CCinematEventCameraPath : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
   static CEntity* create() { return new CCinematEventCameraPath; }
-  int execute() override { return eDone; }
+  // Keeps the actor when it is a camera-path actor (or derived from one), else null.
+  bool setup(CCinemat* cinemat, int index) override;
+  // Without a path there is nothing to do: done at once.
+  int execute() override;
+
+  CEntityHandle<CActor> actor;
+  bool cinematKeepsCamera = false;
+  float transitionIn = 0.0f;
+  float transitionOut = 0.0f;
+  CActor* m_poPath = nullptr;
 };
 
+// Blends the renderer's depth-of-field planes over its duration and then gives back what
+// it found.
 class CCinematEventDOF : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
+  // The saved settings start as the renderer's current ones.
+  CCinematEventDOF();
   static CEntity* create() { return new CCinematEventDOF; }
-  int execute() override { return eDone; }
+  int execute() override;
+  int process(float step) override;
+  void onSkip() override;
+
+  float nearStartDepthBegin = 0.0f, nearEndDepthBegin = 0.0f, farStartDepthBegin = 0.0f, farEndDepthBegin = 0.0f;
+  float nearStartDepthEnd = 0.0f, nearEndDepthEnd = 0.0f, farStartDepthEnd = 0.0f, farEndDepthEnd = 0.0f;
+  bool m_bSavedEnable;
+  float m_afSavedPlanes[4];
+
+ private:
+  void restoreSaved();
 };
 
+// Its properties only: the effect it names starts once the effect facade is in the
+// engine.
 class CCinematEventLumivexEffect : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
+  static const int kNameFieldSize = 64;
   static CEntity* create() { return new CCinematEventLumivexEffect; }
+  ~CCinematEventLumivexEffect() override;
   int execute() override { return eDone; }
+
+  DynamicString effectFileName;
+  bool bFireAndForget = false;
+  CEntityHandle<CActor> hActor;
+  int boneNumber = -1;
+  char boneName[kNameFieldSize] = "";
+  int tagNumber = -1;
+  char tagName[kNameFieldSize] = "";
+  int m_hEffect = 0;
+  bool m_bSkeletalEmitter = false;
 };
 
-// Plays a streaming cinematic; registered by the game after the engine's kinds.
+// Plays a streaming cinematic by name; registered by the game after the engine's kinds.
 class CCinematMaxMaya : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
   static CEntity* create() { return new CCinematMaxMaya; }
-  int execute() override { return eDone; }
+  ~CCinematMaxMaya() override;
+  // Caches the streaming cinematic; false (failing the cinematic) when it cannot.
+  bool setup(CCinemat* cinemat, int index) override;
+  // While a level is loaded: cues it at 0 and waits until it is buffered, at most the
+  // streaming cinematics' stall time-out.
+  void startup() override;
+  // Plays it from the event's local time; done at once: it runs on by itself.
+  int execute() override;
+  void onSkip() override;
+
+  DynamicString cinematFileName;
 };
 
 #undef CINEMAT_EVENT_CLASS_MEMBERS

@@ -10,6 +10,7 @@
 #include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/cinematics/CinematEvents.h"
+#include "framework/cinematics/StreamingCinemat.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
 #include "platform/HomeButton.h"
@@ -91,6 +92,7 @@ bool CGame::init() {
   CActor::initClass(gActorClassRegistry);
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  CinematGlobals::initClass();
   // One grading curve each, in use from the start.
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();
@@ -151,6 +153,7 @@ void CGame::run() {
 void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
+  CinematGlobals::kill();
   CMaterialCache::kill();
   gColorCurvesManager->kill();
   gColorCurvesHDRManager->kill();
@@ -226,9 +229,12 @@ void CGame::simStepPrePhysics() {
   // frame has run yet.
   if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
   processScript();
+  processStreamingCinemats(m_fDt);
   gPortalSet.process();
   buildActorProcessList();
   processActorProcessList();
+  // After the actors: the cinematics' placements override their own moves.
+  applyStreamingCinemats();
   gChunks->process(m_fDt);
 }
 

@@ -29,6 +29,18 @@ class CGame : public CGameBase {
   bool loadAndReadyLevel(const char* name);
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
+
+  // ---- The screen fade (GameScreenFade.cpp) ----
+  // Moves the current colour toward the target by the frame time over the time left, and
+  // lowers the time left; once the time left is not above the frame time the target is
+  // reached and the time left is 0.
+  void processScreenFade();
+  // Both colours 0 (nothing drawn) and no time left.
+  void resetScreenFade();
+  // Drawn over the screen while its alpha is not 0; packed 0xAARRGGBB.
+  uint32_t m_nScreenFadeColor = 0;
+  uint32_t m_nScreenFadeTarget = 0;
+  float m_fScreenFadeTime = 0.0f;  // seconds
 };
 
 extern CGame gGame;

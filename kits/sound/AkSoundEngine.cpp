@@ -42,6 +42,7 @@ struct SPlaying {
   void* m_poCookie;
   uint64_t m_nEndTime;
   bool m_bStopped;
+  uint64_t m_nStartTime;  // the kit's clock when the sound was posted
 };
 
 // A notification waiting for the audio thread.
@@ -500,7 +501,8 @@ AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID gameObject, uint32_t ca
   if (s_kit.m_nNextPlayingId == AK_INVALID_PLAYING_ID) s_kit.m_nNextPlayingId = 1;
   uint64_t nEnd = nDuration == kSoundBankPlayForever ? kForever : s_kit.m_nTime + nDuration;
   if (!callback) callbackFlags = 0;
-  s_kit.m_vecPlaying.push_back({nPlayingId, eventId, gameObject, callbackFlags, callback, cookie, nEnd, false});
+  s_kit.m_vecPlaying.push_back(
+      {nPlayingId, eventId, gameObject, callbackFlags, callback, cookie, nEnd, false, s_kit.m_nTime});
   if (callbackFlags & AK_Duration) {
     float fDuration = nDuration == kSoundBankPlayForever ? 0.0f : static_cast<float>(nDuration);
     s_kit.m_dqNotices.push_back(
@@ -515,6 +517,18 @@ void StopAll(AkGameObjectID gameObject) {
   for (SPlaying& playing : s_kit.m_vecPlaying) {
     if (gameObject == AK_INVALID_GAME_OBJECT || playing.m_nGameObject == gameObject) playing.m_bStopped = true;
   }
+}
+
+AKRESULT GetElapsedPlayTime(AkPlayingID playingId, AkTimeMs& elapsed) {
+  std::lock_guard<std::mutex> lock(s_kit.m_mutex);
+  for (const SPlaying& playing : s_kit.m_vecPlaying) {
+    if (playing.m_nPlayingId != playingId || playing.m_bStopped) continue;
+    // A sound whose time is up has ended, even before the audio thread has noticed it.
+    if (playing.m_nEndTime <= s_kit.m_nTime) break;
+    elapsed = static_cast<AkTimeMs>(s_kit.m_nTime - playing.m_nStartTime);
+    return AK_Success;
+  }
+  return AK_IDNotFound;
 }
 
 void StopPlayingID(AkPlayingID playingId, AkTimeMs transition, AkCurveInterpolation curve) {

@@ -77,6 +77,10 @@ AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID gameObject, uint32_t ca
 // AK_INVALID_GAME_OBJECT stops every sound.
 void StopAll(AkGameObjectID gameObject);
 void StopPlayingID(AkPlayingID playingId, AkTimeMs transition, AkCurveInterpolation curve);
+// How long the sound has played by the kit's clock (which moves by the frame step at each
+// RenderAudio), in elapsed; AK_IDNotFound once it has ended or been stopped, or for an id
+// the kit never gave.
+AKRESULT GetElapsedPlayTime(AkPlayingID playingId, AkTimeMs& elapsed);
 
 // AK_INVALID_GAME_OBJECT sets the value globally.
 AKRESULT SetRTPCValue(const char* name, float value, AkGameObjectID gameObject);

@@ -35,6 +35,13 @@ bool HSoundInstance::stop(bool flag, bool flag2) {
   return true;
 }
 
+float HSoundInstance::getPlaybackTime() const {
+  if (!m_nPlayingId) return -1.0f;
+  AkTimeMs elapsed = 0;
+  if (AK::SoundEngine::GetElapsedPlayTime(m_nPlayingId, elapsed) != AK_Success) return -1.0f;
+  return static_cast<float>(elapsed) / 1000.0f;
+}
+
 void HSoundInstance::setIsPlaying(bool bPlaying) {
   if (!bPlaying && m_bIsPlaying) gSound->forgetNotifiedInstance(this);
   m_bIsPlaying = bPlaying;

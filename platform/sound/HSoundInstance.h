@@ -49,7 +49,11 @@ class HSoundInstance {
   bool setVelocity(const CVector& velocity) { return true; }
   bool setCueVolume(float volume) { return true; }
   bool setMinMaxDist(float minimum, float maximum) { return true; }
-  float getPlaybackTime() const { return 1.0f; }
+  // Seconds the sound has played by the sound kit's clock, which moves with the frames
+  // the sound engine renders; -1 when the instance holds no sound the kit still plays
+  // (empty, ended or stopped), so that a caller following it can tell it has nothing to
+  // follow.
+  float getPlaybackTime() const;
 
   void setLengthInSeconds(float seconds) { m_fLengthInSeconds = seconds; }
   float getLengthInSeconds() const { return m_fLengthInSeconds; }

@@ -1,8 +1,9 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
-#include "tools/NavMeshWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
+#include "tools/CinematWriter.h"
+#include "tools/NavMeshWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -26,6 +27,28 @@ bool save(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Streaming cinematics: a camera of version 10, a camera and a skinned actor of version 9
+// with skipped records, and a version 8 actor.
+std::vector<std::pair<std::string, Bytes>> cinematSeeds() {
+  SCinematFileDesc withParts = cameraCinematFile(3, 30.0f);
+  withParts.version = 9;
+  withParts.extra = 1;
+  withParts.skippedRecordCount = 1;
+  SCinematElementDesc skinned;
+  skinned.name = "Villain";
+  skinned.parts = {{0x1234u, 0}, {0x5678u, 1}, {0x9ABCu, 7}};
+  withParts.elements.push_back(skinned);
+  SCinematFileDesc old;
+  old.version = 8;
+  SCinematElementDesc actor;
+  actor.name = "Hero";
+  old.elements.push_back(actor);
+  old.frames.resize(2);
+  return {{"camera", writeCinematFile(cameraCinematFile(4, 30.0f))},
+          {"camera_and_skinned", writeCinematFile(withParts)},
+          {"version_8", writeCinematFile(old)}};
+}
 
 std::vector<SPodWriterEntry> podEntries() {
   return {{"data\\a.txt", bytesOf("alpha"), 0},
@@ -158,6 +181,7 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/triangle_tree/floor", writeBoundingVolumeTree(tree));
   bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
+  for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }

@@ -67,7 +67,7 @@ TEST(HSoundInstanceTest, AssignmentCopiesThePlayingIdOnly) {
   EXPECT_EQ(target.getLengthInSeconds(), 0.0f);
   target = 9;
   EXPECT_EQ(target.getPlayingId(), 9u);
-  EXPECT_EQ(target.getPlaybackTime(), 1.0f);
+  EXPECT_EQ(target.getPlaybackTime(), -1.0f);  // the kit plays no such sound
   EXPECT_TRUE(target.setVolume(0.5f) && target.pause(true) && target.start());
   target.setIsPlaying(false);
   EXPECT_FALSE(target.isActive());
@@ -107,6 +107,25 @@ TEST_F(SoundHandleTest, APlainStartStaysActiveAfterItsSoundEndsUntilStopped) {
   EXPECT_FALSE(instance.isActive());
   EXPECT_TRUE(instance.stop());  // empty: nothing more
   EXPECT_EQ(AkHostGetCalls().size(), 1u);
+}
+
+TEST_F(SoundHandleTest, PlaybackTimeFollowsTheKitClockUntilTheSoundEndsOrStops) {
+  HSoundInstance instance = m_oShot.start();
+  ASSERT_TRUE(instance.isActive());
+  EXPECT_EQ(instance.getPlaybackTime(), 0.0f);
+  for (int n = 0; n < 10; ++n) frame();  // 160 ms
+  EXPECT_FLOAT_EQ(instance.getPlaybackTime(), 0.16f);
+  HSoundInstance copy = instance;
+  EXPECT_FLOAT_EQ(copy.getPlaybackTime(), 0.16f);
+  for (int n = 0; n < 30; ++n) frame();  // 640 ms: the 500 ms shot is over
+  EXPECT_TRUE(instance.isActive());
+  EXPECT_EQ(instance.getPlaybackTime(), -1.0f);
+  HSoundInstance stopped = m_oShot.start();
+  frame();
+  HSoundInstance kept = stopped;
+  stopped.stop();
+  EXPECT_EQ(kept.getPlaybackTime(), -1.0f);
+  EXPECT_EQ(stopped.getPlaybackTime(), -1.0f);
 }
 
 TEST_F(SoundHandleTest, StopEndsTheSoundAndReleaseOrDestructionDoNot) {
