@@ -25,6 +25,7 @@
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
+#include "world/PortalSet.h"
 
 #include <cstdio>
 
@@ -224,6 +225,8 @@ void CGame::simStepPostPhysics() {
   processCollisionNotify();
   CGameBase::simStepPostPhysics();
 }
+
+void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
 
 void CGame::gameLoop() { run(); }
 
