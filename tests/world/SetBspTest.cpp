@@ -14,57 +14,11 @@
 
 namespace {
 
-// A grid of box rooms, kCells cells of kCellSize along each axis from the origin, room
-// index x + kCells (y + kCells z), and the partition that splits it at the middle cell
-// boundary of the longest run of cells.
 constexpr int kCells = 4;
 constexpr float kCellSize = 10.0f;
 
-int gridRoom(int x, int y, int z) { return x + kCells * (y + kCells * z); }
-
-int16_t addGridNode(SSetBspDesc& bsp, std::array<int, 3> lo, std::array<int, 3> hi) {
-  const int16_t index = static_cast<int16_t>(bsp.nodes.size());
-  bsp.nodes.emplace_back();
-  int axis = 0;
-  for (int a = 1; a < 3; ++a)
-    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
-  if (hi[axis] - lo[axis] == 1) {
-    bsp.nodes[index].room = static_cast<int16_t>(gridRoom(lo[0], lo[1], lo[2]));
-    return index;
-  }
-  const int split = (lo[axis] + hi[axis]) / 2;
-  std::array<int, 3> frontLo = lo, backHi = hi;
-  frontLo[axis] = split;
-  backHi[axis] = split;
-  const int16_t front = addGridNode(bsp, frontLo, hi);
-  const int16_t back = addGridNode(bsp, lo, backHi);
-  SSetBspNodeDesc& node = bsp.nodes[index];
-  node.normal = {{0, 0, 0}};
-  node.normal[axis] = 1.0f;
-  node.distance = split * kCellSize;
-  node.front = front;
-  node.back = back;
-  for (int a = 0; a < 3; ++a) {
-    node.box[a] = lo[a] * kCellSize;
-    node.box[3 + a] = hi[a] * kCellSize;
-  }
-  return index;
-}
-
-SSetFixtureDesc describeGrid() {
-  SSetFixtureDesc desc;
-  for (int z = 0; z < kCells; ++z)
-    for (int y = 0; y < kCells; ++y)
-      for (int x = 0; x < kCells; ++x) {
-        SSetRoomDesc room;
-        room.name = "cell" + std::to_string(gridRoom(x, y, z));
-        room.box = {{x * kCellSize, y * kCellSize, z * kCellSize, (x + 1) * kCellSize, (y + 1) * kCellSize,
-                     (z + 1) * kCellSize}};
-        desc.rooms.push_back(room);
-      }
-  desc.bsp.root = addGridNode(desc.bsp, {{0, 0, 0}}, {{kCells, kCells, kCells}});
-  return desc;
-}
+int gridRoom(int x, int y, int z) { return setGridRoom(kCells, x, y, z); }
+SSetFixtureDesc describeGrid() { return describeSetGrid(kCells, kCellSize); }
 
 // The cell of a coordinate: a point on a boundary belongs to the cell above it, and
 // points outside the grid to the outer cells.

@@ -8,6 +8,8 @@
 #include "tools/SetWriter.h"
 #include "world/PortalSet.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 struct SSetFixtureDesc {
@@ -45,4 +47,54 @@ inline bool loadSetFixture(CPortalSet& set, const SSetFixtureDesc& desc, const B
     set.resetBsp();
   }
   return ok;
+}
+
+// A cube grid of box rooms, cells along each axis of cellSize feet from the origin, room
+// index x + cells (y + cells z), and the partition that splits it at the middle cell
+// boundary of the longest run of cells, the larger coordinates in front.
+inline int setGridRoom(int cells, int x, int y, int z) { return x + cells * (y + cells * z); }
+
+inline int16_t addSetGridNode(SSetBspDesc& bsp, int cells, float cellSize, std::array<int, 3> lo,
+                              std::array<int, 3> hi) {
+  const int16_t index = static_cast<int16_t>(bsp.nodes.size());
+  bsp.nodes.emplace_back();
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+  if (hi[axis] - lo[axis] == 1) {
+    bsp.nodes[index].room = static_cast<int16_t>(setGridRoom(cells, lo[0], lo[1], lo[2]));
+    return index;
+  }
+  const int split = (lo[axis] + hi[axis]) / 2;
+  std::array<int, 3> frontLo = lo, backHi = hi;
+  frontLo[axis] = split;
+  backHi[axis] = split;
+  const int16_t front = addSetGridNode(bsp, cells, cellSize, frontLo, hi);
+  const int16_t back = addSetGridNode(bsp, cells, cellSize, lo, backHi);
+  SSetBspNodeDesc& node = bsp.nodes[index];
+  node.normal = {{0, 0, 0}};
+  node.normal[axis] = 1.0f;
+  node.distance = split * cellSize;
+  node.front = front;
+  node.back = back;
+  for (int a = 0; a < 3; ++a) {
+    node.box[a] = lo[a] * cellSize;
+    node.box[3 + a] = hi[a] * cellSize;
+  }
+  return index;
+}
+
+inline SSetFixtureDesc describeSetGrid(int cells, float cellSize) {
+  SSetFixtureDesc desc;
+  for (int z = 0; z < cells; ++z)
+    for (int y = 0; y < cells; ++y)
+      for (int x = 0; x < cells; ++x) {
+        SSetRoomDesc room;
+        room.name = "cell" + std::to_string(setGridRoom(cells, x, y, z));
+        room.box = {{x * cellSize, y * cellSize, z * cellSize, (x + 1) * cellSize, (y + 1) * cellSize,
+                     (z + 1) * cellSize}};
+        desc.rooms.push_back(room);
+      }
+  desc.bsp.root = addSetGridNode(desc.bsp, cells, cellSize, {{0, 0, 0}}, {{cells, cells, cells}});
+  return desc;
 }
