@@ -31,4 +31,6 @@ class CPortalLight : public CBasicLightInfo {
   bool loadBinary(CInStream& stream, String& error);
   // Back to the state of construction.
   void resetLight();
+  // Registers the script class CPortalLight and the set's light functions.
+  static void initClass();
 };

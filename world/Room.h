@@ -174,6 +174,10 @@ class CRoom : public SVisibilityNode {
   bool addProbe(int probe);
   // Adds a doorway index unless listed; false when the list is full.
   bool addDoorway(int doorway);
+  // True when nothing streams for the room, else whether its streamed data is in memory.
+  bool isStreamingGeometryLoaded() const { return m_nStreamDataSize <= 0 || m_bResident; }
+  // Registers the script class CRoom.
+  static void initClass();
 
  private:
   bool loadRecord(CInStream& stream, String& error);

@@ -94,6 +94,8 @@ bool CGame::init() {
   gColorCurvesHDRManager->use(0);
   CPostProcessFx::initClass();
   CSkyBox::initClass();
+  CRoom::initClass();
+  CPortalLight::initClass();
   SDOFPlanes::initClass();
   CPostProcessFx::initDebugInfo();
   // Last: every system has published its tweak variables by now.
