@@ -72,6 +72,13 @@ class CPortalSet {
                            uint32_t flagMask) const;
   // Tells every actor whose filed sphere lies wholly within radius + 50 of the centre.
   void notifyActorsGeometryChanged(const CVector& centre, float radius);
+  // True when the box (a position, an orientation, half extents, a bounding radius)
+  // cannot be seen through the rooms the visibility shows: off one side of the screen, or
+  // on screen only where every room of the partition it reaches shows nothing. False
+  // without a partition or when a corner cannot be projected.
+  bool cullOrientedBoxWithPortalVisibility(const CVector& position, const CMatrix& orientation,
+                                           const CVector& halfExtents, float radius,
+                                           const CPortalVisibility& visibility) const;
   int getActorsInNodesCount() const { return m_nActorsInNodesCount; }
   // ---- World collision queries (PortalSetCollision.cpp) ----
   // Runs the query against the rooms (unless it asks for actors only) and against the
@@ -214,6 +221,8 @@ class CPortalSet {
                            uint32_t flagMask, bool (*filter)(CActorBase*), const SVicinityClassFilter* classFilter,
                            int* count) const;
   void notifyActorsRecursive(int node, const CVector& centre, float radius, float searchRadius);
+  bool cullBoxRecursive(int node, const CVector& position, const CMatrix& orientation, const CBoundingBox3D& box,
+                        float radius, const float* rectangle, const CPortalVisibility& visibility) const;
   bool checkBspIndices(String& error) const;
 
   SBspNode* m_aoBspNodes;

@@ -6,6 +6,7 @@
 #include "entity/ActorBase.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "io/FixBytes.h"
+#include "render/PortalVisibility.h"
 #include "world/SetFileRead.h"
 
 #include <cstring>
@@ -394,4 +395,63 @@ void CPortalSet::notifyActorsRecursive(int index, const CVector& centre, float r
     if (!(s < searchRadius)) return;
     index = node.nBack;
   }
+}
+
+// Culling against the visible rooms --------------------------------------------------------------
+
+bool CPortalSet::cullOrientedBoxWithPortalVisibility(const CVector& position, const CMatrix& orientation,
+                                                    const CVector& halfExtents, float radius,
+                                                    const CPortalVisibility& visibility) const {
+  const float* view = visibility.m_afClipRegion;  // minimum x, minimum y, maximum x, maximum y
+  float rectangle[4] = {view[2], view[3], view[0], view[1]};
+  int all = -1, any = 0;
+  const CBoundingBox3D box(-halfExtents, halfExtents);
+  for (int i = 0; i < 8; ++i) {
+    const CVector corner = position + orientation.xformB2I(box.corner(i));
+    float screen[2];
+    const int code = visibility.worldToScreen(screen, &corner.x);
+    all &= code;
+    any |= code;
+    if (code < 0) continue;
+    if (screen[0] < rectangle[0]) rectangle[0] = screen[0];
+    if (screen[1] < rectangle[1]) rectangle[1] = screen[1];
+    if (screen[0] > rectangle[2]) rectangle[2] = screen[0];
+    if (screen[1] > rectangle[3]) rectangle[3] = screen[1];
+  }
+  if (all != 0) return true;
+  if (any < 0 || !m_bBspLoaded) return false;
+  if (any & kVisOutRight) rectangle[2] = view[2];
+  if (any & kVisOutLeft) rectangle[0] = view[0];
+  if (any & kVisOutAbove) rectangle[1] = view[1];
+  if (any & kVisOutBelow) rectangle[3] = view[3];
+  return cullBoxRecursive(m_nBspRoot, position, orientation, box, radius, rectangle, visibility);
+}
+
+bool CPortalSet::cullBoxRecursive(int index, const CVector& position, const CMatrix& orientation,
+                                  const CBoundingBox3D& box, float radius, const float* rectangle,
+                                  const CPortalVisibility& visibility) const {
+  while (index >= 0) {
+    const SBspNode& node = m_aoBspNodes[index];
+    if (node.nRoom >= 0) {
+      if (node.nRoom >= CPortalVisibility::kMaxRooms) return true;
+      const float* room = visibility.m_aoRoomInfo[node.nRoom].m_afVisibleRegion;
+      return rectangle[0] >= room[2] || rectangle[1] >= room[3] || rectangle[2] <= room[0] ||
+             rectangle[3] <= room[1];
+    }
+    const float s = node.side(position);
+    int side;
+    if (s > radius)
+      side = 1;
+    else if (s < -radius)
+      side = -1;
+    else
+      side = box.classifyPlane(orientation.xformI2B(node.vNormal), -s);
+    if (side == 0) {
+      if (!cullBoxRecursive(node.nFront, position, orientation, box, radius, rectangle, visibility)) return false;
+      index = node.nBack;
+    } else {
+      index = side > 0 ? node.nFront : node.nBack;
+    }
+  }
+  return true;  // an empty subtree shows nothing
 }

@@ -3,6 +3,7 @@
 // room parts by name.
 #include "core/CString.h"
 #include "game/actors/Actor.h"
+#include "render/PortalVisibility.h"
 #include "tests/world/SetLoadFixture.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,41 @@ TEST_F(SetBsp, PartsSwitchByNameAtOnePointOfTheFrame) {
   gate.enableParts("bars", 1);
   m_set->unloadRooms();
   EXPECT_EQ(m_set->getQueuedEnablePartCount(), 0) << "no entry outlives its room";
+}
+
+// The camera 50 feet before the grid's middle, looking along +z over it; every room shows
+// nothing until a test opens its screen rectangle.
+TEST_F(SetBsp, BoxesAreCulledUnlessARoomTheyReachShowsTheirRectangle) {
+  std::unique_ptr<CPortalVisibility> vis(new CPortalVisibility);
+  CMatrix identity;
+  identity.identity();
+  vis->setWindow(0, 0, 640, 480);
+  vis->setProjection(0, 1, 1, 1, 1000);
+  vis->setView(CVector(20, 20, -50), identity);
+  vis->setDefaultClipRegion2D();
+  auto show = [&](int room, float x0, float y0, float x1, float y1) {
+    float* r = vis->m_aoRoomInfo[room].m_afVisibleRegion;
+    r[0] = x0, r[1] = y0, r[2] = x1, r[3] = y1;
+  };
+  for (int r = 0; r < m_set->getRoomCount(); ++r) show(r, 640, 480, 0, 0);
+  const CVector half(1, 1, 1);
+  const float radius = half.length();
+  auto culled = [&](const CVector& at) {
+    return m_set->cullOrientedBoxWithPortalVisibility(at, identity, half, radius, *vis);
+  };
+  const CVector inRoom(15, 15, 5), across(20, 15, 5), behind(20, 20, -60);
+  EXPECT_TRUE(culled(inRoom)) << "its room shows nothing";
+  show(gridRoom(1, 1, 0), 0, 0, 640, 480);
+  EXPECT_FALSE(culled(inRoom));
+  EXPECT_FALSE(culled(across)) << "one of its two rooms shows it";
+  show(gridRoom(1, 1, 0), 0, 0, 10, 10);
+  EXPECT_TRUE(culled(across)) << "its room shows only a corner of the screen elsewhere";
+  show(gridRoom(2, 1, 0), 0, 0, 640, 480);
+  EXPECT_FALSE(culled(across));
+  EXPECT_TRUE(culled(behind)) << "behind the camera";
+  CPortalSet none;
+  EXPECT_FALSE(none.cullOrientedBoxWithPortalVisibility(inRoom, identity, half, radius, *vis))
+      << "without a partition nothing is culled";
 }
 
 TEST(SetDoorways, BlockersDegenerateBoxesAndBounds) {
