@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CInStream;
+class CStrList;
 class String;
 
 class CLightingProbe {
@@ -33,6 +34,9 @@ class CLightingProbe {
   // One probe record; false with the reason when it ends early (or a texture name has no
   // end). The data pointers are null afterwards.
   bool loadBinary(CInStream& stream, String& error);
+  // Caches the ambient cube's header when it is named (the environment cube is cached with
+  // its room's textures); false when that fails.
+  bool cache(CStrList& errors, CStrList& warnings) { return m_oAmbientCube.cacheHeader(errors, warnings); }
   // Placed only when both cube textures are named.
   bool isPlaced() const { return m_oAmbientCube.isPresent() && m_oEnvironmentCube.isPresent(); }
 

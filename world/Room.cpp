@@ -253,6 +253,12 @@ void CRoom::resetState() {
   m_bCinematicStreaming = false;
 }
 
+bool CRoom::cache(CStrList& errors, CStrList& warnings) {
+  bool ok = m_oLightmap.cacheHeader(errors, warnings);
+  for (int i = 0; i < m_nStreamingTextureCount; ++i) ok = m_aoStreamingTextures[i].cacheHeader(errors, warnings) && ok;
+  return ok;
+}
+
 void CRoom::computeBoundingBox() {
   m_nPointCount = 0;
   const CBoundingBox3D& b = m_oBoundingBox;

@@ -19,6 +19,7 @@
 
 class CActorBase;
 class CPortalSet;
+class CStrList;
 class CBoundingVolumeTree;
 class CInStream;
 class CXForm;
@@ -176,6 +177,9 @@ class CRoom : public SVisibilityNode {
   bool addDoorway(int doorway);
   // True when nothing streams for the room, else whether its streamed data is in memory.
   bool isStreamingGeometryLoaded() const { return m_nStreamDataSize <= 0 || m_bResident; }
+  // Caches the headers of the lightmap and of every present streaming texture; false when
+  // any fails (its error added to the errors).
+  bool cache(CStrList& errors, CStrList& warnings);
   // Registers the script class CRoom.
   static void initClass();
 

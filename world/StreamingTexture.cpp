@@ -1,6 +1,8 @@
 #include "world/StreamingTexture.h"
 
+#include "core/StrList.h"
 #include "core/String.h"
+#include "render/Mini3D.h"
 #include "io/FixBytes.h"
 
 #include <cstring>
@@ -44,4 +46,12 @@ bool SStreamingTexture::loadBinary(CInStream& stream, String& error) {
   std::memcpy(&m_oFormat.m_fCarried, &format[5], sizeof(float));
   m_oFormat.m_nCarried = static_cast<uint32_t>(format[6]);
   return true;
+}
+
+bool SStreamingTexture::cacheHeader(CStrList& errors, CStrList& warnings) {
+  if (!isPresent()) return true;
+  DynamicString error;
+  if (CMini3D::cacheTextureHeader(&m_oFormat, &m_oTexture, error, warnings)) return true;
+  errors.add(error);
+  return false;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CInStream;
+class CStrList;
 class String;
 
 // The slot as the file stores it.
@@ -33,4 +34,7 @@ struct SStreamingTexture {
   // the handle starts unbound. False with the reason when the record ends early or its
   // name has no terminator within its 256 bytes.
   bool loadBinary(CInStream& stream, String& error);
+  // Caches the texture's header from the slot's format when the slot holds a texture;
+  // false when that fails, its error added to the errors.
+  bool cacheHeader(CStrList& errors, CStrList& warnings);
 };

@@ -2,6 +2,7 @@
 // writer-made records load field by field, and every bad count or index is refused with
 // the set left empty.
 #include "core/CString.h"
+#include "core/StrList.h"
 #include "render/TextureStruct.h"
 #include "tests/world/SetLoadFixture.h"
 #include "world/BoundingVolumeTree.h"
@@ -384,6 +385,26 @@ TEST(SetRecords, TextureNamesWithoutAnEndAreRefused) {
   CInStreamMemory lightStream(lightBytes.data(), static_cast<int>(lightBytes.size()));
   EXPECT_FALSE(portalLight.loadBinary(lightStream, error));
   EXPECT_NE(std::string(static_cast<const char*>(error)).find("has no end"), std::string::npos);
+}
+
+// A texture header that the file describes wrongly is refused when the room caches it.
+TEST(SetRecords, CachingRefusesBadTextureFormats) {
+  SSetFixtureDesc desc;
+  desc.rooms.resize(2);
+  desc.rooms[1].lightmap.name = "bad_lightmap";
+  desc.rooms[1].lightmap.format = {{17, 100, 8, 0, 0, 0, 0}};
+  SSetProbeDesc probe;
+  probe.ambientCube = desc.rooms[1].lightmap;
+  desc.probes = {probe};
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  CStrList errors, warnings;
+  EXPECT_TRUE(set->getRoom(0)->cache(errors, warnings)) << "nothing to cache";
+  EXPECT_FALSE(set->getRoom(1)->cache(errors, warnings));
+  EXPECT_FALSE(set->getProbe(0)->cache(errors, warnings));
+  ASSERT_EQ(errors.getCount(), 2);
+  EXPECT_NE(std::string(errors.get(0)).find("bad_lightmap"), std::string::npos) << errors.get(0);
 }
 
 }  // namespace
