@@ -42,10 +42,11 @@ class CPortalSet {
   // of no room.
   // Drops every actor entry (the actors' own records stay) and the partition.
   void resetBsp();
-  // The partition block: node count, root, 48-byte nodes. False with the reason, leaving
-  // the set without a partition, when the block ends early, the count is negative or more
-  // than the rest of the stream holds, or the root is not a node. Room and child indices
-  // are checked by checkLoadedIndices.
+  // The partition block: node count, root, 48-byte nodes, after the rooms. False with the
+  // reason, leaving the set without a partition, when the block ends early, the count is
+  // negative or more than the rest of the stream holds, the root is not a node, a node
+  // names a room the set does not have or a child that is not a node, or the nodes do not
+  // form a tree below the root.
   bool loadBspBinary(CInStream& stream, String& error);
   bool hasBsp() const { return m_bBspLoaded; }
   int getBspNodeCount() const { return m_bBspLoaded ? m_nBspNodeCount : 0; }

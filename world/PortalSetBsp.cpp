@@ -95,7 +95,10 @@ bool CPortalSet::loadBspBinary(CInStream& stream, String& error) {
   m_nBspNodeCount = count;
   m_nBspRoot = root;
   m_bBspLoaded = true;
-  return true;
+  // The rooms come before the partition in the file, so every index can be checked now.
+  if (checkBspIndices(error)) return true;
+  resetBsp();
+  return false;
 }
 
 bool CPortalSet::checkBspIndices(String& error) const {

@@ -260,6 +260,20 @@ TEST(SetRecords, ASetWithoutRoomsHasTheWholeWorldAsItsBox) {
   EXPECT_EQ(set->getRoom(1)->m_nPointCount, 0);
 }
 
+TEST(SetRecords, ADoorwayIntoItsOwnRoomIsListedOnce) {
+  SSetFixtureDesc desc;
+  desc.rooms.resize(1);
+  SSetDoorwayDesc loop;
+  loop.vertices = {{{0, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}};
+  desc.doorways = {loop, loop};
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  EXPECT_EQ(set->getRoom(0)->m_nDoorwayCount, 2);
+  EXPECT_EQ(set->getRoom(0)->m_nLinkCount, 2);
+  EXPECT_EQ(set->getDoorway(1)->m_nLinkCount, 1);
+}
+
 struct SBadSetCase {
   const char* szWhat;
   std::function<void(SSetFixtureDesc&)> change;
@@ -304,6 +318,8 @@ TEST(SetRecords, BadCountsAndIndicesAreRefusedAndNothingIsKept) {
        },
        "reached twice"},
       {"shared child", [](SSetFixtureDesc& d) { d.bsp.nodes[0].back = 1; }, "reached twice"},
+      {"25 doorways in a room", [](SSetFixtureDesc& d) { d.doorways.assign(25, d.doorways[0]); },
+       "Too many adjacent doorways in room Hall"},
   };
   std::unique_ptr<CPortalSet> set(new CPortalSet);
   for (const SBadSetCase& c : cases) {
@@ -341,6 +357,8 @@ TEST(SetRecords, RecordsCutShortAreRefused) {
   CLightingProbe readProbe;
   SDoorway readDoorway;
   std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString setupError;
+  ASSERT_TRUE(set->setupRooms(2, 0, setupError));
   // The tree follows the lists up to the collision parts.
   const size_t roomTreeAt = room.size() - (4 + 4 * 2) - (4 + 4) - (4 + 4) - 8 - 24 - 8;
   const std::vector<SCutRecord> records = {
@@ -363,7 +381,7 @@ TEST(SetRecords, RecordsCutShortAreRefused) {
     EXPECT_TRUE(record.read(whole, error)) << record.szWhat << ": " << static_cast<const char*>(error);
   }
   EXPECT_EQ(readRoom.m_nRenderPartCount, 1);
-  EXPECT_TRUE(set->hasBsp()) << "its rooms are checked with the other tables";
+  EXPECT_TRUE(set->hasBsp());
 }
 
 // A texture name that fills its whole field without an end is refused, in a room's slot
