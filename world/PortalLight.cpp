@@ -1,5 +1,6 @@
 #include "world/PortalLight.h"
 
+#include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/String.h"
 #include "io/FixBytes.h"
@@ -54,6 +55,20 @@ bool readLightTextureName(CInStream& stream, char (&name)[CPortalLight::kTexture
   return true;
 }
 
+// How many of the names are neither empty nor in the shared light texture list yet.
+int newLightTextureNames(const char* first, const char* second) {
+  int fresh = 0, used = 0;
+  bool firstListed = first[0] == '\0', secondListed = second[0] == '\0' || __qev_stricmp(first, second) == 0;
+  for (const textureStruct& texture : CBasicLightInfo::textureList) {
+    if (texture.getName()[0] == '\0') break;
+    ++used;
+    firstListed = firstListed || __qev_stricmp(texture.getName(), first) == 0;
+    secondListed = secondListed || __qev_stricmp(texture.getName(), second) == 0;
+  }
+  fresh = (firstListed ? 0 : 1) + (secondListed ? 0 : 1);
+  return used + fresh <= CBasicLightInfo::kTextureListSize ? 0 : fresh;
+}
+
 }  // namespace
 
 bool CPortalLight::loadBinary(CInStream& stream, String& error) {
@@ -93,6 +108,13 @@ bool CPortalLight::loadBinary(CInStream& stream, String& error) {
   if (!readLightTextureName(stream, falloff, error) || !readLightTextureName(stream, gobo, error) ||
       !readLightTextureName(stream, third, error))
     return false;
+  // The light texture list is shared and fixed; a file naming more textures than it holds
+  // is refused rather than filling it.
+  if (newLightTextureNames(falloff, gobo) > 0) {
+    error.printf("Light %s names more light textures than the %d the list holds", m_szName,
+                 CBasicLightInfo::kTextureListSize);
+    return false;
+  }
   m_oOrientation = CEulerAngles(angles[0], angles[1], angles[2]);
   m_eLightType = static_cast<ELightType>(type);
   m_nLightSetFlag = switches[0];

@@ -76,6 +76,8 @@ void CPortalSet::unloadRooms() {
   m_nVisibleRoomCount = 0;
   m_nQueuedEnablePartCount = 0;
   m_oBoundingBox.setToEmpty();
+  // A loaded partition names rooms; it goes with them.
+  if (m_bBspLoaded) resetBsp();
 }
 
 namespace {

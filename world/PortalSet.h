@@ -107,7 +107,7 @@ class CPortalSet {
   // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or
   // a negative count.
   bool setupRooms(int roomCount, int doorwayCount, String& error);
-  // No rooms, doorways, lights or probes.
+  // No rooms, doorways, lights or probes, nor a loaded partition (which names rooms).
   void unloadRooms();
   int getRoomCount() const { return m_nRoomCount; }
   int getDoorwayCount() const { return m_nDoorwayCount; }

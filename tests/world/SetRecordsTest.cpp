@@ -405,6 +405,36 @@ TEST(SetRecords, TextureNamesWithoutAnEndAreRefused) {
   EXPECT_NE(std::string(static_cast<const char*>(error)).find("has no end"), std::string::npos);
 }
 
+// The light texture list is shared and fixed: a light naming more new textures than it
+// has room for is refused, names already listed (in any case) take no room.
+TEST(SetRecords, LightsThatWouldOverfillTheTextureListAreRefused) {
+  CBasicLightInfo::resetTextureList();
+  for (int i = 0; i < CBasicLightInfo::kTextureListSize - 1; ++i)
+    CBasicLightInfo::textureList[i].setName(("listed" + std::to_string(i)).c_str());
+  struct SLightTextureCase {
+    const char* szFalloff;
+    const char* szGobo;
+    bool bLoads;
+  };
+  const SLightTextureCase cases[] = {
+      {"new1", "new2", false}, {"LISTED3", "new1", true}, {"listed4", "", true}, {"new1", "NEW1", true},
+      {"", "", true},          {"new2", "new3", false},
+  };
+  for (const SLightTextureCase& c : cases) {
+    SSetLightDesc desc;
+    desc.falloffTexture = c.szFalloff;
+    desc.goboTexture = c.szGobo;
+    CBinaryWriter out;
+    writeSetLight(out, desc);
+    CInStreamMemory stream(out.bytes().data(), static_cast<int>(out.size()));
+    std::unique_ptr<CPortalLight> light(new CPortalLight);
+    DynamicString error;
+    EXPECT_EQ(light->loadBinary(stream, error), c.bLoads) << c.szFalloff << " " << c.szGobo;
+    EXPECT_EQ(error.isEmpty(), c.bLoads) << static_cast<const char*>(error);
+  }
+  CBasicLightInfo::resetTextureList();
+}
+
 // A texture header that the file describes wrongly is refused when the room caches it.
 TEST(SetRecords, CachingRefusesBadTextureFormats) {
   SSetFixtureDesc desc;
