@@ -4,6 +4,7 @@
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
+#include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoundBankWriter.h"
@@ -68,6 +69,44 @@ std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
           {"full", full.text()},
           {"failing_main", failing.text()},
           {"longest_instruction", longest.text()}};
+}
+
+// The set's tables after their four counts: two rooms joined by a doorway, a light, a
+// placed probe and the partition that splits them; and an empty set.
+Bytes setTablesSeed(bool full) {
+  CBinaryWriter out;
+  for (int count : {full ? 2 : 0, full ? 1 : 0, full ? 1 : 0, full ? 1 : 0}) out.put32(static_cast<uint32_t>(count));
+  if (full) {
+    SSetLightDesc light;
+    light.name = "lamp";
+    light.rooms = {0, 1};
+    light.falloffTexture = "falloff.tga";
+    writeSetLight(out, light);
+    SSetProbeDesc probe;
+    probe.ambientCube.name = "amb.tga";
+    probe.environmentCube.name = "env.tga";
+    writeSetProbe(out, probe);
+    SSetDoorwayDesc doorway;
+    doorway.vertices = {{{10, 0, 0}}, {{10, 4, 0}}, {{10, 4, 4}}, {{10, 0, 4}}};
+    doorway.roomA = 0;
+    doorway.roomB = 1;
+    writeSetDoorway(out, doorway);
+  }
+  SSetBspDesc bsp;
+  bsp.root = -1;
+  if (full) {
+    SSetBspNodeDesc split, front, back;
+    split.normal = {{1, 0, 0}};
+    split.distance = 10.0f;
+    split.front = 1;
+    split.back = 2;
+    front.room = 1;
+    back.room = 0;
+    bsp.nodes = {split, front, back};
+    bsp.root = 0;
+  }
+  writeSetBsp(out, bsp);
+  return out.bytes();
 }
 
 }  // namespace
@@ -138,6 +177,8 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/sky_block/every_kind", writeSkyBlock(sky));
   bOk &= save(root + "/sky_block/empty", writeSkyBlock(SSkyBlockDesc()));
+  bOk &= save(root + "/set_tables/two_rooms", setTablesSeed(true));
+  bOk &= save(root + "/set_tables/empty", setTablesSeed(false));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
