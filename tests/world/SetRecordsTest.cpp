@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 
@@ -333,6 +334,41 @@ TEST(SetRecords, BadCountsAndIndicesAreRefusedAndNothingIsKept) {
     EXPECT_EQ(set->getLightCount(), 0) << c.szWhat;
     EXPECT_FALSE(set->hasBsp()) << c.szWhat;
   }
+}
+
+// Seeded damage to the records after the rooms (lights, probes, doorways, partition): a
+// load either fails with a reason or yields a set whose lookups stay within its rooms.
+TEST(SetRecords, DamagedRecordsNeverLoadOutOfRange) {
+  const SSetFixtureDesc desc = describeTwoRooms();
+  CBinaryWriter rooms;
+  for (const SSetRoomDesc& room : desc.rooms) writeSetRoom(rooms, room);
+  const Bytes clean = writeSetFixture(desc);
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  std::mt19937 random(3030);
+  std::uniform_int_distribution<size_t> where(rooms.size(), clean.size() - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  std::uniform_int_distribution<int> damages(1, 4);
+  int loaded = 0;
+  for (int round = 0; round < 600; ++round) {
+    Bytes bytes = clean;
+    const int count = damages(random);
+    for (int i = 0; i < count; ++i) {
+      const size_t at = where(random);
+      bytes[at] = static_cast<uint8_t>(value(random));
+    }
+    DynamicString error;
+    if (!loadSetFixture(*set, desc, bytes, error)) {
+      ASSERT_FALSE(error.isEmpty()) << round;
+      continue;
+    }
+    ++loaded;
+    for (float x = -5.0f; x < 40.0f; x += 2.5f) {
+      const int room = set->findRoomForPoint(CVector(x, 1, 0));
+      ASSERT_TRUE(room >= -1 && room < set->getRoomCount()) << round;
+    }
+  }
+  EXPECT_GT(loaded, 0) << "some damage only changes values";
+  CBasicLightInfo::resetTextureList();
 }
 
 // Cuts each record short at every 4 bytes (and one byte into it): each cut is refused.
