@@ -12,7 +12,7 @@
 #include "entity/net/NetEntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
-#include "game/actors/DamageInfo.h"
+#include "game/flow/DamageInfo.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/text/RWBase.h"

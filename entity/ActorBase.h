@@ -284,6 +284,8 @@ class CActorBase : public CEntity {
   int getBspNode() const { return m_bspNode; }
   int getRoom() const { return m_room; }
   int getRoomCount() const { return m_roomCount; }
+  // One of the rooms the actor's bounds touch, 0 to getRoomCount() - 1.
+  int getRoomAt(int index) const { return m_rooms[index]; }
 
   // ---- Placement ----
   void setPosEulerAngles(const CVector* position, const CEulerAngles* angles);

@@ -111,8 +111,8 @@ void SGen2SimpleLightContext::setup(const CVector& point, float, int room, CDisp
   }
   if (inRoom != nullptr) {
     for (int i = 0; i < inRoom->m_nLightCount; ++i) {
-      CBasicLightInfo* light = gPortalSet.getLight(inRoom->m_anLights[i]);
-      if (light != nullptr) offerLight(light, point, setGeometry, shadowCastersOnly);
+      CPortalLight* light = gPortalSet.getLight(inRoom->m_anLights[i]);
+      if (light != nullptr && light->m_bEnabled) offerLight(light, point, setGeometry, shadowCastersOnly);
     }
   }
   if (!setGeometry) {

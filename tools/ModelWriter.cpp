@@ -49,6 +49,8 @@ void writeCollisionMesh(CBinaryWriter& out, const SCollisionWriterDesc& mesh) {
   if (!mesh.vertices.empty() && !mesh.triangles.empty()) writeCollisionTree(out, mesh);
 }
 
+}  // namespace
+
 void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
   out.put32(static_cast<uint32_t>(mesh.meshVersion));
   for (float value : mesh.box) out.putFloat(value);
@@ -66,6 +68,8 @@ void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
     out.put32(static_cast<uint32_t>(morph.storedCount != SMorphWriterDesc::kUseVertexCount ? morph.storedCount : morph.vertexCount));
   }
 }
+
+namespace {
 
 void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
   out.putBytes(writePacketBlock(mesh.vertexCount));

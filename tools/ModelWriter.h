@@ -65,6 +65,8 @@ struct SModelWriterDesc {
   std::array<int, 4> countOverrides = {{kRealCount, kRealCount, kRealCount, kRealCount}};
 };
 
+// A mesh header (version, box, packet header, morph headers), as models and sets store it.
+void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh);
 // A packet data block the render device accepts: header, a display list and vertices.
 Bytes writePacketBlock(int vertexCount);
 Bytes writeModel(const SModelWriterDesc& model);

@@ -1,5 +1,38 @@
 #include "world/LightingProbe.h"
 
+#include "core/String.h"
+#include "io/FixBytes.h"
+
+CLightingProbe::CLightingProbe()
+    : m_vPosition(0.0f, 0.0f, 0.0f), m_oOrientation(0.0f, 0.0f, 0.0f), m_vDirection(0.0f, -1.0f, 0.0f),
+      m_poAmbientData(nullptr), m_poEnvironmentData(nullptr) {
+  for (uint32_t& colour : m_anAxisColors) colour = 0;
+}
+
+namespace {
+
+bool readProbeVector(CInStream& stream, float* xyz) {
+  for (int i = 0; i < 3; ++i)
+    if (!readBinary(stream, &xyz[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool CLightingProbe::loadBinary(CInStream& stream, String& error) {
+  *this = CLightingProbe();
+  float position[3], angles[3], direction[3];
+  if (!readProbeVector(stream, position) || !readProbeVector(stream, angles) || !readProbeVector(stream, direction)) {
+    error = "The file ends inside a lighting probe record";
+    return false;
+  }
+  if (!m_oAmbientCube.loadBinary(stream, error) || !m_oEnvironmentCube.loadBinary(stream, error)) return false;
+  m_vPosition = CVector(position[0], position[1], position[2]);
+  m_oOrientation = CEulerAngles(angles[0], angles[1], angles[2]);
+  m_vDirection = CVector(direction[0], direction[1], direction[2]);
+  return true;
+}
+
 uint32_t CLightingProbe::sampleAmbient(const CVector& direction) const {
   float weights[eAxisCount] = {};
   const float lengthSq = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;

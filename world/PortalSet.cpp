@@ -13,53 +13,20 @@
 CPortalSet gPortalSet;
 
 CPortalSet::CPortalSet()
-    : m_nLargeAllOutdoorSetFlag(0), m_nVisibilityRoom(-1), m_nVisibleRoomCount(0), m_nTreeActorCount(0),
-      m_nRoomCount(0), m_aoRooms(nullptr), m_nDoorwayCount(0), m_aoDoorways(nullptr), m_nLightCount(0),
-      m_aoLights(nullptr), m_nProbeCount(0), m_aoProbes(nullptr) {}
+    : m_nLargeAllOutdoorSetFlag(0), m_nVisibilityRoom(-1), m_nVisibleRoomCount(0), m_aoBspNodes(nullptr),
+      m_nBspNodeCount(0), m_nBspRoot(-1), m_bBspLoaded(false), m_nActorsInNodesCount(0),
+      m_nQueuedEnablePartCount(0), m_nRoomCount(0), m_aoRooms(nullptr), m_nDoorwayCount(0), m_aoDoorways(nullptr),
+      m_nLightCount(0), m_aoLights(nullptr), m_nProbeCount(0), m_aoProbes(nullptr) {
+  m_oBoundingBox.setToEmpty();
+  resetBsp();
+}
 
-CPortalSet::~CPortalSet() { unloadRooms(); }
+CPortalSet::~CPortalSet() {
+  unloadRooms();
+  delete[] m_aoBspNodes;
+}
 
 bool CPortalSet::getWaterEnable() const { return m_oWater.bHasWater && gWater && gWater->m_bEnabled; }
-
-int CPortalSet::findTreeActor(const CActorBase* actor) const {
-  for (int i = 0; i < m_nTreeActorCount; ++i)
-    if (m_apoTreeActors[i] == actor) return i;
-  return -1;
-}
-
-void CPortalSet::putActorIntoBsp(CActorBase* base) {
-  if (!base) return;
-  // An actor's node is set exactly while it is in the tree, so a re-insertion (every move
-  // of a placed actor) needs no search.
-  if (base->m_bspNode < 0) {
-    if (m_nTreeActorCount >= kMaxTreeActors) GTFO("CPortalSet::putActorIntoBsp - too many actors in the tree");
-    m_apoTreeActors[m_nTreeActorCount++] = base;
-  }
-  // Without rooms every actor lives in the root and touches no room.
-  base->m_bspNode = 0;
-  base->m_room = findRoomForPoint(base->getBoundsCenter());
-  base->m_roomCount = 0;
-}
-
-void CPortalSet::removeActorFromBsp(CActorBase* actor) {
-  if (!actor || actor->m_bspNode < 0) return;
-  int index = findTreeActor(actor);
-  if (index >= 0) {
-    m_apoTreeActors[index] = m_apoTreeActors[--m_nTreeActorCount];
-    m_apoTreeActors[m_nTreeActorCount] = nullptr;
-  }
-  actor->m_bspNode = -1;
-  actor->m_room = -1;
-  actor->m_roomCount = 0;
-}
-
-int CPortalSet::findRoomForPoint(const CVector& point) const {
-  for (int i = 0; i < m_nRoomCount; ++i)
-    if (m_aoRooms[i].m_oBoundingBox.codePoint(point) == 0) return i;  // inside or on the box
-  return -1;
-}
-
-bool CPortalSet::isActorInBsp(const CActorBase* actor) const { return findTreeActor(actor) >= 0; }
 
 // Rooms and doorways ---------------------------------------------------------------------------
 
@@ -83,6 +50,7 @@ bool CPortalSet::setupRooms(int roomCount, int doorwayCount, String& error) {
     error = "Out of memory for the set's rooms";
     return false;
   }
+  for (int r = 0; r < roomCount; ++r) m_aoRooms[r].m_poOwner = this;
   m_nRoomCount = roomCount;
   m_nDoorwayCount = doorwayCount;
   return true;
@@ -100,6 +68,10 @@ void CPortalSet::unloadRooms() {
   m_nRoomCount = m_nDoorwayCount = m_nLightCount = m_nProbeCount = 0;
   m_nVisibilityRoom = -1;
   m_nVisibleRoomCount = 0;
+  m_nQueuedEnablePartCount = 0;
+  m_oBoundingBox.setToEmpty();
+  // A loaded partition names rooms; it goes with them.
+  if (m_bBspLoaded) resetBsp();
 }
 
 namespace {
@@ -110,11 +82,6 @@ void addSceneLink(SVisibilityNode& node, uint32_t link, const char* kind, int in
     REDTEXT("Visibility", "CPortalSet::computeSceneGraph - %s %d has more than %d links", kind, index,
             SVisibilityNode::kMaxLinks);
   }
-}
-
-bool roomBoxesTouch(const CBoundingBox3D& a, const CBoundingBox3D& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
 }  // namespace
@@ -131,19 +98,155 @@ void CPortalSet::computeSceneGraph() {
       addSceneLink(*room, doorwayLink(d), "room", doorway.m_anRooms[side]);
     }
   }
-  linkRoomsDirectly();
+  linkOutdoorRooms();
 }
 
-void CPortalSet::linkRoomsDirectly() {
+void CPortalSet::linkOutdoorRooms() {
   for (int a = 0; a < m_nRoomCount; ++a) {
-    if (!m_aoRooms[a].m_bDirectLink) continue;
-    for (int b = a + 1; b < m_nRoomCount; ++b) {
-      if (!m_aoRooms[b].m_bDirectLink) continue;
-      if (!roomBoxesTouch(m_aoRooms[a].m_oBoundingBox, m_aoRooms[b].m_oBoundingBox)) continue;
-      addSceneLink(m_aoRooms[a], roomLink(b), "room", a);
-      addSceneLink(m_aoRooms[b], roomLink(a), "room", b);
+    CRoom& room = m_aoRooms[a];
+    if (!room.m_bOutdoor) continue;
+    for (int i = 0; i < room.m_nAdjacentRoomCount; ++i) {
+      const int b = room.m_anAdjacentRooms[i];
+      if (isOutdoorRoom(b)) addSceneLink(room, roomLink(b), "room", a);
     }
   }
+}
+
+bool CPortalSet::areRoomsAdjacent(int a, int b) const {
+  const CRoom* room = getRoom(a);
+  if (room == nullptr) return false;
+  for (int i = 0; i < room->m_nAdjacentRoomCount; ++i)
+    if (room->m_anAdjacentRooms[i] == b) return true;
+  return false;
+}
+
+namespace {
+
+// An index list of a room against a table size; prints the fault into the error.
+bool checkRoomIndexList(const CRoom& room, const int* entries, int count, int tableSize, const char* what,
+                        String& error) {
+  for (int i = 0; i < count; ++i) {
+    if (entries[i] < 0 || entries[i] >= tableSize) {
+      error.printf("Room %s names %s %d; the set has %d", room.m_szName, what, entries[i], tableSize);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CPortalSet::checkLoadedIndices(int brushInstanceCount, String& error) const {
+  for (int r = 0; r < m_nRoomCount; ++r) {
+    const CRoom& room = m_aoRooms[r];
+    if (!checkRoomIndexList(room, room.m_anProbes, room.m_nProbeCount, m_nProbeCount, "probe", error) ||
+        !checkRoomIndexList(room, room.m_anLights, room.m_nLightCount, m_nLightCount, "light", error) ||
+        !checkRoomIndexList(room, room.m_anAdjacentRooms, room.m_nAdjacentRoomCount, m_nRoomCount, "adjacent room",
+                            error))
+      return false;
+    for (int i = 0; i < room.m_nPvsCount; ++i) {
+      const uint32_t link = room.m_anPvs[i];
+      const int index = linkIndex(link);
+      const int tableSize = isDoorwayLink(link) ? m_nDoorwayCount : m_nRoomCount;
+      if (index >= tableSize) {
+        error.printf("Room %s sees %s %d; the set has %d", room.m_szName, isDoorwayLink(link) ? "doorway" : "room",
+                     index, tableSize);
+        return false;
+      }
+    }
+    for (int p = 0; p < room.m_nRenderPartCount; ++p) {
+      const CRenderPart& part = room.m_aoRenderParts[p];
+      if (part.isBrushInstance() && (part.m_nBrushIndex < 0 || part.m_nBrushIndex >= brushInstanceCount)) {
+        error.printf("Room %s places brush %d; the set has %d", room.m_szName, part.m_nBrushIndex,
+                     brushInstanceCount);
+        return false;
+      }
+    }
+  }
+  for (int d = 0; d < m_nDoorwayCount; ++d) {
+    for (int room : m_aoDoorways[d].m_anRooms) {
+      if (room < 0 || room >= m_nRoomCount) {
+        error.printf("Doorway %d joins room %d; the set has %d", d, room, m_nRoomCount);
+        return false;
+      }
+    }
+  }
+  return checkBspIndices(error);
+}
+
+bool CPortalSet::finishedLoading(String& error) {
+  for (int r = 0; r < m_nRoomCount; ++r) m_aoRooms[r].m_nDoorwayCount = 0;
+  for (int d = 0; d < m_nDoorwayCount; ++d) {
+    for (int room : m_aoDoorways[d].m_anRooms) {
+      CRoom* r = getRoom(room);
+      if (r && !r->addDoorway(d)) {
+        error.printf("Too many adjacent doorways in room %s", r->m_szName);
+        return false;
+      }
+    }
+  }
+  computeSceneGraph();
+  m_oBoundingBox.setToEmpty();
+  for (int r = 0; r < m_nRoomCount; ++r) {
+    CRoom& room = m_aoRooms[r];
+    room.computeBoundingBox();
+    const CBoundingBox3D& b = room.m_oBoundingBox;
+    if (b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z) {
+      m_oBoundingBox.add(b.min);
+      m_oBoundingBox.add(b.max);
+    }
+  }
+  if (m_nRoomCount == 0)
+    m_oBoundingBox = CBoundingBox3D(CVector(-kEmptySetExtent, -kEmptySetExtent, -kEmptySetExtent),
+                                    CVector(kEmptySetExtent, kEmptySetExtent, kEmptySetExtent));
+  if (m_oBoundingBox.min.y <= m_oBoundingBox.max.y) m_fBoundsMinY = m_oBoundingBox.min.y;
+  m_nLargeAllOutdoorSetFlag = 0;
+  for (int r = 0; r < m_nRoomCount; ++r) m_aoRooms[r].resetState();
+  return true;
+}
+
+// Part switches -------------------------------------------------------------------------------
+
+void CPortalSet::queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable) {
+  if (m_nQueuedEnablePartCount >= kMaxQueuedEnablePart)
+    GTFO("CPortalSet::queueEnableRoomPart - Increase kMaxQueuedEnablePart");
+  m_aoQueuedEnableParts[m_nQueuedEnablePartCount++] = {room, nameHash, enable};
+}
+
+namespace {
+
+// Sets or clears the disabled bit; true when it changed.
+bool switchRoomPartFlags(uint32_t& flags, bool enable) {
+  const bool disabled = (flags & kRoomPartDisabled) != 0;
+  if (enable == !disabled) return false;
+  flags = enable ? flags & ~kRoomPartDisabled : flags | kRoomPartDisabled;
+  return true;
+}
+
+}  // namespace
+
+void CPortalSet::processQueuedEnableRoomParts() {
+  // The game base's hook for a room whose parts changed does nothing here, so no room
+  // needs to remember what changed.
+  for (int q = 0; q < m_nQueuedEnablePartCount; ++q) {
+    const SQueuedEnablePart& entry = m_aoQueuedEnableParts[q];
+    CRoom& room = *entry.poRoom;
+    for (int i = 0; i < room.m_nRenderPartCount; ++i) {
+      CRenderPart& part = room.m_aoRenderParts[i];
+      if ((part.m_nFlags & kRoomPartSwitchable) && part.m_nNameHash == entry.nNameHash)
+        switchRoomPartFlags(part.m_nFlags, entry.bEnable);
+    }
+    for (int i = 0; i < room.m_nCollisionPartCount; ++i) {
+      CCollisionPart& part = room.m_aoCollisionParts[i];
+      if (!(part.m_nFlags & kRoomPartSwitchable) || part.m_nNameHash != entry.nNameHash ||
+          !switchRoomPartFlags(part.m_nFlags, entry.bEnable))
+        continue;
+      const CBoundingBox3D& box = part.m_oBoundingBox;
+      const CVector diagonal = box.max - box.min;
+      notifyActorsGeometryChanged((box.min + box.max) * 0.5f, 0.5f * diagonal.length());
+    }
+  }
+  m_nQueuedEnablePartCount = 0;
 }
 
 void CPortalSet::notifyDoorwayOfBlockingState(int doorway, bool closed) {
@@ -165,7 +268,7 @@ bool CPortalSet::setupLighting(int lightCount, int probeCount, String& error) {
     error = "The set's light or probe count is negative";
     return false;
   }
-  m_aoLights = lightCount > 0 ? new (std::nothrow) CBasicLightInfo[lightCount] : nullptr;
+  m_aoLights = lightCount > 0 ? new (std::nothrow) CPortalLight[lightCount] : nullptr;
   m_aoProbes = probeCount > 0 ? new (std::nothrow) CLightingProbe[probeCount] : nullptr;
   if ((lightCount > 0 && m_aoLights == nullptr) || (probeCount > 0 && m_aoProbes == nullptr)) {
     delete[] m_aoLights;
@@ -175,8 +278,6 @@ bool CPortalSet::setupLighting(int lightCount, int probeCount, String& error) {
     error = "Out of memory for the set's lights";
     return false;
   }
-  for (int i = 0; i < lightCount; ++i) m_aoLights[i].setDefaults();
-  for (int i = 0; i < probeCount; ++i) std::memset(static_cast<void*>(&m_aoProbes[i]), 0, sizeof m_aoProbes[i]);
   m_nLightCount = lightCount;
   m_nProbeCount = probeCount;
   return true;

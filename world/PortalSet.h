@@ -1,49 +1,95 @@
 // The level's geometry set: its rooms and doorways, the lights and lighting probes of the
-// rooms, the moon, and the spatial tree that holds the actors, which world queries walk.
+// rooms, the moon, and the binary space partition that finds the room of a point and holds
+// the actors, which world queries walk.
 //
-// The spatial tree is still a tree of one node that knows which actors it holds, and the
-// level query finds nothing to hit. Rooms and doorways are built in memory (the set file's
-// reader fills them the same way): set their counts, fill them, then computeSceneGraph.
+// The set file's reader allocates the tables (setupRooms, setupLighting), reads each
+// record with its own reader (CRoom::loadBinaryBasic, SDoorway::loadBinary,
+// CPortalLight::loadBinary, CLightingProbe::loadBinary, loadBspBinary), checks every index
+// across the tables (checkLoadedIndices) and then derives the run-time data
+// (finishedLoading). Sets built in memory fill the same tables.
 #pragma once
 
+#include "core/math/BoundingBox3D.h"
 #include "core/math/Vector.h"
 #include "render/BasicLightInfo.h"
+#include "world/BspNode.h"
 #include "world/LightingProbe.h"
+#include "world/PortalLight.h"
 #include "world/Room.h"
 
 class CActor;
 class CActorBase;
 class CCollisionInfo;
 class CDisplayList;
+class CInStream;
 class CPortalVisibility;
 class String;
 
 class CPortalSet {
  public:
-  // Every entity slot may hold an actor.
-  static const int kMaxTreeActors = 8000;
+  static constexpr int kMaxQueuedEnablePart = 128;
+  // The set box of a set without rooms: 32767 quarter feet each way.
+  static constexpr float kEmptySetExtent = 8191.75f;
 
   CPortalSet();
   ~CPortalSet();
   CPortalSet(const CPortalSet&) = delete;
   CPortalSet& operator=(const CPortalSet&) = delete;
 
+  // ---- The partition and the actors in it (PortalSetBsp.cpp) ----
   // Actors of every kind live in the tree, world actors (which derive from the engine's
-  // actor base) as well as the game's.
-  // Inserts or re-inserts the actor by its world bounds; sets its tree node, its room and
-  // the rooms it touches.
+  // actor base) as well as the game's. A set without a partition keeps them in one leaf
+  // of no room.
+  // Drops every actor entry (the actors' own records stay) and the partition.
+  void resetBsp();
+  // The partition block: node count, root, 48-byte nodes, after the rooms. False with the
+  // reason, leaving the set without a partition, when the block ends early, the count is
+  // negative or more than the rest of the stream holds, the root is not a node, a node
+  // names a room the set does not have or a child that is not a node, or the nodes do not
+  // form a tree below the root.
+  bool loadBspBinary(CInStream& stream, String& error);
+  bool hasBsp() const { return m_bBspLoaded; }
+  int getBspNodeCount() const { return m_bBspLoaded ? m_nBspNodeCount : 0; }
+  int getBspRoot() const { return m_bBspLoaded ? m_nBspRoot : -1; }
+  const SBspNode* getBspNode(int node) const {
+    return node >= 0 && node < m_nBspNodeCount ? &m_aoBspNodes[node] : nullptr;
+  }
+  // Files (or refreshes) the actor in the first node whose plane it crosses, or the leaf
+  // it reaches; sets its node, its room and up to 8 rooms its bounds touch.
   void putActorIntoBsp(CActorBase* actor);
-  // Takes the actor out of the tree and clears its node and rooms; nothing for an actor
+  // Takes the actor out of its node and clears its node and rooms; nothing for an actor
   // that is not in it. Afterwards the tree holds no link to it.
   void removeActorFromBsp(CActorBase* actor);
+  // Up to maxRooms distinct rooms whose leaves the box touches, front subtrees first.
+  int findRoomsForBoundingBox(const CBoundingBox3D& box, int* rooms, int maxRooms) const;
+  // The actors whose filed sphere overlaps the sphere (centre, radius), whose flags share a
+  // bit with flagMask (any with 0xFFFFFFFF) and that pass the filter (when there is one);
+  // at most maxActors, each once.
+  int findActorsInVicinity(const CVector& centre, float radius, CActorBase** out, int maxActors, uint32_t flagMask,
+                           bool (*filter)(CActorBase*)) const;
+  // The same for actors of a class, or of a class expression (with any of "(|&!*" or a
+  // space); a null class takes every class.
+  int findActorsInVicinity(const CVector& centre, float radius, CActorBase** out, int maxActors, const char* classText,
+                           uint32_t flagMask) const;
+  // Tells every actor whose filed sphere lies wholly within radius + 50 of the centre.
+  void notifyActorsGeometryChanged(const CVector& centre, float radius);
+  // True when the box (a position, an orientation, half extents, a bounding radius)
+  // cannot be seen through the rooms the visibility shows: off one side of the screen, or
+  // on screen only where every room of the partition it reaches shows nothing. False
+  // without a partition or when a corner cannot be projected.
+  bool cullOrientedBoxWithPortalVisibility(const CVector& position, const CMatrix& orientation,
+                                           const CVector& halfExtents, float radius,
+                                           const CPortalVisibility& visibility) const;
+  int getActorsInNodesCount() const { return m_nActorsInNodesCount; }
   // ---- World collision queries (PortalSetCollision.cpp) ----
   // Runs the query against the rooms (unless it asks for actors only) and against the
   // actors (unless its ignore count is negative, or they are ignored); true on
   // a hit. With anyHit it ends at the first hit. Counts the partition nodes it visits in
   // the query's counter.
   bool collisionDetection(CCollisionInfo& info);
-  // The room containing the point, or -1. Until the set has its partition tree, the
-  // first room (by index) whose bounding box holds the point.
+  // The room containing the point, or -1: the partition's leaf, a point on a plane going
+  // to the front. A set built in memory without a partition takes the first room (by
+  // index) whose bounding box holds the point.
   int findRoomForPoint(const CVector& point) const;
   // The room-part flags the query's triangle tests ignore: its own override when it is not
   // -1, else the entry of ignoreRoomPartFlagsForPurposeTable for its purpose (0 for a
@@ -51,7 +97,7 @@ class CPortalSet {
   static int roomPartFlagsToIgnore(const CCollisionInfo& info);
 
   bool isActorInBsp(const CActorBase* actor) const;
-  int getBspActorCount() const { return m_nTreeActorCount; }
+  int getBspActorCount() const { return m_nActorsInNodesCount; }
 
   // Rooms and doorways ---------------------------------------------------------------------
   static constexpr int kMaxRooms = 512;
@@ -61,7 +107,7 @@ class CPortalSet {
   // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or
   // a negative count.
   bool setupRooms(int roomCount, int doorwayCount, String& error);
-  // No rooms, doorways, lights or probes.
+  // No rooms, doorways, lights or probes, nor a loaded partition (which names rooms).
   void unloadRooms();
   int getRoomCount() const { return m_nRoomCount; }
   int getDoorwayCount() const { return m_nDoorwayCount; }
@@ -70,13 +116,31 @@ class CPortalSet {
   SDoorway* getDoorway(int doorway) const {
     return doorway >= 0 && doorway < m_nDoorwayCount ? &m_aoDoorways[doorway] : nullptr;
   }
-  // Links the nodes: each doorway to its two rooms, each room to its doorways, and
-  // adjacent (touching or overlapping) rooms both marked for it to each other. A link
-  // that does not fit its node is left out with a warning.
+  // Links the nodes: each doorway to its two rooms, each room to its doorways, and each
+  // outdoor room to the adjacent rooms that are outdoor too. A link that does not fit its
+  // node is left out with a warning.
   void computeSceneGraph();
   // One of the doorway's blockers closed (or opened); the closed count stays within
   // 0 and the blocker total.
   void notifyDoorwayOfBlockingState(int doorway, bool closed);
+  // False when a is no room; else whether b is in a's adjacent list.
+  bool areRoomsAdjacent(int a, int b) const;
+  // Every index the loaded tables hold, checked against the tables: the rooms' probes,
+  // lights, adjacent rooms, potentially visible rooms and doorways, and brush instances;
+  // the doorways' rooms; the partition's rooms and children, which must form a tree. False
+  // with the first fault found.
+  bool checkLoadedIndices(int brushInstanceCount, String& error) const;
+  // After a load: the rooms' doorway lists, the scene graph, the rooms' corners and the
+  // set box (the cube of +-8191.75 without rooms), then every part enabled. False with the
+  // reason when a room joins more than 24 doorways.
+  bool finishedLoading(String& error);
+  const CBoundingBox3D& getBoundingBox() const { return m_oBoundingBox; }
+
+  // Switching room parts by name, applied at one point of the frame. A full queue is
+  // fatal.
+  void queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable);
+  int getQueuedEnablePartCount() const { return m_nQueuedEnablePartCount; }
+  void processQueuedEnableRoomParts();
 
   // Lights and probes ----------------------------------------------------------------------
   // Replaces the set's lights (with defaults) and probes. False with the reason for a
@@ -84,7 +148,7 @@ class CPortalSet {
   bool setupLighting(int lightCount, int probeCount, String& error);
   int getLightCount() const { return m_nLightCount; }
   int getProbeCount() const { return m_nProbeCount; }
-  CBasicLightInfo* getLight(int light) const {
+  CPortalLight* getLight(int light) const {
     return light >= 0 && light < m_nLightCount ? &m_aoLights[light] : nullptr;
   }
   CLightingProbe* getProbe(int probe) const {
@@ -123,7 +187,9 @@ class CPortalSet {
   float m_afMoonAmbient[3] = {0.0f, 0.0f, 0.0f};  // the ambient of moon-lit rooms
   SVolumetricFog m_oVolFog = {0, 0, 1.0f, 1.0f, CVector(0.0f, 0.0f, 0.0f)};
   int m_nFogSpriteSuppression = 0;  // fog sprites are drawn only while this is 0
-  CBoundingBox3D m_oSetBoundingBox = CBoundingBox3D(CVector(0.0f, 0.0f, 0.0f), CVector(0.0f, 0.0f, 0.0f));
+  // The set box: every valid room box, or the cube of +-8191.75 without rooms; empty until
+  // a load finishes.
+  CBoundingBox3D m_oBoundingBox;
 
   // Each colour channel, start and end that is not negative becomes the target's; a
   // maximum above 1 counts as 1, and one that is not negative becomes the target's. A time
@@ -259,18 +325,43 @@ class CPortalSet {
   int m_nBreakerCount = 0;
   SBreaker m_aoBreakers[kMaxBreakers];
 
-  int findTreeActor(const CActorBase* actor) const;
-  void linkRoomsDirectly();
+  struct SQueuedEnablePart {
+    CRoom* poRoom;
+    uint32_t nNameHash;
+    bool bEnable;
+  };
+  struct SVicinityClassFilter;
 
-  int m_nTreeActorCount;
-  CActorBase* m_apoTreeActors[kMaxTreeActors];
+  void linkOutdoorRooms();
+  void setupUnpartitioned();
+  int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
+  int classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const;
+  void findActorRoomsRecursive(CActorBase* actor, int node) const;
+  void findRoomsForBoxRecursive(const CBoundingBox3D& box, int node, int* rooms, int* count, int maxRooms) const;
+  int findActorsWalk(const CVector& centre, float radius, CActorBase** out, int maxActors, uint32_t flagMask,
+                     bool (*filter)(CActorBase*), const SVicinityClassFilter* classFilter) const;
+  void findActorsRecursive(int node, const CVector& centre, float radius, CActorBase** out, int maxActors,
+                           uint32_t flagMask, bool (*filter)(CActorBase*), const SVicinityClassFilter* classFilter,
+                           int* count) const;
+  void notifyActorsRecursive(int node, const CVector& centre, float radius, float searchRadius);
+  bool cullBoxRecursive(int node, const CVector& position, const CMatrix& orientation, const CBoundingBox3D& box,
+                        float radius, const float* rectangle, const CPortalVisibility& visibility) const;
+  bool checkBspIndices(String& error) const;
+
+  SBspNode* m_aoBspNodes;
+  int m_nBspNodeCount;
+  int m_nBspRoot;
+  bool m_bBspLoaded;
+  int m_nActorsInNodesCount;
+  int m_nQueuedEnablePartCount;
+  SQueuedEnablePart m_aoQueuedEnableParts[kMaxQueuedEnablePart];
 
   int m_nRoomCount;
   CRoom* m_aoRooms;
   int m_nDoorwayCount;
   SDoorway* m_aoDoorways;
   int m_nLightCount;
-  CBasicLightInfo* m_aoLights;
+  CPortalLight* m_aoLights;
   int m_nProbeCount;
   CLightingProbe* m_aoProbes;
 };

@@ -18,21 +18,23 @@ int CPortalSet::roomPartFlagsToIgnore(const CCollisionInfo& info) {
 }
 
 bool CPortalSet::collisionDetection(CCollisionInfo& info) {
-  // The set has one partition node, which holds every actor; its rooms carry no triangle
-  // trees yet, so there is no level geometry for the query to meet.
+  // The rooms carry no triangle queries yet, so there is no level geometry for the query
+  // to meet; the actors filed in the partition's nodes are tested, each once.
   ++info.m_nNodesVisited;
   if (info.areAllActorsIgnored()) return false;
   bool bHit = false;
-  for (int i = 0; i < m_nTreeActorCount; ++i) {
-    CActorBase* actor = m_apoTreeActors[i];
-    if (!(actor->getActorFlags() & CActorBase::kFlagCollides) || info.isActorIgnored(actor)) continue;
-    info.m_context.m_entity.m_poActor = reinterpret_cast<CActor*>(actor);
-    const bool bActorHit = actor->collideWithMe(info);
-    info.m_context.m_entity.m_poActor = nullptr;
-    if (!bActorHit) continue;
-    if (info.m_bAnyHit) return true;
-    bHit = true;
+  for (int n = 0; n < m_nBspNodeCount; ++n) {
+    const SBspNode& node = m_aoBspNodes[n];
+    for (int i = 0; i < node.actors.n(); ++i) {
+      CActorBase* actor = node.actors[i].poActor;
+      if (!(actor->getActorFlags() & CActorBase::kFlagCollides) || info.isActorIgnored(actor)) continue;
+      info.m_context.m_entity.m_poActor = reinterpret_cast<CActor*>(actor);
+      const bool bActorHit = actor->collideWithMe(info);
+      info.m_context.m_entity.m_poActor = nullptr;
+      if (!bActorHit) continue;
+      if (info.m_bAnyHit) return true;
+      bHit = true;
+    }
   }
   return bHit;
 }
-

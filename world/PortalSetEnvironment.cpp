@@ -149,7 +149,7 @@ void CPortalSet::getMoon(CDisplayList& list) const {
   moon.m_nLightSetFlag = 0;
   moon.m_nCastSetShadows = 0;
 
-  const CBoundingBox3D& box = m_oSetBoundingBox;
+  const CBoundingBox3D& box = m_oBoundingBox;
   const CVector centre = (box.min + box.max) * 0.5f;
   const CVector far = centre - m_vMoonDir * kMoonDistance;
   moon.m_vPosition = CVector(clampEnvironmentValue(far.x, box.min.x, box.max.x),
@@ -296,7 +296,7 @@ void CPortalSet::initVolFog() {
   m_oFogParticles.pfSpeeds = new (std::nothrow) float[count > 0 ? count : 1];
   if (m_oFogParticles.pvPositions == nullptr || m_oFogParticles.pfSpeeds == nullptr)
     GTFO("Out of memory for volumetric fog");
-  const CBoundingBox3D& box = m_oSetBoundingBox;
+  const CBoundingBox3D& box = m_oBoundingBox;
   const CVector size = box.max - box.min;
   for (int i = 0; i < count; ++i) {
     const float ux = fRandUnit();
@@ -312,7 +312,7 @@ void CPortalSet::killVolFog() { m_oFogParticles.release(); }
 
 void CPortalSet::processVolFog(float dt) {
   if (!m_oVolFog.nEnabled || m_oFogParticles.pvPositions == nullptr) return;
-  const CBoundingBox3D& box = m_oSetBoundingBox;
+  const CBoundingBox3D& box = m_oBoundingBox;
   const CVector size = box.max - box.min;
   const CVector step = m_oVolFog.vDrift * dt;
   for (int i = 0; i < m_oVolFog.nParticleCount; ++i) {

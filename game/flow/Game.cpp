@@ -103,6 +103,8 @@ bool CGame::init() {
   gColorCurvesHDRManager->use(0);
   CPostProcessFx::initClass();
   CSkyBox::initClass();
+  CRoom::initClass();
+  CPortalLight::initClass();
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();
@@ -242,6 +244,8 @@ void CGame::simStepPostPhysics() {
   processCollisionNotify();
   CGameBase::simStepPostPhysics();
 }
+
+void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
 
 void CGame::gameLoop() { run(); }
 

@@ -23,6 +23,8 @@ class CGame : public CGameBase {
   void simStepPrePhysics() override;
   // The collision notifications of the step, then the active set.
   void simStepPostPhysics() override;
+  // Beside no rendering: the geometry set's queued room-part switches.
+  void simStuffThatCannotRunParallelWithRendering() override;
   // Loads the sample level, readies it and simulates a frame per presented frame.
   void gameLoop() override;
   // Loads and readies a level; false with the reasons reported. A failed level is unloaded.

@@ -109,6 +109,11 @@ TEST_F(CGen2SimpleLightContextTest, RoomLightsRankByFalloffAndTheMoonComesFirstO
   EXPECT_FLOAT_EQ(m_oContext.m_fAmbientBlue, 0.3f);
   m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), false, false);
   ASSERT_EQ(m_oContext.m_nLightCount, 4);
+  gPortalSet.getLight(1)->m_bEnabled = false;
+  m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), false, false);
+  EXPECT_EQ(m_oContext.m_nLightCount, 3) << "a disabled light is skipped";
+  gPortalSet.getLight(1)->m_bEnabled = true;
+  m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), false, false);
   EXPECT_EQ(m_oContext.m_apoLights[1], actorsOnly) << "0.8 for an actor, behind 0.9";
 
   // Outdoors the moon is forced to the front for set geometry; for actors only when the set

@@ -246,14 +246,13 @@ TEST(TreeQuery, KeepBestRaysRecordEveryWallWithoutLoweringT) {
 
 TEST(TreeQuery, RoomPartsFilterAndNameTheirHits) {
   CRoom room;
-  CCollisionPart parts[2] = {};
+  room.allocGeometryMemory(0, 2);
+  CCollisionPart* parts = room.m_aoCollisionParts;
   parts[0].m_nGroundType = 7;
   parts[0].m_nFlags = 0x4;
   parts[0].m_nBreakerIndex = -1;
   parts[1].m_nFlags = 0x1000;  // disabled
   parts[1].m_nBreakerIndex = -1;
-  room.m_nCollisionPartCount = 2;
-  room.m_aoCollisionParts = parts;
   SBvtTreeDesc desc;
   addFloor(desc, 0, 0, 0, 4, 0);
   addFloor(desc, 0, 2, 0, 4, 1);  // the disabled floor above

@@ -178,9 +178,7 @@ TEST(BoundingVolumeTree, EveryTruncationIsRefused) {
 
 TEST(BoundingVolumeTree, RoomTreesCheckTheirParts) {
   CRoom room;
-  CCollisionPart parts[2] = {};
-  room.m_nCollisionPartCount = 2;
-  room.m_aoCollisionParts = parts;
+  room.allocGeometryMemory(0, 2);
   SBvtTreeDesc desc;
   desc.tris = {flatTri(0, 0, 0), flatTri(2, 0, 1)};
   CBoundingVolumeTree tree;
@@ -205,16 +203,16 @@ class SetTreeTest : public ::testing::Test {
     ASSERT_TRUE(gPortalSet.setupRooms(static_cast<int>(xs.size()), 0, error));
     trees.clear();
     for (size_t i = 0; i < xs.size(); ++i) {
-      trees.emplace_back(new CBoundingVolumeTree);
       SBvtTreeDesc desc;
       desc.tris = {flatTri(xs[i], 0.0f, 0)};
       CRoom* room = gPortalSet.getRoom(static_cast<int>(i));
       room->m_oBoundingBox = CBoundingBox3D(CVector(xs[i], 0, 0), CVector(xs[i] + 1, 1, 1));
+      room->allocGeometryMemory(0, 0);  // the room owns its tree
+      trees.push_back(room->m_poTree);
       ASSERT_TRUE(loadTreeBytes(*trees.back(), writeBoundingVolumeTree(desc), error));
-      room->m_poTree = trees.back().get();
     }
   }
-  std::vector<std::unique_ptr<CBoundingVolumeTree>> trees;
+  std::vector<CBoundingVolumeTree*> trees;
 };
 
 TEST_F(SetTreeTest, OneRoomSitsInTheSecondChild) {

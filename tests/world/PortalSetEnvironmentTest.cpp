@@ -127,7 +127,7 @@ TEST(PortalSetEnvironment, TheMoonIsADirectionalLightOfTheUnitColourFromOutsideT
       {"yellow", {255, 255, 0}, CVector(0, 0, 0), std::sqrt(2.0f), 0xB4B400},
   };
   std::unique_ptr<CPortalSet> set = makeEnvironmentSet(0);
-  set->m_oSetBoundingBox = CBoundingBox3D(CVector(-100, 0, -100), CVector(100, 50, 100));
+  set->m_oBoundingBox = CBoundingBox3D(CVector(-100, 0, -100), CVector(100, 50, 100));
   std::unique_ptr<CDisplayList> list(new CDisplayList);
   for (const SMoonCase& c : cases) {
     set->setMoonColor(c.colour[0], c.colour[1], c.colour[2]);
@@ -237,7 +237,7 @@ class CLevelFogTest : public CRecordingDeviceFixture {
   void SetUp() override {
     CRecordingDeviceFixture::SetUp();
     m_poSet = makeEnvironmentSet(0);
-    m_poSet->m_oSetBoundingBox = CBoundingBox3D(CVector(-100, -100, -100), CVector(100, 100, 100));
+    m_poSet->m_oBoundingBox = CBoundingBox3D(CVector(-100, -100, -100), CVector(100, 100, 100));
     DynamicString error;
     CStrList warnings;
     CPortalSet::fogTex.setName("VOLFOG.tga");
@@ -298,7 +298,7 @@ TEST_F(CLevelFogTest, ParticlesAreClampedTo4000AndDriftAroundTheBox) {
   m_poSet->m_oVolFog.nParticleCount = 5000;
   m_poSet->initVolFog();
   EXPECT_EQ(m_poSet->m_oVolFog.nParticleCount, 4000);
-  const CBoundingBox3D& box = m_poSet->m_oSetBoundingBox;
+  const CBoundingBox3D& box = m_poSet->m_oBoundingBox;
   for (int i = 0; i < 4000; ++i) ASSERT_EQ(box.codePoint(m_poSet->m_oFogParticles.pvPositions[i]), 0) << i;
   // The first particle from the shared random state, one draw per axis in order.
   gRandomNumber = 1;

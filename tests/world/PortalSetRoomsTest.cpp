@@ -39,7 +39,7 @@ TEST(PortalSetRooms, RoomAndDoorwayLimitsRefuse) {
   EXPECT_EQ(room.m_nLinkCount, SVisibilityNode::kMaxLinks);
 }
 
-TEST(PortalSetRooms, TheSceneGraphLinksDoorwaysAndDirectlyJoinedRooms) {
+TEST(PortalSetRooms, TheSceneGraphLinksDoorwaysAndAdjacentOutdoorRooms) {
   std::unique_ptr<CPortalSet> set(new CPortalSet);
   DynamicString error;
   ASSERT_TRUE(set->setupRooms(4, 2, error));
@@ -47,7 +47,14 @@ TEST(PortalSetRooms, TheSceneGraphLinksDoorwaysAndDirectlyJoinedRooms) {
   set->getRoom(1)->m_oBoundingBox = CBoundingBox3D(CVector(10, 0, 0), CVector(20, 10, 10));
   set->getRoom(2)->m_oBoundingBox = CBoundingBox3D(CVector(20, 0, 0), CVector(30, 10, 10));
   set->getRoom(3)->m_oBoundingBox = CBoundingBox3D(CVector(50, 0, 0), CVector(60, 10, 10));
-  for (int r = 1; r < 4; ++r) set->getRoom(r)->m_bDirectLink = true;
+  for (int r = 1; r < 4; ++r) set->getRoom(r)->m_bOutdoor = true;
+  // Adjacency is as the file gives it: room 0 lists room 1, which is not outdoor's pair.
+  auto adjacent = [&](int a, int b) { set->getRoom(a)->m_anAdjacentRooms[set->getRoom(a)->m_nAdjacentRoomCount++] = b; };
+  adjacent(0, 1);
+  adjacent(1, 2);
+  adjacent(1, 2);
+  adjacent(2, 1);
+  adjacent(3, 0);
   set->getDoorway(0)->m_anRooms[0] = 0;
   set->getDoorway(0)->m_anRooms[1] = 1;
   set->getDoorway(1)->m_anRooms[0] = 1;
@@ -57,10 +64,14 @@ TEST(PortalSetRooms, TheSceneGraphLinksDoorwaysAndDirectlyJoinedRooms) {
   const CRoom& r1 = *set->getRoom(1);
   ASSERT_EQ(r0.m_nLinkCount, 1);
   EXPECT_EQ(r0.m_anLinks[0], doorwayLink(0));
-  EXPECT_EQ(r1.m_nLinkCount, 3) << "two doorways and room 2, which touches it";
+  EXPECT_EQ(r1.m_nLinkCount, 3) << "two doorways and room 2, listed twice, linked once";
   EXPECT_TRUE(r1.hasLink(roomLink(2)));
   EXPECT_TRUE(set->getRoom(2)->hasLink(roomLink(1)));
-  EXPECT_EQ(set->getRoom(3)->m_nLinkCount, 0) << "not adjacent";
+  EXPECT_EQ(set->getRoom(3)->m_nLinkCount, 0) << "its adjacent room is not outdoor";
+  EXPECT_TRUE(set->areRoomsAdjacent(0, 1));
+  EXPECT_FALSE(set->areRoomsAdjacent(1, 0)) << "only as the file makes it";
+  EXPECT_FALSE(set->areRoomsAdjacent(-1, 0));
+  EXPECT_FALSE(set->areRoomsAdjacent(4, 0));
   EXPECT_EQ(set->getDoorway(0)->m_nLinkCount, 2);
   EXPECT_EQ(set->getDoorway(1)->m_nLinkCount, 1);
   set->computeSceneGraph();

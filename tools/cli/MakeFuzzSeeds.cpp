@@ -7,6 +7,7 @@
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
+#include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoundBankWriter.h"
@@ -95,6 +96,44 @@ std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
           {"longest_instruction", longest.text()}};
 }
 
+// The set's tables after their four counts: two rooms joined by a doorway, a light, a
+// placed probe and the partition that splits them; and an empty set.
+Bytes setTablesSeed(bool full) {
+  CBinaryWriter out;
+  for (int count : {full ? 2 : 0, full ? 1 : 0, full ? 1 : 0, full ? 1 : 0}) out.put32(static_cast<uint32_t>(count));
+  if (full) {
+    SSetLightDesc light;
+    light.name = "lamp";
+    light.rooms = {0, 1};
+    light.falloffTexture = "falloff.tga";
+    writeSetLight(out, light);
+    SSetProbeDesc probe;
+    probe.ambientCube.name = "amb.tga";
+    probe.environmentCube.name = "env.tga";
+    writeSetProbe(out, probe);
+    SSetDoorwayDesc doorway;
+    doorway.vertices = {{{10, 0, 0}}, {{10, 4, 0}}, {{10, 4, 4}}, {{10, 0, 4}}};
+    doorway.roomA = 0;
+    doorway.roomB = 1;
+    writeSetDoorway(out, doorway);
+  }
+  SSetBspDesc bsp;
+  bsp.root = -1;
+  if (full) {
+    SSetBspNodeDesc split, front, back;
+    split.normal = {{1, 0, 0}};
+    split.distance = 10.0f;
+    split.front = 1;
+    split.back = 2;
+    front.room = 1;
+    back.room = 0;
+    bsp.nodes = {split, front, back};
+    bsp.root = 0;
+  }
+  writeSetBsp(out, bsp);
+  return out.bytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +219,8 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/triangle_tree/floor", writeBoundingVolumeTree(tree));
   bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
+  bOk &= save(root + "/set_tables/two_rooms", setTablesSeed(true));
+  bOk &= save(root + "/set_tables/empty", setTablesSeed(false));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());

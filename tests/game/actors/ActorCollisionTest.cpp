@@ -3,7 +3,7 @@
 #include "tests/game/actors/TestActors.h"
 
 #include "collision/CollisionNotify.h"
-#include "game/actors/DamageInfo.h"
+#include "game/flow/DamageInfo.h"
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/CollisionKernel.h"

@@ -1,0 +1,136 @@
+#include "tools/SetWriter.h"
+
+namespace {
+
+void putSetVec3(CBinaryWriter& out, const SetVec3& v) {
+  for (float value : v) out.putFloat(value);
+}
+
+void putSetBox(CBinaryWriter& out, const SetBox& box) {
+  for (float value : box) out.putFloat(value);
+}
+
+template <typename T>
+void putSetList(CBinaryWriter& out, const std::vector<T>& list) {
+  out.put32(static_cast<uint32_t>(list.size()));
+  for (T value : list) out.put32(static_cast<uint32_t>(value));
+}
+
+uint32_t setCount(int override, size_t real) {
+  return static_cast<uint32_t>(override != kSetRealCount ? override : static_cast<int>(real));
+}
+
+}  // namespace
+
+Bytes writeSetEmptyTree() {
+  CBinaryWriter out;
+  out.put32(4);
+  out.put32(0);
+  return out.bytes();
+}
+
+void writeSetTextureSlot(CBinaryWriter& out, const SSetTextureSlotDesc& slot) {
+  out.put32(slot.runtimeWords[0]);
+  out.put32(slot.runtimeWords[1]);
+  out.putFixedText(slot.name, 256);
+  for (int32_t value : slot.format) out.put32(static_cast<uint32_t>(value));
+}
+
+void writeSetRenderPart(CBinaryWriter& out, const SSetRenderPartDesc& part) {
+  out.put16(static_cast<uint16_t>(part.materialIndex));
+  out.putFixedText(part.name, 32);
+  out.put32(part.flags);
+  out.put32(static_cast<uint32_t>(part.type));
+  out.put32(static_cast<uint32_t>(part.sortValue));
+  out.putFloat(part.depthBias);
+  if (part.flags & 0x20000)
+    out.put32(static_cast<uint32_t>(part.brushIndex));
+  else
+    writeMeshHeader(out, part.mesh);
+}
+
+void writeSetCollisionPart(CBinaryWriter& out, const SSetCollisionPartDesc& part) {
+  out.putFixedText(part.name, 32);
+  out.put32(static_cast<uint32_t>(part.groundType));
+  out.put32(part.flags);
+  putSetBox(out, part.box);
+}
+
+void writeSetRoom(CBinaryWriter& out, const SSetRoomDesc& room) {
+  out.putFixedText(room.name, 64);
+  out.put32(room.outdoor ? 1 : 0);
+  out.put32(0);
+  out.put32(room.simpleVisibility ? 1 : 0);
+  out.put32(room.showsSky ? 1 : 0);
+  for (int i = 0; i < 3; ++i) out.put32(0);
+  out.put32(static_cast<uint32_t>(room.skyLayer));
+  writeSetTextureSlot(out, room.lightmap);
+  out.put32(setCount(room.countOverrides[0], room.streamingTextures.size()));
+  for (const SSetTextureSlotDesc& slot : room.streamingTextures) writeSetTextureSlot(out, slot);
+  putSetList(out, room.probes);
+  out.put32(setCount(room.countOverrides[1], room.renderParts.size()));
+  out.put32(setCount(room.countOverrides[2], room.collisionParts.size()));
+  for (const SSetRenderPartDesc& part : room.renderParts) writeSetRenderPart(out, part);
+  for (const SSetCollisionPartDesc& part : room.collisionParts) writeSetCollisionPart(out, part);
+  out.putBytes(room.tree.empty() ? writeSetEmptyTree() : room.tree);
+  putSetList(out, room.visibleSet);
+  putSetList(out, room.lights);
+  putSetList(out, room.adjacentRooms);
+  out.put32(static_cast<uint32_t>(room.streamDataOffset));
+  out.put32(static_cast<uint32_t>(room.streamDataSize));
+  putSetBox(out, room.box);
+}
+
+void writeSetDoorway(CBinaryWriter& out, const SSetDoorwayDesc& doorway) {
+  out.put32(static_cast<uint32_t>(doorway.nodes.size()));
+  for (size_t i = 0; i < 30; ++i) out.put32(i < doorway.nodes.size() ? static_cast<uint32_t>(doorway.nodes[i]) : 0);
+  out.put32(setCount(doorway.vertexCount, doorway.vertices.size()));
+  for (size_t i = 0; i < 11; ++i) putSetVec3(out, i < doorway.vertices.size() ? doorway.vertices[i] : SetVec3{{0, 0, 0}});
+  out.put32(0);
+  out.put32(static_cast<uint32_t>(doorway.roomA));
+  out.put32(static_cast<uint32_t>(doorway.roomB));
+  out.put32(static_cast<uint32_t>(doorway.blockers));
+  out.put32(static_cast<uint32_t>(doorway.closedBlockers));
+}
+
+void writeSetLight(CBinaryWriter& out, const SSetLightDesc& light) {
+  out.putFixedText(light.name, 32);
+  putSetVec3(out, light.position);
+  putSetVec3(out, light.orientation);
+  out.putFloat(light.coneAngle);
+  out.put32(static_cast<uint32_t>(light.type));
+  out.put32(light.colour);
+  out.putFloat(light.lightValue1);
+  out.putFloat(light.range);
+  for (int32_t value : light.switches) out.put32(static_cast<uint32_t>(value));
+  out.putFloat(light.lightValue2);
+  putSetVec3(out, light.extent);
+  out.putFloat(light.intensity);
+  out.put32(setCount(light.roomCount, light.rooms.size()));
+  for (int32_t room : light.rooms) out.put32(static_cast<uint32_t>(room));
+  out.putFixedText(light.falloffTexture, 256);
+  out.putFixedText(light.goboTexture, 256);
+  out.putFixedText(light.thirdTexture, 256);
+}
+
+void writeSetProbe(CBinaryWriter& out, const SSetProbeDesc& probe) {
+  putSetVec3(out, probe.position);
+  putSetVec3(out, probe.orientation);
+  putSetVec3(out, probe.direction);
+  writeSetTextureSlot(out, probe.ambientCube);
+  writeSetTextureSlot(out, probe.environmentCube);
+}
+
+void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp) {
+  out.put32(setCount(bsp.nodeCount, bsp.nodes.size()));
+  out.put32(static_cast<uint32_t>(bsp.root));
+  for (const SSetBspNodeDesc& node : bsp.nodes) {
+    putSetVec3(out, node.normal);
+    out.putFloat(node.distance);
+    out.put16(static_cast<uint16_t>(node.room));
+    out.put16(static_cast<uint16_t>(node.front));
+    out.put16(static_cast<uint16_t>(node.back));
+    out.put16(0);
+    putSetBox(out, node.box);
+  }
+}

@@ -1,0 +1,125 @@
+// Writes the records of geometry set files: texture slots, rooms with their render and
+// collision parts, doorways, portal lights, lighting probes and the partition block, each
+// little-endian in the order the set's readers take them. A whole-file writer strings
+// these together with the other writers' records.
+#pragma once
+#include "tools/ModelWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef std::array<float, 3> SetVec3;
+typedef std::array<float, 6> SetBox;  // minimum x, y, z, maximum x, y, z
+// A count written as the real number of entries; any other value is written instead.
+const int kSetRealCount = -0x7FFFFFFF;
+
+struct SSetTextureSlotDesc {
+  std::string name;  // empty: no texture
+  std::array<uint32_t, 2> runtimeWords = {{0, 0}};
+  std::array<int32_t, 7> format = {{0, 0, 0, 0, 0, 0, 0}};
+};
+
+struct SSetRenderPartDesc {
+  int16_t materialIndex = 0;
+  std::string name;
+  uint32_t flags = 0;
+  int32_t type = 1;
+  int32_t sortValue = 0;
+  float depthBias = 0.0f;
+  int32_t brushIndex = 0;  // written when flags hold 0x20000, else the mesh header
+  SMeshWriterDesc mesh;
+};
+
+struct SSetCollisionPartDesc {
+  std::string name;
+  int32_t groundType = 0;
+  uint32_t flags = 0;
+  SetBox box = {{0, 0, 0, 1, 1, 1}};
+};
+
+struct SSetRoomDesc {
+  std::string name;
+  bool outdoor = false;
+  bool simpleVisibility = false;
+  bool showsSky = false;
+  int32_t skyLayer = 0;
+  SSetTextureSlotDesc lightmap;
+  std::vector<SSetTextureSlotDesc> streamingTextures;
+  std::vector<int32_t> probes;
+  std::vector<SSetRenderPartDesc> renderParts;
+  std::vector<SSetCollisionPartDesc> collisionParts;
+  Bytes tree;  // the triangle tree record; empty: an empty tree
+  std::vector<uint32_t> visibleSet;
+  std::vector<int32_t> lights;
+  std::vector<int32_t> adjacentRooms;
+  int32_t streamDataOffset = 0;
+  int32_t streamDataSize = 0;
+  SetBox box = {{0, 0, 0, 10, 10, 10}};
+  // Counts written in place of the real ones (streaming textures, render parts, collision
+  // parts); the records written stay the real ones.
+  std::array<int, 3> countOverrides = {{kSetRealCount, kSetRealCount, kSetRealCount}};
+};
+
+struct SSetDoorwayDesc {
+  std::vector<int32_t> nodes;  // at most 30
+  std::vector<SetVec3> vertices;  // at most 11 are written
+  int32_t vertexCount = kSetRealCount;
+  int32_t roomA = 0;
+  int32_t roomB = 0;
+  int32_t blockers = 0;
+  int32_t closedBlockers = 0;
+};
+
+struct SSetLightDesc {
+  std::string name;
+  SetVec3 position = {{0, 0, 0}};
+  SetVec3 orientation = {{0, 0, 0}};  // pitch, heading, bank
+  float coneAngle = 28.0f;
+  int32_t type = 1;
+  uint32_t colour = 0xFFFFFF;
+  float lightValue1 = 0.0f;
+  float range = 32.0f;
+  std::array<int32_t, 7> switches = {{1, 1, 1, 0, 0, 1, 1}};
+  float lightValue2 = 1.0f;
+  SetVec3 extent = {{32, 32, 32}};
+  float intensity = 1.0f;
+  std::vector<int32_t> rooms;
+  int32_t roomCount = kSetRealCount;
+  std::string falloffTexture, goboTexture, thirdTexture;
+};
+
+struct SSetProbeDesc {
+  SetVec3 position = {{0, 0, 0}};
+  SetVec3 orientation = {{0, 0, 0}};
+  SetVec3 direction = {{0, -1, 0}};
+  SSetTextureSlotDesc ambientCube;
+  SSetTextureSlotDesc environmentCube;
+};
+
+struct SSetBspNodeDesc {
+  SetVec3 normal = {{0, 0, 0}};
+  float distance = 0.0f;
+  int16_t room = -1;
+  int16_t front = -1;
+  int16_t back = -1;
+  SetBox box = {{0, 0, 0, 0, 0, 0}};
+};
+
+struct SSetBspDesc {
+  std::vector<SSetBspNodeDesc> nodes;
+  int32_t root = 0;
+  int32_t nodeCount = kSetRealCount;
+};
+
+void writeSetTextureSlot(CBinaryWriter& out, const SSetTextureSlotDesc& slot);
+void writeSetRenderPart(CBinaryWriter& out, const SSetRenderPartDesc& part);
+void writeSetCollisionPart(CBinaryWriter& out, const SSetCollisionPartDesc& part);
+void writeSetRoom(CBinaryWriter& out, const SSetRoomDesc& room);
+void writeSetDoorway(CBinaryWriter& out, const SSetDoorwayDesc& doorway);
+void writeSetLight(CBinaryWriter& out, const SSetLightDesc& light);
+void writeSetProbe(CBinaryWriter& out, const SSetProbeDesc& probe);
+void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp);
+// An empty triangle tree record.
+Bytes writeSetEmptyTree();
