@@ -279,31 +279,6 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
   bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
 
-  // The query's own box against each triangle in order, storing the index in the
-  // context; stops at the first that gives contacts when anyHit is set.
-  bool boxPenetrateTriList(const SCollisionTri* tris, int count);
-  // The query's moving box against the triangle over the motion; a box that starts in
-  // contact is handled by the resting test with T set to the last contact time.
-  bool boxSweepTriangle(const SCollisionTri& tri);
-
-  // ---- A collide mesh at rest against shapes and triangles ----
-  // Normals point from the mesh towards the other shape. The shape forms run the shape's
-  // own penetration test against every face of the mesh and return 0.
-  int meshPenetrateSphere(const SCollisionCollideMesh& mesh, const SCollisionSphere& sphere);
-  int meshPenetrateCapsule(const SCollisionCollideMesh& mesh, const SCollisionCapsule& capsule);
-  int meshPenetrateBox(const SCollisionCollideMesh& mesh, const SCollisionBox& box);
-  // The face corners behind the plane a x + b y + c z + w = 0 (once per face that has
-  // them); 1 when any was offered.
-  int meshPenetratePlane(const SCollisionCollideMesh& mesh, float a, float b, float c, float w);
-  // The contact normal from the expanding polytope against the triangle widened beyond its
-  // shared edges, then the mesh faces clipped to the triangle. 0 when the query's bounds
-  // cannot reach the triangle or the separation points along the triangle's front.
-  int meshPenetrateTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
-
-  // The ray against a box in the query's frame; records an earlier hit with the entered
-  // face's normal. True for a recorded hit; other primitives miss.
-  bool intersectBox(const CBoundingBox3D& box);
-
   // ---- A convex hull against other rigid-body shapes ----
   // Contact normals point from the other shape towards the hull; depths are how far the
   // hull must move along them. 1 when contacts were offered, 0 when the shapes are apart,
@@ -354,6 +329,31 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool penetrateBox(const SCollisionBox& box);
   // Hulls only: a mesh query answers false.
   bool penetrateConvexHull(const SCollisionConvexHull& hull);
+
+  // The query's own box against each triangle in order, storing the index in the
+  // context; stops at the first that gives contacts when anyHit is set.
+  bool boxPenetrateTriList(const SCollisionTri* tris, int count);
+  // The query's moving box against the triangle over the motion; a box that starts in
+  // contact is handled by the resting test with T set to the last contact time.
+  bool boxSweepTriangle(const SCollisionTri& tri);
+
+  // ---- A collide mesh at rest against shapes and triangles ----
+  // Normals point from the mesh towards the other shape. The shape forms run the shape's
+  // own penetration test against every face of the mesh and return 0.
+  int meshPenetrateSphere(const SCollisionCollideMesh& mesh, const SCollisionSphere& sphere);
+  int meshPenetrateCapsule(const SCollisionCollideMesh& mesh, const SCollisionCapsule& capsule);
+  int meshPenetrateBox(const SCollisionCollideMesh& mesh, const SCollisionBox& box);
+  // The face corners behind the plane a x + b y + c z + w = 0 (once per face that has
+  // them); 1 when any was offered.
+  int meshPenetratePlane(const SCollisionCollideMesh& mesh, float a, float b, float c, float w);
+  // The contact normal from the expanding polytope against the triangle widened beyond its
+  // shared edges, then the mesh faces clipped to the triangle. 0 when the query's bounds
+  // cannot reach the triangle or the separation points along the triangle's front.
+  int meshPenetrateTriangle(const SCollisionCollideMesh& mesh, const SCollisionTri& tri);
+
+  // The ray against a box in the query's frame; records an earlier hit with the entered
+  // face's normal. True for a recorded hit; other primitives miss.
+  bool intersectBox(const CBoundingBox3D& box);
 
   int m_nPurpose;
   int m_nIgnoreRoomPartFlags;  // -1: those of the purpose
