@@ -292,3 +292,29 @@ TEST_F(ConvexHullPairTests, SeededPairsAgainstTheExactDepth) {
   EXPECT_GT(overlapping, 100);
   EXPECT_EQ(agreed, overlapping) << "overlapping pairs that gave no contacts";
 }
+
+TEST_F(ConvexHullPairTests, SixteenSidedFacesClipWithinTheList) {
+  // Two 16-sided prisms stacked with their caps turned half a side apart: the clipped cap
+  // would have 32 corners, more than a point list holds. The clip keeps a subset that still
+  // spans the cap, and the second prism's 48 edges are the most the test takes.
+  CVector turned[3];
+  convexTestAxisAngle(CVector(1, 0, 0), -1.5707963f, turned);  // local z onto +y
+  CVector half[3];
+  convexTestAxisAngle(CVector(0, 1, 0), 3.14159265f / 16.0f, half);
+  CVector both[3];
+  for (int r = 0; r < 3; ++r)
+    both[r] = CVector(half[r] * CVector(turned[0].x, turned[1].x, turned[2].x),
+                      half[r] * CVector(turned[0].y, turned[1].y, turned[2].y),
+                      half[r] * CVector(turned[0].z, turned[1].z, turned[2].z));
+  SConvexTestHull top(16, 1.0f, 0.5f, CVector(0, 0.95f, 0), both);
+  SConvexTestHull bottom(16, 1.0f, 0.5f, CVector(0, 0, 0), turned);
+  ASSERT_EQ(bottom.edgeCount, CCollisionInfo::kMaxHullEdges);
+  ASSERT_EQ(m_query.convexHullPenetrateConvexHull(top.hull, bottom.hull), 1);
+  ASSERT_GT(m_query.getResultCount(), 2);
+  for (int i = 0; i < m_query.getResultCount(); ++i) {
+    EXPECT_NEAR(m_results[i].m_vecNormal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(m_results[i].m_fDepth, 0.05f, 1e-3f);
+    EXPECT_LT(m_results[i].m_vecPoint.x * m_results[i].m_vecPoint.x + m_results[i].m_vecPoint.z * m_results[i].m_vecPoint.z,
+              1.0001f);
+  }
+}
