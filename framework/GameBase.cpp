@@ -10,6 +10,7 @@
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/Package.h"
 #include "physics/PhysicsObjectDef.h"
+#include "physics/Sweep.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
@@ -66,6 +67,7 @@ bool CGameBase::init() {
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
   CModelCache::init();
   CFontCache::init();
+  gSweepObjects->init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
