@@ -862,7 +862,8 @@ void CSweepObjects::activateIslandRecursive(int slot, bool bWorldTest) {
     int id;
     int item;  // the next pair item to look at, 0 when the list is done
   };
-  static SIslandEntry stack[kSweepMaxObjects];
+  // On the call stack: a callback of the walk may start another walk.
+  SIslandEntry stack[kSweepMaxObjects];
   const CPairManager& pm = m_multiBody.m_pairs;
   auto firstItem = [&](int id) { return id < pm.m_nHeadCount ? static_cast<int>(pm.m_heads[id]) : 0; };
   processIslandGeom(slot, bWorldTest);

@@ -96,8 +96,8 @@ class CQuadtree {
   // query's fixed stack can walk (each level pushes at most three nodes more). A split
   // that would pass either is not made, counted and reported once; the node stays a leaf,
   // which holds everything that reaches it.
-  static const int kMaxDynamicLeaves = 400;
-  static const int kMaxDynamicLevels = 11;
+  static constexpr int kMaxDynamicLeaves = 400;
+  static constexpr int kMaxDynamicLevels = 11;
   static constexpr float kDynamicLeafWidth = 50.0f;
 
   // levelBox: min x, max x, min y, max y, min z, max z. partBoxes (count of them) are the
