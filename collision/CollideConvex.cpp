@@ -10,16 +10,6 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
-
-// Above this depth a test reports one contact for the best feature instead of clipping.
-constexpr float kHullDeepDepth = 10.05f;
-constexpr float kHullParallel = 0.995f;
-constexpr float kHullPerpSq = 0.990025f;
-constexpr float kHullDegenerateAxisSq = 1e-4f;
-constexpr float kHullMergeSq = 1e-4f;
-
-// The edge-length check: the closest points of two edges must lie about depth apart.
 bool hullEdgeLengthAgrees(float distSq, float depth) {
   return std::fabs(std::sqrt(distSq) - depth) < 0.1f + 0.1f * depth;
 }
@@ -33,6 +23,8 @@ float hullSineSq(const CVector& unit, const CVector& v) {
   const float lenSq = v.lengthSq();
   return lenSq > 0.0f ? unit.crossProduct(v).lengthSq() / lenSq : 0.0f;
 }
+
+namespace {
 
 // The triangle corner with the least (greatest when wantMax) projection; the first wins ties.
 int hullTriSupport(const SCollisionTri& tri, const CVector& axis, bool wantMax, float& value) {
@@ -233,7 +225,7 @@ int SCollisionInfoODE::chClipEdgeReportResults(CVector a, CVector b, const SColl
 namespace {
 
 // The separating-axis search; false when an axis separates the shapes.
-bool hullFindBestAxis(SCollisionConvexHull& hull, const SCollisionTri& tri, SHullAxisBest& best) {
+bool hullFindBestAxis(const SCollisionConvexHull& hull, const SCollisionTri& tri, SHullAxisBest& best) {
   const CVector n = tri.getNormal();
   const float dT = n * tri.m_vecP0;
   const CVector D = (tri.m_vecP0 + tri.m_vecP1 + tri.m_vecP2) * (1.0f / 3.0f) - hull.m_vecCentre;
@@ -241,7 +233,6 @@ bool hullFindBestAxis(SCollisionConvexHull& hull, const SCollisionTri& tri, SHul
   const float lowest = hull.computeIntervalMinVert(n.x, n.y, n.z, vertex);
   best = SHullAxisBest{kHullAxisTriFace, dT - lowest, vertex, -1, -1, -1, -1};
   if (best.depth < 0.0f) return false;
-  if (!hull.m_bPlanesValid) hull.setupConvexHullFaces();
   for (int f = 0; f < hull.m_nFaceCount; ++f) {
     const SCollisionConvexHull::SFace& face = hull.m_pPlanes[f];
     if (!(face.m_vecNormal * D > 0.0f)) continue;
@@ -281,12 +272,12 @@ bool hullFindBestAxis(SCollisionConvexHull& hull, const SCollisionTri& tri, SHul
 
 }  // namespace
 
-int SCollisionInfoODE::convexHullPenetrateTriangle(const SCollisionConvexHull& hullIn, const SCollisionTri& tri) {
-  if (hullIn.m_nVertexCount <= 0) return 0;
+int SCollisionInfoODE::convexHullPenetrateTriangle(const SCollisionConvexHull& hull, const SCollisionTri& tri) {
   const CVector n = tri.getNormal();
-  if (n * hullIn.m_vecCentre <= n * tri.m_vecP0) return 0;
-  // The planes are built once on first use and cached in the record.
-  SCollisionConvexHull& hull = const_cast<SCollisionConvexHull&>(hullIn);
+  if (n * hull.m_vecCentre <= n * tri.m_vecP0) return 0;
+  // The planes are built once on first use and cached in the record; a hull naming
+  // vertices it lacks is refused.
+  if (!hull.readyFaces()) return 0;
   SHullAxisBest best;
   if (!hullFindBestAxis(hull, tri, best)) return 0;
   const float depth = best.depth;

@@ -139,6 +139,12 @@ struct SCollisionInfoODE {
   bool createResult(const float* point, const float* normal, float depth, const SCollisionTri* triangle,
                     float entryTime, float exitTime, const char* label);
 
+  // The physics entry for a body against level triangles: each triangle whose box overlaps
+  // the query's bounds goes to the kind's penetration test (box, sphere, capsule, cylinder
+  // or convex hull) with its index in the context, which keeps the last index tested.
+  // False for count <= 0 or any other kind; true when a test reported a contact.
+  bool intersectTriListODE(const SCollisionTri* tris, int count);
+
   // ---- Penetration tests that hand physics contacts to createResult ----
   // A contact direction whose cosine with the face normal is above this takes the normal.
   static constexpr float kNormalTol = 0.95f;
@@ -291,6 +297,57 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
   bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
+
+  // ---- A convex hull against other rigid-body shapes ----
+  // Contact normals point from the other shape towards the hull; depths are how far the
+  // hull must move along them. 1 when contacts were offered, 0 when the shapes are apart,
+  // when no axis beats the biased centre line, or when a hull names vertices it lacks.
+  // The second hull of the hull test may have at most kMaxHullEdges edges; more are
+  // refused (0, warned once).
+  static constexpr int kMaxHullEdges = 48;
+  int convexHullPenetrateConvexHull(const SCollisionConvexHull& a, const SCollisionConvexHull& b);
+  int convexHullPenetrateBox(const SCollisionConvexHull& hull, const SCollisionBox& box);
+  int convexHullPenetrateSphere(const SCollisionConvexHull& hull, const SCollisionSphere& sphere);
+  int convexHullPenetrateCapsule(const SCollisionConvexHull& hull, const SCollisionCapsule& capsule);
+  // The plane n . x = d with its solid where n . x < d; only a hull whose centre lies in
+  // front of it collides.
+  int convexHullPenetratePlane(const SCollisionConvexHull& hull, const CVector& normal, float offset);
+  // The ray entering the hull before T: T lowered and one result (the entered face's
+  // normal) recorded. 0 for a ray starting inside, missing, or reaching it after T; 0 with
+  // a warning when the result list gives no slot.
+  int rayIntersectConvexHull(const SCollisionRay& ray, const SCollisionConvexHull& hull);
+  // Vertex k of hull v lies below face j (outward normal m) of hull f: contacts from the
+  // face or edge of v at k that lies flat on face j, else the vertex itself. Always 1.
+  int chVertVsFace(const SCollisionConvexHull& v, const SCollisionConvexHull& f, int vertex, int face,
+                   const CVector& normal, const CVector& faceNormal, float depth);
+  // Face f1 of h1 clipped to the prism over face f2 of h2, each point below f2 offered
+  // with its own depth (their mean once when deeper than the deep threshold). 1 when at
+  // least 3 points were left; 0 too for a face number out of range.
+  int chClipFaceReportResults(const SCollisionConvexHull& h1, const SCollisionConvexHull& h2, int f1, int f2,
+                              const CVector& normal, float depth);
+  // The same with box face b (0 to 5) as the clipping face.
+  int chClipFaceReportResults(const SCollisionConvexHull& hull, const SCollisionBox& box, int f, int b,
+                              const CVector& normal, float depth);
+  // The segment a to b clipped to the prism over face j of hull f (0.01 of tolerance), each
+  // end not more than 0.01 above the face offered (ends closer than 0.01 as one). 1 when
+  // something was offered.
+  using SCollisionInfoODE::chClipEdgeReportResults;
+  int chClipEdgeReportResults(CVector a, CVector b, int face, const SCollisionConvexHull& f, const CVector& normal,
+                              float depth);
+  // The segment clipped by the box's side slabs across box face b, each end on or below
+  // that face offered. 1 when something was offered.
+  int chClipEdgeReportResults(CVector a, CVector b, const SCollisionBox& box, int face, const CVector& normal,
+                              float depth);
+
+  // ---- Physics entries ----
+  // The query's shape against a shape picked by its kind: a collide mesh (kinds 10, 17,
+  // 24) or a convex hull (23); every other kind answers false.
+  bool penetrateSphere(const SCollisionSphere& sphere);
+  bool penetrateCapsule(const SCollisionCapsule& capsule);
+  bool penetratePlane(float nx, float ny, float nz, float offset);
+  bool penetrateBox(const SCollisionBox& box);
+  // Hulls only: a mesh query answers false.
+  bool penetrateConvexHull(const SCollisionConvexHull& hull);
 
   // The query's own box against each triangle in order, storing the index in the
   // context; stops at the first that gives contacts when anyHit is set.

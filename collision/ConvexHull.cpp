@@ -18,6 +18,7 @@ void SCollisionConvexHull::constructorConvexHull() {
   m_pFaces = nullptr;
   m_bOwnsVertices = false;
   m_bPlanesValid = false;
+  m_bIndicesValid = false;
 }
 
 void SCollisionConvexHull::destructorConvexHull() {
@@ -52,20 +53,26 @@ int SCollisionConvexHull::faceVertexCount(int face) const {
   return n;
 }
 
-void SCollisionConvexHull::setupConvexHullFaces() {
+void SCollisionConvexHull::setupConvexHullFaces() const {
   if (m_nFaceCount > m_nPlaneCapacity) {
     delete[] m_pPlanes;
     m_pPlanes = new SFace[m_nFaceCount];
     if (!m_pPlanes) GTFO("SCollisionConvexHull::setupConvexHullFaces - Out of memory");
     m_nPlaneCapacity = m_nFaceCount;
   }
+  bool bIndicesValid = m_nVertexCount > 0;
+  for (int e = 0; e < m_nEdgeCount; ++e)
+    if (m_pEdges[e].m_nFirst >= m_nVertexCount || m_pEdges[e].m_nSecond >= m_nVertexCount) bIndicesValid = false;
   for (int f = 0; f < m_nFaceCount; ++f) {
     SFace& plane = m_pPlanes[f];
     const int n = faceVertexCount(f);
     plane.m_nCount = n;
+    bool bFaceValid = true;
+    for (int i = 0; i < n; ++i)
+      if (m_pFaces[f][i] >= m_nVertexCount) bFaceValid = false;
     CVector c = kZeroVector;
     CVector last = kZeroVector;
-    if (n > 0) {
+    if (n > 0 && bFaceValid) {
       CVector prev = m_pVertices[m_pFaces[f][n - 1]];
       last = prev;
       for (int i = 0; i < n; ++i) {
@@ -76,11 +83,18 @@ void SCollisionConvexHull::setupConvexHullFaces() {
         prev = cur;
       }
     }
+    if (!bFaceValid) bIndicesValid = false;
     c.normalize();
     plane.m_vecNormal = c;
     plane.m_fD = c * last;
   }
+  m_bIndicesValid = bIndicesValid;
   m_bPlanesValid = true;
+}
+
+bool SCollisionConvexHull::readyFaces() const {
+  if (!m_bPlanesValid) setupConvexHullFaces();
+  return m_bIndicesValid;
 }
 
 void SCollisionConvexHull::instanceConvexHull(const SCollisionConvexHull& src, const CVector& origin,

@@ -5,7 +5,11 @@
 // The faces and edges always belong to the geom and must outlive the record; the vertices
 // are the geom's too until instancing gives the record its own copy. The planes array is
 // the record's own. Every operation that reads planes needs them valid: callers test
-// m_bPlanesValid and call setupConvexHullFaces when it is false.
+// m_bPlanesValid and call setupConvexHullFaces when it is false, or call readyFaces.
+//
+// A face or edge that names a vertex the hull lacks makes the whole hull unusable: the
+// plane build notes it (m_bIndicesValid false) without reading past the vertices, and
+// every test refuses such a hull.
 #pragma once
 
 #include "core/math/BoundingBox3D.h"
@@ -37,14 +41,16 @@ struct SCollisionConvexHull {
   int m_nVertexCount;
   int m_nEdgeCount;
   int m_nFaceCount;
-  int m_nPlaneCapacity;
+  // The planes are a cache of the faces: a test that only reads the hull still builds them.
+  mutable int m_nPlaneCapacity;
   CVector m_vecCentre;
   CVector* m_pVertices;
-  SFace* m_pPlanes;
+  mutable SFace* m_pPlanes;
   const SEdge* m_pEdges;
   const uint8_t (*m_pFaces)[kMaxFaceVertices];
   bool m_bOwnsVertices;
-  bool m_bPlanesValid;
+  mutable bool m_bPlanesValid;
+  mutable bool m_bIndicesValid;  // set by the plane build: every face and edge index names a vertex
 
   // Every field zero.
   void constructorConvexHull();
@@ -53,8 +59,12 @@ struct SCollisionConvexHull {
   // Borrows the geom's arrays; planes invalid.
   void setupConvexHull(const CVector& centre, CVector* vertices, int vertexCount, const uint8_t (*faces)[16],
                        int faceCount, const SEdge* edges, int edgeCount);
-  // Builds one plane per face by Newell's method.
-  void setupConvexHullFaces();
+  // Builds one plane per face by Newell's method and checks every face and edge index
+  // against the vertex count; a face naming a missing vertex gets a zero plane.
+  void setupConvexHullFaces() const;
+  // The planes, built when they are not valid; false when the hull names a missing vertex
+  // (or has none), which the tests refuse.
+  bool readyFaces() const;
   // The source hull in the local frame (origin, m): an owned copy of the vertices, the
   // source's faces and edges; planes invalid.
   void instanceConvexHull(const SCollisionConvexHull& src, const CVector& origin, const CMatrix& m);

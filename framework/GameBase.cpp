@@ -11,6 +11,7 @@
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/Package.h"
 #include "physics/PhysicsObjectDef.h"
+#include "physics/Sweep.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
@@ -70,6 +71,7 @@ bool CGameBase::init() {
   CModelCache::init();
   CFontCache::init();
   gChunks->init();
+  gSweepObjects->init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;

@@ -90,6 +90,10 @@ struct dxBody {
   void* m_pNotifyContext;
   BodyMovedCallback m_pfnMoved;
   BodyDerivativeCallback m_pfnDerivative;
+  // The outcome of the body's last tunnelling check (0 none, 2 tunnelled and put back):
+  // while it is set, refreshing a transformed geom keeps the geom's previous position, the
+  // start of the move that was corrected. 0 at creation.
+  int m_nTunnelingState;
 };
 
 // Worlds.

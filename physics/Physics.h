@@ -12,6 +12,9 @@ struct dxBody;
 struct dxJointGroup;
 struct SPhysicsContext;
 struct Contact;
+struct dxJointContact;
+struct dxJointContactGroup;
+struct dxJointVtable;
 
 class CPhysics {
  public:
@@ -45,6 +48,17 @@ class CPhysics {
   // The contact group of one touching pair, shaped by the two geoms' materials; the
   // number of contact joints made, 0 when the pair was dropped.
   int processContacts(SPhysicsContext* context, dxGeom* g1, dxGeom* g2, Contact* contacts, int n);
+  // A zeroed contact group for the pair from the joint group's current buffer: n contact
+  // joints of the given kind, one after another, not yet attached; the group listed in
+  // the contacts of b1 and of b2 (each may be null) and n added to the world's contact
+  // count. The joint group's own joint count stays: only the buffer's reuse ends them.
+  // The flag is not read.
+  static dxJointContactGroup* createContactJointLocal(dxBody* b1, dxBody* b2, dxGeom* g1, dxGeom* g2, dxWorld* w,
+                                                      dxJointGroup* jointGroup, const dxJointVtable* kind, int n,
+                                                      bool bUnused);
+  // Attaches n consecutive contact joints to b1 and b2 with the first joint's flags; a null
+  // b1 takes b2's place and marks the joints reversed.
+  static void dJointAttachContactLocal(dxJointContact* first, dxBody* b1, dxBody* b2, int n);
   // Bodies that have not moved at all keep last step's contacts with the level, impulses
   // included, instead of colliding with it again.
   void addSetContactsToNonMovingBodies(SPhysicsContext* context);

@@ -13,52 +13,82 @@
 
 namespace {
 
-void listGroupInBody(dxJointGroup* group, dxBody* b, dxJointContactGroup* contactGroup) {
-  if (!b) return;
-  dxContactGroupNode* node =
-      static_cast<dxContactGroupNode*>(JointGroupAlloc(group, static_cast<int>(sizeof(dxContactGroupNode))));
-  node->m_poGroup = contactGroup;
-  node->m_poNext = b->m_poContacts;
-  b->m_poContacts = node;
-}
+// A contact group with the two header nodes through which its bodies list it.
+struct SContactGroupRecord {
+  dxContactGroupNode nodes[2];
+  dxJointContactGroup group;
+};
 
 }  // namespace
+
+dxJointContactGroup* CPhysics::createContactJointLocal(dxBody* b1, dxBody* b2, dxGeom* g1, dxGeom* g2, dxWorld* w,
+                                                       dxJointGroup* jointGroup, const dxJointVtable* kind, int n,
+                                                       bool) {
+  if (n < 0) n = 0;
+  SContactGroupRecord* record = static_cast<SContactGroupRecord*>(
+      JointGroupAlloc(jointGroup, static_cast<int>(sizeof(SContactGroupRecord))));
+  std::memset(static_cast<void*>(record), 0, sizeof *record);
+  dxJointContactGroup* group = &record->group;
+  dxJointContact* joints = nullptr;
+  if (n > 0) {
+    group->m_apoContacts = static_cast<dxJointContact**>(
+        JointGroupAlloc(jointGroup, n * static_cast<int>(sizeof(dxJointContact*))));
+    // The joints lie one after another: attaching walks them as an array.
+    joints = static_cast<dxJointContact*>(JointGroupAlloc(jointGroup, n * static_cast<int>(sizeof(dxJointContact))));
+    std::memset(static_cast<void*>(joints), 0, n * sizeof(dxJointContact));
+  }
+  group->m_apoGeom[0] = g1;
+  group->m_apoGeom[1] = g2;
+  group->m_nCount = n;
+  dxBody* bodies[2] = {b1, b2};
+  for (int i = 0; i < 2; ++i) {
+    record->nodes[i].m_poGroup = group;
+    if (!bodies[i]) continue;
+    record->nodes[i].m_poNext = bodies[i]->m_poContacts;
+    bodies[i]->m_poContacts = &record->nodes[i];
+  }
+  w->m_nContactCount += n;
+  // Contact joints never enter the world's joint list: they vanish with the buffer.
+  for (int i = 0; i < n; ++i) {
+    dxJointContact* c = &joints[i];
+    c->m_poWorld = w;
+    c->m_poKind = kind;
+    c->m_nFlags = JOINT_IN_GROUP;
+    c->m_node[0].joint = c->m_node[1].joint = c;
+    c->m_fERP = c->m_fCFM = -1.0f;
+    group->m_apoContacts[i] = c;
+  }
+  return group;
+}
+
+void CPhysics::dJointAttachContactLocal(dxJointContact* first, dxBody* b1, dxBody* b2, int n) {
+  if (!first || n <= 0) return;
+  int flags = first->m_nFlags & ~JOINT_REVERSE;
+  if (!b1) {
+    b1 = b2;
+    b2 = nullptr;
+    flags |= JOINT_REVERSE;
+  }
+  for (int i = 0; i < n; ++i) {
+    dxJoint* j = &first[i];
+    j->m_nFlags = flags;
+    j->m_nTag = 0;
+    j->m_node[0].body = b1;
+    j->m_node[1].body = b2;
+  }
+}
 
 dxJointContactGroup* addContactGroup(dxWorld* w, dxJointGroup* group, dxGeom* g1, dxGeom* g2, dxBody* b1,
                                      dxBody* b2, const ContactGeom* points, int nPoints,
                                      const dSurfaceParameters& surface) {
   dxJointContactGroup* contactGroup =
-      static_cast<dxJointContactGroup*>(JointGroupAlloc(group, static_cast<int>(sizeof(dxJointContactGroup))));
-  contactGroup->m_apoGeom[0] = g1;
-  contactGroup->m_apoGeom[1] = g2;
-  contactGroup->m_nCount = nPoints;
-  contactGroup->m_apoContacts = static_cast<dxJointContact**>(
-      JointGroupAlloc(group, nPoints * static_cast<int>(sizeof(dxJointContact*))));
-  bool bReverse = (b1 == nullptr);
-  dxBody* first = bReverse ? b2 : b1;
-  dxBody* second = bReverse ? nullptr : b2;
-  for (int i = 0; i < nPoints; i++) {
-    dxJointContact* c =
-        static_cast<dxJointContact*>(JointGroupAlloc(group, static_cast<int>(sizeof(dxJointContact))));
-    dxJoint* j = c;
-    std::memset(j, 0, sizeof *j);
-    j->m_poWorld = w;
-    j->m_poKind = &__contact_vtable;
-    j->m_nFlags = JOINT_IN_GROUP | (bReverse ? JOINT_REVERSE : 0);
-    j->m_node[0].joint = j->m_node[1].joint = j;
-    j->m_node[0].body = first;
-    j->m_node[1].body = second;
-    j->m_fERP = j->m_fCFM = -1.0f;
-    c->rowsUsed = 0;
-    for (float& f : c->frictionDir1) f = 0.0f;
-    c->contact = points[i];
-    c->surface = surface;
-    contactGroup->m_apoContacts[i] = c;
+      CPhysics::createContactJointLocal(b1, b2, g1, g2, w, group, &__contact_vtable, nPoints, false);
+  for (int i = 0; i < contactGroup->m_nCount; i++) {
+    contactGroup->m_apoContacts[i]->contact = points[i];
+    contactGroup->m_apoContacts[i]->surface = surface;
   }
-  group->m_nJointCount += nPoints;
-  w->m_nContactCount += nPoints;
-  listGroupInBody(group, first, contactGroup);
-  listGroupInBody(group, second, contactGroup);
+  if (contactGroup->m_nCount > 0)
+    CPhysics::dJointAttachContactLocal(contactGroup->m_apoContacts[0], b1, b2, contactGroup->m_nCount);
   return contactGroup;
 }
 
@@ -288,7 +318,8 @@ void applyConveyorRule(const SContactPair& pair, dxJointContact* c) {
   s.mode |= 0x76;
   s.surfaceSpeed1 = fSpeed;
   s.surfaceSpeed2 = 0.0f;
-  dxBody* first = c->m_node[0].body;
+  // The joints' first body once attached: b1, or b2 in its place.
+  dxBody* first = pair.b1 ? pair.b1 : pair.b2;
   if (first) first->m_fAutoDisableTimer = 1.0f;
 }
 
@@ -378,13 +409,15 @@ int CPhysics::processContacts(SPhysicsContext* context, dxGeom* g1, dxGeom* g2, 
     if (!actor) GTFO("nearCallback - Bad actor cast to character");
     pair.character = static_cast<CCharacter*>(actor);
   }
-  ContactGeom points[kContactArraySize];
   n = std::min(n, kContactArraySize);
-  for (int k = 0; k < n; ++k) points[k] = contacts[k].contact;
+  dxJointContactGroup* group = createContactJointLocal(pair.b1, pair.b2, g1, g2, context->m_poWorld,
+                                                       context->m_poContactGroup, &__contact_vtable, n, false);
   // Raw contacts (material 11) come with no surface of their own: they get the default.
-  dxJointContactGroup* group =
-      addContactGroup(context->m_poWorld, context->m_poContactGroup, g1, g2, pair.b1, pair.b2, points, n,
-                      defaultContactSurface());
+  const dSurfaceParameters surface = defaultContactSurface();
+  for (int k = 0; k < n; ++k) {
+    group->m_apoContacts[k]->contact = contacts[k].contact;
+    group->m_apoContacts[k]->surface = surface;
+  }
   if (!pair.mat.either(kMaterialRaw)) {
     for (int k = 0; k < n; ++k) {
       dxJointContact* c = group->m_apoContacts[k];
@@ -394,6 +427,7 @@ int CPhysics::processContacts(SPhysicsContext* context, dxGeom* g1, dxGeom* g2, 
       if (!bSkipRest && pair.mat.m2 == kMaterialConveyor) applyConveyorRule(pair, c);
     }
   }
+  dJointAttachContactLocal(group->m_apoContacts[0], pair.b1, pair.b2, n);
   if (!pair.mat.either(kMaterialPickup)) warmStartContacts(group);
   return n;
 }
@@ -563,21 +597,22 @@ void CPhysics::addSetContactsToNonMovingBodies(SPhysicsContext* context) {
     for (dxContactGroupNode* n = b->m_poPrevContacts; n; n = n->m_poNext) {
       const dxJointContactGroup* old = n->m_poGroup;
       if (old->m_apoGeom[1] != odeSetID || old->m_nCount <= 0) continue;
-      ContactGeom points[kContactArraySize];
-      const int nCount = std::min(old->m_nCount, kContactArraySize);
-      for (int k = 0; k < nCount; ++k) points[k] = old->m_apoContacts[k]->contact;
-      dxJointContactGroup* group = addContactGroup(w, context->m_poContactGroup, nullptr, odeSetID, b, nullptr,
-                                                   points, nCount, old->m_apoContacts[0]->surface);
-      for (int k = 0; k < nCount; ++k) {
+      dxJointContactGroup* group = createContactJointLocal(b, nullptr, nullptr, odeSetID, w, context->m_poContactGroup,
+                                                           &__contact_vtable, old->m_nCount, false);
+      // The contact parts of each joint as they were, stored impulses included: a full
+      // warm start. The joint headers stay the new group's own.
+      for (int k = 0; k < old->m_nCount; ++k) {
         const dxJointContact* from = old->m_apoContacts[k];
         dxJointContact* to = group->m_apoContacts[k];
         to->rowsUsed = from->rowsUsed;
+        to->contact = from->contact;
         to->surface = from->surface;
         std::memcpy(to->localPoint1, from->localPoint1, sizeof to->localPoint1);
         std::memcpy(to->localPoint2, from->localPoint2, sizeof to->localPoint2);
         std::memcpy(to->frictionDir1, from->frictionDir1, sizeof to->frictionDir1);
         std::memcpy(to->m_afImpulse, from->m_afImpulse, sizeof to->m_afImpulse);
       }
+      dJointAttachContactLocal(group->m_apoContacts[0], b, nullptr, old->m_nCount);
     }
   }
   w->m_nLockDepth--;

@@ -75,10 +75,9 @@ struct dxContactGroupNode {
   dxContactGroupNode* m_poNext;
 };
 
-// Makes the contact joints of one geom pair for the coming step: one joint per point with
-// the given surface, attached to b1 and b2 without entering their joint lists (a null b1
-// takes b2's place and marks the joints reversed), and lists the group in both bodies'
-// contacts. Adds the joints to the world's contact count.
+// Makes and attaches the contact joints of one geom pair for the coming step
+// (CPhysics::createContactJointLocal, then CPhysics::dJointAttachContactLocal): one joint
+// per point with the given surface.
 dxJointContactGroup* addContactGroup(dxWorld* w, dxJointGroup* group, dxGeom* g1, dxGeom* g2, dxBody* b1,
                                      dxBody* b2, const ContactGeom* points, int nPoints,
                                      const dSurfaceParameters& surface);

@@ -1,5 +1,6 @@
 #include "physics/Sweep.h"
 
+#include "core/Array.h"
 #include "core/Fatal.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
@@ -81,14 +82,10 @@ void setEndpointKeys(SEndpoint* e, float f) {
   for (uint32_t& k : e->key) k = sweepKeyFromFloat(f);
 }
 
-void lockSweep(CSweepObjects* s) {
-  if (s->m_bLocked) GTFO("Already locked");
-  s->m_bLocked = true;
-}
-
-void unlockSweep(CSweepObjects* s) {
-  if (!s->m_bLocked) GTFO("Not already locked");
-  s->m_bLocked = false;
+// A temporary list of n pointers from the locked scratch heap.
+template <class T>
+T** sweepTakeList(int n) {
+  return static_cast<T**>(gSweepObjects->m_oHeap.alloc(n * static_cast<int>(sizeof(T*))));
 }
 
 // The broadphase takes geoms that are enabled, not the world set, and collide with more
@@ -216,6 +213,14 @@ void computeChildBoundingBox(int quadrant, const float* box, const float* centre
   }
 }
 
+void setNodeBox(SQuadnode& node, const float* box, const float* centre) {
+  for (int a = 0; a < 3; ++a) {
+    node.box[a] = sweepKeyFromFloat(boxMin(box, a));
+    node.box[3 + a] = sweepKeyFromFloat(boxMax(box, a));
+    node.centre[a] = sweepKeyFromFloat(centre[a]);
+  }
+}
+
 // Keys of the x-z box of o inside the node's.
 bool quadnodeHolds(const SQuadnode& n, const CSweepAABB& o) {
   return o.min.key[0] >= n.box[0] && o.max.key[0] <= n.box[3] && o.min.key[2] >= n.box[2] && o.max.key[2] <= n.box[5];
@@ -240,11 +245,7 @@ void CSweepAABB::removeFromQuadtree() {
 int CQuadtree::buildFullTree(int n, int level, const float* box) {
   SQuadnode& node = m_poNodes[n];
   float centre[3] = {0.5f * (box[0] + box[1]), 0.5f * (box[2] + box[3]), 0.5f * (box[4] + box[5])};
-  for (int a = 0; a < 3; ++a) {
-    node.box[a] = sweepKeyFromFloat(boxMin(box, a));
-    node.box[3 + a] = sweepKeyFromFloat(boxMax(box, a));
-    node.centre[a] = sweepKeyFromFloat(centre[a]);
-  }
+  setNodeBox(node, box, centre);
   if (level == m_nLevelCount) return n;
   for (int i = 0; i < 4; ++i) {
     float child[6];
@@ -254,8 +255,15 @@ int CQuadtree::buildFullTree(int n, int level, const float* box) {
   return n;
 }
 
-void CQuadtree::init(const float* levelBox) {
+void CQuadtree::init(const float* levelBox, const CBoundingBox3D* const* partBoxes, int partCount) {
+  // Freeing selects the full build again: read the choice first.
+  const bool bFull = m_bFullBuild;
   free();
+  if (!bFull) {
+    m_bFullBuild = false;
+    initDynamic(levelBox, partBoxes, partCount);
+    return;
+  }
   m_poNodes = new (std::nothrow) SQuadnode[kFullNodes];
   if (!m_poNodes) GTFO("Out of memory");
   gQuadNodes = m_poNodes;
@@ -268,6 +276,106 @@ void CQuadtree::init(const float* levelBox) {
   m_nLevelCount = 0;
   for (int n = m_nNodeCount; n > 0; n /= 4) m_nLevelCount++;
   m_nRoot = buildFullTree(0, 1, levelBox);
+}
+
+// ---- Content-driven build -----------------------------------------------------------------
+
+namespace {
+
+// The query's stack must hold the deepest walk the build allows.
+static_assert(3 * CQuadtree::kMaxDynamicLevels - 2 <= kSweepMaxMarkers, "the quadtree query's stack is too small");
+
+// The nodes of the build in progress.
+Array<SQuadnode> workingNodeList;
+
+// The quadrants a box reaches from a node with the given centre (bit i: quadrant i); a box
+// touching a centre line reaches both sides.
+int quadrantMaskOf(const CBoundingBox3D& b, const float* centre) {
+  int mask = 0xF;
+  if (b.min.x > centre[0]) {
+    mask &= 0xA;
+  } else if (b.max.x < centre[0]) {
+    mask &= 0x5;
+  }
+  if (b.min.z > centre[2]) {
+    mask &= 0xC;
+  } else if (b.max.z < centre[2]) {
+    mask &= 0x3;
+  }
+  return mask;
+}
+
+}  // namespace
+
+int CQuadtree::buildDynamicTree(const CBoundingBox3D* const* boxes, int count, const float* box, int level,
+                                int& pendingLeaves) {
+  const int n = workingNodeList.n();
+  workingNodeList.n(n + 1);
+  const float centre[3] = {0.5f * (box[0] + box[1]), 0.5f * (box[2] + box[3]), 0.5f * (box[4] + box[5])};
+  {
+    SQuadnode& node = workingNodeList[n];
+    for (int16_t& c : node.child) c = -1;
+    node.objects = nullptr;
+    setNodeBox(node, box, centre);
+  }
+  if (box[1] - box[0] <= kDynamicLeafWidth && box[5] - box[4] <= kDynamicLeafWidth) return n;
+  Array<const CBoundingBox3D*> quadrant[4];
+  for (int i = 0; i < count; ++i) {
+    const int mask = quadrantMaskOf(*boxes[i], centre);
+    for (int q = 0; q < 4; ++q) {
+      if (!(mask & (1 << q))) continue;
+      const int k = quadrant[q].n();
+      quadrant[q].n(k + 1);
+      quadrant[q][k] = boxes[i];
+    }
+  }
+  int children = 0;
+  for (const auto& list : quadrant) children += list.n() > 0 ? 1 : 0;
+  if (children == 0) return n;
+  if (level >= kMaxDynamicLevels || pendingLeaves + children - 1 > kMaxDynamicLeaves) {
+    warnSweepOnce(++m_nRefusedSplits, "quadtree splits past the leaf or level limit not made");
+    return n;
+  }
+  pendingLeaves += children - 1;
+  for (int q = 0; q < 4; ++q) {
+    if (quadrant[q].n() == 0) continue;
+    float child[6];
+    computeChildBoundingBox(q, box, centre, child);
+    const int c = buildDynamicTree(&quadrant[q][0], quadrant[q].n(), child, level + 1, pendingLeaves);
+    workingNodeList[n].child[q] = static_cast<int16_t>(c);
+  }
+  return n;
+}
+
+void CQuadtree::initDynamic(const float* levelBox, const CBoundingBox3D* const* partBoxes, int partCount) {
+  int pendingLeaves = 1;
+  m_nRoot = buildDynamicTree(partBoxes, partBoxes ? partCount : 0, levelBox, 1, pendingLeaves);
+  const int count = workingNodeList.n();
+  m_poNodes = new (std::nothrow) SQuadnode[count];
+  if (!m_poNodes) GTFO("Out of memory");
+  for (int i = 0; i < count; ++i) {
+    m_poNodes[i] = workingNodeList[i];
+    SQuadnode& node = m_poNodes[i];
+    if (node.child[0] < 0 && node.child[1] < 0 && node.child[2] < 0 && node.child[3] < 0) node.child[0] = -2;
+  }
+  gQuadNodes = m_poNodes;
+  m_nNodeCount = count;
+  int deepest = 0, leafLevelSum = 0;
+  getLevelInfoRecursive(m_nRoot, 1, deepest, leafLevelSum);
+  m_nLevelCount = deepest;
+  workingNodeList.n(0);
+  workingNodeList.allocate(0);
+}
+
+void CQuadtree::getLevelInfoRecursive(int n, int level, int& deepest, int& leafLevelSum) const {
+  const SQuadnode& node = m_poNodes[n];
+  if (node.child[0] == -2) {
+    if (level > deepest) deepest = level;
+    leafLevelSum += level;
+    return;
+  }
+  for (int16_t c : node.child)
+    if (c >= 0) getLevelInfoRecursive(c, level + 1, deepest, leafLevelSum);
 }
 
 void CQuadtree::free() {
@@ -443,7 +551,7 @@ void CMultiBody::insertEndpoint(SEndpoint* e, int axis) {
 
 void CMultiBody::addObjects(dxGeom** geoms, int count) {
   if (count <= 0) return;
-  static SEndpoint* entering[2 * kSweepMaxObjects + 1];
+  SEndpoint** entering = sweepTakeList<SEndpoint>(2 * count + 1);
   int n = 0;
   for (int i = 0; i < count; ++i) {
     dxGeom* g = geoms[i];
@@ -475,6 +583,7 @@ void CMultiBody::addObjects(dxGeom** geoms, int count) {
       p = e;
     }
   }
+  gSweepObjects->m_oHeap.free(entering);
 }
 
 void CMultiBody::removeObject(int id) {
@@ -557,7 +666,7 @@ void CMultiBody::updateObject(int id, const float* box) {
 
 // ---- The object set -----------------------------------------------------------------------
 
-CSweepObjects::CSweepObjects() : m_nDroppedObjects(0), m_nRefusedBoxes(0), m_nDroppedReports(0), m_bLocked(false) {
+CSweepObjects::CSweepObjects() : m_nDroppedObjects(0), m_nRefusedBoxes(0), m_nDroppedReports(0) {
   m_multiBody.m_poObjects = new (std::nothrow) CSweepAABB[kSweepMaxObjects];
   if (!m_multiBody.m_poObjects) GTFO("Out of memory");
   m_multiBody.m_pairs.m_nDropped = 0;
@@ -570,7 +679,10 @@ CSweepObjects::~CSweepObjects() {
   reset();
   m_quadtree.free();
   delete[] m_multiBody.m_poObjects;
+  m_oHeap.kill();
 }
+
+void CSweepObjects::init() { m_oHeap.init(kSweepHeapSize, static_cast<int>(alignof(void*))); }
 
 void CSweepObjects::reset() {
   m_nUsed = 0;
@@ -596,7 +708,7 @@ void CSweepObjects::reset() {
   m_multiBody.m_nStamp = 3;
 }
 
-void CSweepObjects::initQuadtree(const float* levelBox) {
+void CSweepObjects::initQuadtree(const float* levelBox, const CBoundingBox3D* const* partBoxes, int partCount) {
   std::copy(levelBox, levelBox + 6, m_afLevelBox);
   // The lists are rebuilt with the markers: objects already in them enter again.
   dxGeom* entered[kSweepMaxObjects];
@@ -605,10 +717,12 @@ void CSweepObjects::initQuadtree(const float* levelBox) {
     if (m_abInUse[i]) entered[n++] = m_apoSlots[i];
   }
   reset();
-  m_quadtree.init(levelBox);
+  m_quadtree.init(levelBox, partBoxes, partCount);
   m_octree.init(m_multiBody, levelBox);
   for (int i = 0; i < n; ++i) entered[i]->m_nSweepSlot = -1;
+  m_oHeap.lock();
   enterGeoms(entered, n);
+  m_oHeap.unlock();
 }
 
 void CSweepObjects::freeQuadtree() {
@@ -651,9 +765,9 @@ void CSweepObjects::moveGeom(dxGeom* g) {
 }
 
 bool CSweepObjects::addObject(dxGeom* g) {
-  lockSweep(this);
+  m_oHeap.lock();
   enterGeoms(&g, 1);
-  unlockSweep(this);
+  m_oHeap.unlock();
   return true;
 }
 
@@ -748,7 +862,8 @@ void CSweepObjects::activateIslandRecursive(int slot, bool bWorldTest) {
     int id;
     int item;  // the next pair item to look at, 0 when the list is done
   };
-  static SIslandEntry stack[kSweepMaxObjects];
+  // On the call stack: a callback of the walk may start another walk.
+  SIslandEntry stack[kSweepMaxObjects];
   const CPairManager& pm = m_multiBody.m_pairs;
   auto firstItem = [&](int id) { return id < pm.m_nHeadCount ? static_cast<int>(pm.m_heads[id]) : 0; };
   processIslandGeom(slot, bWorldTest);
@@ -804,11 +919,12 @@ void dxSweepSpace::dirty(dxGeom* g) {
 }
 
 namespace {
-// The dirty geoms at the head of the list: boxes brought up to date when asked, then
-// entering or moving, or leaving.
-void sweepTakeDirtyGeoms(dxSpace* space, bool bRecomputeBoxes) {
-  static dxGeom* entering[kSweepMaxObjects];
-  int nEntering = 0;
+// The dirty geoms at the head of the list, their dirty flags cleared and, when asked, their
+// boxes brought up to date: those the broadphase takes go to entering (no slot yet) or
+// moving, the others that hold a slot to leaving. Without a moving or leaving list a
+// geom moves or leaves at once. The lists hold kSweepMaxObjects each; the heap is locked.
+void sweepSortDirtyGeoms(dxSpace* space, bool bRecomputeBoxes, dxGeom** entering, int& nEntering, dxGeom** moving,
+                         int& nMoving, dxGeom** leaving, int& nLeaving) {
   for (dxGeom* g = space->m_poFirst; g && (g->m_nFlags & GEOM_DIRTY); g = g->m_poNext) {
     if (bRecomputeBoxes && (g->m_nFlags & GEOM_AABB_BAD)) {
       g->computeAABB();
@@ -822,23 +938,32 @@ void sweepTakeDirtyGeoms(dxSpace* space, bool bRecomputeBoxes) {
         } else {
           warnSweepOnce(++gSweepObjects->m_nDroppedObjects, "object slots full, geoms stay outside");
         }
+      } else if (moving) {
+        moving[nMoving++] = g;
       } else {
         gSweepObjects->moveGeom(g);
       }
     } else if (g->m_nSweepSlot >= 0) {
-      gSweepObjects->removeObject(&g->m_nSweepSlot);
+      if (leaving)
+        leaving[nLeaving++] = g;
+      else
+        gSweepObjects->removeObject(&g->m_nSweepSlot);
     }
   }
-  gSweepObjects->enterGeoms(entering, nEntering);
 }
 }  // namespace
 
 void dxSweepSpace::cleanGeoms() {
   m_nLock++;
   gSweepObjects->m_multiBody.m_nStamp += 2;
-  lockSweep(gSweepObjects);
-  sweepTakeDirtyGeoms(this, true);
-  unlockSweep(gSweepObjects);
+  CSweepHeap& heap = gSweepObjects->m_oHeap;
+  heap.lock();
+  dxGeom** entering = sweepTakeList<dxGeom>(kSweepMaxObjects);
+  int nEntering = 0, nUnused = 0;
+  sweepSortDirtyGeoms(this, true, entering, nEntering, nullptr, nUnused, nullptr, nUnused);
+  gSweepObjects->enterGeoms(entering, nEntering);
+  heap.free(entering);
+  heap.unlock();
   m_nLock--;
 }
 
@@ -847,10 +972,21 @@ void dxSweepSpace::collide(void* data, dNearCallback callback) {
   sweepData = data;
   sweepCallback = callback;
   geomPairCount = 0;
-  lockSweep(gSweepObjects);
+  CSweepHeap& heap = gSweepObjects->m_oHeap;
+  heap.lock();
+  dxGeom** entering = sweepTakeList<dxGeom>(kSweepMaxObjects);
+  dxGeom** moving = sweepTakeList<dxGeom>(kSweepMaxObjects);
+  dxGeom** leaving = sweepTakeList<dxGeom>(kSweepMaxObjects);
+  int nEntering = 0, nMoving = 0, nLeaving = 0;
   // Without the world-set pass nothing else brings the moved geoms' boxes up to date.
-  sweepTakeDirtyGeoms(this, true);
-  unlockSweep(gSweepObjects);
+  sweepSortDirtyGeoms(this, true, entering, nEntering, moving, nMoving, leaving, nLeaving);
+  for (int i = 0; i < nLeaving; ++i) gSweepObjects->removeObject(&leaving[i]->m_nSweepSlot);
+  for (int i = 0; i < nMoving; ++i) gSweepObjects->moveGeom(moving[i]);
+  heap.free(leaving);
+  heap.free(moving);
+  gSweepObjects->enterGeoms(entering, nEntering);
+  heap.free(entering);
+  heap.unlock();
   gSweepObjects->m_multiBody.m_nStamp += 2;
   gSweepObjects->collideGeoms();
   // The caller's context ends with its collide: no later world test may reach it.

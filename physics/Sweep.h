@@ -4,10 +4,16 @@
 // reports the stored pairs that pass the filters. Entering objects find their first
 // overlaps through the level quadtree; grid markers shorten their walk into the lists.
 //
-// Limits: 1536 objects, 1199 stored pairs, 4000 pairs reported per collide. What a limit
-// drops is counted, and the first drop of each kind is reported once.
+// Limits: 1536 objects, 1199 stored pairs, 4000 pairs reported per collide, 400 leaves of
+// a quadtree built from the level's content. What a limit drops is counted, and the first
+// drop of each kind is reported once.
+//
+// Temporary lists come from the scratch heap, which CSweepObjects::init sets up once at
+// start-up; a broadphase change before that is fatal ("Heap not initialized").
 #pragma once
 
+#include "core/math/BoundingBox3D.h"
+#include "physics/SweepHeap.h"
 #include "physics/core/CollisionSpace.h"
 
 #include <cstdint>
@@ -17,6 +23,9 @@ const int kSweepMaxPairs = 1199;
 const int kSweepMaxReportedPairs = 4000;
 const int kSweepMaxMarkers = 31;
 const float kSweepGridSpacing = 50.0f;
+// The scratch heap holds either three geom lists at once or one geom list with the end
+// points of a whole table entering at once, whichever is more.
+const int kSweepHeapSize = (3 * kSweepMaxObjects + 1) * static_cast<int>(sizeof(void*));
 
 // Unsigned keys that order as the floats they come from.
 uint32_t sweepKeyFromFloat(float f);
@@ -76,14 +85,24 @@ struct SQuadnode {
   CSweepAABB* objects;
 };
 
-// A complete quadtree over the level's x-z box, 256 leaves in 5 levels.
+// A quadtree over the level's x-z box. The full build is complete, 256 leaves in 5 levels;
+// the content-driven build (chosen by clearing m_bFullBuild before init; freeing the tree
+// sets it again) splits only where the level's collision parts lie, down to 50 ft.
 class CQuadtree {
  public:
   static const int kFullNodes = 341;
   static const int kFullLevels = 5;
+  // The content-driven build's limits: at most this many leaves, and no deeper than the
+  // query's fixed stack can walk (each level pushes at most three nodes more). A split
+  // that would pass either is not made, counted and reported once; the node stays a leaf,
+  // which holds everything that reaches it.
+  static constexpr int kMaxDynamicLeaves = 400;
+  static constexpr int kMaxDynamicLevels = 11;
+  static constexpr float kDynamicLeafWidth = 50.0f;
 
-  // levelBox: min x, max x, min y, max y, min z, max z.
-  void init(const float* levelBox);
+  // levelBox: min x, max x, min y, max y, min z, max z. partBoxes (count of them) are the
+  // level's collision parts, read only by the content-driven build.
+  void init(const float* levelBox, const CBoundingBox3D* const* partBoxes = nullptr, int partCount = 0);
   void free();
   // Stores or re-homes the object at the deepest node whose x-z box holds it.
   void addObject(CSweepAABB* o, bool bStayIfItFits);
@@ -91,15 +110,24 @@ class CQuadtree {
   void intersectObject(CSweepAABB* o);
   void clearObjects();
   bool isBuilt() const { return m_poNodes != nullptr; }
+  // The deepest leaf level below node n (at level), and the sum of its leaves' levels.
+  void getLevelInfoRecursive(int n, int level, int& deepest, int& leafLevelSum) const;
 
   bool m_bFullBuild = true;
   int m_nNodeCount = 0;
   SQuadnode* m_poNodes = nullptr;
   int m_nRoot = -1;
   int m_nLevelCount = 0;
+  int m_nRefusedSplits = 0;  // content-driven splits the limits stopped, since start-up
 
  private:
   int buildFullTree(int n, int level, const float* box);
+  // Appends the node for box (at level) to the working list and, unless it is narrow
+  // enough or the limits stop it, a child for every quadrant the boxes reach; the node's
+  // index. pendingLeaves counts the leaves the tree will have so far.
+  int buildDynamicTree(const CBoundingBox3D* const* boxes, int count, const float* box, int level,
+                       int& pendingLeaves);
+  void initDynamic(const float* levelBox, const CBoundingBox3D* const* partBoxes, int partCount);
 };
 
 class CMultiBody;
@@ -142,9 +170,14 @@ class CSweepObjects {
  public:
   CSweepObjects();
   ~CSweepObjects();
+  // Sets up the scratch heap over its own block (fatal "Out of memory"); once at start-up.
+  // A second call keeps the heap it has.
+  void init();
   // Empties the broadphase; the level's quadtree keeps its nodes.
   void reset();
-  void initQuadtree(const float* levelBox);
+  // The level's quadtree (full, or from the part boxes when the tree's full-build flag is
+  // clear), then the grid markers; objects already in the broadphase enter again.
+  void initQuadtree(const float* levelBox, const CBoundingBox3D* const* partBoxes = nullptr, int partCount = 0);
   void freeQuadtree();
   bool addObject(dxGeom* g);
   // 1 and the slot set to -1, or -2 for a slot past the table or not in use.
@@ -154,8 +187,8 @@ class CSweepObjects {
   bool processIslandGeom(int slot, bool bWorldTest);
   void collidePair(int id1, int id2);
   void collideGeoms();
-  // Takes slots for the geoms (as many as are free) and enters them together. Geoms whose
-  // box is not finite stay outside.
+  // Takes slots for the geoms (as many as are free) and enters them together, with the
+  // scratch heap locked. Geoms whose box is not finite stay outside.
   void enterGeoms(dxGeom** geoms, int count);
   // A moved geom's new box; one that is no longer finite leaves.
   void moveGeom(dxGeom* g);
@@ -176,7 +209,7 @@ class CSweepObjects {
   int m_nDroppedObjects;
   int m_nRefusedBoxes;
   int m_nDroppedReports;
-  bool m_bLocked;
+  CSweepHeap m_oHeap;
 };
 
 extern CSweepObjects ourSweepObjects;

@@ -78,6 +78,11 @@ struct CBoundingVolumeNode {
   // The leaf nodes whose boxes overlap the box, appended from out up to 400 entries
   // (further leaves are dropped); returns the end of the filled part.
   CBoundingVolumeNode** intersectAABBCreateTriListList(const CBoundingBox3D& bounds, CBoundingVolumeNode** out);
+  // The physics form over leaves gathered by intersectAABBCreateTriListList: each leaf's
+  // list goes to the physics shape's tests under the room-part mask set last, and every
+  // contact learns its face and room part. True when a contact was made.
+  static bool intersectTriListODE(SCollisionInfoODE* query, CBoundingVolumeNode* const* first,
+                                  CBoundingVolumeNode* const* end);
 
   // ---- The set tree ----
   static constexpr int kMaxLeafList = 400;

@@ -137,13 +137,16 @@ bool bvtBoxesOverlap(const CBoundingBox3D& a, const CBoundingBox3D& b) {
          a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
-// The leaf step: the cached list through the query's triangle tests, then the places.
-void intersectBvtLeaf(CBoundingVolumeNode* node, CCollisionInfo* query) {
+// The leaf step: the cached list through the query's triangle tests, then the places of
+// the hits it recorded. The collision queries and the physics queries share it.
+template <class TQuery>
+void runBvtLeafList(CBoundingVolumeNode* node, TQuery* query, bool (TQuery::*test)(const SCollisionTri*, int),
+                    const CCollisionInfo* cacheQuery) {
   CBoundingVolumeLeaf* leaf = node->leaf;
   if (leaf->faceCount <= 0) return;
-  const SBvtCacheEntry* entry = leaf->cacheTriList(query);
+  const SBvtCacheEntry* entry = leaf->cacheTriList(cacheQuery);
   query->m_context.m_poNode = node;
-  if (query->intersectTriList(entry->tris, entry->count)) {
+  if ((query->*test)(entry->tris, entry->count)) {
     bvtIntersectEvent = true;
     for (int i = 0; i < query->m_nResultCount; ++i) {
       SCollisionContext& context = query->m_pResults[i].m_context;
@@ -153,6 +156,10 @@ void intersectBvtLeaf(CBoundingVolumeNode* node, CCollisionInfo* query) {
     }
   }
   query->m_context.m_poNode = nullptr;
+}
+
+void intersectBvtLeaf(CBoundingVolumeNode* node, CCollisionInfo* query) {
+  runBvtLeafList(node, query, &CCollisionInfo::intersectTriList, query);
 }
 
 // Which nodes a list-based walk enters.
@@ -395,6 +402,16 @@ bool CBoundingVolumeNode::intersectMovingSphere(CCollisionInfo* query, const CVe
   CBoundingBox3D grown = box;
   grown.expand(radius);
   if (ray.intersectAABB(grown) <= query->m_fT) intersectMovingSphereRecursive(this, ray, radius);
+  return bvtIntersectEvent;
+}
+
+bool CBoundingVolumeNode::intersectTriListODE(SCollisionInfoODE* query, CBoundingVolumeNode* const* first,
+                                              CBoundingVolumeNode* const* end) {
+  bvtIntersectEvent = false;
+  for (CBoundingVolumeNode* const* node = first; node < end; ++node) {
+    bvtTestRoom = (*node)->room;
+    if ((*node)->isLeaf()) runBvtLeafList(*node, query, &SCollisionInfoODE::intersectTriListODE, nullptr);
+  }
   return bvtIntersectEvent;
 }
 

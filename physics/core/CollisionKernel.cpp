@@ -120,10 +120,12 @@ dxPlane::dxPlane(dxSpace* space, float a, float b, float c, float d) : dxGeom(sp
 }
 
 namespace {
-// Every class refreshes a transformed pose first: the body may have moved since.
+// Every class refreshes a transformed pose first: the body may have moved since. The pose
+// it had becomes the previous one, unless a tunnelling check of the body has set that.
 void refreshForAABB(dxGeom* g) {
   if (!g->m_poTransform) return;
-  copyPosition(g->m_poTransform->m_vecPrevPosition, g->m_poTransform->m_vecWorldPosition);
+  if (!g->m_poBody || g->m_poBody->m_nTunnelingState == 0)
+    copyPosition(g->m_poTransform->m_vecPrevPosition, g->m_poTransform->m_vecWorldPosition);
   GeomRefreshTransform(g);
 }
 }  // namespace

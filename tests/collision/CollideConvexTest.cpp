@@ -4,6 +4,7 @@
 #include "collision/CollideConvex.h"
 #include "collision/CollisionInfo.h"
 #include "tests/collision/CollideSweepFrame.h"
+#include "tests/collision/ConvexTestShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,43 +12,6 @@
 #include <random>
 
 namespace {
-
-// A cube hull of side s (vertex bit 0 x, bit 1 y, bit 2 z), each corner offset from the
-// centre turned by R (rows), with all twelve edges.
-struct SConvexTestCube {
-  CVector vertices[8];
-  SCollisionConvexHull::SEdge edges[12];
-  const uint8_t faces[6][16] = {
-      {0, 4, 6, 2, 255}, {1, 3, 7, 5, 255}, {0, 1, 5, 4, 255}, {2, 6, 7, 3, 255}, {0, 2, 3, 1, 255}, {4, 5, 7, 6, 255},
-  };
-  SCollisionConvexHull hull;
-
-  SConvexTestCube(const CVector& centre, float s, const CVector* rows = nullptr) {
-    const float h = 0.5f * s;
-    int e = 0;
-    for (int i = 0; i < 8; ++i) {
-      const CVector local(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
-      vertices[i] = rows ? centre + CVector(rows[0] * local, rows[1] * local, rows[2] * local) : centre + local;
-      for (int bit = 1; bit < 8; bit <<= 1)
-        if (!(i & bit)) edges[e++] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i | bit)};
-    }
-    hull.constructorConvexHull();
-    hull.setupConvexHull(centre, vertices, 8, faces, 6, edges, 12);
-  }
-  ~SConvexTestCube() { hull.destructorConvexHull(); }
-};
-
-// The rotation (as rows) turning unit u onto unit v.
-void convexTestRotation(const CVector& u, const CVector& v, CVector* rows) {
-  float len = 0.0f;
-  const CVector k = collisionDirection(u.crossProduct(v), len);
-  const float c = u * v;
-  const float s = len;
-  const float t = 1.0f - c;
-  rows[0] = CVector(t * k.x * k.x + c, t * k.x * k.y - s * k.z, t * k.x * k.z + s * k.y);
-  rows[1] = CVector(t * k.x * k.y + s * k.z, t * k.y * k.y + c, t * k.y * k.z - s * k.x);
-  rows[2] = CVector(t * k.x * k.z - s * k.y, t * k.y * k.z + s * k.x, t * k.z * k.z + c);
-}
 
 class ConvexTriTests : public ::testing::Test {
  protected:

@@ -34,6 +34,7 @@ class PhysicsManager : public ::testing::Test {
  protected:
   void SetUp() override {
     OSHostSetOption("tv-format", "0");
+    gSweepObjects->init();  // as the game base does at start-up
     gPhysics->init();
   }
   void TearDown() override {

@@ -298,3 +298,67 @@ TEST_F(ContactHandling, ABodyAtRestKeepsItsLevelContacts) {
   EXPECT_EQ(b->m_poContacts, nullptr);
   gPhysics->killSet();
 }
+
+TEST_F(ContactHandling, ContactGroupsAreMadeThenAttached) {
+  dxBody* a = body(0, 0, 0);
+  dxBody* b = body(0, 1, 0);
+  dxGeom* ga = geom(0, 0, 0, 0, 0);
+  dxGeom* gb = geom(0, 1, 0, 0, 0);
+  struct {
+    const char* name;
+    dxBody* b1;
+    dxBody* b2;
+    dxBody* first;   // the joints' first body once attached
+    dxBody* second;
+    bool bReversed;
+  } const cases[] = {
+      {"two bodies", a, b, a, b, false},
+      {"no first body", nullptr, b, b, nullptr, true},
+      {"no second body", a, nullptr, a, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    dxBody* listed[2] = {c.b1, c.b2};
+    dxContactGroupNode* before[2] = {a->m_poContacts, b->m_poContacts};
+    const int nContacts = m_poWorld->m_nContactCount;
+    const int nGroupJoints = m_poGroup->m_nJointCount;
+    dxJoint* firstJoint = m_poWorld->m_poFirstJoint;
+    dxJointContactGroup* group =
+        CPhysics::createContactJointLocal(c.b1, c.b2, ga, gb, m_poWorld, m_poGroup, &__contact_vtable, 3, false);
+    ASSERT_EQ(group->m_nCount, 3) << c.name;
+    EXPECT_EQ(group->m_apoGeom[0], ga) << c.name;
+    EXPECT_EQ(group->m_apoGeom[1], gb) << c.name;
+    EXPECT_EQ(m_poWorld->m_nContactCount, nContacts + 3) << c.name;
+    EXPECT_EQ(m_poGroup->m_nJointCount, nGroupJoints) << c.name << ": only the buffer's reuse ends them";
+    EXPECT_EQ(m_poWorld->m_poFirstJoint, firstJoint) << c.name << ": not in the world's joint list";
+    // Each body given lists the group, at the head of its contacts.
+    for (int i = 0; i < 2; ++i) {
+      dxBody* body = i == 0 ? a : b;
+      const bool bListed = listed[0] == body || listed[1] == body;
+      EXPECT_EQ(body->m_poContacts != before[i] && body->m_poContacts->m_poGroup == group, bListed) << c.name << i;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const dxJointContact* j = group->m_apoContacts[k];
+      EXPECT_EQ(j, group->m_apoContacts[0] + k) << c.name << ": the joints lie one after another";
+      EXPECT_EQ(j->m_poKind, &__contact_vtable);
+      EXPECT_EQ(j->m_nFlags, JOINT_IN_GROUP);
+      EXPECT_EQ(j->m_node[0].body, nullptr) << c.name << ": not attached yet";
+    }
+    group->m_apoContacts[1]->m_nTag = 7;
+    CPhysics::dJointAttachContactLocal(group->m_apoContacts[0], c.b1, c.b2, 3);
+    for (int k = 0; k < 3; ++k) {
+      const dxJointContact* j = group->m_apoContacts[k];
+      EXPECT_EQ(j->m_node[0].body, c.first) << c.name << k;
+      EXPECT_EQ(j->m_node[1].body, c.second) << c.name << k;
+      EXPECT_EQ((j->m_nFlags & JOINT_REVERSE) != 0, c.bReversed) << c.name << k;
+      EXPECT_EQ(j->m_nFlags & JOINT_IN_GROUP, JOINT_IN_GROUP) << c.name << k;
+      EXPECT_EQ(j->m_nTag, 0) << c.name << k;
+    }
+  }
+  // Attaching again with both bodies clears the reversed bit the first joint carried.
+  dxJointContactGroup* group =
+      CPhysics::createContactJointLocal(nullptr, b, ga, gb, m_poWorld, m_poGroup, &__contact_vtable, 2, false);
+  CPhysics::dJointAttachContactLocal(group->m_apoContacts[0], nullptr, b, 2);
+  CPhysics::dJointAttachContactLocal(group->m_apoContacts[0], a, b, 2);
+  EXPECT_EQ(group->m_apoContacts[1]->m_nFlags & JOINT_REVERSE, 0);
+  EXPECT_EQ(group->m_apoContacts[1]->m_node[0].body, a);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "physics/Body.h"
+#include "physics/Sweep.h"
 #include "physics/core/JointKinds.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 class PhysicsWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What the game base does at start-up: the broadphase's scratch heap.
+    gSweepObjects->init();
     m_poWorld = WorldCreate();
     WorldSetGravity(m_poWorld, 0, -32, 0);
   }

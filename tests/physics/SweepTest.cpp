@@ -94,13 +94,34 @@ class SweepRules : public PhysicsWorldTest {
 }  // namespace
 
 TEST_F(SweepRules, RandomMotionMatchesBruteForce) {
-  for (bool bLevel : {false, true}) {
-    SCOPED_TRACE(bLevel ? "with the level grid" : "without a level");
+  // Without a level, with the full quadtree, and with one built from scattered part boxes
+  // (deep nodes where they lie, none elsewhere).
+  std::vector<CBoundingBox3D> parts;
+  std::vector<const CBoundingBox3D*> partPointers;
+  std::mt19937 partRng(31);
+  std::uniform_real_distribution<float> partCoord(-95.0f, 80.0f);
+  for (int i = 0; i < 30; ++i) {
+    const float x = partCoord(partRng);
+    const float z = partCoord(partRng);
+    CBoundingBox3D box;
+    box.min = CVector(x, -5, z);
+    box.max = CVector(x + 12, 5, z + 7);
+    parts.push_back(box);
+  }
+  for (const CBoundingBox3D& box : parts) partPointers.push_back(&box);
+  for (int mode : {0, 1, 2}) {
+    const bool bLevel = mode > 0;
+    SCOPED_TRACE(mode == 0 ? "without a level" : mode == 1 ? "with the level grid" : "with a content-driven tree");
     if (bLevel) {
       const float level[6] = {-100, 100, -20, 20, -100, 100};
-      gSweepObjects->initQuadtree(level);
+      gSweepObjects->m_quadtree.m_bFullBuild = mode == 1;
+      gSweepObjects->initQuadtree(level, partPointers.data(), static_cast<int>(partPointers.size()));
+      if (mode == 2) {
+        ASSERT_FALSE(gSweepObjects->m_quadtree.m_bFullBuild);
+        ASSERT_GT(gSweepObjects->m_quadtree.m_nLevelCount, 2);
+      }
     }
-    std::mt19937 rng(bLevel ? 4242 : 1717);
+    std::mt19937 rng(mode == 2 ? 5353 : bLevel ? 4242 : 1717);
     std::uniform_real_distribution<float> coord(-60.0f, 60.0f);
     std::uniform_real_distribution<float> step(-3.0f, 3.0f);
     std::uniform_real_distribution<float> side(0.5f, 8.0f);
@@ -175,6 +196,8 @@ TEST_F(SweepRules, RandomMotionMatchesBruteForce) {
     }
     EXPECT_EQ(gSweepObjects->m_nUsed, 0);
     EXPECT_EQ(gSweepObjects->m_multiBody.m_pairs.m_nPairCount, 0);
+    EXPECT_EQ(gSweepObjects->m_oHeap.getUsedBytes(), 0) << "every temporary list given back";
+    EXPECT_FALSE(gSweepObjects->m_oHeap.isLocked());
   }
 }
 
@@ -371,4 +394,126 @@ TEST_F(SweepRules, AnIslandWokenWithTheWorldTestMeetsTheLevelAtOnce) {
     BodyDestroy(body);
   }
   gPhysics->killSet();
+}
+
+namespace {
+
+// The leaves of a quadtree and the widths of their x-z boxes.
+struct SSweepLeafStats {
+  int leaves = 0;
+  float widest = 0.0f;
+};
+
+void sweepCountLeaves(const CQuadtree& tree, int n, SSweepLeafStats& stats) {
+  const SQuadnode& node = tree.m_poNodes[n];
+  if (node.child[0] == -2) {
+    stats.leaves++;
+    stats.widest = std::max(stats.widest, sweepFloatFromKey(node.box[3]) - sweepFloatFromKey(node.box[0]));
+    stats.widest = std::max(stats.widest, sweepFloatFromKey(node.box[5]) - sweepFloatFromKey(node.box[2]));
+    return;
+  }
+  for (int16_t c : node.child) {
+    if (c >= 0) sweepCountLeaves(tree, c, stats);
+  }
+}
+
+}  // namespace
+
+TEST(SweepGrid, ContentDrivenTreeSplitsWherePartsLieWithinItsLimits) {
+  struct SCase {
+    const char* name;
+    float fLength;
+    int nParts;      // boxes of 10 ft on a grid across the level, or one box in a corner
+    int nLevels;
+    int nLeaves;
+    bool bRefused;   // the limits stopped a split
+    float fWidest;   // the widest leaf
+  };
+  const SCase cases[] = {
+      // 200 ft with one part in the low corner: one chain of nodes down to 50 ft there, and
+      // no nodes where nothing lies.
+      {"one corner part", 200, 1, 3, 1, false, 50},
+      {"no parts", 200, 0, 1, 1, false, 200},
+      // 1600 ft covered by parts: 32 x 32 leaves of 50 ft would be 1024; the tree stops at
+      // 400 and leaves wider nodes.
+      {"parts everywhere", 1600, 400, 0, 400, true, 100},
+      // 1e6 ft with one part: the level limit stops the descent long before 50 ft.
+      {"a huge level", 1e6f, 1, CQuadtree::kMaxDynamicLevels, 1, true, 1e6f / 1024},
+  };
+  for (const SCase& c : cases) {
+    std::vector<CBoundingBox3D> parts;
+    if (c.nParts == 1) {
+      CBoundingBox3D box;
+      box.min = CVector(1, 0, 1);
+      box.max = CVector(11, 10, 11);
+      parts.push_back(box);
+    }
+    for (int i = 0; c.nParts > 1 && i < 40 * 40; ++i) {
+      CBoundingBox3D box;
+      const float x = (i % 40) * 40.0f + 5.0f, z = (i / 40) * 40.0f + 5.0f;
+      box.min = CVector(x, 0, z);
+      box.max = CVector(x + 10, 10, z + 10);
+      parts.push_back(box);
+    }
+    std::vector<const CBoundingBox3D*> pointers;
+    for (const CBoundingBox3D& box : parts) pointers.push_back(&box);
+    const float level[6] = {0, c.fLength, 0, 100, 0, c.fLength};
+    const int nRefused = gSweepObjects->m_quadtree.m_nRefusedSplits;
+    gSweepObjects->m_quadtree.m_bFullBuild = false;
+    gSweepObjects->initQuadtree(level, pointers.data(), static_cast<int>(pointers.size()));
+    const CQuadtree& tree = gSweepObjects->m_quadtree;
+    SSweepLeafStats stats;
+    sweepCountLeaves(tree, tree.m_nRoot, stats);
+    if (c.nLevels) {
+      EXPECT_EQ(tree.m_nLevelCount, c.nLevels) << c.name;
+    }
+    EXPECT_LE(tree.m_nLevelCount, CQuadtree::kMaxDynamicLevels) << c.name;
+    if (c.nParts == 1) {
+      EXPECT_EQ(stats.leaves, 1) << c.name << ": one chain of splits";
+      EXPECT_EQ(tree.m_nNodeCount, tree.m_nLevelCount) << c.name;
+    } else {
+      EXPECT_LE(stats.leaves, CQuadtree::kMaxDynamicLeaves) << c.name;
+      if (c.nParts > 1) {
+        EXPECT_GT(stats.leaves, CQuadtree::kMaxDynamicLeaves - 4) << c.name;
+      }
+    }
+    EXPECT_EQ(tree.m_nRefusedSplits > nRefused, c.bRefused) << c.name;
+    EXPECT_GE(stats.widest, c.fWidest * 0.999f) << c.name;
+    int deepest = 0, leafLevelSum = 0;
+    tree.getLevelInfoRecursive(tree.m_nRoot, 1, deepest, leafLevelSum);
+    EXPECT_EQ(deepest, tree.m_nLevelCount) << c.name;
+    EXPECT_GE(leafLevelSum, stats.leaves) << c.name;
+    gSweepObjects->freeQuadtree();
+    EXPECT_TRUE(gSweepObjects->m_quadtree.m_bFullBuild) << "freeing selects the full build again";
+    gSweepObjects->reset();
+  }
+}
+
+TEST(SweepHeapRules, MisuseIsFatal) {
+  CSweepHeap heap;
+  EXPECT_DEATH(
+      {
+        heap.lock();
+        heap.alloc(8);
+      },
+      "Heap not initialized");
+  heap.init(64, 8);
+  EXPECT_DEATH(heap.alloc(8), "Heap not locked");
+  EXPECT_DEATH(heap.unlock(), "Not already locked");
+  heap.lock();
+  EXPECT_DEATH(heap.lock(), "Already locked");
+  EXPECT_DEATH(heap.alloc(72), "Out of heap memory");
+  void* a = heap.alloc(32);
+  void* b = heap.alloc(32);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(heap.getUsedBytes(), 64);
+  heap.free(a);
+  heap.free(b);
+  EXPECT_EQ(heap.getUsedBytes(), 0);
+  heap.unlock();
+  heap.init(128, 8);  // a heap with its block keeps it
+  heap.lock();
+  EXPECT_DEATH(heap.alloc(72), "Out of heap memory");
+  heap.unlock();
 }

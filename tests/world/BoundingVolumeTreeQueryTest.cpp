@@ -327,6 +327,53 @@ TEST(TreeQuery, EmptyTreesAndTheAiKindMiss) {
   EXPECT_EQ(ai.getResultCount(), 0);
 }
 
+TEST(TreeQuery, PhysicsShapesMeetTheGatheredLeavesWithTheirParts) {
+  // A box resting 0.1 deep across two floors of different parts, one switched off, with a
+  // far floor the gathering leaves out.
+  CRoom room;
+  room.allocGeometryMemory(0, 3);
+  CCollisionPart* parts = room.m_aoCollisionParts;
+  for (int i = 0; i < 3; ++i) parts[i].m_nBreakerIndex = -1;
+  parts[0].m_nGroundType = 3;
+  parts[1].m_nGroundType = 9;
+  parts[1].m_nFlags = 0x1000;  // disabled
+  parts[2].m_nGroundType = 5;
+  SBvtTreeDesc desc;
+  desc.maxFacesPerLeaf = 2;
+  addFloor(desc, -2, 0, -2, 2, 0);
+  addFloor(desc, 0, 0, -2, 2, 1);
+  addFloor(desc, 50, 0, 50, 2, 2);
+  CBoundingVolumeTree tree;
+  loadQueryTree(tree, desc, &room);
+  setNodeRoom(tree.getTree(), &room);
+
+  const float position[3] = {0, 0.4f, -1};
+  const float rotation[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  const float sides[3] = {1, 1, 1};
+  SCollisionResult results[12];
+  for (int pass = 0; pass < 2; ++pass) {
+    bvt_setRoomPartFlagsToIgnore(pass == 0 ? 0 : 0x1000);
+    CCollisionInfo query;
+    query.setupBoxODE(position, rotation, sides);
+    query.setResultList(results, 0, 12);
+    CBoundingVolumeNode* leaves[CBoundingVolumeNode::kMaxLeafList];
+    CBoundingVolumeNode** end = tree.getTree()->intersectAABBCreateTriListList(query.m_bounds, leaves);
+    ASSERT_GT(end - leaves, 0);
+    ASSERT_TRUE(CBoundingVolumeNode::intersectTriListODE(&query, leaves, end));
+    ASSERT_GT(query.getResultCount(), 0);
+    bool sawPart[2] = {false, false};
+    for (int i = 0; i < query.getResultCount(); ++i) {
+      const SCollisionContext& context = results[i].m_context;
+      ASSERT_TRUE(context.m_entity.m_nIndex2 == 0 || context.m_entity.m_nIndex2 == 1) << "the far floor makes none";
+      sawPart[context.m_entity.m_nIndex2] = true;
+      EXPECT_EQ(context.m_nSurface, parts[context.m_entity.m_nIndex2].m_nGroundType);
+    }
+    EXPECT_TRUE(sawPart[0]);
+    EXPECT_EQ(sawPart[1], pass == 0) << "a switched-off part makes no contact once masked";
+  }
+  bvt_setRoomPartFlagsToIgnore(0);
+}
+
 TEST(TreeQuery, LeafGatheringStopsAtItsListSize) {
   SBvtTreeDesc desc;
   desc.maxFacesPerLeaf = 1;

@@ -3,6 +3,7 @@
 
 #include "core/Heap.h"
 #include "kits/sound/SoundKitHost.h"
+#include "physics/Sweep.h"
 #include "platform/input/ControllerReader.h"
 #include "render/BackEndTable.h"
 #include "render/Mini3D.h"
@@ -64,6 +65,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   EXPECT_EQ(APImode, 0) << "shut-down stops the back end";
   EXPECT_EQ(countBackEndEntries(), 0);
   EXPECT_EQ(wpadHeapPtr, nullptr) << "the controllers are shut down";
+  EXPECT_TRUE(gSweepObjects->m_oHeap.isInitialized()) << "start-up gave the broadphase its scratch heap";
 }
 
 int s_nCallbacks = 0;

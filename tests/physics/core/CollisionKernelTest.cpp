@@ -102,6 +102,18 @@ TEST_F(GeomRules, OffsetTransformFollowsItsReference) {
   EXPECT_NEAR(g->m_pPrevPosition[1], 3.0f, 1e-6f);
   EXPECT_NEAR(GeomGetPosition(g)[1], 4.0f, 1e-6f);
   EXPECT_NEAR(g->m_aabb[2], 3.5f, 1e-5f);
+  // After a tunnelling check put the body back, the refresh keeps the start of the move
+  // that was corrected, however often it runs; a body without the state records again.
+  b->m_nTunnelingState = 2;
+  b->m_vecPosition[1] = 3.5f;
+  g->computeAABB();
+  g->computeAABB();
+  EXPECT_NEAR(g->m_pPrevPosition[1], 3.0f, 1e-6f);
+  EXPECT_NEAR(GeomGetPosition(g)[1], 3.5f, 1e-6f);
+  b->m_nTunnelingState = 0;
+  b->m_vecPosition[1] = 4.0f;
+  g->computeAABB();
+  EXPECT_NEAR(g->m_pPrevPosition[1], 3.5f, 1e-6f);
   GeomSetTransformPosition(g, 0, 1, 0);
   EXPECT_NEAR(GeomGetPosition(g)[1], 5.0f, 1e-6f);
   GeomSetBody(g, nullptr);
