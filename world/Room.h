@@ -5,8 +5,11 @@
 
 #include "core/math/BoundingBox3D.h"
 #include "core/math/Vector.h"
+#include "render/TextureStruct.h"
 
 #include <cstdint>
+
+class CRoomPart;
 
 // A link is a room index, or a doorway index with this bit set.
 const uint32_t kDoorwayLinkBit = 0x80000000u;
@@ -56,6 +59,17 @@ class CRoom : public SVisibilityNode {
   int m_anLights[kMaxLights];  // indices into the set's lights
   int m_nProbeCount;
   int m_anProbes[kMaxProbes];  // indices into the set's lighting probes
+
+  // The room's render parts, owned by the set's geometry; the light map of its
+  // light-mapped parts; the render stamp the lit pass sets to 3 and the streaming counts
+  // down.
+  int m_nPartCount = 0;
+  CRoomPart* m_aoParts = nullptr;
+  textureStruct m_oLightMap;
+  bool m_bLightMapLoaded = false;
+  int m_nRenderStamp = 0;
+  bool m_bStreamingGeometryLoaded = true;
+  bool isStreamingGeometryLoaded() const { return m_bStreamingGeometryLoaded; }
 
   CRoom() { clear(); }
   // No links, points, potentially visible rooms, lights or probes; an empty box.

@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
+#include "game/flow/GameView.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
@@ -18,6 +19,9 @@
 #include "platform/input/ControllerReader.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
+#include "render/DisplayList.h"
+#include "render/HUDPoly.h"
+#include "render/SpecialTextures.h"
 #include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
@@ -45,6 +49,14 @@ const int kPhysicsSubsteps = 2;
 const float kGameFrameRate = 30.0f;
 const int kTextureSlotCount = 768;
 
+const int kSpecialTextureSize = 256;
+
+// The game's one camera and the display list it builds each frame.
+CGameView s_oGameView;
+CDisplayList* s_poDisplayList = nullptr;
+// The whole screen, as the device had it once the back end started.
+float s_afScreenWindow[4] = {0.0f, 0.0f, 640.0f, 480.0f};
+
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
 int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
@@ -67,6 +79,10 @@ bool CGame::init() {
     OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
     return false;
   }
+  float window[4];
+  CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
+  if (window[2] > window[0] && window[3] > window[1])
+    for (int i = 0; i < 4; ++i) s_afScreenWindow[i] = window[i];
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
@@ -95,6 +111,11 @@ bool CGame::init() {
   CSkyBox::initClass();
   SDOFPlanes::initClass();
   CPostProcessFx::initDebugInfo();
+  s_oGameView.reset();
+  gGameViewList[0] = gRenderView = &s_oGameView;
+  gGameViewCount = 1;
+  s_poDisplayList = new CDisplayList;
+  resetScreenFade();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;
@@ -123,8 +144,11 @@ void CGame::run() {
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
     simulate();
+    processScreenFade(m_fDt);
     gSoundBase->process(videoDeltaT);
+    createDisplayList();
     simStuffThatCannotRunParallelWithRendering();
+    renderDisplayList();
     CMini3D::toggle();
     ++gFramesPresented;
     computeFrameTime(kGameFrameRate);
@@ -139,6 +163,10 @@ void CGame::run() {
 }
 
 void CGame::kill() {
+  delete s_poDisplayList;
+  s_poDisplayList = nullptr;
+  gGameViewList[0] = gRenderView = nullptr;
+  gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
   CMaterialCache::kill();
@@ -156,6 +184,8 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  gPostProcessFx->reset();
+  resetScreenFade();
   DynamicString error;
   if (!loadLevel(name, error)) {
     OSReport("Can't load level %s: %s\n", name, static_cast<const char*>(error));
@@ -171,6 +201,10 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
+  createSpecialTextures();
+  CPostProcessFx::cache();
+  s_oGameView.reset();
+  s_oGameView.cache(errors, warnings);
   DynamicString scriptError;
   if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
@@ -226,6 +260,70 @@ void CGame::simStepPostPhysics() {
 }
 
 void CGame::gameLoop() { run(); }
+
+// The frame's views -------------------------------------------------------------------------------
+
+void CGame::createDisplayList() {
+  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
+  CGameView* view = gGameViewList[0];
+  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  view->createDisplayList(*s_poDisplayList);
+}
+
+void CGame::renderDisplayList() {
+  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
+  CGameView* view = gGameViewList[0];
+  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  view->renderDisplayList(*s_poDisplayList);
+  CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  renderScreenFade();
+  CMini3D::endScene();
+}
+
+void CGame::createSpecialTextures() {
+  CMini3D::freeSpecialTextures();
+  gSpecialTextures.m_nCount = 2;
+  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+  CMini3D::createSpecialTextures();
+}
+
+// The screen fade ---------------------------------------------------------------------------------
+
+void CGame::processScreenFade(float dt) {
+  if (m_fScreenFadeTime <= dt) {
+    m_fScreenFadeTime = 0.0f;
+    m_nScreenFadeColor = m_nScreenFadeTarget;
+    return;
+  }
+  const float t = dt / m_fScreenFadeTime;
+  uint32_t packed = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const float current = static_cast<float>(m_nScreenFadeColor >> shift & 0xFF) / 255.0f;
+    const float target = static_cast<float>(m_nScreenFadeTarget >> shift & 0xFF) / 255.0f;
+    const float value = current + t * (target - current);
+    packed |= static_cast<uint32_t>(static_cast<int>(value * 255.0f)) << shift;
+  }
+  m_nScreenFadeColor = packed;
+  m_fScreenFadeTime -= dt;
+}
+
+void CGame::resetScreenFade() {
+  m_nScreenFadeColor = m_nScreenFadeTarget = 0;
+  m_fScreenFadeTime = 0.0f;
+}
+
+void CGame::renderScreenFade() {
+  if ((m_nScreenFadeColor >> 24) == 0) return;
+  float x1, y1, x2, y2;
+  CMini3D::getWindow(&x1, &y1, &x2, &y2);
+  CHUDPoly fade;
+  fade.m_fX = x1;
+  fade.m_fY = y1;
+  fade.m_fWidth = x2 - x1;
+  fade.m_fHeight = y2 - y1;
+  fade.m_nColor = m_nScreenFadeColor;
+  fade.draw(ePolyBlendAlpha, eClampBoth);
+}
 
 int mainProgram(int, char**) {
   if (gGame.init()) gGame.run();

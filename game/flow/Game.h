@@ -29,6 +29,26 @@ class CGame : public CGameBase {
   bool loadAndReadyLevel(const char* name);
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
+
+  // The frame's display lists: each game view builds its own, then they are rendered,
+  // with the screen fade over them.
+  void createDisplayList();
+  void renderDisplayList();
+  // The special render textures the views draw into: the first two 256 by 256, the first
+  // holding actor shadows.
+  void createSpecialTextures();
+
+  // The screen fade: the colour drawn over the frame (0xAARRGGBB) moves toward the target
+  // over the time left (seconds).
+  uint32_t m_nScreenFadeColor = 0;
+  uint32_t m_nScreenFadeTarget = 0;
+  float m_fScreenFadeTime = 0.0f;
+  // One step of dt seconds: the target is reached when the time left is not above dt.
+  void processScreenFade(float dt);
+  void resetScreenFade();
+  // A flat polygon over the device's window in the current colour, while its alpha is
+  // not 0.
+  void renderScreenFade();
 };
 
 extern CGame gGame;
