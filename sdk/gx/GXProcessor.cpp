@@ -141,8 +141,9 @@ void writeTraceNote(const SGXFrameRecord& frame, size_t i) {
   const int stateChanges = (bLast ? frame.nStateChanges : frame.oNotes[i + 1].nStateChanges) - note.nStateChanges;
   const int draws = (bLast ? frame.nDraws : frame.oNotes[i + 1].nDraws) - note.nDraws;
   const int vertices = (bLast ? frame.nVertices : frame.oNotes[i + 1].nVertices) - note.nVertices;
-  fprintf(s_poTrace, "  %s: %d state changes, %d draws, %d vertices", note.szText.c_str(), stateChanges, draws,
-          vertices);
+  const int displayLists = endCounts[kGXCallCallDisplayList] - note.anCallCounts[kGXCallCallDisplayList];
+  fprintf(s_poTrace, "  %s: %d state changes, %d draws (%d display lists), %d vertices", note.szText.c_str(),
+          stateChanges, draws, displayLists, vertices);
   const char* separator = " |";
   for (int call = 0; call < kGXFirstNonStateCall; ++call) {
     const int n = endCounts[call] - note.anCallCounts[call];
