@@ -178,11 +178,12 @@ TEST_F(CBaseViewTest, SortKeysPutOpaqueNodesNearestFirstAndTransparentFarthestFi
   m_oView.cullAndSortSceneDisplayLists(list());
   const CDisplayListScene& scene = list().m_aoScenes[0];
   std::vector<CDisplayListNode*> order;
-  // The level's own node, of priority -10000, comes after every other opaque node.
+  // The level's own node, of priority -10000, comes after every other node (the lit walks
+  // take opaque and transparent nodes apart, each in this order).
   CDisplayListNode* level = &list().m_aoNodes[0];
   ASSERT_TRUE(level->m_nFlags & kNodeLevelGeometry);
   for (int i = 0; i < scene.m_nSortedCount; ++i) order.push_back(scene.m_aoSorted[i].poNode);
-  EXPECT_EQ(order, (std::vector<CDisplayListNode*>{around, near, farther, level, both}));
+  EXPECT_EQ(order, (std::vector<CDisplayListNode*>{around, near, farther, both, level}));
   for (int i = 0; i < scene.m_nSortedCount; ++i) {
     const SSortedNode& s = scene.m_aoSorted[i];
     if (s.poNode == around) {
