@@ -115,4 +115,5 @@ const std::string& GXHostLastError();
 void GXHostSetTraceFile(const char* path);
 // Marks the point in the current frame; the trace then gives, after the frame's line, one
 // indented line per note with what was sent from it to the next note or the frame's end.
+// A frame keeps its first 64 notes.
 void GXHostTraceNote(const char* text);

@@ -18,6 +18,7 @@ namespace {
 const uint32_t kStateCallBytes = 8;
 const uint32_t kCopyBytes = 24;
 const int kFramesKept = 8;
+const size_t kMaxTraceNotesPerFrame = 64;
 
 struct SCheckpoint {
   OSTime nDue;
@@ -426,6 +427,8 @@ int GXHostErrorCount() { return s_nErrors; }
 const std::string& GXHostLastError() { return s_oLastError; }
 
 void GXHostTraceNote(const char* text) {
+  // A frame that is never presented must not grow its notes without end.
+  if (s_oCurrent.oNotes.size() >= kMaxTraceNotesPerFrame) return;
   SGXTraceNote note;
   note.szText = text != nullptr ? text : "";
   memcpy(note.anCallCounts, s_oCurrent.anCallCounts, sizeof note.anCallCounts);
