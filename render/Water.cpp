@@ -648,7 +648,8 @@ void CWater::setupFakeReflectionRenderTexture(CDisplayList& list, CDisplayListSc
   quad.m_fV0 = window[1] / 240.0f;
   quad.m_fU1 = window[2] / 320.0f;
   quad.m_fV1 = window[3] / 240.0f;
-  quad.m_nRenderTexture = 0;
+  // The device refuses to sample the texture it draws into: the quads shade the content
+  // the back end puts back (mode 2) instead of reading it.
   quad.m_nColor = 0x7F555555u;
   quad.draw(ePolyBlendAlpha, eClampBoth);
   for (int i = 0; i < 8; ++i) {

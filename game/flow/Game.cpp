@@ -276,6 +276,7 @@ void CGame::renderDisplayList() {
   view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
   renderScreenFade();
   CMini3D::endScene();
 }

@@ -359,7 +359,9 @@ TEST_F(CWaterDrawTest, TheScenesWaterDrawsItsReflectionThenTheGridAndGivesTheSta
   gSpecialTextures.m_nCount = 1;
   gSpecialTextures.m_anWidth[0] = gSpecialTextures.m_anHeight[0] = 64;
   CMini3D::createSpecialTextures();
+  CMini3D::cache2DTextures();  // loading the table emptied the texture cache
   CRecordingBackEnd::install();
+  CRecordingBackEnd::acceptTextures();
   gBackEnd.pAPIDLLbeginRenderToTexture = [](int number, int flags) {
     CRecordingBackEnd::calls().push_back(SBackEndCall{"beginRenderToTexture", {double(number), double(flags)}});
     return 1;
