@@ -330,6 +330,9 @@ class CActorBase : public CEntity {
                                                   void* userData, bool bTriviallyReject);
   // True when the actor was added to a display list within the last frames frames.
   bool wasVisible(int frames) const;
+  // Whether the level's display-list build found the actor visible last time.
+  bool getWasVisible() const { return m_bWasVisible; }
+  void setWasVisible(bool visible) { m_bWasVisible = visible; }
   // Subclasses' addToDisplayList record the frame they were added in.
   void setLastVisibleFrame(int frame) { m_lastVisibleFrame = frame; }
 

@@ -6,6 +6,7 @@
 #include "core/math/MathUtil.h"
 #include "platform/Thread.h"
 #include "platform/gx/GXDevice.h"
+#include "platform/gx/GXEntries.h"
 #include "platform/gx/GXRenderStates.h"
 #include "render/BackEndTable.h"
 #include "render/TextureStruct.h"
@@ -673,6 +674,10 @@ void CMini3D::setMaxSpecularPower(float power) { callBackEndAlways(gBackEnd.pAPI
 
 void CMini3D::setSelfIlluminationColor(float red, float green, float blue) {
   callBackEndAlways(gBackEnd.pAPIDLLsetSelfIlluminationColor, red, green, blue);
+}
+
+void CMini3D::traceNote(const char* text) {
+  if (APImode != 0) APIDLLtraceNote(text);
 }
 
 void CMini3D::setCustomClipPlaneEnable(int plane, bool enable) {

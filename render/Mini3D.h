@@ -467,6 +467,8 @@ class CMini3D {
   // Bits 1 colour, 2 depth, 4 a third buffer; 0x10 to the constant colour, 0x20 to the fog
   // colour. Without any of 1, 2, 4 and 0x10 nothing is cleared.
   static void clear(int flags);
+  // Names the scene or pass that begins, for the back end's frame trace.
+  static void traceNote(const char* text);
 
   // Render lock: only in thread-safe mode. lockMutex is false outside it.
   static void beginThreadsafe() { threadSafeMode = true; }

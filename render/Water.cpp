@@ -6,8 +6,12 @@
 #include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/InStreamFile.h"
+#include "render/APITexture.h"
+#include "render/DisplayList.h"
+#include "render/HUDPoly.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/SkyBox.h"
 #include "render/VisibilityCamera.h"
 #include "world/PortalSet.h"
 
@@ -552,4 +556,111 @@ void CWater::renderStillWater(CVector* origin) {
   CMini3D::polyFlag = 0xC0;
   CMini3D::setMultiTextureBlend(savedBlendMode);
   CMini3D::setARGB(a, r, g, b);
+}
+
+// The scene's water ------------------------------------------------------------------------------
+
+void CWater::render(CDisplayList& list, CDisplayListScene* scene) {
+  if (gRenderGlobalWater == 0 || CMini3D::renderToTextureFlag || CMini3D::inCubeMapRender ||
+      CMini3D::inShadowCubeRender || CMini3D::inShadowMapRender)
+    return;
+  const EFillMode savedFill = CMini3D::fillMode;
+  const int savedLighting = CMini3D::useLighting, savedFog = CMini3D::fogFlag, savedBlend = CMini3D::blendFlag,
+            savedDest = CMini3D::destBlendFlag;
+  const ESourceBlend savedSrc = CMini3D::srcBlend;
+  const uint32_t savedColor = CMini3D::constantColorARGB;
+  const EMultiTextureBlend savedMtb = CMini3D::mtb;
+  CMini3D::setDefaultMaterialStates();
+  setupFakeReflectionRenderTexture(list, scene);
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+  // The frame's patch records: one set, reused every frame.
+  static SPatchInfo s_aoWaterFramePatches[kGridSize * kGridSize];
+  choosePatches(scene->m_oVisibility, s_aoWaterFramePatches);
+  renderWaterWii(s_aoWaterFramePatches);
+  CMini3D::setFillMode(savedFill);
+  CMini3D::setLightEnable(savedLighting);
+  CMini3D::fogFlag = savedFog;
+  CMini3D::blendFlag = savedBlend;
+  CMini3D::setDestBlend(savedDest);
+  CMini3D::setSrcBlend(savedSrc);
+  CMini3D::setARGB(savedColor);
+  CMini3D::setMultiTextureBlend(savedMtb);
+}
+
+namespace {
+
+// The sky index the reflection shows: the first visible room that shows the sky, while the
+// camera is not below the water; -1 for none.
+int reflectionSkyIndex(const CDisplayListScene& scene, float height) {
+  if (scene.m_oVisibility.m_vPosition.y < height || gSkyBox == nullptr || gSkyBox->isEmpty()) return -1;
+  const CPortalVisibility& vis = scene.m_oVisibility;
+  for (int i = 0; i < vis.m_nVisibleRoomCount; ++i) {
+    const CRoom* room = gPortalSet.getRoom(vis.m_anVisibleRooms[i]);
+    if (room != nullptr && room->m_bShowSky) return room->m_nSkyIndex;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void CWater::setupFakeReflectionRenderTexture(CDisplayList& list, CDisplayListScene* scene) {
+  float window[4];
+  CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
+  SAPITextureFormat format;
+  float width = window[2] - window[0], height = window[3] - window[1];
+  if (CMini3D::getTextureFormat(&renderTextureList[0], &format)) {
+    width = static_cast<float>(format.m_nWidth);
+    height = static_cast<float>(format.m_nHeight);
+  }
+  const int sky = reflectionSkyIndex(*scene, m_fHeight);
+  CMini3D::endScene();
+  CMini3D::beginRenderToTexture(0, 0);
+  CMini3D::setWindow(0.0f, 0.0f, width, height);
+  CMini3D::beginScene();
+  const uint32_t savedColor = CMini3D::constantColorARGB;
+  if (sky >= 0) {
+    CMini3D::setCullMode(1);
+    CVector position = scene->m_oVisibility.m_vPosition;
+    CMatrix orientation = scene->m_oVisibility.m_oOrientation;
+    setMirrorView(position, orientation, m_fHeight);
+    CMini3D::setARGB(0xFF000000u);
+    CMini3D::clear(25);
+    CMini3D::setARGB(0xFFFFFFFFu);
+    gSkyBox->draw(sky);
+    CMini3D::setCullMode(0);
+  } else {
+    CMini3D::setARGB(0xFF7F7F7Fu);
+    CMini3D::clear(25);
+  }
+  CMini3D::setARGB(savedColor);
+  CMini3D::endScene();
+  CMini3D::endRenderToTexture();
+  CMini3D::beginRenderToTexture(0, 2);
+  CMini3D::setWindow(0.0f, 0.0f, width, height);
+  CMini3D::beginScene();
+  const int savedBlend = CMini3D::blendFlag, savedPoly = CMini3D::polyFlag;
+  CMini3D::blendFlag = 1;
+  CMini3D::polyFlag = 0;
+  CHUDPoly quad;
+  quad.m_fWidth = width;
+  quad.m_fHeight = height;
+  quad.m_fU0 = window[0] / 320.0f;
+  quad.m_fV0 = window[1] / 240.0f;
+  quad.m_fU1 = window[2] / 320.0f;
+  quad.m_fV1 = window[3] / 240.0f;
+  // The device refuses to sample the texture it draws into: the quads shade the content
+  // the back end puts back (mode 2) instead of reading it.
+  quad.m_nColor = 0x7F555555u;
+  quad.draw(ePolyBlendAlpha, eClampBoth);
+  for (int i = 0; i < 8; ++i) {
+    quad.m_fY = 7.0f * static_cast<float>(i);
+    quad.m_nColor = 0xFF151515u;
+    quad.draw(ePolyBlendAdditive, eClampBoth);
+  }
+  CMini3D::blendFlag = savedBlend;
+  CMini3D::polyFlag = savedPoly;
+  CMini3D::endScene();
+  CMini3D::endRenderToTexture();
+  CMini3D::setWindow(window[0], window[1], window[2], window[3]);
+  scene->m_oVisibility.setCameraToMini3D();
 }

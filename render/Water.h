@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class CDisplayList;
+class CDisplayListScene;
 class CInStream;
 class CMaterial;
 class CMatrix;
@@ -91,6 +93,14 @@ class CWater {
   // camera: wave heights, normals flattening with distance from the camera cell, the
   // reflection texture coordinates and the water colour with a Fresnel alpha. The count.
   int fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const;
+  // Draws the water for the scene's camera: the reflection texture, the patches chosen
+  // around the camera, then the skirt; nothing while drawing into a texture or with the
+  // water switch off. Every device state it changes is restored.
+  void render(CDisplayList& list, CDisplayListScene* scene);
+  // Render texture 0 gets the reflection: the sky of the first visible room that shows it,
+  // mirrored in the water plane (a flat grey without one, or from below the water), then
+  // blurred downward by stacked copies. The scene's camera goes back to the device.
+  void setupFakeReflectionRenderTexture(CDisplayList& list, CDisplayListScene* scene);
   // Draws the visible patches of the grid (the device lit by the set's water light, the
   // reflection in render texture 0) and then the skirt. The grid's outer border is flat.
   void renderWaterWii(SPatchInfo* patches);

@@ -132,11 +132,6 @@ void raytraceRecursive(CBoundingVolumeNode* node, SBvtRayInfo& ray) {
   if (far != nullptr && tFar < ray.tMax) raytraceRecursive(far, ray);
 }
 
-bool bvtBoxesOverlap(const CBoundingBox3D& a, const CBoundingBox3D& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
-}
-
 // The leaf step: the cached list through the query's triangle tests, then the places of
 // the hits it recorded. The collision queries and the physics queries share it.
 template <class TQuery>
@@ -175,7 +170,7 @@ struct SBvtWalk {
   bool enters(const CBoundingVolumeNode* node) const {
     switch (kind) {
       case kBvtWalkBox:
-        return bvtBoxesOverlap(node->box, bounds);
+        return node->box.overlaps(bounds);
       case kBvtWalkSphere: {
         float sum = 0.0f;
         for (int axis = 0; axis < 3; ++axis) {
@@ -243,7 +238,7 @@ void intersectMovingSphereRecursive(CBoundingVolumeNode* node, SBvtRayInfo& ray,
 }
 
 void gatherBvtLeaves(CBoundingVolumeNode* node, const CBoundingBox3D& bounds) {
-  if (node == nullptr || !bvtBoxesOverlap(node->box, bounds)) return;
+  if (node == nullptr || !node->box.overlaps(bounds)) return;
   if (node->isLeaf()) {
     if (bvtLeafList < bvtLeafListMax) *bvtLeafList++ = node;
     return;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/math/BoundingBox3D.h"
+#include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 #include "render/BasicLightInfo.h"
 #include "world/BspNode.h"
@@ -19,6 +20,9 @@
 
 class CActor;
 class CActorBase;
+class CMaterial;
+class CMesh;
+struct SDisplayListCallbackInfo;
 class CCollisionInfo;
 class CDisplayList;
 class CInStream;
@@ -292,6 +296,48 @@ class CPortalSet {
   float m_fBoundsMinY = 0.0f;  // the lowest y of the set's bounding box
   // True when the set has water and the water object is enabled.
   bool getWaterEnable() const;
+
+  // Rendering (PortalSetRender.cpp) ---------------------------------------------------------
+  // Hardware brushes: instanced meshes placed by a matrix and a position.
+  struct SHardwareBrush {
+    CMatrix oMatrix;
+    CVector vPosition;
+    CMesh* poMesh;
+  };
+  static constexpr int kMaxLightContexts = 1536;
+
+  // The materials the parts name by index, and the brushes; owned by the set's geometry.
+  int m_nMaterialCount = 0;
+  CMaterial** m_apoMaterials = nullptr;
+  int m_nBrushCount = 0;
+  SHardwareBrush* m_aoBrushes = nullptr;
+  // Light contexts taken by the lit passes; 0 whenever the level's scene is initialised.
+  int m_nLightContextCount = 0;
+
+  // The visible actors, one node for all opaque level geometry, one per visible
+  // transparent part.
+  void addToDisplayList(CDisplayList& list);
+  // The level's opaque node: saves the device's states, draws the pass the info names and
+  // restores them.
+  static void opaqueDisplayListCallback(SDisplayListCallbackInfo* info);
+  static void transparentDisplayListCallback(SDisplayListCallbackInfo* info);
+  static void backdropDisplayListCallback(SDisplayListCallbackInfo* info);
+  // The set's opaque parts inside the box (shadow receivers, dynamic lights); with
+  // materials at most 256 of them, sorted by material.
+  void renderSetWithinBox(const CBoundingBox3D& box, bool withMaterials);
+  // Clears the depth and draws the sky of the first visible room that sees it; without a
+  // sky the colour is cleared too.
+  void clearDisplayList(SDisplayListCallbackInfo* info, bool drawSky);
+  bool shouldRenderGlobalWater() const;
+  // The set's lights are all enabled until its file carries the switch.
+  bool isLightEnabled(int light) const {
+    const CPortalLight* portalLight = getLight(light);
+    return portalLight != nullptr && portalLight->m_bEnabled;
+  }
+  // The part's material, or null for an index outside the table.
+  CMaterial* getPartMaterial(int index) const {
+    return index >= 0 && index < m_nMaterialCount ? m_apoMaterials[index] : nullptr;
+  }
 
   // Visibility ---------------------------------------------------------------------------------
   // Set-wide outdoor visibility: nothing to do in this system; the portal globals keep

@@ -159,7 +159,14 @@ int CPortalSet::findRoomForPoint(const CVector& point) const {
 
 int CPortalSet::findRoomsForBoundingBox(const CBoundingBox3D& box, int* rooms, int maxRooms) const {
   int count = 0;
-  if (m_nRoomCount == 0 || !m_bBspLoaded) return 0;
+  if (!m_bBspLoaded) {
+    // A set made in memory without a partition: the rooms whose boxes the box touches.
+    for (int i = 0; i < m_nRoomCount && count < maxRooms; ++i) {
+      if (m_aoRooms[i].m_oBoundingBox.overlaps(box)) rooms[count++] = i;
+    }
+    return count;
+  }
+  if (m_nRoomCount == 0) return 0;
   findRoomsForBoxRecursive(box, m_nBspRoot, rooms, &count, maxRooms);
   return count;
 }

@@ -74,7 +74,7 @@ uint32_t roomPartNameHash(const char* name) { return computeStringHashIgnoreCase
 // Render and collision parts --------------------------------------------------------------
 
 CRenderPart::CRenderPart()
-    : m_nFlags(0), m_nType(1), m_nMaterialIndex(0), m_nRenderIndex(-1), m_nNameHash(0), m_nBrushIndex(-1),
+    : m_nFlags(0), m_nPartType(1), m_nMaterialIndex(0), m_nRenderIndex(-1), m_nNameHash(0), m_nBrushIndex(-1),
       m_poBreakerXForm(nullptr), m_nProbeIndex(-1), m_nProbeBlend(0), m_nSortValue(0), m_fDepthBias(0.0f) {
   m_oWorldBox.setToEmpty();
 }
@@ -88,7 +88,7 @@ bool CRenderPart::loadBinaryBasic(CInStream& stream, String& error) {
     return false;
   }
   m_nNameHash = roomPartNameHash(name);
-  if (!readRoomValue(stream, &m_nFlags, error, what) || !readRoomValue(stream, &m_nType, error, what) ||
+  if (!readRoomValue(stream, &m_nFlags, error, what) || !readRoomValue(stream, &m_nPartType, error, what) ||
       !readRoomValue(stream, &m_nSortValue, error, what))
     return false;
   // The depth bias is the one value stored in the reader's own order.

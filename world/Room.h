@@ -23,6 +23,7 @@ class CStrList;
 class CBoundingVolumeTree;
 class CInStream;
 class CXForm;
+struct SGen2SimpleLightContext;
 class String;
 
 // A link is a room index, or a doorway index with this bit set.
@@ -38,6 +39,8 @@ const uint32_t kRoomPartDisabled = 0x1000;
 const uint32_t kRoomPartBrushInstance = 0x20000;
 const uint32_t kRoomPartSwitchable = 0x100000;
 const uint32_t kRoomPartBackdrop = 0x80000000u;
+const uint32_t kRenderPartPolyFlag40 = 0x40000000u;  // drawn with polygon flag 0x40
+// A render part of this type marks its room as showing the sky; it is not drawn as geometry.
 const int kRenderPartTypeSky = 5;
 
 struct SVisibilityNode {
@@ -63,7 +66,7 @@ struct SVisibilityNode {
 class CRenderPart : public CMesh {
  public:
   uint32_t m_nFlags;
-  int32_t m_nType;
+  int32_t m_nPartType;  // 1 by default; kRenderPartTypeSky marks a sky part
   int16_t m_nMaterialIndex;
   int16_t m_nRenderIndex;
   uint32_t m_nNameHash;
@@ -74,6 +77,11 @@ class CRenderPart : public CMesh {
   int32_t m_nProbeBlend;
   int32_t m_nSortValue;  // 0: derived from the box
   float m_fDepthBias;
+  // Kept by the level's render passes: the chain of a material bucket, the display-list
+  // node's value and the part's light context (null until it is first lit).
+  CRenderPart* m_poNextPart = nullptr;
+  void* m_pNodeUserData = nullptr;
+  SGen2SimpleLightContext* m_poLightContext = nullptr;
 
   CRenderPart();
   bool isBrushInstance() const { return (m_nFlags & kRoomPartBrushInstance) != 0; }
@@ -146,6 +154,8 @@ class CRoom : public SVisibilityNode {
   int m_nFreeDelay;
   bool m_bResident;
   bool m_bCinematicStreaming;
+  // The level's lit pass sets this to 3 when it draws the room; the streaming counts it down.
+  int m_nRenderStamp = 0;
   // The set whose queue takes the room's part switches (the global set when null).
   CPortalSet* m_poOwner;
 

@@ -46,6 +46,11 @@ class CBoundingBox3D {
   // The radius about the world origin of a sphere that holds the box.
   float computeBoundingSphereRadiusFromOrigin() const;
   bool intersectsSphere(const CVector& centre, float fRadius) const;
+  // The two boxes share a point (touching counts).
+  bool overlaps(const CBoundingBox3D& other) const {
+    return min.x <= other.max.x && other.min.x <= max.x && min.y <= other.max.y && other.min.y <= max.y &&
+           min.z <= other.max.z && other.min.z <= max.z;
+  }
   // For the plane n.p = d: +1 when the whole box lies on the side n points to (touching
   // allowed), -1 when it lies wholly behind, 0 when the plane cuts it.
   int classifyPlane(const CVector& n, float d) const;

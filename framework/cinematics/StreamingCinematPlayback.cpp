@@ -330,7 +330,7 @@ void CStreamingCinemat::stop() {
     CGameView* view = streamingCinematView();
     if (view) {
       if (m_savedFocalLength != -1.0f) view->m_fFocalLength = m_savedFocalLength;
-      view->m_eZoomMethod = 0;
+      view->m_eZoomMethod = eZoomFit;
       if (m_hasCamera) view->m_bCinematic = false;
     }
     gPortalSet.m_bCinematicStreaming = 0;
@@ -380,7 +380,7 @@ void CStreamingCinemat::apply() {
   read();
   CGameView* view = streamingCinematView();
   if (m_frameFocal >= 0.0f && view) {
-    view->m_eZoomMethod = 1;
+    view->m_eZoomMethod = eZoomHorizontal;
     view->m_fFocalLength = 18.0f * m_frameFocal;
   }
   applyRoomMask();

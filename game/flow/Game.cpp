@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
+#include "game/flow/GameView.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
@@ -20,6 +21,8 @@
 #include "render/ChunkList.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
+#include "render/DisplayList.h"
+#include "render/SpecialTextures.h"
 #include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
@@ -50,6 +53,14 @@ const int kPhysicsSubsteps = 2;
 const float kGameFrameRate = 30.0f;
 const int kTextureSlotCount = 768;
 
+const int kSpecialTextureSize = 256;
+
+// The game's one camera and the display list it builds each frame.
+CGameView s_oGameView;
+CDisplayList* s_poDisplayList = nullptr;
+// The whole screen, as the device had it once the back end started.
+float s_afScreenWindow[4] = {0.0f, 0.0f, 640.0f, 480.0f};
+
 // The one point where the run differs on the host: with no player to quit, the host's
 // "frames" option tells the game when to stop.
 int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
@@ -72,6 +83,10 @@ bool CGame::init() {
     OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
     return false;
   }
+  float window[4];
+  CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
+  if (window[2] > window[0] && window[3] > window[1])
+    for (int i = 0; i < 4; ++i) s_afScreenWindow[i] = window[i];
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
@@ -109,6 +124,11 @@ bool CGame::init() {
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();
   CPostProcessFx::initDebugInfo();
+  s_oGameView.reset();
+  gGameViewList[0] = gRenderView = &s_oGameView;
+  gGameViewCount = 1;
+  s_poDisplayList = new CDisplayList;
+  resetScreenFade();
   // Last: every system has published its tweak variables by now.
   gGVars->loadIni();
   return true;
@@ -137,8 +157,11 @@ void CGame::run() {
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
     simulate();
+    processScreenFade();
     gSoundBase->process(videoDeltaT);
+    createDisplayList();
     simStuffThatCannotRunParallelWithRendering();
+    renderDisplayList();
     CMini3D::toggle();
     ++gFramesPresented;
     computeFrameTime(kGameFrameRate);
@@ -153,6 +176,10 @@ void CGame::run() {
 }
 
 void CGame::kill() {
+  delete s_poDisplayList;
+  s_poDisplayList = nullptr;
+  gGameViewList[0] = gRenderView = nullptr;
+  gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
   CinematGlobals::kill();
@@ -171,6 +198,8 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  gPostProcessFx->reset();
+  resetScreenFade();
   DynamicString error;
   if (!loadLevel(name, error)) {
     OSReport("Can't load level %s: %s\n", name, static_cast<const char*>(error));
@@ -186,6 +215,10 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
+  createSpecialTextures();
+  CPostProcessFx::cache();
+  s_oGameView.reset();
+  s_oGameView.cache(errors, warnings);
   DynamicString scriptError;
   if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
@@ -248,6 +281,33 @@ void CGame::simStepPostPhysics() {
 void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
 
 void CGame::gameLoop() { run(); }
+
+// The frame's views -------------------------------------------------------------------------------
+
+void CGame::createDisplayList() {
+  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
+  CGameView* view = gGameViewList[0];
+  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  view->createDisplayList(*s_poDisplayList);
+}
+
+void CGame::renderDisplayList() {
+  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
+  CGameView* view = gGameViewList[0];
+  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  view->renderDisplayList(*s_poDisplayList);
+  CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
+  if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  renderScreenFade();
+  CMini3D::endScene();
+}
+
+void CGame::createSpecialTextures() {
+  CMini3D::freeSpecialTextures();
+  gSpecialTextures.m_nCount = 2;
+  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+  CMini3D::createSpecialTextures();
+}
 
 int mainProgram(int, char**) {
   if (gGame.init()) gGame.run();

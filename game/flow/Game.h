@@ -32,17 +32,26 @@ class CGame : public CGameBase {
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
 
-  // ---- The screen fade (GameScreenFade.cpp) ----
-  // Moves the current colour toward the target by the frame time over the time left, and
-  // lowers the time left; once the time left is not above the frame time the target is
-  // reached and the time left is 0.
-  void processScreenFade();
-  // Both colours 0 (nothing drawn) and no time left.
-  void resetScreenFade();
-  // Drawn over the screen while its alpha is not 0; packed 0xAARRGGBB.
+  // The frame's display lists: each game view builds its own, then they are rendered,
+  // with the screen fade over them.
+  void createDisplayList();
+  void renderDisplayList();
+  // The special render textures the views draw into: the first two 256 by 256, the first
+  // holding actor shadows.
+  void createSpecialTextures();
+
+  // The screen fade: the colour drawn over the frame (0xAARRGGBB) moves toward the target
+  // over the time left (seconds).
   uint32_t m_nScreenFadeColor = 0;
   uint32_t m_nScreenFadeTarget = 0;
-  float m_fScreenFadeTime = 0.0f;  // seconds
+  float m_fScreenFadeTime = 0.0f;
+  // One step of the frame time m_fDt: the target is reached when the time left is not
+  // above it. (GameScreenFade.cpp)
+  void processScreenFade();
+  void resetScreenFade();
+  // A flat polygon over the device's window in the current colour, while its alpha is
+  // not 0.
+  void renderScreenFade();
 };
 
 extern CGame gGame;

@@ -1,5 +1,8 @@
 #include "game/flow/Game.h"
 
+#include "render/HUDPoly.h"
+#include "render/Mini3D.h"
+
 void CGame::processScreenFade() {
   const float dt = m_fDt;
   if (!(m_fScreenFadeTime > dt)) {
@@ -24,4 +27,17 @@ void CGame::resetScreenFade() {
   m_nScreenFadeColor = 0;
   m_nScreenFadeTarget = 0;
   m_fScreenFadeTime = 0.0f;
+}
+
+void CGame::renderScreenFade() {
+  if ((m_nScreenFadeColor >> 24) == 0) return;
+  float x1, y1, x2, y2;
+  CMini3D::getWindow(&x1, &y1, &x2, &y2);
+  CHUDPoly fade;
+  fade.m_fX = x1;
+  fade.m_fY = y1;
+  fade.m_fWidth = x2 - x1;
+  fade.m_fHeight = y2 - y1;
+  fade.m_nColor = m_nScreenFadeColor;
+  fade.draw(ePolyBlendAlpha, eClampBoth);
 }

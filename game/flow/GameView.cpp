@@ -1,4 +1,27 @@
 #include "game/flow/GameView.h"
 
+#include "render/DisplayList.h"
+
 CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
+CGameView* gRenderView = nullptr;
+
+void CGameView::reset() { CBaseView::reset(); }
+
+void CGameView::applyStreamingCinemat(const CVector& position, const CEulerAngles& angles) {
+  CBaseView::applyStreamingCinemat(position, angles);
+}
+
+void CGameView::addToDisplayList(CDisplayList& list) {
+  const ELightingMode mode = m_bDebugUnlit ? eLightingUnlit
+                                           : (m_bDebugBasicLight ? eLightingBasicDirectional : eLightingFull);
+  m_oRenderOptions.setLightingMode(mode);
+  CBaseView::addToDisplayList(list);
+}
+
+void CGameView::addDebugToDisplayList(CDisplayList& list) { CBaseView::addDebugToDisplayList(list); }
+
+void CGameView::renderDisplayList(CDisplayList& list) {
+  CBaseView::renderDisplayList(list);
+  renderDisplayList2D(list);
+}

@@ -2,6 +2,7 @@
 
 #include "platform/gx/GXBackEnd.h"
 #include "platform/gx/GXRenderStates.h"
+#include "sdk/gx/GXHost.h"
 
 #include <cstring>
 
@@ -17,6 +18,10 @@ void setRgb(GXColor& colour, float r, float g, float b) {
 }
 
 }  // namespace
+
+// The one host difference of the frame's marks: the processor stand-in keeps them for its
+// trace.
+void APIDLLtraceNote(const char* text) { GXHostTraceNote(text); }
 
 int APIDLLinitCard(int, const SAPICardInfo*, char* errorText) {
   if (errorText != nullptr) strcpy(errorText, "You should not call initCard on the GC if you can avoid it.");

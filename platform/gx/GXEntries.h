@@ -9,6 +9,8 @@
 struct SAPICardInfo;
 
 int APIDLLinitCard(int card, const SAPICardInfo* info, char* errorText);
+// Marks where a scene or pass begins in the frame (the processor's trace shows it).
+void APIDLLtraceNote(const char* text);
 int APIDLLsetOpacity(float alpha);
 // Colour writes only when bits 1, 2 and 3 are all set; alpha writes with bit 0.
 void APIDLLsetColorWriteEnable(int mask);

@@ -51,6 +51,16 @@ struct SGXDrawRecord {
   float afS[4], afT[4];
 };
 
+// A named point of the frame (a scene or pass the renderer begins) with the counts reached
+// there; the trace breaks the frame's line down at these points.
+struct SGXTraceNote {
+  std::string szText;
+  int anCallCounts[kGXCallCount];
+  int nStateChanges;
+  int nDraws;
+  int nVertices;
+};
+
 struct SGXFrameRecord {
   uint32_t nFrame;  // 0 for the first frame after a reset of the records
   // Every call and draw in order: filled only while records are kept (OSHostKeepRecords);
@@ -64,6 +74,7 @@ struct SGXFrameRecord {
   int nErrors;
   const void* poCopyDestination;  // the display copy that ended the frame, or null
   bool bCopyCleared;
+  std::vector<SGXTraceNote> oNotes;  // always kept, in order
 
   int count(EGXCall call) const { return anCallCounts[call]; }
 };
@@ -102,3 +113,7 @@ const std::string& GXHostLastError();
 // The trace: one line per finished frame. Opened from the host option "gx-trace" at the
 // first frame; a test may name a file itself (null closes it).
 void GXHostSetTraceFile(const char* path);
+// Marks the point in the current frame; the trace then gives, after the frame's line, one
+// indented line per note with what was sent from it to the next note or the frame's end.
+// A frame keeps its first 64 notes.
+void GXHostTraceNote(const char* text);

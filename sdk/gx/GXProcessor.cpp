@@ -18,6 +18,7 @@ namespace {
 const uint32_t kStateCallBytes = 8;
 const uint32_t kCopyBytes = 24;
 const int kFramesKept = 8;
+const size_t kMaxTraceNotesPerFrame = 64;
 
 struct SCheckpoint {
   OSTime nDue;
@@ -92,6 +93,7 @@ void clearFrame(SGXFrameRecord& frame, uint32_t number) {
   frame.nErrors = 0;
   frame.poCopyDestination = nullptr;
   frame.bCopyCleared = false;
+  frame.oNotes.clear();
 }
 
 void writeBytes(uint32_t count) { s_nWritePos += count; }
@@ -131,6 +133,28 @@ void runProcessor() {
 
 void interruptSource() { runProcessor(); }
 
+// What was sent from note i to the next note (or the frame's end): its counts and the state
+// calls among them.
+void writeTraceNote(const SGXFrameRecord& frame, size_t i) {
+  const SGXTraceNote& note = frame.oNotes[i];
+  const bool bLast = i + 1 == frame.oNotes.size();
+  const int* endCounts = bLast ? frame.anCallCounts : frame.oNotes[i + 1].anCallCounts;
+  const int stateChanges = (bLast ? frame.nStateChanges : frame.oNotes[i + 1].nStateChanges) - note.nStateChanges;
+  const int draws = (bLast ? frame.nDraws : frame.oNotes[i + 1].nDraws) - note.nDraws;
+  const int vertices = (bLast ? frame.nVertices : frame.oNotes[i + 1].nVertices) - note.nVertices;
+  const int displayLists = endCounts[kGXCallCallDisplayList] - note.anCallCounts[kGXCallCallDisplayList];
+  fprintf(s_poTrace, "  %s: %d state changes, %d draws (%d display lists), %d vertices", note.szText.c_str(),
+          stateChanges, draws, displayLists, vertices);
+  const char* separator = " |";
+  for (int call = 0; call < kGXFirstNonStateCall; ++call) {
+    const int n = endCounts[call] - note.anCallCounts[call];
+    if (n == 0) continue;
+    fprintf(s_poTrace, "%s %s %d", separator, s_aszCallNames[call], n);
+    separator = ",";
+  }
+  fputc('\n', s_poTrace);
+}
+
 void writeTraceLine(const SGXFrameRecord& frame) {
   if (!s_bTraceOptionRead) {
     s_bTraceOptionRead = true;
@@ -153,6 +177,7 @@ void writeTraceLine(const SGXFrameRecord& frame) {
     separator = ",";
   }
   fputc('\n', s_poTrace);
+  for (size_t i = 0; i < frame.oNotes.size(); ++i) writeTraceNote(frame, i);
   fflush(s_poTrace);
 }
 
@@ -400,6 +425,18 @@ bool GXHostBreakPointHit() { return s_bStoppedAtBreak; }
 void GXHostSetErrorHook(GXHostErrorHook hook) { s_poErrorHook = hook; }
 int GXHostErrorCount() { return s_nErrors; }
 const std::string& GXHostLastError() { return s_oLastError; }
+
+void GXHostTraceNote(const char* text) {
+  // A frame that is never presented must not grow its notes without end.
+  if (s_oCurrent.oNotes.size() >= kMaxTraceNotesPerFrame) return;
+  SGXTraceNote note;
+  note.szText = text != nullptr ? text : "";
+  memcpy(note.anCallCounts, s_oCurrent.anCallCounts, sizeof note.anCallCounts);
+  note.nStateChanges = s_oCurrent.nStateChanges;
+  note.nDraws = s_oCurrent.nDraws;
+  note.nVertices = s_oCurrent.nVertices;
+  s_oCurrent.oNotes.push_back(note);
+}
 
 void GXHostSetTraceFile(const char* path) {
   s_bTraceOptionRead = true;

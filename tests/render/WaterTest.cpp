@@ -15,6 +15,8 @@
 #include "render/Mini3D.h"
 #include "render/VisibilityCamera.h"
 #include "render/Water.h"
+
+#include "render/DisplayList.h"
 #include "tools/WaterWriter.h"
 #include "world/PortalSet.h"
 
@@ -346,6 +348,88 @@ TEST_F(CWaterDrawTest, PatchVerticesCarryTheWavesAFlatteningNormalAndAFresnelAlp
 #include "render/SpecialTextures.h"
 
 namespace {
+
+// The scene's water: nothing with the switch off or while drawing into a texture;
+// otherwise the reflection texture first (cleared grey without a sky, then blurred by nine
+// quads drawn over itself), the grid and the skirt, and every device state given back.
+TEST_F(CWaterDrawTest, TheScenesWaterDrawsItsReflectionThenTheGridAndGivesTheStatesBack) {
+  CRecordingBackEnd::remove();
+  loadBackEndTable();
+  APImode = 1;
+  gSpecialTextures.m_nCount = 1;
+  gSpecialTextures.m_anWidth[0] = gSpecialTextures.m_anHeight[0] = 64;
+  CMini3D::createSpecialTextures();
+  CMini3D::cache2DTextures();  // loading the table emptied the texture cache
+  CRecordingBackEnd::install();
+  CRecordingBackEnd::acceptTextures();
+  gBackEnd.pAPIDLLbeginRenderToTexture = [](int number, int flags) {
+    CRecordingBackEnd::calls().push_back(SBackEndCall{"beginRenderToTexture", {double(number), double(flags)}});
+    return 1;
+  };
+  gBackEnd.pAPIDLLendRenderToTexture = [] {
+    CRecordingBackEnd::calls().push_back(SBackEndCall{"endRenderToTexture", {}});
+    return 1;
+  };
+  CMini3D::setValidStates();
+  const Bytes file = writeWaterFile(patternWaterFile(1, 16));
+  CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  DynamicString error;
+  ASSERT_TRUE(m_oWater.loadBinary(stream, error));
+  m_oWater.setHeight(10.0f);
+  lookFrom(CVector(20.0f, 60.0f, 20.0f));
+  CDisplayList* list = new CDisplayList;
+  CDisplayListScene& scene = list->m_aoScenes[0];
+  scene.m_oVisibility.setCameraFromMini3D();
+  scene.m_oVisibility.m_nVisibleRoomCount = 0;
+
+  struct SCase {
+    const char* szWhat;
+    uint8_t nSwitch;
+    int nRenderingToTexture;
+    bool bDrawn;
+  };
+  const SCase cases[] = {{"the switch off", 0, 0, false}, {"drawing into a texture", 1, 1, false}, {"drawn", 1, 0, true}};
+  for (const SCase& c : cases) {
+    gRenderGlobalWater = c.nSwitch;
+    CMini3D::renderToTextureFlag = c.nRenderingToTexture;
+    const int polyFlag = CMini3D::polyFlag, blend = CMini3D::blendFlag, lighting = CMini3D::useLighting;
+    const uint32_t colour = CMini3D::constantColorARGB;
+    const EMultiTextureBlend mtb = CMini3D::mtb;
+    CRecordingBackEnd::calls().clear();
+    m_oWater.render(*list, &scene);
+    CMini3D::renderToTextureFlag = 0;
+    if (!c.bDrawn) {
+      EXPECT_TRUE(CRecordingBackEnd::calls().empty()) << c.szWhat;
+      continue;
+    }
+    const std::vector<SBackEndCall> begins = named("beginRenderToTexture");
+    ASSERT_EQ(begins.size(), 2u);
+    EXPECT_EQ(begins[0].afArgs[1], 0) << "the reflection is drawn";
+    EXPECT_EQ(begins[1].afArgs[1], 2) << "then blurred over its own content";
+    EXPECT_EQ(named("endRenderToTexture").size(), 2u);
+    const std::vector<SBackEndCall> clears = named("clear");
+    ASSERT_GE(clears.size(), 1u);
+    EXPECT_EQ(clears[0].afArgs[0], 25);
+    EXPECT_EQ(clears[0].afArgs[1], double(0xFF7F7F7Fu)) << "no sky: a flat grey";
+    EXPECT_EQ(named("quadList").size(), 9u) << "the blur: one quad and eight copies moved down";
+    EXPECT_GT(named("polyListBasis").size(), 0u) << "the grid";
+    EXPECT_EQ(named("polyListV").size(), 1u) << "the skirt";
+    EXPECT_EQ(CMini3D::polyFlag, polyFlag);
+    EXPECT_EQ(CMini3D::blendFlag, blend);
+    EXPECT_EQ(CMini3D::useLighting, lighting);
+    EXPECT_EQ(CMini3D::constantColorARGB, colour);
+    EXPECT_EQ(CMini3D::mtb, mtb);
+    EXPECT_EQ(CMini3D::winX2, 640.0f) << "the window is given back";
+  }
+  gRenderGlobalWater = 1;
+  delete list;
+  CRecordingBackEnd::remove();
+  loadBackEndTable();
+  APImode = 1;
+  CMini3D::freeSpecialTextures();
+  gSpecialTextures.m_nCount = 0;
+  CRecordingBackEnd::install();
+}
 
 TEST_F(CWaterDrawTest, TheGridDrawsItsVisiblePatchesThenTheSkirt) {
   // Render texture 0 holds the reflection: made by the real back end before recording.

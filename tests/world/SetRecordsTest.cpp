@@ -149,14 +149,14 @@ TEST(SetRecords, WriterMadeRecordsLoadEveryField) {
   EXPECT_EQ(brush.m_nMaterialIndex, 6);
   EXPECT_EQ(brush.m_nNameHash, computeStringHashIgnoreCase("door", 0));
   EXPECT_EQ(brush.m_nFlags, 0x20000u | 0x100000u) << "the disabled bit is cleared by loading";
-  EXPECT_EQ(brush.m_nType, 5);
+  EXPECT_EQ(brush.m_nPartType, 5);
   EXPECT_EQ(brush.m_nSortValue, -4);
   EXPECT_EQ(brush.m_fDepthBias, 0.25f);
   EXPECT_EQ(brush.m_nBrushIndex, 1);
   EXPECT_EQ(brush.m_nRenderIndex, -1);
   const CRenderPart& floor = hall.m_aoRenderParts[1];
   EXPECT_EQ(floor.m_nBrushIndex, -1);
-  EXPECT_EQ(floor.m_nType, 1);
+  EXPECT_EQ(floor.m_nPartType, 1);
   EXPECT_EQ(floor.m_oWorldBox.min.y, -2.0f);
   EXPECT_EQ(floor.m_oWorldBox.max.z, 6.0f);
   EXPECT_EQ(floor.m_nVertexCount, 3);

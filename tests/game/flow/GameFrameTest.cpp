@@ -1,0 +1,87 @@
+// The game's frame through its view: the run command's trace names each frame's scenes and
+// passes, and the screen fade steps toward its target.
+#include "game/flow/Game.h"
+#include "game/flow/GameView.h"
+
+#include "sdk/gx/GXHost.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
+#include "tests/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass) {
+  PADHostReset();
+  gQuitFlag = 0;
+  gGameBase = &gGame;
+  OSHostSetOption("autorun", "0");
+  OSHostSetOption("frames", "4");
+  const std::string path = std::string(GAME_BINARY_DIR) + "/game_frame_trace.txt";
+  GXHostSetTraceFile(path.c_str());
+  testing::internal::CaptureStdout();
+  if (gGame.init()) {
+    EXPECT_EQ(gRenderView, gGameViewList[0]);
+    EXPECT_EQ(gGameViewCount, 1);
+    gGame.run();
+  }
+  gGame.kill();
+  const std::string output = testing::internal::GetCapturedStdout();
+  GXHostSetTraceFile(nullptr);
+  OSHostSetOption("frames", "60");
+  OSHostSetOption("autorun", nullptr);
+  gQuitFlag = 0;
+  PADHostReset();
+  EXPECT_EQ(gRenderView, nullptr) << "shut-down takes the view out of play";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string trace = text.str();
+  int frames = 0, mains = 0, shadows = 0, opaque = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    frames += line.rfind("frame ", 0) == 0;
+    mains += line.rfind("  scene main:", 0) == 0;
+    shadows += line.rfind("  scene shadow:", 0) == 0;
+    opaque += line.rfind("  pass opaque:", 0) == 0;
+  }
+  EXPECT_GE(frames, 4) << "start-up presents frames of its own";
+  EXPECT_EQ(mains, 4) << "each presented frame renders the view's main scene\n" << output << trace;
+  EXPECT_EQ(shadows, 4);
+  EXPECT_EQ(opaque, 4);
+}
+
+TEST(CGameFrameTest, TheScreenFadeStepsTowardItsTargetAndArrivesWhenTimeRunsOut) {
+  struct SCase {
+    uint32_t nFrom, nTarget;
+    float fTimeLeft, fDt;
+    uint32_t nAfter;
+    float fTimeAfter;
+  };
+  const SCase cases[] = {
+      {0x00000000u, 0xFF000000u, 1.0f, 0.5f, 0x7F000000u, 0.5f},      // half way: 127.5 truncated
+      {0x00000000u, 0xFF204080u, 0.1f, 0.1f, 0xFF204080u, 0.0f},      // the time left is not above dt
+      {0xFFFFFFFFu, 0x00000000u, 0.0f, 1.0f / 30, 0x00000000u, 0.0f},  // no time: at once
+      {0x80402010u, 0x80402010u, 2.0f, 0.5f, 0x80402010u, 1.5f},      // at the target: stays
+  };
+  for (const SCase& c : cases) {
+    gGame.m_nScreenFadeColor = c.nFrom;
+    gGame.m_nScreenFadeTarget = c.nTarget;
+    gGame.m_fScreenFadeTime = c.fTimeLeft;
+    gGame.m_fDt = c.fDt;
+    gGame.processScreenFade();
+    EXPECT_EQ(gGame.m_nScreenFadeColor, c.nAfter) << std::hex << c.nFrom << " to " << c.nTarget;
+    EXPECT_FLOAT_EQ(gGame.m_fScreenFadeTime, c.fTimeAfter);
+  }
+  gGame.resetScreenFade();
+  EXPECT_EQ(gGame.m_nScreenFadeColor, 0u);
+  EXPECT_EQ(gGame.m_nScreenFadeTarget, 0u);
+  EXPECT_EQ(gGame.m_fScreenFadeTime, 0.0f);
+}
+
+}  // namespace
