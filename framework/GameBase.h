@@ -11,7 +11,7 @@
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
-#include "framework/ActorGroup.h"
+#include "framework/actors/ActorGroup.h"
 
 #include <cstdint>
 

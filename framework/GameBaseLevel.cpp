@@ -294,7 +294,7 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
   m_actorGroups.n(index + 1);
   CActorGroup& group = m_actorGroups[index];
   group.setName(tag);
-  group.m_nLevelSection = m_nSectionCount;
+  group.m_section = m_nSectionCount;
   bool bRead = readPropertyValue(reader, readerError, [&](CInStream& value) {
     char line[kGroupLineLength + 1];
     for (;;) {
@@ -310,6 +310,12 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
       CActor* member = findActorByName(line);
       // An unknown name ends the group's list; the rest of the value is passed over.
       if (!member) return true;
+      // A level naming more members than a group holds is refused, not fatal.
+      if (group.isFull() && group.find(member) < 0) {
+        readerError.printf("CActorGroup::add - actor group '%s' is full (%d actors) - can't add actor %s",
+                           group.getName(), group.n(), member->getName());
+        return false;
+      }
       group.add(member);
     }
   });

@@ -9,6 +9,7 @@
 #include "core/String.h"
 #include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/LocalTimeFactor.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
@@ -81,6 +82,8 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  CActorGroup::initClass();
+  TimefactGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   // One grading curve each, in use from the start.

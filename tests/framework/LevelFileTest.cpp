@@ -142,7 +142,7 @@ TEST_F(CLevelFileTest, SectionsNumberTheirActorsAndGroups) {
   EXPECT_EQ(game().findActorByName("Door")->getLevelSection(), 0);
   EXPECT_EQ(game().findActorByName("Barrel")->getLevelSection(), 1);
   ASSERT_EQ(game().getActorGroupCount(), 1);
-  EXPECT_EQ(game().getActorGroup(0).m_nLevelSection, 1);
+  EXPECT_EQ(game().getActorGroup(0).m_section, 1);
   EXPECT_STREQ(CGameBase::levelSections[0], "Cellar");
 
   game().enableActorsInLevelSection("cellar", false);
@@ -170,7 +170,7 @@ TEST_F(CLevelFileTest, AGroupEndsAtItsFirstUnknownMember) {
   ASSERT_TRUE(load(writeLevelText(level), error)) << error;
   ASSERT_EQ(game().getActorGroupCount(), 1);
   CActorGroup& group = game().getActorGroup(0);
-  ASSERT_EQ(group.getCount(), 1);
+  ASSERT_EQ(group.n(), 1);
   EXPECT_EQ(group.get(0), game().findActorByName("A"));
   EXPECT_EQ(game().findActorGroupByName("PAIR"), 0);
 }
