@@ -7,6 +7,7 @@
 #include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/subtitles/SubtitleCache.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/Package.h"
 #include "physics/PhysicsObjectDef.h"
@@ -66,6 +67,7 @@ bool CGameBase::init() {
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
   CModelCache::init();
   CFontCache::init();
+  CSubtitleCache::init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
@@ -74,6 +76,7 @@ bool CGameBase::init() {
 void CGameBase::kill() {
   unloadEverything();
   CFontCache::kill();
+  CSubtitleCache::kill();
   CModelCache::kill();
   gGVars->kill();
   OstrelVirtualMachine::kill();
@@ -92,6 +95,7 @@ void CGameBase::resetCaches() {
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();
+  CSubtitleCache::removeUnused(false);
   resetPhysicsManager();
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
 }

@@ -9,6 +9,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
 #include "framework/cinematics/Cinemat.h"
+#include "framework/subtitles/SubtitleCache.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
@@ -469,6 +470,7 @@ void CGameBase::unloadLevel() {
   // The level's actors took their bodies with them.
   gPhysics->makeSureWorldIsEmpty();
   releaseAssets();
+  CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
 }
@@ -556,6 +558,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("phy2", packageHandler_phy2);
   addPackageLoadHandler("_ccf", CColorCurvesManager::packageHandler__ccf);
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
+  addPackageLoadHandler("_sub", CSubtitleCache::packageHandler__sub);
 }
 
 void CGameBase::loadLevelPackages() {
