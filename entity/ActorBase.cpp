@@ -97,6 +97,7 @@ void CActorBase::initClass(CEntityClassTypeRegistry* registry) {
   OstrelVirtualMachine::forwardDeclareClass("CActor");
   OstrelVirtualMachine::forwardDeclareClass("CRoom");
   OstrelVirtualMachine::forwardDeclareClass("SDamageInfo");
+  initClass_IMPL();
 }
 
 void CActorBase::initProperties(CEntityClassType& type) {

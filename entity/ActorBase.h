@@ -249,8 +249,10 @@ class CActorBase : public CEntity {
   virtual void setProcessRadius(float radius);
 
   // ---- Class registration ----
-  // Registers the class with its properties and exports the script class "CActorBase".
+  // Registers the class with its properties and exports the script class "CActorBase"
+  // with its methods (initClass_IMPL).
   static void initClass(CEntityClassTypeRegistry* registry);
+  static void initClass_IMPL();
   static void initProperties(CEntityClassType& type);
   static CEntityClassType& registryEntry();
   static int fileVersion;

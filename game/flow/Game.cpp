@@ -3,6 +3,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
+#include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
@@ -82,6 +83,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
   initCinematBaseClasses();
