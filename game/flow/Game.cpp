@@ -10,7 +10,9 @@
 #include "core/String.h"
 #include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/GameBaseGlobals.h"
 #include "framework/LocalTimeFactor.h"
+#include "framework/MaterialSystem.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
@@ -86,6 +88,8 @@ bool CGame::init() {
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
+  CMaterialSystem::initClass();
+  GameBaseGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   // One grading curve each, in use from the start.
