@@ -21,12 +21,7 @@ namespace {
 // The actor the method was called on (the word at offset), or null after the script
 // error "CActorBase::<method> - called on NULL object".
 CActorBase* actorScriptThis(const COstrelArguments& args, int offset, const char* method) {
-  CActorBase* actor = args.entity<CActorBase>(offset);
-  if (!actor) {
-    FastString message("CActorBase::%s - called on NULL object", method);
-    COstrelArguments::fail(message);
-  }
-  return actor;
+  return args.thisEntity<CActorBase>(offset, "CActorBase", method);
 }
 
 bool actorScriptFinite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -280,11 +275,7 @@ void ActorBaseGlobals_createActorOfType_proxy(void* block) {
 }
 
 void CActorBase::initClass_IMPL() {
-  struct SMethod {
-    const char* declaration;
-    OstrelNativeFunction function;
-  };
-  const SMethod methods[] = {
+  const SOstrelNativeExport methods[] = {
       {"bool isEnabled()", CActorBase_isEnabled_proxy},
       {"bool wasVisible()", CActorBase_ostrel_wasVisible_proxy},
       {"int startTrackedEffect(string effectName)", CActorBase_startTrackedEffect_proxy},
@@ -320,8 +311,7 @@ void CActorBase::initClass_IMPL() {
       {"void positionAttachedActors()", CActorBase_positionAttachedActors_proxy},
       {"void setProcessRadius(float radius)", CActorBase_setProcessRadius_proxy},
   };
-  for (const SMethod& method : methods)
-    OstrelVirtualMachine::exportNativeFunction("CActorBase", method.declaration, method.function);
+  OstrelVirtualMachine::exportNativeFunctions("CActorBase", methods);
 }
 
 void ActorBaseGlobals::initClass() {

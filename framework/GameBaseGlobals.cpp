@@ -222,11 +222,7 @@ void GameBaseGlobals::initClass_IMPL() {
   OstrelVirtualMachine::exportEnum("EGameControl");
   OstrelVirtualMachine::exportEnumValue("EGameControl", "eMouseAndKeyboard", 0);
   OstrelVirtualMachine::exportEnumValue("EGameControl", "eGamepad", 1);
-  struct SNative {
-    const char* declaration;
-    OstrelNativeFunction function;
-  };
-  const SNative natives[] = {
+  const SOstrelNativeExport natives[] = {
       {"EGameControl getPlayerControllerType()", GameBaseGlobals_getPlayerControllerType_proxy},
       {"@CActor findActorByName(string actorName)", GameBaseGlobals_findActorByName_proxy},
       {"@CActor tryFindActorByName(string actorName)", GameBaseGlobals_tryFindActorByName_proxy},
@@ -257,6 +253,5 @@ void GameBaseGlobals::initClass_IMPL() {
       {"void setMovieCaptureEnable(bool flag)", GameBaseGlobals_setMovieCaptureEnable_proxy},
       {"bool isDemoBuild()", GameBaseGlobals_isDemoBuild_proxy},
   };
-  for (const SNative& native : natives)
-    OstrelVirtualMachine::exportNativeFunction(nullptr, native.declaration, native.function);
+  OstrelVirtualMachine::exportNativeFunctions(nullptr, natives);
 }

@@ -22,11 +22,7 @@ C2DTransform* materialSystemTransform(const char* name, CMaterial** material) {
 // The wave a method names (the word at 12) when the object it was called on (the word
 // at 0) exists; null otherwise, after the script error for a missing object.
 SWaveformControl* materialSystemWave(const COstrelArguments& args, const char* method) {
-  if (!args.object<CMaterialSystem>(0)) {
-    FastString message("CMaterialSystem::%s - called on NULL object", method);
-    COstrelArguments::fail(message);
-    return nullptr;
-  }
+  if (!args.thisObject<CMaterialSystem>(0, "CMaterialSystem", method)) return nullptr;
   return args.object<SWaveformControl>(12);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Address32.h"
+#include "core/String.h"
 #include "core/math/Vector.h"
 #include "script/OstrelCast.h"
 #include "script/OstrelVirtualMachine.h"
@@ -65,9 +66,30 @@ class COstrelArguments {
     if (m_block) OstrelVirtualMachine::assignString(m_block + offset, text);
   }
 
+  // The object a method was called on (the word at offset), or null after the script
+  // error "<className>::<method> - called on NULL object". Entities are found among the
+  // live ones, other objects within script-addressable memory.
+  template <class T>
+  T* thisEntity(int offset, const char* className, const char* method) const {
+    return orNullObjectError(entity<T>(offset), className, method);
+  }
+  template <class T>
+  T* thisObject(int offset, const char* className, const char* method) const {
+    return orNullObjectError(object<T>(offset), className, method);
+  }
+
   // Fails the calling script thread with the message and -10.
   static void fail(const char* message) { OstrelVirtualMachine::nativeFunctionException(message, -10); }
 
  private:
+  template <class T>
+  static T* orNullObjectError(T* object, const char* className, const char* method) {
+    if (!object) {
+      FastString message("%s::%s - called on NULL object", className, method);
+      fail(message);
+    }
+    return object;
+  }
+
   uint8_t* m_block;
 };

@@ -79,15 +79,10 @@ void CActorGroup::sortByDistanceToPoint(const CVector& point) {
 
 namespace {
 
-// The group a method was called on (the word at the offset), or null after the script
-// error naming the method. A word that addresses no whole group reads as null.
+// The group a method was called on (the word at offset), or null after the script error
+// naming the method. A word that addresses no whole group reads as null.
 CActorGroup* actorGroupThis(const COstrelArguments& args, int offset, const char* method) {
-  CActorGroup* group = args.object<CActorGroup>(offset);
-  if (!group) {
-    FastString message("CActorGroup::%s - called on NULL object", method);
-    COstrelArguments::fail(message);
-  }
-  return group;
+  return args.thisObject<CActorGroup>(offset, "CActorGroup", method);
 }
 
 }  // namespace
@@ -172,11 +167,7 @@ void CActorGroup_sortByDistanceToPoint_proxy(void* block) {
 
 void CActorGroup::initClass() {
   OstrelVirtualMachine::exportClass("CActorGroup", nullptr, static_cast<int>(sizeof(CActorGroup)));
-  struct SMethod {
-    const char* declaration;
-    OstrelNativeFunction function;
-  };
-  const SMethod methods[] = {
+  const SOstrelNativeExport methods[] = {
       {"void constructor()", CActorGroup_constructor_proxy},
       {"void destructor()", CActorGroup_destructor_proxy},
       {"int n()", CActorGroup_n_proxy},
@@ -188,6 +179,5 @@ void CActorGroup::initClass() {
       {"void removeAll()", CActorGroup_removeAll_proxy},
       {"void sortByDistanceToPoint(vector point)", CActorGroup_sortByDistanceToPoint_proxy},
   };
-  for (const SMethod& method : methods)
-    OstrelVirtualMachine::exportNativeFunction("CActorGroup", method.declaration, method.function);
+  OstrelVirtualMachine::exportNativeFunctions("CActorGroup", methods);
 }
