@@ -54,6 +54,12 @@ bool isFinite(const CMatrix& m) {
       if (!std::isfinite(m.m[r][c])) return false;
   return true;
 }
+bool isFinite(const CXForm& x) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(x.m[r][c])) return false;
+  return true;
+}
 bool sameAngles(const CEulerAngles& a, const CEulerAngles& b) {
   return a.pitch == b.pitch && a.heading == b.heading && a.bank == b.bank;
 }
@@ -763,7 +769,16 @@ void CActorBase::attachActor(CActor* childActor) {
   CXForm childToWorld;
   child->getLocalToWorld(childToWorld);
   child->m_attachOffset = childToWorld * parentToLocal;
+  child->dropInvalidAttachOffset();
   child->attachNotify();
+}
+
+void CActorBase::dropInvalidAttachOffset() {
+  // An offset that is not finite would send the child to no place at every move of its
+  // parent: it is invalid, and the child follows the parent's own origin instead.
+  if (isFinite(m_attachOffset)) return;
+  REDTEXT("Actor", "CActorBase::attachActor - '%s' got an invalid attach offset; it follows its parent's origin", m_name);
+  m_attachOffset.identity();
 }
 
 void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKeepRelativePlacement) {
@@ -782,6 +797,7 @@ void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKee
       CXForm childToWorld;
       child->getLocalToWorld(childToWorld);
       child->m_attachOffset = childToWorld * parentToLocal * bodyToTag;
+      child->dropInvalidAttachOffset();
     } else {
       CXForm localToWorld;
       getLocalToWorld(localToWorld);
@@ -789,7 +805,8 @@ void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKee
       CVector position = tagToWorld.extractTrans();
       CMatrix rotation;
       tagToWorld.extractDirMatrix_L2P(rotation);
-      child->setPos(&position, &rotation);
+      // A tag that gives no finite place leaves the child where it is.
+      if (isFinite(tagToWorld) && isValidPosition(position)) child->setPos(&position, &rotation);
     }
   }
   linkChild(child, tag ? tag : "");
@@ -840,7 +857,7 @@ void CActorBase::attachParentMovedNotify(const CXForm& parentTransform) {
   }
   CVector position = world.extractTrans();
   CMatrix rotation;
-  if (isValidPosition(position)) {
+  if (isValidPosition(position) && isFinite(world)) {
     world.extractDirMatrix_L2P(rotation);
   } else {
     position = kZeroVector;

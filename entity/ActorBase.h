@@ -194,6 +194,7 @@ class CActorBase : public CEntity {
   virtual void attachNotify() {}
   virtual void detachNotify(CActor* child) {}
   // Follows the parent: world transform = parent transform, the tag's, then the offset.
+  // A result beyond the coordinate limits or not finite puts the child at the origin.
   virtual void attachParentMovedNotify(const CXForm& parentTransform);
   // Ignored for null, this actor, an attached actor, or the carrier it already rests on.
   virtual void restOnActor(CActor* carrier, int part);
@@ -439,6 +440,8 @@ class CActorBase : public CEntity {
   // Ends the child's resting and attachment; attaching an ancestor or itself is fatal.
   void prepareChildForAttach(CActorBase* child);
   void linkChild(CActorBase* child, const char* tag);
+  // An attach offset that is not finite becomes the identity, with a warning.
+  void dropInvalidAttachOffset();
   bool soundIgnored() const;
   // The actor as the game's actor base, the type the engine hands actors around as. The
   // conversion is unchecked because it also serves while the actor is being destroyed.

@@ -274,3 +274,55 @@ TEST_F(CActorBaseScriptTest, CallsOnAMissingActorGiveTheScriptError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent whose "hand" tag has a transform that is not finite, as a damaged model's may.
+class CActorWithBrokenTag : public CActor {
+ public:
+  bool getTagToBodyMatrix(const char* tag, CXForm* transform) override {
+    if (std::strcmp(tag, "hand") != 0) return false;
+    transform->identity();
+    // One foot along the parent's x axis, or nowhere.
+    transform->m[3][0] = m_bBroken ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+    return true;
+  }
+  bool m_bBroken = true;
+};
+
+TEST_F(CActorBaseScriptTest, AnOffsetThatIsNotFiniteIsInvalid) {
+  CActorWithBrokenTag* parent = new CActorWithBrokenTag;
+  parent->setName("Broken");
+  m_poGame->addActorToList(parent);
+  parent->setupUngracefully();
+  CActor* child = make("Held", CVector(5, 0, 0), CEulerAngles(0, 0, 0));
+  struct SCase {
+    uint32_t keep;
+    bool broken;
+    CVector expectedAfterMove;
+  };
+  const SCase cases[] = {
+      // The offset is dropped; the tag still gives no place, so the child goes to the origin
+      // rather than to no place at all.
+      {1, true, kZeroVector},
+      {0, true, kZeroVector},        // not moved onto a tag with no place
+      {0, false, CVector(3, 0, 0)},  // a sound tag: onto the tag, then with it
+  };
+  for (const SCase& c : cases) {
+    parent->m_bBroken = c.broken;
+    parent->warpToEulerAngles(kZeroVector, CEulerAngles(0, 0, 0));
+    child->detachMe();
+    child->warpToEulerAngles(CVector(5, 0, 0), CEulerAngles(0, 0, 0));
+    uint32_t attach[4] = {word(child), word(parent), scriptStringWord("hand", 0), c.keep};
+    CActorBase_attachToActorTag_proxy(attach);
+    const CXForm& offset = child->getAttachOffset();
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(offset.m[r][k])) << c.keep << c.broken;
+    parent->warpToEulerAngles(CVector(2, 0, 0), CEulerAngles(0, 0, 0));
+    expectNear(child->getWorldPosition(), c.expectedAfterMove, "after the parent moved");
+    EXPECT_TRUE(std::isfinite(child->getOrientationMatrix().m[0][0]));
+  }
+  EXPECT_EQ(scriptError(), 0);
+}
+
+}  // namespace
