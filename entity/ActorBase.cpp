@@ -7,6 +7,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
+#include "entity/ActorBaseNet.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/net/NetEntityClassType.h"
@@ -141,6 +142,10 @@ void CActorBase::initProperties(CEntityClassType& type) {
            ENTITY_MEMBER_OFFSET(CActorBase, m_damageFilterEvent), true, 20);
   type.add(P::kTypeBool, "Actors can rest on me ?", "restOnActorValid",
            ENTITY_MEMBER_OFFSET(CActorBase, m_bRestOnActorValid), true, 1);
+  // By index: adding properties may have moved the records the pointers above named.
+  initActorBaseNetworkProperties(NetCActorBase_networkPropertyList, type,
+                                 type.getPropertyByIndex(CNetVar_pos::propertyIndex),
+                                 type.getPropertyByIndex(CNetVar_orient::propertyIndex));
 }
 
 // ---- Construction and destruction ---------------------------------------------------------

@@ -100,6 +100,8 @@ class CActorBase : public CEntity {
   // The synchronized properties' indices in the class's property list.
   struct CNetVar_pos {
     static int propertyIndex;
+    // Marks "pos" changed in both change sets and stores the value as the position.
+    static void setValue(CActorBase* actor, const CVector& value);
   };
   struct CNetVar_orient {
     static int propertyIndex;

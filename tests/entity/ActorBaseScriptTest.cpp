@@ -326,3 +326,4 @@ TEST_F(CActorBaseScriptTest, AnOffsetThatIsNotFiniteIsInvalid) {
 }
 
 }  // namespace
+
