@@ -266,9 +266,6 @@ void CActorBase::onNetworkCreated(bool bDynamic) {
   m_actorFlags |= kFlagDynamic;
 }
 
-// Without a transport the enable call's local path leaves the state as it is.
-void CActorBase::sendJoinProgressUpdate() {}
-
 void CActorBase::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {}
 
 void CActorBase::markPositionChanged() {
@@ -359,7 +356,14 @@ void CActorBase::onEnabled(bool bEnabled) {
 }
 
 void CActorBase::enable(bool bEnable) {
-  if (gGameBase) gGameBase->enableActor(self(), bEnable);
+  if (!gGameBase) return;
+  gGameBase->enableActor(self(), bEnable);
+  // The remote call's local path: for local role 1 the same change once more, which
+  // changes nothing further.
+  if (getLocalRole() == 1) {
+    m_enableProxy.pack(bEnable);
+    m_enableProxy.unpack_exec_local();
+  }
 }
 
 void CActorBase::setProcessRadius(float radius) {
@@ -479,6 +483,8 @@ void CActorBase::setPos(const CVector* position, const CMatrix* rotation) {
 }
 
 void CActorBase::warpTo(const CVector& position, const CMatrix& rotation, bool bFlag) {
+  // Packed for a transport to send; there is none, so nothing more happens with it.
+  if (getLocalRole() == 0) m_warpToProxy.pack(position, rotation);
   stopRestingOnActor();
   bool bRotationDiffers = !(rotation == m_orientationMatrix);
   if (position != m_vecWorldPosition)

@@ -90,11 +90,18 @@ class CActorBase : public CEntity {
   class CRPC_net_warpToProxy : public CRPC {
    public:
     static int propertyIndex;
+    // The position and the orientation the rotation gives, as six half floats.
+    void pack(const CVector& position, const CMatrix& rotation);
+    // Warps the owner (flag false) unless its local role is 0.
+    void unpack_exec_local() override;
     unsigned char m_aArguments[12];
   };
   class CRPC_net_enableProxy : public CRPC {
    public:
     static int propertyIndex;
+    void pack(bool bEnable) { m_aArguments[0] = bEnable ? 1 : 0; }
+    // Enables or disables the owner through the game base when its local role is 1.
+    void unpack_exec_local() override;
     unsigned char m_aArguments[1];
   };
   // The synchronized properties' indices in the class's property list.
@@ -250,6 +257,10 @@ class CActorBase : public CEntity {
   virtual void positionAttachedActors();
   // Stores the radius when it is at least 0.
   virtual void setProcessRadius(float radius);
+
+  // A dynamic copy of the template (the entity's createDynamic without an error buffer)
+  // with the dynamic flag; null when no copy was made.
+  static CEntity* createDynamic(CEntity* entityTemplate, char* error);
 
   // ---- Class registration ----
   // Registers the class with its properties and exports the script class "CActorBase"

@@ -5,6 +5,8 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityProperty.h"
 #include "entity/net/NetworkHistory.h"
+#include "framework/GameBase.h"
+#include "game/actors/Actor.h"
 
 #include <cstdint>
 #include <cstring>
@@ -138,4 +140,57 @@ void initActorBaseNetworkProperties(CNetEntityClassType& list, CEntityClassType&
     record->setNetReckoningFunction(properties[i].reckoning, 0.0f, -1);
     record->setReliable(false);
   }
+}
+
+// ---- Remote calls -----------------------------------------------------------------------------
+
+namespace {
+
+// The actor a remote call object is embedded in.
+template <class Proxy>
+CActorBase* actorNetCallOwner(Proxy* proxy, uintptr_t offset) {
+  return reinterpret_cast<CActorBase*>(reinterpret_cast<uintptr_t>(proxy) - offset);
+}
+
+}  // namespace
+
+void CActorBase::CRPC_net_warpToProxy::pack(const CVector& position, const CMatrix& rotation) {
+  const CEulerAngles angles = rotation.extractPBH();
+  const float values[6] = {position.x, position.y, position.z, angles.pitch, angles.heading, angles.bank};
+  for (int i = 0; i < 6; ++i) {
+    const uint16_t half = floatToHalf(values[i]);
+    std::memcpy(m_aArguments + 2 * i, &half, 2);
+  }
+}
+
+void CActorBase::CRPC_net_warpToProxy::unpack_exec_local() {
+  CActorBase* actor = actorNetCallOwner(this, ENTITY_MEMBER_OFFSET(CActorBase, m_warpToProxy));
+  float values[6];
+  for (int i = 0; i < 6; ++i) {
+    uint16_t half;
+    std::memcpy(&half, m_aArguments + 2 * i, 2);
+    values[i] = halfToFloat(half);
+  }
+  if (actor->getLocalRole() == 0) return;
+  CMatrix rotation;
+  rotation.genMatrix(CEulerAngles(values[3], values[4], values[5]));
+  actor->warpTo(CVector(values[0], values[1], values[2]), rotation, false);
+}
+
+void CActorBase::CRPC_net_enableProxy::unpack_exec_local() {
+  CActorBase* actor = actorNetCallOwner(this, ENTITY_MEMBER_OFFSET(CActorBase, m_enableProxy));
+  if (actor->getLocalRole() == 1 && gGameBase)
+    gGameBase->enableActor(reinterpret_cast<CActor*>(actor), m_aArguments[0] != 0);
+}
+
+void CActorBase::sendJoinProgressUpdate() {
+  if (m_nCreateStatus == kStateDeleted) return;
+  m_enableProxy.pack(isEnabled());
+  m_enableProxy.unpack_exec_local();
+}
+
+CEntity* CActorBase::createDynamic(CEntity* entityTemplate, char* error) {
+  CEntity* copy = CEntity::createDynamic(entityTemplate, nullptr, 0);
+  if (CActorBase* actor = dynamic_cast<CActorBase*>(copy)) actor->m_actorFlags |= kFlagDynamic;
+  return copy;
 }

@@ -61,3 +61,57 @@ TEST_F(CActorBaseNetTest, DeadReckoningWantsChangedUnattachedActors) {
 }
 
 }  // namespace
+
+#include "tests/TestGameBase.h"
+
+#include <memory>
+
+namespace {
+
+// The remote call objects, reachable for the test.
+class CRemoteCallActor : public CTestActor {
+ public:
+  using CActorBase::m_enableProxy;
+  using CActorBase::m_warpToProxy;
+};
+
+TEST_F(CActorBaseNetTest, RemoteCallsRunTheirLocalPaths) {
+  CTestGameBase game;
+  CRemoteCallActor actor;
+  actor.setName("Caller");
+  struct SCase {
+    int role;
+    bool bMoves;
+  };
+  for (const SCase& c : {SCase{0, false}, SCase{1, true}, SCase{2, true}}) {
+    actor.setLocalRole(c.role);
+    actor.warpToEulerAngles(kZeroVector, CEulerAngles(0, 0, 0));
+    CMatrix rotation;
+    rotation.genMatrix(CEulerAngles(0.5f, 1.0f, 0.0f));
+    actor.m_warpToProxy.pack(CVector(1.5f, 2.0f, -3.0f), rotation);
+    actor.m_warpToProxy.unpack_exec_local();
+    EXPECT_EQ(actor.getWorldPosition() == CVector(1.5f, 2.0f, -3.0f), c.bMoves) << c.role;
+    if (c.bMoves) {
+      EXPECT_NEAR(actor.getOrientation().heading, 1.0f, 1e-3f) << c.role;
+    }
+  }
+  actor.setLocalRole(1);
+  actor.m_enableProxy.pack(false);
+  actor.m_enableProxy.unpack_exec_local();
+  EXPECT_FALSE(actor.isEnabled());
+  actor.enable(true);
+  EXPECT_TRUE(actor.isEnabled());
+  actor.sendJoinProgressUpdate();
+  EXPECT_TRUE(actor.isEnabled()) << "the join update repeats the state, it does not change it";
+}
+
+TEST_F(CActorBaseNetTest, ADynamicCopyIsMarkedDynamic) {
+  CTestActor source;
+  source.setName("Template");
+  std::unique_ptr<CEntity> copy(CActorBase::createDynamic(&source, nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(static_cast<CActorBase*>(copy.get())->getActorFlags() & CActorBase::kFlagDynamic, 0u);
+  EXPECT_EQ(CActorBase::createDynamic(nullptr, nullptr), nullptr);
+}
+
+}  // namespace
