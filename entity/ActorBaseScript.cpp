@@ -169,7 +169,8 @@ void CActorBase_attachToActorTag_proxy(void* block) {
     return;
   }
   const char* tag = args.text(8);
-  parent->attachActorToTag(static_cast<CActor*>(actor), tag ? tag : "", args.flag(12));
+  // The engine hands actors around as the game's actor base, as the actor base itself does.
+  parent->attachActorToTag(reinterpret_cast<CActor*>(actor), tag ? tag : "", args.flag(12));
 }
 
 // Block: actor.
