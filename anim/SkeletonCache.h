@@ -7,10 +7,14 @@
 #pragma once
 
 class CInStream;
+class CStrList;
 
 class CSkeletonCache {
  public:
   // The loader of "_skl" package chunks; name is the chunk's name, the int is not used.
   // The skeleton is not kept yet: the package reader passes over the chunk's data.
   static void packageHandler__skl(int tag, const char* name, CInStream& stream);
+  // Appends to files the animation files of every cached skeleton that has an animation
+  // of that name; the number appended. No skeleton is kept yet, so none is found.
+  static int getSkeletalAnimationFilenameList(const char* animationName, CStrList& files);
 };

@@ -7,6 +7,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
+#include "entity/ActorBaseNet.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/net/NetEntityClassType.h"
@@ -54,6 +55,12 @@ bool isFinite(const CMatrix& m) {
       if (!std::isfinite(m.m[r][c])) return false;
   return true;
 }
+bool isFinite(const CXForm& x) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(x.m[r][c])) return false;
+  return true;
+}
 bool sameAngles(const CEulerAngles& a, const CEulerAngles& b) {
   return a.pitch == b.pitch && a.heading == b.heading && a.bank == b.bank;
 }
@@ -97,6 +104,7 @@ void CActorBase::initClass(CEntityClassTypeRegistry* registry) {
   OstrelVirtualMachine::forwardDeclareClass("CActor");
   OstrelVirtualMachine::forwardDeclareClass("CRoom");
   OstrelVirtualMachine::forwardDeclareClass("SDamageInfo");
+  initClass_IMPL();
 }
 
 void CActorBase::initProperties(CEntityClassType& type) {
@@ -134,6 +142,10 @@ void CActorBase::initProperties(CEntityClassType& type) {
            ENTITY_MEMBER_OFFSET(CActorBase, m_damageFilterEvent), true, 20);
   type.add(P::kTypeBool, "Actors can rest on me ?", "restOnActorValid",
            ENTITY_MEMBER_OFFSET(CActorBase, m_bRestOnActorValid), true, 1);
+  // By index: adding properties may have moved the records the pointers above named.
+  initActorBaseNetworkProperties(NetCActorBase_networkPropertyList, type,
+                                 type.getPropertyByIndex(CNetVar_pos::propertyIndex),
+                                 type.getPropertyByIndex(CNetVar_orient::propertyIndex));
 }
 
 // ---- Construction and destruction ---------------------------------------------------------
@@ -254,9 +266,6 @@ void CActorBase::onNetworkCreated(bool bDynamic) {
   m_actorFlags |= kFlagDynamic;
 }
 
-// Without a transport the enable call's local path leaves the state as it is.
-void CActorBase::sendJoinProgressUpdate() {}
-
 void CActorBase::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {}
 
 void CActorBase::markPositionChanged() {
@@ -347,7 +356,14 @@ void CActorBase::onEnabled(bool bEnabled) {
 }
 
 void CActorBase::enable(bool bEnable) {
-  if (gGameBase) gGameBase->enableActor(self(), bEnable);
+  if (!gGameBase) return;
+  gGameBase->enableActor(self(), bEnable);
+  // The remote call's local path: for local role 1 the same change once more, which
+  // changes nothing further.
+  if (getLocalRole() == 1) {
+    m_enableProxy.pack(bEnable);
+    m_enableProxy.unpack_exec_local();
+  }
 }
 
 void CActorBase::setProcessRadius(float radius) {
@@ -467,6 +483,8 @@ void CActorBase::setPos(const CVector* position, const CMatrix* rotation) {
 }
 
 void CActorBase::warpTo(const CVector& position, const CMatrix& rotation, bool bFlag) {
+  // Packed for a transport to send; there is none, so nothing more happens with it.
+  if (getLocalRole() == 0) m_warpToProxy.pack(position, rotation);
   stopRestingOnActor();
   bool bRotationDiffers = !(rotation == m_orientationMatrix);
   if (position != m_vecWorldPosition)
@@ -762,7 +780,16 @@ void CActorBase::attachActor(CActor* childActor) {
   CXForm childToWorld;
   child->getLocalToWorld(childToWorld);
   child->m_attachOffset = childToWorld * parentToLocal;
+  child->dropInvalidAttachOffset();
   child->attachNotify();
+}
+
+void CActorBase::dropInvalidAttachOffset() {
+  // An offset that is not finite would send the child to no place at every move of its
+  // parent: it is invalid, and the child follows the parent's own origin instead.
+  if (isFinite(m_attachOffset)) return;
+  REDTEXT("Actor", "CActorBase::attachActor - '%s' got an invalid attach offset; it follows its parent's origin", m_name);
+  m_attachOffset.identity();
 }
 
 void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKeepRelativePlacement) {
@@ -781,6 +808,7 @@ void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKee
       CXForm childToWorld;
       child->getLocalToWorld(childToWorld);
       child->m_attachOffset = childToWorld * parentToLocal * bodyToTag;
+      child->dropInvalidAttachOffset();
     } else {
       CXForm localToWorld;
       getLocalToWorld(localToWorld);
@@ -788,7 +816,8 @@ void CActorBase::attachActorToTag(CActor* childActor, const char* tag, bool bKee
       CVector position = tagToWorld.extractTrans();
       CMatrix rotation;
       tagToWorld.extractDirMatrix_L2P(rotation);
-      child->setPos(&position, &rotation);
+      // A tag that gives no finite place leaves the child where it is.
+      if (isFinite(tagToWorld) && isValidPosition(position)) child->setPos(&position, &rotation);
     }
   }
   linkChild(child, tag ? tag : "");
@@ -839,7 +868,7 @@ void CActorBase::attachParentMovedNotify(const CXForm& parentTransform) {
   }
   CVector position = world.extractTrans();
   CMatrix rotation;
-  if (isValidPosition(position)) {
+  if (isValidPosition(position) && isFinite(world)) {
     world.extractDirMatrix_L2P(rotation);
   } else {
     position = kZeroVector;

@@ -90,16 +90,25 @@ class CActorBase : public CEntity {
   class CRPC_net_warpToProxy : public CRPC {
    public:
     static int propertyIndex;
+    // The position and the orientation the rotation gives, as six half floats.
+    void pack(const CVector& position, const CMatrix& rotation);
+    // Warps the owner (flag false) unless its local role is 0.
+    void unpack_exec_local() override;
     unsigned char m_aArguments[12];
   };
   class CRPC_net_enableProxy : public CRPC {
    public:
     static int propertyIndex;
+    void pack(bool bEnable) { m_aArguments[0] = bEnable ? 1 : 0; }
+    // Enables or disables the owner through the game base when its local role is 1.
+    void unpack_exec_local() override;
     unsigned char m_aArguments[1];
   };
   // The synchronized properties' indices in the class's property list.
   struct CNetVar_pos {
     static int propertyIndex;
+    // Marks "pos" changed in both change sets and stores the value as the position.
+    static void setValue(CActorBase* actor, const CVector& value);
   };
   struct CNetVar_orient {
     static int propertyIndex;
@@ -194,6 +203,7 @@ class CActorBase : public CEntity {
   virtual void attachNotify() {}
   virtual void detachNotify(CActor* child) {}
   // Follows the parent: world transform = parent transform, the tag's, then the offset.
+  // A result beyond the coordinate limits or not finite puts the child at the origin.
   virtual void attachParentMovedNotify(const CXForm& parentTransform);
   // Ignored for null, this actor, an attached actor, or the carrier it already rests on.
   virtual void restOnActor(CActor* carrier, int part);
@@ -248,9 +258,15 @@ class CActorBase : public CEntity {
   // Stores the radius when it is at least 0.
   virtual void setProcessRadius(float radius);
 
+  // A dynamic copy of the template (the entity's createDynamic without an error buffer)
+  // with the dynamic flag; null when no copy was made.
+  static CEntity* createDynamic(CEntity* entityTemplate, char* error);
+
   // ---- Class registration ----
-  // Registers the class with its properties and exports the script class "CActorBase".
+  // Registers the class with its properties and exports the script class "CActorBase"
+  // with its methods (initClass_IMPL).
   static void initClass(CEntityClassTypeRegistry* registry);
+  static void initClass_IMPL();
   static void initProperties(CEntityClassType& type);
   static CEntityClassType& registryEntry();
   static int fileVersion;
@@ -442,6 +458,8 @@ class CActorBase : public CEntity {
   // Ends the child's resting and attachment; attaching an ancestor or itself is fatal.
   void prepareChildForAttach(CActorBase* child);
   void linkChild(CActorBase* child, const char* tag);
+  // An attach offset that is not finite becomes the identity, with a warning.
+  void dropInvalidAttachOffset();
   bool soundIgnored() const;
   // The actor as the game's actor base, the type the engine hands actors around as. The
   // conversion is unchecked because it also serves while the actor is being destroyed.

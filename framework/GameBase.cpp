@@ -8,6 +8,7 @@
 #include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/subtitles/SubtitleCache.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/Package.h"
 #include "physics/PhysicsObjectDef.h"
@@ -72,6 +73,7 @@ bool CGameBase::init() {
   CFontCache::init();
   gChunks->init();
   gSweepObjects->init();
+  CSubtitleCache::init();
   registerPackageLoadHandlers();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
@@ -81,6 +83,7 @@ void CGameBase::kill() {
   unloadEverything();
   CFontCache::kill();
   gChunks->kill();
+  CSubtitleCache::kill();
   CModelCache::kill();
   gGVars->kill();
   OstrelVirtualMachine::kill();
@@ -100,6 +103,7 @@ void CGameBase::resetCaches() {
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();
+  CSubtitleCache::removeUnused(false);
   resetPhysicsManager();
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
 }

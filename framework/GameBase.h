@@ -11,7 +11,7 @@
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
-#include "framework/ActorGroup.h"
+#include "framework/actors/ActorGroup.h"
 
 #include <cstdint>
 
@@ -181,6 +181,25 @@ class CGameBase {
   virtual void setAllowEnemyAttackEnable(bool bEnable) { m_bAllowEnemyAttack = bEnable; }
   virtual void setAllowHeroControlsEnable(bool bEnable) { m_bAllowHeroControls = bEnable; }
   virtual bool consoleHasInputFocus() { return false; }
+  // The kind of controller a player uses: 1 (the gamepad).
+  virtual int getPlayerControllerType(int player) { return 1; }
+
+  // ---- Videos, cinematics and screen overlays ----
+  static constexpr int kMaxQueuedVideos = 8;
+  static constexpr int kQueuedVideoNameSize = 64;
+  // Queues "video\<name without folder and extension>"; a ninth video is fatal
+  // ("CGame::queueVideo - too many"). Playing the queue comes with the video player.
+  virtual void queueVideo(const char* name);
+  virtual void queueCredits() { queueVideo("credits"); }
+  // Stores the mode; 0 allows hero damage, enemy attacks and hero controls, any other mode
+  // forbids all three.
+  virtual void setLetterboxMode(int mode);
+  // Starts the level's cinematic of that name (at most 5 run); false with the reason.
+  bool playCinemat(const char* name, String& error);
+  // Ends a running cinematic of that name, the later ones moving up; false with the reason.
+  bool stopCinemat(const char* name, String& error);
+  int getActiveCinematCount() const { return m_nActiveCinematCount; }
+  CCinemat* getActiveCinemat(int index) const { return m_apActiveCinematics[index]; }
   // The package loaders of every asset kind that exists, in their order.
   virtual void registerPackageLoadHandlers();
 
@@ -338,6 +357,8 @@ class CGameBase {
 
   // ---- Presentation and tunables ----
   float m_fVideoExitInputDelay = 0.0f;
+  int m_nQueuedVideoCount = 0;
+  char m_aszQueuedVideos[kMaxQueuedVideos][kQueuedVideoNameSize];
   float m_fKillHeight = -999.9f;
   float m_fGravity = 32.0f;
   float m_fChipFadeTime = 8.0f;

@@ -94,7 +94,7 @@ int CGameBase::getActorCount() const {
 }
 
 void CGameBase::aboutToRemoveActor(CActor* actor) {
-  for (int i = 0; i < m_actorGroups.n(); ++i) m_actorGroups[i].remove(actor);
+  for (int i = 0; i < m_actorGroups.n(); ++i) m_actorGroups[i].removeByPointer(actor);
 }
 
 // ---- Names -----------------------------------------------------------------------------------
@@ -174,7 +174,11 @@ int CGameBase::findActorsByWildcard(CActorGroup* group, const char* pattern) {
   for (int i = findNameIndexLowerBound(name, p); i < m_nNameIndexCount; ++i) {
     CActor* actor = m_apNameIndex[i];
     if (__qev_strnicmp(actor->getName(), name, p) != 0) break;
-    if (simplePatternMatch(name, actor->getName(), false) && group->add(actor)) ++added;
+    if (!simplePatternMatch(name, actor->getName(), false) || group->find(actor) >= 0) continue;
+    // A full group takes no more: the matches left over are not added.
+    if (group->isFull()) break;
+    group->add(actor);
+    ++added;
   }
   return added;
 }

@@ -10,6 +10,7 @@
 #include "entity/EntityHandle.h"
 #include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/StreamingCinemat.h"
+#include "framework/subtitles/SubtitleCache.h"
 #include "game/actors/Actor.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "io/InStreamFile.h"
@@ -297,7 +298,7 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
   m_actorGroups.n(index + 1);
   CActorGroup& group = m_actorGroups[index];
   group.setName(tag);
-  group.m_nLevelSection = m_nSectionCount;
+  group.m_section = m_nSectionCount;
   bool bRead = readPropertyValue(reader, readerError, [&](CInStream& value) {
     char line[kGroupLineLength + 1];
     for (;;) {
@@ -313,6 +314,12 @@ bool CGameBase::readActorGroupLine(CReader& reader, const String& tag, String& e
       CActor* member = findActorByName(line);
       // An unknown name ends the group's list; the rest of the value is passed over.
       if (!member) return true;
+      // A level naming more members than a group holds is refused, not fatal.
+      if (group.isFull() && group.find(member) < 0) {
+        readerError.printf("CActorGroup::add - actor group '%s' is full (%d actors) - can't add actor %s",
+                           group.getName(), group.n(), member->getName());
+        return false;
+      }
       group.add(member);
     }
   });
@@ -469,6 +476,7 @@ void CGameBase::unloadLevel() {
   // The level's actors took their bodies with them.
   gPhysics->makeSureWorldIsEmpty();
   releaseAssets();
+  CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
 }
@@ -559,6 +567,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("_cch", CColorCurvesHDRManager::packageHandler__cch);
   gFx.addPackageLoadHandlers();
   addPackageLoadHandler("_cin", CStreamingCinemat::packageHandler__cin);
+  addPackageLoadHandler("_sub", CSubtitleCache::packageHandler__sub);
 }
 
 void CGameBase::loadLevelPackages() {

@@ -8,6 +8,7 @@
 #include "io/MemoryStream.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 CGlobalVariable variableTable[CGlobalVarTable::kMaxVariables];
@@ -206,6 +207,17 @@ void CGlobalVarTable::remove(const char* category, const char* label) {
   SCategory* slot = findCategory(category);
   entry->reset();
   if (slot && !isCategoryNamed(slot->szName)) slot->szName.empty();
+}
+
+void CGlobalVarTable::removeByOwner(const void* owner, int bytes) {
+  if (!owner || bytes <= 0) return;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(owner);
+  const uintptr_t end = begin + static_cast<uintptr_t>(bytes);
+  for (CGlobalVariable& entry : variableTable) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(entry.poVariable);
+    if (entry.poVariable && address >= begin && address < end) entry.reset();
+  }
+  freeUnusedCategories();
 }
 
 void CGlobalVarTable::removeAll(bool bAll) {

@@ -96,6 +96,9 @@ class CGlobalVarTable {
   // Unregisters one variable (nothing when it is not registered); a category left without
   // variables is freed.
   virtual void remove(const char* category, const char* label);
+  // Unregisters every variable whose storage lies within the owner's bytes: an owner
+  // that goes away (a script program's data) takes its entries with it.
+  virtual void removeByOwner(const void* owner, int bytes);
   // Unregisters every variable, or with bAll false every one but the persistent ones.
   virtual void removeAll(bool bAll);
   // Writes value into the variable: integers truncated toward zero (saturating at the

@@ -296,3 +296,11 @@ bool C2DTransform::operator==(const C2DTransform& other) const {
     if (keys[i].frame != other.keys[i].frame || keys[i].time != other.keys[i].time) return false;
   return flags == other.flags && frameColumns == other.frameColumns && frameRows == other.frameRows;
 }
+
+void C2DTransform::setTransformSlot(int slot, const SWaveformControl& wave) {
+  if (slot >= 0 && slot < kControllerCount) controllers[slot] = wave;
+}
+
+void C2DTransform::getTransformSlot(int slot, SWaveformControl& wave) const {
+  if (slot >= 0 && slot < kControllerCount) wave = controllers[slot];
+}

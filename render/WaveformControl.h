@@ -100,6 +100,10 @@ class C2DTransform {
   // (a u + b v + c, d u + e v + g).
   void computeTransform(float time, float* matrix) const;
   bool operator==(const C2DTransform& other) const;
+  // Copies into or out of the controller of that slot; a slot outside 0 to 5 changes
+  // nothing.
+  void setTransformSlot(int slot, const SWaveformControl& wave);
+  void getTransformSlot(int slot, SWaveformControl& wave) const;
 
   bool hasRotation() const { return (flags & kRotation) != 0; }
   bool hasTranslation() const { return (flags & kTranslation) != 0; }

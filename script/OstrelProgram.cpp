@@ -3,6 +3,7 @@
 #include "core/CString.h"
 #include "core/DialogDatabase.h"
 #include "core/Fatal.h"
+#include "framework/GlobalVarTable.h"
 #include "io/InStreamFile.h"
 #include "io/Path.h"
 #include "io/TextStream.h"
@@ -541,6 +542,9 @@ void OstrelProgram::freeMemory() {
     OstrelVirtualMachine::releaseString(OstrelVirtualMachine::data + m_nDataStart + 4 * m_nStringCount);
   }
   if (m_nIndex >= 0) OstrelVirtualMachine::removeProgramExports(m_nIndex);
+  // Tweak variables a script published from its globals must not outlive them.
+  if (m_nDataStart > 0 && m_nDataSize > 0 && OstrelVirtualMachine::data)
+    gGVars->removeByOwner(OstrelVirtualMachine::data + m_nDataStart, m_nDataSize);
   m_szParentName[0] = 0;
   if (m_nCodeStart > 0) OstrelVirtualMachine::vmCodeHeap.freeMemory(static_cast<unsigned long>(m_nCodeStart));
   if (m_nDataStart > 0) OstrelVirtualMachine::vmDataHeap.freeMemory(static_cast<unsigned long>(m_nDataStart));

@@ -36,6 +36,12 @@ enum EProcessTickResult {
 // then the parameters; 4 bytes each, 12 for a vector). Null when the caller passed none.
 typedef void (*OstrelNativeFunction)(void* argumentBlock);
 
+// One entry of a table of natives to export.
+struct SOstrelNativeExport {
+  const char* declaration;
+  OstrelNativeFunction function;
+};
+
 const int kOstrelMaxExports = 5120;
 const int kOstrelMaxSpecialVariables = 100;
 const int kOstrelMaxPrograms = 5;
@@ -95,6 +101,11 @@ class OstrelVirtualMachine {
   static OstrelExport* findExport(const char* key);
   // Engine registrations: every refusal is fatal, naming the declaration.
   static void exportNativeFunction(const char* className, const char* declaration, OstrelNativeFunction function);
+  // Every entry of the table, in its order (the class null for global functions).
+  template <int N>
+  static void exportNativeFunctions(const char* className, const SOstrelNativeExport (&natives)[N]) {
+    for (const SOstrelNativeExport& native : natives) exportNativeFunction(className, native.declaration, native.function);
+  }
   static void exportClass(const char* className, const char* baseClassName, int size);
   static void forwardDeclareClass(const char* className) {}
   static void exportEnum(const char* enumName) {}

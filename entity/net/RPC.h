@@ -6,4 +6,7 @@
 class CRPC {
  public:
   virtual ~CRPC() {}
+  // Unpacks the packed arguments and, unless a transport claims the call, carries it out
+  // on the owner.
+  virtual void unpack_exec_local() {}
 };

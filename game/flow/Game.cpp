@@ -4,12 +4,16 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
 #include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
+#include "framework/GameBaseGlobals.h"
+#include "framework/LocalTimeFactor.h"
+#include "framework/MaterialSystem.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "io/OutStream.h"
@@ -105,6 +109,11 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  ActorBaseGlobals::initClass();
+  CActorGroup::initClass();
+  TimefactGlobals::initClass();
+  CMaterialSystem::initClass();
+  GameBaseGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   CinematGlobals::initClass();

@@ -142,7 +142,7 @@ TEST_F(CLevelFileTest, SectionsNumberTheirActorsAndGroups) {
   EXPECT_EQ(game().findActorByName("Door")->getLevelSection(), 0);
   EXPECT_EQ(game().findActorByName("Barrel")->getLevelSection(), 1);
   ASSERT_EQ(game().getActorGroupCount(), 1);
-  EXPECT_EQ(game().getActorGroup(0).m_nLevelSection, 1);
+  EXPECT_EQ(game().getActorGroup(0).m_section, 1);
   EXPECT_STREQ(CGameBase::levelSections[0], "Cellar");
 
   game().enableActorsInLevelSection("cellar", false);
@@ -170,9 +170,34 @@ TEST_F(CLevelFileTest, AGroupEndsAtItsFirstUnknownMember) {
   ASSERT_TRUE(load(writeLevelText(level), error)) << error;
   ASSERT_EQ(game().getActorGroupCount(), 1);
   CActorGroup& group = game().getActorGroup(0);
-  ASSERT_EQ(group.getCount(), 1);
+  ASSERT_EQ(group.n(), 1);
   EXPECT_EQ(group.get(0), game().findActorByName("A"));
   EXPECT_EQ(game().findActorGroupByName("PAIR"), 0);
+}
+
+TEST_F(CLevelFileTest, GroupNamesOfTheLongestLengthAreKeptWhole) {
+  // Two names that differ only in their last character stay two groups.
+  SLevelWriterText level = levelWithActors({"A", "B"});
+  const std::string base(31, 'g');
+  level.groups.push_back({base + "1", {"A"}});
+  level.groups.push_back({base + "2", {"B"}});
+  DynamicString error;
+  ASSERT_TRUE(load(writeLevelText(level), error)) << error;
+  EXPECT_EQ(game().findActorGroupByName((base + "2").c_str()), 1);
+  EXPECT_EQ(std::string(game().getActorGroup(0).getName()), base + "1");
+}
+
+TEST_F(CLevelFileTest, AGroupNamingMoreMembersThanItHoldsIsRefused) {
+  std::vector<std::string> names;
+  for (int i = 0; i <= CActorGroup::kMaxActors; ++i) names.push_back("M" + std::to_string(i));
+  SLevelWriterText level = levelWithActors(names);
+  level.groups.push_back({"Crowd", names});
+  DynamicString error;
+  EXPECT_FALSE(load(writeLevelText(level), error));
+  EXPECT_STREQ(error,
+               "Failed to read actor group (Crowd). CActorGroup::add - actor group 'Crowd' is full (256 actors) - "
+               "can't add actor M256");
+  EXPECT_EQ(game().getActorGroupCount(), 0);
 }
 
 TEST_F(CLevelFileTest, OnlyHeroZeroBecomesTheHero) {

@@ -11,6 +11,7 @@
 #include "tools/SaveFileWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoundBankWriter.h"
+#include "tools/SubtitleWriter.h"
 #include "tools/TextureWriter.h"
 #include "tools/UserDataWriter.h"
 #include "tools/WaterWriter.h"
@@ -221,6 +222,19 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
   bOk &= save(root + "/set_tables/two_rooms", setTablesSeed(true));
   bOk &= save(root + "/set_tables/empty", setTablesSeed(false));
+  // Subtitle sets without their version and empty dependency list (the target adds them).
+  SSubtitleSetDesc subtitles;
+  SSubtitleDesc line;
+  line.texts = {"Hello", "Bonjour", "Ciao", "Hola", "Hallo"};
+  line.start = 1.0f;
+  line.end = 3.5f;
+  subtitles.subtitles = {line, line};
+  subtitles.subtitles[1].start = 3.0f;
+  subtitles.subtitles[1].end = 6.0f;
+  const Bytes subtitleFile = writeSubtitleSet(subtitles);
+  bOk &= save(root + "/subtitle_set/two_lines", Bytes(subtitleFile.begin() + 24, subtitleFile.end()));
+  const Bytes noSubtitles = writeSubtitleSet(SSubtitleSetDesc());
+  bOk &= save(root + "/subtitle_set/none", Bytes(noSubtitles.begin() + 24, noSubtitles.end()));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());

@@ -19,7 +19,9 @@ CEntityClassType& CTrigger::registryEntry() {
 
 void CTestActor::initClass() {
   CEntity::initClass(gActorClassRegistry);
-  CActorBase::initClass(gActorClassRegistry);
+  // With its properties, without exporting the script class: no script machine runs here.
+  if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
+    CActorBase::initProperties(CActorBase::registryEntry());
   registryEntry().registerClass(gActorClassRegistry);
   CTrigger::registryEntry().registerClass(gActorClassRegistry);
 }
