@@ -42,6 +42,7 @@ CGameBase::CGameBase() : m_actorGroups(0, Array<CActorGroup>::kUnbounded) {
   for (int i = 0; i < 8; ++i) m_anRenderTextures[i] = -1;
   for (int i = 0; i < kMaxCinemats; ++i) m_apCinemats[i] = nullptr;
   for (int i = 0; i < kMaxActiveCinemats; ++i) m_apActiveCinematics[i] = nullptr;
+  for (int i = 0; i < kMaxQueuedVideos; ++i) m_aszQueuedVideos[i][0] = 0;
   gGameBase = this;
   gLevelToLoad[0] = '\0';
   for (int i = 0; i < kMaxLevelSections; ++i) levelSections[i][0] = '\0';

@@ -34,6 +34,7 @@ bool CGameBase::gameLoopStart(bool bFlag, String& error) {
   buildActiveSetActorList();
   m_bScriptExceptionReported = false;
   resetCollisionNotifyQueue();
+  m_nQueuedVideoCount = 0;
   m_bGameLoopRunning = true;
   return true;
 }
@@ -46,6 +47,7 @@ void CGameBase::gameLoopGo(bool bFlag1, bool bFlag2) {
 void CGameBase::gameLoopStop(bool bFlag) {
   gPhysics->stop();
   m_bGameLoopRunning = false;
+  endActiveCinemats();
   gShouldNotHitTheDisk = 0;
   gKey.allowExtendedKeys(false);
   gKey.clear();
