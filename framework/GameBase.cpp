@@ -19,6 +19,7 @@
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/ModelInstance.h"
+#include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cstring>
@@ -68,6 +69,7 @@ bool CGameBase::init() {
   CModelCache::init();
   CFontCache::init();
   registerPackageLoadHandlers();
+  CVideoPlayer::initPlatformVideoFileExtensions();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
 }
