@@ -1,6 +1,7 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
+#include "tools/MovieWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/sky_block/every_kind", writeSkyBlock(sky));
   bOk &= save(root + "/sky_block/empty", writeSkyBlock(SSkyBlockDesc()));
+  bOk &= save(root + "/movie_file/silent", writeMovie(makeMovieDesc(3)));
+  bOk &= save(root + "/movie_file/stereo", writeMovie(makeMovieDesc(2, 6, 2)));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
