@@ -86,9 +86,12 @@ void movieError(const char* format, ...) {
   va_end(args);
 }
 
+// The host's own heap gives 32-byte aligned blocks, as the drive wants them.
 void* movieAlloc(uint32_t bytes) {
   SMovieKitGlobals& kit = movieKit();
-  return kit.m_pAlloc ? kit.m_pAlloc(bytes) : malloc(bytes);
+  if (kit.m_pAlloc) return kit.m_pAlloc(bytes);
+  void* block = nullptr;
+  return posix_memalign(&block, 32, bytes > 0 ? bytes : 1) == 0 ? block : nullptr;
 }
 
 void movieFree(void* block) {
