@@ -180,17 +180,17 @@ class CGameBase {
   // ---- Videos, cinematics and screen overlays ----
   static const int kMaxQueuedVideos = 8;
   static const int kQueuedVideoNameSize = 64;
-  // Queues the movie of that name (folder and extension dropped, placed in "video").
-  // With 8 queued already the queue is left as it is and the answer is false: the script
-  // native turns that into its script error (kQueueVideoTooMany), the game into a warning.
-  virtual bool queueVideo(const char* name);
+  // Queues the movie of that name (folder and extension dropped, placed in "video"; cut
+  // to the entry's 63 characters). A ninth is fatal (kQueueVideoTooMany): the script
+  // native checks for room first, so a script gets its error instead.
+  virtual void queueVideo(const char* name);
   // Plays the queue in order, the music, ambience and sound stopped around each movie
   // (and left stopped when bKeepSoundStopped), then empties it.
   virtual void playQueuedVideos(bool bKeepSoundStopped);
   // Plays one movie full-screen until it ends, a button ends it, a fatal error was raised
   // or the game quits; a movie that does not open is skipped. Blocks the main thread.
   virtual void playVideo(const char* name);
-  virtual bool queueCredits() { return queueVideo("credits"); }
+  virtual void queueCredits() { queueVideo("credits"); }
   int getQueuedVideoCount() const { return m_nQueuedVideoCount; }
   const char* getQueuedVideo(int index) const { return m_aszQueuedVideos[index]; }
   // Starts, stops and advances the level's cinematics by name (false with the reason).
@@ -483,7 +483,7 @@ extern float videoDeltaT;     // seconds
 extern bool gLockTo30Hz;
 // The player's brightness setting (1.0 neutral), set by the game's options.
 extern float gameBrightness;
-// The script error of a video queued past the queue's 8.
+// The message of a video queued past the queue's 8.
 extern const char* const kQueueVideoTooMany;
 
 // gGameBase's findActorByName.

@@ -45,11 +45,8 @@ void windowSize(float& width, float& height, float& left, float& top) {
 
 }  // namespace
 
-bool CGameBase::queueVideo(const char* name) {
-  if (m_nQueuedVideoCount >= kMaxQueuedVideos) {
-    redText("general", "%s (%s not queued)", kQueueVideoTooMany, name ? name : "");
-    return false;
-  }
+void CGameBase::queueVideo(const char* name) {
+  if (m_nQueuedVideoCount >= kMaxQueuedVideos) GTFO("%s", kQueueVideoTooMany);
   char path[kMaxPath];
   snprintf(path, sizeof path, "%s", name ? name : "");
   char base[kMaxPath];
@@ -61,7 +58,6 @@ bool CGameBase::queueVideo(const char* name) {
   strncpy(entry, joined, kQueuedVideoNameSize - 1);
   entry[kQueuedVideoNameSize - 1] = 0;
   ++m_nQueuedVideoCount;
-  return true;
 }
 
 void CGameBase::playQueuedVideos(bool bKeepSoundStopped) {

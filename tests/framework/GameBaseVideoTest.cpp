@@ -38,33 +38,34 @@ TEST(GameBaseVideoQueueTest, NamesLoseFolderAndExtensionAndGoToTheVideoFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     game->m_nQueuedVideoCount = 0;
-    EXPECT_TRUE(game->queueVideo(c.name));
+    game->queueVideo(c.name);
     EXPECT_STREQ(game->getQueuedVideo(0), c.entry);
   }
   game->m_nQueuedVideoCount = 0;
-  EXPECT_TRUE(game->queueVideo(std::string(100, 'n').c_str()));
+  game->queueVideo(std::string(100, 'n').c_str());
   EXPECT_EQ(std::string(game->getQueuedVideo(0)), "video\\" + std::string(57, 'n')) << "cut to the entry's size";
   game.reset();
   gGameBase = previous;
 }
 
-// The ninth movie is refused and the queue keeps the eight, so the script native can
-// report it as the script's error instead of stopping the game.
-TEST(GameBaseVideoQueueTest, TheNinthVideoIsRefusedAndTheQueueKept) {
+// The queue holds eight; a ninth is the game's programming error and stops it (the script
+// native refuses it before it gets here).
+TEST(GameBaseVideoQueueDeathTest, TheNinthVideoIsFatal) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   CGameBase* previous = gGameBase;
   std::unique_ptr<CTestGameBase> game(new CTestGameBase);
-  for (int i = 0; i < CGameBase::kMaxQueuedVideos - 1; ++i)
-    EXPECT_TRUE(game->queueVideo(("m" + std::to_string(i)).c_str()));
-  EXPECT_TRUE(game->queueCredits());
-  EXPECT_EQ(game->getQueuedVideoCount(), 8);
-  EXPECT_FALSE(game->queueVideo("ninth"));
-  EXPECT_FALSE(game->queueCredits());
+  for (int i = 0; i < CGameBase::kMaxQueuedVideos - 1; ++i) game->queueVideo(("m" + std::to_string(i)).c_str());
+  game->queueCredits();
   EXPECT_EQ(game->getQueuedVideoCount(), 8);
   EXPECT_STREQ(game->getQueuedVideo(0), "video\\m0");
   EXPECT_STREQ(game->getQueuedVideo(7), "video\\credits");
-  EXPECT_STREQ(kQueueVideoTooMany, "CGame::queueVideo - too many");
+  EXPECT_DEATH(game->queueVideo("ninth"), "CGame::queueVideo - too many");
+  EXPECT_DEATH(game->queueCredits(), "CGame::queueVideo - too many");
+  EXPECT_EQ(game->getQueuedVideoCount(), 8);
   game.reset();
   gGameBase = previous;
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // What the queue asks of the sound engine around each movie.
