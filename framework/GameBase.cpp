@@ -24,6 +24,7 @@
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/ModelInstance.h"
+#include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cstring>
@@ -47,6 +48,7 @@ CGameBase::CGameBase() : m_actorGroups(0, Array<CActorGroup>::kUnbounded) {
   for (int i = 0; i < 8; ++i) m_anRenderTextures[i] = -1;
   for (int i = 0; i < kMaxCinemats; ++i) m_apCinemats[i] = nullptr;
   for (int i = 0; i < kMaxActiveCinemats; ++i) m_apActiveCinematics[i] = nullptr;
+  for (int i = 0; i < kMaxQueuedVideos; ++i) m_aszQueuedVideos[i][0] = 0;
   gGameBase = this;
   gLevelToLoad[0] = '\0';
   for (int i = 0; i < kMaxLevelSections; ++i) levelSections[i][0] = '\0';
@@ -75,6 +77,7 @@ bool CGameBase::init() {
   gSweepObjects->init();
   CSubtitleCache::init();
   registerPackageLoadHandlers();
+  CVideoPlayer::initPlatformVideoFileExtensions();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
   return true;
 }

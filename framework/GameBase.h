@@ -176,6 +176,47 @@ class CGameBase {
   virtual void postDiskErrorFunction() {}
   virtual void postHBMFunction() {}
   virtual void setVideoExitInputDelay(float seconds) { m_fVideoExitInputDelay = seconds; }
+
+  // ---- Videos, cinematics and screen overlays ----
+  static constexpr int kMaxQueuedVideos = 8;
+  static constexpr int kQueuedVideoNameSize = 64;
+  // Queues the movie of that name (folder and extension dropped, placed in "video"; cut
+  // to the entry's 63 characters). A ninth is fatal (kQueueVideoTooMany): the script
+  // native checks for room first, so a script gets its error instead.
+  virtual void queueVideo(const char* name);
+  // Plays the queue in order, the music, ambience and sound stopped around each movie
+  // (and left stopped when bKeepSoundStopped), then empties it.
+  virtual void playQueuedVideos(bool bKeepSoundStopped);
+  // Plays one movie full-screen until it ends, a button ends it, a fatal error was raised
+  // or the game quits; a movie that does not open is skipped. Blocks the main thread.
+  virtual void playVideo(const char* name);
+  virtual void queueCredits() { queueVideo("credits"); }
+  int getQueuedVideoCount() const { return m_nQueuedVideoCount; }
+  const char* getQueuedVideo(int index) const { return m_aszQueuedVideos[index]; }
+  // Starts, stops and advances the level's cinematics by name (false with the reason).
+  bool playCinemat(const char* name, String& error);
+  bool stopCinemat(const char* name, String& error);
+  void processCinemats(float dt);
+  int getActiveCinematCount() const { return m_nActiveCinematCount; }
+  CCinemat* getActiveCinemat(int index) const { return m_apActiveCinematics[index]; }
+  // True when a running cinematic has started its clock and has a skip subroutine.
+  virtual bool canSkipCinematic();
+  // Skips every started running cinematic and empties the running list.
+  virtual bool skipCinematic();
+  // Mode 0: off, hero damage, enemy attacks and hero controls allowed; else all three off.
+  virtual void setLetterboxMode(int mode);
+  // Moves the bars toward the mode over 0.35 s of visual time and draws them.
+  virtual void renderLetterbox();
+  // The title-safe area: 95% of the window's width and 84% of its height, centred.
+  int getSafeAreaSizeX() const;
+  int getSafeAreaSizeY() const;
+  int getSafeAreaBorderX() const;
+  int getSafeAreaBorderY() const;
+  // Brightens or darkens the whole screen by gameBrightness; the device states are kept.
+  void renderBrightness();
+  void renderScreenSaver();
+  // The letterbox bars' full and current height in pixels for a window, as drawn.
+  static int letterboxBarHeight(float amount, float width, float height, bool bWide);
   virtual void setMovieCaptureEnable(bool bEnable) { m_bMovieCapture = bEnable; }
   virtual void setAllowHeroDamageEnable(bool bEnable) { m_bAllowHeroDamage = bEnable; }
   virtual void setAllowEnemyAttackEnable(bool bEnable) { m_bAllowEnemyAttack = bEnable; }
@@ -184,22 +225,6 @@ class CGameBase {
   // The kind of controller a player uses: 1 (the gamepad).
   virtual int getPlayerControllerType(int player) { return 1; }
 
-  // ---- Videos, cinematics and screen overlays ----
-  static constexpr int kMaxQueuedVideos = 8;
-  static constexpr int kQueuedVideoNameSize = 64;
-  // Queues "video\<name without folder and extension>"; a ninth video is fatal
-  // ("CGame::queueVideo - too many"). Playing the queue comes with the video player.
-  virtual void queueVideo(const char* name);
-  virtual void queueCredits() { queueVideo("credits"); }
-  // Stores the mode; 0 allows hero damage, enemy attacks and hero controls, any other mode
-  // forbids all three.
-  virtual void setLetterboxMode(int mode);
-  // Starts the level's cinematic of that name (at most 5 run); false with the reason.
-  bool playCinemat(const char* name, String& error);
-  // Ends a running cinematic of that name, the later ones moving up; false with the reason.
-  bool stopCinemat(const char* name, String& error);
-  int getActiveCinematCount() const { return m_nActiveCinematCount; }
-  CCinemat* getActiveCinemat(int index) const { return m_apActiveCinematics[index]; }
   // The package loaders of every asset kind that exists, in their order.
   virtual void registerPackageLoadHandlers();
 
@@ -401,6 +426,9 @@ class CGameBase {
   int runScriptThreadToEnd(int slot, String& error);
   void destroyActorGroups();
   void deleteCinemats();
+  // Ends every running cinematic (errors dropped) and empties the running list.
+  void endActiveCinemats();
+  void removeActiveCinemat(int index);
 
   // The name index, rebuilt when stale (fatal past 7000 actors).
   void refreshNameIndex();
@@ -456,6 +484,10 @@ extern int prevDeltaT;
 extern const int clipDeltaT;  // the largest step accepted: 1/16 s
 extern float videoDeltaT;     // seconds
 extern bool gLockTo30Hz;
+// The player's brightness setting (1.0 neutral), set by the game's options.
+extern float gameBrightness;
+// The message of a video queued past the queue's 8.
+extern const char* const kQueueVideoTooMany;
 
 // gGameBase's findActorByName.
 CActor* findActorByName(const char* name);

@@ -35,6 +35,7 @@ bool CGameBase::gameLoopStart(bool bFlag, String& error) {
   buildActiveSetActorList();
   m_bScriptExceptionReported = false;
   resetCollisionNotifyQueue();
+  m_nQueuedVideoCount = 0;
   m_bGameLoopRunning = true;
   return true;
 }
@@ -48,6 +49,7 @@ void CGameBase::gameLoopStop(bool bFlag) {
   gPhysics->stop();
   stopStreamingCinemats();
   m_bGameLoopRunning = false;
+  endActiveCinemats();
   gShouldNotHitTheDisk = 0;
   gKey.allowExtendedKeys(false);
   gKey.clear();

@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "framework/video/BinkVideo.h"
 #include "platform/HomeButton.h"
 #include "platform/Message.h"
 #include "platform/ROMFont.h"
@@ -166,6 +167,8 @@ void reportError(const char* text) {
 }
 
 int wiiDVDRetry(const char* message, int state) {
+  // A movie or another renderer may have drawn last; the screen starts from known states.
+  CMini3D::setValidStates();
   gROMFont->m_fScale = 1.0f;
   gROMFont->m_nShadowColor = 0;
   gROMFont->m_nColor = 0xFFFFFFFF;
@@ -207,6 +210,7 @@ bool checkDVDStatusCode(int state) {
   if (isErrorState(state)) {
     if (canDraw()) wiiReInit(false);
     if (gSoundBase) gSoundBase->pause(true, true);
+    if (gBink) MoviePause(gBink, 1);
     bPaused = true;
   }
   const int language = messageLanguage();
@@ -224,6 +228,7 @@ bool checkDVDStatusCode(int state) {
       reportError(wiiDiscFatalMessage[language]);
     } else {
       if (bPaused && gSoundBase) gSoundBase->pause(false, true);
+      if (gBink) MoviePause(gBink, 0);
       if (gGameBase) gGameBase->postDiskErrorFunction();
       return bWrongDisc;
     }

@@ -35,18 +35,19 @@ extern const char wiiGameTitle[kDiscMessageLanguages][64];
 // Shows the text on the console's fatal screen (white on black) until reset or power-off.
 [[noreturn]] void reportError(const char* text);
 
-// Handles a drive state. For no disc, wrong disc and read error: pauses the sound, shows
-// the message until the drive leaves the state, handles the next state the same way, and
-// once the drive is well resumes the sound and calls the game's postDiskErrorFunction. A
-// fatal drive state ends on the fatal screen. Any other state only polls the buttons,
-// steps the sound and calls postDiskErrorFunction. True when the wrong-disc message was
-// shown during the call. Another thread than the loading thread, while that one runs,
-// gets false at once.
+// Handles a drive state. For no disc, wrong disc and read error: pauses the sound and the
+// open movie (gBink), shows the message until the drive leaves the state, handles the next
+// state the same way, and once the drive is well resumes the sound and the movie and calls
+// the game's postDiskErrorFunction. A fatal drive state ends on the fatal screen. Any other
+// state only polls the buttons, steps the sound, resumes an open movie and calls
+// postDiskErrorFunction. True when the wrong-disc message was shown during the call.
+// Another thread than the loading thread, while that one runs, gets false at once.
 bool checkDVDStatusCode(int state);
 // Tests the drive and handles an error state.
 void pollDVDStatus();
-// Shows the message, one presented frame per turn, until the drive leaves state (or
-// busy); returns the new drive state. An empty message is fatal.
+// Makes the render device's states valid, then shows the message, one presented frame per
+// turn, until the drive leaves state (or busy); returns the new drive state. An empty
+// message is fatal.
 int wiiDVDRetry(const char* message, int state);
 // A synchronous read with the drive's errors handled: length is cut to a multiple of 32;
 // returns the bytes read, or -1 when the read failed (refused, cancelled, short, or the

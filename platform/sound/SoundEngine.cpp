@@ -530,3 +530,13 @@ void CSoundEngine::consumeStreamingData(ESpeaker speaker, int count, float* out)
   if (speaker < 0 || static_cast<int>(speaker) >= gTheoraSourcePluginChannelCount) return;
   m_aTheoraVoices[speaker].consumeData(count, out);
 }
+
+void CSoundEngine::setStreamingBuffers(ESpeaker speaker, float* const* buffers, int count, int bytes) {
+  if (speaker < 0 || speaker >= eSpeakerCount) return;
+  m_aTheoraVoices[speaker].setBuffers(buffers, count, bytes);
+}
+
+bool CSoundEngine::queueStreamingData(ESpeaker speaker, const float* samples) {
+  if (speaker < 0 || speaker >= eSpeakerCount) return false;
+  return m_aTheoraVoices[speaker].queueData(samples);
+}

@@ -177,6 +177,10 @@ class CSoundEngine : public CSoundEngineBase {
   // Movie audio: count samples of the speaker's voice into out; a speaker past the source's
   // channel count leaves out as it was.
   void consumeStreamingData(ESpeaker speaker, int count, float* out);
+  // The feeding side of the same voices (see CTheoraVoice); a speaker outside the eight
+  // does nothing and answers false.
+  void setStreamingBuffers(ESpeaker speaker, float* const* buffers, int count, int bytes);
+  bool queueStreamingData(ESpeaker speaker, const float* samples);
 
   // For the kit's notification callback (any thread): queues one report for the main
   // thread. A full queue drops it and counts the drop.

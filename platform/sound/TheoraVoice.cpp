@@ -63,3 +63,35 @@ bool CTheoraVoice::releaseBuffer(float* buffer) {
   if (bLocked) unlockMutex(streamingMutex);
   return bReleased;
 }
+
+void CTheoraVoice::setBuffers(float* const* buffers, int count, int bytes) {
+  bool bLocked = lockMutex(streamingMutex);
+  reset();
+  if (buffers && count > 0 && bytes > 0) {
+    m_nBufferCount = count > kMaxBuffers ? kMaxBuffers : count;
+    m_nBufferSize = bytes;
+    for (int n = 0; n < m_nBufferCount; ++n) m_apoFreeBuffers[n] = buffers[n];
+  }
+  if (bLocked) unlockMutex(streamingMutex);
+}
+
+bool CTheoraVoice::queueData(const float* samples) {
+  bool bLocked = lockMutex(streamingMutex);
+  int nUsed = m_nBufferCount < 0 ? 0 : (m_nBufferCount > kMaxBuffers ? kMaxBuffers : m_nBufferCount);
+  int nFree = -1;
+  int nSlot = -1;
+  for (int n = 0; n < nUsed; ++n) {
+    if (nFree < 0 && m_apoFreeBuffers[n]) nFree = n;
+    if (nSlot < 0 && !m_apoQueuedBuffers[n]) nSlot = n;
+  }
+  bool bQueued = false;
+  if (nFree >= 0 && nSlot >= 0 && m_nBufferSize > 0) {
+    float* poBuffer = m_apoFreeBuffers[nFree];
+    m_apoFreeBuffers[nFree] = nullptr;
+    memcpy(poBuffer, samples, static_cast<size_t>(m_nBufferSize));
+    m_apoQueuedBuffers[nSlot] = poBuffer;
+    bQueued = true;
+  }
+  if (bLocked) unlockMutex(streamingMutex);
+  return bQueued;
+}

@@ -18,6 +18,12 @@ class CTheoraVoice {
   // Moves a queued buffer to the free list; false when it is not queued, is already free
   // or the free list is full.
   bool releaseBuffer(float* buffer);
+  // The feeding side: gives the voice count buffers of bytes each (null storage: none),
+  // all free, the queue empty.
+  void setBuffers(float* const* buffers, int count, int bytes);
+  // Copies one buffer's worth of samples into a free buffer and queues it after the
+  // others; false when no buffer is free.
+  bool queueData(const float* samples);
 
   int32_t m_nBufferSize;   // bytes
   int32_t m_nBufferCount;  // entries of each list in use

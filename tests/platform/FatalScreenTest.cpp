@@ -5,6 +5,8 @@
 #include "core/Language.h"
 #include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "framework/video/BinkVideo.h"
+#include "kits/video/MovieKitHost.h"
 #include "platform/HomeButton.h"
 #include "platform/ROMFont.h"
 #include "platform/sound/SoundEngine.h"
@@ -17,6 +19,8 @@
 #include "tests/platform/ScreenRecorder.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tests/TestGameBase.h"
+#include "tests/KeepRecords.h"
+#include "tools/MovieWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +136,9 @@ class DiscScreenTest : public CScreenRecorderTest {
   static inline char s_pressKind = 0;
   static inline bool s_bFrameWithoutQuickClear = false;
   static inline SRecordedSprite s_lastSprite{};
-  static inline float s_fFirstY = -1.0f;  // the first line's top on the first frame with text
+  static inline float s_fFirstY = -1.0f;
+  static inline int s_nMovieWaits = 0;
+  static inline int s_nStaleBlends = 0;  // the first line's top on the first frame with text
 
  protected:
   CCountingGame* m_poGame = nullptr;
@@ -213,6 +219,43 @@ TEST_F(DiscScreenTest, OnlyTheLoadingThreadHandlesTheDriveWhileItRuns) {
   s_script = {kDVDStateIdle};
   EXPECT_TRUE(checkDVDStatusCode(kDVDStateWrongDisk));
   EXPECT_EQ(s_screens, "I");
+}
+
+// A movie playing when the drive fails stands still while the screens show and goes on
+// afterwards; the screens start from valid device states whatever the movie left.
+TEST_F(DiscScreenTest, AnOpenMovieIsPausedWhileTheScreensShow) {
+  CTempDisc disc;
+  disc.write("intro.bik", writeMovie(makeMovieDesc(3)));
+  CBinkVideo video;
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(video.open("intro", error, warnings)) << error;
+  ASSERT_NE(gBink, nullptr);
+  CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(12));
+  ASSERT_NE(CMini3D::mtb, 0);
+  s_nMovieWaits = 0;
+  s_nStaleBlends = 0;
+  CMini3D::toggleCallback = [] {
+    s_nMovieWaits += MovieWait(gBink);
+    s_nStaleBlends += CMini3D::mtb != 0;
+    endOfFrame();
+  };
+  MovieHostClearCalls();
+  s_script = {kDVDStateNoDisk, kDVDStateIdle};
+  checkDVDStatusCode(kDVDStateNoDisk);
+  EXPECT_EQ(s_screens, "II");
+  EXPECT_EQ(s_nMovieWaits, 2) << "no frame is due while the screens show";
+  EXPECT_EQ(s_nStaleBlends, 0);
+  EXPECT_EQ(MovieHostGetCallsStartingWith("MoviePause"), (std::vector<std::string>{"MoviePause 1", "MoviePause 0"}));
+  EXPECT_EQ(MovieWait(gBink), 0) << "the movie goes on";
+  MovieHostClearCalls();
+  checkDVDStatusCode(kDVDStateIdle);
+  EXPECT_EQ(MovieHostGetCallsStartingWith("MoviePause"), std::vector<std::string>{"MoviePause 0"});
+  video.close();
+  MovieHostClearCalls();
+  s_script = {kDVDStateIdle};
+  checkDVDStatusCode(kDVDStateRetry);
+  EXPECT_TRUE(MovieHostGetCalls().empty()) << "no movie, nothing to pause";
 }
 
 TEST_F(DiscScreenTest, MessageLinesAreCentredInTheScreen) {

@@ -4,6 +4,7 @@
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/NavMeshWriter.h"
+#include "tools/MovieWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/subtitle_set/two_lines", Bytes(subtitleFile.begin() + 24, subtitleFile.end()));
   const Bytes noSubtitles = writeSubtitleSet(SSubtitleSetDesc());
   bOk &= save(root + "/subtitle_set/none", Bytes(noSubtitles.begin() + 24, noSubtitles.end()));
+  bOk &= save(root + "/movie_file/silent", writeMovie(makeMovieDesc(3)));
+  bOk &= save(root + "/movie_file/stereo", writeMovie(makeMovieDesc(2, 6, 2)));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
