@@ -1,8 +1,9 @@
-// Makes the materials and models of a disc from their descriptions:
+// Makes the textures, materials and models of a disc from their descriptions:
 //   make_render_assets <disc folder>
-// Every "<name>.mtb.txt" and "<name>.smb.txt" below the folder becomes "<name>.mtb" or
-// "<name>.smb" beside it, and the description is removed from the disc. "#" starts a
-// comment; each other line is a keyword and its values.
+// Every "<name>.tex.txt", "<name>.mtb.txt" and "<name>.smb.txt" below the folder becomes
+// "<name>.tex", "<name>.mtb" or "<name>.smb" beside it, and the description is removed from
+// the disc. "#" starts a comment; each other line is a keyword and its values.
+//   texture:  type <n> | size <width> <height> | mips <n> | fill <hex byte of every payload byte>
 //   material: texture <slot 0-10 in file order> <name> | blendMode <n> | blendType <n> |
 //             flags <hex> | alphaRef <n> | cullMode <n> | textureClamp <n> |
 //             selfIllumination <hex>
@@ -10,6 +11,7 @@
 //             collision <name> <min x y z> <max x y z> | tag <name> | box <min x y z> <max x y z>
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
+#include "tools/TextureWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +60,20 @@ SCollisionWriterDesc collisionBox(const std::string& name, const float* c) {
                                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
   for (const auto& face : faces) mesh.triangles.push_back({{face[0], face[1], face[2]}});
   return mesh;
+}
+
+// The payload is made once the description is read: every byte the fill.
+struct SSampleTextureDesc {
+  STextureFileDesc file;
+  int fill = 0xFF;
+};
+
+bool readTextureLine(std::istringstream& words, const std::string& keyword, SSampleTextureDesc& t) {
+  if (keyword == "type") return static_cast<bool>(words >> t.file.type);
+  if (keyword == "size") return words >> t.file.width >> t.file.height && t.file.width > 0 && t.file.height > 0;
+  if (keyword == "mips") return words >> t.file.mipCount && t.file.mipCount >= 0;
+  if (keyword == "fill") return words >> std::hex >> t.fill && t.fill >= 0 && t.fill <= 0xFF;
+  return false;
 }
 
 bool readModelLine(std::istringstream& words, const std::string& keyword, SModelWriterDesc& m) {
@@ -124,12 +140,20 @@ int main(int argc, char** argv) {
   std::vector<std::filesystem::path> descriptions;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
     std::string name = entry.path().filename().string();
-    if (endsWith(name, ".mtb.txt") || endsWith(name, ".smb.txt")) descriptions.push_back(entry.path());
+    if (endsWith(name, ".tex.txt") || endsWith(name, ".mtb.txt") || endsWith(name, ".smb.txt"))
+      descriptions.push_back(entry.path());
   }
   for (const std::filesystem::path& description : descriptions) {
     std::string name = description.filename().string();
     Bytes bytes;
-    if (endsWith(name, ".mtb.txt")) {
+    if (endsWith(name, ".tex.txt")) {
+      SSampleTextureDesc texture;
+      if (!readDescription(description, texture, readTextureLine)) return 1;
+      const int64_t size = textureFilePayloadBytes(texture.file.type, texture.file.width, texture.file.height,
+                                                   texture.file.mipCount);
+      texture.file.payload.assign(static_cast<size_t>(size), static_cast<uint8_t>(texture.fill));
+      bytes = writeTextureFile(texture.file);
+    } else if (endsWith(name, ".mtb.txt")) {
       SMaterialWriterDesc material;
       if (!readDescription(description, material, readMaterialLine)) return 1;
       bytes = writeMaterial(material);
