@@ -311,9 +311,12 @@ void CCinematEventLumivexEffect::startEffect() {
     return;
   }
   if (tagName[0] != '\0') {
-    // Tags carry no body-space placement of their own yet: placed once, the effect
-    // starts at the actor.
-    if (bFireAndForget)
+    // Placed once: at the tag carried into the world, or at the actor when it has no
+    // such tag (an actor without a model has none).
+    CXForm tagToWorld;
+    if (bFireAndForget && model && actor->getTagToWorldMatrix(tagName, &tagToWorld))
+      gFx.setEffectPositionAndOrientation(handle, tagToWorld);
+    else if (bFireAndForget)
       gFx.setEffectPositionAndOrientation(handle, position, orientation);
     else
       gFx.attachEffectToDeformableModelTag(handle, model, &position, &orientation, tagName);
