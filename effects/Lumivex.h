@@ -71,6 +71,9 @@ class CLumivex {
                                         const CVector* offset, const CMatrix* rotation, const char* tagName) {}
   void attachEffectToDeformableModelBone(LumivexHandle handle, const CDeformableModelInstance* model,
                                          const CVector* offset, const CMatrix* rotation, int bone) {}
+  // Emits from the model's skin, placed by the position and orientation pointed to.
+  void attachEffectSkeletalEmitterToDeformableModel(LumivexHandle handle, const CDeformableModelInstance* model,
+                                                    const CVector* position, const CMatrix* orientation) {}
   void detachEffect(LumivexHandle handle) {}
   // Loader of "_lxa" package chunks (effect definitions): their data is left unread until
   // the effect files can be read.

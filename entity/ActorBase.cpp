@@ -23,6 +23,7 @@
 #include "platform/sound/SoundEngineBase.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "render/ParticleFx.h"
 #include "script/EventCondition.h"
 #include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
@@ -751,8 +752,14 @@ bool CActorBase::getTagToWorldMatrix(const char* tag, CXForm* transform) {
   return true;
 }
 
-// The effect facade does not exist yet: no effect starts, and 0 is the handle of none.
-int CActorBase::startTrackedEffect(const char* effectName) { return 0; }
+// The effect follows the actor by the addresses of its position and rotation matrix, so
+// every later move carries it along without the actor telling it.
+int CActorBase::startTrackedEffect(const char* effectName) {
+  const LumivexHandle handle = gFx.startEffect(effectName, 0, true);
+  gFx.setEffectPositionAndOrientation(handle, m_vecWorldPosition, m_orientationMatrix);
+  gFx.attachEffectPositionAndOrientation(handle, &m_vecWorldPosition, &m_orientationMatrix);
+  return static_cast<int>(handle);
+}
 
 // ---- Attachments --------------------------------------------------------------------------
 

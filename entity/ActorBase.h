@@ -245,6 +245,8 @@ class CActorBase : public CEntity {
   virtual void deleteThis();
   // Receives the label of a marker of a sound the actor played; nothing by default.
   virtual void soundMarkerCallback(const char* label) {}
+  // Starts the effect at the actor and keeps it following the actor; its handle, 0 when
+  // the effect did not start.
   virtual int startTrackedEffect(const char* effectName);
   // A null parent detaches; otherwise the parent attaches this actor.
   virtual void attachToActor(CActor* parent);

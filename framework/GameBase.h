@@ -207,6 +207,8 @@ class CGameBase {
   virtual void setLetterboxMode(int mode);
   // Moves the bars toward the mode over 0.35 s of visual time and draws them.
   virtual void renderLetterbox();
+  // Shows a subtitle's text for its duration in seconds; the base shows nothing.
+  virtual void setSubtitle(const char* text, float duration) {}
   // The title-safe area: 95% of the window's width and 84% of its height, centred.
   int getSafeAreaSizeX() const;
   int getSafeAreaSizeY() const;
@@ -357,7 +359,7 @@ class CGameBase {
   // a movie is captured), the float steps from it, the material clock advanced. A clock
   // that goes back restarts the wait from its new reading; one that jumps ahead gives the
   // clipped step.
-  void computeFrameTime(float maxRate);
+  virtual void computeFrameTime(float maxRate);
   int m_nLastClock = 0;
   float m_fDt;  // the simulation step, seconds
   float m_fRealFrameTime;

@@ -2,11 +2,17 @@
 
 #include "core/CString.h"
 #include "core/Fatal.h"
+#include "core/StrList.h"
+#include "anim/DeformableModel.h"
+#include "anim/DeformableModelInstance.h"
+#include "anim/Skeleton.h"
+#include "effects/Lumivex.h"
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "game/flow/Game.h"
+#include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -251,6 +257,89 @@ void CCinematEventLumivexEffect::initClass(CEntityClassTypeRegistry* registry) {
 CCinematEventLumivexEffect::~CCinematEventLumivexEffect() {
   hActor = CEntityHandle<CActor>();
   effectFileName.empty();
+}
+
+bool CCinematEventLumivexEffect::setup(CCinemat* cinemat, int index) {
+  if (effectFileName.isEmpty()) return true;
+  DynamicString error;
+  CStrList warnings;
+  gFx.cacheEffect(effectFileName, error, warnings);
+  const CLumivexEffect* definition = gLumivex.getEffect(effectFileName);
+  if (!definition) return true;
+  for (int i = 0; i < definition->moduleCount; ++i)
+    if (definition->modules[i] && definition->modules[i]->getType() == CLumivexModule::kSkeletalEmitter)
+      m_bSkeletalEmitter = true;
+  if (definition->duration > 0.0f) duration = definition->duration;
+  return true;
+}
+
+int CCinematEventLumivexEffect::execute() {
+  startEffect();
+  return eRunning;
+}
+
+void CCinematEventLumivexEffect::startEffect() {
+  if (effectFileName.isEmpty()) return;
+  m_hEffect = static_cast<int>(gFx.startEffect(effectFileName, 0, true));
+  const LumivexHandle handle = static_cast<LumivexHandle>(m_hEffect);
+  CActor* actor = hActor.ptr();
+  if (!actor) return;
+  const CVector& position = actor->getWorldPosition();
+  const CMatrix& orientation = actor->getOrientationMatrix();
+  CDeformableModelInstance* model = actor->getDFMInstancePtr();
+  CSkeleton* skeleton = model && model->getModelPtr() ? model->getModelPtr()->getSkeletonPtr() : nullptr;
+  if (m_bSkeletalEmitter) {
+    gLumivex.attachEffectSkeletalEmitterToDeformableModel(handle, model, &position, &orientation);
+    return;
+  }
+  if (boneName[0] != '\0' && skeleton) {
+    const int bone = skeleton->findBoneByName(boneName);
+    if (bFireAndForget) {
+      // The bone's body-space placement carried into the world by the actor's.
+      CXForm boneToBody;
+      boneToBody.identity();
+      if (bone >= 0 && bone < model->getPoseBoneCount()) {
+        boneToBody.setRotationFromQuat(model->getBoneOrientInBodySpace(bone));
+        boneToBody.setRow(3, model->getBoneOrgInBodySpace(bone));
+      }
+      CXForm bodyToWorld;
+      bodyToWorld.setupLocalToParent(position, orientation);
+      gFx.setEffectPositionAndOrientation(handle, boneToBody * bodyToWorld);
+    } else {
+      gFx.attachEffectToDeformableModelBone(handle, model, &position, &orientation, bone);
+    }
+    return;
+  }
+  if (tagName[0] != '\0') {
+    // Placed once: at the tag carried into the world, or at the actor when it has no
+    // such tag (an actor without a model has none).
+    CXForm tagToWorld;
+    if (bFireAndForget && model && actor->getTagToWorldMatrix(tagName, &tagToWorld))
+      gFx.setEffectPositionAndOrientation(handle, tagToWorld);
+    else if (bFireAndForget)
+      gFx.setEffectPositionAndOrientation(handle, position, orientation);
+    else
+      gFx.attachEffectToDeformableModelTag(handle, model, &position, &orientation, tagName);
+    return;
+  }
+  gFx.setEffectPositionAndOrientation(handle, position, orientation);
+}
+
+int CCinematEventLumivexEffect::process(float step) {
+  if (m_hEffect == 0) return eDone;
+  const float t = m_localTime + step;
+  if (t >= duration || t <= 0.0f) {
+    gFx.releaseEffect(static_cast<LumivexHandle>(m_hEffect));
+    m_hEffect = 0;
+    return eDone;
+  }
+  return eRunning;
+}
+
+void CCinematEventLumivexEffect::onSkip() {
+  if (m_hEffect == 0) return;
+  gFx.killEffect(static_cast<LumivexHandle>(m_hEffect));
+  m_hEffect = 0;
 }
 
 // ---- Streaming cinematic ---------------------------------------------------------------------------

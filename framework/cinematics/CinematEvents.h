@@ -128,16 +128,23 @@ class CCinematEventDOF : public CCinematEventBase {
   void restoreSaved();
 };
 
-// Its properties only: the effect it names starts once the effect facade is in the
-// engine.
+// Starts a particle effect through the effect facade: where the effect manager puts it,
+// at the actor, or at one of its bones or tags, followed or placed once (fire and forget).
 class CCinematEventLumivexEffect : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
  public:
   static const int kNameFieldSize = 64;
   static CEntity* create() { return new CCinematEventLumivexEffect; }
+  // Leaves a running effect alone: it belongs to the effect manager.
   ~CCinematEventLumivexEffect() override;
-  int execute() override { return eDone; }
+  // Caches the effect; a definition with a duration of its own lends it to the event.
+  bool setup(CCinemat* cinemat, int index) override;
+  int execute() override;
+  // Releases the effect (it ends by itself) once the duration is reached.
+  int process(float step) override;
+  // Kills the effect at once.
+  void onSkip() override;
 
   DynamicString effectFileName;
   bool bFireAndForget = false;
@@ -148,6 +155,9 @@ class CCinematEventLumivexEffect : public CCinematEventBase {
   char tagName[kNameFieldSize] = "";
   int m_hEffect = 0;
   bool m_bSkeletalEmitter = false;
+
+ private:
+  void startEffect();
 };
 
 // Plays a streaming cinematic by name; registered by the game after the engine's kinds.

@@ -169,6 +169,7 @@ void CStreamingCinemat::empty() {
   m_framesPerSecond = 0.0f;
   m_savedFocalLength = 0.0f;
   m_hasCamera = false;
+  m_subtitles.freeMemory();
   memset(m_roomMask, 0, sizeof m_roomMask);
 }
 

@@ -13,6 +13,7 @@
 #include "core/Array.h"
 #include "core/math/Vector.h"
 #include "entity/EntityHandle.h"
+#include "framework/subtitles/SubtitleSet.h"
 #include "platform/sound/HSound.h"
 #include "platform/sound/HSoundInstance.h"
 
@@ -160,6 +161,9 @@ class CStreamingCinemat {
   char m_name[kNameSize];
   HSound m_sound;
   HSoundInstance m_soundInstance;
+  // The subtitles of the audio track; every applied frame hands a newly current one to
+  // the game base.
+  CSubtitleSetInstance m_subtitles;
 
  private:
   void applyRoomMask();

@@ -406,6 +406,11 @@ void CStreamingCinemat::apply() {
   for (int e = 0; e < m_elements.n(); ++e)
     if (CActor* actor = m_elements[e].liveActor())
       if (isCinematControlledActor(actor)) actor->onCinematApplied(bLast);
+  // A gap between subtitles has no text to show: the one shown runs out by its duration.
+  if (m_subtitles.getSet() && m_subtitles.update(m_cursor) && gGameBase) {
+    float fDuration = 0.0f;
+    if (const char* text = m_subtitles.getCurrentText(&fDuration)) gGameBase->setSubtitle(text, fDuration);
+  }
 }
 
 void processStreamingCinemats(float dt) {

@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "io/InStreamFileAsync.h"
+#include "io/Path.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cmath>
@@ -81,6 +82,11 @@ void CinematGlobals_cacheStreamingCinematAndAudio_proxy(void* block) {
   DynamicString error;
   CStrList warnings;
   cinemat->m_sound.cache(audio, error, warnings, true);
+  // The subtitles are named after the audio, with the extension ".sub".
+  char subtitleName[kMaxPath];
+  snprintf(subtitleName, sizeof subtitleName, "%s", audio);
+  changeExtension(subtitleName, ".sub");
+  cinemat->m_subtitles.cache(subtitleName, error, warnings);
   cinematReturnBool(block, true);
 }
 

@@ -184,6 +184,19 @@ void CGame::run() {
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
 }
 
+void CGame::computeFrameTime(float maxRate) {
+  CGameBase::computeFrameTime(maxRate);
+  gTimeFactor->process(m_fDt);
+  const float factor = gTimeFactor->getRealTimeFactor(eTimeFactorObjectWorld);
+  // Truncated toward zero; a factor so large that the step leaves the int range is held
+  // at its edge rather than overflowing.
+  const double product = static_cast<double>(deltaT) * static_cast<double>(factor);
+  const int scaled = product >= 2147483647.0    ? INT32_MAX
+                     : product <= -2147483648.0 ? INT32_MIN
+                                                : static_cast<int>(product);
+  m_fDt = static_cast<float>(scaled) / 65536.0f;
+}
+
 void CGame::kill() {
   delete s_poDisplayList;
   s_poDisplayList = nullptr;

@@ -27,6 +27,11 @@ class CGame : public CGameBase {
   void simStuffThatCannotRunParallelWithRendering() override;
   // Loads the sample level, readies it and simulates a frame per presented frame.
   void gameLoop() override;
+  // The base's frame time, then game time: the time factor's master advances by the
+  // unscaled step and the simulation step m_fDt is scaled by the world's factor, in whole
+  // 1/65536 s. deltaT and the visual and video steps stay unscaled, so that local time
+  // factors scale the unscaled step once.
+  void computeFrameTime(float maxRate) override;
   // Loads and readies a level; false with the reasons reported. A failed level is unloaded.
   bool loadAndReadyLevel(const char* name);
   // One automation step and what it asks of the loop; false when the run is to end.

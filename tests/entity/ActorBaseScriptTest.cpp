@@ -215,6 +215,21 @@ TEST_F(CActorBaseScriptTest, CreateActorOfType) {
   expectNear(actor->getWorldPosition(), CVector(8, 9, 10), "placed");
 }
 
+// The effect system holds no definitions yet, so the effect cannot start: the script gets
+// the null handle, no error, and the actor stays where it was.
+TEST_F(CActorBaseScriptTest, ATrackedEffectThatCannotStartGivesTheNullHandle) {
+  const CVector position(4.0f, 5.0f, 6.0f);
+  CActor* actor = make("Torch", position, CEulerAngles(0.0f, 0.5f, 0.0f));
+  for (const char* name : {"flame", "", static_cast<const char*>(nullptr)}) {
+    uint32_t block[3] = {0xFFFFFFFFu, word(actor), name ? scriptStringWord(name, 0) : 0u};
+    CActorBase_startTrackedEffect_proxy(block);
+    EXPECT_EQ(block[0], 0u) << (name ? name : "no name");
+  }
+  EXPECT_EQ(actor->startTrackedEffect("flame"), 0);
+  expectNear(actor->getWorldPosition(), position, "the actor is not moved");
+  EXPECT_EQ(scriptError(), 0);
+}
+
 TEST_F(CActorBaseScriptTest, CallsOnAMissingActorGiveTheScriptError) {
   struct SCase {
     void (*proxy)(void*);

@@ -12,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CLevelTestGame : public CGameBase {
  public:
   void simulate() override {}
   void gameLoop() override {}
+  void setSubtitle(const char* text, float duration) override { m_vecSubtitles.push_back({text, duration}); }
+  std::vector<std::pair<std::string, float>> m_vecSubtitles;  // the subtitles shown, in order
 };
 
 // Records what the game base hands it.

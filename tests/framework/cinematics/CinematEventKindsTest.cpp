@@ -1,5 +1,7 @@
 // The engine's cinematic event kinds: their properties as a table, and what each kind
 // does to the screen fade, the depth of field, sounds and streaming cinematics.
+#include "anim/DeformableModel.h"
+#include "anim/Skeleton.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "framework/cinematics/Cinemat.h"
@@ -9,6 +11,7 @@
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
 #include "tests/KeepRecords.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +322,79 @@ TEST_F(CinematEventKindsTest, ALevelTimelinePlaysItsStreamingCinematicAtTheEvent
   EXPECT_NEAR(streaming->getCursor(), (17 - started) / 30.0f, 1.0f / 30.0f + 1e-4f);
   ASSERT_TRUE(cinemat->onSkip(error));
   EXPECT_EQ(streaming->getState(), CStreamingCinemat::eIdle);
+}
+
+// No effect definition can be cached yet, so nothing starts: every placement the event can
+// choose must cope with the null handle, and a running effect (a handle the event holds)
+// is released at its duration or killed by a skip.
+TEST_F(CinematEventKindsTest, AnEffectEventStartsAtItsPlaceAndEndsItsEffect) {
+  loadLevel({});
+  CSkeleton skeleton;
+  const char* bones[] = {"Root", "Hand"};
+  ASSERT_TRUE(skeleton.setBones(bones, 2));
+  CDeformableModel model;
+  model.setSkeletonPtr(&skeleton);
+  CSkinnedCinematActor* hero = new CSkinnedCinematActor;
+  hero->setName("Hero");
+  hero->m_oModel.setModelPtr(&model);
+  game().addActorToList(hero);
+  struct SCase {
+    const char* label;
+    const char* effect;
+    bool bActor;
+    const char* bone;
+    const char* tag;
+    bool bFireAndForget;
+  } cases[] = {
+      {"no name", "", true, "", "", false},
+      {"where the manager puts it", "sparks", false, "", "", false},
+      {"at the actor", "sparks", true, "", "", false},
+      {"following a bone", "sparks", true, "Hand", "", false},
+      {"once at a bone", "sparks", true, "Hand", "", true},
+      {"once at a bone the skeleton lacks", "sparks", true, "Tail", "", true},
+      {"following a tag", "sparks", true, "", "muzzle", false},
+      {"once at a tag", "sparks", true, "", "muzzle", true},
+  };
+  for (const SCase& c : cases) {
+    CCinematEventLumivexEffect event;
+    event.effectFileName = c.effect;
+    event.duration = 2.0f;
+    if (c.bActor) event.hActor = CEntityHandle<CActor>(hero);
+    snprintf(event.boneName, sizeof event.boneName, "%s", c.bone);
+    snprintf(event.tagName, sizeof event.tagName, "%s", c.tag);
+    event.bFireAndForget = c.bFireAndForget;
+    EXPECT_TRUE(event.setup(nullptr, 0)) << c.label;
+    EXPECT_FLOAT_EQ(event.duration, 2.0f) << c.label << ": an uncached effect lends no duration";
+    EXPECT_FALSE(event.m_bSkeletalEmitter) << c.label;
+    EXPECT_EQ(event.execute(), CCinematEventBase::eRunning) << c.label;
+    EXPECT_EQ(event.m_hEffect, 0) << c.label;
+    EXPECT_EQ(step(event, 0.5f), CCinematEventBase::eDone) << c.label << ": without an effect it is over";
+  }
+  struct SRunCase {
+    const char* label;
+    float localTime;
+    float dt;
+    int result;
+  } runs[] = {
+      {"before the end", 1.0f, 0.5f, CCinematEventBase::eRunning},
+      {"reaching the end", 1.5f, 0.5f, CCinematEventBase::eDone},
+      {"past the end", 3.0f, 0.1f, CCinematEventBase::eDone},
+      {"before its start", -1.0f, 0.5f, CCinematEventBase::eDone},
+  };
+  for (const SRunCase& c : runs) {
+    CCinematEventLumivexEffect event;
+    event.duration = 2.0f;
+    event.m_hEffect = 7;
+    event.m_localTime = c.localTime;
+    EXPECT_EQ(event.process(c.dt), c.result) << c.label;
+    EXPECT_EQ(event.m_hEffect, c.result == CCinematEventBase::eRunning ? 7 : 0) << c.label;
+  }
+  CCinematEventLumivexEffect skipped;
+  skipped.m_hEffect = 7;
+  skipped.onSkip();
+  EXPECT_EQ(skipped.m_hEffect, 0);
+  skipped.onSkip();  // nothing left to kill
+  EXPECT_EQ(skipped.m_hEffect, 0);
 }
 
 }  // namespace

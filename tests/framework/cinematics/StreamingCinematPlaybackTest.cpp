@@ -5,6 +5,9 @@
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
 #include "core/CString.h"
+#include "core/Language.h"
+#include "framework/subtitles/SubtitleCache.h"
+#include "tools/SubtitleWriter.h"
 #include "tests/framework/cinematics/StreamingCinematFixture.h"
 
 #include <cmath>
@@ -336,6 +339,46 @@ TEST_F(StreamingCinematPlaybackTest, CachingWithAudioTakesTheSoundEvent) {
   ASSERT_TRUE(expected.find("Cinemat_Talk"));
   EXPECT_EQ(findStreamingCinemat("talk.cinemat")->m_sound.getEventId(), expected.getEventId());
   OstrelVirtualMachine::assignString(audio, "");
+}
+
+TEST_F(StreamingCinematPlaybackTest, TheAudioTracksSubtitlesShowOnceEachAsPlaybackReachesThem) {
+  const ELanguage previousLanguage = currentLanguage;
+  currentLanguage = eLanguageEnglish;
+  CSubtitleCache::init();
+  loadLevel({});
+  writeCinemat("talk.cinemat", cameraCinematFile(31, 30.0f));
+  SSubtitleSetDesc subtitles;
+  subtitles.subtitles = {{{"Who goes there?"}, 0.1f, 0.3f}, {{"A friend."}, 0.5f, 0.75f}};
+  m_disc.write("data/subtitle/Cinemat_Talk.subb", writeSubtitleSet(subtitles));
+  uint8_t* audio = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 1] + 3000;
+  std::memset(audio, 0, 4);
+  OstrelVirtualMachine::assignString(audio, "Cinemat_Talk.wav");
+  uint32_t audioWord;
+  std::memcpy(&audioWord, audio, 4);
+  EXPECT_EQ(callNative("bool cacheStreamingCinematAndAudio(String,String)", "talk.cinemat", {audioWord})[0], 1u);
+  OstrelVirtualMachine::assignString(audio, "");
+  CStreamingCinemat* cinemat = findStreamingCinemat("talk.cinemat");
+  ASSERT_NE(cinemat, nullptr);
+  const CSubtitleSet* set = cinemat->m_subtitles.getSet();
+  ASSERT_NE(set, nullptr) << "the subtitles are named after the audio";
+  EXPECT_EQ(set->m_refCount, 1);
+  cueAndWait("talk.cinemat", 0.0f);
+  playStreamingCinemat("talk.cinemat", -1.0f);
+  ASSERT_EQ(takeScriptError(), "");
+  for (int frame = 0; frame < 27 && cinemat->isPlaying(); ++frame) gameFrame();
+  const std::vector<std::pair<std::string, float>>& shown = game().m_vecSubtitles;
+  ASSERT_EQ(shown.size(), 2u) << "each subtitle once, and nothing for the gap between them";
+  EXPECT_EQ(shown[0].first, "Who goes there?");
+  EXPECT_NEAR(shown[0].second, 0.2f, 1e-6f);
+  EXPECT_EQ(shown[1].first, "A friend.");
+  EXPECT_NEAR(shown[1].second, 0.25f, 1e-6f);
+  // Emptying the cinematic lets go of its subtitles.
+  cinemat->empty();
+  EXPECT_EQ(cinemat->m_subtitles.getSet(), nullptr);
+  EXPECT_EQ(set->m_refCount, 0);
+  resetStreamingCinematCache();
+  CSubtitleCache::kill();
+  currentLanguage = previousLanguage;
 }
 
 // ---- The audio track --------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The game's frame through its view: the run command's trace names each frame's scenes and
-// passes, and the screen fade steps toward its target.
+// passes, the screen fade steps toward its target, and game time follows the time factor.
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
+#include "framework/LocalTimeFactor.h"
 
 #include "sdk/gx/GXHost.h"
 #include "sdk/os/OSHost.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,6 +84,39 @@ TEST(CGameFrameTest, TheScreenFadeStepsTowardItsTargetAndArrivesWhenTimeRunsOut)
   EXPECT_EQ(gGame.m_nScreenFadeColor, 0u);
   EXPECT_EQ(gGame.m_nScreenFadeTarget, 0u);
   EXPECT_EQ(gGame.m_fScreenFadeTime, 0.0f);
+}
+
+
+TEST(CGameFrameTest, GameTimeIsTheFrameStepScaledByTheWorldsTimeFactorInWholeUnits) {
+  struct SCase {
+    const char* label;
+    float fCheat;
+    float fScriptRamp;  // 0 for no script ramp
+    int nScaled;        // the scaled step in 1/65536 s, from an unscaled 2184
+  };
+  const SCase cases[] = {
+      {"unscaled", 1.0f, 0.0f, 2184},
+      {"half speed", 0.5f, 0.0f, 1092},
+      {"truncated", 0.3f, 0.0f, 655},           // 655.2
+      {"backwards, toward zero", -0.5f, 0.0f, -1092},
+      {"stopped", 0.0f, 0.0f, 0},
+      {"a script ramp on top", 0.5f, 0.5f, 546},
+      {"too large for the step", 1e12f, 0.0f, INT32_MAX},
+  };
+  for (const SCase& c : cases) {
+    gTimeFactor->reset();
+    gTimeFactor->setCheatTimeFactor(c.fCheat);
+    if (c.fScriptRamp != 0.0f) gTimeFactor->startScriptRamp(c.fScriptRamp, 0.0f);
+    OSHostUseManualClock(0);
+    gGame.initFrameTime();
+    gGame.computeFrameTime(30.0f);
+    EXPECT_EQ(deltaT, 2184) << c.label << ": the unscaled step stays for local time factors";
+    EXPECT_FLOAT_EQ(gGame.m_fVisualDt, 2184.0f / 65536.0f) << c.label;
+    EXPECT_FLOAT_EQ(gGame.m_fDt, static_cast<float>(c.nScaled) / 65536.0f) << c.label;
+    EXPECT_FLOAT_EQ(gTimeFactor->getClock(), 2184.0f / 65536.0f) << c.label << ": the master runs on real time";
+  }
+  gTimeFactor->reset();
+  OSHostSetClock(nullptr);
 }
 
 }  // namespace
