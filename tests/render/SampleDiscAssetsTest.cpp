@@ -10,17 +10,18 @@
 #include "render/TextureCache.h"
 #include "sdk/dvd/DVDHost.h"
 #include "tests/TestPaths.h"
+#include "tests/platform/gx/GXTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-const int kSampleDiscTextureSlots = 64;
+// The disc's textures go to the real back end.
+class SampleDiscAssets : public CGXBackEndTest {};
 
-TEST(SampleDiscAssets, TheCrateAndTheFontLoad) {
+TEST_F(SampleDiscAssets, TheCrateAndTheFontLoad) {
   std::string previous = DVDHostGetRoot();
   DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
-  initTexture(kSampleDiscTextureSlots);  // materials cache their textures by name
   CMaterialCache::init();
   CModelCache::init();
   {
@@ -39,7 +40,7 @@ TEST(SampleDiscAssets, TheCrateAndTheFontLoad) {
   }
   CModelCache::kill();
   CMaterialCache::kill();
-  killTexture();
+  CMini3D::resetTextureCache();
   CBitFont font;
   font.loadFnt("sample.fnt");
   EXPECT_EQ(font.getCharCount(), 94);
