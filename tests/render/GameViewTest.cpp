@@ -1,5 +1,6 @@
 // The game view's frame over the engine view's: the debris chunks in flight join the
-// display list, and the level's fog sprites are drawn after the 3D frame.
+// display list, and the level's fog sprites are drawn after the 3D frame. It runs over the
+// recording device with the other view tests, away from the suites that run the whole game.
 #include "game/flow/GameView.h"
 
 #include "core/StrList.h"
