@@ -9,6 +9,7 @@
 #include "platform/sound/SoundEngineBase.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
+#include "render/ParticleFx.h"
 #include "render/StaticOpaqueMeshList.h"
 #include "world/PortalSet.h"
 
@@ -184,6 +185,13 @@ void CBaseView::setupViewSettings(CDisplayList& list) {
   const CBoundingBox3D& box = gPortalSet.m_oBoundingBox;
   float farPlane = box.min.x <= box.max.x ? (box.max - box.min).length() : 0.0f;
   farPlane = farPlane < kViewMinFarPlane ? kViewMinFarPlane : (farPlane > kViewMaxFarPlane ? kViewMaxFarPlane : farPlane);
+  if (gPortalSet.m_nFogFlag) {
+    // A fog that fully hides what lies beyond its end lets the frame stop there.
+    int red, green, blue;
+    float fogStart, fogEnd, fogMaximum;
+    gPortalSet.getFog(&red, &green, &blue, &fogStart, &fogEnd, &fogMaximum);
+    if (fogMaximum >= 1.0f && fogEnd < farPlane) farPlane = fogEnd;
+  }
   CMini3D::setNearFarClippingPlane(nearPlane, farPlane);
   list.m_oRenderOptions = m_oRenderOptions;
   list.m_oRenderOptions.setLightingMode(list.m_oRenderOptions.m_eLightingMode);
@@ -359,11 +367,13 @@ void CBaseView::addToDisplayList(CDisplayList& list) {
   gStaticOpaqueMeshList->reset();
   gPortalSet.addToDisplayList(list);
   gStaticOpaqueMeshList->addToDisplayList(list);
+  gFx.addToDisplayList(list);
 }
 
 void CBaseView::addDebugToDisplayList(CDisplayList& list) {
   gEd.addQueuedRenderCallsToDisplayList(list);
   if (gSoundBase != nullptr) gSoundBase->addDebugToDisplayList(list);
+  gFx.addDebugToDisplayList(list);
 }
 
 // Ordering, culling and sorting ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/Fatal.h"
 #include "render/BasicLightInfo.h"
 #include "render/DisplayList.h"
+#include "render/ParticleFx.h"
 #include "render/Gen2SimpleLightContext.h"
 #include "render/PostProcessFx.h"
 #include "render/SpecialTextures.h"
@@ -57,23 +58,6 @@ void buildShadowProjector(CBasicLightInfo& light) {
   light.computeWorldToLightMatrix(&light.m_oMatrix);
 }
 
-// The light's projection on the device: its world-to-light matrix and texture projection.
-void applyLightProjection(const CBasicLightInfo& light) {
-  CMini3D::setWorldToLightMatrix(&light.m_afWorldToLight[0][0], &light.m_afProjection[0][0], light.m_fNearClip,
-                                 light.m_fFallOff);
-}
-
-// The device camera becomes the light's: its position, its axes, a parallel projection
-// for the directional types.
-void placeDeviceCameraAtLight(const CBasicLightInfo& light) {
-  const bool parallel = light.m_eLightType == eLightTypeDirectional ||
-                        light.m_eLightType == eLightTypeDirectionalReversed;
-  CMini3D::setProjectionMode(parallel ? 1 : 0);
-  CMini3D::setViewPosition(light.m_vPosition);
-  CMini3D::setViewOrientation(light.m_oMatrix);
-  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
-}
-
 void placeNode(const CDisplayListNode& node) {
   if (node.m_nFlags & kNodeNoInstanceTransform) return;
   if (node.m_nFlags & kNodeEmptyInstanceStack) {
@@ -121,7 +105,8 @@ void CBaseView::renderScenes(CDisplayList& list) {
 }
 
 void CBaseView::renderOneScene(CDisplayList& list, CDisplayListScene* scene) {
-  // The effects' view for this scene joins here with the effect facade.
+  // Effects face and sort by the camera of the scene being drawn.
+  gFx.setViewForProcess(scene->m_oVisibility.m_vPosition, scene->m_oVisibility.m_oOrientation.extractPBH());
   if (scene->m_poShadowLight != nullptr) {
     CMini3D::traceNote("scene shadow");
     CMini3D::beginScene();
@@ -217,7 +202,7 @@ void CBaseView::renderLitSceneGen2(CDisplayList& list, CDisplayListScene* scene)
             savedFog = CMini3D::fogFlag;
   const EMultiTextureBlend savedMtb = CMini3D::mtb;
   const uint32_t savedColor = CMini3D::constantColorARGB;
-  // The level's fog reaches the device here once the set carries it.
+  gPortalSet.applyFog();
   SDisplayListCallbackInfo info;
   prepareCallbackInfo(info, list, this, scene);
   CMini3D::traceNote("pass clear");
@@ -246,7 +231,7 @@ void CBaseView::setupBasicGen2(SDisplayListCallbackInfo& info, CDisplayList& lis
   info.oContext.m_eRenderMode = eRenderModeBasicLit;
   if (list.m_bGlobalLights) {
     info.oContext.m_poLight = &list.m_oGlobalLight1.m_oLight;
-    applyLightProjection(list.m_oGlobalLight1.m_oLight);
+    list.m_oGlobalLight1.m_oLight.setRenderState();
   } else {
     info.oContext.m_poLight = nullptr;
   }
@@ -376,9 +361,8 @@ bool CBaseView::beginRenderNodeShadowGen2(CBasicLightInfo* light, SDisplayListCa
   CMini3D::setLightEnable(0);
   CMini3D::blendFlag = 0;
   CMini3D::polyFlag = 0;
-  placeDeviceCameraAtLight(*light);
-  CMini3D::setZoom(r, eZoomFit);
-  CMini3D::setViewOrientation(light->m_oMatrix);
+  light->setMini3dCamera(*info.poDisplayList);
+  if (CMini3D::projectionMode != 0) CMini3D::setZoom(r, eZoomFit);
   return true;
 }
 
@@ -421,7 +405,7 @@ void CBaseView::renderNodeShadowOnSetGen2(CBasicLightInfo* light, SDisplayListCa
   CMini3D::blendFlag = 1;
   CMini3D::setDestBlend(3);
   CMini3D::setSrcBlend(static_cast<ESourceBlend>(2));
-  applyLightProjection(*light);
+  light->setRenderState();
   CMini3D::disableTextureStage(0);
   CMini3D::selectRenderTexture(0, kShadowTextureStage);
   nameShadowFalloffTexture();

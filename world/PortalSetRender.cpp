@@ -264,8 +264,7 @@ void opaqueGen2DisplayListCallback(SDisplayListCallbackInfo* info) {
       CMini3D::setARGB(0xFFFFFFFFu);
       if (light.m_nBlendMode != 2) CMini3D::selectWhiteDiffuseMaterial();
       CMini3D::setDestBlend(destination);
-      CMini3D::setWorldToLightMatrix(&light.m_afWorldToLight[0][0], &light.m_afProjection[0][0], light.m_fNearClip,
-                                     light.m_fFallOff);
+      light.setRenderState();
       CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(0x1E));
       CMini3D::polyFlag = 0x40;
       gPortalSet.renderSetWithinBox(light.m_oWorldBox, light.m_nBlendMode == 2);
@@ -600,7 +599,11 @@ void CPortalSet::clearDisplayList(SDisplayListCallbackInfo* info, bool drawSky) 
     }
   }
   if (drawn) return;
-  // Without a sky the frame is cleared to black (to the fog colour once the set has fog).
+  // Without a sky the frame is cleared to the fog colour, or to black without fog.
+  if (m_nFogFlag) {
+    CMini3D::clear(0x29);
+    return;
+  }
   const uint32_t saved = CMini3D::constantColorARGB;
   CMini3D::setARGB(saved & 0xFF000000u);
   CMini3D::clear(0x19);

@@ -1,6 +1,8 @@
 #include "game/flow/GameView.h"
 
+#include "render/ChunkList.h"
 #include "render/DisplayList.h"
+#include "world/PortalSet.h"
 
 CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
@@ -17,11 +19,13 @@ void CGameView::addToDisplayList(CDisplayList& list) {
                                            : (m_bDebugBasicLight ? eLightingBasicDirectional : eLightingFull);
   m_oRenderOptions.setLightingMode(mode);
   CBaseView::addToDisplayList(list);
+  gChunks->addToDisplayList(list);
 }
 
 void CGameView::addDebugToDisplayList(CDisplayList& list) { CBaseView::addDebugToDisplayList(list); }
 
 void CGameView::renderDisplayList(CDisplayList& list) {
   CBaseView::renderDisplayList(list);
+  gPortalSet.renderFog();
   renderDisplayList2D(list);
 }

@@ -18,10 +18,10 @@ class CGameView : public CBaseView {
   // A camera streamed from a cinematic replaces the view's own.
   void applyStreamingCinemat(const CVector& position, const CEulerAngles& angles) override;
   // The lighting mode from the debug settings (the list takes it in the next frame), then
-  // the engine view's content.
+  // the engine view's content and the debris chunks.
   void addToDisplayList(CDisplayList& list) override;
   void addDebugToDisplayList(CDisplayList& list) override;
-  // The engine view's frame, then the 2D layer.
+  // The engine view's frame, the level's fog sprites, then the 2D layer.
   void renderDisplayList(CDisplayList& list) override;
 };
 

@@ -8,7 +8,9 @@
 #include "tests/render/ViewLevelFixture.h"
 #include "tests/platform/gx/GXTestSupport.h"
 
+#include "core/StrList.h"
 #include "render/BaseView.h"
+#include "render/BasicLightInfo.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
 #include "render/SpecialTextures.h"
@@ -40,6 +42,10 @@ class CViewFrameTraceTest : public CGXBackEndTest {
     gSpecialTextures.m_nCount = 2;
     for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = 256;
     CMini3D::createSpecialTextures();
+    // The game caches the lights' default textures before its first frame; the lamps that
+    // the passes put on the device select them.
+    CStrList errors, warnings;
+    ASSERT_TRUE(CBasicLightInfo::cacheDefaultLightTextures(errors, warnings));
     m_bIdleCheck = CMini3D::idleCheckOnToggle;
     CMini3D::idleCheckOnToggle = false;
   }
@@ -49,6 +55,12 @@ class CViewFrameTraceTest : public CGXBackEndTest {
     m_oLevel.unload();
     gPortalSet.setupLighting(0, 0, m_szError);
     CMini3D::freeSpecialTextures();
+    for (ELightType type : {eLightTypeSpot, eLightTypeOmni, eLightTypeFakeSpot}) {
+      textureStruct *gobo, *falloff;
+      CBasicLightInfo::getDefaultLightTextures(type, &gobo, &falloff);
+      CMini3D::removeTextureFromCache(gobo);
+      CMini3D::removeTextureFromCache(falloff);
+    }
     gSpecialTextures.m_nCount = 0;
     CMini3D::idleCheckOnToggle = m_bIdleCheck;
     while (CMini3D::iptr > 0) CMini3D::instanceRestore();

@@ -1,4 +1,4 @@
-// The view's frame: the far plane, the scenes and their order, the moon's scene rooms, the
+// The view's frame: the far plane and the fog, the scenes and their order, the moon's scene rooms, the
 // admission of lights with their volumes, the sort keys, the letterbox, the 2D order and
 // the actor shadows' fade, over the recording back end and a fixture level.
 #include "render/BaseView.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,80 @@ TEST_F(CBaseViewTest, TheFarPlaneIsTheLevelDiagonalClampedTo2048And128000) {
     EXPECT_NEAR(CMini3D::farClip, c.fFar, 0.01f) << c.fHalfSize;
     EXPECT_EQ(CMini3D::nearClip, 0.25f);
   }
+}
+
+// The level's fog goes back to none, as a level without fog has it.
+void clearViewTestFog() {
+  gPortalSet.m_nFogFlag = 0;
+  gPortalSet.setFog(0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(CBaseViewTest, AFogThatFullyHidesTheDistancePullsTheFarPlaneInToItsEnd) {
+  struct SCase {
+    const char* what;
+    int nFogFlag;
+    float fEnd, fMaximum;
+    float fFar;
+  };
+  // The level's diagonal gives 3464.1.
+  const SCase cases[] = {{"no fog in the level", 0, 500.0f, 1.0f, 3464.1016f},
+                         {"a fog that never fully hides", 1, 500.0f, 0.99f, 3464.1016f},
+                         {"a full fog, even below 2048", 1, 500.0f, 1.0f, 500.0f},
+                         {"a full fog ending beyond the level", 1, 5000.0f, 1.0f, 3464.1016f}};
+  buildRooms(1, {false});
+  gPortalSet.m_oBoundingBox = CBoundingBox3D(CVector(-1000, -1000, -1000), CVector(1000, 1000, 1000));
+  for (const SCase& c : cases) {
+    gPortalSet.m_nFogFlag = c.nFogFlag;
+    gPortalSet.setFog(10, 20, 30, 100.0f, c.fEnd, c.fMaximum, 0.0f);
+    m_oView.setupViewSettings(list());
+    EXPECT_NEAR(CMini3D::farClip, c.fFar, 0.01f) << c.what;
+  }
+  clearViewTestFog();
+}
+
+TEST_F(CBaseViewTest, TheLitSceneTakesTheLevelsFogAndClearsToItsColour) {
+  struct SCase {
+    const char* what;
+    int nFogFlag;
+    int nClearFlags;
+    uint32_t nClearRgb;
+    float fDeviceFogEnd;  // what the device holds after the scene
+  };
+  const SCase cases[] = {{"a foggy level", 1, 0x29, 40u << 16 | 80u << 8 | 120u, 300.0f},
+                         {"a level without fog", 0, 0x19, 0u, 1e30f}};
+  buildRooms(1, {false});
+  for (const SCase& c : cases) {
+    gPortalSet.m_nFogFlag = c.nFogFlag;
+    gPortalSet.setFog(40, 80, 120, 10.0f, 300.0f, 0.5f, 0.0f);
+    m_oView.createDisplayList(list());
+    CMini3D::fogFlag = 0;
+    CRecordingBackEnd::calls().clear();
+    m_oView.renderLitSceneGen2(list(), &list().m_aoScenes[0]);
+    const SBackEndCall* colourClear = nullptr;
+    for (const SBackEndCall& call : CRecordingBackEnd::calls())
+      if (call.szName == "clear" && (static_cast<int>(call.afArgs[0]) & 1)) colourClear = &call;
+    ASSERT_NE(colourClear, nullptr) << c.what << ": without a sky the colour buffer is cleared";
+    EXPECT_EQ(static_cast<int>(colourClear->afArgs[0]), c.nClearFlags) << c.what;
+    EXPECT_EQ(static_cast<uint32_t>(colourClear->afArgs[1]) & 0xFFFFFFu, c.nClearRgb) << c.what;
+    EXPECT_EQ(CMini3D::fogMax, c.fDeviceFogEnd) << c.what;
+    EXPECT_EQ(CMini3D::fogFlag, 0) << c.what << ": the device's fog switch is restored";
+  }
+  clearViewTestFog();
+}
+
+TEST_F(CBaseViewTest, TheLitWalkPutsTheMoonOnTheDeviceOnlyWithTheGlobalLights) {
+  buildRooms(1, {true});
+  for (int colour : {0, 200}) {
+    gPortalSet.setMoonColor(colour, colour, colour);
+    m_oView.createDisplayList(list());
+    SDisplayListCallbackInfo info;
+    std::memset(static_cast<void*>(&info), 0, sizeof info);
+    CRecordingBackEnd::calls().clear();
+    m_oView.setupBasicGen2(info, list());
+    EXPECT_EQ(info.oContext.m_poLight, colour != 0 ? &list().m_oGlobalLight1.m_oLight : nullptr) << colour;
+    EXPECT_EQ(callCount("setLightColor") > 0, colour != 0) << colour;
+  }
+  gPortalSet.setMoonColor(0, 0, 0);
 }
 
 TEST_F(CBaseViewTest, EveryFrameHasTheMainSceneThenTheMoonsShadowSceneWhateverTheMoonsColour) {

@@ -215,7 +215,10 @@ TEST_F(CProbeSearchTest, ProbeIndicesOutsideTheTableAreSkipped) {
   room0.addProbe(-3);
   room0.addProbe(2);
   EXPECT_EQ(set().findLightingProbeForPoint(CVector(40, 5, 5), 0), set().getProbe(2));
-  room0.m_nProbeCount = 1000;  // a count beyond the list
+  // A count beyond the list reads no further than the list's room, whose unused entries
+  // name no probe here (the room's memory may hold anything a test before left there).
+  for (int i = 3; i < CRoom::kMaxProbes; ++i) room0.m_anProbes[i] = 6;
+  room0.m_nProbeCount = 1000;
   EXPECT_EQ(set().findLightingProbeForPoint(CVector(40, 5, 5), 0), set().getProbe(2));
 }
 
