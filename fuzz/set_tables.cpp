@@ -1,6 +1,7 @@
 // The geometry set's tables: four counts (rooms, doorways, lights, probes; kept small),
-// then each light, probe and doorway record and the partition block through their
-// readers, the checks across the tables and the derived data, then room lookups.
+// then each room (with its render parts' mesh headers and its triangle tree), light, probe
+// and doorway record and the partition block through their readers, the checks across the
+// tables and the derived data, then room lookups.
 #include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/MemoryStream.h"
@@ -18,10 +19,8 @@ bool fuzzSetTables(CPortalSet& set, CInStream& stream) {
   DynamicString error;
   if (!set.setupRooms(counts[0] & 15, counts[1] & 15, error) || !set.setupLighting(counts[2] & 7, counts[3] & 7, error))
     return false;
-  for (int r = 0; r < set.getRoomCount(); ++r) {
-    const float base = 10.0f * static_cast<float>(r);
-    set.getRoom(r)->m_oBoundingBox = CBoundingBox3D(CVector(base, 0, 0), CVector(base + 10.0f, 10, 10));
-  }
+  for (int r = 0; r < set.getRoomCount(); ++r)
+    if (!set.getRoom(r)->loadBinaryBasic(stream, error)) return false;
   for (int i = 0; i < set.getLightCount(); ++i)
     if (!set.getLight(i)->loadBinary(stream, error)) return false;
   for (int i = 0; i < set.getProbeCount(); ++i)

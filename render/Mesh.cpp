@@ -1,6 +1,7 @@
 #include "render/Mesh.h"
 
 #include "core/Fatal.h"
+#include "core/String.h"
 #include "io/FixBytes.h"
 #include "render/MorphTarget.h"
 
@@ -14,14 +15,29 @@ void CMesh::freeMemory() {
 }
 
 void CMesh::loadHeader(CInStream& stream) {
+  DynamicString error;
+  if (!loadHeader(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CMesh::loadHeader(CInStream& stream, String& error) {
   int version = 0;
-  if (!readBinary(stream, &version)) GTFO("CMesh::loadHeader - Unexpected end of file");
-  if (version != kVersion) GTFO("CMesh::loadHeader - Bad version %d must be %d", version, kVersion);
+  if (!readBinary(stream, &version)) {
+    error.printf("CMesh::loadHeader - Unexpected end of file");
+    return false;
+  }
+  if (version != kVersion) {
+    error.printf("CMesh::loadHeader - Bad version %d must be %d", version, kVersion);
+    return false;
+  }
   float corners[6];
-  for (float& value : corners)
-    if (!readBinary(stream, &value)) GTFO("CMesh::loadHeader - Unexpected end of file");
+  for (float& value : corners) {
+    if (!readBinary(stream, &value)) {
+      error.printf("CMesh::loadHeader - Unexpected end of file");
+      return false;
+    }
+  }
   boundingBox = CBoundingBox3D(CVector(corners[0], corners[1], corners[2]), CVector(corners[3], corners[4], corners[5]));
-  CRenderPacket::loadHeader(stream);
+  return CRenderPacket::loadHeader(stream, error);
 }
 
 bool CMesh::loadData(CInStream& stream) {

@@ -6,6 +6,8 @@
 #include "core/math/BoundingBox3D.h"
 #include "render/RenderPacket.h"
 
+class String;
+
 class CMesh : public CRenderPacket {
  public:
   static constexpr int kVersion = 2;
@@ -17,6 +19,8 @@ class CMesh : public CRenderPacket {
   void freeMemory();
   // Version (fatal unless 2), the box and the packet header; fatal when it ends early.
   void loadHeader(CInStream& stream);
+  // The same, false with that reason instead of stopping.
+  bool loadHeader(CInStream& stream, String& error);
   // The packet's data; fatal when the stream cannot hold what the header announced.
   bool loadData(CInStream& stream);
   // The packet's data bytes; 24 header bytes.

@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/InStream.h"
 
@@ -15,17 +16,37 @@ CMorphTarget::~CMorphTarget() {
   vertexCount = 0;
 }
 
-bool CMorphTarget::loadHeader(CInStream& stream) {
-  if (!readBinary(stream, &index)) GTFO("CMorphTarget::loadHeader - unable to read index.");
-  if (!readBinary(stream, &vertexChannel)) GTFO("CMorphTarget::loadHeader - unable to read vertexChannel.");
+bool CMorphTarget::loadHeader(CInStream& stream, String& error) {
+  const char* missing = nullptr;
   int count = 0;
-  if (!readBinary(stream, &count)) GTFO("CMorphTarget::loadHeader - unable to read vertexCount.");
+  if (!readBinary(stream, &index))
+    missing = "index";
+  else if (!readBinary(stream, &vertexChannel))
+    missing = "vertexChannel";
+  else if (!readBinary(stream, &count))
+    missing = "vertexCount";
+  if (missing) {
+    error.printf("CMorphTarget::loadHeader - unable to read %s.", missing);
+    return false;
+  }
+  if (count < 0) {
+    error.printf("CMorphTarget::setMorphCount - %d is not valid", count);
+    return false;
+  }
   // The records follow later in the same stream: a count the rest cannot hold is corrupt,
   // and must not become an allocation of that size.
   int left = streamBytesLeft(stream);
-  if (count > 0 && left >= 0 && static_cast<int64_t>(count) * kVertexRecordSize > left)
-    GTFO("CMorphTarget::loadHeader - vertexCount %d is more than the file holds", count);
+  if (count > 0 && left >= 0 && static_cast<int64_t>(count) * kVertexRecordSize > left) {
+    error.printf("CMorphTarget::loadHeader - vertexCount %d is more than the file holds", count);
+    return false;
+  }
   setMorphCount(count);
+  return true;
+}
+
+bool CMorphTarget::loadHeader(CInStream& stream) {
+  DynamicString error;
+  if (!loadHeader(stream, error)) GTFO("%s", static_cast<const char*>(error));
   return true;
 }
 

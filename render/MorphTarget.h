@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CInStream;
+class String;
 
 class CMorphTarget {
  public:
@@ -20,8 +21,11 @@ class CMorphTarget {
   CMorphTarget(const CMorphTarget&) = delete;
   CMorphTarget& operator=(const CMorphTarget&) = delete;
 
-  // Index, channel and count. A header that ends early, and a count of more records than
-  // the rest of the stream can hold, stop the program.
+  // Index, channel and count. False with the reason when the header ends early or the
+  // count is negative or more records than the rest of the stream can hold; nothing is
+  // allocated then.
+  bool loadHeader(CInStream& stream, String& error);
+  // The same, stopping the program with that reason.
   bool loadHeader(CInStream& stream);
   // The records; fatal when the stream cannot give them all.
   bool loadData(CInStream& stream);

@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/Heap.h"
+#include "core/String.h"
 #include "io/FixBytes.h"
 #include "io/InStream.h"
 #include "platform/gx/GXRenderPacket.h"
@@ -13,11 +14,8 @@
 
 namespace {
 
-int readPacketHeaderWord(CInStream& stream) {
-  int value = 0;
-  if (!readBinary(stream, &value)) GTFO("CRenderPacket::loadBinary - unable to read header.");
-  return value;
-}
+// A morph target header: a 16-bit index, the channel and the count.
+const int kMorphHeaderBytes = 2 + 4 + 4;
 
 }  // namespace
 
@@ -40,25 +38,53 @@ void CRenderPacket::freeMemory() {
 }
 
 void CRenderPacket::loadHeader(CInStream& stream) {
-  const int version = readPacketHeaderWord(stream);
-  if (version != kRenderPacketVersion) GTFO("CRenderPacket::loadBinary - Unknown version : %d", version);
-  m_nDataLength = readPacketHeaderWord(stream);
-  m_nType = readPacketHeaderWord(stream);
-  if (m_nType != kRenderPacketStatic && m_nType != kRenderPacketSkinned) {
-    GTFO("Unsupported vertex type.  Please rebuild assets non-incrementally.");
+  DynamicString error;
+  if (!loadHeader(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CRenderPacket::loadHeader(CInStream& stream, String& error) {
+  // Version, data length, vertex type, vertex count, face count, fifth value, morph targets.
+  int words[7];
+  for (int i = 0; i < 7; ++i) {
+    if (!readBinary(stream, &words[i])) {
+      error.printf("CRenderPacket::loadBinary - unable to read header.");
+      return false;
+    }
+    if (i == 0 && words[0] != kRenderPacketVersion) {
+      error.printf("CRenderPacket::loadBinary - Unknown version : %d", words[0]);
+      return false;
+    }
+    if (i == 2 && words[2] != kRenderPacketStatic && words[2] != kRenderPacketSkinned) {
+      error.printf("Unsupported vertex type.  Please rebuild assets non-incrementally.");
+      return false;
+    }
   }
-  m_nVertexCount = readPacketHeaderWord(stream);
-  m_nFaceCount = readPacketHeaderWord(stream);
-  m_nFifthValue = readPacketHeaderWord(stream);
-  const int morphTargets = readPacketHeaderWord(stream);
+  m_nDataLength = words[1];
+  m_nType = words[2];
+  m_nVertexCount = words[3];
+  m_nFaceCount = words[4];
+  m_nFifthValue = words[5];
+  const int morphTargets = words[6];
   // A packet read twice gives back its earlier morph targets rather than losing them.
   delete[] m_poMorphTargets;
   m_poMorphTargets = nullptr;
-  m_nMorphTargetCount = morphTargets;
-  if (morphTargets <= 0) return;
-  m_poMorphTargets = new (std::nothrow) CMorphTarget[static_cast<size_t>(morphTargets)];
+  m_nMorphTargetCount = 0;
+  if (morphTargets < 0) {
+    error.printf("CRenderPacket::loadBinary - morph target count %d is not valid", morphTargets);
+    return false;
+  }
+  if (morphTargets == 0) return true;
+  // A count the rest of the stream cannot hold fails at the first header that runs out:
+  // no more targets are allocated than can be tried.
+  const int left = streamBytesLeft(stream);
+  int allocated = morphTargets;
+  if (left >= 0 && morphTargets > left / kMorphHeaderBytes) allocated = left / kMorphHeaderBytes + 1;
+  m_poMorphTargets = new (std::nothrow) CMorphTarget[static_cast<size_t>(allocated)];
   if (m_poMorphTargets == nullptr) GTFO("Out of memory");
-  for (int i = 0; i < morphTargets; ++i) m_poMorphTargets[i].loadHeader(stream);
+  m_nMorphTargetCount = allocated;
+  for (int i = 0; i < allocated; ++i)
+    if (!m_poMorphTargets[i].loadHeader(stream, error)) return false;
+  return true;
 }
 
 void CRenderPacket::checkLandedData() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CInStream;
+class String;
 class CMorphTarget;
 
 enum ERenderPacketType { kRenderPacketSkinned = 4, kRenderPacketStatic = 6 };
@@ -42,6 +43,10 @@ class CRenderPacket {
   // ("Unsupported vertex type.  Please rebuild assets non-incrementally."), a header cut
   // short, a negative or impossible count.
   void loadHeader(CInStream& stream);
+  // The same, false with that reason instead of stopping ("CRenderPacket::loadBinary -
+  // morph target count %d is not valid" for a negative count). Never allocates more morph
+  // targets than the rest of the stream can hold headers for.
+  bool loadHeader(CInStream& stream, String& error);
   // Reads m_nDataLength bytes of data into aligned memory (the first bank for bone-vertex
   // packets, the second for the others), then each morph target's data. Fatal: no data
   // ("No data has been stored. Plonk!!"), no memory, a block that is short or does not

@@ -98,7 +98,7 @@ bool CRenderPart::loadBinaryBasic(CInStream& stream, String& error) {
   }
   if (isBrushInstance()) return readRoomValue(stream, &m_nBrushIndex, error, what);
   m_nBrushIndex = -1;
-  loadHeader(stream);
+  if (!loadHeader(stream, error)) return false;
   m_oWorldBox = boundingBox;
   return true;
 }

@@ -85,8 +85,8 @@ class CRenderPart : public CMesh {
 
   CRenderPart();
   bool isBrushInstance() const { return (m_nFlags & kRoomPartBrushInstance) != 0; }
-  // The render part record. False with the reason when it ends early; the mesh header of a
-  // part that is no brush instance is the mesh's own reader's.
+  // The render part record. False with the reason when it ends early or, for a part that
+  // is no brush instance, when the mesh header's reader refuses its header.
   bool loadBinaryBasic(CInStream& stream, String& error);
 };
 

@@ -1,5 +1,6 @@
 #include "render/Mesh.h"
 
+#include "core/String.h"
 #include "io/MemoryStream.h"
 #include "render/MorphTarget.h"
 #include "tests/render/RenderFixtureText.h"
@@ -107,4 +108,42 @@ TEST(MeshDeathTest, BadVersionsCountsAndShortRecordsStop) {
   EXPECT_DEATH(readMeshHeader(firstBytes(header, 10)), "CMesh::loadHeader - Unexpected end of file");
   EXPECT_DEATH(readMeshHeader(firstBytes(header, 40)), "CRenderPacket::loadBinary - unable to read header.");
   EXPECT_DEATH(readMeshHeader(firstBytes(header, 28 + 28 + 4)), "CMorphTarget::loadHeader - unable to read vertexChannel.");
+}
+
+// The recoverable reader gives the same reasons as the stopping one, for the mesh's own
+// fields and for the packet header after them.
+TEST(Mesh, RefusedHeadersGiveTheirMessageToTheCaller) {
+  SMeshWriterDesc badMesh;
+  badMesh.meshVersion = 3;
+  SMeshWriterDesc badPacket;
+  badPacket.packetVersion = 8;
+  SMeshWriterDesc withMorph;
+  withMorph.morphs = {{0, 0, 1}};
+  const Bytes header = meshBytes(withMorph, false);
+  struct SMeshHeaderCase {
+    const char* szWhat;
+    Bytes bytes;
+    const char* szMessage;
+  };
+  const SMeshHeaderCase cases[] = {
+      {"mesh version", meshBytes(badMesh, false), "CMesh::loadHeader - Bad version 3 must be 2"},
+      {"packet version", meshBytes(badPacket, false), "CRenderPacket::loadBinary - Unknown version : 8"},
+      {"no version", Bytes(), "CMesh::loadHeader - Unexpected end of file"},
+      {"cut in the box", firstBytes(header, 10), "CMesh::loadHeader - Unexpected end of file"},
+      {"cut in the packet", firstBytes(header, 40), "CRenderPacket::loadBinary - unable to read header."},
+      {"cut in the morph", firstBytes(header, 28 + 28 + 4), "CMorphTarget::loadHeader - unable to read vertexChannel."},
+  };
+  for (const SMeshHeaderCase& c : cases) {
+    CInStreamMemory stream(c.bytes.data(), static_cast<int>(c.bytes.size()));
+    CMesh mesh;
+    DynamicString error;
+    EXPECT_FALSE(mesh.loadHeader(stream, error)) << c.szWhat;
+    EXPECT_STREQ(static_cast<const char*>(error), c.szMessage) << c.szWhat;
+  }
+  const Bytes whole = meshBytes(withMorph, true);  // the morph records follow later
+  CInStreamMemory stream(whole.data(), static_cast<int>(whole.size()));
+  CMesh mesh;
+  DynamicString error;
+  EXPECT_TRUE(mesh.loadHeader(stream, error)) << static_cast<const char*>(error);
+  EXPECT_EQ(mesh.m_nMorphTargetCount, 1);
 }

@@ -2,10 +2,13 @@
 // each refused header with its message, and the data's version byte, memory accounting and
 // streamed data.
 #include "core/Heap.h"
+#include "core/String.h"
 #include "io/MemoryStream.h"
 #include "render/MorphTarget.h"
 #include "render/RenderPacket.h"
 #include "tools/BinaryWriter.h"
+
+#include <vector>
 
 namespace {
 
@@ -104,12 +107,12 @@ struct SRefusedPacketCase {
   const char* szMessage;
 };
 
-TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
+std::vector<SRefusedPacketCase> refusedPacketHeaders() {
   Bytes cut = packetHeader(9, 64, 6, 3, 1, 0, {});
   cut.resize(20);
   Bytes cutMorph = packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 3}});
   cutMorph.resize(cutMorph.size() - 2);
-  const SRefusedPacketCase cases[] = {
+  return {
       {"version 8", packetHeader(8, 64, 6, 3, 1, 0, {}), "CRenderPacket::loadBinary - Unknown version : 8"},
       {"version 10", packetHeader(10, 64, 6, 3, 1, 0, {}), "CRenderPacket::loadBinary - Unknown version : 10"},
       {"vertex type 5", packetHeader(9, 64, 5, 3, 1, 0, {}),
@@ -120,8 +123,16 @@ TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
        "CMorphTarget::setMorphCount - -4 is not valid"},
       {"impossible morph vertices", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0x7FFFFFFF}}),
        "CMorphTarget::loadHeader - vertexCount 2147483647 is more than the file holds"},
+      {"negative morph targets", packetHeader(9, 64, 6, 3, 1, 0, {}, -1),
+       "CRenderPacket::loadBinary - morph target count -1 is not valid"},
+      // Only as many targets as the stream has headers for are tried.
+      {"morph targets past the end", packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0}, {3, 4, 0}}, 0x7FFFFFFF),
+       "CMorphTarget::loadHeader - unable to read index."},
   };
-  for (const SRefusedPacketCase& c : cases) {
+}
+
+TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
+  for (const SRefusedPacketCase& c : refusedPacketHeaders()) {
     SCOPED_TRACE(c.szName);
     EXPECT_DEATH(
         {
@@ -130,6 +141,24 @@ TEST(RenderPacketDeathTest, RefusedHeadersStopWithTheirMessage) {
         },
         c.szMessage);
   }
+}
+
+// The recoverable reader refuses the same headers with the same reasons, and a packet it
+// refused can be read again.
+TEST(RenderPacketTest, RefusedHeadersGiveTheirMessageToTheCaller) {
+  CRenderPacket packet;
+  for (const SRefusedPacketCase& c : refusedPacketHeaders()) {
+    CInStreamMemory stream(c.bytes.data(), static_cast<int>(c.bytes.size()));
+    DynamicString error;
+    EXPECT_FALSE(packet.loadHeader(stream, error)) << c.szName;
+    EXPECT_STREQ(static_cast<const char*>(error), c.szMessage) << c.szName;
+  }
+  const Bytes good = packetHeader(9, 64, 6, 3, 1, 0, {{1, 2, 0}});
+  CInStreamMemory stream(good.data(), static_cast<int>(good.size()));
+  DynamicString error;
+  ASSERT_TRUE(packet.loadHeader(stream, error)) << static_cast<const char*>(error);
+  EXPECT_EQ(packet.m_nMorphTargetCount, 1);
+  EXPECT_EQ(packet.m_nVertexCount, 3);
 }
 
 TEST(RenderPacketTest, DataLandsAlignedWithItsMorphDataAndStreamedDataIsNeverFreed) {

@@ -5,6 +5,7 @@
 #include "core/StrList.h"
 #include "render/TextureStruct.h"
 #include "tests/world/SetLoadFixture.h"
+#include "tools/BoundingVolumeTreeWriter.h"
 #include "world/BoundingVolumeTree.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,19 @@ SSetRoomDesc describeFullRoom() {
   room.streamDataSize = 512;
   room.box = {{-10, 0, -10, 10, 8, 10}};
   return room;
+}
+
+// A small floor of triangles in the room's first collision part, as its triangle tree;
+// the stored node memory size and leaf count are the real ones unless given.
+Bytes describeRoomFloorTree(int memorySizeOverride = -1, int leafCountOverride = -1) {
+  SBvtTreeDesc tree;
+  tree.memorySizeOverride = memorySizeOverride;
+  tree.leafCountOverride = leafCountOverride;
+  for (int i = 0; i < 20; ++i) {
+    const float x = static_cast<float>(i % 5) * 2.0f, z = static_cast<float>(i / 5) * 2.0f;
+    tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 2.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, 0});
+  }
+  return writeBoundingVolumeTree(tree);
 }
 
 SSetFixtureDesc describeTwoRooms() {
@@ -371,16 +385,16 @@ TEST(SetRecords, DamagedRecordsNeverLoadOutOfRange) {
   CBasicLightInfo::resetTextureList();
 }
 
-// Cuts each record short at every 4 bytes (and one byte into it): each cut is refused.
-// The triangle tree's own reader is left out, which stops the program on its faults.
+// Cuts each record short at every 4 bytes (and one byte into it): each cut is refused, and
+// a room refused anywhere, its mesh headers and triangle tree included, is freed again.
 TEST(SetRecords, RecordsCutShortAreRefused) {
   SSetFixtureDesc desc = describeTwoRooms();
-  desc.rooms[0].renderParts.resize(1);  // brush instances only: no mesh header
+  desc.rooms[0].tree = describeRoomFloorTree();
+  desc.rooms[0].renderParts[1].mesh.morphs = {{1, 0, 2}};
   struct SCutRecord {
     const char* szWhat;
     Bytes bytes;
     std::function<bool(CInStream&, String&)> read;
-    size_t treeAt;  // the room's tree record, which the cut skips
   };
   CBinaryWriter room, light, probe, doorway, bsp;
   writeSetRoom(room, desc.rooms[0]);
@@ -395,18 +409,21 @@ TEST(SetRecords, RecordsCutShortAreRefused) {
   std::unique_ptr<CPortalSet> set(new CPortalSet);
   DynamicString setupError;
   ASSERT_TRUE(set->setupRooms(2, 0, setupError));
-  // The tree follows the lists up to the collision parts.
-  const size_t roomTreeAt = room.size() - (4 + 4 * 2) - (4 + 4) - (4 + 4) - 8 - 24 - 8;
+  auto readRoomFreedOnFailure = [&](CInStream& s, String& e) {
+    const bool ok = readRoom.loadBinaryBasic(s, e);
+    if (!ok && (readRoom.m_nRenderPartCount != 0 || readRoom.m_poTree != nullptr || readRoom.m_szName[0] != '\0'))
+      ADD_FAILURE() << "a refused room keeps its parts: " << static_cast<const char*>(e);
+    return ok;
+  };
   const std::vector<SCutRecord> records = {
-      {"room", room.bytes(), [&](CInStream& s, String& e) { return readRoom.loadBinaryBasic(s, e); }, roomTreeAt},
-      {"light", light.bytes(), [&](CInStream& s, String& e) { return readLight.loadBinary(s, e); }, SIZE_MAX},
-      {"probe", probe.bytes(), [&](CInStream& s, String& e) { return readProbe.loadBinary(s, e); }, SIZE_MAX},
-      {"doorway", doorway.bytes(), [&](CInStream& s, String& e) { return readDoorway.loadBinary(s, e); }, SIZE_MAX},
-      {"partition", bsp.bytes(), [&](CInStream& s, String& e) { return set->loadBspBinary(s, e); }, SIZE_MAX},
+      {"room", room.bytes(), readRoomFreedOnFailure},
+      {"light", light.bytes(), [&](CInStream& s, String& e) { return readLight.loadBinary(s, e); }},
+      {"probe", probe.bytes(), [&](CInStream& s, String& e) { return readProbe.loadBinary(s, e); }},
+      {"doorway", doorway.bytes(), [&](CInStream& s, String& e) { return readDoorway.loadBinary(s, e); }},
+      {"partition", bsp.bytes(), [&](CInStream& s, String& e) { return set->loadBspBinary(s, e); }},
   };
   for (const SCutRecord& record : records) {
     for (size_t cut = 0; cut < record.bytes.size(); cut += cut % 4 == 0 ? 1 : 3) {
-      if (cut >= record.treeAt && cut < record.treeAt + 8) continue;
       CInStreamMemory stream(record.bytes.data(), static_cast<int>(cut));
       DynamicString error;
       EXPECT_FALSE(record.read(stream, error)) << record.szWhat << " cut at " << cut;
@@ -416,8 +433,65 @@ TEST(SetRecords, RecordsCutShortAreRefused) {
     DynamicString error;
     EXPECT_TRUE(record.read(whole, error)) << record.szWhat << ": " << static_cast<const char*>(error);
   }
-  EXPECT_EQ(readRoom.m_nRenderPartCount, 1);
+  EXPECT_EQ(readRoom.m_nRenderPartCount, 2);
+  EXPECT_EQ(readRoom.m_aoRenderParts[1].m_nMorphTargetCount, 1);
+  ASSERT_NE(readRoom.m_poTree, nullptr);
+  EXPECT_FALSE(readRoom.m_poTree->isEmpty());
   EXPECT_TRUE(set->hasBsp());
+}
+
+// A room whose triangle tree or render part mesh header is bad is refused with that
+// reader's own message, and freed; the set holding it is left without rooms.
+TEST(SetRecords, ABadTreeOrMeshHeaderInARoomIsRefusedWithItsReason) {
+  struct SBadRoomPartCase {
+    const char* szWhat;
+    std::function<void(SSetRoomDesc&)> change;
+    const char* szMessage;
+  };
+  const std::vector<SBadRoomPartCase> cases = {
+      {"tree version", [](SSetRoomDesc& r) { r.tree = describeRoomFloorTree(); r.tree[0] = 5; },
+       "CBoundingVolumeTree::loadBinary - Version mismatch"},
+      {"tree leaf count", [](SSetRoomDesc& r) { r.tree = describeRoomFloorTree(-1, 1000000); },
+       "CBoundingVolumeTree::loadBinary - Invalid count"},
+      {"tree memory size", [](SSetRoomDesc& r) { r.tree = describeRoomFloorTree(400); },
+       "CBoundingVolumeTree::loadBinary - "},
+      {"tree part",
+       [](SSetRoomDesc& r) {
+         r.tree = describeRoomFloorTree();
+         r.collisionParts.clear();
+       },
+       "CBoundingVolumeTree::loadBinary - Face names a missing collision part"},
+      {"mesh version", [](SSetRoomDesc& r) { r.renderParts[1].mesh.meshVersion = 3; },
+       "CMesh::loadHeader - Bad version 3 must be 2"},
+      {"packet vertex type", [](SSetRoomDesc& r) { r.renderParts[1].mesh.vertexType = 5; },
+       "Unsupported vertex type.  Please rebuild assets non-incrementally."},
+      {"morph target vertices",
+       [](SSetRoomDesc& r) {
+         SMorphWriterDesc morph;
+         morph.storedCount = 1 << 30;
+         r.renderParts[1].mesh.morphs = {morph};
+       },
+       "CMorphTarget::loadHeader - vertexCount 1073741824 is more than the file holds"},
+  };
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  CRoom room;
+  for (const SBadRoomPartCase& c : cases) {
+    SSetFixtureDesc desc = describeTwoRooms();
+    c.change(desc.rooms[0]);
+    CBinaryWriter record;
+    writeSetRoom(record, desc.rooms[0]);
+    CInStreamMemory stream(record.bytes().data(), static_cast<int>(record.size()));
+    DynamicString error;
+    EXPECT_FALSE(room.loadBinaryBasic(stream, error)) << c.szWhat;
+    EXPECT_NE(std::string(static_cast<const char*>(error)).find(c.szMessage), std::string::npos)
+        << c.szWhat << ": " << static_cast<const char*>(error);
+    EXPECT_EQ(room.m_nRenderPartCount, 0) << c.szWhat;
+    EXPECT_EQ(room.m_nCollisionPartCount, 0) << c.szWhat;
+    EXPECT_EQ(room.m_poTree, nullptr) << c.szWhat;
+    EXPECT_STREQ(room.m_szName, "") << c.szWhat;
+    EXPECT_FALSE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << c.szWhat;
+    EXPECT_EQ(set->getRoomCount(), 0) << c.szWhat;
+  }
 }
 
 // A texture name that fills its whole field without an end is refused, in a room's slot

@@ -98,12 +98,37 @@ std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
           {"longest_instruction", longest.text()}};
 }
 
-// The set's tables after their four counts: two rooms joined by a doorway, a light, a
-// placed probe and the partition that splits them; and an empty set.
+// The set's tables after their four counts: two rooms joined by a doorway (the first with
+// a mesh part, a collision part and its triangle tree), a light, a placed probe and the
+// partition that splits them; and an empty set.
 Bytes setTablesSeed(bool full) {
   CBinaryWriter out;
   for (int count : {full ? 2 : 0, full ? 1 : 0, full ? 1 : 0, full ? 1 : 0}) out.put32(static_cast<uint32_t>(count));
   if (full) {
+    SSetRoomDesc hall;
+    hall.name = "hall";
+    hall.box = {{0, 0, 0, 10, 4, 4}};
+    hall.lights = {0};
+    hall.probes = {0};
+    hall.visibleSet = {1};
+    SSetRenderPartDesc floor;
+    floor.name = "floor";
+    floor.mesh.morphs = {{0, 0, 1}};
+    hall.renderParts = {floor};
+    SSetCollisionPartDesc solid;
+    solid.name = "floor";
+    hall.collisionParts = {solid};
+    SBvtTreeDesc tree;
+    for (int i = 0; i < 20; ++i) {
+      const float x = static_cast<float>(i % 5) * 2.0f, z = static_cast<float>(i / 5);
+      tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 1.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, 0});
+    }
+    hall.tree = writeBoundingVolumeTree(tree);
+    SSetRoomDesc yard;
+    yard.name = "yard";
+    yard.box = {{10, 0, 0, 20, 4, 4}};
+    writeSetRoom(out, hall);
+    writeSetRoom(out, yard);
     SSetLightDesc light;
     light.name = "lamp";
     light.rooms = {0, 1};
