@@ -43,7 +43,7 @@ class CGame : public CGameBase {
   void renderDisplayList();
   // The special render textures the views draw into: the first two 256 by 256, the first
   // holding actor shadows.
-  void createSpecialTextures();
+  void createSpecialTextures() override;
 
   // The screen fade: the colour drawn over the frame (0xAARRGGBB) moves toward the target
   // over the time left (seconds).

@@ -21,7 +21,8 @@ const char kMovieMagic[4] = {'V', 'K', 'M', '1'};
 const uint32_t kMovieVersion = 1;
 const uint32_t kMovieHeaderSize = 40;
 const uint32_t kMovieFrameHeaderSize = 8;
-const uint32_t kMovieMaxSide = 2048;
+// Frames become graphics-processor textures, which take at most 1024 texels a side.
+const uint32_t kMovieMaxSide = 1024;
 const uint32_t kMovieMaxFrames = 1u << 20;
 const uint32_t kMovieMaxChannels = 8;
 const uint32_t kMovieMaxFrameSamples = 48000;
