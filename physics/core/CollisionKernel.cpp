@@ -5,6 +5,7 @@
 #include "physics/Body.h"
 #include "physics/core/CollisionSpace.h"
 #include "physics/core/CollisionStd.h"
+#include "physics/core/PrimitiveConvex.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,19 +120,15 @@ dxPlane::dxPlane(dxSpace* space, float a, float b, float c, float d) : dxGeom(sp
   m_nType = dPlaneClass;
 }
 
-namespace {
-// Every class refreshes a transformed pose first: the body may have moved since. The pose
-// it had becomes the previous one, unless a tunnelling check of the body has set that.
-void refreshForAABB(dxGeom* g) {
+void GeomRefreshForAABB(dxGeom* g) {
   if (!g->m_poTransform) return;
   if (!g->m_poBody || g->m_poBody->m_nTunnelingState == 0)
     copyPosition(g->m_poTransform->m_vecPrevPosition, g->m_poTransform->m_vecWorldPosition);
   GeomRefreshTransform(g);
 }
-}  // namespace
 
 void dxSphere::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   for (int k = 0; k < 3; ++k) {
     m_aabb[2 * k] = m_pPosition[k] - m_fRadius;
     m_aabb[2 * k + 1] = m_pPosition[k] + m_fRadius;
@@ -139,7 +136,7 @@ void dxSphere::computeAABB() {
 }
 
 void dxBox::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   const float* R = m_pRotation;
   for (int k = 0; k < 3; ++k) {
     float fHalf = 0.5f * (std::fabs(R[4 * k]) * m_afSides[0] + std::fabs(R[4 * k + 1]) * m_afSides[1] +
@@ -150,7 +147,7 @@ void dxBox::computeAABB() {
 }
 
 void dxCapsule::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   for (int k = 0; k < 3; ++k) {
     float fHalf = m_fRadius + 0.5f * m_fLength * std::fabs(m_pRotation[4 * k + 2]);
     m_aabb[2 * k] = m_pPosition[k] - fHalf;
@@ -444,6 +441,12 @@ void initColliders() {
   setColliderPair(dCapsuleClass, dBoxClass, CollideCapsuleBox);
   setColliderPair(dCapsuleClass, dCapsuleClass, CollideCapsuleCapsule);
   setColliderPair(dCapsuleClass, dPlaneClass, CollideCapsulePlane);
+  setColliderPair(dConvexClass, dSphereClass, CollideConvexSphere);
+  setColliderPair(dConvexClass, dBoxClass, CollideConvexBox);
+  setColliderPair(dConvexClass, dCapsuleClass, CollideConvexCapsule);
+  setColliderPair(dConvexClass, dCylinderClass, CollideConvexCylinder);
+  setColliderPair(dConvexClass, dConvexClass, CollideConvexConvex);
+  setColliderPair(dConvexClass, dPlaneClass, CollideConvexPlane);
 }
 
 dColliderFn GetCollider(int nClass1, int nClass2, bool* pbSwapped) {
