@@ -2,6 +2,7 @@
 #include "physics/core/PrimitiveCylinder.h"
 
 #include "physics/core/CollisionKernel.h"
+#include "physics/core/PrimitiveConvex.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,16 @@ TEST(PrimitiveCylinder, PrismSidesByRadius) {
     uint16_t indices[3 * kCylinderPrismMaxTriangles];
     ASSERT_EQ(BuildCylinderPrism(c.r, 3.0f, vertices, indices), c.sides) << c.r;
     const int N = c.sides;
+    // The cylinder's stand-in hull is that prism.
+    CylTestGeom cylinder(CreateCylinder(nullptr, c.r, 3.0f));
+    float radius = 0, length = 0;
+    dxGeom* hull = nullptr;
+    GeomCylinderGetParams(cylinder.get(), &radius, &length, &hull);
+    EXPECT_EQ(radius, c.r);
+    EXPECT_EQ(length, 3.0f);
+    ASSERT_NE(hull, nullptr) << c.r;
+    EXPECT_EQ(GeomGetClass(hull), dConvexClass);
+    EXPECT_EQ(static_cast<dxConvex*>(hull)->m_nVertexCount, 2 * N) << c.r;
     // Every vertex on the rim of its end; every triangle faces away from the axis or out of
     // its end (counter-clockwise from outside).
     for (int i = 0; i < 2 * N; ++i) {
