@@ -54,4 +54,35 @@ struct SGeomInfo {
   // carry hulls). False with the reason when the stream ends inside the record or the kind
   // is not one of the kinds above; the description is then left at its defaults.
   bool loadBinary(CInStream& stream, String& error);
+
+  // Picks kind and material from a collision part's name: "_BOX"/".BOX", "_SPHERE",
+  // "_CYLINDER", "_CAPSULE", "_CONVEX" (that order, first match), then "_SLICK", "_STICKY",
+  // "_STONE" (material 4, 2, 14; else 0), anywhere in the name, case ignored. False, and
+  // nothing changed, when no shape is named.
+  bool analyzePartName(const char* szName);
+  // Fits the kind already set to a collision mesh (vertices x, y, z at the byte stride;
+  // three indices a triangle): a hull takes the mesh as it is; every other kind is fitted
+  // as a box from the faces around vertex 0, sides at least 0.18 ft, then turned so that a
+  // capsule's axis is local z and a cylinder's local y. False with the reason in szError
+  // (kGeomErrorTextSize bytes).
+  bool analyzeMesh(const float* vertices, int vertexCount, int strideBytes, const uint16_t* indices,
+                   int triangleCount, char* szError);
+  // The geom in the space (null = none) with the skin of 0.025 ft added, its material,
+  // ground type and masks set. Null with the reason in szError for sizes outside
+  // [0.18, 99999.9], a capsule too short for its radius, or a hull the convexity test or
+  // the hull set-up refuses (or a hull kind without a hull, as read from a file).
+  dxGeom* createGeom(dxSpace* space, unsigned nCategoryMask, unsigned nCollideMask, char* szError) const;
+  // Gives the geom its offset transform: this description's rotation and offset.
+  void createTransform(dxGeom* geom) const;
+  // The shape's mass at the density (sizes without the skin), carried into the owner's frame.
+  void getMass(Mass* mass, float fDensity) const;
 };
+
+// Formats an error of the geom set-up into szError (kGeomErrorTextSize bytes; nothing when
+// null), always within the buffer.
+void GeomErrorText(char* szError, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
+
+// The convexity test of a hull mesh: no vertex more than 0.02 x (1 + the largest extent) ft
+// outside any triangle's plane. False with the reason (naming the vertex) in szError.
+bool validConvexHull(const float* vertices, int vertexCount, const uint16_t* indices, int triangleCount,
+                     char* szError);
