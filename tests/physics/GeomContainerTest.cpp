@@ -107,6 +107,9 @@ TEST(GeomInfoFit, MeshesFitByKind) {
   // A turned box keeps its sides: the fit follows the faces, not the world axes.
   CMatrix turned;
   turned.genMatrix(CEulerAngles(0.3f, 0.7f, 0.1f));
+  // A sliver (vertex 0 twice) before the real faces names no direction.
+  SGeomTestMesh withSliver = geomTestBox(1, 2, 3);
+  withSliver.indices.insert(withSliver.indices.begin(), {0, 0, 1});
   struct {
     const char* szName;
     EGeomType eKind;
@@ -117,6 +120,7 @@ TEST(GeomInfoFit, MeshesFitByKind) {
       {"box", eGeomTypeBox, geomTestBox(1, 2, 3, CVector(5, 1, -2)), {1, 2, 3}, nullptr},
       {"turned box", eGeomTypeBox, geomTestBox(1, 2, 3, CVector(0, 0, 0), &turned), {1, 2, 3}, nullptr},
       {"thin side raised", eGeomTypeBox, geomTestBox(1, 1, 0.1f), {0.18f, 1, 1}, nullptr},
+      {"a triangle without area at vertex 0", eGeomTypeBox, withSliver, {1, 2, 3}, nullptr},
       {"sphere", eGeomTypeSphere, geomTestBox(2, 2, 2), {2, 2, 2}, nullptr},
       {"cylinder", eGeomTypeCylinder, geomTestBox(2, 2, 4), {2, 2, 4}, nullptr},
       {"cylinder along x", eGeomTypeCylinder, geomTestBox(4, 2, 2), {2, 2, 4}, nullptr},
@@ -190,12 +194,16 @@ TEST(GeomInfoFit, MeshesThatAreNoBox) {
   SGeomTestMesh wedge;
   wedge.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1};
   wedge.indices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+  // A triangle naming a vertex the mesh does not have.
+  SGeomTestMesh beyond = geomTestBox(1, 1, 1);
+  beyond.indices[1] = 9;
   struct {
     const char* szName;
     const SGeomTestMesh* mesh;
     const char* szError;
   } cases[] = {
       {"flat quad", &quad, "Mesh isn't a simple box, it's probably a degenerate plane"},
+      {"vertex beyond the mesh", &beyond, "Triangle 0 names a vertex beyond the mesh's 8"},
       {"wedge", &wedge,
        "Mesh isn't a simple box, it has a pair of faces that are neither perpendicular nor parallel."},
   };

@@ -275,6 +275,10 @@ TEST(PrimitiveCylinder, AgainstBox) {
       {"against the side of a box", cylinderAlong(0.5f, 2, 0, 0, 0), boxTurned(1, 1, 1, 0.9f, 0, 0), 2, -1, 0, 0, 0.1f},
       {"apart", cylinderAlong(0.5f, 2, 0, 0, 0), boxTurned(1, 1, 1, 1.01f, 0, 0), 0, 0, 0, 0, -2},
       {"box first", boxTurned(4, 2, 4, 0, -1, 0), cylinderAlong(0.5f, 2, 0, 0.4f, 0, 1, 0, 0), 2, 0, -1, 0, 0.1f},
+      // The face cuts the end disc on all four sides and holds all eight rim points: 16
+      // points of the shared outline, of which 12 are written.
+      {"standing on a face that cuts the disc, capped", cylinderAlong(2, 2, 0, 0.9f, 0),
+       boxTurned(3.9f, 2, 3.9f, 0, -1, 0, 0, 1, 0, 0.39269908f), 12, 0, 1, 0, 0.1f},
   };
   runCylCases(cases, sizeof cases / sizeof cases[0]);
 
@@ -317,6 +321,12 @@ TEST(PrimitiveCylinder, AgainstCylinder) {
   ASSERT_EQ(got.n, 4);
   expectDistinctPositions(got);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::hypot(got.points[i].pos[0], got.points[i].pos[2]), 1.0f, 1e-4f);
+  // Crossed sides: the point on the second cylinder's surface, not on its axis.
+  CylTestGeom alongX = cylinderAlong(1, 4, 0, 0, 0, 1, 0, 0);
+  CylTestGeom alongZ = cylinderAlong(1, 4, 0, 1.9f, 0, 0, 0, 1);
+  got = cylTestCollide(alongX.get(), alongZ.get());
+  ASSERT_EQ(got.n, 1);
+  EXPECT_NEAR(got.points[0].pos[1], 0.9f, 1e-4f);
   // Parallel side by side: every point within the shared length y = 0 ... 1.
   CylTestGeom beside = cylinderAlong(1, 2, 1.9f, 1, 0);
   got = cylTestCollide(lower.get(), beside.get());
