@@ -106,7 +106,7 @@ void CCollisionMesh::loadBinary(CInStream& stream) {
   int version = 0;
   readCollisionValue(stream, &version);
   if (version != kVersion) GTFO("CCollisionMesh::loadBinary - Bad version %d must be %d", version, kVersion);
-  readCollisionValue(stream, &word);
+  readCollisionValue(stream, &groundType);
   int vertexTotal = 0, triangleTotal = 0;
   readCollisionValue(stream, &vertexTotal);
   readCollisionValue(stream, &triangleTotal);

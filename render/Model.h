@@ -42,7 +42,7 @@ class CCollisionMesh {
   uint16_t* triangles = nullptr;  // three vertex indices each
   uint8_t* triangleBytes = nullptr;
   CBoundingBox3D boundingBox;
-  uint32_t word = 0;
+  uint32_t groundType = 0;  // the part's ground type index
 
   CCollisionMesh() { boundingBox.setToEmpty(); }
   ~CCollisionMesh() { freeMemory(); }

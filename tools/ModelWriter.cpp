@@ -38,7 +38,7 @@ void writeCollisionTree(CBinaryWriter& out, const SCollisionWriterDesc& mesh) {
 void writeCollisionMesh(CBinaryWriter& out, const SCollisionWriterDesc& mesh) {
   out.putFixedText(mesh.name, 48);
   out.put32(static_cast<uint32_t>(mesh.version));
-  out.put32(mesh.word);
+  out.put32(mesh.groundType);
   out.put32(static_cast<uint32_t>(mesh.vertices.size()));
   out.put32(static_cast<uint32_t>(mesh.triangles.size()));
   for (const auto& vertex : mesh.vertices)

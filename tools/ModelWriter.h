@@ -31,7 +31,7 @@ struct SMeshWriterDesc {
 struct SCollisionWriterDesc {
   std::string name;
   int version = 7;
-  uint32_t word = 0;
+  uint32_t groundType = 0;
   std::vector<std::array<float, 3>> vertices;
   std::vector<std::array<uint16_t, 3>> triangles;
 };

@@ -5,6 +5,8 @@
 #include "physics/Body.h"
 #include "physics/core/CollisionSpace.h"
 #include "physics/core/CollisionStd.h"
+#include "physics/core/PrimitiveCylinder.h"
+#include "physics/core/PrimitiveConvex.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,23 +117,31 @@ dxCapsule::dxCapsule(dxSpace* space, float fRadius, float fLength)
     : dxGeom(space, true), m_fRadius(fRadius), m_fLength(fLength) {
   m_nType = dCapsuleClass;
 }
+dxCylinder::dxCylinder(dxSpace* space, float fRadius, float fLength)
+    : dxGeom(space, true), m_fRadius(fRadius), m_fLength(fLength), m_poHull(nullptr) {
+  m_nType = dCylinderClass;
+  // The prism stand-in; a refused prism only leaves the cylinder without one.
+  float vertices[3 * kCylinderPrismMaxVertices];
+  uint16_t indices[3 * kCylinderPrismMaxTriangles];
+  const int sides = BuildCylinderPrism(fRadius, fLength, vertices, indices);
+  char szIgnored[kGeomErrorTextSize];
+  bool bIgnored = false;
+  m_poHull = CreateConvex(nullptr, vertices, 2 * sides, indices, 4 * sides - 4, szIgnored, &bIgnored);
+}
+dxCylinder::~dxCylinder() { GeomDestroy(m_poHull); }
 dxPlane::dxPlane(dxSpace* space, float a, float b, float c, float d) : dxGeom(space, false), m_afParams{a, b, c, d} {
   m_nType = dPlaneClass;
 }
 
-namespace {
-// Every class refreshes a transformed pose first: the body may have moved since. The pose
-// it had becomes the previous one, unless a tunnelling check of the body has set that.
-void refreshForAABB(dxGeom* g) {
+void GeomRefreshForAABB(dxGeom* g) {
   if (!g->m_poTransform) return;
   if (!g->m_poBody || g->m_poBody->m_nTunnelingState == 0)
     copyPosition(g->m_poTransform->m_vecPrevPosition, g->m_poTransform->m_vecWorldPosition);
   GeomRefreshTransform(g);
 }
-}  // namespace
 
 void dxSphere::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   for (int k = 0; k < 3; ++k) {
     m_aabb[2 * k] = m_pPosition[k] - m_fRadius;
     m_aabb[2 * k + 1] = m_pPosition[k] + m_fRadius;
@@ -139,7 +149,7 @@ void dxSphere::computeAABB() {
 }
 
 void dxBox::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   const float* R = m_pRotation;
   for (int k = 0; k < 3; ++k) {
     float fHalf = 0.5f * (std::fabs(R[4 * k]) * m_afSides[0] + std::fabs(R[4 * k + 1]) * m_afSides[1] +
@@ -150,9 +160,19 @@ void dxBox::computeAABB() {
 }
 
 void dxCapsule::computeAABB() {
-  refreshForAABB(this);
+  GeomRefreshForAABB(this);
   for (int k = 0; k < 3; ++k) {
     float fHalf = m_fRadius + 0.5f * m_fLength * std::fabs(m_pRotation[4 * k + 2]);
+    m_aabb[2 * k] = m_pPosition[k] - fHalf;
+    m_aabb[2 * k + 1] = m_pPosition[k] + fHalf;
+  }
+}
+
+void dxCylinder::computeAABB() {
+  GeomRefreshForAABB(this);
+  const float* R = m_pRotation;
+  for (int k = 0; k < 3; ++k) {
+    float fHalf = 0.5f * std::fabs(R[4 * k + 1] * m_fLength) + m_fRadius * (std::fabs(R[4 * k]) + std::fabs(R[4 * k + 2]));
     m_aabb[2 * k] = m_pPosition[k] - fHalf;
     m_aabb[2 * k + 1] = m_pPosition[k] + fHalf;
   }
@@ -181,6 +201,10 @@ dxGeom* CreateCapsule(dxSpace* space, float fRadius, float fLength) {
   dxGeom* g = new (std::nothrow) dxCapsule(space, fRadius, fLength);
   if (!g) GTFO("Out of memory");
   return g;
+}
+
+dxGeom* CreateCylinder(dxSpace* space, float fRadius, float fLength) {
+  return new (std::nothrow) dxCylinder(space, fRadius, fLength);
 }
 
 void GeomDestroy(dxGeom* g) { delete g; }
@@ -398,6 +422,12 @@ void GeomPlaneGetParams(const dxGeom* g, float* out) {
   for (int i = 0; i < 4; ++i) out[i] = plane->m_afParams[i];
 }
 
+void GeomCylinderSetParams(dxGeom* g, float fRadius, float fLength) {
+  dxCylinder* cylinder = static_cast<dxCylinder*>(g);
+  cylinder->m_fRadius = fRadius;
+  cylinder->m_fLength = fLength;
+}
+
 void GeomCylinderGetParams(const dxGeom* g, float* radius, float* length, dxGeom** hull) {
   const dxCylinder* cylinder = static_cast<const dxCylinder*>(g);
   *radius = cylinder->m_fRadius;
@@ -444,6 +474,17 @@ void initColliders() {
   setColliderPair(dCapsuleClass, dBoxClass, CollideCapsuleBox);
   setColliderPair(dCapsuleClass, dCapsuleClass, CollideCapsuleCapsule);
   setColliderPair(dCapsuleClass, dPlaneClass, CollideCapsulePlane);
+  setColliderPair(dCylinderClass, dSphereClass, CollideCylS);
+  setColliderPair(dCylinderClass, dPlaneClass, CollideCylPlane);
+  setColliderPair(dCylinderClass, dCapsuleClass, CollideCylCapsule);
+  setColliderPair(dCylinderClass, dBoxClass, CollideCylBox);
+  setColliderPair(dCylinderClass, dCylinderClass, CollideCylCyl);
+  setColliderPair(dConvexClass, dSphereClass, CollideConvexSphere);
+  setColliderPair(dConvexClass, dBoxClass, CollideConvexBox);
+  setColliderPair(dConvexClass, dCapsuleClass, CollideConvexCapsule);
+  setColliderPair(dConvexClass, dCylinderClass, CollideConvexCylinder);
+  setColliderPair(dConvexClass, dConvexClass, CollideConvexConvex);
+  setColliderPair(dConvexClass, dPlaneClass, CollideConvexPlane);
 }
 
 dColliderFn GetCollider(int nClass1, int nClass2, bool* pbSwapped) {

@@ -125,21 +125,48 @@ struct dxCapsule : dxGeom {
   dxCapsule(dxSpace* space, float fRadius, float fLength);
   void computeAABB() override;
 };
+// Axis local y, end discs at y = +-length / 2.
 struct dxCylinder : dxGeom {
   float m_fRadius;
   float m_fLength;  // along local y
-  dxGeom* m_poHull;  // the polyhedral stand-in, may be null
+  dxGeom* m_poHull;  // the polyhedral stand-in (in no space, owned), may be null
+  dxCylinder(dxSpace* space, float fRadius, float fLength);
+  ~dxCylinder() override;
+  // A box looser than the exact one: the disc's reach along each world axis is taken as
+  // r (|x1| + |z1|) instead of the root of the sum of squares.
+  void computeAABB() override;
 };
 // A convex hull as the collision queries take it: world vertices, faces as vertex-index
-// loops of 16 bytes (ended by 255 when shorter), edges as vertex-index pairs.
+// loops of 16 bytes (ended by 255 when shorter), edges as vertex-index pairs. Built by
+// CreateConvex (PrimitiveConvex.h); the arrays it allocates are the geom's own.
 struct dxConvex : dxGeom {
-  float m_afWorldCentre[3];
-  CVector* m_pWorldVertices;
-  int m_nVertexCount;
-  uint8_t (*m_pFaces)[16];
-  int m_nFaceCount;
-  uint8_t* m_pEdges;  // two per edge
-  int m_nEdgeCount;
+  float m_afLocalCentre[3] = {0, 0, 0};  // the inner centre found at set-up
+  float m_afWorldCentre[3] = {0, 0, 0};  // the same after the latest computeAABB
+  float m_fMinDistOut = 0.0f;            // from the local centre to the nearest face plane
+  CVector* m_pLocalVertices = nullptr;   // own allocation
+  CVector* m_pWorldVertices = nullptr;   // the start of m_pBlock for a built hull
+  int m_nVertexCount = 0;
+  uint8_t (*m_pFaces)[16] = nullptr;
+  int m_nFaceCount = 0;
+  uint8_t* m_pEdges = nullptr;  // two per edge
+  int m_nEdgeCount = 0;
+  void* m_pBlock = nullptr;  // world vertices, faces and edges in one allocation
+
+  dxConvex(dxSpace* space = nullptr, bool bPlaceable = false);
+  // Frees both allocations.
+  ~dxConvex() override;
+  // World vertices, world centre and box for the geom's own pose.
+  void computeAABB() override;
+  // The same for a given pose, leaving the geom's own pose alone (a cylinder's stand-in
+  // hull has none).
+  void computeAABB(const float* R, const float* position);
+  // Builds the hull from a closed convex triangle mesh (Algorithms in PrimitiveConvex.cpp).
+  // False, with the reason in szError (when given), for a mesh the set-up tables cannot
+  // hold or that is not a closed hull; the geom then has no hull. A nearly co-linear pair
+  // of face edges is a warning only: the text and *pbWarning, the hull is still built.
+  bool setParams(const float* vertices, int vertexCount, const unsigned short* triangles, int triangleCount,
+                 char* szError, bool* pbWarning);
+  void freeArrays();
 };
 // The plane a x + b y + c z = d with unit normal (a, b, c); the solid side is below. The
 // class has colliders but no creation operation: whoever needs one constructs it.
@@ -168,6 +195,8 @@ typedef int (*dColliderFn)(dxGeom* o1, dxGeom* o2, int flags, ContactGeom* conta
 dxGeom* CreateSphere(dxSpace* space, float fRadius);
 dxGeom* CreateBox(dxSpace* space, float lx, float ly, float lz);
 dxGeom* CreateCapsule(dxSpace* space, float fRadius, float fLength);
+// Null when the memory for it cannot be had.
+dxGeom* CreateCylinder(dxSpace* space, float fRadius, float fLength);
 // Null is allowed.
 void GeomDestroy(dxGeom* g);
 
@@ -194,6 +223,10 @@ void GeomSetTransformPosition(dxGeom* g, float x, float y, float z);
 void GeomSetTransformRotation(dxGeom* g, const float* R);
 // The world pose from the reference frame, for a transformed geom.
 void GeomRefreshTransform(dxGeom* g);
+// What every class's computeAABB does first: a transformed geom's world pose refreshed
+// from its reference frame (the body may have moved), the pose it had becoming the
+// previous one unless a tunnelling check of the body has set that.
+void GeomRefreshForAABB(dxGeom* g);
 
 // Tags and settings.
 int GeomGetClass(const dxGeom* g);
@@ -227,6 +260,9 @@ void GeomBoxGetLengths(const dxGeom* g, float* out);
 void GeomCapsuleSetParams(dxGeom* g, float fRadius, float fLength);
 void GeomCapsuleGetParams(const dxGeom* g, float* radius, float* length);
 void GeomPlaneGetParams(const dxGeom* g, float* out);
+// Stores the values only: the prism keeps the size it was built with, and the box follows
+// when the geom is next marked moved.
+void GeomCylinderSetParams(dxGeom* g, float fRadius, float fLength);
 // hull may be null.
 void GeomCylinderGetParams(const dxGeom* g, float* radius, float* length, dxGeom** hull);
 // The hull's world arrays and centre; any output may be null.

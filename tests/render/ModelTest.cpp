@@ -29,7 +29,7 @@ SModelWriterDesc crateDesc() {
   desc.materials.push_back(glass);
   SCollisionWriterDesc hull;
   hull.name = "hull";
-  hull.word = 0x1234;
+  hull.groundType = 0x1234;
   hull.vertices = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 3}}};
   hull.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
   desc.collisionParts.push_back(hull);
@@ -113,7 +113,7 @@ TEST_F(ModelFiles, EveryFieldInFileOrder) {
   const CCollisionMesh* hull = model.getCollisionPart(-1);
   ASSERT_NE(hull, nullptr);
   EXPECT_EQ(hull, model.getCollisionPart(2));
-  EXPECT_EQ(hull->word, 0x1234u);
+  EXPECT_EQ(hull->groundType, 0x1234u);
   EXPECT_EQ(hull->triangleCount, 2);
   EXPECT_EQ(hull->triangles[5], 3);
   EXPECT_EQ(hull->boundingBox.max.z, 3.0f);
