@@ -187,7 +187,7 @@ void CCollisionInfo::setDefaults() {
   m_bIsRay = false;
   m_bAnyHit = false;
   m_bActorsOnly = false;
-  m_bFlagA = false;
+  m_bWater = false;
   m_bFlagB = false;
   m_fScale = 1.01f;
   m_nNodesVisited = 0;
@@ -462,7 +462,7 @@ bool CCollisionInfo::ignoreActorType(const char* name) {
 void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   setPrimitiveType(src.m_ePrimitiveType);
   m_bHasMotionHint = src.m_bHasMotionHint;
-  m_bFlagA = src.m_bFlagA;
+  m_bWater = src.m_bWater;
   m_nPurpose = src.m_nPurpose;
   m_poSourceActor = src.m_poSourceActor;
   m_bIsRay = src.m_bIsRay;
