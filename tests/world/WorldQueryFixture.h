@@ -33,6 +33,7 @@ class CWorldBoxActor : public CActor {
     m_nLastAttackId = damage.m_nAttackId;
     return m_bHurtAnswer;
   }
+  void setCreateStatus(uint32_t status) { m_nCreateStatus = status; }
   int m_nAsked = 0;
   int m_nHurt = 0;
   float m_fLastStrength = 0.0f;
