@@ -198,3 +198,35 @@ TEST_F(TreeRender, ADoorwayDrawsDotsAtTheVerticesOnTheScreen) {
   hidden.renderDebug(0xFFFF0000u);
   EXPECT_TRUE(CRecordingBackEnd::calls().empty());
 }
+
+TEST_F(TreeRender, TheLevelPassAddsTheTreesOfVisibleRoomsWhenCollisionDisplayIsOn) {
+  loadRoom(24, 0x3F);
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  const struct {
+    int display;
+    bool roomVisible;
+    int treeNodes;
+    bool levelNode;
+  } cases[] = {
+      {0, true, 0, true},   // off
+      {1, true, 1, false},  // instead of the level's geometry
+      {2, true, 1, true},   // beside it
+      {2, false, 0, true},  // a room that is not seen
+  };
+  for (const auto& c : cases) {
+    list->reset();
+    list->m_oVisibleClipVolume.setUnrestricted();
+    list->m_oRenderOptions.m_nCollisionDisplay = c.display;
+    list->m_anRoomMarks[0] = c.roomVisible ? 1 : 0;
+    m_set->addToDisplayList(*list);
+    int trees = 0, level = 0;
+    for (int i = 0; i < list->m_nNodeCount; ++i) {
+      const CDisplayListNode& node = list->m_aoNodes[i];
+      if (node.m_pfnCallback == &CPortalSet::opaqueDisplayListCallback) ++level;
+      else if (node.m_pfnCallback != &CPortalSet::transparentDisplayListCallback) ++trees;
+    }
+    EXPECT_EQ(trees, c.treeNodes) << "display " << c.display;
+    EXPECT_EQ(level, c.levelNode ? 1 : 0) << "display " << c.display;
+  }
+  list->reset();
+}
