@@ -14,6 +14,7 @@
 #include "core/math/Vector.h"
 #include "render/BasicLightInfo.h"
 #include "world/BspNode.h"
+#include "world/Chunkable.h"
 #include "world/LightingProbe.h"
 #include "world/PortalLight.h"
 #include "world/Room.h"
@@ -22,6 +23,7 @@ class CActor;
 class CActorBase;
 class CMaterial;
 class CMesh;
+class CModelChunk;
 struct SDisplayListCallbackInfo;
 class CCollisionInfo;
 class CDisplayList;
@@ -252,25 +254,28 @@ class CPortalSet {
   void process();
 
   // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
-  static constexpr int kMaxDebrisSlots = 512;
-  // Takes the next debris slot (a ring: the oldest is reused) for the model chunk and
-  // sets its motion up; each step of the slot then writes the chunk's position and angles.
-  void createChunkFromModel(class CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
+  static constexpr int kMaxChunks = 512;
+  // Takes the next slot of the ring (the oldest is reused) for the model chunk and sets it
+  // up; each frame the chunk then writes the piece's position and angles.
+  void createChunkFromModel(CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
                             const CVector& velocity, const CVector& size);
-  // The slot that moves the chunk forgets it, so it never writes the record again (a
-  // chunk given back to its pool). Nothing for a chunk no slot moves.
+  // Sets a slot's chunk up: a body of the debris world when it is longer than 2 ft corner to
+  // corner (and the debris world exists), else a particle that predicts its first impact;
+  // the chunk joins the active list.
+  void setupChunk(CChunkable* chunk, const CVector& size, const CVector& position, const CEulerAngles& orientation,
+                  const CVector& velocity);
+  // The chunk that moves the model piece forgets it, so it never writes the record again (a
+  // piece given back to its pool). Nothing for a piece no chunk moves.
   void detachModelChunk(const CModelChunk* chunk);
-  // Moves every slot that holds a chunk by the step.
+  // Runs every active chunk by the step; those that end leave the list.
   void processChunks(float dt);
-  // No slot holds a chunk; the ring starts again at slot 0.
+  // Ends every chunk, empties the active list; the ring starts again at slot 0.
   void resetChunks();
-  // Owned by the set's code: the slots and the fog particles.
-  struct SDebrisSlot {
-    CModelChunk* poChunk;  // the chunk the slot moves, null when none
-    CVector vVelocity;     // feet per second
-  };
-  SDebrisSlot m_aoDebrisSlots[kMaxDebrisSlots] = {};
-  int m_nNextDebrisSlot = 0;
+  // The pool: the ring of slots, the next to take, and the live chunks in the order run.
+  CChunkable chunkList[kMaxChunks];
+  int nextChunk = 0;
+  CChunkable* activeChunkList[kMaxChunks] = {};
+  int activeChunkCount = 0;
   struct SFogParticles {
     CVector* pvPositions = nullptr;  // m_oVolFog.nParticleCount of them, or null
     float* pfSpeeds = nullptr;       // one per particle, or null
@@ -378,6 +383,8 @@ class CPortalSet {
   };
   struct SVicinityClassFilter;
 
+  // The next slot of the ring, its old piece hidden when its chunk still flies.
+  CChunkable* takeChunkSlot();
   void linkOutdoorRooms();
   void setupUnpartitioned();
   int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
