@@ -13,6 +13,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 #include "render/BasicLightInfo.h"
+#include "world/Breaker.h"
 #include "world/BspNode.h"
 #include "world/Chunkable.h"
 #include "world/LightingProbe.h"
@@ -113,7 +114,7 @@ class CPortalSet {
   // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or
   // a negative count.
   bool setupRooms(int roomCount, int doorwayCount, String& error);
-  // No rooms, doorways, lights or probes, nor a loaded partition (which names rooms).
+  // No rooms, doorways, lights, probes or breakers, nor a loaded partition (which names rooms).
   void unloadRooms();
   int getRoomCount() const { return m_nRoomCount; }
   int getDoorwayCount() const { return m_nDoorwayCount; }
@@ -357,24 +358,27 @@ class CPortalSet {
   int m_anVisibleRooms[kMaxRooms];
 
   // Breakers and cinematic streaming -----------------------------------------------------
-  static constexpr int kMaxBreakers = 256;
-  static constexpr int kBreakerNameSize = 64;
-  struct SBreaker {
-    char szName[kBreakerNameSize];
-  };
-  // Replaces the breakers by ones of these names (cut to 63 characters); more than
-  // kMaxBreakers are refused (false, none kept).
+  // Replaces the breakers by count new ones (none for a count below 1). Out of memory is
+  // fatal.
+  void allocBreakerMemory(int count);
+  // Replaces the breakers by ones of these names (cut to 31 characters), for sets built in
+  // memory; a negative count or missing names are refused (false, none kept).
   bool setupBreakers(const char* const* names, int count);
   int getBreakerCount() const { return m_nBreakerCount; }
-  // The index of the breaker of that name (letter case ignored), -1 when none.
+  CBreaker* getBreaker(int breaker) const {
+    return breaker >= 0 && breaker < m_nBreakerCount ? &m_aoBreakers[breaker] : nullptr;
+  }
+  // The index of the first breaker of that name (letter case ignored), -1 when none.
   int findBreakerByName(const char* name) const;
+  // Every collision part's breaker index: -1, or the breaker whose part table names it.
+  void pointRoomPartsToBreakerParts();
   // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
   // is set resident.
   uint8_t m_bCinematicStreaming = 0;
 
  private:
   int m_nBreakerCount = 0;
-  SBreaker m_aoBreakers[kMaxBreakers];
+  CBreaker* m_aoBreakers = nullptr;
 
   struct SQueuedEnablePart {
     CRoom* poRoom;
