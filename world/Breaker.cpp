@@ -207,4 +207,5 @@ void CBreaker::resetState() {
   m_bBroken = false;
   m_nCurrentDamageLevel = 0;
   m_bEnabled = true;
+  setPartStatus();
 }

@@ -20,6 +20,7 @@
 
 class CInStream;
 class CPortalSet;
+struct SDamageInfo;
 
 const int kCBreakerFileVersion = 11;
 const int kCBreakerPropertiesBinaryFileVersion = 3;
@@ -107,8 +108,36 @@ class CBreaker {
   // Every part table entry against the set: its piece, its room and the room's render or
   // collision part. False with the first fault.
   bool checkIndices(const CPortalSet& set, String& error) const;
-  // Back to the level's start: no damage, not broken, level 0, enabled.
+  // Back to the level's start: no damage, not broken, level 0, enabled; the visibility
+  // rule applied.
   void resetState();
+
+  // ---- Behaviour (BreakerDamage.cpp); the breaker's rooms are the set's ----
+  // The damage rule; true when the damage was taken. A hit of the last attack, on a
+  // broken breaker or below the threshold does nothing. A hit that arrives while the
+  // breaker's own on-get-hurt event runs does not call the event again, and a hit whose
+  // event broke the breaker does nothing more, so a breaker breaks once.
+  bool getHurt(SDamageInfo& damage);
+  // The damage set by the damage level rule, neither breaking nor throwing debris; then
+  // the visibility rule.
+  void setCurrentDamage(float damage);
+  // The visibility rule: every piece's state by its type, then every room part of the
+  // table enabled, hidden or carried by its piece. Entries naming no piece, room or part
+  // are skipped.
+  void setPartStatus();
+  bool getMasterEnableSwitch() const { return m_bEnabled; }
+  void setMasterEnableSwitch(bool enable);
+  CVector getPosAtCenter() const { return (m_oBoundingBox.min + m_oBoundingBox.max) * 0.5f; }
+  float getHealth() const { return m_oProperties.m_fMaxHitPoints - m_fCurrentDamage; }
+  // The health over the hit points; 0 for a breaker without hit points.
+  float getHealthPct() const;
+  // Caches the effect when there is one; errors are dropped.
+  void cache();
+  // The breaker and its pieces; total adds 6 bytes per table entry.
+  int getMemoryUsage(int* total) const;
+  // The script class "CBreaker".
+  static void initClass();
+  bool m_bInHurtEvent = false;  // the on-get-hurt event is running
 
   const char* getName() const { return m_szName; }
   int getLogicalPartCount() const { return m_nLogicalPartCount; }
@@ -138,4 +167,7 @@ class CBreaker {
 
  private:
   bool loadRecord(CInStream& stream, String& error);
+  void applyDamageLevel(float damage);
+  void breakApart(SDamageInfo& damage);
+  void chipProgressively(SDamageInfo& damage);
 };

@@ -226,13 +226,31 @@ void CChunkable::processParticle(float t, bool* ending) {
 // The breaker's piece ----------------------------------------------------------------------
 
 void CChunkable::hideOwnerPiece() {
-  if (m_poOwner == nullptr) return;
+  SBreakerLogicalPart* piece = m_poOwner != nullptr ? m_poOwner->getLogicalPart(m_nPiece) : nullptr;
+  if (piece == nullptr) return;
+  piece->m_nState = SBreakerLogicalPart::eHidden;
+  m_poOwner->setPartStatus();
 }
 
 void CChunkable::moveOwnerPiece() {
-  if (m_poOwner == nullptr) return;
+  SBreakerLogicalPart* piece = m_poOwner != nullptr ? m_poOwner->getLogicalPart(m_nPiece) : nullptr;
+  if (piece != nullptr) piece->m_oXForm = m_oPlacement * m_oWorld;
 }
 
 void CChunkable::storeOwnerPieceBox() {
   if (m_poOwner == nullptr) return;
+  CBoundingBox3D box;
+  box.setToEmpty();
+  for (int corner = 0; corner < 8; ++corner) box.add(m_oLocalBox.corner(corner) * m_oWorld);
+  for (int e = 0; e < m_poOwner->getPartTableCount(); ++e) {
+    const SBreakerPartEntry* entry = m_poOwner->getPartEntry(e);
+    if (entry->m_nLogicalPart != m_nPiece) continue;
+    CRoom* room = gPortalSet.getRoom(entry->m_nRoom);
+    if (room == nullptr) continue;
+    if (entry->isCollisionPart()) {
+      if (entry->partIndex() < room->m_nCollisionPartCount) room->m_aoCollisionParts[entry->partIndex()].m_oBoundingBox = box;
+    } else if (entry->m_nPart < room->m_nRenderPartCount) {
+      room->m_aoRenderParts[entry->m_nPart].m_oWorldBox = box;
+    }
+  }
 }

@@ -25,6 +25,7 @@ class CActorBase;
 class CMaterial;
 class CMesh;
 class CModelChunk;
+struct SDamageInfo;
 struct SDisplayListCallbackInfo;
 class CCollisionInfo;
 class CDisplayList;
@@ -256,6 +257,10 @@ class CPortalSet {
 
   // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
   static constexpr int kMaxChunks = 512;
+  // Throws the breaker's piece as a chunk: the piece is carried (state 2) from its
+  // placement, flying up and along the damage's impact vector with some spread. A piece
+  // the breaker does not have is left alone.
+  void createChunkFromBreaker(CBreaker* breaker, int piece, const SDamageInfo& damage);
   // Takes the next slot of the ring (the oldest is reused) for the model chunk and sets it
   // up; each frame the chunk then writes the piece's position and angles.
   void createChunkFromModel(CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
@@ -372,6 +377,9 @@ class CPortalSet {
   int findBreakerByName(const char* name) const;
   // Every collision part's breaker index: -1, or the breaker whose part table names it.
   void pointRoomPartsToBreakerParts();
+  // Binds each breaker's on-broken, then on-get-hurt event; every failure adds a line
+  // "name<tab>error" to errors and makes the result false.
+  bool setupEvents(String& errors);
   // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
   // is set resident.
   uint8_t m_bCinematicStreaming = 0;

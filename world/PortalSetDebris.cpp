@@ -5,6 +5,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
+#include "game/flow/DamageInfo.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
@@ -48,6 +49,23 @@ CChunkable* CPortalSet::takeChunkSlot() {
   chunk->m_nPiece = -1;
   chunk->m_poModelChunk = nullptr;
   return chunk;
+}
+
+void CPortalSet::createChunkFromBreaker(CBreaker* breaker, int pieceIndex, const SDamageInfo& damage) {
+  SBreakerLogicalPart* piece = breaker != nullptr ? breaker->getLogicalPart(pieceIndex) : nullptr;
+  if (piece == nullptr) return;
+  piece->m_nState = SBreakerLogicalPart::eCarried;
+  piece->m_oXForm = kXFormIdentity;
+  CChunkable* chunk = takeChunkSlot();
+  chunk->m_oPlacement.setupParentToLocal(piece->m_vPosition, piece->m_oOrientation);
+  chunk->m_poOwner = breaker;
+  chunk->m_nPiece = pieceIndex;
+  const CVector& impact = damage.m_contact.m_vecImpulse;
+  CVector velocity;
+  velocity.x = impact.x - 5.0f + 10.0f * fRandUnit();
+  velocity.z = impact.z - 5.0f + 10.0f * fRandUnit();
+  velocity.y = 10.0f + 10.0f * fRandUnit();
+  setupChunk(chunk, piece->m_vSize, piece->m_vPosition, piece->m_oOrientation, velocity);
 }
 
 void CPortalSet::createChunkFromModel(CModelChunk* modelChunk, const CVector& position, const CEulerAngles& angles,
