@@ -190,6 +190,7 @@ void CCollisionInfo::setDefaults() {
   m_bWater = false;
   m_bFlagA = false;
   m_bFlagB = false;
+  m_bIgnoreBreakers = false;
   m_fScale = 1.01f;
   m_nNodesVisited = 0;
   m_anCounters[0] = m_anCounters[1] = m_anCounters[2] = 0;
@@ -464,6 +465,7 @@ void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   setPrimitiveType(src.m_ePrimitiveType);
   m_bHasMotionHint = src.m_bHasMotionHint;
   m_bFlagA = src.m_bFlagA;
+  m_bIgnoreBreakers = src.m_bIgnoreBreakers;
   m_nPurpose = src.m_nPurpose;
   m_poSourceActor = src.m_poSourceActor;
   m_bIsRay = src.m_bIsRay;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CBoundingVolumeTree;
+class CBreaker;
 class CCollisionInfo;
 class CDisplayList;
 class CInStream;
@@ -108,6 +109,10 @@ void freeSetNode(CBoundingVolumeNode* node);
 // Room-part flags whose triangles the tree queries skip; set before every room test.
 void bvt_setRoomPartFlagsToIgnore(int mask);
 int bvt_getRoomPartFlagsToIgnore();
+// Damage mode: only faces of enabled breakers are tested, and every breaker hit is listed
+// (CBoundingVolumeTree::getIntersectedBreaker). Set and cleared around each damage test.
+void bvt_setDamageWorldFlag(bool damage);
+bool bvt_getDamageWorldFlag();
 // Every cached triangle list filled before this is filled again on its next use.
 void invalidateCollisionCache();
 
@@ -117,6 +122,13 @@ class CBoundingVolumeTree {
   static constexpr int kMaxDepth = 64;
   // The largest node memory a record may claim; trees of rooms and models are far smaller.
   static constexpr int kMaxStoredBytes = 1 << 24;
+  // The breakers one damage test lists; further ones are dropped with one warning.
+  static constexpr int kMaxIntersectedBreakers = 64;
+
+  // The breakers hit in damage mode since the last reset, each once.
+  static void resetIntersectedBreakerCount();
+  static int getIntersectedBreakerCount();
+  static CBreaker* getIntersectedBreaker(int i);
 
   CBoundingVolumeTree() {}
   ~CBoundingVolumeTree() { freeMemory(); }
