@@ -83,6 +83,8 @@ void CBreaker::setCurrentDamage(float damage) {
 }
 
 void CBreaker::setMasterEnableSwitch(bool enable) {
+  // The triangle lists cached in damage mode hold the faces of enabled breakers only.
+  if (enable != m_bEnabled) invalidateCollisionCache();
   m_bEnabled = enable;
   setPartStatus();
 }

@@ -161,11 +161,28 @@ int CPortalSet::damageNodeRoom(const SBspNode& node, CCollisionInfo& query, cons
   const CBoundingVolumeTree* tree = m_aoRooms[room].m_poTree;
   if (tree == nullptr || tree->isEmpty()) return 0;
   visitedRoomList[room] = 1;
-  // Only breakers take damage from a room, and the tree's damage mode that finds them
-  // comes with the breakers' tree step; until then no room face is dealt damage.
-  (void)query;
-  (void)damage;
-  (void)callback;
-  (void)user;
-  return 0;
+  CDamageQueryCopy copy(query);
+  CCollisionInfo& hit = copy.get();
+  // In damage mode only the faces of enabled breakers are hit, and each breaker hit is
+  // listed once. The room-part mask does not apply.
+  bvt_setDamageWorldFlag(true);
+  CBoundingVolumeTree::resetIntersectedBreakerCount();
+  hit.m_context.m_entity.m_nIndex1 = room;
+  const bool found = hit.intersectBVT(tree->getTree());
+  // Damage mode ends with the tree test, so that nothing the breakers do when hurt runs in
+  // it; the list is taken first.
+  bvt_setDamageWorldFlag(false);
+  CBreaker* breakers[CBoundingVolumeTree::kMaxIntersectedBreakers];
+  int breakerCount = 0;
+  if (found) {
+    const int listed = CBoundingVolumeTree::getIntersectedBreakerCount();
+    for (int i = 0; i < listed && breakerCount < CBoundingVolumeTree::kMaxIntersectedBreakers; ++i)
+      breakers[breakerCount++] = CBoundingVolumeTree::getIntersectedBreaker(i);
+  }
+  if (breakerCount == 0) return 0;
+  SDamageInfo dealt(damage);
+  dealt.m_contact.setResult(*hit.getResult());
+  if (callback != nullptr && !callback(hit, &dealt, user)) return 0;
+  for (int i = 0; i < breakerCount; ++i) breakers[i]->getHurt(dealt);
+  return breakerCount;
 }

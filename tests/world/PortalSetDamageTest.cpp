@@ -97,7 +97,9 @@ int damageCallbackCalls = 0;
 bool damageDoubleAllButTheFirst(const CCollisionInfo& hit, SDamageInfo* damage, void* user) {
   ++damageCallbackCalls;
   EXPECT_EQ(hit.m_context.m_entity.m_poActor, nullptr) << "the copy's context actor is cleared";
-  EXPECT_EQ(damage->m_contact.getActor(), hit.m_pResults[hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0].m_context.m_entity.m_poActor);
+  const int last = hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0;
+  EXPECT_EQ(damage->m_contact.getActor(), hit.m_pResults[last].m_context.m_entity.m_poActor)
+      << "the damage carries the hit";
   CActor* vetoed = static_cast<CActor*>(user);
   if (damage->m_contact.getActor() == vetoed) return false;
   damage->m_fStrength *= 2.0f;
@@ -197,4 +199,116 @@ TEST_F(WorldDamage, TheCallbackVetoesOrEditsItsOwnCopy) {
   EXPECT_NE(below->getBspNode(), m_set->getBspRoot());
   EXPECT_EQ(m_set->damageWorld(capsule, damage, nullptr, nullptr), 1);
   EXPECT_EQ(below->m_nHurt, 1);
+}
+
+namespace {
+
+int damageRoomCallbacks = 0;
+
+bool damageCountRooms(const CCollisionInfo& hit, SDamageInfo*, void* veto) {
+  ++damageRoomCallbacks;
+  EXPECT_EQ(hit.m_pResults[0].m_context.m_entity.m_nIndex1, 0) << "the hit names its room";
+  return veto == nullptr;
+}
+
+// Room 0 of the grid holds three walls across x, at 3 and 5 of breakers A and B and at 7
+// of no breaker; the set is the global one, whose breakers the tree queries consult.
+class WorldDamageBreakers : public WorldQuerySet {
+ protected:
+  void SetUp() override {
+    initScratchMemory();
+    SSetFixtureDesc desc = describeWorld(0, 1);
+    SSetRoomDesc& room = desc.rooms[0];
+    room.collisionParts.resize(3, room.collisionParts[0]);
+    SBvtTreeDesc walls;
+    // The first wall faces +x, the others -x: a sphere between the first two meets both
+    // from the front.
+    for (int part = 0; part < 3; ++part) {
+      const float x = 3.0f + 2.0f * part;
+      const CVector a(x, 0, 0), b(x, 10, 0), c(x, 0, 10), d(x, 10, 10);
+      walls.tris.push_back(part == 0 ? worldQueryTri(a, b, c, part) : worldQueryTri(a, c, b, part));
+      walls.tris.push_back(part == 0 ? worldQueryTri(b, d, c, part) : worldQueryTri(b, c, d, part));
+    }
+    room.tree = writeBoundingVolumeTree(walls);
+    DynamicString error;
+    ASSERT_TRUE(loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+    const char* names[] = {"A", "B"};
+    ASSERT_TRUE(gPortalSet.setupBreakers(names, 2));
+    for (int b = 0; b < 2; ++b) {
+      gPortalSet.getBreaker(b)->m_oProperties.m_fMaxHitPoints = 1000.0f;
+      gPortalSet.getRoom(0)->m_aoCollisionParts[b].m_nBreakerIndex = b;
+    }
+    invalidateCollisionCache();
+    damageRoomCallbacks = 0;
+  }
+  void TearDown() override {
+    gPortalSet.unloadRooms();
+    gPortalSet.allocBreakerMemory(0);
+    invalidateCollisionCache();
+    killScratchMemory();
+  }
+  // Which breakers the damage reached: those that took the attack.
+  static std::vector<int> hurtBy(const SDamageInfo& damage) {
+    std::vector<int> hurt;
+    for (int b = 0; b < gPortalSet.getBreakerCount(); ++b)
+      if (gPortalSet.getBreaker(b)->m_nLastAttackId == static_cast<int32_t>(damage.m_nAttackId)) hurt.push_back(b);
+    return hurt;
+  }
+  SCollisionResult m_aoResults[8];
+};
+
+}  // namespace
+
+TEST_F(WorldDamageBreakers, BreakersByTheirMasterSwitchAndTheQuerysResults) {
+  const struct {
+    const char* what;
+    bool ray;
+    int results;          // result slots of the query, kept best
+    bool switchAOff;
+    bool ignoreActors;
+    bool actorsOnly;
+    void* veto;
+    int count;
+    std::vector<int> hurt;
+    int callbacks;
+  } cases[] = {
+      {"a sphere reaching both, keeping several results", false, 8, false, false, false, nullptr, 2, {0, 1}, 1},
+      {"a ray with one result: the nearest breaker face", true, 1, false, false, false, nullptr, 1, {0}, 1},
+      {"a ray keeping several results: every breaker crossed", true, 8, false, false, false, nullptr, 2, {0, 1}, 1},
+      {"breaker A switched off", false, 8, true, false, false, nullptr, 1, {1}, 1},
+      {"the ray behind A's wall switched off reaches B", true, 1, true, false, false, nullptr, 1, {1}, 1},
+      {"every actor ignored still damages breakers", false, 8, false, true, false, nullptr, 2, {0, 1}, 1},
+      {"actors only: no breaker", false, 8, false, false, true, nullptr, 0, {}, 0},
+      {"the callback vetoes the room", false, 8, false, false, false, this, 0, {}, 1},
+  };
+  for (const auto& c : cases) {
+    gPortalSet.getBreaker(0)->setMasterEnableSwitch(!c.switchAOff);
+    gPortalSet.getBreaker(1)->setMasterEnableSwitch(true);
+    CCollisionInfo query;
+    if (c.ray) {
+      query.setupRay(CVector(1, 5, 5), CVector(9, 5, 5));
+      query.m_bIsRay = false;
+    } else {
+      query.setupSphere(CVector(4, 5, 5), 1.5f);
+    }
+    if (c.results > 1) {
+      query.setResultList(m_aoResults, 0, c.results);
+      query.m_bKeepBest = true;
+    }
+    if (c.ignoreActors) query.ignoreAllActors();
+    query.m_bActorsOnly = c.actorsOnly;
+    damageRoomCallbacks = 0;
+    SDamageInfo damage;
+    damage.m_fStrength = 5.0f;
+    EXPECT_EQ(gPortalSet.damageWorld(query, damage, damageCountRooms, c.veto), c.count) << c.what;
+    EXPECT_EQ(hurtBy(damage), c.hurt) << c.what;
+    EXPECT_EQ(damageRoomCallbacks, c.callbacks) << c.what << ": one callback for the room";
+    EXPECT_FALSE(bvt_getDamageWorldFlag()) << c.what << ": damage mode ends with the room's test";
+  }
+  // A plain world query afterwards hits the plain wall as before.
+  CCollisionInfo ray;
+  ray.setupRay(CVector(6, 5, 5), CVector(9, 5, 5));
+  ray.m_bIsRay = false;
+  EXPECT_TRUE(gPortalSet.collisionDetection(ray));
+  EXPECT_NEAR(ray.getResult()->m_vecPoint.x, 7.0f, 1e-4f);
 }
