@@ -23,6 +23,7 @@ CPortalSet::CPortalSet()
 
 CPortalSet::~CPortalSet() {
   unloadRooms();
+  allocBreakerMemory(0);
   delete[] m_aoBspNodes;
 }
 
@@ -70,6 +71,8 @@ void CPortalSet::unloadRooms() {
   m_nVisibleRoomCount = 0;
   m_nQueuedEnablePartCount = 0;
   m_oBoundingBox.setToEmpty();
+  // Breakers name rooms and their parts.
+  allocBreakerMemory(0);
   // A loaded partition names rooms; it goes with them.
   if (m_bBspLoaded) resetBsp();
 }
