@@ -784,8 +784,6 @@ int CSweepObjects::removeObject(int* pSlot) {
   return 1;
 }
 
-namespace {
-// The pair filter of collide and of the island walk's world test: false rejects the pair.
 bool sweepPairPasses(dxGeom* g1, dxGeom* g2) {
   dxBody* b1 = g1->m_poBody;
   dxBody* b2 = g2->m_poBody;
@@ -805,7 +803,6 @@ bool sweepGeomBoxesOverlap(const dxGeom* a, const dxGeom* b) {
   }
   return true;
 }
-}  // namespace
 
 void CSweepObjects::collidePair(int id1, int id2) {
   dxGeom* g1 = m_apoSlots[std::min(id1, id2)];

@@ -231,6 +231,13 @@ extern CSweepObjects* gSweepObjects;
 extern dNearCallback sweepCallback;
 extern void* sweepData;
 
+// The pair filter of the broadphases (and the island walk's world test): false when
+// neither body is awake, both geoms share a body, either is disabled, the masks do not
+// meet both ways, or either geom's collide filter refuses the pair.
+bool sweepPairPasses(dxGeom* g1, dxGeom* g2);
+// The geoms' boxes overlap (closed) on every axis.
+bool sweepGeomBoxesOverlap(const dxGeom* a, const dxGeom* b);
+
 // The most geoms of one body the composite-body pass orders; more are outside the design
 // and left to the candidate pass.
 const int kSweepMaxCompositeGeoms = 100;
