@@ -187,6 +187,7 @@ void CCollisionInfo::setDefaults() {
   m_bIsRay = false;
   m_bAnyHit = false;
   m_bActorsOnly = false;
+  m_bWater = false;
   m_bFlagA = false;
   m_bFlagB = false;
   m_bIgnoreBreakers = false;
@@ -490,6 +491,7 @@ void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   m_vecMotionDir = src.m_vecMotionDir;
   m_bAnyHit = src.m_bAnyHit;
   m_bActorsOnly = src.m_bActorsOnly;
+  m_bWater = src.m_bWater;
   m_bKeepBest = src.m_bKeepBest;
   m_nIgnoreRoomPartFlags = src.m_nIgnoreRoomPartFlags;
 }
