@@ -217,6 +217,8 @@ int createContactList(CCollisionInfo* query, SCollisionResult* results, dxGeom* 
                       int skip, bool, STunnelingData& data) {
   query->m_nPurpose = setGeomQueryPurpose(g);
   query->ignoreAllActors();
+  // A geom that collides with the world only passes through the breakable parts.
+  query->m_bIgnoreBreakers = g->m_nCollideBits == 1u;
   query->setResultList(results, 0, kSetMaxContacts);
   query->m_bKeepBest = false;
   if (g->m_nRoomPartFilter >= 0) query->m_nIgnoreRoomPartFlags = g->m_nRoomPartFilter;

@@ -11,6 +11,7 @@
 #include "tests/physics/PhysicsTestLevel.h"
 #include "tests/physics/PhysicsTestWorld.h"
 #include "tests/physics/core/ConvexTestMesh.h"
+#include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,42 @@ TEST_F(SetGeom, TheLeafListingLeavesFastGeomsToTheCollider) {
   EXPECT_EQ(CollideSetCreateTriList(g, leaves), leaves) << "nothing under a geom in the air";
   GeomDestroy(g);
   BodyDestroy(b);
+}
+
+TEST(SetGeomBreakers, OnlyWorldOnlyGeomsPassThroughBreakableParts) {
+  initScratchMemory();
+  const char* names[1] = {"crate"};
+  ASSERT_TRUE(gPortalSet.setupBreakers(names, 1));
+  {
+    // One floor square, the room's only collision part, belonging to breaker 0.
+    CRoom room;
+    room.allocGeometryMemory(0, 1);
+    room.m_aoCollisionParts[0].m_nBreakerIndex = 0;
+    CPhysicsTestLevel level;
+    level.floor(0, 0, 0, 2, 1);
+    const Bytes bytes = writeBoundingVolumeTree(level.m_desc);
+    CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+    FastString error;
+    ASSERT_TRUE(level.m_tree.loadBinary(stream, &room, error)) << static_cast<const char*>(error);
+    setNodeRoom(level.m_tree.getTree(), &room);
+    CBoundingVolumeNode::root = level.m_tree.getTree();
+    dxGeom* set = CreateSet(nullptr);
+    struct SCase {
+      unsigned collideBits;
+      bool bContacts;
+    } const cases[] = {{1u, false}, {3u, true}, {~0u, true}};
+    for (const SCase& c : cases) {
+      dxGeom* g = CreateSphere(nullptr, 0.5f);
+      GeomSetCollideBits(g, c.collideBits);
+      GeomSetPosition(g, 1, 0.45f, 1);
+      g->computeAABB();
+      ContactGeom contacts[kSetMaxContacts];
+      EXPECT_EQ(Collide(g, set, 5, contacts, sizeof(ContactGeom)) > 0, c.bContacts) << std::hex << c.collideBits;
+      GeomDestroy(g);
+    }
+    GeomDestroy(set);
+  }
+  gPortalSet.allocBreakerMemory(0);
+  bvt_setRoomPartFlagsToIgnore(0);
+  killScratchMemory();
 }
