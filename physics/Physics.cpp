@@ -4,6 +4,7 @@
 #include "core/Heap.h"
 #include "core/math/Vector.h"
 #include "physics/Body.h"
+#include "physics/ChunkSpace.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/Sweep.h"
 #include "physics/core/PrimitiveSet.h"
@@ -55,6 +56,7 @@ void CPhysics::init() {
   m_poWorld = createPhysicsWorld();
   m_poDebrisWorld = createPhysicsWorld();
   m_poSpace = dSweepSpaceCreate(nullptr);
+  m_poDebrisSpace = dChunkSpaceCreate(nullptr);
   m_nMovedCount = 0;  // nothing of a world before this one has moved in this one
   WorldSetERP(m_poDebrisWorld, 0.75f);
   kMaxFrameRate = (VIGetTvFormat() == VI_PAL) ? 25.0f : 30.0f;
@@ -74,6 +76,10 @@ void CPhysics::kill() {
   if (m_poWorld) {
     WorldDestroy(m_poWorld);
     m_poWorld = nullptr;
+  }
+  if (m_poDebrisSpace) {
+    SpaceDestroy(m_poDebrisSpace);
+    m_poDebrisSpace = nullptr;
   }
   if (m_poDebrisWorld) {
     WorldDestroy(m_poDebrisWorld);
@@ -137,6 +143,8 @@ void CPhysics::process(float fStep, int nSubsteps) {
   }
   notifyMoved();
   if (m_poDebrisContactGroup) {
+    SPhysicsContext debris = {m_poDebrisWorld, m_poDebrisSpace, m_poDebrisContactGroup};
+    if (m_poDebrisSpace) SpaceCollide(m_poDebrisSpace, &debris, nearCallback);
     WorldStepFast1(m_poDebrisWorld, 1.0f / kMaxFrameRate, 0);
     JointGroupClear(m_poDebrisContactGroup);
   }

@@ -4,6 +4,7 @@
 #include "core/Fatal.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
+#include "physics/PhysicsProcessContacts.h"
 #include "sdk/os/OS.h"
 
 #include <algorithm>
@@ -13,12 +14,11 @@
 
 CSweepObjects ourSweepObjects;
 CSweepObjects* gSweepObjects = &ourSweepObjects;
+dNearCallback sweepCallback = nullptr;
+void* sweepData = nullptr;
 
 namespace {
 
-// The running collide's callback and context.
-dNearCallback sweepCallback = nullptr;
-void* sweepData = nullptr;
 int geomPairCount = 0;
 int sortAxis = 0;
 
@@ -784,8 +784,6 @@ int CSweepObjects::removeObject(int* pSlot) {
   return 1;
 }
 
-namespace {
-// The pair filter of collide and of the island walk's world test: false rejects the pair.
 bool sweepPairPasses(dxGeom* g1, dxGeom* g2) {
   dxBody* b1 = g1->m_poBody;
   dxBody* b2 = g2->m_poBody;
@@ -805,7 +803,6 @@ bool sweepGeomBoxesOverlap(const dxGeom* a, const dxGeom* b) {
   }
   return true;
 }
-}  // namespace
 
 void CSweepObjects::collidePair(int id1, int id2) {
   dxGeom* g1 = m_apoSlots[std::min(id1, id2)];
@@ -973,6 +970,13 @@ void dxSweepSpace::collide(void* data, dNearCallback callback) {
   sweepCallback = callback;
   geomPairCount = 0;
   CSweepHeap& heap = gSweepObjects->m_oHeap;
+  // The level's triangles first: they hand their contacts to the physics manager, so only
+  // its own pass (the near callback with its context) takes them; other callers get the
+  // broadphase pairs alone.
+  if (odeSetID && callback == nearCallback) {
+    tunnelCompositeBodies();
+    gSweepObjects->collideWorldSet(this);
+  }
   heap.lock();
   dxGeom** entering = sweepTakeList<dxGeom>(kSweepMaxObjects);
   dxGeom** moving = sweepTakeList<dxGeom>(kSweepMaxObjects);

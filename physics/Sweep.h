@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+struct CBoundingVolumeNode;
+struct Contact;
+
 const int kSweepMaxObjects = 1536;
 const int kSweepMaxPairs = 1199;
 const int kSweepMaxReportedPairs = 4000;
@@ -193,6 +196,15 @@ class CSweepObjects {
   // A moved geom's new box; one that is no longer finite leaves.
   void moveGeom(dxGeom* g);
   bool isInUse(int slot) const { return slot >= 0 && slot < kSweepMaxObjects && m_abInUse[slot]; }
+  // The world-set pass of a collide: the space's moved geoms that may touch the level
+  // become candidates (their boxes brought up to date, their moved marks cleared; those
+  // the composite-body pass tested are skipped), bodies that did not move get last step's
+  // level contacts back, and the candidates are tested against the world set.
+  void collideWorldSet(dxSpace* space);
+  // The candidates against the level's triangles: every candidate's tree leaves gathered
+  // into one list, contacts made from them and handed to the physics manager; a candidate
+  // that needs a tunnelling check goes through the near callback instead. True.
+  bool collideGeomSet(int count);
 
   dxGeom* m_apoPairs[kSweepMaxReportedPairs][2];
   int m_nUsed;
@@ -204,6 +216,7 @@ class CSweepObjects {
   CQuadtree m_quadtree;
   CEmbeddedOctree m_octree;
   float m_afLevelBox[6];  // the quadtree's level box, when built
+  dxGeom* m_apoSetCandidates[kSweepMaxObjects];  // the world-set pass's, rebuilt every collide
   // What the limits dropped since start-up: geoms refused a slot, non-finite boxes,
   // reported pairs past the buffer (stored pairs are counted by the pair store).
   int m_nDroppedObjects;
@@ -214,6 +227,28 @@ class CSweepObjects {
 
 extern CSweepObjects ourSweepObjects;
 extern CSweepObjects* gSweepObjects;
+// The running collide's callback and context (null outside a collide).
+extern dNearCallback sweepCallback;
+extern void* sweepData;
+
+// The pair filter of the broadphases (and the island walk's world test): false when
+// neither body is awake, both geoms share a body, either is disabled, the masks do not
+// meet both ways, or either geom's collide filter refuses the pair.
+bool sweepPairPasses(dxGeom* g1, dxGeom* g2);
+// The geoms' boxes overlap (closed) on every axis.
+bool sweepGeomBoxesOverlap(const dxGeom* a, const dxGeom* b);
+
+// The most geoms of one body the composite-body pass orders; more are outside the design
+// and left to the candidate pass.
+const int kSweepMaxCompositeGeoms = 100;
+// Geoms of moving bodies with two or more geoms that meet the level: each that moved far
+// enough to pass through a surface goes to the near callback with the world set, leading
+// geom (along the body's velocity) first, and is marked so that the candidate pass skips it.
+void tunnelCompositeBodies();
+// The candidate's leaves first to end through the physics query of its shape, as contacts
+// (at most kSetMaxContacts) into the records; how many.
+int collideGeomTriLists(dxGeom* g, CBoundingVolumeNode* const* first, CBoundingVolumeNode* const* end,
+                        Contact* contacts);
 
 // The main world's space: membership as a plain space, pairs through the broadphase.
 struct dxSweepSpace : dxSpace {

@@ -211,8 +211,13 @@ bool CPortalSet::finishedLoading(String& error) {
 // Part switches -------------------------------------------------------------------------------
 
 void CPortalSet::queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable) {
-  if (m_nQueuedEnablePartCount >= kMaxQueuedEnablePart)
-    GTFO("CPortalSet::queueEnableRoomPart - Increase kMaxQueuedEnablePart");
+  if (m_nQueuedEnablePartCount >= kMaxQueuedEnablePart) {
+    // Scripts decide how many switches one frame queues: the excess is dropped, said once.
+    static bool reported = false;
+    if (!reported) REDTEXT("Set", "CPortalSet::queueEnableRoomPart - more than %d part switches in one frame; the rest are dropped", kMaxQueuedEnablePart);
+    reported = true;
+    return;
+  }
   m_aoQueuedEnableParts[m_nQueuedEnablePartCount++] = {room, nameHash, enable};
 }
 

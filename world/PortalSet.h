@@ -164,8 +164,8 @@ class CPortalSet {
   bool finishedLoading(String& error);
   const CBoundingBox3D& getBoundingBox() const { return m_oBoundingBox; }
 
-  // Switching room parts by name, applied at one point of the frame. A full queue is
-  // fatal.
+  // Switching room parts by name, applied at one point of the frame. A switch beyond
+  // the queue's 128 is dropped with one warning.
   void queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable);
   int getQueuedEnablePartCount() const { return m_nQueuedEnablePartCount; }
   void processQueuedEnableRoomParts();

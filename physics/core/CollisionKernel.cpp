@@ -7,6 +7,7 @@
 #include "physics/core/CollisionStd.h"
 #include "physics/core/PrimitiveCylinder.h"
 #include "physics/core/PrimitiveConvex.h"
+#include "physics/core/PrimitiveSet.h"
 
 #include <cmath>
 #include <cstring>
@@ -485,6 +486,11 @@ void initColliders() {
   setColliderPair(dConvexClass, dCylinderClass, CollideConvexCylinder);
   setColliderPair(dConvexClass, dConvexClass, CollideConvexConvex);
   setColliderPair(dConvexClass, dPlaneClass, CollideConvexPlane);
+  setColliderPair(dSphereClass, dSetClass, CollideSetSphere);
+  setColliderPair(dBoxClass, dSetClass, CollideSetBox);
+  setColliderPair(dCapsuleClass, dSetClass, CollideSetCapsule);
+  setColliderPair(dCylinderClass, dSetClass, CollideSetCylinder);
+  setColliderPair(dConvexClass, dSetClass, CollideConvexSet);
 }
 
 dColliderFn GetCollider(int nClass1, int nClass2, bool* pbSwapped) {

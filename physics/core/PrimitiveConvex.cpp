@@ -190,8 +190,10 @@ bool dxConvexAddFaceVerts(const SConvexFace& face, uint8_t* out) {
 }
 
 // Every directed triangle edge must be met exactly once in the other direction: the mesh
-// is closed, each edge shared by two triangles.
-bool convexMeshIsClosed(const unsigned short* tris, int triangleCount) {
+// is closed, each edge shared by two triangles. A closed mesh over V vertices has at most
+// 2 V - 4 triangles, so more are refused before the pairwise test (which stays bounded).
+bool convexMeshIsClosed(const unsigned short* tris, int triangleCount, int vertexCount) {
+  if (triangleCount > 2 * vertexCount - 4) return false;
   for (int t = 0; t < triangleCount; ++t) {
     for (int k = 0; k < 3; ++k) {
       const int a = tris[3 * t + k], b = tris[3 * t + (k + 1) % 3];
@@ -440,7 +442,7 @@ bool dxConvex::setParams(const float* vertices, int vertexCount, const unsigned 
       return false;
     }
   }
-  if (!convexMeshIsClosed(triangles, triangleCount)) {
+  if (!convexMeshIsClosed(triangles, triangleCount, vertexCount)) {
     convexError(szError, "dxConvex::setParams - the mesh is not closed: an edge is not shared by two triangles");
     return false;
   }

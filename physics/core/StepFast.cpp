@@ -187,6 +187,8 @@ void SSolverInstance::computeUnconstrainedVelocities() {
       b->m_vecLastAngularVel[k] = b->m_vecAngularVel[k];
     }
     b->m_nTag = i;
+    // A new move starts here: the tunnelling correction of the last one is spent.
+    b->m_nTunnelingState = 0;
     if (b->m_eFidelity == eSimFidelityHigh) m_nIterations = std::max(m_nIterations, kStepMaxIterations);
     if (b->m_poFirstJointNode) m_nIterations = std::max(m_nIterations, kStepJointIterations);
     if (b->m_nFlags & BODY_PRECISION) {

@@ -6,11 +6,16 @@
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
 #include "tests/script/OstrelTestMachine.h"
+#include "collision/CollisionInfo.h"
+#include "io/MemoryStream.h"
+#include "tools/BoundingVolumeTreeWriter.h"
 #include "world/BoundingVolumeTree.h"
 #include "world/Breaker.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -300,6 +305,102 @@ TEST_F(BreakerBehaviour, DamageModeTestsOnlyEnabledBreakersAndListsEachOnce) {
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreakerCount(), 0);
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(0), nullptr);
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(-1), nullptr);
+}
+
+// A room whose collision part i is a 1 x 1 floor square at x = 2i, height 0, and whose
+// part 0 is a wall floor above at height 2 that belongs to no breaker; parts 1 to n belong
+// to breakers 0 to n-1.
+class BreakerTreeQueries : public ::testing::Test {
+ protected:
+  void build(int breakers) {
+    std::vector<std::string> names;
+    std::vector<const char*> pointers;
+    for (int i = 0; i < breakers; ++i) names.push_back("b" + std::to_string(i));
+    for (const std::string& name : names) pointers.push_back(name.c_str());
+    ASSERT_TRUE(gPortalSet.setupBreakers(pointers.data(), breakers));
+    m_oRoom.allocGeometryMemory(0, breakers + 1);
+    SBvtTreeDesc desc;
+    addSquare(desc, 0.0f, 2.0f, 0);
+    m_oRoom.m_aoCollisionParts[0].m_nBreakerIndex = -1;
+    for (int i = 0; i < breakers; ++i) {
+      addSquare(desc, 2.0f * i, 0.0f, i + 1);
+      m_oRoom.m_aoCollisionParts[i + 1].m_nBreakerIndex = i;
+    }
+    const Bytes bytes = writeBoundingVolumeTree(desc);
+    CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+    DynamicString error;
+    ASSERT_TRUE(m_oTree.loadBinary(stream, &m_oRoom, error)) << static_cast<const char*>(error);
+    setNodeRoom(m_oTree.getTree(), &m_oRoom);
+    bvt_setRoomPartFlagsToIgnore(0x1000);
+  }
+  void TearDown() override {
+    bvt_setDamageWorldFlag(false);
+    bvt_setRoomPartFlagsToIgnore(0);
+    gPortalSet.allocBreakerMemory(0);
+  }
+  static void addSquare(SBvtTreeDesc& desc, float x, float y, int part) {
+    SBvtTriDesc a, b;
+    const float corners[2][3][3] = {{{x, y, 0}, {x, y, 1}, {x + 1, y, 0}}, {{x + 1, y, 0}, {x, y, 1}, {x + 1, y, 1}}};
+    std::memcpy(a.corners, corners[0], sizeof a.corners);
+    std::memcpy(b.corners, corners[1], sizeof b.corners);
+    a.part = b.part = part;
+    desc.tris.push_back(a);
+    desc.tris.push_back(b);
+  }
+  bool sweepDown(float x, bool ignoreBreakers, float* y) {
+    CCollisionInfo sweep;
+    sweep.setupMovingSphere(CVector(x, 5, 0.5f), 0.1f, CVector(0, -10, 0));
+    sweep.m_bIgnoreBreakers = ignoreBreakers;
+    if (!sweep.intersectBVT(m_oTree.getTree())) return false;
+    *y = sweep.getResult()->m_vecPoint.y;
+    return true;
+  }
+  CRoom m_oRoom;
+  CBoundingVolumeTree m_oTree;
+};
+
+TEST_F(BreakerTreeQueries, DamageModeHitsOnlyEnabledBreakersBehindWalls) {
+  build(1);
+  bvt_setDamageWorldFlag(true);
+  CBoundingVolumeTree::resetIntersectedBreakerCount();
+  CCollisionInfo ray;
+  ray.setupRay(CVector(0.5f, 5, 0.5f), CVector(0.5f, -1, 0.5f));
+  ASSERT_TRUE(ray.intersectBVT(m_oTree.getTree()));
+  EXPECT_NEAR(ray.getResult()->m_vecPoint.y, 0.0f, 1e-5f) << "through the wall to the breaker";
+  EXPECT_EQ(ray.getResult()->m_context.m_nIndex3, 0);
+  ASSERT_EQ(CBoundingVolumeTree::getIntersectedBreakerCount(), 1);
+  EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(0), gPortalSet.getBreaker(0));
+  gPortalSet.getBreaker(0)->m_bEnabled = false;
+  CCollisionInfo off;
+  off.setupRay(CVector(0.5f, 5, 0.5f), CVector(0.5f, -1, 0.5f));
+  EXPECT_FALSE(off.intersectBVT(m_oTree.getTree())) << "a switched-off breaker is not hit";
+}
+
+TEST_F(BreakerTreeQueries, QueriesThatIgnoreBreakersNeverShareTheOthersLists) {
+  build(1);
+  float y = 0.0f;
+  // x = 0.5 crosses the wall and the breaker below it; the wall alone is 2 ft up.
+  ASSERT_TRUE(sweepDown(0.5f, false, &y));
+  EXPECT_NEAR(y, 2.0f, 1e-4f);
+  m_oRoom.m_aoCollisionParts[0].m_nFlags = 0x1000;  // the wall switched off
+  invalidateCollisionCache();
+  ASSERT_TRUE(sweepDown(0.5f, false, &y));
+  EXPECT_NEAR(y, 0.0f, 1e-4f) << "the breaker's floor";
+  EXPECT_FALSE(sweepDown(0.5f, true, &y)) << "debris passes where only the breaker is";
+  ASSERT_TRUE(sweepDown(0.5f, false, &y)) << "and the list with the breaker is still there for others";
+}
+
+TEST_F(BreakerTreeQueries, TheSixtyFifthBreakerOfOneDamageTestIsDropped) {
+  build(65);
+  bvt_setDamageWorldFlag(true);
+  CBoundingVolumeTree::resetIntersectedBreakerCount();
+  for (int i = 0; i < 65; ++i) {
+    CCollisionInfo ray;
+    ray.setupRay(CVector(2.0f * i + 0.5f, 5, 0.5f), CVector(2.0f * i + 0.5f, -1, 0.5f));
+    ASSERT_TRUE(ray.intersectBVT(m_oTree.getTree())) << i;
+  }
+  EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreakerCount(), CBoundingVolumeTree::kMaxIntersectedBreakers);
+  EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(63), gPortalSet.getBreaker(63));
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST(ConvexHullGeom, MeshesBeyondTheTablesOrOpenAreRefused) {
   badIndex.tris[5] = 8;
   SConvexTestMesh tooManyVertices = SConvexTestMesh::cube(-0.5f, 1.0f);
   while (tooManyVertices.vertexCount() < 256) tooManyVertices.add(0, 0, 0);
+  SConvexTestMesh manyTriangles = SConvexTestMesh::cube(-0.5f, 1.0f);
+  while (manyTriangles.triangleCount() < 60000) manyTriangles.tri(0, 1, 2);
   SConvexTestMesh noTriangles = SConvexTestMesh::cube(-0.5f, 1.0f);
   noTriangles.tris.clear();
   struct SCase {
@@ -139,6 +141,8 @@ TEST(ConvexHullGeom, MeshesBeyondTheTablesOrOpenAreRefused) {
       {"open", open, "dxConvex::setParams - the mesh is not closed: an edge is not shared by two triangles"},
       {"missing vertex", badIndex, "dxConvex::setParams - triangle 1 names vertex 8 of 8"},
       {"256 vertices", tooManyVertices, "dxConvex::setParams - 256 vertices, the hull takes 1 to 255"},
+      {"60000 triangles", manyTriangles,
+       "dxConvex::setParams - the mesh is not closed: an edge is not shared by two triangles"},
       {"no triangles", noTriangles, "dxConvex::setParams - ConvexHull with no faces, and 0 tri faces"},
       {"38 faces", SConvexTestMesh::antiprism(18, 2.0f, 1.0f),
        "dxConvex::setParams - ConvexHull with more than 36 faces"},
