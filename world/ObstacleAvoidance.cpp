@@ -11,12 +11,12 @@
 
 namespace {
 
-const float kMaxGatherRadius = 24.0f;
-const float kGridAhead = 8.0f;
-const float kProbeHalfWidth = 2.0f;
-const float kProbeHeight = 6.0f;
-const float kProbeExtraReach = 1.5f;
-const int kMaxFootprintPoints = 9;
+const float kAvoidMaxGatherRadius = 24.0f;
+const float kAvoidGridAhead = 8.0f;
+const float kAvoidProbeHalfWidth = 2.0f;
+const float kAvoidProbeHeight = 6.0f;
+const float kAvoidProbeExtraReach = 1.5f;
+const int kAvoidMaxFootprintPoints = 9;
 
 // The actor as the game's actor base, the type the queries hand actors around as.
 CActor* avoidanceAsActor(CActorBase* actor) { return reinterpret_cast<CActor*>(actor); }
@@ -103,8 +103,8 @@ CActorBase* CObstacleAvoidance::findBlocker(const CVector& start, const CVector&
     frame.m[r][1] = upValues[r];
     frame.m[r][2] = forwardValues[r];
   }
-  const CBoundingBox3D probe(CVector(-kProbeHalfWidth, 0.0f, 0.0f),
-                             CVector(kProbeHalfWidth, kProbeHeight, reach + kProbeExtraReach));
+  const CBoundingBox3D probe(CVector(-kAvoidProbeHalfWidth, 0.0f, 0.0f),
+                             CVector(kAvoidProbeHalfWidth, kAvoidProbeHeight, reach + kAvoidProbeExtraReach));
   for (int i = 0; i < numActors; ++i) {
     CActorBase* actor = collActors[i];
     if (boxesIntersect(probe, start, frame, actor->getBoundingBox(), actor->getWorldPosition(),
@@ -118,8 +118,8 @@ void CObstacleAvoidance::drawActors() {
   int kept = 0;
   for (int i = 0; i < numActors; ++i) {
     CActorBase* actor = collActors[i];
-    CVector hull[kMaxFootprintPoints + 1];
-    const int count = collInstances.computeConvexHull(actor, hull, kMaxFootprintPoints);
+    CVector hull[kAvoidMaxFootprintPoints + 1];
+    const int count = collInstances.computeConvexHull(actor, hull, kAvoidMaxFootprintPoints);
     if (count <= 0) continue;
     // The footprint's centre and radius come from the two hull points farthest apart.
     int a = 0, b = 0;
@@ -201,7 +201,7 @@ CVector CObstacleAvoidance::solve(CObsAvoidQuery& query) {
 
   const CVector direction = delta / length;
   sActiveOAQuery = &query;
-  const float reach = min(kMaxGatherRadius, max(length, 1.0f + 1.5f + query.m_fAvoidanceDistance));
+  const float reach = min(kAvoidMaxGatherRadius, max(length, 1.0f + 1.5f + query.m_fAvoidanceDistance));
   numActors = static_cast<int16_t>(gPortalSet.findActorsInVicinity(query.m_vecStart + kAIDefCharacterCenter, reach,
                                                                    collActors, kMaxActors, CActorBase::kFlagCollides,
                                                                    findActorsInVicinity_callback));
@@ -213,7 +213,7 @@ CVector CObstacleAvoidance::solve(CObsAvoidQuery& query) {
   query.m_poBlocker = avoidanceAsActor(blocker);
 
   sActiveInstance = &collInstances;
-  collInstances.setup(query.m_vecStart + direction * kGridAhead, delta2Orient(direction));
+  collInstances.setup(query.m_vecStart + direction * kAvoidGridAhead, delta2Orient(direction));
   drawActors();
   int result = 0;
   if (numActors > 0) {

@@ -15,17 +15,17 @@
 
 namespace {
 
-const float kGridHalf = 16.0f;
-const float kGridProjectLimit = 15.95f;
-const float kMaxGridTilt = kPi * 0.25f;
-const float kSearchUnreached = 2147483648.0f;
-const float kBlockedOccupancy = 0.95f;
-const float kSafeLineLimit = 24.0f;
-const float kSweepBackOff = 0.25f;
-const uint16_t kFirstOpenStamp = 1;
-const uint16_t kLastOpenStamp = 0x7FFF;
-const uint16_t kFirstClosedStamp = 0x8000;
-const uint16_t kLastClosedStamp = 0xFFFF;
+const float kVoxelGridHalf = 16.0f;
+const float kVoxelGridProjectLimit = 15.95f;
+const float kVoxelGridMaxTilt = kPi * 0.25f;
+const float kVoxelSearchUnreached = 2147483648.0f;
+const float kVoxelBlockedOccupancy = 0.95f;
+const float kVoxelSafeLineLimit = 24.0f;
+const float kVoxelSweepBackOff = 0.25f;
+const uint16_t kVoxelFirstOpenStamp = 1;
+const uint16_t kVoxelLastOpenStamp = 0x7FFF;
+const uint16_t kVoxelFirstClosedStamp = 0x8000;
+const uint16_t kVoxelLastClosedStamp = 0xFFFF;
 
 int voxelColumn(short voxel) { return voxel % kVoxelGridSide; }
 int voxelRow(short voxel) { return voxel / kVoxelGridSide; }
@@ -37,10 +37,10 @@ float voxelCentreDistance(short a, short b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-bool isFiniteVector(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool voxelIsFiniteVector(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The quarter foot toward zero: the whole part and the whole quarters of the fraction.
-float quantiseToQuarterFoot(float value) {
+float voxelQuantiseToQuarterFoot(float value) {
   const float whole = std::trunc(value);
   return whole + std::trunc((value - whole) * 4.0f) * 0.25f;
 }
@@ -70,8 +70,8 @@ void CVoxelGrid::reset() {
   m_oOrientation = kZeroEulerAngles;
   std::memset(m_aoVoxels, 0, sizeof(m_aoVoxels));
   m_nObstacleGeneration = 0;
-  m_nOpenStamp = kLastOpenStamp;
-  m_nClosedStamp = kLastClosedStamp;
+  m_nOpenStamp = kVoxelLastOpenStamp;
+  m_nClosedStamp = kVoxelLastClosedStamp;
   std::memset(COABase::heapVoxels, 0xFF, sizeof(COABase::heapVoxels));
   COABase::numVoxelsOnHeap = 0;
   std::memset(COABase::collPathVoxels, 0, sizeof(COABase::collPathVoxels));
@@ -109,14 +109,14 @@ void CVoxelGrid::setup(const CVector& origin, const CEulerAngles& angles) {
     }
     m_nObstacleGeneration = 1;
   }
-  m_oOrientation = CEulerAngles(limit(wrapPi(angles.pitch), -kMaxGridTilt, kMaxGridTilt), wrapPi(angles.heading), 0.0f);
+  m_oOrientation = CEulerAngles(limit(wrapPi(angles.pitch), -kVoxelGridMaxTilt, kVoxelGridMaxTilt), wrapPi(angles.heading), 0.0f);
   buildTransforms(origin);
   // Bank the grid to the floor found under two probes just ahead of the character.
   CVector left = b2w(CVector(-1.5f, 0.0f, -7.5f));
   CVector right = b2w(CVector(2.5f, 0.0f, -7.5f));
   findFloorUnder(left);
   findFloorUnder(right);
-  m_oOrientation.bank = limit(delta2Orient(left - right).pitch, -kMaxGridTilt, kMaxGridTilt);
+  m_oOrientation.bank = limit(delta2Orient(left - right).pitch, -kVoxelGridMaxTilt, kVoxelGridMaxTilt);
   buildTransforms(origin);
 }
 
@@ -127,9 +127,9 @@ CVector CVoxelGrid::getVoxelPosInGridFrame(short voxel) const {
 short CVoxelGrid::getVoxelForPoint(const CVector& point) const {
   const CVector g = w2b(point);
   // Written so that a coordinate that is no number falls outside too.
-  if (!(g.x >= -kGridHalf && g.x < kGridHalf && g.z >= -kGridHalf && g.z < kGridHalf)) return -1;
-  const int x = static_cast<int>(kGridHalf + g.x);
-  const int z = static_cast<int>(kGridHalf + g.z);
+  if (!(g.x >= -kVoxelGridHalf && g.x < kVoxelGridHalf && g.z >= -kVoxelGridHalf && g.z < kVoxelGridHalf)) return -1;
+  const int x = static_cast<int>(kVoxelGridHalf + g.x);
+  const int z = static_cast<int>(kVoxelGridHalf + g.z);
   // Rounding can carry a coordinate just below 16 up to the edge.
   if (!voxelCellInGrid(x, z)) return -1;
   return static_cast<short>(x + kVoxelGridSide * z);
@@ -137,8 +137,8 @@ short CVoxelGrid::getVoxelForPoint(const CVector& point) const {
 
 CVector CVoxelGrid::projectPointOnGrid(const CVector& point) const {
   CVector g = w2b(point);
-  g.x = limit(g.x, -kGridProjectLimit, kGridProjectLimit);
-  g.z = limit(g.z, -kGridProjectLimit, kGridProjectLimit);
+  g.x = limit(g.x, -kVoxelGridProjectLimit, kVoxelGridProjectLimit);
+  g.z = limit(g.z, -kVoxelGridProjectLimit, kVoxelGridProjectLimit);
   return b2w(g);
 }
 
@@ -184,13 +184,13 @@ bool CVoxelGrid::insert(const SCollisionTri& tri) {
   d.normalize();
   const CVector first = a - d;
   const float samples = std::trunc(length + 2.5f);
-  if (!(samples >= 1.0f) || !isFiniteVector(first) || !isFiniteVector(d)) return true;
+  if (!(samples >= 1.0f) || !voxelIsFiniteVector(first) || !voxelIsFiniteVector(d)) return true;
   // Only the samples whose grid x and z can fall in the grid are taken, so that a long
   // edge costs no more than one across the grid.
   const CVector g0 = w2b(first);
   const CVector gd = m_oWorldToGrid.rotate(d);
   float lo = 0.0f, hi = samples - 1.0f;
-  const float reach = kGridHalf + 1.0f;
+  const float reach = kVoxelGridHalf + 1.0f;
   const float starts[2] = {g0.x, g0.z};
   const float steps[2] = {gd.x, gd.z};
   for (int axis = 0; axis < 2; ++axis) {
@@ -240,9 +240,9 @@ int CVoxelGrid::computeConvexHull(CActorBase* actor, CVector* hull, int maxCount
   int corners[8];
   for (int i = 0; i < 8; ++i) {
     CVector p = actor->getWorldPosition() + actor->getOrientationMatrix().xformB2I(box.corner(i));
-    if (!isFiniteVector(p)) return 0;
-    p.x = quantiseToQuarterFoot(p.x);
-    p.z = quantiseToQuarterFoot(p.z);
+    if (!voxelIsFiniteVector(p)) return 0;
+    p.x = voxelQuantiseToQuarterFoot(p.x);
+    p.z = voxelQuantiseToQuarterFoot(p.z);
     p.y += 20.0f;
     p.y -= ((p - origin) * up) / up.y;
     points[i] = p;
@@ -303,16 +303,16 @@ int CVoxelGrid::computeConvexHull(CActorBase* actor, CVector* hull, int maxCount
 void CVoxelGrid::advanceSearchStamps() {
   // Both stamps wrap together; then every voxel's state is cleared, so that no state of a
   // search 32,767 searches ago reads as open or closed.
-  if (m_nOpenStamp == kLastOpenStamp) {
-    m_nOpenStamp = kFirstOpenStamp;
-    m_nClosedStamp = kFirstClosedStamp;
+  if (m_nOpenStamp == kVoxelLastOpenStamp) {
+    m_nOpenStamp = kVoxelFirstOpenStamp;
+    m_nClosedStamp = kVoxelFirstClosedStamp;
     for (SVoxel& voxel : m_aoVoxels) {
       voxel.nSearchStamp = 0;
       voxel.nHeapSlot = -1;
     }
   } else {
     ++m_nOpenStamp;
-    m_nClosedStamp = m_nClosedStamp == kLastClosedStamp ? kFirstClosedStamp : static_cast<uint16_t>(m_nClosedStamp + 1);
+    m_nClosedStamp = m_nClosedStamp == kVoxelLastClosedStamp ? kVoxelFirstClosedStamp : static_cast<uint16_t>(m_nClosedStamp + 1);
   }
 }
 
@@ -384,7 +384,7 @@ bool CVoxelGrid::solve(short start, short target) {
   first.fEstimate = first.fCostSoFar + first.fHeuristic;
   first.nSearchStamp = m_nOpenStamp;
   heapPush(start);
-  float bestTargetEstimate = kSearchUnreached;
+  float bestTargetEstimate = kVoxelSearchUnreached;
   bool reached = false;
   while (COABase::numVoxelsOnHeap > 0) {
     const short current = heapPop();
@@ -405,7 +405,7 @@ bool CVoxelGrid::solve(short start, short target) {
       SVoxel& n = m_aoVoxels[next];
       if (n.nSearchStamp == m_nClosedStamp) continue;
       const float occupancy = getZCostOfVoxel(next);
-      if (occupancy > kBlockedOccupancy) continue;
+      if (occupancy > kVoxelBlockedOccupancy) continue;
       const float costSoFar = v.fCostSoFar + occupancy + ((k & 1) ? 1.25f : 1.0f);
       const float heuristic = voxelCentreDistance(next, target);
       const float estimate = costSoFar + heuristic;
@@ -448,7 +448,7 @@ short CVoxelGrid::findSafeVoxelAlongPath(short voxel, bool stopEarly) {
   CVector direction = query->m_vecGoal - query->m_vecStart;
   const float length = direction.length();
   direction.normalize();
-  const float steps = min(max(std::trunc(length + 0.5f), 1.0f), kSafeLineLimit);
+  const float steps = min(max(std::trunc(length + 0.5f), 1.0f), kVoxelSafeLineLimit);
   short kept = -1;
   float keptCost = 0.0f;
   for (float step = 1.0f; step <= steps; step += 1.0f) {
@@ -517,7 +517,7 @@ bool CVoxelGrid::shortcutWayPoints(int widest, int* worldSweeps) {
   const CVector centre = COABase::sActiveOAQuery->m_vecStart + kAIDefCharacterCenter;
   float backOff = 0.0f;
   for (int h = widest; h >= 1; --h) {
-    backOff += kSweepBackOff;
+    backOff += kVoxelSweepBackOff;
     const CVector to = COABase::collPathHops[h] + kAIDefCharacterCenter;
     CVector direction = to - centre;
     direction.normalize();
@@ -541,7 +541,7 @@ bool CVoxelGrid::verifyWayPoints(int* worldSweeps) {
     CVector direction = to - from;
     if (direction.length() < kSweepRadius) continue;
     direction.normalize();
-    if (sweepCharacter(from - direction * kSweepBackOff, to, false, worldSweeps) == 2) return false;
+    if (sweepCharacter(from - direction * kVoxelSweepBackOff, to, false, worldSweeps) == 2) return false;
   }
   return true;
 }

@@ -37,6 +37,7 @@
 #include "world/PortalSet.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
+#include "world/ObstacleAvoidance.h"
 
 #include <cstdio>
 
@@ -288,6 +289,7 @@ void CGame::simStepPrePhysics() {
   processScript();
   processStreamingCinemats(m_fDt);
   gPortalSet.process();
+  gObstacleAvoidance->process(m_fDt);
   buildActorProcessList();
   processActorProcessList();
   // After the actors: the cinematics' placements override their own moves.
@@ -301,6 +303,11 @@ void CGame::simStepPostPhysics() {
 }
 
 void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
+
+void CGame::setupAI() {
+  gObstacleAvoidance->reset();
+  theNavMesh.reset();
+}
 
 void CGame::gameLoop() { run(); }
 

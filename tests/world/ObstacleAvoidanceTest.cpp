@@ -22,10 +22,10 @@ class CAvoidanceActor : public CActor {
   bool m_bObstacle = true;
 };
 
-const CVector kCharacterStart(0.0f, 0.0f, 0.0f);
-const CVector kCharacterGoal(0.0f, 0.0f, 20.0f);
-const CVector kObstacleAhead(0.0f, 0.0f, 7.0f);
-const CVector kFarAway(500.0f, 0.0f, 500.0f);
+const CVector kAvoidCharacterStart(0.0f, 0.0f, 0.0f);
+const CVector kAvoidCharacterGoal(0.0f, 0.0f, 20.0f);
+const CVector kAvoidObstacleAhead(0.0f, 0.0f, 7.0f);
+const CVector kAvoidFarAway(500.0f, 0.0f, 500.0f);
 
 class ObstacleAvoidance : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class ObstacleAvoidance : public ::testing::Test {
     if (!gScratchMemory) initScratchMemory();  // the grid's world queries live there
     ASSERT_EQ(gObstacleAvoidance, &gTheOnlyObstacleAvoidance);
     gObstacleAvoidance->reset();
-    m_poOwner = character(kCharacterStart);
+    m_poOwner = character(kAvoidCharacterStart);
   }
   void TearDown() override {
     gObstacleAvoidance->reset();
@@ -56,7 +56,7 @@ class ObstacleAvoidance : public ::testing::Test {
   }
   static void move(CActor* actor, const CVector& position) { actor->setPosEulerAngles(&position, &kZeroEulerAngles); }
   // The query of a character at the start seeking the goal, steering straight to it.
-  CObsAvoidQuery ask(CActor* owner, const CVector& start = kCharacterStart, const CVector& goal = kCharacterGoal) {
+  CObsAvoidQuery ask(CActor* owner, const CVector& start = kAvoidCharacterStart, const CVector& goal = kAvoidCharacterGoal) {
     CObsAvoidQuery query;
     query.m_poOwner = owner;
     query.m_vecStart = start;
@@ -72,26 +72,26 @@ class ObstacleAvoidance : public ::testing::Test {
 };
 
 TEST_F(ObstacleAvoidance, NothingInTheWayGivesTheDesiredPoint) {
-  CObsAvoidQuery query = ask(m_poOwner, kCharacterStart, kCharacterStart);
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterStart) << "a desired point at the start";
+  CObsAvoidQuery query = ask(m_poOwner, kAvoidCharacterStart, kAvoidCharacterStart);
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterStart) << "a desired point at the start";
 
   query = ask(m_poOwner);
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal) << "no actor around";
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal) << "no actor around";
   obstacle(CVector(0, 0, -5));
   obstacle(CVector(5, 0, 3));
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal) << "actors around, none ahead";
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal) << "actors around, none ahead";
   gPortalSet.putActorIntoBsp(m_poOwner);
   m_poOwner->setActorFlags(m_poOwner->getActorFlags() | CActorBase::kFlagCollides);
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal) << "the character is not its own obstacle";
-  obstacle(kObstacleAhead)->m_bObstacle = false;
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal) << "an actor that is no obstacle";
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal) << "the character is not its own obstacle";
+  obstacle(kAvoidObstacleAhead)->m_bObstacle = false;
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal) << "an actor that is no obstacle";
   EXPECT_EQ(query.m_nFlags, CObsAvoidQuery::kFlagSeekGoal);
   EXPECT_EQ(query.m_poBlocker, nullptr);
   EXPECT_EQ(cached(), 0);
 }
 
 TEST_F(ObstacleAvoidance, AnObstacleAheadIsSteeredAroundAndTheAnswerCached) {
-  CAvoidanceActor* blocker = obstacle(kObstacleAhead);
+  CAvoidanceActor* blocker = obstacle(kAvoidObstacleAhead);
   CObsAvoidQuery query = ask(m_poOwner);
   const CVector point = gObstacleAvoidance->solve(query);
   EXPECT_GE(std::fabs(point.x), 2.5f) << "beside the obstacle: " << point.x << " " << point.z;
@@ -101,7 +101,7 @@ TEST_F(ObstacleAvoidance, AnObstacleAheadIsSteeredAroundAndTheAnswerCached) {
   EXPECT_EQ(cached(), 1);
   // A good answer lives as long as the way to it takes at 20 feet a second.
   EXPECT_NEAR(CObstacleAvoidance::collCache.getFirst()->value.fTimeToLive,
-              limit((point - kCharacterStart).length() / 20.0f, 0.1f, 1.0f), 1e-6f);
+              limit((point - kAvoidCharacterStart).length() / 20.0f, 0.1f, 1.0f), 1e-6f);
 }
 
 TEST_F(ObstacleAvoidance, CachedAnswersUntilTheGoalMovesOrThePointIsReached) {
@@ -114,16 +114,16 @@ TEST_F(ObstacleAvoidance, CachedAnswersUntilTheGoalMovesOrThePointIsReached) {
       {CVector(0.6f, 0, 0), false, false}, {CVector(0, 0, 0.5f), false, false},   {CVector(0, -2.0f, 0), false, false},
       {CVector(0, 0, 0), true, false},
   };
-  CAvoidanceActor* blocker = obstacle(kObstacleAhead);
+  CAvoidanceActor* blocker = obstacle(kAvoidObstacleAhead);
   for (const auto& c : cases) {
     gObstacleAvoidance->reset();
-    move(blocker, kObstacleAhead);
+    move(blocker, kAvoidObstacleAhead);
     CObsAvoidQuery query = ask(m_poOwner);
     const CVector point = gObstacleAvoidance->solve(query);
-    ASSERT_NE(point, kCharacterGoal);
+    ASSERT_NE(point, kAvoidCharacterGoal);
     // With the obstacle gone, only the cache can still give the detour.
-    move(blocker, kFarAway);
-    query = ask(m_poOwner, c.reachThePoint ? point : kCharacterStart, kCharacterGoal + c.goalMove);
+    move(blocker, kAvoidFarAway);
+    query = ask(m_poOwner, c.reachThePoint ? point : kAvoidCharacterStart, kAvoidCharacterGoal + c.goalMove);
     const CVector again = gObstacleAvoidance->solve(query);
     EXPECT_EQ(again, c.cachedAnswer ? point : query.m_vecDesiredPoint) << c.goalMove.x << " " << c.goalMove.y;
     EXPECT_EQ(query.m_poBlocker, c.cachedAnswer ? blocker : nullptr);
@@ -131,7 +131,7 @@ TEST_F(ObstacleAvoidance, CachedAnswersUntilTheGoalMovesOrThePointIsReached) {
 
   // Ageing: the answer lives at most a second.
   gObstacleAvoidance->reset();
-  move(blocker, kObstacleAhead);
+  move(blocker, kAvoidObstacleAhead);
   CObsAvoidQuery query = ask(m_poOwner);
   gObstacleAvoidance->solve(query);
   const float timeToLive = CObstacleAvoidance::collCache.getFirst()->value.fTimeToLive;
@@ -142,43 +142,43 @@ TEST_F(ObstacleAvoidance, CachedAnswersUntilTheGoalMovesOrThePointIsReached) {
 }
 
 TEST_F(ObstacleAvoidance, AFailedAnswerIsHeldWithItsFlagsForARandomWhile) {
-  CAvoidanceActor* blocker = obstacle(kObstacleAhead);
+  CAvoidanceActor* blocker = obstacle(kAvoidObstacleAhead);
   CObsAvoidQuery query = ask(m_poOwner);
   query.m_nFlags = 0;  // not seeking the goal: the grid has no target
   gRandomNumber = 12345;
   const float expectedLife = 0.1f + 0.9f * (static_cast<float>((12345u * 1103515245u + 12345u) & 0x7FFFFFFFu) *
                                             (1.0f / 2147483648.0f));
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterStart) << "failed: the point is the start";
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterStart) << "failed: the point is the start";
   EXPECT_EQ(static_cast<uint32_t>(query.m_nFlags), 0xA0000000u);
   EXPECT_FLOAT_EQ(CObstacleAvoidance::collCache.getFirst()->value.fTimeToLive, expectedLife);
 
   // Wherever the character goes, the failed answer comes back with its flags until it expires.
-  move(blocker, kFarAway);
+  move(blocker, kAvoidFarAway);
   query = ask(m_poOwner, CVector(3, 0, 2));
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterStart);
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterStart);
   EXPECT_EQ(static_cast<uint32_t>(query.m_nFlags), 0xA0000000u | CObsAvoidQuery::kFlagSeekGoal);
   EXPECT_EQ(query.m_poBlocker, blocker);
   gObstacleAvoidance->process(expectedLife);
   query = ask(m_poOwner, CVector(3, 0, 2));
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal);
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
 }
 
 TEST_F(ObstacleAvoidance, AThirtyThirdCharacterIsAnsweredButNotRemembered) {
-  CAvoidanceActor* blocker = obstacle(kObstacleAhead);
+  CAvoidanceActor* blocker = obstacle(kAvoidObstacleAhead);
   std::vector<CAvoidanceActor*> owners;
-  for (int i = 0; i < 33; ++i) owners.push_back(character(kCharacterStart));
+  for (int i = 0; i < 33; ++i) owners.push_back(character(kAvoidCharacterStart));
   std::vector<CVector> points;
   for (CAvoidanceActor* owner : owners) {
     CObsAvoidQuery query = ask(owner);
     points.push_back(gObstacleAvoidance->solve(query));
-    EXPECT_NE(points.back(), kCharacterGoal);
+    EXPECT_NE(points.back(), kAvoidCharacterGoal);
   }
   EXPECT_EQ(cached(), 32);
-  move(blocker, kFarAway);
+  move(blocker, kAvoidFarAway);
   CObsAvoidQuery first = ask(owners.front());
   EXPECT_EQ(gObstacleAvoidance->solve(first), points.front()) << "remembered";
   CObsAvoidQuery last = ask(owners.back());
-  EXPECT_EQ(gObstacleAvoidance->solve(last), kCharacterGoal) << "worked out anew";
+  EXPECT_EQ(gObstacleAvoidance->solve(last), kAvoidCharacterGoal) << "worked out anew";
   EXPECT_EQ(cached(), 32);
 }
 
@@ -189,10 +189,10 @@ TEST_F(ObstacleAvoidance, ActorsMoreThanSixFeetAboveOrBelowAreNoObstacles) {
   } const cases[] = {{6.5f, false}, {-6.5f, false}, {5.5f, true}, {-5.5f, true}, {0.0f, true}};
   for (const auto& c : cases) {
     gObstacleAvoidance->reset();
-    CAvoidanceActor* tall = obstacle(kObstacleAhead + CVector(0, c.height, 0), true);
+    CAvoidanceActor* tall = obstacle(kAvoidObstacleAhead + CVector(0, c.height, 0), true);
     CObsAvoidQuery query = ask(m_poOwner);
     const CVector point = gObstacleAvoidance->solve(query);
-    EXPECT_EQ(point != kCharacterGoal, c.considered) << c.height;
+    EXPECT_EQ(point != kAvoidCharacterGoal, c.considered) << c.height;
     EXPECT_EQ(query.m_poBlocker == tall, c.considered) << c.height;
     m_actors.pop_back();
   }
@@ -200,46 +200,46 @@ TEST_F(ObstacleAvoidance, ActorsMoreThanSixFeetAboveOrBelowAreNoObstacles) {
 
 TEST_F(ObstacleAvoidance, AnswersOfDestroyedActorsAreNeverUsed) {
   // The actor in the way is destroyed: its detour is not handed out again.
-  CAvoidanceActor* blocker = obstacle(kObstacleAhead);
+  CAvoidanceActor* blocker = obstacle(kAvoidObstacleAhead);
   CObsAvoidQuery query = ask(m_poOwner);
   const CVector detour = gObstacleAvoidance->solve(query);
-  ASSERT_NE(detour, kCharacterGoal);
+  ASSERT_NE(detour, kAvoidCharacterGoal);
   m_actors.pop_back();
   (void)blocker;
   query = ask(m_poOwner);
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal);
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
   EXPECT_EQ(query.m_poBlocker, nullptr);
 
   // The character is destroyed: a character made after it (perhaps at its address) does
   // not get its answer, and ageing drops the answer at once.
   gObstacleAvoidance->reset();
-  blocker = obstacle(kObstacleAhead);
-  CAvoidanceActor* doomed = character(kCharacterStart);
+  blocker = obstacle(kAvoidObstacleAhead);
+  CAvoidanceActor* doomed = character(kAvoidCharacterStart);
   query = ask(doomed);
-  ASSERT_NE(gObstacleAvoidance->solve(query), kCharacterGoal);
+  ASSERT_NE(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
   m_actors.pop_back();
-  CAvoidanceActor* successor = character(kCharacterStart);
-  move(blocker, kFarAway);
+  CAvoidanceActor* successor = character(kAvoidCharacterStart);
+  move(blocker, kAvoidFarAway);
   query = ask(successor);
-  EXPECT_EQ(gObstacleAvoidance->solve(query), kCharacterGoal);
+  EXPECT_EQ(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
   gObstacleAvoidance->process(0.0f);
   EXPECT_EQ(cached(), 0);
 
   // A query without a character is answered and never cached.
-  move(blocker, kObstacleAhead);
+  move(blocker, kAvoidObstacleAhead);
   query = ask(nullptr);
-  EXPECT_NE(gObstacleAvoidance->solve(query), kCharacterGoal);
+  EXPECT_NE(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
   EXPECT_EQ(cached(), 0);
 }
 
 TEST_F(ObstacleAvoidance, ACharacterWalksAroundAnObstacleToItsGoal) {
-  obstacle(kObstacleAhead);
+  obstacle(kAvoidObstacleAhead);
   CObsAvoidQuery query = ask(m_poOwner);
-  CVector position = kCharacterStart;
+  CVector position = kAvoidCharacterStart;
   float nearest = 1e9f;
   int frame = 0;
-  for (; frame < 300 && (position - kCharacterGoal).length() > 1.0f; ++frame) {
-    query.m_vecDesiredPoint = kCharacterGoal;
+  for (; frame < 300 && (position - kAvoidCharacterGoal).length() > 1.0f; ++frame) {
+    query.m_vecDesiredPoint = kAvoidCharacterGoal;
     const CVector steer = gObstacleAvoidance->solve(query);
     ASSERT_EQ(query.m_nFlags & CObsAvoidQuery::kResultFailed, 0) << "frame " << frame;
     CVector step = steer - position;
@@ -250,11 +250,11 @@ TEST_F(ObstacleAvoidance, ACharacterWalksAroundAnObstacleToItsGoal) {
     query.setStart(position, 0.25f, 1.0f);
     gObstacleAvoidance->process(1.0f / 30.0f);
     // The distance from the character to the obstacle's box, across.
-    const float dx = max(std::fabs(position.x - kObstacleAhead.x) - 1.0f, 0.0f);
-    const float dz = max(std::fabs(position.z - kObstacleAhead.z) - 1.0f, 0.0f);
+    const float dx = max(std::fabs(position.x - kAvoidObstacleAhead.x) - 1.0f, 0.0f);
+    const float dz = max(std::fabs(position.z - kAvoidObstacleAhead.z) - 1.0f, 0.0f);
     nearest = min(nearest, std::sqrt(dx * dx + dz * dz));
   }
-  EXPECT_LE((position - kCharacterGoal).length(), 1.0f) << "after " << frame << " frames at " << position.x << " "
+  EXPECT_LE((position - kAvoidCharacterGoal).length(), 1.0f) << "after " << frame << " frames at " << position.x << " "
                                                         << position.z;
   EXPECT_GT(nearest, 1.0f) << "kept clear of the obstacle";
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // A voxel by column and row.
-short voxelAt(int x, int z) { return static_cast<short>(x + 32 * z); }
+short avoidVoxelAt(int x, int z) { return static_cast<short>(x + 32 * z); }
 
 class CFootprintActor : public CActor {
  public:
@@ -109,17 +109,17 @@ TEST_F(VoxelGrid, VoxelMaths) {
     CVector point;
     short voxel;
   } const cases[] = {
-      {CVector(0, 0, 0), voxelAt(16, 16)},         {CVector(16, 0, 0), -1},
-      {CVector(0, 0, 16), -1},                    {CVector(-16, 0, 0), voxelAt(0, 16)},
-      {CVector(0, 0, -16), voxelAt(16, 0)},       {CVector(15.99f, 40, 15.99f), voxelAt(31, 31)},
+      {CVector(0, 0, 0), avoidVoxelAt(16, 16)},         {CVector(16, 0, 0), -1},
+      {CVector(0, 0, 16), -1},                    {CVector(-16, 0, 0), avoidVoxelAt(0, 16)},
+      {CVector(0, 0, -16), avoidVoxelAt(16, 0)},       {CVector(15.99f, 40, 15.99f), avoidVoxelAt(31, 31)},
       {CVector(-16.01f, 0, 0), -1},               {CVector(nan, 0, 0), -1},
-      {CVector(-0.5f, 0, 0.5f), voxelAt(15, 16)},
+      {CVector(-0.5f, 0, 0.5f), avoidVoxelAt(15, 16)},
   };
   for (const auto& c : cases) EXPECT_EQ(m_grid->getVoxelForPoint(c.point), c.voxel) << c.point.x << " " << c.point.z;
 
   // Turned a quarter to the right and moved: the grid's forward is the world's +x.
   m_grid->setup(CVector(10, 0, 5), CEulerAngles(0.0f, kHalfPi, 0.0f));
-  EXPECT_EQ(m_grid->getVoxelForPoint(CVector(13.2f, 0, 5)), voxelAt(16, 19));
+  EXPECT_EQ(m_grid->getVoxelForPoint(CVector(13.2f, 0, 5)), avoidVoxelAt(16, 19));
   for (short v = 0; v < 1024; ++v) ASSERT_EQ(m_grid->getVoxelForPoint(m_grid->getVoxelPosInWorldFrame(v)), v);
   const CVector projected = m_grid->w2b(m_grid->projectPointOnGrid(CVector(100, 2, 5)));
   EXPECT_NEAR(projected.z, 15.95f, 1e-4f);
@@ -140,9 +140,9 @@ TEST_F(VoxelGrid, NeighbouringRelations) {
       {0, 1, 0}, {1, 1, 1}, {1, 0, 2}, {1, -1, 3}, {0, -1, 4}, {-1, -1, 5}, {-1, 0, 6}, {-1, 1, 7}, {0, 0, -1}, {2, 0, -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(m_grid->getNeighbouringRelation(voxelAt(10, 10), voxelAt(10 + c.dx, 10 + c.dz)), c.relation)
+    EXPECT_EQ(m_grid->getNeighbouringRelation(avoidVoxelAt(10, 10), avoidVoxelAt(10 + c.dx, 10 + c.dz)), c.relation)
         << c.dx << " " << c.dz;
-  EXPECT_EQ(m_grid->getNeighbouringRelation(voxelAt(31, 5), voxelAt(0, 6)), -1) << "rows do not wrap";
+  EXPECT_EQ(m_grid->getNeighbouringRelation(avoidVoxelAt(31, 5), avoidVoxelAt(0, 6)), -1) << "rows do not wrap";
   EXPECT_EQ(m_grid->getNeighbouringRelation(-1, 0), -1);
   EXPECT_EQ(m_grid->getNeighbouringRelation(1023, 1024), -1);
   EXPECT_TRUE(m_grid->isValidVoxelRelation(COABase::kForwardLeft));
@@ -196,12 +196,12 @@ TEST_F(VoxelGrid, WallsAreMarkedAlongTheirLongestEdge) {
 
 TEST_F(VoxelGrid, MarksOfAWrappedGenerationDoNotComeBack) {
   m_grid->markVoxel(3, 3);
-  EXPECT_EQ(m_grid->getZCostOfVoxel(voxelAt(3, 3)), 1.0f);
+  EXPECT_EQ(m_grid->getZCostOfVoxel(avoidVoxelAt(3, 3)), 1.0f);
   // Round the 16-bit generation once: a plain counter is back at the mark's value.
   for (int i = 0; i < 65536; ++i) m_grid->setup(kZeroVector, kZeroEulerAngles);
-  EXPECT_EQ(m_grid->getZCostOfVoxel(voxelAt(3, 3)), 0.0f);
+  EXPECT_EQ(m_grid->getZCostOfVoxel(avoidVoxelAt(3, 3)), 0.0f);
   m_grid->markVoxel(3, 3);
-  EXPECT_EQ(m_grid->getZCostOfVoxel(voxelAt(3, 3)), 1.0f);
+  EXPECT_EQ(m_grid->getZCostOfVoxel(avoidVoxelAt(3, 3)), 1.0f);
 }
 
 TEST_F(VoxelGrid, ActorFootprints) {
@@ -240,13 +240,13 @@ TEST_F(VoxelGrid, ActorFootprints) {
 }
 
 TEST_F(VoxelGrid, SearchFindsTheWayAroundWallsOrNone) {
-  ASSERT_TRUE(m_grid->solve(voxelAt(16, 8), voxelAt(16, 20)));
-  expectPath(voxelAt(16, 8), voxelAt(16, 20));
+  ASSERT_TRUE(m_grid->solve(avoidVoxelAt(16, 8), avoidVoxelAt(16, 20)));
+  expectPath(avoidVoxelAt(16, 8), avoidVoxelAt(16, 20));
   EXPECT_EQ(COABase::numVoxelsInPath, 13) << "straight ahead";
 
   markRect(10, 14, 22, 14);
-  ASSERT_TRUE(m_grid->solve(voxelAt(16, 8), voxelAt(16, 20)));
-  expectPath(voxelAt(16, 8), voxelAt(16, 20));
+  ASSERT_TRUE(m_grid->solve(avoidVoxelAt(16, 8), avoidVoxelAt(16, 20)));
+  expectPath(avoidVoxelAt(16, 8), avoidVoxelAt(16, 20));
   EXPECT_GT(COABase::numVoxelsInPath, 13);
 
   // A target walled in: the search opens every other voxel of the grid and fails.
@@ -255,44 +255,44 @@ TEST_F(VoxelGrid, SearchFindsTheWayAroundWallsOrNone) {
   markRect(20, 24, 24, 24);
   markRect(20, 21, 20, 23);
   markRect(24, 21, 24, 23);
-  EXPECT_FALSE(m_grid->solve(voxelAt(0, 0), voxelAt(22, 22)));
+  EXPECT_FALSE(m_grid->solve(avoidVoxelAt(0, 0), avoidVoxelAt(22, 22)));
   EXPECT_EQ(COABase::numVoxelsInPath, 0);
   EXPECT_EQ(COABase::numVoxelsOnHeap, 0);
-  ASSERT_TRUE(m_grid->solve(voxelAt(0, 0), voxelAt(31, 0))) << "and the next search starts clean";
-  expectPath(voxelAt(0, 0), voxelAt(31, 0));
+  ASSERT_TRUE(m_grid->solve(avoidVoxelAt(0, 0), avoidVoxelAt(31, 0))) << "and the next search starts clean";
+  expectPath(avoidVoxelAt(0, 0), avoidVoxelAt(31, 0));
   EXPECT_EQ(COABase::numVoxelsInPath, 32);
 
-  EXPECT_FALSE(m_grid->solve(-1, voxelAt(1, 1)));
-  EXPECT_FALSE(m_grid->solve(voxelAt(1, 1), 1024));
+  EXPECT_FALSE(m_grid->solve(-1, avoidVoxelAt(1, 1)));
+  EXPECT_FALSE(m_grid->solve(avoidVoxelAt(1, 1), 1024));
 }
 
 TEST_F(VoxelGrid, SearchesStayRightAcrossTheStampWrap) {
   // Each search leaves its voxels open or closed; after the stamps wrap, none of those
   // states may read as belonging to a new search.
   for (int i = 0; i < 0x8000; ++i) {
-    const short start = voxelAt(i % 32, 4);
-    ASSERT_TRUE(m_grid->solve(start, voxelAt(i % 32, 6))) << i;
+    const short start = avoidVoxelAt(i % 32, 4);
+    ASSERT_TRUE(m_grid->solve(start, avoidVoxelAt(i % 32, 6))) << i;
   }
   markRect(4, 10, 27, 10);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(m_grid->solve(voxelAt(16, 4), voxelAt(16, 16)));
-    expectPath(voxelAt(16, 4), voxelAt(16, 16));
+    ASSERT_TRUE(m_grid->solve(avoidVoxelAt(16, 4), avoidVoxelAt(16, 16)));
+    expectPath(avoidVoxelAt(16, 4), avoidVoxelAt(16, 16));
   }
 }
 
 TEST_F(VoxelGrid, SafeVoxelAlongTheWayToTheGoal) {
-  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(voxelAt(5, 5), false), voxelAt(5, 5)) << "a free voxel is safe";
+  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(avoidVoxelAt(5, 5), false), avoidVoxelAt(5, 5)) << "a free voxel is safe";
   EXPECT_EQ(m_grid->findSafeVoxelAlongPath(-1, false), -1) << "no active query";
   markRect(14, 18, 18, 26);
   activate(CVector(0, 0, -8), CVector(0, 0, 6), false);
-  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(voxelAt(16, 22), false), -1) << "not seeking the goal";
+  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(avoidVoxelAt(16, 22), false), -1) << "not seeking the goal";
   // Seeking: the line from z -8 toward the goal runs into the block at row 18 (z 2).
   activate(CVector(0, 0, -8), CVector(0, 0, 6));
-  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(voxelAt(16, 22), false), voxelAt(16, 17)) << "the farthest free";
+  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(avoidVoxelAt(16, 22), false), avoidVoxelAt(16, 17)) << "the farthest free";
   // Past the block the line is free again, and the farthest free voxel within 24 feet wins.
   activate(CVector(0, 0, -10), CVector(0, 0, 40));
-  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(voxelAt(16, 22), false), voxelAt(16, 30));
-  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(voxelAt(16, 22), true), voxelAt(16, 17)) << "stopping early";
+  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(avoidVoxelAt(16, 22), false), avoidVoxelAt(16, 30));
+  EXPECT_EQ(m_grid->findSafeVoxelAlongPath(avoidVoxelAt(16, 22), true), avoidVoxelAt(16, 17)) << "stopping early";
 }
 
 TEST_F(VoxelGrid, SteeringAnswers) {
@@ -316,7 +316,7 @@ TEST_F(VoxelGrid, SteeringAnswers) {
   markRect(14, 20, 18, 23);
   activate(CVector(0.2f, 0, -8), CVector(0.2f, 0, 6));
   EXPECT_EQ(static_cast<uint32_t>(m_grid->solve(point)), 0xC0000000u);
-  EXPECT_EQ(m_grid->getVoxelForPoint(point), voxelAt(16, 19));
+  EXPECT_EQ(m_grid->getVoxelForPoint(point), avoidVoxelAt(16, 19));
 
   // A block between start and goal: a way point beside it.
   m_grid->setup(kZeroVector, kZeroEulerAngles);
