@@ -99,6 +99,13 @@ TEST_F(ObstacleAvoidance, AnObstacleAheadIsSteeredAroundAndTheAnswerCached) {
   EXPECT_EQ(query.getPFResult(), CObsAvoidQuery::kFlagSeekGoal);
   EXPECT_EQ(query.m_nFlags & CObsAvoidQuery::kResultFailed, 0);
   EXPECT_EQ(cached(), 1);
+  // The grid, 8 feet ahead, holds the obstacle's footprint grown by 1.25 feet: columns
+  // -2.25 to 2.25 across, with the voxels within its inner circle.
+  const CVoxelGrid& grid = CObstacleAvoidance::collInstances;
+  EXPECT_EQ(grid.getZCostOfVoxel(grid.getVoxelForPoint(kAvoidObstacleAhead)), 1.0f);
+  EXPECT_EQ(grid.getZCostOfVoxel(grid.getVoxelForPoint(kAvoidObstacleAhead + CVector(-1.7f, 0, 1.7f))), 1.0f);
+  EXPECT_EQ(grid.getZCostOfVoxel(grid.getVoxelForPoint(kAvoidObstacleAhead + CVector(3.5f, 0, 0))), 0.0f);
+  EXPECT_EQ(grid.getZCostOfVoxel(grid.getVoxelForPoint(kAvoidObstacleAhead + CVector(0, 0, -3.5f))), 0.0f);
   // A good answer lives as long as the way to it takes at 20 feet a second.
   EXPECT_NEAR(CObstacleAvoidance::collCache.getFirst()->value.fTimeToLive,
               limit((point - kAvoidCharacterStart).length() / 20.0f, 0.1f, 1.0f), 1e-6f);
