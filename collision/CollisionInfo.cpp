@@ -187,6 +187,7 @@ void CCollisionInfo::setDefaults() {
   m_bIsRay = false;
   m_bAnyHit = false;
   m_bActorsOnly = false;
+  m_bWater = false;
   m_bFlagA = false;
   m_bFlagB = false;
   m_fScale = 1.01f;
@@ -488,6 +489,7 @@ void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   m_vecMotionDir = src.m_vecMotionDir;
   m_bAnyHit = src.m_bAnyHit;
   m_bActorsOnly = src.m_bActorsOnly;
+  m_bWater = src.m_bWater;
   m_bKeepBest = src.m_bKeepBest;
   m_nIgnoreRoomPartFlags = src.m_nIgnoreRoomPartFlags;
 }

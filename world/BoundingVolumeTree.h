@@ -18,6 +18,7 @@
 
 class CBoundingVolumeTree;
 class CCollisionInfo;
+class CDisplayList;
 class CInStream;
 class CRoom;
 class String;
@@ -133,6 +134,23 @@ class CBoundingVolumeTree {
   int getLeafCount() const { return m_nLeafCount; }
   // 8 for the tree, 36 per node and 20 + 12 V + 4 F per leaf, as the file counts it.
   int getMemoryUsage() const { return 8 + m_nStoredBytes; }
+
+  // ---- Debug drawing of the collision geometry (BoundingVolumeTreeRender.cpp) ----
+  struct SRenderOptions {
+    int mode;                // 2: only faces of parts with flag 0x4000; else all
+    int colourMode;          // 2 white, 3 per part, 4 per face, 5 by flags, 6 by ground type
+    unsigned int flagMask;   // the part flags colour mode 5 marks in red
+    bool drawEdges;          // also the edge and corner flags of each face
+  };
+  // A display-list node for the tree when its root box may be seen; it draws with the
+  // collision-display values of the list's render options.
+  void addToDisplayList(CDisplayList& list) const;
+  void render(const SRenderOptions& options) const { render(m_poRoot, options); }
+  // Flat-lit coloured faces and, when asked, their edge and corner flags as lines; the
+  // device's lights and ambient are as they were afterwards.
+  static void render(CBoundingVolumeNode* root, const SRenderOptions& options);
+  static void renderRecursive(CBoundingVolumeNode* node, const SRenderOptions& options);
+  static void renderEdgesRecursive(CBoundingVolumeNode* node);
 
  private:
   CBoundingVolumeNode* m_poRoot = nullptr;

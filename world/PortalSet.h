@@ -24,6 +24,7 @@ class CMaterial;
 class CMesh;
 struct SDisplayListCallbackInfo;
 class CCollisionInfo;
+struct SDamageInfo;
 class CDisplayList;
 class CInStream;
 class CPortalVisibility;
@@ -91,6 +92,25 @@ class CPortalSet {
   // a hit. With anyHit it ends at the first hit. Counts the partition nodes it visits in
   // the query's counter.
   bool collisionDetection(CCollisionInfo& info);
+  // The walks of the world query, one per family of kinds: the subtree under the node
+  // (an index below 0 is an empty subtree); true when anything in it was hit.
+  bool collideWithBspNode_recursive_ray(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_sphere(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_mesh(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_movingSphere(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_particle(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_capsule(int node, CCollisionInfo& info);
+
+  // ---- The damage query (PortalSetDamage.cpp) ----
+  // Sees each hit first: the copy of the query that found it, the damage copy it may
+  // edit, the caller's pointer; false drops the hit.
+  typedef bool (*TDamageCallback)(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
+  // Deals the damage to every actor whose shape the query touches and to the breakers of
+  // the rooms it reaches, each tested with its own copy of the query, so nothing shadows
+  // anything. The number of hits delivered: actors whose getHurt said true, and breakers.
+  int damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user);
+  int damageWorldRecursive(int node, CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback,
+                           void* user);
   // The room containing the point, or -1: the partition's leaf, a point on a plane going
   // to the front. A set built in memory without a partition takes the first room (by
   // index) whose bounding box holds the point.
@@ -393,6 +413,14 @@ class CPortalSet {
   bool cullBoxRecursive(int node, const CVector& position, const CMatrix& orientation, const CBoundingBox3D& box,
                         float radius, const float* rectangle, const CPortalVisibility& visibility) const;
   bool checkBspIndices(String& error) const;
+  // The world query's test of one node's own contents: its room's tree (once per query)
+  // and the actors filed in it.
+  bool collideWithBspNodeContents(const SBspNode& node, CCollisionInfo& info);
+  bool collideWithBspNodeRoom(const SBspNode& node, CCollisionInfo& info);
+  int damageNodeActors(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
+                       TDamageCallback callback, void* user);
+  int damageNodeRoom(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
+                     TDamageCallback callback, void* user);
 
   SBspNode* m_aoBspNodes;
   int m_nBspNodeCount;
@@ -417,3 +445,5 @@ extern CPortalSet gPortalSet;
 // Room-part flags the world query ignores, indexed by the query's purpose.
 const int kQueryPurposeCount = 16;
 extern const int ignoreRoomPartFlagsForPurposeTable[kQueryPurposeCount];
+// One flag per room: its tree was tested by the running world or damage query.
+extern uint8_t visitedRoomList[CPortalSet::kMaxRooms];
