@@ -508,8 +508,11 @@ int CVoxelGrid::sweepCharacter(const CVector& from, const CVector& to, bool with
   query->ignoreAllActors();
   ++*worldSweeps;
   if (!gPortalSet.collisionDetection(*query)) return 0;
-  if (query->getResultCount() > 0 && query->getResult()->m_pHitTriangle)
-    insert(query->getResult()->m_resultTri.m_tri);
+  // The result's copy of the triangle has a normal when the hit was on a triangle.
+  if (query->getResultCount() > 0) {
+    const SCollisionTri& tri = query->getResult()->m_resultTri.m_tri;
+    if (tri.getNormal().lengthSq() > 0.0f) insert(tri);
+  }
   return 2;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/Actor.h"
+#include "tests/world/AvoidanceLevelFixture.h"
 #include "world/ObsAvoidQuery.h"
 #include "world/ObstacleAvoidance.h"
 #include "world/PortalSet.h"
@@ -38,6 +39,7 @@ class ObstacleAvoidance : public ::testing::Test {
   void TearDown() override {
     gObstacleAvoidance->reset();
     m_actors.clear();  // each leaves the set as it goes
+    unloadAvoidanceLevel();
   }
   CAvoidanceActor* character(const CVector& position) {
     m_actors.emplace_back(new CAvoidanceActor);
@@ -237,6 +239,31 @@ TEST_F(ObstacleAvoidance, AnswersOfDestroyedActorsAreNeverUsed) {
   query = ask(nullptr);
   EXPECT_NE(gObstacleAvoidance->solve(query), kAvoidCharacterGoal);
   EXPECT_EQ(cached(), 0);
+}
+
+TEST_F(ObstacleAvoidance, AWallFoundByTheSweepsTurnsTheDetour) {
+  const CVector start(40, 10, 30), goal(40, 10, 50);
+  move(m_poOwner, start);
+  obstacle(CVector(40, 10, 37));
+  CObsAvoidQuery query = ask(m_poOwner, start, goal);
+  const CVector open = gObstacleAvoidance->solve(query);
+  EXPECT_LT(open.x, 38.0f) << "without walls the detour goes left";
+
+  // A wall from the left up to half a foot short of the obstacle: the left way is shut.
+  std::vector<SBvtTriDesc> wall;
+  addAvoidanceLevelQuad(wall, CVector(30, 10, 37), CVector(38.5f, 10, 37), CVector(38.5f, 16, 37),
+                        CVector(30, 16, 37));
+  DynamicString error;
+  ASSERT_TRUE(loadAvoidanceLevel(wall, error)) << static_cast<const char*>(error);
+  gPortalSet.putActorIntoBsp(m_actors.back().get());
+  gObstacleAvoidance->reset();
+  query = ask(m_poOwner, start, goal);
+  const CVector turned = gObstacleAvoidance->solve(query);
+  EXPECT_EQ(query.m_nFlags & CObsAvoidQuery::kResultFailed, 0);
+  EXPECT_GT(turned.x, 42.0f) << turned.x << " " << turned.z;
+  const CVoxelGrid& grid = CObstacleAvoidance::collInstances;
+  EXPECT_EQ(grid.getZCostOfVoxel(grid.getVoxelForPoint(CVector(35, 10, 37))), 1.0f) << "the wall is marked";
+  m_actors.clear();
 }
 
 TEST_F(ObstacleAvoidance, ACharacterWalksAroundAnObstacleToItsGoal) {

@@ -4,6 +4,7 @@
 #include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/Actor.h"
+#include "tests/world/AvoidanceLevelFixture.h"
 #include "world/ObsAvoidQuery.h"
 #include "world/VoxelGrid.h"
 
@@ -31,7 +32,10 @@ class VoxelGrid : public ::testing::Test {
     m_grid->reset();
     m_grid->setup(kZeroVector, kZeroEulerAngles);
   }
-  void TearDown() override { m_grid->reset(); }
+  void TearDown() override {
+    m_grid->reset();
+    unloadAvoidanceLevel();
+  }
   // A query at the start seeking the goal (or not), made the active one.
   CObsAvoidQuery& activate(const CVector& start, const CVector& goal, bool seek = true) {
     m_query.reset();
@@ -130,6 +134,25 @@ TEST_F(VoxelGrid, VoxelMaths) {
   EXPECT_FLOAT_EQ(m_grid->getOrientation().pitch, kPi * 0.25f);
   EXPECT_NEAR(m_grid->getOrientation().heading, 4.0f - kTwoPi, 1e-5f);
   EXPECT_EQ(m_grid->getOrientation().bank, 0.0f) << "no floor: the probes stay level";
+}
+
+TEST_F(VoxelGrid, TheGridLeansWithTheFloor) {
+  // A floor sloping up toward +x: the grid banks with it, at most a quarter turn's half.
+  struct {
+    float slope;
+    float bank;
+  } const cases[] = {{0.2f, std::atan(0.2f)}, {-0.2f, -std::atan(0.2f)}, {1.2f, kPi * 0.25f}, {0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    std::vector<SBvtTriDesc> floor;
+    auto at = [&c](float x, float z) { return CVector(x, 10.0f + c.slope * (x - 40.0f), z); };
+    addAvoidanceLevelQuad(floor, at(20, 20), at(60, 20), at(60, 60), at(20, 60));
+    DynamicString error;
+    ASSERT_TRUE(loadAvoidanceLevel(floor, error)) << static_cast<const char*>(error);
+    m_grid->setup(CVector(40, 10, 40), kZeroEulerAngles);
+    EXPECT_NEAR(m_grid->getOrientation().bank, c.bank, 1e-4f) << c.slope;
+    EXPECT_EQ(m_grid->getOrientation().pitch, 0.0f);
+    unloadAvoidanceLevel();
+  }
 }
 
 TEST_F(VoxelGrid, NeighbouringRelations) {
