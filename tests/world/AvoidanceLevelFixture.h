@@ -5,29 +5,19 @@
 
 #include "core/String.h"
 #include "tests/world/SetLoadFixture.h"
+#include "tests/world/WorldQueryFixture.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "world/PortalSet.h"
 
 #include <vector>
 
-inline SBvtTriDesc avoidanceLevelTri(const CVector& a, const CVector& b, const CVector& c) {
-  SBvtTriDesc tri;
-  const CVector corners[3] = {a, b, c};
-  for (int k = 0; k < 3; ++k) {
-    tri.corners[k][0] = corners[k].x;
-    tri.corners[k][1] = corners[k].y;
-    tri.corners[k][2] = corners[k].z;
-  }
-  return tri;
-}
-
 // A quad a b c d as four triangles, two facing each way.
 inline void addAvoidanceLevelQuad(std::vector<SBvtTriDesc>& tris, const CVector& a, const CVector& b,
                                   const CVector& c, const CVector& d) {
-  tris.push_back(avoidanceLevelTri(a, b, c));
-  tris.push_back(avoidanceLevelTri(a, c, d));
-  tris.push_back(avoidanceLevelTri(c, b, a));
-  tris.push_back(avoidanceLevelTri(d, c, a));
+  tris.push_back(worldQueryTri(a, b, c));
+  tris.push_back(worldQueryTri(a, c, d));
+  tris.push_back(worldQueryTri(c, b, a));
+  tris.push_back(worldQueryTri(d, c, a));
 }
 
 // False with the reason when the set refused the room.
