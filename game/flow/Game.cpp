@@ -35,9 +35,9 @@
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "world/PortalSet.h"
+#include "world/ObstacleAvoidance.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
-#include "world/ObstacleAvoidance.h"
 
 #include <cstdio>
 
@@ -275,6 +275,11 @@ void CGame::simulate() {
   simEndFrame();
 }
 
+void CGame::setupAI() {
+  gObstacleAvoidance->reset();
+  theNavMesh.reset();
+}
+
 void CGame::simBeginFrame() {
   // Early, before the actors run: what they queue this frame is drawn this frame.
   gEd.processQueuedRenderCalls();
@@ -303,11 +308,6 @@ void CGame::simStepPostPhysics() {
 }
 
 void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
-
-void CGame::setupAI() {
-  gObstacleAvoidance->reset();
-  theNavMesh.reset();
-}
 
 void CGame::gameLoop() { run(); }
 
