@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -260,6 +261,49 @@ TEST_F(VoxelGrid, ActorFootprints) {
   CVector hull[3];
   EXPECT_EQ(m_grid->computeConvexHull(&actor, hull, 2), 3) << "cut to the maximum, then the repeat";
   EXPECT_EQ(hull[2], hull[0]);
+}
+
+TEST_F(VoxelGrid, FootprintsOfSeededActorsAreConvexAroundTheActor) {
+  std::mt19937 rng(3216);
+  auto draw = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  m_grid->setup(CVector(2, 0, 3), CEulerAngles(0.0f, 0.6f, 0.0f));
+  for (int i = 0; i < 300; ++i) {
+    CFootprintActor actor;
+    const float x = draw(0.05f, 3.0f);
+    const float y = draw(0.05f, 6.0f);
+    const float z = draw(0.05f, 3.0f);
+    actor.setBoundingBox(CBoundingBox3D(CVector(-x, 0, -z), CVector(x, y, z)));
+    const float px = draw(-10.0f, 10.0f);
+    const float pz = draw(-10.0f, 10.0f);
+    const float pitch = draw(-0.8f, 0.8f);
+    const float heading = draw(-3.1f, 3.1f);
+    const float bank = draw(-0.8f, 0.8f);
+    const CVector position(px, 0.0f, pz);
+    const CEulerAngles angles(pitch, heading, bank);
+    actor.setPosEulerAngles(&position, &angles);
+    const float vx = draw(-8.0f, 8.0f);
+    const float vz = draw(-8.0f, 8.0f);
+    const bool still = i % 2 == 0;
+    actor.m_vecVelocity = still ? kZeroVector : CVector(vx, 0.0f, vz);
+    CVector hull[10];
+    const int count = m_grid->computeConvexHull(&actor, hull, 9);
+    ASSERT_GE(count, 4) << i;
+    ASSERT_LE(count, 9) << i;
+    ASSERT_EQ(hull[count - 1], hull[0]) << i;
+    // Clockwise and convex: no edge turns left, and no corner lies left of an edge.
+    for (int e = 0; e + 1 < count; ++e) {
+      const CVector& p = hull[e];
+      const CVector& q = hull[e + 1];
+      for (int k = 0; k + 1 < count; ++k) {
+        const CVector& v = hull[k];
+        EXPECT_LE((q.x - p.x) * (v.z - p.z) - (v.x - p.x) * (q.z - p.z), 1e-3f) << i << " edge " << e;
+      }
+      // A still actor stands inside its own footprint, well clear of its edges.
+      if (still) {
+        EXPECT_LT((q.x - p.x) * (pz - p.z) - (px - p.x) * (q.z - p.z), 0.0f) << i << " edge " << e;
+      }
+    }
+  }
 }
 
 TEST_F(VoxelGrid, SearchFindsTheWayAroundWallsOrNone) {
