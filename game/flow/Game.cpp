@@ -35,6 +35,7 @@
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
 #include "world/PortalSet.h"
+#include "world/ObstacleAvoidance.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
 
@@ -274,6 +275,11 @@ void CGame::simulate() {
   simEndFrame();
 }
 
+void CGame::setupAI() {
+  gObstacleAvoidance->reset();
+  theNavMesh.reset();
+}
+
 void CGame::simBeginFrame() {
   // Early, before the actors run: what they queue this frame is drawn this frame.
   gEd.processQueuedRenderCalls();
@@ -288,6 +294,7 @@ void CGame::simStepPrePhysics() {
   processScript();
   processStreamingCinemats(m_fDt);
   gPortalSet.process();
+  gObstacleAvoidance->process(m_fDt);
   buildActorProcessList();
   processActorProcessList();
   // After the actors: the cinematics' placements override their own moves.
