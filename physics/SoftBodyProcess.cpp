@@ -99,7 +99,10 @@ void CSoftBodySim::process(float fStep, CDeformableModelInstance& instance, CVec
     for (int i = 0; i < m_nBoneCount; ++i) m_apoBones[i]->placeBodyAtPose(instance, position, orientation);
     for (int i = 0; i < m_nBoneCount; ++i) {
       CSoftBodyBone& bone = *m_apoBones[i];
-      if (bone.m_nJointKind != eSoftBodyJointBall || !bone.m_poParent || !bone.m_poMotor) continue;
+      // A frozen bone's motor is detached: it has no angles to follow.
+      if (bone.m_nJointKind != eSoftBodyJointBall || !bone.m_poParent || !bone.m_poMotor ||
+          !jointBody1(bone.m_poMotor))
+        continue;
       JointComputeAMotorAngles(bone.m_poMotor);
       for (int axis = 0; axis < 3; ++axis) {
         const float angle = JointGetAMotorAngle(bone.m_poMotor, axis);

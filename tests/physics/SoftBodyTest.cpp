@@ -73,6 +73,7 @@ class SoftBody : public ::testing::Test {
   CDeformableModelInstance m_instance;
   CSoftBodySim m_sim;
   CMatrix m_oIdentity;
+  CVector m_vecFollowAt = CVector(1.0f, 0.0f, 0.0f);
 };
 
 }  // namespace
@@ -298,6 +299,11 @@ TEST_F(SoftBody, AFrozenBonePinsItsParentAndStaysAsleep) {
   JointGetBallAnchor2(first.m_poJoint, anchor);
   EXPECT_EQ(CVector(anchor[0], anchor[1], anchor[2]), CVector(1.0f, 0.0f, 1.0f)) << "at the first bone's origin";
   EXPECT_FALSE(BodyIsEnabled(frozen.m_poBody));
+  // Following the animation re-aims the motors of the simulated bones only: the frozen
+  // bone's motor is detached.
+  m_sim.process(kSoftFrame, m_instance, nullptr, &m_vecFollowAt, &m_oIdentity, true, false);
+  EXPECT_EQ(jointBody1(m_sim.getBone(1)->m_poMotor), m_sim.getBone(1)->m_poBody);
+  EXPECT_EQ(jointBody1(frozen.m_poMotor), nullptr);
 }
 
 TEST_F(SoftBody, SelfCollisionAndMasksReachEveryBoneGeom) {
@@ -309,4 +315,36 @@ TEST_F(SoftBody, SelfCollisionAndMasksReachEveryBoneGeom) {
   EXPECT_EQ(GeomGetCollideBits(m_sim.getBone(0)->m_poGeom), 0x201007u);
   EXPECT_EQ(m_sim.findBoneByName("BONE1"), 1);
   EXPECT_EQ(m_sim.findBoneByName("bone7"), -1);
+}
+
+TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
+  struct SCase {
+    const char* szWhat;
+    int bone, jointKind, hingeAxis, freeze;
+    const char* szError;
+  };
+  const SCase cases[] = {
+      {"hinge axis 2", 1, 1, 2, 0, "CSoftBodySim::setup - bone 'bone2': unknown hinge axis 2"},
+      {"first bone fixed", 0, 3, 1, 0, "CSoftBodySim::setup - bone 'bone1': joint kind 3 cannot hang from the world"},
+      {"first bone hinged", 0, 1, 1, 0, "CSoftBodySim::setup - bone 'bone1': joint kind 1 cannot hang from the world"},
+      {"frozen slider", 2, 4, 1, 1, "CSoftBodySim::setup - bone 'bone3': joint kind 4 cannot hang from the world"},
+  };
+  for (const SCase& c : cases) {
+    SSoftBodyFileDesc desc = chainSoftBodyFile(4);
+    desc.bones.erase(desc.bones.begin());  // the sim hangs from the skeleton's root
+    desc.bones[c.bone].jointKind = c.jointKind;
+    desc.bones[c.bone].hingeAxis = c.hingeAxis;
+    desc.bones[c.bone].freeze = c.freeze;
+    std::vector<const char*> names = {"bone0", "bone1", "bone2", "bone3"};
+    ASSERT_TRUE(m_skeleton.setBones(names.data(), 4));
+    for (int i = 1; i < 4; ++i) m_skeleton.setBoneParent(i, i - 1);
+    m_model.setSkeletonPtr(&m_skeleton);
+    m_instance.setModelPtr(&m_model);
+    const std::string text = writeSoftBodyText(desc);
+    CInStreamMemory stream(text.data(), static_cast<int>(text.size()));
+    DynamicString error;
+    ASSERT_TRUE(m_sim.load(stream, error)) << c.szWhat;
+    EXPECT_FALSE(m_sim.setup(m_instance, error, nullptr, nullptr)) << c.szWhat;
+    EXPECT_STREQ((const char*)error, c.szError) << c.szWhat;
+  }
 }

@@ -11,6 +11,7 @@
 #include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SkyWriter.h"
+#include "tools/SoftBodyWriter.h"
 #include "tools/SoundBankWriter.h"
 #include "tools/SubtitleWriter.h"
 #include "tools/TextureWriter.h"
@@ -30,6 +31,24 @@ bool save(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Soft bodies: a chain of every record form that binds to the fuzz target's skeleton,
+// with a hinge, a frozen bone and attachments in the newest form.
+std::vector<std::pair<std::string, Bytes>> softBodySeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (int version : {13, 12, 10, 8, 7, 6, 4, 1}) {
+    SSoftBodyFileDesc desc = chainSoftBodyFile(4);
+    desc.version = version;
+    if (version == 13) {
+      desc.bones[1].jointKind = 1;
+      desc.bones[2].shape = 2;
+      desc.bones[3].freeze = 1;
+      desc.attachments = {{"bone0", "bone2"}, {"bone1", "nobody"}};
+    }
+    seeds.push_back({"version" + std::to_string(version), writeSoftBodyFile(desc)});
+  }
+  return seeds;
+}
 
 // Streaming cinematics: a camera of version 10, a camera and a skinned actor of version 9
 // with skipped records, and a version 8 actor.
@@ -219,6 +238,7 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/water_file/two_frames", writeWaterFile(patternWaterFile(2, 8)));
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
+  for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;
