@@ -5,6 +5,7 @@
 #include "physics/Body.h"
 #include "physics/core/CollisionSpace.h"
 #include "physics/core/CollisionStd.h"
+#include "physics/core/PrimitiveCylinder.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,11 @@ dxCapsule::dxCapsule(dxSpace* space, float fRadius, float fLength)
     : dxGeom(space, true), m_fRadius(fRadius), m_fLength(fLength) {
   m_nType = dCapsuleClass;
 }
+dxCylinder::dxCylinder(dxSpace* space, float fRadius, float fLength)
+    : dxGeom(space, true), m_fRadius(fRadius), m_fLength(fLength), m_poHull(nullptr) {
+  m_nType = dCylinderClass;
+}
+dxCylinder::~dxCylinder() { GeomDestroy(m_poHull); }
 dxPlane::dxPlane(dxSpace* space, float a, float b, float c, float d) : dxGeom(space, false), m_afParams{a, b, c, d} {
   m_nType = dPlaneClass;
 }
@@ -158,6 +164,16 @@ void dxCapsule::computeAABB() {
   }
 }
 
+void dxCylinder::computeAABB() {
+  refreshForAABB(this);
+  const float* R = m_pRotation;
+  for (int k = 0; k < 3; ++k) {
+    float fHalf = 0.5f * std::fabs(R[4 * k + 1] * m_fLength) + m_fRadius * (std::fabs(R[4 * k]) + std::fabs(R[4 * k + 2]));
+    m_aabb[2 * k] = m_pPosition[k] - fHalf;
+    m_aabb[2 * k + 1] = m_pPosition[k] + fHalf;
+  }
+}
+
 // A plane is unbounded except along an axis it is perpendicular to.
 void dxPlane::computeAABB() {
   const float fInf = dInfinity();
@@ -181,6 +197,10 @@ dxGeom* CreateCapsule(dxSpace* space, float fRadius, float fLength) {
   dxGeom* g = new (std::nothrow) dxCapsule(space, fRadius, fLength);
   if (!g) GTFO("Out of memory");
   return g;
+}
+
+dxGeom* CreateCylinder(dxSpace* space, float fRadius, float fLength) {
+  return new (std::nothrow) dxCylinder(space, fRadius, fLength);
 }
 
 void GeomDestroy(dxGeom* g) { delete g; }
@@ -398,6 +418,12 @@ void GeomPlaneGetParams(const dxGeom* g, float* out) {
   for (int i = 0; i < 4; ++i) out[i] = plane->m_afParams[i];
 }
 
+void GeomCylinderSetParams(dxGeom* g, float fRadius, float fLength) {
+  dxCylinder* cylinder = static_cast<dxCylinder*>(g);
+  cylinder->m_fRadius = fRadius;
+  cylinder->m_fLength = fLength;
+}
+
 void GeomCylinderGetParams(const dxGeom* g, float* radius, float* length, dxGeom** hull) {
   const dxCylinder* cylinder = static_cast<const dxCylinder*>(g);
   *radius = cylinder->m_fRadius;
@@ -444,6 +470,11 @@ void initColliders() {
   setColliderPair(dCapsuleClass, dBoxClass, CollideCapsuleBox);
   setColliderPair(dCapsuleClass, dCapsuleClass, CollideCapsuleCapsule);
   setColliderPair(dCapsuleClass, dPlaneClass, CollideCapsulePlane);
+  setColliderPair(dCylinderClass, dSphereClass, CollideCylS);
+  setColliderPair(dCylinderClass, dPlaneClass, CollideCylPlane);
+  setColliderPair(dCylinderClass, dCapsuleClass, CollideCylCapsule);
+  setColliderPair(dCylinderClass, dBoxClass, CollideCylBox);
+  setColliderPair(dCylinderClass, dCylinderClass, CollideCylCyl);
 }
 
 dColliderFn GetCollider(int nClass1, int nClass2, bool* pbSwapped) {

@@ -125,10 +125,16 @@ struct dxCapsule : dxGeom {
   dxCapsule(dxSpace* space, float fRadius, float fLength);
   void computeAABB() override;
 };
+// Axis local y, end discs at y = +-length / 2.
 struct dxCylinder : dxGeom {
   float m_fRadius;
   float m_fLength;  // along local y
-  dxGeom* m_poHull;  // the polyhedral stand-in, may be null
+  dxGeom* m_poHull;  // the polyhedral stand-in (in no space, owned), may be null
+  dxCylinder(dxSpace* space, float fRadius, float fLength);
+  ~dxCylinder() override;
+  // A box looser than the exact one: the disc's reach along each world axis is taken as
+  // r (|x1| + |z1|) instead of the root of the sum of squares.
+  void computeAABB() override;
 };
 // A convex hull as the collision queries take it: world vertices, faces as vertex-index
 // loops of 16 bytes (ended by 255 when shorter), edges as vertex-index pairs.
@@ -168,6 +174,8 @@ typedef int (*dColliderFn)(dxGeom* o1, dxGeom* o2, int flags, ContactGeom* conta
 dxGeom* CreateSphere(dxSpace* space, float fRadius);
 dxGeom* CreateBox(dxSpace* space, float lx, float ly, float lz);
 dxGeom* CreateCapsule(dxSpace* space, float fRadius, float fLength);
+// Null when the memory for it cannot be had.
+dxGeom* CreateCylinder(dxSpace* space, float fRadius, float fLength);
 // Null is allowed.
 void GeomDestroy(dxGeom* g);
 
@@ -227,6 +235,9 @@ void GeomBoxGetLengths(const dxGeom* g, float* out);
 void GeomCapsuleSetParams(dxGeom* g, float fRadius, float fLength);
 void GeomCapsuleGetParams(const dxGeom* g, float* radius, float* length);
 void GeomPlaneGetParams(const dxGeom* g, float* out);
+// Stores the values only: the prism keeps the size it was built with, and the box follows
+// when the geom is next marked moved.
+void GeomCylinderSetParams(dxGeom* g, float fRadius, float fLength);
 // hull may be null.
 void GeomCylinderGetParams(const dxGeom* g, float* radius, float* length, dxGeom** hull);
 // The hull's world arrays and centre; any output may be null.
