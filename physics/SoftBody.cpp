@@ -198,7 +198,7 @@ void CSoftBodyBone::sizeGeom() {
       GeomCapsuleSetParams(m_poGeom, d[0] * 0.5f, d[2] - d[0]);
       break;
     default:
-      GeomCapsuleSetParams(m_poGeom, d[0] * 0.5f, d[2] - d[0]);  // CYLINDER-PENDING
+      GeomCylinderSetParams(m_poGeom, d[0] * 0.5f, d[2] - d[0]);
       break;
   }
 }
@@ -217,7 +217,7 @@ void CSoftBodyBone::createGeom(dxSpace* space) {
       m_poGeom = CreateCapsule(space, d[0] * 0.5f, std::fabs(d[2] - d[0]));
       break;
     default: {
-      m_poGeom = CreateCapsule(space, d[0] * 0.5f, d[2]);  // CYLINDER-PENDING
+      m_poGeom = CreateCylinder(space, d[0] * 0.5f, d[2]);
       // The cylinder's axis is its local y; the bone runs along z.
       const float turn[12] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0};
       GeomCreateTransform(m_poGeom, nullptr, turn);

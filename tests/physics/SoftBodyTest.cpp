@@ -348,3 +348,24 @@ TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
     EXPECT_STREQ((const char*)error, c.szError) << c.szWhat;
   }
 }
+
+TEST_F(SoftBody, EachShapeMakesItsGeom) {
+  SSoftBodyFileDesc desc = chainSoftBodyFile(4);
+  for (int i = 0; i < 4; ++i) {
+    desc.bones[i].shape = i;
+    desc.bones[i].dimensions[2] = 1.5f;
+  }
+  build({-1, 0, 1, 2}, desc);
+  const int classes[] = {dBoxClass, dSphereClass, dCapsuleClass, dCylinderClass};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(GeomGetClass(m_sim.getBone(i)->m_poGeom), classes[i]) << i;
+  EXPECT_EQ(GeomSphereGetRadius(m_sim.getBone(1)->m_poGeom), 0.25f);
+  float radius = 0.0f, length = 0.0f;
+  GeomCapsuleGetParams(m_sim.getBone(2)->m_poGeom, &radius, &length);
+  EXPECT_EQ(radius, 0.25f);
+  EXPECT_EQ(length, 1.0f) << "the third dimension less the first";
+  dxGeom* cylinder = m_sim.getBone(3)->m_poGeom;
+  GeomCylinderGetParams(cylinder, &radius, &length, nullptr);
+  EXPECT_EQ(radius, 0.25f);
+  EXPECT_EQ(length, 1.5f);
+  EXPECT_TRUE(GeomIsTransformed(cylinder)) << "turned so that its axis runs along the bone";
+}
