@@ -6,6 +6,7 @@
 #include "io/FileInfo.h"
 #include "io/InStreamFile.h"
 #include "io/MemoryStream.h"
+#include "io/Path.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,19 +24,6 @@ struct SSkeletalSimFile {
 SSkeletalSimFile s_aSkeletalSimFiles[CSkeletalSimFileCache::kMaxFiles];
 int s_nSkeletalSimFiles = 0;
 
-// Names come from level data: a rooted name, a drive or a ".." step could reach files
-// outside the folder.
-bool skeletalSimNameStaysInFolder(const char* name) {
-  if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return false;
-  for (const char* at = name; *at;) {
-    const char* end = at;
-    while (*end && *end != '\\' && *end != '/') ++end;
-    if (end - at == 2 && at[0] == '.' && at[1] == '.') return false;
-    at = *end ? end + 1 : end;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool CSkeletalSimFileCache::cache(const char* name, CInStreamMemory& stream, String& error) {
@@ -46,7 +34,7 @@ bool CSkeletalSimFileCache::cache(const char* name, CInStreamMemory& stream, Str
       return true;
     }
   }
-  if (std::strlen(name) >= static_cast<size_t>(kNameSize) || !skeletalSimNameStaysInFolder(name) ||
+  if (std::strlen(name) >= static_cast<size_t>(kNameSize) || !isNameInsideFolder(name) ||
       dosFileLength(kSkeletalSimDirectory, name) < 0) {
     error.printf("Can't find file %s", name);
     return false;

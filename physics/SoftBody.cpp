@@ -410,16 +410,12 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
     const CSoftBodyBone& bone = *m_apoBones[i];
     const int kind = bone.m_nJointKind;
     const bool bWorldAnchored = kind == eSoftBodyJointBall || kind == eSoftBodyJointUniversal;
-    const int skeletonParent = skeleton->getBoneParent(bone.m_nSkeletonIndex);
-    const bool bHangsFromWorld = i == 0 && skeletonParent >= 0;
-    bool bHasParent = i > 0;
-    for (int j = 0; j < m_nBoneCount && !bHasParent; ++j)
-      bHasParent = skeletonParent >= 0 && m_apoBones[j]->m_nSkeletonIndex == skeletonParent;
+    const bool bHangsFromWorld = i == 0 && skeleton->getBoneParent(bone.m_nSkeletonIndex) >= 0;
     if (kind == eSoftBodyJointHinge && bone.m_nHingeAxis != 0 && bone.m_nHingeAxis != 1) {
       error.printf("CSoftBodySim::setup - bone '%s': unknown hinge axis %d", bone.m_szName, bone.m_nHingeAxis);
       return false;
     }
-    if ((bHangsFromWorld || (bone.freezeMe && bHasParent)) && !bWorldAnchored) {
+    if ((bHangsFromWorld || bone.freezeMe) && !bWorldAnchored) {
       error.printf("CSoftBodySim::setup - bone '%s': joint kind %d cannot hang from the world", bone.m_szName, kind);
       return false;
     }
