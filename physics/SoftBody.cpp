@@ -38,9 +38,6 @@ const int kSoftBodyGroundType = 16;
 // Every value line of the file follows a comment line.
 bool softBodySkip(CInStream& stream) { return stream.skipLine(1) == 1; }
 
-// One bone item: a skipped line, then the values; false unless every value matched.
-bool softBodyItem(CInStream& stream, int expected, int got) { return got == expected; }
-
 void softBodyStill(dxBody* body) {
   BodySetLinearVel(body, 0, 0, 0);
   BodySetAngularVel(body, 0, 0, 0);
@@ -112,11 +109,9 @@ bool CSoftBodyBone::load(CInStream& s, int nVersion, String& error) {
     item = 1;
     int ignoredInt2 = 0, ignoredInt3 = 0;
     if (!softBodySkip(s) ||
-        !softBodyItem(s, 20,
-                      s.scanf("%f,%f,%f,%f,%d,%f,%f,%f,%d,%f,%f,%f,%f,%f,%f,%f,%d,%f,%f,%f\n", &ignored[0],
-                              &ignored[1], &ignored[2], &ignored[3], &ignoredInt, &t.x, &t.y, &t.z, &ignoredInt2,
-                              &ignored[4], &l[0][0], &l[0][1], &l[1][0], &l[1][1], &ignored[0], &ignored[1],
-                              &ignoredInt3, &d[0], &d[1], &d[2])))
+        s.scanf("%f,%f,%f,%f,%d,%f,%f,%f,%d,%f,%f,%f,%f,%f,%f,%f,%d,%f,%f,%f\n", &ignored[0], &ignored[1],
+                &ignored[2], &ignored[3], &ignoredInt, &t.x, &t.y, &t.z, &ignoredInt2, &ignored[4], &l[0][0],
+                &l[0][1], &l[1][0], &l[1][1], &ignored[0], &ignored[1], &ignoredInt3, &d[0], &d[1], &d[2]) != 20)
       return fail();
     m_vecOffset = CVector(0.0f, 0.0f, t.length() * 0.5f);
     return true;
@@ -149,7 +144,7 @@ bool CSoftBodyBone::load(CInStream& s, int nVersion, String& error) {
                     &l[0][0], &l[0][1], &l[1][0], &l[1][1], &o.x, &o.y, &o.z, &d[0], &d[1], &d[2], &m_fWeight,
                     &m_nJointKind, &m_nHingeAxis, &ignored[0], &m_nShape, &ignored[1]);
     }
-    return softBodyItem(s, expected, got) ? true : fail();
+    return got == expected ? true : fail();
   }
   // Versions 7 and later: one item a line.
   const int lastItem = nVersion >= 13 ? 12 : nVersion >= 11 ? 11 : nVersion == 10 ? 10 : nVersion >= 8 ? 9 : 7;
@@ -389,20 +384,6 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
   if (!skeleton) {
     error.printf("CSoftBodySim::setup - model '%s' has no skeleton", instance.getModelName());
     return false;
-  }
-  // The start and tween pose buffers hold this many bones.
-  if (instance.getPoseBoneCount() > kPoseBufferBones) {
-    error.printf("CSoftBodySim::setup - model '%s' has %d bones, more than %d", instance.getModelName(),
-                 instance.getPoseBoneCount(), kPoseBufferBones);
-    return false;
-  }
-  for (int i = 0; i < m_nBoneCount; ++i) {
-    CSoftBodyBone& bone = *m_apoBones[i];
-    bone.m_nSkeletonIndex = skeleton->findBoneByName(bone.m_szName);
-    if (bone.m_nSkeletonIndex < 0) {
-      error.printf("Bone '%s' not found in skeleton.", bone.m_szName);
-      return false;
-    }
   }
   // Joints the file asks for that could not be built later would stop the game in the
   // middle of a fight: they are refused here, while a missing soft body is only a warning.

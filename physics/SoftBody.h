@@ -10,6 +10,7 @@
 // every frame, settles them, and tweens back into an animation.
 #pragma once
 
+#include "anim/Skeleton.h"
 #include "core/String.h"
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
@@ -20,7 +21,6 @@ class CActor;
 class CCollisionInfo;
 class CDeformableModelInstance;
 class CInStream;
-class CSkeleton;
 struct dxBody;
 struct dxJoint;
 struct dxSpace;
@@ -103,9 +103,8 @@ class CSoftBodySim {
  public:
   static const int kMaxBones = 32;
   static const int kMaxAttachments = 10;
-  // What the pose buffers of start and tween hold; skeletons with more bones are not
-  // simulated.
-  static const int kPoseBufferBones = 200;
+  // What the pose buffers of start and tween hold: every bone a skeleton can have.
+  static const int kPoseBufferBones = CSkeleton::kMaxBones;
   static const unsigned kDefaultCollideMask = 0x2010D7;
   static const unsigned kSoftBodyCategory = 2;
 
@@ -125,8 +124,7 @@ class CSoftBodySim {
   bool load(CInStream& stream, String& error);
   // Binds the bones to the instance's skeleton and creates the physics objects; null world
   // or space: the physics manager's. False with "Bone '%s' not found in skeleton." for
-  // the first bone the skeleton lacks, and for a model without skeleton or one whose
-  // skeleton is larger than the pose buffers.
+  // the first bone the skeleton lacks, and for a model without skeleton.
   bool setup(CDeformableModelInstance& instance, String& error, dxWorld* world, dxSpace* space);
   void startSBS(CActor* actor, CDeformableModelInstance& instance, const CVector* position,
                 const CMatrix* orientation, const CVector* push, const CVector* pushPoint, bool bKeepPose);

@@ -369,3 +369,15 @@ TEST_F(SoftBody, EachShapeMakesItsGeom) {
   EXPECT_EQ(length, 1.5f);
   EXPECT_TRUE(GeomIsTransformed(cylinder)) << "turned so that its axis runs along the bone";
 }
+
+TEST_F(SoftBody, TheLargestSkeletonFitsThePoseBuffers) {
+  std::vector<int> parents;
+  for (int i = 0; i < CSkeleton::kMaxBones; ++i) parents.push_back(i - 1);
+  build(parents, chainSoftBodyFile(3));
+  const CVector origin(0.0f, 0.0f, 0.0f);
+  start(origin);
+  m_sim.tweenToAnimation(1, 0.0f, 0.1f);
+  frame(origin);
+  EXPECT_TRUE(m_sim.isTweeningActive());
+  EXPECT_EQ(m_instance.getBoneOrgInBodySpace(255), CVector(0.0f, 0.0f, 255.0f));
+}
