@@ -385,6 +385,14 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
     error.printf("CSoftBodySim::setup - model '%s' has no skeleton", instance.getModelName());
     return false;
   }
+  for (int i = 0; i < m_nBoneCount; ++i) {
+    CSoftBodyBone& bone = *m_apoBones[i];
+    bone.m_nSkeletonIndex = skeleton->findBoneByName(bone.m_szName);
+    if (bone.m_nSkeletonIndex < 0) {
+      error.printf("Bone '%s' not found in skeleton.", bone.m_szName);
+      return false;
+    }
+  }
   // Joints the file asks for that could not be built later would stop the game in the
   // middle of a fight: they are refused here, while a missing soft body is only a warning.
   for (int i = 0; i < m_nBoneCount; ++i) {
