@@ -187,6 +187,15 @@ TEST_F(PhysicsDefFiles, APropertiesRecordStartsFromItsDefaults) {
   EXPECT_EQ(p.sound1.getEventId(), seventh.getEventId());
 }
 
+TEST_F(PhysicsDefFiles, AComponentHoldsUpTo27Neighbours) {
+  SPhysFileDesc desc = physCrateFile();
+  desc.records[1].components[0].neighbours.assign(27, 1);
+  CPhysicsFile file;
+  ASSERT_TRUE(loadPhysBytes(file, writePhysicsDefFile(desc), m_error)) << static_cast<const char*>(m_error);
+  EXPECT_EQ(file.getDefinition(0).components[0].neighbourCount, 27);
+  EXPECT_EQ(file.getDefinition(0).components[0].neighbours[26], 1);
+}
+
 TEST_F(PhysicsDefFiles, ASubDefinitionMustComeEarlierInTheFile) {
   SPhysFileDesc desc = physCrateFile();
   std::swap(desc.records[0], desc.records[1]);
