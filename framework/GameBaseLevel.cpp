@@ -588,19 +588,24 @@ void CGameBase::loadLevelPackages() {
 uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
+  if (!skipAssetBuildDependencyListChecked(stream)) GTFO("Corrupt skipping asset build dependency list");
+}
+
+bool skipAssetBuildDependencyListChecked(CInStream& stream) {
   uint8_t record[16];
-  if (stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+  if (stream.read(record, 16) != 16) return false;
   int c = stream.getChar();
   while (c > 0) {
     do {
       c = stream.getChar();
     } while (c > 0);
-    if (c < 0 || stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+    if (c < 0 || stream.read(record, 16) != 16) return false;
     c = stream.getChar();
   }
-  if (c < 0) GTFO("Corrupt skipping asset build dependency list");
+  if (c < 0) return false;
   while (stream.tell() % 4 != 0)
     if (stream.getChar() < 0) break;
+  return true;
 }
 
 // ---- Level scripts -----------------------------------------------------------------------------

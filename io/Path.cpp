@@ -197,3 +197,16 @@ bool getFileWildcardList(const char* list, int index, char* out) {
 }
 
 bool getEmbeddedFile(const char*, CInStreamMemory*) { return false; }
+
+bool isNameInsideFolder(const char* name) {
+  if (!name || !name[0] || isPathSeparator(name[0])) return false;
+  for (const char* at = name; *at;) {
+    if (*at == ':') return false;
+    const char* end = at;
+    while (*end && !isPathSeparator(*end) && *end != ':') ++end;
+    if (end - at == 2 && at[0] == '.' && at[1] == '.') return false;
+    if (*end == ':') return false;
+    at = *end ? end + 1 : end;
+  }
+  return true;
+}

@@ -31,6 +31,10 @@ bool removeLeadingDirectory(char* path, const char* directory);
 // stands alone; one starting with a separator keeps only base's drive.
 void appendPath(const char* base, const char* rel, char* out);
 
+// True when a relative name taken from data stays inside the folder it is looked up in:
+// not empty, no drive, no leading separator and no ".." component.
+bool isNameInsideFolder(const char* name);
+
 // Pattern lists: patterns separated by "," (same directory as the group's first pattern)
 // and ";" (a new group). Reads one pattern into out (kMaxPath); returns where the next
 // starts, or null after the last. The delimiter met goes to *delimiter when not null.

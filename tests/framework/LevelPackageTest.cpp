@@ -1,11 +1,14 @@
 // A level's packages: which ones load and in which order, the stop when the program is
 // quitting, and the asset build dependency list every loader skips.
+#include "core/StrList.h"
 #include "game/flow/Game.h"
 #include "io/MemoryStream.h"
 #include "io/Package.h"
+#include "physics/PhysicsObjectDef.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 #include "tools/PackageWriter.h"
+#include "tools/PhysicsDefWriter.h"
 
 #include <string>
 #include <vector>
@@ -72,17 +75,28 @@ TEST_F(CLevelPackageTest, QuittingWhileLoadingCommonStopsThere) {
 }
 
 TEST_F(CLevelPackageTest, ThePackagesOfLaterAssetKindsLoad) {
-  // Skeletons, physics definitions and colour curves have their loaders before their
-  // caches arrive, so a package carrying them does not stop the game. (Texture chunks
-  // have a loader of their own, tested with the texture cache.)
+  // Skeletons and colour curves have their loaders before their caches arrive, so a
+  // package carrying them does not stop the game; physics definitions are cached under
+  // their chunk's name. (Texture chunks have a loader of their own, tested with the
+  // texture cache.)
   clearPackageLoadHandlers();
   game().registerPackageLoadHandlers();
   std::vector<SPackageWriterChunk> chunks;
-  for (const char* tag : {"_skl", "phy2", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
+  for (const char* tag : {"_skl", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
+  SPhysFileDesc crate = crateFileDesc();
+  crate.models.clear();
+  crate.records[0].renderParts.clear();
+  chunks.push_back({"phy2", "props\\crate.phys2", writePhysicsDefFile(crate)});
   Bytes bytes = writePackage(chunks);
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   char error[512] = "";
   EXPECT_TRUE(loadPackage(stream, error)) << error;
+  DynamicString physicsError;
+  CStrList warnings;
+  CPhysicsObjectDefinition* def = getPhysicsObjectDefinition("props\\crate.phys2", physicsError, warnings);
+  ASSERT_NE(def, nullptr) << static_cast<const char*>(physicsError);
+  EXPECT_STREQ(def->name, "crate");
+  resetPhysicsManager();
 }
 
 struct SDependencyCase {

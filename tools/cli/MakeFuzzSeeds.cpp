@@ -7,10 +7,12 @@
 #include "tools/MovieWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
+#include "tools/PhysicsDefWriter.h"
 #include "tools/PodWriter.h"
 #include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SkyWriter.h"
+#include "tools/SoftBodyWriter.h"
 #include "tools/SoundBankWriter.h"
 #include "tools/SubtitleWriter.h"
 #include "tools/TextureWriter.h"
@@ -30,6 +32,55 @@ bool save(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Physics definitions: the crate alone, and a crate with a debris definition its second
+// component becomes, gibs, a convex part and two property records with names.
+std::vector<std::pair<std::string, Bytes>> physicsDefSeeds() {
+  SPhysFileDesc crate = crateFileDesc();
+  SPhysFileDesc debris = crateFileDesc();
+  debris.dependencies = {"textures\\crate.tga"};
+  debris.gibSets = {{{0, 1}, {0, 0}}};
+  SPhysDefinitionDesc lid = debris.records[0];
+  lid.name = "lid";
+  SPhysDefinitionDesc main = debris.records[0];
+  main.components.resize(2);
+  main.components[0].neighbours = {1};
+  main.components[0].gibSetIndex = 0;
+  main.components[1].subDefinition = "lid";
+  main.components[1].neighbours = {0};
+  main.logicalParts.resize(2);
+  main.logicalParts[1].componentIndex = 1;
+  main.renderParts.push_back({1, 0, 1});
+  SPhysCollisionPartDesc hull;
+  hull.geom.kind = 6;
+  hull.modelIndex = 0;
+  hull.collisionPartHandle = 2;
+  main.collisionParts.push_back(hull);
+  debris.records = {lid, main};
+  debris.properties.resize(2);
+  debris.properties[1].names[1] = "sparks";
+  debris.properties[1].soundName7 = "crate_break";
+  debris.properties[1].burnEffectName = "fire";
+  return {{"crate", writePhysicsDefFile(crate)}, {"debris", writePhysicsDefFile(debris)}};
+}
+
+// Soft bodies: a chain of every record form that binds to the fuzz target's skeleton,
+// with a hinge, a frozen bone and attachments in the newest form.
+std::vector<std::pair<std::string, Bytes>> softBodySeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (int version : {13, 12, 10, 8, 7, 6, 4, 1}) {
+    SSoftBodyFileDesc desc = chainSoftBodyFile(4);
+    desc.version = version;
+    if (version == 13) {
+      desc.bones[1].jointKind = 1;
+      desc.bones[2].shape = 2;
+      desc.bones[3].freeze = 1;
+      desc.attachments = {{"bone0", "bone2"}, {"bone1", "nobody"}};
+    }
+    seeds.push_back({"version" + std::to_string(version), writeSoftBodyFile(desc)});
+  }
+  return seeds;
+}
 
 // Streaming cinematics: a camera of version 10, a camera and a skinned actor of version 9
 // with skipped records, and a version 8 actor.
@@ -219,6 +270,8 @@ int main(int argc, char** argv) {
   }
   bOk &= save(root + "/water_file/two_frames", writeWaterFile(patternWaterFile(2, 8)));
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
+  for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
+  for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;

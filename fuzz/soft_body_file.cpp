@@ -1,0 +1,47 @@
+// Soft-body description files (".sbs"): the text reader, then set-up on a small skeleton,
+// a start with a push and a few frames of stepping and a tween.
+#include "anim/DeformableModel.h"
+#include "anim/DeformableModelInstance.h"
+#include "anim/Skeleton.h"
+#include "core/String.h"
+#include "io/MemoryStream.h"
+#include "physics/Body.h"
+#include "physics/SoftBody.h"
+#include "physics/core/CollisionSpace.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CInStreamMemory stream(data, static_cast<int>(size));
+  CSoftBodySim sim;
+  DynamicString error;
+  if (!sim.load(stream, error)) return 0;
+  static const char* const kNames[] = {"bone0", "bone1", "bone2", "bone3"};
+  CSkeleton skeleton;
+  skeleton.setBones(kNames, 4);
+  for (int i = 1; i < 4; ++i) {
+    skeleton.setBoneParent(i, i - 1);
+    skeleton.setBoneHomeOrg(i, CVector(0.0f, 0.0f, static_cast<float>(i)));
+  }
+  CDeformableModel model;
+  model.setSkeletonPtr(&skeleton);
+  CDeformableModelInstance instance;
+  instance.setModelPtr(&model);
+  dxWorld* world = WorldCreate();
+  dxSpace* space = new dxSpace(nullptr);
+  if (sim.setup(instance, error, world, space)) {
+    CMatrix orientation;
+    orientation.identity();
+    const CVector position(0.0f, 0.0f, 0.0f), push(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+    sim.startSBS(nullptr, instance, &position, &orientation, &push, &at, false);
+    for (int i = 0; i < 3; ++i) sim.process(1.0f / 30.0f, instance, nullptr, &position, &orientation, i == 1, false);
+    sim.tweenToAnimation(0, 0.0f, 0.05f);
+    for (int i = 0; i < 3; ++i) sim.process(1.0f / 30.0f, instance, nullptr, &position, &orientation, false, false);
+    sim.getDelta();
+  }
+  sim.reset();
+  SpaceDestroy(space);
+  WorldDestroy(world);
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include "tools/PhysicsDefWriter.h"
+
+#include "tools/MaterialWriter.h"
+
+namespace {
+
+void putPhysMass(CBinaryWriter& out, const SPhysMassDesc& mass) {
+  out.putFloat(mass.mass);
+  for (int i = 0; i < 3; ++i) out.putFloat(0.0f);
+  for (float value : mass.centre) out.putFloat(value);
+  out.putFloat(0.0f);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) out.putFloat(row == column ? mass.inertia[row] : 0.0f);
+}
+
+void putPhysDefinition(CBinaryWriter& out, const SPhysDefinitionDesc& def) {
+  out.putString(def.name, 4);
+  out.put32(static_cast<uint32_t>(def.propertiesIndex));
+  out.put32(static_cast<uint32_t>(def.components.size()));
+  for (const SPhysComponentDesc& c : def.components) {
+    out.put32(static_cast<uint32_t>(c.kind));
+    out.putString(c.subDefinition, 1);
+    out.put32(static_cast<uint32_t>(c.flags));
+    out.putFloat(c.hitPoints);
+    out.put32(static_cast<uint32_t>(c.componentPropertiesIndex));
+    out.put32(static_cast<uint32_t>(c.extraValue1));
+    out.put32(static_cast<uint32_t>(c.extraValue2));
+    out.put32(static_cast<uint32_t>(c.gibSetIndex));
+    const int count = c.neighbourCountOverride >= 0 ? c.neighbourCountOverride : static_cast<int>(c.neighbours.size());
+    out.put32(static_cast<uint32_t>(count));
+    for (int neighbour : c.neighbours) out.put32(static_cast<uint32_t>(neighbour));
+  }
+  out.put32(static_cast<uint32_t>(def.logicalParts.size()));
+  for (const SPhysLogicalPartDesc& p : def.logicalParts) {
+    out.put32(static_cast<uint32_t>(p.kind));
+    out.put32(static_cast<uint32_t>(p.componentIndex));
+    out.put32(static_cast<uint32_t>(p.partValue));
+    putPhysMass(out, p.mass);
+  }
+  out.put32(static_cast<uint32_t>(def.renderParts.size()));
+  for (const SPhysRenderPartDesc& p : def.renderParts) {
+    out.put32(static_cast<uint32_t>(p.logicalPartIndex));
+    out.put32(static_cast<uint32_t>(p.modelIndex));
+    out.put32(static_cast<uint32_t>(p.modelPartIndex));
+  }
+  out.put32(static_cast<uint32_t>(def.collisionParts.size()));
+  for (const SPhysCollisionPartDesc& p : def.collisionParts) {
+    out.put32(static_cast<uint32_t>(p.logicalPartIndex));
+    out.put32(static_cast<uint32_t>(p.modelIndex));
+    out.put32(static_cast<uint32_t>(p.collisionPartHandle));
+    putGeomInfo(out, p.geom);
+  }
+  out.putFloat(def.defValue);
+  putPhysMass(out, def.mass);
+  out.put32(static_cast<uint32_t>(def.defValue2));
+}
+
+void putPhysProperties(CBinaryWriter& out, const SPhysPropertiesDesc& p) {
+  out.putFloat(p.baseValue1);
+  out.putFloat(p.gibChance);
+  for (const std::string& name : p.names) out.putString(name, 4);
+  out.putFloat(p.limitValue);
+  out.putFloat(p.baseValue3);
+  out.putFloat(p.gravityScale);
+  out.put32(static_cast<uint32_t>(p.propertyFlags));
+  out.putFloat(p.baseValue4);
+  out.putString(p.soundName7, 4);
+  out.putString(p.effectName3, 4);
+  out.putFloat(p.damageThreshold);
+  out.putFloat(p.value2);
+  out.put32(p.flags);
+  out.putString(p.effectName1, 4);
+  out.putFloat(p.value4);
+  out.putString(p.name5, 4);
+  out.putFloat(p.value6);
+  for (float value : p.explosionValues) out.putFloat(value);
+  out.putString(p.effectName2, 4);
+  out.putString(p.burnEffectName, 4);
+  out.putString(p.explosionEffectName, 4);
+  for (float value : p.shakeValues) out.putFloat(value);
+}
+
+}  // namespace
+
+Bytes writePhysicsDefFile(const SPhysFileDesc& desc) {
+  CBinaryWriter out;
+  for (int version : desc.versions) out.put32(static_cast<uint32_t>(version));
+  writeDependencyList(out, desc.dependencies);
+  out.put32(static_cast<uint32_t>(desc.models.size()));
+  for (const std::string& model : desc.models) out.putString(model, 4);
+  out.put32(static_cast<uint32_t>(desc.gibSets.size()));
+  for (const auto& gibs : desc.gibSets) {
+    out.put32(static_cast<uint32_t>(gibs.size()));
+    for (const auto& gib : gibs) {
+      out.put32(static_cast<uint32_t>(gib.first));
+      out.put32(static_cast<uint32_t>(gib.second));
+    }
+  }
+  out.put32(static_cast<uint32_t>(desc.records.size()));
+  for (const SPhysDefinitionDesc& def : desc.records) putPhysDefinition(out, def);
+  out.put32(static_cast<uint32_t>(desc.properties.size()));
+  for (const SPhysPropertiesDesc& p : desc.properties) putPhysProperties(out, p);
+  return out.bytes();
+}
+
+SPhysFileDesc crateFileDesc() {
+  SPhysFileDesc desc;
+  desc.models = {"crate"};
+  SPhysDefinitionDesc crate;
+  crate.name = "crate";
+  crate.components.resize(1);
+  crate.logicalParts.resize(1);
+  crate.renderParts.resize(1);
+  crate.collisionParts.resize(1);
+  crate.collisionParts[0].geom.size[0] = 2.0f;
+  crate.collisionParts[0].geom.offset[1] = 1.0f;
+  desc.records = {crate};
+  desc.properties.resize(1);
+  return desc;
+}
