@@ -30,6 +30,7 @@
 #include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -484,8 +485,14 @@ void CGameBase::unloadLevel() {
 // ---- Getting ready -----------------------------------------------------------------------------
 
 bool CGameBase::loadSet(String& error, CStrList& warnings) {
-  // The level set arrives later: a set of zero rooms stands for every set name.
-  return true;
+  // A level without a set keeps a set of zero rooms; the set in memory under the same
+  // name is only taken back to its start.
+  if (m_szSetFilename[0] == '\0') return true;
+  if (gPortalSet.isSetLoaded(m_szSetFilename)) {
+    gPortalSet.resetState();
+    return true;
+  }
+  return gPortalSet.load(m_szSetFilename, error, warnings);
 }
 
 bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
@@ -588,19 +595,35 @@ void CGameBase::loadLevelPackages() {
 uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
+  DynamicString error;
+  if (!skipAssetBuildDependencyList(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool skipAssetBuildDependencyList(CInStream& stream, String& error) {
+  const char* message = "Corrupt skipping asset build dependency list";
   uint8_t record[16];
-  if (stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+  if (stream.read(record, 16) != 16) {
+    error = message;
+    return false;
+  }
   int c = stream.getChar();
   while (c > 0) {
     do {
       c = stream.getChar();
     } while (c > 0);
-    if (c < 0 || stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+    if (c < 0 || stream.read(record, 16) != 16) {
+      error = message;
+      return false;
+    }
     c = stream.getChar();
   }
-  if (c < 0) GTFO("Corrupt skipping asset build dependency list");
+  if (c < 0) {
+    error = message;
+    return false;
+  }
   while (stream.tell() % 4 != 0)
     if (stream.getChar() < 0) break;
+  return true;
 }
 
 // ---- Level scripts -----------------------------------------------------------------------------
