@@ -26,6 +26,7 @@
 #include "render/ModelInstance.h"
 #include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <cstring>
 
@@ -84,6 +85,9 @@ bool CGameBase::init() {
 
 void CGameBase::kill() {
   unloadEverything();
+  // The set outlives its levels (the next level may ask for it again); it holds material
+  // references until here.
+  gPortalSet.kill();
   CFontCache::kill();
   gChunks->kill();
   CSubtitleCache::kill();

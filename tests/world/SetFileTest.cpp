@@ -5,6 +5,9 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "physics/Sweep.h"
+#include "render/TextureCache.h"
+#include "sdk/dvd/DVDHost.h"
+#include "tests/TestPaths.h"
 #include "render/SkyBox.h"
 #include "tests/TestGameBase.h"
 #include "tests/render/MaterialFixture.h"
@@ -394,3 +397,28 @@ TEST_F(SetFileTest, WaterComesFromItsOwnFileAndUnloadFreesEverything) {
 }
 
 }  // namespace
+
+// The sample disc's set, as the build assembles it from its description.
+TEST(SampleDiscSet, TheCourtyardLoadsWithItsRoomsDoorwayAndGround) {
+  const std::string previous = DVDHostGetRoot();
+  DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
+  initTexture(64);
+  CMaterialCache::init();
+  {
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(gPortalSet.load("courtyard", error, warnings)) << static_cast<const char*>(error);
+    EXPECT_EQ(warnings.getCount(), 0);
+    ASSERT_EQ(gPortalSet.getRoomCount(), 2);
+    EXPECT_STREQ(gPortalSet.getRoom(1)->m_szName, "Gatehouse");
+    EXPECT_EQ(gPortalSet.getDoorwayCount(), 1);
+    EXPECT_EQ(gPortalSet.findRoomForPoint(CVector(25, 1, 0)), 1);
+    EXPECT_EQ(gPortalSet.findRoomForPoint(CVector(0, 1, 10)), 0);
+    EXPECT_EQ(theNavMesh.getPolyCount(), 27);
+    EXPECT_EQ(gPortalSet.m_nMaterialCount, 1);
+    gPortalSet.unload();
+  }
+  CMaterialCache::kill();
+  killTexture();
+  DVDHostSetRoot(previous.c_str());
+}
