@@ -61,6 +61,9 @@ class CPortalSet {
   bool load(const char* setName, String& error, CStrList& warnings);
   // Reads the file; false with the reason. The caller unloads after a failure.
   bool loadBst(const char* setName, String& error);
+  // The same from a stream the caller opened, into an empty set; the name finds the
+  // water file.
+  bool loadBst(CInStream& stream, const char* setName, String& error);
   // The nine version words; false with the first mismatch's message.
   bool loadVersionHeaderBinary(CInStream& stream, String& error, int platform);
   // Only the header values: the two streaming heap sizes and the outdoor-shadow-maps flag.

@@ -154,16 +154,20 @@ bool CPortalSet::loadBst(const char* setName, String& error) {
   unload();
   CInStreamFile file;
   if (!openSetFile(file, setName, error, "Can't open %s.")) return false;
+  const bool ok = loadBst(file, setName, error);
+  file.close();
+  return ok;
+}
+
+bool CPortalSet::loadBst(CInStream& stream, const char* setName, String& error) {
   char baseName[kSetNameSize];
   setFileNameOf(setName, baseName, sizeof baseName);
-  bool ok = loadVersionHeaderBinary(file, error, 0) && skipAssetBuildDependencyList(file, error) &&
-            loadHeaderBlock(file, error) && loadMaterials(file, error) && loadRoomsAndLighting(file, error) &&
-            loadDoorwaysAndBreakers(file, error) && loadBrushes(file, error);
+  bool ok = loadVersionHeaderBinary(stream, error, 0) && skipAssetBuildDependencyList(stream, error) &&
+            loadHeaderBlock(stream, error) && loadMaterials(stream, error) && loadRoomsAndLighting(stream, error) &&
+            loadDoorwaysAndBreakers(stream, error) && loadBrushes(stream, error);
   for (int r = 0; ok && r < m_nRoomCount; ++r)
-    ok = readSetFileValue(file, &m_pnWaterVisibility[r], error, "the water table");
-  ok = ok && loadBspBinary(file, error) && loadNavBinary(file, error);
-  file.close();
-  ok = ok && checkSetFileIndices(error);
+    ok = readSetFileValue(stream, &m_pnWaterVisibility[r], error, "the water table");
+  ok = ok && loadBspBinary(stream, error) && loadNavBinary(stream, error) && checkSetFileIndices(error);
   if (ok && m_oWater.bHasWater && gWater) ok = gWater->loadBinary(baseName, error);
   ok = ok && finishedLoading(error);
   if (ok) buildWorldStructures(error);
