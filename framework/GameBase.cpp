@@ -116,7 +116,10 @@ void CGameBase::resetCaches() {
 }
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) {
-  return CBasicLightInfo::cacheDefaultLightTextures(errors, warnings);
+  const bool bLights = CBasicLightInfo::cacheDefaultLightTextures(errors, warnings);
+  // A level without a set has nothing of it to cache.
+  if (gPortalSet.getSetName()[0] == '\0') return bLights;
+  return gPortalSet.cache(errors, warnings) && bLights;
 }
 
 bool CGameBase::loadMission(const char* name, String& error) {

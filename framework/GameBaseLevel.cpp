@@ -485,9 +485,12 @@ void CGameBase::unloadLevel() {
 // ---- Getting ready -----------------------------------------------------------------------------
 
 bool CGameBase::loadSet(String& error, CStrList& warnings) {
-  // A level without a set keeps a set of zero rooms; the set in memory under the same
-  // name is only taken back to its start.
-  if (m_szSetFilename[0] == '\0') return true;
+  // A level without a set has a set of zero rooms; the set in memory under the same name
+  // is only taken back to its start.
+  if (m_szSetFilename[0] == '\0') {
+    gPortalSet.unload();
+    return true;
+  }
   if (gPortalSet.isSetLoaded(m_szSetFilename)) {
     gPortalSet.resetState();
     return true;
@@ -509,6 +512,10 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     if (gtfoCalled || gQuitFlag) return false;
     DynamicString setError;
     if (!loadSet(setError, warnings)) {
+      errors.add(setError);
+      return false;
+    }
+    if (gPortalSet.getSetName()[0] != '\0' && !gPortalSet.initScene(setError)) {
       errors.add(setError);
       return false;
     }

@@ -600,6 +600,7 @@ bool CPortalSet::cache(CStrList& errors, CStrList& warnings) {
   }
   {
     DynamicString error;
+    if (fogTex.getName()[0] == '\0') fogTex.setName("VOLFOG.tga");
     if (!CMini3D::cacheTexture(&fogTex, error, warnings)) {
       errors.add(error);
       ok = false;
