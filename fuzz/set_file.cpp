@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gPortalSet.resetState();
   }
   gPortalSet.unload();
-  // Embedded materials of a refused file stay unreferenced in the cache until this.
+  // The embedded materials of a set that loaded are unreferenced now.
   CMaterialCache::removeUnused(true);
   return 0;
 }

@@ -495,8 +495,9 @@ CMaterial* CMaterialCache::loadBinary(CInStream& stream, int requestedTypes, Str
   }
   CMaterialCacheEntry* entry = newMaterialCacheEntry();
   if (!entry->loadBinary(stream, error)) {
-    // As a name that cannot be loaded: an unreferenced entry the next removeUnused frees.
+    // The entry goes back at once (its record stays for the next entry to reuse).
     entry->setDefaults();
+    if (entry->cacheIndex == s_nMaterialCacheUsedCount - 1) --s_nMaterialCacheUsedCount;
     return nullptr;
   }
   entry->referenceCount = 1;

@@ -155,7 +155,7 @@ class CMaterialCache {
   static CMaterial* loadBinary(CInStream& stream, int geometryTypes);
   // The same for a file that is outside input: null with the reason (a material that
   // cannot be cached, a body with a wrong version or one that ends early) instead of
-  // stopping. A refused body leaves an unreferenced entry that removeUnused frees.
+  // stopping. A refused body takes no entry.
   static CMaterial* loadBinary(CInStream& stream, int geometryTypes, String& error);
   static void addReference(CMaterial* material);
   static void removeReference(CMaterial* material);

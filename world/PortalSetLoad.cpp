@@ -261,6 +261,11 @@ bool CPortalSet::loadMaterials(CInStream& stream, String& error) {
     return false;
   m_apoMaterials = m_apoMaterialTable;
   for (int i = 0; i < count; ++i) {
+    // A full cache would stop the program: the file is refused instead.
+    if (CMaterialCache::getUsedCount() >= CMaterialCache::kMaxEntries) {
+      error = "Material cache full!";
+      return false;
+    }
     CMaterial* material = CMaterialCache::loadBinary(stream, 4, error);
     if (material == nullptr) return false;
     m_apoMaterialTable[i] = material;
