@@ -30,6 +30,7 @@
 #include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -484,8 +485,17 @@ void CGameBase::unloadLevel() {
 // ---- Getting ready -----------------------------------------------------------------------------
 
 bool CGameBase::loadSet(String& error, CStrList& warnings) {
-  // The level set arrives later: a set of zero rooms stands for every set name.
-  return true;
+  // A level without a set has a set of zero rooms; the set in memory under the same name
+  // is only taken back to its start.
+  if (m_szSetFilename[0] == '\0') {
+    gPortalSet.unload();
+    return true;
+  }
+  if (gPortalSet.isSetLoaded(m_szSetFilename)) {
+    gPortalSet.resetState();
+    return true;
+  }
+  return gPortalSet.load(m_szSetFilename, error, warnings);
 }
 
 bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
@@ -502,6 +512,10 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     if (gtfoCalled || gQuitFlag) return false;
     DynamicString setError;
     if (!loadSet(setError, warnings)) {
+      errors.add(setError);
+      return false;
+    }
+    if (gPortalSet.getSetName()[0] != '\0' && !gPortalSet.initScene(setError)) {
       errors.add(setError);
       return false;
     }
@@ -588,21 +602,32 @@ void CGameBase::loadLevelPackages() {
 uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
-  if (!skipAssetBuildDependencyListChecked(stream)) GTFO("Corrupt skipping asset build dependency list");
+  DynamicString error;
+  if (!skipAssetBuildDependencyList(stream, error)) GTFO("%s", static_cast<const char*>(error));
 }
 
-bool skipAssetBuildDependencyListChecked(CInStream& stream) {
+bool skipAssetBuildDependencyList(CInStream& stream, String& error) {
+  const char* message = "Corrupt skipping asset build dependency list";
   uint8_t record[16];
-  if (stream.read(record, 16) != 16) return false;
+  if (stream.read(record, 16) != 16) {
+    error = message;
+    return false;
+  }
   int c = stream.getChar();
   while (c > 0) {
     do {
       c = stream.getChar();
     } while (c > 0);
-    if (c < 0 || stream.read(record, 16) != 16) return false;
+    if (c < 0 || stream.read(record, 16) != 16) {
+      error = message;
+      return false;
+    }
     c = stream.getChar();
   }
-  if (c < 0) return false;
+  if (c < 0) {
+    error = message;
+    return false;
+  }
   while (stream.tell() % 4 != 0)
     if (stream.getChar() < 0) break;
   return true;

@@ -251,7 +251,7 @@ bool CPhysicsFile::readHeader(CInStream& s, String& error) {
       return false;
     }
   }
-  if (!skipAssetBuildDependencyListChecked(s)) {
+  if (!skipAssetBuildDependencyList(s, error)) {
     error = "CPhysicsFile::loadBinary - the asset build dependency list is cut short";
     return false;
   }

@@ -1,6 +1,7 @@
 // Rooms and lights as scripts see them.
 #include "world/PortalSetScript.h"
 
+#include "render/SkyBox.h"
 #include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
 
@@ -105,6 +106,14 @@ void PortalSet_ostrel_enableAllLights(void* block) {
   for (int i = 0; i < gPortalSet.getLightCount(); ++i) gPortalSet.getLight(i)->m_bEnabled = enable;
 }
 
+// The script gives degrees; the sky box takes radians.
+void PortalSet_ostrel_setSkyboxAngle(void* block) {
+  const float kDegreesToRadians = 0.0174533f;
+  if (!gSkyBox) return;
+  gSkyBox->setAngles(portalScriptFloat(block, 4) * kDegreesToRadians, portalScriptFloat(block, 8) * kDegreesToRadians,
+                     portalScriptFloat(block, 12) * kDegreesToRadians, portalScriptWord(block, 16) != 0);
+}
+
 void CRoom::initClass() {
   OstrelVirtualMachine::exportClass("CRoom", nullptr, -1);
   OstrelVirtualMachine::exportNativeFunction("CRoom", "string getName()", CRoom_ostrel_getName);
@@ -127,4 +136,7 @@ void CPortalLight::initClass() {
                                              PortalSet_ostrel_findLightByName);
   OstrelVirtualMachine::exportNativeFunction(nullptr, "void enableAllLights(bool flag)",
                                              PortalSet_ostrel_enableAllLights);
+  OstrelVirtualMachine::exportNativeFunction(
+      nullptr, "void setSkyboxAngle(float pitch, float bank, float heading, bool slam = false)",
+      PortalSet_ostrel_setSkyboxAngle);
 }

@@ -18,3 +18,4 @@ void CPortalLight_ostrel_getIntensity(void* block);
 // enableAllLights(bool flag)" over the global set.
 void PortalSet_ostrel_findLightByName(void* block);
 void PortalSet_ostrel_enableAllLights(void* block);
+void PortalSet_ostrel_setSkyboxAngle(void* block);
