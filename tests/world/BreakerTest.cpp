@@ -2,6 +2,7 @@
 // their room parts, chipping and breaking into debris, a breaker without hit points, the
 // events (and a breaker broken from inside its own event), the script class and the
 // binding of the events.
+#include "core/Address32.h"
 #include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
@@ -401,6 +402,90 @@ TEST_F(BreakerTreeQueries, TheSixtyFifthBreakerOfOneDamageTestIsDropped) {
   }
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreakerCount(), CBoundingVolumeTree::kMaxIntersectedBreakers);
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(63), gPortalSet.getBreaker(63));
+}
+
+class BreakerScript : public BreakerBehaviour {
+ protected:
+  void SetUp() override {
+    BreakerBehaviour::SetUp();
+    CBreaker::initClass();
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+  }
+  static std::vector<uint32_t> call(const char* key, std::vector<uint32_t> words) {
+    words.resize(8, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+    EXPECT_NE(record, nullptr) << key;
+    if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+    return words;
+  }
+  static float asFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+  }
+  static uint32_t word(float value) {
+    uint32_t w;
+    std::memcpy(&w, &value, 4);
+    return w;
+  }
+};
+
+TEST_F(BreakerScript, TheMethodsReachTheBreaker) {
+  CBreaker& breaker = make(kThreeLevels);
+  const uint32_t self = pointerToAddress32(&breaker);
+  call("void CBreaker::setCurrentDamage{@CBreaker}(float)", {self, word(40)});
+  EXPECT_EQ(asFloat(call("float CBreaker::getCurrentDamage{@CBreaker}()", {0, self})[0]), 40.0f);
+  EXPECT_EQ(asFloat(call("float CBreaker::getHealth{@CBreaker}()", {0, self})[0]), 60.0f);
+  EXPECT_FLOAT_EQ(asFloat(call("float CBreaker::getHealthPct{@CBreaker}()", {0, self})[0]), 0.6f);
+  EXPECT_EQ(breaker.m_nCurrentDamageLevel, 2);
+  call("void CBreaker::enable{@CBreaker}(bool)", {self, 0});
+  EXPECT_FALSE(breaker.getMasterEnableSwitch());
+  EXPECT_EQ(call("bool CBreaker::isEnabled{@CBreaker}()", {0, self})[0], 0u);
+  call("void CBreaker::fixIt{@CBreaker}()", {self});
+  EXPECT_TRUE(breaker.getMasterEnableSwitch());
+  EXPECT_EQ(breaker.m_fCurrentDamage, 0.0f);
+  const std::vector<uint32_t> centre = call("vector CBreaker::getPosAtCenter{@CBreaker}()", {0, 0, 0, self});
+  EXPECT_EQ(asFloat(centre[0]), 2.5f);
+  EXPECT_EQ(asFloat(centre[1]), 1.0f);
+  call("void CBreaker::die{@CBreaker}()", {self});
+  EXPECT_TRUE(breaker.m_bBroken);
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, "");
+}
+
+TEST_F(BreakerScript, CallsOnNoBreakerAreReported) {
+  make(kThreeLevels);
+  const uint32_t notABreaker = pointerToAddress32(gPortalSet.getRoom(0));
+  const struct {
+    const char* key;
+    std::vector<uint32_t> words;
+    const char* message;
+  } cases[] = {
+      {"float CBreaker::getCurrentDamage{@CBreaker}()", {0, 0}, "CBreaker::getCurrentDamage - called on NULL object"},
+      {"void CBreaker::setCurrentDamage{@CBreaker}(float)", {notABreaker, 0},
+       "CBreaker::setCurrentDamage - called on NULL object"},
+      {"void CBreaker::fixIt{@CBreaker}()", {0}, "CBreaker::resetState - called on NULL object"},
+      {"bool CBreaker::isEnabled{@CBreaker}()", {0, 0}, "CBreaker::getMasterEnableSwitch - called on NULL object"},
+      {"void CBreaker::enable{@CBreaker}(bool)", {0, 1}, "CBreaker::setMasterEnableSwitch - called on NULL object"},
+      {"float CBreaker::getDistanceFromActor{@CBreaker}(@CActor)", {0, 0, 0},
+       "CBreaker::getDistanceFromActor - called on NULL object"},
+      {"float CBreaker::getDistanceFromActor{@CBreaker}(@CActor)", {0, pointerToAddress32(gPortalSet.getBreaker(0)), 0},
+       "CBreaker::getDistanceFromActor() called with NULL pointer"},
+      {"vector CBreaker::getPosAtCenter{@CBreaker}()", {0, 0, 0, 0}, "CBreaker::getPosAtCenter - called on NULL object"},
+      {"String CBreaker::getName{@CBreaker}()", {0, 0}, "CBreaker::getName - called on NULL object"},
+      {"void CBreaker::die{@CBreaker}()", {0}, "CBreaker::die - called on NULL object"},
+      {"void CBreaker::ostrel_getHurt{@CBreaker}(@SDamageInfo)", {0, 0}, "CBreaker::ostrel_getHurt - called on NULL object"},
+      {"void CBreaker::ostrel_getHurt{@CBreaker}(@SDamageInfo)", {pointerToAddress32(gPortalSet.getBreaker(0)), 0},
+       "CBreaker::getHurt() called with NULL pointer"},
+      {"float CBreaker::getHealth{@CBreaker}()", {0, 0}, "CBreaker::getHealth - called on NULL object"},
+      {"float CBreaker::getHealthPct{@CBreaker}()", {0, 0}, "CBreaker::getHealthPct - called on NULL object"},
+      {"vector CBreaker::getOrient{@CBreaker}()", {0, 0, 0, 0}, "CBreaker::getOrient - called on NULL object"},
+  };
+  for (const auto& c : cases) {
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+    call(c.key, c.words);
+    EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, c.message) << c.key;
+  }
+  EXPECT_EQ(gPortalSet.getBreaker(0)->m_fCurrentDamage, 0.0f) << "nothing changed";
 }
 
 }  // namespace
