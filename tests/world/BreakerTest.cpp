@@ -247,12 +247,19 @@ TEST_F(BreakerBehaviour, AChunkCarriesItsPieceAndAReusedSlotHidesIt) {
   EXPECT_NEAR(moved.y, chunk.m_vPosition.y, 1e-4f);
   const CBoundingBox3D& box = gPortalSet.getRoom(0)->m_aoRenderParts[piece].m_oWorldBox;
   EXPECT_NEAR((box.min.y + box.max.y) * 0.5f, chunk.m_vPosition.y, 1e-4f) << "and its parts' boxes";
+  const CBoundingBox3D placed(CVector(piece - 0.25f, 0.75f, -0.25f), CVector(piece + 0.25f, 1.25f, 0.25f));
+  breaker.resetState();
+  EXPECT_EQ(box.min, placed.min) << "a reset puts the parts' own boxes back";
+  EXPECT_EQ(box.max, placed.max);
+  gPortalSet.processChunks(0.1f);
+  EXPECT_EQ(box.min, placed.min) << "a chunk still flying leaves a piece shown in place alone";
+  breaker.getHurt(damage = hit(100));
   for (int i = 0; i < CPortalSet::kMaxChunks - 2; ++i)
     gPortalSet.createChunkFromModel(nullptr, CVector(0, 50, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0),
                                     CVector(1, 1, 1));
   gPortalSet.createChunkFromModel(nullptr, CVector(0, 50, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0),
                                   CVector(1, 1, 1));
-  EXPECT_EQ(breaker.getLogicalPart(piece)->m_nState, SBreakerLogicalPart::eHidden) << "slot 0 reused while alive";
+  EXPECT_EQ(breaker.getLogicalPart(piece)->m_nState, SBreakerLogicalPart::eHidden) << "its slot reused while the chunk flies";
   EXPECT_FALSE(renderShown(piece));
 }
 
