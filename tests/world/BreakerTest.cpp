@@ -346,6 +346,8 @@ class BreakerTreeQueries : public ::testing::Test {
     bvt_setRoomPartFlagsToIgnore(0);
     gPortalSet.allocBreakerMemory(0);
   }
+
+ public:
   static void addSquare(SBvtTreeDesc& desc, float x, float y, int part) {
     SBvtTriDesc a, b;
     const float corners[2][3][3] = {{{x, y, 0}, {x, y, 1}, {x + 1, y, 0}}, {{x + 1, y, 0}, {x, y, 1}, {x + 1, y, 1}}};
@@ -355,6 +357,8 @@ class BreakerTreeQueries : public ::testing::Test {
     desc.tris.push_back(a);
     desc.tris.push_back(b);
   }
+
+ protected:
   bool sweepDown(float x, bool ignoreBreakers, float* y) {
     CCollisionInfo sweep;
     sweep.setupMovingSphere(CVector(x, 5, 0.5f), 0.1f, CVector(0, -10, 0));
@@ -493,6 +497,47 @@ TEST_F(BreakerScript, CallsOnNoBreakerAreReported) {
     EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, c.message) << c.key;
   }
   EXPECT_EQ(gPortalSet.getBreaker(0)->m_fCurrentDamage, 0.0f) << "nothing changed";
+}
+
+TEST_F(BreakerBehaviour, TableEntriesNamingNothingAreSkipped) {
+  std::vector<SPieceDesc> chips(3, SPieceDesc{4, 0});
+  CBreaker& breaker = make(chips);
+  breaker.m_aoPartTable[0] = {99, 0, 0};                                                  // no such piece
+  breaker.m_aoPartTable[1] = {0, 7, 0};                                                   // no such room
+  breaker.m_aoPartTable[2] = {1, 0, 999};                                                 // no such render part
+  breaker.m_aoPartTable[3] = {1, 0, static_cast<int16_t>(SBreakerPartEntry::kCollisionPartBit | 999)};
+  breaker.m_aoPartTable[4] = {-1, -1, -1};
+  breaker.setPartStatus();
+  SDamageInfo damage = hit(60);
+  EXPECT_TRUE(breaker.getHurt(damage));
+  gPortalSet.processChunks(0.1f);
+  breaker.resetState();
+  EXPECT_TRUE(renderShown(2)) << "the good entries still work";
+}
+
+TEST_F(BreakerBehaviour, TreeQueriesSeeABreakersPartsSwitchAtOnce) {
+  CBreaker& breaker = make({{4, 0}});
+  SBvtTreeDesc desc;
+  BreakerTreeQueries::addSquare(desc, 0.0f, 0.0f, 0);
+  const Bytes bytes = writeBoundingVolumeTree(desc);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  CRoom& room = *gPortalSet.getRoom(0);
+  CBoundingVolumeTree tree;
+  DynamicString error;
+  ASSERT_TRUE(tree.loadBinary(stream, &room, error)) << static_cast<const char*>(error);
+  setNodeRoom(tree.getTree(), &room);
+  bvt_setRoomPartFlagsToIgnore(0x1000);
+  auto sweepHits = [&]() {
+    CCollisionInfo sweep;
+    sweep.setupMovingSphere(CVector(0.5f, 5, 0.5f), 0.1f, CVector(0, -10, 0));
+    return sweep.intersectBVT(tree.getTree());
+  };
+  EXPECT_TRUE(sweepHits());
+  breaker.setMasterEnableSwitch(false);
+  EXPECT_FALSE(sweepHits()) << "the cached list of the leaf is not used again";
+  breaker.setMasterEnableSwitch(true);
+  EXPECT_TRUE(sweepHits());
+  bvt_setRoomPartFlagsToIgnore(0);
 }
 
 }  // namespace
