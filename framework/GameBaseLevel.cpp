@@ -526,6 +526,12 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     bResult = false;
   }
   if (!setupActors(errors, warnings)) return false;
+  // The breakers' events name functions of the level script just loaded.
+  DynamicString breakerEventErrors;
+  if (!gPortalSet.setupEvents(breakerEventErrors)) {
+    errors.add(breakerEventErrors);
+    bResult = false;
+  }
   setupCinemats(errors, warnings);
   if (!bRestart && !cache(errors, warnings)) bResult = false;
   if (gScaleform) gScaleform->loadAssetCache();

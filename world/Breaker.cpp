@@ -76,6 +76,8 @@ CBreaker::CBreaker()
 CBreaker::~CBreaker() { freePartLists(); }
 
 void CBreaker::allocPartLists(int logicalCount, int tableCount) {
+  delete[] m_aoPlacedPartBoxes;
+  m_aoPlacedPartBoxes = nullptr;
   delete[] m_aoLogicalParts;
   delete[] m_aoPartTable;
   m_aoLogicalParts = nullptr;
@@ -200,5 +202,6 @@ void CBreaker::resetState() {
   m_bBroken = false;
   m_nCurrentDamageLevel = 0;
   m_bEnabled = true;
+  restorePlacedPartBoxes();
   setPartStatus();
 }

@@ -138,6 +138,11 @@ class CBreaker {
   // The script class "CBreaker".
   static void initClass();
   bool m_bInHurtEvent = false;  // the on-get-hurt event is running
+  // Flying pieces write their boxes into the room parts; the boxes the parts had before
+  // the first piece flew are kept (one per table entry) and put back by resetState.
+  void keepPlacedPartBoxes();
+  void restorePlacedPartBoxes();
+  CBoundingBox3D* m_aoPlacedPartBoxes = nullptr;
 
   const char* getName() const { return m_szName; }
   int getLogicalPartCount() const { return m_nLogicalPartCount; }

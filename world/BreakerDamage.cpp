@@ -3,6 +3,7 @@
 #include "world/Breaker.h"
 
 #include "core/Address32.h"
+#include "core/Fatal.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
@@ -12,6 +13,7 @@
 #include "world/PortalSet.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -214,6 +216,31 @@ void CBreaker::chipProgressively(SDamageInfo& damage) {
     }
     firstChip = false;
   }
+}
+
+// The box a table entry's room part has, or null for an entry that names no part.
+static CBoundingBox3D* breakerPartBox(const SBreakerPartEntry& entry) {
+  if (CCollisionPart* part = breakerCollisionPart(entry)) return &part->m_oBoundingBox;
+  if (CRenderPart* part = breakerRenderPart(entry)) return &part->m_oWorldBox;
+  return nullptr;
+}
+
+void CBreaker::keepPlacedPartBoxes() {
+  if (m_aoPlacedPartBoxes != nullptr || m_nPartTableCount <= 0) return;
+  m_aoPlacedPartBoxes = new (std::nothrow) CBoundingBox3D[m_nPartTableCount];
+  if (m_aoPlacedPartBoxes == nullptr) GTFO("Out of memory");
+  for (int e = 0; e < m_nPartTableCount; ++e) {
+    const CBoundingBox3D* box = breakerPartBox(m_aoPartTable[e]);
+    if (box != nullptr) m_aoPlacedPartBoxes[e] = *box;
+  }
+}
+
+void CBreaker::restorePlacedPartBoxes() {
+  if (m_aoPlacedPartBoxes == nullptr) return;
+  for (int e = 0; e < m_nPartTableCount; ++e)
+    if (CBoundingBox3D* box = breakerPartBox(m_aoPartTable[e])) *box = m_aoPlacedPartBoxes[e];
+  delete[] m_aoPlacedPartBoxes;
+  m_aoPlacedPartBoxes = nullptr;
 }
 
 void CBreaker::cache() {

@@ -2,6 +2,7 @@
 // events the level script receives under each breaker's name.
 #include "world/Breaker.h"
 
+#include "core/Address32.h"
 #include "core/ScratchMemory.h"
 #include "entity/ActorBase.h"
 #include "game/flow/DamageInfo.h"
@@ -14,16 +15,22 @@
 
 namespace {
 
+// The breaker a script word names: only one of the set's breakers is accepted, so a stale
+// or made-up word never reaches a breaker's memory.
 CBreaker* breakerScriptThis(const COstrelArguments& args, int offset, const char* message) {
-  CBreaker* breaker = args.object<CBreaker>(offset);
-  if (breaker == nullptr) OstrelVirtualMachine::nativeFunctionException(message, -10);
-  return breaker;
+  const uint32_t word = args.word(offset);
+  for (int i = 0; word != 0 && i < gPortalSet.getBreakerCount(); ++i) {
+    CBreaker* breaker = gPortalSet.getBreaker(i);
+    if (address32ToPointer(word) == breaker) return breaker;
+  }
+  OstrelVirtualMachine::nativeFunctionException(message, -10);
+  return nullptr;
 }
 
 }  // namespace
 
-// Blocks: the result first (4 bytes, or 12 for a vector), then the breaker, then the
-// arguments.
+// Blocks: the result first (4 bytes, or 12 for a vector; none for void), then the
+// breaker, then the arguments.
 void CBreaker_ostrel_getCurrentDamage(void* block) {
   COstrelArguments args(block);
   CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::getCurrentDamage - called on NULL object");
@@ -32,13 +39,13 @@ void CBreaker_ostrel_getCurrentDamage(void* block) {
 
 void CBreaker_ostrel_setCurrentDamage(void* block) {
   COstrelArguments args(block);
-  CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::setCurrentDamage - called on NULL object");
-  if (breaker != nullptr) breaker->setCurrentDamage(args.number(8));
+  CBreaker* breaker = breakerScriptThis(args, 0, "CBreaker::setCurrentDamage - called on NULL object");
+  if (breaker != nullptr) breaker->setCurrentDamage(args.number(4));
 }
 
 void CBreaker_ostrel_fixIt(void* block) {
   COstrelArguments args(block);
-  CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::resetState - called on NULL object");
+  CBreaker* breaker = breakerScriptThis(args, 0, "CBreaker::resetState - called on NULL object");
   if (breaker != nullptr) breaker->resetState();
 }
 
@@ -50,8 +57,8 @@ void CBreaker_ostrel_isEnabled(void* block) {
 
 void CBreaker_ostrel_enable(void* block) {
   COstrelArguments args(block);
-  CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::setMasterEnableSwitch - called on NULL object");
-  if (breaker != nullptr) breaker->setMasterEnableSwitch(args.flag(8));
+  CBreaker* breaker = breakerScriptThis(args, 0, "CBreaker::setMasterEnableSwitch - called on NULL object");
+  if (breaker != nullptr) breaker->setMasterEnableSwitch(args.flag(4));
 }
 
 void CBreaker_ostrel_getDistanceFromActor(void* block) {
@@ -82,7 +89,7 @@ void CBreaker_ostrel_getName(void* block) {
 
 void CBreaker_ostrel_die(void* block) {
   COstrelArguments args(block);
-  CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::die - called on NULL object");
+  CBreaker* breaker = breakerScriptThis(args, 0, "CBreaker::die - called on NULL object");
   if (breaker == nullptr) return;
   // The record goes to the breaker's event, whose script addresses it in 32 bits: it lives
   // in the scratch stack, not on the host's stack.
@@ -98,9 +105,9 @@ void CBreaker_ostrel_die(void* block) {
 
 void CBreaker_ostrel_getHurt(void* block) {
   COstrelArguments args(block);
-  CBreaker* breaker = breakerScriptThis(args, 4, "CBreaker::ostrel_getHurt - called on NULL object");
+  CBreaker* breaker = breakerScriptThis(args, 0, "CBreaker::ostrel_getHurt - called on NULL object");
   if (breaker == nullptr) return;
-  SDamageInfo* damage = args.object<SDamageInfo>(8);
+  SDamageInfo* damage = args.object<SDamageInfo>(4);
   if (damage == nullptr) {
     OstrelVirtualMachine::nativeFunctionException("CBreaker::getHurt() called with NULL pointer", -10);
     return;

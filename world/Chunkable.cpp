@@ -238,7 +238,9 @@ void CChunkable::moveOwnerPiece() {
 }
 
 void CChunkable::storeOwnerPieceBox() {
-  if (m_poOwner == nullptr) return;
+  // A piece shown in place again (its breaker was reset) keeps its parts' own boxes.
+  const SBreakerLogicalPart* piece = m_poOwner != nullptr ? m_poOwner->getLogicalPart(m_nPiece) : nullptr;
+  if (piece == nullptr || piece->m_nState != SBreakerLogicalPart::eCarried) return;
   CBoundingBox3D box;
   box.setToEmpty();
   for (int corner = 0; corner < 8; ++corner) box.add(m_oLocalBox.corner(corner) * m_oWorld);

@@ -58,6 +58,8 @@ bool CPortalSet::setupRooms(int roomCount, int doorwayCount, String& error) {
 }
 
 void CPortalSet::unloadRooms() {
+  // Flying chunks carry breaker pieces and write the boxes of room parts.
+  resetChunks();
   delete[] m_aoRooms;
   delete[] m_aoDoorways;
   delete[] m_aoLights;

@@ -54,6 +54,7 @@ CChunkable* CPortalSet::takeChunkSlot() {
 void CPortalSet::createChunkFromBreaker(CBreaker* breaker, int pieceIndex, const SDamageInfo& damage) {
   SBreakerLogicalPart* piece = breaker != nullptr ? breaker->getLogicalPart(pieceIndex) : nullptr;
   if (piece == nullptr) return;
+  breaker->keepPlacedPartBoxes();
   piece->m_nState = SBreakerLogicalPart::eCarried;
   piece->m_oXForm = kXFormIdentity;
   CChunkable* chunk = takeChunkSlot();

@@ -130,6 +130,7 @@ bool CGame::init() {
   CSkyBox::initClass();
   CRoom::initClass();
   CPortalLight::initClass();
+  CBreaker::initClass();
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();

@@ -2,6 +2,7 @@
 // their room parts, chipping and breaking into debris, a breaker without hit points, the
 // events (and a breaker broken from inside its own event), the script class and the
 // binding of the events.
+#include "core/Address32.h"
 #include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
@@ -246,12 +247,19 @@ TEST_F(BreakerBehaviour, AChunkCarriesItsPieceAndAReusedSlotHidesIt) {
   EXPECT_NEAR(moved.y, chunk.m_vPosition.y, 1e-4f);
   const CBoundingBox3D& box = gPortalSet.getRoom(0)->m_aoRenderParts[piece].m_oWorldBox;
   EXPECT_NEAR((box.min.y + box.max.y) * 0.5f, chunk.m_vPosition.y, 1e-4f) << "and its parts' boxes";
+  const CBoundingBox3D placed(CVector(piece - 0.25f, 0.75f, -0.25f), CVector(piece + 0.25f, 1.25f, 0.25f));
+  breaker.resetState();
+  EXPECT_EQ(box.min, placed.min) << "a reset puts the parts' own boxes back";
+  EXPECT_EQ(box.max, placed.max);
+  gPortalSet.processChunks(0.1f);
+  EXPECT_EQ(box.min, placed.min) << "a chunk still flying leaves a piece shown in place alone";
+  breaker.getHurt(damage = hit(100));
   for (int i = 0; i < CPortalSet::kMaxChunks - 2; ++i)
     gPortalSet.createChunkFromModel(nullptr, CVector(0, 50, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0),
                                     CVector(1, 1, 1));
   gPortalSet.createChunkFromModel(nullptr, CVector(0, 50, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0),
                                   CVector(1, 1, 1));
-  EXPECT_EQ(breaker.getLogicalPart(piece)->m_nState, SBreakerLogicalPart::eHidden) << "slot 0 reused while alive";
+  EXPECT_EQ(breaker.getLogicalPart(piece)->m_nState, SBreakerLogicalPart::eHidden) << "its slot reused while the chunk flies";
   EXPECT_FALSE(renderShown(piece));
 }
 
@@ -338,6 +346,8 @@ class BreakerTreeQueries : public ::testing::Test {
     bvt_setRoomPartFlagsToIgnore(0);
     gPortalSet.allocBreakerMemory(0);
   }
+
+ public:
   static void addSquare(SBvtTreeDesc& desc, float x, float y, int part) {
     SBvtTriDesc a, b;
     const float corners[2][3][3] = {{{x, y, 0}, {x, y, 1}, {x + 1, y, 0}}, {{x + 1, y, 0}, {x, y, 1}, {x + 1, y, 1}}};
@@ -347,6 +357,8 @@ class BreakerTreeQueries : public ::testing::Test {
     desc.tris.push_back(a);
     desc.tris.push_back(b);
   }
+
+ protected:
   bool sweepDown(float x, bool ignoreBreakers, float* y) {
     CCollisionInfo sweep;
     sweep.setupMovingSphere(CVector(x, 5, 0.5f), 0.1f, CVector(0, -10, 0));
@@ -401,6 +413,131 @@ TEST_F(BreakerTreeQueries, TheSixtyFifthBreakerOfOneDamageTestIsDropped) {
   }
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreakerCount(), CBoundingVolumeTree::kMaxIntersectedBreakers);
   EXPECT_EQ(CBoundingVolumeTree::getIntersectedBreaker(63), gPortalSet.getBreaker(63));
+}
+
+class BreakerScript : public BreakerBehaviour {
+ protected:
+  void SetUp() override {
+    BreakerBehaviour::SetUp();
+    CBreaker::initClass();
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+  }
+  static std::vector<uint32_t> call(const char* key, std::vector<uint32_t> words) {
+    words.resize(8, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+    EXPECT_NE(record, nullptr) << key;
+    if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+    return words;
+  }
+  static float asFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+  }
+  static uint32_t word(float value) {
+    uint32_t w;
+    std::memcpy(&w, &value, 4);
+    return w;
+  }
+};
+
+TEST_F(BreakerScript, TheMethodsReachTheBreaker) {
+  CBreaker& breaker = make(kThreeLevels);
+  const uint32_t self = pointerToAddress32(&breaker);
+  call("void CBreaker::setCurrentDamage{@CBreaker}(float)", {self, word(40)});
+  EXPECT_EQ(asFloat(call("float CBreaker::getCurrentDamage{@CBreaker}()", {0, self})[0]), 40.0f);
+  EXPECT_EQ(asFloat(call("float CBreaker::getHealth{@CBreaker}()", {0, self})[0]), 60.0f);
+  EXPECT_FLOAT_EQ(asFloat(call("float CBreaker::getHealthPct{@CBreaker}()", {0, self})[0]), 0.6f);
+  EXPECT_EQ(breaker.m_nCurrentDamageLevel, 2);
+  call("void CBreaker::enable{@CBreaker}(bool)", {self, 0});
+  EXPECT_FALSE(breaker.getMasterEnableSwitch());
+  EXPECT_EQ(call("bool CBreaker::isEnabled{@CBreaker}()", {0, self})[0], 0u);
+  call("void CBreaker::fixIt{@CBreaker}()", {self});
+  EXPECT_TRUE(breaker.getMasterEnableSwitch());
+  EXPECT_EQ(breaker.m_fCurrentDamage, 0.0f);
+  const std::vector<uint32_t> centre = call("vector CBreaker::getPosAtCenter{@CBreaker}()", {0, 0, 0, self});
+  EXPECT_EQ(asFloat(centre[0]), 2.5f);
+  EXPECT_EQ(asFloat(centre[1]), 1.0f);
+  call("void CBreaker::die{@CBreaker}()", {self});
+  EXPECT_TRUE(breaker.m_bBroken);
+  EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, "");
+}
+
+TEST_F(BreakerScript, CallsOnNoBreakerAreReported) {
+  make(kThreeLevels);
+  const uint32_t notABreaker = pointerToAddress32(gPortalSet.getRoom(0));
+  const struct {
+    const char* key;
+    std::vector<uint32_t> words;
+    const char* message;
+  } cases[] = {
+      {"float CBreaker::getCurrentDamage{@CBreaker}()", {0, 0}, "CBreaker::getCurrentDamage - called on NULL object"},
+      {"void CBreaker::setCurrentDamage{@CBreaker}(float)", {notABreaker, 0},
+       "CBreaker::setCurrentDamage - called on NULL object"},
+      {"void CBreaker::fixIt{@CBreaker}()", {0}, "CBreaker::resetState - called on NULL object"},
+      {"bool CBreaker::isEnabled{@CBreaker}()", {0, 0}, "CBreaker::getMasterEnableSwitch - called on NULL object"},
+      {"void CBreaker::enable{@CBreaker}(bool)", {0, 1}, "CBreaker::setMasterEnableSwitch - called on NULL object"},
+      {"float CBreaker::getDistanceFromActor{@CBreaker}(@CActor)", {0, 0, 0},
+       "CBreaker::getDistanceFromActor - called on NULL object"},
+      {"float CBreaker::getDistanceFromActor{@CBreaker}(@CActor)", {0, pointerToAddress32(gPortalSet.getBreaker(0)), 0},
+       "CBreaker::getDistanceFromActor() called with NULL pointer"},
+      {"vector CBreaker::getPosAtCenter{@CBreaker}()", {0, 0, 0, 0}, "CBreaker::getPosAtCenter - called on NULL object"},
+      {"String CBreaker::getName{@CBreaker}()", {0, 0}, "CBreaker::getName - called on NULL object"},
+      {"void CBreaker::die{@CBreaker}()", {0}, "CBreaker::die - called on NULL object"},
+      {"void CBreaker::ostrel_getHurt{@CBreaker}(@SDamageInfo)", {0, 0}, "CBreaker::ostrel_getHurt - called on NULL object"},
+      {"void CBreaker::ostrel_getHurt{@CBreaker}(@SDamageInfo)", {pointerToAddress32(gPortalSet.getBreaker(0)), 0},
+       "CBreaker::getHurt() called with NULL pointer"},
+      {"float CBreaker::getHealth{@CBreaker}()", {0, 0}, "CBreaker::getHealth - called on NULL object"},
+      {"float CBreaker::getHealthPct{@CBreaker}()", {0, 0}, "CBreaker::getHealthPct - called on NULL object"},
+      {"vector CBreaker::getOrient{@CBreaker}()", {0, 0, 0, 0}, "CBreaker::getOrient - called on NULL object"},
+  };
+  for (const auto& c : cases) {
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+    call(c.key, c.words);
+    EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, c.message) << c.key;
+  }
+  EXPECT_EQ(gPortalSet.getBreaker(0)->m_fCurrentDamage, 0.0f) << "nothing changed";
+}
+
+TEST_F(BreakerBehaviour, TableEntriesNamingNothingAreSkipped) {
+  std::vector<SPieceDesc> chips(3, SPieceDesc{4, 0});
+  CBreaker& breaker = make(chips);
+  breaker.m_aoPartTable[0] = {99, 0, 0};                                                  // no such piece
+  breaker.m_aoPartTable[1] = {0, 7, 0};                                                   // no such room
+  breaker.m_aoPartTable[2] = {1, 0, 999};                                                 // no such render part
+  breaker.m_aoPartTable[3] = {1, 0, static_cast<int16_t>(SBreakerPartEntry::kCollisionPartBit | 999)};
+  breaker.m_aoPartTable[4] = {-1, -1, -1};
+  breaker.setPartStatus();
+  SDamageInfo damage = hit(60);
+  EXPECT_TRUE(breaker.getHurt(damage));
+  gPortalSet.processChunks(0.1f);
+  breaker.resetState();
+  EXPECT_TRUE(renderShown(2)) << "the good entries still work";
+}
+
+TEST_F(BreakerBehaviour, TreeQueriesSeeABreakersPartsSwitchAtOnce) {
+  CBreaker& breaker = make({{4, 0}});
+  SBvtTreeDesc desc;
+  BreakerTreeQueries::addSquare(desc, 0.0f, 0.0f, 0);
+  const Bytes bytes = writeBoundingVolumeTree(desc);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  CRoom& room = *gPortalSet.getRoom(0);
+  CBoundingVolumeTree tree;
+  DynamicString error;
+  ASSERT_TRUE(tree.loadBinary(stream, &room, error)) << static_cast<const char*>(error);
+  setNodeRoom(tree.getTree(), &room);
+  bvt_setRoomPartFlagsToIgnore(0x1000);
+  auto sweepHits = [&]() {
+    CCollisionInfo sweep;
+    sweep.setupMovingSphere(CVector(0.5f, 5, 0.5f), 0.1f, CVector(0, -10, 0));
+    return sweep.intersectBVT(tree.getTree());
+  };
+  EXPECT_TRUE(sweepHits());
+  breaker.setMasterEnableSwitch(false);
+  EXPECT_FALSE(sweepHits()) << "the cached list of the leaf is not used again";
+  breaker.setMasterEnableSwitch(true);
+  EXPECT_TRUE(sweepHits());
+  bvt_setRoomPartFlagsToIgnore(0);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "physics/Body.h"
 #include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
+#include "tests/world/SetLoadFixture.h"
+#include "tools/BoundingVolumeTreeWriter.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -241,6 +244,94 @@ TEST_F(DebrisChunks, BodiesBeyondTheWorldOrAsleepEnd) {
   EXPECT_FALSE(asleep->process(0.1f));
   EXPECT_TRUE(awake->process(0.1f));
   EXPECT_EQ(awake->m_oWorld.extractTrans(), CVector(1, 61, 2)) << "the body moves the chunk";
+}
+
+// One 40-ft room whose floor (a collision part that no query purpose ignores) lies at
+// y = 1, in the set the chunks query.
+class DebrisOnAFloor : public DebrisChunks {
+ protected:
+  void SetUp() override {
+    DebrisChunks::SetUp();
+    SSetFixtureDesc desc = describeSetGrid(1, 40.0f);
+    SSetCollisionPartDesc floor;
+    floor.name = "floor";
+    desc.rooms[0].collisionParts.push_back(floor);
+    SBvtTreeDesc tree;
+    SBvtTriDesc a, b;
+    const float corners[2][3][3] = {{{0, 1, 0}, {0, 1, 40}, {40, 1, 0}}, {{40, 1, 0}, {0, 1, 40}, {40, 1, 40}}};
+    std::memcpy(a.corners, corners[0], sizeof a.corners);
+    std::memcpy(b.corners, corners[1], sizeof b.corners);
+    tree.tris = {a, b};
+    desc.rooms[0].tree = writeBoundingVolumeTree(tree);
+    desc.bsp.nodes[desc.bsp.root].box = desc.rooms[0].box;
+    DynamicString error;
+    ASSERT_TRUE(loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+    gPortalSet.m_fBoundsMinY = 0.0f;
+  }
+  void TearDown() override {
+    gPortalSet.resetChunks();
+    gPortalSet.unloadRooms();
+    gPortalSet.resetBsp();
+    DebrisChunks::TearDown();
+  }
+};
+
+TEST_F(DebrisOnAFloor, ADroppedChunkBouncesComesToRestLyingFlatAndEnds) {
+  CChunkable* chunk = throwChunk(CVector(1, 0.2f, 1), CVector(20, 6, 20), CVector(0, 0, 0));
+  chunk->m_oOrientation = CEulerAngles(0.5f, 0.2f, 0.3f);
+  chunk->updateWorldTransform();
+  EXPECT_NEAR(chunk->m_fTimeToImpact, 0.5590f, 1e-3f) << "5 ft at 32 ft/s/s";
+  EXPECT_NEAR(chunk->m_vImpactNormal.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(chunk->m_fImpactPlaneDist, 1.0f, 1e-5f);
+  int frames = 0;
+  float highestAfterFirstBounce = 0.0f;
+  bool bounced = false;
+  while (gPortalSet.activeChunkCount > 0 && frames < 240) {
+    const float vy = chunk->m_vVelocity.y;
+    gPortalSet.processChunks(1.0f / 30.0f);
+    if (vy < 0.0f && chunk->m_vVelocity.y > 0.0f) bounced = true;
+    if (bounced && chunk->m_vPosition.y > highestAfterFirstBounce) highestAfterFirstBounce = chunk->m_vPosition.y;
+    ++frames;
+  }
+  EXPECT_TRUE(bounced);
+  EXPECT_LT(highestAfterFirstBounce, 6.0f * 0.5f) << "restitution and damping keep the bounce low";
+  EXPECT_LT(frames, 240) << "it comes to rest long before its life ends";
+  EXPECT_EQ(gPortalSet.activeChunkCount, 0);
+  EXPECT_NEAR(chunk->m_vPosition.y, 1.0f, 0.05f) << "on the floor";
+  EXPECT_NEAR(std::fabs(chunk->m_oWorld.getYAxis_L2P().y), 1.0f, 1e-3f) << "on its thinnest face";
+}
+
+TEST_F(DebrisOnAFloor, AChunkFallingThroughAHoleEndsTenFeetBelowTheSet) {
+  CChunkable* chunk = throwChunk(CVector(1, 1, 1), CVector(60, 6, 20), CVector(0, 0, 0));
+  EXPECT_EQ(chunk->m_fTimeToImpact, CChunkable::kNoImpact) << "outside the floor";
+  int frames = 0;
+  while (gPortalSet.activeChunkCount > 0 && frames < 240) {
+    gPortalSet.processChunks(1.0f / 30.0f);
+    ++frames;
+  }
+  EXPECT_LT(chunk->m_vPosition.y, -10.0f);
+  EXPECT_GT(chunk->m_vPosition.y, -12.0f) << "ended on the frame it passed the limit";
+}
+
+TEST_F(DebrisOnAFloor, ASlabBodyStandingOnEdgeIsHandedOverToTheParticleStep) {
+  startPhysics();
+  struct {
+    CEulerAngles orientation;
+    bool converts;  // the thinnest side (z) lies level: standing on edge
+  } cases[] = {{CEulerAngles(0, 0, 0), true}, {CEulerAngles(kHalfPi, 0, 0), false}};
+  for (const auto& c : cases) {
+    CChunkable* chunk = &gPortalSet.chunkList[gPortalSet.nextChunk];
+    gPortalSet.createChunkFromModel(nullptr, CVector(20, 3, 20), c.orientation, CVector(0, 0, 0), CVector(3, 3, 0.1f));
+    ASSERT_TRUE(chunk->isLarge());
+    chunk->m_poBody->m_fAutoDisableTimer = 0.5f;  // nearly at rest
+    EXPECT_TRUE(chunk->process(1.0f / 30.0f));
+    EXPECT_EQ(chunk->isLarge(), !c.converts);
+    if (!c.converts) continue;
+    EXPECT_TRUE(chunk->m_bResting);
+    // Raised 0.01 ft, 2.01 ft above the floor, less the frame it has fallen since.
+    EXPECT_NEAR(chunk->m_fTimeToImpact, std::sqrt(2.0f * 2.01f / 32.0f) - 1.0f / 30.0f, 1e-3f);
+  }
+  EXPECT_EQ(gPhysics->m_poDebrisWorld->m_nBodyCount, 1) << "the converted slab's body is gone";
 }
 
 }  // namespace
