@@ -57,6 +57,7 @@ bool CPortalSet::setupRooms(int roomCount, int doorwayCount, String& error) {
 }
 
 void CPortalSet::unloadRooms() {
+  releaseStreamedRooms();
   delete[] m_aoRooms;
   delete[] m_aoDoorways;
   delete[] m_aoLights;
