@@ -237,6 +237,9 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
+  // The level starts as after a jump: the first streaming pass waits for what is seen.
+  gPortalSet.resetStreamingGeometry(true);
+  gPortalSet.m_bStreamingRestart = true;
   createSpecialTextures();
   CPostProcessFx::cache();
   s_oGameView.reset();
@@ -300,7 +303,10 @@ void CGame::simStepPostPhysics() {
   CGameBase::simStepPostPhysics();
 }
 
-void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
+void CGame::simStuffThatCannotRunParallelWithRendering() {
+  gPortalSet.processQueuedEnableRoomParts();
+  gPortalSet.processStreamingGeometry(true);
+}
 
 void CGame::gameLoop() { run(); }
 
