@@ -247,9 +247,20 @@ class CPortalSet {
   void saveBackBufferForWaterRender() const;
   // The fog and ambient fades by the frame time t, clamped to their ranges afterwards.
   void processFades(float t);
-  // The set's per-frame update with the game base's time step: the fades, the fog
-  // particles and the debris chunks.
+  // The set's per-frame update with the game base's time step (PortalSetUpdate.cpp): the
+  // fades, the fog particles, the water, the global wind, the debris chunks and the sky.
   void process();
+
+  // Simulation distances and the memory report (PortalSetUpdate.cpp) ------------------------
+  // A room no hero reaches is this far.
+  static constexpr float kFarSimulationDistance = 9000.0f;
+  // Every room's simulation distance = 9000.
+  void resetSimDistances();
+  // Lowers each room's distance to its walking distance from the point through the rooms,
+  // each step to the nearest point of the next room's box. Nothing for a point in no room.
+  void updateSimDistancesFromPoint(const CVector& point);
+  // The rooms' memory, one line each and their total with detail, then the summary.
+  void getMemoryUsageReport(class COutStream& out, bool detail) const;
 
   // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
   static constexpr int kMaxDebrisSlots = 512;

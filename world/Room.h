@@ -201,6 +201,20 @@ class CRoom : public SVisibilityNode {
   // Registers the script class CRoom.
   static void initClass();
 
+  // The room's memory in bytes (collision polygons are not counted by the room).
+  struct SStats {
+    int32_t nRenderPolygons;
+    int32_t nRenderBytes;
+    int32_t nCollisionPolygons;
+    int32_t nCollisionBytes;
+    int32_t nLightmapBytes;
+    int32_t nProbeBytes;
+    int32_t nStreamingTextureBytes;  // only platforms that stream room textures count them
+    int32_t nOverhead;
+  };
+  // For the platform number (a negative one counts as 10).
+  void getMemoryUsage(SStats& stats, int platform) const;
+
  private:
   bool loadRecord(CInStream& stream, String& error);
 };

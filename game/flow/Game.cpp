@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/WindActor.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -37,6 +38,7 @@
 #include "world/PortalSet.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
+#include "world/PortalSetScript.h"
 
 #include <cstdio>
 
@@ -129,6 +131,8 @@ bool CGame::init() {
   CSkyBox::initClass();
   CRoom::initClass();
   CPortalLight::initClass();
+  PortalGlobals::initClass();
+  initGlobalWind();
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();
