@@ -172,6 +172,8 @@ void CGame::run() {
     simulate();
     processScreenFade();
     gSoundBase->process(videoDeltaT);
+    // The frame owns the render device from building the display list to presenting it.
+    CMini3D::acquireThreadOwnership();
     createDisplayList();
     simStuffThatCannotRunParallelWithRendering();
     renderDisplayList();
