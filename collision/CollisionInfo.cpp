@@ -187,8 +187,10 @@ void CCollisionInfo::setDefaults() {
   m_bIsRay = false;
   m_bAnyHit = false;
   m_bActorsOnly = false;
+  m_bWater = false;
   m_bFlagA = false;
   m_bFlagB = false;
+  m_bIgnoreBreakers = false;
   m_fScale = 1.01f;
   m_nNodesVisited = 0;
   m_anCounters[0] = m_anCounters[1] = m_anCounters[2] = 0;
@@ -463,6 +465,7 @@ void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   setPrimitiveType(src.m_ePrimitiveType);
   m_bHasMotionHint = src.m_bHasMotionHint;
   m_bFlagA = src.m_bFlagA;
+  m_bIgnoreBreakers = src.m_bIgnoreBreakers;
   m_nPurpose = src.m_nPurpose;
   m_poSourceActor = src.m_poSourceActor;
   m_bIsRay = src.m_bIsRay;
@@ -488,6 +491,7 @@ void CCollisionInfo::copyCommon(const CCollisionInfo& src) {
   m_vecMotionDir = src.m_vecMotionDir;
   m_bAnyHit = src.m_bAnyHit;
   m_bActorsOnly = src.m_bActorsOnly;
+  m_bWater = src.m_bWater;
   m_bKeepBest = src.m_bKeepBest;
   m_nIgnoreRoomPartFlags = src.m_nIgnoreRoomPartFlags;
 }

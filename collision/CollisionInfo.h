@@ -417,8 +417,11 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool m_bIsRay;
   bool m_bAnyHit;      // stop at the first triangle that records a contact
   bool m_bActorsOnly;  // the world query skips level geometry
+  bool m_bWater;       // a ray of the world query may hit the global water plane
   bool m_bFlagA;
   bool m_bFlagB;
+  // Level geometry of breakable parts is not hit (debris predicting where it lands).
+  bool m_bIgnoreBreakers;
   float m_fScale;      // cone limit of ground queries
   SCollisionTri* m_pGatherTris;
   int m_nGatherCapacity;

@@ -310,14 +310,16 @@ FastString& FastString::operator+=(const char* text) {
   return *this;
 }
 
-void FastString::readBinary(CInStream& stream, int width) {
+bool FastString::readBinary(CInStream& stream, int width) {
   empty();
   char chunk[kChunkSize + 1];
   int gathered = 0;
   int64_t count = 0;
+  bool complete = true;
   for (;;) {
     int c = stream.getChar();
     ++count;
+    if (c < 0) complete = false;
     if (c <= 0 || c >= 0x80) break;
     chunk[gathered++] = static_cast<char>(c);
     if (gathered == kChunkSize) {
@@ -332,11 +334,18 @@ void FastString::readBinary(CInStream& stream, int width) {
   // Padding bytes are skipped unread whatever they hold; an ended stream has none left.
   if (width < 0) {
     int64_t multiple = -static_cast<int64_t>(width);
-    while (count % multiple != 0 && stream.getChar() >= 0) ++count;
+    while (complete && count % multiple != 0) {
+      if (stream.getChar() < 0) complete = false;
+      ++count;
+    }
   } else if (width > 0) {
     if (count > width) GTFO("FastString - Alignment error");
-    while (count < width && stream.getChar() >= 0) ++count;
+    while (complete && count < width) {
+      if (stream.getChar() < 0) complete = false;
+      ++count;
+    }
   }
+  return complete;
 }
 
 // DynamicString ----------------------------------------------------------------------------
@@ -355,8 +364,9 @@ DynamicString& DynamicString::operator=(const DynamicString& other) {
   return *this;
 }
 
-void DynamicString::readBinary(CInStream& stream, int width) {
+bool DynamicString::readBinary(CInStream& stream, int width) {
   FastString read;
-  read.readBinary(stream, width);
+  const bool complete = read.readBinary(stream, width);
   assignText(read);
+  return complete;
 }

@@ -92,8 +92,9 @@ class FastString : public String {
   // Reads a stored string: characters up to a zero byte (a byte of 0x80 or above, or the
   // end of the stream, also ends it and is counted), then the width rule on the count of
   // bytes read: width < 0 skips to a multiple of -width; width > 0 fills a fixed field of
-  // that many bytes (a longer string is fatal); 0 reads nothing more.
-  void readBinary(CInStream& stream, int width);
+  // that many bytes (a longer string is fatal); 0 reads nothing more. False when the
+  // stream ended before the zero byte or inside the filler.
+  bool readBinary(CInStream& stream, int width);
 };
 
 class DynamicString : public String {
@@ -106,5 +107,5 @@ class DynamicString : public String {
   DynamicString& operator=(const DynamicString& other);
 
   // As FastString::readBinary, ending in a dynamic body.
-  void readBinary(CInStream& stream, int width);
+  bool readBinary(CInStream& stream, int width);
 };

@@ -30,6 +30,7 @@
 #include "render/TextureFile.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -512,6 +513,12 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     bResult = false;
   }
   if (!setupActors(errors, warnings)) return false;
+  // The breakers' events name functions of the level script just loaded.
+  DynamicString breakerEventErrors;
+  if (!gPortalSet.setupEvents(breakerEventErrors)) {
+    errors.add(breakerEventErrors);
+    bResult = false;
+  }
   setupCinemats(errors, warnings);
   if (!bRestart && !cache(errors, warnings)) bResult = false;
   if (gScaleform) gScaleform->loadAssetCache();

@@ -40,8 +40,8 @@ void unlinkChunk(CModelChunk* chunk) {
   chunk->m_ppoBackLink = nullptr;
 }
 
-// Back to the pool. The level's debris slot that moved it forgets it first, so that the
-// slot never writes a record that the pool hands out again.
+// Back to the pool. The level's debris chunk that moved it forgets it first, so that the
+// chunk never writes a record that the pool hands out again.
 void returnChunkToPool(CModelChunk* chunk) {
   gPortalSet.detachModelChunk(chunk);
   unlinkChunk(chunk);

@@ -4,9 +4,9 @@
 //
 // The chunk records come from one fixed pool of 300 shared by all models; each model that
 // can shed pieces owns a CChunkList of its live chunks, and CChunkManager ages every chunk
-// each frame and adds the live ones to the display list. The level set's debris slots move
-// the chunks (CPortalSet::createChunkFromModel); a chunk given back to the pool is
-// detached from its slot first, so that a slot never writes a pooled record.
+// each frame and adds the live ones to the display list. The level set's debris chunks move
+// the pieces (CPortalSet::createChunkFromModel); a piece given back to the pool is
+// detached from its debris chunk first, so that a chunk never writes a pooled record.
 //
 // Every chain here is doubly linked the same way: a record keeps its successor and the
 // address of the link field that points at it, so unlinking needs no search and no

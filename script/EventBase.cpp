@@ -11,7 +11,7 @@ bool CEventBase::allowLateBinding = true;
 
 namespace {
 
-const int kBinaryVersion = 1;
+const int kBinaryVersion = kEventBaseBinaryFileVersion;
 
 // One event call in progress.
 struct SEventCall {
@@ -63,6 +63,26 @@ void CEventBase::loadBinary(CInStream& stream) {
   m_data.readBinary(stream, -4);
   m_nBinding = eBindingUnresolved;
   m_nAddress = 0;
+}
+
+bool CEventBase::loadBinary(CInStream& stream, String& error) {
+  m_nBinding = eBindingUnresolved;
+  m_nAddress = 0;
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  if (stream.read(bytes, 4) != 4) {
+    error = "The file ends inside an event record";
+    return false;
+  }
+  int32_t version = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  if (version != kBinaryVersion) {
+    error.printf("CEventBase::loadBinary - Bad version %d must be %d", version, kBinaryVersion);
+    return false;
+  }
+  if (!m_data.readBinary(stream, -4)) {
+    error = "The file ends inside an event record";
+    return false;
+  }
+  return true;
 }
 
 bool CEventBase::setup(String& error) {

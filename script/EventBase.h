@@ -8,6 +8,9 @@
 
 class CInStream;
 
+// The version of the stored form of an event binding.
+const int kEventBaseBinaryFileVersion = 1;
+
 class CEventBase {
  public:
   enum EBinding {
@@ -39,6 +42,9 @@ class CEventBase {
   // The stored form: version 1, then the text padded to a multiple of 4. Another version
   // is fatal.
   void loadBinary(CInStream& stream);
+  // The same for files that are outside input: false with the message (the version's, or
+  // the stream ending inside the record), the binding left unresolved.
+  bool loadBinary(CInStream& stream, String& error);
 
   // Calls the bound function with the caller's block of size bytes, which must be the
   // binding's argument size; the function's results come back in the block. A failure

@@ -134,3 +134,40 @@ void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp) {
     putSetBox(out, node.box);
   }
 }
+
+void writeSetEvent(CBinaryWriter& out, const std::string& text, int32_t version) {
+  out.put32(static_cast<uint32_t>(version));
+  out.putString(text, 4);
+}
+
+void writeSetBreaker(CBinaryWriter& out, const SSetBreakerDesc& breaker) {
+  out.put32(static_cast<uint32_t>(breaker.version));
+  out.putFixedText(breaker.name, 32);
+  out.put32(static_cast<uint32_t>(breaker.propertiesVersion));
+  out.putFloat(breaker.maxHitPoints);
+  out.putFloat(breaker.damageThreshold);
+  out.putFloat(breaker.weightInLbs);
+  writeSetEvent(out, breaker.onGetHurt, breaker.eventVersion);
+  writeSetEvent(out, breaker.onBroken, breaker.eventVersion);
+  out.putString(breaker.breakSound, 4);
+  out.putString(breaker.effect, 4);
+  out.putString(breaker.chipSound, 4);
+  out.put32(0);
+  putSetVec3(out, breaker.orientation);
+  out.put32(0);
+  putSetBox(out, breaker.box);
+  out.put32(setCount(breaker.pieceCount, breaker.pieces.size()));
+  out.put32(setCount(breaker.tableCount, breaker.table.size()));
+  for (const SSetBreakerPieceDesc& piece : breaker.pieces) {
+    out.put32(static_cast<uint32_t>(piece.type));
+    out.put32(static_cast<uint32_t>(piece.level));
+    putSetVec3(out, piece.orientation);
+    putSetVec3(out, piece.position);
+    putSetVec3(out, piece.size);
+  }
+  for (const SSetBreakerEntryDesc& entry : breaker.table) {
+    out.put16(static_cast<uint16_t>(entry.piece));
+    out.put16(static_cast<uint16_t>(entry.room));
+    out.put16(static_cast<uint16_t>(entry.part));
+  }
+}

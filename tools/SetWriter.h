@@ -113,6 +113,38 @@ struct SSetBspDesc {
   int32_t nodeCount = kSetRealCount;
 };
 
+struct SSetBreakerPieceDesc {
+  int32_t type = 1;
+  int32_t level = 0;
+  SetVec3 orientation = {{0, 0, 0}};
+  SetVec3 position = {{0, 0, 0}};
+  SetVec3 size = {{1, 1, 1}};
+};
+
+struct SSetBreakerEntryDesc {
+  int16_t piece = 0;
+  int16_t room = 0;
+  int16_t part = 0;  // with bit 15 set: a collision part
+};
+
+struct SSetBreakerDesc {
+  int32_t version = 11;
+  int32_t propertiesVersion = 3;
+  int32_t eventVersion = 1;
+  std::string name;
+  float maxHitPoints = 100.0f;
+  float damageThreshold = 0.0f;
+  float weightInLbs = 50.0f;
+  std::string onGetHurt, onBroken;  // the events' function texts
+  std::string breakSound, effect, chipSound;
+  SetVec3 orientation = {{0, 0, 0}};
+  SetBox box = {{0, 0, 0, 1, 1, 1}};
+  std::vector<SSetBreakerPieceDesc> pieces;
+  std::vector<SSetBreakerEntryDesc> table;
+  int32_t pieceCount = kSetRealCount;
+  int32_t tableCount = kSetRealCount;
+};
+
 void writeSetTextureSlot(CBinaryWriter& out, const SSetTextureSlotDesc& slot);
 void writeSetRenderPart(CBinaryWriter& out, const SSetRenderPartDesc& part);
 void writeSetCollisionPart(CBinaryWriter& out, const SSetCollisionPartDesc& part);
@@ -120,6 +152,9 @@ void writeSetRoom(CBinaryWriter& out, const SSetRoomDesc& room);
 void writeSetDoorway(CBinaryWriter& out, const SSetDoorwayDesc& doorway);
 void writeSetLight(CBinaryWriter& out, const SSetLightDesc& light);
 void writeSetProbe(CBinaryWriter& out, const SSetProbeDesc& probe);
+// An event binding's stored form: its version, then its text padded to 4 bytes.
+void writeSetEvent(CBinaryWriter& out, const std::string& text, int32_t version = 1);
+void writeSetBreaker(CBinaryWriter& out, const SSetBreakerDesc& breaker);
 void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp);
 // An empty triangle tree record.
 Bytes writeSetEmptyTree();

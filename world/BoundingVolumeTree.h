@@ -17,7 +17,9 @@
 #include <cstdint>
 
 class CBoundingVolumeTree;
+class CBreaker;
 class CCollisionInfo;
+class CDisplayList;
 class CInStream;
 class CRoom;
 class String;
@@ -107,6 +109,10 @@ void freeSetNode(CBoundingVolumeNode* node);
 // Room-part flags whose triangles the tree queries skip; set before every room test.
 void bvt_setRoomPartFlagsToIgnore(int mask);
 int bvt_getRoomPartFlagsToIgnore();
+// Damage mode: only faces of enabled breakers are tested, and every breaker hit is listed
+// (CBoundingVolumeTree::getIntersectedBreaker). Set and cleared around each damage test.
+void bvt_setDamageWorldFlag(bool damage);
+bool bvt_getDamageWorldFlag();
 // Every cached triangle list filled before this is filled again on its next use.
 void invalidateCollisionCache();
 
@@ -116,6 +122,13 @@ class CBoundingVolumeTree {
   static constexpr int kMaxDepth = 64;
   // The largest node memory a record may claim; trees of rooms and models are far smaller.
   static constexpr int kMaxStoredBytes = 1 << 24;
+  // The breakers one damage test lists; further ones are dropped with one warning.
+  static constexpr int kMaxIntersectedBreakers = 64;
+
+  // The breakers hit in damage mode since the last reset, each once.
+  static void resetIntersectedBreakerCount();
+  static int getIntersectedBreakerCount();
+  static CBreaker* getIntersectedBreaker(int i);
 
   CBoundingVolumeTree() {}
   ~CBoundingVolumeTree() { freeMemory(); }
@@ -133,6 +146,23 @@ class CBoundingVolumeTree {
   int getLeafCount() const { return m_nLeafCount; }
   // 8 for the tree, 36 per node and 20 + 12 V + 4 F per leaf, as the file counts it.
   int getMemoryUsage() const { return 8 + m_nStoredBytes; }
+
+  // ---- Debug drawing of the collision geometry (BoundingVolumeTreeRender.cpp) ----
+  struct SRenderOptions {
+    int mode;                // 2: only faces of parts with flag 0x4000; else all
+    int colourMode;          // 2 white, 3 per part, 4 per face, 5 by flags, 6 by ground type
+    unsigned int flagMask;   // the part flags colour mode 5 marks in red
+    bool drawEdges;          // also the edge and corner flags of each face
+  };
+  // A display-list node for the tree when its root box may be seen; it draws with the
+  // collision-display values of the list's render options.
+  void addToDisplayList(CDisplayList& list) const;
+  void render(const SRenderOptions& options) const { render(m_poRoot, options); }
+  // Flat-lit coloured faces and, when asked, their edge and corner flags as lines; the
+  // device's lights and ambient are as they were afterwards.
+  static void render(CBoundingVolumeNode* root, const SRenderOptions& options);
+  static void renderRecursive(CBoundingVolumeNode* node, const SRenderOptions& options);
+  static void renderEdgesRecursive(CBoundingVolumeNode* node);
 
  private:
   CBoundingVolumeNode* m_poRoot = nullptr;

@@ -5,6 +5,8 @@
 #include "world/BoundingVolumeTree.h"
 
 #include "collision/CollisionInfo.h"
+#include "core/Fatal.h"
+#include "world/PortalSet.h"
 #include "world/Room.h"
 
 #include <utility>
@@ -12,6 +14,10 @@
 struct SBvtCacheEntry {
   static constexpr int kMaxTris = CBoundingVolumeLeaf::kMaxFaces;
   int roomPartMask;
+  bool damageMode;
+  // Whether breakable parts were left out: queries that differ in it must not share a
+  // list, or debris would land on the parts it flies off (or rays miss them).
+  bool ignoreBreakers;
   int generation;
   // The leaf the entry was filled for: a leaf's tag can come round to the current one
   // again after 65536 turns of the cache, and must not then find another leaf's list.
@@ -41,6 +47,11 @@ const float kBvtMiss = 1e30f;
 const int kBvtCacheEntries = 64;
 
 int bvtRoomPartFlagsToIgnore = 0;
+bool bvtDamageWorldFlag = false;
+// The breakers hit in damage mode, each once.
+CBreaker* bvtIntersectedBreakerList[CBoundingVolumeTree::kMaxIntersectedBreakers];
+int bvtIntersectedBreakerCount = 0;
+bool bvtBreakerListFullReported = false;
 CRoom* bvtTestRoom = nullptr;
 bool bvtIntersectEvent = false;
 // The best ray hit so far.
@@ -59,11 +70,39 @@ const int kBvtJobThread = 0;
 
 float bvtComponent(const CVector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-// Whether the query may hit a face of the part named by the face word.
-bool bvtFacePasses(uint32_t face) {
-  if (bvtTestRoom == nullptr) return true;
-  const CCollisionPart* part = bvtTestRoom->getCollisionPart(bvtFacePart(face));
-  return part == nullptr || (static_cast<int>(part->m_nFlags) & bvtRoomPartFlagsToIgnore) == 0;
+const CBreaker* bvtPartBreaker(const CCollisionPart* part) {
+  return part != nullptr && part->m_nBreakerIndex >= 0 ? gPortalSet.getBreaker(part->m_nBreakerIndex) : nullptr;
+}
+
+// Whether a query may hit a face of the part named by the face word: in damage mode only
+// faces of enabled breakers; otherwise not those whose part flags the mask names, nor,
+// for a query that ignores breakers, those of a breaker.
+bool bvtFacePasses(uint32_t face, bool ignoreBreakers) {
+  const CCollisionPart* part = bvtTestRoom != nullptr ? bvtTestRoom->getCollisionPart(bvtFacePart(face)) : nullptr;
+  if (bvtDamageWorldFlag) {
+    const CBreaker* breaker = bvtPartBreaker(part);
+    return breaker != nullptr && breaker->getMasterEnableSwitch();
+  }
+  if (part == nullptr) return true;
+  if (ignoreBreakers && part->m_nBreakerIndex >= 0) return false;
+  return (static_cast<int>(part->m_nFlags) & bvtRoomPartFlagsToIgnore) == 0;
+}
+
+void bvtAddIntersectedBreaker(const CCollisionPart* part) {
+  CBreaker* breaker = part != nullptr && part->m_nBreakerIndex >= 0 ? gPortalSet.getBreaker(part->m_nBreakerIndex)
+                                                                    : nullptr;
+  if (breaker == nullptr) return;
+  for (int i = 0; i < bvtIntersectedBreakerCount; ++i)
+    if (bvtIntersectedBreakerList[i] == breaker) return;
+  if (bvtIntersectedBreakerCount >= CBoundingVolumeTree::kMaxIntersectedBreakers) {
+    // One damage test reaching more breakers than the list holds loses the rest; said once.
+    if (!bvtBreakerListFullReported)
+      REDTEXT("Collision", "Too many breakers: a damage test hit more than %d; the rest are not hurt",
+              CBoundingVolumeTree::kMaxIntersectedBreakers);
+    bvtBreakerListFullReported = true;
+    return;
+  }
+  bvtIntersectedBreakerList[bvtIntersectedBreakerCount++] = breaker;
 }
 
 // Where a hit on a face of the leaf came from: the leaf, the face, and the room part.
@@ -78,6 +117,7 @@ void fillBvtHitPlace(SCollisionContext& context, CBoundingVolumeNode* node, int 
   context.m_nIndex4 = static_cast<int>(part->m_nFlags);
   context.m_nSurface = part->m_nGroundType;
   context.m_nIndex3 = part->m_nBreakerIndex;
+  if (bvtDamageWorldFlag) bvtAddIntersectedBreaker(part);
 }
 
 // A ray hit on face f of the node's leaf written into the slot.
@@ -97,7 +137,7 @@ void raytraceBvtLeaf(CBoundingVolumeNode* node, SBvtRayInfo& ray) {
   const CBoundingVolumeLeaf* leaf = node->leaf;
   CCollisionInfo* query = ray.query;
   for (int f = 0; f < leaf->faceCount; ++f) {
-    if (!bvtFacePasses(leaf->faces[f])) continue;
+    if (!bvtFacePasses(leaf->faces[f], query->m_bIgnoreBreakers)) continue;
     const float t = leaf->raytraceFace(f, ray);
     if (!(t < ray.tMax)) continue;
     if (query->m_bKeepBest) {
@@ -250,6 +290,14 @@ void gatherBvtLeaves(CBoundingVolumeNode* node, const CBoundingBox3D& bounds) {
 }  // namespace
 
 void bvt_setRoomPartFlagsToIgnore(int mask) { bvtRoomPartFlagsToIgnore = mask; }
+void bvt_setDamageWorldFlag(bool damage) { bvtDamageWorldFlag = damage; }
+bool bvt_getDamageWorldFlag() { return bvtDamageWorldFlag; }
+
+void CBoundingVolumeTree::resetIntersectedBreakerCount() { bvtIntersectedBreakerCount = 0; }
+int CBoundingVolumeTree::getIntersectedBreakerCount() { return bvtIntersectedBreakerCount; }
+CBreaker* CBoundingVolumeTree::getIntersectedBreaker(int i) {
+  return i >= 0 && i < bvtIntersectedBreakerCount ? bvtIntersectedBreakerList[i] : nullptr;
+}
 int bvt_getRoomPartFlagsToIgnore() { return bvtRoomPartFlagsToIgnore; }
 void invalidateCollisionCache() { ++bvtCacheGeneration; }
 
@@ -347,11 +395,13 @@ bool CBoundingVolumeNode::raytrace(CCollisionInfo* query, const CVector& origin,
 
 // ---- The list-based queries ----------------------------------------------------------------
 
-const SBvtCacheEntry* CBoundingVolumeLeaf::cacheTriList(const CCollisionInfo*) {
+const SBvtCacheEntry* CBoundingVolumeLeaf::cacheTriList(const CCollisionInfo* query) {
   const int thread = kBvtJobThread;
+  const bool ignoreBreakers = query != nullptr && query->m_bIgnoreBreakers;
   SBvtCacheEntry* entry = cachedList[thread];
   if (entry != nullptr && cacheTag[thread] == bvtCollisionTag[thread] && entry->owner == this &&
-      entry->roomPartMask == bvtRoomPartFlagsToIgnore && entry->generation == bvtCacheGeneration)
+      entry->roomPartMask == bvtRoomPartFlagsToIgnore && entry->damageMode == bvtDamageWorldFlag &&
+      entry->ignoreBreakers == ignoreBreakers && entry->generation == bvtCacheGeneration)
     return entry;
   if (bvtNextCacheEntry[thread] >= kBvtCacheEntries) {
     bvtNextCacheEntry[thread] = 0;
@@ -361,11 +411,13 @@ const SBvtCacheEntry* CBoundingVolumeLeaf::cacheTriList(const CCollisionInfo*) {
   cachedList[thread] = entry;
   cacheTag[thread] = bvtCollisionTag[thread];
   entry->roomPartMask = bvtRoomPartFlagsToIgnore;
+  entry->damageMode = bvtDamageWorldFlag;
+  entry->ignoreBreakers = ignoreBreakers;
   entry->generation = bvtCacheGeneration;
   entry->owner = this;
   int count = 0;
   for (int f = 0; f < faceCount && count < SBvtCacheEntry::kMaxTris; ++f) {
-    if (!bvtFacePasses(faces[f])) continue;
+    if (!bvtFacePasses(faces[f], ignoreBreakers)) continue;
     getTri(f, entry->tris[count]);
     entry->faceIndices[count++] = f;
   }

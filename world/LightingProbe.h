@@ -40,13 +40,11 @@ class CLightingProbe {
   // end). The data pointers are null afterwards.
   bool loadBinary(CInStream& stream, String& error);
   // Caches the ambient cube's header when it is named (the environment cube is cached with
-  // its room's textures) and the stock cubes select falls back to; false when that fails.
-  bool cache(CStrList& errors, CStrList& warnings) {
-    const bool stock = cacheStockCubes(errors, warnings);
-    return m_oAmbientCube.cacheHeader(errors, warnings) && stock;
-  }
-  // The black cube and defaultEnvMap, each unless cached already; false (the error added)
-  // when one cannot be cached.
+  // its room's textures); false when that fails.
+  bool cache(CStrList& errors, CStrList& warnings) { return m_oAmbientCube.cacheHeader(errors, warnings); }
+  // The black cube and defaultEnvMap, each unless cached already, for a set with probes to
+  // cache with them (select stops on an uncached one); false (the error added) when one
+  // cannot be cached.
   static bool cacheStockCubes(CStrList& errors, CStrList& warnings);
   // Placed only when both cube textures are named.
   bool isPlaced() const { return m_oAmbientCube.isPresent() && m_oEnvironmentCube.isPresent(); }

@@ -23,6 +23,7 @@ CPortalSet::CPortalSet()
 
 CPortalSet::~CPortalSet() {
   unloadRooms();
+  allocBreakerMemory(0);
   delete[] m_aoBspNodes;
 }
 
@@ -58,6 +59,8 @@ bool CPortalSet::setupRooms(int roomCount, int doorwayCount, String& error) {
 
 void CPortalSet::unloadRooms() {
   releaseStreamedRooms();
+  // Flying chunks carry breaker pieces and write the boxes of room parts.
+  resetChunks();
   delete[] m_aoRooms;
   delete[] m_aoDoorways;
   delete[] m_aoLights;
@@ -71,6 +74,8 @@ void CPortalSet::unloadRooms() {
   m_nVisibleRoomCount = 0;
   m_nQueuedEnablePartCount = 0;
   m_oBoundingBox.setToEmpty();
+  // Breakers name rooms and their parts.
+  allocBreakerMemory(0);
   // A loaded partition names rooms; it goes with them.
   if (m_bBspLoaded) resetBsp();
 }
@@ -209,8 +214,13 @@ bool CPortalSet::finishedLoading(String& error) {
 // Part switches -------------------------------------------------------------------------------
 
 void CPortalSet::queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable) {
-  if (m_nQueuedEnablePartCount >= kMaxQueuedEnablePart)
-    GTFO("CPortalSet::queueEnableRoomPart - Increase kMaxQueuedEnablePart");
+  if (m_nQueuedEnablePartCount >= kMaxQueuedEnablePart) {
+    // Scripts decide how many switches one frame queues: the excess is dropped, said once.
+    static bool reported = false;
+    if (!reported) REDTEXT("Set", "CPortalSet::queueEnableRoomPart - more than %d part switches in one frame; the rest are dropped", kMaxQueuedEnablePart);
+    reported = true;
+    return;
+  }
   m_aoQueuedEnableParts[m_nQueuedEnablePartCount++] = {room, nameHash, enable};
 }
 

@@ -13,7 +13,9 @@
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
 #include "render/BasicLightInfo.h"
+#include "world/Breaker.h"
 #include "world/BspNode.h"
+#include "world/Chunkable.h"
 #include "world/LightingProbe.h"
 #include "world/PortalLight.h"
 #include "world/Room.h"
@@ -22,8 +24,11 @@ class CActor;
 class CActorBase;
 class CMaterial;
 class CMesh;
+class CModelChunk;
+struct SDamageInfo;
 struct SDisplayListCallbackInfo;
 class CCollisionInfo;
+struct SDamageInfo;
 class CDisplayList;
 class CInStream;
 class CPortalVisibility;
@@ -91,6 +96,25 @@ class CPortalSet {
   // a hit. With anyHit it ends at the first hit. Counts the partition nodes it visits in
   // the query's counter.
   bool collisionDetection(CCollisionInfo& info);
+  // The walks of the world query, one per family of kinds: the subtree under the node
+  // (an index below 0 is an empty subtree); true when anything in it was hit.
+  bool collideWithBspNode_recursive_ray(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_sphere(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_mesh(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_movingSphere(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_particle(int node, CCollisionInfo& info);
+  bool collideWithBspNode_recursive_capsule(int node, CCollisionInfo& info);
+
+  // ---- The damage query (PortalSetDamage.cpp) ----
+  // Sees each hit first: the copy of the query that found it, the damage copy it may
+  // edit, the caller's pointer; false drops the hit.
+  typedef bool (*TDamageCallback)(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
+  // Deals the damage to every actor whose shape the query touches and to the breakers of
+  // the rooms it reaches, each tested with its own copy of the query, so nothing shadows
+  // anything. The number of hits delivered: actors whose getHurt said true, and breakers.
+  int damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user);
+  int damageWorldRecursive(int node, CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback,
+                           void* user);
   // The room containing the point, or -1: the partition's leaf, a point on a plane going
   // to the front. A set built in memory without a partition takes the first room (by
   // index) whose bounding box holds the point.
@@ -111,7 +135,7 @@ class CPortalSet {
   // reason, the set left without rooms) more than 512 rooms, more than 1000 doorways or
   // a negative count.
   bool setupRooms(int roomCount, int doorwayCount, String& error);
-  // No rooms, doorways, lights or probes, nor a loaded partition (which names rooms).
+  // No rooms, doorways, lights, probes or breakers, nor a loaded partition (which names rooms).
   void unloadRooms();
   int getRoomCount() const { return m_nRoomCount; }
   int getDoorwayCount() const { return m_nDoorwayCount; }
@@ -140,8 +164,8 @@ class CPortalSet {
   bool finishedLoading(String& error);
   const CBoundingBox3D& getBoundingBox() const { return m_oBoundingBox; }
 
-  // Switching room parts by name, applied at one point of the frame. A full queue is
-  // fatal.
+  // Switching room parts by name, applied at one point of the frame. A switch beyond
+  // the queue's 128 is dropped with one warning.
   void queueEnableRoomPart(CRoom* room, uint32_t nameHash, bool enable);
   int getQueuedEnablePartCount() const { return m_nQueuedEnablePartCount; }
   void processQueuedEnableRoomParts();
@@ -263,25 +287,32 @@ class CPortalSet {
   void getMemoryUsageReport(class COutStream& out, bool detail) const;
 
   // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
-  static constexpr int kMaxDebrisSlots = 512;
-  // Takes the next debris slot (a ring: the oldest is reused) for the model chunk and
-  // sets its motion up; each step of the slot then writes the chunk's position and angles.
-  void createChunkFromModel(class CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
+  static constexpr int kMaxChunks = 512;
+  // Throws the breaker's piece as a chunk: the piece is carried (state 2) from its
+  // placement, flying up and along the damage's impact vector with some spread. A piece
+  // the breaker does not have is left alone.
+  void createChunkFromBreaker(CBreaker* breaker, int piece, const SDamageInfo& damage);
+  // Takes the next slot of the ring (the oldest is reused) for the model chunk and sets it
+  // up; each frame the chunk then writes the piece's position and angles.
+  void createChunkFromModel(CModelChunk* chunk, const CVector& position, const CEulerAngles& angles,
                             const CVector& velocity, const CVector& size);
-  // The slot that moves the chunk forgets it, so it never writes the record again (a
-  // chunk given back to its pool). Nothing for a chunk no slot moves.
+  // Sets a slot's chunk up: a body of the debris world when it is longer than 2 ft corner to
+  // corner (and the debris world exists), else a particle that predicts its first impact;
+  // the chunk joins the active list.
+  void setupChunk(CChunkable* chunk, const CVector& size, const CVector& position, const CEulerAngles& orientation,
+                  const CVector& velocity);
+  // The chunk that moves the model piece forgets it, so it never writes the record again (a
+  // piece given back to its pool). Nothing for a piece no chunk moves.
   void detachModelChunk(const CModelChunk* chunk);
-  // Moves every slot that holds a chunk by the step.
+  // Runs every active chunk by the step; those that end leave the list.
   void processChunks(float dt);
-  // No slot holds a chunk; the ring starts again at slot 0.
+  // Ends every chunk, empties the active list; the ring starts again at slot 0.
   void resetChunks();
-  // Owned by the set's code: the slots and the fog particles.
-  struct SDebrisSlot {
-    CModelChunk* poChunk;  // the chunk the slot moves, null when none
-    CVector vVelocity;     // feet per second
-  };
-  SDebrisSlot m_aoDebrisSlots[kMaxDebrisSlots] = {};
-  int m_nNextDebrisSlot = 0;
+  // The pool: the ring of slots, the next to take, and the live chunks in the order run.
+  CChunkable chunkList[kMaxChunks];
+  int nextChunk = 0;
+  CChunkable* activeChunkList[kMaxChunks] = {};
+  int activeChunkCount = 0;
   struct SFogParticles {
     CVector* pvPositions = nullptr;  // m_oVolFog.nParticleCount of them, or null
     float* pfSpeeds = nullptr;       // one per particle, or null
@@ -428,24 +459,30 @@ class CPortalSet {
   int m_anVisibleRooms[kMaxRooms];
 
   // Breakers and cinematic streaming -----------------------------------------------------
-  static constexpr int kMaxBreakers = 256;
-  static constexpr int kBreakerNameSize = 64;
-  struct SBreaker {
-    char szName[kBreakerNameSize];
-  };
-  // Replaces the breakers by ones of these names (cut to 63 characters); more than
-  // kMaxBreakers are refused (false, none kept).
+  // Replaces the breakers by count new ones (none for a count below 1). Out of memory is
+  // fatal.
+  void allocBreakerMemory(int count);
+  // Replaces the breakers by ones of these names (cut to 31 characters), for sets built in
+  // memory; a negative count or missing names are refused (false, none kept).
   bool setupBreakers(const char* const* names, int count);
   int getBreakerCount() const { return m_nBreakerCount; }
-  // The index of the breaker of that name (letter case ignored), -1 when none.
+  CBreaker* getBreaker(int breaker) const {
+    return breaker >= 0 && breaker < m_nBreakerCount ? &m_aoBreakers[breaker] : nullptr;
+  }
+  // The index of the first breaker of that name (letter case ignored), -1 when none.
   int findBreakerByName(const char* name) const;
+  // Every collision part's breaker index: -1, or the breaker whose part table names it.
+  void pointRoomPartsToBreakerParts();
+  // Binds each breaker's on-broken, then on-get-hurt event; every failure adds a line
+  // "name<tab>error" to errors and makes the result false.
+  bool setupEvents(String& errors);
   // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
   // is set resident.
   uint8_t m_bCinematicStreaming = 0;
 
  private:
   int m_nBreakerCount = 0;
-  SBreaker m_aoBreakers[kMaxBreakers];
+  CBreaker* m_aoBreakers = nullptr;
 
   struct SQueuedEnablePart {
     CRoom* poRoom;
@@ -454,6 +491,8 @@ class CPortalSet {
   };
   struct SVicinityClassFilter;
 
+  // The next slot of the ring, its old piece hidden when its chunk still flies.
+  CChunkable* takeChunkSlot();
   void linkOutdoorRooms();
   void setupUnpartitioned();
   int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
@@ -469,6 +508,14 @@ class CPortalSet {
   bool cullBoxRecursive(int node, const CVector& position, const CMatrix& orientation, const CBoundingBox3D& box,
                         float radius, const float* rectangle, const CPortalVisibility& visibility) const;
   bool checkBspIndices(String& error) const;
+  // The world query's test of one node's own contents: its room's tree (once per query)
+  // and the actors filed in it.
+  bool collideWithBspNodeContents(const SBspNode& node, CCollisionInfo& info);
+  bool collideWithBspNodeRoom(const SBspNode& node, CCollisionInfo& info);
+  int damageNodeActors(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
+                       TDamageCallback callback, void* user);
+  int damageNodeRoom(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
+                     TDamageCallback callback, void* user);
 
   SBspNode* m_aoBspNodes;
   int m_nBspNodeCount;
@@ -493,3 +540,5 @@ extern CPortalSet gPortalSet;
 // Room-part flags the world query ignores, indexed by the query's purpose.
 const int kQueryPurposeCount = 16;
 extern const int ignoreRoomPartFlagsForPurposeTable[kQueryPurposeCount];
+// One flag per room: its tree was tested by the running world or damage query.
+extern uint8_t visitedRoomList[CPortalSet::kMaxRooms];

@@ -61,6 +61,10 @@ void CPortalSet::setupUnpartitioned() {
   m_aoBspNodes = new (std::nothrow) SBspNode[1];
   if (!m_aoBspNodes) GTFO("Out of memory");
   m_aoBspNodes[0].nRoom = m_aoBspNodes[0].nFront = m_aoBspNodes[0].nBack = -1;
+  // It holds all space, so that the world query's box test lets every ray into it.
+  const float kUnpartitionedExtent = 1e18f;
+  m_aoBspNodes[0].oBox = CBoundingBox3D(CVector(-kUnpartitionedExtent, -kUnpartitionedExtent, -kUnpartitionedExtent),
+                                        CVector(kUnpartitionedExtent, kUnpartitionedExtent, kUnpartitionedExtent));
   m_nBspNodeCount = 1;
   m_nBspRoot = 0;
 }

@@ -13,6 +13,7 @@
 #include "render/ModelInstance.h"
 #include "render/SkyBox.h"
 #include "render/Water.h"
+#include "world/BoundingVolumeTree.h"
 #include "world/Room.h"
 
 #include <cstdlib>
@@ -412,6 +413,15 @@ void CPortalSet::addToDisplayList(CDisplayList& list) {
       base->addToDisplayList(list);
       if (list.m_nInstanceDepth != 0) GTFO("Actor '%s' left display list stack unbalanced", base->getName());
     }
+  }
+  // The collision geometry of the visible rooms: instead of the level's own geometry at
+  // display value 1, beside it at any other.
+  const int collisionDisplay = list.m_oRenderOptions.m_nCollisionDisplay;
+  if (collisionDisplay != 0) {
+    for (int r = 0; r < m_nRoomCount && r < CDisplayList::kMaxRooms; ++r)
+      if ((list.m_anRoomMarks[r] & 3) != 0 && m_aoRooms[r].m_poTree != nullptr)
+        m_aoRooms[r].m_poTree->addToDisplayList(list);
+    if (collisionDisplay == 1) return;
   }
   if (!gRenderSet) return;
   if (gRenderOpaqueSet) {

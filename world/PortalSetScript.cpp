@@ -4,7 +4,9 @@
 #include "actors/WindActor.h"
 #include "core/CString.h"
 #include "render/SkyBox.h"
+#include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/Breaker.h"
 #include "world/PortalSet.h"
 
 #include <cstdint>
@@ -131,8 +133,14 @@ void CPortalLight::initClass() {
 // The set's global functions ---------------------------------------------------------------------
 
 void PortalSet_ostrel_resetBreakers(void*) {
-  // The breakers' own reset joins here when they keep their state.
+  for (int i = 0; i < gPortalSet.getBreakerCount(); ++i) gPortalSet.getBreaker(i)->resetState();
   gPortalSet.resetChunks();
+}
+
+void PortalSet_ostrel_findBreakerByName(void* block) {
+  const char* name = OstrelVirtualMachine::getStringText(portalScriptWord(block, 4));
+  const CBreaker* breaker = gPortalSet.getBreaker(gPortalSet.findBreakerByName(name));
+  COstrelArguments(block).setPointer(0, breaker);
 }
 
 void PortalSet_ostrel_findRoomByName(void* block) {
@@ -188,6 +196,7 @@ void PortalGlobals::initClass() {
       {"@CPortalLight findLightByName(string name)", PortalSet_ostrel_findLightByName},
       {"void enableAllLights(bool flag)", PortalSet_ostrel_enableAllLights},
       {"void resetBreakers()", PortalSet_ostrel_resetBreakers},
+      {"@CBreaker findBreakerByName(string name)", PortalSet_ostrel_findBreakerByName},
       {"@CRoom findRoomByName(string name)", PortalSet_ostrel_findRoomByName},
       {"@CRoom findRoomForPoint(vector wPos)", PortalSet_ostrel_findRoomForPoint},
       {"void setSkyboxAngle(float pitch, float bank, float heading, bool slam = false)",

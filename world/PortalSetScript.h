@@ -20,6 +20,7 @@ void PortalSet_ostrel_findLightByName(void* block);
 void PortalSet_ostrel_enableAllLights(void* block);
 // The other global functions (PortalGlobals::initClass has their signatures).
 void PortalSet_ostrel_resetBreakers(void* block);
+void PortalSet_ostrel_findBreakerByName(void* block);
 void PortalSet_ostrel_findRoomByName(void* block);
 void PortalSet_ostrel_findRoomForPoint(void* block);
 void PortalSet_ostrel_setSkyboxAngle(void* block);
@@ -30,7 +31,8 @@ void PortalSet_ostrel_setGlobalWindMagnitudeMax(void* block);
 void PortalSet_ostrel_setGlobalWindMagnitudeMin(void* block);
 
 // The set's global script functions: findLightByName (always null), enableAllLights,
-// resetBreakers, findRoomByName and findRoomForPoint (names ignoring case; a point in no
+// resetBreakers, findBreakerByName, findRoomByName and findRoomForPoint (names ignoring
+// case; a point in no
 // room raises "WARNING: findRoomForPoint - failed?  There aren't any rooms!"),
 // setSkyboxAngle (degrees), setFog and the four global wind setters.
 class PortalGlobals {

@@ -12,6 +12,7 @@
 #include "render/SkyBox.h"
 #include "render/Water.h"
 #include "world/BoundingVolumeTree.h"
+#include "world/Breaker.h"
 #include "world/NavMesh.h"
 
 #include <cmath>
@@ -228,12 +229,16 @@ void CPortalSet::getMemoryUsageReport(COutStream& out, bool detail) const {
   const int64_t lightBytes = static_cast<int64_t>(m_nLightCount) * static_cast<int64_t>(sizeof(CPortalLight));
   const int64_t doorwayBytes = static_cast<int64_t>(m_nDoorwayCount) * static_cast<int64_t>(sizeof(SDoorway));
   const int64_t navMeshBytes = theNavMesh.getMemoryUsage();
-  // The breakers' own figures join when the breakers keep their parts.
-  const int breakerParts = 0;
-  const double breakerOverheadKB = 0.0;
+  int breakerParts = 0;
+  int64_t breakerOverhead = 0;
+  for (int i = 0; i < m_nBreakerCount; ++i) {
+    breakerOverhead += m_aoBreakers[i].getMemoryUsage(nullptr);
+    breakerParts += m_aoBreakers[i].getPartTableCount();
+  }
+  const double breakerOverheadKB = memoryReportKB(breakerOverhead);
   const int64_t materialBytes = static_cast<int64_t>(m_nMaterialCount) * static_cast<int64_t>(sizeof(CMaterial));
   const int64_t nonStreamed = total.overhead() + total.collisionBytes() + lightBytes + doorwayBytes + navMeshBytes +
-                              static_cast<int64_t>(breakerOverheadKB * 1024.0) + materialBytes;
+                              breakerOverhead + materialBytes;
   const int64_t streamedBytes =
       total.renderBytes() + total.lightmapBytes() + total.probeBytes() + total.streamingTextureBytes();
   char size[64];

@@ -6,6 +6,8 @@
 #include "core/math/MathUtil.h"
 #include "entity/ActorBase.h"
 #include "io/FixBytes.h"
+#include "render/Mini3D.h"
+#include "render/VertexDesc.h"
 #include "world/BoundingVolumeTree.h"
 #include "world/PortalSet.h"
 #include "world/SetFileRead.h"
@@ -369,4 +371,44 @@ bool SDoorway::isDegenerate(const CBoundingBox3D& box) {
   for (float extent : extents)
     if (extent < 0.5f) ++thin;
   return thin != 1;
+}
+
+// A dot of the doorway's debug drawing: a screen quad of half size 0.5 at the depth.
+static void doorwayZDot(SD3DTLVertex* quad, float x, float y, const STVertex& at, uint32_t colour) {
+  const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].m_vPosition = CVector(x + corners[i][0], y + corners[i][1], at.z);
+    quad[i].m_fRhw = at.rhw;
+    quad[i].m_nDiffuse = colour;
+    quad[i].m_nSpecular = 0;
+    quad[i].m_fU = quad[i].m_fV = 0.5f;
+  }
+}
+
+void SDoorway::renderDebug(uint32_t colour) const {
+  // A cluster of nine dots per vertex: the vertex and the diagonals one and two pixels off.
+  static const float kDoorwayDots[9][2] = {{0, 0},  {1, 1},   {-1, 1}, {1, -1}, {-1, -1},
+                                           {2, 2},  {-2, 2},  {2, -2}, {-2, -2}};
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
+  SD3DTLVertex* quads = reinterpret_cast<SD3DTLVertex*>(CMini3D::tempVertexBuffer);
+  int count = 0;
+  for (int i = 0; i < m_nPointCount && i < kMaxPoints; ++i) {
+    STVertex at;
+    CMini3D::rotatePoint(&m_avPoints[i].x, &at);
+    if (at.code != 0) continue;  // off the screen
+    for (const auto& dot : kDoorwayDots) {
+      doorwayZDot(quads + count, at.sx + dot[0], at.sy + dot[1], at, colour);
+      count += 4;
+    }
+  }
+  if (count == 0) return;
+  CMini3D::setDefaultMaterialStates();
+  CMini3D::selectWhiteTexture(0);
+  const int savedPolyFlag = CMini3D::polyFlag;
+  const int savedBasePolyFlag = CMini3D::basePolyFlag;
+  CMini3D::polyFlag = 0;
+  CMini3D::basePolyFlag = 0x204;  // screen space, as the device's own 2D boxes
+  CMini3D::quadList(kSD3DTLVertexDesc, quads, count);
+  CMini3D::polyFlag = savedPolyFlag;
+  CMini3D::basePolyFlag = savedBasePolyFlag;
 }

@@ -255,4 +255,7 @@ struct SDoorway : SVisibilityNode {
   void getBoundingBox(CBoundingBox3D* box, CMatrix* orientation) const;
   // True unless exactly one axis of the box is thinner than 0.5.
   static bool isDegenerate(const CBoundingBox3D& box);
+  // Debug drawing: each vertex that projects onto the screen as a cluster of dots of the
+  // colour (0xAARRGGBB) at its depth.
+  void renderDebug(uint32_t colour) const;
 };

@@ -133,6 +133,7 @@ bool CGame::init() {
   CPortalLight::initClass();
   PortalGlobals::initClass();
   initGlobalWind();
+  CBreaker::initClass();
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();

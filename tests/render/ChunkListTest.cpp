@@ -1,8 +1,9 @@
 // Debris chunk lists: the shared pool of 300, the default life, ageing, the lists' chain,
 // the nodes a chunk adds (opaque, transparent, fading) and the fade's opacity, and the
-// level's debris slots that let go of a chunk given back.
+// level's debris chunks that let go of a piece given back.
 #include "render/ChunkList.h"
 
+#include "core/ScratchMemory.h"
 #include "core/math/Matrix.h"
 #include "render/DisplayList.h"
 #include "render/Material.h"
@@ -28,6 +29,7 @@ class CChunkListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gChunks->init();
+    initScratchMemory();  // a debris chunk's impact query lives there
     gPortalSet.resetChunks();
     m_oModel.allocMemory(3, 0, 0, 2, 1, 0);
     m_oModel.renderParts[0].mesh->boundingBox = CBoundingBox3D(CVector(9, -1, -1), CVector(11, 1, 1));
@@ -192,21 +194,21 @@ TEST_F(CChunkListTest, TheManagerSkipsEmptyListsAndLeavesTheInstanceStackAsItWas
 TEST_F(CChunkListTest, AChunkGivenBackIsNoLongerMovedByItsDebrisSlot) {
   ASSERT_TRUE(m_poChunks->addChunk(0, CVector(0, 100, 0), CEulerAngles(0, 0, 0), CVector(3, 0, 0), 0.5f));
   const CModelChunk* chunk = m_poChunks->getChunks();
-  EXPECT_EQ(gPortalSet.m_aoDebrisSlots[0].poChunk, chunk);
+  EXPECT_EQ(gPortalSet.chunkList[0].m_poModelChunk, chunk);
   gPortalSet.processChunks(0.25f);
   EXPECT_FLOAT_EQ(chunk->m_vPosition.x, 0.75f) << "the slot moves the chunk while it lives";
   EXPECT_LT(chunk->m_vPosition.y, 100.0f) << "and it falls";
   gChunks->process(1.0f);
   ASSERT_FALSE(m_poChunks->hasChunks());
-  EXPECT_EQ(gPortalSet.m_aoDebrisSlots[0].poChunk, nullptr);
+  EXPECT_EQ(gPortalSet.chunkList[0].m_poModelChunk, nullptr);
   const CVector pooled = chunk->m_vPosition;
   gPortalSet.processChunks(0.25f);
   EXPECT_EQ(chunk->m_vPosition.x, pooled.x) << "the pooled record is left alone";
   // Emptying a list lets go of the slots too.
   ASSERT_TRUE(add(0, 5));
-  ASSERT_EQ(gPortalSet.m_aoDebrisSlots[1].poChunk, m_poChunks->getChunks());
+  ASSERT_EQ(gPortalSet.chunkList[1].m_poModelChunk, m_poChunks->getChunks());
   m_poChunks->empty();
-  EXPECT_EQ(gPortalSet.m_aoDebrisSlots[1].poChunk, nullptr);
+  EXPECT_EQ(gPortalSet.chunkList[1].m_poModelChunk, nullptr);
 }
 
 TEST_F(CChunkListTest, ListsLeaveTheChainWhenDestroyedAndStayThroughANewPool) {
@@ -227,21 +229,22 @@ TEST_F(CChunkListTest, ListsLeaveTheChainWhenDestroyedAndStayThroughANewPool) {
   EXPECT_FALSE(m_poChunks->hasChunks()) << "the list is still in the chain";
 }
 
-TEST_F(CChunkListTest, TheLevelsDebrisSlotsAreARingOf512) {
+TEST_F(CChunkListTest, TheLevelsDebrisChunksAreARingOf512) {
   CModelChunk records[2] = {};
-  for (int i = 0; i < CPortalSet::kMaxDebrisSlots; ++i)
+  for (int i = 0; i < CPortalSet::kMaxChunks; ++i)
     gPortalSet.createChunkFromModel(&records[0], CVector(0, 0, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0),
                                     CVector(1, 1, 1));
-  EXPECT_EQ(gPortalSet.m_nNextDebrisSlot, 0);
+  EXPECT_EQ(gPortalSet.nextChunk, 0);
   gPortalSet.createChunkFromModel(&records[1], CVector(5, 0, 0), CEulerAngles(0, 1, 0), CVector(0, 0, 0),
                                   CVector(1, 1, 1));
-  EXPECT_EQ(gPortalSet.m_aoDebrisSlots[0].poChunk, &records[1]) << "the oldest slot is used again";
+  EXPECT_EQ(gPortalSet.chunkList[0].m_poModelChunk, &records[1]) << "the oldest slot is used again";
+  gPortalSet.processChunks(0.0f);
   EXPECT_EQ(records[1].m_vPosition.x, 5.0f);
   EXPECT_EQ(records[1].m_oAngles.heading, 1.0f);
   gPortalSet.detachModelChunk(&records[0]);
-  for (int i = 1; i < CPortalSet::kMaxDebrisSlots; ++i) ASSERT_EQ(gPortalSet.m_aoDebrisSlots[i].poChunk, nullptr);
+  for (int i = 1; i < CPortalSet::kMaxChunks; ++i) ASSERT_EQ(gPortalSet.chunkList[i].m_poModelChunk, nullptr);
   gPortalSet.resetChunks();
-  EXPECT_EQ(gPortalSet.m_aoDebrisSlots[0].poChunk, nullptr);
+  EXPECT_EQ(gPortalSet.chunkList[0].m_poModelChunk, nullptr);
 }
 
 }  // namespace

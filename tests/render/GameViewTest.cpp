@@ -3,6 +3,7 @@
 // recording device with the other view tests, away from the suites that run the whole game.
 #include "game/flow/GameView.h"
 
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "render/ChunkList.h"
 #include "render/DisplayList.h"
@@ -24,6 +25,7 @@ class CGameViewTest : public CRecordingDeviceFixture {
   void SetUp() override {
     CRecordingDeviceFixture::SetUp();
     gChunks->init();
+    initScratchMemory();  // a debris chunk's impact query lives there
     gPortalSet.resetChunks();
     m_oLevel.build({{}}, {false});
     // One opaque 2 x 2 x 2 part that flies off as debris.

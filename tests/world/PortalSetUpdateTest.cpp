@@ -5,12 +5,14 @@
 #include "tests/script/OstrelTestMachine.h"
 
 #include "actors/WindActor.h"
+#include "core/Address32.h"
 #include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "framework/EditorTools.h"
 #include "io/MemoryStream.h"
 #include "render/Material.h"
 #include "render/SkyBox.h"
+#include "world/Breaker.h"
 #include "world/NavMesh.h"
 #include "world/PortalSet.h"
 #include "world/PortalSetScript.h"
@@ -219,10 +221,23 @@ TEST_F(CPortalGlobalsTest, TheSkyFogWindAndLightFunctionsPassTheirValuesOn) {
   EXPECT_TRUE(gPortalSet.getLight(1)->m_bEnabled);
   ASSERT_TRUE(gPortalSet.setupLighting(0, 0, error));
 
-  gPortalSet.createChunkFromModel(nullptr, CVector(0, 0, 0), CEulerAngles(0, 0, 0), CVector(0, 0, 0), CVector(1, 1, 1));
-  call("void resetBreakers()", {});
-  EXPECT_EQ(gPortalSet.m_nNextDebrisSlot, 0) << "the debris starts again";
   EXPECT_STREQ(OstrelVirtualMachine::nativeFunctionExceptionMessage, "");
+}
+
+TEST_F(CPortalGlobalsTest, BreakersAreFoundByNameAndResetWithTheDebris) {
+  const char* names[] = {"Crate", "Gate"};
+  ASSERT_TRUE(gPortalSet.setupBreakers(names, 2));
+  OstrelVirtualMachine::assignString(&m_nString, "gATE");
+  EXPECT_EQ(call("@CBreaker findBreakerByName(string)", {0, m_nString})[0], pointerToAddress32(gPortalSet.getBreaker(1)));
+  OstrelVirtualMachine::assignString(&m_nString, "Barrel");
+  EXPECT_EQ(call("@CBreaker findBreakerByName(string)", {0, m_nString})[0], 0u);
+  OstrelVirtualMachine::releaseString(&m_nString);
+  gPortalSet.getBreaker(0)->m_fCurrentDamage = 5.0f;
+  gPortalSet.nextChunk = 5;
+  call("void resetBreakers()", {});
+  EXPECT_EQ(gPortalSet.getBreaker(0)->m_fCurrentDamage, 0.0f);
+  EXPECT_EQ(gPortalSet.nextChunk, 0) << "the debris starts again";
+  ASSERT_TRUE(gPortalSet.setupBreakers(nullptr, 0));
 }
 
 std::string approximateTestSize(double bytes) {

@@ -1,0 +1,288 @@
+// The world query through a geometry set: 64 box rooms of 25 feet (a 4 x 4 x 4 grid) under
+// their partition, each with a triangle tree of bumpy floor and scattered panels, 10,000
+// triangles in all, loaded through the set's own readers. Asked by rays (short, long, and
+// any-hit lines of sight between rooms that see each other), by sphere sweeps and by
+// capsule sweeps, each in queries per second, with the partition nodes visited per query.
+// The same rays and sweeps run through Bullet's collision world against one triangle-mesh
+// shape of the same triangles, so the ratio of the two can be read off one run.
+#include "collision/CollisionInfo.h"
+#include "tests/world/SetLoadFixture.h"
+#include "tools/BoundingVolumeTreeWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef GAME_BENCH_BULLET
+#include <btBulletCollisionCommon.h>
+#endif
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const int kWorldCells = 4;
+const float kWorldCellSize = 25.0f;
+const float kWorldSpan = kWorldCells * kWorldCellSize;
+const int kWorldTriangles = 10000;
+const int kWorldQueries = 256;
+
+struct SWorldSegment {
+  CVector start, end;
+};
+
+float worldBenchDraw(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+
+CVector worldBenchPoint(std::mt19937& rng, float lo, float hi) {
+  const float x = worldBenchDraw(rng, lo, hi);
+  const float y = worldBenchDraw(rng, lo, hi);
+  const float z = worldBenchDraw(rng, lo, hi);
+  return CVector(x, y, z);
+}
+
+CVector worldBenchDirection(std::mt19937& rng) {
+  for (;;) {
+    const CVector d = worldBenchPoint(rng, -1.0f, 1.0f);
+    const float l = d.length();
+    if (l > 0.1f && l <= 1.0f) return d * (1.0f / l);
+  }
+}
+
+class CWorldBenchSet {
+ public:
+  CWorldBenchSet() {
+    SSetFixtureDesc desc = describeSetGrid(kWorldCells, kWorldCellSize);
+    for (SSetBspNodeDesc& node : desc.bsp.nodes)
+      if (node.room >= 0) node.box = desc.rooms[node.room].box;
+    std::mt19937 rng(3131);
+    const int perRoom = kWorldTriangles / static_cast<int>(desc.rooms.size());
+    int left = kWorldTriangles;
+    for (size_t r = 0; r < desc.rooms.size(); ++r) {
+      SSetRoomDesc& room = desc.rooms[r];
+      SSetCollisionPartDesc part;
+      part.name = "part";
+      room.collisionParts.push_back(part);
+      const int count = r + 1 == desc.rooms.size() ? left : perRoom;
+      left -= count;
+      SBvtTreeDesc tree;
+      const CVector lo(room.box[0], room.box[1], room.box[2]);
+      for (int i = 0; i < count; ++i) {
+        // Half the triangles a bumpy floor, half panels of up to 4 feet anywhere.
+        SBvtTriDesc tri;
+        CVector corners[3];
+        if (i % 2 == 0) {
+          const float x = worldBenchDraw(rng, 0.5f, kWorldCellSize - 4.5f);
+          const float z = worldBenchDraw(rng, 0.5f, kWorldCellSize - 4.5f);
+          corners[0] = lo + CVector(x, worldBenchDraw(rng, 0.2f, 0.6f), z);
+          corners[1] = lo + CVector(x, worldBenchDraw(rng, 0.2f, 0.6f), z + 4.0f);
+          corners[2] = lo + CVector(x + 4.0f, worldBenchDraw(rng, 0.2f, 0.6f), z);
+        } else {
+          corners[0] = lo + worldBenchPoint(rng, 2.5f, kWorldCellSize - 2.5f);
+          corners[1] = corners[0] + worldBenchPoint(rng, -2.0f, 2.0f);
+          corners[2] = corners[0] + worldBenchPoint(rng, -2.0f, 2.0f);
+        }
+        for (int k = 0; k < 3; ++k) {
+          tri.corners[k][0] = corners[k].x;
+          tri.corners[k][1] = corners[k].y;
+          tri.corners[k][2] = corners[k].z;
+          m_vertices.push_back(corners[k]);
+        }
+        tree.tris.push_back(tri);
+      }
+      room.tree = writeBoundingVolumeTree(tree);
+    }
+    DynamicString error;
+    if (!loadSetFixture(m_set, desc, writeSetFixture(desc), error)) return;
+    // Every room sees every other, so the line-of-sight shortcut lets each ray be walked.
+    for (int r = 0; r < m_set.getRoomCount(); ++r) {
+      CRoom* room = m_set.getRoom(r);
+      room->m_nPvsCount = m_set.getRoomCount();
+      for (int other = 0; other < m_set.getRoomCount(); ++other) room->m_anPvs[other] = roomLink(other);
+    }
+    for (int i = 0; i < kWorldQueries; ++i) {
+      const CVector start = worldBenchPoint(rng, 1.0f, kWorldSpan - 1.0f);
+      const CVector direction = worldBenchDirection(rng);
+      const float shortLength = worldBenchDraw(rng, 1.0f, 5.0f);
+      const CVector far = worldBenchPoint(rng, 1.0f, kWorldSpan - 1.0f);
+      const CVector sweep = worldBenchDirection(rng) * worldBenchDraw(rng, 5.0f, 20.0f);
+      m_short.push_back({start, start + direction * shortLength});
+      m_long.push_back({start, far});
+      m_sweeps.push_back({start, start + sweep});
+    }
+  }
+  CPortalSet m_set;
+  std::vector<CVector> m_vertices;  // three per triangle
+  std::vector<SWorldSegment> m_short, m_long, m_sweeps;
+};
+
+CWorldBenchSet& worldBenchSet() {
+  static CWorldBenchSet set;
+  return set;
+}
+
+enum EWorldBenchQuery { kBenchRay, kBenchLineOfSight, kBenchSphere, kBenchCapsule };
+
+void setupWorldBenchQuery(CCollisionInfo& query, EWorldBenchQuery kind, const SWorldSegment& s) {
+  switch (kind) {
+    case kBenchRay:
+    case kBenchLineOfSight:
+      query.setupRay(s.start, s.end);
+      query.m_bIsRay = false;  // both faces, as the peer's rays
+      if (kind == kBenchLineOfSight) {
+        query.m_nPurpose = 1;
+        query.m_bAnyHit = true;
+      }
+      break;
+    case kBenchSphere:
+      query.setupMovingSphere(s.start, 0.5f, s.end - s.start);
+      break;
+    case kBenchCapsule:
+      query.setupCapsule(s.start, s.start + CVector(0.0f, 1.5f, 0.0f), 0.4f, s.end - s.start);
+      break;
+  }
+}
+
+void runWorldQueries(benchmark::State& state, EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
+  CWorldBenchSet& bench = worldBenchSet();
+  int hits = 0;
+  long nodes = 0;
+  for (auto _ : state) {
+    for (const SWorldSegment& s : segments) {
+      CCollisionInfo query;
+      setupWorldBenchQuery(query, kind, s);
+      hits += bench.m_set.collisionDetection(query);
+      nodes += query.m_nNodesVisited;
+    }
+  }
+  const double queries = static_cast<double>(state.iterations()) * segments.size();
+  state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+  state.counters["nodes_per_query"] = queries > 0 ? nodes / queries : 0.0;
+  state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
+}
+
+void BM_WorldShortRays(benchmark::State& state) { runWorldQueries(state, kBenchRay, worldBenchSet().m_short); }
+void BM_WorldLongRays(benchmark::State& state) { runWorldQueries(state, kBenchRay, worldBenchSet().m_long); }
+void BM_WorldLineOfSight(benchmark::State& state) {
+  runWorldQueries(state, kBenchLineOfSight, worldBenchSet().m_long);
+}
+void BM_WorldSphereSweeps(benchmark::State& state) {
+  runWorldQueries(state, kBenchSphere, worldBenchSet().m_sweeps);
+}
+void BM_WorldCapsuleSweeps(benchmark::State& state) {
+  runWorldQueries(state, kBenchCapsule, worldBenchSet().m_sweeps);
+}
+
+#ifdef GAME_BENCH_BULLET
+class CWorldBenchBullet {
+ public:
+  CWorldBenchBullet() : m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_config) {
+    const std::vector<CVector>& v = worldBenchSet().m_vertices;
+    for (size_t i = 0; i + 2 < v.size(); i += 3)
+      m_mesh.addTriangle(btVector3(v[i].x, v[i].y, v[i].z), btVector3(v[i + 1].x, v[i + 1].y, v[i + 1].z),
+                         btVector3(v[i + 2].x, v[i + 2].y, v[i + 2].z));
+    m_shape.reset(new btBvhTriangleMeshShape(&m_mesh, true));
+    m_object.setCollisionShape(m_shape.get());
+    m_world.addCollisionObject(&m_object);
+    m_world.updateAabbs();
+  }
+  btCollisionWorld& world() { return m_world; }
+
+ private:
+  btDefaultCollisionConfiguration m_config;
+  btCollisionDispatcher m_dispatcher;
+  btDbvtBroadphase m_broadphase;
+  btCollisionWorld m_world;
+  btTriangleMesh m_mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> m_shape;
+  btCollisionObject m_object;
+};
+
+CWorldBenchBullet& worldBenchBullet() {
+  static CWorldBenchBullet bullet;
+  return bullet;
+}
+
+btVector3 worldBenchBt(const CVector& v) { return btVector3(v.x, v.y, v.z); }
+
+// Stops the ray at its first hit: no nearer hit is looked for.
+struct SWorldBenchAnyHit : btCollisionWorld::ClosestRayResultCallback {
+  SWorldBenchAnyHit(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    m_closestHitFraction = 0.0f;
+    return 0.0f;
+  }
+};
+
+void runBulletRays(benchmark::State& state, const std::vector<SWorldSegment>& segments, bool anyHit) {
+  btCollisionWorld& world = worldBenchBullet().world();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const SWorldSegment& s : segments) {
+      const btVector3 from = worldBenchBt(s.start), to = worldBenchBt(s.end);
+      if (anyHit) {
+        SWorldBenchAnyHit callback(from, to);
+        world.rayTest(from, to, callback);
+        hits += callback.hasHit();
+      } else {
+        btCollisionWorld::ClosestRayResultCallback callback(from, to);
+        world.rayTest(from, to, callback);
+        hits += callback.hasHit();
+      }
+    }
+  }
+  const double queries = static_cast<double>(state.iterations()) * segments.size();
+  state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
+}
+
+// The sweeps with the shape's centre lifted above the segment's points.
+void runBulletSweeps(benchmark::State& state, const btConvexShape& shape, float lift) {
+  btCollisionWorld& world = worldBenchBullet().world();
+  const std::vector<SWorldSegment>& segments = worldBenchSet().m_sweeps;
+  int hits = 0;
+  for (auto _ : state) {
+    for (const SWorldSegment& s : segments) {
+      btTransform from, to;
+      from.setIdentity();
+      to.setIdentity();
+      from.setOrigin(worldBenchBt(s.start + CVector(0.0f, lift, 0.0f)));
+      to.setOrigin(worldBenchBt(s.end + CVector(0.0f, lift, 0.0f)));
+      btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+      world.convexSweepTest(&shape, from, to, callback);
+      hits += callback.hasHit();
+    }
+  }
+  const double queries = static_cast<double>(state.iterations()) * segments.size();
+  state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
+}
+
+void BM_BulletShortRays(benchmark::State& state) { runBulletRays(state, worldBenchSet().m_short, false); }
+void BM_BulletLongRays(benchmark::State& state) { runBulletRays(state, worldBenchSet().m_long, false); }
+void BM_BulletLineOfSight(benchmark::State& state) { runBulletRays(state, worldBenchSet().m_long, true); }
+void BM_BulletSphereSweeps(benchmark::State& state) {
+  const btSphereShape sphere(0.5f);
+  runBulletSweeps(state, sphere, 0.0f);
+}
+void BM_BulletCapsuleSweeps(benchmark::State& state) {
+  // Bullet's capsule stands along y about its centre: ours, centred.
+  const btCapsuleShape capsule(0.4f, 1.5f);
+  runBulletSweeps(state, capsule, 0.75f);
+}
+#endif
+
+}  // namespace
+
+BENCHMARK(BM_WorldShortRays);
+BENCHMARK(BM_WorldLongRays);
+BENCHMARK(BM_WorldLineOfSight);
+BENCHMARK(BM_WorldSphereSweeps);
+BENCHMARK(BM_WorldCapsuleSweeps);
+#ifdef GAME_BENCH_BULLET
+BENCHMARK(BM_BulletShortRays);
+BENCHMARK(BM_BulletLongRays);
+BENCHMARK(BM_BulletLineOfSight);
+BENCHMARK(BM_BulletSphereSweeps);
+BENCHMARK(BM_BulletCapsuleSweeps);
+#endif
