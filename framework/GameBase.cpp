@@ -26,6 +26,7 @@
 #include "render/ModelInstance.h"
 #include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <cstring>
 
@@ -84,6 +85,9 @@ bool CGameBase::init() {
 
 void CGameBase::kill() {
   unloadEverything();
+  // The set outlives its levels (the next level may ask for it again); it holds material
+  // references until here.
+  gPortalSet.kill();
   CFontCache::kill();
   gChunks->kill();
   CSubtitleCache::kill();
@@ -112,7 +116,10 @@ void CGameBase::resetCaches() {
 }
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) {
-  return CBasicLightInfo::cacheDefaultLightTextures(errors, warnings);
+  const bool bLights = CBasicLightInfo::cacheDefaultLightTextures(errors, warnings);
+  // A level without a set has nothing of it to cache.
+  if (gPortalSet.getSetName()[0] == '\0') return bLights;
+  return gPortalSet.cache(errors, warnings) && bLights;
 }
 
 bool CGameBase::loadMission(const char* name, String& error) {

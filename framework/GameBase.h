@@ -496,5 +496,7 @@ CActor* findActorByName(const char* name);
 // Skips an asset file's build dependency list at the stream's position; a truncated list
 // is fatal.
 void skipAssetBuildDependencyList(CInStream& stream);
+// The same, false with the message instead of stopping.
+bool skipAssetBuildDependencyList(CInStream& stream, String& error);
 // Set to drop the top level of every large texture as it loads; 0 at start.
 extern uint8_t gForceSkipFirstMIP;

@@ -485,8 +485,17 @@ void CGameBase::unloadLevel() {
 // ---- Getting ready -----------------------------------------------------------------------------
 
 bool CGameBase::loadSet(String& error, CStrList& warnings) {
-  // The level set arrives later: a set of zero rooms stands for every set name.
-  return true;
+  // A level without a set has a set of zero rooms; the set in memory under the same name
+  // is only taken back to its start.
+  if (m_szSetFilename[0] == '\0') {
+    gPortalSet.unload();
+    return true;
+  }
+  if (gPortalSet.isSetLoaded(m_szSetFilename)) {
+    gPortalSet.resetState();
+    return true;
+  }
+  return gPortalSet.load(m_szSetFilename, error, warnings);
 }
 
 bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
@@ -503,6 +512,10 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     if (gtfoCalled || gQuitFlag) return false;
     DynamicString setError;
     if (!loadSet(setError, warnings)) {
+      errors.add(setError);
+      return false;
+    }
+    if (gPortalSet.getSetName()[0] != '\0' && !gPortalSet.initScene(setError)) {
       errors.add(setError);
       return false;
     }
@@ -595,19 +608,35 @@ void CGameBase::loadLevelPackages() {
 uint8_t gForceSkipFirstMIP = 0;
 
 void skipAssetBuildDependencyList(CInStream& stream) {
+  DynamicString error;
+  if (!skipAssetBuildDependencyList(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool skipAssetBuildDependencyList(CInStream& stream, String& error) {
+  const char* message = "Corrupt skipping asset build dependency list";
   uint8_t record[16];
-  if (stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+  if (stream.read(record, 16) != 16) {
+    error = message;
+    return false;
+  }
   int c = stream.getChar();
   while (c > 0) {
     do {
       c = stream.getChar();
     } while (c > 0);
-    if (c < 0 || stream.read(record, 16) != 16) GTFO("Corrupt skipping asset build dependency list");
+    if (c < 0 || stream.read(record, 16) != 16) {
+      error = message;
+      return false;
+    }
     c = stream.getChar();
   }
-  if (c < 0) GTFO("Corrupt skipping asset build dependency list");
+  if (c < 0) {
+    error = message;
+    return false;
+  }
   while (stream.tell() % 4 != 0)
     if (stream.getChar() < 0) break;
+  return true;
 }
 
 // ---- Level scripts -----------------------------------------------------------------------------

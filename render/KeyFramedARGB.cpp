@@ -97,32 +97,45 @@ bool CKeyFramedARGB::loadText(CInStream& in, char* error) {
 namespace {
 
 template <typename T>
-void readColourTrackValue(CInStream& in, T* value) {
-  if (!readBinary(in, value)) GTFO("CKeyFramedARGB::loadBinary - Unexpected end of file");
+bool readColourTrackValue(CInStream& in, T* value, String& error) {
+  if (readBinary(in, value)) return true;
+  error = "CKeyFramedARGB::loadBinary - Unexpected end of file";
+  return false;
 }
 
 }  // namespace
 
 void CKeyFramedARGB::loadBinary(CInStream& in) {
+  DynamicString error;
+  if (!loadBinary(in, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CKeyFramedARGB::loadBinary(CInStream& in, String& error) {
   int version = 0, type = 0, count = 0;
-  readColourTrackValue(in, &version);
-  if (version != kVersion) GTFO("Wrong CKeyFramedARGB binary version");
-  readColourTrackValue(in, &type);
-  readColourTrackValue(in, &count);
+  if (!readColourTrackValue(in, &version, error)) return false;
+  if (version != kVersion) {
+    error = "Wrong CKeyFramedARGB binary version";
+    return false;
+  }
+  if (!readColourTrackValue(in, &type, error) || !readColourTrackValue(in, &count, error)) return false;
   int left = streamBytesLeft(in);
-  if (count < 0 || (left >= 0 && static_cast<int64_t>(count) * 20 > left))
-    GTFO("CKeyFramedARGB::loadBinary - Invalid key count %d", count);
+  if (count < 0 || (left >= 0 && static_cast<int64_t>(count) * 20 > left)) {
+    error.printf("CKeyFramedARGB::loadBinary - Invalid key count %d", count);
+    return false;
+  }
   SKey* keys = count > 0 ? new (std::nothrow) SKey[count] : nullptr;
   if (count > 0 && keys == nullptr) GTFO("Out of memory");
   for (int i = 0; i < count; ++i) {
-    readColourTrackValue(in, &keys[i].fTime);
-    readColourTrackValue(in, &keys[i].fA);
-    readColourTrackValue(in, &keys[i].fR);
-    readColourTrackValue(in, &keys[i].fG);
-    readColourTrackValue(in, &keys[i].fB);
+    if (!readColourTrackValue(in, &keys[i].fTime, error) || !readColourTrackValue(in, &keys[i].fA, error) ||
+        !readColourTrackValue(in, &keys[i].fR, error) || !readColourTrackValue(in, &keys[i].fG, error) ||
+        !readColourTrackValue(in, &keys[i].fB, error)) {
+      delete[] keys;
+      return false;
+    }
   }
   storeKeys(keys, count, count);
   m_type = type;
+  return true;
 }
 
 void CKeyFramedARGB::reset() {

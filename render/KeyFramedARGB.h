@@ -36,6 +36,9 @@ class CKeyFramedARGB {
   // Version (1), type, key count and the keys' five floats each. A wrong version, a
   // count the stream cannot hold and a record that ends early stop the program.
   void loadBinary(CInStream& in);
+  // The same, false with that message instead of stopping; the track's keys are then
+  // left as they were.
+  bool loadBinary(CInStream& in, String& error);
   // No keys (their storage freed), type 0.
   void reset();
   // Clamped at both ends; between keys a linear blend. Empty tracks give zeros.

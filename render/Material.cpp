@@ -42,17 +42,24 @@ CMaterial* s_apoStockMaterialList[kStockMaterialCount];
 const int kMaterialTextureStages[CMaterialGen2::kTextureIndexCount] = {0, 6, 1, 10, 12, 20, 13, 21, 23, 39};
 
 // A body that ends early would leave its fields at stale values: it is a corrupt file.
+const char* const kMaterialEndOfFile = "CMaterialGen2::loadBinary - Unexpected end of file";
+
 template <typename T>
-void readMaterialWord(CInStream& stream, T* value) {
-  if (!readBinary(stream, value)) GTFO("CMaterialGen2::loadBinary - Unexpected end of file");
+bool readMaterialWord(CInStream& stream, T* value, String& error) {
+  if (readBinary(stream, value)) return true;
+  error = kMaterialEndOfFile;
+  return false;
 }
 
-void readMaterialTextureName(CInStream& stream, textureStruct& texture) {
+bool readMaterialTextureName(CInStream& stream, textureStruct& texture, String& error) {
   char field[CMaterialGen2::kNameSize];
-  if (stream.read(field, sizeof field) != static_cast<int>(sizeof field))
-    GTFO("CMaterialGen2::loadBinary - Unexpected end of file");
+  if (stream.read(field, sizeof field) != static_cast<int>(sizeof field)) {
+    error = kMaterialEndOfFile;
+    return false;
+  }
   field[sizeof field - 1] = 0;
   texture.setName(field);
+  return true;
 }
 
 bool isMaterialSlotSwitchOn(int index) {
@@ -142,38 +149,44 @@ void CMaterialGen2::setDefaults() {
   textureTransform.reset();
 }
 
+bool CMaterialGen2::isTextureSlotSwitchedOn(int index) { return isMaterialSlotSwitchOn(index); }
+
 FastString CMaterialGen2::getDisplayName() const {
   if (name[0] != 0) return FastString("%s", name);
   return FastString("(%s)", diffuseTexture[0].getName());
 }
 
 void CMaterialGen2::loadBinary(CInStream& stream) {
+  DynamicString error;
+  if (!loadBinary(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CMaterialGen2::loadBinary(CInStream& stream, String& error) {
   uint32_t version = 0;
-  readMaterialWord(stream, &version);
-  if (version != kBinaryVersion)
-    GTFO("CMaterialGen2::loadBinary - Wrong version %d.  Should be %d", static_cast<int>(version),
-         static_cast<int>(kBinaryVersion));
-  skipAssetBuildDependencyList(stream);
+  if (!readMaterialWord(stream, &version, error)) return false;
+  if (version != kBinaryVersion) {
+    error.printf("CMaterialGen2::loadBinary - Wrong version %d.  Should be %d", static_cast<int>(version),
+                 static_cast<int>(kBinaryVersion));
+    return false;
+  }
+  if (!skipAssetBuildDependencyList(stream, error)) return false;
   textureStruct* const order[11] = {&diffuseTexture[0], &specularTexture[0], &bumpTexture[0],
                                     &diffuseTexture[1], &specularTexture[1], &bumpTexture[1],
                                     &diffuseTexture[2], &specularTexture[2], &bumpTexture[2],
                                     &extraTexture,      &sphereMapTexture};
-  for (textureStruct* texture : order) readMaterialTextureName(stream, *texture);
-  readMaterialWord(stream, &blendMode);
-  readMaterialWord(stream, &textureClamp);
-  readMaterialWord(stream, &flags);
-  readMaterialWord(stream, &polyTypeBits);
-  readMaterialWord(stream, &maxSpecularPower);
-  readMaterialWord(stream, &embossTexelOffset);
-  readMaterialWord(stream, &uvChannels);
-  readMaterialWord(stream, &alphaRef);
-  readMaterialWord(stream, &alphaCompareFunc);
-  readMaterialWord(stream, &blendType);
-  readMaterialWord(stream, &cullMode);
-  readMaterialWord(stream, &selfIlluminationColor);
-  readMaterialWord(stream, &cachedFlag);
-  textureTransform.loadBinary(stream);
+  for (textureStruct* texture : order)
+    if (!readMaterialTextureName(stream, *texture, error)) return false;
+  if (!readMaterialWord(stream, &blendMode, error) || !readMaterialWord(stream, &textureClamp, error) ||
+      !readMaterialWord(stream, &flags, error) || !readMaterialWord(stream, &polyTypeBits, error) ||
+      !readMaterialWord(stream, &maxSpecularPower, error) || !readMaterialWord(stream, &embossTexelOffset, error) ||
+      !readMaterialWord(stream, &uvChannels, error) || !readMaterialWord(stream, &alphaRef, error) ||
+      !readMaterialWord(stream, &alphaCompareFunc, error) || !readMaterialWord(stream, &blendType, error) ||
+      !readMaterialWord(stream, &cullMode, error) || !readMaterialWord(stream, &selfIlluminationColor, error) ||
+      !readMaterialWord(stream, &cachedFlag, error))
+    return false;
+  if (!textureTransform.loadBinary(stream, error)) return false;
   if (flags & kVertexAlpha) blendMode = 8;
+  return true;
 }
 
 textureStruct* CMaterialGen2::getIndexedTexture(int index) {
@@ -450,21 +463,43 @@ CMaterial* CMaterialCache::loadByName(const char* materialName, int requestedTyp
 }
 
 CMaterial* CMaterialCache::loadBinary(CInStream& stream, int requestedTypes) {
+  DynamicString error;
+  CMaterial* material = loadBinary(stream, requestedTypes, error);
+  if (material == nullptr) GTFO("%s", static_cast<const char*>(error));
+  return material;
+}
+
+CMaterial* CMaterialCache::loadBinary(CInStream& stream, int requestedTypes, String& error) {
   int next = stream.peek();
-  if (next < 0) GTFO("CMaterialCache::loadBinary - Unexpected end of file");
+  if (next < 0) {
+    error = "CMaterialCache::loadBinary - Unexpected end of file";
+    return nullptr;
+  }
   if (next != 0) {
     FastString materialName;
-    materialName.readBinary(stream, -4);
-    DynamicString error;
-    CMaterial* material = loadByName(materialName, requestedTypes, error);
+    if (!materialName.readBinary(stream, -4)) {
+      error = "CMaterialCache::loadBinary - Unexpected end of file";
+      return nullptr;
+    }
+    DynamicString loadError;
+    CMaterial* material = loadByName(materialName, requestedTypes, loadError);
     if (material == nullptr)
-      GTFO("Can't cache material '%s'.  %s", static_cast<const char*>(materialName), static_cast<const char*>(error));
+      error.printf("Can't cache material '%s'.  %s", static_cast<const char*>(materialName),
+                   static_cast<const char*>(loadError));
     return material;
   }
   uint32_t zero = 0;
-  if (!readBinary(stream, &zero)) GTFO("CMaterialCache::loadBinary - Unexpected end of file");
+  if (!readBinary(stream, &zero)) {
+    error = "CMaterialCache::loadBinary - Unexpected end of file";
+    return nullptr;
+  }
   CMaterialCacheEntry* entry = newMaterialCacheEntry();
-  entry->loadBinary(stream);
+  if (!entry->loadBinary(stream, error)) {
+    // The entry goes back at once (its record stays for the next entry to reuse).
+    entry->setDefaults();
+    if (entry->cacheIndex == s_nMaterialCacheUsedCount - 1) --s_nMaterialCacheUsedCount;
+    return nullptr;
+  }
   entry->referenceCount = 1;
   return entry;
 }

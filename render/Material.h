@@ -92,9 +92,15 @@ class CMaterialGen2 : public CMaterialBase {
   FastString getDisplayName() const override;
 
   void setDefaults();
+  // Whether the renderer's global switches draw texture slot index (slots 0, 4, 7 the
+  // diffuse switch, 1, 5, 8 the specular one, 2, 6 the bump one, 9 the sphere maps, 3
+  // always).
+  static bool isTextureSlotSwitchedOn(int index);
   // Reads a material body from its version on; the name is left alone. A wrong version,
   // and a body that ends early, stop the program.
   void loadBinary(CInStream& stream);
+  // The same, false with that message instead of stopping.
+  bool loadBinary(CInStream& stream, String& error);
   // Caches the textures of the enabled slots in index order; the first failure is
   // returned (later slots are not tried).
   bool cache(String& error, CStrList& warnings);
@@ -147,6 +153,10 @@ class CMaterialCache {
   static CMaterial* loadByName(const char* materialName, int geometryTypes, char* errorText);
   // A material reference inside another file (a name or an embedded body); never null.
   static CMaterial* loadBinary(CInStream& stream, int geometryTypes);
+  // The same for a file that is outside input: null with the reason (a material that
+  // cannot be cached, a body with a wrong version or one that ends early) instead of
+  // stopping. A refused body takes no entry.
+  static CMaterial* loadBinary(CInStream& stream, int geometryTypes, String& error);
   static void addReference(CMaterial* material);
   static void removeReference(CMaterial* material);
   // Frees every entry without references; the others move to the front in their order.

@@ -48,6 +48,15 @@ bool CMesh::loadData(CInStream& stream) {
   return true;
 }
 
+bool CMesh::loadData(CInStream& stream, String& error) {
+  int left = streamBytesLeft(stream);
+  if (m_nDataLength < 0 || (left >= 0 && m_nDataLength > left)) {
+    error.printf("CMesh::loadData - %d bytes of packet data, the file holds %d", m_nDataLength, left);
+    return false;
+  }
+  return CRenderPacket::loadData(stream, error);
+}
+
 void CMesh::getMemoryUsage(int* headerBytes, int* dataBytes, int unused) const {
   CRenderPacket::getMemoryUsage(headerBytes, dataBytes, unused);
   if (headerBytes) *headerBytes = 24;

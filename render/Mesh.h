@@ -23,6 +23,8 @@ class CMesh : public CRenderPacket {
   bool loadHeader(CInStream& stream, String& error);
   // The packet's data; fatal when the stream cannot hold what the header announced.
   bool loadData(CInStream& stream);
+  // The same, false with the reason instead of stopping (the packet's own checks too).
+  bool loadData(CInStream& stream, String& error);
   // The packet's data bytes; 24 header bytes.
   void getMemoryUsage(int* headerBytes, int* dataBytes, int) const;
   // Draws with the render states the caller has set (material, transform, lights).

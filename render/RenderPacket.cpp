@@ -88,22 +88,45 @@ bool CRenderPacket::loadHeader(CInStream& stream, String& error) {
 }
 
 void CRenderPacket::checkLandedData() const {
+  DynamicString error;
+  if (!checkLandedData(error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CRenderPacket::checkLandedData(String& error) const {
   if (m_poData[0x11] != kGCPacketVersion) {
-    GTFO("Render packet version out of date.  Rebuild all sets/model non-incrementally!");
+    error = "Render packet version out of date.  Rebuild all sets/model non-incrementally!";
+    return false;
   }
   SGCPacketHeader header;
-  if (!header.read(m_poData, m_nDataLength)) GTFO("Render packet data is corrupt");
-  if (m_nType == kRenderPacketSkinned && !header.skinRecordsFit(m_nVertexCount)) {
-    GTFO("Render packet skin records are corrupt");
+  if (!header.read(m_poData, m_nDataLength)) {
+    error = "Render packet data is corrupt";
+    return false;
   }
+  if (m_nType == kRenderPacketSkinned && !header.skinRecordsFit(m_nVertexCount)) {
+    error = "Render packet skin records are corrupt";
+    return false;
+  }
+  return true;
 }
 
 void CRenderPacket::loadData(CInStream& stream) {
-  if (m_nDataLength <= 0) GTFO("No data has been stored. Plonk!!");
-  if (m_nType != kRenderPacketSkinned && m_nType != kRenderPacketStatic) {
-    GTFO("Unknown render packet type %d", m_nType);
+  DynamicString error;
+  if (!loadData(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CRenderPacket::loadData(CInStream& stream, String& error) {
+  if (m_nDataLength <= 0) {
+    error = "No data has been stored. Plonk!!";
+    return false;
   }
-  if (m_nDataLength < kGCPacketHeaderSize) GTFO("Render packet data of %d bytes is too short", m_nDataLength);
+  if (m_nType != kRenderPacketSkinned && m_nType != kRenderPacketStatic) {
+    error.printf("Unknown render packet type %d", m_nType);
+    return false;
+  }
+  if (m_nDataLength < kGCPacketHeaderSize) {
+    error.printf("Render packet data of %d bytes is too short", m_nDataLength);
+    return false;
+  }
   if (!m_bStreamedData) ourFree(m_poData);
   m_poData = nullptr;
   m_bStreamedData = false;
@@ -114,13 +137,26 @@ void CRenderPacket::loadData(CInStream& stream) {
   if (block == nullptr) GTFO("Out of memory");
   m_poData = static_cast<uint8_t*>(block);
   m_poIndexList = nullptr;
-  if (stream.read(m_poData, m_nDataLength) != m_nDataLength) GTFO("Render packet data is truncated");
-  for (int i = m_nDataLength; i < size; ++i) m_poData[i] = 0;
-  checkLandedData();
+  bool ok = stream.read(m_poData, m_nDataLength) == m_nDataLength;
+  if (!ok) error = "Render packet data is truncated";
+  for (int i = m_nDataLength; ok && i < size; ++i) m_poData[i] = 0;
+  ok = ok && checkLandedData(error);
+  for (int i = 0; ok && i < m_nMorphTargetCount; ++i) {
+    const int bytes = m_poMorphTargets[i].getVertexCount() * CMorphTarget::kVertexRecordSize;
+    if (stream.read(m_poMorphTargets[i].vertexList, bytes) != bytes) {
+      error = "CMorphTarget::loadData - unable to read vertexList.";
+      ok = false;
+    }
+  }
+  if (!ok) {
+    ourFree(m_poData);
+    m_poData = nullptr;
+    return false;
+  }
   // The processor reads the block from memory: nothing of it may stay in a cache.
   DCFlushRange(m_poData, static_cast<uint32_t>(m_nDataLength));
   GXInvalidateVtxCache();
-  for (int i = 0; i < m_nMorphTargetCount; ++i) m_poMorphTargets[i].loadData(stream);
+  return true;
 }
 
 void CRenderPacket::loadStreamingData(uint8_t* data) {

@@ -52,6 +52,9 @@ class CRenderPacket {
   // ("No data has been stored. Plonk!!"), no memory, a block that is short or does not
   // hold what its header says, or a packet data version other than kGCPacketVersion.
   void loadData(CInStream& stream);
+  // The same, false with that message instead of stopping (no data kept); no memory stays
+  // fatal.
+  bool loadData(CInStream& stream, String& error);
   // Uses data already in memory (not owned), with the same version and block checks.
   void loadStreamingData(uint8_t* data);
   // The checks loadStreamingData makes, without stopping: false with the reason when the
@@ -72,5 +75,6 @@ class CRenderPacket {
 
  private:
   void checkLandedData() const;
+  bool checkLandedData(String& error) const;
   bool m_bStreamedData;
 };

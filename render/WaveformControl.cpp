@@ -1,6 +1,7 @@
 #include "render/WaveformControl.h"
 
 #include "core/Fatal.h"
+#include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "io/FixBytes.h"
 #include "script/OstrelVirtualMachine.h"
@@ -22,11 +23,14 @@ namespace {
 
 const int kWaveformVersionLine = 203;
 const int kTransformVersionLine = 621;
+const char* const kWaveformVersionText = "Wrong CWaveformControl binary version";
 
 // A stream that ends inside a record leaves a field at whatever it held: refuse it.
 template <typename T>
-void readWaveformWord(CInStream& stream, T* value) {
-  if (!readBinary(stream, value)) GTFO("Unexpected end of file reading a 2D transform");
+bool readWaveformWord(CInStream& stream, T* value, String& error) {
+  if (readBinary(stream, value)) return true;
+  error = "Unexpected end of file reading a 2D transform";
+  return false;
 }
 
 float waveShape(EWaveType type, float f) {
@@ -78,16 +82,25 @@ float CWaveformControl::compute(float time) const {
 }
 
 void CWaveformControl::loadBinary(CInStream& stream) {
+  DynamicString error;
+  if (!loadBinary(stream, error)) {
+    if (std::strcmp(error, kWaveformVersionText) == 0) waveformFatal(kWaveformVersionLine, kWaveformVersionText, 0);
+    GTFO("%s", static_cast<const char*>(error));
+  }
+}
+
+bool CWaveformControl::loadBinary(CInStream& stream, String& error) {
   int version = 0;
-  readWaveformWord(stream, &version);
-  if (version != kBinaryVersion) waveformFatal(kWaveformVersionLine, "Wrong CWaveformControl binary version", 0);
+  if (!readWaveformWord(stream, &version, error)) return false;
+  if (version != kBinaryVersion) {
+    error = kWaveformVersionText;
+    return false;
+  }
   int storedType = 0;
-  readWaveformWord(stream, &storedType);
+  if (!readWaveformWord(stream, &storedType, error)) return false;
   type = static_cast<EWaveType>(storedType);
-  readWaveformWord(stream, &bias);
-  readWaveformWord(stream, &amplitude);
-  readWaveformWord(stream, &frequency);
-  readWaveformWord(stream, &phaseShift);
+  return readWaveformWord(stream, &bias, error) && readWaveformWord(stream, &amplitude, error) &&
+         readWaveformWord(stream, &frequency, error) && readWaveformWord(stream, &phaseShift, error);
 }
 
 CWaveformControl& CWaveformControl::operator=(const SWaveformControl& other) {
@@ -156,21 +169,41 @@ void C2DTransform::reset() {
 }
 
 void C2DTransform::loadBinary(CInStream& stream) {
+  DynamicString error;
   int version = 0;
-  readWaveformWord(stream, &version);
-  if (version != kBinaryVersion) waveformFatal(kTransformVersionLine, "Invalid C2DTransform version %d", version);
-  readWaveformWord(stream, &flags);
-  for (CWaveformControl& controller : controllers) controller.loadBinary(stream);
-  readWaveformWord(stream, &frameColumns);
-  readWaveformWord(stream, &frameRows);
-  int count = 0;
-  readWaveformWord(stream, &count);
-  if (count < 0 || count > kMaxKeys) GTFO("C2DTransform - %d frame keys, the most is %d", count, kMaxKeys);
-  keyCount = count;
-  for (int i = 0; i < count; ++i) {
-    readWaveformWord(stream, &keys[i].frame);
-    readWaveformWord(stream, &keys[i].time);
+  if (!loadBinary(stream, error, &version)) {
+    if (std::strncmp(error, "Invalid C2DTransform version", 28) == 0)
+      waveformFatal(kTransformVersionLine, "Invalid C2DTransform version %d", version);
+    GTFO("%s", static_cast<const char*>(error));
   }
+}
+
+bool C2DTransform::loadBinary(CInStream& stream, String& error, int* versionRead) {
+  int version = 0;
+  if (!readWaveformWord(stream, &version, error)) return false;
+  if (versionRead) *versionRead = version;
+  if (version != kBinaryVersion) {
+    error.printf("Invalid C2DTransform version %d", version);
+    return false;
+  }
+  if (!readWaveformWord(stream, &flags, error)) return false;
+  for (CWaveformControl& controller : controllers)
+    if (!controller.loadBinary(stream, error)) return false;
+  int count = 0;
+  if (!readWaveformWord(stream, &frameColumns, error) || !readWaveformWord(stream, &frameRows, error) ||
+      !readWaveformWord(stream, &count, error))
+    return false;
+  if (count < 0 || count > kMaxKeys) {
+    error.printf("C2DTransform - %d frame keys, the most is %d", count, kMaxKeys);
+    return false;
+  }
+  keyCount = count;
+  for (int i = 0; i < count; ++i)
+    if (!readWaveformWord(stream, &keys[i].frame, error) || !readWaveformWord(stream, &keys[i].time, error)) {
+      keyCount = i;
+      return false;
+    }
+  return true;
 }
 
 void C2DTransform::slam() {

@@ -7,6 +7,7 @@
 #pragma once
 
 class CInStream;
+class String;
 
 enum EWaveType : int {
   eWaveType_Constant = 0,
@@ -58,6 +59,8 @@ class CWaveformControl {
   // Version (fatal unless 1), then the five words. A stream that ends early is a corrupt
   // file and stops the program too: a field must never keep a stale value.
   void loadBinary(CInStream& stream);
+  // The same, false with the message instead of stopping.
+  bool loadBinary(CInStream& stream, String& error);
   CWaveformControl& operator=(const SWaveformControl& other);
   // Constant, or no amplitude, or no frequency: the value never changes.
   bool isStatic() const { return type == eWaveType_Constant || amplitude == 0.0f || frequency == 0.0f; }
@@ -94,6 +97,8 @@ class C2DTransform {
   // Version (fatal unless 1), flags, the six controllers, columns, rows, key count and the
   // keys. More keys than the table holds stop the program instead of overrunning it.
   void loadBinary(CInStream& stream);
+  // The same, false with the message instead of stopping (the version read, when asked).
+  bool loadBinary(CInStream& stream, String& error, int* versionRead = nullptr);
   // Normalises the frame grid and the animation controller and derives the flags.
   void slam();
   // Two rows (a, b, 0, c) and (d, e, 0, g) into matrix[0..7]: (u, v) maps to

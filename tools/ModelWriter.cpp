@@ -69,13 +69,22 @@ void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
   }
 }
 
-namespace {
-
 void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
   out.putBytes(writePacketBlock(mesh.vertexCount));
   for (const SMorphWriterDesc& morph : mesh.morphs)
     for (int i = 0; i < morph.vertexCount * 28; ++i) out.put8(static_cast<uint8_t>(i));
 }
+
+void writeMaterialRef(CBinaryWriter& out, const SModelMaterialRef& material) {
+  if (!material.name.empty()) {
+    out.putString(material.name, 4);
+  } else {
+    out.put32(0);
+    writeMaterialBody(out, material.body);
+  }
+}
+
+namespace {
 
 void writeModelHeaderTo(CBinaryWriter& out, const SModelWriterDesc& model) {
   for (int version : model.versions) out.put32(static_cast<uint32_t>(version));
@@ -85,14 +94,7 @@ void writeModelHeaderTo(CBinaryWriter& out, const SModelWriterDesc& model) {
   for (int i = 0; i < 4; ++i) out.put32(static_cast<uint32_t>(model.countOverrides[i] != SModelWriterDesc::kRealCount ? model.countOverrides[i] : counts[i]));
   out.put32(static_cast<uint32_t>(model.frameCount));
   out.putFloat(model.frameRate);
-  for (const SModelMaterialRef& material : model.materials) {
-    if (!material.name.empty()) {
-      out.putString(material.name, 4);
-    } else {
-      out.put32(0);
-      writeMaterialBody(out, material.body);
-    }
-  }
+  for (const SModelMaterialRef& material : model.materials) writeMaterialRef(out, material);
   for (const SCollisionWriterDesc& mesh : model.collisionParts) writeCollisionMesh(out, mesh);
   for (const std::string& tag : model.tagParts) out.putFixedText(tag, 48);
   for (float value : model.box) out.putFloat(value);

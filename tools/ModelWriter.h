@@ -67,6 +67,10 @@ struct SModelWriterDesc {
 
 // A mesh header (version, box, packet header, morph headers), as models and sets store it.
 void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh);
+// A mesh's packet data block and its morph records, after its header.
+void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh);
+// A material reference as models and sets store it: its name, or a zero word and the body.
+void writeMaterialRef(CBinaryWriter& out, const SModelMaterialRef& material);
 // A packet data block the render device accepts: header, a display list and vertices.
 Bytes writePacketBlock(int vertexCount);
 Bytes writeModel(const SModelWriterDesc& model);

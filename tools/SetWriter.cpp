@@ -171,3 +171,93 @@ void writeSetBreaker(CBinaryWriter& out, const SSetBreakerDesc& breaker) {
     out.put16(static_cast<uint16_t>(entry.part));
   }
 }
+
+Bytes writeSetFile(const SSetFileDesc& desc, SSetFileLayout* layout) {
+  CBinaryWriter out;
+  auto mark = [&](const char* section) {
+    if (layout) layout->sections.emplace_back(section, out.size());
+  };
+  auto count = [&](int which, size_t real) { out.put32(setCount(desc.countOverrides[which], real)); };
+  mark("versions");
+  for (int32_t version : desc.versions) out.put32(static_cast<uint32_t>(version));
+  mark("dependencies");
+  writeDependencyList(out, desc.dependencies);
+  mark("header");
+  out.put32(static_cast<uint32_t>(desc.heapSizes[0]));
+  out.put32(static_cast<uint32_t>(desc.heapSizes[1]));
+  out.put32(desc.outdoorShadowMaps ? 1u : 0u);
+  putSetVec3(out, desc.ambient);
+  putSetVec3(out, desc.moonAmbient);
+  out.put32(desc.lightFlag ? 1u : 0u);
+  out.put32(0);
+  mark("sky");
+  out.putBytes(writeSkyBlock(desc.sky));
+  mark("fog");
+  out.put32(desc.moonOcclusion);
+  out.put32(static_cast<uint32_t>(desc.fogEnable));
+  for (int32_t channel : desc.fogColour) out.put32(static_cast<uint32_t>(channel));
+  putSetVec3(out, desc.fogRange);
+  out.put32(static_cast<uint32_t>(desc.volumeFog[0]));
+  out.put32(static_cast<uint32_t>(desc.volumeFog[1]));
+  for (float value : desc.volumeFogValues) out.putFloat(value);
+  out.put32(static_cast<uint32_t>(desc.farFogEnable));
+  putSetVec3(out, desc.farFog);
+  for (int i = 0; i < 4; ++i) out.put32(0);
+  mark("water");
+  out.put32(static_cast<uint32_t>(desc.waterPresent));
+  out.putFloat(desc.waterHeight);
+  for (int32_t channel : desc.waterColour) out.put32(static_cast<uint32_t>(channel));
+  out.putFloat(desc.waterOpacity);
+  out.put32(static_cast<uint32_t>(desc.waterMaterialFlag));
+  out.putString(desc.waterMaterial, 4);
+  out.putFloat(0.0f);
+  out.putFloat(0.0f);
+  out.putFloat(0.0f);
+  out.put32(0);
+  out.put32(0);
+  out.put32(static_cast<uint32_t>(desc.largeAllOutdoorSet));
+  out.put32(0);
+  mark("materials");
+  count(0, desc.materials.size());
+  for (const SModelMaterialRef& material : desc.materials) writeMaterialRef(out, material);
+  mark("texture masks");
+  for (size_t i = 0; i < desc.materials.size(); ++i)
+    out.put16(i < desc.streamedTextureMasks.size() ? desc.streamedTextureMasks[i] : 0);
+  mark("rooms");
+  count(1, desc.rooms.size());
+  for (const SSetRoomDesc& room : desc.rooms) writeSetRoom(out, room);
+  mark("lights");
+  count(2, desc.lights.size());
+  for (const SSetLightDesc& light : desc.lights) writeSetLight(out, light);
+  mark("probes");
+  count(3, desc.probes.size());
+  for (const SSetProbeDesc& probe : desc.probes) writeSetProbe(out, probe);
+  mark("doorways");
+  count(4, desc.doorways.size());
+  for (const SSetDoorwayDesc& doorway : desc.doorways) writeSetDoorway(out, doorway);
+  mark("breakers");
+  count(5, desc.breakers.size());
+  for (const SSetBreakerDesc& breaker : desc.breakers) writeSetBreaker(out, breaker);
+  mark("brushes");
+  count(6, desc.brushMeshes.size());
+  count(7, desc.brushInstances.size());
+  for (const SSetBrushInstanceDesc& instance : desc.brushInstances) {
+    out.put32(static_cast<uint32_t>(instance.mesh));
+    putSetVec3(out, instance.position);
+    for (float value : instance.matrix) out.putFloat(value);
+  }
+  mark("brush meshes");
+  for (const SMeshWriterDesc& mesh : desc.brushMeshes) {
+    writeMeshHeader(out, mesh);
+    writeMeshData(out, mesh);
+  }
+  mark("water visibility");
+  for (size_t r = 0; r < desc.rooms.size(); ++r)
+    out.put8(r < desc.waterVisibility.size() ? desc.waterVisibility[r] : 1);
+  mark("bsp");
+  writeSetBsp(out, desc.bsp);
+  mark("navigation");
+  out.putBytes(writeNavMeshBlock(desc.nav, true));
+  mark("end");
+  return out.bytes();
+}

@@ -4,6 +4,8 @@
 // these together with the other writers' records.
 #pragma once
 #include "tools/ModelWriter.h"
+#include "tools/NavMeshWriter.h"
+#include "tools/SkyWriter.h"
 
 #include <array>
 #include <cstdint>
@@ -158,3 +160,60 @@ void writeSetBreaker(CBinaryWriter& out, const SSetBreakerDesc& breaker);
 void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp);
 // An empty triangle tree record.
 Bytes writeSetEmptyTree();
+
+struct SSetBrushInstanceDesc {
+  int32_t mesh = 0;
+  SetVec3 position = {{0, 0, 0}};
+  std::array<float, 9> matrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+};
+
+// A whole set file. The sections follow each other in the file's order; the water file
+// the set names lies beside it and is written on its own (tools/WaterWriter).
+struct SSetFileDesc {
+  std::array<int32_t, 9> versions = {{133, 7, 0x0006001A, 2, 9, 11, 3, 1, 43}};
+  std::vector<std::string> dependencies;
+  std::array<int32_t, 2> heapSizes = {{0, 0}};
+  bool outdoorShadowMaps = false;
+  SetVec3 ambient = {{0.25f, 0.25f, 0.25f}};
+  SetVec3 moonAmbient = {{0, 0, 0}};
+  bool lightFlag = true;
+  SSkyBlockDesc sky = SSkyBlockDesc();
+  uint32_t moonOcclusion = 0;
+  int32_t fogEnable = 1;
+  std::array<int32_t, 3> fogColour = {{0, 0, 0}};
+  SetVec3 fogRange = {{0, 255, 1}};  // begin, end, maximum
+  std::array<int32_t, 2> volumeFog = {{0, 1000}};  // enabled, particles
+  std::array<float, 5> volumeFogValues = {{40, 32, 0, 0, 0}};  // sprite size, opacity, drift
+  int32_t farFogEnable = 0;
+  SetVec3 farFog = {{2000, 10000, 0}};
+  int32_t waterPresent = 0;
+  float waterHeight = 0.0f;
+  std::array<int32_t, 3> waterColour = {{2, 136, 130}};
+  float waterOpacity = 0.75f;
+  int32_t waterMaterialFlag = 0;
+  std::string waterMaterial;
+  int32_t largeAllOutdoorSet = 0;
+  std::vector<SModelMaterialRef> materials;
+  std::vector<uint16_t> streamedTextureMasks;  // one per material; missing ones are 0
+  std::vector<SSetRoomDesc> rooms;
+  std::vector<SSetLightDesc> lights;
+  std::vector<SSetProbeDesc> probes;
+  std::vector<SSetDoorwayDesc> doorways;
+  std::vector<SSetBreakerDesc> breakers;
+  std::vector<SMeshWriterDesc> brushMeshes;
+  std::vector<SSetBrushInstanceDesc> brushInstances;
+  std::vector<uint8_t> waterVisibility;  // one per room; missing ones are 1
+  SSetBspDesc bsp = {{}, -1, kSetRealCount};
+  SNavMeshWriterDesc nav = SNavMeshWriterDesc();
+  // Counts written in place of the real ones: materials, rooms, lights, probes, doorways,
+  // breakers, brush meshes, brush instances. The records written stay the real ones.
+  std::array<int, 8> countOverrides = {{kSetRealCount, kSetRealCount, kSetRealCount, kSetRealCount, kSetRealCount,
+                                        kSetRealCount, kSetRealCount, kSetRealCount}};
+};
+
+// Where each section of a written set file starts, for tests that cut or spoil it.
+struct SSetFileLayout {
+  std::vector<std::pair<std::string, size_t>> sections;
+};
+
+Bytes writeSetFile(const SSetFileDesc& desc, SSetFileLayout* layout = nullptr);

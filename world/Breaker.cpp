@@ -13,16 +13,9 @@ const char kBrokenEventPrototype[] = "void <breaker>_onBroken(@CBreaker breaker)
 
 namespace {
 
-template <typename T>
-bool readBreakerValue(CInStream& stream, T* value, String& error, const char* what) {
-  if (readBinary(stream, value)) return true;
-  error.printf("The file ends inside %s", what);
-  return false;
-}
-
 bool readBreakerFloats(CInStream& stream, float* values, int count, String& error, const char* what) {
   for (int i = 0; i < count; ++i)
-    if (!readBreakerValue(stream, &values[i], error, what)) return false;
+    if (!readSetFileValue(stream, &values[i], error, what)) return false;
   return true;
 }
 
@@ -43,19 +36,19 @@ CBreakerProperties::CBreakerProperties()
 bool CBreakerProperties::loadBinary(CInStream& stream, String& error) {
   const char* what = "a breaker properties record";
   int32_t version = 0;
-  if (!readBreakerValue(stream, &version, error, what)) return false;
+  if (!readSetFileValue(stream, &version, error, what)) return false;
   if (version != kCBreakerPropertiesBinaryFileVersion) {
     error.printf("CBreakerProperties::loadBinary - Bad version %d must be %d", version,
                  kCBreakerPropertiesBinaryFileVersion);
     return false;
   }
   int32_t unused = 0;
-  if (!readBreakerValue(stream, &m_fMaxHitPoints, error, what) ||
-      !readBreakerValue(stream, &m_fDamageThreshold, error, what) ||
-      !readBreakerValue(stream, &m_fWeightInLbs, error, what) || !m_oOnGetHurtEvent.loadBinary(stream, error) ||
+  if (!readSetFileValue(stream, &m_fMaxHitPoints, error, what) ||
+      !readSetFileValue(stream, &m_fDamageThreshold, error, what) ||
+      !readSetFileValue(stream, &m_fWeightInLbs, error, what) || !m_oOnGetHurtEvent.loadBinary(stream, error) ||
       !m_oOnBrokenEvent.loadBinary(stream, error) || !readBreakerString(stream, m_szBreakSoundName, error, what) ||
       !readBreakerString(stream, m_szEffectName, error, what) ||
-      !readBreakerString(stream, m_szChipSoundName, error, what) || !readBreakerValue(stream, &unused, error, what))
+      !readBreakerString(stream, m_szChipSoundName, error, what) || !readSetFileValue(stream, &unused, error, what))
     return false;
   m_hBreakSound.cache(m_szBreakSoundName, true);
   m_hChipSound.cache(m_szChipSoundName, true);
@@ -117,7 +110,7 @@ bool CBreaker::loadRecord(CInStream& stream, String& error) {
   const char* what = "a breaker record";
   freePartLists();
   int32_t version = 0;
-  if (!readBreakerValue(stream, &version, error, what)) return false;
+  if (!readSetFileValue(stream, &version, error, what)) return false;
   if (version != kCBreakerFileVersion) {
     error.printf("CBreaker::loadBinary - Bad version %d must be %d", version, kCBreakerFileVersion);
     return false;
@@ -129,9 +122,9 @@ bool CBreaker::loadRecord(CInStream& stream, String& error) {
   int32_t unused = 0;
   int32_t logicalCount = 0;
   int32_t tableCount = 0;
-  if (!readBreakerFloats(stream, angles, 3, error, what) || !readBreakerValue(stream, &unused, error, what) ||
-      !readBreakerFloats(stream, box, 6, error, what) || !readBreakerValue(stream, &logicalCount, error, what) ||
-      !readBreakerValue(stream, &tableCount, error, what))
+  if (!readBreakerFloats(stream, angles, 3, error, what) || !readSetFileValue(stream, &unused, error, what) ||
+      !readBreakerFloats(stream, box, 6, error, what) || !readSetFileValue(stream, &logicalCount, error, what) ||
+      !readSetFileValue(stream, &tableCount, error, what))
     return false;
   m_oOrientation = CEulerAngles(angles[0], angles[1], angles[2]);
   m_oBoundingBox = CBoundingBox3D(CVector(box[0], box[1], box[2]), CVector(box[3], box[4], box[5]));
@@ -147,8 +140,8 @@ bool CBreaker::loadRecord(CInStream& stream, String& error) {
   for (int i = 0; i < logicalCount; ++i) {
     SBreakerLogicalPart& part = m_aoLogicalParts[i];
     float values[9];
-    if (!readBreakerValue(stream, &part.m_nType, error, what) ||
-        !readBreakerValue(stream, &part.m_nLevel, error, what) || !readBreakerFloats(stream, values, 9, error, what))
+    if (!readSetFileValue(stream, &part.m_nType, error, what) ||
+        !readSetFileValue(stream, &part.m_nLevel, error, what) || !readBreakerFloats(stream, values, 9, error, what))
       return false;
     part.m_oOrientation = CEulerAngles(values[0], values[1], values[2]);
     part.m_vPosition = CVector(values[3], values[4], values[5]);
@@ -156,8 +149,8 @@ bool CBreaker::loadRecord(CInStream& stream, String& error) {
   }
   for (int i = 0; i < tableCount; ++i) {
     SBreakerPartEntry& entry = m_aoPartTable[i];
-    if (!readBreakerValue(stream, &entry.m_nLogicalPart, error, what) ||
-        !readBreakerValue(stream, &entry.m_nRoom, error, what) || !readBreakerValue(stream, &entry.m_nPart, error, what))
+    if (!readSetFileValue(stream, &entry.m_nLogicalPart, error, what) ||
+        !readSetFileValue(stream, &entry.m_nRoom, error, what) || !readSetFileValue(stream, &entry.m_nPart, error, what))
       return false;
   }
   return true;

@@ -32,6 +32,7 @@ struct SDamageInfo;
 class CDisplayList;
 class CInStream;
 class CPortalVisibility;
+class CStrList;
 class String;
 
 class CPortalSet {
@@ -44,6 +45,79 @@ class CPortalSet {
   ~CPortalSet();
   CPortalSet(const CPortalSet&) = delete;
   CPortalSet& operator=(const CPortalSet&) = delete;
+
+  // ---- The set file and the set's life cycle (PortalSetLoad.cpp) ----
+  // The set file "sets\<name>.bst" is outside input: every count and index in it is
+  // checked, and a file that fails any check (or ends early) is refused with the reason
+  // and leaves the set empty. Only running out of memory stops the program.
+  static constexpr int kSetFileVersion = 133;
+  static constexpr int kLightPropertiesVersion = 43;
+  static constexpr int kMaxMaterials = 768;
+  static constexpr int kMaxBackdropParts = 16;
+  static constexpr int kSetNameSize = 64;
+  // The stored size of a hardware brush instance: mesh index, position, 3 x 3 matrix.
+  static constexpr int kBrushInstanceRecordBytes = 52;
+
+  void init() {}
+  void kill() { unload(); }
+  // Loads the set of that name (directory and extension are dropped): unload, loadBst,
+  // then the names are kept. False with "Error loading set %s. %s" and the set empty.
+  bool load(const char* setName, String& error, CStrList& warnings);
+  // Reads the file; false with the reason. The caller unloads after a failure.
+  bool loadBst(const char* setName, String& error);
+  // The same from a stream the caller opened, into an empty set; the name finds the
+  // water file.
+  bool loadBst(CInStream& stream, const char* setName, String& error);
+  // The nine version words; false with the first mismatch's message.
+  bool loadVersionHeaderBinary(CInStream& stream, String& error, int platform);
+  // Only the header values: the two streaming heap sizes and the outdoor-shadow-maps flag.
+  bool loadInitializationData(const char* setName, int* heapSize1, int* heapSize2, bool* outdoorShadowMaps,
+                              String& error);
+  // The navigation block, its version first, into the navigation mesh.
+  bool loadNavBinary(CInStream& stream, String& error);
+  // Prepares a loaded set for play: fog particles, water height, the physics set geometry,
+  // the rooms that show the sky, the sky box, the parts' lighting probes.
+  bool initScene(String& error);
+  // Caches the set's textures, breaker effects, water, sky, fog texture and probes; every
+  // failure adds its error and makes the result false.
+  bool cache(CStrList& errors, CStrList& warnings);
+  // Rooms, breakers and debris back to the level's start.
+  void resetState();
+  // Frees everything the set holds; the set is then empty.
+  void unload();
+  void freeRoomMemory();
+  // Replaces the doorways by count empty ones (none below 1); out of memory is fatal.
+  void allocDoorwayMemory(int count);
+  void findBackdropParts();
+  static bool platformStreamsRoomTextures(int platform);
+  const char* getSetName() const { return m_szSetName; }
+  const char* getStreamSetName() const { return m_szStreamSetName; }
+  // True when the name (directory, extension and letter case aside) is the set in memory.
+  bool isSetLoaded(const char* setName) const;
+
+  char m_szSetName[kSetNameSize] = "";
+  char m_szStreamSetName[kSetNameSize] = "";
+  int m_anStreamingHeapSize[2] = {0, 0};
+  bool m_bOutdoorShadowMaps = false;
+  bool m_bLightFlag = true;
+  uint32_t m_nMoonOcclusionFlag = 0;
+  struct SFarFog {
+    int nEnabled;
+    float afValues[3];
+  };
+  SFarFog m_oFarFog = {0, {2000.0f, 10000.0f, 0.0f}};
+  bool m_bSceneSetUp = false;
+  // The materials the file names, each holding one reference, and per material the texture
+  // slots that stream (only their headers are cached).
+  CMaterial* m_apoMaterialTable[kMaxMaterials] = {};
+  uint16_t m_anStreamedTextureMasks[kMaxMaterials] = {};
+  // The shared meshes of the hardware brushes; m_aoBrushes are their placed instances.
+  int m_nBrushMeshCount = 0;
+  CMesh* m_aoBrushMeshes = nullptr;
+  // One byte per room: whether the global water can be seen from it.
+  uint8_t* m_pnWaterVisibility = nullptr;
+  int m_nBackdropPartCount = 0;
+  CRenderPart* m_apoBackdropParts[kMaxBackdropParts] = {};
 
   // ---- The partition and the actors in it (PortalSetBsp.cpp) ----
   // Actors of every kind live in the tree, world actors (which derive from the engine's
@@ -340,8 +414,7 @@ class CPortalSet {
   // Reads of one room that may fail in a row before it is given up as a disc error.
   static constexpr int kMaxStreamReadFailures = 3;
 
-  // The set file's name without directory and extension; streaming reads "sets\<name>.bst".
-  char m_szSetName[64] = "";
+  // Streaming reads "sets\<set name>.bst" (m_szSetName).
   // The game base loads the set into a heap it sized already: initStreamingHeap does nothing.
   bool m_bHeapPreallocated = false;
   // The next streaming pass treats the view as having jumped.
@@ -366,6 +439,8 @@ class CPortalSet {
   bool checkStreamingHeap(String& error);
   // The same, fatal with the reason.
   void checkStreamingHeap();
+  // Frees the heap and its memory (streaming must be off); nothing without a heap.
+  void releaseStreamingHeap();
   // Frees every room's streamed data and closes the read in flight; with enable, streaming
   // runs when the set has stream data and its file can be found.
   void resetStreamingGeometry(bool enable);
@@ -516,6 +591,15 @@ class CPortalSet {
                        TDamageCallback callback, void* user);
   int damageNodeRoom(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
                      TDamageCallback callback, void* user);
+  bool loadHeaderBlock(CInStream& stream, String& error);
+  bool loadMaterials(CInStream& stream, String& error);
+  bool loadRoomsAndLighting(CInStream& stream, String& error);
+  bool loadDoorwaysAndBreakers(CInStream& stream, String& error);
+  bool loadBrushes(CInStream& stream, String& error);
+  bool checkSetFileIndices(String& error) const;
+  void buildProbePositions();
+  void buildWorldStructures(String& error);
+  void releaseMaterials();
 
   SBspNode* m_aoBspNodes;
   int m_nBspNodeCount;

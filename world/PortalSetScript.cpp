@@ -162,6 +162,7 @@ void PortalSet_ostrel_findRoomForPoint(void* block) {
   portalScriptResult(block, &word, sizeof word);
 }
 
+// The script gives degrees; the sky box takes radians.
 void PortalSet_ostrel_setSkyboxAngle(void* block) {
   const float kRadiansPerDegree = 0.0174533f;
   if (gSkyBox == nullptr) return;

@@ -346,13 +346,17 @@ bool CPortalSet::checkStreamingHeap(String& error) {
     return true;
   }
   resetStreamingGeometry(false);
-  if (geomHeapPtr != nullptr && !m_bHeapPreallocated) {
-    geomHeap.kill();
-    ourFree(geomHeapPtr);
-    geomHeapPtr = nullptr;
-    geomHeapSize = 0;
-  }
+  if (!m_bHeapPreallocated) releaseStreamingHeap();
   return true;
+}
+
+void CPortalSet::releaseStreamingHeap() {
+  if (geomHeapPtr == nullptr) return;
+  releaseStreamedRooms();
+  geomHeap.kill();
+  ourFree(geomHeapPtr);
+  geomHeapPtr = nullptr;
+  geomHeapSize = 0;
 }
 
 void CPortalSet::checkStreamingHeap() {

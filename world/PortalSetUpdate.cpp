@@ -88,11 +88,6 @@ void CPortalSet::updateSimDistancesFromPoint(const CVector& point) {
 
 namespace {
 
-// Platforms whose rooms stream their textures.
-bool platformStreamsRoomTextures(int platform) {
-  return platform == 3 || platform == 7 || platform == 8 || platform == 9 || platform == 10;
-}
-
 int lightmapBytesForPlatform(const SAPITextureFormat& format, int platform) {
   const int texels = format.m_nWidth * format.m_nHeight;
   SAPITextureFormat other = format;
@@ -144,7 +139,7 @@ void CRoom::getMemoryUsage(SStats& stats, int platform) const {
     if (probe->m_oEnvironmentCube.isPresent())
       stats.nProbeBytes += probe->m_oEnvironmentCube.m_oFormat.getMemorySizeInBytes();
   }
-  if (platformStreamsRoomTextures(platform))
+  if (CPortalSet::platformStreamsRoomTextures(platform))
     for (int t = 0; t < m_nStreamingTextureCount; ++t)
       if (m_aoStreamingTextures[t].isPresent())
         stats.nStreamingTextureBytes += m_aoStreamingTextures[t].m_oFormat.getMemorySizeInBytes();

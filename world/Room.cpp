@@ -126,6 +126,7 @@ bool CCollisionPart::loadBinary(CInStream& stream, String& error) {
 CRoom::CRoom()
     : m_nStreamingTextureCount(0), m_aoStreamingTextures(nullptr), m_nRenderPartCount(0), m_aoRenderParts(nullptr),
       m_nCollisionPartCount(0), m_aoCollisionParts(nullptr), m_poTree(nullptr), m_poOwner(nullptr) {
+  m_aoProbePositions = nullptr;
   clear();
 }
 
@@ -161,6 +162,8 @@ void CRoom::freeMemory() {
   delete[] m_aoCollisionParts;
   delete m_poTree;
   delete[] m_aoStreamingTextures;
+  delete[] m_aoProbePositions;
+  m_aoProbePositions = nullptr;
   m_aoRenderParts = nullptr;
   m_aoCollisionParts = nullptr;
   m_poTree = nullptr;

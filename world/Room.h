@@ -103,6 +103,13 @@ class CCollisionPart {
   bool loadBinary(CInStream& stream, String& error);
 };
 
+// Where one of a room's probes is, for picking the nearest: the probe's position, or far
+// away (99999.9 on each axis) for a probe missing one of its cube textures.
+struct SLightingProbePosAndIndex {
+  CVector m_vPosition;
+  int m_nIndex;  // into the set's lighting probes
+};
+
 class CRoom : public SVisibilityNode {
  public:
   static constexpr int kNameSize = 64;
@@ -128,6 +135,8 @@ class CRoom : public SVisibilityNode {
   int m_anLights[kMaxLights];  // indices into the set's lights
   int m_nProbeCount;
   int m_anProbes[kMaxProbes];  // indices into the set's lighting probes
+  // One entry per listed probe, built when the set loads; null until then.
+  SLightingProbePosAndIndex* m_aoProbePositions;
   int m_nDoorwayCount;
   int m_anDoorways[kMaxDoorways];
   int m_nAdjacentRoomCount;

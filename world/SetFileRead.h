@@ -3,6 +3,8 @@
 // records at all.
 #pragma once
 
+#include "core/String.h"
+#include "io/FixBytes.h"
 #include "io/InStream.h"
 
 // True when count records of at least recordBytes each fit in what the stream has left;
@@ -22,4 +24,13 @@ inline bool readSetText(CInStream& stream, char* field, int size) {
   if (stream.read(field, size) != size) return false;
   field[size - 1] = '\0';
   return true;
+}
+
+// One little-endian value of the file; false with "The file ends inside <what>" when the
+// stream ends first.
+template <typename T>
+bool readSetFileValue(CInStream& stream, T* value, String& error, const char* what) {
+  if (readBinary(stream, value)) return true;
+  error.printf("The file ends inside %s", what);
+  return false;
 }

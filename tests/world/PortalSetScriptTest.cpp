@@ -2,6 +2,7 @@
 // and intensity with their clamps, and the set's light functions.
 #include "tests/script/OstrelTestMachine.h"
 #include "tests/world/SetLoadFixture.h"
+#include "render/SkyBox.h"
 #include "world/PortalSetScript.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,19 @@ TEST_F(PortalSetScript, TheSetsLightFunctions) {
   EXPECT_FALSE(gPortalSet.getLight(0)->m_bEnabled);
   EXPECT_FALSE(gPortalSet.getLight(1)->m_bEnabled);
   ASSERT_TRUE(gPortalSet.setupLighting(0, 0, error));
+}
+
+TEST_F(PortalSetScript, TheSkyBoxAnglesComeInDegrees) {
+  // A void function's block starts with its arguments.
+  float args[4] = {90.0f, -45.0f, 180.0f, 0.0f};
+  uint32_t slam = 1;
+  std::memcpy(&args[3], &slam, sizeof slam);
+  PortalSet_ostrel_setSkyboxAngle(args);
+  EXPECT_NEAR(gSkyBox->getTargetAngles().pitch, 1.570797f, 1e-5f);
+  EXPECT_NEAR(gSkyBox->getTargetAngles().bank, -0.785398f, 1e-5f);
+  EXPECT_NEAR(gSkyBox->getTargetAngles().heading, 3.14159f, 1e-5f);
+  EXPECT_NEAR(gSkyBox->getAngles().heading, 3.14159f, 1e-5f) << "slammed";
+  gSkyBox->setAngles(0.0f, 0.0f, 0.0f, true);
 }
 
 TEST_F(PortalSetScript, RoomNamesAndPartSwitches) {

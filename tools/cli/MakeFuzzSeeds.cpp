@@ -98,67 +98,101 @@ std::vector<std::pair<std::string, std::string>> ostrelSeeds() {
           {"longest_instruction", longest.text()}};
 }
 
-// The set's tables after their four counts: two rooms joined by a doorway (the first with
-// a mesh part, a collision part and its triangle tree), a light, a placed probe and the
-// partition that splits them; and an empty set.
+// Two rooms joined by a doorway (the first with a mesh part, a collision part and its
+// triangle tree), a light, a placed probe and the partition that splits them; or nothing.
+SSetFileDesc describeSeedSet(bool full) {
+  SSetFileDesc set;
+  if (!full) return set;
+  SSetRoomDesc hall;
+  hall.name = "hall";
+  hall.box = {{0, 0, 0, 10, 4, 4}};
+  hall.lights = {0};
+  hall.probes = {0};
+  hall.visibleSet = {1};
+  SSetRenderPartDesc floor;
+  floor.name = "floor";
+  floor.mesh.morphs = {{0, 0, 1}};
+  hall.renderParts = {floor};
+  SSetCollisionPartDesc solid;
+  solid.name = "floor";
+  hall.collisionParts = {solid};
+  SBvtTreeDesc tree;
+  for (int i = 0; i < 20; ++i) {
+    const float x = static_cast<float>(i % 5) * 2.0f, z = static_cast<float>(i / 5);
+    tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 1.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, 0});
+  }
+  hall.tree = writeBoundingVolumeTree(tree);
+  SSetRoomDesc yard;
+  yard.name = "yard";
+  yard.box = {{10, 0, 0, 20, 4, 4}};
+  set.rooms = {hall, yard};
+  SSetLightDesc light;
+  light.name = "lamp";
+  light.rooms = {0, 1};
+  light.falloffTexture = "falloff.tga";
+  set.lights = {light};
+  SSetProbeDesc probe;
+  probe.ambientCube.name = "amb.tga";
+  probe.environmentCube.name = "env.tga";
+  set.probes = {probe};
+  SSetDoorwayDesc doorway;
+  doorway.vertices = {{{10, 0, 0}}, {{10, 4, 0}}, {{10, 4, 4}}, {{10, 0, 4}}};
+  doorway.roomA = 0;
+  doorway.roomB = 1;
+  set.doorways = {doorway};
+  SSetBspNodeDesc split, front, back;
+  split.normal = {{1, 0, 0}};
+  split.distance = 10.0f;
+  split.front = 1;
+  split.back = 2;
+  front.room = 1;
+  back.room = 0;
+  set.bsp.nodes = {split, front, back};
+  set.bsp.root = 0;
+  return set;
+}
+
+// The set's tables after their four counts.
 Bytes setTablesSeed(bool full) {
+  const SSetFileDesc set = describeSeedSet(full);
   CBinaryWriter out;
-  for (int count : {full ? 2 : 0, full ? 1 : 0, full ? 1 : 0, full ? 1 : 0}) out.put32(static_cast<uint32_t>(count));
-  if (full) {
-    SSetRoomDesc hall;
-    hall.name = "hall";
-    hall.box = {{0, 0, 0, 10, 4, 4}};
-    hall.lights = {0};
-    hall.probes = {0};
-    hall.visibleSet = {1};
-    SSetRenderPartDesc floor;
-    floor.name = "floor";
-    floor.mesh.morphs = {{0, 0, 1}};
-    hall.renderParts = {floor};
-    SSetCollisionPartDesc solid;
-    solid.name = "floor";
-    hall.collisionParts = {solid};
-    SBvtTreeDesc tree;
-    for (int i = 0; i < 20; ++i) {
-      const float x = static_cast<float>(i % 5) * 2.0f, z = static_cast<float>(i / 5);
-      tree.tris.push_back({{{x, 0.0f, z}, {x, 0.0f, z + 1.0f}, {x + 2.0f, 0.0f, z}}, 0x3Fu, 0});
-    }
-    hall.tree = writeBoundingVolumeTree(tree);
-    SSetRoomDesc yard;
-    yard.name = "yard";
-    yard.box = {{10, 0, 0, 20, 4, 4}};
-    writeSetRoom(out, hall);
-    writeSetRoom(out, yard);
-    SSetLightDesc light;
-    light.name = "lamp";
-    light.rooms = {0, 1};
-    light.falloffTexture = "falloff.tga";
-    writeSetLight(out, light);
-    SSetProbeDesc probe;
-    probe.ambientCube.name = "amb.tga";
-    probe.environmentCube.name = "env.tga";
-    writeSetProbe(out, probe);
-    SSetDoorwayDesc doorway;
-    doorway.vertices = {{{10, 0, 0}}, {{10, 4, 0}}, {{10, 4, 4}}, {{10, 0, 4}}};
-    doorway.roomA = 0;
-    doorway.roomB = 1;
-    writeSetDoorway(out, doorway);
-  }
-  SSetBspDesc bsp;
-  bsp.root = -1;
-  if (full) {
-    SSetBspNodeDesc split, front, back;
-    split.normal = {{1, 0, 0}};
-    split.distance = 10.0f;
-    split.front = 1;
-    split.back = 2;
-    front.room = 1;
-    back.room = 0;
-    bsp.nodes = {split, front, back};
-    bsp.root = 0;
-  }
-  writeSetBsp(out, bsp);
+  for (size_t count : {set.rooms.size(), set.lights.size(), set.probes.size(), set.doorways.size()})
+    out.put32(static_cast<uint32_t>(count));
+  for (const SSetRoomDesc& room : set.rooms) writeSetRoom(out, room);
+  for (const SSetLightDesc& light : set.lights) writeSetLight(out, light);
+  for (const SSetProbeDesc& probe : set.probes) writeSetProbe(out, probe);
+  for (const SSetDoorwayDesc& doorway : set.doorways) writeSetDoorway(out, doorway);
+  writeSetBsp(out, set.bsp);
   return out.bytes();
+}
+
+// A whole set file: the tables above with an embedded material, a breaker owning the
+// hall's floor, a brush, a sky layer and a navigation mesh; or an empty set.
+Bytes setFileSeed(bool full) {
+  SSetFileDesc set = describeSeedSet(full);
+  if (full) {
+    SModelMaterialRef material;
+    material.body.textures[0] = "stone.tga";
+    set.materials = {material};
+    set.streamedTextureMasks = {1};
+    SSetBreakerDesc crate;
+    crate.name = "crate";
+    crate.onBroken = "crate_onBroken";
+    crate.breakSound = "smash";
+    SSetBreakerPieceDesc intact, damaged;
+    damaged.type = 2;
+    damaged.level = 1;
+    crate.pieces = {intact, damaged};
+    crate.table = {{0, 0, static_cast<int16_t>(0x8000)}, {1, 0, 0}};
+    set.breakers = {crate};
+    set.brushMeshes = {SMeshWriterDesc()};
+    set.brushInstances = {SSetBrushInstanceDesc()};
+    SSkyLayerDesc layer;
+    layer.texture = "sky.tga";
+    set.sky.layers = {layer};
+    set.nav = navMeshFromCells({"aab", "abb"});
+  }
+  return writeSetFile(set);
 }
 
 }  // namespace
@@ -248,6 +282,8 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/triangle_tree/empty", writeBoundingVolumeTree(SBvtTreeDesc()));
   bOk &= save(root + "/set_tables/two_rooms", setTablesSeed(true));
   bOk &= save(root + "/set_tables/empty", setTablesSeed(false));
+  bOk &= save(root + "/set_file/two_rooms", setFileSeed(true));
+  bOk &= save(root + "/set_file/empty", setFileSeed(false));
   // Subtitle sets without their version and empty dependency list (the target adds them).
   SSubtitleSetDesc subtitles;
   SSubtitleDesc line;

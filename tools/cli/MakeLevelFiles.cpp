@@ -6,11 +6,18 @@
 // function, "function <prototype>", each an empty function the program exports.
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first) or "chunk <tag> <name> <file>",
-// the file relative to the disc folder. "#" starts a comment. Descriptions are removed
-// from the disc.
+// the file relative to the disc folder.
+// "<name>.bst.txt" becomes the geometry set "<name>.bst" beside it, one keyword a line:
+//   ambient <r g b> | fog <r g b> <begin end maximum> | material <name> |
+//   room <name> <min x y z> <max x y z> | collision <name> <min x y z> <max x y z> (a
+//   collision part of the last room) | doorway <room> <room> <x y z>... (its corners) |
+//   nav <row of cells: '.' none, a letter a cell of that part> (one row per line, z
+//   growing; cell (x, z) spans x..x+1, z..z+1 at height 0)
+// "#" starts a comment. Descriptions are removed from the disc.
 #include "script/OstrelOpcodes.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
+#include "tools/SetWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +112,75 @@ bool makePackage(const fs::path& disc, const fs::path& description, const fs::pa
   return writeFile(target, std::string(bytes.begin(), bytes.end()));
 }
 
+bool readSetBox(std::istringstream& words, SetBox& box) {
+  for (float& value : box)
+    if (!(words >> value)) return false;
+  return box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+}
+
+int findSetRoom(const SSetFileDesc& set, const std::string& name) {
+  for (size_t r = 0; r < set.rooms.size(); ++r)
+    if (set.rooms[r].name == name) return static_cast<int>(r);
+  return -1;
+}
+
+bool readSetLine(const std::string& keyword, std::istringstream& words, SSetFileDesc& set,
+                 std::vector<std::string>& navRows) {
+  if (keyword == "ambient") return static_cast<bool>(words >> set.ambient[0] >> set.ambient[1] >> set.ambient[2]);
+  if (keyword == "fog")
+    return static_cast<bool>(words >> set.fogColour[0] >> set.fogColour[1] >> set.fogColour[2] >> set.fogRange[0] >>
+                             set.fogRange[1] >> set.fogRange[2]);
+  if (keyword == "material") {
+    SModelMaterialRef material;
+    return static_cast<bool>(words >> material.name) && (set.materials.push_back(material), true);
+  }
+  if (keyword == "room") {
+    SSetRoomDesc room;
+    return words >> room.name && readSetBox(words, room.box) && (set.rooms.push_back(room), true);
+  }
+  if (keyword == "collision") {
+    SSetCollisionPartDesc part;
+    return !set.rooms.empty() && words >> part.name && readSetBox(words, part.box) &&
+           (set.rooms.back().collisionParts.push_back(part), true);
+  }
+  if (keyword == "doorway") {
+    std::string a, b;
+    SSetDoorwayDesc doorway;
+    if (!(words >> a >> b)) return false;
+    doorway.roomA = findSetRoom(set, a);
+    doorway.roomB = findSetRoom(set, b);
+    SetVec3 corner;
+    while (words >> corner[0] >> corner[1] >> corner[2]) doorway.vertices.push_back(corner);
+    if (doorway.roomA < 0 || doorway.roomB < 0 || doorway.vertices.size() < 3 || doorway.vertices.size() > 11)
+      return false;
+    set.doorways.push_back(doorway);
+    return true;
+  }
+  if (keyword == "nav") {
+    std::string row;
+    return words >> row && (navRows.push_back(row), true);
+  }
+  return false;
+}
+
+bool makeSet(const fs::path& description, const fs::path& target) {
+  SSetFileDesc set;
+  std::vector<std::string> navRows;
+  bool bRead = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
+    if (readSetLine(keyword, words, set, navRows)) return true;
+    fprintf(stderr, "%s:%d: cannot read \"%s\"\n", description.string().c_str(), number, keyword.c_str());
+    return false;
+  });
+  if (!bRead) return false;
+  if (!navRows.empty()) set.nav = navMeshFromCells(navRows);
+  for (size_t r = 0; r < set.rooms.size(); ++r)
+    for (const SSetDoorwayDesc& doorway : set.doorways)
+      if (doorway.roomA == static_cast<int>(r) || doorway.roomB == static_cast<int>(r))
+        set.rooms[r].adjacentRooms.push_back(doorway.roomA == static_cast<int>(r) ? doorway.roomB : doorway.roomA);
+  Bytes bytes = writeSetFile(set);
+  return writeFile(target, std::string(bytes.begin(), bytes.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,13 +192,16 @@ int main(int argc, char** argv) {
   std::vector<fs::path> descriptions;
   for (const auto& entry : fs::recursive_directory_iterator(disc)) {
     std::string name = entry.path().filename().string();
-    if (hasSuffix(name, ".ostrel.txt") || hasSuffix(name, ".pkg.txt")) descriptions.push_back(entry.path());
+    if (hasSuffix(name, ".ostrel.txt") || hasSuffix(name, ".pkg.txt") || hasSuffix(name, ".bst.txt"))
+      descriptions.push_back(entry.path());
   }
   for (const fs::path& description : descriptions) {
     fs::path target = description;
     target.replace_extension();  // drops ".txt"
-    bool bOk = hasSuffix(description.filename().string(), ".ostrel.txt") ? makeScript(description, target)
-                                                                          : makePackage(disc, description, target);
+    const std::string name = description.filename().string();
+    bool bOk = hasSuffix(name, ".ostrel.txt") ? makeScript(description, target)
+               : hasSuffix(name, ".bst.txt")  ? makeSet(description, target)
+                                              : makePackage(disc, description, target);
     if (!bOk) {
       fprintf(stderr, "%s: could not make %s\n", argv[0], target.string().c_str());
       return 1;
