@@ -244,8 +244,8 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
-  // The level starts as after a jump: the first streaming pass waits for what is seen.
-  gPortalSet.resetStreamingGeometry(true);
+  // Loading the set reset its streaming; the level starts as after a jump, so the first
+  // streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
   createSpecialTextures();
   CPostProcessFx::cache();
