@@ -10,6 +10,7 @@
 #include "game/actors/Actor.h"
 #include "io/Path.h"
 #include "render/Mini3D.h"
+#include "world/PortalSet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -322,6 +323,11 @@ void CGameBase::emptyNearCharacters() {
 void CGameBase::buildActorProcessList() {
   emptyNearCharacters();
   if (gHeroCount == 0 || !gHeroList[0]) return;
+  // How far each room is from the heroes, walking through the rooms.
+  gPortalSet.resetSimDistances();
+  const int heroSlots = static_cast<int>(sizeof gHeroList / sizeof gHeroList[0]);
+  for (int h = 0; h < gHeroCount && h < heroSlots; ++h)
+    if (gHeroList[h]) gPortalSet.updateSimDistancesFromPoint(gHeroList[h]->getWorldPosition());
   // The level set has no rooms yet, so no room brings an actor into range: only actors
   // processed regardless of distance are. Characters join the near table once they exist.
   int count = 0;

@@ -314,6 +314,9 @@ class CMini3D {
   static void selectWhiteTexture(int stage);
   static void selectBlackTexture(int stage);
   static void selectBlackCubeTexture(int stage);
+  // Caches the stock black cube ("blackcube.tga") unless it is cached; false with the
+  // error when that fails. The lighting probes cache it with their cubes.
+  static bool cacheBlackCubeTexture(String& error, CStrList& warnings);
   // Copies the stock white handle; nothing for null.
   static void getWhiteTexture(textureStruct* out);
   // Caches the stock white and black textures (errors dropped).

@@ -170,6 +170,24 @@ void CRenderPacket::loadStreamingData(uint8_t* data) {
   GXInvalidateVtxCache();
 }
 
+bool CRenderPacket::checkStreamingData(const uint8_t* data, String& error) const {
+  if (data == nullptr || m_nDataLength < kGCPacketHeaderSize) {
+    error.printf("Render packet data of %d bytes is too short", m_nDataLength);
+    return false;
+  }
+  if (data[0x11] != kGCPacketVersion) {
+    error.printf("Render packet data version %d is not %d", data[0x11], kGCPacketVersion);
+    return false;
+  }
+  SGCPacketHeader header;
+  if (!header.read(data, m_nDataLength) ||
+      (m_nType == kRenderPacketSkinned && !header.skinRecordsFit(m_nVertexCount))) {
+    error = "Render packet data is corrupt";
+    return false;
+  }
+  return true;
+}
+
 void CRenderPacket::freeStreamingData() {
   if (!m_bStreamedData) return;
   m_poData = nullptr;

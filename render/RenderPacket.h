@@ -57,6 +57,10 @@ class CRenderPacket {
   bool loadData(CInStream& stream, String& error);
   // Uses data already in memory (not owned), with the same version and block checks.
   void loadStreamingData(uint8_t* data);
+  // The checks loadStreamingData makes, without stopping: false with the reason when the
+  // data cannot be this packet's (too short, another packet data version, a header whose
+  // lists or skin records do not fit the length).
+  bool checkStreamingData(const uint8_t* data, String& error) const;
   // Forgets streamed data; nothing is freed.
   void freeStreamingData();
   bool isStreamingDataLoaded() const { return m_poData != nullptr; }

@@ -82,6 +82,10 @@ void CMini3D::selectWhiteTexture(int stage) { texture(&whiteTexture, stage); }
 void CMini3D::selectBlackTexture(int stage) { texture(&blackTexture, stage); }
 void CMini3D::selectBlackCubeTexture(int stage) { texture(&blackCubeTexture, stage); }
 
+bool CMini3D::cacheBlackCubeTexture(String& error, CStrList& warnings) {
+  return isTextureInCache(&blackCubeTexture) || cacheTexture(&blackCubeTexture, error, warnings);
+}
+
 void CMini3D::getWhiteTexture(textureStruct* out) {
   if (out != nullptr) *out = whiteTexture;
 }

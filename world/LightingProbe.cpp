@@ -1,15 +1,29 @@
 #include "world/LightingProbe.h"
 
+#include "core/StrList.h"
 #include "core/String.h"
 #include "io/FixBytes.h"
+#include "render/Mini3D.h"
+#include "render/TextureCache.h"
+
+#include <cmath>
+#include <cstring>
 
 CLightingProbe::CLightingProbe()
     : m_vPosition(0.0f, 0.0f, 0.0f), m_oOrientation(0.0f, 0.0f, 0.0f), m_vDirection(0.0f, -1.0f, 0.0f),
-      m_poAmbientData(nullptr), m_poEnvironmentData(nullptr) {
-  for (uint32_t& colour : m_anAxisColors) colour = 0;
-}
+      m_poAmbientData(nullptr), m_poEnvironmentData(nullptr) {}
 
 namespace {
+
+textureStruct defaultEnvironmentCube() {
+  textureStruct handle;
+  handle.setName("_default_env_cube.tga");
+  return handle;
+}
+
+const int kProbeAmbientStage = 14;
+const int kProbeEnvironmentStage = 2;
+const int kProbeCubeClamp = 7;
 
 bool readProbeVector(CInStream& stream, float* xyz) {
   for (int i = 0; i < 3; ++i)
@@ -18,6 +32,8 @@ bool readProbeVector(CInStream& stream, float* xyz) {
 }
 
 }  // namespace
+
+textureStruct CLightingProbe::defaultEnvMap = defaultEnvironmentCube();
 
 bool CLightingProbe::loadBinary(CInStream& stream, String& error) {
   *this = CLightingProbe();
@@ -34,24 +50,68 @@ bool CLightingProbe::loadBinary(CInStream& stream, String& error) {
 }
 
 uint32_t CLightingProbe::sampleAmbient(const CVector& direction) const {
-  float weights[eAxisCount] = {};
-  const float lengthSq = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
-  if (lengthSq > 0.0f) {
-    const float components[3] = {direction.x, direction.y, direction.z};
-    for (int axis = 0; axis < 3; ++axis) {
-      const float w = components[axis] * components[axis] / lengthSq;
-      weights[2 * axis + (components[axis] >= 0.0f ? 0 : 1)] = w;
-    }
+  textureStruct* handle = const_cast<textureStruct*>(&m_oAmbientCube.m_oTexture);
+  const uint8_t* texels = getRawTextureMemory(handle);
+  SAPITextureFormat format;
+  // The cube's size comes from its file: one too small for the 96 texels is not read.
+  if (texels == nullptr || !CMini3D::getTextureFormat(handle, &format) ||
+      format.getMemorySizeInBytes() < kAmbientCubeTexels * 4)
+    return 0;
+  float x = direction.x, y = direction.y, z = direction.z;
+  const float length = std::sqrt(x * x + y * y + z * z);
+  if (length > 0.0f) {
+    x /= length;
+    y /= length;
+    z /= length;
   } else {
-    for (float& w : weights) w = 1.0f / eAxisCount;
+    x = y = z = 0.0f;
   }
-  uint32_t packed = 0;
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    float channel = 0.0f;
-    for (int i = 0; i < eAxisCount; ++i) channel += weights[i] * static_cast<float>(m_anAxisColors[i] >> shift & 0xFF);
-    int value = static_cast<int>(channel + 0.5f);
-    if (value > 255) value = 255;
-    packed |= static_cast<uint32_t>(value) << shift;
+  const float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+  int face;
+  float s, t;
+  if (ax >= ay && ax >= az) {
+    face = x >= 0.0f ? 0 : 1;
+    s = x >= 0.0f ? -z : z;
+    t = y;
+  } else if (ay >= az) {
+    face = y >= 0.0f ? 2 : 3;
+    s = x;
+    t = y >= 0.0f ? -z : z;
+  } else {
+    face = z >= 0.0f ? 4 : 5;
+    s = z >= 0.0f ? x : -x;
+    t = y;
   }
-  return packed;
+  const int u = static_cast<int>(4.0f * (0.5f + 0.5f * s)) & 3;
+  const int v = static_cast<int>(4.0f * (0.5f + 0.5f * t)) & 3;
+  uint32_t texel;
+  std::memcpy(&texel, texels + 4 * (face * 16 + v * 4 + u), sizeof texel);
+  return texel;
+}
+
+bool CLightingProbe::cacheStockCubes(CStrList& errors, CStrList& warnings) {
+  bool ok = true;
+  DynamicString error;
+  if (!CMini3D::cacheBlackCubeTexture(error, warnings)) {
+    errors.add(error);
+    ok = false;
+  }
+  if (!CMini3D::isTextureInCache(&defaultEnvMap) && !CMini3D::cacheTexture(&defaultEnvMap, error, warnings)) {
+    errors.add(error);
+    ok = false;
+  }
+  return ok;
+}
+
+void CLightingProbe::select(CLightingProbe* probe) {
+  if (probe != nullptr && CMini3D::isTextureLoaded(&probe->m_oAmbientCube.m_oTexture) &&
+      CMini3D::isTextureLoaded(&probe->m_oEnvironmentCube.m_oTexture)) {
+    CMini3D::texture(&probe->m_oAmbientCube.m_oTexture, kProbeAmbientStage);
+    CMini3D::texture(&probe->m_oEnvironmentCube.m_oTexture, kProbeEnvironmentStage);
+    CMini3D::setTextureClamp(kProbeCubeClamp, kProbeAmbientStage);
+    CMini3D::setTextureClamp(kProbeCubeClamp, kProbeEnvironmentStage);
+    return;
+  }
+  CMini3D::selectBlackCubeTexture(kProbeAmbientStage);
+  CMini3D::texture(&defaultEnvMap, kProbeEnvironmentStage);
 }

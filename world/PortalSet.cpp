@@ -58,6 +58,7 @@ bool CPortalSet::setupRooms(int roomCount, int doorwayCount, String& error) {
 }
 
 void CPortalSet::unloadRooms() {
+  releaseStreamedRooms();
   // Flying chunks carry breaker pieces and write the boxes of room parts.
   resetChunks();
   delete[] m_aoRooms;

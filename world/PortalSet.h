@@ -345,9 +345,20 @@ class CPortalSet {
   void saveBackBufferForWaterRender() const;
   // The fog and ambient fades by the frame time t, clamped to their ranges afterwards.
   void processFades(float t);
-  // The set's per-frame update with the game base's time step: the fades, the fog
-  // particles and the debris chunks.
+  // The set's per-frame update with the game base's time step (PortalSetUpdate.cpp): the
+  // fades, the fog particles, the water, the global wind, the debris chunks and the sky.
   void process();
+
+  // Simulation distances and the memory report (PortalSetUpdate.cpp) ------------------------
+  // A room no hero reaches is this far.
+  static constexpr float kFarSimulationDistance = 9000.0f;
+  // Every room's simulation distance = 9000.
+  void resetSimDistances();
+  // Lowers each room's distance to its walking distance from the point through the rooms,
+  // each step to the nearest point of the next room's box. Nothing for a point in no room.
+  void updateSimDistancesFromPoint(const CVector& point);
+  // The rooms' memory, one line each and their total with detail, then the summary.
+  void getMemoryUsageReport(class COutStream& out, bool detail) const;
 
   // Debris chunks (PortalSetDebris.cpp) ---------------------------------------------------------
   static constexpr int kMaxChunks = 512;
@@ -386,6 +397,72 @@ class CPortalSet {
     void release();
   };
   SFogParticles m_oFogParticles;
+
+  // Room geometry streaming (PortalSetStreaming.cpp) -------------------------------------------
+  // Each room's render packets, lightmap, streaming textures and probe cubes lie in the set
+  // file as one block, read on demand into a compacting heap by one asynchronous read at a
+  // time. One set streams at a time.
+  static constexpr int kStreamPriorityVisible = 5;
+  static constexpr int kStreamPriorityPvs = 4;
+  static constexpr int kStreamPriorityCinematic = 3;
+  static constexpr int kStreamPriorityNeighbour = 2;
+  static constexpr int kStreamPriorityInRange = 1;
+  // The heap's slack beyond the size asked for, its alignment and its block count.
+  static constexpr int kStreamingHeapSlack = 131072;
+  static constexpr int kStreamingHeapAlignment = 64;
+  static constexpr int kStreamingHeapMaxBlocks = 512;
+  // Reads of one room that may fail in a row before it is given up as a disc error.
+  static constexpr int kMaxStreamReadFailures = 3;
+
+  // Streaming reads "sets\<set name>.bst" (m_szSetName).
+  // The game base loads the set into a heap it sized already: initStreamingHeap does nothing.
+  bool m_bHeapPreallocated = false;
+  // The next streaming pass treats the view as having jumped.
+  bool m_bStreamingRestart = true;
+  // The rooms whose priority reached 4 in the last pass, in index order.
+  int m_nStreamingListCount = 0;
+  int m_anStreamingList[kMaxRooms];
+
+  // The stream sizes of the rooms and of every room of their potentially visible sets,
+  // each room counted once; indices that name no room are skipped.
+  int getStreamedPVSSizeFromRooms(const int* rooms, int count) const;
+  // The largest such size over every room, or over every pair of different rooms.
+  int calculateStreamingHeapSize(bool pairs) const;
+  // Makes the heap of size + 128 KB (nothing when preallocated, size <= 0 or a heap
+  // exists). False with "Can't allocate %dKB for streaming geometry heap" when there is no
+  // memory for it.
+  bool initStreamingHeap(int size, String& error);
+  // After a load: checks every room's stream size against its block layout, then that the
+  // heap holds the largest potentially visible set, and resets streaming (on when needed,
+  // else the heap is released). False with the reason, streaming off, when a size
+  // disagrees or the heap is missing or too small.
+  bool checkStreamingHeap(String& error);
+  // The same, fatal with the reason.
+  void checkStreamingHeap();
+  // Frees the heap and its memory (streaming must be off); nothing without a heap.
+  void releaseStreamingHeap();
+  // Frees every room's streamed data and closes the read in flight; with enable, streaming
+  // runs when the set has stream data and its file can be found.
+  void resetStreamingGeometry(bool enable);
+  // The per-frame pass; the game passes true (it may wait for and compact under the
+  // graphics processor).
+  void processStreamingGeometry(bool checkRender);
+  // Before the rooms go: the read in flight is closed and every block freed; streaming is
+  // off until the next reset.
+  void releaseStreamedRooms();
+  bool isStreamingGeometryEnabled() const;
+  int getStreamingHeapSize() const;
+  int getStreamingHeapFreeBytes() const;
+  // The last pass's priority (0 to 5) and squared view distance of a room.
+  int getStreamingPriority(int room) const;
+  float getStreamingDistance(int room) const;
+  // The room whose read is in flight, -1 when none.
+  int getCurrentStreamingRoom() const;
+  // True when the room's block was given up (reads failing again and again, or a block
+  // that does not hold what the room says); it is never read again until the next reset.
+  bool isRoomStreamRefused(int room) const;
+  // How the pass sleeps between polls while it blocks (sleepThread by default).
+  static void (*ms_pfnStreamingSleep)(double seconds);
 
   // The water ---------------------------------------------------------------------------------
   // The set's water values, as its file gives them.

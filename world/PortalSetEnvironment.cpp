@@ -270,13 +270,6 @@ void CPortalSet::processFades(float t) {
   if (m_oFog.fEnd < m_oFog.fStart) m_oFog.fEnd = m_oFog.fStart;
 }
 
-void CPortalSet::process() {
-  const float dt = gGameBase != nullptr ? gGameBase->m_fDt : 0.0f;
-  processFades(dt);
-  processVolFog(dt);
-  processChunks(dt);
-}
-
 // Volumetric fog ---------------------------------------------------------------------------------
 
 void CPortalSet::SFogParticles::release() {

@@ -102,6 +102,13 @@ bool CPortalSet::load(const char* setName, String& error, CStrList& warnings) {
   }
   std::snprintf(m_szSetName, sizeof m_szSetName, "%s", baseName);
   std::snprintf(m_szStreamSetName, sizeof m_szStreamSetName, "%.*s.pst", kSetNameSize - 5, baseName);
+  // The streamed room data: a heap for the largest potentially visible set, and every
+  // room's block checked against its layout. A heap that cannot be made or a block that
+  // does not add up refuses the set.
+  if (!initStreamingHeap(calculateStreamingHeapSize(false), error) || !checkStreamingHeap(error)) {
+    unload();
+    return false;
+  }
   return true;
 }
 
@@ -483,6 +490,8 @@ void CPortalSet::freeRoomMemory() {
   killVolFog();
   m_bSceneSetUp = false;
   if (this == &gPortalSet) {
+    resetStreamingGeometry(false);
+    if (!m_bHeapPreallocated) releaseStreamingHeap();
     if (gPhysics) gPhysics->killSet();
     CBoundingVolumeNode::freeSetBVT();
     if (gSweepObjects) gSweepObjects->freeQuadtree();
@@ -613,5 +622,7 @@ bool CPortalSet::cache(CStrList& errors, CStrList& warnings) {
   }
   for (int p = 0; p < m_nProbeCount; ++p)
     if (!m_aoProbes[p].cache(errors, warnings)) ok = false;
+  // What a probe selects until its room's cubes are resident.
+  if (m_nProbeCount > 0 && !CLightingProbe::cacheStockCubes(errors, warnings)) ok = false;
   return ok;
 }

@@ -1,8 +1,12 @@
 // Rooms and lights as scripts see them.
 #include "world/PortalSetScript.h"
 
+#include "actors/WindActor.h"
+#include "core/CString.h"
 #include "render/SkyBox.h"
+#include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/Breaker.h"
 #include "world/PortalSet.h"
 
 #include <cstdint>
@@ -55,8 +59,8 @@ void CRoom_ostrel_enablePart(void* block) {
 }
 
 void CPortalLight_ostrel_enable(void* block) {
-  CPortalLight* light = portalScriptThis<CPortalLight>(block, 4, "CPortalLight::enable - called on NULL object");
-  if (light) light->m_bEnabled = portalScriptWord(block, 8) != 0;
+  CPortalLight* light = portalScriptThis<CPortalLight>(block, 0, "CPortalLight::enable - called on NULL object");
+  if (light) light->m_bEnabled = portalScriptWord(block, 4) != 0;
 }
 
 void CPortalLight_ostrel_isEnabled(void* block) {
@@ -66,11 +70,11 @@ void CPortalLight_ostrel_isEnabled(void* block) {
 }
 
 void CPortalLight_ostrel_setColor(void* block) {
-  CPortalLight* light = portalScriptThis<CPortalLight>(block, 4, "CPortalLight::setColor - called on NULL object");
+  CPortalLight* light = portalScriptThis<CPortalLight>(block, 0, "CPortalLight::setColor - called on NULL object");
   if (!light) return;
   uint32_t colour = 0;
   for (int channel = 0; channel < 3; ++channel) {
-    const float value = clampPortalChannel(portalScriptFloat(block, 8 + 4 * channel), 0.0f, 1.0f);
+    const float value = clampPortalChannel(portalScriptFloat(block, 4 + 4 * channel), 0.0f, 1.0f);
     colour = colour << 8 | static_cast<uint32_t>(value * 255.0f);
   }
   light->m_nColor = colour;
@@ -86,8 +90,8 @@ void CPortalLight_ostrel_getColor(void* block) {
 }
 
 void CPortalLight_ostrel_setIntensity(void* block) {
-  CPortalLight* light = portalScriptThis<CPortalLight>(block, 4, "CPortalLight::setIntensity - called on NULL object");
-  if (light) light->m_fIntensity = clampPortalChannel(portalScriptFloat(block, 8), -4.0f, 4.0f);
+  CPortalLight* light = portalScriptThis<CPortalLight>(block, 0, "CPortalLight::setIntensity - called on NULL object");
+  if (light) light->m_fIntensity = clampPortalChannel(portalScriptFloat(block, 4), -4.0f, 4.0f);
 }
 
 void CPortalLight_ostrel_getIntensity(void* block) {
@@ -102,16 +106,8 @@ void PortalSet_ostrel_findLightByName(void* block) {
 }
 
 void PortalSet_ostrel_enableAllLights(void* block) {
-  const bool enable = portalScriptWord(block, 4) != 0;
+  const bool enable = portalScriptWord(block, 0) != 0;
   for (int i = 0; i < gPortalSet.getLightCount(); ++i) gPortalSet.getLight(i)->m_bEnabled = enable;
-}
-
-// The script gives degrees; the sky box takes radians.
-void PortalSet_ostrel_setSkyboxAngle(void* block) {
-  const float kDegreesToRadians = 0.0174533f;
-  if (!gSkyBox) return;
-  gSkyBox->setAngles(portalScriptFloat(block, 4) * kDegreesToRadians, portalScriptFloat(block, 8) * kDegreesToRadians,
-                     portalScriptFloat(block, 12) * kDegreesToRadians, portalScriptWord(block, 16) != 0);
 }
 
 void CRoom::initClass() {
@@ -132,11 +128,86 @@ void CPortalLight::initClass() {
   OstrelVirtualMachine::exportNativeFunction(name, "void setIntensity(float intensity)",
                                              CPortalLight_ostrel_setIntensity);
   OstrelVirtualMachine::exportNativeFunction(name, "float getIntensity()", CPortalLight_ostrel_getIntensity);
-  OstrelVirtualMachine::exportNativeFunction(nullptr, "@CPortalLight findLightByName(string name)",
-                                             PortalSet_ostrel_findLightByName);
-  OstrelVirtualMachine::exportNativeFunction(nullptr, "void enableAllLights(bool flag)",
-                                             PortalSet_ostrel_enableAllLights);
-  OstrelVirtualMachine::exportNativeFunction(
-      nullptr, "void setSkyboxAngle(float pitch, float bank, float heading, bool slam = false)",
-      PortalSet_ostrel_setSkyboxAngle);
+}
+
+// The set's global functions ---------------------------------------------------------------------
+
+void PortalSet_ostrel_resetBreakers(void*) {
+  for (int i = 0; i < gPortalSet.getBreakerCount(); ++i) gPortalSet.getBreaker(i)->resetState();
+  gPortalSet.resetChunks();
+}
+
+void PortalSet_ostrel_findBreakerByName(void* block) {
+  const char* name = OstrelVirtualMachine::getStringText(portalScriptWord(block, 4));
+  const CBreaker* breaker = gPortalSet.getBreaker(gPortalSet.findBreakerByName(name));
+  COstrelArguments(block).setPointer(0, breaker);
+}
+
+void PortalSet_ostrel_findRoomByName(void* block) {
+  const char* name = OstrelVirtualMachine::getStringText(portalScriptWord(block, 4));
+  const CRoom* found = nullptr;
+  for (int r = 0; name != nullptr && found == nullptr && r < gPortalSet.getRoomCount(); ++r)
+    if (__qev_stricmp(gPortalSet.getRoom(r)->m_szName, name) == 0) found = gPortalSet.getRoom(r);
+  const uint32_t word = found ? OstrelVirtualMachine::getScriptAddress(found) : 0u;
+  portalScriptResult(block, &word, sizeof word);
+}
+
+void PortalSet_ostrel_findRoomForPoint(void* block) {
+  const CVector point(portalScriptFloat(block, 4), portalScriptFloat(block, 8), portalScriptFloat(block, 12));
+  const CRoom* room = gPortalSet.getRoom(gPortalSet.findRoomForPoint(point));
+  if (room == nullptr)
+    OstrelVirtualMachine::nativeFunctionException("WARNING: findRoomForPoint - failed?  There aren't any rooms!",
+                                                  kPortalScriptNativeError);
+  const uint32_t word = room ? OstrelVirtualMachine::getScriptAddress(room) : 0u;
+  portalScriptResult(block, &word, sizeof word);
+}
+
+// The script gives degrees; the sky box takes radians.
+void PortalSet_ostrel_setSkyboxAngle(void* block) {
+  const float kRadiansPerDegree = 0.0174533f;
+  if (gSkyBox == nullptr) return;
+  gSkyBox->setAngles(portalScriptFloat(block, 0) * kRadiansPerDegree, portalScriptFloat(block, 4) * kRadiansPerDegree,
+                     portalScriptFloat(block, 8) * kRadiansPerDegree, portalScriptWord(block, 12) != 0);
+}
+
+void PortalSet_ostrel_setFog(void* block) {
+  gPortalSet.setFog(static_cast<int32_t>(portalScriptWord(block, 0)), static_cast<int32_t>(portalScriptWord(block, 4)),
+                    static_cast<int32_t>(portalScriptWord(block, 8)), portalScriptFloat(block, 12),
+                    portalScriptFloat(block, 16), portalScriptFloat(block, 20), portalScriptFloat(block, 24));
+}
+
+void PortalSet_ostrel_setGlobalWindHeading(void* block) {
+  if (gWind) gWind->setHeading(portalScriptFloat(block, 0));
+}
+
+void PortalSet_ostrel_setGlobalWindPitch(void* block) {
+  if (gWind) gWind->setPitch(portalScriptFloat(block, 0));
+}
+
+void PortalSet_ostrel_setGlobalWindMagnitudeMax(void* block) {
+  if (gWind) gWind->setMagnitudeMax(portalScriptFloat(block, 0));
+}
+
+void PortalSet_ostrel_setGlobalWindMagnitudeMin(void* block) {
+  if (gWind) gWind->setMagnitudeMin(portalScriptFloat(block, 0));
+}
+
+void PortalGlobals::initClass() {
+  const SOstrelNativeExport functions[] = {
+      {"@CPortalLight findLightByName(string name)", PortalSet_ostrel_findLightByName},
+      {"void enableAllLights(bool flag)", PortalSet_ostrel_enableAllLights},
+      {"void resetBreakers()", PortalSet_ostrel_resetBreakers},
+      {"@CBreaker findBreakerByName(string name)", PortalSet_ostrel_findBreakerByName},
+      {"@CRoom findRoomByName(string name)", PortalSet_ostrel_findRoomByName},
+      {"@CRoom findRoomForPoint(vector wPos)", PortalSet_ostrel_findRoomForPoint},
+      {"void setSkyboxAngle(float pitch, float bank, float heading, bool slam = false)",
+       PortalSet_ostrel_setSkyboxAngle},
+      {"void setFog(int r, int g, int b, float beginDistance, float endDistance, float maxValue, float rampTime)",
+       PortalSet_ostrel_setFog},
+      {"void setGlobalWindHeading(float angle)", PortalSet_ostrel_setGlobalWindHeading},
+      {"void setGlobalWindPitch(float angle)", PortalSet_ostrel_setGlobalWindPitch},
+      {"void setGlobalWindMagnitudeMax(float mag)", PortalSet_ostrel_setGlobalWindMagnitudeMax},
+      {"void setGlobalWindMagnitudeMin(float mag)", PortalSet_ostrel_setGlobalWindMagnitudeMin},
+  };
+  OstrelVirtualMachine::exportNativeFunctions(nullptr, functions);
 }

@@ -152,7 +152,7 @@ void CRoom::clear() {
   m_nStreamDataOffset = -1;
   m_nStreamDataSize = 0;
   m_poStreamBlock = nullptr;
-  m_nFreeDelay = 0;
+  m_nRenderStamp = 0;
   m_bResident = false;
   m_bCinematicStreaming = false;
 }

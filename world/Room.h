@@ -159,11 +159,11 @@ class CRoom : public SVisibilityNode {
   CVector m_vSimulationPoint;
   int32_t m_nStreamDataOffset;  // -1 at reset
   int32_t m_nStreamDataSize;    // 0: nothing streams
-  uint8_t* m_poStreamBlock;
-  int m_nFreeDelay;
+  uint8_t* m_poStreamBlock;  // in the streaming heap while being read or resident
   bool m_bResident;
   bool m_bCinematicStreaming;
-  // The level's lit pass sets this to 3 when it draws the room; the streaming counts it down.
+  // The free delay: the level's lit pass sets it to 3 when it draws the room, and each
+  // streaming pass counts it down; the streamed data is not freed while it is positive.
   int m_nRenderStamp = 0;
   // The set whose queue takes the room's part switches (the global set when null).
   CPortalSet* m_poOwner;
@@ -200,11 +200,29 @@ class CRoom : public SVisibilityNode {
   bool addDoorway(int doorway);
   // True when nothing streams for the room, else whether its streamed data is in memory.
   bool isStreamingGeometryLoaded() const { return m_nStreamDataSize <= 0 || m_bResident; }
+  // Releases the streamed data (PortalSetStreaming.cpp): the parts forget their packet
+  // data, the textures of a resident block are unbound, the block goes back to the
+  // streaming heap; the free delay and the resident flag are cleared.
+  void freeStreamingGeometry();
   // Caches the headers of the lightmap and of every present streaming texture; false when
   // any fails (its error added to the errors).
   bool cache(CStrList& errors, CStrList& warnings);
   // Registers the script class CRoom.
   static void initClass();
+
+  // The room's memory in bytes (collision polygons are not counted by the room).
+  struct SStats {
+    int32_t nRenderPolygons;
+    int32_t nRenderBytes;
+    int32_t nCollisionPolygons;
+    int32_t nCollisionBytes;
+    int32_t nLightmapBytes;
+    int32_t nProbeBytes;
+    int32_t nStreamingTextureBytes;  // only platforms that stream room textures count them
+    int32_t nOverhead;
+  };
+  // For the platform number (a negative one counts as 10).
+  void getMemoryUsage(SStats& stats, int platform) const;
 
  private:
   bool loadRecord(CInStream& stream, String& error);

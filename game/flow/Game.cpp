@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/WindActor.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -38,6 +39,7 @@
 #include "world/ObstacleAvoidance.h"
 #include "sdk/os/OSHost.h"
 #include "world/NavMesh.h"
+#include "world/PortalSetScript.h"
 
 #include <cstdio>
 
@@ -130,6 +132,8 @@ bool CGame::init() {
   CSkyBox::initClass();
   CRoom::initClass();
   CPortalLight::initClass();
+  PortalGlobals::initClass();
+  initGlobalWind();
   CBreaker::initClass();
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
@@ -170,6 +174,8 @@ void CGame::run() {
     simulate();
     processScreenFade();
     gSoundBase->process(videoDeltaT);
+    // The frame owns the render device from building the display list to presenting it.
+    CMini3D::acquireThreadOwnership();
     createDisplayList();
     simStuffThatCannotRunParallelWithRendering();
     renderDisplayList();
@@ -239,6 +245,9 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
+  // Loading the set reset its streaming; the level starts as after a jump, so the first
+  // streaming pass waits for what is seen.
+  gPortalSet.m_bStreamingRestart = true;
   createSpecialTextures();
   CPostProcessFx::cache();
   s_oGameView.reset();
@@ -308,7 +317,10 @@ void CGame::simStepPostPhysics() {
   CGameBase::simStepPostPhysics();
 }
 
-void CGame::simStuffThatCannotRunParallelWithRendering() { gPortalSet.processQueuedEnableRoomParts(); }
+void CGame::simStuffThatCannotRunParallelWithRendering() {
+  gPortalSet.processQueuedEnableRoomParts();
+  gPortalSet.processStreamingGeometry(true);
+}
 
 void CGame::gameLoop() { run(); }
 

@@ -10,7 +10,9 @@
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
 #include "render/Mini3D.h"
+#include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
+#include "tests/world/ProbeCubeFixture.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,11 @@ class CGen2SimpleLightContextTest : public ::testing::Test {
   void SetUp() override {
     CMini3D::init();
     CRecordingBackEnd::install();
+    // The probes' cubes are streamed textures, which the device registers by their data.
+    CRecordingBackEnd::acceptTextures();
+    gBackEnd.pAPIDLLregisterTexture = [](int, uint8_t*) { return 1; };
+    gBackEnd.pAPIDLLunregisterTexture = [](int) { return 1; };
+    if (slotList == nullptr) initTexture(768);
     initScratchMemory();  // the moon ray's query lives there
     CMini3D::setValidStates();
     CMini3D::setViewOrientation(kZeroEulerAngles);
@@ -165,7 +172,8 @@ TEST_F(CGen2SimpleLightContextTest, ProbesAverageTheAmbientWithTheRoomsOwn) {
   for (int p = 0; p < 2; ++p) {
     CLightingProbe* probe = gPortalSet.getProbe(p);
     probe->m_vPosition = CVector(0, 0, 10.0f * (p + 1));
-    for (uint32_t& c : probe->m_anAxisColors) c = p == 0 ? 0x336699u : 0x996633u;
+    giveProbeCubeColour(probe->m_oAmbientCube, p == 0 ? "light_context_probe_0" : "light_context_probe_1",
+                        p == 0 ? 0x336699u : 0x996633u);
     gPortalSet.getRoom(0)->addProbe(p);
   }
   m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), false, false);
@@ -174,6 +182,7 @@ TEST_F(CGen2SimpleLightContextTest, ProbesAverageTheAmbientWithTheRoomsOwn) {
   EXPECT_NEAR(m_oContext.m_fAmbientBlue, (0.3f + 0.6f + 0.2f) / 2, 1e-6);
   m_oContext.setup(CVector(0, 0, 0), 1, 0, list(), true, false);
   EXPECT_FLOAT_EQ(m_oContext.m_fAmbientRed, 0.1f) << "set geometry keeps the room ambient";
+  for (int p = 0; p < 2; ++p) removeProbeCube(gPortalSet.getProbe(p)->m_oAmbientCube);
 }
 
 TEST_F(CGen2SimpleLightContextTest, BasicAndUnlitModesOptOut) {

@@ -108,13 +108,6 @@ TEST(PortalSetRooms, ARoomWithMoreDoorwaysThanLinksKeepsThirtyAndWarns) {
 TEST(PortalSetRooms, Probes) {
   std::unique_ptr<CPortalSet> set(new CPortalSet);
   DynamicString error;
-  CLightingProbe probe = {};
-  const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x101010, 0x202020, 0x808080};
-  for (int i = 0; i < 6; ++i) probe.m_anAxisColors[i] = colours[i];
-  EXPECT_EQ(probe.sampleAmbient(CVector(5, 0, 0)), 0xFF0000u);
-  EXPECT_EQ(probe.sampleAmbient(CVector(0, -2, 0)), 0x101010u);
-  EXPECT_EQ(probe.sampleAmbient(CVector(0, 0, -1)), 0x808080u);
-  EXPECT_EQ(probe.sampleAmbient(CVector(1, 0, 1)), 0x901010u) << "half +x, half +z";
   ASSERT_TRUE(set->setupLighting(3, 1, error));
   EXPECT_EQ(set->getLight(2)->m_nRenderSwitchA, 1) << "lights start from their defaults";
   EXPECT_EQ(set->getLight(3), nullptr);

@@ -58,10 +58,10 @@ class PortalSetScript : public OstrelTestMachine {
 };
 
 TEST_F(PortalSetScript, LightColourAndIntensityAreClamped) {
-  uint32_t block[5] = {0, m_nLight, word(2.0f), word(-1.0f), word(0.5f)};
+  uint32_t block[4] = {m_nLight, word(2.0f), word(-1.0f), word(0.5f)};
   CPortalLight_ostrel_setColor(block);
   EXPECT_EQ(m_light->m_nColor, 0xFF007Fu) << "red 255, green 0, blue 127";
-  uint32_t white[5] = {0, m_nLight, word(1.0f), word(1.0f), word(1.0f)};
+  uint32_t white[4] = {m_nLight, word(1.0f), word(1.0f), word(1.0f)};
   CPortalLight_ostrel_setColor(white);
   uint32_t colour[4] = {0, 0, 0, m_nLight};
   CPortalLight_ostrel_getColor(colour);
@@ -71,18 +71,18 @@ TEST_F(PortalSetScript, LightColourAndIntensityAreClamped) {
     float fSet, fStored;
   };
   for (const SIntensityCase& c : {SIntensityCase{10.0f, 4.0f}, SIntensityCase{-10.0f, -4.0f}, SIntensityCase{1.5f, 1.5f}}) {
-    uint32_t set[3] = {0, m_nLight, word(c.fSet)};
+    uint32_t set[2] = {m_nLight, word(c.fSet)};
     CPortalLight_ostrel_setIntensity(set);
     uint32_t get[2] = {0, m_nLight};
     CPortalLight_ostrel_getIntensity(get);
     EXPECT_EQ(resultFloat(get, 0), c.fStored) << c.fSet;
   }
-  uint32_t off[3] = {0, m_nLight, 0};
+  uint32_t off[2] = {m_nLight, 0};
   CPortalLight_ostrel_enable(off);
   uint32_t enabled[2] = {7, m_nLight};
   CPortalLight_ostrel_isEnabled(enabled);
   EXPECT_EQ(enabled[0], 0u);
-  uint32_t nullLight[5] = {0, 0, word(1.0f), word(1.0f), word(1.0f)};
+  uint32_t nullLight[4] = {0, word(1.0f), word(1.0f), word(1.0f)};
   CPortalLight_ostrel_setColor(nullLight);
   EXPECT_STREQ(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage),
                "CPortalLight::setColor - called on NULL object");
@@ -97,7 +97,7 @@ TEST_F(PortalSetScript, TheSetsLightFunctions) {
   PortalSet_ostrel_findLightByName(find);
   EXPECT_EQ(find[0], 0u) << "no light is ever found by name";
   OstrelVirtualMachine::releaseString(&m_nString);
-  uint32_t off[2] = {0, 0};
+  uint32_t off[1] = {0};  // a void function's block starts with its arguments
   PortalSet_ostrel_enableAllLights(off);
   EXPECT_FALSE(gPortalSet.getLight(0)->m_bEnabled);
   EXPECT_FALSE(gPortalSet.getLight(1)->m_bEnabled);
@@ -105,9 +105,10 @@ TEST_F(PortalSetScript, TheSetsLightFunctions) {
 }
 
 TEST_F(PortalSetScript, TheSkyBoxAnglesComeInDegrees) {
-  float args[5] = {0.0f, 90.0f, -45.0f, 180.0f, 0.0f};
+  // A void function's block starts with its arguments.
+  float args[4] = {90.0f, -45.0f, 180.0f, 0.0f};
   uint32_t slam = 1;
-  std::memcpy(&args[4], &slam, sizeof slam);
+  std::memcpy(&args[3], &slam, sizeof slam);
   PortalSet_ostrel_setSkyboxAngle(args);
   EXPECT_NEAR(gSkyBox->getTargetAngles().pitch, 1.570797f, 1e-5f);
   EXPECT_NEAR(gSkyBox->getTargetAngles().bank, -0.785398f, 1e-5f);

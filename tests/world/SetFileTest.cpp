@@ -422,3 +422,20 @@ TEST(SampleDiscSet, TheCourtyardLoadsWithItsRoomsDoorwayAndGround) {
   killTexture();
   DVDHostSetRoot(previous.c_str());
 }
+
+namespace {
+
+TEST_F(SetFileTest, ARoomWhoseStreamSizeDisagreesWithItsBlockRefusesTheSet) {
+  SSetFileDesc desc = describeSetFile();
+  ASSERT_FALSE(desc.rooms.empty());
+  desc.rooms[0].streamDataOffset = 0;
+  desc.rooms[0].streamDataSize = 3;  // no layout of parts and textures comes to 3 bytes
+  EXPECT_FALSE(loadSet(writeSetFile(desc)));
+  EXPECT_NE(std::string(static_cast<const char*>(m_error)).find("Room stream data size mismatch! (expected 3, but read"),
+            std::string::npos)
+      << static_cast<const char*>(m_error);
+  expectEmptySet("size mismatch");
+  EXPECT_EQ(gPortalSet.getStreamingHeapSize(), 0) << "the heap made for the set went with it";
+}
+
+}  // namespace
