@@ -377,6 +377,8 @@ class CMini3D {
   // Stream textures: the header from the texture's file (fatal when it cannot be loaded),
   // or from a given format.
   static void cacheTextureHeader(textureStruct* handle);
+  // The same without the stop: false with the error when the file cannot be loaded.
+  static bool cacheTextureHeader(textureStruct* handle, String& error);
   static bool cacheTextureHeader(SAPITextureFormat* format, textureStruct* handle, String& error,
                                  CStrList& warnings);
   static void loadStreamingTexture(textureStruct* handle, uint8_t* data);

@@ -594,15 +594,22 @@ void CMini3D::cacheTextureUngracefully(textureStruct* handle) {
 // Stream textures ----------------------------------------------------------------------------
 
 void CMini3D::cacheTextureHeader(textureStruct* handle) {
-  if (findSlot(handle) != nullptr) return;
+  DynamicString error;
+  if (!cacheTextureHeader(handle, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CMini3D::cacheTextureHeader(textureStruct* handle, String& error) {
+  if (findSlot(handle) != nullptr) return true;
   const int index = findFreeSlot();
   STextureEntry& slot = slotList[index];
   if (!loadTextureFile(slot, handle->getName(), true, nullptr, 0)) {
-    GTFO("CMini3D::cacheStreamingTexture - Unable to load %s\n", handle->getName());
+    error.printf("CMini3D::cacheStreamingTexture - Unable to load %s", handle->getName());
+    return false;
   }
   handle->m_nSlot = index;
   slot.m_nCacheControl = eTextureCacheStream;
   slot.m_poStreamingData = nullptr;
+  return true;
 }
 
 bool CMini3D::cacheTextureHeader(SAPITextureFormat* format, textureStruct* handle, String& error, CStrList& warnings) {

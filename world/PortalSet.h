@@ -599,6 +599,8 @@ class CPortalSet {
   bool checkSetFileIndices(String& error) const;
   void buildProbePositions();
   void buildWorldStructures(String& error);
+  // The set tree and the broadphase's quadtree over the loaded rooms.
+  void buildLevelTrees();
   void releaseMaterials();
 
   SBspNode* m_aoBspNodes;

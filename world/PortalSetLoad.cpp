@@ -11,6 +11,7 @@
 #include "physics/Physics.h"
 #include "physics/Sweep.h"
 #include "render/BasicLightInfo.h"
+#include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
 #include "render/Mini3D.h"
@@ -178,6 +179,9 @@ bool CPortalSet::loadBst(CInStream& stream, const char* setName, String& error) 
   if (ok && m_oWater.bHasWater && gWater) ok = gWater->loadBinary(baseName, error);
   ok = ok && finishedLoading(error);
   if (ok) buildWorldStructures(error);
+  // The flag means nothing to a set that did not load, and every room-size query that
+  // meets it stops the program.
+  if (!ok) m_nLargeAllOutdoorSetFlag = 0;
   return ok;
 }
 
@@ -424,9 +428,12 @@ void CPortalSet::buildProbePositions() {
 // them, so that sets loaded beside it (tools, tests) leave them alone.
 void CPortalSet::buildWorldStructures(String& error) {
   buildProbePositions();
+  if (this == &gPortalSet) buildLevelTrees();
   pointRoomPartsToBreakerParts();
   resetState();
-  if (this != &gPortalSet) return;
+}
+
+void CPortalSet::buildLevelTrees() {
   DynamicString treeError;
   if (!CBoundingVolumeNode::buildSetBVT(treeError))
     REDTEXT("World", "The set's triangle tree was not built: %s", static_cast<const char*>(treeError));
@@ -495,6 +502,7 @@ void CPortalSet::freeRoomMemory() {
     if (gPhysics) gPhysics->killSet();
     CBoundingVolumeNode::freeSetBVT();
     if (gSweepObjects) gSweepObjects->freeQuadtree();
+    if (gDynamicLightQueue) gDynamicLightQueue->clear();
   }
   resetChunks();
   m_nBackdropPartCount = 0;
@@ -549,8 +557,10 @@ void CPortalSet::unload() {
 // Getting ready -----------------------------------------------------------------------------------
 
 bool CPortalSet::initScene(String& error) {
+  if (this == &gPortalSet && gDynamicLightQueue) gDynamicLightQueue->clear();
   initVolFog();
   m_nVisibleRoomCount = 0;
+  m_nStreamingListCount = 0;
   m_nQueuedEnablePartCount = 0;
   if (m_oWater.bHasWater && gWater) gWater->setHeight(m_oWater.fHeight, 0.0f);
   if (this == &gPortalSet && gPhysics) gPhysics->initSet();
@@ -587,17 +597,22 @@ bool CPortalSet::cache(CStrList& errors, CStrList& warnings) {
     for (int k = 0; k < CMaterialGen2::kTextureIndexCount; ++k) {
       textureStruct* texture = material->getIndexedTexture(k);
       if (!texture || texture->getName()[0] == '\0' || !CMaterialGen2::isTextureSlotSwitchedOn(k)) continue;
+      DynamicString error;
       if (m_anStreamedTextureMasks[m] >> k & 1) {
-        CMini3D::cacheTextureHeader(texture);
+        // The set names the texture: one that is missing is the set's error, not a stop.
+        if (!CMini3D::cacheTextureHeader(texture, error)) {
+          errors.add(error);
+          ok = false;
+        }
         continue;
       }
-      DynamicString error;
       if (!CMini3D::cacheTexture(texture, error, warnings)) {
         errors.add(error);
         ok = false;
       }
     }
   }
+  for (int b = 0; b < m_nBreakerCount; ++b) m_aoBreakers[b].cache();
   if (m_oWater.bHasWater && gWater) {
     DynamicString error;
     if (!gWater->cache(error, warnings)) {

@@ -4,7 +4,11 @@
 // refused with the set left empty and no material reference kept; unloading frees all.
 #include "core/StrList.h"
 #include "core/String.h"
+#include "io/MemoryStream.h"
 #include "physics/Sweep.h"
+#include "render/BackEndTable.h"
+#include "render/DynamicLightQueue.h"
+#include "render/Mini3D.h"
 #include "render/TextureCache.h"
 #include "sdk/dvd/DVDHost.h"
 #include "tests/TestPaths.h"
@@ -12,6 +16,7 @@
 #include "tests/TestGameBase.h"
 #include "tests/render/MaterialFixture.h"
 #include "tools/SetWriter.h"
+#include "tools/TextureWriter.h"
 #include "tools/WaterWriter.h"
 #include "world/BoundingVolumeTree.h"
 #include "world/NavMesh.h"
@@ -436,6 +441,72 @@ TEST_F(SetFileTest, ARoomWhoseStreamSizeDisagreesWithItsBlockRefusesTheSet) {
       << static_cast<const char*>(m_error);
   expectEmptySet("size mismatch");
   EXPECT_EQ(gPortalSet.getStreamingHeapSize(), 0) << "the heap made for the set went with it";
+}
+
+}  // namespace
+
+namespace {
+
+// Getting a loaded set ready: the lists of the last frame go, and a streamed texture the set
+// names but the disc lacks is the cache's error, not a stop; once it is there it caches.
+TEST_F(SetFileTest, GettingReadyClearsTheFrameListsAndCachingReportsAMissingStreamedTexture) {
+  ASSERT_TRUE(loadSet(writeSetFile(describeSetFile()))) << static_cast<const char*>(m_error);
+  gDynamicLightQueue->m_nCount = 3;
+  gPortalSet.m_nStreamingListCount = 2;
+  gPortalSet.m_nVisibleRoomCount = 1;
+  gPortalSet.queueEnableRoomPart(gPortalSet.getRoom(0), 1u, false);
+  ASSERT_TRUE(gPortalSet.initScene(m_error)) << static_cast<const char*>(m_error);
+  EXPECT_EQ(gDynamicLightQueue->getCount(), 0);
+  EXPECT_EQ(gPortalSet.m_nStreamingListCount, 0);
+  EXPECT_EQ(gPortalSet.m_nVisibleRoomCount, 0);
+  EXPECT_EQ(gPortalSet.getQueuedEnablePartCount(), 0);
+
+  // A device that hands out texture handles and does nothing else, for this test alone.
+  const SBackEndEntries savedEntries = gBackEnd;
+  const int savedMode = APImode;
+  gBackEnd = SBackEndEntries();
+  gBackEnd.pAPIDLLallocateTexture = [](const SAPITextureFormat*, int) { return 1; };
+  APImode = 1;
+  // "stone.tga" fills slot 0 of the second material, which streams (mask bit 0).
+  CStrList errors;
+  CStrList warnings;
+  EXPECT_FALSE(gPortalSet.cache(errors, warnings));
+  bool named = false;
+  for (int i = 0; i < errors.getCount(); ++i)
+    named |= std::string(errors.get(i)) == "CMini3D::cacheStreamingTexture - Unable to load stone.tga";
+  EXPECT_TRUE(named) << "the missing streamed texture is reported";
+  textureStruct* stone = &gPortalSet.getPartMaterial(1)->diffuseTexture[0];
+  EXPECT_FALSE(CMini3D::isTextureInCache(stone));
+
+  m_disc.write("art/stone.tex", writeTextureFile(patternTextureFile(17, 8, 8, 0)));
+  CStrList again;
+  gPortalSet.cache(again, warnings);
+  for (int i = 0; i < again.getCount(); ++i)
+    EXPECT_EQ(std::string(again.get(i)).find("stone.tga"), std::string::npos) << again.get(i);
+  EXPECT_TRUE(CMini3D::isTextureInCache(stone));
+  // The textures go while the handles' device is still there; the fixture's caches come back.
+  gPortalSet.unload();
+  CMaterialCache::kill();
+  killTexture();
+  gBackEnd = savedEntries;
+  APImode = savedMode;
+  initTexture(kMaterialFixtureTextureSlots);
+  CMaterialCache::init();
+}
+
+// The all-outdoor flag of a file never outlives a load that fails: a set left half read
+// answers the room-size queries that would stop on the flag.
+TEST_F(SetFileTest, AFailedLoadLeavesNoAllOutdoorFlagForTheSizeQueries) {
+  SSetFileDesc desc = describeSetFile();
+  ASSERT_EQ(desc.largeAllOutdoorSet, 1);
+  desc.nav.version = 61;  // refused after the rooms are read
+  const Bytes bytes = writeSetFile(desc);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  EXPECT_FALSE(gPortalSet.loadBst(stream, "yard", m_error));
+  ASSERT_GT(gPortalSet.getRoomCount(), 0);
+  EXPECT_EQ(gPortalSet.m_nLargeAllOutdoorSetFlag, 0);
+  EXPECT_GE(gPortalSet.calculateStreamingHeapSize(false), 0);
+  gPortalSet.unload();
 }
 
 }  // namespace
