@@ -577,13 +577,10 @@ dxGeom* CreateConvex(dxSpace* space, const float* vertices, int vertexCount, con
 
 void GeomConvexGetParamsLocal(const dxGeom* g, CVector** vertices, int* vertexCount, uint8_t (**faces)[16],
                               int* faceCount, uint8_t** edges, int* edgeCount, CVector* centre) {
+  // The faces and edges are shared by both frames; only the vertices and centre differ.
+  GeomConvexGetParams(g, nullptr, vertexCount, faces, faceCount, edges, edgeCount, nullptr);
   const dxConvex* convex = static_cast<const dxConvex*>(g);
   if (vertices) *vertices = convex->m_pLocalVertices;
-  if (vertexCount) *vertexCount = convex->m_nVertexCount;
-  if (faces) *faces = convex->m_pFaces;
-  if (faceCount) *faceCount = convex->m_nFaceCount;
-  if (edges) *edges = convex->m_pEdges;
-  if (edgeCount) *edgeCount = convex->m_nEdgeCount;
   if (centre)
     *centre = CVector(convex->m_afLocalCentre[0], convex->m_afLocalCentre[1], convex->m_afLocalCentre[2]);
 }
