@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #ifdef GAME_BENCH_BULLET
-#include <btBulletCollisionCommon.h>
+#include "bench/BenchBulletLevel.h"
 #endif
 
 #include <cmath>
@@ -133,37 +133,13 @@ BENCHMARK(BM_CapsuleSweep)->Arg(1)->Arg(0)->ArgName("hit_rich");
 
 #ifdef GAME_BENCH_BULLET
 
-class CBulletSoup {
- public:
-  CBulletSoup()
-      : m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_config) {
-    for (const SCollisionTri& tri : benchSoup().tris())
-      m_mesh.addTriangle(btVector3(tri.m_vecP0.x, tri.m_vecP0.y, tri.m_vecP0.z),
-                         btVector3(tri.m_vecP1.x, tri.m_vecP1.y, tri.m_vecP1.z),
-                         btVector3(tri.m_vecP2.x, tri.m_vecP2.y, tri.m_vecP2.z));
-    m_shape = new btBvhTriangleMeshShape(&m_mesh, true);
-    m_object.setCollisionShape(m_shape);
-    m_world.addCollisionObject(&m_object);
-    m_world.updateAabbs();
-  }
-  ~CBulletSoup() {
-    m_world.removeCollisionObject(&m_object);
-    delete m_shape;
-  }
-  btCollisionWorld& world() { return m_world; }
-
- private:
-  btDefaultCollisionConfiguration m_config;
-  btCollisionDispatcher m_dispatcher;
-  btDbvtBroadphase m_broadphase;
-  btCollisionWorld m_world;
-  btTriangleMesh m_mesh;
-  btBvhTriangleMeshShape* m_shape = nullptr;
-  btCollisionObject m_object;
-};
-
-CBulletSoup& bulletSoup() {
-  static CBulletSoup soup;
+CBenchBulletQueryWorld& bulletSoup() {
+  static const std::vector<CVector> corners = [] {
+    std::vector<CVector> out;
+    for (const SCollisionTri& tri : benchSoup().tris()) out.insert(out.end(), {tri.m_vecP0, tri.m_vecP1, tri.m_vecP2});
+    return out;
+  }();
+  static CBenchBulletQueryWorld soup(corners);
   return soup;
 }
 
@@ -177,8 +153,8 @@ void bulletSweeps(benchmark::State& state, const btConvexShape& shape) {
       btTransform from, to;
       from.setIdentity();
       to.setIdentity();
-      from.setOrigin(btVector3(s.start.x, s.start.y, s.start.z));
-      to.setOrigin(btVector3(s.start.x + s.motion.x, s.start.y + s.motion.y, s.start.z + s.motion.z));
+      from.setOrigin(benchBt(s.start));
+      to.setOrigin(benchBt(s.start + s.motion));
       btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
       world.convexSweepTest(&shape, from, to, callback);
       hits += callback.hasHit();

@@ -7,12 +7,13 @@
 // shape of the same triangles, so the ratio of the two can be read off one run.
 #include "collision/CollisionInfo.h"
 #include "tests/world/SetLoadFixture.h"
+#include "tests/world/WorldQueryTri.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #ifdef GAME_BENCH_BULLET
-#include <btBulletCollisionCommon.h>
+#include "bench/BenchBulletLevel.h"
 #endif
 
 #include <memory>
@@ -68,7 +69,6 @@ class CWorldBenchSet {
       const CVector lo(room.box[0], room.box[1], room.box[2]);
       for (int i = 0; i < count; ++i) {
         // Half the triangles a bumpy floor, half panels of up to 4 feet anywhere.
-        SBvtTriDesc tri;
         CVector corners[3];
         if (i % 2 == 0) {
           const float x = worldBenchDraw(rng, 0.5f, kWorldCellSize - 4.5f);
@@ -81,13 +81,8 @@ class CWorldBenchSet {
           corners[1] = corners[0] + worldBenchPoint(rng, -2.0f, 2.0f);
           corners[2] = corners[0] + worldBenchPoint(rng, -2.0f, 2.0f);
         }
-        for (int k = 0; k < 3; ++k) {
-          tri.corners[k][0] = corners[k].x;
-          tri.corners[k][1] = corners[k].y;
-          tri.corners[k][2] = corners[k].z;
-          m_vertices.push_back(corners[k]);
-        }
-        tree.tris.push_back(tri);
+        m_vertices.insert(m_vertices.end(), corners, corners + 3);
+        tree.tris.push_back(worldQueryTri(corners[0], corners[1], corners[2]));
       }
       room.tree = writeBoundingVolumeTree(tree);
     }
@@ -173,36 +168,10 @@ void BM_WorldCapsuleSweeps(benchmark::State& state) {
 }
 
 #ifdef GAME_BENCH_BULLET
-class CWorldBenchBullet {
- public:
-  CWorldBenchBullet() : m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_config) {
-    const std::vector<CVector>& v = worldBenchSet().m_vertices;
-    for (size_t i = 0; i + 2 < v.size(); i += 3)
-      m_mesh.addTriangle(btVector3(v[i].x, v[i].y, v[i].z), btVector3(v[i + 1].x, v[i + 1].y, v[i + 1].z),
-                         btVector3(v[i + 2].x, v[i + 2].y, v[i + 2].z));
-    m_shape.reset(new btBvhTriangleMeshShape(&m_mesh, true));
-    m_object.setCollisionShape(m_shape.get());
-    m_world.addCollisionObject(&m_object);
-    m_world.updateAabbs();
-  }
-  btCollisionWorld& world() { return m_world; }
-
- private:
-  btDefaultCollisionConfiguration m_config;
-  btCollisionDispatcher m_dispatcher;
-  btDbvtBroadphase m_broadphase;
-  btCollisionWorld m_world;
-  btTriangleMesh m_mesh;
-  std::unique_ptr<btBvhTriangleMeshShape> m_shape;
-  btCollisionObject m_object;
-};
-
-CWorldBenchBullet& worldBenchBullet() {
-  static CWorldBenchBullet bullet;
+CBenchBulletQueryWorld& worldBenchBullet() {
+  static CBenchBulletQueryWorld bullet(worldBenchSet().m_vertices);
   return bullet;
 }
-
-btVector3 worldBenchBt(const CVector& v) { return btVector3(v.x, v.y, v.z); }
 
 // Stops the ray at its first hit: no nearer hit is looked for.
 struct SWorldBenchAnyHit : btCollisionWorld::ClosestRayResultCallback {
@@ -219,7 +188,7 @@ void runBulletRays(benchmark::State& state, const std::vector<SWorldSegment>& se
   int hits = 0;
   for (auto _ : state) {
     for (const SWorldSegment& s : segments) {
-      const btVector3 from = worldBenchBt(s.start), to = worldBenchBt(s.end);
+      const btVector3 from = benchBt(s.start), to = benchBt(s.end);
       if (anyHit) {
         SWorldBenchAnyHit callback(from, to);
         world.rayTest(from, to, callback);
@@ -246,8 +215,8 @@ void runBulletSweeps(benchmark::State& state, const btConvexShape& shape, float 
       btTransform from, to;
       from.setIdentity();
       to.setIdentity();
-      from.setOrigin(worldBenchBt(s.start + CVector(0.0f, lift, 0.0f)));
-      to.setOrigin(worldBenchBt(s.end + CVector(0.0f, lift, 0.0f)));
+      from.setOrigin(benchBt(s.start + CVector(0.0f, lift, 0.0f)));
+      to.setOrigin(benchBt(s.end + CVector(0.0f, lift, 0.0f)));
       btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
       world.convexSweepTest(&shape, from, to, callback);
       hits += callback.hasHit();

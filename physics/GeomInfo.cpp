@@ -8,8 +8,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -66,14 +64,6 @@ bool SGeomInfo::loadBinary(CInStream& stream, String& error) {
 }
 
 // ---- Fitting from a collision part --------------------------------------------------------
-
-void GeomErrorText(char* szError, const char* szFormat, ...) {
-  if (!szError) return;
-  va_list args;
-  va_start(args, szFormat);
-  std::vsnprintf(szError, kGeomErrorTextSize, szFormat, args);
-  va_end(args);
-}
 
 namespace {
 

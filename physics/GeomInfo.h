@@ -78,10 +78,6 @@ struct SGeomInfo {
   void getMass(Mass* mass, float fDensity) const;
 };
 
-// Formats an error of the geom set-up into szError (kGeomErrorTextSize bytes; nothing when
-// null), always within the buffer.
-void GeomErrorText(char* szError, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
-
 // The convexity test of a hull mesh: no vertex more than 0.02 x (1 + the largest extent) ft
 // outside any triangle's plane. False with the reason (naming the vertex) in szError.
 bool validConvexHull(const float* vertices, int vertexCount, const uint16_t* indices, int triangleCount,

@@ -11,6 +11,14 @@
 #include <cstring>
 #include <new>
 
+void GeomErrorText(char* szError, const char* szFormat, ...) {
+  if (!szError) return;
+  va_list args;
+  va_start(args, szFormat);
+  std::vsnprintf(szError, kGeomErrorTextSize, szFormat, args);
+  va_end(args);
+}
+
 namespace {
 
 // Triangles whose normals meet at a cosine above this lie in one face; edges whose
@@ -44,15 +52,6 @@ struct SConvexSetup {
 };
 
 // The text goes into the caller's buffer when there is one, always within its size.
-void convexError(char* szError, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void convexError(char* szError, const char* format, ...) {
-  if (!szError) return;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(szError, kGeomErrorTextSize, format, args);
-  va_end(args);
-}
-
 void convexSub(float* out, const float* a, const float* b) {
   for (int k = 0; k < 3; ++k) out[k] = a[k] - b[k];
 }
@@ -100,7 +99,7 @@ bool dxConvexAddTri(SConvexSetup& s, int i0, int i1, int i2) {
         continue;
       }
       if (face.nEdges >= kConvexMaxFaceEdges) {
-        convexError(s.szError, "dxConvex::setParams - a face has more than %d edges", kConvexMaxFaceEdges);
+        GeomErrorText(s.szError, "dxConvex::setParams - a face has more than %d edges", kConvexMaxFaceEdges);
         return false;
       }
       face.edges[face.nEdges][0] = static_cast<uint8_t>(a);
@@ -110,7 +109,7 @@ bool dxConvexAddTri(SConvexSetup& s, int i0, int i1, int i2) {
     return true;
   }
   if (s.nFaces >= kConvexMaxFaces) {
-    convexError(s.szError, "dxConvex::setParams - ConvexHull with more than %d faces", kConvexMaxFaces);
+    GeomErrorText(s.szError, "dxConvex::setParams - ConvexHull with more than %d faces", kConvexMaxFaces);
     return false;
   }
   SConvexFace& face = s.faces[s.nFaces++];
@@ -136,7 +135,7 @@ bool dxConvexAddEdge(SConvexSetup& s, int a, int b) {
     const float dot = dDot(dir, group.dir);
     if (std::fabs(dot) <= kConvexSameDirection) continue;
     if (group.nEdges >= kConvexMaxDirectionEdges) {
-      convexError(s.szError, "dxConvex::setParams - more than %d edges share one direction",
+      GeomErrorText(s.szError, "dxConvex::setParams - more than %d edges share one direction",
                   kConvexMaxDirectionEdges);
       return false;
     }
@@ -152,7 +151,7 @@ bool dxConvexAddEdge(SConvexSetup& s, int a, int b) {
     return true;
   }
   if (s.nDirections >= kConvexMaxDirections) {
-    convexError(s.szError, "dxConvex::setParams - ConvexHull with more than %d edge directions",
+    GeomErrorText(s.szError, "dxConvex::setParams - ConvexHull with more than %d edge directions",
                 kConvexMaxDirections);
     return false;
   }
@@ -328,14 +327,14 @@ bool massUniformDensityConvex(Mass* m, const float* vertices, int vertexCount, c
                               int triangleCount, char* szError) {
   MassSetZero(m);
   if (vertexCount <= 0 || triangleCount <= 0 || !vertices || !indices) {
-    convexError(szError, "Non-Positive vertex or face count in mesh mass calculation");
+    GeomErrorText(szError, "Non-Positive vertex or face count in mesh mass calculation");
     return false;
   }
   double sums[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int t = 0; t < triangleCount; ++t) {
     const int i0 = indices[3 * t], i1 = indices[3 * t + 1], i2 = indices[3 * t + 2];
     if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
-      convexError(szError, "Mesh mass calculation - triangle %d names vertex %d of %d", t,
+      GeomErrorText(szError, "Mesh mass calculation - triangle %d names vertex %d of %d", t,
                   i0 >= vertexCount ? i0 : i1 >= vertexCount ? i1 : i2, vertexCount);
       return false;
     }
@@ -363,7 +362,7 @@ bool massUniformDensityConvex(Mass* m, const float* vertices, int vertexCount, c
   for (int i = 0; i < 10; ++i) sums[i] *= kFactors[i];
   const double volume = sums[0];
   if (!(volume > 0.0)) {
-    convexError(szError, "Mesh mass calculation - the mesh encloses no volume");
+    GeomErrorText(szError, "Mesh mass calculation - the mesh encloses no volume");
     return false;
   }
   const double cx = sums[1] / volume, cy = sums[2] / volume, cz = sums[3] / volume;
@@ -391,7 +390,7 @@ bool convexMassChecked(Mass* m, char* szError) {
   const char* szReason = nullptr;
   checkMassReport(m, &szReason);
   if (!szReason) return true;
-  convexError(szError, "Mesh mass calculation - %s", szReason);
+  GeomErrorText(szError, "Mesh mass calculation - %s", szReason);
   MassSetZero(m);
   return false;
 }
@@ -427,23 +426,23 @@ bool dxConvex::setParams(const float* vertices, int vertexCount, const unsigned 
   freeArrays();
   if (szError) szError[0] = '\0';
   if (vertexCount <= 0 || vertexCount > kConvexMaxVertices || !vertices) {
-    convexError(szError, "dxConvex::setParams - %d vertices, the hull takes 1 to %d", vertexCount,
+    GeomErrorText(szError, "dxConvex::setParams - %d vertices, the hull takes 1 to %d", vertexCount,
                 kConvexMaxVertices);
     return false;
   }
   if (triangleCount <= 0 || !triangles) {
-    convexError(szError, "dxConvex::setParams - ConvexHull with no faces, and %d tri faces", triangleCount);
+    GeomErrorText(szError, "dxConvex::setParams - ConvexHull with no faces, and %d tri faces", triangleCount);
     return false;
   }
   for (int i = 0; i < 3 * triangleCount; ++i) {
     if (triangles[i] >= vertexCount) {
-      convexError(szError, "dxConvex::setParams - triangle %d names vertex %d of %d", i / 3, triangles[i],
+      GeomErrorText(szError, "dxConvex::setParams - triangle %d names vertex %d of %d", i / 3, triangles[i],
                   vertexCount);
       return false;
     }
   }
   if (!convexMeshIsClosed(triangles, triangleCount, vertexCount)) {
-    convexError(szError, "dxConvex::setParams - the mesh is not closed: an edge is not shared by two triangles");
+    GeomErrorText(szError, "dxConvex::setParams - the mesh is not closed: an edge is not shared by two triangles");
     return false;
   }
   SConvexSetup s;
@@ -455,7 +454,7 @@ bool dxConvex::setParams(const float* vertices, int vertexCount, const unsigned 
     if (!dxConvexAddTri(s, triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2])) return false;
   }
   if (s.nFaces == 0) {
-    convexError(szError, "dxConvex::setParams - ConvexHull with no faces, and %d tri faces", triangleCount);
+    GeomErrorText(szError, "dxConvex::setParams - ConvexHull with no faces, and %d tri faces", triangleCount);
     return false;
   }
   for (int f = 0; f < s.nFaces; ++f) {
@@ -464,20 +463,20 @@ bool dxConvex::setParams(const float* vertices, int vertexCount, const unsigned 
     }
   }
   if (s.nDirections < 3) {
-    convexError(szError, "dxConvex::setParams - ConvexHull not at least 3 edges, %d edges", s.nDirections);
+    GeomErrorText(szError, "dxConvex::setParams - ConvexHull not at least 3 edges, %d edges", s.nDirections);
     return false;
   }
   uint8_t faceLoops[kConvexMaxFaces][kConvexMaxFaceVertices];
   for (int f = 0; f < s.nFaces; ++f) {
     if (!dxConvexAddFaceVerts(s.faces[f], faceLoops[f])) {
-      convexError(szError, "dxConvex::setParams - face %d is not one loop of 3 to %d vertices (%d edges)", f,
+      GeomErrorText(szError, "dxConvex::setParams - face %d is not one loop of 3 to %d vertices (%d edges)", f,
                   kConvexMaxFaceVertices, s.faces[f].nEdges);
       return false;
     }
   }
   float centre[3], fMinDistOut = 0.0f;
   if (!dxConvexFindCenter(s, centre, fMinDistOut)) {
-    convexError(szError, "dxConvex::setParams - a face has no opposing face");
+    GeomErrorText(szError, "dxConvex::setParams - a face has no opposing face");
     return false;
   }
 
@@ -528,7 +527,7 @@ bool dxConvex::setParams(const float* vertices, int vertexCount, const unsigned 
                                  de1[0] * de2[1] - de1[1] * de2[0]};
         const double sine = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
         const double cosine = de1[0] * de2[0] + de1[1] * de2[1] + de1[2] * de2[2];
-        convexError(szError, "Two edges are nearly co-linear, must be less than %6.2f deg, is %6.2f\n",
+        GeomErrorText(szError, "Two edges are nearly co-linear, must be less than %6.2f deg, is %6.2f\n",
                     180.0 - std::acos(static_cast<double>(kConvexSameDirection)) * kConvexRadToDeg,
                     180.0 - std::atan2(sine, cosine) * kConvexRadToDeg);
       }
@@ -578,13 +577,10 @@ dxGeom* CreateConvex(dxSpace* space, const float* vertices, int vertexCount, con
 
 void GeomConvexGetParamsLocal(const dxGeom* g, CVector** vertices, int* vertexCount, uint8_t (**faces)[16],
                               int* faceCount, uint8_t** edges, int* edgeCount, CVector* centre) {
+  // The faces and edges are shared by both frames; only the vertices and centre differ.
+  GeomConvexGetParams(g, nullptr, vertexCount, faces, faceCount, edges, edgeCount, nullptr);
   const dxConvex* convex = static_cast<const dxConvex*>(g);
   if (vertices) *vertices = convex->m_pLocalVertices;
-  if (vertexCount) *vertexCount = convex->m_nVertexCount;
-  if (faces) *faces = convex->m_pFaces;
-  if (faceCount) *faceCount = convex->m_nFaceCount;
-  if (edges) *edges = convex->m_pEdges;
-  if (edgeCount) *edgeCount = convex->m_nEdgeCount;
   if (centre)
     *centre = CVector(convex->m_afLocalCentre[0], convex->m_afLocalCentre[1], convex->m_afLocalCentre[2]);
 }
@@ -597,7 +593,7 @@ bool MassSetConvex(Mass* m, float fDensity, const float* vertices, int vertexCou
                    int triangleCount, char* szError) {
   if (!(fDensity > 0.0f)) {
     MassSetZero(m);
-    convexError(szError, "Non-Positive vertex or face count in mesh mass calculation");
+    GeomErrorText(szError, "Non-Positive vertex or face count in mesh mass calculation");
     return false;
   }
   if (!massUniformDensityConvex(m, vertices, vertexCount, indices, triangleCount, szError)) return false;
@@ -609,7 +605,7 @@ bool MassSetConvexTotal(Mass* m, float fTotal, const float* vertices, int vertex
                         const unsigned short* indices, int triangleCount, char* szError) {
   if (!(fTotal > 0.0f)) {
     MassSetZero(m);
-    convexError(szError, "Non-Positive vertex or face count in mesh mass calculation");
+    GeomErrorText(szError, "Non-Positive vertex or face count in mesh mass calculation");
     return false;
   }
   if (!massUniformDensityConvex(m, vertices, vertexCount, indices, triangleCount, szError)) return false;

@@ -14,6 +14,9 @@ struct SCollisionResult;
 // Error text buffers handed to the geom set-up hold at least this many bytes; every text
 // is formatted within it.
 const int kGeomErrorTextSize = 256;
+// Formats an error of the geom set-up into szError (kGeomErrorTextSize bytes; nothing when
+// null), always within the buffer.
+void GeomErrorText(char* szError, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
 
 // The fixed tables of the hull set-up; a mesh that needs more is refused.
 const int kConvexMaxFaces = 36;

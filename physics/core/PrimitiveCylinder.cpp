@@ -118,9 +118,9 @@ int cylDiscRoots(float beta, int* roots) {
 // The best direction of a separating-axis search.
 struct SCylBest {
   float s = -FLT_MAX;
-  CVector n;
+  CVector n = CVector(0.0f, 0.0f, 0.0f);
   int kind = 0;
-  CVector K;
+  CVector K = CVector(0.0f, 0.0f, 0.0f);
   // True when a candidate separates the shapes: the collider then ends with no contacts.
   bool offer(float sep, const CVector& dir, int candidateKind, float margin = 0.0f) {
     if (sep > 0.0f) return true;

@@ -3,6 +3,7 @@
 #include "collision/CollisionInfo.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
+#include "tests/world/WorldQueryTri.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "world/Room.h"
 
@@ -12,23 +13,11 @@
 
 namespace {
 
-SBvtTriDesc queryTri(const CVector& a, const CVector& b, const CVector& c, int part = 0) {
-  SBvtTriDesc tri;
-  const CVector corners[3] = {a, b, c};
-  for (int k = 0; k < 3; ++k) {
-    tri.corners[k][0] = corners[k].x;
-    tri.corners[k][1] = corners[k].y;
-    tri.corners[k][2] = corners[k].z;
-  }
-  tri.part = part;
-  return tri;
-}
-
 // A floor square at height y (two triangles facing up) on the given part.
 void addFloor(SBvtTreeDesc& desc, float x, float y, float z, float size, int part) {
-  desc.tris.push_back(queryTri(CVector(x, y, z), CVector(x, y, z + size), CVector(x + size, y, z), part));
+  desc.tris.push_back(worldQueryTri(CVector(x, y, z), CVector(x, y, z + size), CVector(x + size, y, z), part));
   desc.tris.push_back(
-      queryTri(CVector(x + size, y, z), CVector(x, y, z + size), CVector(x + size, y, z + size), part));
+      worldQueryTri(CVector(x + size, y, z), CVector(x, y, z + size), CVector(x + size, y, z + size), part));
 }
 
 void loadQueryTree(CBoundingVolumeTree& tree, const SBvtTreeDesc& desc, CRoom* room = nullptr) {
@@ -71,7 +60,7 @@ class TreeQueryTest : public ::testing::Test {
       const CVector a = drawPoint(rng, -20.0f, 20.0f);
       const CVector b = a + drawPoint(rng, -3.0f, 3.0f);
       const CVector c = a + drawPoint(rng, -3.0f, 3.0f);
-      desc.tris.push_back(queryTri(a, b, c));
+      desc.tris.push_back(worldQueryTri(a, b, c));
     }
     loadQueryTree(tree, desc);
     collectTreeTris(tree.getTree(), flat);
@@ -191,8 +180,8 @@ TEST(TreeQuery, AnyHitEndsTheWalkAtTheFirstLeafThatHits) {
 TEST(TreeQuery, RaysAlongAnAxisAndFromInsideFindTheirFaces) {
   SBvtTreeDesc desc;
   // A wall facing -x at x = 5, and one behind it facing +x at x = 8.
-  desc.tris.push_back(queryTri(CVector(5, -1, -1), CVector(5, -1, 3), CVector(5, 3, -1)));
-  desc.tris.push_back(queryTri(CVector(8, -1, -1), CVector(8, 3, -1), CVector(8, -1, 3)));
+  desc.tris.push_back(worldQueryTri(CVector(5, -1, -1), CVector(5, -1, 3), CVector(5, 3, -1)));
+  desc.tris.push_back(worldQueryTri(CVector(8, -1, -1), CVector(8, 3, -1), CVector(8, -1, 3)));
   CBoundingVolumeTree tree;
   loadQueryTree(tree, desc);
   CCollisionInfo query;
@@ -225,7 +214,7 @@ TEST(TreeQuery, RaysAlongAnAxisAndFromInsideFindTheirFaces) {
 TEST(TreeQuery, KeepBestRaysRecordEveryWallWithoutLoweringT) {
   SBvtTreeDesc desc;
   for (float x : {2.0f, 4.0f, 6.0f})
-    desc.tris.push_back(queryTri(CVector(x, -1, -1), CVector(x, -1, 3), CVector(x, 3, -1)));
+    desc.tris.push_back(worldQueryTri(CVector(x, -1, -1), CVector(x, -1, 3), CVector(x, 3, -1)));
   desc.maxFacesPerLeaf = 1;
   CBoundingVolumeTree tree;
   loadQueryTree(tree, desc);
@@ -377,7 +366,7 @@ TEST(TreeQuery, PhysicsShapesMeetTheGatheredLeavesWithTheirParts) {
 TEST(TreeQuery, LeafGatheringStopsAtItsListSize) {
   SBvtTreeDesc desc;
   desc.maxFacesPerLeaf = 1;
-  for (int i = 0; i < 450; ++i) desc.tris.push_back(queryTri(CVector(i * 2.0f, 0, 0), CVector(i * 2.0f, 0, 1), CVector(i * 2.0f + 1, 0, 0)));
+  for (int i = 0; i < 450; ++i) desc.tris.push_back(worldQueryTri(CVector(i * 2.0f, 0, 0), CVector(i * 2.0f, 0, 1), CVector(i * 2.0f + 1, 0, 0)));
   CBoundingVolumeTree tree;
   loadQueryTree(tree, desc);
   std::vector<CBoundingVolumeNode*> out(CBoundingVolumeNode::kMaxLeafList + 8, nullptr);
@@ -412,7 +401,7 @@ TEST(TreeQuery, ALeafWhoseTagComesRoundAgainFillsItsOwnList) {
   SBvtTreeDesc othersDesc;
   othersDesc.maxFacesPerLeaf = 1;
   for (int i = 0; i < 65; ++i)
-    othersDesc.tris.push_back(queryTri(CVector(500.0f + i, 0, 0), CVector(500.0f + i, 0, 1), CVector(501.0f + i, 0, 0)));
+    othersDesc.tris.push_back(worldQueryTri(CVector(500.0f + i, 0, 0), CVector(500.0f + i, 0, 1), CVector(501.0f + i, 0, 0)));
   CBoundingVolumeTree others;
   loadQueryTree(others, othersDesc);
   std::vector<CBoundingVolumeLeaf*> leaves;

@@ -5,13 +5,16 @@
 #include "core/math/MathUtil.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
+#include "physics/Sweep.h"
 #include "physics/core/CollisionKernel.h"
 #include "tests/world/SetLoadFixture.h"
 #include "tools/BoundingVolumeTreeWriter.h"
+#include "world/BoundingVolumeTree.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -247,7 +250,7 @@ TEST_F(DebrisChunks, BodiesBeyondTheWorldOrAsleepEnd) {
 }
 
 // One 40-ft room whose floor (a collision part that no query purpose ignores) lies at
-// y = 1, in the set the chunks query.
+// y = 1, with a wall facing into the room at x = 40, in the set the chunks query.
 class DebrisOnAFloor : public DebrisChunks {
  protected:
   void SetUp() override {
@@ -257,11 +260,15 @@ class DebrisOnAFloor : public DebrisChunks {
     floor.name = "floor";
     desc.rooms[0].collisionParts.push_back(floor);
     SBvtTreeDesc tree;
-    SBvtTriDesc a, b;
-    const float corners[2][3][3] = {{{0, 1, 0}, {0, 1, 40}, {40, 1, 0}}, {{40, 1, 0}, {0, 1, 40}, {40, 1, 40}}};
-    std::memcpy(a.corners, corners[0], sizeof a.corners);
-    std::memcpy(b.corners, corners[1], sizeof b.corners);
-    tree.tris = {a, b};
+    const float corners[4][3][3] = {{{0, 1, 0}, {0, 1, 40}, {40, 1, 0}},
+                                    {{40, 1, 0}, {0, 1, 40}, {40, 1, 40}},
+                                    {{40, 1, 0}, {40, 1, 40}, {40, 21, 0}},
+                                    {{40, 21, 0}, {40, 1, 40}, {40, 21, 40}}};
+    for (const auto& corner : corners) {
+      SBvtTriDesc tri;
+      std::memcpy(tri.corners, corner, sizeof tri.corners);
+      tree.tris.push_back(tri);
+    }
     desc.rooms[0].tree = writeBoundingVolumeTree(tree);
     desc.bsp.nodes[desc.bsp.root].box = desc.rooms[0].box;
     DynamicString error;
@@ -270,10 +277,23 @@ class DebrisOnAFloor : public DebrisChunks {
   }
   void TearDown() override {
     gPortalSet.resetChunks();
+    if (m_bLevelGeom) gPhysics->killSet();
+    CBoundingVolumeNode::freeSetBVT();
     gPortalSet.unloadRooms();
     gPortalSet.resetBsp();
     DebrisChunks::TearDown();
   }
+  // The physics with the level's triangle set geom over the rooms' trees, as a level start
+  // makes it.
+  void startPhysicsWithLevel() {
+    gSweepObjects->init();  // the colliders' scratch heap, as the game base makes it at start-up
+    startPhysics();
+    DynamicString error;
+    ASSERT_TRUE(CBoundingVolumeNode::buildSetBVT(error)) << static_cast<const char*>(error);
+    gPhysics->initSet();
+    m_bLevelGeom = true;
+  }
+  bool m_bLevelGeom = false;
 };
 
 TEST_F(DebrisOnAFloor, ADroppedChunkBouncesComesToRestLyingFlatAndEnds) {
@@ -332,6 +352,50 @@ TEST_F(DebrisOnAFloor, ASlabBodyStandingOnEdgeIsHandedOverToTheParticleStep) {
     EXPECT_NEAR(chunk->m_fTimeToImpact, std::sqrt(2.0f * 2.01f / 32.0f) - 1.0f / 30.0f, 1e-3f);
   }
   EXPECT_EQ(gPhysics->m_poDebrisWorld->m_nBodyCount, 1) << "the converted slab's body is gone";
+}
+
+TEST_F(DebrisOnAFloor, ALargeChunkThrownAtAWallCollidesWithTheLevelAndComesToRest) {
+  startPhysicsWithLevel();
+  struct {
+    CVector size;
+    CVector position;
+    CVector velocity;
+    float restingHeight;  // of the centre over the floor when lying on its largest face
+  } cases[] = {
+      {CVector(3, 1, 2), CVector(30, 6, 20), CVector(25, 4, 3), 0.5f},
+      {CVector(2.5f, 2.5f, 0.1f), CVector(20, 8, 12), CVector(30, 0, 10), 0.25f},  // 0.1 made 0.5 to 0.6
+      {CVector(4, 4, 4), CVector(10, 10, 30), CVector(40, -10, -5), 2.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << " x " << c.size.z);
+    CChunkable* chunk = &gPortalSet.chunkList[gPortalSet.nextChunk];
+    gPortalSet.createChunkFromModel(nullptr, c.position, CEulerAngles(0.3f, 0.2f, 0.1f), c.velocity, c.size);
+    ASSERT_TRUE(chunk->isLarge());
+    float sides[3];
+    GeomBoxGetLengths(chunk->m_poGeom, sides);
+    const float reach = 0.5f * std::sqrt(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]);
+    float lowest = c.position.y, farthest = c.position.x;
+    int frames = 0;
+    while (chunk->m_fLife > 0.0f && frames < 240) {
+      gPortalSet.processChunks(1.0f / 30.0f);
+      gPhysics->process(1.0f / 30.0f, 2);
+      if (chunk->m_poBody != nullptr) {
+        const float* at = BodyGetPosition(chunk->m_poBody);
+        lowest = std::min(lowest, at[1]);
+        farthest = std::max(farthest, at[0]);
+      }
+      ++frames;
+    }
+    EXPECT_GT(farthest, 40.0f - reach - 0.5f) << "it reached the wall";
+    EXPECT_LT(farthest, 40.0f) << "and did not pass through it";
+    EXPECT_GT(lowest, 1.0f) << "nor through the floor";
+    EXPECT_LT(frames, 8 * 30) << "the body fell asleep before the chunk's life ended";
+    EXPECT_EQ(chunk->m_poBody, nullptr);
+    const CVector rest = chunk->m_oWorld.extractTrans();
+    EXPECT_NEAR(rest.y, 1.0f + c.restingHeight, 0.1f) << "lying on the floor";
+    EXPECT_LT(rest.x, 40.0f);
+  }
+  EXPECT_EQ(gPhysics->m_poDebrisWorld->m_nBodyCount, 0);
 }
 
 }  // namespace

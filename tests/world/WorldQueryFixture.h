@@ -7,6 +7,7 @@
 #include "game/actors/Actor.h"
 #include "game/flow/DamageInfo.h"
 #include "tests/world/SetLoadFixture.h"
+#include "tests/world/WorldQueryTri.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "world/BoundingVolumeTree.h"
 
@@ -51,18 +52,6 @@ inline CVector worldQueryPoint(std::mt19937& rng, float lo, float hi) {
   const float y = worldQueryDraw(rng, lo, hi);
   const float z = worldQueryDraw(rng, lo, hi);
   return CVector(x, y, z);
-}
-
-inline SBvtTriDesc worldQueryTri(const CVector& a, const CVector& b, const CVector& c, int part = 0) {
-  SBvtTriDesc tri;
-  const CVector corners[3] = {a, b, c};
-  for (int k = 0; k < 3; ++k) {
-    tri.corners[k][0] = corners[k].x;
-    tri.corners[k][1] = corners[k].y;
-    tri.corners[k][2] = corners[k].z;
-  }
-  tri.part = part;
-  return tri;
 }
 
 class WorldQuerySet : public ::testing::Test {

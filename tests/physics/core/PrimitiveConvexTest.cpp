@@ -292,6 +292,8 @@ TEST_F(ConvexColliders, EveryShapeUnderTheHull) {
   ConvexGeomPtr slab(CreateConvex(nullptr, m_cube.vertices.data(), 8, m_cube.tris.data(), 12, szError, nullptr));
   GeomSetPosition(slab.get(), 0, -0.5f, 0);
   slab->computeAABB();
+  ConvexGeomPtr cylinder(CreateCylinder(nullptr, 0.5f, 1.0f));  // upright: its prism's top face is flat
+  GeomSetPosition(cylinder.get(), 0, -0.5f, 0);
   struct SCase {
     const char* name;
     dxGeom* other;
@@ -299,7 +301,7 @@ TEST_F(ConvexColliders, EveryShapeUnderTheHull) {
     int minContacts;
   } const cases[] = {
       {"plane", &plane, 0.1f, 4}, {"box", box.get(), 0.1f, 4}, {"sphere", sphere.get(), 0.05f, 1},
-      {"capsule", capsule.get(), 0.05f, 1}, {"hull", slab.get(), 0.1f, 4},
+      {"capsule", capsule.get(), 0.05f, 1}, {"hull", slab.get(), 0.1f, 4}, {"cylinder", cylinder.get(), 0.1f, 3},
   };
   for (const SCase& c : cases) {
     for (int order = 0; order < 2; ++order) {
@@ -326,4 +328,13 @@ TEST_F(ConvexColliders, ApartShapesGiveNothing) {
   ContactGeom contacts[kConvexMaxContacts];
   EXPECT_EQ(Collide(m_hull.get(), &low, 5, contacts, sizeof(ContactGeom)), 0);
   EXPECT_EQ(Collide(m_hull.get(), sphere.get(), 5, contacts, sizeof(ContactGeom)), 0);
+  // A cylinder that touched and then moved away: its prism follows it in either order.
+  ConvexGeomPtr cylinder(CreateCylinder(nullptr, 0.5f, 1.0f));
+  GeomSetPosition(cylinder.get(), 0, -0.5f, 0);
+  ASSERT_GT(Collide(m_hull.get(), cylinder.get(), 5, contacts, sizeof(ContactGeom)), 0);
+  GeomSetPosition(cylinder.get(), 0, -0.7f, 0);
+  EXPECT_EQ(Collide(m_hull.get(), cylinder.get(), 5, contacts, sizeof(ContactGeom)), 0);
+  EXPECT_EQ(Collide(cylinder.get(), m_hull.get(), 5, contacts, sizeof(ContactGeom)), 0);
+  GeomSetPosition(cylinder.get(), 1.6f, 0.4f, 0);  // beside the hull, clear of it by 0.1
+  EXPECT_EQ(Collide(cylinder.get(), m_hull.get(), 5, contacts, sizeof(ContactGeom)), 0);
 }
