@@ -232,7 +232,7 @@ TEST(GeomInfoFit, ConvexHullsAreFittedAndTested) {
 
   // The limit is 0.02 x (1 + extent), about 0.061 ft for the 2 ft cube bent this way: a
   // corner pushed out along x bends the +x face by about the push, which passes within the
-  // limit and fails beyond it, naming the vertex found out of spec.
+  // limit and fails beyond it, naming the vertex that stands out.
   for (float push : {0.059f, 0.065f}) {
     SGeomTestMesh bent = cube;
     bent.vertices[3 * 3] += push;  // corner 3 is (+x, +y, -z)
