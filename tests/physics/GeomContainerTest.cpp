@@ -267,7 +267,7 @@ TEST(GeomInfoFit, SizeLimitsOfCreatedGeoms) {
       {eGeomTypeSphere, 1, 1, 100000.0f, false, -1},
       {eGeomTypeSphere, 1, 1, 1, true, dSphereClass},
       {eGeomTypeCylinder, 2, 4, 2, true, dCylinderClass},
-      {eGeomTypeCapsule, 1, 1, 1.1f, false, -1},  // straight part 0.125 ft
+      {eGeomTypeCapsule, 1, 1, 1.1f, false, -1},  // straight length 0.125 ft
       {eGeomTypeNone, 1, 1, 1, true, dBoxClass},  // any other kind is a box
   };
   for (const auto& c : cases) {
