@@ -35,6 +35,14 @@ void roundFaceEdge(const SCollisionConvexHull& hull, int f, int i, CVector& q, C
   e = hull.m_pVertices[list[i]] - q;
 }
 
+// From point x to the nearest point of the line through the edge at position i of face f.
+CVector roundToFaceEdge(const SCollisionConvexHull& hull, int f, int i, const CVector& x) {
+  CVector q, e;
+  roundFaceEdge(hull, f, i, q, e);
+  const float t = e * (x - q) / e.lengthSq();
+  return (q + e * t) - x;
+}
+
 // Calls visit (face, position, q, e) for every face edge of non-negative x direction: each
 // edge of a closed hull once (twice when its x component is zero). Zero-length edges are
 // left out. visit returns false to stop at a separating axis; so does the walk.
@@ -153,13 +161,9 @@ int CCollisionInfo::convexHullPenetrateSphere(const SCollisionConvexHull& hull, 
     case kRoundFace:
       N = -hull.m_pPlanes[best.face].m_vecNormal;
       break;
-    case kRoundEdge: {
-      CVector q, e;
-      roundFaceEdge(hull, best.face, best.index, q, e);
-      const float t = e * (c - q) / e.lengthSq();
-      N = roundUnit((q + e * t) - c);
+    case kRoundEdge:
+      N = roundUnit(roundToFaceEdge(hull, best.face, best.index, c));
       break;
-    }
     case kRoundVertex:
       N = roundUnit(hull.m_pVertices[best.index] - c);
       break;
@@ -263,13 +267,11 @@ int CCollisionInfo::convexHullPenetrateCapsule(const SCollisionConvexHull& hull,
       N = -hull.m_pPlanes[best.face].m_vecNormal;
       break;
     case kRoundEdge: {
-      CVector q, e;
-      roundFaceEdge(hull, best.face, best.index, q, e);
       if (best.sub < 2) {
-        const CVector& pe = p[best.sub];
-        const float t = e * (pe - q) / e.lengthSq();
-        N = (q + e * t) - pe;
+        N = roundToFaceEdge(hull, best.face, best.index, p[best.sub]);
       } else {
+        CVector q, e;
+        roundFaceEdge(hull, best.face, best.index, q, e);
         N = e.crossProduct(a);
         if (N * D > 0.0f) N = -N;
       }
