@@ -6,9 +6,13 @@
 
 namespace {
 
+// Parents given out of order may loop: the walk stops after as many steps as there are bones.
 bool isBoneBelow(const std::vector<SSkeletonBoneDesc>& bones, int bone, int ancestor) {
-  for (int at = bone; at >= 0 && at < static_cast<int>(bones.size()); at = bones[static_cast<size_t>(at)].parent)
+  int at = bone;
+  for (size_t steps = 0; steps <= bones.size() && at >= 0 && at < static_cast<int>(bones.size()); ++steps) {
     if (at == ancestor) return true;
+    at = bones[static_cast<size_t>(at)].parent;
+  }
   return false;
 }
 
