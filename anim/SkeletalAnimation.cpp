@@ -97,7 +97,10 @@ void CSkeletalAnimation::initProperties(CEntityClassType& type) {
   type.add(P::kTypeFloat, "fps", "fps", ENTITY_MEMBER_OFFSET(CSkeletalAnimation, m_fps), true, 4);
 }
 
-CSkeletalAnimation::CSkeletalAnimation() : m_animFile(nullptr), m_hierarchy(nullptr), m_treeHeight(0) { reset(); }
+CSkeletalAnimation::CSkeletalAnimation()
+    : m_animFile(nullptr), m_hierarchy(nullptr), m_treeHeight(0), m_treePoses(0) {
+  reset();
+}
 
 CSkeletalAnimation::~CSkeletalAnimation() {
   if (m_hierarchy) m_hierarchy->removeNode(this);

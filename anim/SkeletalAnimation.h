@@ -214,9 +214,14 @@ class CSkeletalAnimation : public CEntity {
   void setOwnerHierarchy(CSkeletalAnimationHierarchyOutput* hierarchy) { m_hierarchy = hierarchy; }
 
   // Load-time bookkeeping of the skeleton's tree check: the longest reference chain below
-  // the node, or a mark while it is being measured.
+  // the node (or a mark while it is being measured), and the most scratch poses posing
+  // through it holds at once.
   int getTreeHeight() const { return m_treeHeight; }
-  void setTreeHeight(int height) { m_treeHeight = height; }
+  int getTreePoses() const { return m_treePoses; }
+  void setTreeMeasure(int height, int poses) {
+    m_treeHeight = height;
+    m_treePoses = poses;
+  }
 
  protected:
   // Rescales a frame of this node into an input of inputFrames frames; a node of one
@@ -263,6 +268,7 @@ class CSkeletalAnimation : public CEntity {
 
   Array<int> m_inputIndices;
   int m_treeHeight;
+  int m_treePoses;
 };
 
 // The identity pose (identity rotation, unit scale, zero translation) for the bones of the

@@ -1,14 +1,17 @@
 // Reading skeletons (".skb") and their transition tables (".atb"), and binding the trees'
 // references once they are read.
 #include "anim/AnimationVarDef.h"
+#include "anim/SkeletalAnimationCrossfade.h"
 #include "anim/SkeletalAnimationHierarchyInstance.h"
 #include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/SkeletalAnimationInstance.h"
+#include "anim/SkeletalAnimationLayer.h"
 #include "anim/SkeletalAnimationLibraryOutput.h"
 #include "anim/SkeletalFileRead.h"
 #include "anim/Skeleton.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -17,6 +20,7 @@
 #include "io/InStreamFile.h"
 #include "io/Path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -64,18 +68,27 @@ const int kTreeUnmeasured = -1;
 const int kTreeMeasuring = -2;
 
 void markTreeUnmeasured(CSkeletalAnimation* node) {
-  node->setTreeHeight(kTreeUnmeasured);
+  node->setTreeMeasure(kTreeUnmeasured, 0);
   if (!CEntity::cast(node, CSkeletalAnimationHierarchyOutput::registryEntry().getHash())) return;
   CSkeletalAnimationHierarchyOutput* hierarchy = static_cast<CSkeletalAnimationHierarchyOutput*>(node);
   for (int i = 0; i < hierarchy->getNodeCount(); ++i) markTreeUnmeasured(hierarchy->getNode(i));
 }
 
-// The longest reference chain from the node, or -1 when it loops or passes the limit.
-int measureTree(CSkeletalAnimation* node, int depth) {
+// The scratch poses a node holds while its inputs pose: a crossfade one (its second input
+// poses into it), a layer two (its frame-zero poses).
+int scratchPosesHeld(CSkeletalAnimation* node) {
+  if (CEntity::cast(node, CSkeletalAnimationCrossfade::registryEntry().getHash())) return 1;
+  if (CEntity::cast(node, CSkeletalAnimationLayer::registryEntry().getHash())) return 2;
+  return 0;
+}
+
+// Measures the longest reference chain from the node and the scratch poses posing through
+// it can hold at once; false when the node loops or the chain passes the limit.
+bool measureTree(CSkeletalAnimation* node, int depth) {
   const int known = node->getTreeHeight();
-  if (known == kTreeMeasuring || depth > CSkeleton::kMaxTreeDepth) return -1;
-  if (known >= 0) return known;
-  node->setTreeHeight(kTreeMeasuring);
+  if (known == kTreeMeasuring || depth > CSkeleton::kMaxTreeDepth) return false;
+  if (known >= 0) return true;
+  node->setTreeMeasure(kTreeMeasuring, 0);
   // A hierarchy reaches all its nodes, which may be more than any node's inputs.
   const int room = CSkeletalAnimation::kMaxAnimationInputs + 1 +
                    (CEntity::cast(node, CSkeletalAnimationHierarchyOutput::registryEntry().getHash())
@@ -84,15 +97,18 @@ int measureTree(CSkeletalAnimation* node, int depth) {
   CSkeletalAnimation** references = new (std::nothrow) CSkeletalAnimation*[room];
   if (!references) GTFO("Out of memory");
   const int count = treeReferences(node, references, room);
-  int height = 0;
-  for (int i = 0; i < count && height >= 0; ++i) {
-    const int below = measureTree(references[i], depth + 1);
-    height = below < 0 ? -1 : below + 1 > height ? below + 1 : height;
+  int height = 0, poses = 0;
+  bool bMeasured = true;
+  for (int i = 0; i < count && bMeasured; ++i) {
+    bMeasured = measureTree(references[i], depth + 1);
+    if (!bMeasured) break;
+    height = std::max(height, references[i]->getTreeHeight() + 1);
+    poses = std::max(poses, references[i]->getTreePoses());
   }
   delete[] references;
-  if (height < 0 || height > CSkeleton::kMaxTreeDepth) return -1;
-  node->setTreeHeight(height);
-  return height;
+  if (!bMeasured || height > CSkeleton::kMaxTreeDepth) return false;
+  node->setTreeMeasure(height, poses + scratchPosesHeld(node));
+  return true;
 }
 
 }  // namespace
@@ -302,15 +318,24 @@ void CSkeleton::resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& tre
 }
 
 bool CSkeleton::checkTreeDepth(String& error) {
+  // Each scratch pose is a pose of every bone, rounded up and guarded as the stack does.
+  const int poseBytes = ((m_boneCount * static_cast<int>(sizeof(SPoseBone)) + 15) & ~15) + 16;
   for (int i = 0; i < m_library.n(); ++i) markTreeUnmeasured(m_library[i]);
   for (int i = 0; i < m_animations.n(); ++i) markTreeUnmeasured(m_animations[i]);
   for (int pass = 0; pass < 2; ++pass) {
     Array<CSkeletalAnimationHierarchyOutput*>& trees = pass == 0 ? m_library : m_animations;
     for (int i = 0; i < trees.n(); ++i) {
-      if (measureTree(trees[i], 0) >= 0) continue;
-      error.printf("CSkeleton::loadStreamBinary - the tree of %s in skeleton %s loops or is deeper than %d",
-                   trees[i]->getName(), m_name, kMaxTreeDepth);
-      return false;
+      if (!measureTree(trees[i], 0)) {
+        error.printf("CSkeleton::loadStreamBinary - the tree of %s in skeleton %s loops or is deeper than %d",
+                     trees[i]->getName(), m_name, kMaxTreeDepth);
+        return false;
+      }
+      if (trees[i]->getTreePoses() * poseBytes > kScratchMemorySize) {
+        error.printf("CSkeleton::loadStreamBinary - posing the tree of %s in skeleton %s needs %d poses of scratch "
+                     "memory",
+                     trees[i]->getName(), m_name, trees[i]->getTreePoses());
+        return false;
+      }
     }
   }
   return true;

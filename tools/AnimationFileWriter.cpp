@@ -113,3 +113,48 @@ Bytes writeAnimationFile(const SAnimationFileDesc& desc) {
 SPackageWriterChunk animationChunk(const std::string& name, const SAnimationFileDesc& desc) {
   return {"_ani", name, writeAnimationFile(desc)};
 }
+
+SAnimationFileDesc everyKeyKindAnimationFile(int version) {
+  SAnimationFileDesc desc;
+  desc.version = version;
+  desc.frameCount = 11;
+  for (int kind = 0; kind < 11; ++kind) {
+    SAnimTrackDesc track;
+    track.bone = "b" + std::to_string(kind % 3);
+    track.keys.kind = kind;
+    for (int k = 0; k < 3; ++k) {
+      SAnimKeyDesc key;
+      key.frame = 5 * k;
+      const float turn = 0.4f * static_cast<float>(k + kind);
+      if (kind == 9 || kind == 10) {
+        key.value[0] = std::cos(turn);
+        key.value[2] = std::sin(turn);
+      } else {
+        for (int i = 0; i < 4; ++i) key.value[i] = kind <= 1 ? 1.0f + turn * static_cast<float>(i) : turn - i;
+      }
+      track.keys.keys.push_back(key);
+    }
+    desc.tracks.push_back(track);
+  }
+  for (int k = 0; k < 2; ++k) {
+    SAnimKeyDesc move;
+    move.frame = 10 * k;
+    move.value[2] = 3.0f * static_cast<float>(k);
+    desc.rootTranslation.keys.push_back(move);
+    SAnimKeyDesc turn;
+    turn.frame = 10 * k;
+    turn.value[0] = 0.5f * static_cast<float>(k);
+    desc.rootRotation.keys.push_back(turn);
+  }
+  SAnimTagDesc hand;
+  hand.name = "hand";
+  hand.bone = "b1";
+  hand.position.keys = {desc.rootTranslation.keys[1]};
+  hand.rotation.keys = desc.rootRotation.keys;
+  hand.scale.keys = {desc.tracks[1].keys.keys[0]};
+  SAnimTagDesc mark;
+  mark.name = "mark";
+  mark.position.keys = desc.rootTranslation.keys;
+  desc.tags = {hand, mark};
+  return desc;
+}

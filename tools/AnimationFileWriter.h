@@ -62,6 +62,11 @@ Bytes writeAnimationFile(const SAnimationFileDesc& desc);
 // The file as an "_ani" package chunk of that name.
 SPackageWriterChunk animationChunk(const std::string& name, const SAnimationFileDesc& desc);
 
+// A file with a track of every key kind on three bones "b0" to "b2" (keys at frames 0, 5
+// and 10 of an 11-frame clip), root motion, a tag on "b1" and one in body space: seeds and
+// fixtures.
+SAnimationFileDesc everyKeyKindAnimationFile(int version);
+
 // The stored forms of the quantised kinds.
 int16_t storedKeyAngle(float radians);
 int16_t storedKeyQuatComponent(float component);

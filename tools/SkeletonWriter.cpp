@@ -206,3 +206,37 @@ SAnimNodeDesc nodeOfClass(const std::string& className, const std::string& name,
   node.inputs = inputs;
   return node;
 }
+
+SSkeletonFileDesc everyNodeKindSkeletonFile(const std::string& animationFile) {
+  SSkeletonFileDesc desc = skeletonOfBones({"b0", "b1", "b2"}, {-1, 0, 0});
+  desc.bones[1].mirror = 2;
+  desc.bones[2].mirror = 1;
+  desc.dependencies = {"every.ma"};
+  desc.ranges = {{"strike", 3}};
+  desc.variables = {{"speed", 0.5f, 0.0f, 1.0f}, {"lean", 0.0f, -1.0f, 1.0f}};
+  desc.headBone = 0;
+  SAnimNodeDesc raw = rawNode("raw", animationFile);
+  raw.sounds = {{"step", 1.0f, 1, "", 2}};
+  raw.effects = {{"dust", 0.5f, -1, "hand"}};
+  raw.events = {{2, 1, 0, {userDataInt("foot", 1)}}, {4, 2, 0, {}}, {6, 7, 0, {userDataText("say", "hup")}}};
+  raw.ranges = {{3, 1.0f, 4.0f, {userDataFloat("speed", 2.0f)}}};
+  SAnimNodeDesc mirrored = rawNode("mirrored", animationFile);
+  mirrored.flags = 0x01 | 0x02;
+  SAnimNodeDesc fade = nodeOfClass("CSkeletalAnimationCrossfade", "fade", {0, 1});
+  fade.variables = {0};
+  SAnimNodeDesc layer = nodeOfClass("CSkeletalAnimationLayer", "layer", {2, 0, 1});
+  layer.layerType = 1;
+  layer.variables = {1};
+  SAnimNodeDesc frame = nodeOfClass("CSkeletalAnimationSingleFrame", "frame", {3});
+  frame.variables = {1};
+  desc.library = {hierarchyNode("moves", {raw, mirrored, fade, layer, frame,
+                                          nodeOfClass("CSkeletalAnimationLibraryOutput", "out", {4})}, 5)};
+  SAnimNodeDesc held = nodeOfClass("CSkeletalAnimationOutput", "held", {0});
+  held.flags = 0x20;
+  held.exitTween = -1.0f;
+  desc.animations = {hierarchyNode("rest", {}, -1),
+                     hierarchyNode("moves", {nodeOfClass("CSkeletalAnimationInstance", "moves", {}), held}, 1),
+                     hierarchyNode("again", {nodeOfClass("CSkeletalAnimationHierarchyInstance", "moves", {})}, 0),
+                     hierarchyNode("plain", {rawNode("plain", animationFile)}, 0)};
+  return desc;
+}

@@ -143,6 +143,11 @@ Bytes writeAnimNodeRecord(const SAnimNodeDesc& node);
 // Bones of these names with these parents (earlier bones), each bone's last descendant
 // worked out.
 SSkeletonFileDesc skeletonOfBones(const std::vector<std::string>& names, const std::vector<int>& parents);
+// Three bones "b0" to "b2" (the last two mirrored), two variables and a range, a library
+// tree and animations using every node kind, with sound and effect events and ranges; the
+// raw nodes play the file of that name: seeds and fixtures.
+SSkeletonFileDesc everyNodeKindSkeletonFile(const std::string& animationFile);
+
 // Node descriptions of each kind.
 SAnimNodeDesc hierarchyNode(const std::string& name, const std::vector<SAnimNodeDesc>& nodes, int output);
 SAnimNodeDesc rawNode(const std::string& name, const std::string& fileName);

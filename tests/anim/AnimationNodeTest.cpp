@@ -413,3 +413,36 @@ TEST(SkeletalAnimationClasses, RegistrationIsOnceAndInTheFixedOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzzing seeds' skeleton and file: every node kind over every key kind.
+TEST(SkeletalAnimationSeeds, EveryNodeKindPosesEveryKeyKind) {
+  if (!gScratchMemory) initScratchMemory();
+  CTempDisc disc;
+  disc.write("animations/every.ani", writeAnimationFile(everyKeyKindAnimationFile(7)));
+  std::unique_ptr<CSkeleton> skeleton(new CSkeleton);
+  loadWrittenSkeleton(*skeleton, everyNodeKindSkeletonFile("every.ani"));
+  ASSERT_EQ(skeleton->getAnimationCount(), 4);
+  const CSkeletalAnimation* raw = skeleton->getLibrary(0)->getNode(0);
+  ASSERT_NE(raw->getAnimFile(), nullptr);
+  EXPECT_EQ(raw->getAnimFile()->getTrackCount(), 11);
+  CAnimationVarContext context;
+  SPoseBone pose[3];
+  for (int animation = 0; animation < 4; ++animation) {
+    SGetPoseInfo request;
+    request.m_animation = animation;
+    request.m_frame = 2.5f;
+    request.m_pose = pose;
+    request.m_varContext = &context;
+    skeleton->getPoseFrame(request);
+    for (const SPoseBone& bone : pose) {
+      const float length = bone.m_orient.w * bone.m_orient.w + bone.m_orient.x * bone.m_orient.x +
+                           bone.m_orient.y * bone.m_orient.y + bone.m_orient.z * bone.m_orient.z;
+      EXPECT_NEAR(length, 1.0f, 0.01f) << animation;
+    }
+  }
+  EXPECT_EQ(skeleton->getAnimation(1)->getFrameCount(), 11);
+}
+
+}  // namespace

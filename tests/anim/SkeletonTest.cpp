@@ -257,6 +257,15 @@ TEST(SkeletonFile, DataFaultsAreRefusedWithTheirReasons) {
          d.animations[1].output = 69;
        },
        "CSkeleton::loadStreamBinary - the tree of idle in skeleton hero.skl loops or is deeper than 64"},
+      {"layers nested past what the scratch stack holds for 200 bones",
+       [](SSkeletonFileDesc& d) {
+         while (d.bones.size() < 200) d.bones.push_back({"extra"});
+         d.animations[1].nodes = {rawNode("idle", "idle.ani")};
+         for (int i = 1; i <= 5; ++i)
+           d.animations[1].nodes.push_back(nodeOfClass("CSkeletalAnimationLayer", "l", {i - 1, i - 1}));
+         d.animations[1].output = 5;
+       },
+       "CSkeleton::loadStreamBinary - posing the tree of idle in skeleton hero.skl needs 10 poses of scratch memory"},
       {"nine hierarchies, each in the one before",
        [](SSkeletonFileDesc& d) {
          SAnimNodeDesc tree = hierarchyNode("inner", {}, -1);
