@@ -11,9 +11,21 @@ class CAnimTransitionNode {
   // Copies the name, both floats and the children, recursively.
   CAnimTransitionNode(const CAnimTransitionNode& other);
   CAnimTransitionNode& operator=(const CAnimTransitionNode& other);
+  ~CAnimTransitionNode() { removeChildren(); }
+
+  int getChildCount() const { return m_children.n(); }
+  // The caller keeps the index below the count.
+  const CAnimTransitionNode& getChild(int index) const { return *m_children[index]; }
+  // A new child at the end, with the defaults; running out of memory is fatal.
+  CAnimTransitionNode& addChild();
+  void removeLastChild();
+  void removeChildren();
 
   DynamicString m_name;
   float m_valueA;
   float m_valueB;
-  Array<CAnimTransitionNode> m_children;
+
+ private:
+  // Owned, each on its own: a node cannot hold an array of its own type.
+  Array<CAnimTransitionNode*> m_children;
 };

@@ -396,10 +396,8 @@ bool CSkeleton::loadStreamBinary_ATB(CInStream& stream, const char* name, String
       break;
     }
     for (uint32_t c = 0; c < rows && bWhole; ++c) {
-      const int cell = row.m_children.n();
-      row.m_children.n(cell + 1);
-      bWhole = readTransitionNode(stream, row.m_children[cell]);
-      if (!bWhole) row.m_children.n(cell);
+      bWhole = readTransitionNode(stream, row.addChild());
+      if (!bWhole) row.removeLastChild();
     }
   }
   m_hasTransitions = true;

@@ -27,7 +27,8 @@ namespace {
 
 enum EFigureBone { kRoot = 0, kArmL = 1, kArmR = 2 };
 enum EFigureAnimation {
-  kRest, kSwing, kSwingBack, kSwingMirrored, kPick, kStretch, kLean0, kLean1, kStill, kBorrowed, kLost, kAgain, kOutputs
+  kRest, kSwing, kSwingBack, kSwingMirrored, kPick, kStretch, kLean0, kLean1, kStill, kBorrowed, kAgain, kOutputs,
+  kPoses, kLost
 };
 
 SAnimKeyListDesc positionKeys(const std::vector<SAnimKeyDesc>& keys) { return {KF_POSITION, keys, -1}; }
@@ -122,9 +123,12 @@ SSkeletonFileDesc figureFile() {
       hierarchyNode("still", {rawNode("s", "swing.ani"),
                               withVariable(nodeOfClass("CSkeletalAnimationSingleFrame", "f", {0}), 0)}, 1),
       hierarchyNode("borrowed", {nodeOfClass("CSkeletalAnimationInstance", "swing_lib", {})}, 0),
-      hierarchyNode("lost", {nodeOfClass("CSkeletalAnimationInstance", "nowhere", {})}, 0),
       hierarchyNode("again", {nodeOfClass("CSkeletalAnimationHierarchyInstance", "swing", {})}, 0),
       hierarchyNode("outputs", {outputA, outputB}, 0),
+      hierarchyNode("poses", {rawNode("p", "pose1.ani"), rawNode("q", "pose1.ani"),
+                              withVariable(nodeOfClass("CSkeletalAnimationCrossfade", "x", {0, 1}), 0)}, 2),
+      // Last: caching stops at the first tree that fails, and an unbound instance fails.
+      hierarchyNode("lost", {nodeOfClass("CSkeletalAnimationInstance", "nowhere", {})}, 0),
   };
   desc.animations[kLean1].nodes[3].layerType = 1;
   return desc;
@@ -140,6 +144,9 @@ class SkeletalAnimationNodes : public ::testing::Test {
     m_disc.write("animations/c.ani", writeAnimationFile(heldFile(3.0f, CVector(0, 1, 0))));
     m_disc.write("animations/ramp31.ani", writeAnimationFile(rampFile(31)));
     m_disc.write("animations/ramp61.ani", writeAnimationFile(rampFile(61)));
+    SAnimationFileDesc still = heldFile(4.0f, CVector(0, 0, 0));
+    still.frameCount = 1;
+    m_disc.write("animations/pose1.ani", writeAnimationFile(still));
     m_skeleton.reset(new CSkeleton);
     loadWrittenSkeleton(*m_skeleton, figureFile(), "figure");
     m_speed = m_skeleton->getVariableDefByName("speed");
@@ -251,6 +258,21 @@ TEST_F(SkeletalAnimationNodes, ACrossfadeRescalesFramesAndRatesIntoEachInput) {
   EXPECT_FLOAT_EQ(animation(kStretch)->getFPS(m_context, m_skeleton.get()), 22.5f);
   pose(kStretch, 15.0f);
   EXPECT_TRUE(sameVector(m_pose[kRoot].m_position, CVector(22.5f, 0, 0), 1e-4f));
+}
+
+TEST_F(SkeletalAnimationNodes, ACrossfadeOfOneFrameClipsHasARateAndPosesItsFrame) {
+  // A node of one frame has no frames to rescale by: every frame is its frame 0.
+  setSpeed(0.5f);
+  EXPECT_EQ(animation(kPoses)->getOutput()->getFrameCount(), 1);
+  EXPECT_FLOAT_EQ(animation(kPoses)->getFPS(m_context, m_skeleton.get()), 30.0f);
+  for (float frame : {0.0f, 3.0f}) {
+    pose(kPoses, frame);
+    EXPECT_TRUE(sameVector(m_pose[kRoot].m_position, CVector(4, 0, 0), 1e-6f)) << frame;
+  }
+  CVector move;
+  CQuat turn;
+  animation(kPoses)->sumCanceledMovement(0, 3, &move, &turn, false, m_context, m_skeleton.get());
+  EXPECT_EQ(move, CVector(0, 0, 0));
 }
 
 TEST_F(SkeletalAnimationNodes, ACrossfadeBlendsRootMotionByLengthAndDirection) {

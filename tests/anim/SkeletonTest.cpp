@@ -346,8 +346,8 @@ TEST(SkeletonFile, ASkeletonLoadsFromTheDiscWithItsTableOrThePlaceholder) {
   ASSERT_EQ(skeleton->getTransitionCount(), 2);
   EXPECT_STREQ(skeleton->getTransition(1).m_name, "walk");
   EXPECT_FLOAT_EQ(skeleton->getTransition(1).m_valueA, 0.4f);
-  ASSERT_EQ(skeleton->getTransition(0).m_children.n(), 2);
-  EXPECT_FLOAT_EQ(skeleton->getTransition(0).m_children[1].m_valueB, 0.5f);
+  ASSERT_EQ(skeleton->getTransition(0).getChildCount(), 2);
+  EXPECT_FLOAT_EQ(skeleton->getTransition(0).getChild(1).m_valueB, 0.5f);
 
   // A missing skeleton reads the placeholder under the name asked, with a warning; its own
   // table is still looked for.
@@ -386,9 +386,9 @@ TEST(SkeletonFile, ATransitionTableCutShortKeepsWhatWasReadAndAnotherVersionIsRe
   DynamicString error;
   ASSERT_TRUE(skeleton->loadStreamBinary_ATB(stream, "keeper", error));
   ASSERT_EQ(skeleton->getTransitionCount(), 1);
-  ASSERT_EQ(skeleton->getTransition(0).m_children.n(), 2);
-  EXPECT_FLOAT_EQ(skeleton->getTransition(0).m_children[1].m_valueA, 0.25f);
-  EXPECT_FLOAT_EQ(skeleton->getTransition(0).m_children[1].m_valueB, 0.2f);
+  ASSERT_EQ(skeleton->getTransition(0).getChildCount(), 2);
+  EXPECT_FLOAT_EQ(skeleton->getTransition(0).getChild(1).m_valueA, 0.25f);
+  EXPECT_FLOAT_EQ(skeleton->getTransition(0).getChild(1).m_valueB, 0.2f);
   STransitionTableDesc other = twoByTwoTable();
   other.version = 2;
   const Bytes refused = writeTransitionTable(other);
