@@ -5,6 +5,8 @@
 
 SKELETAL_ANIMATION_CLASS_TYPE(CSkeletalAnimationHierarchyInstance, CSkeletalAnimation, 1)
 
+const CSkeletalAnimation* CSkeletalAnimationHierarchyInstance::getForwardTarget() const { return m_reference; }
+
 void CSkeletalAnimationHierarchyInstance::setHierarchy(CSkeletalAnimationHierarchyOutput* hierarchy) {
   m_name.empty();
   m_reference = hierarchy;
@@ -19,24 +21,3 @@ void CSkeletalAnimationHierarchyInstance::setManualCacheFlag(bool bOn) {
   }
 }
 
-void CSkeletalAnimationHierarchyInstance::getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const {
-  poseOrIdentity(m_reference, request, skeleton);
-}
-
-float CSkeletalAnimationHierarchyInstance::getFPS(const CAnimationVarContext& context,
-                                                  const CSkeleton* skeleton) const {
-  return fpsOrDefault(m_reference, context, skeleton);
-}
-
-int CSkeletalAnimationHierarchyInstance::sumCanceledMovement(float from, float to, CVector* move, CQuat* turn,
-                                                             bool mirror, const CAnimationVarContext& context,
-                                                             const CSkeleton* skeleton) const {
-  return movementOrNone(m_reference, from, to, move, turn, mirror, context, skeleton);
-}
-
-bool CSkeletalAnimationHierarchyInstance::getTagToBodyMatrix(const CDeformableModelInstance* instance,
-                                                             const char* tag, CXForm* out, float frame, bool mirror,
-                                                             const CAnimationVarContext& context,
-                                                             const CSkeleton* skeleton) const {
-  return tagOrNone(m_reference, instance, tag, out, frame, mirror, context, skeleton);
-}

@@ -2,9 +2,9 @@
 // after loading. The four queries go to it; unbound, it answers as a missing input does.
 #pragma once
 
-#include "anim/SkeletalAnimation.h"
+#include "anim/SkeletalAnimationForward.h"
 
-class CSkeletalAnimationHierarchyInstance : public CSkeletalAnimation {
+class CSkeletalAnimationHierarchyInstance : public CSkeletalAnimationForward {
  public:
   CSkeletalAnimationHierarchyInstance() : m_reference(nullptr) {}
   ~CSkeletalAnimationHierarchyInstance() override { m_reference = nullptr; }
@@ -14,18 +14,15 @@ class CSkeletalAnimationHierarchyInstance : public CSkeletalAnimation {
   static CEntity* CreateFunc();
   CEntityClassType* getClassType() const override;
 
-  void getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const override;
-  float getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  int sumCanceledMovement(float from, float to, CVector* move, CQuat* turn, bool mirror,
-                          const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  bool getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag, CXForm* out, float frame,
-                          bool mirror, const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
   // Passes the flag to every named node of the referenced hierarchy (not to this node).
   void setManualCacheFlag(bool bOn) override;
 
   // Binds the hierarchy and takes its name (empty for null).
   void setHierarchy(CSkeletalAnimationHierarchyOutput* hierarchy);
   CSkeletalAnimationHierarchyOutput* getReference() const { return m_reference; }
+
+ protected:
+  const CSkeletalAnimation* getForwardTarget() const override;
 
  private:
   CSkeletalAnimationHierarchyOutput* m_reference;

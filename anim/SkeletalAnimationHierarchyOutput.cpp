@@ -40,27 +40,6 @@ void CSkeletalAnimationHierarchyOutput::removeNode(CSkeletalAnimation* node) {
   if (m_output == node) m_output = nullptr;
 }
 
-void CSkeletalAnimationHierarchyOutput::getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const {
-  poseOrIdentity(m_output, request, skeleton);
-}
-
-float CSkeletalAnimationHierarchyOutput::getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const {
-  return fpsOrDefault(m_output, context, skeleton);
-}
-
-int CSkeletalAnimationHierarchyOutput::sumCanceledMovement(float from, float to, CVector* move, CQuat* turn,
-                                                           bool mirror, const CAnimationVarContext& context,
-                                                           const CSkeleton* skeleton) const {
-  return movementOrNone(m_output, from, to, move, turn, mirror, context, skeleton);
-}
-
-bool CSkeletalAnimationHierarchyOutput::getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag,
-                                                           CXForm* out, float frame, bool mirror,
-                                                           const CAnimationVarContext& context,
-                                                           const CSkeleton* skeleton) const {
-  return tagOrNone(m_output, instance, tag, out, frame, mirror, context, skeleton);
-}
-
 bool CSkeletalAnimationHierarchyOutput::loadStreamBinary(CInStream& stream, CSkeleton* skeleton, String& error) {
   deleteNodes();
   if (!CSkeletalAnimation::loadStreamBinary(stream, skeleton, error)) return false;

@@ -3,9 +3,9 @@
 // without one it answers as a missing input does.
 #pragma once
 
-#include "anim/SkeletalAnimation.h"
+#include "anim/SkeletalAnimationForward.h"
 
-class CSkeletalAnimationHierarchyOutput : public CSkeletalAnimation {
+class CSkeletalAnimationHierarchyOutput : public CSkeletalAnimationForward {
  public:
   // Hierarchy records nested inside node lists deeper than this are refused.
   static const int kMaxNesting = 8;
@@ -18,12 +18,6 @@ class CSkeletalAnimationHierarchyOutput : public CSkeletalAnimation {
   static CEntity* CreateFunc();
   CEntityClassType* getClassType() const override;
 
-  void getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const override;
-  float getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  int sumCanceledMovement(float from, float to, CVector* move, CQuat* turn, bool mirror,
-                          const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  bool getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag, CXForm* out, float frame,
-                          bool mirror, const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
   // The base record, the node list (each node created by its stored class hash and read),
   // then the output index. Every input index a node gives, and the output index, must
   // name one of the list's nodes, and no node may take more inputs than its kind does.
@@ -42,6 +36,9 @@ class CSkeletalAnimationHierarchyOutput : public CSkeletalAnimation {
   CSkeletalAnimation* getOutput() const { return m_output; }
   // Forgets a node being destroyed (it is the output no more).
   void removeNode(CSkeletalAnimation* node);
+
+ protected:
+  const CSkeletalAnimation* getForwardTarget() const override { return m_output; }
 
  private:
   void deleteNodes();

@@ -6,26 +6,7 @@
 
 SKELETAL_ANIMATION_CLASS_TYPE(CSkeletalAnimationInstance, CSkeletalAnimation, 1)
 
-void CSkeletalAnimationInstance::getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const {
-  poseOrIdentity(m_reference, request, skeleton);
-}
-
-float CSkeletalAnimationInstance::getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const {
-  return fpsOrDefault(m_reference, context, skeleton);
-}
-
-int CSkeletalAnimationInstance::sumCanceledMovement(float from, float to, CVector* move, CQuat* turn, bool mirror,
-                                                    const CAnimationVarContext& context,
-                                                    const CSkeleton* skeleton) const {
-  return movementOrNone(m_reference, from, to, move, turn, mirror, context, skeleton);
-}
-
-bool CSkeletalAnimationInstance::getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag,
-                                                    CXForm* out, float frame, bool mirror,
-                                                    const CAnimationVarContext& context,
-                                                    const CSkeleton* skeleton) const {
-  return tagOrNone(m_reference, instance, tag, out, frame, mirror, context, skeleton);
-}
+const CSkeletalAnimation* CSkeletalAnimationInstance::getForwardTarget() const { return m_reference; }
 
 bool CSkeletalAnimationInstance::cacheAnimations(const CSkeleton* skeleton, String& error, CStrList& messages) {
   if (!m_reference) {

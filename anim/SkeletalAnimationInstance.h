@@ -3,11 +3,11 @@
 // missing input does.
 #pragma once
 
-#include "anim/SkeletalAnimation.h"
+#include "anim/SkeletalAnimationForward.h"
 
 class CSkeletalAnimationLibraryOutput;
 
-class CSkeletalAnimationInstance : public CSkeletalAnimation {
+class CSkeletalAnimationInstance : public CSkeletalAnimationForward {
  public:
   CSkeletalAnimationInstance() : m_reference(nullptr) {}
 
@@ -16,12 +16,6 @@ class CSkeletalAnimationInstance : public CSkeletalAnimation {
   static CEntity* CreateFunc();
   CEntityClassType* getClassType() const override;
 
-  void getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const override;
-  float getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  int sumCanceledMovement(float from, float to, CVector* move, CQuat* turn, bool mirror,
-                          const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  bool getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag, CXForm* out, float frame,
-                          bool mirror, const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
   // Caches the referenced library tree and takes its output's frame count; true (failure)
   // while unbound.
   bool cacheAnimations(const CSkeleton* skeleton, String& error, CStrList& messages) override;
@@ -29,6 +23,9 @@ class CSkeletalAnimationInstance : public CSkeletalAnimation {
 
   CSkeletalAnimationLibraryOutput* getReference() const { return m_reference; }
   void setReference(CSkeletalAnimationLibraryOutput* reference) { m_reference = reference; }
+
+ protected:
+  const CSkeletalAnimation* getForwardTarget() const override;
 
  private:
   CSkeletalAnimationLibraryOutput* m_reference;

@@ -2,9 +2,9 @@
 // missing input does.
 #pragma once
 
-#include "anim/SkeletalAnimation.h"
+#include "anim/SkeletalAnimationForward.h"
 
-class CSkeletalAnimationOutput : public CSkeletalAnimation {
+class CSkeletalAnimationOutput : public CSkeletalAnimationForward {
  public:
   CSkeletalAnimationOutput() : m_inputCount(0), m_input(nullptr) {}
 
@@ -13,12 +13,6 @@ class CSkeletalAnimationOutput : public CSkeletalAnimation {
   static CEntity* CreateFunc();
   CEntityClassType* getClassType() const override;
 
-  void getPose(const SGetPoseInfo& request, const CSkeleton* skeleton) const override;
-  float getFPS(const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  int sumCanceledMovement(float from, float to, CVector* move, CQuat* turn, bool mirror,
-                          const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
-  bool getTagToBodyMatrix(const CDeformableModelInstance* instance, const char* tag, CXForm* out, float frame,
-                          bool mirror, const CAnimationVarContext& context, const CSkeleton* skeleton) const override;
 
   int getMaxAnimationInputCount() const override { return 1; }
   int getAnimationInputCount() const override { return m_inputCount; }
@@ -27,6 +21,8 @@ class CSkeletalAnimationOutput : public CSkeletalAnimation {
   void initAnimationInputList(int count, CSkeletalAnimation** list) override;
 
  protected:
+  const CSkeletalAnimation* getForwardTarget() const override { return m_input; }
+
   int m_inputCount;
   CSkeletalAnimation* m_input;
 };

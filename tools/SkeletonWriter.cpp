@@ -22,11 +22,13 @@ int lastDescendantOf(const std::vector<SSkeletonBoneDesc>& bones, int bone) {
   return last;
 }
 
+uint32_t nodeClassHash(const SAnimNodeDesc& node) {
+  return node.hashOverride ? node.hashOverride
+                           : static_cast<uint32_t>(CEntityClassTypeRegistry::computeHash(node.className.c_str()));
+}
+
 void putNodeRecord(CBinaryWriter& out, const SAnimNodeDesc& node) {
-  const uint32_t hash =
-      node.hashOverride ? node.hashOverride
-                        : static_cast<uint32_t>(CEntityClassTypeRegistry::computeHash(node.className.c_str()));
-  out.put32(hash);
+  out.put32(nodeClassHash(node));
   out.put32(static_cast<uint32_t>(node.versionOverride >= 0 ? node.versionOverride
                                                             : skeletalBlendClassVersion(node.className)));
   out.putFixedText(node.name, 64);
@@ -75,8 +77,7 @@ void putNodeRecord(CBinaryWriter& out, const SAnimNodeDesc& node) {
   if (node.className != "CSkeletalAnimationHierarchyOutput") return;
   out.put32(static_cast<uint32_t>(node.nodes.size()));
   for (const SAnimNodeDesc& child : node.nodes) {
-    out.put32(child.hashOverride ? child.hashOverride
-                                 : static_cast<uint32_t>(CEntityClassTypeRegistry::computeHash(child.className.c_str())));
+    out.put32(nodeClassHash(child));
     putNodeRecord(out, child);
   }
   out.put32(static_cast<uint32_t>(node.output));

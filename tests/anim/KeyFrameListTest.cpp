@@ -58,64 +58,61 @@ void keyPairAt(int timeIndex, int& lo, int& hi, float& u) {
   u = us[timeIndex];
 }
 
-TEST(KeyFrameList, EveryVectorKindBlendsItsKeysAndHoldsTheEnds) {
-  const float values[4][3] = {{1, 2, 3}, {2, 4, 6}, {0, 0, 0}, {-1, 10, 2}};
-  for (int kind : {KF_POSITION, KF_SCALE}) {
-    std::vector<SAnimKeyDesc> keys;
-    for (int k = 0; k < 4; ++k) keys.push_back(valueKey(kKeyFrames[k], values[k][0], values[k][1], values[k][2]));
-    auto file = oneTrackFile(kind, keys);
-    ASSERT_TRUE(file);
-    const SKeyFrameList& list = file->getTracks()[0].m_keys;
-    for (int t = 0; t < 5; ++t) {
-      int lo, hi;
-      float u;
-      keyPairAt(t, lo, hi, u);
-      CVector expected;
-      float* e = &expected.x;
-      for (int i = 0; i < 3; ++i) e[i] = values[lo][i] + u * (values[hi][i] - values[lo][i]);
-      EXPECT_TRUE(sameVector(list.vector(kKeyTimes[t]), expected, 1e-5f)) << "kind " << kind << " at " << kKeyTimes[t];
-    }
-    EXPECT_TRUE(sameRotation(list.quat(15.0f), CQuat(1, 0, 0, 0), 0.0f)) << "a vector list has no rotation";
-  }
+// The kind's four keys and what a list of them answers at a time, given the pair of keys
+// the time falls between and how far.
+struct SKeyKindCase {
+  int kind;
+  std::function<SAnimKeyDesc(int key)> makeKey;
+  std::function<::testing::AssertionResult(const SKeyFrameList& list, float time, int lo, int hi, float u)> check;
+};
+
+// Vectors blend linearly.
+const float kVectorKeys[4][3] = {{1, 2, 3}, {2, 4, 6}, {0, 0, 0}, {-1, 10, 2}};
+// Stored angle steps per key and angle: exact fractions of a turn, no step crossing pi.
+const int16_t kAngleKeys[4][3] = {{1000, -2000, 3000}, {8192, 4096, -4096}, {16384, -8192, 2048}, {-4096, 12288, 0}};
+// Quaternions slerp.
+const CQuat kQuatKeys[4] = {CQuat(1, 0, 0, 0), axisTurn(1, 1.5707964f), axisTurn(0, 1.5707964f),
+                            hamiltonProduct(axisTurn(2, 0.5f), axisTurn(1, -2.0f))};
+
+SKeyKindCase keyKindCase(int kind) {
+  if (kind == KF_POSITION || kind == KF_SCALE)
+    return {kind, [](int k) { return valueKey(kKeyFrames[k], kVectorKeys[k][0], kVectorKeys[k][1], kVectorKeys[k][2]); },
+            [](const SKeyFrameList& list, float time, int lo, int hi, float u) {
+              CVector expected;
+              float* e = &expected.x;
+              for (int i = 0; i < 3; ++i) e[i] = kVectorKeys[lo][i] + u * (kVectorKeys[hi][i] - kVectorKeys[lo][i]);
+              const ::testing::AssertionResult rotation = sameRotation(list.quat(time), CQuat(1, 0, 0, 0), 0.0f);
+              return rotation ? sameVector(list.vector(time), expected, 1e-5f) : rotation;
+            }};
+  if (kind == KF_QUAT || kind == KF_QUAT3)
+    return {kind, [](int k) { return valueKey(kKeyFrames[k], kQuatKeys[k].w, kQuatKeys[k].x, kQuatKeys[k].y, kQuatKeys[k].z); },
+            [](const SKeyFrameList& list, float time, int lo, int hi, float u) {
+              return sameRotation(list.quat(time), slerp(kQuatKeys[lo], kQuatKeys[hi], u), kKeyTolerance);
+            }};
+  return {kind, [](int k) { return storedKey(kKeyFrames[k], kAngleKeys[k][0], kAngleKeys[k][1], kAngleKeys[k][2]); },
+          [kind](const SKeyFrameList& list, float time, int lo, int hi, float u) {
+            float angles[3];
+            for (int i = 0; i < angleCount(kind); ++i)
+              angles[i] = (kAngleKeys[lo][i] + u * (kAngleKeys[hi][i] - kAngleKeys[lo][i])) * kKeyAngleStep;
+            const ::testing::AssertionResult vector = sameVector(list.vector(time), CVector(0, 0, 0), 0.0f);
+            return vector ? sameRotation(list.quat(time), rotationOfAngles(kind, angles), kKeyTolerance) : vector;
+          }};
 }
 
-TEST(KeyFrameList, EveryAngleKindBlendsItsAnglesAndTurnsThemIntoTheRotationOfItsAxes) {
-  // Stored angle steps per key and angle: exact fractions of a turn, no step crossing pi.
-  const int16_t steps[4][3] = {{1000, -2000, 3000}, {8192, 4096, -4096}, {16384, -8192, 2048}, {-4096, 12288, 0}};
-  for (int kind = KF_ANGLE_Y; kind <= KF_HPB; ++kind) {
+// Vectors blend; angles blend as angles and turn into the rotation of their axes;
+// quaternions slerp; a list answers nothing of the other sort.
+TEST(KeyFrameList, EveryKindAnswersBeforeOnBetweenAndPastItsKeys) {
+  for (int kind = 0; kind < KF_KIND_COUNT; ++kind) {
+    const SKeyKindCase c = keyKindCase(kind);
     std::vector<SAnimKeyDesc> keys;
-    for (int k = 0; k < 4; ++k) keys.push_back(storedKey(kKeyFrames[k], steps[k][0], steps[k][1], steps[k][2]));
+    for (int k = 0; k < 4; ++k) keys.push_back(c.makeKey(k));
     auto file = oneTrackFile(kind, keys);
-    ASSERT_TRUE(file);
-    const SKeyFrameList& list = file->getTracks()[0].m_keys;
+    ASSERT_TRUE(file) << kind;
     for (int t = 0; t < 5; ++t) {
       int lo, hi;
       float u;
       keyPairAt(t, lo, hi, u);
-      float angles[3];
-      for (int i = 0; i < angleCount(kind); ++i)
-        angles[i] = (steps[lo][i] + u * (steps[hi][i] - steps[lo][i])) * kKeyAngleStep;
-      EXPECT_TRUE(sameRotation(list.quat(kKeyTimes[t]), rotationOfAngles(kind, angles), kKeyTolerance))
-          << "kind " << kind << " at " << kKeyTimes[t];
-    }
-    EXPECT_TRUE(sameVector(list.vector(15.0f), CVector(0, 0, 0), 0.0f)) << "an angle list has no vector";
-  }
-}
-
-TEST(KeyFrameList, EveryQuaternionKindDecodesItsKeysAndSlerpsBetweenThem) {
-  const CQuat turns[4] = {CQuat(1, 0, 0, 0), axisTurn(1, 1.5707964f), axisTurn(0, 1.5707964f),
-                          hamiltonProduct(axisTurn(2, 0.5f), axisTurn(1, -2.0f))};
-  for (int kind : {KF_QUAT, KF_QUAT3}) {
-    std::vector<SAnimKeyDesc> keys;
-    for (int k = 0; k < 4; ++k) keys.push_back(valueKey(kKeyFrames[k], turns[k].w, turns[k].x, turns[k].y, turns[k].z));
-    auto file = oneTrackFile(kind, keys);
-    ASSERT_TRUE(file);
-    const SKeyFrameList& list = file->getTracks()[0].m_keys;
-    for (int t = 0; t < 5; ++t) {
-      int lo, hi;
-      float u;
-      keyPairAt(t, lo, hi, u);
-      EXPECT_TRUE(sameRotation(list.quat(kKeyTimes[t]), slerp(turns[lo], turns[hi], u), kKeyTolerance))
+      EXPECT_TRUE(c.check(file->getTracks()[0].m_keys, kKeyTimes[t], lo, hi, u))
           << "kind " << kind << " at " << kKeyTimes[t];
     }
   }
@@ -149,6 +146,11 @@ TEST(KeyFrameList, OneKeyAnswersForEveryTimeAndEmptyListsAnswerHome) {
   ASSERT_TRUE(file);
   for (float time : {-5.0f, 0.0f, 7.0f, 100.0f})
     EXPECT_TRUE(sameRotation(file->getTracks()[0].m_keys.quat(time), axisTurn(0, 4096 * kKeyAngleStep), 1e-6f));
+  // Before a first key that is not at frame 0, the first key holds.
+  auto late = oneTrackFile(KF_POSITION, {valueKey(5, 1, 1, 1), valueKey(10, 3, 3, 3)});
+  ASSERT_TRUE(late);
+  for (float time : {-1.0f, 0.0f, 3.0f, 5.0f})
+    EXPECT_EQ(late->getTracks()[0].m_keys.vector(time), CVector(1, 1, 1)) << time;
   SKeyFrameList empty;
   empty.m_kind = KF_SCALE;
   EXPECT_EQ(empty.vector(3.0f), CVector(1, 1, 1)) << "an empty scale list leaves the scale alone";
