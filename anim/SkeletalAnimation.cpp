@@ -292,6 +292,10 @@ bool CSkeletalAnimation::readBaseRecord(CInStream& stream, CSkeleton* skeleton, 
   if (!readNodeValues(stream, &m_fps, &frameCount, &m_entryTweenTime, &m_exitTweenTime, &m_entryFrame, &nextAnimation,
                       &m_flags))
     return nodeRecordError(error, skeleton, "record cut short");
+  if (frameCount < 0) {
+    error.printf("CSkeletalAnimation::loadStreamBinary - %d frames in skeleton %s", frameCount, skeleton->getName());
+    return false;
+  }
   m_frameCount = frameCount;
   m_nextAnimation = nextAnimation;
   m_boneCount = skeleton->getBoneCount();

@@ -7,6 +7,7 @@
 #include "anim/AnimationSystemClasses.h"
 #include "anim/AnimationVarContext.h"
 #include "anim/AnimationVarDef.h"
+#include "anim/SkeletalAnimation.h"
 #include "anim/SkeletalAnimationFile.h"
 #include "anim/Skeleton.h"
 #include "core/ScratchMemory.h"

@@ -228,6 +228,8 @@ TEST(SkeletonFile, DataFaultsAreRefusedWithTheirReasons) {
              static_cast<uint32_t>(CEntityClassTypeRegistry::computeHash("CSkeletalAnimationRaw"));
        },
        "Hash code mismatch in skeleton hero.skl"},
+      {"a node of fewer than no frames", [](SSkeletonFileDesc& d) { d.animations[1].nodes[0].frameCount = -2147483647 - 1; },
+       "CSkeletalAnimation::loadStreamBinary - -2147483648 frames in skeleton hero.skl"},
       {"a node of another version", [](SSkeletonFileDesc& d) { d.animations[1].nodes[0].versionOverride = 2; },
        "File version mismatch in skeleton hero.skl"},
       {"a tree with inputs", [](SSkeletonFileDesc& d) { d.animations[0].inputs = {0}; },
