@@ -150,7 +150,7 @@ TEST(ReaderPaths, WalksReadAsTheyAlwaysHave) {
       digest *= 1099511628211ull;
     }
   }
-  EXPECT_EQ(digest, 0x0ull) << std::hex << "0x" << digest;
+  EXPECT_EQ(digest, 0xc81dfccae2c6db91ull) << std::hex << "0x" << digest;
 }
 
 TEST(ReaderPaths, PeekedItemIsTakenOnlyWhereItWasSeen) {
