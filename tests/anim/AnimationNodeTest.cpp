@@ -9,10 +9,12 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimationCrossfade.h"
+#include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalAnimationHierarchyInstance.h"
 #include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/SkeletalAnimationLayer.h"
 #include "anim/SkeletalAnimationLibraryOutput.h"
+#include "anim/SkeletalAnimationRaw.h"
 #include "core/ScratchMemory.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -28,7 +30,7 @@ namespace {
 enum EFigureBone { kRoot = 0, kArmL = 1, kArmR = 2 };
 enum EFigureAnimation {
   kRest, kSwing, kSwingBack, kSwingMirrored, kPick, kStretch, kLean0, kLean1, kStill, kBorrowed, kAgain, kOutputs,
-  kPoses, kLost
+  kPoses, kWild, kLost
 };
 
 SAnimKeyListDesc positionKeys(const std::vector<SAnimKeyDesc>& keys) { return {KF_POSITION, keys, -1}; }
@@ -90,7 +92,8 @@ SSkeletonFileDesc figureFile() {
   const float swapped[9] = {0, 1, 0, 1, 0, 0, 0, 0, 1};
   std::copy(swapped, swapped + 9, desc.bones[kArmL].axis);
   desc.ranges = {{"strike", 7}};
-  desc.variables = {{"speed", 0.0f, 0.0f, 1.0f}, {"lean", 0.5f, 0.0f, 1.0f}};
+  // "lean" defaults outside its own range.
+  desc.variables = {{"speed", 0.0f, 0.0f, 1.0f}, {"lean", 3.0f, 0.0f, 1.0f}};
   SAnimNodeDesc swing = rawNode("swing", "swing.ani");
   swing.sounds = {{"whoosh", 1.5f, kArmL, "", 3}};
   swing.effects = {{"dust", 0.0f, -1, "hand"}, {"sparks", 2.0f, kArmL, ""}};
@@ -127,6 +130,8 @@ SSkeletonFileDesc figureFile() {
       hierarchyNode("outputs", {outputA, outputB}, 0),
       hierarchyNode("poses", {rawNode("p", "pose1.ani"), rawNode("q", "pose1.ani"),
                               withVariable(nodeOfClass("CSkeletalAnimationCrossfade", "x", {0, 1}), 0)}, 2),
+      hierarchyNode("wild", {rawNode("a", "a.ani"), rawNode("b", "b.ani"), rawNode("c", "c.ani"),
+                             withVariable(nodeOfClass("CSkeletalAnimationCrossfade", "x", {0, 1, 2}), 1)}, 3),
       // Last: caching stops at the first tree that fails, and an unbound instance fails.
       hierarchyNode("lost", {nodeOfClass("CSkeletalAnimationInstance", "nowhere", {})}, 0),
   };
@@ -246,6 +251,24 @@ TEST_F(SkeletalAnimationNodes, ACrossfadePicksItsInputsByTheVariable) {
   for (SPoseBone& bone : m_pose) bone.m_position = CVector(-99, -99, -99);
   m_skeleton->getPoseFrame(request);
   EXPECT_EQ(m_pose[kRoot].m_position, CVector(-99, -99, -99)) << "without a variable context nothing is written";
+}
+
+TEST_F(SkeletalAnimationNodes, AVariableOutsideItsRangeIsHeldToItsEnds) {
+  pose(kWild, 4.0f);
+  EXPECT_TRUE(sameVector(m_pose[kRoot].m_position, CVector(3, 0, 0), 1e-6f)) << "the last input, not past it";
+}
+
+TEST_F(SkeletalAnimationNodes, AResetNodeLetsGoOfItsFile) {
+  CSkeletalAnimationFile* file = new CSkeletalAnimationFile;
+  file->m_refCount = 1;
+  std::unique_ptr<CEntity> entity(CSkeletalAnimationRaw::CreateFunc());
+  CSkeletalAnimation* raw = static_cast<CSkeletalAnimation*>(entity.get());
+  raw->bindAnimationFile(m_skeleton.get(), file);
+  EXPECT_EQ(file->m_refCount, 2);
+  raw->reset();
+  EXPECT_EQ(file->m_refCount, 1);
+  EXPECT_EQ(raw->getAnimFile(), nullptr);
+  CSkeletalAnimationFileCache::removeReference(file);
 }
 
 TEST_F(SkeletalAnimationNodes, ACrossfadeRescalesFramesAndRatesIntoEachInput) {

@@ -149,8 +149,11 @@ TEST(KeyFrameList, OneKeyAnswersForEveryTimeAndEmptyListsAnswerHome) {
   // Before a first key that is not at frame 0, the first key holds.
   auto late = oneTrackFile(KF_POSITION, {valueKey(5, 1, 1, 1), valueKey(10, 3, 3, 3)});
   ASSERT_TRUE(late);
-  for (float time : {-1.0f, 0.0f, 3.0f, 5.0f})
+  for (float time : {-1.0f, 0.0f, 3.0f, 5.0f, std::nanf("")})
     EXPECT_EQ(late->getTracks()[0].m_keys.vector(time), CVector(1, 1, 1)) << time;
+  // Times past every int frame hold the last key.
+  for (float time : {3e9f, 1e30f, std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(late->getTracks()[0].m_keys.vector(time), CVector(3, 3, 3)) << time;
   SKeyFrameList empty;
   empty.m_kind = KF_SCALE;
   EXPECT_EQ(empty.vector(3.0f), CVector(1, 1, 1)) << "an empty scale list leaves the scale alone";
