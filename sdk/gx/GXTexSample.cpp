@@ -71,55 +71,126 @@ SRgba cmprTexel(const uint8_t* block, int x, int y) {
   }
 }
 
+// Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
+const uint8_t* tileOfTexel(const STexLevel& level, int x, int y, int shiftW, int shiftH, int tileBytes) {
+  return level.poData + ((y >> shiftH) * level.nTilesAcross + (x >> shiftW)) * tileBytes;
+}
+
+// The texel readers, one a format; i is the texel's place in its tile.
+SRgba readI4(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int i = (y & 7) * 8 + (x & 7);
+  uint8_t e = expand4((at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
+  return {e, e, e, e};
+}
+
+SRgba readI8(const STexMap&, const STexLevel& level, int x, int y) {
+  uint8_t v = tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)];
+  return {v, v, v, v};
+}
+
+SRgba readIa4(const STexMap&, const STexLevel& level, int x, int y) {
+  uint8_t v = tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)];
+  uint8_t e = expand4(v & 15);
+  return {e, e, e, expand4(v >> 4)};
+}
+
+// The 16-bit value of a texel of the formats with 4 by 4 tiles of 16 bits.
+uint16_t texel16(const STexLevel& level, int x, int y) {
+  return big16(tileOfTexel(level, x, y, 2, 2, 32) + 2 * ((y & 3) * 4 + (x & 3)));
+}
+
+SRgba readIa8(const STexMap&, const STexLevel& level, int x, int y) { return fromIa8(texel16(level, x, y)); }
+SRgba readRgb565(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb565(texel16(level, x, y)); }
+SRgba readRgb5a3(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb5a3(texel16(level, x, y)); }
+
+SRgba readRgba8(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 2, 2, 64);
+  int i = (y & 3) * 4 + (x & 3);
+  return {at[2 * i + 1], at[32 + 2 * i], at[32 + 2 * i + 1], at[2 * i]};
+}
+
+SRgba readC4(const STexMap& map, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int i = (y & 7) * 8 + (x & 7);
+  return paletteEntry(map, (at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
+}
+
+SRgba readC8(const STexMap& map, const STexLevel& level, int x, int y) {
+  return paletteEntry(map, tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)]);
+}
+
+SRgba readC14x2(const STexMap& map, const STexLevel& level, int x, int y) {
+  return paletteEntry(map, texel16(level, x, y) & 0x3FFF);
+}
+
+SRgba readCmpr(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int tx = x & 7, ty = y & 7;
+  return cmprTexel(at + 8 * ((ty / 4) * 2 + tx / 4), tx % 4, ty % 4);
+}
+
+SRgba readUnknown(const STexMap&, const STexLevel&, int, int) { return {255, 0, 255, 255}; }
+
+TexelReader readerOf(uint32_t format) {
+  switch (format) {
+    case GX_TF_I4: return readI4;
+    case GX_TF_I8: return readI8;
+    case GX_TF_IA4: return readIa4;
+    case GX_TF_IA8: return readIa8;
+    case GX_TF_RGB565: return readRgb565;
+    case GX_TF_RGB5A3: return readRgb5a3;
+    case GX_TF_RGBA8: return readRgba8;
+    case GX_TF_C4: return readC4;
+    case GX_TF_C8: return readC8;
+    case GX_TF_C14X2: return readC14x2;
+    case GX_TF_CMPR: return readCmpr;
+    default: return readUnknown;
+  }
+}
+
+bool powerOfTwo(int size) { return (size & (size - 1)) == 0; }
+
+// A power-of-two size wraps by a mask, which gives what the remainder gives, negative
+// coordinates included.
 int wrap(int v, int size, uint32_t mode) {
   if (mode == GX_REPEAT) {
+    if (powerOfTwo(size)) return v & (size - 1);
     v %= size;
     return v < 0 ? v + size : v;
   }
   if (mode == GX_MIRROR) {
     int period = 2 * size;
-    v %= period;
-    if (v < 0) v += period;
+    if (powerOfTwo(size)) {
+      v &= period - 1;
+    } else {
+      v %= period;
+      if (v < 0) v += period;
+    }
     return v < size ? v : period - 1 - v;
   }
   return v < 0 ? 0 : v >= size ? size - 1 : v;
 }
 
-struct SLevel {
-  const uint8_t* poData;
-  int nW, nH;
-};
-
-SLevel levelOf(const STexMap& map, int level) {
-  const GXTexObj& o = map.oObj;
-  const uint8_t* at = static_cast<const uint8_t*>(o.image);
-  int w = o.width, h = o.height;
-  for (int l = 0; l < level; ++l) {
-    at += levelBytes(o.format, w, h);
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-  }
-  return {at, w, h};
-}
-
-SRgba nearest(const STexMap& map, const SLevel& level, float s, float t) {
+SRgba nearest(const STexSampler& sampler, const STexLevel& level, float s, float t) {
+  const GXTexObj& o = sampler.poMap->oObj;
   int x = static_cast<int>(std::floor(s * level.nW));
   int y = static_cast<int>(std::floor(t * level.nH));
-  return fetchTexel(map, level.poData, level.nW, wrap(x, level.nW, map.oObj.wrapS),
-                    wrap(y, level.nH, map.oObj.wrapT));
+  return sampler.pfnRead(*sampler.poMap, level, wrap(x, level.nW, o.wrapS), wrap(y, level.nH, o.wrapT));
 }
 
-SRgba bilinear(const STexMap& map, const SLevel& level, float s, float t) {
+SRgba bilinear(const STexSampler& sampler, const STexLevel& level, float s, float t) {
+  const STexMap& map = *sampler.poMap;
   float u = s * level.nW - 0.5f, v = t * level.nH - 0.5f;
   float fu = std::floor(u), fv = std::floor(v);
   int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
   int wx = static_cast<int>((u - fu) * 256.0f), wy = static_cast<int>((v - fv) * 256.0f);
   int xa = wrap(x0, level.nW, map.oObj.wrapS), xb = wrap(x0 + 1, level.nW, map.oObj.wrapS);
   int ya = wrap(y0, level.nH, map.oObj.wrapT), yb = wrap(y0 + 1, level.nH, map.oObj.wrapT);
-  SRgba t00 = fetchTexel(map, level.poData, level.nW, xa, ya);
-  SRgba t10 = fetchTexel(map, level.poData, level.nW, xb, ya);
-  SRgba t01 = fetchTexel(map, level.poData, level.nW, xa, yb);
-  SRgba t11 = fetchTexel(map, level.poData, level.nW, xb, yb);
+  SRgba t00 = sampler.pfnRead(map, level, xa, ya);
+  SRgba t10 = sampler.pfnRead(map, level, xb, ya);
+  SRgba t01 = sampler.pfnRead(map, level, xa, yb);
+  SRgba t11 = sampler.pfnRead(map, level, xb, yb);
   auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     int top = a * (256 - wx) + b * wx;
     int bottom = c * (256 - wx) + d * wx;
@@ -129,9 +200,9 @@ SRgba bilinear(const STexMap& map, const SLevel& level, float s, float t) {
           mix(t00.a, t10.a, t01.a, t11.a)};
 }
 
-SRgba filtered(const STexMap& map, int level, bool linear, float s, float t) {
-  SLevel l = levelOf(map, level);
-  return linear ? bilinear(map, l, s, t) : nearest(map, l, s, t);
+SRgba filtered(const STexSampler& sampler, int level, bool linear, float s, float t) {
+  const STexLevel& l = sampler.aoLevel[level];
+  return linear ? bilinear(sampler, l, s, t) : nearest(sampler, l, s, t);
 }
 
 uint8_t intensity(const SRgba& p) { return static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8); }
@@ -145,39 +216,20 @@ uint32_t levelBytes(uint32_t format, int width, int height) {
   return (tw * th * tile.nBits / 8 + 31) & ~31u;
 }
 
-SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y) {
-  uint32_t format = map.oObj.format;
-  STile tile = tileOf(format);
-  // Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
-  int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
-  int tilesAcross = (width + tile.nW - 1) >> shiftW;
-  int tileIndex = (y >> shiftH) * tilesAcross + (x >> shiftW);
-  const uint8_t* at = level + tileIndex * (tile.nW * tile.nH * tile.nBits / 8);
-  int tx = x & (tile.nW - 1), ty = y & (tile.nH - 1);
-  int i = ty * tile.nW + tx;
-  switch (format) {
-    case GX_TF_I4: {
-      uint8_t v = (at[i / 2] >> (i % 2 ? 0 : 4)) & 15;
-      uint8_t e = expand4(v);
-      return {e, e, e, e};
-    }
-    case GX_TF_I8: return {at[i], at[i], at[i], at[i]};
-    case GX_TF_IA4: {
-      uint8_t e = expand4(at[i] & 15);
-      return {e, e, e, expand4(at[i] >> 4)};
-    }
-    case GX_TF_IA8: return fromIa8(big16(at + 2 * i));
-    case GX_TF_RGB565: return fromRgb565(big16(at + 2 * i));
-    case GX_TF_RGB5A3: return fromRgb5a3(big16(at + 2 * i));
-    case GX_TF_RGBA8: return {at[2 * i + 1], at[32 + 2 * i], at[32 + 2 * i + 1], at[2 * i]};
-    case GX_TF_C4: return paletteEntry(map, (at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
-    case GX_TF_C8: return paletteEntry(map, at[i]);
-    case GX_TF_C14X2: return paletteEntry(map, big16(at + 2 * i) & 0x3FFF);
-    case GX_TF_CMPR: {
-      int block = (ty / 4) * 2 + tx / 4;
-      return cmprTexel(at + 8 * block, tx % 4, ty % 4);
-    }
-    default: return {255, 0, 255, 255};
+void prepareSampler(const STexMap& map, STexSampler& sampler) {
+  const GXTexObj& o = map.oObj;
+  STile tile = tileOf(o.format);
+  sampler.poMap = &map;
+  sampler.pfnRead = readerOf(o.format);
+  sampler.nLevels = 0;
+  const uint8_t* at = static_cast<const uint8_t*>(o.image);
+  int w = o.width, h = o.height;
+  for (;;) {
+    sampler.aoLevel[sampler.nLevels++] = STexLevel{at, w, h, (w + tile.nW - 1) / tile.nW};
+    if ((w <= 1 && h <= 1) || sampler.nLevels == kMaxTexLevels) break;
+    at += levelBytes(o.format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
   }
 }
 
@@ -191,8 +243,8 @@ float saneCoordinate(float v) {
 
 }  // namespace
 
-SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
-  const GXTexObj& o = map.oObj;
+SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
+  const GXTexObj& o = sampler.poMap->oObj;
   s = saneCoordinate(s);
   t = saneCoordinate(t);
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
@@ -201,10 +253,9 @@ SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
   if (!minifying || !o.mipmap) {
     uint32_t filter = minifying ? o.minFilter : o.magFilter;
     bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
-    return filtered(map, 0, linear, s, t);
+    return filtered(sampler, 0, linear, s, t);
   }
-  int levels = 1;
-  for (int w = o.width, h = o.height; w > 1 || h > 1; w /= 2, h /= 2) ++levels;
+  int levels = sampler.nLevels;
   float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
   if (lambda < o.minLod) lambda = o.minLod;
   if (lambda > maxLod) lambda = maxLod;
@@ -212,14 +263,20 @@ SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
   uint32_t f = o.minFilter;
   bool linear = f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN;
   bool mipLinear = f == GX_NEAR_MIP_LIN || f == GX_LIN_MIP_LIN;
-  if (!mipLinear) return filtered(map, static_cast<int>(lambda + 0.5f), linear, s, t);
+  if (!mipLinear) return filtered(sampler, static_cast<int>(lambda + 0.5f), linear, s, t);
   int l0 = static_cast<int>(lambda);
   int weight = static_cast<int>((lambda - l0) * 256.0f);
-  SRgba a = filtered(map, l0, linear, s, t);
+  SRgba a = filtered(sampler, l0, linear, s, t);
   if (weight == 0 || l0 + 1 >= levels) return a;
-  SRgba b = filtered(map, l0 + 1, linear, s, t);
+  SRgba b = filtered(sampler, l0 + 1, linear, s, t);
   auto mix = [weight](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (256 - weight) + y * weight + 128) >> 8); };
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
+  STexSampler sampler;
+  prepareSampler(map, sampler);
+  return sampleTexture(sampler, s, t, lod);
 }
 
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {

@@ -29,10 +29,32 @@ struct STexMap {
 // Bytes of one level of a texture in its tiled layout (32-byte rounded).
 uint32_t levelBytes(uint32_t format, int width, int height);
 
-// The texel at integer coordinates of a level (already wrapped into it).
-SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y);
+// One mip level of a loaded texture.
+struct STexLevel {
+  const uint8_t* poData;
+  int nW, nH;
+  int nTilesAcross;
+};
+
+// Reads the texel at integer coordinates of a level (already wrapped into it).
+typedef SRgba (*TexelReader)(const STexMap& map, const STexLevel& level, int x, int y);
+
+const int kMaxTexLevels = 11;  // 1024 texels a side at the most
+
+// A texture map made ready for sampling many pixels: its levels found and its format's
+// texel reader chosen once, instead of at every texel.
+struct STexSampler {
+  const STexMap* poMap;
+  TexelReader pfnRead;
+  int nLevels;
+  STexLevel aoLevel[kMaxTexLevels];
+};
+
+// The map must stay loaded while the sampler is used.
+void prepareSampler(const STexMap& map, STexSampler& sampler);
 
 // Samples at normalised coordinates; lod is log2 of texels per pixel (before the bias).
+SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod);
 SRgba sampleTexture(const STexMap& map, float s, float t, float lod);
 
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled

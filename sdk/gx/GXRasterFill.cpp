@@ -1,0 +1,567 @@
+// Triangles are walked row by row; each row's covered pixels are found from the edge
+// functions at once and shaded a span at a time, one stage of the pixel pipeline after the
+// other over the whole span. Every value is computed by the same arithmetic, in the same
+// order, as one pixel at a time would: the pictures do not depend on the span.
+#include "sdk/gx/GXRasterFill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gxraster {
+
+namespace {
+
+const int kSubBits = 4;  // sub-pixel precision of the edge functions
+// Interpolated values: 1/w, the depth, then the varyings from the first colour on.
+const int kSlots = 2 + kVaryings - kColour0;
+const int kFirstTexSlot = 2 + kTex - kColour0;
+
+// The values of the span being shaded, one array per quantity, so that the loops over
+// them are plain enough for the compiler to take several pixels an instruction. The fill
+// programs' TEV operations point into it.
+struct SSpan {
+  float aafSlot[kSlots][kSpanPixels];
+  float afW[kSpanPixels];
+  float afDepth[kSpanPixels];
+  uint32_t anDepth[kSpanPixels];
+  uint8_t abLive[kSpanPixels];
+  int aaanRas[2][4][kSpanPixels];
+  int aaanTex[GX_MAX_TEVSTAGE][4][kSpanPixels];
+  int aaanReg[4][4][kSpanPixels];
+  int aanOut[4][kSpanPixels];
+  int aanConstant[256][kSpanPixels];  // a span of each byte value
+};
+SSpan s_oSpan;
+bool s_bConstantsMade = false;
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// NaN becomes 0: vertex data may hold anything.
+int clampByteF(float v) { return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f); }
+
+bool compare(int function, uint32_t value, uint32_t reference) {
+  switch (function) {
+    case GX_NEVER: return false;
+    case GX_LESS: return value < reference;
+    case GX_EQUAL: return value == reference;
+    case GX_LEQUAL: return value <= reference;
+    case GX_GREATER: return value > reference;
+    case GX_NEQUAL: return value != reference;
+    case GX_GEQUAL: return value >= reference;
+    default: return true;
+  }
+}
+
+bool alphaPasses(const SFillProgram& p, int alpha) {
+  bool a = compare(p.nAlphaComp0, static_cast<uint32_t>(alpha), p.nAlphaRef0);
+  bool b = compare(p.nAlphaComp1, static_cast<uint32_t>(alpha), p.nAlphaRef1);
+  switch (p.nAlphaOp) {
+    case GX_AOP_AND: return a && b;
+    case GX_AOP_OR: return a || b;
+    case GX_AOP_XOR: return a != b;
+    default: return a == b;
+  }
+}
+
+int blendFactor(int factor, bool source, const int src[4], const uint8_t* dst, int channel) {
+  switch (factor) {
+    case GX_BL_ZERO: return 0;
+    case GX_BL_ONE: return 255;
+    case GX_BL_SRCCLR: return source ? dst[channel] : src[channel];  // as a source factor: the destination's
+    case GX_BL_INVSRCCLR: return 255 - (source ? dst[channel] : src[channel]);
+    case GX_BL_SRCALPHA: return src[3];
+    case GX_BL_INVSRCALPHA: return 255 - src[3];
+    case GX_BL_DSTALPHA: return dst[3];
+    default: return 255 - dst[3];
+  }
+}
+
+int logicOp(int op, int src, int dst) {
+  switch (op) {
+    case 0: return 0;
+    case 1: return src & dst;
+    case 2: return src & ~dst;
+    case 3: return src;
+    case 4: return ~src & dst;
+    case 5: return dst;
+    case 6: return src ^ dst;
+    case 7: return src | dst;
+    case 8: return ~(src | dst);
+    case 9: return ~(src ^ dst);
+    case 10: return ~dst;
+    case 11: return src | ~dst;
+    case 12: return ~src;
+    case 13: return ~src | dst;
+    case 14: return ~(src & dst);
+    default: return 255;
+  }
+}
+
+void blendPixel(const SFillProgram& p, const int src[4], uint8_t* dst) {
+  int out[4];
+  switch (p.nBlendMode) {
+    case GX_BM_BLEND:
+      for (int i = 0; i < 3; ++i) {
+        int sf = blendFactor(p.nBlendSrc, true, src, dst, i);
+        int df = blendFactor(p.nBlendDst, false, src, dst, i);
+        out[i] = (src[i] * sf + dst[i] * df + 127) / 255;
+      }
+      out[3] = src[3];
+      break;
+    case GX_BM_SUBTRACT:
+      for (int i = 0; i < 3; ++i) out[i] = dst[i] - src[i];
+      out[3] = src[3];
+      break;
+    case GX_BM_LOGIC:
+      for (int i = 0; i < 4; ++i) out[i] = logicOp(p.nLogicOp, src[i], dst[i]) & 255;
+      break;
+    default:
+      for (int i = 0; i < 4; ++i) out[i] = src[i];
+      break;
+  }
+  if (p.bColourUpdate) {
+    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
+  }
+  if (p.bAlphaUpdate) dst[3] = clampByte(out[3]);
+}
+
+// Program preparation ------------------------------------------------------------------------
+
+int konstColour(const SFillProgram& p, int sel, int channel) {
+  if (sel == GX_TEV_KCSEL_1) return 255;
+  if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return p.aanKonst[sel - GX_TEV_KCSEL_K0][channel];
+  if (sel >= GX_TEV_KCSEL_K0_A && sel <= GX_TEV_KCSEL_K3_A) return p.aanKonst[sel - GX_TEV_KCSEL_K0_A][3];
+  return 255;
+}
+
+int konstAlpha(const SFillProgram& p, int sel) {
+  if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return p.aanKonst[sel - GX_TEV_KASEL_K0_A][3];
+  return 255;
+}
+
+// A stage's inputs as spans: the texture's and rasterised colour's components after the
+// swap tables, and the constant.
+struct SStageInputs {
+  const int* apnTex[4];
+  const int* apnRas[4];
+};
+
+const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
+  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+  switch (arg) {
+    case GX_CC_CPREV: return reg[0][channel];
+    case GX_CC_APREV: return reg[0][3];
+    case GX_CC_C0: return reg[1][channel];
+    case GX_CC_A0: return reg[1][3];
+    case GX_CC_C1: return reg[2][channel];
+    case GX_CC_A1: return reg[2][3];
+    case GX_CC_C2: return reg[3][channel];
+    case GX_CC_A2: return reg[3][3];
+    case GX_CC_TEXC: return in.apnTex[channel];
+    case GX_CC_TEXA: return in.apnTex[3];
+    case GX_CC_RASC: return in.apnRas[channel];
+    case GX_CC_RASA: return in.apnRas[3];
+    case GX_CC_ONE: return s_oSpan.aanConstant[255];
+    case GX_CC_HALF: return s_oSpan.aanConstant[128];
+    case GX_CC_KONST: return s_oSpan.aanConstant[konst];
+    default: return s_oSpan.aanConstant[0];
+  }
+}
+
+const int* alphaArg(int arg, const SStageInputs& in, int konst) {
+  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+  switch (arg) {
+    case GX_CA_APREV: return reg[0][3];
+    case GX_CA_A0: return reg[1][3];
+    case GX_CA_A1: return reg[2][3];
+    case GX_CA_A2: return reg[3][3];
+    case GX_CA_TEXA: return in.apnTex[3];
+    case GX_CA_RASA: return in.apnRas[3];
+    case GX_CA_KONST: return s_oSpan.aanConstant[konst];
+    default: return s_oSpan.aanConstant[0];
+  }
+}
+
+STevOperation operation(const int* const in[4], int* out, int op, int bias, int scale, bool clamp) {
+  STevOperation o;
+  for (int k = 0; k < 4; ++k) o.apnIn[k] = in[k];
+  o.pnOut = out;
+  o.bSubtract = op == GX_TEV_SUB;
+  o.bClamp = clamp;
+  o.nBias = bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+  o.bHalve = scale == GX_CS_DIVIDE_2;
+  o.nScale = scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1;
+  return o;
+}
+
+// Which colour channel a stage rasterises, or -1 for none.
+int channelOf(int channel) {
+  switch (channel) {
+    case GX_COLOR0A0: case GX_COLOR0: case GX_ALPHA0: return 0;
+    case GX_COLOR1A1: case GX_COLOR1: case GX_ALPHA1: return 1;
+    default: return -1;
+  }
+}
+
+void prepareTexture(SFillProgram& p, int n) {
+  const STevStage& st = p.aoStage[n];
+  p.abTexLod[n] = false;
+  if (st.nMap == GX_TEXMAP_NULL || st.nMap >= GX_MAX_TEXMAP || !p.poMaps[st.nMap].bLoaded) {
+    p.aeTexture[n] = kTevTextureWhite;
+    return;
+  }
+  if (st.nCoord >= p.nTexGens) {
+    p.aeTexture[n] = kTevTextureBlack;
+    return;
+  }
+  p.aeTexture[n] = kTevTextureSampled;
+  prepareSampler(p.poMaps[st.nMap], p.aoSampler[n]);
+  const GXTexObj& o = p.poMaps[st.nMap].oObj;
+  bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
+  // One level and one filter: the level of detail changes nothing.
+  p.abTexLod[n] = o.mipmap || linearMin != (o.magFilter == GX_LINEAR);
+  for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * st.nCoord + k] = true;
+}
+
+SStageInputs stageInputs(SFillProgram& p, int n) {
+  const STevStage& st = p.aoStage[n];
+  const uint8_t* texSwap = p.aanSwap[st.nTexSwap];
+  const uint8_t* rasSwap = p.aanSwap[st.nRasSwap];
+  SStageInputs in;
+  int c = channelOf(st.nChannel);
+  if (c >= 0) p.abChannel[c] = true;
+  for (int i = 0; i < 4; ++i) {
+    switch (p.aeTexture[n]) {
+      case kTevTextureWhite: in.apnTex[i] = s_oSpan.aanConstant[255]; break;
+      case kTevTextureBlack: in.apnTex[i] = s_oSpan.aanConstant[texSwap[i] == 3 ? 255 : 0]; break;
+      default: in.apnTex[i] = s_oSpan.aaanTex[n][texSwap[i]]; break;
+    }
+    in.apnRas[i] = c >= 0 ? s_oSpan.aaanRas[c][rasSwap[i]] : s_oSpan.aanConstant[0];
+  }
+  return in;
+}
+
+// Marks the register components an operation reads before any operation writes them.
+void noteRegisterReads(SFillProgram& p, const STevOperation& op, bool written[4][4]) {
+  for (const int* in : op.apnIn) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        if (in == s_oSpan.aaanReg[r][c] && !written[r][c]) p.abRegisterInit[r][c] = true;
+      }
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (op.pnOut == s_oSpan.aaanReg[r][c]) written[r][c] = true;
+    }
+  }
+}
+
+// Pixels ---------------------------------------------------------------------------------------
+
+// A triangle's set-up: edge functions and the planes of its interpolated values.
+struct STriangle {
+  int64_t anRowStep[3];  // edge value change a row down
+  int64_t anStep[3];     // and a pixel across
+  int64_t anRowStart[3];
+  int64_t anBias[3];
+  int nX0, nY0, nX1, nY1;  // the pixels to look at, inclusive
+  float fInv;
+  float afBase[kSlots], afD1[kSlots], afD2[kSlots];
+  float fDl1dx, fDl1dy, fDl2dx, fDl2dy;
+};
+
+// Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
+// step is.
+bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
+  if (step == 0) return row >= 0;
+  if (step > 0) {
+    if (row < 0) lo = std::max(lo, (-row + step - 1) / step);
+    return true;
+  }
+  if (row < 0) return false;
+  hi = std::min(hi, row / -step);
+  return true;
+}
+
+void depthTest(const SFillProgram& p, int y, int x, int n) {
+  SSpan& sp = s_oSpan;
+  uint32_t* stored = p.poDepth + size_t(y) * kEfbWidth + x;
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) continue;
+    if (!compare(p.nZFunc, sp.anDepth[j], stored[j])) {
+      sp.abLive[j] = 0;
+    } else if (p.bZUpdate) {
+      stored[j] = sp.anDepth[j];
+    }
+  }
+}
+
+void runOperation(const STevOperation& op, int n) {
+  const int* a = op.apnIn[0];
+  const int* b = op.apnIn[1];
+  const int* c = op.apnIn[2];
+  const int* d = op.apnIn[3];
+  int* out = op.pnOut;
+  for (int j = 0; j < n; ++j) {
+    // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
+    int A = byteOf(a[j]), B = byteOf(b[j]), C = byteOf(c[j]);
+    C += C >> 7;
+    int lerp = (A * (256 - C) + B * C) >> 8;
+    int v = (op.bSubtract ? d[j] - lerp : d[j] + lerp) + op.nBias;
+    v = op.bHalve ? v / 2 : v * op.nScale;
+    out[j] = op.bClamp ? byteOf(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v;
+  }
+}
+
+void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
+  SSpan& sp = s_oSpan;
+  int slot = kFirstTexSlot + 3 * p.aoStage[stage].nCoord;
+  const float* S = sp.aafSlot[slot];
+  const float* T = sp.aafSlot[slot + 1];
+  const float* Qs = sp.aafSlot[slot + 2];
+  int(*out)[kSpanPixels] = sp.aaanTex[stage];
+  const STexSampler& sampler = p.aoSampler[stage];
+  const GXTexObj& o = sampler.poMap->oObj;
+  // Derivatives of s/q and t/q across the screen, for the mip level.
+  float dSdx = t.fDl1dx * t.afD1[slot] + t.fDl2dx * t.afD2[slot];
+  float dSdy = t.fDl1dy * t.afD1[slot] + t.fDl2dy * t.afD2[slot];
+  float dTdx = t.fDl1dx * t.afD1[slot + 1] + t.fDl2dx * t.afD2[slot + 1];
+  float dTdy = t.fDl1dy * t.afD1[slot + 1] + t.fDl2dy * t.afD2[slot + 1];
+  float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
+  float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) {
+      out[0][j] = out[1][j] = out[2][j] = out[3][j] = 0;
+      continue;
+    }
+    float Q = Qs[j];
+    if (Q == 0.0f) Q = 1e-20f;
+    float sv = S[j] / Q, tv = T[j] / Q;
+    float lod = 0.0f;
+    if (p.abTexLod[stage]) {
+      float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
+      float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
+      float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
+      lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
+    }
+    SRgba texel = sampleTexture(sampler, sv, tv, lod);
+    out[0][j] = texel.r;
+    out[1][j] = texel.g;
+    out[2][j] = texel.b;
+    out[3][j] = texel.a;
+  }
+}
+
+void fogSpan(const SFillProgram& p, int n) {
+  SSpan& sp = s_oSpan;
+  float nz = p.fFogNear, f = p.fFogFar;
+  float range = p.fFogEnd - p.fFogStart;
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) continue;
+    float depth = sp.afDepth[j];
+    float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
+    float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    int w = static_cast<int>(t * 256.0f);
+    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+  }
+}
+
+void writeSpan(const SFillProgram& p, int y, int x, int n) {
+  SSpan& sp = s_oSpan;
+  uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
+  if (p.nBlendMode == GX_BM_NONE && p.bColourUpdate && p.bAlphaUpdate) {
+    // The colour replaces what was there (its components are bytes already).
+    for (int j = 0; j < n; ++j) {
+      if (!sp.abLive[j]) continue;
+      for (int i = 0; i < 4; ++i) dst[4 * j + i] = static_cast<uint8_t>(sp.aanOut[i][j]);
+    }
+    return;
+  }
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) continue;
+    const int src[4] = {sp.aanOut[0][j], sp.aanOut[1][j], sp.aanOut[2][j], sp.aanOut[3][j]};
+    blendPixel(p, src, dst + 4 * j);
+  }
+}
+
+// Shades n pixels of row y from x on; e1 and e2 are edge functions 1 and 2 at x.
+void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+  SSpan& sp = s_oSpan;
+  // Barycentric weights, the fill rule's bias undone.
+  float l1[kSpanPixels], l2[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    l1[j] = static_cast<float>(e1 + t.anStep[1] * j + t.anBias[1]) * t.fInv;
+    l2[j] = static_cast<float>(e2 + t.anStep[2] * j + t.anBias[2]) * t.fInv;
+  }
+  for (int k = 0; k < kSlots; ++k) {
+    if (!p.abSlot[k]) continue;
+    float* v = sp.aafSlot[k];
+    const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
+    for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+  }
+  if (p.bPerspective) {
+    for (int j = 0; j < n; ++j) sp.afW[j] = 1.0f / sp.aafSlot[0][j];
+  }
+  if (p.bDepth) {
+    for (int j = 0; j < n; ++j) {
+      float depthF = sp.aafSlot[1][j] >= 0.0f ? sp.aafSlot[1][j] : 0.0f;
+      uint32_t depth = static_cast<uint32_t>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
+      sp.afDepth[j] = depthF;
+      sp.anDepth[j] = depth > kMaxDepth ? kMaxDepth : depth;
+    }
+  }
+  memset(sp.abLive, 1, size_t(n));
+  if (p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  for (int c = 0; c < 2; ++c) {
+    if (!p.abChannel[c]) continue;
+    for (int i = 0; i < 4; ++i) {
+      const float* v = sp.aafSlot[2 + 4 * c + i];
+      int* ras = sp.aaanRas[c][i];
+      for (int j = 0; j < n; ++j) ras[j] = clampByteF(v[j] * sp.afW[j]);
+    }
+  }
+  for (int stage = 0; stage < p.nStages; ++stage) {
+    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (p.abRegisterInit[r][c]) memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * n);
+    }
+  }
+  for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], n);
+  for (int i = 0; i < 4; ++i) {
+    const int* result = p.apnResult[i];
+    for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+  }
+  for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
+  writeSpan(p, y, x, n);
+}
+
+}  // namespace
+
+void prepareFill(SFillProgram& p) {
+  SSpan& sp = s_oSpan;
+  if (!s_bConstantsMade) {
+    for (int v = 0; v < 256; ++v) {
+      for (int j = 0; j < kSpanPixels; ++j) sp.aanConstant[v][j] = v;
+    }
+    s_bConstantsMade = true;
+  }
+  memset(p.abSlot, 0, sizeof p.abSlot);
+  memset(p.abChannel, 0, sizeof p.abChannel);
+  memset(p.abRegisterInit, 0, sizeof p.abRegisterInit);
+  bool written[4][4] = {};
+  p.nOperations = 0;
+  bool sampled = false;
+  for (int n = 0; n < p.nStages; ++n) {
+    const STevStage& st = p.aoStage[n];
+    prepareTexture(p, n);
+    sampled = sampled || p.aeTexture[n] == kTevTextureSampled;
+    SStageInputs in = stageInputs(p, n);
+    for (int i = 0; i < 3; ++i) {
+      int k = konstColour(p, st.nKColourSel, i);
+      const int* args[4];
+      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k);
+      p.aoOperation[p.nOperations] = operation(args, sp.aaanReg[st.nColourOut & 3][i], st.nColourOp, st.nColourBias,
+                                               st.nColourScale, st.bColourClamp);
+      noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+    }
+    int ka = konstAlpha(p, st.nKAlphaSel);
+    const int* args[4];
+    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka);
+    p.aoOperation[p.nOperations] =
+        operation(args, sp.aaanReg[st.nAlphaOut & 3][3], st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
+    noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+  }
+  const STevStage& last = p.aoStage[p.nStages - 1];
+  for (int i = 0; i < 3; ++i) p.apnResult[i] = sp.aaanReg[last.nColourOut & 3][i];
+  p.apnResult[3] = sp.aaanReg[last.nAlphaOut & 3][3];
+  for (int c = 0; c < 2; ++c) {
+    if (!p.abChannel[c]) continue;
+    for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
+  }
+  p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
+  p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
+  p.abSlot[0] = p.bPerspective;
+  p.abSlot[1] = p.bDepth;
+  for (int a = 0; a < 256; ++a) p.abAlphaPasses[a] = alphaPasses(p, a);
+}
+
+void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  const int64_t scale = 1 << kSubBits;
+  // The guard band keeps sound input well inside this; NaN and overflowing positions
+  // (from any vertex data) draw nothing.
+  const float kLimit = 65536.0f;
+  for (const SScreenVertex* q : {&v0, &v1, &v2}) {
+    if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return;
+  }
+  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
+  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
+  int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  if (area == 0) return;
+  const SScreenVertex* v[3] = {&v0, &v1, &v2};
+  if (area < 0) {
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+  int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+  STriangle t;
+  t.nX0 = static_cast<int>(std::max<int64_t>(p.nScissorX0, minX >> kSubBits));
+  t.nX1 = static_cast<int>(std::min<int64_t>(p.nScissorX1 - 1, (maxX >> kSubBits) + 1));
+  t.nY0 = static_cast<int>(std::max<int64_t>(p.nScissorY0, minY >> kSubBits));
+  t.nY1 = static_cast<int>(std::min<int64_t>(p.nScissorY1 - 1, (maxY >> kSubBits) + 1));
+  if (t.nX0 > t.nX1 || t.nY0 > t.nY1) return;
+
+  // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    int64_t dx = x[k] - x[j], dy = y[k] - y[j];
+    t.anStep[i] = -dy * scale;
+    t.anRowStep[i] = dx * scale;
+    // At the centre of pixel (nX0, nY0).
+    int64_t cx = (int64_t(t.nX0) << kSubBits) + scale / 2, cy = (int64_t(t.nY0) << kSubBits) + scale / 2;
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.anBias[i] = topLeft ? 0 : 1;  // pixels on the edge belong to the triangle on its other side
+    t.anRowStart[i] = dx * (cy - y[j]) - dy * (cx - x[j]) - t.anBias[i];
+  }
+
+  // Planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
+  t.fInv = 1.0f / static_cast<float>(area);
+  auto plane = [&](int slot, float f0, float f1, float f2) {
+    t.afBase[slot] = f0;
+    t.afD1[slot] = f1 - f0;
+    t.afD2[slot] = f2 - f0;
+  };
+  plane(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
+  plane(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
+  for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
+  t.fDl1dx = static_cast<float>(t.anStep[1]) * t.fInv;
+  t.fDl1dy = static_cast<float>(t.anRowStep[1]) * t.fInv;
+  t.fDl2dx = static_cast<float>(t.anStep[2]) * t.fInv;
+  t.fDl2dy = static_cast<float>(t.anRowStep[2]) * t.fInv;
+
+  for (int py = t.nY0; py <= t.nY1; ++py) {
+    int64_t row[3];
+    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);
+    // The covered pixels of the row: where no edge function is negative.
+    int64_t lo = 0, hi = t.nX1 - t.nX0;
+    bool covered = true;
+    for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+    if (!covered || lo > hi) continue;
+    for (int64_t k = lo; k <= hi; k += kSpanPixels) {
+      int n = static_cast<int>(std::min<int64_t>(kSpanPixels, hi - k + 1));
+      shadeSpan(p, t, py, t.nX0 + static_cast<int>(k), n, row[1] + t.anStep[1] * k, row[2] + t.anStep[2] * k);
+    }
+  }
+}
+
+}  // namespace gxraster
