@@ -37,8 +37,12 @@ bool s_bConstantsMade = false;
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-// NaN becomes 0: vertex data may hold anything.
-int clampByteF(float v) { return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f); }
+// Rounded to a byte; NaN becomes 0: vertex data may hold anything.
+int clampByteF(float v) {
+  // std::max(0, v) is v > 0 ? v : 0, which takes NaN to 0.
+  float inside = std::min(255.0f, std::max(0.0f, v));
+  return static_cast<int>(inside + 0.5f);
+}
 
 bool compare(int function, uint32_t value, uint32_t reference) {
   switch (function) {
@@ -270,6 +274,11 @@ struct STriangle {
   float fInv;
   float afBase[kSlots], afD1[kSlots], afD2[kSlots];
   float fDl1dx, fDl1dy, fDl2dx, fDl2dy;
+  // A value the same at all three vertices is the same at every pixel: base + l1 0 + l2 0
+  // for weights that are never negative. (Values not in use count as the same.)
+  bool abUniform[kSlots];
+  bool bWeights;        // some value in use changes across the triangle
+  bool bUniformColour;  // nothing the TEV reads changes across it
 };
 
 // Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
@@ -285,37 +294,48 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
   return true;
 }
 
-void depthTest(const SFillProgram& p, int y, int x, int n) {
+// A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
+// greater (GX_NEVER 0 .. GX_ALWAYS 7).
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int y, int x, int n) {
   SSpan& sp = s_oSpan;
   uint32_t* stored = p.poDepth + size_t(y) * kEfbWidth + x;
+  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+  const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
+  const int update = p.bZUpdate ? 1 : 0;
   for (int j = 0; j < n; ++j) {
-    if (!sp.abLive[j]) continue;
-    if (!compare(p.nZFunc, sp.anDepth[j], stored[j])) {
-      sp.abLive[j] = 0;
-    } else if (p.bZUpdate) {
-      stored[j] = sp.anDepth[j];
-    }
+    // Depths have 24 bits: signed comparisons see them as they are.
+    int z = static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
+    int live = sp.abLive[j] & (z < old ? passLess : z == old ? passEqual : passGreater);
+    stored[j] = static_cast<uint32_t>((live & update) != 0 ? z : old);
+    sp.abLive[j] = static_cast<uint8_t>(live);
   }
 }
 
-void runOperation(const STevOperation& op, int n) {
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void runOperation(const STevOperation& op, int n) {
   const int* a = op.apnIn[0];
   const int* b = op.apnIn[1];
   const int* c = op.apnIn[2];
   const int* d = op.apnIn[3];
   int* out = op.pnOut;
+  // Held in locals: the stores through out could otherwise be taken to change them.
+  const int sign = op.bSubtract ? -1 : 1, bias = op.nBias, scale = op.nScale;
+  const int lo = op.bClamp ? 0 : -1024, hi = op.bClamp ? 255 : 1023;
+  const bool halve = op.bHalve;
   for (int j = 0; j < n; ++j) {
     // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
     int A = byteOf(a[j]), B = byteOf(b[j]), C = byteOf(c[j]);
     C += C >> 7;
     int lerp = (A * (256 - C) + B * C) >> 8;
-    int v = (op.bSubtract ? d[j] - lerp : d[j] + lerp) + op.nBias;
-    v = op.bHalve ? v / 2 : v * op.nScale;
-    out[j] = op.bClamp ? byteOf(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v;
+    int v = d[j] + sign * lerp + bias;
+    v = halve ? v / 2 : v * scale;
+    out[j] = std::min(std::max(v, lo), hi);
   }
 }
 
-void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
   SSpan& sp = s_oSpan;
   int slot = kFirstTexSlot + 3 * p.aoStage[stage].nCoord;
   const float* S = sp.aafSlot[slot];
@@ -354,7 +374,8 @@ void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
   }
 }
 
-void fogSpan(const SFillProgram& p, int n) {
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n) {
   SSpan& sp = s_oSpan;
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
@@ -369,14 +390,16 @@ void fogSpan(const SFillProgram& p, int n) {
   }
 }
 
-void writeSpan(const SFillProgram& p, int y, int x, int n) {
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
   SSpan& sp = s_oSpan;
   uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
   if (p.nBlendMode == GX_BM_NONE && p.bColourUpdate && p.bAlphaUpdate) {
     // The colour replaces what was there (its components are bytes already).
     for (int j = 0; j < n; ++j) {
-      if (!sp.abLive[j]) continue;
-      for (int i = 0; i < 4; ++i) dst[4 * j + i] = static_cast<uint8_t>(sp.aanOut[i][j]);
+      for (int i = 0; i < 4; ++i) {
+        dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
+      }
     }
     return;
   }
@@ -388,39 +411,59 @@ void writeSpan(const SFillProgram& p, int y, int x, int n) {
 }
 
 // Shades n pixels of row y from x on; e1 and e2 are edge functions 1 and 2 at x.
+// The span loops are written for the compiler to vectorise; the wider instructions of
+// AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
+// Each lane does the same IEEE arithmetic as the plain code: the results do not change.
+__attribute__((target_clones("avx2", "default")))
 void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
   SSpan& sp = s_oSpan;
   // Barycentric weights, the fill rule's bias undone.
+  // The edge functions stay far below 2^53, so in doubles they are exact and round to
+  // the same floats as the integers do.
   float l1[kSpanPixels], l2[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    l1[j] = static_cast<float>(e1 + t.anStep[1] * j + t.anBias[1]) * t.fInv;
-    l2[j] = static_cast<float>(e2 + t.anStep[2] * j + t.anBias[2]) * t.fInv;
+  const double e1d = static_cast<double>(e1 + t.anBias[1]), e2d = static_cast<double>(e2 + t.anBias[2]);
+  const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+  if (t.bWeights) {
+    for (int j = 0; j < n; ++j) {
+      l1[j] = static_cast<float>(e1d + step1 * j) * t.fInv;
+      l2[j] = static_cast<float>(e2d + step2 * j) * t.fInv;
+    }
   }
   for (int k = 0; k < kSlots; ++k) {
     if (!p.abSlot[k]) continue;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
-    for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+    if (t.abUniform[k]) {
+      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
+      const float value = base + 0.0f * d1 + 0.0f * d2;
+      for (int j = 0; j < n; ++j) v[j] = value;
+    } else {
+      for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+    }
   }
   if (p.bPerspective) {
     for (int j = 0; j < n; ++j) sp.afW[j] = 1.0f / sp.aafSlot[0][j];
   }
   if (p.bDepth) {
     for (int j = 0; j < n; ++j) {
-      float depthF = sp.aafSlot[1][j] >= 0.0f ? sp.aafSlot[1][j] : 0.0f;
-      uint32_t depth = static_cast<uint32_t>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
+      // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
+      float depthF = std::max(0.0f, sp.aafSlot[1][j]);
+      // At most kMaxDepth + 0.5: an int holds it.
+      int depth = static_cast<int>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
       sp.afDepth[j] = depthF;
-      sp.anDepth[j] = depth > kMaxDepth ? kMaxDepth : depth;
+      sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }
   memset(sp.abLive, 1, size_t(n));
   if (p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  // One pixel's colour serves the span when nothing the TEV reads changes across it.
+  const int shaded = t.bUniformColour ? 1 : n;
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) {
       const float* v = sp.aafSlot[2 + 4 * c + i];
       int* ras = sp.aaanRas[c][i];
-      for (int j = 0; j < n; ++j) ras[j] = clampByteF(v[j] * sp.afW[j]);
+      for (int j = 0; j < shaded; ++j) ras[j] = clampByteF(v[j] * sp.afW[j]);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
@@ -428,13 +471,20 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
   }
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
-      if (p.abRegisterInit[r][c]) memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * n);
+      if (p.abRegisterInit[r][c]) {
+        memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * shaded);
+      }
     }
   }
-  for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], n);
+  for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
   for (int i = 0; i < 4; ++i) {
     const int* result = p.apnResult[i];
-    for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+    if (t.bUniformColour) {
+      const int value = byteOf(result[0]);
+      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
+    } else {
+      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+    }
   }
   for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
   if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
@@ -485,6 +535,7 @@ void prepareFill(SFillProgram& p) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
   }
+  p.bSampled = sampled;
   p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
   p.abSlot[0] = p.bPerspective;
@@ -543,6 +594,14 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   plane(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
   plane(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
   for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  t.bWeights = false;
+  t.bUniformColour = !p.bSampled;
+  for (int k = 0; k < kSlots; ++k) {
+    t.abUniform[k] = !p.abSlot[k] || (t.afD1[k] == 0.0f && t.afD2[k] == 0.0f);
+    if (t.abUniform[k]) continue;
+    t.bWeights = true;
+    if (k != 1) t.bUniformColour = false;  // the depth is not the TEV's
+  }
   // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
   t.fDl1dx = static_cast<float>(t.anStep[1]) * t.fInv;
   t.fDl1dy = static_cast<float>(t.anRowStep[1]) * t.fInv;

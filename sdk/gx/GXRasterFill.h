@@ -84,6 +84,7 @@ struct SFillProgram {
   STexSampler aoSampler[GX_MAX_TEVSTAGE];
   bool abTexLod[GX_MAX_TEVSTAGE];  // the level of detail matters to the sample
   bool abChannel[2];               // colour channels some stage reads
+  bool bSampled;                   // some stage samples a texture
   bool bDepth;                     // the depth is tested or fogged
   bool bPerspective;               // 1/w is needed
   bool abSlot[2 + kVaryings - kColour0];  // the interpolated values in use
