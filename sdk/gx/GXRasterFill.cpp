@@ -37,11 +37,11 @@ bool s_bConstantsMade = false;
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-// Rounded to a byte; NaN becomes 0: vertex data may hold anything.
-int clampByteF(float v) {
-  // std::max(0, v) is v > 0 ? v : 0, which takes NaN to 0.
-  float inside = std::min(255.0f, std::max(0.0f, v));
-  return static_cast<int>(inside + 0.5f);
+// Into 0 .. 255, NaN to 0 (vertex data may hold anything); rounded by adding a half and
+// truncating.
+float clampedColour(float v) {
+  float positive = v > 0.0f ? v : 0.0f;
+  return positive < 255.0f ? positive : 255.0f;
 }
 
 bool compare(int function, uint32_t value, uint32_t reference) {
@@ -223,8 +223,11 @@ void prepareTexture(SFillProgram& p, int n) {
   prepareSampler(p.poMaps[st.nMap], p.aoSampler[n]);
   const GXTexObj& o = p.poMaps[st.nMap].oObj;
   bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
-  // One level and one filter: the level of detail changes nothing.
+  // One level and one filter: the level of detail changes nothing, and the bias alone
+  // says which filter samples (as it would for a level of detail of 0).
   p.abTexLod[n] = o.mipmap || linearMin != (o.magFilter == GX_LINEAR);
+  uint32_t filter = 0.0f + o.lodBias > 0.0f ? o.minFilter : o.magFilter;
+  p.abTexLinear[n] = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
   for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * st.nCoord + k] = true;
 }
 
@@ -351,6 +354,16 @@ __attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, con
   float dTdy = t.fDl1dy * t.afD1[slot + 1] + t.fDl2dy * t.afD2[slot + 1];
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
+  if (!p.abTexLod[stage]) {
+    float sv[kSpanPixels], tv[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      float Q = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+      sv[j] = S[j] / Q;
+      tv[j] = T[j] / Q;
+    }
+    sampleSpanLevelZero(sampler, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
+    return;
+  }
   for (int j = 0; j < n; ++j) {
     if (!sp.abLive[j]) {
       out[0][j] = out[1][j] = out[2][j] = out[3][j] = 0;
@@ -359,13 +372,10 @@ __attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, con
     float Q = Qs[j];
     if (Q == 0.0f) Q = 1e-20f;
     float sv = S[j] / Q, tv = T[j] / Q;
-    float lod = 0.0f;
-    if (p.abTexLod[stage]) {
-      float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
-      float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
-      float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
-      lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
-    }
+    float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
+    float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
+    float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
+    float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
     SRgba texel = sampleTexture(sampler, sv, tv, lod);
     out[0][j] = texel.r;
     out[1][j] = texel.g;
@@ -463,7 +473,10 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
     for (int i = 0; i < 4; ++i) {
       const float* v = sp.aafSlot[2 + 4 * c + i];
       int* ras = sp.aaanRas[c][i];
-      for (int j = 0; j < shaded; ++j) ras[j] = clampByteF(v[j] * sp.afW[j]);
+      // In two passes: one that clamps, one that rounds (each vectorises alone).
+      float clamped[kSpanPixels];
+      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
+      for (int j = 0; j < shaded; ++j) ras[j] = static_cast<int>(clamped[j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {

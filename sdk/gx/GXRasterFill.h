@@ -83,6 +83,7 @@ struct SFillProgram {
   ETevTexture aeTexture[GX_MAX_TEVSTAGE];
   STexSampler aoSampler[GX_MAX_TEVSTAGE];
   bool abTexLod[GX_MAX_TEVSTAGE];  // the level of detail matters to the sample
+  bool abTexLinear[GX_MAX_TEVSTAGE];  // where it does not: the filter is bilinear
   bool abChannel[2];               // colour channels some stage reads
   bool bSampled;                   // some stage samples a texture
   bool bDepth;                     // the depth is tested or fogged

@@ -172,25 +172,27 @@ int wrap(int v, int size, uint32_t mode) {
   return v < 0 ? 0 : v >= size ? size - 1 : v;
 }
 
-SRgba nearest(const STexSampler& sampler, const STexLevel& level, float s, float t) {
-  const GXTexObj& o = sampler.poMap->oObj;
+// The filters. Where the reader is known when they are inlined (a span of one format),
+// the compiler calls it directly and inlines it too.
+__attribute__((always_inline)) inline SRgba nearestWith(TexelReader read, const STexMap& map, const STexLevel& level,
+                                                        float s, float t) {
   int x = static_cast<int>(std::floor(s * level.nW));
   int y = static_cast<int>(std::floor(t * level.nH));
-  return sampler.pfnRead(*sampler.poMap, level, wrap(x, level.nW, o.wrapS), wrap(y, level.nH, o.wrapT));
+  return read(map, level, wrap(x, level.nW, map.oObj.wrapS), wrap(y, level.nH, map.oObj.wrapT));
 }
 
-SRgba bilinear(const STexSampler& sampler, const STexLevel& level, float s, float t) {
-  const STexMap& map = *sampler.poMap;
+__attribute__((always_inline)) inline SRgba bilinearWith(TexelReader read, const STexMap& map, const STexLevel& level,
+                                                         float s, float t) {
   float u = s * level.nW - 0.5f, v = t * level.nH - 0.5f;
   float fu = std::floor(u), fv = std::floor(v);
   int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
   int wx = static_cast<int>((u - fu) * 256.0f), wy = static_cast<int>((v - fv) * 256.0f);
   int xa = wrap(x0, level.nW, map.oObj.wrapS), xb = wrap(x0 + 1, level.nW, map.oObj.wrapS);
   int ya = wrap(y0, level.nH, map.oObj.wrapT), yb = wrap(y0 + 1, level.nH, map.oObj.wrapT);
-  SRgba t00 = sampler.pfnRead(map, level, xa, ya);
-  SRgba t10 = sampler.pfnRead(map, level, xb, ya);
-  SRgba t01 = sampler.pfnRead(map, level, xa, yb);
-  SRgba t11 = sampler.pfnRead(map, level, xb, yb);
+  SRgba t00 = read(map, level, xa, ya);
+  SRgba t10 = read(map, level, xb, ya);
+  SRgba t01 = read(map, level, xa, yb);
+  SRgba t11 = read(map, level, xb, yb);
   auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     int top = a * (256 - wx) + b * wx;
     int bottom = c * (256 - wx) + d * wx;
@@ -202,7 +204,8 @@ SRgba bilinear(const STexSampler& sampler, const STexLevel& level, float s, floa
 
 SRgba filtered(const STexSampler& sampler, int level, bool linear, float s, float t) {
   const STexLevel& l = sampler.aoLevel[level];
-  return linear ? bilinear(sampler, l, s, t) : nearest(sampler, l, s, t);
+  return linear ? bilinearWith(sampler.pfnRead, *sampler.poMap, l, s, t)
+                : nearestWith(sampler.pfnRead, *sampler.poMap, l, s, t);
 }
 
 uint8_t intensity(const SRgba& p) { return static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8); }
@@ -271,6 +274,48 @@ SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
   SRgba b = filtered(sampler, l0 + 1, linear, s, t);
   auto mix = [weight](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (256 - weight) + y * weight + 128) >> 8); };
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+namespace {
+
+// A span's texels through one format's reader, which the compiler inlines: one choice of
+// reader a span instead of four indirect calls a texel.
+template <SRgba (*Read)(const STexMap&, const STexLevel&, int, int)>
+void spanOfFormat(const STexSampler& sampler, bool linear, const float* s, const float* t, const uint8_t* live,
+                  int n, int* out, int stride) {
+  const STexMap& map = *sampler.poMap;
+  const STexLevel& level = sampler.aoLevel[0];
+  for (int j = 0; j < n; ++j) {
+    SRgba texel = {0, 0, 0, 0};
+    if (live[j]) {
+      float sj = saneCoordinate(s[j]), tj = saneCoordinate(t[j]);
+      texel = linear ? bilinearWith(Read, map, level, sj, tj) : nearestWith(Read, map, level, sj, tj);
+    }
+    out[j] = texel.r;
+    out[stride + j] = texel.g;
+    out[2 * stride + j] = texel.b;
+    out[3 * stride + j] = texel.a;
+  }
+}
+
+}  // namespace
+
+void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
+                         const uint8_t* live, int n, int* out, int stride) {
+  switch (sampler.poMap->oObj.format) {
+    case GX_TF_I4: spanOfFormat<readI4>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_I8: spanOfFormat<readI8>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_IA4: spanOfFormat<readIa4>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_IA8: spanOfFormat<readIa8>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_RGB565: spanOfFormat<readRgb565>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_RGB5A3: spanOfFormat<readRgb5a3>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_RGBA8: spanOfFormat<readRgba8>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_C4: spanOfFormat<readC4>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_C8: spanOfFormat<readC8>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_C14X2: spanOfFormat<readC14x2>(sampler, linear, s, t, live, n, out, stride); break;
+    case GX_TF_CMPR: spanOfFormat<readCmpr>(sampler, linear, s, t, live, n, out, stride); break;
+    default: spanOfFormat<readUnknown>(sampler, linear, s, t, live, n, out, stride); break;
+  }
 }
 
 SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {

@@ -57,6 +57,12 @@ void prepareSampler(const STexMap& map, STexSampler& sampler);
 SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod);
 SRgba sampleTexture(const STexMap& map, float s, float t, float lod);
 
+// Samples level 0 with one filter at n pixels of a span: what sampleTexture gives where
+// the level of detail cannot matter. Pixels that are not live get 0 in each component;
+// out holds red, green, blue and alpha, stride apart.
+void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
+                         const uint8_t* live, int n, int* out, int stride);
+
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
 // layout; false for a format the copy cannot write.
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination);
