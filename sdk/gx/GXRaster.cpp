@@ -586,7 +586,11 @@ void drawVertices(uint8_t primitive, int count) {
   if (count <= 0) return;
   ensureEfb();
   s_nVaryings = kTex + 3 * s.nTexGens;
-  if (s_bFillStale) setUpFill();
+  if (s_bFillStale) {
+    setUpFill();
+  } else {
+    refreshFillTextures(s_oFill);
+  }
   s_oOut.resize(size_t(count) * kVaryings);
   for (int i = 0; i < count; ++i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
   auto at = [](int i) { return &s_oOut[size_t(i) * kVaryings]; };

@@ -326,6 +326,16 @@ __attribute__((always_inline)) inline void runOperation(const STevOperation& op,
   const int sign = op.bSubtract ? -1 : 1, bias = op.nBias, scale = op.nScale;
   const int lo = op.bClamp ? 0 : -1024, hi = op.bClamp ? 255 : 1023;
   const bool halve = op.bHalve;
+  const int* zero = s_oSpan.aanConstant[0];
+  if (a == zero && b == zero && c == zero) {
+    // Passes d on (the interpolation adds 0), as stages that forward a colour do.
+    for (int j = 0; j < n; ++j) {
+      int v = d[j] + bias;
+      v = halve ? v / 2 : v * scale;
+      out[j] = std::min(std::max(v, lo), hi);
+    }
+    return;
+  }
   for (int j = 0; j < n; ++j) {
     // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
     int A = byteOf(a[j]), B = byteOf(b[j]), C = byteOf(c[j]);
@@ -400,6 +410,45 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   }
 }
 
+// A blend factor of one colour component across a span (what blendFactor gives pixel by
+// pixel), a loop for each kind of factor.
+__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const uint8_t* dst,
+                                                           int n, int* out) {
+  const int* colour = s_oSpan.aanOut[channel];
+  const int* alpha = s_oSpan.aanOut[3];
+  switch (factor) {
+    case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
+    case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
+    case GX_BL_SRCCLR:  // as a source factor: the destination's
+      for (int j = 0; j < n; ++j) out[j] = source ? dst[4 * j + channel] : colour[j];
+      break;
+    case GX_BL_INVSRCCLR:
+      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[4 * j + channel] : colour[j]);
+      break;
+    case GX_BL_SRCALPHA: for (int j = 0; j < n; ++j) out[j] = alpha[j]; break;
+    case GX_BL_INVSRCALPHA: for (int j = 0; j < n; ++j) out[j] = 255 - alpha[j]; break;
+    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dst[4 * j + 3]; break;
+    default: for (int j = 0; j < n; ++j) out[j] = 255 - dst[4 * j + 3]; break;
+  }
+}
+
+// What blendPixel does for GX_BM_BLEND, a component at a time across the span.
+__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, uint8_t* dst, int n) {
+  SSpan& sp = s_oSpan;
+  for (int i = 0; i < 3; ++i) {
+    if (!p.bColourUpdate) break;
+    int sf[kSpanPixels], df[kSpanPixels], blended[kSpanPixels];
+    blendFactorSpan(p.nBlendSrc, true, i, dst, n, sf);
+    blendFactorSpan(p.nBlendDst, false, i, dst, n, df);
+    const int* src = sp.aanOut[i];
+    for (int j = 0; j < n; ++j) blended[j] = std::min((src[j] * sf[j] + dst[4 * j + i] * df[j] + 127) / 255, 255);
+    for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(blended[j]) : dst[4 * j + i];
+  }
+  if (p.bAlphaUpdate) {
+    for (int j = 0; j < n; ++j) dst[4 * j + 3] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[3][j]) : dst[4 * j + 3];
+  }
+}
+
 // Inlined into the span shader, to be compiled for its instructions.
 __attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
   SSpan& sp = s_oSpan;
@@ -411,6 +460,10 @@ __attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int 
         dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
       }
     }
+    return;
+  }
+  if (p.nBlendMode == GX_BM_BLEND) {
+    blendSpan(p, dst, n);
     return;
   }
   for (int j = 0; j < n; ++j) {
@@ -439,8 +492,8 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
       l2[j] = static_cast<float>(e2d + step2 * j) * t.fInv;
     }
   }
-  for (int k = 0; k < kSlots; ++k) {
-    if (!p.abSlot[k]) continue;
+  for (int i = 0; i < p.nSlots; ++i) {
+    const int k = p.anSlot[i];
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
@@ -499,7 +552,9 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
       for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
     }
   }
-  for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
+  if (!p.bAlphaAlways) {
+    for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
+  }
   if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
   if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
   writeSpan(p, y, x, n);
@@ -553,7 +608,21 @@ void prepareFill(SFillProgram& p) {
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
   p.abSlot[0] = p.bPerspective;
   p.abSlot[1] = p.bDepth;
-  for (int a = 0; a < 256; ++a) p.abAlphaPasses[a] = alphaPasses(p, a);
+  p.nSlots = 0;
+  for (int k = 0; k < kSlots; ++k) {
+    if (p.abSlot[k]) p.anSlot[p.nSlots++] = k;
+  }
+  p.bAlphaAlways = true;
+  for (int a = 0; a < 256; ++a) {
+    p.abAlphaPasses[a] = alphaPasses(p, a);
+    p.bAlphaAlways = p.bAlphaAlways && p.abAlphaPasses[a];
+  }
+}
+
+void refreshFillTextures(SFillProgram& p) {
+  for (int n = 0; n < p.nStages; ++n) {
+    if (p.aeTexture[n] == kTevTextureSampled) prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+  }
 }
 
 void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {

@@ -36,9 +36,6 @@ struct SScreenVertex {
   float afV[kVaryings];  // premultiplied by 1/w
 };
 
-// Pixels are shaded a span of this many at a time.
-const int kSpanPixels = 64;
-
 // One TEV operation (a stage's colour channel or its alpha) with its four inputs found:
 // each is a span of values, the span of a constant where the input is one.
 struct STevOperation {
@@ -89,6 +86,9 @@ struct SFillProgram {
   bool bDepth;                     // the depth is tested or fogged
   bool bPerspective;               // 1/w is needed
   bool abSlot[2 + kVaryings - kColour0];  // the interpolated values in use
+  int anSlot[2 + kVaryings - kColour0];   // their indices
+  int nSlots;
+  bool bAlphaAlways;  // the alpha test passes every value
   bool abAlphaPasses[256];
   bool abRegisterInit[4][4];  // register components read before a stage writes them
   STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
@@ -97,6 +97,9 @@ struct SFillProgram {
 };
 
 void prepareFill(SFillProgram& program);
+// Before each further draw with the same program: the textures it samples may have been
+// written since.
+void refreshFillTextures(SFillProgram& program);
 
 void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
                   const SScreenVertex& v2);

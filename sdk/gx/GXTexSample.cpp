@@ -1,6 +1,10 @@
 #include "sdk/gx/GXTexSample.h"
 
+#include "sdk/gx/GXScratch.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gxraster {
 
@@ -219,21 +223,130 @@ uint32_t levelBytes(uint32_t format, int width, int height) {
   return (tw * th * tile.nBits / 8 + 31) & ~31u;
 }
 
+namespace {
+
+SRgba readDecoded(const STexMap&, const STexLevel& level, int x, int y) {
+  uint32_t v = level.pnTexels[size_t(y) * level.nW + x];
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// A texture decoded, with the bytes it was decoded from.
+struct SDecodedTexture {
+  const void* poImage = nullptr;
+  uint32_t nFormat = 0, nPaletteFormat = 0;
+  int nW = 0, nH = 0, nLevels = 0;
+  size_t nImageBytes = 0, nPaletteBytes = 0;
+  CScratch<uint8_t> oBytes;  // the texture's, then the palette's
+  CScratch<uint32_t> oTexels;
+  size_t anLevelStart[kMaxTexLevels] = {};
+  uint64_t nLastUse = 0;
+};
+
+const int kDecodedTexturesKept = 24;  // more than the 16 maps one draw can sample
+SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
+uint64_t s_nDecodedTextureUses = 0;
+
+// How many levels samples can reach: level 0 without mip levels, else up to the largest
+// level of detail, rounded up (a blend of two levels reaches the upper one).
+int levelsReached(const GXTexObj& o, int levels) {
+  if (!o.mipmap) return 1;
+  float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
+  if (!(maxLod > 0.0f)) return 1;
+  return std::min(levels, static_cast<int>(std::ceil(maxLod)) + 1);
+}
+
+bool sameKey(const SDecodedTexture& d, const STexMap& map, int levels, size_t imageBytes, size_t paletteBytes) {
+  const GXTexObj& o = map.oObj;
+  return d.poImage == o.image && d.nFormat == o.format && d.nW == o.width && d.nH == o.height &&
+         d.nLevels == levels && d.nImageBytes == imageBytes && d.nPaletteBytes == paletteBytes &&
+         (paletteBytes == 0 || d.nPaletteFormat == map.nPaletteFormat);
+}
+
+bool sameBytes(const SDecodedTexture& d, const STexMap& map) {
+  return memcmp(d.oBytes.data(), map.oObj.image, d.nImageBytes) == 0 &&
+         (d.nPaletteBytes == 0 || memcmp(d.oBytes.data() + d.nImageBytes, map.poPalette, d.nPaletteBytes) == 0);
+}
+
+void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
+  const STexMap& map = *sampler.poMap;
+  d.poImage = map.oObj.image;
+  d.nFormat = map.oObj.format;
+  d.nPaletteFormat = map.nPaletteFormat;
+  d.nW = map.oObj.width;
+  d.nH = map.oObj.height;
+  d.nLevels = levels;
+  d.nImageBytes = imageBytes;
+  d.nPaletteBytes = paletteBytes;
+  d.oBytes.resize(imageBytes + paletteBytes);
+  memcpy(d.oBytes.data(), map.oObj.image, imageBytes);
+  if (paletteBytes > 0) memcpy(d.oBytes.data() + imageBytes, map.poPalette, paletteBytes);
+  size_t total = 0;
+  for (int l = 0; l < levels; ++l) {
+    d.anLevelStart[l] = total;
+    total += size_t(sampler.aoLevel[l].nW) * sampler.aoLevel[l].nH;
+  }
+  d.oTexels.resize(total);
+  TexelReader read = readerOf(map.oObj.format);
+  for (int l = 0; l < levels; ++l) {
+    const STexLevel& level = sampler.aoLevel[l];
+    uint32_t* out = d.oTexels.data() + d.anLevelStart[l];
+    for (int y = 0; y < level.nH; ++y) {
+      for (int x = 0; x < level.nW; ++x) {
+        SRgba t = read(map, level, x, y);
+        *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+      }
+    }
+  }
+}
+
+// The decoded texture of the sampler's map: one kept if its bytes are still the same,
+// else decoded again (in place of a former decoding of the same texture, or of the one
+// least recently used).
+const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
+  const STexMap& map = *sampler.poMap;
+  int levels = levelsReached(map.oObj, sampler.nLevels);
+  size_t imageBytes = 0;
+  for (int l = 0; l < levels; ++l) {
+    imageBytes += levelBytes(map.oObj.format, sampler.aoLevel[l].nW, sampler.aoLevel[l].nH);
+  }
+  uint32_t format = map.oObj.format;
+  bool indexed = format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+  size_t paletteBytes = indexed && map.poPalette != nullptr ? size_t(map.nPaletteEntries) * 2 : 0;
+  SDecodedTexture* chosen = &s_aoDecodedTextures[0];
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (sameKey(d, map, levels, imageBytes, paletteBytes)) {
+      chosen = &d;
+      break;
+    }
+    if (d.nLastUse < chosen->nLastUse) chosen = &d;
+  }
+  if (!sameKey(*chosen, map, levels, imageBytes, paletteBytes) || !sameBytes(*chosen, map)) {
+    decode(*chosen, sampler, levels, imageBytes, paletteBytes);
+  }
+  chosen->nLastUse = ++s_nDecodedTextureUses;
+  return *chosen;
+}
+
+}  // namespace
+
 void prepareSampler(const STexMap& map, STexSampler& sampler) {
   const GXTexObj& o = map.oObj;
   STile tile = tileOf(o.format);
   sampler.poMap = &map;
-  sampler.pfnRead = readerOf(o.format);
   sampler.nLevels = 0;
   const uint8_t* at = static_cast<const uint8_t*>(o.image);
   int w = o.width, h = o.height;
   for (;;) {
-    sampler.aoLevel[sampler.nLevels++] = STexLevel{at, w, h, (w + tile.nW - 1) / tile.nW};
+    sampler.aoLevel[sampler.nLevels++] = STexLevel{at, w, h, (w + tile.nW - 1) / tile.nW, nullptr};
     if ((w <= 1 && h <= 1) || sampler.nLevels == kMaxTexLevels) break;
     at += levelBytes(o.format, w, h);
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
   }
+  const SDecodedTexture& decoded = decodedTexture(sampler);
+  for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
+  sampler.pfnRead = readDecoded;
 }
 
 namespace {
@@ -278,43 +391,100 @@ SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
 
 namespace {
 
-// A span's texels through one format's reader, which the compiler inlines: one choice of
-// reader a span instead of four indirect calls a texel.
-template <SRgba (*Read)(const STexMap&, const STexLevel&, int, int)>
-void spanOfFormat(const STexSampler& sampler, bool linear, const float* s, const float* t, const uint8_t* live,
-                  int n, int* out, int stride) {
-  const STexMap& map = *sampler.poMap;
-  const STexLevel& level = sampler.aoLevel[0];
-  for (int j = 0; j < n; ++j) {
-    SRgba texel = {0, 0, 0, 0};
-    if (live[j]) {
-      float sj = saneCoordinate(s[j]), tj = saneCoordinate(t[j]);
-      texel = linear ? bilinearWith(Read, map, level, sj, tj) : nearestWith(Read, map, level, sj, tj);
+// A coordinate of each pixel wrapped into a level's size (with an offset of 0 or 1).
+// Loops of one wrap mode, which the compiler vectorises for power-of-two sizes.
+void wrapSpan(const int* in, int offset, int size, uint32_t mode, int* out, int n) {
+  if (mode == GX_REPEAT && powerOfTwo(size)) {
+    for (int j = 0; j < n; ++j) out[j] = (in[j] + offset) & (size - 1);
+  } else if (mode == GX_MIRROR && powerOfTwo(size)) {
+    const int period = 2 * size;
+    for (int j = 0; j < n; ++j) {
+      int v = (in[j] + offset) & (period - 1);
+      out[j] = v < size ? v : period - 1 - v;
     }
-    out[j] = texel.r;
-    out[stride + j] = texel.g;
-    out[2 * stride + j] = texel.b;
-    out[3 * stride + j] = texel.a;
+  } else if (mode != GX_REPEAT && mode != GX_MIRROR) {
+    for (int j = 0; j < n; ++j) out[j] = std::min(std::max(in[j] + offset, 0), size - 1);
+  } else {
+    for (int j = 0; j < n; ++j) out[j] = wrap(in[j] + offset, size, mode);
   }
 }
 
 }  // namespace
 
+// Each pass below is one loop of plain arithmetic the compiler runs several pixels an
+// instruction (8 with AVX2, where the processor has it), each lane doing what
+// sampleTexture does for one pixel.
+__attribute__((target_clones("avx2", "default")))
 void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
                          const uint8_t* live, int n, int* out, int stride) {
-  switch (sampler.poMap->oObj.format) {
-    case GX_TF_I4: spanOfFormat<readI4>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_I8: spanOfFormat<readI8>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_IA4: spanOfFormat<readIa4>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_IA8: spanOfFormat<readIa8>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_RGB565: spanOfFormat<readRgb565>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_RGB5A3: spanOfFormat<readRgb5a3>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_RGBA8: spanOfFormat<readRgba8>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_C4: spanOfFormat<readC4>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_C8: spanOfFormat<readC8>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_C14X2: spanOfFormat<readC14x2>(sampler, linear, s, t, live, n, out, stride); break;
-    case GX_TF_CMPR: spanOfFormat<readCmpr>(sampler, linear, s, t, live, n, out, stride); break;
-    default: spanOfFormat<readUnknown>(sampler, linear, s, t, live, n, out, stride); break;
+  const STexLevel& level = sampler.aoLevel[0];
+  const GXTexObj& o = sampler.poMap->oObj;
+  const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
+  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
+  float u[kSpanPixels], v[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    float sj = s[j] == s[j] ? s[j] : 0.0f, tj = t[j] == t[j] ? t[j] : 0.0f;
+    sj = sj < 65536.0f ? sj : 65536.0f;
+    tj = tj < 65536.0f ? tj : 65536.0f;
+    u[j] = sj > -65536.0f ? sj : -65536.0f;
+    v[j] = tj > -65536.0f ? tj : -65536.0f;
+  }
+  int x0[kSpanPixels] = {}, y0[kSpanPixels] = {}, wx[kSpanPixels], wy[kSpanPixels];
+  if (linear) {
+    float fu[kSpanPixels], fv[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      u[j] = u[j] * w - 0.5f;
+      v[j] = v[j] * h - 0.5f;
+      fu[j] = std::floor(u[j]);
+      fv[j] = std::floor(v[j]);
+    }
+    for (int j = 0; j < n; ++j) {
+      x0[j] = static_cast<int>(fu[j]);
+      y0[j] = static_cast<int>(fv[j]);
+      wx[j] = static_cast<int>((u[j] - fu[j]) * 256.0f);
+      wy[j] = static_cast<int>((v[j] - fv[j]) * 256.0f);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      u[j] = std::floor(u[j] * w);
+      v[j] = std::floor(v[j] * h);
+    }
+    for (int j = 0; j < n; ++j) {
+      x0[j] = static_cast<int>(u[j]);
+      y0[j] = static_cast<int>(v[j]);
+    }
+  }
+  int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
+  wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
+  const uint32_t* texels = level.pnTexels;
+  const int pitch = level.nW;
+  uint32_t t00[kSpanPixels];
+  for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + xa[j]];
+  if (!linear) {
+    for (int c = 0; c < 4; ++c) {
+      for (int j = 0; j < n; ++j) out[c * stride + j] = live[j] ? static_cast<int>((t00[j] >> (8 * c)) & 255) : 0;
+    }
+    return;
+  }
+  wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+  wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+  uint32_t t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    t10[j] = texels[ya[j] * pitch + xb[j]];
+    t01[j] = texels[yb[j] * pitch + xa[j]];
+    t11[j] = texels[yb[j] * pitch + xb[j]];
+  }
+  for (int c = 0; c < 4; ++c) {
+    const int shift = 8 * c;
+    for (int j = 0; j < n; ++j) {
+      int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
+      int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
+      int top = a * (256 - wx[j]) + b * wx[j];
+      int bottom = cc * (256 - wx[j]) + d * wx[j];
+      int mixed = (top * (256 - wy[j]) + bottom * wy[j] + 32768) >> 16;
+      out[c * stride + j] = live[j] ? mixed : 0;
+    }
   }
 }
 
