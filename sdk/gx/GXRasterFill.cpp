@@ -453,12 +453,19 @@ __attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, uint
 __attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
   SSpan& sp = s_oSpan;
   uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
-  if (p.nBlendMode == GX_BM_NONE && p.bColourUpdate && p.bAlphaUpdate) {
-    // The colour replaces what was there (its components are bytes already).
-    for (int j = 0; j < n; ++j) {
-      for (int i = 0; i < 4; ++i) {
-        dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
+  if (p.nBlendMode == GX_BM_NONE) {
+    // The colour replaces what was there (its components are bytes already), in the
+    // components that are updated.
+    if (p.bColourUpdate && p.bAlphaUpdate) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < 4; ++i) {
+          dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
+        }
       }
+      return;
+    }
+    for (int i = p.bColourUpdate ? 0 : 3; i < (p.bAlphaUpdate ? 4 : 3); ++i) {
+      for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
     }
     return;
   }
