@@ -2,7 +2,10 @@
 // one thread each: LP_NUM_THREADS=0), the same triangles on both sides at 640 by 448:
 // flat, Gouraud, textured (bilinear) and blended triangles of several sizes tiling the
 // screen, and a mesh scene of a few thousand lit, textured, mipmapped triangles in
-// perspective with depth and fog. Each iteration draws the scene on our side and then on
+// perspective with depth and fog; and the frames of a recording of a run (the sample
+// level's: make it with `game --autorun=0 --frames=60 --clock=manual --gx-record=FILE`
+// and name it in GAME_GX_RECORDING), replayed through our rasteriser and, as the
+// triangles our rasteriser filled, through Mesa's. Each iteration draws the scene on our side and then on
 // Mesa's, so both meet the same machine; the counters give each side's fill rate and
 // triangles a second and "ratio", our time over Mesa's (run with --benchmark_repetitions
 // for medians). Without OSMesa (GAME_BENCH=1 bash scripts/deps.sh installs it) only our
@@ -10,6 +13,8 @@
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
+#include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXRasterRecord.h"
 #include "sdk/gx/GXTexSample.h"
 #include "sdk/os/OSHost.h"
 
@@ -19,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef GAME_BENCH_OSMESA
@@ -31,6 +37,7 @@ namespace {
 const int kScreenW = 640;
 const int kScreenH = 448;
 const int kTexSize = 64;
+const int kEfbRows = 528;
 
 struct SBenchVertex {
   float afPos[3];
@@ -257,9 +264,10 @@ bool setUpMesa(const SBenchScene& scene) {
     // One rendering thread, as ours has.
     setenv("LP_NUM_THREADS", "0", 1);
     s_oMesa.poContext = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    s_oMesa.oBuffer.assign(size_t(kScreenW) * kScreenH * 4, 0);
+    // As tall as our embedded frame buffer, for the recorded frames.
+    s_oMesa.oBuffer.assign(size_t(kScreenW) * kEfbRows * 4, 0);
     if (s_oMesa.poContext == nullptr ||
-        !OSMesaMakeCurrent(s_oMesa.poContext, s_oMesa.oBuffer.data(), GL_UNSIGNED_BYTE, kScreenW, kScreenH)) {
+        !OSMesaMakeCurrent(s_oMesa.poContext, s_oMesa.oBuffer.data(), GL_UNSIGNED_BYTE, kScreenW, kEfbRows)) {
       return false;
     }
     glGenTextures(1, &s_oMesa.nTexture);
@@ -418,6 +426,218 @@ void BM_Mesh(benchmark::State& state) {
   runScene(state, scene);
 }
 
+// A recorded run ----------------------------------------------------------------------------------
+
+// A triangle as our rasteriser filled it: screen position, depth, 1/w, the first colour
+// and the first texture coordinate (divided by q), and the state it was filled in.
+struct SFilledVertex {
+  float fX, fY, fDepth, fW;
+  uint8_t anRgba[4];
+  float fS, fT;
+};
+
+struct SFilledState {
+  bool bTextured, bBlend, bDepthTest, bDepthWrite, bColourWrite, bAlphaWrite;
+  uint8_t nBlendSrc, nBlendDst, nDepthFunc;
+  int nTexW, nTexH;
+  bool bLinear, bRepeatS, bRepeatT;
+  std::vector<uint32_t> oTexels;
+  unsigned nTexture;  // Mesa's
+  size_t nFirst;      // its first vertex
+};
+
+std::vector<SFilledVertex> s_oFilled;
+std::vector<SFilledState> s_oFilledStates;
+
+uint8_t colourByte(float v) { return static_cast<uint8_t>(v > 0 ? (v < 255 ? v + 0.5f : 255) : 0); }
+
+void noteFilled(const gxraster::SFillProgram& p, const gxraster::SScreenVertex& v0, const gxraster::SScreenVertex& v1,
+                const gxraster::SScreenVertex& v2) {
+  using namespace gxraster;
+  SFilledState state = {};
+  state.bTextured = p.aeTexture[0] == kTevTextureSampled;
+  state.bBlend = p.nBlendMode == GX_BM_BLEND;
+  state.nBlendSrc = p.nBlendSrc;
+  state.nBlendDst = p.nBlendDst;
+  state.bDepthTest = p.bZCompare;
+  state.bDepthWrite = p.bZCompare && p.bZUpdate;
+  state.nDepthFunc = p.nZFunc;
+  state.bColourWrite = p.bColourUpdate;
+  state.bAlphaWrite = p.bAlphaUpdate;
+  if (state.bTextured) {
+    const STexLevel& level = p.aoSampler[0].aoLevel[0];
+    state.nTexW = level.nW;
+    state.nTexH = level.nH;
+    state.bLinear = p.abTexLinear[0];
+    state.bRepeatS = p.aoSampler[0].poMap->oObj.wrapS != GX_CLAMP;
+    state.bRepeatT = p.aoSampler[0].poMap->oObj.wrapT != GX_CLAMP;
+    state.oTexels.assign(level.pnTexels, level.pnTexels + size_t(level.nW) * level.nH);
+  }
+  const SFilledState* last = s_oFilledStates.empty() ? nullptr : &s_oFilledStates.back();
+  if (last == nullptr || last->bTextured != state.bTextured || last->bBlend != state.bBlend ||
+      last->nBlendSrc != state.nBlendSrc || last->nBlendDst != state.nBlendDst ||
+      last->bDepthTest != state.bDepthTest || last->bDepthWrite != state.bDepthWrite ||
+      last->nDepthFunc != state.nDepthFunc || last->bColourWrite != state.bColourWrite ||
+      last->bAlphaWrite != state.bAlphaWrite || last->oTexels != state.oTexels) {
+    state.nFirst = s_oFilled.size();
+    s_oFilledStates.push_back(std::move(state));
+  }
+  const int slot = kTex + 3 * p.aoStage[0].nCoord;
+  for (const SScreenVertex* v : {&v0, &v1, &v2}) {
+    float w = 1.0f / v->fInvW, q = v->afV[slot + 2] != 0 ? v->afV[slot + 2] : 1e-20f;
+    SFilledVertex out = {v->fX, v->fY, v->fDepth, w, {}, v->afV[slot] / q, v->afV[slot + 1] / q};
+    for (int i = 0; i < 4; ++i) out.anRgba[i] = colourByte(v->afV[kColour0 + i] * w);
+    s_oFilled.push_back(out);
+  }
+}
+
+CGXRasterRecording* loadedRecording(std::string& error) {
+  static CGXRasterRecording s_oRecording;
+  static bool s_bLoaded = false;
+  if (s_bLoaded) return &s_oRecording;
+  const char* path = std::getenv("GAME_GX_RECORDING");
+  if (path == nullptr) {
+    error = "no recording: set GAME_GX_RECORDING (see the top of this file)";
+    return nullptr;
+  }
+  if (!s_oRecording.load(path, error)) return nullptr;
+  s_bLoaded = true;
+  return &s_oRecording;
+}
+
+#ifdef GAME_BENCH_OSMESA
+GLenum glBlendFactor(int factor, bool source) {
+  switch (factor) {
+    case GX_BL_ZERO: return GL_ZERO;
+    case GX_BL_ONE: return GL_ONE;
+    case GX_BL_SRCCLR: return source ? GL_DST_COLOR : GL_SRC_COLOR;
+    case GX_BL_INVSRCCLR: return source ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
+    case GX_BL_SRCALPHA: return GL_SRC_ALPHA;
+    case GX_BL_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case GX_BL_DSTALPHA: return GL_DST_ALPHA;
+    default: return GL_ONE_MINUS_DST_ALPHA;
+  }
+}
+
+void setUpMesaFilled() {
+  glViewport(0, 0, kScreenW, kEfbRows);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kScreenW, kEfbRows, 0, 0, 1);  // z = -depth: window depth = depth
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_CULL_FACE);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  for (SFilledState& state : s_oFilledStates) {
+    if (!state.bTextured || state.nTexture != 0) continue;
+    glGenTextures(1, &state.nTexture);
+    glBindTexture(GL_TEXTURE_2D, state.nTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, state.nTexW, state.nTexH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 state.oTexels.data());
+    GLint filter = state.bLinear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, state.bRepeatS ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, state.bRepeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  }
+}
+
+void drawMesaFilled() {
+  static const GLenum s_aeDepth[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  for (size_t i = 0; i < s_oFilledStates.size(); ++i) {
+    const SFilledState& state = s_oFilledStates[i];
+    size_t end = i + 1 < s_oFilledStates.size() ? s_oFilledStates[i + 1].nFirst : s_oFilled.size();
+    if (state.bTextured) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, state.nTexture);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    if (state.bBlend) {
+      glEnable(GL_BLEND);
+      glBlendFunc(glBlendFactor(state.nBlendSrc, true), glBlendFactor(state.nBlendDst, false));
+    } else {
+      glDisable(GL_BLEND);
+    }
+    if (state.bDepthTest) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(s_aeDepth[state.nDepthFunc & 7]);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(state.bDepthWrite ? GL_TRUE : GL_FALSE);
+    glColorMask(state.bColourWrite, state.bColourWrite, state.bColourWrite, state.bAlphaWrite);
+    glBegin(GL_TRIANGLES);
+    for (size_t k = state.nFirst; k < end; ++k) {
+      const SFilledVertex& v = s_oFilled[k];
+      glColor4ubv(v.anRgba);
+      glTexCoord2f(v.fS, v.fT);
+      glVertex4f(v.fX * v.fW, v.fY * v.fW, -v.fDepth * v.fW, v.fW);
+    }
+    glEnd();
+  }
+  glFinish();
+}
+#endif
+
+// The recorded frames: our time is the whole replay (draws and display copies) a frame.
+void BM_RecordedFrames(benchmark::State& state) {
+  std::string error;
+  CGXRasterRecording* recording = loadedRecording(error);
+  if (recording == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  static bool s_bUp = false;
+  if (!s_bUp) {
+    s_bUp = true;
+    OSHostUseManualClock(0);
+    GXHostSetErrorHook(ignoreBenchError);
+    GXInit(s_benchFifo, sizeof s_benchFifo);
+  }
+  GXHostSetDrawing(true);
+  // The triangles our rasteriser fills, once, for Mesa.
+  s_oFilled.clear();
+  s_oFilledStates.clear();
+  gxraster::setFillObserver(noteFilled);
+  recording->replay();
+  gxraster::setFillObserver(nullptr);
+  double ours = 0, mesa = 0;
+  bool withMesa = false;
+#ifdef GAME_BENCH_OSMESA
+  withMesa = setUpMesa(tiledScene(kBenchFlat, 448));
+  if (withMesa) setUpMesaFilled();
+#endif
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    recording->replay();
+    ours += seconds(start);
+#ifdef GAME_BENCH_OSMESA
+    if (withMesa) {
+      clearMesa();
+      start = std::chrono::steady_clock::now();
+      drawMesaFilled();
+      mesa += seconds(start);
+    }
+#endif
+  }
+  GXHostSetDrawing(false);
+  const double n = static_cast<double>(state.iterations()) * std::max(1, recording->displayCopies());
+  const double triangles = static_cast<double>(s_oFilled.size() / 3);
+  state.counters["frames"] = recording->displayCopies();
+  state.counters["triangles"] = triangles;
+  state.counters["ours_ms/frame"] = ours / n * 1e3;
+  if (withMesa && mesa > 0) {
+    state.counters["mesa_ms/frame"] = mesa / n * 1e3;
+    state.counters["ratio"] = ours / mesa;
+  }
+}
+
 // kind (0 flat, 1 Gouraud, 2 textured, 3 blended) and the triangles' legs in pixels.
 BENCHMARK(BM_Tiles)
     ->ArgNames({"kind", "leg"})
@@ -425,5 +645,6 @@ BENCHMARK(BM_Tiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Mesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXProcessor.h"
 #include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXRasterRecord.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTexSample.h"
 #include "sdk/os/OSHost.h"
@@ -584,6 +585,7 @@ void drawWide(const float* a, const float* b, float width) {
 
 void drawVertices(uint8_t primitive, int count) {
   if (count <= 0) return;
+  if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
   s_nVaryings = kTex + 3 * s.nTexGens;
   if (s_bFillStale) {
@@ -661,7 +663,16 @@ int s_nNormalWrites = 0;
 
 }  // namespace
 
+static_assert(sizeof(SInVertex) == kRecordedVertexFloats * sizeof(float), "a vertex is recorded float by float");
+
+void drawRecorded(uint8_t primitive, const float* vertices, int count) {
+  s_oVertices.resize(size_t(count));
+  if (count > 0) memcpy(s_oVertices.data(), vertices, sizeof(SInVertex) * size_t(count));
+  drawVertices(primitive, count);
+}
+
 void init() {
+  if (g_bRecording) recordInit();
   // The processor starts again from its defaults, as the console's GXInit sets them: a
   // blend mode or depth setting of an earlier user never reaches the next one.
   s = SState{};
@@ -669,9 +680,15 @@ void init() {
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
   if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+  const char* recording = OSHostGetOption("gx-record", nullptr);
+  if (recording != nullptr && *recording != '\0' && !g_bRecording) {
+    std::string error;
+    if (!GXHostRecordRaster(recording, error)) OSHostRefuseOption("gx-record", recording, "needs a file that can be written");
+  }
 }
 
 void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  if (g_bRecording) recordState(call, a, b, c, d);
   s_bFillStale = true;
   switch (call) {
     case kGXCallSetCopyClear:
@@ -850,6 +867,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 void setViewport(float left, float top, float width, float height, float nearZ, float farZ) {
+  if (g_bRecording) {
+    const float values[6] = {left, top, width, height, nearZ, farZ};
+    recordViewport(values);
+  }
   s.fVpLeft = left;
   s.fVpTop = top;
   s.fVpWidth = width;
@@ -859,16 +880,19 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 }
 
 void setProjection(const Mtx44 matrix, GXProjectionType type) {
+  if (g_bRecording) recordProjection(matrix, type);
   s_bFillStale = true;
   memcpy(s.afProjection, matrix, sizeof s.afProjection);
   s.nProjectionType = type;
 }
 
 void loadPosMtx(const Mtx matrix, uint32_t id) {
+  if (g_bRecording) recordMatrix(0, matrix, id, GX_MTX3x4);
   if (id < 10) memcpy(s.aafPos[id], matrix, sizeof s.aafPos[id]);
 }
 
 void loadNrmMtx(const Mtx matrix, uint32_t id) {
+  if (g_bRecording) recordMatrix(1, matrix, id, GX_MTX3x4);
   if (id >= 10) return;
   for (int r = 0; r < 3; ++r) {
     for (int k = 0; k < 3; ++k) s.aafNrm[id][r][k] = matrix[r][k];
@@ -876,6 +900,7 @@ void loadNrmMtx(const Mtx matrix, uint32_t id) {
 }
 
 void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type) {
+  if (g_bRecording) recordMatrix(2, matrix, id, type);
   if (id >= 10) return;
   memcpy(s.aafTex[id], matrix, sizeof(float) * (type == GX_MTX2x4 ? 8 : 12));
   if (type == GX_MTX2x4) {
@@ -885,6 +910,10 @@ void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type) {
 }
 
 void setFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color) {
+  if (g_bRecording) {
+    const float values[4] = {startZ, endZ, nearZ, farZ};
+    recordFog(type, values, color);
+  }
   s_bFillStale = true;
   s.nFogType = type;
   s.fFogStart = startZ;
@@ -903,6 +932,7 @@ void setArray(GXAttr attr, const void* base, uint8_t stride) {
 }
 
 void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
+  if (g_bRecording) recordTexObj(obj, map);
   s_bFillStale = true;
   STexMap& m = s.aoMap[map];
   m.bLoaded = true;
@@ -917,6 +947,7 @@ void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
 }
 
 void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
+  if (g_bRecording) recordTlut(tlut, slot);
   s_bFillStale = true;
   if (slot >= GX_MAX_TLUT) return;
   s.aoTlut[slot] = tlut;
@@ -932,6 +963,7 @@ void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
 }
 
 void loadLight(const GXLightObj& light, int n) {
+  if (g_bRecording) recordLight(light, n);
   if (n >= 0 && n < 8) s.aoLight[n] = light;
 }
 
@@ -1056,6 +1088,7 @@ void displayList(const void* list, uint32_t byteCount) {
 }
 
 void copyDisplay(bool clear) {
+  if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
   int left = s.nCopyLeft, top = s.nCopyTop;
   int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
@@ -1072,6 +1105,7 @@ void copyDisplay(bool clear) {
 }
 
 void copyTexture(void* destination, bool clear) {
+  if (g_bRecording) recordCopy(false, clear);
   ensureEfb();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);

@@ -626,6 +626,14 @@ void prepareFill(SFillProgram& p) {
   }
 }
 
+namespace {
+
+FillObserver s_pfnFillObserver = nullptr;
+
+}  // namespace
+
+void setFillObserver(FillObserver observer) { s_pfnFillObserver = observer; }
+
 void refreshFillTextures(SFillProgram& p) {
   for (int n = 0; n < p.nStages; ++n) {
     if (p.aeTexture[n] == kTevTextureSampled) prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
@@ -633,6 +641,7 @@ void refreshFillTextures(SFillProgram& p) {
 }
 
 void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
   const int64_t scale = 1 << kSubBits;
   // The guard band keeps sound input well inside this; NaN and overflowing positions
   // (from any vertex data) draw nothing.

@@ -104,4 +104,10 @@ void refreshFillTextures(SFillProgram& program);
 void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
                   const SScreenVertex& v2);
 
+// Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark
+// gives the same triangles to another rasteriser so); null for none.
+typedef void (*FillObserver)(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
+                             const SScreenVertex& v2);
+void setFillObserver(FillObserver observer);
+
 }  // namespace gxraster

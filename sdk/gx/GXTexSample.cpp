@@ -306,10 +306,7 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
 const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   const STexMap& map = *sampler.poMap;
   int levels = levelsReached(map.oObj, sampler.nLevels);
-  size_t imageBytes = 0;
-  for (int l = 0; l < levels; ++l) {
-    imageBytes += levelBytes(map.oObj.format, sampler.aoLevel[l].nW, sampler.aoLevel[l].nH);
-  }
+  size_t imageBytes = sampledTextureBytes(map.oObj);
   uint32_t format = map.oObj.format;
   bool indexed = format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
   size_t paletteBytes = indexed && map.poPalette != nullptr ? size_t(map.nPaletteEntries) * 2 : 0;
@@ -329,6 +326,19 @@ const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
 }
 
 }  // namespace
+
+uint32_t sampledTextureBytes(const GXTexObj& obj) {
+  int levels = 1;
+  for (int w = obj.width, h = obj.height; (w > 1 || h > 1) && levels < kMaxTexLevels; w /= 2, h /= 2) ++levels;
+  uint32_t bytes = 0;
+  int w = obj.width, h = obj.height;
+  for (int l = levelsReached(obj, levels); l > 0; --l) {
+    bytes += levelBytes(obj.format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return bytes;
+}
 
 void prepareSampler(const STexMap& map, STexSampler& sampler) {
   const GXTexObj& o = map.oObj;

@@ -28,6 +28,9 @@ struct STexMap {
 
 // Bytes of one level of a texture in its tiled layout (32-byte rounded).
 uint32_t levelBytes(uint32_t format, int width, int height);
+// Bytes of a texture's levels that samples can reach: level 0 without mip levels, else
+// those up to the largest level of detail.
+uint32_t sampledTextureBytes(const GXTexObj& obj);
 
 // One mip level of a loaded texture.
 struct STexLevel {
