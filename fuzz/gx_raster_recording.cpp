@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGXRasterRecording recording;
   std::string error;
   bool parsed = recording.parse(data, size, error);
-  if (parsed == error.empty() && !parsed) std::abort();  // a refusal always says why
+  if (!parsed && error.empty()) std::abort();  // a refusal always says why
   // Large triangles are slow, not wrong: only small recordings are drawn.
   if (parsed && recording.vertices() <= 60) {
     GXHostSetDrawing(true);

@@ -403,7 +403,8 @@ namespace {
 
 // A coordinate of each pixel wrapped into a level's size (with an offset of 0 or 1).
 // Loops of one wrap mode, which the compiler vectorises for power-of-two sizes.
-void wrapSpan(const int* in, int offset, int size, uint32_t mode, int* out, int n) {
+__attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, int size, uint32_t mode, int* out,
+                                                    int n) {
   if (mode == GX_REPEAT && powerOfTwo(size)) {
     for (int j = 0; j < n; ++j) out[j] = (in[j] + offset) & (size - 1);
   } else if (mode == GX_MIRROR && powerOfTwo(size)) {
