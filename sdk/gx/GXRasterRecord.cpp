@@ -108,6 +108,26 @@ bool stateCallAccepted(uint32_t call, uint32_t a, uint32_t b, uint32_t c, uint32
   }
 }
 
+// A texture record's fields up to its bytes (the size, which the object holds in 16 bits,
+// is given apart, to be checked first).
+void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width, uint32_t& height, uint32_t& bytes) {
+  memset(&obj, 0, sizeof obj);
+  map = in.u8();
+  width = in.u32();
+  height = in.u32();
+  obj.format = in.u32();
+  obj.wrapS = in.u32();
+  obj.wrapT = in.u32();
+  obj.mipmap = static_cast<GXBool>(in.u32() != 0);
+  obj.tlut = in.u32();
+  obj.minFilter = in.u32();
+  obj.magFilter = in.u32();
+  obj.minLod = in.f32();
+  obj.maxLod = in.f32();
+  obj.lodBias = in.f32();
+  bytes = in.u32();
+}
+
 bool textureFormatKnown(uint32_t format) {
   return format <= GX_TF_RGBA8 || format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2 ||
          format == GX_TF_CMPR;
@@ -256,19 +276,8 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
       case kRecordFog: accepted = in.u8() <= GX_FOG_LIN && in.bytes(4 * 4 + 4) != nullptr; break;
       case kRecordTexObj: {
         GXTexObj obj;
-        memset(&obj, 0, sizeof obj);
-        uint32_t map = in.u8(), width = in.u32(), height = in.u32();
-        obj.format = in.u32();
-        obj.wrapS = in.u32();
-        obj.wrapT = in.u32();
-        obj.mipmap = static_cast<GXBool>(in.u32() != 0);
-        obj.tlut = in.u32();
-        obj.minFilter = in.u32();
-        obj.magFilter = in.u32();
-        obj.minLod = in.f32();
-        obj.maxLod = in.f32();
-        obj.lodBias = in.f32();
-        uint32_t bytes = in.u32();
+        uint32_t map = 0, width = 0, height = 0, bytes = 0;
+        readTexObj(in, obj, map, width, height, bytes);
         accepted = map < GX_MAX_TEXMAP && width >= 1 && width <= 1024 && height >= 1 && height <= 1024 &&
                    textureFormatKnown(obj.format) && obj.wrapS <= GX_MIRROR && obj.wrapT <= GX_MIRROR &&
                    obj.minFilter <= GX_LIN_MIP_LIN && obj.magFilter <= GX_LIN_MIP_LIN;
@@ -396,24 +405,14 @@ void CGXRasterRecording::replay() {
       }
       case kRecordTexObj: {
         GXTexObj obj;
-        memset(&obj, 0, sizeof obj);
-        GXTexMapID map = static_cast<GXTexMapID>(in.u8());
-        obj.width = static_cast<uint16_t>(in.u32());
-        obj.height = static_cast<uint16_t>(in.u32());
-        obj.format = in.u32();
-        obj.wrapS = in.u32();
-        obj.wrapT = in.u32();
-        obj.mipmap = static_cast<GXBool>(in.u32() != 0);
-        obj.tlut = in.u32();
-        obj.minFilter = in.u32();
-        obj.magFilter = in.u32();
-        obj.minLod = in.f32();
-        obj.maxLod = in.f32();
-        obj.lodBias = in.f32();
-        in.bytes(in.u32());
+        uint32_t map = 0, width = 0, height = 0, bytes = 0;
+        readTexObj(in, obj, map, width, height, bytes);
+        in.bytes(bytes);
+        obj.width = static_cast<uint16_t>(width);
+        obj.height = static_cast<uint16_t>(height);
         obj.image = m_vecBlobs[blob++].data();
         obj.initialised = 1;
-        gxraster::loadTexObj(obj, map);
+        gxraster::loadTexObj(obj, static_cast<GXTexMapID>(map));
         break;
       }
       case kRecordTlut: {
