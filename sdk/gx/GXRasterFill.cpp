@@ -404,7 +404,8 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
-    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     int w = static_cast<int>(t * 256.0f);
     for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
   }

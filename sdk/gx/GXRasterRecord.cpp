@@ -273,7 +273,15 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
         accepted = which <= 2 && id < 10 && type <= GX_MTX2x4 && in.bytes(12 * 4) != nullptr;
         break;
       }
-      case kRecordFog: accepted = in.u8() <= GX_FOG_LIN && in.bytes(4 * 4 + 4) != nullptr; break;
+      case kRecordFog: {
+        // As GXSetFog lets it through.
+        uint32_t type = in.u8();
+        float values[4];
+        in.floats(values, 4);
+        accepted = type <= GX_FOG_LIN && in.bytes(4) != nullptr &&
+                   (type == GX_FOG_NONE || !(values[3] <= values[2] || values[1] == values[0]));
+        break;
+      }
       case kRecordTexObj: {
         GXTexObj obj;
         uint32_t map = 0, width = 0, height = 0, bytes = 0;

@@ -290,6 +290,13 @@ TEST_F(GXRasterTest, LinearFogGrowsWithDepth) {
   expectGolden(p, "fog");
 }
 
+TEST_F(GXRasterTest, FogOfANaNDistanceIsNoFog) {
+  // A near plane that is not a number passes the range check: no eye distance anywhere.
+  GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, std::nanf(""), 1.0f, GXColor{180, 200, 230, 255});
+  rect(0, 0, 64, 48, 0.5f, 0x20A030FF);
+  EXPECT_EQ(pixel(show(), 30, 20), 0x20A030u);
+}
+
 TEST_F(GXRasterTest, CullingDropsTheTurnedAwayTriangles) {
   // Left: clockwise on screen (the front); right: anticlockwise.
   const std::vector<SVertex> front = {{4, 4, 0.5f, 0xFF8080FF, 0, 0}, {28, 4, 0.5f, 0xFF8080FF, 0, 0},
