@@ -138,13 +138,15 @@ alignas(32) uint8_t s_benchTexture[kTexSize * kTexSize * 4 * 2];
 
 void ignoreBenchError(const char*) {}
 
+// The processor from its defaults, whatever ran before (a replayed recording leaves its
+// state), then the scene's state.
 void setUpOurs(const SBenchScene& scene) {
   static bool s_bUp = false;
+  GXInit(s_benchFifo, sizeof s_benchFifo);
   if (!s_bUp) {
     s_bUp = true;
     OSHostUseManualClock(0);
     GXHostSetErrorHook(ignoreBenchError);
-    GXInit(s_benchFifo, sizeof s_benchFifo);
     uint8_t* at = s_benchTexture;
     int size = kTexSize;
     for (const auto& level : textureLevels()) {
@@ -280,10 +282,14 @@ bool setUpMesa(const SBenchScene& scene) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
     glClearColor(40 / 255.0f, 40 / 255.0f, 40 / 255.0f, 1.0f);
   }
+  // Whatever ran before (the recorded triangles set masks and arrays of their own).
+  glBindTexture(GL_TEXTURE_2D, s_oMesa.nTexture);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   const bool mesh = scene.eKind == kBenchMesh, textured = scene.eKind >= kBenchTextured;
   glViewport(0, 0, kScreenW, kScreenH);
   glMatrixMode(GL_PROJECTION);
@@ -353,6 +359,8 @@ void drawMesa(const SBenchScene& scene) {
 }
 
 void clearMesa() {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glFinish();
 }
@@ -593,13 +601,7 @@ void BM_RecordedFrames(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  static bool s_bUp = false;
-  if (!s_bUp) {
-    s_bUp = true;
-    OSHostUseManualClock(0);
-    GXHostSetErrorHook(ignoreBenchError);
-    GXInit(s_benchFifo, sizeof s_benchFifo);
-  }
+  setUpOurs(tiledScene(kBenchFlat, 448));  // the clock and error hook; the recording sets its state
   GXHostSetDrawing(true);
   // The triangles our rasteriser fills, once, for Mesa.
   s_oFilled.clear();
