@@ -313,8 +313,10 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
         in.u8();
         uint32_t count = in.u32();
         accepted = count <= 0xFFFF && in.bytes(size_t(count) * gxraster::kRecordedVertexFloats * 4) != nullptr;
-        ++draws;
-        vertices += static_cast<int>(count);
+        if (accepted) {
+          ++draws;
+          vertices += static_cast<int>(count);
+        }
         break;
       }
       case kRecordCopy: {

@@ -154,6 +154,8 @@ TEST_F(GXRasterRecordTest, AnythingButAWholeRecordingIsRefused) {
       // The current matrix past the tenth.
       {"matrix out of range", {1, kGXCallSetCurrentMtx, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "record 1"},
       {"texture bytes", textureClaiming(32), "record 6"},
+      // A draw of more vertices than a draw can have (and than an int can count).
+      {"vertex count", {9, GX_TRIANGLES, 0xFF, 0xFF, 0xFF, 0x7F}, "record 9"},
   };
   for (const SBadCase& c : cases) {
     SCOPED_TRACE(c.szName);
