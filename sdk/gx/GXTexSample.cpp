@@ -499,12 +499,6 @@ void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s
   }
 }
 
-SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
-  STexSampler sampler;
-  prepareSampler(map, sampler);
-  return sampleTexture(sampler, s, t, lod);
-}
-
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {
   STile tile = tileOf(format);
   switch (format) {

@@ -65,7 +65,6 @@ void prepareSampler(const STexMap& map, STexSampler& sampler);
 
 // Samples at normalised coordinates; lod is log2 of texels per pixel (before the bias).
 SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod);
-SRgba sampleTexture(const STexMap& map, float s, float t, float lod);
 
 // Pixels are shaded a span of this many at a time.
 const int kSpanPixels = 64;
