@@ -665,6 +665,18 @@ int s_nNormalWrites = 0;
 
 static_assert(sizeof(SInVertex) == kRecordedVertexFloats * sizeof(float), "a vertex is recorded float by float");
 
+void forgetTextureMemory(const void* begin, const void* end) {
+  auto inside = [&](const void* at) { return at >= begin && at < end; };
+  for (int i = 0; i < GX_MAX_TLUT; ++i) {
+    if (s.abTlut[i] && inside(s.aoTlut[i].lut)) s.abTlut[i] = false;
+  }
+  for (STexMap& m : s.aoMap) {
+    if (m.bLoaded && inside(m.oObj.image)) m.bLoaded = false;
+    if (m.poPalette != nullptr && inside(m.poPalette)) m.poPalette = nullptr;
+  }
+  s_bFillStale = true;
+}
+
 void drawRecorded(uint8_t primitive, const float* vertices, int count) {
   s_oVertices.resize(size_t(count));
   if (count > 0) memcpy(s_oVertices.data(), vertices, sizeof(SInVertex) * size_t(count));

@@ -65,5 +65,8 @@ void recordDraw(uint8_t primitive, const float* vertices, int count);
 void recordCopy(bool display, bool clear);
 // A recorded draw made again (drawing on).
 void drawRecorded(uint8_t primitive, const float* vertices, int count);
+// Unloads the texture maps and palettes whose memory starts in [begin, end): a replayed
+// recording's, before that memory goes.
+void forgetTextureMemory(const void* begin, const void* end);
 
 }  // namespace gxraster

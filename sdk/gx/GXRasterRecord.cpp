@@ -466,4 +466,7 @@ void CGXRasterRecording::replay() {
       }
     }
   }
+  // The rasteriser keeps no texture of the recording's past the replay: its memory goes
+  // with the recording.
+  for (const std::vector<uint8_t>& blob : m_vecBlobs) gxraster::forgetTextureMemory(blob.data(), blob.data() + blob.size());
 }

@@ -25,7 +25,7 @@ class CGXRasterRecording {
 
   // Makes every call again, in order, into the rasteriser (drawing must be on): the same
   // frames are drawn. Textures are those of the recording; texture copies go to memory of
-  // the recording's own.
+  // the recording's own. Afterwards the recording's textures and palettes are unloaded.
   void replay();
 
   int displayCopies() const { return m_nDisplayCopies; }

@@ -122,6 +122,24 @@ TEST_F(GXRasterRecordTest, AReplayDrawsTheFrameItRecorded) {
   EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
 }
 
+TEST_F(GXRasterRecordTest, NoTextureOfAReplayedRecordingOutlivesIt) {
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
+  drawScene();
+  show();
+  ASSERT_TRUE(GXHostRecordRaster(nullptr, error));
+  CGXRasterRecording* recording = new CGXRasterRecording;
+  ASSERT_TRUE(recording->load(m_szPath.c_str(), error)) << error;
+  recording->replay();
+  delete recording;
+  // Map 0 held the recording's copy of a texture: now it is unloaded, and reads as white
+  // (white times 0x40 is 0x3F).
+  GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+  GXSetZMode(0, GX_ALWAYS, 0);
+  rect(0, 0, 64, 48, 0.5f, 0x8040C0FF);
+  EXPECT_EQ(pixel(show(), 20, 20), 0x803FC0u);
+}
+
 TEST_F(GXRasterRecordTest, AnythingButAWholeRecordingIsRefused) {
   std::string error;
   ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
