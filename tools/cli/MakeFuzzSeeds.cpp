@@ -6,6 +6,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXRasterRecord.h"
 #include "sdk/os/OSHost.h"
+#include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/NavMeshWriter.h"
@@ -16,6 +17,7 @@
 #include "tools/PodWriter.h"
 #include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SkeletonWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoftBodyWriter.h"
 #include "tools/SoundBankWriter.h"
@@ -378,6 +380,20 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
   for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
   for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
+  // Animation files of the oldest, the two-word and the current header, with every key
+  // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
+  // bone, and a transition table.
+  for (int version : {3, 4, 7})
+    bOk &= save(root + "/animation_file/every_kind_v" + std::to_string(version),
+                writeAnimationFile(everyKeyKindAnimationFile(version)));
+  bOk &= save(root + "/skeleton_file/every_kind", writeSkeletonFile(everyNodeKindSkeletonFile("every.ani")));
+  SSkeletonFileDesc single = skeletonOfBones({"root"}, {-1});
+  single.animations = {hierarchyNode("rest", {}, -1)};
+  bOk &= save(root + "/skeleton_file/one_bone", writeSkeletonFile(single));
+  STransitionTableDesc table;
+  table.rows = {{{"idle", 0.2f, 0.3f}, {{"idle", 0.0f, 0.0f}, {"walk", 0.25f, 0.5f}}},
+                {{"walk", 0.4f, 0.6f}, {{"idle", 0.5f, 0.75f}, {"walk", 0.0f, 0.0f}}}};
+  bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;
