@@ -1,5 +1,10 @@
 #include "framework/GameBase.h"
 
+#include "anim/DeformableModelCache.h"
+#include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSystem.h"
+#include "anim/SkeletonCache.h"
+
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "core/CString.h"
@@ -73,6 +78,7 @@ bool CGameBase::init() {
   resetAI();
   OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
   CModelCache::init();
+  initSkeletalSystem();
   CFontCache::init();
   gChunks->init();
   gSweepObjects->init();
@@ -85,6 +91,7 @@ bool CGameBase::init() {
 
 void CGameBase::kill() {
   unloadEverything();
+  killSkeletalSystem();
   // The set outlives its levels (the next level may ask for it again); it holds material
   // references until here.
   gPortalSet.kill();
@@ -107,6 +114,9 @@ void CGameBase::unloadEverything() {
 
 void CGameBase::resetCaches() {
   resetStreamingCinematCache();
+  CDeformableModelCache::removeUnused(false);
+  CSkeletonCache::removeUnused(false);
+  CSkeletalAnimationFileCache::removeUnused(false);
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

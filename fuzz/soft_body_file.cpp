@@ -9,6 +9,7 @@
 #include "physics/Body.h"
 #include "physics/SoftBody.h"
 #include "physics/core/CollisionSpace.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/SkeletonWriter.h"
 
 #include <cstddef>
@@ -22,9 +23,12 @@ void buildSoftBodyFuzzModel(CSkeleton& skeleton, CDeformableModel& model) {
   const Bytes bytes = writeSkeletonFile(skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   skeleton.loadStreamBinary(stream, "chain");
-  const CVector offsets[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
-  model.setBoneOffsets(offsets, 4);
-  model.setSkeletonPtr(&skeleton);
+  const Bytes modelBytes =
+      writeDeformableModel(boneOffsetsModel("chain.skl", {{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0, 1}}, {{0, 0, 1}}}));
+  CInStreamMemory modelStream(modelBytes.data(), static_cast<int>(modelBytes.size()));
+  model.loadHeader(modelStream, "chain.bfm");
+  DynamicString error;
+  model.setSkeletonPtr(&skeleton, error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/Heap.h"
 #include "core/String.h"
 #include "core/math/MathUtil.h"
+#include "entity/ActorBase.h"
 #include "platform/Thread.h"
 #include "platform/gx/GXDevice.h"
 #include "platform/gx/GXEntries.h"
@@ -955,6 +956,17 @@ float CMini3D::getPixelHeight(float size, const float* p) {
   return h / d;
 }
 
+float CMini3D::getScreenHeightPercent(const CActorBase* actor) {
+  const CBoundingBox3D& box = actor->getBoundingBox();
+  const CVector centre = actor->getWorldPosition() + (box.min + box.max) * 0.5f;
+  const float extent = (box.max.y - box.min.y) * 0.5f;
+  const CVector top = centre + CVector(0.0f, extent, 0.0f), bottom = centre - CVector(0.0f, extent, 0.0f);
+  const CVector a = toCamera(&top.x), b = toCamera(&bottom.x);
+  const float upper = screenCenterY + a.y * screenSizeY / a.z;
+  const float lower = screenCenterY + b.y * screenSizeY / b.z;
+  return 100.0f * (lower - upper) / (2.0f * -screenSizeY);
+}
+
 bool CMini3D::checkSphereVis(const float* centre, float radius) {
   const CVector c = toCamera(centre);
   if (c.z + radius < nearClip || c.z - radius > farClip) return false;
@@ -1088,9 +1100,9 @@ void CMini3D::setBoneMatrixPalette(const CXForm* bones, int boneCount, const SBo
                                    const CVector* offsets) {
   if (palette != nullptr) {
     theBoneList = s_aoBoneMatrices;
-    theBoneCount = palette->count;
-    for (int i = 0; i < palette->count; ++i) {
-      const int k = palette->bones[i];
+    theBoneCount = palette->m_count;
+    for (int i = 0; i < palette->m_count; ++i) {
+      const int k = palette->m_bones[i];
       const CXForm& bone = bones[k];
       const CVector& o = offsets[k];
       for (int j = 0; j < 3; ++j) {

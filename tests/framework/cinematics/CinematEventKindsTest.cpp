@@ -2,6 +2,7 @@
 // does to the screen fade, the depth of field, sounds and streaming cinematics.
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
@@ -333,7 +334,7 @@ TEST_F(CinematEventKindsTest, AnEffectEventStartsAtItsPlaceAndEndsItsEffect) {
   CSkeleton skeleton;
   loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Hand"}, {-1, -1}));
   CDeformableModel model;
-  model.setSkeletonPtr(&skeleton);
+  loadBoneOffsetsModel(model, skeleton, {});
   CSkinnedCinematActor* hero = new CSkinnedCinematActor;
   hero->setName("Hero");
   hero->m_oModel.setModelPtr(&model);
