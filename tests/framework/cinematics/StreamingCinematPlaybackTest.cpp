@@ -4,6 +4,7 @@
 #include "core/RemoteHeap.h"
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
 #include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "core/CString.h"
@@ -206,6 +207,7 @@ TEST_F(StreamingCinematPlaybackTest, ActorsAreTakenPlacedAndHandedBack) {
 }
 
 TEST_F(StreamingCinematPlaybackTest, ASkinnedActorsBonesTakeThePartsMatchedByNameHash) {
+  if (!gScratchMemory) initScratchMemory();  // bone matrices are worked out in scratch memory
   CSkeleton skeleton;
   loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Spine", "Head"}, {-1, -1, -1}));
   CDeformableModel model;
