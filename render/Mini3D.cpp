@@ -223,7 +223,7 @@ void* CMini3D::vertexListAlloc = nullptr;
 void* CMini3D::vertexList = nullptr;
 void* CMini3D::vertexListT = nullptr;
 
-SRenderStats CMini3D::stats = {0, 0, 0, 0, 0};
+SRenderStats CMini3D::stats = {0, 0, 0, 0, 0, 0};
 bool CMini3D::demandManagedTextures = false;
 bool CMini3D::threadSafeMode = false;
 void* CMini3D::mutex = nullptr;
@@ -1099,6 +1099,7 @@ const CVector* CMini3D::getOmniPosObjectSpace() {
 void CMini3D::setBoneMatrixPalette(const CXForm* bones, int boneCount, const SBonePalette* palette,
                                    const CVector* offsets) {
   if (palette != nullptr) {
+    ++stats.m_nBonePalettes;
     theBoneList = s_aoBoneMatrices;
     theBoneCount = palette->m_count;
     for (int i = 0; i < palette->m_count; ++i) {

@@ -1,0 +1,65 @@
+// A disc of its own holding a small figure (skeleton and skinned model), the material
+// cache up, and the skeletal caches started; every test ends with the caches swept, so the
+// models give back their skeletons and materials before the material cache goes.
+#pragma once
+
+#include "anim/AnimationSystemClasses.h"
+#include "anim/DeformableModelCache.h"
+#include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSystem.h"
+#include "anim/SkeletonCache.h"
+#include "core/ScratchMemory.h"
+#include "tests/anim/DeformableModelFixture.h"
+#include "tests/render/MaterialFixture.h"
+#include "tools/SkeletonWriter.h"
+
+// Bones: root (0), spine (1) on root, arm (2) on spine, leg (3) on root.
+inline SSkeletonFileDesc figureSkeletonFile() {
+  return skeletonOfBones({"root", "spine", "arm", "leg"}, {-1, 0, 1, 0});
+}
+
+// The figure's body: one plain material, each bone's home offset, a part on each bone but
+// the root, a tag on the arm, palettes (0: every bone; 1: the arm alone in slot 0) and
+// one LOD of one packet over every part.
+inline SDeformableModelDesc figureModelFile() {
+  SDeformableModelDesc model;
+  model.skeletonName = "figure.skl";
+  model.materials.push_back(plainModelMaterial(""));
+  model.boneOffsets = {{{0, 1, 0}}, {{0, 0.5f, 0}}, {{0.3f, 0.2f, 0}}, {{0, -0.5f, 0}}};
+  model.parts = {{"torso", 1, {{-0.2f, 0, -0.1f, 0.2f, 0.6f, 0.1f}}},
+                 {"arm", 2, {{-0.05f, -0.5f, -0.05f, 0.05f, 0, 0.05f}}},
+                 {"leg", 3, {{-0.1f, -0.5f, -0.1f, 0.1f, 0, 0.1f}}}};
+  SDeformableModelTagDesc grip;
+  grip.name = "grip";
+  grip.bone = 2;
+  grip.tagToBone[13] = -0.4f;
+  model.tags.push_back(grip);
+  model.palettes = {{0, 1, 2, 3}, {2}};
+  SDeformableModelLodDesc lod;
+  SBonePacketWriterDesc packet;
+  packet.parts = {0, 1, 2};
+  lod.packets.push_back(packet);
+  model.lods.push_back(lod);
+  return model;
+}
+
+class CSkinnedModelFixture : public CMaterialFixture {
+ protected:
+  void SetUp() override {
+    CMaterialFixture::SetUp();
+    if (!gScratchMemory) initScratchMemory();
+    initAnimationSystemClasses();
+    initSkeletalSystem();
+    m_disc.write("skeletal/figure.skb", writeSkeletonFile(figureSkeletonFile()));
+    m_disc.write("skeletal/figure.bfm", writeDeformableModel(figureModelFile()));
+  }
+  void TearDown() override {
+    sweepSkeletalCaches();
+    CMaterialFixture::TearDown();
+  }
+  static void sweepSkeletalCaches() {
+    CDeformableModelCache::removeUnused(false);
+    CSkeletonCache::removeUnused(false);
+    CSkeletalAnimationFileCache::removeUnused(false);
+  }
+};
