@@ -181,6 +181,7 @@ class CDeformableModelInstance {
   int addChannel(float priority, int rootBone, const char* name, EChannelType type);
   int getChannelCount() const { return m_channelCount; }
   const CBlendChannel& getChannel(int index) const { return m_channels[index]; }
+  CBlendChannel& getChannel(int index) { return m_channels[index]; }
   int getChannelOrder(int position) const { return m_channelOrder[position]; }
   CAnimationVarContext& getVarContext() { return m_varContext; }
   // Least form until playback: the animation and entry frame are remembered on the channel

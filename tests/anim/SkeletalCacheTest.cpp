@@ -4,6 +4,7 @@
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFile.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/SkeletalSystem.h"
 #include "anim/SkeletonCache.h"
 #include "core/StrList.h"
