@@ -218,7 +218,7 @@ TEST_F(SkeletalCaches, APackageChunkOfACachedNameChangesNothing) {
   EXPECT_EQ(file->getFrameCount(), frames);
   EXPECT_EQ(skeleton->getBoneCount(), 4);
   EXPECT_EQ(model->getPartCount(), 3);
-  EXPECT_EQ(CSkeletalAnimationFileCache::getUsedCount(), 1);
+  EXPECT_EQ(CSkeletalAnimationFileCache::getUsedCount(), 2) << "the walk, and the swing the figure's node holds";
   EXPECT_EQ(CSkeletonCache::getUsedCount(), 1);
   EXPECT_EQ(CDeformableModelCache::getUsedCount(), 1);
   CSkeletalAnimationFileCache::removeReference(file);
@@ -271,7 +271,9 @@ TEST_F(SkeletalCaches, TheBriefReportCountsWhatIsReferenced) {
   CDeformableModel* model = loadModel("figure.bfm");
   ASSERT_NE(model, nullptr);
   const std::string brief = report(false);
-  EXPECT_NE(brief.find("0 animations: 0.0K\n1 skeletons: "), std::string::npos) << brief;
+  // The figure's swing node holds its file.
+  EXPECT_EQ(brief.find("1 animations: "), 0u) << brief;
+  EXPECT_NE(brief.find("K\n1 skeletons: "), std::string::npos) << brief;
   EXPECT_NE(brief.find("K\n1 skeletal models: "), std::string::npos) << brief;
   const std::string detailed = report(true);
   EXPECT_NE(detailed.find("TOTAL for 1 models"), std::string::npos) << detailed;
