@@ -186,3 +186,45 @@ SModelMaterialRef plainModelMaterial(const std::string& name) {
   material.name = name;
   return material;
 }
+
+SDeformableModelDesc figureDeformableModelFile() {
+  SDeformableModelDesc model;
+  model.skeletonName = "figure.skl";
+  model.materials.push_back(plainModelMaterial(""));
+  model.boneOffsets = {{{0, 1, 0}}, {{0, 0.5f, 0}}, {{0.3f, 0.2f, 0}}, {{0, -0.5f, 0}}};
+  model.parts = {{"torso", 1, {{-0.2f, 0, -0.1f, 0.2f, 0.6f, 0.1f}}},
+                 {"arm", 2, {{-0.05f, -0.5f, -0.05f, 0.05f, 0, 0.05f}}},
+                 {"leg", 3, {{-0.1f, -0.5f, -0.1f, 0.1f, 0, 0.1f}}}};
+  SDeformableModelTagDesc grip;
+  grip.name = "grip";
+  grip.bone = 2;
+  grip.tagToBone[13] = -0.4f;
+  model.tags.push_back(grip);
+  model.palettes = {{0, 1, 2, 3}, {2}};
+  SDeformableModelLodDesc lod;
+  SBonePacketWriterDesc packet;
+  packet.parts = {0, 1, 2};
+  lod.packets.push_back(packet);
+  model.lods.push_back(lod);
+  return model;
+}
+
+std::vector<std::pair<std::string, Bytes>> deformableModelSeeds() {
+  SDeformableModelDesc levels = figureDeformableModelFile();
+  levels.lods.resize(3, levels.lods[0]);
+  levels.lods[1].threshold = 50;
+  levels.lods[2].threshold = 25;
+  levels.lods[2].disabled = 1;
+  levels.lods[1].packets.push_back(levels.lods[1].packets[0]);
+  levels.lods[1].packets[1].paletteIndex = 1;
+  levels.lods[1].packets[1].parts = {1};
+  levels.lods[1].packets[1].hidingParts = {0, 2};
+  levels.lods[2].packets[0].paletteIndex = -1;
+  levels.morphNames = {"smile", "frown"};
+  levels.tags.push_back(SDeformableModelTagDesc());
+  levels.tags.back().name = "body";
+  levels.partFlags = {1, 0, 1};
+  return {{"figure", writeDeformableModel(figureDeformableModelFile())},
+          {"levels", writeDeformableModel(levels)},
+          {"offsets", writeDeformableModel(boneOffsetsModel("figure.skl", {{{0, 1, 0}}, {{0, 0.5f, 0}}}))}};
+}

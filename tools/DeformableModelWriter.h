@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SSkinnedBoxDesc {
@@ -83,5 +84,13 @@ SPackageWriterChunk deformableModelChunk(const std::string& name, const SDeforma
 SPackageWriterChunk deformableModelHeaderChunk(const std::string& name, const SDeformableModelDesc& model);
 // A model of no geometry on a skeleton: its bone offsets, no LOD, material or part.
 SDeformableModelDesc boneOffsetsModel(const std::string& skeletonName, const std::vector<std::array<float, 3>>& offsets);
-// One embedded plain material (no texture), opaque.
+// A material by name, or (empty name) one embedded plain material: no texture, opaque.
 SModelMaterialRef plainModelMaterial(const std::string& name);
+// A small figure on the skeleton "figure.skl" (bones root, spine on root, arm on spine, leg
+// on root): one plain material, each bone's home offset, parts "torso", "arm" and "leg" on
+// bones 1 to 3, the tag "grip" on the arm, palettes (0: every bone; 1: the arm alone in
+// slot 0) and one LOD of one packet over every part.
+SDeformableModelDesc figureDeformableModelFile();
+// Fuzz seeds and fixtures: the figure, the figure in three levels with hiding parts and
+// morph names, and a model of bone offsets alone.
+std::vector<std::pair<std::string, Bytes>> deformableModelSeeds();

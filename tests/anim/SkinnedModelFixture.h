@@ -42,30 +42,8 @@ inline SAnimationFileDesc swingAnimationFile() {
   return file;
 }
 
-// The figure's body: one plain material, each bone's home offset, a part on each bone but
-// the root, a tag on the arm, palettes (0: every bone; 1: the arm alone in slot 0) and
-// one LOD of one packet over every part.
-inline SDeformableModelDesc figureModelFile() {
-  SDeformableModelDesc model;
-  model.skeletonName = "figure.skl";
-  model.materials.push_back(plainModelMaterial(""));
-  model.boneOffsets = {{{0, 1, 0}}, {{0, 0.5f, 0}}, {{0.3f, 0.2f, 0}}, {{0, -0.5f, 0}}};
-  model.parts = {{"torso", 1, {{-0.2f, 0, -0.1f, 0.2f, 0.6f, 0.1f}}},
-                 {"arm", 2, {{-0.05f, -0.5f, -0.05f, 0.05f, 0, 0.05f}}},
-                 {"leg", 3, {{-0.1f, -0.5f, -0.1f, 0.1f, 0, 0.1f}}}};
-  SDeformableModelTagDesc grip;
-  grip.name = "grip";
-  grip.bone = 2;
-  grip.tagToBone[13] = -0.4f;
-  model.tags.push_back(grip);
-  model.palettes = {{0, 1, 2, 3}, {2}};
-  SDeformableModelLodDesc lod;
-  SBonePacketWriterDesc packet;
-  packet.parts = {0, 1, 2};
-  lod.packets.push_back(packet);
-  model.lods.push_back(lod);
-  return model;
-}
+// The figure's body (tools/DeformableModelWriter.h).
+inline SDeformableModelDesc figureModelFile() { return figureDeformableModelFile(); }
 
 class CSkinnedModelFixture : public CMaterialFixture {
  protected:
