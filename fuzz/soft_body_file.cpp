@@ -4,6 +4,7 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "physics/Body.h"
@@ -20,6 +21,7 @@ namespace {
 // A chain of four bones, each a foot above the one before.
 void buildSoftBodyFuzzModel(CSkeleton& skeleton, CDeformableModel& model) {
   initAnimationSystemClasses();
+  if (!gScratchMemory) initScratchMemory();
   const Bytes bytes = writeSkeletonFile(skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   skeleton.loadStreamBinary(stream, "chain");
