@@ -375,6 +375,10 @@ class CGameBase {
 
   int getActorCount() const;
   int getProcessCount() const { return m_nProcessCount; }
+  int getNearCharacterCount() const { return m_nNearCharacterCount; }
+  CActor* getNearCharacter(int index) const { return m_aNearCharacters[index].m_poCharacter; }
+  int getCharacterCount() const { return m_nCharacterCount; }
+  int getWindActorCount() const { return m_nWindActorCount; }
   CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
   int getRenderActorCount() const { return m_nRenderActorCount; }
   CActor* getRenderActor(int index) const { return m_apRenderActors[index]; }
@@ -485,6 +489,10 @@ class CGameBase {
   void removeFromCharacterLists(const CActorBase* actor);
   // No character near, every entry at distance 1e30.
   void emptyNearCharacters();
+  // Appends the character to the near table, or, when the table is full, puts it in place
+  // of the farthest entry from firstReplaceable on that is farther (stopping that one's
+  // processing); otherwise it is not listed.
+  void listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable);
 
   Array<CActorGroup> m_actorGroups;
   int m_nNameIndexCount = -1;

@@ -58,6 +58,30 @@ class SetBsp : public ::testing::Test {
   std::vector<std::unique_ptr<CActor>> m_actors;
 };
 
+// A set without a partition still tells an actor its rooms, from the rooms' boxes: the
+// process list needs them to measure how far the actor is from the hero.
+TEST(SetWithoutPartition, ActorsLearnTheirRoomsFromTheRoomBoxes) {
+  SSetFixtureDesc desc = describeGrid();
+  desc.bsp = SSetBspDesc{{}, -1, kSetRealCount};
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  CActor across, outside;
+  for (CActor* actor : {&across, &outside}) actor->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
+  const CEulerAngles angles;
+  const CVector onTheWall(20.5f, 5, 5), farAway(-50, 5, 5);
+  across.setPosEulerAngles(&onTheWall, &angles);
+  outside.setPosEulerAngles(&farAway, &angles);
+  set->putActorIntoBsp(&across);
+  set->putActorIntoBsp(&outside);
+  EXPECT_EQ(across.getRoomCount(), 2) << "its box reaches over the wall";
+  EXPECT_EQ(across.getRoom(), gridRoom(2, 0, 0)) << "its centre's room";
+  EXPECT_EQ(outside.getRoomCount(), 0);
+  EXPECT_EQ(outside.getRoom(), -1);
+  set->removeActorFromBsp(&across);
+  set->removeActorFromBsp(&outside);
+}
+
 TEST_F(SetBsp, PointsAndBoxesFindTheRoomsBruteForceFinds) {
   std::mt19937 random(20261214);
   std::uniform_real_distribution<float> coordinate(-5.0f, kCells * kCellSize + 5.0f);
