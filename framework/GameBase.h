@@ -103,9 +103,12 @@ class CGameBase {
   // A new program of the name (the one loaded before is unloaded first); the level's
   // program has "global" as its parent.
   virtual OstrelProgram* createProgram(const char* name, String& error);
-  // For the level's program: a global for every actor ("<class> <name>") and every actor
-  // group ("CActorGroup <name>").
+  // For the level's program: a global for every actor ("<class> <name>"), every room,
+  // portal light and breaker of the level's set ("CRoom <name>", "CPortalLight <name>",
+  // "CBreaker <name>") and every actor group ("CActorGroup <name>"). Fatal when the set in
+  // memory is not the level's.
   virtual bool exportGlobalsForScript(OstrelProgram* program, String& error, bool bFlag);
+  // Calls the level script's "void activateWarpRoom()" when it has one.
   virtual void activateWarpRoom();
   virtual void unloadLevelScript();
   // Readies a loaded level: packages, set, scripts, every actor's set-up and caching. On

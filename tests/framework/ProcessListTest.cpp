@@ -58,7 +58,7 @@ class CProcessListTest : public CLevelFixture {
     actor->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
     const CVector at((x + 0.5f) * kProcessGridCellSize, (y + 0.5f) * kProcessGridCellSize,
                      (z + 0.5f) * kProcessGridCellSize);
-    const CEulerAngles angles;
+    const CEulerAngles angles(0.0f, 0.0f, 0.0f);
     actor->setPosEulerAngles(&at, &angles);
     actor->setActorFlags(actor->getActorFlags() | CActorBase::kFlagMayProcess | extraFlags);
     actor->setProcessRadius(radius);
@@ -120,12 +120,12 @@ TEST_F(CProcessListTest, TheNearCharacterTableHoldsOneHundredAndTwentyEight) {
   for (int i = 1; i < kNearTable; ++i) {
     crowd.push_back(place<CCountingCharacter>(("C" + std::to_string(i)).c_str(), 0, 0, 0, 250.0f));
     const CVector at(50.0f + 0.25f * i, 50.0f, 50.0f);
-    const CEulerAngles angles;
+    const CEulerAngles angles(0.0f, 0.0f, 0.0f);
     crowd.back()->setPosEulerAngles(&at, &angles);
   }
   CCountingCharacter* farther = place<CCountingCharacter>("Farther", 0, 0, 0, 250.0f);
   const CVector farAway(50.0f, 90.0f, 50.0f);
-  const CEulerAngles angles;
+  const CEulerAngles angles(0.0f, 0.0f, 0.0f);
   farther->setPosEulerAngles(&farAway, &angles);
   CCountingCharacter* dead = place<CCountingCharacter>("Dead", 0, 0, 0, 250.0f);
   dead->setDeadState(CCharacter::kDeadStateDead);

@@ -68,7 +68,7 @@ TEST(SetWithoutPartition, ActorsLearnTheirRoomsFromTheRoomBoxes) {
   ASSERT_TRUE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
   CActor across, outside;
   for (CActor* actor : {&across, &outside}) actor->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
-  const CEulerAngles angles;
+  const CEulerAngles angles(0.0f, 0.0f, 0.0f);
   const CVector onTheWall(20.5f, 5, 5), farAway(-50, 5, 5);
   across.setPosEulerAngles(&onTheWall, &angles);
   outside.setPosEulerAngles(&farAway, &angles);
