@@ -111,7 +111,12 @@ void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->lo
 // ---- Loading -----------------------------------------------------------------------------------
 
 bool CGameBase::loadLevel(const char* name, String& error) {
-  if (!m_bRestartInPlace) unloadLevel();
+  if (!m_bRestartInPlace) {
+    unloadLevel();
+    // A level file without "set-filename" has no geometry: it must not keep the set of the
+    // level before it.
+    m_szSetFilename[0] = '\0';
+  }
   levelBaseName(name, m_szLevelName, sizeof(m_szLevelName));
   m_nSectionCount = 0;
   CInStreamFile file;

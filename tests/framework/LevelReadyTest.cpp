@@ -134,6 +134,30 @@ TEST_F(CLevelReadyTest, TheLevelScriptSeesTheSetsRoomsLightsAndBreakersByName) {
   gPortalSet.unload();
 }
 
+// A level without geometry gets ready on a set of no rooms, whatever set the level before
+// it left in memory, and its scripts see no room.
+TEST_F(CLevelReadyTest, ALevelWithoutGeometryGetsReadyOnNoRooms) {
+  writeYardSet(m_disc);
+  SLevelWriterText yard;
+  yard.setFilename = "yard";
+  m_disc.write("world/yard.lvl", writeLevelText(yard));
+  writeScript("yard", "void setupLevel()", false);
+  writeScript("test", "void setupLevel()", false);
+  DynamicString error;
+  CStrList errors, warnings;
+  ASSERT_TRUE(game().loadLevel("yard.lvl", error)) << error;
+  ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  ASSERT_EQ(gPortalSet.getRoomCount(), 1);
+  game().unloadLevel();
+  loadLevel();
+  EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  EXPECT_EQ(errors.getCount(), 0);
+  EXPECT_EQ(gPortalSet.getRoomCount(), 0);
+  EXPECT_STREQ(gPortalSet.getSetName(), "");
+  EXPECT_EQ(OstrelVirtualMachine::findExport("CRoom Courtyard"), nullptr);
+  EXPECT_TRUE(game().scriptInitializeLevel(error)) << error;
+}
+
 // The level's globals come from its own set only: another set in memory stops the game.
 TEST_F(CLevelReadyTest, ExportingTheLevelsGlobalsWithAnotherSetLoadedIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
