@@ -179,6 +179,39 @@ TEST_F(WorldSetPass, ACompositeBodyLeadsWithItsFrontGeom) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A body of more geoms than the composite pass orders: the first 100 that may tunnel go to
+// the level in order, the others wait for the candidate pass, and nothing overruns.
+TEST_F(WorldSetPass, ACompositeBodyOfMoreThanAHundredGeomsOrdersTheFirstHundred) {
+  dxSpace* space = gPhysics->m_poSpace;
+  dxBody* b = newBody(0, 3, 0);
+  std::vector<dxGeom*> geoms;
+  for (int i = 0; i < kSweepMaxCompositeGeoms + 1; ++i) {
+    dxGeom* g = onBody(CreateSphere(space, 0.25f), b);
+    GeomCreateTransform(g, nullptr, nullptr);
+    GeomSetTransformPosition(g, 0.01f * static_cast<float>(i), 0, 0);
+    geoms.push_back(g);
+  }
+  BodySetLinearVel(b, 60, 0, 0);
+  b->m_vecPosition[0] = 2.0f;  // moved 2 this step
+  for (dxGeom* g : geoms) g->computeAABB();
+  std::vector<SRecordedCall> calls;
+  sweepCallback = recordWorldCall;
+  sweepData = &calls;
+  tunnelCompositeBodies();
+  sweepCallback = nullptr;
+  sweepData = nullptr;
+  ASSERT_EQ(static_cast<int>(calls.size()), kSweepMaxCompositeGeoms);
+  int tested = 0;
+  dxGeom* leader = nullptr;
+  for (dxGeom* g : geoms) {
+    if (!(g->m_nFlags & GEOM_WORLD_TESTED)) continue;
+    ++tested;
+    if (!leader || GeomGetPosition(g)[0] > GeomGetPosition(leader)[0]) leader = g;
+  }
+  EXPECT_EQ(tested, kSweepMaxCompositeGeoms) << "one waits for the candidate pass";
+  EXPECT_EQ(calls.front().geom, leader) << "the most forward of those listed leads";
+}
+
 TEST_F(WorldSetPass, AnOverflowingLeafListRestartsWithTheSameResult) {
   // A floor of many small tiles under many resting boxes: each box's leaves fill the list
   // past its first size.
