@@ -113,7 +113,7 @@ void CGameBase::kill() {
   killSkeletalSystem();
   OstrelVirtualMachine::kill();
   CMaterialCache::kill();
-  gAsyncLoadManager->kill();
+  if (gAsyncLoadManager) gAsyncLoadManager->kill();
   if (gScaleform) gScaleform->kill();
   CTextDepot::kill();
   releaseHomeButtonAssets();
