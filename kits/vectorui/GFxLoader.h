@@ -13,6 +13,8 @@ class GFxLoader : public GNewOverrideBase {
   enum LoadConstants { LoadAll = 0, LoadWaitCompletion = 1, LoadWaitFrame1 = 2, LoadKeepBindData = 4 };
 
   GFxLoader(GFxFileOpenerBase* fileOpener, GFxZlibSupportBase* zlib, GFxJpegSupportBase* jpeg);
+  // Releases the states: movies still alive keep working without them (they draw,
+  // translate and log nothing more).
   ~GFxLoader();
   GFxLoader(const GFxLoader&) = delete;
   GFxLoader& operator=(const GFxLoader&) = delete;

@@ -270,7 +270,12 @@ GFxLoader::GFxLoader(GFxFileOpenerBase* fileOpener, GFxZlibSupportBase* zlib, GF
 }
 
 GFxLoader::~GFxLoader() {
-  if (m_poStates) m_poStates->Release();
+  if (m_poStates == nullptr) return;
+  // The states go with the loader even while its movies live on: a font library holds
+  // font movies, which hold the states, and that circle would keep all of them.
+  for (int type = GFxState::State_None + 1; type < GFxState::State_Count; ++type)
+    m_poStates->set(static_cast<GFxState::StateType>(type), nullptr);
+  m_poStates->Release();
 }
 
 void GFxLoader::SetState(GFxState::StateType type, GFxState* state) {
