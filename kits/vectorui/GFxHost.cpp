@@ -2,6 +2,7 @@
 
 #include "kits/vectorui/GFxMovieView.h"
 #include "kits/vectorui/VuiHostRecords.h"
+#include "kits/vectorui/VuiMovie.h"
 #include "sdk/os/OSHost.h"
 
 #include <atomic>
@@ -85,3 +86,12 @@ void GFxHostClearSystemReports() {
 
 int GFxHostLiveViewCount() { return vuiHost().nViews; }
 int GFxHostLiveValueCount() { return vuiHost().nValues; }
+
+bool GFxHostFireCallback(GFxMovieView* view, const char* name, const GFxValue* args, unsigned count) {
+  if (view == nullptr || name == nullptr || count > static_cast<unsigned>(kVuiMaxArgs)) return false;
+  CVuiMovieViewImpl* impl = static_cast<CVuiMovieViewImpl*>(view);
+  SVuiValue values[kVuiMaxArgs];
+  for (unsigned i = 0; i < count; ++i) values[i] = SVuiValueBridge::fromGFx(args[i], impl->heap());
+  impl->programExternal(name, values, static_cast<int>(count));
+  return true;
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 class GFxMovieView;
+class GFxValue;
 
 // One line per call, in order, kept while the host keeps records (OSHostKeepRecords):
 //   Invoke _root.vPushScreen("Main.swf") | Invoke [clip _level0.list].vAddListItem("a", true)
@@ -27,6 +28,11 @@ void GFxHostClearRecords();
 // The kit's own reports (values alive at shut-down, leaked blocks), always kept.
 std::vector<std::string> GFxHostSystemReports();
 void GFxHostClearSystemReports();
+
+// Makes the movie call its external interface, as one of its functions would (the call
+// is recorded as a Callback): how a test plays a movie's part without the movie. False
+// for more than eight arguments.
+bool GFxHostFireCallback(GFxMovieView* view, const char* name, const GFxValue* args, unsigned count);
 
 // Views and values holding kit objects, alive now.
 int GFxHostLiveViewCount();

@@ -278,8 +278,10 @@ void vuiFormatValue(const SVuiValue& value, char* out, int size) {
     case kVuiNodeText: {
       const CVuiDisplay* display = static_cast<CVuiDisplay*>(value.poNode);
       display->path(path, sizeof path);
-      snprintf(out, static_cast<size_t>(size), "[%s %s]", value.poNode->kind() == kVuiNodeClip ? "clip" : "text",
-               path[0] ? path : "detached");
+      // A long path is cut to the record's line.
+      const int written = snprintf(out, static_cast<size_t>(size), "[%s %s]",
+                                   value.poNode->kind() == kVuiNodeClip ? "clip" : "text", path[0] ? path : "detached");
+      if (written >= size) out[size - 2] = ']';
       return;
     }
     default: snprintf(out, static_cast<size_t>(size), "[object]"); return;

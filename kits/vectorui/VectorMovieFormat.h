@@ -66,7 +66,12 @@ const int kVuiMaxRegisters = 4;
 // Clips one placement of a definition makes, its own and its children's: a bound on what
 // instantiating any definition builds.
 const int kVuiMaxInstances = 4096;
+// Clips inside clips: how deep one definition's placements go, and how deep a view lets
+// its tree grow when movies attach and load into it.
+const int kVuiMaxNesting = 32;
+const int kVuiMaxTreeDepth = 64;
 const float kVuiMaxStageSize = 4096.0f;
+const float kVuiMinFrameRate = 0.01f;
 const float kVuiMaxFrameRate = 120.0f;
 
 // Stored sizes of the fixed records, in bytes.

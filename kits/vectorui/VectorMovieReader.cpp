@@ -144,7 +144,8 @@ class CVuiBodyReader {
     if (!(m_oData.fStageWidth > 0.0f && m_oData.fStageWidth <= kVuiMaxStageSize && m_oData.fStageHeight > 0.0f &&
           m_oData.fStageHeight <= kVuiMaxStageSize))
       return fail("stage size out of range");
-    if (!(m_oData.fFrameRate > 0.0f && m_oData.fFrameRate <= kVuiMaxFrameRate)) return fail("frame rate out of range");
+    if (!(m_oData.fFrameRate >= kVuiMinFrameRate && m_oData.fFrameRate <= kVuiMaxFrameRate))
+      return fail("frame rate out of range");
     return true;
   }
 
@@ -528,19 +529,22 @@ class CVuiBodyReader {
   // however deep, and none may build more than kVuiMaxInstances clips.
   bool instances() {
     const int n = m_oData.aDefs.size();
-    CVuiVector<int> counts(GMemoryHeap::GetHeapOfBlock(&m_oData.aDefs[0]));
-    if (!counts.resize(n, 0)) return noRoom();
+    GMemoryHeap* heap = GMemoryHeap::GetHeapOfBlock(&m_oData.aDefs[0]);
+    CVuiVector<int> counts(heap), depths(heap);
+    if (!counts.resize(n, 0) || !depths.resize(n, 0)) return noRoom();
     for (int i = 0; i < n; ++i)
-      if (!countInstances(i, counts, 0)) return false;
+      if (!countInstances(i, counts, depths, 0)) return false;
     return true;
   }
-  // counts: 0 not counted, -1 being counted (on the current path), else the count.
-  bool countInstances(int def, CVuiVector<int>& counts, int depth) {
+  // counts: 0 not counted, -1 being counted (on the current path), else the count; depths:
+  // how deep the placements under each counted definition go.
+  bool countInstances(int def, CVuiVector<int>& counts, CVuiVector<int>& depths, int depth) {
     if (counts[def] > 0) return true;
     if (counts[def] < 0) return failf("definition %u places itself", static_cast<unsigned>(def));
-    if (depth > kVuiMaxClipDefs) return fail("placements nested too deep");
+    if (depth >= kVuiMaxNesting) return failf("placements nested deeper than %d", kVuiMaxNesting);
     counts[def] = -1;
     long total = 1;
+    int deepest = 1;
     const SVuiClipDef& d = m_oData.aDefs[def];
     for (int c = 0; c < d.nChildren; ++c) {
       const SVuiChildDef& child = m_oData.aChildren[d.nFirstChild + c];
@@ -548,13 +552,16 @@ class CVuiBodyReader {
         ++total;
         continue;
       }
-      if (!countInstances(child.nDef, counts, depth + 1)) return false;
+      if (!countInstances(child.nDef, counts, depths, depth + 1)) return false;
       total += counts[child.nDef];
+      if (depths[child.nDef] + 1 > deepest) deepest = depths[child.nDef] + 1;
       if (total > kVuiMaxInstances) break;
     }
     if (total > kVuiMaxInstances)
       return failf("definition %u builds more than %u clips", static_cast<unsigned>(def), kVuiMaxInstances);
+    if (deepest > kVuiMaxNesting) return failf("placements nested deeper than %d", kVuiMaxNesting);
     counts[def] = static_cast<int>(total);
+    depths[def] = deepest;
     return true;
   }
 

@@ -18,6 +18,17 @@ const unsigned kVuiKeyEnter = 13, kVuiKeyEscape = 27, kVuiKeyLeft = 37, kVuiKeyU
                kVuiKeyDown = 40;
 const float kVuiItemPadding = 6.0f;
 
+// A number from a movie or a program as an int, when it is one this kit can count with.
+int vuiToInt(double number, int fallback) {
+  return std::isfinite(number) && std::fabs(number) < 1.0e9 ? static_cast<int>(number) : fallback;
+}
+
+// The cell a coordinate falls in along an axis of cells of that size, or -1.
+int vuiCellOf(float at, float cell) {
+  if (!(at >= 0.0f) || !(cell > 0.0f)) return -1;
+  return vuiToInt(std::floor(static_cast<double>(at) / cell), -1);
+}
+
 SVuiValue vuiOwnMember(const CVuiClip& clip, const char* name) {
   const SVuiValue* found = clip.findMember(name);
   return found ? *found : SVuiValue();
@@ -26,8 +37,7 @@ SVuiValue vuiOwnMember(const CVuiClip& clip, const char* name) {
 int vuiIntMember(const CVuiClip& clip, const char* name, int fallback) {
   const SVuiValue v = vuiOwnMember(clip, name);
   if (v.eKind != SVuiValue::kNumber && v.eKind != SVuiValue::kString) return fallback;
-  const double number = v.toNumber();
-  return std::fabs(number) < 1.0e9 ? static_cast<int>(number) : fallback;
+  return vuiToInt(v.toNumber(), fallback);
 }
 
 double vuiNumberMember(const CVuiClip& clip, const char* name, double fallback) {
@@ -199,7 +209,7 @@ bool vuiDialogMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* name, 
     clip.setMember("title", argCount > 0 && args[0].isString() ? args[0] : view.makeString(""));
     clip.setMember("message", argCount > 1 && args[1].isString() ? args[1] : view.makeString(""));
     clip.setMember("m_aszButtons", buttons);
-    int focus = argCount > 5 ? static_cast<int>(args[5].toNumber()) : 0;
+    int focus = argCount > 5 ? vuiToInt(args[5].toNumber(), 0) : 0;
     const int count = list ? list->size() : 0;
     if (focus < 0 || focus >= count) focus = 0;
     vuiSetNumber(clip, "selectedIndex", focus);
@@ -250,9 +260,9 @@ bool vuiItemMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* arrayNam
     return true;
   }
   if (std::strcmp(name, "nGetIndex") == 0) {
-    const int column = argCount > 0 ? static_cast<int>(args[0].toNumber()) : 0;
-    const int row = argCount > 1 ? static_cast<int>(args[1].toNumber()) : 0;
-    if (result) *result = SVuiValue::makeNumber(row * vuiColumns(clip) + column);
+    const int column = argCount > 0 ? vuiToInt(args[0].toNumber(), 0) : 0;
+    const int row = argCount > 1 ? vuiToInt(args[1].toNumber(), 0) : 0;
+    if (result) *result = SVuiValue::makeNumber(static_cast<double>(row) * vuiColumns(clip) + column);
     return true;
   }
   return std::strcmp(name, "invalidate") == 0 || std::strcmp(name, "validateNow") == 0 ||
@@ -371,16 +381,17 @@ int vuiItemAt(const CVuiClip& clip, float x, float y) {
   const SVuiComponentDef& params = vuiParams(clip);
   const int count = vuiItemCount(clip, "m_aszListItems");
   if (params.eKind == kVuiComponentList) {
-    if (x < 0.0f || x >= params.fWidth || y < 0.0f || params.fRowHeight <= 0.0f) return -1;
-    const int row = static_cast<int>(y / params.fRowHeight);
-    if (row >= vuiVisibleRows(clip, count)) return -1;
+    if (!(x >= 0.0f && x < params.fWidth)) return -1;
+    const int row = vuiCellOf(y, params.fRowHeight);
+    if (row < 0 || row >= vuiVisibleRows(clip, count)) return -1;
     const int index = row + vuiIntMember(clip, "scrollPosition", 0);
     return index < count ? index : -1;
   }
   const float cell = vuiCellSize(clip);
   const int columns = vuiColumns(clip);
-  if (x < 0.0f || y < 0.0f || x >= cell * static_cast<float>(columns)) return -1;
-  const int index = static_cast<int>(y / cell) * columns + static_cast<int>(x / cell);
+  const int column = vuiCellOf(x, cell), row = vuiCellOf(y, cell);
+  if (column < 0 || column >= columns || row < 0 || row > count) return -1;
+  const int index = row * columns + column;
   return index < count ? index : -1;
 }
 
@@ -407,9 +418,11 @@ bool vuiItemPointer(CVuiMovieViewImpl& view, CVuiClip& clip, GFxEvent::EventType
 int vuiDialogButtonAt(const CVuiClip& clip, float x, float y) {
   const SVuiComponentDef& params = vuiParams(clip);
   const int buttons = vuiItemCount(clip, "m_aszButtons");
-  if (buttons == 0 || y < params.fRowHeight * 4.0f || y >= params.fRowHeight * 5.0f || x < 0.0f || x >= params.fWidth)
+  if (buttons == 0 || !(y >= params.fRowHeight * 4.0f && y < params.fRowHeight * 5.0f) ||
+      !(x >= 0.0f && x < params.fWidth))
     return -1;
-  return static_cast<int>(x / (params.fWidth / static_cast<float>(buttons)));
+  const int button = vuiCellOf(x, params.fWidth / static_cast<float>(buttons));
+  return button < buttons ? button : buttons - 1;
 }
 
 }  // namespace

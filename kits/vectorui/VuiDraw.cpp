@@ -15,6 +15,7 @@ UByte vuiClampByte(float v) {
 }
 
 const GXVtxFmt kVuiVertexFormat = GX_VTXFMT7;
+const float kVuiMostCoordinate = 1.0e6f;
 
 }  // namespace
 
@@ -117,6 +118,13 @@ void CVuiDrawer::quad(const float m[6], const float corners[4][2], const float u
                          vuiClampByte(vuiBlue(colour) * cx.afMult[2]), vuiClampByte(vuiAlpha(colour) * cx.afMult[3])};
   // Nothing shows of a quad whose colour and offset leave it fully transparent.
   if (rgba[3] == 0 && add[3] == 0) return;
+  float x[4], y[4];
+  for (int i = 0; i < 4; ++i) {
+    x[i] = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
+    y[i] = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
+    // A corner scaled beyond any screen (or past the numbers) is not drawn at all.
+    if (!(std::fabs(x[i]) < kVuiMostCoordinate && std::fabs(y[i]) < kVuiMostCoordinate)) return;
+  }
   if (m_nBatchQuads > 0 &&
       (texture != m_poBatchTexture || std::memcmp(add, m_aBatchAdd, sizeof add) != 0 || m_nBatchQuads == kBatchQuads))
     flush();
@@ -124,8 +132,8 @@ void CVuiDrawer::quad(const float m[6], const float corners[4][2], const float u
   std::memcpy(m_aBatchAdd, add, sizeof add);
   SVertex* out = &m_aoBatch[m_nBatchQuads * 4];
   for (int i = 0; i < 4; ++i) {
-    out[i].x = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
-    out[i].y = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
+    out[i].x = x[i];
+    out[i].y = y[i];
     out[i].s = uv[i][0];
     out[i].t = uv[i][1];
     out[i].r = rgba[0];

@@ -153,6 +153,7 @@ class CVuiMovieViewImpl : public GFxMovieView {
   bool programCall(const SVuiValue& target, const char* name, const SVuiValue* args, int argCount, SVuiValue* result);
   bool programGoto(CVuiClip* clip, const SVuiValue& frame, bool bStop);
   SVuiValue programAttach(CVuiClip* holder, const char* symbol, const char* name, SInt32 depth);
+  void programExternal(const char* name, const SVuiValue* args, int argCount);
 
   // What the script, the components and the drawing use.
   GMemoryHeap* heap() const { return m_poHeap; }

@@ -264,6 +264,11 @@ SVuiValue CVuiMovieViewImpl::programAttach(CVuiClip* holder, const char* symbol,
   return attach(holder, holder->m_poMovie, symbol, name, depth);
 }
 
+void CVuiMovieViewImpl::programExternal(const char* name, const SVuiValue* args, int argCount) {
+  CVuiViewEntry entry(*this);
+  callExternal(name, args, argCount);
+}
+
 // Viewport and states ---------------------------------------------------------------------
 
 void CVuiMovieViewImpl::SetViewport(const GViewport& viewport) { m_oViewport = viewport; }
@@ -387,6 +392,9 @@ void CVuiMovieViewImpl::completeLoad(const SVuiLoadRequest& request) {
     CVuiClip* holder = request.oHolder.clip();
     if (request.eOpcode == kVuiOpLoadLevel) {
       bPlaced = setLevel(request.nLevel, clip);
+    } else if (holder != nullptr && holder->m_poView == this && holder->depth() + kVuiMaxNesting >= kVuiMaxTreeDepth) {
+      logf("%s: clips nested deeper than %d; '%s' not loaded", m_poMovie->GetFileURL(), kVuiMaxTreeDepth,
+           request.oFile.string());
     } else if (holder != nullptr && holder->m_poView == this) {
       CVuiDisplay* existing = request.eOpcode == kVuiOpLoadObject ? holder->findChild(request.oName.string()) : nullptr;
       if (existing != nullptr) {

@@ -14,11 +14,12 @@ CVuiString* CVuiString::create(GMemoryHeap* heap, const char* text, UPInt length
   if (heap == nullptr) return nullptr;
   if (text == nullptr) text = "";
   if (length == ~UPInt(0)) length = std::strlen(text);
-  void* block = heap->Alloc(sizeof(CVuiString) + length, 16, "string");
+  if (length > 0xFFFF0000u - sizeof(CVuiString)) return nullptr;
+  void* block = heap->Alloc(sizeof(CVuiString) + length + 1, 16, "string");
   if (block == nullptr) return nullptr;
   CVuiString* string = new (block) CVuiString(length);
-  std::memcpy(string->m_sz, text, length);
-  string->m_sz[length] = 0;
+  std::memcpy(string->characters(), text, length);
+  string->characters()[length] = 0;
   return string;
 }
 
@@ -252,6 +253,12 @@ bool CVuiDisplay::setProperty(const char* name, const SVuiValue& value) {
   }
   // _name, _parent and the rest cannot be set.
   return std::strcmp(name, "_name") == 0 || std::strcmp(name, "_parent") == 0;
+}
+
+int CVuiDisplay::depth() const {
+  int n = 0;
+  for (const CVuiClip* up = m_poParent; up != nullptr; up = up->m_poParent) ++n;
+  return n;
 }
 
 void CVuiDisplay::path(char* out, int size) const {

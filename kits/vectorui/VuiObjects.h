@@ -39,13 +39,13 @@ class CVuiString : public CVuiNode {
  public:
   // Null when the heap has no room. length -1: up to the terminator.
   static CVuiString* create(GMemoryHeap* heap, const char* text, UPInt length = ~UPInt(0));
-  const char* text() const { return m_sz; }
+  const char* text() const { return reinterpret_cast<const char*>(this + 1); }
   UPInt length() const { return m_nLength; }
 
  private:
   explicit CVuiString(UPInt length) : CVuiNode(kVuiNodeString, 0), m_nLength(length) {}
+  char* characters() { return reinterpret_cast<char*>(this + 1); }
   UPInt m_nLength;
-  char m_sz[8];
 };
 
 class CVuiObject;
@@ -163,6 +163,8 @@ class CVuiDisplay : public CVuiObject {
   virtual bool setProperty(const char* name, const SVuiValue& value);
   // Width and height of what it shows, in its own space.
   virtual void localBounds(float& x0, float& y0, float& x1, float& y1) const = 0;
+  // How many clips hold it (0 for a level's root or a detached object).
+  int depth() const;
   // The path from its level, such as "_level0.screens.item1"; "" when detached.
   void path(char* out, int size) const;
   // Sets the view of this object and of everything below it.

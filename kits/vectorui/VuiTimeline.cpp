@@ -133,6 +133,12 @@ SVuiValue CVuiMovieViewImpl::attach(CVuiClip* holder, CVuiMovieDefImpl* movie, c
                                     SInt32 depth) {
   const int def = movie->data().findSymbol(symbol);
   if (def < 0 || name == nullptr || name[0] == 0) return SVuiValue();
+  // A tree grown past its depth by attaching clips into clips would take the kit's walks
+  // over it as deep: the view refuses.
+  if (holder->depth() + kVuiMaxNesting >= kVuiMaxTreeDepth) {
+    logf("%s: clips nested deeper than %d; '%s' not attached", m_poMovie->GetFileURL(), kVuiMaxTreeDepth, name);
+    return SVuiValue();
+  }
   CVuiClip* clip = instantiate(movie, def);
   if (clip == nullptr) return SVuiValue();
   if (!vuiNameDisplay(clip, name)) {

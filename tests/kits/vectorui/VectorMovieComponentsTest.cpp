@@ -21,6 +21,9 @@ end
 clip dialog at 100 300
   component dialog width 300 rowheight 30
 end
+clip tiny at 500 400
+  component list width 100 rowheight 1e-30 rows 2
+end
 )";
 
 class VectorMovieComponentsTest : public CVuiKitTest {
@@ -138,6 +141,16 @@ TEST_F(VectorMovieComponentsTest, ADialogTakesTheKeysAndClosesAtTheNextAdvance) 
   EXPECT_EQ(calls(), std::vector<std::string>{"dialog_closed()"});
   key(40);
   EXPECT_EQ(calls().back(), "list_item_changed(1)") << "closed, the keys go back to the list";
+}
+
+// Rows too thin to count are no place a pointer can be over (found by fuzzing).
+TEST_F(VectorMovieComponentsTest, RowsTooThinToCountTakeNoPointer) {
+  m_poView->GetVariable(nullptr, "_root");
+  GFxValue items = member("_root.tiny.m_aszListItems");
+  items.PushBack(GFxValue("a"));
+  m_poView->HandleEvent(GFxMouseEvent(GFxEvent::MouseMove, 0, 550, 450));
+  m_poView->HandleEvent(GFxMouseEvent(GFxEvent::MouseDown, 0, 550, 450));
+  EXPECT_EQ(calls(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -148,6 +148,8 @@ TEST_F(VectorMovieLoadTest, BadCountsAndReferencesAreRefused) {
       {"version", [](SVmMovie& m) { m.nVersion = 2; }, "version 2"},
       {"stage", [](SVmMovie& m) { m.fWidth = 0; }, "stage size"},
       {"frame rate", [](SVmMovie& m) { m.fFrameRate = 1000; }, "frame rate"},
+      // A rate so small that a frame lasts forever would stop time (found by fuzzing).
+      {"tiny frame rate", [](SVmMovie& m) { m.fFrameRate = 1.0e-39f; }, "frame rate out of range"},
       {"no root", [](SVmMovie& m) { m.oDefs.clear(); }, "no root clip"},
       {"child definition", [](SVmMovie& m) { m.oDefs[0].oChildren[0].nDefIndex = 7; }, "places definition 7 of 2"},
       {"self placement", [](SVmMovie& m) { m.oDefs[1].oChildren.push_back(m.oDefs[0].oChildren[0]); },
@@ -204,6 +206,22 @@ TEST_F(VectorMovieLoadTest, BadCountsAndReferencesAreRefused) {
        },
        "text settings"},
       {"not a number", [](SVmMovie& m) { m.oDefs[0].oChildren[0].x = std::nanf(""); }, "child x is not a number"},
+      {"nesting",
+       [](SVmMovie& m) {
+         // A chain of 40 definitions, each placing the next.
+         for (int i = 0; i < 40; ++i) {
+           SVmClipDef link;
+           link.szName = "link" + std::to_string(i);
+           if (i + 1 < 40) {
+             SVmChild c;
+             c.szName = "next";
+             c.szDefinition = "link" + std::to_string(i + 1);
+             link.oChildren.push_back(c);
+           }
+           m.oDefs.push_back(link);
+         }
+       },
+       "nested deeper than 32"},
       {"instances",
        [](SVmMovie& m) {
          // 100 clips of 100 clips each: more than a placement may build.

@@ -35,6 +35,10 @@ end
 function recurse
   call this "recurse"
 end
+function deepen
+  attach arg0 "Box" "inner" 1 into r0
+  call this "deepen" r0
+end
 function answer
   return "forty-two"
 end
@@ -99,9 +103,16 @@ TEST_F(VectorMovieViewTest, InvokedFunctionsRunBeforeInvokeReturnsAndCallBackOnT
   EXPECT_EQ(calls(), (std::vector<std::string>{"pong(\"a\", 1, true)", "pong(\"b\", 2, false)"}));
 }
 
-TEST_F(VectorMovieViewTest, EndlessRecursionStopsWithAReport) {
+TEST_F(VectorMovieViewTest, EndlessRecursionAndEndlessNestingStopWithAReport) {
   EXPECT_TRUE(m_poView->Invoke("recurse", ""));
   EXPECT_NE(logLines().back().find("calls nested deeper than 32"), std::string::npos);
+  GFxValue holder;
+  ASSERT_TRUE(m_poView->GetVariable(&holder, "_root.holder"));
+  EXPECT_TRUE(m_poView->Invoke("deepen", nullptr, &holder, 1));
+  const auto nested = std::find_if(logLines().begin(), logLines().end(), [](const std::string& line) {
+    return line.find("clips nested deeper than 64") != std::string::npos;
+  });
+  EXPECT_NE(nested, logLines().end());
 }
 
 TEST_F(VectorMovieViewTest, LoadsCompleteAtTheNextAdvanceWithTheirFunction) {
@@ -218,6 +229,16 @@ TEST_F(VectorMovieViewTest, EveryCallIsRecordedForItsView) {
                                       "GetVariable _root.m_bWiiWideScreen -> true", "Event KeyDown 13",
                                       "Event MouseMove 10 20", "GetVariable _root.holder -> [clip _level0.holder]",
                                       "GetMember [clip _level0.holder] _x -> 5"}));
+}
+
+TEST_F(VectorMovieViewTest, ATestCanPlayTheMoviesPartInItsCallbacks) {
+  GFxValue root;
+  m_poView->GetVariable(&root, "_root");
+  const GFxValue args[2] = {root, GFxValue("x")};
+  EXPECT_TRUE(GFxHostFireCallback(m_poView, "screen_loaded", args, 2));
+  EXPECT_EQ(calls(), std::vector<std::string>{"screen_loaded([clip], \"x\")"});
+  EXPECT_EQ(GFxHostViewRecordsStartingWith(m_poView, "Callback"),
+            std::vector<std::string>{"Callback screen_loaded([clip _level0], \"x\")"});
 }
 
 TEST_F(VectorMovieViewTest, AClipOutlivesItsView) {

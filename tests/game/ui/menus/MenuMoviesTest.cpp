@@ -20,7 +20,13 @@ class CMenuMoviesTest : public CScaleformTest {
     CScaleformTest::TearDown();
     DVDHostSetRoot(m_szPrevious.c_str());
   }
-  std::vector<std::string>& names() { return m_poInterface->m_vecNames; }
+  // The names of the calls the movie made since the last clear.
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const std::string& call : m_poInterface->m_vecCalls) out.push_back(call.substr(0, call.find('(')));
+    return out;
+  }
+  void clearNames() { m_poInterface->m_vecCalls.clear(); }
   GFxValue variable(GFxMovieView* view, const char* path) {
     GFxValue value;
     view->GetVariable(&value, path);
@@ -64,7 +70,7 @@ TEST_F(CMenuMoviesTest, TheContainerLoadsItsDependenciesAndReportsEach) {
   EXPECT_EQ(variable(view, "_level999.arrow._y").GetNumber(), 80.0);
 
   // A screen that is not on the disc is reported in the log and loads nothing.
-  names().clear();
+  clearNames();
   EXPECT_TRUE(view->Invoke("_root.vPushScreen", "%s", "NoSuchScreen.swf"));
   view->Advance(0.0f);
   EXPECT_EQ(names(), std::vector<std::string>());

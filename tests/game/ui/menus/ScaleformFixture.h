@@ -1,6 +1,6 @@
 // The vector-UI glue for one test: a disc of the test's own, the glue started with small
-// arenas (kill at the end whatever the test did), the asset cache emptied, and a log that
-// keeps the kit's lines in place of the game's silent one.
+// arenas (kill at the end whatever the test did), the asset cache emptied, and the kit
+// tests' log (in place of the game's silent one) and external interface.
 #pragma once
 
 #include "core/StrList.h"
@@ -11,6 +11,7 @@
 #include "kits/vectorui/GFxMovieDef.h"
 #include "kits/vectorui/GFxMovieView.h"
 #include "tests/KeepRecords.h"
+#include "tests/kits/vectorui/VuiKitFixture.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/VectorMovieWriterText.h"
 
@@ -19,26 +20,6 @@
 #include <cstdarg>
 #include <string>
 #include <vector>
-
-class CScaleformTestLog : public GFxLog {
- public:
-  void LogMessageVarg(LogMessageType, const char* format, va_list args) override {
-    char line[1024];
-    vsnprintf(line, sizeof line, format, args);
-    m_vecLines.push_back(line);
-  }
-  std::vector<std::string> m_vecLines;
-};
-
-class CScaleformTestInterface : public GFxExternalInterface {
- public:
-  void Callback(GFxMovieView*, const char* name, const GFxValue* args, unsigned count) override {
-    m_vecNames.push_back(name);
-    m_vecArgs.assign(args, args + count);
-  }
-  std::vector<std::string> m_vecNames;
-  std::vector<GFxValue> m_vecArgs;  // the last call's
-};
 
 class CScaleformTestKit {
  public:
@@ -62,9 +43,9 @@ class CScaleformTestKit {
   // Starts the glue with the test's log on its loader.
   void startKit(unsigned size1 = kTestArena1, unsigned size2 = kTestArena2) {
     ASSERT_TRUE(CScaleformGFx::init(size1, size2));
-    m_poLog = new CScaleformTestLog;
+    m_poLog = new CVuiTestLog;
     loader->SetState(GFxState::State_Log, m_poLog);
-    m_poInterface = new CScaleformTestInterface;
+    m_poInterface = new CVuiTestInterface;
   }
 
   void releaseMovies() {
@@ -117,8 +98,8 @@ class CScaleformTestKit {
   }
 
   CTempDisc m_oDisc;
-  CScaleformTestLog* m_poLog = nullptr;
-  CScaleformTestInterface* m_poInterface = nullptr;
+  CVuiTestLog* m_poLog = nullptr;
+  CVuiTestInterface* m_poInterface = nullptr;
   std::vector<GFxMovieDef*> m_vecMovies;
   std::vector<GFxMovieView*> m_vecViews;
   std::string m_szLoadError;
