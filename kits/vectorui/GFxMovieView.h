@@ -110,7 +110,9 @@ class GFxMovieView : public GRefCountBase {
   virtual GFxState* GetState(GFxState::StateType type) const = 0;
   void SetExternalInterface(GFxExternalInterface* handler) { SetState(GFxState::State_ExternalInterface, handler); }
 
-  // Objects are freed as soon as nothing holds them; this kit has no cycles to collect.
+  // Objects are freed as soon as nothing holds them; objects that hold each other in a
+  // circle no one reaches are freed by a collection: here, when a view goes and at the
+  // memory system's shut-down.
   virtual void ForceCollectGarbage() = 0;
   // The view's serial number in the host's records.
   virtual UInt32 GetSerial() const = 0;

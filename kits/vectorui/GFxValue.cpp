@@ -210,6 +210,10 @@ bool GFxValue::AttachMovie(GFxValue* movieClip, const char* symbolName, const ch
 
 // The bridge ------------------------------------------------------------------------------
 
+void SVuiValueBridge::visitLive(void (*visit)(CVuiNode* node, void* context), void* context) {
+  for (GFxValue* value = s_poLiveValues; value != nullptr; value = value->m_poNextLive) visit(value->m_poNode, context);
+}
+
 void SVuiValueBridge::toGFx(const SVuiValue& value, GFxValue* out) {
   if (out == nullptr) return;
   switch (value.eKind) {

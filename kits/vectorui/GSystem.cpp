@@ -2,6 +2,7 @@
 
 #include "kits/vectorui/GFxValue.h"
 #include "kits/vectorui/VuiHostRecords.h"
+#include "kits/vectorui/VuiMovie.h"
 #include "sdk/os/OS.h"
 
 #include <cstdarg>
@@ -25,6 +26,8 @@ void GSystem::Destroy() {
   // Values must be gone before the memory they point into; one that is not is reported
   // and emptied here, so it cannot reach that memory later.
   GFxValue::releaseAllLive();
+  // Circles of objects no one reaches go too: what stays is what the program leaked.
+  vuiCollectGarbage();
   GMemoryHeap::stopGlobal();
   s_poSysAlloc = nullptr;
 }

@@ -40,6 +40,7 @@ void CVuiDrawer::setUp() {
   const GXRenderModeObj* mode = m_oView.states()->renderer()->GetVideoMode();
   const float width = mode->fbWidth, height = mode->efbHeight;
   GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+  GXSetScissor(0, 0, mode->fbWidth, mode->efbHeight);
   Mtx44 projection;
   std::memset(projection, 0, sizeof projection);
   projection[0][0] = 2.0f / width;
@@ -72,6 +73,9 @@ void CVuiDrawer::setUp() {
   GXSetZMode(0, GX_ALWAYS, 0);
   GXSetCullMode(GX_CULL_NONE);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{0, 0, 0, 0});
+  GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+  GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
   // The stage itself is chosen by the first batch.
   m_bStateSet = false;
 }

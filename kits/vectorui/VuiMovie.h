@@ -201,6 +201,13 @@ class CVuiMovieViewImpl : public GFxMovieView {
   SVuiValue translate(const SVuiValue& text, const char* instanceName);
 
   void logf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The collector's view of the views: each live view and what it holds outside its tree.
+  static CVuiMovieViewImpl* firstView();
+  CVuiMovieViewImpl* nextView() const { return m_poNextView; }
+  void visitRoots(void (*visit)(CVuiNode* node, void* context), void* context) const;
+  // True while any view runs script: the collector then waits, since values on the way
+  // through a function are no root it can see.
+  static bool anyViewBusy();
   // One line of the host's record of this view (kept only while records are kept).
   void recordf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -239,7 +246,14 @@ class CVuiMovieViewImpl : public GFxMovieView {
   int m_nEntryDepth;
   int m_nActionsLeft;
   bool m_bBudgetReported;
+  CVuiMovieViewImpl* m_poPrevView;
+  CVuiMovieViewImpl* m_poNextView;
 };
+
+// Breaks the circles among objects that nothing reaches any more (no view's tree, pending
+// work or program value): each such object lets go of what it holds, so the circle goes.
+// Does nothing while a view runs script or when the heap has no room for its work list.
+void vuiCollectGarbage();
 
 // Members of any object value: a display object's properties, a clip's children, then its
 // plain members; an array's "length" and elements by number. Work on detached objects too.
@@ -253,6 +267,8 @@ struct SVuiValueBridge {
   // Strings the program set are copied into the heap.
   static SVuiValue fromGFx(const GFxValue& value, GMemoryHeap* heap);
   static CVuiNode* node(const GFxValue& value) { return value.m_poNode; }
+  // Every kit object the program's values hold.
+  static void visitLive(void (*visit)(CVuiNode* node, void* context), void* context);
 };
 
 // A value as the records show it: undefined, null, true, 12.5, "text", [object],

@@ -10,12 +10,20 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+CVuiMovieViewImpl* s_poFirstView = nullptr;
+int s_nBusyEntries = 0;
+
+}  // namespace
+
 // Held for the length of each entry from the program: the view stays alive even when the
 // program releases it from a callback, and the first entry starts the work budget.
 class CVuiViewEntry {
  public:
   explicit CVuiViewEntry(CVuiMovieViewImpl& view) : m_oView(view) {
     m_oView.AddRef();
+    ++s_nBusyEntries;
     if (m_oView.m_nEntryDepth++ == 0) {
       m_oView.m_nActionsLeft = CVuiMovieViewImpl::kActionBudget;
       m_oView.m_bBudgetReported = false;
@@ -23,6 +31,7 @@ class CVuiViewEntry {
   }
   ~CVuiViewEntry() {
     --m_oView.m_nEntryDepth;
+    --s_nBusyEntries;
     m_oView.Release();
   }
   CVuiViewEntry(const CVuiViewEntry&) = delete;
@@ -73,18 +82,25 @@ CVuiMovieViewImpl::CVuiMovieViewImpl(CVuiMovieDefImpl* movie, GMemoryHeap* heap,
     : m_poMovie(movie), m_poHeap(heap), m_nSerial(serial), m_aLevels(heap), m_aLoads(heap), m_aDeferred(heap),
       m_aSticky(heap), m_nNextTranslation(0), m_poExternal(nullptr), m_eScaleMode(SM_ShowAll),
       m_eAlign(Align_Center), m_fBackgroundAlpha(1.0f), m_fTime(0.0f), m_nCallDepth(0), m_nEntryDepth(0),
-      m_nActionsLeft(kActionBudget), m_bBudgetReported(false) {
+      m_nActionsLeft(kActionBudget), m_bBudgetReported(false), m_poPrevView(nullptr), m_poNextView(s_poFirstView) {
+  if (s_poFirstView) s_poFirstView->m_poPrevView = this;
+  s_poFirstView = this;
   m_poMovie->AddRef();
   vuiHostCountView(1);
 }
 
 CVuiMovieViewImpl::~CVuiMovieViewImpl() {
+  if (m_poPrevView) m_poPrevView->m_poNextView = m_poNextView;
+  else s_poFirstView = m_poNextView;
+  if (m_poNextView) m_poNextView->m_poPrevView = m_poPrevView;
   detachAll();
   m_aLoads.clear();
   m_aDeferred.clear();
   m_aSticky.clear();
   for (SVuiTranslation& slot : m_aoTranslations) slot = SVuiTranslation();
   if (m_poExternal) m_poExternal->Release();
+  // What only held itself in a circle goes with the view.
+  vuiCollectGarbage();
   m_poMovie->Release();
   vuiHostCountView(-1);
   // The heap goes once this object's own block is freed.
@@ -289,7 +305,21 @@ GFxState* CVuiMovieViewImpl::GetState(GFxState::StateType type) const {
   return states()->get(type);
 }
 
-void CVuiMovieViewImpl::ForceCollectGarbage() {}
+void CVuiMovieViewImpl::ForceCollectGarbage() { vuiCollectGarbage(); }
+
+CVuiMovieViewImpl* CVuiMovieViewImpl::firstView() { return s_poFirstView; }
+
+bool CVuiMovieViewImpl::anyViewBusy() { return s_nBusyEntries > 0; }
+
+void CVuiMovieViewImpl::visitRoots(void (*visit)(CVuiNode* node, void* context), void* context) const {
+  for (const SVuiLevel& level : m_aLevels) visit(level.poRoot, context);
+  for (const SVuiLoadRequest& load : m_aLoads) {
+    visit(load.oHolder.poNode, context);
+    visit(load.oContext.poNode, context);
+  }
+  for (const SVuiDeferredCall& call : m_aDeferred) visit(call.oArg.poNode, context);
+  for (const SVuiStickyVariable& sticky : m_aSticky) visit(sticky.oValue.poNode, context);
+}
 
 void CVuiMovieViewImpl::stageToScreen(float& scaleX, float& scaleY, float& offsetX, float& offsetY) const {
   const float stageW = m_poMovie->data().fStageWidth;

@@ -8,6 +8,31 @@
 #include <cstring>
 #include <new>
 
+// CVuiNode ---------------------------------------------------------------------------------
+
+namespace {
+
+CVuiNode* s_poFirstHolder = nullptr;
+
+}  // namespace
+
+CVuiNode::CVuiNode(EVuiNodeKind kind, UInt32 viewSerial)
+    : m_bMarked(false), m_eKind(kind), m_nViewSerial(viewSerial), m_poPrevHolder(nullptr), m_poNextHolder(nullptr) {
+  if (!holdsOthers()) return;
+  m_poNextHolder = s_poFirstHolder;
+  if (s_poFirstHolder) s_poFirstHolder->m_poPrevHolder = this;
+  s_poFirstHolder = this;
+}
+
+CVuiNode::~CVuiNode() {
+  if (!holdsOthers()) return;
+  if (m_poPrevHolder) m_poPrevHolder->m_poNextHolder = m_poNextHolder;
+  else s_poFirstHolder = m_poNextHolder;
+  if (m_poNextHolder) m_poNextHolder->m_poPrevHolder = m_poPrevHolder;
+}
+
+CVuiNode* CVuiNode::firstHolder() { return s_poFirstHolder; }
+
 // CVuiString ------------------------------------------------------------------------------
 
 CVuiString* CVuiString::create(GMemoryHeap* heap, const char* text, UPInt length) {
@@ -105,8 +130,11 @@ bool SVuiValue::sameAs(const SVuiValue& other) const {
 CVuiObject::CVuiObject(EVuiNodeKind kind, UInt32 viewSerial, GMemoryHeap* heap)
     : CVuiNode(kind, viewSerial), m_aMembers(heap) {}
 
-CVuiObject::~CVuiObject() {
+CVuiObject::~CVuiObject() { clearMembers(); }
+
+void CVuiObject::clearMembers() {
   for (SVuiMember& member : m_aMembers) member.poName->Release();
+  m_aMembers.clear();
 }
 
 const SVuiValue* CVuiObject::findMember(const char* name) const {
@@ -369,6 +397,10 @@ bool CVuiClip::insertChild(CVuiDisplay* child) {
   child->m_poParent = this;
   child->attachTo(m_poView);
   return true;
+}
+
+void CVuiClip::removeAllChildren() {
+  while (!m_aChildren.empty()) removeChild(m_aChildren[m_aChildren.size() - 1]);
 }
 
 bool CVuiClip::removeChild(CVuiDisplay* child) {

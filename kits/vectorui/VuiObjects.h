@@ -20,18 +20,30 @@ enum EVuiNodeKind : UByte {
   kVuiNodeString = 0, kVuiNodeObject, kVuiNodeArray, kVuiNodeBitmap, kVuiNodeClip, kVuiNodeText
 };
 
+// Objects that hold other objects (plain objects, arrays, clips, text fields) are on one
+// list the collector walks (VuiCollector.cpp): reference counts alone would keep a circle
+// of objects that hold each other, such as a clip holding itself as a member.
 class CVuiNode : public GRefCountBase {
  public:
-  CVuiNode(EVuiNodeKind kind, UInt32 viewSerial) : m_eKind(kind), m_nViewSerial(viewSerial) {}
+  CVuiNode(EVuiNodeKind kind, UInt32 viewSerial);
+  ~CVuiNode() override;
   EVuiNodeKind kind() const { return m_eKind; }
   bool isDisplay() const { return m_eKind >= kVuiNodeClip; }
+  bool holdsOthers() const { return m_eKind != kVuiNodeString && m_eKind != kVuiNodeBitmap; }
   // The view that made it (0: none), for the records of what is asked of it.
   UInt32 viewSerial() const { return m_nViewSerial; }
   GMemoryHeap* heap() const { return GMemoryHeap::GetHeapOfBlock(this); }
 
+  // The collector's list and mark.
+  static CVuiNode* firstHolder();
+  CVuiNode* nextHolder() const { return m_poNextHolder; }
+  bool m_bMarked;
+
  private:
   EVuiNodeKind m_eKind;
   UInt32 m_nViewSerial;
+  CVuiNode* m_poPrevHolder;
+  CVuiNode* m_poNextHolder;
 };
 
 // A string the kit holds; its characters follow the node in the same block.
@@ -115,6 +127,7 @@ class CVuiObject : public CVuiNode {
   const SVuiValue* findMember(const char* name) const;
   // False when the heap has no room for a new member.
   bool setMember(const char* name, const SVuiValue& value);
+  void clearMembers();
   int memberCount() const { return m_aMembers.size(); }
   const SVuiMember& member(int index) const { return m_aMembers[index]; }
 
@@ -130,6 +143,7 @@ class CVuiArray : public CVuiNode {
   bool set(int index, const SVuiValue& value);  // grows with undefined values
   bool push(const SVuiValue& value) { return m_aElements.push_back(value); }
   void erase(int index, int count) { m_aElements.erase(index, count); }
+  void clear() { m_aElements.clear(); }
 
  private:
   CVuiVector<SVuiValue> m_aElements;
@@ -201,6 +215,7 @@ class CVuiClip : public CVuiDisplay {
   bool insertChild(CVuiDisplay* child);
   // Takes the child out, detaching it; false when it is not a child.
   bool removeChild(CVuiDisplay* child);
+  void removeAllChildren();
   int childCount() const { return m_aChildren.size(); }
   CVuiDisplay* child(int index) const { return m_aChildren[index]; }
 

@@ -35,6 +35,19 @@ end
 function recurse
   call this "recurse"
 end
+function makeCircle
+  newObject r0
+  newArray r1
+  setMember r0 "list" r1
+  append r1 r0
+end
+function holdCircles
+  setMember this "owner" this
+  setMember @this.holder "root" this
+  newObject r0
+  setMember r0 "self" r0
+  setMember this "loop" r0
+end
 function deepen
   attach arg0 "Box" "inner" 1 into r0
   call this "deepen" r0
@@ -239,6 +252,28 @@ TEST_F(VectorMovieViewTest, ATestCanPlayTheMoviesPartInItsCallbacks) {
   EXPECT_EQ(calls(), std::vector<std::string>{"screen_loaded([clip], \"x\")"});
   EXPECT_EQ(GFxHostViewRecordsStartingWith(m_poView, "Callback"),
             std::vector<std::string>{"Callback screen_loaded([clip _level0], \"x\")"});
+}
+
+TEST_F(VectorMovieViewTest, CirclesOfObjectsNoOneReachesAreCollected) {
+  GMemoryHeap* global = GMemory::GetGlobalHeap();
+  const UPInt before = global->GetTotalUsedSpace();
+  EXPECT_TRUE(m_poView->Invoke("makeCircle", ""));
+  EXPECT_GT(global->GetTotalUsedSpace(), before) << "an object and an array that hold each other";
+  m_poView->ForceCollectGarbage();
+  EXPECT_EQ(global->GetTotalUsedSpace(), before);
+  // What the tree or the program still reaches stays, circles and all.
+  EXPECT_TRUE(m_poView->Invoke("holdCircles", ""));
+  GFxValue loop;
+  ASSERT_TRUE(m_poView->GetVariable(&loop, "_root.loop"));
+  m_poView->ForceCollectGarbage();
+  GFxValue self;
+  EXPECT_TRUE(loop.GetMember("self", &self));
+  EXPECT_TRUE(self.IsObject());
+  // The view goes with the circles of its tree; the program's object stays whole.
+  m_poView->Release();
+  forget(m_poView);
+  EXPECT_TRUE(loop.GetMember("self", &self));
+  EXPECT_TRUE(self.IsObject());
 }
 
 TEST_F(VectorMovieViewTest, AClipOutlivesItsView) {

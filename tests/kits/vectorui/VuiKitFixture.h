@@ -1,6 +1,7 @@
 // The vector-UI kit started over an arena of the test's own, with a loader whose files
 // come from a table in memory, a log that keeps its lines and an external interface that
-// keeps what the movies call. Each test ends with every kit block given back.
+// keeps what the movies call; the kit's records are kept for the test. Each test ends with
+// every kit block given back.
 #pragma once
 
 #include "kits/vectorui/GFxHost.h"
@@ -9,7 +10,7 @@
 #include "kits/vectorui/GFxMovieView.h"
 #include "kits/vectorui/GSysAllocStatic.h"
 #include "kits/vectorui/GSystem.h"
-#include "tests/KeepRecords.h"
+#include "sdk/os/OSHost.h"
 #include "tools/VectorMovieWriterText.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,8 @@ class CVuiKitTest : public ::testing::Test {
   virtual size_t arenaBytes() const { return 4u << 20; }
 
   void SetUp() override {
+    m_bRecordsKept = OSHostRecordsKept();
+    OSHostKeepRecords(true);
     GFxHostClearRecords();
     GFxHostClearSystemReports();
     m_vecArena.assign(arenaBytes(), 0);
@@ -145,6 +148,8 @@ class CVuiKitTest : public ::testing::Test {
     EXPECT_EQ(m_poSysAlloc->GetUsedSpace(), 0u) << "every block of the arena given back";
     if (GMemory::GetGlobalHeap()) GMemory::GetGlobalHeap()->DumpMemoryLeaks();
     delete m_poSysAlloc;
+    GFxHostClearRecords();
+    OSHostKeepRecords(m_bRecordsKept);
   }
 
   // A movie from its readable description, as a file the opener serves.
@@ -188,6 +193,7 @@ class CVuiKitTest : public ::testing::Test {
   std::vector<std::string>& calls() { return m_poInterface->m_vecCalls; }
   std::vector<std::string>& logLines() { return m_poLog->m_vecLines; }
 
+  bool m_bRecordsKept = false;
   std::vector<uint8_t> m_vecArena;
   GSysAllocStatic* m_poSysAlloc = nullptr;
   CVuiTestOpener* m_poOpener = nullptr;

@@ -10,7 +10,6 @@
 #include "kits/vectorui/GFxLoader.h"
 #include "kits/vectorui/GFxMovieDef.h"
 #include "kits/vectorui/GFxMovieView.h"
-#include "tests/KeepRecords.h"
 #include "tests/kits/vectorui/VuiKitFixture.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/VectorMovieWriterText.h"
@@ -27,6 +26,8 @@ class CScaleformTestKit {
   static const unsigned kTestArena2 = 0x80000;
 
   void beginKitTest() {
+    m_bRecordsKept = OSHostRecordsKept();
+    OSHostKeepRecords(true);
     GFxHostClearRecords();
     GFxHostClearSystemReports();
     CScaleformGFx::setAllowInput(true);
@@ -38,6 +39,8 @@ class CScaleformTestKit {
     CScaleformGFx::unloadAssetCache();
     CScaleformGFx::setAllowInput(true);
     EXPECT_EQ(GFxHostSystemReports(), std::vector<std::string>()) << "the kit reported what was left";
+    GFxHostClearRecords();
+    OSHostKeepRecords(m_bRecordsKept);
   }
 
   // Starts the glue with the test's log on its loader.
@@ -97,6 +100,7 @@ class CScaleformTestKit {
     return view;
   }
 
+  bool m_bRecordsKept = false;
   CTempDisc m_oDisc;
   CVuiTestLog* m_poLog = nullptr;
   CVuiTestInterface* m_poInterface = nullptr;

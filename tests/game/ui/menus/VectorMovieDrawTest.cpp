@@ -1,12 +1,16 @@
-// A movie drawn by the kit through the graphics stand-in, in a frame the game presents:
+// A movie drawn by the kit through the graphics stand-in:
 // shapes, a picture, a rotated and a faded clip, text in mapped fonts through the
 // translator with an icon in place of its tag, and a list; the picture matches its
-// golden one, the trace names the movie, the pictures the host writes show it, and the
-// back end takes its states back afterwards.
+// golden one, the trace names the movie, a run's --shots pictures show it, and the back
+// end takes its states back afterwards.
 #include "kits/vectorui/GFxFontLib.h"
 #include "kits/vectorui/GFxTranslator.h"
 #include "tests/game/ui/menus/ScaleformFixture.h"
-#include "tests/platform/gx/GXTestSupport.h"
+#include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXDevice.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "sdk/os/OSHost.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <filesystem>
@@ -55,67 +59,79 @@ class CDrawTranslator : public GFxTranslator {
   }
 };
 
-class CVectorMovieDrawTest : public CGXBackEndTest {
+alignas(32) uint8_t s_drawFifo[64 << 10];
+alignas(32) uint8_t s_drawFrameBuffer[640 * 480 * 2];
+std::vector<std::string> s_drawErrors;
+void collectDrawError(const char* message) { s_drawErrors.push_back(message); }
+
+// The graphics processor alone, as the kit finds it: a 640 x 480 frame cleared to black
+// and copied out after each drawing; the glue on a disc of its own with the game's fonts
+// and a translator, and a view of the drawn movie filling the frame.
+class CVectorMovieDrawTest : public CScaleformTest {
  protected:
   void SetUp() override {
-    CGXBackEndTest::SetUp();
+    CScaleformTest::SetUp();
+    OSHostUseManualClock(0);
+    s_drawErrors.clear();
+    GXHostSetErrorHook(collectDrawError);
+    GXInit(s_drawFifo, sizeof s_drawFifo);
     GXHostSetDrawing(true);
-    APIDLLsetViewport(0, 0, PIXX, PIXY);
-    // A presented frame first: its copy clears what earlier tests left.
-    APIDLLtoggle();
-    m_oKit.setUp();
+    GXSetScissor(0, 0, 640, 480);
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 480);
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    GXCopyDisp(s_drawFrameBuffer, 1);
+    startMovie();
   }
   void TearDown() override {
-    m_oKit.endKitTest();
+    CScaleformTest::TearDown();
     GXHostSetDrawing(false);
-    CGXBackEndTest::TearDown();
+    GXHostSetErrorHook(nullptr);
+    OSHostSetClock(nullptr);
+    EXPECT_EQ(s_drawErrors, std::vector<std::string>());
   }
 
-  // The glue, its disc and a view of the drawn movie with the game's fonts and translator.
-  class CKit : public CScaleformTestKit {
-   public:
-    void setUp() {
-      beginKitTest();
-      writeMovie("flash/draw.gfx", kDrawnMovie);
-      SVmMovie fonts;
-      fonts.oDefs.resize(1);
-      fonts.oFonts = {makeVectorFont("Folio Std Bold Condensed", "folio"), makeVectorFont("Stencil", "stencil")};
-      m_oDisc.write("flash/fonts.gfx", writeVectorMovie(fonts));
-      startKit();
-      GFxMovieDef* fontMovie = load("flash\\fonts.swf");
-      ASSERT_NE(fontMovie, nullptr);
-      GFxFontLib* library = new GFxFontLib;
-      library->AddFontsFrom(fontMovie, true);
-      GFxFontMap* map = new GFxFontMap;
-      map->MapFont("$GameFont1", "Folio Std Bold Condensed", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
-      map->MapFont("$GameFont2", "Stencil", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
-      CDrawTranslator* translator = new CDrawTranslator;
-      loader->SetState(GFxState::State_FontLib, library);
-      loader->SetState(GFxState::State_FontMap, map);
-      loader->SetState(GFxState::State_Translator, translator);
-      library->Release();
-      map->Release();
-      translator->Release();
-      m_poView = start("flash\\draw.swf");
-      ASSERT_NE(m_poView, nullptr) << m_szLoadError;
-      m_poView->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
-      GFxValue faded;
-      m_poView->GetVariable(&faded, "_root.faded");
-      GRenderer::Cxform reddened;
-      reddened.M_[GRenderer::Cxform::R_Index][1] = 100.0f;
-      faded.SetCxform(reddened);
-    }
-    GFxMovieView* m_poView = nullptr;
-  };
+  void startMovie() {
+    writeMovie("flash/draw.gfx", kDrawnMovie);
+    SVmMovie fonts;
+    fonts.oDefs.resize(1);
+    fonts.oFonts = {makeVectorFont("Folio Std Bold Condensed", "folio"), makeVectorFont("Stencil", "stencil")};
+    m_oDisc.write("flash/fonts.gfx", writeVectorMovie(fonts));
+    startKit();
+    renderer->SetDependentVideoMode(&GXNtsc480IntDf, renderSync, 0, nullptr);
+    GFxMovieDef* fontMovie = load("flash\\fonts.swf");
+    ASSERT_NE(fontMovie, nullptr);
+    GFxFontLib* library = new GFxFontLib;
+    library->AddFontsFrom(fontMovie, true);
+    GFxFontMap* map = new GFxFontMap;
+    map->MapFont("$GameFont1", "Folio Std Bold Condensed", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
+    map->MapFont("$GameFont2", "Stencil", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
+    CDrawTranslator* translator = new CDrawTranslator;
+    loader->SetState(GFxState::State_FontLib, library);
+    loader->SetState(GFxState::State_FontMap, map);
+    loader->SetState(GFxState::State_Translator, translator);
+    library->Release();
+    map->Release();
+    translator->Release();
+    m_poView = start("flash\\draw.swf");
+    ASSERT_NE(m_poView, nullptr) << m_szLoadError;
+    m_poView->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
+    GFxValue faded;
+    m_poView->GetVariable(&faded, "_root.faded");
+    GRenderer::Cxform reddened;
+    reddened.M_[GRenderer::Cxform::R_Index][1] = 100.0f;
+    faded.SetCxform(reddened);
+  }
 
   void drawFrame() {
     CScaleformGFx::beginRendering();
-    m_oKit.m_poView->Display();
+    m_poView->Display();
     CScaleformGFx::endRendering();
-    APIDLLtoggle();
+    GXCopyDisp(s_drawFrameBuffer, 1);
+    GXDrawDone();
   }
 
-  CKit m_oKit;
+  GFxMovieView* m_poView = nullptr;
 };
 
 TEST_F(CVectorMovieDrawTest, TheMovieMatchesItsGoldenPicture) {
@@ -131,7 +147,7 @@ TEST_F(CVectorMovieDrawTest, TheMovieMatchesItsGoldenPicture) {
 
 TEST_F(CVectorMovieDrawTest, TheBackEndTakesItsStatesBackAfterTheKitsFrame) {
   CScaleformGFx::beginRendering();
-  m_oKit.m_poView->Display();
+  m_poView->Display();
   GXVtxDescList list[GX_VA_MAX_ATTR + 1];
   GXGetVtxDescv(list);
   EXPECT_EQ(list[0].attr, GX_VA_POS);
@@ -141,18 +157,22 @@ TEST_F(CVectorMovieDrawTest, TheBackEndTakesItsStatesBackAfterTheKitsFrame) {
   forceStateChanges = false;
   CScaleformGFx::endRendering();
   EXPECT_TRUE(forceStateChanges) << "the device sends every state again";
-  APIDLLtoggle();
   // Outside the renderer's frame the kit draws nothing and says so.
   GXHostResetRecords();
-  m_oKit.m_poView->Display();
+  m_poView->Display();
   EXPECT_EQ(GXHostCurrentFrame().nDraws, 0);
-  EXPECT_NE(m_oKit.m_poLog->m_vecLines.back().find("between BeginFrame and EndFrame"), std::string::npos);
+  EXPECT_NE(m_poLog->m_vecLines.back().find("between BeginFrame and EndFrame"), std::string::npos);
 }
 
-TEST_F(CVectorMovieDrawTest, TheHostsPicturesShowTheMovie) {
+TEST_F(CVectorMovieDrawTest, TheRunsPicturesShowTheMovie) {
+  // As a run with --shots=DIR has it: the option read when the processor starts.
   const std::string folder = std::string(GAME_BINARY_DIR) + "/vector-movie-shots";
   std::filesystem::remove_all(folder);
-  GXHostSetShots(folder.c_str(), 1);
+  OSHostSetOption("shots", folder.c_str());
+  GXInit(s_drawFifo, sizeof s_drawFifo);
+  OSHostSetOption("shots", nullptr);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
   drawFrame();
   GXHostSetShots(nullptr, 1);
   GXHostSetDrawing(true);
