@@ -332,7 +332,8 @@ class CVmTextReader {
       return true;
     }
     if (word == "label") {
-      if (t.size() != 3 || !frameNumber(t, 1, d, frame)) return fail("expected label <frame> <name>");
+      if (t.size() != 3) return fail("expected label <frame> <name>");
+      if (!frameNumber(t, 1, d, frame)) return false;
       clip.oLabels.push_back({frame, t[2].szText});
       return true;
     }
@@ -342,7 +343,8 @@ class CVmTextReader {
       return true;
     }
     if (word == "action") {
-      if (t.size() != 3 || !frameNumber(t, 1, d, frame)) return fail("expected action <frame> <function>");
+      if (t.size() != 3) return fail("expected action <frame> <function>");
+      if (!frameNumber(t, 1, d, frame)) return false;
       frameRecord(d, frame).szAction = t[2].szText;
       return true;
     }

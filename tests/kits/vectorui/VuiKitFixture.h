@@ -113,6 +113,19 @@ class CVuiTestInterface : public GFxExternalInterface {
   std::vector<GFxValue> m_vecArgs;
 };
 
+// A movie from its readable description, and the pictures it describes beside it (file
+// name and bytes); a description that does not read fails the test.
+inline void makeVectorMovieFiles(const std::string& description, Bytes& movie,
+                                 std::vector<std::pair<std::string, Bytes>>& pictures) {
+  SVmMovie desc;
+  std::vector<SVmPicture> described;
+  std::string error;
+  ASSERT_TRUE(readVectorMovieText(description, desc, described, error)) << error;
+  ASSERT_TRUE(writeVectorMovie(desc, movie, error)) << error;
+  for (const SVmPicture& picture : described)
+    pictures.push_back({picture.szFile, writeTga(picture.nWidth, picture.nHeight, picture.oPixels)});
+}
+
 class CVuiKitTest : public ::testing::Test {
  protected:
   virtual size_t arenaBytes() const { return 4u << 20; }
@@ -154,16 +167,12 @@ class CVuiKitTest : public ::testing::Test {
 
   // A movie from its readable description, as a file the opener serves.
   void addMovie(const std::string& path, const std::string& description) {
-    SVmMovie movie;
-    std::vector<SVmPicture> pictures;
-    std::string error;
-    ASSERT_TRUE(readVectorMovieText(description, movie, pictures, error)) << error;
     Bytes bytes;
-    ASSERT_TRUE(writeVectorMovie(movie, bytes, error)) << error;
+    std::vector<std::pair<std::string, Bytes>> pictures;
+    makeVectorMovieFiles(description, bytes, pictures);
     m_poOpener->m_oFiles[path] = bytes;
     const std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
-    for (const SVmPicture& picture : pictures)
-      m_poOpener->m_oFiles[folder + picture.szFile] = writeTga(picture.nWidth, picture.nHeight, picture.oPixels);
+    for (const auto& picture : pictures) m_poOpener->m_oFiles[folder + picture.first] = picture.second;
   }
 
   // The movie (released by the fixture), or null.

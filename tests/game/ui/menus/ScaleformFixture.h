@@ -67,16 +67,12 @@ class CScaleformTestKit {
 
   // A movie description written to the disc as a ".gfx" file, with its pictures beside it.
   void writeMovie(const std::string& path, const std::string& description) {
-    SVmMovie movie;
-    std::vector<SVmPicture> pictures;
-    std::string error;
-    ASSERT_TRUE(readVectorMovieText(description, movie, pictures, error)) << error;
     Bytes bytes;
-    ASSERT_TRUE(writeVectorMovie(movie, bytes, error)) << error;
+    std::vector<std::pair<std::string, Bytes>> pictures;
+    makeVectorMovieFiles(description, bytes, pictures);
     m_oDisc.write(path, bytes);
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    for (const SVmPicture& picture : pictures)
-      m_oDisc.write(folder + picture.szFile, writeTga(picture.nWidth, picture.nHeight, picture.oPixels));
+    for (const auto& picture : pictures) m_oDisc.write(folder + picture.first, picture.second);
   }
 
   // The movie through the glue (released by the fixture), or null.
