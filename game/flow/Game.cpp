@@ -6,6 +6,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
@@ -105,6 +106,8 @@ bool CGame::init() {
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
+  // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
+  CScaleformGFx::init(0x700000, 0x700000);
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
