@@ -257,9 +257,18 @@ void CDeformableModel::loadData(CInStream& stream) {
 }
 
 bool CDeformableModel::loadData(CInStream& stream, String& error) {
-  for (int l = 0; l < m_lodCount; ++l)
-    for (int p = 0; p < m_lods[l].m_packetCount; ++p)
-      if (!m_lods[l].m_packets[p].loadData(stream, error)) return false;
+  for (int l = 0; l < m_lodCount; ++l) {
+    for (int p = 0; p < m_lods[l].m_packetCount; ++p) {
+      CBonePacket& packet = m_lods[l].m_packets[p];
+      // A length the rest of the file cannot hold is corrupt: it must not become an
+      // allocation, whose failure would stop the program.
+      if (!storedCountFits(stream, packet.m_nDataLength, 1)) {
+        error.printf("packet %d of LOD %d claims %d bytes of data, more than the file holds", p, l, packet.m_nDataLength);
+        return false;
+      }
+      if (!packet.loadData(stream, error)) return false;
+    }
+  }
   return true;
 }
 

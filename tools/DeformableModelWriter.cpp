@@ -42,7 +42,8 @@ void writeBonePacketHeader(CBinaryWriter& out, const SBonePacketWriterDesc& pack
   out.put32(static_cast<uint32_t>(packet.hidingParts.size()));
   for (int16_t part : packet.hidingParts) out.put16(static_cast<uint16_t>(part));
   out.put32(static_cast<uint32_t>(packet.renderPacketVersion));
-  out.put32(static_cast<uint32_t>(writeSkinnedBoxBlock(packet.boxes).size()));
+  const size_t length = writeSkinnedBoxBlock(packet.boxes).size();
+  out.put32(static_cast<uint32_t>(packet.dataLengthOverride >= 0 ? packet.dataLengthOverride : length));
   out.put32(kRenderPacketSkinned);
   out.put32(static_cast<uint32_t>(packetVertexCount(packet)));
   out.put32(static_cast<uint32_t>(kSkinFacesPerBox * packet.boxes.size()));
@@ -224,7 +225,11 @@ std::vector<std::pair<std::string, Bytes>> deformableModelSeeds() {
   levels.tags.push_back(SDeformableModelTagDesc());
   levels.tags.back().name = "body";
   levels.partFlags = {1, 0, 1};
+  // Found by fuzzing: packet data longer than the file became an allocation that failed.
+  SDeformableModelDesc longData = figureDeformableModelFile();
+  longData.lods[0].packets[0].dataLengthOverride = 0x40000000;
   return {{"figure", writeDeformableModel(figureDeformableModelFile())},
+          {"long_packet_data", writeDeformableModel(longData)},
           {"levels", writeDeformableModel(levels)},
           {"offsets", writeDeformableModel(boneOffsetsModel("figure.skl", {{{0, 1, 0}}, {{0, 0.5f, 0}}}))}};
 }

@@ -35,6 +35,7 @@ struct SBonePacketWriterDesc {
   std::vector<int16_t> parts = {0};
   std::vector<int16_t> hidingParts;
   int renderPacketVersion = 9;
+  int dataLengthOverride = -1;  // written instead of the block's length when 0 or more
   std::vector<SSkinnedBoxDesc> boxes = {SSkinnedBoxDesc()};
 };
 
