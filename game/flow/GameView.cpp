@@ -8,7 +8,16 @@ CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
 CGameView* gRenderView = nullptr;
 
-void CGameView::reset() { CBaseView::reset(); }
+void CGameView::reset() {
+  CBaseView::reset();
+  m_oScriptShake = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  m_nScriptShakes = 0;
+}
+
+void CGameView::shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed) {
+  m_oScriptShake = {strength, duration, rampUp, rampDown, speed};
+  ++m_nScriptShakes;
+}
 
 void CGameView::applyStreamingCinemat(const CVector& position, const CEulerAngles& angles) {
   CBaseView::applyStreamingCinemat(position, angles);
