@@ -33,8 +33,13 @@ bool CVectorBox::loadBinary(CLxbReader& in) {
   return readLxbVector(in, m_min) && readLxbVector(in, m_max) && in.flag(m_surfaceOnly);
 }
 CVector CVectorBox::get(float, const CEffectInstance*) const {
-  if (!m_surfaceOnly)
-    return CVector(lxaRand(m_min.x, m_max.x), lxaRand(m_min.y, m_max.y), lxaRand(m_min.z, m_max.z));
+  if (!m_surfaceOnly) {
+    // One statement each: the draws must come in x, y, z order.
+    const float x = lxaRand(m_min.x, m_max.x);
+    const float y = lxaRand(m_min.y, m_max.y);
+    const float z = lxaRand(m_min.z, m_max.z);
+    return CVector(x, y, z);
+  }
   const int face = static_cast<int>(randomDraw() % 6);
   const int axis = face / 2;
   CVector v;

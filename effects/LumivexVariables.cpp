@@ -115,7 +115,10 @@ CVector lxaRandomDirectionVector() {
 // Rejection from the cube: three draws a try.
 CVector lxaRandomPointInUnitSphere() {
   for (;;) {
-    const CVector p(fRandSymmetric(), fRandSymmetric(), fRandSymmetric());
+    const float x = fRandSymmetric();
+    const float y = fRandSymmetric();
+    const float z = fRandSymmetric();
+    const CVector p(x, y, z);
     if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;
   }
 }
