@@ -24,8 +24,9 @@
 #include <cstring>
 #include <new>
 
-CLumivex gLumivex;
+// The heap is defined first so that it outlives the manager, whose destructor empties it.
 CGarbageHeap gLumivexHeap;
+CLumivex gLumivex;
 CVector gLXACurrentViewPos = kZeroVector;
 CEulerAngles gLXACurrentViewOrient = kZeroEulerAngles;
 bool gProcessVFX = true;
@@ -106,12 +107,12 @@ void CLumivex::init() {
 }
 
 void CLumivex::kill() {
-  if (!m_poPool) return;
   resetEffectCache();
+  m_cachedEffects.allocate(0);
+  if (!m_poPool) return;
   for (int i = 0; i < kLumivexMaxInstances; ++i) m_poPool[i].m_instance.~CEffectInstance();
   ourFree(m_poPool);
   m_poPool = m_poFree = m_poUsed = nullptr;
-  m_cachedEffects.allocate(0);
   gLumivexHeap.kill();
   ourFree(m_pHeapBlock);
   m_pHeapBlock = nullptr;

@@ -103,3 +103,74 @@ Bytes writeEffectFile(const SLxbEffect& effect) {
   out.putBytes(writeModuleRecord(effect.root));
   return out.bytes();
 }
+
+std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
+  SLxbCurve keys;
+  keys.type = 1;
+  keys.keyMode = 2;
+  keys.keys = {{{0, 1}}, {{0.5f, 3}}, {{1, 2}}};
+  SLxbCurve wave;
+  wave.type = 2;
+  wave.waveType = 3;
+  wave.amplitude = 1;
+  wave.frequency = 2;
+  SLxbCurve constant;
+  constant.constant = 2;
+  constant.scaleByTime = 1;
+  const Bytes curve = writeLxbCurve(keys);
+  SLxbEffect every;
+  every.dependencies = {"sounds/fx.bnk"};
+  every.duration = 2;
+  every.variables = {
+      {2, lxbFloats({1})},
+      {3, lxbFloats({0, 2})},
+      {4, lxbFloats({1, 0.5f})},
+      {5, lxbFloats({0, 1})},
+      {6, lxbJoin({lxbInts({2}), lxbFloats({1, 1, 2, 3})})},
+      {7, lxbJoin({lxbInts({3}), lxbFloats({0, 1, 5, 2, 2, 0})})},
+      {8, lxbJoin({lxbName("heat"), lxbFloats({0.5f, 0, 1})})},
+      {9, curve},
+      {10, lxbJoin({writeLxbCurve(constant), writeLxbCurve(wave)})},
+      {11, lxbJoin({curve, lxbFloats({0.25f})})},
+      {13, lxbFloats({1, 2, 3})},
+      {14, lxbFloats({0, 0, 0, 1, 1, 1})},
+      {15, lxbJoin({lxbFloats({-1, -1, -1, 1, 1, 1}), lxbInts({1})})},
+      {16, lxbFloats({0, 1, 0, 30})},
+      {17, lxbJoin({lxbFloats({0, 0, 0, 2}), lxbInts({0})})},
+      {18, lxbJoin({lxbName("aim"), lxbFloats({0, 0, 1, 100})})},
+      {19, lxbInts({21, 0})},
+      {20, lxbJoin({lxbFloats({0, 1, 0}), curve})},
+      {21, lxbJoin({curve, writeLxbCurve(wave), writeLxbCurve(constant)})},
+      {23, lxbFloats({0.1f, 0.2f, 0.3f})},
+      {24, lxbInts({1, 1, 1})},
+      {25, lxbFloats({0, 0, 0, 0.5f, 0.5f, 0.5f})},
+      {26, lxbJoin({curve, curve, curve})},
+      {30, lxbJoin({lxbName("turn"), lxbFloats({0, 1, 0})})},
+      {34, lxbJoin({lxbFloats({0, 1, 0}), lxbInts({0})})},
+      {28, lxbInts({static_cast<int>(0xFF336699u)})},
+      {29, writeLxbColorTrack(2, {{{0, 1, 1, 0, 0}}, {{1, 1, 0, 0, 1}}})},
+      {31, lxbJoin({lxbName("tint"), lxbInts({-1})})},
+      {32, lxbJoin({lxbInts({static_cast<int>(0xFF808080u)}), lxbFloats({30, 10, 10})})},
+      {33, lxbInts({static_cast<int>(0xFF000000u), -1})},
+  };
+  every.frames = {SLxbFrame(), {4, lxbInts({0, -2, 12, 22})}, {5, lxbInts({1, 24, 1})}};
+  SLxbModule sound;
+  sound.type = 22;
+  sound.frame = 1;
+  sound.children = {1};
+  sound.own = lxbSoundModuleFields("Shot", "Loop");
+  SLxbModule shake;
+  shake.type = 33;
+  shake.frame = 2;
+  shake.own = lxbCameraShakeFields(0.1f, 1, 0.5f, 0.1f, 0.2f, 4);
+  every.modules = {sound, shake};
+  every.root.children = {0};
+  SLxbEffect delayed;
+  delayed.startDelay = 0.2f;
+  delayed.preRoll = 0.5f;
+  delayed.modules = {shake};
+  delayed.modules[0].frame = 0;
+  delayed.root.children = {0};
+  return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
+          {"plain", writeEffectFile(SLxbEffect())}};
+}

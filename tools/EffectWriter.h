@@ -72,3 +72,7 @@ struct SLxbEffect {
 };
 Bytes writeModuleRecord(const SLxbModule& module);
 Bytes writeEffectFile(const SLxbEffect& effect);
+
+// The seeds of the effect-file fuzz target: every variable kind, the three frame kinds,
+// sound and camera-shake modules in a tree, and a delayed, pre-rolled effect.
+std::vector<std::pair<std::string, Bytes>> effectFileSeeds();

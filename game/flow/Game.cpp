@@ -268,6 +268,7 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
   skeletalModelMemoryUsageReport(gOutStreamDebug, false);
+  gLumivex.getMemoryUsageSummary(gOutStreamDebug);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/DeformableModelWriter.h"
+#include "tools/EffectWriter.h"
 #include "tools/NavMeshWriter.h"
 #include "tools/MovieWriter.h"
 #include "tools/OstrelWriter.h"
@@ -469,6 +470,7 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
   for (const auto& seed : deformableModelSeeds())
     bOk &= save(root + "/deformable_model_file/" + seed.first, seed.second);
+  for (const auto& seed : effectFileSeeds()) bOk &= save(root + "/effect_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;
