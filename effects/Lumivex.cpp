@@ -351,7 +351,7 @@ bool CLumivex::killEffect(LumivexHandle handle) {
   CEffectInstance* instance = getEffectInstanceFromHandle(handle);
   if (!instance) return false;
   instance->m_state = INSTANCE_INACTIVE;
-  if (!lumivexDisplayListInUse()) freeNode(reinterpret_cast<SPoolNode*>(instance));
+  if (!lumivexDisplayListInUse()) freeNode(&m_poPool[handle >> 16]);
   return true;
 }
 
