@@ -67,6 +67,9 @@ bool CEffect::loadBinary(CLxbReader& in) {
   if (!in.f32(m_duration) || !in.f32(m_sortBias) || !in.f32(m_startDelay) || !in.f32(m_preRoll) ||
       !in.count(variableCount, 0x100000, 4, "variables"))
     return false;
+  // The pre-roll runs in steps of 1/30 s when an instance starts: an endless one would
+  // never let the start return.
+  if (!(m_preRoll <= kLumivexMaxPreRoll)) return in.fail("Pre-roll %g is longer than %g seconds", m_preRoll, kLumivexMaxPreRoll);
   for (uint32_t i = 0; i < variableCount; ++i) {
     int32_t type = 0;
     if (!in.s32(type)) return false;

@@ -30,6 +30,7 @@ const int kLumivexMaxModules = 96;
 const int kLumivexMaxRenderGroups = 16;
 const int kLumivexMaxGroupRenderers = 16;
 const float kLumivexPrerunDT = 1.0f / 30.0f;
+const float kLumivexMaxPreRoll = 60.0f;  // seconds
 
 enum EEffectInstanceState : int {
   INSTANCE_INACTIVE = 0,

@@ -1,6 +1,7 @@
 #include "io/MemoryStream.h"
 #include "tests/effects/LumivexFixture.h"
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -154,6 +155,7 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
   wrongCategory.variables = {{kLumivexColorConstant, lxbInts({-1})}, {kLumivexVectorOrientAndLength, lxbInts({0, -3})}};
   SLxbEffect badReference = plainLxbEffect();
   badReference.variables = {{kLumivexVectorOrientAndLength, lxbInts({-5, 1})}};
+  SLxbEffect endless = plainLxbEffect(0.0f, 0.0f, std::numeric_limits<float>::infinity());
   SLxbEffect shape = plainLxbEffect();
   shape.modules = {lxbModule(33, lxbCameraShakeFields(0, 1, 1, 0, 0, 1))};
   shape.modules[0].shape = 0;
@@ -177,6 +179,7 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
       {"category", writeEffectFile(wrongCategory), "Variable 0 is of category 3 where 2 is needed"},
       {"reference", writeEffectFile(badReference), "Variable with 1 index not found in effect"},
       {"shape", writeEffectFile(shape), "Shape type 0 is not supported"},
+      {"preroll", writeEffectFile(endless), "Pre-roll inf is longer than 60 seconds"},
   };
   for (const auto& row : cases) {
     m_disc.write(std::string("fx/") + row.name + ".lxb", row.bytes);
