@@ -30,17 +30,10 @@ void MenuWrapper::kill() {
   m_poContainer = nullptr;
 }
 
-void MenuWrapper::CacheFrontEndMenus() {
+void MenuWrapper::cacheMenus(bool bFrontEnd) {
   gUILocalization.bLoadDB("ui.txt");
   if (m_poFonts != nullptr) m_poFonts->vLoadFonts();
-  if (m_poContainer != nullptr) m_poContainer->cache(true);
-  gUILocalization.vInitializeTranslator();
-}
-
-void MenuWrapper::CacheInGameMenus() {
-  gUILocalization.bLoadDB("ui.txt");
-  if (m_poFonts != nullptr) m_poFonts->vLoadFonts();
-  if (m_poContainer != nullptr) m_poContainer->cache(false);
+  if (m_poContainer != nullptr) m_poContainer->cache(bFrontEnd);
   gUILocalization.vInitializeTranslator();
 }
 

@@ -46,8 +46,8 @@ class MenuWrapper {
   // Shut-down: the UI texts unloaded, fonts deleted, translator released, container deleted.
   void kill();
   // "ui.txt", the fonts, the container's assets and the translator.
-  void CacheFrontEndMenus();
-  void CacheInGameMenus();
+  void CacheFrontEndMenus() { cacheMenus(true); }
+  void CacheInGameMenus() { cacheMenus(false); }
   void ReleaseInGame();
   // Switch the kit to a budget; with bForce it is rebuilt even when the budget is right.
   void setupFrontEndMenus(bool bForce);
@@ -86,6 +86,7 @@ class MenuWrapper {
   // then makes fonts and translator again and initialises the container.
   void rebuildKit(unsigned size1, unsigned size2, bool bForce);
   void releaseKitObjects();
+  void cacheMenus(bool bFrontEnd);
 };
 
 extern MenuWrapper ourMenuWrapper;
