@@ -21,11 +21,12 @@ file(READ ${OUTPUT}/autorun.log log)
 set(expected
   "Autorun log opened "
   "Source code revision: "
-  "autorun.txt\\(3\\) : Processing command 'loadLevel'"
+  "autorun.txt\\(3\\) : Processing command 'wait'"
+  "autorun.txt\\(4\\) : Processing command 'loadLevel'"
   "\tLoading level->sample.lvl"
-  "autorun.txt\\(4\\) : Processing command 'wait'"
-  "autorun.txt\\(5\\) : Processing command 'dumpMemoryReport'"
-  "autorun.txt\\(6\\) : Processing command 'exitGame'"
+  "autorun.txt\\(5\\) : Processing command 'wait'"
+  "autorun.txt\\(6\\) : Processing command 'dumpMemoryReport'"
+  "autorun.txt\\(7\\) : Processing command 'exitGame'"
   "Autorun log closed ")
 set(rest "${log}")
 foreach(line IN LISTS expected)
