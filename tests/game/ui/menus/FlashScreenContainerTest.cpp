@@ -133,7 +133,7 @@ TEST_F(CScreenContainerTest, CallbacksBeforeTheScreenExistsAreDropped) {
   EXPECT_EQ(screen->m_vecCallbacks, std::vector<std::string>{"screen_loaded"});
   EXPECT_EQ(screen->m_eScreenState, FlashScreenBase::eScreenState_Loaded);
   EXPECT_EQ(gGame.m_nScreenFadeTarget, 0u) << "the first screen fades the picture in";
-  EXPECT_GT(gGame.m_fScreenFadeTime, 0.9f) << "over a second, of which this frame took its step";
+  EXPECT_EQ(gGame.m_fScreenFadeTime, 1.0f) << "over a second";
 }
 
 TEST_F(CScreenContainerTest, AScreenRunsItsStatesThroughIntroAndOutro) {

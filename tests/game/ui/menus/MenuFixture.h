@@ -33,8 +33,12 @@ class CMenuTest : public CScaleformTest {
     gGameBase = &gGame;
     gDialogSystem.m_nOpenCount = 0;
     FlashDialog::m_eCurrentDialog = 0;
+    // The menus step the game's screen fade; a still clock keeps it where they set it.
+    m_fPreviousDt = gGame.m_fDt;
+    gGame.m_fDt = 0.0f;
   }
   void TearDown() override {
+    gGame.m_fDt = m_fPreviousDt;
     if (m_poWrapper != nullptr) {
       if (m_poWrapper->m_poContainer != nullptr) m_poWrapper->m_poContainer->vDeactivate();
       delete m_poWrapper->m_poContainer;
@@ -70,6 +74,7 @@ class CMenuTest : public CScaleformTest {
 
   MenuWrapper* m_poWrapper = nullptr;
   MenuWrapper* m_poPreviousController = nullptr;
+  float m_fPreviousDt = 0.0f;
 };
 
 // A screen for tests: it journals the callbacks and the input frames that reach it.
