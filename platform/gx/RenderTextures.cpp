@@ -154,9 +154,7 @@ int APIDLLendRenderToTexture() {
   CTexture& target = specialRenderTextureList[curRenderTextureSlot];
   GXFlush();
   copyFilterOff();
-  // No clear: the saved colour is drawn back over the region below, and the depth the frame
-  // has drawn so far (the render into the texture writes none) must stay for what follows.
-  copyInto(target, target.m_nWidth, target.m_nHeight, false);
+  copyInto(target, target.m_nWidth, target.m_nHeight, true);
   copyFilterBack();
   GXPixModeSync();
   GXInvalidateTexAll();
