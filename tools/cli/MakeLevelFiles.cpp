@@ -204,6 +204,17 @@ bool readSetGeometryLine(const std::string& keyword, std::istringstream& words, 
     addMeshBox(*mesh, {{x0, y, z0, x1, y, z1}}, surface, 1 << 3);
     return true;
   }
+  if (keyword == "panel") {
+    std::string material;
+    float x0, z0, x1, z1, y0, y1;
+    if (!(words >> material >> x0 >> z0 >> x1 >> z1 >> y0 >> y1) || y0 >= y1) return false;
+    SMeshWriterDesc* mesh = roomMesh(set, material);
+    if (mesh == nullptr) return false;
+    SMeshSurfaceDesc surface;
+    surface.uvSize = y1 - y0;
+    addMeshQuad(*mesh, {{{{x0, y0, z0}}, {{x1, y0, z1}}, {{x1, y1, z1}}, {{x0, y1, z0}}}}, surface);
+    return true;
+  }
   if (keyword == "roof") {
     std::string material;
     float x0, x1, z0, z1, eave, ridge;
@@ -366,7 +377,7 @@ bool makeSet(const fs::path& description, const fs::path& target) {
   bool bRead = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
     const bool geometry = keyword == "slab" || keyword == "roof" || keyword == "sun" || keyword == "lamp" ||
                           keyword == "skydome" || keyword == "skyclouds" || keyword == "water" ||
-                          keyword == "sees" || keyword == "floor";
+                          keyword == "sees" || keyword == "floor" || keyword == "panel";
     if (geometry ? readSetGeometryLine(keyword, words, set, scene) : readSetLine(keyword, words, set, navRows))
       return true;
     fprintf(stderr, "%s:%d: cannot read \"%s\"\n", description.string().c_str(), number, keyword.c_str());
