@@ -614,6 +614,7 @@ void CPortalSet::clearDisplayList(SDisplayListCallbackInfo* info, bool drawSky) 
     for (int i = 0; i < vis.m_nVisibleRoomCount; ++i) {
       const CRoom* room = getRoom(vis.m_anVisibleRooms[i]);
       if (room == nullptr || !room->m_bShowSky) continue;
+      CMini3D::traceNote("pass sky");
       gSkyBox->draw(room->m_nSkyIndex);
       drawn = true;
       if (room->m_bOutdoor && getWaterEnable() && m_oWater.fOpacity < 1.0f) gWater->renderOverSkyBox();
