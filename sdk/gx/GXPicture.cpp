@@ -1,4 +1,8 @@
-// Pictures of the displayed frames and their PNG files.
+// Pictures of the displayed frames and their PNG files. The frames to keep are handed to a
+// writer thread that owns the PNG encoder: encoding and writing a frame takes as long as
+// drawing a simple one, and on the frame's path it would hold the game back by that much.
+// The writer holds at most kPendingPictures frames; a frame that finds them all waiting
+// waits for a free one, so memory stays bounded however slowly the files are written.
 #include "sdk/gx/GXPicture.h"
 
 #include "sdk/gx/GXRaster.h"
@@ -8,8 +12,11 @@
 #include <png.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace {
@@ -23,6 +30,100 @@ std::string s_oFolder;
 int s_nEvery = 1;
 
 bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error);
+
+const int kPendingPictures = 4;
+const int kPicturePathSize = 4096;
+
+// One frame waiting to be written, in a slot of its own (host memory, kept for reuse).
+struct SPendingPicture {
+  gxraster::CScratch<uint8_t> oRgb;
+  int nWidth = 0, nHeight = 0;
+  char szPath[kPicturePathSize] = {};
+};
+
+// The writer: a ring of slots, filled by the frame's thread and emptied in order by its own.
+class CPictureWriter {
+ public:
+  ~CPictureWriter() {
+    {
+      std::lock_guard<std::mutex> lock(m_oMutex);
+      m_bStopping = true;
+    }
+    m_oChanged.notify_all();
+    if (m_bStarted) pthread_join(m_oThread, nullptr);
+  }
+
+  // Copies the frame into the next free slot, waiting for one while all are in use.
+  void post(const char* path, const uint8_t* rgb, int width, int height) {
+    std::unique_lock<std::mutex> lock(m_oMutex);
+    // A host thread of its own, made without the console's heaps.
+    if (!m_bStarted) m_bStarted = pthread_create(&m_oThread, nullptr, &CPictureWriter::entry, this) == 0;
+    if (!m_bStarted) {
+      lock.unlock();
+      std::string error;
+      if (!writePng(path, rgb, width, height, error)) OSReport("GX: %s\n", error.c_str());
+      return;
+    }
+    m_oChanged.wait(lock, [this] { return m_nCount < kPendingPictures; });
+    SPendingPicture& slot = m_aoSlots[(m_nFirst + m_nCount) % kPendingPictures];
+    // The slot is the frame thread's until it is counted: copied outside the lock.
+    lock.unlock();
+    slot.oRgb.resize(size_t(width) * height * 3);
+    std::memcpy(slot.oRgb.data(), rgb, slot.oRgb.size());
+    slot.nWidth = width;
+    slot.nHeight = height;
+    snprintf(slot.szPath, sizeof slot.szPath, "%s", path);
+    lock.lock();
+    ++m_nCount;
+    lock.unlock();
+    m_oChanged.notify_all();
+  }
+
+  // Returns once every frame handed over is written.
+  void flush() {
+    std::unique_lock<std::mutex> lock(m_oMutex);
+    m_oChanged.wait(lock, [this] { return m_nCount == 0 && !m_bWriting; });
+  }
+
+ private:
+  static void* entry(void* writer) {
+    static_cast<CPictureWriter*>(writer)->run();
+    return nullptr;
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(m_oMutex);
+    for (;;) {
+      m_oChanged.wait(lock, [this] { return m_nCount > 0 || m_bStopping; });
+      if (m_nCount == 0) return;
+      SPendingPicture& slot = m_aoSlots[m_nFirst];
+      m_bWriting = true;
+      lock.unlock();
+      std::string error;
+      if (!writePng(slot.szPath, slot.oRgb.data(), slot.nWidth, slot.nHeight, error)) OSReport("GX: %s\n", error.c_str());
+      lock.lock();
+      m_bWriting = false;
+      m_nFirst = (m_nFirst + 1) % kPendingPictures;
+      --m_nCount;
+      m_oChanged.notify_all();
+    }
+  }
+
+  SPendingPicture m_aoSlots[kPendingPictures];
+  int m_nFirst = 0;
+  int m_nCount = 0;
+  bool m_bWriting = false;
+  bool m_bStopping = false;
+  std::mutex m_oMutex;
+  std::condition_variable m_oChanged;
+  pthread_t m_oThread = {};
+  bool m_bStarted = false;
+};
+
+// Made on first use and ended with the program, after writing what it still holds.
+CPictureWriter& pictureWriter() {
+  static CPictureWriter s_oWriter;
+  return s_oWriter;
+}
 
 }  // namespace
 
@@ -44,10 +145,9 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
   }
   uint32_t number = s_nTaken++;
   if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
-  char path[4096];
+  char path[kPicturePathSize];
   snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
-  std::string error;
-  if (!writePng(path, s_oLastRgb.data(), width, height, error)) OSReport("GX: %s\n", error.c_str());
+  pictureWriter().post(path, s_oLastRgb.data(), width, height);
 }
 
 }  // namespace gxraster
@@ -55,8 +155,11 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
 void GXHostSetDrawing(bool drawing) { gxraster::g_bDrawing = drawing; }
 bool GXHostDrawing() { return gxraster::g_bDrawing; }
 
+void GXHostFlushPictures() { pictureWriter().flush(); }
+
 void GXHostSetShots(const char* folder, int every) {
   if (folder == nullptr) {
+    GXHostFlushPictures();
     s_oFolder.clear();
     return;
   }

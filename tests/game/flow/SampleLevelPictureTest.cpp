@@ -3,7 +3,9 @@
 // tolerance (scripts/remake-goldens.sh remakes it on purpose), and checks of the picture
 // that survive small changes to the level: sky above, textured ground, the crate where
 // the camera sees it, the pool's water over its basin. The run's processor trace
-// shows the sky, the opaque and the transparent passes drawing in every frame.
+// shows the sky, the opaque and the transparent passes drawing in every frame. With the
+// real clock, a run that writes its pictures takes its game time plus what the pictures
+// cost, nothing more.
 #include "actors/Prop.h"
 #include "framework/GameBase.h"
 #include "game/flow/GameView.h"
@@ -18,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -185,6 +192,45 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   EXPECT_EQ(skyDraws, frames - 1);
   EXPECT_EQ(opaque, frames - 1);
   EXPECT_EQ(transparent, frames - 1);
+}
+
+double processCpuSeconds() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The run waits for nothing the pictures do: the frames' drawing and the writer thread's
+// encoding are CPU time, and the game's own pace is its game time; the wall time is at most
+// half as much again (other work on the machine takes some of it).
+TEST_F(CGameRunTest, APictureRunKeepsItsPaceWithTheRealClock) {
+  const int frames = 4;
+  const std::string folder = std::string(GAME_BINARY_DIR) + "/pacing_pictures";
+  std::filesystem::remove_all(folder);
+  GXHostSetShots(folder.c_str(), 1);
+  OSHostSetOption("frames", std::to_string(frames).c_str());
+  const double cpuBefore = processCpuSeconds();
+  const auto started = std::chrono::steady_clock::now();
+
+  std::string output = runGame();
+  GXHostSetShots(nullptr, 1);
+
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double cpu = processCpuSeconds() - cpuBefore;
+  GXHostSetDrawing(false);
+  const double gameTime = frames / 30.0;
+  EXPECT_LE(wall, 1.5 * (gameTime + cpu)) << "wall " << wall << " s, CPU " << cpu << " s, game " << gameTime << " s";
+  // Every presented frame is in its file, the last one as the screen showed it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_GE(files, frames) << output;
+  char last[64];
+  std::snprintf(last, sizeof last, "/frame-%05u.png", GXHostPicturesTaken() - 1);
+  SGXPicture written;
+  std::string error;
+  ASSERT_TRUE(GXHostReadPng((folder + last).c_str(), written, error)) << error;
+  EXPECT_TRUE(written.oRgb == GXHostLastPicture().oRgb);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
