@@ -5,6 +5,8 @@
 // waits for a free one, so memory stays bounded however slowly the files are written.
 #include "sdk/gx/GXPicture.h"
 
+#include "sdk/font/ROMFontImage.h"
+#include "sdk/gx/GX.h"
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
@@ -127,12 +129,82 @@ CPictureWriter& pictureWriter() {
 
 }  // namespace
 
+namespace {
+
+// Takes the frame as the last one shown and hands it to the writer when it is to be kept.
+void showPicture(int width, int height) {
+  s_nLastWidth = width;
+  s_nLastHeight = height;
+  uint32_t number = s_nTaken++;
+  if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
+  char path[kPicturePathSize];
+  snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
+  pictureWriter().post(path, s_oLastRgb.data(), width, height);
+}
+
+// The ROM font's advance of a character, and whether it has a glyph.
+int fatalScreenAdvance(uint8_t c) { return c < kROMFontFirstChar ? 0 : kROMFontWidths[c - kROMFontFirstChar]; }
+
+uint8_t fatalScreenChar(uint8_t c) { return c == '\t' ? ' ' : (fatalScreenAdvance(c) != 0 ? c : '?'); }
+
+// The glyph of the character with its cell's top left at (x, y), blending the colours by
+// its 4-bit coverage.
+void drawFatalScreenGlyph(int width, int height, int x, int y, uint8_t c, const GXColor& fore, const GXColor& back) {
+  int sheet = 0, cellX = 0, cellY = 0;
+  romFontCellOf(c, &sheet, &cellX, &cellY);
+  const uint8_t* image = kROMFontSheets + size_t(sheet) * kROMFontSheetBytes;
+  for (int ty = 0; ty < kROMFontCellHeight; ++ty)
+    for (int tx = 0; tx < kROMFontCellWidth; ++tx) {
+      const int px = x + tx, py = y + ty, sx = cellX + tx, sy = cellY + ty;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const uint8_t pair = image[((sy / 8) * (kROMFontSheetSide / 8) + sx / 8) * 32 + (sy % 8) * 4 + (sx % 8) / 2];
+      const int coverage = (sx % 2 == 0 ? pair >> 4 : pair) & 15;
+      if (coverage == 0) continue;
+      uint8_t* out = &s_oLastRgb[(size_t(py) * width + px) * 3];
+      const uint8_t f[3] = {fore.r, fore.g, fore.b}, b[3] = {back.r, back.g, back.b};
+      for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((b[i] * (15 - coverage) + f[i] * coverage + 7) / 15);
+    }
+}
+
+// The width of the word starting at text (up to a space, a line feed or the end).
+int fatalScreenWordWidth(const char* text) {
+  int width = 0;
+  for (; *text && *text != ' ' && *text != '\n'; ++text) width += fatalScreenAdvance(fatalScreenChar(static_cast<uint8_t>(*text)));
+  return width;
+}
+
+}  // namespace
+
+void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background, const char* message) {
+  if (!gxraster::g_bDrawing) return;
+  // The operating system shows it in a video mode of its own: the whole 640 by 480 screen.
+  const int width = 640, height = 480;
+  s_oLastRgb.resize(size_t(width) * height * 3);
+  for (size_t p = 0; p < size_t(width) * height; ++p) {
+    s_oLastRgb[3 * p] = background.r;
+    s_oLastRgb[3 * p + 1] = background.g;
+    s_oLastRgb[3 * p + 2] = background.b;
+  }
+  const int right = width - kGXFatalScreenMargin;
+  int x = kGXFatalScreenMargin, y = kGXFatalScreenMargin;
+  for (const char* p = message != nullptr ? message : ""; *p; ++p) {
+    const uint8_t c = fatalScreenChar(static_cast<uint8_t>(*p));
+    const bool wordStart = p == message || p[-1] == ' ' || p[-1] == '\n';
+    if (*p == '\n' || (wordStart && c != ' ' && x > kGXFatalScreenMargin && x + fatalScreenWordWidth(p) > right)) {
+      x = kGXFatalScreenMargin;
+      y += kGXFatalScreenLineHeight;
+      if (*p == '\n') continue;
+    }
+    drawFatalScreenGlyph(width, height, x, y, c, foreground, background);
+    x += fatalScreenAdvance(c);
+  }
+  showPicture(width, height);
+}
+
 namespace gxraster {
 
 // Called by the display copy with the embedded frame buffer (RGBA rows).
 void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
-  s_nLastWidth = width;
-  s_nLastHeight = height;
   s_oLastRgb.resize(size_t(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = efb + (size_t(top + y) * efbWidth + left) * 4;
@@ -143,11 +215,7 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
       out[3 * x + 2] = row[4 * x + 2];
     }
   }
-  uint32_t number = s_nTaken++;
-  if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
-  char path[kPicturePathSize];
-  snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
-  pictureWriter().post(path, s_oLastRgb.data(), width, height);
+  showPicture(width, height);
 }
 
 }  // namespace gxraster

@@ -34,6 +34,16 @@ uint32_t GXHostPicturesTaken();
 uint32_t GXHostEfbColour(int x, int y);
 uint32_t GXHostEfbDepth(int x, int y);
 
+// The console's fatal screen as the next displayed frame (640 by 480), when pictures are
+// drawn: the message in the foreground colour on the background, in the ROM font, from the top left
+// with a margin, lines broken at spaces to fit the screen and at line feeds. Nothing
+// while drawing is off.
+struct GXColor;
+void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background, const char* message);
+// Where the fatal screen starts its text, and its lines' height, in pixels.
+const int kGXFatalScreenMargin = 48;
+const int kGXFatalScreenLineHeight = 26;
+
 // PNG files (8-bit RGB, no time stamp: the same picture gives the same bytes).
 bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& error);
 bool GXHostReadPng(const char* path, SGXPicture& picture, std::string& error);
