@@ -158,7 +158,9 @@ void OSHostPressPowerButton() {
 
 void OSHostSetExitHook(OSHostExitHook hook) { s_exitHook = hook; }
 
-void OSFatal(GXColor, GXColor, const char* message) {
+void OSFatal(GXColor foreground, GXColor background, const char* message) {
+  // The screen a player would see, as a picture when pictures are drawn.
+  GXHostShowFatalScreen(foreground, background, message ? message : "");
   endProcess(kOSHostExitFatal, "*** fatal screen ***", message ? message : "", 1);
 }
 
