@@ -43,9 +43,25 @@ struct SPendingPicture {
   char szPath[kPicturePathSize] = {};
 };
 
+class CPictureWriter;
+CPictureWriter& pictureWriter();
+
 // The writer: a ring of slots, filled by the frame's thread and emptied in order by its own.
 class CPictureWriter {
  public:
+  CPictureWriter() {
+    // A forked child (a death test) has no writer thread and takes nothing pending: it starts
+    // its own writer on its first frame. The lock is held across the fork, so that the child
+    // does not inherit it held by the thread that is gone.
+    pthread_atfork([] { pictureWriter().m_oMutex.lock(); }, [] { pictureWriter().m_oMutex.unlock(); },
+                   [] {
+                     CPictureWriter& writer = pictureWriter();
+                     writer.m_bStarted = false;
+                     writer.m_bWriting = false;
+                     writer.m_nFirst = writer.m_nCount = 0;
+                     writer.m_oMutex.unlock();
+                   });
+  }
   ~CPictureWriter() {
     {
       std::lock_guard<std::mutex> lock(m_oMutex);
