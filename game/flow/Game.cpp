@@ -2,6 +2,7 @@
 
 #include "actors/Prop.h"
 #include "actors/WindActor.h"
+#include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -121,6 +122,7 @@ bool CGame::init() {
   GameBaseGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initAnimationSystemClasses();
   CinematGlobals::initClass();
   // One grading curve each, in use from the start.
   ColorCurvesGlobals::initClass();
