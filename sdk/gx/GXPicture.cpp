@@ -14,10 +14,8 @@
 #include <png.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -47,60 +45,66 @@ class CPictureWriter;
 CPictureWriter& pictureWriter();
 
 // The writer: a ring of slots, filled by the frame's thread and emptied in order by its own.
+// Plain host primitives: a forked child (a death test) makes them anew, since it inherits
+// them in whatever state the parent's threads had them.
 class CPictureWriter {
  public:
   CPictureWriter() {
-    // A forked child (a death test) has no writer thread and takes nothing pending: it starts
-    // its own writer on its first frame. The lock is held across the fork, so that the child
-    // does not inherit it held by the thread that is gone.
-    pthread_atfork([] { pictureWriter().m_oMutex.lock(); }, [] { pictureWriter().m_oMutex.unlock(); },
+    pthread_mutex_init(&m_oMutex, nullptr);
+    pthread_cond_init(&m_oChanged, nullptr);
+    // The child has no writer thread and takes nothing pending: it starts a writer of its
+    // own on its first frame. The lock is held across the fork, so that no count is half
+    // changed in the child's copy.
+    pthread_atfork([] { pthread_mutex_lock(&pictureWriter().m_oMutex); },
+                   [] { pthread_mutex_unlock(&pictureWriter().m_oMutex); },
                    [] {
                      CPictureWriter& writer = pictureWriter();
+                     pthread_mutex_init(&writer.m_oMutex, nullptr);
+                     pthread_cond_init(&writer.m_oChanged, nullptr);
                      writer.m_bStarted = false;
                      writer.m_bWriting = false;
                      writer.m_nFirst = writer.m_nCount = 0;
-                     writer.m_oMutex.unlock();
                    });
   }
   ~CPictureWriter() {
-    {
-      std::lock_guard<std::mutex> lock(m_oMutex);
-      m_bStopping = true;
-    }
-    m_oChanged.notify_all();
+    pthread_mutex_lock(&m_oMutex);
+    m_bStopping = true;
+    pthread_cond_broadcast(&m_oChanged);
+    pthread_mutex_unlock(&m_oMutex);
     if (m_bStarted) pthread_join(m_oThread, nullptr);
   }
 
   // Copies the frame into the next free slot, waiting for one while all are in use.
   void post(const char* path, const uint8_t* rgb, int width, int height) {
-    std::unique_lock<std::mutex> lock(m_oMutex);
+    pthread_mutex_lock(&m_oMutex);
     // A host thread of its own, made without the console's heaps.
     if (!m_bStarted) m_bStarted = pthread_create(&m_oThread, nullptr, &CPictureWriter::entry, this) == 0;
     if (!m_bStarted) {
-      lock.unlock();
+      pthread_mutex_unlock(&m_oMutex);
       std::string error;
       if (!writePng(path, rgb, width, height, error)) OSReport("GX: %s\n", error.c_str());
       return;
     }
-    m_oChanged.wait(lock, [this] { return m_nCount < kPendingPictures; });
+    while (m_nCount == kPendingPictures) pthread_cond_wait(&m_oChanged, &m_oMutex);
     SPendingPicture& slot = m_aoSlots[(m_nFirst + m_nCount) % kPendingPictures];
     // The slot is the frame thread's until it is counted: copied outside the lock.
-    lock.unlock();
+    pthread_mutex_unlock(&m_oMutex);
     slot.oRgb.resize(size_t(width) * height * 3);
     std::memcpy(slot.oRgb.data(), rgb, slot.oRgb.size());
     slot.nWidth = width;
     slot.nHeight = height;
     snprintf(slot.szPath, sizeof slot.szPath, "%s", path);
-    lock.lock();
+    pthread_mutex_lock(&m_oMutex);
     ++m_nCount;
-    lock.unlock();
-    m_oChanged.notify_all();
+    pthread_cond_broadcast(&m_oChanged);
+    pthread_mutex_unlock(&m_oMutex);
   }
 
   // Returns once every frame handed over is written.
   void flush() {
-    std::unique_lock<std::mutex> lock(m_oMutex);
-    m_oChanged.wait(lock, [this] { return m_nCount == 0 && !m_bWriting; });
+    pthread_mutex_lock(&m_oMutex);
+    while (m_nCount != 0 || m_bWriting) pthread_cond_wait(&m_oChanged, &m_oMutex);
+    pthread_mutex_unlock(&m_oMutex);
   }
 
  private:
@@ -109,21 +113,22 @@ class CPictureWriter {
     return nullptr;
   }
   void run() {
-    std::unique_lock<std::mutex> lock(m_oMutex);
+    pthread_mutex_lock(&m_oMutex);
     for (;;) {
-      m_oChanged.wait(lock, [this] { return m_nCount > 0 || m_bStopping; });
-      if (m_nCount == 0) return;
+      while (m_nCount == 0 && !m_bStopping) pthread_cond_wait(&m_oChanged, &m_oMutex);
+      if (m_nCount == 0) break;
       SPendingPicture& slot = m_aoSlots[m_nFirst];
       m_bWriting = true;
-      lock.unlock();
+      pthread_mutex_unlock(&m_oMutex);
       std::string error;
       if (!writePng(slot.szPath, slot.oRgb.data(), slot.nWidth, slot.nHeight, error)) OSReport("GX: %s\n", error.c_str());
-      lock.lock();
+      pthread_mutex_lock(&m_oMutex);
       m_bWriting = false;
       m_nFirst = (m_nFirst + 1) % kPendingPictures;
       --m_nCount;
-      m_oChanged.notify_all();
+      pthread_cond_broadcast(&m_oChanged);
     }
+    pthread_mutex_unlock(&m_oMutex);
   }
 
   SPendingPicture m_aoSlots[kPendingPictures];
@@ -131,8 +136,8 @@ class CPictureWriter {
   int m_nCount = 0;
   bool m_bWriting = false;
   bool m_bStopping = false;
-  std::mutex m_oMutex;
-  std::condition_variable m_oChanged;
+  pthread_mutex_t m_oMutex;
+  pthread_cond_t m_oChanged;
   pthread_t m_oThread = {};
   bool m_bStarted = false;
 };
