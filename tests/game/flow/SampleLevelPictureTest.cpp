@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -200,26 +201,38 @@ double processCpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Seconds this thread has spent ready to run while others had the processors (the kernel's
+// run-queue wait); 0 where the kernel does not tell.
+double runQueueWaitSeconds() {
+  std::ifstream stat("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  return stat >> running >> waiting ? waiting / 1e9 : 0.0;
+}
+
 // The run waits for nothing the pictures do: the frames' drawing and the writer thread's
 // encoding are CPU time, and the game's own pace is its game time; the wall time is at most
-// half as much again (other work on the machine takes some of it).
+// half as much again. The time the frame thread only waited for a processor, because other
+// work had the machine, is not the run's.
 TEST_F(CGameRunTest, APictureRunKeepsItsPaceWithTheRealClock) {
   const int frames = 4;
-  const std::string folder = std::string(GAME_BINARY_DIR) + "/pacing_pictures";
+  const std::string folder = std::string(GAME_BINARY_DIR) + "/pacing_pictures_" + std::to_string(getpid());
   std::filesystem::remove_all(folder);
   GXHostSetShots(folder.c_str(), 1);
   OSHostSetOption("frames", std::to_string(frames).c_str());
   const double cpuBefore = processCpuSeconds();
+  const double queuedBefore = runQueueWaitSeconds();
   const auto started = std::chrono::steady_clock::now();
 
   std::string output = runGame();
   GXHostSetShots(nullptr, 1);
 
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double queued = runQueueWaitSeconds() - queuedBefore;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - queued;
   const double cpu = processCpuSeconds() - cpuBefore;
   GXHostSetDrawing(false);
   const double gameTime = frames / 30.0;
-  EXPECT_LE(wall, 1.5 * (gameTime + cpu)) << "wall " << wall << " s, CPU " << cpu << " s, game " << gameTime << " s";
+  EXPECT_LE(wall, 1.5 * (gameTime + cpu)) << "wall " << wall << " s (less " << queued << " s queued), CPU " << cpu
+                                          << " s, game " << gameTime << " s";
   // Every presented frame is in its file, the last one as the screen showed it.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
