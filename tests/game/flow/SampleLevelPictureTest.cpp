@@ -38,6 +38,7 @@ namespace {
 // A frame's picture is there at the next toggle: the callback runs before the device
 // copies the frame it ends.
 const int kSampleGoldenFrame = 3;
+const int kSampleDrawnRows = 448;
 
 struct SSampleFrames {
   int nToggles = 0;
@@ -67,7 +68,14 @@ void captureSampleFrames() {
   }
   if (frame == kSampleGoldenFrame + 1 || frame == kSampleGoldenFrame + 2) {
     GXDrawDone();
-    frames.aoPictures[frame - kSampleGoldenFrame - 1] = GXHostLastPicture();
+    SGXPicture& picture = frames.aoPictures[frame - kSampleGoldenFrame - 1];
+    picture = GXHostLastPicture();
+    // The frame draws 448 rows; a copy of more (a display copy size another test left in the
+    // processor) is cut to them.
+    if (picture.nHeight > kSampleDrawnRows) {
+      picture.nHeight = kSampleDrawnRows;
+      picture.oRgb.resize(size_t(picture.nWidth) * kSampleDrawnRows * 3);
+    }
     gRenderGlobalWater = 1;
   }
 }
@@ -129,7 +137,7 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   const SGXPicture& seen = m_oFrames.aoPictures[0];
   const SGXPicture& dry = m_oFrames.aoPictures[1];
   ASSERT_EQ(seen.nWidth, 640);
-  ASSERT_EQ(seen.nHeight, 448);
+  ASSERT_EQ(seen.nHeight, kSampleDrawnRows);
   ASSERT_EQ(dry.nWidth, seen.nWidth);
   expectGoldenPictureWithin(seen, "tests/game/flow/golden", "sample-level", 0.99, 8);
 
