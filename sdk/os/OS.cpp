@@ -2,6 +2,8 @@
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
+#include "sdk/gx/GXPicture.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -28,6 +30,8 @@ std::atomic<bool> s_keepRecords{false};
 
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
   if (s_exitHook) s_exitHook(kind, text);
+  // The frames already shown are written before the process goes.
+  GXHostFlushPictures();
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
   std::fflush(stderr);
@@ -154,7 +158,9 @@ void OSHostPressPowerButton() {
 
 void OSHostSetExitHook(OSHostExitHook hook) { s_exitHook = hook; }
 
-void OSFatal(GXColor, GXColor, const char* message) {
+void OSFatal(GXColor foreground, GXColor background, const char* message) {
+  // The screen a player would see, as a picture when pictures are drawn.
+  GXHostShowFatalScreen(foreground, background, message ? message : "");
   endProcess(kOSHostExitFatal, "*** fatal screen ***", message ? message : "", 1);
 }
 
