@@ -31,6 +31,10 @@ std::atomic<bool> s_keepRecords{false};
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
   std::fflush(stderr);
+#ifdef GAME_FUZZ_BUILD
+  // A fatal stop is what the fuzzer hunts: a crash it keeps the input of.
+  if (kind == kOSHostExitFatal) std::abort();
+#endif
   _exit(code);
 }
 
