@@ -83,7 +83,7 @@ void cellOf(uint8_t c, int* sheet, int* x, int* y) {
 }  // namespace
 
 uint16_t OSGetFontEncode() {
-  if (s_encode < 0) s_encode = OSHostGetOptionInt("font-encode", 0) == 1 ? 1 : 0;
+  if (s_encode < 0) s_encode = OSHostGetOptionIntInRange("font-encode", 0, 0, 1);
   return static_cast<uint16_t>(s_encode);
 }
 
