@@ -268,7 +268,8 @@ void CTexture::allocate(const SAPITextureFormat& format, int noAllocation) {
   const int palette = paletteBytesOfType(m_nType);
   if (palette < 0) GTFO("APIDLLallocateTexture : Unsupported texture format %d!", format.m_nType);
   int size = 0;
-  for (int level = 0; level <= m_nMipCount; ++level) size += levelBytesOfType(m_nType, m_nWidth >> level, m_nHeight >> level);
+  for (int level = 0; level <= m_nMipCount; ++level)
+    size += levelBytesOfType(m_nType, m_nWidth >> level, m_nHeight >> level);
   m_nDataSize = size;
   m_nPaletteSize = palette;
   if (noAllocation) return;

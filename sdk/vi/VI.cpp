@@ -142,7 +142,8 @@ uint32_t VIGetNextField() {
 uint32_t VIGetTvFormat() {
   const int format = OSHostGetOptionIntInRange("tv-format", VI_NTSC, VI_NTSC, VI_EURGB60);
   if (format != VI_NTSC && format != VI_PAL && format != VI_MPAL && format != VI_EURGB60)
-    OSHostRefuseOption("tv-format", OSHostGetOption("tv-format", ""), "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
+    OSHostRefuseOption("tv-format", OSHostGetOption("tv-format", ""),
+                       "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
   return static_cast<uint32_t>(format);
 }
 
