@@ -1,11 +1,16 @@
-// Sphere and capsule sweeps against a soup of 10,000 triangles (a bumpy 50 by 100 quad
-// terrain), hit-rich (falling onto it) and miss-rich (passing over it), in triangles per
-// microsecond: every sweep tests every triangle, as a leaf list of that size would. The
-// same sweeps run through Bullet's collision world against a triangle-mesh shape, so the
-// ratio of the two can be read off one run (Bullet walks its own bounding-volume tree, so
-// its figure is per triangle of the soup, not per triangle it touched). The counter
-// tris_per_us is triangles per microsecond; the benchmark library prints it with "/s".
+// Sphere and capsule sweeps against 10,000 triangles (a bumpy 50 by 100 quad terrain),
+// hit-rich (falling onto it) and miss-rich (passing over it). The first figures sweep
+// through the terrain's triangle tree, as a room's collision does, beside Bullet's
+// collision world walking its own tree over the same triangles, so the ratio of the two
+// can be read off one run. The "EveryTriangle" figures test every triangle of the soup
+// per sweep (the triangle tests alone, no tree). The counter tris_per_us is triangles of
+// the soup per microsecond for every figure (so it compares sweeps, not triangles
+// touched); the benchmark library prints it with "/s".
 #include "collision/CollisionInfo.h"
+#include "core/String.h"
+#include "io/MemoryStream.h"
+#include "tools/BoundingVolumeTreeWriter.h"
+#include "world/BoundingVolumeTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +69,28 @@ class CTriangleSoup {
     }
   }
   const std::vector<SCollisionTri>& tris() const { return m_tris; }
+  // The soup's triangle tree, built once by the tree writer and loaded as a room's is.
+  CBoundingVolumeNode* tree() const {
+    static CBoundingVolumeTree s_tree;
+    if (s_tree.isEmpty()) {
+      SBvtTreeDesc desc;
+      for (const SCollisionTri& tri : m_tris) {
+        SBvtTriDesc out;
+        const CVector* corners[3] = {&tri.m_vecP0, &tri.m_vecP1, &tri.m_vecP2};
+        for (int c = 0; c < 3; ++c) {
+          out.corners[c][0] = corners[c]->x;
+          out.corners[c][1] = corners[c]->y;
+          out.corners[c][2] = corners[c]->z;
+        }
+        desc.tris.push_back(out);
+      }
+      const Bytes bytes = writeBoundingVolumeTree(desc);
+      CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+      DynamicString error;
+      s_tree.loadBinary(stream, nullptr, error);
+    }
+    return s_tree.getTree();
+  }
   const std::vector<SSweep>& sweeps(bool hits) const { return hits ? m_hits : m_misses; }
 
  private:
@@ -90,7 +117,44 @@ void reportTriangles(benchmark::State& state, size_t perIteration) {
                                                      benchmark::Counter::kIsRate);
 }
 
+// Through the tree: only the leaves the sweep's bounds reach run their triangle tests.
 void BM_SphereSweep(benchmark::State& state) {
+  const CTriangleSoup& soup = benchSoup();
+  const std::vector<SSweep>& sweeps = soup.sweeps(state.range(0) != 0);
+  CBoundingVolumeNode* tree = soup.tree();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const SSweep& s : sweeps) {
+      CCollisionInfo query;
+      query.setupMovingSphere(s.start, 0.5f, s.motion);
+      hits += query.intersectBVT(tree);
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["hit_fraction"] = static_cast<double>(hits) / (state.iterations() * sweeps.size());
+  reportTriangles(state, sweeps.size() * soup.tris().size());
+}
+BENCHMARK(BM_SphereSweep)->Arg(1)->Arg(0)->ArgName("hit_rich");
+
+void BM_CapsuleSweep(benchmark::State& state) {
+  const CTriangleSoup& soup = benchSoup();
+  const std::vector<SSweep>& sweeps = soup.sweeps(state.range(0) != 0);
+  CBoundingVolumeNode* tree = soup.tree();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const SSweep& s : sweeps) {
+      CCollisionInfo query;
+      query.setupCapsule(s.start - CVector(0.5f, 0.0f, 0.0f), s.start + CVector(0.5f, 0.0f, 0.0f), 0.5f, s.motion);
+      hits += query.intersectBVT(tree);
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["hit_fraction"] = static_cast<double>(hits) / (state.iterations() * sweeps.size());
+  reportTriangles(state, sweeps.size() * soup.tris().size());
+}
+BENCHMARK(BM_CapsuleSweep)->Arg(1)->Arg(0)->ArgName("hit_rich");
+
+void BM_SphereSweepEveryTriangle(benchmark::State& state) {
   const CTriangleSoup& soup = benchSoup();
   const std::vector<SSweep>& sweeps = soup.sweeps(state.range(0) != 0);
   CCollisionInfo query;
@@ -108,9 +172,9 @@ void BM_SphereSweep(benchmark::State& state) {
   state.counters["hit_fraction"] = static_cast<double>(hits) / (state.iterations() * sweeps.size());
   reportTriangles(state, sweeps.size() * soup.tris().size());
 }
-BENCHMARK(BM_SphereSweep)->Arg(1)->Arg(0)->ArgName("hit_rich");
+BENCHMARK(BM_SphereSweepEveryTriangle)->Arg(1)->Arg(0)->ArgName("hit_rich");
 
-void BM_CapsuleSweep(benchmark::State& state) {
+void BM_CapsuleSweepEveryTriangle(benchmark::State& state) {
   const CTriangleSoup& soup = benchSoup();
   const std::vector<SSweep>& sweeps = soup.sweeps(state.range(0) != 0);
   CCollisionInfo query;
@@ -129,7 +193,7 @@ void BM_CapsuleSweep(benchmark::State& state) {
   state.counters["hit_fraction"] = static_cast<double>(hits) / (state.iterations() * sweeps.size());
   reportTriangles(state, sweeps.size() * soup.tris().size());
 }
-BENCHMARK(BM_CapsuleSweep)->Arg(1)->Arg(0)->ArgName("hit_rich");
+BENCHMARK(BM_CapsuleSweepEveryTriangle)->Arg(1)->Arg(0)->ArgName("hit_rich");
 
 #ifdef GAME_BENCH_BULLET
 

@@ -174,8 +174,9 @@ void registerHeapBenchmarks() {
 #endif
     benchmark::RegisterBenchmark("GeneralHeap", BM_GeneralHeap)->Arg(live);
     if (live <= 10000) benchmark::RegisterBenchmark("Mem2EntryPoints", BM_Mem2EntryPoints)->Arg(live);
-    if (live == 10000) benchmark::RegisterBenchmark("RemoteHeap", BM_RemoteHeap)->Arg(live);
-    if (live >= 10000) benchmark::RegisterBenchmark("GarbageHeap", BM_GarbageHeap)->Arg(live);
+    // The remote heap's table holds at most 32,766 blocks.
+    if (live <= 10000) benchmark::RegisterBenchmark("RemoteHeap", BM_RemoteHeap)->Arg(live);
+    benchmark::RegisterBenchmark("GarbageHeap", BM_GarbageHeap)->Arg(live);
   }
 }
 

@@ -1,9 +1,10 @@
 // Block text on the main road of every level load: a generated level of 4,000 actor
-// blocks (about 45,000 items) read the way a loader walks it (peek, then open the block
-// or read the property's value), and written back. A plain std::istream tokenizer that
+// blocks (about 45,000 items, 0.76 MB) and one of 40,000 (7.7 MB), read the way a loader
+// walks it (peek, then open the block or read the property's value), and written back. A plain std::istream tokenizer that
 // only splits the same text into block starts, block ends and name/value pairs runs
 // beside it as a yardstick, and a JSON parser (when built with it) parses the same level
-// written as JSON: one object per block, a string per property.
+// written as JSON: one object per block, a string per property. The argument of every
+// figure is the level's actor count.
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
@@ -13,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -24,15 +28,13 @@
 
 namespace {
 
-const int kActors = 4000;
-
 // Writes the level through the writer; returns the item count (starts, ends, properties).
-int writeLevel(CWriter& writer) {
+int writeLevel(CWriter& writer, int actors) {
   DynamicString error, name, script;
   int items = 0;
   writer.beginBlock("Level", error);
   ++items;
-  for (int i = 0; i < kActors; ++i) {
+  for (int i = 0; i < actors; ++i) {
     char text[64];
     std::snprintf(text, sizeof text, "Actor_%05d", i);
     name = text;
@@ -58,25 +60,33 @@ int writeLevel(CWriter& writer) {
   return items + 1;
 }
 
-std::string makeLevel(int& items) {
-  COutStreamMemory out;
-  {
-    CWriter writer(out);
-    items = writeLevel(writer);
+struct SBlockTextLevel {
+  std::string text;
+  int nItems = 0;
+};
+
+const SBlockTextLevel& level(int actors) {
+  static std::map<int, SBlockTextLevel> s_levels;
+  SBlockTextLevel& made = s_levels[actors];
+  if (made.text.empty()) {
+    COutStreamMemory out;
+    {
+      CWriter writer(out);
+      made.nItems = writeLevel(writer, actors);
+    }
+    made.text.assign(out.getBuffer(), out.getLength());
   }
-  return std::string(out.getBuffer(), out.getLength());
+  return made;
 }
 
-const std::string& level(int* items = nullptr) {
-  static int count = 0;
-  static const std::string text = makeLevel(count);
-  if (items) *items = count;
-  return text;
+void blockTextLevelSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 }
 
 void BM_ReadLevel(benchmark::State& state) {
-  int items;
-  const std::string& text = level(&items);
+  const SBlockTextLevel& made = level(static_cast<int>(state.range(0)));
+  const std::string& text = made.text;
+  const int items = made.nItems;
   for (auto _ : state) {
     CInStreamMemory in(text.data(), static_cast<int>(text.size()));
     CReader reader(in);
@@ -103,18 +113,19 @@ void BM_ReadLevel(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_ReadLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLevel)->Apply(blockTextLevelSizes);
 
 // A loader that knows the layout: every property by name through the typed reads.
 void BM_ReadLevelTyped(benchmark::State& state) {
-  int items;
-  const std::string& text = level(&items);
+  const SBlockTextLevel& made = level(static_cast<int>(state.range(0)));
+  const std::string& text = made.text;
+  const int items = made.nItems;
   for (auto _ : state) {
     CInStreamMemory in(text.data(), static_cast<int>(text.size()));
     CReader reader(in);
     DynamicString error, name, script;
     bool bOk = reader.beginBlock("Level", error);
-    for (int i = 0; i < kActors && bOk; ++i) {
+    for (int i = 0; i < state.range(0) && bOk; ++i) {
       int flags = 0, health = 0;
       bool enabled = false;
       float mass = 0;
@@ -133,28 +144,30 @@ void BM_ReadLevelTyped(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_ReadLevelTyped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLevelTyped)->Apply(blockTextLevelSizes);
 
 void BM_WriteLevel(benchmark::State& state) {
-  int items;
-  const std::string& text = level(&items);
+  const SBlockTextLevel& made = level(static_cast<int>(state.range(0)));
+  const std::string& text = made.text;
+  const int items = made.nItems;
   for (auto _ : state) {
     COutStreamMemory out;
     CWriter writer(out);
-    writeLevel(writer);
+    writeLevel(writer, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(out.getLength());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_WriteLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLevel)->Apply(blockTextLevelSizes);
 
 // The yardstick: std::istream line by line, each line split into a block start or end
 // ("<name>", "</name>") or a trimmed name and value around " = ". Multi-line values are
 // taken as their lines; no escapes, no checks.
 void BM_IstreamTokenizer(benchmark::State& state) {
-  int items;
-  const std::string& text = level(&items);
+  const SBlockTextLevel& made = level(static_cast<int>(state.range(0)));
+  const std::string& text = made.text;
+  const int items = made.nItems;
   for (auto _ : state) {
     std::istringstream in(text);
     std::string line, name, value;
@@ -181,15 +194,15 @@ void BM_IstreamTokenizer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_IstreamTokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IstreamTokenizer)->Apply(blockTextLevelSizes);
 
 #ifdef GAME_BENCH_RAPIDJSON
 // The same level as JSON: {"Level": [{"CProp": {"name": "...", ...}}, ...]}, each value
 // the text the block text holds for it (numbers as the writer formats them).
-std::string makeJsonLevel() {
+std::string makeJsonLevel(int actors) {
   std::string json = "{\n\t\"Level\": [\n";
   char line[512];
-  for (int i = 0; i < kActors; ++i) {
+  for (int i = 0; i < actors; ++i) {
     float mass = 1.0f + i * 0.125f;
     std::snprintf(line, sizeof line,
                   "\t\t{\"%s\": {\n\t\t\t\"name\": \"Actor_%05d\",\n\t\t\t\"flags\": \"%d\",\n"
@@ -198,21 +211,28 @@ std::string makeJsonLevel() {
                   "\t\t\t\"script\": \"%s\"\n\t\t}}%s\n",
                   i % 5 ? "CProp" : "CTrigger", i, i * 7, 100 + i % 50, i % 3 != 0 ? 1 : 0, mass, i * 1.5f,
                   i * 0.01f, i * 0.001f * 57.2957763671875, i % 8 == 0 ? "onTrigger()\\n{\\n\\topen(\\\"door\\\");\\n}" : "",
-                  i + 1 < kActors ? "," : "");
+                  i + 1 < actors ? "," : "");
     json += line;
   }
   json += "\t]\n}\n";
   return json;
 }
 
-const std::string& jsonLevel() {
-  static const std::string s_json = makeJsonLevel();
-  return s_json;
+const std::string& jsonLevel(int actors) {
+  static std::map<int, std::string> s_json;
+  std::string& json = s_json[actors];
+  if (json.empty()) json = makeJsonLevel(actors);
+  return json;
 }
 
-// The peer of BM_ReadLevel: the JSON parser builds its document of the whole level.
+// The JSON parser builds its document of the whole level. Its allocator takes the
+// document in 64 KB chunks from malloc; glibc would give the freed top of its heap back
+// after each iteration and fault the pages in again in the next, so for this figure the
+// heap is neither trimmed nor served by fresh mappings: what is timed is the parse.
 void BM_JsonParseLevel(benchmark::State& state) {
-  const std::string& json = jsonLevel();
+  const std::string& json = jsonLevel(static_cast<int>(state.range(0)));
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   for (auto _ : state) {
     rapidjson::Document document;
     document.Parse(json.c_str(), json.size());
@@ -221,7 +241,7 @@ void BM_JsonParseLevel(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json.size()));
 }
-BENCHMARK(BM_JsonParseLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseLevel)->Apply(blockTextLevelSizes);
 
 // The JSON parser's event reader alone, which builds nothing: the closest to a walk.
 struct SJsonCountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SJsonCountingHandler> {
@@ -233,7 +253,7 @@ struct SJsonCountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SJ
 };
 
 void BM_JsonEventsLevel(benchmark::State& state) {
-  const std::string& json = jsonLevel();
+  const std::string& json = jsonLevel(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     rapidjson::Reader reader;
     rapidjson::StringStream stream(json.c_str());
@@ -243,7 +263,7 @@ void BM_JsonEventsLevel(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json.size()));
 }
-BENCHMARK(BM_JsonEventsLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonEventsLevel)->Apply(blockTextLevelSizes);
 #endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Encode and decode speed of every compression type on a fixed text corpus and a fixed
 // binary corpus, with zlib's deflate and inflate on the same data in the same run, and
-// the CRC-32 beside zlib's crc32. The counter "ratio" is encoded size / input size.
+// the CRC-32 beside zlib's crc32. LZW and zlib also run over 4 MiB of random bytes, the
+// incompressible case (zlib stores it; LZW still sends a code per byte or two). The
+// counter "ratio" is encoded size / input size.
 #include "io/MemoryStream.h"
 #include "io/codecs/Codec.h"
 #include "io/codecs/CodecFactory.h"
@@ -60,10 +62,21 @@ Bytes binaryCorpus() {
   return bytes;
 }
 
+// Incompressible: every byte from the generator's high bits.
+Bytes randomCorpus() {
+  Bytes bytes(4 << 20);
+  uint32_t seed = 3;
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(nextRandom(seed) >> 16);
+  return bytes;
+}
+
+const int kCodecCorpusRandom = 2;
+
 const Bytes& corpus(int which) {
   static const Bytes s_text = textCorpus();
   static const Bytes s_binary = binaryCorpus();
-  return which == 0 ? s_text : s_binary;
+  static const Bytes s_random = randomCorpus();
+  return which == 0 ? s_text : which == 1 ? s_binary : s_random;
 }
 
 // Runs a started codec over the whole input into a buffer large enough for any result;
@@ -167,11 +180,12 @@ void zlibCrcBenchmark(benchmark::State& state, int which) {
 // Registers every benchmark by name: operation/codec/corpus.
 struct SRegistration {
   SRegistration() {
-    static const char* const s_corpora[] = {"text", "binary"};
-    for (int which = 0; which < 2; ++which) {
+    static const char* const s_corpora[] = {"text", "binary", "random"};
+    for (int which = 0; which < 3; ++which) {
       std::string tail = std::string("/") + s_corpora[which];
       for (int type = 0; type < kNumCompressionTypes; ++type) {
         ECompressionType eType = static_cast<ECompressionType>(type);
+        if (which == kCodecCorpusRandom && eType != kCompressionLZW) continue;
         benchmark::RegisterBenchmark(("encode/" + std::string(compressorNames[type]) + tail).c_str(), encodeBenchmark,
                                      eType, which);
         benchmark::RegisterBenchmark(("decode/" + std::string(compressorNames[type]) + tail).c_str(), decodeBenchmark,
@@ -179,6 +193,7 @@ struct SRegistration {
       }
       benchmark::RegisterBenchmark(("encode/zlib-deflate" + tail).c_str(), deflateBenchmark, which);
       benchmark::RegisterBenchmark(("decode/zlib-inflate" + tail).c_str(), inflateBenchmark, which);
+      if (which == kCodecCorpusRandom) continue;
       benchmark::RegisterBenchmark(("crc/CCrcCalc" + tail).c_str(), crcBenchmark, which);
       benchmark::RegisterBenchmark(("crc/zlib-crc32" + tail).c_str(), zlibCrcBenchmark, which);
     }

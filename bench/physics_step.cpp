@@ -1,7 +1,9 @@
 // The world step: microseconds per substep for resting boxes, columns, ragdolls and a field
 // of crates, and solver rows x iterations per second. The 52-box column and the crates are
 // also run in Bullet's discrete dynamics world with the same iteration count, so the
-// ratio of the two times can be read off the same run.
+// ratio of the two times can be read off the same run. Bullet's crates solve the rows ours
+// do (four contact points per box, a normal and two friction rows each: "contacts" counts
+// its points); its default of fewer rows is the second figure, DefaultRows.
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/StepFast.h"
@@ -151,14 +153,27 @@ BENCHMARK(BM_FiveHundredCrates)->Unit(benchmark::kMicrosecond);
 // The same boxes in Bullet's discrete dynamics world, its own collision included.
 class CBulletScene {
  public:
-  explicit CBulletScene(int nIterations)
+  // bSameRows: each box on the ground gets four contact points (its bottom corners) and
+  // two friction directions per point, as ours do, instead of Bullet's default of the one
+  // point a fresh manifold holds and one friction direction.
+  CBulletScene(int nIterations, bool bSameRows)
       : m_dispatcher(&m_configuration),
         m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_configuration),
         m_box(btVector3(0.5f, 0.5f, 0.5f)),
         m_ground(btVector3(0, 1, 0), 0) {
     m_world.setGravity(btVector3(0, -32, 0));
     m_world.getSolverInfo().m_numIterations = nIterations;
+    if (bSameRows) {
+      m_configuration.setPlaneConvexMultipointIterations(8, 4);
+      m_world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    }
     addBody(&m_ground, 0.0f, btVector3(0, 0, 0));
+  }
+  // Contact points in the manifolds after the last step.
+  int contactPoints() {
+    int points = 0;
+    for (int i = 0; i < m_dispatcher.getNumManifolds(); i++) points += m_dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    return points;
   }
   ~CBulletScene() {
     for (int i = m_world.getNumCollisionObjects() - 1; i >= 0; i--) {
@@ -212,19 +227,25 @@ class CBulletScene {
 };
 
 void BM_Bullet_Column52(benchmark::State& state) {
-  CBulletScene scene(100);  // the iteration count our step picks for this column
+  CBulletScene scene(100, false);  // the iteration count our step picks for this column
   for (int i = 0; i < 52; i++) scene.box(0, 0.5f + i, 0);
   for (auto _ : state) scene.substep();
 }
 
-void BM_Bullet_FiveHundredCrates(benchmark::State& state) {
-  CBulletScene scene(10);
+// The crates with the rows ours solve (four points, two friction directions each), and
+// Bullet's default of fewer rows as a second figure.
+void bulletCrates(benchmark::State& state, bool bSameRows) {
+  CBulletScene scene(10, bSameRows);
   for (int i = 0; i < 500; i++) scene.box(1.5f * (i % 25), 0.5f, 1.5f * (i / 25));
   for (auto _ : state) scene.substep();
+  state.counters["contacts"] = scene.contactPoints();
 }
+void BM_Bullet_FiveHundredCrates(benchmark::State& state) { bulletCrates(state, true); }
+void BM_Bullet_FiveHundredCratesDefaultRows(benchmark::State& state) { bulletCrates(state, false); }
 
 BENCHMARK(BM_Bullet_Column52)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bullet_FiveHundredCrates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bullet_FiveHundredCratesDefaultRows)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

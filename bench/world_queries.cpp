@@ -4,7 +4,9 @@
 // any-hit lines of sight between rooms that see each other), by sphere sweeps and by
 // capsule sweeps, each in queries per second, with the partition nodes visited per query.
 // The same rays and sweeps run through Bullet's collision world against one triangle-mesh
-// shape of the same triangles, so the ratio of the two can be read off one run.
+// shape of the same triangles, so the ratio of the two can be read off one run; the
+// peer's sweeps keep only hits on a triangle's front, as ours meet triangles, so both
+// sides report the same hits (hit_share).
 #include "collision/CollisionInfo.h"
 #include "tests/world/SetLoadFixture.h"
 #include "tests/world/WorldQueryTri.h"
@@ -205,6 +207,28 @@ void runBulletRays(benchmark::State& state, const std::vector<SWorldSegment>& se
   state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
 }
 
+// Our sweeps meet a triangle only from its front: moving against its normal (and a sphere
+// from a centre in front of its plane). The peer's sweeps meet both sides, so its hits on a
+// triangle's back are passed over here and the two sides hit the same triangles.
+struct SWorldBenchFrontHit : btCollisionWorld::ClosestConvexResultCallback {
+  SWorldBenchFrontHit(const btVector3& from, const btVector3& to, const std::vector<CVector>& corners,
+                      bool bCentreInFront)
+      : ClosestConvexResultCallback(from, to), m_corners(corners), m_bCentreInFront(bCentreInFront) {}
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    if (result.m_localShapeInfo != nullptr) {
+      const CVector* tri = &m_corners[3 * static_cast<size_t>(result.m_localShapeInfo->m_triangleIndex)];
+      const CVector normal = (tri[1] - tri[0]).crossProduct(tri[2] - tri[0]);
+      const btVector3 n = benchBt(normal);
+      if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0.0f ||
+          (m_bCentreInFront && n.dot(m_convexFromWorld - benchBt(tri[0])) < 0.0f))
+        return m_closestHitFraction;
+    }
+    return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+  const std::vector<CVector>& m_corners;
+  bool m_bCentreInFront;
+};
+
 // The sweeps with the shape's centre lifted above the segment's points.
 void runBulletSweeps(benchmark::State& state, const btConvexShape& shape, float lift) {
   btCollisionWorld& world = worldBenchBullet().world();
@@ -217,7 +241,7 @@ void runBulletSweeps(benchmark::State& state, const btConvexShape& shape, float 
       to.setIdentity();
       from.setOrigin(benchBt(s.start + CVector(0.0f, lift, 0.0f)));
       to.setOrigin(benchBt(s.end + CVector(0.0f, lift, 0.0f)));
-      btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+      SWorldBenchFrontHit callback(from.getOrigin(), to.getOrigin(), worldBenchSet().m_vertices, lift == 0.0f);
       world.convexSweepTest(&shape, from, to, callback);
       hits += callback.hasHit();
     }

@@ -1,8 +1,12 @@
 // Queries through a room's triangle tree: a bumpy 50 by 100 quad terrain (10,000
 // triangles) written by the tree writer and loaded as a room tree would be, asked by rays
 // (down onto it, and long slanted ones across it) and by falling spheres. The same rays
-// over the flat list of the tree's triangles show what the tree saves. Counters are
-// queries per second.
+// over the flat list of the tree's triangles show what the tree saves. Short rays (a
+// tenth of a foot to a foot, from just above the ground in any direction: the probes of
+// feet, wheels and debris) run through terrains of 1,000, 10,000 and 100,000 triangles,
+// and through Bullet's collision world over the same triangles where it is built in;
+// both sides test both faces and look for the nearest hit. Counters are queries per
+// second.
 #include "collision/CollisionInfo.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
@@ -11,6 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef GAME_BENCH_BULLET
+#include "bench/BenchBulletLevel.h"
+#endif
+
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -24,8 +34,9 @@ struct STreeSegment {
 
 class CTreeTerrain {
  public:
-  CTreeTerrain() {
-    const int nx = 51, nz = 101;
+  // quadsX by quadsZ quads of one foot, two triangles each.
+  CTreeTerrain(int quadsX, int quadsZ) {
+    const int nx = quadsX + 1, nz = quadsZ + 1;
     std::mt19937 rng(3011);
     std::uniform_real_distribution<float> bump(0.0f, 0.5f);
     std::vector<float> heights(nx * nz);
@@ -47,6 +58,8 @@ class CTreeTerrain {
         corner(x + 1, z + 1, b.corners[2]);
         desc.tris.push_back(a);
         desc.tris.push_back(b);
+        for (const SBvtTriDesc* tri : {&a, &b})
+          for (const float* c : tri->corners) corners.push_back(CVector(c[0], c[1], c[2]));
       }
     }
     const Bytes bytes = writeBoundingVolumeTree(desc);
@@ -54,7 +67,7 @@ class CTreeTerrain {
     DynamicString error;
     tree.loadBinary(stream, nullptr, error);
     collect(tree.getTree());
-    std::uniform_real_distribution<float> px(1.0f, 49.0f), pz(1.0f, 99.0f);
+    std::uniform_real_distribution<float> px(1.0f, quadsX - 1.0f), pz(1.0f, quadsZ - 1.0f);
     for (int i = 0; i < kTreeQueryCount; ++i) {
       const float x0 = px(rng);
       const float z0 = pz(rng);
@@ -63,10 +76,20 @@ class CTreeTerrain {
       down.push_back({CVector(x0, 5.0f, z0), CVector(x0, -1.0f, z0)});
       across.push_back({CVector(x0, 1.5f, z0), CVector(x1, 0.1f, z1)});
     }
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), lift(0.05f, 0.75f), length(0.1f, 1.0f);
+    for (int i = 0; i < kTreeQueryCount; ++i) {
+      const CVector start(px(rng), 0.5f + lift(rng), pz(rng));
+      CVector direction;
+      do {
+        direction = CVector(unit(rng), unit(rng), unit(rng));
+      } while (direction.length() < 0.1f || direction.length() > 1.0f);
+      shortRays.push_back({start, start + direction * (length(rng) / direction.length())});
+    }
   }
   CBoundingVolumeTree tree;
   std::vector<SCollisionTri> flat;
-  std::vector<STreeSegment> down, across;
+  std::vector<CVector> corners;  // three per triangle, for the peer
+  std::vector<STreeSegment> down, across, shortRays;
 
  private:
   void collect(const CBoundingVolumeNode* node) {
@@ -84,10 +107,19 @@ class CTreeTerrain {
   }
 };
 
-const CTreeTerrain& treeTerrain() {
-  static CTreeTerrain terrain;
-  return terrain;
+// The terrain of about that many triangles.
+const CTreeTerrain& treeTerrainOf(int triangles) {
+  static std::map<int, std::unique_ptr<CTreeTerrain>> s_terrains;
+  std::unique_ptr<CTreeTerrain>& terrain = s_terrains[triangles];
+  if (!terrain) {
+    if (triangles == 10000) terrain.reset(new CTreeTerrain(50, 100));
+    else if (triangles < 10000) terrain.reset(new CTreeTerrain(25, 20));
+    else terrain.reset(new CTreeTerrain(250, 200));
+  }
+  return *terrain;
 }
+
+const CTreeTerrain& treeTerrain() { return treeTerrainOf(10000); }
 
 void runTreeRays(benchmark::State& state, const std::vector<STreeSegment>& segments, bool useTree) {
   const CTreeTerrain& terrain = treeTerrain();
@@ -124,6 +156,54 @@ void BM_TreeFallingSpheres(benchmark::State& state) {
   state.counters["queries_per_s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * terrain.down.size(), benchmark::Counter::kIsRate);
 }
+
+void BM_TreeShortRays(benchmark::State& state) {
+  const CTreeTerrain& terrain = treeTerrainOf(static_cast<int>(state.range(0)));
+  int hits = 0;
+  for (auto _ : state) {
+    for (const STreeSegment& s : terrain.shortRays) {
+      CCollisionInfo query;
+      query.setupRay(s.start, s.end);
+      query.m_bIsRay = false;  // both faces, as the peer's rays
+      hits += query.intersectBVT(terrain.tree.getTree());
+    }
+  }
+  const double queries = static_cast<double>(state.iterations()) * terrain.shortRays.size();
+  state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
+}
+
+#ifdef GAME_BENCH_BULLET
+void BM_BulletShortRays(benchmark::State& state) {
+  const CTreeTerrain& terrain = treeTerrainOf(static_cast<int>(state.range(0)));
+  CBenchBulletQueryWorld bullet(terrain.corners);
+  btCollisionWorld& world = bullet.world();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const STreeSegment& s : terrain.shortRays) {
+      const btVector3 from = benchBt(s.start), to = benchBt(s.end);
+      btCollisionWorld::ClosestRayResultCallback callback(from, to);
+      world.rayTest(from, to, callback);
+      hits += callback.hasHit();
+    }
+  }
+  const double queries = static_cast<double>(state.iterations()) * terrain.shortRays.size();
+  state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = queries > 0 ? hits / queries : 0.0;
+}
+#endif
+
+// Ours and the peer side by side at each size.
+void registerShortRayBenchmarks() {
+  for (int triangles : {1000, 10000, 100000}) {
+    benchmark::RegisterBenchmark("BM_TreeShortRays", BM_TreeShortRays)->Arg(triangles);
+#ifdef GAME_BENCH_BULLET
+    benchmark::RegisterBenchmark("BM_BulletShortRays", BM_BulletShortRays)->Arg(triangles);
+#endif
+  }
+}
+
+const int s_nShortRayBenchmarksRegistered = (registerShortRayBenchmarks(), 0);
 
 }  // namespace
 

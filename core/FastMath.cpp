@@ -13,11 +13,22 @@ namespace {
 // is correctly rounded everywhere) with its mantissa cut to the estimate's width.
 const int kEstimateBits = 12;
 
+const uint32_t kEstimateCut = (1u << (23 - kEstimateBits)) - 1u;
+// How far the single-precision quotient of the single-precision root may lie from the
+// exact reciprocal rounded once, in units of the last place (it lies within two).
+const uint32_t kQuickSlack = 4;
+
 float reciprocalSqrtEstimate(float x) {
-  float fExact = static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)));
+  // The quick quotient cuts to the same estimate unless it lies so near a cut that the
+  // exact value may lie on its other side; only then is the exact value worked out.
+  float fQuick = 1.0f / std::sqrt(x);
   uint32_t nBits;
-  std::memcpy(&nBits, &fExact, sizeof nBits);
-  nBits &= ~((1u << (23 - kEstimateBits)) - 1u);
+  std::memcpy(&nBits, &fQuick, sizeof nBits);
+  if ((nBits & kEstimateCut) - kQuickSlack > kEstimateCut - 2 * kQuickSlack) {
+    float fExact = static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)));
+    std::memcpy(&nBits, &fExact, sizeof nBits);
+  }
+  nBits &= ~kEstimateCut;
   float fEstimate;
   std::memcpy(&fEstimate, &nBits, sizeof fEstimate);
   return fEstimate;

@@ -34,7 +34,9 @@ uint32_t garbageHashSlots(int entries) {
 CGarbageHeap::CGarbageHeap()
     : m_nAlignment(1), m_nCapacity(0), m_nCount(0), m_nBase(0), m_nSize(0), m_nTableKind(0), m_poTable(nullptr),
       m_pnUsedHash(nullptr), m_nUsedHashMask(0), m_nFirst(kNoEntry), m_nLast(kNoEntry), m_nSpare(kNoEntry),
-      m_nFreeRoot(kNoEntry), m_nCursorIndex(-1), m_nCursorEntry(kNoEntry) {}
+      m_nCursorIndex(-1), m_nCursorEntry(kNoEntry) {
+  clearFreeIndex();
+}
 
 CGarbageHeap::~CGarbageHeap() { kill(); }
 
@@ -67,7 +69,8 @@ void CGarbageHeap::init(unsigned long base, int size, int alignment, int maxBloc
   m_nBase = base;
   m_nSize = size;
   m_nCount = 0;
-  m_nFirst = m_nLast = m_nSpare = m_nFreeRoot = kNoEntry;
+  m_nFirst = m_nLast = m_nSpare = kNoEntry;
+  clearFreeIndex();
   for (int entry = maxBlocks - 1; entry >= 0; --entry) {
     m_poTable[entry].m_nNext = m_nSpare;
     m_nSpare = entry;
@@ -98,7 +101,8 @@ void CGarbageHeap::releaseTable() {
   m_poTable = nullptr;
   m_pnUsedHash = nullptr;
   m_nUsedHashMask = 0;
-  m_nFirst = m_nLast = m_nSpare = m_nFreeRoot = kNoEntry;
+  m_nFirst = m_nLast = m_nSpare = kNoEntry;
+  clearFreeIndex();
   m_nCursorIndex = -1;
   m_nCount = 0;
 }
@@ -279,7 +283,7 @@ void CGarbageHeap::poisonFreeBlocks() const {
 // Compaction moved blocks in use and rewrote free ones: both indexes start again.
 void CGarbageHeap::rebuildIndexes() {
   std::memset(m_pnUsedHash, 0, (m_nUsedHashMask + 1) * sizeof(int32_t));
-  m_nFreeRoot = kNoEntry;
+  clearFreeIndex();
   for (int entry = m_nFirst; entry != kNoEntry; entry = m_poTable[entry].m_nNext) {
     if (isFreeEntry(entry))
       indexFreeBlock(entry);
@@ -297,12 +301,27 @@ bool garbageKeyBefore(uint32_t size, uint32_t offset, uint32_t otherSize, uint32
 }
 }  // namespace
 
+// Sizes below 16 have a class each; above, the leading one picks a group of 16 classes and
+// the four bits below it the class, so classes follow size order.
+int CGarbageHeap::sizeClassOf(uint32_t size) {
+  if (size < 16) return static_cast<int>(size);
+  int leading = 31 - __builtin_clz(size);
+  return 16 + (leading - 4) * 16 + static_cast<int>((size >> (leading - 4)) & 15u);
+}
+
+void CGarbageHeap::clearFreeIndex() {
+  for (int32_t& root : m_anClassRoot) root = kNoEntry;
+  std::memset(m_anClassBits, 0, sizeof m_anClassBits);
+}
+
 void CGarbageHeap::indexFreeBlock(int entry) {
   uint32_t size = sizeOfEntry(entry);
   uint32_t offset = m_poTable[entry].m_nOffset;
   uint32_t priority = garbageEntryPriority(entry);
+  int sizeClass = sizeClassOf(size);
+  m_anClassBits[sizeClass >> 6] |= uint64_t(1) << (sizeClass & 63);
   int32_t owner = kNoEntry;
-  int32_t* at = &m_nFreeRoot;
+  int32_t* at = &m_anClassRoot[sizeClass];
   while (*at != kNoEntry && garbageEntryPriority(*at) > priority) {
     owner = *at;
     SEntry& here = m_poTable[owner];
@@ -337,7 +356,8 @@ void CGarbageHeap::indexFreeBlock(int entry) {
 
 void CGarbageHeap::unindexFreeBlock(int entry) {
   int32_t owner = m_poTable[entry].m_nParent;
-  int32_t* at = owner == kNoEntry                           ? &m_nFreeRoot
+  int sizeClass = sizeClassOf(sizeOfEntry(entry));
+  int32_t* at = owner == kNoEntry                           ? &m_anClassRoot[sizeClass]
                 : m_poTable[owner].m_nLeft == entry ? &m_poTable[owner].m_nLeft
                                                             : &m_poTable[owner].m_nRight;
   // Its two subtrees merge in its place.
@@ -360,12 +380,31 @@ void CGarbageHeap::unindexFreeBlock(int entry) {
   }
   *at = a != kNoEntry ? a : b;
   if (*at != kNoEntry) m_poTable[*at].m_nParent = owner;
+  if (m_anClassRoot[sizeClass] == kNoEntry) m_anClassBits[sizeClass >> 6] &= ~(uint64_t(1) << (sizeClass & 63));
 }
 
+// Every block of a lower class is smaller than the request and every block of a higher
+// class larger: the best fit is the request's class's best, else the smallest block (the
+// lowest of equals) of the next class that has one.
 int CGarbageHeap::findBestFreeBlock(uint32_t size) const {
+  int sizeClass = sizeClassOf(size);
+  int best = findBestInClass(sizeClass, size);
+  if (best != kNoEntry) return best;
+  int word = sizeClass >> 6;
+  uint64_t bits = (sizeClass & 63) == 63 ? 0 : m_anClassBits[word] & (~uint64_t(0) << ((sizeClass & 63) + 1));
+  while (bits == 0) {
+    if (++word == kSizeClassWords) return kNoEntry;
+    bits = m_anClassBits[word];
+  }
+  int32_t at = m_anClassRoot[word * 64 + __builtin_ctzll(bits)];
+  while (m_poTable[at].m_nLeft != kNoEntry) at = m_poTable[at].m_nLeft;
+  return at;
+}
+
+int CGarbageHeap::findBestInClass(int sizeClass, uint32_t size) const {
   int best = kNoEntry;
   // Written so that the compiler picks without branches: the path is unpredictable.
-  for (int32_t at = m_nFreeRoot; at != kNoEntry;) {
+  for (int32_t at = m_anClassRoot[sizeClass]; at != kNoEntry;) {
     bool bFits = sizeOfEntry(at) >= size;
     best = bFits ? at : best;
     int32_t left = m_poTable[at].m_nLeft;

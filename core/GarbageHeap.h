@@ -45,8 +45,9 @@ class CGarbageHeap {
 
   // A block: its offset from the base and its size, with kFreeBit set while free, on a
   // list in address order. Entries stay where they are, so no operation shifts the table.
-  // Free entries are also in an index by size, then offset (a treap); spare entries chain
-  // through m_nNext.
+  // Free entries are also in an index by size, then offset: one treap per size class
+  // (four bits of size below the leading one), so each walk stays short; spare entries
+  // chain through m_nNext.
   struct SEntry {
     uint32_t m_nOffset;
     uint32_t m_nSize;
@@ -72,9 +73,14 @@ class CGarbageHeap {
   void dropEntry(int entry);
   void poisonFreeBlocks() const;
 
+  static const int kSizeClasses = 448;
+  static const int kSizeClassWords = (kSizeClasses + 63) / 64;
+  static int sizeClassOf(uint32_t size);
+  void clearFreeIndex();
   void indexFreeBlock(int entry);
   void unindexFreeBlock(int entry);
   int findBestFreeBlock(uint32_t size) const;
+  int findBestInClass(int sizeClass, uint32_t size) const;
 
   // Blocks in use by offset (see OffsetHash.h), each slot entry + 1, at least twice as
   // many slots as entries.
@@ -95,7 +101,10 @@ class CGarbageHeap {
   int m_nFirst;
   int m_nLast;
   int m_nSpare;
-  int m_nFreeRoot;
+  // The treap root of each size class (kNoEntry when it has no free block), and a bit per
+  // class that has one.
+  int32_t m_anClassRoot[kSizeClasses];
+  uint64_t m_anClassBits[kSizeClassWords];
   mutable int m_nCursorIndex;  // entryAt's last answer
   mutable int m_nCursorEntry;
 };

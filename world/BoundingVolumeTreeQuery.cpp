@@ -316,35 +316,44 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
   anyHit = info->m_bAnyHit;
 }
 
+namespace {
+
+// The fraction where the segment reaches the face of one slab that the origin lies
+// outside of, -1 when the origin lies between the faces. Selects, not branches: which
+// side a ray starts on is a coin toss near the leaves.
+float bvtSlabEntry(float o, float lo, float hi, float invDelta) {
+  const float below = (lo - o) * invDelta;
+  const float above = (hi - o) * invDelta;
+  const float outside = o < lo ? below : above;
+  return o < lo || o > hi ? outside : -1.0f;
+}
+
+// Whether p lies outside the slab, unless the slab is the one whose face the segment
+// enters through.
+bool bvtOutsideSlab(float p, float lo, float hi, bool entered) { return (!entered) & ((p < lo) | (p > hi)); }
+
+}  // namespace
+
+// The entry face is the one of the latest slab entry; the entry point must lie within the
+// other two slabs.
 float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
-  float candidate[3];
-  bool inside = true;
-  for (int axis = 0; axis < 3; ++axis) {
-    const float o = bvtComponent(origin, axis);
-    const float lo = bvtComponent(box.min, axis), hi = bvtComponent(box.max, axis);
-    if (o < lo) {
-      candidate[axis] = (lo - o) * invDelta[axis];
-      inside = false;
-    } else if (o > hi) {
-      candidate[axis] = (hi - o) * invDelta[axis];
-      inside = false;
-    } else {
-      candidate[axis] = -1.0f;
-    }
-  }
+  const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
+  const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
+  const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
+  const bool inside = !bvtOutsideSlab(origin.x, box.min.x, box.max.x, false) &
+                      !bvtOutsideSlab(origin.y, box.min.y, box.max.y, false) &
+                      !bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
   if (inside) return 0.0f;
-  int best = 0;
-  if (candidate[1] > candidate[best]) best = 1;
-  if (candidate[2] > candidate[best]) best = 2;
-  const float t = candidate[best];
+  int best = cy > cx ? 1 : 0;
+  float t = cy > cx ? cy : cx;
+  best = cz > t ? 2 : best;
+  t = cz > t ? cz : t;
   if (t < 0.0f || t > 1.0f) return kBvtMiss;
   const CVector at = origin + delta * t;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (axis == best) continue;
-    const float p = bvtComponent(at, axis);
-    if (p < bvtComponent(box.min, axis) || p > bvtComponent(box.max, axis)) return kBvtMiss;
-  }
-  return t;
+  const bool outside = bvtOutsideSlab(at.x, box.min.x, box.max.x, best == 0) |
+                       bvtOutsideSlab(at.y, box.min.y, box.max.y, best == 1) |
+                       bvtOutsideSlab(at.z, box.min.z, box.max.z, best == 2);
+  return outside ? kBvtMiss : t;
 }
 
 float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {

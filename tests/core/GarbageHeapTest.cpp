@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -531,6 +533,31 @@ uint64_t garbageHeapDigest(unsigned seed, int steps) {
 TEST(GarbageHeapPlacement, LongScriptsPlaceAsTheyAlwaysHave) {
   const uint64_t kExpected[] = {0xdd34b0d8c40a2f00ull, 0x0781166bd1a339f1ull};
   expectPlacementDigests(garbageHeapDigest, kExpected, 2);
+}
+
+// The benchmark's own script at 100 and 10,000 live blocks, as placed before the free
+// blocks were indexed by size class.
+TEST(GarbageHeapPlacement, BenchmarkScriptsPlaceAsTheyAlwaysHave) {
+  const struct {
+    uint32_t nLive;
+    uint64_t nDigest;
+  } kCases[] = {{100, 0x5681ec3156578637ull}, {10000, 0xc3e1e986e8960434ull}};
+  // The heap marks its free bytes for AddressSanitizer, so the range must be mapped; its
+  // pages are never written.
+  const size_t kRange = size_t(1) << 30;
+  void* memory = mmap(nullptr, kRange, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  const unsigned long kBase = reinterpret_cast<unsigned long>(memory);
+  for (const auto& c : kCases) {
+    CGarbageHeap heap;
+    heap.init(kBase, 1 << 30, 4, static_cast<int>(c.nLive) * 4, 0);
+    uint64_t digest = steadyStateDigest([&heap](int size) { return heap.allocMemory(size); },
+                                        [&heap](unsigned long address) { heap.freeMemory(address); }, kBase, c.nLive,
+                                        200000);
+    EXPECT_EQ(digest, c.nDigest) << c.nLive << std::hex << " 0x" << digest;
+    EXPECT_EQ(heap.totalFreeBytes(), 1 << 30);
+  }
+  munmap(memory, kRange);
 }
 
 }  // namespace

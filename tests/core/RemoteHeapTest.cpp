@@ -316,4 +316,22 @@ TEST(RemoteHeapTest, LongScriptsPlaceAsTheyAlwaysHave) {
   expectPlacementDigests(remoteHeapDigest, kExpected, 2);
 }
 
+// The benchmark's own script at 100 and 10,000 live blocks.
+TEST(RemoteHeapTest, BenchmarkScriptsPlaceAsTheyAlwaysHave) {
+  const struct {
+    uint32_t nLive;
+    uint64_t nDigest;
+  } kCases[] = {{100, 0xeb82ed798c8c15e2ull}, {10000, 0xaa4ec161cfbe08e7ull}};
+  const unsigned long kBase = 0x10000000ul;
+  for (const auto& c : kCases) {
+    CRemoteHeap heap;
+    heap.init(kBase, 256 << 20, 4, 32766);
+    uint64_t digest = steadyStateDigest([&heap](int size) { return heap.allocMemory(size); },
+                                        [&heap](unsigned long address) { heap.freeMemory(address); }, kBase, c.nLive,
+                                        200000);
+    EXPECT_EQ(digest, c.nDigest) << c.nLive << std::hex << " 0x" << digest;
+    EXPECT_EQ(heap.getFreeBytes(), 256 << 20);
+  }
+}
+
 }  // namespace

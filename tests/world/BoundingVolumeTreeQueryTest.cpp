@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -417,4 +420,125 @@ TEST(TreeQuery, ALeafWhoseTagComesRoundAgainFillsItsOwnList) {
   again.setupMovingSphere(CVector(1, 3, 0.5f), 0.25f, CVector(0, -4, 0));
   ASSERT_TRUE(again.intersectBVT(floor.getTree()));
   EXPECT_NEAR(again.getResult()->m_vecPoint.x, 1.0f, 1e-4f);
+}
+
+namespace {
+
+// The node boxes' corner coordinates: rays that start on, run along or end at a box face.
+void collectBoxPlanes(const CBoundingVolumeNode* node, std::vector<CVector>& corners) {
+  if (node == nullptr) return;
+  corners.push_back(node->box.min);
+  corners.push_back(node->box.max);
+  if (node->isLeaf()) return;
+  collectBoxPlanes(node->child0, corners);
+  collectBoxPlanes(node->child1, corners);
+}
+
+float distanceToSegment(const CVector& p, const CVector& a, const CVector& b) {
+  const CVector ab = b - a;
+  float along = ((p - a) * ab) / (ab * ab);
+  along = along < 0.0f ? 0.0f : along > 1.0f ? 1.0f : along;
+  return (p - (a + ab * along)).length();
+}
+
+bool nearTriangleEdge(const SCollisionTri& tri, const CVector& p) {
+  return distanceToSegment(p, tri.m_vecP0, tri.m_vecP1) < 1e-4f || distanceToSegment(p, tri.m_vecP1, tri.m_vecP2) < 1e-4f ||
+         distanceToSegment(p, tri.m_vecP2, tri.m_vecP0) < 1e-4f;
+}
+
+}  // namespace
+
+// Short rays on a bumpy grid where the tree's edge cases lie: starting on a box face or
+// corner, running along an axis (deltas of exactly zero) in a box's face, ending on a
+// face, grazing shared triangle edges, one-sided and two-sided. The tree finds what the
+// flat list finds, and every hit (fraction, face, leaf) is the one it found before its box
+// test was rewritten without branches (the digest).
+TEST(TreeQuery, ShortRaysAtBoxFacesHitAsBruteForceAndAsBefore) {
+  bvt_setRoomPartFlagsToIgnore(0);
+  SBvtTreeDesc desc;
+  std::mt19937 rng(4513);
+  const int kQuads = 12;
+  std::vector<float> heights((kQuads + 1) * (kQuads + 1));
+  for (size_t i = 0; i < heights.size(); ++i) heights[i] = i % 3 == 0 ? 0.0f : drawCoord(rng, 0.0f, 0.5f);
+  auto corner = [&](int x, int z) { return CVector(static_cast<float>(x), heights[z * (kQuads + 1) + x], static_cast<float>(z)); };
+  for (int z = 0; z < kQuads; ++z)
+    for (int x = 0; x < kQuads; ++x) {
+      desc.tris.push_back(worldQueryTri(corner(x, z), corner(x, z + 1), corner(x + 1, z)));
+      desc.tris.push_back(worldQueryTri(corner(x + 1, z), corner(x, z + 1), corner(x + 1, z + 1)));
+    }
+  CBoundingVolumeTree tree;
+  loadQueryTree(tree, desc);
+  std::vector<SCollisionTri> flat;
+  collectTreeTris(tree.getTree(), flat);
+  std::vector<CVector> planes;
+  collectBoxPlanes(tree.getTree(), planes);
+
+  std::vector<std::pair<CVector, CVector>> rays;
+  const CVector kAxes[] = {CVector(1, 0, 0), CVector(-1, 0, 0), CVector(0, 1, 0), CVector(0, -1, 0),
+                           CVector(0, 0, 1), CVector(0, 0, -1)};
+  for (const CVector& p : planes) {
+    for (const CVector& axis : kAxes) rays.push_back({p, p + axis * 0.75f});
+    rays.push_back({p, p + CVector(0.3f, -0.6f, 0.2f)});
+    rays.push_back({p + CVector(0.1f, 0.4f, -0.1f), p});
+  }
+  for (int i = 0; i < 400; ++i) {
+    // Along grid lines and triangle diagonals, and anywhere.
+    const float x = static_cast<float>(rng() % (kQuads + 1)), z = static_cast<float>(rng() % (kQuads + 1));
+    const CVector start(i % 2 ? x : drawCoord(rng, 0.0f, kQuads), drawCoord(rng, 0.0f, 1.0f), z);
+    CVector direction = drawPoint(rng, -1.0f, 1.0f);
+    if (i % 4 == 0) direction = CVector(1, -0.5f, -1);
+    if (i % 4 == 1) direction.x = 0.0f;
+    rays.push_back({start, start + direction * drawCoord(rng, 0.1f, 1.0f)});
+  }
+
+  uint64_t digest = 1469598103934665603ull;
+  auto fold = [&digest](uint32_t word) {
+    for (int i = 0; i < 4; ++i) {
+      digest ^= (word >> (8 * i)) & 0xFFu;
+      digest *= 1099511628211ull;
+    }
+  };
+  // The hit's fraction, face and leaf.
+  auto foldHit = [&fold](CCollisionInfo& query) {
+    uint32_t tBits;
+    std::memcpy(&tBits, &query.m_fT, sizeof tBits);
+    fold(tBits);
+    fold(static_cast<uint32_t>(query.getResult()->m_context.m_nTriangleIndex));
+    const CVector& leafMin = query.getResult()->m_context.m_poNode->box.min;
+    fold(static_cast<uint32_t>(leafMin.x * 64.0f) * 31u + static_cast<uint32_t>(leafMin.z * 64.0f));
+  };
+  int hits = 0, disagreements = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    for (bool bTwoSided : {false, true}) {
+      CCollisionInfo byTree, byList;
+      byTree.setupRay(rays[i].first, rays[i].second);
+      byTree.m_bIsRay = !bTwoSided;
+      byList = byTree;
+      const bool treeHit = byTree.intersectBVT(tree.getTree());
+      const bool listHit = byList.intersectTriList(flat.data(), static_cast<int>(flat.size()));
+      fold(treeHit);
+      // The list's ray test knows one side only: two-sided rays count in the digest alone.
+      if (bTwoSided) {
+        if (treeHit) foldHit(byTree);
+        continue;
+      }
+      if (treeHit != listHit) {
+        // The tree's face test and the list's differ only on a triangle's edge or corner, or
+        // where the ray starts or ends on a face.
+        const SCollisionResult* result = treeHit ? byTree.getResult() : byList.getResult();
+        const float t = treeHit ? byTree.m_fT : byList.m_fT;
+        EXPECT_TRUE(t < 1e-4f || t > 1.0f - 1e-4f || nearTriangleEdge(result->m_resultTri.m_tri, result->m_vecPoint))
+            << "ray " << i << (bTwoSided ? " two-sided" : "") << " at " << t;
+        ++disagreements;
+        continue;
+      }
+      if (!treeHit) continue;
+      ++hits;
+      EXPECT_NEAR(byTree.m_fT, byList.m_fT, 1e-4f) << "ray " << i;
+      foldHit(byTree);
+    }
+  }
+  EXPECT_GT(hits, 200);
+  EXPECT_LT(disagreements, hits / 10);
+  EXPECT_EQ(digest, 0x158dbb204f3ad30aull) << std::hex << "0x" << digest;
 }

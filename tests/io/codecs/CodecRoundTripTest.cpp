@@ -116,4 +116,26 @@ TEST(CodecRoundTrip, ArmourCipherAndBlockSortingStagesReproduceTheirInput) {
   }
 }
 
+// Random bytes are LZW's worst case: nearly every code is a single byte or a pair, the
+// dictionary fills and starts again with no signal, and the decoder's copies of earlier
+// strings mostly fall back to spelling them. Sizes around the first fills and resets.
+TEST(CodecRoundTrip, LZWReproducesRandomBytesOfEverySize) {
+  int heapBefore = codecHeapUsedBytes();
+  const int kSizes[] = {1, 2, 255, 256, 257, 7935, 7936, 7937, 9000, 65536, 300000};
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    Bytes input = randomBytes(size, static_cast<uint32_t>(size) * 7 + 1);
+    SCodecRun encoded = runCompressor(kCompressionLZW, true, input);
+    ASSERT_EQ(encoded.nResult, kCodecDone);
+    for (const SFeeding& feeding : kFeedings) {
+      if (size > 10000 && feeding.nOutRoom == 1) continue;
+      SCOPED_TRACE(feeding.szName);
+      SCodecRun decoded = runCompressor(kCompressionLZW, false, encoded.output, feeding.nInPiece, feeding.nOutRoom);
+      EXPECT_EQ(decoded.nResult, kCodecDone);
+      EXPECT_TRUE(decoded.output == input) << decoded.output.size() << " of " << input.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(codecHeapUsedBytes(), heapBefore);
+}
+
 }  // namespace

@@ -138,6 +138,21 @@ TEST(ReaderPaths, InPlaceScanAndStreamCallsAgreeStepByStep) {
   for (const std::string& text : readerPathTexts()) expectSamePaths(text);
 }
 
+// Every step of the walk over every text above, in place, folded into one digest taken
+// from the reader before its scans were made faster: the same items, tags, values,
+// messages and positions as before.
+TEST(ReaderPaths, WalksReadAsTheyAlwaysHave) {
+  uint64_t digest = 1469598103934665603ull;
+  for (const std::string& text : readerPathTexts()) {
+    CInStreamMemory memory(text.data(), static_cast<int>(text.size()));
+    for (unsigned char c : readerTranscript(memory)) {
+      digest ^= c;
+      digest *= 1099511628211ull;
+    }
+  }
+  EXPECT_EQ(digest, 0xc81dfccae2c6db91ull) << std::hex << "0x" << digest;
+}
+
 TEST(ReaderPaths, PeekedItemIsTakenOnlyWhereItWasSeen) {
   std::string text = "<Level>\n\ta = 1\n\tb = 2\n</Level>\n";
   CInStreamMemory in(text.data(), static_cast<int>(text.size()));
