@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CActor;
-class CBoundingVolumeNode;
+struct CBoundingVolumeNode;
 struct dxGeom;
 
 // What a hit belongs to: an actor, or a room (first-level index) and a part of it

@@ -79,7 +79,7 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 int s_nFrameLimit = kDefaultFrameLimit;
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
-bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+bool getAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
 
 }  // namespace
 

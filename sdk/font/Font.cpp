@@ -31,7 +31,7 @@ bool hasGlyph(uint8_t c) { return c >= kROMFontFirstChar && kROMFontWidths[c - k
 }  // namespace
 
 uint16_t OSGetFontEncode() {
-  if (s_encode < 0) s_encode = OSHostGetOptionInt("font-encode", 0) == 1 ? 1 : 0;
+  if (s_encode < 0) s_encode = OSHostGetOptionIntInRange("font-encode", 0, 0, 1);
   return static_cast<uint16_t>(s_encode);
 }
 
