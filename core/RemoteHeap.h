@@ -49,8 +49,9 @@ class CRemoteHeap {
     int16_t nNext;      // address order; the next spare entry on the spare list
     int16_t nPrev;
     int16_t nParent;
-    int16_t nLeft;
-    int16_t nRight;
+    // Left and right: by index, so that the side a walk or a link takes is a number
+    // rather than a branch the processor cannot predict.
+    int16_t anChild[2];
     int16_t nColour;    // 1 red, 0 black
   };
 

@@ -269,4 +269,42 @@ TEST(CReader, EmptyValueStreamHoldsNoData) {
   EXPECT_LT(value->eof(), 0);
 }
 
+// The tag's body is lent to the caller's text and taken back at the next peek. Whatever
+// the caller does with its texts meanwhile (copies it, peeks into another text, gives
+// the reader a dynamic text, outlives the reader), every text keeps the tag it was given.
+TEST(CReader, TagsHandedOutStayWithTheirTexts) {
+  const char* text = "<Level>\n\tname = a\n\tflags = 7\n\tname = b\n\tmass = 1\n</Level>\n";
+  FastString outlives;
+  {
+    CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+    CReader reader(in);
+    DynamicString error;
+    FastString tag, other, copy;
+    DynamicString dynamic;
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemBlockStart);
+    EXPECT_STREQ(tag, "Level");
+    copy = tag;
+    ASSERT_TRUE(reader.beginBlock("Level", error));
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty);
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(copy, "Level");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(other, error), CReader::kItemProperty);
+    EXPECT_STREQ(other, "flags");
+    EXPECT_STREQ(tag, "name");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty);
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(other, "flags");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(dynamic, error), CReader::kItemProperty);
+    EXPECT_STREQ(dynamic, "mass");
+    ASSERT_EQ(reader.peek(outlives, error), CReader::kItemProperty);
+    EXPECT_STREQ(outlives, "mass");
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(copy, "Level");
+  }
+  EXPECT_STREQ(outlives, "mass");
+}
+
 }  // namespace
