@@ -1,6 +1,7 @@
 #include "game/flow/Game.h"
 
 #include "actors/WindActor.h"
+#include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -119,6 +120,7 @@ bool CGame::init() {
   GameBaseGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initAnimationSystemClasses();
   CinematGlobals::initClass();
   // One grading curve each, in use from the start.
   ColorCurvesGlobals::initClass();

@@ -106,7 +106,11 @@ bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, SPngMessag
     return false;
   }
   png_init_io(png, file);
-  png_set_compression_level(png, 6);
+  // Frames are written while the game runs: the fastest deflate level and one fixed filter
+  // (trying every filter on every row took most of the encoder's time) cost a frame about a
+  // sixth of what the defaults did, for files a little larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

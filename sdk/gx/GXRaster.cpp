@@ -1,13 +1,14 @@
 // The rasteriser: vertices are decoded (direct, indexed, display lists), transformed, lit
 // and given their texture coordinates; primitives are clipped against the near and far
-// planes and a guard band, culled, and filled with the top-left rule at pixel centres;
-// each pixel runs the TEV stages, alpha compare, depth (before or after texturing), fog
-// and blending into the embedded frame buffer. Integers where the processor keeps
-// integers (colours, depth, edge functions), floats for the geometry.
+// planes and a guard band, culled, and handed to the pixel half (GXRasterFill.cpp) with the
+// state it needs. Integers where the processor keeps integers (colours, depth, edge
+// functions), floats for the geometry.
 #include "sdk/gx/GXRaster.h"
 
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXProcessor.h"
+#include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXRasterRecord.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTexSample.h"
 #include "sdk/os/OSHost.h"
@@ -23,29 +24,11 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
 
 namespace {
 
-const int kEfbWidth = 640;
-const int kEfbHeight = 528;
-const uint32_t kMaxDepth = 0xFFFFFF;
-const int kSubBits = 4;  // sub-pixel precision of the edge functions
 const float kGuardBand = 4.0f;
-const int kMaxTexCoords = 8;
-// Varyings of a vertex: clip position, two colours, eight texture coordinates (s, t, q).
-const int kClip = 0, kColour0 = 4, kColour1 = 8, kTex = 12, kVaryings = 12 + 3 * kMaxTexCoords;
 
 struct SAttrFormat {
   uint8_t nCount, nType, nFrac;
   bool bSet;
-};
-
-struct STevStage {
-  uint8_t nCoord = GX_TEXCOORD_NULL, nMap = GX_TEXMAP_NULL, nChannel = GX_COLOR_NULL;
-  uint8_t anColourIn[4] = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
-  uint8_t anAlphaIn[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
-  uint8_t nColourOp = 0, nColourBias = 0, nColourScale = 0, nColourOut = 0;
-  uint8_t nAlphaOp = 0, nAlphaBias = 0, nAlphaScale = 0, nAlphaOut = 0;
-  bool bColourClamp = true, bAlphaClamp = true;
-  uint8_t nKColourSel = GX_TEV_KCSEL_1, nKAlphaSel = GX_TEV_KASEL_1;
-  uint8_t nRasSwap = 0, nTexSwap = 0;
 };
 
 struct SChannelCtrl {
@@ -124,13 +107,6 @@ struct SInVertex {
   float aafTex[kMaxTexCoords][2];
 };
 
-struct SScreenVertex {
-  float fX, fY;
-  float fDepth;  // 0 near to 1 far
-  float fInvW;
-  float afV[kVaryings];  // premultiplied by 1/w
-};
-
 // The embedded frame buffer.
 CScratch<uint8_t> s_oColour;
 CScratch<uint32_t> s_oDepth;
@@ -157,10 +133,6 @@ void ensureEfb() {
   s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
   for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
 }
-
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-// NaN becomes 0: vertex data may hold anything.
-uint8_t clampByteF(float v) { return static_cast<uint8_t>(!(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v + 0.5f)); }
 
 void unpackColour(uint32_t packed, uint8_t out[4]) {
   out[0] = static_cast<uint8_t>(packed >> 24);
@@ -501,374 +473,52 @@ void toScreen(const float* v, SScreenVertex& out) {
   for (int k = kColour0; k < s_nVaryings; ++k) out.afV[k] = v[k] * invW;
 }
 
-// Pixels ---------------------------------------------------------------------------------
+// The pixel half's view of the state: set again at a draw after the state changed.
+SFillProgram s_oFill;
+bool s_bFillStale = true;
 
-bool compare(int function, uint32_t value, uint32_t reference) {
-  switch (function) {
-    case GX_NEVER: return false;
-    case GX_LESS: return value < reference;
-    case GX_EQUAL: return value == reference;
-    case GX_LEQUAL: return value <= reference;
-    case GX_GREATER: return value > reference;
-    case GX_NEQUAL: return value != reference;
-    case GX_GEQUAL: return value >= reference;
-    default: return true;
-  }
-}
-
-bool alphaPasses(int alpha) {
-  bool a = compare(s.nAlphaComp0, static_cast<uint32_t>(alpha), s.nAlphaRef0);
-  bool b = compare(s.nAlphaComp1, static_cast<uint32_t>(alpha), s.nAlphaRef1);
-  switch (s.nAlphaOp) {
-    case GX_AOP_AND: return a && b;
-    case GX_AOP_OR: return a || b;
-    case GX_AOP_XOR: return a != b;
-    default: return a == b;
-  }
-}
-
-bool depthPasses(int x, int y, uint32_t depth) {
-  if (!s.bZCompare) return true;
-  uint32_t& stored = s_oDepth[size_t(y) * kEfbWidth + x];
-  if (!compare(s.nZFunc, depth, stored)) return false;
-  if (s.bZUpdate) stored = depth;
-  return true;
-}
-
-int blendFactor(int factor, bool source, const int src[4], const uint8_t* dst, int channel) {
-  switch (factor) {
-    case GX_BL_ZERO: return 0;
-    case GX_BL_ONE: return 255;
-    case GX_BL_SRCCLR: return source ? dst[channel] : src[channel];  // as a source factor: the destination's
-    case GX_BL_INVSRCCLR: return 255 - (source ? dst[channel] : src[channel]);
-    case GX_BL_SRCALPHA: return src[3];
-    case GX_BL_INVSRCALPHA: return 255 - src[3];
-    case GX_BL_DSTALPHA: return dst[3];
-    default: return 255 - dst[3];
-  }
-}
-
-int logicOp(int op, int src, int dst) {
-  switch (op) {
-    case 0: return 0;
-    case 1: return src & dst;
-    case 2: return src & ~dst;
-    case 3: return src;
-    case 4: return ~src & dst;
-    case 5: return dst;
-    case 6: return src ^ dst;
-    case 7: return src | dst;
-    case 8: return ~(src | dst);
-    case 9: return ~(src ^ dst);
-    case 10: return ~dst;
-    case 11: return src | ~dst;
-    case 12: return ~src;
-    case 13: return ~src | dst;
-    case 14: return ~(src & dst);
-    default: return 255;
-  }
-}
-
-void writePixel(int x, int y, const int src[4]) {
-  uint8_t* dst = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
-  int out[4];
-  switch (s.nBlendMode) {
-    case GX_BM_BLEND:
-      for (int i = 0; i < 3; ++i) {
-        int sf = blendFactor(s.nBlendSrc, true, src, dst, i);
-        int df = blendFactor(s.nBlendDst, false, src, dst, i);
-        out[i] = (src[i] * sf + dst[i] * df + 127) / 255;
-      }
-      out[3] = src[3];
-      break;
-    case GX_BM_SUBTRACT:
-      for (int i = 0; i < 3; ++i) out[i] = dst[i] - src[i];
-      out[3] = src[3];
-      break;
-    case GX_BM_LOGIC:
-      for (int i = 0; i < 4; ++i) out[i] = logicOp(s.nLogicOp, src[i], dst[i]) & 255;
-      break;
-    default:
-      for (int i = 0; i < 4; ++i) out[i] = src[i];
-      break;
-  }
-  if (s.bColourUpdate) {
-    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
-  }
-  if (s.bAlphaUpdate) dst[3] = clampByte(out[3]);
-}
-
-// The TEV ---------------------------------------------------------------------------------
-
-struct SPixelInputs {
-  int anRas[2][4];
-  SRgba aoTex[GX_MAX_TEVSTAGE];
-};
-
-int konstColour(int sel, int channel) {
-  if (sel == GX_TEV_KCSEL_1) return 255;
-  if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return s.aanKonst[sel - GX_TEV_KCSEL_K0][channel];
-  if (sel >= GX_TEV_KCSEL_K0_A && sel <= GX_TEV_KCSEL_K3_A) return s.aanKonst[sel - GX_TEV_KCSEL_K0_A][3];
-  return 255;
-}
-
-int konstAlpha(int sel) {
-  if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return s.aanKonst[sel - GX_TEV_KASEL_K0_A][3];
-  return 255;
-}
-
-int colourArg(int arg, int channel, const int reg[4][4], const int tex[4], const int ras[4], int konst) {
-  switch (arg) {
-    case GX_CC_CPREV: return reg[0][channel];
-    case GX_CC_APREV: return reg[0][3];
-    case GX_CC_C0: return reg[1][channel];
-    case GX_CC_A0: return reg[1][3];
-    case GX_CC_C1: return reg[2][channel];
-    case GX_CC_A1: return reg[2][3];
-    case GX_CC_C2: return reg[3][channel];
-    case GX_CC_A2: return reg[3][3];
-    case GX_CC_TEXC: return tex[channel];
-    case GX_CC_TEXA: return tex[3];
-    case GX_CC_RASC: return ras[channel];
-    case GX_CC_RASA: return ras[3];
-    case GX_CC_ONE: return 255;
-    case GX_CC_HALF: return 128;
-    case GX_CC_KONST: return konst;
-    default: return 0;
-  }
-}
-
-int alphaArg(int arg, const int reg[4][4], const int tex[4], const int ras[4], int konst) {
-  switch (arg) {
-    case GX_CA_APREV: return reg[0][3];
-    case GX_CA_A0: return reg[1][3];
-    case GX_CA_A1: return reg[2][3];
-    case GX_CA_A2: return reg[3][3];
-    case GX_CA_TEXA: return tex[3];
-    case GX_CA_RASA: return ras[3];
-    case GX_CA_KONST: return konst;
-    default: return 0;
-  }
-}
-
-int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-// d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
-int combine(int a, int b, int c, int d, int op, int bias, int scale, bool clamp) {
-  a = byteOf(a);
-  b = byteOf(b);
-  c = byteOf(c);
-  c += c >> 7;
-  int lerp = (a * (256 - c) + b * c) >> 8;
-  int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
-  if (bias == GX_TB_ADDHALF) v += 128;
-  if (bias == GX_TB_SUBHALF) v -= 128;
-  switch (scale) {
-    case GX_CS_SCALE_2: v *= 2; break;
-    case GX_CS_SCALE_4: v *= 4; break;
-    case GX_CS_DIVIDE_2: v /= 2; break;
-    default: break;
-  }
-  if (clamp) return byteOf(v);
-  return v < -1024 ? -1024 : v > 1023 ? 1023 : v;
-}
-
-void runTev(const SPixelInputs& in, int out[4]) {
-  int reg[4][4];
-  memcpy(reg, s.aanRegister, sizeof reg);
-  for (int n = 0; n < s.nStages; ++n) {
-    const STevStage& st = s.aoStage[n];
-    int tex[4] = {255, 255, 255, 255};
-    if (st.nMap != GX_TEXMAP_NULL) {
-      const SRgba& t = in.aoTex[n];
-      const int raw[4] = {t.r, t.g, t.b, t.a};
-      for (int i = 0; i < 4; ++i) tex[i] = raw[s.aanSwap[st.nTexSwap][i]];
-    }
-    int ras[4] = {0, 0, 0, 0};
-    if (st.nChannel == GX_COLOR0A0 || st.nChannel == GX_COLOR0 || st.nChannel == GX_ALPHA0 ||
-        st.nChannel == GX_COLOR1A1 || st.nChannel == GX_COLOR1 || st.nChannel == GX_ALPHA1) {
-      int c = (st.nChannel == GX_COLOR1A1 || st.nChannel == GX_COLOR1 || st.nChannel == GX_ALPHA1) ? 1 : 0;
-      for (int i = 0; i < 4; ++i) ras[i] = in.anRas[c][s.aanSwap[st.nRasSwap][i]];
-    }
-    int colour[3];
-    for (int i = 0; i < 3; ++i) {
-      int k = konstColour(st.nKColourSel, i);
-      int a = colourArg(st.anColourIn[0], i, reg, tex, ras, k);
-      int b = colourArg(st.anColourIn[1], i, reg, tex, ras, k);
-      int c = colourArg(st.anColourIn[2], i, reg, tex, ras, k);
-      int d = colourArg(st.anColourIn[3], i, reg, tex, ras, k);
-      colour[i] = combine(a, b, c, d, st.nColourOp, st.nColourBias, st.nColourScale, st.bColourClamp);
-    }
-    int ka = konstAlpha(st.nKAlphaSel);
-    int alpha = combine(alphaArg(st.anAlphaIn[0], reg, tex, ras, ka), alphaArg(st.anAlphaIn[1], reg, tex, ras, ka),
-                        alphaArg(st.anAlphaIn[2], reg, tex, ras, ka), alphaArg(st.anAlphaIn[3], reg, tex, ras, ka),
-                        st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
-    for (int i = 0; i < 3; ++i) reg[st.nColourOut & 3][i] = colour[i];
-    reg[st.nAlphaOut & 3][3] = alpha;
-  }
-  const int last = s.aoStage[s.nStages - 1].nColourOut & 3;
-  const int lastAlpha = s.aoStage[s.nStages - 1].nAlphaOut & 3;
-  for (int i = 0; i < 3; ++i) out[i] = byteOf(reg[last][i]);
-  out[3] = byteOf(reg[lastAlpha][3]);
-}
-
-void applyFog(int colour[4], float depth) {
-  if (s.nFogType == GX_FOG_NONE) return;
-  float n = s.fFogNear, f = s.fFogFar;
-  float eyeZ = s.nProjectionType == GX_ORTHOGRAPHIC ? n + depth * (f - n) : n * f / (f - depth * (f - n));
-  float range = s.fFogEnd - s.fFogStart;
-  float t = range != 0.0f ? (eyeZ - s.fFogStart) / range : 1.0f;
-  t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
-  int w = static_cast<int>(t * 256.0f);
-  for (int i = 0; i < 3; ++i) colour[i] = (colour[i] * (256 - w) + s.anFogColour[i] * w) >> 8;
-}
-
-// Triangles -------------------------------------------------------------------------------
-
-struct SScissor {
-  int nX0, nY0, nX1, nY1;  // inclusive-exclusive
-};
-
-SScissor scissorBox() {
+void setUpFill() {
+  SFillProgram& f = s_oFill;
+  f.poColour = s_oColour.data();
+  f.poDepth = s_oDepth.data();
   int x0 = s.nScLeft - s.nScOffX, y0 = s.nScTop - s.nScOffY;
   int x1 = x0 + s.nScWidth, y1 = y0 + s.nScHeight;
-  SScissor box{x0 < 0 ? 0 : x0, y0 < 0 ? 0 : y0, x1 > kEfbWidth ? kEfbWidth : x1, y1 > kEfbHeight ? kEfbHeight : y1};
-  return box;
-}
-
-bool textured() {
-  for (int n = 0; n < s.nStages; ++n) {
-    if (s.aoStage[n].nMap != GX_TEXMAP_NULL) return true;
-  }
-  return false;
-}
-
-void fillTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
-  const int64_t scale = 1 << kSubBits;
-  // The guard band keeps sound input well inside this; NaN and overflowing positions
-  // (from any vertex data) draw nothing.
-  const float kLimit = 65536.0f;
-  for (const SScreenVertex* p : {&v0, &v1, &v2}) {
-    if (!(std::fabs(p->fX) < kLimit && std::fabs(p->fY) < kLimit)) return;
-  }
-  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
-  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
-  int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-  if (area == 0) return;
-  const SScreenVertex* v[3] = {&v0, &v1, &v2};
-  if (area < 0) {
-    std::swap(x[1], x[2]);
-    std::swap(y[1], y[2]);
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  SScissor box = scissorBox();
-  int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-  int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-  int px0 = static_cast<int>(std::max<int64_t>(box.nX0, minX >> kSubBits));
-  int px1 = static_cast<int>(std::min<int64_t>(box.nX1 - 1, (maxX >> kSubBits) + 1));
-  int py0 = static_cast<int>(std::max<int64_t>(box.nY0, minY >> kSubBits));
-  int py1 = static_cast<int>(std::min<int64_t>(box.nY1 - 1, (maxY >> kSubBits) + 1));
-  if (px0 > px1 || py0 > py1) return;
-
-  // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
-  int64_t a[3], b[3], c0[3], bias[3];
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3, k = (i + 2) % 3;
-    int64_t dx = x[k] - x[j], dy = y[k] - y[j];
-    a[i] = -dy;
-    b[i] = dx;
-    // At the centre of pixel (px0, py0).
-    int64_t cx = (int64_t(px0) << kSubBits) + scale / 2, cy = (int64_t(py0) << kSubBits) + scale / 2;
-    c0[i] = dx * (cy - y[j]) - dy * (cx - x[j]);
-    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    bias[i] = topLeft ? 0 : 1;  // pixels on the edge belong to the triangle on its other side
-    c0[i] -= bias[i];
-  }
-
-  // Attribute planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
-  float inv = 1.0f / static_cast<float>(area);
-  const int nVar = s_nVaryings;
-  float base[kVaryings + 2], d1[kVaryings + 2], d2[kVaryings + 2];
-  auto fill = [&](int slot, float f0, float f1, float f2) {
-    base[slot] = f0;
-    d1[slot] = f1 - f0;
-    d2[slot] = f2 - f0;
-  };
-  fill(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
-  fill(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
-  for (int k = kColour0; k < nVar; ++k) fill(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
-  const int count = nVar - kColour0 + 2;
-  // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
-  float dl1dx = a[1] * scale * inv, dl1dy = b[1] * scale * inv;
-  float dl2dx = a[2] * scale * inv, dl2dy = b[2] * scale * inv;
-  bool texturing = textured();
-
-  for (int py = py0; py <= py1; ++py) {
-    int64_t row[3];
-    for (int i = 0; i < 3; ++i) row[i] = c0[i] + b[i] * scale * (py - py0);
-    for (int px = px0; px <= px1; ++px) {
-      int64_t e0 = row[0] + a[0] * scale * (px - px0);
-      int64_t e1 = row[1] + a[1] * scale * (px - px0);
-      int64_t e2 = row[2] + a[2] * scale * (px - px0);
-      if ((e0 | e1 | e2) < 0) continue;
-      // Undo the fill-rule bias for the weights.
-      float l1 = static_cast<float>(e1 + bias[1]) * inv;
-      float l2 = static_cast<float>(e2 + bias[2]) * inv;
-      float values[kVaryings + 2];
-      for (int k = 0; k < count; ++k) values[k] = base[k] + l1 * d1[k] + l2 * d2[k];
-      float depthF = values[1] >= 0.0f ? values[1] : 0.0f;
-      uint32_t depth = static_cast<uint32_t>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
-      if (depth > kMaxDepth) depth = kMaxDepth;
-      if (s.bZBeforeTex && !depthPasses(px, py, depth)) continue;
-      float w = 1.0f / values[0];
-      SPixelInputs in;
-      for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < 4; ++i) in.anRas[c][i] = clampByteF(values[2 + 4 * c + i] * w);
-      }
-      if (texturing) {
-        for (int n = 0; n < s.nStages; ++n) {
-          const STevStage& st = s.aoStage[n];
-          if (st.nMap == GX_TEXMAP_NULL || st.nMap >= GX_MAX_TEXMAP || !s.aoMap[st.nMap].bLoaded) {
-            in.aoTex[n] = SRgba{255, 255, 255, 255};
-            continue;
-          }
-          int slot = 2 + (kTex - kColour0) + 3 * (st.nCoord < kMaxTexCoords ? st.nCoord : 0);
-          if (st.nCoord >= s.nTexGens) {
-            in.aoTex[n] = SRgba{0, 0, 0, 255};
-            continue;
-          }
-          float S = values[slot], T = values[slot + 1], Q = values[slot + 2];
-          if (Q == 0.0f) Q = 1e-20f;
-          float sv = S / Q, tv = T / Q;
-          // Derivatives of s/q and t/q across the screen, for the mip level.
-          float dSdx = dl1dx * d1[slot] + dl2dx * d2[slot], dSdy = dl1dy * d1[slot] + dl2dy * d2[slot];
-          float dTdx = dl1dx * d1[slot + 1] + dl2dx * d2[slot + 1];
-          float dTdy = dl1dy * d1[slot + 1] + dl2dy * d2[slot + 1];
-          float dQdx = dl1dx * d1[slot + 2] + dl2dx * d2[slot + 2];
-          float dQdy = dl1dy * d1[slot + 2] + dl2dy * d2[slot + 2];
-          const GXTexObj& o = s.aoMap[st.nMap].oObj;
-          bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
-          if (!o.mipmap && linearMin == (o.magFilter == GX_LINEAR)) {
-            // One level, one filter: the level of detail changes nothing.
-            in.aoTex[n] = sampleTexture(s.aoMap[st.nMap], sv, tv, 0.0f);
-            continue;
-          }
-          float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
-          float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
-          float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
-          float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
-          in.aoTex[n] = sampleTexture(s.aoMap[st.nMap], sv, tv, lod);
-        }
-      }
-      int colour[4];
-      runTev(in, colour);
-      if (!alphaPasses(colour[3])) continue;
-      if (!s.bZBeforeTex && !depthPasses(px, py, depth)) continue;
-      applyFog(colour, depthF);
-      writePixel(px, py, colour);
-    }
-  }
+  f.nScissorX0 = x0 < 0 ? 0 : x0;
+  f.nScissorY0 = y0 < 0 ? 0 : y0;
+  f.nScissorX1 = x1 > kEfbWidth ? kEfbWidth : x1;
+  f.nScissorY1 = y1 > kEfbHeight ? kEfbHeight : y1;
+  f.nVaryings = s_nVaryings;
+  f.nTexGens = s.nTexGens;
+  f.nStages = s.nStages;
+  for (int n = 0; n < GX_MAX_TEVSTAGE; ++n) f.aoStage[n] = s.aoStage[n];
+  memcpy(f.aanRegister, s.aanRegister, sizeof f.aanRegister);
+  memcpy(f.aanKonst, s.aanKonst, sizeof f.aanKonst);
+  memcpy(f.aanSwap, s.aanSwap, sizeof f.aanSwap);
+  f.poMaps = s.aoMap;
+  f.nAlphaComp0 = s.nAlphaComp0;
+  f.nAlphaRef0 = s.nAlphaRef0;
+  f.nAlphaOp = s.nAlphaOp;
+  f.nAlphaComp1 = s.nAlphaComp1;
+  f.nAlphaRef1 = s.nAlphaRef1;
+  f.bZBeforeTex = s.bZBeforeTex;
+  f.bZCompare = s.bZCompare;
+  f.bZUpdate = s.bZUpdate;
+  f.nZFunc = s.nZFunc;
+  f.nBlendMode = s.nBlendMode;
+  f.nBlendSrc = s.nBlendSrc;
+  f.nBlendDst = s.nBlendDst;
+  f.nLogicOp = s.nLogicOp;
+  f.bColourUpdate = s.bColourUpdate;
+  f.bAlphaUpdate = s.bAlphaUpdate;
+  f.nFogType = s.nFogType;
+  f.fFogStart = s.fFogStart;
+  f.fFogEnd = s.fFogEnd;
+  f.fFogNear = s.fFogNear;
+  f.fFogFar = s.fFogFar;
+  memcpy(f.anFogColour, s.anFogColour, sizeof f.anFogColour);
+  f.bOrthographic = s.nProjectionType == GX_ORTHOGRAPHIC;
+  prepareFill(f);
+  s_bFillStale = false;
 }
 
 // Draws a triangle of transformed vertices: clip, cull, fill.
@@ -894,7 +544,7 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
     if (s.nCull == GX_CULL_BACK && !front) return;
     if (s.nCull == GX_CULL_FRONT && front) return;
   }
-  for (int i = 1; i + 1 < count; ++i) fillTriangle(screen[0], screen[i], screen[i + 1]);
+  for (int i = 1; i + 1 < count; ++i) fillTriangle(s_oFill, screen[0], screen[i], screen[i + 1]);
 }
 
 // A line or point as a screen rectangle of two triangles (never culled).
@@ -935,8 +585,14 @@ void drawWide(const float* a, const float* b, float width) {
 
 void drawVertices(uint8_t primitive, int count) {
   if (count <= 0) return;
+  if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
   s_nVaryings = kTex + 3 * s.nTexGens;
+  if (s_bFillStale) {
+    setUpFill();
+  } else {
+    refreshFillTextures(s_oFill);
+  }
   s_oOut.resize(size_t(count) * kVaryings);
   for (int i = 0; i < count; ++i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
   auto at = [](int i) { return &s_oOut[size_t(i) * kVaryings]; };
@@ -1007,16 +663,45 @@ int s_nNormalWrites = 0;
 
 }  // namespace
 
+static_assert(sizeof(SInVertex) == kRecordedVertexFloats * sizeof(float), "a vertex is recorded float by float");
+
+void forgetTextureMemory(const void* begin, const void* end) {
+  auto inside = [&](const void* at) { return at >= begin && at < end; };
+  for (int i = 0; i < GX_MAX_TLUT; ++i) {
+    if (s.abTlut[i] && inside(s.aoTlut[i].lut)) s.abTlut[i] = false;
+  }
+  for (STexMap& m : s.aoMap) {
+    if (m.bLoaded && inside(m.oObj.image)) m.bLoaded = false;
+    if (m.poPalette != nullptr && inside(m.poPalette)) m.poPalette = nullptr;
+  }
+  s_bFillStale = true;
+}
+
+void drawRecorded(uint8_t primitive, const float* vertices, int count) {
+  s_oVertices.resize(size_t(count));
+  if (count > 0) memcpy(s_oVertices.data(), vertices, sizeof(SInVertex) * size_t(count));
+  drawVertices(primitive, count);
+}
+
 void init() {
+  if (g_bRecording) recordInit();
   // The processor starts again from its defaults, as the console's GXInit sets them: a
   // blend mode or depth setting of an earlier user never reaches the next one.
   s = SState{};
+  s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
   if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+  const char* recording = OSHostGetOption("gx-record", nullptr);
+  if (recording != nullptr && *recording != '\0' && !g_bRecording) {
+    std::string error;
+    if (!GXHostRecordRaster(recording, error)) OSHostRefuseOption("gx-record", recording, "needs a file that can be written");
+  }
 }
 
 void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  if (g_bRecording) recordState(call, a, b, c, d);
+  s_bFillStale = true;
   switch (call) {
     case kGXCallSetCopyClear:
       unpackColour(a, s.anClear);
@@ -1194,6 +879,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 void setViewport(float left, float top, float width, float height, float nearZ, float farZ) {
+  if (g_bRecording) {
+    const float values[6] = {left, top, width, height, nearZ, farZ};
+    recordViewport(values);
+  }
   s.fVpLeft = left;
   s.fVpTop = top;
   s.fVpWidth = width;
@@ -1203,15 +892,19 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 }
 
 void setProjection(const Mtx44 matrix, GXProjectionType type) {
+  if (g_bRecording) recordProjection(matrix, type);
+  s_bFillStale = true;
   memcpy(s.afProjection, matrix, sizeof s.afProjection);
   s.nProjectionType = type;
 }
 
 void loadPosMtx(const Mtx matrix, uint32_t id) {
+  if (g_bRecording) recordMatrix(0, matrix, id, GX_MTX3x4);
   if (id < 10) memcpy(s.aafPos[id], matrix, sizeof s.aafPos[id]);
 }
 
 void loadNrmMtx(const Mtx matrix, uint32_t id) {
+  if (g_bRecording) recordMatrix(1, matrix, id, GX_MTX3x4);
   if (id >= 10) return;
   for (int r = 0; r < 3; ++r) {
     for (int k = 0; k < 3; ++k) s.aafNrm[id][r][k] = matrix[r][k];
@@ -1219,6 +912,7 @@ void loadNrmMtx(const Mtx matrix, uint32_t id) {
 }
 
 void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type) {
+  if (g_bRecording) recordMatrix(2, matrix, id, type);
   if (id >= 10) return;
   memcpy(s.aafTex[id], matrix, sizeof(float) * (type == GX_MTX2x4 ? 8 : 12));
   if (type == GX_MTX2x4) {
@@ -1228,6 +922,11 @@ void loadTexMtx(const Mtx matrix, uint32_t id, GXTexMtxType type) {
 }
 
 void setFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color) {
+  if (g_bRecording) {
+    const float values[4] = {startZ, endZ, nearZ, farZ};
+    recordFog(type, values, color);
+  }
+  s_bFillStale = true;
   s.nFogType = type;
   s.fFogStart = startZ;
   s.fFogEnd = endZ;
@@ -1245,6 +944,8 @@ void setArray(GXAttr attr, const void* base, uint8_t stride) {
 }
 
 void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
+  if (g_bRecording) recordTexObj(obj, map);
+  s_bFillStale = true;
   STexMap& m = s.aoMap[map];
   m.bLoaded = true;
   m.oObj = obj;
@@ -1258,6 +959,8 @@ void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
 }
 
 void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
+  if (g_bRecording) recordTlut(tlut, slot);
+  s_bFillStale = true;
   if (slot >= GX_MAX_TLUT) return;
   s.aoTlut[slot] = tlut;
   s.abTlut[slot] = true;
@@ -1272,6 +975,7 @@ void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
 }
 
 void loadLight(const GXLightObj& light, int n) {
+  if (g_bRecording) recordLight(light, n);
   if (n >= 0 && n < 8) s.aoLight[n] = light;
 }
 
@@ -1396,6 +1100,7 @@ void displayList(const void* list, uint32_t byteCount) {
 }
 
 void copyDisplay(bool clear) {
+  if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
   int left = s.nCopyLeft, top = s.nCopyTop;
   int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
@@ -1412,6 +1117,7 @@ void copyDisplay(bool clear) {
 }
 
 void copyTexture(void* destination, bool clear) {
+  if (g_bRecording) recordCopy(false, clear);
   ensureEfb();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);

@@ -46,4 +46,27 @@ void displayList(const void* list, uint32_t byteCount);
 void copyDisplay(bool clear);
 void copyTexture(void* destination, bool clear);
 
+// Recordings (GXRasterRecord.cpp): while one is written, each of the calls above reports
+// itself there; draws report their vertices as decoded, kRecordedVertexFloats floats a
+// vertex (position, normal, two colours, eight texture coordinates).
+extern bool g_bRecording;
+const int kRecordedVertexFloats = 30;
+void recordInit();
+void recordState(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+void recordViewport(const float values[6]);
+void recordProjection(const Mtx44 matrix, GXProjectionType type);
+// kind: 0 position, 1 normal, 2 texture (with its type).
+void recordMatrix(int kind, const Mtx matrix, uint32_t id, GXTexMtxType type);
+void recordFog(GXFogType type, const float values[4], GXColor color);
+void recordTexObj(const GXTexObj& obj, GXTexMapID map);
+void recordTlut(const GXTlutObj& tlut, uint32_t slot);
+void recordLight(const GXLightObj& light, int n);
+void recordDraw(uint8_t primitive, const float* vertices, int count);
+void recordCopy(bool display, bool clear);
+// A recorded draw made again (drawing on).
+void drawRecorded(uint8_t primitive, const float* vertices, int count);
+// Unloads the texture maps and palettes whose memory starts in [begin, end): a replayed
+// recording's, before that memory goes.
+void forgetTextureMemory(const void* begin, const void* end);
+
 }  // namespace gxraster

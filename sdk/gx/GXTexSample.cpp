@@ -1,6 +1,10 @@
 #include "sdk/gx/GXTexSample.h"
 
+#include "sdk/gx/GXScratch.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gxraster {
 
@@ -71,55 +75,128 @@ SRgba cmprTexel(const uint8_t* block, int x, int y) {
   }
 }
 
+// Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
+const uint8_t* tileOfTexel(const STexLevel& level, int x, int y, int shiftW, int shiftH, int tileBytes) {
+  return level.poData + ((y >> shiftH) * level.nTilesAcross + (x >> shiftW)) * tileBytes;
+}
+
+// The texel readers, one a format; i is the texel's place in its tile.
+SRgba readI4(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int i = (y & 7) * 8 + (x & 7);
+  uint8_t e = expand4((at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
+  return {e, e, e, e};
+}
+
+SRgba readI8(const STexMap&, const STexLevel& level, int x, int y) {
+  uint8_t v = tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)];
+  return {v, v, v, v};
+}
+
+SRgba readIa4(const STexMap&, const STexLevel& level, int x, int y) {
+  uint8_t v = tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)];
+  uint8_t e = expand4(v & 15);
+  return {e, e, e, expand4(v >> 4)};
+}
+
+// The 16-bit value of a texel of the formats with 4 by 4 tiles of 16 bits.
+uint16_t texel16(const STexLevel& level, int x, int y) {
+  return big16(tileOfTexel(level, x, y, 2, 2, 32) + 2 * ((y & 3) * 4 + (x & 3)));
+}
+
+SRgba readIa8(const STexMap&, const STexLevel& level, int x, int y) { return fromIa8(texel16(level, x, y)); }
+SRgba readRgb565(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb565(texel16(level, x, y)); }
+SRgba readRgb5a3(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb5a3(texel16(level, x, y)); }
+
+SRgba readRgba8(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 2, 2, 64);
+  int i = (y & 3) * 4 + (x & 3);
+  return {at[2 * i + 1], at[32 + 2 * i], at[32 + 2 * i + 1], at[2 * i]};
+}
+
+SRgba readC4(const STexMap& map, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int i = (y & 7) * 8 + (x & 7);
+  return paletteEntry(map, (at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
+}
+
+SRgba readC8(const STexMap& map, const STexLevel& level, int x, int y) {
+  return paletteEntry(map, tileOfTexel(level, x, y, 3, 2, 32)[(y & 3) * 8 + (x & 7)]);
+}
+
+SRgba readC14x2(const STexMap& map, const STexLevel& level, int x, int y) {
+  return paletteEntry(map, texel16(level, x, y) & 0x3FFF);
+}
+
+SRgba readCmpr(const STexMap&, const STexLevel& level, int x, int y) {
+  const uint8_t* at = tileOfTexel(level, x, y, 3, 3, 32);
+  int tx = x & 7, ty = y & 7;
+  return cmprTexel(at + 8 * ((ty / 4) * 2 + tx / 4), tx % 4, ty % 4);
+}
+
+SRgba readUnknown(const STexMap&, const STexLevel&, int, int) { return {255, 0, 255, 255}; }
+
+TexelReader readerOf(uint32_t format) {
+  switch (format) {
+    case GX_TF_I4: return readI4;
+    case GX_TF_I8: return readI8;
+    case GX_TF_IA4: return readIa4;
+    case GX_TF_IA8: return readIa8;
+    case GX_TF_RGB565: return readRgb565;
+    case GX_TF_RGB5A3: return readRgb5a3;
+    case GX_TF_RGBA8: return readRgba8;
+    case GX_TF_C4: return readC4;
+    case GX_TF_C8: return readC8;
+    case GX_TF_C14X2: return readC14x2;
+    case GX_TF_CMPR: return readCmpr;
+    default: return readUnknown;
+  }
+}
+
+bool powerOfTwo(int size) { return (size & (size - 1)) == 0; }
+
+// A power-of-two size wraps by a mask, which gives what the remainder gives, negative
+// coordinates included.
 int wrap(int v, int size, uint32_t mode) {
   if (mode == GX_REPEAT) {
+    if (powerOfTwo(size)) return v & (size - 1);
     v %= size;
     return v < 0 ? v + size : v;
   }
   if (mode == GX_MIRROR) {
     int period = 2 * size;
-    v %= period;
-    if (v < 0) v += period;
+    if (powerOfTwo(size)) {
+      v &= period - 1;
+    } else {
+      v %= period;
+      if (v < 0) v += period;
+    }
     return v < size ? v : period - 1 - v;
   }
   return v < 0 ? 0 : v >= size ? size - 1 : v;
 }
 
-struct SLevel {
-  const uint8_t* poData;
-  int nW, nH;
-};
-
-SLevel levelOf(const STexMap& map, int level) {
-  const GXTexObj& o = map.oObj;
-  const uint8_t* at = static_cast<const uint8_t*>(o.image);
-  int w = o.width, h = o.height;
-  for (int l = 0; l < level; ++l) {
-    at += levelBytes(o.format, w, h);
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-  }
-  return {at, w, h};
-}
-
-SRgba nearest(const STexMap& map, const SLevel& level, float s, float t) {
+// The filters. Where the reader is known when they are inlined (a span of one format),
+// the compiler calls it directly and inlines it too.
+__attribute__((always_inline)) inline SRgba nearestWith(TexelReader read, const STexMap& map, const STexLevel& level,
+                                                        float s, float t) {
   int x = static_cast<int>(std::floor(s * level.nW));
   int y = static_cast<int>(std::floor(t * level.nH));
-  return fetchTexel(map, level.poData, level.nW, wrap(x, level.nW, map.oObj.wrapS),
-                    wrap(y, level.nH, map.oObj.wrapT));
+  return read(map, level, wrap(x, level.nW, map.oObj.wrapS), wrap(y, level.nH, map.oObj.wrapT));
 }
 
-SRgba bilinear(const STexMap& map, const SLevel& level, float s, float t) {
+__attribute__((always_inline)) inline SRgba bilinearWith(TexelReader read, const STexMap& map, const STexLevel& level,
+                                                         float s, float t) {
   float u = s * level.nW - 0.5f, v = t * level.nH - 0.5f;
   float fu = std::floor(u), fv = std::floor(v);
   int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
   int wx = static_cast<int>((u - fu) * 256.0f), wy = static_cast<int>((v - fv) * 256.0f);
   int xa = wrap(x0, level.nW, map.oObj.wrapS), xb = wrap(x0 + 1, level.nW, map.oObj.wrapS);
   int ya = wrap(y0, level.nH, map.oObj.wrapT), yb = wrap(y0 + 1, level.nH, map.oObj.wrapT);
-  SRgba t00 = fetchTexel(map, level.poData, level.nW, xa, ya);
-  SRgba t10 = fetchTexel(map, level.poData, level.nW, xb, ya);
-  SRgba t01 = fetchTexel(map, level.poData, level.nW, xa, yb);
-  SRgba t11 = fetchTexel(map, level.poData, level.nW, xb, yb);
+  SRgba t00 = read(map, level, xa, ya);
+  SRgba t10 = read(map, level, xb, ya);
+  SRgba t01 = read(map, level, xa, yb);
+  SRgba t11 = read(map, level, xb, yb);
   auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     int top = a * (256 - wx) + b * wx;
     int bottom = c * (256 - wx) + d * wx;
@@ -129,9 +206,10 @@ SRgba bilinear(const STexMap& map, const SLevel& level, float s, float t) {
           mix(t00.a, t10.a, t01.a, t11.a)};
 }
 
-SRgba filtered(const STexMap& map, int level, bool linear, float s, float t) {
-  SLevel l = levelOf(map, level);
-  return linear ? bilinear(map, l, s, t) : nearest(map, l, s, t);
+SRgba filtered(const STexSampler& sampler, int level, bool linear, float s, float t) {
+  const STexLevel& l = sampler.aoLevel[level];
+  return linear ? bilinearWith(sampler.pfnRead, *sampler.poMap, l, s, t)
+                : nearestWith(sampler.pfnRead, *sampler.poMap, l, s, t);
 }
 
 uint8_t intensity(const SRgba& p) { return static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8); }
@@ -145,40 +223,140 @@ uint32_t levelBytes(uint32_t format, int width, int height) {
   return (tw * th * tile.nBits / 8 + 31) & ~31u;
 }
 
-SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y) {
-  uint32_t format = map.oObj.format;
-  STile tile = tileOf(format);
-  // Tiles are 4 or 8 texels a side: shifts, not divisions, on this per-texel path.
-  int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
-  int tilesAcross = (width + tile.nW - 1) >> shiftW;
-  int tileIndex = (y >> shiftH) * tilesAcross + (x >> shiftW);
-  const uint8_t* at = level + tileIndex * (tile.nW * tile.nH * tile.nBits / 8);
-  int tx = x & (tile.nW - 1), ty = y & (tile.nH - 1);
-  int i = ty * tile.nW + tx;
-  switch (format) {
-    case GX_TF_I4: {
-      uint8_t v = (at[i / 2] >> (i % 2 ? 0 : 4)) & 15;
-      uint8_t e = expand4(v);
-      return {e, e, e, e};
-    }
-    case GX_TF_I8: return {at[i], at[i], at[i], at[i]};
-    case GX_TF_IA4: {
-      uint8_t e = expand4(at[i] & 15);
-      return {e, e, e, expand4(at[i] >> 4)};
-    }
-    case GX_TF_IA8: return fromIa8(big16(at + 2 * i));
-    case GX_TF_RGB565: return fromRgb565(big16(at + 2 * i));
-    case GX_TF_RGB5A3: return fromRgb5a3(big16(at + 2 * i));
-    case GX_TF_RGBA8: return {at[2 * i + 1], at[32 + 2 * i], at[32 + 2 * i + 1], at[2 * i]};
-    case GX_TF_C4: return paletteEntry(map, (at[i / 2] >> (i % 2 ? 0 : 4)) & 15);
-    case GX_TF_C8: return paletteEntry(map, at[i]);
-    case GX_TF_C14X2: return paletteEntry(map, big16(at + 2 * i) & 0x3FFF);
-    case GX_TF_CMPR: {
-      int block = (ty / 4) * 2 + tx / 4;
-      return cmprTexel(at + 8 * block, tx % 4, ty % 4);
-    }
-    default: return {255, 0, 255, 255};
+namespace {
+
+SRgba readDecoded(const STexMap&, const STexLevel& level, int x, int y) {
+  uint32_t v = level.pnTexels[size_t(y) * level.nW + x];
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// A texture decoded, with the bytes it was decoded from.
+struct SDecodedTexture {
+  const void* poImage = nullptr;
+  uint32_t nFormat = 0, nPaletteFormat = 0;
+  int nW = 0, nH = 0, nLevels = 0;
+  size_t nImageBytes = 0, nPaletteBytes = 0;
+  CScratch<uint8_t> oBytes;  // the texture's, then the palette's
+  CScratch<uint32_t> oTexels;
+  size_t anLevelStart[kMaxTexLevels] = {};
+  uint64_t nLastUse = 0;
+};
+
+const int kDecodedTexturesKept = 24;  // more than the 16 maps one draw can sample
+SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
+uint64_t s_nDecodedTextureUses = 0;
+
+// How many levels samples can reach: level 0 without mip levels, else up to the largest
+// level of detail, rounded up (a blend of two levels reaches the upper one).
+int levelsReached(const GXTexObj& o, int levels) {
+  if (!o.mipmap) return 1;
+  float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
+  if (!(maxLod > 0.0f)) return 1;
+  return std::min(levels, static_cast<int>(std::ceil(maxLod)) + 1);
+}
+
+bool sameKey(const SDecodedTexture& d, const STexMap& map, int levels, size_t imageBytes, size_t paletteBytes) {
+  const GXTexObj& o = map.oObj;
+  return d.poImage == o.image && d.nFormat == o.format && d.nW == o.width && d.nH == o.height &&
+         d.nLevels == levels && d.nImageBytes == imageBytes && d.nPaletteBytes == paletteBytes &&
+         (paletteBytes == 0 || d.nPaletteFormat == map.nPaletteFormat);
+}
+
+bool sameBytes(const SDecodedTexture& d, const STexMap& map) {
+  return memcmp(d.oBytes.data(), map.oObj.image, d.nImageBytes) == 0 &&
+         (d.nPaletteBytes == 0 || memcmp(d.oBytes.data() + d.nImageBytes, map.poPalette, d.nPaletteBytes) == 0);
+}
+
+void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
+  const STexMap& map = *sampler.poMap;
+  d.poImage = map.oObj.image;
+  d.nFormat = map.oObj.format;
+  d.nPaletteFormat = map.nPaletteFormat;
+  d.nW = map.oObj.width;
+  d.nH = map.oObj.height;
+  d.nLevels = levels;
+  d.nImageBytes = imageBytes;
+  d.nPaletteBytes = paletteBytes;
+  d.oBytes.resize(imageBytes + paletteBytes);
+  memcpy(d.oBytes.data(), map.oObj.image, imageBytes);
+  if (paletteBytes > 0) memcpy(d.oBytes.data() + imageBytes, map.poPalette, paletteBytes);
+  size_t total = 0;
+  for (int l = 0; l < levels; ++l) {
+    d.anLevelStart[l] = total;
+    total += size_t(sampler.aoLevel[l].nW) * sampler.aoLevel[l].nH;
   }
+  d.oTexels.resize(total);
+  TexelReader read = readerOf(map.oObj.format);
+  for (int l = 0; l < levels; ++l) {
+    const STexLevel& level = sampler.aoLevel[l];
+    uint32_t* out = d.oTexels.data() + d.anLevelStart[l];
+    for (int y = 0; y < level.nH; ++y) {
+      for (int x = 0; x < level.nW; ++x) {
+        SRgba t = read(map, level, x, y);
+        *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+      }
+    }
+  }
+}
+
+// The decoded texture of the sampler's map: one kept if its bytes are still the same,
+// else decoded again (in place of a former decoding of the same texture, or of the one
+// least recently used).
+const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
+  const STexMap& map = *sampler.poMap;
+  int levels = levelsReached(map.oObj, sampler.nLevels);
+  size_t imageBytes = sampledTextureBytes(map.oObj);
+  uint32_t format = map.oObj.format;
+  bool indexed = format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+  size_t paletteBytes = indexed && map.poPalette != nullptr ? size_t(map.nPaletteEntries) * 2 : 0;
+  SDecodedTexture* chosen = &s_aoDecodedTextures[0];
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (sameKey(d, map, levels, imageBytes, paletteBytes)) {
+      chosen = &d;
+      break;
+    }
+    if (d.nLastUse < chosen->nLastUse) chosen = &d;
+  }
+  if (!sameKey(*chosen, map, levels, imageBytes, paletteBytes) || !sameBytes(*chosen, map)) {
+    decode(*chosen, sampler, levels, imageBytes, paletteBytes);
+  }
+  chosen->nLastUse = ++s_nDecodedTextureUses;
+  return *chosen;
+}
+
+}  // namespace
+
+uint32_t sampledTextureBytes(const GXTexObj& obj) {
+  int levels = 1;
+  for (int w = obj.width, h = obj.height; (w > 1 || h > 1) && levels < kMaxTexLevels; w /= 2, h /= 2) ++levels;
+  uint32_t bytes = 0;
+  int w = obj.width, h = obj.height;
+  for (int l = levelsReached(obj, levels); l > 0; --l) {
+    bytes += levelBytes(obj.format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return bytes;
+}
+
+void prepareSampler(const STexMap& map, STexSampler& sampler) {
+  const GXTexObj& o = map.oObj;
+  STile tile = tileOf(o.format);
+  sampler.poMap = &map;
+  sampler.nLevels = 0;
+  const uint8_t* at = static_cast<const uint8_t*>(o.image);
+  int w = o.width, h = o.height;
+  for (;;) {
+    sampler.aoLevel[sampler.nLevels++] = STexLevel{at, w, h, (w + tile.nW - 1) / tile.nW, nullptr};
+    if ((w <= 1 && h <= 1) || sampler.nLevels == kMaxTexLevels) break;
+    at += levelBytes(o.format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  const SDecodedTexture& decoded = decodedTexture(sampler);
+  for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
+  sampler.pfnRead = readDecoded;
 }
 
 namespace {
@@ -191,8 +369,8 @@ float saneCoordinate(float v) {
 
 }  // namespace
 
-SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
-  const GXTexObj& o = map.oObj;
+SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
+  const GXTexObj& o = sampler.poMap->oObj;
   s = saneCoordinate(s);
   t = saneCoordinate(t);
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
@@ -201,10 +379,9 @@ SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
   if (!minifying || !o.mipmap) {
     uint32_t filter = minifying ? o.minFilter : o.magFilter;
     bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
-    return filtered(map, 0, linear, s, t);
+    return filtered(sampler, 0, linear, s, t);
   }
-  int levels = 1;
-  for (int w = o.width, h = o.height; w > 1 || h > 1; w /= 2, h /= 2) ++levels;
+  int levels = sampler.nLevels;
   float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
   if (lambda < o.minLod) lambda = o.minLod;
   if (lambda > maxLod) lambda = maxLod;
@@ -212,14 +389,114 @@ SRgba sampleTexture(const STexMap& map, float s, float t, float lod) {
   uint32_t f = o.minFilter;
   bool linear = f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN;
   bool mipLinear = f == GX_NEAR_MIP_LIN || f == GX_LIN_MIP_LIN;
-  if (!mipLinear) return filtered(map, static_cast<int>(lambda + 0.5f), linear, s, t);
+  if (!mipLinear) return filtered(sampler, static_cast<int>(lambda + 0.5f), linear, s, t);
   int l0 = static_cast<int>(lambda);
   int weight = static_cast<int>((lambda - l0) * 256.0f);
-  SRgba a = filtered(map, l0, linear, s, t);
+  SRgba a = filtered(sampler, l0, linear, s, t);
   if (weight == 0 || l0 + 1 >= levels) return a;
-  SRgba b = filtered(map, l0 + 1, linear, s, t);
+  SRgba b = filtered(sampler, l0 + 1, linear, s, t);
   auto mix = [weight](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (256 - weight) + y * weight + 128) >> 8); };
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+namespace {
+
+// A coordinate of each pixel wrapped into a level's size (with an offset of 0 or 1).
+// Loops of one wrap mode, which the compiler vectorises for power-of-two sizes.
+__attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, int size, uint32_t mode, int* out,
+                                                    int n) {
+  if (mode == GX_REPEAT && powerOfTwo(size)) {
+    for (int j = 0; j < n; ++j) out[j] = (in[j] + offset) & (size - 1);
+  } else if (mode == GX_MIRROR && powerOfTwo(size)) {
+    const int period = 2 * size;
+    for (int j = 0; j < n; ++j) {
+      int v = (in[j] + offset) & (period - 1);
+      out[j] = v < size ? v : period - 1 - v;
+    }
+  } else if (mode != GX_REPEAT && mode != GX_MIRROR) {
+    for (int j = 0; j < n; ++j) out[j] = std::min(std::max(in[j] + offset, 0), size - 1);
+  } else {
+    for (int j = 0; j < n; ++j) out[j] = wrap(in[j] + offset, size, mode);
+  }
+}
+
+}  // namespace
+
+// Each pass below is one loop of plain arithmetic the compiler runs several pixels an
+// instruction (8 with AVX2, where the processor has it), each lane doing what
+// sampleTexture does for one pixel.
+__attribute__((target_clones("avx2", "default")))
+void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
+                         const uint8_t* live, int n, int* out, int stride) {
+  const STexLevel& level = sampler.aoLevel[0];
+  const GXTexObj& o = sampler.poMap->oObj;
+  const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
+  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
+  float u[kSpanPixels], v[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    float sj = s[j] == s[j] ? s[j] : 0.0f, tj = t[j] == t[j] ? t[j] : 0.0f;
+    sj = sj < 65536.0f ? sj : 65536.0f;
+    tj = tj < 65536.0f ? tj : 65536.0f;
+    u[j] = sj > -65536.0f ? sj : -65536.0f;
+    v[j] = tj > -65536.0f ? tj : -65536.0f;
+  }
+  int x0[kSpanPixels] = {}, y0[kSpanPixels] = {}, wx[kSpanPixels], wy[kSpanPixels];
+  if (linear) {
+    float fu[kSpanPixels], fv[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      u[j] = u[j] * w - 0.5f;
+      v[j] = v[j] * h - 0.5f;
+      fu[j] = std::floor(u[j]);
+      fv[j] = std::floor(v[j]);
+    }
+    for (int j = 0; j < n; ++j) {
+      x0[j] = static_cast<int>(fu[j]);
+      y0[j] = static_cast<int>(fv[j]);
+      wx[j] = static_cast<int>((u[j] - fu[j]) * 256.0f);
+      wy[j] = static_cast<int>((v[j] - fv[j]) * 256.0f);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      u[j] = std::floor(u[j] * w);
+      v[j] = std::floor(v[j] * h);
+    }
+    for (int j = 0; j < n; ++j) {
+      x0[j] = static_cast<int>(u[j]);
+      y0[j] = static_cast<int>(v[j]);
+    }
+  }
+  int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
+  wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
+  const uint32_t* texels = level.pnTexels;
+  const int pitch = level.nW;
+  uint32_t t00[kSpanPixels];
+  for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + xa[j]];
+  if (!linear) {
+    for (int c = 0; c < 4; ++c) {
+      for (int j = 0; j < n; ++j) out[c * stride + j] = live[j] ? static_cast<int>((t00[j] >> (8 * c)) & 255) : 0;
+    }
+    return;
+  }
+  wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+  wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+  uint32_t t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    t10[j] = texels[ya[j] * pitch + xb[j]];
+    t01[j] = texels[yb[j] * pitch + xa[j]];
+    t11[j] = texels[yb[j] * pitch + xb[j]];
+  }
+  for (int c = 0; c < 4; ++c) {
+    const int shift = 8 * c;
+    for (int j = 0; j < n; ++j) {
+      int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
+      int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
+      int top = a * (256 - wx[j]) + b * wx[j];
+      int bottom = cc * (256 - wx[j]) + d * wx[j];
+      int mixed = (top * (256 - wy[j]) + bottom * wy[j] + 32768) >> 16;
+      out[c * stride + j] = live[j] ? mixed : 0;
+    }
+  }
 }
 
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {

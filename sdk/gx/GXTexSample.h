@@ -28,12 +28,52 @@ struct STexMap {
 
 // Bytes of one level of a texture in its tiled layout (32-byte rounded).
 uint32_t levelBytes(uint32_t format, int width, int height);
+// Bytes of a texture's levels that samples can reach: level 0 without mip levels, else
+// those up to the largest level of detail.
+uint32_t sampledTextureBytes(const GXTexObj& obj);
 
-// The texel at integer coordinates of a level (already wrapped into it).
-SRgba fetchTexel(const STexMap& map, const uint8_t* level, int width, int x, int y);
+// One mip level of a loaded texture.
+struct STexLevel {
+  const uint8_t* poData;
+  int nW, nH;
+  int nTilesAcross;
+  // The level's texels decoded, row by row, each r | g << 8 | b << 16 | a << 24 (null for
+  // a level no sample reaches).
+  const uint32_t* pnTexels;
+};
+
+// Reads the texel at integer coordinates of a level (already wrapped into it).
+typedef SRgba (*TexelReader)(const STexMap& map, const STexLevel& level, int x, int y);
+
+const int kMaxTexLevels = 11;  // 1024 texels a side at the most
+
+// A texture map made ready for sampling many pixels: its levels found and decoded once
+// (as a graphics library decodes a texture when it is given), instead of at every texel.
+struct STexSampler {
+  const STexMap* poMap;
+  TexelReader pfnRead;
+  int nLevels;
+  STexLevel aoLevel[kMaxTexLevels];
+};
+
+// The decoded texels come from a cache of recently sampled textures, each kept with the
+// bytes (texture and palette) it was decoded from and decoded again when those are no
+// longer what memory holds: samples always see the texture as it is now. Call it again
+// before each draw. The map must stay loaded, and the sampler is good until textures of
+// more than 16 other maps have been prepared.
+void prepareSampler(const STexMap& map, STexSampler& sampler);
 
 // Samples at normalised coordinates; lod is log2 of texels per pixel (before the bias).
-SRgba sampleTexture(const STexMap& map, float s, float t, float lod);
+SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod);
+
+// Pixels are shaded a span of this many at a time.
+const int kSpanPixels = 64;
+
+// Samples level 0 with one filter at n pixels of a span (n at most kSpanPixels): what
+// sampleTexture gives where the level of detail cannot matter. Pixels that are not live
+// get 0 in each component; out holds red, green, blue and alpha, stride apart.
+void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
+                         const uint8_t* live, int n, int* out, int stride);
 
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
 // layout; false for a format the copy cannot write.

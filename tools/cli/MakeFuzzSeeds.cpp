@@ -1,6 +1,12 @@
 // Writes the seed corpora of the file-format fuzz targets from the format writers:
 //   make_fuzz_seeds <fuzz/corpus folder>
 #include "script/OstrelOpcodes.h"
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "sdk/gx/GXRasterRecord.h"
+#include "sdk/os/OSHost.h"
+#include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/NavMeshWriter.h"
@@ -11,6 +17,7 @@
 #include "tools/PodWriter.h"
 #include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SkeletonWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoftBodyWriter.h"
 #include "tools/SoundBankWriter.h"
@@ -248,6 +255,72 @@ Bytes setFileSeed(bool full) {
 
 }  // namespace
 
+namespace {
+
+// Rasteriser recordings, made by the graphics stand-in's recorder: an empty one, and one
+// of a textured, fogged triangle and a line shown by a display copy.
+alignas(32) uint8_t s_seedFifo[64 * 1024];
+alignas(32) uint8_t s_seedTexture[8 * 8 * 4];
+alignas(32) uint8_t s_seedFrameBuffer[64];
+
+bool saveRecordingSeeds(const std::string& folder) {
+  OSHostUseManualClock(0);
+  GXInit(s_seedFifo, sizeof s_seedFifo);
+  std::string error;
+  bool bOk = GXHostRecordRaster((folder + "/empty").c_str(), error) && GXHostRecordRaster(nullptr, error);
+  bOk = bOk && GXHostRecordRaster((folder + "/triangle_and_line").c_str(), error);
+  for (size_t i = 0; i < sizeof s_seedTexture; ++i) s_seedTexture[i] = static_cast<uint8_t>(i * 29);
+  GXInit(s_seedFifo, sizeof s_seedFifo);
+  GXSetViewport(0, 0, 64, 48, 0, 1);
+  GXSetScissor(0, 0, 64, 48);
+  GXSetDispCopySrc(0, 0, 64, 48);
+  Mtx44 ortho = {{2.0f / 64, 0, 0, -1}, {0, -2.0f / 48, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(identity, GX_PNMTX0);
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXTexObj obj;
+  GXInitTexObj(&obj, s_seedTexture, 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_CLAMP, 0);
+  GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+  GXSetFog(GX_FOG_LIN, 0.1f, 0.9f, 0.0f, 1.0f, GXColor{10, 20, 30, 255});
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  const float corners[3][4] = {{2, 2, 0, 0}, {60, 8, 3, 0}, {10, 44, 0, 2}};
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  for (const float* c : corners) {
+    GXPosition3f32(c[0], c[1], 0.5f);
+    GXColor4u8(250, 200, 150, 255);
+    GXTexCoord2f32(c[2], c[3]);
+  }
+  GXEnd();
+  GXBegin(GX_LINES, GX_VTXFMT0, 2);
+  for (int i = 0; i < 2; ++i) {
+    GXPosition3f32(4.0f + 50 * i, 40.0f - 30 * i, 0.2f);
+    GXColor4u8(0, 255, 0, 255);
+    GXTexCoord2f32(0, 0);
+  }
+  GXEnd();
+  GXCopyDisp(s_seedFrameBuffer, 1);
+  bOk = GXHostRecordRaster(nullptr, error) && bOk;
+  GXHostSetDrawing(false);
+  if (!bOk) fprintf(stderr, "%s\n", error.c_str());
+  return bOk;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <fuzz corpus folder>\n", argv[0]);
@@ -255,6 +328,7 @@ int main(int argc, char** argv) {
   }
   std::string root = argv[1];
   bool bOk = true;
+  bOk &= saveRecordingSeeds(root + "/gx_raster_recording");
   bOk &= save(root + "/user_data/empty", writeUserData({}));
   bOk &= save(root + "/user_data/mixed",
               writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),
@@ -306,6 +380,20 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
   for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
   for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
+  // Animation files of the oldest, the two-word and the current header, with every key
+  // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
+  // bone, and a transition table.
+  for (int version : {3, 4, 7})
+    bOk &= save(root + "/animation_file/every_kind_v" + std::to_string(version),
+                writeAnimationFile(everyKeyKindAnimationFile(version)));
+  bOk &= save(root + "/skeleton_file/every_kind", writeSkeletonFile(everyNodeKindSkeletonFile("every.ani")));
+  SSkeletonFileDesc single = skeletonOfBones({"root"}, {-1});
+  single.animations = {hierarchyNode("rest", {}, -1)};
+  bOk &= save(root + "/skeleton_file/one_bone", writeSkeletonFile(single));
+  STransitionTableDesc table;
+  table.rows = {{{"idle", 0.2f, 0.3f}, {{"idle", 0.0f, 0.0f}, {"walk", 0.25f, 0.5f}}},
+                {{"walk", 0.4f, 0.6f}, {{"idle", 0.5f, 0.75f}, {"walk", 0.0f, 0.0f}}}};
+  bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;

@@ -1,11 +1,7 @@
 // The graphics stand-in's drawing: small scenes against golden pictures (64 by 48, in
 // tests/sdk/gx/golden; GAME_UPDATE_GOLDEN=1 rewrites them), the fill rules, refused draws
 // and the picture files.
-#include "sdk/gx/GX.h"
-#include "sdk/gx/GXHost.h"
-#include "sdk/gx/GXPicture.h"
-#include "sdk/os/OSHost.h"
-#include "tests/sdk/gx/GoldenPicture.h"
+#include "tests/sdk/gx/GXRasterFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,132 +17,6 @@
 #include <vector>
 
 namespace {
-
-const int kWidth = 64;
-const int kHeight = 48;
-const GXTevStageID kStage1 = static_cast<GXTevStageID>(1);
-
-alignas(32) uint8_t s_rasterFifo[64 * 1024];
-alignas(32) uint8_t s_rasterFrameBuffer[1024];
-std::vector<std::string> s_rasterErrors;
-
-void collectRasterError(const char* message) { s_rasterErrors.push_back(message); }
-
-struct SVertex {
-  float x, y, z;
-  uint32_t rgba;
-  float s, t;
-};
-
-void expectGolden(const SGXPicture& picture, const char* name) {
-  expectGoldenPicture(picture, "tests/sdk/gx/golden", name);
-}
-
-class GXRasterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    OSHostUseManualClock(0);
-    GXHostSetErrorHook(collectRasterError);
-    GXInit(s_rasterFifo, sizeof s_rasterFifo);
-    GXHostSetDrawing(true);
-    s_rasterErrors.clear();
-    setUpScene();
-  }
-  void TearDown() override {
-    GXHostSetDrawing(false);
-    GXHostSetErrorHook(nullptr);
-    OSHostSetClock(nullptr);
-    EXPECT_TRUE(s_rasterErrors.empty()) << s_rasterErrors.front();
-  }
-
-  // A 64 by 48 screen where vertex x and y are pixels and z is the depth (0 near, 1 far);
-  // one TEV stage passes the vertex colour; cleared to dark grey. Vertex descriptors are
-  // left as they are.
-  static void setUpSceneState() {
-    GXSetViewport(0, 0, kWidth, kHeight, 0.0f, 1.0f);
-    GXSetScissor(0, 0, kWidth, kHeight);
-    GXSetScissorBoxOffset(0, 0);
-    GXSetDispCopySrc(0, 0, kWidth, kHeight);
-    Mtx44 ortho = {{2.0f / kWidth, 0, 0, -1}, {0, -2.0f / kHeight, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXLoadNrmMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    GXSetCullMode(GX_CULL_NONE);
-    GXSetClipMode(GX_CLIP_ENABLE);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    passColour(GX_TEVSTAGE0);
-    GXSetZMode(0, GX_ALWAYS, 0);
-    GXSetZCompLoc(1);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
-    GXSetColorUpdate(1);
-    GXSetAlphaUpdate(1);
-    GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
-    GXCopyDisp(s_rasterFrameBuffer, 1);
-  }
-
-  // The scene with vertices of position, colour and one texture coordinate.
-  static void setUpScene() {
-    setUpSceneState();
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  }
-
-  static void passColour(GXTevStageID stage) {
-    GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-    GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-    GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-  }
-
-  // Texture map 0 through coordinate 0 times the vertex colour.
-  static void textureTimesColour() {
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-  }
-
-  static void draw(GXPrimitive primitive, const std::vector<SVertex>& vertices) {
-    GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertices.size()));
-    for (const SVertex& v : vertices) {
-      GXPosition3f32(v.x, v.y, v.z);
-      GXColor4u8(static_cast<uint8_t>(v.rgba >> 24), static_cast<uint8_t>(v.rgba >> 16),
-                 static_cast<uint8_t>(v.rgba >> 8), static_cast<uint8_t>(v.rgba));
-      GXTexCoord2f32(v.s, v.t);
-    }
-    GXEnd();
-  }
-
-  static void rect(float x0, float y0, float x1, float y1, float z, uint32_t rgba, float s0 = 0, float t0 = 0,
-                   float s1 = 1, float t1 = 1) {
-    draw(GX_QUADS, {{x0, y0, z, rgba, s0, t0}, {x1, y0, z, rgba, s1, t0}, {x1, y1, z, rgba, s1, t1},
-                    {x0, y1, z, rgba, s0, t1}});
-  }
-
-  static const SGXPicture& show() {
-    GXCopyDisp(s_rasterFrameBuffer, 1);
-    return GXHostLastPicture();
-  }
-
-  static uint32_t pixel(const SGXPicture& p, int x, int y) {
-    const uint8_t* at = &p.oRgb[(size_t(y) * p.nWidth + x) * 3];
-    return uint32_t(at[0]) << 16 | uint32_t(at[1]) << 8 | at[2];
-  }
-};
 
 // Textures ---------------------------------------------------------------------------------
 
@@ -418,6 +288,13 @@ TEST_F(GXRasterTest, LinearFogGrowsWithDepth) {
   EXPECT_EQ(pixel(p, 2, 20), 0x20A030u);
   EXPECT_EQ(pixel(p, 62, 20), 0xB4C8E6u);
   expectGolden(p, "fog");
+}
+
+TEST_F(GXRasterTest, FogOfANaNDistanceIsNoFog) {
+  // A near plane that is not a number passes the range check: no eye distance anywhere.
+  GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, std::nanf(""), 1.0f, GXColor{180, 200, 230, 255});
+  rect(0, 0, 64, 48, 0.5f, 0x20A030FF);
+  EXPECT_EQ(pixel(show(), 30, 20), 0x20A030u);
 }
 
 TEST_F(GXRasterTest, CullingDropsTheTurnedAwayTriangles) {

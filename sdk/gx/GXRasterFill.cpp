@@ -1,0 +1,725 @@
+// Triangles are walked row by row; each row's covered pixels are found from the edge
+// functions at once and shaded a span at a time, one stage of the pixel pipeline after the
+// other over the whole span. Every value is computed by the same arithmetic, in the same
+// order, as one pixel at a time would: the pictures do not depend on the span.
+#include "sdk/gx/GXRasterFill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gxraster {
+
+namespace {
+
+const int kSubBits = 4;  // sub-pixel precision of the edge functions
+// Interpolated values: 1/w, the depth, then the varyings from the first colour on.
+const int kSlots = 2 + kVaryings - kColour0;
+const int kFirstTexSlot = 2 + kTex - kColour0;
+
+// The values of the span being shaded, one array per quantity, so that the loops over
+// them are plain enough for the compiler to take several pixels an instruction. The fill
+// programs' TEV operations point into it.
+struct SSpan {
+  float aafSlot[kSlots][kSpanPixels];
+  float afW[kSpanPixels];
+  float afDepth[kSpanPixels];
+  uint32_t anDepth[kSpanPixels];
+  uint8_t abLive[kSpanPixels];
+  int aaanRas[2][4][kSpanPixels];
+  int aaanTex[GX_MAX_TEVSTAGE][4][kSpanPixels];
+  int aaanReg[4][4][kSpanPixels];
+  int aanOut[4][kSpanPixels];
+  int aanConstant[256][kSpanPixels];  // a span of each byte value
+};
+SSpan s_oSpan;
+bool s_bConstantsMade = false;
+
+uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// Into 0 .. 255, NaN to 0 (vertex data may hold anything); rounded by adding a half and
+// truncating.
+float clampedColour(float v) {
+  float positive = v > 0.0f ? v : 0.0f;
+  return positive < 255.0f ? positive : 255.0f;
+}
+
+bool compare(int function, uint32_t value, uint32_t reference) {
+  switch (function) {
+    case GX_NEVER: return false;
+    case GX_LESS: return value < reference;
+    case GX_EQUAL: return value == reference;
+    case GX_LEQUAL: return value <= reference;
+    case GX_GREATER: return value > reference;
+    case GX_NEQUAL: return value != reference;
+    case GX_GEQUAL: return value >= reference;
+    default: return true;
+  }
+}
+
+bool alphaPasses(const SFillProgram& p, int alpha) {
+  bool a = compare(p.nAlphaComp0, static_cast<uint32_t>(alpha), p.nAlphaRef0);
+  bool b = compare(p.nAlphaComp1, static_cast<uint32_t>(alpha), p.nAlphaRef1);
+  switch (p.nAlphaOp) {
+    case GX_AOP_AND: return a && b;
+    case GX_AOP_OR: return a || b;
+    case GX_AOP_XOR: return a != b;
+    default: return a == b;
+  }
+}
+
+int blendFactor(int factor, bool source, const int src[4], const uint8_t* dst, int channel) {
+  switch (factor) {
+    case GX_BL_ZERO: return 0;
+    case GX_BL_ONE: return 255;
+    case GX_BL_SRCCLR: return source ? dst[channel] : src[channel];  // as a source factor: the destination's
+    case GX_BL_INVSRCCLR: return 255 - (source ? dst[channel] : src[channel]);
+    case GX_BL_SRCALPHA: return src[3];
+    case GX_BL_INVSRCALPHA: return 255 - src[3];
+    case GX_BL_DSTALPHA: return dst[3];
+    default: return 255 - dst[3];
+  }
+}
+
+int logicOp(int op, int src, int dst) {
+  switch (op) {
+    case 0: return 0;
+    case 1: return src & dst;
+    case 2: return src & ~dst;
+    case 3: return src;
+    case 4: return ~src & dst;
+    case 5: return dst;
+    case 6: return src ^ dst;
+    case 7: return src | dst;
+    case 8: return ~(src | dst);
+    case 9: return ~(src ^ dst);
+    case 10: return ~dst;
+    case 11: return src | ~dst;
+    case 12: return ~src;
+    case 13: return ~src | dst;
+    case 14: return ~(src & dst);
+    default: return 255;
+  }
+}
+
+void blendPixel(const SFillProgram& p, const int src[4], uint8_t* dst) {
+  int out[4];
+  switch (p.nBlendMode) {
+    case GX_BM_BLEND:
+      for (int i = 0; i < 3; ++i) {
+        int sf = blendFactor(p.nBlendSrc, true, src, dst, i);
+        int df = blendFactor(p.nBlendDst, false, src, dst, i);
+        out[i] = (src[i] * sf + dst[i] * df + 127) / 255;
+      }
+      out[3] = src[3];
+      break;
+    case GX_BM_SUBTRACT:
+      for (int i = 0; i < 3; ++i) out[i] = dst[i] - src[i];
+      out[3] = src[3];
+      break;
+    case GX_BM_LOGIC:
+      for (int i = 0; i < 4; ++i) out[i] = logicOp(p.nLogicOp, src[i], dst[i]) & 255;
+      break;
+    default:
+      for (int i = 0; i < 4; ++i) out[i] = src[i];
+      break;
+  }
+  if (p.bColourUpdate) {
+    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
+  }
+  if (p.bAlphaUpdate) dst[3] = clampByte(out[3]);
+}
+
+// Program preparation ------------------------------------------------------------------------
+
+int konstColour(const SFillProgram& p, int sel, int channel) {
+  if (sel == GX_TEV_KCSEL_1) return 255;
+  if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return p.aanKonst[sel - GX_TEV_KCSEL_K0][channel];
+  if (sel >= GX_TEV_KCSEL_K0_A && sel <= GX_TEV_KCSEL_K3_A) return p.aanKonst[sel - GX_TEV_KCSEL_K0_A][3];
+  return 255;
+}
+
+int konstAlpha(const SFillProgram& p, int sel) {
+  if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return p.aanKonst[sel - GX_TEV_KASEL_K0_A][3];
+  return 255;
+}
+
+// A stage's inputs as spans: the texture's and rasterised colour's components after the
+// swap tables, and the constant.
+struct SStageInputs {
+  const int* apnTex[4];
+  const int* apnRas[4];
+};
+
+const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
+  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+  switch (arg) {
+    case GX_CC_CPREV: return reg[0][channel];
+    case GX_CC_APREV: return reg[0][3];
+    case GX_CC_C0: return reg[1][channel];
+    case GX_CC_A0: return reg[1][3];
+    case GX_CC_C1: return reg[2][channel];
+    case GX_CC_A1: return reg[2][3];
+    case GX_CC_C2: return reg[3][channel];
+    case GX_CC_A2: return reg[3][3];
+    case GX_CC_TEXC: return in.apnTex[channel];
+    case GX_CC_TEXA: return in.apnTex[3];
+    case GX_CC_RASC: return in.apnRas[channel];
+    case GX_CC_RASA: return in.apnRas[3];
+    case GX_CC_ONE: return s_oSpan.aanConstant[255];
+    case GX_CC_HALF: return s_oSpan.aanConstant[128];
+    case GX_CC_KONST: return s_oSpan.aanConstant[konst];
+    default: return s_oSpan.aanConstant[0];
+  }
+}
+
+const int* alphaArg(int arg, const SStageInputs& in, int konst) {
+  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+  switch (arg) {
+    case GX_CA_APREV: return reg[0][3];
+    case GX_CA_A0: return reg[1][3];
+    case GX_CA_A1: return reg[2][3];
+    case GX_CA_A2: return reg[3][3];
+    case GX_CA_TEXA: return in.apnTex[3];
+    case GX_CA_RASA: return in.apnRas[3];
+    case GX_CA_KONST: return s_oSpan.aanConstant[konst];
+    default: return s_oSpan.aanConstant[0];
+  }
+}
+
+STevOperation operation(const int* const in[4], int* out, int op, int bias, int scale, bool clamp) {
+  STevOperation o;
+  for (int k = 0; k < 4; ++k) o.apnIn[k] = in[k];
+  o.pnOut = out;
+  o.bSubtract = op == GX_TEV_SUB;
+  o.bClamp = clamp;
+  o.nBias = bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+  o.bHalve = scale == GX_CS_DIVIDE_2;
+  o.nScale = scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1;
+  return o;
+}
+
+// Which colour channel a stage rasterises, or -1 for none.
+int channelOf(int channel) {
+  switch (channel) {
+    case GX_COLOR0A0: case GX_COLOR0: case GX_ALPHA0: return 0;
+    case GX_COLOR1A1: case GX_COLOR1: case GX_ALPHA1: return 1;
+    default: return -1;
+  }
+}
+
+void prepareTexture(SFillProgram& p, int n) {
+  const STevStage& st = p.aoStage[n];
+  p.abTexLod[n] = false;
+  if (st.nMap == GX_TEXMAP_NULL || st.nMap >= GX_MAX_TEXMAP || !p.poMaps[st.nMap].bLoaded) {
+    p.aeTexture[n] = kTevTextureWhite;
+    return;
+  }
+  if (st.nCoord >= p.nTexGens) {
+    p.aeTexture[n] = kTevTextureBlack;
+    return;
+  }
+  p.aeTexture[n] = kTevTextureSampled;
+  prepareSampler(p.poMaps[st.nMap], p.aoSampler[n]);
+  const GXTexObj& o = p.poMaps[st.nMap].oObj;
+  bool linearMin = o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN;
+  // One level and one filter: the level of detail changes nothing, and the bias alone
+  // says which filter samples (as it would for a level of detail of 0).
+  p.abTexLod[n] = o.mipmap || linearMin != (o.magFilter == GX_LINEAR);
+  uint32_t filter = 0.0f + o.lodBias > 0.0f ? o.minFilter : o.magFilter;
+  p.abTexLinear[n] = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+  for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * st.nCoord + k] = true;
+}
+
+SStageInputs stageInputs(SFillProgram& p, int n) {
+  const STevStage& st = p.aoStage[n];
+  const uint8_t* texSwap = p.aanSwap[st.nTexSwap];
+  const uint8_t* rasSwap = p.aanSwap[st.nRasSwap];
+  SStageInputs in;
+  int c = channelOf(st.nChannel);
+  if (c >= 0) p.abChannel[c] = true;
+  for (int i = 0; i < 4; ++i) {
+    switch (p.aeTexture[n]) {
+      case kTevTextureWhite: in.apnTex[i] = s_oSpan.aanConstant[255]; break;
+      case kTevTextureBlack: in.apnTex[i] = s_oSpan.aanConstant[texSwap[i] == 3 ? 255 : 0]; break;
+      default: in.apnTex[i] = s_oSpan.aaanTex[n][texSwap[i]]; break;
+    }
+    in.apnRas[i] = c >= 0 ? s_oSpan.aaanRas[c][rasSwap[i]] : s_oSpan.aanConstant[0];
+  }
+  return in;
+}
+
+// Marks the register components an operation reads before any operation writes them.
+void noteRegisterReads(SFillProgram& p, const STevOperation& op, bool written[4][4]) {
+  for (const int* in : op.apnIn) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        if (in == s_oSpan.aaanReg[r][c] && !written[r][c]) p.abRegisterInit[r][c] = true;
+      }
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (op.pnOut == s_oSpan.aaanReg[r][c]) written[r][c] = true;
+    }
+  }
+}
+
+// Pixels ---------------------------------------------------------------------------------------
+
+// A triangle's set-up: edge functions and the planes of its interpolated values.
+struct STriangle {
+  int64_t anRowStep[3];  // edge value change a row down
+  int64_t anStep[3];     // and a pixel across
+  int64_t anRowStart[3];
+  int64_t anBias[3];
+  int nX0, nY0, nX1, nY1;  // the pixels to look at, inclusive
+  float fInv;
+  float afBase[kSlots], afD1[kSlots], afD2[kSlots];
+  float fDl1dx, fDl1dy, fDl2dx, fDl2dy;
+  // A value the same at all three vertices is the same at every pixel: base + l1 0 + l2 0
+  // for weights that are never negative. (Values not in use count as the same.)
+  bool abUniform[kSlots];
+  bool bWeights;        // some value in use changes across the triangle
+  bool bUniformColour;  // nothing the TEV reads changes across it
+};
+
+// Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
+// step is.
+bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
+  if (step == 0) return row >= 0;
+  if (step > 0) {
+    if (row < 0) lo = std::max(lo, (-row + step - 1) / step);
+    return true;
+  }
+  if (row < 0) return false;
+  hi = std::min(hi, row / -step);
+  return true;
+}
+
+// A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
+// greater (GX_NEVER 0 .. GX_ALWAYS 7).
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int y, int x, int n) {
+  SSpan& sp = s_oSpan;
+  uint32_t* stored = p.poDepth + size_t(y) * kEfbWidth + x;
+  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+  const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
+  const int update = p.bZUpdate ? 1 : 0;
+  for (int j = 0; j < n; ++j) {
+    // Depths have 24 bits: signed comparisons see them as they are.
+    int z = static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
+    int live = sp.abLive[j] & (z < old ? passLess : z == old ? passEqual : passGreater);
+    stored[j] = static_cast<uint32_t>((live & update) != 0 ? z : old);
+    sp.abLive[j] = static_cast<uint8_t>(live);
+  }
+}
+
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void runOperation(const STevOperation& op, int n) {
+  const int* a = op.apnIn[0];
+  const int* b = op.apnIn[1];
+  const int* c = op.apnIn[2];
+  const int* d = op.apnIn[3];
+  int* out = op.pnOut;
+  // Held in locals: the stores through out could otherwise be taken to change them.
+  const int sign = op.bSubtract ? -1 : 1, bias = op.nBias, scale = op.nScale;
+  const int lo = op.bClamp ? 0 : -1024, hi = op.bClamp ? 255 : 1023;
+  const bool halve = op.bHalve;
+  const int* zero = s_oSpan.aanConstant[0];
+  if (a == zero && b == zero && c == zero) {
+    // Passes d on (the interpolation adds 0), as stages that forward a colour do.
+    for (int j = 0; j < n; ++j) {
+      int v = d[j] + bias;
+      v = halve ? v / 2 : v * scale;
+      out[j] = std::min(std::max(v, lo), hi);
+    }
+    return;
+  }
+  for (int j = 0; j < n; ++j) {
+    // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
+    int A = byteOf(a[j]), B = byteOf(b[j]), C = byteOf(c[j]);
+    C += C >> 7;
+    int lerp = (A * (256 - C) + B * C) >> 8;
+    int v = d[j] + sign * lerp + bias;
+    v = halve ? v / 2 : v * scale;
+    out[j] = std::min(std::max(v, lo), hi);
+  }
+}
+
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
+  SSpan& sp = s_oSpan;
+  int slot = kFirstTexSlot + 3 * p.aoStage[stage].nCoord;
+  const float* S = sp.aafSlot[slot];
+  const float* T = sp.aafSlot[slot + 1];
+  const float* Qs = sp.aafSlot[slot + 2];
+  int(*out)[kSpanPixels] = sp.aaanTex[stage];
+  const STexSampler& sampler = p.aoSampler[stage];
+  const GXTexObj& o = sampler.poMap->oObj;
+  // Derivatives of s/q and t/q across the screen, for the mip level.
+  float dSdx = t.fDl1dx * t.afD1[slot] + t.fDl2dx * t.afD2[slot];
+  float dSdy = t.fDl1dy * t.afD1[slot] + t.fDl2dy * t.afD2[slot];
+  float dTdx = t.fDl1dx * t.afD1[slot + 1] + t.fDl2dx * t.afD2[slot + 1];
+  float dTdy = t.fDl1dy * t.afD1[slot + 1] + t.fDl2dy * t.afD2[slot + 1];
+  float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
+  float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
+  if (!p.abTexLod[stage]) {
+    float sv[kSpanPixels], tv[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      float Q = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+      sv[j] = S[j] / Q;
+      tv[j] = T[j] / Q;
+    }
+    sampleSpanLevelZero(sampler, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
+    return;
+  }
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) {
+      out[0][j] = out[1][j] = out[2][j] = out[3][j] = 0;
+      continue;
+    }
+    float Q = Qs[j];
+    if (Q == 0.0f) Q = 1e-20f;
+    float sv = S[j] / Q, tv = T[j] / Q;
+    float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
+    float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
+    float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
+    float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
+    SRgba texel = sampleTexture(sampler, sv, tv, lod);
+    out[0][j] = texel.r;
+    out[1][j] = texel.g;
+    out[2][j] = texel.b;
+    out[3][j] = texel.a;
+  }
+}
+
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n) {
+  SSpan& sp = s_oSpan;
+  float nz = p.fFogNear, f = p.fFogFar;
+  float range = p.fFogEnd - p.fFogStart;
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) continue;
+    float depth = sp.afDepth[j];
+    float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
+    float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
+    // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    int w = static_cast<int>(t * 256.0f);
+    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+  }
+}
+
+// A blend factor of one colour component across a span (what blendFactor gives pixel by
+// pixel), a loop for each kind of factor.
+__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const uint8_t* dst,
+                                                           int n, int* out) {
+  const int* colour = s_oSpan.aanOut[channel];
+  const int* alpha = s_oSpan.aanOut[3];
+  switch (factor) {
+    case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
+    case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
+    case GX_BL_SRCCLR:  // as a source factor: the destination's
+      for (int j = 0; j < n; ++j) out[j] = source ? dst[4 * j + channel] : colour[j];
+      break;
+    case GX_BL_INVSRCCLR:
+      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[4 * j + channel] : colour[j]);
+      break;
+    case GX_BL_SRCALPHA: for (int j = 0; j < n; ++j) out[j] = alpha[j]; break;
+    case GX_BL_INVSRCALPHA: for (int j = 0; j < n; ++j) out[j] = 255 - alpha[j]; break;
+    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dst[4 * j + 3]; break;
+    default: for (int j = 0; j < n; ++j) out[j] = 255 - dst[4 * j + 3]; break;
+  }
+}
+
+// What blendPixel does for GX_BM_BLEND, a component at a time across the span.
+__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, uint8_t* dst, int n) {
+  SSpan& sp = s_oSpan;
+  for (int i = 0; i < 3; ++i) {
+    if (!p.bColourUpdate) break;
+    int sf[kSpanPixels], df[kSpanPixels], blended[kSpanPixels];
+    blendFactorSpan(p.nBlendSrc, true, i, dst, n, sf);
+    blendFactorSpan(p.nBlendDst, false, i, dst, n, df);
+    const int* src = sp.aanOut[i];
+    for (int j = 0; j < n; ++j) blended[j] = std::min((src[j] * sf[j] + dst[4 * j + i] * df[j] + 127) / 255, 255);
+    for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(blended[j]) : dst[4 * j + i];
+  }
+  if (p.bAlphaUpdate) {
+    for (int j = 0; j < n; ++j) dst[4 * j + 3] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[3][j]) : dst[4 * j + 3];
+  }
+}
+
+// Inlined into the span shader, to be compiled for its instructions.
+__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
+  SSpan& sp = s_oSpan;
+  uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
+  if (p.nBlendMode == GX_BM_NONE) {
+    // The colour replaces what was there (its components are bytes already), in the
+    // components that are updated.
+    if (p.bColourUpdate && p.bAlphaUpdate) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < 4; ++i) {
+          dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
+        }
+      }
+      return;
+    }
+    for (int i = p.bColourUpdate ? 0 : 3; i < (p.bAlphaUpdate ? 4 : 3); ++i) {
+      for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
+    }
+    return;
+  }
+  if (p.nBlendMode == GX_BM_BLEND) {
+    blendSpan(p, dst, n);
+    return;
+  }
+  for (int j = 0; j < n; ++j) {
+    if (!sp.abLive[j]) continue;
+    const int src[4] = {sp.aanOut[0][j], sp.aanOut[1][j], sp.aanOut[2][j], sp.aanOut[3][j]};
+    blendPixel(p, src, dst + 4 * j);
+  }
+}
+
+// Shades n pixels of row y from x on; e1 and e2 are edge functions 1 and 2 at x.
+// The span loops are written for the compiler to vectorise; the wider instructions of
+// AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
+// Each lane does the same IEEE arithmetic as the plain code: the results do not change.
+__attribute__((target_clones("avx2", "default")))
+void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+  SSpan& sp = s_oSpan;
+  // Barycentric weights, the fill rule's bias undone.
+  // The edge functions stay far below 2^53, so in doubles they are exact and round to
+  // the same floats as the integers do.
+  float l1[kSpanPixels], l2[kSpanPixels];
+  const double e1d = static_cast<double>(e1 + t.anBias[1]), e2d = static_cast<double>(e2 + t.anBias[2]);
+  const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+  if (t.bWeights) {
+    for (int j = 0; j < n; ++j) {
+      l1[j] = static_cast<float>(e1d + step1 * j) * t.fInv;
+      l2[j] = static_cast<float>(e2d + step2 * j) * t.fInv;
+    }
+  }
+  for (int i = 0; i < p.nSlots; ++i) {
+    const int k = p.anSlot[i];
+    float* v = sp.aafSlot[k];
+    const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
+    if (t.abUniform[k]) {
+      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
+      const float value = base + 0.0f * d1 + 0.0f * d2;
+      for (int j = 0; j < n; ++j) v[j] = value;
+    } else {
+      for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+    }
+  }
+  if (p.bPerspective) {
+    for (int j = 0; j < n; ++j) sp.afW[j] = 1.0f / sp.aafSlot[0][j];
+  }
+  if (p.bDepth) {
+    for (int j = 0; j < n; ++j) {
+      // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
+      float depthF = std::max(0.0f, sp.aafSlot[1][j]);
+      // At most kMaxDepth + 0.5: an int holds it.
+      int depth = static_cast<int>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
+      sp.afDepth[j] = depthF;
+      sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
+    }
+  }
+  memset(sp.abLive, 1, size_t(n));
+  if (p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  // One pixel's colour serves the span when nothing the TEV reads changes across it.
+  const int shaded = t.bUniformColour ? 1 : n;
+  for (int c = 0; c < 2; ++c) {
+    if (!p.abChannel[c]) continue;
+    for (int i = 0; i < 4; ++i) {
+      const float* v = sp.aafSlot[2 + 4 * c + i];
+      int* ras = sp.aaanRas[c][i];
+      // In two passes: one that clamps, one that rounds (each vectorises alone).
+      float clamped[kSpanPixels];
+      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
+      for (int j = 0; j < shaded; ++j) ras[j] = static_cast<int>(clamped[j] + 0.5f);
+    }
+  }
+  for (int stage = 0; stage < p.nStages; ++stage) {
+    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (p.abRegisterInit[r][c]) {
+        memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * shaded);
+      }
+    }
+  }
+  for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
+  for (int i = 0; i < 4; ++i) {
+    const int* result = p.apnResult[i];
+    if (t.bUniformColour) {
+      const int value = byteOf(result[0]);
+      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
+    } else {
+      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+    }
+  }
+  if (!p.bAlphaAlways) {
+    for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
+  }
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
+  writeSpan(p, y, x, n);
+}
+
+}  // namespace
+
+void prepareFill(SFillProgram& p) {
+  SSpan& sp = s_oSpan;
+  if (!s_bConstantsMade) {
+    for (int v = 0; v < 256; ++v) {
+      for (int j = 0; j < kSpanPixels; ++j) sp.aanConstant[v][j] = v;
+    }
+    s_bConstantsMade = true;
+  }
+  memset(p.abSlot, 0, sizeof p.abSlot);
+  memset(p.abChannel, 0, sizeof p.abChannel);
+  memset(p.abRegisterInit, 0, sizeof p.abRegisterInit);
+  bool written[4][4] = {};
+  p.nOperations = 0;
+  bool sampled = false;
+  for (int n = 0; n < p.nStages; ++n) {
+    const STevStage& st = p.aoStage[n];
+    prepareTexture(p, n);
+    sampled = sampled || p.aeTexture[n] == kTevTextureSampled;
+    SStageInputs in = stageInputs(p, n);
+    for (int i = 0; i < 3; ++i) {
+      int k = konstColour(p, st.nKColourSel, i);
+      const int* args[4];
+      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k);
+      p.aoOperation[p.nOperations] = operation(args, sp.aaanReg[st.nColourOut & 3][i], st.nColourOp, st.nColourBias,
+                                               st.nColourScale, st.bColourClamp);
+      noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+    }
+    int ka = konstAlpha(p, st.nKAlphaSel);
+    const int* args[4];
+    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka);
+    p.aoOperation[p.nOperations] =
+        operation(args, sp.aaanReg[st.nAlphaOut & 3][3], st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
+    noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+  }
+  const STevStage& last = p.aoStage[p.nStages - 1];
+  for (int i = 0; i < 3; ++i) p.apnResult[i] = sp.aaanReg[last.nColourOut & 3][i];
+  p.apnResult[3] = sp.aaanReg[last.nAlphaOut & 3][3];
+  for (int c = 0; c < 2; ++c) {
+    if (!p.abChannel[c]) continue;
+    for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
+  }
+  p.bSampled = sampled;
+  p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
+  p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
+  p.abSlot[0] = p.bPerspective;
+  p.abSlot[1] = p.bDepth;
+  p.nSlots = 0;
+  for (int k = 0; k < kSlots; ++k) {
+    if (p.abSlot[k]) p.anSlot[p.nSlots++] = k;
+  }
+  p.bAlphaAlways = true;
+  for (int a = 0; a < 256; ++a) {
+    p.abAlphaPasses[a] = alphaPasses(p, a);
+    p.bAlphaAlways = p.bAlphaAlways && p.abAlphaPasses[a];
+  }
+}
+
+namespace {
+
+FillObserver s_pfnFillObserver = nullptr;
+
+}  // namespace
+
+void setFillObserver(FillObserver observer) { s_pfnFillObserver = observer; }
+
+void refreshFillTextures(SFillProgram& p) {
+  for (int n = 0; n < p.nStages; ++n) {
+    if (p.aeTexture[n] == kTevTextureSampled) prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+  }
+}
+
+void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
+  const int64_t scale = 1 << kSubBits;
+  // The guard band keeps sound input well inside this; NaN and overflowing positions
+  // (from any vertex data) draw nothing.
+  const float kLimit = 65536.0f;
+  for (const SScreenVertex* q : {&v0, &v1, &v2}) {
+    if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return;
+  }
+  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
+  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
+  int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  if (area == 0) return;
+  const SScreenVertex* v[3] = {&v0, &v1, &v2};
+  if (area < 0) {
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+  int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+  STriangle t;
+  t.nX0 = static_cast<int>(std::max<int64_t>(p.nScissorX0, minX >> kSubBits));
+  t.nX1 = static_cast<int>(std::min<int64_t>(p.nScissorX1 - 1, (maxX >> kSubBits) + 1));
+  t.nY0 = static_cast<int>(std::max<int64_t>(p.nScissorY0, minY >> kSubBits));
+  t.nY1 = static_cast<int>(std::min<int64_t>(p.nScissorY1 - 1, (maxY >> kSubBits) + 1));
+  if (t.nX0 > t.nX1 || t.nY0 > t.nY1) return;
+
+  // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    int64_t dx = x[k] - x[j], dy = y[k] - y[j];
+    t.anStep[i] = -dy * scale;
+    t.anRowStep[i] = dx * scale;
+    // At the centre of pixel (nX0, nY0).
+    int64_t cx = (int64_t(t.nX0) << kSubBits) + scale / 2, cy = (int64_t(t.nY0) << kSubBits) + scale / 2;
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.anBias[i] = topLeft ? 0 : 1;  // pixels on the edge belong to the triangle on its other side
+    t.anRowStart[i] = dx * (cy - y[j]) - dy * (cx - x[j]) - t.anBias[i];
+  }
+
+  // Planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
+  t.fInv = 1.0f / static_cast<float>(area);
+  auto plane = [&](int slot, float f0, float f1, float f2) {
+    t.afBase[slot] = f0;
+    t.afD1[slot] = f1 - f0;
+    t.afD2[slot] = f2 - f0;
+  };
+  plane(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
+  plane(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
+  for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  t.bWeights = false;
+  t.bUniformColour = !p.bSampled;
+  for (int k = 0; k < kSlots; ++k) {
+    t.abUniform[k] = !p.abSlot[k] || (t.afD1[k] == 0.0f && t.afD2[k] == 0.0f);
+    if (t.abUniform[k]) continue;
+    t.bWeights = true;
+    if (k != 1) t.bUniformColour = false;  // the depth is not the TEV's
+  }
+  // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
+  t.fDl1dx = static_cast<float>(t.anStep[1]) * t.fInv;
+  t.fDl1dy = static_cast<float>(t.anRowStep[1]) * t.fInv;
+  t.fDl2dx = static_cast<float>(t.anStep[2]) * t.fInv;
+  t.fDl2dy = static_cast<float>(t.anRowStep[2]) * t.fInv;
+
+  for (int py = t.nY0; py <= t.nY1; ++py) {
+    int64_t row[3];
+    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);
+    // The covered pixels of the row: where no edge function is negative.
+    int64_t lo = 0, hi = t.nX1 - t.nX0;
+    bool covered = true;
+    for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+    if (!covered || lo > hi) continue;
+    for (int64_t k = lo; k <= hi; k += kSpanPixels) {
+      int n = static_cast<int>(std::min<int64_t>(kSpanPixels, hi - k + 1));
+      shadeSpan(p, t, py, t.nX0 + static_cast<int>(k), n, row[1] + t.anStep[1] * k, row[2] + t.anStep[2] * k);
+    }
+  }
+}
+
+}  // namespace gxraster

@@ -1,0 +1,113 @@
+// The pixel half of the rasteriser: fills screen triangles with the top-left rule at pixel
+// centres and runs each covered pixel through the TEV stages, alpha compare, depth (before
+// or after texturing), fog and blending into the embedded frame buffer. GXRaster.cpp sets
+// a fill program from the processor's state once a draw and hands it the clipped
+// triangles. Not for the game's code.
+#pragma once
+
+#include "sdk/gx/GXTexSample.h"
+
+#include <cstdint>
+
+namespace gxraster {
+
+const int kEfbWidth = 640;
+const int kEfbHeight = 528;
+const uint32_t kMaxDepth = 0xFFFFFF;
+const int kMaxTexCoords = 8;
+// Varyings of a vertex: clip position, two colours, eight texture coordinates (s, t, q).
+const int kClip = 0, kColour0 = 4, kColour1 = 8, kTex = 12, kVaryings = 12 + 3 * kMaxTexCoords;
+
+struct STevStage {
+  uint8_t nCoord = GX_TEXCOORD_NULL, nMap = GX_TEXMAP_NULL, nChannel = GX_COLOR_NULL;
+  uint8_t anColourIn[4] = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
+  uint8_t anAlphaIn[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+  uint8_t nColourOp = 0, nColourBias = 0, nColourScale = 0, nColourOut = 0;
+  uint8_t nAlphaOp = 0, nAlphaBias = 0, nAlphaScale = 0, nAlphaOut = 0;
+  bool bColourClamp = true, bAlphaClamp = true;
+  uint8_t nKColourSel = GX_TEV_KCSEL_1, nKAlphaSel = GX_TEV_KASEL_1;
+  uint8_t nRasSwap = 0, nTexSwap = 0;
+};
+
+struct SScreenVertex {
+  float fX, fY;
+  float fDepth;  // 0 near to 1 far
+  float fInvW;
+  float afV[kVaryings];  // premultiplied by 1/w
+};
+
+// One TEV operation (a stage's colour channel or its alpha) with its four inputs found:
+// each is a span of values, the span of a constant where the input is one.
+struct STevOperation {
+  const int* apnIn[4];
+  int* pnOut;
+  bool bSubtract, bClamp, bHalve;
+  int nBias, nScale;
+};
+
+// What a stage's texture input is.
+enum ETevTexture : uint8_t {
+  kTevTextureWhite,  // no map, or one that is not loaded
+  kTevTextureBlack,  // a coordinate beyond the generators: black and opaque, through the swap table
+  kTevTextureSampled,
+};
+
+// What the pixels of a draw need from the processor's state. The caller fills the first
+// part; prepareFill works out the rest.
+struct SFillProgram {
+  uint8_t* poColour;  // the frame buffer, kEfbWidth pixels a row, RGBA
+  uint32_t* poDepth;
+  int nScissorX0, nScissorY0, nScissorX1, nScissorY1;  // inclusive-exclusive, inside the buffer
+  int nVaryings;  // of SScreenVertex::afV in use
+  int nTexGens;
+  int nStages;
+  STevStage aoStage[GX_MAX_TEVSTAGE];
+  int aanRegister[4][4];
+  uint8_t aanKonst[4][4];
+  uint8_t aanSwap[4][4];
+  const STexMap* poMaps;  // GX_MAX_TEXMAP of them
+  uint8_t nAlphaComp0, nAlphaRef0, nAlphaOp, nAlphaComp1, nAlphaRef1;
+  bool bZBeforeTex, bZCompare, bZUpdate;
+  uint8_t nZFunc;
+  uint8_t nBlendMode, nBlendSrc, nBlendDst, nLogicOp;
+  bool bColourUpdate, bAlphaUpdate;
+  int nFogType;
+  float fFogStart, fFogEnd, fFogNear, fFogFar;
+  uint8_t anFogColour[3];
+  bool bOrthographic;
+
+  // Worked out by prepareFill.
+  ETevTexture aeTexture[GX_MAX_TEVSTAGE];
+  STexSampler aoSampler[GX_MAX_TEVSTAGE];
+  bool abTexLod[GX_MAX_TEVSTAGE];  // the level of detail matters to the sample
+  bool abTexLinear[GX_MAX_TEVSTAGE];  // where it does not: the filter is bilinear
+  bool abChannel[2];               // colour channels some stage reads
+  bool bSampled;                   // some stage samples a texture
+  bool bDepth;                     // the depth is tested or fogged
+  bool bPerspective;               // 1/w is needed
+  bool abSlot[2 + kVaryings - kColour0];  // the interpolated values in use
+  int anSlot[2 + kVaryings - kColour0];   // their indices
+  int nSlots;
+  bool bAlphaAlways;  // the alpha test passes every value
+  bool abAlphaPasses[256];
+  bool abRegisterInit[4][4];  // register components read before a stage writes them
+  STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
+  int nOperations;
+  const int* apnResult[4];  // the last stage's colour and alpha
+};
+
+void prepareFill(SFillProgram& program);
+// Before each further draw with the same program: the textures it samples may have been
+// written since.
+void refreshFillTextures(SFillProgram& program);
+
+void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
+                  const SScreenVertex& v2);
+
+// Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark
+// gives the same triangles to another rasteriser so); null for none.
+typedef void (*FillObserver)(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
+                             const SScreenVertex& v2);
+void setFillObserver(FillObserver observer);
+
+}  // namespace gxraster

@@ -1,0 +1,42 @@
+// Recordings of what the graphics stand-in's rasteriser is asked to do, to draw a run's
+// frames again without the game (the rasteriser benchmark replays the sample level's
+// frames so). Host option --gx-record=FILE records a whole run; drawing is on while it
+// records. A recording holds the state calls, matrices, lights, fog, textures and
+// palettes (their bytes as they were loaded), each draw's vertices as decoded, and the
+// copies; it is written by this stand-in only, for the same host, and read back checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts writing a recording to the file (turning drawing on); null stops and closes it.
+// False, with the reason, when the file cannot be made.
+bool GXHostRecordRaster(const char* path, std::string& error);
+
+// A recording read back.
+class CGXRasterRecording {
+ public:
+  // False, with the reason, for bytes that are not a whole recording of this version (cut
+  // short, an unknown record, a count or index out of range); nothing is kept then.
+  bool parse(const uint8_t* data, size_t size, std::string& error);
+  bool load(const char* path, std::string& error);
+
+  // Makes every call again, in order, into the rasteriser (drawing must be on): the same
+  // frames are drawn. Textures are those of the recording; texture copies go to memory of
+  // the recording's own. Afterwards the recording's textures and palettes are unloaded.
+  void replay();
+
+  int displayCopies() const { return m_nDisplayCopies; }
+  int draws() const { return m_nDraws; }
+  int vertices() const { return m_nVertices; }
+
+ private:
+  std::vector<uint8_t> m_vecBytes;                // the checked records
+  std::vector<std::vector<uint8_t>> m_vecBlobs;   // textures and palettes, in record order
+  std::vector<uint8_t> m_vecCopyTarget;           // where texture copies write
+  int m_nDisplayCopies = 0;
+  int m_nDraws = 0;
+  int m_nVertices = 0;
+};
