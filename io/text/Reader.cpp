@@ -236,7 +236,7 @@ struct SReaderStreamCursor {
 CReader::CReader(CInStream& in)
     : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
       m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_szItemTag(), m_nTagLength(0), m_anTagCacheLength(), m_anTagCachePrefix(),
-      m_nLentSlot(-1), m_nLentLength(0), m_poLentBody(nullptr) {
+      m_nLentSlot(-1), m_nLentLength(0), m_poLentBody(nullptr), m_szLentTag() {
   m_szItemTag[0] = 0;
 }
 
@@ -409,7 +409,11 @@ void CReader::assignTag(String& tag) {
   }
   // The body lent last goes back to its slot (left empty meanwhile) when the caller's text
   // still holds it; otherwise that slot stays empty and builds a body when next needed.
-  if (m_nLentSlot >= 0 && static_cast<const char*>(tag) == m_poLentBody) {
+  // The text is compared too: the lent body may have been freed with the caller's text
+  // and its place given to another text; a body of the same text may take the slot all
+  // the same.
+  if (m_nLentSlot >= 0 && static_cast<const char*>(tag) == m_poLentBody &&
+      std::strncmp(tag, m_szLentTag, static_cast<size_t>(m_nLentLength) + 1) == 0) {
     m_aoTagCache[m_nLentSlot].swap(tag);
     m_anTagCacheLength[m_nLentSlot] = m_nLentLength;
   }
@@ -439,6 +443,7 @@ void CReader::assignTag(String& tag) {
   m_nLentSlot = index;
   m_nLentLength = length;
   m_poLentBody = tag;
+  std::memcpy(m_szLentTag, found, static_cast<size_t>(length) + 1);
   m_anTagCacheLength[index] = -1;
 }
 

@@ -115,8 +115,9 @@ class CReader : public CRWBase {
   int m_anTagCacheLength[kTagCacheSlots];
   uint64_t m_anTagCachePrefix[kTagCacheSlots];  // the first 8 characters, zero-filled
   // The slot whose body was lent last (-1 when none; its length is -1 meanwhile), the
-  // tag's length and that body.
+  // tag's length, that body and the tag's text.
   int m_nLentSlot;
   int m_nLentLength;
   const char* m_poLentBody;
+  char m_szLentTag[kMaxTagLength + 1];
 };

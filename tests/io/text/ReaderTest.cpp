@@ -307,4 +307,28 @@ TEST(CReader, TagsHandedOutStayWithTheirTexts) {
   EXPECT_STREQ(outlives, "mass");
 }
 
+// A lent body freed with the caller's text may be given to another text at the same
+// place; the reader must not take that text back as the tag it lent.
+TEST(CReader, ATagWhoseTextDiedIsNotTakenBack) {
+  const char* text = "a = 1\nb = 2\na = 3\n";
+  CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+  CReader reader(in);
+  DynamicString error;
+  {
+    FastString first;
+    ASSERT_EQ(reader.peek(first, error), CReader::kItemProperty);
+    EXPECT_STREQ(first, "a");
+  }
+  // A text of the same size, likely placed where the freed body was.
+  FastString second;
+  second = "q";
+  ASSERT_TRUE(reader.skip(error));
+  ASSERT_EQ(reader.peek(second, error), CReader::kItemProperty);
+  EXPECT_STREQ(second, "b");
+  ASSERT_TRUE(reader.skip(error));
+  FastString third;
+  ASSERT_EQ(reader.peek(third, error), CReader::kItemProperty);
+  EXPECT_STREQ(third, "a");
+}
+
 }  // namespace
