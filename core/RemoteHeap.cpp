@@ -87,11 +87,12 @@ int CRemoteHeap::findSmallestFreeBlock(int size) const {
     int s = sizeOf(block.nSize);
     if (s == size) return entry;
     bool bFits = s > size;
-    // Masks, not selects: the compiler turns a select into a branch here.
-    int better = -static_cast<int>(bFits & (s < bestSize));
-    best = (entry & better) | (best & ~better);
-    bestSize = (s & better) | (bestSize & ~better);
-    entry = block.anChild[!bFits];
+    bool bBetter = bFits & (s < bestSize);
+    best = bBetter ? entry : best;
+    bestSize = bBetter ? s : bestSize;
+    int left = block.nLeft;
+    int right = block.nRight;
+    entry = bFits ? left : right;
   }
   return best;
 }
@@ -106,12 +107,7 @@ int CRemoteHeap::takeSpareEntry() {
 
 unsigned long CRemoteHeap::allocMemory(int size) {
   if (size <= 0 || size > m_nSize || size > m_nFreeBytes || m_nFreeRoot == 0) return 0;
-  int64_t rounded = static_cast<int64_t>(size) + m_nAlignment - 1;
-  // A power-of-two alignment (every heap's) rounds with a mask rather than a division.
-  if ((m_nAlignment & (m_nAlignment - 1)) == 0)
-    rounded &= -static_cast<int64_t>(m_nAlignment);
-  else
-    rounded = rounded / m_nAlignment * m_nAlignment;
+  int64_t rounded = (static_cast<int64_t>(size) + m_nAlignment - 1) / m_nAlignment * m_nAlignment;
   if (rounded > m_nSize) return 0;
   size = static_cast<int>(rounded);
 
@@ -227,40 +223,44 @@ void CRemoteHeap::deleteFreeBlock(int entry) {
 
 void CRemoteHeap::rotateLeft(int entry, int& root) {
   SBlock* b = m_poBlocks;
-  int child = b[entry].anChild[1];
+  int child = b[entry].nRight;
   if (child == 0) return;
-  b[entry].anChild[1] = b[child].anChild[0];
-  if (b[child].anChild[0] != 0) b[b[child].anChild[0]].nParent = static_cast<int16_t>(entry);
+  b[entry].nRight = b[child].nLeft;
+  if (b[child].nLeft != 0) b[b[child].nLeft].nParent = static_cast<int16_t>(entry);
   int parent = b[entry].nParent;
   b[child].nParent = static_cast<int16_t>(parent);
   if (parent == 0)
     root = child;
+  else if (b[parent].nLeft == entry)
+    b[parent].nLeft = static_cast<int16_t>(child);
   else
-    b[parent].anChild[b[parent].anChild[1] == entry] = static_cast<int16_t>(child);
-  b[child].anChild[0] = static_cast<int16_t>(entry);
+    b[parent].nRight = static_cast<int16_t>(child);
+  b[child].nLeft = static_cast<int16_t>(entry);
   b[entry].nParent = static_cast<int16_t>(child);
 }
 
 void CRemoteHeap::rotateRight(int entry, int& root) {
   SBlock* b = m_poBlocks;
-  int child = b[entry].anChild[0];
+  int child = b[entry].nLeft;
   if (child == 0) return;
-  b[entry].anChild[0] = b[child].anChild[1];
-  if (b[child].anChild[1] != 0) b[b[child].anChild[1]].nParent = static_cast<int16_t>(entry);
+  b[entry].nLeft = b[child].nRight;
+  if (b[child].nRight != 0) b[b[child].nRight].nParent = static_cast<int16_t>(entry);
   int parent = b[entry].nParent;
   b[child].nParent = static_cast<int16_t>(parent);
   if (parent == 0)
     root = child;
+  else if (b[parent].nRight == entry)
+    b[parent].nRight = static_cast<int16_t>(child);
   else
-    b[parent].anChild[b[parent].anChild[1] == entry] = static_cast<int16_t>(child);
-  b[child].anChild[1] = static_cast<int16_t>(entry);
+    b[parent].nLeft = static_cast<int16_t>(child);
+  b[child].nRight = static_cast<int16_t>(entry);
   b[entry].nParent = static_cast<int16_t>(child);
 }
 
 void CRemoteHeap::insertBlockIntoBinaryTree(int entry) {
   SBlock* b = m_poBlocks;
   int& root = m_nFreeRoot;
-  b[entry].anChild[0] = b[entry].anChild[1] = 0;
+  b[entry].nLeft = b[entry].nRight = 0;
   if (root == 0) {
     root = entry;
     b[entry].nParent = 0;
@@ -270,14 +270,17 @@ void CRemoteHeap::insertBlockIntoBinaryTree(int entry) {
   // The key is the size word, free bit and all (every free block has it).
   uint32_t key = static_cast<uint32_t>(b[entry].nSize);
   int parent = 0;
-  int side = 0;
   for (int at = root; at != 0;) {
     parent = at;
-    side = key >= static_cast<uint32_t>(b[at].nSize);
-    at = b[at].anChild[side];
+    int left = b[at].nLeft;
+    int right = b[at].nRight;
+    at = key < static_cast<uint32_t>(b[at].nSize) ? left : right;
   }
   b[entry].nParent = static_cast<int16_t>(parent);
-  b[parent].anChild[side] = static_cast<int16_t>(entry);
+  if (key < static_cast<uint32_t>(b[parent].nSize))
+    b[parent].nLeft = static_cast<int16_t>(entry);
+  else
+    b[parent].nRight = static_cast<int16_t>(entry);
   b[entry].nColour = kRed;
   fixAfterInsert(entry, root);
 }
@@ -287,8 +290,8 @@ void CRemoteHeap::fixAfterInsert(int entry, int& root) {
   while (b[b[entry].nParent].nColour == kRed) {
     int parent = b[entry].nParent;
     int grand = b[parent].nParent;
-    bool bParentLeft = b[grand].anChild[0] == parent;
-    int uncle = bParentLeft ? b[grand].anChild[1] : b[grand].anChild[0];
+    bool bParentLeft = b[grand].nLeft == parent;
+    int uncle = bParentLeft ? b[grand].nRight : b[grand].nLeft;
     if (b[uncle].nColour == kRed) {
       b[parent].nColour = kBlack;
       b[uncle].nColour = kBlack;
@@ -296,10 +299,10 @@ void CRemoteHeap::fixAfterInsert(int entry, int& root) {
       entry = grand;
       continue;
     }
-    if (bParentLeft && entry == b[parent].anChild[1]) {
+    if (bParentLeft && entry == b[parent].nRight) {
       entry = parent;
       rotateLeft(entry, root);
-    } else if (!bParentLeft && entry == b[parent].anChild[0]) {
+    } else if (!bParentLeft && entry == b[parent].nLeft) {
       entry = parent;
       rotateRight(entry, root);
     }
@@ -323,38 +326,40 @@ void CRemoteHeap::deleteBlockFromBinaryTree(int entry, int& root) {
     int parent = b[at].nParent;
     if (parent == 0)
       root = with;
+    else if (b[parent].nLeft == at)
+      b[parent].nLeft = static_cast<int16_t>(with);
     else
-      b[parent].anChild[b[parent].anChild[1] == at] = static_cast<int16_t>(with);
+      b[parent].nRight = static_cast<int16_t>(with);
     b[with].nParent = static_cast<int16_t>(parent);
   };
   int spliced = entry;
   int16_t splicedColour = b[spliced].nColour;
   int x;
-  if (b[entry].anChild[0] == 0) {
-    x = b[entry].anChild[1];
+  if (b[entry].nLeft == 0) {
+    x = b[entry].nRight;
     transplant(entry, x);
-  } else if (b[entry].anChild[1] == 0) {
-    x = b[entry].anChild[0];
+  } else if (b[entry].nRight == 0) {
+    x = b[entry].nLeft;
     transplant(entry, x);
   } else {
-    spliced = b[entry].anChild[1];
-    while (b[spliced].anChild[0] != 0) spliced = b[spliced].anChild[0];
+    spliced = b[entry].nRight;
+    while (b[spliced].nLeft != 0) spliced = b[spliced].nLeft;
     splicedColour = b[spliced].nColour;
-    x = b[spliced].anChild[1];
+    x = b[spliced].nRight;
     if (b[spliced].nParent == entry) {
       b[x].nParent = static_cast<int16_t>(spliced);
     } else {
       transplant(spliced, x);
-      b[spliced].anChild[1] = b[entry].anChild[1];
-      b[b[spliced].anChild[1]].nParent = static_cast<int16_t>(spliced);
+      b[spliced].nRight = b[entry].nRight;
+      b[b[spliced].nRight].nParent = static_cast<int16_t>(spliced);
     }
     transplant(entry, spliced);
-    b[spliced].anChild[0] = b[entry].anChild[0];
-    b[b[spliced].anChild[0]].nParent = static_cast<int16_t>(spliced);
+    b[spliced].nLeft = b[entry].nLeft;
+    b[b[spliced].nLeft].nParent = static_cast<int16_t>(spliced);
     b[spliced].nColour = b[entry].nColour;
   }
   if (splicedColour == kBlack) fixAfterDelete(x, root);
-  b[entry].nParent = b[entry].anChild[0] = b[entry].anChild[1] = 0;
+  b[entry].nParent = b[entry].nLeft = b[entry].nRight = 0;
   b[0] = SBlock{kNoAddress, 0, 0, 0, 0, 0, 0, kBlack};
 }
 
@@ -362,8 +367,8 @@ void CRemoteHeap::fixAfterDelete(int x, int& root) {
   SBlock* b = m_poBlocks;
   while (x != root && b[x].nColour == kBlack) {
     int parent = b[x].nParent;
-    bool bLeft = x == b[parent].anChild[0];
-    int w = bLeft ? b[parent].anChild[1] : b[parent].anChild[0];
+    bool bLeft = x == b[parent].nLeft;
+    int w = bLeft ? b[parent].nRight : b[parent].nLeft;
     if (b[w].nColour == kRed) {
       b[w].nColour = kBlack;
       b[parent].nColour = kRed;
@@ -371,10 +376,10 @@ void CRemoteHeap::fixAfterDelete(int x, int& root) {
         rotateLeft(parent, root);
       else
         rotateRight(parent, root);
-      w = bLeft ? b[parent].anChild[1] : b[parent].anChild[0];
+      w = bLeft ? b[parent].nRight : b[parent].nLeft;
     }
-    int nearChild = bLeft ? b[w].anChild[0] : b[w].anChild[1];
-    int farChild = bLeft ? b[w].anChild[1] : b[w].anChild[0];
+    int nearChild = bLeft ? b[w].nLeft : b[w].nRight;
+    int farChild = bLeft ? b[w].nRight : b[w].nLeft;
     if (b[nearChild].nColour == kBlack && b[farChild].nColour == kBlack) {
       b[w].nColour = kRed;
       x = parent;
@@ -387,8 +392,8 @@ void CRemoteHeap::fixAfterDelete(int x, int& root) {
         rotateRight(w, root);
       else
         rotateLeft(w, root);
-      w = bLeft ? b[parent].anChild[1] : b[parent].anChild[0];
-      farChild = bLeft ? b[w].anChild[1] : b[w].anChild[0];
+      w = bLeft ? b[parent].nRight : b[parent].nLeft;
+      farChild = bLeft ? b[w].nRight : b[w].nLeft;
     }
     b[w].nColour = b[parent].nColour;
     b[parent].nColour = kBlack;

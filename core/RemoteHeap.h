@@ -49,9 +49,8 @@ class CRemoteHeap {
     int16_t nNext;      // address order; the next spare entry on the spare list
     int16_t nPrev;
     int16_t nParent;
-    // Left and right: by index, so that the side a walk or a link takes is a number
-    // rather than a branch the processor cannot predict.
-    int16_t anChild[2];
+    int16_t nLeft;
+    int16_t nRight;
     int16_t nColour;    // 1 red, 0 black
   };
 
