@@ -75,6 +75,52 @@ TEST_F(BitFont, HeaderValueCountsAndVersions) {
   }
 }
 
+TEST_F(BitFont, LetterSpacingOutsideItsRangeIsRefused) {
+  struct SCase {
+    const char* label;
+    std::string text;
+    bool loads;
+    const char* error;
+  };
+  auto spaced = [](int version, int spacing) {
+    SFontDesc desc = lettersFont();
+    desc.version = version;
+    desc.letterSpacing = spacing;
+    if (version == 1) desc.chars.resize(5);
+    if (version == 2) desc.chars.pop_back();
+    return writeFont(desc);
+  };
+  const SCase cases[] = {
+      {"widest", spaced(3, 1024), true, ""},
+      {"narrowest", spaced(2, -1024), true, ""},
+      {"too wide", spaced(3, 1025), false, "f.fnt is corrupt: letter spacing 1025 is outside -1024..1024"},
+      {"too narrow", spaced(1, -1025), false, "f.fnt is corrupt: letter spacing -1025 is outside -1024..1024"},
+      // Ten digits wrap when read as an int.
+      {"beyond an int", "\n2\n\n6666666666,3,2,1,0", false,
+       "f.fnt is corrupt: letter spacing -1923267926 is outside -1024..1024"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CBitFont font;
+    DynamicString error;
+    EXPECT_EQ(loadFontText(font, c.text, "f.fnt", error), c.loads);
+    EXPECT_STREQ(error, c.error);
+  }
+}
+
+TEST_F(BitFont, FittingAtAScaleBeyondTheRangeOfIntIsTooWide) {
+  SFontDesc desc = lettersFont();
+  desc.chars[0].width = 30;  // "a": 3e9 wide at this scale
+  CBitFont font;
+  load(font, desc);
+  font.setScale(1e8f);
+  char out[16];
+  int consumed = -1;
+  EXPECT_EQ(font.fitText("ab", out, sizeof out, 100, 0x10, &consumed), 2);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(consumed, 0);
+}
+
 TEST_F(BitFont, VersionsReadTheirFields) {
   SFontDesc v1 = lettersFont();
   v1.version = 1;
