@@ -53,8 +53,8 @@ file(READ ${OUTPUT}/auto_recovery.log recovery)
 if(NOT recovery STREQUAL "")
   message(FATAL_ERROR "a run that ended normally left the recovery file: '${recovery}'")
 endif()
-# A run cut off inside its fourth line (the level load) leaves the recovery file naming the lines begun:
-# the next run in the same output folder resumes after them, and says why it does.
+# A run cut off inside its fourth line (the level load) leaves the recovery file naming
+# the lines begun: the next run in the same output folder resumes after them, and says why.
 file(WRITE ${OUTPUT}/auto_recovery.log "Please do not delete this file\n4")
 file(REMOVE ${OUTPUT}/autorun.log)
 run_autorun("resumed run" --warnings)
