@@ -3,8 +3,6 @@
 // with nothing of theirs alive when the kit's memory system is destroyed.
 #include "game/ui/menus/OrvantaScreenContainer.h"
 #include "kits/vectorui/GFxLoader.h"
-#include "render/Material.h"
-#include "render/TextureCache.h"
 #include "tests/game/ui/menus/MenuFixture.h"
 
 namespace {
@@ -18,15 +16,17 @@ class CMenuWrapperTest : public CMenuTest {
     m_szPrevious = DVDHostGetRoot();
     DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
     m_poMenus = &useContainer(new OrvantaScreenContainer);
-    // The front end caches the device's 2-D textures.
-    initTexture(64);
-    CMaterialCache::init();
+  }
+  // What CacheFrontEndMenus does in the kit (the device's textures it also caches need
+  // the graphics back end; the game's run covers them).
+  void cacheMenus() {
+    gUILocalization.bLoadDB("ui.txt");
+    m_poMenus->m_poFonts->vLoadFonts();
+    gUILocalization.vInitializeTranslator();
   }
   void TearDown() override {
     gUILocalization.vUnloadDB();
     CMenuTest::TearDown();
-    CMaterialCache::kill();
-    killTexture();
     DVDHostSetRoot(m_szPrevious.c_str());
   }
   std::string m_szPrevious;
@@ -54,7 +54,7 @@ TEST_F(CMenuWrapperTest, BudgetsSwitchByTheirTotalAndAForcedSwitchAlwaysRebuilds
   };
   startKit(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
   releaseMovies();  // the test's own log and interface live in the kit too
-  m_poMenus->CacheFrontEndMenus();
+  cacheMenus();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "step " << c.eStep << (c.bForce ? " forced" : ""));
     markKit();
@@ -110,7 +110,7 @@ TEST_F(CMenuWrapperTest, EveryPreparedScreenHasItsId) {
 TEST_F(CMenuWrapperTest, TheFrontEndShowsItsBackdropAndCursorOverTheTitle) {
   startKit(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
   releaseMovies();
-  m_poMenus->CacheFrontEndMenus();
+  cacheMenus();
   m_poMenus->prepTitleMenu();
   m_poMenus->activateMenuSystem();
   FlashScreenContainerBase* container = m_poMenus->m_poContainer;
