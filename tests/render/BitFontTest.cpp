@@ -34,8 +34,12 @@ SFontDesc lettersFont() {
 
 class BitFont : public ::testing::Test {
  protected:
-  // Drawing selects the font's pages, which must be in the texture cache.
-  void SetUp() override { initTexture(kBitFontTestTextureSlots); }
+  // Drawing selects the font's pages, which must be in the texture cache, and scales each
+  // colour's alpha by the device's opacity, which other tests leave where they set it.
+  void SetUp() override {
+    initTexture(kBitFontTestTextureSlots);
+    CMini3D::setARGB(0xFFFFFFFFu);
+  }
   void TearDown() override { killTexture(); }
   void load(CBitFont& font, const SFontDesc& desc, const char* name = "letters.fnt") {
     DynamicString error;
