@@ -179,23 +179,24 @@ bool CEffect::setupEffectInstance(CEffectInstance* instance) {
     instance->m_codeInputCount = 0;
     for (int i = 0; i < m_variables.n(); ++i) {
       const CLumivexVariable* variable = m_variables[i];
-      SCodeInputValue& slot = instance->m_codeInputs[instance->m_codeInputCount];
+      const int type = variable->m_type;
+      if (type != kLumivexFloatCodeInput && type != kLumivexVectorCodeInput && type != kLumivexOrientCodeInput &&
+          type != kLumivexColorCodeInput)
+        continue;
+      SCodeInputValue& slot = instance->m_codeInputs[instance->m_codeInputCount++];
       std::memset(&slot, 0, sizeof(slot));
       slot.m_variable = variable;
-      if (variable->m_type == kLumivexFloatCodeInput) {
+      if (type == kLumivexFloatCodeInput) {
         slot.m_value.m_float = static_cast<const CFloatCodeInput*>(variable)->m_default;
-      } else if (variable->m_type == kLumivexVectorCodeInput) {
+      } else if (type == kLumivexVectorCodeInput) {
         const CVector& v = static_cast<const CVectorCodeInput*>(variable)->m_default;
         slot.m_value.m_vector[0] = v.x, slot.m_value.m_vector[1] = v.y, slot.m_value.m_vector[2] = v.z;
-      } else if (variable->m_type == kLumivexOrientCodeInput) {
+      } else if (type == kLumivexOrientCodeInput) {
         const CEulerAngles& e = static_cast<const COrientCodeInput*>(variable)->m_default;
         slot.m_value.m_vector[0] = e.pitch, slot.m_value.m_vector[1] = e.heading, slot.m_value.m_vector[2] = e.bank;
-      } else if (variable->m_type == kLumivexColorCodeInput) {
-        slot.m_value.m_color = static_cast<const CColorCodeInput*>(variable)->m_default;
       } else {
-        continue;
+        slot.m_value.m_color = static_cast<const CColorCodeInput*>(variable)->m_default;
       }
-      ++instance->m_codeInputCount;
     }
   }
   return true;

@@ -89,6 +89,28 @@ TEST_F(LumivexInstanceTest, AnEndlessUnseenUnattachedEffectSleepsUntilMoved) {
   list->reset();
 }
 
+TEST_F(LumivexInstanceTest, CodeInputsStartFromTheirDefaultsPerInstance) {
+  SLxbEffect effect = plainLxbEffect();
+  effect.variables = {{kLumivexFloatConstant, lxbFloats({1})},
+                      {kLumivexColorCodeInput, lxbJoin({lxbName("tint"), lxbInts({0x11223344})})},
+                      {kLumivexVectorConstant, lxbFloats({1, 2, 3})},
+                      {kLumivexFloatCodeInput, lxbJoin({lxbName("heat"), lxbFloats({0.5f, 0, 1})})},
+                      {kLumivexFloatRange, lxbFloats({0, 1})}};
+  ASSERT_TRUE(cache("inputs", effect));
+  const LumivexHandle handle = gLumivex.startEffect("inputs", 0, true);
+  CEffectInstance* instance = instanceOf(handle);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->m_effect->m_codeInputCount, 2);
+  const CEffect* definition = instance->m_effect;
+  EXPECT_EQ(static_cast<const CColorCodeInput*>(definition->m_variables[1])->get(0, instance), 0x11223344u);
+  EXPECT_EQ(static_cast<const CFloatCodeInput*>(definition->m_variables[3])->get(0, instance), 0.5f);
+  float heat = 0.75f;
+  instance->m_codeInputs[1].m_source = &heat;
+  gLumivex.process(0.1f, 0);
+  EXPECT_EQ(static_cast<const CFloatCodeInput*>(definition->m_variables[3])->get(0, instance), 0.75f)
+      << "refreshed from its source at the attachment step";
+}
+
 TEST_F(LumivexInstanceTest, PointerAttachmentsFollowWhatTheyPointTo) {
   ASSERT_TRUE(cache("glow", plainLxbEffect()));
   const LumivexHandle handle = gLumivex.startEffect("glow", 0, true);
