@@ -1,7 +1,11 @@
 // Triangles are walked row by row; each row's covered pixels are found from the edge
-// functions at once and shaded a span at a time, one stage of the pixel pipeline after the
-// other over the whole span. Every value is computed by the same arithmetic, in the same
-// order, as one pixel at a time would: the pictures do not depend on the span.
+// functions at once and gathered into a span of up to kSpanPixels pixels, as runs of
+// several rows where the rows are short, so that a small triangle pays the span's fixed
+// cost (a loop for each step of the pipeline) once, not once a row. The span is shaded one
+// stage of the pixel pipeline after the other over all its pixels, between a copy of its
+// runs' depths and colours in from the frame buffer and a copy back out. Every value is
+// computed by the same arithmetic, in the same order, as one pixel at a time would: the
+// pictures do not depend on the span.
 #include "sdk/gx/GXRasterFill.h"
 
 #include <algorithm>
@@ -17,10 +21,25 @@ const int kSubBits = 4;  // sub-pixel precision of the edge functions
 const int kSlots = 2 + kVaryings - kColour0;
 const int kFirstTexSlot = 2 + kTex - kColour0;
 
+// The covered pixels [nX, nX + nCount) of row nY, at [nFirst, nFirst + nCount) of the span;
+// edge functions 1 and 2 at its first pixel.
+struct SSpanRun {
+  int nY, nX, nFirst, nCount;
+  int64_t nE1, nE2;
+};
+
+// Frame buffer pixels are copied as words, red in the lowest byte.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a frame buffer word holds red in its first byte");
+
 // The values of the span being shaded, one array per quantity, so that the loops over
 // them are plain enough for the compiler to take several pixels an instruction. The fill
 // programs' TEV operations point into it.
 struct SSpan {
+  SSpanRun aoRun[kSpanPixels];
+  int nRuns;
+  int nPixels;
+  uint32_t anStoredDepth[kSpanPixels];  // the depth buffer's, copied in
+  uint32_t anColour[kSpanPixels];       // the frame buffer's, copied in
   float aafSlot[kSlots][kSpanPixels];
   float afW[kSpanPixels];
   float afDepth[kSpanPixels];
@@ -300,9 +319,9 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int y, int x, int n) {
+__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int n) {
   SSpan& sp = s_oSpan;
-  uint32_t* stored = p.poDepth + size_t(y) * kEfbWidth + x;
+  uint32_t* stored = sp.anStoredDepth;
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
   const int update = p.bZUpdate ? 1 : 0;
@@ -399,8 +418,8 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   SSpan& sp = s_oSpan;
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
+  // Pixels that are not live are fogged too (their depths are as sound), and not written.
   for (int j = 0; j < n; ++j) {
-    if (!sp.abLive[j]) continue;
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
@@ -411,93 +430,133 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   }
 }
 
+// Component i of each of n frame buffer words.
+__attribute__((always_inline)) inline void unpackComponent(const uint32_t* words, int i, int n, int* out) {
+  for (int j = 0; j < n; ++j) out[j] = static_cast<int>((words[j] >> (8 * i)) & 255);
+}
+
 // A blend factor of one colour component across a span (what blendFactor gives pixel by
-// pixel), a loop for each kind of factor.
-__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const uint8_t* dst,
-                                                           int n, int* out) {
+// pixel), a loop for each kind of factor; dst holds the destination's component and its
+// alpha.
+__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const int* dst,
+                                                           const int* dstAlpha, int n, int* out) {
   const int* colour = s_oSpan.aanOut[channel];
   const int* alpha = s_oSpan.aanOut[3];
   switch (factor) {
     case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
     case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
     case GX_BL_SRCCLR:  // as a source factor: the destination's
-      for (int j = 0; j < n; ++j) out[j] = source ? dst[4 * j + channel] : colour[j];
+      for (int j = 0; j < n; ++j) out[j] = source ? dst[j] : colour[j];
       break;
     case GX_BL_INVSRCCLR:
-      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[4 * j + channel] : colour[j]);
+      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[j] : colour[j]);
       break;
     case GX_BL_SRCALPHA: for (int j = 0; j < n; ++j) out[j] = alpha[j]; break;
     case GX_BL_INVSRCALPHA: for (int j = 0; j < n; ++j) out[j] = 255 - alpha[j]; break;
-    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dst[4 * j + 3]; break;
-    default: for (int j = 0; j < n; ++j) out[j] = 255 - dst[4 * j + 3]; break;
+    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dstAlpha[j]; break;
+    default: for (int j = 0; j < n; ++j) out[j] = 255 - dstAlpha[j]; break;
   }
 }
 
-// What blendPixel does for GX_BM_BLEND, a component at a time across the span.
-__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, uint8_t* dst, int n) {
+// What blendPixel gives for GX_BM_BLEND, a component at a time across the span, as frame
+// buffer words (the colour left 0 where it is not updated).
+__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int n, uint32_t* out) {
   SSpan& sp = s_oSpan;
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
+  if (!p.bColourUpdate) return;
+  int dstAlpha[kSpanPixels];
+  unpackComponent(sp.anColour, 3, n, dstAlpha);
   for (int i = 0; i < 3; ++i) {
-    if (!p.bColourUpdate) break;
-    int sf[kSpanPixels], df[kSpanPixels], blended[kSpanPixels];
-    blendFactorSpan(p.nBlendSrc, true, i, dst, n, sf);
-    blendFactorSpan(p.nBlendDst, false, i, dst, n, df);
+    int dst[kSpanPixels], sf[kSpanPixels], df[kSpanPixels];
+    unpackComponent(sp.anColour, i, n, dst);
+    blendFactorSpan(p.nBlendSrc, true, i, dst, dstAlpha, n, sf);
+    blendFactorSpan(p.nBlendDst, false, i, dst, dstAlpha, n, df);
     const int* src = sp.aanOut[i];
-    for (int j = 0; j < n; ++j) blended[j] = std::min((src[j] * sf[j] + dst[4 * j + i] * df[j] + 127) / 255, 255);
-    for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(blended[j]) : dst[4 * j + i];
-  }
-  if (p.bAlphaUpdate) {
-    for (int j = 0; j < n; ++j) dst[4 * j + 3] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[3][j]) : dst[4 * j + 3];
+    for (int j = 0; j < n; ++j) {
+      const int blended = std::min((src[j] * sf[j] + dst[j] * df[j] + 127) / 255, 255);
+      out[j] |= static_cast<uint32_t>(blended) << (8 * i);
+    }
   }
 }
 
+// The shaded colours of the live pixels into the span's frame buffer words, blended, in
+// the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
+__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int n) {
   SSpan& sp = s_oSpan;
-  uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
-  if (p.nBlendMode == GX_BM_NONE) {
-    // The colour replaces what was there (its components are bytes already), in the
-    // components that are updated.
-    if (p.bColourUpdate && p.bAlphaUpdate) {
+  uint32_t* dst = sp.anColour;
+  if (p.nBlendMode == GX_BM_NONE || p.nBlendMode == GX_BM_BLEND) {
+    const uint32_t mask = (p.bColourUpdate ? 0x00FFFFFFu : 0u) | (p.bAlphaUpdate ? 0xFF000000u : 0u);
+    uint32_t src[kSpanPixels];
+    if (p.nBlendMode == GX_BM_BLEND) {
+      blendSpan(p, n, src);
+    } else {
+      // The colour replaces what was there (its components are bytes already).
       for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < 4; ++i) {
-          dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
-        }
+        src[j] = static_cast<uint32_t>(sp.aanOut[0][j]) | static_cast<uint32_t>(sp.aanOut[1][j]) << 8 |
+                 static_cast<uint32_t>(sp.aanOut[2][j]) << 16 | static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
       }
-      return;
     }
-    for (int i = p.bColourUpdate ? 0 : 3; i < (p.bAlphaUpdate ? 4 : 3); ++i) {
-      for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
-    }
+    for (int j = 0; j < n; ++j) dst[j] = sp.abLive[j] ? (src[j] & mask) | (dst[j] & ~mask) : dst[j];
     return;
   }
-  if (p.nBlendMode == GX_BM_BLEND) {
-    blendSpan(p, dst, n);
-    return;
-  }
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(dst);
   for (int j = 0; j < n; ++j) {
     if (!sp.abLive[j]) continue;
     const int src[4] = {sp.aanOut[0][j], sp.aanOut[1][j], sp.aanOut[2][j], sp.aanOut[3][j]};
-    blendPixel(p, src, dst + 4 * j);
+    blendPixel(p, src, bytes + 4 * j);
   }
 }
 
-// Shades n pixels of row y from x on; e1 and e2 are edge functions 1 and 2 at x.
+// The frame buffer's depths and colours that the span's pixels test and write, copied in.
+__attribute__((always_inline)) inline void copySpanIn(const SFillProgram& p, bool colour) {
+  SSpan& sp = s_oSpan;
+  for (int r = 0; r < sp.nRuns; ++r) {
+    const SSpanRun& run = sp.aoRun[r];
+    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
+    if (p.bZCompare) memcpy(sp.anStoredDepth + run.nFirst, p.poDepth + at, sizeof(uint32_t) * size_t(run.nCount));
+    if (colour) memcpy(sp.anColour + run.nFirst, p.poColour + 4 * at, sizeof(uint32_t) * size_t(run.nCount));
+  }
+}
+
+// And back out, those the span can have changed.
+__attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bool colour) {
+  SSpan& sp = s_oSpan;
+  for (int r = 0; r < sp.nRuns; ++r) {
+    const SSpanRun& run = sp.aoRun[r];
+    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
+    if (p.bZCompare && p.bZUpdate) {
+      memcpy(p.poDepth + at, sp.anStoredDepth + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+    }
+    if (colour) memcpy(p.poColour + 4 * at, sp.anColour + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+  }
+}
+
+// Shades the pixels gathered in the span and empties it.
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
 // Each lane does the same IEEE arithmetic as the plain code: the results do not change.
 __attribute__((target_clones("avx2", "default")))
-void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+void shadeSpan(const SFillProgram& p, const STriangle& t) {
   SSpan& sp = s_oSpan;
+  const int n = sp.nPixels;
+  const bool colour = p.bColourUpdate || p.bAlphaUpdate;
+  copySpanIn(p, colour);
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
   // the same floats as the integers do.
   float l1[kSpanPixels], l2[kSpanPixels];
-  const double e1d = static_cast<double>(e1 + t.anBias[1]), e2d = static_cast<double>(e2 + t.anBias[2]);
-  const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
   if (t.bWeights) {
-    for (int j = 0; j < n; ++j) {
-      l1[j] = static_cast<float>(e1d + step1 * j) * t.fInv;
-      l2[j] = static_cast<float>(e2d + step2 * j) * t.fInv;
+    const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+    for (int r = 0; r < sp.nRuns; ++r) {
+      const SSpanRun& run = sp.aoRun[r];
+      const double e1 = static_cast<double>(run.nE1 + t.anBias[1]), e2 = static_cast<double>(run.nE2 + t.anBias[2]);
+      float* runL1 = l1 + run.nFirst;
+      float* runL2 = l2 + run.nFirst;
+      for (int j = 0; j < run.nCount; ++j) {
+        runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
+        runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+      }
     }
   }
   for (int i = 0; i < p.nSlots; ++i) {
@@ -526,7 +585,7 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
     }
   }
   memset(sp.abLive, 1, size_t(n));
-  if (p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   // One pixel's colour serves the span when nothing the TEV reads changes across it.
   const int shaded = t.bUniformColour ? 1 : n;
   for (int c = 0; c < 2; ++c) {
@@ -563,9 +622,28 @@ void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, i
   if (!p.bAlphaAlways) {
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
   }
-  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
-  writeSpan(p, y, x, n);
+  if (colour) writeSpan(p, n);
+  copySpanOut(p, colour);
+  sp.nRuns = 0;
+  sp.nPixels = 0;
+}
+
+// Adds the covered pixels [x, x + n) of row y, whose edge functions 1 and 2 at x are e1 and
+// e2, to the span, shading it whenever it fills.
+void addRow(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+  SSpan& sp = s_oSpan;
+  while (n > 0) {
+    const int count = std::min(n, kSpanPixels - sp.nPixels);
+    sp.aoRun[sp.nRuns++] = SSpanRun{y, x, sp.nPixels, count, e1, e2};
+    sp.nPixels += count;
+    if (sp.nPixels == kSpanPixels) shadeSpan(p, t);
+    x += count;
+    n -= count;
+    e1 += t.anStep[1] * count;
+    e2 += t.anStep[2] * count;
+  }
 }
 
 }  // namespace
@@ -715,11 +793,10 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     bool covered = true;
     for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
     if (!covered || lo > hi) continue;
-    for (int64_t k = lo; k <= hi; k += kSpanPixels) {
-      int n = static_cast<int>(std::min<int64_t>(kSpanPixels, hi - k + 1));
-      shadeSpan(p, t, py, t.nX0 + static_cast<int>(k), n, row[1] + t.anStep[1] * k, row[2] + t.anStep[2] * k);
-    }
+    addRow(p, t, py, t.nX0 + static_cast<int>(lo), static_cast<int>(hi - lo + 1), row[1] + t.anStep[1] * lo,
+           row[2] + t.anStep[2] * lo);
   }
+  if (s_oSpan.nPixels > 0) shadeSpan(p, t);
 }
 
 }  // namespace gxraster
