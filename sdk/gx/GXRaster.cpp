@@ -1099,6 +1099,18 @@ void displayList(const void* list, uint32_t byteCount) {
   }
 }
 
+// The copies' clear: a width by height block of the frame buffer from (left, top), inside
+// it, to the clear colour and depth.
+void clearEfb(int left, int top, int width, int height) {
+  uint8_t row[kEfbWidth * 4];
+  for (int x = 0; x < width; ++x) memcpy(row + 4 * x, s.anClear, 4);
+  for (int y = top; y < top + height; ++y) {
+    const size_t at = size_t(y) * kEfbWidth + size_t(left);
+    memcpy(&s_oColour[at * 4], row, size_t(width) * 4);
+    std::fill_n(&s_oDepth[at], width, s.nClearDepth);
+  }
+}
+
 void copyDisplay(bool clear) {
   if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
@@ -1107,13 +1119,7 @@ void copyDisplay(bool clear) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
-  if (!clear) return;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
-      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
-    }
-  }
+  if (clear) clearEfb(left, top, width, height);
 }
 
 void copyTexture(void* destination, bool clear) {
@@ -1142,13 +1148,7 @@ void copyTexture(void* destination, bool clear) {
     }
   }
   encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
-  if (!clear) return;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
-      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
-    }
-  }
+  if (clear) clearEfb(left, top, width, height);
 }
 
 }  // namespace gxraster

@@ -18,6 +18,7 @@ namespace {
 
 const int kSubBits = 4;  // sub-pixel precision of the edge functions
 // Interpolated values: 1/w, the depth, then the varyings from the first colour on.
+const int kInvWSlot = 0, kDepthSlot = 1;
 const int kSlots = 2 + kVaryings - kColour0;
 const int kFirstTexSlot = 2 + kTex - kColour0;
 
@@ -170,8 +171,12 @@ struct SStageInputs {
   const int* apnRas[4];
 };
 
-const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
-  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+// Where each register component's value is at a point of the program: the register's own
+// span once an operation has written it, else the span of a value passed on to it unchanged
+// (at first, the span of its constant).
+typedef const int* RegisterSpans[4][4];
+
+const int* colourArg(int arg, int channel, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CC_CPREV: return reg[0][channel];
     case GX_CC_APREV: return reg[0][3];
@@ -192,8 +197,7 @@ const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
   }
 }
 
-const int* alphaArg(int arg, const SStageInputs& in, int konst) {
-  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+const int* alphaArg(int arg, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CA_APREV: return reg[0][3];
     case GX_CA_A0: return reg[1][3];
@@ -216,6 +220,32 @@ STevOperation operation(const int* const in[4], int* out, int op, int bias, int 
   o.bHalve = scale == GX_CS_DIVIDE_2;
   o.nScale = scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1;
   return o;
+}
+
+bool isRegisterSpan(const int* values) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (values == s_oSpan.aaanReg[r][c]) return true;
+    }
+  }
+  return false;
+}
+
+// Adds the operation that writes component c of register r; or, where it only passes on d
+// (zero a, b and c, no bias, a scale of 1) and d is a byte already (a texel, a rasterised
+// colour or a constant: not a register, which can hold more), notes that the register
+// holds d's span, and the operation costs nothing.
+void addOperation(SFillProgram& p, RegisterSpans& registers, const int* const in[4], int r, int c, int op, int bias,
+                  int scale, bool clamp) {
+  const STevOperation o = operation(in, s_oSpan.aaanReg[r][c], op, bias, scale, clamp);
+  const int* zero = s_oSpan.aanConstant[0];
+  if (in[0] == zero && in[1] == zero && in[2] == zero && o.nBias == 0 && o.nScale == 1 && !o.bHalve &&
+      !isRegisterSpan(in[3])) {
+    registers[r][c] = in[3];
+    return;
+  }
+  p.aoOperation[p.nOperations++] = o;
+  registers[r][c] = o.pnOut;
 }
 
 // Which colour channel a stage rasterises, or -1 for none.
@@ -266,22 +296,6 @@ SStageInputs stageInputs(SFillProgram& p, int n) {
     in.apnRas[i] = c >= 0 ? s_oSpan.aaanRas[c][rasSwap[i]] : s_oSpan.aanConstant[0];
   }
   return in;
-}
-
-// Marks the register components an operation reads before any operation writes them.
-void noteRegisterReads(SFillProgram& p, const STevOperation& op, bool written[4][4]) {
-  for (const int* in : op.apnIn) {
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        if (in == s_oSpan.aaanReg[r][c] && !written[r][c]) p.abRegisterInit[r][c] = true;
-      }
-    }
-  }
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (op.pnOut == s_oSpan.aaanReg[r][c]) written[r][c] = true;
-    }
-  }
 }
 
 // Pixels ---------------------------------------------------------------------------------------
@@ -559,25 +573,29 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
       }
     }
   }
+  // One pixel's colour serves the span when nothing the TEV reads changes across it; the
+  // depth may still change.
+  const int shaded = t.bUniformColour ? 1 : n;
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
+    const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
       // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
       const float value = base + 0.0f * d1 + 0.0f * d2;
-      for (int j = 0; j < n; ++j) v[j] = value;
+      for (int j = 0; j < count; ++j) v[j] = value;
     } else {
-      for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+      for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
   }
   if (p.bPerspective) {
-    for (int j = 0; j < n; ++j) sp.afW[j] = 1.0f / sp.aafSlot[0][j];
+    for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
   }
   if (p.bDepth) {
     for (int j = 0; j < n; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
-      float depthF = std::max(0.0f, sp.aafSlot[1][j]);
+      float depthF = std::max(0.0f, sp.aafSlot[kDepthSlot][j]);
       // At most kMaxDepth + 0.5: an int holds it.
       int depth = static_cast<int>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
       sp.afDepth[j] = depthF;
@@ -586,8 +604,6 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
   }
   memset(sp.abLive, 1, size_t(n));
   if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
-  // One pixel's colour serves the span when nothing the TEV reads changes across it.
-  const int shaded = t.bUniformColour ? 1 : n;
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) {
@@ -601,13 +617,6 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
-  }
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (p.abRegisterInit[r][c]) {
-        memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * shaded);
-      }
-    }
   }
   for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
   for (int i = 0; i < 4; ++i) {
@@ -658,8 +667,10 @@ void prepareFill(SFillProgram& p) {
   }
   memset(p.abSlot, 0, sizeof p.abSlot);
   memset(p.abChannel, 0, sizeof p.abChannel);
-  memset(p.abRegisterInit, 0, sizeof p.abRegisterInit);
-  bool written[4][4] = {};
+  RegisterSpans registers;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) registers[r][c] = sp.aanConstant[p.aanRegister[r][c]];
+  }
   p.nOperations = 0;
   bool sampled = false;
   for (int n = 0; n < p.nStages; ++n) {
@@ -670,21 +681,19 @@ void prepareFill(SFillProgram& p) {
     for (int i = 0; i < 3; ++i) {
       int k = konstColour(p, st.nKColourSel, i);
       const int* args[4];
-      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k);
-      p.aoOperation[p.nOperations] = operation(args, sp.aaanReg[st.nColourOut & 3][i], st.nColourOp, st.nColourBias,
-                                               st.nColourScale, st.bColourClamp);
-      noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k, registers);
+      addOperation(p, registers, args, st.nColourOut & 3, i, st.nColourOp, st.nColourBias, st.nColourScale,
+                   st.bColourClamp);
     }
     int ka = konstAlpha(p, st.nKAlphaSel);
     const int* args[4];
-    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka);
-    p.aoOperation[p.nOperations] =
-        operation(args, sp.aaanReg[st.nAlphaOut & 3][3], st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
-    noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka, registers);
+    addOperation(p, registers, args, st.nAlphaOut & 3, 3, st.nAlphaOp, st.nAlphaBias, st.nAlphaScale,
+                 st.bAlphaClamp);
   }
   const STevStage& last = p.aoStage[p.nStages - 1];
-  for (int i = 0; i < 3; ++i) p.apnResult[i] = sp.aaanReg[last.nColourOut & 3][i];
-  p.apnResult[3] = sp.aaanReg[last.nAlphaOut & 3][3];
+  for (int i = 0; i < 3; ++i) p.apnResult[i] = registers[last.nColourOut & 3][i];
+  p.apnResult[3] = registers[last.nAlphaOut & 3][3];
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
@@ -692,8 +701,8 @@ void prepareFill(SFillProgram& p) {
   p.bSampled = sampled;
   p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
-  p.abSlot[0] = p.bPerspective;
-  p.abSlot[1] = p.bDepth;
+  p.abSlot[kInvWSlot] = p.bPerspective;
+  p.abSlot[kDepthSlot] = p.bDepth;
   p.nSlots = 0;
   for (int k = 0; k < kSlots; ++k) {
     if (p.abSlot[k]) p.anSlot[p.nSlots++] = k;
@@ -768,8 +777,8 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     t.afD1[slot] = f1 - f0;
     t.afD2[slot] = f2 - f0;
   };
-  plane(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
-  plane(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
+  plane(kInvWSlot, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
+  plane(kDepthSlot, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
   for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
   t.bWeights = false;
   t.bUniformColour = !p.bSampled;
@@ -777,7 +786,7 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     t.abUniform[k] = !p.abSlot[k] || (t.afD1[k] == 0.0f && t.afD2[k] == 0.0f);
     if (t.abUniform[k]) continue;
     t.bWeights = true;
-    if (k != 1) t.bUniformColour = false;  // the depth is not the TEV's
+    if (k != kDepthSlot) t.bUniformColour = false;  // the depth is not the TEV's
   }
   // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
   t.fDl1dx = static_cast<float>(t.anStep[1]) * t.fInv;
