@@ -433,13 +433,17 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
+  // In two passes, as the colours in the span shader.
+  float amount[kSpanPixels];
   for (int j = 0; j < n; ++j) {
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
     // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
-    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-    int w = static_cast<int>(t * 256.0f);
+    amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  }
+  for (int j = 0; j < n; ++j) {
+    int w = static_cast<int>(amount[j] * 256.0f);
     for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
   }
 }
@@ -593,12 +597,15 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
     for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
   }
   if (p.bDepth) {
+    // In two passes, as the colours below.
     for (int j = 0; j < n; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
-      float depthF = std::max(0.0f, sp.aafSlot[kDepthSlot][j]);
+      const float slot = sp.aafSlot[kDepthSlot][j];
+      sp.afDepth[j] = slot > 0.0f ? slot : 0.0f;
+    }
+    for (int j = 0; j < n; ++j) {
       // At most kMaxDepth + 0.5: an int holds it.
-      int depth = static_cast<int>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
-      sp.afDepth[j] = depthF;
+      const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }

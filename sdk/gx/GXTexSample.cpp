@@ -401,6 +401,14 @@ SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
 
 namespace {
 
+// std::floor(v) as an int, for v within the ints, in arithmetic that the compiler
+// vectorises (its floor does not while floating point exceptions are kept): there
+// float(int(v)) is exact, and above v only where v is negative and not whole.
+__attribute__((always_inline)) inline int floorToInt(float v) {
+  const int truncated = static_cast<int>(v);
+  return truncated - (static_cast<float>(truncated) > v ? 1 : 0);
+}
+
 // A coordinate of each pixel wrapped into a level's size (with an offset of 0 or 1).
 // Loops of one wrap mode, which the compiler vectorises for power-of-two sizes.
 __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, int size, uint32_t mode, int* out,
@@ -440,29 +448,22 @@ void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s
     u[j] = sj > -65536.0f ? sj : -65536.0f;
     v[j] = tj > -65536.0f ? tj : -65536.0f;
   }
-  int x0[kSpanPixels] = {}, y0[kSpanPixels] = {}, wx[kSpanPixels], wy[kSpanPixels];
+  int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
   if (linear) {
-    float fu[kSpanPixels], fv[kSpanPixels];
     for (int j = 0; j < n; ++j) {
       u[j] = u[j] * w - 0.5f;
       v[j] = v[j] * h - 0.5f;
-      fu[j] = std::floor(u[j]);
-      fv[j] = std::floor(v[j]);
     }
     for (int j = 0; j < n; ++j) {
-      x0[j] = static_cast<int>(fu[j]);
-      y0[j] = static_cast<int>(fv[j]);
-      wx[j] = static_cast<int>((u[j] - fu[j]) * 256.0f);
-      wy[j] = static_cast<int>((v[j] - fv[j]) * 256.0f);
+      x0[j] = floorToInt(u[j]);
+      y0[j] = floorToInt(v[j]);
+      wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
+      wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
     }
   } else {
     for (int j = 0; j < n; ++j) {
-      u[j] = std::floor(u[j] * w);
-      v[j] = std::floor(v[j] * h);
-    }
-    for (int j = 0; j < n; ++j) {
-      x0[j] = static_cast<int>(u[j]);
-      y0[j] = static_cast<int>(v[j]);
+      x0[j] = floorToInt(u[j] * w);
+      y0[j] = floorToInt(v[j] * h);
     }
   }
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
