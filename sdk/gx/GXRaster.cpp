@@ -441,6 +441,10 @@ int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
   // near plane and must not vanish by a rounding.
   int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
   for (int plane = first; plane < 7 && count >= 3; ++plane) {
+    // A plane with every vertex inside leaves the polygon as it is.
+    bool inside = true;
+    for (int i = 0; i < count && inside; ++i) inside = planeDistance(in[i], plane) >= 0.0f;
+    if (inside) continue;
     int n = 0;
     for (int i = 0; i < count; ++i) {
       const float* a = in[i];

@@ -397,34 +397,27 @@ __attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, con
   float dTdy = t.fDl1dy * t.afD1[slot + 1] + t.fDl2dy * t.afD2[slot + 1];
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
+  float sv[kSpanPixels], tv[kSpanPixels], Q[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+    sv[j] = S[j] / Q[j];
+    tv[j] = T[j] / Q[j];
+  }
   if (!p.abTexLod[stage]) {
-    float sv[kSpanPixels], tv[kSpanPixels];
-    for (int j = 0; j < n; ++j) {
-      float Q = Qs[j] == 0.0f ? 1e-20f : Qs[j];
-      sv[j] = S[j] / Q;
-      tv[j] = T[j] / Q;
-    }
-    sampleSpanLevelZero(sampler, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
+    sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
     return;
   }
+  // The level of detail: log2 of texels per pixel, from the larger of the screen
+  // derivatives of the texel coordinates.
+  float rho[kSpanPixels], lod[kSpanPixels];
+  const float width = o.width, height = o.height;
   for (int j = 0; j < n; ++j) {
-    if (!sp.abLive[j]) {
-      out[0][j] = out[1][j] = out[2][j] = out[3][j] = 0;
-      continue;
-    }
-    float Q = Qs[j];
-    if (Q == 0.0f) Q = 1e-20f;
-    float sv = S[j] / Q, tv = T[j] / Q;
-    float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
-    float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
-    float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
-    float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
-    SRgba texel = sampleTexture(sampler, sv, tv, lod);
-    out[0][j] = texel.r;
-    out[1][j] = texel.g;
-    out[2][j] = texel.b;
-    out[3][j] = texel.a;
+    float sx = (dSdx - sv[j] * dQdx) / Q[j] * width, tx = (dTdx - tv[j] * dQdx) / Q[j] * height;
+    float sy = (dSdy - sv[j] * dQdy) / Q[j] * width, ty = (dTdy - tv[j] * dQdy) / Q[j] * height;
+    rho[j] = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
   }
+  for (int j = 0; j < n; ++j) lod[j] = rho[j] > 0.0f ? 0.5f * std::log2(rho[j]) : -16.0f;
+  sampleSpanAtLod(sampler, sv, tv, lod, sp.abLive, n, out[0], kSpanPixels);
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
