@@ -4,9 +4,11 @@
 // The animation calls are in their least form: an animation is remembered by index and
 // tween value, and until animations are evaluated posing from the animation gives the
 // home pose and the bones report no motion. Posers (soft bodies, cinematics) write the
-// bones through the set calls.
+// bones through the set calls. Until the instance poses bones relative to their parents,
+// its pose holds each bone's orientation and position in body space.
 #pragma once
 
+#include "anim/BoneSet.h"
 #include "core/Array.h"
 #include "core/math/Matrix.h"
 #include "core/math/Quat.h"
@@ -15,12 +17,6 @@
 
 class CDeformableModel;
 class CSkeleton;
-
-// One bone of a stored pose.
-struct SPoseBone {
-  CVector origin = CVector(0.0f, 0.0f, 0.0f);
-  CQuat orientation = CQuat(1.0f, 0.0f, 0.0f, 0.0f);
-};
 
 class CDeformableModelInstance {
  public:
@@ -40,8 +36,8 @@ class CDeformableModelInstance {
   // at home for every bone of its skeleton.
   void setModelPtr(CDeformableModel* model);
 
-  // Every bone back to its home pose (the skeleton's home origin, no rotation); the bone
-  // set is not used yet (null: all bones).
+  // Every bone back to its home pose (the model's home origin, no rotation); the bone set
+  // is not used yet (null: all bones).
   void poseToHome(const void* boneSet);
   // The bones from the current animation (the home pose until animations are evaluated).
   void poseToAnimation();
@@ -60,8 +56,8 @@ class CDeformableModelInstance {
   void setBoneOrientInCanonicalBodySpace(int bone, const CMatrix& orient);
   int getPoseBoneCount() const { return m_vecPose.n(); }
   // The caller keeps the bone below getPoseBoneCount.
-  const CVector& getBoneOrgInBodySpace(int bone) const { return m_vecPose[bone].origin; }
-  const CQuat& getBoneOrientInBodySpace(int bone) const { return m_vecPose[bone].orientation; }
+  const CVector& getBoneOrgInBodySpace(int bone) const { return m_vecPose[bone].m_position; }
+  const CQuat& getBoneOrientInBodySpace(int bone) const { return m_vecPose[bone].m_orient; }
   // The bone's body-space transform for the current pose; the identity outside the
   // skeleton.
   CXForm getOneMatrix(int bone) const;

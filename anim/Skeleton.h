@@ -1,61 +1,202 @@
-// A skeleton as its users see it so far: the bones in order, each with its name (and the
-// name hash computeStringHashIgnoreCase with seed 0), its parent bone, its canonical
-// orientation and its home origin in body space. Reading skeleton files comes with the
-// skeletons' own work; until then whoever builds a skeleton sets the bones through the
-// setters below.
+// A skinned character's rig, shared and read-only once loaded ("skeletal" folder: a ".skb"
+// file and a ".atb" transition table of the same name, or an "_skl" package chunk).
+//
+// Up to 200 bones in parent-first, depth-first order (a bone's subtree is the range from
+// the bone to its last descendant); the lists that pair animation tracks with bones, plain
+// and mirrored, sorted by name hash so a raw node merges them with a file's tracks in one
+// pass; the animations (trees, each rooted in a hierarchy output; an animation's index is
+// its number everywhere, 0 the rest animation) and the library of sub-trees they
+// reference; named frame ranges (by id, 0 = none); animation variable definitions; the
+// head and eye bones; and the transition table, kept but not looked up.
+//
+// Data errors in a skeleton file are fatal; the loader's checks are recoverable inside
+// (the loadStreamBinary forms with an error text), and the fatal forms wrap them.
 #pragma once
 
+#include "anim/AnimTransitionNode.h"
+#include "anim/BoneSet.h"
+#include "core/Array.h"
+#include "core/String.h"
 #include "core/math/Matrix.h"
-#include "core/math/Vector.h"
+#include "core/math/XForm.h"
 
 #include <cstdint>
 
-class String;
+class CInStream;
+class CStrList;
+class CSkeletalAnimation;
+class CSkeletalAnimationHierarchyOutput;
+struct SAnimationVarDef;
+struct SGetPoseInfo;
+
+extern const char* const DEBUG_CHANNEL_SKELETON;
+
+// One bone as the file stores it (76 bytes, read field by field).
+struct SSkeletonBone {
+  static const int kNameSize = 24;  // 23 characters and the terminator
+
+  char m_name[kNameSize];
+  int32_t m_nameHash;  // computeStringHashIgnoreCase(name, 0), as stored
+  int32_t m_parent;    // -1 at a root; always an earlier bone
+  int32_t m_mirrorBone;  // the bone mirroring this one left to right, -1 for none
+  // Rows in order; the raw node turns the vector part of every rotation sampled for the
+  // bone by it, and it is the bone's canonical frame.
+  CMatrix m_axisMatrix;
+  int32_t m_lastDescendant;  // the last bone of this bone's subtree
+};
+const int kStoredSkeletonBoneBytes = SSkeletonBone::kNameSize + 3 * 4 + 9 * 4 + 4;
+static_assert(kStoredSkeletonBoneBytes == 76, "a stored skeleton bone");
+static_assert(sizeof(SSkeletonBone) == kStoredSkeletonBoneBytes, "bones are kept as stored");
+
+// One pairing of an animation track (by bone name hash) with the pose bone it drives.
+struct SBoneMatchup {
+  int32_t m_hash;
+  int32_t m_bone;
+  CMatrix m_axisMatrix;
+};
+
+// The qsort order of match-up lists: by hash as a signed 32-bit integer, ascending.
+int sortBoneMatchupByHash(const void* a, const void* b);
 
 class CSkeleton {
  public:
-  static const int kMaxBones = 256;
-  static const int kBoneNameSize = 32;  // 31 characters and the terminator
+  static const int kMaxBones = 200;
+  static const int kVersion = 36;
+  static const int kTransitionVersion = 1;
+  static const int kNameSize = 128;
+  // Lookup messages are written into caller buffers of at least this many bytes.
+  static const int kMessageSize = 256;
+  // The longest chain of references a tree may have (each node to its inputs, a
+  // hierarchy to its nodes, an instance to what it names): posing recurses along it.
+  static const int kMaxTreeDepth = 64;
+  static const int kRangeNameSize = 32;
+  static const int kTransitionNameSize = 128;
 
-  // Replaces the bones by bones of these names (a longer name is cut to the field), each
-  // a root with the identity canonical orientation at the origin; more than kMaxBones, a
-  // negative count or a missing name are refused (false, no bones kept).
-  bool setBones(const char* const* names, int count);
-  // A parent must be an earlier bone (or -1), so the hierarchy never loops; false and
-  // nothing changed otherwise, or for a bone outside the skeleton.
-  bool setBoneParent(int bone, int parent);
-  // False for a bone outside the skeleton.
-  bool setBoneCanonicalOrient(int bone, const CMatrix& orient);
-  bool setBoneHomeOrg(int bone, const CVector& origin);
-
-  int getBoneCount() const { return m_nBoneCount; }
-  // The caller keeps the bone below the count.
-  uint32_t getBoneNameHash(int bone) const { return m_aBones[bone].nNameHash; }
-  const char* getBoneName(int bone) const { return m_aBones[bone].szName; }
-  // -1 at a root.
-  int getBoneParent(int bone) const { return m_aBones[bone].nParent; }
-  // The bone's frame in body space at the home pose (the frame its poses are relative to).
-  const CMatrix& getCanonicalOrient(int bone) const { return m_aBones[bone].oCanonical; }
-  const CVector& getBoneHomeOrg(int bone) const { return m_aBones[bone].vecHome; }
-
-  // The bone of that name (letter case ignored), -1 when none; with a message string, a
-  // missing bone is named in it.
-  int findBoneByName(const char* name, String* message = nullptr) const;
-  // The bone whose name has that hash, -1 when none.
-  int findBoneByNameHash(uint32_t hash) const;
-  // The parent steps from bone a up to bone b; -1 when b is not an ancestor of a (or a is
-  // outside the skeleton). A negative b gives the steps from a up to its root.
-  int boneBranchLevel(int a, int b) const;
-
- private:
-  struct SBone {
-    char szName[kBoneNameSize];
-    uint32_t nNameHash;
-    int nParent;
-    CMatrix oCanonical;
-    CVector vecHome;
+  struct RangeDef {
+    DynamicString m_name;
+    int m_id = 0;
   };
 
-  int m_nBoneCount = 0;
-  SBone m_aBones[kMaxBones];
+  struct SStats {
+    int m_fileBytes;
+    int m_keyCount;
+    int m_keyBytes;
+    int m_nodeBytes;
+    float m_seconds;
+    int m_skeletonBytes;
+  };
+
+  CSkeleton();
+  virtual ~CSkeleton();
+  CSkeleton(const CSkeleton&) = delete;
+  CSkeleton& operator=(const CSkeleton&) = delete;
+  // Reference counting belongs to the skeleton cache's entries; a plain skeleton ignores it.
+  virtual void addRef() {}
+  virtual void removeRef() {}
+
+  // Reads "skeletal" / name as ".skb" (or "placeholder.skb", with a warning, when it is
+  // missing) and then name as ".atb". False with "Can't open '%s\\%s'" when neither skeleton
+  // opens (or the name does not fit or leaves the folder); a missing ".atb" only sets the
+  // error text. Data errors in either file are fatal.
+  bool load(const char* name, String& error, CStrList& messages);
+  // A ".skb" stream; the skeleton is named name with the extension ".skl". Fatal on any
+  // data error.
+  void loadStreamBinary(CInStream& stream, const char* name);
+  // The same, false with the reason in error and the skeleton emptied.
+  bool loadStreamBinary(CInStream& stream, const char* name, String& error);
+  // A ".atb" stream: rows appended to the transition table. Fatal on a bad version.
+  void loadStreamBinary_ATB(CInStream& stream, const char* name);
+  bool loadStreamBinary_ATB(CInStream& stream, const char* name, String& error);
+  // Binds library outputs and instances to what they name, then caches every tree's
+  // animation files. True on failure: a tree that loops or runs deeper than
+  // kMaxTreeDepth (nothing is cached then), or the first tree whose caching failed.
+  bool postLoadResolveReferences(String& error, CStrList& messages);
+  void computeBoneMatchupLists();
+  // Caches every animation's sounds and effects; false at the first that fails.
+  bool cache(String& error, CStrList& messages);
+  // Empties bones, ranges, variables, animations and the name; the transition table stays.
+  void freeMemory();
+  // Deletes every animation and library tree.
+  void freeAnimationList();
+
+  // Lookups, ignoring case. message may be null; otherwise it receives the reason for a
+  // miss (at most kMessageSize bytes with the terminator).
+  int findBoneByName(const char* name, char* message = nullptr) const;
+  int findBoneByNameHash(int hash, char* message = nullptr) const;
+  int findAnimationByName(const char* name, char* message = nullptr) const;
+  // The id of the range (0: none).
+  int findRangeByName(const char* name, char* message = nullptr) const;
+  // Parent steps from bone up to ancestor; 0 when equal. Past the root: the steps when
+  // ancestor is negative, else -1. A bone outside the skeleton gives -1.
+  int boneBranchLevel(int bone, int ancestor) const;
+
+  int getBoneCount() const { return m_boneCount; }
+  // The caller keeps the bone below the count.
+  const SSkeletonBone& getBone(int bone) const { return m_bones[bone]; }
+  const SBoneMatchup* getBoneMatchup(bool mirrored) const { return mirrored ? m_mirroredBoneMatchup : m_boneMatchup; }
+  const CBoneSet& getAllBones() const { return m_allBones; }
+  int getHeadBone() const { return m_headBone; }
+  int getLeftEyeBone() const { return m_leftEyeBone; }
+  int getRightEyeBone() const { return m_rightEyeBone; }
+  const char* getName() const { return m_name; }
+
+  int getAnimationCount() const { return m_animations.n(); }
+  // The caller keeps the index below the count.
+  CSkeletalAnimationHierarchyOutput* getAnimation(int index) const { return m_animations[index]; }
+  int getLibraryCount() const { return m_library.n(); }
+  CSkeletalAnimationHierarchyOutput* getLibrary(int index) const { return m_library[index]; }
+
+  int getRangeDefinitionCount() const { return m_rangeDefs.n(); }
+  const RangeDef& getRangeDefinition(int index) const { return m_rangeDefs[index]; }
+  // The definition with that id, or null.
+  const RangeDef* getRangeDefByValue(int id) const;
+  int getVariableDefinitionCount() const { return m_variableDefs.n(); }
+  // Null for a null or empty name or one not defined.
+  SAnimationVarDef* getVariableDefByName(const char* name) const;
+  // The caller keeps the index below the count (the loader checks every stored one).
+  SAnimationVarDef* getVariableDefByIndex(int index) const { return m_variableDefs[index]; }
+  // Appends a definition (empty name, default 0, range 0 to 1) for the caller to fill.
+  SAnimationVarDef* addVariableDef(String& error);
+
+  int getTransitionCount() const { return m_transitions.n(); }
+  const CAnimTransitionNode& getTransition(int index) const { return m_transitions[index]; }
+  bool hasTransitions() const { return m_hasTransitions; }
+
+  // Poses the request's animation through its tree; an index outside the animations is
+  // fatal.
+  void getPoseFrame(const SGetPoseInfo& request) const;
+  // One body-space matrix per bone: each bone's bone-to-parent matrix, then its parent's.
+  void computeMatricesForPose(CXForm* out, const SPoseBone* pose) const;
+  void getStats(SStats* stats) const;
+
+ private:
+  friend class CSkeletalAnimationHierarchyOutput;
+
+  bool readClassTable(CInStream& stream, String& error);
+  bool readBones(CInStream& stream, String& error);
+  bool readRangesAndVariables(CInStream& stream, String& error);
+  bool readTrees(CInStream& stream, Array<CSkeletalAnimationHierarchyOutput*>& trees, const char* what,
+                 String& error);
+  void resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary);
+  bool checkTreeDepth(String& error);
+  bool cacheTrees(Array<CSkeletalAnimationHierarchyOutput*>& trees, String& error, CStrList& messages);
+
+  char m_name[kNameSize];
+  int m_boneCount;
+  SSkeletonBone m_bones[kMaxBones];
+  CBoneSet m_allBones;
+  SBoneMatchup m_boneMatchup[kMaxBones];
+  SBoneMatchup m_mirroredBoneMatchup[kMaxBones];
+  Array<RangeDef> m_rangeDefs;
+  Array<CAnimTransitionNode> m_transitions;
+  bool m_hasTransitions;
+  // Each definition allocated on its own: nodes keep pointers to them while more are added.
+  Array<SAnimationVarDef*> m_variableDefs;
+  int m_headBone;
+  int m_leftEyeBone;
+  int m_rightEyeBone;
+  Array<CSkeletalAnimationHierarchyOutput*> m_animations;
+  Array<CSkeletalAnimationHierarchyOutput*> m_library;
+  // How deep the hierarchy records being read are nested.
+  int m_nodeListDepth;
 };

@@ -18,3 +18,8 @@ class CSkeletonCache {
   // of that name; the number appended. No skeleton is kept yet, so none is found.
   static int getSkeletalAnimationFilenameList(const char* animationName, CStrList& files);
 };
+
+// Brings the skeletal system up at start-up and down at shut-down. It keeps no state of its
+// own yet: the skeleton, animation and simulation caches hold what there is.
+void initSkeletalSystem();
+void killSkeletalSystem();

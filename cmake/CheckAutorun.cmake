@@ -20,10 +20,11 @@ file(READ ${OUTPUT}/autorun.log log)
 set(expected
   "Autorun log opened "
   "Source code revision: "
-  "autorun.txt\\(2\\) : Processing command 'loadLevel'"
+  "autorun.txt\\(3\\) : Processing command 'loadLevel'"
   "\tLoading level->sample.lvl"
-  "autorun.txt\\(3\\) : Processing command 'wait'"
-  "autorun.txt\\(4\\) : Processing command 'exitGame'"
+  "autorun.txt\\(4\\) : Processing command 'wait'"
+  "autorun.txt\\(5\\) : Processing command 'dumpMemoryReport'"
+  "autorun.txt\\(6\\) : Processing command 'exitGame'"
   "Autorun log closed ")
 set(rest "${log}")
 foreach(line IN LISTS expected)
@@ -35,6 +36,11 @@ foreach(line IN LISTS expected)
 endforeach()
 if(log MATCHES "Failed|error|Syntax|Unexpected")
   message(FATAL_ERROR "autorun.log reports a failure:\n${log}")
+endif()
+# The memory report the command file asks for names the vector-UI kit's arenas.
+file(READ ${OUTPUT}/automation/mem_sample.txt memory)
+if(NOT memory MATCHES "Total for Scaleform system +[0-9]+\\.[0-9][0-9]KB")
+  message(FATAL_ERROR "the memory report lacks the vector-UI kit's total:\n${memory}")
 endif()
 file(READ ${OUTPUT}/auto_recovery.log recovery)
 if(NOT recovery STREQUAL "")

@@ -2,6 +2,7 @@
 
 #include "collision/CollisionInfo.h"
 #include "collision/CollisionNotify.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "core/Address32.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -22,7 +23,10 @@
 #include "physics/core/CollisionKernel.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "render/DisplayList.h"
+#include "render/DisplayListPrim.h"
 #include "render/Mini3D.h"
+#include "render/Model.h"
+#include "render/ModelInstance.h"
 #include "render/ParticleFx.h"
 #include "script/EventCondition.h"
 #include "script/OstrelVirtualMachine.h"
@@ -621,11 +625,41 @@ bool CActorBase::collideWithMe(CCollisionInfo& info) {
 }
 
 bool CActorBase::collideWithMyBoundingBox(CCollisionInfo& info) {
-  CCollisionInfo local;
-  info.instance(m_vecWorldPosition, m_orientationMatrix, &local);
-  if (!local.intersectBox(m_localBounds)) return false;
-  info.instanceRestore(m_vecWorldPosition, m_orientationMatrix, &local);
+  CScratchCollisionInfo local;
+  info.instance(m_vecWorldPosition, m_orientationMatrix, local.get());
+  if (!local->intersectBox(m_localBounds)) return false;
+  info.instanceRestore(m_vecWorldPosition, m_orientationMatrix, local.get());
   return true;
+}
+
+bool CActorBase::collideWithMyModelCollisionMeshes(CCollisionInfo& info, const CModelInstance& instance) {
+  {
+    CScratchCollisionInfo local;
+    info.instance(m_vecWorldPosition, m_orientationMatrix, local.get());
+    if (local->trivialRejectBox(m_localBounds)) return false;
+  }
+  const CModel* model = instance.getModelPtr();
+  if (model == nullptr) return false;
+  CXForm bodyToWorld;
+  getLocalToWorld(bodyToWorld);
+  bool bHit = false;
+  const int first = model->getRenderPartCount();
+  for (int c = 0; c < model->collisionPartCount; ++c) {
+    const int part = first + c;
+    if (!instance.getPartStatus(part)) continue;
+    // The part's frame in the world: the part placed in the actor, the actor in the world.
+    const CXForm partToWorld = model->getPartToWorldMatrix(part, instance.getCurrentFrame()) * bodyToWorld;
+    const CVector position = partToWorld.extractTrans();
+    CMatrix orientation;
+    partToWorld.extractDirMatrix_L2P(orientation);
+    CScratchCollisionInfo local;
+    info.instance(position, orientation, local.get());
+    if (!local->intersectCollisionMesh(model->getCollisionPart(part))) continue;
+    info.instanceRestore(position, orientation, local.get());
+    bHit = true;
+    if (info.m_bAnyHit) return true;
+  }
+  return bHit;
 }
 
 int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
@@ -741,8 +775,11 @@ int CActorBase::callEventConditionPassingThis(const CEventCondition& condition) 
 
 // ---- Models and effects -------------------------------------------------------------------
 
-// The model instances cannot report their tags yet, so no tag is known.
-bool CActorBase::getTagToBodyMatrix(const char* tag, CXForm* transform) { return false; }
+// A deformable model answers once skinned models report their tags.
+bool CActorBase::getTagToBodyMatrix(const char* tag, CXForm* transform) {
+  CModelInstance* instance = getModelInstancePtr();
+  return instance != nullptr && instance->getModelPtr() != nullptr && instance->getTagToBodyMatrix(tag, transform);
+}
 
 bool CActorBase::getTagToWorldMatrix(const char* tag, CXForm* transform) {
   if (!transform || !getTagToBodyMatrix(tag, transform)) return false;
@@ -992,6 +1029,17 @@ CDisplayListNode* CActorBase::addBasicCallbackToDisplayList(CDisplayList& displa
       displayList.addNodeNoTrivialReject(m_localBounds, actorBaseBasicDisplayListCallback, flags, this, 0, block);
   displayList.instanceRestore();
   return node;
+}
+
+void CActorBase::addMyBoxToDisplayList(CDisplayList& displayList, unsigned color) {
+  CDisplayListPrim_BoxSolid3D box;
+  box.setDefaults();
+  box.m_nKind = kDisplayPrimBoxSolid3D;
+  box.m_oBox = m_localBounds;
+  box.m_vPosition = m_vecWorldPosition;
+  box.m_oOrientation = m_orientationMatrix;
+  box.m_nColor = color;
+  displayList.addPrim3D(box);
 }
 
 bool CActorBase::wasVisible(int frames) const { return m_lastVisibleFrame >= gFrameNumber - frames; }

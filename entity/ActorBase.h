@@ -346,6 +346,8 @@ class CActorBase : public CEntity {
   // refused the node.
   CDisplayListNode* addBasicCallbackToDisplayList(CDisplayList& displayList, int flags, int userSize,
                                                   void* userData, bool bTriviallyReject);
+  // A solid debug box of the local bounds, placed with the actor's transform.
+  void addMyBoxToDisplayList(CDisplayList& displayList, unsigned color);
   // True when the actor was added to a display list within the last frames frames.
   bool wasVisible(int frames) const;
   // Whether the level's display-list build found the actor visible last time.
@@ -357,6 +359,10 @@ class CActorBase : public CEntity {
   // ---- Collision ----
   // The query taken into the actor's frame against its local bounds; true on a hit.
   bool collideWithMyBoundingBox(CCollisionInfo& info);
+  // The query against the collision parts of a static model instance that the instance
+  // shows, each placed at the instance's frame; nothing when the query misses the local
+  // bounds. Stops at the first hit when the query asks for any hit; true on a hit.
+  bool collideWithMyModelCollisionMeshes(CCollisionInfo& info, const CModelInstance& instance);
   // The physics contact callback: every contact of the group that touches the actor (the
   // geom's user value) is queued with the game base as a notification, its normal pointing
   // into the actor, without a response.

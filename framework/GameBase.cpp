@@ -1,5 +1,6 @@
 #include "framework/GameBase.h"
 
+#include "anim/SkeletonCache.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
 #include "core/CString.h"
@@ -7,14 +8,18 @@
 #include "core/Fatal.h"
 #include "core/ScratchMemory.h"
 #include "core/String.h"
+#include "core/TextDepot.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/subtitles/SubtitleCache.h"
 #include "game/ui/menus/ScaleformGFx.h"
+#include "io/AsyncLoadManager.h"
 #include "io/Package.h"
+#include "physics/Physics.h"
 #include "physics/PhysicsObjectDef.h"
 #include "physics/Sweep.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/HomeButton.h"
+#include "platform/JobQueue.h"
 #include "platform/Startup.h"
 #include "platform/input/ControllerMonkey.h"
 #include "platform/input/ControllerReader.h"
@@ -26,6 +31,8 @@
 #include "render/ModelInstance.h"
 #include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/NavMesh.h"
+#include "world/ObstacleAvoidance.h"
 #include "world/PortalSet.h"
 
 #include <cstring>
@@ -69,35 +76,57 @@ void CGameBase::resetCheats() {
 
 bool CGameBase::init() {
   OstrelVirtualMachine::init();
-  gGVars->init();
-  resetAI();
-  OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
+  initSkeletalSystem();
   CModelCache::init();
   CFontCache::init();
   gChunks->init();
-  gSweepObjects->init();
-  CSubtitleCache::init();
+  gGVars->init();
+  gPhysics->init();
+  resetAI();
+  OstrelVirtualMachine::forwardDeclareClass("CActorGroup");
   registerPackageLoadHandlers();
-  CVideoPlayer::initPlatformVideoFileExtensions();
+  gSweepObjects->init();
+  CJobQueue::init();
+  CSubtitleCache::init();
+  CTextDepot::init();
   OstrelVirtualMachine::exportGlobalVariable("int subtitleMode", &m_nSubtitleMode, nullptr, nullptr);
+  CVideoPlayer::initPlatformVideoFileExtensions();
+  checkDebugPrintPerformanceStatistics();
   return true;
 }
 
 void CGameBase::kill() {
   unloadEverything();
   // The set outlives its levels (the next level may ask for it again); it holds material
-  // references until here.
+  // references and the physics' set geom until here.
   gPortalSet.kill();
-  CFontCache::kill();
-  gChunks->kill();
   CSubtitleCache::kill();
-  CModelCache::kill();
+  CJobQueue::kill();
+  if (gPhysics->m_poWorld) {
+    gPhysics->makeSureWorldIsEmpty();
+    gPhysics->kill();
+  }
   gGVars->kill();
+  gChunks->kill();
+  CFontCache::kill();
+  CModelCache::kill();
+  killSkeletalSystem();
   OstrelVirtualMachine::kill();
+  CMaterialCache::kill();
+  if (gAsyncLoadManager) gAsyncLoadManager->kill();
   if (gScaleform) gScaleform->kill();
+  CTextDepot::kill();
+  releaseHomeButtonAssets();
   // Start-up registers the loaders again; a second start must not find them taken.
   clearPackageLoadHandlers();
 }
+
+void CGameBase::setupAI() {
+  gObstacleAvoidance->reset();
+  theNavMesh.reset();
+}
+
+void CGameBase::processAI() { gObstacleAvoidance->process(m_fDt); }
 
 void CGameBase::unloadEverything() {
   unloadLevel();
@@ -150,7 +179,6 @@ void CGameBase::initLowLevelControls() {
 void CGameBase::killLowLevelSystems() {
   gControllerMonkey->kill();
   killControls();
-  releaseHomeButtonAssets();
   CMini3D::kill();
   killInt();
   killScratchMemory();

@@ -8,6 +8,7 @@
 
 #include "collision/CollisionNotify.h"
 #include "core/Array.h"
+#include "core/Language.h"
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
@@ -18,11 +19,17 @@
 class CActor;
 class CActorBase;
 class CCinemat;
+class CDevMenuNode;
 class CDialogDatabaseEntry;
+class CRoom;
+struct SControlInstance;
 class CInStream;
 class COutStream;
 class CStrList;
 class OstrelProgram;
+
+// The kinds of controller a player may use; scripts see them as "EGameControl".
+enum EGameControl : int { eMouseAndKeyboard = 0, eGamepad = 1 };
 
 class CGameBase {
  public:
@@ -40,6 +47,8 @@ class CGameBase {
   static const int kMaxCollisionNotifies = 512;
   static const int kDamageHistorySize = 400;
   static const int kDebugSwitchCount = 20;
+  // The debug switch that draws the title-safe area over the frame.
+  static const int kDebugSwitchSafeArea = 2;
 
   // Every member at its initial value, a step of 1/30 s, gGameBase set, the level to load
   // and the section names empty, the debug switches off.
@@ -94,9 +103,12 @@ class CGameBase {
   // A new program of the name (the one loaded before is unloaded first); the level's
   // program has "global" as its parent.
   virtual OstrelProgram* createProgram(const char* name, String& error);
-  // For the level's program: a global for every actor ("<class> <name>") and every actor
-  // group ("CActorGroup <name>").
+  // For the level's program: a global for every actor ("<class> <name>"), every room,
+  // portal light and breaker of the level's set ("CRoom <name>", "CPortalLight <name>",
+  // "CBreaker <name>") and every actor group ("CActorGroup <name>"). Fatal when the set in
+  // memory is not the level's.
   virtual bool exportGlobalsForScript(OstrelProgram* program, String& error, bool bFlag);
+  // Calls the level script's "void activateWarpRoom()" when it has one.
   virtual void activateWarpRoom();
   virtual void unloadLevelScript();
   // Readies a loaded level: packages, set, scripts, every actor's set-up and caching. On
@@ -107,6 +119,8 @@ class CGameBase {
   virtual void updateLevelIndicator(const char* text) {}
   virtual void readIni() {}
   virtual void writeIni() {}
+  // Where a windowed build keeps its window; the console has none to report.
+  virtual void getStoredMainWindowPosSizeSettings(int& x, int& y, int& width, int& height) {}
   virtual void saveUserProfile() {}
   virtual void loadUserProfile() {}
   virtual const CDialogDatabaseEntry* poFindFlashDialogDatabaseEntry(const char* tag) { return nullptr; }
@@ -146,9 +160,18 @@ class CGameBase {
   // One script tick of m_fDt; a failing thread is killed (its error is kept by
   // reportScriptException) and the frame goes on.
   void processScript();
-  virtual void setupAI() {}
-  virtual void processAI() {}
+  virtual void processProfiling() {}
+  virtual void processRequestProfile() {}
+  virtual void profilerMenu() {}
+  // Resets the obstacle-avoidance system and empties the navigation mesh's paths.
+  virtual void setupAI();
+  // Advances the obstacle-avoidance system by the frame step.
+  virtual void processAI();
   virtual void resetAI() { setupAI(); }
+  virtual void debugAI() {}
+  // Developer menu pages; the base adds none.
+  virtual void buildDefaultMenuPage(CDevMenuNode* node) {}
+  virtual void addDebugVars(CDevMenuNode* node) {}
   // The debug switches and automation off.
   virtual void resetCheats();
 
@@ -165,6 +188,19 @@ class CGameBase {
   virtual void processActorProcessList();
 
   // ---- Controls, presentation and the rest of the interface ----
+  // The base game has no controllers of its own: the game layer installs and maps them.
+  virtual void installController(int player) {}
+  virtual void defaultControls() {}
+  virtual void debounceControls(bool bAll) {}
+  virtual void resetControls() {}
+  virtual int getPlayerPhysicalControllerPort(int player) { return 0; }
+  virtual void setPlayerPhysicalControllerPort(int player, int port) {}
+  // The kind of controller a player uses: the gamepad.
+  virtual int getPlayerControllerType(int player) { return eGamepad; }
+  virtual int setPlayerControllerType(int player, EGameControl type) { return 0; }
+  virtual int getLogicalControlCount() { return 0; }
+  virtual const char* getLogicalControlDisplayName(int control) { return "Unknown"; }
+  virtual const char* getLogicalControlParserTag(int control) { return "Unknown"; }
   // True when the program may be reset or powered off now.
   virtual bool canReset() { return true; }
   // The physical axis, button or key that the game maps a logical control of a controller
@@ -172,6 +208,8 @@ class CGameBase {
   virtual int getAxisMappingForLogicalControl(const char* control, int controller) { return -1; }
   virtual int getButtonMappingForLogicalControl(const char* control, int controller) { return -1; }
   virtual int getKeyMappingForLogicalControl(const char* control, int controller) { return -1; }
+  virtual SControlInstance* getControlInstance(int player) { return nullptr; }
+  virtual int translateNatalIntoControllerInput(int input) { return 0; }
   // Called once a disc problem is over, and after the HOME-button menu returns.
   virtual void postDiskErrorFunction() {}
   virtual void postHBMFunction() {}
@@ -224,8 +262,17 @@ class CGameBase {
   virtual void setAllowEnemyAttackEnable(bool bEnable) { m_bAllowEnemyAttack = bEnable; }
   virtual void setAllowHeroControlsEnable(bool bEnable) { m_bAllowHeroControls = bEnable; }
   virtual bool consoleHasInputFocus() { return false; }
-  // The kind of controller a player uses: 1 (the gamepad).
-  virtual int getPlayerControllerType(int player) { return 1; }
+  virtual void setTrashEnable(bool bEnable) {}
+  virtual void setOverlayEnable(bool bEnable) {}
+  virtual void renderPerformanceMeters() {}
+  virtual void renderMessages() {}
+  virtual void renderScreenFade() {}
+  // An opaque red outline three pixels wide around the title-safe area.
+  virtual void renderSafeArea();
+  virtual bool supportsLanguage(ELanguage language, EPlatform platform) { return true; }
+  // A room's part was shown or hidden; the base has nothing to update.
+  virtual void notifySetGeometryPartStatusChanged(CRoom* room, bool bShown, bool bChanged) {}
+  virtual void populateLocalAchievement(int achievement, bool bUnlocked) {}
 
   // The package loaders of every asset kind that exists, in their order.
   virtual void registerPackageLoadHandlers();
@@ -331,6 +378,10 @@ class CGameBase {
 
   int getActorCount() const;
   int getProcessCount() const { return m_nProcessCount; }
+  int getNearCharacterCount() const { return m_nNearCharacterCount; }
+  CActor* getNearCharacter(int index) const { return m_aNearCharacters[index].m_poCharacter; }
+  int getCharacterCount() const { return m_nCharacterCount; }
+  int getWindActorCount() const { return m_nWindActorCount; }
   CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
   int getRenderActorCount() const { return m_nRenderActorCount; }
   CActor* getRenderActor(int index) const { return m_apRenderActors[index]; }
@@ -441,6 +492,10 @@ class CGameBase {
   void removeFromCharacterLists(const CActorBase* actor);
   // No character near, every entry at distance 1e30.
   void emptyNearCharacters();
+  // Appends the character to the near table, or, when the table is full, puts it in place
+  // of the farthest entry from firstReplaceable on that is farther (stopping that one's
+  // processing); otherwise it is not listed.
+  void listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable);
 
   Array<CActorGroup> m_actorGroups;
   int m_nNameIndexCount = -1;

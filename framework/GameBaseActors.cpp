@@ -7,10 +7,14 @@
 #include "core/math/Matrix.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "actors/WindActor.h"
 #include "game/actors/Actor.h"
+#include "game/actors/Character.h"
+#include "game/flow/GameView.h"
 #include "io/Path.h"
 #include "render/Mini3D.h"
 #include "world/PortalSet.h"
+#include "world/Room.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -286,12 +290,20 @@ void CGameBase::buildSetActorList() {
 }
 
 void CGameBase::buildCharacterList() {
-  // Characters, water and wind actors are classes of the game layer that do not exist
-  // yet: the lists stay empty until they register.
   m_nCharacterCount = 0;
   m_nWaterActorCount = 0;
   m_nWindActorCount = 0;
   m_nProcessCount = 0;
+  for (int i = 0; i < m_nSetActorCount; ++i) {
+    CActor* a = m_apSetActors[i];
+    if (dynamic_cast<CCharacter*>(a) != nullptr) {
+      m_apCharacters[m_nCharacterCount++] = a;
+    } else if (dynamic_cast<CWindActor*>(a) != nullptr) {
+      if (m_nWindActorCount >= kMaxWindActors) GTFO("Too many wind actors in the set.");
+      m_apWindActors[m_nWindActorCount++] = a;
+    }
+    // Water actors join their list once the world's water actor class exists.
+  }
 }
 
 void CGameBase::buildActiveSetActorList() {
@@ -320,24 +332,59 @@ void CGameBase::emptyNearCharacters() {
   }
 }
 
+namespace {
+
+// The largest squared distance a near character is listed with.
+const float kFarthestNearCharacter = 1073676288.0f;
+
+// True when a room the actor touches lies within its process radius of a hero, or a view
+// sees it (distance 0).
+bool actorRoomInSimulationRange(const CActor& a) {
+  for (int r = 0; r < a.getRoomCount(); ++r) {
+    const CRoom* room = gPortalSet.getRoom(a.getRoomAt(r));
+    if (room != nullptr && room->m_fSimulationDistance <= a.getProcessRadius()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CGameBase::buildActorProcessList() {
   emptyNearCharacters();
   if (gHeroCount == 0 || !gHeroList[0]) return;
-  // How far each room is from the heroes, walking through the rooms.
+  CActor* hero = gHeroList[0];
+  CCharacter* heroCharacter = dynamic_cast<CCharacter*>(hero);
+  if (heroCharacter != nullptr && hero->isEnabled()) {
+    m_aNearCharacters[0].m_poCharacter = hero;
+    m_aNearCharacters[0].m_fDistanceSquared = 0.0f;
+    m_nNearCharacterCount = 1;
+  }
   gPortalSet.resetSimDistances();
-  const int heroSlots = static_cast<int>(sizeof gHeroList / sizeof gHeroList[0]);
-  for (int h = 0; h < gHeroCount && h < heroSlots; ++h)
-    if (gHeroList[h]) gPortalSet.updateSimDistancesFromPoint(gHeroList[h]->getWorldPosition());
-  // The level set has no rooms yet, so no room brings an actor into range: only actors
-  // processed regardless of distance are. Characters join the near table once they exist.
+  gPortalSet.updateSimDistancesFromPoint(hero->getWorldPosition());
+  // What a camera shows runs whatever the walking distance.
+  for (int v = 0; v < gGameViewCount; ++v) {
+    const CGameView* view = gGameViewList[v];
+    if (view == nullptr) continue;
+    for (int r = 0; r < view->m_nSeenRoomCount; ++r)
+      if (CRoom* room = gPortalSet.getRoom(view->m_anSeenRooms[r])) room->m_fSimulationDistance = 0.0f;
+  }
+  const CVector heroPosition = hero->getWorldPosition();
+  const int heroEntries = m_nNearCharacterCount;
   int count = 0;
   for (int i = 0; i < m_nSetActorCount; ++i) {
     CActor* a = m_apSetActors[i];
-    uint32_t flags = a->getActorFlags();
+    const uint32_t flags = a->getActorFlags();
     if (!(flags & CActorBase::kFlagMayProcess)) continue;
-    bool bInRange = (flags & CActorBase::kFlagAlwaysProcess) != 0;
+    const bool bInRange = (flags & CActorBase::kFlagAlwaysProcess) != 0 || actorRoomInSimulationRange(*a);
     if (!bInRange) {
       if (flags & CActorBase::kFlagProcessing) a->stopProcessing(eStopProcessingOutOfRange);
+      continue;
+    }
+    const CCharacter* character = dynamic_cast<const CCharacter*>(a);
+    if (character != nullptr && (character->getDeadState() < CCharacter::kDeadStateDead || a == hero)) {
+      if (a == hero) continue;
+      listNearCharacter(a, std::min(kFarthestNearCharacter, (a->getWorldPosition() - heroPosition).lengthSq()),
+                        heroEntries);
       continue;
     }
     if (!(flags & CActorBase::kFlagProcessing)) a->startProcessing();
@@ -346,7 +393,35 @@ void CGameBase::buildActorProcessList() {
   std::sort(m_apProcessList, m_apProcessList + count, [](const CActor* x, const CActor* y) {
     return x->getProcessPriority() < y->getProcessPriority();
   });
-  m_nProcessCount = count;
+  // The near characters go first, in table order.
+  const int nearCount = m_nNearCharacterCount;
+  std::memmove(m_apProcessList + nearCount, m_apProcessList, sizeof(CActor*) * static_cast<size_t>(count));
+  for (int i = 0; i < nearCount; ++i) {
+    CActor* c = m_aNearCharacters[i].m_poCharacter;
+    if (!(c->getActorFlags() & CActorBase::kFlagProcessing)) c->startProcessing();
+    m_apProcessList[i] = c;
+  }
+  m_nProcessCount = nearCount + count;
+}
+
+void CGameBase::listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable) {
+  if (m_nNearCharacterCount < kMaxNearCharacters) {
+    m_aNearCharacters[m_nNearCharacterCount].m_poCharacter = character;
+    m_aNearCharacters[m_nNearCharacterCount].m_fDistanceSquared = fDistanceSquared;
+    ++m_nNearCharacterCount;
+    return;
+  }
+  // Full: the new character takes the place of the farthest one that is farther than it.
+  int farthest = -1;
+  for (int i = firstReplaceable; i < m_nNearCharacterCount; ++i) {
+    const float d = m_aNearCharacters[i].m_fDistanceSquared;
+    if (d > fDistanceSquared && (farthest < 0 || d > m_aNearCharacters[farthest].m_fDistanceSquared)) farthest = i;
+  }
+  if (farthest < 0) return;
+  CActor* dropped = m_aNearCharacters[farthest].m_poCharacter;
+  if (dropped->getActorFlags() & CActorBase::kFlagProcessing) dropped->stopProcessing(eStopProcessingOutOfRange);
+  m_aNearCharacters[farthest].m_poCharacter = character;
+  m_aNearCharacters[farthest].m_fDistanceSquared = fDistanceSquared;
 }
 
 void CGameBase::processActorProcessList() {

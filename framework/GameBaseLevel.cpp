@@ -28,9 +28,13 @@
 #include "render/ModelInstance.h"
 #include "render/ParticleFx.h"
 #include "render/TextureFile.h"
+#include "script/EventCommand.h"
 #include "script/OstrelProgram.h"
 #include "script/OstrelVirtualMachine.h"
+#include "world/Breaker.h"
+#include "world/PortalLight.h"
 #include "world/PortalSet.h"
+#include "world/Room.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,7 +111,12 @@ void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->lo
 // ---- Loading -----------------------------------------------------------------------------------
 
 bool CGameBase::loadLevel(const char* name, String& error) {
-  if (!m_bRestartInPlace) unloadLevel();
+  if (!m_bRestartInPlace) {
+    unloadLevel();
+    // A level file without "set-filename" has no geometry: it must not keep the set of the
+    // level before it.
+    m_szSetFilename[0] = '\0';
+  }
   levelBaseName(name, m_szLevelName, sizeof(m_szLevelName));
   m_nSectionCount = 0;
   CInStreamFile file;
@@ -687,6 +696,26 @@ bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bo
     snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
     if (!OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) return false;
   }
+  // The set's rooms, lights and breakers must be the level's own: the script was written
+  // against that set.
+  const bool bLevelSet = m_szSetFilename[0] == '\0' ? gPortalSet.getSetName()[0] == '\0'
+                                                    : gPortalSet.isSetLoaded(m_szSetFilename);
+  if (!bLevelSet) GTFO("CGame::exportGlobalsForScript - set isn't loaded");
+  for (int i = 0; i < gPortalSet.getRoomCount(); ++i) {
+    CRoom* room = gPortalSet.getRoom(i);
+    snprintf(declaration, sizeof(declaration), "CRoom %s", room->m_szName);
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, room, program, &error)) return false;
+  }
+  for (int i = 0; i < gPortalSet.getLightCount(); ++i) {
+    CPortalLight* light = gPortalSet.getLight(i);
+    snprintf(declaration, sizeof(declaration), "CPortalLight %s", light->m_szName);
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, light, program, &error)) return false;
+  }
+  for (int i = 0; i < gPortalSet.getBreakerCount(); ++i) {
+    CBreaker* breaker = gPortalSet.getBreaker(i);
+    snprintf(declaration, sizeof(declaration), "CBreaker %s", breaker->getName());
+    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, breaker, program, &error)) return false;
+  }
   for (int i = 0; i < m_actorGroups.n(); ++i) {
     snprintf(declaration, sizeof(declaration), "CActorGroup %s", m_actorGroups[i].getName());
     if (!OstrelVirtualMachine::exportGlobalVariable(declaration, &m_actorGroups[i], program, &error)) return false;
@@ -719,4 +748,13 @@ void CGameBase::unloadLevelScript() {
   if (m_szLevelName[0]) OstrelVirtualMachine::unloadProgramByName(m_szLevelName);
 }
 
-void CGameBase::activateWarpRoom() {}
+void CGameBase::activateWarpRoom() {
+  // A level without the function has no warp room: without late binding the setup says so.
+  const bool bLateBinding = CEventBase::allowLateBinding;
+  CEventBase::allowLateBinding = false;
+  CEventCommand command;
+  command.setData("void activateWarpRoom()");
+  DynamicString error;
+  if (command.setup(error)) command.call(nullptr, 0, nullptr);
+  CEventBase::allowLateBinding = bLateBinding;
+}

@@ -31,6 +31,8 @@ const float kLetterboxSeconds = 0.35f;
 const float kWideLetterboxAspect = 1.3333333f;
 const float kSafeAreaShareX = 0.95f;
 const float kSafeAreaShareY = 0.84f;
+const uint32_t kSafeAreaOutlineColour = 0xFFFF0000u;
+const int kSafeAreaOutlineWidth = 3;
 const float kBrightnessDeadZone = 0.05f;
 const int kBrightnessBlendAdd = 1;
 const int kBrightnessBlendSubtract = 5;
@@ -281,10 +283,28 @@ void CGameBase::renderBrightness() {
   CMini3D::setARGB(alpha, red, green, blue);
 }
 
+void CGameBase::renderSafeArea() {
+  float width, height, left, top;
+  windowSize(width, height, left, top);
+  const int x1 = static_cast<int>(left) + getSafeAreaBorderX();
+  const int y1 = static_cast<int>(top) + getSafeAreaBorderY();
+  const int x2 = x1 + getSafeAreaSizeX() - 1;
+  const int y2 = y1 + getSafeAreaSizeY() - 1;
+  const int blendFlag = CMini3D::blendFlag;
+  const uint32_t colour = CMini3D::constantColorARGB;
+  CMini3D::blendFlag = 0;
+  CMini3D::setARGB(kSafeAreaOutlineColour);
+  // The outline grows outward, so the safe area itself stays uncovered.
+  for (int i = 0; i < kSafeAreaOutlineWidth; ++i) CMini3D::boxOutline(x1 - i, y1 - i, x2 + i, y2 + i);
+  CMini3D::blendFlag = blendFlag;
+  CMini3D::setARGB(colour);
+}
+
 void CGameBase::renderScreenSaver() {
   const int blendFlag = CMini3D::blendFlag;
   const uint32_t colour = CMini3D::constantColorARGB;
   renderBrightness();
+  if (m_anDebugSwitches[kDebugSwitchSafeArea] != 0) renderSafeArea();
   CMini3D::blendFlag = blendFlag;
   CMini3D::setARGB(colour);
 }

@@ -1,5 +1,6 @@
 // Soft-body description files (".sbs"): the text reader, then set-up on a small skeleton,
 // a start with a push and a few frames of stepping and a tween.
+#include "anim/AnimationSystemClasses.h"
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
@@ -8,26 +9,40 @@
 #include "physics/Body.h"
 #include "physics/SoftBody.h"
 #include "physics/core/CollisionSpace.h"
+#include "tools/SkeletonWriter.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// A chain of four bones, each a foot above the one before.
+void buildSoftBodyFuzzModel(CSkeleton& skeleton, CDeformableModel& model) {
+  initAnimationSystemClasses();
+  const Bytes bytes = writeSkeletonFile(skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  skeleton.loadStreamBinary(stream, "chain");
+  const CVector offsets[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+  model.setBoneOffsets(offsets, 4);
+  model.setSkeletonPtr(&skeleton);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CInStreamMemory stream(data, static_cast<int>(size));
   CSoftBodySim sim;
   DynamicString error;
   if (!sim.load(stream, error)) return 0;
-  static const char* const kNames[] = {"bone0", "bone1", "bone2", "bone3"};
-  CSkeleton skeleton;
-  skeleton.setBones(kNames, 4);
-  for (int i = 1; i < 4; ++i) {
-    skeleton.setBoneParent(i, i - 1);
-    skeleton.setBoneHomeOrg(i, CVector(0.0f, 0.0f, static_cast<float>(i)));
+  static CSkeleton* s_skeleton = nullptr;
+  static CDeformableModel* s_model = nullptr;
+  if (!s_skeleton) {
+    s_skeleton = new CSkeleton;
+    s_model = new CDeformableModel;
+    buildSoftBodyFuzzModel(*s_skeleton, *s_model);
   }
-  CDeformableModel model;
-  model.setSkeletonPtr(&skeleton);
   CDeformableModelInstance instance;
-  instance.setModelPtr(&model);
+  instance.setModelPtr(s_model);
   dxWorld* world = WorldCreate();
   dxSpace* space = new dxSpace(nullptr);
   if (sim.setup(instance, error, world, space)) {

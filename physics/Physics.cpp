@@ -94,7 +94,12 @@ void CPhysics::kill() {
 void CPhysics::initSet() {
   if (!odeSetID) {
     odeSetID = CreateSet(nullptr);
-    if (odeSetID) GeomSetCategoryBits(odeSetID, 1);
+    if (odeSetID) {
+      // The level geometry never moves: no broadphase pass should look at it again.
+      odeSetID->m_nFlags &= ~(GEOM_DIRTY | GEOM_AABB_BAD | GEOM_MOVED);
+      GeomSetCategoryBits(odeSetID, 1);
+      GeomSetCollideBits(odeSetID, ~0ul);
+    }
   }
   if (!m_poContactGroup) m_poContactGroup = JointGroupCreate(0);
   if (!m_poDebrisContactGroup) m_poDebrisContactGroup = JointGroupCreate(0);
@@ -150,15 +155,49 @@ void CPhysics::process(float fStep, int nSubsteps) {
   }
 }
 
-void CPhysics::makeSureWorldIsEmpty() {
-  for (dxWorld* w : {m_poWorld, m_poDebrisWorld}) {
-    if (w && (w->m_nBodyCount > 0 || w->m_nJointCount > 0)) GTFO("CPhysics::makeSureWorldIsEmpty - World is NOT empty");
+namespace {
+
+// True when the space holds a geom other than the level's set geom.
+bool physicsSpaceHoldsLeftovers(dxSpace* space) {
+  if (!space) return false;
+  for (int i = 0;; ++i) {
+    dxGeom* g = space->getGeom(i);
+    if (!g) return false;
+    if (g != odeSetID) return true;
   }
 }
 
+}  // namespace
+
+void CPhysics::makeSureWorldIsEmpty() {
+  const struct {
+    dxWorld* poWorld;
+    dxSpace* poSpace;
+  } pairs[2] = {{m_poWorld, m_poSpace}, {m_poDebrisWorld, m_poDebrisSpace}};
+  for (const auto& pair : pairs) {
+    dxWorld* w = pair.poWorld;
+    if ((w && (w->m_nBodyCount > 0 || w->m_nJointCount > 0)) || physicsSpaceHoldsLeftovers(pair.poSpace))
+      GTFO("CPhysics::makeSureWorldIsEmpty - World is NOT empty");
+  }
+}
+
+void CPhysics::activateGeomIsland(dxGeom* g) {
+  // A disabled geom stays out of the broadphase: enabling it is its owner's decision.
+  if (!GeomIsEnabled(g)) return;
+  if (g->m_nSweepSlot == -1 && !gSweepObjects->addObject(g)) GTFO("Error adding object to sweep and prune system");
+  gSweepObjects->activateIslandRecursive(g->m_nSweepSlot, false);
+}
+
 void CPhysics::activateIsland(dxBody* b) {
+  // The geoms' boxes must be current before their islands are looked up.
+  if (m_poSpace) m_poSpace->cleanGeoms();
+  for (dxGeom* g = b->m_poFirstGeom; g; g = g->m_poBodyNext) activateGeomIsland(g);
   BodyEnable(b);
-  for (dxGeom* g = b->m_poFirstGeom; g; g = g->m_poBodyNext) gSweepObjects->activateIslandRecursive(g->m_nSweepSlot, false);
+}
+
+void CPhysics::activateIsland(dxGeom* g) {
+  if (m_poSpace) m_poSpace->cleanGeoms();
+  activateGeomIsland(g);
 }
 
 void CPhysics::setGravity(const CVector& gravity) { WorldSetGravity(m_poWorld, gravity.x, gravity.y, gravity.z); }

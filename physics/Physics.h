@@ -32,12 +32,19 @@ class CPhysics {
   // or less is a pause.
   void process(float fStep, int nSubsteps);
   void stop() {}
-  // Fatal when a world still holds a body or a joint after a level unload.
+  // Fatal when a world still holds a body or a joint, or its space a geom other than the
+  // level's set geom, after a level unload.
   void makeSureWorldIsEmpty();
   float getImpulseScalar() const { return m_fImpulseScalar; }
   float getImpulseScalar2() const { return m_fImpulseScalar * 0.5f; }
-  // Wakes a body (and, with the broadphase, its island).
+  // Wakes a body and its broadphase island: the main space's boxes refreshed, each enabled
+  // geom put back into the broadphase when it is outside (fatal when it cannot enter) and
+  // its island activated, then the body enabled. Disabled geoms are left alone.
   void activateIsland(dxBody* b);
+  // The same for one geom; no body is enabled.
+  void activateIsland(dxGeom* g);
+  // Debug drawing of a space's geoms (the main space for null), coloured by state.
+  void addDebug3DToDisplayList(class CDisplayList& list, dxSpace* space);
   void setGravity(const CVector& gravity);
   static float convertLbsToMass(float fPounds);
   static float convertMassToLbs(float fMass);
@@ -75,6 +82,9 @@ class CPhysics {
   dxGeom* m_apoJointedGeoms[kMaxListedGeoms];
   int m_nMovedCount;
   float m_fImpulseScalar;
+
+ private:
+  void activateGeomIsland(dxGeom* g);
 };
 
 extern CPhysics ourPhysics;

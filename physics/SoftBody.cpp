@@ -251,7 +251,7 @@ void CSoftBodyBone::pose(CDeformableModelInstance& instance) {
   CMatrix rotation;
   matrix.extractDirMatrix_L2P(rotation);
   const CSkeleton* skeleton = instance.getSkeletonPtr();
-  bOrient = softBodyMatMul(rotation, skeleton->getCanonicalOrient(m_nSkeletonIndex));
+  bOrient = softBodyMatMul(rotation, skeleton->getBone(m_nSkeletonIndex).m_axisMatrix);
   bPos = matrix.extractTrans() + bOrient.xformB2I(m_vecOffset);
   if (m_afDimensions[2] == 0.0f) {
     m_afDimensions[2] = m_fLength;
@@ -399,7 +399,7 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
     const CSoftBodyBone& bone = *m_apoBones[i];
     const int kind = bone.m_nJointKind;
     const bool bWorldAnchored = kind == eSoftBodyJointBall || kind == eSoftBodyJointUniversal;
-    const bool bHangsFromWorld = i == 0 && skeleton->getBoneParent(bone.m_nSkeletonIndex) >= 0;
+    const bool bHangsFromWorld = i == 0 && skeleton->getBone(bone.m_nSkeletonIndex).m_parent >= 0;
     if (kind == eSoftBodyJointHinge && bone.m_nHingeAxis != 0 && bone.m_nHingeAxis != 1) {
       error.printf("CSoftBodySim::setup - bone '%s': unknown hinge axis %d", bone.m_szName, bone.m_nHingeAxis);
       return false;
@@ -416,12 +416,12 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
     bone.m_fLength = bone.m_vecTip.length();
     const CXForm matrix = instance.getOneMatrix(bone.m_nSkeletonIndex);
     bone.bPos = bone.m_vecTip * matrix;
-    bone.m_nSkeletonParent = skeleton->getBoneParent(bone.m_nSkeletonIndex);
+    bone.m_nSkeletonParent = skeleton->getBone(bone.m_nSkeletonIndex).m_parent;
     if (bone.m_nSkeletonParent < 0) {
       bone.bPos = matrix.extractTrans();
       bone.m_vecTip = CVector(0.0f, 0.0f, 0.0f);
     }
-    std::snprintf(bone.m_szName, sizeof bone.m_szName, "%s", skeleton->getBoneName(bone.m_nSkeletonIndex));
+    std::snprintf(bone.m_szName, sizeof bone.m_szName, "%s", skeleton->getBone(bone.m_nSkeletonIndex).m_name);
     bone.createBodyAndJoints(m_poWorld, m_poSpace);
   }
   findParentSim(*skeleton);

@@ -768,7 +768,8 @@ bool CSweepObjects::addObject(dxGeom* g) {
   m_oHeap.lock();
   enterGeoms(&g, 1);
   m_oHeap.unlock();
-  return true;
+  // A full table or a box that is not finite leaves the geom outside.
+  return g->m_nSweepSlot >= 0;
 }
 
 int CSweepObjects::removeObject(int* pSlot) {

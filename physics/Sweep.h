@@ -182,6 +182,8 @@ class CSweepObjects {
   // clear), then the grid markers; objects already in the broadphase enter again.
   void initQuadtree(const float* levelBox, const CBoundingBox3D* const* partBoxes = nullptr, int partCount = 0);
   void freeQuadtree();
+  // Enters one geom; false when it stays outside (no free slot, or a box that is not
+  // finite).
   bool addObject(dxGeom* g);
   // 1 and the slot set to -1, or -2 for a slot past the table or not in use.
   int removeObject(int* pSlot);

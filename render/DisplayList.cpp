@@ -5,6 +5,7 @@
 #include "entity/ActorBase.h"
 #include "render/Material.h"
 #include "render/ModelInstance.h"
+#include "world/PortalSet.h"
 
 #include <cstring>
 #include <new>
@@ -66,9 +67,11 @@ bool CDisplayListScene::cullNodeFast(const CDisplayListNode& node) const {
 }
 
 bool CDisplayListScene::cullNode(const CDisplayListNode& node) const {
-  // The level set's room test joins here, for scenes outside the moon's light, once the
-  // level set can answer it; until then the slabs decide alone.
-  return cullNodeFast(node);
+  if (cullNodeFast(node)) return true;
+  // Under the moon the camera sees the open sky, not rooms through doorways.
+  if (m_bMoonLit) return false;
+  return gPortalSet.cullOrientedBoxWithPortalVisibility(node.m_vCentre, node.m_oOrientation, node.m_vHalfExtents,
+                                                        node.m_fRadius, m_oVisibility);
 }
 
 void SDisplayListChainData::chain(SDisplayListCallbackInfo* info) const {

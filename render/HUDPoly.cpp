@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "render/Material.h"
+#include "render/TextureCache.h"
 #include "render/VertexDesc.h"
 
 #include <algorithm>
@@ -93,6 +94,13 @@ void CHUDPoly::drawQuad(const SD3DTLVertex* corners, const unsigned short* indic
   else CMini3D::polyList(corners, 4, indices, 2);
 }
 
+void CHUDPoly::selectTextureWithCutOut() {
+  CMini3D::texture(m_poTexture, 0);
+  // A cut-out texture keeps its edges as sharp as the poly's fade allows.
+  if (m_nAlphaTest && getTextureTransparency(m_poTexture) == 1)
+    CMini3D::setAlphaRef(static_cast<int>(kCutOutAlphaReference * CMini3D::constantColorA));
+}
+
 void CHUDPoly::draw(EPolyBlend blend, EClampMode clamp) {
   if (m_fWidth <= 0.0f || m_fHeight <= 0.0f) return;
   if (blend < ePolyBlendNone || blend > ePolyBlendModulate) return;
@@ -120,7 +128,7 @@ void CHUDPoly::draw(EPolyBlend blend, EClampMode clamp) {
     CMini3D::setDefaultMaterialStates();
     CMini3D::setTextureClamp(clamp, 0);
     if (m_nRenderTexture >= 0) CMini3D::selectRenderTexture(m_nRenderTexture, m_nRenderTextureStage);
-    else if (m_poTexture != nullptr) CMini3D::texture(m_poTexture, 0);
+    else if (m_poTexture != nullptr) selectTextureWithCutOut();
     else CMini3D::selectWhiteTexture(0);
   }
   EMultiTextureBlend previousMtb = CMini3D::mtb;

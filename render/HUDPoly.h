@@ -66,6 +66,13 @@ class CHUDPoly {
   virtual void drawQuad(const SD3DTLVertex* corners, const unsigned short* indices);
   // The four corners in the device's temporary vertex buffer.
   virtual SD3DTLVertex* generateVertexList();
+
+ private:
+  // The alpha reference of a cut-out texture at full opacity.
+  static constexpr float kCutOutAlphaReference = 248.0f;
+  // The texture on stage 0; with the alpha test on, a cut-out texture (transparency kind
+  // 1) sets the alpha reference from the device's constant alpha.
+  void selectTextureWithCutOut();
 };
 
 // The 2D layer's set-up pair: nothing to do.

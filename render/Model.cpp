@@ -56,17 +56,6 @@ bool readModelName(CInStream& stream, char* out, String& error) {
 
 bool isBoxEmpty(const CBoundingBox3D& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
 
-// Draws each mesh with its material and, when given, its transform, leaving the device's
-// instance levels as it found them.
-void drawModelMeshes(CMesh** meshes, CMaterial** materials, int count, const CXForm* transforms) {
-  for (int i = 0; i < count; ++i) {
-    if (materials[i] != nullptr) materials[i]->select();
-    if (transforms != nullptr) CMini3D::instance(transforms[i]);
-    meshes[i]->render();
-    if (transforms != nullptr) CMini3D::instanceRestore();
-  }
-}
-
 bool isModelPartSelected(const CMaterial* material, const SModelRenderOptions& options) {
   if (material == nullptr) return true;
   return material->getBlendClass() <= 1 ? options.renderOpaque : options.renderTransparent;
@@ -494,7 +483,7 @@ CCollisionMesh* CModel::getCollisionPartByIndex(int i) {
 
 // CModel: drawing ---------------------------------------------------------------------------------------
 
-void CModel::render(const bool* partShown, const CXForm* partTransforms, const SRenderContext&,
+void CModel::render(const bool* partShown, const CXForm* partTransforms, const SRenderContext& context,
                     const SModelRenderOptions& options, const CModelDecal**, int) {
   int parts = renderParts.n();
   CXForm* scratch = nullptr;
@@ -512,7 +501,7 @@ void CModel::render(const bool* partShown, const CXForm* partTransforms, const S
     if (scratch != nullptr) scratch[count] = partTransforms[part];
     ++count;
   }
-  drawModelMeshes(s_apoRenderMeshList, s_apoRenderMaterialList, count, scratch);
+  context.renderMesh(s_apoRenderMeshList, s_apoRenderMaterialList, count, scratch);
   if (scratch != nullptr) popScratchMemoryFunction(scratchBytes, __FILE__, __LINE__);
 }
 
@@ -585,5 +574,6 @@ CDisplayListNode* CModel::addToDisplayList(CDisplayList& list, CActorBase* owner
 
 void SModelDisplayListData::displayListCallback(SDisplayListCallbackInfo* info) {
   const SModelDisplayListData* data = static_cast<const SModelDisplayListData*>(info->poNode->m_pUserData);
-  drawModelMeshes(data->meshes, data->materials, data->count, data->transforms);
+  // The pass decides what is drawn and how: the render context's rules for static meshes.
+  info->oContext.renderMesh(data->meshes, data->materials, data->count, data->transforms);
 }

@@ -13,10 +13,11 @@ have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
 have_pkg libpng-dev || need+=(libpng-dev)
-# The benchmarks' peers: Bullet, mimalloc, a JSON parser, Lua, libccd and Mesa's software
-# rasteriser (OSMesa) run beside our code.
+# The benchmarks' peers: Bullet, mimalloc, a JSON parser, Lua, libccd, Mesa's software
+# rasteriser (OSMesa), Eigen, Abseil and libdeflate run beside our code.
 if [ "${GAME_BENCH:-0}" = 1 ]; then
-  for pkg in libbenchmark-dev libbullet-dev libmimalloc-dev rapidjson-dev liblua5.4-dev libccd-dev libosmesa6-dev; do
+  for pkg in libbenchmark-dev libbullet-dev libmimalloc-dev rapidjson-dev liblua5.4-dev libccd-dev libosmesa6-dev \
+             libeigen3-dev libabsl-dev libdeflate-dev; do
     have_pkg "$pkg" || need+=("$pkg")
   done
 fi

@@ -573,6 +573,9 @@ class CPortalSet {
   int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
   int classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const;
   void findActorRoomsRecursive(CActorBase* actor, int node) const;
+  // Without a partition: the room of the actor's bounds centre and the rooms its placed
+  // bounds touch (at most the actor's eight), by the rooms' boxes.
+  void fileActorInRoomBoxes(CActorBase* actor) const;
   void findRoomsForBoxRecursive(const CBoundingBox3D& box, int node, int* rooms, int* count, int maxRooms) const;
   int findActorsWalk(const CVector& centre, float radius, CActorBase** out, int maxActors, uint32_t flagMask,
                      bool (*filter)(CActorBase*), const SVicinityClassFilter* classFilter) const;

@@ -3,6 +3,7 @@
 #include "world/PortalSet.h"
 
 #include "core/String.h"
+#include "core/math/XForm.h"
 #include "entity/ActorBase.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "io/FixBytes.h"
@@ -250,6 +251,12 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
     home.actors[at].fRadius = actor->getBoundingSphereRadius();
     ++m_nActorsInNodesCount;
   }
+  if (!m_bBspLoaded) {
+    // Without a partition the rooms' boxes tell where the actor is, so that the rooms'
+    // simulation distances still reach it.
+    fileActorInRoomBoxes(actor);
+    return;
+  }
   // The room of the bounds' centre, from the filing node down.
   int walk = index;
   int room = -1;
@@ -269,6 +276,15 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
   }
   actor->m_roomCount = 0;
   findActorRoomsRecursive(actor, index);
+}
+
+void CPortalSet::fileActorInRoomBoxes(CActorBase* actor) const {
+  CXForm placement;
+  placement.setupLocalToParent(actor->getWorldPosition(), actor->getOrientationMatrix());
+  CBoundingBox3D world;
+  world.setToTransformedBox(actor->getBoundingBox(), placement);
+  actor->m_room = findRoomForPoint(actor->getBoundsCenter());
+  actor->m_roomCount = findRoomsForBoundingBox(world, actor->m_rooms, CActorBase::kMaxRooms);
 }
 
 void CPortalSet::findActorRoomsRecursive(CActorBase* actor, int index) const {

@@ -4,6 +4,7 @@
 #include "world/PortalSet.h"
 
 #include "collision/CollisionInfo.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "core/ScratchMemory.h"
 #include "entity/ActorBase.h"
 #include "game/flow/DamageInfo.h"
@@ -90,20 +91,6 @@ SDamageSides damageSidesOfQuery(CCollisionInfo& query, const SBspNode& node) {
   return sides;
 }
 
-// A copy of the caller's query on the scratch stack, released when the scope ends.
-class CDamageQueryCopy {
- public:
-  explicit CDamageQueryCopy(const CCollisionInfo& source)
-      : m_poQuery(new (pushScratchMemoryFunction(static_cast<int>(sizeof(CCollisionInfo)), __FILE__, __LINE__))
-                      CCollisionInfo(source)),
-        m_oCleanup(m_poQuery, __FILE__, __LINE__) {}
-  CCollisionInfo& get() { return *m_poQuery; }
-
- private:
-  CCollisionInfo* m_poQuery;
-  CScratchLocalCleanupHelper<CCollisionInfo> m_oCleanup;
-};
-
 }  // namespace
 
 int CPortalSet::damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user) {
@@ -141,8 +128,8 @@ int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, co
   int count = 0;
   for (int i = 0; i < gatheredCount; ++i) {
     CActorBase* actor = gathered[i];
-    CDamageQueryCopy copy(query);
-    CCollisionInfo& hit = copy.get();
+    CScratchCollisionInfo copy(query);
+    CCollisionInfo& hit = *copy;
     hit.m_context.m_entity.m_poActor = reinterpret_cast<CActor*>(actor);
     if (!actor->collideWithMe(hit)) continue;
     hit.m_context.m_entity.m_poActor = nullptr;
@@ -161,8 +148,8 @@ int CPortalSet::damageNodeRoom(const SBspNode& node, CCollisionInfo& query, cons
   const CBoundingVolumeTree* tree = m_aoRooms[room].m_poTree;
   if (tree == nullptr || tree->isEmpty()) return 0;
   visitedRoomList[room] = 1;
-  CDamageQueryCopy copy(query);
-  CCollisionInfo& hit = copy.get();
+  CScratchCollisionInfo copy(query);
+  CCollisionInfo& hit = *copy;
   // In damage mode only the faces of enabled breakers are hit, and each breaker hit is
   // listed once. The room-part mask does not apply.
   bvt_setDamageWorldFlag(true);

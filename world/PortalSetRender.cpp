@@ -2,10 +2,12 @@
 // display list, and the passes that draw the rooms' parts.
 #include "world/PortalSet.h"
 
+#include "core/Array.h"
 #include "core/Fatal.h"
 #include "entity/ActorBase.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
+#include "render/BasicLightInfo.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
 #include "render/Gen2SimpleLightContext.h"
@@ -26,6 +28,8 @@ bool gRenderTransparentSet = true;
 bool gRenderLightMappedSetGeometry = true;
 bool gRenderVertexLitSetGeometry = true;
 bool gRenderDynamicLightsOnSetGeometry = true;
+// Transparent pieces of the set cast shadows into shadow maps too.
+bool gRenderSetTransparentShadowPieces = false;
 
 namespace {
 
@@ -38,6 +42,7 @@ const int kSetTouchedRooms = 512;
 const int kLightMapStage = 3;
 const uint32_t kMaterialVertexAlphaFlag = 0x80000;
 const uint32_t kMaterialSelfLitFlag = 0x1;
+const int kSetShadowCullNone = 2;
 
 enum : int { kModelDynamic = 0, kModelLightMapped = 1, kModelVertexLit = 2 };
 enum : int { kVariantPlain = 0, kVariantTransform = 1, kVariantBrush = 2 };
@@ -284,13 +289,99 @@ void opaqueGen2DisplayListCallback(SDisplayListCallbackInfo* info) {
 }
 
 // The walk of the passes that draw the set without its lighting: visible rooms with their
-// geometry, parts that are not hidden, sky, transformed or brushes and that lie in the
-// clip volume, in batches.
-void walkSetParts(SDisplayListCallbackInfo* info, bool withMaterials, bool opaqueOnly) {
+// geometry, parts that are not hidden, sky or transformed and that lie in the clip volume,
+// in batches. Hardware brushes are drawn one by one under their transforms when asked,
+// skipped otherwise.
+void walkSetParts(SDisplayListCallbackInfo* info, bool withMaterials, bool opaqueOnly, bool withBrushes) {
   const SRenderOptions& options = info->oContext.m_oOptions;
   const CPortalVisibility& vis = info->poScene->m_oVisibility;
   renderPacketCount = 0;
   const CMaterial* current = nullptr;
+  for (int r = 0; r < vis.m_nVisibleRoomCount; ++r) {
+    CRoom* room = gPortalSet.getRoom(vis.m_anVisibleRooms[r]);
+    if (room == nullptr || !room->isStreamingGeometryLoaded()) continue;
+    for (int p = 0; p < room->m_nRenderPartCount; ++p) {
+      CRenderPart* part = &room->m_aoRenderParts[p];
+      if ((part->m_nFlags & kRoomPartDisabled) || part->m_poBreakerXForm != nullptr ||
+          part->m_nPartType == kRenderPartTypeSky || outsideClipVolume(info->poClipVolume, part->m_oWorldBox))
+        continue;
+      const int variant = partVariant(*part);
+      if ((part->m_nFlags & kRoomPartBrushInstance) && (!withBrushes || variant != kVariantBrush)) continue;
+      part->m_nRenderIndex = static_cast<int16_t>(vis.m_anVisibleRooms[r]);
+      if (partLightingModel(*part, options) < 0) continue;
+      CMaterial* material = gPortalSet.getPartMaterial(part->m_nMaterialIndex);
+      if (opaqueOnly && (material == nullptr || material->getBlendClass() != 0)) continue;
+      if (withMaterials && material != nullptr && material != current) {
+        flushBatch(true);
+        material->select();
+        current = material;
+      }
+      if (variant == kVariantBrush) {
+        drawPartAlone(part, variant);
+        continue;
+      }
+      addToBatch(part, true);
+    }
+  }
+  flushBatch(true);
+}
+
+void rawDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, false, false, false); }
+void zPrepareDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, true, true, false); }
+void opaqueCheapShadowDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, false, false, false); }
+void opaqueAmbientOcclusionDisplayListCallback(SDisplayListCallbackInfo* info) {
+  walkSetParts(info, false, false, false);
+}
+void opaqueNormalDepthDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, false, false, true); }
+void opaqueMotionBlurDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, false, false, true); }
+
+// Parts drawn into a shadow map: two-sided materials are drawn without culling.
+struct SShadowPart {
+  CRenderPart* poPart;
+  bool bTwoSided;
+};
+
+// The shadow-map gathers keep their capacity from frame to frame, so a frame allocates only
+// when the level shows more parts than any frame before it.
+Array<SShadowPart>& shadowMapOpaqueParts() {
+  static Array<SShadowPart> s_oParts(0, Array<SShadowPart>::kUnbounded);
+  return s_oParts;
+}
+
+Array<SShadowPart>& shadowMapTransparentParts() {
+  static Array<SShadowPart> s_oParts(0, Array<SShadowPart>::kUnbounded);
+  return s_oParts;
+}
+
+void appendShadowPart(Array<SShadowPart>& parts, CRenderPart* part, const CMaterial& material) {
+  const int at = parts.n();
+  parts.n(at + 1);
+  parts[at].poPart = part;
+  parts[at].bTwoSided = (material.flags & CMaterial::kTwoSided) != 0;
+}
+
+// One-sided parts first under the device's cull mode, then two-sided ones without culling.
+void drawShadowParts(const Array<SShadowPart>& parts) {
+  const int savedCull = CMini3D::cullMode;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool bTwoSided = pass == 1;
+    if (bTwoSided) CMini3D::setCullMode(kSetShadowCullNone);
+    for (int i = 0; i < parts.n(); ++i)
+      if (parts[i].bTwoSided == bTwoSided) addToBatch(parts[i].poPart, true);
+    flushBatch(true);
+  }
+  int cull = savedCull;
+  if (g_bInvertCullMode && (cull == 0 || cull == 1)) cull = 1 - cull;
+  CMini3D::setCullMode(cull);
+}
+
+void opaqueShadowMapDisplayListCallback(SDisplayListCallbackInfo* info) {
+  const SRenderOptions& options = info->oContext.m_oOptions;
+  const CPortalVisibility& vis = info->poScene->m_oVisibility;
+  Array<SShadowPart>& opaque = shadowMapOpaqueParts();
+  Array<SShadowPart>& transparent = shadowMapTransparentParts();
+  opaque.n(0);
+  transparent.n(0);
   for (int r = 0; r < vis.m_nVisibleRoomCount; ++r) {
     CRoom* room = gPortalSet.getRoom(vis.m_anVisibleRooms[r]);
     if (room == nullptr || !room->isStreamingGeometryLoaded()) continue;
@@ -301,21 +392,49 @@ void walkSetParts(SDisplayListCallbackInfo* info, bool withMaterials, bool opaqu
         continue;
       part->m_nRenderIndex = static_cast<int16_t>(vis.m_anVisibleRooms[r]);
       if (partLightingModel(*part, options) < 0) continue;
-      CMaterial* material = gPortalSet.getPartMaterial(part->m_nMaterialIndex);
-      if (opaqueOnly && (material == nullptr || material->getBlendClass() != 0)) continue;
-      if (withMaterials && material != nullptr && material != current) {
-        flushBatch(true);
-        material->select();
-        current = material;
-      }
-      addToBatch(part, true);
+      const CMaterial* material = gPortalSet.getPartMaterial(part->m_nMaterialIndex);
+      if (material == nullptr) continue;
+      if (isOpaqueMaterial(*material)) appendShadowPart(opaque, part, *material);
+      else if (gRenderSetTransparentShadowPieces && isTransparentMaterial(*material))
+        appendShadowPart(transparent, part, *material);
     }
   }
-  flushBatch(true);
+  renderPacketCount = 0;
+  drawShadowParts(opaque);
+  drawShadowParts(transparent);
 }
 
-void rawDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, false, false); }
-void zPrepareDisplayListCallback(SDisplayListCallbackInfo* info) { walkSetParts(info, true, true); }
+// The parts of the visible rooms that the pass's light reaches, each with its light
+// context; the slow form selects each part's material.
+void accumulateLightOnSet(SDisplayListCallbackInfo* info, bool withMaterials) {
+  const CBasicLightInfo* light = info->oContext.m_poLight;
+  if (light == nullptr) return;
+  const SRenderOptions& options = info->oContext.m_oOptions;
+  const CPortalVisibility& vis = info->poScene->m_oVisibility;
+  CDisplayList& list = *info->poDisplayList;
+  for (int r = 0; r < vis.m_nVisibleRoomCount; ++r) {
+    CRoom* room = gPortalSet.getRoom(vis.m_anVisibleRooms[r]);
+    if (room == nullptr || !room->isStreamingGeometryLoaded()) continue;
+    for (int p = 0; p < room->m_nRenderPartCount; ++p) {
+      CRenderPart* part = &room->m_aoRenderParts[p];
+      if ((part->m_nFlags & kRoomPartDisabled) || part->m_nPartType == kRenderPartTypeSky ||
+          outsideClipVolume(info->poClipVolume, part->m_oWorldBox) || !light->isBoxVisible(part->m_oWorldBox))
+        continue;
+      part->m_nRenderIndex = static_cast<int16_t>(vis.m_anVisibleRooms[r]);
+      if (partLightingModel(*part, options) < 0) continue;
+      CMaterial* material = gPortalSet.getPartMaterial(part->m_nMaterialIndex);
+      if (material == nullptr || !isOpaqueMaterial(*material)) continue;
+      if (withMaterials) material->select();
+      applyPartLightContext(part, list);
+      drawPartAlone(part, partVariant(*part));
+    }
+  }
+}
+
+void opaqueAccumulateLightDisplayListCallback(SDisplayListCallbackInfo* info) { accumulateLightOnSet(info, true); }
+void opaqueAccumulateFastLightDisplayListCallback(SDisplayListCallbackInfo* info) {
+  accumulateLightOnSet(info, false);
+}
 
 void opaqueDispatch(SDisplayListCallbackInfo* info) {
   switch (info->oContext.m_eRenderMode) {
@@ -323,20 +442,35 @@ void opaqueDispatch(SDisplayListCallbackInfo* info) {
     case 3:
       opaqueGen2DisplayListCallback(info);
       break;
+    case 4:
+    case 9:
+      opaqueAccumulateLightDisplayListCallback(info);
+      break;
+    case 8:
+      opaqueShadowMapDisplayListCallback(info);
+      break;
     case 11:
-    case 14:
-    case 15:
-    case 16:
-    case 18:
-      // The passes no view of this game issues draw the walk alone.
       rawDisplayListCallback(info);
       break;
     case 12:
       zPrepareDisplayListCallback(info);
       break;
+    case 14:
+    case 15:
+      opaqueCheapShadowDisplayListCallback(info);
+      break;
+    case 16:
+      opaqueAmbientOcclusionDisplayListCallback(info);
+      break;
     case 17:
-      rawDisplayListCallback(info);
+      opaqueNormalDepthDisplayListCallback(info);
       zPrepareDisplayListCallback(info);
+      break;
+    case 18:
+      opaqueMotionBlurDisplayListCallback(info);
+      break;
+    case 19:
+      opaqueAccumulateFastLightDisplayListCallback(info);
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 #include "world/VoxelGrid.h"
 
 #include "collision/CollisionInfo.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "core/Fatal.h"
 #include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
@@ -45,21 +46,6 @@ float voxelQuantiseToQuarterFoot(float value) {
   return whole + std::trunc((value - whole) * 4.0f) * 0.25f;
 }
 
-// A world query record from the scratch stack, reset and given back when the scope ends.
-class CVoxelGridScratchQuery {
- public:
-  CVoxelGridScratchQuery()
-      : m_poQuery(new (pushScratchMemoryFunction(static_cast<int>(sizeof(CCollisionInfo)), __FILE__, __LINE__))
-                      CCollisionInfo),
-        m_oCleanup(m_poQuery, __FILE__, __LINE__) {}
-  CCollisionInfo& operator*() const { return *m_poQuery; }
-  CCollisionInfo* operator->() const { return m_poQuery; }
-
- private:
-  CCollisionInfo* m_poQuery;
-  CScratchLocalCleanupHelper<CCollisionInfo> m_oCleanup;
-};
-
 }  // namespace
 
 // ---- Set-up and conversions -------------------------------------------------------------
@@ -91,7 +77,7 @@ void CVoxelGrid::buildTransforms(const CVector& origin) {
 }
 
 bool CVoxelGrid::findFloorUnder(CVector& point) const {
-  CVoxelGridScratchQuery query;
+  CScratchCollisionInfo query;
   query->setupRay(point + CVector(0.0f, 5.0f, 0.0f), point - CVector(0.0f, 20.0f, 0.0f));
   query->m_nPurpose = CCollisionInfo::kQueryFloorRay;
   query->ignoreAllActors();
@@ -495,7 +481,7 @@ int CVoxelGrid::placeWayPoints() {
 }
 
 int CVoxelGrid::sweepCharacter(const CVector& from, const CVector& to, bool withActors, int* worldSweeps) {
-  CVoxelGridScratchQuery query;
+  CScratchCollisionInfo query;
   query->setupMovingSphere(from, kSweepRadius, to - from);
   if (withActors) {
     for (int i = 0; i < COABase::numActors; ++i)

@@ -111,9 +111,9 @@ void CStreamingCinemat::CElement::poseBones(CActor& actor, const CVector& scale)
     SPart& part = m_parts[p];
     // The file's hint is tried first; a bone found by its hash is kept for next time.
     bool bHintFits = part.boneIndex >= 0 && part.boneIndex < skeleton->getBoneCount() &&
-                     skeleton->getBoneNameHash(part.boneIndex) == part.boneNameHash;
+                     static_cast<uint32_t>(skeleton->getBone(part.boneIndex).m_nameHash) == part.boneNameHash;
     if (!bHintFits) {
-      int found = skeleton->findBoneByNameHash(part.boneNameHash);
+      int found = skeleton->findBoneByNameHash(static_cast<int>(part.boneNameHash));
       if (found < 0) {
         REDTEXT("General", "Cannot match cinemat bone to %s bone on name hash %i\n", model->getModelName(),
                 static_cast<int>(part.boneNameHash));

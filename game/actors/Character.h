@@ -13,8 +13,14 @@ class CCharacter : public CActor {
   void setMovementVelocity(const CVector& velocity) { m_vecMovementVelocity = velocity; }
   float getHeight() const { return m_fHeight; }
   void setHeight(float fHeight) { m_fHeight = fHeight; }
+  // 0 alive, 2 dead; a disabled character counts as dead whatever it was set to.
+  int getDeadState() const { return isEnabled() ? m_nDeadState : kDeadStateDead; }
+  void setDeadState(int state) { m_nDeadState = state; }
+
+  static const int kDeadStateDead = 2;
 
  private:
+  int m_nDeadState = 0;
   float m_fHeight = 6.0f;
   CVector m_vecMovementVelocity = CVector(0.0f, 0.0f, 0.0f);
 };

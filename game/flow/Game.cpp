@@ -1,10 +1,12 @@
 #include "game/flow/Game.h"
 
 #include "actors/WindActor.h"
+#include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
@@ -19,6 +21,7 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "io/OutStream.h"
 #include "physics/Physics.h"
+#include "physics/PhysicsJoint.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
 #include "platform/sound/SoundEngineBase.h"
@@ -99,11 +102,12 @@ bool CGame::init() {
   if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
   else OSReport("No message file %s\n", szMessageFile);
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
-  gPhysics->init();
   initLowLevelControls();
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
+  // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
+  CScaleformGFx::init(0x700000, 0x700000);
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
@@ -119,6 +123,7 @@ bool CGame::init() {
   GameBaseGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initAnimationSystemClasses();
   CinematGlobals::initClass();
   // One grading curve each, in use from the start.
   ColorCurvesGlobals::initClass();
@@ -138,6 +143,8 @@ bool CGame::init() {
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   CNavMesh::initClass();
+  PhysicsJointGlobals::initClass();
+  SJointData::initClass();
   CPostProcessFx::initDebugInfo();
   s_oGameView.reset();
   gGameViewList[0] = gRenderView = &s_oGameView;
@@ -213,13 +220,8 @@ void CGame::kill() {
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
   CinematGlobals::kill();
-  CMaterialCache::kill();
   gColorCurvesManager->kill();
   gColorCurvesHDRManager->kill();
-  if (gPhysics->m_poWorld) {
-    gPhysics->makeSureWorldIsEmpty();
-    gPhysics->kill();
-  }
   if (gSoundBase->isInitialized()) gSoundBase->kill();
   // Textures go before the video mode: the back end still frees what it holds for them.
   killTexture();
@@ -285,11 +287,6 @@ void CGame::simulate() {
   simEndFrame();
 }
 
-void CGame::setupAI() {
-  gObstacleAvoidance->reset();
-  theNavMesh.reset();
-}
-
 void CGame::simBeginFrame() {
   // Early, before the actors run: what they queue this frame is drawn this frame.
   gEd.processQueuedRenderCalls();
@@ -304,7 +301,7 @@ void CGame::simStepPrePhysics() {
   processScript();
   processStreamingCinemats(m_fDt);
   gPortalSet.process();
-  gObstacleAvoidance->process(m_fDt);
+  processAI();
   buildActorProcessList();
   processActorProcessList();
   // After the actors: the cinematics' placements override their own moves.

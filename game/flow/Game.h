@@ -25,9 +25,6 @@ class CGame : public CGameBase {
   void simStepPostPhysics() override;
   // Beside no rendering: the geometry set's queued room-part switches.
   void simStuffThatCannotRunParallelWithRendering() override;
-  // A level's AI set-up: the obstacle avoidance forgets its answers, then the navigation
-  // mesh takes back its parts as loaded.
-  void setupAI() override;
   // Loads the sample level, readies it and simulates a frame per presented frame.
   void gameLoop() override;
   // The base's frame time, then game time: the time factor's master advances by the
@@ -59,7 +56,7 @@ class CGame : public CGameBase {
   void resetScreenFade();
   // A flat polygon over the device's window in the current colour, while its alpha is
   // not 0.
-  void renderScreenFade();
+  void renderScreenFade() override;
 };
 
 extern CGame gGame;

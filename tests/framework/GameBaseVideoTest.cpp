@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +271,32 @@ TEST_F(CGameBaseOverlayTest, BrightnessAddsOrSubtractsAGrey) {
     EXPECT_EQ(CMini3D::blendFlag, 0);
     EXPECT_EQ(CMini3D::destBlendFlag, 0);
   }
+}
+
+// With its debug switch on, the screen-saver pass outlines the safe area in opaque red,
+// three pixels wide and outside it; the device's colour and blending come back.
+TEST_F(CGameBaseOverlayTest, TheSafeAreaOutlineIsThreePixelsOfOpaqueRedAroundIt) {
+  CMini3D::setWindow(0.0f, 0.0f, 640.0f, 448.0f);
+  CMini3D::setARGB(0x12345678u);
+  CMini3D::blendFlag = 1;
+  m_poGame->renderScreenSaver();
+  EXPECT_TRUE(quads().empty()) << "the switch is off after construction";
+  m_poGame->m_anDebugSwitches[CGameBase::kDebugSwitchSafeArea] = 1;
+  m_poGame->renderScreenSaver();
+  ASSERT_EQ(quads().size(), 12u);
+  float left = 1e9f, top = 1e9f;
+  for (const SQuad& q : quads()) {
+    EXPECT_EQ(q.colour, 0xFFFF0000u);
+    left = std::min(left, q.x1);
+    top = std::min(top, q.y1);
+    // Every stroke lies on the area's edge or outside it.
+    EXPECT_TRUE(q.x2 <= 17.0f || q.x1 >= 623.0f || q.y2 <= 37.0f || q.y1 >= 411.0f)
+        << q.x1 << "," << q.y1 << " " << q.x2 << "," << q.y2;
+  }
+  EXPECT_EQ(left, 16.0f - 2.0f);
+  EXPECT_EQ(top, 36.0f - 2.0f);
+  EXPECT_EQ(CMini3D::constantColorARGB, 0x12345678u);
+  EXPECT_EQ(CMini3D::blendFlag, 1);
 }
 
 }  // namespace

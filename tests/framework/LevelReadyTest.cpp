@@ -6,7 +6,10 @@
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 #include "tools/OstrelWriter.h"
+#include "tools/SetWriter.h"
+#include "world/PortalSet.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,130 @@ TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
   game().unloadLevel();
   EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0) << "the level's program goes with the level";
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
+}
+
+// The level's set "yard": one room, one light and one breaker, each with its name.
+void writeYardSet(CTempDisc& disc) {
+  SSetFileDesc set;
+  SSetRoomDesc room;
+  room.name = "Courtyard";
+  room.box = {{0, 0, 0, 10, 8, 10}};
+  room.lights = {0};
+  set.rooms = {room};
+  SSetLightDesc light;
+  light.name = "Lamp";
+  light.rooms = {0};
+  set.lights = {light};
+  SSetBreakerDesc breaker;
+  breaker.name = "Crate";
+  breaker.pieces = {SSetBreakerPieceDesc()};
+  set.breakers = {breaker};
+  disc.write("sets/yard.bst", writeSetFile(set));
+}
+
+// A level program that refers to the named globals, each by a data fixup.
+std::string scriptNaming(const std::vector<std::string>& globals) {
+  COstrelWriter writer;
+  for (const std::string& global : globals) {
+    const int at = writer.emit(eOpCALL, ostrelImm32(0));
+    writer.addFixup('D', global, {{at + 1, 32}});
+  }
+  writer.emit(eOpRET);
+  writer.addInitFunction("test");
+  return writer.text();
+}
+
+// The level's program sees the rooms, portal lights and breakers of its set by name; one
+// that names what the set does not have is refused with the loader's error.
+TEST_F(CLevelReadyTest, TheLevelScriptSeesTheSetsRoomsLightsAndBreakersByName) {
+  writeYardSet(m_disc);
+  SLevelWriterText level;
+  level.setFilename = "yard";
+  m_disc.write("world/test.lvl", writeLevelText(level));
+  const struct {
+    std::vector<std::string> names;
+    const char* szMissing;
+  } cases[] = {
+      {{"CRoom Courtyard", "CPortalLight Lamp", "CBreaker Crate"}, nullptr},
+      {{"CRoom Courtyard", "CRoom Nowhere"}, "CRoom Nowhere"},
+      {{"CBreaker Barrel"}, "CBreaker Barrel"},
+  };
+  for (const auto& c : cases) {
+    m_disc.write("world/test.ostrel", scriptNaming(c.names));
+    DynamicString error;
+    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
+    CStrList errors, warnings;
+    const bool bReady = game().getReady(errors, warnings, false);
+    if (!c.szMissing) {
+      EXPECT_TRUE(bReady) << (errors.getCount() ? errors.get(0) : "");
+      const OstrelExport* room = OstrelVirtualMachine::findExport("CRoom Courtyard");
+      ASSERT_NE(room, nullptr);
+      EXPECT_EQ(room->value, static_cast<int>(OstrelVirtualMachine::getScriptAddress(gPortalSet.getRoom(0))));
+      EXPECT_NE(OstrelVirtualMachine::findExport("CPortalLight Lamp"), nullptr);
+      EXPECT_NE(OstrelVirtualMachine::findExport("CBreaker Crate"), nullptr);
+    } else {
+      EXPECT_FALSE(bReady);
+      ASSERT_GE(errors.getCount(), 1);
+      EXPECT_NE(std::string(errors.get(0)).find(std::string("'") + c.szMissing + "' referenced but not defined"),
+                std::string::npos)
+          << errors.get(0);
+    }
+    game().unloadLevel();
+  }
+  gPortalSet.unload();
+}
+
+// A level without geometry gets ready on a set of no rooms, whatever set the level before
+// it left in memory, and its scripts see no room.
+TEST_F(CLevelReadyTest, ALevelWithoutGeometryGetsReadyOnNoRooms) {
+  writeYardSet(m_disc);
+  SLevelWriterText yard;
+  yard.setFilename = "yard";
+  m_disc.write("world/yard.lvl", writeLevelText(yard));
+  writeScript("yard", "void setupLevel()", false);
+  writeScript("test", "void setupLevel()", false);
+  DynamicString error;
+  CStrList errors, warnings;
+  ASSERT_TRUE(game().loadLevel("yard.lvl", error)) << error;
+  ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  ASSERT_EQ(gPortalSet.getRoomCount(), 1);
+  game().unloadLevel();
+  loadLevel();
+  EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+  EXPECT_EQ(errors.getCount(), 0);
+  EXPECT_EQ(gPortalSet.getRoomCount(), 0);
+  EXPECT_STREQ(gPortalSet.getSetName(), "");
+  EXPECT_EQ(OstrelVirtualMachine::findExport("CRoom Courtyard"), nullptr);
+  EXPECT_TRUE(game().scriptInitializeLevel(error)) << error;
+}
+
+// The level's globals come from its own set only: another set in memory stops the game.
+TEST_F(CLevelReadyTest, ExportingTheLevelsGlobalsWithAnotherSetLoadedIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  writeScript("test", "void setupLevel()", false);
+  loadLevel();
+  std::snprintf(game().m_szSetFilename, sizeof game().m_szSetFilename, "%s", "elsewhere");
+  EXPECT_DEATH(
+      {
+        DynamicString error;
+        game().loadScript("global", error);
+        OstrelProgram* program = game().createProgram("test", error);
+        game().exportGlobalsForScript(program, error, false);
+      },
+      "CGame::exportGlobalsForScript - set isn't loaded");
+  game().m_szSetFilename[0] = '\0';
+}
+
+// The warp room: the level script's function runs when it has one; nothing happens otherwise.
+int s_nWarps = 0;
+
+TEST_F(CLevelReadyTest, ActivatingTheWarpRoomCallsTheScriptsFunctionWhenThereIsOne) {
+  s_nWarps = 0;
+  game().activateWarpRoom();
+  EXPECT_EQ(s_nWarps, 0);
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void activateWarpRoom()", [](void*) { ++s_nWarps; });
+  game().activateWarpRoom();
+  EXPECT_EQ(s_nWarps, 1);
 }
 
 int s_nBankReleases = 0;

@@ -5,12 +5,17 @@
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/Sweep.h"
+#include "physics/core/CollisionSpace.h"
 #include "physics/core/Mass.h"
+#include "physics/core/PrimitiveSet.h"
+#include "render/DisplayList.h"
+#include "render/DisplayListPrim.h"
 #include "physics/core/StepFast.h"
 #include "sdk/os/OSHost.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -264,4 +269,113 @@ TEST_F(PhysicsManager, TheLevelSetGeomLivesFromInitSetToKillSet) {
   GeomDestroy(box);
   gPhysics->killSet();
   EXPECT_EQ(odeSetID, nullptr);
+}
+
+// Island activation puts a body's enabled geoms back into the broadphase before it wakes
+// their islands; disabled geoms stay out. The geom form serves geoms without a body.
+TEST_F(PhysicsManager, ActivatingAnIslandBringsItsGeomsBackIntoTheBroadphase) {
+  struct {
+    const char* szCase;
+    bool bGeomEnabled;
+    bool bOnBody;
+    bool bInBroadphaseAfter;
+  } const cases[] = {
+      {"sleeping body, geom out of the broadphase", true, true, true},
+      {"sleeping body, disabled geom", false, true, false},
+      {"static geom out of the broadphase", true, false, true},
+      {"disabled static geom", false, false, false},
+  };
+  for (const auto& c : cases) {
+    gSweepObjects->reset();
+    dxGeom* g = CreateBox(gPhysics->m_poSpace, 1, 1, 1);
+    dxBody* b = c.bOnBody ? BodyCreate(gPhysics->m_poWorld) : nullptr;
+    if (b) GeomSetBody(g, b);
+    gPhysics->process(0.0f, 2);  // the space enters the dirty geom
+    ASSERT_GE(g->m_nSweepSlot, 0) << c.szCase;
+    if (b) BodyDisable(b);
+    if (!c.bGeomEnabled) GeomDisable(g);
+    GeomLeaveBroadphase(g);
+    ASSERT_EQ(g->m_nSweepSlot, -1) << c.szCase;
+    if (b) {
+      gPhysics->activateIsland(b);
+      EXPECT_TRUE(BodyIsEnabled(b)) << c.szCase;
+    } else {
+      gPhysics->activateIsland(g);
+    }
+    EXPECT_EQ(g->m_nSweepSlot >= 0, c.bInBroadphaseAfter) << c.szCase;
+    GeomDestroy(g);
+    if (b) BodyDestroy(b);
+  }
+}
+
+TEST_F(PhysicsManager, AGeomTheBroadphaseRefusesStopsIslandActivation) {
+  gSweepObjects->reset();
+  dxGeom* g = CreateBox(gPhysics->m_poSpace, 1, 1, 1);
+  gPhysics->process(0.0f, 2);
+  GeomLeaveBroadphase(g);
+  g->m_aabb[0] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_DEATH(gPhysics->activateIsland(g), "Error adding object to sweep and prune system");
+  GeomDestroy(g);
+}
+
+TEST_F(PhysicsManager, TheLeakCheckNamesAGeomLeftInASpace) {
+  gPhysics->initSet();
+  EXPECT_EQ(odeSetID->m_nFlags & (GEOM_DIRTY | GEOM_AABB_BAD | GEOM_MOVED), 0);
+  SpaceAdd(gPhysics->m_poSpace, odeSetID);
+  gPhysics->makeSureWorldIsEmpty();  // the level's own geom is no leftover
+  SpaceRemove(gPhysics->m_poSpace, odeSetID);
+  for (dxSpace* space : {gPhysics->m_poSpace, gPhysics->m_poDebrisSpace}) {
+    dxGeom* left = CreateSphere(space, 1.0f);
+    EXPECT_DEATH(gPhysics->makeSureWorldIsEmpty(), "CPhysics::makeSureWorldIsEmpty - World is NOT empty");
+    GeomDestroy(left);
+    gPhysics->makeSureWorldIsEmpty();
+  }
+}
+
+// The debug drawing colours each geom by its own state and its body's.
+TEST_F(PhysicsManager, DebugDrawingColoursGeomsByState) {
+  gSweepObjects->reset();
+  struct {
+    const char* szCase;
+    bool bBody, bGeomEnabled, bBodyEnabled, bLocked;
+    float fTimer;
+    unsigned nColor;
+  } const cases[] = {
+      {"static, enabled", false, true, false, false, 1.0f, 0x3F9900CCu},
+      {"static, disabled", false, false, false, false, 1.0f, 0x3FFF9900u},
+      {"locked body, disabled geom", true, false, false, true, 1.0f, 0x3F000000u},
+      {"disabled geom on an awake body", true, false, true, false, 1.0f, 0x3FFF9900u},
+      {"sleeping body", true, true, false, false, 1.0f, 0x3FFF0000u},
+      {"body about to sleep", true, true, true, false, 0.5f, 0x3F0000FFu},
+      {"awake body", true, true, true, false, 1.0f, 0x3F00FF00u},
+  };
+  CDisplayList list;
+  for (const auto& c : cases) {
+    list.reset();
+    dxGeom* g = CreateBox(gPhysics->m_poSpace, 1, 1, 1);
+    GeomSetPosition(g, 0, 0, 10);
+    dxBody* b = nullptr;
+    if (c.bBody) {
+      b = BodyCreate(gPhysics->m_poWorld);
+      BodySetPosition(b, 0, 0, 10);
+      GeomSetBody(g, b);
+      if (c.bBodyEnabled) BodyEnable(b);
+      else BodyDisable(b);
+      if (c.bLocked) b->m_nFlags |= BODY_LOCKED;
+      b->m_fAutoDisableTimer = c.fTimer;
+    }
+    if (!c.bGeomEnabled) GeomDisable(g);
+    gPhysics->addDebug3DToDisplayList(list, nullptr);
+    ASSERT_EQ(list.m_nNodeCount, c.bBody ? 2 : 1) << c.szCase;
+    const CDisplayListNode& last = list.m_aoNodes[list.m_nNodeCount - 1];
+    const auto* box = static_cast<const CDisplayListPrim_BoxSolid3D*>(last.m_pUserData);
+    EXPECT_EQ(box->m_nKind, kDisplayPrimBoxSolid3D) << c.szCase;
+    EXPECT_EQ(box->m_nColor, c.nColor) << c.szCase;
+    if (c.bBody) {
+      const auto* axis = static_cast<const CDisplayListPrim_Axis*>(list.m_aoNodes[0].m_pUserData);
+      EXPECT_EQ(axis->m_nKind, kDisplayPrimAxis) << c.szCase;
+    }
+    GeomDestroy(g);
+    if (b) BodyDestroy(b);
+  }
 }

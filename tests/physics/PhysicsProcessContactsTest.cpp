@@ -204,6 +204,36 @@ TEST_F(ContactHandling, SurfacesByMaterial) {
   EXPECT_FLOAT_EQ(group->m_apoContacts[0]->surface.bounce, 0.0f);
 }
 
+// A running conveyor keeps the contact's first body awake: the first geom's body, or the
+// conveyor's own when the first geom has none (it then takes the first place).
+TEST_F(ContactHandling, AConveyorKeepsTheContactsFirstBodyAwake) {
+  CTestConveyor conveyor;
+  const struct {
+    const char* szCase;
+    float fFirstPounds;
+    float fConveyorPounds;
+    bool bFirstAwake, bConveyorAwake;
+  } cases[] = {
+      {"a box on a fixed belt", 50, 0, true, false},
+      {"a moving belt under a fixed block", 0, 50, false, true},
+      {"a box on a moving belt", 50, 50, true, false},
+  };
+  for (const auto& c : cases) {
+    dxGeom* g1 = geom(0, 0, 0, c.fFirstPounds, 0);
+    dxGeom* belt = geom(0, -1, 0, c.fConveyorPounds, 5);
+    GeomSetActor(belt, &conveyor);
+    for (dxGeom* g : {g1, belt})
+      if (g->m_poBody) g->m_poBody->m_fAutoDisableTimer = 0.25f;
+    ASSERT_NE(touch(g1, belt, CVector(0, -0.5f, 0), CVector(0, 1, 0)), nullptr) << c.szCase;
+    if (g1->m_poBody) {
+      EXPECT_EQ(g1->m_poBody->m_fAutoDisableTimer == 1.0f, c.bFirstAwake) << c.szCase;
+    }
+    if (belt->m_poBody) {
+      EXPECT_EQ(belt->m_poBody->m_fAutoDisableTimer == 1.0f, c.bConveyorAwake) << c.szCase;
+    }
+  }
+}
+
 TEST_F(ContactHandling, ABoxThatDidNotMoveKeepsItsImpulses) {
   dxGeom* box = geom(0, 0.5f, 0, 20, 0);
   dxGeom* floor = geom(0, -0.5f, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "physics/SoftBody.h"
 #include "physics/Sweep.h"
 #include "physics/core/JointKinds.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "tools/SoftBodyWriter.h"
 
 namespace {
@@ -35,13 +36,12 @@ class SoftBody : public ::testing::Test {
   void build(const std::vector<int>& parents, const SSoftBodyFileDesc& desc) {
     std::vector<std::string> names;
     for (size_t i = 0; i < parents.size(); ++i) names.push_back("bone" + std::to_string(i));
-    std::vector<const char*> pointers;
-    for (const std::string& name : names) pointers.push_back(name.c_str());
-    ASSERT_TRUE(m_skeleton.setBones(pointers.data(), static_cast<int>(pointers.size())));
-    for (size_t i = 0; i < parents.size(); ++i) {
-      ASSERT_TRUE(m_skeleton.setBoneParent(static_cast<int>(i), parents[i]));
-      m_skeleton.setBoneHomeOrg(static_cast<int>(i), CVector(0.0f, 0.0f, static_cast<float>(i)));
-    }
+    loadWrittenSkeleton(m_skeleton, skeletonOfBones(names, parents));
+    // Bone i's home origin lies at (0, 0, i) in body space.
+    std::vector<CVector> offsets;
+    for (size_t i = 0; i < parents.size(); ++i)
+      offsets.push_back(CVector(0.0f, 0.0f, static_cast<float>(static_cast<int>(i) - std::max(parents[i], 0))));
+    m_model.setBoneOffsets(offsets.data(), static_cast<int>(offsets.size()));
     m_model.setSkeletonPtr(&m_skeleton);
     m_instance.setModelName("soft.bfm");
     m_instance.setModelPtr(&m_model);
@@ -112,7 +112,7 @@ TEST_F(SoftBody, ABoneMissingFromTheSkeletonIsNamedAndASkippedBoneHangsFromItsNe
   EXPECT_EQ(m_sim.getBone(2)->m_poParent, m_sim.getBone(1));
   EXPECT_EQ(m_skeleton.boneBranchLevel(3, 1), 2);
   EXPECT_EQ(m_skeleton.boneBranchLevel(1, 3), -1);
-  EXPECT_EQ(m_skeleton.boneBranchLevel(3, -1), 3);
+  EXPECT_EQ(m_skeleton.boneBranchLevel(3, -1), 4) << "past the root: the depth plus one";
 
   SSoftBodyFileDesc missing = chainSoftBodyFile(2);
   missing.bones[1].name = "tail";
@@ -335,9 +335,7 @@ TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
     desc.bones[c.bone].jointKind = c.jointKind;
     desc.bones[c.bone].hingeAxis = c.hingeAxis;
     desc.bones[c.bone].freeze = c.freeze;
-    std::vector<const char*> names = {"bone0", "bone1", "bone2", "bone3"};
-    ASSERT_TRUE(m_skeleton.setBones(names.data(), 4));
-    for (int i = 1; i < 4; ++i) m_skeleton.setBoneParent(i, i - 1);
+    loadWrittenSkeleton(m_skeleton, skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
     m_model.setSkeletonPtr(&m_skeleton);
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);
@@ -379,5 +377,6 @@ TEST_F(SoftBody, TheLargestSkeletonFitsThePoseBuffers) {
   m_sim.tweenToAnimation(1, 0.0f, 0.1f);
   frame(origin);
   EXPECT_TRUE(m_sim.isTweeningActive());
-  EXPECT_EQ(m_instance.getBoneOrgInBodySpace(255), CVector(0.0f, 0.0f, 255.0f));
+  EXPECT_EQ(m_instance.getBoneOrgInBodySpace(CSkeleton::kMaxBones - 1),
+            CVector(0.0f, 0.0f, static_cast<float>(CSkeleton::kMaxBones - 1)));
 }

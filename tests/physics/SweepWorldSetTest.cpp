@@ -79,6 +79,17 @@ void recordWorldCall(void* data, dxGeom* o1, dxGeom* o2) {
   static_cast<std::vector<SRecordedCall>*>(data)->push_back({o1, o2});
 }
 
+// The composite-body pass with its calls to the level recorded, in order.
+std::vector<SRecordedCall> recordCompositePass() {
+  std::vector<SRecordedCall> calls;
+  sweepCallback = recordWorldCall;
+  sweepData = &calls;
+  tunnelCompositeBodies();
+  sweepCallback = nullptr;
+  sweepData = nullptr;
+  return calls;
+}
+
 }  // namespace
 
 TEST_F(WorldSetPass, ShapesComeToRestOnALevelOfTriangles) {
@@ -153,12 +164,7 @@ TEST_F(WorldSetPass, ACompositeBodyLeadsWithItsFrontGeom) {
   BodySetLinearVel(b, 60, 0, 0);
   b->m_vecPosition[0] = 2.0f;  // moved 2 this step
   for (dxGeom* g : {back, front, middle}) g->computeAABB();
-  std::vector<SRecordedCall> calls;
-  sweepCallback = recordWorldCall;
-  sweepData = &calls;
-  tunnelCompositeBodies();
-  sweepCallback = nullptr;
-  sweepData = nullptr;
+  std::vector<SRecordedCall> calls = recordCompositePass();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].geom, front);
   EXPECT_EQ(calls[1].geom, middle);
@@ -170,13 +176,35 @@ TEST_F(WorldSetPass, ACompositeBodyLeadsWithItsFrontGeom) {
   // A body with one geom that meets the level is left to the candidate pass.
   GeomSetCollideBits(back, 2);
   GeomSetCollideBits(middle, 2);
-  calls.clear();
-  sweepCallback = recordWorldCall;
-  sweepData = &calls;
-  tunnelCompositeBodies();
-  sweepCallback = nullptr;
-  sweepData = nullptr;
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(recordCompositePass().empty());
+}
+
+// A body of more geoms than the composite pass orders: the first 100 that may tunnel go to
+// the level in order, the others wait for the candidate pass, and nothing overruns.
+TEST_F(WorldSetPass, ACompositeBodyOfMoreThanAHundredGeomsOrdersTheFirstHundred) {
+  dxSpace* space = gPhysics->m_poSpace;
+  dxBody* b = newBody(0, 3, 0);
+  std::vector<dxGeom*> geoms;
+  for (int i = 0; i < kSweepMaxCompositeGeoms + 1; ++i) {
+    dxGeom* g = onBody(CreateSphere(space, 0.25f), b);
+    GeomCreateTransform(g, nullptr, nullptr);
+    GeomSetTransformPosition(g, 0.01f * static_cast<float>(i), 0, 0);
+    geoms.push_back(g);
+  }
+  BodySetLinearVel(b, 60, 0, 0);
+  b->m_vecPosition[0] = 2.0f;  // moved 2 this step
+  for (dxGeom* g : geoms) g->computeAABB();
+  const std::vector<SRecordedCall> calls = recordCompositePass();
+  ASSERT_EQ(static_cast<int>(calls.size()), kSweepMaxCompositeGeoms);
+  int tested = 0;
+  dxGeom* leader = nullptr;
+  for (dxGeom* g : geoms) {
+    if (!(g->m_nFlags & GEOM_WORLD_TESTED)) continue;
+    ++tested;
+    if (!leader || GeomGetPosition(g)[0] > GeomGetPosition(leader)[0]) leader = g;
+  }
+  EXPECT_EQ(tested, kSweepMaxCompositeGeoms) << "one waits for the candidate pass";
+  EXPECT_EQ(calls.front().geom, leader) << "the most forward of those listed leads";
 }
 
 TEST_F(WorldSetPass, AnOverflowingLeafListRestartsWithTheSameResult) {

@@ -213,6 +213,8 @@ TEST_F(CDisplayListTest, ScenesKeepTheirOrderAndClipVolumesAcrossReset) {
   scenes[1].m_oVisibility.m_oVisibleVolume.setUnrestricted();
   EXPECT_TRUE(scenes[0].cullNodeFast(*n));
   EXPECT_TRUE(scenes[0].cullNode(*n));
+  // Under the moon the level's rooms take no part: the slabs decide alone.
+  scenes[1].m_bMoonLit = true;
   EXPECT_FALSE(scenes[1].cullNode(*n));
   scenes[0].m_oVisibility.m_oVisibleVolume.setToBox(CBoundingBox3D(CVector(-2, -2, -2), CVector(3.3f, 2, 2)));
   EXPECT_FALSE(scenes[0].cullNodeFast(*n)) << "the sphere reaches in";

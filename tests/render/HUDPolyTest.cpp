@@ -1,5 +1,7 @@
 #include "render/HUDPoly.h"
 
+#include "core/Heap.h"
+#include "render/APITexture.h"
 #include "render/Mini3D.h"
 #include "render/TextureCache.h"
 #include "render/VertexDesc.h"
@@ -164,4 +166,37 @@ TEST(HUDPolyDeathTest, BadAlignmentStops) {
   poly.m_fWidth = poly.m_fHeight = 1;
   poly.m_nAlignX = 4;
   EXPECT_DEATH(poly.draw(ePolyBlendAlpha, eClampNone), "Invalid alignment in your CHUDPoly");
+}
+
+// A cut-out texture (transparency kind 1) under the poly's alpha test sets the alpha
+// reference from the constant alpha; an ordinary texture, or the test off, keeps the
+// default states' reference of 0.
+TEST_F(HUDPoly, ACutOutTextureSetsTheAlphaReference) {
+  const struct {
+    const char* szCase;
+    int nTransparency;
+    int nAlphaTest;
+    int nReference;
+  } cases[] = {{"cut-out", 1, 1, 124}, {"plain texture", 0, 1, 0}, {"alpha test off", 1, 0, 0}};
+  for (const auto& c : cases) {
+    textureStruct handle;
+    handle.setName("hud_cutout");
+    SAPITexture texture = {};
+    texture.m_oFormat.m_nType = 17;
+    texture.m_oFormat.m_nWidth = texture.m_oFormat.m_nHeight = 4;
+    texture.m_oFormat.m_nTransparency = c.nTransparency;
+    texture.m_poPixels = static_cast<uint8_t*>(ourMalloc2(64));
+    CMini3D::memoryTexture(&handle, &texture);
+    CRecordingHUDPoly poly;
+    poly.m_nAlphaTest = c.nAlphaTest;
+    poly.m_fWidth = poly.m_fHeight = 16.0f;
+    poly.m_poTexture = &handle;
+    CMini3D::setARGB(0x80FFFFFFu);
+    CMini3D::alphaRef = 7;
+    poly.draw(ePolyBlendNone, eClampBoth);
+    EXPECT_EQ(poly.m_vecDrawn.size(), 4u) << c.szCase;
+    EXPECT_EQ(CMini3D::alphaRef, c.nReference) << c.szCase;
+    CMini3D::removeTextureFromCache(&handle);
+  }
+  CMini3D::alphaRef = 0;
 }

@@ -5,8 +5,11 @@
 #include "io/Package.h"
 #include "render/DisplayList.h"
 #include "render/Mesh.h"
+#include "render/Mini3D.h"
+#include "render/RenderContext.h"
 #include "render/ModelInstance.h"
 #include "tests/render/MaterialFixture.h"
+#include "tests/render/RecordingBackEnd.h"
 #include "tests/render/RenderFixtureText.h"
 #include "tools/ModelWriter.h"
 #include "tools/PackageWriter.h"
@@ -497,6 +500,47 @@ TEST_F(ModelInstance, DisplayListNodesFollowThePasses) {
   options.renderTransparent = true;
   options.renderOpaque = false;
   EXPECT_EQ(instance.addToDisplayList(list, nullptr, options), nullptr);
+}
+
+// A model's node draws through the render context: each pass's rules decide which of its
+// parts reach the back end (the transparent pane stays out of the normal-depth and
+// ambient-occlusion passes, the empty pass draws nothing), for the display-list node and
+// the direct draw alike.
+TEST_F(ModelInstance, ModelNodesDrawWhatTheirPassAllows) {
+  writeModelFile("crate", crateDesc());
+  CModelInstance instance;
+  instance.setModelName("crate");
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(instance.cache(error, warnings, false));
+  CDisplayList list;
+  SModelRenderOptions options;
+  CDisplayListNode* node = instance.addToDisplayList(list, nullptr, options);
+  ASSERT_NE(node, nullptr);
+  CMini3D::init();
+  CRecordingBackEnd::install();
+  CMini3D::setValidStates();
+  const struct {
+    ERenderMode eMode;
+    int nDraws;
+  } cases[] = {{eRenderModeRaw, 2}, {eRenderModeNone13, 0}, {eRenderModeCheapShadow, 2},
+               {eRenderModeNormalsAndDepth, 1}, {eRenderModeAmbientOcclusion, 1}};
+  for (const auto& c : cases) {
+    SDisplayListCallbackInfo info;
+    info.oContext.reset();
+    info.oContext.m_eRenderMode = c.eMode;
+    info.poNode = node;
+    info.poDisplayList = &list;
+    CMini3D::stats.reset();
+    SModelDisplayListData::displayListCallback(&info);
+    EXPECT_EQ(CMini3D::stats.m_nDrawCalls, c.nDraws) << "node, pass " << c.eMode;
+    CMini3D::stats.reset();
+    instance.render(info.oContext, options);
+    EXPECT_EQ(CMini3D::stats.m_nDrawCalls, c.nDraws) << "direct, pass " << c.eMode;
+  }
+  EXPECT_EQ(CMini3D::iptr, 0);
+  CMini3D::setValidStates();
+  CRecordingBackEnd::remove();
 }
 
 namespace {

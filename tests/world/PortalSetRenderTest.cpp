@@ -4,12 +4,15 @@
 #include "tests/platform/gx/GXTestSupport.h"
 #include "tests/render/ViewLevelFixture.h"
 
+#include "render/BasicLightInfo.h"
 #include "render/DisplayList.h"
 #include "render/DynamicLightQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+extern bool gRenderSetTransparentShadowPieces;
 
 namespace {
 
@@ -104,6 +107,43 @@ TEST_F(CPortalSetRenderTest, TheSetInsideABoxIsDrawnOnlyInRoomsTheLitPassStamped
       EXPECT_EQ(count(kGXCallCallDisplayList) - before, c.nDrawn) << c.szWhat;
     }
   }
+}
+
+// Every pass of the level's opaque node: which draw the room's opaque part, the light
+// passes only where their light reaches it, the transparent part never; the normal-depth
+// pass draws the walk and then the depth preparation.
+TEST_F(CPortalSetRenderTest, EachPassDrawsWhatItsTableSays) {
+  m_oLevel.build({{{1, 0, 0, 0, 20}, {1, 2, 0, 0, 24}}}, {false});
+  CBasicLightInfo reaching;
+  reaching.m_eLightType = eLightTypeOmni;
+  reaching.m_vSize = CVector(60, 60, 60);
+  reaching.precomputeStuff();
+  CBasicLightInfo small;
+  small.m_eLightType = eLightTypeOmni;
+  small.m_vSize = CVector(1, 1, 1);
+  small.precomputeStuff();
+  const struct {
+    int nPass;
+    CBasicLightInfo* poLight;
+    int nDrawn;
+  } cases[] = {{1, nullptr, 0},       {2, nullptr, 0},   {4, &reaching, 1}, {4, &small, 0},     {4, nullptr, 0},
+               {5, nullptr, 0},       {8, nullptr, 1},   {9, &reaching, 1}, {10, nullptr, 0},   {11, nullptr, 2},
+               {12, nullptr, 1},      {13, nullptr, 0},  {14, nullptr, 2},  {15, nullptr, 2},   {16, nullptr, 2},
+               {17, nullptr, 2 + 1},  {18, nullptr, 2},  {19, &reaching, 1}, {19, &small, 0},   {20, nullptr, 0}};
+  for (const auto& c : cases) {
+    SDisplayListCallbackInfo info = litInfo(eLightingFull, 1);
+    info.oContext.m_eRenderMode = static_cast<ERenderMode>(c.nPass);
+    info.oContext.m_poLight = c.poLight;
+    EXPECT_EQ(opaquePartsDrawn(info), c.nDrawn) << "pass " << c.nPass << (c.poLight == &small ? ", light out of reach" : "");
+  }
+  // The shadow map takes transparent pieces only when asked.
+  gRenderSetTransparentShadowPieces = true;
+  SDisplayListCallbackInfo info = litInfo(eLightingFull, 1);
+  info.oContext.m_eRenderMode = eRenderModeShadowMap;
+  EXPECT_EQ(opaquePartsDrawn(info), 2);
+  gRenderSetTransparentShadowPieces = false;
+  reaching.freeMemory();
+  small.freeMemory();
 }
 
 TEST_F(CPortalSetRenderTest, ATransparentPartWithoutItsDataIsSkippedWithoutTouchingTheDevice) {

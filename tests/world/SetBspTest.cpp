@@ -3,6 +3,7 @@
 // room parts by name.
 #include "core/CString.h"
 #include "game/actors/Actor.h"
+#include "render/DisplayList.h"
 #include "render/PortalVisibility.h"
 #include "tests/world/SetLoadFixture.h"
 
@@ -56,6 +57,30 @@ class SetBsp : public ::testing::Test {
   std::unique_ptr<CPortalSet> m_set = std::unique_ptr<CPortalSet>(new CPortalSet);
   std::vector<std::unique_ptr<CActor>> m_actors;
 };
+
+// A set without a partition still tells an actor its rooms, from the rooms' boxes: the
+// process list needs them to measure how far the actor is from the hero.
+TEST(SetWithoutPartition, ActorsLearnTheirRoomsFromTheRoomBoxes) {
+  SSetFixtureDesc desc = describeGrid();
+  desc.bsp = SSetBspDesc{{}, -1, kSetRealCount};
+  std::unique_ptr<CPortalSet> set(new CPortalSet);
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(*set, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  CActor across, outside;
+  for (CActor* actor : {&across, &outside}) actor->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
+  const CEulerAngles angles(0.0f, 0.0f, 0.0f);
+  const CVector onTheWall(20.5f, 5, 5), farAway(-50, 5, 5);
+  across.setPosEulerAngles(&onTheWall, &angles);
+  outside.setPosEulerAngles(&farAway, &angles);
+  set->putActorIntoBsp(&across);
+  set->putActorIntoBsp(&outside);
+  EXPECT_EQ(across.getRoomCount(), 2) << "its box reaches over the wall";
+  EXPECT_EQ(across.getRoom(), gridRoom(2, 0, 0)) << "its centre's room";
+  EXPECT_EQ(outside.getRoomCount(), 0);
+  EXPECT_EQ(outside.getRoom(), -1);
+  set->removeActorFromBsp(&across);
+  set->removeActorFromBsp(&outside);
+}
 
 TEST_F(SetBsp, PointsAndBoxesFindTheRoomsBruteForceFinds) {
   std::mt19937 random(20261214);
@@ -273,6 +298,40 @@ TEST_F(SetBsp, BoxesAreCulledUnlessARoomTheyReachShowsTheirRectangle) {
   CPortalSet none;
   EXPECT_FALSE(none.cullOrientedBoxWithPortalVisibility(inRoom, identity, half, radius, *vis))
       << "without a partition nothing is culled";
+}
+
+// The display list's scenes cull a node in a room the camera cannot see through the level
+// set, after the slabs; a scene under the moon sees the open sky and keeps it.
+TEST(SetDisplayListCulling, ANodeInARoomTheCameraCannotSeeIsCulled) {
+  SSetFixtureDesc desc = describeGrid();
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  std::unique_ptr<CDisplayListScene> scene(new CDisplayListScene);
+  CPortalVisibility& vis = scene->m_oVisibility;
+  CMatrix identity;
+  identity.identity();
+  vis.setWindow(0, 0, 640, 480);
+  vis.setProjection(0, 1, 1, 1, 1000);
+  vis.setView(CVector(20, 20, -50), identity);
+  vis.setDefaultClipRegion2D();
+  for (int r = 0; r < gPortalSet.getRoomCount(); ++r) {
+    float* region = vis.m_aoRoomInfo[r].m_afVisibleRegion;
+    region[0] = 640, region[1] = 480, region[2] = 0, region[3] = 0;
+  }
+  CDisplayListNode node = {};
+  node.m_vCentre = CVector(15, 15, 5);
+  node.m_oOrientation = identity;
+  node.m_vHalfExtents = CVector(1, 1, 1);
+  node.m_fRadius = node.m_vHalfExtents.length();
+  EXPECT_FALSE(scene->cullNodeFast(node)) << "inside the frustum";
+  EXPECT_TRUE(scene->cullNode(node)) << "its room shows nothing";
+  scene->m_bMoonLit = true;
+  EXPECT_FALSE(scene->cullNode(node));
+  scene->m_bMoonLit = false;
+  float* seen = vis.m_aoRoomInfo[gridRoom(1, 1, 0)].m_afVisibleRegion;
+  seen[0] = 0, seen[1] = 0, seen[2] = 640, seen[3] = 480;
+  EXPECT_FALSE(scene->cullNode(node));
+  gPortalSet.unloadRooms();
 }
 
 TEST(SetDoorways, BlockersDegenerateBoxesAndBounds) {

@@ -15,6 +15,7 @@
 #include "render/SkyBox.h"
 #include "tests/TestGameBase.h"
 #include "tests/render/MaterialFixture.h"
+#include "tools/ModelWriter.h"
 #include "tools/SetWriter.h"
 #include "tools/TextureWriter.h"
 #include "tools/WaterWriter.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,6 +252,29 @@ TEST_F(SetFileTest, AWriterMadeSetLoadsEverySection) {
   // The navigation mesh and the set tree over the rooms.
   EXPECT_EQ(theNavMesh.getPolyCount(), 2);
   EXPECT_NE(CBoundingVolumeNode::root, nullptr);
+}
+
+// A set whose materials no longer fit in the cache is refused with the reason; the program
+// goes on and nothing of the set stays.
+TEST_F(SetFileTest, AFullMaterialCacheRefusesTheSetInsteadOfStopping) {
+  CBinaryWriter body;
+  writeMaterialRef(body, SModelMaterialRef());
+  const Bytes embedded = body.bytes();
+  std::vector<CMaterial*> filling;
+  while (CMaterialCache::getUsedCount() < CMaterialCache::kMaxEntries) {
+    CInStreamMemory stream(embedded.data(), static_cast<int>(embedded.size()));
+    DynamicString error;
+    CMaterial* material = CMaterialCache::loadBinary(stream, 4, error);
+    ASSERT_NE(material, nullptr) << static_cast<const char*>(error);
+    filling.push_back(material);
+  }
+  SSetFileDesc desc = describeSetFile();
+  EXPECT_FALSE(loadSet(writeSetFile(desc)));
+  EXPECT_STREQ(m_error, "Error loading set yard. Material cache full!");
+  EXPECT_EQ(gPortalSet.getRoomCount(), 0);
+  EXPECT_STREQ(gPortalSet.getSetName(), "");
+  for (CMaterial* material : filling) CMaterialCache::removeReference(material);
+  CMaterialCache::removeUnused(false);
 }
 
 TEST_F(SetFileTest, TheHeaderAloneGivesTheHeapSizesAndTheShadowFlag) {

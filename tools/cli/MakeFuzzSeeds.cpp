@@ -6,6 +6,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXRasterRecord.h"
 #include "sdk/os/OSHost.h"
+#include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/NavMeshWriter.h"
@@ -16,18 +17,91 @@
 #include "tools/PodWriter.h"
 #include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SkeletonWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoftBodyWriter.h"
 #include "tools/SoundBankWriter.h"
 #include "tools/SubtitleWriter.h"
 #include "tools/TextureWriter.h"
 #include "tools/UserDataWriter.h"
+#include "tools/VectorMovieWriterText.h"
 #include "tools/WaterWriter.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// Vector-UI movies from their readable form: a container with loads and callbacks, the
+// components, and a compressed one with a font, pictures and a timeline.
+std::vector<std::pair<std::string, Bytes>> vectorMovieSeeds() {
+  const char* const descriptions[][2] = {
+      {"container", R"(movie 640 480 30
+clip screens depth 2
+end
+function vPushScreen
+  pushMovie @this.screens arg0 then loaded else loaded
+end
+function vLoadLevel
+  loadLevel arg0 3 then loaded
+end
+function loaded
+  external "screen_loaded" arg0 arg1 arg2
+  popChild @this.screens
+end
+)"},
+      {"components", R"(movie 320 240 30
+clip list
+  component list width 100 rowheight 20 rows 2 font "F" size 10
+end
+clip dialog at 10 10
+  component dialog width 200 rowheight 30
+end
+clip slider at 0 200
+  component slider width 100 rowheight 20 min 0 max 10 step 2
+end
+action 1 start
+function start
+  setMember @this.list "focused" true
+  append @this.list.m_aszListItems "one"
+  append @this.list.m_aszListItems "two"
+  call @this.dialog "open" "t" "m" "a" "b"
+end
+)"},
+      {"font_pictures_compressed", R"(movie 200 100 25 compressed
+font "F" stencil
+bitmap p "p.tga"
+frames 3
+label 2 mid
+tween 1 3 this alpha 0 100
+image p 0 0 16 16
+text t at 4 20 size 12 box 150 20 font "F" value "Hi <P>"
+action 1 subs
+function subs
+  newArray r0
+  newObject r1
+  setMember r1 "subString" "<P>"
+  setMember r1 "image" %p
+  append r0 r1
+  call @this.t "setImageSubstitutions" r0
+  gotoPlay this "mid"
+end
+)"},
+  };
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (const auto& d : descriptions) {
+    SVmMovie movie;
+    std::vector<SVmPicture> pictures;
+    std::string error;
+    Bytes bytes;
+    if (!readVectorMovieText(d[1], movie, pictures, error) || !writeVectorMovie(movie, bytes, error)) {
+      fprintf(stderr, "vector movie seed %s: %s\n", d[0], error.c_str());
+      continue;
+    }
+    seeds.push_back({d[0], bytes});
+  }
+  return seeds;
+}
 
 bool save(const std::string& path, const Bytes& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
@@ -378,6 +452,20 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
   for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
   for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
+  // Animation files of the oldest, the two-word and the current header, with every key
+  // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
+  // bone, and a transition table.
+  for (int version : {3, 4, 7})
+    bOk &= save(root + "/animation_file/every_kind_v" + std::to_string(version),
+                writeAnimationFile(everyKeyKindAnimationFile(version)));
+  bOk &= save(root + "/skeleton_file/every_kind", writeSkeletonFile(everyNodeKindSkeletonFile("every.ani")));
+  SSkeletonFileDesc single = skeletonOfBones({"root"}, {-1});
+  single.animations = {hierarchyNode("rest", {}, -1)};
+  bOk &= save(root + "/skeleton_file/one_bone", writeSkeletonFile(single));
+  STransitionTableDesc table;
+  table.rows = {{{"idle", 0.2f, 0.3f}, {{"idle", 0.0f, 0.0f}, {"walk", 0.25f, 0.5f}}},
+                {{"walk", 0.4f, 0.6f}, {{"idle", 0.5f, 0.75f}, {"walk", 0.0f, 0.0f}}}};
+  bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;
@@ -426,6 +514,7 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/movie_file/stereo", writeMovie(makeMovieDesc(2, 6, 2)));
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
+  for (const auto& seed : vectorMovieSeeds()) bOk &= save(root + "/vector_movie/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 //             selfIllumination <hex>
 //   model:    material <name> | part <name> <material index> <triangles> |
 //             collision <name> <min x y z> <max x y z> | tag <name> | box <min x y z> <max x y z>
+#include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
 #include "tools/TextureWriter.h"
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool failLine(const std::filesystem::path& path, int number, const std::string& keyword) {
-  fprintf(stderr, "%s:%d: cannot read \"%s\"\n", path.string().c_str(), number, keyword.c_str());
-  return false;
-}
 
 bool readMaterialLine(std::istringstream& words, const std::string& keyword, SMaterialWriterDesc& m) {
   if (keyword == "texture") {
@@ -110,61 +102,36 @@ bool readModelLine(std::istringstream& words, const std::string& keyword, SModel
 
 template <typename Desc, typename Reader>
 bool readDescription(const std::filesystem::path& path, Desc& desc, Reader reader) {
-  std::ifstream in(path);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
-    if (!reader(words, keyword, desc)) return failLine(path, number, keyword);
-  }
-  return true;
+  return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
+    return reader(words, keyword, desc);
+  });
 }
 
-bool writeBytes(const std::filesystem::path& out, const Bytes& bytes) {
-  FILE* file = fopen(out.string().c_str(), "wb");
-  bool ok = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file) ok = fclose(file) == 0 && ok;
-  if (!ok) fprintf(stderr, "could not write %s\n", out.string().c_str());
-  return ok;
+// One description into the bytes of its file.
+bool makeRenderAsset(const std::filesystem::path& description, const std::filesystem::path& out) {
+  const std::string name = description.filename().string();
+  Bytes bytes;
+  if (hasSuffix(name, ".tex.txt")) {
+    SSampleTextureDesc texture;
+    if (!readDescription(description, texture, readTextureLine)) return false;
+    const int64_t size =
+        textureFilePayloadBytes(texture.file.type, texture.file.width, texture.file.height, texture.file.mipCount);
+    texture.file.payload.assign(static_cast<size_t>(size), static_cast<uint8_t>(texture.fill));
+    bytes = writeTextureFile(texture.file);
+  } else if (hasSuffix(name, ".mtb.txt")) {
+    SMaterialWriterDesc material;
+    if (!readDescription(description, material, readMaterialLine)) return false;
+    bytes = writeMaterial(material);
+  } else {
+    SModelWriterDesc model;
+    if (!readDescription(description, model, readModelLine)) return false;
+    bytes = writeModel(model);
+  }
+  return writeDescribedFile(out, bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s <disc folder>\n", argv[0]);
-    return 2;
-  }
-  std::vector<std::filesystem::path> descriptions;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-    std::string name = entry.path().filename().string();
-    if (endsWith(name, ".tex.txt") || endsWith(name, ".mtb.txt") || endsWith(name, ".smb.txt"))
-      descriptions.push_back(entry.path());
-  }
-  for (const std::filesystem::path& description : descriptions) {
-    std::string name = description.filename().string();
-    Bytes bytes;
-    if (endsWith(name, ".tex.txt")) {
-      SSampleTextureDesc texture;
-      if (!readDescription(description, texture, readTextureLine)) return 1;
-      const int64_t size = textureFilePayloadBytes(texture.file.type, texture.file.width, texture.file.height,
-                                                   texture.file.mipCount);
-      texture.file.payload.assign(static_cast<size_t>(size), static_cast<uint8_t>(texture.fill));
-      bytes = writeTextureFile(texture.file);
-    } else if (endsWith(name, ".mtb.txt")) {
-      SMaterialWriterDesc material;
-      if (!readDescription(description, material, readMaterialLine)) return 1;
-      bytes = writeMaterial(material);
-    } else {
-      SModelWriterDesc model;
-      if (!readDescription(description, model, readModelLine)) return 1;
-      bytes = writeModel(model);
-    }
-    name.resize(name.size() - 4);  // drop ".txt"
-    if (!writeBytes(description.parent_path() / name, bytes)) return 1;
-    std::filesystem::remove(description);
-  }
-  return 0;
+  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt"}, makeRenderAsset);
 }

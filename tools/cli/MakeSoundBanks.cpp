@@ -4,6 +4,7 @@
 // description is removed from the disc. A description holds one line per event,
 // "event <name> <milliseconds>" or "event <name> forever"; "#" starts a comment.
 #include "kits/sound/SoundBankFormat.h"
+#include "tools/DescriptionFile.h"
 #include "tools/SoundBankWriter.h"
 
 #include <cstdio>
@@ -47,32 +48,10 @@ bool readDescription(const std::filesystem::path& path, std::vector<SSoundBankEv
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s <disc folder>\n", argv[0]);
-    return 2;
-  }
-  std::vector<std::filesystem::path> descriptions;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
-    std::string name = entry.path().filename().string();
-    if (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
-      descriptions.push_back(entry.path());
-    }
-  }
-  for (const std::filesystem::path& description : descriptions) {
-    std::vector<SSoundBankEvent> events;
-    if (!readDescription(description, events)) return 1;
-    std::string bankName = description.filename().string();
-    bankName.resize(bankName.size() - 4);  // drop ".txt"
-    Bytes bank = writeSoundBank(bankName, events);
-    std::filesystem::path out = description.parent_path() / bankName;
-    FILE* file = fopen(out.string().c_str(), "wb");
-    bool bOk = file && fwrite(bank.data(), 1, bank.size(), file) == bank.size();
-    if (file) bOk = fclose(file) == 0 && bOk;
-    if (!bOk) {
-      fprintf(stderr, "could not write %s\n", out.string().c_str());
-      return 1;
-    }
-    std::filesystem::remove(description);
-  }
-  return 0;
+  return makeDescribedFiles(argc, argv, {kSuffix},
+                            [](const std::filesystem::path& description, const std::filesystem::path& out) {
+                              std::vector<SSoundBankEvent> events;
+                              return readDescription(description, events) &&
+                                     writeDescribedFile(out, writeSoundBank(out.filename().string(), events));
+                            });
 }

@@ -2,6 +2,7 @@
 // does to the screen fade, the depth of field, sounds and streaming cinematics.
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "framework/cinematics/Cinemat.h"
@@ -330,8 +331,7 @@ TEST_F(CinematEventKindsTest, ALevelTimelinePlaysItsStreamingCinematicAtTheEvent
 TEST_F(CinematEventKindsTest, AnEffectEventStartsAtItsPlaceAndEndsItsEffect) {
   loadLevel({});
   CSkeleton skeleton;
-  const char* bones[] = {"Root", "Hand"};
-  ASSERT_TRUE(skeleton.setBones(bones, 2));
+  loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Hand"}, {-1, -1}));
   CDeformableModel model;
   model.setSkeletonPtr(&skeleton);
   CSkinnedCinematActor* hero = new CSkinnedCinematActor;

@@ -4,6 +4,7 @@
 #include "core/RemoteHeap.h"
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "core/CString.h"
 #include "core/Language.h"
 #include "framework/subtitles/SubtitleCache.h"
@@ -205,8 +206,7 @@ TEST_F(StreamingCinematPlaybackTest, ActorsAreTakenPlacedAndHandedBack) {
 
 TEST_F(StreamingCinematPlaybackTest, ASkinnedActorsBonesTakeThePartsMatchedByNameHash) {
   CSkeleton skeleton;
-  const char* bones[] = {"Root", "Spine", "Head"};
-  ASSERT_TRUE(skeleton.setBones(bones, 3));
+  loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Spine", "Head"}, {-1, -1, -1}));
   CDeformableModel model;
   model.setSkeletonPtr(&skeleton);
   SCinematFileDesc desc;

@@ -4,6 +4,7 @@
 #include "tests/game/actors/TestActors.h"
 
 #include "collision/CollisionInfo.h"
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "world/PortalSet.h"
@@ -18,9 +19,14 @@ namespace {
 
 class ActorPlacement : public ::testing::Test {
  protected:
-  void SetUp() override { CTestActor::initClass(); }
+  void SetUp() override {
+    CTestActor::initClass();
+    // The box queries take their local copies from the scratch stack.
+    initScratchMemory();
+  }
   void TearDown() override {
     for (CTestActor* actor : m_actors) delete actor;
+    killScratchMemory();
   }
   CTestActor* make(const char* name, const CVector& position = kZeroVector) {
     CTestActor* actor = new CTestActor;

@@ -6,6 +6,7 @@
 #include "physics/Sweep.h"
 #include "platform/input/ControllerReader.h"
 #include "render/BackEndTable.h"
+#include "script/OstrelVirtualMachine.h"
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
@@ -66,6 +67,23 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   EXPECT_EQ(countBackEndEntries(), 0);
   EXPECT_EQ(wpadHeapPtr, nullptr) << "the controllers are shut down";
   EXPECT_TRUE(gSweepObjects->m_oHeap.isInitialized()) << "start-up gave the broadphase its scratch heap";
+}
+
+// Level scripts join physics objects through the joint description: start-up registers it
+// with its enumeration, so scripts see both while the game runs.
+TEST_F(CGameRunTest, ScriptsSeeTheJointDescriptionWhileTheGameRuns) {
+  OSHostSetOption("frames", "1");
+  static int s_nSizeSeen, s_nHingeSeen;
+  s_nSizeSeen = s_nHingeSeen = -1;
+  CMini3D::toggleCallback = [] {
+    const OstrelExport* size = OstrelVirtualMachine::findExport("sizeof(SJointData)");
+    const OstrelExport* hinge = OstrelVirtualMachine::findExport("EPhysicsJointType ePhysicsJointHinge");
+    s_nSizeSeen = size ? size->value : 0;
+    s_nHingeSeen = hinge ? hinge->value : 0;
+  };
+  runGame();
+  EXPECT_EQ(s_nSizeSeen, 48);
+  EXPECT_EQ(s_nHingeSeen, 3);
 }
 
 int s_nCallbacks = 0;

@@ -1,0 +1,256 @@
+#include "kits/vectorui/VuiDraw.h"
+
+#include "sdk/gx/GXHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+UByte vuiClampByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<UByte>(v + 0.5f);
+}
+
+const GXVtxFmt kVuiVertexFormat = GX_VTXFMT7;
+const float kVuiMostCoordinate = 1.0e6f;
+
+}  // namespace
+
+SVuiColourTransform SVuiColourTransform::compose(const GRenderer::Cxform& inner, float alpha) const {
+  SVuiColourTransform out;
+  for (int i = 0; i < 4; ++i) {
+    float mult = inner.M_[i][0];
+    if (i == GRenderer::Cxform::A_Index) mult *= alpha;
+    out.afMult[i] = afMult[i] * mult;
+    out.afAdd[i] = afMult[i] * inner.M_[i][1] + afAdd[i];
+  }
+  return out;
+}
+
+CVuiDrawer::CVuiDrawer(CVuiMovieViewImpl& view)
+    : m_oView(view), m_poBatchTexture(nullptr), m_aBatchAdd(), m_nBatchQuads(0), m_aoBatch(), m_bTextureMode(false),
+      m_bStateSet(false) {}
+
+CVuiDrawer::~CVuiDrawer() { flush(); }
+
+void CVuiDrawer::setUp() {
+  const GXRenderModeObj* mode = m_oView.states()->renderer()->GetVideoMode();
+  const float width = mode->fbWidth, height = mode->efbHeight;
+  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+  GXSetScissor(0, 0, mode->fbWidth, mode->efbHeight);
+  Mtx44 projection;
+  std::memset(projection, 0, sizeof projection);
+  projection[0][0] = 2.0f / width;
+  projection[0][3] = -1.0f;
+  projection[1][1] = -2.0f / height;
+  projection[1][3] = 1.0f;
+  projection[2][2] = -1.0f;
+  projection[2][3] = -1.0f;
+  projection[3][3] = 1.0f;
+  GXSetProjection(projection, GX_ORTHOGRAPHIC);
+  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(identity, GX_PNMTX0);
+  GXSetCurrentMtx(GX_PNMTX0);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(kVuiVertexFormat, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(kVuiVertexFormat, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(kVuiVertexFormat, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetNumIndStages(0);
+  GXSetTevDirect(GX_TEVSTAGE0);
+  GXSetNumTevStages(1);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  GXSetZMode(0, GX_ALWAYS, 0);
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{0, 0, 0, 0});
+  GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+  GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+  // The stage itself is chosen by the first batch.
+  m_bStateSet = false;
+}
+
+void CVuiDrawer::flush() {
+  if (m_nBatchQuads == 0) return;
+  const bool bTexture = m_poBatchTexture != nullptr;
+  // Colour stage: the vertex colour plus the transform's offsets (register 0); with a
+  // texture, texel times vertex colour plus the offsets.
+  if (bTexture != m_bTextureMode || !m_bStateSet) {
+    m_bTextureMode = bTexture;
+    m_bStateSet = true;
+    if (bTexture) {
+      GXSetNumTexGens(1);
+      GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+      GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_C0);
+      GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_A0);
+    } else {
+      GXSetNumTexGens(0);
+      GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+      GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_ONE, GX_CC_C0);
+      GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_RASA, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0);
+    }
+  }
+  if (bTexture) GXLoadTexObj(m_poBatchTexture, GX_TEXMAP0);
+  GXSetTevColor(GX_TEVREG0, GXColor{m_aBatchAdd[0], m_aBatchAdd[1], m_aBatchAdd[2], m_aBatchAdd[3]});
+  const int vertices = m_nBatchQuads * 4;
+  GXBegin(GX_QUADS, kVuiVertexFormat, static_cast<uint16_t>(vertices));
+  for (int i = 0; i < vertices; ++i) {
+    const SVertex& v = m_aoBatch[i];
+    GXPosition3f32(v.x, v.y, 0.0f);
+    GXColor4u8(v.r, v.g, v.b, v.a);
+    GXTexCoord2f32(v.s, v.t);
+  }
+  GXEnd();
+  m_nBatchQuads = 0;
+}
+
+void CVuiDrawer::quad(const float m[6], const float corners[4][2], const float uv[4][2], const GXTexObj* texture,
+                      UInt32 colour, const SVuiColourTransform& cx) {
+  const UByte add[4] = {vuiClampByte(cx.afAdd[0]), vuiClampByte(cx.afAdd[1]), vuiClampByte(cx.afAdd[2]),
+                        vuiClampByte(cx.afAdd[3])};
+  const UByte rgba[4] = {vuiClampByte(vuiRed(colour) * cx.afMult[0]), vuiClampByte(vuiGreen(colour) * cx.afMult[1]),
+                         vuiClampByte(vuiBlue(colour) * cx.afMult[2]), vuiClampByte(vuiAlpha(colour) * cx.afMult[3])};
+  // Nothing shows of a quad whose colour and offset leave it fully transparent.
+  if (rgba[3] == 0 && add[3] == 0) return;
+  float x[4], y[4];
+  for (int i = 0; i < 4; ++i) {
+    x[i] = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
+    y[i] = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
+    // A corner scaled beyond any screen (or past the numbers) is not drawn at all.
+    if (!(std::fabs(x[i]) < kVuiMostCoordinate && std::fabs(y[i]) < kVuiMostCoordinate)) return;
+  }
+  if (m_nBatchQuads > 0 &&
+      (texture != m_poBatchTexture || std::memcmp(add, m_aBatchAdd, sizeof add) != 0 || m_nBatchQuads == kBatchQuads))
+    flush();
+  m_poBatchTexture = texture;
+  std::memcpy(m_aBatchAdd, add, sizeof add);
+  SVertex* out = &m_aoBatch[m_nBatchQuads * 4];
+  for (int i = 0; i < 4; ++i) {
+    out[i].x = x[i];
+    out[i].y = y[i];
+    out[i].s = uv[i][0];
+    out[i].t = uv[i][1];
+    out[i].r = rgba[0];
+    out[i].g = rgba[1];
+    out[i].b = rgba[2];
+    out[i].a = rgba[3];
+  }
+  ++m_nBatchQuads;
+}
+
+void CVuiDrawer::fillRect(const float m[6], float x, float y, float w, float h, UInt32 colour,
+                          const SVuiColourTransform& cx) {
+  if (!(w > 0.0f && h > 0.0f)) return;
+  const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  const float uv[4][2] = {};
+  quad(m, corners, uv, nullptr, colour, cx);
+}
+
+void CVuiDrawer::outlineRect(const float m[6], float x, float y, float w, float h, float thickness, UInt32 colour,
+                             const SVuiColourTransform& cx) {
+  if (!(thickness > 0.0f)) thickness = 1.0f;
+  fillRect(m, x, y, w, thickness, colour, cx);
+  fillRect(m, x, y + h - thickness, w, thickness, colour, cx);
+  fillRect(m, x, y + thickness, thickness, h - 2.0f * thickness, colour, cx);
+  fillRect(m, x + w - thickness, y + thickness, thickness, h - 2.0f * thickness, colour, cx);
+}
+
+void CVuiDrawer::bitmap(const float m[6], const SVuiBitmapDef& bitmap, float x, float y, float w, float h,
+                        const SVuiColourTransform& cx) {
+  if (bitmap.poTexels == nullptr || !(w > 0.0f && h > 0.0f)) return;
+  const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  // The picture's own texels, not the padding that rounds it up to whole tiles.
+  const float s1 = static_cast<float>(bitmap.nWidth) / bitmap.oTexture.width;
+  const float t1 = static_cast<float>(bitmap.nHeight) / bitmap.oTexture.height;
+  const float uv[4][2] = {{0, 0}, {s1, 0}, {s1, t1}, {0, t1}};
+  quad(m, corners, uv, &bitmap.oTexture, 0xFFFFFFFF, cx);
+}
+
+void CVuiDrawer::drawTextField(CVuiText& field, const float m[6], const SVuiColourTransform& cx) {
+  SVuiValue shown = m_oView.translate(SVuiValue::makeNode(field.m_poText), field.m_poName ? field.m_poName->text() : "");
+  SVuiTextStyle style;
+  style.oFont = vuiFindFont(m_oView.states(), field.m_poMovie, field.m_poFont ? field.m_poFont->text() : nullptr);
+  style.fSize = field.m_fSize;
+  style.nColour = field.m_nColour;
+  style.eAlign = field.m_eAlign;
+  style.eAutoSize = field.m_eAutoSize;
+  style.bWrap = (field.m_nFlags & kVuiTextWrap) != 0;
+  style.x = 0.0f;
+  style.y = 0.0f;
+  style.w = field.m_fWidth;
+  style.h = field.m_fHeight;
+  text(m, cx, style, shown.string(), field.m_oSubstitutions);
+}
+
+void CVuiDrawer::drawClip(CVuiClip& clip, const float m[6], const SVuiColourTransform& cx) {
+  const CVuiMovieData& data = clip.m_poMovie->data();
+  const SVuiClipDef& def = clip.def();
+  for (int i = 0; i < def.nItems; ++i) {
+    const SVuiItemDef& item = data.aItems[def.nFirstItem + i];
+    switch (item.eKind) {
+      case kVuiItemFill: fillRect(m, item.x, item.y, item.w, item.h, item.nColour, cx); break;
+      case kVuiItemLine: outlineRect(m, item.x, item.y, item.w, item.h, item.fThickness, item.nColour, cx); break;
+      case kVuiItemBitmap: bitmap(m, data.aBitmaps[item.nBitmap], item.x, item.y, item.w, item.h, cx); break;
+      default: break;
+    }
+  }
+  vuiComponentDraw(*this, clip, m, cx);
+  for (int i = 0; i < clip.childCount(); ++i) drawDisplay(*clip.child(i), m, cx);
+}
+
+void CVuiDrawer::drawDisplay(CVuiDisplay& display, const float parent[6], const SVuiColourTransform& cx) {
+  if (!display.m_bVisible) return;
+  float local[6], m[6];
+  display.localMatrix(local);
+  vuiConcatMatrix(parent, local, m);
+  const SVuiColourTransform inner = cx.compose(display.m_oCxform, display.m_fAlpha / 100.0f);
+  if (display.kind() == kVuiNodeClip) drawClip(static_cast<CVuiClip&>(display), m, inner);
+  else drawTextField(static_cast<CVuiText&>(display), m, inner);
+}
+
+bool CVuiDrawer::drawView() {
+  GRendererWii* renderer = m_oView.states()->renderer();
+  if (renderer == nullptr || renderer->GetVideoMode() == nullptr || !renderer->IsInFrame()) return false;
+  float scaleX, scaleY, offsetX, offsetY;
+  m_oView.stageToScreen(scaleX, scaleY, offsetX, offsetY);
+  setUp();
+  const float stage[6] = {scaleX, 0.0f, 0.0f, scaleY, offsetX, offsetY};
+  const SVuiColourTransform identity = SVuiColourTransform::identity();
+  const CVuiMovieData& root = m_oView.movie()->data();
+  const float background = m_oView.GetBackgroundAlpha();
+  if (background > 0.0f) {
+    SVuiColourTransform faded = identity;
+    faded.afMult[3] = background > 1.0f ? 1.0f : background;
+    fillRect(stage, 0.0f, 0.0f, root.fStageWidth, root.fStageHeight, root.nBackground, faded);
+  }
+  for (int i = 0; i < m_oView.levelCount(); ++i) drawDisplay(*m_oView.level(i).poRoot, stage, identity);
+  flush();
+  return true;
+}
+
+void CVuiMovieViewImpl::Display() {
+  // The trace names the movie of each level drawn: one line for the whole view.
+  char note[512];
+  int at = snprintf(note, sizeof note, "vector-UI");
+  for (int i = 0; i < m_aLevels.size() && at < static_cast<int>(sizeof note); ++i) {
+    const CVuiClip* root = m_aLevels[i].poRoot;
+    if (!root->m_bVisible) continue;
+    at += snprintf(note + at, sizeof note - static_cast<size_t>(at), "%s _level%d %s", i ? "," : "", m_aLevels[i].nLevel,
+                   root->m_poMovie->GetFileURL());
+  }
+  CVuiDrawer drawer(*this);
+  GRendererWii* renderer = states()->renderer();
+  if (renderer != nullptr && renderer->IsInFrame()) GXHostTraceNote(note);
+  if (!drawer.drawView()) logf("%s: Display needs a renderer with a video mode, between BeginFrame and EndFrame",
+                               m_poMovie->GetFileURL());
+}

@@ -1,0 +1,12 @@
+// How the kit writes the host's records (GFxHost.h reads them).
+#pragma once
+
+#include "kits/vectorui/GTypes.h"
+
+// True while the host keeps records (tests); the kit formats nothing otherwise.
+bool vuiHostKeepingRecords();
+void vuiHostRecordLine(UInt32 viewSerial, const char* line);
+void vuiHostNoteSystemReport(const char* line);
+// Views and values alive, for the host's counts.
+void vuiHostCountView(int delta);
+void vuiHostCountValue(int delta);

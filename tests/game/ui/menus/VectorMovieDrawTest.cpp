@@ -1,0 +1,193 @@
+// A movie drawn by the kit through the graphics stand-in:
+// shapes, a picture, a rotated and a faded clip, text in mapped fonts through the
+// translator with an icon in place of its tag, and a list; the picture matches its
+// golden one, the trace names the movie, a run's --shots pictures show it, and the back
+// end takes its states back afterwards.
+#include "kits/vectorui/GFxFontLib.h"
+#include "kits/vectorui/GFxTranslator.h"
+#include "tests/game/ui/menus/ScaleformFixture.h"
+#include "platform/gx/GXBackEnd.h"
+#include "platform/gx/GXDevice.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "sdk/os/OSHost.h"
+#include "tests/sdk/gx/GoldenPicture.h"
+
+#include <filesystem>
+
+namespace {
+
+const char* const kDrawnMovie = R"(
+movie 320 240 30 background 203050FF
+bitmap icon "icon.tga"
+tga "icon.tga" 16 16 button A 3C78D8FF FFFFFFFF
+fill 10 10 100 40 FF0000FF
+outline 120 10 80 40 00FF00FF 3
+image icon 210 10 32 32
+clip spinner at 270 40 rotation 30
+  fill -15 -15 30 30 FFFF00FF
+end
+clip faded at 10 60 alpha 50
+  fill 0 0 100 30 404040FF
+end
+text title at 10 100 size 18 box 300 30 font "$GameFont1" colour FFFFFFFF value "$hello"
+text fallback at 10 136 size 12 box 300 20 colour FFC040FF value "no font here"
+clip list at 10 160
+  component list width 200 rowheight 20 rows 3 font "$GameFont2" size 14 colour FFFFFFFF highlight 3C78D8FF back 00000080
+end
+action 1 setup
+function setup
+  newArray r0
+  newObject r1
+  setMember r1 "subString" "<A>"
+  setMember r1 "image" %icon
+  append r0 r1
+  call @this.title "setImageSubstitutions" r0
+  append @this.list.m_aszListItems "$one"
+  append @this.list.m_aszListItems "Two"
+  setMember @this.list "selectedIndex" 1
+end
+)";
+
+class CDrawTranslator : public GFxTranslator {
+ public:
+  unsigned GetCaps() const override { return Cap_StripTrailingNewLines; }
+  void Translate(TranslateInfo* info) override {
+    const std::u16string key = info->GetKey();
+    if (key == u"$hello") info->SetResult(u"Hello <A> World");
+    if (key == u"$one") info->SetResult(u"One");
+  }
+};
+
+alignas(32) uint8_t s_drawFifo[64 << 10];
+alignas(32) uint8_t s_drawFrameBuffer[640 * 480 * 2];
+std::vector<std::string> s_drawErrors;
+void collectDrawError(const char* message) { s_drawErrors.push_back(message); }
+
+// The graphics processor alone, as the kit finds it: a 640 x 480 frame cleared to black
+// and copied out after each drawing; the glue on a disc of its own with the game's fonts
+// and a translator, and a view of the drawn movie filling the frame.
+class CVectorMovieDrawTest : public CScaleformTest {
+ protected:
+  void SetUp() override {
+    CScaleformTest::SetUp();
+    OSHostUseManualClock(0);
+    s_drawErrors.clear();
+    GXHostSetErrorHook(collectDrawError);
+    GXInit(s_drawFifo, sizeof s_drawFifo);
+    GXHostSetDrawing(true);
+    GXSetScissor(0, 0, 640, 480);
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 480);
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    GXCopyDisp(s_drawFrameBuffer, 1);
+    startMovie();
+  }
+  void TearDown() override {
+    CScaleformTest::TearDown();
+    GXHostSetDrawing(false);
+    GXHostSetErrorHook(nullptr);
+    OSHostSetClock(nullptr);
+    EXPECT_EQ(s_drawErrors, std::vector<std::string>());
+  }
+
+  void startMovie() {
+    writeMovie("flash/draw.gfx", kDrawnMovie);
+    SVmMovie fonts;
+    fonts.oDefs.resize(1);
+    fonts.oFonts = {makeVectorFont("Folio Std Bold Condensed", "folio"), makeVectorFont("Stencil", "stencil")};
+    m_oDisc.write("flash/fonts.gfx", writeVectorMovie(fonts));
+    startKit();
+    renderer->SetDependentVideoMode(&GXNtsc480IntDf, renderSync, 0, nullptr);
+    GFxMovieDef* fontMovie = load("flash\\fonts.swf");
+    ASSERT_NE(fontMovie, nullptr);
+    GFxFontLib* library = new GFxFontLib;
+    library->AddFontsFrom(fontMovie, true);
+    GFxFontMap* map = new GFxFontMap;
+    map->MapFont("$GameFont1", "Folio Std Bold Condensed", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
+    map->MapFont("$GameFont2", "Stencil", GFxFontMap::MFF_Original, 1.0f, 0.0f, 0.0f);
+    CDrawTranslator* translator = new CDrawTranslator;
+    loader->SetState(GFxState::State_FontLib, library);
+    loader->SetState(GFxState::State_FontMap, map);
+    loader->SetState(GFxState::State_Translator, translator);
+    library->Release();
+    map->Release();
+    translator->Release();
+    m_poView = start("flash\\draw.swf");
+    ASSERT_NE(m_poView, nullptr) << m_szLoadError;
+    m_poView->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
+    GFxValue faded;
+    m_poView->GetVariable(&faded, "_root.faded");
+    GRenderer::Cxform reddened;
+    reddened.M_[GRenderer::Cxform::R_Index][1] = 100.0f;
+    faded.SetCxform(reddened);
+  }
+
+  void drawFrame() {
+    CScaleformGFx::beginRendering();
+    m_poView->Display();
+    CScaleformGFx::endRendering();
+    GXCopyDisp(s_drawFrameBuffer, 1);
+    GXDrawDone();
+  }
+
+  GFxMovieView* m_poView = nullptr;
+};
+
+TEST_F(CVectorMovieDrawTest, TheMovieMatchesItsGoldenPicture) {
+  drawFrame();
+  const SGXPicture& picture = GXHostLastPicture();
+  ASSERT_EQ(picture.nWidth, 640);
+  expectGoldenPicture(picture, "tests/game/ui/menus/golden", "vector-movie");
+  const SGXFrameRecord* frame = GXHostFinishedFrame(0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_FALSE(frame->oNotes.empty());
+  EXPECT_EQ(frame->oNotes[0].szText, "vector-UI _level0 flash\\draw.gfx");
+}
+
+TEST_F(CVectorMovieDrawTest, TheBackEndTakesItsStatesBackAfterTheKitsFrame) {
+  CScaleformGFx::beginRendering();
+  m_poView->Display();
+  GXVtxDescList list[GX_VA_MAX_ATTR + 1];
+  GXGetVtxDescv(list);
+  EXPECT_EQ(list[0].attr, GX_VA_POS);
+  EXPECT_EQ(list[1].attr, GX_VA_CLR0);
+  EXPECT_EQ(list[2].attr, GX_VA_TEX0);
+  EXPECT_EQ(list[3].attr, GX_VA_NULL) << "the kit's own descriptors";
+  forceStateChanges = false;
+  CScaleformGFx::endRendering();
+  EXPECT_TRUE(forceStateChanges) << "the device sends every state again";
+  // Outside the renderer's frame the kit draws nothing and says so.
+  GXHostResetRecords();
+  m_poView->Display();
+  EXPECT_EQ(GXHostCurrentFrame().nDraws, 0);
+  EXPECT_NE(m_poLog->m_vecLines.back().find("between BeginFrame and EndFrame"), std::string::npos);
+}
+
+TEST_F(CVectorMovieDrawTest, TheRunsPicturesShowTheMovie) {
+  // As a run with --shots=DIR has it: the option read when the processor starts.
+  const std::string folder = std::string(GAME_BINARY_DIR) + "/vector-movie-shots";
+  std::filesystem::remove_all(folder);
+  OSHostSetOption("shots", folder.c_str());
+  GXInit(s_drawFifo, sizeof s_drawFifo);
+  OSHostSetOption("shots", nullptr);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
+  drawFrame();
+  GXHostSetShots(nullptr, 1);
+  GXHostSetDrawing(true);
+  std::vector<std::filesystem::path> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  SGXPicture shot;
+  std::string error;
+  ASSERT_TRUE(GXHostReadPng(shots[0].string().c_str(), shot, error)) << error;
+  // The red rectangle at (10, 10) of the 320 x 240 stage, shown at twice its size.
+  const size_t at = (static_cast<size_t>(50) * shot.nWidth + 100) * 3;
+  EXPECT_EQ(shot.oRgb[at], 255);
+  EXPECT_EQ(shot.oRgb[at + 1], 0);
+  EXPECT_EQ(shot.oRgb[at + 2], 0);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// Makes the skeletons, transition tables and animation files of a disc from their
+// descriptions:
+//   make_skeletal_assets <disc folder>
+// Every "<name>.skb.txt" becomes "<name>.skb" beside it (and "<name>.atb" when it has
+// transitions), every "<name>.ani.txt" "<name>.ani"; the descriptions leave the disc.
+// "#" starts a comment; each other line is a keyword and its words, options as name=value.
+//   skeleton:  bone <name> [<parent>] [mirror=<bone>] | head <bone> | eyes <left> <right> |
+//              variable <name> <default> <minimum> <maximum> | range <name> <id> |
+//              library <tree> [options] | animation <tree> [options]  (a tree: the nodes and
+//              output that follow; its options as a node's)
+//              node <kind> <name> [file=<animation file>] [inputs=<node>,<node>..]
+//                   [variable=<variable>] [flags=<n>] [layer=<n>] [frames=<n>] [exit=<seconds>]
+//                   [enter=<seconds>] [next=<n>]
+//                (kinds: raw crossfade layer singleframe output libraryoutput instance
+//                 hierarchyinstance)
+//              output <node> | sound <frame> <event> [bone=<bone>] [tag=<tag>] |
+//              effect <frame> <effect> [bone=<bone>] [tag=<tag>]  (on the last node, or the
+//              tree before its first node) | transition <row> <a> <b> | cell <column> <a> <b>
+//   animation: version <n> | frames <n> | track <bone> <kind> | root position | root rotation |
+//              tag <name> <bone or -> position|rotation|scale |
+//              key <frame> <values>  (to the list opened last: x y z for position and scale,
+//              angles in degrees for the angle kinds and hpb, w x y z for quat and quat3)
+//              (kinds: position scale angley anglex anglez angleyx anglexz angleyz hpb quat quat3)
+#include "tools/AnimationFileWriter.h"
+#include "tools/DescriptionFile.h"
+#include "tools/SkeletonWriter.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float kDegreesToRadians = 3.14159265f / 180.0f;
+
+const std::map<std::string, std::string> kNodeClasses = {
+    {"raw", "CSkeletalAnimationRaw"},
+    {"crossfade", "CSkeletalAnimationCrossfade"},
+    {"layer", "CSkeletalAnimationLayer"},
+    {"singleframe", "CSkeletalAnimationSingleFrame"},
+    {"output", "CSkeletalAnimationOutput"},
+    {"libraryoutput", "CSkeletalAnimationLibraryOutput"},
+    {"instance", "CSkeletalAnimationInstance"},
+    {"hierarchyinstance", "CSkeletalAnimationHierarchyInstance"}};
+
+const std::vector<std::string> kKeyKinds = {"position", "scale",    "angley",   "anglex", "anglez", "angleyx",
+                                            "anglexz",  "angleyz",  "hpb",      "quat",   "quat3"};
+
+// The options after a line's fixed words.
+std::map<std::string, std::string> readOptions(std::istringstream& words) {
+  std::map<std::string, std::string> options;
+  std::string word;
+  while (words >> word) {
+    const size_t equals = word.find('=');
+    if (equals != std::string::npos) options[word.substr(0, equals)] = word.substr(equals + 1);
+  }
+  return options;
+}
+
+int indexOf(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+struct SSkeletonDescription {
+  SSkeletonFileDesc file;
+  STransitionTableDesc table;
+  std::vector<std::string> boneNames;
+  std::vector<std::string> variableNames;
+  SAnimNodeDesc* tree = nullptr;
+  std::vector<std::string> nodeNames;
+
+  // The node events go on: the last node, or the tree before its first node.
+  SAnimNodeDesc* eventTarget() { return tree && !tree->nodes.empty() ? &tree->nodes.back() : tree; }
+
+  bool readBone(std::istringstream& words) {
+    SSkeletonBoneDesc bone;
+    if (!(words >> bone.name)) return false;
+    const int index = static_cast<int>(file.bones.size());
+    std::string word;
+    while (words >> word) {
+      const size_t equals = word.find('=');
+      if (equals == std::string::npos) {
+        bone.parent = indexOf(boneNames, word);
+        if (bone.parent < 0) return false;
+      } else if (word.substr(0, equals) == "mirror") {
+        mirrors.push_back({index, word.substr(equals + 1)});
+      } else {
+        return false;
+      }
+    }
+    file.bones.push_back(bone);
+    boneNames.push_back(bone.name);
+    return true;
+  }
+
+  // One name=value option of a node or tree line.
+  bool applyOption(SAnimNodeDesc& node, const std::string& name, const std::string& value) {
+    if (name == "file") {
+      node.fileName = value;
+    } else if (name == "inputs") {
+      std::istringstream inputs(value);
+      std::string input;
+      while (std::getline(inputs, input, ',')) {
+        node.inputs.push_back(indexOf(nodeNames, input));
+        if (node.inputs.back() < 0) return false;
+      }
+    } else if (name == "variable") {
+      node.variables = {indexOf(variableNames, value)};
+      if (node.variables[0] < 0) return false;
+    } else if (name == "flags") {
+      node.flags = static_cast<uint32_t>(std::stoul(value));
+    } else if (name == "layer") {
+      node.layerType = static_cast<uint32_t>(std::stoul(value));
+    } else if (name == "frames") {
+      node.frameCount = std::stoi(value);
+    } else if (name == "next") {
+      node.nextAnimation = std::stoi(value);
+    } else if (name == "exit" || name == "enter") {
+      (name == "exit" ? node.exitTween : node.entryTween) = std::stof(value);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  bool applyOptions(SAnimNodeDesc& node, std::istringstream& words) {
+    for (const auto& option : readOptions(words))
+      if (!applyOption(node, option.first, option.second)) return false;
+    return true;
+  }
+
+  bool readNode(std::istringstream& words) {
+    std::string kind;
+    SAnimNodeDesc node;
+    if (!tree || !(words >> kind >> node.name) || !kNodeClasses.count(kind)) return false;
+    node.className = kNodeClasses.at(kind);
+    if (!applyOptions(node, words)) return false;
+    tree->nodes.push_back(node);
+    nodeNames.push_back(node.name);
+    return true;
+  }
+
+  bool readEvent(std::istringstream& words, int kind) {
+    SAnimNodeDesc* target = eventTarget();
+    SAnimEventDesc event;
+    std::string name;
+    if (!target || !(words >> event.frame >> name)) return false;
+    const std::map<std::string, std::string> options = readOptions(words);
+    const int bone = options.count("bone") ? indexOf(boneNames, options.at("bone")) : -1;
+    const std::string tag = options.count("tag") ? options.at("tag") : "";
+    event.kind = kind;
+    if (kind == 1) {
+      event.index = static_cast<int>(target->sounds.size());
+      target->sounds.push_back({name, 0.0f, bone, tag, 0});
+    } else {
+      event.index = static_cast<int>(target->effects.size());
+      target->effects.push_back({name, 0.0f, bone, tag});
+    }
+    target->events.push_back(event);
+    return true;
+  }
+
+  bool readLine(std::istringstream& words, const std::string& keyword) {
+    if (keyword == "bone") return readBone(words);
+    if (keyword == "head") return readBoneName(words, file.headBone);
+    if (keyword == "eyes") return readBoneName(words, file.leftEyeBone) && readBoneName(words, file.rightEyeBone);
+    if (keyword == "variable") {
+      SSkeletonVariableDesc variable;
+      if (!(words >> variable.name >> variable.defaultValue >> variable.minimum >> variable.maximum)) return false;
+      file.variables.push_back(variable);
+      variableNames.push_back(variable.name);
+      return true;
+    }
+    if (keyword == "range") {
+      SSkeletonRangeDesc range;
+      return words >> range.name >> range.id && (file.ranges.push_back(range), true);
+    }
+    if (keyword == "library" || keyword == "animation") {
+      std::string name;
+      if (!(words >> name)) return false;
+      std::vector<SAnimNodeDesc>& trees = keyword == "library" ? file.library : file.animations;
+      trees.push_back(hierarchyNode(name, {}, -1));
+      tree = &trees.back();
+      nodeNames.clear();
+      return applyOptions(*tree, words);
+    }
+    if (keyword == "node") return readNode(words);
+    if (keyword == "output") {
+      std::string name;
+      return tree && words >> name && (tree->output = indexOf(nodeNames, name)) >= 0;
+    }
+    if (keyword == "sound" || keyword == "effect") return readEvent(words, keyword == "sound" ? 1 : 2);
+    if (keyword == "transition" || keyword == "cell") {
+      STransitionCellDesc cell;
+      if (!(words >> cell.name >> cell.a >> cell.b)) return false;
+      if (keyword == "transition") {
+        table.rows.push_back({cell, {}});
+        return true;
+      }
+      return !table.rows.empty() && (table.rows.back().cells.push_back(cell), true);
+    }
+    return false;
+  }
+
+  bool readBoneName(std::istringstream& words, int& bone) {
+    std::string name;
+    return words >> name && (bone = indexOf(boneNames, name)) >= 0;
+  }
+
+  // Mirrors may name bones that come later: they are bound once every bone is known.
+  bool finish() {
+    for (const auto& mirror : mirrors) {
+      file.bones[static_cast<size_t>(mirror.first)].mirror = indexOf(boneNames, mirror.second);
+      if (file.bones[static_cast<size_t>(mirror.first)].mirror < 0) return false;
+    }
+    for (const STransitionRowDesc& row : table.rows)
+      if (row.cells.size() != table.rows.size()) return false;
+    return true;
+  }
+
+  std::vector<std::pair<int, std::string>> mirrors;
+};
+
+struct SAnimationDescription {
+  SAnimationFileDesc file;
+  SAnimKeyListDesc* list = nullptr;
+
+  SAnimTagDesc& tagNamed(const std::string& name, const std::string& bone) {
+    for (SAnimTagDesc& tag : file.tags)
+      if (tag.name == name) return tag;
+    SAnimTagDesc tag;
+    tag.name = name;
+    tag.bone = bone == "-" ? "" : bone;
+    file.tags.push_back(tag);
+    return file.tags.back();
+  }
+
+  bool readKey(std::istringstream& words) {
+    SAnimKeyDesc key;
+    if (!list || !(words >> key.frame)) return false;
+    const int values = list->kind <= 1 ? 3 : list->kind <= 4 ? 1 : list->kind <= 7 ? 2 : list->kind == 8 ? 3 : 4;
+    for (int i = 0; i < values; ++i) {
+      if (!(words >> key.value[i])) return false;
+      if (list->kind >= 2 && list->kind <= 8) key.value[i] *= kDegreesToRadians;
+    }
+    list->keys.push_back(key);
+    return true;
+  }
+
+  bool readLine(std::istringstream& words, const std::string& keyword) {
+    if (keyword == "version") return static_cast<bool>(words >> file.version);
+    if (keyword == "frames") return static_cast<bool>(words >> file.frameCount);
+    if (keyword == "key") return readKey(words);
+    std::string first, second, third;
+    if (keyword == "track") {
+      if (!(words >> first >> second) || indexOf(kKeyKinds, second) < 0) return false;
+      file.tracks.push_back({first, {indexOf(kKeyKinds, second), {}, -1}, -1});
+      list = &file.tracks.back().keys;
+      return true;
+    }
+    if (keyword == "root") {
+      if (!(words >> first) || (first != "position" && first != "rotation")) return false;
+      list = first == "position" ? &file.rootTranslation : &file.rootRotation;
+      return true;
+    }
+    if (keyword == "tag") {
+      if (!(words >> first >> second >> third)) return false;
+      SAnimTagDesc& tag = tagNamed(first, second);
+      list = third == "position" ? &tag.position : third == "rotation" ? &tag.rotation
+           : third == "scale"    ? &tag.scale : nullptr;
+      return list != nullptr;
+    }
+    return false;
+  }
+};
+
+bool makeSkeleton(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SSkeletonDescription skeleton;
+  if (!readDescriptionLines(description, [&](std::istringstream& words, const std::string& keyword) {
+        return skeleton.readLine(words, keyword);
+      }))
+    return false;
+  if (!skeleton.finish()) {
+    fprintf(stderr, "%s: a mirror bone or the transition table does not fit\n", description.string().c_str());
+    return false;
+  }
+  if (!writeDescribedFile(out, writeSkeletonFile(skeleton.file))) return false;
+  if (skeleton.table.rows.empty()) return true;
+  std::filesystem::path table = out;
+  return writeDescribedFile(table.replace_extension(".atb"), writeTransitionTable(skeleton.table));
+}
+
+bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SAnimationDescription animation;
+  return readDescriptionLines(description,
+                              [&](std::istringstream& words, const std::string& keyword) {
+                                return animation.readLine(words, keyword);
+                              }) &&
+         writeDescribedFile(out, writeAnimationFile(animation.file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt"},
+                            [](const std::filesystem::path& description, const std::filesystem::path& out) {
+                              return hasSuffix(description.filename().string(), ".skb.txt")
+                                         ? makeSkeleton(description, out)
+                                         : makeAnimation(description, out);
+                            });
+}
