@@ -1103,6 +1103,8 @@ void displayList(const void* list, uint32_t byteCount) {
   }
 }
 
+namespace {
+
 // The copies' clear: a width by height block of the frame buffer from (left, top), inside
 // it, to the clear colour and depth.
 void clearEfb(int left, int top, int width, int height) {
@@ -1114,6 +1116,8 @@ void clearEfb(int left, int top, int width, int height) {
     std::fill_n(&s_oDepth[at], width, s.nClearDepth);
   }
 }
+
+}  // namespace
 
 void copyDisplay(bool clear) {
   if (g_bRecording) recordCopy(true, clear);

@@ -346,8 +346,6 @@ SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
   return SLevelChoice{l0, l0 + 1 < levels ? weight : 0, linear};
 }
 
-// std::floor(v) as an intnamespace {
-
 // std::floor(v) as an int, for v within the ints, in arithmetic that the compiler
 // vectorises (its floor does not while floating point exceptions are kept): there
 // float(int(v)) is exact, and above v only where v is negative and not whole.
