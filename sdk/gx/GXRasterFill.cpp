@@ -441,31 +441,28 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   }
 }
 
-// Component i of each of n frame buffer words.
-__attribute__((always_inline)) inline void unpackComponent(const uint32_t* words, int i, int n, int* out) {
-  for (int j = 0; j < n; ++j) out[j] = static_cast<int>((words[j] >> (8 * i)) & 255);
-}
+// Component i of a frame buffer word.
+int componentOf(uint32_t word, int i) { return static_cast<int>((word >> (8 * i)) & 255); }
 
 // A blend factor of one colour component across a span (what blendFactor gives pixel by
-// pixel), a loop for each kind of factor; dst holds the destination's component and its
-// alpha.
-__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const int* dst,
-                                                           const int* dstAlpha, int n, int* out) {
+// pixel), a loop for each kind of factor.
+__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, int n, int* out) {
+  const uint32_t* dst = s_oSpan.anColour;
   const int* colour = s_oSpan.aanOut[channel];
   const int* alpha = s_oSpan.aanOut[3];
   switch (factor) {
     case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
     case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
     case GX_BL_SRCCLR:  // as a source factor: the destination's
-      for (int j = 0; j < n; ++j) out[j] = source ? dst[j] : colour[j];
+      for (int j = 0; j < n; ++j) out[j] = source ? componentOf(dst[j], channel) : colour[j];
       break;
     case GX_BL_INVSRCCLR:
-      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[j] : colour[j]);
+      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? componentOf(dst[j], channel) : colour[j]);
       break;
     case GX_BL_SRCALPHA: for (int j = 0; j < n; ++j) out[j] = alpha[j]; break;
     case GX_BL_INVSRCALPHA: for (int j = 0; j < n; ++j) out[j] = 255 - alpha[j]; break;
-    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dstAlpha[j]; break;
-    default: for (int j = 0; j < n; ++j) out[j] = 255 - dstAlpha[j]; break;
+    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = componentOf(dst[j], 3); break;
+    default: for (int j = 0; j < n; ++j) out[j] = 255 - componentOf(dst[j], 3); break;
   }
 }
 
@@ -475,16 +472,14 @@ __attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int 
   SSpan& sp = s_oSpan;
   for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
   if (!p.bColourUpdate) return;
-  int dstAlpha[kSpanPixels];
-  unpackComponent(sp.anColour, 3, n, dstAlpha);
   for (int i = 0; i < 3; ++i) {
-    int dst[kSpanPixels], sf[kSpanPixels], df[kSpanPixels];
-    unpackComponent(sp.anColour, i, n, dst);
-    blendFactorSpan(p.nBlendSrc, true, i, dst, dstAlpha, n, sf);
-    blendFactorSpan(p.nBlendDst, false, i, dst, dstAlpha, n, df);
+    int sf[kSpanPixels], df[kSpanPixels];
+    blendFactorSpan(p.nBlendSrc, true, i, n, sf);
+    blendFactorSpan(p.nBlendDst, false, i, n, df);
     const int* src = sp.aanOut[i];
     for (int j = 0; j < n; ++j) {
-      const int blended = std::min((src[j] * sf[j] + dst[j] * df[j] + 127) / 255, 255);
+      const int dst = componentOf(sp.anColour[j], i);
+      const int blended = std::min((src[j] * sf[j] + dst * df[j] + 127) / 255, 255);
       out[j] |= static_cast<uint32_t>(blended) << (8 * i);
     }
   }
@@ -550,13 +545,20 @@ __attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bo
 __attribute__((target_clones("avx2", "default")))
 void shadeSpan(const SFillProgram& p, const STriangle& t) {
   SSpan& sp = s_oSpan;
-  const int n = sp.nPixels;
+  const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
   copySpanIn(p, colour);
+  // The pixels that fill up the last group: at vertex 0 (both weights 0), and not live.
+  float l1[kSpanPixels], l2[kSpanPixels];
+  for (int j = sp.nPixels; j < n; ++j) {
+    l1[j] = l2[j] = 0.0f;
+    sp.anStoredDepth[j] = 0;
+    sp.anColour[j] = 0;
+    sp.abLive[j] = 0;
+  }
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
   // the same floats as the integers do.
-  float l1[kSpanPixels], l2[kSpanPixels];
   if (t.bWeights) {
     const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
     for (int r = 0; r < sp.nRuns; ++r) {
@@ -602,7 +604,7 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }
-  memset(sp.abLive, 1, size_t(n));
+  memset(sp.abLive, 1, size_t(sp.nPixels));
   if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;

@@ -381,6 +381,7 @@ __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, i
 __attribute__((target_clones("avx2", "default")))
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.poMap->oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
@@ -448,6 +449,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
 __attribute__((target_clones("avx2", "default")))
 void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
                      const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
   // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
   // 2 level + linear.
   int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];

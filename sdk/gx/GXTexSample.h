@@ -62,12 +62,17 @@ struct STexSampler {
 // more than 16 other maps have been prepared.
 void prepareSampler(const STexMap& map, STexSampler& sampler);
 
-// Pixels are shaded a span of this many at a time.
+// Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
+// pixels that fill up the last group are not live, and their values are only sound (no
+// loop over a span has a remainder to run a pixel at a time).
 const int kSpanPixels = 64;
+const int kSpanGroup = 8;
+// n pixels as whole groups (which the compiler sees the loops over need no remainder).
+inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
-// Samples n pixels of a span (n at most kSpanPixels) at normalised coordinates s and t,
-// from one level with one filter. Pixels that are not live get 0 in each component; out
-// holds red, green, blue and alpha, stride apart.
+// Samples n pixels of a span (n a whole number of groups, at most kSpanPixels) at
+// normalised coordinates s and t, from one level with one filter. Pixels that are not live
+// get 0 in each component; out holds red, green, blue and alpha, stride apart.
 void sampleSpanLevel(const STexSampler& sampler, int level, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride);
 // The same at each pixel's level of detail (log2 of texels per pixel, before the bias):
