@@ -311,11 +311,16 @@ struct STriangle {
   float afBase[kSlots], afD1[kSlots], afD2[kSlots];
   float fDl1dx, fDl1dy, fDl2dx, fDl2dy;
   // A value the same at all three vertices is the same at every pixel: base + l1 0 + l2 0
-  // for weights that are never negative. (Values not in use count as the same.)
+  // for weights that are never negative. (Only the values in use have planes.)
   bool abUniform[kSlots];
   bool bWeights;        // some value in use changes across the triangle
   bool bUniformColour;  // nothing the TEV reads changes across it
 };
+
+// Interpolated value k of a vertex.
+float slotValue(const SScreenVertex& v, int k) {
+  return k == kInvWSlot ? v.fInvW : k == kDepthSlot ? v.fDepth : v.afV[k - 2 + kColour0];
+}
 
 // Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
 // step is.
@@ -774,18 +779,16 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
 
   // Planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
   t.fInv = 1.0f / static_cast<float>(area);
-  auto plane = [&](int slot, float f0, float f1, float f2) {
-    t.afBase[slot] = f0;
-    t.afD1[slot] = f1 - f0;
-    t.afD2[slot] = f2 - f0;
-  };
-  plane(kInvWSlot, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
-  plane(kDepthSlot, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
-  for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  // Only the values in use have planes.
   t.bWeights = false;
   t.bUniformColour = !p.bSampled;
-  for (int k = 0; k < kSlots; ++k) {
-    t.abUniform[k] = !p.abSlot[k] || (t.afD1[k] == 0.0f && t.afD2[k] == 0.0f);
+  for (int i = 0; i < p.nSlots; ++i) {
+    const int k = p.anSlot[i];
+    const float f0 = slotValue(*v[0], k);
+    t.afBase[k] = f0;
+    t.afD1[k] = slotValue(*v[1], k) - f0;
+    t.afD2[k] = slotValue(*v[2], k) - f0;
+    t.abUniform[k] = t.afD1[k] == 0.0f && t.afD2[k] == 0.0f;
     if (t.abUniform[k]) continue;
     t.bWeights = true;
     if (k != kDepthSlot) t.bUniformColour = false;  // the depth is not the TEV's
