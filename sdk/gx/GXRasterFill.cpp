@@ -613,26 +613,30 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
   if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
-    for (int i = 0; i < 4; ++i) {
-      const float* v = sp.aafSlot[2 + 4 * c + i];
-      int* ras = sp.aaanRas[c][i];
-      // In two passes: one that clamps, one that rounds (each vectorises alone).
-      float clamped[kSpanPixels];
-      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
-      for (int j = 0; j < shaded; ++j) ras[j] = static_cast<int>(clamped[j] + 0.5f);
+    // In two passes: one that clamps, one that rounds (each vectorises alone), each over
+    // the four components.
+    const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
+    float clamped[4][kSpanPixels];
+    for (int j = 0; j < shaded; ++j) {
+      for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
+    }
+    for (int j = 0; j < shaded; ++j) {
+      for (int i = 0; i < 4; ++i) sp.aaanRas[c][i][j] = static_cast<int>(clamped[i][j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
   }
   for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
-  for (int i = 0; i < 4; ++i) {
-    const int* result = p.apnResult[i];
-    if (t.bUniformColour) {
-      const int value = byteOf(result[0]);
+  const int* const* result = p.apnResult;
+  if (t.bUniformColour) {
+    for (int i = 0; i < 4; ++i) {
+      const int value = byteOf(result[i][0]);
       for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
-    } else {
-      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < 4; ++i) sp.aanOut[i][j] = byteOf(result[i][j]);
     }
   }
   if (!p.bAlphaAlways) {

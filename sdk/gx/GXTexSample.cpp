@@ -433,9 +433,9 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     t01[j] = texels[yb[j] * pitch + xa[j]];
     t11[j] = texels[yb[j] * pitch + xb[j]];
   }
-  for (int c = 0; c < 4; ++c) {
-    const int shift = 8 * c;
-    for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < n; ++j) {
+    for (int c = 0; c < 4; ++c) {
+      const int shift = 8 * c;
       int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
       int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
       int top = a * (256 - wx[j]) + b * wx[j];
