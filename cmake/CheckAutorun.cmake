@@ -1,13 +1,18 @@
 # Runs the game on the sample disc, driven by the disc's "autorun.txt", with a fresh output
 # folder, and checks what the run wrote there.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
+# One run in the output folder, which must end with status 0; sets out and err.
+macro(run_autorun label)
+  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the ${label} ended with status ${status}\n${out}\n${err}")
+  endif()
+endmacro()
+
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
-execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the game ended with status ${status}\n${out}\n${err}")
-endif()
+run_autorun("game")
 if(NOT out MATCHES "Loaded level sample:")
   message(FATAL_ERROR "the command file did not load the sample level\n${out}")
 endif()
@@ -45,4 +50,19 @@ endif()
 file(READ ${OUTPUT}/auto_recovery.log recovery)
 if(NOT recovery STREQUAL "")
   message(FATAL_ERROR "a run that ended normally left the recovery file: '${recovery}'")
+endif()
+# A run cut off inside its third line leaves the recovery file naming the lines begun:
+# the next run in the same output folder resumes after them, and says why it does.
+file(WRITE ${OUTPUT}/auto_recovery.log "Please do not delete this file\n3")
+file(REMOVE ${OUTPUT}/autorun.log)
+run_autorun("resumed run" --warnings)
+if(NOT err MATCHES "autorun.txt resumes at line 4 after an interrupted run, as auto_recovery.log in the output folder says")
+  message(FATAL_ERROR "the resumed run did not say why on the warning channel\n${err}")
+endif()
+file(READ ${OUTPUT}/autorun.log log)
+if(NOT log MATCHES "autorun.txt\\(4\\) : Resuming after an interrupted run, as auto_recovery.log in the output folder says")
+  message(FATAL_ERROR "the automation log does not say why the run resumed:\n${log}")
+endif()
+if(log MATCHES "Processing command 'loadLevel'")
+  message(FATAL_ERROR "the resumed run ran the lines already begun:\n${log}")
 endif()

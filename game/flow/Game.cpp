@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/Prop.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
@@ -78,7 +79,7 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 int s_nFrameLimit = kDefaultFrameLimit;
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
-bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+bool getAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
 
 }  // namespace
 
@@ -116,6 +117,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  CProp::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -179,6 +181,8 @@ void CGame::run() {
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
     simulate();
+    // The camera moves after the actors it follows.
+    if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
     processScreenFade();
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
@@ -247,6 +251,8 @@ bool CGame::loadAndReadyLevel(const char* name) {
     return false;
   }
   buildSetActorList();
+  // The stock white and black textures and the stock materials, which the passes select.
+  CMini3D::cache2DTextures();
   // Loading the set reset its streaming; the level starts as after a jump, so the first
   // streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
@@ -254,6 +260,9 @@ bool CGame::loadAndReadyLevel(const char* name) {
   CPostProcessFx::cache();
   s_oGameView.reset();
   s_oGameView.cache(errors, warnings);
+  // The camera follows the level's first hero from the first frame on.
+  s_oGameView.setViewTarget(gHeroList[0]);
+  s_oGameView.process(0.0f);
   DynamicString scriptError;
   if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
