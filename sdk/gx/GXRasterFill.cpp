@@ -7,6 +7,7 @@
 // computed by the same arithmetic, in the same order, as one pixel at a time would: the
 // pictures do not depend on the span.
 #include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -547,7 +548,7 @@ __attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bo
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
 // Each lane does the same IEEE arithmetic as the plain code: the results do not change.
-__attribute__((target_clones("avx2", "default")))
+GX_SPAN_CLONES
 void shadeSpan(const SFillProgram& p, const STriangle& t) {
   SSpan& sp = s_oSpan;
   const int n = wholeGroups(sp.nPixels);

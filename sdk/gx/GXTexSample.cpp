@@ -1,6 +1,7 @@
 #include "sdk/gx/GXTexSample.h"
 
 #include "sdk/gx/GXScratch.h"
+#include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,7 +379,7 @@ __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, i
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
 // what a filter does: the nearest texel, or the four nearest weighted by 1/256ths.
-__attribute__((target_clones("avx2", "default")))
+GX_SPAN_CLONES
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
@@ -446,7 +447,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+GX_SPAN_CLONES
 void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
