@@ -88,6 +88,9 @@ struct SState {
   float fFogStart = 0, fFogEnd = 1, fFogNear = 0, fFogFar = 1;
   uint8_t anFogColour[3] = {};
   bool bColourUpdate = true, bAlphaUpdate = true;
+  // Only the RGBA6 pixel format stores alpha; under the others (RGB8 by default) the
+  // frame buffer's alpha reads as opaque and writes to it go nowhere.
+  bool bEfbAlpha = false;
   uint8_t anClear[4] = {0, 0, 0, 255};
   uint32_t nClearDepth = kMaxDepth;
   int nCopyLeft = 0, nCopyTop = 0, nCopyWidth = 640, nCopyHeight = 480;
@@ -126,10 +129,17 @@ SImmediate s_oImm;
 CScratch<SInVertex> s_oVertices;
 CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
 
+// Under a pixel format without alpha the stored alpha is kept at 255, so that every read
+// of it (blending, copies) sees the opaque value.
+void makeEfbOpaque() {
+  for (size_t i = 3; i < s_oColour.size(); i += 4) s_oColour[i] = 255;
+}
+
 void ensureEfb() {
   if (!s_oColour.empty()) return;
   s_oColour.resize(size_t(kEfbWidth) * kEfbHeight * 4);
   memset(s_oColour.data(), 0, s_oColour.size());
+  makeEfbOpaque();
   s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
   for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
 }
@@ -513,7 +523,7 @@ void setUpFill() {
   f.nBlendDst = s.nBlendDst;
   f.nLogicOp = s.nLogicOp;
   f.bColourUpdate = s.bColourUpdate;
-  f.bAlphaUpdate = s.bAlphaUpdate;
+  f.bAlphaUpdate = s.bAlphaUpdate && s.bEfbAlpha;
   f.nFogType = s.nFogType;
   f.fFogStart = s.fFogStart;
   f.fFogEnd = s.fFogEnd;
@@ -691,7 +701,9 @@ void init() {
   if (g_bRecording) recordInit();
   // The processor starts again from its defaults, as the console's GXInit sets them: a
   // blend mode or depth setting of an earlier user never reaches the next one.
+  const bool hadAlpha = s.bEfbAlpha;
   s = SState{};
+  if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
@@ -713,6 +725,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
       break;
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
+    case kGXCallSetPixelFmt:
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) makeEfbOpaque();
+      s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
+      break;
     case kGXCallSetDispCopySrc:
       s.nCopyLeft = static_cast<int>(a);
       s.nCopyTop = static_cast<int>(b);
@@ -1106,14 +1122,26 @@ void displayList(const void* list, uint32_t byteCount) {
 namespace {
 
 // The copies' clear: a width by height block of the frame buffer from (left, top), inside
-// it, to the clear colour and depth.
+// it, to the clear colour and depth. It writes what a draw would: colour, alpha and depth
+// each only while its updates are on (a copy that clears the colour of a picture drawn
+// into a texture leaves the depth of the scene around it alone).
 void clearEfb(int left, int top, int width, int height) {
-  uint8_t row[kEfbWidth * 4];
-  for (int x = 0; x < width; ++x) memcpy(row + 4 * x, s.anClear, 4);
+  const uint8_t colour = s.bColourUpdate ? 0xFF : 0, alpha = s.bAlphaUpdate && s.bEfbAlpha ? 0xFF : 0;
+  const uint8_t maskBytes[4] = {colour, colour, colour, alpha};
+  uint32_t mask, clear;
+  memcpy(&mask, maskBytes, 4);
+  memcpy(&clear, s.anClear, 4);
+  clear &= mask;
   for (int y = top; y < top + height; ++y) {
     const size_t at = size_t(y) * kEfbWidth + size_t(left);
-    memcpy(&s_oColour[at * 4], row, size_t(width) * 4);
-    std::fill_n(&s_oDepth[at], width, s.nClearDepth);
+    uint8_t* row = &s_oColour[at * 4];
+    for (int x = 0; mask != 0 && x < width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, row + 4 * x, 4);
+      pixel = (pixel & ~mask) | clear;
+      memcpy(row + 4 * x, &pixel, 4);
+    }
+    if (s.bZUpdate) std::fill_n(&s_oDepth[at], width, s.nClearDepth);
   }
 }
 
