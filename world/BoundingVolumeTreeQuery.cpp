@@ -340,19 +340,22 @@ float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
   const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
   const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
   const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
-  const bool inside = !bvtOutsideSlab(origin.x, box.min.x, box.max.x, false) &
-                      !bvtOutsideSlab(origin.y, box.min.y, box.max.y, false) &
-                      !bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
-  if (inside) return 0.0f;
+  // Named flags joined with | (not ||): all three are worked out anyway, and a branch per
+  // slab would be a coin toss near the leaves.
+  const bool originOutX = bvtOutsideSlab(origin.x, box.min.x, box.max.x, false);
+  const bool originOutY = bvtOutsideSlab(origin.y, box.min.y, box.max.y, false);
+  const bool originOutZ = bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
+  if (!(originOutX | originOutY | originOutZ)) return 0.0f;
   int best = cy > cx ? 1 : 0;
   float t = cy > cx ? cy : cx;
   best = cz > t ? 2 : best;
   t = cz > t ? cz : t;
   if (t < 0.0f || t > 1.0f) return kBvtMiss;
   const CVector at = origin + delta * t;
-  const bool outside = bvtOutsideSlab(at.x, box.min.x, box.max.x, best == 0) |
-                       bvtOutsideSlab(at.y, box.min.y, box.max.y, best == 1) |
-                       bvtOutsideSlab(at.z, box.min.z, box.max.z, best == 2);
+  const bool atOutX = bvtOutsideSlab(at.x, box.min.x, box.max.x, best == 0);
+  const bool atOutY = bvtOutsideSlab(at.y, box.min.y, box.max.y, best == 1);
+  const bool atOutZ = bvtOutsideSlab(at.z, box.min.z, box.max.z, best == 2);
+  const bool outside = atOutX | atOutY | atOutZ;
   return outside ? kBvtMiss : t;
 }
 
