@@ -9,6 +9,7 @@
 #include "world/PortalSet.h"
 #include "world/Room.h"
 
+#include <algorithm>
 #include <utility>
 
 struct SBvtCacheEntry {
@@ -32,6 +33,8 @@ struct SBvtRayInfo {
   CVector origin;
   CVector delta;
   float invDelta[3];
+  // The box of the segment's two ends: a node's box apart from it cannot be reached.
+  CBoundingBox3D bounds;
   float tMax;
   bool oneSided;
   bool anyHit;
@@ -311,6 +314,9 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
     const float d = bvtComponent(along, axis);
     invDelta[axis] = d == 0.0f ? kBvtMiss : 1.0f / d;
   }
+  const CVector to = from + along;
+  bounds.min = CVector(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
+  bounds.max = CVector(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
   tMax = t;
   oneSided = info->m_bIsRay;
   anyHit = info->m_bAnyHit;
@@ -337,6 +343,8 @@ bool bvtOutsideSlab(float p, float lo, float hi, bool entered) { return (!entere
 // The entry face is the one of the latest slab entry; the entry point must lie within the
 // other two slabs.
 float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
+  // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
+  if (!bounds.overlaps(box)) return kBvtMiss;
   const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
   const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
   const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
