@@ -372,6 +372,10 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const CVector& a = vertices[bvtFaceCorner(face, 0)];
   const CVector& b = vertices[bvtFaceCorner(face, 1)];
   const CVector& c = vertices[bvtFaceCorner(face, 2)];
+  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf.
+  const CBoundingBox3D faceBox(CVector(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
+                               CVector(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})));
+  if (!faceBox.overlaps(ray.bounds)) return kBvtMiss;
   const CVector e1 = c - a, e2 = b - a;
   const CVector p = ray.delta.crossProduct(e1);
   const float det = e2 * p;
