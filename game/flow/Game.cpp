@@ -7,6 +7,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -108,7 +109,8 @@ bool CGame::init() {
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
   // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
-  CScaleformGFx::init(0x700000, 0x700000);
+  CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
+  gMenuController->setupMenus();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
@@ -163,6 +165,8 @@ void CGame::run() {
   // sample level is played. Without its level the run still presents its frames: the
   // failure is reported.
   const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
+  // The title: the menus over the front end until a level is chosen.
+  startFrontEnd(MenuWrapper::eMenuScreen_Title);
   if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
@@ -192,6 +196,7 @@ void CGame::run() {
     renderDisplayList();
     CMini3D::toggle();
     ++gFramesPresented;
+    processGameMenu();
     computeFrameTime(kGameFrameRate);
   }
   gameLoopStop(false);
@@ -217,6 +222,8 @@ void CGame::computeFrameTime(float maxRate) {
 }
 
 void CGame::kill() {
+  // The menus live in the vector-UI kit, which the base's shut-down ends.
+  gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
   gGameViewList[0] = gRenderView = nullptr;
@@ -234,6 +241,7 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
   DynamicString error;
@@ -250,6 +258,8 @@ bool CGame::loadAndReadyLevel(const char* name) {
     unloadLevel();
     return false;
   }
+  gMenuController->CacheInGameMenus();
+  gMenuController->exitMenuSystem();
   buildSetActorList();
   // The stock white and black textures and the stock materials, which the passes select.
   CMini3D::cache2DTextures();
@@ -269,6 +279,33 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
   return true;
+}
+
+void CGame::startFrontEnd(int screen) {
+  gMenuController->setupFrontEndMenus(false);
+  gMenuController->CacheFrontEndMenus();
+  gMenuController->prepScreen(screen);
+  gMenuController->activateMenuSystem();
+}
+
+void CGame::processGameMenu() {
+  if (!gMenuController->isMenuActive()) return;
+  m_eGameLoopResult = gMenuController->processInput(m_fDt);
+  switch (m_eGameLoopResult) {
+    case 1:
+      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
+      break;
+    case 10:
+      gQuitFlag = 1;
+      break;
+    case 17:
+      // Back to the title: the main menu over the front end.
+      unloadLevel();
+      startFrontEnd(MenuWrapper::eMenuScreen_MainMenu);
+      break;
+    default:
+      break;
+  }
 }
 
 bool CGame::stepAutorun() {
@@ -346,6 +383,10 @@ void CGame::renderDisplayList() {
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  if (gMenuController->isMenuActive()) {
+    CMini3D::clear(2);
+    gMenuController->render();
+  }
   renderScreenFade();
   CMini3D::endScene();
 }
@@ -358,7 +399,10 @@ void CGame::createSpecialTextures() {
 }
 
 int mainProgram(int, char**) {
-  if (gGame.init()) gGame.run();
+  if (gGame.init()) {
+    gGame.run();
+    gMenuController->ReleaseInGame();
+  }
   gGame.kill();
   return 0;
 }
