@@ -8,6 +8,12 @@
 #include <cmath>
 
 namespace {
+// 255 x value as a byte, truncated; a value outside [0, 1] (or not a number) from a file
+// is held to the byte's range instead of overflowing the conversion.
+uint32_t lxaColorByte(float scaled) {
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
 bool readLxbVector(CLxbReader& in, CVector& v) { return in.f32(v.x) && in.f32(v.y) && in.f32(v.z); }
 bool readLxbAngles(CLxbReader& in, CEulerAngles& e) { return in.f32(e.pitch) && in.f32(e.heading) && in.f32(e.bank); }
 void setLxbCurveGrid(CDynamicFloat& curve) { curve.m_gridSettings.setYAxisMinMax(0, 1, -1000, 1000); }
@@ -232,7 +238,7 @@ uint32_t CColorConstantCurve::get(float t, const CEffectInstance*) const {
   } else {
     c = m_track.computeLoop(t);
   }
-  const auto channel = [](float v) { return static_cast<uint32_t>(255.0f * v) & 0xFFu; };
+  const auto channel = [](float v) { return lxaColorByte(255.0f * v); };
   return channel(c.fA) << 24 | channel(c.fR) << 16 | channel(c.fG) << 8 | channel(c.fB);
 }
 
@@ -312,6 +318,6 @@ uint32_t CColorHSLVariance::get(float, const CEffectInstance*) const {
   }
   uint32_t out = m_color & 0xFF000000u;
   for (int i = 0; i < 3; ++i)
-    out |= (static_cast<uint32_t>(std::trunc(255.0f * rgb[i] + 0.5f)) & 0xFFu) << (16 - 8 * i);
+    out |= lxaColorByte(255.0f * rgb[i] + 0.5f) << (16 - 8 * i);
   return out;
 }
