@@ -265,9 +265,12 @@ bool CColorHSLVariance::loadBinary(CLxbReader& in) {
 }
 
 namespace {
+// t is brought into [0, 1] by whole turns, in one step however far a variance from a file
+// carried it.
 float hslChannel(float p, float q, float t) {
-  while (t < 0.0f) t += 1.0f;
-  while (t > 1.0f) t -= 1.0f;
+  if (!std::isfinite(t)) return p;
+  if (t < 0.0f) t -= std::floor(t);
+  if (t > 1.0f) t -= std::ceil(t) - 1.0f;
   if (t >= 2.0f / 3.0f) return p;
   if (t >= 0.5f) return p + (q - p) * 6.0f * (2.0f / 3.0f - t);
   if (t >= 1.0f / 6.0f) return q;
