@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/Prop.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
 #include "anim/SkeletalSystem.h"
@@ -7,6 +8,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -79,7 +81,7 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 int s_nFrameLimit = kDefaultFrameLimit;
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
-bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+bool getAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
 
 }  // namespace
 
@@ -108,7 +110,8 @@ bool CGame::init() {
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
   // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
-  CScaleformGFx::init(0x700000, 0x700000);
+  CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
+  gMenuController->setupMenus();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
@@ -117,6 +120,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  CProp::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -162,6 +166,8 @@ void CGame::run() {
   // sample level is played. Without its level the run still presents its frames: the
   // failure is reported.
   const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
+  // The title: the menus over the front end until a level is chosen.
+  startFrontEnd(MenuWrapper::eMenuScreen_Title);
   if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
@@ -180,6 +186,8 @@ void CGame::run() {
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
     simulate();
+    // The camera moves after the actors it follows.
+    if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
     processScreenFade();
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
@@ -189,6 +197,7 @@ void CGame::run() {
     renderDisplayList();
     CMini3D::toggle();
     ++gFramesPresented;
+    processGameMenu();
     computeFrameTime(kGameFrameRate);
   }
   gameLoopStop(false);
@@ -214,6 +223,8 @@ void CGame::computeFrameTime(float maxRate) {
 }
 
 void CGame::kill() {
+  // The menus live in the vector-UI kit, which the base's shut-down ends.
+  gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
   gGameViewList[0] = gRenderView = nullptr;
@@ -231,6 +242,7 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
   DynamicString error;
@@ -247,7 +259,11 @@ bool CGame::loadAndReadyLevel(const char* name) {
     unloadLevel();
     return false;
   }
+  gMenuController->CacheInGameMenus();
+  gMenuController->exitMenuSystem();
   buildSetActorList();
+  // The stock white and black textures and the stock materials, which the passes select.
+  CMini3D::cache2DTextures();
   // Loading the set reset its streaming; the level starts as after a jump, so the first
   // streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
@@ -255,6 +271,9 @@ bool CGame::loadAndReadyLevel(const char* name) {
   CPostProcessFx::cache();
   s_oGameView.reset();
   s_oGameView.cache(errors, warnings);
+  // The camera follows the level's first hero from the first frame on.
+  s_oGameView.setViewTarget(gHeroList[0]);
+  s_oGameView.process(0.0f);
   DynamicString scriptError;
   if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
@@ -262,6 +281,33 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          getLevelPackagesLoaded());
   skeletalModelMemoryUsageReport(gOutStreamDebug, false);
   return true;
+}
+
+void CGame::startFrontEnd(int screen) {
+  gMenuController->setupFrontEndMenus(false);
+  gMenuController->CacheFrontEndMenus();
+  gMenuController->prepScreen(screen);
+  gMenuController->activateMenuSystem();
+}
+
+void CGame::processGameMenu() {
+  if (!gMenuController->isMenuActive()) return;
+  m_eGameLoopResult = gMenuController->processInput(m_fDt);
+  switch (m_eGameLoopResult) {
+    case 1:
+      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
+      break;
+    case 10:
+      gQuitFlag = 1;
+      break;
+    case 17:
+      // Back to the title: the main menu over the front end.
+      unloadLevel();
+      startFrontEnd(MenuWrapper::eMenuScreen_MainMenu);
+      break;
+    default:
+      break;
+  }
 }
 
 bool CGame::stepAutorun() {
@@ -339,6 +385,10 @@ void CGame::renderDisplayList() {
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  if (gMenuController->isMenuActive()) {
+    CMini3D::clear(2);
+    gMenuController->render();
+  }
   renderScreenFade();
   CMini3D::endScene();
 }
@@ -351,7 +401,10 @@ void CGame::createSpecialTextures() {
 }
 
 int mainProgram(int, char**) {
-  if (gGame.init()) gGame.run();
+  if (gGame.init()) {
+    gGame.run();
+    gMenuController->ReleaseInGame();
+  }
   gGame.kill();
   return 0;
 }

@@ -33,7 +33,21 @@ class CGame : public CGameBase {
   // factors scale the unscaled step once.
   void computeFrameTime(float maxRate) override;
   // Loads and readies a level; false with the reasons reported. A failed level is unloaded.
+  // The menus leave the front end for the in-game budget first, and end once the level
+  // is ready.
   bool loadAndReadyLevel(const char* name);
+  // The front end: its menus cached, the screen prepared and the menus started.
+  void startFrontEnd(int screen);
+  // While the menus run: one frame of them, and what the action they answer asks of the
+  // run (a level to load, the title, quitting). The action is kept in m_eGameLoopResult.
+  void processGameMenu();
+  // Stores the flag for the overlay.
+  void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
+
+  // The last menu action.
+  int m_eGameLoopResult = 0;
+  // The overlay's enable flag, as the menus and scripts set it.
+  bool m_bOverlayEnable = true;
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
 
