@@ -233,6 +233,7 @@ CBoundingBox3D CDeformableModelInstance::getPartBoundingBox(int part) {
     GTFO("CDeformableModel::setPartStatus - bogus part number %d for model %s", part, m_modelName);
   const SDeformableModelPart* record = m_model->part(part);
   CXForm toBody;
+  toBody.identity();
   getBoneCanonicalToBodyMatrix(record->m_bone, &toBody);
   CBoundingBox3D box;
   box.setToTransformedBox(record->m_box, toBody);

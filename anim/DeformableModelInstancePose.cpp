@@ -182,10 +182,7 @@ void CDeformableModelInstance::setBoneOrientInBodySpace(int bone, const CQuat& o
   if (parent < 0) {
     m_pose[bone].m_orient = orient;
   } else {
-    // The parent's inverse body orientation: w negated stands for the inverse rotation.
-    CQuat inverseParent = calcBoneOrientInBodySpace(parent);
-    inverseParent.w = -inverseParent.w;
-    m_pose[bone].m_orient = orient * inverseParent;
+    m_pose[bone].m_orient = orient * conjugate(calcBoneOrientInBodySpace(parent));
   }
   invalidateBranch(bone);
 }
