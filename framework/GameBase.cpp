@@ -1,5 +1,8 @@
 #include "framework/GameBase.h"
 
+#include "anim/DeformableModelCache.h"
+#include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSystem.h"
 #include "anim/SkeletonCache.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
@@ -136,6 +139,9 @@ void CGameBase::unloadEverything() {
 
 void CGameBase::resetCaches() {
   resetStreamingCinematCache();
+  CDeformableModelCache::removeUnused(false);
+  CSkeletonCache::removeUnused(false);
+  CSkeletalAnimationFileCache::removeUnused(false);
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

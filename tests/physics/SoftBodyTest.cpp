@@ -6,6 +6,7 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "physics/Body.h"
@@ -13,6 +14,7 @@
 #include "physics/SoftBody.h"
 #include "physics/Sweep.h"
 #include "physics/core/JointKinds.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tools/SoftBodyWriter.h"
 
@@ -23,6 +25,7 @@ const float kSoftFrame = 1.0f / 30.0f;
 class SoftBody : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!gScratchMemory) initScratchMemory();
     gSweepObjects->init();
     gPhysics->init();
   }
@@ -41,8 +44,7 @@ class SoftBody : public ::testing::Test {
     std::vector<CVector> offsets;
     for (size_t i = 0; i < parents.size(); ++i)
       offsets.push_back(CVector(0.0f, 0.0f, static_cast<float>(static_cast<int>(i) - std::max(parents[i], 0))));
-    m_model.setBoneOffsets(offsets.data(), static_cast<int>(offsets.size()));
-    m_model.setSkeletonPtr(&m_skeleton);
+    loadBoneOffsetsModel(m_model, m_skeleton, offsets, "soft.bfm");
     m_instance.setModelName("soft.bfm");
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);
@@ -336,7 +338,7 @@ TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
     desc.bones[c.bone].hingeAxis = c.hingeAxis;
     desc.bones[c.bone].freeze = c.freeze;
     loadWrittenSkeleton(m_skeleton, skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
-    m_model.setSkeletonPtr(&m_skeleton);
+    loadBoneOffsetsModel(m_model, m_skeleton, {});
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);
     CInStreamMemory stream(text.data(), static_cast<int>(text.size()));

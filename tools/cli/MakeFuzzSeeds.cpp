@@ -9,6 +9,7 @@
 #include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
@@ -552,6 +553,8 @@ int main(int argc, char** argv) {
   table.rows = {{{"idle", 0.2f, 0.3f}, {{"idle", 0.0f, 0.0f}, {"walk", 0.25f, 0.5f}}},
                 {{"walk", 0.4f, 0.6f}, {{"idle", 0.5f, 0.75f}, {"walk", 0.0f, 0.0f}}}};
   bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
+  for (const auto& seed : deformableModelSeeds())
+    bOk &= save(root + "/deformable_model_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;

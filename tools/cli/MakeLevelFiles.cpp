@@ -1,6 +1,7 @@
 // Makes a disc's level scripts and packages from their descriptions:
 //   make_level_files <disc folder>
-// Run after make_sound_banks, since packages may carry the banks it made.
+// Run after the other disc tools, since packages carry the banks, models and skeletons
+// they made.
 //
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
 // function, "function <prototype>", each an empty function the program exports.
