@@ -47,6 +47,18 @@ void setLookPoint(CAnimationVarContext& context, SAnimationVarDef* const vars[3]
   context.set(vars[2], SAnimationVarValue{aim.z});
 }
 
+// Takes a smaller low or a larger high with its frame; ties keep the earlier frame.
+void widenEyeRange(float lo, float hi, float frame, float& low, float& lowFrame, float& high, float& highFrame) {
+  if (lo < low) {
+    low = lo;
+    lowFrame = frame;
+  }
+  if (hi > high) {
+    high = hi;
+    highFrame = frame;
+  }
+}
+
 }  // namespace
 
 CLookatController::CLookatController()
@@ -119,22 +131,10 @@ void CLookatController::measureEyeRange() {
     const CEulerAngles a = quat2euler_L2P(pose.get()[eyes[0]].m_orient);
     const CEulerAngles b = quat2euler_L2P(pose.get()[eyes[1]].m_orient);
     const float frame = static_cast<float>(f);
-    if (min(a.pitch, b.pitch) < instance.m_eyePitchMin) {
-      instance.m_eyePitchMin = min(a.pitch, b.pitch);
-      instance.m_eyePitchMinFrame = frame;
-    }
-    if (max(a.pitch, b.pitch) > instance.m_eyePitchMax) {
-      instance.m_eyePitchMax = max(a.pitch, b.pitch);
-      instance.m_eyePitchMaxFrame = frame;
-    }
-    if (min(a.heading, b.heading) < instance.m_eyeHeadingMin) {
-      instance.m_eyeHeadingMin = min(a.heading, b.heading);
-      instance.m_eyeHeadingMinFrame = frame;
-    }
-    if (max(a.heading, b.heading) > instance.m_eyeHeadingMax) {
-      instance.m_eyeHeadingMax = max(a.heading, b.heading);
-      instance.m_eyeHeadingMaxFrame = frame;
-    }
+    widenEyeRange(min(a.pitch, b.pitch), max(a.pitch, b.pitch), frame, instance.m_eyePitchMin,
+                  instance.m_eyePitchMinFrame, instance.m_eyePitchMax, instance.m_eyePitchMaxFrame);
+    widenEyeRange(min(a.heading, b.heading), max(a.heading, b.heading), frame, instance.m_eyeHeadingMin,
+                  instance.m_eyeHeadingMinFrame, instance.m_eyeHeadingMax, instance.m_eyeHeadingMaxFrame);
   }
 }
 
