@@ -2,6 +2,7 @@
 
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "anim/SkeletalSystem.h"
 #include "anim/SkeletonCache.h"
 #include "framework/cinematics/StreamingCinemat.h"
@@ -142,6 +143,7 @@ void CGameBase::resetCaches() {
   CDeformableModelCache::removeUnused(false);
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
+  CSkeletalSimFileCache::reset();
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

@@ -3,6 +3,7 @@
 
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "anim/SkeletonCache.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -492,6 +493,7 @@ void CGameBase::unloadLevel() {
   CDeformableModelCache::removeUnused(false);
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
+  CSkeletalSimFileCache::reset();
   CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
@@ -598,6 +600,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
   addPackageLoadHandler("_dfm", CDeformableModelCache::packageHandler__dfm);
   addPackageLoadHandler("sdfm", CDeformableModelCache::packageHandler__sdfm);
+  CSkeletalSimFileCache::addPackageLoadHandlers();
   addPackageLoadHandler("_bnk", soundBankHandler);
   addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
   addPackageLoadHandler("phy2", packageHandler_phy2);
