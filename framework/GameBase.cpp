@@ -1,5 +1,6 @@
 #include "framework/GameBase.h"
 
+#include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalSimFileCache.h"
@@ -115,6 +116,7 @@ void CGameBase::kill() {
   CFontCache::kill();
   CModelCache::kill();
   killSkeletalSystem();
+  CCharacterInfoManager::kill();
   OstrelVirtualMachine::kill();
   CMaterialCache::kill();
   if (gAsyncLoadManager) gAsyncLoadManager->kill();
@@ -144,6 +146,7 @@ void CGameBase::resetCaches() {
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
   CSkeletalSimFileCache::reset();
+  CCharacterInfoManager::reset();
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

@@ -1,6 +1,7 @@
 // The level file, level loading and unloading, the level's packages and scripts.
 #include "framework/GameBase.h"
 
+#include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalSimFileCache.h"
@@ -494,6 +495,7 @@ void CGameBase::unloadLevel() {
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
   CSkeletalSimFileCache::reset();
+  CCharacterInfoManager::reset();
   CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
@@ -601,6 +603,7 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("_dfm", CDeformableModelCache::packageHandler__dfm);
   addPackageLoadHandler("sdfm", CDeformableModelCache::packageHandler__sdfm);
   CSkeletalSimFileCache::addPackageLoadHandlers();
+  addPackageLoadHandler("_cib", CCharacterInfoManager::packageHandler__cib);
   addPackageLoadHandler("_bnk", soundBankHandler);
   addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
   addPackageLoadHandler("phy2", packageHandler_phy2);
