@@ -69,9 +69,13 @@ void CCharacterInfoVariant::allocMemory(int parts, int materials, int decals, in
 bool CCharacterInfoVariant::loadBinary(CInStream& stream, String& error) {
   uint32_t version = 0;
   if (!readBinary(stream, &version)) return variantCut(error, "the version");
-  if (version != static_cast<uint32_t>(kCharacterInfoVariantVersionBinary))
-    GTFO("CCharacterInfoVariant::loadBinary - Bad version %d should be %d", static_cast<int>(version),
-         kCharacterInfoVariantVersionBinary);
+  // Reported like the info's own checks, so that a bad file refuses its info (and a bad
+  // package chunk stops through the manager's fatal message).
+  if (version != static_cast<uint32_t>(kCharacterInfoVariantVersionBinary)) {
+    error.printf("CCharacterInfoVariant::loadBinary - Bad version %d should be %d", static_cast<int>(version),
+                 kCharacterInfoVariantVersionBinary);
+    return false;
+  }
   uint32_t counts[4] = {0, 0, 0, 0};
   for (uint32_t& count : counts)
     if (!readBinary(stream, &count)) return variantCut(error, "the counts");

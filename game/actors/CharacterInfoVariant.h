@@ -41,8 +41,8 @@ class CCharacterInfoVariant {
   CCharacterInfoVariant(const CCharacterInfoVariant&) = delete;
   CCharacterInfoVariant& operator=(const CCharacterInfoVariant&) = delete;
 
-  // One variant record. Another version is fatal; a record cut short or with counts
-  // beyond the stream is false with the reason.
+  // One variant record; another version, a record cut short or counts beyond the stream
+  // are false with the reason.
   bool loadBinary(CInStream& stream, String& error);
   // Shows and hides the instance's parts, swaps the materials and applies the rules.
   // False with "No model or parts" or "Model name mismatch %s - %s".

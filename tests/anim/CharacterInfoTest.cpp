@@ -102,7 +102,9 @@ TEST_F(CharacterInfos, FilesOfOtherVersionsAreRefusedWithBothNumbers) {
   SCharacterInfoDesc badVariant = figureInfo("bad");
   badVariant.variants[1].version = 11;
   m_disc.write("data/bad.cib", writeCharacterInfo(badVariant));
-  EXPECT_DEATH(get("bad", error), "CCharacterInfoVariant::loadBinary - Bad version 11 should be 12");
+  EXPECT_EQ(get("bad", error), nullptr);
+  EXPECT_STREQ(static_cast<const char*>(error), "CCharacterInfoVariant::loadBinary - Bad version 11 should be 12");
+  EXPECT_EQ(CCharacterInfoManager::getCount(), 0);
 }
 
 TEST_F(CharacterInfos, InfosAreFoundByEitherNameInAnyCase) {
