@@ -3,11 +3,15 @@
 // either name, its full table and its package chunks, and applying a variant.
 #include "anim/CharacterInfo.h"
 #include "anim/CharacterInfoManager.h"
+#include "anim/ClothSim.h"
 #include "anim/DeformableModelInstance.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "io/MemoryStream.h"
+#include "sdk/dvd/DVDHost.h"
+#include "tests/TestPaths.h"
 #include "tests/anim/SkinnedModelFixture.h"
 #include "tools/CharacterInfoWriter.h"
 
@@ -237,6 +241,40 @@ TEST_F(CharacterInfos, AVariantSetsUpItsModelInstance) {
   EXPECT_STREQ(static_cast<const char*>(error), "Model name mismatch keeper.bfm - figure.bfm");
   EXPECT_FALSE(info->getVariant(0)->setupModelInstance(nullptr, error));
   EXPECT_STREQ(static_cast<const char*>(error), "No model or parts");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample disc's keeper as the build makes it: its character info takes the keeper's
+// animations by name and applies its variant, and its cloth sets up on the keeper's arms.
+TEST_F(CharacterInfos, TheSampleKeepersInfoAndCloth) {
+  const std::string previous = DVDHostGetRoot();
+  DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
+  const char* names[] = {"idle", "walk", "attack"};
+  DynamicString error;
+  CCharacterInfo* info = get("keeper", error, names, 3);
+  ASSERT_NE(info, nullptr) << static_cast<const char*>(error);
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(info->getAnimation(slot), slot + 1) << names[slot];
+  CDeformableModelInstance keeper;
+  keeper.setModelName("keeper.bfm");
+  CStrList dependencies;
+  ASSERT_TRUE(keeper.cache(error, dependencies, false)) << static_cast<const char*>(error);
+  EXPECT_TRUE(info->setupVariantModelInstance(info->getVariant("random"), &keeper, error))
+      << static_cast<const char*>(error);
+  EXPECT_NE(keeper.getPartStatus(3), keeper.getPartStatus(4)) << "one arm of the two";
+  CClothSim cloth;
+  ASSERT_TRUE(cloth.load("keeper.jug", error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(cloth.setup(&keeper, error));
+  EXPECT_EQ(cloth.m_simBones[1].m_bone, keeper.getSkeletonPtr()->findBoneByName("arm_r"));
+  for (int i = 0; i < 10; ++i) {
+    keeper.poseToAnimation();
+    cloth.process(1.0f / 30.0f, &keeper, nullptr, nullptr, nullptr, 0);
+  }
+  keeper.setModelPtr(nullptr);
+  CSkeletalSimFileCache::reset();
+  DVDHostSetRoot(previous.c_str());
 }
 
 }  // namespace
