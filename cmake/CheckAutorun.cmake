@@ -1,30 +1,38 @@
 # Runs the game on the sample disc, driven by the disc's "autorun.txt", with a fresh output
 # folder, and checks what the run wrote there.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
+# One run in the output folder, which must end with status 0; sets out and err.
+macro(run_autorun label)
+  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the ${label} ended with status ${status}\n${out}\n${err}")
+  endif()
+endmacro()
+
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
-execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the game ended with status ${status}\n${out}\n${err}")
-endif()
+run_autorun("game")
 if(NOT out MATCHES "Loaded level sample:")
   message(FATAL_ERROR "the command file did not load the sample level\n${out}")
 endif()
-# The frame that loads the level, the frame that reads the wait, then two seconds of
-# 1/30 s steps: sixty float steps leave a sliver, so the sixty-first ends the wait.
-if(NOT out MATCHES "Presented 62 frames")
+# Six seconds on the title's menus (180 float steps of 1/30 s leave a sliver, so the
+# 181st ends the wait, as below), the frame that loads the level, the frame that reads the
+# next wait, then two seconds of 1/30 s steps: sixty float steps leave a sliver, so the
+# sixty-first ends the wait.
+if(NOT out MATCHES "Presented 242 frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
 file(READ ${OUTPUT}/autorun.log log)
 set(expected
   "Autorun log opened "
   "Source code revision: "
-  "autorun.txt\\(3\\) : Processing command 'loadLevel'"
+  "autorun.txt\\(3\\) : Processing command 'wait'"
+  "autorun.txt\\(4\\) : Processing command 'loadLevel'"
   "\tLoading level->sample.lvl"
-  "autorun.txt\\(4\\) : Processing command 'wait'"
-  "autorun.txt\\(5\\) : Processing command 'dumpMemoryReport'"
-  "autorun.txt\\(6\\) : Processing command 'exitGame'"
+  "autorun.txt\\(5\\) : Processing command 'wait'"
+  "autorun.txt\\(6\\) : Processing command 'dumpMemoryReport'"
+  "autorun.txt\\(7\\) : Processing command 'exitGame'"
   "Autorun log closed ")
 set(rest "${log}")
 foreach(line IN LISTS expected)
@@ -45,4 +53,19 @@ endif()
 file(READ ${OUTPUT}/auto_recovery.log recovery)
 if(NOT recovery STREQUAL "")
   message(FATAL_ERROR "a run that ended normally left the recovery file: '${recovery}'")
+endif()
+# A run cut off inside its fourth line (the level load) leaves the recovery file naming
+# the lines begun: the next run in the same output folder resumes after them, and says why.
+file(WRITE ${OUTPUT}/auto_recovery.log "Please do not delete this file\n4")
+file(REMOVE ${OUTPUT}/autorun.log)
+run_autorun("resumed run" --warnings)
+if(NOT err MATCHES "autorun.txt resumes at line 5 after an interrupted run, as auto_recovery.log in the output folder says")
+  message(FATAL_ERROR "the resumed run did not say why on the warning channel\n${err}")
+endif()
+file(READ ${OUTPUT}/autorun.log log)
+if(NOT log MATCHES "autorun.txt\\(5\\) : Resuming after an interrupted run, as auto_recovery.log in the output folder says")
+  message(FATAL_ERROR "the automation log does not say why the run resumed:\n${log}")
+endif()
+if(log MATCHES "Processing command 'loadLevel'")
+  message(FATAL_ERROR "the resumed run ran the lines already begun:\n${log}")
 endif()

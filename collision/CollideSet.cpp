@@ -134,11 +134,11 @@ bool CCollisionInfo::trivialRejectSphere(const CVector& c, float r) const {
       const CVector d = c - ray.m_vecStart;
       float k = r * r - d.lengthSq();
       if (k > 0.0f) return false;
-      const float p = d * ray.m_vecDir;
+      const float p = d * ray.getDir();
       if (p < 0.0f) return true;
       k += p * p;
       if (k < 0.0f) return true;
-      const float reach = ray.m_fLength * m_fT;
+      const float reach = ray.getLength() * m_fT;
       if (p > reach) return (p - reach) * (p - reach) > k;
       return false;
     }

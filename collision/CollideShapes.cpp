@@ -113,16 +113,16 @@ bool CCollisionInfo::intersectSphere(const CVector& c, float r) {
         slot->m_context = m_context;
         slot->m_fT = 0.0f;
         slot->m_vecPoint = ray.m_vecStart;
-        slot->m_vecNormal = -ray.m_vecDir;
+        slot->m_vecNormal = -ray.getDir();
         return true;
       }
-      const float p = d * ray.m_vecDir;
+      const float p = d * ray.getDir();
       if (p < 0.0f) return false;
       const float w = k + p * p;
       if (w < 0.0f) return false;
       const float l = p - std::sqrt(w);
-      if (l < 0.0f || l >= m_fT * ray.m_fLength) return false;
-      const float t = l / ray.m_fLength;
+      if (l < 0.0f || l >= m_fT * ray.getLength()) return false;
+      const float t = l / ray.getLength();
       updateIntersectT(t);
       SCollisionResult* slot = nextResult(t);
       if (slot == nullptr) {
@@ -215,7 +215,7 @@ bool CCollisionInfo::rayIntersectCylinder(const SCollisionRay& ray, const SColli
   const CVector& s = ray.m_vecStart;
   const CVector& d = ray.m_vecDelta;
   const CVector& axis = cylinder.m_vecAxis;
-  if (std::fabs(axis * d) > 10.0f * ray.m_fLength * FLT_EPSILON) {
+  if (std::fabs(axis * d) > 10.0f * ray.getLength() * FLT_EPSILON) {
     const float a = axis * s, a0 = axis * cylinder.m_vecStart;
     bool haveFace = true;
     CVector centre = cylinder.m_vecStart, normal = -axis;

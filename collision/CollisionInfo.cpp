@@ -170,7 +170,12 @@ CCollisionInfo::CCollisionInfo() {
 
 CCollisionInfo::CCollisionInfo(const CCollisionInfo& src) : CCollisionInfo() { *this = src; }
 
-CCollisionInfo::~CCollisionInfo() { setDefaults(); }
+// Only what the query owns is given back: the rest of the defaults would be written into
+// an object that is going away.
+CCollisionInfo::~CCollisionInfo() {
+  setPrimitiveType(kPrimNone);
+  releaseOwnedResults();
+}
 
 void CCollisionInfo::setDefaults() {
   setPrimitiveType(kPrimNone);
@@ -221,10 +226,13 @@ void CCollisionInfo::setupMotion(const CVector& m) {
 
 void CCollisionInfo::setupRay(const CVector& start, const CVector& end) {
   setPrimitiveType(kPrimRay);
-  m_primitive.ray.setup(&start.x, &end.x);
+  m_primitive.ray.setupDeferred(&start.x, &end.x);
   m_bIsRay = true;
-  m_bounds.setToPoint(start);
-  m_bounds.add(end);
+  // The box of the two ends, as setToPoint(start) then add(end) make it, in line.
+  m_bounds.min = CVector(end.x < start.x ? end.x : start.x, end.y < start.y ? end.y : start.y,
+                         end.z < start.z ? end.z : start.z);
+  m_bounds.max = CVector(end.x > start.x ? end.x : start.x, end.y > start.y ? end.y : start.y,
+                         end.z > start.z ? end.z : start.z);
   m_fTMin = 0.0f;
   updateIntersectT(kStartT);
 }

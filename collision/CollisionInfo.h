@@ -255,7 +255,12 @@ class CCollisionInfo : public SCollisionInfoODE {
   void updateIntersectT(float t);
   void resetIntersectionResults();
 
-  SCollisionRay& getRay() { return m_primitive.ray; }
+  // A ray query's ray with the direction and length worked out, so that they may be read
+  // as fields (the record of any other kind is left as it is).
+  SCollisionRay& getRay() {
+    if (m_ePrimitiveType == kPrimRay) m_primitive.ray.getLength();
+    return m_primitive.ray;
+  }
   SCollisionSphere& getSphere() { return m_primitive.sphere; }
   SCollisionCollideMesh& getMesh() { return m_primitive.mesh; }
   const CVector& getDelta() const { return m_vecMotion; }

@@ -78,18 +78,25 @@ bool SCollisionTri::containsPoint(const CVector& p) const {
 // ---- Ray ----------------------------------------------------------------------------------
 
 void SCollisionRay::setup(const float* start, const float* end) {
+  setupDeferred(start, end);
+  workOutDirection();
+}
+
+void SCollisionRay::setupDeferred(const float* start, const float* end) {
   m_vecStart = collisionVector(start);
   m_vecEnd = collisionVector(end);
   m_vecDelta = m_vecEnd - m_vecStart;
-  m_vecDir = collisionDirection(m_vecDelta, m_fLength);
+  m_fLength = -1.0f;
 }
+
+void SCollisionRay::workOutDirection() const { m_vecDir = collisionDirection(m_vecDelta, m_fLength); }
 
 void SCollisionRay::instance(const SCollisionRay& src, const CVector& origin, const CMatrix& m) {
   m_vecStart = collisionInstancePoint(src.m_vecStart, origin, m);
   m_vecDelta = m.xformI2B(src.m_vecDelta);
-  m_vecDir = m.xformI2B(src.m_vecDir);
+  m_vecDir = m.xformI2B(src.getDir());
   m_vecEnd = m_vecStart + m_vecDelta;
-  m_fLength = src.m_fLength;
+  m_fLength = src.getLength();
 }
 
 // ---- Sphere -------------------------------------------------------------------------------

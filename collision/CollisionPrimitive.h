@@ -105,11 +105,26 @@ struct SCollisionRay {
   CVector m_vecStart;
   CVector m_vecEnd;
   CVector m_vecDelta;  // end - start
-  CVector m_vecDir;    // delta normalised; zero for a zero delta
-  float m_fLength;     // |delta|
+  // Delta normalised (zero for a zero delta) and |delta|. After setupDeferred they are
+  // worked out at the first getDir or getLength: a ray through a triangle tree never
+  // needs them, and they cost a square root. Read them through those two after it.
+  mutable CVector m_vecDir;
+  mutable float m_fLength;  // below 0 while not worked out
 
   void setup(const float* start, const float* end);
+  void setupDeferred(const float* start, const float* end);
+  const CVector& getDir() const {
+    if (m_fLength < 0.0f) workOutDirection();
+    return m_vecDir;
+  }
+  float getLength() const {
+    if (m_fLength < 0.0f) workOutDirection();
+    return m_fLength;
+  }
   void instance(const SCollisionRay& src, const CVector& origin, const CMatrix& m);
+
+ private:
+  void workOutDirection() const;
 };
 
 // A sphere as the sweep routines take it.

@@ -6,30 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-void SCollisionContext::reset() {
-  m_entity.m_poActor = nullptr;
-  m_entity.m_nIndex1 = -1;
-  m_entity.m_nIndex2 = -1;
-  m_nIndex3 = -1;
-  m_nSurface = 0;
-  m_nIndex4 = -1;
-  m_nTriangleIndex = -1;
-  m_poNode = nullptr;
-  m_poGeom = nullptr;
-}
 
-void SCollisionResult::reset() {
-  m_context.reset();
-  m_vecPoint = CVector(FLT_MAX, FLT_MAX, FLT_MAX);
-  m_vecNormal = kZeroVector;
-  m_fDepth = 0.0f;
-  m_pHitTriangle = nullptr;
-  m_nFaceIndex = -1;
-  m_nFacePointCount = 0;
-  m_bValid = true;
-  m_fEntryTime = FLT_MAX;
-  m_fExitTime = -FLT_MAX;
-}
 
 // ---- The physics-contact gate -------------------------------------------------------------
 

@@ -5,10 +5,11 @@
 #include "collision/CollisionPrimitive.h"
 #include "core/math/Vector.h"
 
+#include <cfloat>
 #include <cstdint>
 
 class CActor;
-class CBoundingVolumeNode;
+struct CBoundingVolumeNode;
 struct dxGeom;
 
 // What a hit belongs to: an actor, or a room (first-level index) and a part of it
@@ -45,8 +46,19 @@ struct SCollisionContext {
   CBoundingVolumeNode* m_poNode;
   dxGeom* m_poGeom;
 
-  // The reset values; the entity words and the spare word are left alone.
-  void reset();
+  // The reset values; the entity words and the spare word are left alone. In line: every
+  // query's construction runs it.
+  void reset() {
+    m_entity.m_poActor = nullptr;
+    m_entity.m_nIndex1 = -1;
+    m_entity.m_nIndex2 = -1;
+    m_nIndex3 = -1;
+    m_nSurface = 0;
+    m_nIndex4 = -1;
+    m_nTriangleIndex = -1;
+    m_poNode = nullptr;
+    m_poGeom = nullptr;
+  }
 };
 
 struct SCollisionResult {
@@ -65,6 +77,17 @@ struct SCollisionResult {
 
   // Does nothing: results are reset when a query hands them out.
   SCollisionResult() {}
-  // The reset values; T and the triangle copy are left alone.
-  void reset();
+  // The reset values; T and the triangle copy are left alone. In line, as the context's.
+  void reset() {
+    m_context.reset();
+    m_vecPoint = CVector(FLT_MAX, FLT_MAX, FLT_MAX);
+    m_vecNormal = kZeroVector;
+    m_fDepth = 0.0f;
+    m_pHitTriangle = nullptr;
+    m_nFaceIndex = -1;
+    m_nFacePointCount = 0;
+    m_bValid = true;
+    m_fEntryTime = FLT_MAX;
+    m_fExitTime = -FLT_MAX;
+  }
 };

@@ -123,6 +123,6 @@ void redText(const char* channel, const char* format, ...) {
 
   // The console build shows nothing. The host can send warnings to stderr with their
   // channel and site (--warnings), which is what a debug build's log would hold.
-  if (OSHostGetOptionInt("warnings", 0))
+  if (OSHostGetOptionIntInRange("warnings", 0, 0, 1))
     std::fprintf(stderr, "[%s] %s(%d): %s", channel ? channel : "", redTextSourceFile, redTextSourceLine, line);
 }

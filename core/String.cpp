@@ -91,12 +91,6 @@ void String::initFastHeap() {
 
 const CRemoteHeap& String::getFastHeap() { return heap; }
 
-bool String::isPoolBody(const char* body) {
-  uintptr_t address = reinterpret_cast<uintptr_t>(body);
-  uintptr_t start = reinterpret_cast<uintptr_t>(fastMemoryPool);
-  return address >= start && address < start + kFastMemoryPoolSize;
-}
-
 bool String::isLiveFastBody(const char* body) {
   if (body == fastEmptyString) return true;
   if (!isPoolBody(body) || !heapInitialized) return false;
@@ -211,6 +205,13 @@ String& String::operator=(const String& other) {
   m_szText = other.m_szText;
   decRef(old);
   return *this;
+}
+
+void String::swap(String& other) {
+  if (isFast() != other.isFast()) GTFO("String::swap - a pool text and a dynamic text");
+  char* body = m_szText;
+  m_szText = other.m_szText;
+  other.m_szText = body;
 }
 
 String& String::operator+=(const char* text) {

@@ -45,9 +45,17 @@ class String {
   FastString substring(int start, int length) const;
   // Releases the body; the handle takes the empty body of its kind.
   void empty();
+  // Exchanges the bodies of two handles of the same kind (fatal otherwise). No count
+  // changes: each body keeps as many handles as before, so a body can be lent out and
+  // taken back without the locked count steps of an assignment.
+  void swap(String& other);
 
   bool isFast() const { return isPoolBody(m_szText); }
-  static bool isPoolBody(const char* body);
+  static bool isPoolBody(const char* body) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(body);
+    uintptr_t start = reinterpret_cast<uintptr_t>(fastMemoryPool);
+    return address >= start && address < start + kFastMemoryPoolSize;
+  }
   // True for the shared empty pool body and for the characters of a pool body in use:
   // for words from outside data (script string slots) that claim to be string handles.
   static bool isLiveFastBody(const char* body);

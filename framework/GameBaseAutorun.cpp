@@ -25,6 +25,7 @@ namespace {
 const char* const kAutorunFilename = "autorun.txt";
 const char* const kAutorunLogFilename = "autorun.log";
 const char* const kAutorunRecoveryLogFilename = "auto_recovery.log";
+const char* const kAutorunWarningChannel = "AUTORUN";
 const int kAutorunLineSize = 1024;
 const int kAutorunNameSize = 64;
 const int kAutorunTagSize = 64;
@@ -211,13 +212,27 @@ bool CGameBase::enterAutorunMode() {
   // A negative count cannot come from this program: it is not trusted either.
   if (m_nAutorunLine > nLines || m_nAutorunLine < 0) {
     updateAutorunLog("%s(%d) : Failed to recover. Skipping autorun.\n", kAutorunFilename, m_nAutorunLine);
+    REDTEXT(kAutorunWarningChannel, "%s names line %d of %s, which has %d: the command file is skipped (delete %s "
+            "in the output folder to run it again)", kAutorunRecoveryLogFilename, m_nAutorunLine, kAutorunFilename,
+            nLines, kAutorunRecoveryLogFilename);
     exitAutorunMode();
     return false;
   }
   if (m_nAutorunLine == nLines) {
     updateAutorunLog("%s(%d) : Failed to execute autorun file.\n", kAutorunFilename, m_nAutorunLine);
+    REDTEXT(kAutorunWarningChannel, "Interrupted runs in this output folder began every line of %s: nothing is left "
+            "to run (delete %s in the output folder to run it again)", kAutorunFilename, kAutorunRecoveryLogFilename);
     exitAutorunMode();
     return false;
+  }
+  // Each command is marked begun before it runs: a run that was cut off carries on after
+  // the command it was in, which may be what cut it off. Said, so that a shorter run is
+  // not taken for a whole one.
+  if (m_nAutorunLine > 0) {
+    updateAutorunLog("%s(%d) : Resuming after an interrupted run, as %s in the output folder says. Delete it to run "
+                     "the whole file.\n", kAutorunFilename, m_nAutorunLine + 1, kAutorunRecoveryLogFilename);
+    REDTEXT(kAutorunWarningChannel, "%s resumes at line %d after an interrupted run, as %s in the output folder says "
+            "(delete it to run the whole file)", kAutorunFilename, m_nAutorunLine + 1, kAutorunRecoveryLogFilename);
   }
   COutStreamFile recovery;
   if (recovery.open(path, "wt")) {

@@ -59,6 +59,7 @@ extern int gQuitFlag;
 namespace {
 
 const char* const kWorldFolder = "world";
+const char* const kLevelWarningChannel = "LEVEL";
 const int kGroupLineLength = 31;
 
 bool isTag(const String& tag, const char* name) { return __qev_stricmp(tag, name) == 0; }
@@ -135,6 +136,9 @@ bool CGameBase::loadLevel(const char* name, String& error) {
   }
   bool bOk = loadLevelFromStream(file, error);
   file.close();
+  // An empty or emptied file is a level without actors: it loads, but not in silence.
+  if (bOk && getActorCount() == 0)
+    REDTEXT(kLevelWarningChannel, "Level world\\%s holds no actors: it loads as an empty level", name);
   return bOk;
 }
 

@@ -13,7 +13,7 @@ int main(int hostArgc, char** hostArgv) {
   gIsStaticDataValid = true;
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
-  OSHostSetOptions(hostArgc, hostArgv);
+  OSHostSetOptions(hostArgc, hostArgv, kHostOptionNames, kHostOptionCount);
 
   OSReport("Starting up the application...\n");
   gcStartTime = getTime();

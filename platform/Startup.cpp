@@ -21,6 +21,12 @@ int gFrameLimit = INT32_MAX;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 
+const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "dtv",
+                                        "font-encode",  "frames",     "gx-record",   "gx-trace",  "language",
+                                        "nand",         "output",     "padscript",   "progressive", "scan-mode",
+                                        "shot-every",   "shots",      "sound-mode",  "tv-format", "warnings"};
+const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);
+
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
 namespace {

@@ -25,6 +25,11 @@ extern int gFramesPresented;
 extern int gFrameLimit;
 inline bool frameLimitReached() { return gFramesPresented >= gFrameLimit; }
 
+// The host options some part of the program reads (README lists them): the command line
+// may give these and no others.
+extern const char* const kHostOptionNames[];
+extern const int kHostOptionCount;
+
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;
 extern int argc;

@@ -28,6 +28,9 @@ namespace {
 const char* const kFontFolder = "data";
 const int kFontBatchBytes = 32032;
 const int kFontLineSize = 1024;
+// Letter spacing is in texels of a page, and no page is wider than 1024: a spacing
+// beyond that either way is a damaged file.
+const int kMaxLetterSpacing = 1024;
 
 uint32_t packCharCode(const char* text, int bytes) {
   uint32_t code = 0;
@@ -336,6 +339,12 @@ bool CBitFont::loadFnt(CInStream& stream, const char* name, String& error, CStrL
   if (!ok) {
     kill();
     error.printf("%s is corrupt", name);
+    return false;
+  }
+  if (m_nLetterSpacing < -kMaxLetterSpacing || m_nLetterSpacing > kMaxLetterSpacing) {
+    error.printf("%s is corrupt: letter spacing %d is outside %d..%d", name, m_nLetterSpacing, -kMaxLetterSpacing,
+                 kMaxLetterSpacing);
+    kill();
     return false;
   }
   std::sort(m_aoChars, m_aoChars + m_nCharCount, [](const SChar& a, const SChar& b) { return a.code < b.code; });
@@ -697,7 +706,8 @@ int CBitFont::fitText(const char* source, char* destination, int destinationSize
       measureChar(line, destination + pendingStart);
       pendingStart = -1;
     }
-    if (static_cast<int>(line.total(spacing)) > maxWidth) {
+    // Compared as floats: a width beyond the range of int is still too wide.
+    if (std::trunc(line.total(spacing)) > static_cast<float>(maxWidth)) {
       destination[--length] = 0;
       line = before;
       pendingStart = pendingBefore;

@@ -12,7 +12,7 @@
 #include "core/math/Vector.h"
 
 class CBitFont;
-struct textureStruct;
+class textureStruct;
 
 enum EDisplayListPrimKind {
   kDisplayPrimX2D = 0,

@@ -481,6 +481,13 @@ CMaterial* CMaterialCache::loadBinary(CInStream& stream, int requestedTypes, Str
       error = "CMaterialCache::loadBinary - Unexpected end of file";
       return nullptr;
     }
+    // A material holds a name of fewer than kNameSize characters: a longer one names none.
+    const size_t nameLength = std::strlen(materialName);
+    if (nameLength >= static_cast<size_t>(CMaterialGen2::kNameSize)) {
+      error.printf("CMaterialCache::loadBinary - a material name of %zu characters, the most is %d", nameLength,
+                   CMaterialGen2::kNameSize - 1);
+      return nullptr;
+    }
     DynamicString loadError;
     CMaterial* material = loadByName(materialName, requestedTypes, loadError);
     if (material == nullptr)

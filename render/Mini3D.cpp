@@ -209,7 +209,9 @@ int CMini3D::saveLightEnable = 0, CMini3D::savePolyType = 0, CMini3D::saveCullMo
     CMini3D::saveDestBlend = 0, CMini3D::saveAlphaCompareFunc = 0;
 float CMini3D::saveFogMin = 0.0f, CMini3D::saveFogMax = 0.0f, CMini3D::saveFogMaxValue = 0.0f;
 uint32_t CMini3D::saveFogColor = 0;
-bool CMini3D::allowMaterialRenderStateChanges = true;
+// Off until a pass has saved the device state that materials change: before that the save
+// slots hold nothing a material could go back to.
+bool CMini3D::allowMaterialRenderStateChanges = false;
 
 const SBoneMatrix* CMini3D::theBoneList = nullptr;
 int CMini3D::theBoneCount = 0;

@@ -54,6 +54,25 @@ bool readModelName(CInStream& stream, char* out, String& error) {
   return true;
 }
 
+// Whether the header's counts can be real: every part and material takes bytes of the
+// file, and so does each frame of every part of an animated model. A stream that cannot
+// tell its length is measured against the most a stream holds. Each count is bounded
+// before it is multiplied, so no product leaves 64 bits: the frames are compared with a
+// quotient, never multiplied by the parts.
+bool modelCountsFit(int renderTotal, int collisionTotal, int tagTotal, int materials, int frames, int left) {
+  if (renderTotal < 0 || collisionTotal < 0 || tagTotal < 0 || materials < 0 || frames < 1 ||
+      renderTotal > CModel::kMaxRenderParts)
+    return false;
+  const int64_t room = left >= 0 ? left : INT32_MAX;
+  const int64_t parts = static_cast<int64_t>(renderTotal) + collisionTotal + tagTotal;
+  const bool animated = frames > 1 || tagTotal > 0;
+  const int64_t least = 112ll * renderTotal + 64ll * collisionTotal + 48ll * tagTotal + 4ll * materials + 24 +
+                        (animated ? 2 * parts : 0);
+  if (least > room) return false;
+  const int64_t frameBytes = 28 * parts;  // parts < 2^31 here
+  return !animated || parts == 0 || frames <= (room - least) / frameBytes;
+}
+
 bool isBoxEmpty(const CBoundingBox3D& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
 
 bool isModelPartSelected(const CMaterial* material, const SModelRenderOptions& options) {
@@ -329,19 +348,14 @@ bool CModel::loadHeader(CInStream& stream, String& error) {
   if (!readModelValue(stream, &rate, error, "the frame rate")) return false;
   const int renderTotal = counts[0], collisionTotal = counts[1], tagTotal = counts[2], materials = counts[3],
             frames = counts[4];
-  // Every part takes bytes of the file: counts that the rest of it cannot hold are corrupt
-  // and must not become allocations.
-  int64_t parts = static_cast<int64_t>(renderTotal) + collisionTotal + tagTotal;
-  bool animated = frames > 1 || tagTotal > 0;
-  int64_t least = 112ll * renderTotal + 64ll * collisionTotal + 48ll * tagTotal + 4ll * materials + 24 +
-                  (animated ? parts * 2 + 28 * parts * frames : 0);
-  int left = streamBytesLeft(stream);
-  if (renderTotal < 0 || collisionTotal < 0 || tagTotal < 0 || materials < 0 || frames < 1 ||
-      renderTotal > kMaxRenderParts || (left >= 0 && least > left)) {
+  // Counts that the rest of the file cannot hold are corrupt and must not become allocations.
+  if (!modelCountsFit(renderTotal, collisionTotal, tagTotal, materials, frames, streamBytesLeft(stream))) {
     error.printf("CModel - Corrupt counts: %d render, %d collision and %d tag parts, %d materials, %d frames",
                  renderTotal, collisionTotal, tagTotal, materials, frames);
     return false;
   }
+  const int parts = renderTotal + collisionTotal + tagTotal;
+  const bool animated = frames > 1 || tagTotal > 0;
   bool reload = renderParts.n() > 0;
   if (!reload) {
     allocMemory(renderTotal, collisionTotal, tagTotal, materials, frames, 0);
@@ -377,9 +391,9 @@ bool CModel::loadHeader(CInStream& stream, String& error) {
     renderParts[i].mesh->loadHeader(stream);
   }
   if (animated) {
-    for (int64_t i = 0; i < parts; ++i)
+    for (int i = 0; i < parts; ++i)
       if (!readModelValue(stream, &partParents[i], error, "the part tree")) return false;
-    for (int64_t i = 0; i < parts * frames; ++i) {
+    for (int64_t i = 0; i < static_cast<int64_t>(parts) * frames; ++i) {
       float q[4], t[3];
       for (float& value : q)
         if (!readModelValue(stream, &value, error, "the part transforms")) return false;

@@ -84,8 +84,8 @@ int64_t blockChain(const SAPITextureFormat& f, int blockBytes) {
   return total;
 }
 
-// The payload the back end reads for its own types (palette first).
-int64_t backEndPayloadBytes(const SAPITextureFormat& f) {
+// The texels of the payload the back end reads for its own types.
+int64_t backEndTexelBytes(const SAPITextureFormat& f) {
   int64_t total = 0;
   for (int l = 0; l <= f.m_nMipCount; ++l) {
     int64_t texels = static_cast<int64_t>(f.m_nWidth >> l) * (f.m_nHeight >> l);
@@ -96,6 +96,12 @@ int64_t backEndPayloadBytes(const SAPITextureFormat& f) {
       default: total += texels; break;
     }
   }
+  return total;
+}
+
+// The whole payload the back end reads for its own types (palette first).
+int64_t backEndPayloadBytes(const SAPITextureFormat& f) {
+  int64_t total = backEndTexelBytes(f);
   if (f.m_nType == 18 || f.m_nType == 19) total += 512;
   if (f.m_nType == 42) total += 32;
   return total;
@@ -165,6 +171,12 @@ bool checkTextureHeader(const SAPITextureFormat& f, char* reason, int size) {
   if (f.m_nMipCount < 0 || f.m_nMipCount > log2OfSide(larger)) {
     setLoadReason(reason, size, "%d further mip levels do not fit a %dx%d texture", f.m_nMipCount, f.m_nWidth,
                   f.m_nHeight);
+    return false;
+  }
+  // A 4-bit type stores half a byte a texel, rounded down: a single texel stores nothing.
+  if (isBackEndReadType(f.m_nType) && backEndTexelBytes(f) == 0) {
+    setLoadReason(reason, size, "a %dx%d texture of type %d (%s) holds no texel data", f.m_nWidth, f.m_nHeight,
+                  f.m_nType, getTextureTypeName(f.m_nType));
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/SkyBox.h"
+#include "render/SpecialTextures.h"
 #include "render/VisibilityCamera.h"
 #include "world/PortalSet.h"
 
@@ -606,11 +607,11 @@ int reflectionSkyIndex(const CDisplayListScene& scene, float height) {
 void CWater::setupFakeReflectionRenderTexture(CDisplayList& list, CDisplayListScene* scene) {
   float window[4];
   CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
-  SAPITextureFormat format;
+  // The render texture's own size: its cache entry is a render target and carries none.
   float width = window[2] - window[0], height = window[3] - window[1];
-  if (CMini3D::getTextureFormat(&renderTextureList[0], &format)) {
-    width = static_cast<float>(format.m_nWidth);
-    height = static_cast<float>(format.m_nHeight);
+  if (gSpecialTextures.m_nCount > 0) {
+    width = static_cast<float>(gSpecialTextures.m_anWidth[0]);
+    height = static_cast<float>(gSpecialTextures.m_anHeight[0]);
   }
   const int sky = reflectionSkyIndex(*scene, m_fHeight);
   CMini3D::endScene();

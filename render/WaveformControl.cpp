@@ -197,6 +197,13 @@ bool C2DTransform::loadBinary(CInStream& stream, String& error, int* versionRead
     error.printf("C2DTransform - %d frame keys, the most is %d", count, kMaxKeys);
     return false;
   }
+  // A grid wider or taller than a texture can be has no frames to show, and the frame
+  // count it makes would not fit an int. Below one is taken as one (slam).
+  if (frameColumns > kMaxFrameGridSide || frameRows > kMaxFrameGridSide) {
+    error.printf("C2DTransform - a frame grid of %d by %d, the most is %d by %d", frameColumns, frameRows,
+                 kMaxFrameGridSide, kMaxFrameGridSide);
+    return false;
+  }
   keyCount = count;
   for (int i = 0; i < count; ++i)
     if (!readWaveformWord(stream, &keys[i].frame, error) || !readWaveformWord(stream, &keys[i].time, error)) {
@@ -284,7 +291,9 @@ void C2DTransform::computeTransform(float time, float* matrix) const {
       }
       frame = keys[low].frame;
     } else {
-      frame = static_cast<int>(std::floor(animation().compute(time) * frameCount()));
+      // Any waveform value the file gives: outside int's range (or NaN) is the first frame.
+      const float position = std::floor(animation().compute(time) * static_cast<float>(columns * rows));
+      frame = position > -2.0e9f && position < 2.0e9f ? static_cast<int>(position) : 0;
     }
     // A frame outside the grid wraps into it rather than reading past the texture.
     int total = columns * rows;

@@ -70,6 +70,7 @@ class C2DTransform {
  public:
   static constexpr int kBinaryVersion = 1;
   static constexpr int kMaxKeys = 16;
+  static constexpr int kMaxFrameGridSide = 1024;
   static constexpr int kControllerCount = 6;
 
   enum : int {
@@ -95,7 +96,8 @@ class C2DTransform {
   // One frame, no keys, unit scales, identity placement; controllers frequency 1.
   void reset();
   // Version (fatal unless 1), flags, the six controllers, columns, rows, key count and the
-  // keys. More keys than the table holds stop the program instead of overrunning it.
+  // keys. More keys than the table holds, or more than 1024 columns or rows, stop the
+  // program instead of overrunning it.
   void loadBinary(CInStream& stream);
   // The same, false with the message instead of stopping (the version read, when asked).
   bool loadBinary(CInStream& stream, String& error, int* versionRead = nullptr);

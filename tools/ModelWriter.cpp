@@ -1,7 +1,10 @@
 #include "tools/ModelWriter.h"
 
 #include "platform/gx/GXRenderPacket.h"
+#include "platform/gx/GXRenderStates.h"
 #include "render/RenderPacket.h"
+
+#include <cstring>
 
 namespace {
 
@@ -55,11 +58,12 @@ void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
   out.put32(static_cast<uint32_t>(mesh.meshVersion));
   for (float value : mesh.box) out.putFloat(value);
   out.put32(static_cast<uint32_t>(mesh.packetVersion));
-  int length = mesh.dataLength >= 0 ? mesh.dataLength : static_cast<int>(writePacketBlock(mesh.vertexCount).size());
+  int length = mesh.dataLength >= 0 ? mesh.dataLength : static_cast<int>(writeMeshPacketBlock(mesh).size());
   out.put32(static_cast<uint32_t>(length));
   out.put32(static_cast<uint32_t>(mesh.vertexType));
-  out.put32(static_cast<uint32_t>(mesh.vertexCount));
-  out.put32(static_cast<uint32_t>(mesh.faceCount));
+  const bool geometry = !mesh.vertices.empty();
+  out.put32(static_cast<uint32_t>(geometry ? static_cast<int>(mesh.vertices.size()) : mesh.vertexCount));
+  out.put32(static_cast<uint32_t>(geometry ? static_cast<int>(mesh.triangles.size()) : mesh.faceCount));
   out.put32(0);
   out.put32(static_cast<uint32_t>(mesh.morphs.size()));
   for (const SMorphWriterDesc& morph : mesh.morphs) {
@@ -70,7 +74,7 @@ void writeMeshHeader(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
 }
 
 void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh) {
-  out.putBytes(writePacketBlock(mesh.vertexCount));
+  out.putBytes(writeMeshPacketBlock(mesh));
   for (const SMorphWriterDesc& morph : mesh.morphs)
     for (int i = 0; i < morph.vertexCount * 28; ++i) out.put8(static_cast<uint8_t>(i));
 }
@@ -132,6 +136,84 @@ Bytes writePacketBlock(int vertexCount) {
   block[0x11] = kGCPacketVersion;
   for (int v = 0; v < vertexCount; ++v) block[0x40 + stride * v] = static_cast<uint8_t>(v);
   return block;
+}
+
+namespace {
+
+void putBigEndianFloat(Bytes& block, size_t at, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  putBigEndian32(block, at, bits);
+}
+
+int8_t normalByte(float value) {
+  float scaled = value * 64.0f;  // six fraction bits
+  scaled = scaled > 127.0f ? 127.0f : (scaled < -128.0f ? -128.0f : scaled);
+  return static_cast<int8_t>(scaled < 0.0f ? scaled - 0.5f : scaled + 0.5f);
+}
+
+size_t roundUp32(size_t size) { return (size + 31) & ~size_t(31); }
+
+}  // namespace
+
+Bytes writeMeshPacketBlock(const SMeshWriterDesc& mesh) {
+  if (mesh.vertices.empty()) return writePacketBlock(mesh.vertexCount);
+  // Position, normal, colour and texture coordinate 0, each by its own 16-bit index.
+  const int indicesPerVertex = 4;
+  const size_t stride = 12 + 3 + 4 + 8;
+  const size_t corners = 3 * mesh.triangles.size();
+  const size_t listLength = roundUp32(3 + corners * indicesPerVertex * 2);
+  const size_t arrayLength = roundUp32(stride * mesh.vertices.size());
+  Bytes block(0x20 + listLength + arrayLength, 0);
+  putBigEndian32(block, 0x00, static_cast<uint32_t>(listLength));
+  putBigEndian32(block, 0x04, kVertexPosition | kVertexNormal | kVertexTexCoord0 | kVertexColor | kVertexAlpha);
+  putBigEndian32(block, 0x08, static_cast<uint32_t>(arrayLength));
+  block[0x0C] = static_cast<uint8_t>(stride);
+  block[0x0D] = 255;  // float positions
+  block[0x0E] = 255;  // float texture coordinates
+  block[0x0F] = 2;    // 16-bit indices
+  block[0x10] = 7;    // the format the header describes
+  block[0x11] = kGCPacketVersion;
+  block[0x15] = indicesPerVertex;
+  uint8_t* list = &block[0x20];
+  list[0] = 0x90 | 7;  // triangles in format 7
+  list[1] = static_cast<uint8_t>(corners >> 8);
+  list[2] = static_cast<uint8_t>(corners);
+  size_t at = 3;
+  for (const auto& triangle : mesh.triangles)
+    for (int corner : {0, 2, 1})
+      for (int i = 0, index = triangle[corner]; i < indicesPerVertex; ++i) {
+        list[at++] = static_cast<uint8_t>(index >> 8);
+        list[at++] = static_cast<uint8_t>(index);
+      }
+  size_t vertexAt = 0x20 + listLength;
+  for (const SMeshVertexDesc& v : mesh.vertices) {
+    for (int a = 0; a < 3; ++a) putBigEndianFloat(block, vertexAt + 4 * a, v.position[a]);
+    for (int a = 0; a < 3; ++a) block[vertexAt + 12 + a] = static_cast<uint8_t>(normalByte(v.normal[a]));
+    putBigEndian32(block, vertexAt + 15, v.colour);
+    putBigEndianFloat(block, vertexAt + 19, v.uv[0]);
+    putBigEndianFloat(block, vertexAt + 23, v.uv[1]);
+    vertexAt += stride;
+  }
+  return block;
+}
+
+void fitMeshToGeometry(SMeshWriterDesc& mesh) {
+  if (mesh.vertices.empty()) return;
+  mesh.box = {{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f}};
+  for (const SMeshVertexDesc& v : mesh.vertices)
+    for (int a = 0; a < 3; ++a) {
+      if (v.position[a] < mesh.box[a]) mesh.box[a] = v.position[a];
+      if (v.position[a] > mesh.box[3 + a]) mesh.box[3 + a] = v.position[a];
+    }
+  // A flat mesh still gets a box with some depth: culling treats an empty box as nothing.
+  for (int a = 0; a < 3; ++a)
+    if (mesh.box[3 + a] - mesh.box[a] < 0.01f) {
+      mesh.box[a] -= 0.005f;
+      mesh.box[3 + a] += 0.005f;
+    }
+  mesh.vertexCount = static_cast<int>(mesh.vertices.size());
+  mesh.faceCount = static_cast<int>(mesh.triangles.size());
 }
 
 Bytes writeModelHeader(const SModelWriterDesc& model) {

@@ -17,6 +17,15 @@ struct SMorphWriterDesc {
   int storedCount = kUseVertexCount;  // the count written in the header
 };
 
+// One vertex of a drawn mesh: position, unit normal, colour (0xRRGGBBAA: the light baked
+// into it, or white) and texture coordinates.
+struct SMeshVertexDesc {
+  std::array<float, 3> position = {{0, 0, 0}};
+  std::array<float, 3> normal = {{0, 1, 0}};
+  uint32_t colour = 0xFFFFFFFF;
+  std::array<float, 2> uv = {{0, 0}};
+};
+
 struct SMeshWriterDesc {
   int meshVersion = 2;
   std::array<float, 6> box = {{-1, -1, -1, 1, 1, 1}};
@@ -26,6 +35,11 @@ struct SMeshWriterDesc {
   int faceCount = 1;
   int dataLength = -1;  // -1: the length of the block written
   std::vector<SMorphWriterDesc> morphs;
+  // Geometry to draw. Empty: the packet is a placeholder of vertexCount float positions;
+  // otherwise the packet holds these vertices and triangles, and the counts written are
+  // theirs.
+  std::vector<SMeshVertexDesc> vertices;
+  std::vector<std::array<uint16_t, 3>> triangles;
 };
 
 struct SCollisionWriterDesc {
@@ -73,6 +87,12 @@ void writeMeshData(CBinaryWriter& out, const SMeshWriterDesc& mesh);
 void writeMaterialRef(CBinaryWriter& out, const SModelMaterialRef& material);
 // A packet data block the render device accepts: header, a display list and vertices.
 Bytes writePacketBlock(int vertexCount);
+// The packet data block of a mesh: its geometry as an indexed triangle list of float
+// positions, byte normals, colours and float texture coordinates (vertex format 7), each
+// list padded to 32 bytes; the placeholder block of writePacketBlock without geometry.
+Bytes writeMeshPacketBlock(const SMeshWriterDesc& mesh);
+// The mesh's box from its vertices (unchanged without geometry), and its counts.
+void fitMeshToGeometry(SMeshWriterDesc& mesh);
 Bytes writeModel(const SModelWriterDesc& model);
 // The header part alone (an "ssmf" chunk): everything up to and including the padding.
 Bytes writeModelHeader(const SModelWriterDesc& model);

@@ -1,5 +1,7 @@
 #include "tools/SetWriter.h"
 
+#include "tools/RoomStreamWriter.h"
+
 namespace {
 
 void putSetVec3(CBinaryWriter& out, const SetVec3& v) {
@@ -260,4 +262,29 @@ Bytes writeSetFile(const SSetFileDesc& desc, SSetFileLayout* layout) {
   out.putBytes(writeNavMeshBlock(desc.nav, true));
   mark("end");
   return out.bytes();
+}
+
+Bytes writeSetFileWithRoomStreams(SSetFileDesc desc) {
+  std::vector<Bytes> blocks(desc.rooms.size());
+  for (size_t r = 0; r < desc.rooms.size(); ++r) {
+    std::vector<Bytes> packets;
+    bool geometry = false;
+    for (const SSetRenderPartDesc& part : desc.rooms[r].renderParts) {
+      geometry = geometry || !part.mesh.vertices.empty();
+      if (!(part.flags & 0x20000)) packets.push_back(writeMeshPacketBlock(part.mesh));
+    }
+    if (geometry) blocks[r] = writeRoomStreamBlock(packets, {});
+  }
+  // The offsets are fixed-size fields: the body keeps its length when they are filled in.
+  size_t offset = (writeSetFile(desc).size() + 31) & ~size_t(31);
+  for (size_t r = 0; r < desc.rooms.size(); ++r) {
+    if (blocks[r].empty()) continue;
+    desc.rooms[r].streamDataOffset = static_cast<int32_t>(offset);
+    desc.rooms[r].streamDataSize = static_cast<int32_t>(blocks[r].size());
+    offset += blocks[r].size();
+  }
+  Bytes file = writeSetFile(desc);
+  file.resize((file.size() + 31) & ~size_t(31), 0);
+  for (const Bytes& block : blocks) file.insert(file.end(), block.begin(), block.end());
+  return file;
 }

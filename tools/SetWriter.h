@@ -217,3 +217,7 @@ struct SSetFileLayout {
 };
 
 Bytes writeSetFile(const SSetFileDesc& desc, SSetFileLayout* layout = nullptr);
+// The set file followed by the streamed block of every room whose render parts carry
+// geometry (their packets, no textures), each from a multiple of 32 bytes; each such
+// room's stream offset and size name its block.
+Bytes writeSetFileWithRoomStreams(SSetFileDesc desc);

@@ -638,7 +638,7 @@ bool CNavMesh::buildShortestPathIterative(SNavMeshPathQuery* query) {
     for (int j = 1; j + 1 < workCount; ++j) {
       bool bKept = false;
       float nearestDistance = 0.0f;
-      CVector nearest;
+      CVector nearest = work[j];  // replaced by the first edge kept; read only then
       for (int e = 0; e < edges.m_aoEdges.n(); ++e) {
         const CVector q = navNearestOnEdgeXZ(edges.m_aoEdges[e], work[j]);
         const float d = navDistanceXZ(work[j], q);

@@ -496,6 +496,18 @@ struct SSetSavedStates {
     fFogMaxValue = CMini3D::fogMaxValue;
     nFogColor = CMini3D::getFogColor();
     eMtb = CMini3D::mtb;
+    // The device's save slots too: a material selected while changes are allowed goes back
+    // to these, and without them it would take whatever an earlier pass left there.
+    CMini3D::saveLightEnable = nLighting;
+    CMini3D::savePolyType = nPoly;
+    CMini3D::saveCullMode = nCull;
+    CMini3D::saveSrcBlend = eSrc;
+    CMini3D::saveDestBlend = nDest;
+    CMini3D::saveAlphaCompareFunc = nAlphaCmp;
+    CMini3D::saveFogMin = fFogMin;
+    CMini3D::saveFogMax = fFogMax;
+    CMini3D::saveFogMaxValue = fFogMaxValue;
+    CMini3D::saveFogColor = nFogColor;
   }
   void restore() const {
     CMini3D::setMultiTextureBlend(eMtb);
@@ -736,6 +748,7 @@ void CPortalSet::clearDisplayList(SDisplayListCallbackInfo* info, bool drawSky) 
     for (int i = 0; i < vis.m_nVisibleRoomCount; ++i) {
       const CRoom* room = getRoom(vis.m_anVisibleRooms[i]);
       if (room == nullptr || !room->m_bShowSky) continue;
+      CMini3D::traceNote("pass sky");
       gSkyBox->draw(room->m_nSkyIndex);
       drawn = true;
       if (room->m_bOutdoor && getWaterEnable() && m_oWater.fOpacity < 1.0f) gWater->renderOverSkyBox();

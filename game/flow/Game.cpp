@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/Prop.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
 #include "anim/SkeletalSystem.h"
@@ -7,6 +8,10 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/menus/FlashScreenBase.h"
+#include "game/ui/menus/FlashScreenContainerBase.h"
+#include "game/ui/menus/MenuWrapper.h"
+#include "platform/input/MenuControls.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -62,6 +67,10 @@ const int kDefaultFrameLimit = 60;
 const int kPhysicsSubsteps = 2;
 // The frame rate the game holds to (the console's 60 Hz video mode).
 const float kGameFrameRate = 30.0f;
+// The loading screen's frames before a level load: until it has been up for a second,
+// its fade-in done and its first hint shown, at most four seconds.
+const int kLoadingScreenShownFrames = 30;
+const int kLoadingScreenMaxFrames = 120;
 const int kTextureSlotCount = 768;
 
 const int kSpecialTextureSize = 256;
@@ -79,7 +88,7 @@ int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
 int s_nFrameLimit = kDefaultFrameLimit;
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
-bool getAutorunAllowed() { return OSHostGetOptionInt("autorun", 1) != 0; }
+bool getAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
 
 }  // namespace
 
@@ -104,11 +113,13 @@ bool CGame::init() {
   else OSReport("No message file %s\n", szMessageFile);
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
   initLowLevelControls();
+  defaultControls();
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
   // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
-  CScaleformGFx::init(0x700000, 0x700000);
+  CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
+  gMenuController->setupMenus();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
@@ -117,6 +128,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
+  CProp::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -162,6 +174,8 @@ void CGame::run() {
   // sample level is played. Without its level the run still presents its frames: the
   // failure is reported.
   const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
+  // The title: the menus over the front end until a level is chosen.
+  startFrontEnd(MenuWrapper::eMenuScreen_Title);
   if (!bAutorun) loadAndReadyLevel(kSampleLevel);
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
@@ -169,6 +183,8 @@ void CGame::run() {
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
   gameLoopGo(false, false);
+  // The loop's start hands the pad to the game; the title's menus still have it.
+  if (gMenuController->isMenuActive()) setMenuControlMode(1);
   initFrameTime();
   while (!gQuitFlag) {
     if (frameLimitReached()) {
@@ -180,6 +196,8 @@ void CGame::run() {
     wiiHandleHomeButton();
     if (frameLimitReached()) continue;
     simulate();
+    // The camera moves after the actors it follows.
+    if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
     processScreenFade();
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
@@ -189,6 +207,7 @@ void CGame::run() {
     renderDisplayList();
     CMini3D::toggle();
     ++gFramesPresented;
+    processGameMenu();
     computeFrameTime(kGameFrameRate);
   }
   gameLoopStop(false);
@@ -214,6 +233,8 @@ void CGame::computeFrameTime(float maxRate) {
 }
 
 void CGame::kill() {
+  // The menus live in the vector-UI kit, which the base's shut-down ends.
+  gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
   gGameViewList[0] = gRenderView = nullptr;
@@ -231,6 +252,7 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
   DynamicString error;
@@ -247,7 +269,11 @@ bool CGame::loadAndReadyLevel(const char* name) {
     unloadLevel();
     return false;
   }
+  gMenuController->CacheInGameMenus();
+  gMenuController->exitMenuSystem();
   buildSetActorList();
+  // The stock white and black textures and the stock materials, which the passes select.
+  CMini3D::cache2DTextures();
   // Loading the set reset its streaming; the level starts as after a jump, so the first
   // streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
@@ -255,6 +281,9 @@ bool CGame::loadAndReadyLevel(const char* name) {
   CPostProcessFx::cache();
   s_oGameView.reset();
   s_oGameView.cache(errors, warnings);
+  // The camera follows the level's first hero from the first frame on.
+  s_oGameView.setViewTarget(gHeroList[0]);
+  s_oGameView.process(0.0f);
   DynamicString scriptError;
   if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
@@ -262,6 +291,51 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          getLevelPackagesLoaded());
   skeletalModelMemoryUsageReport(gOutStreamDebug, false);
   return true;
+}
+
+void CGame::startFrontEnd(int screen) {
+  gMenuController->setupFrontEndMenus(false);
+  gMenuController->CacheFrontEndMenus();
+  gMenuController->prepScreen(screen);
+  gMenuController->activateMenuSystem();
+}
+
+void CGame::showLoadingScreen() {
+  gMenuController->setupInGameMenus(false);
+  gMenuController->prepLoadingScreen();
+  gMenuController->activateMenuSystem();
+  const FlashScreenContainerBase* container = gMenuController->m_poContainer;
+  int activeFrames = 0;
+  for (int frame = 0; frame < kLoadingScreenMaxFrames && activeFrames < kLoadingScreenShownFrames; ++frame) {
+    if (!gMenuController->isMenuActive()) break;
+    gMenuController->processInput(1.0f / kGameFrameRate);
+    gMenuController->renderScreen();
+    const FlashScreenBase* top = container != nullptr ? container->poTopScreen() : nullptr;
+    if (top != nullptr && top->m_eScreenState == FlashScreenBase::eScreenState_Active) ++activeFrames;
+  }
+}
+
+void CGame::processGameMenu() {
+  if (!gMenuController->isMenuActive()) return;
+  m_eGameLoopResult = gMenuController->processInput(m_fDt);
+  switch (m_eGameLoopResult) {
+    case 1:
+      if (gLevelToLoad[0] != 0) {
+        showLoadingScreen();
+        loadAndReadyLevel(gLevelToLoad);
+      }
+      break;
+    case 10:
+      gQuitFlag = 1;
+      break;
+    case 17:
+      // Back to the title: the main menu over the front end.
+      unloadLevel();
+      startFrontEnd(MenuWrapper::eMenuScreen_MainMenu);
+      break;
+    default:
+      break;
+  }
 }
 
 bool CGame::stepAutorun() {
@@ -339,6 +413,10 @@ void CGame::renderDisplayList() {
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  if (gMenuController->isMenuActive()) {
+    CMini3D::clear(2);
+    gMenuController->render();
+  }
   renderScreenFade();
   CMini3D::endScene();
 }
@@ -351,7 +429,10 @@ void CGame::createSpecialTextures() {
 }
 
 int mainProgram(int, char**) {
-  if (gGame.init()) gGame.run();
+  if (gGame.init()) {
+    gGame.run();
+    gMenuController->ReleaseInGame();
+  }
   gGame.kill();
   return 0;
 }

@@ -36,6 +36,13 @@ void CLZWDictionary::reset() {
   for (int j = 0; j < 256; ++j) m_poEntries[j] = SLZWEntry{static_cast<int16_t>(j), -1, -1, -1};
 }
 
+void CLZWDictionary::setCount(int count) {
+  m_nCount = count;
+  // Every add at a power-of-two count widened the codes by one bit.
+  m_nWidth = m_nInitialWidth;
+  for (int power = 256; power < count; power <<= 1) ++m_nWidth;
+}
+
 int CLZWDictionary::findChild(int entry, int byte) const {
   for (int child = m_poEntries[entry].nFirstChild; child >= 0; child = m_poEntries[child].nNextSibling)
     if (m_poEntries[child].nValue == byte) return child;

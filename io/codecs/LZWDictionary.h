@@ -39,6 +39,11 @@ class CLZWDictionary {
   int getCount() const { return m_nCount; }
   int getCapacity() const { return m_nCapacity; }
   const SLZWEntry* getEntries() const { return m_poEntries; }
+  // For the decoder, which writes its entries itself (without the child links, which only
+  // the encoder's searches use) and keeps the count in a register meanwhile.
+  SLZWEntry* getEntries() { return m_poEntries; }
+  // Sets the count as that many adds since the last reset would have, width included.
+  void setCount(int count);
 
   // Adds prefix's string plus byte: 0 when added, 1 when the table was full and has been
   // reset instead.

@@ -25,6 +25,24 @@ struct SReaderPlainTable {
 
 constexpr SReaderPlainTable s_readerPlain;
 
+// Per byte: 1 for the characters of a tag, 2 for those a one-line value can hold as they
+// stand (plain, and not a carriage return, which the line reads drop).
+const unsigned char kReaderTagChar = 1;
+const unsigned char kReaderValueChar = 2;
+struct SReaderCharClasses {
+  unsigned char anClass[256];
+  constexpr SReaderCharClasses() : anClass() {
+    for (int c = 0; c < 256; ++c) {
+      bool bTag = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-' || c == '.' || c == '[' || c == ']';
+      bool bValue = c != '\\' && !isValueSpecial(c) && c != '\r';
+      anClass[c] = static_cast<unsigned char>((bTag ? kReaderTagChar : 0) | (bValue ? kReaderValueChar : 0));
+    }
+  }
+};
+
+constexpr SReaderCharClasses s_readerClasses;
+
 // The character an escape pair stands for, or -1 for an invalid pair.
 int unescape(int c) {
   switch (c) {
@@ -107,6 +125,51 @@ struct SReaderMemoryCursor {
     poAt = c < poEnd ? c + 1 : poEnd;
     return line;
   }
+  // The common items in one pass: "<tag>", "</tag>" and "tag=", read exactly as the
+  // general scan would read them. The kind with the tag copied out, or 0 for any other
+  // item (nothing consumed then).
+  int takeSimpleItem(char* tag, int& tagLength) {
+    const unsigned char* c = poAt;
+    int kind = CReader::kItemProperty;
+    unsigned char close = '=';
+    if (c < poEnd && *c == '<') {
+      ++c;
+      kind = CReader::kItemBlockStart;
+      close = '>';
+      if (c < poEnd && *c == '/') {
+        ++c;
+        kind = CReader::kItemBlockEnd;
+      }
+    }
+    // The item, to its closing character, stays within the longest item text.
+    const unsigned char* itemLimit = poEnd - poAt > CRWBase::kMaxLineLength ? poAt + CRWBase::kMaxLineLength : poEnd;
+    const unsigned char* first = c;
+    const unsigned char* limit = itemLimit - c > CRWBase::kMaxTagLength ? c + CRWBase::kMaxTagLength : itemLimit;
+    while (c < limit && (s_readerClasses.anClass[*c] & kReaderTagChar)) ++c;
+    const unsigned char* last = c;
+    // A property's tag may stand apart from its "=".
+    if (close == '=') {
+      while (c < itemLimit && *c == ' ') ++c;
+    }
+    if (last == first || c >= itemLimit || *c != close) return 0;
+    tagLength = static_cast<int>(last - first);
+    std::memcpy(tag, first, tagLength);
+    tag[tagLength] = 0;
+    poAt = c + 1;
+    return kind;
+  }
+  // A one-line value that decodes to itself: characters that stand for themselves up to
+  // the line's end, the last not a space. Null for any other value (nothing consumed).
+  const char* takeSimpleValue(int& length) {
+    const unsigned char* limit = poEnd - poAt > CRWBase::kMaxLineLength ? poAt + CRWBase::kMaxLineLength : poEnd;
+    const unsigned char* c = poAt;
+    while (c < limit && (s_readerClasses.anClass[*c] & kReaderValueChar)) ++c;
+    if (c == poAt || isCharSpace(c[-1]) || (c < poEnd && *c != '\n')) return nullptr;
+    const char* value = reinterpret_cast<const char*>(poAt);
+    length = static_cast<int>(c - poAt);
+    poAt = c < poEnd ? c + 1 : poEnd;
+    return value;
+  }
   // Items end at the first "=" or ">", or at the end of the data. The item is left in
   // place: item points at it.
   int gatherItem(const char*& item, int& length) {
@@ -146,6 +209,8 @@ struct SReaderStreamCursor {
   }
   int getLine(char* buffer, int size) { return in.getLine(buffer, size); }
   const char* takePlainLine(int&) { return nullptr; }
+  int takeSimpleItem(char*, int&) { return 0; }
+  const char* takeSimpleValue(int&) { return nullptr; }
   // 1 with the item gathered into buffer (kLineBufferSize bytes), -1 when it is too long,
   // -2 on a stream error.
   int gatherItem(const char*& item, int& length) {
@@ -170,7 +235,8 @@ struct SReaderStreamCursor {
 
 CReader::CReader(CInStream& in)
     : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
-      m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_nTagLength(0), m_anTagCacheLength() {
+      m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_szItemTag(), m_nTagLength(0), m_anTagCacheLength(), m_anTagCachePrefix(),
+      m_nLentSlot(-1), m_nLentLength(0), m_poLentBody(nullptr), m_szLentTag() {
   m_szItemTag[0] = 0;
 }
 
@@ -194,6 +260,8 @@ int CReader::scanItem(TCursor& cursor, char* tag, String& error) {
     error.printf("Stream error");
     return kItemError;
   }
+  int simple = cursor.takeSimpleItem(tag, m_nTagLength);
+  if (simple != 0) return simple;
   const char* item;
   int length;
   int result = cursor.gatherItem(item, length);
@@ -332,37 +400,64 @@ int CReader::peekItem(char* tag, String& error) {
   return kind;
 }
 
-void CReader::assignTag(String& tag, const char* found, int length) {
+void CReader::assignTag(String& tag) {
+  const char* found = m_szItemTag;
+  int length = m_nTagLength;
   if (!tag.isFast() || length == 0) {
     tag = found;
     return;
   }
-  unsigned int hash = static_cast<unsigned int>(length) * 31u + static_cast<unsigned char>(found[0]) * 7u +
-                      static_cast<unsigned char>(found[length - 1]) * 3u +
-                      static_cast<unsigned char>(found[length / 2]);
-  int index = static_cast<int>(hash % kTagCacheSlots);
-  FastString& slot = m_aoTagCache[index];
-  const char* cached = slot;
-  bool bSame = m_anTagCacheLength[index] == length;
-  for (int i = 0; bSame && i < length; ++i) bSame = cached[i] == found[i];
-  if (!bSame) {
-    slot = found;
-    m_anTagCacheLength[index] = length;
+  // The body lent last goes back to its slot (left empty meanwhile) when the caller's text
+  // still holds it; otherwise that slot stays empty and builds a body when next needed.
+  // The text is compared too: the lent body may have been freed with the caller's text
+  // and its place given to another text; a body of the same text may take the slot all
+  // the same.
+  if (m_nLentSlot >= 0 && static_cast<const char*>(tag) == m_poLentBody &&
+      std::strncmp(tag, m_szLentTag, static_cast<size_t>(m_nLentLength) + 1) == 0) {
+    m_aoTagCache[m_nLentSlot].swap(tag);
+    m_anTagCacheLength[m_nLentSlot] = m_nLentLength;
   }
-  tag = slot;
+  m_nLentSlot = -1;
+  // Slots are found and told apart by the tag's length and first 8 characters (the item
+  // tag buffer always has 8 bytes to read); longer tags compare the rest.
+  uint64_t prefix;
+  std::memcpy(&prefix, found, sizeof prefix);
+  if (length < 8) prefix &= (uint64_t(1) << (8 * length)) - 1;
+  // Two slots may hold a tag: those of its hash and its neighbour; a new tag takes the
+  // free one, else the neighbour.
+  int home = static_cast<int>(((prefix ^ static_cast<uint64_t>(length)) * 0x9E3779B97F4A7C15ull) >> 57);
+  auto holds = [&](int slot) {
+    return m_anTagCacheLength[slot] == length && m_anTagCachePrefix[slot] == prefix &&
+           (length <= 8 || std::memcmp(static_cast<const char*>(m_aoTagCache[slot]) + 8, found + 8, length - 8) == 0);
+  };
+  int index = home;
+  if (!holds(index) && !holds(index = home ^ 1)) {
+    index = m_anTagCacheLength[home] == 0 ? home : home ^ 1;
+    m_aoTagCache[index] = found;
+    m_anTagCacheLength[index] = length;
+    m_anTagCachePrefix[index] = prefix;
+  }
+  FastString& slot = m_aoTagCache[index];
+  tag.empty();
+  tag.swap(slot);
+  m_nLentSlot = index;
+  m_nLentLength = length;
+  m_poLentBody = tag;
+  std::memcpy(m_szLentTag, found, static_cast<size_t>(length) + 1);
+  m_anTagCacheLength[index] = -1;
 }
 
 int CReader::readTag(String& tag, String& error) {
   char* found = m_szItemTag;
   int kind = readItem(found, error);
-  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
+  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag);
   return kind;
 }
 
 int CReader::peek(String& tag, String& error) {
   char* found = m_szItemTag;
   int kind = peekItem(found, error);
-  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag, found, m_nTagLength);
+  if (kind >= kItemBlockStart || kind == kItemError) assignTag(tag);
   return kind;
 }
 
@@ -482,8 +577,10 @@ bool CReader::scanValue(TCursor& cursor, String& error) {
     if (!scanMultiLineValue(cursor, out, error)) return false;
   } else {
     int length;
-    const char* inPlace = cursor.takePlainLine(length);
+    const char* inPlace = cursor.takeSimpleValue(length);
     if (inPlace) {
+      out.write(inPlace, length);
+    } else if ((inPlace = cursor.takePlainLine(length)) != nullptr) {
       if (!decodeLine(inPlace, length, out, true, false, error)) return false;
     } else {
       char line[kLineRoom];

@@ -16,6 +16,8 @@
 #include "io/MemoryStream.h"
 #include "io/text/RWBase.h"
 
+#include <cstdint>
+
 class CReader : public CRWBase {
  public:
   // Kind codes of readTag and peek.
@@ -83,8 +85,10 @@ class CReader : public CRWBase {
   bool takePeekedItem(int& kind);
   bool passOverProperty(String& error);
   // Hands a found tag to the caller's text. A pool text takes a body kept in a small table
-  // of recent tags, so that walking a text does not build a body per item.
-  void assignTag(String& tag, const char* found, int length);
+  // of recent tags, so that walking a text does not build a body per item. The body is
+  // lent: moved out of its slot into the caller's text, and moved back at the next hand-out
+  // if that text still holds it, so that a walk changes no reference counts.
+  void assignTag(String& tag);
   bool expectProperty(const char* name, bool bAlwaysCompare, String& error);
 
   CInStream& m_in;
@@ -106,7 +110,14 @@ class CReader : public CRWBase {
   // peeked item's tag stays here until the next scan.
   char m_szItemTag[kMaxTagLength + 1];
   int m_nTagLength;
-  static const int kTagCacheSlots = 64;
+  static const int kTagCacheSlots = 128;
   FastString m_aoTagCache[kTagCacheSlots];
   int m_anTagCacheLength[kTagCacheSlots];
+  uint64_t m_anTagCachePrefix[kTagCacheSlots];  // the first 8 characters, zero-filled
+  // The slot whose body was lent last (-1 when none; its length is -1 meanwhile), the
+  // tag's length, that body and the tag's text.
+  int m_nLentSlot;
+  int m_nLentLength;
+  const char* m_poLentBody;
+  char m_szLentTag[kMaxTagLength + 1];
 };

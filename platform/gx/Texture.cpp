@@ -149,29 +149,28 @@ namespace {
 
 bool isPowerOfTwoUpTo1024(int n) { return n > 0 && n <= 1024 && (n & (n - 1)) == 0; }
 
-// Bytes of the largest level and of the palette, or false for a type records cannot have.
-bool sizesOfType(int type, int width, int height, int* base, int* palette) {
-  int texels = width * height;
-  *palette = 0;
+// Bytes of the palette of a type records can have, or -1 for a type they cannot have.
+int paletteBytesOfType(int type) {
   switch (type) {
-    case 18: case 19: *base = texels; *palette = 512; return true;
-    // Palette indices with an RGB palette (and alpha bytes or an opacity map) are expanded
-    // to 32-bit texels when they are uploaded.
-    case 1: case 8: *base = texels * 4; return true;
-    case 42: *base = texels / 2; *palette = 32; return true;
-    case 2: case 3: case 17: *base = texels * 4; return true;
-    case 11: *base = texels / 2; return true;
-    case 53: *base = texels * 24; return true;
-    case 56: *base = texels; return true;
-    case 59: *base = texels * 2; return true;
-    default: return false;
+    case 18: case 19: return 512;
+    case 42: return 32;
+    case 1: case 2: case 3: case 8: case 11: case 17: case 53: case 56: case 59: return 0;
+    default: return -1;
   }
 }
 
-bool isExpandedType(int type) { return type == 1 || type == 2 || type == 8; }
+// Bytes of one level as the processor lays it out: whole tiles, each a number of 32-byte
+// units, a side halved below one texel still counted as one. No level of a type records
+// can have is empty, not even 1 by 1 of a 4-bit type. Palette indices with an RGB palette
+// (and alpha bytes or an opacity map) are expanded to 32-bit texels when they are
+// uploaded; a cube map holds six 32-bit faces.
+int levelBytesOfType(int type, int width, int height) {
+  const uint16_t w = static_cast<uint16_t>(width > 1 ? width : 1), h = static_cast<uint16_t>(height > 1 ? height : 1);
+  const int bytes = static_cast<int>(GXGetTexBufferSize(w, h, static_cast<uint32_t>(textureFormatOfType(type)), 0, 0));
+  return type == 53 ? 6 * bytes : bytes;
+}
 
-// Bytes of a 32-bit level as the processor lays it out: 4 by 4 tiles, 32-byte units.
-int rgba8LevelBytes(int width, int height) { return (((width + 3) & ~3) * ((height + 3) & ~3) * 4 + 31) & ~31; }
+bool isExpandedType(int type) { return type == 1 || type == 2 || type == 8; }
 
 // Writes the texels of every level of an indexed texture into 32-bit tiles: colour from
 // the palette's 256 RGB triples, alpha from its 256 alpha bytes or from the opacity map.
@@ -196,7 +195,7 @@ void expandIndexedTexels(const SAPITexture& source, int width, int height, int m
     }
     indices += w * h;
     if (opacity != nullptr) opacity += w * h;
-    out += rgba8LevelBytes(w, h);
+    out += GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), GX_TF_RGBA8, 0, 0);
   }
 }
 
@@ -266,18 +265,12 @@ void CTexture::allocate(const SAPITextureFormat& format, int noAllocation) {
   m_nType = format.m_nType;
   m_nMipCount = static_cast<uint16_t>(format.m_nType == 53 || format.m_nMipCount < 0 ? 0 : format.m_nMipCount);
   m_bOwnsMemory = 1;
-  int base = 0;
-  int palette = 0;
-  if (!sizesOfType(m_nType, m_nWidth, m_nHeight, &base, &palette)) {
-    GTFO("APIDLLallocateTexture : Unsupported texture format %d!", format.m_nType);
-  }
-  int size = base;
-  for (int level = 1; level <= m_nMipCount; ++level) size += base >> (2 * level);
-  if (isExpandedType(m_nType)) {
-    size = 0;
-    for (int level = 0; level <= m_nMipCount; ++level) size += rgba8LevelBytes(m_nWidth >> level, m_nHeight >> level);
-  }
-  m_nDataSize = (size + 31) & ~31;
+  const int palette = paletteBytesOfType(m_nType);
+  if (palette < 0) GTFO("APIDLLallocateTexture : Unsupported texture format %d!", format.m_nType);
+  int size = 0;
+  for (int level = 0; level <= m_nMipCount; ++level)
+    size += levelBytesOfType(m_nType, m_nWidth >> level, m_nHeight >> level);
+  m_nDataSize = size;
   m_nPaletteSize = palette;
   if (noAllocation) return;
   if (m_nDataSize == 0) GTFO("WHY am I allocating a zero-size texture?");
@@ -289,12 +282,17 @@ void CTexture::allocate(const SAPITextureFormat& format, int noAllocation) {
   }
 }
 
-void CTexture::upload(const void* image, const void* palette) {
+void CTexture::upload(const void* image, const void* palette, int imageBytes) {
   if (image == nullptr) GTFO("CTexture::upload - no texture data!");
   if (m_poImage == nullptr) GTFO("CTexture::upload - no texture memory allocated!");
   if (!uploadable(m_nType)) GTFO("Invalid texture type.");
   if (m_nType == 53) return;
-  if (image != m_poImage) memcpy(m_poImage, image, m_nDataSize);
+  // Each level takes whole tiles here, which can be more than the caller's texels hold.
+  if (image != m_poImage) {
+    const int copied = imageBytes < m_nDataSize ? (imageBytes > 0 ? imageBytes : 0) : m_nDataSize;
+    memcpy(m_poImage, image, copied);
+    memset(static_cast<uint8_t*>(m_poImage) + copied, 0, m_nDataSize - copied);
+  }
   if (m_poPalette != nullptr && palette != nullptr && palette != m_poPalette) {
     memcpy(m_poPalette, palette, m_nPaletteSize);
   }
@@ -349,7 +347,9 @@ int APIDLLuploadTexture(int handle, const SAPITexture* texture) {
     forgetBindings(target);
     return 0;
   }
-  target->upload(texture->m_poPixels, texture->m_poPalette);
+  const SAPITextureFormat& format = texture->m_oFormat;
+  target->upload(texture->m_poPixels, texture->m_poPalette,
+                 format.getMemorySizeInBytes() - getTextureTypePaletteBytes(format.m_nType));
   return 0;
 }
 
@@ -413,7 +413,8 @@ uint8_t* newPayloadBuffer(const SOptimizedPayload& payload) {
 }
 
 void uploadPayload(CTexture* target, uint8_t* buffer, const SOptimizedPayload& payload) {
-  target->upload(buffer + payload.nPaletteBytes, payload.nPaletteBytes > 0 ? buffer : nullptr);
+  target->upload(buffer + payload.nPaletteBytes, payload.nPaletteBytes > 0 ? buffer : nullptr,
+                 payload.nBufferSize - payload.nPaletteBytes);
   ourFree(buffer);
 }
 

@@ -32,10 +32,10 @@ class CTexture {
   // palette memory of its own (second bank). Fatal: a size that is not a power of two up
   // to 1024, an unknown type, no data or no memory.
   void allocate(const SAPITextureFormat& format, int noAllocation);
-  // Copies the image (and palette) into the record unless they are its own memory; the
-  // record is bound again on its next draw. Fatal: no data, no memory, a type that cannot
-  // be uploaded.
-  void upload(const void* image, const void* palette);
+  // Copies the image (imageBytes of it at most, the rest of the record zeroed) and the
+  // palette into the record unless they are its own memory; the record is bound again on
+  // its next draw. Fatal: no data, no memory, a type that cannot be uploaded.
+  void upload(const void* image, const void* palette, int imageBytes);
   // Frees what the record owns and its processor objects, and makes it free.
   void release();
 

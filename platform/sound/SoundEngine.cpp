@@ -201,7 +201,14 @@ bool CSoundEngine::init(const char* config, bool flag) {
     unlockMutex(streamingMutex);
   }
   memset(m_aBankSlots, 0, sizeof(m_aBankSlots));
-  if (loadBank(kWWiseInitBankFilename)) loadBank(kWWiseProjectBankFilename);
+  // The project's bank needs the init bank's settings: without them it is skipped, and
+  // the sound goes without a word unless that is said too.
+  if (loadBank(kWWiseInitBankFilename)) {
+    loadBank(kWWiseProjectBankFilename);
+  } else {
+    REDTEXT(DEBUG_CHANNEL_SOUND, "CSoundEngine::init() %s is skipped: it needs %s, which did not load\n",
+            kWWiseProjectBankFilename, kWWiseInitBankFilename);
+  }
   registerFixedGameObjects();
   m_bInitialized = true;
   return true;

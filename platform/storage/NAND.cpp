@@ -493,9 +493,13 @@ int CNAND::readFileAsync(const char* name, void* destination, int offset, int le
   m_poReadBuffer = static_cast<uint8_t*>(ourMemAlign2(32, units));
   if (m_poReadBuffer == nullptr) GTFO("No memory to allocate read write buffer");
   result = record(NANDSeek(&info, position - m_nReadOffset, kNANDSeekSet));
-  if (result >= 0)
-    result = record(NANDReadAsync(&info, m_poReadBuffer, static_cast<uint32_t>(units), nandCallback, &commandBlock));
-  if (result >= 0) return kStorageOk;
+  if (result >= 0) {
+    // A read that started belongs to its callback, which may be running already and
+    // records what follows: only a read that did not start is recorded here.
+    result = NANDReadAsync(&info, m_poReadBuffer, static_cast<uint32_t>(units), nandCallback, &commandBlock);
+    if (result >= 0) return kStorageOk;
+    record(result);
+  }
   m_poDestination = nullptr;
   ourFree(m_poReadBuffer);
   m_poReadBuffer = nullptr;

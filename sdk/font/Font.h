@@ -2,8 +2,9 @@
 // the game gives it, with per-character advance widths and glyph cells on texture sheets.
 //
 // The host font is made here, not copied from any console: one set of 8-bit characters
-// (0x20 to 0xFF) with simple generated glyph shapes, in both encodings (the encoding only
-// decides how big a block the game must give). Text is read one byte per character.
+// (0x20 to 0xFF, the Western character set) with glyphs of a free font that the build
+// rasterises (sdk/font/ROMFontImage.h), in both encodings (the encoding only decides how
+// big a block the game must give). Text is read one byte per character.
 #pragma once
 
 #include <cstdint>

@@ -145,7 +145,11 @@ enum GXAlphaOp { GX_AOP_AND = 0, GX_AOP_OR, GX_AOP_XOR, GX_AOP_XNOR };
 enum GXBlendMode { GX_BM_NONE = 0, GX_BM_BLEND, GX_BM_LOGIC, GX_BM_SUBTRACT };
 enum GXBlendFactor { GX_BL_ZERO = 0, GX_BL_ONE, GX_BL_SRCCLR, GX_BL_INVSRCCLR, GX_BL_SRCALPHA,
                      GX_BL_INVSRCALPHA, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA };
-enum GXLogicOp { GX_LO_CLEAR = 0, GX_LO_COPY = 3 };
+// The sixteen logic operations of the blender, source s and destination d: 0, s & d,
+// s & ~d, s, ~s & d, d, s ^ d, s | d, ~(s | d), ~(s ^ d), ~d, s | ~d, ~s, ~s | d, ~(s & d), 1.
+enum GXLogicOp { GX_LO_CLEAR = 0, GX_LO_AND, GX_LO_REVAND, GX_LO_COPY, GX_LO_INVAND, GX_LO_NOOP, GX_LO_XOR,
+                 GX_LO_OR, GX_LO_NOR, GX_LO_EQUIV, GX_LO_INV, GX_LO_REVOR, GX_LO_INVCOPY, GX_LO_INVOR,
+                 GX_LO_NAND, GX_LO_SET };
 enum GXFogType { GX_FOG_NONE = 0, GX_FOG_LIN = 2 };
 
 void GXSetCullMode(GXCullMode mode);

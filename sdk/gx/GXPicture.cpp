@@ -1,6 +1,12 @@
-// Pictures of the displayed frames and their PNG files.
+// Pictures of the displayed frames and their PNG files. The frames to keep are handed to a
+// writer thread that owns the PNG encoder: encoding and writing a frame takes as long as
+// drawing a simple one, and on the frame's path it would hold the game back by that much.
+// The writer holds at most kPendingPictures frames; a frame that finds them all waiting
+// waits for a free one, so memory stays bounded however slowly the files are written.
 #include "sdk/gx/GXPicture.h"
 
+#include "sdk/font/ROMFontImage.h"
+#include "sdk/gx/GX.h"
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
@@ -10,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace {
@@ -24,14 +31,201 @@ int s_nEvery = 1;
 
 bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error);
 
+const int kPendingPictures = 4;
+const int kPicturePathSize = 4096;
+
+// One frame waiting to be written, in a slot of its own (host memory, kept for reuse).
+struct SPendingPicture {
+  gxraster::CScratch<uint8_t> oRgb;
+  int nWidth = 0, nHeight = 0;
+  char szPath[kPicturePathSize] = {};
+};
+
+class CPictureWriter;
+CPictureWriter& pictureWriter();
+
+// The writer: a ring of slots, filled by the frame's thread and emptied in order by its own.
+// Plain host primitives: a forked child (a death test) makes them anew, since it inherits
+// them in whatever state the parent's threads had them.
+class CPictureWriter {
+ public:
+  CPictureWriter() {
+    pthread_mutex_init(&m_oMutex, nullptr);
+    pthread_cond_init(&m_oChanged, nullptr);
+    // The child has no writer thread and takes nothing pending: it starts a writer of its
+    // own on its first frame. The lock is held across the fork, so that no count is half
+    // changed in the child's copy.
+    pthread_atfork([] { pthread_mutex_lock(&pictureWriter().m_oMutex); },
+                   [] { pthread_mutex_unlock(&pictureWriter().m_oMutex); },
+                   [] {
+                     CPictureWriter& writer = pictureWriter();
+                     pthread_mutex_init(&writer.m_oMutex, nullptr);
+                     pthread_cond_init(&writer.m_oChanged, nullptr);
+                     writer.m_bStarted = false;
+                     writer.m_bWriting = false;
+                     writer.m_nFirst = writer.m_nCount = 0;
+                   });
+  }
+  ~CPictureWriter() {
+    pthread_mutex_lock(&m_oMutex);
+    m_bStopping = true;
+    pthread_cond_broadcast(&m_oChanged);
+    pthread_mutex_unlock(&m_oMutex);
+    if (m_bStarted) pthread_join(m_oThread, nullptr);
+  }
+
+  // Copies the frame into the next free slot, waiting for one while all are in use.
+  void post(const char* path, const uint8_t* rgb, int width, int height) {
+    pthread_mutex_lock(&m_oMutex);
+    // A host thread of its own, made without the console's heaps.
+    if (!m_bStarted) m_bStarted = pthread_create(&m_oThread, nullptr, &CPictureWriter::entry, this) == 0;
+    if (!m_bStarted) {
+      pthread_mutex_unlock(&m_oMutex);
+      std::string error;
+      if (!writePng(path, rgb, width, height, error)) OSReport("GX: %s\n", error.c_str());
+      return;
+    }
+    while (m_nCount == kPendingPictures) pthread_cond_wait(&m_oChanged, &m_oMutex);
+    SPendingPicture& slot = m_aoSlots[(m_nFirst + m_nCount) % kPendingPictures];
+    // The slot is the frame thread's until it is counted: copied outside the lock.
+    pthread_mutex_unlock(&m_oMutex);
+    slot.oRgb.resize(size_t(width) * height * 3);
+    std::memcpy(slot.oRgb.data(), rgb, slot.oRgb.size());
+    slot.nWidth = width;
+    slot.nHeight = height;
+    snprintf(slot.szPath, sizeof slot.szPath, "%s", path);
+    pthread_mutex_lock(&m_oMutex);
+    ++m_nCount;
+    pthread_cond_broadcast(&m_oChanged);
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+  // Returns once every frame handed over is written.
+  void flush() {
+    pthread_mutex_lock(&m_oMutex);
+    while (m_nCount != 0 || m_bWriting) pthread_cond_wait(&m_oChanged, &m_oMutex);
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+ private:
+  static void* entry(void* writer) {
+    static_cast<CPictureWriter*>(writer)->run();
+    return nullptr;
+  }
+  void run() {
+    pthread_mutex_lock(&m_oMutex);
+    for (;;) {
+      while (m_nCount == 0 && !m_bStopping) pthread_cond_wait(&m_oChanged, &m_oMutex);
+      if (m_nCount == 0) break;
+      SPendingPicture& slot = m_aoSlots[m_nFirst];
+      m_bWriting = true;
+      pthread_mutex_unlock(&m_oMutex);
+      std::string error;
+      if (!writePng(slot.szPath, slot.oRgb.data(), slot.nWidth, slot.nHeight, error)) OSReport("GX: %s\n", error.c_str());
+      pthread_mutex_lock(&m_oMutex);
+      m_bWriting = false;
+      m_nFirst = (m_nFirst + 1) % kPendingPictures;
+      --m_nCount;
+      pthread_cond_broadcast(&m_oChanged);
+    }
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+  SPendingPicture m_aoSlots[kPendingPictures];
+  int m_nFirst = 0;
+  int m_nCount = 0;
+  bool m_bWriting = false;
+  bool m_bStopping = false;
+  pthread_mutex_t m_oMutex;
+  pthread_cond_t m_oChanged;
+  pthread_t m_oThread = {};
+  bool m_bStarted = false;
+};
+
+// Made on first use and ended with the program, after writing what it still holds.
+CPictureWriter& pictureWriter() {
+  static CPictureWriter s_oWriter;
+  return s_oWriter;
+}
+
 }  // namespace
+
+namespace {
+
+// Takes the frame as the last one shown and hands it to the writer when it is to be kept.
+void showPicture(int width, int height) {
+  s_nLastWidth = width;
+  s_nLastHeight = height;
+  uint32_t number = s_nTaken++;
+  if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
+  char path[kPicturePathSize];
+  snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
+  pictureWriter().post(path, s_oLastRgb.data(), width, height);
+}
+
+// The ROM font's advance of a character, and whether it has a glyph.
+int fatalScreenAdvance(uint8_t c) { return c < kROMFontFirstChar ? 0 : kROMFontWidths[c - kROMFontFirstChar]; }
+
+uint8_t fatalScreenChar(uint8_t c) { return c == '\t' ? ' ' : (fatalScreenAdvance(c) != 0 ? c : '?'); }
+
+// The glyph of the character with its cell's top left at (x, y), blending the colours by
+// its 4-bit coverage.
+void drawFatalScreenGlyph(int width, int height, int x, int y, uint8_t c, const GXColor& fore, const GXColor& back) {
+  int sheet = 0, cellX = 0, cellY = 0;
+  romFontCellOf(c, &sheet, &cellX, &cellY);
+  const uint8_t* image = kROMFontSheets + size_t(sheet) * kROMFontSheetBytes;
+  for (int ty = 0; ty < kROMFontCellHeight; ++ty)
+    for (int tx = 0; tx < kROMFontCellWidth; ++tx) {
+      const int px = x + tx, py = y + ty, sx = cellX + tx, sy = cellY + ty;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const uint8_t pair = image[((sy / 8) * (kROMFontSheetSide / 8) + sx / 8) * 32 + (sy % 8) * 4 + (sx % 8) / 2];
+      const int coverage = (sx % 2 == 0 ? pair >> 4 : pair) & 15;
+      if (coverage == 0) continue;
+      uint8_t* out = &s_oLastRgb[(size_t(py) * width + px) * 3];
+      const uint8_t f[3] = {fore.r, fore.g, fore.b}, b[3] = {back.r, back.g, back.b};
+      for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>((b[i] * (15 - coverage) + f[i] * coverage + 7) / 15);
+    }
+}
+
+// The width of the word starting at text (up to a space, a line feed or the end).
+int fatalScreenWordWidth(const char* text) {
+  int width = 0;
+  for (; *text && *text != ' ' && *text != '\n'; ++text) width += fatalScreenAdvance(fatalScreenChar(static_cast<uint8_t>(*text)));
+  return width;
+}
+
+}  // namespace
+
+void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background, const char* message) {
+  if (!gxraster::g_bDrawing) return;
+  // The operating system shows it in a video mode of its own: the whole 640 by 480 screen.
+  const int width = 640, height = 480;
+  s_oLastRgb.resize(size_t(width) * height * 3);
+  for (size_t p = 0; p < size_t(width) * height; ++p) {
+    s_oLastRgb[3 * p] = background.r;
+    s_oLastRgb[3 * p + 1] = background.g;
+    s_oLastRgb[3 * p + 2] = background.b;
+  }
+  const int right = width - kGXFatalScreenMargin;
+  int x = kGXFatalScreenMargin, y = kGXFatalScreenMargin;
+  for (const char* p = message != nullptr ? message : ""; *p; ++p) {
+    const uint8_t c = fatalScreenChar(static_cast<uint8_t>(*p));
+    const bool wordStart = p == message || p[-1] == ' ' || p[-1] == '\n';
+    if (*p == '\n' || (wordStart && c != ' ' && x > kGXFatalScreenMargin && x + fatalScreenWordWidth(p) > right)) {
+      x = kGXFatalScreenMargin;
+      y += kGXFatalScreenLineHeight;
+      if (*p == '\n') continue;
+    }
+    drawFatalScreenGlyph(width, height, x, y, c, foreground, background);
+    x += fatalScreenAdvance(c);
+  }
+  showPicture(width, height);
+}
 
 namespace gxraster {
 
 // Called by the display copy with the embedded frame buffer (RGBA rows).
 void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
-  s_nLastWidth = width;
-  s_nLastHeight = height;
   s_oLastRgb.resize(size_t(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = efb + (size_t(top + y) * efbWidth + left) * 4;
@@ -42,12 +236,7 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
       out[3 * x + 2] = row[4 * x + 2];
     }
   }
-  uint32_t number = s_nTaken++;
-  if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
-  char path[4096];
-  snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
-  std::string error;
-  if (!writePng(path, s_oLastRgb.data(), width, height, error)) OSReport("GX: %s\n", error.c_str());
+  showPicture(width, height);
 }
 
 }  // namespace gxraster
@@ -55,8 +244,11 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
 void GXHostSetDrawing(bool drawing) { gxraster::g_bDrawing = drawing; }
 bool GXHostDrawing() { return gxraster::g_bDrawing; }
 
+void GXHostFlushPictures() { pictureWriter().flush(); }
+
 void GXHostSetShots(const char* folder, int every) {
   if (folder == nullptr) {
+    GXHostFlushPictures();
     s_oFolder.clear();
     return;
   }

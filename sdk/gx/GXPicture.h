@@ -19,8 +19,13 @@ struct SGXPicture {
 void GXHostSetDrawing(bool drawing);
 bool GXHostDrawing();
 // Writes every Nth displayed frame into the folder (made if missing) as frame-NNNNN.png,
-// NNNNN counting display copies from 0; turns drawing on. A null folder stops writing.
+// NNNNN counting display copies from 0; turns drawing on. The files are written by a
+// thread of their own, a few frames behind at most (a frame waits while they are all
+// pending). A null folder writes what is pending, then stops writing.
 void GXHostSetShots(const char* folder, int every);
+// Returns once every frame handed to the writer is in its file. The process's end (its
+// calls that never return, and the end of main) writes them too.
+void GXHostFlushPictures();
 // The frame the last display copy showed (empty before any).
 const SGXPicture& GXHostLastPicture();
 // Display copies executed while drawing.
@@ -28,6 +33,16 @@ uint32_t GXHostPicturesTaken();
 // The embedded frame buffer's colour (0xRRGGBBAA) and 24-bit depth at a pixel; 0 outside.
 uint32_t GXHostEfbColour(int x, int y);
 uint32_t GXHostEfbDepth(int x, int y);
+
+// The console's fatal screen as the next displayed frame (640 by 480), when pictures are
+// drawn: the message in the foreground colour on the background, in the ROM font, from the top left
+// with a margin, lines broken at spaces to fit the screen and at line feeds. Nothing
+// while drawing is off.
+struct GXColor;
+void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background, const char* message);
+// Where the fatal screen starts its text, and its lines' height, in pixels.
+const int kGXFatalScreenMargin = 48;
+const int kGXFatalScreenLineHeight = 26;
 
 // PNG files (8-bit RGB, no time stamp: the same picture gives the same bytes).
 bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& error);

@@ -178,7 +178,12 @@ void writeTraceLine(const SGXFrameRecord& frame) {
   }
   fputc('\n', s_poTrace);
   for (size_t i = 0; i < frame.oNotes.size(); ++i) writeTraceNote(frame, i);
-  fflush(s_poTrace);
+  // A file that takes the opening but not the lines (a full disc, /dev/full) would lose
+  // the trace without a word.
+  if (fflush(s_poTrace) != 0 || ferror(s_poTrace)) {
+    const char* path = OSHostGetOption("gx-trace", "");
+    OSHostRefuseOption("gx-trace", path, "needs a file that can be written: its lines could not be written");
+  }
 }
 
 }  // namespace

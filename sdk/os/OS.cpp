@@ -2,6 +2,8 @@
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
+#include "sdk/gx/GXPicture.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -28,9 +30,15 @@ std::atomic<bool> s_keepRecords{false};
 
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
   if (s_exitHook) s_exitHook(kind, text);
+  // The frames already shown are written before the process goes.
+  GXHostFlushPictures();
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
   std::fflush(stderr);
+#ifdef GAME_FUZZ_BUILD
+  // A fatal stop is what the fuzzer hunts: a crash it keeps the input of.
+  if (kind == kOSHostExitFatal) std::abort();
+#endif
   _exit(code);
 }
 
@@ -60,16 +68,22 @@ void OSReport(const char* format, ...) {
   std::fflush(stdout);
 }
 
-void OSHostSetOptions(int argc, char** argv) {
+void OSHostSetOptions(int argc, char** argv, const char* const* known, int knownCount) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) continue;
-    arg += 2;
-    const char* equals = std::strchr(arg, '=');
-    if (equals)
-      OSHostSetOption(std::string(arg, equals - arg).c_str(), equals + 1);
-    else
-      OSHostSetOption(arg, "1");
+    const char* name = std::strncmp(arg, "--", 2) == 0 ? arg + 2 : nullptr;
+    const char* equals = name ? std::strchr(name, '=') : nullptr;
+    const std::string key = name ? (equals ? std::string(name, equals - name) : std::string(name)) : std::string();
+    bool bKnown = false;
+    for (int k = 0; k < knownCount && !bKnown; ++k) bKnown = key == known[k];
+    if (!bKnown) {
+      // A mistyped option would otherwise leave the run on its default without a word.
+      std::string text = std::string("host option ") + arg + ": ";
+      text += name ? "is not an option of this program" : "is not an option (--name=value)";
+      for (int k = 0; k < knownCount; ++k) text += std::string(k ? ", --" : "; the options are --") + known[k];
+      endProcess(kOSHostExitOption, "*** bad host option ***", text.c_str(), 2);
+    }
+    OSHostSetOption(key.c_str(), equals ? equals + 1 : "1");
   }
 }
 
@@ -116,9 +130,25 @@ int OSHostGetOptionInt(const char* name, int fallback) {
   return static_cast<int>(value);
 }
 
+int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest) {
+  const int value = OSHostGetOptionInt(name, fallback);
+  if (value < lowest || value > highest) {
+    char need[96];
+    std::snprintf(need, sizeof need, "needs a whole number from %d to %d", lowest, highest);
+    OSHostRefuseOption(name, OSHostGetOption(name, ""), need);
+  }
+  return value;
+}
+
 void OSHostRefuseOption(const char* name, const char* value, const char* need) {
-  char text[512];
+  char text[1024];
   std::snprintf(text, sizeof text, "host option --%s=%.200s: %s", name, value ? value : "", need);
+  endProcess(kOSHostExitOption, "*** bad host option ***", text, 2);
+}
+
+void OSHostRefuseSetting(const char* name, const char* value, const char* need) {
+  char text[512];
+  std::snprintf(text, sizeof text, "host setting %s=%.200s: %s", name, value ? value : "", need);
   endProcess(kOSHostExitOption, "*** bad host option ***", text, 2);
 }
 
@@ -154,7 +184,9 @@ void OSHostPressPowerButton() {
 
 void OSHostSetExitHook(OSHostExitHook hook) { s_exitHook = hook; }
 
-void OSFatal(GXColor, GXColor, const char* message) {
+void OSFatal(GXColor foreground, GXColor background, const char* message) {
+  // The screen a player would see, as a picture when pictures are drawn.
+  GXHostShowFatalScreen(foreground, background, message ? message : "");
   endProcess(kOSHostExitFatal, "*** fatal screen ***", message ? message : "", 1);
 }
 

@@ -28,12 +28,25 @@ struct SBank {
   uint32_t size = 0;
 };
 
+// A bank enlarged by the environment: a whole number of MiB in decimal from the
+// console's size up to the largest bank. Anything else ends the run, as a bad host
+// option does, rather than leaving the bank at its size without a word.
 uint32_t sizeFromEnvironment(const char* name, uint32_t fallback) {
   const char* text = std::getenv(name);
   if (!text) return fallback;
-  long mib = std::strtol(text, nullptr, 10);
-  uint32_t size = mib > 0 ? static_cast<uint32_t>(mib) << 20 : 0;
-  return (size >= fallback && size <= kMaxBank) ? size : fallback;
+  const uint32_t lowest = fallback >> 20, highest = kMaxBank >> 20;
+  uint32_t mib = 0;
+  bool digits = *text != 0 && (text[0] != '0' || text[1] == 0);
+  for (const char* c = text; digits && *c; ++c) {
+    digits = *c >= '0' && *c <= '9' && mib <= highest;
+    mib = mib * 10 + static_cast<uint32_t>(*c - '0');
+  }
+  if (!digits || mib < lowest || mib > highest) {
+    char need[96];
+    std::snprintf(need, sizeof need, "needs a whole number of MiB from %u to %u, in decimal", lowest, highest);
+    OSHostRefuseSetting(name, text, need);
+  }
+  return mib << 20;
 }
 
 char* mapBank(uintptr_t place, uint32_t size) {

@@ -7,18 +7,24 @@
 
 // Host options, given on the command line as --name=value (or --name for "1"), or in the
 // environment as GAME_NAME=value (the only way for what is read before main runs).
-// Stand-ins read them by name; unknown names are kept and ignored.
-void OSHostSetOptions(int argc, char** argv);
+// Stand-ins read them by name. The command line's arguments must each be an option whose
+// name is one of the known names (knownCount of them): any other argument ends the run
+// through OSHostRefuseOption, naming the options there are.
+void OSHostSetOptions(int argc, char** argv, const char* const* known, int knownCount);
 const char* OSHostGetOption(const char* name, const char* fallback);
 // The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
 // the run through OSHostRefuseOption.
 int OSHostGetOptionInt(const char* name, int fallback);
+// The same, and a number outside lowest to highest ends the run too.
+int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest);
 // A null value forgets the option: the environment answers for it again.
 void OSHostSetOption(const char* name, const char* value);
 // Ends the run over an option it cannot use: "host option --name=value: need" on stderr,
 // exit status 2 (the exit hook sees kOSHostExitOption first).
 [[noreturn]] void OSHostRefuseOption(const char* name, const char* value, const char* need);
+// The same over a setting only the environment gives: "host setting NAME=value: need".
+[[noreturn]] void OSHostRefuseSetting(const char* name, const char* value, const char* need);
 
 // The stand-ins' records of what they were asked (the sound kit's call log, the graphics
 // processor's per-frame call and draw lists) grow with every call, so they are kept only

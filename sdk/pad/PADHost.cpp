@@ -288,7 +288,9 @@ bool PADHostParseScript(const char* text, char* error, int errorSize) {
 }
 
 bool PADHostLoadScript(const char* path, char* error, int errorSize) {
-  int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  // Not blocking: a FIFO or a device would otherwise hold the run at the opening, before
+  // it can be refused as no file.
+  int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
   if (fd < 0) {
     setError(error, errorSize, "cannot open '%.200s'", path ? path : "");
     return false;

@@ -12,6 +12,9 @@ enum {
   SC_LANG_SPANISH = 4,
   SC_LANG_ITALIAN = 5,
   SC_LANG_DUTCH = 6,
+  SC_LANG_SIMP_CHINESE = 7,
+  SC_LANG_TRAD_CHINESE = 8,
+  SC_LANG_KOREAN = 9,
 };
 
 uint8_t SCGetLanguage();

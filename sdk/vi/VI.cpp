@@ -138,11 +138,19 @@ uint32_t VIGetNextField() {
   return interlaced ? (s_nRetraceCount + 1) % 2 : 1;
 }
 
-uint32_t VIGetTvFormat() { return static_cast<uint32_t>(OSHostGetOptionInt("tv-format", VI_NTSC)); }
-uint32_t VIGetDTVStatus() { return static_cast<uint32_t>(OSHostGetOptionInt("dtv", 0)); }
+// Each setting takes the values the console's can have; any other ends the run.
+uint32_t VIGetTvFormat() {
+  const int format = OSHostGetOptionIntInRange("tv-format", VI_NTSC, VI_NTSC, VI_EURGB60);
+  if (format != VI_NTSC && format != VI_PAL && format != VI_MPAL && format != VI_EURGB60)
+    OSHostRefuseOption("tv-format", OSHostGetOption("tv-format", ""),
+                       "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
+  return static_cast<uint32_t>(format);
+}
+
+uint32_t VIGetDTVStatus() { return static_cast<uint32_t>(OSHostGetOptionIntInRange("dtv", 0, 0, 1)); }
 
 uint32_t VIGetScanMode() {
-  int mode = OSHostGetOptionInt("scan-mode", VI_INTERLACE);
+  int mode = OSHostGetOptionIntInRange("scan-mode", VI_INTERLACE, VI_INTERLACE, VI_PROGRESSIVE);
   return static_cast<uint32_t>(mode == VI_PROGRESSIVE && VIGetDTVStatus() != 1 ? VI_INTERLACE : mode);
 }
 

@@ -2,6 +2,7 @@
 // refused level leaves nothing loaded.
 #include "core/StrList.h"
 #include "framework/cinematics/Cinemat.h"
+#include "sdk/os/OSHost.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 
@@ -240,6 +241,35 @@ TEST_F(CLevelFileTest, AMissingLevelFailsAndAReloadReplacesTheOldLevel) {
   ASSERT_TRUE(load(writeLevelText(levelWithActors({"C"})), error));
   EXPECT_EQ(game().getActorCount(), 1);
   EXPECT_EQ(game().findActorByName("A"), nullptr);
+}
+
+// An empty (or emptied) level file still loads, as a level of no actors, but says so on
+// the warning channel; a level with actors says nothing.
+TEST_F(CLevelFileTest, ALevelWithoutActorsLoadsAndSaysSo) {
+  const struct {
+    const char* szLabel;
+    std::string text;
+    bool bWarned;
+  } cases[] = {
+      {"empty file", "", true},
+      {"blank lines", "\n\n  \n", true},
+      {"actors", writeLevelText(levelWithActors({"A"})), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szLabel);
+    DynamicString error;
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    const bool bOk = load(c.text, error);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", nullptr);
+    EXPECT_TRUE(bOk) << static_cast<const char*>(error);
+    EXPECT_EQ(warnings.find("Level world\\test.lvl holds no actors: it loads as an empty level") !=
+                  std::string::npos,
+              c.bWarned)
+        << warnings;
+    game().unloadLevel();
+  }
 }
 
 TEST_F(CLevelFileTest, GettingReadyWithoutScriptsReportsItAndStillSetsUpTheActors) {

@@ -276,11 +276,15 @@ TEST_F(WorldSetPass, ARestingBodyTakesItsCachedContactsInsteadOfATest) {
 }
 
 TEST(WorldSetNormals, OppositeNormalsTakeTheirFacesNormals) {
+  // Every corner is set: a vector's default constructor leaves it unset, even in braces,
+  // and the same-triangle rule compares all three corners.
   SCollisionTri up{}, down{};
   up.setNormal(CVector(0, 1, 0));
   down.setNormal(CVector(0.6f, -0.8f, 0));
+  up.m_vecP0 = down.m_vecP0 = CVector(0, 0, 0);
   up.m_vecP1 = CVector(1, 0, 0);
   down.m_vecP1 = CVector(0, 0, 1);
+  up.m_vecP2 = down.m_vecP2 = CVector(0, 1, 0);
   auto result = [](const SCollisionTri* tri, const CVector& normal) {
     SCollisionResult r;
     r.reset();

@@ -265,7 +265,7 @@ TEST_F(HomeButtonTest, LayoutArchiveByConsoleLanguage) {
   const SLayoutCase cases[] = {
       {"0", "homeBtn.arc"},     {"1", "homeBtn_ENG.arc"}, {"2", "homeBtn_GER.arc"}, {"3", "homeBtn_FRA.arc"},
       {"4", "homeBtn_SPA.arc"}, {"5", "homeBtn_ITA.arc"}, {"6", "homeBtn_NED.arc"}, {"7", "homeBtn.arc"},
-      {"200", "homeBtn.arc"},
+      {"9", "homeBtn.arc"},
   };
   CTempDisc disc;
   std::vector<std::string> files;

@@ -4,10 +4,14 @@
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
 #include "tests/TestGameBase.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +26,22 @@ TEST(Startup, ClockRunsAt1180000TicksASecondAndWraps) {
   OSHostAdvanceClock(51 * 2);
   EXPECT_EQ(getTime(), 1u);
   OSHostSetClock(nullptr);
+}
+
+// The command line takes the options the README lists and no others: a row of its
+// options table is "| `--name=...` | what |".
+TEST(Startup, TheKnownHostOptionsAreTheReadmesOptions) {
+  std::ifstream readme(std::string(GAME_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme.good());
+  std::set<std::string> listed;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| `--", 0) != 0) continue;
+    const size_t end = line.find_first_of("=`", 5);
+    listed.insert(line.substr(5, end - 5));
+  }
+  const std::set<std::string> known(kHostOptionNames, kHostOptionNames + kHostOptionCount);
+  EXPECT_EQ(listed, known);
+  EXPECT_EQ(known.size(), static_cast<size_t>(kHostOptionCount)) << "a name listed twice";
 }
 
 TEST(Startup, ArgumentVectorIsEmpty) {
@@ -55,7 +75,7 @@ TEST_P(StartupLanguageDeathTest, ConsoleLanguageMapsToGameLanguage) {
 INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguageDeathTest,
                          ::testing::Values(SLanguageCase{"0", 5}, SLanguageCase{"1", 0}, SLanguageCase{"2", 4},
                                            SLanguageCase{"3", 1}, SLanguageCase{"4", 3}, SLanguageCase{"5", 2},
-                                           SLanguageCase{"6", 7}, SLanguageCase{"7", 0}, SLanguageCase{"255", 0}));
+                                           SLanguageCase{"6", 7}, SLanguageCase{"7", 0}, SLanguageCase{"9", 0}));
 
 // A game that is saving for a while: it refuses a reset the first few times it is asked.
 class CSavingGame : public CTestGameBase {

@@ -34,8 +34,12 @@ SFontDesc lettersFont() {
 
 class BitFont : public ::testing::Test {
  protected:
-  // Drawing selects the font's pages, which must be in the texture cache.
-  void SetUp() override { initTexture(kBitFontTestTextureSlots); }
+  // Drawing selects the font's pages, which must be in the texture cache, and scales each
+  // colour's alpha by the device's opacity, which other tests leave where they set it.
+  void SetUp() override {
+    initTexture(kBitFontTestTextureSlots);
+    CMini3D::setARGB(0xFFFFFFFFu);
+  }
   void TearDown() override { killTexture(); }
   void load(CBitFont& font, const SFontDesc& desc, const char* name = "letters.fnt") {
     DynamicString error;
@@ -73,6 +77,52 @@ TEST_F(BitFont, HeaderValueCountsAndVersions) {
     }
     EXPECT_EQ(font.getCharCount() > 0, c.loads);
   }
+}
+
+TEST_F(BitFont, LetterSpacingOutsideItsRangeIsRefused) {
+  struct SCase {
+    const char* label;
+    std::string text;
+    bool loads;
+    const char* error;
+  };
+  auto spaced = [](int version, int spacing) {
+    SFontDesc desc = lettersFont();
+    desc.version = version;
+    desc.letterSpacing = spacing;
+    if (version == 1) desc.chars.resize(5);
+    if (version == 2) desc.chars.pop_back();
+    return writeFont(desc);
+  };
+  const SCase cases[] = {
+      {"widest", spaced(3, 1024), true, ""},
+      {"narrowest", spaced(2, -1024), true, ""},
+      {"too wide", spaced(3, 1025), false, "f.fnt is corrupt: letter spacing 1025 is outside -1024..1024"},
+      {"too narrow", spaced(1, -1025), false, "f.fnt is corrupt: letter spacing -1025 is outside -1024..1024"},
+      // Ten digits wrap when read as an int.
+      {"beyond an int", "\n2\n\n6666666666,3,2,1,0", false,
+       "f.fnt is corrupt: letter spacing -1923267926 is outside -1024..1024"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CBitFont font;
+    DynamicString error;
+    EXPECT_EQ(loadFontText(font, c.text, "f.fnt", error), c.loads);
+    EXPECT_STREQ(error, c.error);
+  }
+}
+
+TEST_F(BitFont, FittingAtAScaleBeyondTheRangeOfIntIsTooWide) {
+  SFontDesc desc = lettersFont();
+  desc.chars[0].width = 30;  // "a": 3e9 wide at this scale
+  CBitFont font;
+  load(font, desc);
+  font.setScale(1e8f);
+  char out[16];
+  int consumed = -1;
+  EXPECT_EQ(font.fitText("ab", out, sizeof out, 100, 0x10, &consumed), 2);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(consumed, 0);
 }
 
 TEST_F(BitFont, VersionsReadTheirFields) {

@@ -247,6 +247,27 @@ TEST_F(MaterialCache, EmbeddedReferencesByNameOrBody) {
   CMaterialCache::removeReference(embedded);
 }
 
+// A reference whose name no material can hold is refused with the loader's error (a
+// fuzzed one of 3000 characters once overran the message it was quoted in).
+TEST_F(MaterialCache, AReferenceNameLongerThanAMaterialHoldsIsRefused) {
+  const struct {
+    size_t nLength;
+    const char* szError;
+  } cases[] = {
+      {255, "Can't cache material '"},
+      {256, "CMaterialCache::loadBinary - a material name of 256 characters, the most is 255"},
+      {3000, "CMaterialCache::loadBinary - a material name of 3000 characters, the most is 255"},
+  };
+  for (const auto& c : cases) {
+    CBinaryWriter out;
+    out.putString(std::string(c.nLength, 'n'), 4);
+    CInStreamMemory stream(out.bytes().data(), static_cast<int>(out.size()));
+    DynamicString error;
+    EXPECT_EQ(CMaterialCache::loadBinary(stream, 1, error), nullptr) << c.nLength;
+    EXPECT_EQ(std::string(error).rfind(c.szError, 0), 0u) << static_cast<const char*>(error);
+  }
+}
+
 TEST_F(MaterialCache, CacheAndSelectPutTexturesOnTheirStages) {
   SMaterialWriterDesc desc;
   desc.textures[0] = "d0.tga";

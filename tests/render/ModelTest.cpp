@@ -168,6 +168,20 @@ TEST_F(ModelFiles, PartMatricesInterpolateAndClamp) {
   model.freeMemory();
 }
 
+namespace {
+
+// A header whose counts are given and whose file holds no parts.
+void countsOnly(SModelWriterDesc& desc, const std::array<int, 4>& counts, int frames) {
+  desc.materials.clear();
+  desc.collisionParts.clear();
+  desc.tagParts.clear();
+  desc.renderParts.clear();
+  desc.countOverrides = counts;
+  desc.frameCount = frames;
+}
+
+}  // namespace
+
 TEST_F(ModelFiles, RecoverableErrorsAsATable) {
   struct SCase {
     const char* label;
@@ -194,6 +208,13 @@ TEST_F(ModelFiles, RecoverableErrorsAsATable) {
        "CModel - Corrupt counts: 5000 render, 2 collision and 1 tag parts, 2 materials, 1 frames"},
       {"no frames", [](SModelWriterDesc& d) { d.frameCount = 0; },
        "CModel - Corrupt counts: 2 render, 2 collision and 1 tag parts, 2 materials, 0 frames"},
+      // Counts whose product of parts and frames wraps 64 bits once looked small enough.
+      {"parts times frames wraps", [](SModelWriterDesc& d) { countsOnly(d, {{1, 0x7FFFFFFF, 0, 0}}, 153391690); },
+       "CModel - Corrupt counts: 1 render, 2147483647 collision and 0 tag parts, 0 materials, 153391690 frames"},
+      {"every count huge", [](SModelWriterDesc& d) { countsOnly(d, {{16256, 1868709632, 31076, 0}}, 1065353216); },
+       "CModel - Corrupt counts: 16256 render, 1868709632 collision and 31076 tag parts, 0 materials, 1065353216 frames"},
+      {"frames of one tag beyond the data", [](SModelWriterDesc& d) { countsOnly(d, {{0, 0, 1, 0}}, 0x7FFFFFFF); },
+       "CModel - Corrupt counts: 0 render, 0 collision and 1 tag parts, 0 materials, 2147483647 frames"},
   };
   for (const SCase& c : cases) {
     SModelWriterDesc desc = crateDesc();

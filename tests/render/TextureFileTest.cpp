@@ -148,6 +148,10 @@ TEST_F(CTextureFileTest, BadFilesAreRefusedBeforeTheBackEndHoldsAnythingAndGetTh
       {"not a power of two", [] { return withHeader(17, 100, 64, 0); }, "texture size 100x64 is not a power of two"},
       {"too large", [] { return withHeader(17, 2048, 8, 0); }, "texture size 2048x8"},
       {"no size", [] { return withHeader(17, 0, 8, 0); }, "texture size 0x8"},
+      // Half a byte a texel, rounded down: one texel of a 4-bit type stores nothing.
+      {"single compressed texel", [] { return withHeader(11, 1, 1, 0); },
+       "a 1x1 texture of type 11 (GC compressed) holds no texel data"},
+      {"single 16-colour texel", [] { return withHeader(42, 1, 1, 0); }, "a 1x1 texture of type 42"},
       {"DXT1", [] { return withHeader(43, 8, 8, 0); }, "type 43 (Win32 DXT1) is not supported by the graphics back end"},
       {"DXT3", [] { return withHeader(23, 8, 8, 0); }, "type 23 (Win32 DXT3) is not supported"},
       {"DXT5", [] { return withHeader(50, 8, 8, 0); }, "type 50 (Win32 DXT5) is not supported"},

@@ -151,6 +151,21 @@ TEST(C2DTransform, EqualityIgnoresTheUnusedFieldsOfConstantControllers) {
   EXPECT_FALSE(a == c);
 }
 
+// A waveform whose value times the frame count leaves int's range shows the first frame.
+TEST(C2DTransform, AnAnimationValueBeyondIntShowsTheFirstFrame) {
+  C2DTransform huge;
+  huge.frameColumns = 1024;
+  huge.frameRows = 1024;
+  huge.animation() = SWaveformControl{eWaveType_Constant, 1e30f, 0.0f, 1.0f, 0.0f};
+  huge.flags = C2DTransform::kAnimationFrames;
+  C2DTransform first = huge;
+  first.animation().bias = 0.0f;
+  float matrix[8], expected[8];
+  huge.computeTransform(0.5f, matrix);
+  first.computeTransform(0.5f, expected);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(matrix[i], expected[i]) << i;
+}
+
 TEST(C2DTransform, BinaryFormRoundTrip) {
   STransformWriterDesc desc;
   desc.flags = 4;
@@ -199,6 +214,14 @@ TEST(C2DTransformDeathTest, BadVersionsTooManyKeysAndShortReadsStop) {
   STransformWriterDesc tooMany;
   tooMany.keyCount = 17;
   EXPECT_DEATH(loadTransformBytes(transformBytes(tooMany)), "17 frame keys, the most is 16");
+  // A grid whose frame count would not fit an int (as a fuzzed material had it).
+  STransformWriterDesc wide;
+  wide.frameColumns = 1409286146;
+  wide.frameRows = 2;
+  EXPECT_DEATH(loadTransformBytes(transformBytes(wide)), "a frame grid of 1409286146 by 2, the most is 1024 by 1024");
+  STransformWriterDesc tall;
+  tall.frameRows = 1025;
+  EXPECT_DEATH(loadTransformBytes(transformBytes(tall)), "a frame grid of 1 by 1025");
   STransformWriterDesc twoKeys;
   twoKeys.keys = {{0, 1.0f}, {1, 2.0f}};
   Bytes whole = transformBytes(twoKeys);

@@ -12,6 +12,10 @@
 #include "tools/CinematWriter.h"
 #include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
+#include "tools/FontWriter.h"
+#include "tools/LevelListWriter.h"
+#include "tools/MaterialWriter.h"
+#include "tools/ModelWriter.h"
 #include "tools/MovieWriter.h"
 #include "tools/NavMeshWriter.h"
 #include "tools/OstrelWriter.h"
@@ -328,9 +332,87 @@ Bytes setFileSeed(bool full) {
   return writeSetFile(set);
 }
 
-}  // namespace
+// A bitmap font as its target takes it: the version (0 to 2 for 1 to 3) and the scale in
+// sixteenths as two bytes, then the file after its version line; version 1's range line
+// is two bytes more before the rest, and the target writes it back.
+Bytes bitmapFontSeed(const SFontDesc& desc) {
+  const std::string text = writeFont(desc);
+  size_t at = text.find('\n') + 1;
+  at = text.find('\n', at) + 1;  // past the version line
+  Bytes seed = {static_cast<uint8_t>(desc.version - 1), 15};
+  if (desc.version != 1) {
+    seed.insert(seed.end(), text.begin() + static_cast<long>(at), text.end());
+    return seed;
+  }
+  size_t range = text.find("// first, last\n", at);
+  size_t chars = text.find('\n', range + 15) + 1;
+  seed.push_back(static_cast<uint8_t>(desc.chars.front().text[0]));
+  seed.push_back(static_cast<uint8_t>(desc.chars.back().text[0]));
+  seed.insert(seed.end(), text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(range));
+  seed.insert(seed.end(), text.begin() + static_cast<long>(chars), text.end());
+  return seed;
+}
 
-namespace {
+std::vector<std::pair<std::string, Bytes>> bitmapFontSeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (int version : {1, 2, 3}) {
+    SFontDesc desc = describeAsciiFont(6);
+    desc.version = version;
+    desc.chars.resize(12);
+    if (version == 3) desc.chars[2].advance = 9;
+    seeds.push_back({"version" + std::to_string(version), bitmapFontSeed(desc)});
+  }
+  SFontDesc margins = describeAsciiFont(4);
+  margins.headerValues = 11;
+  margins.letterSpacing = -2;
+  seeds.push_back({"eleven_values", bitmapFontSeed(margins)});
+  return seeds;
+}
+
+// Material references as models and packages hold them: embedded bodies (a zero word,
+// then the body) and a name.
+std::vector<std::pair<std::string, Bytes>> materialSeeds() {
+  SModelMaterialRef plain;
+  plain.body.textures[0] = "wall.tga";
+  SModelMaterialRef animated;
+  animated.body.blendType = 2;
+  animated.body.transform.flags = 4 | 16;
+  animated.body.transform.frameColumns = 2;
+  animated.body.transform.frameRows = 2;
+  animated.body.transform.keys = {{1, 0.5f}, {3, 1.0f}};
+  animated.body.transform.controllers[1] = {1, 2, 0.0f, 1.0f, 0.5f, 0.0f};
+  SModelMaterialRef named;
+  named.name = "stock\\black";
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (const auto& seed : {std::make_pair("plain", plain), std::make_pair("animated", animated),
+                           std::make_pair("named", named)}) {
+    CBinaryWriter out;
+    writeMaterialRef(out, seed.second);
+    seeds.push_back({seed.first, out.bytes()});
+  }
+  return seeds;
+}
+
+// Model files: a crate of two render parts, a collision part, a tag and two materials,
+// animated over three frames, and an empty model.
+std::vector<std::pair<std::string, Bytes>> modelSeeds() {
+  SModelWriterDesc crate = describeTriangleModel(1, "stock\\black");
+  SModelMaterialRef embedded;
+  embedded.body.blendType = 1;
+  crate.materials.push_back(embedded);
+  SRenderPartWriterDesc lid = crate.renderParts[0];
+  lid.name = "lid";
+  lid.materialIndex = 1;
+  crate.renderParts.push_back(lid);
+  SCollisionWriterDesc hull;
+  hull.name = "hull";
+  hull.vertices = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  hull.triangles = {{{0, 1, 2}}};
+  crate.collisionParts.push_back(hull);
+  crate.tagParts = {"muzzle"};
+  crate.frameCount = 3;
+  return {{"crate", writeModel(crate)}, {"empty", writeModel(SModelWriterDesc())}};
+}
 
 // Rasteriser recordings, made by the graphics stand-in's recorder: an empty one, and one
 // of a textured, fogged triangle and a line shown by a display copy.
@@ -404,6 +486,10 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   bool bOk = true;
   bOk &= saveRecordingSeeds(root + "/gx_raster_recording");
+  bOk &= save(root + "/level_list/two_levels", bytesOf(writeLevelList({"Level9Boss.lvl", "Level1.lvl"})));
+  bOk &= save(root + "/level_list/crlf_blank_missing",
+              bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));
+  bOk &= save(root + "/level_list/long_line", bytesOf(writeLevelList({std::string(600, 'L'), "Level1.lvl"})));
   bOk &= save(root + "/user_data/empty", writeUserData({}));
   bOk &= save(root + "/user_data/mixed",
               writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),
@@ -531,6 +617,9 @@ int main(int argc, char** argv) {
   for (const auto& seed : ostrelSeeds()) bOk &= save(root + "/ostrel_program/" + seed.first, bytesOf(seed.second));
   for (const auto& seed : cinematSeeds()) bOk &= save(root + "/cinemat_file/" + seed.first, seed.second);
   for (const auto& seed : vectorMovieSeeds()) bOk &= save(root + "/vector_movie/" + seed.first, seed.second);
+  for (const auto& seed : bitmapFontSeeds()) bOk &= save(root + "/bitmap_font/" + seed.first, seed.second);
+  for (const auto& seed : materialSeeds()) bOk &= save(root + "/material_file/" + seed.first, seed.second);
+  for (const auto& seed : modelSeeds()) bOk &= save(root + "/model_file/" + seed.first, seed.second);
   if (!bOk) fprintf(stderr, "could not write every seed under %s\n", root.c_str());
   return bOk ? 0 : 1;
 }

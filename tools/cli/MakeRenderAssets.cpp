@@ -3,15 +3,23 @@
 // Every "<name>.tex.txt", "<name>.mtb.txt" and "<name>.smb.txt" below the folder becomes
 // "<name>.tex", "<name>.mtb" or "<name>.smb" beside it, and the description is removed from
 // the disc. "#" starts a comment; each other line is a keyword and its values.
-//   texture:  type <n> | size <width> <height> | mips <n> | fill <hex byte of every payload byte>
+//   texture:  type <n> | size <width> <height> | mips <n> | fill <hex byte of every payload byte> |
+//             a painting recipe line (tools/TexturePainter.h: colour, noise, bricks, ...), which
+//             makes the payload the painted 32-bit texels and their mips (type 17)
 //   material: texture <slot 0-10 in file order> <name> | blendMode <n> | blendType <n> |
 //             flags <hex> | alphaRef <n> | cullMode <n> | textureClamp <n> |
 //             selfIllumination <hex>
 //   model:    material <name> | part <name> <material index> <triangles> |
-//             collision <name> <min x y z> <max x y z> | tag <name> | box <min x y z> <max x y z>
+//             collision <name> <min x y z> <max x y z> | tag <name> | box <min x y z> <max x y z> |
+//             solid <part> <material index> <min x y z> <max x y z> <texture repeat size> |
+//             cylinder <part> <material index> <radius> <bottom y> <top y> <sides> |
+//             dome <part> <material index> <radius> <rings> <sides> <horizon RRGGBBAA> <zenith RRGGBBAA> |
+//             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders)
 #include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
+#include "tools/MeshBuilder.h"
 #include "tools/ModelWriter.h"
+#include "tools/TexturePainter.h"
 #include "tools/TextureWriter.h"
 
 #include <cstdio>
@@ -54,21 +62,105 @@ SCollisionWriterDesc collisionBox(const std::string& name, const float* c) {
   return mesh;
 }
 
-// The payload is made once the description is read: every byte the fill.
+// The payload is made once the description is read: every byte the fill, or the painted
+// texels when the description paints.
 struct SSampleTextureDesc {
   STextureFileDesc file;
   int fill = 0xFF;
+  std::vector<std::pair<std::string, std::vector<std::string>>> paint;
 };
 
 bool readTextureLine(std::istringstream& words, const std::string& keyword, SSampleTextureDesc& t) {
   if (keyword == "type") return static_cast<bool>(words >> t.file.type);
-  if (keyword == "size") return words >> t.file.width >> t.file.height && t.file.width > 0 && t.file.height > 0;
+  if (keyword == "size")
+    return words >> t.file.width >> t.file.height && t.file.width > 0 && t.file.height > 0 && t.file.width <= 1024 &&
+           t.file.height <= 1024;
   if (keyword == "mips") return words >> t.file.mipCount && t.file.mipCount >= 0;
   if (keyword == "fill") return words >> std::hex >> t.fill && t.fill >= 0 && t.fill <= 0xFF;
+  std::vector<std::string> values;
+  for (std::string word; words >> word;) values.push_back(word);
+  // Checked against a small canvas now, painted at its size once the size is known.
+  STextureImage trial(4, 4);
+  if (!paintTextureLine(trial, keyword, values)) return false;
+  t.paint.emplace_back(keyword, values);
+  return true;
+}
+
+bool makeTexturePayload(SSampleTextureDesc& texture) {
+  const STextureFileDesc& f = texture.file;
+  const int64_t size = textureFilePayloadBytes(f.type, f.width, f.height, f.mipCount);
+  if (texture.paint.empty()) {
+    texture.file.payload.assign(static_cast<size_t>(size), static_cast<uint8_t>(texture.fill));
+    return true;
+  }
+  STextureImage image(f.width, f.height);
+  for (const auto& line : texture.paint) paintTextureLine(image, line.first, line.second);
+  texture.file.payload = encodeTextureRGBA8(image, f.mipCount);
+  if (f.type != 17 || static_cast<int64_t>(texture.file.payload.size()) != size) {
+    fprintf(stderr, "a painted texture is of type 17 with sides of at least 4 texels at every mip level\n");
+    return false;
+  }
+  return true;
+}
+
+// Light baked into a model's solids once the whole description is read.
+struct SSampleModelDesc {
+  SModelWriterDesc model;
+  MeshVec3 ambient = {{1, 1, 1}};
+  std::vector<SMeshLightDesc> lights;
+  std::vector<bool> baked;  // per render part: its colours come from the light
+};
+
+SRenderPartWriterDesc* addGeometryPart(std::istringstream& words, SSampleModelDesc& m, bool baked) {
+  SRenderPartWriterDesc part;
+  if (!(words >> part.name >> part.materialIndex) || part.materialIndex < 0) return nullptr;
+  m.model.renderParts.push_back(part);
+  m.baked.push_back(baked);
+  return &m.model.renderParts.back();
+}
+
+// The geometry keywords of a model description.
+bool readModelGeometryLine(std::istringstream& words, const std::string& keyword, SSampleModelDesc& m) {
+  if (keyword == "ambient") return static_cast<bool>(words >> m.ambient[0] >> m.ambient[1] >> m.ambient[2]);
+  if (keyword == "sun") return readMeshSunLight(words, m.lights);
+  if (keyword == "solid") {
+    SRenderPartWriterDesc* part = addGeometryPart(words, m, true);
+    std::array<float, 6> box;
+    SMeshSurfaceDesc surface;
+    if (part == nullptr) return false;
+    for (float& value : box)
+      if (!(words >> value)) return false;
+    if (!(words >> surface.uvSize) || surface.uvSize <= 0.0f) return false;
+    addMeshBox(part->mesh, box, surface);
+    return true;
+  }
+  if (keyword == "cylinder") {
+    SRenderPartWriterDesc* part = addGeometryPart(words, m, true);
+    float radius = 0, y0 = 0, y1 = 0;
+    int sides = 0;
+    if (part == nullptr || !(words >> radius >> y0 >> y1 >> sides) || sides < 3 || sides > 256) return false;
+    addMeshCylinder(part->mesh, 0.0f, 0.0f, y0, y1, radius, sides);
+    return true;
+  }
+  if (keyword == "dome") {
+    SRenderPartWriterDesc* part = addGeometryPart(words, m, false);
+    float radius = 0;
+    int rings = 0, sides = 0;
+    std::string horizon, zenith;
+    uint32_t low = 0, high = 0;
+    if (part == nullptr || !(words >> radius >> rings >> sides >> horizon >> zenith) || rings < 1 || rings > 64 ||
+        sides < 3 || sides > 128 || !readTextureColour(horizon, &low) || !readTextureColour(zenith, &high))
+      return false;
+    addMeshDome(part->mesh, radius, rings, sides, low, high);
+    return true;
+  }
   return false;
 }
 
-bool readModelLine(std::istringstream& words, const std::string& keyword, SModelWriterDesc& m) {
+bool readModelLine(std::istringstream& words, const std::string& keyword, SSampleModelDesc& sample) {
+  SModelWriterDesc& m = sample.model;
+  if (keyword == "solid" || keyword == "cylinder" || keyword == "dome" || keyword == "ambient" || keyword == "sun")
+    return readModelGeometryLine(words, keyword, sample);
   if (keyword == "material") {
     SModelMaterialRef material;
     return static_cast<bool>(words >> material.name) && (m.materials.push_back(material), true);
@@ -80,6 +172,7 @@ bool readModelLine(std::istringstream& words, const std::string& keyword, SModel
     part.mesh.vertexCount = 3 * triangles;
     part.mesh.faceCount = triangles;
     m.renderParts.push_back(part);
+    sample.baked.push_back(false);
     return true;
   }
   if (keyword == "tag") {
@@ -114,18 +207,21 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
   if (hasSuffix(name, ".tex.txt")) {
     SSampleTextureDesc texture;
     if (!readDescription(description, texture, readTextureLine)) return false;
-    const int64_t size =
-        textureFilePayloadBytes(texture.file.type, texture.file.width, texture.file.height, texture.file.mipCount);
-    texture.file.payload.assign(static_cast<size_t>(size), static_cast<uint8_t>(texture.fill));
+    if (!makeTexturePayload(texture)) return false;
     bytes = writeTextureFile(texture.file);
   } else if (hasSuffix(name, ".mtb.txt")) {
     SMaterialWriterDesc material;
     if (!readDescription(description, material, readMaterialLine)) return false;
     bytes = writeMaterial(material);
   } else {
-    SModelWriterDesc model;
-    if (!readDescription(description, model, readModelLine)) return false;
-    bytes = writeModel(model);
+    SSampleModelDesc sample;
+    if (!readDescription(description, sample, readModelLine)) return false;
+    for (size_t p = 0; p < sample.model.renderParts.size(); ++p) {
+      SMeshWriterDesc& mesh = sample.model.renderParts[p].mesh;
+      if (sample.baked[p]) bakeMeshLighting(mesh, sample.ambient, sample.lights);
+      fitMeshToGeometry(mesh);
+    }
+    bytes = writeModel(sample.model);
   }
   return writeDescribedFile(out, bytes);
 }

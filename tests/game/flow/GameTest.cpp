@@ -10,6 +10,7 @@
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
+#include "tests/game/flow/GameRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +19,10 @@
 
 namespace {
 
-class CGameRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    PADHostReset();
-    gQuitFlag = 0;
-    // Other suites' stand-in game objects point gGameBase elsewhere and clear it when they
-    // go; the game's own object is the one the program has.
-    gGameBase = &gGame;
-    // The plain run: the sample disc's command file is replayed by its own test.
-    OSHostSetOption("autorun", "0");
-  }
-  void TearDown() override {
-    OSHostSetOption("frames", "60");
-    OSHostSetOption("padscript", "");
-    OSHostSetOption("autorun", nullptr);
-    OSHostSetClock(nullptr);
-    CMini3D::toggleCallback = nullptr;
-    gQuitFlag = 0;
-    PADHostReset();
-  }
 
-  // Runs the game whole and returns what it wrote to standard output.
-  std::string runGame() {
-    testing::internal::CaptureStdout();
-    if (gGame.init()) gGame.run();
-    gGame.kill();
-    return testing::internal::GetCapturedStdout();
-  }
-};
+// The sample level's rooms stream their geometry: when the level goes, the set's streaming
+// reset presents three more frames, so that nothing still draws what it frees.
+const int kLevelUnloadFrames = 3;
 
 TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   OSHostSetOption("frames", "5");
@@ -55,11 +31,11 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
 
   std::string output = runGame();
 
-  EXPECT_EQ(gFrameNumber, nFrames + 5);
+  EXPECT_EQ(gFrameNumber, nFrames + 5 + kLevelUnloadFrames);
   // One read at start-up, then one per presented frame.
-  EXPECT_EQ(PADHostReads(), nReads + 1 + 5);
+  EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Loaded level sample: 4 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample: 9 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);
@@ -99,7 +75,7 @@ TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
 
   std::string output = runGame();
 
-  EXPECT_EQ(gFrameNumber, nFrames + 3) << "the frame that was ending is still presented";
+  EXPECT_EQ(gFrameNumber, nFrames + 3 + kLevelUnloadFrames) << "the frame that was ending is still presented";
   EXPECT_NE(output.find("Presented 3 frames"), std::string::npos) << output;
 }
 
@@ -107,7 +83,7 @@ TEST_F(CGameRunTest, NoFramesAskedForPresentsNone) {
   OSHostSetOption("frames", "0");
   const int nFrames = gFrameNumber;
   std::string output = runGame();
-  EXPECT_EQ(gFrameNumber, nFrames);
+  EXPECT_EQ(gFrameNumber, nFrames + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 0 frames, 0 controller polls"), std::string::npos) << output;
 }
 
@@ -152,7 +128,7 @@ TEST_F(CGameRunTest, ThousandsOfFramesKeepTheHeapsAtTheirLevel) {
 
   std::string output = runGame();
 
-  ASSERT_EQ(s_nToggles, 3000) << output;
+  ASSERT_EQ(s_nToggles, 3000 + kLevelUnloadFrames) << output;
   for (int bank = 0; bank < 2; ++bank) {
     EXPECT_LE(s_anUsedBlocks[1][bank], s_anUsedBlocks[0][bank] + 8)
         << "bank " << bank + 1 << ": " << s_anUsedBlocks[0][bank] << " blocks at frame 200, "

@@ -2,6 +2,8 @@
 // however the data is cut into pieces, and gives back all the codec heap it took.
 #include "io/codecs/CodecFactory.h"
 #include "io/codecs/CodecHeap.h"
+#include "io/codecs/LZWCompress.h"
+#include "io/codecs/LZWDecompress.h"
 #include "tests/io/codecs/CodecDriver.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,30 @@ TEST(CodecRoundTrip, LZWReproducesRandomBytesOfEverySize) {
       EXPECT_EQ(decoded.nResult, kCodecDone);
       EXPECT_TRUE(decoded.output == input) << decoded.output.size() << " of " << input.size() << " bytes";
     }
+  }
+  EXPECT_EQ(codecHeapUsedBytes(), heapBefore);
+}
+
+// A dictionary wider than the factory's: codes of 14 bits, which the quick code parse
+// (built for the factory's 13) leaves to the parse by definition. (The widest, 32,768
+// entries, needs more codec heap than there is.)
+TEST(CodecRoundTrip, LZWOfAWiderDictionaryReproducesItsInput) {
+  int heapBefore = codecHeapUsedBytes();
+  const int kCapacity = 16384;
+  Bytes input = randomBytes(200000, 5);
+  SCodecRun encoded;
+  {
+    CLZWCompress encoder(kCapacity, 8, 255);
+    encoder.start();
+    encoded = runCodec(encoder, input);
+  }
+  ASSERT_EQ(encoded.nResult, kCodecDone);
+  for (int outRoom : {0, 7}) {
+    CLZWDecompress decoder(kCapacity, 8);
+    decoder.start();
+    SCodecRun decoded = runCodec(decoder, encoded.output, 0, outRoom);
+    EXPECT_EQ(decoded.nResult, kCodecDone);
+    EXPECT_TRUE(decoded.output == input) << decoded.output.size() << " of " << input.size() << " bytes";
   }
   EXPECT_EQ(codecHeapUsedBytes(), heapBefore);
 }

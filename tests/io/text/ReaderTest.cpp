@@ -269,4 +269,66 @@ TEST(CReader, EmptyValueStreamHoldsNoData) {
   EXPECT_LT(value->eof(), 0);
 }
 
+// The tag's body is lent to the caller's text and taken back at the next peek. Whatever
+// the caller does with its texts meanwhile (copies it, peeks into another text, gives
+// the reader a dynamic text, outlives the reader), every text keeps the tag it was given.
+TEST(CReader, TagsHandedOutStayWithTheirTexts) {
+  const char* text = "<Level>\n\tname = a\n\tflags = 7\n\tname = b\n\tmass = 1\n</Level>\n";
+  FastString outlives;
+  {
+    CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+    CReader reader(in);
+    DynamicString error;
+    FastString tag, other, copy;
+    DynamicString dynamic;
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemBlockStart);
+    EXPECT_STREQ(tag, "Level");
+    copy = tag;
+    ASSERT_TRUE(reader.beginBlock("Level", error));
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty);
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(copy, "Level");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(other, error), CReader::kItemProperty);
+    EXPECT_STREQ(other, "flags");
+    EXPECT_STREQ(tag, "name");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(tag, error), CReader::kItemProperty);
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(other, "flags");
+    ASSERT_TRUE(reader.skip(error));
+    ASSERT_EQ(reader.peek(dynamic, error), CReader::kItemProperty);
+    EXPECT_STREQ(dynamic, "mass");
+    ASSERT_EQ(reader.peek(outlives, error), CReader::kItemProperty);
+    EXPECT_STREQ(outlives, "mass");
+    EXPECT_STREQ(tag, "name");
+    EXPECT_STREQ(copy, "Level");
+  }
+  EXPECT_STREQ(outlives, "mass");
+}
+
+// A lent body freed with the caller's text may be given to another text at the same
+// place; the reader must not take that text back as the tag it lent.
+TEST(CReader, ATagWhoseTextDiedIsNotTakenBack) {
+  const char* text = "a = 1\nb = 2\na = 3\n";
+  CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+  CReader reader(in);
+  DynamicString error;
+  {
+    FastString first;
+    ASSERT_EQ(reader.peek(first, error), CReader::kItemProperty);
+    EXPECT_STREQ(first, "a");
+  }
+  // A text of the same size, likely placed where the freed body was.
+  FastString second;
+  second = "q";
+  ASSERT_TRUE(reader.skip(error));
+  ASSERT_EQ(reader.peek(second, error), CReader::kItemProperty);
+  EXPECT_STREQ(second, "b");
+  ASSERT_TRUE(reader.skip(error));
+  FastString third;
+  ASSERT_EQ(reader.peek(third, error), CReader::kItemProperty);
+  EXPECT_STREQ(third, "a");
+}
+
 }  // namespace

@@ -19,12 +19,18 @@ struct SSizeCase {
   int nDataSize, nPaletteSize, nMipCount;
 };
 
-TEST_F(CTextureTest, DataSizeCoversEveryMipLevelRoundedTo32Bytes) {
+TEST_F(CTextureTest, DataSizeCoversEveryMipLevelInWholeTiles) {
   const SSizeCase cases[] = {
       {17, 512, 256, 3, 696320, 0, 3},  // 512 x 256 x 4 x (1 + 1/4 + 1/16 + 1/64)
       {18, 64, 64, 0, 4096, 512, 0},   {19, 16, 16, 1, 320, 512, 1}, {42, 8, 8, 0, 32, 32, 0},
-      {11, 4, 4, 2, 32, 0, 2},         {53, 16, 16, 5, 6144, 0, 0},  {56, 32, 32, 1, 1280, 0, 1},
-      {59, 8, 8, 0, 128, 0, 0},
+      {53, 16, 16, 5, 6144, 0, 0},     {56, 32, 32, 1, 1280, 0, 1},  {59, 8, 8, 0, 128, 0, 0},
+      // Each level takes whole tiles of at least 32 bytes, however few texels it has: no
+      // accepted texture is empty, not even a single texel of a 4-bit type.
+      {11, 4, 4, 2, 96, 0, 2},         {11, 1, 1, 0, 32, 0, 0},      {42, 1, 1, 0, 32, 32, 0},
+      {42, 2, 1, 1, 64, 32, 1},        {18, 1, 1, 0, 32, 512, 0},    {56, 1, 2, 0, 32, 0, 0},
+      {59, 1, 1, 0, 32, 0, 0},
+      // A side halved below one texel counts as one, as the processor samples it.
+      {17, 8, 2, 3, 320, 0, 3},
       // Indexed types expand to 32-bit tiles: a 1 by 1 texture still takes a 4 by 4 tile.
       {2, 1, 1, 0, 64, 0, 0},          {8, 8, 8, 1, 320, 0, 1},      {1, 8, 2, 0, 128, 0, 0},
   };

@@ -50,10 +50,26 @@ TEST_F(CSoundTest, StartUpHandsTheKitItsSettingsInOrder) {
   EXPECT_TRUE(AkHostGetCalls().empty());
 }
 
+// A damaged init bank fails with its own warning, and the project bank it keeps from
+// loading says so too; the engine still starts, without sound.
+TEST_F(CSoundTest, ADamagedInitBankSaysTheProjectBankIsSkipped) {
+  Bytes damaged = writeSoundBank("Init.bnk", {});
+  damaged[0] = 'X';
+  m_disc.write(std::string(kSoundBankFolder) + "Init.bnk", damaged);
+  bool bStarted = false;
+  const std::string warnings = captureWarnings([&] { bStarted = gSound->init(nullptr, false); });
+  EXPECT_TRUE(bStarted);
+  EXPECT_NE(warnings.find("Unable to load sound bank Init.bnk"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("Global.bnk is skipped: it needs Init.bnk, which did not load"), std::string::npos)
+      << warnings;
+  EXPECT_EQ(AkHostGetBankCount(), 0);
+}
+
 TEST_F(CSoundTest, TheConsoleSoundModeSelectsTheOutput) {
-  const char* aszModes[] = {"0", "1", "2", "7"};
-  const char* aszOutputs[] = {"0", "0", "2", "0"};
-  for (int n = 0; n < 4; ++n) {
+  // The console has no other mode: another value ends the run (the host option's table).
+  const char* aszModes[] = {"0", "1", "2"};
+  const char* aszOutputs[] = {"0", "0", "2"};
+  for (int n = 0; n < 3; ++n) {
     OSHostSetOption("sound-mode", aszModes[n]);
     AkHostClearCalls();
     ASSERT_TRUE(gSound->init(nullptr, false));

@@ -6,17 +6,19 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
+const char* const kTestOptionNames[] = {"disc", "verbose"};
+
 TEST(OSHostOptions, CommandLineThenEnvironment) {
-  char program[] = "game", disc[] = "--disc=some/where", flag[] = "--verbose", stray[] = "plain";
-  char* args[] = {program, disc, flag, stray};
-  OSHostSetOptions(4, args);
+  char program[] = "game", disc[] = "--disc=some/where", flag[] = "--verbose";
+  char* args[] = {program, disc, flag};
+  OSHostSetOptions(3, args, kTestOptionNames, 2);
   EXPECT_STREQ(OSHostGetOption("disc", nullptr), "some/where");
   EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "1");
-  EXPECT_EQ(OSHostGetOption("plain", nullptr), nullptr);
 
   setenv("GAME_SOME_NUMBER", "20", 1);
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 20);
@@ -48,6 +50,41 @@ TEST(OSHostOptionsDeathTest, ANumberThatIsNotPlainDecimalEndsTheRun) {
         ::testing::ExitedWithCode(2), "host option --frames=.*: needs a whole number from 0 to 2147483647")
         << value;
   }
+}
+
+// A mistyped option or a stray word ends the run naming the options there are, instead
+// of leaving the run on its defaults.
+TEST(OSHostOptionsDeathTest, AnArgumentThatIsNoKnownOptionEndsTheRun) {
+  const struct {
+    const char* szArgument;
+    const char* szMessage;
+  } cases[] = {
+      {"--disk=x", "host option --disk=x: is not an option of this program; the options are --disc, --verbose"},
+      {"--verbos", "host option --verbos: is not an option of this program"},
+      {"--", "host option --: is not an option of this program"},
+      {"verbose", "host option verbose: is not an option \\(--name=value\\); the options are --disc, --verbose"},
+      {"-disc=x", "host option -disc=x: is not an option"},
+  };
+  for (const auto& c : cases) {
+    char program[] = "game";
+    std::string argument = c.szArgument;
+    char* args[] = {program, argument.data()};
+    EXPECT_EXIT(OSHostSetOptions(2, args, kTestOptionNames, 2), ::testing::ExitedWithCode(2), c.szMessage)
+        << c.szArgument;
+  }
+}
+
+TEST(OSHostOptionsDeathTest, ANumberOutsideItsRangeEndsTheRun) {
+  OSHostSetOption("ranged-number", "3");
+  EXPECT_EQ(OSHostGetOptionIntInRange("ranged-number", 1, 0, 3), 3);
+  OSHostSetOption("ranged-number", nullptr);
+  EXPECT_EQ(OSHostGetOptionIntInRange("ranged-number", 1, 0, 3), 1);
+  EXPECT_EXIT(
+      {
+        OSHostSetOption("ranged-number", "4");
+        OSHostGetOptionIntInRange("ranged-number", 1, 0, 3);
+      },
+      ::testing::ExitedWithCode(2), "host option --ranged-number=4: needs a whole number from 0 to 3");
 }
 
 TEST(OSHostOptionsDeathTest, TheClockIsRealOrManual) {

@@ -1,0 +1,48 @@
+# Runs the game with each option it cannot use and checks that the run ends at once with
+# status 2 and the reason on stderr; the last row is a run whose options are all good.
+#   cmake -DGAME=<game> -DDISC=<disc> -DSCRATCH=<folder> -P CheckHostOptions.cmake
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND mkfifo ${SCRATCH}/pad.fifo RESULT_VARIABLE fifo)
+if(NOT fifo EQUAL 0)
+  message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
+endif()
+set(run --disc=${DISC} --frames=2 --clock=manual --output=${SCRATCH})
+# Each row: the environment (or -), the options, the status, what stderr must hold.
+set(rows
+  "-|--frame=10|2|host option --frame=10: is not an option of this program.*the options are --aspect-ratio, --autorun"
+  "-|frames=10|2|host option frames=10: is not an option \\(--name=value\\)"
+  "-|--frames=010|2|host option --frames=010: needs a whole number from 0 to 2147483647, in decimal"
+  "-|--language=99|2|host option --language=99: needs a whole number from 0 to 9"
+  "-|--sound-mode=3|2|host option --sound-mode=3: needs a whole number from 0 to 2"
+  "-|--tv-format=3|2|host option --tv-format=3: needs 0 \\(NTSC\\), 1 \\(PAL\\), 2 \\(MPAL\\) or 5 \\(EURGB60\\)"
+  "-|--aspect-ratio=2|2|host option --aspect-ratio=2: needs a whole number from 0 to 1"
+  "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
+  "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
+  "GAME_MEM1_MIB=-1|--frames=2|2|host setting GAME_MEM1_MIB=-1: needs"
+  "GAME_MEM2_MIB=300|--frames=2|2|host setting GAME_MEM2_MIB=300: needs a whole number of MiB from 64 to 256"
+  "-|--gx-trace=/dev/full|2|host option --gx-trace=/dev/full: needs a file that can be written"
+  "-|--gx-trace=${SCRATCH}/no/such/folder/trace.txt|2|host option --gx-trace=.*: needs a file that can be written"
+  "-|--padscript=${SCRATCH}/pad.fifo|2|host option --padscript=.*pad.fifo: '.*pad.fifo' is not a file"
+  "-|--padscript=/dev/zero|2|host option --padscript=/dev/zero: '/dev/zero' is not a file"
+  "-|--disc=${SCRATCH}/no/such/disc|2|host option --disc=.*: needs a directory that exists"
+  "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
+foreach(row IN LISTS rows)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 environment)
+  list(GET fields 1 option)
+  list(GET fields 2 expected_status)
+  list(GET fields 3 expected_text)
+  set(command ${GAME} ${run} ${option})
+  if(NOT environment STREQUAL "-")
+    set(command ${CMAKE_COMMAND} -E env ${environment} ${command})
+  endif()
+  # A run that waits on something (a FIFO with no writer) must not hold the test.
+  execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  if(NOT status STREQUAL expected_status)
+    message(FATAL_ERROR "${environment} ${option}: status ${status}, not ${expected_status}\n${out}\n${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${expected_text}")
+    message(FATAL_ERROR "${environment} ${option}: the run did not say '${expected_text}'\n${out}\n${err}")
+  endif()
+endforeach()

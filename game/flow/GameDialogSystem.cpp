@@ -1,0 +1,4 @@
+#include "game/flow/GameDialogSystem.h"
+
+CGameDialogSystem gDialogSystem;
+CGameDialogSystem* gpDialogSystem = &gDialogSystem;

@@ -1,0 +1,43 @@
+// The whole game run on the sample disc in the test process: start-up, the plain run of the
+// sample level (its command file left alone) for the frames the test asks, shut-down.
+#pragma once
+
+#include "framework/GameBase.h"
+#include "game/flow/Game.h"
+#include "render/Mini3D.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class CGameRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PADHostReset();
+    gQuitFlag = 0;
+    // Other suites' stand-in game objects point gGameBase elsewhere and clear it when they
+    // go; the game's own object is the one the program has.
+    gGameBase = &gGame;
+    // The plain run: the sample disc's command file is replayed by its own test.
+    OSHostSetOption("autorun", "0");
+  }
+  void TearDown() override {
+    OSHostSetOption("frames", "60");
+    OSHostSetOption("padscript", "");
+    OSHostSetOption("autorun", nullptr);
+    OSHostSetClock(nullptr);
+    CMini3D::toggleCallback = nullptr;
+    gQuitFlag = 0;
+    PADHostReset();
+  }
+
+  // Runs the game whole and returns what it wrote to standard output.
+  std::string runGame() {
+    testing::internal::CaptureStdout();
+    if (gGame.init()) gGame.run();
+    gGame.kill();
+    return testing::internal::GetCapturedStdout();
+  }
+};

@@ -1,0 +1,257 @@
+// What a player sees of the sample level: the whole game run on the sample disc with the
+// manual clock and pictures on, one frame compared with a golden picture within a
+// tolerance (scripts/remake-goldens.sh remakes it on purpose), and checks of the picture
+// that survive small changes to the level: sky above, textured ground, the crate where
+// the camera sees it, the pool's water over its basin. The run's processor trace
+// shows the sky, the opaque and the transparent passes drawing in every frame. With the
+// real clock, a run that writes its pictures takes its game time plus what the pictures
+// cost, nothing more.
+#include "actors/Prop.h"
+#include "framework/GameBase.h"
+#include "game/flow/GameView.h"
+#include "render/VisibilityCamera.h"
+#include "render/Water.h"
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "tests/TestPaths.h"
+#include "tests/game/flow/GameRunFixture.h"
+#include "tests/sdk/gx/GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The frame compared, counted in presented frames; the next one is drawn without the water.
+// A frame's picture is there at the next toggle: the callback runs before the device
+// copies the frame it ends.
+const int kSampleGoldenFrame = 3;
+const int kSampleDrawnRows = 448;
+
+struct SSampleFrames {
+  int nToggles = 0;
+  SGXPicture aoPictures[2];  // the golden frame, then the same view without the water
+  CVisibilityCamera oCamera;  // the golden frame's camera
+  CVector vCrateCentre;
+};
+SSampleFrames* s_poSampleFrames = nullptr;
+
+void captureSampleFrames() {
+  SSampleFrames& frames = *s_poSampleFrames;
+  const int frame = ++frames.nToggles;
+  // Drawing costs only while pictures are taken: from the frame before the golden one.
+  if (frame == kSampleGoldenFrame - 1) GXHostSetDrawing(true);
+  if (frame == kSampleGoldenFrame) {
+    // The view's camera as it drew this frame.
+    CGameView& view = *gGameViewList[0];
+    CMini3D::setWindow(view.m_afWindow[0], view.m_afWindow[1], view.m_afWindow[2], view.m_afWindow[3]);
+    CMini3D::setProjectionMode(0);
+    CMini3D::setZoom(view.m_fFocalLength / 18.0f, view.m_eZoomMethod);
+    CMini3D::setViewPosition(view.m_vPosition);
+    CMini3D::setViewOrientation(view.m_oAngles);
+    frames.oCamera.setCameraFromMini3D();
+    CActor* crate = gGameBase->findActorByName("CrateA");
+    if (crate != nullptr) frames.vCrateCentre = crate->getBoundsCenter();
+    gRenderGlobalWater = 0;
+  }
+  if (frame == kSampleGoldenFrame + 1 || frame == kSampleGoldenFrame + 2) {
+    GXDrawDone();
+    SGXPicture& picture = frames.aoPictures[frame - kSampleGoldenFrame - 1];
+    picture = GXHostLastPicture();
+    // The frame draws 448 rows; a copy of more (a display copy size another test left in the
+    // processor) is cut to them.
+    if (picture.nHeight > kSampleDrawnRows) {
+      picture.nHeight = kSampleDrawnRows;
+      picture.oRgb.resize(size_t(picture.nWidth) * kSampleDrawnRows * 3);
+    }
+    gRenderGlobalWater = 1;
+  }
+}
+
+struct SRegionStats {
+  double afMean[3] = {0, 0, 0};
+  double fLumaDeviation = 0;
+};
+
+double luma(const SGXPicture& p, int x, int y) {
+  const uint8_t* at = &p.oRgb[(static_cast<size_t>(y) * p.nWidth + x) * 3];
+  return (at[0] + at[1] + at[2]) / 3.0;
+}
+
+SRegionStats regionStats(const SGXPicture& p, int x0, int y0, int x1, int y1) {
+  SRegionStats stats;
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* at = &p.oRgb[(static_cast<size_t>(y) * p.nWidth + x) * 3];
+      for (int c = 0; c < 3; ++c) stats.afMean[c] += at[c];
+      sum += luma(p, x, y);
+      squares += luma(p, x, y) * luma(p, x, y);
+      ++n;
+    }
+  for (double& mean : stats.afMean) mean /= n;
+  stats.fLumaDeviation = std::sqrt(squares / n - (sum / n) * (sum / n));
+  return stats;
+}
+
+class SampleLevelPictureTest : public CGameRunTest {
+ protected:
+  void SetUp() override {
+    CGameRunTest::SetUp();
+    s_poSampleFrames = &m_oFrames;
+    OSHostUseManualClock(0);
+  }
+  void TearDown() override {
+    GXHostSetDrawing(false);
+    GXHostSetTraceFile(nullptr);
+    gRenderGlobalWater = 1;
+    s_poSampleFrames = nullptr;
+    CGameRunTest::TearDown();
+  }
+  SSampleFrames m_oFrames;
+};
+
+TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
+  const std::string tracePath = std::string(GAME_BINARY_DIR) + "/sample_level_trace.txt";
+  GXHostSetTraceFile(tracePath.c_str());
+  OSHostSetOption("frames", std::to_string(kSampleGoldenFrame + 3).c_str());
+  CMini3D::toggleCallback = captureSampleFrames;
+
+  std::string output = runGame();
+  GXHostSetTraceFile(nullptr);
+
+  ASSERT_GE(m_oFrames.nToggles, kSampleGoldenFrame + 2) << output;
+  const SGXPicture& seen = m_oFrames.aoPictures[0];
+  const SGXPicture& dry = m_oFrames.aoPictures[1];
+  ASSERT_EQ(seen.nWidth, 640);
+  ASSERT_EQ(seen.nHeight, kSampleDrawnRows);
+  ASSERT_EQ(dry.nWidth, seen.nWidth);
+  expectGoldenPictureWithin(seen, "tests/game/flow/golden", "sample-level", 0.99, 8);
+
+  // The top rows are sky: bright, bluer than red.
+  const SRegionStats sky = regionStats(seen, 0, 0, seen.nWidth, 16);
+  EXPECT_GT(sky.afMean[2], sky.afMean[0] + 10) << "blue over red";
+  EXPECT_GT(sky.afMean[2], 150);
+
+  // Below the horizon the paving's texture shows: its brightness varies (a flat colour or
+  // an untextured ground would not).
+  const SRegionStats ground = regionStats(seen, 40, seen.nHeight - 40, 200, seen.nHeight - 8);
+  EXPECT_GT(ground.fLumaDeviation, 12.0);
+
+  // The crate where the camera sees it: the wood's brown (red over green over blue). The
+  // camera's window is the screen's; the picture is the frame buffer's copy of it.
+  const CVisibilityCamera& camera = m_oFrames.oCamera;
+  const float toPictureX = seen.nWidth / (camera.m_afWindow[2] - camera.m_afWindow[0]);
+  const float toPictureY = seen.nHeight / (camera.m_afWindow[3] - camera.m_afWindow[1]);
+  float screen[2];
+  const float centre[3] = {m_oFrames.vCrateCentre.x, m_oFrames.vCrateCentre.y, m_oFrames.vCrateCentre.z};
+  ASSERT_GE(camera.worldToScreen(screen, centre), 0);
+  const int cx = static_cast<int>(screen[0] * toPictureX), cy = static_cast<int>(screen[1] * toPictureY);
+  ASSERT_TRUE(cx >= 3 && cy >= 3 && cx < seen.nWidth - 3 && cy < seen.nHeight - 3) << cx << "," << cy;
+  const SRegionStats crate = regionStats(seen, cx - 2, cy - 2, cx + 3, cy + 3);
+  EXPECT_GT(crate.afMean[0], crate.afMean[1] + 15) << "at " << cx << "," << cy;
+  EXPECT_GT(crate.afMean[1], crate.afMean[2]) << "at " << cx << "," << cy;
+
+  // The pool: the water is drawn over its basin. The water's sheet mixes the water colour
+  // with the sky's reflection by the set's opacity and is itself opaque (the draw's alpha
+  // is 1), so the pool shows the water's blue-green where the dry frame shows the basin.
+  const float poolCentre[3] = {2.0f, -0.3f, -8.0f};
+  ASSERT_GE(camera.worldToScreen(screen, poolCentre), 0);
+  const int px = static_cast<int>(screen[0] * toPictureX), py = static_cast<int>(screen[1] * toPictureY);
+  const SRegionStats wet = regionStats(seen, px - 30, py - 6, px + 30, py + 6);
+  const SRegionStats basin = regionStats(dry, px - 30, py - 6, px + 30, py + 6);
+  double change = 0;
+  for (int c = 0; c < 3; ++c) change += std::fabs(wet.afMean[c] - basin.afMean[c]);
+  EXPECT_GT(change, 20.0) << "the water changes what the pool shows, at " << px << "," << py;
+  EXPECT_GT(wet.afMean[2], wet.afMean[0] + 30) << "blue over red";
+  EXPECT_GT(wet.afMean[1], wet.afMean[0] + 20) << "green over red";
+  EXPECT_GT(basin.fLumaDeviation, 12.0) << "without the water the basin's stones show";
+
+  // Every traced frame of the level draws in the sky, the opaque and the transparent passes,
+  // from the second on: the first frame's list is built before the rooms it sees have
+  // streamed in (its opaque pass, drawn after, has them; its banners were not listed).
+  std::ifstream trace(tracePath);
+  std::string line;
+  int frames = 0, skyDraws = 0, opaque = 0, transparent = 0;
+  auto draws = [](const std::string& text) {
+    const size_t colon = text.find(':');
+    return colon == std::string::npos ? 0 : std::atoi(text.c_str() + text.find(',', colon) + 2);
+  };
+  while (std::getline(trace, line)) {
+    if (line.rfind("  scene main:", 0) == 0 && ++frames == 1) continue;
+    if (frames < 2) continue;
+    if (line.rfind("  pass sky:", 0) == 0 && draws(line) > 0) ++skyDraws;
+    if (line.rfind("  pass opaque:", 0) == 0 && draws(line) > 0) ++opaque;
+    if (line.rfind("  pass transparent:", 0) == 0 && draws(line) > 0) ++transparent;
+  }
+  EXPECT_GE(frames, kSampleGoldenFrame);
+  EXPECT_EQ(skyDraws, frames - 1);
+  EXPECT_EQ(opaque, frames - 1);
+  EXPECT_EQ(transparent, frames - 1);
+}
+
+double processCpuSeconds() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Seconds this thread has spent ready to run while others had the processors (the kernel's
+// run-queue wait); 0 where the kernel does not tell.
+double runQueueWaitSeconds() {
+  std::ifstream stat("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  return stat >> running >> waiting ? waiting / 1e9 : 0.0;
+}
+
+// The run waits for nothing the pictures do: the frames' drawing and the writer thread's
+// encoding are CPU time, and the game's own pace is its game time; the wall time is at most
+// half as much again. The time the frame thread only waited for a processor, because other
+// work had the machine, is not the run's.
+TEST_F(CGameRunTest, APictureRunKeepsItsPaceWithTheRealClock) {
+  const int frames = 4;
+  const std::string folder = std::string(GAME_BINARY_DIR) + "/pacing_pictures_" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  GXHostSetShots(folder.c_str(), 1);
+  OSHostSetOption("frames", std::to_string(frames).c_str());
+  const double cpuBefore = processCpuSeconds();
+  const double queuedBefore = runQueueWaitSeconds();
+  const auto started = std::chrono::steady_clock::now();
+
+  std::string output = runGame();
+  GXHostSetShots(nullptr, 1);
+
+  const double queued = runQueueWaitSeconds() - queuedBefore;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - queued;
+  const double cpu = processCpuSeconds() - cpuBefore;
+  GXHostSetDrawing(false);
+  const double gameTime = frames / 30.0;
+  EXPECT_LE(wall, 1.5 * (gameTime + cpu)) << "wall " << wall << " s (less " << queued << " s queued), CPU " << cpu
+                                          << " s, game " << gameTime << " s";
+  // Every presented frame is in its file, the last one as the screen showed it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_GE(files, frames) << output;
+  char last[64];
+  std::snprintf(last, sizeof last, "/frame-%05u.png", GXHostPicturesTaken() - 1);
+  SGXPicture written;
+  std::string error;
+  ASSERT_TRUE(GXHostReadPng((folder + last).c_str(), written, error)) << error;
+  EXPECT_TRUE(written.oRgb == GXHostLastPicture().oRgb);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The game's run starts on the title's menus: the front-end container is drawn with its
+// backdrop and the pointer's cursor until the command file loads the level, and the
+// menus end when the level is ready.
+#include "game/flow/Game.h"
+#include "game/ui/menus/MenuWrapper.h"
+#include "render/Mini3D.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_vecMenuNotes;
+int s_nMenuFrames = 0;
+bool s_bMenusActive = false;
+
+void recordMenuFrame() {
+  ++s_nMenuFrames;
+  s_bMenusActive = gMenuController->isMenuActive();
+  for (const SGXTraceNote& note : GXHostCurrentFrame().oNotes)
+    if (note.szText.rfind("vector-UI", 0) == 0) s_vecMenuNotes.push_back(note.szText);
+}
+
+TEST(MenuRunTest, TheRunStartsOnTheFrontEndsMenusAndLeavesThemForTheLevel) {
+  PADHostReset();
+  gQuitFlag = 0;
+  gGameBase = &gGame;
+  const std::string output = std::string(GAME_BINARY_DIR) + "/test-output-menus";
+  std::filesystem::remove_all(output);
+  std::filesystem::create_directories(output);
+  OSHostSetOption("output", output.c_str());
+  OSHostSetOption("frames", "3");
+  s_vecMenuNotes.clear();
+  s_nMenuFrames = 0;
+  CMini3D::toggleCallback = recordMenuFrame;
+
+  testing::internal::CaptureStdout();
+  if (gGame.init()) gGame.run();
+  const bool bActiveAtTheEnd = gMenuController->isMenuActive();
+  gGame.kill();
+  const std::string printed = testing::internal::GetCapturedStdout();
+
+  CMini3D::toggleCallback = nullptr;
+  OSHostSetOption("frames", "60");
+  OSHostSetOption("output", nullptr);
+  gQuitFlag = 0;
+  PADHostReset();
+  std::filesystem::remove_all(output);
+
+  EXPECT_EQ(s_nMenuFrames, 3) << printed;
+  EXPECT_TRUE(bActiveAtTheEnd) << "the command file waits on the title before it loads the level";
+  ASSERT_FALSE(s_vecMenuNotes.empty());
+  // The loads of the backdrop, the button icons and the cursor complete in the first
+  // frame's update, and the title screen is pushed: by the third frame the title is drawn
+  // over the backdrop (whether its start has hidden the cursor yet depends on the clock).
+  const std::string note = s_vecMenuNotes.back();
+  EXPECT_EQ(note.rfind("vector-UI _level0 flash\\frontend\\FrontEndContainer.gfx (flash\\FrontEndBackground.gfx, "
+                       "flash\\frontend\\SplashScreen.gfx, flash\\WiiButtonIconLibrary.gfx)",
+                       0),
+            0u)
+      << note;
+}
+
+}  // namespace
