@@ -7,6 +7,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
@@ -111,6 +112,7 @@ bool CGame::init() {
   // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
   CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
   gMenuController->setupMenus();
+  gOverlay->init();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
@@ -187,6 +189,7 @@ void CGame::run() {
     simulate();
     // The camera moves after the actors it follows.
     if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
+    gOverlay->process(m_fDt);
     processScreenFade();
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
@@ -223,6 +226,7 @@ void CGame::computeFrameTime(float maxRate) {
 
 void CGame::kill() {
   // The menus live in the vector-UI kit, which the base's shut-down ends.
+  gOverlay->kill();
   gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
@@ -241,6 +245,8 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
+  gOverlay->onGameLoopStop();
   gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
@@ -367,6 +373,39 @@ void CGame::simStuffThatCannotRunParallelWithRendering() {
 
 void CGame::gameLoop() { run(); }
 
+// The overlay's part of the level and the game loop ------------------------------------------
+
+bool CGame::cache(CStrList& errors, CStrList& warnings) {
+  bool bResult = CGameBase::cache(errors, warnings);
+  DynamicString error;
+  if (!gOverlay->cache(error, warnings)) {
+    errors.add(error);
+    bResult = false;
+  }
+  return bResult;
+}
+
+bool CGame::gameLoopStart(bool bFlag, String& error) {
+  const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
+  gOverlay->onGameLoopStart();
+  return bStarted;
+}
+
+void CGame::gameLoopGo(bool bFlag1, bool bFlag2) {
+  CGameBase::gameLoopGo(bFlag1, bFlag2);
+  gOverlay->onGameLoopStart();
+}
+
+void CGame::gameLoopPause(bool bFlag1, bool bFlag2) {
+  CGameBase::gameLoopPause(bFlag1, bFlag2);
+  gOverlay->onGameLoopPause();
+}
+
+void CGame::gameLoopStop(bool bFlag) {
+  CGameBase::gameLoopStop(bFlag);
+  gOverlay->onGameLoopStop();
+}
+
 // The frame's views -------------------------------------------------------------------------------
 
 void CGame::createDisplayList() {
@@ -383,6 +422,7 @@ void CGame::renderDisplayList() {
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  gOverlay->render();
   if (gMenuController->isMenuActive()) {
     CMini3D::clear(2);
     gMenuController->render();

@@ -41,6 +41,13 @@ class CGame : public CGameBase {
   // While the menus run: one frame of them, and what the action they answer asks of the
   // run (a level to load, the title, quitting). The action is kept in m_eGameLoopResult.
   void processGameMenu();
+  // The base's level assets, then the overlay's; an overlay error joins the errors.
+  bool cache(CStrList& errors, CStrList& warnings) override;
+  // The base's game-loop steps, each followed by the overlay's.
+  bool gameLoopStart(bool bFlag, String& error) override;
+  void gameLoopGo(bool bFlag1, bool bFlag2) override;
+  void gameLoopPause(bool bFlag1, bool bFlag2) override;
+  void gameLoopStop(bool bFlag) override;
   // Stores the flag for the overlay.
   void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
 
