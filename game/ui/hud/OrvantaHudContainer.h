@@ -18,7 +18,7 @@ class OrvantaHudContainer : public FlashHudContainerBase {
     // whose row is skipped.
     FlashControlBase* (*pfnCreate)(bool bShowOnLoad);
   };
-  static const int kControlRows = 17;
+  static constexpr int kControlRows = 17;
   static const SControlRow kControlTable[kControlRows];
 
   OrvantaHudContainer();

@@ -24,17 +24,19 @@ const CVector kMissionArrowStart(0.0f, 7.0f, 30.0f);
 const float kCursorSize = 15.0f;
 // The debug keyboard's key that shows and hides the HUD.
 const int kHudToggleKey = 35;
-const char* const kTitleLevel = "FrontEnd.lvl";
+const char* const kTitleLevel = "FrontEnd";
 
 COverlay sOverlay;
 
 // The title level is loading or running: the overlay has nothing to show there.
 bool titleLevelLoaded() {
   if (gGameBase == nullptr) return false;
+  // The level's name, without its folder and its ".lvl".
   const char* name = gGameBase->getLevelName();
-  const size_t length = std::strlen(name), title = std::strlen(kTitleLevel);
-  return length >= title && strcasecmp(name + length - title, kTitleLevel) == 0 &&
-         (length == title || name[length - title - 1] == '\\' || name[length - title - 1] == '/');
+  for (const char* at = name; *at != 0; ++at)
+    if (*at == '\\' || *at == '/') name = at + 1;
+  const size_t title = std::strlen(kTitleLevel);
+  return strncasecmp(name, kTitleLevel, title) == 0 && (name[title] == 0 || strcasecmp(name + title, ".lvl") == 0);
 }
 
 bool cinemaActive() { return gGameBase != nullptr && gGameBase->getActiveCinematCount() > 0; }
@@ -168,16 +170,15 @@ void COverlay::setupElements() {
   }
 }
 
-void COverlay::processCursor() {
+void COverlay::processCursor(bool bCinemaActive, bool bFocusAiming) {
   CHudImage& cursor = m_oRoot.m_oCursor;
   if (!cursor.m_bEnabled) return;
   const float centreX = m_fWinX1 + m_fWinWidth * 0.5f, centreY = m_fWinY1 + m_fWinHeight * 0.5f;
   cursor.setPosition(centreX + centreX * m_fPointerX, centreY + centreY * m_fPointerY, 0.0f);
   cursor.setScale(2.0f, 0.0f);
   if (m_bPointerValid) {
-    cursor.setOpacity(cinemaActive() ? 0.0f : 1.0f, 0.0f);
-    const CHarvik* hero = poGetHudHero();
-    const int image = hero != nullptr && hero->isShieldFocusActive() ? eCursor_Focus : eCursor_Active;
+    cursor.setOpacity(bCinemaActive ? 0.0f : 1.0f, 0.0f);
+    const int image = bFocusAiming ? eCursor_Focus : eCursor_Active;
     cursor.setImage(&m_aoCursorImages[image], 0.0f, eHAlign_Center, eVAlign_Center);
   } else {
     cursor.setImage(&m_aoCursorImages[eCursor_Inactive], 0.0f, eHAlign_Center, eVAlign_Center);
@@ -189,7 +190,8 @@ void COverlay::processCursor() {
 void COverlay::process(float seconds) {
   readWindow();
   if (!gameLoopRunning() || !m_bEnabled) return;
-  processCursor();
+  const CHarvik* hero = poGetHudHero();
+  processCursor(cinemaActive(), hero != nullptr && hero->isShieldFocusActive());
   m_oRoot.process(seconds);
   if (gKey.debounce(kHudToggleKey)) m_bHudVisible = !m_bHudVisible;
   if (m_bHudVisible && m_poHud != nullptr) m_poHud->process(seconds);

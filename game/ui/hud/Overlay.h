@@ -81,6 +81,9 @@ class COverlay {
   void displayVexlerChallengeScreen();
   void displayMessage(int message, const char* text, float time) {}
   HudWrapper* poGetHud() const { return m_poHud; }
+  // The cursor for this frame: at the pointer, shown unless a cinematic runs, the focus
+  // image while the hero aims a focus throw, hidden while the pointer is off the screen.
+  void processCursor(bool bCinemaActive, bool bFocusAiming);
   CHudModel& getHudModel() { return m_oRoot.m_oHudModel; }
 
   bool m_bEnabled;
@@ -103,7 +106,7 @@ class COverlay {
  private:
   void readWindow();
   void createHudModels();
-  void processCursor();
+
   void pauseForMenu();
 };
 
