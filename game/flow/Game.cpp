@@ -8,6 +8,7 @@
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
+#include "game/ui/hud/OverlayGlobals.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
@@ -127,6 +128,7 @@ bool CGame::init() {
   TimefactGlobals::initClass();
   CMaterialSystem::initClass();
   GameBaseGlobals::initClass();
+  OverlayGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   initAnimationSystemClasses();
@@ -200,6 +202,10 @@ void CGame::run() {
     CMini3D::toggle();
     ++gFramesPresented;
     processGameMenu();
+    if (m_bLevelChangeRequested) {
+      m_bLevelChangeRequested = false;
+      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
+    }
     computeFrameTime(kGameFrameRate);
   }
   gameLoopStop(false);

@@ -51,6 +51,9 @@ class CGame : public CGameBase {
   // Stores the flag for the overlay.
   void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
 
+  // A level change the scripts asked for, toward gLevelToLoad (empty: none named); the
+  // run takes it up after the frame.
+  bool m_bLevelChangeRequested = false;
   // The last menu action.
   int m_eGameLoopResult = 0;
   // The overlay's enable flag, as the menus and scripts set it.

@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "render/ModelInstance.h"
 #include "tests/game/ui/hud/HudFixture.h"
 
 #include <gtest/gtest.h>
