@@ -21,6 +21,24 @@ void sendHudEvent(const FlashEvent& event) {
 
 void sendHudEventOfType(EFlashEventType type) { sendHudEvent(FlashEvent(type)); }
 
+// An event of integer fields, from the script's leading int arguments.
+void sendHudEventValues(EFlashEventType type, int value1, int value2 = 0, int value3 = 0) {
+  FlashEvent event(type);
+  event.nValue1 = value1;
+  event.nValue2 = value2;
+  event.nValue3 = value3;
+  sendHudEvent(event);
+}
+
+// An event of a text and a duration, from the script's string and float arguments.
+void sendHudEventText(EFlashEventType type, void* block) {
+  const COstrelArguments a(block);
+  FlashEvent event(type);
+  event.pszText1 = a.text(0);
+  event.fValue1 = a.number(4);
+  sendHudEvent(event);
+}
+
 // Raises the game object's level change toward the named level (empty: none named).
 void requestLevelChange(const char* level) {
   snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", level);
@@ -78,19 +96,12 @@ void OverlayGlobals_displayChatBox_proxy(void* block) {
 
 void OverlayGlobals_showMissionAccumulator_proxy(void* block) {
   const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_AccumulatorShow);
-  event.nValue1 = a.integer(0);
-  event.nValue2 = a.integer(4);
-  event.nValue3 = a.integer(8);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_AccumulatorShow, a.integer(0), a.integer(4), a.integer(8));
 }
 
 void OverlayGlobals_updateMissionAccumulator_proxy(void* block) {
   const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_AccumulatorUpdate);
-  event.nValue1 = a.integer(0);
-  event.nValue2 = a.integer(4);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_AccumulatorUpdate, a.integer(0), a.integer(4));
 }
 
 void OverlayGlobals_incrementMissionAccumulator_proxy(void*) { sendHudEventOfType(eFlashEvent_AccumulatorIncrement); }
@@ -106,36 +117,23 @@ void OverlayGlobals_showBossMeter_proxy(void* block) {
 void OverlayGlobals_hideBossMeter_proxy(void*) { sendHudEventOfType(eFlashEvent_BossMeterHide); }
 
 void OverlayGlobals_showContextText_proxy(void* block) {
-  const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_ContextTextShow);
-  event.pszText1 = a.text(0);
-  event.fValue1 = a.number(4);
-  event.nValue1 = 0;
-  sendHudEvent(event);
+  // Kind 0: a plain context text.
+  sendHudEventText(eFlashEvent_ContextTextShow, block);
 }
 
 void OverlayGlobals_hideContextText_proxy(void*) { sendHudEventOfType(eFlashEvent_ContextTextHide); }
 
 void OverlayGlobals_showIndicator_proxy(void* block) {
-  const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_IndicatorShow);
-  event.nValue1 = a.integer(0);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_IndicatorShow, COstrelArguments(block).integer(0));
 }
 
 void OverlayGlobals_setIndicatorState_proxy(void* block) {
   const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_IndicatorState);
-  event.nValue1 = a.integer(0);
-  event.nValue2 = a.integer(4);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_IndicatorState, a.integer(0), a.integer(4));
 }
 
 void OverlayGlobals_hideIndicator_proxy(void* block) {
-  const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_IndicatorHide);
-  event.nValue1 = a.integer(0);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_IndicatorHide, COstrelArguments(block).integer(0));
 }
 
 void OverlayGlobals_clearSubtitles_proxy(void*) { clearSubtitles(); }
@@ -161,18 +159,11 @@ void OverlayGlobals_showLetterbox_proxy(void*) { sendHudEventOfType(eFlashEvent_
 void OverlayGlobals_hideLetterbox_proxy(void*) { sendHudEventOfType(eFlashEvent_LetterboxHide); }
 
 void OverlayGlobals_showAttackDescription_proxy(void* block) {
-  const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_AttackDescription);
-  event.nValue1 = a.integer(0);
-  sendHudEvent(event);
+  sendHudEventValues(eFlashEvent_AttackDescription, COstrelArguments(block).integer(0));
 }
 
 void OverlayGlobals_showMissionTitleBar_proxy(void* block) {
-  const COstrelArguments a(block);
-  FlashEvent event(eFlashEvent_MissionTitleShow);
-  event.pszText1 = a.text(0);
-  event.fValue1 = a.number(4);
-  sendHudEvent(event);
+  sendHudEventText(eFlashEvent_MissionTitleShow, block);
 }
 
 void OverlayGlobals_hideMissionTitleBar_proxy(void*) { sendHudEventOfType(eFlashEvent_MissionTitleHide); }
