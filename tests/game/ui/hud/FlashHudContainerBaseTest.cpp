@@ -5,6 +5,8 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "game/ui/hud/OrvantaHudContainer.h"
+#include "platform/input/ControlInstance.h"
+#include "tests/TestGameBase.h"
 #include "tests/game/ui/hud/HudFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,44 @@ TEST_F(CFlashHudContainerTest, TheLoadRunsThroughItsStatesInsideTheGameLoopStart
   container.vFlashCallback(container.m_poMovieView, "control_loaded", nullptr, 0);
   EXPECT_EQ(container.m_nControlsLoaded, 3);
   EXPECT_EQ(container.m_eLoadState, FlashHudContainerBase::eLoadState_Running);
+}
+
+// A game whose first player has the logical controls mapped as the test says.
+class CMappedGame : public CTestGameBase {
+ public:
+  CMappedGame() {
+    for (int i = 0; i < kControls; ++i) m_aoMappings[i] = SControlMapping{-1, 0, 0, 0, 0, kMappingButton, 0};
+    m_oControls.m_nMappings = kControls;
+    m_oControls.m_poMappings = m_aoMappings;
+  }
+  SControlInstance* getControlInstance(int player) override { return player == 0 ? &m_oControls : nullptr; }
+  static const int kControls = 24;
+  SControlMapping m_aoMappings[kControls];
+  SControlInstance m_oControls;
+};
+
+TEST_F(CFlashHudContainerTest, TheButtonIconsFollowThePlayersMapping) {
+  CMappedGame game;
+  // Shield and focus on B, attack on A, interact on C, jump on Z, block on a button
+  // without an icon.
+  game.m_aoMappings[20].m_nPhysical = 1;
+  game.m_aoMappings[17].m_nPhysical = 0;
+  game.m_aoMappings[19].m_nPhysical = 8;
+  game.m_aoMappings[16].m_nPhysical = 7;
+  game.m_aoMappings[18].m_nPhysical = 3;
+  CHudTestContainer container(kTwoControls, m_vecJournal);
+  container.vOnGameLoopStart();
+  const std::vector<std::string> expected = {
+      "Invoke ButtonIcons.vSetButtonIcon(\"<SHIELD_THROW>\", \"B\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<FOCUS_THROW>\", \"B\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<QUICKTHROW>\", \"B\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<ATTACK>\", \"A\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<ACTION>\", \"C\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<JUMP>\", \"Z\", 0)",
+      "Invoke ButtonIcons.vSetButtonIcon(\"<BLOCK>\", \"\", 0)",
+  };
+  EXPECT_EQ(GFxHostViewRecordsStartingWith(container.m_poMovieView, "Invoke ButtonIcons."), expected);
+  gGameBase = &gGame;
 }
 
 TEST_F(CFlashHudContainerTest, WithoutControlsTheLibraryMovesStraightToRunning) {
