@@ -252,7 +252,7 @@ void CGame::kill() {
 
 bool CGame::loadAndReadyLevel(const char* name) {
   // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
-  gOverlay->onGameLoopStop();
+  gOverlay->releaseAssets(false);
   gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
@@ -294,6 +294,8 @@ bool CGame::loadAndReadyLevel(const char* name) {
 }
 
 void CGame::startFrontEnd(int screen) {
+  // As for a level: the kit may be rebuilt under the HUD's movie.
+  gOverlay->releaseAssets(false);
   gMenuController->setupFrontEndMenus(false);
   gMenuController->CacheFrontEndMenus();
   gMenuController->prepScreen(screen);

@@ -190,6 +190,21 @@ TEST_F(COverlayTest, TheTitleLevelCachesNothing) {
   }
 }
 
+TEST_F(COverlayTest, ReleasingTheAssetsLeavesNothingOfTheKitHeldEvenWhenDisabled) {
+  // The game releases them before the menus rebuild the kit: nothing may hold kit values.
+  COverlay& overlay = *m_poOverlay;
+  overlay.init();
+  overlay.onGameLoopStart();
+  ASSERT_TRUE(m_poContainer->control(0) != nullptr);
+  overlay.m_bEnabled = false;
+  overlay.releaseAssets(false);
+  EXPECT_EQ(m_poContainer->m_poMovieView, nullptr);
+  EXPECT_EQ(m_poContainer->m_poMovieDef, nullptr);
+  EXPECT_EQ(m_poContainer->m_poFirstControl, nullptr);
+  EXPECT_TRUE(m_poContainer->m_oButtonIcons.IsUndefined());
+  EXPECT_FALSE(overlay.m_bCursorCached);
+}
+
 TEST_F(COverlayTest, TheWrapperDrawsNothingWithRenderHudOffAndDropsEventsAfterKill) {
   HudWrapper& hud = *m_poOverlay->poGetHud();
   EXPECT_EQ(gHud, &hud);
