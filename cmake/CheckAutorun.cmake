@@ -16,10 +16,11 @@ run_autorun("game")
 if(NOT out MATCHES "Loaded level sample:")
   message(FATAL_ERROR "the command file did not load the sample level\n${out}")
 endif()
-# Half a second on the title's menus (sixteen frames, as below), the frame that loads the
-# level, the frame that reads the next wait, then two seconds of 1/30 s steps: sixty float
-# steps leave a sliver, so the sixty-first ends the wait.
-if(NOT out MATCHES "Presented 78 frames")
+# Six seconds on the title's menus (180 float steps of 1/30 s leave a sliver, so the
+# 181st ends the wait, as below), the frame that loads the level, the frame that reads the
+# next wait, then two seconds of 1/30 s steps: sixty float steps leave a sliver, so the
+# sixty-first ends the wait.
+if(NOT out MATCHES "Presented 242 frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
 file(READ ${OUTPUT}/autorun.log log)

@@ -11,6 +11,12 @@ echo "== running the game on $build/disc"
 status=0
 # The run's logs and reports (autorun.log and the rest) go to the build folder.
 mkdir -p "$build/output"
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=300 "$@" || status=$?
+# The pad script plays the front end from the title to the first level, unless the
+# arguments give another one.
+padscript=(--padscript="$build/disc/input/frontend.pad")
+for argument in "$@"; do
+  case $argument in --padscript=*) padscript=() ;; esac
+done
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=300 "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

@@ -9,7 +9,10 @@
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
+#include "game/ui/menus/FlashScreenBase.h"
+#include "game/ui/menus/FlashScreenContainerBase.h"
 #include "game/ui/menus/MenuWrapper.h"
+#include "platform/input/MenuControls.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "entity/ActorBaseScript.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -65,6 +68,10 @@ const int kDefaultFrameLimit = 60;
 const int kPhysicsSubsteps = 2;
 // The frame rate the game holds to (the console's 60 Hz video mode).
 const float kGameFrameRate = 30.0f;
+// The loading screen's frames before a level load: until it has been up for a second,
+// its fade-in done and its first hint shown, at most four seconds.
+const int kLoadingScreenShownFrames = 30;
+const int kLoadingScreenMaxFrames = 120;
 const int kTextureSlotCount = 768;
 
 const int kSpecialTextureSize = 256;
@@ -107,6 +114,7 @@ bool CGame::init() {
   else OSReport("No message file %s\n", szMessageFile);
   if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
   initLowLevelControls();
+  defaultControls();
   cacheHomeButtonAssets();
   if (!CGameBase::init()) return false;
   CMaterialCache::init();
@@ -178,6 +186,8 @@ void CGame::run() {
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
   gameLoopGo(false, false);
+  // The loop's start hands the pad to the game; the title's menus still have it.
+  if (gMenuController->isMenuActive()) setMenuControlMode(1);
   initFrameTime();
   while (!gQuitFlag) {
     if (frameLimitReached()) {
@@ -302,12 +312,32 @@ void CGame::startFrontEnd(int screen) {
   gMenuController->activateMenuSystem();
 }
 
+void CGame::showLoadingScreen() {
+  // The kit may be rebuilt under the HUD's movie.
+  gOverlay->releaseAssets(false);
+  gMenuController->setupInGameMenus(false);
+  gMenuController->prepLoadingScreen();
+  gMenuController->activateMenuSystem();
+  const FlashScreenContainerBase* container = gMenuController->m_poContainer;
+  int activeFrames = 0;
+  for (int frame = 0; frame < kLoadingScreenMaxFrames && activeFrames < kLoadingScreenShownFrames; ++frame) {
+    if (!gMenuController->isMenuActive()) break;
+    gMenuController->processInput(1.0f / kGameFrameRate);
+    gMenuController->renderScreen();
+    const FlashScreenBase* top = container != nullptr ? container->poTopScreen() : nullptr;
+    if (top != nullptr && top->m_eScreenState == FlashScreenBase::eScreenState_Active) ++activeFrames;
+  }
+}
+
 void CGame::processGameMenu() {
   if (!gMenuController->isMenuActive()) return;
   m_eGameLoopResult = gMenuController->processInput(m_fDt);
   switch (m_eGameLoopResult) {
     case 1:
-      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
+      if (gLevelToLoad[0] != 0) {
+        showLoadingScreen();
+        loadAndReadyLevel(gLevelToLoad);
+      }
       break;
     case 10:
       gQuitFlag = 1;

@@ -38,6 +38,9 @@ class CGame : public CGameBase {
   bool loadAndReadyLevel(const char* name);
   // The front end: its menus cached, the screen prepared and the menus started.
   void startFrontEnd(int screen);
+  // The loading screen over whole frames of its own before a level the menus chose loads:
+  // its intro and its first hint. (The loading thread will draw it while the level loads.)
+  void showLoadingScreen();
   // While the menus run: one frame of them, and what the action they answer asks of the
   // run (a level to load, the title, quitting). The action is kept in m_eGameLoopResult.
   void processGameMenu();
@@ -48,6 +51,15 @@ class CGame : public CGameBase {
   void gameLoopGo(bool bFlag1, bool bFlag2) override;
   void gameLoopPause(bool bFlag1, bool bFlag2) override;
   void gameLoopStop(bool bFlag) override;
+  // The logical controls (GameControls.cpp): every player's instance with the default
+  // bindings; the alternative scheme swaps Action and Attack (scheme 0 standard, 1
+  // alternative; another value is only stored).
+  void defaultControls() override;
+  void setDefaultControlMapping(SControlInstance& instance);
+  void setControlMapping(int player, int scheme);
+  int getControlScheme(int player) const;
+  // The player's control instance; null outside players 0 to 3.
+  SControlInstance* getControlInstance(int player) override;
   // Stores the flag for the overlay.
   void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
 
@@ -58,6 +70,8 @@ class CGame : public CGameBase {
   int m_eGameLoopResult = 0;
   // The overlay's enable flag, as the menus and scripts set it.
   bool m_bOverlayEnable = true;
+  // The main menu asks for the saved slot's level state to be restored with its level.
+  bool m_bRestoreSlotRequested = false;
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
 

@@ -238,15 +238,40 @@ bool CVuiDrawer::drawView() {
   return true;
 }
 
+namespace {
+
+// Appends to the note, in brackets after their level's movie, the movies loaded into the
+// visible clips below a clip (a screen pushed into a container, a loaded background),
+// depth first. at stays at the note's end; a note that is full takes nothing more.
+void vuiNoteLoadedMovies(const CVuiClip& clip, char* note, int size, int& at, bool& bOpen) {
+  for (int i = 0; i < clip.childCount(); ++i) {
+    const CVuiDisplay* child = clip.child(i);
+    if (child->kind() != kVuiNodeClip || !child->m_bVisible) continue;
+    const CVuiClip& inner = *static_cast<const CVuiClip*>(child);
+    if (inner.m_poMovie != clip.m_poMovie && at < size) {
+      at += snprintf(note + at, static_cast<size_t>(size - at), "%s%s", bOpen ? ", " : " (", inner.m_poMovie->GetFileURL());
+      bOpen = true;
+    }
+    vuiNoteLoadedMovies(inner, note, size, at, bOpen);
+  }
+}
+
+}  // namespace
+
 void CVuiMovieViewImpl::Display() {
-  // The trace names the movie of each level drawn: one line for the whole view.
+  // The trace names the movie of each level drawn, with the movies loaded into its clips:
+  // one line for the whole view.
   char note[512];
+  const int size = static_cast<int>(sizeof note);
   int at = snprintf(note, sizeof note, "vector-UI");
-  for (int i = 0; i < m_aLevels.size() && at < static_cast<int>(sizeof note); ++i) {
+  for (int i = 0; i < m_aLevels.size() && at < size; ++i) {
     const CVuiClip* root = m_aLevels[i].poRoot;
     if (!root->m_bVisible) continue;
     at += snprintf(note + at, sizeof note - static_cast<size_t>(at), "%s _level%d %s", i ? "," : "", m_aLevels[i].nLevel,
                    root->m_poMovie->GetFileURL());
+    bool bOpen = false;
+    vuiNoteLoadedMovies(*root, note, size, at, bOpen);
+    if (bOpen && at < size) at += snprintf(note + at, sizeof note - static_cast<size_t>(at), ")");
   }
   CVuiDrawer drawer(*this);
   GRendererWii* renderer = states()->renderer();

@@ -10,6 +10,7 @@
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/FontWriter.h"
+#include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
 #include "tools/NavMeshWriter.h"
@@ -482,6 +483,10 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   bool bOk = true;
   bOk &= saveRecordingSeeds(root + "/gx_raster_recording");
+  bOk &= save(root + "/level_list/two_levels", bytesOf(writeLevelList({"Level9Boss.lvl", "Level1.lvl"})));
+  bOk &= save(root + "/level_list/crlf_blank_missing",
+              bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));
+  bOk &= save(root + "/level_list/long_line", bytesOf(writeLevelList({std::string(600, 'L'), "Level1.lvl"})));
   bOk &= save(root + "/user_data/empty", writeUserData({}));
   bOk &= save(root + "/user_data/mixed",
               writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),

@@ -1,5 +1,6 @@
 #include "game/ui/hud/HealthMeterControl.h"
 
+#include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "kits/vectorui/GRendererWii.h"
 
@@ -35,10 +36,14 @@ void cacheMeterFiles(const char* const (&files)[N], bool bAdd) {
 
 }  // namespace
 
-// The progress data does not keep upgrades yet: every upgrade is still on offer, and no
-// health upgrade is held.
-bool bHudUpgradesAvailable() { return true; }
-int nHudHealthUpgradesHeld() { return 0; }
+// Without progress data every upgrade is still on offer and none is held.
+bool bHudUpgradesAvailable() { return gPersistentData == nullptr || gPersistentData->bUpgradesAvailable(); }
+
+int nHudHealthUpgradesHeld() {
+  if (gPersistentData == nullptr) return 0;
+  return (gPersistentData->m_abUpgradeUnlocked[HealthMeterControl::kHealthUpgradeA] ? 1 : 0) +
+         (gPersistentData->m_abUpgradeUnlocked[HealthMeterControl::kHealthUpgradeB] ? 1 : 0);
+}
 
 // Health meter ---------------------------------------------------------------------------
 

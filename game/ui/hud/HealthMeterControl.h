@@ -16,6 +16,9 @@ class HealthMeterControl : public FlashControlBase {
   static constexpr float kLengthNoUpgrade = 100.0f;
   static constexpr float kLengthOneUpgrade = 150.0f;
   static constexpr float kLengthTwoUpgrades = 195.4f;
+  // The two upgrades that raise the hero's maximum health.
+  static constexpr int kHealthUpgradeA = 16;
+  static constexpr int kHealthUpgradeB = 17;
 
   explicit HealthMeterControl(bool bShowOnLoad = true);
   ~HealthMeterControl() override;
@@ -92,7 +95,7 @@ class BossHealthMeterControl : public HealthMeterControl {
   CEntityHandle<CCharacter> m_hBoss;
 };
 
-// Whether the progress data still offers an upgrade, and how many health upgrades the
-// active save slot holds.
+// Whether the working slot's progress data still offers an upgrade, and how many of the
+// two health upgrades it holds.
 bool bHudUpgradesAvailable();
 int nHudHealthUpgradesHeld();

@@ -3,6 +3,7 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "framework/GameBase.h"
+#include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -203,13 +204,18 @@ bool COverlay::bArrowWanted(const SMissionArrowConditions& c) {
 }
 
 bool COverlay::bShouldRenderArrow() const {
-  // The progress data and the mission system are not part of the game yet: without them
-  // there is no mission to point at.
   SMissionArrowConditions conditions{};
   conditions.bEnabled = m_bEnabled;
   conditions.bHudVisible = m_bHudVisible;
   conditions.bCinemaActive = cinemaActive();
-  conditions.bPersistentData = false;
+  conditions.bPersistentData = gPersistentData != nullptr;
+  if (gPersistentData != nullptr) {
+    conditions.bArrowOption = gPersistentData->bOptionsMissionArrowEnabled();
+    conditions.bMissionActive = gPersistentData->m_bMissionActive != 0;
+    conditions.bArrowShown = gPersistentData->m_bMissionArrowVisible != 0;
+  }
+  // The mission system's node mesh is not part of the game yet: no path to point along.
+  conditions.bNodeMeshReady = false;
   return bArrowWanted(conditions);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "game/flow/Game.h"
+#include "game/flow/PersistentData.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -68,6 +69,7 @@ void OverlayGlobals_setHudModelWindowPosition_proxy(void* block) {
 }
 
 void OverlayGlobals_startGameOverSplashScreen_proxy(void*) {
+  if (gPersistentData != nullptr) gPersistentData->levelTimeComplete();
   if (gMenuController != nullptr) gMenuController->prepAfterActionReviewScreen();
   requestLevelChange("");
 }

@@ -10,6 +10,11 @@
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/FlashScreenBase.h"
 #include "game/ui/menus/MenuWrapper.h"
+#include "game/ui/menus/screens/AfterActionReviewScreen.h"
+#include "game/ui/menus/screens/LevelSelectScreen.h"
+#include "game/ui/menus/screens/LoadingScreen.h"
+#include "game/ui/menus/screens/MainMenuScreen.h"
+#include "game/ui/menus/screens/SplashScreen.h"
 
 #include <cstdio>
 
@@ -42,8 +47,18 @@ void OrvantaScreenContainer::vActivate() {
 
 void OrvantaScreenContainer::vLoadScreen(int screenId) {
   if (screenId != MenuWrapper::eMenuScreen_Loading) m_nSubScreenRequest = -1;
-  // No screen of this program is built yet: every id creates nothing, and the container
-  // stays on its movie.
+  FlashScreenBase* screen = nullptr;
+  switch (screenId) {
+    case MenuWrapper::eMenuScreen_Title: screen = new SplashScreen; break;
+    case MenuWrapper::eMenuScreen_MainMenu: screen = new MainMenuScreen; break;
+    case LevelSelectScreen::kScreenType: screen = new LevelSelectScreen; break;
+    case MenuWrapper::eMenuScreen_Loading: screen = new LoadingScreen; break;
+    case MenuWrapper::eMenuScreen_AfterActionReview: screen = new AfterActionReviewScreen; break;
+    // The other screens are not built yet: their ids create nothing, and the container
+    // stays on its movie.
+    default: break;
+  }
+  if (screen != nullptr) screen->vLoad();
 }
 
 void OrvantaScreenContainer::vHandleEvent(const FlashEvent& event) {

@@ -2,6 +2,7 @@
 // drains at 10,000 units a second down to the new value; the fill stays within the bar for
 // ratios above 1 and for none at all; the experience bar is full and dark once every
 // upgrade is bought; the boss meter reads each boss anew and forgets one that is gone.
+#include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/HealthMeterControl.h"
 #include "tests/game/ui/hud/HudFixture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,14 +45,18 @@ class CHealthMeterTest : public CHudTest {
     m_poHero->m_fHealthMax = 20000.0f;
     m_poHero->m_fHealth = 20000.0f;
     gHeroList[0] = m_poHero;
+    std::memcpy(m_abPreviousUpgrades, gPersistentData->m_abUpgradeUnlocked, sizeof m_abPreviousUpgrades);
+    std::memset(gPersistentData->m_abUpgradeUnlocked, 0, sizeof m_abPreviousUpgrades);
   }
   void TearDown() override {
+    std::memcpy(gPersistentData->m_abUpgradeUnlocked, m_abPreviousUpgrades, sizeof m_abPreviousUpgrades);
     gHeroList[0] = m_poPreviousHero;
     delete m_poHero;
     CHudTest::TearDown();
   }
   CActor* m_poPreviousHero = nullptr;
   CHarvik* m_poHero = nullptr;
+  uint8_t m_abPreviousUpgrades[CPersistentData::kUpgradeCount];
 };
 
 TEST_F(CHealthMeterTest, HealingShowsAtOnceAndDamageDrainsToTheNewValue) {
@@ -97,15 +103,22 @@ TEST_F(CHealthMeterTest, TheBarsLengthFollowsTheHealthUpgradesHeld) {
   HealthMeterControl& meter = *container.m_poHealth;
   GFxValue frame;
   ASSERT_TRUE(meter.m_oRootClip.GetMember("HealthMeterFrame", &frame));
+  // The two health upgrades held in the working slot when the meter is shown.
   const struct {
-    int nUpgrades;
+    bool bFirst, bSecond;
     double dFrame;
     float fLength;
-  } cases[] = {{2, 3.0, 195.4f}, {1, 2.0, 150.0f}, {0, 1.0, 100.0f}};
+  } cases[] = {{true, true, 3.0, 195.4f}, {false, true, 2.0, 150.0f}, {true, false, 2.0, 150.0f},
+               {false, false, 1.0, 100.0f}};
   for (const auto& c : cases) {
-    meter.vApplyHealthUpgrades(c.nUpgrades);
-    EXPECT_EQ(member(frame, "_currentframe"), c.dFrame);
-    EXPECT_EQ(meter.m_fMeterLength, c.fLength);
+    const float before = meter.m_fMeterLength;
+    gPersistentData->m_abUpgradeUnlocked[HealthMeterControl::kHealthUpgradeA] = c.bFirst;
+    gPersistentData->m_abUpgradeUnlocked[HealthMeterControl::kHealthUpgradeB] = c.bSecond;
+    container.vUpdate(0.001f);
+    EXPECT_EQ(meter.m_fMeterLength, before) << "buying changes nothing until the meter is shown";
+    meter.vShow();
+    EXPECT_EQ(member(frame, "_currentframe"), c.dFrame) << c.bFirst << c.bSecond;
+    EXPECT_EQ(meter.m_fMeterLength, c.fLength) << c.bFirst << c.bSecond;
   }
 }
 
@@ -114,18 +127,27 @@ TEST_F(CHealthMeterTest, EveryUpgradeBoughtGivesTheFullDarkBar) {
   m_poHero->m_nExperienceMax = 120;
   CMeterContainer container;
   container.vOnGameLoopStart();
-  ExperienceBarControl& bar = *container.m_poExperience;
-  EXPECT_FALSE(bar.m_bAllUpgradesBought) << "the progress data still offers upgrades";
-  EXPECT_EQ(bar.m_fShownValue, 30.0f);
-  EXPECT_EQ(bar.m_fMaxValue, 120.0f);
-  bar.vSetAllUpgradesBought(true);
-  EXPECT_EQ(bar.fGetHealthCurrent(), 120.0f);
+  ExperienceBarControl* bar = container.m_poExperience;
+  EXPECT_FALSE(bar->m_bAllUpgradesBought) << "the progress data still offers upgrades";
+  EXPECT_EQ(bar->m_fShownValue, 30.0f);
+  EXPECT_EQ(bar->m_fMaxValue, 120.0f);
+  std::memset(gPersistentData->m_abUpgradeUnlocked, 1, CPersistentData::kUpgradeCount);
+  container.vUpdate(0.001f);
+  EXPECT_EQ(bar->m_fShownValue, 30.0f) << "the bar follows the experience until it loads again";
+  // The next load: a pause and a start load the same controls into a new movie.
+  container.vOnGameLoopPause();
+  container.vOnGameLoopStart();
+  ASSERT_EQ(container.m_poExperience, bar);
+  EXPECT_TRUE(bar->m_bAllUpgradesBought);
+  EXPECT_EQ(bar->m_fShownValue, 120.0f) << "full from the load on";
+  EXPECT_NEAR(member(bar->m_oFill, "_xscale"), 100.0, 1e-3);
   GRenderer::Cxform cxform;
-  ASSERT_TRUE(bar.m_oFill.GetCxform(&cxform));
+  ASSERT_TRUE(bar->m_oFill.GetCxform(&cxform));
   EXPECT_EQ(cxform.M_[GRenderer::Cxform::R_Index][1], -96.0f);
   EXPECT_EQ(cxform.M_[GRenderer::Cxform::B_Index][1], -96.0f);
+  m_poHero->m_nExperience = 60;
   container.vUpdate(0.001f);
-  EXPECT_EQ(bar.m_fShownValue, 120.0f) << "full from then on";
+  EXPECT_EQ(bar->m_fShownValue, 120.0f) << "full from then on";
 }
 
 TEST_F(CHealthMeterTest, TheBossMeterReadsEachBossAnewAndForgetsOneThatIsGone) {

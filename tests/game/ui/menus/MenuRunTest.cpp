@@ -56,10 +56,15 @@ TEST(MenuRunTest, TheRunStartsOnTheFrontEndsMenusAndLeavesThemForTheLevel) {
   EXPECT_EQ(s_nMenuFrames, 3) << printed;
   EXPECT_TRUE(bActiveAtTheEnd) << "the command file waits on the title before it loads the level";
   ASSERT_FALSE(s_vecMenuNotes.empty());
-  // The loads of the backdrop and the cursor complete in the first frame's update: from
-  // the second frame on the cursor's level is drawn too.
-  EXPECT_EQ(s_vecMenuNotes.back().substr(0, s_vecMenuNotes.back().find(':')),
-            "vector-UI _level0 flash\\frontend\\FrontEndContainer.gfx, _level999 flash\\MouseCursor.gfx");
+  // The loads of the backdrop, the button icons and the cursor complete in the first
+  // frame's update, and the title screen is pushed: by the third frame the title is drawn
+  // over the backdrop (whether its start has hidden the cursor yet depends on the clock).
+  const std::string note = s_vecMenuNotes.back();
+  EXPECT_EQ(note.rfind("vector-UI _level0 flash\\frontend\\FrontEndContainer.gfx (flash\\FrontEndBackground.gfx, "
+                       "flash\\frontend\\SplashScreen.gfx, flash\\WiiButtonIconLibrary.gfx)",
+                       0),
+            0u)
+      << note;
 }
 
 }  // namespace
