@@ -139,8 +139,10 @@ TEST_F(CHealthMeterTest, EveryUpgradeBoughtGivesTheFullDarkBar) {
   container.vOnGameLoopStart();
   ASSERT_EQ(container.m_poExperience, bar);
   EXPECT_TRUE(bar->m_bAllUpgradesBought);
+  container.vUpdate(0.001f);
   EXPECT_EQ(bar->m_fShownValue, 120.0f) << "full from the load on";
-  EXPECT_NEAR(member(bar->m_oFill, "_xscale"), 100.0, 1e-3);
+  // Every upgrade includes both health upgrades: the bar is at its longest.
+  EXPECT_NEAR(member(bar->m_oFill, "_xscale"), HealthMeterControl::kLengthTwoUpgrades, 1e-3);
   GRenderer::Cxform cxform;
   ASSERT_TRUE(bar->m_oFill.GetCxform(&cxform));
   EXPECT_EQ(cxform.M_[GRenderer::Cxform::R_Index][1], -96.0f);
