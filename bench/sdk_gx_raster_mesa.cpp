@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -436,6 +437,29 @@ void BM_Mesh(benchmark::State& state) {
 
 // A recorded run ----------------------------------------------------------------------------------
 
+// A recorded run's copies of what was filled run to hundreds of MB, more than the
+// console's bank that global new draws from: they live in the host's own memory.
+template <typename T>
+struct SHostAllocator {
+  using value_type = T;
+  SHostAllocator() = default;
+  template <typename U>
+  SHostAllocator(const SHostAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::malloc(n * sizeof(T));
+    if (p == nullptr) {
+      std::fprintf(stderr, "bench_sdk_gx_raster_mesa: no memory for %zu bytes of filled triangles\n", n * sizeof(T));
+      std::abort();
+    }
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  bool operator==(const SHostAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const SHostAllocator<U>&) const { return false; }
+};
+
 // A triangle as our rasteriser filled it: screen position, depth, 1/w, the first colour
 // and the first texture coordinate (divided by q), and the state it was filled in.
 struct SFilledVertex {
@@ -449,13 +473,13 @@ struct SFilledState {
   uint8_t nBlendSrc, nBlendDst, nDepthFunc;
   int nTexW, nTexH;
   bool bLinear, bRepeatS, bRepeatT;
-  std::vector<uint32_t> oTexels;
+  std::vector<uint32_t, SHostAllocator<uint32_t>> oTexels;
   unsigned nTexture;  // Mesa's
   size_t nFirst;      // its first vertex
 };
 
-std::vector<SFilledVertex> s_oFilled;
-std::vector<SFilledState> s_oFilledStates;
+std::vector<SFilledVertex, SHostAllocator<SFilledVertex>> s_oFilled;
+std::vector<SFilledState, SHostAllocator<SFilledState>> s_oFilledStates;
 
 uint8_t colourByte(float v) { return static_cast<uint8_t>(v > 0 ? (v < 255 ? v + 0.5f : 255) : 0); }
 

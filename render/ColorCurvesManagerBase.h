@@ -141,3 +141,7 @@ class TColorCurvesManager {
   static const char* claimCacheEntry(const char* name, String& error);
   static bool readCurve(CInStream& stream, CColorCurves& curve);
 };
+
+// The shared cache is defined in the source, which instantiates the two widths.
+extern template int TColorCurvesManager<uint8_t, 256>::CacheCount;
+extern template int TColorCurvesManager<uint16_t, 1024>::CacheCount;

@@ -9,6 +9,7 @@
 #include "world/PortalSet.h"
 #include "world/Room.h"
 
+#include <algorithm>
 #include <utility>
 
 struct SBvtCacheEntry {
@@ -32,6 +33,8 @@ struct SBvtRayInfo {
   CVector origin;
   CVector delta;
   float invDelta[3];
+  // The box of the segment's two ends: a node's box apart from it cannot be reached.
+  CBoundingBox3D bounds;
   float tMax;
   bool oneSided;
   bool anyHit;
@@ -311,6 +314,9 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
     const float d = bvtComponent(along, axis);
     invDelta[axis] = d == 0.0f ? kBvtMiss : 1.0f / d;
   }
+  const CVector to = from + along;
+  bounds.min = CVector(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
+  bounds.max = CVector(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
   tMax = t;
   oneSided = info->m_bIsRay;
   anyHit = info->m_bAnyHit;
@@ -337,22 +343,27 @@ bool bvtOutsideSlab(float p, float lo, float hi, bool entered) { return (!entere
 // The entry face is the one of the latest slab entry; the entry point must lie within the
 // other two slabs.
 float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
+  // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
+  if (!bounds.overlaps(box)) return kBvtMiss;
   const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
   const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
   const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
-  const bool inside = !bvtOutsideSlab(origin.x, box.min.x, box.max.x, false) &
-                      !bvtOutsideSlab(origin.y, box.min.y, box.max.y, false) &
-                      !bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
-  if (inside) return 0.0f;
+  // Named flags joined with | (not ||): all three are worked out anyway, and a branch per
+  // slab would be a coin toss near the leaves.
+  const bool originOutX = bvtOutsideSlab(origin.x, box.min.x, box.max.x, false);
+  const bool originOutY = bvtOutsideSlab(origin.y, box.min.y, box.max.y, false);
+  const bool originOutZ = bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
+  if (!(originOutX | originOutY | originOutZ)) return 0.0f;
   int best = cy > cx ? 1 : 0;
   float t = cy > cx ? cy : cx;
   best = cz > t ? 2 : best;
   t = cz > t ? cz : t;
   if (t < 0.0f || t > 1.0f) return kBvtMiss;
   const CVector at = origin + delta * t;
-  const bool outside = bvtOutsideSlab(at.x, box.min.x, box.max.x, best == 0) |
-                       bvtOutsideSlab(at.y, box.min.y, box.max.y, best == 1) |
-                       bvtOutsideSlab(at.z, box.min.z, box.max.z, best == 2);
+  const bool atOutX = bvtOutsideSlab(at.x, box.min.x, box.max.x, best == 0);
+  const bool atOutY = bvtOutsideSlab(at.y, box.min.y, box.max.y, best == 1);
+  const bool atOutZ = bvtOutsideSlab(at.z, box.min.z, box.max.z, best == 2);
+  const bool outside = atOutX | atOutY | atOutZ;
   return outside ? kBvtMiss : t;
 }
 
@@ -361,6 +372,10 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const CVector& a = vertices[bvtFaceCorner(face, 0)];
   const CVector& b = vertices[bvtFaceCorner(face, 1)];
   const CVector& c = vertices[bvtFaceCorner(face, 2)];
+  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf.
+  const CBoundingBox3D faceBox(CVector(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
+                               CVector(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})));
+  if (!faceBox.overlaps(ray.bounds)) return kBvtMiss;
   const CVector e1 = c - a, e2 = b - a;
   const CVector p = ray.delta.crossProduct(e1);
   const float det = e2 * p;

@@ -88,6 +88,9 @@ struct SState {
   float fFogStart = 0, fFogEnd = 1, fFogNear = 0, fFogFar = 1;
   uint8_t anFogColour[3] = {};
   bool bColourUpdate = true, bAlphaUpdate = true;
+  // Only the RGBA6 pixel format stores alpha; under the others (RGB8 by default) the
+  // frame buffer's alpha reads as opaque and writes to it go nowhere.
+  bool bEfbAlpha = false;
   uint8_t anClear[4] = {0, 0, 0, 255};
   uint32_t nClearDepth = kMaxDepth;
   int nCopyLeft = 0, nCopyTop = 0, nCopyWidth = 640, nCopyHeight = 480;
@@ -126,10 +129,17 @@ SImmediate s_oImm;
 CScratch<SInVertex> s_oVertices;
 CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
 
+// Under a pixel format without alpha the stored alpha is kept at 255, so that every read
+// of it (blending, copies) sees the opaque value.
+void makeEfbOpaque() {
+  for (size_t i = 3; i < s_oColour.size(); i += 4) s_oColour[i] = 255;
+}
+
 void ensureEfb() {
   if (!s_oColour.empty()) return;
   s_oColour.resize(size_t(kEfbWidth) * kEfbHeight * 4);
   memset(s_oColour.data(), 0, s_oColour.size());
+  makeEfbOpaque();
   s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
   for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
 }
@@ -441,6 +451,10 @@ int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
   // near plane and must not vanish by a rounding.
   int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
   for (int plane = first; plane < 7 && count >= 3; ++plane) {
+    // A plane with every vertex inside leaves the polygon as it is.
+    bool inside = true;
+    for (int i = 0; i < count && inside; ++i) inside = planeDistance(in[i], plane) >= 0.0f;
+    if (inside) continue;
     int n = 0;
     for (int i = 0; i < count; ++i) {
       const float* a = in[i];
@@ -509,7 +523,7 @@ void setUpFill() {
   f.nBlendDst = s.nBlendDst;
   f.nLogicOp = s.nLogicOp;
   f.bColourUpdate = s.bColourUpdate;
-  f.bAlphaUpdate = s.bAlphaUpdate;
+  f.bAlphaUpdate = s.bAlphaUpdate && s.bEfbAlpha;
   f.nFogType = s.nFogType;
   f.fFogStart = s.fFogStart;
   f.fFogEnd = s.fFogEnd;
@@ -687,7 +701,9 @@ void init() {
   if (g_bRecording) recordInit();
   // The processor starts again from its defaults, as the console's GXInit sets them: a
   // blend mode or depth setting of an earlier user never reaches the next one.
+  const bool hadAlpha = s.bEfbAlpha;
   s = SState{};
+  if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
@@ -709,6 +725,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
       break;
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
+    case kGXCallSetPixelFmt:
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) makeEfbOpaque();
+      s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
+      break;
     case kGXCallSetDispCopySrc:
       s.nCopyLeft = static_cast<int>(a);
       s.nCopyTop = static_cast<int>(b);
@@ -1099,6 +1119,34 @@ void displayList(const void* list, uint32_t byteCount) {
   }
 }
 
+namespace {
+
+// The copies' clear: a width by height block of the frame buffer from (left, top), inside
+// it, to the clear colour and depth. It writes what a draw would: colour, alpha and depth
+// each only while its updates are on (a copy that clears the colour of a picture drawn
+// into a texture leaves the depth of the scene around it alone).
+void clearEfb(int left, int top, int width, int height) {
+  const uint8_t colour = s.bColourUpdate ? 0xFF : 0, alpha = s.bAlphaUpdate && s.bEfbAlpha ? 0xFF : 0;
+  const uint8_t maskBytes[4] = {colour, colour, colour, alpha};
+  uint32_t mask, clear;
+  memcpy(&mask, maskBytes, 4);
+  memcpy(&clear, s.anClear, 4);
+  clear &= mask;
+  for (int y = top; y < top + height; ++y) {
+    const size_t at = size_t(y) * kEfbWidth + size_t(left);
+    uint8_t* row = &s_oColour[at * 4];
+    for (int x = 0; mask != 0 && x < width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, row + 4 * x, 4);
+      pixel = (pixel & ~mask) | clear;
+      memcpy(row + 4 * x, &pixel, 4);
+    }
+    if (s.bZUpdate) std::fill_n(&s_oDepth[at], width, s.nClearDepth);
+  }
+}
+
+}  // namespace
+
 void copyDisplay(bool clear) {
   if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
@@ -1107,13 +1155,7 @@ void copyDisplay(bool clear) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
-  if (!clear) return;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
-      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
-    }
-  }
+  if (clear) clearEfb(left, top, width, height);
 }
 
 void copyTexture(void* destination, bool clear) {
@@ -1142,13 +1184,7 @@ void copyTexture(void* destination, bool clear) {
     }
   }
   encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
-  if (!clear) return;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      memcpy(&s_oColour[(size_t(y) * kEfbWidth + x) * 4], s.anClear, 4);
-      s_oDepth[size_t(y) * kEfbWidth + x] = s.nClearDepth;
-    }
-  }
+  if (clear) clearEfb(left, top, width, height);
 }
 
 }  // namespace gxraster

@@ -1,8 +1,13 @@
 // Triangles are walked row by row; each row's covered pixels are found from the edge
-// functions at once and shaded a span at a time, one stage of the pixel pipeline after the
-// other over the whole span. Every value is computed by the same arithmetic, in the same
-// order, as one pixel at a time would: the pictures do not depend on the span.
+// functions at once and gathered into a span of up to kSpanPixels pixels, as runs of
+// several rows where the rows are short, so that a small triangle pays the span's fixed
+// cost (a loop for each step of the pipeline) once, not once a row. The span is shaded one
+// stage of the pixel pipeline after the other over all its pixels, between a copy of its
+// runs' depths and colours in from the frame buffer and a copy back out. Every value is
+// computed by the same arithmetic, in the same order, as one pixel at a time would: the
+// pictures do not depend on the span.
 #include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +19,29 @@ namespace {
 
 const int kSubBits = 4;  // sub-pixel precision of the edge functions
 // Interpolated values: 1/w, the depth, then the varyings from the first colour on.
+const int kInvWSlot = 0, kDepthSlot = 1;
 const int kSlots = 2 + kVaryings - kColour0;
 const int kFirstTexSlot = 2 + kTex - kColour0;
+
+// The covered pixels [nX, nX + nCount) of row nY, at [nFirst, nFirst + nCount) of the span;
+// edge functions 1 and 2 at its first pixel.
+struct SSpanRun {
+  int nY, nX, nFirst, nCount;
+  int64_t nE1, nE2;
+};
+
+// Frame buffer pixels are copied as words, red in the lowest byte.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a frame buffer word holds red in its first byte");
 
 // The values of the span being shaded, one array per quantity, so that the loops over
 // them are plain enough for the compiler to take several pixels an instruction. The fill
 // programs' TEV operations point into it.
 struct SSpan {
+  SSpanRun aoRun[kSpanPixels];
+  int nRuns;
+  int nPixels;
+  uint32_t anStoredDepth[kSpanPixels];  // the depth buffer's, copied in
+  uint32_t anColour[kSpanPixels];       // the frame buffer's, copied in
   float aafSlot[kSlots][kSpanPixels];
   float afW[kSpanPixels];
   float afDepth[kSpanPixels];
@@ -151,8 +172,12 @@ struct SStageInputs {
   const int* apnRas[4];
 };
 
-const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
-  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+// Where each register component's value is at a point of the program: the register's own
+// span once an operation has written it, else the span of a value passed on to it unchanged
+// (at first, the span of its constant).
+typedef const int* RegisterSpans[4][4];
+
+const int* colourArg(int arg, int channel, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CC_CPREV: return reg[0][channel];
     case GX_CC_APREV: return reg[0][3];
@@ -173,8 +198,7 @@ const int* colourArg(int arg, int channel, const SStageInputs& in, int konst) {
   }
 }
 
-const int* alphaArg(int arg, const SStageInputs& in, int konst) {
-  int(*reg)[4][kSpanPixels] = s_oSpan.aaanReg;
+const int* alphaArg(int arg, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CA_APREV: return reg[0][3];
     case GX_CA_A0: return reg[1][3];
@@ -197,6 +221,32 @@ STevOperation operation(const int* const in[4], int* out, int op, int bias, int 
   o.bHalve = scale == GX_CS_DIVIDE_2;
   o.nScale = scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1;
   return o;
+}
+
+bool isRegisterSpan(const int* values) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (values == s_oSpan.aaanReg[r][c]) return true;
+    }
+  }
+  return false;
+}
+
+// Adds the operation that writes component c of register r; or, where it only passes on d
+// (zero a, b and c, no bias, a scale of 1) and d is a byte already (a texel, a rasterised
+// colour or a constant: not a register, which can hold more), notes that the register
+// holds d's span, and the operation costs nothing.
+void addOperation(SFillProgram& p, RegisterSpans& registers, const int* const in[4], int r, int c, int op, int bias,
+                  int scale, bool clamp) {
+  const STevOperation o = operation(in, s_oSpan.aaanReg[r][c], op, bias, scale, clamp);
+  const int* zero = s_oSpan.aanConstant[0];
+  if (in[0] == zero && in[1] == zero && in[2] == zero && o.nBias == 0 && o.nScale == 1 && !o.bHalve &&
+      !isRegisterSpan(in[3])) {
+    registers[r][c] = in[3];
+    return;
+  }
+  p.aoOperation[p.nOperations++] = o;
+  registers[r][c] = o.pnOut;
 }
 
 // Which colour channel a stage rasterises, or -1 for none.
@@ -249,22 +299,6 @@ SStageInputs stageInputs(SFillProgram& p, int n) {
   return in;
 }
 
-// Marks the register components an operation reads before any operation writes them.
-void noteRegisterReads(SFillProgram& p, const STevOperation& op, bool written[4][4]) {
-  for (const int* in : op.apnIn) {
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        if (in == s_oSpan.aaanReg[r][c] && !written[r][c]) p.abRegisterInit[r][c] = true;
-      }
-    }
-  }
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (op.pnOut == s_oSpan.aaanReg[r][c]) written[r][c] = true;
-    }
-  }
-}
-
 // Pixels ---------------------------------------------------------------------------------------
 
 // A triangle's set-up: edge functions and the planes of its interpolated values.
@@ -278,11 +312,16 @@ struct STriangle {
   float afBase[kSlots], afD1[kSlots], afD2[kSlots];
   float fDl1dx, fDl1dy, fDl2dx, fDl2dy;
   // A value the same at all three vertices is the same at every pixel: base + l1 0 + l2 0
-  // for weights that are never negative. (Values not in use count as the same.)
+  // for weights that are never negative. (Only the values in use have planes.)
   bool abUniform[kSlots];
   bool bWeights;        // some value in use changes across the triangle
   bool bUniformColour;  // nothing the TEV reads changes across it
 };
+
+// Interpolated value k of a vertex.
+float slotValue(const SScreenVertex& v, int k) {
+  return k == kInvWSlot ? v.fInvW : k == kDepthSlot ? v.fDepth : v.afV[k - 2 + kColour0];
+}
 
 // Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
 // step is.
@@ -300,9 +339,9 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int y, int x, int n) {
+__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int n) {
   SSpan& sp = s_oSpan;
-  uint32_t* stored = p.poDepth + size_t(y) * kEfbWidth + x;
+  uint32_t* stored = sp.anStoredDepth;
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
   const int update = p.bZUpdate ? 1 : 0;
@@ -364,34 +403,27 @@ __attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, con
   float dTdy = t.fDl1dy * t.afD1[slot + 1] + t.fDl2dy * t.afD2[slot + 1];
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
+  float sv[kSpanPixels], tv[kSpanPixels], Q[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+    sv[j] = S[j] / Q[j];
+    tv[j] = T[j] / Q[j];
+  }
   if (!p.abTexLod[stage]) {
-    float sv[kSpanPixels], tv[kSpanPixels];
-    for (int j = 0; j < n; ++j) {
-      float Q = Qs[j] == 0.0f ? 1e-20f : Qs[j];
-      sv[j] = S[j] / Q;
-      tv[j] = T[j] / Q;
-    }
-    sampleSpanLevelZero(sampler, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
+    sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
     return;
   }
+  // The level of detail: log2 of texels per pixel, from the larger of the screen
+  // derivatives of the texel coordinates.
+  float rho[kSpanPixels], lod[kSpanPixels];
+  const float width = o.width, height = o.height;
   for (int j = 0; j < n; ++j) {
-    if (!sp.abLive[j]) {
-      out[0][j] = out[1][j] = out[2][j] = out[3][j] = 0;
-      continue;
-    }
-    float Q = Qs[j];
-    if (Q == 0.0f) Q = 1e-20f;
-    float sv = S[j] / Q, tv = T[j] / Q;
-    float sx = (dSdx - sv * dQdx) / Q * o.width, tx = (dTdx - tv * dQdx) / Q * o.height;
-    float sy = (dSdy - sv * dQdy) / Q * o.width, ty = (dTdy - tv * dQdy) / Q * o.height;
-    float rho = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
-    float lod = rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f;
-    SRgba texel = sampleTexture(sampler, sv, tv, lod);
-    out[0][j] = texel.r;
-    out[1][j] = texel.g;
-    out[2][j] = texel.b;
-    out[3][j] = texel.a;
+    float sx = (dSdx - sv[j] * dQdx) / Q[j] * width, tx = (dTdx - tv[j] * dQdx) / Q[j] * height;
+    float sy = (dSdy - sv[j] * dQdy) / Q[j] * width, ty = (dTdy - tv[j] * dQdy) / Q[j] * height;
+    rho[j] = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
   }
+  for (int j = 0; j < n; ++j) lod[j] = rho[j] > 0.0f ? 0.5f * std::log2(rho[j]) : -16.0f;
+  sampleSpanAtLod(sampler, sv, tv, lod, sp.abLive, n, out[0], kSpanPixels);
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
@@ -399,173 +431,240 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
   SSpan& sp = s_oSpan;
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
+  // Pixels that are not live are fogged too (their depths are as sound), and not written.
+  // In two passes, as the colours in the span shader.
+  float amount[kSpanPixels];
   for (int j = 0; j < n; ++j) {
-    if (!sp.abLive[j]) continue;
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
     // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
-    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-    int w = static_cast<int>(t * 256.0f);
+    amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  }
+  for (int j = 0; j < n; ++j) {
+    int w = static_cast<int>(amount[j] * 256.0f);
     for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
   }
 }
 
+// Component i of a frame buffer word.
+int componentOf(uint32_t word, int i) { return static_cast<int>((word >> (8 * i)) & 255); }
+
 // A blend factor of one colour component across a span (what blendFactor gives pixel by
 // pixel), a loop for each kind of factor.
-__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, const uint8_t* dst,
-                                                           int n, int* out) {
+__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, int n, int* out) {
+  const uint32_t* dst = s_oSpan.anColour;
   const int* colour = s_oSpan.aanOut[channel];
   const int* alpha = s_oSpan.aanOut[3];
   switch (factor) {
     case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
     case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
     case GX_BL_SRCCLR:  // as a source factor: the destination's
-      for (int j = 0; j < n; ++j) out[j] = source ? dst[4 * j + channel] : colour[j];
+      for (int j = 0; j < n; ++j) out[j] = source ? componentOf(dst[j], channel) : colour[j];
       break;
     case GX_BL_INVSRCCLR:
-      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? dst[4 * j + channel] : colour[j]);
+      for (int j = 0; j < n; ++j) out[j] = 255 - (source ? componentOf(dst[j], channel) : colour[j]);
       break;
     case GX_BL_SRCALPHA: for (int j = 0; j < n; ++j) out[j] = alpha[j]; break;
     case GX_BL_INVSRCALPHA: for (int j = 0; j < n; ++j) out[j] = 255 - alpha[j]; break;
-    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = dst[4 * j + 3]; break;
-    default: for (int j = 0; j < n; ++j) out[j] = 255 - dst[4 * j + 3]; break;
+    case GX_BL_DSTALPHA: for (int j = 0; j < n; ++j) out[j] = componentOf(dst[j], 3); break;
+    default: for (int j = 0; j < n; ++j) out[j] = 255 - componentOf(dst[j], 3); break;
   }
 }
 
-// What blendPixel does for GX_BM_BLEND, a component at a time across the span.
-__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, uint8_t* dst, int n) {
+// What blendPixel gives for GX_BM_BLEND, a component at a time across the span, as frame
+// buffer words (the colour left 0 where it is not updated).
+__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int n, uint32_t* out) {
   SSpan& sp = s_oSpan;
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
+  if (!p.bColourUpdate) return;
   for (int i = 0; i < 3; ++i) {
-    if (!p.bColourUpdate) break;
-    int sf[kSpanPixels], df[kSpanPixels], blended[kSpanPixels];
-    blendFactorSpan(p.nBlendSrc, true, i, dst, n, sf);
-    blendFactorSpan(p.nBlendDst, false, i, dst, n, df);
+    int sf[kSpanPixels], df[kSpanPixels];
+    blendFactorSpan(p.nBlendSrc, true, i, n, sf);
+    blendFactorSpan(p.nBlendDst, false, i, n, df);
     const int* src = sp.aanOut[i];
-    for (int j = 0; j < n; ++j) blended[j] = std::min((src[j] * sf[j] + dst[4 * j + i] * df[j] + 127) / 255, 255);
-    for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(blended[j]) : dst[4 * j + i];
-  }
-  if (p.bAlphaUpdate) {
-    for (int j = 0; j < n; ++j) dst[4 * j + 3] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[3][j]) : dst[4 * j + 3];
+    for (int j = 0; j < n; ++j) {
+      const int dst = componentOf(sp.anColour[j], i);
+      const int blended = std::min((src[j] * sf[j] + dst * df[j] + 127) / 255, 255);
+      out[j] |= static_cast<uint32_t>(blended) << (8 * i);
+    }
   }
 }
 
+// The shaded colours of the live pixels into the span's frame buffer words, blended, in
+// the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int y, int x, int n) {
+__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int n) {
   SSpan& sp = s_oSpan;
-  uint8_t* dst = p.poColour + (size_t(y) * kEfbWidth + x) * 4;
-  if (p.nBlendMode == GX_BM_NONE) {
-    // The colour replaces what was there (its components are bytes already), in the
-    // components that are updated.
-    if (p.bColourUpdate && p.bAlphaUpdate) {
+  uint32_t* dst = sp.anColour;
+  if (p.nBlendMode == GX_BM_NONE || p.nBlendMode == GX_BM_BLEND) {
+    const uint32_t mask = (p.bColourUpdate ? 0x00FFFFFFu : 0u) | (p.bAlphaUpdate ? 0xFF000000u : 0u);
+    uint32_t src[kSpanPixels];
+    if (p.nBlendMode == GX_BM_BLEND) {
+      blendSpan(p, n, src);
+    } else {
+      // The colour replaces what was there (its components are bytes already).
       for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < 4; ++i) {
-          dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
-        }
+        src[j] = static_cast<uint32_t>(sp.aanOut[0][j]) | static_cast<uint32_t>(sp.aanOut[1][j]) << 8 |
+                 static_cast<uint32_t>(sp.aanOut[2][j]) << 16 | static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
       }
-      return;
     }
-    for (int i = p.bColourUpdate ? 0 : 3; i < (p.bAlphaUpdate ? 4 : 3); ++i) {
-      for (int j = 0; j < n; ++j) dst[4 * j + i] = sp.abLive[j] ? static_cast<uint8_t>(sp.aanOut[i][j]) : dst[4 * j + i];
-    }
+    for (int j = 0; j < n; ++j) dst[j] = sp.abLive[j] ? (src[j] & mask) | (dst[j] & ~mask) : dst[j];
     return;
   }
-  if (p.nBlendMode == GX_BM_BLEND) {
-    blendSpan(p, dst, n);
-    return;
-  }
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(dst);
   for (int j = 0; j < n; ++j) {
     if (!sp.abLive[j]) continue;
     const int src[4] = {sp.aanOut[0][j], sp.aanOut[1][j], sp.aanOut[2][j], sp.aanOut[3][j]};
-    blendPixel(p, src, dst + 4 * j);
+    blendPixel(p, src, bytes + 4 * j);
   }
 }
 
-// Shades n pixels of row y from x on; e1 and e2 are edge functions 1 and 2 at x.
+// The frame buffer's depths and colours that the span's pixels test and write, copied in.
+__attribute__((always_inline)) inline void copySpanIn(const SFillProgram& p, bool colour) {
+  SSpan& sp = s_oSpan;
+  for (int r = 0; r < sp.nRuns; ++r) {
+    const SSpanRun& run = sp.aoRun[r];
+    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
+    if (p.bZCompare) memcpy(sp.anStoredDepth + run.nFirst, p.poDepth + at, sizeof(uint32_t) * size_t(run.nCount));
+    if (colour) memcpy(sp.anColour + run.nFirst, p.poColour + 4 * at, sizeof(uint32_t) * size_t(run.nCount));
+  }
+}
+
+// And back out, those the span can have changed.
+__attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bool colour) {
+  SSpan& sp = s_oSpan;
+  for (int r = 0; r < sp.nRuns; ++r) {
+    const SSpanRun& run = sp.aoRun[r];
+    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
+    if (p.bZCompare && p.bZUpdate) {
+      memcpy(p.poDepth + at, sp.anStoredDepth + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+    }
+    if (colour) memcpy(p.poColour + 4 * at, sp.anColour + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+  }
+}
+
+// Shades the pixels gathered in the span and empties it.
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
 // Each lane does the same IEEE arithmetic as the plain code: the results do not change.
-__attribute__((target_clones("avx2", "default")))
-void shadeSpan(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+GX_SPAN_CLONES
+void shadeSpan(const SFillProgram& p, const STriangle& t) {
   SSpan& sp = s_oSpan;
+  const int n = wholeGroups(sp.nPixels);
+  const bool colour = p.bColourUpdate || p.bAlphaUpdate;
+  copySpanIn(p, colour);
+  // The pixels that fill up the last group: at vertex 0 (both weights 0), and not live.
+  float l1[kSpanPixels], l2[kSpanPixels];
+  for (int j = sp.nPixels; j < n; ++j) {
+    l1[j] = l2[j] = 0.0f;
+    sp.anStoredDepth[j] = 0;
+    sp.anColour[j] = 0;
+    sp.abLive[j] = 0;
+  }
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
   // the same floats as the integers do.
-  float l1[kSpanPixels], l2[kSpanPixels];
-  const double e1d = static_cast<double>(e1 + t.anBias[1]), e2d = static_cast<double>(e2 + t.anBias[2]);
-  const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
   if (t.bWeights) {
-    for (int j = 0; j < n; ++j) {
-      l1[j] = static_cast<float>(e1d + step1 * j) * t.fInv;
-      l2[j] = static_cast<float>(e2d + step2 * j) * t.fInv;
+    const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+    for (int r = 0; r < sp.nRuns; ++r) {
+      const SSpanRun& run = sp.aoRun[r];
+      const double e1 = static_cast<double>(run.nE1 + t.anBias[1]), e2 = static_cast<double>(run.nE2 + t.anBias[2]);
+      float* runL1 = l1 + run.nFirst;
+      float* runL2 = l2 + run.nFirst;
+      for (int j = 0; j < run.nCount; ++j) {
+        runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
+        runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+      }
     }
   }
+  // One pixel's colour serves the span when nothing the TEV reads changes across it; the
+  // depth may still change.
+  const int shaded = t.bUniformColour ? 1 : n;
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
+    const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
       // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
       const float value = base + 0.0f * d1 + 0.0f * d2;
-      for (int j = 0; j < n; ++j) v[j] = value;
+      for (int j = 0; j < count; ++j) v[j] = value;
     } else {
-      for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+      for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
   }
   if (p.bPerspective) {
-    for (int j = 0; j < n; ++j) sp.afW[j] = 1.0f / sp.aafSlot[0][j];
+    for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
   }
   if (p.bDepth) {
+    // In two passes, as the colours below.
     for (int j = 0; j < n; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
-      float depthF = std::max(0.0f, sp.aafSlot[1][j]);
+      const float slot = sp.aafSlot[kDepthSlot][j];
+      sp.afDepth[j] = slot > 0.0f ? slot : 0.0f;
+    }
+    for (int j = 0; j < n; ++j) {
       // At most kMaxDepth + 0.5: an int holds it.
-      int depth = static_cast<int>(depthF * static_cast<float>(kMaxDepth) + 0.5f);
-      sp.afDepth[j] = depthF;
+      const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }
-  memset(sp.abLive, 1, size_t(n));
-  if (p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
-  // One pixel's colour serves the span when nothing the TEV reads changes across it.
-  const int shaded = t.bUniformColour ? 1 : n;
+  memset(sp.abLive, 1, size_t(sp.nPixels));
+  if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
-    for (int i = 0; i < 4; ++i) {
-      const float* v = sp.aafSlot[2 + 4 * c + i];
-      int* ras = sp.aaanRas[c][i];
-      // In two passes: one that clamps, one that rounds (each vectorises alone).
-      float clamped[kSpanPixels];
-      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
-      for (int j = 0; j < shaded; ++j) ras[j] = static_cast<int>(clamped[j] + 0.5f);
+    // In two passes: one that clamps, one that rounds (each vectorises alone), each over
+    // the four components.
+    const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
+    float clamped[4][kSpanPixels];
+    for (int j = 0; j < shaded; ++j) {
+      for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
+    }
+    for (int j = 0; j < shaded; ++j) {
+      for (int i = 0; i < 4; ++i) sp.aaanRas[c][i][j] = static_cast<int>(clamped[i][j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
   }
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (p.abRegisterInit[r][c]) {
-        memcpy(sp.aaanReg[r][c], sp.aanConstant[p.aanRegister[r][c]], sizeof(int) * shaded);
-      }
-    }
-  }
   for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
-  for (int i = 0; i < 4; ++i) {
-    const int* result = p.apnResult[i];
-    if (t.bUniformColour) {
-      const int value = byteOf(result[0]);
+  const int* const* result = p.apnResult;
+  if (t.bUniformColour) {
+    for (int i = 0; i < 4; ++i) {
+      const int value = byteOf(result[i][0]);
       for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
-    } else {
-      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = byteOf(result[j]);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < 4; ++i) sp.aanOut[i][j] = byteOf(result[i][j]);
     }
   }
   if (!p.bAlphaAlways) {
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
   }
-  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, y, x, n);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, n);
   if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
-  writeSpan(p, y, x, n);
+  if (colour) writeSpan(p, n);
+  copySpanOut(p, colour);
+  sp.nRuns = 0;
+  sp.nPixels = 0;
+}
+
+// Adds the covered pixels [x, x + n) of row y, whose edge functions 1 and 2 at x are e1 and
+// e2, to the span, shading it whenever it fills.
+void addRow(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+  SSpan& sp = s_oSpan;
+  while (n > 0) {
+    const int count = std::min(n, kSpanPixels - sp.nPixels);
+    sp.aoRun[sp.nRuns++] = SSpanRun{y, x, sp.nPixels, count, e1, e2};
+    sp.nPixels += count;
+    if (sp.nPixels == kSpanPixels) shadeSpan(p, t);
+    x += count;
+    n -= count;
+    e1 += t.anStep[1] * count;
+    e2 += t.anStep[2] * count;
+  }
 }
 
 }  // namespace
@@ -580,8 +679,10 @@ void prepareFill(SFillProgram& p) {
   }
   memset(p.abSlot, 0, sizeof p.abSlot);
   memset(p.abChannel, 0, sizeof p.abChannel);
-  memset(p.abRegisterInit, 0, sizeof p.abRegisterInit);
-  bool written[4][4] = {};
+  RegisterSpans registers;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) registers[r][c] = sp.aanConstant[p.aanRegister[r][c]];
+  }
   p.nOperations = 0;
   bool sampled = false;
   for (int n = 0; n < p.nStages; ++n) {
@@ -592,21 +693,19 @@ void prepareFill(SFillProgram& p) {
     for (int i = 0; i < 3; ++i) {
       int k = konstColour(p, st.nKColourSel, i);
       const int* args[4];
-      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k);
-      p.aoOperation[p.nOperations] = operation(args, sp.aaanReg[st.nColourOut & 3][i], st.nColourOp, st.nColourBias,
-                                               st.nColourScale, st.bColourClamp);
-      noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+      for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k, registers);
+      addOperation(p, registers, args, st.nColourOut & 3, i, st.nColourOp, st.nColourBias, st.nColourScale,
+                   st.bColourClamp);
     }
     int ka = konstAlpha(p, st.nKAlphaSel);
     const int* args[4];
-    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka);
-    p.aoOperation[p.nOperations] =
-        operation(args, sp.aaanReg[st.nAlphaOut & 3][3], st.nAlphaOp, st.nAlphaBias, st.nAlphaScale, st.bAlphaClamp);
-    noteRegisterReads(p, p.aoOperation[p.nOperations++], written);
+    for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka, registers);
+    addOperation(p, registers, args, st.nAlphaOut & 3, 3, st.nAlphaOp, st.nAlphaBias, st.nAlphaScale,
+                 st.bAlphaClamp);
   }
   const STevStage& last = p.aoStage[p.nStages - 1];
-  for (int i = 0; i < 3; ++i) p.apnResult[i] = sp.aaanReg[last.nColourOut & 3][i];
-  p.apnResult[3] = sp.aaanReg[last.nAlphaOut & 3][3];
+  for (int i = 0; i < 3; ++i) p.apnResult[i] = registers[last.nColourOut & 3][i];
+  p.apnResult[3] = registers[last.nAlphaOut & 3][3];
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
@@ -614,8 +713,8 @@ void prepareFill(SFillProgram& p) {
   p.bSampled = sampled;
   p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
-  p.abSlot[0] = p.bPerspective;
-  p.abSlot[1] = p.bDepth;
+  p.abSlot[kInvWSlot] = p.bPerspective;
+  p.abSlot[kDepthSlot] = p.bDepth;
   p.nSlots = 0;
   for (int k = 0; k < kSlots; ++k) {
     if (p.abSlot[k]) p.anSlot[p.nSlots++] = k;
@@ -685,21 +784,19 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
 
   // Planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
   t.fInv = 1.0f / static_cast<float>(area);
-  auto plane = [&](int slot, float f0, float f1, float f2) {
-    t.afBase[slot] = f0;
-    t.afD1[slot] = f1 - f0;
-    t.afD2[slot] = f2 - f0;
-  };
-  plane(0, v[0]->fInvW, v[1]->fInvW, v[2]->fInvW);
-  plane(1, v[0]->fDepth, v[1]->fDepth, v[2]->fDepth);
-  for (int k = kColour0; k < p.nVaryings; ++k) plane(k - kColour0 + 2, v[0]->afV[k], v[1]->afV[k], v[2]->afV[k]);
+  // Only the values in use have planes.
   t.bWeights = false;
   t.bUniformColour = !p.bSampled;
-  for (int k = 0; k < kSlots; ++k) {
-    t.abUniform[k] = !p.abSlot[k] || (t.afD1[k] == 0.0f && t.afD2[k] == 0.0f);
+  for (int i = 0; i < p.nSlots; ++i) {
+    const int k = p.anSlot[i];
+    const float f0 = slotValue(*v[0], k);
+    t.afBase[k] = f0;
+    t.afD1[k] = slotValue(*v[1], k) - f0;
+    t.afD2[k] = slotValue(*v[2], k) - f0;
+    t.abUniform[k] = t.afD1[k] == 0.0f && t.afD2[k] == 0.0f;
     if (t.abUniform[k]) continue;
     t.bWeights = true;
-    if (k != 1) t.bUniformColour = false;  // the depth is not the TEV's
+    if (k != kDepthSlot) t.bUniformColour = false;  // the depth is not the TEV's
   }
   // Screen derivatives of l1 and l2 (edge 1 is opposite vertex 1, edge 2 opposite vertex 2).
   t.fDl1dx = static_cast<float>(t.anStep[1]) * t.fInv;
@@ -715,11 +812,10 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     bool covered = true;
     for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
     if (!covered || lo > hi) continue;
-    for (int64_t k = lo; k <= hi; k += kSpanPixels) {
-      int n = static_cast<int>(std::min<int64_t>(kSpanPixels, hi - k + 1));
-      shadeSpan(p, t, py, t.nX0 + static_cast<int>(k), n, row[1] + t.anStep[1] * k, row[2] + t.anStep[2] * k);
-    }
+    addRow(p, t, py, t.nX0 + static_cast<int>(lo), static_cast<int>(hi - lo + 1), row[1] + t.anStep[1] * lo,
+           row[2] + t.anStep[2] * lo);
   }
+  if (s_oSpan.nPixels > 0) shadeSpan(p, t);
 }
 
 }  // namespace gxraster

@@ -90,7 +90,6 @@ struct SFillProgram {
   int nSlots;
   bool bAlphaAlways;  // the alpha test passes every value
   bool abAlphaPasses[256];
-  bool abRegisterInit[4][4];  // register components read before a stage writes them
   STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
   int nOperations;
   const int* apnResult[4];  // the last stage's colour and alpha

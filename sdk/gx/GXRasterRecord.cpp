@@ -243,18 +243,15 @@ bool GXHostRecordRaster(const char* path, std::string& error) {
   return true;
 }
 
-bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& error) {
-  m_vecBytes.clear();
-  m_vecBlobs.clear();
-  m_nDisplayCopies = m_nDraws = m_nVertices = 0;
-  SRecordReader in{data, data + size, false};
+bool CGXRasterRecording::check(std::string& error) {
+  const uint8_t* data = m_poBytes.get();
+  SRecordReader in{data, data + m_nBytes, false};
   if (in.u32() != kRecordingMagic || in.u32() != kRecordingVersion) {
     error = "not a rasteriser recording of version 1";
     return false;
   }
-  std::vector<std::vector<uint8_t>> blobs;
+  std::vector<size_t> blobs;
   int copies = 0, draws = 0, vertices = 0;
-  const uint8_t* start = in.poAt;
   while (in.poAt < in.poEnd) {
     size_t offset = size_t(in.poAt - data);
     uint32_t kind = in.u8();
@@ -296,7 +293,7 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
           accepted = bytes == gxraster::sampledTextureBytes(obj);
         }
         const uint8_t* at = accepted ? in.bytes(bytes) : nullptr;
-        if (at != nullptr) blobs.emplace_back(at, at + bytes);
+        if (at != nullptr) blobs.push_back(size_t(at - data));
         accepted = accepted && at != nullptr;
         break;
       }
@@ -304,7 +301,7 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
         uint32_t slot = in.u32(), format = in.u32(), entries = in.u32();
         accepted = slot < GX_MAX_TLUT && format <= GX_TL_RGB5A3 && entries <= 16384;
         const uint8_t* at = accepted ? in.bytes(size_t(entries) * 2) : nullptr;
-        if (at != nullptr) blobs.emplace_back(at, at + size_t(entries) * 2);
+        if (at != nullptr) blobs.push_back(size_t(at - data));
         accepted = accepted && at != nullptr;
         break;
       }
@@ -336,12 +333,41 @@ bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& er
       return false;
     }
   }
-  m_vecBytes.assign(start, in.poEnd);
   m_vecBlobs = std::move(blobs);
   m_nDisplayCopies = copies;
   m_nDraws = draws;
   m_nVertices = vertices;
   return true;
+}
+
+void CGXRasterRecording::letGo() {
+  m_poBytes.reset();
+  m_nBytes = 0;
+  m_vecBlobs.clear();
+  m_nDisplayCopies = m_nDraws = m_nVertices = 0;
+}
+
+bool CGXRasterRecording::hold(size_t size, std::string& error) {
+  letGo();
+  m_poBytes.reset(static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)));
+  if (!m_poBytes) {
+    error = "no memory for a recording of " + std::to_string(size) + " bytes";
+    return false;
+  }
+  m_nBytes = size;
+  return true;
+}
+
+bool CGXRasterRecording::keepIfWhole(std::string& error) {
+  if (check(error)) return true;
+  letGo();
+  return false;
+}
+
+bool CGXRasterRecording::parse(const uint8_t* data, size_t size, std::string& error) {
+  if (!hold(size, error)) return false;
+  if (size > 0) memcpy(m_poBytes.get(), data, size);
+  return keepIfWhole(error);
 }
 
 bool CGXRasterRecording::load(const char* path, std::string& error) {
@@ -350,17 +376,22 @@ bool CGXRasterRecording::load(const char* path, std::string& error) {
     error = std::string("cannot read ") + path + ": " + strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) {
-    error = std::string("cannot read ") + path;
+  long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+  bool read = size >= 0 && fseek(file, 0, SEEK_SET) == 0;
+  if (read && !hold(size_t(size), error)) {
+    fclose(file);
+    error = std::string(path) + ": " + error;
     return false;
   }
-  if (!parse(bytes.data(), bytes.size(), error)) {
+  read = read && fread(m_poBytes.get(), 1, size_t(size), file) == size_t(size) && fgetc(file) == EOF;
+  read = read && ferror(file) == 0;
+  fclose(file);
+  if (!read) {
+    letGo();
+    error = std::string("cannot read ") + path + " whole";
+    return false;
+  }
+  if (!keepIfWhole(error)) {
     error = std::string(path) + ": " + error;
     return false;
   }
@@ -368,9 +399,10 @@ bool CGXRasterRecording::load(const char* path, std::string& error) {
 }
 
 void CGXRasterRecording::replay() {
+  if (!m_poBytes) return;
   // Texture copies write at most the whole frame buffer in 32-bit texels.
   m_vecCopyTarget.resize(size_t(640) * 528 * 4);
-  SRecordReader in{m_vecBytes.data(), m_vecBytes.data() + m_vecBytes.size(), false};
+  SRecordReader in{m_poBytes.get() + 8, m_poBytes.get() + m_nBytes, false};
   size_t blob = 0;
   std::vector<float> vertices;
   while (in.poAt < in.poEnd) {
@@ -420,7 +452,7 @@ void CGXRasterRecording::replay() {
         in.bytes(bytes);
         obj.width = static_cast<uint16_t>(width);
         obj.height = static_cast<uint16_t>(height);
-        obj.image = m_vecBlobs[blob++].data();
+        obj.image = m_poBytes.get() + m_vecBlobs[blob++];
         obj.initialised = 1;
         gxraster::loadTexObj(obj, static_cast<GXTexMapID>(map));
         break;
@@ -431,7 +463,7 @@ void CGXRasterRecording::replay() {
         tlut.format = in.u32();
         tlut.entries = static_cast<uint16_t>(in.u32());
         in.bytes(size_t(tlut.entries) * 2);
-        tlut.lut = m_vecBlobs[blob++].data();
+        tlut.lut = m_poBytes.get() + m_vecBlobs[blob++];
         gxraster::loadTlut(tlut, slot);
         break;
       }
@@ -468,5 +500,5 @@ void CGXRasterRecording::replay() {
   }
   // The rasteriser keeps no texture of the recording's past the replay: its memory goes
   // with the recording.
-  for (const std::vector<uint8_t>& blob : m_vecBlobs) gxraster::forgetTextureMemory(blob.data(), blob.data() + blob.size());
+  gxraster::forgetTextureMemory(m_poBytes.get(), m_poBytes.get() + m_nBytes);
 }

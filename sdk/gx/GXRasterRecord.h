@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@ bool GXHostRecordRaster(const char* path, std::string& error);
 class CGXRasterRecording {
  public:
   // False, with the reason, for bytes that are not a whole recording of this version (cut
-  // short, an unknown record, a count or index out of range); nothing is kept then.
+  // short, an unknown record, a count or index out of range) or that the host's memory
+  // cannot hold; nothing is kept then. The bytes are held in the host's own memory, not
+  // the console's banks: a recording of a long run is larger than them.
   bool parse(const uint8_t* data, size_t size, std::string& error);
   bool load(const char* path, std::string& error);
 
@@ -33,8 +37,19 @@ class CGXRasterRecording {
   int vertices() const { return m_nVertices; }
 
  private:
-  std::vector<uint8_t> m_vecBytes;                // the checked records
-  std::vector<std::vector<uint8_t>> m_vecBlobs;   // textures and palettes, in record order
+  struct SFreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Holds room for a recording of the size (false, with the reason, when there is none).
+  bool hold(size_t size, std::string& error);
+  // Checks the records held; keeps them when they are whole, else lets them go.
+  bool keepIfWhole(std::string& error);
+  bool check(std::string& error);
+  void letGo();
+
+  std::unique_ptr<uint8_t[], SFreeBytes> m_poBytes;  // the whole recording, header included
+  size_t m_nBytes = 0;
+  std::vector<size_t> m_vecBlobs;                 // where textures and palettes start, in record order
   std::vector<uint8_t> m_vecCopyTarget;           // where texture copies write
   int m_nDisplayCopies = 0;
   int m_nDraws = 0;

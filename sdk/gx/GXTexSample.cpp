@@ -1,6 +1,7 @@
 #include "sdk/gx/GXTexSample.h"
 
 #include "sdk/gx/GXScratch.h"
+#include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,42 +177,6 @@ int wrap(int v, int size, uint32_t mode) {
   return v < 0 ? 0 : v >= size ? size - 1 : v;
 }
 
-// The filters. Where the reader is known when they are inlined (a span of one format),
-// the compiler calls it directly and inlines it too.
-__attribute__((always_inline)) inline SRgba nearestWith(TexelReader read, const STexMap& map, const STexLevel& level,
-                                                        float s, float t) {
-  int x = static_cast<int>(std::floor(s * level.nW));
-  int y = static_cast<int>(std::floor(t * level.nH));
-  return read(map, level, wrap(x, level.nW, map.oObj.wrapS), wrap(y, level.nH, map.oObj.wrapT));
-}
-
-__attribute__((always_inline)) inline SRgba bilinearWith(TexelReader read, const STexMap& map, const STexLevel& level,
-                                                         float s, float t) {
-  float u = s * level.nW - 0.5f, v = t * level.nH - 0.5f;
-  float fu = std::floor(u), fv = std::floor(v);
-  int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
-  int wx = static_cast<int>((u - fu) * 256.0f), wy = static_cast<int>((v - fv) * 256.0f);
-  int xa = wrap(x0, level.nW, map.oObj.wrapS), xb = wrap(x0 + 1, level.nW, map.oObj.wrapS);
-  int ya = wrap(y0, level.nH, map.oObj.wrapT), yb = wrap(y0 + 1, level.nH, map.oObj.wrapT);
-  SRgba t00 = read(map, level, xa, ya);
-  SRgba t10 = read(map, level, xb, ya);
-  SRgba t01 = read(map, level, xa, yb);
-  SRgba t11 = read(map, level, xb, yb);
-  auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    int top = a * (256 - wx) + b * wx;
-    int bottom = c * (256 - wx) + d * wx;
-    return static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
-  };
-  return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b),
-          mix(t00.a, t10.a, t01.a, t11.a)};
-}
-
-SRgba filtered(const STexSampler& sampler, int level, bool linear, float s, float t) {
-  const STexLevel& l = sampler.aoLevel[level];
-  return linear ? bilinearWith(sampler.pfnRead, *sampler.poMap, l, s, t)
-                : nearestWith(sampler.pfnRead, *sampler.poMap, l, s, t);
-}
-
 uint8_t intensity(const SRgba& p) { return static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8); }
 
 }  // namespace
@@ -224,12 +189,6 @@ uint32_t levelBytes(uint32_t format, int width, int height) {
 }
 
 namespace {
-
-SRgba readDecoded(const STexMap&, const STexLevel& level, int x, int y) {
-  uint32_t v = level.pnTexels[size_t(y) * level.nW + x];
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
 
 // A texture decoded, with the bytes it was decoded from.
 struct SDecodedTexture {
@@ -356,50 +315,45 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   }
   const SDecodedTexture& decoded = decodedTexture(sampler);
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
-  sampler.pfnRead = readDecoded;
 }
 
 namespace {
 
-// Keeps coordinates where texel arithmetic cannot overflow (NaN becomes 0).
-float saneCoordinate(float v) {
-  if (v > -65536.0f && v < 65536.0f) return v;
-  return v >= 65536.0f ? 65536.0f : v <= -65536.0f ? -65536.0f : 0.0f;
-}
+bool linearFilter(uint32_t filter) { return filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN; }
 
-}  // namespace
+// The level (and the next, weight / 256 of it where weight is not 0) and the filter that
+// sample a pixel at a level of detail (log2 of texels per pixel, before the bias).
+struct SLevelChoice {
+  int nLevel, nWeight;
+  bool bLinear;
+};
 
-SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod) {
+SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
   const GXTexObj& o = sampler.poMap->oObj;
-  s = saneCoordinate(s);
-  t = saneCoordinate(t);
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
   float lambda = lod + o.lodBias;
   bool minifying = lambda > 0.0f;
-  if (!minifying || !o.mipmap) {
-    uint32_t filter = minifying ? o.minFilter : o.magFilter;
-    bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
-    return filtered(sampler, 0, linear, s, t);
-  }
+  if (!minifying || !o.mipmap) return SLevelChoice{0, 0, linearFilter(minifying ? o.minFilter : o.magFilter)};
   int levels = sampler.nLevels;
   float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
   if (lambda < o.minLod) lambda = o.minLod;
   if (lambda > maxLod) lambda = maxLod;
   if (lambda < 0.0f) lambda = 0.0f;
-  uint32_t f = o.minFilter;
-  bool linear = f == GX_LINEAR || f == GX_LIN_MIP_NEAR || f == GX_LIN_MIP_LIN;
-  bool mipLinear = f == GX_NEAR_MIP_LIN || f == GX_LIN_MIP_LIN;
-  if (!mipLinear) return filtered(sampler, static_cast<int>(lambda + 0.5f), linear, s, t);
+  const bool linear = linearFilter(o.minFilter);
+  const bool mipLinear = o.minFilter == GX_NEAR_MIP_LIN || o.minFilter == GX_LIN_MIP_LIN;
+  if (!mipLinear) return SLevelChoice{static_cast<int>(lambda + 0.5f), 0, linear};
   int l0 = static_cast<int>(lambda);
   int weight = static_cast<int>((lambda - l0) * 256.0f);
-  SRgba a = filtered(sampler, l0, linear, s, t);
-  if (weight == 0 || l0 + 1 >= levels) return a;
-  SRgba b = filtered(sampler, l0 + 1, linear, s, t);
-  auto mix = [weight](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (256 - weight) + y * weight + 128) >> 8); };
-  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+  return SLevelChoice{l0, l0 + 1 < levels ? weight : 0, linear};
 }
 
-namespace {
+// std::floor(v) as an int, for v within the ints, in arithmetic that the compiler
+// vectorises (its floor does not while floating point exceptions are kept): there
+// float(int(v)) is exact, and above v only where v is negative and not whole.
+__attribute__((always_inline)) inline int floorToInt(float v) {
+  const int truncated = static_cast<int>(v);
+  return truncated - (static_cast<float>(truncated) > v ? 1 : 0);
+}
 
 // A coordinate of each pixel wrapped into a level's size (with an offset of 0 or 1).
 // Loops of one wrap mode, which the compiler vectorises for power-of-two sizes.
@@ -423,12 +377,13 @@ __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, i
 }  // namespace
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
-// instruction (8 with AVX2, where the processor has it), each lane doing what
-// sampleTexture does for one pixel.
-__attribute__((target_clones("avx2", "default")))
-void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
-                         const uint8_t* live, int n, int* out, int stride) {
-  const STexLevel& level = sampler.aoLevel[0];
+// instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
+// what a filter does: the nearest texel, or the four nearest weighted by 1/256ths.
+GX_SPAN_CLONES
+void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                     const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
+  const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.poMap->oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
@@ -440,29 +395,22 @@ void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s
     u[j] = sj > -65536.0f ? sj : -65536.0f;
     v[j] = tj > -65536.0f ? tj : -65536.0f;
   }
-  int x0[kSpanPixels] = {}, y0[kSpanPixels] = {}, wx[kSpanPixels], wy[kSpanPixels];
+  int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
   if (linear) {
-    float fu[kSpanPixels], fv[kSpanPixels];
     for (int j = 0; j < n; ++j) {
       u[j] = u[j] * w - 0.5f;
       v[j] = v[j] * h - 0.5f;
-      fu[j] = std::floor(u[j]);
-      fv[j] = std::floor(v[j]);
     }
     for (int j = 0; j < n; ++j) {
-      x0[j] = static_cast<int>(fu[j]);
-      y0[j] = static_cast<int>(fv[j]);
-      wx[j] = static_cast<int>((u[j] - fu[j]) * 256.0f);
-      wy[j] = static_cast<int>((v[j] - fv[j]) * 256.0f);
+      x0[j] = floorToInt(u[j]);
+      y0[j] = floorToInt(v[j]);
+      wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
+      wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
     }
   } else {
     for (int j = 0; j < n; ++j) {
-      u[j] = std::floor(u[j] * w);
-      v[j] = std::floor(v[j] * h);
-    }
-    for (int j = 0; j < n; ++j) {
-      x0[j] = static_cast<int>(u[j]);
-      y0[j] = static_cast<int>(v[j]);
+      x0[j] = floorToInt(u[j] * w);
+      y0[j] = floorToInt(v[j] * h);
     }
   }
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
@@ -486,15 +434,70 @@ void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s
     t01[j] = texels[yb[j] * pitch + xa[j]];
     t11[j] = texels[yb[j] * pitch + xb[j]];
   }
-  for (int c = 0; c < 4; ++c) {
-    const int shift = 8 * c;
-    for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < n; ++j) {
+    for (int c = 0; c < 4; ++c) {
+      const int shift = 8 * c;
       int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
       int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
       int top = a * (256 - wx[j]) + b * wx[j];
       int bottom = cc * (256 - wx[j]) + d * wx[j];
       int mixed = (top * (256 - wy[j]) + bottom * wy[j] + 32768) >> 16;
       out[c * stride + j] = live[j] ? mixed : 0;
+    }
+  }
+}
+
+GX_SPAN_CLONES
+void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
+                     const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
+  // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
+  // 2 level + linear.
+  int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
+  for (int j = 0; j < n; ++j) {
+    const SLevelChoice choice = chooseLevel(sampler, lod[j]);
+    level[j] = choice.nLevel;
+    weight[j] = choice.nWeight;
+    linear[j] = choice.bLinear ? 1 : 0;
+  }
+  uint32_t pairs = 0;
+  for (int j = 0; j < n; ++j) {
+    if (!live[j]) continue;
+    pairs |= 1u << (2 * level[j] + linear[j]);
+    if (weight[j] != 0) pairs |= 1u << (2 * (level[j] + 1) + linear[j]);
+  }
+  // The span sampled at each pair in turn, the pixels that take it keeping the texels.
+  int first[4][kSpanPixels], second[4][kSpanPixels], texels[4][kSpanPixels];
+  int takesFirst[kSpanPixels], takesSecond[kSpanPixels];
+  uint8_t taking[kSpanPixels];
+  for (int pair = 0; pair < 2 * kMaxTexLevels; ++pair) {
+    if ((pairs >> pair & 1) == 0) continue;
+    const int pairLevel = pair / 2, pairLinear = pair & 1;
+    for (int j = 0; j < n; ++j) {
+      const int filter = (live[j] != 0) & (linear[j] == pairLinear);
+      takesFirst[j] = filter & (level[j] == pairLevel);
+      takesSecond[j] = filter & (weight[j] != 0) & (level[j] + 1 == pairLevel);
+    }
+    for (int j = 0; j < n; ++j) taking[j] = static_cast<uint8_t>(takesFirst[j] | takesSecond[j]);
+    sampleSpanLevel(sampler, pairLevel, pairLinear != 0, s, t, taking, n, texels[0], kSpanPixels);
+    for (int c = 0; c < 4; ++c) {
+      for (int j = 0; j < n; ++j) {
+        if (takesFirst[j]) first[c][j] = texels[c][j];
+      }
+      for (int j = 0; j < n; ++j) {
+        if (takesSecond[j]) second[c][j] = texels[c][j];
+      }
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    for (int j = 0; j < n; ++j) {
+      if (!live[j]) {
+        out[c * stride + j] = 0;
+      } else if (weight[j] == 0) {
+        out[c * stride + j] = first[c][j];
+      } else {
+        out[c * stride + j] = (first[c][j] * (256 - weight[j]) + second[c][j] * weight[j] + 128) >> 8;
+      }
     }
   }
 }

@@ -51,7 +51,6 @@ const int kMaxTexLevels = 11;  // 1024 texels a side at the most
 // (as a graphics library decodes a texture when it is given), instead of at every texel.
 struct STexSampler {
   const STexMap* poMap;
-  TexelReader pfnRead;
   int nLevels;
   STexLevel aoLevel[kMaxTexLevels];
 };
@@ -63,17 +62,24 @@ struct STexSampler {
 // more than 16 other maps have been prepared.
 void prepareSampler(const STexMap& map, STexSampler& sampler);
 
-// Samples at normalised coordinates; lod is log2 of texels per pixel (before the bias).
-SRgba sampleTexture(const STexSampler& sampler, float s, float t, float lod);
-
-// Pixels are shaded a span of this many at a time.
+// Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
+// pixels that fill up the last group are not live, and their values are only sound (no
+// loop over a span has a remainder to run a pixel at a time).
 const int kSpanPixels = 64;
+const int kSpanGroup = 8;
+// n pixels as whole groups (which the compiler sees the loops over need no remainder).
+inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
-// Samples level 0 with one filter at n pixels of a span (n at most kSpanPixels): what
-// sampleTexture gives where the level of detail cannot matter. Pixels that are not live
+// Samples n pixels of a span (n a whole number of groups, at most kSpanPixels) at
+// normalised coordinates s and t, from one level with one filter. Pixels that are not live
 // get 0 in each component; out holds red, green, blue and alpha, stride apart.
-void sampleSpanLevelZero(const STexSampler& sampler, bool linear, const float* s, const float* t,
-                         const uint8_t* live, int n, int* out, int stride);
+void sampleSpanLevel(const STexSampler& sampler, int level, bool linear, const float* s, const float* t,
+                     const uint8_t* live, int n, int* out, int stride);
+// The same at each pixel's level of detail (log2 of texels per pixel, before the bias):
+// the texture object's bias, range of levels and filters pick the level or the two levels
+// blended, and the filter.
+void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
+                     const uint8_t* live, int n, int* out, int stride);
 
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
 // layout; false for a format the copy cannot write.

@@ -484,7 +484,10 @@ TEST(TreeQuery, ShortRaysAtBoxFacesHitAsBruteForceAndAsBefore) {
   for (int i = 0; i < 400; ++i) {
     // Along grid lines and triangle diagonals, and anywhere.
     const float x = static_cast<float>(rng() % (kQuads + 1)), z = static_cast<float>(rng() % (kQuads + 1));
-    const CVector start(i % 2 ? x : drawCoord(rng, 0.0f, kQuads), drawCoord(rng, 0.0f, 1.0f), z);
+    // One draw per statement: the order in which a call's arguments are worked out is the
+    // compiler's choice, and the rays must not depend on it.
+    const float y = drawCoord(rng, 0.0f, 1.0f);
+    const CVector start(i % 2 ? x : drawCoord(rng, 0.0f, kQuads), y, z);
     CVector direction = drawPoint(rng, -1.0f, 1.0f);
     if (i % 4 == 0) direction = CVector(1, -0.5f, -1);
     if (i % 4 == 1) direction.x = 0.0f;

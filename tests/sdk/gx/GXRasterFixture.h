@@ -74,7 +74,6 @@ class GXRasterTest : public ::testing::Test {
     GXSetNumTexGens(0);
     GXSetNumTevStages(1);
     passColour(GX_TEVSTAGE0);
-    GXSetZMode(0, GX_ALWAYS, 0);
     GXSetZCompLoc(1);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
@@ -82,7 +81,9 @@ class GXRasterTest : public ::testing::Test {
     GXSetColorUpdate(1);
     GXSetAlphaUpdate(1);
     GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
+    GXSetZMode(0, GX_ALWAYS, 1);  // the copy clears the depth only while depth updates are on
     GXCopyDisp(s_rasterFrameBuffer, 1);
+    GXSetZMode(0, GX_ALWAYS, 0);
   }
 
   // The scene with vertices of position, colour and one texture coordinate.

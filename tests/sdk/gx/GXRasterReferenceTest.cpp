@@ -115,6 +115,8 @@ class GXRasterReferenceTest : public GXRasterTest {
  protected:
   void SetUp() override {
     GXRasterTest::SetUp();
+    // A frame buffer that keeps alpha, for the alpha panel and the destination's alpha.
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
     setUpScene(kRefWidth, kRefHeight);
   }
 
