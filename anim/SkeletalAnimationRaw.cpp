@@ -112,7 +112,7 @@ bool CSkeletalAnimationRaw::getTagToBodyMatrix(const CDeformableModelInstance* i
     if (bone < 0) return false;
     if (bMirrored && skeleton->getBone(bone).m_mirrorBone >= 0) bone = skeleton->getBone(bone).m_mirrorBone;
     const CXForm tagToBone = found.getTagToBoneMatrixForFrame(bReverse ? last - frame : frame, bMirrored);
-    *out = instance ? tagToBone * instance->getOneMatrix(bone) : tagToBone;
+    *out = instance ? tagToBone * *instance->getOneMatrix(bone) : tagToBone;
     return true;
   }
   const float lo = std::floor(frame), hi = std::ceil(frame);

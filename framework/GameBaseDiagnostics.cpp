@@ -2,6 +2,7 @@
 // and the marker files that switch the file system and the statistics display.
 #include "framework/GameBase.h"
 
+#include "anim/SkeletalSystem.h"
 #include "core/Heap.h"
 #include "core/Language.h"
 #include "game/actors/Actor.h"
@@ -69,6 +70,7 @@ void CGameBase::getMemoryUsageReport(COutStream& stream, bool bDetail) {
   diagnosticsSection(stream, "\n-- Textures ----------------------------------------\n");
   textureMemoryUsageReport(stream, !bDetail);
   diagnosticsSection(stream, "\n-- Skeletal models and animations ------------------\n");
+  skeletalModelMemoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Simple models -----------------------------------\n");
   CModelCache::memoryUsageReport(stream, bDetail);
   diagnosticsSection(stream, "\n-- Actors ------------------------------------------\n");

@@ -1,6 +1,10 @@
 // The level file, level loading and unloading, the level's packages and scripts.
 #include "framework/GameBase.h"
 
+#include "anim/CharacterInfoManager.h"
+#include "anim/DeformableModelCache.h"
+#include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "anim/SkeletonCache.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -490,6 +494,12 @@ void CGameBase::unloadLevel() {
   // The level's actors took their bodies with them.
   gPhysics->makeSureWorldIsEmpty();
   releaseAssets();
+  // Models before the skeletons they bind, skeletons before the files their nodes bind.
+  CDeformableModelCache::removeUnused(false);
+  CSkeletonCache::removeUnused(false);
+  CSkeletalAnimationFileCache::removeUnused(false);
+  CSkeletalSimFileCache::reset();
+  CCharacterInfoManager::reset();
   CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
@@ -592,7 +602,12 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("1tex", packageHandler_1tex);
   addPackageLoadHandler("_smf", CModelCache::packageHandler__smf);
   addPackageLoadHandler("ssmf", CModelCache::packageHandler__ssmf);
+  addPackageLoadHandler("_ani", CSkeletalAnimationFileCache::packageHandler__ani);
   addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
+  addPackageLoadHandler("_dfm", CDeformableModelCache::packageHandler__dfm);
+  addPackageLoadHandler("sdfm", CDeformableModelCache::packageHandler__sdfm);
+  CSkeletalSimFileCache::addPackageLoadHandlers();
+  addPackageLoadHandler("_cib", CCharacterInfoManager::packageHandler__cib);
   addPackageLoadHandler("_bnk", soundBankHandler);
   addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
   addPackageLoadHandler("phy2", packageHandler_phy2);

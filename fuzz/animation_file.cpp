@@ -6,11 +6,11 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimationFile.h"
-#include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/SkeletonWriter.h"
 
 #include <cstddef>
@@ -30,7 +30,11 @@ struct SAnimationFuzzFigure {
     const Bytes bytes = writeSkeletonFile(everyNodeKindSkeletonFile("fuzz.ani"));
     CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
     skeleton.loadStreamBinary(stream, "fuzz");
-    model.setSkeletonPtr(&skeleton);
+    const Bytes modelBytes = writeDeformableModel(boneOffsetsModel("fuzz.skl", {{{0, 0, 0}}, {{1, 0, 0}}, {{-1, 0, 0}}}));
+    CInStreamMemory modelStream(modelBytes.data(), static_cast<int>(modelBytes.size()));
+    model.loadHeader(modelStream, "fuzz.bfm");
+    DynamicString error;
+    model.setSkeletonPtr(&skeleton, error);
     instance.setModelPtr(&model);
   }
 };
@@ -98,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sampleAnimationFile(*file);
     playAnimationFile(*s_figure, file);
   }
-  CSkeletalAnimationFileCache::removeReference(file);
+  // The figure's nodes gave back their references; the file was never the cache's.
+  delete file;
   return 0;
 }

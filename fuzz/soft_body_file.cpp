@@ -4,11 +4,13 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "physics/Body.h"
 #include "physics/SoftBody.h"
 #include "physics/core/CollisionSpace.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/SkeletonWriter.h"
 
 #include <cstddef>
@@ -19,12 +21,19 @@ namespace {
 // A chain of four bones, each a foot above the one before.
 void buildSoftBodyFuzzModel(CSkeleton& skeleton, CDeformableModel& model) {
   initAnimationSystemClasses();
-  const Bytes bytes = writeSkeletonFile(skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
+  if (!gScratchMemory) initScratchMemory();
+  // The rest animation the sim starts its instance on.
+  SSkeletonFileDesc desc = skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2});
+  desc.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
+  const Bytes bytes = writeSkeletonFile(desc);
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   skeleton.loadStreamBinary(stream, "chain");
-  const CVector offsets[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
-  model.setBoneOffsets(offsets, 4);
-  model.setSkeletonPtr(&skeleton);
+  const Bytes modelBytes =
+      writeDeformableModel(boneOffsetsModel("chain.skl", {{{0, 0, 0}}, {{0, 0, 1}}, {{0, 0, 1}}, {{0, 0, 1}}}));
+  CInStreamMemory modelStream(modelBytes.data(), static_cast<int>(modelBytes.size()));
+  model.loadHeader(modelStream, "chain.bfm");
+  DynamicString error;
+  model.setSkeletonPtr(&skeleton, error);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ void CSoftBodyBone::createBodyAndJoints(dxWorld* world, dxSpace* space) {
 }
 
 void CSoftBodyBone::pose(CDeformableModelInstance& instance) {
-  const CXForm matrix = instance.getOneMatrix(m_nSkeletonIndex);
+  const CXForm matrix = *instance.getOneMatrix(m_nSkeletonIndex);
   CMatrix rotation;
   matrix.extractDirMatrix_L2P(rotation);
   const CSkeleton* skeleton = instance.getSkeletonPtr();
@@ -411,10 +411,10 @@ bool CSoftBodySim::setup(CDeformableModelInstance& instance, String& error, dxWo
   }
   for (int i = 0; i < m_nBoneCount; ++i) {
     CSoftBodyBone& bone = *m_apoBones[i];
-    if (bone.m_nSkeletonIndex >= instance.getPoseBoneCount()) GTFO("CSoftBodyBone::setup - invalid bone index");
+    if (bone.m_nSkeletonIndex >= instance.getBoneCount()) GTFO("CSoftBodyBone::setup - invalid bone index");
     instance.poseToHome(nullptr);
     bone.m_fLength = bone.m_vecTip.length();
-    const CXForm matrix = instance.getOneMatrix(bone.m_nSkeletonIndex);
+    const CXForm matrix = *instance.getOneMatrix(bone.m_nSkeletonIndex);
     bone.bPos = bone.m_vecTip * matrix;
     bone.m_nSkeletonParent = skeleton->getBone(bone.m_nSkeletonIndex).m_parent;
     if (bone.m_nSkeletonParent < 0) {
@@ -513,8 +513,7 @@ void CSoftBodySim::startSBS(CActor* actor, CDeformableModelInstance& instance, c
     for (int i = 0; i < m_nBoneCount; ++i) {
       CSoftBodyBone& bone = *m_apoBones[i];
       CVector motion;
-      CQuat turn;
-      instance.getBoneDelta(bone.m_nSkeletonIndex, motion, turn);
+      instance.getBoneDelta(bone.m_nSkeletonIndex, &motion, nullptr);
       CVector velocity = motion / frameTime;
       if (orientation) velocity = orientation->xformB2I(velocity);
       BodySetLinearVel(bone.m_poBody, velocity.x, velocity.y, velocity.z);

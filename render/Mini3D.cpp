@@ -4,6 +4,7 @@
 #include "core/Heap.h"
 #include "core/String.h"
 #include "core/math/MathUtil.h"
+#include "entity/ActorBase.h"
 #include "platform/Thread.h"
 #include "platform/gx/GXDevice.h"
 #include "platform/gx/GXEntries.h"
@@ -224,7 +225,7 @@ void* CMini3D::vertexListAlloc = nullptr;
 void* CMini3D::vertexList = nullptr;
 void* CMini3D::vertexListT = nullptr;
 
-SRenderStats CMini3D::stats = {0, 0, 0, 0, 0};
+SRenderStats CMini3D::stats = {0, 0, 0, 0, 0, 0};
 bool CMini3D::demandManagedTextures = false;
 bool CMini3D::threadSafeMode = false;
 void* CMini3D::mutex = nullptr;
@@ -957,6 +958,17 @@ float CMini3D::getPixelHeight(float size, const float* p) {
   return h / d;
 }
 
+float CMini3D::getScreenHeightPercent(const CActorBase* actor) {
+  const CBoundingBox3D& box = actor->getBoundingBox();
+  const CVector centre = actor->getWorldPosition() + (box.min + box.max) * 0.5f;
+  const float extent = (box.max.y - box.min.y) * 0.5f;
+  const CVector top = centre + CVector(0.0f, extent, 0.0f), bottom = centre - CVector(0.0f, extent, 0.0f);
+  const CVector a = toCamera(&top.x), b = toCamera(&bottom.x);
+  const float upper = screenCenterY + a.y * screenSizeY / a.z;
+  const float lower = screenCenterY + b.y * screenSizeY / b.z;
+  return 100.0f * (lower - upper) / (2.0f * -screenSizeY);
+}
+
 bool CMini3D::checkSphereVis(const float* centre, float radius) {
   const CVector c = toCamera(centre);
   if (c.z + radius < nearClip || c.z - radius > farClip) return false;
@@ -1089,10 +1101,11 @@ const CVector* CMini3D::getOmniPosObjectSpace() {
 void CMini3D::setBoneMatrixPalette(const CXForm* bones, int boneCount, const SBonePalette* palette,
                                    const CVector* offsets) {
   if (palette != nullptr) {
+    ++stats.m_nBonePalettes;
     theBoneList = s_aoBoneMatrices;
-    theBoneCount = palette->count;
-    for (int i = 0; i < palette->count; ++i) {
-      const int k = palette->bones[i];
+    theBoneCount = palette->m_count;
+    for (int i = 0; i < palette->m_count; ++i) {
+      const int k = palette->m_bones[i];
       const CXForm& bone = bones[k];
       const CVector& o = offsets[k];
       for (int j = 0; j < 3; ++j) {

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+class CActorBase;
+
 class CStrList;
 class CVertexDesc;
 class String;
@@ -62,10 +64,12 @@ enum : uint32_t {
   kClipFar = 32,
 };
 
-// A bone palette of skinned drawing: a count followed by that many bone indices.
+// A bone palette of skinned drawing: the skeleton bones whose matrices fill the device's
+// matrix slots, in slot order.
 struct SBonePalette {
-  int count;
-  int bones[1];
+  static constexpr int kMaxBones = 128;
+  int m_count;
+  int m_bones[kMaxBones];
 };
 
 // One bone of the current skeleton: three rows of rotation with the translation in the
@@ -425,6 +429,9 @@ class CMini3D {
   static float rotateZ(const float* p);
   // Projected height of a size at p (null: the level's origin).
   static float getPixelHeight(float size, const float* p);
+  // The percentage of the window height that the actor's box (its local box at its
+  // position) covers in the current view; nothing is clipped.
+  static float getScreenHeightPercent(const CActorBase* actor);
   static bool checkSphereVis(const float* centre, float radius);
   // Screen position and depth back to world space.
   static void screenToWorld(const float* s, float* out);

@@ -287,7 +287,7 @@ void CCinematEventLumivexEffect::startEffect() {
   const CVector& position = actor->getWorldPosition();
   const CMatrix& orientation = actor->getOrientationMatrix();
   CDeformableModelInstance* model = actor->getDFMInstancePtr();
-  CSkeleton* skeleton = model && model->getModelPtr() ? model->getModelPtr()->getSkeletonPtr() : nullptr;
+  CSkeleton* skeleton = model && model->getModelPtr() && model->getModelPtr()->hasSkeleton() ? model->getSkeletonPtr() : nullptr;
   if (m_bSkeletalEmitter) {
     gLumivex.attachEffectSkeletalEmitterToDeformableModel(handle, model, &position, &orientation);
     return;
@@ -298,10 +298,7 @@ void CCinematEventLumivexEffect::startEffect() {
       // The bone's body-space placement carried into the world by the actor's.
       CXForm boneToBody;
       boneToBody.identity();
-      if (bone >= 0 && bone < model->getPoseBoneCount()) {
-        boneToBody.setRotationFromQuat(model->getBoneOrientInBodySpace(bone));
-        boneToBody.setRow(3, model->getBoneOrgInBodySpace(bone));
-      }
+      if (bone >= 0 && bone < model->getBoneCount()) boneToBody = *model->getOneMatrix(bone);
       CXForm bodyToWorld;
       bodyToWorld.setupLocalToParent(position, orientation);
       gFx.setEffectPositionAndOrientation(handle, boneToBody * bodyToWorld);

@@ -104,9 +104,9 @@ void CStreamingCinemat::CElement::apply(const CVector& scale, const CVector& off
 void CStreamingCinemat::CElement::poseBones(CActor& actor, const CVector& scale) {
   CDeformableModelInstance* model = actor.getDFMInstancePtr();
   if (!model) return;
-  model->poseToHome(nullptr);
-  CSkeleton* skeleton = model->getModelPtr() ? model->getModelPtr()->getSkeletonPtr() : nullptr;
+  CSkeleton* skeleton = model->getModelPtr() && model->getModelPtr()->hasSkeleton() ? model->getSkeletonPtr() : nullptr;
   if (!skeleton) GTFO("Can't get skeleton for DFM %s\n", model->getModelName());
+  model->poseToHome(nullptr);
   for (int p = 0; p < m_parts.n(); ++p) {
     SPart& part = m_parts[p];
     // The file's hint is tried first; a bone found by its hash is kept for next time.

@@ -3,6 +3,7 @@
 #include "actors/Prop.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
+#include "anim/SkeletalSystem.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -300,6 +301,7 @@ bool CGame::loadAndReadyLevel(const char* name) {
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
+  skeletalModelMemoryUsageReport(gOutStreamDebug, false);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "tests/anim/AnimTestSupport.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
@@ -268,7 +269,7 @@ TEST_F(SkeletalAnimationNodes, AResetNodeLetsGoOfItsFile) {
   raw->reset();
   EXPECT_EQ(file->m_refCount, 1);
   EXPECT_EQ(raw->getAnimFile(), nullptr);
-  CSkeletalAnimationFileCache::removeReference(file);
+  delete file;  // never the cache's
 }
 
 TEST_F(SkeletalAnimationNodes, ACrossfadeRescalesFramesAndRatesIntoEachInput) {
@@ -370,9 +371,7 @@ TEST_F(SkeletalAnimationNodes, OutputsAndInstancesPassTheQueriesOnAndUnboundOnes
 
 TEST_F(SkeletalAnimationNodes, TagsRideOnTheirBonesOrFollowTheRootBetweenKeyedFrames) {
   std::unique_ptr<CDeformableModel> model(new CDeformableModel);
-  const CVector offsets[3] = {CVector(0, 0, 0), CVector(1, 0, 0), CVector(-1, 0, 0)};
-  model->setBoneOffsets(offsets, 3);
-  model->setSkeletonPtr(m_skeleton.get());
+  loadBoneOffsetsModel(*model, *m_skeleton, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(-1, 0, 0)});
   CDeformableModelInstance instance;
   instance.setModelPtr(model.get());
   CXForm tag;

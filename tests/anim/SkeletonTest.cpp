@@ -8,6 +8,7 @@
 #include "core/CString.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "sdk/os/OSHost.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/SkeletonFixture.h"

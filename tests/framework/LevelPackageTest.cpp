@@ -1,5 +1,8 @@
 // A level's packages: which ones load and in which order, the stop when the program is
 // quitting, and the asset build dependency list every loader skips.
+#include "anim/AnimationSystemClasses.h"
+#include "anim/SkeletalSystem.h"
+#include "anim/SkeletonCache.h"
 #include "core/StrList.h"
 #include "game/flow/Game.h"
 #include "io/MemoryStream.h"
@@ -9,6 +12,7 @@
 #include "tools/LevelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PhysicsDefWriter.h"
+#include "tools/SkeletonWriter.h"
 
 #include <string>
 #include <vector>
@@ -75,14 +79,16 @@ TEST_F(CLevelPackageTest, QuittingWhileLoadingCommonStopsThere) {
 }
 
 TEST_F(CLevelPackageTest, ThePackagesOfLaterAssetKindsLoad) {
-  // Skeletons and colour curves have their loaders before their caches arrive, so a
-  // package carrying them does not stop the game; physics definitions are cached under
-  // their chunk's name. (Texture chunks have a loader of their own, tested with the
-  // texture cache.)
+  // Colour curves have their loaders before their caches arrive, so a package carrying
+  // them does not stop the game; skeletons and physics definitions are cached under their
+  // chunk's name. (Texture chunks have a loader of their own, tested with the texture
+  // cache.)
   clearPackageLoadHandlers();
   game().registerPackageLoadHandlers();
+  initAnimationSystemClasses();
   std::vector<SPackageWriterChunk> chunks;
-  for (const char* tag : {"_skl", "_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
+  chunks.push_back(skeletonChunk("hero.skl", skeletonOfBones({"root", "head"}, {-1, 0})));
+  for (const char* tag : {"_ccf", "_cch"}) chunks.push_back({tag, tag, Bytes(40, 7)});
   SPhysFileDesc crate = crateFileDesc();
   crate.models.clear();
   crate.records[0].renderParts.clear();
@@ -97,6 +103,11 @@ TEST_F(CLevelPackageTest, ThePackagesOfLaterAssetKindsLoad) {
   ASSERT_NE(def, nullptr) << static_cast<const char*>(physicsError);
   EXPECT_STREQ(def->name, "crate");
   resetPhysicsManager();
+  const CSkeleton* skeleton = CSkeletonCache::findByName("HERO.skl");
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(skeleton->getBoneCount(), 2);
+  initSkeletalSystem();
+  CSkeletonCache::removeUnused(false);
 }
 
 struct SDependencyCase {

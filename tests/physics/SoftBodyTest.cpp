@@ -3,9 +3,11 @@
 // with the pushed bone's jointed neighbours, the rest tests ignore the first second, the
 // bodies go to sleep after ten, a torn joint collides only with soft-body bones for a
 // second, and a tween hands the model back to its animation in the frame it ends.
+#include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
 #include "physics/Body.h"
@@ -13,16 +15,33 @@
 #include "physics/SoftBody.h"
 #include "physics/Sweep.h"
 #include "physics/core/JointKinds.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tools/SoftBodyWriter.h"
 
 namespace {
+
+// The bones with five animations of the home pose (no files: framed by loadAnimated): the
+// sims start and tween into them.
+SSkeletonFileDesc animatedSkeletonOfBones(const std::vector<std::string>& names, const std::vector<int>& parents) {
+  SSkeletonFileDesc desc = skeletonOfBones(names, parents);
+  for (int i = 0; i < 5; ++i) {
+    desc.animations.push_back(hierarchyNode("still" + std::to_string(i), {rawNode("still", "none.ani")}, 0));
+  }
+  return desc;
+}
+
+void loadAnimated(CSkeleton& skeleton, const std::vector<std::string>& names, const std::vector<int>& parents) {
+  loadWrittenSkeleton(skeleton, animatedSkeletonOfBones(names, parents));
+  for (int i = 0; i < skeleton.getAnimationCount(); ++i) skeleton.getAnimation(i)->setFrameCount(2);
+}
 
 const float kSoftFrame = 1.0f / 30.0f;
 
 class SoftBody : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!gScratchMemory) initScratchMemory();
     gSweepObjects->init();
     gPhysics->init();
   }
@@ -36,13 +55,12 @@ class SoftBody : public ::testing::Test {
   void build(const std::vector<int>& parents, const SSoftBodyFileDesc& desc) {
     std::vector<std::string> names;
     for (size_t i = 0; i < parents.size(); ++i) names.push_back("bone" + std::to_string(i));
-    loadWrittenSkeleton(m_skeleton, skeletonOfBones(names, parents));
+    loadAnimated(m_skeleton, names, parents);
     // Bone i's home origin lies at (0, 0, i) in body space.
     std::vector<CVector> offsets;
     for (size_t i = 0; i < parents.size(); ++i)
       offsets.push_back(CVector(0.0f, 0.0f, static_cast<float>(static_cast<int>(i) - std::max(parents[i], 0))));
-    m_model.setBoneOffsets(offsets.data(), static_cast<int>(offsets.size()));
-    m_model.setSkeletonPtr(&m_skeleton);
+    loadBoneOffsetsModel(m_model, m_skeleton, offsets, "soft.bfm");
     m_instance.setModelName("soft.bfm");
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);
@@ -335,8 +353,8 @@ TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
     desc.bones[c.bone].jointKind = c.jointKind;
     desc.bones[c.bone].hingeAxis = c.hingeAxis;
     desc.bones[c.bone].freeze = c.freeze;
-    loadWrittenSkeleton(m_skeleton, skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
-    m_model.setSkeletonPtr(&m_skeleton);
+    loadAnimated(m_skeleton, {"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2});
+    loadBoneOffsetsModel(m_model, m_skeleton, {});
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);
     CInStreamMemory stream(text.data(), static_cast<int>(text.size()));

@@ -630,11 +630,8 @@ TEST_F(CMini3DTest, BonePaletteMovesVerticesFromTheirRestPositions) {
   bones[0].identity();
   bones[1].setupLocalToParent(CVector(10, 0, 0), CEulerAngles(0, 1.5707964f, 0));
   const CVector offsets[2] = {CVector(0, 0, 0), CVector(1, 2, 3)};
-  struct {
-    int count;
-    int bones[2];
-  } palette = {1, {1, 0}};
-  CMini3D::setBoneMatrixPalette(bones, 2, reinterpret_cast<const SBonePalette*>(&palette), offsets);
+  SBonePalette palette = {1, {1, 0}};
+  CMini3D::setBoneMatrixPalette(bones, 2, &palette, offsets);
   ASSERT_EQ(CMini3D::theBoneCount, 1);
   const CVector v(2, 2, 3);  // one unit from the rest position along x
   const CVector want = (v - offsets[1]) * bones[1];

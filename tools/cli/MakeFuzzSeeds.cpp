@@ -8,19 +8,22 @@
 #include "sdk/os/OSHost.h"
 #include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
+#include "tools/CharacterInfoWriter.h"
 #include "tools/CinematWriter.h"
+#include "tools/ClothWriter.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
-#include "tools/NavMeshWriter.h"
 #include "tools/MovieWriter.h"
+#include "tools/NavMeshWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PhysicsDefWriter.h"
 #include "tools/PodWriter.h"
-#include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SetWriter.h"
 #include "tools/SkeletonWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoftBodyWriter.h"
@@ -538,6 +541,17 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
   for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
   for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
+  // Cloth files of every line format, and a character info with rules of every kind.
+  for (int version = 0; version <= 17; ++version) {
+    const std::string text = writeClothText(twoBoneClothStrip(version));
+    bOk &= save(root + "/cloth_file/strip_v" + std::to_string(version), Bytes(text.begin(), text.end()));
+  }
+  SCharacterInfoDesc info = keeperCharacterInfo();
+  info.variants[0].modelName = "figure.bfm";
+  info.variants.push_back(info.variants[0]);
+  info.variants[1].name = "second";
+  info.variants[1].materials = {{"", "skin"}};
+  bOk &= save(root + "/character_info_file/two_variants", writeCharacterInfo(info));
   // Animation files of the oldest, the two-word and the current header, with every key
   // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
   // bone, and a transition table.
@@ -552,6 +566,8 @@ int main(int argc, char** argv) {
   table.rows = {{{"idle", 0.2f, 0.3f}, {{"idle", 0.0f, 0.0f}, {"walk", 0.25f, 0.5f}}},
                 {{"walk", 0.4f, 0.6f}, {{"idle", 0.5f, 0.75f}, {"walk", 0.0f, 0.0f}}}};
   bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
+  for (const auto& seed : deformableModelSeeds())
+    bOk &= save(root + "/deformable_model_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;

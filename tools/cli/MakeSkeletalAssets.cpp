@@ -21,12 +21,28 @@
 //              key <frame> <values>  (to the list opened last: x y z for position and scale,
 //              angles in degrees for the angle kinds and hpb, w x y z for quat and quat3)
 //              (kinds: position scale angley anglex anglez angleyx anglexz angleyz hpb quat quat3)
+//   model:     skeleton <name> | material (one plain material) | offset <x y z> (the next bone's
+//              offset from its parent) | part <name> <bone> <min x y z> <max x y z> (the box in
+//              the bone's frame) | tag <name> <bone or -> <x y z> | palette <bone>... |
+//              lod <threshold> [disabled] | packet <palette> <part>,<part>.. [hiding=<part>,..]
+//              (in the last lod) | box <palette slot> <min x y z> <max x y z> (body space, home
+//              pose; to the last packet)
+// Every "<name>.bfm.txt" becomes "<name>.bfm".
+//   character info: name <name> | variant <name> <model> | part <name> shown|hidden |
+//              rule <kind> <reference part or -1> <part>,<part>..  (parts and rules to the
+//              last variant)
+// Every "<name>.cib.txt" becomes "<name>.cib".
 #include "tools/AnimationFileWriter.h"
+#include "tools/CharacterInfoWriter.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/DescriptionFile.h"
 #include "tools/SkeletonWriter.h"
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +293,103 @@ struct SAnimationDescription {
   }
 };
 
+// The parts of a list "a,b,c" as numbers.
+bool readIndexList(const std::string& text, std::vector<int16_t>& out) {
+  std::istringstream items(text);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    try {
+      out.push_back(static_cast<int16_t>(std::stoi(item)));
+    } catch (...) {
+      return false;
+    }
+  }
+  return !out.empty();
+}
+
+struct SModelDescription {
+  SDeformableModelDesc file;
+
+  template <size_t N>
+  static bool readFloats(std::istringstream& words, std::array<float, N>& out) {
+    for (float& value : out)
+      if (!(words >> value)) return false;
+    return true;
+  }
+
+  bool readPacket(std::istringstream& words) {
+    SBonePacketWriterDesc packet;
+    std::string parts;
+    packet.parts.clear();
+    packet.boxes.clear();
+    if (file.lods.empty() || !(words >> packet.paletteIndex >> parts) || !readIndexList(parts, packet.parts)) return false;
+    const std::map<std::string, std::string> options = readOptions(words);
+    const auto hiding = options.find("hiding");
+    if (hiding != options.end() && !readIndexList(hiding->second, packet.hidingParts)) return false;
+    file.lods.back().packets.push_back(packet);
+    return true;
+  }
+
+  bool readLine(std::istringstream& words, const std::string& keyword) {
+    if (keyword == "skeleton") return static_cast<bool>(words >> file.skeletonName);
+    if (keyword == "material") {
+      file.materials.push_back(plainModelMaterial(""));
+      return true;
+    }
+    if (keyword == "offset") {
+      std::array<float, 3> offset;
+      return readFloats(words, offset) && (file.boneOffsets.push_back(offset), true);
+    }
+    if (keyword == "part") {
+      SDeformableModelPartDesc part;
+      return words >> part.name >> part.bone && readFloats(words, part.box) && (file.parts.push_back(part), true);
+    }
+    if (keyword == "tag") {
+      SDeformableModelTagDesc tag;
+      std::string bone;
+      std::array<float, 3> at;
+      if (!(words >> tag.name >> bone) || !readFloats(words, at)) return false;
+      for (int i = 0; i < 3; ++i) tag.tagToBone[12 + i] = at[i];
+      tag.bone = bone == "-" ? -1 : std::atoi(bone.c_str());
+      file.tags.push_back(tag);
+      return true;
+    }
+    if (keyword == "palette") {
+      std::vector<int> bones;
+      int bone = 0;
+      while (words >> bone) bones.push_back(bone);
+      return !bones.empty() && (file.palettes.push_back(bones), true);
+    }
+    if (keyword == "lod") {
+      SDeformableModelLodDesc lod;
+      std::string disabled;
+      if (!(words >> lod.threshold)) return false;
+      lod.disabled = (words >> disabled) && disabled == "disabled";
+      file.lods.push_back(lod);
+      return true;
+    }
+    if (keyword == "packet") return readPacket(words);
+    if (keyword == "box") {
+      SSkinnedBoxDesc box;
+      if (file.lods.empty() || file.lods.back().packets.empty() || !(words >> box.paletteSlot) ||
+          !readFloats(words, box.box))
+        return false;
+      file.lods.back().packets.back().boxes.push_back(box);
+      return true;
+    }
+    return false;
+  }
+};
+
+bool makeModel(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SModelDescription model;
+  return readDescriptionLines(description,
+                              [&](std::istringstream& words, const std::string& keyword) {
+                                return model.readLine(words, keyword);
+                              }) &&
+         writeDescribedFile(out, writeDeformableModel(model.file));
+}
+
 bool makeSkeleton(const std::filesystem::path& description, const std::filesystem::path& out) {
   SSkeletonDescription skeleton;
   if (!readDescriptionLines(description, [&](std::istringstream& words, const std::string& keyword) {
@@ -293,6 +406,50 @@ bool makeSkeleton(const std::filesystem::path& description, const std::filesyste
   return writeDescribedFile(table.replace_extension(".atb"), writeTransitionTable(skeleton.table));
 }
 
+// A character info: "name <name>" | "variant <name> <model>" | "part <name> shown|hidden" |
+// "rule <kind> <reference part> <part>,<part>.." (to the last variant).
+bool readCharacterInfoLine(SCharacterInfoDesc& info, std::istringstream& words, const std::string& keyword) {
+  if (keyword == "name") return static_cast<bool>(words >> info.name);
+  if (keyword == "variant") {
+    SCharacterVariantDesc variant;
+    if (!(words >> variant.name >> variant.modelName)) return false;
+    info.variants.push_back(variant);
+    return true;
+  }
+  if (info.variants.empty()) return false;
+  SCharacterVariantDesc& variant = info.variants.back();
+  if (keyword == "part") {
+    SCharacterPartDesc part;
+    std::string state;
+    if (!(words >> part.name >> state) || (state != "shown" && state != "hidden")) return false;
+    part.flags = state == "shown" ? 3 : 1;
+    variant.parts.push_back(part);
+    return true;
+  }
+  if (keyword == "rule") {
+    SCharacterRuleDesc rule;
+    int reference = -1;
+    std::string parts;
+    if (!(words >> rule.kind >> reference >> parts)) return false;
+    rule.referencePart = static_cast<int16_t>(reference);
+    std::istringstream list(parts);
+    std::string part;
+    while (std::getline(list, part, ',')) rule.parts.push_back(static_cast<int16_t>(std::atoi(part.c_str())));
+    variant.rules.push_back(rule);
+    return true;
+  }
+  return false;
+}
+
+bool makeCharacterInfo(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SCharacterInfoDesc info;
+  return readDescriptionLines(description,
+                              [&](std::istringstream& words, const std::string& keyword) {
+                                return readCharacterInfoLine(info, words, keyword);
+                              }) &&
+         writeDescribedFile(out, writeCharacterInfo(info));
+}
+
 bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {
   SAnimationDescription animation;
   return readDescriptionLines(description,
@@ -305,10 +462,12 @@ bool makeAnimation(const std::filesystem::path& description, const std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt"},
+  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt", ".bfm.txt", ".cib.txt"},
                             [](const std::filesystem::path& description, const std::filesystem::path& out) {
-                              return hasSuffix(description.filename().string(), ".skb.txt")
-                                         ? makeSkeleton(description, out)
-                                         : makeAnimation(description, out);
+                              const std::string name = description.filename().string();
+                              if (hasSuffix(name, ".skb.txt")) return makeSkeleton(description, out);
+                              if (hasSuffix(name, ".bfm.txt")) return makeModel(description, out);
+                              if (hasSuffix(name, ".cib.txt")) return makeCharacterInfo(description, out);
+                              return makeAnimation(description, out);
                             });
 }

@@ -2,6 +2,8 @@
 // does to the screen fade, the depth of field, sounds and streaming cinematics.
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
@@ -329,11 +331,12 @@ TEST_F(CinematEventKindsTest, ALevelTimelinePlaysItsStreamingCinematicAtTheEvent
 // choose must cope with the null handle, and a running effect (a handle the event holds)
 // is released at its duration or killed by a skip.
 TEST_F(CinematEventKindsTest, AnEffectEventStartsAtItsPlaceAndEndsItsEffect) {
+  if (!gScratchMemory) initScratchMemory();  // bone matrices are worked out in scratch memory
   loadLevel({});
   CSkeleton skeleton;
   loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Hand"}, {-1, -1}));
   CDeformableModel model;
-  model.setSkeletonPtr(&skeleton);
+  loadBoneOffsetsModel(model, skeleton, {});
   CSkinnedCinematActor* hero = new CSkinnedCinematActor;
   hero->setName("Hero");
   hero->m_oModel.setModelPtr(&model);
@@ -395,6 +398,7 @@ TEST_F(CinematEventKindsTest, AnEffectEventStartsAtItsPlaceAndEndsItsEffect) {
   EXPECT_EQ(skipped.m_hEffect, 0);
   skipped.onSkip();  // nothing left to kill
   EXPECT_EQ(skipped.m_hEffect, 0);
+  hero->m_oModel.setModelPtr(nullptr);  // the model goes with this test; the actor with the level
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "core/RemoteHeap.h"
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
+#include "core/ScratchMemory.h"
+#include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "core/CString.h"
 #include "core/Language.h"
@@ -205,10 +207,11 @@ TEST_F(StreamingCinematPlaybackTest, ActorsAreTakenPlacedAndHandedBack) {
 }
 
 TEST_F(StreamingCinematPlaybackTest, ASkinnedActorsBonesTakeThePartsMatchedByNameHash) {
+  if (!gScratchMemory) initScratchMemory();  // bone matrices are worked out in scratch memory
   CSkeleton skeleton;
   loadWrittenSkeleton(skeleton, skeletonOfBones({"Root", "Spine", "Head"}, {-1, -1, -1}));
   CDeformableModel model;
-  model.setSkeletonPtr(&skeleton);
+  loadBoneOffsetsModel(model, skeleton, {});
   SCinematFileDesc desc;
   SCinematElementDesc element;
   element.name = "Villain";
@@ -244,17 +247,15 @@ TEST_F(StreamingCinematPlaybackTest, ASkinnedActorsBonesTakeThePartsMatchedByNam
   EXPECT_FLOAT_EQ(pose.getBoneOrgInBodySpace(1).y, 2.0f);
   EXPECT_FLOAT_EQ(pose.getBoneOrgInBodySpace(2).y, 3.0f);
   CQuat turned = euler2quat_L2P(CEulerAngles(0.0f, kPlaybackPi / 2.0f, 0.0f));
-  EXPECT_NEAR(pose.getBoneOrientInBodySpace(2).w, turned.w, 1e-4f);
-  EXPECT_NEAR(pose.getBoneOrientInBodySpace(2).y, turned.y, 1e-4f);
-  EXPECT_EQ(pose.getBoneOrientInBodySpace(1).w, 1.0f);
+  EXPECT_NEAR(pose.calcBoneOrientInBodySpace(2).w, turned.w, 1e-4f);
+  EXPECT_NEAR(pose.calcBoneOrientInBodySpace(2).y, turned.y, 1e-4f);
+  EXPECT_EQ(pose.calcBoneOrientInBodySpace(1).w, 1.0f);
   EXPECT_EQ(cinemat->getElement(0).m_parts[1].boneIndex, 2);  // kept for the next frame
   EXPECT_EQ(cinemat->getElement(0).m_parts[2].boneIndex, 2);  // unmatched: left as the file had it
   EXPECT_NEAR(villain->getWorldPosition().x, 0.1f, 1e-5f);
   EXPECT_EQ(villain->m_vecApplied, std::vector<bool>{false});
 
-  // A skinned model without a skeleton is a broken asset.
-  CDeformableModel bare;
-  villain->m_oModel.setModelPtr(&bare);
+  // A skinned actor whose model is not bound has no skeleton to pose.
   villain->m_oModel.setModelName("villain.bfm");
   EXPECT_EXIT(applyStreamingCinemats(), ::testing::ExitedWithCode(1), "Can't get skeleton for DFM villain.bfm");
 }
