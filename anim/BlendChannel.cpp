@@ -2,6 +2,7 @@
 
 StaticHeap<SBones, 10> myTweenPoseHeap;
 Heap<SBones>* const gTweenPoseHeap = &myTweenPoseHeap;
+bool generatingPrevTweenPose = false;
 
 void releaseTweenPose(SPoseBone*& pose) {
   if (!pose) return;
@@ -32,6 +33,13 @@ void CBlendChannel::reset() {
   m_flags = 0;
   m_speed = 1.0f;
   m_nextAnimation = -1;
+  resetPrevious();
+  m_type = CHANNEL_BLEND;
+  m_newAnimation = true;
+  m_queuedCount = 0;
+}
+
+void CBlendChannel::resetPrevious() {
   m_tweenBlend = 0.0f;
   m_tweenRate = 0.0f;
   m_prevFrame = -1.0f;
@@ -44,7 +52,4 @@ void CBlendChannel::reset() {
   m_prevSpeed = 1.0f;
   m_prevNextAnimation = -1;
   releaseTweenPose(m_tweenPose);
-  m_type = CHANNEL_BLEND;
-  m_newAnimation = true;
-  m_queuedCount = 0;
 }

@@ -2,8 +2,8 @@
 //
 // A channel plays one animation of its instance's skeleton at a time over its bones, with
 // a tween source (the previous animation, or a frozen pose from the shared pool) fading
-// out. Its least form so far: the data, reset and activity, and the pool of frozen poses;
-// advancing and starting requests come with animation playback.
+// out. The instance starts, advances and clears its channels (DeformableModelInstance.h);
+// the poser turns them into poses (DeformableModelPoser.h).
 #pragma once
 
 #include "anim/AnimationVarContext.h"
@@ -57,6 +57,10 @@ extern Heap<SBones>* const gTweenPoseHeap;
 // A pose of the pool back to it; nothing for null. The pointer is cleared.
 void releaseTweenPose(SPoseBone*& pose);
 
+// Set only while a channel's pose is being frozen as a tween source: look channels then
+// stand for the instance's pose as it is.
+extern bool generatingPrevTweenPose;
+
 class CBlendChannel {
  public:
   static const int kNameSize = 64;
@@ -69,6 +73,9 @@ class CBlendChannel {
   // Every member to its reset value; the frozen pose back to the pool. The name, bones,
   // queued request and variable contexts stay.
   void reset();
+  // The tween source forgotten: the previous group at its reset values, no blend, the
+  // frozen pose back to the pool.
+  void resetPrevious();
   // Plays an animation, or still fades a tween source.
   bool isActive() const { return m_animation > 0 || m_tweenBlend > 0.0f; }
 

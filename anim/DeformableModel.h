@@ -207,6 +207,9 @@ class CDeformableModel {
 
   bool m_headerOnly;
 
+  // The child that orients the bone (-1: none), as the file gave it.
+  int getBoneOrientChild(int bone) const { return m_boneOrientChild[bone]; }
+
  private:
   bool readCountsAndTables(CInStream& stream, String& error);
   bool readPartsAndTags(CInStream& stream, String& error);

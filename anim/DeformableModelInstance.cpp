@@ -191,17 +191,6 @@ int CDeformableModelInstance::addChannel(float priority, int rootBone, const cha
   return index;
 }
 
-void CDeformableModelInstance::setAnimation(int animation, float entryFrame, float tweenTime, int channel) {
-  if (channel < 0) channel = 0;
-  if (channel >= m_channelCount) return;
-  m_channels[channel].m_animation = animation;
-  m_channels[channel].m_frame = entryFrame;
-}
-
-int CDeformableModelInstance::getAnimation() const { return m_channelCount > 0 ? m_channels[0].m_animation : -1; }
-
-float CDeformableModelInstance::getAnimationTween() const { return m_channelCount > 0 ? m_channels[0].m_frame : 0.0f; }
-
 // Parts and materials --------------------------------------------------------------------------
 
 int CDeformableModelInstance::getPartCount() const {
@@ -233,6 +222,7 @@ CBoundingBox3D CDeformableModelInstance::getPartBoundingBox(int part) {
     GTFO("CDeformableModel::setPartStatus - bogus part number %d for model %s", part, m_modelName);
   const SDeformableModelPart* record = m_model->part(part);
   CXForm toBody;
+  toBody.identity();
   getBoneCanonicalToBodyMatrix(record->m_bone, &toBody);
   CBoundingBox3D box;
   box.setToTransformedBox(record->m_box, toBody);

@@ -29,6 +29,8 @@
 #include <cstdint>
 
 class CActorBase;
+class CSkeletalAnimation;
+class CSkeletalAnimationHierarchyOutput;
 class CDeformableModel;
 class CDisplayList;
 class CDisplayListNode;
@@ -37,6 +39,7 @@ class CSkeleton;
 class CStrList;
 class IDeformableModelPoser;
 class String;
+struct SAnimationRange;
 struct SAnimationVarDef;
 struct SDeformableModelDisplayListData;
 struct SDeformableModelRenderOptions;
@@ -183,13 +186,43 @@ class CDeformableModelInstance {
   const CBlendChannel& getChannel(int index) const { return m_channels[index]; }
   CBlendChannel& getChannel(int index) { return m_channels[index]; }
   int getChannelOrder(int position) const { return m_channelOrder[position]; }
-  CAnimationVarContext& getVarContext() { return m_varContext; }
-  // Least form until playback: the animation and entry frame are remembered on the channel
-  // (-1: channel 0); nothing is sampled, tweened or advanced.
+  // Playback -------------------------------------------------------------------------------
+  // Starts the animation on the channel (-1: channel 0) with request defaults for the rest
+  // and an emptied queue. A negative tween time takes the animation's entry tween, 0 cuts.
   void setAnimation(int animation, float entryFrame, float tweenTime, int channel);
-  // Channel 0's animation (-1 without channels) and the frame setAnimation gave it.
+  void setAnimation(const CAnimInfo& request);
+  // Starts the request on its channel (the poser may change it first); the queue stays.
+  // An animation the skeleton lacks or a channel not added is fatal.
+  void _setAnimation(const CAnimInfo& request);
+  // Freezes what the channel shows now as its tween source (a buffer of gTweenPoseHeap);
+  // nothing when the flag says no or the pool is exhausted.
+  void generatePrevTweenPose(int channel, EPrevTweenPoseFlag flag);
+  // Moves every active channel on by the seconds: frames, events (through the poser), root
+  // motion into m_canceledMovement and m_canceledRotation, tweens, loops and follow-ons.
+  void advance(float seconds);
+  // Stops the channels from 1 (or 0 with bAll) on; they keep names, types, bones, weights.
+  void clearChannels(bool bAll);
+  CSkeletalAnimationHierarchyOutput* getCurrentAnimationPtr(int channel) const;
+  const char* getCurrentAnimationName(int channel) const;
+  CSkeletalAnimationHierarchyOutput* getTweenAnimationPtr(int channel) const;
+  // The first range of the channel's animation with that id holding its frame; channel -1
+  // searches channels 8 down to 0. Null when none.
+  const SAnimationRange* isInRange(int rangeId, int channel) const;
+  const SAnimationRange* isInRange(const char* rangeName, int channel) const;
+  const SAnimationRange* isInRange(int animation, float frame, int rangeId) const;
+  // Channel 0's animation (-1 without channels) and its current frame.
   int getAnimation() const;
   float getAnimationTween() const;
+  IDeformableModelPoser* getPoser() const { return m_poser; }
+  CAnimationVarContext& getVarContext() { return m_varContext; }
+  const CAnimationVarContext& getVarContext() const { return m_varContext; }
+
+  // Look-at: turns neck and head (or both eyes and the lids) of the pose toward the point
+  // the context's look variables name; nothing without the bones they need.
+  void applyHeadLookAt(SPoseBone* pose, const CAnimationVarContext* context) const;
+  void applyEyeLookAt(SPoseBone* pose, const CAnimationVarContext* context) const;
+  // Re-applies the look channels and every active channel after them through the poser.
+  void applyLookAt();
 
   SAnimationVarDef* m_headLookVars[3];
   SAnimationVarDef* m_eyeLookVars[3];
@@ -208,6 +241,14 @@ class CDeformableModelInstance {
   void refreshPrevMatrices() const;
   void invalidateBranch(int bone);
   void invalidateBoneRange(int first, int last);
+  // The skeleton's animation of that index; fatal for one it lacks.
+  CSkeletalAnimationHierarchyOutput* animationNode(int animation) const;
+  void advanceChannel(int channel, float seconds);
+  // The node's root motion between two frames, weighted by factor, into the accumulators.
+  void addRootMotion(const CSkeletalAnimation* node, float from, float to, float factor, bool bMirror,
+                     const CAnimationVarContext& context);
+  // Moves the tween source on by the seconds the channel's own frame moved.
+  void advanceTweenSource(CBlendChannel& channel, float seconds, float eased);
 
   char m_modelName[kModelNameSize];
   CDeformableModel* m_model;

@@ -5,7 +5,7 @@
 #include "anim/DeformableModelInstance.h"
 #include "anim/DeformableModelPoser.h"
 #include "anim/SkeletalAnimation.h"
-#include "core/ScratchMemory.h"
+#include "anim/ScratchPose.h"
 
 #include <cstring>
 
@@ -15,22 +15,6 @@ namespace {
 const CBoneSet& setOrAllBones(const CBoneSet* set, const CSkeleton* skeleton) {
   return set ? *set : skeleton->getAllBones();
 }
-
-// A pose of every bone of the instance, on the scratch stack for one call.
-class CScratchPose {
- public:
-  explicit CScratchPose(int bones)
-      : m_nBytes((bones > 0 ? bones : 1) * static_cast<int>(sizeof(SPoseBone))),
-        m_poPose(static_cast<SPoseBone*>(pushScratchMemoryFunction(m_nBytes, __FILE__, __LINE__))) {}
-  ~CScratchPose() { popScratchMemoryFunction(m_nBytes, __FILE__, __LINE__); }
-  CScratchPose(const CScratchPose&) = delete;
-  CScratchPose& operator=(const CScratchPose&) = delete;
-  SPoseBone* get() const { return m_poPose; }
-
- private:
-  int m_nBytes;
-  SPoseBone* m_poPose;
-};
 
 }  // namespace
 
@@ -182,10 +166,7 @@ void CDeformableModelInstance::setBoneOrientInBodySpace(int bone, const CQuat& o
   if (parent < 0) {
     m_pose[bone].m_orient = orient;
   } else {
-    // The parent's inverse body orientation: w negated stands for the inverse rotation.
-    CQuat inverseParent = calcBoneOrientInBodySpace(parent);
-    inverseParent.w = -inverseParent.w;
-    m_pose[bone].m_orient = orient * inverseParent;
+    m_pose[bone].m_orient = orient * conjugate(calcBoneOrientInBodySpace(parent));
   }
   invalidateBranch(bone);
 }

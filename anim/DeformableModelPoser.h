@@ -1,12 +1,10 @@
 // The hook through which a model instance poses its blend channels and tells its owner
 // about animation events and changes. An actor derives its own poser; instances without
 // one use gDefaultDeformableModelPoser, which overrides nothing.
-//
-// Least form: a channel's own pose (getModelChannelPose) comes with animation playback;
-// until then it weighs nothing, so applying a channel leaves the instance's pose alone.
 #pragma once
 
 class CAnimInfo;
+class CAnimationVarContext;
 class CDeformableModelInstance;
 struct SAnimationEvent;
 struct SGetPoseInfo;
@@ -28,6 +26,14 @@ class IDeformableModelPoser {
   virtual void animationEventHandler(const SAnimationEvent* event) {}
   virtual void onAnimationChanging(CAnimInfo& request) {}
   virtual void onAnimationChanged(int channel) {}
+
+ protected:
+  // The channel kinds' poses under the eased tween weight t; the weight to apply them with.
+  float blendChannelPose(const CDeformableModelInstance& instance, SPoseBone* pose, int channel, float t);
+  float additiveChannelPose(const CDeformableModelInstance& instance, SPoseBone* pose, int channel, float t);
+  float lookChannelPose(const CDeformableModelInstance& instance, SPoseBone* pose, int channel, float t);
+  static void applyLook(const CDeformableModelInstance& instance, bool bHead, SPoseBone* pose,
+                        const CAnimationVarContext* context);
 };
 
 extern IDeformableModelPoser theDefaultDeformableModelPoser;

@@ -1,9 +1,14 @@
-// The bone-simulation files (".sbs" in "skeletal") that soft bodies read, each loaded once
-// and kept whole in memory for every later user.
+// The simulation files in "skeletal" (cloth ".jug" and soft-body ".sbs"), each loaded once,
+// from the folder or from a package chunk, and kept whole in memory for every later user
+// until the next reset.
+//
+// A package chunk ("_sbs" or "_jug", named by the package): version 1, the byte count,
+// then the file's bytes as they stand.
 #pragma once
 
 #include "core/String.h"
 
+class CInStream;
 class CInStreamMemory;
 
 class CSkeletalSimFileCache {
@@ -19,5 +24,10 @@ class CSkeletalSimFileCache {
   static bool cache(const char* name, CInStreamMemory& stream, String& error);
   static int getCount();
   // Frees every cached file.
-  static void removeAll();
+  static void reset();
+  static void addPackageLoadHandlers();
+  // Stores one chunk under its name unless the name is cached already. A full cache,
+  // another version and a chunk shorter than its count are fatal.
+  static void packageHandler__sbs(int, const char* name, CInStream& stream);
+  static void packageHandler__jug(int, const char* name, CInStream& stream);
 };

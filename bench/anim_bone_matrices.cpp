@@ -97,9 +97,9 @@ void BM_OneMatrixOfAStaleLeaf(benchmark::State& state) {
   for (auto _ : state) {
     if (bEverythingStale) figure.instance.invalidateMatrices(nullptr);
     else figure.instance.setOneBonePose(leaf, figure.instance.getOneBonePose(leaf));
+    // A whole-pose change leaves the state partly stale after this, so the next one makes
+    // everything stale again without a recomputation in between.
     benchmark::DoNotOptimize(figure.instance.getOneMatrix(leaf));
-    // Back to every matrix valid but the ones asked for next time.
-    if (bEverythingStale) figure.instance.getGoodBoundingBox();
   }
   setMicroseconds(state, "us_per_update");
   state.SetLabel(bEverythingStale ? "after a whole-pose change" : "after a change of the leaf alone");

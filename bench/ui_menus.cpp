@@ -2,11 +2,12 @@
 // - the translator answering 1,000 "$" keys (narrowing the key, looking it up, widening the
 //   text, handing it to the kit) beside the same work with ICU's UTF-16/UTF-8 conversions
 //   around the same lookup;
-// - one HUD event delivered to 17 controls through the HUD container's list beside a
-//   Boost.Signals2 signal with 17 slots doing the same work.
+// - one HUD event delivered to 17 controls through the HUD wrapper and its container's list
+//   beside a Boost.Signals2 signal with 17 slots doing the same work.
 #include "game/ui/hud/FlashControlBase.h"
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/hud/FlashHudContainerBase.h"
+#include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/FlashTranslatorImpl.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "kits/vectorui/GMemoryHeap.h"
@@ -120,6 +121,10 @@ BENCHMARK(BM_TranslateKeysICU);
 class CBenchControl : public FlashControlBase {
  public:
   explicit CBenchControl(long& total) : m_rTotal(total) {}
+  void vLoadControl() override {}
+  void vShow() override {}
+  void vHide() override {}
+  void vUpdate(float) override {}
   void vHandleEvent(const FlashEvent& event) override {
     if (event.eType == eFlashEvent_AccumulatorUpdate) m_rTotal += event.nValue1;
   }
@@ -128,12 +133,15 @@ class CBenchControl : public FlashControlBase {
 
 void BM_HudEventFanOut(benchmark::State& state) {
   long total = 0;
-  FlashHudContainerBase container;
-  for (int i = 0; i < kBenchControls; ++i) container.vAddControl(new CBenchControl(total));
+  // The wrapper every sender goes through, over a container of the bench's controls.
+  HudWrapper hud;
+  delete hud.m_poContainer;
+  hud.m_poContainer = new FlashHudContainerBase;
+  for (int i = 0; i < kBenchControls; ++i) hud.m_poContainer->vAddControl(new CBenchControl(total));
   FlashEvent event(eFlashEvent_AccumulatorUpdate);
   event.nValue1 = 1;
   for (auto _ : state) {
-    container.vHandleEvent(event);
+    hud.vHandleEvent(event);
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations());

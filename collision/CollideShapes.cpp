@@ -84,6 +84,10 @@ bool CCollisionInfo::intersectBox(const CBoundingBox3D& box) {
   if (trivialRejectBox(box)) return false;
   CVector corners[8];
   for (int i = 0; i < 8; ++i) corners[i] = box.corner(i);
+  return intersectBoxTriangles(corners);
+}
+
+bool CCollisionInfo::intersectBoxTriangles(const CVector* corners) {
   bool hit = false;
   for (const int* face : kShapeBoxTris) {
     SCollisionTri tri;

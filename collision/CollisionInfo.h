@@ -400,6 +400,10 @@ class CCollisionInfo : public SCollisionInfoODE {
   // By kind: the ray enters the box, a sphere at rest reaches it, a physics sphere
   // touches it (nothing recorded), any other kind against its twelve triangles.
   bool intersectBox(const CBoundingBox3D& box);
+  // The twelve outward triangles of a box given by its eight corners (bit 0 of the corner
+  // number at max x, bit 1 max y, bit 2 max z; the box may be turned and skewed), each with
+  // the kind's routine. No bounds reject here: that is the caller's.
+  bool intersectBoxTriangles(const CVector* corners);
   bool intersectSphere(const CVector& centre, float radius);
   // The side of the tube from a to b; its ends are the caller's.
   bool intersectCylinder(const CVector& a, const CVector& b, float radius);

@@ -1,5 +1,7 @@
 #include "entity/ActorBase.h"
 
+#include "anim/DeformableModel.h"
+#include "anim/DeformableModelInstance.h"
 #include "collision/CollisionInfo.h"
 #include "collision/CollisionNotify.h"
 #include "collision/ScratchCollisionInfo.h"
@@ -662,6 +664,95 @@ bool CActorBase::collideWithMyModelCollisionMeshes(CCollisionInfo& info, const C
   return bHit;
 }
 
+namespace {
+
+// A result of a skinned model's query in the actor's frame: the part it hit in the part
+// index. False when the query has no slot to give.
+bool recordSkeletalModelHit(CCollisionInfo& local, float t, const CVector& point, const CVector& normal) {
+  local.updateIntersectT(t);
+  SCollisionResult* slot = local.nextResult(t);
+  if (slot == nullptr) {
+    REDTEXT("General", "CActorBase::collideWithMySkeletalModel() Invalid intersection point.\n");
+    return false;
+  }
+  slot->m_context = local.m_context;
+  slot->m_context.m_entity.m_nIndex2 = CDeformableModel::intersectedPart;
+  slot->m_vecPoint = point;
+  slot->m_vecNormal = normal;
+  slot->m_fT = t;
+  return true;
+}
+
+bool skeletalModelRayHit(CCollisionInfo& local, CDeformableModelInstance& instance) {
+  const SCollisionRay& ray = local.getRay();
+  const float t = instance.approxRayTrace(&ray.m_vecStart, &ray.m_vecDelta);
+  if (t < 0.0f || t > 1.0f || t >= local.m_fT) return false;
+  return recordSkeletalModelHit(local, t, ray.m_vecStart + ray.m_vecDelta * t, CDeformableModel::intersectionNormal);
+}
+
+bool skeletalModelSphereHit(CCollisionInfo& local, CDeformableModelInstance& instance) {
+  const SCollisionSphere& sphere = local.getSphere();
+  if (!(sphere.m_fRadius > 0.0f)) return false;
+  CVector closest;
+  const float d = instance.approxFindDistanceToPoint(sphere.m_vecOrg, &closest) / sphere.m_fRadius;
+  if (d >= local.m_fT || d > 1.0f) return false;
+  float length = 0.0f;
+  return recordSkeletalModelHit(local, d, closest, collisionDirection(sphere.m_vecOrg - closest, length));
+}
+
+// Each shown part's box placed on its bone, as twelve triangles.
+bool skeletalModelPartBoxesHit(CCollisionInfo& local, CDeformableModelInstance& instance) {
+  const CDeformableModel* model = instance.getModelPtr();
+  bool bHit = false;
+  for (int p = 0; p < model->getPartCount(); ++p) {
+    if (!instance.getPartStatus(p)) continue;
+    const SDeformableModelPart& part = *model->part(p);
+    CXForm canonicalToBody;
+    canonicalToBody.identity();
+    instance.getBoneCanonicalToBodyMatrix(part.m_bone, &canonicalToBody);
+    CVector corners[8];
+    CBoundingBox3D bounds;
+    bounds.setToEmpty();
+    for (int i = 0; i < 8; ++i) {
+      corners[i] = part.m_box.corner(i) * canonicalToBody;
+      bounds.add(corners[i]);
+    }
+    if (local.trivialRejectBox(bounds)) continue;
+    // The results copy the context: they carry the part in its part index.
+    const int callerPart = local.m_context.m_entity.m_nIndex2;
+    local.m_context.m_entity.m_nIndex2 = p;
+    const bool bPartHit = local.intersectBoxTriangles(corners);
+    local.m_context.m_entity.m_nIndex2 = callerPart;
+    if (!bPartHit) continue;
+    bHit = true;
+    if (local.m_bAnyHit) return true;
+  }
+  return bHit;
+}
+
+}  // namespace
+
+bool CActorBase::collideWithMySkeletalModel(CCollisionInfo& info, CDeformableModelInstance& instance) {
+  if (instance.getModelPtr() == nullptr) return collideWithMyBoundingBox(info);
+  CScratchCollisionInfo local;
+  info.instance(m_vecWorldPosition, m_orientationMatrix, local.get());
+  if (local->trivialRejectBox(*instance.getGoodBoundingBox())) return false;
+  bool bHit;
+  switch (local->getPrimitiveType()) {
+    case kPrimRay:
+      bHit = skeletalModelRayHit(*local, instance);
+      break;
+    case kPrimSphere:
+      bHit = skeletalModelSphereHit(*local, instance);
+      break;
+    default:
+      bHit = skeletalModelPartBoxesHit(*local, instance);
+      break;
+  }
+  if (bHit) info.instanceRestore(m_vecWorldPosition, m_orientationMatrix, local.get());
+  return bHit;
+}
+
 int CActorBase::collisionNotify(int count, SCollisionNotify* notifications) {
   for (int i = 0; i < count; ++i) {
     SCollisionNotify& notify = notifications[i];
@@ -775,10 +866,12 @@ int CActorBase::callEventConditionPassingThis(const CEventCondition& condition) 
 
 // ---- Models and effects -------------------------------------------------------------------
 
-// A deformable model answers once skinned models report their tags.
+// A static model answers first; a skinned model blends the tag over all its channels.
 bool CActorBase::getTagToBodyMatrix(const char* tag, CXForm* transform) {
-  CModelInstance* instance = getModelInstancePtr();
-  return instance != nullptr && instance->getModelPtr() != nullptr && instance->getTagToBodyMatrix(tag, transform);
+  if (CModelInstance* instance = getModelInstancePtr())
+    return instance->getModelPtr() != nullptr && instance->getTagToBodyMatrix(tag, transform);
+  const CDeformableModelInstance* skinned = getDFMInstancePtr();
+  return skinned != nullptr && skinned->getModelPtr() != nullptr && skinned->getTagToBodyMatrix(tag, transform, nullptr, -1);
 }
 
 bool CActorBase::getTagToWorldMatrix(const char* tag, CXForm* transform) {

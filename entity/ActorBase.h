@@ -363,6 +363,13 @@ class CActorBase : public CEntity {
   // shows, each placed at the instance's frame; nothing when the query misses the local
   // bounds. Stops at the first hit when the query asks for any hit; true on a hit.
   bool collideWithMyModelCollisionMeshes(CCollisionInfo& info, const CModelInstance& instance);
+  // The query against a skinned model instance in the actor's frame: the local bounds
+  // without a model; a miss when the query cannot reach the posed box. A ray takes the
+  // model's nearest part box (the part in the result's part index), a sphere the nearest
+  // part box within its radius (the hit's fraction its distance over the radius), every
+  // other kind the triangles of each shown part's box placed on its bone. The instance is
+  // not const: its matrices and box are brought up to date on the way.
+  bool collideWithMySkeletalModel(CCollisionInfo& info, CDeformableModelInstance& instance);
   // The physics contact callback: every contact of the group that touches the actor (the
   // geom's user value) is queued with the game base as a notification, its normal pointing
   // into the actor, without a response.

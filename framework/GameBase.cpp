@@ -1,7 +1,9 @@
 #include "framework/GameBase.h"
 
+#include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "anim/SkeletalSystem.h"
 #include "anim/SkeletonCache.h"
 #include "framework/cinematics/StreamingCinemat.h"
@@ -114,6 +116,7 @@ void CGameBase::kill() {
   CFontCache::kill();
   CModelCache::kill();
   killSkeletalSystem();
+  CCharacterInfoManager::kill();
   OstrelVirtualMachine::kill();
   CMaterialCache::kill();
   if (gAsyncLoadManager) gAsyncLoadManager->kill();
@@ -142,6 +145,8 @@ void CGameBase::resetCaches() {
   CDeformableModelCache::removeUnused(false);
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
+  CSkeletalSimFileCache::reset();
+  CCharacterInfoManager::reset();
   CModelCache::removeUnused(false);
   CMaterialCache::removeUnused(false);
   CFontCache::removeUnused();

@@ -1,8 +1,10 @@
 // The level file, level loading and unloading, the level's packages and scripts.
 #include "framework/GameBase.h"
 
+#include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/SkeletalSimFileCache.h"
 #include "anim/SkeletonCache.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -496,6 +498,8 @@ void CGameBase::unloadLevel() {
   CDeformableModelCache::removeUnused(false);
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
+  CSkeletalSimFileCache::reset();
+  CCharacterInfoManager::reset();
   CSubtitleCache::removeUnused(false);
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gScaleform) gScaleform->unloadAssetCache();
@@ -602,6 +606,8 @@ void CGameBase::registerPackageLoadHandlers() {
   addPackageLoadHandler("_skl", CSkeletonCache::packageHandler__skl);
   addPackageLoadHandler("_dfm", CDeformableModelCache::packageHandler__dfm);
   addPackageLoadHandler("sdfm", CDeformableModelCache::packageHandler__sdfm);
+  CSkeletalSimFileCache::addPackageLoadHandlers();
+  addPackageLoadHandler("_cib", CCharacterInfoManager::packageHandler__cib);
   addPackageLoadHandler("_bnk", soundBankHandler);
   addPackageLoadHandler("_mat", CMaterialCache::packageHandler__mat);
   addPackageLoadHandler("phy2", packageHandler_phy2);

@@ -22,7 +22,10 @@ namespace {
 void buildSoftBodyFuzzModel(CSkeleton& skeleton, CDeformableModel& model) {
   initAnimationSystemClasses();
   if (!gScratchMemory) initScratchMemory();
-  const Bytes bytes = writeSkeletonFile(skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
+  // The rest animation the sim starts its instance on.
+  SSkeletonFileDesc desc = skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2});
+  desc.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
+  const Bytes bytes = writeSkeletonFile(desc);
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   skeleton.loadStreamBinary(stream, "chain");
   const Bytes modelBytes =

@@ -85,7 +85,8 @@ void writeDeformableModelHeaderTo(CBinaryWriter& out, const SDeformableModelDesc
     for (float value : box) out.putFloat(value);
   }
   for (size_t i = 0; i < model.boneOffsets.size(); ++i) out.put32(0);
-  for (size_t i = 0; i < model.boneOffsets.size(); ++i) out.put32(0xFFFFFFFF);
+  for (size_t i = 0; i < model.boneOffsets.size(); ++i)
+    out.put32(i < model.orientChildren.size() ? static_cast<uint32_t>(model.orientChildren[i]) : 0xFFFFFFFFu);
   for (const std::vector<int>& palette : model.palettes) {
     out.put32(static_cast<uint32_t>(palette.size()));
     for (int bone : palette) out.put32(static_cast<uint32_t>(bone));

@@ -66,6 +66,7 @@ struct SDeformableModelDesc {
   std::vector<SDeformableModelTagDesc> tags;
   std::vector<SModelMaterialRef> materials;
   std::vector<std::array<float, 3>> boneOffsets;  // one per bone
+  std::vector<int32_t> orientChildren;             // the child orienting each bone; missing: -1
   std::vector<std::vector<int>> palettes;
   std::vector<std::string> morphNames;
   std::vector<SDeformableModelLodDesc> lods;

@@ -43,6 +43,13 @@ CQuat squad(const CQuat& q1, const CQuat& q2, const CQuat& s1, const CQuat& s2, 
 CQuat squad_computeIntermediatePoint(const CQuat& prev, const CQuat& q, const CQuat& next);
 // The rotation by fAngle about a unit axis.
 CQuat quatRotAxis(float fAngle, const CVector& axis);
+// The inverse rotation of a unit quaternion, as q with w negated (the negated conjugate,
+// which names the same rotation).
+inline CQuat conjugate(const CQuat& q) {
+  CQuat out = q;
+  out.w = -out.w;
+  return out;
+}
 // q to the power k, taken the shorter way (the angle is wrapped into [-pi, pi] first).
 CQuat quatPow(const CQuat& q, float fPower);
 // The shortest-arc rotation that turns unit direction a into unit direction b.

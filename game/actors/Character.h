@@ -19,6 +19,10 @@ class CCharacter : public CActor {
 
   static const int kDeadStateDead = 2;
 
+  // The character's current health, and the most it can hold.
+  float m_fHealth = 100.0f;
+  virtual float fGetHealthMax() { return 100.0f; }
+
  private:
   int m_nDeadState = 0;
   float m_fHeight = 6.0f;

@@ -9,6 +9,8 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/ui/hud/Overlay.h"
+#include "game/ui/hud/OverlayGlobals.h"
 #include "game/ui/menus/FlashScreenBase.h"
 #include "game/ui/menus/FlashScreenContainerBase.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -121,6 +123,7 @@ bool CGame::init() {
   // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
   CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
   gMenuController->setupMenus();
+  gOverlay->init();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   m_bRenderingDisplayList = false;
@@ -137,6 +140,7 @@ bool CGame::init() {
   TimefactGlobals::initClass();
   CMaterialSystem::initClass();
   GameBaseGlobals::initClass();
+  OverlayGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
   initAnimationSystemClasses();
@@ -201,6 +205,7 @@ void CGame::run() {
     simulate();
     // The camera moves after the actors it follows.
     if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
+    gOverlay->process(m_fDt);
     processScreenFade();
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
@@ -213,6 +218,10 @@ void CGame::run() {
     CMini3D::toggle();
     ++gFramesPresented;
     processGameMenu();
+    if (m_bLevelChangeRequested) {
+      m_bLevelChangeRequested = false;
+      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
+    }
     computeFrameTime(kGameFrameRate);
   }
   gameLoopStop(false);
@@ -239,6 +248,7 @@ void CGame::computeFrameTime(float maxRate) {
 
 void CGame::kill() {
   // The menus live in the vector-UI kit, which the base's shut-down ends.
+  gOverlay->kill();
   gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
@@ -258,6 +268,8 @@ void CGame::kill() {
 }
 
 bool CGame::loadAndReadyLevel(const char* name) {
+  // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
+  gOverlay->releaseAssets(false);
   gMenuController->setupInGameMenus(false);
   gPostProcessFx->reset();
   resetScreenFade();
@@ -301,6 +313,8 @@ bool CGame::loadAndReadyLevel(const char* name) {
 }
 
 void CGame::startFrontEnd(int screen) {
+  // As for a level: the kit may be rebuilt under the HUD's movie.
+  gOverlay->releaseAssets(false);
   gMenuController->setupFrontEndMenus(false);
   gMenuController->CacheFrontEndMenus();
   gMenuController->prepScreen(screen);
@@ -308,6 +322,8 @@ void CGame::startFrontEnd(int screen) {
 }
 
 void CGame::showLoadingScreen() {
+  // The kit may be rebuilt under the HUD's movie.
+  gOverlay->releaseAssets(false);
   gMenuController->setupInGameMenus(false);
   gMenuController->prepLoadingScreen();
   gMenuController->activateMenuSystem();
@@ -404,6 +420,39 @@ void CGame::simStuffThatCannotRunParallelWithRendering() {
 
 void CGame::gameLoop() { run(); }
 
+// The overlay's part of the level and the game loop ------------------------------------------
+
+bool CGame::cache(CStrList& errors, CStrList& warnings) {
+  bool bResult = CGameBase::cache(errors, warnings);
+  DynamicString error;
+  if (!gOverlay->cache(error, warnings)) {
+    errors.add(error);
+    bResult = false;
+  }
+  return bResult;
+}
+
+bool CGame::gameLoopStart(bool bFlag, String& error) {
+  const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
+  gOverlay->onGameLoopStart();
+  return bStarted;
+}
+
+void CGame::gameLoopGo(bool bFlag1, bool bFlag2) {
+  CGameBase::gameLoopGo(bFlag1, bFlag2);
+  gOverlay->onGameLoopStart();
+}
+
+void CGame::gameLoopPause(bool bFlag1, bool bFlag2) {
+  CGameBase::gameLoopPause(bFlag1, bFlag2);
+  gOverlay->onGameLoopPause();
+}
+
+void CGame::gameLoopStop(bool bFlag) {
+  CGameBase::gameLoopStop(bFlag);
+  gOverlay->onGameLoopStop();
+}
+
 // The frame's views -------------------------------------------------------------------------------
 
 void CGame::createDisplayList() {
@@ -420,6 +469,7 @@ void CGame::renderDisplayList() {
   view->renderDisplayList(*s_poDisplayList);
   CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
   if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
+  gOverlay->render();
   if (gMenuController->isMenuActive()) {
     CMini3D::clear(2);
     gMenuController->render();

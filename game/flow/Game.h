@@ -44,6 +44,13 @@ class CGame : public CGameBase {
   // While the menus run: one frame of them, and what the action they answer asks of the
   // run (a level to load, the title, quitting). The action is kept in m_eGameLoopResult.
   void processGameMenu();
+  // The base's level assets, then the overlay's; an overlay error joins the errors.
+  bool cache(CStrList& errors, CStrList& warnings) override;
+  // The base's game-loop steps, each followed by the overlay's.
+  bool gameLoopStart(bool bFlag, String& error) override;
+  void gameLoopGo(bool bFlag1, bool bFlag2) override;
+  void gameLoopPause(bool bFlag1, bool bFlag2) override;
+  void gameLoopStop(bool bFlag) override;
   // The logical controls (GameControls.cpp): every player's instance with the default
   // bindings; the alternative scheme swaps Action and Attack (scheme 0 standard, 1
   // alternative; another value is only stored).
@@ -56,6 +63,9 @@ class CGame : public CGameBase {
   // Stores the flag for the overlay.
   void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
 
+  // A level change the scripts asked for, toward gLevelToLoad (empty: none named); the
+  // run takes it up after the frame.
+  bool m_bLevelChangeRequested = false;
   // The last menu action.
   int m_eGameLoopResult = 0;
   // The overlay's enable flag, as the menus and scripts set it.

@@ -93,6 +93,13 @@ class CPersistentData {
   // or none is stored (negative); true when it stored.
   bool levelTimeComplete();
 
+  // True while any hero upgrade is still locked.
+  bool bUpgradesAvailable() const {
+    for (uint8_t unlocked : m_abUpgradeUnlocked)
+      if (!unlocked) return true;
+    return false;
+  }
+
   // The options of the working slot (gSlotOptions), whatever record they are called on.
   int nGetDifficulty() const;
   // 0, 1 or 2; other values are ignored.

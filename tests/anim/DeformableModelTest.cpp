@@ -8,6 +8,7 @@
 #include "io/MemoryStream.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/anim/SkinnedModelFixture.h"
 

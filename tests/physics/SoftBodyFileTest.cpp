@@ -198,6 +198,6 @@ TEST(SoftBodyFile, TheCacheLoadsFromTheSkeletalFolderOnceAndRefusesWhatItCannotF
   const std::string longName(80, 'a');
   EXPECT_FALSE(sim.load(longName.c_str(), error));
   EXPECT_EQ(CSkeletalSimFileCache::getCount(), 1);
-  CSkeletalSimFileCache::removeAll();
+  CSkeletalSimFileCache::reset();
   EXPECT_EQ(CSkeletalSimFileCache::getCount(), 0);
 }

@@ -3,6 +3,7 @@
 // with the pushed bone's jointed neighbours, the rest tests ignore the first second, the
 // bodies go to sleep after ten, a torn joint collides only with soft-body bones for a
 // second, and a tween hands the model back to its animation in the frame it ends.
+#include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
@@ -19,6 +20,21 @@
 #include "tools/SoftBodyWriter.h"
 
 namespace {
+
+// The bones with five animations of the home pose (no files: framed by loadAnimated): the
+// sims start and tween into them.
+SSkeletonFileDesc animatedSkeletonOfBones(const std::vector<std::string>& names, const std::vector<int>& parents) {
+  SSkeletonFileDesc desc = skeletonOfBones(names, parents);
+  for (int i = 0; i < 5; ++i) {
+    desc.animations.push_back(hierarchyNode("still" + std::to_string(i), {rawNode("still", "none.ani")}, 0));
+  }
+  return desc;
+}
+
+void loadAnimated(CSkeleton& skeleton, const std::vector<std::string>& names, const std::vector<int>& parents) {
+  loadWrittenSkeleton(skeleton, animatedSkeletonOfBones(names, parents));
+  for (int i = 0; i < skeleton.getAnimationCount(); ++i) skeleton.getAnimation(i)->setFrameCount(2);
+}
 
 const float kSoftFrame = 1.0f / 30.0f;
 
@@ -39,7 +55,7 @@ class SoftBody : public ::testing::Test {
   void build(const std::vector<int>& parents, const SSoftBodyFileDesc& desc) {
     std::vector<std::string> names;
     for (size_t i = 0; i < parents.size(); ++i) names.push_back("bone" + std::to_string(i));
-    loadWrittenSkeleton(m_skeleton, skeletonOfBones(names, parents));
+    loadAnimated(m_skeleton, names, parents);
     // Bone i's home origin lies at (0, 0, i) in body space.
     std::vector<CVector> offsets;
     for (size_t i = 0; i < parents.size(); ++i)
@@ -337,7 +353,7 @@ TEST_F(SoftBody, JointsThatCouldNotBeBuiltAreRefusedAtSetUp) {
     desc.bones[c.bone].jointKind = c.jointKind;
     desc.bones[c.bone].hingeAxis = c.hingeAxis;
     desc.bones[c.bone].freeze = c.freeze;
-    loadWrittenSkeleton(m_skeleton, skeletonOfBones({"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2}));
+    loadAnimated(m_skeleton, {"bone0", "bone1", "bone2", "bone3"}, {-1, 0, 1, 2});
     loadBoneOffsetsModel(m_model, m_skeleton, {});
     m_instance.setModelPtr(&m_model);
     const std::string text = writeSoftBodyText(desc);

@@ -8,21 +8,23 @@
 #include "sdk/os/OSHost.h"
 #include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
+#include "tools/CharacterInfoWriter.h"
 #include "tools/CinematWriter.h"
+#include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
 #include "tools/EffectWriter.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
-#include "tools/NavMeshWriter.h"
 #include "tools/MovieWriter.h"
+#include "tools/NavMeshWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PhysicsDefWriter.h"
 #include "tools/PodWriter.h"
-#include "tools/SetWriter.h"
 #include "tools/SaveFileWriter.h"
+#include "tools/SetWriter.h"
 #include "tools/SkeletonWriter.h"
 #include "tools/SkyWriter.h"
 #include "tools/SoftBodyWriter.h"
@@ -540,6 +542,17 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/water_file/still", writeWaterFile(patternWaterFile(0, 4)));
   for (const auto& seed : physicsDefSeeds()) bOk &= save(root + "/physics_def_file/" + seed.first, seed.second);
   for (const auto& seed : softBodySeeds()) bOk &= save(root + "/soft_body_file/" + seed.first, seed.second);
+  // Cloth files of every line format, and a character info with rules of every kind.
+  for (int version = 0; version <= 17; ++version) {
+    const std::string text = writeClothText(twoBoneClothStrip(version));
+    bOk &= save(root + "/cloth_file/strip_v" + std::to_string(version), Bytes(text.begin(), text.end()));
+  }
+  SCharacterInfoDesc info = keeperCharacterInfo();
+  info.variants[0].modelName = "figure.bfm";
+  info.variants.push_back(info.variants[0]);
+  info.variants[1].name = "second";
+  info.variants[1].materials = {{"", "skin"}};
+  bOk &= save(root + "/character_info_file/two_variants", writeCharacterInfo(info));
   // Animation files of the oldest, the two-word and the current header, with every key
   // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
   // bone, and a transition table.

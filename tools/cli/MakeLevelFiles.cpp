@@ -8,7 +8,8 @@
 // body's lines "call <native prototype> \"<string>\"" (the native called with the string as
 // its first argument, the rest zero).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
-// "bank <name> <file>" (a sound bank, its size first) or "chunk <tag> <name> <file>",
+// "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
+// "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
 // the file relative to the disc folder.
 // "<name>.bst.txt" becomes the geometry set "<name>.bst" beside it, one keyword a line:
 //   ambient <r g b> | fog <r g b> <begin end maximum> | material <name> |
@@ -31,6 +32,7 @@
 // The partition cuts every room after the first out of the first by its box's faces.
 // "#" starts a comment. Descriptions are removed from the disc.
 #include "script/OstrelOpcodes.h"
+#include "tools/ClothWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/MeshBuilder.h"
@@ -152,9 +154,15 @@ bool makePackage(const fs::path& disc, const fs::path& description, const fs::pa
       chunk.data.insert(chunk.data.end(), bank.begin(), bank.end());
     } else if (keyword == "chunk" && (words >> chunk.tag >> chunk.name >> file)) {
       bOk = chunk.tag.size() == 4 && readDiscFile(disc, file, chunk.data);
+    } else if (keyword == "simfile" && (words >> chunk.tag >> chunk.name >> file)) {
+      Bytes text;
+      bOk = chunk.tag.size() == 4 && readDiscFile(disc, file, text);
+      if (bOk) chunk = simFileChunk(chunk.tag, chunk.name, std::string(text.begin(), text.end()));
     }
     if (!bOk) {
-      fprintf(stderr, "%s:%d: expected \"bank <name> <file>\" or \"chunk <tag> <name> <file>\" naming a disc file\n",
+      fprintf(stderr,
+              "%s:%d: expected \"bank <name> <file>\", \"chunk <tag> <name> <file>\" or \"simfile <tag> <name> "
+              "<file>\" naming a disc file\n",
               description.string().c_str(), number);
       return false;
     }

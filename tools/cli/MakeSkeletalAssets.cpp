@@ -28,7 +28,12 @@
 //              (in the last lod) | box <palette slot> <min x y z> <max x y z> (body space, home
 //              pose; to the last packet)
 // Every "<name>.bfm.txt" becomes "<name>.bfm".
+//   character info: name <name> | variant <name> <model> | part <name> shown|hidden |
+//              rule <kind> <reference part or -1> <part>,<part>..  (parts and rules to the
+//              last variant)
+// Every "<name>.cib.txt" becomes "<name>.cib".
 #include "tools/AnimationFileWriter.h"
+#include "tools/CharacterInfoWriter.h"
 #include "tools/DeformableModelWriter.h"
 #include "tools/DescriptionFile.h"
 #include "tools/SkeletonWriter.h"
@@ -401,6 +406,50 @@ bool makeSkeleton(const std::filesystem::path& description, const std::filesyste
   return writeDescribedFile(table.replace_extension(".atb"), writeTransitionTable(skeleton.table));
 }
 
+// A character info: "name <name>" | "variant <name> <model>" | "part <name> shown|hidden" |
+// "rule <kind> <reference part> <part>,<part>.." (to the last variant).
+bool readCharacterInfoLine(SCharacterInfoDesc& info, std::istringstream& words, const std::string& keyword) {
+  if (keyword == "name") return static_cast<bool>(words >> info.name);
+  if (keyword == "variant") {
+    SCharacterVariantDesc variant;
+    if (!(words >> variant.name >> variant.modelName)) return false;
+    info.variants.push_back(variant);
+    return true;
+  }
+  if (info.variants.empty()) return false;
+  SCharacterVariantDesc& variant = info.variants.back();
+  if (keyword == "part") {
+    SCharacterPartDesc part;
+    std::string state;
+    if (!(words >> part.name >> state) || (state != "shown" && state != "hidden")) return false;
+    part.flags = state == "shown" ? 3 : 1;
+    variant.parts.push_back(part);
+    return true;
+  }
+  if (keyword == "rule") {
+    SCharacterRuleDesc rule;
+    int reference = -1;
+    std::string parts;
+    if (!(words >> rule.kind >> reference >> parts)) return false;
+    rule.referencePart = static_cast<int16_t>(reference);
+    std::istringstream list(parts);
+    std::string part;
+    while (std::getline(list, part, ',')) rule.parts.push_back(static_cast<int16_t>(std::atoi(part.c_str())));
+    variant.rules.push_back(rule);
+    return true;
+  }
+  return false;
+}
+
+bool makeCharacterInfo(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SCharacterInfoDesc info;
+  return readDescriptionLines(description,
+                              [&](std::istringstream& words, const std::string& keyword) {
+                                return readCharacterInfoLine(info, words, keyword);
+                              }) &&
+         writeDescribedFile(out, writeCharacterInfo(info));
+}
+
 bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {
   SAnimationDescription animation;
   return readDescriptionLines(description,
@@ -413,11 +462,12 @@ bool makeAnimation(const std::filesystem::path& description, const std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt", ".bfm.txt"},
+  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt", ".bfm.txt", ".cib.txt"},
                             [](const std::filesystem::path& description, const std::filesystem::path& out) {
                               const std::string name = description.filename().string();
                               if (hasSuffix(name, ".skb.txt")) return makeSkeleton(description, out);
                               if (hasSuffix(name, ".bfm.txt")) return makeModel(description, out);
+                              if (hasSuffix(name, ".cib.txt")) return makeCharacterInfo(description, out);
                               return makeAnimation(description, out);
                             });
 }

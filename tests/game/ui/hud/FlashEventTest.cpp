@@ -44,6 +44,10 @@ class CJournalControl : public FlashControlBase {
  public:
   CJournalControl(const char* name, std::vector<std::string>& journal, int trigger = -100, int sends = -100)
       : m_szName(name), m_rJournal(journal), m_nTrigger(trigger), m_nSends(sends) {}
+  void vLoadControl() override {}
+  void vShow() override {}
+  void vHide() override {}
+  void vUpdate(float) override {}
   void vHandleEvent(const FlashEvent& event) override {
     m_rJournal.push_back(m_szName + ":" + std::to_string(event.eType));
     if (event.eType == m_nTrigger) m_poContainer->vHandleEvent(FlashEvent(static_cast<EFlashEventType>(m_nSends)));

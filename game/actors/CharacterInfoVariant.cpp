@@ -1,0 +1,132 @@
+#include "game/actors/CharacterInfoVariant.h"
+
+#include "anim/DeformableModelInstance.h"
+#include "core/CString.h"
+#include "core/Fatal.h"
+#include "io/FixBytes.h"
+#include "io/InStream.h"
+
+#include <new>
+
+namespace {
+
+const int kVariantStringSize = 256;
+// The least bytes of a part entry, a material entry and a rule record.
+const int kLeastPartBytes = 21;
+const int kLeastMaterialBytes = 2;
+const int kLeastRuleBytes = 10;
+
+// A zero-terminated string of at most kVariantStringSize - 1 characters.
+bool readVariantString(CInStream& stream, DynamicString& out) {
+  char text[kVariantStringSize];
+  for (int i = 0; i < kVariantStringSize; ++i) {
+    const int c = stream.getChar();
+    if (c < 0) return false;
+    text[i] = static_cast<char>(c);
+    if (c == 0) {
+      out = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool variantCut(String& error, const char* what) {
+  error.printf("CCharacterInfoVariant::loadBinary - %s is cut short or too long", what);
+  return false;
+}
+
+}  // namespace
+
+void CCharacterInfoVariant::freeMemory() {
+  delete[] m_parts;
+  delete[] m_materials;
+  delete[] m_decals;
+  delete[] m_rules;
+  m_parts = nullptr;
+  m_materials = m_decals = nullptr;
+  m_rules = nullptr;
+  m_partCount = m_materialCount = m_decalCount = m_ruleCount = 0;
+  m_modelName = "";
+  m_variantName = "";
+}
+
+void CCharacterInfoVariant::allocMemory(int parts, int materials, int decals, int rules) {
+  freeMemory();
+  if (parts > 0) m_parts = new (std::nothrow) SPartInfo[parts];
+  if (materials > 0) m_materials = new (std::nothrow) SMaterial[materials];
+  if (decals > 0) m_decals = new (std::nothrow) SMaterial[decals];
+  if (rules > 0) m_rules = new (std::nothrow) CCharacterInfoRule[rules];
+  if ((parts > 0 && !m_parts) || (materials > 0 && !m_materials) || (decals > 0 && !m_decals) ||
+      (rules > 0 && !m_rules))
+    GTFO("CCharacterInfoVariant::allocMemory - Out of memory");
+  m_partCount = parts;
+  m_materialCount = materials;
+  m_decalCount = decals;
+  m_ruleCount = rules;
+}
+
+bool CCharacterInfoVariant::loadBinary(CInStream& stream, String& error) {
+  uint32_t version = 0;
+  if (!readBinary(stream, &version)) return variantCut(error, "the version");
+  // Reported like the info's own checks, so that a bad file refuses its info (and a bad
+  // package chunk stops through the manager's fatal message).
+  if (version != static_cast<uint32_t>(kCharacterInfoVariantVersionBinary)) {
+    error.printf("CCharacterInfoVariant::loadBinary - Bad version %d should be %d", static_cast<int>(version),
+                 kCharacterInfoVariantVersionBinary);
+    return false;
+  }
+  uint32_t counts[4] = {0, 0, 0, 0};
+  for (uint32_t& count : counts)
+    if (!readBinary(stream, &count)) return variantCut(error, "the counts");
+  const long long least = static_cast<long long>(counts[0]) * kLeastPartBytes +
+                          static_cast<long long>(counts[1] + static_cast<long long>(counts[2])) * kLeastMaterialBytes +
+                          static_cast<long long>(counts[3]) * kLeastRuleBytes;
+  const int left = streamBytesLeft(stream);
+  if (least > 0x7FFFFFFF || (left >= 0 && least > left)) return variantCut(error, "the record");
+  allocMemory(static_cast<int>(counts[0]), static_cast<int>(counts[1]), static_cast<int>(counts[2]),
+              static_cast<int>(counts[3]));
+  for (int i = 0; i < m_partCount; ++i) {
+    SPartInfo& part = m_parts[i];
+    uint32_t parent = 0, fx = 0, bleed = 0;
+    if (!readBinary(stream, &part.m_flags) || !readBinary(stream, &part.m_value) || !readBinary(stream, &parent) ||
+        !readBinary(stream, &fx) || !readBinary(stream, &bleed) || !readVariantString(stream, part.m_name))
+      return variantCut(error, "a part");
+    part.m_parent = static_cast<int32_t>(parent);
+    part.m_fxType = static_cast<int32_t>(fx);
+    part.m_bleedType = static_cast<int32_t>(bleed);
+  }
+  if (!readVariantString(stream, m_modelName) || !readVariantString(stream, m_variantName) ||
+      !readBinary(stream, &m_clothFlag) || !readVariantString(stream, m_voiceName) ||
+      !readVariantString(stream, m_voiceName2) || !readVariantString(stream, m_voiceBone) ||
+      !readVariantString(stream, m_lipSync))
+    return variantCut(error, "a name");
+  for (int i = 0; i < m_materialCount + m_decalCount; ++i) {
+    SMaterial& material = i < m_materialCount ? m_materials[i] : m_decals[i - m_materialCount];
+    if (!readVariantString(stream, material.m_material) || !readVariantString(stream, material.m_replaces))
+      return variantCut(error, "a material");
+  }
+  for (int i = 0; i < m_ruleCount; ++i)
+    if (!m_rules[i].loadBinary(stream, error)) return false;
+  return true;
+}
+
+bool CCharacterInfoVariant::setupModelInstance(CDeformableModelInstance* instance, String& error) const {
+  if (!instance || m_partCount <= 0) {
+    error = "No model or parts";
+    return false;
+  }
+  if (__qev_stricmp(instance->getModelName(), m_modelName) != 0) {
+    error.printf("Model name mismatch %s - %s", instance->getModelName(), static_cast<const char*>(m_modelName));
+    return false;
+  }
+  const int parts = instance->getModelPtr() ? instance->getPartCount() : 0;
+  for (int i = 0; i < parts && i < m_partCount; ++i) instance->setPartStatus(i, (m_parts[i].m_flags & 2) != 0);
+  instance->resetMaterialPalette();
+  for (int i = 0; i < m_materialCount; ++i) {
+    const SMaterial& material = m_materials[i];
+    if (material.m_material[0] && material.m_replaces[0]) instance->swapMaterial(material.m_replaces, material.m_material);
+  }
+  for (int i = 0; i < m_ruleCount; ++i) m_rules[i].apply(instance);
+  return true;
+}

@@ -1,0 +1,26 @@
+// The hero. So far it is what the HUD reads of him: his health (the character's), his
+// experience toward the next level and whether he aims a focus throw; his controls,
+// states, combat and pickups join it when the hero is built.
+#pragma once
+
+#include "framework/GameBase.h"
+#include "game/actors/Character.h"
+
+class CHarvik : public CCharacter {
+ public:
+  float fGetHealthMax() override { return m_fHealthMax; }
+  // Experience gathered toward the next level, and what that level needs.
+  int getExperience() const { return m_nExperience; }
+  int getExperienceMax() const { return m_nExperienceMax; }
+  // Set while the hero aims a focus throw with the shield.
+  bool isShieldFocusActive() const { return m_bShieldFocus; }
+
+  float m_fHealthMax = 100.0f;
+  int m_nExperience = 0;
+  int m_nExperienceMax = 100;
+  bool m_bShieldFocus = false;
+};
+
+// The hero the HUD shows: the first of the level's heroes when it is the game's hero; null
+// otherwise.
+inline CHarvik* poGetHudHero() { return dynamic_cast<CHarvik*>(gHeroList[0]); }

@@ -1,0 +1,68 @@
+#include "game/ui/hud/OrvantaHudContainer.h"
+
+#include "game/ui/hud/HealthMeterControl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <class TControl>
+FlashControlBase* createHudControl(bool bShowOnLoad) {
+  return new TControl(bShowOnLoad);
+}
+
+}  // namespace
+
+const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kControlRows] = {
+    {"FocusIndicatorControl", "controls\\FocusControl.swf", "focusIndicator", true, nullptr},
+    {"DamageIndicatorControl", "controls\\DamageIndicatorControl.swf", "damageIndicator", true, nullptr},
+    {"ExperienceBarControl", "controls\\ExperienceBarControl.swf", "ExperienceBar", true,
+     createHudControl<ExperienceBarControl>},
+    {"HealthMeterControl", "controls\\HealthMeterControl.swf", "HealthMeter", true,
+     createHudControl<HealthMeterControl>},
+    {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false, nullptr},
+    {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true, nullptr},
+    {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true, nullptr},
+    {"BossHealthMeterControl", "controls\\BossHealthMeterControl.swf", "BossHealthMeter", false,
+     createHudControl<BossHealthMeterControl>},
+    {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false, nullptr},
+    {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false, nullptr},
+    {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false, nullptr},
+    {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true, nullptr},
+    {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false, nullptr},
+    {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false, nullptr},
+    {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false, nullptr},
+    {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false, nullptr},
+    {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false, nullptr},
+};
+
+OrvantaHudContainer::OrvantaHudContainer() {
+  OrvantaHudContainer::vResetValues();
+  snprintf(m_szMovieName, sizeof m_szMovieName, "%s", "ingame\\HudContainer.swf");
+}
+
+OrvantaHudContainer::~OrvantaHudContainer() { FlashHudContainerBase::vReleaseControls(); }
+
+void OrvantaHudContainer::vInitializeControls() {
+  for (const SControlRow& row : kControlTable)
+    if (row.pfnCreate != nullptr) vAddControl(row.pfnCreate(row.bShowOnLoad));
+}
+
+void OrvantaHudContainer::vFlashCallback(GFxMovieView* movieView, const char* methodName, const GFxValue* args,
+                                         unsigned argCount) {
+  if (methodName != nullptr && std::strcmp(methodName, "serum_shard_spawned") == 0) {
+    FlashEvent event(eFlashEvent_ShardSpawned);
+    // A shard index that is no number, or none given, is shard 0.
+    const double index = argCount > 0 && args != nullptr && args[0].IsNumber() ? args[0].GetNumber() : 0.0;
+    event.nValue1 = std::isfinite(index) && std::fabs(index) < 2147483647.0 ? static_cast<int>(index) : 0;
+    vHandleEvent(event);
+  }
+  FlashHudContainerBase::vFlashCallback(movieView, methodName, args, argCount);
+}
+
+void OrvantaHudContainer::vResetValues() {
+  m_szMovieName[0] = 0;
+  FlashHudContainerBase::vResetValues();
+}

@@ -1,0 +1,69 @@
+#include "tools/CharacterInfoWriter.h"
+
+#include "tools/MaterialWriter.h"
+
+namespace {
+
+void putCharacterVariant(CBinaryWriter& out, const SCharacterVariantDesc& v) {
+  out.put32(static_cast<uint32_t>(v.version));
+  out.put32(static_cast<uint32_t>(v.parts.size()));
+  out.put32(static_cast<uint32_t>(v.materials.size()));
+  out.put32(static_cast<uint32_t>(v.decals.size()));
+  out.put32(static_cast<uint32_t>(v.rules.size()));
+  for (const SCharacterPartDesc& part : v.parts) {
+    out.put32(part.flags);
+    out.put32(part.value);
+    out.put32(static_cast<uint32_t>(part.parent));
+    out.put32(static_cast<uint32_t>(part.fxType));
+    out.put32(static_cast<uint32_t>(part.bleedType));
+    out.putString(part.name, 1);
+  }
+  out.putString(v.modelName, 1);
+  out.putString(v.name, 1);
+  out.put32(v.clothFlag);
+  out.putString(v.voice, 1);
+  out.putString(v.voice2, 1);
+  out.putString(v.voiceBone, 1);
+  out.putString(v.lipSync, 1);
+  for (const std::vector<SCharacterMaterialDesc>* list : {&v.materials, &v.decals}) {
+    for (const SCharacterMaterialDesc& material : *list) {
+      out.putString(material.material, 1);
+      out.putString(material.replaces, 1);
+    }
+  }
+  for (const SCharacterRuleDesc& rule : v.rules) {
+    out.put32(static_cast<uint32_t>(rule.kind));
+    out.put32(static_cast<uint32_t>(rule.parts.size()));
+    for (int16_t part : rule.parts) out.put16(static_cast<uint16_t>(part));
+    out.put16(static_cast<uint16_t>(rule.referencePart));
+  }
+}
+
+}  // namespace
+
+Bytes writeCharacterInfo(const SCharacterInfoDesc& desc) {
+  CBinaryWriter out;
+  out.put32(static_cast<uint32_t>(desc.version));
+  out.put32(static_cast<uint32_t>(desc.variantVersion));
+  writeDependencyList(out, desc.dependencies);
+  out.putFixedText(desc.name, 80);
+  out.put32(static_cast<uint32_t>(desc.variants.size()));
+  for (const SCharacterVariantDesc& variant : desc.variants) putCharacterVariant(out, variant);
+  return out.bytes();
+}
+
+SPackageWriterChunk characterInfoChunk(const std::string& name, const SCharacterInfoDesc& desc) {
+  return {"_cib", name, writeCharacterInfo(desc)};
+}
+
+SCharacterInfoDesc keeperCharacterInfo() {
+  SCharacterInfoDesc desc;
+  desc.name = "keeper";
+  SCharacterVariantDesc variant;
+  variant.modelName = "keeper.bfm";
+  variant.name = "plain";
+  variant.parts = {{3, 0, -1, 0, 0, "body"}, {3, 0, -1, 0, 0, "head"}, {3, 0, -1, 0, 0, "blade"}};
+  variant.rules = {{1, {0, 1}, -1}, {2, {2}, -1}, {3, {2}, 1}, {4, {0}, 1}};
+  desc.variants.push_back(variant);
+  return desc;
+}

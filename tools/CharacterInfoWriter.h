@@ -1,0 +1,56 @@
+// Writes ".cib" character info files ("data" folder, "_cib" package chunks): version 15,
+// the variant version 12, the asset build dependency list, the name (80 bytes), the
+// variant count and the variant records (version 12, four counts, the parts, the model and
+// variant names, the cloth flag, four voice strings, the materials and decals, the part
+// rules); strings are zero-terminated.
+#pragma once
+#include "tools/BinaryWriter.h"
+#include "tools/PackageWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SCharacterPartDesc {
+  uint32_t flags = 3;  // defined and shown
+  uint32_t value = 0;
+  int parent = -1;
+  int fxType = 0;
+  int bleedType = 0;
+  std::string name;
+};
+
+struct SCharacterMaterialDesc {
+  std::string material;
+  std::string replaces;
+};
+
+struct SCharacterRuleDesc {
+  int kind = 1;
+  std::vector<int16_t> parts;
+  int16_t referencePart = -1;
+};
+
+struct SCharacterVariantDesc {
+  int version = 12;
+  std::string modelName;
+  std::string name;
+  std::vector<SCharacterPartDesc> parts;
+  uint32_t clothFlag = 0;
+  std::string voice, voice2, voiceBone, lipSync;
+  std::vector<SCharacterMaterialDesc> materials, decals;
+  std::vector<SCharacterRuleDesc> rules;
+};
+
+struct SCharacterInfoDesc {
+  int version = 15;
+  int variantVersion = 12;
+  std::vector<std::string> dependencies;
+  std::string name;
+  std::vector<SCharacterVariantDesc> variants;
+};
+
+Bytes writeCharacterInfo(const SCharacterInfoDesc& desc);
+SPackageWriterChunk characterInfoChunk(const std::string& name, const SCharacterInfoDesc& desc);
+// The keeper: one variant on "keeper.bfm" with three parts and rules of kinds 1 to 4.
+SCharacterInfoDesc keeperCharacterInfo();
