@@ -16,7 +16,7 @@ class COutStream;
 class CStrList;
 class String;
 
-typedef unsigned int LumivexHandle;
+typedef int LumivexHandle;  // 0: no instance (see effects/Lumivex.h)
 
 class CParticleFx {
  public:

@@ -264,12 +264,12 @@ bool CCinematEventLumivexEffect::setup(CCinemat* cinemat, int index) {
   DynamicString error;
   CStrList warnings;
   gFx.cacheEffect(effectFileName, error, warnings);
-  const CLumivexEffect* definition = gLumivex.getEffect(effectFileName);
+  const CEffect* definition = gLumivex.getEffect(effectFileName);
   if (!definition) return true;
-  for (int i = 0; i < definition->moduleCount; ++i)
-    if (definition->modules[i] && definition->modules[i]->getType() == CLumivexModule::kSkeletalEmitter)
+  for (int i = 0; i < definition->m_moduleCount; ++i)
+    if (definition->m_modules[i]->getType() == kLumivexModuleSkeletalEmitter)
       m_bSkeletalEmitter = true;
-  if (definition->duration > 0.0f) duration = definition->duration;
+  if (definition->m_duration > 0.0f) duration = definition->m_duration;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "game/flow/Game.h"
 
 #include "actors/Prop.h"
+#include "effects/Lumivex.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
 #include "anim/SkeletalSystem.h"
@@ -125,6 +126,8 @@ bool CGame::init() {
   gOverlay->init();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
+  m_bRenderingDisplayList = false;
+  gLumivex.init();
   // How long a piece that flew off a physics object lives; the tweak file may change it.
   gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 0.0f, 0.0f, 0.0f,
                                 eUnitDimensionNone);
@@ -207,9 +210,11 @@ void CGame::run() {
     gSoundBase->process(videoDeltaT);
     // The frame owns the render device from building the display list to presenting it.
     CMini3D::acquireThreadOwnership();
+    m_bRenderingDisplayList = true;
     createDisplayList();
     simStuffThatCannotRunParallelWithRendering();
     renderDisplayList();
+    m_bRenderingDisplayList = false;
     CMini3D::toggle();
     ++gFramesPresented;
     processGameMenu();
@@ -251,6 +256,7 @@ void CGame::kill() {
   gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
+  gLumivex.kill();
   CinematGlobals::kill();
   gColorCurvesManager->kill();
   gColorCurvesHDRManager->kill();
@@ -302,6 +308,7 @@ bool CGame::loadAndReadyLevel(const char* name) {
                          m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
   skeletalModelMemoryUsageReport(gOutStreamDebug, false);
+  gLumivex.getMemoryUsageSummary(gOutStreamDebug);
   return true;
 }
 

@@ -79,6 +79,9 @@ class CGame : public CGameBase {
   // with the screen fade over them.
   void createDisplayList();
   void renderDisplayList();
+  // Set from the start of building the frame's display list until it has been drawn:
+  // what the list may still draw must not be freed meanwhile.
+  bool m_bRenderingDisplayList = false;
   // The special render textures the views draw into: the first two 256 by 256, the first
   // holding actor shadows.
   void createSpecialTextures() override;

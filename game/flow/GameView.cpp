@@ -34,6 +34,13 @@ void CGameView::reset() {
   m_oReferenceOrientation = CEulerAngles(0.0f, 0.0f, 0.0f);
   m_fFieldOfView = kStandardFovAngle;
   m_fFocalLength = focalLengthForFov(m_fFieldOfView);
+  m_oScriptShake = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  m_nScriptShakes = 0;
+}
+
+void CGameView::shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed) {
+  m_oScriptShake = {strength, duration, rampUp, rampDown, speed};
+  ++m_nScriptShakes;
 }
 
 void CGameView::process(float) {

@@ -52,6 +52,15 @@ class CGameView : public CBaseView {
   void addDebugToDisplayList(CDisplayList& list) override;
   // The engine view's frame, the level's fog sprites, then the 2D layer.
   void renderDisplayList(CDisplayList& list) override;
+
+  // A camera shake asked for by a script or an effect. The view keeps the last one asked
+  // and counts them; the camera that plays shakes reads them from here.
+  struct SScriptShake {
+    float m_fStrength, m_fDuration, m_fRampUp, m_fRampDown, m_fSpeed;
+  };
+  void shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed);
+  SScriptShake m_oScriptShake = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  int m_nScriptShakes = 0;
 };
 
 const int kMaxGameViews = 2;

@@ -139,11 +139,13 @@ TEST_F(Skeleton, StatisticsAndCachingCoverEveryAnimation) {
   loadWrittenSkeleton(*noisy, desc);
   DynamicString error;
   CStrList messages;
+  const CTempDisc noEffects;  // neither the effect nor the placeholder is there
   EXPECT_TRUE(noisy->cache(error, messages));
   const CSkeletalAnimation* idle = noisy->getAnimation(1);
   EXPECT_TRUE(static_cast<bool>(idle->getSoundEvent(0).m_sound));
-  ASSERT_EQ(messages.getCount(), 1);
-  EXPECT_STREQ(messages[0], "Effect 'dust' is not in the effect cache") << "reported, and caching goes on";
+  ASSERT_EQ(messages.getCount(), 2);
+  EXPECT_STREQ(messages[0], "LUMIVEX: *ERROR* 'dust.lxb' was NOT FOUND! - using placeholder.");
+  EXPECT_STREQ(messages[1], "Can't open 'dust.lxb'") << "reported, and caching goes on";
 }
 
 TEST(SkeletonFile, DataFaultsAreRefusedWithTheirReasons) {

@@ -56,7 +56,7 @@ TEST_F(CDiagnosticsTest, TheFullReportPutsEachSubsystemReportUnderItsHeading) {
       {true, "-- Textures", "-- Skeletal", "Width"},
       {false, "-- Textures", "-- Skeletal", nullptr},
       {true, "-- Simple models", "-- Actors", "model"},
-      {true, "-- Particle FX effects", "-- POD", "0 effects: 0.0K"},
+      {true, "-- Particle FX effects", "-- POD", "Total for 0 Lumivex (.LXA) particle effects"},
       {true, "-- Fonts", "-- Scaleform", "font"},
   };
   for (const SCase& c : cases) {

@@ -166,8 +166,9 @@ TEST_F(PhysicsDefFiles, AFileLoadsWithItsDefinitionsInReverseSlotOrderAndIsCache
   EXPECT_EQ(p.m_nFlags, 0x6u);
   EXPECT_EQ(p.m_fValue6, 4.0f);
   EXPECT_EQ(p.m_fCameraShakeSpeed, 9.0f);
-  ASSERT_EQ(m_warnings.getCount(), 1);
-  EXPECT_STREQ(m_warnings[0], "Can't cache 'sparks'.  Effect 'sparks' is not in the effect cache");
+  ASSERT_EQ(m_warnings.getCount(), 2);
+  EXPECT_STREQ(m_warnings[0], "LUMIVEX: *ERROR* 'sparks.lxb' was NOT FOUND! - using placeholder.");
+  EXPECT_STREQ(m_warnings[1], "Can't cache 'sparks'.  Can't open 'sparks.lxb'");
 }
 
 TEST_F(PhysicsDefFiles, APropertiesRecordStartsFromItsDefaults) {

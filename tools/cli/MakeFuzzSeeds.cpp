@@ -12,6 +12,7 @@
 #include "tools/CinematWriter.h"
 #include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
+#include "tools/EffectWriter.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
@@ -568,6 +569,7 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/skeleton_file/table", writeTransitionTable(table));
   for (const auto& seed : deformableModelSeeds())
     bOk &= save(root + "/deformable_model_file/" + seed.first, seed.second);
+  for (const auto& seed : effectFileSeeds()) bOk &= save(root + "/effect_file/" + seed.first, seed.second);
   SSkyBlockDesc sky;
   for (int kind = 1; kind <= 5; ++kind) {
     SSkyLayerDesc layer;

@@ -4,7 +4,9 @@
 // they made.
 //
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
-// function, "function <prototype>", each an empty function the program exports.
+// function, "function <prototype>", each a function the program exports, followed by its
+// body's lines "call <native prototype> \"<string>\"" (the native called with the string as
+// its first argument, the rest zero).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -77,22 +79,55 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+// A function's body: for each "call" line, the string is put in the native's argument
+// block (after its return word) and the native is called; then the function returns.
 bool makeScript(const fs::path& description, const fs::path& target) {
   std::string program = target.stem().string();
   COstrelWriter writer;
+  struct SCall {
+    std::string native;
+    int string;
+  };
+  std::vector<std::pair<std::string, std::vector<SCall>>> functions;
+  std::vector<std::string> strings;
   bool bOk = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
-    std::string prototype;
-    std::getline(words, prototype);
-    prototype.erase(0, prototype.find_first_not_of(' '));
-    if (keyword != "function" || prototype.empty()) {
-      fprintf(stderr, "%s:%d: expected \"function <prototype>\"\n", description.string().c_str(), number);
-      return false;
+    std::string rest;
+    std::getline(words, rest);
+    rest.erase(0, rest.find_first_not_of(' '));
+    if (keyword == "function" && !rest.empty()) {
+      functions.push_back({rest, {}});
+      return true;
     }
-    int address = writer.emit(eOpRET);
-    writer.addExport('C', static_cast<uint32_t>(address), prototype);
-    return true;
+    const size_t quote = rest.find('"');
+    if (keyword == "call" && !functions.empty() && quote != std::string::npos && quote > 0 &&
+        rest.size() > quote + 1 && rest.back() == '"') {
+      std::string native = rest.substr(0, quote);
+      native.erase(native.find_last_not_of(' ') + 1);
+      strings.push_back(rest.substr(quote + 1, rest.size() - quote - 2));
+      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1});
+      return true;
+    }
+    fprintf(stderr, "%s:%d: expected \"function <prototype>\" or \"call <native prototype> \"<string>\"\"\n",
+            description.string().c_str(), number);
+    return false;
   });
   if (!bOk) return false;
+  const int kBlock = 8;  // the native's argument block in the caller's frame
+  writer.setDataSize(4 * static_cast<int>(strings.size()));
+  for (const std::string& text : strings) writer.addString(text);
+  std::vector<std::pair<int, int>> dataWords;
+  for (const auto& function : functions) {
+    const int address = writer.here();
+    for (const SCall& call : function.second) {
+      const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
+      dataWords.push_back({move + 2, 32});
+      const int native = writer.emit(eOpCALL, ostrelImm32(0), ostrelZero(), ostrelImm16(kBlock));
+      writer.addFixup('N', call.native, {{native + 1, 32}});
+    }
+    writer.emit(eOpRET);
+    writer.addExport('C', static_cast<uint32_t>(address), function.first);
+  }
+  if (!dataWords.empty()) writer.addFixup('D', "__" + program + "_data", dataWords);
   writer.addInitFunction(program);
   return writeFile(target, writer.text());
 }

@@ -1,0 +1,237 @@
+#include "effects/LumivexEffect.h"
+
+#include "effects/LumivexVariables.h"
+#include "effects/LxbReader.h"
+#include "framework/GameBase.h"
+#include "io/FixBytes.h"
+#include "render/BaseView.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
+
+#include <cstring>
+
+CLumivexModule* createParticleModule(int) { return nullptr; }
+
+CEffect::CEffect() {
+  m_flags |= kLumivexModuleOwnsInstances;
+  m_effect = this;
+  m_frames.m_effect = this;
+  m_renderGroups[0].m_count = 0;
+}
+
+// Modules are deleted from the list rather than through the tree: a file may name a
+// module nobody owns, and every module is still freed exactly once.
+CEffect::~CEffect() {
+  m_childCount = 0;
+  for (int i = 0; i < m_moduleCount; ++i)
+    if (m_modules[i]) m_modules[i]->m_childCount = 0;
+  for (int i = 0; i < m_moduleCount; ++i) delete m_modules[i];
+  for (int i = 0; i < m_variables.n(); ++i) delete m_variables[i];
+  m_variables.n(0);
+}
+
+CLumivexModule* CEffect::getModuleFromIndex(int index) const {
+  return index >= 0 && index < m_moduleCount ? m_modules[index] : nullptr;
+}
+
+CLumivexModule* CEffect::createNewModule(int type) {
+  CLumivexModule* module = nullptr;
+  if (type == kLumivexModuleSound) {
+    module = new CLumivexSoundEffect;
+  } else if (type == kLumivexModuleCameraShake) {
+    module = new CLumivexCameraShake;
+  } else if (type > 0 && type < kLumivexModuleTypeCount) {
+    module = createParticleModule(type);
+  }
+  if (module) module->m_effect = this;
+  return module;
+}
+
+bool CEffect::loadBinary(CInStream& stream, String& error) {
+  CLxbReader in(stream, this);
+  if (loadBinary(in)) return true;
+  error = in.error();
+  return false;
+}
+
+bool CEffect::loadBinary(CLxbReader& in) {
+  uint32_t version = 0;
+  if (!in.u32(version)) return false;
+  if (version != static_cast<uint32_t>(kCurrentLumivexBinaryVersion))
+    return in.fail("Invalid effect version %d.  Current version is %d.", static_cast<int>(version),
+                   kCurrentLumivexBinaryVersion);
+  DynamicString dependencyError;
+  if (!skipAssetBuildDependencyList(in.stream(), dependencyError))
+    return in.fail("%s", static_cast<const char*>(dependencyError));
+  uint32_t variableCount = 0;
+  if (!in.f32(m_duration) || !in.f32(m_sortBias) || !in.f32(m_startDelay) || !in.f32(m_preRoll) ||
+      !in.count(variableCount, 0x100000, 4, "variables"))
+    return false;
+  // The pre-roll runs in steps of 1/30 s when an instance starts: an endless one would
+  // never let the start return.
+  if (!(m_preRoll <= kLumivexMaxPreRoll)) return in.fail("Pre-roll %g is longer than %g seconds", m_preRoll, kLumivexMaxPreRoll);
+  for (uint32_t i = 0; i < variableCount; ++i) {
+    int32_t type = 0;
+    if (!in.s32(type)) return false;
+    CLumivexVariable* variable = createLumivexVariable(type);
+    if (!variable) return in.fail("Unknown variable type %d", type);
+    variable->m_effect = this;
+    m_variables.n(m_variables.n() + 1);
+    m_variables[m_variables.n() - 1] = variable;
+  }
+  for (int i = 0; i < m_variables.n(); ++i)
+    if (!m_variables[i]->loadBinary(in)) return false;
+  if (!m_frames.loadBinary(in)) return false;
+  if (m_frames.getFrameCount() == 0) return in.fail("An effect needs its own frame");
+  return readModules(in);
+}
+
+bool CEffect::readModules(CLxbReader& in) {
+  uint32_t count = 0;
+  if (!in.count(count, kLumivexMaxModules, 4, "modules")) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    int32_t type = 0;
+    if (!in.s32(type)) return false;
+    CLumivexModule* module = createNewModule(type);
+    if (!module) return in.fail("Unknown module type %d", type);
+    m_modules[m_moduleCount++] = module;
+  }
+  for (int i = 0; i < m_moduleCount; ++i) {
+    m_modules[i]->m_index = i;
+    if (!m_modules[i]->loadBinary(in)) return false;
+  }
+  if (!CLumivexModule::loadBinary(in)) return false;
+  m_frame = m_frames.getFrame(0);
+  return true;
+}
+
+int CEffect::getMemorySizeInBytes() const {
+  int size = sizeof(*this) + m_frames.getMemorySizeInBytes();
+  for (int i = 0; i < m_moduleCount; ++i) size += m_modules[i]->getMemorySizeInBytes();
+  for (int i = 0; i < m_variables.n(); ++i) size += m_variables[i]->getMemorySizeInBytes();
+  return size;
+}
+
+void CEffect::removeVariablePointer(CLumivexVariable* variable) {
+  m_frames.removeVariablePointer(variable);
+  for (int i = 0; i < m_moduleCount; ++i) m_modules[i]->removeVariablePointer(variable);
+  for (int i = 0; i < m_variables.n(); ++i) m_variables[i]->removeVariablePointer(variable);
+}
+
+void CEffect::cache() {
+  if (m_caching) return;
+  m_caching = true;
+  calculateRenderOrder();
+  for (int i = 0; i < m_childCount; ++i) m_children[i]->cache();
+  m_codeInputCount = 0;
+  for (int i = 0; i < m_variables.n(); ++i) {
+    const int type = m_variables[i]->m_type;
+    if (type == kLumivexFloatCodeInput || type == kLumivexVectorCodeInput || type == kLumivexOrientCodeInput ||
+        type == kLumivexColorCodeInput)
+      ++m_codeInputCount;
+  }
+  m_cached = true;
+  m_caching = false;
+}
+
+void CEffect::calculateRenderOrder() {
+  int order[kLumivexMaxModules];
+  int count = 0;
+  for (int i = 0; i < m_moduleCount; ++i) {
+    if (!(m_modules[i]->m_flags & kLumivexModuleRenderer)) continue;
+    // Insertion after every entry of a key not above this one keeps the sort stable.
+    int at = count;
+    while (at > 0 && m_modules[order[at - 1]]->m_renderOrder > m_modules[i]->m_renderOrder) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = i;
+    ++count;
+  }
+  int groups = 0;
+  for (int k = 0; k < count; ++k) {
+    const int key = m_modules[order[k]]->m_renderOrder;
+    SRenderGroup* current = groups > 0 ? &m_renderGroups[groups - 1] : nullptr;
+    if (current && m_modules[current->m_slots[0]]->m_renderOrder == key) {
+      if (current->m_count < kLumivexMaxGroupRenderers) current->m_slots[current->m_count++] = order[k];
+      continue;
+    }
+    if (groups == kLumivexMaxRenderGroups) break;
+    m_renderGroups[groups].m_slots[0] = order[k];
+    m_renderGroups[groups].m_count = 1;
+    ++groups;
+  }
+  if (groups < kLumivexMaxRenderGroups) m_renderGroups[groups].m_count = -1;
+}
+
+// Instances ------------------------------------------------------------------------------
+
+bool CEffect::setupEffectInstance(CEffectInstance* instance) {
+  for (int i = 0; i < m_moduleCount; ++i)
+    if (!m_modules[i]->setupInstance(instance)) return false;
+  if (!instance->m_frameInstances.setFrameInstanceCount(m_frames.getFrameCount(), instance)) return false;
+  for (int i = 0; i < instance->m_frameInstances.getCount(); ++i)
+    instance->m_frameInstances.getFrameInstance(i)->m_instance = instance;
+  if (m_codeInputCount > 0) {
+    void* block = instance->allocInstanceMemory(m_codeInputCount * static_cast<int>(sizeof(SCodeInputValue)));
+    if (!block) return false;
+    instance->m_codeInputs = static_cast<SCodeInputValue*>(block);
+    instance->m_codeInputCount = 0;
+    for (int i = 0; i < m_variables.n(); ++i) {
+      const CLumivexVariable* variable = m_variables[i];
+      const int type = variable->m_type;
+      if (type != kLumivexFloatCodeInput && type != kLumivexVectorCodeInput && type != kLumivexOrientCodeInput &&
+          type != kLumivexColorCodeInput)
+        continue;
+      SCodeInputValue& slot = instance->m_codeInputs[instance->m_codeInputCount++];
+      std::memset(&slot, 0, sizeof(slot));
+      slot.m_variable = variable;
+      if (type == kLumivexFloatCodeInput) {
+        slot.m_value.m_float = static_cast<const CFloatCodeInput*>(variable)->m_default;
+      } else if (type == kLumivexVectorCodeInput) {
+        const CVector& v = static_cast<const CVectorCodeInput*>(variable)->m_default;
+        slot.m_value.m_vector[0] = v.x, slot.m_value.m_vector[1] = v.y, slot.m_value.m_vector[2] = v.z;
+      } else if (type == kLumivexOrientCodeInput) {
+        const CEulerAngles& e = static_cast<const COrientCodeInput*>(variable)->m_default;
+        slot.m_value.m_vector[0] = e.pitch, slot.m_value.m_vector[1] = e.heading, slot.m_value.m_vector[2] = e.bank;
+      } else {
+        slot.m_value.m_color = static_cast<const CColorCodeInput*>(variable)->m_default;
+      }
+    }
+  }
+  return true;
+}
+
+void CEffect::processWithTimeSlice(float time, float slice, CEffectInstance* instance) {
+  while (time > slice) {
+    process(slice, instance);
+    time -= slice;
+  }
+  process(time, instance);
+}
+
+void CEffect::process(float dt, CEffectInstance* instance) {
+  if (instance->m_state == INSTANCE_INACTIVE || instance->m_state == INSTANCE_HIBERNATING) return;
+  if (instance->m_state == INSTANCE_QUEUED) {
+    instance->m_startDelay -= dt;
+    if (instance->m_startDelay > 0.0f) return;
+    instance->m_state = INSTANCE_ACTIVE;
+    if (m_preRoll > 0.0f) processWithTimeSlice(m_preRoll, kLumivexPrerunDT, instance);
+  }
+  instance->m_age += dt;
+  if (instance->m_state == INSTANCE_RELEASED) {
+    // Particle systems, once they exist, keep a released instance alive while they hold
+    // particles; nothing else does.
+    instance->m_state = INSTANCE_INACTIVE;
+    return;
+  }
+  if (instance->m_duration > 0.0f && instance->m_age >= instance->m_duration) instance->m_state = INSTANCE_RELEASED;
+  processAttachment(instance);
+  SLxaFrameInstance* own = instance->m_frameInstances.getFrameInstance(0);
+  if (own) {
+    own->m_localToWorld = lxaXFormFromMatrix(instance->m_orientation, instance->m_position);
+    own->m_worldToLocal = lxaRigidInverse(own->m_localToWorld);
+  }
+  m_frames.computeAllXForms(instance->m_age, instance);
+  CLumivexModule::process(dt, instance);
+}

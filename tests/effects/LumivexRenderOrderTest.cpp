@@ -1,0 +1,140 @@
+// Render groups of a definition and the display-list nodes of an instance, with renderers
+// of the test's own that only report their flags and boxes and count their draws.
+#include "effects/LumivexEffect.h"
+#include "effects/LxbReader.h"
+#include "io/MemoryStream.h"
+#include "render/DisplayList.h"
+#include "tools/EffectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CCountingRenderer : public CLumivexModule {
+ public:
+  CCountingRenderer(int renderOrder, unsigned int flags) : m_nFlags(flags) {
+    m_flags |= kLumivexModuleRenderer;
+    m_renderOrder = renderOrder;
+  }
+  unsigned int getDisplayListFlags() override { return m_nFlags; }
+  void calculateBoundingBox(CBoundingBox3D& box, CEffectInstance*) override {
+    box = CBoundingBox3D(m_vCentre - CVector(1, 1, 1), m_vCentre + CVector(1, 1, 1));
+  }
+  void render(SDisplayListCallbackInfo*, CEffectInstance*) override { ++m_nDraws; }
+  unsigned int m_nFlags;
+  CVector m_vCentre = kZeroVector;
+  int m_nDraws = 0;
+};
+
+// A definition of one frame whose modules are the renderers of the given keys.
+std::unique_ptr<CEffect> effectOfRenderers(const std::vector<int>& keys, unsigned int flags = 2) {
+  std::unique_ptr<CEffect> effect(new CEffect);
+  const Bytes bytes = writeEffectFile(SLxbEffect());
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  DynamicString error;
+  EXPECT_TRUE(effect->loadBinary(stream, error)) << static_cast<const char*>(error);
+  for (int key : keys) {
+    CCountingRenderer* renderer = new CCountingRenderer(key, flags);
+    renderer->m_effect = effect.get();
+    renderer->m_index = effect->m_moduleCount;
+    effect->m_modules[effect->m_moduleCount++] = renderer;
+  }
+  effect->cache();
+  return effect;
+}
+
+std::vector<std::vector<int>> groupsOf(const CEffect& effect) {
+  std::vector<std::vector<int>> groups;
+  for (int g = 0; g < kLumivexMaxRenderGroups && effect.m_renderGroups[g].m_count >= 0; ++g)
+    groups.emplace_back(effect.m_renderGroups[g].m_slots, effect.m_renderGroups[g].m_slots + effect.m_renderGroups[g].m_count);
+  return groups;
+}
+
+TEST(LumivexRenderOrder, RenderersGroupByKeyWithinTheLimits) {
+  EXPECT_EQ(groupsOf(*effectOfRenderers({})), std::vector<std::vector<int>>{});
+  EXPECT_EQ(effectOfRenderers({})->m_renderGroups[0].m_count, -1);
+  EXPECT_EQ(groupsOf(*effectOfRenderers({1, 1})), (std::vector<std::vector<int>>{{0, 1}}));
+  EXPECT_EQ(groupsOf(*effectOfRenderers({2, 1})), (std::vector<std::vector<int>>{{1}, {0}}));
+  EXPECT_EQ(groupsOf(*effectOfRenderers({3, 1, 3, 2, 1})), (std::vector<std::vector<int>>{{1, 4}, {3}, {0, 2}}));
+
+  const auto sameKey = groupsOf(*effectOfRenderers(std::vector<int>(17, 5)));
+  ASSERT_EQ(sameKey.size(), 1u);
+  EXPECT_EQ(sameKey[0].size(), 16u) << "the seventeenth renderer is in no group";
+  std::vector<int> distinct;
+  for (int key = 17; key >= 1; --key) distinct.push_back(key);
+  const std::unique_ptr<CEffect> many = effectOfRenderers(distinct);
+  const auto manyGroups = groupsOf(*many);
+  ASSERT_EQ(manyGroups.size(), 16u);
+  EXPECT_EQ(manyGroups.back(), std::vector<int>{1}) << "the highest key is left out";
+  EXPECT_EQ(many->getModuleFromIndex(-1), nullptr);
+  EXPECT_EQ(many->getModuleFromIndex(17), nullptr);
+}
+
+class LumivexDisplayListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_list.reset(new CDisplayList);
+    m_list->reset();
+    const CBoundingBox3D view(CVector(-50, -50, -50), CVector(50, 50, 50));
+    m_list->m_oVisibleClipVolume.setToBox(view);
+    m_list->m_oMasterClipVolume.setToBox(view);
+  }
+  void TearDown() override { m_list->reset(); }
+  // An instance of the definition, set up and processed once.
+  void run(CEffect& effect, CEffectInstance& instance) {
+    instance.m_effect = &effect;
+    instance.m_state = INSTANCE_ACTIVE;
+    instance.m_useEffectHeap = false;
+    ASSERT_TRUE(effect.setupEffectInstance(&instance));
+    effect.process(0.1f, &instance);
+    effect.addToDisplayList(*m_list, &instance);
+  }
+  std::unique_ptr<CDisplayList> m_list;
+};
+
+TEST_F(LumivexDisplayListTest, OpaqueAndTransparentRenderersGetANodeEach) {
+  const std::unique_ptr<CEffect> opaque = effectOfRenderers({1, 1}, 1);
+  CEffectInstance first;
+  run(*opaque, first);
+  ASSERT_EQ(m_list->m_nNodeCount, 1);
+  EXPECT_EQ(m_list->m_aoNodes[0].m_nFlags & 3, 1u) << "only the opaque node";
+
+  m_list->reset();
+  const std::unique_ptr<CEffect> mixed = effectOfRenderers({1, 2}, 2);
+  static_cast<CCountingRenderer*>(mixed->m_modules[1])->m_nFlags = 1;
+  mixed->m_sortBias = 0.5f;
+  CEffectInstance second;
+  run(*mixed, second);
+  ASSERT_EQ(m_list->m_nNodeCount, 2);
+  EXPECT_EQ(m_list->m_aoNodes[0].m_nFlags & 3, 2u);
+  EXPECT_EQ(m_list->m_aoNodes[1].m_nFlags & 3, 1u);
+  EXPECT_EQ(m_list->m_aoNodes[0].m_fSortBias, 0.5f);
+  SDisplayListCallbackInfo info = {};
+  for (int i = 0; i < 2; ++i) {
+    info.poNode = &m_list->m_aoNodes[i];
+    effectRenderCallback(&info);
+  }
+  EXPECT_EQ(static_cast<CCountingRenderer*>(mixed->m_modules[0])->m_nDraws, 1);
+  EXPECT_EQ(static_cast<CCountingRenderer*>(mixed->m_modules[1])->m_nDraws, 1);
+}
+
+TEST_F(LumivexDisplayListTest, AGroupIsDrawnFromTheFarthestRenderer) {
+  const std::unique_ptr<CEffect> effect = effectOfRenderers({1, 1, 1});
+  static_cast<CCountingRenderer*>(effect->m_modules[0])->m_vCentre = CVector(0, 0, 5);
+  static_cast<CCountingRenderer*>(effect->m_modules[1])->m_vCentre = CVector(0, 0, 20);
+  static_cast<CCountingRenderer*>(effect->m_modules[2])->m_vCentre = CVector(0, 0, 10);
+  CEffectInstance instance;
+  run(*effect, instance);
+  ASSERT_EQ(m_list->m_nNodeCount, 1);
+  const SEffectRenderData* data = static_cast<const SEffectRenderData*>(m_list->m_aoNodes[0].m_pUserData);
+  ASSERT_EQ(data->m_groups[0].m_count, 3);
+  EXPECT_EQ(data->m_groups[0].m_slots[0], 1);
+  EXPECT_EQ(data->m_groups[0].m_slots[1], 2);
+  EXPECT_EQ(data->m_groups[0].m_slots[2], 0);
+  EXPECT_EQ(data->m_groups[1].m_count, -1);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "tools/EffectWriter.h"
+
+#include "tools/MaterialWriter.h"
+
+Bytes writeLxbCurve(const SLxbCurve& curve) {
+  CBinaryWriter out;
+  out.put32(curve.version);
+  out.put32(static_cast<uint32_t>(curve.scaleByTime));
+  out.put32(static_cast<uint32_t>(curve.type));
+  if (curve.type == 0) {
+    out.putFloat(curve.constant);
+  } else if (curve.type == 1) {
+    out.put32(curve.keyVersion);
+    out.put32(static_cast<uint32_t>(curve.keyMode));
+    out.put32(static_cast<uint32_t>(curve.keys.size()));
+    for (const auto& key : curve.keys) {
+      out.putFloat(key[0]);
+      out.putFloat(key[1]);
+    }
+  } else if (curve.type == 2) {
+    out.put32(1);
+    out.put32(static_cast<uint32_t>(curve.waveType));
+    out.putFloat(curve.bias);
+    out.putFloat(curve.amplitude);
+    out.putFloat(curve.frequency);
+    out.putFloat(curve.phaseShift);
+  }
+  return out.bytes();
+}
+
+Bytes writeLxbColorTrack(int type, const std::vector<std::array<float, 5>>& keys) {
+  CBinaryWriter out;
+  out.put32(1);
+  out.put32(static_cast<uint32_t>(type));
+  out.put32(static_cast<uint32_t>(keys.size()));
+  for (const auto& key : keys)
+    for (float value : key) out.putFloat(value);
+  return out.bytes();
+}
+
+Bytes lxbFloats(const std::vector<float>& values) {
+  CBinaryWriter out;
+  for (float value : values) out.putFloat(value);
+  return out.bytes();
+}
+
+Bytes lxbInts(const std::vector<int>& values) {
+  CBinaryWriter out;
+  for (int value : values) out.put32(static_cast<uint32_t>(value));
+  return out.bytes();
+}
+
+Bytes lxbName(const std::string& name) {
+  CBinaryWriter out;
+  out.putString(name, 4);
+  return out.bytes();
+}
+
+Bytes lxbJoin(const std::vector<Bytes>& parts) {
+  CBinaryWriter out;
+  for (const Bytes& part : parts) out.putBytes(part);
+  return out.bytes();
+}
+
+Bytes lxbSoundModuleFields(const std::string& startSound, const std::string& releaseSound) {
+  return lxbJoin({lxbName(startSound), lxbName(releaseSound)});
+}
+
+Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float rampUp, float rampDown, float speed) {
+  return lxbFloats({trigger, duration, strength, rampUp, rampDown, speed});
+}
+
+Bytes writeModuleRecord(const SLxbModule& module) {
+  CBinaryWriter out;
+  out.put32(static_cast<uint32_t>(module.frame));
+  out.put32(static_cast<uint32_t>(module.shape));
+  out.put32(static_cast<uint32_t>(module.linked));
+  out.put32(module.enabled ? 1 : 0);
+  out.put32(static_cast<uint32_t>(module.renderOrder));
+  out.put32(static_cast<uint32_t>(module.children.size()));
+  for (int child : module.children) out.put32(static_cast<uint32_t>(child));
+  out.putBytes(module.own);
+  return out.bytes();
+}
+
+Bytes writeEffectFile(const SLxbEffect& effect) {
+  CBinaryWriter out;
+  out.put32(effect.version);
+  writeDependencyList(out, effect.dependencies);
+  out.putFloat(effect.duration);
+  out.putFloat(effect.sortBias);
+  out.putFloat(effect.startDelay);
+  out.putFloat(effect.preRoll);
+  out.put32(static_cast<uint32_t>(effect.variables.size()));
+  for (const SLxbVariable& variable : effect.variables) out.put32(static_cast<uint32_t>(variable.type));
+  for (const SLxbVariable& variable : effect.variables) out.putBytes(variable.record);
+  out.put32(static_cast<uint32_t>(effect.frames.size()));
+  for (const SLxbFrame& frame : effect.frames) out.put32(static_cast<uint32_t>(frame.type));
+  for (const SLxbFrame& frame : effect.frames) out.putBytes(frame.record);
+  out.put32(static_cast<uint32_t>(effect.modules.size()));
+  for (const SLxbModule& module : effect.modules) out.put32(static_cast<uint32_t>(module.type));
+  for (const SLxbModule& module : effect.modules) out.putBytes(writeModuleRecord(module));
+  out.putBytes(writeModuleRecord(effect.root));
+  return out.bytes();
+}
+
+std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
+  SLxbCurve keys;
+  keys.type = 1;
+  keys.keyMode = 2;
+  keys.keys = {{{0, 1}}, {{0.5f, 3}}, {{1, 2}}};
+  SLxbCurve wave;
+  wave.type = 2;
+  wave.waveType = 3;
+  wave.amplitude = 1;
+  wave.frequency = 2;
+  SLxbCurve constant;
+  constant.constant = 2;
+  constant.scaleByTime = 1;
+  const Bytes curve = writeLxbCurve(keys);
+  SLxbEffect every;
+  every.dependencies = {"sounds/fx.bnk"};
+  every.duration = 2;
+  every.variables = {
+      {2, lxbFloats({1})},
+      {3, lxbFloats({0, 2})},
+      {4, lxbFloats({1, 0.5f})},
+      {5, lxbFloats({0, 1})},
+      {6, lxbJoin({lxbInts({2}), lxbFloats({1, 1, 2, 3})})},
+      {7, lxbJoin({lxbInts({3}), lxbFloats({0, 1, 5, 2, 2, 0})})},
+      {8, lxbJoin({lxbName("heat"), lxbFloats({0.5f, 0, 1})})},
+      {9, curve},
+      {10, lxbJoin({writeLxbCurve(constant), writeLxbCurve(wave)})},
+      {11, lxbJoin({curve, lxbFloats({0.25f})})},
+      {13, lxbFloats({1, 2, 3})},
+      {14, lxbFloats({0, 0, 0, 1, 1, 1})},
+      {15, lxbJoin({lxbFloats({-1, -1, -1, 1, 1, 1}), lxbInts({1})})},
+      {16, lxbFloats({0, 1, 0, 30})},
+      {17, lxbJoin({lxbFloats({0, 0, 0, 2}), lxbInts({0})})},
+      {18, lxbJoin({lxbName("aim"), lxbFloats({0, 0, 1, 100})})},
+      {19, lxbInts({21, 0})},
+      {20, lxbJoin({lxbFloats({0, 1, 0}), curve})},
+      {21, lxbJoin({curve, writeLxbCurve(wave), writeLxbCurve(constant)})},
+      {23, lxbFloats({0.1f, 0.2f, 0.3f})},
+      {24, lxbInts({1, 1, 1})},
+      {25, lxbFloats({0, 0, 0, 0.5f, 0.5f, 0.5f})},
+      {26, lxbJoin({curve, curve, curve})},
+      {30, lxbJoin({lxbName("turn"), lxbFloats({0, 1, 0})})},
+      {34, lxbJoin({lxbFloats({0, 1, 0}), lxbInts({0})})},
+      {28, lxbInts({static_cast<int>(0xFF336699u)})},
+      {29, writeLxbColorTrack(2, {{{0, 1, 1, 0, 0}}, {{1, 1, 0, 0, 1}}})},
+      {31, lxbJoin({lxbName("tint"), lxbInts({-1})})},
+      {32, lxbJoin({lxbInts({static_cast<int>(0xFF808080u)}), lxbFloats({30, 10, 10})})},
+      {33, lxbInts({static_cast<int>(0xFF000000u), -1})},
+  };
+  every.frames = {SLxbFrame(), {4, lxbInts({0, -2, 12, 22})}, {5, lxbInts({1, 24, 1})}};
+  SLxbModule sound;
+  sound.type = 22;
+  sound.frame = 1;
+  sound.children = {1};
+  sound.own = lxbSoundModuleFields("Shot", "Loop");
+  SLxbModule shake;
+  shake.type = 33;
+  shake.frame = 2;
+  shake.own = lxbCameraShakeFields(0.1f, 1, 0.5f, 0.1f, 0.2f, 4);
+  every.modules = {sound, shake};
+  every.root.children = {0};
+  SLxbEffect delayed;
+  delayed.startDelay = 0.2f;
+  delayed.preRoll = 0.5f;
+  delayed.modules = {shake};
+  delayed.modules[0].frame = 0;
+  delayed.root.children = {0};
+  return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
+          {"plain", writeEffectFile(SLxbEffect())}};
+}

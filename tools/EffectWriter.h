@@ -1,0 +1,78 @@
+// Effect files (".lxb", version 34): the header, the dependency list, the variables by type
+// code, the frames (codes 3 to 5), the modules (codes 1 to 33) with their common record,
+// and the root record; with the curve records the variables embed.
+#pragma once
+#include "tools/BinaryWriter.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// A time curve: constant, key frames (mode, keys) or waveform.
+struct SLxbCurve {
+  uint32_t version = 1;
+  int scaleByTime = 0;
+  int type = 0;  // 0 constant, 1 keys, 2 waveform; others write no body
+  float constant = 0.0f;
+  uint32_t keyVersion = 1;
+  int keyMode = 1;
+  std::vector<std::array<float, 2>> keys;  // time, value
+  int waveType = 0;
+  float bias = 0.0f, amplitude = 0.0f, frequency = 0.0f, phaseShift = 0.0f;
+};
+Bytes writeLxbCurve(const SLxbCurve& curve);
+// A colour track: version 1, type, count and keys of time, alpha, red, green, blue.
+Bytes writeLxbColorTrack(int type, const std::vector<std::array<float, 5>>& keys);
+
+// Records made of 32-bit words: floats, signed integers, or a name padded to 4 bytes.
+Bytes lxbFloats(const std::vector<float>& values);
+Bytes lxbInts(const std::vector<int>& values);
+Bytes lxbName(const std::string& name);
+Bytes lxbJoin(const std::vector<Bytes>& parts);
+
+struct SLxbVariable {
+  int type = 2;
+  Bytes record;
+};
+
+struct SLxbFrame {
+  int type = 3;  // 3 effect, 4 child, 5 orientation
+  Bytes record;  // 4: position frame, orientation frame, position variable, orientation variable
+                 // 5: parent frame, orientation variable, option
+};
+
+struct SLxbModule {
+  int type = 22;
+  int frame = -3;
+  int shape = -1;
+  int linked = -1;
+  bool enabled = true;
+  int renderOrder = 1;
+  std::vector<int> children;
+  Bytes own;  // the fields after the common record
+};
+Bytes lxbSoundModuleFields(const std::string& startSound, const std::string& releaseSound);
+// Trigger time, duration, strength, ramp-up, ramp-down, speed (in file order).
+Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float rampUp, float rampDown, float speed);
+
+struct SLxbEffect {
+  uint32_t version = 34;
+  std::vector<std::string> dependencies;
+  float duration = 0.0f, sortBias = 0.0f, startDelay = 0.0f, preRoll = 0.0f;
+  std::vector<SLxbVariable> variables;
+  std::vector<SLxbFrame> frames = {SLxbFrame()};
+  std::vector<SLxbModule> modules;
+  SLxbModule root = rootModule();
+  static SLxbModule rootModule() {
+    SLxbModule root;
+    root.type = 0;
+    root.frame = 0;
+    return root;
+  }
+};
+Bytes writeModuleRecord(const SLxbModule& module);
+Bytes writeEffectFile(const SLxbEffect& effect);
+
+// The seeds of the effect-file fuzz target: every variable kind, the three frame kinds,
+// sound and camera-shake modules in a tree, and a delayed, pre-rolled effect.
+std::vector<std::pair<std::string, Bytes>> effectFileSeeds();
