@@ -115,4 +115,19 @@ TEST_F(LumivexFrameTest, FramesThatPlaceThemselvesAreRefused) {
   EXPECT_STREQ(m_warnings.get(0), "LUMIVEX: *ERROR* 'self.lxb' could not be read (Frame 1 names frame 1, which it cannot use) - using placeholder.");
 }
 
+TEST_F(LumivexFrameTest, FrameChainsAreCheckedOnceEach) {
+  // A chain that runs into a loop away from its start.
+  SLxbEffect loop = plainLxbEffect();
+  for (int parent : {2, 3, 2}) loop.frames.push_back({5, lxbInts({parent, -5, 0})});
+  ASSERT_TRUE(cache("tail", loop));
+  ASSERT_EQ(m_warnings.getCount(), 1);
+  EXPECT_STREQ(m_warnings.get(0), "LUMIVEX: *ERROR* 'tail.lxb' could not be read (Frame 2 depends on itself) - using placeholder.");
+  // Each frame placed and turned by the one before: sound, however long.
+  SLxbEffect chain = plainLxbEffect();
+  for (int i = 1; i < kLumivexMaxFrames; ++i) chain.frames.push_back({4, lxbInts({i - 1, i - 1, -8, -8})});
+  ASSERT_TRUE(cache("chain", chain));
+  EXPECT_EQ(m_warnings.getCount(), 0) << m_warnings.get(0);
+  EXPECT_EQ(gLumivex.getEffect("chain")->m_frames.getFrameCount(), kLumivexMaxFrames);
+}
+
 }  // namespace
