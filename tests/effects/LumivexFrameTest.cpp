@@ -7,8 +7,8 @@ namespace {
 class LumivexFrameTest : public CLumivexFixture {
  protected:
   void TearDown() override {
-    gLXACurrentViewPos = kZeroVector;
-    gLXACurrentViewOrient = kZeroEulerAngles;
+    // Through the manager, so that the shared screen frame is put back with the view.
+    gLumivex.setViewForProcess(kZeroVector, kZeroEulerAngles);
     CLumivexFixture::TearDown();
   }
   static void expectXForm(const CXForm& got, const CXForm& expected, const char* what) {
