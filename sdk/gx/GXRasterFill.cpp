@@ -56,7 +56,6 @@ struct SSpan {
 SSpan s_oSpan;
 bool s_bConstantsMade = false;
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // Into 0 .. 255, NaN to 0 (vertex data may hold anything); rounded by adding a half and
 // truncating.
@@ -127,9 +126,9 @@ void blendPixel(const SFillProgram& p, const int src[4], uint8_t* dst) {
       break;
   }
   if (p.bColourUpdate) {
-    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
+    for (int i = 0; i < 3; ++i) dst[i] = static_cast<uint8_t>(byteOf(out[i]));
   }
-  if (p.bAlphaUpdate) dst[3] = clampByte(out[3]);
+  if (p.bAlphaUpdate) dst[3] = static_cast<uint8_t>(byteOf(out[3]));
 }
 
 // Program preparation ------------------------------------------------------------------------
