@@ -169,9 +169,10 @@ bool CSkeleton::loadStreamBinary(CInStream& stream, const char* name, String& er
     freeMemory();
     return false;
   }
+  // References are bound and the trees measured above: only the caching is left.
   DynamicString cacheError;
   CStrList cacheMessages;
-  postLoadResolveReferences(cacheError, cacheMessages);
+  if (!cacheTrees(m_animations, cacheError, cacheMessages)) cacheTrees(m_library, cacheError, cacheMessages);
   return true;
 }
 

@@ -190,14 +190,21 @@ void makeBlendPoses(int bones, std::vector<SPoseBone>& from, std::vector<SPoseBo
   std::uniform_real_distribution<float> angle(-3.0f, 3.0f), value(0.5f, 2.0f);
   from.resize(static_cast<size_t>(bones));
   to.resize(static_cast<size_t>(bones));
+  // Drawn one by one: the order of a call's arguments is the compiler's to choose.
+  auto drawVector = [&]() {
+    const float x = value(engine);
+    const float y = value(engine);
+    const float z = value(engine);
+    return CVector(x, y, z);
+  };
   for (int b = 0; b < bones; ++b) {
     for (std::vector<SPoseBone>* pose : {&from, &to}) {
       SPoseBone& bone = (*pose)[static_cast<size_t>(b)];
-      CVector axis(value(engine) - 1.0f, value(engine) - 1.0f, value(engine) - 1.0f);
+      CVector axis = drawVector() - CVector(1.0f, 1.0f, 1.0f);
       axis.normalize();
       bone.m_orient = quatRotAxis(angle(engine), axis);
-      bone.m_position = CVector(value(engine), value(engine), value(engine));
-      bone.m_scale = CVector(value(engine), value(engine), value(engine));
+      bone.m_position = drawVector();
+      bone.m_scale = drawVector();
     }
   }
 }

@@ -78,10 +78,17 @@ class CTreeTerrain {
     }
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), lift(0.05f, 0.75f), length(0.1f, 1.0f);
     for (int i = 0; i < kTreeQueryCount; ++i) {
-      const CVector start(px(rng), 0.5f + lift(rng), pz(rng));
+      // Drawn one by one: the order of a call's arguments is the compiler's to choose.
+      const float x = px(rng);
+      const float y = 0.5f + lift(rng);
+      const float z = pz(rng);
+      const CVector start(x, y, z);
       CVector direction;
       do {
-        direction = CVector(unit(rng), unit(rng), unit(rng));
+        const float dx = unit(rng);
+        const float dy = unit(rng);
+        const float dz = unit(rng);
+        direction = CVector(dx, dy, dz);
       } while (direction.length() < 0.1f || direction.length() > 1.0f);
       shortRays.push_back({start, start + direction * (length(rng) / direction.length())});
     }

@@ -56,7 +56,6 @@ struct SSpan {
 SSpan s_oSpan;
 bool s_bConstantsMade = false;
 
-uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // Into 0 .. 255, NaN to 0 (vertex data may hold anything); rounded by adding a half and
 // truncating.
@@ -89,19 +88,6 @@ bool alphaPasses(const SFillProgram& p, int alpha) {
   }
 }
 
-int blendFactor(int factor, bool source, const int src[4], const uint8_t* dst, int channel) {
-  switch (factor) {
-    case GX_BL_ZERO: return 0;
-    case GX_BL_ONE: return 255;
-    case GX_BL_SRCCLR: return source ? dst[channel] : src[channel];  // as a source factor: the destination's
-    case GX_BL_INVSRCCLR: return 255 - (source ? dst[channel] : src[channel]);
-    case GX_BL_SRCALPHA: return src[3];
-    case GX_BL_INVSRCALPHA: return 255 - src[3];
-    case GX_BL_DSTALPHA: return dst[3];
-    default: return 255 - dst[3];
-  }
-}
-
 int logicOp(int op, int src, int dst) {
   switch (op) {
     case 0: return 0;
@@ -123,17 +109,11 @@ int logicOp(int op, int src, int dst) {
   }
 }
 
+// The blend modes other than none and GX_BM_BLEND (which the span does whole), a pixel
+// at a time.
 void blendPixel(const SFillProgram& p, const int src[4], uint8_t* dst) {
   int out[4];
   switch (p.nBlendMode) {
-    case GX_BM_BLEND:
-      for (int i = 0; i < 3; ++i) {
-        int sf = blendFactor(p.nBlendSrc, true, src, dst, i);
-        int df = blendFactor(p.nBlendDst, false, src, dst, i);
-        out[i] = (src[i] * sf + dst[i] * df + 127) / 255;
-      }
-      out[3] = src[3];
-      break;
     case GX_BM_SUBTRACT:
       for (int i = 0; i < 3; ++i) out[i] = dst[i] - src[i];
       out[3] = src[3];
@@ -146,9 +126,9 @@ void blendPixel(const SFillProgram& p, const int src[4], uint8_t* dst) {
       break;
   }
   if (p.bColourUpdate) {
-    for (int i = 0; i < 3; ++i) dst[i] = clampByte(out[i]);
+    for (int i = 0; i < 3; ++i) dst[i] = static_cast<uint8_t>(byteOf(out[i]));
   }
-  if (p.bAlphaUpdate) dst[3] = clampByte(out[3]);
+  if (p.bAlphaUpdate) dst[3] = static_cast<uint8_t>(byteOf(out[3]));
 }
 
 // Program preparation ------------------------------------------------------------------------
@@ -450,8 +430,7 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
 // Component i of a frame buffer word.
 int componentOf(uint32_t word, int i) { return static_cast<int>((word >> (8 * i)) & 255); }
 
-// A blend factor of one colour component across a span (what blendFactor gives pixel by
-// pixel), a loop for each kind of factor.
+// A blend factor of one colour component across a span, a loop for each kind of factor.
 __attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, int n, int* out) {
   const uint32_t* dst = s_oSpan.anColour;
   const int* colour = s_oSpan.aanOut[channel];
@@ -472,8 +451,8 @@ __attribute__((always_inline)) inline void blendFactorSpan(int factor, bool sour
   }
 }
 
-// What blendPixel gives for GX_BM_BLEND, a component at a time across the span, as frame
-// buffer words (the colour left 0 where it is not updated).
+// GX_BM_BLEND, a component at a time across the span, as frame buffer words (the colour
+// left 0 where it is not updated).
 __attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int n, uint32_t* out) {
   SSpan& sp = s_oSpan;
   for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(sp.aanOut[3][j]) << 24;

@@ -22,15 +22,7 @@ void CChatBox::reset() {
   setOpacity(0.0f, 0.0f);
 }
 
-void CChatBox::enter(int state, float time) {
-  switch (state) {
-    case eState_Inactive: setOpacity(0.0f, 0.0f); break;
-    case eState_Activating: setOpacity(1.0f, time); break;
-    case eState_Active: setOpacity(1.0f, 0.0f); break;
-    case eState_Deactivating: setOpacity(0.0f, time); break;
-    default: break;
-  }
-}
+void CChatBox::enter(int state, float time) { fadeWithState(state, time); }
 
 void CChatBox::process(float seconds) {
   if (m_eState == eState_Inactive) return;

@@ -83,24 +83,8 @@ void FlashHudContainerBase::vLoadMovie(String& error, CStrList& warnings) {
     error = "Flash Hud movie instance already created.  Skipping creation of movie.";
     return;
   }
-  char path[160];
-  snprintf(path, sizeof path, "flash\\%s", m_szMovieName);
-  m_poMovieDef = CScaleformGFx::load(path, 2, error, warnings);
-  if (m_poMovieDef == nullptr) return;
-  if (m_poMovieDef->GetFontCacheManager() != nullptr) m_poMovieDef->GetFontCacheManager()->EnableDynamicCache(false);
-  GFxMovieDef::MemoryParams memory;
-  memory.Desc = GMemoryHeap::HeapDesc(0, 16, 0x2000, 0x2000, 0xFFFFFFFF, 0, 0, 0);
-  memory.HeapLimitMultiplier = 0.25f;
-  m_poMovieView = m_poMovieDef->CreateInstance(memory, true);
-  if (m_poMovieView == nullptr) {
-    m_poMovieDef->Release();
-    m_poMovieDef = nullptr;
-    return;
-  }
-  m_poMovieView->SetBackgroundAlpha(0.0f);
-  m_poMovieView->SetVariable("m_bWiiWideScreen", GFxValue(CMini3D::wideScreenFlag != 0), GFxMovieView::SV_Sticky);
-  m_poMovieView->SetViewScaleMode(GFxMovieView::SM_ShowAll);
-  m_poMovieView->SetViewAlignment(GFxMovieView::Align_Center);
+  m_poMovieView = CScaleformGFx::loadMovieView(m_szMovieName, m_poMovieDef, error, warnings);
+  if (m_poMovieView == nullptr) return;
   m_poExternalInterface = new FlashExternalInterfaceHandler<FlashHudContainerBase>(this);
   m_poMovieView->SetExternalInterface(m_poExternalInterface);
   m_poMovieView->Invoke("_root.vLoadHudControlIntoObject", "%s, %s", "WiiButtonIconLibrary.swf", "ButtonIcons");

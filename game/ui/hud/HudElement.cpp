@@ -124,6 +124,16 @@ void CHudElement::setColor(uint32_t color, float time) {
   m_uColor = blendColor(m_uColorStart, m_uColorTarget, m_fColorTimeLeft, m_fColorTime);
 }
 
+void CHudElement::fadeWithState(int state, float time) {
+  switch (state) {
+    case eState_Inactive: setOpacity(0.0f, 0.0f); break;
+    case eState_Activating: setOpacity(1.0f, time); break;
+    case eState_Active: setOpacity(1.0f, 0.0f); break;
+    case eState_Deactivating: setOpacity(0.0f, time); break;
+    default: break;
+  }
+}
+
 void CHudElement::changeState(int state, float timeLeft, float length) {
   leave(m_eState, m_fStateTimeLeft);
   m_fStateTimeLeft = timeLeft;

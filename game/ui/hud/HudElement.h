@@ -65,6 +65,9 @@ class CHudElement {
   void setScale(float scale, float time);
   void setOpacity(float opacity, float time);
   void setColor(uint32_t color, float time);
+  // For an enter hook: the whole element fades in over the time while activating and out
+  // while deactivating, and shows or hides at once on becoming active or inactive.
+  void fadeWithState(int state, float time);
   float getBank() const { return m_fBank; }
   float getScale() const { return m_fScale; }
   float getOpacity() const { return m_fOpacity; }

@@ -9,9 +9,11 @@
 #include "io/Path.h"
 #include "kits/vectorui/GFxLoader.h"
 #include "kits/vectorui/GFxMovieDef.h"
+#include "kits/vectorui/GFxMovieView.h"
 #include "kits/vectorui/GRendererWii.h"
 #include "kits/vectorui/GSystem.h"
 #include "platform/gx/GXDevice.h"
+#include "render/Mini3D.h"
 
 #include <cstdio>
 #include <cstring>
@@ -130,6 +132,29 @@ GFxMovieDef* CScaleformGFx::load(const char* name, unsigned loadFlags, String& e
   GFxMovieDef* movie = loader->CreateMovie(path, loadFlags);
   if (movie == nullptr) error.printf("Unable to load '%s'.  Debug log may have more info.", path);
   return movie;
+}
+
+GFxMovieView* CScaleformGFx::loadMovieView(const char* movieName, GFxMovieDef*& def, String& error,
+                                           CStrList& warnings) {
+  char path[160];
+  snprintf(path, sizeof path, "flash\\%s", movieName);
+  def = load(path, 2, error, warnings);
+  if (def == nullptr) return nullptr;
+  if (def->GetFontCacheManager() != nullptr) def->GetFontCacheManager()->EnableDynamicCache(false);
+  GFxMovieDef::MemoryParams memory;
+  memory.Desc = GMemoryHeap::HeapDesc(0, 16, 0x2000, 0x2000, 0xFFFFFFFF, 0, 0, 0);
+  memory.HeapLimitMultiplier = 0.25f;
+  GFxMovieView* view = def->CreateInstance(memory, true);
+  if (view == nullptr) {
+    def->Release();
+    def = nullptr;
+    return nullptr;
+  }
+  view->SetBackgroundAlpha(0.0f);
+  view->SetVariable("m_bWiiWideScreen", GFxValue(CMini3D::wideScreenFlag != 0), GFxMovieView::SV_Sticky);
+  view->SetViewScaleMode(GFxMovieView::SM_ShowAll);
+  view->SetViewAlignment(GFxMovieView::Align_Center);
+  return view;
 }
 
 void CScaleformGFx::beginRendering() {

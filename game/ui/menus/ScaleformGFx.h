@@ -160,6 +160,10 @@ class CScaleformGFx {
   // The movie definition of the file named, opened as the ".gfx" file of the same path;
   // null with the error text "Unable to load '<path>'.  Debug log may have more info.".
   static GFxMovieDef* load(const char* name, unsigned loadFlags, String& error, CStrList& warnings);
+  // Loads "flash\<movieName>" into def and makes the view the menus and the HUD play it
+  // in: transparent, the whole movie shown and centred, the wide screen flag set. Null,
+  // with def released and null, when either fails.
+  static GFxMovieView* loadMovieView(const char* movieName, GFxMovieDef*& def, String& error, CStrList& warnings);
   static void beginRendering();
   // The kit's frame ends, then the graphics back end takes its states back.
   static void endRendering();
