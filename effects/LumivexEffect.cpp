@@ -12,6 +12,14 @@
 
 CLumivexModule* createParticleModule(int) { return nullptr; }
 
+namespace {
+// Variables whose values the game sets per instance; each gets a slot in the instance.
+bool isLumivexCodeInput(int type) {
+  return type == kLumivexFloatCodeInput || type == kLumivexVectorCodeInput || type == kLumivexOrientCodeInput ||
+         type == kLumivexColorCodeInput;
+}
+}  // namespace
+
 CEffect::CEffect() {
   m_flags |= kLumivexModuleOwnsInstances;
   m_effect = this;
@@ -124,12 +132,8 @@ void CEffect::cache() {
   calculateRenderOrder();
   for (int i = 0; i < m_childCount; ++i) m_children[i]->cache();
   m_codeInputCount = 0;
-  for (int i = 0; i < m_variables.n(); ++i) {
-    const int type = m_variables[i]->m_type;
-    if (type == kLumivexFloatCodeInput || type == kLumivexVectorCodeInput || type == kLumivexOrientCodeInput ||
-        type == kLumivexColorCodeInput)
-      ++m_codeInputCount;
-  }
+  for (int i = 0; i < m_variables.n(); ++i)
+    if (isLumivexCodeInput(m_variables[i]->m_type)) ++m_codeInputCount;
   m_cached = true;
   m_caching = false;
 }
@@ -180,9 +184,7 @@ bool CEffect::setupEffectInstance(CEffectInstance* instance) {
     for (int i = 0; i < m_variables.n(); ++i) {
       const CLumivexVariable* variable = m_variables[i];
       const int type = variable->m_type;
-      if (type != kLumivexFloatCodeInput && type != kLumivexVectorCodeInput && type != kLumivexOrientCodeInput &&
-          type != kLumivexColorCodeInput)
-        continue;
+      if (!isLumivexCodeInput(type)) continue;
       SCodeInputValue& slot = instance->m_codeInputs[instance->m_codeInputCount++];
       std::memset(&slot, 0, sizeof(slot));
       slot.m_variable = variable;

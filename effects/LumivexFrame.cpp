@@ -161,6 +161,33 @@ bool CLxaOrientFrame::loadBinary(CLxbReader& in) {
 
 // The list ------------------------------------------------------------------------------
 
+namespace {
+// Walks the frames a file's frame is placed by, depth first, visiting each frame once: a
+// chain into a loop that does not come back to its start, or parents shared along a long
+// chain, would otherwise make the walk endless or exponential. marks holds, per index,
+// 1 while a frame's parents are walked and 2 once they are known to end. Returns the index
+// of a frame met again while its own parents are walked, or -1.
+int lxbFrameInLoop(const CLumivexRefFrame* frame, uint8_t* marks) {
+  const int index = frame->getFrameIndex();
+  if (index < 0 || marks[index] == 2) return -1;
+  if (marks[index] == 1) return index;
+  marks[index] = 1;
+  const CLumivexRefFrame* parents[2] = {};
+  if (frame->getFrameType() == 4) {
+    const CLxaChildFrame* child = static_cast<const CLxaChildFrame*>(frame);
+    parents[0] = child->m_positionFrame, parents[1] = child->m_orientFrame;
+  } else if (frame->getFrameType() == 5) {
+    parents[0] = static_cast<const CLxaOrientFrame*>(frame)->m_parentFrame;
+  }
+  for (const CLumivexRefFrame* parent : parents) {
+    const int looped = parent ? lxbFrameInLoop(parent, marks) : -1;
+    if (looped >= 0) return looped;
+  }
+  marks[index] = 2;
+  return -1;
+}
+}  // namespace
+
 void CLumivexRefFrameArray::clear() {
   for (int i = 0; i < m_frames.n(); ++i) delete m_frames[i];
   m_frames.n(0);
@@ -193,8 +220,11 @@ bool CLumivexRefFrameArray::loadBinary(CLxbReader& in) {
   for (int i = 0; i < m_frames.n(); ++i)
     if (!m_frames[i]->loadBinary(in)) return false;
   // A frame that depends on itself through others would never end its dependency walk.
-  for (int i = 0; i < m_frames.n(); ++i)
-    if (m_frames[i]->dependsOnFrame(m_frames[i])) return in.fail("Frame %d depends on itself", i);
+  uint8_t marks[kLumivexMaxFrames] = {};
+  for (int i = 0; i < m_frames.n(); ++i) {
+    const int looped = lxbFrameInLoop(m_frames[i], marks);
+    if (looped >= 0) return in.fail("Frame %d depends on itself", looped);
+  }
   return true;
 }
 

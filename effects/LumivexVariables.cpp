@@ -4,6 +4,7 @@
 #include "effects/LumivexEffect.h"
 #include "effects/LxbReader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -171,16 +172,16 @@ bool CFloatDistributionCurve::loadBinary(CLxbReader& in) {
   uint32_t count = 0;
   m_points.n(0);
   if (!in.count(count, 0x7FFFFFF, 8, "distribution points")) return false;
-  m_points.allocate(static_cast<int>(count));
-  for (uint32_t k = 0; k < count; ++k) {
-    SDistPoint point;
-    if (!in.f32(point.value) || !in.f32(point.density)) return false;
-    int at = 0;
-    while (at < m_points.n() && !(m_points[at].value > point.value)) ++at;
-    m_points.n(m_points.n() + 1);
-    for (int i = m_points.n() - 1; i > at; --i) m_points[i] = m_points[i - 1];
-    m_points[at] = point;
-  }
+  m_points.n(static_cast<int>(count));
+  for (int i = 0; i < m_points.n(); ++i)
+    if (!in.f32(m_points[i].value) || !in.f32(m_points[i].density)) return false;
+  // Ascending by value, points of one value in file order; one sort rather than an
+  // insertion per point, which a long curve would make quadratic. A value that is not a
+  // number goes last, so the order stays a strict one.
+  if (m_points.n() > 1)
+    std::stable_sort(&m_points[0], &m_points[0] + m_points.n(), [](const SDistPoint& a, const SDistPoint& b) {
+      return !std::isnan(a.value) && (std::isnan(b.value) || a.value < b.value);
+    });
   return true;
 }
 

@@ -7,8 +7,8 @@ namespace {
 class LumivexFrameTest : public CLumivexFixture {
  protected:
   void TearDown() override {
-    gLXACurrentViewPos = kZeroVector;
-    gLXACurrentViewOrient = kZeroEulerAngles;
+    // Through the manager, so that the shared screen frame is put back with the view.
+    gLumivex.setViewForProcess(kZeroVector, kZeroEulerAngles);
     CLumivexFixture::TearDown();
   }
   static void expectXForm(const CXForm& got, const CXForm& expected, const char* what) {
@@ -113,6 +113,21 @@ TEST_F(LumivexFrameTest, FramesThatPlaceThemselvesAreRefused) {
   self.frames.push_back({4, lxbInts({1, -2, -4, -5})});
   ASSERT_TRUE(cache("self", self));
   EXPECT_STREQ(m_warnings.get(0), "LUMIVEX: *ERROR* 'self.lxb' could not be read (Frame 1 names frame 1, which it cannot use) - using placeholder.");
+}
+
+TEST_F(LumivexFrameTest, FrameChainsAreCheckedOnceEach) {
+  // A chain that runs into a loop away from its start.
+  SLxbEffect loop = plainLxbEffect();
+  for (int parent : {2, 3, 2}) loop.frames.push_back({5, lxbInts({parent, -5, 0})});
+  ASSERT_TRUE(cache("tail", loop));
+  ASSERT_EQ(m_warnings.getCount(), 1);
+  EXPECT_STREQ(m_warnings.get(0), "LUMIVEX: *ERROR* 'tail.lxb' could not be read (Frame 2 depends on itself) - using placeholder.");
+  // Each frame placed and turned by the one before: sound, however long.
+  SLxbEffect chain = plainLxbEffect();
+  for (int i = 1; i < kLumivexMaxFrames; ++i) chain.frames.push_back({4, lxbInts({i - 1, i - 1, -8, -8})});
+  ASSERT_TRUE(cache("chain", chain));
+  EXPECT_EQ(m_warnings.getCount(), 0) << m_warnings.get(0);
+  EXPECT_EQ(gLumivex.getEffect("chain")->m_frames.getFrameCount(), kLumivexMaxFrames);
 }
 
 }  // namespace

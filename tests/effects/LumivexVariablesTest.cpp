@@ -107,6 +107,14 @@ TEST_F(LumivexVariablesTest, DistributionCurvesSampleTheirDensity) {
   EXPECT_EQ(zero.get(0, nullptr), 0.0f);
   EXPECT_EQ(single.get(0, nullptr), 0.0f);
   EXPECT_EQ(single.getMin(), 5.0f);
+  // Points of one value keep their file order.
+  CFloatDistributionCurve ties;
+  ASSERT_TRUE(loadVariable(ties, lxbJoin({lxbInts({4}), lxbFloats({5, 1, 1, 2, 5, 3, 1, 4})})));
+  ASSERT_EQ(ties.m_points.n(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ties.m_points[i].value, i < 2 ? 1.0f : 5.0f) << i;
+    EXPECT_EQ(ties.m_points[i].density, static_cast<float>(i < 2 ? 2 + 2 * i : 2 * i - 3)) << i;
+  }
 }
 
 TEST_F(LumivexVariablesTest, OnlyTheCurveKindsDependOnTime) {
