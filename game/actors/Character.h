@@ -2,20 +2,22 @@
 // character's feet are and whether it is moving.
 #pragma once
 
-#include "game/actors/Actor.h"
+#include "actors/CharacterBase.h"
 
-class CCharacter : public CActor {
+class CCharacter : public CCharacterBase {
  public:
   // From the feet to the body's centre: (0, half the height, 0).
   CVector computeCog() const { return CVector(0.0f, 0.5f * m_fHeight, 0.0f); }
   // The velocity the character's movement currently drives it with.
-  const CVector& getMovementVelocity() const { return m_vecMovementVelocity; }
-  void setMovementVelocity(const CVector& velocity) { m_vecMovementVelocity = velocity; }
+  const CVector& getMovementVelocity() const { return m_vecSelfPropelledVelocity; }
+  void setMovementVelocity(const CVector& velocity) { m_vecSelfPropelledVelocity = velocity; }
   float getHeight() const { return m_fHeight; }
   void setHeight(float fHeight) { m_fHeight = fHeight; }
   // 0 alive, 2 dead; a disabled character counts as dead whatever it was set to.
-  int getDeadState() const { return isEnabled() ? m_nDeadState : kDeadStateDead; }
+  int getDeadState() const override { return isEnabled() ? m_nDeadState : kDeadStateDead; }
   void setDeadState(int state) { m_nDeadState = state; }
+  // Jumping belongs to the game's movement, which this character does not have yet.
+  bool isJumping() const override { return false; }
 
   static const int kDeadStateDead = 2;
 
@@ -26,5 +28,4 @@ class CCharacter : public CActor {
  private:
   int m_nDeadState = 0;
   float m_fHeight = 6.0f;
-  CVector m_vecMovementVelocity = CVector(0.0f, 0.0f, 0.0f);
 };
