@@ -3,6 +3,9 @@
 #pragma once
 
 #include "actors/CharacterBase.h"
+#include "entity/EntityHandle.h"
+
+class CAnimInfo;
 
 class CCharacter : public CCharacterBase {
  public:
@@ -21,6 +24,24 @@ class CCharacter : public CCharacterBase {
 
   static const int kDeadStateDead = 2;
 
+  // Starts the request on the character's model; nothing without a model.
+  virtual void setAnimation(CAnimInfo& request);
+  // A default request of these four values (a negative animation becomes 1), started.
+  virtual void setAnimation(int animation, float entryFrame, float tween, int channel);
+  // Speech belongs to the game's dialogue, which this character does not have yet: it
+  // never talks.
+  virtual bool isTalking() { return false; }
+  virtual void shutUp(bool bFlag) {}
+  // The actor the head turns toward, or null.
+  virtual void lookAt(CActor* target) { m_hLookAtTarget = CEntityHandle<CActor>(target); }
+  CActor* getLookAtTarget() const { return m_hLookAtTarget.ptr(); }
+  // While set, the look-at is disabled.
+  int m_nLookAtDisabled = 0;
+  // The script animation, as the character's script function setAnimation records it: the
+  // animation number and the value kept with it.
+  int m_nScriptAnimation = -1;
+  int m_nScriptAnimationValue = 0;
+
   // The character's current health, and the most it can hold.
   float m_fHealth = 100.0f;
   virtual float fGetHealthMax() { return 100.0f; }
@@ -28,4 +49,5 @@ class CCharacter : public CCharacterBase {
  private:
   int m_nDeadState = 0;
   float m_fHeight = 6.0f;
+  CEntityHandle<CActor> m_hLookAtTarget;
 };

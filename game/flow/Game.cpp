@@ -1,6 +1,13 @@
 #include "game/flow/Game.h"
 
+#include "actors/Barrier.h"
+#include "actors/CharacterBase.h"
+#include "actors/ColorCurve.h"
+#include "actors/Emitter.h"
+#include "actors/LiteBulb.h"
 #include "actors/Prop.h"
+#include "actors/Trigger.h"
+#include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
@@ -8,6 +15,7 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
+#include "game/flow/GameCinematEvents.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
@@ -135,14 +143,21 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CCharacterBase::initClass(gActorClassRegistry);
+  CTrigger::initClass(gActorClassRegistry);
+  CBarrier::initClass(gActorClassRegistry);
+  CWayPoint::initClass(gActorClassRegistry);
+  CEmitter::initClass(gActorClassRegistry);
+  CLiteBulb::initClass(gActorClassRegistry);
+  CColorCurve::initClass(gActorClassRegistry);
+  CColorCurveHDR::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
   CMaterialSystem::initClass();
   GameBaseGlobals::initClass();
   OverlayGlobals::initClass();
-  initCinematBaseClasses();
-  CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initCinematClasses();
   initAnimationSystemClasses();
   CinematGlobals::initClass();
   // One grading curve each, in use from the start.
