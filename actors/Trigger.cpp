@@ -5,6 +5,7 @@
 #include "collision/ScratchCollisionInfo.h"
 #include "core/Address32.h"
 #include "core/CString.h"
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -442,19 +443,22 @@ int CTrigger::gatherCandidates(CActor** out, float radius) {
   return count;
 }
 
-void CTrigger::examineCandidate(CActor* actor, float radiusSquared, bool* outActive) {
-  if (actor == this || (actor->getWorldPosition() - m_vecWorldPosition).lengthSq() > radiusSquared) return;
-  if (!isValidOriginator(actor) || isTracked(actor)) return;
+bool CTrigger::examineCandidate(CActor* actor, float radiusSquared, bool* outActive) {
+  if (actor == this || (actor->getWorldPosition() - m_vecWorldPosition).lengthSq() > radiusSquared) return true;
+  if (!isValidOriginator(actor) || isTracked(actor)) return true;
   const int code = codePoint(actor->getBoundsCenter());
   if (code == 0) {
     raise(eEventActorEnter, actor);
+    if (!isEnabled()) return false;
     raise(eEventActorInside, actor);
+    if (!isEnabled()) return false;
     *outActive = true;
   }
-  if (m_nTrackedCount == kMaxTracked) return;
+  if (m_nTrackedCount == kMaxTracked) return true;
   m_ahTracked[m_nTrackedCount] = CEntityHandle<CActor>(actor);
   m_anTrackedCode[m_nTrackedCount] = code;
   ++m_nTrackedCount;
+  return true;
 }
 
 bool CTrigger::processNearbyActors(bool* outActive) {
@@ -509,10 +513,8 @@ bool CTrigger::processNearbyActors(bool* outActive) {
   }
   CActor* candidates[kMaxSearchResults + 1];
   const int count = gatherCandidates(candidates, radius);
-  for (int c = 0; c < count; ++c) {
-    examineCandidate(candidates[c], radiusSquared, outActive);
-    if (!isEnabled()) return false;
-  }
+  for (int c = 0; c < count; ++c)
+    if (!examineCandidate(candidates[c], radiusSquared, outActive)) return false;
   return true;
 }
 
@@ -629,12 +631,17 @@ void CTrigger::hurtActorsInsideMe(const char* classes, int damageType, float amo
   CActorBase* found[kMaxRegionResults];
   const int count =
       gPortalSet.findActorsInVicinity(m_vecWorldPosition, m_fBoundingRadius, found, kMaxRegionResults, classes, 0xFFFFFFFFu);
-  SDamageInfo damage;
-  damage.m_nDamageKind = damageType;
-  damage.m_fStrength = amount;
-  damage.m_poWhoFired = this;
+  // The record goes to the victims' script events, which address it in 32 bits: it lives
+  // in the scratch stack, not on the host's stack.
+  void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(SDamageInfo)), __FILE__, __LINE__);
+  SDamageInfo* damage = new (memory) SDamageInfo;
+  damage->m_nDamageKind = damageType;
+  damage->m_fStrength = amount;
+  damage->m_poWhoFired = this;
   for (int i = 0; i < count; ++i) {
     CActor* actor = static_cast<CActor*>(found[i]);
-    if (actor != this && containsActor(actor)) actor->getHurt(damage);
+    if (actor != this && containsActor(actor)) actor->getHurt(*damage);
   }
+  damage->~SDamageInfo();
+  popScratchMemoryFunction(static_cast<int>(sizeof(SDamageInfo)), __FILE__, __LINE__);
 }

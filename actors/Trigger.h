@@ -19,11 +19,11 @@ class CTrigger : public CActor {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
-  static const int kMaxTracked = 32;
-  static const int kMaxCandidates = 64;
-  static const int kMaxSearchResults = 256;
-  static const int kMaxRegionResults = 512;
-  static const int kEventCount = 10;
+  static constexpr int kMaxTracked = 32;
+  static constexpr int kMaxCandidates = 64;
+  static constexpr int kMaxSearchResults = 256;
+  static constexpr int kMaxRegionResults = 512;
+  static constexpr int kEventCount = 10;
 
   enum EShape { eShapeBox = 0, eShapeCylinder = 1 };
   enum EActivation {
@@ -128,7 +128,8 @@ class CTrigger : public CActor {
   bool isTracked(CActor* actor) const;
   // Gathers the candidates of the tracking step's second part; their count.
   int gatherCandidates(CActor** out, float radius);
-  // Adds actors inside to the tracked list or raises their entry events.
-  void examineCandidate(CActor* actor, float radiusSquared, bool* outActive);
+  // Raises the entry events of a candidate inside and tracks it; false when an event call
+  // disabled the trigger.
+  bool examineCandidate(CActor* actor, float radiusSquared, bool* outActive);
   void clearFocus();
 };
