@@ -21,8 +21,8 @@ class CLiteBulb : public CActor {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
-  static const int kMaxGoboFrames = 32;
-  static const int kMaxInfluences = 10;
+  static constexpr int kMaxGoboFrames = 32;
+  static constexpr int kMaxInfluences = 10;
 
   CLiteBulb();
   ~CLiteBulb() override;
