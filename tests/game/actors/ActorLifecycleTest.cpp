@@ -32,7 +32,7 @@ class ActorLifecycle : public ::testing::Test {
   }
   // Actors live in the heaps, whose addresses script words can hold.
   CTestActor* make(const char* name, const char* className = "CTestActor") {
-    CTestActor* actor = std::strcmp(className, "CTrigger") == 0 ? new CTrigger : new CTestActor;
+    CTestActor* actor = std::strcmp(className, "CTrigger") == 0 ? new CTestTrigger : new CTestActor;
     actor->setName(name);
     m_actors.push_back(actor);
     return actor;

@@ -37,9 +37,9 @@ class CTestActor : public CActor {
   void* m_pCallbackData = nullptr;
 };
 
-class CTrigger : public CTestActor {
+class CTestTrigger : public CTestActor {
  public:
-  static CEntity* create() { return new CTrigger; }
+  static CEntity* create() { return new CTestTrigger; }
   static CEntityClassType& registryEntry();
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
