@@ -6,6 +6,7 @@
 #include "actors/Emitter.h"
 #include "actors/LiteBulb.h"
 #include "actors/Prop.h"
+#include "actors/Spinner.h"
 #include "actors/Trigger.h"
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
@@ -149,6 +150,7 @@ bool CGame::init() {
   CWayPoint::initClass(gActorClassRegistry);
   CEmitter::initClass(gActorClassRegistry);
   CLiteBulb::initClass(gActorClassRegistry);
+  CSpinner::initClass(gActorClassRegistry);
   CColorCurve::initClass(gActorClassRegistry);
   CColorCurveHDR::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();

@@ -6,6 +6,7 @@
 #include "actors/ColorCurve.h"
 #include "actors/Emitter.h"
 #include "actors/LiteBulb.h"
+#include "actors/Spinner.h"
 #include "actors/Trigger.h"
 #include "actors/WayPoint.h"
 #include "core/StrList.h"
@@ -54,6 +55,7 @@ class CWorldActorFixture : public CLevelFixture {
     CWayPoint::initClass(gActorClassRegistry);
     CEmitter::initClass(gActorClassRegistry);
     CLiteBulb::initClass(gActorClassRegistry);
+    CSpinner::initClass(gActorClassRegistry);
     CColorCurve::initClass(gActorClassRegistry);
     CColorCurveHDR::initClass(gActorClassRegistry);
     const OstrelNativeFunction recorders[kRecorders] = {
