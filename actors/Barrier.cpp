@@ -1,5 +1,6 @@
 #include "actors/Barrier.h"
 
+#include "actors/EnabledState.h"
 #include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "entity/EntityClassType.h"
@@ -46,8 +47,8 @@ void CBarrier::initClass(CEntityClassTypeRegistry* registry) {
   CEntityClassType& type = registryEntry();
   if (type.registerClass(registry)) {
     type.add(P::kTypeVector, "Size", "size", ENTITY_MEMBER_OFFSET(CBarrier, m_vecSize), true, 12);
-    type.add(P::kTypeString, "Ignored Actor Classes", "ignoredClasses", ENTITY_MEMBER_OFFSET(CBarrier, m_szIgnoredClasses),
-             true, sizeof(DynamicString));
+    type.add(P::kTypeString, "Ignored Actor Classes", "ignoredClasses",
+             ENTITY_MEMBER_OFFSET(CBarrier, m_szIgnoredClasses), true, sizeof(DynamicString));
     type.add(P::kTypeString, "Actor name filter wildcard", "filterBaseName",
              ENTITY_MEMBER_OFFSET(CBarrier, m_szFilterBaseName), true, sizeof(DynamicString));
     type.add(P::kTypeBool, "Ignore Heroes", "ignoreHeroes", ENTITY_MEMBER_OFFSET(CBarrier, m_bIgnoreHeroes), true, 1);
@@ -61,7 +62,8 @@ CBarrier::CBarrier() {}
 CBarrier::~CBarrier() { delete m_poGeom; }
 
 bool CBarrier::readPropertyText(const char* tag, CInStream& value, String& error) {
-  if (tag && __qev_stricmp(tag, "filterIgnoredClasses") == 0) return CRWBase::readText_String(value, &m_szIgnoredClasses, error);
+  if (tag && __qev_stricmp(tag, "filterIgnoredClasses") == 0)
+    return CRWBase::readText_String(value, &m_szIgnoredClasses, error);
   return CActor::readPropertyText(tag, value, error);
 }
 
@@ -100,8 +102,10 @@ void CBarrier::placeGeom() {
 
 void CBarrier::enableGeom(bool bEnable) {
   if (!m_poGeom) return;
-  if (bEnable) m_poGeom->enable();
-  else m_poGeom->disable();
+  if (bEnable)
+    m_poGeom->enable();
+  else
+    m_poGeom->disable();
 }
 
 bool CBarrier::letsPass(CActor* actor) const {
@@ -143,21 +147,10 @@ void CBarrier::onEnabled(bool bEnabled) {
   CActor::onEnabled(bEnabled);
 }
 
-int CBarrier::getSaveStateSize() { return CActor::getSaveStateSize() + 1; }
+int CBarrier::getSaveStateSize() { return getEnabledStateSize(*this); }
 
-void CBarrier::saveState(COutStream& stream) {
-  CActor::saveState(stream);
-  const uint8_t enabled = isEnabled() ? 1 : 0;
-  stream.write(&enabled, 1);
-}
+void CBarrier::saveState(COutStream& stream) { saveEnabledState(*this, stream); }
 
 bool CBarrier::loadState(CInStream& stream, String& error) {
-  if (!CActor::loadState(stream, error)) return false;
-  uint8_t enabled = 0;
-  if (stream.read(&enabled, 1) != 1) {
-    error = "CBarrier::loadState - error reading bIsEnabled";
-    return false;
-  }
-  if (gGameBase) gGameBase->enableActor(this, enabled != 0);
-  return true;
+  return loadEnabledState(*this, "CBarrier", stream, error);
 }

@@ -1,5 +1,6 @@
 #include "actors/Emitter.h"
 
+#include "actors/EnabledState.h"
 #include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "core/StrList.h"
@@ -61,21 +62,26 @@ void CEmitter::initClass(CEntityClassTypeRegistry* registry) {
   typedef CEntityProperty P;
   CEntityClassType& type = registryEntry();
   if (type.registerClass(registry)) {
-    type.add(P::kTypeString, "Effect", "fxName", ENTITY_MEMBER_OFFSET(CEmitter, m_szFxName), true, sizeof(DynamicString));
+    type.add(P::kTypeString, "Effect", "fxName", ENTITY_MEMBER_OFFSET(CEmitter, m_szFxName), true,
+             sizeof(DynamicString));
     type.add(P::kTypeInt, "Type", "emitterActiveType", ENTITY_MEMBER_OFFSET(CEmitter, m_nType), true, 4);
     type.add(P::kTypeInt, "Current State", "emitterState", ENTITY_MEMBER_OFFSET(CEmitter, m_nState), true, 4);
-    type.add(P::kTypeInt, "Active (Master on/off)", "emitterActive", ENTITY_MEMBER_OFFSET(CEmitter, m_nActive), true, 4);
+    type.add(P::kTypeInt, "Active (Master on/off)", "emitterActive", ENTITY_MEMBER_OFFSET(CEmitter, m_nActive), true,
+             4);
     type.add(P::kTypeFloat, "Min emit time", "minEmitTime", ENTITY_MEMBER_OFFSET(CEmitter, m_fMinEmitTime), true, 4);
     type.add(P::kTypeFloat, "Max emit time", "maxEmitTime", ENTITY_MEMBER_OFFSET(CEmitter, m_fMaxEmitTime), true, 4);
     type.add(P::kTypeFloat, "Min wait time", "minWaitTime", ENTITY_MEMBER_OFFSET(CEmitter, m_fMinWaitTime), true, 4);
     type.add(P::kTypeFloat, "Max wait time", "maxWaitTime", ENTITY_MEMBER_OFFSET(CEmitter, m_fMaxWaitTime), true, 4);
     type.add(P::kTypeInt, "Add Glow ?", "addGlow", ENTITY_MEMBER_OFFSET(CEmitter, m_nAddGlow), true, 4);
     type.add(P::kTypeFloat, "Glow radius", "glowRadius", ENTITY_MEMBER_OFFSET(CEmitter, m_fGlowRadius), true, 4);
-    type.add(P::kTypeInt, "Should Flicker ?", "shouldFlicker", ENTITY_MEMBER_OFFSET(CEmitter, m_nShouldFlicker), true, 4);
-    type.add(P::kTypeInt, "Range to flicker", "flickerAmount", ENTITY_MEMBER_OFFSET(CEmitter, m_nFlickerAmount), true, 4);
+    type.add(P::kTypeInt, "Should Flicker ?", "shouldFlicker", ENTITY_MEMBER_OFFSET(CEmitter, m_nShouldFlicker), true,
+             4);
+    type.add(P::kTypeInt, "Range to flicker", "flickerAmount", ENTITY_MEMBER_OFFSET(CEmitter, m_nFlickerAmount), true,
+             4);
     type.add(P::kTypeUnsigned, "Start color", "startColor", ENTITY_MEMBER_OFFSET(CEmitter, m_nStartColor), true, 4);
     type.add(P::kTypeUnsigned, "End color", "endColor", ENTITY_MEMBER_OFFSET(CEmitter, m_nEndColor), true, 4);
-    type.add(P::kTypeUnsigned, "Current color", "currentColor", ENTITY_MEMBER_OFFSET(CEmitter, m_nCurrentColor), true, 4);
+    type.add(P::kTypeUnsigned, "Current color", "currentColor", ENTITY_MEMBER_OFFSET(CEmitter, m_nCurrentColor), true,
+             4);
     type.add(P::kTypeString, "Sound", "soundName", ENTITY_MEMBER_OFFSET(CEmitter, m_szSoundName), true,
              sizeof(DynamicString));
     type.add(P::kTypeInt, "Set volume ?", "overrideSoundVolume", ENTITY_MEMBER_OFFSET(CEmitter, m_nSetVolume), true, 4);
@@ -189,8 +195,10 @@ uint32_t CEmitter::flickerColor(uint32_t current, uint32_t start, uint32_t end, 
   const int shifts[3] = {16, 8, 0};
   for (int shift : shifts) {
     int value = emitterChannel(current, shift) + iRand(-amount, amount);
-    if (value < emitterChannel(start, shift)) value = emitterChannel(start, shift);
-    else if (value > emitterChannel(end, shift)) value = emitterChannel(end, shift);
+    if (value < emitterChannel(start, shift))
+      value = emitterChannel(start, shift);
+    else if (value > emitterChannel(end, shift))
+      value = emitterChannel(end, shift);
     result |= static_cast<uint32_t>(value & 0xFF) << shift;
   }
   return result;
@@ -243,7 +251,8 @@ void CEmitter::process(float dt) {
   }
   if (bEmitting) {
     if (m_nAddGlow) {
-      if (m_nShouldFlicker) m_nCurrentColor = flickerColor(m_nCurrentColor, m_nStartColor, m_nEndColor, m_nFlickerAmount);
+      if (m_nShouldFlicker)
+        m_nCurrentColor = flickerColor(m_nCurrentColor, m_nStartColor, m_nEndColor, m_nFlickerAmount);
       gDynamicLightQueue->addGlowNextFrame(&m_vecWorldPosition, m_fGlowRadius, m_nCurrentColor, 0, 0, 0);
     }
     startEffect(false);
@@ -277,23 +286,12 @@ bool CEmitter::collideWithMe(CCollisionInfo& info) {
   return info.m_nPurpose == CCollisionInfo::kQueryActorBox && collideWithMyBoundingBox(info);
 }
 
-int CEmitter::getSaveStateSize() { return CActor::getSaveStateSize() + 1; }
+int CEmitter::getSaveStateSize() { return getEnabledStateSize(*this); }
 
-void CEmitter::saveState(COutStream& stream) {
-  CActor::saveState(stream);
-  const uint8_t enabled = isEnabled() ? 1 : 0;
-  stream.write(&enabled, 1);
-}
+void CEmitter::saveState(COutStream& stream) { saveEnabledState(*this, stream); }
 
 bool CEmitter::loadState(CInStream& stream, String& error) {
-  if (!CActor::loadState(stream, error)) return false;
-  uint8_t enabled = 0;
-  if (stream.read(&enabled, 1) != 1) {
-    error = "CEmitter::loadState - error reading bIsEnabled";
-    return false;
-  }
-  if (gGameBase) gGameBase->enableActor(this, enabled != 0);
-  return true;
+  return loadEnabledState(*this, "CEmitter", stream, error);
 }
 
 void CEmitter::sendJoinProgressUpdate() {

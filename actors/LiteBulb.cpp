@@ -71,8 +71,8 @@ void CLiteBulb::initClass(CEntityClassTypeRegistry* registry) {
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_oLightInfo.m_nLightActorFlag), true, 4);
     type.add(P::kTypeInt, "Cast dynamic actor shadows", "lightInfo.castActorShadows",
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_oLightInfo.m_nCastActorShadows), true, 4);
-    type.add(P::kTypeInt, "Blend mode", "lightInfo.blendMode", ENTITY_MEMBER_OFFSET(CLiteBulb, m_oLightInfo.m_nBlendMode),
-             true, 4);
+    type.add(P::kTypeInt, "Blend mode", "lightInfo.blendMode",
+             ENTITY_MEMBER_OFFSET(CLiteBulb, m_oLightInfo.m_nBlendMode), true, 4);
     type.add(P::kTypeUnsigned, "Color", "onRGB", ENTITY_MEMBER_OFFSET(CLiteBulb, m_nOnColor), true, 4);
     type.add(P::kTypeFloat, "Intensity", "onIntensity", ENTITY_MEMBER_OFFSET(CLiteBulb, m_fOnIntensity), true, 4);
     type.add(P::kTypeBool, "Is initially ON", "isOn", ENTITY_MEMBER_OFFSET(CLiteBulb, m_bIsOn), true, 1);
@@ -81,15 +81,17 @@ void CLiteBulb::initClass(CEntityClassTypeRegistry* registry) {
       std::snprintf(bulbGoboLabels[i], sizeof(bulbGoboLabels[i]), "Frame %d", i);
       std::snprintf(bulbGoboTags[i], sizeof(bulbGoboTags[i]), "goboList[%d]", i);
       type.add(P::kTypeTextureStruct, bulbGoboLabels[i], bulbGoboTags[i],
-               ENTITY_MEMBER_OFFSET(CLiteBulb, m_aoGoboFrames) + i * sizeof(textureStruct), true, sizeof(textureStruct));
+               ENTITY_MEMBER_OFFSET(CLiteBulb, m_aoGoboFrames) + i * sizeof(textureStruct), true,
+               sizeof(textureStruct));
     }
     type.add(P::kTypeBool, "Connect switch to lightning", "connectToLightning",
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_bConnectToLightning), true, 1);
     type.add(P::kTypeBool, "Turn off light during lightning", "turnOffDuringLightning",
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_bTurnOffDuringLightning), true, 1);
-    type.add(P::kTypeModelInstance, "Model File", "modelInstance", ENTITY_MEMBER_OFFSET(CLiteBulb, m_oModelInstance), true,
-             CModelInstance::kModelNameSize);
-    type.add(P::kTypeInt, "Should collide", "collisionFlag", ENTITY_MEMBER_OFFSET(CLiteBulb, m_nShouldCollide), true, 4);
+    type.add(P::kTypeModelInstance, "Model File", "modelInstance", ENTITY_MEMBER_OFFSET(CLiteBulb, m_oModelInstance),
+             true, CModelInstance::kModelNameSize);
+    type.add(P::kTypeInt, "Should collide", "collisionFlag", ENTITY_MEMBER_OFFSET(CLiteBulb, m_nShouldCollide), true,
+             4);
     type.add(P::kTypeInt, "Ground Type", "groundType", ENTITY_MEMBER_OFFSET(CLiteBulb, m_nGroundType), true, 4);
     type.add(P::kTypeBool, "Should Flicker", "useFlicker", ENTITY_MEMBER_OFFSET(CLiteBulb, m_bUseFlicker), true, 1);
     type.add(P::kTypeUnsigned, "Flicker OFF color", "offRGB", ENTITY_MEMBER_OFFSET(CLiteBulb, m_nOffColor), true, 4);
@@ -97,10 +99,10 @@ void CLiteBulb::initClass(CEntityClassTypeRegistry* registry) {
              true, 4);
     type.add(P::kTypeBool, "Interpolate flicker", "interpolateFlicker",
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_bInterpolateFlicker), true, 1);
-    type.add(P::kTypeFloat, "Min flicker ON time", "minFlickerOnTime", ENTITY_MEMBER_OFFSET(CLiteBulb, m_fMinFlickerOnTime),
-             true, 4);
-    type.add(P::kTypeFloat, "Max flicker ON time", "maxFlickerOnTime", ENTITY_MEMBER_OFFSET(CLiteBulb, m_fMaxFlickerOnTime),
-             true, 4);
+    type.add(P::kTypeFloat, "Min flicker ON time", "minFlickerOnTime",
+             ENTITY_MEMBER_OFFSET(CLiteBulb, m_fMinFlickerOnTime), true, 4);
+    type.add(P::kTypeFloat, "Max flicker ON time", "maxFlickerOnTime",
+             ENTITY_MEMBER_OFFSET(CLiteBulb, m_fMaxFlickerOnTime), true, 4);
     type.add(P::kTypeFloat, "Min flicker OFF time", "minFlickerOffTime",
              ENTITY_MEMBER_OFFSET(CLiteBulb, m_fMinFlickerOffTime), true, 4);
     type.add(P::kTypeFloat, "Max flicker OFF time", "maxFlickerOffTime",

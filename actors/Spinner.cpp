@@ -95,8 +95,8 @@ void CSpinner::initClass(CEntityClassTypeRegistry* registry) {
     type.add(P::kTypeFloat, "Spin up time", "spinUpTime", ENTITY_MEMBER_OFFSET(CSpinner, m_fSpinUpTime), true, 4);
     type.add(P::kTypeFloat, "Spin down time", "spinDownTime", ENTITY_MEMBER_OFFSET(CSpinner, m_fSpinDownTime), true, 4);
     type.add(P::kTypeInt, "Ground Type", "groundType", ENTITY_MEMBER_OFFSET(CSpinner, m_nGroundType), true, 4);
-    type.add(P::kTypeInt, "Plot in shadow", "plotInShadowFlag", ENTITY_MEMBER_OFFSET(CSpinner, m_nPlotInShadowFlag), true,
-             4);
+    type.add(P::kTypeInt, "Plot in shadow", "plotInShadowFlag", ENTITY_MEMBER_OFFSET(CSpinner, m_nPlotInShadowFlag),
+             true, 4);
     type.add(P::kTypeInt, "Collision Type", "collisionType", ENTITY_MEMBER_OFFSET(CSpinner, m_nCollisionType), true, 4);
     type.add(P::kTypeInt, "Should emit light ?", "emitLight", ENTITY_MEMBER_OFFSET(CSpinner, m_nEmitLight), true, 4);
     type.add(P::kTypeTextureStruct, "Spot texture", "spotTex", ENTITY_MEMBER_OFFSET(CSpinner, m_oSpotTex), true,
@@ -134,8 +134,10 @@ bool CSpinner::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
   m_actorFlags &= ~(kFlagListedForRendering | kFlagCollides);
   if (m_nCollisionType != eCollisionNone) m_actorFlags |= kFlagCollides;
-  if (m_nModelType == eModelDrawn) m_actorFlags |= kFlagListedForRendering;
-  else if (m_nModelType == eModelCollisionOnly) m_actorFlags |= kFlagCollides;
+  if (m_nModelType == eModelDrawn)
+    m_actorFlags |= kFlagListedForRendering;
+  else if (m_nModelType == eModelCollisionOnly)
+    m_actorFlags |= kFlagCollides;
   if (m_nModelType != eModelNone && !m_oModelInstance.cache(error, warnings, false)) return false;
   if (m_nModelType == eModelCollisionOnly && m_nCollisionType == eCollisionNone) {
     error.printf("CSpinner '%s' is model type 'collision only' but is set to collision type none - this will not work.",
@@ -177,7 +179,8 @@ void CSpinner::enableSpin(bool bEnable) {
     if (m_nSpinState == eSpinRunning) return;
     m_fSpinTimer = m_fSpinUpTime;
     m_nSpinState = eSpinUp;
-    if (m_oSpinUpSound && !m_oSpinUpInstance.isPlaying()) m_oSpinUpInstance = m_oSpinUpSound.start(m_vecWorldPosition, this);
+    if (m_oSpinUpSound && !m_oSpinUpInstance.isPlaying())
+      m_oSpinUpInstance = m_oSpinUpSound.start(m_vecWorldPosition, this);
     if (m_oSpinDownInstance.isActive()) m_oSpinDownInstance.stop();
     return;
   }
@@ -238,8 +241,10 @@ void CSpinner::turn(float dt) {
   }
   warpToEulerAngles(m_vecWorldPosition, angles);
   if (!parent) return;
-  if (!tag.isEmpty()) parent->attachActorToTag(this, tag, true);
-  else parent->attachActor(this);
+  if (!tag.isEmpty())
+    parent->attachActorToTag(this, tag, true);
+  else
+    parent->attachActor(this);
 }
 
 void CSpinner::process(float dt) {

@@ -1,6 +1,7 @@
 #include "actors/Trigger.h"
 
 #include "actors/CharacterBase.h"
+#include "actors/EnabledState.h"
 #include "collision/CollisionInfo.h"
 #include "collision/ScratchCollisionInfo.h"
 #include "core/Address32.h"
@@ -158,8 +159,8 @@ void CTrigger::initClass(CEntityClassTypeRegistry* registry) {
     type.add(P::kTypeInt, "Max Hit-points", "maxHitPoints", ENTITY_MEMBER_OFFSET(CTrigger, m_nMaxHitPoints), true, 4);
     type.add(P::kTypeInt, "Caused by environment filter (not from actor)", "causedByEnvironment",
              ENTITY_MEMBER_OFFSET(CTrigger, m_nCausedByEnvironment), true, 4);
-    type.add(P::kTypeInt, "Activation Type", "activationType", ENTITY_MEMBER_OFFSET(CTrigger, m_nActivationType),
-             true, 4);
+    type.add(P::kTypeInt, "Activation Type", "activationType", ENTITY_MEMBER_OFFSET(CTrigger, m_nActivationType), true,
+             4);
     for (int i = 0; i < kEventCount; ++i)
       type.add(P::kTypeEventCommand, kTriggerEvents[i].label, kTriggerEvents[i].tag,
                ENTITY_MEMBER_OFFSET(CTrigger, m_aoEvents) + i * sizeof(CEventCommand), true, sizeof(CEventCommand));
@@ -187,7 +188,8 @@ void CTrigger::initClass(CEntityClassTypeRegistry* registry) {
 CTrigger::CTrigger() {
   m_szAllowedActorClasses = "CActor";
   std::snprintf(m_szFilterBaseName, sizeof(m_szFilterBaseName), "*");
-  for (int i = 0; i < kEventCount; ++i) m_aoEvents[i].setPrototype(kTriggerEvents[i].prototype, kTriggerEvents[i].blockSize);
+  for (int i = 0; i < kEventCount; ++i)
+    m_aoEvents[i].setPrototype(kTriggerEvents[i].prototype, kTriggerEvents[i].blockSize);
   for (int i = 0; i < kMaxTracked; ++i) m_anTrackedCode[i] = 0;
   for (int i = 0; i < kMaxCandidates; ++i) m_apoCandidates[i] = nullptr;
 }
@@ -255,7 +257,9 @@ void CTrigger::raiseEdge(int event) {
   if (m_bOneShot && gGameBase) gGameBase->enableActor(this, false);
 }
 
-void CTrigger::callEventCommandPassingThis(const CEventCommand& command) { CActor::callEventCommandPassingThis(command); }
+void CTrigger::callEventCommandPassingThis(const CEventCommand& command) {
+  CActor::callEventCommandPassingThis(command);
+}
 
 // ---- Set-up and state --------------------------------------------------------------------
 
@@ -299,7 +303,8 @@ bool CTrigger::setup(String& error, CStrList& warnings) {
     case eActivationFlow:
       if (!isNamed(eEventEnterUpStream) && !isNamed(eEventEnterDownStream) && !isNamed(eEventLeaveUpStream) &&
           !isNamed(eEventLeaveDownStream))
-        warnings.add("Flow trigger doesn't use any actually 'flow' events.  Why not just use a 'contains actor' trigger?");
+        warnings.add(
+            "Flow trigger doesn't use any actually 'flow' events.  Why not just use a 'contains actor' trigger?");
       break;
     default:
       for (int i = eEventRisingEdge; i < kEventCount; ++i) m_aoEvents[i].setData("");
@@ -310,7 +315,8 @@ bool CTrigger::setup(String& error, CStrList& warnings) {
   for (int i = 0; i < kEventCount; ++i)
     if (isNamed(i)) ++named;
   if (named == 0 && m_nActivationType != eActivationNone)
-    warnings.add("Trigger has no events.  If you don't need to 'activate' the trigger, then please set it to the 'none' type");
+    warnings.add(
+        "Trigger has no events.  If you don't need to 'activate' the trigger, then please set it to the 'none' type");
   if (named > 1 && m_bOneShot) warnings.add("One-shot trigger specifies multiple events that can be raised.");
   if (!isNamed(eEventOn) || m_bOneShot) m_fOnEventPeriod = 0.0f;
   if (m_nActivationType == eActivationDamage && m_nDamageTypes == 0)
@@ -336,23 +342,12 @@ void CTrigger::onEnabled(bool bEnabled) {
   if (gGameBase && gGameBase->m_bGameLoopRunning) m_nCandidateCount = 0;
 }
 
-int CTrigger::getSaveStateSize() { return CActor::getSaveStateSize() + 1; }
+int CTrigger::getSaveStateSize() { return getEnabledStateSize(*this); }
 
-void CTrigger::saveState(COutStream& stream) {
-  CActor::saveState(stream);
-  const uint8_t enabled = isEnabled() ? 1 : 0;
-  stream.write(&enabled, 1);
-}
+void CTrigger::saveState(COutStream& stream) { saveEnabledState(*this, stream); }
 
 bool CTrigger::loadState(CInStream& stream, String& error) {
-  if (!CActor::loadState(stream, error)) return false;
-  uint8_t enabled = 0;
-  if (stream.read(&enabled, 1) != 1) {
-    error = "CTrigger::loadState - error reading bIsEnabled";
-    return false;
-  }
-  if (gGameBase) gGameBase->enableActor(this, enabled != 0);
-  return true;
+  return loadEnabledState(*this, "CTrigger", stream, error);
 }
 
 int CTrigger::getAimPointList(CVector* points) {
@@ -384,8 +379,10 @@ void CTrigger::processAutonomy(float dt) {
     case eActivationPlayerLooksAt:
     case eActivationPlayerNear:
       active = m_bFocusNow;
-      if (m_bFocusBefore && !m_bFocusNow) raise(eEventActorLeave, nullptr);
-      else if (m_bFocusNow && !m_bFocusBefore) raise(eEventActorEnter, nullptr);
+      if (m_bFocusBefore && !m_bFocusNow)
+        raise(eEventActorLeave, nullptr);
+      else if (m_bFocusNow && !m_bFocusBefore)
+        raise(eEventActorEnter, nullptr);
       m_bFocusBefore = m_bFocusNow;
       m_bFocusNow = false;
       break;
@@ -432,8 +429,9 @@ int CTrigger::gatherCandidates(CActor** out, float radius) {
   }
   int count = 0;
   if (m_nFilterHeroExclusive != 1) {
-    const char* classes = strcasecmp(m_szAllowedActorClasses, "CActor") == 0 ? nullptr
-                                                                              : static_cast<const char*>(m_szAllowedActorClasses);
+    const char* classes = strcasecmp(m_szAllowedActorClasses, "CActor") == 0
+                              ? nullptr
+                              : static_cast<const char*>(m_szAllowedActorClasses);
     count = gPortalSet.findActorsInVicinity(m_vecWorldPosition, radius, reinterpret_cast<CActorBase**>(out),
                                             kMaxSearchResults, classes, 0xFFFFFFFFu);
   }
@@ -608,8 +606,8 @@ bool CTrigger::getHurt(SDamageInfo& damage) {
 
 void CTrigger::deleteActorsInsideMe(const char* classes) {
   CActorBase* found[kMaxRegionResults];
-  const int count =
-      gPortalSet.findActorsInVicinity(m_vecWorldPosition, m_fBoundingRadius, found, kMaxRegionResults, classes, 0xFFFFFFFFu);
+  const int count = gPortalSet.findActorsInVicinity(m_vecWorldPosition, m_fBoundingRadius, found, kMaxRegionResults,
+                                                    classes, 0xFFFFFFFFu);
   for (int i = 0; i < count; ++i) {
     CActor* actor = static_cast<CActor*>(found[i]);
     if (actor != this && containsActor(actor) && gGameBase) gGameBase->enableActor(actor, false);
@@ -629,8 +627,8 @@ void CTrigger::enableActorsInsideMe(const char* classes, const char* nameFilter)
 
 void CTrigger::hurtActorsInsideMe(const char* classes, int damageType, float amount) {
   CActorBase* found[kMaxRegionResults];
-  const int count =
-      gPortalSet.findActorsInVicinity(m_vecWorldPosition, m_fBoundingRadius, found, kMaxRegionResults, classes, 0xFFFFFFFFu);
+  const int count = gPortalSet.findActorsInVicinity(m_vecWorldPosition, m_fBoundingRadius, found, kMaxRegionResults,
+                                                    classes, 0xFFFFFFFFu);
   // The record goes to the victims' script events, which address it in 32 bits: it lives
   // in the scratch stack, not on the host's stack.
   void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(SDamageInfo)), __FILE__, __LINE__);

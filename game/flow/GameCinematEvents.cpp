@@ -15,13 +15,13 @@
 
 #include <cstring>
 
-#define GAME_CINEMAT_EVENT_CLASS_TYPE(Class)                                                                 \
-  int Class::fileVersion = 1;                                                                               \
-  CEntityClassType& Class::registryEntry() {                                                                \
+#define GAME_CINEMAT_EVENT_CLASS_TYPE(Class)                                                                   \
+  int Class::fileVersion = 1;                                                                                  \
+  CEntityClassType& Class::registryEntry() {                                                                   \
     static CEntityClassType type(#Class, &Class::create, &fileVersion, 1, &CCinematEventBase::registryEntry(), \
-                                 sizeof(Class), nullptr);                                                   \
-    return type;                                                                                            \
-  }                                                                                                         \
+                                 sizeof(Class), nullptr);                                                      \
+    return type;                                                                                               \
+  }                                                                                                            \
   CEntityClassType* Class::getClassType() const { return &registryEntry(); }
 
 GAME_CINEMAT_EVENT_CLASS_TYPE(CCinematEventAnimation)
@@ -79,8 +79,8 @@ void CCinematEventAnimation::initClass(CEntityClassTypeRegistry* registry) {
              4);
     type.add(P::kTypeFloat, "Weight", "targetBlendPct", ENTITY_MEMBER_OFFSET(CCinematEventAnimation, targetBlendPct),
              true, 4);
-    type.add(P::kTypeInt, "Playback Control", "playbackType", ENTITY_MEMBER_OFFSET(CCinematEventAnimation, playbackType),
-             true, 4);
+    type.add(P::kTypeInt, "Playback Control", "playbackType",
+             ENTITY_MEMBER_OFFSET(CCinematEventAnimation, playbackType), true, 4);
     type.add(P::kTypeFloat, "Speed", "animationScale2", ENTITY_MEMBER_OFFSET(CCinematEventAnimation, animationScale2),
              true, 4)
         ->setFlag(P::kFlagNotWritten, true);
@@ -179,8 +179,8 @@ void CCinematEventDialog::initClass(CEntityClassTypeRegistry* registry) {
              ENTITY_MEMBER_OFFSET(CCinematEventDialog, disableChatAnimation), true, 1);
     type.add(P::kTypeCString, "Dialog String", "dialogString", ENTITY_MEMBER_OFFSET(CCinematEventDialog, dialogString),
              true, kTagSize);
-    type.add(P::kTypeInt, "Subtitle Icon", "m_eSubtitleIcon", ENTITY_MEMBER_OFFSET(CCinematEventDialog, m_eSubtitleIcon),
-             true, 4);
+    type.add(P::kTypeInt, "Subtitle Icon", "m_eSubtitleIcon",
+             ENTITY_MEMBER_OFFSET(CCinematEventDialog, m_eSubtitleIcon), true, 4);
     type.add(P::kTypeBool, "Subtitled Always", "m_bSubtitledAlways",
              ENTITY_MEMBER_OFFSET(CCinematEventDialog, m_bSubtitledAlways), true, 1);
     type.add(P::kTypeBool, "Clear subtitles", "m_bClearCurrentSubtitles",

@@ -41,12 +41,12 @@ TEST_F(CTriggerTest, CodePointTellsInsideFromTheTwoSides) {
     int cylinder;
   };
   const SCase cases[] = {
-      {CVector(2, 0, 0), 0, 0},          // on a face
-      {CVector(0, 1.005f, 0), 0, 0},     // just above the top, within the slack
-      {CVector(0, 1.02f, 0), 1, 1},      // beyond it
-      {CVector(-3, 0, 0), -1, -1},       // the -X side
-      {CVector(1.9f, 0, 0.9f), 0, 1},    // in the box, outside the ellipse
-      {CVector(1, 0, 0.5f), 0, 0},       // inside both
+      {CVector(2, 0, 0), 0, 0},        // on a face
+      {CVector(0, 1.005f, 0), 0, 0},   // just above the top, within the slack
+      {CVector(0, 1.02f, 0), 1, 1},    // beyond it
+      {CVector(-3, 0, 0), -1, -1},     // the -X side
+      {CVector(1.9f, 0, 0.9f), 0, 1},  // in the box, outside the ellipse
+      {CVector(1, 0, 0.5f), 0, 0},     // inside both
       {CVector(-1.9f, 0, -0.9f), 0, -1},
   };
   for (const SCase& c : cases) {
@@ -71,9 +71,9 @@ TEST_F(CTriggerTest, AnActorWalkingThroughAFlowTriggerRaisesTheStreamEventsInOrd
   std::vector<int> streamOnly;
   for (int e : got)
     if (e != T::eEventOn && e != T::eEventRisingEdge && e != T::eEventFallingEdge) streamOnly.push_back(e);
-  EXPECT_EQ(streamOnly, (std::vector<int>{T::eEventEnterUpStream, T::eEventActorEnter, T::eEventActorInside,
-                                          T::eEventActorInside, T::eEventActorInside, T::eEventLeaveUpStream,
-                                          T::eEventActorLeave}));
+  EXPECT_EQ(streamOnly,
+            (std::vector<int>{T::eEventEnterUpStream, T::eEventActorEnter, T::eEventActorInside, T::eEventActorInside,
+                              T::eEventActorInside, T::eEventLeaveUpStream, T::eEventActorLeave}));
   EXPECT_EQ(got.front(), T::eEventEnterUpStream) << "the event calls of the tracking step come before the edge";
   EXPECT_EQ(got.back(), T::eEventFallingEdge);
   for (const SRecordedEvent& event : recordedEvents()) {
@@ -135,9 +135,9 @@ TEST_F(CTriggerTest, FiltersRefuseByHeroDeathSoftBodyNameAndClass) {
       {0, 2, 2, "*", "CActor", false, true, true, true},
       {2, 1, 2, "*", "CActor", true, true, false, true},
       {2, 0, 2, "*", "CActor", true, false, true, true},
-      {2, 2, 1, "*", "CActor", true, false, false, true},   // no character has a soft body
+      {2, 2, 1, "*", "CActor", true, false, false, true},  // no character has a soft body
       {2, 2, 0, "*", "CActor", true, true, true, true},
-      {2, 2, 2, "s*", "CActor", false, true, false, false}, // names match without case
+      {2, 2, 2, "s*", "CActor", false, true, false, false},  // names match without case
       {2, 2, 2, "*", "CCharacterBase", false, true, true, false},
       {2, 2, 2, "*", "!CCharacterBase", true, false, false, true},
   };
@@ -169,7 +169,8 @@ TEST_F(CTriggerTest, ATrackedCharacterThatDiesInsideLeavesOnceAndIsDropped) {
 }
 
 TEST_F(CTriggerTest, TheThirtyThirdActorInsideIsNotTrackedAndEntersAgainEachFrame) {
-  for (int i = 0; i < CTrigger::kMaxTracked + 1; ++i) place<CActor>(("A" + std::to_string(i)).c_str(), CVector(0, 0, 0));
+  for (int i = 0; i < CTrigger::kMaxTracked + 1; ++i)
+    place<CActor>(("A" + std::to_string(i)).c_str(), CVector(0, 0, 0));
   CTrigger* trigger = makeTrigger(CTrigger::eActivationContainsActor);
   for (int i = 0; i < CTrigger::kEventCount; ++i)
     if (i != CTrigger::eEventActorEnter) trigger->m_aoEvents[i].setData("");
@@ -199,7 +200,8 @@ TEST_F(CTriggerTest, SetupRefusesABadClassExpressionAndWarnsOfUselessSettings) {
   EXPECT_STREQ(damage->m_aoEvents[CTrigger::eEventOn].getData(), "void worldActorRecord0(int,int)");
   EXPECT_TRUE(damage->m_aoEvents[CTrigger::eEventActorEnter].getData().isEmpty()) << "damage keeps onEvent only";
   ASSERT_EQ(damageWarnings.getCount(), 2);
-  EXPECT_STREQ(damageWarnings.get(0), "Damage trigger doesn't have any allowed damage types.  Will never be activated.");
+  EXPECT_STREQ(damageWarnings.get(0),
+               "Damage trigger doesn't have any allowed damage types.  Will never be activated.");
   EXPECT_STREQ(damageWarnings.get(1),
                "Cylindrical triggers can't be activated by collision or damage.  This trigger will act like a box");
 
@@ -239,7 +241,8 @@ TEST_F(CTriggerTest, DamageCountsHitPointsOncePerAttackAndFiltersByType) {
     int type;
     bool accepted;
   };
-  const SCase cases[] = {{1, 102, true}, {1, 103, false}, {0xFFFFFFFFu, 117, true}, {0xFu, 117, false}, {0, 102, false}};
+  const SCase cases[] = {
+      {1, 102, true}, {1, 103, false}, {0xFFFFFFFFu, 117, true}, {0xFu, 117, false}, {0, 102, false}};
   for (const SCase& c : cases) {
     trigger->m_nDamageTypes = c.mask;
     std::unique_ptr<SDamageInfo> hit(new SDamageInfo);

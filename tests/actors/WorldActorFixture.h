@@ -58,11 +58,11 @@ class CWorldActorFixture : public CLevelFixture {
     CSpinner::initClass(gActorClassRegistry);
     CColorCurve::initClass(gActorClassRegistry);
     CColorCurveHDR::initClass(gActorClassRegistry);
-    const OstrelNativeFunction recorders[kRecorders] = {
-        worldActorRecorder_proxy<0>, worldActorRecorder_proxy<1>, worldActorRecorder_proxy<2>,
-        worldActorRecorder_proxy<3>, worldActorRecorder_proxy<4>, worldActorRecorder_proxy<5>,
-        worldActorRecorder_proxy<6>, worldActorRecorder_proxy<7>, worldActorRecorder_proxy<8>,
-        worldActorRecorder_proxy<9>};
+    const OstrelNativeFunction recorders[kRecorders] = {worldActorRecorder_proxy<0>, worldActorRecorder_proxy<1>,
+                                                        worldActorRecorder_proxy<2>, worldActorRecorder_proxy<3>,
+                                                        worldActorRecorder_proxy<4>, worldActorRecorder_proxy<5>,
+                                                        worldActorRecorder_proxy<6>, worldActorRecorder_proxy<7>,
+                                                        worldActorRecorder_proxy<8>, worldActorRecorder_proxy<9>};
     for (int i = 0; i < kRecorders; ++i)
       OstrelVirtualMachine::exportNativeFunction(nullptr, recorderDeclaration(i).c_str(), recorders[i]);
     recordedEvents().clear();
@@ -75,7 +75,8 @@ class CWorldActorFixture : public CLevelFixture {
     CLevelFixture::TearDown();
   }
   static std::string recorderDeclaration(int i) {
-    return "void worldActorRecord" + std::to_string(i) + (worldActorRecorderTakesOneWord(i) ? "(int a)" : "(int a, int b)");
+    return "void worldActorRecord" + std::to_string(i) +
+           (worldActorRecorderTakesOneWord(i) ? "(int a)" : "(int a, int b)");
   }
   // The binding text of recorder i.
   static std::string recorderKey(int i) {
