@@ -3,16 +3,9 @@
 #include "entity/EntityClassTypeRegistry.h"
 
 int CTestActor::fileVersion = 1;
-int CTestTrigger::fileVersion = 1;
 
 CEntityClassType& CTestActor::registryEntry() {
   static CEntityClassType type("CTestActor", create, &fileVersion, 1, &CActorBase::registryEntry(), sizeof(CTestActor),
-                               nullptr);
-  return type;
-}
-
-CEntityClassType& CTestTrigger::registryEntry() {
-  static CEntityClassType type("CTrigger", create, &fileVersion, 1, &CTestActor::registryEntry(), sizeof(CTestTrigger),
                                nullptr);
   return type;
 }
@@ -23,7 +16,6 @@ void CTestActor::initClass() {
   if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
     CActorBase::initProperties(CActorBase::registryEntry());
   registryEntry().registerClass(gActorClassRegistry);
-  CTestTrigger::registryEntry().registerClass(gActorClassRegistry);
 }
 
 bool CTestActor::setup(String& error, CStrList& warnings) {
