@@ -145,20 +145,8 @@ CEntityClassType& CPhysicsObjectBase::registryEntry() {
 }
 
 void CPhysicsObjectBase::initClass(CEntityClassTypeRegistry* registry) {
-  typedef CEntityProperty P;
   CEntityClassType& type = registryEntry();
-  if (type.registerClass(registry)) {
-    type.add(P::kTypeString, "Definition", "definitionName", ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_szDefinitionName),
-             true, 4);
-    type.add(P::kTypeBool, "Should we go transparent", "goTransparent",
-             ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bGoTransparent), true, 1);
-    type.add(P::kTypeBool, "Render in far shadow map", "renderInFarShadowMap",
-             ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bRenderInFarShadowMap), true, 1);
-    type.add(P::kTypeBool, "Should we block Line of sight", "blockLineOfSight",
-             ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bBlockLineOfSight), true, 1);
-    type.add(P::kTypeEventCommand, "On break event", "breakEvent",
-             ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_oBreakEvent), true, 20);
-  }
+  if (type.registerClass(registry)) initProperties(type);
   OstrelVirtualMachine::exportClass("CPhysicsObjectBase", "CActor", sizeof(CPhysicsObjectBase));
   static const SOstrelNativeExport natives[] = {
       {"float getHitPoints()", CPhysicsObjectBase_getHitPoints_proxy},
@@ -173,6 +161,20 @@ void CPhysicsObjectBase::initClass(CEntityClassTypeRegistry* registry) {
 }
 
 // ---- Life cycle ------------------------------------------------------------------------------
+
+void CPhysicsObjectBase::initProperties(CEntityClassType& type) {
+  typedef CEntityProperty P;
+  type.add(P::kTypeString, "Definition", "definitionName", ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_szDefinitionName),
+           true, 4);
+  type.add(P::kTypeBool, "Should we go transparent", "goTransparent",
+           ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bGoTransparent), true, 1);
+  type.add(P::kTypeBool, "Render in far shadow map", "renderInFarShadowMap",
+           ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bRenderInFarShadowMap), true, 1);
+  type.add(P::kTypeBool, "Should we block Line of sight", "blockLineOfSight",
+           ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bBlockLineOfSight), true, 1);
+  type.add(P::kTypeEventCommand, "On break event", "breakEvent",
+           ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_oBreakEvent), true, 20);
+}
 
 CPhysicsObjectBase::CPhysicsObjectBase()
     : m_poDefinition(nullptr), m_poBody(nullptr), m_oBreakEvent("void <actor>_onBreak(@CPhysicsObject obj)", 4),

@@ -124,6 +124,8 @@ class CPhysicsObjectBase : public CActor {
   // Registers the class (after CActor) without a factory, its properties and its script
   // class with the methods.
   static void initClass(CEntityClassTypeRegistry* registry);
+  // The class's properties, in their order.
+  static void initProperties(CEntityClassType& type);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
@@ -200,7 +202,8 @@ class CPhysicsObjectBase : public CActor {
   void tossComponent(int component, const SDamageInfo* damage);
   void isolationCheck();
   void floodfillEnabledComponents(int component, int mark);
-  void gibComponent(CPhysicsObjectDefinition* piece, int component, const SDamageInfo* damage);
+  // The gibs handed to the debris lists (counted whether or not a list took them).
+  int gibComponent(CPhysicsObjectDefinition* piece, int component, const SDamageInfo* damage);
   // Joints.
   dxJoint* createJoint(const SJointData* jointData);
 

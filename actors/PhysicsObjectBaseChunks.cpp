@@ -152,8 +152,8 @@ void CPhysicsObjectBase::floodfillEnabledComponents(int component, int mark) {
   }
 }
 
-void CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int component, const SDamageInfo* damage) {
-  if (!piece || component < 0 || component >= piece->components.n()) return;
+int CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int component, const SDamageInfo* damage) {
+  if (!piece || component < 0 || component >= piece->components.n()) return 0;
   const CPhysicsObjectComponent& comp = piece->components[component];
   const CPhysicsObjectProperties* R = chunkComponentRecord(*piece, component);
   const CVector centre = m_vecWorldPosition + m_orientationMatrix.xformB2I((comp.bounds.min + comp.bounds.max) * 0.5f);
@@ -163,10 +163,10 @@ void CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int compo
       startSoundAt(SPhysicsObjectRecordView::breakSound(*R), centre, nullptr);
   }
   CPhysicsFile* file = piece->file;
-  if (!file || comp.gibSetIndex < 0 || comp.gibSetIndex >= file->getGibSetCount()) return;
+  if (!file || comp.gibSetIndex < 0 || comp.gibSetIndex >= file->getGibSetCount()) return 0;
   const CPhysicsObjectGibSet& set = file->getGibSet(comp.gibSetIndex);
   const int count = set.gibs.n();
-  if (count == 0) return;
+  if (count == 0) return 0;
   const CPhysicsObjectProperties* own = getProperties();
   const bool bExplosive = own && (SPhysicsObjectRecordView::flags(*own) & SPhysicsObjectRecordView::kFlagExplosive);
   const CVector partnerVelocity = damage ? damage->m_contact.m_vecPointVelocity : kZeroVector;
@@ -181,7 +181,9 @@ void CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int compo
   const bool bRandom = R && (SPhysicsObjectRecordView::flags(*R) & SPhysicsObjectRecordView::kFlagRandomGibs);
   float budget = (comp.bounds.max - comp.bounds.min).length() * 0.5f;
   const int nGibs = bRandom ? kMaxRandomGibs : count;
+  int made = 0;
   for (int g = 0; g < nGibs; ++g) {
+    ++made;
     const SPhysicsObjectGib& entry = set.gibs[bRandom ? iRand(0, count - 1) : g];
     if (entry.modelIndex < 0 || entry.modelIndex >= file->getModelCount()) continue;
     CPhysicsFile::Model& model = file->getModel(entry.modelIndex);
@@ -215,6 +217,7 @@ void CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int compo
       if (budget <= 0.0f) break;
     }
   }
+  return made;
 }
 
 void CPhysicsObjectBase::onChunkCreated(CPhysicsObjectBase* chunk, const SDamageInfo* damage) {

@@ -317,7 +317,10 @@ void CPhysicsObjectBase::updatePartStatus() {
 int CPhysicsObjectBase::convertCollisionToDamage(int count, SCollisionNotify* notifications) {
   const CPhysicsObjectProperties* r = getProperties();
   if (!r) return 0;
-  SDamageInfo damage;
+  // Static: the damage event hands the record's address to scripts as a 32-bit word, which
+  // a stack address cannot be. Nothing below collides again while it is in use.
+  static SDamageInfo damage;
+  damage.reset();
   damage.m_fStrength = 0.0f;
   damage.m_contact.reset();
   float invSelf = 0.0f;
