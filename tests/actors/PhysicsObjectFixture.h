@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actors/PhysicsObjectBase.h"
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/String.h"
 #include "entity/EntityClassType.h"
@@ -58,6 +59,7 @@ struct SRowComponent {
 class PhysicsObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    initScratchMemory();
     gSweepObjects->init();
     gPhysics->init();
     CEntity::initClass(gActorClassRegistry);
@@ -75,6 +77,7 @@ class PhysicsObjectTest : public ::testing::Test {
     for (CTestPhysicsObject* o : m_loose) delete o;
     gPhysics->killSet();
     gPhysics->kill();
+    killScratchMemory();
   }
 
   // A row of components along x, two feet apart, each one logical part (kind 1) with a
