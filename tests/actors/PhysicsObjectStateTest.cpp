@@ -10,6 +10,7 @@
 #include "physics/core/JointKinds.h"
 #include "render/DisplayList.h"
 #include "sdk/os/OSHost.h"
+#include "tools/PhysicsObjectStateWriter.h"
 
 #include <cstring>
 
@@ -53,6 +54,20 @@ TEST_F(PhysicsObjectTest, TheSaveRecordIsBigEndianFieldByField) {
   EXPECT_EQ(beFloat(b, components + 12), 7.5f);
   // Then the logical parts' status words.
   EXPECT_EQ(beWord(b, components + 16), o->getLogicalPartStatus(0));
+  // The whole record as the format's writer lays it out.
+  dxBody* body = o->getODEBody(nullptr);
+  SPhysObjectStateDesc desc;
+  desc.hitPoints = 17.5f;
+  for (int i = 0; i < 4; ++i) {
+    desc.pos[i] = body->m_vecPosition[i];
+    desc.lastPos[i] = body->m_vecPrevPosition[i];
+    desc.quaternion[i] = body->m_oQuat[i];
+  }
+  for (int i = 0; i < 12; ++i) desc.rotation[i] = body->m_oRotation[i];
+  desc.components = {{1, 0, 10.0f}, {1, 0, 7.5f}};
+  desc.partStatus = {o->getLogicalPartStatus(0), o->getLogicalPartStatus(1)};
+  const Bytes expected = writePhysicsObjectState(desc);
+  EXPECT_EQ(b, std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 
 TEST_F(PhysicsObjectTest, ARecordRestoresStatusesAndPlacementThroughTheStream) {
