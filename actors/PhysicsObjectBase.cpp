@@ -597,7 +597,6 @@ void CPhysicsObjectBase::processSlideSound() {
   } else if (m_oSlideSoundInstance.isActive()) {
     if (!m_oSlideStopSoundInstance.isActive())
       startSoundAt(SPhysicsObjectRecordView::slideStopSound(*r), m_vecWorldPosition, &m_oSlideStopSoundInstance);
-    m_oSlideSoundInstance.stop();
     if (!needsToProcess()) m_actorFlags &= ~kFlagMayProcess;
   }
 }
@@ -626,7 +625,6 @@ void CPhysicsObjectBase::processRollSound(float dt) {
   if (m_oRollSoundInstance.isActive() && m_fRollTimer <= 0.0f) {
     if (!m_oRollStopSoundInstance.isActive())
       startSoundAt(SPhysicsObjectRecordView::rollStopSound(*r), m_vecWorldPosition, &m_oRollStopSoundInstance);
-    m_oRollSoundInstance.stop();
   } else if (m_fRollTimer >= kRollTimerFull) {
     m_fRollTimer = kRollTimerFull;
     if (!m_oRollSoundInstance.isActive()) {

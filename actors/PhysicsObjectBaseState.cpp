@@ -135,7 +135,15 @@ bool CPhysicsObjectBase::loadState(CInStream& stream, String& error) {
       linear = CVector(l[0], l[1], l[2]);
       angular = CVector(a[0], a[1], a[2]);
     }
+    // The level's settings of the object survive the defaults: a restored object keeps
+    // drawing and blocking sight as it was placed.
+    const bool bGoTransparent = m_bGoTransparent;
+    const bool bFarShadow = m_bRenderInFarShadowMap;
+    const bool bBlockSight = m_bBlockLineOfSight;
     setDefaults();
+    m_bGoTransparent = bGoTransparent;
+    m_bRenderInFarShadowMap = bFarShadow;
+    m_bBlockLineOfSight = bBlockSight;
     m_bDieCalled = false;
     CStrList warnings;
     if (!setupGracefully(error, warnings)) return false;

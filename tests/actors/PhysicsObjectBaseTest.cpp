@@ -197,6 +197,33 @@ TEST_F(PhysicsObjectTest, RollTimerBuildsUpWithSpinAndRunsDownWithout) {
   EXPECT_EQ(firstPost, 2);
 }
 
+// With the loop playing, the timer running out starts the roll-stop sound.
+TEST_F(PhysicsObjectTest, TheRollStopSoundStartsWhenTheSpinHasRunOut) {
+  SPhysFileDesc desc = rowFile({{1, 10.0f, {}}});
+  desc.records[1].collisionParts[0].geom.kind = 2;
+  desc.properties[0].names[3] = "roll_loop";
+  desc.properties[0].names[6] = "roll_stop";
+  CTestPhysicsObject* o = place(load(desc));
+  const std::string stopPost =
+      "SoundEngine::PostEvent " + std::to_string(o->getProperties()->sound4.getEventId()) + " ";
+  o->pretendRolling(77);
+  auto stopsPosted = [&]() {
+    int n = 0;
+    for (const std::string& call : AkHostGetCallsStartingWith("SoundEngine::PostEvent"))
+      if (call.rfind(stopPost, 0) == 0) ++n;
+    return n;
+  };
+  OSHostKeepRecords(true);
+  AkHostClearCalls();
+  o->setContactState(1);
+  BodySetAngularVel(o->getODEBody(nullptr), 0, 0, 0);
+  o->process(0.1f);  // the timer goes below 0 with the loop still on
+  const int posted = stopsPosted();
+  AkHostClearCalls();
+  OSHostKeepRecords(false);
+  EXPECT_EQ(posted, 1);
+}
+
 TEST_F(PhysicsObjectTest, BoxesNeverRollAndNothingKeepsAnIdleObjectProcessing) {
   SPhysFileDesc desc = rowFile({{1, 10.0f, {}}});
   desc.properties[0].names[3] = "roll_loop";

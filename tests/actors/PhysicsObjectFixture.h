@@ -43,6 +43,8 @@ class CTestPhysicsObject : public CPhysicsObjectBase {
     ++m_nDeaths;
     CPhysicsObjectBase::die();
   }
+  // As if the roll loop had started: the kit of the tests gives no playing ids.
+  void pretendRolling(int playingId) { m_oRollSoundInstance = playingId; }
   std::vector<CPhysicsObjectBase*> m_vecChunks;
   int m_nDeaths = 0;
 };

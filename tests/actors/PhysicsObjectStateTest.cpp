@@ -80,6 +80,7 @@ TEST_F(PhysicsObjectTest, ARecordRestoresStatusesAndPlacementThroughTheStream) {
   const std::vector<uint8_t> b = saveRecord(*saved);
 
   CTestPhysicsObject* restored = place(def, CVector(-4, 0, 0));
+  restored->m_bBlockLineOfSight = true;  // as the level placed it
   CInStreamMemory in(b.data(), static_cast<int>(b.size()));
   DynamicString error;
   ASSERT_TRUE(restored->loadState(in, error)) << static_cast<const char*>(error);
@@ -88,6 +89,7 @@ TEST_F(PhysicsObjectTest, ARecordRestoresStatusesAndPlacementThroughTheStream) {
   EXPECT_FLOAT_EQ(restored->getHitPoints(), saved->getHitPoints());
   EXPECT_FLOAT_EQ(BodyGetPosition(restored->getODEBody(nullptr))[1], 3.0f);
   EXPECT_EQ(saveRecord(*restored), b);
+  EXPECT_TRUE(restored->m_bBlockLineOfSight);
 }
 
 TEST_F(PhysicsObjectTest, ADeadObjectIsRestoredDead) {
