@@ -669,8 +669,6 @@ void CPhysicsObjectBase::wakeUp() {
   if (!m_poBody) return;
   if (BodyIsEnabled(m_poBody) && !BodyIsLocked(m_poBody)) return;
   if (!wakeUpNow && wakeUpCount < kWakeUpListSize) {
-    for (int i = 0; i < wakeUpCount; ++i)
-      if (wakeUpList[i] == this) return;
     wakeUpList[wakeUpCount++] = this;
     return;
   }
