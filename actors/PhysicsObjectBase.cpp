@@ -4,6 +4,7 @@
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "entity/EntityProperty.h"
 #include "framework/GameBase.h"
 #include "game/actors/PhysicsObjectProperties.h"
 #include "physics/Body.h"
@@ -174,6 +175,12 @@ void CPhysicsObjectBase::initProperties(CEntityClassType& type) {
            ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_bBlockLineOfSight), true, 1);
   type.add(P::kTypeEventCommand, "On break event", "breakEvent",
            ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_oBreakEvent), true, 20);
+  // The replicated movement: network data only, never in the level text.
+  CEntityProperty* movement =
+      type.add(P::kTypeNetData, "NULL", "MovementData", ENTITY_MEMBER_OFFSET(CPhysicsObjectBase, m_oMovementData), true,
+               static_cast<int>(sizeof(CNetVar_MovementData)));
+  movement->setFlag(P::kFlagSynchronized | P::kFlagNotWritten, true);
+  CNetVar_MovementData::propertyIndex = movement->m_index;
 }
 
 CPhysicsObjectBase::CPhysicsObjectBase()

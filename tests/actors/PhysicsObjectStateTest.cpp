@@ -4,6 +4,8 @@
 #include "tests/actors/PhysicsObjectFixture.h"
 
 #include "collision/CollisionInfo.h"
+#include "entity/EntityProperty.h"
+#include "entity/net/NetworkBase.h"
 #include "io/MemoryStream.h"
 #include "physics/Body.h"
 #include "physics/core/Joint.h"
@@ -149,9 +151,14 @@ TEST_F(PhysicsObjectTest, TheMovementRecordPacksIntoTwentyFourBytesAndStaysDorma
   CNetVar_MovementData back{};
   EXPECT_EQ(back.unpack(packed), 24);
   EXPECT_EQ(back.position, m.position);  // these values are exact in half precision
-  // Nothing sends: a sleeping body never asks for an update, and no station exists.
+  // Nothing sends: a sleeping body never asks for an update, and no network is started.
   EXPECT_FALSE(o->netShouldUpdate(1.0f));
-  EXPECT_EQ(CNetVar_MovementData::propertyIndex, -1);
+  EXPECT_EQ(gNetwork, nullptr);
+  // The record is a network property of the class that the level text never carries.
+  const CEntityProperty* property = CPhysicsObjectBase::registryEntry().findPropertyByTag("MovementData");
+  ASSERT_NE(property, nullptr);
+  EXPECT_EQ(property->m_index, CNetVar_MovementData::propertyIndex);
+  EXPECT_TRUE(property->hasFlag(CEntityProperty::kFlagNotWritten));
 }
 
 // ---- Joints ----
