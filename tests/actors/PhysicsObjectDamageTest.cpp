@@ -217,3 +217,27 @@ TEST_F(PhysicsObjectTest, TwoNotifiesOfOneStepHitWithTheLargerDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spreading queue holds at most 100 entries and gives back the smallest key first, the
+// earliest of equal keys first.
+TEST(DamageSpreadQueue, IsBoundedAndTakesTheNearestFirst) {
+  CDamageSpreadQueue queue;
+  for (int i = 0; i < CDamageSpreadQueue::kCapacity; ++i) EXPECT_TRUE(queue.push(i, static_cast<float>(200 - i)));
+  EXPECT_TRUE(queue.full());
+  EXPECT_FALSE(queue.push(500, 0.0f));
+  EXPECT_EQ(queue.count(), CDamageSpreadQueue::kCapacity);
+  EXPECT_EQ(queue.pop(), 99);  // key 101, the smallest
+  EXPECT_EQ(queue.pop(), 98);
+  CDamageSpreadQueue ties;
+  ties.push(7, 1.0f);
+  ties.push(3, 1.0f);
+  ties.push(5, 2.0f);
+  EXPECT_EQ(ties.pop(), 7);
+  EXPECT_EQ(ties.pop(), 3);
+  EXPECT_EQ(ties.pop(), 5);
+  EXPECT_EQ(ties.pop(), -1);
+}
+
+}  // namespace
