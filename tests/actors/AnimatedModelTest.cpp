@@ -86,6 +86,16 @@ TEST_F(AnimatedModelTest, RepeatingPatternsAtGivenTimes) {
   }
 }
 
+// A saw after a sine runs from 0 to 1: nothing of the sine's offset and phase stays.
+TEST_F(AnimatedModelTest, ASawAfterASineStartsFromItsOwnShape) {
+  CAnimatedModel* m = model("door");
+  m->play(true, eAnimatedModelPlayPattern_Sine, 1.0f, 0.0f);
+  m->setFrame(0.0f);
+  m->play(true, eAnimatedModelPlayPattern_Saw, 1.0f, 0.0f);
+  run(m, 0.25f);
+  EXPECT_NEAR(m->getFraction(), 0.25f, 1e-3f);
+}
+
 TEST_F(AnimatedModelTest, PatternNoneCountsTheSpeedTwiceAndStopsAtTheEnd) {
   CAnimatedModel* m = model("long");  // 48 frames at 30: 1.6 s
   m->play(true, eAnimatedModelPlayPattern_None, 2.0f, 0.0f);
