@@ -1,10 +1,14 @@
 #include "game/flow/Game.h"
 
+#include "actors/AnimatedModel.h"
 #include "actors/Barrier.h"
+#include "actors/BoxTest.h"
 #include "actors/CharacterBase.h"
 #include "actors/ColorCurve.h"
 #include "actors/Emitter.h"
+#include "actors/FixedJointActor.h"
 #include "actors/LiteBulb.h"
+#include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
@@ -153,6 +157,11 @@ bool CGame::init() {
   CSpinner::initClass(gActorClassRegistry);
   CColorCurve::initClass(gActorClassRegistry);
   CColorCurveHDR::initClass(gActorClassRegistry);
+  CAnimatedModel::initClass(gActorClassRegistry);
+  AnimatedModelGlobals::initClass();
+  CPhysicsObjectBase::initClass(gActorClassRegistry);
+  CFixedJointActor::initClass(gActorClassRegistry);
+  CBoxTest::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -450,6 +459,7 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
 }
 
 bool CGame::gameLoopStart(bool bFlag, String& error) {
+  CPhysicsObjectBase::reset();
   const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
   gOverlay->onGameLoopStart();
   return bStarted;
