@@ -1,5 +1,6 @@
 #include "game/flow/Game.h"
 
+#include "actors/CameraPathActor.h"
 #include "actors/Prop.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
@@ -135,6 +136,9 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CSplinePath::initClass(gActorClassRegistry);
+  CCameraPathActor::initClass(gActorClassRegistry);
+  CGameView::initClass();
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -167,7 +171,8 @@ bool CGame::init() {
   SJointData::initClass();
   CPostProcessFx::initDebugInfo();
   s_oGameView.reset();
-  gGameViewList[0] = gRenderView = &s_oGameView;
+  gGameViewList[0] = &s_oGameView;
+  CGameView::setMainView(&s_oGameView);
   gGameViewCount = 1;
   s_poDisplayList = new CDisplayList;
   resetScreenFade();
@@ -252,7 +257,8 @@ void CGame::kill() {
   gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
-  gGameViewList[0] = gRenderView = nullptr;
+  gGameViewList[0] = nullptr;
+  CGameView::setMainView(nullptr);
   gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
