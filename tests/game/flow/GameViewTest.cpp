@@ -5,6 +5,7 @@
 #include "game/flow/GameViewScript.h"
 
 #include "core/ScratchMemory.h"
+#include "framework/cinematics/CinematEvents.h"
 #include "core/math/Matrix.h"
 #include "tests/actors/PathTestFixture.h"
 
@@ -215,6 +216,31 @@ TEST_F(GameViewTest, OrbitCirclesAndEndsAfterItsTime) {
   }
   m_poView->process(1.5f);
   EXPECT_EQ(m_poView->m_nCinematicMode, 0) << "the orbit's time is up";
+}
+
+TEST_F(GameViewTest, CinematicEventFliesThePathForItsDuration) {
+  CActor* hero = makeHero(CVector(100, 0, 0));
+  CCameraPathActor* path = makeCameraPath(0);
+  m_poView->reset(hero);
+  for (bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps);
+    CCinematEventCameraPath event;
+    event.actor = CEntityHandle<CActor>(path);
+    event.duration = 2.0f;
+    event.m_localTime = 0.0f;
+    event.cinematKeepsCamera = keeps;
+    ASSERT_TRUE(event.setup(nullptr, 0));
+    EXPECT_EQ(event.m_poPath, path) << "the path is found by its class";
+    EXPECT_EQ(event.execute(), CCinematEventBase::eRunning);
+    EXPECT_EQ(m_poView->m_nCinematicMode, eCinematicMode_Path);
+    EXPECT_EQ(event.process(1.0f), CCinematEventBase::eRunning);
+    event.m_localTime = 1.0f;
+    EXPECT_EQ(event.process(1.0f), CCinematEventBase::eDone);
+    EXPECT_EQ(m_poView->m_nCinematicMode, keeps ? eCinematicMode_Path : eCinematicMode_None);
+    // A skip of a started event takes the camera off whatever the event keeps.
+    event.onSkip();
+    EXPECT_EQ(m_poView->m_nCinematicMode, eCinematicMode_None);
+  }
 }
 
 // ---- Shakes ----------------------------------------------------------------------------------
