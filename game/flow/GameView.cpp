@@ -9,6 +9,8 @@
 #include "framework/GameBase.h"
 #include "framework/LocalTimeFactor.h"
 #include "game/actors/Actor.h"
+#include "game/flow/GameDebugKeys.h"
+#include "io/OutStream.h"
 #include "render/ChunkList.h"
 #include "render/DisplayList.h"
 #include "world/PortalSet.h"
@@ -403,7 +405,9 @@ void CGameView::process(float dt) {
   // placed actor, until characters carry a camera type of their own.
   if (!target) return;
   if (m_eViewMode == eViewMode_Vehicle) setViewMode(eViewMode_Standard);
-  if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
+  if (gDebugKeys.m_bSlewMode) {
+    // The free camera placed the view itself.
+  } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
     if (m_nCinematicMode == eCinematicMode_Fixed) processCamCinematFixed(dt);
     else if (m_nCinematicMode == eCinematicMode_Path) processCamCinematPathActor(dt);
     else if (m_nCinematicMode == eCinematicMode_Orbit) processCamCinematOrbit(dt);

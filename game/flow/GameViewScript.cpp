@@ -4,6 +4,7 @@
 #include "game/flow/GameViewScript.h"
 
 #include "actors/CameraPathActor.h"
+#include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "script/OstrelArguments.h"
 
