@@ -2,6 +2,7 @@
 // with its loop folding, ends and easing, the time and key conversions, the closest time,
 // and the "Keys" block of the level text.
 #include "tests/actors/PathTestFixture.h"
+#include "tools/LevelWriter.h"
 
 #include <cmath>
 
@@ -267,6 +268,31 @@ TEST_F(SplinePath, BadKeysBlocksAreRefusedWithTheirError) {
     EXPECT_NE(std::string(static_cast<const char*>(error)).find(c.error), std::string::npos)
         << static_cast<const char*>(error);
   }
+}
+
+TEST_F(SplinePath, LevelWriterKeysBlockReadsBack) {
+  SLevelWriterText level;
+  SLevelWriterActor actor;
+  actor.name = "Path";
+  actor.className = "CCameraPathActor";
+  actor.properties = {{"loopType", "1"}};
+  level.actors.push_back(actor);
+  SLevelWriterPathKeys keys;
+  keys.actorName = "Path";
+  keys.keys.push_back({{{"Position", "0, 0, 0"}, {"duration", "2"}, {"focalLength", "30"}}});
+  keys.keys.push_back({{{"Position", "10, 0, 0"}, {"keyName", "\"End\""}}});
+  level.pathKeys.push_back(keys);
+  const std::string text = writeLevelText(level);
+  const size_t open = text.find("<Path>\n") + 7;
+  const std::string inside = text.substr(open, text.find("</Path>\n") - open);
+  CCameraPathActor path;
+  DynamicString error;
+  ASSERT_TRUE(readText(path, inside, error)) << static_cast<const char*>(error);
+  EXPECT_EQ(path.loopType, 1);
+  ASSERT_EQ(path.getKeyCount(), 2);
+  EXPECT_FLOAT_EQ(path.getKey(0)->duration, 2.0f);
+  EXPECT_FLOAT_EQ(static_cast<CCameraPathActor::CameraPathSKey*>(path.getKey(0))->focalLength, 30.0f);
+  EXPECT_STREQ(path.getKey(1)->keyName, "End");
 }
 
 // ---- Script methods ------------------------------------------------------------------------
