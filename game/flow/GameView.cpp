@@ -10,9 +10,11 @@
 #include "framework/LocalTimeFactor.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameDebugKeys.h"
+#include "game/ui/hud/HudWrapper.h"
 #include "io/OutStream.h"
 #include "render/ChunkList.h"
 #include "render/DisplayList.h"
+#include "sdk/sc/SC.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
@@ -434,6 +436,7 @@ void CGameView::process(float dt) {
   } else {
     m_nResetRequest = 0;
   }
+  if (gHud) gHud->processViewDependent();
 }
 
 void CGameView::processTransition(float dt) {
@@ -802,6 +805,38 @@ void CGameView::moveActorToView(CActorBase* actor, float offset) {
   if (!actor) return;
   const CVector position = m_vPosition + orient2Delta(CEulerAngles(0.0f, m_oAngles.heading, 0.0f)) * offset;
   actor->setPosEulerAngles(&position, nullptr);
+}
+
+void CGameView::updateVisCamera(bool withProjection) {
+  if (withProjection) {
+    const float width = m_afWindow[2] - m_afWindow[0];
+    const float height = m_afWindow[3] - m_afWindow[1];
+    m_oVisCamera.setWindow(m_afWindow[0], m_afWindow[1], width, height);
+    float zoomX = m_fFocalLength / 18.0f;
+    float zoomY = height > 0.0f ? zoomX * width / height : zoomX;
+    if (SCGetAspectRatio() == SC_ASPECT_RATIO_16x9) {
+      zoomX *= 0.75f;
+      zoomY = zoomX * 16.0f / 9.0f;
+    }
+    m_oVisCamera.setProjection(0, zoomX, zoomY, 0.25f, 30000.0f);
+  }
+  CMatrix rotation;
+  rotation.genMatrix(m_oAngles);
+  m_oVisCamera.setView(m_vPosition, rotation);
+  m_bVisCameraDirty = false;
+}
+
+CVector CGameView::vecScreenToWorld(float x, float y, float z) {
+  updateVisCamera(true);
+  return m_oVisCamera.screenToWorld(x, y, z);
+}
+
+CVector CGameView::vecWorldToScreen(const CVector& world) {
+  if (m_bVisCameraDirty) updateVisCamera(true);
+  float screen[2] = {0.0f, 0.0f};
+  const float point[3] = {world.x, world.y, world.z};
+  m_oVisCamera.worldToScreen(screen, point);
+  return CVector(screen[0], screen[1], 0.0f);
 }
 
 bool CGameView::setFovAngle(float degrees) {

@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "entity/EntityHandle.h"
 #include "render/BaseView.h"
+#include "render/VisibilityCamera.h"
 
 class CActorBase;
 class CCameraPathActor;
@@ -196,6 +197,13 @@ class CGameView : public CBaseView {
   void shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed);
   void impactCamera(const CVector& dirMag, float hitDuration, float recoveryDuration);
   void moveActorToView(CActorBase* actor, float offset);
+  // Between the screen and the world through the visibility camera: the projection
+  // refreshed first (screen to world always, world to screen when the camera moved).
+  CVector vecScreenToWorld(float x, float y, float z);
+  CVector vecWorldToScreen(const CVector& world);
+  // The visibility camera at the view's placement; with the projection from the window,
+  // lens and wide-screen setting too.
+  void updateVisCamera(bool withProjection);
   // "Fov Angle" takes values 20 to 120 only.
   static bool setFovAngle(float degrees);
   // Page indices 1 to 3 only.
@@ -271,6 +279,7 @@ class CGameView : public CBaseView {
   CShaker m_oScriptShaker;
   bool m_bCinematControlOverride = false;
   bool m_bVisCameraDirty = true;
+  CVisibilityCamera m_oVisCamera;
   int m_eDefaultOverride = eGameViewOverride_Exploration1;
   int m_eCurrentOverride = eGameViewOverride_None;
   // The followed character's camera requests (radians), kept here until the hero carries

@@ -268,6 +268,23 @@ TEST_F(GameViewTest, ShakerRampsAndSlowMotionClearsIt) {
   EXPECT_EQ(slow.m_fSpeed, 1.0f);
 }
 
+TEST_F(GameViewTest, ScreenAndWorldMeetThroughTheVisibilityCamera) {
+  CGameView& v = *m_poView;
+  v.m_afWindow[0] = 0.0f;
+  v.m_afWindow[1] = 0.0f;
+  v.m_afWindow[2] = 640.0f;
+  v.m_afWindow[3] = 480.0f;
+  v.m_vPosition = CVector(1, 2, 3);
+  v.m_oAngles = kZeroEulerAngles;
+  v.m_bVisCameraDirty = true;
+  const CVector centre = v.vecWorldToScreen(CVector(1, 2, 13));
+  EXPECT_NEAR(centre.x, 320.0f, 0.5f);
+  EXPECT_NEAR(centre.y, 240.0f, 0.5f);
+  EXPECT_FALSE(v.m_bVisCameraDirty);
+  const CVector back = v.vecScreenToWorld(320.0f, 240.0f, 10.0f);
+  expectNear(back, CVector(1, 2, 13), 1e-2f);
+}
+
 // ---- Script methods --------------------------------------------------------------------------
 
 TEST_F(GameViewTest, ScriptSettersKeepTheirRanges) {
