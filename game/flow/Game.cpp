@@ -1,6 +1,10 @@
 #include "game/flow/Game.h"
 
+#include "actors/AnimatedModel.h"
+#include "actors/BoxTest.h"
 #include "actors/CameraPathActor.h"
+#include "actors/FixedJointActor.h"
+#include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
@@ -136,6 +140,11 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CAnimatedModel::initClass(gActorClassRegistry);
+  AnimatedModelGlobals::initClass();
+  CPhysicsObjectBase::initClass(gActorClassRegistry);
+  CFixedJointActor::initClass(gActorClassRegistry);
+  CBoxTest::initClass(gActorClassRegistry);
   CSplinePath::initClass(gActorClassRegistry);
   CCameraPathActor::initClass(gActorClassRegistry);
   CGameView::initClass();
@@ -439,6 +448,7 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
 }
 
 bool CGame::gameLoopStart(bool bFlag, String& error) {
+  CPhysicsObjectBase::reset();
   const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
   gOverlay->onGameLoopStart();
   return bStarted;
