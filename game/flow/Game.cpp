@@ -3,6 +3,7 @@
 #include "actors/AnimatedModel.h"
 #include "actors/Barrier.h"
 #include "actors/BoxTest.h"
+#include "actors/CameraPathActor.h"
 #include "actors/CharacterBase.h"
 #include "actors/ColorCurve.h"
 #include "actors/Emitter.h"
@@ -162,6 +163,9 @@ bool CGame::init() {
   CPhysicsObjectBase::initClass(gActorClassRegistry);
   CFixedJointActor::initClass(gActorClassRegistry);
   CBoxTest::initClass(gActorClassRegistry);
+  CSplinePath::initClass(gActorClassRegistry);
+  CCameraPathActor::initClass(gActorClassRegistry);
+  CGameView::initClass();
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -193,7 +197,8 @@ bool CGame::init() {
   SJointData::initClass();
   CPostProcessFx::initDebugInfo();
   s_oGameView.reset();
-  gGameViewList[0] = gRenderView = &s_oGameView;
+  gGameViewList[0] = &s_oGameView;
+  CGameView::setMainView(&s_oGameView);
   gGameViewCount = 1;
   s_poDisplayList = new CDisplayList;
   resetScreenFade();
@@ -278,7 +283,8 @@ void CGame::kill() {
   gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
-  gGameViewList[0] = gRenderView = nullptr;
+  gGameViewList[0] = nullptr;
+  CGameView::setMainView(nullptr);
   gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();
