@@ -205,7 +205,7 @@ uint32_t CEmitter::flickerColor(uint32_t current, uint32_t start, uint32_t end, 
 }
 
 void CEmitter::process(float dt) {
-  if (m_bAttachedToCamera && gRenderView) setPosEulerAngles(&gRenderView->m_vPosition, &gRenderView->m_oAngles);
+  if (m_bAttachedToCamera && gMainView) setPosEulerAngles(&gMainView->m_vPosition, &gMainView->m_oAngles);
   bool bEmitting = false;
   if (m_nActive != 1) {
     m_nState = 0;

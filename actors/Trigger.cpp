@@ -90,7 +90,7 @@ bool triggerAcceptsDamageType(uint32_t mask, int type) {
   return false;
 }
 
-CVector triggerViewPosition() { return gRenderView ? gRenderView->m_vPosition : CVector(0.0f, 0.0f, 0.0f); }
+CVector triggerViewPosition() { return gMainView ? gMainView->m_vPosition : CVector(0.0f, 0.0f, 0.0f); }
 
 // ---- Script methods --------------------------------------------------------------------
 
