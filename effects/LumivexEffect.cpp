@@ -137,10 +137,11 @@ bool CEffect::readModules(CLxbReader& in) {
     if (!module) return in.fail("Unknown module type %d", type);
     m_modules[m_moduleCount++] = module;
   }
-  for (int i = 0; i < m_moduleCount; ++i) {
-    m_modules[i]->m_index = i;
+  // Every module knows its index before any record is read: a record may name a later
+  // module as its child.
+  for (int i = 0; i < m_moduleCount; ++i) m_modules[i]->m_index = i;
+  for (int i = 0; i < m_moduleCount; ++i)
     if (!m_modules[i]->loadBinary(in)) return false;
-  }
   if (!CLumivexModule::loadBinary(in)) return false;
   m_frame = m_frames.getFrame(0);
   return true;

@@ -70,10 +70,88 @@ Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float 
   return lxbFloats({trigger, duration, strength, rampUp, rampDown, speed});
 }
 
+Bytes lxbSphereShape(bool surfaceOnly, float thickness, float radius, bool hemisphere) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness}), lxbInts({0}), lxbFloats({radius, radius, radius}),
+                  lxbInts({hemisphere ? 1 : 0})});
+}
+
+Bytes lxbBoxShape(bool surfaceOnly, float thickness, float x, float y, float z, bool normalAlongZ) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness, x, y, z}), lxbInts({normalAlongZ ? 1 : 0})});
+}
+
+Bytes lxbCylinderShape(bool surfaceOnly, float thickness, float radiusX, float radiusY, float height, bool elliptical) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness}), lxbInts({elliptical ? 1 : 0}),
+                  lxbFloats({radiusX, radiusY, height})});
+}
+
+Bytes lxbConeShape(bool surfaceOnly, float thickness, float bottom, float top, float height) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness, bottom, top, height})});
+}
+
+Bytes lxbParticleSystemFields(bool fixedStep, float fixedStepRate, float startTime, int releaseMode,
+                              const std::vector<int>& offsets) {
+  std::vector<int> head = {-1, static_cast<int>(offsets.size())};
+  head.insert(head.end(), offsets.begin(), offsets.end());
+  head.push_back(fixedStep ? 1 : 0);
+  return lxbJoin({lxbInts(head), lxbFloats({fixedStepRate, startTime}), lxbInts({releaseMode})});
+}
+
+Bytes lxbEmitterFields(const SLxbEmitter& e) {
+  return lxbJoin({lxbInts({e.velocityFromNormal ? 1 : 0, e.normalSpeed, e.rate, e.burstMode ? 1 : 0, e.burstCount,
+                           e.burstInterval}),
+                  lxbFloats({e.lodDistance, e.minRate})});
+}
+
+Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones) {
+  CBinaryWriter out;
+  for (int i = 0; i < 20; ++i) out.put32(0);
+  out.put32(static_cast<uint32_t>(bones.size()));
+  for (const auto& bone : bones) {
+    out.put32(bone[0] != 0.0f ? 1 : 0);
+    out.putFloat(bone[1]);
+    out.putFloat(bone[2]);
+  }
+  return out.bytes();
+}
+
+Bytes lxbInitialSizeFields(bool useAspect, int aspect, int x, int y, int z) {
+  return lxbInts({useAspect ? 1 : 0, aspect, x, y, z});
+}
+
+Bytes lxbAnimatedTextureFields(int playMode, float frameRate, int frameCount, bool blendFrames, int startFrame) {
+  return lxbJoin({lxbInts({playMode}), lxbFloats({frameRate}), lxbInts({frameCount, blendFrames ? 1 : 0, startFrame})});
+}
+
+Bytes lxbColorModuleFields(int trackType, const std::vector<std::array<float, 5>>& keys, bool modulate) {
+  return lxbJoin({writeLxbColorTrack(trackType, keys), lxbInts({modulate ? 1 : 0})});
+}
+
+Bytes lxbGeneralParam(uint32_t id, int source, int variable, int attrib, int useEffectTime) {
+  return lxbInts({static_cast<int>(id), source, variable, attrib, useEffectTime});
+}
+
+Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
+  const auto inputs = [](const std::vector<Bytes>& given) {
+    if (!given.empty()) return lxbJoin(given);
+    return lxbJoin({lxbGeneralParam(3, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0),
+                    lxbGeneralParam(1, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0)});
+  };
+  return lxbJoin({lxbInts({r.billboardAxis, r.billboardStyle, r.destBlend, r.sortMode, r.depthWrite ? 1 : 0,
+                           r.depthTest ? 1 : 0}),
+                  lxbName(r.texture), lxbInts({r.useMaterial ? 1 : 0}), lxbName(r.material),
+                  lxbInts({r.roundNormals ? 1 : 0}), lxbFloats({r.roundNormalAngle}),
+                  lxbInts({r.input1AsScalars ? 1 : 0}), inputs(r.input1), lxbInts({r.input2AsScalars ? 1 : 0}),
+                  inputs(r.input2), lxbFloats({r.flipUChance, r.flipVChance}),
+                  lxbInts({r.pivot, r.renderInAllPasses, r.requestNodeFlag ? 1 : 0}),
+                  lxbFloats({r.nearFadeFar, r.nearFadeNear}),
+                  lxbInts({r.lodAlphaMax, r.twoSidedLighting ? 1 : 0, r.facePosZ ? 1 : 0})});
+}
+
 Bytes writeModuleRecord(const SLxbModule& module) {
   CBinaryWriter out;
   out.put32(static_cast<uint32_t>(module.frame));
   out.put32(static_cast<uint32_t>(module.shape));
+  if (module.shape != -1) out.putBytes(module.shapeRecord);
   out.put32(static_cast<uint32_t>(module.linked));
   out.put32(module.enabled ? 1 : 0);
   out.put32(static_cast<uint32_t>(module.renderOrder));
