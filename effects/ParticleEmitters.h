@@ -24,7 +24,7 @@ class CEmitterModule : public CParticleSystemModule {
   static constexpr float kEmitterNotStarted = -10000.0f;
   // However small the burst interval, no more bursts than this fire in one frame: the
   // schedule then restarts from the end of the frame.
-  static const int kMaxBurstsPerFrame = 256;
+  static constexpr int kMaxBurstsPerFrame = 256;
 
   CEmitterModule();
   int getType() const override { return kLumivexModuleEmitter; }
