@@ -178,7 +178,7 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
       {"variablecode", writeEffectFile(unknownVariable), "Unknown variable type 12"},
       {"category", writeEffectFile(wrongCategory), "Variable 0 is of category 3 where 2 is needed"},
       {"reference", writeEffectFile(badReference), "Variable with 1 index not found in effect"},
-      {"shape", writeEffectFile(shape), "Shape type 0 is not supported"},
+      {"shape", writeEffectFile(shape), "Unknown Lumivex shape type 0"},
       {"preroll", writeEffectFile(endless), "Pre-roll inf is longer than 60 seconds"},
   };
   for (const auto& row : cases) {
