@@ -384,8 +384,6 @@ void CGame::simulate() {
   gPhysics->process(m_fDt, kPhysicsSubsteps);
   simStepPostPhysics();
   simEndFrame();
-  if (gGameViewCount > 0) gFx.setViewForProcess(gGameViewList[0]->m_vPosition, gGameViewList[0]->m_oAngles);
-  gFx.process(m_fDt, 0);
 }
 
 void CGame::simBeginFrame() {
