@@ -3,7 +3,9 @@
 // is evaluated at a few times; then the cache is emptied.
 #include "core/StrList.h"
 #include "core/String.h"
+#include "core/math/BoundingBox3D.h"
 #include "effects/Lumivex.h"
+#include "effects/LumivexEffect.h"
 #include "effects/LumivexVariables.h"
 #include "io/MemoryStream.h"
 
@@ -51,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LumivexHandle second = gLumivex.startEffect("fuzz", 0, false);
     gLumivex.setEffectPosition(first, CVector(1, 2, 3));
     for (int frame = 0; frame < 4; ++frame) gLumivex.process(0.3f, 0);
+    // The renderers' boxes read every particle the frames left.
+    if (CEffectInstance* instance = gLumivex.getEffectInstanceFromHandle(first)) {
+      CBoundingBox3D box;
+      for (int i = 0; i < effect->m_moduleCount; ++i) effect->m_modules[i]->calculateBoundingBox(box, instance);
+    }
     evaluateEffectVariables(*effect, gLumivex.getEffectInstanceFromHandle(first));
     evaluateEffectVariables(*effect, nullptr);
     gLumivex.releaseEffect(first);

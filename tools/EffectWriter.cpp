@@ -182,6 +182,14 @@ Bytes writeEffectFile(const SLxbEffect& effect) {
   return out.bytes();
 }
 
+SLxbModule lxbModule(int type, const Bytes& own, std::vector<int> children) {
+  SLxbModule module;
+  module.type = type;
+  module.own = own;
+  module.children = std::move(children);
+  return module;
+}
+
 std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   SLxbCurve keys;
   keys.type = 1;
@@ -249,6 +257,55 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   delayed.modules = {shake};
   delayed.modules[0].frame = 0;
   delayed.root.children = {0};
+  // A particle system with every particle module the writer knows, a region of shapes and
+  // a skeletal emitter with a short bone table.
+  SLxbEffect sparks;
+  sparks.variables = {{3, lxbFloats({0.5f, 1.5f})}, {13, lxbFloats({0, -9.8f, 0})}, {2, lxbFloats({0.2f})},
+                      {28, lxbInts({static_cast<int>(0xFFFF8000u)})}, {14, lxbFloats({-1, -1, -1, 1, 1, 1})}};
+  SLxbEmitter burst;
+  burst.burstMode = true;
+  burst.burstCount = 2;
+  burst.burstInterval = 2;
+  burst.lodDistance = 4.0f;
+  burst.minRate = 1.0f;
+  SLxbModule emitter = lxbModule(2, lxbEmitterFields(burst));
+  emitter.shape = 3;
+  emitter.shapeRecord = lxbSphereShape(true, 0.1f, 0.5f, true);
+  SLxbModule sphere = lxbModule(26, lxbSphereShape(false, 0.0f, 3.0f));
+  SLxbModule box = lxbModule(27, lxbBoxShape(false, 0.0f, 1, 2, 3));
+  SLxbModule drag = lxbModule(10, lxbInts({2, 1}));
+  drag.linked = 12;
+  SLxbQuadRenderer quads;
+  quads.texture = "white";
+  quads.sortMode = 1;
+  quads.flipUChance = 50;
+  quads.pivot = 4;
+  quads.nearFadeFar = 2.0f;
+  sparks.modules = {
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}),
+      emitter,
+      lxbModule(8, lxbInts({0})),
+      lxbModule(9, lxbInts({1})),
+      lxbModule(3, lxbInts({1})),
+      lxbModule(4, lxbInitialSizeFields(false, -3, 2, 2, -2)),
+      lxbModule(7, lxbInts({3})),
+      lxbModule(13, lxbColorModuleFields(2, {{{0, 1, 1, 1, 1}}, {{1, 0, 1, 0, 0}}}, true)),
+      lxbModule(14, lxbAnimatedTextureFields(2, 10, 4, true, -2)),
+      lxbModule(12, lxbInts({2, -3, 2})),
+      lxbModule(5, lxbJoin({lxbInts({-5, 2})})),
+      lxbModule(16, lxbQuadRendererFields(quads)),
+      lxbModule(25, Bytes(), {13, 14}),
+      sphere,
+      box,
+      drag,
+      lxbModule(24, lxbSkeletalEmitterFields({{{1, 0.5f, 4}}, {{0, 1, 1}}})),
+      lxbModule(31, lxbInts({-5})),
+      lxbModule(32, lxbInts({2})),
+      lxbModule(6, lxbInts({-5})),
+      lxbModule(11, lxbJoin({lxbInts({2, 1})})),
+  };
+  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20});
+  sparks.root.children = {0, 12};
   return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
-          {"plain", writeEffectFile(SLxbEffect())}};
+          {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};
 }

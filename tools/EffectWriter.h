@@ -53,6 +53,8 @@ struct SLxbModule {
   std::vector<int> children;
   Bytes own;  // the fields after the common record
 };
+// A module of the type with the fields after its common record and its children.
+SLxbModule lxbModule(int type, const Bytes& own, std::vector<int> children = {});
 Bytes lxbSoundModuleFields(const std::string& startSound, const std::string& releaseSound);
 // Trigger time, duration, strength, ramp-up, ramp-down, speed (in file order).
 Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float rampUp, float rampDown, float speed);

@@ -202,3 +202,26 @@ TEST_F(ParticleFileTest, TablesPastTheirLimitsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleFileTest, EveryParticleModuleOfTheWriterLoadsAndRuns) {
+  for (const auto& seed : effectFileSeeds()) {
+    if (seed.first != "particles") continue;
+    m_disc.write("fx/particles.lxb", seed.second);
+    ASSERT_TRUE(cache("particles"));
+    ASSERT_EQ(m_warnings.getCount(), 0) << m_warnings.get(0);
+    const LumivexHandle handle = gLumivex.startEffect("particles", 0, true);
+    gLumivex.setEffectPosition(handle, CVector(1, 2, 3));
+    for (int i = 0; i < 10; ++i) gLumivex.process(0.1f, 0);
+    CEffect* effect = gLumivex.getEffect("particles");
+    EXPECT_EQ(effect->m_moduleCount, 21);
+    EXPECT_GT(static_cast<CParticleSystem*>(effect->getModuleFromIndex(0))->getParticleCount(instanceOf(handle)), 0);
+    CBoundingBox3D box;
+    effect->getModuleFromIndex(11)->calculateBoundingBox(box, instanceOf(handle));
+    EXPECT_LE(box.min.x, box.max.x);
+    gLumivex.killEffect(handle);
+  }
+}
+
+}  // namespace
