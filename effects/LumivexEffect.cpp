@@ -7,6 +7,7 @@
 #include "effects/ParticleInitialModules.h"
 #include "effects/ParticleMotionModules.h"
 #include "effects/QuadRenderer.h"
+#include "effects/StripRenderer.h"
 #include "framework/GameBase.h"
 #include "io/FixBytes.h"
 #include "render/BaseView.h"
@@ -33,6 +34,7 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleAnimatedTexture: return new CAnimatedTextureModule;
     case kLumivexModuleOrientWithVelocity: return new COrientWithVelocityModule;
     case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
+    case kLumivexModuleStripRenderer: return new CStripRendererModule;
     case kLumivexModuleSkeletalEmitter: return new CSkeletalEmitterModule;
     case kLumivexModuleRegion: return new CLumivexRegion;
     case kLumivexModuleSphereShape: return new CSphereShapeModule;

@@ -46,8 +46,10 @@ void quadSetColumn(CMatrix& m, int c, const CVector& v) {
 }
 CVector quadColumn(const CMatrix& m, int c) { return CVector(m.m[0][c], m.m[1][c], m.m[2][c]); }
 
-// The frame kind of a renderer: 6 along the velocity, 7 toward the camera, else 0.
-int quadFrameKind(const CLumivexModule* module) {
+CVector quadViewPosition() { return CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz); }
+}  // namespace
+
+int lxaRendererFrameKind(const CLumivexModule* module) {
   const CLumivexRefFrame* frame = module->m_frame;
   if (!frame) return 0;
   const CLumivexRefFrame* link = nullptr;
@@ -56,8 +58,35 @@ int quadFrameKind(const CLumivexModule* module) {
   return link ? link->getFrameType() : 0;
 }
 
-CVector quadViewPosition() { return CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz); }
-}  // namespace
+void lxaCacheRendererSurface(bool useMaterial, const DynamicString& materialName, textureStruct* texture,
+                             CMaterial** material) {
+  if (*material) CMaterialCache::removeReference(*material);
+  *material = nullptr;
+  if (useMaterial) {
+    if (!materialName.isEmpty() && !std::strchr(materialName, '.')) {
+      DynamicString error;
+      *material = CMaterialCache::loadByName(materialName, 32, error);
+      if (*material) (*material)->cacheUngracefully();
+    }
+  } else if (texture->getName()[0]) {
+    CMini3D::cacheTextureUngracefully(texture);
+  }
+}
+
+void lxaFinishRendererBox(CBoundingBox3D& box) {
+  if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z || box.max.x - box.min.x > 1000000.0f)
+    box = CBoundingBox3D(kZeroVector, kZeroVector);
+}
+
+unsigned int lxaRendererDisplayListFlags(bool useMaterial, const CMaterial* material, int renderInAllPasses) {
+  unsigned int flags = 2;
+  if (useMaterial) {
+    if (!material) return 2;
+    flags = material->getBlendClass() <= 1 ? 1u : 2u;
+  }
+  if (renderInAllPasses == 0) flags |= 0x40;
+  return flags;
+}
 
 CMatrix lxaFrameRotation(const SLxaFrameInstance* frame) {
   CMatrix m;
@@ -189,17 +218,7 @@ bool CQuadRendererModule::loadBinary(CLxbReader& in) {
 bool CQuadRendererModule::hasPivot() const { return m_pivot != &kLumivexConstantZeroVector; }
 
 void CQuadRendererModule::cache() {
-  if (m_material) CMaterialCache::removeReference(m_material);
-  m_material = nullptr;
-  if (m_useMaterial) {
-    if (!m_materialName.isEmpty() && !std::strchr(m_materialName, '.')) {
-      DynamicString error;
-      m_material = CMaterialCache::loadByName(m_materialName, 32, error);
-      if (m_material) m_material->cacheUngracefully();
-    }
-  } else if (m_texture.getName()[0]) {
-    CMini3D::cacheTextureUngracefully(&m_texture);
-  }
+  lxaCacheRendererSurface(m_useMaterial, m_materialName, &m_texture, &m_material);
   const CParticleSystem* owner = system();
   m_animatedTextureModule =
       owner ? static_cast<CAnimatedTextureModule*>(owner->findChildOfType(kLumivexModuleAnimatedTexture)) : nullptr;
@@ -265,13 +284,7 @@ int CQuadRendererModule::getMaterialInputsUsed() const {
 }
 
 unsigned int CQuadRendererModule::getDisplayListFlags() {
-  unsigned int flags = 2;
-  if (m_useMaterial) {
-    if (!m_material) return 2;
-    flags = m_material->getBlendClass() <= 1 ? 1u : 2u;
-  }
-  if (m_renderInAllPasses == 0) flags |= 0x40;
-  return flags;
+  return lxaRendererDisplayListFlags(m_useMaterial, m_material, m_renderInAllPasses);
 }
 
 void CQuadRendererModule::calculateBoundingBox(CBoundingBox3D& box, CEffectInstance* instance) {
@@ -294,8 +307,7 @@ void CQuadRendererModule::calculateBoundingBox(CBoundingBox3D& box, CEffectInsta
     box.add(world - CVector(l, l, l));
     box.add(world + CVector(l, l, l));
   }
-  if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z || box.max.x - box.min.x > 1000000.0f)
-    box = CBoundingBox3D(kZeroVector, kZeroVector);
+  lxaFinishRendererBox(box);
 }
 
 void CQuadRendererModule::sortParticleList(SParticleSystemInstance* pool) {
@@ -474,13 +486,9 @@ void quadDraw(SDisplayListCallbackInfo* info, int pass, bool blendFrames, EQuadK
   const CQuadRendererModule::SRenderData& data =
       *static_cast<const CQuadRendererModule::SRenderData*>(info->poNode->m_pUserData);
   const CQuadRendererModule& module = *data.m_module;
-  const int frameKind = quadFrameKind(&module);
+  const int frameKind = lxaRendererFrameKind(&module);
   const bool firstPass = isFirstPass(info->oContext.m_eRenderMode);
-  CSaveMultiTextureBlend saveBlend;
-  CSaveCullMode saveCull;
-  CSavePolyType savePoly;
-  CSaveDestBlend saveDest;
-  CSaveFogEnable saveFog;
+  SLxaRendererStates saved;
   if (kind == kQuadTexture) {
     CMini3D::setDefaultMaterialStates();
     CMini3D::texture(const_cast<textureStruct*>(&module.m_texture), 0);

@@ -8,6 +8,7 @@
 
 #include "core/math/Matrix.h"
 #include "effects/ParticleSystem.h"
+#include "render/Mini3D.h"
 #include "render/TextureStruct.h"
 
 class CAnimatedTextureModule;
@@ -29,6 +30,29 @@ CMatrix getParticleToWorld(const char* particle, const SLxaFrameInstance* module
                            const CVector& scale);
 // A frame transform's rotation as a matrix (the transpose of its rows).
 CMatrix lxaFrameRotation(const SLxaFrameInstance* frame);
+
+// What a renderer's draw changes of the render device, saved when made and put back in
+// reverse order when it ends: fog, destination blend, polygon flags, cull mode,
+// multi-texture blend.
+struct SLxaRendererStates {
+  CSaveMultiTextureBlend m_blend;
+  CSaveCullMode m_cull;
+  CSavePolyType m_poly;
+  CSaveDestBlend m_dest;
+  CSaveFogEnable m_fog;
+};
+
+// 6 for a renderer whose frame follows the velocity frame, 7 the face-camera frame, else 0.
+int lxaRendererFrameKind(const CLumivexModule* module);
+// Drops the held material, then caches the material (when asked and named without a '.')
+// or the named texture.
+void lxaCacheRendererSurface(bool useMaterial, const DynamicString& materialName, textureStruct* texture,
+                             CMaterial** material);
+// A box with nothing in it, or wider than 1,000,000, becomes the point at the origin.
+void lxaFinishRendererBox(CBoundingBox3D& box);
+// Display-list flags of a renderer: by its material's blend (2 without one) or 2 for
+// textures, with 0x40 unless it draws in every pass.
+unsigned int lxaRendererDisplayListFlags(bool useMaterial, const CMaterial* material, int renderInAllPasses);
 
 bool isFirstPass(int renderMode);
 uint32_t blendAlpha(uint32_t color, float k);

@@ -147,6 +147,13 @@ Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
                   lxbInts({r.lodAlphaMax, r.twoSidedLighting ? 1 : 0, r.facePosZ ? 1 : 0})});
 }
 
+Bytes lxbStripRendererFields(const SLxbStripRenderer& r) {
+  return lxbJoin({lxbInts({r.widthMode, r.destBlend}), lxbName(r.texture), lxbInts({r.useMaterial ? 1 : 0}),
+                  lxbName(r.material), lxbFloats({r.vRepeat}),
+                  lxbInts({r.vOffset, r.boundsGrowth, r.renderInAllPasses, r.extendHead ? 1 : 0,
+                           r.requestNodeFlag ? 1 : 0, r.subdivisions})});
+}
+
 Bytes writeModuleRecord(const SLxbModule& module) {
   CBinaryWriter out;
   out.put32(static_cast<uint32_t>(module.frame));
@@ -281,6 +288,11 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   quads.flipUChance = 50;
   quads.pivot = 4;
   quads.nearFadeFar = 2.0f;
+  SLxbStripRenderer ribbon;
+  ribbon.texture = "white";
+  ribbon.widthMode = 2;
+  ribbon.subdivisions = 3;
+  ribbon.boundsGrowth = 0;
   sparks.modules = {
       lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}),
       emitter,
@@ -303,8 +315,9 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
       lxbModule(32, lxbInts({2})),
       lxbModule(6, lxbInts({-5})),
       lxbModule(11, lxbJoin({lxbInts({2, 1})})),
+      lxbModule(17, lxbStripRendererFields(ribbon)),
   };
-  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20});
+  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21});
   sparks.root.children = {0, 12};
   return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
           {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};

@@ -108,6 +108,18 @@ struct SLxbQuadRenderer {
   bool twoSidedLighting = false, facePosZ = false;
 };
 Bytes lxbQuadRendererFields(const SLxbQuadRenderer& renderer);
+struct SLxbStripRenderer {
+  int widthMode = 0, destBlend = 0;
+  std::string texture;
+  bool useMaterial = false;
+  std::string material = "fx_default";
+  float vRepeat = 1.0f;
+  int vOffset = -2, boundsGrowth = -2;
+  int renderInAllPasses = 0;
+  bool extendHead = false, requestNodeFlag = false;
+  int subdivisions = 1;
+};
+Bytes lxbStripRendererFields(const SLxbStripRenderer& renderer);
 
 struct SLxbEffect {
   uint32_t version = 34;
