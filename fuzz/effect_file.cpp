@@ -7,7 +7,9 @@
 #include "effects/Lumivex.h"
 #include "effects/LumivexEffect.h"
 #include "effects/LumivexVariables.h"
+#include "fuzz/StockMaterialDisc.h"
 #include "io/MemoryStream.h"
+#include "render/Mini3D.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +42,9 @@ void evaluateEffectVariables(const CEffect& effect, const CEffectInstance* insta
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_bStarted = (gLumivex.init(), true);
+  // Renderers cache the textures and materials they name: the slots and the material
+  // cache stand ready, and every input's textures leave with it.
+  static const bool s_bStarted = (bringStockMaterialCacheUp(), CMini3D::init(), gLumivex.init(), true);
   (void)s_bStarted;
   CInStreamMemory stream(data, static_cast<int>(size));
   CLumivex::packageHandler_lxa(0, "fuzz", stream);
@@ -65,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gLumivex.killEffect(second);
   }
   gLumivex.resetEffectCache();
+  CMini3D::resetTextureCache();
   return 0;
 }

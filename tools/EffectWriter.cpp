@@ -264,14 +264,14 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   delayed.modules = {shake};
   delayed.modules[0].frame = 0;
   delayed.root.children = {0};
-  // A particle system with every particle module the writer knows, a region of shapes and
-  // a skeletal emitter with a short bone table.
+  // A particle system with every particle module the writer knows and a region of shapes;
+  // a second one with a skeletal emitter of a short bone table.
   SLxbEffect sparks;
   sparks.variables = {{3, lxbFloats({0.5f, 1.5f})}, {13, lxbFloats({0, -9.8f, 0})}, {2, lxbFloats({0.2f})},
                       {28, lxbInts({static_cast<int>(0xFFFF8000u)})}, {14, lxbFloats({-1, -1, -1, 1, 1, 1})}};
   SLxbEmitter burst;
   burst.burstMode = true;
-  burst.burstCount = 2;
+  burst.burstCount = -3;
   burst.burstInterval = 2;
   burst.lodDistance = 4.0f;
   burst.minRate = 1.0f;
@@ -283,18 +283,16 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   SLxbModule drag = lxbModule(10, lxbInts({2, 1}));
   drag.linked = 12;
   SLxbQuadRenderer quads;
-  quads.texture = "white";
   quads.sortMode = 1;
   quads.flipUChance = 50;
   quads.pivot = 4;
   quads.nearFadeFar = 2.0f;
   SLxbStripRenderer ribbon;
-  ribbon.texture = "white";
   ribbon.widthMode = 2;
   ribbon.subdivisions = 3;
   ribbon.boundsGrowth = 0;
   sparks.modules = {
-      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16}),
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}),
       emitter,
       lxbModule(8, lxbInts({0})),
       lxbModule(9, lxbInts({1})),
@@ -316,9 +314,11 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
       lxbModule(6, lxbInts({-5})),
       lxbModule(11, lxbJoin({lxbInts({2, 1})})),
       lxbModule(17, lxbStripRendererFields(ribbon)),
+      // The skeletal emitter's line lives one frame: a system of its own.
+      lxbModule(1, lxbParticleSystemFields(true, 30, 0, 1), {16}),
   };
   sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21});
-  sparks.root.children = {0, 12};
+  sparks.root.children = {0, 12, 22};
   return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
           {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};
 }

@@ -49,9 +49,10 @@ TEST_F(StripRendererTest, EndsAreTrimmedAndVSpansTheRibbon) {
   ASSERT_TRUE(getStripEndPositions(&m_data, &head, &tail, &vStart, &vStep));
   EXPECT_NEAR(head.x, 3.0f + 0.05f / 0.7f, 1e-5f);
 
-  // Two particles born together leave no length: nothing is spaced, nothing drawn.
+  // Two particles, the elder at the end of its life and the younger just born, leave a
+  // ribbon of length -1: nothing is spaced, nothing drawn.
   CParticleRig twins;
-  CStripRendererModule* flat = rig(twins, {{{0, 1, 2}}, {{1, 1, 2}}});
+  CStripRendererModule* flat = rig(twins, {{{0, 1, 1}}, {{1, 0, 1}}});
   EXPECT_FALSE(getStripEndPositions(&m_data, &head, &tail, &vStart, &vStep));
   SDisplayListCallbackInfo info{};
   CDisplayListNode node;
