@@ -6,6 +6,7 @@
 #include "effects/ParticleEmitters.h"
 #include "effects/ParticleInitialModules.h"
 #include "effects/ParticleMotionModules.h"
+#include "effects/ParticleWorldModules.h"
 #include "effects/QuadRenderer.h"
 #include "effects/StripRenderer.h"
 #include "framework/GameBase.h"
@@ -35,6 +36,9 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleOrientWithVelocity: return new COrientWithVelocityModule;
     case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
     case kLumivexModuleStripRenderer: return new CStripRendererModule;
+    case kLumivexModuleMetaEffect: return new CMetaEffectModule;
+    case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
+    case kLumivexModuleCollision: return new CCollisionModule;
     case kLumivexModuleSkeletalEmitter: return new CSkeletalEmitterModule;
     case kLumivexModuleRegion: return new CLumivexRegion;
     case kLumivexModuleSphereShape: return new CSphereShapeModule;

@@ -154,6 +154,23 @@ Bytes lxbStripRendererFields(const SLxbStripRenderer& r) {
                            r.requestNodeFlag ? 1 : 0, r.subdivisions})});
 }
 
+Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound) {
+  return lxbJoin({lxbName(effect), lxbInts({startAt, bound ? 1 : 0})});
+}
+
+Bytes lxbCollisionPlaneFields(const SLxbCollision& c) {
+  return lxbJoin({lxbInts({c.radiusFromSize}), lxbFloats({c.radius, c.sizeScale}), lxbInts({c.findGround ? 1 : 0}),
+                  lxbFloats({c.groundOffset}),
+                  lxbInts({c.killOnHit ? 1 : 0, c.separateBounce ? 1 : 0, c.bounce, c.normalBounce, c.friction}),
+                  lxbFloats({c.scatter}), lxbName(c.hitEffect)});
+}
+
+Bytes lxbCollisionFields(const std::string& name, const SLxbCollision& c) {
+  return lxbJoin({lxbName(name), lxbInts({c.radiusFromSize}), lxbFloats({c.radius, c.sizeScale}),
+                  lxbInts({c.killOnHit ? 1 : 0, c.separateBounce ? 1 : 0, c.bounce, c.normalBounce, c.friction}),
+                  lxbName(c.hitEffect)});
+}
+
 Bytes writeModuleRecord(const SLxbModule& module) {
   CBinaryWriter out;
   out.put32(static_cast<uint32_t>(module.frame));
@@ -287,6 +304,14 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   quads.flipUChance = 50;
   quads.pivot = 4;
   quads.nearFadeFar = 2.0f;
+  SLxbCollision ground;
+  ground.findGround = true;
+  ground.separateBounce = true;
+  ground.scatter = 10.0f;
+  ground.hitEffect = "plain";
+  SLxbCollision sweep;
+  sweep.radiusFromSize = 0;
+  sweep.radius = 0.1f;
   SLxbStripRenderer ribbon;
   ribbon.widthMode = 2;
   ribbon.subdivisions = 3;
@@ -316,8 +341,11 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
       lxbModule(17, lxbStripRendererFields(ribbon)),
       // The skeletal emitter's line lives one frame: a system of its own.
       lxbModule(1, lxbParticleSystemFields(true, 30, 0, 1), {16}),
+      lxbModule(19, lxbCollisionPlaneFields(ground)),
+      lxbModule(23, lxbCollisionFields("sweep", sweep)),
+      lxbModule(18, lxbMetaEffectFields("plain", 2, true)),
   };
-  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21});
+  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21, 23, 24, 25});
   sparks.root.children = {0, 12, 22};
   return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
           {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};

@@ -120,6 +120,20 @@ struct SLxbStripRenderer {
   int subdivisions = 1;
 };
 Bytes lxbStripRendererFields(const SLxbStripRenderer& renderer);
+// Child effect name, start-at variable, bound.
+Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound);
+struct SLxbCollision {
+  int radiusFromSize = 1;
+  float radius = 1.0f, sizeScale = 1.0f;
+  bool findGround = false;  // plane only
+  float groundOffset = 0.0f;  // plane only
+  bool killOnHit = false, separateBounce = false;
+  int bounce = -3, normalBounce = -3, friction = -3;
+  float scatter = 0.0f;  // plane only
+  std::string hitEffect;
+};
+Bytes lxbCollisionPlaneFields(const SLxbCollision& c);
+Bytes lxbCollisionFields(const std::string& name, const SLxbCollision& c);
 
 struct SLxbEffect {
   uint32_t version = 34;

@@ -215,7 +215,7 @@ TEST_F(ParticleFileTest, EveryParticleModuleOfTheWriterLoadsAndRuns) {
     gLumivex.setEffectPosition(handle, CVector(1, 2, 3));
     for (int i = 0; i < 10; ++i) gLumivex.process(0.1f, 0);
     CEffect* effect = gLumivex.getEffect("particles");
-    EXPECT_EQ(effect->m_moduleCount, 23);
+    EXPECT_EQ(effect->m_moduleCount, 26);
     EXPECT_GT(static_cast<CParticleSystem*>(effect->getModuleFromIndex(0))->getParticleCount(instanceOf(handle)), 0);
     CBoundingBox3D box;
     effect->getModuleFromIndex(11)->calculateBoundingBox(box, instanceOf(handle));
