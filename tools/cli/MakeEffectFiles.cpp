@@ -17,7 +17,8 @@
 //   velocity <vector variable> | size <size variable> <aspect variable> | lifetime <variable> |
 //   tint <colour variable> | accel <vector variable> | drag <variable> <quadratic 0|1> |
 //   ramp <track type> (<time> <a> <r> <g> <b>)... | animate <mode> <rate> <frames> <blend 0|1> <start variable> |
-//   quads <texture> <dest blend> <sort mode> <flip u %> <flip v %> [frame]  (particle modules, in
+//   quads <texture> <dest blend> <sort mode> <flip u %> <flip v %> [frame] |
+//   ribbon <texture> <dest blend> <width mode> <subdivisions> [frame]  (particle modules, in
 //   the numbering of modules)
 //   shape sphere <surface 0|1> <thickness> <radius> | shape box <surface 0|1> <thickness> <x> <y> <z>
 //   (the shape of the last module)
@@ -82,6 +83,11 @@ bool readParticleLine(SLxbEffect& effect, std::istringstream& words, const std::
     if (!(words >> mode >> rate >> frames >> blend >> start)) return false;
     module.type = 14;
     module.own = lxbAnimatedTextureFields(mode, rate, frames, blend != 0, start);
+  } else if (keyword == "ribbon") {
+    SLxbStripRenderer ribbon;
+    if (!(words >> ribbon.texture >> ribbon.destBlend >> ribbon.widthMode >> ribbon.subdivisions)) return false;
+    module.type = 17;
+    module.own = lxbStripRendererFields(ribbon);
   } else if (keyword == "quads") {
     SLxbQuadRenderer quads;
     if (!(words >> quads.texture >> quads.destBlend >> quads.sortMode >> quads.flipUChance >> quads.flipVChance))
