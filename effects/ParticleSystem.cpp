@@ -131,9 +131,13 @@ bool CParticleSystem::loadBinary(CLxbReader& in) {
   // A table longer than the attribute set would run past the offsets.
   if (count > kParticleAttribCount)
     return in.fail("Particle attribute table of %d entries (at most %d)", count, kParticleAttribCount);
-  m_particleSize = size;
-  for (int i = 0; i < count; ++i)
-    if (!in.s32(m_attribOffset[i])) return false;
+  // The stored layout is read past, not kept: the layout is computed when the definition
+  // is cached, and records are never laid out from a file's word.
+  (void)size;
+  for (int i = 0; i < count; ++i) {
+    int32_t offset = 0;
+    if (!in.s32(offset)) return false;
+  }
   return in.flag(m_useFixedStep) && in.f32(m_fixedStepRate) && in.f32(m_startTime) && in.s32(m_releaseMode);
 }
 
@@ -177,11 +181,11 @@ void CParticleSystem::calculateInitialParticleAlloc() {
     m_initialParticleAlloc = 32;
     return;
   }
-  int total = 0;
+  float total = 0.0f;
   for (int i = 0; i < m_childCount; ++i) {
     const int type = m_children[i]->getType();
     if (type == kLumivexModuleSkeletalEmitter) {
-      total += 150;
+      total += 150.0f;
       continue;
     }
     if (type != kLumivexModuleEmitter) continue;
@@ -190,15 +194,18 @@ void CParticleSystem::calculateInitialParticleAlloc() {
       const float count = emitter->m_burstCount ? emitter->m_burstCount->getMax() : 0.0f;
       float interval = emitter->m_burstInterval ? emitter->m_burstInterval->getMin() : 0.0f;
       if (interval <= 0.0f) interval = 0.0333333f;
-      total += static_cast<int>(std::ceil(count * std::ceil(lifetime / interval)));
-      total += static_cast<int>(std::ceil(count * std::ceil(1.0f / (15.0f * interval))));
+      total += std::trunc(std::ceil(count * std::ceil(lifetime / interval)));
+      total += std::trunc(std::ceil(count * std::ceil(1.0f / (15.0f * interval))));
     } else {
       const float rate = emitter->m_rate ? emitter->m_rate->getMax() : 0.0f;
-      total += static_cast<int>(std::ceil(rate * lifetime));
-      total += static_cast<int>(std::ceil(rate / 15.0f));
+      total += std::trunc(std::ceil(rate * lifetime));
+      total += std::trunc(std::ceil(rate / 15.0f));
     }
   }
-  m_initialParticleAlloc = total > 0 ? total : 0;
+  // Values from the file can make the sum anything, NaN included.
+  m_initialParticleAlloc = total > 0.0f ? (total < static_cast<float>(kMaxParticleCapacity) ? static_cast<int>(total)
+                                                                                             : kMaxParticleCapacity)
+                                        : 0;
 }
 
 void CParticleSystem::resetParticle(char* particle) const {
@@ -258,8 +265,10 @@ int CParticleSystem::getParticleCount(CEffectInstance* instance) const {
 char* CParticleSystem::addParticle(CEffectInstance* instance, SParticleSystemInstance* pool, float dt) {
   if (!pool || m_particleSize <= 0) return nullptr;
   if (pool->m_count >= pool->m_capacity) {
+    if (pool->m_capacity >= kMaxParticleCapacity) return nullptr;
     int capacity = pool->m_capacity * 4 / 3;
     if (capacity < pool->m_capacity + 1) capacity = pool->m_capacity + 1;
+    if (capacity > kMaxParticleCapacity) capacity = kMaxParticleCapacity;
     const int size = capacity * m_particleSize + kParticlePoolHeaderBytes;
     void* moved = instance->reallocInstanceMemory(pool, pool->m_size, size);
     if (!moved) return nullptr;

@@ -61,6 +61,9 @@ enum : uint32_t {
 };
 
 const int kParticlePoolHeaderBytes = 12;
+// No pool holds more particles than this, however long-lived or fast its emitters: the
+// initial capacity is clamped to it and growth stops there.
+const int kMaxParticleCapacity = 1 << 18;
 
 // The pool header; the records follow it directly.
 struct SParticleSystemInstance {

@@ -5,6 +5,7 @@
 #include "effects/ParticleInitialModules.h"
 #include "tests/effects/ParticleRig.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -63,6 +64,15 @@ TEST(ParticleSystemTest, InitialCapacityFromLifetimesAndEmitters) {
   // An interval of 0 counts as 0.0333333 s, a hair under 1/30, so each ceiling takes one
   // more: ceil(5 x ceil(2 / 0.0333333)) + ceil(5 x ceil(1 / (15 x 0.0333333))) = 305 + 15.
   EXPECT_EQ(rated.m_system->m_initialParticleAlloc, 320);
+  // A file's values can ask for any number: the pool starts no larger than its cap.
+  CFloatConstant endless(3e38f);
+  emitter->m_burstCount = &endless;
+  rated.m_system->cache();
+  EXPECT_EQ(rated.m_system->m_initialParticleAlloc, kMaxParticleCapacity);
+  CFloatConstant nan(std::nanf(""));
+  emitter->m_burstCount = &nan;
+  rated.m_system->cache();
+  EXPECT_EQ(rated.m_system->m_initialParticleAlloc, 0);
 }
 
 TEST(ParticleSystemTest, ThePoolGrowsByAThirdAndAtLeastOne) {
