@@ -229,6 +229,11 @@ TEST_F(LumivexManagerTest, PackagedEffectsWaitForTheirCache) {
   CInStreamMemory truncated(bytes.data(), 10);
   CLumivex::packageHandler_lxa(0, "broken", truncated);
   EXPECT_EQ(gLumivex.getEffect("broken"), nullptr);
+  // A chunk named with its extension is stored under the name every lookup uses.
+  CInStreamMemory named(bytes.data(), static_cast<int>(bytes.size()));
+  CLumivex::packageHandler_lxa(0, "named.lxb", named);
+  ASSERT_NE(gLumivex.getEffect("named"), nullptr);
+  EXPECT_STREQ(gLumivex.getEffect("named")->m_name, "named");
 }
 
 TEST_F(LumivexManagerTest, PositionSettersKeepTheRange) {
