@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gLumivex.killEffect(second);
   }
   gLumivex.resetEffectCache();
+  CMaterialCache::removeUnused(true);
   CMini3D::resetTextureCache();
   return 0;
 }
