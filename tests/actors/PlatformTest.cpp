@@ -4,7 +4,17 @@
 #include "actors/CameraPathActor.h"
 #include "actors/Platform.h"
 #include "core/Address32.h"
+#include "core/ScratchMemory.h"
 #include "io/MemoryStream.h"
+#include "physics/Body.h"
+#include "physics/GeomContainer.h"
+#include "physics/Physics.h"
+#include "physics/Sweep.h"
+#include "physics/core/JointKinds.h"
+#include "render/Material.h"
+#include "render/ModelInstance.h"
+#include "tools/MaterialWriter.h"
+#include "tools/ModelWriter.h"
 #include "script/OstrelExport.h"
 #include "tests/actors/WorldActorFixture.h"
 
@@ -256,6 +266,75 @@ TEST_F(CPlatformTest, LoadStateFailsOnAShortRead) {
   CInStreamMemory shortRead(out.getBuffer(), out.getLength() - 1);
   EXPECT_FALSE(platform->loadState(shortRead, error));
   EXPECT_STREQ(static_cast<const char*>(error), "CPlatform::loadState - error reading bIsEnabled");
+}
+
+// A platform with a box model and a rigid body in a physics world.
+class CPlatformBodyTest : public CPlatformTest {
+ protected:
+  void SetUp() override {
+    CPlatformTest::SetUp();
+    for (const char* stock : {"white_diffuse", "white_self_illuminated", "black", "heinous", "texture_diffuse"}) {
+      SMaterialWriterDesc material;
+      material.textures[0] = std::string(stock) + ".tga";
+      m_disc.write(std::string("materials/stock/") + stock + ".mtb", writeMaterial(material));
+    }
+    CMaterialCache::init();
+    CModelCache::init();
+    initScratchMemory();
+    gSweepObjects->init();
+    gPhysics->init();
+    SModelWriterDesc desc;
+    desc.materials.resize(1);
+    SRenderPartWriterDesc body;
+    body.name = "deck";
+    body.mesh.box = {{-1, 0, -1, 1, 0.5f, 1}};
+    desc.renderParts = {body};
+    m_disc.write("models/deck.smb", writeModel(desc));
+  }
+  void TearDown() override {
+    game().unloadLevel();
+    gPhysics->killSet();
+    gPhysics->kill();
+    killScratchMemory();
+    CModelCache::removeUnused(true);
+    CModelCache::kill();
+    CMaterialCache::kill();
+    CPlatformTest::TearDown();
+  }
+  static float motorVelocity(dxJoint* joint, int axis) {
+    return static_cast<dxJointLMotor*>(joint)->limitMotors[axis].velocity;
+  }
+};
+
+TEST_F(CPlatformBodyTest, TheBodyIsDrivenTowardThePathPoseAndLocksThere) {
+  CPlatform* platform = place<CPlatform>("Deck", CVector(0, 0, 0));
+  platform->m_oModelInstance.setModelName("deck");
+  platform->m_hPathActor = CEntityHandle<CActor>(makePath(3));
+  setUp(platform);
+  ASSERT_NE(platform->m_poBody, nullptr);
+  ASSERT_NE(platform->m_poGeom, nullptr);
+  ASSERT_NE(platform->m_poLinearMotor, nullptr);
+  ASSERT_NE(platform->m_poAngularMotor, nullptr);
+  EXPECT_FALSE(BodyIsEnabled(platform->m_poBody)) << "disabled until processed";
+  EXPECT_TRUE(platform->getActorFlags() & CActorBase::kFlagCollides);
+
+  game().m_fDt = 0.5f;
+  platform->startMoving(2.0f, 1.0f);
+  platform->process(0.5f);
+  EXPECT_FLOAT_EQ(platform->m_fParam, 0.5f);
+  EXPECT_NEAR(platform->getWorldPosition().x, 0.0f, 1e-4f) << "the physics step moves the body, not the platform";
+  EXPECT_NEAR(motorVelocity(platform->m_poLinearMotor, 0), 2.0f, 1e-3f) << "one unit in half a second";
+  EXPECT_NEAR(motorVelocity(platform->m_poLinearMotor, 1), 0.0f, 1e-3f);
+  EXPECT_FALSE(BodyIsLocked(platform->m_poBody));
+  EXPECT_TRUE(BodyIsEnabled(platform->m_poBody));
+
+  // Carried to the pose (as the physics step would), it freezes there.
+  const CVector pose(1.0f, 0.0f, 0.0f);
+  BodySetPosition(platform->m_poBody, pose.x + platform->m_vecCentreOfGravity.x,
+                  pose.y + platform->m_vecCentreOfGravity.y, pose.z + platform->m_vecCentreOfGravity.z);
+  platform->positionPlatform(false);
+  EXPECT_TRUE(BodyIsLocked(platform->m_poBody));
+  EXPECT_NEAR(platform->getWorldPosition().x, 1.0f, 1e-4f);
 }
 
 }  // namespace
