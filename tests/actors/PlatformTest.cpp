@@ -337,4 +337,27 @@ TEST_F(CPlatformBodyTest, TheBodyIsDrivenTowardThePathPoseAndLocksThere) {
   EXPECT_NEAR(platform->getWorldPosition().x, 1.0f, 1e-4f);
 }
 
+TEST_F(CPlatformBodyTest, AMovingCrusherRenewsItsAttackEveryThreeSeconds) {
+  CPlatform* platform = place<CPlatform>("Crusher", CVector(0, 0, 0));
+  platform->m_oModelInstance.setModelName("deck");
+  platform->m_hPathActor = CEntityHandle<CActor>(makePath(11));
+  platform->m_nGeomType = 0;
+  platform->m_nDamageStyle = 1;
+  setUp(platform);
+  EXPECT_EQ(platform->m_poBody, nullptr) << "geom type 0: kinematic";
+  platform->startMoving(10.0f, 1.0f);
+  platform->process(0.5f);
+  const uint32_t first = platform->m_nAttackId;
+  EXPECT_NE(first, 0u);
+  EXPECT_FLOAT_EQ(platform->m_fDamageTimer, 3.0f);
+  for (int i = 0; i < 5; ++i) platform->process(0.5f);
+  EXPECT_EQ(platform->m_nAttackId, first) << "the same attack for three seconds";
+  platform->process(0.5f);
+  EXPECT_NE(platform->m_nAttackId, first);
+  platform->stopMoving();
+  const uint32_t last = platform->m_nAttackId;
+  for (int i = 0; i < 8; ++i) platform->process(0.5f);
+  EXPECT_EQ(platform->m_nAttackId, last) << "a platform standing still renews nothing";
+}
+
 }  // namespace
