@@ -6,6 +6,7 @@
 #include "core/Address32.h"
 #include "core/ScratchMemory.h"
 #include "io/MemoryStream.h"
+#include "io/text/Writer.h"
 #include "physics/Body.h"
 #include "physics/GeomContainer.h"
 #include "physics/Physics.h"
@@ -14,12 +15,14 @@
 #include "render/Material.h"
 #include "render/ModelInstance.h"
 #include "tools/MaterialWriter.h"
+#include "tools/LevelWriter.h"
 #include "tools/ModelWriter.h"
 #include "script/OstrelExport.h"
 #include "tests/actors/WorldActorFixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -266,6 +269,33 @@ TEST_F(CPlatformTest, LoadStateFailsOnAShortRead) {
   CInStreamMemory shortRead(out.getBuffer(), out.getLength() - 1);
   EXPECT_FALSE(platform->loadState(shortRead, error));
   EXPECT_STREQ(static_cast<const char*>(error), "CPlatform::loadState - error reading bIsEnabled");
+}
+
+TEST_F(CPlatformTest, LevelTextResolvesThePathAtOnceAndWritesItBack) {
+  SLevelWriterText level;
+  level.actors = {{"Lift", "CPlatform",
+                   {{"hPathActor", "Track"}, {"modelType", "2"}, {"loop", "1"}, {"forwardMovementRate", "2.5"},
+                    {"toEndCondition", "\"true\""}, {"m_fWeightInLBS", "50"}}},
+                  {"Track", "CCameraPathActor", {}}};
+  m_disc.write("world/test.lvl", writeLevelText(level));
+  DynamicString error;
+  ASSERT_TRUE(game().loadLevel("test.lvl", error)) << static_cast<const char*>(error);
+  CPlatform* lift = dynamic_cast<CPlatform*>(game().findActorByName("Lift"));
+  ASSERT_NE(lift, nullptr);
+  EXPECT_EQ(lift->getPathActor(), game().findActorByName("Track"));
+  EXPECT_EQ(lift->m_nLoop, 1);
+  EXPECT_EQ(lift->m_fForwardMovementRate, 2.5f);
+  EXPECT_EQ(lift->m_fWeightInLBS, 50.0f);
+  EXPECT_STREQ(lift->m_oToEndCondition.getData(), "true");
+  COutStreamMemory out;
+  {
+    CWriter writer(out);
+    ASSERT_TRUE(lift->writeText(writer, error)) << static_cast<const char*>(error);
+  }
+  const std::string text(out.getBuffer(), static_cast<size_t>(out.getLength()));
+  EXPECT_NE(text.find("hPathActor"), std::string::npos) << text;
+  EXPECT_NE(text.find("Track"), std::string::npos) << text;
+  EXPECT_NE(text.find("forwardMovementRate"), std::string::npos) << text;
 }
 
 // A platform with a box model and a rigid body in a physics world.
