@@ -407,7 +407,7 @@ void CGameView::process(float dt) {
   // placed actor, until characters carry a camera type of their own.
   if (!target) return;
   if (m_eViewMode == eViewMode_Vehicle) setViewMode(eViewMode_Standard);
-  if (gDebugKeys.m_bSlewMode) {
+  if (gGameBase && gGameBase->m_bSlewMode) {
     // The free camera placed the view itself.
   } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
     if (m_nCinematicMode == eCinematicMode_Fixed) processCamCinematFixed(dt);
