@@ -7,6 +7,7 @@
 #include "core/math/Matrix.h"
 #include "effects/Lumivex.h"
 #include "entity/ActorBase.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/LocalTimeFactor.h"
@@ -352,6 +353,7 @@ void CGameDebugKeys::processCheatCodes(float dt) {
     gnCurrentLargestFreeMem2Block = getLargestAvailableMemoryBlockOnMem2(kMemoryProbeMinimum);
     dumpCurrentMemoryBudget(0.0f, 0.0f, false, false);
   }
+  queueCheatHelp(hero);
   char line[128];
   if (bMetricsEnabled && takePressed(controller, kButtonOne)) {
     m_bDetailedPerformanceMeters = !m_bDetailedPerformanceMeters;
@@ -392,6 +394,37 @@ void CGameDebugKeys::processCheatCodes(float dt) {
     snprintf(line, sizeof(line), "Unlimited Health %s", enabledText(m_bUnlimitedHealth));
     showMessage(line);
   }
+}
+
+void CGameDebugKeys::queueCheatHelp(const CActorBase* hero) {
+  float x = 0.0f, y = 0.0f;
+  if (gMainView) {
+    const float* window = gMainView->m_afWindow;
+    x = (window[2] - window[0]) * 0.5f;
+    y = (window[3] - window[1]) * 0.1f;
+  }
+  const float lineStep = 15.0f;
+  const unsigned int white = 0xFFFFFFFFu;
+  char line[160];
+  const auto queue = [&](const char* text) {
+    gEd.queueText2D(text, static_cast<int>(x), static_cast<int>(y), white, 1, nullptr);
+    y += lineStep;
+  };
+  snprintf(line, sizeof(line), "Build %s", "30865");
+  queue(line);
+  queue("2011/04/01 10:39:03");
+  if (hero) {
+    const CVector& p = hero->getWorldPosition();
+    snprintf(line, sizeof(line), "Player World Position X: %.2f, Y: %.2f, Z: %.2f", p.x, p.y, p.z);
+    queue(line);
+  }
+  queue("Debug cheats");
+  queue("God mode D-pad down");
+  queue("Free camera A");
+  queue("Time Factor - D-pad right, D-pad left, D-pad up");
+  queue("Unlimited health B");
+  queue("Kill all enemies Two");
+  if (bMetricsEnabled) queue("Show performance meters. One");
 }
 
 void CGameDebugKeys::processSlewControls(CGameView& view, float dt) {

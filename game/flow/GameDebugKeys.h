@@ -126,6 +126,10 @@ class CGameDebugKeys {
   // the message raised) when it hits nothing.
   bool warpHeroesAlongView(const CGameView& view);
 
+  // The cheat chord's help: the build, the hero's position and each cheat's button, as
+  // debug text for one frame.
+  void queueCheatHelp(const CActorBase* hero);
+
   void showMessage(const char* text, float seconds = -1.0f);
   // The message of a debug-draw value.
   static const char* debugFlagName(int flags);

@@ -22,6 +22,8 @@
 CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
 CGameView* gMainView = nullptr;
+CGameView gameViewList[kMaxGameViews];
+CGameView theInsetView;
 
 bool sGVar_bDebugDrawFocusPos = false;
 float sGVarStandard_FovAngle = 60.0f;

@@ -5,6 +5,7 @@
 #include "game/flow/GameDebugKeys.h"
 
 #include "core/math/MathUtil.h"
+#include "framework/EditorTools.h"
 #include "framework/LocalTimeFactor.h"
 #include "game/flow/GameView.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -51,6 +52,7 @@ class GameDebugKeysTest : public PathTest {
     gTimeFactor->setCheatTimeFactor(1.0f);
     gnCurrentLargestFreeMemBlock = gnCurrentLargestFreeMem2Block = -1;
     renderPerformanceMeterFlag = sGVar_bShowFpsGraph = false;
+    gEd.clearQueuedRenderCalls();
     PathTest::TearDown();
   }
   CDebugKeysGame& game() { return static_cast<CDebugKeysGame&>(*m_poGame); }
@@ -137,6 +139,11 @@ TEST_F(GameDebugKeysTest, CheatChordActsOnTheGame) {
   EXPECT_STREQ(gDebugKeys.m_szMessage, "God mode enabled");
   EXPECT_EQ(c.m_nButtonLatch[kButtonDPadDown], 0) << "a used press is cleared";
   EXPECT_NE(gnCurrentLargestFreeMemBlock, -1) << "the chord measures the free memory";
+  EXPECT_GE(gEd.getQueuedRenderCallCount(), 10) << "the chord shows the cheats' help";
+
+  press(c, kButtonTwo);
+  gDebugKeys.processCheatCodes(0.1f);
+  EXPECT_STREQ(gDebugKeys.m_szMessage, "Damage Enemies");
 
   press(c, kButtonB);
   gDebugKeys.processCheatCodes(0.1f);
