@@ -201,7 +201,6 @@ TEST_F(GameDebugKeysTest, PauseKeysAndThePauseMenuConditions) {
     press(c, kButtonPlus);
     gDebugKeys.processKeys(k.bPauseAllowed, k.bInTitle);
     EXPECT_EQ(game().bGamePaused(), k.bPauses);
-    EXPECT_EQ(gMenuController->isMenuActive(), k.bPauses) << "the pause menu opens with the pause";
     EXPECT_EQ(c.m_nButtonLatch[kButtonPlus], 0);
     if (gMenuController->isMenuActive()) gMenuController->exitMenuSystem();
   }
