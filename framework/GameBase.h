@@ -450,6 +450,12 @@ class CGameBase {
   bool m_bAllowHeroControls = true;
   bool m_bMovieCapture = false;
   bool m_bRestartInPlace = false;
+  // The debug keys and cheats act only while this is on.
+  bool m_bDebugKeys = false;
+  // The free camera flies the main view, the game paused.
+  bool m_bSlewMode = false;
+  // The heroes take no damage.
+  bool m_bGodMode = false;
   int m_anRenderTextures[8];
 
   static char levelSections[kMaxLevelSections][kLevelSectionNameSize];

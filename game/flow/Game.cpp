@@ -93,8 +93,8 @@ const int kTextureSlotCount = 768;
 
 const int kSpecialTextureSize = 256;
 
-// The game's one camera and the display list it builds each frame.
-CGameView s_oGameView;
+// The game's one active camera and the display list it builds each frame.
+CGameView& s_oGameView = gameViewList[0];
 CDisplayList* s_poDisplayList = nullptr;
 // The whole screen, as the device had it once the back end started.
 float s_afScreenWindow[4] = {0.0f, 0.0f, 640.0f, 480.0f};
