@@ -120,6 +120,16 @@ struct SLxbStripRenderer {
   int subdivisions = 1;
 };
 Bytes lxbStripRendererFields(const SLxbStripRenderer& renderer);
+struct SLxbModelRenderer {
+  int destBlend = 0;
+  std::vector<std::string> models;
+  std::string input1Name = "effect_input_1", input2Name = "effect_input_2";  // 16 bytes stored
+  bool input1AsScalars = false, input2AsScalars = false;
+  std::vector<Bytes> input1, input2;  // four parameters each; defaults when empty
+  int modelOffset = -4;
+  int renderInAllPasses = 0;
+};
+Bytes lxbModelRendererFields(const SLxbModelRenderer& renderer);
 // Child effect name, start-at variable, bound.
 Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound);
 struct SLxbCollision {
