@@ -42,6 +42,7 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
     case kLumivexModuleCollision: return new CCollisionModule;
     case kLumivexModuleSkeletalEmitter: return new CSkeletalEmitterModule;
+    case kLumivexModuleOrderedMeshEmitter: return new COrderedMeshEmitterModule;
     case kLumivexModuleRegion: return new CLumivexRegion;
     case kLumivexModuleSphereShape: return new CSphereShapeModule;
     case kLumivexModuleBoxShape: return new CBoxShapeModule;

@@ -105,6 +105,12 @@ Bytes lxbEmitterFields(const SLxbEmitter& e) {
                   lxbFloats({e.lodDistance, e.minRate})});
 }
 
+Bytes lxbOrderedMeshEmitterFields(const SLxbEmitter& e, const std::string& mesh, const std::array<int, 5>& values) {
+  return lxbJoin({lxbInts({e.velocityFromNormal ? 1 : 0, e.normalSpeed, e.rate, e.burstMode ? 1 : 0, e.burstCount,
+                           e.burstInterval}),
+                  lxbName(mesh), lxbInts({values[0], values[1], values[2], values[3], values[4], 0, 0, 0, -3, -3})});
+}
+
 Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones) {
   CBinaryWriter out;
   for (int i = 0; i < 20; ++i) out.put32(0);
@@ -371,17 +377,19 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   };
   sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21, 23, 24, 25});
   sparks.root.children = {0, 12, 22};
-  // Models at every particle, with an offset and one model that is on no disc.
+  // Models at every particle, with an offset and one model that is on no disc, and an
+  // ordered mesh emitter beside the shape emitter.
   SLxbEffect models;
   models.variables = {{13, lxbFloats({0, 0, 1})}};
   SLxbModelRenderer shapes;
   shapes.models = {"crate", "", "barrel"};
   shapes.modelOffset = 0;
   models.modules = {
-      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3}),
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4}),
       lxbModule(2, lxbEmitterFields(SLxbEmitter())),
       lxbModule(8, lxbInts({-3})),
       lxbModule(20, lxbModelRendererFields(shapes)),
+      lxbModule(30, lxbOrderedMeshEmitterFields(SLxbEmitter(), "crate", {{0, 0, 3, 0, 2}})),
   };
   models.root.children = {0};
   return {{"every_kind", writeEffectFile(every)},

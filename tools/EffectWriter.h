@@ -79,6 +79,10 @@ struct SLxbEmitter {
   float lodDistance = 0.0f, minRate = 0.0f;
 };
 Bytes lxbEmitterFields(const SLxbEmitter& emitter);
+// The ordered mesh emitter: the schedule of e (without its level of detail), the model,
+// five stored values (the third the start index, the fifth the order mode), three
+// switches and two float references.
+Bytes lxbOrderedMeshEmitterFields(const SLxbEmitter& e, const std::string& mesh, const std::array<int, 5>& values);
 // Enabled, size and density of each bone after the 80 stored bytes.
 Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones);
 Bytes lxbInitialSizeFields(bool useAspect, int aspect, int x, int y, int z);
