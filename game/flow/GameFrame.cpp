@@ -2,6 +2,7 @@
 // physics step. Actors, scripts, the hero and the views rely on that order.
 #include "game/flow/Game.h"
 
+#include "actors/PhysicsObjectBase.h"
 #include "core/Fatal.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
@@ -102,6 +103,7 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
   if (!m_bInFrontEnd) gOverlay->onGameLoopStart();
   m_bPauseAllowed = true;
   if (!CGameBase::gameLoopStart(bFlag, error)) return false;
+  CPhysicsObjectBase::reset();
   m_nFrameClearCount = kGameLoopBlankFrames;
   resetControls();
   endLights();
