@@ -13,6 +13,9 @@ void SDamageInfo::reset() {
   if (nextAttackId == 0) nextAttackId = 1;
   m_nDamageKind = kDefaultDamageKind;
   m_fStrength = 0.0f;
+  m_fContinuousStrength = 0.0f;
+  m_poWhoFired = nullptr;
+  m_bDamageTaken = false;
   m_vecSource = CVector(0.0f, 0.0f, 0.0f);
   m_vecDirection = CVector(0.0f, 0.0f, 0.0f);
   m_bHasContact = false;

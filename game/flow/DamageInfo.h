@@ -11,17 +11,22 @@
 
 #include <cstdint>
 
+class CActor;
+
 struct SDamageInfo {
   static constexpr int kDefaultDamageKind = 101;
 
   uint32_t m_nAttackId;  // first: the set's damage code reads it as the record's first word
   int m_nDamageKind;
   float m_fStrength;
+  float m_fContinuousStrength;  // damage applied over time
   CVector m_vecSource;
   CVector m_vecDirection;
   bool m_bHasContact;
   // The hit point and the impact vector (the result's point, the record's impulse).
   SCollisionNotify m_contact;
+  CActor* m_poWhoFired;  // the actor responsible for the attack; null for the environment
+  bool m_bDamageTaken;   // set by the victim: whether it took the hit
 
   SDamageInfo() { reset(); }
   SDamageInfo(const SDamageInfo& other);

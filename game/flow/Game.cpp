@@ -3,20 +3,39 @@
 #include "game/flow/Game.h"
 
 #include "actors/AnimatedModel.h"
+#include "actors/Barrier.h"
 #include "actors/BoxTest.h"
 #include "actors/CameraPathActor.h"
+#include "actors/CharacterBase.h"
+#include "actors/ColorCurve.h"
+#include "actors/Emitter.h"
 #include "actors/FixedJointActor.h"
+#include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
+#include "actors/Spinner.h"
+#include "actors/Trigger.h"
+#include "actors/WayPoint.h"
+#include "effects/Lumivex.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
+#include "core/StrList.h"
+#include "game/actors/Actor.h"
+#include "game/flow/GameCinematEvents.h"
+#include "game/flow/GameView.h"
+#include "game/ui/hud/Overlay.h"
+#include "game/ui/hud/OverlayGlobals.h"
+#include "game/ui/menus/FlashScreenBase.h"
+#include "game/ui/menus/FlashScreenContainerBase.h"
+#include "game/ui/menus/MenuWrapper.h"
+#include "platform/input/MenuControls.h"
+#include "game/ui/menus/ScaleformGFx.h"
+#include "entity/ActorBaseScript.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
-#include "effects/Lumivex.h"
-#include "entity/ActorBaseScript.h"
-#include "entity/EntityClassTypeRegistry.h"
 #include "entity/net/NetworkStateMachine.h"
 #include "framework/EditorTools.h"
 #include "framework/GameBaseGlobals.h"
@@ -26,16 +45,10 @@
 #include "framework/TaggedText.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "framework/cinematics/StreamingCinemat.h"
-#include "game/actors/Actor.h"
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
-#include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
-#include "game/ui/hud/Overlay.h"
-#include "game/ui/hud/OverlayGlobals.h"
-#include "game/ui/menus/MenuWrapper.h"
-#include "game/ui/menus/ScaleformGFx.h"
 #include "io/OutStream.h"
 #include "physics/PhysicsJoint.h"
 #include "platform/HomeButton.h"
@@ -195,6 +208,15 @@ bool CGame::init() {
   // The game's own classes; the whole project list joins them as the actors are built.
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CCharacterBase::initClass(gActorClassRegistry);
+  CTrigger::initClass(gActorClassRegistry);
+  CBarrier::initClass(gActorClassRegistry);
+  CWayPoint::initClass(gActorClassRegistry);
+  CEmitter::initClass(gActorClassRegistry);
+  CLiteBulb::initClass(gActorClassRegistry);
+  CSpinner::initClass(gActorClassRegistry);
+  CColorCurve::initClass(gActorClassRegistry);
+  CColorCurveHDR::initClass(gActorClassRegistry);
   CAnimatedModel::initClass(gActorClassRegistry);
   AnimatedModelGlobals::initClass();
   CPhysicsObjectBase::initClass(gActorClassRegistry);
@@ -211,8 +233,7 @@ bool CGame::init() {
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();
   CColorCurvesHDRManager::initClass();
-  initCinematBaseClasses();
-  CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initCinematClasses();
   initAnimationSystemClasses();
   initGlobalWind();
   noteLifecycleStep("loadIni");
