@@ -3,7 +3,7 @@
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
 # One run in the output folder, which must end with status 0; sets out and err.
 macro(run_autorun label)
-  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual ${ARGN}
+  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=1000 --clock=manual ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the ${label} ended with status ${status}\n${out}\n${err}")

@@ -9,6 +9,10 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameView.h"
+#include "game/flow/MissionSystem.h"
+#include "game/flow/PersistentData.h"
+#include "game/flow/SaveFile.h"
+#include "game/flow/SaveGame.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
 #include "game/ui/menus/FlashScreenBase.h"
@@ -165,6 +169,12 @@ bool CGame::init() {
   CNavMesh::initClass();
   PhysicsJointGlobals::initClass();
   SJointData::initClass();
+  PersitantGlobals::initClass();
+  MissionGlobals::initClass();
+  gMissionSystem->init();
+  gPersistentData->init();
+  static_cast<CSaveGame_Wii*>(gSaveGameManager)->setupDebugTweaks();
+  static_cast<CSaveGame_Wii*>(gSaveGameManager)->init();
   CPostProcessFx::initDebugInfo();
   s_oGameView.reset();
   gGameViewList[0] = gRenderView = &s_oGameView;
@@ -247,6 +257,9 @@ void CGame::computeFrameTime(float maxRate) {
 }
 
 void CGame::kill() {
+  gMissionSystem->kill();
+  gPersistentData->kill();
+  static_cast<CSaveGame_Wii*>(gSaveGameManager)->kill();
   // The menus live in the vector-UI kit, which the base's shut-down ends.
   gOverlay->kill();
   gMenuController->kill();
@@ -267,7 +280,19 @@ void CGame::kill() {
   killLowLevelSystems();
 }
 
+void CGame::restoreActiveSlot() {
+  m_bRestoreSlotRequested = false;
+  const int slot = gSaveGameManager->m_nActiveSlot;
+  DynamicString error;
+  if (gSaveGameManager->loadStateFromSlot(slot, error))
+    gOutStreamDebug.printf("Restored save slot %d in level %s\n", slot, m_szLevelName);
+  else
+    gOutStreamDebug.printf("Save slot %d not restored: %s\n", slot, static_cast<const char*>(error));
+}
+
 bool CGame::loadAndReadyLevel(const char* name) {
+  // The missions belong to the level that goes.
+  gMissionSystem->resetAllMissions();
   // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
   gOverlay->releaseAssets(false);
   gMenuController->setupInGameMenus(false);
@@ -348,6 +373,13 @@ void CGame::processGameMenu() {
         loadAndReadyLevel(gLevelToLoad);
       }
       break;
+    case 9:
+      // The active slot's level, then its checkpoint.
+      if (gLevelToLoad[0] != 0) {
+        showLoadingScreen();
+        if (loadAndReadyLevel(gLevelToLoad)) restoreActiveSlot();
+      }
+      break;
     case 10:
       gQuitFlag = 1;
       break;
@@ -414,6 +446,8 @@ void CGame::simStepPostPhysics() {
 }
 
 void CGame::simStuffThatCannotRunParallelWithRendering() {
+  gMissionSystem->process(m_fDt);
+  static_cast<CSaveGame_Wii*>(gSaveGameManager)->process(m_fDt);
   gPortalSet.processQueuedEnableRoomParts();
   gPortalSet.processStreamingGeometry(true);
 }

@@ -72,6 +72,8 @@ class CGame : public CGameBase {
   bool m_bOverlayEnable = true;
   // The main menu asks for the saved slot's level state to be restored with its level.
   bool m_bRestoreSlotRequested = false;
+  // The active save slot's checkpoint into the level just loaded, reported.
+  void restoreActiveSlot();
   // One automation step and what it asks of the loop; false when the run is to end.
   bool stepAutorun();
 
