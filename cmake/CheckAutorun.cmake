@@ -13,7 +13,7 @@ endmacro()
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
 run_autorun("game")
-if(NOT out MATCHES "Loaded level sample:")
+if(NOT out MATCHES "Loaded level sample.lvl:")
   message(FATAL_ERROR "the command file did not load the sample level\n${out}")
 endif()
 # Six seconds on the title's menus, the frame that loads the level, the frame that reads

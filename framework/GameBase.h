@@ -381,6 +381,7 @@ class CGameBase {
   int getNearCharacterCount() const { return m_nNearCharacterCount; }
   CActor* getNearCharacter(int index) const { return m_aNearCharacters[index].m_poCharacter; }
   int getCharacterCount() const { return m_nCharacterCount; }
+  CActor* getCharacter(int index) const { return m_apCharacters[index]; }
   int getWindActorCount() const { return m_nWindActorCount; }
   CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
   int getRenderActorCount() const { return m_nRenderActorCount; }
@@ -450,6 +451,9 @@ class CGameBase {
   bool m_bAllowHeroControls = true;
   bool m_bMovieCapture = false;
   bool m_bRestartInPlace = false;
+  // Frames still to be cleared to the background colour after they are drawn: a level's
+  // first frames show nothing half-streamed.
+  int m_nFrameClearCount = 0;
   int m_anRenderTextures[8];
 
   static char levelSections[kMaxLevelSections][kLevelSectionNameSize];

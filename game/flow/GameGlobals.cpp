@@ -13,7 +13,7 @@ void fade(float opacity, float r, float g, float b, float duration) {
   if (!fadeComponentValid(opacity) || !fadeComponentValid(r) || !fadeComponentValid(g) || !fadeComponentValid(b) ||
       !(duration >= 0.0f))
     return;
-  gGame.m_nScreenFadeTarget = (static_cast<uint32_t>(opacity) << 24) | (static_cast<uint32_t>(r) << 16) |
+  gGame.m_nFadeTargetColor = (static_cast<uint32_t>(opacity) << 24) | (static_cast<uint32_t>(r) << 16) |
                               (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-  gGame.m_fScreenFadeTime = duration;
+  gGame.m_fFadeTime = duration;
 }

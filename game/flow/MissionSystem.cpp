@@ -16,8 +16,15 @@
 #include "script/OstrelArguments.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+// Scripts address the members at these positions.
+static_assert(offsetof(CMission, activateOnEnabled) == 24, "the script layout of CMission");
+static_assert(offsetof(CMission, nodeMeshToUse) == 48, "the script layout of CMission");
+static_assert(offsetof(CMission, updateEvent) == 68, "the script layout of CMission");
+static_assert(offsetof(CMission, isObjective) == 76, "the script layout of CMission");
 
 CMissionSystem theMissionManager;
 CMissionSystem* gMissionSystem = &theMissionManager;

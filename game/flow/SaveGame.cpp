@@ -95,6 +95,8 @@ const char* lookUpMessage(const char* key) {
 
 CSaveGame* gSaveGameManager = &saveGameManager;
 
+CSaveGame_Wii* saveSystem() { return &saveGameManager; }
+
 // The save-game object ------------------------------------------------------------------------------
 
 CSaveGame::CSaveGame()
@@ -149,7 +151,10 @@ bool CSaveGame::saveCheckPoint() {
   return true;
 }
 
-void CSaveGame::loadCheckPoint() { gGame.m_bRestoreSlotRequested = true; }
+void CSaveGame::loadCheckPoint() {
+  gGame.m_bRestartLevelRequested = true;
+  gGame.m_bRestoreSlotAfterLoad = true;
+}
 
 bool CSaveGame::deleteSlot(int n) {
   if (!validSlotIndex(n)) return false;

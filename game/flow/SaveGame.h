@@ -166,6 +166,8 @@ class SM_SaveSystem_Wii : public SM_Tabled {
 };
 
 extern CSaveGame* gSaveGameManager;
+// The one save system, as its Wii side.
+CSaveGame_Wii* saveSystem();
 // The save threads running or starting; the main thread leaves the image alone while it
 // is above 0.
 extern std::atomic<int> saveInProgress;

@@ -82,8 +82,8 @@ TEST_F(COrvantaContainerTest, EachMenuActionEndsTheRunItsWay) {
     snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", c.szLevel);
     gActiveSlot.m_bHasState = c.bSlotState;
     gGame.m_bOverlayEnable = !c.bOverlay;
-    gGame.m_nScreenFadeTarget = 0x12345678;
-    gGame.m_fScreenFadeTime = 5.0f;
+    gGame.m_nFadeTargetColor = 0x12345678;
+    gGame.m_fFadeTime = 5.0f;
     gQuitFlag = 0;
     // The save system without a state: a request is kept, and nothing is written.
     DynamicString error;
@@ -94,7 +94,7 @@ TEST_F(COrvantaContainerTest, EachMenuActionEndsTheRunItsWay) {
     request(c.nAction);
     EXPECT_EQ(m_poMenus->processInput(1.0f / 30.0f), c.nAction);
     EXPECT_EQ(gGame.m_bOverlayEnable, c.bOverlaySet ? c.bOverlay : !c.bOverlay);
-    EXPECT_EQ(gGame.m_nScreenFadeTarget == 0xFF000000u && gGame.m_fScreenFadeTime == 0.0f, c.bFade);
+    EXPECT_EQ(gGame.m_nFadeTargetColor == 0xFF000000u && gGame.m_fFadeTime == 0.0f, c.bFade);
     EXPECT_EQ(gScaleform->m_aoControllers[0].m_bMapAnalogToDPad, c.bRebuild);
     EXPECT_EQ(!m_poContainer->m_bActive, c.bDeactivate);
     EXPECT_EQ(gQuitFlag != 0, c.bQuit);

@@ -31,7 +31,7 @@ class CFrontEndScreenTest : public CMenuTest {
     resetProgress();
     gLevelToLoad[0] = 0;
     gGame.resetScreenFade();
-    gGame.m_bRestoreSlotRequested = false;
+    gGame.m_bRestoreSlotAfterLoad = false;
     CMenuTest::TearDown();
   }
   static void resetProgress() {
