@@ -29,4 +29,7 @@ class CActor : public CActorBase {
   // mission, a switch) activates it. The least form: nothing is activatable yet.
   virtual bool bIsActivatable() const { return false; }
   virtual void activate() {}
+  // Switches one of the game actor flags (scripts set them on whole actor groups). The
+  // least form: the flags join the actor when it is built.
+  virtual void vSetGameActorFlag(int eWhichFlag, bool bFlag) {}
 };

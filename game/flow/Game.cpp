@@ -24,6 +24,7 @@
 #include "game/actors/Actor.h"
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
+#include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
@@ -169,6 +170,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CNetworkStateMachine::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
+  GameGlobals::initClass_IMPL();
   CinematGlobals::initClass();
   OstrelGlobals::initClass(gActorClassRegistry);
   ParticleFxGlobals::initClass();
