@@ -133,9 +133,9 @@ bool CGame::init() {
   initTexture(kGameTextureSlots);
   FastString szError;
   if (!CMini3D::setAcceleration(szError)) GTFO("%s\n", static_cast<const char*>(szError));
-  // The disc's file system: the host's disc is a folder of loose files, which the
-  // disc layer reads as it stands; the pod archives and the staging area of a console
-  // disc (initFileSystem) have nothing to mount here.
+  // The disc's file system: archives on a retail disc; a development disc (its marker
+  // "staging.yes") reads its loose files, and its level select offers loose levels.
+  initFileSystem();
   noteLifecycleStep("initMessage");
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
