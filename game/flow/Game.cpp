@@ -25,6 +25,7 @@
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameGlobals.h"
+#include "io/FileInfo.h"
 #include "game/flow/GameView.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
@@ -133,9 +134,11 @@ bool CGame::init() {
   initTexture(kGameTextureSlots);
   FastString szError;
   if (!CMini3D::setAcceleration(szError)) GTFO("%s\n", static_cast<const char*>(szError));
-  // The disc's file system: archives on a retail disc; a development disc (its marker
-  // "staging.yes") reads its loose files, and its level select offers loose levels.
-  initFileSystem();
+  // The disc's file system: the host's disc is a folder of loose files, which the disc
+  // layer reads as it stands (no archives to mount). A development disc says so with its
+  // marker "staging.yes", and its level select offers the loose levels.
+  gUseStagingArea = checkUseStagingArea() ? 1 : 0;
+  gUsePods = gUseStagingArea == 0;
   noteLifecycleStep("initMessage");
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
@@ -278,6 +281,9 @@ void CGame::kill() {
   killLowLevelSystems();
   noteLifecycleStep("killMessage");
   killMessage();
+  // The file system's mode goes back to a retail disc's.
+  gUseStagingArea = 0;
+  gUsePods = true;
 }
 
 // Small overrides ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/StrList.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveFile.h"
@@ -47,6 +48,8 @@ class CSavedTestActor : public CActor {
 class CSaveGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Other suites' stand-in game objects point gGameBase elsewhere and clear it.
+    gGameBase = &gGame;
     m_poSave = static_cast<CSaveGame_Wii*>(gSaveGameManager);
     resetSaveSystem();
   }
