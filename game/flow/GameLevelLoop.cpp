@@ -230,7 +230,6 @@ void CGame::loadStateAndRun(int) {
 bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread) {
   char szLevel[sizeof(gLevelToLoad)];
   snprintf(szLevel, sizeof(szLevel), "%s", name);
-  const bool bRestoring = m_bRestoreSlotAfterLoad;
   m_bInFrontEnd = false;
   gPostProcessFx->reset();
   resetScreenFade();
@@ -265,7 +264,9 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   if (!bRestart && bLoadingThread) loadThreadStart();
   CStrList errors;
   CStrList warnings;
-  const bool bReady = getReady(errors, warnings, bRestoring || bRestart);
+  // A level loaded to restore a slot is readied whole (its set, script and assets): only a
+  // restart in place keeps what is loaded.
+  const bool bReady = getReady(errors, warnings, bRestart);
   if (!bRestart && bLoadingThread) LoadThreadKill();
   gMenuController->CacheInGameMenus();
   gMenuController->exitMenuSystem();

@@ -303,10 +303,11 @@ bool CSaveGame::loadState(CInStream& in, String& error) {
   }
   heroName[kSaveNameBytes - 1] = 0;
   if (heroName[0] != 0) {
-    CActor* hero = findActorByName(heroName);
+    CActor* hero = gGameBase != nullptr ? findActorByName(heroName) : nullptr;
     if (hero != nullptr && dynamic_cast<CCharacter*>(hero) != nullptr) {
       gGameBase->setHero(hero, 0);
-    } else {
+    } else if (hero == nullptr || hero != gHeroList[0]) {
+      // An actor that is no character is taken only when it already is the level's hero.
       char text[96];
       snprintf(text, sizeof text, "Could not find hero actor %s\n", heroName);
       error = text;
