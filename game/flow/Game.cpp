@@ -2,6 +2,10 @@
 // and the small overrides that belong to no other unit.
 #include "game/flow/Game.h"
 
+#include "actors/AnimatedModel.h"
+#include "actors/BoxTest.h"
+#include "actors/FixedJointActor.h"
+#include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
@@ -197,6 +201,11 @@ bool CGame::init() {
   // The game's own classes; the whole project list joins them as the actors are built.
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CAnimatedModel::initClass(gActorClassRegistry);
+  AnimatedModelGlobals::initClass();
+  CPhysicsObjectBase::initClass(gActorClassRegistry);
+  CFixedJointActor::initClass(gActorClassRegistry);
+  CBoxTest::initClass(gActorClassRegistry);
   CMaterialSystem::initClass();
   CNavMesh::initClass();
   CPostProcessFx::initClass();

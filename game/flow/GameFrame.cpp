@@ -3,6 +3,7 @@
 #include "game/flow/Game.h"
 
 #include "game/flow/MissionSystem.h"
+#include "actors/PhysicsObjectBase.h"
 #include "game/flow/SaveGame.h"
 
 #include "core/Fatal.h"
@@ -89,6 +90,7 @@ void CGame::gameLoopEnd() {
 }
 
 bool CGame::gameLoopStart(bool bFlag, String& error) {
+  CPhysicsObjectBase::reset();
   if (gHeroCount <= 0 || gHeroList[0] == nullptr) {
     error = "No heroes in level.";
     return false;
