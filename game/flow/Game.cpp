@@ -4,6 +4,7 @@
 
 #include "actors/AnimatedModel.h"
 #include "actors/BoxTest.h"
+#include "actors/CameraPathActor.h"
 #include "actors/FixedJointActor.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
@@ -206,6 +207,9 @@ bool CGame::init() {
   CPhysicsObjectBase::initClass(gActorClassRegistry);
   CFixedJointActor::initClass(gActorClassRegistry);
   CBoxTest::initClass(gActorClassRegistry);
+  CSplinePath::initClass(gActorClassRegistry);
+  CCameraPathActor::initClass(gActorClassRegistry);
+  CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();
   CPostProcessFx::initClass();

@@ -45,6 +45,7 @@ void CGame::initGameViews() {
     gGameViewList[i] = &s_aoGameDisplayViews[i];
   }
   gRenderView = gGameViewList[0];
+  CGameView::setMainView(gGameViewList[0]);
   gGameViewCount = 1;
   if (theDisplayList == nullptr) theDisplayList = new CDisplayList[kMaxGameViews];
 }
@@ -54,6 +55,7 @@ void CGame::killGameViews() {
   theDisplayList = nullptr;
   for (int i = 0; i < kMaxGameViews; ++i) gGameViewList[i] = nullptr;
   gRenderView = nullptr;
+  CGameView::setMainView(nullptr);
   gGameViewCount = 0;
 }
 
