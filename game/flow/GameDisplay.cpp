@@ -44,7 +44,6 @@ void CGame::initGameViews() {
     s_aoGameDisplayViews[i].reset();
     gGameViewList[i] = &s_aoGameDisplayViews[i];
   }
-  gRenderView = gGameViewList[0];
   CGameView::setMainView(gGameViewList[0]);
   gGameViewCount = 1;
   if (theDisplayList == nullptr) theDisplayList = new CDisplayList[kMaxGameViews];
@@ -54,7 +53,6 @@ void CGame::killGameViews() {
   delete[] theDisplayList;
   theDisplayList = nullptr;
   for (int i = 0; i < kMaxGameViews; ++i) gGameViewList[i] = nullptr;
-  gRenderView = nullptr;
   CGameView::setMainView(nullptr);
   gGameViewCount = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
 
 #include "actors/Prop.h"
 #include "anim/SkeletalSystem.h"
@@ -15,6 +16,7 @@
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "io/OutStream.h"
