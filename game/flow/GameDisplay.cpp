@@ -7,6 +7,8 @@
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
+#include "platform/Startup.h"
+#include "platform/Thread.h"
 #include "platform/gx/GXDevice.h"
 #include "render/BitFont.h"
 #include "render/DisplayList.h"
@@ -21,6 +23,9 @@
 CDisplayList* theDisplayList = nullptr;
 
 namespace {
+
+// The wait's last 1/500 s is spun on the clock.
+const int kFrameSpinPerSecond = 500;
 
 CGameView s_aoGameDisplayViews[kMaxGameViews];
 
@@ -103,6 +108,13 @@ void CGame::renderDisplayList() {
 void CGame::computeFrameTime(float maxRate) {
   if (m_bLimitFrameRate) maxRate = m_fMaxFrameRate;
   gLockTo30Hz = sGVar_bLock30Hz;
+  // The wait sleeps through most of the frame and leaves only its last 2 ms to the
+  // base's spin on the clock, so a fast frame does not hold a core for the whole wait.
+  const int limit = static_cast<int>(static_cast<float>(kFrameClockRate) / maxRate);
+  const int elapsed = static_cast<int>(getTime() - static_cast<uint32_t>(m_nLastClock));
+  const int spin = kFrameClockRate / kFrameSpinPerSecond;
+  if (elapsed >= 0 && limit - elapsed > spin)
+    sleepThread(static_cast<double>(limit - elapsed - spin) / static_cast<double>(kFrameClockRate));
   CGameBase::computeFrameTime(maxRate);
   // Game time: the time factor's master advances by the unscaled step and the simulation
   // step is scaled by the world's factor in whole 1/65536 s; deltaT and the visual and

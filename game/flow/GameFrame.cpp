@@ -2,10 +2,9 @@
 // physics step. Actors, scripts, the hero and the views rely on that order.
 #include "game/flow/Game.h"
 
-#include "game/flow/MissionSystem.h"
 #include "actors/PhysicsObjectBase.h"
+#include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
-
 #include "core/Fatal.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
@@ -90,7 +89,6 @@ void CGame::gameLoopEnd() {
 }
 
 bool CGame::gameLoopStart(bool bFlag, String& error) {
-  CPhysicsObjectBase::reset();
   if (gHeroCount <= 0 || gHeroList[0] == nullptr) {
     error = "No heroes in level.";
     return false;
@@ -107,6 +105,7 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
   if (!m_bInFrontEnd) gOverlay->onGameLoopStart();
   m_bPauseAllowed = true;
   if (!CGameBase::gameLoopStart(bFlag, error)) return false;
+  CPhysicsObjectBase::reset();
   m_nFrameClearCount = kGameLoopBlankFrames;
   resetControls();
   endLights();

@@ -25,6 +25,7 @@
 #include "platform/HomeButtonStrapScreens.h"
 #include "platform/Startup.h"
 #include "platform/Thread.h"
+#include "platform/gx/GXDevice.h"
 #include "platform/input/Controller.h"
 #include "platform/input/ControllerReader.h"
 #include "platform/input/MenuControls.h"
