@@ -424,6 +424,8 @@ class CGameBase {
   int m_bAutorunActive = 0;
   int m_nAutorunThreadHandle = 0;  // the called script thread (a float would lose large handles)
   int m_anDebugSwitches[kDebugSwitchCount];
+  // The hide-HUD cheat: while set the overlay draws nothing; resetCheats clears it.
+  bool m_bCheatHideHud = false;
 
   // ---- Actor lists ----
   CActor* m_pFirstActor = nullptr;

@@ -47,6 +47,10 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
+#include "game/flow/GameGlobals.h"
+#include "game/flow/GameView.h"
+#include "game/flow/MissionSystem.h"
+#include "io/FileInfo.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
 #include "io/OutStream.h"
@@ -148,9 +152,11 @@ bool CGame::init() {
   initTexture(kGameTextureSlots);
   FastString szError;
   if (!CMini3D::setAcceleration(szError)) GTFO("%s\n", static_cast<const char*>(szError));
-  // The disc's file system: the host's disc is a folder of loose files, which the
-  // disc layer reads as it stands; the pod archives and the staging area of a console
-  // disc (initFileSystem) have nothing to mount here.
+  // The disc's file system: the host's disc is a folder of loose files, which the disc
+  // layer reads as it stands (no archives to mount). A development disc says so with its
+  // marker "staging.yes", and its level select offers the loose levels.
+  gUseStagingArea = checkUseStagingArea() ? 1 : 0;
+  gUsePods = gUseStagingArea == 0;
   noteLifecycleStep("initMessage");
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
@@ -185,6 +191,7 @@ bool CGame::init() {
   CEntity::initClass(gActorClassRegistry);
   CNetworkStateMachine::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
+  GameGlobals::initClass_IMPL();
   CinematGlobals::initClass();
   OstrelGlobals::initClass(gActorClassRegistry);
   ParticleFxGlobals::initClass();
@@ -236,6 +243,12 @@ bool CGame::init() {
   initCinematClasses();
   initAnimationSystemClasses();
   initGlobalWind();
+  PersitantGlobals::initClass();
+  MissionGlobals::initClass();
+  gMissionSystem->init();
+  gPersistentData->init();
+  saveSystem()->setupDebugTweaks();
+  saveSystem()->init();
   noteLifecycleStep("loadIni");
   gGVars->loadIni();
   noteLifecycleStep("initLowLevelControls");
@@ -272,8 +285,10 @@ bool CGame::init() {
 void CGame::kill() {
   noteLifecycleStep("unloadEverything");
   unloadEverything();
-  // Missions, dialog boxes, progress data and the save game go here once they keep
-  // resources of their own.
+  // The dialog boxes go here once they keep resources of their own.
+  gMissionSystem->kill();
+  gPersistentData->kill();
+  saveSystem()->kill();
   noteLifecycleStep("menus");
   gMenuController->kill();
   noteLifecycleStep("CLumivex::kill");
@@ -300,11 +315,14 @@ void CGame::kill() {
   killLowLevelSystems();
   noteLifecycleStep("killMessage");
   killMessage();
+  // The file system's mode goes back to a retail disc's.
+  gUseStagingArea = 0;
+  gUsePods = true;
 }
 
 // Small overrides ------------------------------------------------------------------------
 
-bool CGame::canReset() { return gSaveGameManager == nullptr || gSaveGameManager->m_nSaveRequests == 0; }
+bool CGame::canReset() { return gSaveGameManager == nullptr || !gSaveGameManager->isSaveInProgress(); }
 
 void CGame::postHBMFunction() {
   if (gPersistentData != nullptr) VISetGamma(gPersistentData->nGetGamma() - 3);

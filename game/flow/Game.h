@@ -212,6 +212,8 @@ class CGame : public CGameBase {
   bool m_bInFrontEnd = false;
   int m_eGameLoopResult = 0;
   int m_nFrontEndScreenOnReturn = -1;
+  // What the debug display draws (bits the scripts and the debug keys set).
+  int m_nDebugDisplayFlags = 0;
   bool m_bSpatialSoundOverride = false;
   float m_fSpatialSound = 1.0f;
   // The overlay's enable flag, as the menus and scripts set it.

@@ -3,6 +3,8 @@
 #include "game/flow/Game.h"
 
 #include "actors/PhysicsObjectBase.h"
+#include "game/flow/MissionSystem.h"
+#include "game/flow/SaveGame.h"
 #include "core/Fatal.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
@@ -140,6 +142,7 @@ void CGame::gameLoopStop(bool bClearLevel) {
   endLights();
   gTimeFactor->setCheatTimeFactor(1.0f);
   if (bClearLevel) gLevelToLoad[0] = '\0';
+  gMissionSystem->resetAllMissions();
   CGameBase::gameLoopStop(bClearLevel);
 }
 
@@ -272,11 +275,15 @@ void CGame::simEndFrame() {
 
 void CGame::simStuffThatCannotRunParallelWithRendering() {
   gPortalSet.processQueuedEnableRoomParts();
+  // The menus save too (a new game, the options): the save system follows its thread
+  // behind them as well.
+  saveSystem()->process(m_fDt);
   if (gMenuController->isMenuActive() && !gMenuController->getSimGameBehindMenu()) {
     gPortalSet.m_bStreamingRestart = true;
     return;
   }
-  // Missions, the save game and the dialog boxes step here once they are built.
+  gMissionSystem->process(m_fDt);
+  // The dialog boxes step here once they are built.
   gOverlay->process(m_fDt);
   if (m_nFrameClearCount != 0) gPortalSet.m_bStreamingRestart = true;
   gPortalSet.processStreamingGeometry(true);

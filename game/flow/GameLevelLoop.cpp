@@ -3,6 +3,10 @@
 // draws the loading screen, until the game quits.
 #include "game/flow/Game.h"
 
+#include "game/flow/MissionSystem.h"
+#include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
+
 #include "actors/Prop.h"
 #include "anim/SkeletalSystem.h"
 #include "core/Fatal.h"
@@ -12,6 +16,7 @@
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "io/OutStream.h"
@@ -228,7 +233,6 @@ void CGame::loadStateAndRun(int) {
 bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread) {
   char szLevel[sizeof(gLevelToLoad)];
   snprintf(szLevel, sizeof(szLevel), "%s", name);
-  const bool bRestoring = m_bRestoreSlotAfterLoad;
   m_bInFrontEnd = false;
   gPostProcessFx->reset();
   resetScreenFade();
@@ -263,7 +267,9 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   if (!bRestart && bLoadingThread) loadThreadStart();
   CStrList errors;
   CStrList warnings;
-  const bool bReady = getReady(errors, warnings, bRestoring || bRestart);
+  // A level loaded to restore a slot is readied whole (its set, script and assets): only a
+  // restart in place keeps what is loaded.
+  const bool bReady = getReady(errors, warnings, bRestart);
   if (!bRestart && bLoadingThread) LoadThreadKill();
   gMenuController->CacheInGameMenus();
   gMenuController->exitMenuSystem();
@@ -287,8 +293,13 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     warnings.removeAll();
   }
   if (m_bRestoreSlotAfterLoad) {
-    // The slot's level state is restored here once the save system reads it back.
     m_bRestoreSlotAfterLoad = false;
+    const int slot = gSaveGameManager->m_nActiveSlot;
+    DynamicString restoreError;
+    if (gSaveGameManager->loadStateFromSlot(slot, restoreError))
+      gOutStreamDebug.printf("Restored save slot %d in level %s\n", slot, szLevel);
+    else
+      OSReport("Save slot %d not restored: %s\n", slot, static_cast<const char*>(restoreError));
   } else if (gPersistentData != nullptr) {
     gPersistentData->resetLevelTimer();
   }
@@ -401,7 +412,7 @@ void CGame::createSpecialTextures() {
 }
 
 void CGame::unloadLevel() {
-  // Missions are reset here once they are built.
+  gMissionSystem->resetAllMissions();
   CGameBase::unloadLevel();
 }
 

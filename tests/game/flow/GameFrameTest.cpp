@@ -9,6 +9,8 @@
 #include "sdk/pad/PADHost.h"
 #include "tests/TestPaths.h"
 
+#include "tests/sdk/nand/TempFlash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 namespace {
 
 TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass) {
+  CTempFlash flash;
   PADHostReset();
   gQuitFlag = 0;
   gGameBase = &gGame;
