@@ -102,6 +102,10 @@ class CGame : public CGameBase {
 
 extern CGame gGame;
 
+class CBitFont;
+// The menu font.
+extern CBitFont* gMenuFont;
+
 // The renderer's motion-blur switch ("Render motion blur" under "Rendering"); scripts set it.
 extern uint8_t gUseMotionBlur;
 

@@ -5,8 +5,8 @@
 
 class CHistoryScreenGraph {
  public:
-  static const int kHistorySize = 300;
-  static const int kTitleSize = 512;
+  static constexpr int kHistorySize = 300;
+  static constexpr int kTitleSize = 512;
 
   CHistoryScreenGraph();
 

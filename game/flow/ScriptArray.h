@@ -11,7 +11,7 @@
 
 class CScriptArrayBase {
  public:
-  static const int kCapacity = 512;
+  static constexpr int kCapacity = 512;
 
   // The size scripts set, when it is one (1 to 512); else 0.
   int getSize() const { return m_nSize >= 1 && m_nSize <= kCapacity ? m_nSize : 0; }
