@@ -103,8 +103,9 @@ class CGame : public CGameBase {
 extern CGame gGame;
 
 class CBitFont;
-// The menu font.
+// The menu font and the debug font.
 extern CBitFont* gMenuFont;
+extern CBitFont* gDebugFont;
 
 // The renderer's motion-blur switch ("Render motion blur" under "Rendering"); scripts set it.
 extern uint8_t gUseMotionBlur;

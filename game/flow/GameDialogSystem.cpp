@@ -18,6 +18,7 @@
 #include <cstring>
 
 CBitFont* gMenuFont = nullptr;
+CBitFont* gDebugFont = nullptr;
 
 CGameDialogSystem gDialogSystem;
 CGameDialogSystem* gpDialogSystem = &gDialogSystem;

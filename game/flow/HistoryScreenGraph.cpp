@@ -1,5 +1,8 @@
 #include "game/flow/HistoryScreenGraph.h"
 
+#include "game/flow/Game.h"
+#include "render/BitFont.h"
+
 #include <cfloat>
 
 CHistoryScreenGraph gFpsGraph;
@@ -38,4 +41,10 @@ void CHistoryScreenGraph::reset() {
   m_nCount = 0;
 }
 
-void CHistoryScreenGraph::render() {}
+void CHistoryScreenGraph::render() {
+  if (m_szTitle[0] == 0 || !gDebugFont) return;
+  const float savedScale = gDebugFont->getScale();
+  if (m_fTitleScale > 0.0f) gDebugFont->setScale(m_fTitleScale);
+  gDebugFont->drawTextC(m_szTitle, m_nX + m_nWidth / 2, m_nY + 5, 0xFFFFFFFFu, 0);
+  if (m_fTitleScale > 0.0f) gDebugFont->setScale(savedScale);
+}
