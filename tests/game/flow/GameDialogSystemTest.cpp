@@ -4,7 +4,10 @@
 #include "game/flow/GameDialogSystem.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
+#include "render/Mini3D.h"
+#include "render/VertexDesc.h"
 #include "tests/TestGameBase.h"
+#include "tests/render/RecordingBackEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +238,33 @@ TEST_F(GameDialogSystem, TextsAreCutToTheirFields) {
   EXPECT_EQ(std::strlen(box->m_szTitle), 62u);
   box->addDialogOption(std::string(80, 'o').c_str(), nullptr, 0);
   EXPECT_EQ(std::strlen(box->m_aoOptions[0].m_szText), 63u);
+}
+
+TEST_F(GameDialogSystem, AnOpeningPanelGrowsFromTheWindowCentre) {
+  const bool bHadDevice = CMini3D::tempVertexBuffer != nullptr;
+  CMini3D::init();
+  CRecordingBackEnd::install();
+  CMini3D::setValidStates();
+  float window[4];
+  CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
+  CMini3D::setWindow(0.0f, 0.0f, 640.0f, 448.0f);
+  CMini3D::setARGB(0x80402010u);
+  CGameDialogBox* box = create("growing", 1);
+  m_poSystem->process(0.05f);
+  m_poSystem->process(0.075f);
+  ASSERT_FLOAT_EQ(box->m_fOpenAmount, 0.5f);
+  m_poSystem->render();
+  // Half of the 576 x 403 panel, about the centre (320, 224).
+  const SD3DTLVertex* v = reinterpret_cast<const SD3DTLVertex*>(CMini3D::tempVertexBuffer);
+  EXPECT_EQ(v[0].m_vPosition.x, 176.0f);
+  EXPECT_EQ(v[0].m_vPosition.y, 123.0f);
+  EXPECT_EQ(v[2].m_vPosition.x, 176.0f + 288.0f + 1.0f);
+  EXPECT_EQ(v[2].m_vPosition.y, 123.0f + 201.0f + 1.0f);
+  EXPECT_EQ(v[0].m_nDiffuse, 0xFF000000u) << "opaque black";
+  EXPECT_EQ(CMini3D::constantColorARGB, 0x80402010u) << "the device's colour is put back";
+  CMini3D::setWindow(window[0], window[1], window[2], window[3]);
+  CRecordingBackEnd::remove();
+  if (!bHadDevice) CMini3D::kill();
 }
 
 }  // namespace
