@@ -8,7 +8,11 @@
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
+#include "game/flow/DamageInfo.h"
+#include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/flow/GamesysGlobals.h"
+#include "game/flow/ScriptArray.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
 #include "game/ui/menus/FlashScreenBase.h"
@@ -124,6 +128,7 @@ bool CGame::init() {
   CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
   gMenuController->setupMenus();
   gOverlay->init();
+  gDialogSystem.init();
   CEditorTools::initClass();
   ParticleFxGlobals::initClass();
   m_bRenderingDisplayList = false;
@@ -140,6 +145,12 @@ bool CGame::init() {
   TimefactGlobals::initClass();
   CMaterialSystem::initClass();
   GameBaseGlobals::initClass();
+  GamesysGlobals::initClass();
+  SDamageInfo::initClass();
+  CScriptArrayBase::initClass();
+  CScriptArrayFloat::initClass();
+  CScriptArrayInt::initClass();
+  CScriptArrayVector::initClass();
   OverlayGlobals::initClass();
   initCinematBaseClasses();
   CCinematMaxMaya::initClass(gCinematEventRegistry);
@@ -247,6 +258,7 @@ void CGame::computeFrameTime(float maxRate) {
 }
 
 void CGame::kill() {
+  gDialogSystem.kill();
   // The menus live in the vector-UI kit, which the base's shut-down ends.
   gOverlay->kill();
   gMenuController->kill();
@@ -414,6 +426,7 @@ void CGame::simStepPostPhysics() {
 }
 
 void CGame::simStuffThatCannotRunParallelWithRendering() {
+  gDialogSystem.process(m_fDt);
   gPortalSet.processQueuedEnableRoomParts();
   gPortalSet.processStreamingGeometry(true);
 }
@@ -429,6 +442,9 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
     errors.add(error);
     bResult = false;
   }
+  // A missing icon shows as the texture cache's placeholder: the level still loads.
+  DynamicString dialogError;
+  gDialogSystem.cache(dialogError, warnings);
   return bResult;
 }
 
@@ -474,6 +490,7 @@ void CGame::renderDisplayList() {
     CMini3D::clear(2);
     gMenuController->render();
   }
+  gDialogSystem.render();
   renderScreenFade();
   CMini3D::endScene();
 }
