@@ -1,5 +1,9 @@
 #include "game/flow/Game.h"
 
+#include "actors/AnimatedModel.h"
+#include "actors/BoxTest.h"
+#include "actors/FixedJointActor.h"
+#include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
@@ -140,6 +144,11 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CAnimatedModel::initClass(gActorClassRegistry);
+  AnimatedModelGlobals::initClass();
+  CPhysicsObjectBase::initClass(gActorClassRegistry);
+  CFixedJointActor::initClass(gActorClassRegistry);
+  CBoxTest::initClass(gActorClassRegistry);
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -449,6 +458,7 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
 }
 
 bool CGame::gameLoopStart(bool bFlag, String& error) {
+  CPhysicsObjectBase::reset();
   const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
   gOverlay->onGameLoopStart();
   return bStarted;

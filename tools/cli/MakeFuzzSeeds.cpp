@@ -22,6 +22,7 @@
 #include "tools/OstrelWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/PhysicsDefWriter.h"
+#include "tools/PhysicsObjectStateWriter.h"
 #include "tools/PodWriter.h"
 #include "tools/SaveFileWriter.h"
 #include "tools/SetWriter.h"
@@ -491,6 +492,17 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/level_list/crlf_blank_missing",
               bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));
   bOk &= save(root + "/level_list/long_line", bytesOf(writeLevelList({std::string(600, 'L'), "Level1.lvl"})));
+  SPhysObjectStateDesc alive;
+  alive.hitPoints = 14.0f;
+  alive.pos = {{1, 2, 3, 0}};
+  alive.components = {{1, 0, 10.0f}, {1, 2, 4.0f}};
+  alive.partStatus = {3, 8};
+  SPhysObjectStateDesc dead = alive;
+  dead.dieCalled = 1;
+  dead.components = {{0, 1, 0.0f}, {0, 1, 0.0f}};
+  dead.partStatus = {4, 4};
+  bOk &= save(root + "/physics_object_state/alive", writePhysicsObjectState(alive));
+  bOk &= save(root + "/physics_object_state/dead", writePhysicsObjectState(dead));
   bOk &= save(root + "/user_data/empty", writeUserData({}));
   bOk &= save(root + "/user_data/mixed",
               writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),
