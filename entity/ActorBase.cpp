@@ -831,16 +831,6 @@ void CActorBase::standardActorODEContactNotify(void* geomUserValue, const dxJoin
   }
 }
 
-bool CActorBase::getHurt(SDamageInfo& damage) {
-  if (isEnabled()) {
-    uint32_t block[2] = {pointerToAddress32(this), pointerToAddress32(&damage)};
-    m_damageFilterEvent.call(block, sizeof(block), nullptr);
-  }
-  return true;
-}
-
-// ---- Script events ------------------------------------------------------------------------
-
 namespace {
 
 bool callsNothing(const CEventBase& event) {
@@ -850,6 +840,18 @@ bool callsNothing(const CEventBase& event) {
 }
 
 }  // namespace
+
+// The record's address goes to the script only when a filter is bound: callers often keep the
+// record on their stack, which a script word cannot address.
+bool CActorBase::getHurt(SDamageInfo& damage) {
+  if (isEnabled() && !callsNothing(m_damageFilterEvent)) {
+    uint32_t block[2] = {pointerToAddress32(this), pointerToAddress32(&damage)};
+    m_damageFilterEvent.call(block, sizeof(block), nullptr);
+  }
+  return true;
+}
+
+// ---- Script events ------------------------------------------------------------------------
 
 void CActorBase::callEventCommandPassingThis(const CEventCommand& command) {
   if (callsNothing(command)) return;

@@ -199,6 +199,14 @@ TEST_F(CActorBaseScriptTest, GetHurtFillsTheRecordAndCallsTheBoundFilter) {
   delete damage;
 }
 
+TEST_F(CActorBaseScriptTest, GetHurtWithNoFilterTakesARecordOnTheStack) {
+  // A stack address does not fit a script word; with no filter bound it must never be asked to.
+  CActor* actor = make("Target", CVector(0, 0, 0), CEulerAngles(0, 0, 0));
+  SDamageInfo damage;
+  EXPECT_TRUE(actor->getHurt(damage));
+  EXPECT_EQ(scriptError(), 0);
+}
+
 TEST_F(CActorBaseScriptTest, CreateActorOfType) {
   uint32_t block[5] = {0xFFFFFFFFu, scriptStringWord("CNoSuchClass", 0)};
   ActorBaseGlobals_createActorOfType_proxy(block);
