@@ -128,7 +128,6 @@ void CGameDialogBox::reset() {
   m_szTitle[0] = 0;
   m_szBody[0] = 0;
   m_bPreempted = false;
-  m_bInUse = false;
   m_ePriority = 0;
   m_nOptionCount = 0;
   m_pSelectedOption = nullptr;
@@ -399,9 +398,12 @@ void CGameDialogSystem::process(float dt) {
         REDTEXT("General", "CGameDialogSystem::process No active dialog?");
     }
   }
+  // A box its client refilled (reset) while it showed starts again with its new content.
+  if (m_pActiveBox && m_pActiveBox->m_eState == CGameDialogBox::eStateNew) m_pActiveBox->open();
   if (m_pActiveBox && !m_pActiveBox->bProcess(dt)) {
     m_nOpenCount -= 1;
     m_pActiveBox->reset();
+    m_pActiveBox->m_bInUse = false;
     m_pActiveBox = pickCandidate();
     if (m_pActiveBox)
       m_pActiveBox->open();

@@ -72,9 +72,11 @@ class CGameDialogBox {
   static constexpr int kBodySize = 256;
   static constexpr int kMaxOptions = 3;
 
-  CGameDialogBox() : m_pOwner(nullptr) { reset(); }
+  CGameDialogBox() : m_bInUse(false), m_pOwner(nullptr) { reset(); }
 
-  // Every member to its start; the owner and the font settings stay.
+  // Every member to its start; the owner, the font settings and whether the box is handed
+  // out stay, so that a client may refill the box it holds (the system frees a box itself
+  // when it has finished).
   void reset();
   // Starts closing when the box is in use and not closing already.
   void close();

@@ -143,6 +143,26 @@ TEST_F(GameDialogSystem, ABoxItsClientClosesIsNotBroughtBackByAPreemption) {
   EXPECT_FALSE(m_poSystem->bIsActive());
 }
 
+TEST_F(GameDialogSystem, AClientRefillingItsBoxKeepsItAndShowsTheNewContent) {
+  CGameDialogBox* box = create("storage full", 1);
+  run(0.5f);
+  ASSERT_EQ(box->m_eState, CGameDialogBox::eStateActive);
+  box->reset();
+  box->setPriority(1);
+  box->setTitle("file damaged");
+  box->addDialogOption("delete", recordAcceptedValue, 4);
+  EXPECT_TRUE(box->m_bInUse) << "still the client's";
+  EXPECT_NE(create("another", 0), box) << "not handed to anyone else";
+  m_poSystem->process(0.05f);
+  EXPECT_EQ(m_poSystem->m_pActiveBox, box);
+  EXPECT_EQ(box->m_eState, CGameDialogBox::eStateOpening) << "shown again from the start";
+  EXPECT_EQ(m_poSystem->m_nOpenCount, 2);
+  box->close();
+  run(0.5f);
+  EXPECT_FALSE(box->m_bInUse);
+  EXPECT_EQ(m_poSystem->m_nOpenCount, 1);
+}
+
 TEST_F(GameDialogSystem, OnEqualPriorityTheLaterBoxShowsFirst) {
   create("earlier", 1);
   CGameDialogBox* later = create("later", 1);
