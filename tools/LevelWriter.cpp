@@ -21,6 +21,24 @@ std::string writeLevelBlock(const std::string& tag, const std::vector<std::pair<
   return out + "</" + tag + ">\n";
 }
 
+const SLevelWriterPathKeys* findPathKeys(const SLevelWriterText& level, const std::string& actorName) {
+  for (const SLevelWriterPathKeys& keys : level.pathKeys)
+    if (keys.actorName == actorName) return &keys;
+  return nullptr;
+}
+
+std::string writeActorBlock(const SLevelWriterActor& actor, const SLevelWriterPathKeys* keys) {
+  std::string out = "<" + actor.name + ">\n";
+  for (const auto& line : actor.properties) out += line.first + " = " + line.second + "\n";
+  if (keys) {
+    out += "<Keys>\nKeyCount = " + std::to_string(keys->keys.size()) + "\n";
+    for (size_t i = 0; i < keys->keys.size(); ++i)
+      out += writeLevelBlock("Key_" + std::to_string(i), keys->keys[i].properties);
+    out += "</Keys>\n";
+  }
+  return out + "</" + actor.name + ">\n";
+}
+
 std::string writeCinematBlock(const SLevelWriterCinemat& cinemat) {
   std::string out = "<" + cinemat.name + ">\n";
   if (!cinemat.properties.empty()) out += writeLevelBlock("properties", cinemat.properties);
@@ -45,8 +63,9 @@ std::string writeLevelText(const SLevelWriterText& level) {
       out += actor.name + " = " + quoteLevelValue(actor.className) + "\n";
     out += "</actor-list>\n<actors>\n";
     for (const SLevelWriterActor& actor : level.actors) {
-      if (actor.properties.empty()) continue;
-      out += writeLevelBlock(actor.name, actor.properties);
+      const SLevelWriterPathKeys* keys = findPathKeys(level, actor.name);
+      if (actor.properties.empty() && !keys) continue;
+      out += writeActorBlock(actor, keys);
     }
     out += "</actors>\n";
   }

@@ -7,12 +7,25 @@
 #include <utility>
 #include <vector>
 
+// One key of a path's "Keys" block: its properties (tag and value text as it stands),
+// for example "Position", "duration" or, on a camera path, "focalLength".
+struct SLevelWriterKey {
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
 struct SLevelWriterActor {
   std::string name;
   std::string className;
   // Property lines of the actor's block, tag and value text as it stands; an actor
-  // without properties gets no block.
+  // without properties or keys gets no block.
   std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// A path actor's keys: after the actor's properties, the block "Keys" with "KeyCount" and
+// one block "Key_<index>" per key.
+struct SLevelWriterPathKeys {
+  std::string actorName;
+  std::vector<SLevelWriterKey> keys;
 };
 
 struct SLevelWriterGroup {
@@ -42,6 +55,7 @@ struct SLevelWriterText {
   std::string setFilename;
   std::vector<std::pair<std::string, int>> classVersions;
   std::vector<SLevelWriterActor> actors;
+  std::vector<SLevelWriterPathKeys> pathKeys;
   // The hero's handle text under "hero_<n>"; empty writes no hero block.
   std::string hero;
   int heroNumber = 0;

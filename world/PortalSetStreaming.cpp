@@ -232,7 +232,7 @@ CPortalVisibility& streamingVisibility() {
 
 // Portal visibility from the view as the renderer would compute it, copied to the set.
 void computeStreamingViewVisibility(const CPortalSet& set, CGameView& view) {
-  gRenderView = &view;
+  CGameView::setMainView(&view);
   CPortalVisibility& vis = streamingVisibility();
   float left = view.m_afWindow[0], top = view.m_afWindow[1], right = view.m_afWindow[2], bottom = view.m_afWindow[3];
   if (right == 0.0f) CMini3D::getWindow(&left, &top, &right, &bottom);

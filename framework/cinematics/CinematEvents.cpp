@@ -8,10 +8,13 @@
 #include "anim/Skeleton.h"
 #include "effects/Lumivex.h"
 #include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Actor.h"
+#include "actors/CameraPathActor.h"
 #include "game/flow/Game.h"
+#include "game/flow/GameView.h"
 #include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
 #include "script/OstrelVirtualMachine.h"
@@ -161,12 +164,32 @@ void CCinematEventCameraPath::initClass(CEntityClassTypeRegistry* registry) {
 }
 
 bool CCinematEventCameraPath::setup(CCinemat* cinemat, int index) {
-  static const int kCameraPathHash = static_cast<int>(computeStringHashIgnoreCase("CCameraPathActor", 0));
+  // The class types' own name hash: the general string hash is another function.
+  static const int kCameraPathHash = CEntityClassTypeRegistry::computeHash("CCameraPathActor");
   m_poPath = static_cast<CActor*>(CEntity::cast(actor.ptr(), kCameraPathHash));
   return true;
 }
 
-int CCinematEventCameraPath::execute() { return eDone; }
+int CCinematEventCameraPath::execute() {
+  CCameraPathActor* path = static_cast<CCameraPathActor*>(m_poPath);
+  if (!path) return eDone;
+  if (gMainView) gMainView->setCinematCamPathActor(path, transitionIn, 0.0f, 1.0f, false);
+  return eRunning;
+}
+
+int CCinematEventCameraPath::process(float step) {
+  if (m_localTime + step < duration) return eRunning;
+  if (!cinematKeepsCamera) leavePath();
+  return eDone;
+}
+
+void CCinematEventCameraPath::onSkip() {
+  if (m_localTime > 0.0f) leavePath();
+}
+
+void CCinematEventCameraPath::leavePath() {
+  if (gMainView) gMainView->setCinematCamNone(-1.0f, transitionOut);
+}
 
 // ---- Depth of field --------------------------------------------------------------------------------
 

@@ -87,8 +87,7 @@ class CCinematEventFade : public CCinematEventBase {
   unsigned int fadeColor = 0;
 };
 
-// Resolves its camera path at set-up; the game camera's path calls come with the game's
-// camera.
+// Flies the game camera along a camera path for the event's duration.
 class CCinematEventCameraPath : public CCinematEventBase {
   CINEMAT_EVENT_CLASS_MEMBERS();
 
@@ -96,14 +95,22 @@ class CCinematEventCameraPath : public CCinematEventBase {
   static CEntity* create() { return new CCinematEventCameraPath; }
   // Keeps the actor when it is a camera-path actor (or derived from one), else null.
   bool setup(CCinemat* cinemat, int index) override;
-  // Without a path there is nothing to do: done at once.
+  // Puts the game camera on the path (with the transition in) until the event's end;
+  // without a path there is nothing to do: done at once.
   int execute() override;
+  // At the end, the camera leaves the path (with the transition out) unless the cinematic
+  // keeps it; a skip of a started event always takes it off.
+  int process(float step) override;
+  void onSkip() override;
 
   CEntityHandle<CActor> actor;
   bool cinematKeepsCamera = false;
   float transitionIn = 0.0f;
   float transitionOut = 0.0f;
   CActor* m_poPath = nullptr;
+
+ private:
+  void leavePath();
 };
 
 // Blends the renderer's depth-of-field planes over its duration and then gives back what

@@ -2,6 +2,7 @@
 
 #include "actors/AnimatedModel.h"
 #include "actors/BoxTest.h"
+#include "actors/CameraPathActor.h"
 #include "actors/FixedJointActor.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
@@ -149,6 +150,9 @@ bool CGame::init() {
   CPhysicsObjectBase::initClass(gActorClassRegistry);
   CFixedJointActor::initClass(gActorClassRegistry);
   CBoxTest::initClass(gActorClassRegistry);
+  CSplinePath::initClass(gActorClassRegistry);
+  CCameraPathActor::initClass(gActorClassRegistry);
+  CGameView::initClass();
   ActorBaseGlobals::initClass();
   CActorGroup::initClass();
   TimefactGlobals::initClass();
@@ -187,7 +191,8 @@ bool CGame::init() {
   SJointData::initClass();
   CPostProcessFx::initDebugInfo();
   s_oGameView.reset();
-  gGameViewList[0] = gRenderView = &s_oGameView;
+  gGameViewList[0] = &s_oGameView;
+  CGameView::setMainView(&s_oGameView);
   gGameViewCount = 1;
   s_poDisplayList = new CDisplayList;
   resetScreenFade();
@@ -273,7 +278,8 @@ void CGame::kill() {
   gMenuController->kill();
   delete s_poDisplayList;
   s_poDisplayList = nullptr;
-  gGameViewList[0] = gRenderView = nullptr;
+  gGameViewList[0] = nullptr;
+  CGameView::setMainView(nullptr);
   gGameViewCount = 0;
   // The level's actors release their bodies first: only then is the world empty.
   CGameBase::kill();

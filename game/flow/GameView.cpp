@@ -1,74 +1,864 @@
 #include "game/flow/GameView.h"
 
+#include "actors/CameraPathActor.h"
+#include "collision/ScratchCollisionInfo.h"
+#include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
+#include "core/math/XForm.h"
 #include "entity/ActorBase.h"
+#include "framework/GameBase.h"
+#include "framework/LocalTimeFactor.h"
+#include "game/actors/Actor.h"
+#include "game/flow/GameDebugKeys.h"
+#include "game/ui/hud/HudWrapper.h"
+#include "io/OutStream.h"
 #include "render/ChunkList.h"
 #include "render/DisplayList.h"
+#include "sdk/sc/SC.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
 
 CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
-CGameView* gRenderView = nullptr;
+CGameView* gMainView = nullptr;
+
+bool sGVar_bDebugDrawFocusPos = false;
+float sGVarStandard_FovAngle = 60.0f;
+float sGVarStandard_FocalLengthLagRate = 2.0f;
+float sGVarStandard_Dist = 25.0f;
+float sGVarStandard_PitchFinal = -15.0f;
+float sGVarStandard_PivotY = 5.5f;
+float sGVarStandard_HeadingLag = 6.0f;
+float sGVarStandard_HeadingSpeed = 180.0f;
+float sGVarStandard_Pitch = 0.0f;
+float sGVarStandard_FocalLength = 23.0f;
+float sGVarStandard_PivotX = 0.0f;
+bool sGVarCurrent_bAutoAutoCenter = false;
+bool sGVarUseBasicDirectionalLight = false;
+bool sGVarUseUnlitMode = false;
+float sGVarImpactBlurAmount = 5.0f;
+bool g_bOrthoSnapCamera = true;
+float g_fShieldFocusPitchOffset = 0.0f;
 
 namespace {
 
-const float kGameViewRadiansPerDegree = 3.14159265f / 180.0f;
+const float kGameViewDegToRad = 3.14159265f / 180.0f;
+const float kGameViewPi = 3.14159265f;
+const float kGameViewWallRadius = 0.35f;
+const float kGameViewCutDistance = 10.0f;
+// Degrees, positive looks down.
+const float kTargetPitchRequest = 20.0f;
+// The field of view last turned into a focal length.
+float fPrevVarStandard_FovAngle = 0.0f;
+const bool focusOnce = true;
+bool needFocus = true;
 
-// 18 over the tangent of half the field of view: the device's focal length.
-float focalLengthForFov(float degrees) { return 18.0f / std::tan(degrees * kGameViewRadiansPerDegree * 0.5f); }
+float focalLengthForFov(float degrees) { return 18.0f / std::tan(degrees * kGameViewDegToRad * 0.5f); }
+float fovForFocalLength(float focal) { return 2.0f * std::atan(18.0f / focal) / kGameViewDegToRad; }
+
+// The lag fraction of a frame: a lag of exactly 30 is instant.
+float computeLagPct(float lag, float dt) {
+  if (lag == 30.0f) return 1.0f;
+  const float pct = lag * dt;
+  return pct > 1.0f ? 1.0f : pct;
+}
+
+// Moves an angle toward a target the shorter way by at most rate * dt.
+float fGoTowardsAngle(float current, float target, float rate, float dt) {
+  const float d = wrapPi(target - current);
+  const float step = rate * dt;
+  if (std::fabs(d) <= step) return target;
+  return current + (d > 0.0f ? step : -step);
+}
+
+float fLerpAngle(float a, float b, float s) { return a + wrapPi(b - a) * s; }
+
+float moveToward(float value, float target, float step) {
+  if (value < target) return value + step > target ? target : value + step;
+  return value - step < target ? target : value - step;
+}
+
+float gameViewVisualDt(float dt) {
+  return gGameBase && gGameBase->m_fVisualDt > 0.0f ? gGameBase->m_fVisualDt : dt;
+}
+
+float gameViewCheatTimeFactor() { return gTimeFactor ? gTimeFactor->getCheatTimeFactor() : 1.0f; }
+
+CVector forwardOf(const CEulerAngles& e) { return orient2Delta(e); }
+
+CVector rotateByAngles(const CVector& v, const CEulerAngles& e) {
+  CXForm x;
+  x.setupLocalToParent(kZeroVector, e);
+  return x.rotate(v);
+}
 
 }  // namespace
 
-CGameView::CGameView() { reset(); }
+// ---- Override pages ----------------------------------------------------------------------
+
+SGameViewOverride CGameView::sGVar_aoGameViewOverride[eGameViewOverride_Count];
+
+void SGameViewOverride::vInitialize() {
+  m_bHasFocusPos = false;
+  m_vFocusPos = kZeroVector;
+  m_oFocusOffsetRot = kZeroEulerAngles;
+  m_bFocusOffset = false;
+  m_vFocusOffset = kZeroVector;
+  m_fDist = -0.1f;
+  m_fDistMinimum = -0.1f;
+  m_fFocusPosLag = 0.0f;
+  m_fFov = -1.0f;
+  m_fFocusHeading = -3.2415926f;
+  m_fHeadingOffset = -181.0f;
+  m_fHeadingLag = 0.0f;
+  m_fHeadingSpeed = -1.0f;
+  m_fPitch = -91.0f;
+  m_fPitchFinal = -91.0f;
+  m_fPivotHeight = -99.0f;
+  m_fWallPitch = -91.0f;
+  m_fWallPitchFinal = -91.0f;
+  m_fWallPivotHeight = -99.0f;
+  m_bEnabled = false;
+  m_bAutoAutoCenter = false;
+  m_bTest = false;
+}
+
+void SGameViewOverride::vZero() {
+  const bool has = m_bHasFocusPos;
+  m_vFocusPos = kZeroVector;
+  m_oFocusOffsetRot = kZeroEulerAngles;
+  m_bFocusOffset = false;
+  m_vFocusOffset = kZeroVector;
+  m_fDist = m_fDistMinimum = m_fFocusPosLag = m_fFov = m_fFocusHeading = 0.0f;
+  m_fHeadingOffset = m_fHeadingLag = m_fHeadingSpeed = m_fPitch = m_fPitchFinal = m_fPivotHeight = 0.0f;
+  m_fWallPitch = m_fWallPitchFinal = m_fWallPivotHeight = 0.0f;
+  m_bEnabled = m_bAutoAutoCenter = m_bTest = false;
+  m_bHasFocusPos = has;
+}
+
+void CGameView::vOverride_SetFocusPos(bool has, const CVector& pos) {
+  int page = m_eCurrentOverride >= 0 ? m_eCurrentOverride : m_eDefaultOverride;
+  if (page < 0 || page >= eGameViewOverride_Count) return;
+  sGVar_aoGameViewOverride[page].m_bHasFocusPos = has;
+  sGVar_aoGameViewOverride[page].m_vFocusPos = pos;
+}
+
+void CGameView::vOverride_SetPitch(float degrees) {
+  if (m_eCurrentOverride >= 0 && m_eCurrentOverride < eGameViewOverride_Count)
+    sGVar_aoGameViewOverride[m_eCurrentOverride].m_fPitch = degrees;
+}
+
+bool CGameView::bOverride_GetFocusPos(CVector& out) const {
+  if (m_eCurrentOverride < 0 || m_eCurrentOverride >= eGameViewOverride_Count) return false;
+  const SGameViewOverride& page = sGVar_aoGameViewOverride[m_eCurrentOverride];
+  if (!page.m_bHasFocusPos) return false;
+  out = page.m_vFocusPos;
+  return true;
+}
+
+bool CGameView::bOverride_GetFocusOffset(CVector& out) const {
+  if (m_eCurrentOverride < 0 || m_eCurrentOverride >= eGameViewOverride_Count) return false;
+  const SGameViewOverride& page = sGVar_aoGameViewOverride[m_eCurrentOverride];
+  const CEulerAngles& r = page.m_oFocusOffsetRot;
+  if (!page.m_bEnabled || !page.isFocusOffsetSet() || !std::isfinite(r.pitch) || !std::isfinite(r.heading) ||
+      !std::isfinite(r.bank))
+    return false;
+  CEulerAngles dir = delta2Orient(page.m_vFocusOffset);
+  dir.pitch += r.pitch;
+  dir.heading += r.heading;
+  out = orient2Delta(dir) * page.m_vFocusOffset.length();
+  return true;
+}
+
+bool CGameView::bOverride_GetFocusHeadingOffset(float& out) const {
+  if (m_eCurrentOverride < 0 || m_eCurrentOverride >= eGameViewOverride_Count) return false;
+  const SGameViewOverride& page = sGVar_aoGameViewOverride[m_eCurrentOverride];
+  if (!page.isHeadingOffsetSet()) return false;
+  out = page.m_fHeadingOffset;
+  return true;
+}
+
+bool CGameView::bOverride_GetFocusPitch(float& out) const {
+  if (m_eCurrentOverride < 0 || m_eCurrentOverride >= eGameViewOverride_Count) return false;
+  const SGameViewOverride& page = sGVar_aoGameViewOverride[m_eCurrentOverride];
+  if (!SGameViewOverride::isPitchSet(page.m_fPitch)) return false;
+  out = page.m_fPitch;
+  return true;
+}
+
+bool CGameView::bOverride_GetFocusHeadingSpeed(float& out) const {
+  const int pages[3] = {m_eCurrentOverride, m_eDefaultOverride, eGameViewOverride_Default};
+  for (int page : pages) {
+    if (page < 0 || page >= eGameViewOverride_Count) continue;
+    if (sGVar_aoGameViewOverride[page].m_fHeadingSpeed > 0.0f) {
+      out = sGVar_aoGameViewOverride[page].m_fHeadingSpeed;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CGameView::vUpdateOverrideWeights(int page, float step) {
+  if (page < 0 || page >= eGameViewOverride_Count) page = eGameViewOverride_Combat1;
+  float& w = m_afOverrideWeights[page];
+  const float before = w;
+  w = moveToward(w, 1.0f, step);
+  const float d = w - before;
+  float others = 0.0f;
+  for (int p = 0; p < eGameViewOverride_Count; ++p)
+    if (p != page) others += m_afOverrideWeights[p];
+  if (others != 0.0f) {
+    for (int p = 0; p < eGameViewOverride_Count; ++p) {
+      if (p == page) continue;
+      float& o = m_afOverrideWeights[p];
+      o -= d * (o / others);
+      if (o < 0.001f) o = 0.0f;
+    }
+  }
+  vNormalizeWeights();
+}
+
+void CGameView::vNormalizeWeights() {
+  float sum = 0.0f;
+  for (float w : m_afOverrideWeights) sum += w;
+  if (sum == 0.0f) {
+    m_afOverrideWeights[0] = 1.0f;
+    sum = 1.0f;
+  }
+  for (float& w : m_afOverrideWeights) w /= sum;
+}
+
+void CGameView::vCalculateCurrentOverride() {
+  SGameViewOverride& cur = m_oCurrentOverride;
+  cur.vZero();
+  const int defaultIndex = m_eDefaultOverride >= 0 && m_eDefaultOverride < eGameViewOverride_Count
+                               ? m_eDefaultOverride
+                               : eGameViewOverride_Default;
+  const SGameViewOverride& def = sGVar_aoGameViewOverride[defaultIndex];
+  for (int p = 0; p < eGameViewOverride_Count; ++p) {
+    const float w = m_afOverrideWeights[p];
+    if (w == 0.0f) continue;
+    const SGameViewOverride& page = sGVar_aoGameViewOverride[p];
+    cur.m_fDist += w * (page.isDistSet() ? page.m_fDist : def.m_fDist);
+    cur.m_fDistMinimum += w * (page.isDistMinimumSet() ? page.m_fDistMinimum : def.m_fDistMinimum);
+    cur.m_fPitch += w * (SGameViewOverride::isPitchSet(page.m_fPitch) ? page.m_fPitch : def.m_fPitch);
+    cur.m_fPitchFinal +=
+        w * (SGameViewOverride::isPitchSet(page.m_fPitchFinal) ? page.m_fPitchFinal : def.m_fPitchFinal);
+    cur.m_fPivotHeight +=
+        w * (SGameViewOverride::isHeightSet(page.m_fPivotHeight) ? page.m_fPivotHeight : def.m_fPivotHeight);
+    cur.m_fWallPivotHeight += w * (SGameViewOverride::isHeightSet(page.m_fWallPivotHeight) ? page.m_fWallPivotHeight
+                                                                                           : def.m_fWallPivotHeight);
+    cur.m_fWallPitch += w * (SGameViewOverride::isPitchSet(page.m_fWallPitch) ? page.m_fWallPitch : def.m_fWallPitch);
+    cur.m_fWallPitchFinal += w * (SGameViewOverride::isPitchSet(page.m_fWallPitchFinal) ? page.m_fWallPitchFinal
+                                                                                        : def.m_fWallPitchFinal);
+    cur.m_fFov += w * (page.isFovSet() ? page.m_fFov : def.m_fFov);
+    cur.m_fHeadingOffset += w * (page.isHeadingOffsetSet() ? page.m_fHeadingOffset : def.m_fHeadingOffset);
+    cur.m_fHeadingSpeed += w * (page.isHeadingSpeedSet() ? page.m_fHeadingSpeed : def.m_fHeadingSpeed);
+    cur.m_fHeadingLag += w * (page.isHeadingLagSet() ? page.m_fHeadingLag : def.m_fHeadingLag);
+    cur.m_fFocusPosLag += w * (page.isFocusPosLagSet() ? page.m_fFocusPosLag : def.m_fFocusPosLag);
+    cur.m_vFocusOffset += (page.isFocusOffsetSet() ? page.m_vFocusOffset : def.m_vFocusOffset) * w;
+  }
+}
+
+// ---- Life ---------------------------------------------------------------------------------
+
+CGameView::CGameView() {
+  m_oGameShaker.clear();
+  m_oScriptShaker.clear();
+  m_bCinematControlOverride = false;
+  reset();
+}
+
+CActorBase* CGameView::getViewTarget() const { return m_hViewTarget.ptr(); }
 
 void CGameView::setViewTarget(CActorBase* target) { m_hViewTarget = CEntityHandle<CActorBase>(target); }
 
 void CGameView::reset() {
   CBaseView::reset();
+  for (float& w : m_afOverrideWeights) w = 0.0f;
+  m_afOverrideWeights[eGameViewOverride_Exploration1] = 1.0f;
+  m_eDefaultOverride = eGameViewOverride_Exploration1;
+  m_eCurrentOverride = eGameViewOverride_None;
+  g_bOrthoSnapCamera = true;
+  m_fWallBlend = 0.0f;
+  m_vWallContact = kZeroVector;
+  m_nExplorationIndex = m_nPlatformingIndex = m_nCombatIndex = 1;
+  m_hLookAtActor = CEntityHandle<CActorBase>();
+  m_fLookAtPitch = m_fLookAtBlend = m_fLookAtYOffset = m_fLookAtPitchDelta = 0.0f;
+  m_bLookAtPointTowards = true;
+  m_bLookAtVertically = false;
   m_hViewTarget = CEntityHandle<CActorBase>();
-  m_vFocusPosition = CVector(0.0f, 0.0f, 0.0f);
-  m_fCurrentDistance = kStandardDistance;
-  m_fCurrentFinalPitch = kStandardPitchFinal * kGameViewRadiansPerDegree;
-  m_oReferenceOrientation = CEulerAngles(0.0f, 0.0f, 0.0f);
-  m_fFieldOfView = kStandardFovAngle;
-  m_fFocalLength = focalLengthForFov(m_fFieldOfView);
-  m_oScriptShake = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  m_nScriptShakes = 0;
+  m_hLastTarget = CEntityHandle<CActorBase>();
+  m_eViewMode = eViewMode_Standard;
+  m_eSpecialViewMode = 0;
+  m_vFocusPosition = kZeroVector;
+  m_fCurrentDistance = sGVarStandard_Dist;
+  m_fFocalLength = m_fFovFocalLength = sGVarStandard_FocalLength;
+  m_fFieldOfView = fovForFocalLength(m_fFocalLength);
+  m_fCurrentFinalPitch = m_fTargetFinalPitch = sGVarStandard_PitchFinal * kGameViewDegToRad;
+  m_vPivot = m_vTargetPivot = CVector(sGVarStandard_PivotX, sGVarStandard_PivotY, 0.0f);
+  m_nResetRequest = 1;
+  m_fResetTimer = 0.0f;
+  m_nCinematicMode = eCinematicMode_None;
+  m_hPathActor = CEntityHandle<CActorBase>();
+  m_fPathSpeed = 1.0f;
+  m_fPathTime = 0.0f;
+  m_bAllowQuickLook = false;
+  m_oGameShaker.clear();
+  m_oScriptShaker.clear();
+  m_fCameraPitchRequest = sGVarStandard_Pitch * kGameViewDegToRad;
+  m_oLaggedAngles = m_oTargetAngles = m_oSpeedLimitedAngles = m_oReferenceOrientation =
+      CEulerAngles(m_fCameraPitchRequest, m_oAngles.heading, m_oAngles.bank);
+  m_fCameraHeadingRequest = m_oAngles.heading;
+  m_fTargetDistance = m_fCurrentDistance;
+  m_fTargetFocalLength = m_fFocalLength;
+  m_fBlurAmount = 0.0f;
+  m_fImpactTimeLeft = 0.0f;
+  m_bCinematControlOverride = false;
+  m_bVisCameraDirty = true;
+  m_bModeLocked = false;
+  m_hTagActor = CEntityHandle<CActorBase>();
+  m_szTagName.empty();
+  m_fTransitionElapsed = m_fTransitionDuration = 0.0f;
+  m_vPreviousPosition = m_vPosition;
+  m_oPreviousAngles = m_oAngles;
 }
 
-void CGameView::shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed) {
-  m_oScriptShake = {strength, duration, rampUp, rampDown, speed};
-  ++m_nScriptShakes;
+void CGameView::reset(CActor* target) {
+  reset();
+  if (!target) return;
+  CActorBase* base = target;
+  m_hViewTarget = CEntityHandle<CActorBase>(base);
+  vForcePlayerHeading(base->getOrientation().heading);
+  m_nResetRequest = 1;
 }
 
-void CGameView::process(float) {
-  const CActorBase* followed = m_hViewTarget.ptr();
-  if (m_bCinematic || followed == nullptr) return;
-  updateHistory();
-  m_fFocalLength = focalLengthForFov(m_fFieldOfView);
-  const CVector& target = followed->getWorldPosition();
-  const float heading = followed->getOrientation().heading;
-  m_oReferenceOrientation = CEulerAngles(kStandardPitchRequest * kGameViewRadiansPerDegree, heading, 0.0f);
-  // The pivot lies straight above the target, so the heading does not move it.
-  m_vFocusPosition = target + CVector(0.0f, kStandardPivotHeight, 0.0f);
-  m_fCurrentDistance = kStandardDistance;
-  CMatrix reference;
-  reference.genMatrix(m_oReferenceOrientation);
-  m_vPosition = m_vFocusPosition - reference.getBodyZAxisInInertialSpace() * m_fCurrentDistance;
-  m_oAngles = CEulerAngles(m_oReferenceOrientation.pitch + m_fCurrentFinalPitch, heading, 0.0f);
-  m_vVisibilityPosition = m_vPosition;
+void CGameView::vForcePlayerHeading(float heading) {
+  m_oLaggedAngles.heading = m_oTargetAngles.heading = m_oSpeedLimitedAngles.heading = heading;
+  m_oReferenceOrientation.heading = heading;
+  m_fCameraHeadingRequest = heading;
+}
+
+void CGameView::setViewMode(int mode) {
+  if (m_bModeLocked) return;
+  if (mode == eViewMode_Standard1) mode = eViewMode_Standard;
+  if (mode == m_eViewMode) return;
+  m_eViewMode = mode;
+}
+
+void CGameView::setSpecialViewMode(int mode) {
+  if (mode == 1) mode = 0;
+  if (mode == m_eSpecialViewMode) return;
+  m_eSpecialViewMode = mode;
+}
+
+void CGameView::snapshot(float duration) {
+  m_vTransitionPosition = m_vPosition;
+  m_oTransitionAngles = m_oAngles;
+  m_fTransitionFocalLength = m_fFocalLength;
+  m_fTransitionDuration = duration;
+  m_fTransitionElapsed = 0.0f;
+}
+
+void CGameView::StartTransition(float duration, bool hard) {
+  if (duration >= 0.0f) snapshot(duration);
+  if (hard) m_nResetRequest = 1;
+}
+
+void CGameView::resetToStandard(float transitionTime, bool hard) {
+  m_eViewMode = eViewMode_Standard;
+  snapshot(transitionTime);
+  m_hTagActor = CEntityHandle<CActorBase>();
+  m_szTagName.empty();
+  m_bModeLocked = false;
+  if (hard) m_nResetRequest = 1;
+}
+
+void CGameView::attachToActorTag(CActorBase* actor, float transitionTime, bool hard, const char* tag) {
+  if (!actor) return;
+  snapshot(transitionTime);
+  m_hTagActor = CEntityHandle<CActorBase>(actor);
+  m_eViewMode = eViewMode_Tag;
+  m_szTagName = tag ? tag : "";
+  m_bModeLocked = true;
+  if (hard) m_nResetRequest = 1;
 }
 
 void CGameView::applyStreamingCinemat(const CVector& position, const CEulerAngles& angles) {
+  if (m_bCinematic && m_bCinematControlOverride) return;
   CBaseView::applyStreamingCinemat(position, angles);
 }
 
+// ---- The frame ----------------------------------------------------------------------------
+
+void CGameView::process(float dt) {
+  if (sGVarStandard_FovAngle != fPrevVarStandard_FovAngle) {
+    m_fFieldOfView = sGVarStandard_FovAngle;
+    m_fFovFocalLength = sGVarStandard_FocalLength = focalLengthForFov(sGVarStandard_FovAngle);
+    fPrevVarStandard_FovAngle = sGVarStandard_FovAngle;
+  }
+  if (m_bCinematic && !m_bCinematControlOverride) return;
+  m_vPreviousPosition = m_vPosition;
+  m_oPreviousAngles = m_oAngles;
+  m_fResetTimer -= dt;
+  CActorBase* target = m_hViewTarget.ptr();
+  // The followed actor decides the mode: the standard camera for the hero and any other
+  // placed actor, until characters carry a camera type of their own.
+  if (!target) return;
+  if (m_eViewMode == eViewMode_Vehicle) setViewMode(eViewMode_Standard);
+  if (gDebugKeys.m_bSlewMode) {
+    // The free camera placed the view itself.
+  } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
+    if (m_nCinematicMode == eCinematicMode_Fixed) processCamCinematFixed(dt);
+    else if (m_nCinematicMode == eCinematicMode_Path) processCamCinematPathActor(dt);
+    else if (m_nCinematicMode == eCinematicMode_Orbit) processCamCinematOrbit(dt);
+    m_oReferenceOrientation = m_oAngles;
+  } else if (m_eViewMode == eViewMode_Standard) {
+    processCamStandard(dt);
+  } else if (m_eViewMode == eViewMode_FreeFlying) {
+    processCamFreeFlyingCamera(dt);
+  } else if (m_eViewMode == eViewMode_Tag) {
+    processCamTag();
+  }
+  processTransition(dt);
+  m_bVisCameraDirty = true;
+  if ((m_vPosition - m_vPreviousPosition).length() > kGameViewCutDistance) {
+    const int from = gPortalSet.findRoomForPoint(m_vPreviousPosition);
+    const int to = gPortalSet.findRoomForPoint(m_vPosition);
+    if (from != to && !gPortalSet.areRoomsAdjacent(from, to)) ++m_nCameraCuts;
+  }
+  m_vVisibilityPosition = m_vPosition;
+  m_fCurrentDistance = (m_vPosition - m_vFocusPosition).length();
+  processCameraShake(dt);
+  if (m_nResetRequest == 2 || m_nResetRequest == 3) {
+    if (m_fResetTimer <= 0.0f) m_nResetRequest = 0;
+  } else {
+    m_nResetRequest = 0;
+  }
+  if (gHud) gHud->processViewDependent();
+}
+
+void CGameView::processTransition(float dt) {
+  if (!(m_fTransitionElapsed <= m_fTransitionDuration && m_fTransitionDuration > 0.0f)) return;
+  m_fTransitionElapsed += gameViewVisualDt(dt);
+  float t = m_fTransitionElapsed / m_fTransitionDuration;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  const float s = 3.0f * t * t - 2.0f * t * t * t;
+  m_vPosition = m_vTransitionPosition + (m_vPosition - m_vTransitionPosition) * s;
+  m_oAngles.bank = fLerpAngle(m_oTransitionAngles.bank, m_oAngles.bank, s);
+  m_oAngles.pitch = fLerpAngle(m_oTransitionAngles.pitch, m_oAngles.pitch, s);
+  m_oAngles.heading = fLerpAngle(m_oTransitionAngles.heading, m_oAngles.heading, s);
+  m_fFocalLength = m_fTransitionFocalLength + s * (m_fFocalLength - m_fTransitionFocalLength);
+}
+
+void CGameView::processCamStandard(float dt) {
+  CActorBase* c = m_hViewTarget.ptr();
+  if (!c) return;
+  const float vdt = gameViewVisualDt(dt);
+  m_hLastTarget = CEntityHandle<CActorBase>(c);
+  CVector focusSource = c->getWorldPosition();
+  float targetDistance = sGVarStandard_Dist;
+  m_vTargetPivot = CVector(sGVarStandard_PivotX, sGVarStandard_PivotY, 0.0f);
+  float targetFinalPitch = sGVarStandard_PitchFinal * kGameViewDegToRad;
+  float headingSpeed = sGVarStandard_HeadingSpeed;
+  if (m_eCurrentOverride == eGameViewOverride_ShieldFocus) vUpdateOverrideWeights(m_eCurrentOverride, 2.0f * vdt);
+  else if (m_eCurrentOverride >= 0) vUpdateOverrideWeights(m_eCurrentOverride, vdt);
+  else vUpdateOverrideWeights(m_eDefaultOverride, vdt);
+  vCalculateCurrentOverride();
+  const SGameViewOverride& o = m_oCurrentOverride;
+  sGVarCurrent_bAutoAutoCenter = o.m_bAutoAutoCenter;
+  // A blend that gives no lens (every page unset) keeps the one in use.
+  if (o.m_fFov >= 20.0f && o.m_fFov <= 120.0f) sGVarStandard_FovAngle = o.m_fFov;
+  if (o.m_fDist > 0.0f) targetDistance = o.m_fDist;
+  if (SGameViewOverride::isPitchSet(o.m_fPitchFinal)) targetFinalPitch = o.m_fPitchFinal * kGameViewDegToRad;
+  if (o.m_fHeadingSpeed > 0.0f) headingSpeed = o.m_fHeadingSpeed;
+  float pageSpeed = 0.0f;
+  if (bOverride_GetFocusHeadingSpeed(pageSpeed)) headingSpeed = pageSpeed;
+  CVector pageFocus;
+  if (bOverride_GetFocusPos(pageFocus)) focusSource = pageFocus;
+  // Without a page pitch the followed actor asks for the standard look down, until the hero
+  // asks for its own.
+  m_fCameraPitchRequest = SGameViewOverride::isPitchSet(o.m_fPitch) ? o.m_fPitch * kGameViewDegToRad
+                                                                    : kTargetPitchRequest * kGameViewDegToRad;
+  if (SGameViewOverride::isHeightSet(o.m_fPivotHeight) && o.m_fPivotHeight != 0.0f)
+    m_vTargetPivot = CVector(o.m_vFocusOffset.x, o.m_fPivotHeight + o.m_vFocusOffset.y, o.m_vFocusOffset.z);
+  m_oLaggedAngles = m_oReferenceOrientation;
+  // Until the hero turns the camera with its stick, the camera turns to the target's own
+  // heading.
+  m_fCameraHeadingRequest = c->getOrientation().heading;
+  m_oTargetAngles = CEulerAngles(m_fCameraPitchRequest, m_fCameraHeadingRequest, 0.0f);
+  const float headingLag = o.m_fHeadingLag > 0.0f ? o.m_fHeadingLag : sGVarStandard_HeadingLag;
+  const float lagPct = m_nResetRequest == 1 ? 1.0f : computeLagPct(headingLag, dt);
+  m_vPivot = m_vTargetPivot;
+  // Heading: speed-limited toward the target, then lagged.
+  if (m_nResetRequest == 1) {
+    m_oSpeedLimitedAngles = m_oTargetAngles;
+  } else {
+    m_oSpeedLimitedAngles.heading =
+        fGoTowardsAngle(m_oSpeedLimitedAngles.heading, m_oTargetAngles.heading, headingSpeed * kGameViewDegToRad, vdt);
+    m_oSpeedLimitedAngles.pitch = m_oTargetAngles.pitch;
+  }
+  const float h = wrapPi(m_oLaggedAngles.heading + wrapPi(m_oSpeedLimitedAngles.heading - m_oLaggedAngles.heading) * lagPct);
+  const float p = m_oSpeedLimitedAngles.pitch;
+  m_oLaggedAngles = CEulerAngles(p, h, 0.0f);
+  m_oReferenceOrientation = m_oLaggedAngles;
+  const CEulerAngles headingOnly(0.0f, h, 0.0f);
+  CVector d = rotateByAngles(m_vPivot, headingOnly);
+  CVector pageOffset;
+  if (bOverride_GetFocusOffset(pageOffset)) d = pageOffset;
+  m_vFocusPosition = focusSource + d;
+  CActorBase* lookAt = m_hLookAtActor.ptr();
+  if (lookAt && m_bLookAtVertically && c == gHeroList[0]) {
+    CVector v = lookAt->getWorldPosition() - m_vFocusPosition;
+    v.y += m_fLookAtYOffset;
+    m_fLookAtPitch = delta2Orient(v).pitch - p + m_fLookAtPitchDelta * kGameViewDegToRad +
+                     g_fShieldFocusPitchOffset * kGameViewDegToRad * m_afOverrideWeights[eGameViewOverride_ShieldFocus];
+    m_fLookAtBlend = moveToward(m_fLookAtBlend, 1.0f, vdt);
+  } else {
+    m_fLookAtBlend = moveToward(m_fLookAtBlend, 0.0f, vdt);
+  }
+  targetFinalPitch += (m_fLookAtPitch - targetFinalPitch) * m_fLookAtBlend;
+  m_fTargetDistance = targetDistance;
+  m_fTargetFinalPitch = targetFinalPitch;
+  m_fCurrentDistance = targetDistance;
+  m_fCurrentFinalPitch = targetFinalPitch;
+  m_vPosition = m_vFocusPosition - forwardOf(m_oReferenceOrientation) * m_fCurrentDistance;
+  float finalPitch = m_fCurrentFinalPitch;
+  const float w = 1.0f - fCheckForHittingWall();
+  m_fWallBlend = w;
+  if (w > 0.0f) {
+    m_fWallBlend = w / 0.95f > 1.0f ? 1.0f : w / 0.95f;
+    const float wallFinal = SGameViewOverride::isPitchSet(o.m_fWallPitchFinal) ? o.m_fWallPitchFinal * kGameViewDegToRad
+                                                                               : m_fCurrentFinalPitch;
+    finalPitch = m_fCurrentFinalPitch + (wallFinal - m_fCurrentFinalPitch) * m_fWallBlend;
+    finalPitch += (m_fLookAtPitch - finalPitch) * m_fLookAtBlend;
+    m_vPosition = m_vFocusPosition - forwardOf(m_oReferenceOrientation) * m_fCurrentDistance;
+    if (SGameViewOverride::isHeightSet(o.m_fWallPivotHeight) && o.m_fWallPivotHeight != 0.0f) {
+      CVector pivot = m_vPivot;
+      pivot.y += (o.m_fWallPivotHeight - pivot.y) * m_fWallBlend;
+      CVector dw = rotateByAngles(pivot, headingOnly);
+      if (bOverride_GetFocusOffset(pageOffset)) dw = pageOffset;
+      m_vFocusPosition = focusSource + dw;
+    }
+  }
+  m_fTargetFocalLength = m_fFovFocalLength;
+  m_fFocalLength = m_nResetRequest == 1 ? m_fTargetFocalLength
+                                        : lag(m_fTargetFocalLength, sGVarStandard_FocalLengthLagRate, m_fFocalLength, dt);
+  m_oAngles = CEulerAngles(m_oReferenceOrientation.pitch + finalPitch, m_oReferenceOrientation.heading, 0.0f);
+  pushCamera();
+}
+
+bool CGameView::sweepToCamera(float& fraction, CVector& start, CVector& contact) {
+  fraction = 1.0f;
+  if (m_eViewMode != eViewMode_Standard && m_eViewMode != eViewMode_Controlled) return false;
+  start = m_vFocusPosition;
+  const CVector motion = m_vPosition - start;
+  if (!(motion.lengthSq() > 0.0f) || !motion.isOk() || !start.isOk()) return false;
+  CScratchCollisionInfo query;
+  query->setDefaults();
+  query->setupMovingSphere(start, kGameViewWallRadius, motion);
+  query->m_nPurpose = 4;
+  if (CActorBase* last = m_hLastTarget.ptr()) query->ignoreActor(static_cast<CActor*>(last));
+  if (!gPortalSet.collisionDetection(*query)) return false;
+  fraction = query->m_fT;
+  if (query->getResultCount() > 0) contact = query->getResult()->m_vecPoint;
+  return true;
+}
+
+float CGameView::fCheckForHittingWall() {
+  float fraction = 1.0f;
+  CVector start, contact = m_vWallContact;
+  if (sweepToCamera(fraction, start, contact)) m_vWallContact = contact;
+  return fraction;
+}
+
+void CGameView::pushCamera() {
+  m_vVisibilityPosition = m_vPosition;
+  if (m_nResetRequest == 3) return;
+  float fraction = 1.0f;
+  CVector start, contact;
+  if (!sweepToCamera(fraction, start, contact)) return;
+  const CVector motion = m_vPosition - start;
+  CVector dir = motion;
+  dir.normalize();
+  m_vPosition = start + dir * (motion.length() * fraction);
+}
+
+void CGameView::processCamFreeFlyingCamera(float dt) {
+  // Without the player's control instance the free camera holds still.
+}
+
+void CGameView::processCamTag() {
+  CActorBase* actor = m_hTagActor.ptr();
+  if (!actor) return;
+  CXForm tagToWorld;
+  if (!actor->getTagToWorldMatrix(m_szTagName, &tagToWorld)) return;
+  m_vPosition = tagToWorld.extractTrans();
+  m_oAngles = tagToWorld.extractPBH_L2P();
+}
+
+// ---- Cinematic modes ----------------------------------------------------------------------
+
+CCameraPathActor* CGameView::getPath() const { return dynamic_cast<CCameraPathActor*>(m_hPathActor.ptr()); }
+
+bool CGameView::advancePathTime(float dt, bool anyLoopWraps) {
+  CCameraPathActor* path = getPath();
+  if (!path) return false;
+  m_fPathTime += m_fPathSpeed * dt;
+  const float length = path->getTotalTime();
+  if (m_fPathTime > length) {
+    if (path->loopType == CSplinePath::eLoopType_None) m_fPathTime = length;
+    else if (anyLoopWraps || path->loopType == CSplinePath::eLoopType_Loop ||
+             path->loopType == CSplinePath::eLoopType_PingPong)
+      m_fPathTime -= length;
+  }
+  if (m_fPathTime < 0.0f) m_fPathTime = 0.0f;
+  return true;
+}
+
+void CGameView::processCamCinematPathActor(float dt) {
+  if (!advancePathTime(dt, false)) return;
+  m_fResetTimer = 0.0f;
+  getPath()->evalCamera(m_fPathTime, &m_vPosition, &m_oAngles, &m_fFocalLength);
+  if (m_hViewTarget.ptr() && m_hViewTarget.ptr() == gHeroList[0]) vForcePlayerHeading(m_oAngles.heading);
+}
+
+void CGameView::processCamCinematFixed(float dt) {
+  if (!getPath()) {
+    gOutStreamDebug.printf("CGameView::processCamCinematFixed: path actor NULL\n");
+    return;
+  }
+  advancePathTime(dt, true);
+  getPath()->evalCamera(m_fPathTime, &m_vPosition, &m_oAngles, &m_fFocalLength);
+  if (CActorBase* last = m_hLastTarget.ptr()) {
+    m_vFocusPosition = last->getBoundsCenter();
+    lookAtFocus();
+  }
+}
+
+void CGameView::lookAtFocus() {
+  const CEulerAngles e = delta2Orient(m_vFocusPosition - m_vPosition);
+  m_oAngles = CEulerAngles(e.pitch, e.heading, 0.0f);
+}
+
+void CGameView::processCamCinematOrbit(float dt) {
+  m_fOrbitAngle = wrapPi(m_fOrbitAngle + 2.0f * kGameViewPi * m_fOrbitRps * dt);
+  CActorBase* last = m_hLastTarget.ptr();
+  if (last && (!focusOnce || needFocus)) {
+    m_vFocusPosition = last->getWorldPosition() + CVector(0.0f, m_fOrbitHeight, 0.0f);
+    needFocus = false;
+  }
+  m_vPosition = m_vFocusPosition + CVector(m_fOrbitRadius * std::sin(m_fOrbitAngle), m_fOrbitHeightOffset,
+                                           m_fOrbitRadius * std::cos(m_fOrbitAngle));
+  lookAtFocus();
+  pushCamera();
+  if (m_fOrbitTime != -1.0f) {
+    m_fOrbitTime -= dt;
+    if (m_fOrbitTime <= 0.0f) m_nCinematicMode = eCinematicMode_None;
+  }
+}
+
+void CGameView::setCinematCamNone(float transitionDistance, float transitionTime) {
+  if (transitionTime >= 0.0f) snapshot(transitionTime);
+  m_hLookAtActor = CEntityHandle<CActorBase>();
+  m_bLookAtPointTowards = true;
+  m_bLookAtVertically = false;
+  m_fLookAtYOffset = m_fLookAtPitchDelta = 0.0f;
+  m_nCinematicMode = eCinematicMode_None;
+  m_nResetRequest = 1;
+  m_fResetTimer = 0.0f;
+  m_hLastTarget = m_hViewTarget;
+  m_fFocalLength = m_fTargetFocalLength = sGVarStandard_FocalLength;
+  m_fFieldOfView = fovForFocalLength(m_fFocalLength);
+  CActorBase* target = m_hViewTarget.ptr();
+  if (transitionDistance > 0.0f && target && (target->getWorldPosition() - m_vPosition).length() <= transitionDistance) {
+    m_fResetTimer = transitionTime;
+    m_nResetRequest = 0;
+  }
+}
+
+void CGameView::beginCinematicTransition(float transitionTime) {
+  // A scripted blend holds the wall push off until it has played; without one, a snap.
+  if (transitionTime > 0.0f) {
+    snapshot(transitionTime);
+    m_fResetTimer = transitionTime;
+    m_nResetRequest = 3;
+  } else {
+    m_nResetRequest = 1;
+    m_fResetTimer = 0.0f;
+  }
+}
+
+void CGameView::setCinematCamPathActor(CCameraPathActor* path, float transitionTime, float startTime, float,
+                                       bool allowQuickLook) {
+  m_nCinematicMode = eCinematicMode_Path;
+  m_hPathActor = CEntityHandle<CActorBase>(path);
+  m_fPathTime = startTime;
+  m_fPathSpeed = 1.0f;
+  m_bAllowQuickLook = allowQuickLook;
+  beginCinematicTransition(transitionTime);
+}
+
+void CGameView::setCinematCamFixed(CCameraPathActor* path, CActorBase* followTarget, float transitionTime) {
+  m_nCinematicMode = eCinematicMode_Fixed;
+  m_hPathActor = CEntityHandle<CActorBase>(path);
+  m_fPathTime = 0.0f;
+  m_fPathSpeed = 1.0f;
+  if (followTarget) m_hLastTarget = CEntityHandle<CActorBase>(followTarget);
+  beginCinematicTransition(transitionTime);
+}
+
+void CGameView::setCinematCamOrbit(CActorBase* followTarget, float radius, float rps, float targetHeightPct,
+                                   float offsetHeight, float initialAngle, float orbitTime) {
+  needFocus = true;
+  if (!followTarget) return;
+  m_hLastTarget = CEntityHandle<CActorBase>(followTarget);
+  m_fOrbitRadius = radius;
+  m_fOrbitRps = rps;
+  m_fOrbitHeight = targetHeightPct * followTarget->getBoundingBox().max.y;
+  m_fOrbitHeightOffset = offsetHeight;
+  m_fOrbitAngle = initialAngle;
+  m_fOrbitTime = orbitTime;
+  m_nCinematicMode = eCinematicMode_Orbit;
+}
+
+void CGameView::setCamTargetActor(CActorBase* target, bool pointTowards, float time, bool targetVertically,
+                                  float yOffset, float pitchDeltaDegrees, float headingWindow) {
+  m_hLookAtActor = CEntityHandle<CActorBase>(target);
+  m_bLookAtPointTowards = pointTowards;
+  m_bLookAtVertically = target ? targetVertically : false;
+  m_fLookAtYOffset = target ? yOffset : 0.0f;
+  m_fLookAtPitchDelta = target ? pitchDeltaDegrees : 0.0f;
+}
+
+// ---- Shakes and impact ----------------------------------------------------------------------
+
+void CGameView::CShaker::clear() {
+  m_fStrength = m_fUnused = m_fDuration = m_fTimeLeft = m_fRampUp = m_fRampDown = 0.0f;
+  m_fSpeed = 1.0f;
+  m_vOffset = kZeroVector;
+}
+
+void CGameView::CShaker::process(float dt, float timeFactor) {
+  if (m_fTimeLeft == 0.0f) return;
+  if (timeFactor < 1.0f) {
+    clear();
+    return;
+  }
+  m_fTimeLeft -= dt;
+  if (m_fTimeLeft <= 0.0f) {
+    clear();
+    return;
+  }
+  float a = m_fStrength;
+  const float elapsed = m_fDuration - m_fTimeLeft;
+  if (m_fRampUp != 0.0f && elapsed < m_fRampUp) a *= elapsed / m_fRampUp;
+  else if (m_fRampDown != 0.0f && m_fTimeLeft < m_fRampDown) a *= m_fTimeLeft / m_fRampDown;
+  const float phase = 2.0f * kGameViewPi * m_fTimeLeft * m_fSpeed;
+  m_vOffset = CVector(a * std::sin(phase * 30.0f), a * std::cos(phase * 37.0f), 0.0f);
+}
+
+void CGameView::shakeCamera(float strength, float duration, float rampUp, float rampDown) {
+  m_oGameShaker.m_fStrength = strength;
+  m_oGameShaker.m_fDuration = m_oGameShaker.m_fTimeLeft = duration;
+  m_oGameShaker.m_fRampUp = rampUp;
+  m_oGameShaker.m_fRampDown = rampDown;
+}
+
+void CGameView::shakeDueToScript(float strength, float duration, float rampUp, float rampDown, float speed) {
+  m_oScriptShaker.m_fStrength = strength;
+  m_oScriptShaker.m_fDuration = m_oScriptShaker.m_fTimeLeft = duration;
+  m_oScriptShaker.m_fRampUp = rampUp;
+  m_oScriptShaker.m_fRampDown = rampDown;
+  m_oScriptShaker.m_fSpeed = speed;
+}
+
+void CGameView::impactCamera(const CVector& dirMag, float hitDuration, float recoveryDuration) {
+  m_vImpact = dirMag;
+  m_fImpactHit = hitDuration;
+  m_fImpactRecovery = recoveryDuration;
+  m_fImpactTimeLeft = hitDuration + recoveryDuration;
+}
+
+void CGameView::processCameraShake(float dt) {
+  const float factor = gameViewCheatTimeFactor();
+  m_oGameShaker.process(dt, factor);
+  m_oScriptShaker.process(dt, factor);
+  const CVector offset = (m_oGameShaker.m_vOffset + m_oScriptShaker.m_vOffset) * kShakeValue;
+  if (m_oGameShaker.m_fTimeLeft > 0.0f || m_oScriptShaker.m_fTimeLeft > 0.0f) m_vPosition += rotateByAngles(offset, m_oAngles);
+  if (m_fImpactTimeLeft > 0.0f) {
+    m_fImpactTimeLeft -= dt;
+    if (m_fImpactTimeLeft < 0.0f) m_fImpactTimeLeft = 0.0f;
+    const float total = m_fImpactHit + m_fImpactRecovery;
+    const float elapsed = total - m_fImpactTimeLeft;
+    const float f = elapsed < m_fImpactHit ? elapsed / m_fImpactHit : 1.0f - elapsed / total;
+    m_vPosition += rotateByAngles(m_vImpact * f, m_oAngles);
+    m_oAngles.pitch -= f * 5.0f * kGameViewDegToRad;
+    m_fBlurAmount = f * sGVarImpactBlurAmount;
+  } else {
+    m_fBlurAmount = 0.0f;
+  }
+}
+
+void CGameView::moveActorToView(CActorBase* actor, float offset) {
+  if (!actor) return;
+  const CVector position = m_vPosition + orient2Delta(CEulerAngles(0.0f, m_oAngles.heading, 0.0f)) * offset;
+  actor->setPosEulerAngles(&position, nullptr);
+}
+
+void CGameView::updateVisCamera(bool withProjection) {
+  if (withProjection) {
+    const float width = m_afWindow[2] - m_afWindow[0];
+    const float height = m_afWindow[3] - m_afWindow[1];
+    m_oVisCamera.setWindow(m_afWindow[0], m_afWindow[1], width, height);
+    float zoomX = m_fFocalLength / 18.0f;
+    float zoomY = height > 0.0f ? zoomX * width / height : zoomX;
+    if (SCGetAspectRatio() == SC_ASPECT_RATIO_16x9) {
+      zoomX *= 0.75f;
+      zoomY = zoomX * 16.0f / 9.0f;
+    }
+    m_oVisCamera.setProjection(0, zoomX, zoomY, 0.25f, 30000.0f);
+  }
+  CMatrix rotation;
+  rotation.genMatrix(m_oAngles);
+  m_oVisCamera.setView(m_vPosition, rotation);
+  m_bVisCameraDirty = false;
+}
+
+CVector CGameView::vecScreenToWorld(float x, float y, float z) {
+  updateVisCamera(true);
+  return m_oVisCamera.screenToWorld(x, y, z);
+}
+
+CVector CGameView::vecWorldToScreen(const CVector& world) {
+  if (m_bVisCameraDirty) updateVisCamera(true);
+  float screen[2] = {0.0f, 0.0f};
+  const float point[3] = {world.x, world.y, world.z};
+  m_oVisCamera.worldToScreen(screen, point);
+  return CVector(screen[0], screen[1], 0.0f);
+}
+
+bool CGameView::setFovAngle(float degrees) {
+  if (!(degrees >= 20.0f && degrees <= 120.0f)) return false;
+  sGVarStandard_FovAngle = degrees;
+  return true;
+}
+
+bool CGameView::setPageIndex(int which, int index) {
+  if (index < 1 || index > 3) return false;
+  if (which == 0) m_nPlatformingIndex = index;
+  else if (which == 1) m_nExplorationIndex = index;
+  else m_nCombatIndex = index;
+  return true;
+}
+
+// ---- Display ------------------------------------------------------------------------------
+
 void CGameView::addToDisplayList(CDisplayList& list) {
-  const ELightingMode mode = m_bDebugUnlit ? eLightingUnlit
-                                           : (m_bDebugBasicLight ? eLightingBasicDirectional : eLightingFull);
-  m_oRenderOptions.setLightingMode(mode);
+  const bool unlit = sGVarUseUnlitMode || m_bDebugUnlit;
+  const bool basic = sGVarUseBasicDirectionalLight || m_bDebugBasicLight;
+  m_oRenderOptions.setLightingMode(unlit ? eLightingUnlit : (basic ? eLightingBasicDirectional : eLightingFull));
   CBaseView::addToDisplayList(list);
   gChunks->addToDisplayList(list);
 }

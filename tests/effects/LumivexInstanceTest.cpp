@@ -198,20 +198,23 @@ TEST_F(LumivexInstanceTest, ACameraShakeFiresOnceForAllInstancesOfItsEffect) {
   const LumivexHandle first = gLumivex.startEffect("boom", 0, true);
   gLumivex.startEffect("boom", 0, true);
   gLumivex.process(0.0f, 0);
-  EXPECT_EQ(view.m_nScriptShakes, 0) << "the age must pass the trigger time";
+  EXPECT_EQ(view.m_oScriptShaker.m_fTimeLeft, 0.0f) << "the age must pass the trigger time";
   gLumivex.process(0.1f, 0);
+  EXPECT_EQ(view.m_oScriptShaker.m_fStrength, 0.5f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fDuration, 2.0f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fTimeLeft, 2.0f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fRampUp, 0.1f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fRampDown, 0.2f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fSpeed, 3.0f);
+  // Once for both instances: a cleared shaker stays cleared.
+  view.m_oScriptShaker.clear();
   gLumivex.process(0.1f, 0);
-  EXPECT_EQ(view.m_nScriptShakes, 1);
-  EXPECT_EQ(view.m_oScriptShake.m_fStrength, 0.5f);
-  EXPECT_EQ(view.m_oScriptShake.m_fDuration, 2.0f);
-  EXPECT_EQ(view.m_oScriptShake.m_fRampUp, 0.1f);
-  EXPECT_EQ(view.m_oScriptShake.m_fRampDown, 0.2f);
-  EXPECT_EQ(view.m_oScriptShake.m_fSpeed, 3.0f);
+  EXPECT_EQ(view.m_oScriptShaker.m_fTimeLeft, 0.0f);
   EXPECT_EQ(instanceOf(first)->getInstanceMemoryUsed(),
             static_cast<int>(sizeof(CLumivexCameraShake::SCameraShakeInstance) + sizeof(SLxaFrameInstance)));
   gLumivex.startEffect("boom", 0, true);
   gLumivex.process(0.1f, 0);
-  EXPECT_EQ(view.m_nScriptShakes, 2) << "a new instance arms the shake again";
+  EXPECT_EQ(view.m_oScriptShaker.m_fTimeLeft, 2.0f) << "a new instance arms the shake again";
   gGameViewList[0] = nullptr;
   gGameViewCount = 0;
 }

@@ -9,6 +9,7 @@
 #include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "tools/CharacterInfoWriter.h"
+#include "tools/LevelWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
@@ -480,6 +481,20 @@ bool saveRecordingSeeds(const std::string& folder) {
 
 }  // namespace
 
+// The inside of a camera path's block as the level writer writes it.
+Bytes cameraPathSeed(const std::vector<SLevelWriterKey>& keys, int loopType) {
+  SLevelWriterText level;
+  SLevelWriterActor actor;
+  actor.name = "Path";
+  actor.className = "CCameraPathActor";
+  actor.properties = {{"loopType", std::to_string(loopType)}, {"orientInterpolation", "3"}};
+  level.actors.push_back(actor);
+  level.pathKeys.push_back({"Path", keys});
+  const std::string text = writeLevelText(level);
+  const size_t open = text.find("<Path>\n") + 7;
+  return bytesOf(text.substr(open, text.find("</Path>\n") - open));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <fuzz corpus folder>\n", argv[0]);
@@ -488,6 +503,15 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   bool bOk = true;
   bOk &= saveRecordingSeeds(root + "/gx_raster_recording");
+  bOk &= save(root + "/camera_path_keys/three_keys",
+              cameraPathSeed({{{{"Position", "0, 0, 0"}, {"duration", "2"}, {"focalLength", "20"}}},
+                              {{{"Position", "10, 2, 0"}, {"tangentMode", "4"}, {"easeIn", "1"}}},
+                              {{{"Position", "10, 0, 10"}, {"Orient", "90, 10, 0"}, {"focalLength", "80"}}}},
+                             0));
+  bOk &= save(root + "/camera_path_keys/looping_line",
+              cameraPathSeed({{{{"Position", "0, 0, 0"}, {"tangentMode", "3"}, {"orientationFollowPath", "true"}}},
+                              {{{"Position", "5, 0, 0"}, {"tangentMode", "3"}, {"keyName", "\"B\""}}}},
+                             1));
   bOk &= save(root + "/level_list/two_levels", bytesOf(writeLevelList({"Level9Boss.lvl", "Level1.lvl"})));
   bOk &= save(root + "/level_list/crlf_blank_missing",
               bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));

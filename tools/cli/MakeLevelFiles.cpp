@@ -6,7 +6,8 @@
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
 // function, "function <prototype>", each a function the program exports, followed by its
 // body's lines "call <native prototype> \"<string>\"" (the native called with the string as
-// its first argument, the rest zero).
+// its first argument, the rest zero; for a native that returns nothing the string also
+// stands in the block's first word).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -121,6 +122,12 @@ bool makeScript(const fs::path& description, const fs::path& target) {
     for (const SCall& call : function.second) {
       const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
       dataWords.push_back({move + 2, 32});
+      // A native that returns nothing takes its first argument at the block's start; the
+      // string goes there too, so both kinds of native find it.
+      if (call.native.compare(0, 5, "void ") == 0) {
+        const int first = writer.emit(eOpMOV, ostrelFrame16(kBlock), ostrelAbs32(4 * call.string));
+        dataWords.push_back({first + 2, 32});
+      }
       const int native = writer.emit(eOpCALL, ostrelImm32(0), ostrelZero(), ostrelImm16(kBlock));
       writer.addFixup('N', call.native, {{native + 1, 32}});
     }

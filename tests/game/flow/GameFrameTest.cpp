@@ -28,7 +28,7 @@ TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass)
   GXHostSetTraceFile(path.c_str());
   testing::internal::CaptureStdout();
   if (gGame.init()) {
-    EXPECT_EQ(gRenderView, gGameViewList[0]);
+    EXPECT_EQ(gMainView, gGameViewList[0]);
     EXPECT_EQ(gGameViewCount, 1);
     gGame.run();
   }
@@ -39,7 +39,7 @@ TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass)
   OSHostSetOption("autorun", nullptr);
   gQuitFlag = 0;
   PADHostReset();
-  EXPECT_EQ(gRenderView, nullptr) << "shut-down takes the view out of play";
+  EXPECT_EQ(gMainView, nullptr) << "shut-down takes the view out of play";
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

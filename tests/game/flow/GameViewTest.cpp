@@ -1,0 +1,332 @@
+// The game camera: its override pages and their blend, the standard camera behind its
+// target (heading lag, snap, walls), the cinematic path, fixed and orbit modes, shakes,
+// and the script methods with their range checks and calls on no camera.
+#include "game/flow/GameView.h"
+#include "game/flow/GameViewScript.h"
+
+#include "core/ScratchMemory.h"
+#include "framework/cinematics/CinematEvents.h"
+#include "core/math/Matrix.h"
+#include "tests/actors/PathTestFixture.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const float kViewTestDeg = 3.14159265f / 180.0f;
+
+class GameViewTest : public PathTest {
+ protected:
+  void SetUp() override {
+    PathTest::SetUp();
+    initScratchMemory();
+    for (SGameViewOverride& page : CGameView::sGVar_aoGameViewOverride) page.vInitialize();
+    sGVarStandard_FovAngle = 60.0f;
+    m_poView.reset(new CGameView);
+    gGameViewList[0] = m_poView.get();
+    gGameViewCount = 1;
+    CGameView::setMainView(m_poView.get());
+  }
+  void TearDown() override {
+    CGameView::setMainView(nullptr);
+    gGameViewList[0] = nullptr;
+    gGameViewCount = 0;
+    m_poView.reset();
+    for (SGameViewOverride& page : CGameView::sGVar_aoGameViewOverride) page.vInitialize();
+    sGVarStandard_FovAngle = 60.0f;
+    killScratchMemory();
+    PathTest::TearDown();
+  }
+  CActor* makeHero(const CVector& position, float heading = 0.0f) {
+    CActor* hero = makeActor("Hero", position);
+    hero->warpToEulerAngles(position, CEulerAngles(0.0f, heading, 0.0f));
+    return hero;
+  }
+  // 40 units along x at height 10 in 4 seconds.
+  CCameraPathActor* makeCameraPath(int loopType) {
+    return makePath({CVector(0, 10, 0), CVector(40, 10, 0)}, CSplinePath::eTangentsMode_Line, 4.0f, loopType);
+  }
+  static uint32_t word(const void* p) { return p ? OstrelVirtualMachine::getScriptAddress(p) : 0u; }
+
+  std::unique_ptr<CGameView> m_poView;
+};
+
+// ---- Override pages ----------------------------------------------------------------------
+
+TEST_F(GameViewTest, WeightsMoveTowardThePageAndNormalise) {
+  CGameView& v = *m_poView;
+  for (float& w : v.m_afOverrideWeights) w = 0.0f;
+  v.vNormalizeWeights();
+  EXPECT_FLOAT_EQ(v.m_afOverrideWeights[0], 1.0f) << "all zero: page 0 takes the whole weight";
+  v.vUpdateOverrideWeights(eGameViewOverride_Kill, 0.25f);
+  EXPECT_FLOAT_EQ(v.m_afOverrideWeights[eGameViewOverride_Kill], 0.25f);
+  EXPECT_FLOAT_EQ(v.m_afOverrideWeights[0], 0.75f);
+  for (int i = 0; i < 5; ++i) v.vUpdateOverrideWeights(eGameViewOverride_Kill, 0.25f);
+  EXPECT_FLOAT_EQ(v.m_afOverrideWeights[eGameViewOverride_Kill], 1.0f);
+  EXPECT_EQ(v.m_afOverrideWeights[0], 0.0f) << "a residue below 0.001 falls to exactly 0";
+  float sum = 0.0f;
+  for (float w : v.m_afOverrideWeights) sum += w;
+  EXPECT_NEAR(sum, 1.0f, 1e-6f);
+}
+
+TEST_F(GameViewTest, BlendTakesTheDefaultPageForUnsetFields) {
+  CGameView& v = *m_poView;
+  SGameViewOverride* pages = CGameView::sGVar_aoGameViewOverride;
+  v.m_eDefaultOverride = eGameViewOverride_Default;
+  pages[eGameViewOverride_Default].m_fDist = 20.0f;
+  pages[eGameViewOverride_Default].m_fPitch = 10.0f;
+  pages[eGameViewOverride_Combat1].m_fDist = -0.1f;  // unset
+  pages[eGameViewOverride_Combat1].m_fPitch = 91.0f;  // unset
+  pages[eGameViewOverride_Combat2].m_fDist = 0.0f;   // set: 0 counts
+  pages[eGameViewOverride_Combat2].m_fPitch = -90.0f;  // set
+  for (float& w : v.m_afOverrideWeights) w = 0.0f;
+  v.m_afOverrideWeights[eGameViewOverride_Combat1] = 0.5f;
+  v.m_afOverrideWeights[eGameViewOverride_Combat2] = 0.5f;
+  v.vCalculateCurrentOverride();
+  EXPECT_FLOAT_EQ(v.m_oCurrentOverride.m_fDist, 10.0f);
+  EXPECT_FLOAT_EQ(v.m_oCurrentOverride.m_fPitch, -40.0f);
+  // Page 14 has no tweaks: whatever its weight, it stands in with the default page.
+  for (float& w : v.m_afOverrideWeights) w = 0.0f;
+  v.m_afOverrideWeights[eGameViewOverride_Unused14] = 1.0f;
+  v.vCalculateCurrentOverride();
+  EXPECT_FLOAT_EQ(v.m_oCurrentOverride.m_fDist, 20.0f);
+  EXPECT_FALSE(v.m_oCurrentOverride.m_bAutoAutoCenter) << "flags are not blended";
+}
+
+TEST_F(GameViewTest, HeadingSpeedFallsBackPageByPage) {
+  CGameView& v = *m_poView;
+  SGameViewOverride* pages = CGameView::sGVar_aoGameViewOverride;
+  float speed = 0.0f;
+  v.m_eCurrentOverride = eGameViewOverride_Kill;
+  v.m_eDefaultOverride = eGameViewOverride_Exploration1;
+  EXPECT_FALSE(v.bOverride_GetFocusHeadingSpeed(speed));
+  pages[eGameViewOverride_Default].m_fHeadingSpeed = 30.0f;
+  ASSERT_TRUE(v.bOverride_GetFocusHeadingSpeed(speed));
+  EXPECT_FLOAT_EQ(speed, 30.0f);
+  pages[eGameViewOverride_Exploration1].m_fHeadingSpeed = 60.0f;
+  ASSERT_TRUE(v.bOverride_GetFocusHeadingSpeed(speed));
+  EXPECT_FLOAT_EQ(speed, 60.0f);
+  pages[eGameViewOverride_Kill].m_fHeadingSpeed = 90.0f;
+  ASSERT_TRUE(v.bOverride_GetFocusHeadingSpeed(speed));
+  EXPECT_FLOAT_EQ(speed, 90.0f);
+}
+
+// ---- The standard camera -------------------------------------------------------------------
+
+TEST_F(GameViewTest, StandardCameraStandsBehindAndAboveTheTarget) {
+  CActor* hero = makeHero(CVector(5, 0, 5), 0.0f);
+  m_poView->reset(hero);
+  m_poView->process(1.0f / 30.0f);
+  expectNear(m_poView->m_vFocusPosition, CVector(5, 5.5f, 5));
+  // Without a page pitch the target asks for 20 degrees down; the final pitch lifts the
+  // view by 15.
+  const float pitch = 20.0f * kViewTestDeg;
+  expectNear(m_poView->m_vPosition, CVector(5, 5.5f + 25.0f * std::sin(pitch), 5 - 25.0f * std::cos(pitch)));
+  EXPECT_NEAR(m_poView->m_oAngles.pitch, 5.0f * kViewTestDeg, 1e-5f);
+  EXPECT_NEAR(m_poView->m_fFocalLength, 18.0f / std::tan(30.0f * kViewTestDeg), 1e-3f);
+  EXPECT_EQ(m_poView->m_nResetRequest, 0) << "the snap is used up";
+}
+
+TEST_F(GameViewTest, HeadingLagsUnlessSnappedOrThirty) {
+  CActor* hero = makeHero(kZeroVector, 0.0f);
+  m_poView->reset(hero);
+  m_poView->process(0.1f);
+  hero->setOrientation(CEulerAngles(0.0f, 1.0f, 0.0f));
+  m_poView->process(0.1f);
+  const float lagged = m_poView->m_oReferenceOrientation.heading;
+  // The speed limit (180 degrees a second of the visual step) allows pi times that step;
+  // the lag (6 a second over 0.1 s) takes 0.6 of it.
+  EXPECT_NEAR(lagged, 0.6f * 3.14159265f * gGameBase->m_fVisualDt, 1e-4f);
+  // With a heading lag of exactly 30 the lag is instant (the speed limit still applies).
+  sGVarStandard_HeadingLag = 30.0f;
+  m_poView->process(0.1f);
+  EXPECT_NEAR(m_poView->m_oReferenceOrientation.heading, m_poView->m_oSpeedLimitedAngles.heading, 1e-6f);
+  sGVarStandard_HeadingLag = 6.0f;
+  // A snap request puts the heading on its target at once.
+  m_poView->resetCamera();
+  m_poView->process(0.1f);
+  EXPECT_NEAR(m_poView->m_oReferenceOrientation.heading, 1.0f, 1e-5f);
+}
+
+TEST_F(GameViewTest, FovAngleReachesTheLensAtTheLagRate) {
+  CActor* hero = makeHero(kZeroVector);
+  m_poView->reset(hero);
+  m_poView->process(0.1f);
+  const float before = m_poView->m_fFocalLength;
+  ASSERT_TRUE(CGameView::setFovAngle(90.0f));
+  m_poView->process(0.1f);
+  const float target = 18.0f / std::tan(45.0f * kViewTestDeg);
+  EXPECT_NEAR(m_poView->m_fFocalLength, before + (target - before) * 0.2f, 1e-3f);
+  m_poView->resetCamera();
+  m_poView->process(0.1f);
+  EXPECT_NEAR(m_poView->m_fFocalLength, target, 1e-4f);
+}
+
+// ---- Cinematic modes -----------------------------------------------------------------------
+
+TEST_F(GameViewTest, PathModeFliesThePathAndHoldsItsEnd) {
+  CActor* hero = makeHero(CVector(100, 0, 0));
+  CCameraPathActor* path = makeCameraPath(0);
+  m_poView->reset(hero);
+  m_poView->setCinematCamPathActor(path, 0.0f, 0.0f, 0.0f, false);
+  m_poView->process(1.0f);
+  expectNear(m_poView->m_vPosition, CVector(10, 10, 0));
+  m_poView->process(10.0f);
+  {
+    SCOPED_TRACE("a non-looping path holds its end");
+    expectNear(m_poView->m_vPosition, CVector(40, 10, 0));
+  }
+  m_poView->setCinematCamNone(0.0f, 0.0f);
+  m_poView->process(0.1f);
+  EXPECT_EQ(m_poView->m_nCinematicMode, 0);
+  {
+    SCOPED_TRACE("back to following the target");
+    expectNear(m_poView->m_vFocusPosition, CVector(100, 5.5f, 0));
+  }
+  // A looping path starts over.
+  CCameraPathActor* loop = makeCameraPath(1);
+  m_poView->setCinematCamPathActor(loop, 0.0f, 3.0f, 0.0f, false);
+  m_poView->process(2.0f);
+  expectNear(m_poView->m_vPosition, CVector(10, 10, 0));
+}
+
+TEST_F(GameViewTest, FixedModeLooksAtTheLastTarget) {
+  CActor* hero = makeHero(CVector(0, 0, 30));
+  CCameraPathActor* path = makeCameraPath(0);
+  m_poView->reset(hero);
+  // A standard frame makes the hero the last target, which the fixed camera looks at.
+  m_poView->process(0.1f);
+  m_poView->setCinematCamFixed(path, nullptr, 0.0f);
+  m_poView->process(0.0f);
+  const CVector toHero = hero->getBoundsCenter() - m_poView->m_vPosition;
+  expectNear(orient2Delta(m_poView->m_oAngles) * toHero.length(), toHero, 1e-2f);
+}
+
+TEST_F(GameViewTest, OrbitCirclesAndEndsAfterItsTime) {
+  CActor* hero = makeHero(CVector(0, 0, 0));
+  m_poView->reset(hero);
+  m_poView->setCinematCamOrbit(nullptr, 10.0f, 0.25f, 1.0f, 0.0f, 0.0f, -1.0f);
+  EXPECT_EQ(m_poView->m_nCinematicMode, 0) << "no target: nothing but the focus request";
+  m_poView->setCinematCamOrbit(hero, 10.0f, 0.25f, 0.0f, 2.0f, 0.0f, 2.0f);
+  m_poView->process(1.0f);
+  {
+    SCOPED_TRACE("a quarter turn in a second");
+    expectNear(m_poView->m_vPosition, CVector(10, 2, 0), 1e-2f);
+  }
+  m_poView->process(1.5f);
+  EXPECT_EQ(m_poView->m_nCinematicMode, 0) << "the orbit's time is up";
+}
+
+TEST_F(GameViewTest, CinematicEventFliesThePathForItsDuration) {
+  CActor* hero = makeHero(CVector(100, 0, 0));
+  CCameraPathActor* path = makeCameraPath(0);
+  m_poView->reset(hero);
+  for (bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps);
+    CCinematEventCameraPath event;
+    event.actor = CEntityHandle<CActor>(path);
+    event.duration = 2.0f;
+    event.m_localTime = 0.0f;
+    event.cinematKeepsCamera = keeps;
+    ASSERT_TRUE(event.setup(nullptr, 0));
+    EXPECT_EQ(event.m_poPath, path) << "the path is found by its class";
+    EXPECT_EQ(event.execute(), CCinematEventBase::eRunning);
+    EXPECT_EQ(m_poView->m_nCinematicMode, eCinematicMode_Path);
+    EXPECT_EQ(event.process(1.0f), CCinematEventBase::eRunning);
+    event.m_localTime = 1.0f;
+    EXPECT_EQ(event.process(1.0f), CCinematEventBase::eDone);
+    EXPECT_EQ(m_poView->m_nCinematicMode, keeps ? eCinematicMode_Path : eCinematicMode_None);
+    // A skip of a started event takes the camera off whatever the event keeps.
+    event.onSkip();
+    EXPECT_EQ(m_poView->m_nCinematicMode, eCinematicMode_None);
+  }
+}
+
+// ---- Shakes ----------------------------------------------------------------------------------
+
+TEST_F(GameViewTest, ShakerRampsAndSlowMotionClearsIt) {
+  struct SCase {
+    float rampUp, rampDown, at, scale;
+  } cases[] = {{0, 0, 0.1f, 1.0f}, {1.0f, 0, 0.5f, 0.5f}, {0, 1.0f, 1.5f, 0.5f}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.at);
+    CGameView::CShaker shaker;
+    shaker.m_fStrength = 2.0f;
+    shaker.m_fDuration = shaker.m_fTimeLeft = 2.0f;
+    shaker.m_fRampUp = c.rampUp;
+    shaker.m_fRampDown = c.rampDown;
+    shaker.process(c.at, 1.0f);
+    const float left = 2.0f - c.at;
+    EXPECT_NEAR(shaker.m_vOffset.x, 2.0f * c.scale * std::sin(2.0f * 3.14159265f * left * 30.0f), 1e-3f);
+  }
+  CGameView::CShaker slow;
+  slow.m_fStrength = 1.0f;
+  slow.m_fDuration = slow.m_fTimeLeft = 2.0f;
+  slow.process(0.1f, 0.5f);
+  EXPECT_EQ(slow.m_fTimeLeft, 0.0f);
+  EXPECT_EQ(slow.m_fSpeed, 1.0f);
+}
+
+TEST_F(GameViewTest, ScreenAndWorldMeetThroughTheVisibilityCamera) {
+  CGameView& v = *m_poView;
+  v.m_afWindow[0] = 0.0f;
+  v.m_afWindow[1] = 0.0f;
+  v.m_afWindow[2] = 640.0f;
+  v.m_afWindow[3] = 480.0f;
+  v.m_vPosition = CVector(1, 2, 3);
+  v.m_oAngles = kZeroEulerAngles;
+  v.m_bVisCameraDirty = true;
+  const CVector centre = v.vecWorldToScreen(CVector(1, 2, 13));
+  EXPECT_NEAR(centre.x, 320.0f, 0.5f);
+  EXPECT_NEAR(centre.y, 240.0f, 0.5f);
+  EXPECT_FALSE(v.m_bVisCameraDirty);
+  const CVector back = v.vecScreenToWorld(320.0f, 240.0f, 10.0f);
+  expectNear(back, CVector(1, 2, 13), 1e-2f);
+}
+
+// ---- Script methods --------------------------------------------------------------------------
+
+TEST_F(GameViewTest, ScriptSettersKeepTheirRanges) {
+  struct SFov {
+    float angle;
+    bool taken;
+  } fovs[] = {{20.0f, true}, {120.0f, true}, {19.99f, false}, {120.01f, false}};
+  for (const SFov& f : fovs) {
+    SCOPED_TRACE(f.angle);
+    sGVarStandard_FovAngle = 60.0f;
+    uint32_t block[2] = {word(m_poView.get()), 0};
+    std::memcpy(&block[1], &f.angle, 4);
+    CGameView_ostrel_setFovAngle_proxy(block);
+    EXPECT_EQ(sGVarStandard_FovAngle, f.taken ? f.angle : 60.0f);
+  }
+  for (int index : {0, 4, 2}) {
+    uint32_t block[2] = {word(m_poView.get()), static_cast<uint32_t>(index)};
+    CGameView_ostrel_setCombatCameraIndex_proxy(block);
+  }
+  EXPECT_EQ(m_poView->m_nCombatIndex, 2);
+  // Ramps longer than the shake: full strength from the start, speed 1.
+  const float shake[5] = {3.0f, 1.0f, 0.75f, 0.5f, 4.0f};
+  uint32_t block[6] = {word(m_poView.get())};
+  std::memcpy(&block[1], shake, sizeof shake);
+  CGameView_ostrel_shakeCamera_proxy(block);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fRampUp, 0.0f);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fRampDown, 0.0f);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fSpeed, 1.0f);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fTimeLeft, 1.0f);
+}
+
+TEST_F(GameViewTest, ScriptCallOnNoCameraFailsTheThread) {
+  uint32_t block[2] = {0, 0};
+  CGameView_resetCamera_proxy(block);
+  EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, -10);
+  EXPECT_STREQ(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage),
+               "CGameView::resetCamera - called on NULL object");
+  OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+  uint32_t transition[2] = {0, word(m_poView.get())};
+  CGameView_bIsTransitioning_proxy(transition);
+  EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, 0);
+  EXPECT_EQ(transition[0], 0u);
+}
+
+}  // namespace
