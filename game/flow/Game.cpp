@@ -1,11 +1,19 @@
 #include "game/flow/Game.h"
 
 #include "actors/AnimatedModel.h"
+#include "actors/Barrier.h"
 #include "actors/BoxTest.h"
 #include "actors/CameraPathActor.h"
+#include "actors/CharacterBase.h"
+#include "actors/ColorCurve.h"
+#include "actors/Emitter.h"
 #include "actors/FixedJointActor.h"
+#include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
+#include "actors/Spinner.h"
+#include "actors/Trigger.h"
+#include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
@@ -14,6 +22,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/DamageInfo.h"
+#include "game/flow/GameCinematEvents.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/flow/GamesysGlobals.h"
@@ -145,6 +154,15 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
+  CCharacterBase::initClass(gActorClassRegistry);
+  CTrigger::initClass(gActorClassRegistry);
+  CBarrier::initClass(gActorClassRegistry);
+  CWayPoint::initClass(gActorClassRegistry);
+  CEmitter::initClass(gActorClassRegistry);
+  CLiteBulb::initClass(gActorClassRegistry);
+  CSpinner::initClass(gActorClassRegistry);
+  CColorCurve::initClass(gActorClassRegistry);
+  CColorCurveHDR::initClass(gActorClassRegistry);
   CAnimatedModel::initClass(gActorClassRegistry);
   AnimatedModelGlobals::initClass();
   CPhysicsObjectBase::initClass(gActorClassRegistry);
@@ -165,8 +183,7 @@ bool CGame::init() {
   CScriptArrayInt::initClass();
   CScriptArrayVector::initClass();
   OverlayGlobals::initClass();
-  initCinematBaseClasses();
-  CCinematMaxMaya::initClass(gCinematEventRegistry);
+  initCinematClasses();
   initAnimationSystemClasses();
   CinematGlobals::initClass();
   // One grading curve each, in use from the start.

@@ -2,6 +2,7 @@
 // respawning bodies, its gravity swing with the two sounds, and hits that push its bodies.
 #include "actors/BoxTest.h"
 #include "actors/FixedJointActor.h"
+#include "core/math/MathUtil.h"
 #include "kits/sound/SoundKitHost.h"
 #include "physics/Body.h"
 #include "physics/core/Joint.h"

@@ -1,7 +1,8 @@
 // Makes the textures, materials and models of a disc from their descriptions:
 //   make_render_assets <disc folder>
-// Every "<name>.tex.txt", "<name>.mtb.txt" and "<name>.smb.txt" below the folder becomes
-// "<name>.tex", "<name>.mtb" or "<name>.smb" beside it, and the description is removed from
+// Every "<name>.tex.txt", "<name>.mtb.txt", "<name>.smb.txt" and "<name>.ccb.txt" below the
+// folder becomes "<name>.tex", "<name>.mtb", "<name>.smb" or "<name>.ccb" beside it, and the
+// description is removed from
 // the disc. "#" starts a comment; each other line is a keyword and its values.
 //   texture:  type <n> | size <width> <height> | mips <n> | fill <hex byte of every payload byte> |
 //             a painting recipe line (tools/TexturePainter.h: colour, noise, bricks, ...), which
@@ -15,6 +16,9 @@
 //             cylinder <part> <material index> <radius> <bottom y> <top y> <sides> |
 //             dome <part> <material index> <radius> <rings> <sides> <horizon RRGGBBAA> <zenith RRGGBBAA> |
 //             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders)
+//   colour curve: gain <channel 0-3> <factor> (the identity curve, the channel's own table
+//             scaled by the factor and clamped)
+#include "tools/ColorCurvesWriter.h"
 #include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
 #include "tools/MeshBuilder.h"
@@ -193,6 +197,29 @@ bool readModelLine(std::istringstream& words, const std::string& keyword, SSampl
   return true;
 }
 
+// The 16 tables of 256 entries of an ordinary colour curve, table (in, out) at (in * 4 + out).
+struct SSampleColorCurveDesc {
+  float gain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+bool readColorCurveLine(std::istringstream& words, const std::string& keyword, SSampleColorCurveDesc& c) {
+  int channel = -1;
+  float factor = 0.0f;
+  if (keyword != "gain" || !(words >> channel >> factor) || channel < 0 || channel > 3) return false;
+  c.gain[channel] = factor;
+  return true;
+}
+
+std::vector<uint8_t> colorCurveEntries(const SSampleColorCurveDesc& c) {
+  std::vector<uint8_t> entries(16 * 256, 0);
+  for (int channel = 0; channel < 4; ++channel)
+    for (int k = 0; k < 256; ++k) {
+      const float value = static_cast<float>(k) * c.gain[channel];
+      entries[(channel * 4 + channel) * 256 + k] = static_cast<uint8_t>(value > 255.0f ? 255.0f : value);
+    }
+  return entries;
+}
+
 template <typename Desc, typename Reader>
 bool readDescription(const std::filesystem::path& path, Desc& desc, Reader reader) {
   return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
@@ -209,6 +236,10 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
     if (!readDescription(description, texture, readTextureLine)) return false;
     if (!makeTexturePayload(texture)) return false;
     bytes = writeTextureFile(texture.file);
+  } else if (hasSuffix(name, ".ccb.txt")) {
+    SSampleColorCurveDesc curve;
+    if (!readDescription(description, curve, readColorCurveLine)) return false;
+    bytes = writeColorCurveFile(colorCurveEntries(curve));
   } else if (hasSuffix(name, ".mtb.txt")) {
     SMaterialWriterDesc material;
     if (!readDescription(description, material, readMaterialLine)) return false;
@@ -229,5 +260,5 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt"}, makeRenderAsset);
+  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt", ".ccb.txt"}, makeRenderAsset);
 }

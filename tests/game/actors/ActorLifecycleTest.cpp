@@ -3,6 +3,7 @@
 // tree, attachments and resting actors.
 #include "tests/game/actors/TestActors.h"
 
+#include "actors/Trigger.h"
 #include "core/StrList.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityProperty.h"
@@ -31,8 +32,8 @@ class ActorLifecycle : public ::testing::Test {
     for (CTestActor* actor : m_actors) delete actor;
   }
   // Actors live in the heaps, whose addresses script words can hold.
-  CTestActor* make(const char* name, const char* className = "CTestActor") {
-    CTestActor* actor = std::strcmp(className, "CTrigger") == 0 ? new CTrigger : new CTestActor;
+  CTestActor* make(const char* name) {
+    CTestActor* actor = new CTestActor;
     actor->setName(name);
     m_actors.push_back(actor);
     return actor;
@@ -235,7 +236,8 @@ TEST_F(ActorLifecycle, EnableAndDisableThroughTheGameBase) {
 
 // Triggers are among the classes that never talk to the sound engine.
 TEST_F(ActorLifecycle, OnlyClassesWithSoundRegisterWithTheSoundEngine) {
-  CTestActor* trigger = make("TriggerOne", "CTrigger");
+  std::unique_ptr<CTrigger> trigger(new CTrigger);
+  trigger->setName("TriggerOne");
   CTestActor* crate = make("CrateOne");
   EXPECT_TRUE(trigger->isOfType(CActorBase::kIgnoredList));
   // The sound kit keeps its call record only while asked, and only for this test: the

@@ -3,16 +3,9 @@
 #include "entity/EntityClassTypeRegistry.h"
 
 int CTestActor::fileVersion = 1;
-int CTrigger::fileVersion = 1;
 
 CEntityClassType& CTestActor::registryEntry() {
   static CEntityClassType type("CTestActor", create, &fileVersion, 1, &CActorBase::registryEntry(), sizeof(CTestActor),
-                               nullptr);
-  return type;
-}
-
-CEntityClassType& CTrigger::registryEntry() {
-  static CEntityClassType type("CTrigger", create, &fileVersion, 1, &CTestActor::registryEntry(), sizeof(CTrigger),
                                nullptr);
   return type;
 }
@@ -23,7 +16,6 @@ void CTestActor::initClass() {
   if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
     CActorBase::initProperties(CActorBase::registryEntry());
   registryEntry().registerClass(gActorClassRegistry);
-  CTrigger::registryEntry().registerClass(gActorClassRegistry);
 }
 
 bool CTestActor::setup(String& error, CStrList& warnings) {

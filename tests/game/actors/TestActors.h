@@ -1,6 +1,5 @@
 // Actor classes for the actor tests: a game actor whose set-up can be made to fail and
-// whose physics body can be given, a trigger (one of the classes without sound), and a game
-// base that can be constructed.
+// whose physics body can be given, and a game base that can be constructed.
 #pragma once
 
 #include <limits>
@@ -35,14 +34,6 @@ class CTestActor : public CActor {
   dxBody* m_poBody = nullptr;
   std::vector<int> m_vecNoticeKinds;
   void* m_pCallbackData = nullptr;
-};
-
-class CTrigger : public CTestActor {
- public:
-  static CEntity* create() { return new CTrigger; }
-  static CEntityClassType& registryEntry();
-  static int fileVersion;
-  CEntityClassType* getClassType() const override { return &registryEntry(); }
 };
 
 class CTestGame : public CTestGameBase {};
