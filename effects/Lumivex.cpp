@@ -6,6 +6,7 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "effects/LumivexVariables.h"
+#include "effects/ParticleSystem.h"
 #include "effects/LxbReader.h"
 #include "framework/EditorTools.h"
 #include "framework/GameBase.h"
@@ -108,6 +109,7 @@ void CLumivex::init() {
 
 void CLumivex::kill() {
   resetEffectCache();
+  freeParticleScratch();
   m_cachedEffects.allocate(0);
   if (!m_poPool) return;
   for (int i = 0; i < kLumivexMaxInstances; ++i) m_poPool[i].m_instance.~CEffectInstance();
@@ -274,8 +276,11 @@ void CLumivex::cacheEffectUngracefully(const char* name) {
 void CLumivex::packageHandler_lxa(int, const char* name, CInStream& stream) {
   CLumivex& manager = gLumivex;
   if (!name || manager.getEffect(name) || manager.m_cachedEffects.n() >= kLumivexMaxCachedEffects) return;
+  // Stored under the name without its extension, as every lookup asks for it.
+  DynamicString base;
+  lumivexBaseName(name, base);
   DynamicString error;
-  CEffect* effect = manager.readEffect(stream, name, error);
+  CEffect* effect = manager.readEffect(stream, base, error);
   if (!effect) {
     REDTEXT(DEBUG_CHANNEL_LUMIVEX, "LUMIVEX: package effect '%s' could not be read (%s)\n", name,
             static_cast<const char*>(error));

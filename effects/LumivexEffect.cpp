@@ -1,7 +1,14 @@
 #include "effects/LumivexEffect.h"
 
+#include "effects/LumivexShapes.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
+#include "effects/ParticleEmitters.h"
+#include "effects/ParticleInitialModules.h"
+#include "effects/ParticleMotionModules.h"
+#include "effects/ParticleWorldModules.h"
+#include "effects/QuadRenderer.h"
+#include "effects/StripRenderer.h"
 #include "framework/GameBase.h"
 #include "io/FixBytes.h"
 #include "render/BaseView.h"
@@ -10,7 +17,39 @@
 
 #include <cstring>
 
-CLumivexModule* createParticleModule(int) { return nullptr; }
+CLumivexModule* createParticleModule(int type) {
+  switch (type) {
+    case kLumivexModuleParticleSystem: return new CParticleSystem;
+    case kLumivexModuleEmitter: return new CEmitterModule;
+    case kLumivexModuleInitialVelocity: return new CInitialVelocityModule;
+    case kLumivexModuleInitialSize: return new CInitialSizeModule;
+    case kLumivexModuleInitialOrientation: return new CInitialOrientationModule;
+    case kLumivexModuleInitialRotationRate: return new CInitialRotationRateModule;
+    case kLumivexModuleInitialColor: return new CInitialColorModule;
+    case kLumivexModuleLifetime: return new CLifetimeModule;
+    case kLumivexModuleAcceleration: return new CAccelerationModule;
+    case kLumivexModuleDrag: return new CDragModule;
+    case kLumivexModuleAttraction: return new CAttractionModule;
+    case kLumivexModuleSizeMultiplier: return new CSizeMultiplierModule;
+    case kLumivexModuleColor: return new CColorModule;
+    case kLumivexModuleAnimatedTexture: return new CAnimatedTextureModule;
+    case kLumivexModuleOrientWithVelocity: return new COrientWithVelocityModule;
+    case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
+    case kLumivexModuleStripRenderer: return new CStripRendererModule;
+    case kLumivexModuleMetaEffect: return new CMetaEffectModule;
+    case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
+    case kLumivexModuleCollision: return new CCollisionModule;
+    case kLumivexModuleSkeletalEmitter: return new CSkeletalEmitterModule;
+    case kLumivexModuleRegion: return new CLumivexRegion;
+    case kLumivexModuleSphereShape: return new CSphereShapeModule;
+    case kLumivexModuleBoxShape: return new CBoxShapeModule;
+    case kLumivexModuleCylinderShape: return new CCylinderShapeModule;
+    case kLumivexModuleConeShape: return new CConeShapeModule;
+    case kLumivexModuleRotationalAcceleration: return new CRotationalAccelerationModule;
+    case kLumivexModuleRotationalDrag: return new CRotationalDragModule;
+    default: return nullptr;
+  }
+}
 
 namespace {
 // Variables whose values the game sets per instance; each gets a slot in the instance.
@@ -104,10 +143,11 @@ bool CEffect::readModules(CLxbReader& in) {
     if (!module) return in.fail("Unknown module type %d", type);
     m_modules[m_moduleCount++] = module;
   }
-  for (int i = 0; i < m_moduleCount; ++i) {
-    m_modules[i]->m_index = i;
+  // Every module knows its index before any record is read: a record may name a later
+  // module as its child.
+  for (int i = 0; i < m_moduleCount; ++i) m_modules[i]->m_index = i;
+  for (int i = 0; i < m_moduleCount; ++i)
     if (!m_modules[i]->loadBinary(in)) return false;
-  }
   if (!CLumivexModule::loadBinary(in)) return false;
   m_frame = m_frames.getFrame(0);
   return true;
@@ -204,6 +244,19 @@ bool CEffect::setupEffectInstance(CEffectInstance* instance) {
   return true;
 }
 
+// A released instance lives on while a particle system that lets its particles finish
+// still holds some; systems whose release removes their particles do so here.
+bool CEffect::releasedInstanceLives(CEffectInstance* instance) {
+  bool alive = false;
+  for (int i = 0; i < m_moduleCount; ++i) {
+    if (m_modules[i]->getType() != kLumivexModuleParticleSystem) continue;
+    CParticleSystem* system = static_cast<CParticleSystem*>(m_modules[i]);
+    if (system->m_releaseMode == 1) system->removeAllParticles(instance);
+    if (system->m_enabled && system->m_releaseMode == 0 && system->getParticleCount(instance) > 0) alive = true;
+  }
+  return alive;
+}
+
 void CEffect::processWithTimeSlice(float time, float slice, CEffectInstance* instance) {
   while (time > slice) {
     process(slice, instance);
@@ -221,9 +274,7 @@ void CEffect::process(float dt, CEffectInstance* instance) {
     if (m_preRoll > 0.0f) processWithTimeSlice(m_preRoll, kLumivexPrerunDT, instance);
   }
   instance->m_age += dt;
-  if (instance->m_state == INSTANCE_RELEASED) {
-    // Particle systems, once they exist, keep a released instance alive while they hold
-    // particles; nothing else does.
+  if (instance->m_state == INSTANCE_RELEASED && !releasedInstanceLives(instance)) {
     instance->m_state = INSTANCE_INACTIVE;
     return;
   }

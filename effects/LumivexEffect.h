@@ -143,6 +143,7 @@ class CEffect : public CLumivexModule {
   bool setupEffectInstance(CEffectInstance* instance);
   void processWithTimeSlice(float time, float slice, CEffectInstance* instance);
   void processAttachment(CEffectInstance* instance);
+  bool releasedInstanceLives(CEffectInstance* instance);
 
   DynamicString m_name;
   bool m_cached = false;
@@ -164,8 +165,8 @@ class CEffect : public CLumivexModule {
                             CBoundingBox3D& nodeBox, uint32_t& nodeFlags, bool& needOpaque);
 };
 
-// Particle system kinds join here: the module codes 1 to 21, 23 to 32 (particle systems,
-// emitters, particle modules, renderers, shapes, region) with their classes.
+// A new particle system, particle module, shape module or region of the code with its
+// defaults; null for a code this build has no class for.
 CLumivexModule* createParticleModule(int type);
 
 // Draws the renderers of one display-list node of an effect instance.

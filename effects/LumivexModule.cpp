@@ -4,6 +4,7 @@
 #include "core/math/Matrix.h"
 #include "core/StrList.h"
 #include "effects/LumivexEffect.h"
+#include "effects/LumivexShapes.h"
 #include "effects/LxbReader.h"
 #include "game/flow/GameView.h"
 #include "platform/sound/SoundEngineBase.h"
@@ -11,6 +12,7 @@
 CLumivexModule::~CLumivexModule() {
   for (int i = 0; i < m_childCount; ++i) delete m_children[i];
   m_childCount = 0;
+  delete m_shape;
 }
 
 void CLumivexModule::cache() {
@@ -49,11 +51,17 @@ bool CLumivexModule::loadBinary(CLxbReader& in) {
   int32_t frame = 0, shape = 0, linked = 0, renderOrder = 0;
   bool enabled = true;
   uint32_t children = 0;
-  if (!in.s32(frame) || !in.s32(shape) || !in.s32(linked) || !in.flag(enabled) || !in.s32(renderOrder) ||
+  if (!in.s32(frame) || !in.s32(shape)) return false;
+  // The shape's own record follows its type at once.
+  if (shape != -1) {
+    delete m_shape;
+    m_shape = CLumivexShape::createNewShape(shape);
+    if (!m_shape) return in.fail("Unknown Lumivex shape type %d", shape);
+    if (!m_shape->loadBinary(in)) return false;
+  }
+  if (!in.s32(linked) || !in.flag(enabled) || !in.s32(renderOrder) ||
       !in.count(children, kLumivexMaxChildren, 4, "children"))
     return false;
-  // Shape kinds come with the particle systems; a record that needs one cannot be read yet.
-  if (shape != -1) return in.fail("Shape type %d is not supported", shape);
   m_frame = frame == kLxaFrameNone ? nullptr : m_effect->m_frames.getFrame(frame);
   m_linkedModule = linked == -1 ? nullptr : m_effect->getModuleFromIndex(linked);
   m_enabled = enabled;

@@ -14,6 +14,7 @@ class CBoundingBox3D;
 class CEffect;
 class CEffectInstance;
 class CLumivexRefFrame;
+class CLumivexShape;
 class CLumivexVariable;
 class CLxbReader;
 struct SDisplayListCallbackInfo;
@@ -21,10 +22,37 @@ struct SDisplayListCallbackInfo;
 enum ELumivexModuleType : int {
   kLumivexModuleEffect = 0,
   kLumivexModuleParticleSystem = 1,
+  kLumivexModuleEmitter = 2,
+  kLumivexModuleInitialVelocity = 3,
+  kLumivexModuleInitialSize = 4,
+  kLumivexModuleInitialOrientation = 5,
+  kLumivexModuleInitialRotationRate = 6,
+  kLumivexModuleInitialColor = 7,
+  kLumivexModuleLifetime = 8,
+  kLumivexModuleAcceleration = 9,
+  kLumivexModuleDrag = 10,
+  kLumivexModuleAttraction = 11,
+  kLumivexModuleSizeMultiplier = 12,
+  kLumivexModuleColor = 13,
+  kLumivexModuleAnimatedTexture = 14,
+  kLumivexModuleOrientWithVelocity = 15,
   kLumivexModuleQuadRenderer = 16,
   kLumivexModuleStripRenderer = 17,
+  kLumivexModuleMetaEffect = 18,
+  kLumivexModuleCollisionPlane = 19,
+  kLumivexModuleModelRenderer = 20,
+  kLumivexModuleDeformableModelRenderer = 21,
   kLumivexModuleSound = 22,
+  kLumivexModuleCollision = 23,
   kLumivexModuleSkeletalEmitter = 24,
+  kLumivexModuleRegion = 25,
+  kLumivexModuleSphereShape = 26,
+  kLumivexModuleBoxShape = 27,
+  kLumivexModuleCylinderShape = 28,
+  kLumivexModuleConeShape = 29,
+  kLumivexModuleOrderedMeshEmitter = 30,
+  kLumivexModuleRotationalAcceleration = 31,
+  kLumivexModuleRotationalDrag = 32,
   kLumivexModuleCameraShake = 33,
   kLumivexModuleTypeCount = 34,
 };
@@ -62,8 +90,8 @@ class CLumivexModule {
   DynamicString m_name;
   uint32_t m_flags = 0;
   CLumivexRefFrame* m_frame = nullptr;
-  // The shape kinds arrive with the particle systems; until then no record may name one.
-  void* m_shape = nullptr;
+  // The emission shape of emitters (owned; null when the record names none).
+  CLumivexShape* m_shape = nullptr;
   CLumivexModule* m_linkedModule = nullptr;
   int m_index = -1;
   bool m_enabled = true;

@@ -113,15 +113,21 @@ CVector lxaRandomDirectionVector() {
   return CVector(r * std::cos(angle), r * std::sin(angle), z);
 }
 
-// Rejection from the cube: three draws a try.
+// Rejection from the cube: three draws a try, at most eleven tries; the last try's draws
+// then place a point in the ball directly, so a call always ends.
 CVector lxaRandomPointInUnitSphere() {
-  for (;;) {
-    const float x = fRandSymmetric();
-    const float y = fRandSymmetric();
-    const float z = fRandSymmetric();
-    const CVector p(x, y, z);
-    if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  for (int attempt = 0; attempt < 11; ++attempt) {
+    x = fRandSymmetric();
+    y = fRandSymmetric();
+    z = fRandSymmetric();
+    if (x * x + y * y + z * z <= 1.0f) return CVector(x, y, z);
   }
+  const float theta = kPi + kPi * y;
+  const float c = 1.0f - x * x > 0.0f ? std::sqrt(1.0f - x * x) : 0.0f;
+  const float root = 0.5f + 0.5f * z;
+  const float rho = 1.0f - (root > 0.0f ? std::sqrt(root) : 0.0f);
+  return CVector(c * rho * std::cos(theta), c * rho * std::sin(theta), x * rho);
 }
 
 // Float kinds ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 class CEffect;
 class CEffectInstance;
 class CLxbReader;
+class CLumivexVariable;
 
 enum ELumivexVariableType : int {
   kLumivexFloat = 1,

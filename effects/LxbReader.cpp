@@ -30,7 +30,7 @@ bool CLxbReader::s32(int32_t& value) { return raw(&value); }
 bool CLxbReader::f32(float& value) { return raw(&value); }
 
 bool CLxbReader::flag(bool& value) {
-  uint32_t word;
+  uint32_t word = 0;
   if (!raw(&word)) return false;
   value = word != 0;
   return true;

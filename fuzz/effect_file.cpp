@@ -3,9 +3,13 @@
 // is evaluated at a few times; then the cache is emptied.
 #include "core/StrList.h"
 #include "core/String.h"
+#include "core/math/BoundingBox3D.h"
 #include "effects/Lumivex.h"
+#include "effects/LumivexEffect.h"
 #include "effects/LumivexVariables.h"
+#include "fuzz/StockMaterialDisc.h"
 #include "io/MemoryStream.h"
+#include "render/Mini3D.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +42,9 @@ void evaluateEffectVariables(const CEffect& effect, const CEffectInstance* insta
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_bStarted = (gLumivex.init(), true);
+  // Renderers cache the textures and materials they name: the slots and the material
+  // cache stand ready, and every input's textures leave with it.
+  static const bool s_bStarted = (bringStockMaterialCacheUp(), CMini3D::init(), gLumivex.init(), true);
   (void)s_bStarted;
   CInStreamMemory stream(data, static_cast<int>(size));
   CLumivex::packageHandler_lxa(0, "fuzz", stream);
@@ -51,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LumivexHandle second = gLumivex.startEffect("fuzz", 0, false);
     gLumivex.setEffectPosition(first, CVector(1, 2, 3));
     for (int frame = 0; frame < 4; ++frame) gLumivex.process(0.3f, 0);
+    // The renderers' boxes read every particle the frames left.
+    if (CEffectInstance* instance = gLumivex.getEffectInstanceFromHandle(first)) {
+      CBoundingBox3D box;
+      for (int i = 0; i < effect->m_moduleCount; ++i) effect->m_modules[i]->calculateBoundingBox(box, instance);
+    }
     evaluateEffectVariables(*effect, gLumivex.getEffectInstanceFromHandle(first));
     evaluateEffectVariables(*effect, nullptr);
     gLumivex.releaseEffect(first);
@@ -58,5 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gLumivex.killEffect(second);
   }
   gLumivex.resetEffectCache();
+  CMaterialCache::removeUnused(true);
+  CMini3D::resetTextureCache();
   return 0;
 }

@@ -272,6 +272,10 @@ class CMini3D {
   // Render states ----------------------------------------------------------------------------------
   static void setSrcBlend(ESourceBlend blend);
   static void setDestBlend(int blend);
+  // The caller's polygon flags (0x40 depth test, 0x80 depth write) for the next draws.
+  static void setPolyType(int flags) { polyFlag = flags; }
+  // Fog on (non-zero) or off for the next draws.
+  static void setFogEnable(int enable) { fogFlag = enable; }
   static void setAlphaRef(int reference);
   static void setAlphaCompareFunc(EAlphaCmpFunc function);
   static void setZCmpFunc(EZCmpFunc function);
@@ -549,3 +553,64 @@ extern textureStruct blackTexture;        // "_swatch_gray_000.tga"
 extern textureStruct blackCubeTexture;    // "blackcube.tga"
 extern textureStruct renderTextureList[64];  // "renderTexture%d"
 extern textureStruct cubeMapList[16];        // "renderCubeMap%d"
+
+// Render-state guards: each keeps one state of the device from its construction and puts it
+// back when it ends, so a draw can change states freely and leave them as it found them
+// (guards made in order are undone in reverse order).
+class CSaveCullMode {
+ public:
+  CSaveCullMode() : m_nMode(CMini3D::cullMode) {}
+  // The stored mode is already swapped for a mirrored view: swap it back before setting.
+  ~CSaveCullMode() {
+    CMini3D::setCullMode(g_bInvertCullMode && (m_nMode == 0 || m_nMode == 1) ? 1 - m_nMode : m_nMode);
+  }
+  CSaveCullMode(const CSaveCullMode&) = delete;
+  CSaveCullMode& operator=(const CSaveCullMode&) = delete;
+
+ private:
+  int m_nMode;
+};
+
+class CSavePolyType {
+ public:
+  CSavePolyType() : m_nFlags(CMini3D::polyFlag) {}
+  ~CSavePolyType() { CMini3D::setPolyType(m_nFlags); }
+  CSavePolyType(const CSavePolyType&) = delete;
+  CSavePolyType& operator=(const CSavePolyType&) = delete;
+
+ private:
+  int m_nFlags;
+};
+
+class CSaveDestBlend {
+ public:
+  CSaveDestBlend() : m_nBlend(CMini3D::destBlendFlag) {}
+  ~CSaveDestBlend() { CMini3D::setDestBlend(m_nBlend); }
+  CSaveDestBlend(const CSaveDestBlend&) = delete;
+  CSaveDestBlend& operator=(const CSaveDestBlend&) = delete;
+
+ private:
+  int m_nBlend;
+};
+
+class CSaveFogEnable {
+ public:
+  CSaveFogEnable() : m_nFog(CMini3D::fogFlag) {}
+  ~CSaveFogEnable() { CMini3D::setFogEnable(m_nFog); }
+  CSaveFogEnable(const CSaveFogEnable&) = delete;
+  CSaveFogEnable& operator=(const CSaveFogEnable&) = delete;
+
+ private:
+  int m_nFog;
+};
+
+class CSaveMultiTextureBlend {
+ public:
+  CSaveMultiTextureBlend() : m_eBlend(CMini3D::mtb) {}
+  ~CSaveMultiTextureBlend() { CMini3D::setMultiTextureBlend(m_eBlend); }
+  CSaveMultiTextureBlend(const CSaveMultiTextureBlend&) = delete;
+  CSaveMultiTextureBlend& operator=(const CSaveMultiTextureBlend&) = delete;
+
+ private:
+  EMultiTextureBlend m_eBlend;
+};

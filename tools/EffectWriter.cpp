@@ -70,10 +70,112 @@ Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float 
   return lxbFloats({trigger, duration, strength, rampUp, rampDown, speed});
 }
 
+Bytes lxbSphereShape(bool surfaceOnly, float thickness, float radius, bool hemisphere) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness}), lxbInts({0}), lxbFloats({radius, radius, radius}),
+                  lxbInts({hemisphere ? 1 : 0})});
+}
+
+Bytes lxbBoxShape(bool surfaceOnly, float thickness, float x, float y, float z, bool normalAlongZ) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness, x, y, z}), lxbInts({normalAlongZ ? 1 : 0})});
+}
+
+Bytes lxbCylinderShape(bool surfaceOnly, float thickness, float radiusX, float radiusY, float height, bool elliptical) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness}), lxbInts({elliptical ? 1 : 0}),
+                  lxbFloats({radiusX, radiusY, height})});
+}
+
+Bytes lxbConeShape(bool surfaceOnly, float thickness, float bottom, float top, float height) {
+  return lxbJoin({lxbInts({surfaceOnly ? 1 : 0}), lxbFloats({thickness, bottom, top, height})});
+}
+
+Bytes lxbParticleSystemFields(bool fixedStep, float fixedStepRate, float startTime, int releaseMode,
+                              const std::vector<int>& offsets) {
+  std::vector<int> head = {-1, static_cast<int>(offsets.size())};
+  head.insert(head.end(), offsets.begin(), offsets.end());
+  head.push_back(fixedStep ? 1 : 0);
+  return lxbJoin({lxbInts(head), lxbFloats({fixedStepRate, startTime}), lxbInts({releaseMode})});
+}
+
+Bytes lxbEmitterFields(const SLxbEmitter& e) {
+  return lxbJoin({lxbInts({e.velocityFromNormal ? 1 : 0, e.normalSpeed, e.rate, e.burstMode ? 1 : 0, e.burstCount,
+                           e.burstInterval}),
+                  lxbFloats({e.lodDistance, e.minRate})});
+}
+
+Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones) {
+  CBinaryWriter out;
+  for (int i = 0; i < 20; ++i) out.put32(0);
+  out.put32(static_cast<uint32_t>(bones.size()));
+  for (const auto& bone : bones) {
+    out.put32(bone[0] != 0.0f ? 1 : 0);
+    out.putFloat(bone[1]);
+    out.putFloat(bone[2]);
+  }
+  return out.bytes();
+}
+
+Bytes lxbInitialSizeFields(bool useAspect, int aspect, int x, int y, int z) {
+  return lxbInts({useAspect ? 1 : 0, aspect, x, y, z});
+}
+
+Bytes lxbAnimatedTextureFields(int playMode, float frameRate, int frameCount, bool blendFrames, int startFrame) {
+  return lxbJoin({lxbInts({playMode}), lxbFloats({frameRate}), lxbInts({frameCount, blendFrames ? 1 : 0, startFrame})});
+}
+
+Bytes lxbColorModuleFields(int trackType, const std::vector<std::array<float, 5>>& keys, bool modulate) {
+  return lxbJoin({writeLxbColorTrack(trackType, keys), lxbInts({modulate ? 1 : 0})});
+}
+
+Bytes lxbGeneralParam(uint32_t id, int source, int variable, int attrib, int useEffectTime) {
+  return lxbInts({static_cast<int>(id), source, variable, attrib, useEffectTime});
+}
+
+Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
+  const auto inputs = [](const std::vector<Bytes>& given) {
+    if (!given.empty()) return lxbJoin(given);
+    return lxbJoin({lxbGeneralParam(3, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0),
+                    lxbGeneralParam(1, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0)});
+  };
+  return lxbJoin({lxbInts({r.billboardAxis, r.billboardStyle, r.destBlend, r.sortMode, r.depthWrite ? 1 : 0,
+                           r.depthTest ? 1 : 0}),
+                  lxbName(r.texture), lxbInts({r.useMaterial ? 1 : 0}), lxbName(r.material),
+                  lxbInts({r.roundNormals ? 1 : 0}), lxbFloats({r.roundNormalAngle}),
+                  lxbInts({r.input1AsScalars ? 1 : 0}), inputs(r.input1), lxbInts({r.input2AsScalars ? 1 : 0}),
+                  inputs(r.input2), lxbFloats({r.flipUChance, r.flipVChance}),
+                  lxbInts({r.pivot, r.renderInAllPasses, r.requestNodeFlag ? 1 : 0}),
+                  lxbFloats({r.nearFadeFar, r.nearFadeNear}),
+                  lxbInts({r.lodAlphaMax, r.twoSidedLighting ? 1 : 0, r.facePosZ ? 1 : 0})});
+}
+
+Bytes lxbStripRendererFields(const SLxbStripRenderer& r) {
+  return lxbJoin({lxbInts({r.widthMode, r.destBlend}), lxbName(r.texture), lxbInts({r.useMaterial ? 1 : 0}),
+                  lxbName(r.material), lxbFloats({r.vRepeat}),
+                  lxbInts({r.vOffset, r.boundsGrowth, r.renderInAllPasses, r.extendHead ? 1 : 0,
+                           r.requestNodeFlag ? 1 : 0, r.subdivisions})});
+}
+
+Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound) {
+  return lxbJoin({lxbName(effect), lxbInts({startAt, bound ? 1 : 0})});
+}
+
+Bytes lxbCollisionPlaneFields(const SLxbCollision& c) {
+  return lxbJoin({lxbInts({c.radiusFromSize}), lxbFloats({c.radius, c.sizeScale}), lxbInts({c.findGround ? 1 : 0}),
+                  lxbFloats({c.groundOffset}),
+                  lxbInts({c.killOnHit ? 1 : 0, c.separateBounce ? 1 : 0, c.bounce, c.normalBounce, c.friction}),
+                  lxbFloats({c.scatter}), lxbName(c.hitEffect)});
+}
+
+Bytes lxbCollisionFields(const std::string& name, const SLxbCollision& c) {
+  return lxbJoin({lxbName(name), lxbInts({c.radiusFromSize}), lxbFloats({c.radius, c.sizeScale}),
+                  lxbInts({c.killOnHit ? 1 : 0, c.separateBounce ? 1 : 0, c.bounce, c.normalBounce, c.friction}),
+                  lxbName(c.hitEffect)});
+}
+
 Bytes writeModuleRecord(const SLxbModule& module) {
   CBinaryWriter out;
   out.put32(static_cast<uint32_t>(module.frame));
   out.put32(static_cast<uint32_t>(module.shape));
+  if (module.shape != -1) out.putBytes(module.shapeRecord);
   out.put32(static_cast<uint32_t>(module.linked));
   out.put32(module.enabled ? 1 : 0);
   out.put32(static_cast<uint32_t>(module.renderOrder));
@@ -102,6 +204,14 @@ Bytes writeEffectFile(const SLxbEffect& effect) {
   for (const SLxbModule& module : effect.modules) out.putBytes(writeModuleRecord(module));
   out.putBytes(writeModuleRecord(effect.root));
   return out.bytes();
+}
+
+SLxbModule lxbModule(int type, const Bytes& own, std::vector<int> children) {
+  SLxbModule module;
+  module.type = type;
+  module.own = own;
+  module.children = std::move(children);
+  return module;
 }
 
 std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
@@ -171,6 +281,72 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   delayed.modules = {shake};
   delayed.modules[0].frame = 0;
   delayed.root.children = {0};
+  // A particle system with every particle module the writer knows and a region of shapes;
+  // a second one with a skeletal emitter of a short bone table.
+  SLxbEffect sparks;
+  sparks.variables = {{3, lxbFloats({0.5f, 1.5f})}, {13, lxbFloats({0, -9.8f, 0})}, {2, lxbFloats({0.2f})},
+                      {28, lxbInts({static_cast<int>(0xFFFF8000u)})}, {14, lxbFloats({-1, -1, -1, 1, 1, 1})}};
+  SLxbEmitter burst;
+  burst.burstMode = true;
+  burst.burstCount = -3;
+  burst.burstInterval = 2;
+  burst.lodDistance = 4.0f;
+  burst.minRate = 1.0f;
+  SLxbModule emitter = lxbModule(2, lxbEmitterFields(burst));
+  emitter.shape = 3;
+  emitter.shapeRecord = lxbSphereShape(true, 0.1f, 0.5f, true);
+  SLxbModule sphere = lxbModule(26, lxbSphereShape(false, 0.0f, 3.0f));
+  SLxbModule box = lxbModule(27, lxbBoxShape(false, 0.0f, 1, 2, 3));
+  SLxbModule drag = lxbModule(10, lxbInts({2, 1}));
+  drag.linked = 12;
+  SLxbQuadRenderer quads;
+  quads.sortMode = 1;
+  quads.flipUChance = 50;
+  quads.pivot = 4;
+  quads.nearFadeFar = 2.0f;
+  SLxbCollision ground;
+  ground.findGround = true;
+  ground.separateBounce = true;
+  ground.scatter = 10.0f;
+  ground.hitEffect = "plain";
+  SLxbCollision sweep;
+  sweep.radiusFromSize = 0;
+  sweep.radius = 0.1f;
+  SLxbStripRenderer ribbon;
+  ribbon.widthMode = 2;
+  ribbon.subdivisions = 3;
+  ribbon.boundsGrowth = 0;
+  sparks.modules = {
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}),
+      emitter,
+      lxbModule(8, lxbInts({0})),
+      lxbModule(9, lxbInts({1})),
+      lxbModule(3, lxbInts({1})),
+      lxbModule(4, lxbInitialSizeFields(false, -3, 2, 2, -2)),
+      lxbModule(7, lxbInts({3})),
+      lxbModule(13, lxbColorModuleFields(2, {{{0, 1, 1, 1, 1}}, {{1, 0, 1, 0, 0}}}, true)),
+      lxbModule(14, lxbAnimatedTextureFields(2, 10, 4, true, -2)),
+      lxbModule(12, lxbInts({2, -3, 2})),
+      lxbModule(5, lxbJoin({lxbInts({-5, 2})})),
+      lxbModule(16, lxbQuadRendererFields(quads)),
+      lxbModule(25, Bytes(), {13, 14}),
+      sphere,
+      box,
+      drag,
+      lxbModule(24, lxbSkeletalEmitterFields({{{1, 0.5f, 4}}, {{0, 1, 1}}})),
+      lxbModule(31, lxbInts({-5})),
+      lxbModule(32, lxbInts({2})),
+      lxbModule(6, lxbInts({-5})),
+      lxbModule(11, lxbJoin({lxbInts({2, 1})})),
+      lxbModule(17, lxbStripRendererFields(ribbon)),
+      // The skeletal emitter's line lives one frame: a system of its own.
+      lxbModule(1, lxbParticleSystemFields(true, 30, 0, 1), {16}),
+      lxbModule(19, lxbCollisionPlaneFields(ground)),
+      lxbModule(23, lxbCollisionFields("sweep", sweep)),
+      lxbModule(18, lxbMetaEffectFields("plain", 2, true)),
+  };
+  sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21, 23, 24, 25});
+  sparks.root.children = {0, 12, 22};
   return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
-          {"plain", writeEffectFile(SLxbEffect())}};
+          {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};
 }

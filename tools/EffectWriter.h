@@ -1,6 +1,7 @@
 // Effect files (".lxb", version 34): the header, the dependency list, the variables by type
-// code, the frames (codes 3 to 5), the modules (codes 1 to 33) with their common record,
-// and the root record; with the curve records the variables embed.
+// code, the frames (codes 3 to 5), the modules (codes 1 to 33) with their common record
+// and their shapes, the root record; with the curve records the variables embed and the
+// records of the particle modules.
 #pragma once
 #include "tools/BinaryWriter.h"
 
@@ -45,15 +46,94 @@ struct SLxbModule {
   int type = 22;
   int frame = -3;
   int shape = -1;
+  Bytes shapeRecord;  // the shape's record, written right after its type
   int linked = -1;
   bool enabled = true;
   int renderOrder = 1;
   std::vector<int> children;
   Bytes own;  // the fields after the common record
 };
+// A module of the type with the fields after its common record and its children.
+SLxbModule lxbModule(int type, const Bytes& own, std::vector<int> children = {});
 Bytes lxbSoundModuleFields(const std::string& startSound, const std::string& releaseSound);
 // Trigger time, duration, strength, ramp-up, ramp-down, speed (in file order).
 Bytes lxbCameraShakeFields(float trigger, float duration, float strength, float rampUp, float rampDown, float speed);
+
+// Shapes: the base part (surface only, thickness) and each kind's fields.
+Bytes lxbSphereShape(bool surfaceOnly, float thickness, float radius, bool hemisphere = false);
+Bytes lxbBoxShape(bool surfaceOnly, float thickness, float x, float y, float z, bool normalAlongZ = false);
+Bytes lxbCylinderShape(bool surfaceOnly, float thickness, float radiusX, float radiusY, float height,
+                       bool elliptical = false);
+Bytes lxbConeShape(bool surfaceOnly, float thickness, float bottom, float top, float height);
+
+// Particle modules: the fields after the common record. Variable references are indices
+// (-2 to -7 the shared constants: -2 zero, -3 one, -4 zero vector, -5 zero orientation,
+// -6 white, -7 black).
+Bytes lxbParticleSystemFields(bool fixedStep, float fixedStepRate, float startTime, int releaseMode,
+                              const std::vector<int>& offsets = {});
+struct SLxbEmitter {
+  bool velocityFromNormal = true;
+  int normalSpeed = -3, rate = -3;
+  bool burstMode = false;
+  int burstCount = -3, burstInterval = -3;
+  float lodDistance = 0.0f, minRate = 0.0f;
+};
+Bytes lxbEmitterFields(const SLxbEmitter& emitter);
+// Enabled, size and density of each bone after the 80 stored bytes.
+Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones);
+Bytes lxbInitialSizeFields(bool useAspect, int aspect, int x, int y, int z);
+// Play mode, frame rate, frame count, blend frames, start frame variable.
+Bytes lxbAnimatedTextureFields(int playMode, float frameRate, int frameCount, bool blendFrames, int startFrame);
+Bytes lxbColorModuleFields(int trackType, const std::vector<std::array<float, 5>>& keys, bool modulate);
+// One general parameter: id, source, variable, attribute, effect time.
+Bytes lxbGeneralParam(uint32_t id, int source, int variable, int attrib, int useEffectTime);
+struct SLxbQuadRenderer {
+  int billboardAxis = 0, billboardStyle = 0, destBlend = 0, sortMode = 0;
+  bool depthWrite = false, depthTest = true;
+  std::string texture;
+  bool useMaterial = false;
+  std::string material = "stock\\white_diffuse";
+  bool roundNormals = false;
+  float roundNormalAngle = 0.7853982f;
+  bool input1AsScalars = false;
+  std::vector<Bytes> input1;  // four parameters; defaults when empty
+  bool input2AsScalars = false;
+  std::vector<Bytes> input2;
+  float flipUChance = 0.0f, flipVChance = 0.0f;
+  int pivot = -4;
+  int renderInAllPasses = 0;
+  bool requestNodeFlag = false;
+  float nearFadeFar = 0.0f, nearFadeNear = 0.0f;
+  int lodAlphaMax = 255;
+  bool twoSidedLighting = false, facePosZ = false;
+};
+Bytes lxbQuadRendererFields(const SLxbQuadRenderer& renderer);
+struct SLxbStripRenderer {
+  int widthMode = 0, destBlend = 0;
+  std::string texture;
+  bool useMaterial = false;
+  std::string material = "fx_default";
+  float vRepeat = 1.0f;
+  int vOffset = -2, boundsGrowth = -2;
+  int renderInAllPasses = 0;
+  bool extendHead = false, requestNodeFlag = false;
+  int subdivisions = 1;
+};
+Bytes lxbStripRendererFields(const SLxbStripRenderer& renderer);
+// Child effect name, start-at variable, bound.
+Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound);
+struct SLxbCollision {
+  int radiusFromSize = 1;
+  float radius = 1.0f, sizeScale = 1.0f;
+  bool findGround = false;  // plane only
+  float groundOffset = 0.0f;  // plane only
+  bool killOnHit = false, separateBounce = false;
+  int bounce = -3, normalBounce = -3, friction = -3;
+  float scatter = 0.0f;  // plane only
+  std::string hitEffect;
+};
+Bytes lxbCollisionPlaneFields(const SLxbCollision& c);
+Bytes lxbCollisionFields(const std::string& name, const SLxbCollision& c);
 
 struct SLxbEffect {
   uint32_t version = 34;

@@ -20,14 +20,6 @@ inline SLxbEffect plainLxbEffect(float duration = 0.0f, float startDelay = 0.0f,
   return effect;
 }
 
-inline SLxbModule lxbModule(int type, const Bytes& own, std::vector<int> children = {}) {
-  SLxbModule module;
-  module.type = type;
-  module.own = own;
-  module.children = std::move(children);
-  return module;
-}
-
 class CLumivexFixture : public ::testing::Test {
  protected:
   void SetUp() override {

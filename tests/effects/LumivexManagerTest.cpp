@@ -178,7 +178,7 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
       {"variablecode", writeEffectFile(unknownVariable), "Unknown variable type 12"},
       {"category", writeEffectFile(wrongCategory), "Variable 0 is of category 3 where 2 is needed"},
       {"reference", writeEffectFile(badReference), "Variable with 1 index not found in effect"},
-      {"shape", writeEffectFile(shape), "Shape type 0 is not supported"},
+      {"shape", writeEffectFile(shape), "Unknown Lumivex shape type 0"},
       {"preroll", writeEffectFile(endless), "Pre-roll inf is longer than 60 seconds"},
   };
   for (const auto& row : cases) {
@@ -229,6 +229,11 @@ TEST_F(LumivexManagerTest, PackagedEffectsWaitForTheirCache) {
   CInStreamMemory truncated(bytes.data(), 10);
   CLumivex::packageHandler_lxa(0, "broken", truncated);
   EXPECT_EQ(gLumivex.getEffect("broken"), nullptr);
+  // A chunk named with its extension is stored under the name every lookup uses.
+  CInStreamMemory named(bytes.data(), static_cast<int>(bytes.size()));
+  CLumivex::packageHandler_lxa(0, "named.lxb", named);
+  ASSERT_NE(gLumivex.getEffect("named"), nullptr);
+  EXPECT_STREQ(gLumivex.getEffect("named")->m_name, "named");
 }
 
 TEST_F(LumivexManagerTest, PositionSettersKeepTheRange) {
