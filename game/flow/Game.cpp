@@ -47,6 +47,8 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
+#include "game/flow/GamesysGlobals.h"
+#include "game/flow/ScriptArray.h"
 #include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
 #include "game/flow/MissionSystem.h"
@@ -171,7 +173,8 @@ bool CGame::init() {
   initGameViews();
   noteLifecycleStep("initFonts");
   initFonts();
-  // The dialog boxes come up here once they are built (they keep no resources so far).
+  noteLifecycleStep("dialogBoxes");
+  gDialogSystem.init();
   noteLifecycleStep("sound");
   if (gSoundBase->init("Orvanta", false)) OSReport("Sound engine started\n");
   noteLifecycleStep("initDebugInfo");
@@ -236,6 +239,12 @@ bool CGame::init() {
   CNavMesh::initClass();
   CPostProcessFx::initClass();
   GameBaseGlobals::initClass();
+  GamesysGlobals::initClass();
+  SDamageInfo::initClass();
+  CScriptArrayBase::initClass();
+  CScriptArrayFloat::initClass();
+  CScriptArrayInt::initClass();
+  CScriptArrayVector::initClass();
   PortalGlobals::initClass();
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();
@@ -285,8 +294,9 @@ bool CGame::init() {
 void CGame::kill() {
   noteLifecycleStep("unloadEverything");
   unloadEverything();
-  // The dialog boxes go here once they keep resources of their own.
   gMissionSystem->kill();
+  noteLifecycleStep("dialogBoxes");
+  gDialogSystem.kill();
   gPersistentData->kill();
   saveSystem()->kill();
   noteLifecycleStep("menus");

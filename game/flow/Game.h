@@ -244,6 +244,8 @@ extern CGame gGame;
 // One display list per game view.
 extern CDisplayList* theDisplayList;
 
+class CBitFont;
+
 // The renderer's motion-blur switch ("Render motion blur" under "Rendering"); scripts set it.
 extern uint8_t gUseMotionBlur;
 

@@ -4,6 +4,7 @@
 #include "game/flow/Game.h"
 
 #include "framework/LocalTimeFactor.h"
+#include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -93,7 +94,7 @@ void CGame::renderDisplayList() {
     CMini3D::clear(2);
     gMenuController->render();
   }
-  // The dialog boxes and the performance meters draw here once they are built.
+  gDialogSystem.render();
   renderPerformanceMeters();
   CBitFont::flushAllFonts();
   if (m_nFrameClearCount > 0) {

@@ -10,6 +10,7 @@
 #include "framework/EditorTools.h"
 #include "framework/LocalTimeFactor.h"
 #include "framework/cinematics/StreamingCinemat.h"
+#include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
@@ -283,7 +284,7 @@ void CGame::simStuffThatCannotRunParallelWithRendering() {
     return;
   }
   gMissionSystem->process(m_fDt);
-  // The dialog boxes step here once they are built.
+  gDialogSystem.process(m_fDt);
   gOverlay->process(m_fDt);
   if (m_nFrameClearCount != 0) gPortalSet.m_bStreamingRestart = true;
   gPortalSet.processStreamingGeometry(true);

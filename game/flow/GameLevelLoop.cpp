@@ -13,6 +13,7 @@
 #include "core/StrList.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
+#include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
@@ -401,6 +402,9 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
   for (int i = 0; i < gGameViewCount; ++i)
     if (!gGameViewList[i]->cache(errors, warnings)) bResult = false;
   CPostProcessFx::cache();
+  // A missing icon shows as the texture cache's placeholder: the level still loads.
+  DynamicString dialogError;
+  gDialogSystem.cache(dialogError, warnings);
   return bResult;
 }
 

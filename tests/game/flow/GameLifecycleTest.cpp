@@ -38,12 +38,12 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   ASSERT_TRUE(bStarted);
   const std::vector<std::string> expectedStart = {
       "defaultControls", "initLowLevelSystems", "initTexture",          "initMessage",
-      "CGameBase::init", "initFonts",           "sound",                "initDebugInfo",   "CPortalSet::init",
+      "CGameBase::init", "initFonts",           "dialogBoxes",          "sound",                "initDebugInfo",   "CPortalSet::init",
       "COverlay::init",  "CLumivex::init",      "registration",         "loadIni",         "initLowLevelControls",
       "colorCurves",     "createSpecialTextures", "CScaleformGFx::init", "setupMenus"};
   EXPECT_EQ(started, expectedStart);
   const std::vector<std::string> expectedStop = {
-      "unloadEverything", "menus", "CLumivex::kill", "CPortalSet::kill", "COverlay::kill", "killFonts",
+      "unloadEverything", "dialogBoxes", "menus", "CLumivex::kill", "CPortalSet::kill", "COverlay::kill", "killFonts",
       "CGameBase::kill",  "sound", "colorCurves",    "killTexture",      "killLowLevelSystems", "killMessage"};
   EXPECT_EQ(stopped, expectedStop);
   EXPECT_EQ(enabled, CGame::kLogicalControlCount);
