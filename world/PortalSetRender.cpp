@@ -198,6 +198,52 @@ void drawModelChains(int materialIndex, int model, bool detailed, SDisplayListCa
   }
 }
 
+// One queued light added onto the set's opaque geometry inside its reach. A light drawn with
+// the parts' materials selects each of them while material state changes are allowed, and a
+// plain material puts back the device's save slots: those must hold the light's own blend,
+// lighting and polygon flag, or the light's pass would replace the lit set with the light
+// alone (black wherever the light does not reach) instead of adding to it.
+void addDynamicLightToSet(CDynamicLightInfo& light) {
+  int destination = 0;
+  if (light.m_nBlendMode == 0) destination = 5;
+  else if (light.m_nBlendMode == 1 || light.m_nBlendMode == 2) destination = 1;
+  else GTFO("Invalid lighting mode for dynamic light: %d", light.m_nBlendMode);
+  const int savedBlend = CMini3D::blendFlag, savedFog = CMini3D::fogFlag, savedDest = CMini3D::destBlendFlag,
+            savedPoly = CMini3D::polyFlag, savedLight = CMini3D::useLighting;
+  const ESourceBlend savedSrc = CMini3D::srcBlend;
+  const uint32_t savedColor = CMini3D::constantColorARGB;
+  const EMultiTextureBlend savedLightMtb = CMini3D::mtb;
+  const int slotLight = CMini3D::saveLightEnable, slotPoly = CMini3D::savePolyType, slotSrc = CMini3D::saveSrcBlend,
+            slotDest = CMini3D::saveDestBlend;
+  CMini3D::setLightEnable(1);
+  CMini3D::blendFlag = 1;
+  CMini3D::fogFlag = 0;
+  CMini3D::setSrcBlend(eSrcBlendDefault);
+  CMini3D::setARGB(0xFFFFFFFFu);
+  if (light.m_nBlendMode != 2) CMini3D::selectWhiteDiffuseMaterial();
+  CMini3D::setDestBlend(destination);
+  light.setRenderState();
+  CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(0x1E));
+  CMini3D::polyFlag = 0x40;
+  CMini3D::saveLightEnable = 1;
+  CMini3D::savePolyType = CMini3D::polyFlag;
+  CMini3D::saveSrcBlend = eSrcBlendDefault;
+  CMini3D::saveDestBlend = destination;
+  gPortalSet.renderSetWithinBox(light.m_oWorldBox, light.m_nBlendMode == 2);
+  CMini3D::saveLightEnable = slotLight;
+  CMini3D::savePolyType = slotPoly;
+  CMini3D::saveSrcBlend = slotSrc;
+  CMini3D::saveDestBlend = slotDest;
+  CMini3D::setMultiTextureBlend(savedLightMtb);
+  CMini3D::polyFlag = savedPoly;
+  CMini3D::setDestBlend(savedDest);
+  CMini3D::setSrcBlend(savedSrc);
+  CMini3D::setARGB(savedColor);
+  CMini3D::fogFlag = savedFog;
+  CMini3D::blendFlag = savedBlend;
+  CMini3D::setLightEnable(savedLight);
+}
+
 void opaqueGen2DisplayListCallback(SDisplayListCallbackInfo* info) {
   std::memset(materialRenderList, 0, sizeof materialRenderList);
   const SRenderOptions& options = info->oContext.m_oOptions;
@@ -253,35 +299,7 @@ void opaqueGen2DisplayListCallback(SDisplayListCallbackInfo* info) {
     const int queued = gDynamicLightQueue->getCount();
     for (int i = 0; i < queued; ++i) {
       CDynamicLightInfo& light = *gDynamicLightQueue->getLight(i);
-      if (!light.m_nLightSetFlag) continue;
-      int destination = 0;
-      if (light.m_nBlendMode == 0) destination = 5;
-      else if (light.m_nBlendMode == 1 || light.m_nBlendMode == 2) destination = 1;
-      else GTFO("Invalid lighting mode for dynamic light: %d", light.m_nBlendMode);
-      const int savedBlend = CMini3D::blendFlag, savedFog = CMini3D::fogFlag, savedDest = CMini3D::destBlendFlag,
-                savedPoly = CMini3D::polyFlag, savedLight = CMini3D::useLighting;
-      const ESourceBlend savedSrc = CMini3D::srcBlend;
-      const uint32_t savedColor = CMini3D::constantColorARGB;
-      const EMultiTextureBlend savedLightMtb = CMini3D::mtb;
-      CMini3D::setLightEnable(1);
-      CMini3D::blendFlag = 1;
-      CMini3D::fogFlag = 0;
-      CMini3D::setSrcBlend(eSrcBlendDefault);
-      CMini3D::setARGB(0xFFFFFFFFu);
-      if (light.m_nBlendMode != 2) CMini3D::selectWhiteDiffuseMaterial();
-      CMini3D::setDestBlend(destination);
-      light.setRenderState();
-      CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(0x1E));
-      CMini3D::polyFlag = 0x40;
-      gPortalSet.renderSetWithinBox(light.m_oWorldBox, light.m_nBlendMode == 2);
-      CMini3D::setMultiTextureBlend(savedLightMtb);
-      CMini3D::polyFlag = savedPoly;
-      CMini3D::setDestBlend(savedDest);
-      CMini3D::setSrcBlend(savedSrc);
-      CMini3D::setARGB(savedColor);
-      CMini3D::fogFlag = savedFog;
-      CMini3D::blendFlag = savedBlend;
-      CMini3D::setLightEnable(savedLight);
+      if (light.m_nLightSetFlag) addDynamicLightToSet(light);
     }
   }
   CMini3D::setLightEnable(savedLighting);

@@ -1,6 +1,8 @@
 // The level's render passes over the graphics back end: which parts the lit pass draws by
 // their lighting kind and the render options, material indices outside the table, the
-// parts drawn inside a box, transparent parts without data, and the pass's fatal limits.
+// parts drawn inside a box, how a dynamic light is laid over the set, transparent parts
+// without data, and the pass's fatal limits.
+#include "tests/KeepRecords.h"
 #include "tests/platform/gx/GXTestSupport.h"
 #include "tests/render/ViewLevelFixture.h"
 
@@ -144,6 +146,45 @@ TEST_F(CPortalSetRenderTest, EachPassDrawsWhatItsTableSays) {
   gRenderSetTransparentShadowPieces = false;
   reaching.freeMemory();
   small.freeMemory();
+}
+
+// A light that lights the set is added onto what the lit pass drew. A glow drawn with the
+// parts' own materials (its blend mode 2) selects each of them, and a plain material puts
+// back the node's saved blend and lighting: the light's draw must still add (blend, source
+// alpha, destination one) with lighting on, or it paints the light alone over the set,
+// black wherever it does not reach. The device's save slots come back after it.
+TEST_F(CPortalSetRenderTest, AGlowOnTheSetIsAddedOverItsMaterials) {
+  m_oLevel.build({{{1, 0, 0, 0, 20}}}, {false});
+  CDynamicLightInfo light;
+  light.m_eLightType = eLightTypeOmni;
+  light.m_vSize = CVector(60, 60, 60);
+  light.m_nLightSetFlag = 1;
+  light.m_nBlendMode = 2;
+  light.precomputeStuff();
+  gDynamicLightQueue->addDynamicLightNextFrame(light);
+  light.freeMemory();
+  // The node's own states: ordinary alpha blending, lighting off.
+  CMini3D::setSrcBlend(eSrcBlendDefault);
+  CMini3D::setDestBlend(0);
+  CMini3D::setLightEnable(0);
+  GXHostResetRecords();
+  SDisplayListCallbackInfo info = litInfo(eLightingFull, 1);
+  ASSERT_EQ(opaquePartsDrawn(info), 2) << "the lit part, then the glow's pass over it";
+  // The states in force at the glow's draw: the last ones sent before the last draw.
+  const std::vector<SGXCallRecord>& calls = GXHostCurrentFrame().oCalls;
+  size_t lastDraw = 0;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].eCall == kGXCallCallDisplayList) lastDraw = i;
+  const SGXCallRecord* blend = nullptr;
+  for (size_t i = 0; i < lastDraw; ++i)
+    if (calls[i].eCall == kGXCallSetBlendMode) blend = &calls[i];
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(blend->anArgs[0], uint32_t(GX_BM_BLEND));
+  EXPECT_EQ(blend->anArgs[1], uint32_t(GX_BL_SRCALPHA));
+  EXPECT_EQ(blend->anArgs[2], uint32_t(GX_BL_ONE)) << "the glow replaced the set instead of adding to it";
+  EXPECT_EQ(CMini3D::saveDestBlend, 0);
+  EXPECT_EQ(CMini3D::saveLightEnable, 0);
+  EXPECT_EQ(CMini3D::destBlendFlag, 0);
 }
 
 TEST_F(CPortalSetRenderTest, ATransparentPartWithoutItsDataIsSkippedWithoutTouchingTheDevice) {
