@@ -13,6 +13,7 @@
 #include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
+#include "actors/Platform.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
 #include "actors/WayPoint.h"
@@ -234,6 +235,7 @@ bool CGame::init() {
   CBoxTest::initClass(gActorClassRegistry);
   CSplinePath::initClass(gActorClassRegistry);
   CCameraPathActor::initClass(gActorClassRegistry);
+  CPlatform::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();
