@@ -456,6 +456,12 @@ class CGameBase {
   // Frames still to be cleared to the background colour after they are drawn: a level's
   // first frames show nothing half-streamed.
   int m_nFrameClearCount = 0;
+  // The debug keys and cheats act only while this is on.
+  bool m_bDebugKeys = false;
+  // The free camera flies the main view, the game paused.
+  bool m_bSlewMode = false;
+  // The heroes take no damage.
+  bool m_bGodMode = false;
   int m_anRenderTextures[8];
 
   static char levelSections[kMaxLevelSections][kLevelSectionNameSize];

@@ -22,6 +22,8 @@
 CGameView* gGameViewList[kMaxGameViews] = {nullptr, nullptr};
 int gGameViewCount = 0;
 CGameView* gMainView = nullptr;
+CGameView gameViewList[kMaxGameViews];
+CGameView theInsetView;
 
 bool sGVar_bDebugDrawFocusPos = false;
 float sGVarStandard_FovAngle = 60.0f;
@@ -407,7 +409,7 @@ void CGameView::process(float dt) {
   // placed actor, until characters carry a camera type of their own.
   if (!target) return;
   if (m_eViewMode == eViewMode_Vehicle) setViewMode(eViewMode_Standard);
-  if (gDebugKeys.m_bSlewMode) {
+  if (gGameBase && gGameBase->m_bSlewMode) {
     // The free camera placed the view itself.
   } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
     if (m_nCinematicMode == eCinematicMode_Fixed) processCamCinematFixed(dt);
