@@ -263,8 +263,8 @@ int CGameDebugKeys::killEnemiesNear(CActorBase* hero) {
   for (int i = 0; i < count; ++i) {
     if (found[i] == hero) continue;
     SDamageInfo damage;
-    damage.m_nDamageKind = 0;
-    damage.m_fStrength = static_cast<float>(kCheatKillDamage);
+    damage.damageType = static_cast<EDamageType>(0);
+    damage.strength = static_cast<float>(kCheatKillDamage);
     found[i]->getHurt(damage);
     ++hurt;
   }
