@@ -3,6 +3,7 @@
 #include "effects/LumivexShapes.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
+#include "effects/ModelRenderer.h"
 #include "effects/ParticleEmitters.h"
 #include "effects/ParticleInitialModules.h"
 #include "effects/ParticleMotionModules.h"
@@ -36,10 +37,12 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleOrientWithVelocity: return new COrientWithVelocityModule;
     case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
     case kLumivexModuleStripRenderer: return new CStripRendererModule;
+    case kLumivexModuleModelRenderer: return new CModelRendererModule;
     case kLumivexModuleMetaEffect: return new CMetaEffectModule;
     case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
     case kLumivexModuleCollision: return new CCollisionModule;
     case kLumivexModuleSkeletalEmitter: return new CSkeletalEmitterModule;
+    case kLumivexModuleOrderedMeshEmitter: return new COrderedMeshEmitterModule;
     case kLumivexModuleRegion: return new CLumivexRegion;
     case kLumivexModuleSphereShape: return new CSphereShapeModule;
     case kLumivexModuleBoxShape: return new CBoxShapeModule;

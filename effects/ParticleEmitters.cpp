@@ -2,14 +2,18 @@
 
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/StrList.h"
+#include "core/math/MathUtil.h"
 #include "core/math/Quat.h"
 #include "effects/LumivexEffect.h"
 #include "effects/LumivexFrame.h"
 #include "effects/LumivexShapes.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
+#include "render/ModelInstance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // However high the rate, one frame adds no more particles than this.
@@ -34,13 +38,76 @@ int CEmitterModule::getMemorySizeInBytes() const {
   return sizeof(*this) + (m_shape ? m_shape->getMemorySizeInBytes() : 0);
 }
 
+bool readEmitterSchedule(CLxbReader& in, bool& velocityFromNormal, CFloatBase*& normalSpeed, CFloatBase*& rate,
+                         bool& burstMode, CFloatBase*& burstCount, CFloatBase*& burstInterval) {
+  return in.flag(velocityFromNormal) && readParticleVariable(in, normalSpeed, kLumivexCategoryFloat) &&
+         readParticleVariable(in, rate, kLumivexCategoryFloat) && in.flag(burstMode) &&
+         readParticleVariable(in, burstCount, kLumivexCategoryFloat) &&
+         readParticleVariable(in, burstInterval, kLumivexCategoryFloat);
+}
+
 bool CEmitterModule::loadBinary(CLxbReader& in) {
-  return CLumivexModule::loadBinary(in) && in.flag(m_velocityFromNormal) &&
-         readParticleVariable(in, m_normalSpeed, kLumivexCategoryFloat) &&
-         readParticleVariable(in, m_rate, kLumivexCategoryFloat) && in.flag(m_burstMode) &&
-         readParticleVariable(in, m_burstCount, kLumivexCategoryFloat) &&
-         readParticleVariable(in, m_burstInterval, kLumivexCategoryFloat) && in.f32(m_lodDistance) &&
-         in.f32(m_minRate);
+  return CLumivexModule::loadBinary(in) &&
+         readEmitterSchedule(in, m_velocityFromNormal, m_normalSpeed, m_rate, m_burstMode, m_burstCount,
+                             m_burstInterval) &&
+         in.f32(m_lodDistance) && in.f32(m_minRate);
+}
+
+// Ordered mesh emitter ---------------------------------------------------------------------
+
+COrderedMeshEmitterModule::COrderedMeshEmitterModule()
+    : m_normalSpeed(&kLumivexConstantOneFloat),
+      m_rate(&kLumivexConstantOneFloat),
+      m_burstCount(&kLumivexConstantOneFloat),
+      m_burstInterval(&kLumivexConstantOneFloat),
+      m_extra{&kLumivexConstantOneFloat, &kLumivexConstantOneFloat} {
+  m_attribMask = 1u << kParticlePosition | 1u << kParticleVelocity | 1u << kParticleAge;
+  m_hookMask = kParticleHookEmission | kParticleHookNew;
+}
+
+COrderedMeshEmitterModule::~COrderedMeshEmitterModule() {
+  CModelCache::removeReference(m_mesh);
+  m_mesh = nullptr;
+  m_meshName = "";
+}
+
+bool COrderedMeshEmitterModule::loadBinary(CLxbReader& in) {
+  if (!CLumivexModule::loadBinary(in) ||
+      !readEmitterSchedule(in, m_velocityFromNormal, m_normalSpeed, m_rate, m_burstMode, m_burstCount,
+                           m_burstInterval) ||
+      !in.name(m_meshName))
+    return false;
+  for (int32_t& value : m_values)
+    if (!in.s32(value)) return false;
+  for (bool& on : m_switches)
+    if (!in.flag(on)) return false;
+  return readParticleVariable(in, m_extra[0], kLumivexCategoryFloat) &&
+         readParticleVariable(in, m_extra[1], kLumivexCategoryFloat);
+}
+
+void COrderedMeshEmitterModule::cache() {
+  if (m_meshName.isEmpty()) return;
+  DynamicString error;
+  CStrList warnings;
+  CModel* loaded = CModelCache::load(m_meshName, error, warnings);
+  // Caching again holds one reference, not two.
+  CModelCache::removeReference(m_mesh);
+  m_mesh = loaded;
+}
+
+bool COrderedMeshEmitterModule::setupInstance(CEffectInstance* instance) {
+  void* block = instance->allocInstanceMemory(sizeof(SOrderedMeshInstance));
+  if (!block) return false;
+  SOrderedMeshInstance* memory = static_cast<SOrderedMeshInstance*>(block);
+  std::memset(memory, 0, sizeof(*memory));
+  memory->m_timer = CEmitterModule::kEmitterNotStarted;
+  memory->m_prevXForm = kXFormIdentity;
+  memory->m_curXForm = kXFormIdentity;
+  memory->m_index = m_values[2];
+  memory->m_direction = m_values[4];
+  if (m_values[4] == 2) memory->m_direction = fRandUnit() >= 0.5f ? 1 : 0;
+  instance->m_moduleMemory[m_index] = memory;
+  return true;
 }
 
 bool CEmitterModule::setupInstance(CEffectInstance* instance) {

@@ -9,6 +9,12 @@
 #include "effects/ParticleSystem.h"
 
 class CFloatBase;
+class CModel;
+
+// The six schedule fields every emitter record starts with: velocity from normal, normal
+// speed, rate, burst mode, burst count, burst interval.
+bool readEmitterSchedule(CLxbReader& in, bool& velocityFromNormal, CFloatBase*& normalSpeed, CFloatBase*& rate,
+                         bool& burstMode, CFloatBase*& burstCount, CFloatBase*& burstInterval);
 
 class CEmitterModule : public CParticleSystemModule {
  public:
@@ -47,6 +53,47 @@ class CEmitterModule : public CParticleSystemModule {
  private:
   void emitBursts(CEffectInstance* instance, SEmitterInstance* memory, float dt);
   void emitAtRate(CEffectInstance* instance, SEmitterInstance* memory, float dt, bool first);
+};
+
+// An emitter over the vertices of a model in order. It keeps its model and schedule but
+// adds no particles; its schedule still counts in its particle system's first capacity.
+class COrderedMeshEmitterModule : public CParticleSystemModule {
+ public:
+  struct SOrderedMeshInstance {
+    int32_t m_header;
+    float m_timer;
+    CXForm m_prevXForm;
+    CXForm m_curXForm;
+    float m_emitOffset;
+    float m_interval;
+    int32_t m_index;
+    int32_t m_direction;  // 0 or 1
+    float m_progress;
+    uint8_t m_scratch[256];
+  };
+
+  COrderedMeshEmitterModule();
+  ~COrderedMeshEmitterModule() override;
+  int getType() const override { return kLumivexModuleOrderedMeshEmitter; }
+  int getMemorySizeInBytes() const override { return sizeof(*this); }
+  bool loadBinary(CLxbReader& in) override;
+  // A model that cannot be loaded leaves m_mesh null, without a message.
+  void cache() override;
+  bool setupInstance(CEffectInstance* instance) override;
+  int getInstanceMemoryUsed(CEffectInstance*) override { return sizeof(SOrderedMeshInstance); }
+
+  bool m_velocityFromNormal = true;
+  CFloatBase* m_normalSpeed;
+  CFloatBase* m_rate;
+  bool m_burstMode = false;
+  CFloatBase* m_burstCount;
+  CFloatBase* m_burstInterval;
+  DynamicString m_meshName;
+  CModel* m_mesh = nullptr;
+  // Stored and kept; [2] is the start index, [4] the order mode (2: either way at random).
+  int32_t m_values[5] = {0, 0, 0, 0, 0};
+  bool m_switches[3] = {false, false, false};
+  CFloatBase* m_extra[2];
 };
 
 class CSkeletalEmitterModule : public CParticleSystemModule {

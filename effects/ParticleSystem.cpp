@@ -170,6 +170,23 @@ void CParticleSystem::calculateParticleFormat() {
   calculateInitialParticleAlloc();
 }
 
+namespace {
+// The particles an emitter's schedule can have alive at once over a lifetime, plus a
+// frame's worth at 15 frames a second.
+float emitterCapacity(bool burstMode, const CFloatBase* burstCount, const CFloatBase* burstInterval,
+                      const CFloatBase* rate, float lifetime) {
+  if (burstMode) {
+    const float count = burstCount ? burstCount->getMax() : 0.0f;
+    float interval = burstInterval ? burstInterval->getMin() : 0.0f;
+    if (interval <= 0.0f) interval = 0.0333333f;
+    return std::trunc(std::ceil(count * std::ceil(lifetime / interval))) +
+           std::trunc(std::ceil(count * std::ceil(1.0f / (15.0f * interval))));
+  }
+  const float perSecond = rate ? rate->getMax() : 0.0f;
+  return std::trunc(std::ceil(perSecond * lifetime)) + std::trunc(std::ceil(perSecond / 15.0f));
+}
+}  // namespace
+
 void CParticleSystem::calculateInitialParticleAlloc() {
   float lifetime = -1.0f;
   for (int i = 0; i < m_childCount; ++i) {
@@ -188,18 +205,14 @@ void CParticleSystem::calculateInitialParticleAlloc() {
       total += 150.0f;
       continue;
     }
-    if (type != kLumivexModuleEmitter) continue;
-    const CEmitterModule* emitter = static_cast<const CEmitterModule*>(m_children[i]);
-    if (emitter->m_burstMode) {
-      const float count = emitter->m_burstCount ? emitter->m_burstCount->getMax() : 0.0f;
-      float interval = emitter->m_burstInterval ? emitter->m_burstInterval->getMin() : 0.0f;
-      if (interval <= 0.0f) interval = 0.0333333f;
-      total += std::trunc(std::ceil(count * std::ceil(lifetime / interval)));
-      total += std::trunc(std::ceil(count * std::ceil(1.0f / (15.0f * interval))));
-    } else {
-      const float rate = emitter->m_rate ? emitter->m_rate->getMax() : 0.0f;
-      total += std::trunc(std::ceil(rate * lifetime));
-      total += std::trunc(std::ceil(rate / 15.0f));
+    if (type == kLumivexModuleEmitter) {
+      const CEmitterModule* emitter = static_cast<const CEmitterModule*>(m_children[i]);
+      total += emitterCapacity(emitter->m_burstMode, emitter->m_burstCount, emitter->m_burstInterval,
+                               emitter->m_rate, lifetime);
+    } else if (type == kLumivexModuleOrderedMeshEmitter) {
+      const COrderedMeshEmitterModule* emitter = static_cast<const COrderedMeshEmitterModule*>(m_children[i]);
+      total += emitterCapacity(emitter->m_burstMode, emitter->m_burstCount, emitter->m_burstInterval,
+                               emitter->m_rate, lifetime);
     }
   }
   // Values from the file can make the sum anything, NaN included.

@@ -275,12 +275,14 @@ void CQuadRendererModule::calculateRoundNormals() {
     m_cornerBasis[i] = {turns[i]->rotate(n), turns[i]->rotate(du), turns[i]->rotate(dv)};
 }
 
+bool lxaRendererInputUsed(bool asScalars, const SLXAGeneralParam* input) {
+  if (!asScalars) return input[0].m_source != 0;
+  return input[1].m_source != 0 || input[2].m_source != 0 || input[3].m_source != 0;
+}
+
 int CQuadRendererModule::getMaterialInputsUsed() const {
-  const auto used = [](bool asScalars, const SLXAGeneralParam* input) {
-    if (!asScalars) return input[0].m_source != 0;
-    return input[1].m_source != 0 || input[2].m_source != 0 || input[3].m_source != 0;
-  };
-  return (used(m_input1AsScalars, m_input1) ? 1 : 0) | (used(m_input2AsScalars, m_input2) ? 2 : 0);
+  return (lxaRendererInputUsed(m_input1AsScalars, m_input1) ? 1 : 0) |
+         (lxaRendererInputUsed(m_input2AsScalars, m_input2) ? 2 : 0);
 }
 
 unsigned int CQuadRendererModule::getDisplayListFlags() {

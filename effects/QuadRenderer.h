@@ -54,6 +54,8 @@ void lxaFinishRendererBox(CBoundingBox3D& box);
 // textures, with 0x40 unless it draws in every pass.
 unsigned int lxaRendererDisplayListFlags(bool useMaterial, const CMaterial* material, int renderInAllPasses);
 
+// Whether an effect input feeds anything: its vector entry, or with scalars entries 1 to 3.
+bool lxaRendererInputUsed(bool asScalars, const SLXAGeneralParam* input);
 bool isFirstPass(int renderMode);
 uint32_t blendAlpha(uint32_t color, float k);
 // The level-of-detail alpha of an alpha byte for a factor k, from the manager's table.

@@ -2,6 +2,9 @@
 
 #include "tools/MaterialWriter.h"
 
+#include <algorithm>
+#include <cstring>
+
 Bytes writeLxbCurve(const SLxbCurve& curve) {
   CBinaryWriter out;
   out.put32(curve.version);
@@ -102,6 +105,12 @@ Bytes lxbEmitterFields(const SLxbEmitter& e) {
                   lxbFloats({e.lodDistance, e.minRate})});
 }
 
+Bytes lxbOrderedMeshEmitterFields(const SLxbEmitter& e, const std::string& mesh, const std::array<int, 5>& values) {
+  return lxbJoin({lxbInts({e.velocityFromNormal ? 1 : 0, e.normalSpeed, e.rate, e.burstMode ? 1 : 0, e.burstCount,
+                           e.burstInterval}),
+                  lxbName(mesh), lxbInts({values[0], values[1], values[2], values[3], values[4], 0, 0, 0, -3, -3})});
+}
+
 Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones) {
   CBinaryWriter out;
   for (int i = 0; i < 20; ++i) out.put32(0);
@@ -130,12 +139,23 @@ Bytes lxbGeneralParam(uint32_t id, int source, int variable, int attrib, int use
   return lxbInts({static_cast<int>(id), source, variable, attrib, useEffectTime});
 }
 
+namespace {
+// A renderer's four general parameters of one effect input, the defaults when none given.
+Bytes lxbRendererInputs(const std::vector<Bytes>& given) {
+  if (!given.empty()) return lxbJoin(given);
+  return lxbJoin({lxbGeneralParam(3, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0),
+                  lxbGeneralParam(1, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0)});
+}
+// An input name in its 16 stored bytes, cut or padded with zeros.
+Bytes lxbInputName(const std::string& name) {
+  Bytes bytes(16, 0);
+  std::memcpy(bytes.data(), name.data(), std::min<size_t>(name.size(), 16));
+  return bytes;
+}
+}  // namespace
+
 Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
-  const auto inputs = [](const std::vector<Bytes>& given) {
-    if (!given.empty()) return lxbJoin(given);
-    return lxbJoin({lxbGeneralParam(3, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0),
-                    lxbGeneralParam(1, 0, -8, -1, 0), lxbGeneralParam(1, 0, -8, -1, 0)});
-  };
+  const auto inputs = lxbRendererInputs;
   return lxbJoin({lxbInts({r.billboardAxis, r.billboardStyle, r.destBlend, r.sortMode, r.depthWrite ? 1 : 0,
                            r.depthTest ? 1 : 0}),
                   lxbName(r.texture), lxbInts({r.useMaterial ? 1 : 0}), lxbName(r.material),
@@ -145,6 +165,16 @@ Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
                   lxbInts({r.pivot, r.renderInAllPasses, r.requestNodeFlag ? 1 : 0}),
                   lxbFloats({r.nearFadeFar, r.nearFadeNear}),
                   lxbInts({r.lodAlphaMax, r.twoSidedLighting ? 1 : 0, r.facePosZ ? 1 : 0})});
+}
+
+Bytes lxbModelRendererFields(const SLxbModelRenderer& r) {
+  std::vector<Bytes> parts = {lxbInts({r.destBlend, static_cast<int>(r.models.size())})};
+  for (const std::string& model : r.models) parts.push_back(lxbName(model));
+  parts.insert(parts.end(), {lxbInputName(r.input1Name), lxbInts({r.input1AsScalars ? 1 : 0}),
+                             lxbRendererInputs(r.input1), lxbInputName(r.input2Name),
+                             lxbInts({r.input2AsScalars ? 1 : 0}), lxbRendererInputs(r.input2),
+                             lxbInts({r.modelOffset, r.renderInAllPasses})});
+  return lxbJoin(parts);
 }
 
 Bytes lxbStripRendererFields(const SLxbStripRenderer& r) {
@@ -347,6 +377,24 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   };
   sparks.modules[0].children.insert(sparks.modules[0].children.end(), {17, 18, 19, 20, 21, 23, 24, 25});
   sparks.root.children = {0, 12, 22};
-  return {{"every_kind", writeEffectFile(every)}, {"delayed", writeEffectFile(delayed)},
-          {"plain", writeEffectFile(SLxbEffect())}, {"particles", writeEffectFile(sparks)}};
+  // Models at every particle, with an offset and one model that is on no disc, and an
+  // ordered mesh emitter beside the shape emitter.
+  SLxbEffect models;
+  models.variables = {{13, lxbFloats({0, 0, 1})}};
+  SLxbModelRenderer shapes;
+  shapes.models = {"crate", "", "barrel"};
+  shapes.modelOffset = 0;
+  models.modules = {
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4}),
+      lxbModule(2, lxbEmitterFields(SLxbEmitter())),
+      lxbModule(8, lxbInts({-3})),
+      lxbModule(20, lxbModelRendererFields(shapes)),
+      lxbModule(30, lxbOrderedMeshEmitterFields(SLxbEmitter(), "crate", {{0, 0, 3, 0, 2}})),
+  };
+  models.root.children = {0};
+  return {{"every_kind", writeEffectFile(every)},
+          {"delayed", writeEffectFile(delayed)},
+          {"plain", writeEffectFile(SLxbEffect())},
+          {"particles", writeEffectFile(sparks)},
+          {"models", writeEffectFile(models)}};
 }

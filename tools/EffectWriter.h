@@ -79,6 +79,10 @@ struct SLxbEmitter {
   float lodDistance = 0.0f, minRate = 0.0f;
 };
 Bytes lxbEmitterFields(const SLxbEmitter& emitter);
+// The ordered mesh emitter: the schedule of e (without its level of detail), the model,
+// five stored values (the third the start index, the fifth the order mode), three
+// switches and two float references.
+Bytes lxbOrderedMeshEmitterFields(const SLxbEmitter& e, const std::string& mesh, const std::array<int, 5>& values);
 // Enabled, size and density of each bone after the 80 stored bytes.
 Bytes lxbSkeletalEmitterFields(const std::vector<std::array<float, 3>>& bones);
 Bytes lxbInitialSizeFields(bool useAspect, int aspect, int x, int y, int z);
@@ -120,6 +124,16 @@ struct SLxbStripRenderer {
   int subdivisions = 1;
 };
 Bytes lxbStripRendererFields(const SLxbStripRenderer& renderer);
+struct SLxbModelRenderer {
+  int destBlend = 0;
+  std::vector<std::string> models;
+  std::string input1Name = "effect_input_1", input2Name = "effect_input_2";  // 16 bytes stored
+  bool input1AsScalars = false, input2AsScalars = false;
+  std::vector<Bytes> input1, input2;  // four parameters each; defaults when empty
+  int modelOffset = -4;
+  int renderInAllPasses = 0;
+};
+Bytes lxbModelRendererFields(const SLxbModelRenderer& renderer);
 // Child effect name, start-at variable, bound.
 Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound);
 struct SLxbCollision {

@@ -225,3 +225,38 @@ TEST_F(ParticleFileTest, EveryParticleModuleOfTheWriterLoadsAndRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleFileTest, OrderedMeshEmitterKeepsItsRecordAndAddsNothing) {
+  SLxbEffect effect;
+  effect.variables = {{2, lxbFloats({20.0f})}};
+  SLxbEmitter schedule;
+  schedule.rate = 0;
+  effect.modules = {lxbModule(kLumivexModuleParticleSystem, lxbParticleSystemFields(false, 30, 0, 0), {1, 2}),
+                    lxbModule(kLumivexModuleOrderedMeshEmitter,
+                              lxbOrderedMeshEmitterFields(schedule, "nowhere", {{1, 2, 7, 4, 1}})),
+                    lxbModule(kLumivexModuleLifetime, lxbInts({-3}))};
+  effect.root.children = {0};
+  ASSERT_TRUE(cache("ordered", effect)) << static_cast<const char*>(m_error);
+  ASSERT_EQ(m_warnings.getCount(), 0) << m_warnings.get(0);
+  CEffect* loaded = gLumivex.getEffect("ordered");
+  const COrderedMeshEmitterModule* ordered = static_cast<const COrderedMeshEmitterModule*>(loaded->getModuleFromIndex(1));
+  ASSERT_EQ(ordered->getType(), kLumivexModuleOrderedMeshEmitter);
+  EXPECT_STREQ(ordered->m_meshName, "nowhere");
+  EXPECT_EQ(ordered->m_mesh, nullptr) << "a model not on the disc is left out quietly";
+  EXPECT_EQ(ordered->m_values[2], 7);
+  CParticleSystem* system = static_cast<CParticleSystem*>(loaded->getModuleFromIndex(0));
+  // 20 a second for a 1-second life, plus 2 for a slow frame.
+  EXPECT_EQ(system->m_initialParticleAlloc, 22);
+  const LumivexHandle handle = gLumivex.startEffect("ordered", 0, true);
+  const auto* memory = static_cast<const COrderedMeshEmitterModule::SOrderedMeshInstance*>(
+      instanceOf(handle)->m_moduleMemory[1]);
+  EXPECT_EQ(memory->m_index, 7);
+  EXPECT_EQ(memory->m_direction, 1);
+  for (int i = 0; i < 5; ++i) gLumivex.process(0.1f, 0);
+  EXPECT_EQ(system->getParticleCount(instanceOf(handle)), 0);
+  gLumivex.killEffect(handle);
+}
+
+}  // namespace
