@@ -335,6 +335,15 @@ bool CGameDialogSystem::cache(String& error, CStrList& warnings) {
 }
 
 void CGameDialogSystem::kill() {
+  // Boxes still handed out end with the game: they point at its fonts, which go after this.
+  for (CGameDialogBox& box : m_aoBoxes) {
+    if (!box.m_bInUse) continue;
+    box.reset();
+    box.m_bInUse = false;
+  }
+  if (m_pActiveBox && gScaleform && m_bSavedInputFlag) CScaleformGFx::setAllowInput(true);
+  m_pActiveBox = nullptr;
+  m_nOpenCount = 0;
   if (!CMini3D::tempVertexBuffer) return;
   for (SIcon& icon : m_aTextureStruct) {
     if (icon.oTexture.getName()[0] == 0) continue;
