@@ -344,6 +344,7 @@ void CGameDialogSystem::kill() {
   if (m_pActiveBox && gScaleform && m_bSavedInputFlag) CScaleformGFx::setAllowInput(true);
   m_pActiveBox = nullptr;
   m_nOpenCount = 0;
+  for (CDialogFontSettings& settings : m_aoDefaultFontSettings) settings.m_pFont = nullptr;
   if (!CMini3D::tempVertexBuffer) return;
   for (SIcon& icon : m_aTextureStruct) {
     if (icon.oTexture.getName()[0] == 0) continue;
