@@ -276,12 +276,12 @@ bool CBoxTest::getHurt(SDamageInfo& damage) {
     m_paBoxes[i].geoms->enable();
     BodyEnable(m_paBoxes[i].body);
   }
-  if (gGameBase && !gGameBase->actorDamagedByAttack(this, static_cast<int>(damage.m_nAttackId))) return false;
-  const float radius = damage.m_fStrength > 20.0f ? 4.0f : 1.0f;
-  const float speed = damage.m_contact.m_vecPointVelocity.length();
+  if (gGameBase && !gGameBase->actorDamagedByAttack(this, damage.attackId)) return false;
+  const float radius = damage.strength > 20.0f ? 4.0f : 1.0f;
+  const float speed = damage.collisionNotify.m_vecPointVelocity.length();
   const float magnitude = speed > 0.0f ? speed : 1.0f;
-  const CVector& at = damage.m_contact.m_result.m_vecPoint;
-  CVector direction = at - damage.m_vecSource;
+  const CVector& at = damage.collisionNotify.m_result.m_vecPoint;
+  CVector direction = at - damage.wSourceOfDamage;
   direction.normalize();
   const CVector force = direction * magnitude;
   for (int i = 0; i < m_nBoxes; ++i) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-const int kChunkSilentKind = 0x6c;
 const int kMaxRandomGibs = 20;
 const float kGibExplosiveSpeedMin = 50.0f;
 const float kGibExplosiveSpeedMax = 100.0f;
@@ -159,7 +158,7 @@ int CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int compon
   const CVector centre = m_vecWorldPosition + m_orientationMatrix.xformB2I((comp.bounds.min + comp.bounds.max) * 0.5f);
   if (R) {
     chunkStartEffect(SPhysicsObjectRecordView::gibEffectName(*R), centre, m_oOrientation);
-    if (damage && damage->m_nDamageKind != kChunkSilentKind)
+    if (damage && damage->damageType != eDamageSilent)
       startSoundAt(SPhysicsObjectRecordView::breakSound(*R), centre, nullptr);
   }
   CPhysicsFile* file = piece->file;
@@ -169,10 +168,10 @@ int CPhysicsObjectBase::gibComponent(CPhysicsObjectDefinition* piece, int compon
   if (count == 0) return 0;
   const CPhysicsObjectProperties* own = getProperties();
   const bool bExplosive = own && (SPhysicsObjectRecordView::flags(*own) & SPhysicsObjectRecordView::kFlagExplosive);
-  const CVector partnerVelocity = damage ? damage->m_contact.m_vecPointVelocity : kZeroVector;
+  const CVector partnerVelocity = damage ? damage->collisionNotify.m_vecPointVelocity : kZeroVector;
   CVector carried = kZeroVector;
   if (damage) {
-    CActor* hit = damage->m_contact.m_partner.m_poActor;
+    CActor* hit = damage->collisionNotify.m_partner.m_poActor;
     if (dxBody* b = hit ? hit->getODEBody(nullptr) : nullptr) {
       const float* v = BodyGetLinearVel(b);
       carried = CVector(v[0], v[1], v[2]);
@@ -229,8 +228,8 @@ void CPhysicsObjectBase::onChunkCreated(CPhysicsObjectBase* chunk, const SDamage
   }
   if (!damage) return;
   SDamageInfo copy(*damage);
-  copy.m_nAttackId = damage->m_nAttackId;
-  copy.m_contact.m_vecPointVelocity = copy.m_contact.m_vecPointVelocity * 3.0f;
+  copy.attackId = damage->attackId;
+  copy.collisionNotify.m_vecPointVelocity = copy.collisionNotify.m_vecPointVelocity * 3.0f;
   const CPhysicsObjectProperties* r = getProperties();
   if (r && (SPhysicsObjectRecordView::flags(*r) & SPhysicsObjectRecordView::kFlagExplosive)) {
     const float speed = fRand(kChunkPushSpeedMin, kChunkPushSpeedMax);
@@ -242,12 +241,12 @@ void CPhysicsObjectBase::onChunkCreated(CPhysicsObjectBase* chunk, const SDamage
   }
   // Two draws of a random turn of the push: the generator moves on as it always has, and
   // the push keeps its straight direction.
-  (void)perturbVector(copy.m_contact.m_vecPointVelocity, kPi, kPi);
-  CVector normal = copy.m_contact.m_vecPointVelocity;
+  (void)perturbVector(copy.collisionNotify.m_vecPointVelocity, kPi, kPi);
+  CVector normal = copy.collisionNotify.m_vecPointVelocity;
   normal.normalize();
-  copy.m_contact.m_result.m_vecNormal = -normal;
-  copy.m_contact.m_fInvEffectiveMass /= 3.0f;
-  copy.m_contact.m_result.m_context.m_poGeom = nullptr;
-  copy.m_contact.setActor(chunk);
+  copy.collisionNotify.m_result.m_vecNormal = -normal;
+  copy.collisionNotify.m_fInvEffectiveMass /= 3.0f;
+  copy.collisionNotify.m_result.m_context.m_poGeom = nullptr;
+  copy.collisionNotify.setActor(chunk);
   chunk->convertDamageToCollision(copy);
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-const int kDamageKindGeneric = 0x65;
-const int kDamageKindSilent = 0x6c;
 const float kDamageFastSpeedSq = 25.0f;
 const float kDamageSlideCross = 0.95f;
 const float kDamageSlideMaxSpin = 5.0f;
@@ -75,8 +73,8 @@ const CPhysicsObjectProperties* CPhysicsObjectBase::componentRecord(int componen
 bool CPhysicsObjectBase::getHurt(SDamageInfo& damage) {
   // The strength this object takes is its own: a repeated attack does nothing here, but the
   // caller's record (which other victims may still read) keeps its strength.
-  float strength = damage.m_fStrength;
-  if (gGameBase && !gGameBase->actorDamagedByAttack(this, static_cast<int>(damage.m_nAttackId))) strength = 0.0f;
+  float strength = damage.strength;
+  if (gGameBase && !gGameBase->actorDamagedByAttack(this, damage.attackId)) strength = 0.0f;
   if (!CActor::getHurt(damage)) return false;
   const float hp0 = m_fHitPoints;
   bool bChanged = false;
@@ -94,7 +92,7 @@ bool CPhysicsObjectBase::getHurt(SDamageInfo& damage) {
       }
     }
   }
-  SCollisionContext& context = damage.m_contact.m_result.m_context;
+  SCollisionContext& context = damage.collisionNotify.m_result.m_context;
   const int part = context.m_entity.m_nIndex2;
   if (part >= 0 && part < m_apoChildGeoms.n()) context.m_poGeom = m_apoChildGeoms[part];
   if (hp0 > 0.0f && m_fHitPoints <= 0.0f && gibChance != 0.0f && isEnabled()) {
@@ -111,7 +109,7 @@ bool CPhysicsObjectBase::getHurt(SDamageInfo& damage) {
 }
 
 bool CPhysicsObjectBase::damageComponents(const SDamageInfo& damage) {
-  return damageComponents(damage, damage.m_fStrength);
+  return damageComponents(damage, damage.strength);
 }
 
 bool CPhysicsObjectBase::damageComponents(const SDamageInfo& damage, float strength) {
@@ -144,13 +142,13 @@ bool CPhysicsObjectBase::damageComponents(const SDamageInfo& damage, float stren
   }
 
   CVector hit = kZeroVector;
-  const CVector& worldHit = damage.m_contact.m_result.m_vecPoint;
+  const CVector& worldHit = damage.collisionNotify.m_result.m_vecPoint;
   if (!damagePointUnknown(worldHit)) hit = m_orientationMatrix.xformI2B(worldHit - m_vecWorldPosition);
   float L = strength < m_fHitPoints ? strength : m_fHitPoints;
   int nBreakable = 0;
   for (int i = 0; i < nComponents; ++i)
     if (m_aComponentStatus[i].enabled && (def.components[i].kind == 2 || def.components[i].kind == 3)) ++nBreakable;
-  const bool bSilent = damage.m_nDamageKind == kDamageKindSilent;
+  const bool bSilent = damage.damageType == eDamageSilent;
   bool bBreakSoundPlayed = false;
 
   // Every pass ends with at least one component consumed, broken or excluded, so there are
@@ -321,8 +319,8 @@ int CPhysicsObjectBase::convertCollisionToDamage(int count, SCollisionNotify* no
   // a stack address cannot be. Nothing below collides again while it is in use.
   static SDamageInfo damage;
   damage.reset();
-  damage.m_fStrength = 0.0f;
-  damage.m_contact.reset();
+  damage.strength = 0.0f;
+  damage.collisionNotify.reset();
   float invSelf = 0.0f;
   if (!m_poBody) {
     const float mass = getMass();
@@ -357,12 +355,12 @@ int CPhysicsObjectBase::convertCollisionToDamage(int count, SCollisionNotify* no
     if (!(excess > 0.0f)) continue;
     const float amount = excess * scale;
     if (counted == 0) {
-      damage.m_contact = n;
-      damage.m_bHasContact = true;
+      damage.collisionNotify = n;
+      damage.setWhoFired(n.m_partner.m_poActor);
     }
     pointSum += point;
     normalSum += N;
-    if (amount > damage.m_fStrength) damage.m_fStrength = amount;
+    if (amount > damage.strength) damage.strength = amount;
     ++counted;
   }
   if (bFast) {
@@ -377,13 +375,13 @@ int CPhysicsObjectBase::convertCollisionToDamage(int count, SCollisionNotify* no
       m_actorFlags |= kFlagMayProcess;
     }
   }
-  if (!(damage.m_fStrength > 0.0f) || counted == 0) return 0;
-  damage.m_contact.m_result.m_vecPoint = pointSum * (1.0f / static_cast<float>(counted));
-  damage.m_nDamageKind = kDamageKindGeneric;
-  damage.m_contact.m_nFlags[SCollisionNotify::kFlagQueue] = 0;
-  damage.m_contact.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
+  if (!(damage.strength > 0.0f) || counted == 0) return 0;
+  damage.collisionNotify.m_result.m_vecPoint = pointSum * (1.0f / static_cast<float>(counted));
+  damage.damageType = eDamageGeneric;
+  damage.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 0;
+  damage.collisionNotify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
   normalSum.normalize();
-  damage.m_contact.m_result.m_vecNormal = normalSum;
+  damage.collisionNotify.m_result.m_vecNormal = normalSum;
   return getHurt(damage) ? 1 : 0;
 }
 

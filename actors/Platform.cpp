@@ -560,7 +560,7 @@ void CPlatform::damageStep() {
   if (m_fDamageTimer > 0.0f) return;
   m_fDamageTimer = kPlatformDamagePeriod;
   SDamageInfo record;
-  m_nAttackId = record.m_nAttackId;
+  m_nAttackId = record.attackId;
 }
 
 void CPlatform::process(float dt) {

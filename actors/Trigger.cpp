@@ -582,19 +582,19 @@ bool CTrigger::collideWithMe(CCollisionInfo& info) {
 }
 
 bool CTrigger::getHurt(SDamageInfo& damage) {
-  damage.m_bDamageTaken = false;
+  damage.damageTaken = false;
   if (m_nActivationType != eActivationDamage) return false;
-  if (!triggerAcceptsDamageType(m_nDamageTypes, damage.m_nDamageKind)) return false;
-  if (damage.m_fStrength < static_cast<float>(m_nDamageThreshold)) return false;
+  if (!triggerAcceptsDamageType(m_nDamageTypes, damage.damageType)) return false;
+  if (damage.strength < static_cast<float>(m_nDamageThreshold)) return false;
   // The record is the attacker's: a repeated attack counts nothing on this victim's copy.
-  float strength = damage.m_fStrength;
-  if (gGameBase && !gGameBase->actorDamagedByAttack(this, static_cast<int>(damage.m_nAttackId))) strength = 0.0f;
+  float strength = damage.strength;
+  if (gGameBase && !gGameBase->actorDamagedByAttack(this, damage.attackId)) strength = 0.0f;
   if (!CActor::getHurt(damage)) return false;
-  CActor* attacker = damage.m_poWhoFired;
+  CActor* attacker = damage.getWhoFired();
   if (!attacker && m_nCausedByEnvironment == 0) return false;
   if (attacker && m_nCausedByEnvironment == 1) return false;
   if (attacker && !isValidOriginator(attacker)) return false;
-  m_fHitPoints -= strength + damage.m_fContinuousStrength;
+  m_fHitPoints -= strength + damage.continuousStrength;
   if (m_fHitPoints <= 0.0f) {
     raise(eEventOn, attacker);
     m_fHitPoints = static_cast<float>(m_nMaxHitPoints);
@@ -633,9 +633,9 @@ void CTrigger::hurtActorsInsideMe(const char* classes, int damageType, float amo
   // in the scratch stack, not on the host's stack.
   void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(SDamageInfo)), __FILE__, __LINE__);
   SDamageInfo* damage = new (memory) SDamageInfo;
-  damage->m_nDamageKind = damageType;
-  damage->m_fStrength = amount;
-  damage->m_poWhoFired = this;
+  damage->damageType = static_cast<EDamageType>(damageType);
+  damage->strength = amount;
+  damage->setWhoFired(this);
   for (int i = 0; i < count; ++i) {
     CActor* actor = static_cast<CActor*>(found[i]);
     if (actor != this && containsActor(actor)) actor->getHurt(*damage);

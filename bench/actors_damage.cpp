@@ -75,8 +75,8 @@ class CDamageBenchScene {
     CStrList warnings;
     m_object->setup(error, warnings);
     m_damage.reset(new SDamageInfo);
-    m_damage->m_fStrength = static_cast<float>(components);
-    m_damage->m_contact.m_result.m_vecPoint = CVector(0, 0, 0);
+    m_damage->strength = static_cast<float>(components);
+    m_damage->collisionNotify.m_result.m_vecPoint = CVector(0, 0, 0);
   }
   ~CDamageBenchScene() {
     m_object.reset();

@@ -3,7 +3,7 @@
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
 # One run in the output folder, which must end with status 0; sets out and err.
 macro(run_autorun label)
-  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --frames=1000 --clock=manual ${ARGN}
+  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=1000 --clock=manual ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the ${label} ended with status ${status}\n${out}\n${err}")
@@ -13,15 +13,15 @@ endmacro()
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
 run_autorun("game")
-if(NOT out MATCHES "Loaded level sample:")
+if(NOT out MATCHES "Loaded level sample.lvl:")
   message(FATAL_ERROR "the command file did not load the sample level\n${out}")
 endif()
-# Six seconds on the title's menus, the frame that loads the level, the frame that reads
-# the next wait, then two seconds: about 242 frames. A frame lasts two video retraces, and
+# Nine seconds on the title's menus, the frame that loads the level, the frame that reads
+# the next wait, then two seconds: about 332 frames. A frame lasts two video retraces, and
 # the retraces' phase against the frames follows how long the start-up waited for the
 # sound kit's and other threads, which the manual clock counts as it polls; so the
 # waits end one frame earlier or later from run to run.
-if(NOT out MATCHES "Presented 24[123] frames")
+if(NOT out MATCHES "Presented 33[123] frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
 file(READ ${OUTPUT}/autorun.log log)

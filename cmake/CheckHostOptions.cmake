@@ -7,7 +7,8 @@ execute_process(COMMAND mkfifo ${SCRATCH}/pad.fifo RESULT_VARIABLE fifo)
 if(NOT fifo EQUAL 0)
   message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
 endif()
-set(run --disc=${DISC} --frames=2 --clock=manual --output=${SCRATCH})
+# The save system writes into a flash memory of the scratch folder, never the user's.
+set(run --disc=${DISC} --frames=2 --clock=manual --output=${SCRATCH} --nand=${SCRATCH}/nand)
 # Each row: the environment (or -), the options, the status, what stderr must hold.
 set(rows
   "-|--frame=10|2|host option --frame=10: is not an option of this program.*the options are --aspect-ratio, --autorun"

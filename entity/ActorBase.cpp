@@ -798,8 +798,8 @@ bool CActorBase::computeCollisionResponse(const SCollisionNotify& notify, CVecto
 }
 
 bool CActorBase::convertDamageToCollision(SDamageInfo& damage) {
-  if (!damage.m_bHasContact) return false;
-  if (gGameBase) gGameBase->queueCollisionNotify(damage.m_contact);
+  if (!damage.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue]) return false;
+  if (gGameBase) gGameBase->queueCollisionNotify(damage.collisionNotify);
   return true;
 }
 

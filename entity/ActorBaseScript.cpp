@@ -237,8 +237,7 @@ void CActorBase_ostrel_getHurt_proxy(void* block) {
     COstrelArguments::fail("CActor::getHurt - called on a NULL object");
     return;
   }
-  damage->m_vecSource = actor->getWorldPosition();
-  damage->m_vecDirection = actor->getOrientationMatrix().getBodyZAxisInInertialSpace();
+  damage->wSourceOfDamage = actor->getWorldPosition();
   actor->getHurt(*damage);
 }
 

@@ -76,6 +76,7 @@ CGameBase::~CGameBase() {
 
 void CGameBase::resetCheats() {
   for (int i = 0; i < kDebugSwitchCount; ++i) m_anDebugSwitches[i] = 0;
+  m_bCheatHideHud = false;
   m_bAutorunActive = 0;
 }
 

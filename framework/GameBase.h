@@ -381,6 +381,7 @@ class CGameBase {
   int getNearCharacterCount() const { return m_nNearCharacterCount; }
   CActor* getNearCharacter(int index) const { return m_aNearCharacters[index].m_poCharacter; }
   int getCharacterCount() const { return m_nCharacterCount; }
+  CActor* getCharacter(int index) const { return m_apCharacters[index]; }
   int getWindActorCount() const { return m_nWindActorCount; }
   CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
   int getRenderActorCount() const { return m_nRenderActorCount; }
@@ -423,6 +424,8 @@ class CGameBase {
   int m_bAutorunActive = 0;
   int m_nAutorunThreadHandle = 0;  // the called script thread (a float would lose large handles)
   int m_anDebugSwitches[kDebugSwitchCount];
+  // The hide-HUD cheat: while set the overlay draws nothing; resetCheats clears it.
+  bool m_bCheatHideHud = false;
 
   // ---- Actor lists ----
   CActor* m_pFirstActor = nullptr;
@@ -450,6 +453,9 @@ class CGameBase {
   bool m_bAllowHeroControls = true;
   bool m_bMovieCapture = false;
   bool m_bRestartInPlace = false;
+  // Frames still to be cleared to the background colour after they are drawn: a level's
+  // first frames show nothing half-streamed.
+  int m_nFrameClearCount = 0;
   // The debug keys and cheats act only while this is on.
   bool m_bDebugKeys = false;
   // The free camera flies the main view, the game paused.

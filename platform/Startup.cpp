@@ -22,7 +22,7 @@ int argc = 0;
 char* argv[kMaxArgs] = {};
 
 const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "dtv",
-                                        "font-encode",  "frames",     "gx-record",   "gx-trace",  "language",
+                                        "font-encode",  "frames",     "gx-record",   "gx-trace",  "language",  "logos",
                                         "nand",         "output",     "padscript",   "progressive", "scan-mode",
                                         "shot-every",   "shots",      "sound-mode",  "tv-format", "warnings"};
 const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);

@@ -126,6 +126,10 @@ class CBitFont {
   // Layout values read by the tagged text and the menus.
   int getCharacterHeight() const { return m_nCharHeight; }
   int getLineHeight() const { return m_nLineHeight; }
+  // The unscaled line height setScale scales; a caller that sets its own scaled line
+  // height (the dialog boxes) puts the font's back afterwards.
+  float getBaseSize() const { return m_fBaseSize; }
+  void setLineHeight(int height) { m_nLineHeight = height; }
   int getLineGap() const { return m_nLineGap; }
   int getCharCount() const { return m_nCharCount; }
   const SChar* getChars() const { return m_aoChars; }

@@ -29,6 +29,9 @@ SBoneMatrix s_aoBoneMatrices[CMini3D::kMaxBones];
 
 // Nesting depth of the render lock's holder.
 int s_nLockCount = 0;
+// The locks this thread really took: the thread-safe mode may end between a lock and its
+// unlock, and an unlock skipped then left the device locked by a thread that had gone.
+thread_local int tl_nRenderLocksHeld = 0;
 
 // The 2D helpers draw untextured until the stock white texture is cached.
 void selectWhiteOrNoTexture() {
@@ -1160,11 +1163,13 @@ bool CMini3D::lockMutex() {
   ::lockMutex(mutex);
   if (s_nLockCount == 0) currentOwnerThread = getCurrentThread();
   ++s_nLockCount;
+  ++tl_nRenderLocksHeld;
   return true;
 }
 
 void CMini3D::unlockMutex() {
-  if (!threadSafeMode) return;
+  if (tl_nRenderLocksHeld == 0) return;
+  --tl_nRenderLocksHeld;
   if (--s_nLockCount == 0) currentOwnerThread = defaultOwnerThread;
   ::unlockMutex(mutex);
 }

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${GAME_BUILD:-build/game}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null
-cmake --build "$build" --target game disc
+cmake --build "$build" --target game disc make_save_flash
 echo "== running the game on $build/disc"
 status=0
 # The run's logs and reports (autorun.log and the rest) go to the build folder.
@@ -17,6 +17,18 @@ padscript=(--padscript="$build/disc/input/frontend.pad")
 for argument in "$@"; do
   case $argument in --padscript=*) padscript=() ;; esac
 done
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=300 "${padscript[@]}" "$@" || status=$?
+# The save file lives in a flash memory of the run's own, which starts with save slot 0
+# used (the first level done), so the front end offers the slot and its level select;
+# --nand=DIR plays on a memory of your own instead (a second run on it restores what the
+# first one saved).
+nand=(--nand="$build/output/nand")
+for argument in "$@"; do
+  case $argument in --nand=*) nand=() ;; esac
+done
+if [ ${#nand[@]} -gt 0 ]; then
+  rm -rf "$build/output/nand"
+  "$build/make_save_flash" "$build/output/nand" 0 0 0
+fi
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=420 "${nand[@]}" "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

@@ -125,12 +125,12 @@ void CBreaker::setPartStatus() {
 }
 
 bool CBreaker::getHurt(SDamageInfo& damage) {
-  if (damage.m_nAttackId == static_cast<uint32_t>(m_nLastAttackId) || m_bBroken ||
-      damage.m_fStrength < m_oProperties.m_fDamageThreshold)
+  if (damage.attackId == m_nLastAttackId || m_bBroken ||
+      damage.strength < m_oProperties.m_fDamageThreshold)
     return false;
   // Remembered before the event, so that the event handing the same record back does
   // not run the rule again.
-  m_nLastAttackId = static_cast<int32_t>(damage.m_nAttackId);
+  m_nLastAttackId = damage.attackId;
   if (!m_bInHurtEvent && !breakerEventCallsNothing(m_oProperties.m_oOnGetHurtEvent)) {
     uint32_t block[2] = {pointerToAddress32(this), pointerToAddress32(&damage)};
     m_bInHurtEvent = true;
@@ -138,7 +138,7 @@ bool CBreaker::getHurt(SDamageInfo& damage) {
     m_bInHurtEvent = false;
     if (m_bBroken) return false;  // the event broke it
   }
-  applyDamageLevel(m_fCurrentDamage + damage.m_fStrength);
+  applyDamageLevel(m_fCurrentDamage + damage.strength);
   if (m_fCurrentDamage >= m_oProperties.m_fMaxHitPoints)
     breakApart(damage);
   else if (!m_bHasIntactPieces)
@@ -188,7 +188,7 @@ void CBreaker::chipProgressively(SDamageInfo& damage) {
   // Only reached below the hit points, so they are above 0 here.
   const int target =
       static_cast<int>(std::floor(0.5f + total * (1.0f - m_fCurrentDamage / m_oProperties.m_fMaxHitPoints)));
-  const CVector& hit = damage.m_contact.m_result.m_vecPoint;
+  const CVector& hit = damage.collisionNotify.m_result.m_vecPoint;
   bool firstChip = true;
   while (shown > target) {
     int nearest = -1;

@@ -96,7 +96,7 @@ void CBreaker_ostrel_die(void* block) {
   void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(SDamageInfo)), __FILE__, __LINE__);
   SDamageInfo* damage = new (memory) SDamageInfo;
   const CBreakerProperties& properties = breaker->m_oProperties;
-  damage->m_fStrength = properties.m_fMaxHitPoints > properties.m_fDamageThreshold ? properties.m_fMaxHitPoints
+  damage->strength = properties.m_fMaxHitPoints > properties.m_fDamageThreshold ? properties.m_fMaxHitPoints
                                                                                      : properties.m_fDamageThreshold;
   breaker->getHurt(*damage);
   damage->~SDamageInfo();

@@ -134,7 +134,7 @@ int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, co
     if (!actor->collideWithMe(hit)) continue;
     hit.m_context.m_entity.m_poActor = nullptr;
     SDamageInfo dealt(damage);
-    dealt.m_contact.setResult(*hit.getResult());
+    dealt.collisionNotify.setResult(*hit.getResult());
     if (callback != nullptr && !callback(hit, &dealt, user)) continue;
     if (actor->getHurt(dealt)) ++count;
   }
@@ -168,7 +168,7 @@ int CPortalSet::damageNodeRoom(const SBspNode& node, CCollisionInfo& query, cons
   }
   if (breakerCount == 0) return 0;
   SDamageInfo dealt(damage);
-  dealt.m_contact.setResult(*hit.getResult());
+  dealt.collisionNotify.setResult(*hit.getResult());
   if (callback != nullptr && !callback(hit, &dealt, user)) return 0;
   for (int i = 0; i < breakerCount; ++i) breakers[i]->getHurt(dealt);
   return breakerCount;

@@ -61,7 +61,7 @@ void CPortalSet::createChunkFromBreaker(CBreaker* breaker, int pieceIndex, const
   chunk->m_oPlacement.setupParentToLocal(piece->m_vPosition, piece->m_oOrientation);
   chunk->m_poOwner = breaker;
   chunk->m_nPiece = pieceIndex;
-  const CVector& impact = damage.m_contact.m_vecImpulse;
+  const CVector& impact = damage.collisionNotify.m_vecImpulse;
   CVector velocity;
   velocity.x = impact.x - 5.0f + 10.0f * fRandUnit();
   velocity.z = impact.z - 5.0f + 10.0f * fRandUnit();

@@ -131,9 +131,9 @@ void CCinematEventFade::initClass(CEntityClassTypeRegistry* registry) {
 int CCinematEventFade::execute() {
   const uint32_t color = fadeColor & 0x00FFFFFFu;
   const uint32_t covered = color | 0xFF000000u;
-  gGame.m_nScreenFadeColor = fadeType == 0 ? covered : color;
-  gGame.m_nScreenFadeTarget = fadeType == 0 ? color : covered;
-  gGame.m_fScreenFadeTime = duration;
+  gGame.m_nFadeColor = fadeType == 0 ? covered : color;
+  gGame.m_nFadeTargetColor = fadeType == 0 ? color : covered;
+  gGame.m_fFadeTime = duration;
   gGame.processScreenFade();
   return eRunning;
 }

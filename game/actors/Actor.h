@@ -24,4 +24,12 @@ class CActor : public CActorBase {
   // Actors that are no conveyor keep the belt off.
   virtual float getConveyorSpeed() const { return 0.0f; }
   virtual int getConveyorDirection() const { return 0; }
+
+  // Activation: an activatable actor fires its own activation event when something (a
+  // mission, a switch) activates it. The least form: nothing is activatable yet.
+  virtual bool bIsActivatable() const { return false; }
+  virtual void activate() {}
+  // Switches one of the game actor flags (scripts set them on whole actor groups). The
+  // least form: the flags join the actor when it is built.
+  virtual void vSetGameActorFlag(int eWhichFlag, bool bFlag) {}
 };

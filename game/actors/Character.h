@@ -45,6 +45,8 @@ class CCharacter : public CCharacterBase {
   // The character's current health, and the most it can hold.
   float m_fHealth = 100.0f;
   virtual float fGetHealthMax() { return 100.0f; }
+  // Told when the game allows or forbids enemy attacks; the enemies act on it.
+  virtual void vAllowEnemyAttackChanged(bool) {}
 
  private:
   int m_nDeadState = 0;

@@ -1,9 +1,18 @@
-// One damage event handed to an actor's getHurt: which attack it belongs to, its kind and
-// strength, where it comes from and which way it goes, and the contact it carries.
+// One damage event handed to each victim's getHurt: which attack it belongs to, its kind
+// and strength, where it comes from, the weapon and the attacker, and the contact of the
+// hit. The victim reads it and sets damageTaken.
 //
-// Every record draws its attack id from one counter that skips 0, so a hit can be told
-// apart from earlier ones of the same attacker and 0 never names an attack. A copy draws a
-// fresh id and then takes the original's, so it carries the same attack id.
+// Every record draws its attack id from one counter that skips 0, so a victim reached twice
+// by one attack can tell (CGameBase::actorDamagedByAttack); a copy carries the same id.
+//
+// The record is laid out as scripts address it: the members before collisionNotify are
+// 32-bit script words at the positions initClass exports, so weapon and whoFired hold the
+// actors' addresses (getWeapon/setWeapon and getWhoFired/setWhoFired go between the word
+// and the actor; a word that names no live actor reads as null).
+//
+// Victims share one record: a victim that wants to change the strength it was dealt (a
+// repeated attack counted as 0) works on its own copy of the value, so that the victims
+// after it are still dealt the attack's strength.
 #pragma once
 
 #include "collision/CollisionNotify.h"
@@ -13,31 +22,77 @@
 
 class CActor;
 
-struct SDamageInfo {
-  static constexpr int kDefaultDamageKind = 101;
-
-  uint32_t m_nAttackId;  // first: the set's damage code reads it as the record's first word
-  int m_nDamageKind;
-  float m_fStrength;
-  float m_fContinuousStrength;  // damage applied over time
-  CVector m_vecSource;
-  CVector m_vecDirection;
-  bool m_bHasContact;
-  // The hit point and the impact vector (the result's point, the record's impulse).
-  SCollisionNotify m_contact;
-  CActor* m_poWhoFired;  // the actor responsible for the attack; null for the environment
-  bool m_bDamageTaken;   // set by the victim: whether it took the hit
-
-  SDamageInfo() { reset(); }
-  SDamageInfo(const SDamageInfo& other);
-  SDamageInfo& operator=(const SDamageInfo& other) = default;
-
-  // The next attack id, damage kind 101, no strength, source and direction zero, no
-  // contact.
-  void reset();
-  // The attack id the next reset hands out.
-  static uint32_t peekNextAttackId();
+// Kinds of death (0 to 3) and of damage (100 to 118).
+enum EDamageType : int32_t {
+  eDeathGeneric = 0,
+  eDeathCrushed = 1,
+  eDeathFallApart = 2,
+  eDeathElectrocute = 3,
+  eDamageNone = 100,
+  eDamageGeneric = 101,
+  eDamageBullet = 102,
+  eDamageFire = 103,
+  eDamageExplosion = 104,
+  eDamageBlunt = 105,
+  eDamageWater = 106,
+  eDamageCrush = 107,
+  eDamageSilent = 108,
+  eDamageElectrocute = 109,
+  eDamageStun = 110,
+  eDamageKnockdown = 111,
+  eDamageKnockdownKill = 112,
+  eDamageHeavy = 113,
+  eDamageFall = 114,
+  eDamageGroundGame = 115,
+  eDamageDisarm = 116,
+  eDamageLaser = 117,
+  eDamagePoison = 118,
 };
 
-// The counter behind the attack ids.
-extern uint32_t nextAttackId;
+struct SDamageInfo {
+  int32_t attackId;
+  EDamageType damageType;
+  float strength;
+  float continuousStrength;
+  CVector wSourceOfDamage;
+  uint32_t weapon;    // the weapon, shot or object that dealt the damage (its address)
+  uint32_t whoFired;  // the actor responsible for the attack (its address)
+  // Only scripts use it: reset keeps it and copies carry it; a new record starts at 0.
+  float continuousDamageTime;
+  uint32_t damageWhoFired;  // the attack may also hurt whoFired
+  // The contact of the hit. reset clears its first two flags; an attacker that gives the
+  // hit a physical push fills the impulse terms and sets the queue flag, and
+  // CActorBase::convertDamageToCollision then queues the notify as a collision.
+  SCollisionNotify collisionNotify;
+  bool damageTaken;  // set by the victim: it took the hit
+
+  // A fresh record: the notify constructed (valid), continuousDamageTime 0, then reset.
+  SDamageInfo();
+  SDamageInfo(const SDamageInfo& other) = default;
+  SDamageInfo& operator=(const SDamageInfo& other) = default;
+
+  // A fresh attack id and every member to its default (damage type 101, no strength, no
+  // source, weapon or attacker, nothing taken), the notify reset with its first two flags
+  // false. continuousDamageTime keeps its value.
+  void reset();
+
+  CActor* getWeapon() const;
+  CActor* getWhoFired() const;
+  void setWeapon(CActor* actor);
+  void setWhoFired(CActor* actor);
+  bool getDamageWhoFired() const { return damageWhoFired != 0; }
+
+  // The next attack id: 1, 2, ... 2147483647, then -2147483648 up to -1, then 1 again;
+  // never 0.
+  static int32_t getNextAttackId();
+  // Declares the class "SDamageInfo", its constructor and destructor and the members
+  // scripts see. After GamesysGlobals::initClass.
+  static void initClass();
+};
+
+// The natives of the script class.
+void SDamageInfo_constructor_proxy(void* block);
+void SDamageInfo_destructor_proxy(void* block);
+
+// The counter behind the attack ids: the last id handed out (0 at start).
+extern int32_t nextAttackId;

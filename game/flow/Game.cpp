@@ -1,3 +1,5 @@
+// The game object itself: its fields, the start-up and shut-down orders, the program body
+// and the small overrides that belong to no other unit.
 #include "game/flow/Game.h"
 
 #include "actors/AnimatedModel.h"
@@ -18,7 +20,6 @@
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
 #include "anim/AnimationSystemClasses.h"
-#include "anim/SkeletalSystem.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
@@ -36,36 +37,46 @@
 #include "core/Language.h"
 #include "core/MessageList.h"
 #include "core/String.h"
+#include "entity/net/NetworkStateMachine.h"
 #include "framework/EditorTools.h"
-#include "framework/GlobalVarTable.h"
 #include "framework/GameBaseGlobals.h"
+#include "framework/GlobalVarTable.h"
 #include "framework/LocalTimeFactor.h"
 #include "framework/MaterialSystem.h"
+#include "framework/TaggedText.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "framework/cinematics/StreamingCinemat.h"
+#include "game/actors/Character.h"
+#include "game/flow/GameDialogSystem.h"
+#include "game/flow/GamesysGlobals.h"
+#include "game/flow/ScriptArray.h"
+#include "game/flow/GameGlobals.h"
+#include "game/flow/GameView.h"
+#include "game/flow/MissionSystem.h"
+#include "io/FileInfo.h"
+#include "game/flow/PersistentData.h"
+#include "game/flow/SaveGame.h"
 #include "io/OutStream.h"
-#include "physics/Physics.h"
 #include "physics/PhysicsJoint.h"
 #include "platform/HomeButton.h"
 #include "platform/Startup.h"
+#include "platform/sound/HSound.h"
 #include "platform/sound/SoundEngineBase.h"
-#include "platform/input/ControllerReader.h"
-#include "render/ChunkList.h"
+#include "platform/sound/SoundGlobals.h"
 #include "render/ColorCurves.h"
 #include "render/ColorCurvesHDR.h"
-#include "render/DisplayList.h"
-#include "render/SpecialTextures.h"
-#include "render/DynamicLightQueue.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
 #include "render/SkyBox.h"
 #include "render/TextureCache.h"
-#include "world/PortalSet.h"
-#include "world/ObstacleAvoidance.h"
+#include "render/WaveformControl.h"
+#include "script/OstrelGlobals.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
 #include "world/NavMesh.h"
+#include "world/PortalSet.h"
 #include "world/PortalSetScript.h"
 
 #include <cstdio>
@@ -74,80 +85,138 @@ CGame gGame;
 int gQuitFlag = 0;
 uint8_t gUseMotionBlur = 0;
 
+bool gProcessActors = true;
+bool gProcessPhysics = true;
+bool renderAndSimulateInParallel = false;
+bool renderPerformanceMeterFlag = false;
+bool bDebugLoadMovieSkip = false;
+float kSpatialSoundLerp = 1.0f;
+bool sGVar_bLock30Hz = true;
+float lastkGravity = 32.0f;
+const char* const szStrapReminderDirectory = "ui\\Panel\\Strap_Reminder\\";
+const char* const szNunchukReminderDirectory = "ui\\Panel\\Nunchuk_Reminder\\";
+void (*gGameLifecycleObserver)(const char* step) = nullptr;
+
 namespace {
 
-// The level the run command plays.
-const char* const kSampleLevel = "sample.lvl";
+const int kGameTextureSlots = 768;
+const int kGameShaderGPRs = 32;
+// The vector-UI kit's two pools, 7 MiB each.
+const unsigned kGameKitPoolBytes = 7340032;
 
-// Frames a run presents when nothing else is asked for: a short, self-ending run.
-const int kDefaultFrameLimit = 60;
+void noteLifecycleStep(const char* step) {
+  if (gGameLifecycleObserver != nullptr) gGameLifecycleObserver(step);
+}
 
-const int kPhysicsSubsteps = 2;
-// The frame rate the game holds to (the console's 60 Hz video mode).
-const float kGameFrameRate = 30.0f;
-// The loading screen's frames before a level load: until it has been up for a second,
-// its fade-in done and its first hint shown, at most four seconds.
-const int kLoadingScreenShownFrames = 30;
-const int kLoadingScreenMaxFrames = 120;
-const int kTextureSlotCount = 768;
-
-const int kSpecialTextureSize = 256;
-
-// The game's one active camera and the display list it builds each frame.
-CGameView& s_oGameView = gameViewList[0];
-CDisplayList* s_poDisplayList = nullptr;
-// The whole screen, as the device had it once the back end started.
-float s_afScreenWindow[4] = {0.0f, 0.0f, 640.0f, 480.0f};
-
-// The one point where the run differs on the host: with no player to quit, the host's
-// "frames" option tells the game when to stop.
-int getFrameLimit() { return OSHostGetOptionInt("frames", kDefaultFrameLimit); }
-
-int s_nFrameLimit = kDefaultFrameLimit;
-
-// The host may ask for the plain run on a disc that carries a command file (--autorun=0).
-bool getAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
+// The frames a run presents when the host names no limit: a short, self-ending run.
+const int kGameDefaultFrameLimit = 60;
 
 }  // namespace
 
-bool CGame::init() {
-  // Read first: a limit that cannot be used ends the run before anything starts.
-  s_nFrameLimit = getFrameLimit();
-  printRevisionInfo(gOutStreamDebug);
-  if (!initLowLevelSystems()) return false;
-  FastString szError;
-  initTexture(kTextureSlotCount);
-  if (!CMini3D::setAcceleration(szError)) {
-    OSReport("The graphics back end did not start: %s\n", static_cast<const char*>(szError));
-    return false;
+CGame::CGame() {
+  m_bGamePaused = false;
+  for (SGameMessage& message : m_aoMessage) {
+    message.m_szText[0] = '\0';
+    message.m_fTimeLeft = 0.0f;
+    message.m_eAlignX = 1;
+    message.m_poFont = nullptr;
+    message.m_bBackdrop = false;
+    message.m_nColor = 0xFFFFFFFFu;
+    message.m_fX = message.m_fY = message.m_fWrapWidth = -1.0f;
+    message.m_fScale = 1.0f;
   }
-  float window[4];
-  CMini3D::getWindow(&window[0], &window[1], &window[2], &window[3]);
-  if (window[2] > window[0] && window[3] > window[1])
-    for (int i = 0; i < 4; ++i) s_afScreenWindow[i] = window[i];
+  for (SLogicalControl& control : m_aoLogicalControl) control = SLogicalControl{nullptr, nullptr};
+  for (bool& bEnabled : m_abLogicalControlEnabled) bEnabled = false;
+  for (int player = 0; player < kPlayerCount; ++player) {
+    m_aoControlInstance[player].m_poMappings = m_aaoControlMapping[player];
+    m_aoControlInstance[player].m_nMappings = 0;
+  }
+  for (SLight& light : m_aoLight) {
+    light = SLight{};
+    light.m_fTimeLeft = 0.0f;
+  }
+}
+
+CGame::~CGame() {}
+
+bool CGame::init() {
+  // The host's one difference: with no player to quit, its "frames" option ends the run.
+  m_nHostFrameLimit = OSHostGetOptionInt("frames", kGameDefaultFrameLimit);
+  gLockTo30Hz = false;
+  m_bLimitFrameRate = true;
+  noteLifecycleStep("defaultControls");
+  defaultControls();
+  setPlayerPhysicalControllerPort(0, 0);
+  setPlayerPhysicalControllerPort(1, 1);
+  printRevisionInfo(gOutStreamDebug);
+  noteLifecycleStep("initLowLevelSystems");
+  if (!initLowLevelSystems()) GTFO("The low-level systems did not start.\n");
+  noteLifecycleStep("initTexture");
+  initTexture(kGameTextureSlots);
+  FastString szError;
+  if (!CMini3D::setAcceleration(szError)) GTFO("%s\n", static_cast<const char*>(szError));
+  // The disc's file system: the host's disc is a folder of loose files, which the disc
+  // layer reads as it stands (no archives to mount). A development disc says so with its
+  // marker "staging.yes", and its level select offers the loose levels.
+  gUseStagingArea = checkUseStagingArea() ? 1 : 0;
+  gUsePods = gUseStagingArea == 0;
+  noteLifecycleStep("initMessage");
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));
-  if (initMessage(szMessageFile)) OSReport("Loaded %d messages from %s\n", getMessageCount(), szMessageFile);
-  else OSReport("No message file %s\n", szMessageFile);
-  if (gSoundBase->init(nullptr, false)) OSReport("Sound engine started\n");
-  initLowLevelControls();
-  defaultControls();
-  cacheHomeButtonAssets();
-  if (!CGameBase::init()) return false;
-  CMaterialCache::init();
-  // The vector-UI kit in its front-end budget: two arenas of 7 MiB.
-  CScaleformGFx::init(MenuWrapper::kFrontEndArena1, MenuWrapper::kFrontEndArena2);
-  gMenuController->setupMenus();
-  gOverlay->init();
-  CEditorTools::initClass();
-  ParticleFxGlobals::initClass();
+  if (!initMessage(szMessageFile)) {
+    snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(static_cast<ELanguage>(0)));
+    initMessage(szMessageFile);
+  }
+  CMini3D::setShaderGPRAllocation(kGameShaderGPRs);
+  noteLifecycleStep("CGameBase::init");
+  if (!CGameBase::init()) GTFO("The game base did not start.\n");
   m_bRenderingDisplayList = false;
+  initGameViews();
+  noteLifecycleStep("initFonts");
+  initFonts();
+  noteLifecycleStep("dialogBoxes");
+  gDialogSystem.init();
+  noteLifecycleStep("sound");
+  if (gSoundBase->init("Orvanta", false)) OSReport("Sound engine started\n");
+  noteLifecycleStep("initDebugInfo");
+  CPostProcessFx::initDebugInfo();
+  gGVars->insertFloat("Sound", "Listener Lerp to Player", &kSpatialSoundLerp, 0.0f, 1.0f, 0.1f, eUnitDimensionNone);
+  installController(getPlayerPhysicalControllerPort(0));
+  setLogicalControlsEnabled(true);
+  noteLifecycleStep("CPortalSet::init");
+  gPortalSet.init();
+  noteLifecycleStep("COverlay::init");
+  gOverlay->init();
+  // The AI brain manager with the game's conditions and brains joins here once the AI is
+  // built.
+  noteLifecycleStep("CLumivex::init");
   gLumivex.init();
-  // How long a piece that flew off a physics object lives; the tweak file may change it.
-  gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 0.0f, 0.0f, 0.0f,
-                                eUnitDimensionNone);
+  noteLifecycleStep("registration");
   CEntity::initClass(gActorClassRegistry);
+  CNetworkStateMachine::initClass(gActorClassRegistry);
+  ActorBaseGlobals::initClass();
+  GameGlobals::initClass_IMPL();
+  CinematGlobals::initClass();
+  OstrelGlobals::initClass(gActorClassRegistry);
+  ParticleFxGlobals::initClass();
+  TaggedTextGlobals::initClass();
+  WaveformControlGlobals::initClass();
+  PhysicsJointGlobals::initClass();
+  SJointData::initClass();
+  OverlayGlobals::initClass();
+  TimefactGlobals::initClass();
+  SoundGlobals::initClass();
+  CActorGroup::initClass();
+  CBreaker::initClass();
+  CEditorTools::initClass();
+  CPortalLight::initClass();
+  CRoom::initClass();
+  CSkyBox::initClass();
+  SDOFPlanes::initClass();
+  STerrainTypeInfo::initClass();
+  SWaveformControl::initClass();
   CActorBase::initClass(gActorClassRegistry);
+  // The game's own classes; the whole project list joins them as the actors are built.
   CActor::initClass(gActorClassRegistry);
   CProp::initClass(gActorClassRegistry);
   CCharacterBase::initClass(gActorClassRegistry);
@@ -168,363 +237,134 @@ bool CGame::init() {
   CCameraPathActor::initClass(gActorClassRegistry);
   CPlatform::initClass(gActorClassRegistry);
   CGameView::initClass();
-  ActorBaseGlobals::initClass();
-  CActorGroup::initClass();
-  TimefactGlobals::initClass();
   CMaterialSystem::initClass();
+  CNavMesh::initClass();
+  CPostProcessFx::initClass();
   GameBaseGlobals::initClass();
-  OverlayGlobals::initClass();
-  initCinematClasses();
-  initAnimationSystemClasses();
-  CinematGlobals::initClass();
-  // One grading curve each, in use from the start.
+  GamesysGlobals::initClass();
+  SDamageInfo::initClass();
+  CScriptArrayBase::initClass();
+  CScriptArrayFloat::initClass();
+  CScriptArrayInt::initClass();
+  CScriptArrayVector::initClass();
+  PortalGlobals::initClass();
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();
   CColorCurvesHDRManager::initClass();
+  initCinematClasses();
+  initAnimationSystemClasses();
+  initGlobalWind();
+  PersitantGlobals::initClass();
+  MissionGlobals::initClass();
+  gMissionSystem->init();
+  gPersistentData->init();
+  saveSystem()->setupDebugTweaks();
+  saveSystem()->init();
+  noteLifecycleStep("loadIni");
+  gGVars->loadIni();
+  noteLifecycleStep("initLowLevelControls");
+  initLowLevelControls();
+  installController(getPlayerPhysicalControllerPort(0));
+  defaultControls();
+  noteLifecycleStep("colorCurves");
   gColorCurvesManager->init(1);
   gColorCurvesManager->use(0);
   gColorCurvesHDRManager->init(1);
   gColorCurvesHDRManager->use(0);
-  CPostProcessFx::initClass();
-  CSkyBox::initClass();
-  CRoom::initClass();
-  CPortalLight::initClass();
-  PortalGlobals::initClass();
-  initGlobalWind();
-  CBreaker::initClass();
-  SDOFPlanes::initClass();
-  STerrainTypeInfo::initClass();
-  CNavMesh::initClass();
-  PhysicsJointGlobals::initClass();
-  SJointData::initClass();
-  CPostProcessFx::initDebugInfo();
-  s_oGameView.reset();
-  gGameViewList[0] = &s_oGameView;
-  CGameView::setMainView(&s_oGameView);
-  gGameViewCount = 1;
-  s_poDisplayList = new CDisplayList;
-  resetScreenFade();
-  // Last: every system has published its tweak variables by now.
-  gGVars->loadIni();
+  noteLifecycleStep("createSpecialTextures");
+  createSpecialTextures();
+  CMaterialCache::init();
+  cacheHomeButtonAssets();
+  noteLifecycleStep("CScaleformGFx::init");
+  CScaleformGFx::init(kGameKitPoolBytes, kGameKitPoolBytes);
+  noteLifecycleStep("setupMenus");
+  gMenuController->setupMenus();
+  gGVars->insertPersistentFloat("Physics", "Gravity (ft/sec^2)", &m_fGravity, 1.0f, 100.0f, 0.25f,
+                                eUnitDimensionNone);
+  gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 1.0f, 100.0f, 0.25f,
+                                eUnitDimensionNone);
+  gGVars->insertBool("Processing", "Actors", &gProcessActors);
+  gGVars->insertBool("Processing", "Physics", &gProcessPhysics);
+  gGVars->insertBool("Rendering", "Limit FPS", &m_bLimitFrameRate);
+  gGVars->insertBool("Rendering", "Lock 30Hz", &sGVar_bLock30Hz);
+  gGVars->insertBool("Rendering", "Render in parallel with simulation", &renderAndSimulateInParallel);
+  m_bSpatialSoundOverride = false;
+  m_fSpatialSound = 1.0f;
   return true;
-}
-
-void CGame::run() {
-  // A command file on the disc drives the run and chooses its levels; without one, the
-  // sample level is played. Without its level the run still presents its frames: the
-  // failure is reported.
-  const bool bAutorun = getAutorunAllowed() && enterAutorunMode();
-  // The title: the menus over the front end until a level is chosen.
-  startFrontEnd(MenuWrapper::eMenuScreen_Title);
-  if (!bAutorun) loadAndReadyLevel(kSampleLevel);
-  const uint32_t nFirstPoll = controlPollCount;
-  gFramesPresented = 0;
-  gFrameLimit = s_nFrameLimit;
-  // Automation's waits run while the loop runs, levels or none.
-  m_bGameLoopRunning = true;
-  gameLoopGo(false, false);
-  // The loop's start hands the pad to the game; the title's menus still have it.
-  if (gMenuController->isMenuActive()) setMenuControlMode(1);
-  initFrameTime();
-  while (!gQuitFlag) {
-    if (frameLimitReached()) {
-      gQuitFlag = 1;
-      break;
-    }
-    if (bAutorun && !stepAutorun()) break;
-    // The HOME-button menu presents frames of its own and leaves when the run is over.
-    wiiHandleHomeButton();
-    if (frameLimitReached()) continue;
-    simulate();
-    // The camera moves after the actors it follows.
-    if (gGameViewCount > 0) gGameViewList[0]->process(m_fDt);
-    gOverlay->process(m_fDt);
-    processScreenFade();
-    gSoundBase->process(videoDeltaT);
-    // The frame owns the render device from building the display list to presenting it.
-    CMini3D::acquireThreadOwnership();
-    m_bRenderingDisplayList = true;
-    createDisplayList();
-    simStuffThatCannotRunParallelWithRendering();
-    renderDisplayList();
-    m_bRenderingDisplayList = false;
-    CMini3D::toggle();
-    ++gFramesPresented;
-    processGameMenu();
-    if (m_bLevelChangeRequested) {
-      m_bLevelChangeRequested = false;
-      if (gLevelToLoad[0] != 0) loadAndReadyLevel(gLevelToLoad);
-    }
-    computeFrameTime(kGameFrameRate);
-  }
-  gameLoopStop(false);
-  // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
-  // emptied so the next run starts the command file from its top.
-  if (isInAutorunMode()) exitAutorunMode();
-  gFrameLimit = INT32_MAX;
-  gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
-                         static_cast<unsigned>(controlPollCount - nFirstPoll));
-}
-
-void CGame::computeFrameTime(float maxRate) {
-  CGameBase::computeFrameTime(maxRate);
-  gTimeFactor->process(m_fDt);
-  const float factor = gTimeFactor->getRealTimeFactor(eTimeFactorObjectWorld);
-  // Truncated toward zero; a factor so large that the step leaves the int range is held
-  // at its edge rather than overflowing.
-  const double product = static_cast<double>(deltaT) * static_cast<double>(factor);
-  const int scaled = product >= 2147483647.0    ? INT32_MAX
-                     : product <= -2147483648.0 ? INT32_MIN
-                                                : static_cast<int>(product);
-  m_fDt = static_cast<float>(scaled) / 65536.0f;
 }
 
 void CGame::kill() {
-  // The menus live in the vector-UI kit, which the base's shut-down ends.
-  gOverlay->kill();
+  noteLifecycleStep("unloadEverything");
+  unloadEverything();
+  gMissionSystem->kill();
+  noteLifecycleStep("dialogBoxes");
+  gDialogSystem.kill();
+  gPersistentData->kill();
+  saveSystem()->kill();
+  noteLifecycleStep("menus");
   gMenuController->kill();
-  delete s_poDisplayList;
-  s_poDisplayList = nullptr;
-  gGameViewList[0] = nullptr;
-  CGameView::setMainView(nullptr);
-  gGameViewCount = 0;
-  // The level's actors release their bodies first: only then is the world empty.
-  CGameBase::kill();
+  noteLifecycleStep("CLumivex::kill");
   gLumivex.kill();
+  noteLifecycleStep("CPortalSet::kill");
+  gPortalSet.kill();
+  noteLifecycleStep("COverlay::kill");
+  gOverlay->kill();
+  noteLifecycleStep("killFonts");
+  killFonts();
+  killGameViews();
+  noteLifecycleStep("CGameBase::kill");
+  CGameBase::kill();
   CinematGlobals::kill();
-  gColorCurvesManager->kill();
-  gColorCurvesHDRManager->kill();
+  noteLifecycleStep("sound");
   if (gSoundBase->isInitialized()) gSoundBase->kill();
-  // Textures go before the video mode: the back end still frees what it holds for them.
+  noteLifecycleStep("colorCurves");
+  gColorCurvesHDRManager->kill();
+  gColorCurvesManager->kill();
+  noteLifecycleStep("killTexture");
   killTexture();
   CMini3D::restoreVideoMode();
+  noteLifecycleStep("killLowLevelSystems");
   killLowLevelSystems();
+  noteLifecycleStep("killMessage");
+  killMessage();
+  // The file system's mode goes back to a retail disc's.
+  gUseStagingArea = 0;
+  gUsePods = true;
 }
 
-bool CGame::loadAndReadyLevel(const char* name) {
-  // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
-  gOverlay->releaseAssets(false);
-  gMenuController->setupInGameMenus(false);
-  gPostProcessFx->reset();
-  resetScreenFade();
-  DynamicString error;
-  if (!loadLevel(name, error)) {
-    OSReport("Can't load level %s: %s\n", name, static_cast<const char*>(error));
-    return false;
-  }
-  CStrList errors;
-  CStrList warnings;
-  bool bReady = getReady(errors, warnings, false);
-  for (int i = 0; i < warnings.getCount(); ++i) OSReport("Warning: %s\n", warnings.get(i));
-  for (int i = 0; i < errors.getCount(); ++i) OSReport("Error: %s\n", errors.get(i));
-  if (!bReady) {
-    unloadLevel();
-    return false;
-  }
-  gMenuController->CacheInGameMenus();
-  gMenuController->exitMenuSystem();
-  buildSetActorList();
-  // The stock white and black textures and the stock materials, which the passes select.
-  CMini3D::cache2DTextures();
-  // Loading the set reset its streaming; the level starts as after a jump, so the first
-  // streaming pass waits for what is seen.
-  gPortalSet.m_bStreamingRestart = true;
-  createSpecialTextures();
-  CPostProcessFx::cache();
-  s_oGameView.reset();
-  s_oGameView.cache(errors, warnings);
-  // The camera follows the level's first hero from the first frame on.
-  s_oGameView.setViewTarget(gHeroList[0]);
-  s_oGameView.process(0.0f);
-  DynamicString scriptError;
-  if (!gameLoopStart(false, scriptError)) OSReport("Level set-up script failed: %s\n", static_cast<const char*>(scriptError));
-  gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
-                         m_szLevelName, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
-                         getLevelPackagesLoaded());
-  skeletalModelMemoryUsageReport(gOutStreamDebug, false);
-  gLumivex.getMemoryUsageSummary(gOutStreamDebug);
+// Small overrides ------------------------------------------------------------------------
+
+bool CGame::canReset() { return gSaveGameManager == nullptr || !gSaveGameManager->isSaveInProgress(); }
+
+void CGame::postHBMFunction() {
+  if (gPersistentData != nullptr) VISetGamma(gPersistentData->nGetGamma() - 3);
+}
+
+void CGame::postDiskErrorFunction() { postHBMFunction(); }
+
+bool CGame::skipCinematic() {
+  if (!CGameBase::skipCinematic()) return false;
+  HSound stopVoice;
+  if (stopVoice.find("Stop_VO")) stopVoice.start();
   return true;
 }
 
-void CGame::startFrontEnd(int screen) {
-  // As for a level: the kit may be rebuilt under the HUD's movie.
-  gOverlay->releaseAssets(false);
-  gMenuController->setupFrontEndMenus(false);
-  gMenuController->CacheFrontEndMenus();
-  gMenuController->prepScreen(screen);
-  gMenuController->activateMenuSystem();
-}
-
-void CGame::showLoadingScreen() {
-  // The kit may be rebuilt under the HUD's movie.
-  gOverlay->releaseAssets(false);
-  gMenuController->setupInGameMenus(false);
-  gMenuController->prepLoadingScreen();
-  gMenuController->activateMenuSystem();
-  const FlashScreenContainerBase* container = gMenuController->m_poContainer;
-  int activeFrames = 0;
-  for (int frame = 0; frame < kLoadingScreenMaxFrames && activeFrames < kLoadingScreenShownFrames; ++frame) {
-    if (!gMenuController->isMenuActive()) break;
-    gMenuController->processInput(1.0f / kGameFrameRate);
-    gMenuController->renderScreen();
-    const FlashScreenBase* top = container != nullptr ? container->poTopScreen() : nullptr;
-    if (top != nullptr && top->m_eScreenState == FlashScreenBase::eScreenState_Active) ++activeFrames;
+void CGame::setAllowEnemyAttackEnable(bool bEnable) {
+  const bool bWas = m_bAllowEnemyAttack;
+  CGameBase::setAllowEnemyAttackEnable(bEnable);
+  if (bWas == bEnable) return;
+  for (int i = 0; i < getCharacterCount(); ++i) {
+    CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i));
+    if (character != nullptr) character->vAllowEnemyAttackChanged(bEnable);
   }
 }
 
-void CGame::processGameMenu() {
-  if (!gMenuController->isMenuActive()) return;
-  m_eGameLoopResult = gMenuController->processInput(m_fDt);
-  switch (m_eGameLoopResult) {
-    case 1:
-      if (gLevelToLoad[0] != 0) {
-        showLoadingScreen();
-        loadAndReadyLevel(gLevelToLoad);
-      }
-      break;
-    case 10:
-      gQuitFlag = 1;
-      break;
-    case 17:
-      // Back to the title: the main menu over the front end.
-      unloadLevel();
-      startFrontEnd(MenuWrapper::eMenuScreen_MainMenu);
-      break;
-    default:
-      break;
-  }
-}
-
-bool CGame::stepAutorun() {
-  switch (processAutorunFile()) {
-    case 2:
-      loadAndReadyLevel(gLevelToLoad);
-      return true;
-    case 3:
-      unloadLevel();
-      return true;
-    case 8:
-      gQuitFlag = 1;
-      return false;
-    default:
-      return true;
-  }
-}
-
-void CGame::simulate() {
-  simBeginFrame();
-  simStepPrePhysics();
-  // After every actor has run: two substeps of the main world, one debris step.
-  gPhysics->process(m_fDt, kPhysicsSubsteps);
-  simStepPostPhysics();
-  simEndFrame();
-}
-
-void CGame::simBeginFrame() {
-  // Early, before the actors run: what they queue this frame is drawn this frame.
-  gEd.processQueuedRenderCalls();
-}
-
-void CGame::simStepPrePhysics() {
-  // Lights queued last step were drawn in the frame since; only what is added again lives on.
-  gDynamicLightQueue->clear();
-  // A script error kept since the last frame ends the game here, where nothing of the
-  // frame has run yet.
-  if (m_bScriptExceptionReported) GTFO("%s", static_cast<const char*>(m_szScriptException));
-  processScript();
-  processStreamingCinemats(m_fDt);
-  gPortalSet.process();
-  processAI();
-  buildActorProcessList();
-  processActorProcessList();
-  // After the actors: the cinematics' placements override their own moves.
-  applyStreamingCinemats();
-  gChunks->process(m_fDt);
-}
-
-void CGame::simStepPostPhysics() {
-  processCollisionNotify();
-  CGameBase::simStepPostPhysics();
-}
-
-void CGame::simStuffThatCannotRunParallelWithRendering() {
-  gPortalSet.processQueuedEnableRoomParts();
-  gPortalSet.processStreamingGeometry(true);
-}
-
-void CGame::gameLoop() { run(); }
-
-// The overlay's part of the level and the game loop ------------------------------------------
-
-bool CGame::cache(CStrList& errors, CStrList& warnings) {
-  bool bResult = CGameBase::cache(errors, warnings);
-  DynamicString error;
-  if (!gOverlay->cache(error, warnings)) {
-    errors.add(error);
-    bResult = false;
-  }
-  return bResult;
-}
-
-bool CGame::gameLoopStart(bool bFlag, String& error) {
-  CPhysicsObjectBase::reset();
-  const bool bStarted = CGameBase::gameLoopStart(bFlag, error);
-  gOverlay->onGameLoopStart();
-  return bStarted;
-}
-
-void CGame::gameLoopGo(bool bFlag1, bool bFlag2) {
-  CGameBase::gameLoopGo(bFlag1, bFlag2);
-  gOverlay->onGameLoopStart();
-}
-
-void CGame::gameLoopPause(bool bFlag1, bool bFlag2) {
-  CGameBase::gameLoopPause(bFlag1, bFlag2);
-  gOverlay->onGameLoopPause();
-}
-
-void CGame::gameLoopStop(bool bFlag) {
-  CGameBase::gameLoopStop(bFlag);
-  gOverlay->onGameLoopStop();
-}
-
-// The frame's views -------------------------------------------------------------------------------
-
-void CGame::createDisplayList() {
-  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
-  CGameView* view = gGameViewList[0];
-  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
-  view->createDisplayList(*s_poDisplayList);
-}
-
-void CGame::renderDisplayList() {
-  if (s_poDisplayList == nullptr || gGameViewCount <= 0) return;
-  CGameView* view = gGameViewList[0];
-  view->setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
-  view->renderDisplayList(*s_poDisplayList);
-  CMini3D::setWindow(s_afScreenWindow[0], s_afScreenWindow[1], s_afScreenWindow[2], s_afScreenWindow[3]);
-  if (s_poDisplayList->m_oRenderOptions.m_bPostEffects && gGameViewCount == 1) CPostProcessFx::render();
-  gOverlay->render();
-  if (gMenuController->isMenuActive()) {
-    CMini3D::clear(2);
-    gMenuController->render();
-  }
-  renderScreenFade();
-  CMini3D::endScene();
-}
-
-void CGame::createSpecialTextures() {
-  CMini3D::freeSpecialTextures();
-  gSpecialTextures.m_nCount = 2;
-  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
-  CMini3D::createSpecialTextures();
-}
-
-int mainProgram(int, char**) {
-  if (gGame.init()) {
-    gGame.run();
-    gMenuController->ReleaseInGame();
-  }
-  gGame.kill();
+int runGameProgram(CGameBase& game) {
+  if (!game.init()) return 1;
+  game.run();
+  gMenuController->ReleaseInGame();
+  game.kill();
   return 0;
 }
+
+int mainProgram(int, char**) { return runGameProgram(gGame); }

@@ -1,106 +1,250 @@
-// The game object and the game's entry from the platform.
+// The game object: the one concrete game of the program. It brings every system up and
+// takes it down in a fixed order, runs the title and level loop with its loading thread,
+// the frame in its fixed order, and keeps the logical controls, the screen fade, the
+// on-screen messages, the fonts and the timed dynamic lights.
 #pragma once
 
+#include "core/math/Matrix.h"
+#include "core/math/Vector.h"
 #include "framework/GameBase.h"
+#include "platform/input/ControlInstance.h"
+#include "sdk/os/OS.h"
 
 #include <cstdint>
 
+class CBitFont;
+class CDisplayList;
+class CStrList;
+struct SController;
+
+// One on-screen message slot.
+struct SGameMessage {
+  char m_szText[256];
+  float m_fTimeLeft;  // seconds; the slot shows while above 0
+  int m_eAlignX;      // 0 left, 1 centre, 2 right
+  CBitFont* m_poFont;
+  bool m_bBackdrop;
+  uint32_t m_nColor;   // ARGB
+  float m_fX, m_fY;    // virtual 640 x 480 inside the safe area; negative: default
+  float m_fWrapWidth;  // pixels; 0 or less: automatic
+  float m_fScale;
+};
+
+// A logical control's display name and parser tag (null for controls without one).
+struct SLogicalControl {
+  const char* m_szDisplayName;
+  const char* m_szParserTag;
+};
+
 class CGame : public CGameBase {
  public:
-  // The revision line, the low-level systems with the render device, then the controllers.
-  // False when the render device cannot be brought up.
+  static constexpr int kLogicalControlCount = 53;
+  static constexpr int kPlayerCount = 4;
+  static constexpr int kMessageSlots = 6;
+  static constexpr int kLightSlots = 8;
+
+  // A timed dynamic light.
+  struct SLight {
+    int m_nType;
+    CVector m_vPosition;
+    CVector m_vSize;
+    CMatrix m_oOrientation;
+    uint32_t m_nColor;  // 0x00RRGGBB
+    float m_fIntensity;
+    float m_fDuration;
+    float m_fFadeIn;   // seconds; 0 none
+    float m_fFadeOut;  // seconds; 0 none
+    float m_fTimeLeft;  // the slot is free while 0 or less
+    int m_anWords[3];   // passed on to the light description
+    // One frame of the light: counts down and, while it lives, queues it for the next
+    // frame at its faded intensity. The faded intensity is kept for callers.
+    void process(float dt);
+    float m_fCurrentIntensity;
+  };
+
+  CGame();
+  ~CGame() override;
+
+  // The start-up order; every failure on the way is fatal, so it returns true.
   bool init() override;
-  // Presents frames until gQuitFlag is set, then reports how many frames it presented and
-  // how many controller polls they made.
-  void run() override;
-  // Everything init brought up, in reverse.
+  // The shut-down order: the level first, the message list last.
   void kill() override;
-  // One frame of the simulation: the stages around the physics step.
-  void simulate() override;
-  // The queued debug drawing of the frame before.
-  void simBeginFrame() override;
-  // Fatal when a script error was kept; the script tick, then the process list.
-  void simStepPrePhysics() override;
-  // The collision notifications of the step, then the active set.
-  void simStepPostPhysics() override;
-  // Beside no rendering: the geometry set's queued room-part switches.
-  void simStuffThatCannotRunParallelWithRendering() override;
-  // Loads the sample level, readies it and simulates a frame per presented frame.
-  void gameLoop() override;
-  // The base's frame time, then game time: the time factor's master advances by the
-  // unscaled step and the simulation step m_fDt is scaled by the world's factor, in whole
-  // 1/65536 s. deltaT and the visual and video steps stay unscaled, so that local time
-  // factors scale the unscaled step once.
-  void computeFrameTime(float maxRate) override;
-  // Loads and readies a level; false with the reasons reported. A failed level is unloaded.
-  // The menus leave the front end for the in-game budget first, and end once the level
-  // is ready.
-  bool loadAndReadyLevel(const char* name);
-  // The front end: its menus cached, the screen prepared and the menus started.
-  void startFrontEnd(int screen);
-  // The loading screen over whole frames of its own before a level the menus chose loads:
-  // its intro and its first hint. (The loading thread will draw it while the level loads.)
-  void showLoadingScreen();
-  // While the menus run: one frame of them, and what the action they answer asks of the
-  // run (a level to load, the title, quitting). The action is kept in m_eGameLoopResult.
-  void processGameMenu();
-  // The base's level assets, then the overlay's; an overlay error joins the errors.
+
+  // ---- Title and level loop (GameLevelLoop.cpp) ----
+  // The program's outer loop: the reminders and logos once, then the title's menus and
+  // the levels they choose, until the game quits.
+  void run() override;
+  // Loads gLevelToLoad (or restarts the current level in place) while the loading thread
+  // draws, readies it, restores the save slot when asked and runs its game loop; again
+  // while the results name a next level. Returns when a result ends the level loop.
+  void loadStateAndRun(int slot);
+  virtual void loadThreadStart();
+  // Asks the loading thread to end and waits for it; harmless when it does not run.
+  virtual void LoadThreadKill();
+  virtual bool bLoadThreadActive();
+  bool getReady(CStrList& errors, CStrList& warnings, bool bRestoring) override;
   bool cache(CStrList& errors, CStrList& warnings) override;
-  // The base's game-loop steps, each followed by the overlay's.
+  void createSpecialTextures() override;
+  void unloadLevel() override;
+  void releaseAssets() override;
+  // Loads the level and readies it (or, restarting, readies the loaded one again), the
+  // loading thread drawing meanwhile when asked; then starts its game loop. False, with
+  // the reasons reported and nothing of the level left loaded, when that fails.
+  bool loadAndReadyLevel(const char* name, bool bRestart = false, bool bLoadingThread = false);
+
+  // ---- The frame (GameFrame.cpp) ----
+  void gameLoop() override;
+  void gameLoopBegin() override;
+  void gameLoopEnd() override;
+  // One frame; false when the game loop is to end (the result, when asked, says why).
+  bool gameLoopProcess(EGameLoopResult* result) override;
   bool gameLoopStart(bool bFlag, String& error) override;
   void gameLoopGo(bool bFlag1, bool bFlag2) override;
   void gameLoopPause(bool bFlag1, bool bFlag2) override;
-  void gameLoopStop(bool bFlag) override;
-  // The logical controls (GameControls.cpp): every player's instance with the default
-  // bindings; the alternative scheme swaps Action and Attack (scheme 0 standard, 1
-  // alternative; another value is only stored).
-  void defaultControls() override;
-  void setDefaultControlMapping(SControlInstance& instance);
-  void setControlMapping(int player, int scheme);
-  int getControlScheme(int player) const;
-  // The player's control instance; null outside players 0 to 3.
-  SControlInstance* getControlInstance(int player) override;
-  // Stores the flag for the overlay.
-  void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
+  void gameLoopStop(bool bClearLevel) override;
+  void simulate() override;
+  void simBeginFrame() override;
+  void simStepPrePhysics() override;
+  void simStepPostPhysics() override;
+  void simEndFrame() override;
+  void simStuffThatCannotRunParallelWithRendering() override;
+  virtual void processActors(float dt);
+  virtual void processCharacterPresentation(float) {}
+  virtual void processPlayerControls();
+  virtual void processSound();
+  virtual void processPointer();
+  // The menu's frame while one is open; false when the game loop is to end.
+  virtual bool processGameMenu(EGameLoopResult* result);
+  // The debug keys, cheats and free camera: driven by the frame, built with the debug
+  // tools (so far they do nothing).
+  virtual void processKeys() {}
+  virtual void processNetworkDebugKeys() {}
+  virtual void processSlewControls() {}
+  virtual void processCheatCodes(float) {}
 
-  // A level change the scripts asked for, toward gLevelToLoad (empty: none named); the
-  // run takes it up after the frame.
-  bool m_bLevelChangeRequested = false;
-  // The last menu action.
-  int m_eGameLoopResult = 0;
-  // The overlay's enable flag, as the menus and scripts set it.
-  bool m_bOverlayEnable = true;
-  // The main menu asks for the saved slot's level state to be restored with its level.
-  bool m_bRestoreSlotRequested = false;
-  // One automation step and what it asks of the loop; false when the run is to end.
-  bool stepAutorun();
-
-  // The frame's display lists: each game view builds its own, then they are rendered,
-  // with the screen fade over them.
+  // ---- Display list, rendering and frame time (GameDisplay.cpp) ----
   void createDisplayList();
   void renderDisplayList();
-  // Set from the start of building the frame's display list until it has been drawn:
-  // what the list may still draw must not be freed meanwhile.
-  bool m_bRenderingDisplayList = false;
-  // The special render textures the views draw into: the first two 256 by 256, the first
-  // holding actor shadows.
-  void createSpecialTextures() override;
+  // Waits to the frame-rate limit (60 Hz while "Limit FPS" is on, else maxRate), clips
+  // the step to 1/16 s, then scales game time by the world's time factor.
+  void computeFrameTime(float maxRate) override;
 
-  // The screen fade: the colour drawn over the frame (0xAARRGGBB) moves toward the target
-  // over the time left (seconds).
-  uint32_t m_nScreenFadeColor = 0;
-  uint32_t m_nScreenFadeTarget = 0;
-  float m_fScreenFadeTime = 0.0f;
-  // One step of the frame time m_fDt: the target is reached when the time left is not
-  // above it. (GameScreenFade.cpp)
+  // ---- Logical controls (GameControls.cpp) ----
+  void defaultControls() override;
+  void setDefaultControlMapping(SControlInstance& instance);
+  // Scheme 0 standard, 1 swaps Action and Attack; another value is only stored.
+  void setControlMapping(int player, int scheme);
+  int getControlScheme(int player) const;
+  void debounceControls(bool bInstancesOnly) override;
+  void resetControls() override;
+  // The player's control instance; null outside players 0 to 3.
+  SControlInstance* getControlInstance(int player) override;
+  SController* getPlayerPhysicalController(int player);
+  int getPlayerPhysicalControllerPort(int player) override;
+  void setPlayerPhysicalControllerPort(int player, int port) override;
+  int getPlayerControllerType(int) override { return m_nControllerType; }
+  int getLogicalControlCount() override { return kLogicalControlCount; }
+  const char* getLogicalControlDisplayName(int control) override;
+  const char* getLogicalControlParserTag(int control) override;
+  // The first control whose tag equals the tag in any case; -1 when none.
+  virtual int findLogicalControlByTag(const char* tag) const;
+  int getAxisMappingForLogicalControl(const char* tag, int player) override;
+  int getButtonMappingForLogicalControl(const char* tag, int player) override;
+  int getKeyMappingForLogicalControl(const char* tag, int player) override;
+  void setLogicalControlsEnabled(bool bEnabled);
+
+  // ---- Fades, messages, fonts and lights (GameScreenFade.cpp, GameMessages.cpp) ----
+  // One step of the fade toward its target over the time left.
   void processScreenFade();
+  // The fade step of the frame: a flash that reached its colour turns back to clear.
+  void processScreenFadeAndFlash();
   void resetScreenFade();
-  // A flat polygon over the device's window in the current colour, while its alpha is
-  // not 0.
   void renderScreenFade() override;
+  // The script's fade and flash: ignored (flash: its colour only) unless every component
+  // lies in 0..255 and the time is not negative.
+  void fade(int alpha, int red, int green, int blue, float seconds);
+  void flash(int alpha, int red, int green, int blue, float returnSeconds);
+  // A slot above 5 is slot 0; a negative time shows the text for length / 20 + 1 s.
+  void displayMessage(const char* text, float time, int slot, float x, float y, int alignX, bool bBackdrop,
+                      uint32_t color, CBitFont* font, float scale);
+  void resetMessages();
+  void renderMessages() override;
+  virtual void initFonts();
+  virtual void killFonts();
+  virtual void cacheFonts();
+  virtual CBitFont* loadFont(const char* name);
+  virtual void scaleFontsToScreenResolution();
+  // Into the first free slot; dropped when all 8 are taken.
+  void addLight(const SLight& light);
+  void endLights();
+
+  // ---- Small overrides ----
+  bool canReset() override;
+  void postHBMFunction() override;
+  void postDiskErrorFunction() override;
+  bool bCinemaActive() const { return getActiveCinematCount() > 0; }
+  bool skipCinematic() override;
+  void setAllowEnemyAttackEnable(bool bEnable) override;
+  void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
+
+  // ---- Fields ----
+  uint32_t m_nFadeTargetColor = 0;  // ARGB
+  uint32_t m_nFadeColor = 0;
+  float m_fFadeTime = 0.0f;
+  float m_fFlashReturnTime = 0.0f;
+  bool m_bFlashActive = false;
+  // From the start of building the display list to the end of rendering it: what the
+  // list may still draw must not be freed meanwhile.
+  bool m_bRenderingDisplayList = false;
+  bool m_bPauseAllowed = false;
+  SGameMessage m_aoMessage[kMessageSlots];
+  SControlInstance m_aoControlInstance[kPlayerCount];
+  SLogicalControl m_aoLogicalControl[kLogicalControlCount];
+  bool m_abLogicalControlEnabled[kLogicalControlCount];
+  int m_nControllerType = 1;
+  int m_anControlScheme[kPlayerCount] = {0, 0, 0, 0};
+  SLight m_aoLight[kLightSlots];
+  float m_fMaxFrameRate = 60.0f;
+  bool m_bLimitFrameRate = false;
+  bool m_bQuitLevelRequested = false;
+  bool m_bRestartLevelRequested = false;
+  bool m_bRestoreSlotAfterLoad = false;
+  bool m_bInFrontEnd = false;
+  int m_eGameLoopResult = 0;
+  int m_nFrontEndScreenOnReturn = -1;
+  // What the debug display draws (bits the scripts and the debug keys set).
+  int m_nDebugDisplayFlags = 0;
+  bool m_bSpatialSoundOverride = false;
+  float m_fSpatialSound = 1.0f;
+  // The overlay's enable flag, as the menus and scripts set it.
+  bool m_bOverlayEnable = true;
+  // The last automation step's result, for the loop that acts on it.
+  int m_nAutorunResult = 0;
+  // The host's frame limit (its "frames" option), read at start-up: with no player to
+  // quit, it ends the run.
+  int m_nHostFrameLimit = 0;
+
+ private:
+  // The game views and their display lists (GameDisplay.cpp).
+  void initGameViews();
+  void killGameViews();
+  SControlMapping m_aaoControlMapping[kPlayerCount][kLogicalControlCount];
+  // One game loop of the loaded level.
+  void runLoadedLevel();
+  // What the level loop does once a game loop has ended; false when the run is over.
+  bool actOnGameLoopEnd();
+  // The title's menus on the screen given; back to them from a level.
+  void enterFrontEnd(int screen);
+  void returnToFrontEnd();
+  void recycleTransientActors();
+  void drawBlankFrames(int count);
 };
 
 extern CGame gGame;
+// One display list per game view.
+extern CDisplayList* theDisplayList;
+
+class CBitFont;
 
 // The renderer's motion-blur switch ("Render motion blur" under "Rendering"); scripts set it.
 extern uint8_t gUseMotionBlur;
@@ -108,5 +252,43 @@ extern uint8_t gUseMotionBlur;
 // Set non-zero when the game is to quit; long readers (packages) stop once it is set.
 extern int gQuitFlag;
 
-// Runs the whole game: initialises the game object, runs it and shuts it down.
+// The processing switches ("Actors" and "Physics" under "Processing").
+extern bool gProcessActors;
+extern bool gProcessPhysics;
+extern bool renderAndSimulateInParallel;
+// The loading thread and its handshake (under the render device's lock).
+extern OSThread* loadThread;
+extern bool loadThreadActive;
+extern bool loadThreadQuit;
+extern bool renderPerformanceMeterFlag;
+extern bool bDebugLoadMovieSkip;
+extern float kSpatialSoundLerp;
+extern bool sGVar_bLock30Hz;
+extern float lastkGravity;
+extern const char* const szStrapReminderDirectory;
+extern const char* const szNunchukReminderDirectory;
+
+// The fonts (shared pointers to the two loaded ones) and the scale last applied.
+extern CBitFont* gFolioBoldFont;
+extern CBitFont* gDebugFont;
+extern CBitFont* gTitleFont;
+extern CBitFont* gMenuFont;
+extern CBitFont* gHelptextFont;
+extern CBitFont* gHudFont;
+extern CBitFont* gMediumFont;
+extern CBitFont* gSmallFont;
+extern CBitFont* gMatrixFont;
+extern CBitFont* gEdFont;
+extern float gFontScale;
+extern const char* const kFolioBold28FontName;
+extern const char* const kDebugFontName;
+
+// Told the name of each step of the game object's start-up and shut-down as it runs
+// (null: nobody listens). Lets a check follow the order without a debugger.
+extern void (*gGameLifecycleObserver)(const char* step);
+
+// Runs the whole game: initialises the game object, and only when that succeeds runs it,
+// releases the in-game menus and shuts it down.
 int mainProgram(int argc, char** argv);
+// The program body for the game given: 1 when it did not start, else 0.
+int runGameProgram(CGameBase& game);

@@ -38,7 +38,6 @@
 CGameDebugKeys gDebugKeys;
 
 bool bMetricsEnabled = true;
-bool renderPerformanceMeterFlag = false;
 int gnCurrentLargestFreeMemBlock = -1;
 int gnCurrentLargestFreeMem2Block = -1;
 bool sGVar_bShowFpsGraph = false;
@@ -264,8 +263,8 @@ int CGameDebugKeys::killEnemiesNear(CActorBase* hero) {
   for (int i = 0; i < count; ++i) {
     if (found[i] == hero) continue;
     SDamageInfo damage;
-    damage.m_nDamageKind = 0;
-    damage.m_fStrength = static_cast<float>(kCheatKillDamage);
+    damage.damageType = static_cast<EDamageType>(0);
+    damage.strength = static_cast<float>(kCheatKillDamage);
     found[i]->getHurt(damage);
     ++hurt;
   }

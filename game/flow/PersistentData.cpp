@@ -1,14 +1,29 @@
 #include "game/flow/PersistentData.h"
 
 #include "core/CString.h"
+#include "core/String.h"
+#include "framework/GlobalVarTable.h"
 #include "game/flow/Game.h"
 #include "game/flow/SaveFile.h"
+#include "game/ui/hud/Overlay.h"
+#include "game/ui/menus/UILocalization.h"
 #include "platform/sound/SoundEngineBase.h"
+#include "platform/storage/SaveFileHeader.h"
+#include "script/OstrelArguments.h"
+#include "sdk/os/OS.h"
 
+#include <cstdio>
 #include <cstring>
 
 CPersistentData* gPersistentData = &gActiveSlot.m_oPersistentData;
 SSlotOptions* gSlotOptions = &gActiveSlot.m_oOptions;
+
+float sGVar_fStunScale_Easy = 2.0f;
+float sGVar_fStunScale_Hard = 0.5f;
+float sGVar_fGroundTimeScale_Easy = 2.0f;
+float sGVar_fGroundTimeScale_Hard = 0.5f;
+float sGVar_QueueTimerScale_Easy = 1.5f;
+float sGVar_QueueTimerScale_Hard = 0.75f;
 
 namespace {
 
@@ -34,9 +49,199 @@ int countSet(const T (&flags)[N]) {
   return count;
 }
 
+const char* const c_szTweakPage_Difficulty = "Difficulty";
+
+// The unlock message key of each dossier, by ECharacterDossier.
+const char* const kDossierUnlockKeys[CPersistentData::kDossierCount] = {
+    "$DefaultZarn_Unlock",       "$ClassicZarn_Unlock",         "$UltimateZarn_Unlock",
+    "$MeleeGrunt_Unlock",        "$AlliedSoldier_Unlock",       "$RangedGrunt_Unlock",
+    "$HeavyGrunt_Unlock",        "$JetTrooper_Unlock",          "$ZidivVonDrevlin_Unlock",
+    "$ZidivQuarrin_Unlock",      "$Varnholt_Unlock",            "$SkorvaAssassin_Unlock",
+    "$SyrelleSkorva_Unlock",     "$AdvancedMeleeGrunt_Unlock",  "$AdvancedRangedGrunt_Unlock",
+    "$EliteGuard_Unlock",        "$ShieldTrooper_Unlock",       "$SkorvaBrawler_Unlock",
+    "$Berserker_Unlock",         "$Pelko_Unlock",               "$UlbrekVexlerHuman_Unlock",
+    "$Morthane_Unlock",          "$TrumboltMech_Unlock",        "$Kolrath_Unlock",
+    "$UlbrekVexlerRobot_Unlock",
+};
+
+// The script names of ECharacterDossier, with the count last.
+const char* const kDossierScriptNames[CPersistentData::kDossierCount + 1] = {
+    "c_eCharacter_DefaultZarn",       "c_eCharacter_ClassicZarn",         "c_eCharacter_UltimateZarn",
+    "c_eCharacter_MeleeGrunt",        "c_eCharacter_AlliedSoldier",       "c_eCharacter_RangedGrunt",
+    "c_eCharacter_HeavyGrunt",        "c_eCharacter_JetTrooper",          "c_eCharacter_ZidivVonDrevlin",
+    "c_eCharacter_ZidivQuarrin",      "c_eCharacter_Varnholt",            "c_eCharacter_SkorvaAssassin",
+    "c_eCharacter_SyrelleSkorva",     "c_eCharacter_AdvancedMeleeGrunt",  "c_eCharacter_AdvancedRangedGrunt",
+    "c_eCharacter_EliteGuard",        "c_eCharacter_ShieldTrooper",       "c_eCharacter_SkorvaBrawler",
+    "c_eCharacter_Berserker",         "c_eCharacter_Pelko",               "c_eCharacter_UlbrekvexlerHuman",
+    "c_eCharacter_Morthane",          "c_eCharacter_TrumboltMech",        "c_eCharacter_Kolrath",
+    "c_eCharacter_UlbrekvexlerRobot", "c_eNumCharacters",
+};
+
+const char* const kSkinCharacterInfoFiles[CPersistentData::kSkinCount] = {"zarn_tights.cit", "zarn_ultimate.cit",
+                                                                          "zarn_default.cit"};
+
+// The stored record's field offsets.
+enum : int {
+  kStoredBombs = 0,
+  kStoredRelics = 400,
+  kStoredUpgrades = 410,
+  kStoredChallenges = 432,
+  kStoredDossiers = 592,
+  kStoredSkins = 617,
+  kStoredSelectedSkin = 620,
+  kStoredSpare = 624,
+  kStoredExperience = 628,
+  kStoredLevelUps = 632,
+  kStoredTopCombo = 636,
+  kStoredBestTime = 676,
+  kStoredLevelTimer = 716,
+  kStoredPreviousLevelTime = 720,
+  kStoredArrowVisible = 724,
+  kStoredMissionActive = 725,
+  kStoredPOWs = 726,
+  kStoredCurrentLevel = 756,
+  kStoredMaxLevelCompleted = 760,
+  kStoredConceptArt = 764,
+};
+static_assert(kStoredConceptArt + 4 == CPersistentData::kStoredSize, "the stored progress record's size");
+
+void putStoredInt(uint8_t* out, int offset, int32_t value) { putBigEndian32(out + offset, static_cast<uint32_t>(value)); }
+int32_t getStoredInt(const uint8_t* in, int offset) { return static_cast<int32_t>(getBigEndian32(in + offset)); }
+void putStoredFloat(uint8_t* out, int offset, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  putBigEndian32(out + offset, bits);
+}
+float getStoredFloat(const uint8_t* in, int offset) {
+  const uint32_t bits = getBigEndian32(in + offset);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+// Shows a text with a concept-art count in the HUD for the announcements' five seconds.
+void announceConceptArt(const char* text, int added) {
+  if (gOverlay != nullptr) gOverlay->displayChatBox_ConceptArtUnlocked(text, true, 5.0f, added);
+}
+
+// "<count> <localized words>" in UTF-8, bounded.
+void formatCountAnnouncement(char* out, size_t size, const char* format, int count, const char* key) {
+  char text[256];
+  const char* words = getLocalizedString(key);
+  snprintf(text, sizeof text, format, count, words != nullptr ? words : "");
+  snprintf(out, size, "%s", UILocalization::convertAsciiToUTF8(text));
+}
+
+float difficultyScale(int difficulty, float easy, float hard) {
+  if (difficulty == eDifficulty_Easy) return easy;
+  if (difficulty == eDifficulty_Hard) return hard;
+  return 1.0f;
+}
+
 }  // namespace
 
 void SSlotOptions::reset() { *this = SSlotOptions(); }
+
+void SSlotOptions::vWriteStored(uint8_t* out) const {
+  std::memset(out, 0, kStoredSize);
+  putStoredInt(out, 0, m_nOptionsReserved0);
+  out[4] = m_bOptionsReserved4;
+  putStoredInt(out, 8, m_nGamma);
+  out[12] = m_bSubtitles;
+  out[13] = m_bMissionArrow;
+  putStoredInt(out, 16, m_eDifficulty);
+  putStoredInt(out, 20, m_nVolumeSoundFX);
+  putStoredInt(out, 24, m_nVolumeVO);
+  putStoredInt(out, 28, m_nVolumeMusic);
+  out[32] = m_bControllerMappingStandard;
+  putStoredInt(out, 36, m_nOptionsReserved36);
+  putStoredInt(out, 40, m_nOptionsReserved40);
+}
+
+void SSlotOptions::vReadStored(const uint8_t* in) {
+  m_nOptionsReserved0 = getStoredInt(in, 0);
+  m_bOptionsReserved4 = in[4];
+  m_nGamma = getStoredInt(in, 8);
+  m_bSubtitles = in[12];
+  m_bMissionArrow = in[13];
+  m_eDifficulty = getStoredInt(in, 16);
+  m_nVolumeSoundFX = getStoredInt(in, 20);
+  m_nVolumeVO = getStoredInt(in, 24);
+  m_nVolumeMusic = getStoredInt(in, 28);
+  m_bControllerMappingStandard = in[32];
+  m_nOptionsReserved36 = getStoredInt(in, 36);
+  m_nOptionsReserved40 = getStoredInt(in, 40);
+}
+
+void CPersistentData::vWriteStored(uint8_t* out) const {
+  std::memset(out, 0, kStoredSize);
+  for (int level = 0; level < eLevel_Count; ++level) {
+    for (int bomb = 0; bomb < kBombsPerLevel; ++bomb)
+      putStoredInt(out, kStoredBombs + level * 40 + bomb * 4, m_aanBombDestroyed[level][bomb]);
+    for (int id = 0; id < kChallengesPerLevel; ++id)
+      putStoredInt(out, kStoredChallenges + level * 16 + id * 4, m_aanChallengeComplete[level][id]);
+    for (int pow = 0; pow < kPOWsPerLevel; ++pow) out[kStoredPOWs + level * 3 + pow] = m_aabPOWRescued[level][pow];
+    out[kStoredRelics + level] = m_abRelicCollected[level];
+    putStoredInt(out, kStoredTopCombo + level * 4, m_anTopCombo[level]);
+    putStoredFloat(out, kStoredBestTime + level * 4, m_afBestTime[level]);
+  }
+  std::memcpy(out + kStoredUpgrades, m_abUpgradeUnlocked, kUpgradeCount);
+  std::memcpy(out + kStoredDossiers, m_abDossierUnlocked, kDossierCount);
+  std::memcpy(out + kStoredSkins, m_abSkinUnlocked, kSkinCount);
+  putStoredInt(out, kStoredSelectedSkin, m_eSelectedSkin);
+  putStoredInt(out, kStoredSpare, m_nSpare);
+  putStoredInt(out, kStoredExperience, m_nExperience);
+  putStoredInt(out, kStoredLevelUps, m_nLevelUps);
+  putStoredFloat(out, kStoredLevelTimer, m_fLevelTimer);
+  putStoredFloat(out, kStoredPreviousLevelTime, m_fPreviousLevelTime);
+  out[kStoredArrowVisible] = m_bMissionArrowVisible;
+  out[kStoredMissionActive] = m_bMissionActive;
+  putStoredInt(out, kStoredCurrentLevel, m_eCurrentLevel);
+  putStoredInt(out, kStoredMaxLevelCompleted, m_eMaxLevelCompleted);
+  putStoredInt(out, kStoredConceptArt, m_nConceptArtUnlocked);
+}
+
+void CPersistentData::vReadStored(const uint8_t* in) {
+  for (int level = 0; level < eLevel_Count; ++level) {
+    for (int bomb = 0; bomb < kBombsPerLevel; ++bomb)
+      m_aanBombDestroyed[level][bomb] = getStoredInt(in, kStoredBombs + level * 40 + bomb * 4);
+    for (int id = 0; id < kChallengesPerLevel; ++id)
+      m_aanChallengeComplete[level][id] = getStoredInt(in, kStoredChallenges + level * 16 + id * 4);
+    for (int pow = 0; pow < kPOWsPerLevel; ++pow) m_aabPOWRescued[level][pow] = in[kStoredPOWs + level * 3 + pow];
+    m_abRelicCollected[level] = in[kStoredRelics + level];
+    m_anTopCombo[level] = getStoredInt(in, kStoredTopCombo + level * 4);
+    m_afBestTime[level] = getStoredFloat(in, kStoredBestTime + level * 4);
+  }
+  std::memcpy(m_abUpgradeUnlocked, in + kStoredUpgrades, kUpgradeCount);
+  std::memcpy(m_abDossierUnlocked, in + kStoredDossiers, kDossierCount);
+  std::memcpy(m_abSkinUnlocked, in + kStoredSkins, kSkinCount);
+  m_eSelectedSkin = getStoredInt(in, kStoredSelectedSkin);
+  m_nSpare = getStoredInt(in, kStoredSpare);
+  m_nExperience = getStoredInt(in, kStoredExperience);
+  m_nLevelUps = getStoredInt(in, kStoredLevelUps);
+  m_fLevelTimer = getStoredFloat(in, kStoredLevelTimer);
+  m_fPreviousLevelTime = getStoredFloat(in, kStoredPreviousLevelTime);
+  m_bMissionArrowVisible = in[kStoredArrowVisible];
+  m_bMissionActive = in[kStoredMissionActive];
+  m_eCurrentLevel = getStoredInt(in, kStoredCurrentLevel);
+  m_eMaxLevelCompleted = getStoredInt(in, kStoredMaxLevelCompleted);
+  m_nConceptArtUnlocked = getStoredInt(in, kStoredConceptArt);
+}
+
+void CPersistentData::init() {
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "StunScale_Easy", &sGVar_fStunScale_Easy, 0.0f, 10.0f, 0.1f,
+                                eUnitDimensionNone);
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "StunScale_Hardd", &sGVar_fStunScale_Hard, 0.0f, 10.0f, 0.1f,
+                                eUnitDimensionNone);
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "GroundTimeScale_Easy", &sGVar_fGroundTimeScale_Easy, 0.0f,
+                                10.0f, 0.1f, eUnitDimensionNone);
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "GroundTimeScale_Hard", &sGVar_fGroundTimeScale_Hard, 0.0f,
+                                10.0f, 0.1f, eUnitDimensionNone);
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "EnemyQueueTimeScale_Easy", &sGVar_QueueTimerScale_Easy,
+                                0.0f, 10.0f, 0.1f, eUnitDimensionNone);
+  gGVars->insertPersistentFloat(c_szTweakPage_Difficulty, "EnemyQueueTimeScale_Hard", &sGVar_QueueTimerScale_Hard,
+                                0.0f, 10.0f, 0.1f, eUnitDimensionNone);
+}
 
 void CPersistentData::setup() {
   std::memset(m_aanBombDestroyed, 0, sizeof m_aanBombDestroyed);
@@ -101,9 +306,127 @@ bool CPersistentData::bSkinUnlocked(ESkinDossier skin) const {
 void CPersistentData::setCharacterDossierStatus(ECharacterDossier dossier, bool bOn) {
   if (dossier < 0 || dossier >= kDossierCount || (m_abDossierUnlocked[dossier] != 0) == bOn) return;
   m_abDossierUnlocked[dossier] = bOn ? 1 : 0;
+  if (bOn && gOverlay != nullptr) gOverlay->displayChatBox(kDossierUnlockKeys[dossier], true, 5.0f, 4);
+}
+
+int CPersistentData::vAddUnlockedConceptArt(int count) {
+  if (count <= 0) return 0;
+  const int base = m_nConceptArtUnlocked < 0 ? 0 : m_nConceptArtUnlocked;
+  // Summed wide: a huge count saturates instead of wrapping.
+  const int64_t sum = static_cast<int64_t>(base) + count;
+  int unlocked = sum >= c_nNumConceptArt ? c_nNumConceptArt : static_cast<int>(sum);
+  // The last five pieces are given together.
+  if (unlocked >= c_nNumConceptArt - 4) unlocked = c_nNumConceptArt;
+  m_nConceptArtUnlocked = unlocked;
+  return unlocked - base;
 }
 
 // Collectables --------------------------------------------------------------------------------
+
+void CPersistentData::vSetBombDestroyed(ELevel level, int bombID) {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::vSetBombDestroyed: eLevel %d OOB\n", level);
+    return;
+  }
+  if (static_cast<uint32_t>(bombID) >= static_cast<uint32_t>(kBombsPerLevel)) {
+    OSReport("CPersistentData::vSetBombDestroyed: bombID %d OOB\n", bombID);
+    return;
+  }
+  if (m_aanBombDestroyed[level][bombID] != 0) return;
+  m_aanBombDestroyed[level][bombID] = 1;
+  const int count = getBombsCollected(level);
+  if (count == kBombsPerLevel) {
+    announceConceptArt("$ui_collectables_1", vAddUnlockedConceptArt(4));
+    return;
+  }
+  char text[256];
+  formatCountAnnouncement(text, sizeof text, "$%i %s", count, "ui_collectables_2");
+  announceConceptArt(text, 0);
+}
+
+bool CPersistentData::bGetBombDestroyed(ELevel level, int nBombID) const {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::bGetBombDestroyed: eLevel %d OOB\n", level);
+    return false;
+  }
+  if (static_cast<uint32_t>(nBombID) >= static_cast<uint32_t>(kBombsPerLevel)) {
+    OSReport("CPersistentData::bGetBombDestroyed: nBombID %d OOB\n", nBombID);
+    return false;
+  }
+  return m_aanBombDestroyed[level][nBombID] != 0;
+}
+
+void CPersistentData::vSetChallengeComplete(ELevel level, int challengeID) {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::vSetChallengeComplete: eLevel %d OOB\n", level);
+    return;
+  }
+  if (static_cast<uint32_t>(challengeID) >= static_cast<uint32_t>(kChallengesPerLevel)) {
+    OSReport("CPersistentData::vSetChallengeComplete: challengeID %d OOB\n", challengeID);
+    return;
+  }
+  m_aanChallengeComplete[level][challengeID] = 1;
+}
+
+bool CPersistentData::bGetChallengeComplete(ELevel level, int challengeID) const {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::bGetChallengeComplete: eLevel %d OOB\n", level);
+    return false;
+  }
+  if (static_cast<uint32_t>(challengeID) >= static_cast<uint32_t>(kChallengesPerLevel)) {
+    OSReport("CPersistentData::bGetChallengeComplete: challengeID %d OOB\n", challengeID);
+    return false;
+  }
+  return m_aanChallengeComplete[level][challengeID] != 0;
+}
+
+void CPersistentData::vSetPOWRescued(ELevel level, int nPOW) {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::vSetPOWRescued: eLevel %d OOB\n", level);
+    return;
+  }
+  if (static_cast<uint32_t>(nPOW) >= static_cast<uint32_t>(kPOWsPerLevel)) {
+    OSReport("CPersistentData::vSetPOWRescued: nPOW %d OOB\n", nPOW);
+    return;
+  }
+  if (m_aabPOWRescued[level][nPOW] != 0) return;
+  m_aabPOWRescued[level][nPOW] = 1;
+  const int count = getPOWRescued(level);
+  if (count == kPOWsPerLevel) {
+    announceConceptArt("$ui_collectables_3", vAddUnlockedConceptArt(5));
+    return;
+  }
+  char text[256];
+  formatCountAnnouncement(text, sizeof text, "%i %s", count, "ui_collectables_4");
+  announceConceptArt(text, vAddUnlockedConceptArt(1));
+}
+
+bool CPersistentData::bPOWRescued(ELevel level, int nPOW) const {
+  if (!validLevel(level)) {
+    OSReport("CPersistentData::bPOWRescued: eLevel %d OOB\n", level);
+    return false;
+  }
+  if (static_cast<uint32_t>(nPOW) >= static_cast<uint32_t>(kPOWsPerLevel)) {
+    OSReport("CPersistentData::bPOWRescued: nPOW %d OOB\n", nPOW);
+    return false;
+  }
+  return m_aabPOWRescued[level][nPOW] != 0;
+}
+
+void CPersistentData::vSetRelicPickedup(ELevel level) {
+  if (!validLevel(level) || m_abRelicCollected[level] != 0) return;
+  announceConceptArt("$ui_collectables_5", vAddUnlockedConceptArt(1));
+  m_abRelicCollected[level] = 1;
+  // Levels 0 and 9 hold no relic of the set.
+  for (int relic = 1; relic <= 8; ++relic)
+    if (m_abRelicCollected[relic] == 0) return;
+  m_abSkinUnlocked[0] = 1;
+  setCharacterDossierStatus(1, true);
+}
+
+void CPersistentData::attemptSetNewComboScore(int count) {
+  if (validLevel(m_eCurrentLevel) && count > m_anTopCombo[m_eCurrentLevel]) m_anTopCombo[m_eCurrentLevel] = count;
+}
 
 int CPersistentData::getBombsCollected(ELevel level) const {
   return validLevel(level) ? countSet(m_aanBombDestroyed[level]) : 0;
@@ -156,6 +479,29 @@ bool CPersistentData::levelTimeComplete() {
   return true;
 }
 
+// Difficulty and skin ------------------------------------------------------------------------------
+
+float CPersistentData::fGetTweak_DelayTimerDifficulty_Scale() const {
+  return difficultyScale(nGetDifficulty(), sGVar_QueueTimerScale_Easy, sGVar_QueueTimerScale_Hard);
+}
+
+float CPersistentData::fGetTweak_GroundTimeDifficultyScale() const {
+  return difficultyScale(nGetDifficulty(), sGVar_fGroundTimeScale_Easy, sGVar_fGroundTimeScale_Hard);
+}
+
+float CPersistentData::fGetTweak_Stun_Difficulty_Scalar(int difficulty) const {
+  return difficultyScale(difficulty < 0 ? nGetDifficulty() : difficulty, sGVar_fStunScale_Easy, sGVar_fStunScale_Hard);
+}
+
+void CPersistentData::vGetHarvikCit(DynamicString& out) const {
+  if (static_cast<uint32_t>(m_eSelectedSkin) < static_cast<uint32_t>(kSkinCount)) {
+    out = kSkinCharacterInfoFiles[m_eSelectedSkin];
+    return;
+  }
+  OSReport("CPersistentData::vGetHarvikCit() Unknown harvik skin enum %d\n", m_eSelectedSkin);
+  out = kSkinCharacterInfoFiles[2];
+}
+
 // Options ---------------------------------------------------------------------------------------
 
 int CPersistentData::nGetDifficulty() const { return gSlotOptions->m_eDifficulty; }
@@ -204,4 +550,34 @@ void CPersistentData::vSetControllerMapping_Standard() {
 void CPersistentData::vSetControllerMapping_Alt() {
   gSlotOptions->m_bControllerMappingStandard = 0;
   gGame.setControlMapping(0, 1);
+}
+
+// Script interface ------------------------------------------------------------------------------
+
+namespace {
+
+void PersitantGlobals_setDifficulty_proxy(void* block) {
+  const COstrelArguments a(block);
+  if (gPersistentData != nullptr) gPersistentData->setDifficulty(a.integer(0));
+}
+
+void PersitantGlobals_setDossierStatus_proxy(void* block) {
+  const COstrelArguments a(block);
+  if (gPersistentData != nullptr) gPersistentData->setCharacterDossierStatus(a.integer(0), a.flag(4));
+}
+
+}  // namespace
+
+void PersitantGlobals::initClass() {
+  OstrelVirtualMachine::exportEnum("EDifficulty");
+  OstrelVirtualMachine::exportEnumValue("EDifficulty", "eDifficulty_Easy", eDifficulty_Easy);
+  OstrelVirtualMachine::exportEnumValue("EDifficulty", "eDifficulty_Normal", eDifficulty_Normal);
+  OstrelVirtualMachine::exportEnumValue("EDifficulty", "eDifficulty_Hard", eDifficulty_Hard);
+  OstrelVirtualMachine::exportEnum("ECharacterDossier");
+  for (int i = 0; i <= CPersistentData::kDossierCount; ++i)
+    OstrelVirtualMachine::exportEnumValue("ECharacterDossier", kDossierScriptNames[i], i);
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void setDifficulty(EDifficulty difficulty)",
+                                             PersitantGlobals_setDifficulty_proxy);
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void setDossierStatus(ECharacterDossier character, bool bActive)",
+                                             PersitantGlobals_setDossierStatus_proxy);
 }

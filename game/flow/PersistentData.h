@@ -5,12 +5,14 @@
 // the player's options block (SSlotOptions), reached through gSlotOptions; the record owns
 // the options' accessors.
 //
-// So far the record holds what the menus read and write. The upgrades, experience,
-// concept art, collectable setters with their announcements, the difficulty tweaks and
-// the script interface join it when the progress data is built whole.
+// The record and the options block are stored in the save file big-endian at fixed
+// offsets (kStoredSize and SSlotOptions::kStoredSize bytes): vWriteStored and vReadStored
+// convert them field by field, so the in-memory layout is free.
 #pragma once
 
 #include <cstdint>
+
+class DynamicString;
 
 // Level ids 0 to 9; -1 none. 8 and 9 are the two files of the last mission.
 typedef int32_t ELevel;
@@ -21,8 +23,13 @@ typedef int32_t ESkinDossier;
 
 // The player's options of a slot.
 struct SSlotOptions {
+  static constexpr int kStoredSize = 44;
+
   // The defaults of a new slot.
   void reset();
+  // The block as the save file holds it (kStoredSize bytes, big-endian, padding zero).
+  void vWriteStored(uint8_t* out) const;
+  void vReadStored(const uint8_t* in);
 
   int32_t m_nOptionsReserved0 = 10;
   uint8_t m_bOptionsReserved4 = 0;
@@ -46,12 +53,21 @@ class CPersistentData {
   static constexpr int kChallengesPerLevel = 4;
   static constexpr int kPOWsPerLevel = 3;
   static constexpr int kUpgradeCount = 19;
+  static constexpr int kStoredSize = 768;
+  static constexpr int c_nNumConceptArt = 143;
 
   CPersistentData() { setup(); }
 
   // Every field to its default.
   void setup();
   void resetData() { setup(); }
+  // Registers the difficulty tweak variables (once, on the working slot's record).
+  void init();
+  void kill() {}
+
+  // The record as the save file holds it (kStoredSize bytes, big-endian, padding zero).
+  void vWriteStored(uint8_t* out) const;
+  void vReadStored(const uint8_t* in);
 
   // The level of a file name (case ignored); -1 for null, "Unknown" or a name not listed.
   static ELevel eGetLevel(const char* fileName);
@@ -60,10 +76,29 @@ class CPersistentData {
   // Raises the highest level completed; reaching level 9 unlocks skin 1 and dossier 2.
   void vSetMaxLevelCompleted(ELevel level);
 
-  // Flags of valid ids; ids outside the arrays read false and change nothing.
+  // Flags of valid ids; ids outside the arrays (dossiers 0..24, skins 0..2) read false
+  // and change nothing.
   bool bCharacterDossierAvailable(ECharacterDossier dossier) const;
   bool bSkinUnlocked(ESkinDossier skin) const;
+  // Stores the flag; turning one on announces the dossier's unlock in the HUD.
   void setCharacterDossierStatus(ECharacterDossier dossier, bool bOn);
+  // Adds concept-art pieces (the last five come together, at most c_nNumConceptArt);
+  // returns how many were really added.
+  int vAddUnlockedConceptArt(int count);
+
+  // Collectables. A level outside 0..9 or an id outside its range is reported on the
+  // debug channel and changes nothing (queries answer false). The first find of a bomb,
+  // prisoner or relic is announced in the HUD and may add concept art.
+  void vSetBombDestroyed(ELevel level, int bombID);
+  bool bGetBombDestroyed(ELevel level, int nBombID) const;
+  void vSetChallengeComplete(ELevel level, int challengeID);
+  bool bGetChallengeComplete(ELevel level, int challengeID) const;
+  void vSetPOWRescued(ELevel level, int nPOW);
+  bool bPOWRescued(ELevel level, int nPOW) const;
+  // Collecting the relics of levels 1 to 8 unlocks skin 0 and dossier 1.
+  void vSetRelicPickedup(ELevel level);
+  // Keeps n as the current level's best combo when it beats the stored one.
+  void attemptSetNewComboScore(int count);
 
   // Counts per level; 0 for a level outside 0..9. The forms without a level count the
   // current level.
@@ -99,6 +134,16 @@ class CPersistentData {
       if (!unlocked) return true;
     return false;
   }
+
+  // Scales of the difficulty in the options: easy and hard have tweaks, normal is 1.0.
+  // A negative difficulty means the options' own.
+  float fGetTweak_DelayTimerDifficulty_Scale() const;
+  float fGetTweak_GroundTimeDifficultyScale() const;
+  float fGetTweak_Stun_Difficulty_Scalar(int difficulty) const;
+
+  // The character-info file of the selected hero skin; an unknown skin reports and gives
+  // the default skin's.
+  void vGetHarvikCit(DynamicString& out) const;
 
   // The options of the working slot (gSlotOptions), whatever record they are called on.
   int nGetDifficulty() const;
@@ -141,6 +186,20 @@ class CPersistentData {
   ELevel m_eCurrentLevel;
   ELevel m_eMaxLevelCompleted;
   int32_t m_nConceptArtUnlocked;
+};
+
+// The difficulty tweaks (page "Difficulty").
+extern float sGVar_fStunScale_Easy;
+extern float sGVar_fStunScale_Hard;
+extern float sGVar_fGroundTimeScale_Easy;
+extern float sGVar_fGroundTimeScale_Hard;
+extern float sGVar_QueueTimerScale_Easy;
+extern float sGVar_QueueTimerScale_Hard;
+
+// The progress data's script interface: the difficulty and dossier enumerations and the
+// functions setDifficulty and setDossierStatus.
+struct PersitantGlobals {
+  static void initClass();
 };
 
 // The working slot's record and options.

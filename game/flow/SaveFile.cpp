@@ -1,7 +1,45 @@
 #include "game/flow/SaveFile.h"
 
+#include "platform/storage/SaveFileHeader.h"
+
+#include <cstdio>
+#include <cstring>
+
 SSlot gActiveSlot;
 SSaveFile gSaveFile;
+
+const char* const kSaveGameFilename = "GAME";
+const char* const kSaveDataExt = ".SAV";
+
+namespace {
+
+// The nine stored date fields, in the file's order.
+const int kStoredDateFields = 9;
+static_assert(SSlot::kStoredDate + kStoredDateFields * 4 == SSlot::kStoredStateSize, "the stored date");
+static_assert(SSlot::kStoredState + SSlot::kStateBytes + 2 == SSlot::kStoredReservedBlock, "the stored state");
+static_assert(SSlot::kStoredReservedBlock + SSlot::kReservedBytes == SSlot::kStoredProgress, "the stored reserve");
+static_assert(SSlot::kStoredProgress + CPersistentData::kStoredSize == SSlot::kStoredOptions, "the stored progress");
+static_assert(SSlot::kStoredOptions + SSlotOptions::kStoredSize == SSlot::kStoredSize, "the stored slot's size");
+
+void putSlotInt(uint8_t* out, int offset, int32_t value) { putBigEndian32(out + offset, static_cast<uint32_t>(value)); }
+int32_t getSlotInt(const uint8_t* in, int offset) { return static_cast<int32_t>(getBigEndian32(in + offset)); }
+
+}  // namespace
+
+uint32_t computeSaveStateCrc(const void* data, int size) {
+  SConsoleSaveFileCrc crc;
+  crc.begin();
+  if (size > 0) crc.update(data, size);
+  crc.end();
+  return crc.getCrc();
+}
+
+const char* getSaveGameFileName() {
+  static char s_szName[32];
+  snprintf(s_szName, sizeof s_szName, "%s%d%s", kSaveGameFilename, static_cast<int>(SSlot::kCurrentSaveVersion),
+           kSaveDataExt);
+  return s_szName;
+}
 
 void SSlot::reset(bool bResetOptions) {
   m_bInUse = 0;
@@ -10,5 +48,69 @@ void SSlot::reset(bool bResetOptions) {
   m_tmSaved = tm();
   m_oPersistentData.resetData();
   if (bResetOptions) m_oOptions.reset();
+  std::memset(m_abState, 0, sizeof m_abState);
+  m_nStateSize = 0;
   m_nVersion = kCurrentSaveVersion;
+  setCrc(computeSaveStateCrc(nullptr, 0));
+}
+
+uint32_t SSlot::getCrc() const { return getBigEndian32(m_abCRC); }
+
+void SSlot::setCrc(uint32_t crc) { putBigEndian32(m_abCRC, crc); }
+
+bool SSlot::bCheck() const {
+  // A size past the buffer is never checksummed: the CRC would read beyond the state.
+  if (m_nVersion != kCurrentSaveVersion || m_nStateSize > static_cast<uint32_t>(kStateBytes)) return false;
+  return computeSaveStateCrc(m_abState, static_cast<int>(m_nStateSize)) == getCrc();
+}
+
+void SSlot::vWriteStored(uint8_t* out) const {
+  std::memset(out, 0, kStoredSize);
+  putBigEndian32(out + kStoredVersion, m_nVersion);
+  std::memcpy(out + kStoredCrc, m_abCRC, 4);
+  out[kStoredInUse] = m_bInUse;
+  out[kStoredDamaged] = m_bDamaged;
+  const int32_t date[kStoredDateFields] = {m_tmSaved.tm_sec,  m_tmSaved.tm_min,  m_tmSaved.tm_hour,
+                                           m_tmSaved.tm_mday, m_tmSaved.tm_mon,  m_tmSaved.tm_year,
+                                           m_tmSaved.tm_wday, m_tmSaved.tm_yday, m_tmSaved.tm_isdst};
+  for (int i = 0; i < kStoredDateFields; ++i) putSlotInt(out, kStoredDate + i * 4, date[i]);
+  putBigEndian32(out + kStoredStateSize, m_nStateSize);
+  out[kStoredReserved] = m_bReserved;
+  out[kStoredHasState] = m_bHasState;
+  std::memcpy(out + kStoredState, m_abState, kStateBytes);
+  std::memcpy(out + kStoredReservedBlock, m_abReserved, kReservedBytes);
+  m_oPersistentData.vWriteStored(out + kStoredProgress);
+  m_oOptions.vWriteStored(out + kStoredOptions);
+}
+
+void SSlot::vReadStored(const uint8_t* in) {
+  m_nVersion = getBigEndian32(in + kStoredVersion);
+  std::memcpy(m_abCRC, in + kStoredCrc, 4);
+  m_bInUse = in[kStoredInUse];
+  m_bDamaged = in[kStoredDamaged];
+  m_tmSaved = tm();
+  m_tmSaved.tm_sec = getSlotInt(in, kStoredDate);
+  m_tmSaved.tm_min = getSlotInt(in, kStoredDate + 4);
+  m_tmSaved.tm_hour = getSlotInt(in, kStoredDate + 8);
+  m_tmSaved.tm_mday = getSlotInt(in, kStoredDate + 12);
+  m_tmSaved.tm_mon = getSlotInt(in, kStoredDate + 16);
+  m_tmSaved.tm_year = getSlotInt(in, kStoredDate + 20);
+  m_tmSaved.tm_wday = getSlotInt(in, kStoredDate + 24);
+  m_tmSaved.tm_yday = getSlotInt(in, kStoredDate + 28);
+  m_tmSaved.tm_isdst = getSlotInt(in, kStoredDate + 32);
+  m_nStateSize = getBigEndian32(in + kStoredStateSize);
+  m_bReserved = in[kStoredReserved];
+  m_bHasState = in[kStoredHasState];
+  std::memcpy(m_abState, in + kStoredState, kStateBytes);
+  std::memcpy(m_abReserved, in + kStoredReservedBlock, kReservedBytes);
+  m_oPersistentData.vReadStored(in + kStoredProgress);
+  m_oOptions.vReadStored(in + kStoredOptions);
+}
+
+void SSaveFile::vWriteStored(uint8_t* out) const {
+  for (int i = 0; i < kSlotCount; ++i) m_aoSlots[i].vWriteStored(out + i * SSlot::kStoredSize);
+}
+
+void SSaveFile::vReadStored(const uint8_t* in) {
+  for (int i = 0; i < kSlotCount; ++i) m_aoSlots[i].vReadStored(in + i * SSlot::kStoredSize);
 }

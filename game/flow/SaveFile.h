@@ -1,8 +1,11 @@
 // The save file's slots: three in the image of the file (gSaveFile) and the working slot
 // the game plays in (gActiveSlot). A slot holds whether a game was stored in it, whether
-// loading found it broken, whether it holds a level's state to restore, when it was last
-// saved, the progress record and the options. The stored level state, its checksum and
-// the file's byte layout join it when the save file is built.
+// loading found it broken, when it was last saved, the level state of its checkpoint (a
+// stream with its CRC), the progress record and the options.
+//
+// The file is the three slots back to back, SSlot::kStoredSize bytes each, big-endian at
+// fixed offsets; vWriteStored and vReadStored convert a slot field by field, so the
+// in-memory layout (the host's tm among it) is free.
 #pragma once
 
 #include "game/flow/PersistentData.h"
@@ -12,24 +15,75 @@
 
 struct SSlot {
   static constexpr uint32_t kCurrentSaveVersion = 7;
+  static constexpr int kStateBytes = 32768;
+  static constexpr int kReservedBytes = 36;
+  static constexpr int kStoredSize = 33672;
 
-  // Clears the flags and the progress record; the options go back to their defaults only
-  // with bResetOptions.
+  // Offsets of the stored slot's fields.
+  enum : int {
+    kStoredVersion = 0,
+    kStoredCrc = 4,
+    kStoredInUse = 8,
+    kStoredDamaged = 9,
+    kStoredDate = 12,
+    kStoredStateSize = 48,
+    kStoredReserved = 52,
+    kStoredHasState = 53,
+    kStoredState = 54,
+    kStoredReservedBlock = 32824,
+    kStoredProgress = 32860,
+    kStoredOptions = 33628,
+  };
+
+  // Clears the flags, the state and the progress record; the options go back to their
+  // defaults only with bResetOptions.
   void reset(bool bResetOptions);
 
+  // The slot as the file holds it (kStoredSize bytes).
+  void vWriteStored(uint8_t* out) const;
+  // Every field from the stored bytes, as they are: vCheckStored says whether they are
+  // sound.
+  void vReadStored(const uint8_t* in);
+  // True when the version is the current one, the state size fits the state buffer and
+  // the CRC of the state matches.
+  bool bCheck() const;
+
+  uint32_t getCrc() const;
+  void setCrc(uint32_t crc);
+
   uint32_t m_nVersion = kCurrentSaveVersion;
+  uint8_t m_abCRC[4] = {0, 0, 0, 0};  // the state's CRC, big-endian
   uint8_t m_bInUse = 0;     // a game was stored in the slot
   uint8_t m_bDamaged = 0;   // loading found it broken
   tm m_tmSaved = tm();      // when the slot was last stored
+  uint32_t m_nStateSize = 0;  // valid bytes of m_abState
+  uint8_t m_bReserved = 0;
   uint8_t m_bHasState = 0;  // the slot holds a level's state to restore
+  uint8_t m_abState[kStateBytes] = {};
+  uint8_t m_abReserved[kReservedBytes] = {};
   CPersistentData m_oPersistentData;
   SSlotOptions m_oOptions;
 };
 
 struct SSaveFile {
   static constexpr int kSlotCount = 3;
+  static constexpr int kStoredSize = kSlotCount * SSlot::kStoredSize;
   SSlot m_aoSlots[kSlotCount];
+
+  void vWriteStored(uint8_t* out) const;
+  void vReadStored(const uint8_t* in);
 };
+static_assert(SSaveFile::kStoredSize == 101016, "the save file's size");
+
+// The CRC the save file keeps over a slot's state: 32 bits, polynomial 0x04C11DB7, most
+// significant bit first, from 0, no final XOR.
+uint32_t computeSaveStateCrc(const void* data, int size);
+
+// The file's name: "GAME" + version + ".SAV".
+extern const char* const kSaveGameFilename;
+extern const char* const kSaveDataExt;
+// GAME7.SAV
+const char* getSaveGameFileName();
 
 // The working slot: the one the game plays in.
 extern SSlot gActiveSlot;

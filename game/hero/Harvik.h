@@ -15,7 +15,15 @@ class CHarvik : public CCharacter {
   // Set while the hero aims a focus throw with the shield.
   bool isShieldFocusActive() const { return m_bShieldFocus; }
 
+  // Where a checkpoint reload puts the hero back.
+  void setCheckPointInfo(const CVector& position, const CEulerAngles& orientation) {
+    m_vCheckPointPosition = position;
+    m_oCheckPointOrientation = orientation;
+  }
+
   float m_fHealthMax = 100.0f;
+  CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
+  CEulerAngles m_oCheckPointOrientation = CEulerAngles(0.0f, 0.0f, 0.0f);
   int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;

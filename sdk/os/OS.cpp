@@ -199,3 +199,5 @@ void OSRestart(uint32_t resetCode) {
 void OSShutdownSystem() { endProcess(kOSHostExitShutdown, "*** power off ***", "", 0); }
 
 void OSReturnToMenu() { endProcess(kOSHostExitMenu, "*** return to menu ***", "", 0); }
+
+void OSReturnToDataManager() { endProcess(kOSHostExitMenu, "*** return to the data management screen ***", "", 0); }

@@ -124,3 +124,5 @@ struct GXColor {
 [[noreturn]] void OSRestart(uint32_t resetCode);
 [[noreturn]] void OSShutdownSystem();
 [[noreturn]] void OSReturnToMenu();
+// Leaves for the console's data-management screen (after a storage error).
+[[noreturn]] void OSReturnToDataManager();

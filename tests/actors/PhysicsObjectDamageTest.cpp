@@ -29,7 +29,7 @@ TEST_F(PhysicsObjectTest, AHitBreaksTheNearestPieceIntoAChunk) {
   EXPECT_EQ(o->getChildGeom(3), nullptr);
   EXPECT_EQ(o->getLogicalPartStatus(3), CPhysicsObjectBase::kPartRemoved);
   // The caller's record is left as it came.
-  EXPECT_FLOAT_EQ(d.m_fStrength, 10.0f);
+  EXPECT_FLOAT_EQ(d.strength, 10.0f);
 }
 
 TEST_F(PhysicsObjectTest, TheSameAttackDamagesOnce) {
@@ -40,7 +40,7 @@ TEST_F(PhysicsObjectTest, TheSameAttackDamagesOnce) {
   EXPECT_TRUE(o->getHurt(d));
   EXPECT_FLOAT_EQ(o->getHitPoints(), after);
   // Repeated or not, the caller's strength stays for whoever the record reaches next.
-  EXPECT_FLOAT_EQ(d.m_fStrength, 10.0f);
+  EXPECT_FLOAT_EQ(d.strength, 10.0f);
 }
 
 TEST_F(PhysicsObjectTest, AStrongPieceHoldsAndCarriesTheDamageToTheNextHit) {

@@ -159,9 +159,9 @@ class PhysicsObjectTest : public ::testing::Test {
   SDamageInfo& hit(const CVector& point, float strength) {
     m_records.emplace_back(new SDamageInfo);
     SDamageInfo& d = *m_records.back();
-    d.m_fStrength = strength;
-    d.m_bHasContact = true;
-    d.m_contact.m_result.m_vecPoint = point;
+    d.strength = strength;
+    d.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 1;
+    d.collisionNotify.m_result.m_vecPoint = point;
     return d;
   }
 

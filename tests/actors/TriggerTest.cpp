@@ -218,19 +218,19 @@ TEST_F(CTriggerTest, DamageCountsHitPointsOncePerAttackAndFiltersByType) {
   setUp(trigger);
   // Records a script may be handed live where scripts can address them.
   std::unique_ptr<SDamageInfo> first(new SDamageInfo);
-  first->m_nDamageKind = 102;
-  first->m_fStrength = 60.0f;
-  first->m_poWhoFired = shooter;
+  first->damageType = static_cast<EDamageType>(102);
+  first->strength = 60.0f;
+  first->setWhoFired(shooter);
   EXPECT_TRUE(trigger->getHurt(*first));
   EXPECT_FLOAT_EQ(trigger->m_fHitPoints, 40.0f);
   EXPECT_TRUE(trigger->getHurt(*first)) << "the same attack again";
   EXPECT_FLOAT_EQ(trigger->m_fHitPoints, 40.0f) << "counts its strength once";
-  EXPECT_FLOAT_EQ(first->m_fStrength, 60.0f) << "the record is not changed for later victims";
+  EXPECT_FLOAT_EQ(first->strength, 60.0f) << "the record is not changed for later victims";
   EXPECT_TRUE(raised().empty());
   std::unique_ptr<SDamageInfo> second(new SDamageInfo);
-  second->m_nDamageKind = 102;
-  second->m_fStrength = 60.0f;
-  second->m_poWhoFired = shooter;
+  second->damageType = static_cast<EDamageType>(102);
+  second->strength = 60.0f;
+  second->setWhoFired(shooter);
   EXPECT_TRUE(trigger->getHurt(*second));
   ASSERT_EQ(raised(), std::vector<int>{CTrigger::eEventOn});
   EXPECT_EQ(recordedEvents()[0].second, word(shooter));
@@ -246,20 +246,20 @@ TEST_F(CTriggerTest, DamageCountsHitPointsOncePerAttackAndFiltersByType) {
   for (const SCase& c : cases) {
     trigger->m_nDamageTypes = c.mask;
     std::unique_ptr<SDamageInfo> hit(new SDamageInfo);
-    hit->m_nDamageKind = c.type;
-    hit->m_fStrength = 1.0f;
+    hit->damageType = static_cast<EDamageType>(c.type);
+    hit->strength = 1.0f;
     EXPECT_EQ(trigger->getHurt(*hit), c.accepted) << c.mask << " " << c.type;
   }
   trigger->m_nDamageTypes = 0xFFFFFFFFu;
   trigger->m_nCausedByEnvironment = 1;
   std::unique_ptr<SDamageInfo> byActor(new SDamageInfo);
-  byActor->m_poWhoFired = shooter;
+  byActor->setWhoFired(shooter);
   EXPECT_FALSE(trigger->getHurt(*byActor)) << "only the environment counts";
   std::unique_ptr<SDamageInfo> byNobody(new SDamageInfo);
   EXPECT_TRUE(trigger->getHurt(*byNobody));
   trigger->m_nDamageThreshold = 5;
   std::unique_ptr<SDamageInfo> weak(new SDamageInfo);
-  weak->m_fStrength = 4.0f;
+  weak->strength = 4.0f;
   EXPECT_FALSE(trigger->getHurt(*weak)) << "below the threshold";
 }
 
@@ -292,8 +292,8 @@ class CTriggerRegionTest : public CTriggerTest {
   class CHurtActor : public CActor {
    public:
     bool getHurt(SDamageInfo& damage) override {
-      m_vecStrengths.push_back(damage.m_fStrength);
-      m_poAttacker = damage.m_poWhoFired;
+      m_vecStrengths.push_back(damage.strength);
+      m_poAttacker = damage.getWhoFired();
       return true;
     }
     std::vector<float> m_vecStrengths;

@@ -177,9 +177,9 @@ TEST_F(BoxRigTest, AStrongHitPushesEveryBodyWithinFourFeet) {
   const float offsets[3] = {0.5f, 3.0f, 6.0f};
   for (int i = 0; i < 3; ++i) BodySetPosition(r->getBox(i).body, offsets[i], 0, 0);
   SDamageInfo* d = new SDamageInfo;
-  d->m_fStrength = 25.0f;
-  d->m_vecSource = CVector(0, 10, 0);
-  d->m_contact.m_result.m_vecPoint = at;
+  d->strength = 25.0f;
+  d->wSourceOfDamage = CVector(0, 10, 0);
+  d->collisionNotify.m_result.m_vecPoint = at;
   EXPECT_TRUE(r->getHurt(*d));
   EXPECT_LT(r->getBox(0).body->m_vecExtForce[1], 0.0f);
   EXPECT_LT(r->getBox(1).body->m_vecExtForce[1], 0.0f);

@@ -188,8 +188,7 @@ TEST_F(CActorBaseScriptTest, GetHurtFillsTheRecordAndCallsTheBoundFilter) {
   CActorBase_ostrel_getHurt_proxy(hurt);
   EXPECT_EQ(s_pHurtActor, actor);
   EXPECT_EQ(s_pHurtRecord, damage);
-  expectNear(damage->m_vecSource, CVector(3, 0, 0), "source");
-  expectNear(damage->m_vecDirection, CVector(1, 0, 0), "direction: the forward axis");
+  expectNear(damage->wSourceOfDamage, CVector(3, 0, 0), "source");
   // A record scripts cannot address is a null one.
   uint32_t noRecord[2] = {word(actor), 0x12345678u};
   CActorBase_ostrel_getHurt_proxy(noRecord);

@@ -80,6 +80,16 @@ T getSlot(const std::vector<uint8_t>& block, int offset) {
   return value;
 }
 
+// Calls the native exported under the key with an argument block of the words (padded
+// to 8 words); returns the block as the native left it.
+inline std::vector<uint32_t> callExportedNative(const char* key, std::vector<uint32_t> words) {
+  words.resize(words.size() < 8 ? 8 : words.size(), 0);
+  const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+  EXPECT_NE(record, nullptr) << key;
+  if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+  return words;
+}
+
 // The native behind a script's idle(): gives up the rest of the time slice.
 inline void idle_proxy(void* block) { *OstrelVirtualMachine::gTimeSlice = 0.0f; }
 

@@ -32,7 +32,7 @@ void breakerTestOnGetHurt(void*) {
     // Records handed to script events must lie where 32-bit script words reach.
     static SDamageInfo kill;
     kill.reset();
-    kill.m_fStrength = 1000.0f;
+    kill.strength = 1000.0f;
     gPortalSet.getBreaker(0)->getHurt(kill);
   }
 }
@@ -93,8 +93,8 @@ class BreakerBehaviour : public OstrelTestMachine {
   }
   static SDamageInfo hit(float strength, const CVector& at = CVector(0, 1, 0)) {
     SDamageInfo damage;
-    damage.m_fStrength = strength;
-    damage.m_contact.m_result.m_vecPoint = at;
+    damage.strength = strength;
+    damage.collisionNotify.m_result.m_vecPoint = at;
     return damage;
   }
   static bool renderShown(int i) {

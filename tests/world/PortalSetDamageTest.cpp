@@ -98,11 +98,11 @@ bool damageDoubleAllButTheFirst(const CCollisionInfo& hit, SDamageInfo* damage, 
   ++damageCallbackCalls;
   EXPECT_EQ(hit.m_context.m_entity.m_poActor, nullptr) << "the copy's context actor is cleared";
   const int last = hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0;
-  EXPECT_EQ(damage->m_contact.getActor(), hit.m_pResults[last].m_context.m_entity.m_poActor)
+  EXPECT_EQ(damage->collisionNotify.getActor(), hit.m_pResults[last].m_context.m_entity.m_poActor)
       << "the damage carries the hit";
   CActor* vetoed = static_cast<CActor*>(user);
-  if (damage->m_contact.getActor() == vetoed) return false;
-  damage->m_fStrength *= 2.0f;
+  if (damage->collisionNotify.getActor() == vetoed) return false;
+  damage->strength *= 2.0f;
   return true;
 }
 
@@ -182,15 +182,15 @@ TEST_F(WorldDamage, TheCallbackVetoesOrEditsItsOwnCopy) {
   CCollisionInfo query;
   query.setupSphere(CVector(15, 16.5f, 15), 2.0f);
   SDamageInfo damage;
-  damage.m_fStrength = 10.0f;
+  damage.strength = 10.0f;
   damageCallbackCalls = 0;
   EXPECT_EQ(m_set->damageWorld(query, damage, damageDoubleAllButTheFirst, vetoed), 1);
   EXPECT_EQ(damageCallbackCalls, 2);
   EXPECT_EQ(vetoed->m_nHurt, 0);
   EXPECT_EQ(doubled->m_nHurt, 1);
   EXPECT_EQ(doubled->m_fLastStrength, 20.0f);
-  EXPECT_EQ(doubled->m_nLastAttackId, damage.m_nAttackId) << "the copy carries the caller's attack";
-  EXPECT_EQ(damage.m_fStrength, 10.0f) << "the caller's record is unchanged";
+  EXPECT_EQ(doubled->m_nLastAttackId, damage.attackId) << "the copy carries the caller's attack";
+  EXPECT_EQ(damage.strength, 10.0f) << "the caller's record is unchanged";
   EXPECT_EQ(below->m_nHurt, 0);
   // A capsule reaches the actor in its leaf below the root.
   CCollisionInfo capsule;
@@ -251,7 +251,7 @@ class WorldDamageBreakers : public WorldQuerySet {
   static std::vector<int> hurtBy(const SDamageInfo& damage) {
     std::vector<int> hurt;
     for (int b = 0; b < gPortalSet.getBreakerCount(); ++b)
-      if (gPortalSet.getBreaker(b)->m_nLastAttackId == static_cast<int32_t>(damage.m_nAttackId)) hurt.push_back(b);
+      if (gPortalSet.getBreaker(b)->m_nLastAttackId == damage.attackId) hurt.push_back(b);
     return hurt;
   }
   SCollisionResult m_aoResults[8];
@@ -299,7 +299,7 @@ TEST_F(WorldDamageBreakers, BreakersByTheirMasterSwitchAndTheQuerysResults) {
     query.m_bActorsOnly = c.actorsOnly;
     damageRoomCallbacks = 0;
     SDamageInfo damage;
-    damage.m_fStrength = 5.0f;
+    damage.strength = 5.0f;
     EXPECT_EQ(gPortalSet.damageWorld(query, damage, damageCountRooms, c.veto), c.count) << c.what;
     EXPECT_EQ(hurtBy(damage), c.hurt) << c.what;
     EXPECT_EQ(damageRoomCallbacks, c.callbacks) << c.what << ": one callback for the room";

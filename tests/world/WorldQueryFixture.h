@@ -30,15 +30,15 @@ class CWorldBoxActor : public CActor {
   }
   bool getHurt(SDamageInfo& damage) override {
     ++m_nHurt;
-    m_fLastStrength = damage.m_fStrength;
-    m_nLastAttackId = damage.m_nAttackId;
+    m_fLastStrength = damage.strength;
+    m_nLastAttackId = damage.attackId;
     return m_bHurtAnswer;
   }
   void setCreateStatus(uint32_t status) { m_nCreateStatus = status; }
   int m_nAsked = 0;
   int m_nHurt = 0;
   float m_fLastStrength = 0.0f;
-  uint32_t m_nLastAttackId = 0;
+  int32_t m_nLastAttackId = 0;
   bool m_bHurtAnswer = true;
   CActor* m_poContextActor = nullptr;
 };

@@ -33,6 +33,7 @@
 #include "tools/SoundBankWriter.h"
 #include "tools/SubtitleWriter.h"
 #include "tools/TextureWriter.h"
+#include "tools/GameSaveWriter.h"
 #include "tools/UserDataWriter.h"
 #include "tools/VectorMovieWriterText.h"
 #include "tools/WaterWriter.h"
@@ -553,6 +554,37 @@ int main(int argc, char** argv) {
   saveHeader.bBadCrc = false;
   saveHeader.dataLength = 5000;
   bOk &= save(root + "/save_file/cut_short", writeSaveFile(saveHeader, Bytes(100, 'd')));
+  {
+    // The game's save file: only its start is given (the target zero-fills the rest), so a
+    // seed holds slot 0's header and state stream.
+    SGameSaveState checkpoint;
+    checkpoint.missions = {{3, 1}, {2, 0}};
+    checkpoint.heroName = "hero";
+    checkpoint.actors = {{"crate", 0x1234, Bytes(8, 1)}};
+    SGameSaveSlot slot;
+    slot.bInUse = slot.bHasState = true;
+    slot.state = writeGameSaveState(checkpoint);
+    const size_t stateEnd = 54 + slot.state.size();
+    const Bytes good = writeGameSaveSlot(slot);
+    bOk &= save(root + "/game_save_slots/checkpoint", Bytes(good.begin(), good.begin() + long(stateEnd)));
+    checkpoint.heroName = "";
+    checkpoint.actors.clear();
+    slot.state = writeGameSaveState(checkpoint);
+    const Bytes noHero = writeGameSaveSlot(slot);
+    bOk &= save(root + "/game_save_slots/no_actors", Bytes(noHero.begin(), noHero.begin() + long(54 + slot.state.size())));
+    slot.bBadCrc = true;
+    const Bytes badCrc = writeGameSaveSlot(slot);
+    bOk &= save(root + "/game_save_slots/bad_crc", Bytes(badCrc.begin(), badCrc.begin() + 200));
+    slot.bBadCrc = false;
+    slot.stateSize = 40000;
+    const Bytes oversized = writeGameSaveSlot(slot);
+    bOk &= save(root + "/game_save_slots/oversized_state", Bytes(oversized.begin(), oversized.begin() + 200));
+    checkpoint.version = 6;
+    slot.stateSize = -1;
+    slot.state = writeGameSaveState(checkpoint);
+    const Bytes oldVersion = writeGameSaveSlot(slot);
+    bOk &= save(root + "/game_save_slots/old_version", Bytes(oldVersion.begin(), oldVersion.begin() + long(54 + slot.state.size())));
+  }
   bOk &= save(root + "/save_banner_texture/picture",
               writeBannerTexture({{"nw4r_tex", Bytes(16, 1), -1}, {"nw4r_txd", Bytes(0x6000, 0x5A), -1}}));
   bOk &= save(root + "/save_banner_texture/icon_only", writeBannerTexture({{"nw4r_txd", Bytes(4608, 0xA5), -1}}));

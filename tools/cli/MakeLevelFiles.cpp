@@ -7,7 +7,8 @@
 // function, "function <prototype>", each a function the program exports, followed by its
 // body's lines "call <native prototype> \"<string>\"" (the native called with the string as
 // its first argument, the rest zero; for a native that returns nothing the string also
-// stands in the block's first word).
+// stands in the block's first word) and "callactor <native prototype> \"<class> <actor>\""
+// (the native called with the level's actor of that declaration as its first argument).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -88,6 +89,7 @@ bool makeScript(const fs::path& description, const fs::path& target) {
   struct SCall {
     std::string native;
     int string;
+    std::string actor;  // the actor's declaration for "callactor", else empty
   };
   std::vector<std::pair<std::string, std::vector<SCall>>> functions;
   std::vector<std::string> strings;
@@ -100,12 +102,17 @@ bool makeScript(const fs::path& description, const fs::path& target) {
       return true;
     }
     const size_t quote = rest.find('"');
-    if (keyword == "call" && !functions.empty() && quote != std::string::npos && quote > 0 &&
-        rest.size() > quote + 1 && rest.back() == '"') {
+    if ((keyword == "call" || keyword == "callactor") && !functions.empty() && quote != std::string::npos &&
+        quote > 0 && rest.size() > quote + 1 && rest.back() == '"') {
       std::string native = rest.substr(0, quote);
       native.erase(native.find_last_not_of(' ') + 1);
-      strings.push_back(rest.substr(quote + 1, rest.size() - quote - 2));
-      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1});
+      const std::string quoted = rest.substr(quote + 1, rest.size() - quote - 2);
+      if (keyword == "callactor") {
+        functions.back().second.push_back({native, -1, quoted});
+        return true;
+      }
+      strings.push_back(quoted);
+      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1, ""});
       return true;
     }
     fprintf(stderr, "%s:%d: expected \"function <prototype>\" or \"call <native prototype> \"<string>\"\"\n",
@@ -120,13 +127,21 @@ bool makeScript(const fs::path& description, const fs::path& target) {
   for (const auto& function : functions) {
     const int address = writer.here();
     for (const SCall& call : function.second) {
-      const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
-      dataWords.push_back({move + 2, 32});
-      // A native that returns nothing takes its first argument at the block's start; the
-      // string goes there too, so both kinds of native find it.
-      if (call.native.compare(0, 5, "void ") == 0) {
-        const int first = writer.emit(eOpMOV, ostrelFrame16(kBlock), ostrelAbs32(4 * call.string));
-        dataWords.push_back({first + 2, 32});
+      if (!call.actor.empty()) {
+        // The actor's reference is its exported global's address, fixed up when the level
+        // loads; a native without a result takes it as the block's first word.
+        const int argument = call.native.rfind("void ", 0) == 0 ? 0 : 4;
+        const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + argument), ostrelImm32(0));
+        writer.addFixup('D', call.actor, {{move + 2, 32}});
+      } else {
+        const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
+        dataWords.push_back({move + 2, 32});
+        // A native that returns nothing takes its first argument at the block's start; the
+        // string goes there too, so both kinds of native find it.
+        if (call.native.compare(0, 5, "void ") == 0) {
+          const int first = writer.emit(eOpMOV, ostrelFrame16(kBlock), ostrelAbs32(4 * call.string));
+          dataWords.push_back({first + 2, 32});
+        }
       }
       const int native = writer.emit(eOpCALL, ostrelImm32(0), ostrelZero(), ostrelImm16(kBlock));
       writer.addFixup('N', call.native, {{native + 1, 32}});

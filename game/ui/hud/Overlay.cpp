@@ -226,6 +226,7 @@ void COverlay::setArrowDirection(const CVector& position, const CEulerAngles& or
 
 void COverlay::render() {
   if (!m_bEnabled || !gameLoopRunning()) return;
+  if (gGameBase != nullptr && gGameBase->m_bCheatHideHud) return;
   CMini3D::clear(2);
   CMini3D::setDefaultMaterialStates();
   CBitFont::flushAllFonts();

@@ -43,7 +43,7 @@ void sendHudEventText(EFlashEventType type, void* block) {
 // Raises the game object's level change toward the named level (empty: none named).
 void requestLevelChange(const char* level) {
   snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", level);
-  gGame.m_bLevelChangeRequested = true;
+  gGame.m_bQuitLevelRequested = true;
 }
 
 void OverlayGlobals_displayHudModel_proxy(void*) {}

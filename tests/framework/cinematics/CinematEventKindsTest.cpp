@@ -133,18 +133,18 @@ TEST_F(CinematEventKindsTest, FadesStartAndEndAsTheirTypeSays) {
     fade.fadeColor = 0x12345678;  // the alpha byte is ignored
     fade.duration = 2.0f;
     EXPECT_EQ(fade.execute(), CCinematEventBase::eRunning);
-    uint32_t alpha = gGame.m_nScreenFadeColor >> 24;
+    uint32_t alpha = gGame.m_nFadeColor >> 24;
     EXPECT_GE(alpha, c.startAlphaAtLeast) << c.type;
     EXPECT_LE(alpha, c.startAlphaAtMost) << c.type;
-    EXPECT_EQ(gGame.m_nScreenFadeColor & 0xFFFFFF, 0x345678u) << c.type;
+    EXPECT_EQ(gGame.m_nFadeColor & 0xFFFFFF, 0x345678u) << c.type;
     int frames = 0;
     while (step(fade, 1.0f / 30.0f) == CCinematEventBase::eRunning) ++frames;
     EXPECT_GE(frames, 58) << c.type;
     EXPECT_LE(frames, 60) << c.type;
     gGame.processScreenFade();  // the game's own frame finishes what is left
-    EXPECT_EQ(gGame.m_nScreenFadeColor, (c.endAlpha << 24) | 0x345678u) << c.type;
+    EXPECT_EQ(gGame.m_nFadeColor, (c.endAlpha << 24) | 0x345678u) << c.type;
     fade.onSkip();
-    EXPECT_EQ(gGame.m_nScreenFadeColor, 0u);
+    EXPECT_EQ(gGame.m_nFadeColor, 0u);
   }
 }
 

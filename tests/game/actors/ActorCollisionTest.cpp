@@ -106,8 +106,8 @@ TEST_F(ActorCollision, OnlyResponseFlaggedNotificationsPush) {
 TEST_F(ActorCollision, DamageWithAContactBecomesANotification) {
   SDamageInfo damage;
   EXPECT_FALSE(m_actor.convertDamageToCollision(damage));
-  damage.m_bHasContact = true;
-  damage.m_contact = closing(1.0f, 0.0f);
+  damage.collisionNotify = closing(1.0f, 0.0f);
+  damage.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 1;
   EXPECT_TRUE(m_actor.convertDamageToCollision(damage));
   m_poGame->processCollisionNotify();
   EXPECT_EQ(m_actor.m_nNotified, 1);

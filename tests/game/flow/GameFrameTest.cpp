@@ -9,6 +9,8 @@
 #include "sdk/pad/PADHost.h"
 #include "tests/TestPaths.h"
 
+#include "tests/sdk/nand/TempFlash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 namespace {
 
 TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass) {
+  CTempFlash flash;
   PADHostReset();
   gQuitFlag = 0;
   gGameBase = &gGame;
@@ -72,18 +75,18 @@ TEST(CGameFrameTest, TheScreenFadeStepsTowardItsTargetAndArrivesWhenTimeRunsOut)
       {0x80402010u, 0x80402010u, 2.0f, 0.5f, 0x80402010u, 1.5f},      // at the target: stays
   };
   for (const SCase& c : cases) {
-    gGame.m_nScreenFadeColor = c.nFrom;
-    gGame.m_nScreenFadeTarget = c.nTarget;
-    gGame.m_fScreenFadeTime = c.fTimeLeft;
+    gGame.m_nFadeColor = c.nFrom;
+    gGame.m_nFadeTargetColor = c.nTarget;
+    gGame.m_fFadeTime = c.fTimeLeft;
     gGame.m_fDt = c.fDt;
     gGame.processScreenFade();
-    EXPECT_EQ(gGame.m_nScreenFadeColor, c.nAfter) << std::hex << c.nFrom << " to " << c.nTarget;
-    EXPECT_FLOAT_EQ(gGame.m_fScreenFadeTime, c.fTimeAfter);
+    EXPECT_EQ(gGame.m_nFadeColor, c.nAfter) << std::hex << c.nFrom << " to " << c.nTarget;
+    EXPECT_FLOAT_EQ(gGame.m_fFadeTime, c.fTimeAfter);
   }
   gGame.resetScreenFade();
-  EXPECT_EQ(gGame.m_nScreenFadeColor, 0u);
-  EXPECT_EQ(gGame.m_nScreenFadeTarget, 0u);
-  EXPECT_EQ(gGame.m_fScreenFadeTime, 0.0f);
+  EXPECT_EQ(gGame.m_nFadeColor, 0u);
+  EXPECT_EQ(gGame.m_nFadeTargetColor, 0u);
+  EXPECT_EQ(gGame.m_fFadeTime, 0.0f);
 }
 
 
@@ -103,6 +106,9 @@ TEST(CGameFrameTest, GameTimeIsTheFrameStepScaledByTheWorldsTimeFactorInWholeUni
       {"a script ramp on top", 0.5f, 0.5f, 546},
       {"too large for the step", 1e12f, 0.0f, INT32_MAX},
   };
+  // The rate asked for, not start-up's 60 Hz limit.
+  const bool bLimit = gGame.m_bLimitFrameRate;
+  gGame.m_bLimitFrameRate = false;
   for (const SCase& c : cases) {
     gTimeFactor->reset();
     gTimeFactor->setCheatTimeFactor(c.fCheat);
@@ -116,6 +122,7 @@ TEST(CGameFrameTest, GameTimeIsTheFrameStepScaledByTheWorldsTimeFactorInWholeUni
     EXPECT_FLOAT_EQ(gTimeFactor->getClock(), 2184.0f / 65536.0f) << c.label << ": the master runs on real time";
   }
   gTimeFactor->reset();
+  gGame.m_bLimitFrameRate = bLimit;
   OSHostSetClock(nullptr);
 }
 

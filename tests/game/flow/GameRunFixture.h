@@ -7,6 +7,7 @@
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
+#include "tests/sdk/nand/TempFlash.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ class CGameRunTest : public ::testing::Test {
     // The plain run: the sample disc's command file is replayed by its own test.
     OSHostSetOption("autorun", "0");
   }
+  // The run's save system writes its file here, not into the user's memory.
+  CTempFlash m_oFlash;
   void TearDown() override {
     OSHostSetOption("frames", "60");
     OSHostSetOption("padscript", "");

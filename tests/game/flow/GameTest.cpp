@@ -2,6 +2,7 @@
 #include "game/flow/Game.h"
 
 #include "core/Heap.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "kits/sound/SoundKitHost.h"
 #include "physics/Sweep.h"
 #include "platform/input/ControllerReader.h"
@@ -35,7 +36,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Loaded level sample: 17 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample.lvl: 17 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);
@@ -134,6 +135,95 @@ TEST_F(CGameRunTest, ThousandsOfFramesKeepTheHeapsAtTheirLevel) {
         << "bank " << bank + 1 << ": " << s_anUsedBlocks[0][bank] << " blocks at frame 200, "
         << s_anUsedBlocks[1][bank] << " at frame 3000";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Level requests raised while the sample level runs: what the level loop does with them.
+struct SLevelRequestRun {
+  int nFrames = 0;
+  int nActorsBefore = -1, nActorsAfter = -1;
+  bool bMenusAfter = false;
+  int nScreenAfter = 0;
+  void (*raise)() = nullptr;
+};
+SLevelRequestRun* s_poLevelRequestRun = nullptr;
+
+void followLevelRequest() {
+  SLevelRequestRun& run = *s_poLevelRequestRun;
+  ++run.nFrames;
+  if (run.nFrames == 3) {
+    run.nActorsBefore = gGame.getActorCount();
+    run.raise();
+  }
+  if (run.nFrames == 6) {
+    run.nActorsAfter = gGame.getActorCount();
+    run.bMenusAfter = gMenuController->isMenuActive();
+  }
+}
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(CGameRunTest, AQuitWithNoNextLevelReturnsToTheTitleAndARestartKeepsTheLevel) {
+  struct SCase {
+    const char* label;
+    void (*raise)();
+    bool bLevelKept, bMenus;
+    int nLoads;
+  };
+  const SCase cases[] = {
+      {"quit, no next level", [] { gLevelToLoad[0] = '\0'; gGame.m_bQuitLevelRequested = true; }, false, true, 1},
+      {"restart in place", [] { gGame.m_bRestartLevelRequested = true; }, true, false, 1},
+      // (The loading screen is still leaving then.)
+      {"quit to the next level", [] { gGame.m_bQuitLevelRequested = true; }, true, true, 2},
+  };
+  for (const SCase& c : cases) {
+    gQuitFlag = 0;
+    PADHostReset();
+    OSHostSetOption("frames", "8");
+    OSHostUseManualClock(0);
+    SLevelRequestRun run;
+    run.raise = c.raise;
+    s_poLevelRequestRun = &run;
+    CMini3D::toggleCallback = followLevelRequest;
+    const std::string output = runGame();
+    CMini3D::toggleCallback = nullptr;
+    s_poLevelRequestRun = nullptr;
+    EXPECT_GT(run.nActorsBefore, 0) << c.label;
+    EXPECT_EQ(run.nActorsAfter == run.nActorsBefore, c.bLevelKept) << c.label << "\n" << output;
+    if (!c.bLevelKept) {
+      EXPECT_TRUE(run.bMenusAfter) << c.label << ": the title's menus";
+    }
+    if (!c.bMenus) {
+      EXPECT_FALSE(run.bMenusAfter) << c.label;
+    }
+    EXPECT_EQ(countOf(output, "Loaded level sample.lvl"), c.nLoads) << c.label << "\n" << output;
+    EXPECT_FALSE(gGame.m_bRestartLevelRequested);
+    EXPECT_FALSE(gGame.m_bQuitLevelRequested);
+  }
+  EXPECT_EQ(gGame.m_nFrontEndScreenOnReturn, -1) << "the title took the after-action review screen";
+}
+
+TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(gGame.init());
+  gGame.loadThreadStart();
+  EXPECT_TRUE(gGame.bLoadThreadActive());
+  EXPECT_NE(loadThread, nullptr);
+  gGame.LoadThreadKill();
+  EXPECT_FALSE(gGame.bLoadThreadActive());
+  EXPECT_EQ(loadThread, nullptr);
+  EXPECT_FALSE(CMini3D::threadSafeMode) << "the device leaves its thread-safe mode";
+  gGame.LoadThreadKill();  // harmless when no thread runs
+  gMenuController->exitMenuSystem();
+  gGame.kill();
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

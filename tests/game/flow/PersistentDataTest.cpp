@@ -2,6 +2,11 @@
 // ranges, the completed level's unlocks, and the options the slot keeps.
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveFile.h"
+#include "core/String.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,113 @@ TEST_F(CPersistentDataTest, OptionsLiveInTheWorkingSlot) {
   gActiveSlot.reset(true);
   EXPECT_EQ(gActiveSlot.m_oOptions.m_eDifficulty, 1);
   EXPECT_EQ(gActiveSlot.m_oOptions.m_nGamma, 13);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CPersistentDataTest, ConceptArtGivesTheLastFiveTogether) {
+  struct SCase {
+    int nStored, nAdd, nUnlocked, nAdded;
+  };
+  const SCase cases[] = {{138, 1, 143, 5}, {0, 4, 4, 4},    {-7, 2, 2, 2},    {140, 9, 143, 3},
+                         {10, 0, 10, 0},   {10, -3, 10, 0}, {0, INT32_MAX, 143, 143}};
+  for (const SCase& c : cases) {
+    m_oData.m_nConceptArtUnlocked = c.nStored;
+    EXPECT_EQ(m_oData.vAddUnlockedConceptArt(c.nAdd), c.nAdded) << c.nStored << " + " << c.nAdd;
+    EXPECT_EQ(m_oData.m_nConceptArtUnlocked, c.nUnlocked) << c.nStored << " + " << c.nAdd;
+  }
+}
+
+TEST_F(CPersistentDataTest, OutOfRangeIdsReportAndChangeNothing) {
+  CPersistentData before;
+  testing::internal::CaptureStdout();
+  m_oData.vSetBombDestroyed(10, 0);
+  m_oData.vSetBombDestroyed(0, 10);
+  m_oData.vSetChallengeComplete(-1, 0);
+  m_oData.vSetChallengeComplete(0, 4);
+  m_oData.vSetPOWRescued(0, 3);
+  m_oData.vSetRelicPickedup(10);
+  EXPECT_FALSE(m_oData.bPOWRescued(-2, 0));
+  EXPECT_FALSE(m_oData.bGetBombDestroyed(0, -1));
+  EXPECT_FALSE(m_oData.bGetChallengeComplete(0, 4));
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("CPersistentData::vSetBombDestroyed: eLevel 10 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::vSetBombDestroyed: bombID 10 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::vSetChallengeComplete: eLevel -1 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::vSetChallengeComplete: challengeID 4 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::vSetPOWRescued: nPOW 3 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::bPOWRescued: eLevel -2 OOB"), std::string::npos);
+  EXPECT_NE(output.find("CPersistentData::bGetBombDestroyed: nBombID -1 OOB"), std::string::npos);
+  uint8_t a[CPersistentData::kStoredSize], b[CPersistentData::kStoredSize];
+  m_oData.vWriteStored(a);
+  before.vWriteStored(b);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "nothing changed";
+  // Dossier and skin ids outside the arrays read false and write nothing.
+  m_oData.setCharacterDossierStatus(25, true);
+  m_oData.setCharacterDossierStatus(-1, true);
+  EXPECT_FALSE(m_oData.bCharacterDossierAvailable(25));
+  EXPECT_FALSE(m_oData.bSkinUnlocked(3));
+  m_oData.vWriteStored(a);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+}
+
+TEST_F(CPersistentDataTest, CollectablesAddConceptArtOnFirstFindOnly) {
+  for (int bomb = 0; bomb < 9; ++bomb) m_oData.vSetBombDestroyed(3, bomb);
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 0) << "bombs before the tenth add nothing";
+  m_oData.vSetBombDestroyed(3, 9);
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 4);
+  m_oData.vSetBombDestroyed(3, 9);
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 4) << "a bomb twice changes nothing";
+  EXPECT_EQ(m_oData.getBombsCollected(3), 10);
+  m_oData.vSetPOWRescued(2, 0);
+  m_oData.vSetPOWRescued(2, 1);
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 6);
+  m_oData.vSetPOWRescued(2, 2);
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 11);
+  m_oData.m_eCurrentLevel = 2;
+  EXPECT_EQ(m_oData.getPOWRescued(), 3);
+}
+
+TEST_F(CPersistentDataTest, RelicsOfLevelsOneToEightUnlockTheSet) {
+  m_oData.vSetRelicPickedup(0);
+  m_oData.vSetRelicPickedup(9);
+  for (int level = 1; level <= 7; ++level) m_oData.vSetRelicPickedup(level);
+  EXPECT_FALSE(m_oData.bSkinUnlocked(0));
+  EXPECT_EQ(m_oData.m_nConceptArtUnlocked, 9);
+  m_oData.vSetRelicPickedup(8);
+  EXPECT_TRUE(m_oData.bSkinUnlocked(0));
+  EXPECT_TRUE(m_oData.bCharacterDossierAvailable(1));
+  m_oData.vSetMaxLevelCompleted(9);
+  EXPECT_TRUE(m_oData.bSkinUnlocked(1));
+  EXPECT_TRUE(m_oData.bCharacterDossierAvailable(2));
+}
+
+TEST_F(CPersistentDataTest, DifficultyScalesAndSkins) {
+  struct SCase {
+    int nDifficulty;
+    float fStun, fGround, fQueue;
+  };
+  const SCase cases[] = {{0, 2.0f, 2.0f, 1.5f}, {1, 1.0f, 1.0f, 1.0f}, {2, 0.5f, 0.5f, 0.75f}};
+  for (const SCase& c : cases) {
+    gPersistentData->setDifficulty(c.nDifficulty);
+    EXPECT_FLOAT_EQ(m_oData.fGetTweak_Stun_Difficulty_Scalar(-1), c.fStun);
+    EXPECT_FLOAT_EQ(m_oData.fGetTweak_GroundTimeDifficultyScale(), c.fGround);
+    EXPECT_FLOAT_EQ(m_oData.fGetTweak_DelayTimerDifficulty_Scale(), c.fQueue);
+  }
+  EXPECT_FLOAT_EQ(m_oData.fGetTweak_Stun_Difficulty_Scalar(0), 2.0f);
+  DynamicString cit;
+  m_oData.vGetHarvikCit(cit);
+  EXPECT_STREQ(static_cast<const char*>(cit), "zarn_default.cit");
+  m_oData.m_eSelectedSkin = 1;
+  m_oData.vGetHarvikCit(cit);
+  EXPECT_STREQ(static_cast<const char*>(cit), "zarn_ultimate.cit");
+  m_oData.m_eSelectedSkin = 7;
+  testing::internal::CaptureStdout();
+  m_oData.vGetHarvikCit(cit);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unknown harvik skin enum 7"), std::string::npos);
+  EXPECT_STREQ(static_cast<const char*>(cit), "zarn_default.cit");
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ namespace {
 
 // The frame compared, counted in presented frames; the next one is drawn without the water.
 // A frame's picture is there at the next toggle: the callback runs before the device
-// copies the frame it ends.
-const int kSampleGoldenFrame = 3;
+// copies the frame it ends. A level's first five frames are cleared after drawing; the
+// third drawn one after them is compared.
+const int kSampleGoldenFrame = 8;
 const int kSampleDrawnRows = 448;
 
 struct SSampleFrames {

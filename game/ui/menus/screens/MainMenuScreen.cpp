@@ -108,7 +108,7 @@ void MainMenuScreen::vLeaveForLevel() {
   if (gActiveSlot.m_bHasState == 0) {
     request.nValue1 = 1;
   } else {
-    gGame.m_bRestoreSlotRequested = true;
+    gGame.m_bRestoreSlotAfterLoad = true;
     request.nValue1 = 9;
   }
   vSendToContainer(request);

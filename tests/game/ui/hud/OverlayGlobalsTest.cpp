@@ -48,7 +48,7 @@ class COverlayGlobalsTest : public ::testing::Test {
   }
   void TearDown() override {
     std::memcpy(gLevelToLoad, m_szPreviousLevel, sizeof m_szPreviousLevel);
-    gGame.m_bLevelChangeRequested = false;
+    gGame.m_bQuitLevelRequested = false;
     gOverlay = m_poPreviousOverlay;
     delete m_poOverlay;
     gHud = m_poPreviousHud;
@@ -210,18 +210,18 @@ TEST_F(COverlayGlobalsTest, TheModelsWindowAndLightsRefuseWhatLiesOutside) {
 TEST_F(COverlayGlobalsTest, ALevelNameTooLongForItsBufferIsRefused) {
   EXPECT_EQ(call("void directLoadToLevel(string)", {text("world\\next.lvl")}), "");
   EXPECT_STREQ(gLevelToLoad, "world\\next.lvl");
-  EXPECT_TRUE(gGame.m_bLevelChangeRequested);
-  gGame.m_bLevelChangeRequested = false;
+  EXPECT_TRUE(gGame.m_bQuitLevelRequested);
+  gGame.m_bQuitLevelRequested = false;
   const std::string longest(255, 'a'), tooLong(256, 'b');
   EXPECT_EQ(call("void directLoadToLevel(string)", {text(longest.c_str())}), "");
   EXPECT_EQ(std::string(gLevelToLoad), longest);
-  gGame.m_bLevelChangeRequested = false;
+  gGame.m_bQuitLevelRequested = false;
   EXPECT_NE(call("void directLoadToLevel(string)", {text(tooLong.c_str())}), "");
   EXPECT_EQ(std::string(gLevelToLoad), longest) << "the name is not cut into another level's";
-  EXPECT_FALSE(gGame.m_bLevelChangeRequested);
+  EXPECT_FALSE(gGame.m_bQuitLevelRequested);
   call("void startGameOverSplashScreen()", {});
   EXPECT_STREQ(gLevelToLoad, "") << "the game-over screen names no level";
-  EXPECT_TRUE(gGame.m_bLevelChangeRequested);
+  EXPECT_TRUE(gGame.m_bQuitLevelRequested);
 }
 
 }  // namespace

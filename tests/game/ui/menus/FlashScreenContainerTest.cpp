@@ -132,8 +132,8 @@ TEST_F(CScreenContainerTest, CallbacksBeforeTheScreenExistsAreDropped) {
   m_poContainer->eUpdate(0.0f);  // the screen's movie reports its load
   EXPECT_EQ(screen->m_vecCallbacks, std::vector<std::string>{"screen_loaded"});
   EXPECT_EQ(screen->m_eScreenState, FlashScreenBase::eScreenState_Loaded);
-  EXPECT_EQ(gGame.m_nScreenFadeTarget, 0u) << "the first screen fades the picture in";
-  EXPECT_EQ(gGame.m_fScreenFadeTime, 1.0f) << "over a second";
+  EXPECT_EQ(gGame.m_nFadeTargetColor, 0u) << "the first screen fades the picture in";
+  EXPECT_EQ(gGame.m_fFadeTime, 1.0f) << "over a second";
 }
 
 TEST_F(CScreenContainerTest, AScreenRunsItsStatesThroughIntroAndOutro) {

@@ -8,6 +8,8 @@
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
 
+#include "tests/sdk/nand/TempFlash.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +30,7 @@ void recordMenuFrame() {
 }
 
 TEST(MenuRunTest, TheRunStartsOnTheFrontEndsMenusAndLeavesThemForTheLevel) {
+  CTempFlash flash;
   PADHostReset();
   gQuitFlag = 0;
   gGameBase = &gGame;

@@ -1,5 +1,7 @@
 // The game's container: which screens need the button icons, and what each menu action
 // does before the game object sees it.
+#include "core/StrList.h"
+#include "core/String.h"
 #include "game/flow/SaveFile.h"
 #include "game/flow/SaveGame.h"
 #include "game/ui/menus/OrvantaScreenContainer.h"
@@ -80,19 +82,23 @@ TEST_F(COrvantaContainerTest, EachMenuActionEndsTheRunItsWay) {
     snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", c.szLevel);
     gActiveSlot.m_bHasState = c.bSlotState;
     gGame.m_bOverlayEnable = !c.bOverlay;
-    gGame.m_nScreenFadeTarget = 0x12345678;
-    gGame.m_fScreenFadeTime = 5.0f;
+    gGame.m_nFadeTargetColor = 0x12345678;
+    gGame.m_fFadeTime = 5.0f;
     gQuitFlag = 0;
-    const int saves = gSaveGameManager->m_nSaveRequests;
+    // The save system without a state: a request is kept, and nothing is written.
+    DynamicString error;
+    CStrList warnings;
+    gSaveGameManager->m_pStateMachine->setup(error, warnings);
+    gSaveGameManager->m_bSavePending = false;
     gScaleform->m_aoControllers[0].m_bMapAnalogToDPad = false;  // a rebuilt kit loses the mark
     request(c.nAction);
     EXPECT_EQ(m_poMenus->processInput(1.0f / 30.0f), c.nAction);
     EXPECT_EQ(gGame.m_bOverlayEnable, c.bOverlaySet ? c.bOverlay : !c.bOverlay);
-    EXPECT_EQ(gGame.m_nScreenFadeTarget == 0xFF000000u && gGame.m_fScreenFadeTime == 0.0f, c.bFade);
+    EXPECT_EQ(gGame.m_nFadeTargetColor == 0xFF000000u && gGame.m_fFadeTime == 0.0f, c.bFade);
     EXPECT_EQ(gScaleform->m_aoControllers[0].m_bMapAnalogToDPad, c.bRebuild);
     EXPECT_EQ(!m_poContainer->m_bActive, c.bDeactivate);
     EXPECT_EQ(gQuitFlag != 0, c.bQuit);
-    EXPECT_EQ(gSaveGameManager->m_nSaveRequests - saves, c.bSave ? 1 : 0);
+    EXPECT_EQ(gSaveGameManager->m_bSavePending, c.bSave);
     EXPECT_EQ(gLevelToLoad[0] == 0, c.bLevelEmptied);
     if (!c.bDeactivate) {
       // An action the menus do not end is answered every frame until the game ends them.

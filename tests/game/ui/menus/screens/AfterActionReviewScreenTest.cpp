@@ -64,7 +64,7 @@ TEST_F(CAfterActionReviewScreenTest, AfterTheLastLevelTheCreditsFollowWithoutAQu
   EXPECT_TRUE(gPersistentData->bSkinUnlocked(1));
   EXPECT_TRUE(gPersistentData->bCharacterDossierAvailable(2));
   EXPECT_EQ(gActiveSlot.m_bHasState, 0);
-  EXPECT_EQ(gSaveGameManager->m_nSaveRequests, 1) << "saved before the player answers";
+  EXPECT_TRUE(gSaveGameManager->m_bSavePending) << "saved before the player answers";
   EXPECT_FALSE(review->m_bHasNextLevel);
   press(kButtonA);
   step();
@@ -134,7 +134,7 @@ TEST_F(CAfterActionReviewScreenTest, AMovieWithoutRowsOrHeaderStillSavesTheProgr
   EXPECT_FALSE(review->m_aStats[0].m_oValue.IsObject());
   EXPECT_EQ(gPersistentData->m_eMaxLevelCompleted, 4);
   EXPECT_EQ(gPersistentData->m_eCurrentLevel, 5);
-  EXPECT_EQ(gSaveGameManager->m_nSaveRequests, 1);
+  EXPECT_TRUE(gSaveGameManager->m_bSavePending);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(CSaveGameScreenTest, AUsedSlotLoadsAtOnceWithItsOptions) {
   EXPECT_EQ(gPersistentData->m_eCurrentLevel, 4);
   EXPECT_EQ(VIHostGamma(), 12);
   EXPECT_EQ(gGame.getControlScheme(0), 1) << "the slot's alternative mapping";
-  EXPECT_EQ(gSaveGameManager->m_nSaveRequests, 0) << "loading saves nothing";
+  EXPECT_FALSE(gSaveGameManager->m_bSavePending) << "loading saves nothing";
   MainMenuScreen* menu = dynamic_cast<MainMenuScreen*>(top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->m_poParentScreen, slots);
@@ -79,7 +79,7 @@ TEST_F(CSaveGameScreenTest, AnEmptySlotStartsANewGameAtTheChosenDifficulty) {
     EXPECT_EQ(gPersistentData->m_eCurrentLevel, 0) << "a new game starts at the first level";
     EXPECT_TRUE(gSaveFile.m_aoSlots[2].m_bInUse);
     EXPECT_EQ(gSaveGameManager->m_nActiveSlot, 2);
-    EXPECT_EQ(gSaveGameManager->m_nSaveRequests, 1);
+    EXPECT_TRUE(gSaveGameManager->m_bSavePending);
     EXPECT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
     m_poMenus->exitMenuSystem();
   }
@@ -99,7 +99,7 @@ TEST_F(CSaveGameScreenTest, ADeleteEmptiesTheSlotAndItsDetail) {
   EXPECT_FALSE(slots->m_aoSlots[0].m_bUsed);
   EXPECT_EQ(text(slots->m_oSlotLabel), "$ui_savegame_2");
   EXPECT_EQ(slots->m_uHelpIconMask, (1u << FlashScreenBase::eHelpIcon_3) | (1u << FlashScreenBase::eHelpIcon_1));
-  EXPECT_EQ(gSaveGameManager->m_nSaveRequests, 1) << "the emptied slot is written";
+  EXPECT_TRUE(gSaveGameManager->m_bSavePending) << "the emptied slot is written";
 }
 
 TEST_F(CSaveGameScreenTest, TheDeleteButtonOnAnEmptySlotAsksNothing) {

@@ -3,6 +3,8 @@
 // movies would; the working slot, the save file's image and the pad are put back after.
 #pragma once
 
+#include "core/StrList.h"
+#include "core/String.h"
 #include "game/flow/Game.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveFile.h"
@@ -29,7 +31,7 @@ class CFrontEndScreenTest : public CMenuTest {
     resetProgress();
     gLevelToLoad[0] = 0;
     gGame.resetScreenFade();
-    gGame.m_bRestoreSlotRequested = false;
+    gGame.m_bRestoreSlotAfterLoad = false;
     CMenuTest::TearDown();
   }
   static void resetProgress() {
@@ -37,7 +39,11 @@ class CFrontEndScreenTest : public CMenuTest {
     for (SSlot& slot : gSaveFile.m_aoSlots) slot.reset(true);
     gSaveGameManager->m_nActiveSlot = 0;
     gSaveGameManager->m_bOptionsOnly = false;
-    gSaveGameManager->m_nSaveRequests = 0;
+    // The save system without a state: a request is kept, and nothing is written.
+    DynamicString error;
+    CStrList warnings;
+    gSaveGameManager->m_pStateMachine->setup(error, warnings);
+    gSaveGameManager->m_bSavePending = false;
     gSaveGameManager->m_bSaveEnabled = true;
   }
 

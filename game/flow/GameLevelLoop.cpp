@@ -1,0 +1,426 @@
+// The title and level loop: the reminders and logos once, the title's menus, and the
+// levels they (or the scripts, or automation) choose, loaded while the loading thread
+// draws the loading screen, until the game quits.
+#include "game/flow/Game.h"
+
+#include "game/flow/MissionSystem.h"
+#include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
+
+#include "actors/Prop.h"
+#include "anim/SkeletalSystem.h"
+#include "core/Fatal.h"
+#include "core/StrList.h"
+#include "effects/Lumivex.h"
+#include "framework/EditorTools.h"
+#include "game/flow/GameDialogSystem.h"
+#include "game/flow/GameView.h"
+#include "game/flow/PersistentData.h"
+#include "game/flow/SaveGame.h"
+#include "platform/gx/GXBackEnd.h"
+#include "game/ui/hud/Overlay.h"
+#include "game/ui/menus/MenuWrapper.h"
+#include "io/OutStream.h"
+#include "platform/FatalScreen.h"
+#include "platform/HomeButton.h"
+#include "platform/HomeButtonStrapScreens.h"
+#include "platform/Startup.h"
+#include "platform/Thread.h"
+#include "platform/gx/GXDevice.h"
+#include "platform/input/Controller.h"
+#include "platform/input/ControllerReader.h"
+#include "platform/input/MenuControls.h"
+#include "platform/sound/SoundEngineBase.h"
+#include "render/Mini3D.h"
+#include "render/ParticleFx.h"
+#include "render/PostProcessFx.h"
+#include "render/SpecialTextures.h"
+#include "render/TextureCache.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/sc/SC.h"
+#include "world/PortalSet.h"
+
+#include <climits>
+#include <cstdio>
+
+OSThread* loadThread = nullptr;
+bool loadThreadActive = false;
+bool loadThreadQuit = false;
+
+namespace {
+
+const int kSpecialTextureSize = 256;
+// The menus' results that end the level loop.
+const int kLevelLoopLoadLevel = 1;
+const int kLevelLoopLoadSlot = 9;
+const int kLevelLoopQuit = 10;
+const int kLevelLoopTitle = 17;
+// Automation's results that end the game loop.
+const int kAutorunLoadLevel = 2;
+const int kAutorunUnloadLevel = 3;
+const int kAutorunQuit = 8;
+// The loading thread draws at 30 frames a second; the main thread asks it to end and
+// joins it.
+const double kLoadThreadFrameSeconds = 1.0 / 30.0;
+// At most this many errors or warnings in one report.
+const int kLevelReportLines = 3;
+
+// The host may ask for the plain run on a disc that carries a command file (--autorun=0).
+bool levelLoopAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
+
+// The loading thread's body: draws the loading screen every 1/30 s while it holds the
+// render device, until it is asked to end.
+int loadThreadProc(void*) {
+  gWiiLoadingThread = getCurrentThread();
+  for (;;) {
+    sleepThread(kLoadThreadFrameSeconds);
+    CMini3D::lockMutex();
+    pollDVDStatus();
+    if (loadThreadQuit) {
+      loadThreadActive = false;
+      CMini3D::unlockMutex();
+      gWiiLoadingThread = nullptr;
+      return 1;
+    }
+    gMenuController->processInput(kLoadThreadFrameSeconds);
+    if (CMini3D::isOkToRender()) gMenuController->renderScreen();
+    CMini3D::unlockMutex();
+  }
+}
+
+// The first lines of the list, each followed by a line break.
+void joinLevelReport(const CStrList& list, char* out, int size) {
+  out[0] = '\0';
+  int used = 0;
+  for (int i = 0; i < list.getCount() && i < kLevelReportLines && used < size; ++i) {
+    const int written = snprintf(out + used, static_cast<size_t>(size - used), "%s\n", list.get(i));
+    if (written < 0) break;
+    used += written;
+  }
+}
+
+}  // namespace
+
+void CGame::run() {
+  wiiProhibitHomeMenu();
+  const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
+  gController[0].setPointerOn(false);
+  bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;
+  if (!bDebugLoadMovieSkip) {
+    renderWiiStrapScreens(szStrapReminderDirectory, true);
+    renderWiiNunchukScreen(szNunchukReminderDirectory);
+    setVideoExitInputDelay(2.0f);
+    const bool bWide = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9;
+    queueVideo(bWide ? "video\\Quendrel_16x9" : "video\\Quendrel_4x3");
+    queueVideo(bWide ? "video\\Dovra_16x9" : "video\\Dovra_4x3");
+    queueVideo(bWide ? "video\\Qvl_16x9" : "video\\Qvl_4x3");
+    queueVideo(bWide ? "video\\LegalScreen_16x9" : "video\\LegalScreen_4x3");
+    playQueuedVideos(false);
+  }
+  // The title: the menus over the front end until a level is chosen. Without automation
+  // the host's plain run plays the sample level at once.
+  enterFrontEnd(MenuWrapper::eMenuScreen_Title);
+  if (!bAutorun) {
+    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "sample.lvl");
+    loadAndReadyLevel(gLevelToLoad, false, false);
+  }
+  const uint32_t nFirstPoll = controlPollCount;
+  gFramesPresented = 0;
+  gFrameLimit = m_nHostFrameLimit;
+  // Automation's waits run while the loop runs, levels or none.
+  m_bGameLoopRunning = true;
+  gameLoopGo(false, false);
+  wiiEnableHomeMenu();
+  initFrameTime();
+  for (;;) {
+    if (frameLimitReached()) {
+      gQuitFlag = 1;
+      break;
+    }
+    m_eGameLoopResult = 0;
+    m_nAutorunResult = 0;
+    EGameLoopResult result = eGameLoopGoOn;
+    if (gameLoopProcess(&result)) continue;
+    if (frameLimitReached()) continue;
+    if (!actOnGameLoopEnd()) break;
+  }
+  gameLoopStop(false);
+  // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
+  // emptied so the next run starts the command file from its top.
+  if (isInAutorunMode()) exitAutorunMode();
+  gFrameLimit = INT32_MAX;
+  gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
+                         static_cast<unsigned>(controlPollCount - nFirstPoll));
+}
+
+bool CGame::actOnGameLoopEnd() {
+  if (gQuitFlag) return false;
+  if (m_nAutorunResult == kAutorunQuit) {
+    gQuitFlag = 1;
+    return false;
+  }
+  if (m_bRestartLevelRequested) {
+    loadAndReadyLevel(gLevelToLoad, true, false);
+    return true;
+  }
+  if (m_nAutorunResult == kAutorunLoadLevel) {
+    loadAndReadyLevel(gLevelToLoad, false, false);
+    return true;
+  }
+  if (m_nAutorunResult == kAutorunUnloadLevel) {
+    unloadLevel();
+    return true;
+  }
+  switch (m_eGameLoopResult) {
+    case kLevelLoopQuit:
+      gQuitFlag = 1;
+      return false;
+    case kLevelLoopTitle:
+      returnToFrontEnd();
+      return true;
+    case kLevelLoopLoadSlot:
+      m_bRestoreSlotAfterLoad = true;
+      if (!loadAndReadyLevel(gLevelToLoad, false, true)) returnToFrontEnd();
+      return true;
+    case kLevelLoopLoadLevel:
+    default:
+      break;
+  }
+  // A level change (the menus' choice, a quit request or the end of a game loop): the
+  // named level, else back to the title.
+  if (gLevelToLoad[0] == '\0' || !loadAndReadyLevel(gLevelToLoad, false, true)) returnToFrontEnd();
+  return true;
+}
+
+void CGame::enterFrontEnd(int screen) {
+  m_bInFrontEnd = true;
+  // As for a level: the kit may be rebuilt under the HUD's movie.
+  gOverlay->releaseAssets(false);
+  gMenuController->setupFrontEndMenus(false);
+  gMenuController->CacheFrontEndMenus();
+  gMenuController->prepScreen(screen);
+  gMenuController->activateMenuSystem();
+  setMenuControlMode(1);
+}
+
+void CGame::returnToFrontEnd() {
+  unloadLevel();
+  gSoundBase->stop();
+  drawBlankFrames(2);
+  // Coming back from a level opens the main menu, unless the level asked for another
+  // screen (the after-action review of a level that quit with no level to follow).
+  int screen = m_nFrontEndScreenOnReturn;
+  m_nFrontEndScreenOnReturn = -1;
+  if (screen == -1) screen = MenuWrapper::eMenuScreen_MainMenu;
+  enterFrontEnd(screen);
+}
+
+void CGame::drawBlankFrames(int count) {
+  for (int i = 0; i < count; ++i) {
+    CMini3D::beginScene();
+    CMini3D::clear(3);
+    CMini3D::setWindow(0.0f, 0.0f, static_cast<float>(PIXX), static_cast<float>(PIXY));
+    CMini3D::endScene();
+    CMini3D::toggle();
+  }
+}
+
+void CGame::loadStateAndRun(int) {
+  // The host's frame loop (run) carries the game loop; this loads the level named in
+  // gLevelToLoad, or restarts the loaded one in place.
+  loadAndReadyLevel(gLevelToLoad, m_bRestartLevelRequested, !m_bRestartLevelRequested);
+}
+
+bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread) {
+  char szLevel[sizeof(gLevelToLoad)];
+  snprintf(szLevel, sizeof(szLevel), "%s", name);
+  m_bInFrontEnd = false;
+  gPostProcessFx->reset();
+  resetScreenFade();
+  if (!bRestart) {
+    unloadLevel();
+    playQueuedVideos(false);
+    if (szLevel[0] == '\0') return false;
+    cacheFonts();
+    // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
+    gOverlay->releaseAssets(false);
+    gMenuController->setupInGameMenus(false);
+    resetCaches();
+    DynamicString error;
+    if (!loadLevel(szLevel, error)) {
+      if (isInAutorunMode()) {
+        updateAutorunLog("**ERROR** Failed to load level %s\n", szLevel);
+        updateAutorunLog("\t%s\n", static_cast<const char*>(error));
+      } else {
+        OSReport("Can't load level %s.\n%s\n", szLevel, static_cast<const char*>(error));
+      }
+      unloadLevel();
+      return false;
+    }
+  } else {
+    m_bRestartInPlace = true;
+    gPortalSet.m_bStreamingRestart = true;
+    recycleTransientActors();
+    buildActiveSetActorList();
+    gLumivex.resetEffectInstances();
+    if (gSaveGameManager != nullptr) gSaveGameManager->updateSaveFileWithTempSlot();
+  }
+  if (!bRestart && bLoadingThread) loadThreadStart();
+  CStrList errors;
+  CStrList warnings;
+  // A level loaded to restore a slot is readied whole (its set, script and assets): only a
+  // restart in place keeps what is loaded.
+  const bool bReady = getReady(errors, warnings, bRestart);
+  if (!bRestart && bLoadingThread) LoadThreadKill();
+  gMenuController->CacheInGameMenus();
+  gMenuController->exitMenuSystem();
+  char szReport[1024];
+  if (!bReady) {
+    if (isInAutorunMode()) {
+      updateAutorunLog("**ERROR** Failed to prepare level %s\n", szLevel);
+      for (int i = 0; i < errors.getCount(); ++i) updateAutorunLog("\t%s\n", errors.get(i));
+    } else {
+      joinLevelReport(errors, szReport, sizeof(szReport));
+      OSReport("Unable to get ready for level '%s'\n\n%s", szLevel, szReport);
+    }
+    m_bRestartInPlace = false;
+    m_bRestartLevelRequested = false;
+    unloadLevel();
+    return false;
+  }
+  if (warnings.getCount() > 0) {
+    joinLevelReport(warnings, szReport, sizeof(szReport));
+    OSReport("Unable to get ready for level '%s'\n\n%s", szLevel, szReport);
+    warnings.removeAll();
+  }
+  if (m_bRestoreSlotAfterLoad) {
+    m_bRestoreSlotAfterLoad = false;
+    const int slot = gSaveGameManager->m_nActiveSlot;
+    DynamicString restoreError;
+    if (gSaveGameManager->loadStateFromSlot(slot, restoreError))
+      gOutStreamDebug.printf("Restored save slot %d in level %s\n", slot, szLevel);
+    else
+      OSReport("Save slot %d not restored: %s\n", slot, static_cast<const char*>(restoreError));
+  } else if (gPersistentData != nullptr) {
+    gPersistentData->resetLevelTimer();
+  }
+  m_bRestartLevelRequested = false;
+  m_bRestartInPlace = false;
+  buildSetActorList();
+  // The stock white and black textures and the stock materials, which the passes select.
+  CMini3D::cache2DTextures();
+  // The level starts as after a jump: the first streaming pass waits for what is seen.
+  gPortalSet.m_bStreamingRestart = true;
+  CPostProcessFx::cache();
+  if (bRestart) return true;
+  DynamicString startError;
+  if (!gameLoopStart(false, startError)) {
+    OSReport("Can't start game loop.  %s\n", static_cast<const char*>(startError));
+    unloadLevel();
+    return false;
+  }
+  gameLoopGo(false, true);
+  initFrameTime();
+  gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
+                         szLevel, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
+                         getLevelPackagesLoaded());
+  skeletalModelMemoryUsageReport(gOutStreamDebug, false);
+  gLumivex.getMemoryUsageSummary(gOutStreamDebug);
+  return true;
+}
+
+void CGame::recycleTransientActors() {
+  CActor* actor = m_pFirstActor;
+  while (actor != nullptr) {
+    // Read the next before the actor leaves the list.
+    CActor* next = actor->getNextActor();
+    if (actor->getActorFlags() & CActorBase::kFlagDynamic) addActorToTransientRecycler(actor);
+    actor = next;
+  }
+}
+
+// The loading thread ---------------------------------------------------------------------
+
+void CGame::loadThreadStart() {
+  loadThreadActive = true;
+  loadThreadQuit = false;
+  CMini3D::beginThreadsafe();
+  CMini3D::lockMutex();
+  CMini3D::cache2DTextures();
+  if (gMenuController->prepLoadingScreen()) gMenuController->activateMenuSystem();
+  CMini3D::unlockMutex();
+  SCreateThreadInfo info;
+  info.setDefaults();
+  info.m_poFunction = loadThreadProc;
+  info.m_poArgument = nullptr;
+  info.m_ePriority = kThreadPriorityHigh;
+  snprintf(info.m_szName, sizeof(info.m_szName), "%s", "Loading");
+  loadThread = createThread(info);
+  if (loadThread == nullptr) GTFO("Could not create thread for loading.");
+}
+
+void CGame::LoadThreadKill() {
+  if (loadThread == nullptr) return;
+  CMini3D::lockMutex();
+  loadThreadQuit = true;
+  CMini3D::unlockMutex();
+  // The thread sees the request within one of its frames; the join waits for it without
+  // spinning.
+  OSJoinThread(loadThread, nullptr);
+  loadThread = nullptr;
+  loadThreadActive = false;
+  CMini3D::endThreadsafe();
+}
+
+bool CGame::bLoadThreadActive() {
+  CMini3D::lockMutex();
+  const bool bActive = loadThreadActive;
+  CMini3D::unlockMutex();
+  return bActive;
+}
+
+// The level's assets ----------------------------------------------------------------------
+
+bool CGame::getReady(CStrList& errors, CStrList& warnings, bool bRestoring) {
+  if (!bRestoring) cacheFonts();
+  // The hero's animations that only some levels use are cached here once the hero is built.
+  if (!CGameBase::getReady(errors, warnings, bRestoring)) return false;
+  gEd.clearQueuedRenderCalls();
+  gPostProcessFx->reset();
+  setLogicalControlsEnabled(true);
+  return true;
+}
+
+bool CGame::cache(CStrList& errors, CStrList& warnings) {
+  createSpecialTextures();
+  bool bResult = CGameBase::cache(errors, warnings);
+  DynamicString error;
+  if (!gOverlay->cache(error, warnings)) {
+    errors.add(error);
+    bResult = false;
+  }
+  for (int i = 0; i < gGameViewCount; ++i)
+    if (!gGameViewList[i]->cache(errors, warnings)) bResult = false;
+  CPostProcessFx::cache();
+  // A missing icon shows as the texture cache's placeholder: the level still loads.
+  DynamicString dialogError;
+  gDialogSystem.cache(dialogError, warnings);
+  return bResult;
+}
+
+void CGame::createSpecialTextures() {
+  CMini3D::freeSpecialTextures();
+  gSpecialTextures.m_nCount = 2;
+  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+  CMini3D::createSpecialTextures();
+}
+
+void CGame::unloadLevel() {
+  gMissionSystem->resetAllMissions();
+  CGameBase::unloadLevel();
+}
+
+void CGame::releaseAssets() {
+  CGameBase::releaseAssets();
+  gOverlay->releaseAssets(false);
+}

@@ -1,0 +1,177 @@
+// The on-screen message slots and the game's fonts.
+#include "game/flow/Game.h"
+
+#include "core/Fatal.h"
+#include "core/String.h"
+#include "framework/TaggedText.h"
+#include "game/ui/hud/Overlay.h"
+#include "render/BitFont.h"
+#include "render/HUDPoly.h"
+#include "render/Mini3D.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+CBitFont* gFolioBoldFont = nullptr;
+CBitFont* gDebugFont = nullptr;
+CBitFont* gMenuFont = nullptr;
+CBitFont* gHelptextFont = nullptr;
+CBitFont* gHudFont = nullptr;
+CBitFont* gMediumFont = nullptr;
+CBitFont* gSmallFont = nullptr;
+CBitFont* gMatrixFont = nullptr;
+float gFontScale = 1.0f;
+const char* const kFolioBold28FontName = "ui\\font_folioBold_28";
+const char* const kDebugFontName = "ui\\font_debug";
+
+namespace {
+
+// The virtual screen messages are placed on.
+const float kMessageScreenWidth = 640.0f;
+const float kMessageScreenHeight = 480.0f;
+// A message without a time shows one second plus a second for every 20 characters.
+const float kMessageCharactersPerSecond = 20.0f;
+const float kMessageDefaultRow = 0.75f;
+const int kMessageFontSpaceWidth = 10;
+const uint32_t kMessageBackdropMaxAlpha = 0x88;
+const float kMessageBackdropMargin = 8.0f;
+const float kMessageBackdropGrowth = 16.0f;
+
+CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFont, &gHudFont,
+                                        &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
+
+void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
+                         uint32_t color) {
+  float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
+  for (int i = 0; i < parser.getElementCount(); ++i) {
+    const CTaggedTextElement& element = parser.getElement(i);
+    const float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
+    if (x < boxX) boxX = x;
+    if (y < boxY) boxY = y;
+    if (x + static_cast<float>(element.width) > boxX + boxW) boxW += static_cast<float>(element.width);
+    if (y + static_cast<float>(element.height) > boxY + boxH) boxH += static_cast<float>(element.height);
+  }
+  uint32_t alpha = color >> 24;
+  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  CHUDPoly box;
+  box.m_fX = boxX - kMessageBackdropMargin;
+  box.m_fY = boxY - kMessageBackdropMargin;
+  box.m_fWidth = boxW + kMessageBackdropGrowth;
+  box.m_fHeight = boxH + kMessageBackdropGrowth;
+  box.m_nColor = alpha << 24;
+  box.draw(ePolyBlendAlpha, eClampBoth);
+}
+
+}  // namespace
+
+void CGame::displayMessage(const char* text, float time, int slot, float x, float y, int alignX, bool bBackdrop,
+                           uint32_t color, CBitFont* font, float scale) {
+  if (slot < 0 || slot >= kMessageSlots) slot = 0;
+  SGameMessage& message = m_aoMessage[slot];
+  if (text == nullptr || text[0] == '\0') {
+    message.m_fTimeLeft = 0.0f;
+    return;
+  }
+  message.m_nColor = color;
+  message.m_fScale = scale;
+  message.m_fX = x;
+  message.m_fY = y;
+  message.m_eAlignX = alignX;
+  message.m_bBackdrop = bBackdrop;
+  message.m_poFont = font != nullptr ? font : gMediumFont;
+  message.m_fTimeLeft =
+      time >= 0.0f ? time : static_cast<float>(strlen(text)) / kMessageCharactersPerSecond + 1.0f;
+  snprintf(message.m_szText, sizeof(message.m_szText), "%s", text);
+}
+
+void CGame::resetMessages() {
+  for (SGameMessage& message : m_aoMessage) {
+    message.m_szText[0] = '\0';
+    message.m_fTimeLeft = 0.0f;
+    message.m_eAlignX = eTextAlignX_Center;
+    message.m_poFont = gTitleFont;
+    message.m_bBackdrop = false;
+    message.m_nColor = 0xFFFFFFFFu;
+    message.m_fX = message.m_fY = message.m_fWrapWidth = -1.0f;
+    message.m_fScale = 1.0f;
+  }
+}
+
+void CGame::renderMessages() {
+  const float left = static_cast<float>(getSafeAreaBorderX());
+  const float top = static_cast<float>(getSafeAreaBorderY());
+  const float width = static_cast<float>(getSafeAreaSizeX());
+  const float height = static_cast<float>(getSafeAreaSizeY());
+  for (const SGameMessage& message : m_aoMessage) {
+    if (!(message.m_fTimeLeft > 0.0f) || message.m_szText[0] == '\0' || message.m_poFont == nullptr) continue;
+    CTaggedTextParser parser;
+    parser.setFont(message.m_poFont);
+    parser.setColor(message.m_nColor);
+    parser.setOpacity(message.m_fTimeLeft < 1.0f ? message.m_fTimeLeft : 1.0f);
+    ETextAlignX alignX = static_cast<ETextAlignX>(message.m_eAlignX);
+    float x, wrap;
+    if (message.m_fX < 0.0f) {
+      alignX = eTextAlignX_Center;
+      x = left + width * 0.5f;
+      wrap = width;
+    } else {
+      x = left + message.m_fX * width / kMessageScreenWidth;
+      if (message.m_fWrapWidth > 0.0f) wrap = message.m_fWrapWidth;
+      else if (alignX == eTextAlignX_Left) wrap = left + width - x;
+      else if (alignX == eTextAlignX_Center) wrap = width;
+      else wrap = x - left;
+    }
+    const float y = message.m_fY < 0.0f ? top + kMessageDefaultRow * height
+                                        : top + message.m_fY * height / kMessageScreenHeight;
+    const float fontScale = message.m_poFont->getScale();
+    message.m_poFont->setScale(message.m_fScale * fontScale);
+    DynamicString error;
+    if (parser.parse(message.m_szText, static_cast<int>(wrap), error)) {
+      parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
+      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor);
+      parser.render();
+    }
+    message.m_poFont->setScale(fontScale);
+  }
+  CGameBase::renderMessages();
+}
+
+// Fonts ------------------------------------------------------------------------------------
+
+CBitFont* CGame::loadFont(const char* name) {
+  CBitFont* font = new (std::nothrow) CBitFont;
+  if (font == nullptr) GTFO("Could not allocate memory for font %s.", name);
+  char szFile[256];
+  snprintf(szFile, sizeof(szFile), "%s.fnt", name);
+  font->loadFnt(szFile);
+  font->setSpaceWidth(kMessageFontSpaceWidth);
+  return font;
+}
+
+void CGame::initFonts() {
+  gFolioBoldFont = loadFont(kFolioBold28FontName);
+  gTitleFont = gMenuFont = gHelptextFont = gHudFont = gMediumFont = gSmallFont = gFolioBoldFont;
+  gDebugFont = loadFont(kDebugFontName);
+  gEdFont = gDebugFont;
+  gMatrixFont = gFolioBoldFont;
+}
+
+void CGame::killFonts() {
+  gTitleFont = gMenuFont = gHelptextFont = gHudFont = gMediumFont = gSmallFont = nullptr;
+  delete gDebugFont;
+  delete gFolioBoldFont;
+  gDebugFont = gMatrixFont = gFolioBoldFont = gEdFont = nullptr;
+}
+
+void CGame::cacheFonts() {
+  for (CBitFont** font : kGameFontPointers)
+    if (*font != nullptr) (*font)->cacheUngracefully();
+  scaleFontsToScreenResolution();
+}
+
+void CGame::scaleFontsToScreenResolution() {
+  gFontScale = gOverlay->m_fScaleX < gOverlay->m_fScaleY ? gOverlay->m_fScaleX : gOverlay->m_fScaleY;
+  for (CBitFont** font : kGameFontPointers)
+    if (*font != nullptr) (*font)->setScale(gFontScale);
+}

@@ -1,0 +1,124 @@
+#include "game/flow/SM.h"
+
+SM::SM()
+    : m_pOwner(nullptr),
+      m_eCurrentState(S_INVALID),
+      m_ePreviousState(S_INVALID),
+      m_eNextState(S_INVALID),
+      m_fTimeInState(0.0f),
+      m_nUpdatesInState(0),
+      m_nStateCount(0),
+      m_paeState(nullptr),
+      m_nEventCount(0),
+      m_paeEvent(nullptr),
+      m_nLastRun(0),
+      m_panRunStart(nullptr),
+      m_panRunLength(nullptr),
+      m_panRunAction(nullptr) {}
+
+int SM::setup(String&, CStrList&) {
+  vInitData();
+  m_eCurrentState = S_INVALID;
+  m_ePreviousState = S_INVALID;
+  return 1;
+}
+
+void SM::vUpdate(float dt) {
+  m_fTimeInState += dt;
+  m_nUpdatesInState += 1;
+  if (m_eCurrentState == S_INVALID) s(S_START);
+  if (m_pOwner) m_pOwner->vProcessState(dt);
+  if (m_eCurrentState != S_INVALID) runEventAction(E_UPDATE);
+}
+
+void SM::s(EState state) {
+  if (state == m_eCurrentState) return;
+  m_eNextState = state;
+  if (m_pOwner) m_pOwner->vExitState();
+  if (m_eCurrentState != S_INVALID) runEventAction(E_EXIT);
+  m_ePreviousState = m_eCurrentState;
+  // Read back: an exit hook may have retargeted the change.
+  m_eCurrentState = m_eNextState;
+  m_eNextState = S_INVALID;
+  enterCurrentState();
+  m_fTimeInState = 0.0f;
+  m_nUpdatesInState = 0;
+}
+
+void SM::vReloadState(EState state) {
+  m_ePreviousState = state;
+  m_eCurrentState = state;
+  m_eNextState = S_INVALID;
+  enterCurrentState();
+}
+
+void SM::vReSetupState() {
+  if (!m_pOwner) return;
+  m_pOwner->vPreSetupState();
+  m_pOwner->vSetupState();
+}
+
+bool SM::bProcessEvent(EEvent event) {
+  if (m_eCurrentState == S_INVALID) return false;
+  const int16_t n = nGetFunctionIndex(event);
+  if (n < 0) return false;
+  vCallFunction(n);
+  return true;
+}
+
+int16_t SM::nGetFunctionIndex(EEvent event) const {
+  int16_t i = 0;
+  while (i < m_nEventCount && m_paeEvent[i] != event) ++i;
+  if (i >= m_nEventCount) return -1;
+  int16_t j = 0;
+  while (j < m_nStateCount && m_paeState[j] != m_eCurrentState) ++j;
+  if (j >= m_nStateCount) return -1;
+  // The event's runs end where the next event's begin; the last event's include the
+  // closing run, which its real runs never let the walk reach.
+  const int16_t end = i + 1 < m_nEventCount ? m_panRunStart[i + 1] : static_cast<int16_t>(m_nLastRun + 1);
+  int16_t covered = 0;
+  for (int16_t k = m_panRunStart[i]; k < end; ++k) {
+    if (covered + m_panRunLength[k] - 1 >= j) return m_panRunAction[k];
+    covered = static_cast<int16_t>(covered + m_panRunLength[k]);
+  }
+  return -1;
+}
+
+bool SM::bCustomEvent(EEvent event) { return m_pOwner ? m_pOwner->bCustomEvent(event) : true; }
+
+bool SM::bHasEvent(EEvent event) const {
+  for (int i = 0; i < m_nEventCount; ++i)
+    if (m_paeEvent[i] == event) return true;
+  return false;
+}
+
+void SM::vRunAction(const SSM_Action* aoActions, int nActions, int n) {
+  if (n < 0 || n >= nActions) return;
+  const SSM_Action& action = aoActions[n];
+  switch (action.eKind) {
+    case SSM_Action::eChange:
+      s(static_cast<EState>(action.nTarget));
+      break;
+    case SSM_Action::eCustom:
+      bCustomEvent(static_cast<EEvent>(action.nTarget));
+      break;
+    case SSM_Action::eReSetup:
+      vReSetupState();
+      break;
+    case SSM_Action::eTimedChange:
+      if (m_fTimeInState < action.fLimit) s(static_cast<EState>(action.nTarget));
+      break;
+    case SSM_Action::eNothing:
+      break;
+  }
+}
+
+void SM::enterCurrentState() {
+  vReSetupState();
+  if (m_eCurrentState != S_INVALID) runEventAction(E_INIT);
+}
+
+void SM::runEventAction(EEvent event) {
+  const int16_t n = nGetFunctionIndex(event);
+  if (n >= 0) vCallFunction(n);
+}

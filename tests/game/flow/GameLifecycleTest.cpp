@@ -1,0 +1,90 @@
+// The game object's start-up and shut-down orders, and the program body's promise that a
+// game that did not start is neither run nor shut down.
+#include "game/flow/Game.h"
+
+#include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_vecLifecycleSteps;
+void recordLifecycleStep(const char* step) { s_vecLifecycleSteps.push_back(step); }
+
+TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
+  PADHostReset();
+  gGameBase = &gGame;
+  s_vecLifecycleSteps.clear();
+  gGameLifecycleObserver = recordLifecycleStep;
+  const bool bStarted = gGame.init();
+  const std::vector<std::string> started = s_vecLifecycleSteps;
+  // After start-up every logical control is enabled; players 0 and 1 use their own
+  // ports, players 2 and 3 port 0.
+  int enabled = 0;
+  for (bool bEnabled : gGame.m_abLogicalControlEnabled) enabled += bEnabled;
+  const int ports[4] = {gGame.getPlayerPhysicalControllerPort(0), gGame.getPlayerPhysicalControllerPort(1),
+                        gGame.getPlayerPhysicalControllerPort(2), gGame.getPlayerPhysicalControllerPort(3)};
+  const bool bLimited = gGame.m_bLimitFrameRate;
+  s_vecLifecycleSteps.clear();
+  gGame.kill();
+  const std::vector<std::string> stopped = s_vecLifecycleSteps;
+  gGameLifecycleObserver = nullptr;
+  PADHostReset();
+
+  ASSERT_TRUE(bStarted);
+  const std::vector<std::string> expectedStart = {
+      "defaultControls", "initLowLevelSystems", "initTexture",          "initMessage",
+      "CGameBase::init", "initFonts",           "dialogBoxes",          "sound",                "initDebugInfo",   "CPortalSet::init",
+      "COverlay::init",  "CLumivex::init",      "registration",         "loadIni",         "initLowLevelControls",
+      "colorCurves",     "createSpecialTextures", "CScaleformGFx::init", "setupMenus"};
+  EXPECT_EQ(started, expectedStart);
+  const std::vector<std::string> expectedStop = {
+      "unloadEverything", "dialogBoxes", "menus", "CLumivex::kill", "CPortalSet::kill", "COverlay::kill", "killFonts",
+      "CGameBase::kill",  "sound", "colorCurves",    "killTexture",      "killLowLevelSystems", "killMessage"};
+  EXPECT_EQ(stopped, expectedStop);
+  EXPECT_EQ(enabled, CGame::kLogicalControlCount);
+  EXPECT_EQ(ports[0], 0);
+  EXPECT_EQ(ports[1], 1);
+  EXPECT_EQ(ports[2], 0);
+  EXPECT_EQ(ports[3], 0);
+  EXPECT_TRUE(bLimited) << "start-up turns the frame-rate limit on";
+}
+
+// A game that records what the program body asks of it.
+class CRecordedGame : public CGameBase {
+ public:
+  explicit CRecordedGame(bool bStarts) : m_bStarts(bStarts) {}
+  bool init() override {
+    m_vecCalls.push_back("init");
+    return m_bStarts;
+  }
+  void run() override { m_vecCalls.push_back("run"); }
+  void kill() override { m_vecCalls.push_back("kill"); }
+  void simulate() override {}
+  void gameLoop() override {}
+  bool m_bStarts;
+  std::vector<std::string> m_vecCalls;
+};
+
+TEST(CGameLifecycleTest, AGameThatDoesNotStartIsNeitherRunNorShutDown) {
+  struct SCase {
+    bool bStarts;
+    std::vector<std::string> vecCalls;
+    int nStatus;
+  };
+  const SCase cases[] = {{false, {"init"}, 1}, {true, {"init", "run", "kill"}, 0}};
+  for (const SCase& c : cases) {
+    CRecordedGame* game = new CRecordedGame(c.bStarts);
+    const int status = runGameProgram(*game);
+    EXPECT_EQ(game->m_vecCalls, c.vecCalls);
+    EXPECT_EQ(status, c.nStatus);
+    delete game;
+  }
+  gGameBase = &gGame;
+}
+
+}  // namespace
