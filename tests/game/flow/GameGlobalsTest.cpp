@@ -90,6 +90,7 @@ TEST_F(CGameGlobalsTest, SlotsAndControlsOutsideTheirRangeAreIgnored) {
   EXPECT_EQ(std::memcmp(before.data(), gGame.m_aoMessage, sizeof(SGameMessage) * CGame::kMessageSlots), 0);
   call("void setDisplayColor(int,float,float,float)", {5, bits(1.0f), bits(0.5f), bits(0.0f)});
   EXPECT_EQ(gGame.m_aoMessage[5].m_nColor, 0xFFFF7F00u);
+  gGame.setLogicalControlsEnabled(true);  // as a started game has them
   call("void enableGameControl(ELogicalControl,bool)", {53, 0});
   call("void enableGameControl(ELogicalControl,bool)", {uint32_t(-1), 0});
   for (bool enabled : gGame.m_abLogicalControlEnabled) EXPECT_TRUE(enabled);
@@ -97,6 +98,7 @@ TEST_F(CGameGlobalsTest, SlotsAndControlsOutsideTheirRangeAreIgnored) {
   EXPECT_FALSE(gGame.m_abLogicalControlEnabled[52]);
   call("void enableAllGameControls(bool)", {0});
   for (bool enabled : gGame.m_abLogicalControlEnabled) EXPECT_FALSE(enabled);
+  gGame.setLogicalControlsEnabled(true);
 }
 
 TEST_F(CGameGlobalsTest, LevelRequests) {
