@@ -68,6 +68,22 @@ void quitOnThirdFrame() {
   if (++s_nCallbacks == 3) gQuitFlag = 1;
 }
 
+// The sample level's gate trigger holds the keeper from the first frame: its script shows
+// the message in the first slot for four seconds.
+TEST_F(CGameRunTest, TheSampleGateTriggerShowsItsMessageWhenTheKeeperEnters) {
+  OSHostSetOption("frames", "8");
+  static float s_fShown;
+  s_fShown = 0.0f;
+  CMini3D::toggleCallback = [] {
+    const SGameMessage& message = gGame.m_aoMessage[0];
+    if (std::string(message.m_szText) == "Keeper entered the gate" && message.m_fTimeLeft > s_fShown)
+      s_fShown = message.m_fTimeLeft;
+  };
+  const std::string output = runGame();
+  EXPECT_GT(s_fShown, 3.5f) << output;
+  EXPECT_LE(s_fShown, 4.0f);
+}
+
 TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
   OSHostSetOption("frames", "50");
   s_nCallbacks = 0;
