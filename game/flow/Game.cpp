@@ -188,6 +188,12 @@ bool CGame::init() {
   gPortalSet.init();
   noteLifecycleStep("COverlay::init");
   gOverlay->init();
+  // The save system may show a box before any level caches the fonts and the boxes' icons
+  // (a damaged save file at start-up): they are cached now, and again with every level.
+  cacheFonts();
+  DynamicString dialogError;
+  CStrList dialogWarnings;
+  gDialogSystem.cache(dialogError, dialogWarnings);
   // The AI brain manager with the game's conditions and brains joins here once the AI is
   // built.
   noteLifecycleStep("CLumivex::init");
@@ -306,6 +312,8 @@ void CGame::kill() {
   gOverlay->kill();
   noteLifecycleStep("killFonts");
   killFonts();
+  // Messages still showing end with the fonts they draw with.
+  resetMessages();
   killGameViews();
   noteLifecycleStep("CGameBase::kill");
   CGameBase::kill();
