@@ -160,6 +160,7 @@ void SPiece::computeVertexList(const CVector& glassSize) {
     front.m_fV = 1.0f - p.y / glassSize.y;
     front.m_vTangent = CVector(1.0f, 0.0f, 0.0f);
     front.m_vBinormal = CVector(0.0f, 1.0f, 0.0f);
+    front.m_nDiffuse = 0xFFFFFFFFu;
     SVertexBasis& back = m_aoVertices[n + i];
     back = front;
     back.m_vNormal = normal * -1.0f;
@@ -182,7 +183,7 @@ bool SPiece::process(float dt, float shatterFront) {
     const float y = owner.pieceToWorld(*this, m_aoVertices[i].m_vPosition).y;
     if (i == 0 || y < lowest) lowest = y;
   }
-  const float floor = owner.getFloorHeight();
+  const float floor = owner.getShardFloorHeight();
   if (lowest < floor) {
     const float lift = floor - lowest;
     m_vecCentre = m_vecCentre + owner.getOrientationMatrix().xformI2B(CVector(0.0f, lift, 0.0f));
@@ -400,7 +401,7 @@ float CGlass::findFloor() const {
     query.setupRay(start, start - CVector(0.0f, kGlassFloorProbeDepth, 0.0f));
     query.m_nPurpose = CCollisionInfo::kQueryFloorRay;
     float height = kNoFloor;
-    if (gPortalSet.collisionDetection(query) && query.getResultCount() > 0) height = query.getResult()->m_vecPoint.y;
+    if (gPortalSet.collisionDetection(query)) height = start.y - kGlassFloorProbeDepth * query.m_fT;
     floor = side == 0 ? height : std::fmin(floor, height);
   }
   return floor;

@@ -127,7 +127,8 @@ class CGlass : public CActor {
   SPiece* getEdgeList() const { return m_poEdgeList; }
   // The piece's world transform: its rotation about its centre, then the pane's placement.
   CVector pieceToWorld(const SPiece& piece, const CVector& local) const;
-  float getFloorHeight() override { return m_fFloorHeight; }
+  // The world height at which the pieces land (-999.9 when no floor was found).
+  float getShardFloorHeight() const { return m_fFloorHeight; }
   // A smash of a piece at the world point: a shard effect and the shard sound when a slot
   // is free.
   void smashAt(const CVector& worldPoint);

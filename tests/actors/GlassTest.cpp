@@ -191,7 +191,7 @@ TEST_F(CGlassTest, ThePoolOf128IsTakenOverOldestFirstAndADestroyedPaneLeavesIt) 
 TEST_F(CGlassTest, WithoutAFloorPiecesFallUntilTheirLifeEnds) {
   CGlass* glass = makePane("Pane", 2, 4);
   glass->shatter(CVector(0, 2, 0));
-  EXPECT_FLOAT_EQ(glass->getFloorHeight(), CGlass::kNoFloor);
+  EXPECT_FLOAT_EQ(glass->getShardFloorHeight(), CGlass::kNoFloor);
   EXPECT_TRUE(glass->isBroken());
   EXPECT_FALSE(glass->getActorFlags() & CActor::kFlagCollides);
   EXPECT_TRUE(glass->getActorFlags() & CActor::kFlagMayProcess);
