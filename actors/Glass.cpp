@@ -433,6 +433,9 @@ void CGlass::shatter(const CVector& worldPoint) {
   }
 }
 
+// Every draw comes from the engine's one seed, shared with the water, the wind and the fog:
+// per web point the angle's then the radius's, then per piece its spin, speed and gravity.
+// That order is part of the behaviour (a seeded run replays the same shatter), so keep it.
 void CGlass::spider(const CVector& impact) {
   const int rings = m_iRingCount, radials = m_iRadialCount;
   const float R = m_vecGlassSize.length();

@@ -393,6 +393,8 @@ void CWaterActorBase::makeWake(const CVector& bottom, const CVector& velocity, f
   }
 }
 
+// The bobbing draw comes first, once a call, from the engine's one seed that the glass, the
+// wind and the fog share: the order of draws within a frame is part of the behaviour.
 void CWaterActorBase::simPhysicsBodiesOnWater(float dt) {
   sBobbing += 0.15f * ((-0.04f + 0.08f * fRandUnit()) - 30.0f * dt * sBobbing);
   if (!gPhysics || !gPhysics->m_poWorld || dt <= 0.0f) return;

@@ -183,6 +183,7 @@ TEST_F(CGlassTest, ThePoolOf128IsTakenOverOldestFirstAndADestroyedPaneLeavesIt) 
   second->deleteThis();
   EXPECT_EQ(ownedSlots(second), 0);
   CGlass* third = makePane("Third");
+  EXPECT_EQ(listed(first), 0) << "a pane's set-up clears the pool and the lists that led into it";
   gRandomNumber = 3;
   third->shatter(CVector(0, 2, 0));
   EXPECT_EQ(ownedSlots(third), CGlass::kPoolSize);
