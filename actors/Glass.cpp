@@ -12,6 +12,7 @@
 #include "game/flow/DamageInfo.h"
 #include "io/text/RWBase.h"
 #include "io/text/Writer.h"
+#include "physics/BodyRotation.h"
 #include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
 #include "render/Material.h"
@@ -368,10 +369,7 @@ void CGlass::placeGeom() {
   const CVector centre = m_vecWorldPosition + m_orientationMatrix.xformB2I(CVector(0.0f, m_vecGlassSize.y * 0.5f, 0.0f));
   GeomSetPosition(m_poGeom, centre.x, centre.y, centre.z);
   float rotation[12];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) rotation[r * 4 + c] = m_orientationMatrix.m[r][c];
-    rotation[r * 4 + 3] = 0.0f;
-  }
+  matrixToBodyRotation(m_orientationMatrix, rotation);
   GeomSetRotation(m_poGeom, rotation);
 }
 
