@@ -1,5 +1,6 @@
 #include "effects/LumivexEffect.h"
 
+#include "effects/DeformableModelRenderer.h"
 #include "effects/LumivexShapes.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
@@ -38,6 +39,7 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
     case kLumivexModuleStripRenderer: return new CStripRendererModule;
     case kLumivexModuleModelRenderer: return new CModelRendererModule;
+    case kLumivexModuleDeformableModelRenderer: return new CDeformableModelRendererModule;
     case kLumivexModuleMetaEffect: return new CMetaEffectModule;
     case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
     case kLumivexModuleCollision: return new CCollisionModule;
