@@ -324,6 +324,16 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
 
 namespace {
 
+// Whether two boxes meet (touching counts), as CBoundingBox3D::overlaps says, the six
+// comparisons joined with & (not &&) so that the caller takes one branch, not six: near
+// the leaves, whether a sibling's box lies apart from a short ray is a coin toss.
+bool bvtBoxesMeet(const CBoundingBox3D& a, const CBoundingBox3D& b) {
+  const bool x = (a.min.x <= b.max.x) & (b.min.x <= a.max.x);
+  const bool y = (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
+  const bool z = (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+  return x & y & z;
+}
+
 // The fraction where the segment reaches the face of one slab that the origin lies
 // outside of, -1 when the origin lies between the faces. Selects, not branches: which
 // side a ray starts on is a coin toss near the leaves.
@@ -338,13 +348,18 @@ float bvtSlabEntry(float o, float lo, float hi, float invDelta) {
 // enters through.
 bool bvtOutsideSlab(float p, float lo, float hi, bool entered) { return (!entered) & ((p < lo) | (p > hi)); }
 
+// Whether the span of three corner coordinates meets [lo, hi] (touching counts).
+bool bvtCornersMeetSpan(float a, float b, float c, float lo, float hi) {
+  return std::min({a, b, c}) <= hi && lo <= std::max({a, b, c});
+}
+
 }  // namespace
 
 // The entry face is the one of the latest slab entry; the entry point must lie within the
 // other two slabs.
 float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
   // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
-  if (!bounds.overlaps(box)) return kBvtMiss;
+  if (!bvtBoxesMeet(bounds, box)) return kBvtMiss;
   const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
   const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
   const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
@@ -372,19 +387,21 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const CVector& a = vertices[bvtFaceCorner(face, 0)];
   const CVector& b = vertices[bvtFaceCorner(face, 1)];
   const CVector& c = vertices[bvtFaceCorner(face, 2)];
-  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf.
-  const CBoundingBox3D faceBox(CVector(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
-                               CVector(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})));
-  if (!faceBox.overlaps(ray.bounds)) return kBvtMiss;
+  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf,
+  // and most of those tell it along x or z, on level ground, before y is looked at.
+  const CBoundingBox3D& reach = ray.bounds;
+  if (!bvtCornersMeetSpan(a.x, b.x, c.x, reach.min.x, reach.max.x)) return kBvtMiss;
+  if (!bvtCornersMeetSpan(a.z, b.z, c.z, reach.min.z, reach.max.z)) return kBvtMiss;
+  if (!bvtCornersMeetSpan(a.y, b.y, c.y, reach.min.y, reach.max.y)) return kBvtMiss;
   const CVector e1 = c - a, e2 = b - a;
   const CVector p = ray.delta.crossProduct(e1);
   const float det = e2 * p;
   const CVector s = ray.origin - a;
-  const CVector q = s.crossProduct(e2);
   if (ray.oneSided) {
     if (det < 1e-6f) return kBvtMiss;
     const float u = s * p;
     if (u < 0.0f || u > det) return kBvtMiss;
+    const CVector q = s.crossProduct(e2);
     const float v = ray.delta * q;
     if (v < 0.0f || u + v > det) return kBvtMiss;
     const float t = e1 * q;
@@ -395,6 +412,7 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const float inv = 1.0f / det;
   const float u = (s * p) * inv;
   if (u < 0.0f || u > 1.0f) return kBvtMiss;
+  const CVector q = s.crossProduct(e2);
   const float v = (ray.delta * q) * inv;
   if (v < 0.0f || u + v > 1.0f) return kBvtMiss;
   const float t = (e1 * q) * inv;
