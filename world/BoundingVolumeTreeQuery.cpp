@@ -33,6 +33,9 @@ struct SBvtRayInfo {
   CVector origin;
   CVector delta;
   float invDelta[3];
+  // Per axis, whether the segment runs towards lower coordinates: it then enters a slab
+  // through the slab's upper face.
+  bool entersAtMax[3];
   // The box of the segment's two ends: a node's box apart from it cannot be reached.
   CBoundingBox3D bounds;
   float tMax;
@@ -313,6 +316,7 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
   for (int axis = 0; axis < 3; ++axis) {
     const float d = bvtComponent(along, axis);
     invDelta[axis] = d == 0.0f ? kBvtMiss : 1.0f / d;
+    entersAtMax[axis] = d < 0.0f;
   }
   const CVector to = from + along;
   bounds.min = CVector(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
@@ -334,14 +338,9 @@ bool bvtBoxesMeet(const CBoundingBox3D& a, const CBoundingBox3D& b) {
   return x & y & z;
 }
 
-// The fraction where the segment reaches the face of one slab that the origin lies
-// outside of, -1 when the origin lies between the faces. Selects, not branches: which
-// side a ray starts on is a coin toss near the leaves.
-float bvtSlabEntry(float o, float lo, float hi, float invDelta) {
-  const float below = (lo - o) * invDelta;
-  const float above = (hi - o) * invDelta;
-  const float outside = o < lo ? below : above;
-  return o < lo || o > hi ? outside : -1.0f;
+// The fraction where the segment reaches the face of a slab that it enters through.
+float bvtSlabEntry(float o, float lo, float hi, bool entersAtMax, float invDelta) {
+  return ((entersAtMax ? hi : lo) - o) * invDelta;
 }
 
 // Whether p lies outside the slab, unless the slab is the one whose face the segment
@@ -360,15 +359,18 @@ bool bvtCornersMeetSpan(float a, float b, float c, float lo, float hi) {
 float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
   // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
   if (!bvtBoxesMeet(bounds, box)) return kBvtMiss;
-  const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
-  const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
-  const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
   // Named flags joined with | (not ||): all three are worked out anyway, and a branch per
   // slab would be a coin toss near the leaves.
   const bool originOutX = bvtOutsideSlab(origin.x, box.min.x, box.max.x, false);
   const bool originOutY = bvtOutsideSlab(origin.y, box.min.y, box.max.y, false);
   const bool originOutZ = bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
   if (!(originOutX | originOutY | originOutZ)) return 0.0f;
+  // The boxes meet, so an origin outside a slab lies on the side its segment enters from,
+  // and that slab's fraction is above 0. A slab that holds the origin gives 0 or less:
+  // never the latest entry, so no select is needed to leave it out.
+  const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, entersAtMax[0], invDelta[0]);
+  const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, entersAtMax[1], invDelta[1]);
+  const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, entersAtMax[2], invDelta[2]);
   int best = cy > cx ? 1 : 0;
   float t = cy > cx ? cy : cx;
   best = cz > t ? 2 : best;
