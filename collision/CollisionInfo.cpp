@@ -64,7 +64,7 @@ const uint16_t CCollisionInfo::kTri[3] = {0, 1, 2};
 
 // ---- Base part ----------------------------------------------------------------------------
 
-void SCollisionInfoODE::setPrimitiveType(ECollisionPrimitiveType kind) {
+void SCollisionInfoODE::switchOwningKind(ECollisionPrimitiveType kind) {
   const int old = m_ePrimitiveType;
   const bool bOldMesh = CCollisionInfo::isKindIn(CCollisionInfo::meshType, old);
   const bool bNewMesh = CCollisionInfo::isKindIn(CCollisionInfo::meshType, kind);
