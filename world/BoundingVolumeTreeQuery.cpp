@@ -43,8 +43,11 @@ struct SBvtRayInfo {
   bool anyHit;
 
   void setup(CCollisionInfo* info, const CVector& from, const CVector& along, float t);
-  // Entry fraction of the segment into the box, 0 from inside, 1e30 for a miss.
-  float intersectAABB(const CBoundingBox3D& box) const;
+  // Entry fraction of the segment into the box, 0 from inside, 1e30 for a miss. In line:
+  // most boxes lie apart from the segment's box and need no call.
+  inline float intersectAABB(const CBoundingBox3D& box) const;
+  // The same for a box that meets the segment's box.
+  float enterMeetingBox(const CBoundingBox3D& box) const;
 };
 
 namespace {
@@ -354,11 +357,13 @@ bool bvtCornersMeetSpan(float a, float b, float c, float lo, float hi) {
 
 }  // namespace
 
+float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
+  return bvtBoxesMeet(bounds, box) ? enterMeetingBox(box) : kBvtMiss;
+}
+
 // The entry face is the one of the latest slab entry; the entry point must lie within the
 // other two slabs.
-float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
-  // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
-  if (!bvtBoxesMeet(bounds, box)) return kBvtMiss;
+float SBvtRayInfo::enterMeetingBox(const CBoundingBox3D& box) const {
   // Named flags joined with | (not ||): all three are worked out anyway, and a branch per
   // slab would be a coin toss near the leaves.
   const bool originOutX = bvtOutsideSlab(origin.x, box.min.x, box.max.x, false);
