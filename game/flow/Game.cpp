@@ -16,6 +16,7 @@
 #include "actors/Platform.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
+#include "actors/VolFog.h"
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
@@ -201,6 +202,7 @@ bool CGame::init() {
   OstrelGlobals::initClass(gActorClassRegistry);
   ParticleFxGlobals::initClass();
   TaggedTextGlobals::initClass();
+  VolFogGlobals::initClass();
   WaveformControlGlobals::initClass();
   PhysicsJointGlobals::initClass();
   SJointData::initClass();

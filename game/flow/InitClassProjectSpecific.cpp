@@ -15,6 +15,7 @@
 #include "actors/Spinner.h"
 #include "actors/SplinePath.h"
 #include "actors/Trigger.h"
+#include "actors/VolFog.h"
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
@@ -215,9 +216,16 @@ const SProjectScriptClassEntry gProjectScriptClassTable[] = {
 const int kProjectScriptClassCount =
     static_cast<int>(sizeof(gProjectScriptClassTable) / sizeof(gProjectScriptClassTable[0]));
 
+const SProjectClassEntry gPlaceableEngineClassTable[] = {
+    {"CVolFog", &CVolFog::initClass},
+};
+const int kPlaceableEngineClassCount =
+    static_cast<int>(sizeof(gPlaceableEngineClassTable) / sizeof(gPlaceableEngineClassTable[0]));
+
 void registerProjectClasses(CEntityClassTypeRegistry* registry) {
   for (int i = 0; i < kProjectClassCount; ++i)
     if (gProjectClassTable[i].pfnInitClass != nullptr) gProjectClassTable[i].pfnInitClass(registry);
+  for (int i = 0; i < kPlaceableEngineClassCount; ++i) gPlaceableEngineClassTable[i].pfnInitClass(registry);
 }
 
 void InitClass_ProjectSpecific() {

@@ -17,6 +17,11 @@ struct SProjectClassEntry {
 extern const SProjectClassEntry gProjectClassTable[];
 extern const int kProjectClassCount;
 
+// Engine actor classes outside the game's list that levels may still place (the fog
+// volumes), registered after it.
+extern const SProjectClassEntry gPlaceableEngineClassTable[];
+extern const int kPlaceableEngineClassCount;
+
 // The script array classes, the base before the element classes that name it as their
 // script parent.
 struct SProjectScriptClassEntry {
@@ -26,8 +31,8 @@ struct SProjectScriptClassEntry {
 extern const SProjectScriptClassEntry gProjectScriptClassTable[];
 extern const int kProjectScriptClassCount;
 
-// Registers the built classes of the table in its order with the registry. CEntity and
-// CActorBase must be registered there first.
+// Registers the built classes of the table in its order with the registry, then the
+// placeable engine classes. CEntity and CActorBase must be registered there first.
 void registerProjectClasses(CEntityClassTypeRegistry* registry);
 
 // Called once by the game's start-up, right after CActorBase's registration: the entity

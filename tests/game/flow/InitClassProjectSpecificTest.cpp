@@ -63,7 +63,12 @@ TEST_F(CProjectClassRegistryTest, BuiltClassesRegisterInTheTablesOrderEachAfterI
     ASSERT_NE(parent, nullptr) << entry.szName;
     EXPECT_LT(indexOf(parent), indexOf(type)) << entry.szName << " registers before its parent " << parent->getName();
   }
-  EXPECT_EQ(m_oRegistry.getCount(), nPosition) << "nothing outside the table registers";
+  for (int i = 0; i < kPlaceableEngineClassCount; ++i) {
+    const CEntityClassType* type = m_oRegistry.findByClassName(gPlaceableEngineClassTable[i].szName);
+    ASSERT_NE(type, nullptr) << gPlaceableEngineClassTable[i].szName;
+    EXPECT_EQ(indexOf(type), nPosition++) << "after the game's list";
+  }
+  EXPECT_EQ(m_oRegistry.getCount(), nPosition) << "nothing outside the tables registers";
 }
 
 TEST_F(CProjectClassRegistryTest, EveryClassHasTheActorsPropertiesWithTheirTags) {
