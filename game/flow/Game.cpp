@@ -13,11 +13,10 @@
 #include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
-#include "actors/Glass.h"
 #include "actors/Platform.h"
-#include "actors/WaterActorBase.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
+#include "actors/VolFog.h"
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
@@ -55,6 +54,7 @@
 #include "game/flow/ScriptArray.h"
 #include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
+#include "game/flow/InitClassProjectSpecific.h"
 #include "game/flow/MissionSystem.h"
 #include "io/FileInfo.h"
 #include "game/flow/PersistentData.h"
@@ -209,6 +209,7 @@ bool CGame::init() {
   OstrelGlobals::initClass(gActorClassRegistry);
   ParticleFxGlobals::initClass();
   TaggedTextGlobals::initClass();
+  VolFogGlobals::initClass();
   WaveformControlGlobals::initClass();
   PhysicsJointGlobals::initClass();
   SJointData::initClass();
@@ -225,28 +226,8 @@ bool CGame::init() {
   STerrainTypeInfo::initClass();
   SWaveformControl::initClass();
   CActorBase::initClass(gActorClassRegistry);
-  // The game's own classes; the whole project list joins them as the actors are built.
-  CActor::initClass(gActorClassRegistry);
-  CProp::initClass(gActorClassRegistry);
-  CCharacterBase::initClass(gActorClassRegistry);
-  CTrigger::initClass(gActorClassRegistry);
-  CBarrier::initClass(gActorClassRegistry);
-  CWayPoint::initClass(gActorClassRegistry);
-  CEmitter::initClass(gActorClassRegistry);
-  CLiteBulb::initClass(gActorClassRegistry);
-  CSpinner::initClass(gActorClassRegistry);
-  CColorCurve::initClass(gActorClassRegistry);
-  CColorCurveHDR::initClass(gActorClassRegistry);
-  CAnimatedModel::initClass(gActorClassRegistry);
+  InitClass_ProjectSpecific();
   AnimatedModelGlobals::initClass();
-  CPhysicsObjectBase::initClass(gActorClassRegistry);
-  CFixedJointActor::initClass(gActorClassRegistry);
-  CBoxTest::initClass(gActorClassRegistry);
-  CSplinePath::initClass(gActorClassRegistry);
-  CCameraPathActor::initClass(gActorClassRegistry);
-  CPlatform::initClass(gActorClassRegistry);
-  CGlass::initClass(gActorClassRegistry);
-  CWaterActorBase::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();
@@ -254,10 +235,6 @@ bool CGame::init() {
   GameBaseGlobals::initClass();
   GamesysGlobals::initClass();
   SDamageInfo::initClass();
-  CScriptArrayBase::initClass();
-  CScriptArrayFloat::initClass();
-  CScriptArrayInt::initClass();
-  CScriptArrayVector::initClass();
   PortalGlobals::initClass();
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();

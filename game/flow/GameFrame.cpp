@@ -2,6 +2,9 @@
 // physics step. Actors, scripts, the hero and the views rely on that order.
 #include "game/flow/Game.h"
 
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/VideoToTextureGizmo.h"
 #include "actors/PhysicsObjectBase.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
@@ -146,6 +149,9 @@ void CGame::gameLoopStop(bool bClearLevel) {
   gTimeFactor->setCheatTimeFactor(1.0f);
   if (bClearLevel) gLevelToLoad[0] = '\0';
   gMissionSystem->resetAllMissions();
+  gMirrorGizmoManager->reset();
+  gRTTGizmoManager->reset();
+  gVideoToTextureGizmoManager->reset();
   CGameBase::gameLoopStop(bClearLevel);
 }
 

@@ -3,6 +3,9 @@
 // draws the loading screen, until the game quits.
 #include "game/flow/Game.h"
 
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/VideoToTextureGizmo.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
@@ -411,7 +414,15 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
 void CGame::createSpecialTextures() {
   CMini3D::freeSpecialTextures();
   gSpecialTextures.m_nCount = 2;
-  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+  for (int i = 0; i < 2; ++i) {
+    gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+    gSpecialTextures.m_anKind[i] = 0;
+  }
+  if (getLevelName()[0] != '\0') {
+    gMirrorGizmoManager->setupSpecialTextures();
+    gRTTGizmoManager->setupSpecialTextures();
+    gVideoToTextureGizmoManager->setupSpecialTextures();
+  }
   CMini3D::createSpecialTextures();
 }
 
