@@ -29,6 +29,6 @@ if [ ${#nand[@]} -gt 0 ]; then
   rm -rf "$build/output/nand"
   "$build/make_save_flash" "$build/output/nand" 0 0 0
 fi
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=420 "${nand[@]}" "${padscript[@]}" "$@" || status=$?
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=540 "${nand[@]}" "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

@@ -19,6 +19,7 @@
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
+#include "game/ai/MeridaneAIManager.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
@@ -108,6 +109,13 @@ void noteLifecycleStep(const char* step) {
   if (gGameLifecycleObserver != nullptr) gGameLifecycleObserver(step);
 }
 
+// The AI's brain files, read in this order.
+const char* const kGameBrainNames[] = {
+    "active",  "alert",    "skorvaactive", "skorvaalert", "kolrath",        "kolrathb",        "kolrathc",
+    "syrelle", "syrelleb", "syrellec",     "syrelled",    "syrellee",       "syrellef",        "trumboltactive",
+    "trumboltalert",       "trumboltpassive", "passive",  "drevlin",        "drevlinb",        "drevlinc",
+    "drevlinsimple",       "vexlerbot"};
+
 // The frames a run presents when the host names no limit: a short, self-ending run.
 const int kGameDefaultFrameLimit = 60;
 
@@ -137,7 +145,19 @@ CGame::CGame() {
   }
 }
 
-CGame::~CGame() {}
+CGame::~CGame() {
+  delete gMeridaneAIManager;
+  gMeridaneAIManager = nullptr;
+}
+
+void CGame::initAIManager() {
+  if (gMeridaneAIManager == nullptr)
+    gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
+  if (gMeridaneAIManager == nullptr) GTFO("Could not allocate memory for the AI brain manager.");
+  CStrList brains;
+  for (const char* name : kGameBrainNames) brains.add(name);
+  gMeridaneAIManager->init(&brains);
+}
 
 bool CGame::init() {
   // The host's one difference: with no player to quit, its "frames" option ends the run.
@@ -187,8 +207,8 @@ bool CGame::init() {
   gPortalSet.init();
   noteLifecycleStep("COverlay::init");
   gOverlay->init();
-  // The AI brain manager with the game's conditions and brains joins here once the AI is
-  // built.
+  noteLifecycleStep("CMeridaneAIManager::init");
+  initAIManager();
   noteLifecycleStep("CLumivex::init");
   gLumivex.init();
   noteLifecycleStep("registration");
