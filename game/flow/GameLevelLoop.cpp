@@ -16,6 +16,7 @@
 #include "framework/EditorTools.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/hero/Harvik.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
@@ -325,10 +326,13 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     m_bRestoreSlotAfterLoad = false;
     const int slot = gSaveGameManager->m_nActiveSlot;
     DynamicString restoreError;
-    if (gSaveGameManager->loadStateFromSlot(slot, restoreError))
+    if (gSaveGameManager->loadStateFromSlot(slot, restoreError)) {
+      CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
+      if (hero != nullptr) hero->moveToCheckPointPos();
       gOutStreamDebug.printf("Restored save slot %d in level %s\n", slot, szLevel);
-    else
+    } else {
       OSReport("Save slot %d not restored: %s\n", slot, static_cast<const char*>(restoreError));
+    }
   } else if (gPersistentData != nullptr && !m_bInFrontEnd) {
     gPersistentData->resetLevelTimer();
   }
