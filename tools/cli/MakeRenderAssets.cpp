@@ -226,34 +226,6 @@ std::vector<uint8_t> colorCurveEntries(const SSampleColorCurveDesc& c) {
   return entries;
 }
 
-uint32_t blendMovieColour(uint32_t from, uint32_t to, int step, int steps) {
-  uint32_t colour = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = static_cast<int>((from >> shift) & 0xFF), b = static_cast<int>((to >> shift) & 0xFF);
-    colour |= static_cast<uint32_t>(a + (b - a) * step / steps) << shift;
-  }
-  return colour;
-}
-
-bool readMovieLine(std::istringstream& words, const std::string& keyword, SMovieDesc& m) {
-  if (keyword == "size")
-    return words >> m.width >> m.height && m.width > 0 && m.height > 0 && m.width <= 1024 && m.height <= 1024;
-  if (keyword == "rate") return words >> m.frameRate && m.frameRate > 0;
-  int frames = 0;
-  uint32_t from = 0, to = 0;
-  if (keyword == "hold") {
-    if (!(words >> frames >> std::hex >> from) || frames <= 0) return false;
-    for (int i = 0; i < frames; ++i) m.frames.push_back({from, {}});
-    return true;
-  }
-  if (keyword == "fade") {
-    if (!(words >> frames >> std::hex >> from >> to) || frames <= 0) return false;
-    for (int i = 1; i <= frames; ++i) m.frames.push_back({blendMovieColour(from, to, i, frames), {}});
-    return true;
-  }
-  return false;
-}
-
 template <typename Desc, typename Reader>
 bool readDescription(const std::filesystem::path& path, Desc& desc, Reader reader) {
   return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
@@ -272,7 +244,7 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
     bytes = writeTextureFile(texture.file);
   } else if (hasSuffix(name, ".bik.txt")) {
     SMovieDesc movie;
-    if (!readDescription(description, movie, readMovieLine)) return false;
+    if (!readDescription(description, movie, readMovieDescriptionLine)) return false;
     if (movie.frames.empty()) {
       fprintf(stderr, "%s: a movie has at least one frame\n", name.c_str());
       return false;

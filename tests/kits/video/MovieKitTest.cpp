@@ -226,3 +226,34 @@ TEST(MovieWriterTest, TheWriterLaysOutTheFileByteByByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample disc's movies are described line by line: sizes, rate, held and faded colours.
+TEST(MovieWriterTest, ADescriptionHoldsAndFadesItsColours) {
+  SMovieDesc movie;
+  const char* const lines[] = {"size 64 36", "rate 25", "hold 2 FF102030", "fade 2 FF000000 FF80FF40"};
+  for (const char* line : lines) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    EXPECT_TRUE(readMovieDescriptionLine(words, keyword, movie)) << line;
+  }
+  EXPECT_EQ(movie.width, 64u);
+  EXPECT_EQ(movie.height, 36u);
+  EXPECT_EQ(movie.frameRate, 25u);
+  const std::vector<uint32_t> expected = {0xFF102030u, 0xFF102030u, 0xFF407F20u, 0xFF80FF40u};
+  std::vector<uint32_t> colours;
+  for (const SMovieFrameDesc& frame : movie.frames) colours.push_back(frame.colour);
+  EXPECT_EQ(colours, expected);
+  for (const char* bad : {"size 0 36", "size 2048 36", "rate 0", "hold 0 FF000000", "fade 3 FF000000", "loop 2",
+                          "hold two FF000000"}) {
+    std::istringstream words(bad);
+    std::string keyword;
+    words >> keyword;
+    SMovieDesc scratch;
+    EXPECT_FALSE(readMovieDescriptionLine(words, keyword, scratch)) << bad;
+  }
+}
+
+}  // namespace
