@@ -2,7 +2,11 @@
 #include "kits/video/MovieKit.h"
 #include "kits/video/MovieKitHost.h"
 #include "sdk/os/OS.h"
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
 #include "tests/KeepRecords.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/MovieWriter.h"
@@ -161,6 +165,46 @@ TEST_F(MovieKitTest, DecodedFramesShowTheirColourAndSendTheirSound) {
   MovieClose(movie);
   EXPECT_EQ(SMovieKitSoundLog::s_closes, 1);
   MovieFreeTextures(&set);
+}
+
+// The kit draws the decoded picture where the program asks, in pixels of the configured
+// frame buffer, scaled; outside it the frame buffer keeps its clear colour.
+TEST_F(MovieKitTest, ADrawnFrameShowsItsColourWhereItIsPlaced) {
+  alignas(32) static uint8_t s_aMovieDrawFifo[64 << 10];
+  alignas(32) static uint8_t s_aMovieDrawFrameBuffer[640 * 480 * 2];
+  SMovieDesc desc = makeMovieDesc(1);
+  desc.frames[0].colour = 0xFF3060C0u;
+  m_oDisc.write("m.bik", writeMovie(desc));
+  HMOVIE movie = MovieOpen("/m.bik", 0);
+  ASSERT_NE(movie, nullptr) << MovieGetError();
+  SMovieTextureSet set = {};
+  MovieGetFrameBuffersInfo(movie, &set.FrameBuffers);
+  ASSERT_TRUE(MovieCreateTextures(&set));
+  MovieRegisterFrameBuffers(movie, &set.FrameBuffers);
+  MovieDoFrame(movie);
+  GXInit(s_aMovieDrawFifo, sizeof s_aMovieDrawFifo);
+  VIConfigure(&GXNtsc480IntDf);
+  GXHostSetDrawing(true);
+  GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
+  GXCopyDisp(s_aMovieDrawFrameBuffer, 1);
+  MovieDrawTextures(&set, 64, 48, 0, 160.0f, 120.0f, 2.0f, 2.0f, 1.0f);
+  GXCopyDisp(s_aMovieDrawFrameBuffer, 1);
+  GXDrawDone();
+  const SGXPicture picture = GXHostLastPicture();
+  GXHostSetDrawing(false);
+  MovieClose(movie);
+  MovieFreeTextures(&set);
+  ASSERT_EQ(picture.nWidth, 640);
+  auto pixel = [&picture](int x, int y) {
+    const uint8_t* rgb = &picture.oRgb[(size_t(y) * picture.nWidth + x) * 3];
+    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+  };
+  for (const auto& inside : {std::pair<int, int>{161, 121}, {200, 170}, {286, 214}})
+    EXPECT_EQ(pixel(inside.first, inside.second), 0x3060C0u) << inside.first << ", " << inside.second;
+  for (const auto& outside : {std::pair<int, int>{158, 121}, {200, 218}, {10, 10}})
+    EXPECT_EQ(pixel(outside.first, outside.second), 0u) << outside.first << ", " << outside.second;
 }
 
 // The clock decides: a frame is due every rate / divisor seconds from the first wait, a
