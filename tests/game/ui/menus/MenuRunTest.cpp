@@ -52,6 +52,8 @@ TEST(MenuRunTest, TheRunStartsOnTheFrontEndsMenusAndLeavesThemForTheLevel) {
 
   testing::internal::CaptureStdout();
   if (gGame.init()) gGame.run();
+  // The title level's unload at shut-down presents frames of its own.
+  CMini3D::toggleCallback = nullptr;
   const bool bActiveAtTheEnd = gMenuController->isMenuActive();
   gGame.kill();
   const std::string printed = testing::internal::GetCapturedStdout();
