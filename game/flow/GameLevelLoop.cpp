@@ -292,6 +292,7 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   // restart in place keeps what is loaded.
   const bool bReady = getReady(errors, warnings, bRestart);
   if (!bRestart && bLoadingThread) LoadThreadKill();
+  if (!m_bInFrontEnd) gMenuController->CacheInGameMenus();
   gMenuController->exitMenuSystem();
   if (m_bInFrontEnd) {
     // The title level opens the screen asked for on return, else the title menu.
@@ -300,8 +301,6 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     if (screen == -1) screen = MenuWrapper::eMenuScreen_Title;
     gMenuController->prepScreen(screen);
     gMenuController->activateMenuSystem();
-  } else {
-    gMenuController->CacheInGameMenus();
   }
   char szReport[1024];
   if (!bReady) {
