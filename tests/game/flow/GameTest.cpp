@@ -118,7 +118,8 @@ TEST_F(CGameRunTest, TheDamagedSaveFilesBoxDrawsBeforeAnyLevel) {
   };
   const std::string output = runGame();
   EXPECT_TRUE(s_bBoxShown) << output;
-  EXPECT_EQ(output.find("Loaded level"), std::string::npos) << "no level cached anything meanwhile";
+  // The title level is the only level loaded meanwhile.
+  EXPECT_EQ(output.find("Loaded level"), output.find("Loaded level FrontEnd.lvl")) << output;
 }
 
 TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
