@@ -20,6 +20,7 @@
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
+#include "game/ai/MeridaneAIManager.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
@@ -111,6 +112,13 @@ void noteLifecycleStep(const char* step) {
   if (gGameLifecycleObserver != nullptr) gGameLifecycleObserver(step);
 }
 
+// The AI's brain files, read in this order.
+const char* const kGameBrainNames[] = {
+    "active",  "alert",    "skorvaactive", "skorvaalert", "kolrath",        "kolrathb",        "kolrathc",
+    "syrelle", "syrelleb", "syrellec",     "syrelled",    "syrellee",       "syrellef",        "trumboltactive",
+    "trumboltalert",       "trumboltpassive", "passive",  "drevlin",        "drevlinb",        "drevlinc",
+    "drevlinsimple",       "vexlerbot"};
+
 // The frames a run presents when the host names no limit: a short, self-ending run.
 const int kGameDefaultFrameLimit = 60;
 
@@ -140,7 +148,19 @@ CGame::CGame() {
   }
 }
 
-CGame::~CGame() {}
+CGame::~CGame() {
+  delete gMeridaneAIManager;
+  gMeridaneAIManager = nullptr;
+}
+
+void CGame::initAIManager() {
+  if (gMeridaneAIManager == nullptr)
+    gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
+  if (gMeridaneAIManager == nullptr) GTFO("Could not allocate memory for the AI brain manager.");
+  CStrList brains;
+  for (const char* name : kGameBrainNames) brains.add(name);
+  gMeridaneAIManager->init(&brains);
+}
 
 bool CGame::init() {
   // The host's one difference: with no player to quit, its "frames" option ends the run.
@@ -196,8 +216,8 @@ bool CGame::init() {
   DynamicString dialogError;
   CStrList dialogWarnings;
   gDialogSystem.cache(dialogError, dialogWarnings);
-  // The AI brain manager with the game's conditions and brains joins here once the AI is
-  // built.
+  noteLifecycleStep("CMeridaneAIManager::init");
+  initAIManager();
   noteLifecycleStep("CLumivex::init");
   gLumivex.init();
   noteLifecycleStep("registration");
