@@ -218,6 +218,7 @@ bool CGame::init() {
   CActorBase::initClass(gActorClassRegistry);
   // The game's own classes; the whole project list joins them as the actors are built.
   CActor::initClass(gActorClassRegistry);
+  ActorGlobals::initClass();
   CProp::initClass(gActorClassRegistry);
   CCharacterBase::initClass(gActorClassRegistry);
   CTrigger::initClass(gActorClassRegistry);
