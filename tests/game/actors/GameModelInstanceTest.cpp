@@ -2,6 +2,7 @@
 // unforced replays, completion, signals and ranges, the lookup table resolved per instance,
 // and every bad input answered with its value and its warning instead of a stop.
 #include "anim/SkeletalAnimation.h"
+#include "framework/GlobalVarTable.h"
 #include "tests/game/actors/GameModelFixture.h"
 
 #include <cmath>
@@ -276,6 +277,42 @@ TEST_F(GameModelInstance, WithoutATableOrASkeleton) {
   said = warnings([&] { EXPECT_EQ(bare.vecBone_GetPos(0), CVector(0, 0, 0)); });
   EXPECT_NE(said.find("vecBone_GetPos: m_hActor_This NULL"), std::string::npos) << said;
   bare.vAnimation_Process(0.1f);  // nothing to pose
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameModelTweaks, TheSyncPageNamesItsValuesWithTheirDefaultsAndRanges) {
+  CGameModelInstance::vSetupTweaks();
+  struct SCase {
+    const char* label;
+    bool bPersistent;
+    float value, minimum, maximum;
+  };
+  const SCase cases[] = {
+      {"Sync_Debug", false, 0.0f, 0.0f, 0.0f},           {"Sync_LineA", true, 63.0f, 0.0f, 255.0f},
+      {"Sync_LineR", true, 0.0f, 0.0f, 255.0f},          {"Sync_LineG", true, 255.0f, 0.0f, 255.0f},
+      {"Sync_LineB", true, 0.0f, 0.0f, 255.0f},          {"Sync_LineRadius", true, 0.2f, 0.0f, 5.0f},
+      {"Sync_MasterAxisLength", true, 1.0f, 0.0f, 5.0f}, {"Sync_SlaveAxisLength", true, 1.0f, 0.0f, 5.0f},
+      {"Sync_TagCurrentAxisLength", true, 1.5f, 0.0f, 5.0f}, {"Sync_TagDesiredAxisLength", true, 2.5f, 0.0f, 5.0f},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CGlobalVariable* variable = gGVars->findMember("Sync", c.label);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->isPersistent(), c.bPersistent);
+    float value = 0.0f;
+    if (variable->nType == eGlobalVarFloat) value = *static_cast<const float*>(variable->poVariable);
+    if (variable->nType == eGlobalVarInt) value = static_cast<float>(*static_cast<const int*>(variable->poVariable));
+    EXPECT_FLOAT_EQ(value, c.value);
+    if (c.bPersistent) {
+      EXPECT_FLOAT_EQ(variable->fMinimum, c.minimum);
+      EXPECT_FLOAT_EQ(variable->fMaximum, c.maximum);
+    }
+  }
+  for (const SCase& c : cases) gGVars->remove("Sync", c.label);
+  EXPECT_EQ(gGVars->findMember("Sync", "Sync_LineA"), nullptr);
 }
 
 }  // namespace
