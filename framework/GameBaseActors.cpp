@@ -431,7 +431,15 @@ void CGameBase::processActorProcessList() {
   for (m_nProcessCursor = 0; m_nProcessCursor < m_nProcessCount; ++m_nProcessCursor) {
     CActor* a = m_apProcessList[m_nProcessCursor];
     gSimActor = a;
-    if (a->getActorFlags() & CActorBase::kFlagProcessing) a->process(dt);
+    // A listed actor runs its own steps (an owner's, or a copy's from the owner's state),
+    // then its process once started.
+    if (a->getActorFlags() & CActorBase::kFlagMayProcess) {
+      if (a->getLocalRole() == 0) a->processAutonomy(dt);
+      else a->processInterpolation(dt);
+    }
+    // One that deleted itself meanwhile has left the list, the cursor moving back past it.
+    const bool bStillListed = m_nProcessCursor >= 0 && m_apProcessList[m_nProcessCursor] == a;
+    if (bStillListed && (a->getActorFlags() & CActorBase::kFlagProcessing)) a->process(dt);
     gSimActor = nullptr;
   }
   m_nProcessCursor = -1;
