@@ -7,6 +7,7 @@
 #include "core/math/Matrix.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "actors/WaterActorBase.h"
 #include "actors/WindActor.h"
 #include "game/actors/Actor.h"
 #include "game/actors/Character.h"
@@ -301,8 +302,10 @@ void CGameBase::buildCharacterList() {
     } else if (dynamic_cast<CWindActor*>(a) != nullptr) {
       if (m_nWindActorCount >= kMaxWindActors) GTFO("Too many wind actors in the set.");
       m_apWindActors[m_nWindActorCount++] = a;
+    } else if (dynamic_cast<CWaterActorBase*>(a) != nullptr) {
+      if (m_nWaterActorCount >= kMaxWaterActors) GTFO("Too many water actors in the set.");
+      m_apWaterActors[m_nWaterActorCount++] = a;
     }
-    // Water actors join their list once the world's water actor class exists.
   }
 }
 

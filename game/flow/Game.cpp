@@ -13,7 +13,9 @@
 #include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
+#include "actors/Glass.h"
 #include "actors/Platform.h"
+#include "actors/WaterActorBase.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
 #include "actors/WayPoint.h"
@@ -244,6 +246,8 @@ bool CGame::init() {
   CSplinePath::initClass(gActorClassRegistry);
   CCameraPathActor::initClass(gActorClassRegistry);
   CPlatform::initClass(gActorClassRegistry);
+  CGlass::initClass(gActorClassRegistry);
+  CWaterActorBase::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();

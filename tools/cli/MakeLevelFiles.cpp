@@ -9,7 +9,8 @@
 // the string as its first argument, the numbers as the arguments after it, each an int or a
 // float as the prototype declares it, the rest zero; for a native that returns nothing the
 // string also stands in the block's first word) and "callactor <native prototype> \"<class> <actor>\""
-// (the native called with the level's actor of that declaration as its first argument).
+// (the native called with the level's actor of that declaration as its first argument, a
+// method native's further arguments zero).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -172,6 +173,10 @@ bool makeScript(const fs::path& description, const fs::path& target) {
         const int argument = call.native.rfind("void ", 0) == 0 ? 0 : 4;
         const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + argument), ostrelImm32(0));
         writer.addFixup('D', call.actor, {{move + 2, 32}});
+        // The arguments after the actor are zero (a vector's three words at most), not
+        // what an earlier call left in the frame.
+        if (call.native.find("()") == std::string::npos && call.native.find("(@") == std::string::npos)
+          for (int word = 1; word <= 3; ++word) writer.emit(eOpMOV, ostrelFrame16(kBlock + argument + 4 * word), ostrelImm32(0));
       } else {
         const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
         dataWords.push_back({move + 2, 32});
