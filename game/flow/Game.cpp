@@ -247,6 +247,7 @@ bool CGame::init() {
   SWaveformControl::initClass();
   CActorBase::initClass(gActorClassRegistry);
   InitClass_ProjectSpecific();
+  ActorGlobals::initClass();
   AnimatedModelGlobals::initClass();
   CGameView::initClass();
   CMaterialSystem::initClass();
