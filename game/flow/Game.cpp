@@ -47,6 +47,7 @@
 #include "framework/cinematics/CinematEvents.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/actors/Character.h"
+#include "game/actors/LinePath.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GamesysGlobals.h"
 #include "game/flow/ScriptArray.h"
@@ -236,6 +237,7 @@ bool CGame::init() {
   CSplinePath::initClass(gActorClassRegistry);
   CCameraPathActor::initClass(gActorClassRegistry);
   CPlatform::initClass(gActorClassRegistry);
+  CLinePath::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();
