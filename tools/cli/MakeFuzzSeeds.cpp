@@ -490,7 +490,7 @@ Bytes cameraPathSeed(const std::vector<SLevelWriterKey>& keys, int loopType) {
   actor.className = "CCameraPathActor";
   actor.properties = {{"loopType", std::to_string(loopType)}, {"orientInterpolation", "3"}};
   level.actors.push_back(actor);
-  level.pathKeys.push_back({"Path", keys});
+  level.pathKeys.push_back({"Path", keys, ""});
   const std::string text = writeLevelText(level);
   const size_t open = text.find("<Path>\n") + 7;
   return bytesOf(text.substr(open, text.find("</Path>\n") - open));
@@ -621,6 +621,10 @@ int main(int argc, char** argv) {
   info.variants[1].name = "second";
   info.variants[1].materials = {{"", "skin"}};
   bOk &= save(root + "/character_info_file/two_variants", writeCharacterInfo(info));
+  // Variant records: every field in use (materials and a decal the target's disc holds),
+  // and the keeper's plain one.
+  bOk &= save(root + "/character_info_variant/dressed", writeCharacterVariant(dressedCharacterVariant()));
+  bOk &= save(root + "/character_info_variant/plain", writeCharacterVariant(keeperCharacterInfo().variants[0]));
   // Animation files of the oldest, the two-word and the current header, with every key
   // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
   // bone, and a transition table.
