@@ -9,6 +9,7 @@
 #include "framework/GameBase.h"
 #include "game/flow/DamageInfo.h"
 #include "physics/Body.h"
+#include "physics/BodyRotation.h"
 #include "physics/GeomContainer.h"
 #include "physics/Physics.h"
 #include "physics/core/PrimitiveConvex.h"
@@ -330,11 +331,8 @@ CDisplayListNode* CBoxTest::addToDisplayList(CDisplayList& list) {
     CModel* model = m_aoModels[box.kind].getModelPtr();
     if (!model || model->getRenderPartCount() == 0) continue;
     const SPart& part = model->renderParts[0];
-    const float* R = BodyGetRotation(box.body);
     const float* p = BodyGetPosition(box.body);
-    CMatrix rotation;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) rotation.m[r][c] = R[4 * r + c];
+    const CMatrix rotation = bodyRotationToMatrix(BodyGetRotation(box.body));
     const CVector at = CVector(p[0], p[1], p[2]) - rotation.xformB2I(box.centreOffset);
     // The node is drawn under the actor's transform: each box's world placement is taken
     // back into the actor's frame.

@@ -8,6 +8,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/PhysicsObjectProperties.h"
 #include "physics/Body.h"
+#include "physics/BodyRotation.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsObjectDef.h"
 #include "physics/core/CollisionKernel.h"
@@ -37,20 +38,6 @@ const float kRollTimerFull = 0.25f;
 const float kRollMinSpin = 0.52359878f;  // pi/6 rad/s
 const float kRollMaxSpin = 37.699112f;   // 12 pi rad/s
 const float kMovedEpsilonSq = 0.0001f;
-
-void physicsObjectRotationToBody(const CMatrix& m, float* R) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) R[4 * r + c] = m.m[r][c];
-    R[4 * r + 3] = 0.0f;
-  }
-}
-
-CMatrix physicsObjectRotationFromBody(const float* R) {
-  CMatrix m;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m.m[r][c] = R[4 * r + c];
-  return m;
-}
 
 CVector physicsObjectBodyPosition(dxBody* b) {
   const float* p = BodyGetPosition(b);
@@ -435,7 +422,7 @@ void CPhysicsObjectBase::positionBody() {
   const CVector p = m_vecWorldPosition + m_orientationMatrix.xformB2I(m_vecBodyCog);
   BodySetPosition(m_poBody, p.x, p.y, p.z);
   float R[12];
-  physicsObjectRotationToBody(m_orientationMatrix, R);
+  matrixToBodyRotation(m_orientationMatrix, R);
   BodySetRotation(m_poBody, R);
 }
 
@@ -489,7 +476,7 @@ void CPhysicsObjectBase::derivativeCallback(void* context, float* force, float* 
 
 void CPhysicsObjectBase::notifyBodyMoved() {
   if (!m_poBody) return;
-  const CMatrix R = physicsObjectRotationFromBody(BodyGetRotation(m_poBody));
+  const CMatrix R = bodyRotationToMatrix(BodyGetRotation(m_poBody));
   const CVector position = physicsObjectBodyPosition(m_poBody) - R.xformB2I(m_vecBodyCog);
   if (position.distanceSqTo(m_vecWorldPosition) < kMovedEpsilonSq && R == m_orientationMatrix) return;
   CActorBase::setPos(&position, &R);

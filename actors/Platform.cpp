@@ -15,6 +15,7 @@
 #include "io/OutStream.h"
 #include "io/text/RWBase.h"
 #include "physics/Body.h"
+#include "physics/BodyRotation.h"
 #include "physics/GeomContainer.h"
 #include "physics/Physics.h"
 #include "physics/core/Joint.h"
@@ -54,13 +55,6 @@ float wrapPlatformAngle(float angle) {
   if (angle > kPlatformPi) return angle - 2.0f * kPlatformPi;
   if (angle < -kPlatformPi) return angle + 2.0f * kPlatformPi;
   return angle;
-}
-
-void platformRotationToBody(const CMatrix& m, float* R) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) R[4 * r + c] = m.m[r][c];
-    R[4 * r + 3] = 0.0f;
-  }
 }
 
 // ---- Script methods ----
@@ -353,10 +347,7 @@ void CPlatform::bodyMovedCallback(void* context) { static_cast<CPlatform*>(conte
 
 void CPlatform::copyPoseFromBody() {
   if (!m_poBody) return;
-  const float* R = BodyGetRotation(m_poBody);
-  CMatrix rotation;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) rotation.m[r][c] = R[4 * r + c];
+  const CMatrix rotation = bodyRotationToMatrix(BodyGetRotation(m_poBody));
   const float* p = BodyGetPosition(m_poBody);
   const CVector position = CVector(p[0], p[1], p[2]) - rotation.xformB2I(m_vecCentreOfGravity);
   CActorBase::setPos(&position, &rotation);
@@ -367,7 +358,7 @@ void CPlatform::placeBody() {
   const CVector p = m_vecWorldPosition + m_orientationMatrix.xformB2I(m_vecCentreOfGravity);
   BodySetPosition(m_poBody, p.x, p.y, p.z);
   float R[12];
-  platformRotationToBody(m_orientationMatrix, R);
+  matrixToBodyRotation(m_orientationMatrix, R);
   BodySetRotation(m_poBody, R);
 }
 
@@ -465,12 +456,7 @@ void CPlatform::positionPlatform(bool bWarp) {
     return;
   }
   copyPoseFromBody();
-  float R[12];
-  const float* bodyR = BodyGetRotation(m_poBody);
-  for (int i = 0; i < 12; ++i) R[i] = bodyR[i];
-  CMatrix bodyRotation;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) bodyRotation.m[r][c] = R[4 * r + c];
+  const CMatrix bodyRotation = bodyRotationToMatrix(BodyGetRotation(m_poBody));
   const CEulerAngles bodyAngles = bodyRotation.extractPBH();
   const CVector angleError(wrapPlatformAngle(key.orient.pitch - bodyAngles.pitch),
                            wrapPlatformAngle(key.orient.heading - bodyAngles.heading),

@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "physics/Body.h"
+#include "physics/BodyRotation.h"
 #include "physics/Physics.h"
 
 int CVehicle::fileVersion = 1;
@@ -36,10 +37,7 @@ CVehicle::~CVehicle() {
 void CVehicle::placeBody(const CVector& position) {
   BodySetPosition(m_poBody, position.x, position.y, position.z);
   float R[12];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) R[4 * r + c] = m_orientationMatrix.m[r][c];
-    R[4 * r + 3] = 0.0f;
-  }
+  matrixToBodyRotation(m_orientationMatrix, R);
   BodySetRotation(m_poBody, R);
 }
 
@@ -61,10 +59,7 @@ void CVehicle::enableBodyAndGeoms() {
 void CVehicle::simUpdate() {
   if (!m_poBody) return;
   const float* p = BodyGetPosition(m_poBody);
-  const float* R = BodyGetRotation(m_poBody);
-  CMatrix rotation;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) rotation.m[r][c] = R[4 * r + c];
+  const CMatrix rotation = bodyRotationToMatrix(BodyGetRotation(m_poBody));
   const CVector position = CVector(p[0], p[1], p[2]) - rotation.xformB2I(m_vecCentreOffset);
   CActor::setPos(&position, &rotation);
   if (m_vecWorldPosition.y < kParkHeight) {

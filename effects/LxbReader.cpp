@@ -52,7 +52,7 @@ bool CLxbReader::count(uint32_t& value, uint32_t limit, int bytesEach, const cha
 }
 
 bool CLxbReader::variable(CLumivexVariable** slot, int category) {
-  int32_t index;
+  int32_t index = 0;
   if (!s32(index)) return false;
   CLumivexVariable* found = nullptr;
   if (index == -8) {

@@ -7,6 +7,7 @@
 #include "core/ScratchMemory.h"
 #include "core/math/BoundingBox3D.h"
 #include "physics/Body.h"
+#include "physics/BodyRotation.h"
 #include "physics/Physics.h"
 #include "physics/core/Mass.h"
 #include "physics/core/PrimitiveConvex.h"
@@ -212,10 +213,7 @@ void CGeomContainer::setPosition(const CVector& position) {
 }
 void CGeomContainer::setRotation(const CMatrix& rotation) {
   float R[12];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) R[4 * r + c] = rotation.m[r][c];
-    R[4 * r + 3] = 0.0f;
-  }
+  matrixToBodyRotation(rotation, R);
   forEachGeom([&](dxGeom* g) { GeomSetRotation(g, R); });
 }
 void CGeomContainer::setBody(dxBody* body) {
@@ -230,9 +228,7 @@ void CGeomContainer::setCollideFilterCallback(GeomCollideFilterCallback callback
 
 int collideGeom(dxGeom* geom, const float* position, const float* rotation, CCollisionInfo& query,
                 const CBoundingBox3D& box) {
-  CMatrix matrix;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) matrix.m[r][c] = rotation[4 * r + c];
+  const CMatrix matrix = bodyRotationToMatrix(rotation);
   const CVector origin(position[0], position[1], position[2]);
   void* memory = pushScratchMemoryFunction(static_cast<int>(sizeof(CCollisionInfo)), __FILE__, __LINE__);
   CCollisionInfo* local = new (memory) CCollisionInfo;

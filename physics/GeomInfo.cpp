@@ -3,6 +3,7 @@
 #include "core/Heap.h"
 #include "core/String.h"
 #include "io/FixBytes.h"
+#include "physics/BodyRotation.h"
 #include "physics/core/Mass.h"
 #include "physics/core/PrimitiveConvex.h"
 
@@ -98,12 +99,7 @@ void geomSetColumns(CMatrix& m, const CVector& c0, const CVector& c1, const CVec
 }
 
 // The rotation as the core takes it: three rows of four.
-void geomRotation34(const CMatrix& m, float* R) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) R[4 * r + c] = m.m[r][c];
-    R[4 * r + 3] = 0.0f;
-  }
-}
+void geomRotation34(const CMatrix& m, float* R) { matrixToBodyRotation(m, R); }
 
 }  // namespace
 

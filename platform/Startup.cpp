@@ -21,7 +21,7 @@ int gFrameLimit = INT32_MAX;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 
-const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "dtv",
+const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "disc-rate", "dtv",
                                         "font-encode",  "frames",     "gx-record",   "gx-trace",  "language",  "logos",
                                         "nand",         "output",     "padscript",   "progressive", "scan-mode",
                                         "shot-every",   "shots",      "sound-mode",  "tv-format", "warnings"};

@@ -29,6 +29,12 @@ if [ ${#nand[@]} -gt 0 ]; then
   rm -rf "$build/output/nand"
   "$build/make_save_flash" "$build/output/nand" 0 0 0
 fi
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=420 "${nand[@]}" "${padscript[@]}" "$@" || status=$?
+# The drive delivers about a megabyte a second, as the console's does once it seeks between
+# files, so a level load lasts long enough to show the loading screen and its hint.
+rate=(--disc-rate=1000000)
+for argument in "$@"; do
+  case $argument in --disc-rate=*) rate=() ;; esac
+done
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=420 "${rate[@]}" "${nand[@]}" "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

@@ -357,13 +357,18 @@ bool CSaveGame::getSlotDisplayName(char* out, int outSize, int n) {
   pollStorageDevices(false);
   const tm& saved = gSaveFile.m_aoSlots[n].m_tmSaved;
   const char* lead = gStorageDeviceCount > 0 && m_bSaveEnabled ? getLocalizedString("ui_savegame_3") : "";
-  const int year = (saved.tm_year + 1900) % 100;
+  // The fields come from the file: a damaged slot may hold any number, so the sums are
+  // made wide enough not to overflow.
+  const long long year = ((static_cast<long long>(saved.tm_year) + 1900) % 100 + 100) % 100;
+  const long long month = static_cast<long long>(saved.tm_mon) + 1;
   const bool bMonthFirst = getCurrentLanguage() == 0;
   char text[256];
-  snprintf(text, sizeof text, "%s %02d/%02d/%02d - %02d:%02d:%02d", lead != nullptr ? lead : "",
-           bMonthFirst ? saved.tm_mon + 1 : saved.tm_mday, bMonthFirst ? saved.tm_mday : saved.tm_mon + 1, year,
-           saved.tm_hour, saved.tm_min, saved.tm_sec);
-  strncpy(out, UILocalization::convertAsciiToUTF8(text), static_cast<size_t>(outSize));
+  snprintf(text, sizeof text, "%s %02lld/%02lld/%02lld - %02d:%02d:%02d", lead != nullptr ? lead : "",
+           bMonthFirst ? month : static_cast<long long>(saved.tm_mday),
+           bMonthFirst ? static_cast<long long>(saved.tm_mday) : month, year, saved.tm_hour, saved.tm_min,
+           saved.tm_sec);
+  // Always terminated, however long the name is for the caller's buffer.
+  snprintf(out, static_cast<size_t>(outSize), "%s", UILocalization::convertAsciiToUTF8(text));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "sdk/os/OSHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -62,6 +63,7 @@ int s_readCount = 0;
 int32_t s_lastLength = 0;
 int32_t s_lastOffset = 0;
 std::string s_lastRefusal;
+int s_readRate = -1;  // bytes per second; 0 delivers at once; -1 until the option is read
 
 void setState(DVDCommandBlock* block, int32_t state) { __atomic_store_n(&block->state, state, __ATOMIC_RELEASE); }
 
@@ -270,6 +272,19 @@ int32_t readFile(int fd, void* address, int32_t length, int32_t offset) {
   return length;
 }
 
+// Caller holds s_lock.
+int readRateLocked() {
+  if (s_readRate < 0) s_readRate = OSHostGetOptionInt("disc-rate", 0);
+  return s_readRate;
+}
+
+// A drive delivering rate bytes a second takes this long over a read. Host time, not the
+// game's clock: the drive is not one of the game's threads.
+void waitForDrive(int32_t length, int rate) {
+  if (rate <= 0 || length <= 0) return;
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(length) * 1000000 / rate));
+}
+
 void finish(const SRequest& request, int32_t state, int32_t result) {
   setState(&request.file->cb, state);
   if (request.callback) request.callback(result, request.file);
@@ -287,6 +302,7 @@ void workerMain() {
     s_current = request.file;
     // Opened here, under the lock (the root may change between requests); read without.
     int fd = request.fault == kDVDHostFaultFail ? -1 : openEntryLocked(request.file->hostEntry);
+    const int rate = readRateLocked();
     setState(&request.file->cb, kDVDCommandBusy);
     lock.unlock();
 
@@ -295,6 +311,7 @@ void workerMain() {
       finish(request, request.faultState, result);
     } else {
       int32_t result = readFile(fd, request.address, request.length, request.offset);
+      waitForDrive(request.length, rate);
       if (result >= 0 && request.fault == kDVDHostFaultShort) result -= 32;
       if (result >= 0 && request.fault == kDVDHostFaultEmpty) result = 0;
       finish(request, result < 0 ? kDVDCommandFatalError : kDVDCommandEnd, result);
@@ -436,6 +453,11 @@ void DVDHostSetRoot(const char* directory) {
 const char* DVDHostGetRoot() {
   std::lock_guard<std::mutex> guard(s_lock);
   return rootLocked().c_str();
+}
+
+void DVDHostSetReadRate(int bytesPerSecond) {
+  std::lock_guard<std::mutex> guard(s_lock);
+  s_readRate = bytesPerSecond > 0 ? bytesPerSecond : 0;
 }
 
 void DVDHostInjectReadFault(EDVDHostFault fault, int32_t commandState, int count) {

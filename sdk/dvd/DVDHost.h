@@ -13,6 +13,12 @@ void DVDHostSetDriveStatus(int32_t status);
 void DVDHostSetRoot(const char* directory);
 const char* DVDHostGetRoot();
 
+// How fast the drive delivers, in bytes a second: each read completes that much host time
+// after it starts. 0 delivers at once. By default the option --disc-rate, else 0: the host
+// disc is far faster than the console's, so loads that showed a loading screen there are
+// over before it draws unless a run asks for the console's pace.
+void DVDHostSetReadRate(int bytesPerSecond);
+
 // What the next count read requests do instead of completing normally:
 //   Hold    the request shows commandState until DVDHostReleaseHeldReads, then completes
 //   Fail    the request ends with commandState and a negative result (-3 when cancelled)

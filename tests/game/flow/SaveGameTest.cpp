@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -262,6 +263,24 @@ TEST_F(CSaveGameTest, SlotAccessorsCheckTheirRange) {
   m_poSave->getCurrentLevelName(0);
   EXPECT_STREQ(gLevelToLoad, "Level9Boss.lvl");
   gLevelToLoad[0] = 0;
+}
+
+// A damaged slot's time can hold any numbers: the name is still made, within the buffer.
+TEST_F(CSaveGameTest, ASlotNameFromExtremeTimesStaysWithinItsBuffer) {
+  SSlot& slot = gSaveFile.m_aoSlots[1];
+  const SSlot before = slot;
+  slot.m_tmSaved.tm_year = INT_MAX;
+  slot.m_tmSaved.tm_mon = INT_MAX;
+  slot.m_tmSaved.tm_mday = INT_MIN;
+  slot.m_tmSaved.tm_hour = INT_MIN;
+  char text[24];
+  std::memset(text, 'x', sizeof text);
+  EXPECT_TRUE(m_poSave->getSlotDisplayName(text, sizeof text, 1));
+  EXPECT_LT(std::strlen(text), sizeof text);
+  char wide[128];
+  EXPECT_TRUE(m_poSave->getSlotDisplayName(wide, sizeof wide, 1));
+  EXPECT_NE(std::strstr(wide, "2147483648/-2147483648/47"), nullptr) << wide;
+  slot = before;
 }
 
 // Each fault cuts a save of level 5 over a file that holds level 3: level 3 stays.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -238,3 +239,17 @@ TEST(DVDRootDeathTest, ADiscOptionThatIsNoFolderEndsTheRun) {
 }
 
 }  // namespace
+
+TEST_F(DVDTest, AReadRateMakesTheDriveTakeItsTime) {
+  DVDHostSetReadRate(32 * 100);  // 32 bytes take 10 ms
+  DVDFileInfo file;
+  ASSERT_TRUE(DVDOpen("data/big.bin", &file));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(DVDReadAsyncPrio(&file, m_buffer, 96, 0, recordEnd, 2));
+  DVDHostWaitIdle();
+  const auto took = std::chrono::steady_clock::now() - start;
+  DVDHostSetReadRate(0);
+  EXPECT_EQ(96, s_end.nResult.load());
+  EXPECT_GE(took, std::chrono::milliseconds(29));
+  DVDClose(&file);
+}
