@@ -2,6 +2,7 @@
 // (its properties and its "Keys" block); the path is set up, evaluated across its keys,
 // searched for a closest time, its keys queried and written back.
 #include "core/String.h"
+#include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/LinePath.h"
 #include "io/MemoryStream.h"
