@@ -423,12 +423,12 @@ bool CTrigger::isTracked(CActor* actor) const {
 }
 
 int CTrigger::gatherCandidates(CActor** out, float radius) {
-  if (m_nCandidateCount > 0) {
-    for (int i = 0; i < m_nCandidateCount; ++i) out[i] = m_apoCandidates[i];
-    return m_nCandidateCount;
-  }
   int count = 0;
-  if (m_nFilterHeroExclusive != 1) {
+  // The cache holds no hero: the heroes join the cached candidates as they join the
+  // searched ones.
+  if (m_nCandidateCount > 0) {
+    for (int i = 0; i < m_nCandidateCount; ++i) out[count++] = m_apoCandidates[i];
+  } else if (m_nFilterHeroExclusive != 1) {
     const char* classes = strcasecmp(m_szAllowedActorClasses, "CActor") == 0
                               ? nullptr
                               : static_cast<const char*>(m_szAllowedActorClasses);

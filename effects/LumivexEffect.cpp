@@ -1,5 +1,6 @@
 #include "effects/LumivexEffect.h"
 
+#include "effects/DeformableModelRenderer.h"
 #include "effects/LumivexShapes.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
@@ -38,6 +39,7 @@ CLumivexModule* createParticleModule(int type) {
     case kLumivexModuleQuadRenderer: return new CQuadRendererModule;
     case kLumivexModuleStripRenderer: return new CStripRendererModule;
     case kLumivexModuleModelRenderer: return new CModelRendererModule;
+    case kLumivexModuleDeformableModelRenderer: return new CDeformableModelRendererModule;
     case kLumivexModuleMetaEffect: return new CMetaEffectModule;
     case kLumivexModuleCollisionPlane: return new CCollisionPlaneModule;
     case kLumivexModuleCollision: return new CCollisionModule;
@@ -283,11 +285,9 @@ void CEffect::process(float dt, CEffectInstance* instance) {
   }
   if (instance->m_duration > 0.0f && instance->m_age >= instance->m_duration) instance->m_state = INSTANCE_RELEASED;
   processAttachment(instance);
-  SLxaFrameInstance* own = instance->m_frameInstances.getFrameInstance(0);
-  if (own) {
-    own->m_localToWorld = lxaXFormFromMatrix(instance->m_orientation, instance->m_position);
-    own->m_worldToLocal = lxaRigidInverse(own->m_localToWorld);
-  }
+  // The placement reaches the effect frames through the frame pass alone: written ahead of
+  // it, frame 0 was overwritten even when a file made it a child or orientation frame, and
+  // a move on a pass the frame cache skipped left the frames placed from it behind.
   m_frames.computeAllXForms(instance->m_age, instance);
   CLumivexModule::process(dt, instance);
 }

@@ -238,11 +238,22 @@ CLumivexRefFrame* CLumivexRefFrameArray::getFrame(int index) const {
   }
 }
 
+bool CLumivexRefFrameArray::placementMoved(const CEffectInstance* instance) const {
+  // Every effect frame holds the same placement: the first one answers for all.
+  for (int i = 0; i < m_frames.n(); ++i) {
+    if (m_frames[i]->getFrameType() != 3) continue;
+    const SLxaFrameInstance* frame = instance->m_frameInstances.getFrameInstance(i);
+    return frame && !(frame->m_localToWorld == lxaXFormFromMatrix(instance->m_orientation, instance->m_position));
+  }
+  return false;
+}
+
 void CLumivexRefFrameArray::computeAllXForms(float time, CEffectInstance* instance) {
   const CEulerAngles& view = gLXACurrentViewOrient;
   const CEulerAngles& cached = instance->m_cachedViewOrient;
   if (instance->m_cachedViewPos == gLXACurrentViewPos && cached.pitch == view.pitch &&
-      cached.heading == view.heading && cached.bank == view.bank && instance->m_cachedFrameTime == time)
+      cached.heading == view.heading && cached.bank == view.bank && instance->m_cachedFrameTime == time &&
+      !placementMoved(instance))
     return;
   for (int i = 0; i < m_frames.n(); ++i) {
     SLxaFrameInstance* frame = instance->m_frameInstances.getFrameInstance(i);

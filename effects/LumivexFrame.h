@@ -133,9 +133,12 @@ class CLumivexRefFrameArray {
   // -1 screen, -2 world, -4 velocity, -5 face camera, 0 to count - 1 the list's; else null.
   CLumivexRefFrame* getFrame(int index) const;
   int getFrameCount() const { return m_frames.n(); }
-  // Recomputes the instance's frame instances unless the view and the time are those of
-  // its last computation.
+  // Recomputes the instance's frame instances unless the view, the time and the instance's
+  // placement are those of their last computation. The effect frames are written here
+  // only, with the frames that hang on them, so no frame is left behind a moved instance.
   void computeAllXForms(float time, CEffectInstance* instance);
+  // True when the instance's effect frames no longer hold its position and orientation.
+  bool placementMoved(const CEffectInstance* instance) const;
   int getMemorySizeInBytes() const;
   void removeVariablePointer(CLumivexVariable* variable);
   void clear();

@@ -16,19 +16,20 @@
 #include <cstring>
 
 namespace {
-// Where a draw's tint comes from: 1 "currentColor", 2 "color", 0 none (white).
-int modelColorSource(const CParticleSystem* owner) {
-  if (owner->hasAttrib(kParticleCurrentColor)) return 1;
-  return owner->hasAttrib(kParticleColor) ? 2 : 0;
-}
-
 bool modelScaleIsUnit(const CVector& s) {
   const auto near1 = [](float v) { return v > 0.9999f && v < 1.0001f; };
   return near1(s.x) && near1(s.y) && near1(s.z);
 }
+}  // namespace
 
-// The stored input: a 16-byte name, its scalar switch and four general parameters.
-bool readModelInputs(CLxbReader& in, SLxaModelInputs& input) {
+// Shared with the deformable-model renderer ------------------------------------------------
+
+int lxaModelColorSource(const CParticleSystem* owner) {
+  if (owner->hasAttrib(kParticleCurrentColor)) return 1;
+  return owner->hasAttrib(kParticleColor) ? 2 : 0;
+}
+
+bool lxaReadModelInputs(CLxbReader& in, SLxaModelInputs& input) {
   uint32_t words[4];
   for (uint32_t& word : words)
     if (!in.u32(word)) return false;
@@ -40,21 +41,84 @@ bool readModelInputs(CLxbReader& in, SLxaModelInputs& input) {
   return true;
 }
 
-void setModelInputDefaults(SLxaModelInputs& input, const char* name) {
+void lxaSetModelInputDefaults(SLxaModelInputs& input, const char* name) {
   std::memset(input.m_name, 0, sizeof(input.m_name));
   std::strncpy(input.m_name, name, sizeof(input.m_name) - 1);
   input.m_params[0].m_id = 3;
   for (int i = 1; i < 4; ++i) input.m_params[i].m_id = 1;
 }
-}  // namespace
+
+int lxaModelInputsUsed(const SLxaModelInputs& input1, const SLxaModelInputs& input2) {
+  return (lxaRendererInputUsed(input1.m_asScalars, input1.m_params) ? 1 : 0) |
+         (lxaRendererInputUsed(input2.m_asScalars, input2.m_params) ? 2 : 0);
+}
+
+void lxaPlaceModel(const CParticleSystemModule* module, CEffectInstance* instance, const char* particle,
+                   const SLxaFrameInstance* moduleFrame, const SLxaFrameInstance* systemFrame, int frameKind,
+                   const CVector& scale, const CVectorBase* offsetVariable, CMatrix* rotation, CVector* origin) {
+  const CMatrix m = getParticleToWorld(particle, moduleFrame, systemFrame, module, module->system(), frameKind == 6,
+                                       frameKind == 7, kBillboardNone, kBillboardScreenZ, scale);
+  const CVector world = module->getVector(particle, kParticlePosition) * systemFrame->m_localToWorld;
+  // The offset is in the particle's scaled axes: a bigger model moves further.
+  const CVector o = offsetVariable->get(module->getAgeT(particle), instance);
+  const CVector offset(m.m[0][0] * o.x + m.m[0][1] * o.y + m.m[0][2] * o.z,
+                       m.m[1][0] * o.x + m.m[1][1] * o.y + m.m[1][2] * o.z,
+                       m.m[2][0] * o.x + m.m[2][1] * o.y + m.m[2][2] * o.z);
+  *rotation = m;
+  *origin = world - offset;
+}
+
+void lxaAddPlacedModelBox(CBoundingBox3D& box, const CParticleSystemModule* module, CEffectInstance* instance,
+                          const char* particle, const CXForm& toWorld, const CBoundingBox3D& modelBox,
+                          const CVectorBase* offsetVariable) {
+  CXForm place;
+  place.setupLocalToParent(module->getVector(particle, kParticlePosition),
+                           module->hasAttrib(kParticleOrientation)
+                               ? module->getEulerAngles(particle, kParticleOrientation)
+                               : CEulerAngles(0, 0, 0));
+  CBoundingBox3D placed;
+  placed.setToTransformedBox(modelBox, place * toWorld);
+  if (offsetVariable != &kLumivexConstantZeroVector) {
+    const CVector o = offsetVariable->get(module->getAgeT(particle), instance);
+    placed.expand(std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z));
+  }
+  box.add(placed);
+}
+
+CLxaModelDrawPass::CLxaModelDrawPass(const CParticleSystemModule* module, CEffectInstance* instance)
+    : m_module(module) {
+  CParticleSystem* owner = module->system();
+  SParticleSystemInstance* pool = owner ? owner->getPool(instance) : nullptr;
+  if (!pool || pool->m_count <= 0) return;
+  m_pool = pool;
+  m_moduleFrame = lxaModuleFrameInstance(instance, module);
+  m_systemFrame = lxaModuleFrameInstance(instance, owner);
+  m_frameKind = lxaRendererFrameKind(module);
+  CMini3D::getARGB(&m_saved[0], &m_saved[1], &m_saved[2], &m_saved[3]);
+  m_colorSource = lxaModelColorSource(owner);
+  if (m_colorSource == 0) CMini3D::setARGB(0xFFFFFFFFu);
+}
+
+CLxaModelDrawPass::~CLxaModelDrawPass() {
+  if (m_pool) CMini3D::setARGB(m_saved[0], m_saved[1], m_saved[2], m_saved[3]);
+}
+
+const char* CLxaModelDrawPass::particle(int i) const { return m_pool->records() + i * m_module->system()->m_particleSize; }
+
+void CLxaModelDrawPass::tint(const char* particle) const {
+  if (m_colorSource != 0)
+    CMini3D::setARGB(m_module->getColor(particle, m_colorSource == 1 ? kParticleCurrentColor : kParticleColor));
+}
+
+// Model renderer ---------------------------------------------------------------------------
 
 CModelRendererModule::CModelRendererModule() : m_modelOffset(&kLumivexConstantZeroVector) {
   m_flags |= kLumivexModuleRenderer | kLumivexModuleDraws;
   m_attribMask = 1u << kParticlePosition | 1u << kParticleAge | 1u << kParticleLifetime | 1u << kParticleOrientation;
   m_attribMaskHigh = 1;
   m_hookMask = kParticleHookNew;
-  setModelInputDefaults(m_input1, "effect_input_1");
-  setModelInputDefaults(m_input2, "effect_input_2");
+  lxaSetModelInputDefaults(m_input1, "effect_input_1");
+  lxaSetModelInputDefaults(m_input2, "effect_input_2");
 }
 
 CModelRendererModule::~CModelRendererModule() {
@@ -75,7 +139,7 @@ bool CModelRendererModule::loadBinary(CLxbReader& in) {
     m_models.n(at + 1);
     m_models[at] = model;
   }
-  return readModelInputs(in, m_input1) && readModelInputs(in, m_input2) &&
+  return lxaReadModelInputs(in, m_input1) && lxaReadModelInputs(in, m_input2) &&
          readParticleVariable(in, m_modelOffset, kLumivexCategoryVector) && in.s32(m_renderInAllPasses);
 }
 
@@ -93,10 +157,7 @@ void CModelRendererModule::processNew(CEffectInstance*, SParticleSystemInstance*
   setInt(particle, kParticleModelInstanceIndex, iRand(0, m_models.n() - 1));
 }
 
-int CModelRendererModule::getMaterialInputsUsed() const {
-  return (lxaRendererInputUsed(m_input1.m_asScalars, m_input1.m_params) ? 1 : 0) |
-         (lxaRendererInputUsed(m_input2.m_asScalars, m_input2.m_params) ? 2 : 0);
-}
+int CModelRendererModule::getMaterialInputsUsed() const { return lxaModelInputsUsed(m_input1, m_input2); }
 
 unsigned int CModelRendererModule::getDisplayListFlags() { return m_renderInAllPasses != 0 ? 2u : 0x42u; }
 
@@ -114,47 +175,28 @@ bool CModelRendererModule::placeParticle(CEffectInstance* instance, const char* 
                          : owner->hasAttrib(kParticleInitialSize) ? kParticleInitialSize
                                                                   : -1;
   const CVector s = sizeAttrib >= 0 ? getVector(particle, sizeAttrib) : CVector(1.0f, 1.0f, 1.0f);
-  const CMatrix m = getParticleToWorld(particle, moduleFrame, systemFrame, this, owner, frameKind == 6, frameKind == 7,
-                                       kBillboardNone, kBillboardScreenZ, s);
-  const CVector world = getVector(particle, kParticlePosition) * systemFrame->m_localToWorld;
-  // The offset is in the particle's scaled axes: a bigger model moves further.
-  const CVector o = m_modelOffset->get(getAgeT(particle), instance);
-  const CVector offset(m.m[0][0] * o.x + m.m[0][1] * o.y + m.m[0][2] * o.z,
-                       m.m[1][0] * o.x + m.m[1][1] * o.y + m.m[1][2] * o.z,
-                       m.m[2][0] * o.x + m.m[2][1] * o.y + m.m[2][2] * o.z);
-  *rotation = m;
-  *origin = world - offset;
+  lxaPlaceModel(this, instance, particle, moduleFrame, systemFrame, frameKind, s, m_modelOffset, rotation, origin);
   return !modelScaleIsUnit(s);
 }
 
 void CModelRendererModule::render(SDisplayListCallbackInfo* info, CEffectInstance* instance) {
   const int mode = info->oContext.m_eRenderMode;
   if (!isFirstPass(mode) && m_renderInAllPasses == 0 && mode != 17) return;
-  CParticleSystem* owner = system();
-  SParticleSystemInstance* pool = owner ? owner->getPool(instance) : nullptr;
-  if (!pool || pool->m_count <= 0) return;
-  const SLxaFrameInstance* moduleFrame = lxaModuleFrameInstance(instance, this);
-  const SLxaFrameInstance* systemFrame = lxaModuleFrameInstance(instance, owner);
-  const int frameKind = lxaRendererFrameKind(this);
-  float a, r, g, b;
-  CMini3D::getARGB(&a, &r, &g, &b);
-  const int colorSource = modelColorSource(owner);
-  if (colorSource == 0) CMini3D::setARGB(0xFFFFFFFFu);
+  CLxaModelDrawPass pass(this, instance);
   SModelRenderOptions options;
-  for (int i = 0; i < pool->m_count; ++i) {
-    const char* particle = pool->records() + i * owner->m_particleSize;
+  for (int i = 0; i < pass.count(); ++i) {
+    const char* particle = pass.particle(i);
     CModelInstance* model = modelOf(particle);
     if (!model) continue;
     CMatrix m;
     CVector origin;
-    const bool scaled = placeParticle(instance, particle, moduleFrame, systemFrame, frameKind, &m, &origin);
-    if (colorSource != 0)
-      CMini3D::setARGB(getColor(particle, colorSource == 1 ? kParticleCurrentColor : kParticleColor));
+    const bool scaled =
+        placeParticle(instance, particle, pass.m_moduleFrame, pass.m_systemFrame, pass.m_frameKind, &m, &origin);
+    pass.tint(particle);
     CMini3D::instance(m, origin, scaled);
     model->render(info->oContext, options);
     CMini3D::instanceRestore();
   }
-  CMini3D::setARGB(a, r, g, b);
 }
 
 void CModelRendererModule::calculateBoundingBox(CBoundingBox3D& box, CEffectInstance* instance) {
@@ -163,21 +205,10 @@ void CModelRendererModule::calculateBoundingBox(CBoundingBox3D& box, CEffectInst
   SParticleSystemInstance* pool = owner ? owner->getPool(instance) : nullptr;
   if (!pool || pool->m_count <= 0) return;
   const CXForm& toWorld = lxaModuleFrameInstance(instance, owner)->m_localToWorld;
-  const bool hasOrientation = owner->hasAttrib(kParticleOrientation);
   for (int i = 0; i < pool->m_count; ++i) {
     const char* particle = pool->records() + i * owner->m_particleSize;
     CModelInstance* model = modelOf(particle);
-    if (!model) continue;
-    CXForm place;
-    place.setupLocalToParent(getVector(particle, kParticlePosition),
-                             hasOrientation ? getEulerAngles(particle, kParticleOrientation) : CEulerAngles(0, 0, 0));
-    CBoundingBox3D placed;
-    placed.setToTransformedBox(model->getBoundingBox(), place * toWorld);
-    if (m_modelOffset != &kLumivexConstantZeroVector) {
-      const CVector o = m_modelOffset->get(getAgeT(particle), instance);
-      placed.expand(std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z));
-    }
-    box.add(placed);
+    if (model) lxaAddPlacedModelBox(box, this, instance, particle, toWorld, model->getBoundingBox(), m_modelOffset);
   }
   lxaFinishRendererBox(box);
 }

@@ -7,6 +7,7 @@
 #include "core/math/Matrix.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "actors/WaterActorBase.h"
 #include "actors/WindActor.h"
 #include "game/actors/Actor.h"
 #include "game/actors/Character.h"
@@ -301,8 +302,10 @@ void CGameBase::buildCharacterList() {
     } else if (dynamic_cast<CWindActor*>(a) != nullptr) {
       if (m_nWindActorCount >= kMaxWindActors) GTFO("Too many wind actors in the set.");
       m_apWindActors[m_nWindActorCount++] = a;
+    } else if (dynamic_cast<CWaterActorBase*>(a) != nullptr) {
+      if (m_nWaterActorCount >= kMaxWaterActors) GTFO("Too many water actors in the set.");
+      m_apWaterActors[m_nWaterActorCount++] = a;
     }
-    // Water actors join their list once the world's water actor class exists.
   }
 }
 
@@ -431,7 +434,15 @@ void CGameBase::processActorProcessList() {
   for (m_nProcessCursor = 0; m_nProcessCursor < m_nProcessCount; ++m_nProcessCursor) {
     CActor* a = m_apProcessList[m_nProcessCursor];
     gSimActor = a;
-    if (a->getActorFlags() & CActorBase::kFlagProcessing) a->process(dt);
+    // A listed actor runs its own steps (an owner's, or a copy's from the owner's state),
+    // then its process once started.
+    if (a->getActorFlags() & CActorBase::kFlagMayProcess) {
+      if (a->getLocalRole() == 0) a->processAutonomy(dt);
+      else a->processInterpolation(dt);
+    }
+    // One that deleted itself meanwhile has left the list, the cursor moving back past it.
+    const bool bStillListed = m_nProcessCursor >= 0 && m_apProcessList[m_nProcessCursor] == a;
+    if (bStillListed && (a->getActorFlags() & CActorBase::kFlagProcessing)) a->process(dt);
     gSimActor = nullptr;
   }
   m_nProcessCursor = -1;

@@ -167,14 +167,25 @@ Bytes lxbQuadRendererFields(const SLxbQuadRenderer& r) {
                   lxbInts({r.lodAlphaMax, r.twoSidedLighting ? 1 : 0, r.facePosZ ? 1 : 0})});
 }
 
+namespace {
+// The fields both model renderers end with: the two inputs, the offset, all passes.
+Bytes lxbModelRendererTail(const SLxbModelRenderer& r) {
+  return lxbJoin({lxbInputName(r.input1Name), lxbInts({r.input1AsScalars ? 1 : 0}), lxbRendererInputs(r.input1),
+                  lxbInputName(r.input2Name), lxbInts({r.input2AsScalars ? 1 : 0}), lxbRendererInputs(r.input2),
+                  lxbInts({r.modelOffset, r.renderInAllPasses})});
+}
+}  // namespace
+
 Bytes lxbModelRendererFields(const SLxbModelRenderer& r) {
   std::vector<Bytes> parts = {lxbInts({r.destBlend, static_cast<int>(r.models.size())})};
   for (const std::string& model : r.models) parts.push_back(lxbName(model));
-  parts.insert(parts.end(), {lxbInputName(r.input1Name), lxbInts({r.input1AsScalars ? 1 : 0}),
-                             lxbRendererInputs(r.input1), lxbInputName(r.input2Name),
-                             lxbInts({r.input2AsScalars ? 1 : 0}), lxbRendererInputs(r.input2),
-                             lxbInts({r.modelOffset, r.renderInAllPasses})});
+  parts.push_back(lxbModelRendererTail(r));
   return lxbJoin(parts);
+}
+
+Bytes lxbDeformableModelRendererFields(const SLxbModelRenderer& r) {
+  return lxbJoin({lxbInts({r.destBlend}), lxbName(r.models.empty() ? std::string() : r.models[0]),
+                  lxbName(r.animation), lxbModelRendererTail(r)});
 }
 
 Bytes lxbStripRendererFields(const SLxbStripRenderer& r) {
@@ -384,12 +395,18 @@ std::vector<std::pair<std::string, Bytes>> effectFileSeeds() {
   SLxbModelRenderer shapes;
   shapes.models = {"crate", "", "barrel"};
   shapes.modelOffset = 0;
+  // And an animated skinned model at every particle.
+  SLxbModelRenderer skinned;
+  skinned.models = {"keeper.bfm"};
+  skinned.animation = "idle";
+  skinned.destBlend = 1;
   models.modules = {
-      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4}),
+      lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4, 5}),
       lxbModule(2, lxbEmitterFields(SLxbEmitter())),
       lxbModule(8, lxbInts({-3})),
       lxbModule(20, lxbModelRendererFields(shapes)),
       lxbModule(30, lxbOrderedMeshEmitterFields(SLxbEmitter(), "crate", {{0, 0, 3, 0, 2}})),
+      lxbModule(21, lxbDeformableModelRendererFields(skinned)),
   };
   models.root.children = {0};
   return {{"every_kind", writeEffectFile(every)},

@@ -132,8 +132,11 @@ struct SLxbModelRenderer {
   std::vector<Bytes> input1, input2;  // four parameters each; defaults when empty
   int modelOffset = -4;
   int renderInAllPasses = 0;
+  std::string animation = "NULL";  // the deformable renderer's only
 };
 Bytes lxbModelRendererFields(const SLxbModelRenderer& renderer);
+// The deformable-model renderer's record: the model is the first of models (none when empty).
+Bytes lxbDeformableModelRendererFields(const SLxbModelRenderer& renderer);
 // Child effect name, start-at variable, bound.
 Bytes lxbMetaEffectFields(const std::string& effect, int startAt, bool bound);
 struct SLxbCollision {

@@ -173,6 +173,53 @@ void paintClouds(STextureImage& image, float coverage, int seed) {
     }
 }
 
+// A texel of additive light: the colour scaled by the intensity, alpha the intensity, so
+// that where the light ends nothing is added, whichever blend draws it.
+void paintLight(uint8_t* texel, uint32_t core, uint32_t halo, float coreWeight, float haloWeight) {
+  for (int c = 0; c < 3; ++c) {
+    const float lit = ((core >> (24 - 8 * c)) & 0xFF) * coreWeight + ((halo >> (24 - 8 * c)) & 0xFF) * haloWeight;
+    texel[c] = paintClamp(lit);
+  }
+  texel[3] = paintClamp(255.0f * std::fmin(1.0f, coreWeight + haloWeight));
+}
+
+// Frames side by side, each a spark: a hot core with four thin rays in a dimmer halo that
+// fades to nothing before the frame's edge. The core's size, the rays' turn and the
+// brightness change from frame to frame, so that a particle stepping through the frames
+// flickers.
+void paintGlow(STextureImage& image, int frames, uint32_t core, uint32_t halo, int seed) {
+  const int frameWidth = image.width / frames;
+  for (int f = 0; f < frames; ++f) {
+    const float coreRadius = 0.18f + 0.14f * paintHash(f, 0, seed);
+    const float turn = 0.785398f * paintHash(f, 1, seed);
+    const float brightness = 0.75f + 0.25f * paintHash(f, 2, seed);
+    const float c = std::cos(turn), s = std::sin(turn);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = f * frameWidth; x < (f + 1) * frameWidth; ++x) {
+        const float u = (x - f * frameWidth + 0.5f) / frameWidth * 2.0f - 1.0f;
+        const float v = (y + 0.5f) / image.height * 2.0f - 1.0f;
+        const float r = std::sqrt(u * u + v * v);
+        const float along = std::fabs(u * c + v * s), across = std::fabs(v * c - u * s);
+        const float rays = std::fmax(0.0f, 1.0f - r) * std::fmax(std::fmax(0.0f, 1.0f - across * 10.0f),
+                                                                std::fmax(0.0f, 1.0f - along * 10.0f));
+        const float coreWeight = brightness * std::fmin(1.0f, std::fmax(0.0f, 1.0f - r / coreRadius) * 1.5f + rays);
+        const float fall = std::fmax(0.0f, 1.0f - r);
+        paintLight(image.at(x, y), core, halo, coreWeight, brightness * fall * fall);
+      }
+  }
+}
+
+// The cross-section of a ribbon: the core colour along the middle column, the halo toward
+// the sides, nothing at the left and right edges; every row the same.
+void paintRidge(STextureImage& image, uint32_t core, uint32_t halo) {
+  for (int x = 0; x < image.width; ++x) {
+    const float u = std::fabs((x + 0.5f) / image.width * 2.0f - 1.0f);
+    const float coreWeight = std::fmax(0.0f, 1.0f - u * 4.0f);
+    const float haloWeight = (1.0f - u) * (1.0f - u);
+    for (int y = 0; y < image.height; ++y) paintLight(image.at(x, y), core, halo, coreWeight, haloWeight);
+  }
+}
+
 }  // namespace
 
 bool readTextureColour(const std::string& word, uint32_t* rgba) {
@@ -227,6 +274,16 @@ bool paintTextureLine(STextureImage& image, const std::string& keyword, const st
       for (int y = static_cast<int>(from * image.height); y < static_cast<int>(to * image.height); ++y)
         for (int x = 0; x < image.width; ++x) paintTexel(image.at(x, y), colour);
     }
+    return true;
+  }
+  uint32_t halo = 0;
+  if (keyword == "glow" && w.size() == 4 && readPaintInt(w[0], &a) && a >= 1 && a <= image.width &&
+      readTextureColour(w[1], &colour) && readTextureColour(w[2], &halo) && readPaintInt(w[3], &seed)) {
+    paintGlow(image, a, colour, halo, seed);
+    return true;
+  }
+  if (keyword == "ridge" && w.size() == 2 && readTextureColour(w[0], &colour) && readTextureColour(w[1], &halo)) {
+    paintRidge(image, colour, halo);
     return true;
   }
   float coverage = 0.0f;

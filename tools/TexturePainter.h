@@ -1,5 +1,5 @@
 // Paints the sample disc's textures from short readable recipes: a base colour, then
-// layers of noise, bricks, cobbles, planks, borders, braces, bands and clouds, each
+// layers of noise, bricks, cobbles, planks, borders, braces, bands, clouds and light, each
 // deterministic from its seed. The image is stored as the graphics processor's 32-bit
 // texels (4 by 4 tiles of alpha and red, then green and blue) with a box-filtered mip
 // chain, the payload of a type-17 texture file.
@@ -31,6 +31,10 @@ struct STextureImage {
 //   brace <width> <c>                       a diagonal from the bottom left to the top right
 //   bands <c> <from> <to> [<from> <to>...]  horizontal stripes between fractions of the height
 //   clouds <coverage> <seed>                white clouds: alpha from layered noise, clear at the edges
+//   glow <frames> <core> <halo> <seed>      frames side by side, each a spark of light (core, rays,
+//                                           halo) fading to clear black, varied frame to frame
+//   ridge <core> <halo>                     light across the width, brightest in the middle
+//                                           column, clear black at the sides; rows alike
 bool paintTextureLine(STextureImage& image, const std::string& keyword, const std::vector<std::string>& words);
 
 // The 32-bit tiled texels of the image and mipCount halvings of it, level after level.

@@ -13,7 +13,9 @@
 #include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
+#include "actors/Glass.h"
 #include "actors/Platform.h"
+#include "actors/WaterActorBase.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
 #include "actors/WayPoint.h"
@@ -24,6 +26,7 @@
 #include "core/StrList.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameCinematEvents.h"
+#include "game/flow/GameDebugKeys.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
@@ -172,7 +175,7 @@ bool CGame::init() {
   noteLifecycleStep("CGameBase::init");
   if (!CGameBase::init()) GTFO("The game base did not start.\n");
   m_bRenderingDisplayList = false;
-  initGameViews();
+  buildGameViewList();
   noteLifecycleStep("initFonts");
   initFonts();
   noteLifecycleStep("dialogBoxes");
@@ -180,7 +183,7 @@ bool CGame::init() {
   noteLifecycleStep("sound");
   if (gSoundBase->init("Orvanta", false)) OSReport("Sound engine started\n");
   noteLifecycleStep("initDebugInfo");
-  CPostProcessFx::initDebugInfo();
+  CGameDebugKeys::initDebugInfo();
   gGVars->insertFloat("Sound", "Listener Lerp to Player", &kSpatialSoundLerp, 0.0f, 1.0f, 0.1f, eUnitDimensionNone);
   installController(getPlayerPhysicalControllerPort(0));
   setLogicalControlsEnabled(true);
@@ -188,6 +191,12 @@ bool CGame::init() {
   gPortalSet.init();
   noteLifecycleStep("COverlay::init");
   gOverlay->init();
+  // The save system may show a box before any level caches the fonts and the boxes' icons
+  // (a damaged save file at start-up): they are cached now, and again with every level.
+  cacheFonts();
+  DynamicString dialogError;
+  CStrList dialogWarnings;
+  gDialogSystem.cache(dialogError, dialogWarnings);
   // The AI brain manager with the game's conditions and brains joins here once the AI is
   // built.
   noteLifecycleStep("CLumivex::init");
@@ -237,6 +246,8 @@ bool CGame::init() {
   CSplinePath::initClass(gActorClassRegistry);
   CCameraPathActor::initClass(gActorClassRegistry);
   CPlatform::initClass(gActorClassRegistry);
+  CGlass::initClass(gActorClassRegistry);
+  CWaterActorBase::initClass(gActorClassRegistry);
   CLinePath::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
@@ -260,7 +271,6 @@ bool CGame::init() {
   MissionGlobals::initClass();
   gMissionSystem->init();
   gPersistentData->init();
-  saveSystem()->setupDebugTweaks();
   saveSystem()->init();
   noteLifecycleStep("loadIni");
   gGVars->loadIni();
@@ -285,11 +295,6 @@ bool CGame::init() {
                                 eUnitDimensionNone);
   gGVars->insertPersistentFloat("Physics", "Chip fade time (seconds)", &m_fChipFadeTime, 1.0f, 100.0f, 0.25f,
                                 eUnitDimensionNone);
-  gGVars->insertBool("Processing", "Actors", &gProcessActors);
-  gGVars->insertBool("Processing", "Physics", &gProcessPhysics);
-  gGVars->insertBool("Rendering", "Limit FPS", &m_bLimitFrameRate);
-  gGVars->insertBool("Rendering", "Lock 30Hz", &sGVar_bLock30Hz);
-  gGVars->insertBool("Rendering", "Render in parallel with simulation", &renderAndSimulateInParallel);
   m_bSpatialSoundOverride = false;
   m_fSpatialSound = 1.0f;
   return true;
@@ -313,6 +318,8 @@ void CGame::kill() {
   gOverlay->kill();
   noteLifecycleStep("killFonts");
   killFonts();
+  // Messages still showing end with the fonts they draw with.
+  resetMessages();
   killGameViews();
   noteLifecycleStep("CGameBase::kill");
   CGameBase::kill();

@@ -115,12 +115,20 @@ class CGame : public CGameBase {
   virtual void processPointer();
   // The menu's frame while one is open; false when the game loop is to end.
   virtual bool processGameMenu(EGameLoopResult* result);
-  // The debug keys, cheats and free camera: driven by the frame, built with the debug
-  // tools (so far they do nothing).
-  virtual void processKeys() {}
+  // The frame's keys, first in every frame (GameDebugKeys.h): the debug keys, the
+  // cinematic skip and the pause menu. Slew mode pauses the game, and a paused frame does
+  // not simulate: while both hold, the free camera steps here.
+  virtual void processKeys();
   virtual void processNetworkDebugKeys() {}
-  virtual void processSlewControls() {}
-  virtual void processCheatCodes(float) {}
+  // One step of the free camera with the main view; from processKeys while the game is
+  // paused, from the simulation while it runs under the camera.
+  virtual void processSlewControls();
+  virtual void processCheatCodes(float dt);
+  // The game base's cheats off and the cheat time factor back to 1.
+  void resetCheats() override;
+  // The meters from the safe area's corner while they are on, with the debug font.
+  void renderPerformanceMeters() override;
+  void getMemoryUsageReport(COutStream& stream, bool bDetail) override;
 
   // ---- Display list, rendering and frame time (GameDisplay.cpp) ----
   void createDisplayList();
@@ -226,7 +234,8 @@ class CGame : public CGameBase {
 
  private:
   // The game views and their display lists (GameDisplay.cpp).
-  void initGameViews();
+  // The two game cameras of gameViewList in play, the first the main view.
+  void buildGameViewList();
   void killGameViews();
   SControlMapping m_aaoControlMapping[kPlayerCount][kLogicalControlCount];
   // One game loop of the loaded level.

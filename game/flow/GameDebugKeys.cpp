@@ -3,6 +3,7 @@
 #include "collision/CollisionInfo.h"
 #include "collision/ScratchCollisionInfo.h"
 #include "core/Heap.h"
+#include "core/MessageList.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "effects/Lumivex.h"
@@ -14,6 +15,8 @@
 #include "game/flow/DamageInfo.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
+#include "game/flow/HistoryScreenGraph.h"
+#include "game/flow/SaveGame.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "io/OutStream.h"
@@ -28,6 +31,7 @@
 #include "render/Material.h"
 #include "render/PostProcessFx.h"
 #include "render/Water.h"
+#include "sdk/dvd/DVD.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
@@ -68,6 +72,10 @@ const int kMemoryProbeMinimum = 32768;
 const int kMem1Budget = 25165824;  // 24 MiB
 const int kMem2Budget = 67108864;  // 64 MiB
 const int kSkipPromptEvent = 33;
+// The frame-rate graph's range and mark.
+const float kFpsGraphTop = 70.0f;
+const float kFpsGraphMark = 30.0f;
+const float kMeterFontScale = 1.3f;
 
 // Keyboard scan codes.
 const int kScanEscape = 0x01;
@@ -91,6 +99,16 @@ const SDebugFlagName kDebugFlagNames[] = {
 };
 
 bool debugKeysOn() { return gGameBase && gGameBase->m_bDebugKeys; }
+
+// The running game object, when the game base is one (a stand-in game has no messages or
+// logical controls of its own).
+CGame* runningGame() { return dynamic_cast<CGame*>(gGameBase); }
+
+void resetHistoryGraphs() {
+  gFpsGraph.reset();
+  gMem1UsageGraph.reset();
+  gMem2UsageGraph.reset();
+}
 
 CActorBase* firstHero() { return gHeroCount > 0 ? gHeroList[0] : nullptr; }
 
@@ -178,17 +196,25 @@ const char* CGameDebugKeys::debugFlagName(int flags) {
 void CGameDebugKeys::showMessage(const char* text, float seconds) {
   snprintf(m_szMessage, sizeof(m_szMessage), "%s", text);
   m_fMessageTime = seconds;
+  if (CGame* game = runningGame())
+    game->displayMessage(messageLookup(m_szMessage), seconds, 0, -1.0f, -1.0f, 1, false, 0xFFFFFFFFu, nullptr, 1.0f);
+}
+
+void CGameDebugKeys::setControlsEnabled(bool bEnabled) {
+  m_bControlsEnabled = bEnabled;
+  if (CGame* game = runningGame()) game->setLogicalControlsEnabled(bEnabled);
 }
 
 const char* CGameDebugKeys::debugKeyPressed() {
   if (!debugKeysOn()) return nullptr;
-  if (m_nDebugDisplayFlags == 0) {
-    m_nDebugDisplayFlags = 4;
+  int& flags = gGame.m_nDebugDisplayFlags;
+  if (flags == 0) {
+    flags = 4;
     return "Debug Frame Rate";
   }
-  ++m_nDebugDisplayFlags;
-  if (m_nDebugDisplayFlags >= kDebugFlagsWrap) m_nDebugDisplayFlags = 0;
-  return debugFlagName(m_nDebugDisplayFlags);
+  ++flags;
+  if (flags >= kDebugFlagsWrap) flags = 0;
+  return debugFlagName(flags);
 }
 
 bool CGameDebugKeys::stepCheatTimeFactor(bool right, bool left, bool up, float& factor) {
@@ -214,12 +240,12 @@ const char* CGameDebugKeys::toggleSlewMode(CActorBase* hero) {
     }
     gGameBase->m_bSlewMode = false;
     gGameBase->gameLoopGo(false, false);
-    m_bControlsEnabled = true;
+    setControlsEnabled(true);
     return "Slew mode disabled";
   }
   gGameBase->m_bSlewMode = true;
   gGameBase->gameLoopPause(false, false);
-  m_bControlsEnabled = false;
+  setControlsEnabled(false);
   m_anSlewSelection[0] = m_anSlewSelection[1] = -1;
   return nullptr;
 }
@@ -360,6 +386,7 @@ void CGameDebugKeys::processCheatCodes(float dt) {
       renderPerformanceMeterFlag = true;
       sGVar_bShowFpsGraph = true;
       m_oMeterStats.reset();
+      resetHistoryGraphs();
     }
   }
   if (takePressed(controller, kButtonTwo)) {
@@ -451,17 +478,17 @@ void CGameDebugKeys::processSlewControls(CGameView& view, float dt) {
     m_anSlewSelection[0] = secondPort;
     for (int player = 0; player < kMaxSlewPlayers; ++player)
       if (gGameBase->getPlayerPhysicalControllerPort(player) == secondPort) m_anSlewSelection[0] = player;
-    m_bControlsEnabled = true;
+    setControlsEnabled(true);
     togglePause(*gGameBase);
   }
   if (second && m_anSlewSelection[0] >= 0) {
     if (takePressed(driver, kButtonZ)) {
       togglePause(*gGameBase);
-      m_bControlsEnabled = !gGameBase->bGamePaused();
+      setControlsEnabled(!gGameBase->bGamePaused());
     }
     if (gGameBase->bGamePaused() && takePressed(driver, kButtonC)) {
       gGameBase->gameLoopGo(false, false);
-      m_bControlsEnabled = true;
+      setControlsEnabled(true);
     }
     if (takePressed(driver, kButtonB)) {
       m_anSlewSelection[1] = m_anSlewSelection[1] == 0 ? -1 : 0;
@@ -490,6 +517,9 @@ void CGameDebugKeys::initDebugInfo() {
   const char* const rendering = "Rendering";
   const char* const profile = "Profile";
   const EUnitDimension none = eUnitDimensionNone;
+  gGVars->insertBool(rendering, "Limit FPS", &gGame.m_bLimitFrameRate);
+  gGVars->insertBool(rendering, "Lock 30Hz", &sGVar_bLock30Hz);
+  gGVars->insertBool(rendering, "Render in parallel with simulation", &renderAndSimulateInParallel);
   gGVars->insert(rendering, "Render diffuse maps", &gDiffuseMapFlag, eGlobalVarInt, 0.0f, 1.0f, 1.0f, false, none,
                  nullptr);
   gGVars->insert(rendering, "Render spec maps", &gSpecMapFlag, eGlobalVarInt, 0.0f, 1.0f, 1.0f, false, none, nullptr);
@@ -499,6 +529,8 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insertBool(rendering, "Debug shadow maps", &gDebugShadowMapsEnable);
   gGVars->insertBool(rendering, "Render VFX", &gRenderVFX);
   gRenderActorShadows = true;
+  gGVars->insertBool("Processing", "Actors", &gProcessActors);
+  gGVars->insertBool("Processing", "Physics", &gProcessPhysics);
   gGVars->insertBool("Processing", "VFX", &gProcessVFX);
   gGVars->insert(rendering, "Render global water", &gRenderGlobalWater, eGlobalVarBool, 0.0f, 1.0f, 1.0f, false, none,
                  nullptr);
@@ -515,6 +547,10 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insertPersistentInt(profile, "fps graph - step", &sGVar_nFpsGraphStep, 1, 20, 1);
   gGVars->insertPersistentBool("UI-FrontEnd", "Unlock All Character Dossiers", &gDebugShowAllCharacterDossiers);
   gGVars->insertPersistentBool("UI-FrontEnd", "Unlock All Concept Art", &gDebugShowAllConceptArt);
+  // The systems with debug tweaks of their own (the AI brain manager's join here once the
+  // AI is built).
+  CPostProcessFx::initDebugInfo();
+  saveSystem()->setupDebugTweaks();
 }
 
 int CGameDebugKeys::dumpCurrentMemoryBudget(float x, float y, bool bDraw, bool) {
@@ -558,11 +594,28 @@ void CGameDebugKeys::getMemoryUsageReport(COutStream& stream, bool bDetail) {
 
 int CGameDebugKeys::formatPerformanceMeters(float rawFrameTime) {
   const float fps = rawFrameTime > 0.0f ? 1.0f / rawFrameTime : 0.0f;
-  if (m_bDetailedPerformanceMeters) m_oMeterStats.addFrame(0, 0);
+  if (m_bDetailedPerformanceMeters) {
+    // The device keeps no per-frame vertex and polygon counts: the frame counts as empty.
+    m_oMeterStats.addFrame(0, 0);
+    gFpsGraph.addToHistory(fps);
+    gFpsGraph.m_fBottomValue = 0.0f;
+    gFpsGraph.m_fTopValue = kFpsGraphTop;
+    gFpsGraph.m_fMarkValue = kFpsGraphMark;
+  }
   int count = 0;
   const size_t size = sizeof(m_aszMeterLines[0]);
-  snprintf(m_aszMeterLines[count++], size, "Drive State: %d", 0);
+  snprintf(m_aszMeterLines[count++], size, "Drive State: %d", static_cast<int>(DVDGetDriveStatus()));
   snprintf(m_aszMeterLines[count++], size, "Time: %.1fms (%.2f FPS)", rawFrameTime * 1000.0f, fps);
+  if (gFpsGraph.m_nCount > 0) {
+    // A rate of 0 (a frame of no measured time) has no time to show: it reads as 0.
+    const auto timeOf = [](float rate) { return rate > 0.0f ? 1000.0f / rate : 0.0f; };
+    const float average = gFpsGraph.m_fSum / static_cast<float>(gFpsGraph.m_nCount);
+    snprintf(m_aszMeterLines[count++], size, "Low Time: %.1f fms (%.2f FPS)", timeOf(gFpsGraph.m_fMinimum),
+             gFpsGraph.m_fMinimum);
+    snprintf(m_aszMeterLines[count++], size, "High Time: %.1f fms (%.2f FPS)", timeOf(gFpsGraph.m_fMaximum),
+             gFpsGraph.m_fMaximum);
+    snprintf(m_aszMeterLines[count++], size, "Avg Time: %.1f fms (%.2f FPS)", timeOf(average), average);
+  }
   const SMeterStats& s = m_oMeterStats;
   if (s.m_nFrames > 0) {
     snprintf(m_aszMeterLines[count++], size, "Vert: %d", s.m_nVertices);
@@ -583,7 +636,7 @@ void CGameDebugKeys::renderPerformanceMeters(float rawFrameTime, float left, flo
   const int count = formatPerformanceMeters(rawFrameTime);
   float y = top;
   if (m_poFont) {
-    m_poFont->setScale(1.3f);
+    m_poFont->setScale(kMeterFontScale);
     const float lineHeight = m_poFont->getCharacterHeight() * m_poFont->getScale();
     for (int i = 0; i < count; ++i) {
       m_poFont->drawText(m_aszMeterLines[i], static_cast<int>(left), static_cast<int>(y), 0xFFFFFFFFu, 0xFF000000u);
@@ -591,4 +644,35 @@ void CGameDebugKeys::renderPerformanceMeters(float rawFrameTime, float left, flo
     }
   }
   if (gnCurrentLargestFreeMemBlock != -1) dumpCurrentMemoryBudget(left, y, true, false);
+  if (sGVar_bShowFpsGraph) {
+    gFpsGraph.m_nX = sGVar_nFpsGraphPos_X;
+    gFpsGraph.m_nY = sGVar_nFpsGraphPos_Y;
+    gFpsGraph.m_nWidth = sGVar_nFpsGraphWidth;
+    gFpsGraph.m_nHeight = sGVar_nFpsGraphHeight;
+    gFpsGraph.m_nStep = sGVar_nFpsGraphStep;
+    gFpsGraph.render();
+  }
 }
+
+// The game object's debug hooks -------------------------------------------------------------
+
+void CGame::processKeys() {
+  gDebugKeys.processKeys(m_bPauseAllowed, m_bInFrontEnd);
+  if (m_bSlewMode && m_bGamePaused && !menuActive()) processSlewControls();
+}
+
+void CGame::processSlewControls() {
+  if (gMainView) gDebugKeys.processSlewControls(*gMainView, m_fRealFrameTime);
+}
+
+void CGame::processCheatCodes(float dt) { gDebugKeys.processCheatCodes(dt); }
+
+void CGame::resetCheats() { gDebugKeys.resetCheats(); }
+
+void CGame::renderPerformanceMeters() {
+  gDebugKeys.m_poFont = gDebugFont;
+  gDebugKeys.renderPerformanceMeters(m_fRealFrameTime, static_cast<float>(getSafeAreaBorderX()),
+                                     static_cast<float>(getSafeAreaBorderY()));
+}
+
+void CGame::getMemoryUsageReport(COutStream& stream, bool bDetail) { gDebugKeys.getMemoryUsageReport(stream, bDetail); }

@@ -6,8 +6,9 @@
 //
 // The game object's frame calls the entry points (processKeys first in a frame,
 // processCheatCodes from the start of the simulation, processSlewControls while slew mode
-// is on, renderPerformanceMeters from the render sequence). Messages they raise wait in
-// m_szMessage for the game object to show.
+// is on, renderPerformanceMeters from the render sequence). The messages they raise show
+// in the game's first message slot and stay in m_szMessage; the debug-draw word they
+// cycle is the game object's, which scripts set too.
 #pragma once
 
 #include "core/math/EulerAngles.h"
@@ -44,7 +45,7 @@ class CGameDebugKeys {
   static constexpr float kKillEnemiesRadius = 200.0f;
   static constexpr float kWarpRayLength = 200.0f;
   static constexpr int kMaxSlewPlayers = 4;
-  static constexpr int kMaxMeterLines = 12;
+  static constexpr int kMaxMeterLines = 16;
   static constexpr int kMaxBudgetLines = 6;
 
   // What the free camera's driver holds this frame.
@@ -59,13 +60,12 @@ class CGameDebugKeys {
   bool m_bUnlimitedHealth = false;
   bool m_bCinematicSkipPrompted = false;
   bool m_bDetailedPerformanceMeters = false;
-  // The logical controls are off while the free camera flies.
+  // The logical controls are off while the free camera flies (the game's own follow).
   bool m_bControlsEnabled = true;
-  int m_nDebugDisplayFlags = 0;
   int m_anSlewSelection[2] = {-1, -1};  // the driving player, the orbited hero
   float m_afSlewAngle[3] = {0.0f, 0.0f, 0.0f};  // orbit distance, pitch, heading
   SMeterStats m_oMeterStats;
-  // The last message raised, for the game object to show (empty: none).
+  // The last message raised (empty: none).
   char m_szMessage[128] = {};
   float m_fMessageTime = 0.0f;  // seconds; negative: automatic
   // The meters' font (the debug font); nothing is drawn without one.
@@ -92,10 +92,11 @@ class CGameDebugKeys {
 
   // ---- Meters ----
   // While the meters are on: the frame rate and, with the detailed meters, the frame's
-  // figures, from (left, top) at scale 1.3; then the memory budget once it was measured.
+  // figures, from (left, top) at scale 1.3; then the memory budget once it was measured
+  // and the frame-rate graph while its tweak is on.
   void renderPerformanceMeters(float rawFrameTime, float left, float top);
-  // The meter lines of this frame into m_aszMeterLines (the detailed meters count the
-  // frame); the line count.
+  // The meter lines of this frame into m_aszMeterLines; the detailed meters count the
+  // frame and add its rate to gFpsGraph (range 0 to 70, mark 30). The line count.
   int formatPerformanceMeters(float rawFrameTime);
   // The memory budget lines into m_aszBudgetLines, drawn from (x, y) when bDraw; the
   // line count.
@@ -104,8 +105,8 @@ class CGameDebugKeys {
   void getMemoryUsageReport(COutStream& stream, bool bDetail);
 
   // ---- Steps ----
-  // Steps the debug-draw word (0 goes to 4, then one at a time, wrapping at 0x20000) and
-  // names the new mode; null while the debug keys are off.
+  // Steps the game's debug-draw word (0 goes to 4, then one at a time, wrapping at
+  // 0x20000) and names the new mode; null while the debug keys are off.
   const char* debugKeyPressed();
   // The cheat time factor after one press: right adds 0.1, else left takes 0.1 off, else
   // up restores 1; held to 0.1..2.0. The factor is set and true returned when it changed.
@@ -130,7 +131,11 @@ class CGameDebugKeys {
   // debug text for one frame.
   void queueCheatHelp(const CActorBase* hero);
 
+  // Keeps the text in m_szMessage and, in the game, shows it in message slot 0 (a
+  // negative time: as long as the text's length asks).
   void showMessage(const char* text, float seconds = -1.0f);
+  // The free camera's hold on the logical controls, passed on to the game's.
+  void setControlsEnabled(bool bEnabled);
   // The message of a debug-draw value.
   static const char* debugFlagName(int flags);
 };

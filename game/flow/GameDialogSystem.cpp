@@ -138,7 +138,9 @@ void CGameDialogBox::reset() {
 
 void CGameDialogBox::close() {
   if (!m_bInUse || m_eState == eStateClosing) return;
-  m_fTimer = 0.0f;
+  // A box never shown has nothing to fold away: it ends on its next step.
+  const bool bShown = m_eState != eStateNew && m_eState != eStateWaiting;
+  m_fTimer = bShown ? 0.0f : kDialogOpenSeconds;
   m_eState = eStateClosing;
 }
 
@@ -380,6 +382,12 @@ CGameDialogBox* CGameDialogSystem::pickCandidate() {
   return candidate;
 }
 
+void CGameDialogSystem::showActiveBox() {
+  // A box its client closed before it showed only finishes closing: opening it would bring
+  // back a box no one will close again.
+  if (m_pActiveBox->m_eState != CGameDialogBox::eStateClosing) m_pActiveBox->open();
+}
+
 void CGameDialogSystem::process(float dt) {
   for (CGameDialogBox& box : m_aoBoxes)
     if (box.m_bInUse && box.m_eState == CGameDialogBox::eStateWaiting) box.bProcess(dt);
@@ -387,7 +395,7 @@ void CGameDialogSystem::process(float dt) {
   if (!m_pActiveBox && m_nOpenCount > 0) {
     m_pActiveBox = candidate;
     if (m_pActiveBox) {
-      m_pActiveBox->open();
+      showActiveBox();
       pauseGameLoop(true);
     }
   }
@@ -401,7 +409,7 @@ void CGameDialogSystem::process(float dt) {
     } else if (m_pActiveBox->m_eState == CGameDialogBox::eStateSuspended) {
       m_pActiveBox = pickCandidate();
       if (m_pActiveBox)
-        m_pActiveBox->open();
+        showActiveBox();
       else
         REDTEXT("General", "CGameDialogSystem::process No active dialog?");
     }
@@ -414,7 +422,7 @@ void CGameDialogSystem::process(float dt) {
     m_pActiveBox->m_bInUse = false;
     m_pActiveBox = pickCandidate();
     if (m_pActiveBox)
-      m_pActiveBox->open();
+      showActiveBox();
     else
       pauseGameLoop(false);
   }

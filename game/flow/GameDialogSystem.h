@@ -168,6 +168,7 @@ class CGameDialogSystem {
   // The box in use, not waiting and of priority 0 or more with the highest priority (the
   // later in the pool on equal priority); null when there is none.
   CGameDialogBox* pickCandidate();
+  void showActiveBox();
 };
 
 extern CGameDialogSystem gDialogSystem;

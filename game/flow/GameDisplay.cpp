@@ -28,8 +28,6 @@ namespace {
 // The wait's last 1/500 s is spun on the clock.
 const int kFrameSpinPerSecond = 500;
 
-CGameView s_aoGameDisplayViews[kMaxGameViews];
-
 // The window of view i of count: the whole screen for one view, the upper and lower
 // halves for two; more views keep the windows they have.
 void setGameViewWindow(int i, int count) {
@@ -45,10 +43,10 @@ void setGameViewWindow(int i, int count) {
 
 }  // namespace
 
-void CGame::initGameViews() {
+void CGame::buildGameViewList() {
   for (int i = 0; i < kMaxGameViews; ++i) {
-    s_aoGameDisplayViews[i].reset();
-    gGameViewList[i] = &s_aoGameDisplayViews[i];
+    gameViewList[i].reset();
+    gGameViewList[i] = &gameViewList[i];
   }
   CGameView::setMainView(gGameViewList[0]);
   gGameViewCount = 1;

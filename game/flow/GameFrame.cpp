@@ -107,6 +107,8 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
   m_bPauseAllowed = true;
   if (!CGameBase::gameLoopStart(bFlag, error)) return false;
   CPhysicsObjectBase::reset();
+  for (int i = 0; i < gHeroCount; ++i)
+    if (gHeroList[i] != nullptr) gHeroList[i]->setLocalPlayerIndex(i);
   m_nFrameClearCount = kGameLoopBlankFrames;
   resetControls();
   endLights();
@@ -236,7 +238,7 @@ void CGame::simStepPrePhysics() {
   gDynamicLightQueue->clear();
   gEd.processQueuedRenderCalls();
   processPlayerControls();
-  // The debug free camera's controls join here with the debug tools (processSlewControls).
+  if (m_bSlewMode) processSlewControls();
   processScript();
   processStreamingCinemats(m_fDt);
   gPortalSet.process();

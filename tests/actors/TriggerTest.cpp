@@ -115,6 +115,22 @@ TEST_F(CTriggerTest, OnEventWaitsItsPeriodAndAOneShotRaisesOnlyItsFirstEvent) {
   EXPECT_TRUE(once->isDisabled());
 }
 
+// The cache of candidates holds no hero: a hero set before the trigger's set-up still
+// enters, beside the cached actors.
+TEST_F(CTriggerTest, TheHeroEntersBesideTheCachedCandidates) {
+  CActor* hero = place<CActor>("Hero", CVector(1, 0, 0));
+  game().setHero(hero, 0);
+  place<CActor>("Crate", CVector(30, 0, 0));
+  CTrigger* trigger = makeTrigger(CTrigger::eActivationContainsActor);
+  for (int i = 0; i < CTrigger::kEventCount; ++i) trigger->m_aoEvents[i].setData("");
+  trigger->m_aoEvents[CTrigger::eEventActorEnter].setData(recorderKey(CTrigger::eEventActorEnter).c_str());
+  setUp(trigger);
+  ASSERT_GT(trigger->m_nCandidateCount, 0);
+  trigger->processAutonomy(0.1f);
+  EXPECT_EQ(raised(), (std::vector<int>{CTrigger::eEventActorEnter}));
+  game().setHero(nullptr, 0);
+}
+
 TEST_F(CTriggerTest, FiltersRefuseByHeroDeathSoftBodyNameAndClass) {
   CActor* hero = place<CActor>("Hero", CVector(0, 0, 0));
   game().setHero(hero, 0);

@@ -86,6 +86,36 @@ TEST_F(LumivexFrameTest, TransformsAreRecomputedOnlyForANewViewOrAge) {
   EXPECT_EQ(gLxaScreenFrameInstance.m_localToWorld, screen);
 }
 
+// A pass whose age and view are those of the last one (dt 0) still carries a moved
+// instance into its effect frame and every frame placed from it; a first frame of another
+// kind keeps its own transform instead of taking the instance's placement.
+TEST_F(LumivexFrameTest, APlacementReachesEveryFrameAndOnlyTheEffectFrames) {
+  ASSERT_TRUE(cache("framed", framedEffect()));
+  const LumivexHandle handle = gLumivex.startEffect("framed", 0, true);
+  gLumivex.setEffectPosition(handle, CVector(10, 0, 0));
+  gLumivex.process(0.1f, 0);
+  CEffectInstance* instance = instanceOf(handle);
+  gLumivex.setEffectPosition(handle, CVector(20, 0, 0));
+  gLumivex.process(0.0f, 0);
+  EXPECT_EQ(instance->m_frameInstances.getFrameInstance(0)->m_localToWorld.extractTrans(), CVector(20, 0, 0));
+  EXPECT_EQ(instance->m_frameInstances.getFrameInstance(1)->m_localToWorld.extractTrans(), CVector(20, 0, 2))
+      << "the child frame is placed from the moved effect frame";
+
+  // Frame 0 a child frame: (0, 0, 2) in the world, wherever the instance stands.
+  SLxbEffect childFirst = plainLxbEffect();
+  childFirst.variables = {{kLumivexVectorConstant, lxbFloats({0, 0, 2})}};
+  childFirst.frames[0] = {4, lxbInts({-2, -2, 0, -8})};
+  ASSERT_TRUE(cache("childfirst", childFirst)) << static_cast<const char*>(m_error);
+  const LumivexHandle child = gLumivex.startEffect("childfirst", 0, true);
+  gLumivex.setEffectPosition(child, CVector(10, 0, 0));
+  for (float dt : {0.1f, 0.0f}) {
+    gLumivex.process(dt, 0);
+    EXPECT_EQ(instanceOf(child)->m_frameInstances.getFrameInstance(0)->m_localToWorld.extractTrans(),
+              CVector(0, 0, 2))
+        << "pass of " << dt;
+  }
+}
+
 TEST_F(LumivexFrameTest, FrameIndicesResolveToSharedFramesOrTheEffects) {
   ASSERT_TRUE(cache("framed", framedEffect()));
   const CLumivexRefFrameArray& frames = gLumivex.getEffect("framed")->m_frames;

@@ -4,6 +4,7 @@
 #include "tests/framework/LevelFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,48 @@ TEST_F(CActorListTest, ActorsDeletedWhileProcessingAreNeitherRunNorSkippedOver) 
   ASSERT_EQ(order.size(), 3u);
   EXPECT_EQ(order[2], third);
   EXPECT_EQ(game().getProcessCount(), 1);
+}
+
+// An actor that records its steps of a frame and may delete itself in its own step.
+class CSteppingActor : public CRecordingActor {
+ public:
+  void processAutonomy(float) override {
+    m_pSteps->push_back(std::string(getName()) + " autonomy");
+    if (m_bDeleteInOwnStep) deleteActor(this);
+  }
+  void processInterpolation(float) override { m_pSteps->push_back(std::string(getName()) + " interpolation"); }
+  void process(float dt) override {
+    m_pSteps->push_back(std::string(getName()) + " process");
+    CRecordingActor::process(dt);
+  }
+  std::vector<std::string>* m_pSteps = nullptr;
+  bool m_bDeleteInOwnStep = false;
+};
+
+TEST_F(CActorListTest, ListedActorsRunTheirOwnStepThenTheirProcess) {
+  std::vector<std::string> steps;
+  const char* const names[] = {"Owner", "Copy", "Gone"};
+  CSteppingActor* actors[3];
+  for (int i = 0; i < 3; ++i) {
+    actors[i] = new CSteppingActor;
+    actors[i]->setName(names[i]);
+    game().addActorToList(actors[i]);
+    actors[i]->setActorFlags(actors[i]->getActorFlags() | CActorBase::kFlagMayProcess | CActorBase::kFlagAlwaysProcess);
+    actors[i]->setProcessPriority(i);
+    actors[i]->m_pSteps = &steps;
+  }
+  actors[1]->setLocalRole(1);
+  actors[2]->m_bDeleteInOwnStep = true;
+  game().setHero(actors[0], 0);
+  game().buildSetActorList();
+  game().buildActorProcessList();
+  game().processActorProcessList();
+  // A copy of another machine's actor follows its owner's state; one that deleted itself
+  // in its own step is not processed (the sanitizers catch any touch of it).
+  EXPECT_EQ(steps, (std::vector<std::string>{"Owner autonomy", "Owner process", "Copy interpolation", "Copy process",
+                                             "Gone autonomy"}));
+  EXPECT_EQ(game().getProcessCount(), 2);
+  game().setHero(nullptr, 0);
 }
 
 TEST_F(CActorListTest, TheDamageHistoryForgetsAfter400Hits) {

@@ -7,16 +7,21 @@
 #include "core/math/MathUtil.h"
 #include "framework/EditorTools.h"
 #include "framework/LocalTimeFactor.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameView.h"
+#include "game/flow/HistoryScreenGraph.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "io/MemoryStream.h"
 #include "platform/Startup.h"
 #include "platform/input/Controller.h"
+#include "platform/input/MenuControls.h"
 #include "tests/actors/PathTestFixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,8 @@ class GameDebugKeysTest : public PathTest {
   void TearDown() override {
     if (gHeroCount > 0) m_poGame->setHero(nullptr, 0);
     gDebugKeys = CGameDebugKeys();
+    gGame.m_nDebugDisplayFlags = 0;
+    gFpsGraph.reset();
     for (SController& controller : gController) controller.clear();
     gTimeFactor->setCheatTimeFactor(1.0f);
     gnCurrentLargestFreeMemBlock = gnCurrentLargestFreeMem2Block = -1;
@@ -81,7 +88,7 @@ TEST_F(GameDebugKeysTest, NothingActsWithoutTheDebugKeysSwitch) {
   EXPECT_EQ(gDebugKeys.debugKeyPressed(), nullptr);
   EXPECT_FALSE(gDebugKeys.stepCheatTimeFactor(true, false, false, factor));
   EXPECT_EQ(gDebugKeys.toggleSlewMode(hero), nullptr);
-  EXPECT_EQ(gDebugKeys.m_nDebugDisplayFlags, 0);
+  EXPECT_EQ(gGame.m_nDebugDisplayFlags, 0);
   EXPECT_FALSE(game().m_bSlewMode);
   EXPECT_FLOAT_EQ(factor, 1.0f);
 
@@ -99,15 +106,16 @@ TEST_F(GameDebugKeysTest, NothingActsWithoutTheDebugKeysSwitch) {
 
 TEST_F(GameDebugKeysTest, DebugDrawCycle) {
   game().m_bDebugKeys = true;
+  // The word is the game's, which scripts set too.
   EXPECT_STREQ(gDebugKeys.debugKeyPressed(), "Debug Frame Rate");
-  EXPECT_EQ(gDebugKeys.m_nDebugDisplayFlags, 4);
+  EXPECT_EQ(gGame.m_nDebugDisplayFlags, 4);
   EXPECT_STREQ(gDebugKeys.debugKeyPressed(), "Debug Mode Off") << "4 goes to 5";
-  EXPECT_EQ(gDebugKeys.m_nDebugDisplayFlags, 5);
-  gDebugKeys.m_nDebugDisplayFlags = 7;
+  EXPECT_EQ(gGame.m_nDebugDisplayFlags, 5);
+  gGame.m_nDebugDisplayFlags = 7;
   EXPECT_STREQ(gDebugKeys.debugKeyPressed(), "Debug AI Combat");
-  gDebugKeys.m_nDebugDisplayFlags = 0x1FFFF;
+  gGame.m_nDebugDisplayFlags = 0x1FFFF;
   gDebugKeys.debugKeyPressed();
-  EXPECT_EQ(gDebugKeys.m_nDebugDisplayFlags, 0) << "wraps at 0x20000";
+  EXPECT_EQ(gGame.m_nDebugDisplayFlags, 0) << "wraps at 0x20000";
 }
 
 TEST_F(GameDebugKeysTest, CheatTimeFactorStaysWithinItsRange) {
@@ -164,6 +172,7 @@ TEST_F(GameDebugKeysTest, CheatChordActsOnTheGame) {
   EXPECT_TRUE(gDebugKeys.m_bDetailedPerformanceMeters);
   EXPECT_TRUE(renderPerformanceMeterFlag);
   EXPECT_EQ(gDebugKeys.m_oMeterStats.m_nFrames, 0) << "the meters start afresh";
+  EXPECT_EQ(gFpsGraph.m_nCount, 0) << "and so does the frame-rate graph";
 
   press(c, kButtonA);
   gDebugKeys.processCheatCodes(0.1f);
@@ -314,17 +323,30 @@ TEST_F(GameDebugKeysTest, MemoryBudgetOverAndUnder) {
   gLargestAvailableMemoryBlockAtProgramStartupMem2 = savedStart2;
 }
 
-TEST_F(GameDebugKeysTest, DetailedMetersCountTheFrames) {
+TEST_F(GameDebugKeysTest, DetailedMetersCountTheFramesAndFeedTheFrameRateGraph) {
+  gFpsGraph.reset();
   EXPECT_EQ(gDebugKeys.formatPerformanceMeters(0.02f), 2);
   EXPECT_STREQ(gDebugKeys.m_aszMeterLines[1], "Time: 20.0ms (50.00 FPS)");
+  EXPECT_EQ(gFpsGraph.m_nCount, 0) << "only the detailed meters feed the graph";
   gDebugKeys.m_bDetailedPerformanceMeters = true;
   gDebugKeys.m_oMeterStats.reset();
-  EXPECT_EQ(gDebugKeys.formatPerformanceMeters(0.0f), 10) << "a zero frame time is no division";
+  EXPECT_EQ(gDebugKeys.formatPerformanceMeters(0.0f), 13) << "a zero frame time is no division";
   EXPECT_EQ(gDebugKeys.m_oMeterStats.m_nFrames, 1);
   gDebugKeys.m_oMeterStats.addFrame(300, 100);
   gDebugKeys.formatPerformanceMeters(0.02f);
-  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[4], "High Vert: 300");
-  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[5], "Avg Vert: 100");
+  gDebugKeys.formatPerformanceMeters(0.04f);
+  // The graph holds each frame's rate: 0, 50 and 25 frames a second, drawn from 0 to 70.
+  EXPECT_EQ(gFpsGraph.m_nCount, 3);
+  const int last = (gFpsGraph.m_nWriteIndex + CHistoryScreenGraph::kHistorySize - 1) % CHistoryScreenGraph::kHistorySize;
+  EXPECT_FLOAT_EQ(gFpsGraph.m_afHistory[last], 25.0f);
+  EXPECT_FLOAT_EQ(gFpsGraph.m_fTopValue, 70.0f);
+  EXPECT_FLOAT_EQ(gFpsGraph.m_fMarkValue, 30.0f);
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[2], "Low Time: 0.0 fms (0.00 FPS)");
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[3], "High Time: 20.0 fms (50.00 FPS)");
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[4], "Avg Time: 40.0 fms (25.00 FPS)");
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[7], "High Vert: 300");
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[8], "Avg Vert: 75");
+  gFpsGraph.reset();
 }
 
 TEST_F(GameDebugKeysTest, MemoryReportBanner) {
@@ -336,6 +358,140 @@ TEST_F(GameDebugKeysTest, MemoryReportBanner) {
   const std::string stars(52, '*');
   EXPECT_EQ(text.rfind(stars + "\n\n Memory usage detail\n\n" + stars + "\n", 0), 0u);
   EXPECT_NE(text.find("Memory 1 Stats"), std::string::npos) << "the game base's report follows";
+}
+
+}  // namespace
+
+namespace {
+
+// A game object whose debug hooks record their calls; the frame's own steps around them
+// run as they are.
+class CHookRecordingGame : public CGame {
+ public:
+  void processKeys() override {
+    m_vecHooks.push_back("keys");
+    CGame::processKeys();
+  }
+  void processCheatCodes(float) override { m_vecHooks.push_back("cheats"); }
+  void processSlewControls() override {
+    m_vecHooks.push_back("slew");
+    if (m_bRealSlew) CGame::processSlewControls();
+  }
+  void processActors(float) override { m_vecHooks.push_back("actors"); }
+  void simEndFrame() override { m_vecHooks.push_back("end"); }
+  void setPaused(bool bPaused) { m_bGamePaused = bPaused; }
+  // The frame's first two steps: its keys, then the simulation unless paused.
+  void frame() {
+    processKeys();
+    simulate();
+  }
+  std::vector<std::string> m_vecHooks;
+  bool m_bRealSlew = false;
+};
+
+// The game object with a hero of local player 0 on controller 0, and the main view.
+class GameDebugHooksTest : public PathTest {
+ protected:
+  void SetUp() override {
+    PathTest::SetUp();
+    m_nViews = gGameViewCount;
+    gGameViewCount = 0;
+    // No physics world here.
+    m_bPhysics = gProcessPhysics;
+    gProcessPhysics = false;
+    m_poHookGame.reset(new CHookRecordingGame);
+    // Pausing and going on leave the overlay alone in the title (it would load the HUD).
+    m_poHookGame->m_bInFrontEnd = true;
+    m_nMenuControlMode = getMenuControlMode();
+    gDebugKeys = CGameDebugKeys();
+    for (SController& controller : gController) controller.clear();
+    gController[0].m_nKind = kControllerGame;
+    m_poHero = new CDebugHero;
+    m_poHero->setName("Hero");
+    m_poHero->setWorldPosition(CVector(0, 5, 0));
+    m_poHookGame->addActorToList(m_poHero);
+    m_poHero->setupUngracefully();
+    m_poHookGame->setHero(m_poHero, 0);
+    m_oView.reset(m_poHero);
+    CGameView::setMainView(&m_oView);
+    m_poHookGame->m_fDt = 0.0f;  // no game time passes: nothing global moves on
+    m_poHookGame->m_fRealFrameTime = 0.1f;
+  }
+  void TearDown() override {
+    CGameView::setMainView(nullptr);
+    m_poHookGame->setHero(nullptr, 0);
+    m_poHookGame->unloadLevel();
+    m_poHookGame.reset();
+    gDebugKeys = CGameDebugKeys();
+    for (SController& controller : gController) controller.clear();
+    gGameViewCount = m_nViews;
+    gProcessPhysics = m_bPhysics;
+    setMenuControlMode(m_nMenuControlMode);
+    gGameBase = m_poGame.get();
+    PathTest::TearDown();
+  }
+  CHookRecordingGame& game() { return *m_poHookGame; }
+  std::unique_ptr<CHookRecordingGame> m_poHookGame;
+  CActor* m_poHero = nullptr;
+  CGameView m_oView;
+  int m_nViews = 0;
+  bool m_bPhysics = true;
+  int m_nMenuControlMode = 0;
+};
+
+TEST_F(GameDebugHooksTest, TheFrameCallsTheDebugHooksInItsOrderPausedAndRunning) {
+  struct SCase {
+    bool bPaused, bSlew;
+    std::vector<std::string> vecHooks;
+  };
+  // Slew mode pauses the game and a paused frame does not simulate: the free camera then
+  // steps with the keys; when the game runs under it, the simulation steps it.
+  const SCase cases[] = {
+      {false, false, {"keys", "cheats", "actors", "end"}},
+      {false, true, {"keys", "cheats", "slew", "actors", "end"}},
+      {true, false, {"keys"}},
+      {true, true, {"keys", "slew"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "paused " << c.bPaused << ", slew " << c.bSlew);
+    game().m_vecHooks.clear();
+    game().setPaused(c.bPaused);
+    game().m_bSlewMode = c.bSlew;
+    game().frame();
+    EXPECT_EQ(game().m_vecHooks, c.vecHooks);
+  }
+  game().m_bSlewMode = false;
+}
+
+TEST_F(GameDebugHooksTest, TheFreeCameraFliesWhileTheGamePausesAndLeavesWithItsMessage) {
+  game().m_bDebugKeys = true;
+  game().m_bRealSlew = true;
+  game().setLogicalControlsEnabled(true);
+  gDebugKeys.toggleSlewMode(m_poHero);
+  ASSERT_TRUE(game().m_bSlewMode);
+  ASSERT_TRUE(game().bGamePaused());
+  for (bool bEnabled : game().m_abLogicalControlEnabled) EXPECT_FALSE(bEnabled) << "the game's controls go off";
+
+  // The driver holds D-pad up (pitch up) and C (rise) for three paused frames.
+  m_oView.m_vPosition = CVector(0, 10, 0);
+  m_oView.m_oAngles = kZeroEulerAngles;
+  gController[0].m_nButtons[kButtonDPadUp] = 1;
+  gController[0].m_nButtons[kButtonC] = 1;
+  for (int i = 0; i < 3; ++i) game().frame();
+  EXPECT_NEAR(m_oView.m_oAngles.pitch, -3 * 1.5f * 0.1f, 1e-5f);
+  EXPECT_NEAR(m_oView.m_vPosition.y, 10.0f + 3 * 30.0f * 0.1f, 1e-3f);
+  EXPECT_TRUE(game().bGamePaused());
+  expectNear(m_poHero->getWorldPosition(), CVector(0, 5, 0));
+
+  // A leaves: the game runs again with its controls, and says so in message slot 0.
+  gController[0].m_nButtons[kButtonDPadUp] = gController[0].m_nButtons[kButtonC] = 0;
+  gController[0].m_nButtonLatch[kButtonA] = 1;
+  game().frame();
+  EXPECT_FALSE(game().m_bSlewMode);
+  EXPECT_FALSE(game().bGamePaused());
+  for (bool bEnabled : game().m_abLogicalControlEnabled) EXPECT_TRUE(bEnabled);
+  EXPECT_STREQ(game().m_aoMessage[0].m_szText, "Slew mode disabled");
+  EXPECT_FLOAT_EQ(game().m_aoMessage[0].m_fTimeLeft, 18.0f / 20.0f + 1.0f) << "the automatic time";
 }
 
 }  // namespace

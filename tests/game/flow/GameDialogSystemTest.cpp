@@ -143,6 +143,20 @@ TEST_F(GameDialogSystem, ABoxItsClientClosesIsNotBroughtBackByAPreemption) {
   EXPECT_FALSE(m_poSystem->bIsActive());
 }
 
+TEST_F(GameDialogSystem, ABoxClosedBeforeItShowsIsLetGoAndTheGameGoesOn) {
+  CGameDialogBox* shownNever = create("never shown", 1);
+  CGameDialogBox* delayed = create("delayed", 1);
+  delayed->setActivateDelayTime(1.0f);
+  shownNever->close();
+  delayed->close();
+  m_poSystem->process(0.05f);
+  m_poSystem->process(0.05f);
+  EXPECT_FALSE(shownNever->m_bInUse);
+  EXPECT_FALSE(delayed->m_bInUse);
+  EXPECT_FALSE(m_poSystem->bIsActive());
+  EXPECT_FALSE(m_poGame->bGamePaused());
+}
+
 TEST_F(GameDialogSystem, AClientRefillingItsBoxKeepsItAndShowsTheNewContent) {
   CGameDialogBox* box = create("storage full", 1);
   run(0.5f);

@@ -2,6 +2,8 @@
 #include "game/flow/Game.h"
 
 #include "core/Heap.h"
+#include "game/flow/GameDialogSystem.h"
+#include "game/flow/SaveFile.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "kits/sound/SoundKitHost.h"
 #include "physics/Sweep.h"
@@ -11,11 +13,16 @@
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
+#include "platform/storage/StorageDevice.h"
+#include "tools/GameSaveWriter.h"
 #include "tests/game/flow/GameRunFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +43,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Loaded level sample.lvl: 18 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample.lvl: 21 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);
@@ -66,6 +73,52 @@ TEST_F(CGameRunTest, ScriptsSeeTheJointDescriptionWhileTheGameRuns) {
 int s_nCallbacks = 0;
 void quitOnThirdFrame() {
   if (++s_nCallbacks == 3) gQuitFlag = 1;
+}
+
+// The sample level's gate trigger holds the keeper from the first frame: its script shows
+// the message in the first slot for four seconds.
+TEST_F(CGameRunTest, TheSampleGateTriggerShowsItsMessageWhenTheKeeperEnters) {
+  OSHostSetOption("frames", "8");
+  static float s_fShown;
+  s_fShown = 0.0f;
+  CMini3D::toggleCallback = [] {
+    const SGameMessage& message = gGame.m_aoMessage[0];
+    if (std::string(message.m_szText) == "Keeper entered the gate" && message.m_fTimeLeft > s_fShown)
+      s_fShown = message.m_fTimeLeft;
+  };
+  const std::string output = runGame();
+  EXPECT_GT(s_fShown, 3.5f) << output;
+  EXPECT_LE(s_fShown, 4.0f);
+}
+
+// A damaged save file at start-up shows the damaged-file box over the first frames, before
+// any level has cached the fonts and the boxes' icons it draws with.
+TEST_F(CGameRunTest, TheDamagedSaveFilesBoxDrawsBeforeAnyLevel) {
+  const Bytes image = writeGameSaveFile(std::vector<SGameSaveSlot>(3));
+  SConsoleFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  std::snprintf(info.m_szFileName, sizeof info.m_szFileName, "%s", getSaveGameFileName());
+  info.m_nSize = static_cast<int>(image.size());
+  SConsoleFileIcon icon;
+  std::memset(icon.m_abData, 0, sizeof icon.m_abData);
+  ASSERT_EQ(createStorageDeviceFileBegin(0, info, icon, image.data()), 0);
+  // Damaged where the flash keeps the file's own record, as a worn flash would.
+  std::vector<uint8_t> stored = m_oFlash.read(getSaveGameFileName());
+  ASSERT_GT(stored.size(), 2100u);
+  for (size_t i = 2000; i < 2100; ++i) stored[i] ^= 0x5A;
+  m_oFlash.write(getSaveGameFileName(), stored);
+  // The disc's own automation: the title's menus first, no level for nine seconds.
+  OSHostSetOption("autorun", nullptr);
+  OSHostSetOption("frames", "40");
+  static bool s_bBoxShown;
+  s_bBoxShown = false;
+  CMini3D::toggleCallback = [] {
+    const CGameDialogBox* box = gDialogSystem.m_pActiveBox;
+    s_bBoxShown = s_bBoxShown || (box != nullptr && box->m_eState == CGameDialogBox::eStateActive);
+  };
+  const std::string output = runGame();
+  EXPECT_TRUE(s_bBoxShown) << output;
+  EXPECT_EQ(output.find("Loaded level"), std::string::npos) << "no level cached anything meanwhile";
 }
 
 TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {

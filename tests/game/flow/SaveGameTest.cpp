@@ -62,6 +62,8 @@ class CSaveGameTest : public ::testing::Test {
     }
     idleCheck();
     resetSaveSystem();
+    // The boxes the save system showed go back to the pool: a later game would show them.
+    gDialogSystem.kill();
     gMissionSystem->resetAllMissions();
   }
   void resetSaveSystem() {
