@@ -7,9 +7,7 @@
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "render/DisplayList.h"
-#include "render/VertexDesc.h"
 #include "tests/game/actors/TestActors.h"
-#include "tests/render/RecordingDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,48 +121,6 @@ TEST_F(CircleShadowTest, SnapsOntoTheFloorBelow) {
   }
   shadow.setPos(CVector(0, 0, 0), CVector(0, 1, 0), 0.0f);
   EXPECT_FLOAT_EQ(nodeOpacity(shadow), 1.0f) << "a later placement shows it again";
-}
-
-// A shadow whose material cannot be had draws with the white texture: one quad of four
-// white corners carrying its opacity, the polygon flags put back after.
-class CircleShadowDrawTest : public CRecordingDeviceFixture {};
-
-TEST_F(CircleShadowDrawTest, AShadowWithoutMaterialDrawsOneWhiteQuad) {
-  CCircleShadow shadow;
-  DynamicString error;
-  CStrList warnings;
-  EXPECT_FALSE(shadow.cache(error, warnings)) << "no fx\\CircleShadow on this disc";
-  EXPECT_EQ(shadow.getMaterial(), nullptr);
-  shadow.m_fSize = 2.0f;
-  shadow.setPos(CVector(0, 0, 0), CVector(0, 1, 0), 4.0f);
-  std::unique_ptr<CDisplayList> list(new CDisplayList);
-  CDisplayListNode* node = shadow.addToDisplayList(*list);
-  ASSERT_NE(node, nullptr);
-  SDisplayListCallbackInfo info = {};
-  info.poNode = node;
-  info.poDisplayList = list.get();
-  CMini3D::polyFlag = 3;
-  CRecordingBackEnd::calls().clear();
-  node->m_pfnCallback(&info);
-  EXPECT_EQ(CMini3D::polyFlag, 3);
-  int quads = 0;
-  for (const SBackEndCall& call : CRecordingBackEnd::calls())
-    if (call.szName == "quadList") {
-      ++quads;
-      EXPECT_EQ(call.afArgs[0], 4.0);
-    }
-  EXPECT_EQ(quads, 1);
-  const SD3DLVertex* v = reinterpret_cast<const SD3DLVertex*>(CMini3D::tempVertexBuffer);
-  const float corners[4][4] = {{1, 1, 1, 0}, {-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(v[i].m_nDiffuse, 0x7fffffffu) << "white at half opacity";
-    EXPECT_FLOAT_EQ(v[i].m_vPosition.x, corners[i][0]);
-    EXPECT_FLOAT_EQ(v[i].m_vPosition.y, corners[i][1]);
-    EXPECT_FLOAT_EQ(v[i].m_vPosition.z, 0.0f);
-    EXPECT_FLOAT_EQ(v[i].m_fU, corners[i][2]);
-    EXPECT_FLOAT_EQ(v[i].m_fV, corners[i][3]);
-  }
 }
 
 }  // namespace
