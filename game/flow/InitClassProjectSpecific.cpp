@@ -21,6 +21,7 @@
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
+#include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
@@ -192,7 +193,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerTarget", nullptr},
     {"CDoorActor", nullptr},
     {"CIronDoor", nullptr},
-    {"CLinePath", nullptr},
+    {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", nullptr},
     {"CSpawnerAI", nullptr},
