@@ -462,6 +462,8 @@ class CGameBase {
   bool m_bSlewMode = false;
   // The heroes take no damage.
   bool m_bGodMode = false;
+  // The profiling tweak that marks frames slower than their budget.
+  bool m_bFrameRateSpikeMode = false;
   int m_anRenderTextures[8];
 
   static char levelSections[kMaxLevelSections][kLevelSectionNameSize];

@@ -157,3 +157,5 @@ class CBaseView {
 // Render switches of the views.
 extern bool gRenderActorShadows;
 extern bool gDebugShadowMapsEnable;
+// The tweak pages' wireframe choice (0 off, 1 and 2 the two overlays).
+extern int gRenderWireFrameMode;

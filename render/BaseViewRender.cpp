@@ -170,6 +170,9 @@ void CBaseView::renderDepthScene(CDisplayList& list, CDisplayListScene* scene) {
 
 void CBaseView::renderLitScene(CDisplayList& list, CDisplayListScene* scene) { renderLitSceneGen2(list, scene); }
 
+// No frame reads it: the overlay is drawn only when asked for directly.
+int gRenderWireFrameMode = 0;
+
 void CBaseView::renderWireFrameScene(CDisplayList& list, CDisplayListScene* scene) {
   const EFillMode saved = CMini3D::fillMode;
   CMini3D::setFillMode(eFillWireframe);

@@ -626,6 +626,17 @@ class CPortalSet {
 
 extern CPortalSet gPortalSet;
 
+// Render switches, on by default, that the debug tweaks turn off to see a frame without
+// the set, its actors or one kind of its geometry.
+extern bool gRenderActors;
+extern bool gRenderSet;
+extern bool gRenderOpaqueSet;
+extern bool gRenderTransparentSet;
+extern bool gRenderLightMappedSetGeometry;
+extern bool gRenderVertexLitSetGeometry;
+extern bool gRenderDynamicLightsOnSetGeometry;
+extern bool gRenderSetShadows;
+
 // Room-part flags the world query ignores, indexed by the query's purpose.
 const int kQueryPurposeCount = 16;
 extern const int ignoreRoomPartFlagsForPurposeTable[kQueryPurposeCount];

@@ -28,6 +28,8 @@ bool gRenderTransparentSet = true;
 bool gRenderLightMappedSetGeometry = true;
 bool gRenderVertexLitSetGeometry = true;
 bool gRenderDynamicLightsOnSetGeometry = true;
+// A debug switch kept for the tweak page: the set's shadows are drawn with its geometry.
+bool gRenderSetShadows = true;
 // Transparent pieces of the set cast shadows into shadow maps too.
 bool gRenderSetTransparentShadowPieces = false;
 

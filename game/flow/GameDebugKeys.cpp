@@ -525,6 +525,14 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insert(rendering, "Render spec maps", &gSpecMapFlag, eGlobalVarInt, 0.0f, 1.0f, 1.0f, false, none, nullptr);
   gGVars->insert(rendering, "Render bump maps", &gBumpMapFlag, eGlobalVarInt, 0.0f, 1.0f, 1.0f, false, none, nullptr);
   gGVars->insertBool(rendering, "Render sphere maps", &gRenderSphereMaps);
+  gGVars->insertBool(rendering, "Render set", &gRenderSet);
+  gGVars->insertBool(rendering, "Render actors", &gRenderActors);
+  gGVars->insertBool(rendering, "Render opaque set", &gRenderOpaqueSet);
+  gGVars->insertBool(rendering, "Render transparent set", &gRenderTransparentSet);
+  gGVars->insertBool(rendering, "Render light mapped set", &gRenderLightMappedSetGeometry);
+  gGVars->insertBool(rendering, "Render vertex lit set", &gRenderVertexLitSetGeometry);
+  gGVars->insertBool(rendering, "Render dynamic lights on set", &gRenderDynamicLightsOnSetGeometry);
+  gGVars->insertBool(rendering, "Render set shadows", &gRenderSetShadows);
   gGVars->insertBool(rendering, "Render actor shadows", &gRenderActorShadows);
   gGVars->insertBool(rendering, "Debug shadow maps", &gDebugShadowMapsEnable);
   gGVars->insertBool(rendering, "Render VFX", &gRenderVFX);
@@ -537,6 +545,7 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insertBool(rendering, "Render post process fx", &gRenderPostProcessFX);
   gGVars->insert(rendering, "Render motion blur", &gUseMotionBlur, eGlobalVarBool, 0.0f, 1.0f, 1.0f, false, none,
                  nullptr);
+  if (gGameBase) gGVars->insertBool(profile, "Frame rate spike mode", &gGameBase->m_bFrameRateSpikeMode);
   gGVars->insertBool(profile, "Render performance meters", &renderPerformanceMeterFlag);
   gGVars->insertBool(profile, "fps graph - Render", &sGVar_bShowFpsGraph);
   gGVars->insertBool(profile, "Lumivex debug", &sGVar_bShowLumivex);
@@ -547,6 +556,8 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insertPersistentInt(profile, "fps graph - step", &sGVar_nFpsGraphStep, 1, 20, 1);
   gGVars->insertPersistentBool("UI-FrontEnd", "Unlock All Character Dossiers", &gDebugShowAllCharacterDossiers);
   gGVars->insertPersistentBool("UI-FrontEnd", "Unlock All Concept Art", &gDebugShowAllConceptArt);
+  gGVars->insert(rendering, "Render WireFrame Mode", &gRenderWireFrameMode, eGlobalVarInt, 0.0f, 2.0f, 1.0f, false,
+                 none, nullptr);
   // The systems with debug tweaks of their own (the AI brain manager's join here once the
   // AI is built).
   CPostProcessFx::initDebugInfo();
