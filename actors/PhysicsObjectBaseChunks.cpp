@@ -3,6 +3,7 @@
 #include "actors/PhysicsObjectBase.h"
 
 #include "core/math/MathUtil.h"
+#include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/PhysicsObjectProperties.h"
 #include "game/flow/DamageInfo.h"

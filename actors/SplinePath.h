@@ -8,6 +8,7 @@
 // size. The class is abstract: only derived paths are created by name.
 #pragma once
 
+#include "actors/PathKeysText.h"
 #include "core/String.h"
 #include "core/math/CubicSpline.h"
 #include "core/math/EulerAngles.h"
@@ -19,7 +20,7 @@
 class CReader;
 class CWriter;
 
-class CSplinePath : public CActor {
+class CSplinePath : public CActor, public IPathKeysText {
  public:
   enum ETangentsMode {
     eTangentsMode_Free = 0,
@@ -95,8 +96,6 @@ class CSplinePath : public CActor {
   bool writeText(CWriter& writer, String& error) override;
   // The "Keys" block (any case); other blocks are skipped.
   bool readBlockText(const char* blockName, CReader& reader, String& error) override;
-  // The properties of one key block up to its end, which is left for the caller.
-  bool readKey(int key, CReader& reader, String& error);
 
   // ---- Virtual operations of paths ----
   virtual void renderEditor();
@@ -106,8 +105,8 @@ class CSplinePath : public CActor {
   // Derives start times, tangents, segments, quaternions and the time table.
   virtual void setupPath();
   // One key property by name (any case); unknown names are skipped.
-  virtual bool readKeyProperty(int key, const char* name, CReader& reader, String& error);
-  virtual bool writeKey(int key, CWriter& writer, String& error);
+  bool readKeyProperty(int key, const char* name, CReader& reader, String& error) override;
+  bool writeKey(int key, CWriter& writer, String& error) override;
   virtual bool shouldRender() const { return false; }
   virtual bool shouldRenderKeyAsGizmo(int key) { return true; }
   virtual uint32_t getRenderKeyColor(int key) const { return renderKeyColor; }
@@ -116,8 +115,8 @@ class CSplinePath : public CActor {
   // ---- Keys ----
   // Shrinks (last key first) or grows the key array; 0 also frees the time table. The
   // path is not rebuilt.
-  void setKeyCount(int count);
-  int getKeyCount() const { return keyCount; }
+  void setKeyCount(int count) override;
+  int getKeyCount() const override { return keyCount; }
   int getKeySize() const { return keySize; }
   // Stores the duration only; an index outside the keys is ignored.
   void setKeyDuration(int key, float duration);

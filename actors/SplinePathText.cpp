@@ -18,7 +18,6 @@ int CSplinePath::fileVersion = 1;
 
 namespace {
 
-const char* const kSplineKeysBlock = "Keys";
 const int kSplineKeysDisplayFlags = 82;
 
 // The constant colour from an ARGB word.
@@ -143,16 +142,7 @@ void CSplinePath::initClass(CEntityClassTypeRegistry* registry) {
 // ---- Level text ------------------------------------------------------------------------
 
 bool CSplinePath::writeText(CWriter& writer, String& error) {
-  if (!CActor::writeText(writer, error)) return false;
-  if (!writer.beginBlock(kSplineKeysBlock, error)) return false;
-  int count = keyCount;
-  if (!writer.write_int("KeyCount", &count, error)) return false;
-  for (int i = 0; i < keyCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Key_%d", i);
-    if (!writer.beginBlock(name, error) || !writeKey(i, writer, error) || !writer.endBlock(error)) return false;
-  }
-  return writer.endBlock(error);
+  return CActor::writeText(writer, error) && writeKeysBlock(writer, error);
 }
 
 bool CSplinePath::writeKey(int key, CWriter& writer, String& error) {
@@ -171,63 +161,8 @@ bool CSplinePath::writeKey(int key, CWriter& writer, String& error) {
 }
 
 bool CSplinePath::readBlockText(const char* blockName, CReader& reader, String& error) {
-  if (!blockName || strcasecmp(blockName, kSplineKeysBlock) != 0) return CActor::readBlockText(blockName, reader, error);
-  if (!reader.beginBlock(blockName, error)) return false;
-  DynamicString tag;
-  for (;;) {
-    const int kind = reader.peek(tag, error);
-    if (kind == CReader::kItemProperty) {
-      int count = keyCount;
-      if (!reader.read_int("KeyCount", &count, error)) return false;
-      // A count from the file is outside input: a negative or absurd one refuses the path
-      // instead of sizing the key array from it.
-      if (count < 0 || count > kMaxSplineKeys) {
-        error.printf("Invalid key count %d", count);
-        return false;
-      }
-      setKeyCount(count);
-    } else if (kind == CReader::kItemBlockStart) {
-      int index = -1;
-      char rest = 0;
-      if (std::sscanf(tag, "Key_%d%c", &index, &rest) != 1) {
-        error.printf("Unknown block '%s'", static_cast<const char*>(tag));
-        return false;
-      }
-      if (index < 0 || index >= keyCount) {
-        error.printf("Invalid key block '%s'", static_cast<const char*>(tag));
-        return false;
-      }
-      if (!reader.beginBlock(tag, error)) return false;
-      DynamicString keyError;
-      if (!readKey(index, reader, keyError)) {
-        error.printf("Error reading key %d: %s", index, static_cast<const char*>(keyError));
-        return false;
-      }
-      if (!reader.endBlock(error)) return false;
-    } else if (kind == CReader::kItemBlockEnd) {
-      return reader.endBlock(error);
-    } else {
-      if (error.isEmpty()) error.printf("Unexpected end of the Keys block");
-      return false;
-    }
-  }
-}
-
-bool CSplinePath::readKey(int key, CReader& reader, String& error) {
-  DynamicString tag;
-  for (;;) {
-    const int kind = reader.peek(tag, error);
-    if (kind == CReader::kItemBlockStart) {
-      error.printf("Unexpected sub-block");
-      return false;
-    }
-    if (kind == CReader::kItemBlockEnd) return true;
-    if (kind != CReader::kItemProperty) {
-      if (error.isEmpty()) error.printf("Unexpected end of key %d", key);
-      return false;
-    }
-    if (!readKeyProperty(key, tag, reader, error)) return false;
-  }
+  if (!blockName || strcasecmp(blockName, kKeysBlockName) != 0) return CActor::readBlockText(blockName, reader, error);
+  return readKeysBlock(blockName, reader, kMaxSplineKeys, error);
 }
 
 bool CSplinePath::readKeyProperty(int key, const char* name, CReader& reader, String& error) {

@@ -1,11 +1,20 @@
 #include "actors/WindActor.h"
 
 #include "core/math/Matrix.h"
+#include "entity/EntityClassType.h"
 #include "core/math/MathUtil.h"
 
 #include <cmath>
 
 CWindActor* gWind = nullptr;
+
+int CWindActor::fileVersion = 1;
+
+CEntityClassType& CWindActor::registryEntry() {
+  static CEntityClassType type("CWindActor", &CWindActor::create, &fileVersion, 1, &CActor::registryEntry(),
+                               sizeof(CWindActor), nullptr);
+  return type;
+}
 
 void initGlobalWind() {
   static CWindActor ourWind;
@@ -48,8 +57,31 @@ void CWindActor::setMagnitudeMin(float magnitude) {
   computeWindVector();
 }
 
-void CWindActor::process(float dt) {
+CVector CWindActor::drawWind() const {
   const float magnitude = m_fMagnitudeMin + (m_fMagnitudeMax - m_fMagnitudeMin) * fRandUnit();
   const float length = m_vecWind.length();
-  if (length > 0.0f) m_vecWind = m_vecWind * (magnitude / length);
+  return length > 0.0f ? m_vecWind * (magnitude / length) : m_vecWind;
+}
+
+void CWindActor::process(float dt) { m_vecWind = drawWind(); }
+
+bool CWindActor::setup(String& error, CStrList& warnings) {
+  if (!CActor::setup(error, warnings)) return false;
+  m_actorFlags &= ~(kFlagCollides | kFlagListedForRendering);
+  const CBoundingBox3D box(CVector(-m_vecSize.x * 0.5f, 0.0f, -m_vecSize.z * 0.5f),
+                           CVector(m_vecSize.x * 0.5f, m_vecSize.y, m_vecSize.z * 0.5f));
+  setBoundingBox(box);
+  m_fRadius = std::ceil(10.0f + (box.max - box.min).length());
+  computeWindVector();
+  return true;
+}
+
+bool CWindActor::getWindVel(const CVector& position, CVector* velocity) {
+  *velocity = drawWind();
+  return true;
+}
+
+CDisplayListNode* CWindActor::addToDisplayList(CDisplayList& displayList) {
+  addMyBoxToDisplayList(displayList, 0x20808000u);
+  return nullptr;
 }

@@ -77,6 +77,8 @@ class CDeformableModelInstance {
   void setModelPtr(CDeformableModel* model);
   CDeformableModel* getModelPtr() const { return m_model; }
   CSkeleton* getSkeletonPtr() const;
+  // Whether a skeleton is bound, for callers that must not stop without one.
+  bool hasSkeleton() const { return m_skeleton != nullptr; }
   // The poser; null restores the default one.
   void setPoser(IDeformableModelPoser* poser);
 

@@ -30,6 +30,8 @@ class CBenchView : public CBaseView {
   std::vector<CBoundingBox3D> m_oBoxes;
   CRTTGizmo m_oGizmo;
 
+  CBenchView() { m_oGizmo.m_nRenderTexture = 0; }
+
   void setupRTTScenes(CDisplayList& list) override {
     CBaseView::setupRTTScenes(list);
     CDisplayListScene& scene = list.m_aoScenes[list.m_nSceneCount++];

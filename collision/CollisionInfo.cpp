@@ -64,7 +64,7 @@ const uint16_t CCollisionInfo::kTri[3] = {0, 1, 2};
 
 // ---- Base part ----------------------------------------------------------------------------
 
-void SCollisionInfoODE::setPrimitiveType(ECollisionPrimitiveType kind) {
+void SCollisionInfoODE::switchOwningKind(ECollisionPrimitiveType kind) {
   const int old = m_ePrimitiveType;
   const bool bOldMesh = CCollisionInfo::isKindIn(CCollisionInfo::meshType, old);
   const bool bNewMesh = CCollisionInfo::isKindIn(CCollisionInfo::meshType, kind);
@@ -158,9 +158,10 @@ CCollisionInfo::CCollisionInfo() {
   m_bOwnsResults = false;
   m_nSpareByte = 0;
   m_ePrimitiveType = kPrimNone;
-  // The words the library carries but never sets start defined all the same.
-  std::memset(&m_context, 0, sizeof m_context);
-  std::memset(static_cast<void*>(&m_ownResult), 0, sizeof m_ownResult);
+  // The words the library carries but never sets start defined all the same; setDefaults
+  // sets the rest of the context and of the own result.
+  m_context.clearCarriedWords();
+  m_ownResult.clearCarriedWords();
   m_pGatherTris = nullptr;
   m_nGatherCapacity = 0;
   m_nGatherCount = 0;

@@ -116,7 +116,7 @@ struct SCollisionInfoODE {
   bool m_bOwnsResults;
 
   // Switches the kind, building or releasing the mesh or hull record on the way in or out.
-  void setPrimitiveType(ECollisionPrimitiveType kind);
+  inline void setPrimitiveType(ECollisionPrimitiveType kind);
   ECollisionPrimitiveType getPrimitiveType() const { return m_ePrimitiveType; }
   // Sets the primitive from a physics geom (sphere, box, capsule, cylinder, convex) with
   // the geom's box as bounds; another class leaves kind and record alone. T and tMin stay.
@@ -193,6 +193,8 @@ struct SCollisionInfoODE {
 
  protected:
   SCollisionInfoODE() {}
+  // setPrimitiveType for a switch into or out of a mesh or hull kind.
+  void switchOwningKind(ECollisionPrimitiveType kind);
   // Releases an owned result array; the caller points the list elsewhere.
   void releaseOwnedResults();
   // Stores a contact into the slot; false when the slot lies outside the array.
@@ -476,3 +478,14 @@ class CCollisionInfo : public SCollisionInfoODE {
   void attributeSharedPoint(SCollisionResult& stored, const SCollisionCollideMesh& mesh, int face,
                             const SCollisionTri& tri, const CVector& normal);
 };
+
+// In line: most switches (every ray's) are between kinds of plain records, with nothing to
+// build or release.
+inline void SCollisionInfoODE::setPrimitiveType(ECollisionPrimitiveType kind) {
+  const uint32_t owning = CCollisionInfo::meshType | CCollisionInfo::convexHullType;
+  if (CCollisionInfo::isKindIn(owning, m_ePrimitiveType) || CCollisionInfo::isKindIn(owning, kind)) {
+    switchOwningKind(kind);
+    return;
+  }
+  m_ePrimitiveType = kind;
+}

@@ -59,6 +59,12 @@ struct SCollisionContext {
     m_poNode = nullptr;
     m_poGeom = nullptr;
   }
+  // The entity words and the spare word to zero: what reset leaves alone, so that a new
+  // query copies defined words into its results.
+  void clearCarriedWords() {
+    for (uint32_t& word : m_anEntityData) word = 0;
+    m_nSpare = 0;
+  }
 };
 
 struct SCollisionResult {
@@ -89,5 +95,16 @@ struct SCollisionResult {
     m_bValid = true;
     m_fEntryTime = FLT_MAX;
     m_fExitTime = -FLT_MAX;
+  }
+  // What reset leaves alone to zero: the context's carried words, T and the triangle
+  // copy. A query's own result starts so; field by field, as a block clear of the whole
+  // record costs more than the query that follows.
+  void clearCarriedWords() {
+    m_context.clearCarriedWords();
+    m_fT = 0.0f;
+    m_resultTri.m_tri.m_vecP0 = m_resultTri.m_tri.m_vecP1 = m_resultTri.m_tri.m_vecP2 = kZeroVector;
+    m_resultTri.m_tri.setNormal(kZeroVector);
+    m_resultTri.m_tri.m_nFlags = 0;
+    m_resultTri.m_nExtra = 0;
   }
 };

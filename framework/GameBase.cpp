@@ -1,5 +1,6 @@
 #include "framework/GameBase.h"
 
+#include "actors/VideoToTextureGizmo.h"
 #include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelCache.h"
 #include "anim/SkeletalAnimationFileCache.h"
@@ -154,6 +155,7 @@ void CGameBase::resetCaches() {
   CSubtitleCache::removeUnused(false);
   resetPhysicsManager();
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
+  if (gVideoToTextureGizmoManager != nullptr) gVideoToTextureGizmoManager->reset();
 }
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) {

@@ -383,6 +383,9 @@ class CGameBase {
   int getCharacterCount() const { return m_nCharacterCount; }
   CActor* getCharacter(int index) const { return m_apCharacters[index]; }
   int getWindActorCount() const { return m_nWindActorCount; }
+  // The wind at the point: the first wind actor of the set that answers, else the global
+  // wind; false without any.
+  bool getWindVel(const CVector& position, CVector* velocity);
   CActor* getProcessActor(int index) const { return m_apProcessList[index]; }
   int getRenderActorCount() const { return m_nRenderActorCount; }
   CActor* getRenderActor(int index) const { return m_apRenderActors[index]; }

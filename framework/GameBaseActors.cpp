@@ -539,3 +539,9 @@ void CGameBase::resetActorAttackHistory() {
   for (int i = 0; i < kDamageHistorySize; ++i) actorDamageHistoryList[i] = SDamageRecord{nullptr, 0};
   actorDamageHistoryPtr = 0;
 }
+
+bool CGameBase::getWindVel(const CVector& position, CVector* velocity) {
+  for (int i = 0; i < m_nWindActorCount; ++i)
+    if (static_cast<CWindActor*>(m_apWindActors[i])->getWindVel(position, velocity)) return true;
+  return gWind != nullptr && gWind->getWindVel(position, velocity);
+}

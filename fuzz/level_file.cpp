@@ -8,6 +8,7 @@
 #include "framework/GameBase.h"
 #include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/CinematEvents.h"
+#include "actors/WayPoint.h"
 #include "game/actors/Actor.h"
 #include "io/MemoryStream.h"
 #include "script/OstrelVirtualMachine.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
     CActor::registryEntry().registerClass(gActorClassRegistry);
+    // The game actor is abstract: levels place a concrete class.
+    CWayPoint::registryEntry().registerClass(gActorClassRegistry);
     initCinematBaseClasses();
     CCinematMaxMaya::initClass(gCinematEventRegistry);
     s_game = new CLevelFuzzGame;

@@ -2,6 +2,9 @@
 // the world's nodes, and the culling and sorting of every scene.
 #include "render/BaseView.h"
 
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/VideoToTextureGizmo.h"
 #include "core/StrList.h"
 #include "core/String.h"
 #include "core/math/ConvexPolyhedron.h"
@@ -232,9 +235,9 @@ void CBaseView::computeVisibility(CDisplayList& list) {
 }
 
 void CBaseView::setupRTTScenes(CDisplayList& list) {
-  // The mirror and video gizmo managers never add a scene; the render gizmo manager joins
-  // here with the world actors.
-  list.m_nRenderToTextureSceneCount = 0;
+  list.m_nRenderToTextureSceneCount = gMirrorGizmoManager->addScenesToDisplayList(list);
+  list.m_nRenderToTextureSceneCount += gRTTGizmoManager->addScenesToDisplayList(list);
+  list.m_nRenderToTextureSceneCount += gVideoToTextureGizmoManager->addScenesToDisplayList(list);
 }
 
 void CBaseView::computeRTTSceneVisibility(CDisplayList& list) {

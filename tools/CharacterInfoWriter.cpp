@@ -41,6 +41,12 @@ void putCharacterVariant(CBinaryWriter& out, const SCharacterVariantDesc& v) {
 
 }  // namespace
 
+Bytes writeCharacterVariant(const SCharacterVariantDesc& variant) {
+  CBinaryWriter out;
+  putCharacterVariant(out, variant);
+  return out.bytes();
+}
+
 Bytes writeCharacterInfo(const SCharacterInfoDesc& desc) {
   CBinaryWriter out;
   out.put32(static_cast<uint32_t>(desc.version));
@@ -66,4 +72,20 @@ SCharacterInfoDesc keeperCharacterInfo() {
   variant.rules = {{1, {0, 1}, -1}, {2, {2}, -1}, {3, {2}, 1}, {4, {0}, 1}};
   desc.variants.push_back(variant);
   return desc;
+}
+
+SCharacterVariantDesc dressedCharacterVariant() {
+  SCharacterVariantDesc variant;
+  variant.modelName = "figure.bfm";
+  variant.name = "dressed";
+  variant.parts = {{3, 7, -1, 0, 0, "body"}, {3, 0, 0, 2, 3, "head"}, {2, 0, 0, 0, 0, "cape"}};
+  variant.clothFlag = 1;
+  variant.voice = "keeper";
+  variant.voice2 = "unused";
+  variant.voiceBone = "head";
+  variant.lipSync = "yes";
+  variant.materials = {{"skin_red", "skin"}, {"", "eyes"}};
+  variant.decals = {{"scar", "face"}};
+  variant.rules = {{1, {0, 1}, -1}};
+  return variant;
 }

@@ -51,6 +51,13 @@ struct SCharacterInfoDesc {
 };
 
 Bytes writeCharacterInfo(const SCharacterInfoDesc& desc);
+// One variant record as it stands inside a ".cib" file.
+Bytes writeCharacterVariant(const SCharacterVariantDesc& variant);
 SPackageWriterChunk characterInfoChunk(const std::string& name, const SCharacterInfoDesc& desc);
+// A variant with every field in use: parts "body", "head" (on the body, effect type 2,
+// bleed type 3) and a shown but undefined "cape"; the voice strings and the cloth flag; the
+// material "skin_red" replacing "skin", an empty replacement of "eyes", the decal "scar"
+// on "face"; one rule of kind 1.
+SCharacterVariantDesc dressedCharacterVariant();
 // The keeper: one variant on "keeper.bfm" with three parts and rules of kinds 1 to 4.
 SCharacterInfoDesc keeperCharacterInfo();

@@ -1,5 +1,7 @@
 #include "tools/LevelWriter.h"
 
+#include <cstdio>
+
 std::string quoteLevelValue(const std::string& value) {
   std::string out = "\"";
   for (char c : value) {
@@ -11,6 +13,30 @@ std::string quoteLevelValue(const std::string& value) {
     out += c;
   }
   return out + "\"";
+}
+
+namespace {
+
+std::string levelWriterNumbers(const float (&values)[3]) {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%g", i ? ", " : "", static_cast<double>(values[i]));
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+SLevelWriterPathKeys linePathKeys(const std::string& actorName, const std::vector<SLevelWriterLineKey>& keys) {
+  SLevelWriterPathKeys out;
+  out.actorName = actorName;
+  for (const SLevelWriterLineKey& key : keys)
+    out.keys.push_back({{{"keyName", quoteLevelValue(key.name)},
+                         {"Position", levelWriterNumbers(key.position)},
+                         {"Orient", levelWriterNumbers(key.orient)}}});
+  return out;
 }
 
 namespace {
@@ -31,7 +57,7 @@ std::string writeActorBlock(const SLevelWriterActor& actor, const SLevelWriterPa
   std::string out = "<" + actor.name + ">\n";
   for (const auto& line : actor.properties) out += line.first + " = " + line.second + "\n";
   if (keys) {
-    out += "<Keys>\nKeyCount = " + std::to_string(keys->keys.size()) + "\n";
+    out += "<Keys>\nKeyCount = " + (keys->keyCount.empty() ? std::to_string(keys->keys.size()) : keys->keyCount) + "\n";
     for (size_t i = 0; i < keys->keys.size(); ++i)
       out += writeLevelBlock("Key_" + std::to_string(i), keys->keys[i].properties);
     out += "</Keys>\n";

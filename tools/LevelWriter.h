@@ -26,7 +26,20 @@ struct SLevelWriterActor {
 struct SLevelWriterPathKeys {
   std::string actorName;
   std::vector<SLevelWriterKey> keys;
+  // The "KeyCount" value as it stands; empty writes the number of keys.
+  std::string keyCount;
 };
+
+// One key of a line path as the game writes it: "keyName", "Position" and "Orient"
+// (heading, pitch and bank in degrees, the order of the text).
+struct SLevelWriterLineKey {
+  std::string name;
+  float position[3];
+  float orient[3];
+};
+
+// The "Keys" of a line path from its keys.
+SLevelWriterPathKeys linePathKeys(const std::string& actorName, const std::vector<SLevelWriterLineKey>& keys);
 
 struct SLevelWriterGroup {
   std::string name;

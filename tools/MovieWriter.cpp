@@ -38,3 +38,36 @@ Bytes writeMovie(const SMovieDesc& movie) {
   }
   return out.bytes();
 }
+
+namespace {
+
+uint32_t blendMovieColour(uint32_t from, uint32_t to, int step, int steps) {
+  uint32_t colour = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((from >> shift) & 0xFF), b = static_cast<int>((to >> shift) & 0xFF);
+    colour |= static_cast<uint32_t>(a + (b - a) * step / steps) << shift;
+  }
+  return colour;
+}
+
+}  // namespace
+
+bool readMovieDescriptionLine(std::istringstream& words, const std::string& keyword, SMovieDesc& movie) {
+  if (keyword == "size")
+    return words >> movie.width >> movie.height && movie.width > 0 && movie.height > 0 && movie.width <= 1024 &&
+           movie.height <= 1024;
+  if (keyword == "rate") return words >> movie.frameRate && movie.frameRate > 0;
+  int frames = 0;
+  uint32_t from = 0, to = 0;
+  if (keyword == "hold") {
+    if (!(words >> frames >> std::hex >> from) || frames <= 0) return false;
+    for (int i = 0; i < frames; ++i) movie.frames.push_back({from, {}});
+    return true;
+  }
+  if (keyword == "fade") {
+    if (!(words >> frames >> std::hex >> from >> to) || frames <= 0) return false;
+    for (int i = 1; i <= frames; ++i) movie.frames.push_back({blendMovieColour(from, to, i, frames), {}});
+    return true;
+  }
+  return false;
+}

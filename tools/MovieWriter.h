@@ -4,6 +4,8 @@
 #include "tools/BinaryWriter.h"
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
 
 struct SMovieFrameDesc {
@@ -26,3 +28,11 @@ struct SMovieDesc {
 SMovieDesc makeMovieDesc(uint32_t frameCount, uint32_t samplesPerFrame = 0, uint32_t channels = 0);
 // The file as described; nothing is checked, so tests can write broken ones too.
 Bytes writeMovie(const SMovieDesc& movie);
+// One line of a readable movie description (the sample disc's "<name>.bik.txt"), the
+// keyword and the rest of its words; false when the keyword is unknown or its words do not
+// read. Frames carry no sound.
+//   size <width> <height> (1 to 1024) | rate <frames per second> |
+//   hold <frames> <AARRGGBB> (frames of one colour) |
+//   fade <frames> <from AARRGGBB> <to AARRGGBB> (each channel moves evenly, truncated; the
+//   last frame is the "to" colour)
+bool readMovieDescriptionLine(std::istringstream& words, const std::string& keyword, SMovieDesc& movie);

@@ -160,6 +160,9 @@ void writeSetBreaker(CBinaryWriter& out, const SSetBreakerDesc& breaker);
 void writeSetBsp(CBinaryWriter& out, const SSetBspDesc& bsp);
 // An empty triangle tree record.
 Bytes writeSetEmptyTree();
+// The triangle tree record of the room's collision boxes: each box's six faces as twelve
+// outward-facing triangles of its own part; an empty tree when the room has none.
+Bytes writeSetCollisionBoxTree(const SSetRoomDesc& room);
 
 struct SSetBrushInstanceDesc {
   int32_t mesh = 0;

@@ -33,6 +33,9 @@ struct SBvtRayInfo {
   CVector origin;
   CVector delta;
   float invDelta[3];
+  // Per axis, whether the segment runs towards lower coordinates: it then enters a slab
+  // through the slab's upper face.
+  bool entersAtMax[3];
   // The box of the segment's two ends: a node's box apart from it cannot be reached.
   CBoundingBox3D bounds;
   float tMax;
@@ -40,8 +43,11 @@ struct SBvtRayInfo {
   bool anyHit;
 
   void setup(CCollisionInfo* info, const CVector& from, const CVector& along, float t);
-  // Entry fraction of the segment into the box, 0 from inside, 1e30 for a miss.
-  float intersectAABB(const CBoundingBox3D& box) const;
+  // Entry fraction of the segment into the box, 0 from inside, 1e30 for a miss. In line:
+  // most boxes lie apart from the segment's box and need no call.
+  inline float intersectAABB(const CBoundingBox3D& box) const;
+  // The same for a box that meets the segment's box.
+  float enterMeetingBox(const CBoundingBox3D& box) const;
 };
 
 namespace {
@@ -313,6 +319,7 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
   for (int axis = 0; axis < 3; ++axis) {
     const float d = bvtComponent(along, axis);
     invDelta[axis] = d == 0.0f ? kBvtMiss : 1.0f / d;
+    entersAtMax[axis] = d < 0.0f;
   }
   const CVector to = from + along;
   bounds.min = CVector(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
@@ -324,36 +331,51 @@ void SBvtRayInfo::setup(CCollisionInfo* info, const CVector& from, const CVector
 
 namespace {
 
-// The fraction where the segment reaches the face of one slab that the origin lies
-// outside of, -1 when the origin lies between the faces. Selects, not branches: which
-// side a ray starts on is a coin toss near the leaves.
-float bvtSlabEntry(float o, float lo, float hi, float invDelta) {
-  const float below = (lo - o) * invDelta;
-  const float above = (hi - o) * invDelta;
-  const float outside = o < lo ? below : above;
-  return o < lo || o > hi ? outside : -1.0f;
+// Whether two boxes meet (touching counts), as CBoundingBox3D::overlaps says, the six
+// comparisons joined with & (not &&) so that the caller takes one branch, not six: near
+// the leaves, whether a sibling's box lies apart from a short ray is a coin toss.
+bool bvtBoxesMeet(const CBoundingBox3D& a, const CBoundingBox3D& b) {
+  const bool x = (a.min.x <= b.max.x) & (b.min.x <= a.max.x);
+  const bool y = (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
+  const bool z = (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+  return x & y & z;
+}
+
+// The fraction where the segment reaches the face of a slab that it enters through.
+float bvtSlabEntry(float o, float lo, float hi, bool entersAtMax, float invDelta) {
+  return ((entersAtMax ? hi : lo) - o) * invDelta;
 }
 
 // Whether p lies outside the slab, unless the slab is the one whose face the segment
 // enters through.
 bool bvtOutsideSlab(float p, float lo, float hi, bool entered) { return (!entered) & ((p < lo) | (p > hi)); }
 
+// Whether the span of three corner coordinates meets [lo, hi] (touching counts).
+bool bvtCornersMeetSpan(float a, float b, float c, float lo, float hi) {
+  return std::min({a, b, c}) <= hi && lo <= std::max({a, b, c});
+}
+
 }  // namespace
+
+float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
+  return bvtBoxesMeet(bounds, box) ? enterMeetingBox(box) : kBvtMiss;
+}
 
 // The entry face is the one of the latest slab entry; the entry point must lie within the
 // other two slabs.
-float SBvtRayInfo::intersectAABB(const CBoundingBox3D& box) const {
-  // Most boxes a short ray is tested against lie apart from it: six comparisons say so.
-  if (!bounds.overlaps(box)) return kBvtMiss;
-  const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, invDelta[0]);
-  const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, invDelta[1]);
-  const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, invDelta[2]);
+float SBvtRayInfo::enterMeetingBox(const CBoundingBox3D& box) const {
   // Named flags joined with | (not ||): all three are worked out anyway, and a branch per
   // slab would be a coin toss near the leaves.
   const bool originOutX = bvtOutsideSlab(origin.x, box.min.x, box.max.x, false);
   const bool originOutY = bvtOutsideSlab(origin.y, box.min.y, box.max.y, false);
   const bool originOutZ = bvtOutsideSlab(origin.z, box.min.z, box.max.z, false);
   if (!(originOutX | originOutY | originOutZ)) return 0.0f;
+  // The boxes meet, so an origin outside a slab lies on the side its segment enters from,
+  // and that slab's fraction is above 0. A slab that holds the origin gives 0 or less:
+  // never the latest entry, so no select is needed to leave it out.
+  const float cx = bvtSlabEntry(origin.x, box.min.x, box.max.x, entersAtMax[0], invDelta[0]);
+  const float cy = bvtSlabEntry(origin.y, box.min.y, box.max.y, entersAtMax[1], invDelta[1]);
+  const float cz = bvtSlabEntry(origin.z, box.min.z, box.max.z, entersAtMax[2], invDelta[2]);
   int best = cy > cx ? 1 : 0;
   float t = cy > cx ? cy : cx;
   best = cz > t ? 2 : best;
@@ -372,19 +394,21 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const CVector& a = vertices[bvtFaceCorner(face, 0)];
   const CVector& b = vertices[bvtFaceCorner(face, 1)];
   const CVector& c = vertices[bvtFaceCorner(face, 2)];
-  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf.
-  const CBoundingBox3D faceBox(CVector(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
-                               CVector(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})));
-  if (!faceBox.overlaps(ray.bounds)) return kBvtMiss;
+  // A face whose box lies apart from the segment's cannot be hit: most faces of a leaf,
+  // and most of those tell it along x or z, on level ground, before y is looked at.
+  const CBoundingBox3D& reach = ray.bounds;
+  if (!bvtCornersMeetSpan(a.x, b.x, c.x, reach.min.x, reach.max.x)) return kBvtMiss;
+  if (!bvtCornersMeetSpan(a.z, b.z, c.z, reach.min.z, reach.max.z)) return kBvtMiss;
+  if (!bvtCornersMeetSpan(a.y, b.y, c.y, reach.min.y, reach.max.y)) return kBvtMiss;
   const CVector e1 = c - a, e2 = b - a;
   const CVector p = ray.delta.crossProduct(e1);
   const float det = e2 * p;
   const CVector s = ray.origin - a;
-  const CVector q = s.crossProduct(e2);
   if (ray.oneSided) {
     if (det < 1e-6f) return kBvtMiss;
     const float u = s * p;
     if (u < 0.0f || u > det) return kBvtMiss;
+    const CVector q = s.crossProduct(e2);
     const float v = ray.delta * q;
     if (v < 0.0f || u + v > det) return kBvtMiss;
     const float t = e1 * q;
@@ -395,6 +419,7 @@ float CBoundingVolumeLeaf::raytraceFace(int f, const SBvtRayInfo& ray) const {
   const float inv = 1.0f / det;
   const float u = (s * p) * inv;
   if (u < 0.0f || u > 1.0f) return kBvtMiss;
+  const CVector q = s.crossProduct(e2);
   const float v = (ray.delta * q) * inv;
   if (v < 0.0f || u + v > 1.0f) return kBvtMiss;
   const float t = (e1 * q) * inv;

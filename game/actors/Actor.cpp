@@ -1,21 +1,414 @@
 #include "game/actors/Actor.h"
 
+#include "actors/CameraPathActor.h"
+#include "anim/DeformableModelInstance.h"
+#include "anim/Skeleton.h"
+#include "core/StrList.h"
+#include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
-#include "script/OstrelVirtualMachine.h"
+#include "framework/GameBase.h"
+#include "game/actors/GameModelInstance.h"
+#include "physics/PhysicsProcessContacts.h"
+#include "physics/core/CollisionKernel.h"
+#include "render/ParticleFx.h"
+#include "script/OstrelArguments.h"
 
-int CActor::fileVersion = 1;
+#include <cstdio>
+
+int CActor::fileVersion = 2;
+int CActor::dynamicCreatedNameID = 0;
+
+const ActorGlobals::SFlagName ActorGlobals::kFlagNames[] = {
+    {"c_mGameActorFlag_Targetable", c_mGameActorFlag_Targetable},
+    {"c_mGameActorFlag_TeamA", c_mGameActorFlag_TeamA},
+    {"c_mGameActorFlag_TeamB", c_mGameActorFlag_TeamB},
+    {"c_mGameActorFlag_Platform", c_mGameActorFlag_Platform},
+    {"c_mGameActorFlag_EnemyA", c_mGameActorFlag_EnemyA},
+    {"c_mGameActorFlag_EnemyB", c_mGameActorFlag_EnemyB},
+    {"c_mGameActorFlag_AllEnemies", c_mGameActorFlag_AllEnemies},
+    {"c_mGameActorFlag_AllTeams", c_mGameActorFlag_AllTeams},
+    {"c_mGameActorFlag_TeamHero", c_mGameActorFlag_TeamHero},
+    {"c_mGameActorFlag_TeamVillain", c_mGameActorFlag_TeamVillain},
+    {"c_mGameActorFlag_EnemyHero", c_mGameActorFlag_EnemyHero},
+    {"c_mGameActorFlag_EnemyVillain", c_mGameActorFlag_EnemyVillain},
+    {"c_mGameActorFlag_ShieldTarget", c_mGameActorFlag_ShieldTarget},
+    {"c_mGameActorFlag_TraverseTarget", c_mGameActorFlag_TraverseTarget},
+    {"c_mGameActorFlag_ShieldClimb", c_mGameActorFlag_ShieldClimb},
+    {"c_mGameActorFlag_Projectile", c_mGameActorFlag_Projectile},
+    {"c_mGameActorFlag_PoleSwing", c_mGameActorFlag_PoleSwing},
+    {"c_mGameActorFlag_NoCameraAlign", c_mGameActorFlag_NoCameraAlign},
+    {"c_mGameActorFlag_Secret", c_mGameActorFlag_Secret},
+    {"c_mGameActorFlag_Platform2", c_mGameActorFlag_Platform2},
+    {"c_mGameActorFlag_SkipPlatformRaycast", c_mGameActorFlag_SkipPlatformRaycast},
+};
+const int ActorGlobals::kFlagNameCount = static_cast<int>(sizeof(kFlagNames) / sizeof(kFlagNames[0]));
+
+void ActorGlobals::initClass() {
+  OstrelVirtualMachine::exportEnum("EGameActorFlags");
+  for (const SFlagName& flag : kFlagNames)
+    OstrelVirtualMachine::exportEnumValue("EGameActorFlags", flag.szName, static_cast<int>(flag.mValue));
+}
+
+namespace {
+
+const int kGameActorTeamBits = c_mGameActorFlag_TeamA | c_mGameActorFlag_TeamB;
+const int kGameActorEnemyBits = c_mGameActorFlag_EnemyA | c_mGameActorFlag_EnemyB;
+
+void CActor_activate_proxy(void* block) {
+  COstrelArguments a(block);
+  if (CActor* actor = a.thisEntity<CActor>(0, "CActor", "activate")) actor->activate();
+}
+
+void CActor_bGetGameActorFlag_proxy(void* block) {
+  COstrelArguments a(block);
+  CActor* actor = a.thisEntity<CActor>(4, "CActor", "bGetGameActorFlag");
+  a.setBool(0, actor != nullptr && actor->bGetGameActorFlag(a.integer(8)));
+}
+
+void CActor_vSetGameActorFlag_proxy(void* block) {
+  COstrelArguments a(block);
+  if (CActor* actor = a.thisEntity<CActor>(0, "CActor", "vSetGameActorFlag"))
+    actor->vSetGameActorFlag(a.integer(4), a.flag(8));
+}
+
+// One proxy per single-flag setter: the method name is the null-object message's.
+template <uint32_t Flag>
+void setOneGameActorFlagProxy(void* block, const char* method) {
+  COstrelArguments a(block);
+  if (CActor* actor = a.thisEntity<CActor>(0, "CActor", method))
+    actor->vSetGameActorFlag(static_cast<int>(Flag), a.flag(4));
+}
+
+void CActor_vSetGameActorFlagTargetable_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_Targetable>(block, "vSetGameActorFlagTargetable");
+}
+void CActor_vSetGameActorFlagPlatform_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_Platform>(block, "vSetGameActorFlagPlatform");
+}
+void CActor_vSetGameActorFlagShieldTarget_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_ShieldTarget>(block, "vSetGameActorFlagShieldTarget");
+}
+void CActor_vSetGameActorFlagTraverseTarget_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_TraverseTarget>(block, "vSetGameActorFlagTraverseTarget");
+}
+void CActor_vSetGameActorFlagShieldClimb_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_ShieldClimb>(block, "vSetGameActorFlagShieldClimb");
+}
+void CActor_vSetGameActorFlagPoleSwing_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_PoleSwing>(block, "vSetGameActorFlagPoleSwing");
+}
+void CActor_vSetGameActorFlagNoCameraAlign_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_NoCameraAlign>(block, "vSetGameActorFlagNoCameraAlign");
+}
+void CActor_vSetGameActorFlagSecret_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_Secret>(block, "vSetGameActorFlagSecret");
+}
+void CActor_vSetGameActorFlagPlatform2_proxy(void* block) {
+  setOneGameActorFlagProxy<c_mGameActorFlag_Platform2>(block, "vSetGameActorFlagPlatform2");
+}
+
+void CActor_vPartEnable_proxy(void* block) {
+  COstrelArguments a(block);
+  if (CActor* actor = a.thisEntity<CActor>(0, "CActor", "vPartEnable")) actor->vPartEnable(a.text(4), a.flag(8));
+}
+
+void CActor_vMaterialSwap_proxy(void* block) {
+  COstrelArguments a(block);
+  if (CActor* actor = a.thisEntity<CActor>(0, "CActor", "vMaterialSwap")) actor->vMaterialSwap(a.text(4), a.text(8));
+}
+
+// The axis flattened onto the ground and normalised; zero when nothing is left of it.
+// An axis standing straight up keeps a rounding residue of its angle's cosine: below the
+// engine's usual horizontal threshold it counts as nothing, not as some ground direction.
+CVector flattenedGameActorAxis(CVector axis) {
+  const float kGroundAxisMinimum = 0.0001f;
+  axis.y = 0.0f;
+  if (axis.length() < kGroundAxisMinimum) return CVector(0.0f, 0.0f, 0.0f);
+  axis.normalize();
+  return axis;
+}
+
+}  // namespace
+
+// ---- Class registration -------------------------------------------------------------------
 
 CEntityClassType& CActor::registryEntry() {
-  static CEntityClassType type("CActor", &CActor::create, &fileVersion, 1, &CActorBase::registryEntry(),
-                               sizeof(CActor), nullptr);
+  // No factory: a plain game actor cannot be placed, only its concrete subclasses.
+  static CEntityClassType type("CActor", nullptr, &fileVersion, 2, &CActorBase::registryEntry(), sizeof(CActor),
+                               nullptr);
   return type;
 }
 
+void CActor::initProperties(CEntityClassType& type) {
+  typedef CEntityProperty P;
+  type.add(P::kTypeBool, "Can I be activated?", "isActorActivatable", ENTITY_MEMBER_OFFSET(CActor, isActorActivatable),
+           true, 1);
+  type.add(P::kTypeEventCommand, "Activate Event", "onActivateEvent", ENTITY_MEMBER_OFFSET(CActor, onActivateEvent),
+           true, 20);
+  type.add(P::kTypeUnsigned, "GameActorFlags", "m_mGameActorFlags", ENTITY_MEMBER_OFFSET(CActor, m_mGameActorFlags),
+           true, 4);
+}
+
 void CActor::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
+  if (registryEntry().registerClass(registry)) initProperties(registryEntry());
   OstrelVirtualMachine::exportClass("CActor", "CActorBase", sizeof(CActor));
+  const SOstrelNativeExport natives[] = {
+      {"void activate()", CActor_activate_proxy},
+      {"bool bGetGameActorFlag(int mFlag)", CActor_bGetGameActorFlag_proxy},
+      {"void vSetGameActorFlag(int mFlag, bool bVal)", CActor_vSetGameActorFlag_proxy},
+      {"void vSetGameActorFlagTargetable(bool bVal)", CActor_vSetGameActorFlagTargetable_proxy},
+      {"void vSetGameActorFlagPlatform(bool bVal)", CActor_vSetGameActorFlagPlatform_proxy},
+      {"void vSetGameActorFlagShieldTarget(bool bVal)", CActor_vSetGameActorFlagShieldTarget_proxy},
+      {"void vSetGameActorFlagTraverseTarget(bool bVal)", CActor_vSetGameActorFlagTraverseTarget_proxy},
+      {"void vSetGameActorFlagShieldClimb(bool bVal)", CActor_vSetGameActorFlagShieldClimb_proxy},
+      {"void vSetGameActorFlagPoleSwing(bool bVal)", CActor_vSetGameActorFlagPoleSwing_proxy},
+      {"void vSetGameActorFlagNoCameraAlign(bool bVal)", CActor_vSetGameActorFlagNoCameraAlign_proxy},
+      {"void vSetGameActorFlagSecret(bool bVal)", CActor_vSetGameActorFlagSecret_proxy},
+      {"void vSetGameActorFlagPlatform2(bool bVal)", CActor_vSetGameActorFlagPlatform2_proxy},
+      {"void vPartEnable(string szPart, bool bEnable)", CActor_vPartEnable_proxy},
+      {"void vMaterialSwap(string szMaterialOld, string szMaterialNew)", CActor_vMaterialSwap_proxy},
+  };
+  OstrelVirtualMachine::exportNativeFunctions("CActor", natives);
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------
+
+CActor::CActor()
+    : isActorActivatable(false),
+      onActivateEvent("void <actor>_onActivateEvent(@CActor poActor)", 4),
+      m_mGameActorFlags(0),
+      m_poCameraPath(nullptr) {}
+
+CActor::~CActor() {
+  if (m_poCameraPath) {
+    detachMe();
+    m_poCameraPath = nullptr;
+  }
+}
+
+bool CActor::setup(String& error, CStrList& warnings) {
+  if (!CActorBase::setup(error, warnings)) return false;
+  return onActivateEvent.setup(error);
+}
+
+bool CActor::putInGame(bool bSetup) {
+  char name[kNameSize];
+  std::snprintf(name, sizeof name, "DynamicCreated_%d", dynamicCreatedNameID);
+  ++dynamicCreatedNameID;
+  setName(name);
+  if (!gGameBase) return false;
+  gGameBase->addActorToList(this);
+  if (bSetup) {
+    DynamicString error;
+    CStrList warnings;
+    if (!setupGracefully(error, warnings)) {
+      gGameBase->removeActorFromList(this);
+      return false;
+    }
+  }
+  gGameBase->m_bActorListChanged = true;
+  return true;
+}
+
+CActor* CActor::createDynamic(CEntity* entityTemplate, char* name) {
+  CActor* actor = dynamic_cast<CActor*>(CActorBase::createDynamic(entityTemplate, name));
+  if (!actor) return nullptr;
+  if (!actor->putInGame(true)) {
+    deleteActor(actor);
+    return nullptr;
+  }
+  return actor;
 }
 
 int CActor::getSaveStateSize() { return 0; }
 void CActor::saveState(COutStream&) {}
 bool CActor::loadState(CInStream&, String&) { return true; }
+
+// ---- Camera paths -------------------------------------------------------------------------
+
+void CActor::net_putOnSplineV(NetHActor spline) {
+  CCameraPathActor* path = dynamic_cast<CCameraPathActor*>(spline.getPtr());
+  if (getLocalRole() == 0) {
+    m_poCameraPath = path;
+  } else if (path) {
+    path->addFollower(this);
+  }
+}
+
+void CActor::net_takeOffSplineV() {
+  if (getLocalRole() == 0) {
+    m_poCameraPath = nullptr;
+    return;
+  }
+  CActorBase* parent = getAttachParent();
+  if (CCameraPathActor* path = dynamic_cast<CCameraPathActor*>(parent)) path->removeFollower(this);
+}
+
+void CActor::net_setSplineSpeedAndTimeV(NetHActor spline, float speed, float time) {
+  if (getLocalRole() == 0) return;
+  if (CCameraPathActor* path = dynamic_cast<CCameraPathActor*>(spline.getPtr())) {
+    path->setFollowerSpeed(this, speed);
+    path->setFollowerTime(this, time);
+  }
+}
+
+// ---- The game's own operations ------------------------------------------------------------
+
+void CActor::notifyContact(const dxJointContactGroup* group) {
+  if (!group) return;
+  CActor* owner = GeomGetActor(group->m_apoGeom[1]);
+  if (owner && owner != this) owner->notifyContact(group);
+}
+
+void CActor::activate() { callEventCommandPassingThis(onActivateEvent); }
+
+void CActor::vTurnTowardActor(const CActor* target, float rate, float dt) {
+  if (target) vTurnTowardPos(target->getWorldPosition(), rate, dt);
+}
+
+void CActor::vTurnTowardPos(CVector pos, float rate, float dt) {
+  const float step = rate * dt;
+  if (!(step > 0.0f)) return;
+  rotateToAlign(delta2Orient(pos - m_vecWorldPosition), step);
+}
+
+void CActor::rotateToAlign(const CEulerAngles& target, float maxStep) {
+  float delta = wrapPi(wrapPi(target.heading) - m_oOrientation.heading);
+  if (delta > maxStep) delta = maxStep;
+  if (delta < -maxStep) delta = -maxStep;
+  CEulerAngles angles = m_oOrientation;
+  angles.heading += delta;
+  setPosEulerAngles(nullptr, &angles);
+}
+
+// ---- Flags and teams ----------------------------------------------------------------------
+
+void CActor::vSetGameActorFlag(int mask, bool bOn) {
+  if (bOn)
+    m_mGameActorFlags |= static_cast<uint32_t>(mask);
+  else
+    m_mGameActorFlags &= ~static_cast<uint32_t>(mask);
+}
+
+bool CActor::bIsEnemy(const CActor* other) const {
+  if (!other || other == this) return false;
+  if (!bGetGameActorFlag(kGameActorEnemyBits) || !other->bGetGameActorFlag(kGameActorTeamBits)) return false;
+  return (bGetGameActorFlag(c_mGameActorFlag_EnemyA) && other->bGetGameActorFlag(c_mGameActorFlag_TeamA)) ||
+         (bGetGameActorFlag(c_mGameActorFlag_EnemyB) && other->bGetGameActorFlag(c_mGameActorFlag_TeamB));
+}
+
+bool CActor::bIsTeammate(const CActor* other) const {
+  if (!other || other == this) return false;
+  return (m_mGameActorFlags & other->m_mGameActorFlags & kGameActorTeamBits) != 0;
+}
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+CVector CActor::vecGetForwardXZ() const {
+  return flattenedGameActorAxis(m_orientationMatrix.getBodyZAxisInInertialSpace());
+}
+
+CVector CActor::vecGetRightXZ() const {
+  return flattenedGameActorAxis(m_orientationMatrix.getBodyXAxisInInertialSpace());
+}
+
+CVector CActor::vecGoTowards(CVector from, CVector to, float step, bool* arrived) {
+  if (step <= 0.0f || from.distanceSqTo(to) <= step * step) {
+    if (arrived) *arrived = true;
+    return step <= 0.0f ? from : to;
+  }
+  if (arrived) *arrived = false;
+  CVector direction = to - from;
+  direction.normalize();
+  return from + direction * step;
+}
+
+CVector CActor::vecLerp(CVector a, CVector b, float t) {
+  if (t <= 0.0f) return a;
+  if (t >= 1.0f) return b;
+  return a + (b - a) * t;
+}
+
+// ---- Effects ------------------------------------------------------------------------------
+
+void CActor::vVFXPlay(int& handle, const char* name) const {
+  if (name) handle = gFx.startEffect(name, 0, true);
+}
+
+void CActor::vVFXPlay(int& handle, const char* name, CVector pos, CEulerAngles angles) const {
+  vVFXPlay(handle, name);
+  if (handle != 0) gFx.setEffectPositionAndOrientation(handle, pos, angles);
+}
+
+void CActor::vVFXPlayAndForget(const char* name, CVector pos, CEulerAngles angles) const {
+  int handle = 0;
+  vVFXPlay(handle, name, pos, angles);
+}
+
+void CActor::vVFXPlay_Bone(int& handle, const char* name, const char* bone) {
+  vVFXPlay(handle, name);
+  if (handle == 0) return;
+  CDeformableModelInstance* model = getDFMInstancePtr();
+  if (!model || !model->hasSkeleton()) return;
+  gFx.attachEffectToDeformableModelBone(handle, model, &m_vecWorldPosition, &m_orientationMatrix,
+                                        model->getSkeletonPtr()->findBoneByName(bone));
+}
+
+void CActor::vVFXKillAndPlay_Bone(int& handle, const char* name, const char* bone) {
+  vVFXKill(handle);
+  vVFXPlay_Bone(handle, name, bone);
+}
+
+void CActor::vVFXPlay_Tag(int& handle, const char* name, const char* tag) {
+  vVFXPlay(handle, name);
+  if (handle == 0) return;
+  if (CDeformableModelInstance* model = getDFMInstancePtr())
+    gFx.attachEffectToDeformableModelTag(handle, model, &m_vecWorldPosition, &m_orientationMatrix, tag);
+}
+
+void CActor::vVFXKillAndPlay(int& handle, const char* name, CVector pos, CEulerAngles angles) {
+  vVFXKill(handle);
+  vVFXPlay(handle, name, pos, angles);
+}
+
+void CActor::vVFXKill(int& handle) {
+  if (handle != 0 && gFx.isEffectActive(handle)) gFx.killEffect(handle);
+  handle = 0;
+}
+
+void CActor::vVFXRelease(int& handle) {
+  if (handle != 0 && gFx.isEffectActive(handle)) gFx.releaseEffect(handle);
+  handle = 0;
+}
+
+// ---- Sounds -------------------------------------------------------------------------------
+
+void CActor::vSoundPlayAndForget(HSound sound) {
+  if (sound) sound.start(m_vecWorldPosition, nullptr, nullptr, 0, 0.0f);
+}
+
+void CActor::vSoundKill(HSoundInstance& instance) {
+  if (instance && instance.isActive()) instance.stop(true, false);
+  instance = 0;
+}
+
+void CActor::vSoundKillAndPlay(HSoundInstance& instance, HSound sound) {
+  vSoundKill(instance);
+  if (sound) instance = sound.start(m_vecWorldPosition, this, nullptr, 0, 0.0f);
+}
+
+// ---- Models -------------------------------------------------------------------------------
+
+void CActor::vPartEnable(const char* part, bool bEnable) {
+  CGameModelInstance::vPart_Enable(getDFMInstancePtr(), part, bEnable);
+}
+
+void CActor::vMaterialSwap(const char* oldMaterial, const char* newMaterial) {
+  CGameModelInstance::vMaterial_Swap(getDFMInstancePtr(), oldMaterial, newMaterial);
+}
+
+// ---- Other --------------------------------------------------------------------------------
+
+bool CActor::bGamepadAllowed() {
+  return gGameBase && gGameBase->m_bAllowHeroControls && gGameBase->getActiveCinematCount() == 0;
+}

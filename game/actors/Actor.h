@@ -1,22 +1,133 @@
-// The game's actor base, from which every game actor derives.
+// The game's actor base, from which every game object derives: characters, weapons,
+// shots, props, switches, platforms and paths. It adds to the engine's actor base the game
+// actor flags (team, enemies and how the hero may use the actor), activation, the paired
+// animation hooks, turning, and small shared helpers for effects, sounds and models.
+//
+// The class is registered without a factory: levels place its concrete subclasses only.
 #pragma once
 
 #include "entity/ActorBase.h"
+#include "platform/sound/HSound.h"
+#include "platform/sound/HSoundInstance.h"
+#include "script/EventCommand.h"
+
+#include <cstdint>
+
+class CCameraPathActor;
+class CDisplayList;
+class CDisplayListNode;
+class CGameModelInstance;
+struct SAnimationEvent;
+struct SDeformableModelDisplayListData;
+struct SDeformableModelRenderOptions;
+
+// The bits of a game actor's flags word. Several script names share a bit; damage is
+// filtered by the two team bits only.
+enum EGameActorFlags : uint32_t {
+  c_mGameActorFlag_Targetable = 0x1,
+  c_mGameActorFlag_TeamA = 0x2,        // the hero's side
+  c_mGameActorFlag_TeamB = 0x4,        // the villains' side
+  c_mGameActorFlag_Platform = 0x8,
+  c_mGameActorFlag_EnemyA = 0x10,      // fights team A
+  c_mGameActorFlag_EnemyB = 0x20,      // fights team B
+  c_mGameActorFlag_AllEnemies = 0x30,
+  c_mGameActorFlag_AllTeams = 0x6,
+  c_mGameActorFlag_TeamHero = 0x2,
+  c_mGameActorFlag_TeamVillain = 0x4,
+  c_mGameActorFlag_EnemyHero = 0x10,
+  c_mGameActorFlag_EnemyVillain = 0x20,
+  c_mGameActorFlag_ShieldTarget = 0x40,
+  c_mGameActorFlag_TraverseTarget = 0x80,
+  c_mGameActorFlag_ShieldClimb = 0x100,
+  c_mGameActorFlag_Projectile = 0x200,
+  c_mGameActorFlag_PoleSwing = 0x400,
+  c_mGameActorFlag_NoCameraAlign = 0x800,
+  c_mGameActorFlag_Secret = 0x1000,
+  c_mGameActorFlag_Platform2 = 0x2000,
+  c_mGameActorFlag_SkipPlatformRaycast = 0x4000
+};
+
+// The script enumeration "EGameActorFlags".
+class ActorGlobals {
+ public:
+  // The enumeration's script names and values, in their exported order.
+  struct SFlagName {
+    const char* szName;
+    uint32_t mValue;
+  };
+  static const SFlagName kFlagNames[];
+  static const int kFlagNameCount;
+  static void initClass();
+};
 
 class CActor : public CActorBase {
  public:
-  static CEntity* create() { return new CActor; }
   static CEntityClassType& registryEntry();
-  // Registers the class (after CActorBase) in the registry and exports its script class.
+  // Registers the class (after CActorBase) with its properties and exports its script
+  // methods.
   static void initClass(CEntityClassTypeRegistry* registry);
+  static void initProperties(CEntityClassType& type);
   static int fileVersion;
+  // Numbers the actors put in the game at run time; never reset.
+  static int dynamicCreatedNameID;
+
+  CActor();
+  // A camera path that still carries the actor lets it go first.
+  ~CActor() override;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
+  // ---- Inherited operations ----
+  // Local role 0 only records the carrying path; otherwise the actor follows it.
+  void net_putOnSplineV(NetHActor spline) override;
+  void net_takeOffSplineV() override;
+  void net_setSplineSpeedAndTimeV(NetHActor spline, float speed, float time) override;
+  // Names the run-time actor "DynamicCreated_%d", lists it and, with bSetup, sets it up;
+  // a failed set-up takes it off the list again and answers false.
+  bool putInGame(bool bSetup) override;
+  // The actor base's set-up, then the activation event's binding.
+  bool setup(String& error, CStrList& warnings) override;
   // The game's actor base keeps no saved state of its own; its subclasses append theirs
   // to their parent's size and record.
   int getSaveStateSize() override;
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;
+
+  // ---- The game's own virtual operations ----
+  // The life state; a plain actor counts as 1.
+  virtual int getDeadState() const { return 1; }
+  virtual bool canSpawn() { return false; }
+  virtual void spawn(const CVector& position, const CEulerAngles& angles) {}
+  virtual bool canCarryMe() { return false; }
+  // Hands the contact group to the actor owning its second geom, unless that is this
+  // actor itself (the same default would be called again without end).
+  virtual void notifyContact(const dxJointContactGroup* group);
+  // Fires the activation event with this actor as its argument; the callers check
+  // isActorActivatable.
+  virtual void activate();
+  virtual void aboutToRemoveActor(CActor* actor) {}
+  virtual bool bProcessingEnabled() const { return (m_actorFlags & kFlagProcessing) != 0; }
+  // The animated model's game interface; none for a plain actor.
+  virtual CGameModelInstance* poGetGameModelInstance() { return nullptr; }
+  // Paired animations ask and tell the two actors through these hooks.
+  virtual bool bSync_CanStartAsMaster() const { return true; }
+  virtual bool bSync_CanStartAsSlave() const { return true; }
+  virtual void vSync_StartAsSlave() {}
+  virtual void vSync_StopAsSlave() {}
+  virtual void vSync_StartAsMaster() {}
+  virtual void vSync_StopAsMaster() {}
+  virtual void vSync_Aborted() {}
+  // The timed events of the actor's animations.
+  virtual void animationEventHandler(const SAnimationEvent* event) {}
+  // Nothing for a null target; otherwise turns toward its position.
+  virtual void vTurnTowardActor(const CActor* target, float rate, float dt);
+  // Turns the heading toward the point by at most rate * dt (nothing when that is not
+  // above 0), through rotateToAlign.
+  virtual void vTurnTowardPos(CVector pos, float rate, float dt);
+  virtual void vFaceActor(const CActor* target) {}
+  virtual void vSetDeltaHeadingAllowance(float allowance) {}
+  // Turns the heading the short way toward the target's by at most maxStep; pitch and
+  // bank stay.
+  virtual void rotateToAlign(const CEulerAngles& target, float maxStep);
 
   // A conveyor belt's motion, read by contact handling for the geoms of conveyor
   // material: speed in feet per second and direction code (0 off, 1 along the
@@ -25,11 +136,71 @@ class CActor : public CActorBase {
   virtual float getConveyorSpeed() const { return 0.0f; }
   virtual int getConveyorDirection() const { return 0; }
 
-  // Activation: an activatable actor fires its own activation event when something (a
-  // mission, a switch) activates it. The least form: nothing is activatable yet.
-  virtual bool bIsActivatable() const { return false; }
-  virtual void activate() {}
-  // Switches one of the game actor flags (scripts set them on whole actor groups). The
-  // least form: the flags join the actor when it is built.
-  virtual void vSetGameActorFlag(int eWhichFlag, bool bFlag) {}
+  // ---- Flags and teams ----
+  bool bGetGameActorFlag(int mask) const { return (m_mGameActorFlags & static_cast<uint32_t>(mask)) != 0; }
+  void vSetGameActorFlag(int mask, bool bOn);
+  void vSetGameActorFlagTargetable(bool bOn) { vSetGameActorFlag(c_mGameActorFlag_Targetable, bOn); }
+  void vSetGameActorFlagShieldTarget(bool bOn) { vSetGameActorFlag(c_mGameActorFlag_ShieldTarget, bOn); }
+  void vSetGameActorFlagSecret(bool bOn) { vSetGameActorFlag(c_mGameActorFlag_Secret, bOn); }
+  uint32_t getGameActorFlags() const { return m_mGameActorFlags; }
+  // One-sided: this actor's enemy bits against the other's team bits. False for null and
+  // for this actor itself.
+  bool bIsEnemy(const CActor* other) const;
+  // The two share a team bit. False for null and for this actor itself.
+  bool bIsTeammate(const CActor* other) const;
+
+  // ---- Geometry (X right, Y up, Z forward) ----
+  // The forward (Z) or right (X) axis flattened onto the ground and normalised; zero when
+  // it stands straight up or down.
+  CVector vecGetForwardXZ() const;
+  CVector vecGetRightXZ() const;
+  CVector vecGetForward() const { return m_orientationMatrix.getBodyZAxisInInertialSpace(); }
+  CVector vecGetUpward() const { return m_orientationMatrix.getBodyYAxisInInertialSpace(); }
+  CVector vecGetLeft() const { return -m_orientationMatrix.getBodyXAxisInInertialSpace(); }
+  // From moved toward to by step; the arrived flag (when given) says whether it got there.
+  static CVector vecGoTowards(CVector from, CVector to, float step, bool* arrived);
+  // a at t <= 0, b at t >= 1, the straight line between.
+  static CVector vecLerp(CVector a, CVector b, float t);
+
+  // ---- Effects (handles are ints, 0 for none) ----
+  void vVFXPlay(int& handle, const char* name) const;
+  // Starts the named effect (none for null) and places whatever effect the handle holds.
+  void vVFXPlay(int& handle, const char* name, CVector pos, CEulerAngles angles) const;
+  void vVFXPlayAndForget(const char* name, CVector pos, CEulerAngles angles) const;
+  // Starts the effect and makes it follow a bone or tag of the actor's model; without a
+  // model (or a skeleton, for bones) it stays unattached.
+  void vVFXPlay_Bone(int& handle, const char* name, const char* bone);
+  void vVFXKillAndPlay_Bone(int& handle, const char* name, const char* bone);
+  void vVFXPlay_Tag(int& handle, const char* name, const char* tag);
+  void vVFXKillAndPlay(int& handle, const char* name, CVector pos, CEulerAngles angles);
+  // End the handle's effect at once (kill) or let its particles finish (release); the
+  // handle is 0 afterwards in every case.
+  void vVFXKill(int& handle);
+  void vVFXRelease(int& handle);
+
+  // ---- Sounds ----
+  void vSoundPlayAndForget(HSound sound);
+  void vSoundKill(HSoundInstance& instance);
+  // Stops the instance's sound, then plays the sound on the actor into the instance.
+  void vSoundKillAndPlay(HSoundInstance& instance, HSound sound);
+
+  // ---- Models ----
+  void vPartEnable(const char* part, bool bEnable);
+  void vMaterialSwap(const char* oldMaterial, const char* newMaterial);
+
+  // ---- Other ----
+  // The game allows hero controls and no cinematic runs.
+  static bool bGamepadAllowed();
+  // A run-time copy of the template, put in the game and set up; null (the copy deleted)
+  // when that fails.
+  static CActor* createDynamic(CEntity* entityTemplate, char* name);
+  CCameraPathActor* getCameraPath() const { return m_poCameraPath; }
+
+  // The actor may be activated by the hero.
+  bool isActorActivatable;
+  CEventCommand onActivateEvent;
+
+ protected:
+  uint32_t m_mGameActorFlags;
+  CCameraPathActor* m_poCameraPath;
 };

@@ -5,6 +5,7 @@
 #include "core/Fatal.h"
 #include "io/FixBytes.h"
 #include "io/InStream.h"
+#include "render/Material.h"
 
 #include <new>
 
@@ -15,6 +16,9 @@ const int kVariantStringSize = 256;
 const int kLeastPartBytes = 21;
 const int kLeastMaterialBytes = 2;
 const int kLeastRuleBytes = 10;
+
+// The geometry types the replacement materials are loaded for.
+const int kVariantMaterialGeometryTypes = 2;
 
 // A zero-terminated string of at most kVariantStringSize - 1 characters.
 bool readVariantString(CInStream& stream, DynamicString& out) {
@@ -39,6 +43,11 @@ bool variantCut(String& error, const char* what) {
 }  // namespace
 
 void CCharacterInfoVariant::freeMemory() {
+  for (int i = 0; i < m_materialCount + m_decalCount; ++i) {
+    SMaterial& material = i < m_materialCount ? m_materials[i] : m_decals[i - m_materialCount];
+    CMaterialCache::removeReference(material.m_poMaterial);
+    material.m_poMaterial = nullptr;
+  }
   delete[] m_parts;
   delete[] m_materials;
   delete[] m_decals;
@@ -49,6 +58,11 @@ void CCharacterInfoVariant::freeMemory() {
   m_partCount = m_materialCount = m_decalCount = m_ruleCount = 0;
   m_modelName = "";
   m_variantName = "";
+  m_clothFlag = 0;
+  m_voiceName = "";
+  m_voiceName2 = "";
+  m_voiceBone = "";
+  m_lipSync = "";
 }
 
 void CCharacterInfoVariant::allocMemory(int parts, int materials, int decals, int rules) {
@@ -101,13 +115,83 @@ bool CCharacterInfoVariant::loadBinary(CInStream& stream, String& error) {
       !readVariantString(stream, m_voiceName2) || !readVariantString(stream, m_voiceBone) ||
       !readVariantString(stream, m_lipSync))
     return variantCut(error, "a name");
-  for (int i = 0; i < m_materialCount + m_decalCount; ++i) {
-    SMaterial& material = i < m_materialCount ? m_materials[i] : m_decals[i - m_materialCount];
-    if (!readVariantString(stream, material.m_material) || !readVariantString(stream, material.m_replaces))
-      return variantCut(error, "a material");
-  }
+  if (!loadMaterials(stream, m_materials, m_materialCount, "material", error) ||
+      !loadMaterials(stream, m_decals, m_decalCount, "decal", error))
+    return false;
   for (int i = 0; i < m_ruleCount; ++i)
     if (!m_rules[i].loadBinary(stream, error)) return false;
+  return true;
+}
+
+bool CCharacterInfoVariant::loadMaterials(CInStream& stream, SMaterial* materials, int count, const char* kind,
+                                          String& error) {
+  for (int i = 0; i < count; ++i) {
+    SMaterial& material = materials[i];
+    if (!readVariantString(stream, material.m_material)) return variantCut(error, kind);
+    if (material.m_material[0]) {
+      CMaterialCache::removeReference(material.m_poMaterial);
+      DynamicString loadError;
+      material.m_poMaterial = CMaterialCache::loadByName(material.m_material, kVariantMaterialGeometryTypes, loadError);
+      if (!material.m_poMaterial) {
+        error.printf("Can't load %s %s.  %s", kind, static_cast<const char*>(material.m_material),
+                     static_cast<const char*>(loadError));
+        return false;
+      }
+    }
+    if (!readVariantString(stream, material.m_replaces)) return variantCut(error, kind);
+  }
+  return true;
+}
+
+bool CCharacterInfoVariant::cache(String& error, CStrList& warnings) {
+  for (int i = 0; i < m_materialCount + m_decalCount; ++i) {
+    SMaterial& material = i < m_materialCount ? m_materials[i] : m_decals[i - m_materialCount];
+    if (material.m_poMaterial && !material.m_poMaterial->cache(error, warnings)) return false;
+  }
+  return true;
+}
+
+int CCharacterInfoVariant::getKeyPart(const char* name, String& error) const {
+  if (m_partCount <= 0) {
+    error.printf("Variant %s has no parts!", static_cast<const char*>(m_variantName));
+    return -1;
+  }
+  for (int i = 0; i < m_partCount; ++i)
+    if (name && __qev_stricmp(m_parts[i].m_name, name) == 0) return i;
+  error.printf("Can't find key part %s in variant %s", name ? name : "", static_cast<const char*>(m_variantName));
+  return -1;
+}
+
+int CCharacterInfoVariant::getParent(int part) const {
+  const SPartInfo* info = getPart(part);
+  return info && (info->m_flags & 1) ? info->m_parent : -1;
+}
+
+int CCharacterInfoVariant::getPartFxType(int part) const {
+  const SPartInfo* info = getPart(part);
+  return info ? info->m_fxType : 0;
+}
+
+int CCharacterInfoVariant::getPartBleedType(int part) const {
+  const SPartInfo* info = getPart(part);
+  return info ? info->m_bleedType : 0;
+}
+
+bool CCharacterInfoVariant::isDefinedPart(int part) const {
+  const SPartInfo* info = getPart(part);
+  return info && (info->m_flags & 1) != 0;
+}
+
+void CCharacterInfoVariant::swapMaterials(CDeformableModelInstance* instance) const {
+  instance->resetMaterialPalette();
+  for (int i = 0; i < m_materialCount; ++i) {
+    const SMaterial& material = m_materials[i];
+    if (material.m_poMaterial && material.m_replaces[0]) instance->swapMaterial(material.m_replaces, material.m_material);
+  }
+}
+
+bool CCharacterInfoVariant::setupModelInstanceForMtrlsOnly(CDeformableModelInstance* instance) const {
+  if (instance) swapMaterials(instance);
   return true;
 }
 
@@ -122,11 +206,7 @@ bool CCharacterInfoVariant::setupModelInstance(CDeformableModelInstance* instanc
   }
   const int parts = instance->getModelPtr() ? instance->getPartCount() : 0;
   for (int i = 0; i < parts && i < m_partCount; ++i) instance->setPartStatus(i, (m_parts[i].m_flags & 2) != 0);
-  instance->resetMaterialPalette();
-  for (int i = 0; i < m_materialCount; ++i) {
-    const SMaterial& material = m_materials[i];
-    if (material.m_material[0] && material.m_replaces[0]) instance->swapMaterial(material.m_replaces, material.m_material);
-  }
+  swapMaterials(instance);
   for (int i = 0; i < m_ruleCount; ++i) m_rules[i].apply(instance);
   return true;
 }

@@ -6,9 +6,9 @@
 // name), the model and variant names, the cloth flag, four voice strings, the materials
 // and decals (replacement name, replaced name), then the rules.
 //
-// Least form: the variant keeps the replacement materials by name and swaps them on the
-// model instance when applied; caching the materials, the part queries and the voice use
-// come with the game's characters.
+// The file is outside input: a record of another version, counts or strings longer than
+// the bytes left, a record cut short or a replacement material the cache cannot load
+// refuses the variant with its message (and so its character info) instead of stopping.
 #pragma once
 
 #include "anim/CharacterInfoRule.h"
@@ -18,6 +18,8 @@
 
 class CDeformableModelInstance;
 class CInStream;
+class CMaterial;
+class CStrList;
 
 const int kCharacterInfoVariantVersionBinary = 12;
 
@@ -32,8 +34,9 @@ class CCharacterInfoVariant {
     DynamicString m_name;
   };
   struct SMaterial {
-    DynamicString m_material;  // the replacement; empty: none
-    DynamicString m_replaces;  // the model's material it replaces
+    CMaterial* m_poMaterial = nullptr;  // the replacement, one reference held; null: none
+    DynamicString m_material;           // its name
+    DynamicString m_replaces;           // the model's material it replaces
   };
 
   CCharacterInfoVariant() = default;
@@ -47,16 +50,42 @@ class CCharacterInfoVariant {
   // Shows and hides the instance's parts, swaps the materials and applies the rules.
   // False with "No model or parts" or "Model name mismatch %s - %s".
   bool setupModelInstance(CDeformableModelInstance* instance, String& error) const;
+  // Only the material swaps (a null instance is left alone); true.
+  bool setupModelInstanceForMtrlsOnly(CDeformableModelInstance* instance) const;
+  // Caches the textures of every material, then of every decal; false at the first failure.
+  bool cache(String& error, CStrList& warnings);
+  // Empties the names and parts and gives back every material reference.
   void freeMemory();
+
+  // The first part of that name (any case); -1 with "Variant %s has no parts!" or "Can't
+  // find key part %s in variant %s".
+  int getKeyPart(const char* name, String& error) const;
+  // The parent of a defined part; -1 outside the parts or for a part the variant does not
+  // define. The type queries answer 0 outside the parts, isDefinedPart false.
+  int getParent(int part) const;
+  int getPartFxType(int part) const;
+  int getPartBleedType(int part) const;
+  bool isDefinedPart(int part) const;
 
   const char* getModelName() const { return m_modelName; }
   const char* getName() const { return m_variantName; }
+  const char* getVoiceName() const { return m_voiceName; }
+  const char* getVoiceBone() const { return m_voiceBone; }
+  bool hasLipsync() const { return m_lipSync[0] != 0; }
+  bool hasCloth() const { return m_clothFlag != 0; }
   int getPartCount() const { return m_partCount; }
+  const SPartInfo* getPart(int part) const { return part >= 0 && part < m_partCount ? &m_parts[part] : nullptr; }
+  int getMaterialCount() const { return m_materialCount; }
+  const SMaterial& getMaterial(int index) const { return m_materials[index]; }
+  int getDecalCount() const { return m_decalCount; }
+  const SMaterial& getDecal(int index) const { return m_decals[index]; }
   int getRuleCount() const { return m_ruleCount; }
   const CCharacterInfoRule& getRule(int index) const { return m_rules[index]; }
 
  private:
   void allocMemory(int parts, int materials, int decals, int rules);
+  bool loadMaterials(CInStream& stream, SMaterial* materials, int count, const char* kind, String& error);
+  void swapMaterials(CDeformableModelInstance* instance) const;
 
   int m_partCount = 0;
   SPartInfo* m_parts = nullptr;

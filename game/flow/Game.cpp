@@ -13,14 +13,14 @@
 #include "actors/LiteBulb.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Prop.h"
-#include "actors/Glass.h"
 #include "actors/Platform.h"
-#include "actors/WaterActorBase.h"
 #include "actors/Spinner.h"
 #include "actors/Trigger.h"
+#include "actors/VolFog.h"
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
+#include "game/ai/MeridaneAIManager.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
@@ -55,6 +55,7 @@
 #include "game/flow/ScriptArray.h"
 #include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
+#include "game/flow/InitClassProjectSpecific.h"
 #include "game/flow/MissionSystem.h"
 #include "io/FileInfo.h"
 #include "game/flow/PersistentData.h"
@@ -111,6 +112,13 @@ void noteLifecycleStep(const char* step) {
   if (gGameLifecycleObserver != nullptr) gGameLifecycleObserver(step);
 }
 
+// The AI's brain files, read in this order.
+const char* const kGameBrainNames[] = {
+    "active",  "alert",    "skorvaactive", "skorvaalert", "kolrath",        "kolrathb",        "kolrathc",
+    "syrelle", "syrelleb", "syrellec",     "syrelled",    "syrellee",       "syrellef",        "trumboltactive",
+    "trumboltalert",       "trumboltpassive", "passive",  "drevlin",        "drevlinb",        "drevlinc",
+    "drevlinsimple",       "vexlerbot"};
+
 // The frames a run presents when the host names no limit: a short, self-ending run.
 const int kGameDefaultFrameLimit = 60;
 
@@ -140,7 +148,19 @@ CGame::CGame() {
   }
 }
 
-CGame::~CGame() {}
+CGame::~CGame() {
+  delete gMeridaneAIManager;
+  gMeridaneAIManager = nullptr;
+}
+
+void CGame::initAIManager() {
+  if (gMeridaneAIManager == nullptr)
+    gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
+  if (gMeridaneAIManager == nullptr) GTFO("Could not allocate memory for the AI brain manager.");
+  CStrList brains;
+  for (const char* name : kGameBrainNames) brains.add(name);
+  gMeridaneAIManager->init(&brains);
+}
 
 bool CGame::init() {
   // The host's one difference: with no player to quit, its "frames" option ends the run.
@@ -196,8 +216,8 @@ bool CGame::init() {
   DynamicString dialogError;
   CStrList dialogWarnings;
   gDialogSystem.cache(dialogError, dialogWarnings);
-  // The AI brain manager with the game's conditions and brains joins here once the AI is
-  // built.
+  noteLifecycleStep("CMeridaneAIManager::init");
+  initAIManager();
   noteLifecycleStep("CLumivex::init");
   gLumivex.init();
   noteLifecycleStep("registration");
@@ -209,6 +229,7 @@ bool CGame::init() {
   OstrelGlobals::initClass(gActorClassRegistry);
   ParticleFxGlobals::initClass();
   TaggedTextGlobals::initClass();
+  VolFogGlobals::initClass();
   WaveformControlGlobals::initClass();
   PhysicsJointGlobals::initClass();
   SJointData::initClass();
@@ -225,28 +246,9 @@ bool CGame::init() {
   STerrainTypeInfo::initClass();
   SWaveformControl::initClass();
   CActorBase::initClass(gActorClassRegistry);
-  // The game's own classes; the whole project list joins them as the actors are built.
-  CActor::initClass(gActorClassRegistry);
-  CProp::initClass(gActorClassRegistry);
-  CCharacterBase::initClass(gActorClassRegistry);
-  CTrigger::initClass(gActorClassRegistry);
-  CBarrier::initClass(gActorClassRegistry);
-  CWayPoint::initClass(gActorClassRegistry);
-  CEmitter::initClass(gActorClassRegistry);
-  CLiteBulb::initClass(gActorClassRegistry);
-  CSpinner::initClass(gActorClassRegistry);
-  CColorCurve::initClass(gActorClassRegistry);
-  CColorCurveHDR::initClass(gActorClassRegistry);
-  CAnimatedModel::initClass(gActorClassRegistry);
+  InitClass_ProjectSpecific();
+  ActorGlobals::initClass();
   AnimatedModelGlobals::initClass();
-  CPhysicsObjectBase::initClass(gActorClassRegistry);
-  CFixedJointActor::initClass(gActorClassRegistry);
-  CBoxTest::initClass(gActorClassRegistry);
-  CSplinePath::initClass(gActorClassRegistry);
-  CCameraPathActor::initClass(gActorClassRegistry);
-  CPlatform::initClass(gActorClassRegistry);
-  CGlass::initClass(gActorClassRegistry);
-  CWaterActorBase::initClass(gActorClassRegistry);
   CGameView::initClass();
   CMaterialSystem::initClass();
   CNavMesh::initClass();
@@ -254,10 +256,6 @@ bool CGame::init() {
   GameBaseGlobals::initClass();
   GamesysGlobals::initClass();
   SDamageInfo::initClass();
-  CScriptArrayBase::initClass();
-  CScriptArrayFloat::initClass();
-  CScriptArrayInt::initClass();
-  CScriptArrayVector::initClass();
   PortalGlobals::initClass();
   ColorCurvesGlobals::initClass();
   CColorCurvesManager::initClass();

@@ -237,6 +237,8 @@ class CGame : public CGameBase {
   // The two game cameras of gameViewList in play, the first the main view.
   void buildGameViewList();
   void killGameViews();
+  // The AI brain manager with the game's conditions (made once) and its brain files.
+  void initAIManager();
   SControlMapping m_aaoControlMapping[kPlayerCount][kLogicalControlCount];
   // One game loop of the loaded level.
   void runLoadedLevel();
@@ -245,6 +247,9 @@ class CGame : public CGameBase {
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);
   void returnToFrontEnd();
+  // Loads the title level under the menus (the screen asked for on return, else the title
+  // menu); the menus alone when the disc has no title level.
+  void enterTitleLevel();
   void recycleTransientActors();
   void drawBlankFrames(int count);
 };
@@ -276,6 +281,8 @@ extern bool sGVar_bLock30Hz;
 extern float lastkGravity;
 extern const char* const szStrapReminderDirectory;
 extern const char* const szNunchukReminderDirectory;
+// The title level, loaded under the front end's menus.
+extern const char* const kTitleLevelName;
 
 // The fonts (shared pointers to the two loaded ones) and the scale last applied.
 extern CBitFont* gFolioBoldFont;

@@ -2,6 +2,9 @@
 // physics step. Actors, scripts, the hero and the views rely on that order.
 #include "game/flow/Game.h"
 
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/VideoToTextureGizmo.h"
 #include "actors/PhysicsObjectBase.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
@@ -54,6 +57,8 @@ const int kMenuResultLoadSlot = 9;
 const int kMenuResultQuit = 10;
 const int kMenuResultTitle = 17;
 const int kMenuResultRestart = 18;
+// The event the hero's state machine hears when the game pauses.
+const int kHeroPauseEvent = 162;
 // The after-action review, opened when a level quits with no level to follow.
 const int kAfterActionReviewScreen = 21;
 
@@ -133,8 +138,14 @@ void CGame::gameLoopGo(bool bFlag1, bool bFlag2) {
 void CGame::gameLoopPause(bool bFlag1, bool bFlag2) {
   m_bGamePaused = true;
   gSoundBase->pause(true, true);
-  // The hero leaves slow motion and hears of the pause once he is built.
-  if (!m_bInFrontEnd) gOverlay->onGameLoopPause();
+  if (!m_bInFrontEnd) {
+    CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
+    if (hero != nullptr) {
+      hero->vSlowMotion_Deactivate();
+      hero->bProcessEvent(kHeroPauseEvent, nullptr);
+    }
+    gOverlay->onGameLoopPause();
+  }
   CGameBase::gameLoopPause(bFlag1, bFlag2);
 }
 
@@ -146,6 +157,9 @@ void CGame::gameLoopStop(bool bClearLevel) {
   gTimeFactor->setCheatTimeFactor(1.0f);
   if (bClearLevel) gLevelToLoad[0] = '\0';
   gMissionSystem->resetAllMissions();
+  gMirrorGizmoManager->reset();
+  gRTTGizmoManager->reset();
+  gVideoToTextureGizmoManager->reset();
   CGameBase::gameLoopStop(bClearLevel);
 }
 

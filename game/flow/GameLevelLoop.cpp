@@ -3,18 +3,23 @@
 // draws the loading screen, until the game quits.
 #include "game/flow/Game.h"
 
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/VideoToTextureGizmo.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
 
 #include "actors/Prop.h"
 #include "anim/SkeletalSystem.h"
+#include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/hero/Harvik.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
@@ -46,6 +51,8 @@
 OSThread* loadThread = nullptr;
 bool loadThreadActive = false;
 bool loadThreadQuit = false;
+
+const char* const kTitleLevelName = "FrontEnd.lvl";
 
 namespace {
 
@@ -117,10 +124,12 @@ void CGame::run() {
     queueVideo(bWide ? "video\\LegalScreen_16x9" : "video\\LegalScreen_4x3");
     playQueuedVideos(false);
   }
-  // The title: the menus over the front end until a level is chosen. Without automation
-  // the host's plain run plays the sample level at once.
-  enterFrontEnd(MenuWrapper::eMenuScreen_Title);
-  if (!bAutorun) {
+  // The title level with its menus until a level is chosen. Without automation the host's
+  // plain run plays the sample level at once, with the title's menus set up before it.
+  if (bAutorun) {
+    enterTitleLevel();
+  } else {
+    enterFrontEnd(MenuWrapper::eMenuScreen_Title);
     snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "sample.lvl");
     loadAndReadyLevel(gLevelToLoad, false, false);
   }
@@ -209,9 +218,17 @@ void CGame::returnToFrontEnd() {
   drawBlankFrames(2);
   // Coming back from a level opens the main menu, unless the level asked for another
   // screen (the after-action review of a level that quit with no level to follow).
+  if (m_nFrontEndScreenOnReturn == -1) m_nFrontEndScreenOnReturn = MenuWrapper::eMenuScreen_MainMenu;
+  enterTitleLevel();
+}
+
+void CGame::enterTitleLevel() {
+  snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", kTitleLevelName);
+  if (loadAndReadyLevel(gLevelToLoad, false, true)) return;
+  // A disc without its title level still offers the title's menus.
   int screen = m_nFrontEndScreenOnReturn;
   m_nFrontEndScreenOnReturn = -1;
-  if (screen == -1) screen = MenuWrapper::eMenuScreen_MainMenu;
+  if (screen == -1) screen = MenuWrapper::eMenuScreen_Title;
   enterFrontEnd(screen);
 }
 
@@ -234,7 +251,8 @@ void CGame::loadStateAndRun(int) {
 bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread) {
   char szLevel[sizeof(gLevelToLoad)];
   snprintf(szLevel, sizeof(szLevel), "%s", name);
-  m_bInFrontEnd = false;
+  // The title level runs under the front end's menus.
+  m_bInFrontEnd = __qev_stricmp(szLevel, kTitleLevelName) == 0;
   gPostProcessFx->reset();
   resetScreenFade();
   if (!bRestart) {
@@ -244,7 +262,12 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     cacheFonts();
     // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
     gOverlay->releaseAssets(false);
-    gMenuController->setupInGameMenus(false);
+    if (m_bInFrontEnd) {
+      gMenuController->setupFrontEndMenus(false);
+      gMenuController->CacheFrontEndMenus();
+    } else {
+      gMenuController->setupInGameMenus(false);
+    }
     resetCaches();
     DynamicString error;
     if (!loadLevel(szLevel, error)) {
@@ -272,8 +295,16 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   // restart in place keeps what is loaded.
   const bool bReady = getReady(errors, warnings, bRestart);
   if (!bRestart && bLoadingThread) LoadThreadKill();
-  gMenuController->CacheInGameMenus();
+  if (!m_bInFrontEnd) gMenuController->CacheInGameMenus();
   gMenuController->exitMenuSystem();
+  if (m_bInFrontEnd) {
+    // The title level opens the screen asked for on return, else the title menu.
+    int screen = m_nFrontEndScreenOnReturn;
+    m_nFrontEndScreenOnReturn = -1;
+    if (screen == -1) screen = MenuWrapper::eMenuScreen_Title;
+    gMenuController->prepScreen(screen);
+    gMenuController->activateMenuSystem();
+  }
   char szReport[1024];
   if (!bReady) {
     if (isInAutorunMode()) {
@@ -297,11 +328,14 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     m_bRestoreSlotAfterLoad = false;
     const int slot = gSaveGameManager->m_nActiveSlot;
     DynamicString restoreError;
-    if (gSaveGameManager->loadStateFromSlot(slot, restoreError))
+    if (gSaveGameManager->loadStateFromSlot(slot, restoreError)) {
+      CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
+      if (hero != nullptr) hero->moveToCheckPointPos();
       gOutStreamDebug.printf("Restored save slot %d in level %s\n", slot, szLevel);
-    else
+    } else {
       OSReport("Save slot %d not restored: %s\n", slot, static_cast<const char*>(restoreError));
-  } else if (gPersistentData != nullptr) {
+    }
+  } else if (gPersistentData != nullptr && !m_bInFrontEnd) {
     gPersistentData->resetLevelTimer();
   }
   m_bRestartLevelRequested = false;
@@ -411,7 +445,15 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
 void CGame::createSpecialTextures() {
   CMini3D::freeSpecialTextures();
   gSpecialTextures.m_nCount = 2;
-  for (int i = 0; i < 2; ++i) gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+  for (int i = 0; i < 2; ++i) {
+    gSpecialTextures.m_anWidth[i] = gSpecialTextures.m_anHeight[i] = kSpecialTextureSize;
+    gSpecialTextures.m_anKind[i] = 0;
+  }
+  if (getLevelName()[0] != '\0') {
+    gMirrorGizmoManager->setupSpecialTextures();
+    gRTTGizmoManager->setupSpecialTextures();
+    gVideoToTextureGizmoManager->setupSpecialTextures();
+  }
   CMini3D::createSpecialTextures();
 }
 

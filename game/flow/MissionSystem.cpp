@@ -56,7 +56,7 @@ CGameView* mainView() { return gGameViewCount > 0 ? gGameViewList[0] : nullptr; 
 
 // Activating an actor fires its own activation event.
 void activateMissionActor(CActor* actor) {
-  if (actor != nullptr && actor->bIsActivatable()) actor->activate();
+  if (actor != nullptr && actor->isActorActivatable) actor->activate();
 }
 
 // The heading of the direction from the hero toward the route's look-ahead point.

@@ -20,6 +20,12 @@ class CHarvik : public CCharacter {
     m_vCheckPointPosition = position;
     m_oCheckPointOrientation = orientation;
   }
+  // Puts the hero at his checkpoint, as a restored save slot asks.
+  void moveToCheckPointPos() { warpToEulerAngles(m_vCheckPointPosition, m_oCheckPointOrientation); }
+  // Leaves slow motion; he has none until his combat is built.
+  virtual void vSlowMotion_Deactivate() {}
+  // Hands an event to his state machine; false, taken by nobody, until it is built.
+  virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
 
   float m_fHealthMax = 100.0f;
   CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);

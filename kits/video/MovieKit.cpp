@@ -3,6 +3,8 @@
 #include "kits/video/MovieFormat.h"
 #include "kits/video/MovieKitHost.h"
 #include "sdk/dvd/DVD.h"
+#include "sdk/gx/GX.h"
+#include "sdk/vi/VI.h"
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
@@ -503,9 +505,82 @@ void MovieWaitForTextures(SMovieTextureSet* set) {
   // The recording graphics processor has finished with a frame when it was presented.
 }
 
+namespace {
+
+const GXVtxFmt kMovieVertexFormat = GX_VTXFMT7;
+
+// The frame's picture (plane 0) as one textured quad, in pixels of the configured frame
+// buffer, faded by alpha. The kit sets what it needs of the processor and leaves it so: the
+// program restores its own states after the call.
+void movieDrawPicture(SMovieTextureSet* set, uint32_t width, uint32_t height, float x, float y, float scaleX,
+                      float scaleY, float alpha) {
+  const GXRenderModeObj* mode = VIHostConfiguredMode();
+  if (mode == nullptr || set->FrameBuffers.Planes[0].Buffer == nullptr) return;
+  const float screenWidth = mode->fbWidth, screenHeight = mode->efbHeight;
+  GXSetViewport(0.0f, 0.0f, screenWidth, screenHeight, 0.0f, 1.0f);
+  GXSetScissor(0, 0, mode->fbWidth, mode->efbHeight);
+  Mtx44 projection;
+  std::memset(projection, 0, sizeof projection);
+  projection[0][0] = 2.0f / screenWidth;
+  projection[0][3] = -1.0f;
+  projection[1][1] = -2.0f / screenHeight;
+  projection[1][3] = 1.0f;
+  projection[2][2] = -1.0f;
+  projection[2][3] = -1.0f;
+  projection[3][3] = 1.0f;
+  GXSetProjection(projection, GX_ORTHOGRAPHIC);
+  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(identity, GX_PNMTX0);
+  GXSetCurrentMtx(GX_PNMTX0);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(kMovieVertexFormat, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(kMovieVertexFormat, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetNumChans(0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetNumIndStages(0);
+  GXSetTevDirect(GX_TEVSTAGE0);
+  GXSetNumTevStages(1);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+  const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+  GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, static_cast<uint8_t>(clamped * 255.0f)});
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+  GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  GXSetZMode(0, GX_ALWAYS, 0);
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{0, 0, 0, 0});
+  GXLoadTexObj(&set->Textures[0], GX_TEXMAP0);
+  // The picture fills width x height texels of a plane that may be larger.
+  const SMoviePlane& plane = set->FrameBuffers.Planes[0];
+  const float s1 = plane.Width > 0 ? static_cast<float>(width) / static_cast<float>(plane.Width) : 1.0f;
+  const float t1 = plane.Height > 0 ? static_cast<float>(height) / static_cast<float>(plane.Height) : 1.0f;
+  const float x1 = x + static_cast<float>(width) * scaleX, y1 = y + static_cast<float>(height) * scaleY;
+  GXBegin(GX_QUADS, kMovieVertexFormat, 4);
+  GXPosition3f32(x, y, 0.0f);
+  GXTexCoord2f32(0.0f, 0.0f);
+  GXPosition3f32(x1, y, 0.0f);
+  GXTexCoord2f32(s1, 0.0f);
+  GXPosition3f32(x1, y1, 0.0f);
+  GXTexCoord2f32(s1, t1);
+  GXPosition3f32(x, y1, 0.0f);
+  GXTexCoord2f32(0.0f, t1);
+  GXEnd();
+}
+
+}  // namespace
+
 void MovieDrawTextures(SMovieTextureSet* set, uint32_t width, uint32_t height, uint32_t flags, float x, float y,
                        float scaleX, float scaleY, float alpha) {
   movieRecord("MovieDrawTextures %u %u %u %g %g %g %g %g", width, height, flags, x, y, scaleX, scaleY, alpha);
+  if (set != nullptr) movieDrawPicture(set, width, height, x, y, scaleX, scaleY, alpha);
 }
 
 std::vector<std::string> MovieHostGetCalls() {

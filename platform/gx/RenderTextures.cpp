@@ -91,7 +91,8 @@ void APIDLLcreateSpecialTextures() {
   APIDLLfreeSpecialTextures();
   memset(gSpecialTextures.m_anCounters, 0, sizeof gSpecialTextures.m_anCounters);
   int count = gSpecialTextures.m_nCount;
-  if (count < 0 || count > kMaxSpecialTextures) GTFO("Too many special textures: %d", count);
+  // The back end holds two render textures of its own after the table's.
+  if (count < 0 || count > kNumRenderTextures - 2) GTFO("Too many special textures: %d", count);
   int maxWidth = 0, maxHeight = 0, specialBytes = 0;
   for (int i = 0; i < count; ++i) {
     setUp(specialRenderTextureList[i], gSpecialTextures.m_anWidth[i], gSpecialTextures.m_anHeight[i], 4);

@@ -29,6 +29,18 @@ void actorScriptTestDamageFilter(void* block) {
   s_pHurtRecord = static_cast<SDamageInfo*>(address32ToPointer(words[1]));
 }
 
+// A concrete actor class for the scripts to create by name: the game actor is abstract.
+class CScriptMadeActor : public CActor {
+ public:
+  static CEntity* create() { return new CScriptMadeActor; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CScriptMadeActor", create, nullptr, 1, &CActor::registryEntry(),
+                                 sizeof(CScriptMadeActor), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+};
+
 class CActorBaseScriptTest : public OstrelTestMachine {
  protected:
   void SetUp() override {
@@ -40,6 +52,7 @@ class CActorBaseScriptTest : public OstrelTestMachine {
     CActorBase::initClass_IMPL();
     ActorBaseGlobals::initClass();
     CActor::registryEntry().registerClass(gActorClassRegistry);
+    CScriptMadeActor::registryEntry().registerClass(gActorClassRegistry);
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
     OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
   }
@@ -213,11 +226,14 @@ TEST_F(CActorBaseScriptTest, CreateActorOfType) {
   EXPECT_EQ(block[0], 0u);
   EXPECT_EQ(scriptError(), 0) << "an unknown class is null, not a script error";
   block[1] = scriptStringWord("CActor", 0);
+  ActorBaseGlobals_createActorOfType_proxy(block);
+  EXPECT_EQ(block[0], 0u) << "the abstract game actor is not made";
+  block[1] = scriptStringWord("CScriptMadeActor", 0);
   putVector(block, 2, CVector(8, 9, 10));
   ActorBaseGlobals_createActorOfType_proxy(block);
   CActor* actor = static_cast<CActor*>(address32ToPointer(block[0]));
   ASSERT_NE(actor, nullptr);
-  EXPECT_EQ(m_poGame->findActorByName("Actor0"), actor);
+  EXPECT_EQ(m_poGame->findActorByName("ScriptMadeActor0"), actor);
   EXPECT_EQ(actor->getSetupState(), CActorBase::eSetupDone);
   expectNear(actor->getWorldPosition(), CVector(8, 9, 10), "placed");
 }

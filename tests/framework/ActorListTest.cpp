@@ -31,7 +31,7 @@ TEST_F(CActorListTest, UniqueNamesContinueAfterTheLargestNumber) {
 
   CActor* nameless = new CRecordingActor;
   game().addActorToList(nameless);
-  EXPECT_STREQ(nameless->getName(), "Actor0");
+  EXPECT_STREQ(nameless->getName(), "RecordingActor0");
 }
 
 TEST_F(CActorListTest, TheRecyclerReturnsOnlyTheExactClass) {
@@ -42,7 +42,8 @@ TEST_F(CActorListTest, TheRecyclerReturnsOnlyTheExactClass) {
   EXPECT_EQ(game().findActorByName("Shot"), nullptr);
   EXPECT_EQ(game().getActorFromTransientRecycler("CActorBase"), nullptr) << "a derived class does not match";
   EXPECT_EQ(game().getActorFromTransientRecycler("CNoSuchClass"), nullptr);
-  EXPECT_EQ(game().getActorFromTransientRecycler("CActor"), shot);
+  EXPECT_EQ(game().getActorFromTransientRecycler("CActor"), nullptr) << "nor does a base class";
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), shot);
   EXPECT_EQ(game().findActorByName("Shot"), shot);
 }
 

@@ -14,7 +14,7 @@ std::string repeat(char c, int count) { return std::string(static_cast<size_t>(c
 
 SLevelWriterText levelWithActors(std::vector<std::string> names) {
   SLevelWriterText level;
-  for (const std::string& name : names) level.actors.push_back({name, "CActor", {}});
+  for (const std::string& name : names) level.actors.push_back({name, "CRecordingActor", {}});
   return level;
 }
 
@@ -69,10 +69,10 @@ std::vector<SLevelCase> levelCases() {
   longClass.actors.push_back({"A", "C" + repeat('x', 64), {}});
   cases.push_back({"65-character class name", writeLevelText(longClass), "Failed to read actor-list type for actor A. ", 0});
   SLevelWriterText newerClass = levelWithActors({"A"});
-  newerClass.classVersions.push_back({"CActor", 2});
+  newerClass.classVersions.push_back({"CActor", 3});
   cases.push_back({"class version too new", writeLevelText(newerClass),
-                   "Actor type CActor is saved in level in format version 2, but the latest version this .EXE "
-                   "supports is 1!",
+                   "Actor type CActor is saved in level in format version 3, but the latest version this .EXE "
+                   "supports is 2!",
                    0});
   SLevelWriterText missingSection = levelWithActors({"A"});
   missingSection.sections.push_back("Cellar");

@@ -1,4 +1,4 @@
-// A game base of its own for one test, with the plain game actor registered and a disc of
+// A game base of its own for one test, with a concrete game actor registered and a disc of
 // its own for level files.
 #pragma once
 
@@ -24,9 +24,16 @@ class CLevelTestGame : public CGameBase {
   std::vector<std::pair<std::string, float>> m_vecSubtitles;  // the subtitles shown, in order
 };
 
-// Records what the game base hands it.
+// Records what the game base hands it; levels place it by its class name.
 class CRecordingActor : public CActor {
  public:
+  static CEntity* create() { return new CRecordingActor; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CRecordingActor", create, nullptr, 1, &CActor::registryEntry(),
+                                 sizeof(CRecordingActor), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
   int collisionNotify(int count, SCollisionNotify* notifications) override {
     m_vecNotifyCounts.push_back(count);
     m_vecLastPointVelocity = notifications[0].m_vecPointVelocity;
@@ -63,6 +70,7 @@ class CLevelFixture : public ::testing::Test {
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
     CActor::registryEntry().registerClass(gActorClassRegistry);
+    CRecordingActor::registryEntry().registerClass(gActorClassRegistry);
   }
   void SetUp() override {
     m_poPrevious = gGameBase;

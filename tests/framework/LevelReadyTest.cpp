@@ -38,7 +38,7 @@ class CLevelReadyTest : public CLevelFixture {
   // The level "test" with actors A and B, loaded.
   void loadLevel() {
     SLevelWriterText level;
-    level.actors = {{"A", "CActor", {}}, {"B", "CActor", {}}};
+    level.actors = {{"A", "CRecordingActor", {}}, {"B", "CRecordingActor", {}}};
     level.groups.push_back({"Both", {"A", "B"}});
     m_disc.write("world/test.lvl", writeLevelText(level));
     DynamicString error;
@@ -53,7 +53,7 @@ TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
   EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("test"), 0);
-  EXPECT_NE(OstrelVirtualMachine::findExport("CActor A"), nullptr);
+  EXPECT_NE(OstrelVirtualMachine::findExport("CRecordingActor A"), nullptr);
   EXPECT_NE(OstrelVirtualMachine::findExport("CActorGroup Both"), nullptr);
   DynamicString error;
   EXPECT_TRUE(game().scriptInitializeLevel(error)) << error;

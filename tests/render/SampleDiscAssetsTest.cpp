@@ -1,6 +1,7 @@
 // The sample disc's material, model and font, as the build assembles them.
 #include "core/StrList.h"
 #include "core/String.h"
+#include "render/APITexture.h"
 #include "render/BitFont.h"
 #include "render/Material.h"
 #include "render/Mesh.h"
@@ -46,5 +47,34 @@ TEST_F(SampleDiscAssets, TheCrateAndTheFontLoad) {
   EXPECT_EQ(font.getCharCount(), 94);
   EXPECT_EQ(font.getSpaceWidth(), 8);
   EXPECT_EQ(font.getCharInfo("A")->findKernTo("V"), -0.25f);
+  DVDHostSetRoot(previous.c_str());
+}
+
+// The game's fonts sit in a folder of "data" and name their pages by that path: each page
+// must load from the disc (not the stand-in for a missing texture) and hold every glyph's
+// rectangle, or the text draws as bars of the stand-in's checks.
+TEST_F(SampleDiscAssets, TheGameFontsFindTheirPages) {
+  std::string previous = DVDHostGetRoot();
+  DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
+  for (const char* name : {"ui\\font_folioBold_28.fnt", "ui\\font_debug.fnt"}) {
+    SCOPED_TRACE(name);
+    CBitFont font;
+    font.loadFnt(name);
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(font.cache(error, warnings)) << static_cast<const char*>(error);
+    EXPECT_EQ(warnings.getCount(), 0) << (warnings.getCount() > 0 ? warnings[0] : "");
+    SAPITextureFormat format = {};
+    ASSERT_TRUE(CMini3D::getTextureFormat(&font.getPage(0), &format));
+    EXPECT_EQ(format.m_nWidth, 256);
+    for (const char* letter : {"H", "g", "~"}) {
+      const SChar* c = font.getCharInfo(letter);
+      ASSERT_NE(c, nullptr) << letter;
+      EXPECT_LE(c->u1, 1.0f) << letter;
+      EXPECT_LE(c->v1, 1.0f) << letter;
+      EXPECT_LT(c->u0, c->u1) << letter;
+    }
+  }
+  CMini3D::resetTextureCache();
   DVDHostSetRoot(previous.c_str());
 }

@@ -2,6 +2,7 @@
 // with no rooms gets the cube box; the game base only resets a set asked for again; every
 // wrong version, every cut at a section boundary and every impossible count or index is
 // refused with the set left empty and no material reference kept; unloading frees all.
+#include "collision/CollisionInfo.h"
 #include "core/StrList.h"
 #include "core/String.h"
 #include "io/MemoryStream.h"
@@ -453,6 +454,23 @@ TEST(SampleDiscSet, TheCourtyardLoadsWithItsRoomsDoorwayAndGround) {
     EXPECT_EQ(gPortalSet.getRoom(0)->m_nLightCount, 1);
     EXPECT_TRUE(gPortalSet.m_oWater.bHasWater);
     EXPECT_FALSE(gSkyBox->isEmpty());
+    // The ground the description names for each room answers a floor probe cast straight
+    // down from half a foot above it, as the courtyard window's shards need.
+    const struct {
+      const char* label;
+      CVector vecStart;
+    } probes[] = {{"the window's front", CVector(0, 0.5f, 2)},
+                  {"the window's back", CVector(0, 0.5f, -2)},
+                  {"the courtyard's corner", CVector(-39, 0.5f, 19)},
+                  {"the gatehouse", CVector(25, 0.5f, 0)}};
+    for (const auto& probe : probes) {
+      CCollisionInfo query;
+      query.setDefaults();
+      query.setupRay(probe.vecStart, probe.vecStart - CVector(0, 64, 0));
+      query.m_nPurpose = CCollisionInfo::kQueryFloorRay;
+      EXPECT_TRUE(gPortalSet.collisionDetection(query)) << probe.label;
+      EXPECT_NEAR(probe.vecStart.y - 64 * query.m_fT, 0.0f, 1e-3f) << probe.label;
+    }
     gPortalSet.unload();
   }
   CMaterialCache::kill();

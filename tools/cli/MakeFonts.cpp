@@ -7,8 +7,9 @@
 //     an empty cell and width 0, which the stand-in answers with its invalid character.
 //   make_fonts disc <font file> <disc folder>
 //     every "data/<name>.fnt.txt" below the folder becomes the bitmap font "data/<name>.fnt"
-//     and its texture page "art/<name>.tex" (white, the glyphs' coverage in its alpha); the
-//     description is removed. One keyword a line, "#" starts a comment:
+//     and its texture page "art/<name>.tex", <name> with its folders (white, the glyphs'
+//     coverage in its alpha); the description is removed. One keyword a line, "#" starts
+//     a comment:
 //       pixels <size> | cell <width> <height> (a glyph's cell on the page) |
 //       range <first> <last> (hex character codes, ASCII) | spacing <n> | gap <n> |
 //       shadow <x> <y> | space <width>
@@ -192,7 +193,11 @@ int makeDiscFonts(const std::string& fontPath, const fs::path& disc) {
     }
     fs::path fnt = description;
     fnt.replace_extension();  // drops ".txt"
-    const fs::path tex = disc / "art" / fnt.filename().replace_extension(".tex");
+    // The font names its page by its own path below "data" ("ui\font" reads
+    // "art/ui/font.tex"), so the page keeps the folders.
+    fs::path page = fnt.lexically_relative(disc / "data");
+    if (page.empty() || *page.begin() == "..") page = fnt.filename();
+    const fs::path tex = disc / "art" / page.replace_extension(".tex");
     fs::create_directories(tex.parent_path());
     if (!makeDiscFont(font, desc, fnt, tex)) return 1;
     fs::remove(description);

@@ -490,7 +490,17 @@ Bytes cameraPathSeed(const std::vector<SLevelWriterKey>& keys, int loopType) {
   actor.className = "CCameraPathActor";
   actor.properties = {{"loopType", std::to_string(loopType)}, {"orientInterpolation", "3"}};
   level.actors.push_back(actor);
-  level.pathKeys.push_back({"Path", keys});
+  level.pathKeys.push_back({"Path", keys, ""});
+  const std::string text = writeLevelText(level);
+  const size_t open = text.find("<Path>\n") + 7;
+  return bytesOf(text.substr(open, text.find("</Path>\n") - open));
+}
+
+// The inside of a line path's block as the level writer writes it.
+Bytes linePathSeed(const std::vector<SLevelWriterLineKey>& keys) {
+  SLevelWriterText level;
+  level.actors.push_back({"Path", "CLinePath", {{"m_bRailSlide", "1"}, {"m_fSpeed", "4"}}});
+  level.pathKeys.push_back(linePathKeys("Path", keys));
   const std::string text = writeLevelText(level);
   const size_t open = text.find("<Path>\n") + 7;
   return bytesOf(text.substr(open, text.find("</Path>\n") - open));
@@ -513,6 +523,10 @@ int main(int argc, char** argv) {
               cameraPathSeed({{{{"Position", "0, 0, 0"}, {"tangentMode", "3"}, {"orientationFollowPath", "true"}}},
                               {{{"Position", "5, 0, 0"}, {"tangentMode", "3"}, {"keyName", "\"B\""}}}},
                              1));
+  bOk &= save(root + "/line_path_keys/three_keys",
+              linePathSeed({{"Gate", {0, 0, 0}, {-90, 0, 0}}, {"Keeper", {-28, 0, 0}, {8, 0, 0}},
+                            {"Well", {-26, 0, 14}, {172, 0, 0}}}));
+  bOk &= save(root + "/line_path_keys/one_key", linePathSeed({{"Only", {1, 2, 3}, {0, 45, 10}}}));
   bOk &= save(root + "/level_list/two_levels", bytesOf(writeLevelList({"Level9Boss.lvl", "Level1.lvl"})));
   bOk &= save(root + "/level_list/crlf_blank_missing",
               bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));
@@ -621,6 +635,10 @@ int main(int argc, char** argv) {
   info.variants[1].name = "second";
   info.variants[1].materials = {{"", "skin"}};
   bOk &= save(root + "/character_info_file/two_variants", writeCharacterInfo(info));
+  // Variant records: every field in use (materials and a decal the target's disc holds),
+  // and the keeper's plain one.
+  bOk &= save(root + "/character_info_variant/dressed", writeCharacterVariant(dressedCharacterVariant()));
+  bOk &= save(root + "/character_info_variant/plain", writeCharacterVariant(keeperCharacterInfo().variants[0]));
   // Animation files of the oldest, the two-word and the current header, with every key
   // kind; skeletons of every node kind (raw nodes play the scratch disc's file) and of one
   // bone, and a transition table.

@@ -499,6 +499,9 @@ bool makeSet(const fs::path& description, const fs::path& target) {
   });
   if (!bRead) return false;
   if (!navRows.empty()) set.nav = navMeshFromCells(navRows);
+  // World queries (floor probes, lines of sight, cameras) test the rooms' triangle trees:
+  // the collision boxes the description names are what they must find.
+  for (SSetRoomDesc& room : set.rooms) room.tree = writeSetCollisionBoxTree(room);
   for (size_t r = 0; r < set.rooms.size(); ++r)
     for (const SSetDoorwayDesc& doorway : set.doorways)
       if (doorway.roomA == static_cast<int>(r) || doorway.roomB == static_cast<int>(r))

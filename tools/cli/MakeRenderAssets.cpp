@@ -1,6 +1,6 @@
 // Makes the textures, materials and models of a disc from their descriptions:
 //   make_render_assets <disc folder>
-// Every "<name>.tex.txt", "<name>.mtb.txt", "<name>.smb.txt" and "<name>.ccb.txt" below the
+// Every "<name>.tex.txt", "<name>.mtb.txt", "<name>.smb.txt", "<name>.ccb.txt" and "<name>.bik.txt" below the
 // folder becomes "<name>.tex", "<name>.mtb", "<name>.smb" or "<name>.ccb" beside it, and the
 // description is removed from
 // the disc. "#" starts a comment; each other line is a keyword and its values.
@@ -18,11 +18,17 @@
 //             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders)
 //   colour curve: gain <channel 0-3> <factor> (the identity curve, the channel's own table
 //             scaled by the factor and clamped)
+//   movie ("<name>.bik.txt", the video kit's movie, kits/video/MovieFormat.h, no sound):
+//             size <width> <height> | rate <frames per second> |
+//             hold <frames> <AARRGGBB> (frames of one colour) |
+//             fade <frames> <from AARRGGBB> <to AARRGGBB> (each channel moves evenly, the
+//             last frame at the "to" colour)
 #include "tools/ColorCurvesWriter.h"
 #include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
 #include "tools/MeshBuilder.h"
 #include "tools/ModelWriter.h"
+#include "tools/MovieWriter.h"
 #include "tools/TexturePainter.h"
 #include "tools/TextureWriter.h"
 
@@ -236,6 +242,14 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
     if (!readDescription(description, texture, readTextureLine)) return false;
     if (!makeTexturePayload(texture)) return false;
     bytes = writeTextureFile(texture.file);
+  } else if (hasSuffix(name, ".bik.txt")) {
+    SMovieDesc movie;
+    if (!readDescription(description, movie, readMovieDescriptionLine)) return false;
+    if (movie.frames.empty()) {
+      fprintf(stderr, "%s: a movie has at least one frame\n", name.c_str());
+      return false;
+    }
+    bytes = writeMovie(movie);
   } else if (hasSuffix(name, ".ccb.txt")) {
     SSampleColorCurveDesc curve;
     if (!readDescription(description, curve, readColorCurveLine)) return false;
@@ -260,5 +274,5 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt", ".ccb.txt"}, makeRenderAsset);
+  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt", ".ccb.txt", ".bik.txt"}, makeRenderAsset);
 }

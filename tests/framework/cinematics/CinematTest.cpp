@@ -102,7 +102,7 @@ class CCinematTest : public CLevelFixture {
   }
   bool load(const SLevelWriterCinemat& cinemat, DynamicString& error) {
     SLevelWriterText level;
-    level.actors.push_back({"Door", "CActor", {}});
+    level.actors.push_back({"Door", "CRecordingActor", {}});
     level.groups.push_back({"Doors", {"Door"}});
     level.cinemats.push_back(cinemat);
     m_disc.write("world/test.lvl", writeLevelText(level));

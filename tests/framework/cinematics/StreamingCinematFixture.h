@@ -74,7 +74,7 @@ class CStreamingCinematFixture : public CLevelFixture {
   // Loads a level holding the plain actors named.
   void loadLevel(const std::vector<std::string>& actors) {
     SLevelWriterText level;
-    for (const std::string& name : actors) level.actors.push_back({name, "CActor", {}});
+    for (const std::string& name : actors) level.actors.push_back({name, "CRecordingActor", {}});
     m_disc.write("world/test.lvl", writeLevelText(level));
     DynamicString error;
     ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;

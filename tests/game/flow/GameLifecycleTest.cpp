@@ -2,6 +2,7 @@
 // game that did not start is neither run nor shut down.
 #include "game/flow/Game.h"
 
+#include "game/ai/MeridaneAIManager.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
 
@@ -29,6 +30,11 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   const int ports[4] = {gGame.getPlayerPhysicalControllerPort(0), gGame.getPlayerPhysicalControllerPort(1),
                         gGame.getPlayerPhysicalControllerPort(2), gGame.getPlayerPhysicalControllerPort(3)};
   const bool bLimited = gGame.m_bLimitFrameRate;
+  // The AI brain manager holds the game's 44 conditions and names its 22 brains, and a
+  // second start-up keeps the one it made.
+  CMeridaneAIManager* const manager = gMeridaneAIManager;
+  const int conditions = manager != nullptr ? manager->getConditionCount() : -1;
+  const int brains = manager != nullptr ? manager->getMaxBrainDatas() : -1;
   s_vecLifecycleSteps.clear();
   gGame.kill();
   const std::vector<std::string> stopped = s_vecLifecycleSteps;
@@ -39,7 +45,7 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   const std::vector<std::string> expectedStart = {
       "defaultControls", "initLowLevelSystems", "initTexture",          "initMessage",
       "CGameBase::init", "initFonts",           "dialogBoxes",          "sound",                "initDebugInfo",   "CPortalSet::init",
-      "COverlay::init",  "CLumivex::init",      "registration",         "loadIni",         "initLowLevelControls",
+      "COverlay::init",  "CMeridaneAIManager::init", "CLumivex::init",      "registration",         "loadIni",         "initLowLevelControls",
       "colorCurves",     "createSpecialTextures", "CScaleformGFx::init", "setupMenus"};
   EXPECT_EQ(started, expectedStart);
   const std::vector<std::string> expectedStop = {
@@ -52,6 +58,12 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   EXPECT_EQ(ports[2], 0);
   EXPECT_EQ(ports[3], 0);
   EXPECT_TRUE(bLimited) << "start-up turns the frame-rate limit on";
+  EXPECT_EQ(conditions, 44);
+  EXPECT_EQ(brains, 22);
+  EXPECT_EQ(gMeridaneAIManager, manager) << "the manager outlives a shut-down";
+  ASSERT_TRUE(gGame.init());
+  EXPECT_EQ(gMeridaneAIManager, manager) << "start-up makes the manager only once";
+  gGame.kill();
 }
 
 // A game that records what the program body asks of it.

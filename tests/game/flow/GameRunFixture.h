@@ -2,6 +2,7 @@
 // sample level (its command file left alone) for the frames the test asks, shut-down.
 #pragma once
 
+#include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "render/Mini3D.h"
@@ -23,6 +24,9 @@ class CGameRunTest : public ::testing::Test {
     gGameBase = &gGame;
     // The plain run: the sample disc's command file is replayed by its own test.
     OSHostSetOption("autorun", "0");
+    // Every run draws the same random numbers (main seeds them from the clock), so what the
+    // level scatters at random, such as its fog, is the same in every picture.
+    gRandomNumber = 1;
   }
   // The run's save system writes its file here, not into the user's memory.
   CTempFlash m_oFlash;

@@ -43,7 +43,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Loaded level sample.lvl: 20 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample.lvl: 22 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);
@@ -118,7 +118,8 @@ TEST_F(CGameRunTest, TheDamagedSaveFilesBoxDrawsBeforeAnyLevel) {
   };
   const std::string output = runGame();
   EXPECT_TRUE(s_bBoxShown) << output;
-  EXPECT_EQ(output.find("Loaded level"), std::string::npos) << "no level cached anything meanwhile";
+  // The title level is the only level loaded meanwhile.
+  EXPECT_EQ(output.find("Loaded level"), output.find("Loaded level FrontEnd.lvl")) << output;
 }
 
 TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
@@ -252,6 +253,10 @@ TEST_F(CGameRunTest, AQuitWithNoNextLevelReturnsToTheTitleAndARestartKeepsTheLev
     EXPECT_EQ(run.nActorsAfter == run.nActorsBefore, c.bLevelKept) << c.label << "\n" << output;
     if (!c.bLevelKept) {
       EXPECT_TRUE(run.bMenusAfter) << c.label << ": the title's menus";
+      EXPECT_NE(output.find("Loaded level FrontEnd.lvl: 7 actors"), std::string::npos)
+          << c.label << ": the title level under them\n" << output;
+    } else {
+      EXPECT_EQ(output.find("Loaded level FrontEnd.lvl"), std::string::npos) << c.label << "\n" << output;
     }
     if (!c.bMenus) {
       EXPECT_FALSE(run.bMenusAfter) << c.label;

@@ -2,7 +2,11 @@
 #include "kits/video/MovieKit.h"
 #include "kits/video/MovieKitHost.h"
 #include "sdk/os/OS.h"
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
 #include "tests/KeepRecords.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/MovieWriter.h"
@@ -163,6 +167,46 @@ TEST_F(MovieKitTest, DecodedFramesShowTheirColourAndSendTheirSound) {
   MovieFreeTextures(&set);
 }
 
+// The kit draws the decoded picture where the program asks, in pixels of the configured
+// frame buffer, scaled; outside it the frame buffer keeps its clear colour.
+TEST_F(MovieKitTest, ADrawnFrameShowsItsColourWhereItIsPlaced) {
+  alignas(32) static uint8_t s_aMovieDrawFifo[64 << 10];
+  alignas(32) static uint8_t s_aMovieDrawFrameBuffer[640 * 480 * 2];
+  SMovieDesc desc = makeMovieDesc(1);
+  desc.frames[0].colour = 0xFF3060C0u;
+  m_oDisc.write("m.bik", writeMovie(desc));
+  HMOVIE movie = MovieOpen("/m.bik", 0);
+  ASSERT_NE(movie, nullptr) << MovieGetError();
+  SMovieTextureSet set = {};
+  MovieGetFrameBuffersInfo(movie, &set.FrameBuffers);
+  ASSERT_TRUE(MovieCreateTextures(&set));
+  MovieRegisterFrameBuffers(movie, &set.FrameBuffers);
+  MovieDoFrame(movie);
+  GXInit(s_aMovieDrawFifo, sizeof s_aMovieDrawFifo);
+  VIConfigure(&GXNtsc480IntDf);
+  GXHostSetDrawing(true);
+  GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
+  GXCopyDisp(s_aMovieDrawFrameBuffer, 1);
+  MovieDrawTextures(&set, 64, 48, 0, 160.0f, 120.0f, 2.0f, 2.0f, 1.0f);
+  GXCopyDisp(s_aMovieDrawFrameBuffer, 1);
+  GXDrawDone();
+  const SGXPicture picture = GXHostLastPicture();
+  GXHostSetDrawing(false);
+  MovieClose(movie);
+  MovieFreeTextures(&set);
+  ASSERT_EQ(picture.nWidth, 640);
+  auto pixel = [&picture](int x, int y) {
+    const uint8_t* rgb = &picture.oRgb[(size_t(y) * picture.nWidth + x) * 3];
+    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+  };
+  for (const auto& inside : {std::pair<int, int>{161, 121}, {200, 170}, {286, 214}})
+    EXPECT_EQ(pixel(inside.first, inside.second), 0x3060C0u) << inside.first << ", " << inside.second;
+  for (const auto& outside : {std::pair<int, int>{158, 121}, {200, 218}, {10, 10}})
+    EXPECT_EQ(pixel(outside.first, outside.second), 0u) << outside.first << ", " << outside.second;
+}
+
 // The clock decides: a frame is due every rate / divisor seconds from the first wait, a
 // pause stops the clock, and more than a frame behind asks for skipping.
 TEST_F(MovieKitTest, FramesFollowTheClockAndThePause) {
@@ -223,6 +267,37 @@ TEST(MovieWriterTest, TheWriterLaysOutTheFileByteByByte) {
   expected.push_back(0xFE);
   expected.push_back(0xFF);
   EXPECT_EQ(writeMovie(desc), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample disc's movies are described line by line: sizes, rate, held and faded colours.
+TEST(MovieWriterTest, ADescriptionHoldsAndFadesItsColours) {
+  SMovieDesc movie;
+  const char* const lines[] = {"size 64 36", "rate 25", "hold 2 FF102030", "fade 2 FF000000 FF80FF40"};
+  for (const char* line : lines) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    EXPECT_TRUE(readMovieDescriptionLine(words, keyword, movie)) << line;
+  }
+  EXPECT_EQ(movie.width, 64u);
+  EXPECT_EQ(movie.height, 36u);
+  EXPECT_EQ(movie.frameRate, 25u);
+  const std::vector<uint32_t> expected = {0xFF102030u, 0xFF102030u, 0xFF407F20u, 0xFF80FF40u};
+  std::vector<uint32_t> colours;
+  for (const SMovieFrameDesc& frame : movie.frames) colours.push_back(frame.colour);
+  EXPECT_EQ(colours, expected);
+  for (const char* bad : {"size 0 36", "size 2048 36", "rate 0", "hold 0 FF000000", "fade 3 FF000000", "loop 2",
+                          "hold two FF000000"}) {
+    std::istringstream words(bad);
+    std::string keyword;
+    words >> keyword;
+    SMovieDesc scratch;
+    EXPECT_FALSE(readMovieDescriptionLine(words, keyword, scratch)) << bad;
+  }
 }
 
 }  // namespace

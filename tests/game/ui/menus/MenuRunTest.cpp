@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,7 +23,12 @@ std::vector<std::string> s_vecMenuNotes;
 int s_nMenuFrames = 0;
 bool s_bMenusActive = false;
 
+// The frames of the game loop, on the main thread: the loading thread's frames (the
+// loading screen while the title level loads) are not counted.
+std::thread::id s_oMenuRunThread;
+
 void recordMenuFrame() {
+  if (std::this_thread::get_id() != s_oMenuRunThread) return;
   ++s_nMenuFrames;
   s_bMenusActive = gMenuController->isMenuActive();
   for (const SGXTraceNote& note : GXHostCurrentFrame().oNotes)
@@ -41,10 +47,13 @@ TEST(MenuRunTest, TheRunStartsOnTheFrontEndsMenusAndLeavesThemForTheLevel) {
   OSHostSetOption("frames", "3");
   s_vecMenuNotes.clear();
   s_nMenuFrames = 0;
+  s_oMenuRunThread = std::this_thread::get_id();
   CMini3D::toggleCallback = recordMenuFrame;
 
   testing::internal::CaptureStdout();
   if (gGame.init()) gGame.run();
+  // The title level's unload at shut-down presents frames of its own.
+  CMini3D::toggleCallback = nullptr;
   const bool bActiveAtTheEnd = gMenuController->isMenuActive();
   gGame.kill();
   const std::string printed = testing::internal::GetCapturedStdout();

@@ -1,0 +1,81 @@
+#include "actors/PathKeysText.h"
+
+#include "core/String.h"
+#include "io/text/Reader.h"
+#include "io/text/Writer.h"
+
+#include <cstdio>
+
+const char* const IPathKeysText::kKeysBlockName = "Keys";
+
+bool IPathKeysText::writeKeysBlock(CWriter& writer, String& error) {
+  if (!writer.beginBlock(kKeysBlockName, error)) return false;
+  const int keyCount = getKeyCount();
+  int count = keyCount;
+  if (!writer.write_int("KeyCount", &count, error)) return false;
+  for (int i = 0; i < keyCount; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Key_%d", i);
+    if (!writer.beginBlock(name, error) || !writeKey(i, writer, error) || !writer.endBlock(error)) return false;
+  }
+  return writer.endBlock(error);
+}
+
+bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int maxKeys, String& error) {
+  if (!reader.beginBlock(blockName, error)) return false;
+  DynamicString tag;
+  for (;;) {
+    const int kind = reader.peek(tag, error);
+    if (kind == CReader::kItemProperty) {
+      int count = getKeyCount();
+      if (!reader.read_int("KeyCount", &count, error)) return false;
+      // A count from the file is outside input: a negative or absurd one refuses the path
+      // instead of sizing the key array from it.
+      if (count < 0 || count > maxKeys) {
+        error.printf("Invalid key count %d", count);
+        return false;
+      }
+      setKeyCount(count);
+    } else if (kind == CReader::kItemBlockStart) {
+      int index = -1;
+      char rest = 0;
+      if (std::sscanf(tag, "Key_%d%c", &index, &rest) != 1) {
+        error.printf("Unknown block '%s'", static_cast<const char*>(tag));
+        return false;
+      }
+      if (index < 0 || index >= getKeyCount()) {
+        error.printf("Invalid key block '%s'", static_cast<const char*>(tag));
+        return false;
+      }
+      if (!reader.beginBlock(tag, error)) return false;
+      DynamicString keyError;
+      if (!readKey(index, reader, keyError)) {
+        error.printf("Error reading key %d: %s", index, static_cast<const char*>(keyError));
+        return false;
+      }
+      if (!reader.endBlock(error)) return false;
+    } else if (kind == CReader::kItemBlockEnd) {
+      return reader.endBlock(error);
+    } else {
+      if (error.isEmpty()) error.printf("Unexpected end of the Keys block");
+      return false;
+    }
+  }
+}
+
+bool IPathKeysText::readKey(int key, CReader& reader, String& error) {
+  DynamicString tag;
+  for (;;) {
+    const int kind = reader.peek(tag, error);
+    if (kind == CReader::kItemBlockStart) {
+      error.printf("Unexpected sub-block");
+      return false;
+    }
+    if (kind == CReader::kItemBlockEnd) return true;
+    if (kind != CReader::kItemProperty) {
+      if (error.isEmpty()) error.printf("Unexpected end of key %d", key);
+      return false;
+    }
+    if (!readKeyProperty(key, tag, reader, error)) return false;
+  }
+}

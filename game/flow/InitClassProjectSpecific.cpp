@@ -1,0 +1,237 @@
+#include "game/flow/InitClassProjectSpecific.h"
+
+#include "actors/AnimatedModel.h"
+#include "actors/Barrier.h"
+#include "actors/BoxTest.h"
+#include "actors/CameraPathActor.h"
+#include "actors/CharacterBase.h"
+#include "actors/ColorCurve.h"
+#include "actors/Emitter.h"
+#include "actors/FixedJointActor.h"
+#include "actors/Glass.h"
+#include "actors/LiteBulb.h"
+#include "actors/PhysicsObjectBase.h"
+#include "actors/Platform.h"
+#include "actors/Prop.h"
+#include "actors/Spinner.h"
+#include "actors/SplinePath.h"
+#include "actors/Trigger.h"
+#include "actors/VolFog.h"
+#include "actors/WaterActorBase.h"
+#include "actors/WayPoint.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "game/actors/Actor.h"
+#include "game/actors/LinePath.h"
+#include "game/flow/ScriptArray.h"
+
+const SProjectClassEntry gProjectClassTable[] = {
+    {"CActor", &CActor::initClass},
+    {"CFlyingCameraHero", nullptr},
+    {"CBarrier", &CBarrier::initClass},
+    {"COrvantaBarrier", nullptr},
+    {"CBoneSimActorBase", nullptr},
+    {"CBoneSimActor", nullptr},
+    {"CBoxTest", &CBoxTest::initClass},
+    {"CCharacterBase", &CCharacterBase::initClass},
+    {"CCharacter", nullptr},
+    {"CAnimatedActor", nullptr},
+    {"CCinematicSkeletonModel", nullptr},
+    {"CEmitter", &CEmitter::initClass},
+    {"CFixedJointActor", &CFixedJointActor::initClass},
+    {"CGlass", &CGlass::initClass},
+    {"CLiteBulb", &CLiteBulb::initClass},
+    {"CPhysicsObjectBase", &CPhysicsObjectBase::initClass},
+    {"CPhysicsObject", nullptr},
+    {"CExplosivePhysicsObject", nullptr},
+    {"CFallingPhysicsObject", nullptr},
+    {"CLineTrap", nullptr},
+    {"CSplinePath", &CSplinePath::initClass},
+    {"CCameraPathActor", &CCameraPathActor::initClass},
+    {"CPlatform", &CPlatform::initClass},
+    {"CProp", &CProp::initClass},
+    {"CDeflectiveProp", nullptr},
+    {"CAnimatedModel", &CAnimatedModel::initClass},
+    {"CSpinner", &CSpinner::initClass},
+    {"CSoundEmitter", nullptr},
+    {"CTrigger", &CTrigger::initClass},
+    {"CWaterActorBase", &CWaterActorBase::initClass},
+    {"CWaterActor", nullptr},
+    {"CWayPoint", &CWayPoint::initClass},
+    {"CFocusPlatform", nullptr},
+    {"CWeaponBase", nullptr},
+    {"CAdvancedRifle", nullptr},
+    {"CAssassinSword", nullptr},
+    {"CBaton", nullptr},
+    {"CGaussRifle", nullptr},
+    {"CSyrelleGrenade", nullptr},
+    {"CMeleeBerserker", nullptr},
+    {"CMeleeHarvik", nullptr},
+    {"CMeleeHarvikFoot", nullptr},
+    {"CMeleeEnraged", nullptr},
+    {"CMeleeEnragedFriendly", nullptr},
+    {"CBerserkerEnraged", nullptr},
+    {"CBerserkerEnragedFriendly", nullptr},
+    {"CMeleeTrumbolt", nullptr},
+    {"CMeleeDirerEreduze", nullptr},
+    {"CMeleeStrongGrunt", nullptr},
+    {"CMeleeStrongEnraged", nullptr},
+    {"CMeleeDrevlin", nullptr},
+    {"CMeleeThrowBody", nullptr},
+    {"CMeleeVexlerBot", nullptr},
+    {"CMeleeVexlerMecha", nullptr},
+    {"CGunKolrath", nullptr},
+    {"CGunSyrelle", nullptr},
+    {"CGunTrumboltGrenade", nullptr},
+    {"CGunMorthaneSub", nullptr},
+    {"CGunSonicCannon", nullptr},
+    {"CGunDrevlin", nullptr},
+    {"CLuger", nullptr},
+    {"CMP40", nullptr},
+    {"CThompson", nullptr},
+    {"CAreaOfEffect", nullptr},
+    {"CAreaOfEffect_AdvancedGrunt", nullptr},
+    {"CAreaOfEffect_Berserker", nullptr},
+    {"CAreaOfEffect_KolrathGroundPound", nullptr},
+    {"CAreaOfEffect_KolrathJetBootCrush", nullptr},
+    {"CAreaOfEffect_Syrelle", nullptr},
+    {"CAreaOfEffect_SyrelleGrenade", nullptr},
+    {"CAreaOfEffect_Mortar", nullptr},
+    {"CAreaOfEffect_TrumboltGrenade", nullptr},
+    {"CAreaOfEffect_TrumboltMortar", nullptr},
+    {"CAreaOfEffect_MorthaneSub", nullptr},
+    {"CAreaOfEffect_Drevlin", nullptr},
+    {"CAreaOfEffect_DrevlinWounded", nullptr},
+    {"CAreaOfEffect_VexlerArtillery", nullptr},
+    {"CAreaOfEffect_VexlerCavalry", nullptr},
+    {"CAreaOfEffect_VexlerSpotlight", nullptr},
+    {"CShotBase", nullptr},
+    {"CShotKolrath", nullptr},
+    {"CShotSyrelleDisc", nullptr},
+    {"CTrumboltGrenade", nullptr},
+    {"CMachineTurretShot", nullptr},
+    {"CHeatSeekingTurretShot", nullptr},
+    {"CAdvancedRifleShot", nullptr},
+    {"CGunSyrelleShot", nullptr},
+    {"CGunMorthaneSubShot", nullptr},
+    {"CGunSonicCannonShot", nullptr},
+    {"CGunDrevlinShot", nullptr},
+    {"CLugerShot", nullptr},
+    {"CMP40Shot", nullptr},
+    {"CRocketTurretShot", nullptr},
+    {"CMountableActorShot", nullptr},
+    {"CGaussRifleShot", nullptr},
+    {"CTurretBase", nullptr},
+    {"CMachineTurret", nullptr},
+    {"CMortarTurret", nullptr},
+    {"CLaserTurret", nullptr},
+    {"CRocketTurret", nullptr},
+    {"CHeatSeekingTurret", nullptr},
+    {"CProjectile_Base", nullptr},
+    {"CBeamBase", nullptr},
+    {"CTurretLaserBeam", nullptr},
+    {"CBeamMorthaneSub", nullptr},
+    {"CBeamDrevlin", nullptr},
+    {"CBeamVexlerMecha", nullptr},
+    {"CBeamVexlerSpotlight", nullptr},
+    {"CPickup", nullptr},
+    {"CPickupChallenge", nullptr},
+    {"CPickupExperience", nullptr},
+    {"CPickupFocus", nullptr},
+    {"CPickupHealth", nullptr},
+    {"CPickupRelic", nullptr},
+    {"CPickupInvincible", nullptr},
+    {"CPickupInvisible", nullptr},
+    {"CPickupSonicBlast", nullptr},
+    {"CBCCharacter", nullptr},
+    {"CHarvik", nullptr},
+    {"CShield", nullptr},
+    {"CAICharacter", nullptr},
+    {"CGrunt", nullptr},
+    {"CAdvancedGrunt", nullptr},
+    {"CAlliedSoldier", nullptr},
+    {"CBatonGrunt", nullptr},
+    {"CBerserker", nullptr},
+    {"CPelko", nullptr},
+    {"CCommander", nullptr},
+    {"CSkorvaAssassin", nullptr},
+    {"CKolrath", nullptr},
+    {"CSyrelleSkorva", nullptr},
+    {"CTrumboltZododi", nullptr},
+    {"CPOW", nullptr},
+    {"CMorthaneSubBase", nullptr},
+    {"CMorthaneSub", nullptr},
+    {"CMorthaneSubPart", nullptr},
+    {"CScriptedCharacter", nullptr},
+    {"CDirerEreduze", nullptr},
+    {"CStrongGrunt", nullptr},
+    {"CDrevlin", nullptr},
+    {"CDrevlinSimple", nullptr},
+    {"CVexlerBot", nullptr},
+    {"CVexlerMechaBase", nullptr},
+    {"CVexlerMecha", nullptr},
+    {"CMountableActor", nullptr},
+    {"CAnimatedSwitch", nullptr},
+    {"CMultiStateSwitch", nullptr},
+    {"CFloorLever", nullptr},
+    {"CToggleTimerButton", nullptr},
+    {"CPressurePlate", nullptr},
+    {"CArmoredCase", nullptr},
+    {"CDispenser", nullptr},
+    {"CPowerBox", nullptr},
+    {"CSteamValve", nullptr},
+    {"CMorthaneBomb", nullptr},
+    {"CWallSpeaker", nullptr},
+    {"CLaserReceiver", nullptr},
+    {"CSonicPylon", nullptr},
+    {"CProtectiveBars", nullptr},
+    {"CRelicChest", nullptr},
+    {"CSerumStation", nullptr},
+    {"CMegaMap", nullptr},
+    {"CUlbrekVexlerTVBase", nullptr},
+    {"CUlbrekVexlerTV", nullptr},
+    {"CVexlerChallenge", nullptr},
+    {"CVexlerTarget", nullptr},
+    {"CDoorActor", nullptr},
+    {"CIronDoor", nullptr},
+    {"CLinePath", &CLinePath::initClass},
+    {"CBerserkerNodeGroup", nullptr},
+    {"CSpawner", nullptr},
+    {"CSpawnerAI", nullptr},
+    {"CScriptedPath", nullptr},
+    {"CColorCurve", &CColorCurve::initClass},
+    {"CColorCurveHDR", &CColorCurveHDR::initClass},
+    {"CMissionIndicator", nullptr},
+    {"CNodeMesh", nullptr},
+    {"CMovingPlatformPath", nullptr},
+    {"CMovingPlatform", nullptr},
+    {"CShieldTarget", nullptr},
+    {"CWwiseEnvironment", nullptr},
+};
+const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
+static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 181, "the game has 181 entity classes");
+
+const SProjectScriptClassEntry gProjectScriptClassTable[] = {
+    {"CScriptArrayBase", &CScriptArrayBase::initClass},
+    {"CScriptArrayFloat", &CScriptArrayFloat::initClass},
+    {"CScriptArrayInt", &CScriptArrayInt::initClass},
+    {"CScriptArrayVector", &CScriptArrayVector::initClass},
+};
+const int kProjectScriptClassCount =
+    static_cast<int>(sizeof(gProjectScriptClassTable) / sizeof(gProjectScriptClassTable[0]));
+
+const SProjectClassEntry gPlaceableEngineClassTable[] = {
+    {"CVolFog", &CVolFog::initClass},
+};
+const int kPlaceableEngineClassCount =
+    static_cast<int>(sizeof(gPlaceableEngineClassTable) / sizeof(gPlaceableEngineClassTable[0]));
+
+void registerProjectClasses(CEntityClassTypeRegistry* registry) {
+  for (int i = 0; i < kProjectClassCount; ++i)
+    if (gProjectClassTable[i].pfnInitClass != nullptr) gProjectClassTable[i].pfnInitClass(registry);
+  for (int i = 0; i < kPlaceableEngineClassCount; ++i) gPlaceableEngineClassTable[i].pfnInitClass(registry);
+}
+
+void InitClass_ProjectSpecific() {
+  registerProjectClasses(gActorClassRegistry);
+  for (int i = 0; i < kProjectScriptClassCount; ++i) gProjectScriptClassTable[i].pfnInitClass();
+}

@@ -1,0 +1,40 @@
+// The registration of the game's entity classes: the one list through which a level can
+// name any class of the game, in an order that puts every class after its ancestors (a
+// class copies its parent's property list when it registers, so a parent registered
+// later would leave its children without the inherited properties).
+#pragma once
+
+class CEntityClassTypeRegistry;
+
+struct SProjectClassEntry {
+  const char* szName;
+  // Null while the class is not built: it keeps its place in the order, and registers
+  // there once it exists.
+  void (*pfnInitClass)(CEntityClassTypeRegistry* registry);
+};
+
+// The 181 entity classes of the game, CActor first, each after its ancestors.
+extern const SProjectClassEntry gProjectClassTable[];
+extern const int kProjectClassCount;
+
+// Engine actor classes outside the game's list that levels may still place (the fog
+// volumes), registered after it.
+extern const SProjectClassEntry gPlaceableEngineClassTable[];
+extern const int kPlaceableEngineClassCount;
+
+// The script array classes, the base before the element classes that name it as their
+// script parent.
+struct SProjectScriptClassEntry {
+  const char* szName;
+  void (*pfnInitClass)();
+};
+extern const SProjectScriptClassEntry gProjectScriptClassTable[];
+extern const int kProjectScriptClassCount;
+
+// Registers the built classes of the table in its order with the registry, then the
+// placeable engine classes. CEntity and CActorBase must be registered there first.
+void registerProjectClasses(CEntityClassTypeRegistry* registry);
+
+// Called once by the game's start-up, right after CActorBase's registration: the entity
+// classes with the actor class registry, then the script array classes.
+void InitClass_ProjectSpecific();
