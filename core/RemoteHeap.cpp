@@ -105,21 +105,39 @@ void CRemoteHeap::reset() {
 
 // Allocation ---------------------------------------------------------------------------------
 
-// Best fit, the first of equal sizes met on the search path from the root. That one is
-// the only block of its size when its size class says so, and the only large block is
-// the last in order; only ties and large requests walk the path.
+// Best fit, the first of equal sizes met on the search path from the root. When the best
+// size has a class, that one is its only block or else the highest of its blocks in the
+// tree; the only large block is the last in order. Only large requests and a choice among
+// several large blocks walk the path.
 int CRemoteHeap::findSmallestFreeBlock(int size) const {
   int sizeClass = sizeClassOf(size);
   if (sizeClass >= 0) {
     int best = sizeClassAtLeast(sizeClass);
     if (best >= 0) {
       const SSizeClass& blocks = m_poSizes[best];
-      if (blocks.nFirst == blocks.nLast) return blocks.nFirst;
-    } else if (m_nLargeFree <= 1) {
+      return blocks.nFirst == blocks.nLast ? blocks.nFirst : highestOfItsSize(blocks.nLast);
+    }
+    if (m_nLargeFree <= 1) {
       return m_nLargeFree == 1 ? m_poNodes[0].nOrder[kLess] : -1;
     }
   }
   return firstFitOnSearchPath(size);
+}
+
+// The search path meets the blocks of one size first at the one that is an ancestor of all
+// the others. Every block of the size above `last` (the last of them in order) is on
+// the way up from it, and once a smaller block is passed on that way none is left: `last`
+// would lie in its left side, before it in order.
+int CRemoteHeap::highestOfItsSize(int last) const {
+  const SNode* b = m_poNodes;
+  int size = sizeOf(b[last].nSize);
+  int highest = last;
+  for (int at = b[last].nParent; at != 0; at = b[at].nParent) {
+    int s = sizeOf(b[at].nSize);
+    if (s < size) break;
+    highest = s == size ? at : highest;
+  }
+  return highest;
 }
 
 // Below an entry of at least the size only its left side can hold a better fit; below a
@@ -152,7 +170,13 @@ int CRemoteHeap::takeSpareEntry() {
 
 unsigned long CRemoteHeap::allocMemory(int size) {
   if (size <= 0 || size > m_nSize || size > m_nFreeBytes || m_nFreeBlocks == 0) return 0;
-  int64_t rounded = (static_cast<int64_t>(size) + m_nAlignment - 1) / m_nAlignment * m_nAlignment;
+  // A power-of-two alignment rounds with a mask: a division costs more than the rest of
+  // the search when the best fit is found through its size class.
+  int64_t rounded = static_cast<int64_t>(size) + m_nAlignment - 1;
+  if ((m_nAlignment & (m_nAlignment - 1)) == 0)
+    rounded &= -static_cast<int64_t>(m_nAlignment);
+  else
+    rounded = rounded / m_nAlignment * m_nAlignment;
   if (rounded > m_nSize) return 0;
   size = static_cast<int>(rounded);
 
@@ -306,18 +330,17 @@ int CRemoteHeap::sizeClassAtMost(int sizeClass) const {
 }
 
 // A block joins its class last: the tree puts it after every free block of its size.
+// Written without branches, as is the removal: whether a class was empty is a coin toss.
 void CRemoteHeap::addToSizeClass(int entry, int sizeClass) {
   if (sizeClass < 0) {
     ++m_nLargeFree;
     return;
   }
   SSizeClass& blocks = m_poSizes[sizeClass];
-  if (blocks.nLast == 0) {
-    blocks.nFirst = entry16(entry);
-    m_pnSizeBits[sizeClass >> 6] |= 1ull << (sizeClass & 63);
-    m_pnSizeWords[sizeClass >> 12] |= 1ull << ((sizeClass >> 6) & 63);
-  }
+  blocks.nFirst = blocks.nLast == 0 ? entry16(entry) : blocks.nFirst;
   blocks.nLast = entry16(entry);
+  m_pnSizeBits[sizeClass >> 6] |= 1ull << (sizeClass & 63);
+  m_pnSizeWords[sizeClass >> 12] |= 1ull << ((sizeClass >> 6) & 63);
 }
 
 // Called while the entry still has its neighbours in order.
@@ -329,16 +352,16 @@ void CRemoteHeap::removeFromSizeClass(int entry) {
     return;
   }
   SSizeClass& blocks = m_poSizes[sizeClass];
-  if (blocks.nFirst == entry && blocks.nLast == entry) {
-    blocks.nFirst = blocks.nLast = 0;
-    uint64_t& bits = m_pnSizeBits[sizeClass >> 6];
-    bits &= ~(1ull << (sizeClass & 63));
-    if (bits == 0) m_pnSizeWords[sizeClass >> 12] &= ~(1ull << ((sizeClass >> 6) & 63));
-  } else if (blocks.nFirst == entry) {
-    blocks.nFirst = node.nOrder[kMore];
-  } else if (blocks.nLast == entry) {
-    blocks.nLast = node.nOrder[kLess];
-  }
+  bool bFirst = blocks.nFirst == entry;
+  bool bLast = blocks.nLast == entry;
+  bool bAlone = bFirst & bLast;
+  blocks.nFirst = bAlone ? 0 : bFirst ? node.nOrder[kMore] : blocks.nFirst;
+  blocks.nLast = bAlone ? 0 : bLast ? node.nOrder[kLess] : blocks.nLast;
+  uint64_t& bits = m_pnSizeBits[sizeClass >> 6];
+  bits &= ~(static_cast<uint64_t>(bAlone) << (sizeClass & 63));
+  uint64_t& words = m_pnSizeWords[sizeClass >> 12];
+  int word = (sizeClass >> 6) & 63;
+  words = (words & ~(1ull << word)) | (static_cast<uint64_t>(bits != 0) << word);
 }
 
 // The free tree ---------------------------------------------------------------------------------

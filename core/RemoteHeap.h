@@ -75,6 +75,7 @@ class CRemoteHeap {
 
   int findSmallestFreeBlock(int size) const;
   int firstFitOnSearchPath(int size) const;
+  int highestOfItsSize(int last) const;
   void insertBlockIntoBinaryTree(int entry);
   void deleteBlockFromBinaryTree(int entry);
   void deleteFreeBlock(int entry);
