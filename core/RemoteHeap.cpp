@@ -237,9 +237,9 @@ void CRemoteHeap::insertUsedBlock(int entry) {
   offsetHashInsert(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, entry16(entry));
 }
 
-void CRemoteHeap::removeUsedBlock(int entry) {
-  offsetHashRemove(m_pnUsedHash, m_nUsedHashMask, m_poBlocks[entry].nAddress, entry16(entry),
-                   [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
+int CRemoteHeap::takeUsedBlock(uint32_t offset) {
+  if (!m_pnUsedHash) return 0;
+  return offsetHashTake(m_pnUsedHash, m_nUsedHashMask, offset, [this](int16_t tag) { return m_poBlocks[tag].nAddress; });
 }
 
 bool CRemoteHeap::isBlockInUse(unsigned long address) const {
@@ -250,11 +250,10 @@ bool CRemoteHeap::isBlockInUse(unsigned long address) const {
 void CRemoteHeap::freeMemory(unsigned long address) {
   if (address == 0 || m_nUsedBlocks == 0) return;
   if (address < m_nBase || address - m_nBase >= static_cast<unsigned long>(m_nSize)) return;
-  int entry = findUsedBlock(static_cast<uint32_t>(address - m_nBase));
+  int entry = takeUsedBlock(static_cast<uint32_t>(address - m_nBase));
   if (entry == 0) return;
   SBlock& block = m_poBlocks[entry];
   SNode& node = m_poNodes[entry];
-  removeUsedBlock(entry);
   m_nUsedBytes -= node.nSize;
   --m_nUsedBlocks;
   m_nFreeBytes += node.nSize;
@@ -497,9 +496,8 @@ void CRemoteHeap::deleteBlockFromBinaryTree(int entry) {
     b[node.nChild[0]].nParent = entry16(successor);
     b[successor].nColour = node.nColour;
   }
+  // The entry's own links are left as they are: only a free block's are ever read.
   if (removedColour == kBlack) fixAfterDelete(x);
-  node.nParent = node.nChild[0] = node.nChild[1] = 0;
-  node.nOrder[kLess] = node.nOrder[kMore] = 0;
 }
 
 // x carries one black too few. The sibling is never the sentinel: its side holds the

@@ -91,7 +91,7 @@ class CRemoteHeap {
   void removeFromSizeClass(int entry);
   int findUsedBlock(uint32_t offset) const;
   void insertUsedBlock(int entry);
-  void removeUsedBlock(int entry);
+  int takeUsedBlock(uint32_t offset);
   int takeSpareEntry();
 
   int m_nAlignment;
