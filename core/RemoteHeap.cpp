@@ -125,9 +125,10 @@ int CRemoteHeap::findSmallestFreeBlock(int size) const {
 }
 
 // The search path meets the blocks of one size first at the one that is an ancestor of all
-// the others. Every block of the size above `last` (the last of them in order) is on
-// the way up from it, and once a smaller block is passed on that way none is left: `last`
-// would lie in its left side, before it in order.
+// the others. Every block of the size that is an ancestor of `last` (the last of them in
+// order) is on the way up from it, and none lies above a smaller block on that way: it
+// would hold the smaller block, and `last` with it, on its left side, so `last` would come
+// before it in order.
 int CRemoteHeap::highestOfItsSize(int last) const {
   const SNode* b = m_poNodes;
   int size = sizeOf(b[last].nSize);

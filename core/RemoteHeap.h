@@ -9,8 +9,8 @@
 // the search path from the root), so the tree is kept exactly as the textbook keeps it.
 // What is cheaper is finding a way through it: the free blocks are also threaded in the
 // tree's order, and the small sizes are indexed by a bitmap with the first and last free
-// block of each, so a search with one block of the best size, and every insertion, know
-// their place without walking down from the root.
+// block of each, so a search and every insertion know their place without walking down
+// from the root (a tie is settled going up from the last block of the size).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ class CRemoteHeap {
   constexpr CRemoteHeap()
       : m_nAlignment(1), m_nEntries(0), m_nBase(0), m_nSize(0), m_poBlocks(nullptr), m_nFirstBlock(-1),
         m_nSpareHead(-1), m_nUsedBytes(0), m_nUsedBlocks(0), m_nFreeBytes(0), m_nFreeBlocks(0),
-        m_nSpareEntries(0), m_poNodes(nullptr), m_nLargeFree(0), m_poSizes(nullptr), m_pnSizeBits(nullptr), m_pnSizeWords(nullptr), m_nSizeClasses(0),
-        m_nSizeShift(0), m_pnUsedHash(nullptr), m_nUsedHashMask(0) {}
+        m_nSpareEntries(0), m_poNodes(nullptr), m_nLargeFree(0), m_poSizes(nullptr), m_pnSizeBits(nullptr),
+        m_pnSizeWords(nullptr), m_nSizeClasses(0), m_nSizeShift(0), m_pnUsedHash(nullptr), m_nUsedHashMask(0) {}
   ~CRemoteHeap();
   CRemoteHeap(const CRemoteHeap&) = delete;
   CRemoteHeap& operator=(const CRemoteHeap&) = delete;
