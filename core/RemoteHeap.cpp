@@ -63,8 +63,8 @@ void CRemoteHeap::init(unsigned long base, int size, int alignment, int maxBlock
   bool bAlignedSizes = (alignment & (alignment - 1)) == 0 && size % alignment == 0;
   m_nSizeShift = 0;
   while (bAlignedSizes && (1 << m_nSizeShift) < alignment) ++m_nSizeShift;
-  int classes = ((size >> m_nSizeShift) + 64) & ~63;
-  m_nSizeClasses = classes < kMaxSizeClasses ? classes : kMaxSizeClasses;
+  int sizes = size >> m_nSizeShift;
+  m_nSizeClasses = sizes < kMaxSizeClasses ? (sizes + 64) & ~63 : kMaxSizeClasses;
   m_poSizes = new SSizeClass[m_nSizeClasses];
   m_pnSizeBits = new uint64_t[m_nSizeClasses / 64];
   m_pnSizeWords = new uint64_t[(m_nSizeClasses / 64 + 63) / 64];

@@ -385,6 +385,7 @@ TEST(RemoteHeapReplayTest, SeededScriptsPlaceAsTheTextbookTreeDoes) {
       {2359296 + 20, 32, 512, 20000, 400000, 400},  // a range the alignment does not divide
       {64 << 20, 4, 6000, 300000, 4000000, 3000},   // most free blocks large
       {100000, 4, 24, 3000, 20000, 40},             // a small table: splits refused
+      {1 << 20, 12, 2000, 4000, 60000, 400},        // an alignment that is no power of two
   };
   unsigned seed = 0;
   for (const auto& c : kCases) {
