@@ -26,11 +26,9 @@ void offsetHashInsert(TTag* slots, uint32_t mask, uint32_t offset, TTag tag) {
   slots[slot] = tag;
 }
 
-// Removes a tag that is in the table, found through its offset.
+// Empties the slot `hole` and shifts later tags of its probe run back into it.
 template <typename TTag, typename TKeyOf>
-void offsetHashRemove(TTag* slots, uint32_t mask, uint32_t offset, TTag tag, TKeyOf keyOf) {
-  uint32_t hole = offsetHashSlot(offset, mask);
-  while (slots[hole] != tag) hole = (hole + 1) & mask;
+void offsetHashEmptySlot(TTag* slots, uint32_t mask, uint32_t hole, TKeyOf keyOf) {
   for (uint32_t at = (hole + 1) & mask; slots[at] != 0; at = (at + 1) & mask) {
     uint32_t home = offsetHashSlot(keyOf(slots[at]), mask);
     // It may fill the hole unless its home lies after the hole, up to where it sits.
@@ -40,4 +38,26 @@ void offsetHashRemove(TTag* slots, uint32_t mask, uint32_t offset, TTag tag, TKe
     }
   }
   slots[hole] = 0;
+}
+
+// Removes a tag that is in the table, found through its offset.
+template <typename TTag, typename TKeyOf>
+void offsetHashRemove(TTag* slots, uint32_t mask, uint32_t offset, TTag tag, TKeyOf keyOf) {
+  uint32_t hole = offsetHashSlot(offset, mask);
+  while (slots[hole] != tag) hole = (hole + 1) & mask;
+  offsetHashEmptySlot(slots, mask, hole, keyOf);
+}
+
+// Finds the entry at offset and removes it in the same probe: its tag, or 0 (nothing
+// removed).
+template <typename TTag, typename TKeyOf>
+TTag offsetHashTake(TTag* slots, uint32_t mask, uint32_t offset, TKeyOf keyOf) {
+  for (uint32_t slot = offsetHashSlot(offset, mask);; slot = (slot + 1) & mask) {
+    TTag tag = slots[slot];
+    if (tag == 0) return 0;
+    if (keyOf(tag) == offset) {
+      offsetHashEmptySlot(slots, mask, slot, keyOf);
+      return tag;
+    }
+  }
 }

@@ -4,6 +4,13 @@
 // red-black tree of free blocks by size; freeing finds the block through a hash table of
 // used blocks by address and merges it with free neighbours. No lock: each owner guards
 // its own.
+//
+// Which of two equal free blocks is handed out follows the tree's shape (the first met on
+// the search path from the root), so the tree is kept exactly as the textbook keeps it.
+// What is cheaper is finding a way through it: the free blocks are also threaded in the
+// tree's order, and the small sizes are indexed by a bitmap with the first and last free
+// block of each, so a search and every insertion know their place without walking down
+// from the root (a tie is settled going up from the last block of the size).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +20,8 @@ class CRemoteHeap {
   constexpr CRemoteHeap()
       : m_nAlignment(1), m_nEntries(0), m_nBase(0), m_nSize(0), m_poBlocks(nullptr), m_nFirstBlock(-1),
         m_nSpareHead(-1), m_nUsedBytes(0), m_nUsedBlocks(0), m_nFreeBytes(0), m_nFreeBlocks(0),
-        m_nSpareEntries(0), m_nFreeRoot(0), m_pnUsedHash(nullptr), m_nUsedHashMask(0) {}
+        m_nSpareEntries(0), m_poNodes(nullptr), m_nLargeFree(0), m_poSizes(nullptr), m_pnSizeBits(nullptr),
+        m_pnSizeWords(nullptr), m_nSizeClasses(0), m_nSizeShift(0), m_pnUsedHash(nullptr), m_nUsedHashMask(0) {}
   ~CRemoteHeap();
   CRemoteHeap(const CRemoteHeap&) = delete;
   CRemoteHeap& operator=(const CRemoteHeap&) = delete;
@@ -41,30 +49,49 @@ class CRemoteHeap {
   int getSpareEntries() const { return m_nSpareEntries; }
 
  private:
-  // One table entry. Block addresses are kept as 32-bit offsets from the base, so the
-  // range may lie anywhere in the host's address space.
+  // Where a block lies, kept apart from the tree so that the tree's walks read only the
+  // tree. Block addresses are 32-bit offsets from the base, so the range may lie anywhere
+  // in the host's address space.
   struct SBlock {
     uint32_t nAddress;  // offset from the base; all ones for a spare entry
-    int32_t nSize;      // bit 31 set while free
     int16_t nNext;      // address order; the next spare entry on the spare list
     int16_t nPrev;
+  };
+  // A block's size and, while it is free, its place in the free tree and in the tree's
+  // order (its in-order neighbours). One entry per block, the same index as its SBlock.
+  struct SNode {
+    int32_t nSize;  // bit 31 set while free
     int16_t nParent;
-    int16_t nLeft;
-    int16_t nRight;
+    int16_t nChild[2];  // left, right
+    int16_t nOrder[2];  // the free blocks before and after it in the tree's order (kLess, kMore)
     int16_t nColour;    // 1 red, 0 black
+  };
+  enum { kLess = 0, kMore = 1 };
+  // The free blocks of one small size: the first and last in the tree's order (0 when none).
+  struct SSizeClass {
+    int16_t nFirst;
+    int16_t nLast;
   };
 
   int findSmallestFreeBlock(int size) const;
+  int firstFitOnSearchPath(int size) const;
+  int highestOfItsSize(int last) const;
   void insertBlockIntoBinaryTree(int entry);
-  void deleteBlockFromBinaryTree(int entry, int& root);
+  void deleteBlockFromBinaryTree(int entry);
   void deleteFreeBlock(int entry);
-  void rotateLeft(int entry, int& root);
-  void rotateRight(int entry, int& root);
-  void fixAfterInsert(int entry, int& root);
-  void fixAfterDelete(int x, int& root);
+  void rotateUp(int entry);
+  void replaceInParent(int at, int with);
+  void fixAfterInsert(int entry);
+  void fixAfterDelete(int x);
+  int lastFreeBlockAtMost(int size, int sizeClass) const;
+  int sizeClassOf(int size) const;
+  int sizeClassAtLeast(int sizeClass) const;
+  int sizeClassAtMost(int sizeClass) const;
+  void addToSizeClass(int entry, int sizeClass);
+  void removeFromSizeClass(int entry);
   int findUsedBlock(uint32_t offset) const;
   void insertUsedBlock(int entry);
-  void removeUsedBlock(int entry);
+  int takeUsedBlock(uint32_t offset);
   int takeSpareEntry();
 
   int m_nAlignment;
@@ -79,7 +106,18 @@ class CRemoteHeap {
   int m_nFreeBytes;
   int m_nFreeBlocks;
   int m_nSpareEntries;
-  int m_nFreeRoot;
+  // Entry 0 is the free tree's sentinel: its left link is the root.
+  SNode* m_poNodes;
+  // Free blocks too large for a size class; they come after every classed one in order.
+  int m_nLargeFree;
+  // Size class c holds the free blocks of exactly c << m_nSizeShift bytes; a set bit of
+  // m_pnSizeBits marks a class with blocks, a set bit of m_pnSizeWords a word of
+  // m_pnSizeBits with any. The shift is the alignment's when it divides every block size.
+  SSizeClass* m_poSizes;
+  uint64_t* m_pnSizeBits;
+  uint64_t* m_pnSizeWords;
+  int m_nSizeClasses;
+  int m_nSizeShift;
   // Used blocks by address (see OffsetHash.h), each slot an entry (never the sentinel 0),
   // at least twice as many slots as table entries.
   int16_t* m_pnUsedHash;

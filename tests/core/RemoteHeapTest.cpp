@@ -1,6 +1,7 @@
 #include "core/RemoteHeap.h"
 
 #include "tests/core/PlacementDigest.h"
+#include "tests/core/RemoteHeapReference.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,96 @@ TEST(RemoteHeapTest, BenchmarkScriptsPlaceAsTheyAlwaysHave) {
                                         200000);
     EXPECT_EQ(digest, c.nDigest) << c.nLive << std::hex << " 0x" << digest;
     EXPECT_EQ(heap.getFreeBytes(), 256 << 20);
+  }
+}
+
+// Long seeded replays against the reference, offset by offset.
+const unsigned long kReplayBase = 0x20000000ul;
+
+// Both heaps side by side; the first disagreement is kept, with its call number.
+struct SReplayPair {
+  CRemoteHeap oHeap;
+  CReferenceRemoteHeap oReference;
+  int nCalls = 0;
+  int nFirstMismatch = -1;
+
+  SReplayPair(int size, int alignment, int maxBlocks) : oReference(size, alignment, maxBlocks) {
+    oHeap.init(kReplayBase, size, alignment, maxBlocks);
+  }
+  unsigned long alloc(int request) {
+    unsigned long address = oHeap.allocMemory(request);
+    int64_t offset = oReference.alloc(request);
+    unsigned long expected = offset < 0 ? 0 : kReplayBase + static_cast<unsigned long>(offset);
+    check(address == expected && oHeap.getFreeBytes() == oReference.freeBytes());
+    return address;
+  }
+  void free(unsigned long address) {
+    oHeap.freeMemory(address);
+    if (address >= kReplayBase) oReference.free(static_cast<uint32_t>(address - kReplayBase));
+    check(oHeap.getFreeBytes() == oReference.freeBytes() &&
+          oHeap.getUsedBlocks() + oHeap.getFreeBlocks() == oReference.blockCount());
+  }
+  void check(bool bSame) {
+    if (!bSame && nFirstMismatch < 0) nFirstMismatch = nCalls;
+    ++nCalls;
+  }
+};
+
+// Seeded scripts over heaps of every kind the game sets up: ties by the thousand, sizes
+// past any small-size shortcut, alignments that do and do not divide the range, tables
+// small enough to refuse splits.
+TEST(RemoteHeapReplayTest, SeededScriptsPlaceAsTheTextbookTreeDoes) {
+  const struct {
+    int nSize;
+    int nAlignment;
+    int nMaxBlocks;
+    int nSpread;  // most requests up to this
+    int nLarge;   // one in ten up to spread + this
+    size_t nLiveCap;
+  } kCases[] = {
+      {16 << 20, 4, 12000, 4096, 40000, 5000},      // ties among a few common sizes
+      {16 << 20, 16, 12000, 4096, 40000, 5000},     //
+      {307201, 1, 128, 2000, 150000, 100},          // alignment 1 and an odd range
+      {2359296 + 20, 32, 512, 20000, 400000, 400},  // a range the alignment does not divide
+      {64 << 20, 4, 6000, 300000, 4000000, 3000},   // most free blocks large
+      {100000, 4, 24, 3000, 20000, 40},             // a small table: splits refused
+      {1 << 20, 12, 2000, 4000, 60000, 400},        // an alignment that is no power of two
+  };
+  unsigned seed = 0;
+  for (const auto& c : kCases) {
+    ++seed;
+    SCOPED_TRACE(seed);
+    SReplayPair pair(c.nSize, c.nAlignment, c.nMaxBlocks);
+    std::mt19937 random(seed);
+    std::vector<unsigned long> live;
+    for (int step = 0; step < 30000; ++step) {
+      unsigned action = random() % 20;
+      if (live.size() >= c.nLiveCap) action = 19;
+      if (action < 11 || live.empty()) {
+        unsigned long address = pair.alloc(placementRequest(random, 1, c.nSpread, c.nLarge));
+        if (address) live.push_back(address);
+      } else {
+        size_t index = random() % live.size();
+        pair.free(live[index]);
+        live[index] = live.back();
+        live.pop_back();
+      }
+    }
+    for (unsigned long address : live) pair.free(address);
+    EXPECT_EQ(pair.nFirstMismatch, -1) << "of " << pair.nCalls << " calls";
+    EXPECT_EQ(pair.oHeap.getFreeBlocks(), 1);
+  }
+}
+
+// The benchmark's own steps, at the live counts it measures.
+TEST(RemoteHeapReplayTest, BenchmarkStepsPlaceAsTheTextbookTreeDoes) {
+  for (uint32_t live : {100u, 10000u}) {
+    SCOPED_TRACE(live);
+    SReplayPair pair(256 << 20, 4, 32766);
+    steadyStateDigest([&pair](int size) { return pair.alloc(size); },
+                      [&pair](unsigned long address) { pair.free(address); }, kReplayBase, live, 30000);
+    EXPECT_EQ(pair.nFirstMismatch, -1) << "of " << pair.nCalls << " calls";
+    EXPECT_EQ(pair.oHeap.getFreeBytes(), 256 << 20);
   }
 }
 
