@@ -21,8 +21,12 @@
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
+#include "game/actors/AnimatedActor.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/MountableActor.h"
+#include "game/weapons/MountableActorShot.h"
+#include "game/weapons/ShotBase.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
@@ -34,7 +38,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", nullptr},
-    {"CAnimatedActor", nullptr},
+    {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", nullptr},
     {"CEmitter", &CEmitter::initClass},
     {"CFixedJointActor", &CFixedJointActor::initClass},
@@ -104,7 +108,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAreaOfEffect_VexlerArtillery", nullptr},
     {"CAreaOfEffect_VexlerCavalry", nullptr},
     {"CAreaOfEffect_VexlerSpotlight", nullptr},
-    {"CShotBase", nullptr},
+    {"CShotBase", &CShotBase::initClass},
     {"CShotKolrath", nullptr},
     {"CShotSyrelleDisc", nullptr},
     {"CTrumboltGrenade", nullptr},
@@ -118,7 +122,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLugerShot", nullptr},
     {"CMP40Shot", nullptr},
     {"CRocketTurretShot", nullptr},
-    {"CMountableActorShot", nullptr},
+    {"CMountableActorShot", &CMountableActorShot::initClass},
     {"CGaussRifleShot", nullptr},
     {"CTurretBase", nullptr},
     {"CMachineTurret", nullptr},
@@ -169,7 +173,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerBot", nullptr},
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
-    {"CMountableActor", nullptr},
+    {"CMountableActor", &CMountableActor::initClass},
     {"CAnimatedSwitch", nullptr},
     {"CMultiStateSwitch", nullptr},
     {"CFloorLever", nullptr},
