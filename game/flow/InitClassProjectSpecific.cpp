@@ -24,6 +24,7 @@
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
@@ -195,8 +196,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CUlbrekVexlerTV", nullptr},
     {"CVexlerChallenge", nullptr},
     {"CVexlerTarget", nullptr},
-    {"CDoorActor", nullptr},
-    {"CIronDoor", nullptr},
+    {"CDoorActor", &CDoorActor::initClass},
+    {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", nullptr},

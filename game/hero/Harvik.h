@@ -31,6 +31,9 @@ class CHarvik : public CCharacter {
     if (m_bAimPointValid) point = m_vAimPoint;
     return m_bAimPointValid;
   }
+  // Whether he takes part in a paired animation with the actor now; never, until his
+  // paired moves are built.
+  virtual bool bCanSync(CActor* /*other*/) { return false; }
   // Hands an event to his state machine; false, taken by nobody, until it is built.
   virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
 
