@@ -26,6 +26,7 @@
 #include "game/flow/ScriptArray.h"
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
+#include "game/props/MultiStateSwitch.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
 
@@ -176,7 +177,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerMecha", nullptr},
     {"CMountableActor", &CMountableActor::initClass},
     {"CAnimatedSwitch", nullptr},
-    {"CMultiStateSwitch", nullptr},
+    {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
     {"CFloorLever", nullptr},
     {"CToggleTimerButton", nullptr},
     {"CPressurePlate", nullptr},
