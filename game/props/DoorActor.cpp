@@ -35,10 +35,7 @@ namespace {
 
 const unsigned kDoorGeomCategory = 0x1;
 const unsigned kDoorGeomCollide = 0x210D7;
-const int kDoorQueryMelee = 2;
 const int kDoorQueryCamera = 4;
-const int kDoorQueryShot = 5;
-const int kDoorHitOnPropModel = 1;
 // The probes that find the rooms on either side of a door stand this far off its faces.
 const float kDoorPortalProbeOffset = 2.0f;
 const char* const kIronDoorModel = "objects\\iron_door\\iron_door_b.dfm";
@@ -305,16 +302,7 @@ bool CDoorActor::collideWithMe(CCollisionInfo& info) {
     const EState state = eGetState();
     if (state == S_STATE2 || state == S_STATE1TO2 || state == S_STATE0TO2) return false;
   }
-  if (info.m_nPurpose != kDoorQueryMelee && info.m_nPurpose != kDoorQueryShot) {
-    const bool bHit = collideWithMySkeletalModel(info, m_oModelInstance);
-    info.m_context.m_nSurface = 0;
-    return bHit;
-  }
-  info.m_context.m_nSurface = kDoorHitOnPropModel;
-  const bool bHit = collideWithMySkeletalModel(info, m_oModelInstance);
-  info.m_context.m_nSurface = 0;
-  if (bHit) info.getResult()->m_context.m_nSurface = kDoorHitOnPropModel;
-  return bHit;
+  return collidePropModel(*this, info, m_oModelInstance);
 }
 
 // ---- Doorway ----

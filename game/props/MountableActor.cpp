@@ -40,10 +40,6 @@ const float kGunShotDamage = 900.0f;
 const float kGunShotLifeTime = 3.0f;
 const unsigned kGunGeomCategory = 0x1;
 const unsigned kGunGeomCollide = 0x210D7;
-// Query purposes whose hits on the gun count as hits on a prop's model.
-const int kGunQueryMelee = 2;
-const int kGunQueryShot = 5;
-const int kGunHitOnPropModel = 1;
 
 }  // namespace
 
@@ -183,13 +179,7 @@ void CMountableActor::processAnimationVariables(float dt) {
 }
 
 bool CMountableActor::collideWithMe(CCollisionInfo& info) {
-  if (info.m_nPurpose != kGunQueryMelee && info.m_nPurpose != kGunQueryShot)
-    return collideWithMySkeletalModel(info, m_oModelInstance);
-  info.m_context.m_nSurface = kGunHitOnPropModel;
-  const bool bHit = collideWithMySkeletalModel(info, m_oModelInstance);
-  info.m_context.m_nSurface = 0;
-  if (bHit) info.getResult()->m_context.m_nSurface = kGunHitOnPropModel;
-  return bHit;
+  return collidePropModel(*this, info, m_oModelInstance);
 }
 
 void CMountableActor::vActivate(CCharacter* character) {

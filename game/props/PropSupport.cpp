@@ -2,8 +2,10 @@
 
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
+#include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "core/String.h"
+#include "entity/ActorBase.h"
 #include "game/actors/Actor.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
@@ -21,6 +23,9 @@
 namespace {
 
 const int kPropEventNameSize = 512;
+const int kPropQueryMelee = 2;
+const int kPropQueryShot = 5;
+const int kPropHitOnModel = 1;
 
 }  // namespace
 
@@ -142,4 +147,13 @@ void swapPropMaterials(CDeformableModelInstance& model, const char* from, const 
     std::snprintf(newName, sizeof newName, "%s%s", directory, to);
     model.swapMaterial(oldName, newName);
   }
+}
+
+bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelInstance& model) {
+  const bool bWeapon = info.m_nPurpose == kPropQueryMelee || info.m_nPurpose == kPropQueryShot;
+  if (bWeapon) info.m_context.m_nSurface = kPropHitOnModel;
+  const bool bHit = actor.collideWithMySkeletalModel(info, model);
+  info.m_context.m_nSurface = 0;
+  if (bHit && bWeapon) info.getResult()->m_context.m_nSurface = kPropHitOnModel;
+  return bHit;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class CActor;
+class CActorBase;
+class CCollisionInfo;
 class CDeformableModelInstance;
 class CEventCommand;
 class CInStream;
@@ -43,3 +45,8 @@ void placePropPartGeom(dxGeom* geom, CDeformableModelInstance& model, int part, 
 // Replaces each material of the palette whose name holds "\<from>" (case ignored) by the
 // material "<its directory><to>".
 void swapPropMaterials(CDeformableModelInstance& model, const char* from, const char* to);
+
+// A query against the prop's skinned model: melee (2) and shot (5) queries mark the hit
+// as one on a prop's model (result context 1) for the weapons; the query's own context is
+// 0 afterwards in every case.
+bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelInstance& model);

@@ -2,54 +2,13 @@
 // aim cone and the hero's paired use.
 #include "game/props/MountableActor.h"
 
-#include "effects/Lumivex.h"
-#include "entity/EntityClassTypeRegistry.h"
-#include "game/flow/Game.h"
-#include "game/hero/Harvik.h"
-#include "game/weapons/MountableActorShot.h"
-#include "physics/Physics.h"
-#include "physics/Sweep.h"
-#include "platform/input/Controller.h"
-#include "tests/game/actors/GameModelFixture.h"
-#include "tools/EffectWriter.h"
+#include "tests/game/props/PropFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-// A hero that records the events handed to his machine.
-class CGunTestHero : public CHarvik {
- public:
-  bool bProcessEvent(int event, CActor* actor) override {
-    m_vecEvents.push_back(event);
-    m_poEventActor = actor;
-    return true;
-  }
-  std::vector<int> m_vecEvents;
-  CActor* m_poEventActor = nullptr;
-};
-
-// A game whose player reads the first controller with attack, action and block mapped.
-class CGunTestGame : public CTestGameBase {
- public:
-  CGunTestGame() {
-    for (SControlMapping& m : m_aoMappings) m = SControlMapping{-1, 0, 0, 0, 0, 0, 0};
-    m_aoMappings[eControlAction] = SControlMapping{kButtonA, 0, 0, 0, 0, kMappingButton, 0};
-    m_aoMappings[eControlAttack] = SControlMapping{kButtonB, 0, 0, 0, 0, kMappingButton, 0};
-    m_aoMappings[eControlBlock] = SControlMapping{kButtonZ, 0, 0, 0, 0, kMappingButton, 0};
-    m_oControls.m_nMappings = kMappings;
-    m_oControls.m_poMappings = m_aoMappings;
-    m_oControls.m_nController = 0;
-  }
-  SControlInstance* getControlInstance(int player) override { return player == 0 ? &m_oControls : nullptr; }
-
-  static const int kMappings = 20;
-  SControlMapping m_aoMappings[kMappings];
-  SControlInstance m_oControls;
-};
 
 // Bones root, base and d_muzzle (a foot up, facing along -x); the three animations the
 // gun plays and its "Aim" variable.
@@ -74,44 +33,17 @@ SDeformableModelDesc gunModelFile() {
   return model;
 }
 
-class MountableActorTest : public CGameModelFixture {
+class MountableActorTest : public CPropFixture {
  protected:
   void SetUp() override {
-    CGameModelFixture::SetUp();
-    m_poGame.reset();
-    m_poGame.reset(new CGunTestGame);
-    memcpy(&m_oSavedPad, &gController[0], sizeof m_oSavedPad);
-    memset(gController[0].m_nButtons, 0, sizeof gController[0].m_nButtons);
-    memset(gController[0].m_nPrevButtons, 0, sizeof gController[0].m_nPrevButtons);
-    gSweepObjects->init();
-    gPhysics->init();
-    gLumivex.init();
-    m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
+    CPropFixture::SetUp();
     m_disc.write("skeletal/gun.skb", writeSkeletonFile(gunSkeletonFile()));
     m_disc.write("skeletal/gun.bfm", writeDeformableModel(gunModelFile()));
-    CEntity::initClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
-    CShotBase::registryEntry().registerClass(gActorClassRegistry);
-    CMountableActorShot::registryEntry().registerClass(gActorClassRegistry);
-    m_poHero = new CGunTestHero;
-    m_poHero->setName("Hero");
-    m_poGame->addActorToList(m_poHero);
-    gHeroList[0] = m_poHero;
   }
   void TearDown() override {
-    gHeroList[0] = nullptr;
-    m_poGame->unloadLevel();
-    for (CActor** head : {&m_poGame->m_pFirstActor, &m_poGame->m_pFirstRecycled})
-      while (*head) (*head)->deleteThis();
-    gLumivex.kill();
-    gPhysics->killSet();
-    gPhysics->kill();
-    memcpy(&gController[0], &m_oSavedPad, sizeof m_oSavedPad);
     CMountableActor::s_fFireRate = 3.0f;
     CMountableActor::s_fShotSpeed = 20.0f;
-    CGameModelFixture::TearDown();
+    CPropFixture::TearDown();
   }
 
   CMountableActor* makeGun() {
@@ -142,9 +74,6 @@ class MountableActorTest : public CGameModelFixture {
     return out;
   }
 
-  static constexpr float kFrame = 1.0f / 30.0f;
-  CGunTestHero* m_poHero = nullptr;
-  SController m_oSavedPad;
 };
 
 TEST(MountableActorTables, TheMachinesArraysAreTheDesignsRunLengthForm) {
