@@ -24,6 +24,7 @@
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/AnimatedSwitch.h"
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
@@ -176,7 +177,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
     {"CMountableActor", &CMountableActor::initClass},
-    {"CAnimatedSwitch", nullptr},
+    {"CAnimatedSwitch", &CAnimatedSwitch::initClass},
     {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
     {"CFloorLever", nullptr},
     {"CToggleTimerButton", nullptr},

@@ -12,6 +12,7 @@
 #include "framework/GlobalVarTable.h"
 #include "game/flow/GameView.h"
 #include "game/hero/Harvik.h"
+#include "game/props/DoorwayBlocker.h"
 #include "game/props/PropSupport.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
@@ -21,8 +22,6 @@
 #include "render/ParticleFx.h"
 #include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
-#include "world/PortalSet.h"
-#include "world/Room.h"
 
 #include <initializer_list>
 
@@ -182,9 +181,6 @@ CDoorActor::CDoorActor()
       CinemaStartEvent("void <actor>_onCinemaStart(@CDoorActor trigger, @CActor triggerActor)", 8),
       doorOpeningEvent("void <actor>_onDoorOpening(@CDoorActor trigger, @CActor triggerActor)", 8),
       m_poStateMachine(new SM_DoorActor),
-      m_nDoorway(-1),
-      m_bInDoorway(false),
-      m_bBlockingPortal(false),
       m_poShieldGeom(nullptr),
       m_nShieldEffect(0),
       m_fTimer(0.0f),
@@ -237,8 +233,8 @@ bool CDoorActor::setup(String& error, CStrList& warnings) {
     swapPropMaterials(m_oModelInstance, "on", "off");
   }
   m_bScriptOpened = false;
-  if (bControlsPortal) checkPortalRooms(warnings);
-  leaveDoorway();
+  if (bControlsPortal) warnDoorwayRooms(*this, kDoorPortalProbeOffset, warnings);
+  m_oDoorway.leave(bControlsPortal);
   return true;
 }
 
@@ -307,52 +303,14 @@ bool CDoorActor::collideWithMe(CCollisionInfo& info) {
 
 // ---- Doorway ----
 
-void CDoorActor::checkPortalRooms(CStrList& warnings) {
-  const CBoundingBox3D& box = getBoundingBox();
-  const float y = (box.min.y + box.max.y) * 0.5f;
-  const CVector front = doorToWorld(*this, CVector(0.0f, y, box.max.z + kDoorPortalProbeOffset));
-  const CVector back = doorToWorld(*this, CVector(0.0f, y, box.min.z - kDoorPortalProbeOffset));
-  const int frontRoom = gPortalSet.findRoomForPoint(front);
-  const int backRoom = gPortalSet.findRoomForPoint(back);
-  if (frontRoom != backRoom) return;
-  const CRoom* room = gPortalSet.getRoom(frontRoom);
-  if (room)
-    warnings.addf("Doors blocks portal visibility but is only in one room: %s.  Must be on room boundaries.",
-                  room->m_szName);
-  else
-    warnings.add("Doors blocks portal visibility but is not in any room.  Must be on room boundaries.");
-}
-
-void CDoorActor::leaveDoorway() {
-  if (m_bInDoorway) {
-    if (SDoorway* doorway = gPortalSet.getDoorway(m_nDoorway)) doorway->removeBlockingActor(m_bBlockingPortal);
-    m_bInDoorway = false;
-  }
-  if (bControlsPortal) m_nDoorway = -1;
-}
-
 void CDoorActor::onEnabled(bool bEnabled) {
   CAnimatedActor::onEnabled(bEnabled);
-  if (!bControlsPortal || m_bInDoorway) return;
-  bool bAccepted = false;
-  const int first = m_nDoorway >= 0 ? m_nDoorway : 0;
-  const int last = m_nDoorway >= 0 ? m_nDoorway + 1 : gPortalSet.getDoorwayCount();
-  for (int i = first; i < last; ++i) {
-    SDoorway* doorway = gPortalSet.getDoorway(i);
-    if (!doorway || !doorway->addBlockingActor(this, m_bBlockingPortal)) continue;
-    if (bAccepted || (m_nDoorway >= 0 && m_nDoorway != i))
-      REDTEXT("General", "DOOR ACTOR: *ERROR* '%s' was NOT seup Correctly", getName());
-    bAccepted = true;
-    m_bInDoorway = true;
-    m_nDoorway = i;
-  }
-  if (!bAccepted) REDTEXT("General", "DOOR ACTOR: *ERROR* '%s' No suitable Doorway found", getName());
-}
-
-void CDoorActor::blockDoorway(bool bBlock) {
-  if (!m_bInDoorway || m_bBlockingPortal == bBlock) return;
-  m_bBlockingPortal = bBlock;
-  gPortalSet.notifyDoorwayOfBlockingState(m_nDoorway, bBlock);
+  if (!bControlsPortal || m_oDoorway.m_bInDoorway) return;
+  bool bRemembered = false;
+  if (m_oDoorway.offer(this, bRemembered) == 0)
+    REDTEXT("General", "DOOR ACTOR: *ERROR* '%s' No suitable Doorway found", getName());
+  else if (bRemembered)
+    REDTEXT("General", "DOOR ACTOR: *ERROR* '%s' was NOT seup Correctly", getName());
 }
 
 // ---- Shield and lights ----
@@ -544,7 +502,7 @@ void CDoorActor::setupOpening() {
     playOnce("trans_ab");
   }
   sendEvent(doorOpeningEvent);
-  blockDoorway(false);
+  m_oDoorway.block(false);
 }
 
 void CDoorActor::vSetupState() {
@@ -561,7 +519,7 @@ void CDoorActor::vSetupState() {
     case S_STATE0:
       playOnce("idle_c");
       applyShieldRequests();
-      blockDoorway(true);
+      m_oDoorway.block(true);
       break;
     case S_STATE1:
       playOnce("idle_a");
@@ -571,7 +529,7 @@ void CDoorActor::vSetupState() {
         if (doorType == eDoorCinematicOnce) m_bCinemaDisabled = true;
       }
       applyShieldRequests();
-      blockDoorway(true);
+      m_oDoorway.block(true);
       break;
     case S_STATE2:
       playOnce("idle_b");
@@ -596,7 +554,7 @@ void CDoorActor::vSetupState() {
       break;
     case S_STATE0TO2:
       playOnce("trans_cb");
-      blockDoorway(false);
+      m_oDoorway.block(false);
       break;
     default:
       break;

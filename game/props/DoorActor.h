@@ -14,6 +14,7 @@
 #include "core/String.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/flow/SMTables.h"
+#include "game/props/DoorwayBlocker.h"
 #include "script/EventCommand.h"
 
 struct dxGeom;
@@ -87,8 +88,7 @@ class CDoorActor : public CAnimatedActor, public CSM_Owner {
   SM& stateMachine() { return *m_poStateMachine; }
   bool bHasCinematicFired() const { return m_bHasCinematicFired; }
   bool bLightsOn() const { return m_bLightsOn; }
-  bool bBlockingPortal() const { return m_bBlockingPortal; }
-  int getDoorway() const { return m_nDoorway; }
+  const CDoorwayBlocker& doorway() const { return m_oDoorway; }
   bool bShieldGeomEnabled() const;
 
   // ---- Properties ----
@@ -111,7 +111,6 @@ class CDoorActor : public CAnimatedActor, public CSM_Owner {
   // Plays the animation once at rate 1 when the skeleton has it and it is not playing.
   void playOnce(const char* name);
   bool bAnimationComplete() const;
-  void blockDoorway(bool bBlock);
   void detectZarn(float dt);
   bool bCinematicWantedNow() const;
   void setupOpening();
@@ -119,13 +118,9 @@ class CDoorActor : public CAnimatedActor, public CSM_Owner {
   bool setupCollision();
   void destroyGeoms();
   void updateGeoms();
-  void leaveDoorway();
-  void checkPortalRooms(CStrList& warnings);
 
   SM_DoorActor* m_poStateMachine;
-  int m_nDoorway;
-  bool m_bInDoorway;
-  bool m_bBlockingPortal;
+  CDoorwayBlocker m_oDoorway;
   bool m_bCinematicWanted;
   bool m_bHasCinematicFired;
   bool m_bCinemaDisabled;
