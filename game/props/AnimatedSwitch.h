@@ -81,6 +81,8 @@ class CAnimatedSwitch : public CAnimatedActor {
   bool bIsTransitioning() const { return bTransitioning; }
   bool bIsToggled() const { return bToggled; }
   float getTimer() const { return m_fTimer; }
+  bool bZeroStateEventSent() const { return bSentZeroStateEvent; }
+  bool bOneStateEventSent() const { return bSentOneStateEvent; }
 
   // ---- Properties ----
   DynamicString syncedAnim0to1;
