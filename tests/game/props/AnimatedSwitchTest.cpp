@@ -6,6 +6,7 @@
 
 #include "collision/CollisionInfo.h"
 #include "game/flow/DamageInfo.h"
+#include "core/Address32.h"
 #include "io/MemoryStream.h"
 #include "tests/game/props/PropFixture.h"
 
@@ -229,6 +230,53 @@ TEST_F(AnimatedSwitchTest, SavedStateRoundTripsAndEveryTruncationIsRefused) {
   for (size_t i = 27; i < 59; ++i) unterminated[i] = 'a';
   CInStreamMemory longIn(unterminated.data(), static_cast<int>(unterminated.size()));
   EXPECT_FALSE(other->loadState(longIn, error)) << "a name filling its field";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimatedSwitchTest, ScriptMethodsActAndANullSwitchReports) {
+  CActor::initClass(gActorClassRegistry);
+  CAnimatedActor::initClass(gActorClassRegistry);
+  CAnimatedSwitch::initClass(gActorClassRegistry);
+  writeSkeleton(false);
+  CAnimatedSwitch* s = makeSwitch();
+  const uint32_t self = pointerToAddress32(s);
+  scriptCall("void CAnimatedSwitch::vTransition0to1{@CAnimatedSwitch}()", {self});
+  step(s);
+  EXPECT_EQ(scriptCall("int CAnimatedSwitch::getCurrState{@CAnimatedSwitch}()", {0, self}), 1u);
+  const char* const keys[][2] = {
+      {"void CAnimatedSwitch::setMaxHitPoints{@CAnimatedSwitch}(float)",
+       "CAnimatedSwitch::ostrel_setMaxHitPoints - called on NULL object"},
+      {"int CAnimatedSwitch::getCurrState{@CAnimatedSwitch}()", "CAnimatedSwitch::getCurrState - called on NULL object"},
+      {"void CAnimatedSwitch::disableSwitch{@CAnimatedSwitch}()",
+       "CAnimatedSwitch::disableSwitch - called on NULL object"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(nullCall(k[0]), k[1]);
+}
+
+TEST_F(AnimatedSwitchTest, TheStateEventsReachTheScriptWithTheSwitch) {
+  writeSkeleton(false);
+  CAnimatedSwitch* s = new CAnimatedSwitch;
+  s->setName("Switch");
+  s->modelFileName = "switch.bfm";
+  s->zeroStateEvent.setData("void switchRecord0(int,int)");
+  s->oneStateEvent.setData("void switchRecord1(int,int);");
+  m_poGame->addActorToList(s);
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(s->setup(error, warnings)) << static_cast<const char*>(error);
+  for (int i = 0; i < 3; ++i) step(s);
+  EXPECT_TRUE(switchEvents().empty());
+  s->vTransition();
+  for (int i = 0; i < 3; ++i) step(s);
+  s->vTransition1to0();
+  for (int i = 0; i < 3; ++i) step(s);
+  ASSERT_EQ(switchEvents().size(), 2u);
+  EXPECT_EQ(switchEvents()[0].recorder, 1);
+  EXPECT_EQ(switchEvents()[1].recorder, 0);
+  EXPECT_EQ(switchEvents()[1].trigger, pointerToAddress32(s));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // transition, and the saved state with every truncation refused.
 #include "game/props/DoorActor.h"
 
+#include "core/Address32.h"
 #include "io/MemoryStream.h"
 #include "tests/game/props/PropFixture.h"
 
@@ -210,6 +211,48 @@ TEST_F(DoorActorTest, PortDownAndUpFollowTheTable) {
   EXPECT_TRUE(door->bIsPortDown());
   door->portOff();
   EXPECT_EQ(door->eGetState(), S_STATE0TO1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorActorTest, ScriptMethodsActAndANullDoorReports) {
+  CActor::initClass(gActorClassRegistry);
+  CAnimatedActor::initClass(gActorClassRegistry);
+  CDoorActor::initClass(gActorClassRegistry);
+  CTestDoor* door = makeDoor(1, true);
+  const uint32_t self = pointerToAddress32(door);
+  EXPECT_EQ(scriptCall("bool CDoorActor::bIsShieldOn{@CDoorActor}()", {0, self}), 1u);
+  scriptCall("void CDoorActor::shieldOff{@CDoorActor}()", {self});
+  EXPECT_FALSE(door->bIsShieldOn());
+  scriptCall("void CDoorActor::open{@CDoorActor}()", {self});
+  EXPECT_EQ(door->eGetState(), S_STATE1TO2);
+  const char* const keys[][2] = {
+      {"void CDoorActor::shieldOn{@CDoorActor}()", "CDoorActor::shieldOn - called on NULL object"},
+      {"bool CDoorActor::bIsLockedDown{@CDoorActor}()", "CDoorActor::bIsLockedDown - called on NULL object"},
+      {"void CDoorActor::setDoorOpenTimer{@CDoorActor}(float)", "CDoorActor::setDoorOpenTimer - called on NULL object"},
+      {"void CDoorActor::disableCinemaCam{@CDoorActor}(bool)", "CDoorActor::disableCinemaCam - called on NULL object"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(nullCall(k[0]), k[1]);
+}
+
+TEST_F(DoorActorTest, OpeningSendsTheOpeningEventWithTheDoorAndNoActor) {
+  CTestDoor* door = new CTestDoor;
+  door->setName("Door");
+  door->modelFileName = "door.bfm";
+  door->m_nInitialState = 1;
+  door->shieldInitOn = false;
+  door->doorOpeningEvent.setData(" void switchRecord0(int,int) ; ");
+  m_poGame->addActorToList(door);
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(door->setup(error, warnings)) << static_cast<const char*>(error);
+  door->process(kFrame);
+  door->open();
+  ASSERT_EQ(switchEvents().size(), 1u);
+  EXPECT_EQ(switchEvents()[0].trigger, pointerToAddress32(door));
+  EXPECT_EQ(switchEvents()[0].actor, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The props' tests share a small world: a game whose player reads the first controller
 // (attack, action and block mapped), a hero that records his machine's events and says
 // whether he syncs, the physics space, the effect manager with its placeholder, the shot
-// classes registered, and the skinned-model disc of the game model tests.
+// classes registered, the script machine up with the switch tests' event recorders, and
+// the skinned-model disc of the game model tests.
 #pragma once
 
 #include "effects/Lumivex.h"
@@ -13,6 +14,7 @@
 #include "physics/Sweep.h"
 #include "platform/input/Controller.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/props/SwitchFixture.h"
 #include "tools/EffectWriter.h"
 
 #include <cstring>
@@ -63,6 +65,10 @@ class CPropFixture : public CGameModelFixture {
     gSweepObjects->init();
     gPhysics->init();
     gLumivex.init();
+    OstrelVirtualMachine::init();
+    OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord0(int a, int b)", switchRecorder_proxy<0>);
+    OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord1(int a, int b)", switchRecorder_proxy<1>);
+    switchEvents().clear();
     m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
     CEntity::initClass(gActorClassRegistry);
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
@@ -81,10 +87,31 @@ class CPropFixture : public CGameModelFixture {
     for (CActor** head : {&m_poGame->m_pFirstActor, &m_poGame->m_pFirstRecycled})
       while (*head) (*head)->deleteThis();
     gLumivex.kill();
+    switchEvents().clear();
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::kill();
     gPhysics->killSet();
     gPhysics->kill();
     memcpy(&gController[0], &m_oSavedPad, sizeof m_oSavedPad);
     CGameModelFixture::TearDown();
+  }
+
+  // Calls the script method of that export key with the argument words; the first word
+  // (the result of a method that has one) comes back.
+  static uint32_t scriptCall(const char* key, std::vector<uint32_t> words) {
+    words.resize(4, 0);
+    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
+    EXPECT_NE(record, nullptr) << key;
+    if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(words.data());
+    return words[0];
+  }
+  // The message a call on a null object reported, and its code.
+  static std::string nullCall(const char* key) {
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+    scriptCall(key, {0, 0});
+    EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, -10) << key;
+    return static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage);
   }
 
   // The tests run at thirty frames a second.
