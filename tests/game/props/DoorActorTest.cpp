@@ -256,3 +256,33 @@ TEST_F(DoorActorTest, OpeningSendsTheOpeningEventWithTheDoorAndNoActor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorActorTest, TheIronDoorGlowsExactlyWhileItsLightsAreOn) {
+  CIronDoor* door = static_cast<CIronDoor*>(CIronDoor::create());
+  door->setName("Iron");
+  door->modelFileName = "door.bfm";
+  door->m_nInitialState = 1;
+  door->autoOpen = false;
+  m_poGame->addActorToList(door);
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(door->setup(error, warnings)) << static_cast<const char*>(error);
+  door->process(kFrame);
+  EXPECT_TRUE(door->bIsShieldOn()) << "the shock wall";
+  EXPECT_FALSE(door->bLightsOn());
+  EXPECT_FALSE(door->bGlowing());
+  door->shieldOff();
+  door->process(kFrame);
+  EXPECT_TRUE(door->bLightsOn()) << "closed with the shield down may be passed";
+  EXPECT_TRUE(door->bGlowing());
+  door->portOn();
+  door->process(kFrame);
+  ASSERT_TRUE(runUntil(door, S_STATE0));
+  door->process(kFrame);
+  EXPECT_FALSE(door->bLightsOn());
+  EXPECT_FALSE(door->bGlowing());
+}
+
+}  // namespace
