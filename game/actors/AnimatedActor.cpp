@@ -12,6 +12,13 @@
 
 int CAnimatedActor::fileVersion = 1;
 
+namespace {
+
+// The scenes a drawn model takes part in (the display list's box test).
+const int kAnimatedActorSceneBits = 0x807;
+
+}  // namespace
+
 CEntityClassType& CAnimatedActor::registryEntry() {
   // No factory: only the animated props and turrets built on it are placed.
   static CEntityClassType type("CAnimatedActor", nullptr, &fileVersion, 1, &CActor::registryEntry(),
@@ -64,9 +71,12 @@ void CAnimatedActor::process(float dt) {
 CDisplayListNode* CAnimatedActor::addToDisplayList(CDisplayList& displayList) {
   if (!m_oModelInstance.getModelPtr()) return nullptr;
   instance(displayList);
-  SDeformableModelRenderOptions options;
-  CDisplayListNode* node = m_oModelInstance.addToDisplayListNoTrivialReject(
-      displayList, m_oModelInstance.getDisplayListFlags(), this, options);
+  CDisplayListNode* node = nullptr;
+  const int flags = displayList.checkBox(*m_oModelInstance.getGoodBoundingBox(), m_oModelInstance.getDisplayListFlags());
+  if (flags & kAnimatedActorSceneBits) {
+    SDeformableModelRenderOptions options;
+    node = m_oModelInstance.addToDisplayListNoTrivialReject(displayList, flags, this, options);
+  }
   if (node) setLastVisibleFrame(gFrameNumber);
   displayList.instanceRestore();
   return node;

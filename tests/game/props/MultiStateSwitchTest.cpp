@@ -7,6 +7,7 @@
 #include "io/MemoryStream.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/CollisionKernel.h"
+#include "render/Material.h"
 #include "tests/game/props/SwitchFixture.h"
 
 #include <cstring>
@@ -387,6 +388,77 @@ TEST_F(MultiStateSwitch, PartsShowTheirRoleAndBecomeCollisionBoxes) {
   setUp(s);
   EXPECT_EQ(s->poGetGameModelInstance()->getPartCount(), 12);
   EXPECT_EQ(s->m_nGeomCount, 2);
+}
+
+// ---- Materials and the hero's paired use --------------------------------------------------
+
+TEST_F(MultiStateSwitch, MaterialsShowWhetherActiveAndWhichPosition) {
+  for (const char* name : {"inactive", "active", "off", "on"}) writeMaterialFile(std::string("lever/") + name, {});
+  SDeformableModelDesc model = switchModelFile();
+  model.materials = {plainModelMaterial("lever\\inactive"), plainModelMaterial("lever\\on")};
+  m_disc.write("skeletal/lit.bfm", writeDeformableModel(model));
+  CMultiStateSwitch* s = makeSwitch();
+  s->modelFileName = "lit.bfm";
+  setUp(s);
+  s->process(0.0f);
+  CMaterial** palette = s->poGetGameModelInstance()->getMaterialPalette();
+  auto names = [&] { return std::string(palette[0]->name) + " " + palette[1]->name; };
+  EXPECT_EQ(names(), "lever\\inactive lever\\off");
+  s->activate();
+  run(s, 1.1f);
+  ASSERT_EQ(s->eGetCurrentState(), S_STATE1);
+  EXPECT_EQ(names(), "lever\\active lever\\off");
+  s->transition();
+  run(s, 1.1f);
+  ASSERT_EQ(s->eGetCurrentState(), S_STATE2);
+  EXPECT_EQ(names(), "lever\\active lever\\on");
+  s->poGetStateMachine()->bProcessEvent(E_DIE);
+  EXPECT_EQ(names(), "lever\\inactive lever\\off");
+}
+
+TEST_F(MultiStateSwitch, OnlyAHeroUseSwitchWithTheHeroAnimationOffersAPairedPull) {
+  struct SCase {
+    const char* name;
+    int activation;
+    int initial;
+    const char* heroAB;
+    bool bSync;
+  };
+  const SCase cases[] = {
+      {"hero use in its first position", CMultiStateSwitch::eActivationHeroUse, 1, "characters\\pull_right.ani", true},
+      {"no hero animation", CMultiStateSwitch::eActivationHeroUse, 1, "", false},
+      {"script switch", CMultiStateSwitch::eActivationScript, 1, "characters\\pull_right.ani", false},
+      {"second position needs the other animation", CMultiStateSwitch::eActivationHeroUse, 2,
+       "characters\\pull_right.ani", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMultiStateSwitch* s = makeSwitch();
+    s->activationType = c.activation;
+    s->m_nInitialState = c.initial;
+    s->m_szHeroSyncAnimAB = c.heroAB;
+    setUp(s);
+    s->process(0.0f);
+    EXPECT_EQ(s->bCanSync(), c.bSync);
+    EXPECT_EQ(s->m_bSyncing, c.bSync);
+  }
+  // The paired pull: the hero plays the base name of its animation path.
+  CAnimatedTestActor* hero = makeActor("Hero", CVector(0, 0, 2));
+  gHeroList[0] = hero;
+  CMultiStateSwitch* s = makeSwitch("Paired");
+  s->activationType = CMultiStateSwitch::eActivationHeroUse;
+  s->m_nInitialState = 1;
+  s->m_szHeroSyncAnimAB = "characters\\walk.ani";
+  setUp(s);
+  s->process(0.0f);
+  ASSERT_TRUE(s->bCanSync());
+  s->transition();
+  EXPECT_TRUE(s->poGetGameModelInstance()->bSync_IsSyncing());
+  EXPECT_EQ(hero->m_oModel.szAnimation_GetAnimationCurrent(0), std::string("walk"));
+  run(s, 1.1f);
+  EXPECT_EQ(s->eGetCurrentState(), S_STATE2);
+  EXPECT_FALSE(s->poGetGameModelInstance()->bSync_IsSyncing()) << "stopped when the pull ends";
+  gHeroList[0] = nullptr;
 }
 
 // ---- Script methods -----------------------------------------------------------------------
