@@ -219,8 +219,8 @@ CMultiStateSwitch::~CMultiStateSwitch() {
   delete m_poStateMachine;
 }
 
-int CMultiStateSwitch::getMemorySizeInBytes() const {
-  return static_cast<int>(sizeof(CMultiStateSwitch) + sizeof(SM_MultiStateSwitch));
+int CMultiStateSwitch::getMemorySizeInBytes() {
+  return CAnimatedActor::getMemorySizeInBytes() + static_cast<int>(sizeof(SM_MultiStateSwitch));
 }
 
 SM* CMultiStateSwitch::poGetStateMachine() const { return m_poStateMachine; }

@@ -51,7 +51,8 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
   CMultiStateSwitch();
   ~CMultiStateSwitch() override;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
-  int getMemorySizeInBytes() const;
+  // The entity and its state machine.
+  int getMemorySizeInBytes() override;
 
   // ---- Inherited actor operations ----
   // Disabling kills both held state effects.
