@@ -36,6 +36,9 @@ struct SLogicalControl {
   const char* m_szParserTag;
 };
 
+// Numbers of the logical controls that game actors read (the table in GameControls.cpp).
+enum EGameLogicalControl { eControlAction = 16, eControlAttack = 17, eControlBlock = 18 };
+
 class CGame : public CGameBase {
  public:
   static constexpr int kLogicalControlCount = 53;

@@ -25,7 +25,12 @@
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/AnimatedSwitch.h"
+#include "game/props/DoorActor.h"
+#include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
+#include "game/weapons/MountableActorShot.h"
+#include "game/weapons/ShotBase.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
@@ -107,7 +112,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAreaOfEffect_VexlerArtillery", nullptr},
     {"CAreaOfEffect_VexlerCavalry", nullptr},
     {"CAreaOfEffect_VexlerSpotlight", nullptr},
-    {"CShotBase", nullptr},
+    {"CShotBase", &CShotBase::initClass},
     {"CShotKolrath", nullptr},
     {"CShotSyrelleDisc", nullptr},
     {"CTrumboltGrenade", nullptr},
@@ -121,7 +126,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLugerShot", nullptr},
     {"CMP40Shot", nullptr},
     {"CRocketTurretShot", nullptr},
-    {"CMountableActorShot", nullptr},
+    {"CMountableActorShot", &CMountableActorShot::initClass},
     {"CGaussRifleShot", nullptr},
     {"CTurretBase", nullptr},
     {"CMachineTurret", nullptr},
@@ -172,8 +177,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerBot", nullptr},
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
-    {"CMountableActor", nullptr},
-    {"CAnimatedSwitch", nullptr},
+    {"CMountableActor", &CMountableActor::initClass},
+    {"CAnimatedSwitch", &CAnimatedSwitch::initClass},
     {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
     {"CFloorLever", nullptr},
     {"CToggleTimerButton", nullptr},
@@ -194,8 +199,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CUlbrekVexlerTV", nullptr},
     {"CVexlerChallenge", nullptr},
     {"CVexlerTarget", nullptr},
-    {"CDoorActor", nullptr},
-    {"CIronDoor", nullptr},
+    {"CDoorActor", &CDoorActor::initClass},
+    {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", nullptr},

@@ -24,6 +24,16 @@ class CHarvik : public CCharacter {
   void moveToCheckPointPos() { warpToEulerAngles(m_vCheckPointPosition, m_oCheckPointOrientation); }
   // Leaves slow motion; he has none until his combat is built.
   virtual void vSlowMotion_Deactivate() {}
+  // The sideways aim of a mounted gun, -1 to 1; his controls keep it once they are built.
+  float fGetGunAim() const { return m_fGunAim; }
+  // The point he aims at, when he has one.
+  bool bGetAimTarget(CVector& point) const {
+    if (m_bAimPointValid) point = m_vAimPoint;
+    return m_bAimPointValid;
+  }
+  // Whether he takes part in a paired animation with the actor now; never, until his
+  // paired moves are built.
+  virtual bool bCanSync(CActor* /*other*/) { return false; }
   // Hands an event to his state machine; false, taken by nobody, until it is built.
   virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
 
@@ -33,6 +43,9 @@ class CHarvik : public CCharacter {
   int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
+  float m_fGunAim = 0.0f;
+  CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bAimPointValid = false;
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

@@ -2,8 +2,10 @@
 
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
+#include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "core/String.h"
+#include "entity/ActorBase.h"
 #include "game/actors/Actor.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
@@ -21,6 +23,9 @@
 namespace {
 
 const int kPropEventNameSize = 512;
+const int kPropQueryMelee = 2;
+const int kPropQueryShot = 5;
+const int kPropHitOnModel = 1;
 
 }  // namespace
 
@@ -125,14 +130,18 @@ void placePropPartGeom(dxGeom* geom, CDeformableModelInstance& model, int part, 
   GeomSetRotation(geom, rotation);
 }
 
-void swapPropMaterials(CDeformableModelInstance& model, const char* from, const char* to) {
+namespace {
+
+// The palette index of each material (the last one only with bLastOnly) that swapPropMaterials
+// or swapLastPropMaterial replace, handed to the swap.
+void swapMatchingMaterials(CDeformableModelInstance& model, const char* from, const char* to, bool bLastOnly) {
   CDeformableModel* modelData = model.getModelPtr();
   CMaterial** palette = model.getMaterialPalette();
   if (!modelData || !palette || !from || !to) return;
   char pattern[kMaxPath];
   std::snprintf(pattern, sizeof pattern, "*\\%s*", from);
   const int count = modelData->getMaterialCount();
-  for (int i = 0; i < count; ++i) {
+  for (int i = bLastOnly ? count - 1 : 0; bLastOnly ? i >= 0 : i < count; bLastOnly ? --i : ++i) {
     if (!palette[i] || !simplePatternMatch(pattern, palette[i]->name, false)) continue;
     char oldName[kMaxPath];
     std::snprintf(oldName, sizeof oldName, "%s", palette[i]->name);
@@ -141,5 +150,46 @@ void swapPropMaterials(CDeformableModelInstance& model, const char* from, const 
     char newName[kMaxPath];
     std::snprintf(newName, sizeof newName, "%s%s", directory, to);
     model.swapMaterial(oldName, newName);
+    if (bLastOnly) return;
   }
+}
+
+}  // namespace
+
+void swapPropMaterials(CDeformableModelInstance& model, const char* from, const char* to) {
+  swapMatchingMaterials(model, from, to, false);
+}
+
+void swapLastPropMaterial(CDeformableModelInstance& model, const char* from, const char* to) {
+  swapMatchingMaterials(model, from, to, true);
+}
+
+void updatePropPartGeoms(dxGeom* const* geoms, int count, CDeformableModelInstance& model, const CActor& actor,
+                         bool bBoneAlign) {
+  float actorRotation[12];
+  matrixToBodyRotation(actor.getOrientationMatrix(), actorRotation);
+  const CDeformableModel* modelData = model.getModelPtr();
+  for (int i = 0; i < count; ++i) {
+    if (!geoms[i]) continue;
+    const int bone = modelData && bBoneAlign && model.hasSkeleton() ? modelData->part(i)->m_bone : -1;
+    if (bone < 0 || bone >= model.getBoneCount()) {
+      placePropPartGeom(geoms[i], model, i, actor, actorRotation);
+      continue;
+    }
+    CMatrix orientation;
+    model.getCanonicalToWorldTransform(bone, actor.getWorldPosition(), actor.getOrientationMatrix())
+        .extractDirMatrix_L2P(orientation);
+    float boneRotation[12];
+    matrixToBodyRotation(orientation, boneRotation);
+    placePropPartGeom(geoms[i], model, i, actor, boneRotation);
+  }
+}
+
+bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelInstance& model) {
+  const bool bWeapon = info.m_nPurpose == kPropQueryMelee || info.m_nPurpose == kPropQueryShot;
+  if (bWeapon) info.m_context.m_nSurface = kPropHitOnModel;
+  const bool bHit = actor.collideWithMySkeletalModel(info, model);
+  info.m_context.m_nSurface = 0;
+  if (bHit && bWeapon) info.getResult()->m_context.m_nSurface = kPropHitOnModel;
+  return bHit;
 }

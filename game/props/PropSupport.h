@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class CActor;
+class CActorBase;
+class CCollisionInfo;
 class CDeformableModelInstance;
 class CEventCommand;
 class CInStream;
@@ -40,6 +42,20 @@ dxGeom* createPropPartGeom(CDeformableModelInstance& model, int part, CActor* ac
 void placePropPartGeom(dxGeom* geom, CDeformableModelInstance& model, int part, const CActor& actor,
                        const float* rotation);
 
+// Places the first count geoms (null slots skipped) at their parts' box centres: with the
+// actor's orientation, or with bBoneAlign that of the bone each part is skinned to.
+void updatePropPartGeoms(dxGeom* const* geoms, int count, CDeformableModelInstance& model, const CActor& actor,
+                         bool bBoneAlign);
+
 // Replaces each material of the palette whose name holds "\<from>" (case ignored) by the
 // material "<its directory><to>".
 void swapPropMaterials(CDeformableModelInstance& model, const char* from, const char* to);
+
+// Replaces the last material of the palette whose name holds "\<from>" (case ignored) by
+// the material "<its directory><to>"; nothing when none does.
+void swapLastPropMaterial(CDeformableModelInstance& model, const char* from, const char* to);
+
+// A query against the prop's skinned model: melee (2) and shot (5) queries mark the hit
+// as one on a prop's model (result context 1) for the weapons; the query's own context is
+// 0 afterwards in every case.
+bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelInstance& model);
