@@ -22,8 +22,10 @@
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
+#include "game/actors/AnimatedActor.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/MultiStateSwitch.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
@@ -35,7 +37,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", nullptr},
-    {"CAnimatedActor", nullptr},
+    {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", nullptr},
     {"CEmitter", &CEmitter::initClass},
     {"CFixedJointActor", &CFixedJointActor::initClass},
@@ -172,7 +174,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerMecha", nullptr},
     {"CMountableActor", nullptr},
     {"CAnimatedSwitch", nullptr},
-    {"CMultiStateSwitch", nullptr},
+    {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
     {"CFloorLever", nullptr},
     {"CToggleTimerButton", nullptr},
     {"CPressurePlate", nullptr},
