@@ -1,5 +1,6 @@
 #include "kits/vectorui/VuiDraw.h"
 
+#include "kits/KitPixelView.h"
 #include "sdk/gx/GXHost.h"
 
 #include <cmath>
@@ -38,22 +39,7 @@ CVuiDrawer::~CVuiDrawer() { flush(); }
 
 void CVuiDrawer::setUp() {
   const GXRenderModeObj* mode = m_oView.states()->renderer()->GetVideoMode();
-  const float width = mode->fbWidth, height = mode->efbHeight;
-  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
-  GXSetScissor(0, 0, mode->fbWidth, mode->efbHeight);
-  Mtx44 projection;
-  std::memset(projection, 0, sizeof projection);
-  projection[0][0] = 2.0f / width;
-  projection[0][3] = -1.0f;
-  projection[1][1] = -2.0f / height;
-  projection[1][3] = 1.0f;
-  projection[2][2] = -1.0f;
-  projection[2][3] = -1.0f;
-  projection[3][3] = 1.0f;
-  GXSetProjection(projection, GX_ORTHOGRAPHIC);
-  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  GXLoadPosMtxImm(identity, GX_PNMTX0);
-  GXSetCurrentMtx(GX_PNMTX0);
+  kitSetPixelView(*mode);
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);

@@ -1,5 +1,6 @@
 #include "kits/video/MovieKit.h"
 
+#include "kits/KitPixelView.h"
 #include "kits/video/MovieFormat.h"
 #include "kits/video/MovieKitHost.h"
 #include "sdk/dvd/DVD.h"
@@ -516,22 +517,7 @@ void movieDrawPicture(SMovieTextureSet* set, uint32_t width, uint32_t height, fl
                       float scaleY, float alpha) {
   const GXRenderModeObj* mode = VIHostConfiguredMode();
   if (mode == nullptr || set->FrameBuffers.Planes[0].Buffer == nullptr) return;
-  const float screenWidth = mode->fbWidth, screenHeight = mode->efbHeight;
-  GXSetViewport(0.0f, 0.0f, screenWidth, screenHeight, 0.0f, 1.0f);
-  GXSetScissor(0, 0, mode->fbWidth, mode->efbHeight);
-  Mtx44 projection;
-  std::memset(projection, 0, sizeof projection);
-  projection[0][0] = 2.0f / screenWidth;
-  projection[0][3] = -1.0f;
-  projection[1][1] = -2.0f / screenHeight;
-  projection[1][3] = 1.0f;
-  projection[2][2] = -1.0f;
-  projection[2][3] = -1.0f;
-  projection[3][3] = 1.0f;
-  GXSetProjection(projection, GX_ORTHOGRAPHIC);
-  Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  GXLoadPosMtxImm(identity, GX_PNMTX0);
-  GXSetCurrentMtx(GX_PNMTX0);
+  kitSetPixelView(*mode);
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
   GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);

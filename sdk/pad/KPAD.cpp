@@ -65,7 +65,10 @@ void recordParam(bool* set, float* param, float playRadius, float sensitivity) {
 
 }  // namespace
 
-void KPADInit() { padState().bKPADReady = true; }
+void KPADInit() {
+  padState().bKPADReady = true;
+  padState().oFrameThread = std::this_thread::get_id();
+}
 
 int32_t KPADRead(int32_t channel, KPADStatus* samples, uint32_t length) {
   SPadState& state = padState();
@@ -79,7 +82,7 @@ int32_t KPADRead(int32_t channel, KPADStatus* samples, uint32_t length) {
     return 1;
   }
   state.nReads++;
-  state.oCurrent = nextFrame();
+  if (std::this_thread::get_id() == state.oFrameThread) state.oCurrent = nextFrame();
   if (!state.oCurrent.bReport) return 0;
   fillReport(state.oCurrent, samples);
   return 1;

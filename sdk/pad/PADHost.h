@@ -1,9 +1,13 @@
 // What the host adds to the remote stand-in: scripted input per frame, connections of the
 // other channels, readiness, and the record of what the game asked of the remotes.
 //
-// A frame is one read of channel 0 (KPADRead). Each read takes the next scripted frame;
+// A frame is one read of channel 0 (KPADRead) by the thread that started the library
+// (KPADInit): the game's frame thread. Each of its reads takes the next scripted frame;
 // once the script is used up the resting frame holds (connected with a nunchuk, nothing
-// pressed, no motion, no pointer) unless a test set another.
+// pressed, no motion, no pointer) unless a test set another. Another thread's reads (the
+// loading screen's, which draws as fast as it likes under the manual clock) see the frame
+// last taken and take none, so a script plays out by the game's frames whatever a load
+// lasts.
 #pragma once
 
 #include <cstdint>

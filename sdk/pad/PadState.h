@@ -7,6 +7,7 @@
 #include "sdk/pad/WPAD.h"
 
 #include <cstdint>
+#include <thread>
 
 // The queued frames as runs (a frame and how many times it repeats), so a long hold costs
 // one entry. The runs sit in one block that grows through nothrow new and is checked:
@@ -65,6 +66,7 @@ struct SPadState {
   CPadScript oScript;
   SPadHostFrame oHold;
   SPadHostFrame oCurrent;  // the frame of the last read; channel 0's connection
+  std::thread::id oFrameThread;  // the thread whose reads take scripted frames (KPADInit's)
   bool bHaveLastAcc = false;
   KPADVec3 oLastAcc = {0, 0, 0};
   KPADVec3 oLastNunchukAcc = {0, 0, 0};

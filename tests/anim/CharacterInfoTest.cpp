@@ -8,11 +8,13 @@
 #include "anim/SkeletalSimFileCache.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
+#include "effects/Lumivex.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "io/MemoryStream.h"
 #include "sdk/dvd/DVDHost.h"
 #include "tests/TestPaths.h"
 #include "tests/anim/SkinnedModelFixture.h"
+#include "tests/platform/gx/GXTestSupport.h"
 #include "tools/CharacterInfoWriter.h"
 
 #include <string>
@@ -247,11 +249,36 @@ TEST_F(CharacterInfos, AVariantSetsUpItsModelInstance) {
 
 namespace {
 
-// The sample disc's keeper as the build makes it: its character info takes the keeper's
-// animations by name and applies its variant, and its cloth sets up on the keeper's arms.
-TEST_F(CharacterInfos, TheSampleKeepersInfoAndCloth) {
-  const std::string previous = DVDHostGetRoot();
-  DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
+// The sample disc's keeper as the build makes it, on the graphics back end: caching the
+// keeper caches its attack's sparks, whose texture goes to the device.
+class SampleKeeperInfo : public CGXBackEndTest {
+ protected:
+  void SetUp() override {
+    CGXBackEndTest::SetUp();
+    initSkeletalTestSystems();
+    m_previousRoot = DVDHostGetRoot();
+    DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
+    CMaterialCache::init();
+  }
+  void TearDown() override {
+    CCharacterInfoManager::kill();
+    sweepSkeletalTestCaches();
+    gLumivex.resetEffectCache();
+    CMaterialCache::kill();
+    DVDHostWaitIdle();
+    DVDHostSetRoot(m_previousRoot.c_str());
+    CGXBackEndTest::TearDown();
+  }
+  CCharacterInfo* get(const char* name, DynamicString& error, const char** names, int count) {
+    CStrList messages;
+    return CCharacterInfoManager::getCharacterInfo(name, names, count, error, messages);
+  }
+  std::string m_previousRoot;
+};
+
+// The keeper's character info takes its animations by name and applies its variant, and
+// its cloth sets up on the keeper's arms.
+TEST_F(SampleKeeperInfo, TheSampleKeepersInfoAndCloth) {
   const char* names[] = {"idle", "walk", "attack"};
   DynamicString error;
   CCharacterInfo* info = get("keeper", error, names, 3);
@@ -274,7 +301,6 @@ TEST_F(CharacterInfos, TheSampleKeepersInfoAndCloth) {
   }
   keeper.setModelPtr(nullptr);
   CSkeletalSimFileCache::reset();
-  DVDHostSetRoot(previous.c_str());
 }
 
 }  // namespace

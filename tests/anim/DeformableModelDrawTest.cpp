@@ -17,9 +17,7 @@ class SkinnedDrawing : public CGXBackEndTest {
  protected:
   void SetUp() override {
     CGXBackEndTest::SetUp();
-    if (!gScratchMemory) initScratchMemory();
-    initAnimationSystemClasses();
-    initSkeletalSystem();
+    initSkeletalTestSystems();
     const char* const stock[] = {"white_diffuse", "white_self_illuminated", "black", "heinous", "texture_diffuse"};
     for (const char* name : stock)
       m_disc.write(std::string("materials/stock/") + name + ".mtb", writeMaterial(SMaterialWriterDesc()));
@@ -27,9 +25,7 @@ class SkinnedDrawing : public CGXBackEndTest {
   }
   void TearDown() override {
     m_instance.setModelPtr(nullptr);
-    CDeformableModelCache::removeUnused(false);
-    CSkeletonCache::removeUnused(false);
-    CSkeletalAnimationFileCache::removeUnused(false);
+    sweepSkeletalTestCaches();
     CMaterialCache::kill();
     CGXBackEndTest::TearDown();
   }

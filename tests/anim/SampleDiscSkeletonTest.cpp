@@ -6,19 +6,24 @@
 #include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
+#include "effects/Lumivex.h"
 #include "sdk/dvd/DVDHost.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/TestPaths.h"
+#include "tests/platform/gx/GXTestSupport.h"
 
 #include <memory>
 #include <string>
 
 namespace {
 
-class SampleDiscKeeper : public ::testing::Test {
+// The graphics back end is up: caching the keeper caches its attack's sparks, whose
+// texture goes to the device.
+class SampleDiscKeeper : public CGXBackEndTest {
  protected:
   void SetUp() override {
+    CGXBackEndTest::SetUp();
     if (!gScratchMemory) initScratchMemory();
     m_previousRoot = DVDHostGetRoot();
     DVDHostSetRoot((std::string(GAME_BINARY_DIR) + "/disc").c_str());
@@ -31,8 +36,10 @@ class SampleDiscKeeper : public ::testing::Test {
   }
   void TearDown() override {
     m_keeper.reset();
+    gLumivex.resetEffectCache();
     DVDHostWaitIdle();
     DVDHostSetRoot(m_previousRoot.c_str());
+    CGXBackEndTest::TearDown();
   }
 
   void pose(const char* animation, float frame) {
@@ -106,6 +113,8 @@ TEST_F(SampleDiscKeeper, TheWalkCarriesTheKeeperForwardAndTheAttackHoldsItsBlade
   CStrList messages;
   EXPECT_TRUE(m_keeper->cache(error, messages));
   EXPECT_TRUE(static_cast<bool>(m_keeper->getAnimation(attack)->getSoundEvent(0).m_sound));
+  // The blade's sparks are the disc's own effect, not the placeholder a missing one becomes.
+  EXPECT_EQ(messages.getCount(), 0) << (messages.getCount() > 0 ? messages.get(0) : "");
 }
 
 }  // namespace

@@ -45,13 +45,23 @@ inline SAnimationFileDesc swingAnimationFile() {
 // The figure's body (tools/DeformableModelWriter.h).
 inline SDeformableModelDesc figureModelFile() { return figureDeformableModelFile(); }
 
+// The skeletal system up as the game has it, and its caches emptied of what is unused.
+inline void initSkeletalTestSystems() {
+  if (!gScratchMemory) initScratchMemory();
+  initAnimationSystemClasses();
+  initSkeletalSystem();
+}
+inline void sweepSkeletalTestCaches() {
+  CDeformableModelCache::removeUnused(false);
+  CSkeletonCache::removeUnused(false);
+  CSkeletalAnimationFileCache::removeUnused(false);
+}
+
 class CSkinnedModelFixture : public CMaterialFixture {
  protected:
   void SetUp() override {
     CMaterialFixture::SetUp();
-    if (!gScratchMemory) initScratchMemory();
-    initAnimationSystemClasses();
-    initSkeletalSystem();
+    initSkeletalTestSystems();
     m_disc.write("skeletal/figure.skb", writeSkeletonFile(figureSkeletonFile()));
     m_disc.write("skeletal/figure.bfm", writeDeformableModel(figureModelFile()));
     m_disc.write("animations/swing.ani", writeAnimationFile(swingAnimationFile()));
@@ -60,9 +70,5 @@ class CSkinnedModelFixture : public CMaterialFixture {
     sweepSkeletalCaches();
     CMaterialFixture::TearDown();
   }
-  static void sweepSkeletalCaches() {
-    CDeformableModelCache::removeUnused(false);
-    CSkeletonCache::removeUnused(false);
-    CSkeletalAnimationFileCache::removeUnused(false);
-  }
+  static void sweepSkeletalCaches() { sweepSkeletalTestCaches(); }
 };

@@ -53,6 +53,16 @@ SSampleFrames* s_poSampleFrames = nullptr;
 void captureSampleFrames() {
   SSampleFrames& frames = *s_poSampleFrames;
   const int frame = ++frames.nToggles;
+  // How long the load took on the manual clock depends on the host: its waits for the
+  // disc, the save thread and the sound kit's threads poll with sleeps that move the
+  // clock. The level's frames start again from a clock of their own (the processor idle,
+  // the frame time begun on it), so that where they fall between the video retraces, and
+  // so each frame's step, is the same in every run.
+  if (frame == 1) {
+    GXDrawDone();
+    OSHostUseManualClock(0);
+    gGame.initFrameTime();
+  }
   // Drawing costs only while pictures are taken: from the frame before the golden one.
   if (frame == kSampleGoldenFrame - 1) GXHostSetDrawing(true);
   if (frame == kSampleGoldenFrame) {

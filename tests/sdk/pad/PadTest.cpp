@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -225,6 +226,28 @@ TEST_F(PadTest, BadScriptsAreRefusedWholeWithTheLine) {
   for (int i = 0; i < 11; ++i) tooMany += "a *100000\n";
   EXPECT_FALSE(PADHostParseScript(tooMany.c_str(), error, sizeof error));
   EXPECT_EQ(PADHostQueuedFrames(), 0);
+}
+
+// The script plays to the game's frame thread (the one that started the library): the
+// loading screen's thread polls as fast as it draws while a level loads, and its reads
+// see the frame last taken without using up the presses the game's next frames get.
+TEST_F(PadTest, ReadsOfAnotherThreadTakeNoScriptedFrame) {
+  char error[128] = "";
+  ASSERT_TRUE(PADHostParseScript("rest\na\nb\n", error, sizeof error)) << error;
+  start();
+  EXPECT_EQ(read().hold, 0u);
+  for (int i = 0; i < 50; ++i) {
+    std::thread loader([this] {
+      const KPADStatus seen = read();
+      EXPECT_EQ(seen.hold, 0u) << "the frame last taken";
+      EXPECT_EQ(seen.err, kWPADErrNone);
+    });
+    loader.join();
+  }
+  EXPECT_EQ(PADHostQueuedFrames(), 2);
+  EXPECT_EQ(PADHostReads(), 51);
+  EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonA));
+  EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonB));
 }
 
 TEST_F(PadTest, ScriptFromAFile) {

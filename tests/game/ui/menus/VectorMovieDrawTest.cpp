@@ -2,7 +2,8 @@
 // shapes, a picture, a rotated and a faded clip, text in mapped fonts through the
 // translator with an icon in place of its tag, and a list; the picture matches its
 // golden one, the trace names the movie, a run's --shots pictures show it, and the back
-// end takes its states back afterwards.
+// end takes its states back afterwards. The sample disc's save slots, in the game's font,
+// keep a saved slot's line inside their list.
 #include "kits/vectorui/GFxFontLib.h"
 #include "kits/vectorui/GFxTranslator.h"
 #include "tests/game/ui/menus/ScaleformFixture.h"
@@ -14,6 +15,8 @@
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -188,6 +191,46 @@ TEST_F(CVectorMovieDrawTest, TheRunsPicturesShowTheMovie) {
   EXPECT_EQ(shot.oRgb[at + 1], 0);
   EXPECT_EQ(shot.oRgb[at + 2], 0);
   std::filesystem::remove_all(folder);
+}
+
+// The sample disc's save slots with the game's own font: a used slot's line, as long as
+// its save date makes it, stays inside the list and short of the slot's detail box.
+TEST_F(CVectorMovieDrawTest, ASavedSlotsLineFitsTheSaveSlotsList) {
+  const std::string built = std::string(GAME_BINARY_DIR) + "/disc/flash/";
+  for (const char* file : {"common/fonts_en.gfx", "frontend/SaveGameScreen.gfx"}) {
+    std::ifstream in(built + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    m_oDisc.write(std::string("flash/") + file, Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
+  GFxMovieDef* fontMovie = load("flash\\common\\fonts_en.swf");
+  ASSERT_NE(fontMovie, nullptr) << m_szLoadError;
+  GFxFontLib* library = new GFxFontLib;
+  library->AddFontsFrom(fontMovie, true);
+  loader->SetState(GFxState::State_FontLib, library);
+  library->Release();
+  GFxMovieView* slots = start("flash\\frontend\\SaveGameScreen.swf");
+  ASSERT_NE(slots, nullptr) << m_szLoadError;
+  slots->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
+  EXPECT_TRUE(slots->Invoke("_root.scrollingList.vAddListItem", "%s", "Saved 12/31/26 - 23:59:59"));
+  GFxValue list, detail;
+  ASSERT_TRUE(slots->GetVariable(&list, "_root.scrollingList._y"));
+  ASSERT_TRUE(slots->GetVariable(&detail, "_root.slotDetailContainer._x"));
+  CScaleformGFx::beginRendering();
+  slots->Display();
+  CScaleformGFx::endRendering();
+  GXCopyDisp(s_drawFrameBuffer, 1);
+  GXDrawDone();
+  const SGXPicture& picture = GXHostLastPicture();
+  ASSERT_EQ(picture.nWidth, 640);
+  // The first row's text is white; the detail box and the list's edge are blue.
+  const int top = static_cast<int>(list.GetNumber()), left = static_cast<int>(detail.GetNumber());
+  int white = 0;
+  for (int y = top; y < top + 48; ++y)
+    for (int x = left - 8; x < left + 40; ++x) {
+      const uint8_t* rgb = &picture.oRgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+      white += rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200 ? 1 : 0;
+    }
+  EXPECT_EQ(white, 0) << "text at the slot's detail box, x " << left;
 }
 
 }  // namespace
