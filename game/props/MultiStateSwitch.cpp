@@ -322,31 +322,10 @@ void CMultiStateSwitch::destroyCollision() {
   m_nGeomCount = 0;
 }
 
-CMatrix CMultiStateSwitch::partBoneOrientation(int part) const {
-  const CDeformableModel* model = m_oModelInstance.getModelPtr();
-  CMatrix orientation = m_orientationMatrix;
-  if (!model || !m_oModelInstance.hasSkeleton()) return orientation;
-  const int bone = model->part(part)->m_bone;
-  if (bone < 0 || bone >= m_oModelInstance.getBoneCount()) return orientation;
-  const CXForm world = m_oModelInstance.getCanonicalToWorldTransform(bone, m_vecWorldPosition, m_orientationMatrix);
-  world.extractDirMatrix_L2P(orientation);
-  return orientation;
-}
-
 void CMultiStateSwitch::updateGeo(float dt) {
   if (!m_bCollisionEnabled) return;
-  float actorRotation[12];
-  matrixToBodyRotation(m_orientationMatrix, actorRotation);
-  for (int i = 0; i < m_nGeomCount && i < kMaxGeoms; ++i) {
-    if (!m_apoGeom[i]) continue;
-    if (m_bBoneAlign) {
-      float boneRotation[12];
-      matrixToBodyRotation(partBoneOrientation(i), boneRotation);
-      placePropPartGeom(m_apoGeom[i], m_oModelInstance, i, *this, boneRotation);
-    } else {
-      placePropPartGeom(m_apoGeom[i], m_oModelInstance, i, *this, actorRotation);
-    }
-  }
+  updatePropPartGeoms(m_apoGeom, m_nGeomCount < kMaxGeoms ? m_nGeomCount : kMaxGeoms, m_oModelInstance, *this,
+                      m_bBoneAlign);
 }
 
 void CMultiStateSwitch::platformContactCallback(void* context, const dxJointContactGroup* group) {

@@ -192,8 +192,6 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
   bool setupCollision(String& error, CStrList& warnings);
   void destroyCollision();
   void updateGeo(float dt);
-  // The bone's world orientation for a part's box with m_bBoneAlign.
-  CMatrix partBoneOrientation(int part) const;
   static void platformContactCallback(void* context, const dxJointContactGroup* group);
 
  public:
