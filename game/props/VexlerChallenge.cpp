@@ -1,0 +1,6 @@
+#include "game/props/VexlerChallenge.h"
+
+CVexlerChallenge* gActiveChallenge = nullptr;
+CVexlerChallenge* gPendingChallenge = nullptr;
+
+bool CVexlerChallenge::bChallengeActive() { return gActiveChallenge != nullptr; }
