@@ -291,4 +291,26 @@ TEST_F(CPickupFixture, SpawnPickupsTurnsDegreesIntoRadians) {
   EXPECT_NE(text.find("CPickup::vSpawnPickups: poActor NULL"), std::string::npos);
 }
 
+TEST_F(CPickupFixture, ScriptsSeeTheKindsAndTheSpawnFunction) {
+  PickupGlobals::initClass();
+  PickupGlobalFunctions::initClass();
+  for (int kind = 0; kind < c_nPickupDefs; ++kind) {
+    const std::string key = std::string("EPickup ") + PickupGlobals::kPickupNames[kind];
+    const OstrelExport* value = OstrelVirtualMachine::findExport(key.c_str());
+    ASSERT_NE(value, nullptr) << key;
+    EXPECT_EQ(value->value, kind) << key;
+  }
+  const OstrelExport* function =
+      OstrelVirtualMachine::findExport("void vSpawnPickups(@CActor,EPickup,int,float,float,float,float,bool)");
+  ASSERT_NE(function, nullptr);
+  int bytes = 0;
+  OstrelNativeFunction native = OstrelVirtualMachine::findNative(static_cast<uint32_t>(function->value), &bytes);
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(bytes, 32);
+  uint32_t block[8] = {0, c_ePickup_Health, 1, 0, 0, 0, 0, 0};
+  const std::string text = warnings([&] { native(block); });
+  EXPECT_NE(text.find("CPickup::vSpawnPickups: poActor NULL"), std::string::npos) << "no actor names nothing";
+  EXPECT_TRUE(livePickups().empty());
+}
+
 }  // namespace
