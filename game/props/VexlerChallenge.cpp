@@ -4,3 +4,8 @@ CVexlerChallenge* gActiveChallenge = nullptr;
 CVexlerChallenge* gPendingChallenge = nullptr;
 
 bool CVexlerChallenge::bChallengeActive() { return gActiveChallenge != nullptr; }
+
+CVexlerChallenge::~CVexlerChallenge() {
+  if (gActiveChallenge == this) gActiveChallenge = nullptr;
+  if (gPendingChallenge == this) gPendingChallenge = nullptr;
+}

@@ -7,6 +7,8 @@
 
 class CVexlerChallenge : public CMultiStateSwitch {
  public:
+  // A console that goes away is no longer the active or the pending one.
+  ~CVexlerChallenge() override;
   // A challenge runs: one is active.
   static bool bChallengeActive();
   // A token reached the hero; nothing counts it until the console's runs are built.

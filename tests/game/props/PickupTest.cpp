@@ -231,7 +231,13 @@ TEST_F(CPickupFixture, AChallengeTokenLivesOnlyWhileAChallengeRuns) {
   EXPECT_EQ(token->getPickupState(), c_ePickupState_Idle);
   EXPECT_FLOAT_EQ(token->m_fExpireStart, console.fGetRemainingTime()) << "it lasts as long as the run";
   EXPECT_FLOAT_EQ(token->m_fExpireTime, 0.0f) << "and vanishes without blinking";
-  gActiveChallenge = nullptr;
+  {
+    CVexlerChallenge gone;
+    gPendingChallenge = &gone;
+    gActiveChallenge = &gone;
+  }
+  EXPECT_EQ(gActiveChallenge, nullptr) << "nothing follows a deleted console";
+  EXPECT_EQ(gPendingChallenge, nullptr);
 }
 
 TEST_F(CPickupFixture, ARelicRestsUntilCollected) {
