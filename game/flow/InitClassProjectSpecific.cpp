@@ -29,6 +29,8 @@
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
+#include "game/props/PickupGlobals.h"
+#include "game/props/PickupKinds.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
 
@@ -141,15 +143,15 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBeamDrevlin", nullptr},
     {"CBeamVexlerMecha", nullptr},
     {"CBeamVexlerSpotlight", nullptr},
-    {"CPickup", nullptr},
-    {"CPickupChallenge", nullptr},
-    {"CPickupExperience", nullptr},
-    {"CPickupFocus", nullptr},
-    {"CPickupHealth", nullptr},
-    {"CPickupRelic", nullptr},
-    {"CPickupInvincible", nullptr},
-    {"CPickupInvisible", nullptr},
-    {"CPickupSonicBlast", nullptr},
+    {"CPickup", &CPickup::initClass},
+    {"CPickupChallenge", &CPickupChallenge::initClass},
+    {"CPickupExperience", &CPickupExperience::initClass},
+    {"CPickupFocus", &CPickupFocus::initClass},
+    {"CPickupHealth", &CPickupHealth::initClass},
+    {"CPickupRelic", &CPickupRelic::initClass},
+    {"CPickupInvincible", &CPickupInvincible::initClass},
+    {"CPickupInvisible", &CPickupInvisible::initClass},
+    {"CPickupSonicBlast", &CPickupSonicBlast::initClass},
     {"CBCCharacter", nullptr},
     {"CHarvik", nullptr},
     {"CShield", nullptr},
@@ -241,5 +243,7 @@ void registerProjectClasses(CEntityClassTypeRegistry* registry) {
 
 void InitClass_ProjectSpecific() {
   registerProjectClasses(gActorClassRegistry);
+  PickupGlobals::initClass();
+  PickupGlobalFunctions::initClass();
   for (int i = 0; i < kProjectScriptClassCount; ++i) gProjectScriptClassTable[i].pfnInitClass();
 }

@@ -6,6 +6,8 @@
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 
+class CPickup;
+
 class CHarvik : public CCharacter {
  public:
   float fGetHealthMax() override { return m_fHealthMax; }
@@ -36,6 +38,17 @@ class CHarvik : public CCharacter {
   virtual bool bCanSync(CActor* /*other*/) { return false; }
   // Hands an event to his state machine; false, taken by nobody, until it is built.
   virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
+
+  // ---- Pickups ----
+  // Whether a pickup of the kind may home in on him; every kind may until his upgrades
+  // and power-ups are built.
+  virtual bool bCanPickUp(int ePickup) { return true; }
+  // A pickup has started homing in on him.
+  virtual void vPickupIncoming(CPickup* poPickup) {}
+  // Applies a collected pickup: health and the challenge token so far.
+  virtual void vPickUp(CPickup* poPickup);
+  // Health changes by the amount, kept within 0 and the most he can hold.
+  void vHealth_Adjust(float fAmount);
 
   float m_fHealthMax = 100.0f;
   CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
