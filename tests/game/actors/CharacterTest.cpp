@@ -19,7 +19,10 @@
 #include "physics/core/Mass.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "anim/SkeletalSimFileCache.h"
+#include "physics/SoftBody.h"
 #include "tools/CharacterInfoWriter.h"
+#include "tools/SoftBodyWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,17 @@ class CClothCharacter : public CCharacter {
  public:
   int getClothFidelity() override { return m_nFidelity; }
   int m_nFidelity = 0;
+};
+
+// A character that falls as a ragdoll; whether it checks for stillness and whether it
+// lives are the test's to set.
+class CRagdollCharacter : public CCharacter {
+ public:
+  bool needsSoftBody() override { return true; }
+  bool earlyOutFromSoftBodySim() override { return m_bStillCheck; }
+  bool bAlive() override { return m_bAlive; }
+  bool m_bStillCheck = false;
+  bool m_bAlive = true;
 };
 
 // One contact group built by hand: the geoms, and contacts at a position with a normal
@@ -679,6 +693,70 @@ TEST_F(CharacterTest, RagdollStartAndStopSwitchThePhysicsMode) {
   EXPECT_FALSE(character->needsSoftBody());
   EXPECT_FALSE(character->earlyOutFromSoftBodySim());
   EXPECT_FALSE(character->useNewGetupCode());
+}
+
+// The figure's ragdoll: its root and spine as bodies.
+SSoftBodyFileDesc figureRagdoll() {
+  SSoftBodyFileDesc desc;
+  desc.bones.resize(2);
+  desc.bones[0].name = "root";
+  desc.bones[1].name = "spine";
+  return desc;
+}
+
+TEST_F(CharacterTest, RagdollStartRestAndGetUp) {
+  m_disc.write("skeletal/figure.sbs", writeSoftBodyFile(figureRagdoll()));
+  struct SCase {
+    const char* szName;
+    bool bAlive;
+    bool bStillCheck;
+    bool bOnPlatform;
+    int nFramesToGetUp;  // 0: it does not get up within the run
+    bool bStopped;       // the simulation stops as it gets up
+  };
+  // A second of frames before the rest tests answer, then a longer step that settles it.
+  const SCase cases[] = {
+      {"alive, at rest", true, false, false, 30, false},
+      {"dead, at rest", false, false, false, 0, false},
+      {"alive, on a platform for more than a second", true, false, true, 1, false},
+      {"dead but still", false, true, false, 16, true},
+  };
+  for (const SCase& c : cases) {
+    CRagdollCharacter* character = make<CRagdollCharacter>(c.szName, "chars\\grunt.cit");
+    character->m_bAlive = c.bAlive;
+    character->m_bStillCheck = c.bStillCheck;
+    DynamicString error;
+    ASSERT_TRUE(setUp(character, error)) << static_cast<const char*>(error);
+    ASSERT_NE(character->m_poSoftBodySim, nullptr);
+    const CVector impulse(0, 0, 5);
+    character->requestRagdoll(impulse, CVector(0, 1, 0), CVector(0, 0, 1), 1);
+    character->startSoftBodySim(&impulse, nullptr, -1);
+    ASSERT_TRUE(character->isSoftBodyActive()) << c.szName;
+    EXPECT_EQ(character->getPhysicsMode(), CCharacter::ePhysicsLocked) << c.szName;
+    EXPECT_FALSE(character->m_bRagdollRequest);
+    EXPECT_EQ(character->m_nRagdollBone, -1);
+    EXPECT_NE(character->m_nRagdollAttackId, 0);
+    EXPECT_EQ(character->m_nRagdollDamageType, 1);
+    EXPECT_FLOAT_EQ(character->m_fRagdollStrength, 99999.9f);
+    EXPECT_EQ(character->m_fRagdollHitCooldown, 0.25f);
+    EXPECT_FALSE(character->shouldGeomsBeEnabled()) << "the capsule rests while the ragdoll falls";
+    character->m_poSoftBodySim->disableGeoms();  // every bone asleep at once
+    if (c.bOnPlatform) {
+      character->m_bOnPlatform = true;
+      character->m_fOnPlatformTime = 1.5f;
+    }
+    int nGotUp = 0;
+    for (int frame = 1; frame <= 40 && nGotUp == 0; ++frame) {
+      character->processSoftBodySim(frame == 30 ? 0.1f : 1.0f / 30.0f);
+      if (character->getPhysicsMode() == CCharacter::ePhysicsMotor) nGotUp = frame;
+      if (c.bStillCheck) character->m_fRagdollStillTimer = frame >= 15 ? 0.0f : 0.5f;
+    }
+    EXPECT_EQ(nGotUp, c.nFramesToGetUp) << c.szName;
+    if (nGotUp > 0) {
+      EXPECT_EQ(!character->isSoftBodyActive(), c.bStopped) << c.szName;
+    }
+  }
+  CSkeletalSimFileCache::reset();
 }
 
 TEST_F(CharacterTest, AClothFidelityAboveThreeWarnsAndLeavesTheClothAlone) {
