@@ -19,6 +19,8 @@
 #include "physics/core/Mass.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/flow/GameRunFixture.h"
+#include "game/actors/CharacterInfoVariant.h"
 #include "anim/SkeletalSimFileCache.h"
 #include "physics/SoftBody.h"
 #include "tools/CharacterInfoWriter.h"
@@ -769,6 +771,45 @@ TEST_F(CharacterTest, AClothFidelityAboveThreeWarnsAndLeavesTheClothAlone) {
   }
   character->m_nFidelity = 0;
   EXPECT_EQ(warnings([&] { character->processClothSim(1.0f / 30.0f); }), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What the sample level's Walker is once the level runs.
+struct SWalkerSeen {
+  bool bFound = false;
+  bool bEnabled = false;
+  bool bBody = false;
+  std::string model;
+  std::string variant;
+};
+SWalkerSeen* s_poWalkerSeen = nullptr;
+
+using SampleWalkerTest = CGameRunTest;
+
+TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAGruntWithItsBody) {
+  SWalkerSeen seen;
+  s_poWalkerSeen = &seen;
+  OSHostSetOption("frames", "2");
+  CMini3D::toggleCallback = [] {
+    CCharacter* walker = dynamic_cast<CCharacter*>(gGameBase->findActorByName("Walker"));
+    if (!walker) return;
+    SWalkerSeen& out = *s_poWalkerSeen;
+    out.bFound = true;
+    out.bEnabled = walker->isEnabled();
+    out.bBody = walker->m_poBody != nullptr && walker->m_apGeom[0] != nullptr;
+    out.model = walker->m_modelInstance.getModelName();
+    out.variant = walker->getVariant() ? walker->getVariant()->getName() : "";
+  };
+  runGame();
+  s_poWalkerSeen = nullptr;
+  ASSERT_TRUE(seen.bFound);
+  EXPECT_TRUE(seen.bEnabled);
+  EXPECT_TRUE(seen.bBody);
+  EXPECT_EQ(seen.model, "characters\\enemies\\Direrereduze\\Grunt\\grunt.bfm");
+  EXPECT_EQ(seen.variant, "standard");
 }
 
 }  // namespace
