@@ -244,6 +244,8 @@ class CGame : public CGameBase {
   void runLoadedLevel();
   // What the level loop does once a game loop has ended; false when the run is over.
   bool actOnGameLoopEnd();
+  // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)".
+  void reportCharactersAtQuit();
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);
   void returnToFrontEnd();
