@@ -14,6 +14,7 @@
 #include "framework/LocalTimeFactor.h"
 #include "game/flow/GameView.h"
 #include "physics/Body.h"
+#include "script/OstrelArguments.h"
 #include "physics/BodyRotation.h"
 #include "physics/core/CollisionKernel.h"
 #include "physics/core/MathAndRotation.h"
@@ -283,6 +284,19 @@ void CCharacter::vWarpCharacter(const CVector& pos, const CEulerAngles& orient) 
   vWarpCharacter(pos, m, true);
 }
 
+void CCharacter::vWarpCharacterToActor(CActor* destination) {
+  if (!destination) {
+    COstrelArguments::fail("CCharacter::vWarpCharacterToActor: destActor NULL");
+    return;
+  }
+  vWarpCharacter(destination->getWorldPosition(), CEulerAngles(0.0f, destination->getOrientation().heading, 0.0f));
+}
+
+void CCharacter::teleport(const CXForm& transform) {
+  // Only the authority of a multiplayer game moves characters this way, and this game is
+  // never played in multiplayer: nothing to do.
+}
+
 // ---- Floor probe ----
 
 float CCharacter::getFloorHeight() {
@@ -321,6 +335,8 @@ void CCharacter::stopRestingOnActor() {
   if (!carrierCarriesRiders(getRestingOn())) invalidateFloorHeight();
   CCharacterBase::stopRestingOnActor();
 }
+
+void CCharacter::restingOnActorNotify(SRestingOnActorNotify&) {}
 
 // ---- Gravity ----
 
@@ -630,6 +646,8 @@ bool CCharacter::collideWithMe(CCollisionInfo& query) {
   if (defaultSurface) query.m_context.m_nSurface = 0;
   return hit;
 }
+
+bool CCharacter::isAIObstacle(CActor*) { return true; }
 
 // ---- Attaching ----
 

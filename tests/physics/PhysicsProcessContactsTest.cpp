@@ -136,7 +136,7 @@ TEST_F(ContactHandling, HeavyOnLightAsksForPrecision) {
 
 TEST_F(ContactHandling, SurfacesByMaterial) {
   CCharacter character;
-  character.setHeight(6.0f);  // feet 3 ft below the body's centre
+  character.m_fCapsuleHeight = 6.0f;  // feet 3 ft below the body's centre
   CTestConveyor conveyor;
   struct SCase {
     const char* szName;
