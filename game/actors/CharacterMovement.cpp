@@ -40,7 +40,10 @@ const int kCapsuleKindCylinder = 4;
 const int kCharacterGeomCount = 4;
 // Results against characters carry this ground type ("fl") when the query names none.
 const int kCharacterQueryGroundType = 16;
-const float kGroundedTolerance = 0.01f;
+// A sweep stops 0.01 short of what it meets, so a character set down on its floor rests
+// 0.01 above it: the grounded test allows a little more than that, or a character that has
+// landed would never count as standing again.
+const float kGroundedTolerance = 0.0125f;
 const float kFloorProbeLength = 30.0f;
 const float kStepDownHeight = 3.0f;
 const float kSweepStopShort = 0.01f;

@@ -2,6 +2,7 @@
 // levels they (or the scripts, or automation) choose, loaded while the loading thread
 // draws the loading screen, until the game quits.
 #include "game/flow/Game.h"
+#include "entity/EntityClassType.h"
 #include "game/actors/Character.h"
 
 #include "actors/MirrorGizmo.h"

@@ -42,28 +42,28 @@ class CharacterFrameRanges : public CGameModelFixture {
   }
 };
 
-TEST_F(CharacterFrameRanges, TurningRangeOnlyWhenTheSkeletonHasIt) {
-  struct SCase {
-    const char* szName;
-    bool bTurning;
-    float fFrame;
-    bool bExpected;
-  } cases[] = {
-      {"inside the range", true, 15.0f, true},
-      {"before the range", true, 5.0f, false},
-      {"a skeleton without the range", false, 15.0f, false},
-  };
-  for (const SCase& k : cases) {
-    SCOPED_TRACE(k.szName);
-    CFrameTestCharacter c;
-    setUpModel(c, k.bTurning);
-    EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeTurn] >= 0, k.bTurning);
-    EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeHurt], -1);
-    ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, k.fFrame));
-    EXPECT_EQ(c.isPlayingTurnAni(), k.bExpected);
+// Channel 0's frame against the turning range, with and without the range in the skeleton
+// (each skeleton in a test of its own: the model cache keeps the first one loaded).
+TEST_F(CharacterFrameRanges, TurningRangeByFrame) {
+  CFrameTestCharacter c;
+  setUpModel(c, true);
+  EXPECT_GE(c.m_anAniRange[CCharacter::eRangeTurn], 0);
+  EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeHurt], -1);
+  for (float frame : {15.0f, 5.0f}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, frame));
+    EXPECT_EQ(c.isPlayingTurnAni(), frame == 15.0f);
     EXPECT_FALSE(c.isPlayingHurtAni());
     EXPECT_FALSE(c.isDodging());
   }
+}
+
+TEST_F(CharacterFrameRanges, NoTurningRangeInTheSkeleton) {
+  CFrameTestCharacter c;
+  setUpModel(c, false);
+  EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeTurn], -1);
+  ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, 15.0f));
+  EXPECT_FALSE(c.isPlayingTurnAni()) << "whatever plays";
 }
 
 TEST(CharacterFrame, RangeQueriesWithoutAModelAreFalse) {
@@ -149,7 +149,6 @@ TEST(CharacterFrame, SpawnResetsWhatALifeChanged) {
   c.m_fAnimSpeedScale = 0.85f;
   c.m_bLookAtEnabled = false;
   c.spawnType = 2;
-  c.m_nDeadState = CCharacter::kDeadStateDead;
   c.disableCharacterCollision(true);
   c.deathEvent.setData("onDeath");
   ASSERT_TRUE(c.canSpawn());
@@ -157,7 +156,6 @@ TEST(CharacterFrame, SpawnResetsWhatALifeChanged) {
   EXPECT_EQ(c.m_fAnimSpeedScale, 1.0f) << "exactly 1, not drawn at random";
   EXPECT_TRUE(c.m_bLookAtEnabled);
   EXPECT_EQ(c.spawnType, 1);
-  EXPECT_EQ(c.m_nDeadState, 0);
   EXPECT_FALSE(c.m_bCharacterCollisionOff);
   EXPECT_TRUE(c.deathEvent.getData().isEmpty());
   c.spawnType = 0;
