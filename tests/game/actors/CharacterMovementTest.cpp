@@ -3,6 +3,7 @@
 // touching a wall, falling and landing, the kill height, broken numbers taking the
 // character out of the game; and the answers it gives other systems' queries.
 #include "game/actors/Character.h"
+#include "game/actors/CharacterMovement.h"
 
 #include "collision/CollisionInfo.h"
 #include "core/ScratchMemory.h"
@@ -194,6 +195,48 @@ TEST_F(CharacterMovement, BrokenNumbersTakeTheCharacterOutInsteadOfStopping) {
   EXPECT_TRUE(c.isDisabled());
   EXPECT_EQ(c.getWorldPosition(), CVector(60, kMoveFloorY, 60)) << "not moved";
   c.detachFromList();
+}
+
+TEST_F(CharacterMovement, EachSlideSweepsAtMostThreeTimesAndOnceMore) {
+  CMovingTestCharacter c;
+  place(c, CVector(kMoveWallX - 1.5f, kMoveFloorY, 30));
+  const unsigned long before = gnCharacterSweepCount;
+  c.bumpAround(CVector(3, 0, 0.001f), 3);
+  EXPECT_LE(gnCharacterSweepCount - before, 3u);
+  EXPECT_LE(c.getWorldPosition().x, kMoveWallX - 1.0f);
+}
+
+// Characters overlapping one that takes its character collision back pass through it
+// until they have separated; it lists at most eight.
+TEST_F(CharacterMovement, OverlappingCharactersPassUntilTheySeparate) {
+  const int count = 10;
+  std::vector<std::unique_ptr<CMovingTestCharacter>> crowd;
+  for (int i = 0; i < count; ++i) {
+    crowd.emplace_back(new CMovingTestCharacter);
+    place(*crowd.back(), CVector(60.0f + 0.1f * i, kMoveFloorY, 60));
+    m_poGame->addActorToList(crowd.back().get());
+    m_poGame->enableActor(crowd.back().get(), true);
+  }
+  m_poGame->buildActiveSetActorList();
+  m_poGame->buildCharacterList();
+  ASSERT_EQ(m_poGame->getCharacterCount(), count);
+  CMovingTestCharacter& me = *crowd[0];
+  CMovingTestCharacter& other = *crowd[1];
+  EXPECT_TRUE(me.shouldCollideWithCharacter(&other));
+  me.disableCharacterCollision(true);
+  EXPECT_FALSE(me.shouldCollideWithCharacter(&other));
+  EXPECT_FALSE(other.shouldCollideWithCharacter(&me)) << "either way";
+  me.disableCharacterCollision(false);
+  EXPECT_EQ(me.m_nOverlapCount, int{CCharacter::kMaxOverlapping}) << "the ninth is not listed";
+  EXPECT_FALSE(me.shouldCollideWithCharacter(&other)) << "still overlapping";
+  EXPECT_TRUE(me.shouldCollideWithCharacter(crowd[count - 1].get())) << "not listed";
+  place(other, CVector(20, kMoveFloorY, 70));
+  me.processAutonomy(m_poGame->m_fDt);
+  EXPECT_EQ(me.m_nOverlapCount, int{CCharacter::kMaxOverlapping} - 1);
+  EXPECT_TRUE(me.shouldCollideWithCharacter(&other)) << "separated";
+  for (auto& c : crowd) m_poGame->removeActorFromList(c.get());
+  m_poGame->buildActiveSetActorList();
+  m_poGame->buildCharacterList();
 }
 
 TEST_F(CharacterMovement, QueriesHitByPurposeAndDeadState) {
