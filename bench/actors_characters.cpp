@@ -6,6 +6,7 @@
 // must be 0). Beside them, Bullet's kinematic character controller walks the same number of
 // capsules of the same size over the same triangles (its sweeps go through its ghost
 // objects, out of reach from here: only its time and allocations are counted).
+#include "core/Heap.h"
 #include "core/ScratchMemory.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
@@ -24,28 +25,29 @@
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
 #endif
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
-// Every heap allocation of the program, so that a frame's count can be read.
-static std::atomic<unsigned long> gnCharacterBenchAllocations{0};
-
-void* operator new(std::size_t size) {
-  ++gnCharacterBenchAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
+
+// The game's heaps' activity so far: every free (a split's remainder included) moves a heap's
+// free stamp on and every block kept raises its used count, so an unchanged figure means
+// that nothing was allocated in between.
+uint64_t gameHeapActivity() {
+  return gOurHeap.m_nFreeStamp + gOurMem2Heap.m_nFreeStamp + gOurHeap.m_nUsedBlocks + gOurMem2Heap.m_nUsedBlocks;
+}
+
+#ifdef GAME_BENCH_BULLET
+// Bullet allocates through its own hooks, counted here.
+unsigned long gnBulletBenchAllocations = 0;
+void* countedBulletAlloc(size_t size) {
+  ++gnBulletBenchAllocations;
+  return std::malloc(size);
+}
+void countedBulletFree(void* block) { std::free(block); }
+#endif
 
 const float kCourtCellSize = 100.0f;
 // The courtyard moved into the cell: its paving from (10, 1, 30) to (70, 1, 70).
@@ -155,7 +157,7 @@ void BM_CharacterFrame(benchmark::State& state) {
   }
   int frame = 0;
   const unsigned long sweeps0 = gnCharacterSweepCount;
-  const unsigned long allocations0 = gnCharacterBenchAllocations;
+  const uint64_t heap0 = gameHeapActivity();
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
       CCharacter& c = *characters[i];
@@ -170,13 +172,14 @@ void BM_CharacterFrame(benchmark::State& state) {
   state.counters["character_frame"] =
       benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["sweeps_per_frame"] = static_cast<double>(gnCharacterSweepCount - sweeps0) / frames;
-  state.counters["allocs_per_frame"] = static_cast<double>(gnCharacterBenchAllocations - allocations0) / frames;
+  state.counters["heap_ops_per_frame"] = static_cast<double>(gameHeapActivity() - heap0) / frames;
 }
 BENCHMARK(BM_CharacterFrame)->Arg(1)->Arg(20)->Arg(100);
 
 #ifdef GAME_BENCH_BULLET
 void BM_BulletKinematicCharacter(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
+  btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree);
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -203,7 +206,7 @@ void BM_BulletKinematicCharacter(benchmark::State& state) {
     controllers.back()->setGravity(btVector3(0, -32.0f, 0));
   }
   int frame = 0;
-  const unsigned long allocations0 = gnCharacterBenchAllocations;
+  const unsigned long allocations0 = gnBulletBenchAllocations;
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
       controllers[i]->setWalkDirection(benchBt(courtWalk(i, frame)));
@@ -214,7 +217,7 @@ void BM_BulletKinematicCharacter(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["character_frame"] =
       benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_frame"] = static_cast<double>(gnCharacterBenchAllocations - allocations0) / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(gnBulletBenchAllocations - allocations0) / frames;
   for (auto& ghost : ghosts) world.removeCollisionObject(ghost.get());
 }
 BENCHMARK(BM_BulletKinematicCharacter)->Arg(1)->Arg(20)->Arg(100);
