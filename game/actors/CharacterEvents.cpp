@@ -1,8 +1,6 @@
 // The character's animation events: signals, sounds and effects keyed to frames, footsteps
 // by ground type, the foot and head bones, advancing the animation, the end of a cinematic
 // and the character's look-at point.
-#include "game/actors/CharacterEvents.h"
-
 #include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimation.h"
 #include "core/Fatal.h"
@@ -12,14 +10,13 @@
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "game/flow/GameView.h"
-#include "physics/Ground.h"
 #include "physics/SoftBody.h"
 
-#include <cstdio>
-
-const char* const kFallbackFootstepSoundName = "Play_footstep_co";
 
 namespace {
+
+// The footstep that stands in for a ground type the sound banks do not define.
+const char* const kFallbackFootstepSoundName = "Play_footstep_co";
 
 const int kSignalFootstepLeft = 1;
 const int kSignalFootstepRight = 7;
@@ -95,14 +92,6 @@ void playCharacterEffectEvent(CCharacter& c, const SAnimationEvent& event) {
 }
 
 }  // namespace
-
-void cacheCharacterFootstepSounds(HSound* sounds) {
-  for (int g = 0; g < kGroundTypeCount; ++g) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Play_footstep_%s", getGroundTypeCode(g));
-    if (!sounds[g].cache(name)) sounds[g].cache(kFallbackFootstepSoundName);
-  }
-}
 
 // ---- The event entry ----
 
@@ -192,6 +181,7 @@ void CCharacter::advanceAnimation(float dt) {
   if (m_modelInstance.bSync_IsSyncingAsSlave() || !(dt > 0.0f)) return;
   if (!(gGameBase && gGameBase->isHero(this))) m_lookatController.process(dt);
   m_modelInstance.process(dt);
+  if (m_modelInstance.hasSkeleton()) m_modelInstance.advance(dt);
 }
 
 void CCharacter::beginCinematControl() { CCharacterBase::beginCinematControl(); }

@@ -10,6 +10,7 @@
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Quat.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "game/flow/GameView.h"
@@ -23,6 +24,9 @@
 
 #include <cmath>
 
+// "Show Animation Name" on the "Character" tweak page.
+extern bool sGVarDebugShowAnimationName;
+
 namespace {
 
 // The skeleton's range names, in the order of the character's range table.
@@ -32,6 +36,7 @@ const char* const kCharacterAniRangeNames[CCharacter::kAniRangeCount] = {
     "masterSyncAni", "slaveSyncAni", "lockedTransAni", "noCodeLookAt"};
 
 const float kAimUnitTolerance = 0.001f;
+const unsigned int kCharacterDebugTextWhite = 0xFFFFFFFFu;
 const float kRagdollHitCooldown = 0.25f;
 const float kLookAtBankStart = 0.5235988f;  // 30 degrees
 const float kUnsetCharacterHeight = 6.0f;
@@ -90,17 +95,21 @@ void CCharacter::process(float dt) {
   if (!m_modelInstance.bSync_IsSyncingAsSlave() && !getAttachParent() && !isSoftBodyActive())
     handleCollisionDetection(dt, !shouldAddGravity());
   applyDeltaHeading();
-  if (!isSoftBodyActive() && isEnabled() && *m_modelInstance.getModelName()) m_modelInstance.vAnimation_Process(0.0f);
+  if (!isSoftBodyActive() && isEnabled() && m_modelInstance.hasSkeleton()) m_modelInstance.poseToAnimation();
   m_bTouchingFloor = false;
   m_bOnTopOfGeom = false;
   m_fContactNormalY = 0.0f;
   m_poStandingOn = nullptr;
   if (m_bOnPlatform) m_fOnPlatformTime += dt;
+  if (sGVarDebugShowAnimationName) {
+    const CVector above = m_vecWorldPosition + CVector(0.0f, m_fCapsuleHeight, 0.0f);
+    gEd.queueText3D(m_modelInstance.szAnimation_GetAnimationCurrent(0), above, kCharacterDebugTextWhite, 1, getName());
+  }
 }
 
 void CCharacter::processAutonomy(float dt) {
   m_modelInstance.m_canceledMovement = kZeroVector;
-  m_modelInstance.m_canceledRotation = CQuat(0.0f, 0.0f, 0.0f, 1.0f);
+  m_modelInstance.m_canceledRotation = CQuat(1.0f, 0.0f, 0.0f, 0.0f);
   m_vecWorldDisp = kZeroVector;
   m_fMotorForceScaleY = 1.0f;
   m_fMotorForceScaleXZ = 1.0f;

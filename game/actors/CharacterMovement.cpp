@@ -25,11 +25,6 @@
 #include <cfloat>
 #include <cmath>
 
-float sGVarSurfaceYNormalMinSlide = 0.81f;
-float sGVarSurfaceYNormalMaxSlide = 0.91f;
-bool sGVarSlideStopEnable = false;
-float sGVarShovedReduction = 0.3f;
-float sGVar_fPushOffCharacterSpeed = 5.0f;
 float gCharacterForceScale = 1.0f;
 unsigned long gnCharacterSweepCount = 0;
 

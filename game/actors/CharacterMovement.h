@@ -1,5 +1,6 @@
-// The tunables of character movement, shown on the "Character" tweak page, and the count
-// of world sweeps that movement makes (the benchmarks read it).
+// The tunables of character movement (defined and registered with the "Character" tweak
+// page by the character class), and the count of world sweeps that movement makes (the
+// benchmarks read it).
 #pragma once
 
 extern float sGVarSurfaceYNormalMinSlide;  // "Slide Min YNormal"

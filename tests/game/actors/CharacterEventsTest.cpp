@@ -2,10 +2,11 @@
 // physics-mode switches; and its footstep sounds by ground type, with the concrete
 // footstep standing in for a ground type the banks do not define.
 #include "game/actors/Character.h"
-#include "game/actors/CharacterEvents.h"
 
 #include "anim/SkeletalAnimation.h"
+#include "core/CString.h"
 #include "core/ScratchMemory.h"
+#include "game/flow/GameView.h"
 #include "physics/Ground.h"
 #include "tests/TestGameBase.h"
 #include "tests/platform/sound/SoundTestDisc.h"
@@ -111,6 +112,37 @@ TEST_F(CharacterSignals, PhysicsModeSignals) {
   }
 }
 
+TEST_F(CharacterSignals, CameraShakeOnEveryView) {
+  CGameView* saved[kMaxGameViews];
+  for (int i = 0; i < kMaxGameViews; ++i) saved[i] = gGameViewList[i];
+  const int savedCount = gGameViewCount;
+  std::unique_ptr<CGameView> views[2] = {std::unique_ptr<CGameView>(new CGameView),
+                                         std::unique_ptr<CGameView>(new CGameView)};
+  gGameViewList[0] = views[0].get();
+  gGameViewList[1] = views[1].get();
+  gGameViewCount = 2;
+  CFootstepTestCharacter c;
+  SAnimationEvent plain = signalEvent(903);
+  c.animationEventHandler(&plain);
+  for (auto& view : views) {
+    EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fStrength, 0.1f);
+    EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fDuration, 1.0f);
+    EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fRampDown, 1.0f);
+  }
+  SAnimationEvent strong = signalEvent(903);
+  strong.m_userData.n(2);
+  strong.m_userData[0].m_nNameHash = computeStringHashIgnoreCase("strength", 0);
+  strong.m_userData[0].setFloat(3.0f);
+  strong.m_userData[1].m_nNameHash = computeStringHashIgnoreCase("duration", 0);
+  strong.m_userData[1].setFloat(0.5f);
+  c.animationEventHandler(&strong);
+  EXPECT_FLOAT_EQ(views[1]->m_oGameShaker.m_fStrength, 1.0f) << "clamped";
+  EXPECT_FLOAT_EQ(views[1]->m_oGameShaker.m_fDuration, 0.5f);
+  EXPECT_FLOAT_EQ(views[1]->m_oGameShaker.m_fRampUp, 0.0f);
+  for (int i = 0; i < kMaxGameViews; ++i) gGameViewList[i] = saved[i];
+  gGameViewCount = savedCount;
+}
+
 // Footstep sounds through the sound engine.
 class CharacterFootsteps : public CSoundTest {
  protected:
@@ -121,18 +153,15 @@ class CharacterFootsteps : public CSoundTest {
   }
   std::vector<std::string> posted() { return AkHostGetCallsStartingWith("SoundEngine::PostEvent"); }
   static uint32_t eventIdOf(const char* name) { return AK::SoundEngine::GetIDFromString(name); }
+  // Each ground type's own footstep event, as set-up names them.
+  static void nameFootsteps(CCharacter& c) {
+    for (int g = 0; g < CCharacter::kFootstepCount; ++g)
+      c.m_ahFootstep[g].find((std::string("Play_footstep_") + getGroundTypeCode(g)).c_str());
+  }
   static bool postedEvent(const std::string& line, const char* name) {
     return line.find(" " + std::to_string(eventIdOf(name)) + " ") != std::string::npos;
   }
 };
-
-TEST_F(CharacterFootsteps, EveryGroundTypeGetsItsOwnEvent) {
-  HSound sounds[kGroundTypeCount];
-  cacheCharacterFootstepSounds(sounds);
-  EXPECT_EQ(sounds[2].getEventId(), eventIdOf("Play_footstep_co"));
-  EXPECT_EQ(sounds[0].getEventId(), eventIdOf("Play_footstep_df"));
-  EXPECT_EQ(sounds[1].getEventId(), eventIdOf("Play_footstep_no"));
-}
 
 TEST_F(CharacterFootsteps, GroundTypesZeroAndOneAndTheConcreteStandIn) {
   struct SCase {
@@ -148,7 +177,7 @@ TEST_F(CharacterFootsteps, GroundTypesZeroAndOneAndTheConcreteStandIn) {
   for (const SCase& k : cases) {
     SCOPED_TRACE(k.nGround);
     CCharacter c;
-    cacheCharacterFootstepSounds(c.m_ahFootstep);
+    nameFootsteps(c);
     c.m_nFloorGroundType = k.nGround;
     AkHostClearCalls();
     EXPECT_EQ(c.playFootstep(1, -1), k.bPlays);
