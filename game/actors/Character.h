@@ -82,6 +82,18 @@ struct SScriptWalkInfo {
   static void initClass();
 };
 
+// The script functions of paired character animations.
+class CharacterGlobals {
+ public:
+  static void initClass();
+};
+
+// The script enumerations "EInventoryItem" and "EPosture".
+class CharacterTypesGlobals {
+ public:
+  static void initClass();
+};
+
 class CCharacter : public CCharacterBase {
  public:
   static CEntityClassType& registryEntry();
@@ -99,6 +111,11 @@ class CCharacter : public CCharacterBase {
   static const int kWalkQueueSize = 32;
   static const int kAniRangeCount = 16;
   static const int kDeadStateDead = 2;
+  // The motor joints' parameter numbers: axis n's parameter p is n * kMotorAxisStride + p.
+  enum EMotorParam { kMotorLoStop = 0, kMotorHiStop = 1, kMotorVel = 2, kMotorFMax = 3, kMotorCFM = 6 };
+  static const int kMotorAxisStride = 0x100;
+  // The angular motor's Euler mode.
+  static const int kAMotorEuler = 1;
   // A capsule height not above 0 means "not set"; this is the constructor's value.
   static constexpr float kCapsuleHeightUnset = -999.0f;
   static constexpr float kFloorHeightUnknown = 9999.0f;
@@ -327,6 +344,10 @@ class CCharacter : public CCharacterBase {
   virtual void shutUp(bool bNow);
   virtual bool isTalking();
   void setNatalPlayerIndex(int index) {}
+  // Gives back the voice and footstep sounds that set-up cached.
+  void releaseSounds();
+  // The local box: the model's good box, or the capsule's (6 feet high when not set).
+  void setCharacterBounds();
 
   // ---- Body, ragdoll and cloth ----
   static void notifyContactFunc(void* context, const dxJointContactGroup* group);
@@ -334,6 +355,15 @@ class CCharacter : public CCharacterBase {
   static void notifyMovedFunc(void* context);
   void processSoftBodyCollisionDamage();
   void processClothSim(float dt);
+  // The contact callback's steps: one character pushing another, a conveyor belt under
+  // the character, and an upward bounce off the floor held back.
+  void pushFromContact(CCharacter* other, dxBody* otherBody);
+  void applyConveyor(CActor* conveyor, const dxJointContactGroup* group, bool bSwapped);
+  void stopBouncing(dxBody* body, float fNormalY);
+  // The actor follows the ragdoll's root.
+  void moveToSoftBodyRoot();
+  // Leaves the ragdoll into the get-up animation; a still ragdoll's simulation stops.
+  void getUpFromSoftBody(bool bStill);
   // A hit asks for a ragdoll; processAutonomy takes the request up.
   void requestRagdoll(const CVector& impulse, const CVector& point, const CVector& direction, int bone);
 
@@ -386,6 +416,13 @@ class CCharacter : public CCharacterBase {
   CAiControllerBase* getAiController() const { return m_poAiController; }
   const CCharacterInfoVariant* getVariant() const { return m_poVariant; }
   EPhysicsMode getPhysicsMode() const { return m_ePhysicsMode; }
+
+  // The steps of setup; a failing one leaves the error for setup to report.
+  bool setupCharacter(String& error, CStrList& warnings);
+  bool setupCharacterInfo(String& error, CStrList& warnings);
+  bool setupModel(String& error, CStrList& warnings);
+  bool setupCloth(String& error);
+  void cacheSounds(CStrList& warnings);
 
   // ================================ The record ================================
   CGameModelInstance m_modelInstance;

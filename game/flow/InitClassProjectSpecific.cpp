@@ -21,6 +21,7 @@
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
+#include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
 
@@ -33,7 +34,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoneSimActor", nullptr},
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
-    {"CCharacter", nullptr},
+    {"CCharacter", &CCharacter::initClass},
     {"CAnimatedActor", nullptr},
     {"CCinematicSkeletonModel", nullptr},
     {"CEmitter", &CEmitter::initClass},
