@@ -37,7 +37,7 @@ const char* const kCharacterAniRangeNames[CCharacter::kAniRangeCount] = {
 
 const float kAimUnitTolerance = 0.001f;
 const unsigned int kCharacterDebugTextWhite = 0xFFFFFFFFu;
-const float kRagdollHitCooldown = 0.25f;
+const float kFrameRagdollHitCooldown = 0.25f;
 const float kLookAtBankStart = 0.5235988f;  // 30 degrees
 const float kUnsetCharacterHeight = 6.0f;
 const int kMotorParamStride = 0x100;
@@ -124,7 +124,7 @@ void CCharacter::processAutonomy(float dt) {
   if (m_bRagdollHitPending) {
     processSoftBodyCollisionDamage();
     m_bRagdollHitPending = false;
-    m_fRagdollHitCooldown = kRagdollHitCooldown;
+    m_fRagdollHitCooldown = kFrameRagdollHitCooldown;
   }
   if (m_bRagdollRequest && m_poSoftBodySim) {
     if (m_vecRagdollImpulse.lengthSq() != 0.0f) startSoftBodySim(&m_vecRagdollImpulse, nullptr, -1);
