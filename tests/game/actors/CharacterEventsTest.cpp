@@ -9,7 +9,13 @@
 #include "game/flow/GameView.h"
 #include "physics/Ground.h"
 #include "tests/TestGameBase.h"
-#include "tests/platform/sound/SoundTestDisc.h"
+#include "io/FileInfo.h"
+#include "kits/sound/SoundBankFormat.h"
+#include "kits/sound/SoundKitHost.h"
+#include "platform/sound/FileLocationResolver.h"
+#include "platform/sound/SoundEngine.h"
+#include "tests/sdk/dvd/TempDisc.h"
+#include "tools/SoundBankWriter.h"
 #include "tests/world/AvoidanceLevelFixture.h"
 
 #include <gtest/gtest.h>
@@ -143,52 +149,52 @@ TEST_F(CharacterSignals, CameraShakeOnEveryView) {
   gGameViewCount = savedCount;
 }
 
-// Footstep sounds through the sound engine.
-class CharacterFootsteps : public CSoundTest {
+// Footstep sounds through the sound engine, told apart by which the banks define: a
+// footstep whose event no bank defines plays nothing, so only the sounds that really
+// start are counted. (The kit's record of calls is not kept: that is for the platform's
+// own tests, and it would grow through this program's long game runs.)
+class CharacterFootsteps : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CSoundTest::SetUp();
-    writeBank("Global.bnk", {{"Play_footstep_co", 100}, {"Play_footstep_gr", 100}});
-    startEngine();
+  void startSounds(const std::vector<SSoundBankEvent>& events) {
+    resetGetFileInfoHooks();
+    wwiseFileResolver.reset();
+    m_disc.write(std::string(kFootstepBankFolder) + "Init.bnk", writeSoundBank("Init.bnk", {}));
+    m_disc.write(std::string(kFootstepBankFolder) + "Global.bnk", writeSoundBank("Global.bnk", events));
+    AkHostClearEventDurations();
+    ASSERT_TRUE(gSound->init(nullptr, false));
   }
-  std::vector<std::string> posted() { return AkHostGetCallsStartingWith("SoundEngine::PostEvent"); }
-  static uint32_t eventIdOf(const char* name) { return AK::SoundEngine::GetIDFromString(name); }
-  // Each ground type's own footstep event, as set-up names them.
-  static void nameFootsteps(CCharacter& c) {
+  void TearDown() override {
+    if (gSound->isInitialized()) gSound->kill();
+  }
+  // Whether the character's footstep on that ground type started a sound, and its answer.
+  static std::pair<bool, int> step(int groundType) {
+    CCharacter c;
     for (int g = 0; g < CCharacter::kFootstepCount; ++g)
       c.m_ahFootstep[g].find((std::string("Play_footstep_") + getGroundTypeCode(g)).c_str());
+    c.m_nFloorGroundType = groundType;
+    AkHostWaitIdle();
+    const int before = AkHostGetPlayingCount();
+    const bool played = c.playFootstep(1, -1);
+    AkHostWaitIdle();
+    return std::make_pair(played, AkHostGetPlayingCount() - before);
   }
-  static bool postedEvent(const std::string& line, const char* name) {
-    return line.find(" " + std::to_string(eventIdOf(name)) + " ") != std::string::npos;
-  }
+  static constexpr const char* kFootstepBankFolder = "sound/GeneratedSoundBanks/Wii/";
+  CTempDisc m_disc;
 };
 
-TEST_F(CharacterFootsteps, GroundTypesZeroAndOneAndTheConcreteStandIn) {
-  struct SCase {
-    int nGround;
-    bool bPlays;
-    const char* szEvent;
-  } cases[] = {
-      {0, true, "Play_footstep_co"},   // no ground type sounds as concrete
-      {1, false, nullptr},              // "no": silent
-      {2, true, "Play_footstep_co"},
-      {3, true, "Play_footstep_co"},   // no "di" footstep in the banks: concrete instead
-  };
-  for (const SCase& k : cases) {
-    SCOPED_TRACE(k.nGround);
-    CCharacter c;
-    nameFootsteps(c);
-    c.m_nFloorGroundType = k.nGround;
-    AkHostClearCalls();
-    EXPECT_EQ(c.playFootstep(1, -1), k.bPlays);
-    const std::vector<std::string> calls = posted();
-    if (!k.bPlays) {
-      EXPECT_TRUE(calls.empty());
-      continue;
-    }
-    ASSERT_FALSE(calls.empty());
-    EXPECT_TRUE(postedEvent(calls.back(), k.szEvent)) << calls.back();
-  }
+TEST_F(CharacterFootsteps, ConcreteStandsInForUndefinedGroundTypes) {
+  startSounds({{"Play_footstep_co", kSoundBankPlayForever}});
+  EXPECT_EQ(step(2), std::make_pair(true, 1));
+  EXPECT_EQ(step(0), std::make_pair(true, 1)) << "no ground type sounds as concrete";
+  EXPECT_EQ(step(3), std::make_pair(true, 1)) << "no \"di\" footstep in the banks: concrete instead";
+  EXPECT_EQ(step(1), std::make_pair(false, 0)) << "\"no\": silent";
+}
+
+TEST_F(CharacterFootsteps, GroundTypeZeroNeverPlaysItsOwnEvent) {
+  // Only the default ground type's own event is defined: a footstep on it must ask for
+  // concrete, which nothing defines here.
+  startSounds({{"Play_footstep_df", kSoundBankPlayForever}});
+  EXPECT_EQ(step(0), std::make_pair(true, 0));
 }
 
 }  // namespace
