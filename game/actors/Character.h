@@ -119,6 +119,8 @@ class CCharacter : public CCharacterBase {
   // A capsule height not above 0 means "not set"; this is the constructor's value.
   static constexpr float kCapsuleHeightUnset = -999.0f;
   static constexpr float kFloorHeightUnknown = 9999.0f;
+  // The height a character without a capsule height stands and is boxed as.
+  static constexpr float kDefaultCapsuleHeight = 6.0f;
 
   // The named animation ranges, in their lookup order.
   enum EAniRange {

@@ -77,6 +77,9 @@ bool CCharacter::setupCharacter(String& error, CStrList& warnings) {
   const char* monkey = nullptr;
   if (needsNatalMonkey(monkey) && !setupNatalMonkey(error, warnings, monkey)) return false;
   if (needsSoftBody() && !setupSoftBody(error, warnings)) return false;
+  // A class that never set its capsule (a plain character placed by a level) stands as
+  // tall as its bounding box rather than building a body of negative size.
+  if (m_fCapsuleHeight == kCapsuleHeightUnset) m_fCapsuleHeight = kDefaultCapsuleHeight;
   if (!verifyCollisionSetup(warnings)) {
     error.printf("CCharacter::setup - %s: capsule of radius %g and height %g is too small", getName(),
                  m_fCapsuleRadius, m_fCapsuleHeight);
@@ -165,7 +168,7 @@ void CCharacter::setCharacterBounds() {
     return;
   }
   const float r = m_fCapsuleRadius;
-  const float h = m_fCapsuleHeight > 0.0f ? m_fCapsuleHeight : 6.0f;
+  const float h = m_fCapsuleHeight > 0.0f ? m_fCapsuleHeight : kDefaultCapsuleHeight;
   setBoundingBox(CBoundingBox3D(CVector(-r, 0.0f, -r), CVector(r, h, r)));
 }
 
