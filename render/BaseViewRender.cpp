@@ -2,6 +2,7 @@
 // actors' shadows on the level, and the 2D layer.
 #include "render/BaseView.h"
 
+#include "actors/MirrorGizmo.h"
 #include "actors/RTTGizmo.h"
 #include "core/Fatal.h"
 #include "render/BasicLightInfo.h"
@@ -205,7 +206,12 @@ void CBaseView::renderLitSceneGen2(CDisplayList& list, CDisplayListScene* scene)
             savedFog = CMini3D::fogFlag;
   const EMultiTextureBlend savedMtb = CMini3D::mtb;
   const uint32_t savedColor = CMini3D::constantColorARGB;
-  gPortalSet.applyFog();
+  // A mirror's scene is drawn in the mirror's own fog, not the level's.
+  if (scene->m_pMirrorGizmo != nullptr) {
+    static_cast<const CMirrorGizmo*>(scene->m_pMirrorGizmo)->applyFog();
+  } else {
+    gPortalSet.applyFog();
+  }
   SDisplayListCallbackInfo info;
   prepareCallbackInfo(info, list, this, scene);
   CMini3D::traceNote("pass clear");

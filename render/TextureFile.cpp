@@ -547,8 +547,20 @@ bool makePlaceholderTexture(textureStruct* handle) {
   const int bytes = kPlaceholderSide * kPlaceholderSide * 4;
   uint32_t* texels = static_cast<uint32_t*>(ourMalloc2(bytes));
   if (texels == nullptr) return false;
+  // The processor's 32-bit layout: 4 by 4 tiles of 64 bytes, the alpha and red pairs of
+  // the tile's 16 texels, then their green and blue pairs.
+  uint8_t* tiles = reinterpret_cast<uint8_t*>(texels);
+  const int tilesAcross = kPlaceholderSide / 4;
   for (int y = 0; y < kPlaceholderSide; ++y)
-    for (int x = 0; x < kPlaceholderSide; ++x) texels[y * kPlaceholderSide + x] = ((x ^ y) & 4) ? 0xFFFF00FFu : 0xFF00FF00u;
+    for (int x = 0; x < kPlaceholderSide; ++x) {
+      const uint32_t argb = ((x ^ y) & 4) ? 0xFFFF00FFu : 0xFF00FF00u;
+      uint8_t* tile = tiles + ((y / 4) * tilesAcross + x / 4) * 64;
+      const int i = (y % 4) * 4 + x % 4;
+      tile[2 * i] = static_cast<uint8_t>(argb >> 24);
+      tile[2 * i + 1] = static_cast<uint8_t>(argb >> 16);
+      tile[32 + 2 * i] = static_cast<uint8_t>(argb >> 8);
+      tile[32 + 2 * i + 1] = static_cast<uint8_t>(argb);
+    }
   SAPITexture texture = {};
   texture.m_oFormat.m_nType = eTexTypeGC32Bit;
   texture.m_oFormat.m_nWidth = kPlaceholderSide;

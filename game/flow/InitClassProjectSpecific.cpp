@@ -2,6 +2,7 @@
 
 #include "actors/AnimatedModel.h"
 #include "actors/Barrier.h"
+#include "actors/BoneSimActor.h"
 #include "actors/BoxTest.h"
 #include "actors/CameraPathActor.h"
 #include "actors/CharacterBase.h"
@@ -30,7 +31,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CFlyingCameraHero", nullptr},
     {"CBarrier", &CBarrier::initClass},
     {"COrvantaBarrier", nullptr},
-    {"CBoneSimActorBase", nullptr},
+    {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
     {"CBoneSimActor", nullptr},
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},

@@ -3,6 +3,7 @@
 // the actor shadows' fade, over the recording back end and a fixture level.
 #include "render/BaseView.h"
 
+#include "actors/MirrorGizmo.h"
 #include "RecordingDeviceFixture.h"
 #include "ViewLevelFixture.h"
 #include "render/DisplayList.h"
@@ -104,14 +105,18 @@ TEST_F(CBaseViewTest, TheLitSceneTakesTheLevelsFogAndClearsToItsColour) {
     int nClearFlags;
     uint32_t nClearRgb;
     float fDeviceFogEnd;  // what the device holds after the scene
+    bool bMirror;         // the scene is drawn for a mirror, whose fog ends at 50
   };
-  const SCase cases[] = {{"a foggy level", 1, 0x29, 40u << 16 | 80u << 8 | 120u, 300.0f},
-                         {"a level without fog", 0, 0x19, 0u, 1e30f}};
+  const SCase cases[] = {{"a foggy level", 1, 0x29, 40u << 16 | 80u << 8 | 120u, 300.0f, false},
+                         {"a level without fog", 0, 0x19, 0u, 1e30f, false},
+                         {"a mirror's scene in a level without fog", 0, 0x19, 0u, 50.0f, true}};
   buildRooms(1, {false});
+  CMirrorGizmo mirror;
   for (const SCase& c : cases) {
     gPortalSet.m_nFogFlag = c.nFogFlag;
     gPortalSet.setFog(40, 80, 120, 10.0f, 300.0f, 0.5f, 0.0f);
     m_oView.createDisplayList(list());
+    list().m_aoScenes[0].m_pMirrorGizmo = c.bMirror ? &mirror : nullptr;
     CMini3D::fogFlag = 0;
     CRecordingBackEnd::calls().clear();
     m_oView.renderLitSceneGen2(list(), &list().m_aoScenes[0]);
@@ -123,6 +128,7 @@ TEST_F(CBaseViewTest, TheLitSceneTakesTheLevelsFogAndClearsToItsColour) {
     EXPECT_EQ(static_cast<uint32_t>(colourClear->afArgs[1]) & 0xFFFFFFu, c.nClearRgb) << c.what;
     EXPECT_EQ(CMini3D::fogMax, c.fDeviceFogEnd) << c.what;
     EXPECT_EQ(CMini3D::fogFlag, 0) << c.what << ": the device's fog switch is restored";
+    list().m_aoScenes[0].m_pMirrorGizmo = nullptr;
   }
   clearViewTestFog();
 }

@@ -5,6 +5,7 @@
 #include "render/Mini3D.h"
 #include "render/TextureCache.h"
 #include "render/VertexDesc.h"
+#include "tests/sdk/dvd/TempDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,9 @@ void bounds(const std::vector<SD3DTLVertex>& v, float* box) {
 
 }  // namespace
 
-// Untextured polygons draw with the stock white texture, which must be in the cache.
+// Untextured polygons draw with the stock white texture, which must be in the cache. The
+// test's own disc holds no file of it: the cache keeps its placeholder, which no back end
+// has to take.
 class HUDPoly : public ::testing::Test {
  protected:
   static const int kHUDPolyTestTextureSlots = 16;
@@ -50,6 +53,7 @@ class HUDPoly : public ::testing::Test {
     CMini3D::cache2DTextures();
   }
   void TearDown() override { killTexture(); }
+  CTempDisc m_disc;
 };
 
 TEST_F(HUDPoly, ConstructionAndReset) {

@@ -190,10 +190,19 @@ TEST_F(CTextureFileTest, AMissingFileGetsTheCheckerPlaceholderWhichSelects) {
   EXPECT_TRUE(m_bResult);
   EXPECT_THAT(m_warnings.get(0), ::testing::HasSubstr("cannot be opened"));
   ASSERT_GT(handle.m_nSlot, 0);
-  const uint32_t* texels = static_cast<const uint32_t*>(textureList[slot.m_nHardwareHandle].m_poImage);
-  EXPECT_EQ(texels[0], 0xFF00FF00u);
-  EXPECT_EQ(texels[4], 0xFFFF00FFu) << "4 by 4 squares";
-  EXPECT_EQ(texels[64 * 4 + 4], 0xFF00FF00u);
+  // As the processor reads its 32-bit tiles: every texel opaque, green and magenta squares.
+  const uint8_t* tiles = static_cast<const uint8_t*>(textureList[slot.m_nHardwareHandle].m_poImage);
+  auto texel = [tiles](int x, int y) {
+    const uint8_t* tile = tiles + ((y / 4) * 16 + x / 4) * 64;
+    const int i = (y % 4) * 4 + x % 4;
+    return uint32_t(tile[2 * i]) << 24 | uint32_t(tile[2 * i + 1]) << 16 | uint32_t(tile[32 + 2 * i]) << 8 |
+           tile[33 + 2 * i];
+  };
+  EXPECT_EQ(texel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(texel(3, 2), 0xFF00FF00u);
+  EXPECT_EQ(texel(4, 0), 0xFFFF00FFu) << "4 by 4 squares";
+  EXPECT_EQ(texel(4, 4), 0xFF00FF00u);
+  EXPECT_EQ(texel(63, 59), 0xFFFF00FFu);
   CMini3D::texture(&handle, 0);
   EXPECT_EQ(currentSlot[0], handle.m_nSlot);
 }

@@ -222,6 +222,9 @@ TEST_F(CNetworkStateMachineTest, ThereCanOnlyBeOne) {
 TEST(NetworkStateMachineClass, RegistersRoundTimeWithoutAFactoryAndNamesTheMachineToScripts) {
   OstrelVirtualMachine::init();
   {
+    // Playing begins the game loop of the game object: a stand-in's, not the program's own
+    // game, which has no level.
+    CTestGameBase game;
     // The machine is made before the class is exported, as the game makes it.
     std::unique_ptr<CNetworkStateMachine> machine(new CNetworkStateMachine);
     CEntityClassTypeRegistry registry(4);

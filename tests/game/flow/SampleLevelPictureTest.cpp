@@ -46,6 +46,7 @@ struct SSampleFrames {
   SGXPicture aoPictures[2];  // the golden frame, then the same view without the water
   CVisibilityCamera oCamera;  // the golden frame's camera
   CVector vCrateCentre;
+  CVector vPondCentre;
 };
 SSampleFrames* s_poSampleFrames = nullptr;
 
@@ -65,6 +66,8 @@ void captureSampleFrames() {
     frames.oCamera.setCameraFromMini3D();
     CActor* crate = gGameBase->findActorByName("CrateA");
     if (crate != nullptr) frames.vCrateCentre = crate->getBoundsCenter();
+    CActor* pond = gGameBase->findActorByName("Pond");
+    if (pond != nullptr) frames.vPondCentre = pond->getWorldPosition();
     gRenderGlobalWater = 0;
   }
   if (frame == kSampleGoldenFrame + 1 || frame == kSampleGoldenFrame + 2) {
@@ -180,6 +183,19 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   EXPECT_GT(wet.afMean[2], wet.afMean[0] + 30) << "blue over red";
   EXPECT_GT(wet.afMean[1], wet.afMean[0] + 20) << "green over red";
   EXPECT_GT(basin.fLumaDeviation, 12.0) << "without the water the basin's stones show";
+
+  // The pond behind the pool: its patch, opaque, shows the refraction image, which is the
+  // water's own dark blue tint under the reflection's light (its crate floats in the
+  // middle: three sides are looked at), not a pale copy of what lay behind it.
+  for (const CVector& side : {CVector(-1.8f, 0, 0), CVector(0, 0, -1.8f), CVector(0, 0, 1.8f)}) {
+    const CVector at = m_oFrames.vPondCentre + side;
+    const float point[3] = {at.x, at.y, at.z};
+    ASSERT_GE(camera.worldToScreen(screen, point), 0);
+    const int wx = static_cast<int>(screen[0] * toPictureX), wy = static_cast<int>(screen[1] * toPictureY);
+    const SRegionStats pond = regionStats(seen, wx - 2, wy - 1, wx + 3, wy + 2);
+    EXPECT_GT(pond.afMean[2], pond.afMean[0] + 15) << "blue over red, at " << wx << "," << wy;
+    EXPECT_LT((pond.afMean[0] + pond.afMean[1] + pond.afMean[2]) / 3, 170.0) << "dark water, at " << wx << "," << wy;
+  }
 
   // Every traced frame of the level draws in the sky, the opaque and the transparent passes,
   // from the second on: the first frame's list is built before the rooms it sees have
