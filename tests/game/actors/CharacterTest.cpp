@@ -20,6 +20,7 @@
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
 #include "tests/game/flow/GameRunFixture.h"
+#include "tests/script/OstrelTestMachine.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "anim/SkeletalSimFileCache.h"
 #include "physics/SoftBody.h"
@@ -563,6 +564,20 @@ TEST_F(CharacterTest, SmallNativesAnswerAsTheyShould) {
   EXPECT_EQ(character->getPhysicsMode(), CCharacter::ePhysicsMotor);
   const std::string message = callMethod("bool CCharacter::debounce{@CCharacter}(ELogicalControl)", character, {0}, true);
   EXPECT_EQ(message, "CCharacter::debounce - called on non-player character\n");
+}
+
+TEST_F(CharacterTest, ANewSpawnNameIsUniqueAndFitsTheNameField) {
+  CCharacter* first = make("Spawn");
+  CCharacter* second = make("Other");
+  const std::string prefix(40, 'g');
+  const char* const key = "void CCharacter::setNewSpawnName{@CCharacter}(string)";
+  EXPECT_EQ(callMethod(key, first, {scriptStringWord(prefix.c_str(), 0)}), "");
+  EXPECT_EQ(callMethod(key, second, {scriptStringWord(prefix.c_str(), 1)}), "");
+  EXPECT_LE(std::strlen(first->getName()), 31u);
+  EXPECT_EQ(std::string(first->getName()).compare(0, 20, prefix.substr(0, 20)), 0) << first->getName();
+  EXPECT_STRNE(first->getName(), second->getName());
+  EXPECT_EQ(m_poGame->findActorByName(first->getName()), first) << "the name lookup sees the new name";
+  EXPECT_EQ(m_poGame->findActorByName("Spawn"), nullptr);
 }
 
 // ---- Contacts ----------------------------------------------------------------------------------
