@@ -132,11 +132,7 @@ void CCharacter::processAutonomy(float dt) {
   }
   const CVector pos = m_vecWorldPosition;
   const CEulerAngles orient = m_oOrientation;
-  // The body's moved callback is set only in a networked game: without it, a character
-  // whose body the physics step moves follows the body here, or it would never leave the
-  // place it was set up at.
-  const bool bodyMovesAlone = m_poBody && m_ePhysicsMode != ePhysicsLocked && !m_poBody->m_pfnMoved;
-  if (shouldUpdateSimFromLastFrame() || bodyMovesAlone) simUpdate();
+  if (shouldUpdateSimFromLastFrame()) simUpdate();
   m_vecLastPos = pos;
   m_oLastOrient = orient;
   if (!isSoftBodyActive()) advanceAnimation(dt * getSpeedForAdvanceAnimation());
