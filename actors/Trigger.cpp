@@ -219,20 +219,26 @@ bool CTrigger::containsActor(const CActor* actor) const {
   return actor != nullptr && codePoint(actor->getBoundsCenter()) == 0;
 }
 
+bool passesOriginatorFilters(CActor* actor, const char* classes, const char* nameFilter, int heroFilter,
+                             int deadFilter, int softBodyFilter) {
+  const char* cursor = classes ? classes : "";
+  if (CEntityClassTypeRegistry::isOfTypeExp(actor->getClassType(), cursor) != 1) return false;
+  if (strcasecmp(nameFilter, "*") != 0 && !simplePatternMatch(nameFilter, actor->getName(), false)) return false;
+  if (!passesTriState(heroFilter, gGameBase && gGameBase->isHero(actor))) return false;
+  CCharacter* character = dynamic_cast<CCharacter*>(actor);
+  if (!character) return true;
+  if (!passesTriState(deadFilter, character->getDeadState() != 0)) return false;
+  return passesTriState(softBodyFilter, character->isSoftBodyActive());
+}
+
 bool CTrigger::passesClassFilter(CActor* actor) const {
   const char* cursor = m_szAllowedActorClasses;
   return CEntityClassTypeRegistry::isOfTypeExp(actor->getClassType(), cursor) == 1;
 }
 
 bool CTrigger::isValidOriginator(CActor* actor) const {
-  if (!passesClassFilter(actor)) return false;
-  if (strcasecmp(m_szFilterBaseName, "*") != 0 && !simplePatternMatch(m_szFilterBaseName, actor->getName(), false))
-    return false;
-  if (!passesTriState(m_nFilterHeroExclusive, gGameBase && gGameBase->isHero(actor))) return false;
-  CCharacter* character = dynamic_cast<CCharacter*>(actor);
-  if (!character) return true;
-  if (!passesTriState(m_nFilterDeadExclusive, character->getDeadState() != 0)) return false;
-  return passesTriState(m_nFilterSBSActiveExclusive, character->isSoftBodyActive());
+  return passesOriginatorFilters(actor, m_szAllowedActorClasses, m_szFilterBaseName, m_nFilterHeroExclusive,
+                                 m_nFilterDeadExclusive, m_nFilterSBSActiveExclusive);
 }
 
 // ---- Events ------------------------------------------------------------------------------

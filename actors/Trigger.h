@@ -9,6 +9,13 @@
 #include "game/actors/Actor.h"
 #include "script/EventCommand.h"
 
+// The originator filters that triggers and switches share: the class expression, the name
+// pattern ("*" lets every name pass) and the hero, dead and soft-body tests (1: the actor
+// must have the quality, 0: it must not, any other value: no test; the last two only
+// for characters).
+bool passesOriginatorFilters(CActor* actor, const char* classes, const char* nameFilter, int heroFilter,
+                             int deadFilter, int softBodyFilter);
+
 class CTrigger : public CActor {
  public:
   static CEntity* create() { return new CTrigger; }

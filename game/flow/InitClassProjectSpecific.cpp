@@ -22,9 +22,11 @@
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
+#include "game/actors/AnimatedActor.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/MultiStateSwitch.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
@@ -36,7 +38,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
-    {"CAnimatedActor", nullptr},
+    {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", nullptr},
     {"CEmitter", &CEmitter::initClass},
     {"CFixedJointActor", &CFixedJointActor::initClass},
@@ -173,7 +175,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CVexlerMecha", nullptr},
     {"CMountableActor", nullptr},
     {"CAnimatedSwitch", nullptr},
-    {"CMultiStateSwitch", nullptr},
+    {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
     {"CFloorLever", nullptr},
     {"CToggleTimerButton", nullptr},
     {"CPressurePlate", nullptr},

@@ -75,6 +75,17 @@ void transformSkin(const SGCPacketHeader& h, int vertexCount, float* out) {
   }
 }
 
+// Rewrites each float of the block in big-endian byte order, in place.
+void storeSkinnedVerticesBigEndian(float* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t bits;
+    memcpy(&bits, values + i, 4);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+                              static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+    memcpy(values + i, bytes, 4);
+  }
+}
+
 // The arrays of a skinned packet's attribute array: colours, texture coordinate 0 and the
 // sets of flags 0x20 and 0x40, each in its quantised size.
 void setSkinnedArrays(const SGCPacketHeader& h) {
@@ -231,6 +242,9 @@ void drawSkinnedPacket(const SGCPacketHeader& h, int vertexCount, int faceCount,
     entry = addSkeletalRenderCacheEntry(key, h.poBlock, vertexCount * kTransformedVertexBytes);
     float* destination = entry != nullptr ? reinterpret_cast<float*>(entry->nBlock) : CMini3D::tempVertexBuffer;
     transformSkin(h, vertexCount, destination);
+    // The cached vertices are the graphics processor's arrays, which it reads big-endian;
+    // the inline path sends its values through the command calls instead.
+    if (entry != nullptr) storeSkinnedVerticesBigEndian(destination, 6 * vertexCount);
     GXInvalidateVtxCache();
   }
   setSkinnedArrays(h);

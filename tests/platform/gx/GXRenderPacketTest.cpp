@@ -213,7 +213,15 @@ TEST_F(CGXRenderPacketTest, ASkinnedPacketDrawnTwiceInAFrameIsTransformedOnce) {
   SSkeletalRenderCacheEntry* entry =
       findSkeletalRenderCacheEntry(42, packet.m_oPacket.m_poData, currentFrameNumber);
   ASSERT_NE(entry, nullptr);
-  expectTransformed(skin, reinterpret_cast<const float*>(entry->nBlock));
+  // Cached, the vertices are the processor's arrays: big-endian.
+  std::vector<float> cached(6 * skin.size());
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entry->nBlock);
+  for (size_t i = 0; i < cached.size(); ++i) {
+    const uint32_t bits = uint32_t(bytes[4 * i]) << 24 | uint32_t(bytes[4 * i + 1]) << 16 |
+                          uint32_t(bytes[4 * i + 2]) << 8 | uint32_t(bytes[4 * i + 3]);
+    std::memcpy(&cached[i], &bits, 4);
+  }
+  expectTransformed(skin, cached.data());
   // A changed skeleton does not reach this frame's second pass: it reuses the vertices.
   float before = reinterpret_cast<const float*>(entry->nBlock)[0];
   s_aoBones[0].m[0][3] += 100.0f;
