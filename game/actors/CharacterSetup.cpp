@@ -22,6 +22,7 @@
 #include "physics/SoftBody.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
