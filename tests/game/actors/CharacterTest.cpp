@@ -139,6 +139,7 @@ class CharacterTest : public CGameModelFixture {
     gSweepObjects->init();
     gPhysics->init();
     OstrelVirtualMachine::init();
+    CActorBase::initClass(gActorClassRegistry);
     CActor::initClass(gActorClassRegistry);
     CCharacterBase::initClass(gActorClassRegistry);
     CCharacter::initClass(gActorClassRegistry);
@@ -163,6 +164,7 @@ class CharacterTest : public CGameModelFixture {
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
     OstrelVirtualMachine::kill();
     CCharacterInfoManager::kill();
+    gPhysics->killSet();
     gPhysics->kill();
     CGameModelFixture::TearDown();
   }
