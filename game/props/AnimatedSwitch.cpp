@@ -478,25 +478,11 @@ bool CAnimatedSwitch::collideWithMe(CCollisionInfo& info) {
   return bHit;
 }
 
-unsigned int CAnimatedSwitch::damageBit(int type) {
-  switch (type) {
-    case eDamageBullet:
-      return 1;
-    case eDamageFire:
-      return 2;
-    case eDamageExplosion:
-      return 4;
-    case eDamageBlunt:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 bool CAnimatedSwitch::getHurt(SDamageInfo& damage) {
   damage.damageTaken = false;
   if (activationType != eActivationDamage) return false;
-  if (damageTypes != 0xFFFFFFFFu && (damageTypes & damageBit(damage.damageType)) == 0) return false;
+  const unsigned int bit = propDamageTriggerFlag(damage.damageType) & kAnimatedSwitchDamageBits;
+  if (damageTypes != 0xFFFFFFFFu && (damageTypes & bit) == 0) return false;
   if (damage.strength < static_cast<float>(damageThreshold)) return false;
   // A repeated attack counts with no strength; the record itself stays the attack's.
   SDamageInfo own = damage;

@@ -123,8 +123,8 @@ class CAnimatedSwitch : public CAnimatedActor {
   void updateGeoms();
   void enableGeoms(bool bEnable);
   bool bAnimationPlaying(const char* name) const;
-  // The four damage bits of this switch (bullet, fire, explosion, blunt).
-  static unsigned int damageBit(int type);
+  // Its damage bits are the first four of the switches' mask (no laser).
+  static constexpr unsigned int kAnimatedSwitchDamageBits = 0xF;
 
   dxGeom* m_apoGeom[kMaxGeoms];
   bool bToggled;

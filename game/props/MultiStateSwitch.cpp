@@ -427,28 +427,11 @@ void CMultiStateSwitch::notifyContact(const dxJointContactGroup* group) {
   m_bContactThisFrame = true;
 }
 
-unsigned int CMultiStateSwitch::damageTypeToDamageTriggerFlag(EDamageType type) const {
-  switch (type) {
-    case eDamageBullet:
-      return 1;
-    case eDamageFire:
-      return 2;
-    case eDamageExplosion:
-      return 4;
-    case eDamageBlunt:
-      return 8;
-    case eDamageLaser:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 bool CMultiStateSwitch::getHurt(SDamageInfo& damage) {
   if (eGetCurrentState() == S_STATE0 || m_bInvulnerable) return false;
   damage.damageTaken = false;
   if (activationType != eActivationDamage) return false;
-  if (damageTypes != 0xFFFFFFFFu && (damageTypes & damageTypeToDamageTriggerFlag(damage.damageType)) == 0)
+  if (damageTypes != 0xFFFFFFFFu && (damageTypes & propDamageTriggerFlag(damage.damageType)) == 0)
     return false;
   if (damage.strength < static_cast<float>(damageThreshold)) return false;
   if (gGameBase && !gGameBase->actorDamagedByAttack(this, damage.attackId)) damage.strength = 0.0f;

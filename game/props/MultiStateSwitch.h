@@ -131,8 +131,6 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
   bool bCanSync();
   // The class, name, hero, dead and soft-body filters.
   bool isValidOriginator(CActor* actor) const;
-  // The bit of a damage type in `damageTypes`; 0 for a type without one.
-  unsigned int damageTypeToDamageTriggerFlag(EDamageType type) const;
   // A protected switch refuses damage; another actor kind is left alone here.
   void setActorInVulnerable(CActor* actor, bool bValue);
   // Replaces each material whose name holds "\<from>" by the material "<its directory><to>".

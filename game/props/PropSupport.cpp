@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "entity/ActorBase.h"
 #include "game/actors/Actor.h"
+#include "game/flow/DamageInfo.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "io/Path.h"
@@ -192,4 +193,21 @@ bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelI
   info.m_context.m_nSurface = 0;
   if (bHit && bWeapon) info.getResult()->m_context.m_nSurface = kPropHitOnModel;
   return bHit;
+}
+
+unsigned int propDamageTriggerFlag(int damageType) {
+  switch (damageType) {
+    case eDamageBullet:
+      return 1;
+    case eDamageFire:
+      return 2;
+    case eDamageExplosion:
+      return 4;
+    case eDamageBlunt:
+      return 8;
+    case eDamageLaser:
+      return 16;
+    default:
+      return 0;
+  }
 }

@@ -59,3 +59,7 @@ void swapLastPropMaterial(CDeformableModelInstance& model, const char* from, con
 // as one on a prop's model (result context 1) for the weapons; the query's own context is
 // 0 afterwards in every case.
 bool collidePropModel(CActorBase& actor, CCollisionInfo& info, CDeformableModelInstance& model);
+
+// The bit of a damage type in a switch's `damageTypes` mask (bullet 1, fire 2, explosion 4,
+// blunt 8, laser 16); 0 for a type without one. The two-state switch knows the first four.
+unsigned int propDamageTriggerFlag(int damageType);
