@@ -38,5 +38,8 @@ class CCharacterBase : public CActor, public IDeformableModelPoser {
   CVector m_vecBodyCog = CVector(0.0f, 0.0f, 0.0f);
   // The velocity the character gives itself this frame (feet per second).
   CVector m_vecSelfPropelledVelocity = CVector(0.0f, 0.0f, 0.0f);
+  // The world displacement of this frame, which characters write and their collision
+  // handling consumes; zero after construction.
+  CVector m_vecWorldDisp = CVector(0.0f, 0.0f, 0.0f);
   float m_fLastFloat = 0.25f;
 };

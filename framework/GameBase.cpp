@@ -48,6 +48,7 @@ char gLevelToLoad[256];
 char CGameBase::levelSections[kMaxLevelSections][kLevelSectionNameSize];
 CActor* gHeroList[1] = {nullptr};
 int gHeroCount = 0;
+uint32_t gLocalHeroScriptWord = 0;
 CActor* gSimActor = nullptr;
 
 const int clipDeltaT = 4096;

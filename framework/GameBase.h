@@ -340,6 +340,9 @@ class CGameBase {
   void makeUniqueActorName(char* out, const char* base);
   // A unique name from the class name without its leading "C".
   void giveActorUniqueName(CActor* actor);
+  // Names whose actors were renamed outside the lists: the next lookup by name rebuilds
+  // its index.
+  void actorNamesChanged() { markNameIndexStale(); }
   // A dynamic actor leaves the level for the recycler; others are refused.
   void addActorToTransientRecycler(CActor* actor);
   // The first recycled actor of exactly that class (not a derived one), back in the level
@@ -549,6 +552,9 @@ extern bool gDebugPrintPerformanceStatistics;
 // The hero: one entry, and whether it is set.
 extern CActor* gHeroList[1];
 extern int gHeroCount;
+// The script word of the hero list's first entry, bound to the script global "gLocalHero";
+// setHero and removeHero keep it in step.
+extern uint32_t gLocalHeroScriptWord;
 // The actor being processed, inside processActorProcessList only.
 extern CActor* gSimActor;
 

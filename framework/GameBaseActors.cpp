@@ -507,6 +507,9 @@ bool CGameBase::setHero(CActor* actor, int index) {
     if (gHeroCount > 0) return false;
     gHeroList[0] = actor;
     gHeroCount = 1;
+    // A hero outside the banks (one a test keeps on its stack) is no script's to see.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(actor);
+    gLocalHeroScriptWord = address > 0xFFFFFFFFu ? 0u : static_cast<uint32_t>(address);
   } else {
     removeHero(gHeroList[0]);
   }
@@ -517,6 +520,7 @@ void CGameBase::removeHero(CActor* actor) {
   if (gHeroList[0] == actor || !gHeroList[0]) {
     gHeroList[0] = nullptr;
     gHeroCount = 0;
+    gLocalHeroScriptWord = 0;
   } else {
     gHeroCount = 1;
   }

@@ -219,7 +219,9 @@ void applyCharacterRule(const SContactPair& pair, dxJointContact* c) {
   for (int k = 0; k < 3; ++k) d[k] = c->contact.pos[k] - origin[k];
   dMultiply1_331(p, R, d);
   const CVector cog = pair.character->computeCog();
-  const CVector& move = pair.character->getMovementVelocity();
+  // What the character drives itself with this frame: its own velocity and the pushes
+  // (platforms, conveyors, push-off) added once to the motor target.
+  const CVector move = pair.character->m_vecExtraVelocity + pair.character->m_vecSelfPropelledVelocity;
   if (p[1] + cog.y > 0.3f) {
     s.friction = 0.001f;
   } else if (move.x != 0.0f || move.z != 0.0f) {

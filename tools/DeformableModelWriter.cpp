@@ -7,6 +7,7 @@
 namespace {
 
 const int kSkinPositionFrac = 7;
+const int kSkinTexCoordFrac = 10;
 const int kSkinFacesPerBox = 12;
 
 void putBigEndian16(Bytes& block, size_t at, uint16_t value) {
@@ -119,7 +120,7 @@ Bytes writeSkinnedBoxBlock(const std::vector<SSkinnedBoxDesc>& boxes) {
   block[0x0B] = static_cast<uint8_t>(arrayLength);
   block[0x0C] = stride;
   block[0x0D] = kSkinPositionFrac;
-  block[0x0E] = 10;
+  block[0x0E] = kSkinTexCoordFrac;
   block[0x0F] = 1;  // 8-bit indices
   block[0x10] = 6;
   block[0x11] = kGCPacketVersion;
@@ -133,6 +134,23 @@ Bytes writeSkinnedBoxBlock(const std::vector<SSkinnedBoxDesc>& boxes) {
         const uint8_t index = static_cast<uint8_t>(8 * b + corner);
         for (int i = 0; i < 3; ++i) block[at++] = index;
       }
+  // Texture coordinates: each box's corners projected on the plane of its two longest sides,
+  // a texture's width to two units, so a board or a post shows its texture the right way up.
+  size_t uvAt = 0x20 + static_cast<size_t>(listLength);
+  for (const SSkinnedBoxDesc& box : boxes) {
+    int thin = 0;
+    for (int a = 1; a < 3; ++a)
+      if (box.box[3 + a] - box.box[a] < box.box[3 + thin] - box.box[thin]) thin = a;
+    const int uAxis = thin == 0 ? 2 : 0;
+    const int vAxis = thin == 1 ? 2 : 1;
+    for (int corner = 0; corner < 8; ++corner) {
+      const float u = (corner >> uAxis) & 1 ? box.box[3 + uAxis] : box.box[uAxis];
+      const float v = (corner >> vAxis) & 1 ? box.box[3 + vAxis] : box.box[vAxis];
+      putBigEndian16(block, uvAt, static_cast<uint16_t>(static_cast<int16_t>(u * 0.5f * (1 << kSkinTexCoordFrac))));
+      putBigEndian16(block, uvAt + 2, static_cast<uint16_t>(static_cast<int16_t>(-v * 0.5f * (1 << kSkinTexCoordFrac))));
+      uvAt += stride;
+    }
+  }
   for (const SSkinnedBoxDesc& box : boxes) {
     const float centre[3] = {(box.box[0] + box.box[3]) * 0.5f, (box.box[1] + box.box[4]) * 0.5f,
                              (box.box[2] + box.box[5]) * 0.5f};

@@ -1,55 +1,567 @@
-// Characters: actors that walk on their own feet. Contact handling reads where a
-// character's feet are and whether it is moving.
+// The game's character: every animated, walking, talking figure derives from it. It owns
+// its animation interface (set up from a character info and one of its variants), an
+// upright rigid body driven by motors with a capsule geom, a soft body for ragdoll falls
+// and an optional cloth simulation, its voice and footsteps, and the per-frame state of
+// movement, collision, script walking, sight and paired animations.
+//
+// The class is registered without a factory for most purposes; levels place it through
+// its derived classes, and the plain character for test figures (see initClass).
 #pragma once
 
 #include "actors/CharacterBase.h"
+#include "core/math/EulerAngles.h"
+#include "core/math/Vector.h"
 #include "entity/EntityHandle.h"
+#include "game/actors/CharacterLookatController.h"
+#include "game/actors/GameModelInstance.h"
+#include "platform/sound/HSound.h"
+#include "platform/sound/HSoundInstance.h"
+#include "script/EventCommand.h"
 
+#include <cstdint>
+
+class CAiControllerBase;
+class CAINode;
 class CAnimInfo;
+class CCharacterInfo;
+class CCharacterInfoVariant;
+class CClothSim;
+class CCollisionInfo;
+class CLipSync;
+class CMaterial;
+class CQuat;
+class CScriptedPath;
+class CStrList;
+class CXForm;
+struct dxGeom;
+struct dxJoint;
+struct SCollisionNotify;
+struct SDamageInfo;
+struct SNetViewerInfo;
+
+// The voice situations: an index into a character's voice sounds and settings.
+enum EVoice {
+  eVoiceUnknown = 0,
+  eVoiceAmbient = 1,
+  eVoiceAmbientLoop = 2,
+  eVoiceAlerted = 3,
+  eVoiceAttack = 4,
+  eVoiceAttackSecondary = 5,
+  eVoiceCombatSuccess = 6,
+  eVoiceEnvironmental = 9,
+  eVoiceTaunt = 10,
+  eVoiceAcknowledge = 11,
+  eVoiceHelpResponse = 12,
+  eVoiceConversation = 13,
+  eVoiceHelp = 14,
+  eVoiceWinded = 15,
+  eVoiceStruggle = 16,
+  eVoiceHurt = 17,
+  eVoiceHurtAlly = 18,
+  eVoiceDie = 21,
+  eVoiceCount = 22
+};
+
+// How a part bleeds and which effect it plays; the values come from the variant.
+enum EBleedType : int32_t { eBleedNone = 0 };
+enum EPartFxType : int32_t { ePartFxNone = 0 };
+
+// A walk the script asks for. Script-visible, in this order; the script constructor fills
+// the defaults below.
+struct SScriptWalkInfo {
+  CVector wDest = CVector(0.0f, 0.0f, 0.0f);
+  CVector orient = CVector(0.0f, 0.0f, 0.0f);  // pitch, heading, bank at the destination
+  uint32_t destActor = 0;                      // script word of an actor; used instead of wDest when set
+  float atDestTol = 3.0f;
+  float runDistTol = 1e30f;
+  float facingTolInRadians = 1e30f;
+  uint32_t eventFunction = 0;                  // script function called on arrival
+  bool cancelScriptControl = false;
+
+  void reset() { *this = SScriptWalkInfo(); }
+  static void initClass();
+};
+
+// The script functions of paired character animations.
+class CharacterGlobals {
+ public:
+  static void initClass();
+};
+
+// The script enumerations "EInventoryItem" and "EPosture".
+class CharacterTypesGlobals {
+ public:
+  static void initClass();
+};
 
 class CCharacter : public CCharacterBase {
  public:
-  // From the feet to the body's centre: (0, half the height, 0).
-  CVector computeCog() const { return CVector(0.0f, 0.5f * m_fHeight, 0.0f); }
-  // The velocity the character's movement currently drives it with.
-  const CVector& getMovementVelocity() const { return m_vecSelfPropelledVelocity; }
-  void setMovementVelocity(const CVector& velocity) { m_vecSelfPropelledVelocity = velocity; }
-  float getHeight() const { return m_fHeight; }
-  void setHeight(float fHeight) { m_fHeight = fHeight; }
-  // 0 alive, 2 dead; a disabled character counts as dead whatever it was set to.
-  int getDeadState() const override { return isEnabled() ? m_nDeadState : kDeadStateDead; }
-  void setDeadState(int state) { m_nDeadState = state; }
-  // Jumping belongs to the game's movement, which this character does not have yet.
-  bool isJumping() const override { return false; }
+  static CEntityClassType& registryEntry();
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static void initProperties(CEntityClassType& type);
+  static void initClass_IMPL();
+  static int fileVersion;
 
+  enum EPhysicsMode { ePhysicsMotor = 0, ePhysicsLocked = 1, ePhysicsFree = 2 };
+
+  static const int kMaxParts = 200;
+  static const int kVoiceCount = eVoiceCount;
+  static const int kFootstepCount = 34;
+  static const int kMaxOverlapping = 8;
+  static const int kWalkQueueSize = 32;
+  static const int kAniRangeCount = 16;
   static const int kDeadStateDead = 2;
+  // The motor joints' parameter numbers: axis n's parameter p is n * kMotorAxisStride + p.
+  enum EMotorParam { kMotorLoStop = 0, kMotorHiStop = 1, kMotorVel = 2, kMotorFMax = 3, kMotorCFM = 6 };
+  static const int kMotorAxisStride = 0x100;
+  // The angular motor's Euler mode.
+  static const int kAMotorEuler = 1;
+  // A capsule height not above 0 means "not set"; this is the constructor's value.
+  static constexpr float kCapsuleHeightUnset = -999.0f;
+  static constexpr float kFloorHeightUnknown = 9999.0f;
+  // The height a character without a capsule height stands and is boxed as.
+  static constexpr float kDefaultCapsuleHeight = 6.0f;
 
-  // Starts the request on the character's model; nothing without a model.
-  virtual void setAnimation(CAnimInfo& request);
-  // A default request of these four values (a negative animation becomes 1), started.
+  // The named animation ranges, in their lookup order.
+  enum EAniRange {
+    eRangeStand = 0,
+    eRangeTurn,
+    eRangeDodge,
+    eRangeJump,
+    eRangeNoGravity,
+    eRangeNoCollision,
+    eRangeHurt,
+    eRangeBigHurt,
+    eRangeGetup,
+    eRangeWeapon,
+    eRangeFiring,
+    eRangeRecoil,
+    eRangeMasterSync,
+    eRangeSlaveSync,
+    eRangeLockedTrans,
+    eRangeNoCodeLookAt
+  };
+
+  // One model part's bleeding and effect state.
+  struct SPartInfo {
+    int32_t nNubPart = -1;
+    int32_t nParentPart = -1;
+    float fDamage = 0.0f;
+    int32_t nEffect = -1;
+    int32_t nEffect2 = -1;
+    int32_t anWork[5] = {0, 0, 0, 0, 0};  // working values of the subclasses
+    EBleedType eBleedType = eBleedNone;
+    int32_t nEffectState = -1;
+    EPartFxType eEffectType = ePartFxNone;
+  };
+
+  // One voice situation's settings.
+  struct SVoiceSituation {
+    int32_t nChance = 0;      // percent
+    float fInterval = 0.0f;   // repeat time in seconds
+    float fTimer = 0.0f;
+    bool bEnabled = true;
+  };
+
+  // The dormant replication layer's synchronised values.
+  struct CNetVar_PositionData {
+    uint8_t abData[24] = {};
+  };
+  struct CNetVar_OrientData {
+    uint8_t abData[24] = {};
+  };
+
+  CCharacter();
+  ~CCharacter() override;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
+  // ---- Operations of the entity and actor bases ----
+  int getMemorySizeInBytes() override;
+  float getNetworkPriority(SNetViewerInfo& viewer) override;
+  void sendJoinProgressUpdate() override;
+  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
+  void onSyncFrameBegin(float time) override;
+  void onSyncFrameEnd() override;
+  bool writeText(CWriter& writer, String& error) override;
+  bool readPropertyText(const char* tag, CInStream& value, String& error) override;
+  void onEnabled(bool bEnabled) override;
+  void setPos(const CVector* position, const CMatrix* rotation) override;
+  void warpTo(const CVector& position, const CMatrix& rotation, bool bResetCamera) override;
+  bool setup(String& error, CStrList& warnings) override;
+  void process(float dt) override;
+  void processAutonomy(float dt) override;
+  void processInterpolation(float dt) override;
+  void stopProcessing(EStopProcessingReason reason) override;
+  void beginCinematControl() override;
+  void endCinematControl() override;
+  void onCinematApplied(bool bApplied) override;
+  int getLocalPlayerIndex() const override;
+  void setLocalPlayerIndex(int index) override;
+  void prepareRender(bool bVisible) override;
+  void setMipDemand(EMipDemand demand) override;
+  CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  float getFloorHeight() override;
+  bool collideWithMe(CCollisionInfo& info) override;
+  bool getHurt(SDamageInfo& damage) override;
+  int convertCollisionToDamage(int count, SCollisionNotify* notifications) override;
+  bool isAIObstacle(CActor* actor) override;
+  void notifySetGeometryChanged(const CVector& centre, float radius) override;
+  void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
+  using CActorBase::notifyYouHurtMe;
+  void attachNotify() override;
+  void stopRestingOnActor() override;
+  void restingOnActorNotify(SRestingOnActorNotify& notify) override;
+  int getSaveStateSize() override;
+  void saveState(COutStream& stream) override;
+  bool loadState(CInStream& stream, String& error) override;
+  dxBody* getODEBody(CVector* offset) override;
+  CVector getBodyCog() override;
+  CVector getLookAtPoint() override;
+  int getAimPointList(CVector* points) override;
+  CVector getFocusPoint() override;
+  CDeformableModelInstance* getDFMInstancePtr() override { return &m_modelInstance; }
+  void detachMe() override;
+  CVector getInertialVelocity() override;
+  int getDeadState() const override { return isEnabled() ? m_nDeadState : kDeadStateDead; }
+  bool canSpawn() override;
+  void spawn(const CVector& position, const CEulerAngles& angles) override;
+  CGameModelInstance* poGetGameModelInstance() override { return &m_modelInstance; }
+  void animationEventHandler(const SAnimationEvent* event) override;
+  void vTurnTowardActor(const CActor* target, float rate, float dt) override;
+  void vTurnTowardPos(CVector pos, float rate, float dt) override;
+  void vFaceActor(const CActor* target) override;
+  void rotateToAlign(const CEulerAngles& target, float allowance) override;
+
+  // ---- Declared by the character base ----
+  float getCapsuleHeight() override { return m_fCapsuleHeight; }
+  float getCapsuleRadius() override { return m_fCapsuleRadius; }
+  bool isJumping() const override;
+  bool isSoftBodyActive() override;
+
+  // ---- The character's own operations, in slot order ----
+  virtual void init();
+  virtual void processPresentationPostPose(float dt);
+  virtual void processViewDependent(float dt);
+  virtual bool needsSoftBody() { return false; }
+  virtual bool setupSoftBody(String& error, CStrList& warnings);
+  virtual void onSoftBodySimStart();
+  virtual void onSoftBodySimStop();
+  // Motion-camera player hooks; this game has no such player.
+  virtual void setupNatalPlayerIndex(int index) {}
+  virtual void releaseNatalPlayerIndex() {}
+  virtual bool needsNatalMonkey(const char*& name) { return false; }
+  virtual bool setupNatalMonkey(String& error, CStrList& warnings, const char* name) { return true; }
+  virtual void useNatal(bool bUse) {}
+  virtual void addCrystalPartsToDisplayList(CDisplayList& displayList);
+  virtual bool addDebugToDisplayList(CDisplayList& displayList) { return true; }
+  virtual bool collideWithMyGeomShape(CCollisionInfo& info);
+  virtual void setSimPos();
+  virtual void teleport(const CXForm& transform);
+  virtual void simUpdate();
+  virtual bool shouldUpdateSimFromLastFrame() { return false; }
+  virtual bool shouldAddGravity();
+  virtual bool verifyCollisionSetup(CStrList& warnings);
+  virtual void getCapsule(CVector* a, CVector* b, float* radius);
+  virtual void getCylinder(CVector* a, CVector* b, float* radius);
+  virtual bool shouldTurnoffCollision() { return false; }
+  virtual void handleCollisionDetection(float dt, bool bNoGravity);
+  virtual void collisionDetection(CVector& disp);
+  virtual void updateBodyForDisp(CVector& disp);
+  virtual void updateBodyForDisp(CVector& disp, float unused);
+  virtual void updateBodyForRotation(CQuat& rotation, float unused);
+  virtual void pushOffStandingOnCharacter();
+  virtual bool isCollisionDisabled();
+  virtual void processSoftBodyCollisionSfx() {}
+  virtual float getCollisionRadius() { return m_fCapsuleRadius; }
+  // The centre of gravity from the feet: (0, capsule height / 2, 0), kept in the base.
+  virtual CVector computeCog();
+  virtual void createBody();
+  virtual void createGeom();
+  virtual void createBallGeom() {}
+  virtual void enableGeoms(bool bEnable);
+  virtual void updateGeom();
+  virtual void killBodyAndGeom();
+  virtual const char* getVoiceSituationName(int situation);
+  virtual int boneForPart(int part);
+  virtual void assignMotions() {}
+  virtual int getAni(int slot) { return slot; }
+  virtual void findAniRanges();
   virtual void setAnimation(int animation, float entryFrame, float tween, int channel);
-  // Speech belongs to the game's dialogue, which this character does not have yet: it
-  // never talks.
-  virtual bool isTalking() { return false; }
-  virtual void shutUp(bool bFlag) {}
+  virtual void setAnimation(CAnimInfo& request);
+  virtual void setCollideBits();
+  virtual void setPhysicsMode(EPhysicsMode mode);
+  virtual bool shouldGeomsBeEnabled();
+  virtual void vWarpCharacter(const CVector& position, const CMatrix& orientation, bool bResetCamera);
+  virtual int getClothFidelity() { return 0; }
+  virtual void startSoftBodySim(const CVector* impulse, const CVector* point, int bone);
+  virtual bool earlyOutFromSoftBodySim() { return false; }
+  virtual void processSoftBodySim(float dt);
+  virtual int getGetupFromSoftbodyAni(float& startTime);
+  virtual bool getGetupFromSoftbodyDir();
+  virtual bool useNewGetupCode() { return false; }
+  virtual void processNotifyContactCallBack(const dxJointContactGroup* group);
+  virtual void processSoftBodyCollisionCallBack(const dxJointContactGroup* group);
+  virtual int getLeftFootBone();
+  virtual int getLeftToeBone();
+  virtual int getRightFootBone();
+  virtual int getRightToeBone();
+  virtual int getHeadBone();
+  virtual bool playFootstep(int signal, int bone);
+  virtual int getGroundTypeForFootstepSfx() { return m_nFloorGroundType; }
+  virtual const char* getFootstepBaseName();
+  virtual void advanceAnimation(float dt);
+  virtual float getSpeedForAdvanceAnimation() { return m_fAnimSpeedScale; }
+  virtual void processAnimationSignal(const SAnimationEvent* event);
+  virtual int getPosture() { return 2; }
+  virtual void setDeadState(int state) { m_nDeadState = state; }
+  virtual bool bAlive() { return true; }
+  virtual bool shouldIDieNow();
+  virtual void dieNow();
+  virtual CVector getEyeWPos();
+  virtual int canSeeActor(CActor* actor, float fieldOfView, float minimum);
+  virtual bool canSeePoint(const CVector& point, float fieldOfView);
+  virtual const char* getTagNameForAiming() { return "d_head"; }
+  virtual bool rotateToFace(const CVector& target, float tolerance);
+  virtual void rotateToAlign(const CEulerAngles& target);
+  virtual void applyDeltaHeading();
+  virtual void processControlOverride(float dt);
+  virtual float filterWalkRunPct(float percent) { return percent; }
+  virtual bool shouldStrafe();
+  virtual void processCurrentAction(float dt);
+  virtual void updateTimers(float dt);
+  virtual void unspawn();
+  virtual int resolveAnimationForSyncing(int animation) { return animation; }
+  virtual bool okToSyncMe();
+  virtual float fGetMass() { return 1.0f; }
+  // Told when the game allows or forbids enemy attacks; the enemies act on it.
+  virtual void vAllowEnemyAttackChanged(bool bAllow) {}
+
+  // ---- Set-up, parts and talking ----
+  void initPartInfo();
+  void setupPartInfo(int part, int parentPart, EBleedType bleedType, EPartFxType effectType);
+  const SPartInfo* getPartInfo(int part) const { return part >= 0 && part < kMaxParts ? &m_aPartInfo[part] : nullptr; }
+  // Starts the speech sound; its length in seconds, 0 when the character may not talk.
+  float startTalking(HSound sound, const char* name);
+  // Stops the speech (unless lip sync owns the sound).
+  virtual void shutUp(bool bNow);
+  virtual bool isTalking();
+  void setNatalPlayerIndex(int index) {}
+  // Gives back the voice and footstep sounds that set-up cached.
+  void releaseSounds();
+  // The local box: the model's good box, or the capsule's (6 feet high when not set).
+  void setCharacterBounds();
+
+  // ---- Body, ragdoll and cloth ----
+  static void notifyContactFunc(void* context, const dxJointContactGroup* group);
+  static void notifySBSContactFunc(void* context, const dxJointContactGroup* group);
+  static void notifyMovedFunc(void* context);
+  void processSoftBodyCollisionDamage();
+  void processClothSim(float dt);
+  // The contact callback's steps: one character pushing another, a conveyor belt under
+  // the character, and an upward bounce off the floor held back.
+  void pushFromContact(CCharacter* other, dxBody* otherBody);
+  void applyConveyor(CActor* conveyor, const dxJointContactGroup* group, bool bSwapped);
+  void stopBouncing(dxBody* body, float fNormalY);
+  // The actor follows the ragdoll's root.
+  void moveToSoftBodyRoot();
+  // Leaves the ragdoll into the get-up animation; a still ragdoll's simulation stops.
+  void getUpFromSoftBody(bool bStill);
+  // A hit asks for a ragdoll; processAutonomy takes the request up.
+  void requestRagdoll(const CVector& impulse, const CVector& point, const CVector& direction, int bone);
+
+  // ---- Frame pipeline and animation state ----
+  void selectAnimation(int animation, int channel);
+  void selectAnimation(CAnimInfo& request);
+  void setAimDir(const CVector& direction, const char* tag);
+  CVector getIAimDir() const;
+  bool inAimMode() const { return m_bAimMode; }
+  void setAimMode(bool bAim) { m_bAimMode = bAim; }
+  bool isDodging() const;
+  bool isPlayingTurnAni() const;
+  bool isPlayingHurtAni() const;
+  bool isPlayingBigHurtAni() const;
+  bool isPlayingGetUpAni() const;
+  bool isPlayingWeaponHandlingAni() const;
+  bool isPlayingLockedTransAni() const;
+  static void setupModelChainData(SDeformableModelDisplayListData* data, void* context) {}
+
+  // ---- Movement and collision ----
+  void addGravity(float dt, float scale);
+  void invalidateFloorHeight() { m_fFloorHeight = kFloorHeightUnknown; }
+  bool isTouchingFloor() const { return m_bTouchingFloor; }
+  bool isOnTopOfAnotherGeom() const { return m_bOnTopOfGeom; }
+  bool shouldCollideWithCharacter(CCharacter* other);
+  void disableCharacterCollision(bool bOff);
+  bool isIntersectingCharacter(CCharacter* other);
+  void bumpAround(CVector move, int maxIterations);
+  void vWarpCharacter(const CVector& position, const CEulerAngles& angles);
+  void vWarpCharacterToActor(CActor* destination);
+
+  // ---- Animation events and footsteps ----
+  void handleFootSteps(int signal, int leftFootBone, int leftToeBone, int rightFootBone, int rightToeBone);
+  void addDebugAniToDisplayList(CDisplayList& displayList);
+
+  // ---- Script walking and commands ----
+  void setFollowSplineInfo(const SScriptWalkInfo& info, bool bShouldWalk);
+  void setCommandGoToPoint(const SScriptWalkInfo& info, int posture);
+
+  // ---- Sight ----
   // The actor the head turns toward, or null.
   virtual void lookAt(CActor* target) { m_hLookAtTarget = CEntityHandle<CActor>(target); }
   CActor* getLookAtTarget() const { return m_hLookAtTarget.ptr(); }
-  // While set, the look-at is disabled.
-  int m_nLookAtDisabled = 0;
-  // The script animation, as the character's script function setAnimation records it: the
-  // animation number and the value kept with it.
-  int m_nScriptAnimation = -1;
-  int m_nScriptAnimationValue = 0;
 
-  // The character's current health, and the most it can hold.
+  // ---- Small accessors ----
+  // The velocity the character gives itself this frame, which contacts read.
+  const CVector& getMovementVelocity() const { return m_vecSelfPropelledVelocity; }
+  void setMovementVelocity(const CVector& velocity) { m_vecSelfPropelledVelocity = velocity; }
+  void setAiController(CAiControllerBase* controller) { m_poAiController = controller; }
+  CAiControllerBase* getAiController() const { return m_poAiController; }
+  const CCharacterInfoVariant* getVariant() const { return m_poVariant; }
+  EPhysicsMode getPhysicsMode() const { return m_ePhysicsMode; }
+
+  // The steps of setup; a failing one leaves the error for setup to report.
+  bool setupCharacter(String& error, CStrList& warnings);
+  bool setupCharacterInfo(String& error, CStrList& warnings);
+  bool setupModel(String& error, CStrList& warnings);
+  bool setupCloth(String& error);
+  void cacheSounds(CStrList& warnings);
+
+  // ================================ The record ================================
+  CGameModelInstance m_modelInstance;
+  DynamicString charInfoFilename;
+  DynamicString m_variantName;
+  CCharacterInfo* m_poCharInfo = nullptr;
+  const CCharacterInfoVariant* m_poVariant = nullptr;
+  CMaterial* m_poBodyMaterial = nullptr;
+  void* m_poBodyTrackingRig = nullptr;
+  bool m_bDrawnThisFrame = false;
+  int32_t m_nPushPriority = 2;
+  CVector m_vecStartPos = CVector(0.0f, 0.0f, 0.0f);
+  CEulerAngles m_oStartOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
+  float m_fMotorForceScaleY = 1.0f;
+  float m_fMotorForceScaleXZ = 1.0f;
+  dxGeom* m_poStandingOn = nullptr;
+  int32_t m_nFloorGroundType = 0;
+  float m_fContactNormalY = 0.0f;
+  bool m_bTouchingFloor = false;
+  bool m_bOnTopOfGeom = false;
+  float m_fDeltaHeading = 0.0f;
+  float m_fDeltaHeadingExtra = 0.0f;
+  CVector m_vecVelocity = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecExtraVelocity = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecShove = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bSkipVelocityUpdate = false;
+  bool m_bCharacterCollisionOff = false;
+  int32_t m_nOverlapCount = 0;
+  CCharacter* m_apOverlapping[kMaxOverlapping] = {};
+  int32_t m_eCapsuleKind = 3;
+  float m_fCapsuleRadius = 1.0f;
+  float m_fCapsuleHeight = kCapsuleHeightUnset;
+  float m_fFloorHeight = kFloorHeightUnknown;
+  CVector m_vecFloorNormal = CVector(0.0f, 1.0f, 0.0f);
+  HSound m_ahVoice[kVoiceCount];
+  int32_t m_nVoiceBone = -1;
+  HSoundInstance m_hTalkSound;
+  float m_fTalkTimeLeft = 0.0f;
+  SVoiceSituation m_aVoiceSituation[kVoiceCount];
+  CLipSync* m_poLipSync = nullptr;
+  SPartInfo m_aPartInfo[kMaxParts];
+  bool m_bAimMode = false;
+  CVector m_vecViewDir = CVector(0.0f, 0.0f, 1.0f);
+  CVector m_vecAimDir = CVector(0.0f, 0.0f, 1.0f);
+  int32_t m_anAniRange[kAniRangeCount];
+  bool m_bRimLight = false;
+  CClothSim* m_poClothSim = nullptr;
+  dxBody* m_poBody = nullptr;
+  dxJoint* m_poLinearMotor = nullptr;
+  dxJoint* m_poAngularMotor = nullptr;
+  dxGeom* m_apGeom[4] = {};
+  dxGeom* m_poBallGeom = nullptr;
+  EPhysicsMode m_ePhysicsMode = ePhysicsMotor;
+  bool m_bBodyLocked = false;
+  bool m_bRagdollRequest = false;
+  CVector m_vecRagdollImpulse = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecRagdollPoint = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecRagdollDir = CVector(0.0f, 0.0f, 0.0f);
+  int32_t m_nRagdollBone = -1;
+  float m_fRagdollAnimTime = 0.0f;
+  float m_fRagdollStopValue = 0.0f;
+  int32_t m_nRagdollAttackId = 0;
+  float m_fRagdollStrength = 0.0f;
+  int32_t m_nRagdollDamageType = 101;
+  CVector m_vecRagdollLastPos = CVector(0.0f, 0.0f, 0.0f);
+  float m_fRagdollStillTimer = 0.0f;
+  float m_fRagdollHitCooldown = 0.0f;
+  bool m_bRagdollHitPending = false;
+  int32_t m_nRagdollHitSurface = 0;
+  CVector m_vecRagdollHitPos = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecRagdollHitNormal = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecRagdollHitMomentum = CVector(0.0f, 0.0f, 0.0f);
+  HSound m_ahFootstep[kFootstepCount];
+  float m_fAnimSpeedScale = 1.0f;
+  CVector m_vecLastPos = CVector(0.0f, 0.0f, 0.0f);
+  CEulerAngles m_oLastOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
+  float m_fSoftBodyHurtThreshold = 4.0f;
+  int32_t m_nDeadState = 0;
+  CEventCommand deathEvent;
+  float m_fTurnAllowance = 0.0f;
+  bool m_bScriptAnimationControl = false;
+  float m_fFollowPathTolerance = 0.5f;
+  float m_fFollowPathTimer = -1.0f;
+  int32_t m_nScriptAnimation = -1;
+  bool m_bScriptAnimUseSkelExit = false;
+  int32_t m_eFollowPathState = 0;
+  CEntityHandle<CActor> m_hLookAtTarget;
+  CScriptedPath* m_poFollowPath = nullptr;
+  uint32_t m_pfnReachDest = 0;
+  SScriptWalkInfo m_aWalkQueue[kWalkQueueSize];
+  int32_t m_nLookAtBoneValue = 0;
+  float m_fLookAtTargetHeading = 0.0f;
+  float m_fLookAtTargetPitch = 0.0f;
+  float m_fLookAtWeight = 0.0f;
+  int32_t m_nLookAtBone = -1;
+  int32_t m_nHeadBone = -1;
+  float m_fLookatTimer = 0.0f;
+  CCharacterLookatController m_lookatController;
+  CVector m_vecAimOffsets = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecMoveWorld = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecMoveInput = CVector(0.0f, 0.0f, 0.0f);
+  float m_afAnalog[6] = {};  // the first two: pointer pitch and heading offsets
+  CVector m_vecMoveRequest = CVector(0.0f, 0.0f, 0.0f);
+  int32_t m_nControlWord = 0;
+  int32_t m_nControlWord2 = 0;
+  int32_t m_nMoveState = 0;
+  int32_t m_nPrevMoveState = 0;
+  int32_t m_nLocalPlayerIndex = -1;
+  CEventCommand aiInitEvent;
+  CAiControllerBase* m_poAiController = nullptr;
+  bool m_bLookAtEnabled = true;
+  // While set, the look-at is disabled (cinematics switch it).
+  int32_t m_nLookAtDisabled = 0;
+  CAINode* m_poAINode = nullptr;
+  int32_t m_nAINodeState = 0;
+  float m_fAINodeTimer = 0.0f;
+  CEventCommand m_walkEvent;
+  CEventCommand m_evReachedRallyPoint;
+  CEventCommand m_evCompletedAttack;
+  int32_t m_nRagdollDeadFlag = 0;
+  float m_fNavTimer = 0.0f;
+  int32_t spawnType = 2;
+  CCharacter* m_poSyncMaster = nullptr;
+  CCharacter* m_poSyncSlave = nullptr;
+  int32_t m_nSyncSavedActorWord = 0;
+  int32_t m_eSyncSavedPhysicsMode = 0;
+  uint8_t modelNetData[108] = {};
+  float m_fNetPositionTimer = 0.0f;
+  float m_fNetOrientTimer = 0.0f;
+  CNetVar_PositionData PositionData;
+  CNetVar_OrientData OrientData;
+  CVector movementRequestNet = CVector(0.0f, 0.0f, 0.0f);
+  int32_t m_nOverlayChannel = 0;
+  float m_fOnPlatformTime = 0.0f;
+  bool m_bOnPlatform = false;
+
+  // The character's current health, and the most it can hold (read by the HUD).
   float m_fHealth = 100.0f;
   virtual float fGetHealthMax() { return 100.0f; }
-  // Told when the game allows or forbids enemy attacks; the enemies act on it.
-  virtual void vAllowEnemyAttackChanged(bool) {}
-
- private:
-  int m_nDeadState = 0;
-  float m_fHeight = 6.0f;
-  CEntityHandle<CActor> m_hLookAtTarget;
 };

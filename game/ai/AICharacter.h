@@ -5,6 +5,9 @@
 
 class CActor;
 
+// Registers the AI's base tweak variables; the AI has none yet.
+inline void insertBaseAIGVars() {}
+
 class CAICharacter {
  public:
   static bool bAIConditionTrue(CActor*, CActor*) { return true; }

@@ -245,9 +245,12 @@ bool CGame::init() {
   SDOFPlanes::initClass();
   STerrainTypeInfo::initClass();
   SWaveformControl::initClass();
+  SScriptWalkInfo::initClass();
   CActorBase::initClass(gActorClassRegistry);
   InitClass_ProjectSpecific();
   ActorGlobals::initClass();
+  CharacterGlobals::initClass();
+  CharacterTypesGlobals::initClass();
   AnimatedModelGlobals::initClass();
   CGameView::initClass();
   CMaterialSystem::initClass();

@@ -112,7 +112,8 @@ class CGame : public CGameBase {
   void simEndFrame() override;
   void simStuffThatCannotRunParallelWithRendering() override;
   virtual void processActors(float dt);
-  virtual void processCharacterPresentation(float) {}
+  // Every listed character's pass after posing.
+  virtual void processCharacterPresentation(float dt);
   virtual void processPlayerControls();
   virtual void processSound();
   virtual void processPointer();
@@ -247,6 +248,10 @@ class CGame : public CGameBase {
   void runLoadedLevel();
   // What the level loop does once a game loop has ended; false when the run is over.
   bool actOnGameLoopEnd();
+  // Every listed character's pass once the views are known.
+  void processCharacterViewDependent(float dt);
+  // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)".
+  void reportCharactersAtQuit();
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);
   void returnToFrontEnd();

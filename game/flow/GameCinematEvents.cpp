@@ -125,7 +125,7 @@ int CCinematEventAnimation::execute() {
   if (animationNumber < 0 || !who) return eRunning;
   if (channelNumber == 0) {
     who->m_nScriptAnimation = animationNumber;
-    who->m_nScriptAnimationValue = 0;
+    who->m_bScriptAnimUseSkelExit = false;
   }
   CAnimInfo request;
   request.m_animation = animationNumber;

@@ -1,6 +1,7 @@
 // The frame: one game loop per level, and each frame's fixed order of steps around the
 // physics step. Actors, scripts, the hero and the views rely on that order.
 #include "game/flow/Game.h"
+#include "game/actors/Character.h"
 
 #include "actors/MirrorGizmo.h"
 #include "actors/RTTGizmo.h"
@@ -261,7 +262,7 @@ void CGame::simStepPrePhysics() {
   buildActorProcessList();
   if (gProcessActors) processActors(m_fDt);
   if (gPersistentData != nullptr) gPersistentData->incrementLevelTimer(m_fDt);
-  // The characters' presentation after their poses joins here with the characters.
+  if (gProcessActors) processCharacterPresentation(m_fDt);
   applyStreamingCinemats();
   processCinemats(m_fDt);
   processCollisionNotify();
@@ -270,6 +271,16 @@ void CGame::simStepPrePhysics() {
 void CGame::processActors(float dt) {
   if (!(dt > 0.0f)) return;
   processActorProcessList();
+}
+
+void CGame::processCharacterPresentation(float dt) {
+  for (int i = 0; i < getCharacterCount(); ++i)
+    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->processPresentationPostPose(dt);
+}
+
+void CGame::processCharacterViewDependent(float dt) {
+  for (int i = 0; i < getCharacterCount(); ++i)
+    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->processViewDependent(dt);
 }
 
 void CGame::simStepPostPhysics() {
@@ -283,6 +294,7 @@ void CGame::simEndFrame() {
   m_afTimeAccumulators[1] += m_fRealFrameTime;
   processSound();
   for (int i = 0; i < gGameViewCount; ++i) gGameViewList[i]->process(m_fDt);
+  if (gProcessActors) processCharacterViewDependent(m_fDt);
   for (SGameMessage& message : m_aoMessage) {
     message.m_fTimeLeft -= m_fDt;
     if (message.m_fTimeLeft < 0.0f) message.m_fTimeLeft = 0.0f;

@@ -2,6 +2,8 @@
 // levels they (or the scripts, or automation) choose, loaded while the loading thread
 // draws the loading screen, until the game quits.
 #include "game/flow/Game.h"
+#include "entity/EntityClassType.h"
+#include "game/actors/Character.h"
 
 #include "actors/MirrorGizmo.h"
 #include "actors/RTTGizmo.h"
@@ -153,6 +155,7 @@ void CGame::run() {
     if (frameLimitReached()) continue;
     if (!actOnGameLoopEnd()) break;
   }
+  reportCharactersAtQuit();
   gameLoopStop(false);
   // The host's frame limit is how a run ends here, not a cut-off: the recovery file is
   // emptied so the next run starts the command file from its top.
@@ -160,6 +163,17 @@ void CGame::run() {
   gFrameLimit = INT32_MAX;
   gOutStreamDebug.printf("Presented %d frames, %u controller polls\n", gFramesPresented,
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
+}
+
+void CGame::reportCharactersAtQuit() {
+  for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
+    const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
+    if (!character) continue;
+    const CVector& p = character->getWorldPosition();
+    gOutStreamDebug.printf("Character %s %s pos (%.2f, %.2f, %.2f)\n", character->getName(),
+                           character->getClassType()->getName(), static_cast<double>(p.x), static_cast<double>(p.y),
+                           static_cast<double>(p.z));
+  }
 }
 
 bool CGame::actOnGameLoopEnd() {

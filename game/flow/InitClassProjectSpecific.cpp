@@ -23,6 +23,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
+#include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AnimatedSwitch.h"
@@ -43,7 +44,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoneSimActor", nullptr},
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
-    {"CCharacter", nullptr},
+    {"CCharacter", &CCharacter::initClass},
     {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", nullptr},
     {"CEmitter", &CEmitter::initClass},

@@ -67,7 +67,7 @@ class PhysicsObjectTest : public ::testing::Test {
     CEntity::initClass(gActorClassRegistry);
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
     if (CPhysicsObjectBase::registryEntry().registerClass(gActorClassRegistry))
       CPhysicsObjectBase::initProperties(CPhysicsObjectBase::registryEntry());
     CTestPhysicsObject::registryEntry().registerClass(gActorClassRegistry);

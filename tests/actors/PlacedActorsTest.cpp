@@ -23,8 +23,8 @@ using CPlacedActorsTest = CWorldActorFixture;
 
 TEST_F(CPlacedActorsTest, TheCharacterBaseAnswersItsDefaults) {
   CCharacter* character = place<CCharacter>("Someone", CVector(0, 0, 0));
-  EXPECT_EQ(character->getCapsuleHeight(), 0.0f);
-  EXPECT_EQ(character->getCapsuleRadius(), 0.0f);
+  EXPECT_EQ(character->CCharacterBase::getCapsuleHeight(), 0.0f);
+  EXPECT_EQ(character->CCharacterBase::getCapsuleRadius(), 0.0f);
   EXPECT_FALSE(character->isSoftBodyActive()) << "no soft-body simulation";
   EXPECT_EQ(character->m_poView, nullptr);
   EXPECT_EQ(character->m_fLastFloat, 0.25f);

@@ -69,7 +69,7 @@ class CLevelFixture : public ::testing::Test {
     // With its properties, as the game registers it, without exporting it to the scripts.
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
     CRecordingActor::registryEntry().registerClass(gActorClassRegistry);
   }
   void SetUp() override {

@@ -136,7 +136,7 @@ TEST_F(ContactHandling, HeavyOnLightAsksForPrecision) {
 
 TEST_F(ContactHandling, SurfacesByMaterial) {
   CCharacter character;
-  character.setHeight(6.0f);  // feet 3 ft below the body's centre
+  character.m_fCapsuleHeight = 6.0f;  // feet 3 ft below the body's centre
   CTestConveyor conveyor;
   struct SCase {
     const char* szName;
@@ -194,14 +194,26 @@ TEST_F(ContactHandling, SurfacesByMaterial) {
     }
   }
   EXPECT_EQ(gnUnknownMaterialPairs, nUnknownBefore + 1);
-  // A moving character loses grip at its feet.
-  character.setMovementVelocity(CVector(1, 0, 0));
-  dxGeom* g1 = geom(0, 0, 0, 50, 12);
-  dxGeom* g2 = geom(0, -1, 0, 0, 0);
-  GeomSetActor(g1, &character);
-  dxJointContactGroup* group = touch(g1, g2, CVector(0, -3, 0), up);
-  EXPECT_FLOAT_EQ(group->m_apoContacts[0]->surface.friction, 0.05f);
-  EXPECT_FLOAT_EQ(group->m_apoContacts[0]->surface.bounce, 0.0f);
+  // A character that moves loses grip at its feet: by its own velocity or by a push (a
+  // platform's, a conveyor's); the two together can also cancel out.
+  const struct {
+    const char* szName;
+    CVector own, push;
+    float fFriction;
+  } moving[] = {{"walking", CVector(1, 0, 0), CVector(0, 0, 0), 0.05f},
+                {"pushed", CVector(0, 0, 0), CVector(0, 0, 2), 0.05f},
+                {"walking against a push", CVector(1, 0, 0), CVector(-1, 0, 0), 0.82f}};
+  for (const auto& k : moving) {
+    SCOPED_TRACE(k.szName);
+    character.m_vecSelfPropelledVelocity = k.own;
+    character.m_vecExtraVelocity = k.push;
+    dxGeom* g1 = geom(0, 0, 0, 50, 12);
+    dxGeom* g2 = geom(0, -1, 0, 0, 0);
+    GeomSetActor(g1, &character);
+    dxJointContactGroup* group = touch(g1, g2, CVector(0, -3, 0), up);
+    EXPECT_FLOAT_EQ(group->m_apoContacts[0]->surface.friction, k.fFriction);
+    EXPECT_FLOAT_EQ(group->m_apoContacts[0]->surface.bounce, 0.0f);
+  }
 }
 
 // A running conveyor keeps the contact's first body awake: the first geom's body, or the

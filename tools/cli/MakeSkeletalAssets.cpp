@@ -21,7 +21,8 @@
 //              key <frame> <values>  (to the list opened last: x y z for position and scale,
 //              angles in degrees for the angle kinds and hpb, w x y z for quat and quat3)
 //              (kinds: position scale angley anglex anglez angleyx anglexz angleyz hpb quat quat3)
-//   model:     skeleton <name> | material (one plain material) | offset <x y z> (the next bone's
+//   model:     skeleton <name> | material [name] (the named material, or
+//              one plain material embedded) | offset <x y z> (the next bone's
 //              offset from its parent) | part <name> <bone> <min x y z> <max x y z> (the box in
 //              the bone's frame) | tag <name> <bone or -> <x y z> | palette <bone>... |
 //              lod <threshold> [disabled] | packet <palette> <part>,<part>.. [hiding=<part>,..]
@@ -333,7 +334,10 @@ struct SModelDescription {
   bool readLine(std::istringstream& words, const std::string& keyword) {
     if (keyword == "skeleton") return static_cast<bool>(words >> file.skeletonName);
     if (keyword == "material") {
-      file.materials.push_back(plainModelMaterial(""));
+      // A name loads that material; none embeds a plain one.
+      std::string name;
+      words >> name;
+      file.materials.push_back(plainModelMaterial(name));
       return true;
     }
     if (keyword == "offset") {

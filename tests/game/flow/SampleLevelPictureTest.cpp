@@ -74,7 +74,7 @@ void captureSampleFrames() {
     CMini3D::setViewPosition(view.m_vPosition);
     CMini3D::setViewOrientation(view.m_oAngles);
     frames.oCamera.setCameraFromMini3D();
-    CActor* crate = gGameBase->findActorByName("CrateA");
+    CActor* crate = gGameBase->findActorByName("CrateB");
     if (crate != nullptr) frames.vCrateCentre = crate->getBoundsCenter();
     CActor* pond = gGameBase->findActorByName("Pond");
     if (pond != nullptr) frames.vPondCentre = pond->getWorldPosition();
@@ -165,8 +165,9 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   const SRegionStats ground = regionStats(seen, 40, seen.nHeight - 40, 200, seen.nHeight - 8);
   EXPECT_GT(ground.fLumaDeviation, 12.0);
 
-  // The crate where the camera sees it: the wood's brown (red over green over blue). The
-  // camera's window is the screen's; the picture is the frame buffer's copy of it.
+  // A crate where the camera sees it (one the Walker does not stand before): the wood's
+  // brown (red over green over blue). The camera's window is the screen's; the picture is
+  // the frame buffer's copy of it.
   const CVisibilityCamera& camera = m_oFrames.oCamera;
   const float toPictureX = seen.nWidth / (camera.m_afWindow[2] - camera.m_afWindow[0]);
   const float toPictureY = seen.nHeight / (camera.m_afWindow[3] - camera.m_afWindow[1]);

@@ -27,7 +27,7 @@ SSkeletonFileDesc switchSkeletonFile(bool bMoves) {
   return file;
 }
 
-SDeformableModelDesc switchModelFile() {
+SDeformableModelDesc animatedSwitchModelFile() {
   SDeformableModelDesc model = figureDeformableModelFile();
   model.skeletonName = "switch.skl";
   model.boneOffsets = {{{0, 0, 0}}, {{0, 0.5f, 0}}};
@@ -43,7 +43,7 @@ class AnimatedSwitchTest : public CPropFixture {
   void SetUp() override {
     CPropFixture::SetUp();
     writeSkeleton(true);
-    m_disc.write("skeletal/switch.bfm", writeDeformableModel(switchModelFile()));
+    m_disc.write("skeletal/switch.bfm", writeDeformableModel(animatedSwitchModelFile()));
   }
   void writeSkeleton(bool bMoves) { m_disc.write("skeletal/switch.skb", writeSkeletonFile(switchSkeletonFile(bMoves))); }
 

@@ -73,7 +73,7 @@ class CPropFixture : public CGameModelFixture {
     CEntity::initClass(gActorClassRegistry);
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
     CMountableActorShot::registryEntry().registerClass(gActorClassRegistry);
     m_poHero = new CPropTestHero;

@@ -1,0 +1,166 @@
+// A character's frame state: the named-range queries, aiming, the turn clamp, the
+// countdown timers that never go below 0, and what spawning again resets.
+#include "game/actors/Character.h"
+
+#include "core/ScratchMemory.h"
+#include "tests/game/actors/GameModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A character that does not need the AI's initialisation event to be bound.
+class CFrameTestCharacter : public CCharacter {
+ public:
+  CFrameTestCharacter() {
+    m_fCapsuleRadius = 1.0f;
+    m_fCapsuleHeight = 6.0f;
+    setPhysicsMode(ePhysicsLocked);
+  }
+};
+
+// The figure with its "strike" range named as the character's turning range.
+class CharacterFrameRanges : public CGameModelFixture {
+ protected:
+  void SetUp() override {
+    CGameModelFixture::SetUp();
+  }
+  void setUpModel(CCharacter& c, bool bTurning) {
+    if (bTurning) {
+      SSkeletonFileDesc file = gameModelSkeletonFile();
+      file.ranges = {{"turnAni", kGameRangeStrike}, {"sync", kGameRangeSync}};
+      m_disc.write("skeletal/figure.skb", writeSkeletonFile(file));
+    }
+    c.m_modelInstance.setModelName("figure.bfm");
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(c.m_modelInstance.setup(&c, error, warnings)) << static_cast<const char*>(error);
+    c.findAniRanges();
+  }
+};
+
+// Channel 0's frame against the turning range, with and without the range in the skeleton
+// (each skeleton in a test of its own: the model cache keeps the first one loaded).
+TEST_F(CharacterFrameRanges, TurningRangeByFrame) {
+  CFrameTestCharacter c;
+  setUpModel(c, true);
+  EXPECT_GE(c.m_anAniRange[CCharacter::eRangeTurn], 0);
+  EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeHurt], -1);
+  for (float frame : {15.0f, 5.0f}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, frame));
+    EXPECT_EQ(c.isPlayingTurnAni(), frame == 15.0f);
+    EXPECT_FALSE(c.isPlayingHurtAni());
+    EXPECT_FALSE(c.isDodging());
+  }
+}
+
+TEST_F(CharacterFrameRanges, NoTurningRangeInTheSkeleton) {
+  CFrameTestCharacter c;
+  setUpModel(c, false);
+  EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeTurn], -1);
+  ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, 15.0f));
+  EXPECT_FALSE(c.isPlayingTurnAni()) << "whatever plays";
+}
+
+TEST(CharacterFrame, RangeQueriesWithoutAModelAreFalse) {
+  CFrameTestCharacter c;
+  for (int& range : c.m_anAniRange) range = 1;
+  EXPECT_FALSE(c.isPlayingTurnAni());
+  EXPECT_FALSE(c.isPlayingWeaponHandlingAni());
+  EXPECT_FALSE(c.isJumping());
+}
+
+TEST(CharacterFrame, AimDirectionIsAlwaysUnit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  CFrameTestCharacter c;
+  c.setAimDir(CVector(0, 0, 2), "unused");
+  EXPECT_EQ(c.getIAimDir(), CVector(0, 0, 1));
+  c.setAimDir(CVector(1, 0, 0), nullptr);
+  EXPECT_EQ(c.getIAimDir(), CVector(1, 0, 0));
+  c.m_vecAimDir = CVector(nan, 0, 1);
+  EXPECT_EQ(c.getIAimDir(), CVector(0, 0, 1));
+}
+
+TEST(CharacterFrame, TurnsAreClampedToTheAllowance) {
+  CFrameTestCharacter c;
+  // No allowance: no turn, false.
+  c.m_fDeltaHeading = 0.25f;
+  EXPECT_FALSE(c.rotateToFace(CVector(10, 0, 0), 0.1f));
+  EXPECT_FLOAT_EQ(c.m_fDeltaHeading, 0.25f);
+  // A target a quarter turn to the right with 0.5 allowed: 0.5 now, not there yet.
+  c.m_fTurnAllowance = 0.5f;
+  EXPECT_FALSE(c.rotateToFace(CVector(10, 0, 0), 0.1f));
+  EXPECT_FLOAT_EQ(c.m_fDeltaHeading, 0.5f);
+  EXPECT_EQ(c.m_fTurnAllowance, 0.0f) << "one frame's allowance";
+  // Straight ahead: faced.
+  c.m_fTurnAllowance = 0.5f;
+  EXPECT_TRUE(c.rotateToFace(CVector(0, 0, 10), 0.1f));
+  // Aligning with a heading 3 radians away: 0.5 and a full turn request.
+  c.rotateToAlign(CEulerAngles(0, 3.0f, 0), 0.5f);
+  EXPECT_FLOAT_EQ(c.m_fDeltaHeading, 0.5f);
+  EXPECT_FLOAT_EQ(c.m_vecMoveRequest.x, 1.0f);
+  c.rotateToAlign(CEulerAngles(0, -0.1f, 0), 0.5f);
+  EXPECT_FLOAT_EQ(c.m_fDeltaHeading, -0.1f);
+  EXPECT_FLOAT_EQ(c.m_vecMoveRequest.x, -0.2f);
+}
+
+TEST(CharacterFrame, LockedCharactersTurnAtOnce) {
+  CFrameTestCharacter c;
+  c.m_fDeltaHeading = 0.3f;
+  c.m_fDeltaHeadingExtra = 0.2f;
+  c.applyDeltaHeading();
+  EXPECT_FLOAT_EQ(c.getOrientation().heading, 0.5f);
+  EXPECT_EQ(c.m_fDeltaHeading, 0.0f);
+  EXPECT_EQ(c.m_fDeltaHeadingExtra, 0.0f);
+}
+
+TEST(CharacterFrame, TimersNeverGoBelowZero) {
+  CFrameTestCharacter c;
+  c.m_fNavTimer = 0.1f;
+  c.m_fRagdollAnimTime = 0.2f;
+  c.m_fRagdollStillTimer = 0.0f;
+  c.m_fRagdollHitCooldown = 0.25f;
+  c.m_aVoiceSituation[3].fTimer = 0.3f;
+  c.m_aVoiceSituation[21].fTimer = 2.0f;
+  c.m_fFollowPathTimer = -1.0f;
+  c.updateTimers(0.5f);
+  EXPECT_EQ(c.m_fNavTimer, 0.0f);
+  EXPECT_EQ(c.m_fRagdollAnimTime, 0.0f);
+  EXPECT_EQ(c.m_fRagdollStillTimer, 0.0f);
+  EXPECT_EQ(c.m_fRagdollHitCooldown, 0.0f);
+  EXPECT_EQ(c.m_aVoiceSituation[3].fTimer, 0.0f);
+  EXPECT_FLOAT_EQ(c.m_aVoiceSituation[21].fTimer, 1.5f);
+  EXPECT_EQ(c.m_fFollowPathTimer, -1.0f) << "a stopped follow timer stays stopped";
+  c.m_fFollowPathTimer = 0.2f;
+  c.updateTimers(0.5f);
+  EXPECT_EQ(c.m_fFollowPathTimer, 0.0f);
+  c.m_fTalkTimeLeft = 0.1f;
+  c.processPresentationPostPose(0.5f);
+  EXPECT_EQ(c.m_fTalkTimeLeft, 0.0f);
+}
+
+TEST(CharacterFrame, SpawnResetsWhatALifeChanged) {
+  initScratchMemory();
+  CFrameTestCharacter c;
+  c.m_fAnimSpeedScale = 0.85f;
+  c.m_bLookAtEnabled = false;
+  c.spawnType = 2;
+  c.disableCharacterCollision(true);
+  c.deathEvent.setData("onDeath");
+  ASSERT_TRUE(c.canSpawn());
+  c.spawn(CVector(0, 0, 0), CEulerAngles(0, 0, 0));
+  EXPECT_EQ(c.m_fAnimSpeedScale, 1.0f) << "exactly 1, not drawn at random";
+  EXPECT_TRUE(c.m_bLookAtEnabled);
+  EXPECT_EQ(c.spawnType, 1);
+  EXPECT_FALSE(c.m_bCharacterCollisionOff);
+  EXPECT_TRUE(c.deathEvent.getData().isEmpty());
+  c.spawnType = 0;
+  EXPECT_FALSE(c.canSpawn());
+  killScratchMemory();
+}
+
+}  // namespace
