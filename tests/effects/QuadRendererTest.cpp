@@ -1,12 +1,16 @@
 // The quad builders' batches and the quad renderer's draws on the recording back end:
 // corners, colours, texture coordinates, fades, sorting and the render states it leaves.
+#include "core/StrList.h"
+#include "core/math/MathUtil.h"
 #include "effects/Lumivex.h"
+#include "effects/LumivexVariables.h"
 #include "effects/ParticleInitialModules.h"
 #include "effects/QuadList.h"
 #include "effects/QuadRenderer.h"
 #include "render/DisplayList.h"
 #include "tests/effects/ParticleRig.h"
 #include "tests/render/RecordedDrawTest.h"
+#include "tools/EffectWriter.h"
 
 #include <cstring>
 #include <vector>
@@ -63,6 +67,39 @@ class QuadRendererTest : public CRecordedDrawTest {
     EXPECT_EQ(node.m_pUserData, &marker) << "the node's own data is put back";
   }
 };
+
+// One burst of sparks at the effect's origin that stay put, drawn as quads in a frame
+// turned toward the camera, like the disc's sparks.
+SLxbEffect placedSparks() {
+  SLxbEffect effect;
+  effect.variables = {{kLumivexFloatConstant, lxbFloats({4})},    // 0 sparks a burst
+                      {kLumivexFloatConstant, lxbFloats({10})},   // 1 time between bursts
+                      {kLumivexFloatConstant, lxbFloats({0.5f})}, // 2 size
+                      {kLumivexFloatConstant, lxbFloats({1})},    // 3 aspect
+                      {kLumivexFloatConstant, lxbFloats({5})},    // 4 lifetime
+                      {kLumivexFloatConstant, lxbFloats({0})}};   // 5 speed
+  effect.frames.push_back({5, lxbInts({-5, -5, 0})});
+  SLxbEmitter emitter;
+  emitter.burstMode = true;
+  emitter.burstCount = 0;
+  emitter.burstInterval = 1;
+  emitter.normalSpeed = 5;
+  SLxbModule system = lxbModule(1, lxbParticleSystemFields(false, 30, 0, 0), {1, 2, 3, 4});
+  system.frame = 0;
+  SLxbModule emit = lxbModule(2, lxbEmitterFields(emitter));
+  emit.frame = 0;
+  SLxbModule size = lxbModule(4, lxbInitialSizeFields(true, 3, 2, -3, -2));
+  size.frame = 0;
+  SLxbModule life = lxbModule(8, lxbInts({4}));
+  life.frame = 0;
+  SLxbQuadRenderer quads;
+  quads.destBlend = 1;
+  SLxbModule draw = lxbModule(16, lxbQuadRendererFields(quads));
+  draw.frame = 1;
+  effect.modules = {system, emit, size, life, draw};
+  effect.root.children = {0};
+  return effect;
+}
 
 TEST_F(QuadRendererTest, BuildersFlushAtTheirBounds) {
   {
@@ -222,6 +259,44 @@ TEST_F(QuadRendererTest, DepthSortOrdersAndKeepsTiesInPoolOrder) {
   r.m_system->removeAllParticles(&r.m_instance);
   quads->calculateBoundingBox(box, &r.m_instance);
   EXPECT_GT(box.min.x, box.max.x) << "no particles: the empty box";
+}
+
+// Placed away from the origin, with the camera elsewhere: every spark's quad is centred on
+// the placement, spans twice its size and lies across the line of sight.
+TEST_F(QuadRendererTest, APlacedEffectDrawsItsQuadsAtItsPlaceFacingTheCamera) {
+  m_disc.write("fx/placed.lxb", writeEffectFile(placedSparks()));
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(gLumivex.cacheEffect("placed", error, warnings)) << static_cast<const char*>(error);
+  const LumivexHandle handle = gLumivex.startEffect("placed", 0, true);
+  const CVector place(3, 1, 6), camera(-1, 2, -4);
+  gLumivex.setEffectPositionAndOrientation(handle, place, CEulerAngles(0, kPi / 3, 0));
+  gLumivex.process(0.05f, 0);
+  CEffectInstance* instance = gLumivex.getEffectInstanceFromHandle(handle);
+  ASSERT_NE(instance, nullptr);
+  CEffect* effect = gLumivex.getEffect("placed");
+  CQuadRendererModule* quads = static_cast<CQuadRendererModule*>(effect->m_modules[4]);
+  CMini3D::getWhiteTexture(&quads->m_texture);
+  CMini3D::vx = camera.x, CMini3D::vy = camera.y, CMini3D::vz = camera.z;
+  SDisplayListCallbackInfo info{};
+  CDisplayListNode node;
+  info.poNode = &node;
+  info.oContext.m_eRenderMode = eRenderModeLit;
+  quads->render(&info, instance);
+  CMini3D::vx = CMini3D::vy = CMini3D::vz = 0.0f;
+  ASSERT_EQ(capturedQuads().size(), 16u) << "four sparks of four corners";
+  const CVector sight = place - camera;
+  for (size_t q = 0; q < capturedQuads().size(); q += 4) {
+    CVector centre = kZeroVector;
+    for (size_t k = 0; k < 4; ++k) centre = centre + capturedQuads()[q + k].m_vPosition * 0.25f;
+    EXPECT_NEAR(distance(centre, place), 0.0f, 1e-4f) << "quad " << q / 4;
+    const CVector across = capturedQuads()[q].m_vPosition - capturedQuads()[q + 3].m_vPosition;
+    const CVector down = capturedQuads()[q].m_vPosition - capturedQuads()[q + 1].m_vPosition;
+    EXPECT_NEAR(across.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(down.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(across.dotProduct(sight), 0.0f, 1e-3f) << "the quad faces the camera";
+    EXPECT_NEAR(down.dotProduct(sight), 0.0f, 1e-3f);
+  }
 }
 
 }  // namespace
