@@ -34,6 +34,7 @@
 #include "game/props/PickupKinds.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
+#include "platform/sound/WwiseEnvironment.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
@@ -216,7 +217,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMovingPlatformPath", nullptr},
     {"CMovingPlatform", nullptr},
     {"CShieldTarget", nullptr},
-    {"CWwiseEnvironment", nullptr},
+    {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
 const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
 static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 181, "the game has 181 entity classes");
