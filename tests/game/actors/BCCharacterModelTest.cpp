@@ -113,23 +113,18 @@ class BCCharacterModelTest : public CGameModelFixture {
     f->createGeom();
     return f;
   }
-  // Calls the fighter's exported script method with the words after the object word; the
-  // script error it raised, or "".
+  // Calls the fighter's exported script method with the words after the object word (and
+  // a result word first when it returns one); the script error it raised, or "".
   std::string callMethod(const char* key, CBCCharacter* character, std::vector<uint32_t> words, bool bReturns,
                          uint32_t* result = nullptr) {
     std::vector<uint32_t> block;
     if (bReturns) block.push_back(0);
     block.push_back(character ? pointerToAddress32(character) : 0u);
     block.insert(block.end(), words.begin(), words.end());
-    block.resize(32, 0);
-    uint8_t* memory = OstrelVirtualMachine::scriptMemory->stacks[kOstrelMaxThreads - 1];
-    std::memcpy(memory, block.data(), block.size() * 4);
-    const OstrelExport* record = OstrelVirtualMachine::findExport(key);
-    EXPECT_NE(record, nullptr) << key;
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
     OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
-    if (record) OstrelVirtualMachine::findNative(record->value, nullptr)(memory);
-    if (result) std::memcpy(result, memory, 4);
+    block = callExportedNative(key, block);
+    if (result) *result = block[0];
     return OstrelVirtualMachine::nativeFunctionExceptionCode != 0
                ? std::string(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage))
                : std::string();
