@@ -3,6 +3,9 @@
 // sphere shown and sized by the animation's "geom" ranges.
 #include "core/Address32.h"
 #include "framework/GlobalVarTable.h"
+#include "game/flow/SMTables.h"
+#include "physics/Body.h"
+#include "tests/effects/LumivexFixture.h"
 #include "game/actors/BCCharacter.h"
 #include "physics/Physics.h"
 #include "physics/Sweep.h"
@@ -30,6 +33,25 @@ class CModelFighter : public CBCCharacter {
   float fGetTweak_HealthMax() override { return 80.0f; }
   float m_fTweakRadius = 1.0f;
   float m_fTweakHeight = 6.0f;
+};
+
+// A fighter on the combat machine that notes the frame's hooks in the order they run.
+class CFrameFighter : public CModelFighter {
+ public:
+  CFrameFighter() { m_poSM = new SM_Character; }
+  void vUpdateImmovableFlag() override {
+    note("immovable");
+    if (m_bImmovable) m_nCombatFlags |= kCombatFlagImmovable;
+  }
+  void vUpdateJoystickState(float dt) override { note("joystick"); }
+  void vCalculateViewPos(float dt) override { note("view"); }
+  void vProcessState(float dt) override { note("state"); }
+  void vDetermineWeaponOverrides() override { note("overrides"); }
+  void vGeom_Process_AnimRange(bool bDisableOutside) override { note(bDisableOutside ? "geom" : "geom?"); }
+  float fGetTweak_Weight() override { return 180.0f; }
+  void note(const char* what) { m_vecHooks.push_back(what); }
+  std::vector<std::string> m_vecHooks;
+  bool m_bImmovable = false;
 };
 
 struct SFighterTweak {
@@ -69,6 +91,9 @@ class BCCharacterModelTest : public CGameModelFixture {
       animation.ranges.push_back({kFighterRangeGeom, 0.0f, 10.0f, {userDataFloat("radius", 3.0f)}});
     }
     m_disc.write("skeletal/figure.skb", writeSkeletonFile(skeleton));
+    // The splash every combat character caches.
+    m_disc.write("fx/Characters/Harvik/Splash.lxb", writeEffectFile(plainLxbEffect()));
+    gLumivex.init();
     gSweepObjects->init();
     gPhysics->init();
     OstrelVirtualMachine::init();
@@ -97,11 +122,13 @@ class BCCharacterModelTest : public CGameModelFixture {
     OstrelVirtualMachine::kill();
     gPhysics->killSet();
     gPhysics->kill();
+    gLumivex.kill();
     CGameModelFixture::TearDown();
   }
   // A listed fighter with the model bound and its body made, not set up.
-  CModelFighter* fighter(const char* name) {
-    CModelFighter* f = new CModelFighter;
+  template <class T = CModelFighter>
+  T* fighter(const char* name) {
+    T* f = new T;
     f->setName(name);
     m_poGame->addActorToList(f);
     m_fighters.push_back(f);
@@ -258,6 +285,28 @@ TEST_F(BCCharacterModelTest, TheBodySphereShowsInsideGeomRangesAndGrowsTowardThe
   // Disabling the character takes the sphere away.
   f->onEnabled(false);
   EXPECT_EQ(f->m_poBodyGeom, nullptr);
+}
+
+TEST_F(BCCharacterModelTest, TheFrameRunsItsStepsInOrder) {
+  CFrameFighter* f = fighter<CFrameFighter>("Fighter");
+  DynamicString error;
+  CStrList setupWarnings;
+  ASSERT_TRUE(f->setup(error, setupWarnings)) << static_cast<const char*>(error);
+  EXPECT_EQ(f->poGetSM()->m_pOwner, static_cast<CSM_Owner*>(f));
+  EXPECT_TRUE(f->m_bSkipDisplayOnce);
+  EXPECT_FLOAT_EQ(f->m_fHealth, 80.0f);
+  EXPECT_FLOAT_EQ(f->fGetHealthMax(), 80.0f);
+  f->m_vecHooks.clear();
+  f->m_bImmovable = true;
+  f->m_fOpacity = 0.5f;
+  f->m_modelInstance.m_canceledMovement = CVector(1, 2, 3);
+  f->process(1.0f / 30.0f);
+  const std::vector<std::string> expected = {"immovable", "joystick", "view", "state", "overrides", "geom"};
+  EXPECT_EQ(f->m_vecHooks, expected);
+  EXPECT_FLOAT_EQ(f->m_modelInstance.m_canceledMovement.y, 0.0f) << "an immovable fighter keeps its place";
+  EXPECT_FLOAT_EQ(BodyGetMassValue(f->m_poBody), CPhysics::convertLbsToMass(180.0f));
+  EXPECT_TRUE(f->bInState(S_CONTROLMETHOD)) << "the machine started";
+  EXPECT_FLOAT_EQ(f->m_oShadow.m_fMaxOpacity, 0.5f) << "the shadow fades with the fighter";
 }
 
 }  // namespace
