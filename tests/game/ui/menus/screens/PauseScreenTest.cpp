@@ -126,6 +126,7 @@ TEST_F(CPauseScreenTest, AnUnfinishedChallengeIsRestartedInPlaceOfTheCheckpoint)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bOver ? "finished" : "unfinished");
     console.m_bOver = c.bOver;
+    console.m_bFailed = false;
     gActiveChallenge = &console;
     PauseScreen* pause = openPause();
     ASSERT_NE(pause, nullptr);
@@ -137,6 +138,7 @@ TEST_F(CPauseScreenTest, AnUnfinishedChallengeIsRestartedInPlaceOfTheCheckpoint)
     EXPECT_TRUE(fire("set_screen_state", 2.0));
     EXPECT_EQ(m_poContainer->m_nPendingAction, OrvantaScreenContainer::eMenuAction_Resume);
     EXPECT_EQ(gGame.m_bRestartLevelRequested, c.bCheckpoint);
+    EXPECT_EQ(console.m_bFailed, !c.bOver) << "the unfinished challenge ends as lost";
     gGame.m_bRestartLevelRequested = false;
     gGame.m_bRestoreSlotAfterLoad = false;
     m_poMenus->exitMenuSystem();

@@ -35,6 +35,7 @@ class CVexlerChallengeScreenTest : public CFrontEndScreenTest {
     snprintf(m_oConsole.objectiveDescription, sizeof m_oConsole.objectiveDescription, "%s", "*ui_gate_run");
   }
   void TearDown() override {
+    gGame.m_bPauseAllowed = false;
     gPendingChallenge = nullptr;
     gActiveChallenge = nullptr;
     gUILocalization.vUnloadDB();
@@ -156,6 +157,16 @@ TEST_F(CVexlerChallengeScreenTest, EachChoicePlaysTheForwardOutroAndAnswersAtIts
     EXPECT_EQ(m_poContainer->m_nPendingAction, OrvantaScreenContainer::eMenuAction_Resume);
     m_poMenus->exitMenuSystem();
   }
+}
+
+TEST_F(CVexlerChallengeScreenTest, DecliningLeavesNoChallengePending) {
+  CVexlerChallenge console;
+  ASSERT_NE(openFor(&console), nullptr);
+  EXPECT_TRUE(fire("list_item_selected", 1.0));
+  EXPECT_TRUE(fire("set_screen_state", 2.0));
+  EXPECT_EQ(gPendingChallenge, nullptr);
+  EXPECT_EQ(gActiveChallenge, nullptr);
+  EXPECT_TRUE(gGame.m_bPauseAllowed) << "the game may pause again";
 }
 
 TEST_F(CVexlerChallengeScreenTest, BackDoesNothing) {
