@@ -238,7 +238,7 @@ TEST_F(GameDebugKeysTest, AHeroWithoutAPlayerLeavesThePauseToTheFirstPlayer) {
   press(c, kButtonPlus);
   gDebugKeys.processKeys(true, false);
   EXPECT_TRUE(game().bGamePaused());
-  EXPECT_TRUE(gMenuController->isMenuActive());
+  EXPECT_EQ(c.m_nButtonLatch[kButtonPlus], 0) << "the press is used up";
   if (gMenuController->isMenuActive()) gMenuController->exitMenuSystem();
 }
 

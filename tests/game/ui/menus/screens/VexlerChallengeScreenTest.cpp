@@ -114,6 +114,16 @@ TEST_F(CVexlerChallengeScreenTest, TheTemplatesMarks) {
   }
 }
 
+// An empty description has no key after its marker: whatever its bytes hold beyond the
+// end of the text names nothing.
+TEST_F(CVexlerChallengeScreenTest, AnEmptyDescriptionNamesNothing) {
+  snprintf(m_oConsole.objectiveDescription + 1, sizeof m_oConsole.objectiveDescription - 1, "%s", "ui_gate_run");
+  m_oConsole.objectiveDescription[0] = 0;
+  char built[VexlerChallengeScreen::kTextSize];
+  VexlerChallengeScreen::vBuildObjectiveText(m_oConsole, built);
+  EXPECT_STREQ(built, "- \n\n- Collect 5 tokens within 59 seconds.");
+}
+
 // A name and an objective of accented letters fill the text to its end; the conversion to
 // UTF-8 doubles each of them within its own bounded buffer.
 TEST_F(CVexlerChallengeScreenTest, ALongTextIsCutAndConvertedWithinBounds) {
