@@ -78,7 +78,7 @@ CWeaponBase::CWeaponBase()
       m_fGroundTime(0.0f),
       m_mTeam(0),
       m_eDropShape(0),
-      m_eLocation(eWeaponLocation_None),
+      m_eLocation(static_cast<EWeaponLocation>(0)),
       m_poSM(new SM_Weapon),
       m_szShotClass(nullptr),
       m_szAnimIdle(nullptr),

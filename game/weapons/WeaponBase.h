@@ -35,11 +35,8 @@ struct dxBody;
 struct dxGeom;
 struct dxJointContactGroup;
 
-// Where on its owner's body a weapon is carried.
-enum EWeaponLocation : int32_t {
-  eWeaponLocation_None = 0,
-  eWeaponLocation_Count = 12  // locations are 0 to 11
-};
+// Where on its owner's body a weapon is carried (the combat character's enumeration).
+enum EWeaponLocation : int32_t;
 
 class CWeaponBase : public CActor, public CSM_Owner {
  public:

@@ -166,17 +166,10 @@ bool CWeaponBase::bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo
   // The window remembers every victim it has hit, however many: none is hit twice, and
   // a window that remembers all it can takes no new ones.
   if (bWindow && (bWindowHasVictim(victim) || m_nWindowVictimCount >= kMaxWindowVictims)) return false;
-  const uint32_t victimTeams = victim->getGameActorFlags() & c_mGameActorFlag_AllTeams;
-  if (victimTeams != 0) {
-    const uint32_t weaponTeams = m_mGameActorFlags & c_mGameActorFlag_AllTeams;
-    const STweaks* tweaks = poGetTweaks();
-    uint32_t allowed = c_mGameActorFlag_AllTeams & ~weaponTeams;
-    if (tweaks->m_bMelee_FriendlyFireOnly)
-      allowed = weaponTeams;
-    else if (tweaks->m_bMelee_FriendlyFire)
-      allowed |= weaponTeams;
-    if ((allowed & victimTeams) == 0) return false;
-  }
+  const STweaks* tweaks = poGetTweaks();
+  if (!bDamageTeamRuleAllows(victim->getGameActorFlags(), m_mGameActorFlags, tweaks->m_bMelee_FriendlyFire,
+                             tweaks->m_bMelee_FriendlyFireOnly))
+    return false;
   const bool bRepeat = (bWindow && (m_nWeaponFlags & kFlagMeleeClearAfterHit)) ||
                        (pDamage->attackId == m_nAttackOnceId && (m_nWeaponFlags & kFlagOnceClearAfterHit));
   if (bRepeat) {

@@ -7,6 +7,7 @@
 
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GlobalVarTable.h"
+#include "game/actors/BCCharacter.h"
 #include "game/weapons/WeaponBase.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
