@@ -53,11 +53,6 @@ float sGVar_fPathOffNavGoalHeightTol = 5.0f;
 bool sGVar_bUseObstacleAvoidance = true;
 bool sGVar_bDebugKnockBackToPoint = false;
 
-// Node flags: drawn in the transparent pass; the model's own shadow passes; cast a shadow.
-const uint32_t kDisplayFlagTransparent = 0x2;
-const uint32_t kDisplayFlagsModelShadow = 0x804;
-const uint32_t kDisplayFlagShadow = 0x4;
-
 // The opacity wrapped around a transparent node's own callback.
 struct SBCCharacterChainData {
   SDisplayListChainData chain;
@@ -114,7 +109,7 @@ void CBCCharacter_vSetKnockBackPointAndAnim_proxy(void* block) {
 
 CEntityClassType& CBCCharacter::registryEntry() {
   // Abstract: only the derived classes are made.
-  static CEntityClassType type(kBCCharacterClass, nullptr, &fileVersion, 32, &CCharacter::registryEntry(),
+  static CEntityClassType type(kBCCharacterClass, nullptr, &fileVersion, 1, &CCharacter::registryEntry(),
                                sizeof(CBCCharacter), nullptr);
   return type;
 }
@@ -302,6 +297,16 @@ void CBCCharacter::vChainDataCallBack(SDisplayListCallbackInfo* info) {
   CMini3D::setOpacity(alpha);
 }
 
+void CBCCharacter::vChainOpacity(CDisplayList& displayList, CDisplayListNode* node, float fOpacity) {
+  SBCCharacterChainData* data =
+      static_cast<SBCCharacterChainData*>(displayList.allocUserData(static_cast<int>(sizeof(SBCCharacterChainData))));
+  data->chain.pfnCallback = node->m_pfnCallback;
+  data->chain.pUserData = node->m_pUserData;
+  data->fOpacity = fOpacity;
+  node->m_pfnCallback = vChainDataCallBack;
+  node->m_pUserData = data;
+}
+
 CDisplayListNode* CBCCharacter::addToDisplayList(CDisplayList& displayList) {
   if (m_bSkipDisplayOnce) {
     m_bSkipDisplayOnce = false;
@@ -311,27 +316,19 @@ CDisplayListNode* CBCCharacter::addToDisplayList(CDisplayList& displayList) {
   instance(displayList);
   uint32_t flags = m_modelInstance.getDisplayListFlags();
   if (m_fOpacity < 1.0f)
-    flags |= kDisplayFlagTransparent;
+    flags |= kNodeTransparent;
   else
-    flags &= ~kDisplayFlagTransparent;
+    flags &= ~kNodeTransparent;
   const SDeformableModelRenderOptions options;
   CDisplayListNode* node = m_modelInstance.addToDisplayListNoTrivialReject(displayList, flags, this, options);
-  if (node && m_fOpacity < 1.0f) {
-    SBCCharacterChainData* data =
-        static_cast<SBCCharacterChainData*>(displayList.allocUserData(static_cast<int>(sizeof(SBCCharacterChainData))));
-    data->chain.pfnCallback = node->m_pfnCallback;
-    data->chain.pUserData = node->m_pUserData;
-    data->fOpacity = m_fOpacity;
-    node->m_pfnCallback = vChainDataCallBack;
-    node->m_pUserData = data;
-  }
+  if (node && m_fOpacity < 1.0f) vChainOpacity(displayList, node, m_fOpacity);
   displayList.instanceRestore();
   if (node) {
     if (m_bShadowEnabled) {
-      node->m_nFlags &= ~kDisplayFlagsModelShadow;
+      node->m_nFlags &= ~(kNodeShadowCaster | kNodeCheapShadowCaster);
       m_oShadow.addToDisplayList(displayList);
     } else if (getCastShadows()) {
-      node->m_nFlags |= kDisplayFlagShadow;
+      node->m_nFlags |= kNodeShadowCaster;
     }
     setLastVisibleFrame(gFrameNumber);
   }

@@ -236,6 +236,9 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   // The draw callback chained around a transparent node: the device alpha becomes the
   // stored opacity for the chained callback and is restored afterwards.
   static void vChainDataCallBack(SDisplayListCallbackInfo* info);
+  // Wraps the node's callback in vChainDataCallBack with the opacity (user data from the
+  // list's arena).
+  static void vChainOpacity(CDisplayList& displayList, CDisplayListNode* node, float fOpacity);
 
   // ================================ The record ================================
   bool m_bInOrthoSnapRoom = false;

@@ -23,6 +23,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
+#include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
@@ -155,7 +156,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPickupInvincible", &CPickupInvincible::initClass},
     {"CPickupInvisible", &CPickupInvisible::initClass},
     {"CPickupSonicBlast", &CPickupSonicBlast::initClass},
-    {"CBCCharacter", nullptr},
+    {"CBCCharacter", &CBCCharacter::initClass},
     {"CHarvik", nullptr},
     {"CShield", nullptr},
     {"CAICharacter", nullptr},
