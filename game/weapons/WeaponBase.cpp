@@ -10,11 +10,11 @@
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "game/actors/BCCharacter.h"
 #include "framework/GameBase.h"
 #include "game/flow/SMTables.h"
 #include "game/weapons/ShotBase.h"
 #include "render/DisplayList.h"
-#include "render/Mini3D.h"
 #include "render/ParticleFx.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -24,27 +24,11 @@ int CWeaponBase::fileVersion = 1;
 
 namespace {
 
-const char* const kWeaponChannelGeneral = "general";
 const char* const kWeaponChannelCharacter = "character";
 const char* const kWeaponChannelAI = "ai";
 
 // The display-list flag of a transparent node.
 const int kWeaponDrawTransparent = 0x2;
-
-// The opacity wrapped around the model's own draw callback.
-struct SWeaponOpacityChain {
-  SDisplayListChainData chain;
-  float fOpacity;
-};
-static_assert(sizeof(SWeaponOpacityChain) <= 24, "the chain data stays small");
-
-void weaponOpacityChainCallback(SDisplayListCallbackInfo* info) {
-  const SWeaponOpacityChain* data = static_cast<const SWeaponOpacityChain*>(info->poNode->m_pUserData);
-  const float saved = CMini3D::constantColorA;
-  CMini3D::setOpacity(data->fOpacity);
-  data->chain.chain(info);
-  CMini3D::setOpacity(saved);
-}
 
 }  // namespace
 
@@ -397,14 +381,8 @@ CDisplayListNode* CWeaponBase::addToDisplayList(CDisplayList& displayList) {
   CDisplayListNode* node = m_oGameModelInstance.getModelPtr() != nullptr
                                ? m_oGameModelInstance.addToDisplayListNoTrivialReject(displayList, flags, this, options)
                                : nullptr;
-  if (m_fOpacity < 1.0f && node != nullptr) {
-    SWeaponOpacityChain* data = static_cast<SWeaponOpacityChain*>(displayList.allocUserData(sizeof(SWeaponOpacityChain)));
-    data->chain.pfnCallback = node->m_pfnCallback;
-    data->chain.pUserData = node->m_pUserData;
-    data->fOpacity = m_fOpacity;
-    node->m_pfnCallback = weaponOpacityChainCallback;
-    node->m_pUserData = data;
-  }
+  // The same chain as a fading combat character's.
+  if (m_fOpacity < 1.0f && node != nullptr) CBCCharacter::vChainOpacity(displayList, node, m_fOpacity);
   displayList.instanceRestore();
   return node;
 }

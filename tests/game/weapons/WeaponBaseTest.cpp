@@ -1,7 +1,9 @@
 // The weapon's life: tweak pages, creation through the recycler, names, equipping, the
-// drop spin, the ground fade and the per-owner overrides.
+// drop spin, the ground fade, the per-owner overrides, placement and drawing.
 #include "core/math/MathUtil.h"
+#include "anim/Skeleton.h"
 #include "game/flow/SM.h"
+#include "render/DisplayList.h"
 #include "tests/game/weapons/WeaponFixture.h"
 
 #include <cmath>
@@ -264,6 +266,58 @@ TEST_F(WeaponBase, OnlyTheOwnerSetsOverridesAndClearingKeepsTheRadius) {
   EXPECT_EQ(weapon->vecGetShootDirectionOverride(), CVector(0, 0, 0));
   weapon->vOverrideSet_MeleeRadius(m_poOwner, -1.0f);
   EXPECT_EQ(weapon->fGetMeleeRadius(), page(eWeaponTweakPage_Baton).m_fMelee_Radius);
+}
+
+}  // namespace
+
+namespace {
+
+class WeaponPlacement : public CWeaponFixture {};
+
+TEST_F(WeaponPlacement, TheWeaponSitsOnItsTagElseItsBoneElseStaysPut) {
+  const CVector home(5, 0, 0);
+  CTestWeapon* loose = makeWeapon(m_poOwner);
+  loose->setPosEulerAngles(&home, nullptr);
+  CTestWeapon* onBone = makeWeapon(m_poOwner, "nosuch", "arm");
+  CTestWeapon* onTag = makeWeapon(m_poOwner, "sync", "arm");
+  ASSERT_TRUE(m_poOwner->m_oModel.bAnimation_PlayByName("throw", 0, true, 0.0f, 0.0f));
+  for (CTestWeapon* weapon : {loose, onBone, onTag}) weapon->process(1.0f / 30.0f);
+  EXPECT_EQ(loose->getWorldPosition(), home);
+  const int arm = m_poOwner->m_oModel.getSkeletonPtr()->findBoneByName("arm");
+  const CVector armPoint = m_poOwner->m_oModel
+                               .getCanonicalToWorldTransform(arm, m_poOwner->getWorldPosition(),
+                                                             m_poOwner->getOrientationMatrix())
+                               .extractTrans();
+  EXPECT_EQ(onBone->getWorldPosition(), armPoint) << "a tag the model lacks falls back to the bone";
+  CVector tag;
+  ASSERT_TRUE(m_poOwner->m_oModel.bTag_GetWorldPos("sync", tag));
+  EXPECT_EQ(onTag->getWorldPosition(), tag);
+  // Only the owner moves it there.
+  const std::string text = warnings([&] { onTag->vMoveToBonePosition(nullptr); });
+  EXPECT_NE(text.find("poOwner NULL"), std::string::npos) << text;
+}
+
+TEST_F(WeaponPlacement, BelowFullOpacityItDrawsTransparentThroughTheChain) {
+  CTestWeapon* weapon = makeWeapon(m_poOwner);
+  CGameModelInstance* model = weapon->poGetGameModelInstance();
+  model->setModelName("figure.bfm");
+  DynamicString error;
+  CStrList warningList;
+  ASSERT_TRUE(model->setup(weapon, error, warningList)) << static_cast<const char*>(error);
+  CDisplayList list;
+  CDisplayListNode* opaque = weapon->addToDisplayList(list);
+  ASSERT_NE(opaque, nullptr);
+  EXPECT_EQ(opaque->m_nFlags & 0x2, 0);
+  EXPECT_NE(opaque->m_pfnCallback, &CBCCharacter::vChainDataCallBack);
+  const int used = list.m_nUserDataUsed;
+  weapon->vSetOpacity(m_poOwner, 0.5f);
+  CDisplayListNode* faded = weapon->addToDisplayList(list);
+  ASSERT_NE(faded, nullptr);
+  EXPECT_NE(faded->m_nFlags & 0x2, 0);
+  EXPECT_EQ(faded->m_pfnCallback, &CBCCharacter::vChainDataCallBack);
+  EXPECT_GT(list.m_nUserDataUsed, used);
+  weapon->vSetOpacity(m_poOwner, 7.0f);
+  EXPECT_EQ(weapon->fGetOpacity(), 1.0f);
 }
 
 }  // namespace
