@@ -50,6 +50,13 @@ TEST_F(WeaponBase, EachPageRegistersItsGroupsOnly) {
   EXPECT_EQ(page(eWeaponTweakPage_Baton).m_eShoot_DamageType, eDamageBullet);
 }
 
+TEST(WeaponTweakPages, ABadPageStopsTheRegistration) {
+  const SWeaponTweakPageDef unnamed = {"", SWeaponTweakPageDef::kMelee};
+  EXPECT_DEATH(CWeaponBase::vSetupTweakPage(28, s_aoWeaponTweakPageDef[0]), "nTweakPage 28 OOB \\(0-27\\)");
+  EXPECT_DEATH(CWeaponBase::vSetupTweakPage(-1, s_aoWeaponTweakPageDef[0]), "nTweakPage -1 OOB");
+  EXPECT_DEATH(CWeaponBase::vSetupTweakPage(3, unnamed), "szTweakPage NULL");
+}
+
 TEST_F(WeaponBase, WeaponsOfAPageShareItsRecordAndABadPageIsRefused) {
   CTestWeapon* a = makeWeapon(m_poOwner);
   CTestWeapon* b = makeWeapon(m_poOwner);
