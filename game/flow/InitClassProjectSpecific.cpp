@@ -33,6 +33,7 @@
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/VexlerChallenge.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
 #include "game/weapons/WeaponBase.h"
@@ -203,7 +204,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMegaMap", nullptr},
     {"CUlbrekVexlerTVBase", nullptr},
     {"CUlbrekVexlerTV", nullptr},
-    {"CVexlerChallenge", nullptr},
+    {"CVexlerChallenge", &CVexlerChallenge::initClass},
     {"CVexlerTarget", nullptr},
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},
