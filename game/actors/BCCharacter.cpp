@@ -115,8 +115,8 @@ CEntityClassType& CBCCharacter::registryEntry() {
 }
 
 void CBCCharacter::initClass(CEntityClassTypeRegistry* registry) {
-  // The combat character adds no properties: it has the character's.
-  if (registryEntry().registerClass(registry)) CCharacter::initProperties(registryEntry());
+  // The combat character adds no properties: registering copies the character's.
+  registryEntry().registerClass(registry);
   OstrelVirtualMachine::exportClass(kBCCharacterClass, "CCharacter", sizeof(CBCCharacter));
   if (gGVars) {
     const char* page = "BCCharacter";

@@ -302,6 +302,54 @@ TEST_F(BCCharacterTest, AForcedTargetIsHurtDirectlyEveryTimeWithTheWindowsAttack
   EXPECT_FLOAT_EQ(target->m_fHealth, 70.0f);
 }
 
+// A box that keeps the last record it was dealt.
+class CRecordingBox : public CWorldBoxActor {
+ public:
+  bool getHurt(SDamageInfo& damage) override {
+    m_lastDamage = damage;
+    return CWorldBoxActor::getHurt(damage);
+  }
+  SDamageInfo m_lastDamage;
+};
+
+TEST_F(BCCharacterTest, AMeleeStrikeHurtsWhatItsSphereTouchesWithABluntRecord) {
+  CTestFighter* striker = combatFighter(CVector(20, 0, 20));
+  striker->m_fMeleeDamage = 12.0f;
+  // The object carries no body: the strike is centred on it. It and the striker are spared.
+  CTestFighter* club = combatFighter(CVector(40, 0, 40));
+  std::unique_ptr<CRecordingBox> near(new CRecordingBox);
+  std::unique_ptr<CRecordingBox> far(new CRecordingBox);
+  const CEulerAngles level(0.0f, 0.0f, 0.0f);
+  const CVector nearAt(42.0f, 0.0f, 40.0f), farAt(60.0f, 0.0f, 40.0f);
+  for (CRecordingBox* box : {near.get(), far.get()}) {
+    box->setBoundingBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
+    box->setPosEulerAngles(box == near.get() ? &nearAt : &farAt, &level);
+    box->setActorFlags(box->getActorFlags() | CActorBase::kFlagCollides);
+    gPortalSet.putActorIntoBsp(box);
+  }
+  for (bool bImpact : {false, true}) {
+    near->m_nHurt = 0;
+    striker->vDoMeleeDamage(0, club, 3.0f, bImpact);
+    EXPECT_EQ(near->m_nHurt, 1) << bImpact;
+    EXPECT_EQ(far->m_nHurt, 0);
+    EXPECT_FLOAT_EQ(club->m_fHealth, 100.0f);
+    EXPECT_FLOAT_EQ(striker->m_fHealth, 100.0f);
+    const SDamageInfo& d = near->m_lastDamage;
+    EXPECT_EQ(d.damageType, eDamageBlunt);
+    EXPECT_FLOAT_EQ(d.strength, 12.0f);
+    EXPECT_FLOAT_EQ(d.continuousStrength, 12.0f);
+    EXPECT_EQ(d.getWhoFired(), striker);
+    EXPECT_EQ(d.getWeapon(), club);
+    EXPECT_FLOAT_EQ(d.wSourceOfDamage.x, 40.0f);
+    EXPECT_FLOAT_EQ(d.collisionNotify.m_fInvEffectiveMass, 1.0f / striker->fGetMass());
+    EXPECT_EQ(d.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue], bImpact ? 1 : 0);
+    // With impact the victim is pushed away from the strike's centre, 50 strong.
+    EXPECT_FLOAT_EQ(d.collisionNotify.m_vecImpulse.x, bImpact ? 50.0f : 0.0f);
+  }
+  gPortalSet.removeActorFromBsp(near.get());
+  gPortalSet.removeActorFromBsp(far.get());
+}
+
 // ---- Team rule ---------------------------------------------------------------------------------
 
 TEST(BCCharacterTeams, TheMeleeTeamRule) {
