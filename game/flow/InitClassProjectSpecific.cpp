@@ -36,6 +36,7 @@
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
+#include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
@@ -72,7 +73,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CWaterActor", nullptr},
     {"CWayPoint", &CWayPoint::initClass},
     {"CFocusPlatform", nullptr},
-    {"CWeaponBase", nullptr},
+    {"CWeaponBase", &CWeaponBase::initClass},
     {"CAdvancedRifle", nullptr},
     {"CAssassinSword", nullptr},
     {"CBaton", nullptr},
