@@ -39,8 +39,14 @@ void OSHostSetClock(OSHostClock clock);
 // A manual clock: time moves only when advanced (sleeps advance it too), so frames run as
 // fast as they are made. Tests use it; a run chooses it with the host option
 // --clock=manual (read by OSInit; the default, "real", keeps the monotonic clock).
+// A thread started through OSCreateThread (the loading screen's) also waits out its sleeps
+// in host time before it advances the clock: one that loops on sleeps while the main thread
+// works would otherwise run the clock ahead as fast as the host can spin.
 void OSHostUseManualClock(OSTime start);
 void OSHostAdvanceClock(OSTime ticks);
+// True on a thread started through OSCreateThread, false on the main thread and on the
+// stand-ins' own host threads.
+bool OSHostOnCreatedThread();
 
 // Buttons. The reset button state is what OSGetResetButtonState answers; pressing power
 // calls the installed power callback as the console would.

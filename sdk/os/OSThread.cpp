@@ -1,5 +1,6 @@
 // Mutexes and threads on host threads. Priorities are recorded, not enforced.
 #include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
 
 #include <atomic>
 #include <pthread.h>
@@ -98,6 +99,8 @@ void OSDetachThread(OSThread* thread) {
 }
 
 OSThread* OSGetCurrentThread() { return t_current ? t_current : &mainThread(); }
+
+bool OSHostOnCreatedThread() { return t_current != nullptr; }
 void OSYieldThread() { sched_yield(); }
 int32_t OSGetThreadPriority(OSThread* thread) { return thread->priority; }
 

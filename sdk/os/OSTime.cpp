@@ -52,14 +52,14 @@ OSTick OSGetTick() { return static_cast<OSTick>(OSGetTime()); }
 
 void OSSleepTicks(OSTime ticks) {
   if (ticks <= 0) return;
-  if (s_manual) {
-    s_manualTime += ticks;
-  } else {
+  // Under the manual clock only the main thread's sleeps pass at once; see OSHost.h.
+  if (!s_manual || OSHostOnCreatedThread()) {
     int64_t ns = static_cast<int64_t>((static_cast<__int128>(ticks) * 4000) / 243);
     timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     while (nanosleep(&ts, &ts) != 0) {
     }
   }
+  if (s_manual) s_manualTime += ticks;
   // Time has passed: the handlers that became due run now, as they would have meanwhile.
   OSHostRunInterrupts();
 }

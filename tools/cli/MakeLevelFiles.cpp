@@ -3,14 +3,9 @@
 // Run after the other disc tools, since packages carry the banks, models and skeletons
 // they made.
 //
-// "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
-// function, "function <prototype>", each a function the program exports, followed by its
-// body's lines "call <native prototype> \"<string>\" [<number>...]" (the native called with
-// the string as its first argument, the numbers as the arguments after it, each an int or a
-// float as the prototype declares it, the rest zero; for a native that returns nothing the
-// string also stands in the block's first word) and "callactor <native prototype> \"<class> <actor>\""
-// (the native called with the level's actor of that declaration as its first argument, a
-// method native's further arguments zero).
+// "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: "function"
+// lines, each followed by the "call" and "callactor" lines of its body, which call natives
+// with the arguments written after them (tools/LevelScriptWriter.h says how).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -35,9 +30,8 @@
 //   a gently rippling "<name>.wdf" beside the set)
 // The partition cuts every room after the first out of the first by its box's faces.
 // "#" starts a comment. Descriptions are removed from the disc.
-#include "script/OstrelOpcodes.h"
 #include "tools/ClothWriter.h"
-#include "tools/OstrelWriter.h"
+#include "tools/LevelScriptWriter.h"
 #include "tools/PackageWriter.h"
 #include "tools/MeshBuilder.h"
 #include "tools/SetWriter.h"
@@ -85,121 +79,16 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-// The numbers written after a call's string, as the argument words of the native's
-// prototype after its first (string) argument: an int, or a float where the prototype
-// says "float". False when there are more numbers than arguments or a word is no number.
-bool scriptCallNumbers(const std::string& native, const std::string& text, std::vector<uint32_t>& words) {
-  const size_t open = native.find('('), close = native.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  std::vector<std::string> types;
-  std::istringstream list(native.substr(open + 1, close - open - 1));
-  for (std::string type; std::getline(list, type, ',');) types.push_back(type);
-  std::istringstream numbers(text);
-  for (std::string word; numbers >> word;) {
-    const size_t argument = words.size() + 1;
-    if (argument >= types.size()) return false;
-    char* end = nullptr;
-    uint32_t stored = 0;
-    if (types[argument].find("float") != std::string::npos) {
-      const float value = std::strtof(word.c_str(), &end);
-      std::memcpy(&stored, &value, sizeof stored);
-    } else {
-      stored = static_cast<uint32_t>(std::strtol(word.c_str(), &end, 10));
-    }
-    if (end == nullptr || *end != '\0') return false;
-    words.push_back(stored);
-  }
-  return true;
-}
-
-// A function's body: for each "call" line, the string is put in the native's argument
-// block (after its return word) and the native is called; then the function returns.
+// The script program for its description (tools/LevelScriptWriter.h).
 bool makeScript(const fs::path& description, const fs::path& target) {
-  std::string program = target.stem().string();
-  COstrelWriter writer;
-  struct SCall {
-    std::string native;
-    int string;
-    std::string actor;  // the actor's declaration for "callactor", else empty
-    std::vector<uint32_t> numbers;  // the arguments after the string, as stored words
-  };
-  std::vector<std::pair<std::string, std::vector<SCall>>> functions;
-  std::vector<std::string> strings;
-  bool bOk = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
-    std::string rest;
-    std::getline(words, rest);
-    rest.erase(0, rest.find_first_not_of(' '));
-    if (keyword == "function" && !rest.empty()) {
-      functions.push_back({rest, {}});
-      return true;
-    }
-    const size_t quote = rest.find('"');
-    const size_t closing = quote == std::string::npos ? quote : rest.find('"', quote + 1);
-    if ((keyword == "call" || keyword == "callactor") && !functions.empty() && quote != std::string::npos &&
-        quote > 0 && closing != std::string::npos) {
-      std::string native = rest.substr(0, quote);
-      native.erase(native.find_last_not_of(' ') + 1);
-      const std::string quoted = rest.substr(quote + 1, closing - quote - 1);
-      std::vector<uint32_t> numbers;
-      if (!scriptCallNumbers(native, rest.substr(closing + 1), numbers) ||
-          (keyword == "callactor" && !numbers.empty())) {
-        fprintf(stderr, "%s:%d: the numbers after the string do not fit \"%s\"\n", description.string().c_str(),
-                number, native.c_str());
-        return false;
-      }
-      if (keyword == "callactor") {
-        functions.back().second.push_back({native, -1, quoted, {}});
-        return true;
-      }
-      strings.push_back(quoted);
-      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1, "", numbers});
-      return true;
-    }
-    fprintf(stderr, "%s:%d: expected \"function <prototype>\" or \"call <native prototype> \"<string>\"\"\n",
-            description.string().c_str(), number);
+  std::ifstream in(description);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string program, error;
+  if (!writeLevelScript(target.stem().string(), text, program, error)) {
+    fprintf(stderr, "%s: %s\n", description.string().c_str(), error.c_str());
     return false;
-  });
-  if (!bOk) return false;
-  const int kBlock = 8;  // the native's argument block in the caller's frame
-  writer.setDataSize(4 * static_cast<int>(strings.size()));
-  for (const std::string& text : strings) writer.addString(text);
-  std::vector<std::pair<int, int>> dataWords;
-  for (const auto& function : functions) {
-    const int address = writer.here();
-    for (const SCall& call : function.second) {
-      if (!call.actor.empty()) {
-        // The actor's reference is its exported global's address, fixed up when the level
-        // loads; a native without a result takes it as the block's first word.
-        const int argument = call.native.rfind("void ", 0) == 0 ? 0 : 4;
-        const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + argument), ostrelImm32(0));
-        writer.addFixup('D', call.actor, {{move + 2, 32}});
-        // The arguments after the actor are zero (a vector's three words at most), not
-        // what an earlier call left in the frame.
-        if (call.native.find("()") == std::string::npos && call.native.find("(@") == std::string::npos)
-          for (int word = 1; word <= 3; ++word) writer.emit(eOpMOV, ostrelFrame16(kBlock + argument + 4 * word), ostrelImm32(0));
-      } else {
-        const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
-        dataWords.push_back({move + 2, 32});
-        // A native that returns nothing takes its first argument at the block's start; the
-        // string goes there too, so both kinds of native find it.
-        if (call.native.compare(0, 5, "void ") == 0) {
-          const int first = writer.emit(eOpMOV, ostrelFrame16(kBlock), ostrelAbs32(4 * call.string));
-          dataWords.push_back({first + 2, 32});
-        }
-        // The arguments after the string, after the result word when there is one.
-        const int after = kBlock + (call.native.compare(0, 5, "void ") == 0 ? 4 : 8);
-        for (size_t i = 0; i < call.numbers.size(); ++i)
-          writer.emit(eOpMOV, ostrelFrame16(after + 4 * static_cast<int>(i)), ostrelImm32(call.numbers[i]));
-      }
-      const int native = writer.emit(eOpCALL, ostrelImm32(0), ostrelZero(), ostrelImm16(kBlock));
-      writer.addFixup('N', call.native, {{native + 1, 32}});
-    }
-    writer.emit(eOpRET);
-    writer.addExport('C', static_cast<uint32_t>(address), function.first);
   }
-  if (!dataWords.empty()) writer.addFixup('D', "__" + program + "_data", dataWords);
-  writer.addInitFunction(program);
-  return writeFile(target, writer.text());
+  return writeFile(target, program);
 }
 
 bool readDiscFile(const fs::path& disc, const std::string& name, Bytes& out) {

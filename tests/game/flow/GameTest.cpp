@@ -2,6 +2,8 @@
 #include "game/flow/Game.h"
 
 #include "core/Heap.h"
+#include "framework/cinematics/Cinemat.h"
+#include "framework/cinematics/CinematEventBase.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/SaveFile.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -266,6 +268,25 @@ TEST_F(CGameRunTest, AQuitWithNoNextLevelReturnsToTheTitleAndARestartKeepsTheLev
     EXPECT_FALSE(gGame.m_bQuitLevelRequested);
   }
   EXPECT_EQ(gGame.m_nFrontEndScreenOnReturn, -1) << "the title took the after-action review screen";
+}
+
+// A cut scene starts its events in the order it lists them, so the sample level's scenes
+// list theirs by start time: each then starts at its own time.
+TEST_F(CGameRunTest, TheSampleLevelsCutScenesListTheirEventsByStartTime) {
+  OSHostSetOption("frames", "1");
+  static int s_nEventsSeen;
+  static int s_nOutOfOrder;
+  s_nEventsSeen = s_nOutOfOrder = 0;
+  CMini3D::toggleCallback = [] {
+    for (int c = 0; c < gGameBase->getCinematCount(); ++c) {
+      const CCinemat* cinemat = gGameBase->getCinemat(c);
+      for (int i = 0; i < cinemat->getEventCount(); ++i, ++s_nEventsSeen)
+        if (i > 0 && cinemat->getEvent(i)->startTime < cinemat->getEvent(i - 1)->startTime) ++s_nOutOfOrder;
+    }
+  };
+  runGame();
+  EXPECT_GE(s_nEventsSeen, 7);
+  EXPECT_EQ(s_nOutOfOrder, 0);
 }
 
 TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {

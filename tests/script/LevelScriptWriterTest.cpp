@@ -1,0 +1,124 @@
+// The level-script writer's calls fill each native's argument block as the machine lays it
+// out: return slot, object, then every parameter (strings, actors, numbers, vectors), the
+// ones not written zero.
+#include "OstrelTestMachine.h"
+
+#include "core/Address32.h"
+#include "tools/LevelScriptWriter.h"
+
+#include <cstring>
+
+namespace {
+
+// What the last call of the capturing native found in its block.
+uint32_t s_anLevelScriptBlock[12];
+// The level's actor as scripts see it: a global below 4 GiB, as the level's are.
+int s_nLevelScriptCrate = 0;
+
+void captureLevelScriptBlock(void* block) { std::memcpy(s_anLevelScriptBlock, block, sizeof s_anLevelScriptBlock); }
+
+uint32_t levelScriptFloatWord(float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+class LevelScriptWriterTest : public OstrelTestMachine {
+ protected:
+  void SetUp() override {
+    OstrelTestMachine::SetUp();
+    OstrelVirtualMachine::exportGlobalVariable("CProp Crate", &s_nLevelScriptCrate, nullptr, nullptr);
+  }
+  // Writes the description as program "lv", loads it and runs its "void go()" once.
+  void runLevelScript(const std::string& description) {
+    std::string program, error;
+    ASSERT_TRUE(writeLevelScript("lv", "function void go()\n" + description, program, error)) << error;
+    FastString loadError;
+    OstrelProgram* loaded = load("lv", program, loadError);
+    ASSERT_NE(nullptr, loaded) << static_cast<const char*>(loadError);
+    const int slot = OstrelVirtualMachine::createThread("void go()", 0, loaded, loadError);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(eProcessTickFinished, OstrelVirtualMachine::processThreadSynchronously(slot, loadError))
+        << static_cast<const char*>(loadError);
+  }
+};
+
+TEST_F(LevelScriptWriterTest, EveryParameterReachesItsSlotInTheBlock) {
+  const uint32_t crate = pointerToAddress32(&s_nLevelScriptCrate);
+  const uint32_t one = levelScriptFloatWord(1.0f), half = levelScriptFloatWord(-0.5f), three = levelScriptFloatWord(3.0f);
+  struct SCase {
+    const char* declaration;  // exported with its class, when there is one
+    const char* klass;
+    const char* line;
+    int first;                       // the first word written: a result slot is the native's
+    std::vector<uint32_t> expected;  // the block's words from there
+  } cases[] = {
+      // A global function whose first argument is the actor: enumeration, ints, floats, a bool.
+      {"void vThrow(@CActor a, int kind, int n, float h, float p, float s, float spread, bool now)", nullptr,
+       "callactor void vThrow(@CActor,int,int,float,float,float,float,bool) \"CProp Crate\" 2 3 1 -0.5 3 1 true",
+       0, {crate, 2, 3, one, half, three, one, 1}},
+      // A method taking a vector by value: the object, then the vector's three words.
+      {"void shatter(Vector at)", "CActor", "callactor void CActor::shatter{@CActor}(Vector) \"CProp Crate\" 1 -0.5 3",
+       0, {crate, one, half, three}},
+      // Arguments left out are zero, a vector's three words too.
+      {"void place(Vector at, int n)", "CActor", "callactor void CActor::place{@CActor}(Vector,int) \"CProp Crate\"",
+       0, {crate, 0, 0, 0, 0}},
+      // A result comes first (a vector's is three words) and is left to the native.
+      {"Vector aim(Vector from, float f)", nullptr, "call Vector aim(Vector,float) 3 1 -0.5 1",
+       3, {three, one, half, one}},
+      {"int count(@CActor a, Vector v)", nullptr, "callactor int count(@CActor,Vector) \"CProp Crate\" 1 1 1",
+       1, {crate, one, one, one}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    OstrelVirtualMachine::exportNativeFunction(c.klass, c.declaration, captureLevelScriptBlock);
+    runLevelScript(std::string(c.line) + "\n");
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_EQ(c.expected[i], s_anLevelScriptBlock[c.first + i]) << "word " << c.first + i;
+    OstrelVirtualMachine::unloadProgramByName("lv");
+  }
+}
+
+TEST_F(LevelScriptWriterTest, StringsReachTheirSlotsWithTheirText) {
+  static std::string s_szFirst, s_szSecond;
+  s_szFirst.clear();
+  s_szSecond.clear();
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void say(string a, float t, string b)", [](void* block) {
+    const uint32_t* words = static_cast<const uint32_t*>(block);
+    s_szFirst = OstrelVirtualMachine::getStringText(words[0]);
+    s_szSecond = OstrelVirtualMachine::getStringText(words[2]);
+  });
+  runLevelScript("call void say(string,float,string) \"one # not a comment\" 2 \"two\"  # a comment\n");
+  EXPECT_EQ("one # not a comment", s_szFirst);
+  EXPECT_EQ("two", s_szSecond);
+}
+
+TEST_F(LevelScriptWriterTest, ArgumentsThatDoNotFitTheirNativeAreRefused) {
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"call void f(int) 1 2", "left over"},
+      {"call void f(float) x", "\"x\" is no float value"},
+      {"call void f(Vector) 1 2", "a Vector takes three numbers"},
+      {"call void f(bool) maybe", "no bool value"},
+      {"call void f(string) 3", "left over or of the wrong kind"},
+      {"call void f(int) \"text\"", "no int value"},
+      {"callactor void f(int) \"CProp Crate\"", "callactor needs"},
+      {"callactor void f(@CActor) Crate", "callactor needs"},
+      {"call void f(string) \"open", "a quote is not closed"},
+      {"call void f(int", "no native key"},
+      {"call void f((void())) 1", "a function argument"},
+      {"shout loudly", "expected \"function"},
+  };
+  for (const auto& c : cases) {
+    std::string program, error;
+    EXPECT_FALSE(writeLevelScript("lv", std::string("function void go()\n") + c.line + "\n", program, error)) << c.line;
+    EXPECT_NE(std::string::npos, error.find("line 2: ")) << error;
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << ": " << error;
+  }
+  std::string program, error;
+  EXPECT_FALSE(writeLevelScript("lv", "call void f()\n", program, error)) << "a call outside a function";
+}
+
+}  // namespace

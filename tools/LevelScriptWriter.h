@@ -1,0 +1,23 @@
+// Writer of a level's script program from its readable description (the disc's
+// "<name>.ostrel.txt"): one line per function, "function <prototype>", each a function the
+// program exports, followed by its body's lines
+//   call <native key> <argument>...
+//   callactor <native key> "<class> <actor>" <argument>...
+// each a call of the native whose export key is given (such as
+// "void display(string,float,int)" or "void CGlass::shatter{@CGlass}(Vector)"). The
+// arguments fill the native's argument block as the machine lays it out: the return slot
+// (4 bytes, 12 for a Vector, none for void), the object for a method, then the parameters
+// in order. Each parameter takes one argument by its type: a quoted text for a string, a
+// quoted "<class> <actor>" for an object reference (the level's actor of that declaration),
+// three numbers for a Vector, a float for a float, 0, 1, true or false for a bool and an
+// integer for anything else (ints, enumeration values). Parameters left without an
+// argument are zero: the key carries no default values. "callactor" says that the first
+// argument is an actor. "#" starts a comment.
+#pragma once
+
+#include <string>
+
+// The program text for the description; false with the reason (which names the line) when
+// a line is not one of the above or its arguments do not fit its native.
+bool writeLevelScript(const std::string& programName, const std::string& description, std::string& program,
+                      std::string& error);
