@@ -1,5 +1,6 @@
 #include "game/ui/hud/FlashControlBase.h"
 
+#include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "kits/vectorui/GFxMovieView.h"
 
@@ -82,4 +83,8 @@ bool FlashControlBase::bFindRootClip(const char* instanceName) {
 
 void FlashControlBase::vSetRootVisible(bool bVisible) {
   if (m_oRootClip.IsObject()) m_oRootClip.SetDisplayInfo(GFxValue::DisplayInfo(bVisible));
+}
+
+void FlashControlBase::vPostHudEvent(const FlashEvent& event) {
+  if (m_poContainer != nullptr) m_poContainer->vHandleEvent(event);
 }

@@ -58,6 +58,9 @@ class FlashControlBase {
   bool bFindRootClip(const char* instanceName);
   // Sets only the visible flag of the root clip.
   void vSetRootVisible(bool bVisible);
+  // Sends a HUD event of the control's own to every control of its container (this one
+  // included) before returning; nothing before the control is loaded into a container.
+  void vPostHudEvent(const FlashEvent& event);
 
   GFxValue m_oRootClip;
   bool m_bExemptFromHudHide;

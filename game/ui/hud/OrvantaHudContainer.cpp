@@ -1,6 +1,7 @@
 #include "game/ui/hud/OrvantaHudContainer.h"
 
 #include "game/ui/hud/HealthMeterControl.h"
+#include "game/ui/hud/controls/IndicatorControl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,8 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
     {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false, nullptr},
     {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false, nullptr},
     {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true, nullptr},
-    {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false, nullptr},
+    {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false,
+     createHudControl<IndicatorControl>},
     {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false, nullptr},
     {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false, nullptr},
     {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false, nullptr},
