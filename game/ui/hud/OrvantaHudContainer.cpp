@@ -2,6 +2,7 @@
 
 #include "game/ui/hud/HealthMeterControl.h"
 #include "game/ui/hud/controls/IndicatorControl.h"
+#include "game/ui/hud/controls/SerumShardsControl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +26,8 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
      createHudControl<HealthMeterControl>},
     {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false, nullptr},
     {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true, nullptr},
-    {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true, nullptr},
+    {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true,
+     createHudControl<SerumShardsControl>},
     {"BossHealthMeterControl", "controls\\BossHealthMeterControl.swf", "BossHealthMeter", false,
      createHudControl<BossHealthMeterControl>},
     {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false, nullptr},

@@ -1,10 +1,11 @@
-// The HUD controls of one test over the sample HUD movie: a container holding the controls
-// the test makes, in its order, and after them a control that records the id of every
+// The HUD controls of one test over the sample HUD movie: the game's container holding the
+// controls the test makes, in its order, and after them a control that records the id of every
 // event reaching it (those the controls post from their own handlers included). A hero of
 // the game's class stands first in the hero list while the test runs.
 #pragma once
 
 #include "game/hero/Harvik.h"
+#include "game/ui/hud/OrvantaHudContainer.h"
 #include "tests/game/ui/hud/HudFixture.h"
 
 #include <functional>
@@ -30,12 +31,10 @@ class CHudEventRecorder : public FlashControlBase {
   std::vector<int> m_vecEvents;
 };
 
-class CHudControlContainer : public FlashHudContainerBase {
+// The game's container (its movie and its callbacks) over the test's own list.
+class CHudControlContainer : public OrvantaHudContainer {
  public:
-  explicit CHudControlContainer(std::vector<std::function<FlashControlBase*()>> makers) : m_vecMakers(makers) {
-    snprintf(m_szMovieName, sizeof m_szMovieName, "%s", "ingame\\HudContainer.swf");
-  }
-  ~CHudControlContainer() override { vRelease(); }
+  explicit CHudControlContainer(std::vector<std::function<FlashControlBase*()>> makers) : m_vecMakers(makers) {}
   void vInitializeControls() override {
     for (auto& make : m_vecMakers) vAddControl(make());
     vAddControl(m_poRecorder = new CHudEventRecorder);
