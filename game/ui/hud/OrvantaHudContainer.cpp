@@ -1,6 +1,8 @@
 #include "game/ui/hud/OrvantaHudContainer.h"
 
 #include "game/ui/hud/HealthMeterControl.h"
+#include "game/ui/hud/controls/AttackDescriptionControl.h"
+#include "game/ui/hud/controls/ComboMultiplierControl.h"
 #include "game/ui/hud/controls/IndicatorControl.h"
 #include "game/ui/hud/controls/SerumShardsControl.h"
 
@@ -24,8 +26,10 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
      createHudControl<ExperienceBarControl>},
     {"HealthMeterControl", "controls\\HealthMeterControl.swf", "HealthMeter", true,
      createHudControl<HealthMeterControl>},
-    {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false, nullptr},
-    {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true, nullptr},
+    {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false,
+     createHudControl<AttackDescriptionControl>},
+    {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true,
+     createHudControl<ComboMultiplierControl>},
     {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true,
      createHudControl<SerumShardsControl>},
     {"BossHealthMeterControl", "controls\\BossHealthMeterControl.swf", "BossHealthMeter", false,

@@ -17,9 +17,9 @@
 namespace {
 
 // The movie's frames: the indicator's labels, the icon container's and the secret's.
-const double kIntroFrame = 2.0, kHoldFrame = 5.0, kOutroFrame = 6.0;
-const double kOffFrame = 1.0, kOnFrame = 2.0;
-const double kHotFrame = 2.0, kWarmFrame = 3.0;
+const double kIndicatorIntroFrame = 2.0, kIndicatorHoldFrame = 5.0, kIndicatorOutroFrame = 6.0;
+const double kIndicatorOffFrame = 1.0, kIndicatorOnFrame = 2.0;
+const double kIndicatorHotFrame = 2.0, kIndicatorWarmFrame = 3.0;
 
 class CIndicatorControlTest : public CHudControlTest {
  protected:
@@ -83,7 +83,7 @@ TEST_F(CIndicatorControlTest, TheSavingIconPostsItsEventsAndGoesAfterThreeSecond
   EXPECT_EQ(m_poContainer->m_poRecorder->m_vecEvents,
             (std::vector<int>{eFlashEvent_SavingShown, eFlashEvent_IndicatorShow}))
       << "39, sent from inside 15, reaches the controls after the indicator before 15 does";
-  EXPECT_EQ(hudFrame(slot(4).m_oIndicator), kIntroFrame);
+  EXPECT_EQ(hudFrame(slot(4).m_oIndicator), kIndicatorIntroFrame);
   EXPECT_TRUE(m_poIndicators->m_bActive);
   for (int step = 0; step < 5; ++step) m_poContainer->vUpdate(0.5f);
   EXPECT_TRUE(slot(4).m_bShown) << "still up at 2.5 s";
@@ -91,7 +91,7 @@ TEST_F(CIndicatorControlTest, TheSavingIconPostsItsEventsAndGoesAfterThreeSecond
   // The timer lands on 0 exactly: it has run out, rather than turned into no limit.
   m_poContainer->vUpdate(0.5f);
   EXPECT_FALSE(slot(4).m_bShown) << "down at 3 s";
-  EXPECT_EQ(hudFrame(slot(4).m_oIndicator), kOutroFrame);
+  EXPECT_EQ(hudFrame(slot(4).m_oIndicator), kIndicatorOutroFrame);
   EXPECT_EQ(m_poContainer->m_poRecorder->count(eFlashEvent_SavingDone), 1);
   EXPECT_FALSE(m_poIndicators->m_bActive) << "nothing left to count";
   m_poContainer->vUpdate(0.5f);
@@ -131,7 +131,7 @@ TEST_F(CIndicatorControlTest, HidingTheClockForgetsItsChallengeAndAShowWithoutOn
   m_poContainer->send(eFlashEvent_IndicatorHide, eIndicatorIcon_VexlerClock);
   EXPECT_EQ(m_poIndicators->poGetChallenge(), nullptr);
   EXPECT_EQ(m_poIndicators->m_nShownSeconds, -1);
-  EXPECT_EQ(hudFrame(slot(1).m_oIndicator), kOutroFrame);
+  EXPECT_EQ(hudFrame(slot(1).m_oIndicator), kIndicatorOutroFrame);
   show(eIndicatorIcon_VexlerClock);
   console.m_fTimer = 60.0f;
   m_poContainer->vUpdate(0.001f);
@@ -158,23 +158,23 @@ TEST_F(CIndicatorControlTest, TheFilmAndTheClockIconsStopTheChallengeClockUntilA
 
 TEST_F(CIndicatorControlTest, TheSecretIconGlowsHotNearTheSecretAndWarmFurtherOff) {
   show(eIndicatorIcon_Secret, nullptr, true);
-  EXPECT_EQ(hudFrame(m_poIndicators->m_oSecretIcon), kHotFrame);
+  EXPECT_EQ(hudFrame(m_poIndicators->m_oSecretIcon), kIndicatorHotFrame);
   EXPECT_TRUE(m_poIndicators->m_bActive);
   show(eIndicatorIcon_Secret, nullptr, false);
-  EXPECT_EQ(hudFrame(m_poIndicators->m_oSecretIcon), kWarmFrame);
+  EXPECT_EQ(hudFrame(m_poIndicators->m_oSecretIcon), kIndicatorWarmFrame);
 }
 
 TEST_F(CIndicatorControlTest, OnlyTheIdleAndActiveStatesChangeAnIcon) {
   show(eIndicatorIcon_Film);
   setState(eIndicatorIcon_Film, eIndicatorState_Active);
   EXPECT_EQ(slot(0).m_eState, eIndicatorState_Active);
-  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kOnFrame);
+  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kIndicatorOnFrame);
   setState(eIndicatorIcon_Film, 2);
   EXPECT_EQ(slot(0).m_eState, eIndicatorState_Active) << "state 2 changes nothing";
-  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kOnFrame);
+  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kIndicatorOnFrame);
   setState(eIndicatorIcon_Film, eIndicatorState_Idle);
   EXPECT_EQ(slot(0).m_eState, eIndicatorState_Idle);
-  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kOffFrame);
+  EXPECT_EQ(hudFrame(slot(0).m_oIconContainer), kIndicatorOffFrame);
 }
 
 TEST_F(CIndicatorControlTest, IconsOutsideTheFiveSlotsAreIgnored) {
@@ -198,9 +198,9 @@ TEST_F(CIndicatorControlTest, AMovieLoadedAgainShowsTheIconsThatWereUp) {
   EXPECT_TRUE(slot(2).m_oIndicator.IsUndefined());
   m_poContainer->vOnGameLoopStart();
   ASSERT_EQ(m_poContainer->control<IndicatorControl>(0), m_poIndicators);
-  EXPECT_EQ(hudFrame(slot(2).m_oIndicator), kHoldFrame);
+  EXPECT_EQ(hudFrame(slot(2).m_oIndicator), kIndicatorHoldFrame);
   EXPECT_TRUE(hudVisible(slot(2).m_oIndicator));
-  EXPECT_GT(hudFrame(slot(2).m_oIconContainer), kOffFrame) << "the active look plays";
+  EXPECT_GT(hudFrame(slot(2).m_oIconContainer), kIndicatorOffFrame) << "the active look plays";
   EXPECT_FALSE(hudVisible(slot(0).m_oIndicator)) << "an icon that was never shown stays down";
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // The movie's shard frames.
-const double kEmptyFrame = 1.0, kFullFrame = 2.0, kFillingFrame = 3.0, kSpawnedFrame = 7.0, kEmptyingFrame = 8.0;
+const double kShardEmptyFrame = 1.0, kShardFullFrame = 2.0, kShardFillingFrame = 3.0, kShardSpawnedFrame = 7.0, kShardEmptyingFrame = 8.0;
 
 class CSerumShardsControlTest : public CHudControlTest {
  protected:
@@ -68,20 +68,20 @@ TEST_F(CSerumShardsControlTest, TheMaximumShowsShardsAndTheUsableFocusFillsThem)
   ASSERT_TRUE(shard(6).m_oShard.IsObject());
   for (int i = 0; i < SerumShardsControl::kShardCount; ++i) {
     EXPECT_EQ(hudVisible(shard(i).m_oShard), i < 4) << i;
-    EXPECT_EQ(hudFrame(shard(i).m_oShard), i < 2 ? kFullFrame : kEmptyFrame) << i;
+    EXPECT_EQ(hudFrame(shard(i).m_oShard), i < 2 ? kShardFullFrame : kShardEmptyFrame) << i;
   }
   focus(5, 2);
   EXPECT_TRUE(hudVisible(shard(4).m_oShard));
   EXPECT_FALSE(hudVisible(shard(5).m_oShard));
   focus(5, 4);
-  EXPECT_EQ(hudFrame(shard(2).m_oShard), kFillingFrame);
-  EXPECT_EQ(hudFrame(shard(3).m_oShard), kFillingFrame);
-  EXPECT_EQ(hudFrame(shard(1).m_oShard), kFullFrame) << "full already";
+  EXPECT_EQ(hudFrame(shard(2).m_oShard), kShardFillingFrame);
+  EXPECT_EQ(hudFrame(shard(3).m_oShard), kShardFillingFrame);
+  EXPECT_EQ(hudFrame(shard(1).m_oShard), kShardFullFrame) << "full already";
   EXPECT_EQ(m_poShards->m_nFullShards, 4);
   m_poContainer->vUpdate(1.0f);
   focus(5, 3);
   EXPECT_EQ(m_poShards->m_nFullShards, 3) << "a drop is only stored";
-  EXPECT_NE(hudFrame(shard(3).m_oShard), kFillingFrame);
+  EXPECT_NE(hudFrame(shard(3).m_oShard), kShardFillingFrame);
 }
 
 TEST_F(CSerumShardsControlTest, EachShardsHomeIsItsPlaceOnTheStage) {
@@ -115,7 +115,7 @@ TEST_F(CSerumShardsControlTest, AMarkedShardFliesToItsTargetAndEmptiesWhenTheTar
   EXPECT_EQ(shard(3).m_eState, eSerumShard_WaitingForMovie);
   EXPECT_TRUE(hudVisible(shard(3).m_oFlying));
   EXPECT_EQ(hudClipNumber(shard(3).m_oFlying, "_x"), shard(3).m_vecHome.x);
-  EXPECT_EQ(hudFrame(shard(3).m_oShard), kSpawnedFrame);
+  EXPECT_EQ(hudFrame(shard(3).m_oShard), kShardSpawnedFrame);
   // The flying clip's "spawn" ends with the movie's report, which the container turns
   // into event 22.
   runWhile(3, eSerumShard_WaitingForMovie);
@@ -142,7 +142,7 @@ TEST_F(CSerumShardsControlTest, AMarkedShardFliesToItsTargetAndEmptiesWhenTheTar
   EXPECT_EQ(shard(3).m_eState, eSerumShard_Emptying);
   m_poContainer->vUpdate(1.0f / 30.0f);
   EXPECT_EQ(shard(3).m_eState, eSerumShard_Idle);
-  EXPECT_EQ(hudFrame(shard(3).m_oShard), kEmptyingFrame);
+  EXPECT_EQ(hudFrame(shard(3).m_oShard), kShardEmptyingFrame);
   EXPECT_EQ(shard(3).m_nTargetSlot, -1);
   delete target;
 }
@@ -179,7 +179,7 @@ TEST_F(CSerumShardsControlTest, TheEndOfTheQuickThrowEmptiesEveryShardThatIsNotI
   m_poContainer->vUpdate(1.0f / 30.0f);
   for (int i : {1, 3}) {
     EXPECT_EQ(shard(i).m_eState, eSerumShard_Idle) << i;
-    EXPECT_EQ(hudFrame(shard(i).m_oShard), kEmptyingFrame) << i;
+    EXPECT_EQ(hudFrame(shard(i).m_oShard), kShardEmptyingFrame) << i;
     EXPECT_FALSE(hudVisible(shard(i).m_oFlying)) << i;
   }
 }
