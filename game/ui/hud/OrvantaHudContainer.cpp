@@ -4,7 +4,10 @@
 #include "game/ui/hud/controls/AttackDescriptionControl.h"
 #include "game/ui/hud/controls/ComboMultiplierControl.h"
 #include "game/ui/hud/controls/IndicatorControl.h"
+#include "game/ui/hud/controls/LetterboxControl.h"
+#include "game/ui/hud/controls/MissionTitleBarControl.h"
 #include "game/ui/hud/controls/SerumShardsControl.h"
+#include "game/ui/hud/controls/WiiMotionsControl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,13 +40,16 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
     {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false, nullptr},
     {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false, nullptr},
     {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false, nullptr},
-    {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true, nullptr},
+    {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true,
+     createHudControl<LetterboxControl>},
     {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false,
      createHudControl<IndicatorControl>},
-    {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false, nullptr},
+    {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false,
+     createHudControl<WiiMotionsControl>},
     {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false, nullptr},
     {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false, nullptr},
-    {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false, nullptr},
+    {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false,
+     createHudControl<MissionTitleBarControl>},
 };
 
 OrvantaHudContainer::OrvantaHudContainer() {

@@ -20,6 +20,7 @@ class CHudEventRecorder : public FlashControlBase {
   void vUpdate(float) override {}
   void vHandleEvent(const FlashEvent& event) override {
     m_vecEvents.push_back(event.eType);
+    m_pLastObject1 = event.pObject1;
     FlashControlBase::vHandleEvent(event);
   }
   // How many of the recorded events had the id.
@@ -29,6 +30,7 @@ class CHudEventRecorder : public FlashControlBase {
     return n;
   }
   std::vector<int> m_vecEvents;
+  void* m_pLastObject1 = nullptr;
 };
 
 // The game's container (its movie and its callbacks) over the test's own list.
