@@ -4,6 +4,7 @@
 // hidden; the prompt shows the picture of the move asked for, by the player's mapping for
 // the block button.
 #include "game/flow/Game.h"
+#include "game/ui/hud/HealthMeterControl.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/controls/IndicatorControl.h"
 #include "game/ui/hud/controls/LetterboxControl.h"
@@ -145,6 +146,22 @@ TEST_F(CFramingControlsTest, ATitleWithoutATimeStaysUntilHiddenAndALongOneIsCut)
   EXPECT_EQ(events(eFlashEvent_HudForceShow), 1) << "nothing to hide";
   title(nullptr, 0.0f);
   EXPECT_EQ(titleText(), "") << "a title without a text";
+}
+
+// The title's end shows every control's root clip: one that is down keeps out of sight by
+// its movie's own means.
+TEST_F(CFramingControlsTest, AControlThatIsDownStaysUnseenWhenTheTitleGoes) {
+  m_poContainer.reset(new CHudControlContainer({[] { return new BossHealthMeterControl(false); },
+                                                [] { return new MissionTitleBarControl(false); }}));
+  m_poContainer->vOnGameLoopStart();
+  const GFxValue& boss = m_poContainer->control<BossHealthMeterControl>(0)->m_oRootClip;
+  ASSERT_TRUE(boss.IsObject());
+  title("The Courtyard", 1.0f);
+  for (int step = 0; step < 3; ++step) m_poContainer->vUpdate(0.5f);
+  EXPECT_FALSE(m_poContainer->control<MissionTitleBarControl>(1)->m_bActive);
+  EXPECT_EQ(events(eFlashEvent_HudForceShow), 1);
+  EXPECT_TRUE(hudVisible(boss));
+  EXPECT_EQ(hudClipNumber(boss, "_alpha"), 0.0) << "the boss meter was never shown";
 }
 
 TEST_F(CFramingControlsTest, APromptShowsTheMoveAskedForWithOneIntro) {
