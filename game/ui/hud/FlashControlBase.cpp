@@ -1,6 +1,7 @@
 #include "game/ui/hud/FlashControlBase.h"
 
 #include "game/ui/hud/FlashHudContainerBase.h"
+#include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "kits/vectorui/GFxMovieView.h"
 
@@ -86,5 +87,8 @@ void FlashControlBase::vSetRootVisible(bool bVisible) {
 }
 
 void FlashControlBase::vPostHudEvent(const FlashEvent& event) {
+  // Before the control is loaded into its container's movie, the game's wrapper reaches
+  // the same list of controls.
   if (m_poContainer != nullptr) m_poContainer->vHandleEvent(event);
+  else if (gHud != nullptr) gHud->vHandleEvent(event);
 }

@@ -59,7 +59,7 @@ class FlashControlBase {
   // Sets only the visible flag of the root clip.
   void vSetRootVisible(bool bVisible);
   // Sends a HUD event of the control's own to every control of its container (this one
-  // included) before returning; nothing before the control is loaded into a container.
+  // included) before returning; before the control is loaded, through the game's wrapper.
   void vPostHudEvent(const FlashEvent& event);
 
   GFxValue m_oRootClip;
