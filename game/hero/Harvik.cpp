@@ -9,7 +9,7 @@ void CHarvik::vPickUp(CPickup* poPickup) {
   if (!poPickup) return;
   switch (poPickup->getPickupKind()) {
     case c_ePickup_Challenge:
-      if (gActiveChallenge) gActiveChallenge->vTokenCollected();
+      CVexlerChallenge::vTokenCollected();
       break;
     case c_ePickup_Health: vHealth_Adjust(poPickup->fGetValue()); break;
     default: break;
@@ -17,5 +17,14 @@ void CHarvik::vPickUp(CPickup* poPickup) {
 }
 
 void CHarvik::vHealth_Adjust(float fAmount) {
+  const float fBefore = m_fHealth;
   m_fHealth = std::fmin(std::fmax(m_fHealth + fAmount, 0.0f), fGetHealthMax());
+  if (m_fHealth < fBefore) CVexlerChallenge::vPostEvent(c_eCombatModifier_HeroHurt);
+}
+
+void CHarvik::setHeading(float fDegrees) {
+  CEulerAngles orientation = getOrientation();
+  orientation.heading = fDegrees * 0.01745329238474369f;
+  const CVector position = getWorldPosition();
+  setPosEulerAngles(&position, &orientation);
 }
