@@ -41,8 +41,6 @@ class CHarvik : public CCharacter {
 
   // ---- Combo and focus, as the HUD reads them; his combat and focus rules keep them once
   // they are built ----
-  // Hits in the current combo.
-  int getComboCount() const { return m_nComboCount; }
   // 1 - combo timer / ComboCountResetTime: the part of the combo's time still left; none
   // when the reset time is 0.
   float fComboPercentTimeRemaining() const {
@@ -67,7 +65,8 @@ class CHarvik : public CCharacter {
   // reported to the running challenge (restriction 0).
   void vHealth_Adjust(float fAmount);
 
-  // ---- Combat and shield, as the challenges use them ----
+  // ---- Combat and shield, as the challenges and the HUD use them ----
+  // Hits in the current combo.
   int getComboCount() const { return m_nComboCount; }
   void clearComboCount() { m_nComboCount = 0; }
   // Whether he may use his shield; the shield itself joins when it is built.
@@ -88,7 +87,6 @@ class CHarvik : public CCharacter {
   float m_fGunAim = 0.0f;
   CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
   bool m_bAimPointValid = false;
-  int m_nComboCount = 0;
   float m_fComboTimer = 0.0f;
   // The "Harvik" page's tweaks with their defaults, until the page is registered.
   float m_fComboCountResetTime = 1.0f;
