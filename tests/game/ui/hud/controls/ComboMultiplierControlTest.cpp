@@ -131,6 +131,15 @@ TEST_F(CComboMultiplierControlTest, ACombosEndPlaysOutroQuickUnlessItsOutroHasPl
   EXPECT_TRUE(m_poCombo->m_bCounterOutroPlayed);
 }
 
+TEST_F(CComboMultiplierControlTest, AComboWithoutAResetTimeHasNoTimeLeftAndFades) {
+  start();
+  m_poHero->m_fComboCountResetTime = 0.0f;
+  EXPECT_EQ(m_poHero->fComboPercentTimeRemaining(), 0.0f) << "no division by a reset time of 0";
+  for (int count = 2; count <= 3; ++count) combo(count, 0.0f);
+  combo(3, 0.0f);
+  EXPECT_EQ(hudFrame(m_poCombo->m_oCounter), kComboOutroFrame);
+}
+
 TEST_F(CComboMultiplierControlTest, TheBadgesXpTakesTheGermanLookOnlyInGerman) {
   const ELanguage previous = currentLanguage;
   for (ELanguage language : {eLanguageGerman, eLanguageEnglish}) {
