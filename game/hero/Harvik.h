@@ -39,6 +39,20 @@ class CHarvik : public CCharacter {
   // Hands an event to his state machine; false, taken by nobody, until it is built.
   virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
 
+  // ---- Combo and focus, as the HUD reads them; his combat and focus rules keep them once
+  // they are built ----
+  // 1 - combo timer / ComboCountResetTime: the part of the combo's time still left; none
+  // when the reset time is 0.
+  float fComboPercentTimeRemaining() const {
+    return m_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / m_fComboCountResetTime : 0.0f;
+  }
+  // The combo lengths of the 2x and 3x experience multipliers ("XP Multiplier 2x", "3x").
+  int nGetTweak_Multiplier2x() const { return m_nMultiplier2x; }
+  int nGetTweak_Multiplier3x() const { return m_nMultiplier3x; }
+  // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
+  int nFocus_GetMax() const { return m_nFocusMax; }
+  int nFocus_GetUsable() const { return m_nFocusUsable; }
+
   // ---- Pickups ----
   // Whether a pickup of the kind may home in on him; every kind may until his upgrades
   // and power-ups are built.
@@ -51,7 +65,8 @@ class CHarvik : public CCharacter {
   // reported to the running challenge (restriction 0).
   void vHealth_Adjust(float fAmount);
 
-  // ---- Combat and shield, as the challenges use them ----
+  // ---- Combat and shield, as the challenges and the HUD use them ----
+  // Hits in the current combo.
   int getComboCount() const { return m_nComboCount; }
   void clearComboCount() { m_nComboCount = 0; }
   // Whether he may use his shield; the shield itself joins when it is built.
@@ -72,6 +87,13 @@ class CHarvik : public CCharacter {
   float m_fGunAim = 0.0f;
   CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
   bool m_bAimPointValid = false;
+  float m_fComboTimer = 0.0f;
+  // The "Harvik" page's tweaks with their defaults, until the page is registered.
+  float m_fComboCountResetTime = 1.0f;
+  int m_nMultiplier2x = 10;
+  int m_nMultiplier3x = 20;
+  int m_nFocusMax = 3;
+  int m_nFocusUsable = 3;
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

@@ -1,5 +1,5 @@
 // The vector-UI kit stand-in's basic types: its integer names, the base that sends an
-// object's memory to the kit's heaps, reference counting and a smart pointer.
+// object's memory to the kit's heaps, reference counting, a smart pointer and a point.
 //
 // Every object the kit creates, and every state object a program derives from the kit's
 // classes, lives in the kit's own heaps (GMemoryHeap.h): class-level new and delete go
@@ -89,4 +89,13 @@ class GPtr {
 
  private:
   C* m_po;
+};
+
+// A point of the plane, in whatever units its user gives it (stage pixels for the HUD).
+template <class T>
+class GPoint {
+ public:
+  GPoint() : x(0), y(0) {}
+  GPoint(T px, T py) : x(px), y(py) {}
+  T x, y;
 };

@@ -261,6 +261,10 @@ bool vuiGetMember(const SVuiValue& object, const char* name, SVuiValue& out);
 // False when the object cannot take the member (not an object, no room).
 bool vuiSetMember(const SVuiValue& object, const char* name, const SVuiValue& value);
 
+// A clip's "localToGlobal": the point object's "x" and "y", from the display object's own
+// space to the stage's, written back into the point. False without a point object.
+bool vuiLocalToGlobal(const CVuiDisplay& display, const SVuiValue& point);
+
 // Between the kit's values and the program's.
 struct SVuiValueBridge {
   static void toGFx(const SVuiValue& value, GFxValue* out);

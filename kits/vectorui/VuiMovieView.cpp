@@ -549,6 +549,18 @@ bool vuiPointerToComponents(CVuiMovieViewImpl& view, CVuiClip* clip, GFxEvent::E
 
 }  // namespace
 
+bool vuiLocalToGlobal(const CVuiDisplay& display, const SVuiValue& point) {
+  if (!point.isObject() || point.poNode->isDisplay() || point.poNode->kind() == kVuiNodeArray) return false;
+  SVuiValue x, y;
+  vuiGetMember(point, "x", x);
+  vuiGetMember(point, "y", y);
+  float m[6];
+  vuiWorldMatrix(&display, m);
+  const double localX = x.toNumber(), localY = y.toNumber();
+  return vuiSetMember(point, "x", SVuiValue::makeNumber(m[0] * localX + m[2] * localY + m[4])) &&
+         vuiSetMember(point, "y", SVuiValue::makeNumber(m[1] * localX + m[3] * localY + m[5]));
+}
+
 void CVuiMovieViewImpl::routeKey(const GFxKeyEvent& event) {
   if (event.Type == GFxEvent::KeyDown) {
     CVuiClip* target = nullptr;

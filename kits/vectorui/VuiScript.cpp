@@ -374,6 +374,7 @@ bool CVuiMovieViewImpl::callMethod(const SVuiValue& target, const char* name, co
       return true;
     }
     if (std::strcmp(name, "removeMovieClip") == 0) return removeDisplay(clip);
+    if (std::strcmp(name, "localToGlobal") == 0) return argCount >= 1 && vuiLocalToGlobal(*clip, args[0]);
     if (std::strcmp(name, "getNextHighestDepth") == 0) {
       if (result) *result = SVuiValue::makeNumber(clip->topDepth() + 1);
       return true;

@@ -1,5 +1,7 @@
 #include "game/ui/hud/FlashControlBase.h"
 
+#include "game/ui/hud/FlashHudContainerBase.h"
+#include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "kits/vectorui/GFxMovieView.h"
 
@@ -82,4 +84,11 @@ bool FlashControlBase::bFindRootClip(const char* instanceName) {
 
 void FlashControlBase::vSetRootVisible(bool bVisible) {
   if (m_oRootClip.IsObject()) m_oRootClip.SetDisplayInfo(GFxValue::DisplayInfo(bVisible));
+}
+
+void FlashControlBase::vPostHudEvent(const FlashEvent& event) {
+  // Before the control is loaded into its container's movie, the game's wrapper reaches
+  // the same list of controls.
+  if (m_poContainer != nullptr) m_poContainer->vHandleEvent(event);
+  else if (gHud != nullptr) gHud->vHandleEvent(event);
 }

@@ -58,6 +58,9 @@ class FlashControlBase {
   bool bFindRootClip(const char* instanceName);
   // Sets only the visible flag of the root clip.
   void vSetRootVisible(bool bVisible);
+  // Sends a HUD event of the control's own to every control of its container (this one
+  // included) before returning; before the control is loaded, through the game's wrapper.
+  void vPostHudEvent(const FlashEvent& event);
 
   GFxValue m_oRootClip;
   bool m_bExemptFromHudHide;

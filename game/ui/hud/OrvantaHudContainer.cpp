@@ -1,6 +1,13 @@
 #include "game/ui/hud/OrvantaHudContainer.h"
 
 #include "game/ui/hud/HealthMeterControl.h"
+#include "game/ui/hud/controls/AttackDescriptionControl.h"
+#include "game/ui/hud/controls/ComboMultiplierControl.h"
+#include "game/ui/hud/controls/IndicatorControl.h"
+#include "game/ui/hud/controls/LetterboxControl.h"
+#include "game/ui/hud/controls/MissionTitleBarControl.h"
+#include "game/ui/hud/controls/SerumShardsControl.h"
+#include "game/ui/hud/controls/WiiMotionsControl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,20 +29,27 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
      createHudControl<ExperienceBarControl>},
     {"HealthMeterControl", "controls\\HealthMeterControl.swf", "HealthMeter", true,
      createHudControl<HealthMeterControl>},
-    {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false, nullptr},
-    {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true, nullptr},
-    {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true, nullptr},
+    {"AttackDescriptionControl", "controls\\AttackDescriptionControl.swf", "attackDescription", false,
+     createHudControl<AttackDescriptionControl>},
+    {"ComboMultiplierControl", "controls\\ComboMultiplierControl.swf", "container", true,
+     createHudControl<ComboMultiplierControl>},
+    {"SerumShardsControl", "controls\\SerumShardsControl.swf", "serumShards", true,
+     createHudControl<SerumShardsControl>},
     {"BossHealthMeterControl", "controls\\BossHealthMeterControl.swf", "BossHealthMeter", false,
      createHudControl<BossHealthMeterControl>},
     {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false, nullptr},
     {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false, nullptr},
     {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false, nullptr},
-    {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true, nullptr},
-    {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false, nullptr},
-    {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false, nullptr},
+    {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true,
+     createHudControl<LetterboxControl>},
+    {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false,
+     createHudControl<IndicatorControl>},
+    {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false,
+     createHudControl<WiiMotionsControl>},
     {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false, nullptr},
     {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false, nullptr},
-    {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false, nullptr},
+    {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false,
+     createHudControl<MissionTitleBarControl>},
 };
 
 OrvantaHudContainer::OrvantaHudContainer() {

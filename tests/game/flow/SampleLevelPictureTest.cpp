@@ -40,6 +40,9 @@ namespace {
 // third drawn one after them is compared.
 const int kSampleGoldenFrame = 8;
 const int kSampleDrawnRows = 448;
+// The compared frame falls in the opening cinematic: its bars cover this many rows at the
+// top and at the bottom.
+const int kSampleLetterboxRows = 56;
 
 struct SSampleFrames {
   int nToggles = 0;
@@ -155,14 +158,15 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   ASSERT_EQ(dry.nWidth, seen.nWidth);
   expectGoldenPictureWithin(seen, "tests/game/flow/golden", "sample-level", 0.99, 8);
 
-  // The top rows are sky: bright, bluer than red.
-  const SRegionStats sky = regionStats(seen, 0, 0, seen.nWidth, 16);
+  // The top rows under the opening cinematic's upper bar are sky: bright, bluer than red.
+  const SRegionStats sky = regionStats(seen, 0, kSampleLetterboxRows, seen.nWidth, kSampleLetterboxRows + 16);
   EXPECT_GT(sky.afMean[2], sky.afMean[0] + 10) << "blue over red";
   EXPECT_GT(sky.afMean[2], 150);
 
   // Below the horizon the paving's texture shows: its brightness varies (a flat colour or
   // an untextured ground would not).
-  const SRegionStats ground = regionStats(seen, 40, seen.nHeight - 40, 200, seen.nHeight - 8);
+  const SRegionStats ground =
+      regionStats(seen, 40, seen.nHeight - kSampleLetterboxRows - 40, 200, seen.nHeight - kSampleLetterboxRows - 8);
   EXPECT_GT(ground.fLumaDeviation, 12.0);
 
   // A crate where the camera sees it (one the Walker does not stand before): the wood's

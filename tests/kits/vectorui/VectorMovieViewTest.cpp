@@ -227,6 +227,27 @@ TEST_F(VectorMovieViewTest, ValuesReachTheTree) {
   EXPECT_FALSE(m_poView->SetVariable("_root.nowhere.flag", GFxValue(1), GFxMovieView::SV_Normal));
 }
 
+TEST_F(VectorMovieViewTest, LocalToGlobalTakesAPointFromAClipsSpaceToTheStage) {
+  GFxValue holder, box, point, x, y;
+  ASSERT_TRUE(m_poView->GetVariable(&holder, "_root.holder"));
+  ASSERT_TRUE(holder.AttachMovie(&box, "Box", "box", -1));
+  GFxValue::DisplayInfo place;
+  place.SetPosition(20.0, 10.0);
+  place.SetScale(200.0, 50.0);
+  box.SetDisplayInfo(place);
+  m_poView->CreateObject(&point, "flash.geom.Point");
+  point.SetMember("x", GFxValue(3.0));
+  point.SetMember("y", GFxValue(4.0));
+  EXPECT_TRUE(box.Invoke("localToGlobal", nullptr, &point, 1));
+  point.GetMember("x", &x);
+  point.GetMember("y", &y);
+  // The holder stands at (5, 5): 5 + 20 + 2 x 3 and 5 + 10 + 0.5 x 4.
+  EXPECT_DOUBLE_EQ(x.GetNumber(), 31.0);
+  EXPECT_DOUBLE_EQ(y.GetNumber(), 17.0);
+  EXPECT_FALSE(box.Invoke("localToGlobal", nullptr, &holder, 1)) << "a clip is no point";
+  EXPECT_FALSE(box.Invoke("localToGlobal", nullptr, nullptr, 0));
+}
+
 TEST_F(VectorMovieViewTest, EveryCallIsRecordedForItsView) {
   GFxValue value;
   m_poView->Invoke("ping", "%d", 3);
