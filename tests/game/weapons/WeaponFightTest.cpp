@@ -36,6 +36,11 @@ class WeaponFight : public CWeaponFixture {
  protected:
   void SetUp() override {
     CWeaponFixture::SetUp();
+    // A class copies its parent's properties when it registers, so the chain registers from
+    // the top down, each with its own; otherwise whichever test came first decides them.
+    CCharacterBase::registryEntry().registerClass(gActorClassRegistry);
+    if (CCharacter::registryEntry().registerClass(gActorClassRegistry))
+      CCharacter::initProperties(CCharacter::registryEntry());
     CBCCharacter::registryEntry().registerClass(gActorClassRegistry);
     CWeaponBase::STweaks& baton = page(eWeaponTweakPage_Baton);
     baton.m_bMelee = true;
