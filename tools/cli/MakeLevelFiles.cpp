@@ -5,10 +5,11 @@
 //
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: one line per
 // function, "function <prototype>", each a function the program exports, followed by its
-// body's lines "call <native prototype> \"<string>\" [<number>...]" (the native called with
-// the string as its first argument, the numbers as the arguments after it, each an int or a
-// float as the prototype declares it, the rest zero; for a native that returns nothing the
-// string also stands in the block's first word) and "callactor <native prototype> \"<class> <actor>\""
+// body's lines "call <native prototype> [<number>...] \"<string>\" [<number>...]" (the native
+// called with the numbers before the string as its first arguments, then the string, then the
+// numbers after it, each an int or a float as the prototype declares it, the rest zero; for a
+// native that returns nothing and takes the string first, the string also stands in the
+// block's first word) and "callactor <native prototype> \"<class> <actor>\""
 // (the native called with the level's actor of that declaration as its first argument, a
 // method native's further arguments zero).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
@@ -85,10 +86,11 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-// The numbers written after a call's string, as the argument words of the native's
-// prototype after its first (string) argument: an int, or a float where the prototype
+// The numbers written before or after a call's string, as the argument words of the
+// native's prototype from the first argument given: an int, or a float where the prototype
 // says "float". False when there are more numbers than arguments or a word is no number.
-bool scriptCallNumbers(const std::string& native, const std::string& text, std::vector<uint32_t>& words) {
+bool scriptCallNumbers(const std::string& native, const std::string& text, size_t firstArgument,
+                       std::vector<uint32_t>& words) {
   const size_t open = native.find('('), close = native.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
   std::vector<std::string> types;
@@ -96,7 +98,7 @@ bool scriptCallNumbers(const std::string& native, const std::string& text, std::
   for (std::string type; std::getline(list, type, ',');) types.push_back(type);
   std::istringstream numbers(text);
   for (std::string word; numbers >> word;) {
-    const size_t argument = words.size() + 1;
+    const size_t argument = words.size() + firstArgument;
     if (argument >= types.size()) return false;
     char* end = nullptr;
     uint32_t stored = 0;
@@ -122,6 +124,7 @@ bool makeScript(const fs::path& description, const fs::path& target) {
     int string;
     std::string actor;  // the actor's declaration for "callactor", else empty
     std::vector<uint32_t> numbers;  // the arguments after the string, as stored words
+    std::vector<uint32_t> leading;  // the arguments before the string
   };
   std::vector<std::pair<std::string, std::vector<SCall>>> functions;
   std::vector<std::string> strings;
@@ -137,22 +140,25 @@ bool makeScript(const fs::path& description, const fs::path& target) {
     const size_t closing = quote == std::string::npos ? quote : rest.find('"', quote + 1);
     if ((keyword == "call" || keyword == "callactor") && !functions.empty() && quote != std::string::npos &&
         quote > 0 && closing != std::string::npos) {
-      std::string native = rest.substr(0, quote);
+      const size_t paren = rest.rfind(')', quote);
+      const size_t nativeEnd = paren == std::string::npos ? quote : paren + 1;
+      std::string native = rest.substr(0, nativeEnd);
       native.erase(native.find_last_not_of(' ') + 1);
       const std::string quoted = rest.substr(quote + 1, closing - quote - 1);
-      std::vector<uint32_t> numbers;
-      if (!scriptCallNumbers(native, rest.substr(closing + 1), numbers) ||
-          (keyword == "callactor" && !numbers.empty())) {
+      std::vector<uint32_t> numbers, leading;
+      if (!scriptCallNumbers(native, rest.substr(nativeEnd, quote - nativeEnd), 0, leading) ||
+          !scriptCallNumbers(native, rest.substr(closing + 1), leading.size() + 1, numbers) ||
+          (keyword == "callactor" && (!numbers.empty() || !leading.empty()))) {
         fprintf(stderr, "%s:%d: the numbers after the string do not fit \"%s\"\n", description.string().c_str(),
                 number, native.c_str());
         return false;
       }
       if (keyword == "callactor") {
-        functions.back().second.push_back({native, -1, quoted, {}});
+        functions.back().second.push_back({native, -1, quoted, {}, {}});
         return true;
       }
       strings.push_back(quoted);
-      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1, "", numbers});
+      functions.back().second.push_back({native, static_cast<int>(strings.size()) - 1, "", numbers, leading});
       return true;
     }
     fprintf(stderr, "%s:%d: expected \"function <prototype>\" or \"call <native prototype> \"<string>\"\"\n",
@@ -177,6 +183,17 @@ bool makeScript(const fs::path& description, const fs::path& target) {
         // what an earlier call left in the frame.
         if (call.native.find("()") == std::string::npos && call.native.find("(@") == std::string::npos)
           for (int word = 1; word <= 3; ++word) writer.emit(eOpMOV, ostrelFrame16(kBlock + argument + 4 * word), ostrelImm32(0));
+      } else if (!call.leading.empty()) {
+        // Arguments before the string: each word in its place, after the result word when
+        // there is one.
+        const int first = kBlock + (call.native.compare(0, 5, "void ") == 0 ? 0 : 4);
+        const int count = static_cast<int>(call.leading.size());
+        for (int i = 0; i < count; ++i)
+          writer.emit(eOpMOV, ostrelFrame16(first + 4 * i), ostrelImm32(call.leading[static_cast<size_t>(i)]));
+        const int move = writer.emit(eOpMOV, ostrelFrame16(first + 4 * count), ostrelAbs32(4 * call.string));
+        dataWords.push_back({move + 2, 32});
+        for (size_t i = 0; i < call.numbers.size(); ++i)
+          writer.emit(eOpMOV, ostrelFrame16(first + 4 * (count + 1 + static_cast<int>(i))), ostrelImm32(call.numbers[i]));
       } else {
         const int move = writer.emit(eOpMOV, ostrelFrame16(kBlock + 4), ostrelAbs32(4 * call.string));
         dataWords.push_back({move + 2, 32});
