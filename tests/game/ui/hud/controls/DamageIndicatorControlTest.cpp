@@ -1,6 +1,8 @@
 // The damage tint and the quick-throw frame over the sample HUD movie: hits flash red
 // (poison green, a kind outside 0 and 1 red), the poison loop blocks flashes until it
 // stops, and the focus frame cuts a quick on-and-off short and resumes a quick off-and-on.
+#include "game/hero/Harvik.h"
+#include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/controls/DamageIndicatorControl.h"
 #include "game/ui/hud/controls/FocusIndicatorControl.h"
 #include "render/Mini3D.h"
@@ -71,6 +73,26 @@ TEST_F(CIndicatorsTest, HitsFlashByKindAndThePoisonLoopBlocksThem) {
   EXPECT_EQ(tint(), std::make_pair(0.0f, 55.0f)) << "the tint stays while it fades";
   send(eFlashEvent_DamageFlash, 0);
   EXPECT_EQ(plays("on"), flashes + 1);
+}
+
+TEST_F(CIndicatorsTest, TheHerosLossesFlashTheTint) {
+  // The game's HUD door, leading to the test's container.
+  HudWrapper hud;
+  delete hud.m_poContainer;
+  hud.m_poContainer = m_poContainer;
+  CHarvik* hero = new CHarvik;
+  hero->m_fHealth = 50.0f;
+  hero->vHealth_Adjust(10.0f);
+  hero->vHealth_Adjust(0.0f);
+  EXPECT_EQ(plays("on"), 0) << "no loss, no flash";
+  hero->vHealth_Adjust(-20.0f);
+  EXPECT_EQ(plays("on"), 1);
+  EXPECT_EQ(tint(), std::make_pair(100.0f, 0.0f));
+  hero->m_fHealth = 0.0f;
+  hero->vHealth_Adjust(-5.0f);
+  EXPECT_EQ(plays("on"), 1) << "nothing left to lose";
+  delete hero;
+  hud.m_poContainer = nullptr;
 }
 
 TEST_F(CIndicatorsTest, TheFocusFrameCutsQuickChangesShort) {
