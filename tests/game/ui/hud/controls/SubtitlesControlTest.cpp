@@ -1,16 +1,21 @@
 // The subtitles over the sample HUD movie: the queue's bound and its clear, subtitles
 // switched off, voice-only lines, timed and dismissed lines with their callbacks, the
 // events for the context text, the line breaking with the kit's measure and the scroll.
+#include "core/Address32.h"
 #include "core/DialogDatabaseEntry.h"
+#include "game/actors/Actor.h"
 #include "game/flow/PersistentData.h"
 #include "game/ui/hud/controls/ContextTextControl.h"
 #include "game/ui/hud/controls/SubtitlesControl.h"
 #include "render/TextureCache.h"
+#include "script/OstrelVirtualMachine.h"
 #include "tests/game/ui/hud/controls/HudControlsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,6 +26,14 @@ struct SCallbackLog {
     static_cast<SCallbackLog*>(data)->vecCompleted.push_back(bCompleted);
   }
 };
+
+// What the script event bound to the subtitles heard: speaker, entry, completed.
+std::vector<std::array<uint32_t, 3>> s_vecSubtitleEvents;
+void subtitlesTestCompleted(void* block) {
+  std::array<uint32_t, 3> words;
+  std::memcpy(words.data(), block, sizeof words);
+  s_vecSubtitleEvents.push_back(words);
+}
 
 // Words enough for several lines of the sample movie's text field.
 const char kLongLine[] =
@@ -179,6 +192,42 @@ TEST_F(CSubtitlesTest, TimedLinesEndOnTimeAndUntimedOnesWaitForDismissal) {
   EXPECT_FALSE(subtitles.m_bActive);
   EXPECT_EQ(m_poContainer->count("GotoAndPlay [clip _level2.subtitles] outro"), 1);
   EXPECT_TRUE(m_poContext->m_bNoSubtitle) << "and sends 42";
+}
+
+TEST_F(CSubtitlesTest, TheScriptEventHearsTheSpeakerTheEntryAndHowItEnded) {
+  s_vecSubtitleEvents.clear();
+  OstrelVirtualMachine::init();
+  const int native = static_cast<int>(OstrelVirtualMachine::registerNative(subtitlesTestCompleted, 12));
+  // Script words hold the entry's address: it lives in the game's memory, as a loaded one does.
+  CDialogDatabaseEntry& entry = *new CDialogDatabaseEntry;
+  entry.tag = "Keeper_Line";
+  entry.text = "Open the gate";
+  CActor* speaker = new CActor;
+  CActor* gone = new CActor;
+  for (CActor* actor : {speaker, gone}) {
+    FlashEvent event(eFlashEvent_SubtitleAdd);
+    event.nValue1 = 2;
+    event.pObject1 = &entry;
+    event.pObject2 = actor;
+    event.bFlag = true;
+    event.nValue3 = native;
+    m_poContainer->vHandleEvent(event);
+  }
+  // A speaker deleted while his line waits is forgotten, not read.
+  delete gone;
+  run(5.5f);
+  const uint32_t entryWord = pointerToAddress32(&entry);
+  ASSERT_EQ(s_vecSubtitleEvents.size(), 1u);
+  EXPECT_EQ(s_vecSubtitleEvents[0], (std::array<uint32_t, 3>{pointerToAddress32(speaker), entryWord, 1u}));
+  run(0.2f);
+  send(eFlashEvent_SubtitlesClear);
+  ASSERT_EQ(s_vecSubtitleEvents.size(), 2u);
+  EXPECT_EQ(s_vecSubtitleEvents[1], (std::array<uint32_t, 3>{0u, entryWord, 0u})) << "cleared away";
+  send(eFlashEvent_SubtitlesClear);
+  EXPECT_EQ(s_vecSubtitleEvents.size(), 2u) << "called once";
+  delete speaker;
+  delete &entry;
+  OstrelVirtualMachine::kill();
 }
 
 TEST_F(CSubtitlesTest, TheHeroPortraitFollowsTheSkin) {
