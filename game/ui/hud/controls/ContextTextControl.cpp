@@ -3,6 +3,7 @@
 #include "game/ui/hud/controls/HudControlClips.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 #include "kits/vectorui/GFxValue.h"
 
-#include <initializer_list>
-
 class FlashControlBase;
 
 // Adds (or removes) every file of the list to (or from) the kit's asset cache, in order.

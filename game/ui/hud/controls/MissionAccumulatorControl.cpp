@@ -2,6 +2,8 @@
 
 #include "game/ui/hud/controls/HudControlClips.h"
 
+#include <initializer_list>
+
 namespace {
 
 const char* const kMissionAccumulatorFiles[] = {

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 bool sbEnableTypingEffect = false;
 

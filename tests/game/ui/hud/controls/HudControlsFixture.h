@@ -52,7 +52,7 @@ inline std::string hudText(const GFxValue& field) {
   return value.GetString();
 }
 
-inline bool hudVisible(const GFxValue& clip) {
+inline bool hudClipShown(const GFxValue& clip) {
   GFxValue::DisplayInfo info;
   return clip.GetDisplayInfo(&info) && info.GetVisible();
 }

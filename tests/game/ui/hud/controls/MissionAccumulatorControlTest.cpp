@@ -75,6 +75,10 @@ TEST_F(CAccumulatorTest, TheCounterShowsItsIconAndDigits) {
   send(eFlashEvent_AccumulatorShow, 9, 0, 1);
   send(eFlashEvent_AccumulatorShow, -1, 0, 1);
   EXPECT_EQ(iconFrame(), 10);
+  // Values outside 0 to 99 ask for frames the digit clips lack, which they refuse.
+  send(eFlashEvent_AccumulatorUpdate, 25, 49);
+  send(eFlashEvent_AccumulatorUpdate, -3, 150);
+  EXPECT_EQ(digits(), (std::vector<int>{1, 6, 5, 1}));
   send(eFlashEvent_AccumulatorHide);
   EXPECT_FALSE(m_poCounter->m_bActive);
   EXPECT_EQ(rootPlays("outro"), 1);
