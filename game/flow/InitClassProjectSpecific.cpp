@@ -32,6 +32,7 @@
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/VexlerChallenge.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
 #include "platform/sound/WwiseEnvironment.h"
@@ -201,7 +202,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMegaMap", nullptr},
     {"CUlbrekVexlerTVBase", nullptr},
     {"CUlbrekVexlerTV", nullptr},
-    {"CVexlerChallenge", nullptr},
+    {"CVexlerChallenge", &CVexlerChallenge::initClass},
     {"CVexlerTarget", nullptr},
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},

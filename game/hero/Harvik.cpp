@@ -23,7 +23,7 @@ void CHarvik::vPickUp(CPickup* poPickup) {
   sendHarvikHudEvent(eFlashEvent_PowerUp, poPickup->getPickupKind());
   switch (poPickup->getPickupKind()) {
     case c_ePickup_Challenge:
-      if (gActiveChallenge) gActiveChallenge->vTokenCollected();
+      CVexlerChallenge::vTokenCollected();
       break;
     case c_ePickup_Health: vHealth_Adjust(poPickup->fGetValue()); break;
     default: break;
@@ -31,8 +31,18 @@ void CHarvik::vPickUp(CPickup* poPickup) {
 }
 
 void CHarvik::vHealth_Adjust(float fAmount) {
-  const float before = m_fHealth;
+  const float fBefore = m_fHealth;
   m_fHealth = std::fmin(std::fmax(m_fHealth + fAmount, 0.0f), fGetHealthMax());
-  // A loss flashes the damage tint; poison ticks are told apart once his combat is built.
-  if (m_fHealth < before) sendHarvikHudEvent(eFlashEvent_DamageFlash, 0);
+  if (m_fHealth < fBefore) {
+    CVexlerChallenge::vPostEvent(c_eCombatModifier_HeroHurt);
+    // A loss flashes the damage tint; poison ticks are told apart once his combat is built.
+    sendHarvikHudEvent(eFlashEvent_DamageFlash, 0);
+  }
+}
+
+void CHarvik::setHeading(float fDegrees) {
+  CEulerAngles orientation = getOrientation();
+  orientation.heading = fDegrees * 0.01745329238474369f;
+  const CVector position = getWorldPosition();
+  setPosEulerAngles(&position, &orientation);
 }

@@ -47,8 +47,19 @@ class CHarvik : public CCharacter {
   virtual void vPickupIncoming(CPickup* poPickup) {}
   // Applies a collected pickup: health and the challenge token so far.
   virtual void vPickUp(CPickup* poPickup);
-  // Health changes by the amount, kept within 0 and the most he can hold.
+  // Health changes by the amount, kept within 0 and the most he can hold; a fall is
+  // reported to the running challenge (restriction 0).
   void vHealth_Adjust(float fAmount);
+
+  // ---- Combat and shield, as the challenges use them ----
+  int getComboCount() const { return m_nComboCount; }
+  void clearComboCount() { m_nComboCount = 0; }
+  // Whether he may use his shield; the shield itself joins when it is built.
+  void vEnableShield(bool bEnable) { m_bShieldEnabled = bEnable; }
+  // Brings an enabled shield back to his arm; he has no shield actor yet.
+  void vResetShieldForUse() {}
+  // Turns him to the heading, in degrees, where he stands.
+  void setHeading(float fDegrees);
 
   float m_fHealthMax = 100.0f;
   CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
@@ -56,6 +67,8 @@ class CHarvik : public CCharacter {
   int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
+  int m_nComboCount = 0;
+  bool m_bShieldEnabled = true;
   float m_fGunAim = 0.0f;
   CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
   bool m_bAimPointValid = false;
