@@ -1,5 +1,6 @@
 #include "kits/vectorui/VuiObjects.h"
 
+#include "kits/vectorui/VuiDraw.h"
 #include "kits/vectorui/VuiMovie.h"
 
 #include <cmath>
@@ -453,7 +454,15 @@ bool CVuiText::getProperty(const char* name, SVuiValue& out) const {
   else if (std::strcmp(name, "textColor") == 0) out = SVuiValue::makeNumber(m_nColour >> 8);
   else if (std::strcmp(name, "wordWrap") == 0) out = SVuiValue::makeBool((m_nFlags & kVuiTextWrap) != 0);
   else if (std::strcmp(name, "multiline") == 0) out = SVuiValue::makeBool((m_nFlags & kVuiTextMultiline) != 0);
-  else return CVuiDisplay::getProperty(name, out);
+  else if (std::strcmp(name, "textWidth") == 0 || std::strcmp(name, "textHeight") == 0) {
+    // The text as set, laid out in the field's box with its font, as it would be drawn.
+    SVuiTextStyle style{vuiFindFont(m_poMovie ? m_poMovie->states() : nullptr, m_poMovie, m_poFont ? m_poFont->text() : nullptr),
+                        m_fSize, m_nColour, m_eAlign, m_eAutoSize, (m_nFlags & kVuiTextWrap) != 0, 0.0f, 0.0f, m_fWidth,
+                        m_fHeight};
+    float width = 0.0f, height = 0.0f;
+    vuiMeasureText(style, text(), m_oSubstitutions, width, height);
+    out = SVuiValue::makeNumber(name[4] == 'W' ? width : height);
+  } else return CVuiDisplay::getProperty(name, out);
   return true;
 }
 

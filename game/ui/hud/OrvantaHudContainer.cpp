@@ -3,10 +3,17 @@
 #include "game/ui/hud/HealthMeterControl.h"
 #include "game/ui/hud/controls/AttackDescriptionControl.h"
 #include "game/ui/hud/controls/ComboMultiplierControl.h"
+#include "game/ui/hud/controls/ContextTextControl.h"
+#include "game/ui/hud/controls/DamageIndicatorControl.h"
+#include "game/ui/hud/controls/FocusIndicatorControl.h"
 #include "game/ui/hud/controls/IndicatorControl.h"
 #include "game/ui/hud/controls/LetterboxControl.h"
+#include "game/ui/hud/controls/MissionAccumulatorControl.h"
 #include "game/ui/hud/controls/MissionTitleBarControl.h"
+#include "game/ui/hud/controls/PowerUpDisplayControl.h"
 #include "game/ui/hud/controls/SerumShardsControl.h"
+#include "game/ui/hud/controls/SubtitlesControl.h"
+#include "game/ui/hud/controls/VexlerChallengeResultControl.h"
 #include "game/ui/hud/controls/WiiMotionsControl.h"
 
 #include <cmath>
@@ -23,8 +30,10 @@ FlashControlBase* createHudControl(bool bShowOnLoad) {
 }  // namespace
 
 const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kControlRows] = {
-    {"FocusIndicatorControl", "controls\\FocusControl.swf", "focusIndicator", true, nullptr},
-    {"DamageIndicatorControl", "controls\\DamageIndicatorControl.swf", "damageIndicator", true, nullptr},
+    {"FocusIndicatorControl", "controls\\FocusControl.swf", "focusIndicator", true,
+     createHudControl<FocusIndicatorControl>},
+    {"DamageIndicatorControl", "controls\\DamageIndicatorControl.swf", "damageIndicator", true,
+     createHudControl<DamageIndicatorControl>},
     {"ExperienceBarControl", "controls\\ExperienceBarControl.swf", "ExperienceBar", true,
      createHudControl<ExperienceBarControl>},
     {"HealthMeterControl", "controls\\HealthMeterControl.swf", "HealthMeter", true,
@@ -37,17 +46,22 @@ const OrvantaHudContainer::SControlRow OrvantaHudContainer::kControlTable[kContr
      createHudControl<SerumShardsControl>},
     {"BossHealthMeterControl", "controls\\BossHealthMeterControl.swf", "BossHealthMeter", false,
      createHudControl<BossHealthMeterControl>},
-    {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false, nullptr},
-    {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false, nullptr},
-    {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false, nullptr},
+    {"MissionAccumulatorControl", "controls\\MissionAccumulatorControl.swf", "missionAccumulator", false,
+     createHudControl<MissionAccumulatorControl>},
+    {"ContextTextControl", "controls\\ContextTextControl.swf", "contextText", false,
+     createHudControl<ContextTextControl>},
+    {"SubtitlesControl", "controls\\SubtitlesControl.swf", "subtitles", false,
+     createHudControl<SubtitlesControl>},
     {"LetterboxControl", "controls\\LetterboxControl.swf", "letterbox", true,
      createHudControl<LetterboxControl>},
     {"IndicatorControl", "controls\\IndicatorControl.swf", "indicatorContainer", false,
      createHudControl<IndicatorControl>},
     {"WiiMotionsControl", "controls\\WiiMotionsControl.swf", "container", false,
      createHudControl<WiiMotionsControl>},
-    {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false, nullptr},
-    {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false, nullptr},
+    {"VexlerChallengeResultControl", "controls\\VexlerChallengeTextControl.swf", "container", false,
+     createHudControl<VexlerChallengeResultControl>},
+    {"PowerUpDisplayControl", "controls\\PowerUpDisplayControl.swf", "powerUpDisplay", false,
+     createHudControl<PowerUpDisplayControl>},
     {"MissionTitleBarControl", "controls\\MissionTitleBarControl.swf", "missionTitleBar", false,
      createHudControl<MissionTitleBarControl>},
 };

@@ -448,8 +448,9 @@ TEST_F(VexlerChallengeTest, TheLastTokenWinsAtOnceAndTheBannerFollowsTheFade) {
   EXPECT_EQ(raisedCount(kRecordZero), 1) << "a token picked up during the fade wins nothing more";
 
   finishRun(c);
+  // The health put back is lower than the healed one: the hero's loss flashes the damage tint.
   EXPECT_EQ(hudIds(), (std::vector<int>{eFlashEvent_ChallengeToken, eFlashEvent_ContextTextShow,
-                                        eFlashEvent_IndicatorHide, eFlashEvent_ChallengeEnd,
+                                        eFlashEvent_DamageFlash, eFlashEvent_IndicatorHide, eFlashEvent_ChallengeEnd,
                                         eFlashEvent_ChallengeResult}));
   EXPECT_TRUE(lastHud(eFlashEvent_ChallengeResult)->bFlag);
   EXPECT_EQ(posts("Play_Vexler_Success"), 1);

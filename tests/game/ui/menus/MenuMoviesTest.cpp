@@ -105,7 +105,7 @@ TEST_F(CMenuMoviesTest, TheHudReportsEveryControlItLoadsOrCannotLoad) {
   view->Advance(0.0f);
   EXPECT_EQ(names(), std::vector<std::string>{"control_loaded"});
   EXPECT_TRUE(variable(view, "_level0.ButtonIcons.m_abmpButtonIcons").IsArray());
-  EXPECT_TRUE(view->Invoke("_root.vLoadHudControlIntoLevel", "%s, %d", "controls\\FocusControl.swf", 1));
+  EXPECT_TRUE(view->Invoke("_root.vLoadHudControlIntoLevel", "%s, %d", "controls\\NoSuchControl.swf", 1));
   view->Advance(0.0f);
   EXPECT_EQ(names(), (std::vector<std::string>{"control_loaded", "control_loaded"}));
   EXPECT_TRUE(m_poInterface->m_vecArgs[0].IsUndefined()) << "a control the disc lacks still reports";
