@@ -271,6 +271,32 @@ TEST(ShotHitOrder, NearestFirstAndEqualFractionsKeepTheirOrder) {
   EXPECT_FALSE(CShotBase::collisionResultCmpFunc(&results[3], &results[1]));
 }
 
+TEST_F(ShotFixture, OneFrameKeepsTheNearestTwentyHits) {
+  // 22 teammates and an enemy past them on one frame's path: the ray keeps the 20 nearest
+  // hits, so the enemy is not among them and the shot flies on through the teammates.
+  std::vector<CShotTestVictim*> mates;
+  for (int i = 0; i < 22; ++i) {
+    mates.push_back(place(new CShotTestVictim, CVector(10, 0, 0.6f + 0.4f * static_cast<float>(i))));
+    mates.back()->vSetGameActorFlag(c_mGameActorFlag_TeamB, true);
+  }
+  CShotTestVictim* enemy = place(new CShotTestVictim, CVector(10, 0, 9.7f));
+  CShotBase* shot = fire(lane());
+  ASSERT_NE(shot, nullptr);
+  shot->process(kStep);
+  EXPECT_TRUE(enemy->m_vecAttackIds.empty());
+  for (CShotTestVictim* mate : mates) EXPECT_TRUE(mate->m_vecAttackIds.empty());
+  EXPECT_TRUE(shot->isEnabled());
+  EXPECT_NEAR(shot->getWorldPosition().z, 10.0f, 1e-4f);
+  // With two fewer in the way the enemy is among the nearest twenty and is hit.
+  mates[20]->removeFromBsp();
+  mates[21]->removeFromBsp();
+  CShotBase* second = fire(lane());
+  ASSERT_NE(second, nullptr);
+  second->process(kStep);
+  EXPECT_EQ(enemy->m_vecAttackIds.size(), 1u);
+  EXPECT_FALSE(second->isEnabled());
+}
+
 // ---- Homing -----------------------------------------------------------------------------------
 
 TEST(ShotHoming, TurnRateByPhaseFromTheAgeOverThePhasesEnd) {
