@@ -7,6 +7,7 @@
 #include "io/OutStream.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
+#include "entity/net/NetworkBase.h"
 #include "framework/GlobalVarTable.h"
 #include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
@@ -367,8 +368,19 @@ void CBCCharacter::vSync_StopAsSlave() {}
 void CBCCharacter::vSync_StartAsMaster() {}
 void CBCCharacter::vSync_StopAsMaster() {}
 void CBCCharacter::vMasterSyncGeomUpdate(float dt) {}
-bool CBCCharacter::shouldUpdateSimFromLastFrame() { return CCharacter::shouldUpdateSimFromLastFrame(); }
-bool CBCCharacter::shouldAddGravity() { return CCharacter::shouldAddGravity(); }
+// The body's motion of the last step is read back every frame (a networked game moves its
+// characters itself).
+bool CBCCharacter::shouldUpdateSimFromLastFrame() { return !gMultiplayer; }
+
+bool CBCCharacter::shouldAddGravity() {
+  if (!m_bOnTightrope) return CCharacter::shouldAddGravity();
+  // On a line path only the states that leave it fall.
+  static const EState kFallingStates[] = {S_ROLLFORWARD,    S_FALL,        S_POLESWING,         S_POLESWINGREVERSE,
+                                          S_SHIELDCLIMB,    S_JUMPTOPOLESWING, S_JUMPTOSHIELDCLIMB};
+  for (EState state : kFallingStates)
+    if (bInState(state)) return CCharacter::shouldAddGravity();
+  return false;
+}
 bool CBCCharacter::playFootstep(int signal, int bone) { return CCharacter::playFootstep(signal, bone); }
 void CBCCharacter::processAnimationSignal(const SAnimationEvent* event) { CCharacter::processAnimationSignal(event); }
 void CBCCharacter::vCalculateViewPos(float dt) {}

@@ -315,9 +315,12 @@ bool CGameDebugKeys::warpHeroesAlongView(const CGameView& view) {
 
 void CGameDebugKeys::processKeys(bool bPauseAllowed, bool bInTitle) {
   CActorBase* hero = firstHero();
-  if (!gGameBase || !hero || hero->getLocalPlayerIndex() < 0) return;
+  if (!gGameBase || !hero) return;
   CGameBase& game = *gGameBase;
-  SController* controller = playerController(hero->getLocalPlayerIndex());
+  // A stand-in hero that holds no player of its own (a way point, in a level without a
+  // playable hero yet) leaves the first player in charge: the pause still opens.
+  const int player = hero->getLocalPlayerIndex() >= 0 ? hero->getLocalPlayerIndex() : 0;
+  SController* controller = playerController(player);
   gKey.allowExtendedKeys(!game.m_bSlewMode && !menuActive());
   if (menuActive()) return;
   if (game.m_bDebugKeys) {

@@ -29,7 +29,6 @@
 #include <cstdint>
 
 class CShotBase;
-class SM;
 struct SShotInfo;
 struct dxBody;
 struct dxGeom;
@@ -54,7 +53,8 @@ class CWeaponBase : public CActor, public CSM_Owner {
   };
 
   static const int kNameSize = 64;
-  // The most victims one melee window remembers.
+  // The most victims one melee window remembers; a window that remembers this many hurts
+  // no new ones (none is ever hit twice).
   static const int kMaxWindowVictims = 128;
 
   static CEntityClassType& registryEntry();

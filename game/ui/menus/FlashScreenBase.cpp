@@ -7,6 +7,7 @@
 #include "game/ui/menus/ScaleformGFx.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
+#include "platform/input/Key.h"
 #include "platform/input/MenuControls.h"
 
 #include <cmath>
@@ -27,6 +28,8 @@ const int kScreenControlMenuAccept = 43;
 const int kScreenControlMenuBack = 46;
 const int kScreenControlMenuLeft = 51;
 const int kScreenControlMenuRight = 52;
+// Debug keyboard keys whose held state must not leak into a screen.
+const int kScreenDebugKeys[] = {28, 524};
 
 SControlInstance* firstPlayerControls() {
   return gGameBase != nullptr ? gGameBase->getControlInstance(0) : nullptr;
@@ -68,6 +71,34 @@ void FlashScreenBase::vInitScreen(int screenType, const char* gameAssetName, con
 
 void FlashScreenBase::vSendToContainer(const FlashEvent& event) const {
   if (FlashScreenContainerBase* container = poContainer()) container->vHandleEvent(event);
+}
+
+void FlashScreenBase::vOpenDialog(int dialog, const char* message, const char* button1, const char* button2,
+                                  const char* button3) const {
+  FlashEvent event(eFlashEvent_DialogOpen);
+  event.nValue1 = dialog;
+  event.nValue2 = 1;
+  event.pszText1 = "";
+  event.pszText2 = message;
+  event.pszText3 = button1;
+  event.pszText4 = button2;
+  event.pszText5 = button3;
+  vSendToContainer(event);
+}
+
+void FlashScreenBase::vAddListItemTo(GFxValue& list, const char* text, bool bEnabled) {
+  const GFxValue args[2] = {GFxValue(text != nullptr ? text : ""), GFxValue(bEnabled)};
+  list.Invoke("vAddListItem", nullptr, args, 2);
+}
+
+void FlashScreenBase::vDebounceDebugKeys() {
+  for (int key : kScreenDebugKeys) gKey.debounce(key);
+}
+
+SController* FlashScreenBase::poFirstPlayerController() {
+  SControlInstance* controls = firstPlayerControls();
+  if (controls == nullptr || controls->m_nController < 0 || controls->m_nController >= kMaxControllers) return nullptr;
+  return &gController[controls->m_nController];
 }
 
 bool FlashScreenBase::bArgToInt(const GFxValue& value, int& out) {
@@ -196,12 +227,11 @@ void FlashScreenBase::vHandleInput(float) {
     m_uShownHelpIconMask = m_uHelpIconMask;
   }
   SControlInstance* controls = firstPlayerControls();
-  if (controls == nullptr || controls->m_nController < 0 || controls->m_nController >= kMaxControllers ||
-      gScaleform == nullptr)
-    return;
+  SController* controller = poFirstPlayerController();
+  if (controller == nullptr || gScaleform == nullptr) return;
   float x = 0.0f, y = 0.0f;
   // Without a position the pointer is off, and the movies ignore it.
-  if (!gController[controls->m_nController].getPointerXY(x, y)) return;
+  if (!controller->getPointerXY(x, y)) return;
   if (controls->justPressed(kScreenControlPointerSelect)) gScaleform->handleMousePress(x, y, true);
   else if (controls->justReleased(kScreenControlPointerSelect)) gScaleform->handleMousePress(x, y, false);
   else gScaleform->updateWiiPointerPosition(x, y);

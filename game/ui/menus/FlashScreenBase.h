@@ -17,6 +17,7 @@
 #include <cstdint>
 
 struct FlashEvent;
+struct SController;
 class FlashScreenContainerBase;
 class GFxMovieView;
 
@@ -87,6 +88,11 @@ class FlashScreenBase {
   static const char* szHelpIconTag(int icon);
   // The container the screens talk to, or null.
   static FlashScreenContainerBase* poContainer();
+  // The controller record behind the first player's controls, or null without one.
+  static SController* poFirstPlayerController();
+  // Clears the latched presses of the debug keyboard keys whose held state must not leak
+  // into a screen.
+  static void vDebounceDebugKeys();
   // A callback's number as an int, truncated toward zero; false for a value that is no
   // number or lies outside the int range.
   static bool bArgToInt(const GFxValue& value, int& out);
@@ -113,6 +119,12 @@ class FlashScreenBase {
   // outside the table).
   void vInitScreen(int screenType, const char* gameAssetName, const char* flashAssetName);
   void vSendToContainer(const FlashEvent& event) const;
+  // Asks the container to open a dialog of the id with its message and up to three
+  // buttons (a null button is not shown); the answer comes back as "dialog_result".
+  void vOpenDialog(int dialog, const char* message, const char* button1, const char* button2,
+                   const char* button3) const;
+  // Appends an item with its enabled flag to a list of the movie (its "vAddListItem").
+  static void vAddListItemTo(GFxValue& list, const char* text, bool bEnabled);
 
  private:
   void vSetIntroOrOutro(const char* label);

@@ -14,7 +14,9 @@
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/LoadingScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
+#include "game/ui/menus/screens/PauseScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
+#include "game/ui/menus/screens/VexlerChallengeScreen.h"
 
 #include <cstdio>
 
@@ -52,6 +54,8 @@ void OrvantaScreenContainer::vLoadScreen(int screenId) {
     case MenuWrapper::eMenuScreen_Title: screen = new SplashScreen; break;
     case MenuWrapper::eMenuScreen_MainMenu: screen = new MainMenuScreen; break;
     case LevelSelectScreen::kScreenType: screen = new LevelSelectScreen; break;
+    case MenuWrapper::eMenuScreen_Pause: screen = new PauseScreen; break;
+    case MenuWrapper::eMenuScreen_VexlerChallenge: screen = new VexlerChallengeScreen; break;
     case MenuWrapper::eMenuScreen_Loading: screen = new LoadingScreen; break;
     case MenuWrapper::eMenuScreen_AfterActionReview: screen = new AfterActionReviewScreen; break;
     // The other screens are not built yet: their ids create nothing, and the container

@@ -481,6 +481,17 @@ TEST_F(BCCharacterTest, PushAccumulates) {
   EXPECT_FLOAT_EQ(f->m_fPush, 5.2f);
 }
 
+TEST_F(BCCharacterTest, ItReadsItsBodyBackAndOnALinePathFallsOnlyInTheStatesThatLeaveIt) {
+  CTestFighter* f = combatFighter(CVector(30, 0, 20));
+  EXPECT_TRUE(f->shouldUpdateSimFromLastFrame()) << "single player: the body's motion is read back";
+  const bool bFreeRule = f->CCharacter::shouldAddGravity();
+  EXPECT_EQ(f->shouldAddGravity(), bFreeRule);
+  f->m_bOnTightrope = true;
+  EXPECT_FALSE(f->shouldAddGravity());
+  f->poGetSM()->s(S_FALL);
+  EXPECT_EQ(f->shouldAddGravity(), bFreeRule);
+}
+
 // ---- Collision to damage -----------------------------------------------------------------------
 
 class BCCharacterCollisionTest : public BCCharacterTest {

@@ -223,6 +223,25 @@ TEST_F(GameDebugKeysTest, PauseKeysAndThePauseMenuConditions) {
   EXPECT_FALSE(game().bGamePaused());
 }
 
+// A level whose hero is a stand-in without a player (a way point) still pauses: the first
+// player's controller is the one read.
+TEST_F(GameDebugKeysTest, AHeroWithoutAPlayerLeavesThePauseToTheFirstPlayer) {
+  CActor* stand = new CActor;
+  stand->setName("Stand-in");
+  m_poGame->addActorToList(stand);
+  stand->setupUngracefully();
+  m_poGame->setHero(stand, 0);
+  ASSERT_LT(stand->getLocalPlayerIndex(), 0);
+  SController& c = pad();
+  game().gameLoopGo(false, false);
+  snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "level1.lvl");
+  press(c, kButtonPlus);
+  gDebugKeys.processKeys(true, false);
+  EXPECT_TRUE(game().bGamePaused());
+  EXPECT_EQ(c.m_nButtonLatch[kButtonPlus], 0) << "the press is used up";
+  if (gMenuController->isMenuActive()) gMenuController->exitMenuSystem();
+}
+
 TEST_F(GameDebugKeysTest, SlewModeEntersAndLeaves) {
   game().m_bDebugKeys = true;
   CActor* hero = makeHero(CVector(3, 40, 4));

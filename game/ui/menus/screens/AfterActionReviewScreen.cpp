@@ -8,15 +8,11 @@
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/FlashDialog.h"
 #include "game/ui/menus/UIUtils.h"
-#include "platform/input/Key.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// Debug keys whose held state must not leak into the screen.
-const int kReviewDebugKeys[] = {28, 524};
 
 void setReviewCount(char (&out)[128], unsigned count, unsigned maximum) {
   snprintf(out, sizeof out, "%u / %u", count, maximum);
@@ -120,7 +116,7 @@ void AfterActionReviewScreen::vAdvanceProgress() {
 
 void AfterActionReviewScreen::vInitialize() {
   vAddHelpText(eHelpIcon_1);
-  for (int key : kReviewDebugKeys) gKey.debounce(key);
+  vDebounceDebugKeys();
   vFillStats();
   vShowStats();
   vAdvanceProgress();

@@ -104,19 +104,6 @@ void SaveGameScreen::vUpdateListItemFocus() {
   }
 }
 
-void SaveGameScreen::vOpenDialog(int dialog, const char* message, const char* button1, const char* button2,
-                                 const char* button3) {
-  FlashEvent event(eFlashEvent_DialogOpen);
-  event.nValue1 = dialog;
-  event.nValue2 = 1;
-  event.pszText1 = "";
-  event.pszText2 = message;
-  event.pszText3 = button1;
-  event.pszText4 = button2;
-  event.pszText5 = button3;
-  vSendToContainer(event);
-}
-
 void SaveGameScreen::vFlashCallback(GFxMovieView* movieView, const char* methodName, const GFxValue* args,
                                     unsigned argCount) {
   if (methodName == nullptr) return;

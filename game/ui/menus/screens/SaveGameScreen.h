@@ -51,7 +51,6 @@ class SaveGameScreen : public FlashScreenBase {
 
  private:
   bool bSelectedSlotUsed() const;
-  void vOpenDialog(int dialog, const char* message, const char* button1, const char* button2, const char* button3);
   void vLoadSlot();
   void vNewGame(int response);
   void vDeleteSlot();
