@@ -287,9 +287,8 @@ TEST_F(ShotFixture, OneFrameKeepsTheNearestTwentyHits) {
   for (CShotTestVictim* mate : mates) EXPECT_TRUE(mate->m_vecAttackIds.empty());
   EXPECT_TRUE(shot->isEnabled());
   EXPECT_NEAR(shot->getWorldPosition().z, 10.0f, 1e-4f);
-  // With two fewer in the way the enemy is among the nearest twenty and is hit.
-  mates[20]->removeFromBsp();
-  mates[21]->removeFromBsp();
+  // With three fewer in the way the enemy is among the nearest twenty and is hit.
+  for (int i = 19; i < 22; ++i) mates[i]->removeFromBsp();
   CShotBase* second = fire(lane());
   ASSERT_NE(second, nullptr);
   second->process(kStep);
