@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -469,6 +470,16 @@ TEST_F(BCCharacterTest, TheBodySphereMovesTowardItsRadiusAndNeverBelowTheSmalles
   const std::string out = warningsOf([&] { f->vGeom_Process(box, 1.0f, 0.5f, 6.0f); });
   EXPECT_NE(out.find("CBCCharacter::vGeom_Process: unsupported geom type: 1"), std::string::npos) << out;
   GeomDestroy(box);
+}
+
+TEST_F(BCCharacterTest, TheKnockBackAnimationNameOutlivesTheCallersString) {
+  CTestFighter* f = combatFighter(CVector(30, 0, 20));
+  char name[16] = "flyBack";
+  f->vSetKnockBackAnim(name);
+  std::snprintf(name, sizeof name, "%s", "overwritten");
+  EXPECT_STREQ(f->m_szKnockBackAnim, "flyBack");
+  f->vSetKnockBackAnim(nullptr);
+  EXPECT_EQ(f->m_szKnockBackAnim, nullptr);
 }
 
 TEST_F(BCCharacterTest, PushAccumulates) {
