@@ -148,8 +148,8 @@ TEST_F(MountableActorTest, ShotsTakeTheGunsDescription) {
   const std::vector<CMountableActorShot*> fired = shots();
   ASSERT_EQ(fired.size(), 1u);
   const CMountableActorShot* shot = fired[0];
-  EXPECT_EQ(shot->m_poWeapon, gun);
-  EXPECT_EQ(shot->m_poShooter, m_poHero);
+  EXPECT_EQ(shot->poGetWeapon(), gun);
+  EXPECT_EQ(shot->poGetShooter(), m_poHero);
   EXPECT_FLOAT_EQ(shot->m_fDamage, 900.0f);
   EXPECT_FLOAT_EQ(shot->m_fLifeTime, 3.0f);
   EXPECT_EQ(shot->m_eDamageType, eDamageBullet);
