@@ -7,7 +7,10 @@
 template <class T>
 class CEntityHandle : public CEntityHandleBase {
  public:
-  CEntityHandle(T* entity = nullptr) : CEntityHandleBase(entity) {}
+  // The null handle; it does not need T's definition, so a class can hold handles of a
+  // class it only declares.
+  CEntityHandle() : CEntityHandleBase(nullptr) {}
+  CEntityHandle(T* entity) : CEntityHandleBase(entity) {}
   ~CEntityHandle() {
     m_slot = 0;
     m_serial = 0;

@@ -215,7 +215,9 @@ CActor* CGameBase::getActorFromTransientRecycler(const char* className) {
   for (CActor* a = m_pFirstRecycled; a; a = a->getNextActor()) {
     if (a->getClassType()->getHash() != type->getHash()) continue;
     a->detachFromList();
-    if (a->getName()[0] == '\0') giveActorUniqueName(a);
+    // Another actor may have been given its name while it was parked: two listed actors of
+    // one name would make every lookup by that name ambiguous.
+    if (a->getName()[0] == '\0' || findActorByName(a->getName()) != nullptr) giveActorUniqueName(a);
     addActorToList(a);
     return a;
   }

@@ -12,7 +12,9 @@
 #include "game/actors/LipSync.h"
 #include "game/ai/AICharacter.h"
 #include "game/ai/AiControllerBase.h"
+#include "game/flow/DamageInfo.h"
 #include "game/flow/GameView.h"
+#include "physics/Body.h"
 #include "physics/SoftBody.h"
 #include "platform/input/ControlInstance.h"
 #include "script/OstrelArguments.h"
@@ -649,9 +651,58 @@ void CCharacter::unspawn() {}
 void CCharacter::setFollowSplineInfo(const SScriptWalkInfo& info, bool bShouldWalk) {}
 void CCharacter::setCommandGoToPoint(const SScriptWalkInfo& info, int posture) {}
 
-// ---- Collision to damage (least form) ----------------------------------------------------------
+// ---- Collision to damage -----------------------------------------------------------------------
 
-int CCharacter::convertCollisionToDamage(int count, SCollisionNotify* notifications) { return 0; }
+int CCharacter::convertCollisionToDamage(int count, SCollisionNotify* notifications) {
+  // Closing speeds up to this many feet per second never hurt.
+  const float kHarmlessClosingSpeed = 10.0f;
+  if (!sGVarAllowPhysicsCollisionDamage || count <= 0 || !notifications) return 0;
+  // Static: the damage filter event hands the record's address to scripts as a 32-bit
+  // word, which a stack address cannot be. Nothing below collides again while it is used.
+  static SDamageInfo damage;
+  damage.reset();
+  damage.strength = 0.0f;
+  damage.collisionNotify.reset();
+  dxBody* body = getODEBody(nullptr);
+  float invSelf = 0.0f;
+  if (!body) {
+    const float mass = getMass();
+    invSelf = mass > 0.0f ? 1.0f / mass : 0.0f;
+  }
+  int counted = 0;
+  CVector pointSum(0.0f, 0.0f, 0.0f);
+  CVector normalSum(0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < count; ++i) {
+    const SCollisionNotify& n = notifications[i];
+    if (!n.m_nFlags[SCollisionNotify::kFlagQueue]) continue;
+    if (body) invSelf = computeInvEffectiveMass(body, n.m_result);
+    const float invSum = invSelf + n.m_fInvEffectiveMass;
+    if (!(invSum > 0.0f)) continue;
+    const CVector& point = n.m_result.m_vecPoint;
+    const CVector& normal = n.m_result.m_vecNormal;
+    const CVector v = n.m_vecPointVelocity - getPointVelocity(point);
+    const bool bNoNormal = normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f;
+    const float closing = bNoNormal ? v.length() : -(v * normal);
+    const float excess = closing - kHarmlessClosingSpeed;
+    if (!(excess > 0.0f)) continue;
+    if (counted == 0) damage.collisionNotify = n;
+    pointSum += point;
+    normalSum += normal;
+    damage.strength += excess / invSum;
+    ++counted;
+  }
+  if (!(damage.strength > 0.0f)) return 0;
+  const CVector mean = pointSum * (1.0f / static_cast<float>(counted));
+  SCollisionNotify& notify = damage.collisionNotify;
+  notify.m_result.m_vecPoint = mean;
+  const float normalLength = normalSum.length();
+  notify.m_result.m_vecNormal = normalLength > 0.0f ? normalSum * (1.0f / normalLength) : CVector(0.0f, 0.0f, 0.0f);
+  notify.m_nFlags[SCollisionNotify::kFlagQueue] = 0;
+  notify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
+  damage.damageType = eDamageGeneric;
+  damage.wSourceOfDamage = mean;
+  return getHurt(damage) ? 1 : 0;
+}
 
 // ---- Sight and turning (least forms) -----------------------------------------------------------
 

@@ -54,6 +54,18 @@ int32_t SDamageInfo::getNextAttackId() {
   return nextAttackId;
 }
 
+bool bDamageTeamRuleAllows(uint32_t victimFlags, uint32_t attackerFlags, bool bFriendlyFire, bool bFriendlyFireOnly) {
+  const uint32_t victimTeams = victimFlags & c_mGameActorFlag_AllTeams;
+  if (victimTeams == 0) return true;
+  const uint32_t attackerTeams = attackerFlags & c_mGameActorFlag_AllTeams;
+  uint32_t allowed;
+  if (bFriendlyFireOnly)
+    allowed = attackerTeams;
+  else
+    allowed = (c_mGameActorFlag_AllTeams & ~attackerTeams) | (bFriendlyFire ? attackerTeams : 0u);
+  return (allowed & victimTeams) != 0;
+}
+
 void SDamageInfo::initClass() {
   OstrelVirtualMachine::exportClass(kDamageInfoClassName, nullptr, static_cast<int>(sizeof(SDamageInfo)));
   OstrelVirtualMachine::exportEnum("EDamageType");

@@ -90,6 +90,13 @@ struct SDamageInfo {
   static void initClass();
 };
 
+// The team rule of melee hits: whether an attacker on the teams of attackerFlags may hurt a
+// victim on the teams of victimFlags. Only the two team bits (0x2, 0x4) count. A victim on
+// no team is always hurt; otherwise the attacker hurts the teams it is not on, and its own
+// team too with friendly fire; friendly-fire-only hurts its own team alone. An attacker on
+// no team hurts every team.
+bool bDamageTeamRuleAllows(uint32_t victimFlags, uint32_t attackerFlags, bool bFriendlyFire, bool bFriendlyFireOnly);
+
 // The natives of the script class.
 void SDamageInfo_constructor_proxy(void* block);
 void SDamageInfo_destructor_proxy(void* block);

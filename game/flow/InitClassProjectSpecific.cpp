@@ -23,6 +23,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
+#include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/ScriptArray.h"
@@ -35,6 +36,7 @@
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
+#include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
 
 const SProjectClassEntry gProjectClassTable[] = {
@@ -71,7 +73,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CWaterActor", nullptr},
     {"CWayPoint", &CWayPoint::initClass},
     {"CFocusPlatform", nullptr},
-    {"CWeaponBase", nullptr},
+    {"CWeaponBase", &CWeaponBase::initClass},
     {"CAdvancedRifle", nullptr},
     {"CAssassinSword", nullptr},
     {"CBaton", nullptr},
@@ -155,7 +157,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPickupInvincible", &CPickupInvincible::initClass},
     {"CPickupInvisible", &CPickupInvisible::initClass},
     {"CPickupSonicBlast", &CPickupSonicBlast::initClass},
-    {"CBCCharacter", nullptr},
+    {"CBCCharacter", &CBCCharacter::initClass},
     {"CHarvik", nullptr},
     {"CShield", nullptr},
     {"CAICharacter", nullptr},

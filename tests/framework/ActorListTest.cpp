@@ -47,6 +47,24 @@ TEST_F(CActorListTest, TheRecyclerReturnsOnlyTheExactClass) {
   EXPECT_EQ(game().findActorByName("Shot"), shot);
 }
 
+TEST_F(CActorListTest, TheRecyclerHandsOutInParkingOrderAndNeverAsADuplicateName) {
+  CActor* first = addActor("Shot");
+  CActor* second = addActor("Shot1");
+  for (CActor* a : {first, second}) a->setActorFlags(a->getActorFlags() | CActorBase::kFlagDynamic);
+  game().addActorToTransientRecycler(first);
+  game().addActorToTransientRecycler(second);
+  game().addActorToTransientRecycler(first);  // parked again: to the end of the line
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), second);
+  EXPECT_STREQ(second->getName(), "Shot1") << "a free name is kept";
+  // Its name went to a new actor while it was parked: it comes back under another.
+  CActor* newcomer = addActor("Shot");
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), first);
+  EXPECT_STRNE(first->getName(), "Shot");
+  EXPECT_EQ(game().findActorByName("Shot"), newcomer);
+  EXPECT_EQ(game().findActorByName(first->getName()), first);
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), nullptr);
+}
+
 TEST_F(CActorListTest, DespawningAStaticActorChangesNothing) {
   CActor* door = addActor("Door");
   EXPECT_TRUE(game().despawnDynamicActor(door));
