@@ -37,7 +37,25 @@ struct SLogicalControl {
 };
 
 // Numbers of the logical controls that game actors read (the table in GameControls.cpp).
-enum EGameLogicalControl { eControlAction = 16, eControlAttack = 17, eControlBlock = 18 };
+enum EGameLogicalControl {
+  eControlCenterView = 6,
+  eControlView180 = 7,
+  eControlViewLeft = 8,
+  eControlViewRight = 9,
+  eControlStart = 10,
+  eControlCharacterX = 12,
+  eControlCharacterZ = 13,
+  eControlCameraH = 14,
+  eControlCameraP = 15,
+  eControlAction = 16,
+  eControlAttack = 17,
+  eControlBlock = 18,
+  eControlShieldFocus = 20,
+  eControlThrow1 = 21,
+  eControlThrow2 = 22,
+  eControlQuickBlock = 37,
+  eControlQuickThrow = 38,
+};
 
 class CGame : public CGameBase {
  public:

@@ -86,6 +86,19 @@ void FlashScreenBase::vOpenDialog(int dialog, const char* message, const char* b
   vSendToContainer(event);
 }
 
+void FlashScreenBase::vOpenChild(FlashScreenBase* child) {
+  vUnLoad();
+  m_poChildScreen = child;
+  child->m_poParentScreen = this;
+  child->vLoad();
+}
+
+bool FlashScreenBase::bReturnToParent() {
+  if (m_poParentScreen == nullptr) return false;
+  m_poParentScreen->vHandleEvent(FlashEvent(eFlashEvent_ScreenReload));
+  return true;
+}
+
 void FlashScreenBase::vAddListItemTo(GFxValue& list, const char* text, bool bEnabled) {
   const GFxValue args[2] = {GFxValue(text != nullptr ? text : ""), GFxValue(bEnabled)};
   list.Invoke("vAddListItem", nullptr, args, 2);

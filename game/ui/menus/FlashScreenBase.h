@@ -125,6 +125,12 @@ class FlashScreenBase {
                    const char* button3) const;
   // Appends an item with its enabled flag to a list of the movie (its "vAddListItem").
   static void vAddListItemTo(GFxValue& list, const char* text, bool bEnabled);
+  // Unloads this screen and loads the child in its place, with this screen as its parent.
+  void vOpenChild(FlashScreenBase* child);
+  // At the end of the back outro: sends the parent eFlashEvent_ScreenReload, which deletes
+  // this screen; true then, and nothing of it may be touched afterwards. False without a
+  // parent.
+  bool bReturnToParent();
 
  private:
   void vSetIntroOrOutro(const char* label);

@@ -11,10 +11,14 @@
 #include "game/ui/menus/FlashScreenBase.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/screens/AfterActionReviewScreen.h"
+#include "game/ui/menus/screens/ControllerOptionsScreen.h"
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/LoadingScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
+#include "game/ui/menus/screens/OptionsMainMenuScreen.h"
+#include "game/ui/menus/screens/OptionsScreen.h"
 #include "game/ui/menus/screens/PauseScreen.h"
+#include "game/ui/menus/screens/SoundOptionsScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
 #include "game/ui/menus/screens/VexlerChallengeScreen.h"
 
@@ -55,6 +59,10 @@ void OrvantaScreenContainer::vLoadScreen(int screenId) {
     case MenuWrapper::eMenuScreen_MainMenu: screen = new MainMenuScreen; break;
     case LevelSelectScreen::kScreenType: screen = new LevelSelectScreen; break;
     case MenuWrapper::eMenuScreen_Pause: screen = new PauseScreen; break;
+    case OptionsMainMenuScreen::kScreenType: screen = new OptionsMainMenuScreen; break;
+    case OptionsScreen::kScreenType: screen = new OptionsScreen; break;
+    case SoundOptionsScreen::kScreenType: screen = new SoundOptionsScreen; break;
+    case ControllerOptionsScreen::kScreenType: screen = new ControllerOptionsScreen; break;
     case MenuWrapper::eMenuScreen_VexlerChallenge: screen = new VexlerChallengeScreen; break;
     case MenuWrapper::eMenuScreen_Loading: screen = new LoadingScreen; break;
     case MenuWrapper::eMenuScreen_AfterActionReview: screen = new AfterActionReviewScreen; break;

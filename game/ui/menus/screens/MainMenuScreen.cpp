@@ -8,6 +8,7 @@
 #include "game/flow/SaveGame.h"
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/screens/LevelSelectScreen.h"
+#include "game/ui/menus/screens/OptionsMainMenuScreen.h"
 #include "game/ui/menus/screens/SaveGameScreen.h"
 #include "script/OstrelExport.h"
 #include "script/OstrelVirtualMachine.h"
@@ -94,13 +95,6 @@ void MainMenuScreen::vHandleInput(float seconds) {
   FlashScreenBase::vHandleInput(seconds);
 }
 
-void MainMenuScreen::vOpenChild(FlashScreenBase* child) {
-  vUnLoad();
-  m_poChildScreen = child;
-  child->m_poParentScreen = this;
-  child->vLoad();
-}
-
 void MainMenuScreen::vLeaveForLevel() {
   vUnLoad();
   snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", CPersistentData::szGetLevel(gPersistentData->m_eCurrentLevel));
@@ -123,8 +117,8 @@ void MainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
     // Only an index of a listed, enabled item chooses; the movie's list may report others.
     if (bNumber && value >= 0 && value < m_nListItemCount && m_aoListItems[value].m_bEnabled) {
       const int action = m_aoListItems[value].m_nAction;
-      // The options and the extras have no screens yet: their items do nothing.
-      if (action != eAction_Options && action != eAction_Extras) {
+      // The extras have no screen yet: their item does nothing.
+      if (action != eAction_Extras) {
         m_nSelectedAction = action;
         vPlayOutro(eScreenState_OutroForward);
       }
@@ -144,6 +138,10 @@ void MainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
         case eAction_NewGame:
         case eAction_Continue:
           vLeaveForLevel();
+          break;
+        case eAction_Options:
+          vMoveCamera(eCamera_MainToAux1);
+          vOpenChild(new OptionsMainMenuScreen);
           break;
         case eAction_LevelSelect:
           vOpenChild(new LevelSelectScreen);

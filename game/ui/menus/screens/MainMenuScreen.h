@@ -68,6 +68,5 @@ class MainMenuScreen : public FlashScreenBase {
   TListItem m_aoListItems[kMaxListItems];
 
  private:
-  void vOpenChild(FlashScreenBase* child);
   void vLeaveForLevel();
 };

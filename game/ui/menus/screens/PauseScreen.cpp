@@ -7,6 +7,7 @@
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/FlashDialog.h"
 #include "game/ui/menus/OrvantaScreenContainer.h"
+#include "game/ui/menus/screens/OptionsMainMenuScreen.h"
 #include "platform/input/Controller.h"
 #include "platform/sound/SoundEngineBase.h"
 
@@ -150,8 +151,11 @@ void PauseScreen::vLeave() {
       request.nValue1 = OrvantaScreenContainer::eMenuAction_Title;
       vSendToContainer(request);
       break;
-    // The mission details, the upgrade overview and the options have no screens yet:
-    // their items choose nothing, so no outro ends on them.
+    case eAction_Options:
+      vOpenChild(new OptionsMainMenuScreen);
+      break;
+    // The mission details and the upgrade overview have no screens yet: their items choose
+    // nothing, so no outro ends on them.
     default:
       break;
   }
@@ -186,7 +190,11 @@ void PauseScreen::vFlashCallback(GFxMovieView* movieView, const char* methodName
         case eAction_Quit:
           vOpenDialog(eDialog_Quit, "$ui_dialog_001", "$ui_dialogresponse_001", "$ui_dialogresponse_002", nullptr);
           break;
-        // The mission details, the upgrade overview and the options: no screens yet.
+        case eAction_Options:
+          m_nSelectedAction = eAction_Options;
+          vPlayOutro(eScreenState_OutroForward);
+          break;
+        // The mission details and the upgrade overview: no screens yet.
         default:
           break;
       }
