@@ -85,6 +85,8 @@ CShotBase::CShotBase()
   vInit();
 }
 
+CShotBase::~CShotBase() { vVFXKill(m_nTrailVFX); }
+
 void CShotBase::vSetAssets(const char* model, const char* trailVFX, const char* impactVFX,
                            const char* shieldImpactVFX, const char* reflectVFX, const char* fireSound) {
   m_oModel.setModelName(model != nullptr ? model : "");

@@ -74,6 +74,9 @@ class CShotBase : public CActor {
   static constexpr int kGroundTypeCount = 34;
 
   CShotBase();
+  // The trail goes with the shot: a shot deleted in flight (a level unload) leaves no
+  // effect attached to its freed placement.
+  ~CShotBase() override;
 
   // A shot of the class, taken from the transient recycler or created, set up, placed at
   // the muzzle, enabled and launched; null (with the reason in error) when the class

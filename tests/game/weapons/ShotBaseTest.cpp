@@ -3,10 +3,13 @@
 // shooter that dies while its shot flies.
 #include "collision/ScratchCollisionInfo.h"
 #include "core/math/MathUtil.h"
+#include "effects/Lumivex.h"
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/ShotBase.h"
+#include "render/ParticleFx.h"
 #include "tests/game/weapons/WeaponFixture.h"
+#include "tools/EffectWriter.h"
 
 #include <cmath>
 
@@ -481,3 +484,41 @@ TEST_F(ShotFixture, AGuaranteedTargetThatGoesAwayIsDropped) {
 }
 
 }  // namespace
+
+// ---- The trail ----------------------------------------------------------------------------------
+
+class ShotTrailFixture : public ShotFixture {
+ protected:
+  void SetUp() override {
+    ShotFixture::SetUp();
+    m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
+    m_disc.write("fx/trail.lxb", writeEffectFile(SLxbEffect()));
+    gLumivex.init();
+  }
+  void TearDown() override {
+    ShotFixture::TearDown();  // the shots left in the level go first, with their trails
+    gLumivex.kill();
+  }
+  // A shot with a trail, launched along the lane: the trail follows it.
+  CShotBase* fireWithTrail() {
+    CShotBase* shot = new CShotBase;
+    shot->vSetAssets(nullptr, "fx/trail", nullptr, nullptr, nullptr, nullptr);
+    place(shot, CVector(10, 0, 0));
+    shot->vInit(lane());
+    return shot;
+  }
+};
+
+TEST_F(ShotTrailFixture, ADeletedShotTakesItsTrailWithIt) {
+  CShotBase* shot = fireWithTrail();
+  const int trail = shot->m_nTrailVFX;
+  ASSERT_NE(trail, 0);
+  shot->process(kStep);
+  gFx.process(kStep, 0);
+  ASSERT_TRUE(gFx.isEffectActive(trail)) << "the trail runs while the shot flies";
+  // Deleted mid-flight, as a level unload does: the effect system must not follow it.
+  shot->deleteThis();
+  EXPECT_FALSE(gFx.isEffectActive(trail));
+  gFx.process(kStep, 0);
+  EXPECT_FALSE(gFx.isEffectActive(trail));
+}
