@@ -134,7 +134,8 @@ void FlashScreenContainerBase::vLoadDependencies() {
       ++m_nDependenciesRequested;
     }
   }
-  if (m_nDependenciesRequested == 0) m_bDependenciesReady = true;
+  // Nothing to wait for: the next readiness check finds every value in and loads the
+  // requested screen, as it does once requested dependencies arrive.
 }
 
 void FlashScreenContainerBase::vTakeDependency(const GFxValue* args, unsigned argCount) {

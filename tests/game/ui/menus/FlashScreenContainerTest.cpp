@@ -92,12 +92,18 @@ TEST_F(CScreenContainerTest, ActivationNeedsARequestAndHappensOnce) {
   m_poContainer->vActivate();
   EXPECT_FALSE(m_poContainer->m_bActive) << "no screen requested";
   activate(7, 0);
-  EXPECT_TRUE(m_poContainer->m_bDependenciesReady) << "no dependency asked: ready at once";
+  EXPECT_EQ(m_poContainer->m_nDependenciesRequested, 0);
+  EXPECT_EQ(calls(*m_poContainer, "Invoke _root.vLoadDependency").size(), 0u);
   GFxMovieView* view = m_poContainer->m_poMovieView;
   m_poContainer->vActivate();
   EXPECT_EQ(m_poContainer->m_poMovieView, view);
   m_poContainer->eUpdate(0.0f);
-  EXPECT_EQ(m_poContainer->m_nLoadScreenCalls, 0) << "without dependencies no screen loads by itself";
+  EXPECT_TRUE(m_poContainer->m_bDependenciesReady) << "no dependency asked: ready at the first update";
+  EXPECT_EQ(m_poContainer->m_nLoadScreenCalls, 1) << "a screen that needs nothing loads all the same";
+  ASSERT_NE(m_poContainer->m_poLoaded, nullptr);
+  EXPECT_EQ(m_poContainer->poTopScreen(), m_poContainer->m_poLoaded);
+  m_poContainer->eUpdate(0.0f);
+  EXPECT_EQ(m_poContainer->m_nLoadScreenCalls, 1) << "the screen loads once";
 }
 
 TEST_F(CScreenContainerTest, TheSixthPushIsIgnored) {
@@ -138,7 +144,7 @@ TEST_F(CScreenContainerTest, CallbacksBeforeTheScreenExistsAreDropped) {
 
 TEST_F(CScreenContainerTest, AScreenRunsItsStatesThroughIntroAndOutro) {
   activate(9, 0);
-  m_poContainer->vLoadScreen(9);
+  m_poContainer->eUpdate(0.0f);  // nothing to wait for: the screen loads
   CTestScreen* screen = m_poContainer->m_poLoaded;
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->m_eScreenState, FlashScreenBase::eScreenState_Loading);
@@ -217,7 +223,7 @@ TEST_F(CScreenContainerTest, HelpIconsAreListedOnceInOrderAndShownAtTheNextInput
 
 TEST_F(CScreenContainerTest, ADialogOpensAnswersAndCloses) {
   activate(14, 0);
-  m_poContainer->vLoadScreen(14);
+  m_poContainer->eUpdate(0.0f);  // nothing to wait for: the screen loads
   CTestScreen* screen = m_poContainer->m_poLoaded;
   m_poContainer->eUpdate(0.0f);
   // Every slot has a key held down in some movie: opening the dialog lets go of them all.
@@ -265,7 +271,7 @@ TEST_F(CScreenContainerTest, ADialogOpensAnswersAndCloses) {
 
 TEST_F(CScreenContainerTest, AReturningChildReloadsItsParentAndARestartReplacesEveryScreen) {
   activate(15, 0);
-  m_poContainer->vLoadScreen(15);
+  m_poContainer->eUpdate(0.0f);
   CTestScreen* parent = m_poContainer->m_poLoaded;
   FlashEvent reload(eFlashEvent_ScreenReload);
   parent->vHandleEvent(reload);  // no child: nothing

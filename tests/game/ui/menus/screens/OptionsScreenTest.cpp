@@ -38,8 +38,7 @@ class COptionsScreenTest : public CFrontEndScreenTest {
     VISetGamma(m_nPreviousGamma);
     CFrontEndScreenTest::TearDown();
   }
-  // The options menu as the main menu opens it (the container itself only opens the
-  // screens that show button icons).
+  // The options menu as the main menu opens it.
   OptionsMainMenuScreen* openOptionsMenu() {
     if (!open(MenuWrapper::eMenuScreen_MainMenu)) return nullptr;
     fire("list_item_selected", 1.0);
@@ -205,6 +204,19 @@ TEST_F(COptionsScreenTest, TheMenuOpensEachOptionsScreenAndTakesItBack) {
     top()->vPlayOutro(FlashScreenBase::eScreenState_OutroBack);
     EXPECT_TRUE(fire("set_screen_state", 2.0));
     EXPECT_EQ(menu->m_poChildScreen, nullptr) << "the child went";
+  }
+}
+
+// The options screens show no button icons, so the container waits for nothing before
+// building them when the menus start on one of them.
+TEST_F(COptionsScreenTest, TheMenusStartDirectlyOnAnOptionsScreen) {
+  for (int screen : {OptionsMainMenuScreen::kScreenType, OptionsScreen::kScreenType, SoundOptionsScreen::kScreenType}) {
+    SCOPED_TRACE(screen);
+    ASSERT_TRUE(open(screen));
+    EXPECT_EQ(m_poContainer->m_uDependencyMask, 0u);
+    EXPECT_EQ(top()->eGetScreenType(), screen);
+    EXPECT_EQ(m_poContainer->m_nTopScreen, 0) << "one screen, built once";
+    m_poMenus->exitMenuSystem();
   }
 }
 
