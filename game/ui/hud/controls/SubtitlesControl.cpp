@@ -200,14 +200,6 @@ void SubtitlesControl::vHandleEvent(const FlashEvent& event) {
   FlashControlBase::vHandleEvent(event);
 }
 
-void SubtitlesControl::vPostHudEvent(EFlashEventType type) {
-  const FlashEvent event(type);
-  // The wrapper only forwards to its container: the one that holds this control. Before
-  // the control is loaded into a container, the game's wrapper delivers it.
-  if (m_poContainer != nullptr) m_poContainer->vHandleEvent(event);
-  else if (gHud != nullptr) gHud->vHandleEvent(event);
-}
-
 // The queue ----------------------------------------------------------------------------------
 
 int SubtitlesControl::nGetCorrectedIcon(int icon) {
@@ -344,7 +336,7 @@ void SubtitlesControl::vHide() {
     m_oPortrait.setOpacity(1.0f, 0.0f);
     m_oPortrait.setOpacity(0.0f, kPortraitFade);
   }
-  vPostHudEvent(eFlashEvent_SubtitleGone);
+  vPostHudEvent(FlashEvent(eFlashEvent_SubtitleGone));
   m_bActive = false;
 }
 
@@ -405,7 +397,7 @@ void SubtitlesControl::vUpdate(float seconds) {
     m_eState = 2;
   }
   if (m_eState == 2) {
-    if (subtitle.m_szText[0] != 0) vPostHudEvent(eFlashEvent_SubtitleShown);
+    if (subtitle.m_szText[0] != 0) vPostHudEvent(FlashEvent(eFlashEvent_SubtitleShown));
     vBreakTextIntoLines(subtitle.m_szText);
     m_bScrolling = true;
     m_fScrollTime = 0.0f;
@@ -433,7 +425,7 @@ void SubtitlesControl::vUpdate(float seconds) {
   vComplete(subtitle, true);
   ++m_nCurrent;
   if (m_nCurrent >= m_nCount) {
-    vPostHudEvent(eFlashEvent_SubtitlesClear);
+    vPostHudEvent(FlashEvent(eFlashEvent_SubtitlesClear));
     return;
   }
   vShowSubtitle(m_nCurrent);

@@ -151,8 +151,6 @@ class SubtitlesControl : public FlashControlBase {
   void vComplete(TSubtitle& subtitle, bool bCompleted);
   // Shows the left layout for a subtitle with a portrait, the centred one without.
   void vSetLayoutVisibility(const TSubtitle& subtitle);
-  // An event of this control's to every control, through the container that holds it.
-  void vPostHudEvent(EFlashEventType type);
   // Measures a candidate line in the first text field; false without one.
   bool bMeasureLine(const char* line, float& height);
   void vLayOutPortrait();
