@@ -48,6 +48,23 @@ class CContextTextTest : public CHudTest {
   PowerUpDisplayControl* m_poPowerUp = nullptr;
 };
 
+// Showing the whole HUD again makes every control's root visible: a control at rest is
+// still unseen, its movie's resting frame being transparent.
+TEST_F(CContextTextTest, ShowingTheWholeHudLeavesControlsAtRestUnseen) {
+  send(eFlashEvent_HudHide);
+  send(eFlashEvent_HudShow);
+  for (const GFxValue* root : {&m_poText->m_oRootClip, &m_poPowerUp->m_oRootClip}) {
+    GFxValue::DisplayInfo info;
+    ASSERT_TRUE(root->GetDisplayInfo(&info));
+    EXPECT_TRUE(info.GetVisible());
+    EXPECT_EQ(info.GetAlpha(), 0.0);
+  }
+  show("$hint", nullptr, -1.0f);
+  GFxValue::DisplayInfo shown;
+  ASSERT_TRUE(m_poText->m_oRootClip.GetDisplayInfo(&shown));
+  EXPECT_EQ(shown.GetAlpha(), 100.0);
+}
+
 TEST_F(CContextTextTest, AnEmptyNoticeShowsNothing) {
   ContextTextControl& text = *m_poText;
   ASSERT_TRUE(text.m_oUnlockIcon.IsObject());
