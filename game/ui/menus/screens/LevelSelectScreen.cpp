@@ -220,11 +220,8 @@ void LevelSelectScreen::vFlashCallback(GFxMovieView* movieView, const char* meth
     }
   }
   if (std::strcmp(methodName, "set_screen_state") == 0 && bNumber && value == 2) {
-    if (m_eScreenState == eScreenState_OutroBack && m_poParentScreen != nullptr) {
-      // The parent deletes this screen: nothing of it may be touched afterwards.
-      m_poParentScreen->vHandleEvent(FlashEvent(eFlashEvent_ScreenReload));
-      return;
-    }
+    // The parent deletes this screen: nothing of it may be touched afterwards.
+    if (m_eScreenState == eScreenState_OutroBack && bReturnToParent()) return;
     if (m_eScreenState == eScreenState_OutroForward) vStartLevel();
   }
   FlashScreenBase::vFlashCallback(movieView, methodName, args, argCount);

@@ -139,9 +139,8 @@ void SaveGameScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
       if (m_eScreenState == eScreenState_Active) vPlaySound(FlashSounds::eUISound_Change);
     }
   } else if (std::strcmp(methodName, "set_screen_state") == 0 && bNumber && value == 2 &&
-             m_eScreenState == eScreenState_OutroBack && m_poParentScreen != nullptr) {
+             m_eScreenState == eScreenState_OutroBack && bReturnToParent()) {
     // The parent deletes this screen: nothing of it may be touched afterwards.
-    m_poParentScreen->vHandleEvent(FlashEvent(eFlashEvent_ScreenReload));
     return;
   }
   FlashScreenBase::vFlashCallback(movieView, methodName, args, argCount);
@@ -174,11 +173,7 @@ void SaveGameScreen::vDeleteSlot() {
 }
 
 void SaveGameScreen::vEnterMainMenu() {
-  vUnLoad();
-  FlashScreenBase* child = new MainMenuScreen;
-  m_poChildScreen = child;
-  child->m_poParentScreen = this;
-  child->vLoad();
+  vOpenChild(new MainMenuScreen);
   VISetGamma(gPersistentData->nGetGamma() - 3);
   gPersistentData->vSetVolume_SoundFX(gPersistentData->nGetVolume_SoundFX());
   gPersistentData->vSetVolume_Music(gPersistentData->nGetVolume_Music());

@@ -64,11 +64,7 @@ void SplashScreen::vFlashCallback(GFxMovieView* movieView, const char* methodNam
   if (methodName != nullptr && std::strcmp(methodName, "set_screen_state") == 0 && argCount > 0 &&
       bArgToInt(args[0], state) && state == 2 && m_eScreenState == eScreenState_OutroForward &&
       m_poChildScreen == nullptr) {
-    vUnLoad();
-    FlashScreenBase* child = new SaveGameScreen;
-    m_poChildScreen = child;
-    child->m_poParentScreen = this;
-    child->vLoad();
+    vOpenChild(new SaveGameScreen);
   }
   FlashScreenBase::vFlashCallback(movieView, methodName, args, argCount);
 }
