@@ -22,7 +22,7 @@ class CCharacterBase : public CActor, public IDeformableModelPoser {
   ~CCharacterBase() override = default;
 
   // Whether the character is dead: every concrete character answers it.
-  virtual int getDeadState() const = 0;
+  int getDeadState() const override = 0;
   // The physics capsule's height and radius; 0 for a character without one.
   virtual float getCapsuleHeight() { return 0.0f; }
   virtual float getCapsuleRadius() { return 0.0f; }
