@@ -13,6 +13,7 @@
 #include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "io/FileInfo.h"
 #include "io/MemoryStream.h"
 #include "kits/sound/AkSoundEngine.h"
@@ -96,6 +97,9 @@ class VexlerChallengeTest : public CPropFixture {
     placeAt(m_poHero, CVector(50.0f, 0.0f, 0.0f));
   }
   void TearDown() override {
+    // A strike on the open console puts the challenge screen up; the next suite starts
+    // with no menu in front of it.
+    if (gMenuController && gMenuController->isMenuActive()) gMenuController->exitMenuSystem();
     m_poGame->unloadLevel();
     gOverlay = m_poPreviousOverlay;
     delete m_poOverlay;
