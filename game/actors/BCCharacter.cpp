@@ -31,28 +31,27 @@ float CBCCharacter::sGVar_fGamepad_AnalogRun = 0.8f;
 float CBCCharacter::sGVar_fGamepad_AnalogWalk = 0.2f;
 float CBCCharacter::sGVar_fGamepad_TurnSpeedDegrees = 10800.0f;
 float CBCCharacter::sGVar_fGeomLerp = 0.2f;
+float CBCCharacter::sGVar_fFollowCamSpeed = 0.75f;
+float CBCCharacter::sGVar_fDPADFollowCamSpeed = 1.0f;
+float CBCCharacter::sGVar_fAutoCenterDelay = 5.0f;
+float CBCCharacter::sGVar_fAutoCenterSpeed = 200.0f;
+float CBCCharacter::sGVar_fPathOffNavGoalRadius = 20.0f;
+float CBCCharacter::sGVar_fPathOffNavGoalHeightTol = 5.0f;
+bool CBCCharacter::sGVar_bUseObstacleAvoidance = true;
+bool CBCCharacter::sGVar_bDebugKnockBackToPoint = false;
 SGamepadCharacter CBCCharacter::s_aoGamepadCharacter[CBCCharacter::kGamepadCount];
 
 namespace {
 
 const char kBCCharacterChannel[] = "character";
 const char kBCCharacterAIChannel[] = "AI";
-const char kBCCharacterGeneralChannel[] = "general";
 const char kBCCharacterSplashEffect[] = "Characters\\Harvik\\Splash.lxa";
 
-// The page "BCCharacter": read by the controller, chase and knock-back parts.
-float sGVar_fFollowCamSpeed = 0.75f;
-float sGVar_fDPADFollowCamSpeed = 1.0f;
-float sGVar_fAutoCenterDelay = 5.0f;
-float sGVar_fAutoCenterSpeed = 200.0f;
+// The rest of the page "BCCharacter".
 float sGVar_fAutoCenterLerp = 0.85f;
 bool sGVar_bDebugPath = false;
 float sGVar_fDebugPathLineRadius = 0.2f;
 float sGVar_fDebugPathPointRadius = 0.5f;
-float sGVar_fPathOffNavGoalRadius = 20.0f;
-float sGVar_fPathOffNavGoalHeightTol = 5.0f;
-bool sGVar_bUseObstacleAvoidance = true;
-bool sGVar_bDebugKnockBackToPoint = false;
 
 // The opacity wrapped around a transparent node's own callback.
 struct SBCCharacterChainData {
@@ -242,8 +241,7 @@ bool CBCCharacter::setupVoiceOver(String& error, CStrList& warnings) {
   m_nVoiceOverCount = 0;
   m_hVoiceOverSound.stop();
   if (!m_paoVoiceOverSource || m_nVoiceOverSourceCount < 1) return true;
-  // The voice-over lines are cached by the voice-over part; until then the table is used
-  // as it is given.
+  if (!bVoiceOver_Cache(m_paoVoiceOverSource, m_nVoiceOverSourceCount, error, warnings)) return false;
   m_paoVoiceOver = m_paoVoiceOverSource;
   m_nVoiceOverCount = m_nVoiceOverSourceCount;
   return true;
@@ -361,13 +359,8 @@ bool CBCCharacter::loadState(CInStream& stream, String& error) {
   return true;
 }
 
-// ---- Paired animations, controller and the other parts' hooks (least forms) -------------------
+// ---- Physics reads ----------------------------------------------------------------------------
 
-void CBCCharacter::vSync_StartAsSlave() {}
-void CBCCharacter::vSync_StopAsSlave() {}
-void CBCCharacter::vSync_StartAsMaster() {}
-void CBCCharacter::vSync_StopAsMaster() {}
-void CBCCharacter::vMasterSyncGeomUpdate(float dt) {}
 // The body's motion of the last step is read back every frame (a networked game moves its
 // characters itself).
 bool CBCCharacter::shouldUpdateSimFromLastFrame() { return !gMultiplayer; }
@@ -381,13 +374,6 @@ bool CBCCharacter::shouldAddGravity() {
     if (bInState(state)) return CCharacter::shouldAddGravity();
   return false;
 }
-bool CBCCharacter::playFootstep(int signal, int bone) { return CCharacter::playFootstep(signal, bone); }
-void CBCCharacter::processAnimationSignal(const SAnimationEvent* event) { CCharacter::processAnimationSignal(event); }
-void CBCCharacter::vCalculateViewPos(float dt) {}
-void CBCCharacter::vGamepadUpdate(float dt) { vUpdateJoystickState(dt); }
-bool CBCCharacter::bGamepadTakeControl() { return false; }
-bool CBCCharacter::isOnLinePath() { return m_poLinePath != nullptr; }
-CVector CBCCharacter::vecAwareness_GetSoundBroadcastPos(const char* szBone) { return getWTargetPos(); }
 
 // The weapon slots: the weapons join them with their own class.
 CWeaponBase* CBCCharacter::poAddWeapon(EWeaponPreset ePreset, EWeaponLocation eLocation) { return nullptr; }
@@ -438,34 +424,4 @@ void CBCCharacter::vApplyCanceledRotation() {
   target.heading += quat2euler_L2P(m_modelInstance.m_canceledRotation).heading;
   rotateToAlign(target);
   m_modelInstance.m_canceledRotation.identity();
-}
-
-void CBCCharacter::vSetKnockBackAnim(const char* szAnimation) {
-  // The name is kept in the character: a script's string does not outlive the call.
-  if (!szAnimation) {
-    m_szKnockBackAnim = nullptr;
-    return;
-  }
-  snprintf(m_acKnockBackAnim, sizeof m_acKnockBackAnim, "%s", szAnimation);
-  m_szKnockBackAnim = m_acKnockBackAnim;
-}
-
-void CBCCharacter::vKnockBackToPointWithAnim(CActor* poTarget, const char* szAnimation) {
-  if (!poTarget) {
-    REDTEXT(kBCCharacterGeneralChannel, "CBCCharacter::vKnockBackToPointWithAnim() NULL actor!");
-    return;
-  }
-  if (!szAnimation || !m_modelInstance.poAnimation_GetAnimationByName(szAnimation)) {
-    REDTEXT(kBCCharacterGeneralChannel, "CBCCharacter::vKnockBackToPointWithAnim() Anim %s not found!",
-            szAnimation ? szAnimation : "(null)");
-    return;
-  }
-  m_vecKnockBackPoint = poTarget->getWorldPosition();
-  vSetKnockBackAnim(szAnimation);
-  const EState before = m_poSM ? m_poSM->m_eCurrentState : S_INVALID;
-  bProcessEvent(E_KNOCKBACKTOPOINT, nullptr);
-  const EState after = m_poSM ? m_poSM->m_eCurrentState : S_INVALID;
-  if (after == before && before != S_KNOCKBACKTOPOINT)
-    REDTEXT(kBCCharacterGeneralChannel, "CBCCharacter::vKnockBackToPointWithAnim() State didn't change! Current state %d ",
-            static_cast<int>(after));
 }

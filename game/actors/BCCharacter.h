@@ -18,6 +18,8 @@
 #include "entity/EntityHandle.h"
 #include "game/actors/Character.h"
 #include "game/actors/CircleShadow.h"
+#include "game/actors/VoiceOver.h"
+#include "game/ai/ObstacleAvoid.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/SM.h"
 #include "platform/sound/HSoundInstance.h"
@@ -33,12 +35,15 @@ class CInStream;
 class CLinePath;
 class COutStream;
 class CStrList;
+class CUserDataList;
 class CWeaponBase;
 class String;
 struct dxGeom;
+struct SController;
+struct SControlInstance;
 struct SDisplayListCallbackInfo;
+struct SFindClosestPolyInfo;
 struct SNavMeshPathQuery;
-struct SVoiceOver;
 
 // The body location a weapon is attached to (its tag, bone and ranges come with it).
 enum EWeaponLocation : int32_t {
@@ -91,9 +96,47 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   static float sGVar_fGamepad_AnalogWalk;
   static float sGVar_fGamepad_TurnSpeedDegrees;
   static float sGVar_fGeomLerp;
+  static float sGVar_fFollowCamSpeed;
+  static float sGVar_fDPADFollowCamSpeed;
+  static float sGVar_fAutoCenterDelay;
+  static float sGVar_fAutoCenterSpeed;
+  static float sGVar_fPathOffNavGoalRadius;
+  static float sGVar_fPathOffNavGoalHeightTol;
+  static bool sGVar_bUseObstacleAvoidance;
+  static bool sGVar_bDebugKnockBackToPoint;
 
   // The characters the controllers drive; set-up and destruction take a character out.
   static SGamepadCharacter s_aoGamepadCharacter[kGamepadCount];
+
+  // Where a point lies from the character (eGetHeading, eGetHeadingUpDown).
+  enum EHeading {
+    eHeading_Front = 0,
+    eHeading_Left = 1,  // negative body X
+    eHeading_Back = 2,
+    eHeading_Right = 3,  // positive body X
+    eHeading_Up = 4,
+    eHeading_Down = 5
+  };
+
+  // One chase: walking to a target actor (or a point) along a navigation-mesh path.
+  struct SChaseInfo {
+    bool bBlocked = false;  // output: the obstacle avoidance found the way blocked
+    float fAvoidanceScale = 1.0f;
+    CEntityHandle<CActor> hTarget;
+    CVector vecGoal = CVector(0.0f, 0.0f, 0.0f);  // chased when there is no target actor
+    bool bMoveByVelocity = false;  // true: adds velocity; false: drives the animation speed
+    bool bUseGoal = false;
+    float fSpeedScale = 1.0f;
+    float fArrivalRadiusSq = 25.0f;  // feet²
+    float fSpeed = 12.0f;            // feet per second, with bMoveByVelocity
+    float fTurnRate = 20.0f;
+    bool bUseTimeout = true;
+    float fRepathTimer = 0.0f;  // seconds to the next re-plan; negative never re-plans
+    float fRepathInterval = 1.0f;
+    float fTimeout = 60.0f;
+    bool bArrived = false;  // output
+    float fSpare = 0.25f;
+  };
 
   CBCCharacter();
   ~CBCCharacter() override;
@@ -161,7 +204,7 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   virtual void vMelee(EWeaponLocation eLocation);
   virtual void vCalculateViewPos(float dt);
   virtual void vGamepadUpdate(float dt);
-  virtual void vUpdateJoystickState(float dt) { m_nJoystickState = 1; }
+  virtual void vUpdateJoystickState(float fStickMagnitude) { m_nJoystickState = 1; }
   virtual bool bGamepadTakeControl();
   virtual bool isOnLinePath();
   virtual int nGetMavMeshAllowedTerrain() { return 1; }
@@ -197,6 +240,68 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   // Grows and shows the body sphere inside the animation range "geom"; outside it the
   // sphere is hidden when bDisableOutsideRange is set.
   virtual void vGeom_Process_AnimRange(bool bDisableOutsideRange);
+
+  // ---- Gamepad control and analog axes (BCCharacterGamepad.cpp) ----
+  // Queries answer false or 0 unless the game allows controls, the local player index is
+  // 0-3 and the logical control is enabled.
+  bool bGamepadControlled() const;
+  void vGamepadUpdateCharacterCycling();
+  bool bGamepadIsPressed(int eControl);
+  bool bGamepadJustPressed(int eControl);
+  bool bGamepadJustReleased(int eControl);
+  float getAxisValue(int eControl);
+  // Button n (0-47) of the physical controller went down this frame; other numbers are
+  // refused with a warning. The logical enable flags do not apply.
+  bool bGamepadJustPressed_Physical(int nPhysicalControl);
+  SControlInstance* poGetControlInstance();
+  SController* poGetPhysicalController();
+  // The move stick into m_vecMoveRequest, the camera input into m_vecMoveInput, the view
+  // angles and the camera's auto-centring.
+  void interpretAxes(float dt);
+  void vSetDirectionalCamPathActor(CCameraPathActor* poPath) { m_poDirectionalCamPath = poPath; }
+  EHeading eGetHeading(CVector point);
+  EHeading eGetHeadingUpDown(CVector point);
+  // A 14-foot ray down from 4 feet above the point; the floor height, or the ray's end
+  // (ground type 1) when it hits nothing.
+  using CCharacter::getFloorHeight;
+  float getFloorHeight(CVector point, CActor** hitActor, CVector* normal, int* groundType);
+
+  // ---- Awareness answers and the chase (BCCharacterChase.cpp) ----
+  // The static queries take the observed actor; a null one is reported and answers zero.
+  static CVector vecAwareness_GetSightTargetPos(CActor* poActor);
+  static CVector vecAwareness_GetHearingPos(CActor* poActor);
+  static CVector vecAwareness_GetTouchPos(CActor* poActor);
+  static float fAwareness_GetTouchRadius(CActor* poActor);
+  static float fAwareness_GetSoundBroadcastRadius(const CUserDataList* poUserDataList);
+  CVector vecAwareness_GetSoundBroadcastPos(const CUserDataList* poUserDataList);
+  // The signal's "name" is broadcast from its "bone" with its "radius"; "actor" names the
+  // source ("me", "hero" or an actor's name).
+  void vAwareness_ProcessAnimationSignal_Sound(const SAnimationEvent* poAnimationEvent);
+  // Starts (or restarts) a chase; false without a goal or a path.
+  bool bMotionSetup_Chase(SChaseInfo& info);
+  // Advances the chase; true once it is over (arrived, timed out or failed).
+  bool bMotionProcess_Chase(float dt);
+  // Solves the query with the start and goal fallbacks, then the obstacle avoidance.
+  static bool bQueryNavMesh(SNavMeshPathQuery* poQuery, CActor* poActor, SChaseInfo* poInfo, CObstacleAvoid* poAvoid);
+  static void vSetNavMeshFindInfoDefaults(SFindClosestPolyInfo& find);
+  // The component of the navigation poly nearest the character (within 20 feet); -1 none.
+  int nGetMavMeshComponent(bool bAltitudeMode);
+
+  // ---- Signals, voice-over, paired animations and knock-back (BCCharacterSignals.cpp) ----
+  // Clears each row's sound and caches it by name; false with the error at the first row
+  // whose situation, name or sound is bad (later rows keep their handles).
+  static bool bVoiceOver_Cache(SVoiceOver* paoVoiceOver, int nCount, String& error, CStrList& warnings);
+  // Plays the first cached row of the situation with a chance above 0, by one draw of the
+  // game's random generator.
+  void vVoiceOver_Play(EVoiceOver eVoiceOver);
+  // Signal 862: one of the event's unnamed strings, by one draw, as a subtitled line.
+  void vVoiceOver_ProcessSignal(const SAnimationEvent* poAnimationEvent);
+  void vCreateMasterSyncGeom();
+  // The hooks of the state S_KNOCKBACKTOPOINT; the subclasses whose machines lead to it
+  // call them from their state hooks.
+  void setupStateKnockbackToPoint();
+  void processStateKnockbackToPoint(float dt);
+  void exitStateKnockbackToPoint();
 
   // ---- Non-virtual operations ----
   bool bInState(EState eState) const;
@@ -319,10 +424,21 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   const SVoiceOver* m_paoVoiceOver = nullptr;
   int32_t m_nVoiceOverCount = 0;
   HSoundInstance m_hVoiceOverSound;
-  const SVoiceOver* m_paoVoiceOverSource = nullptr;
+  SVoiceOver* m_paoVoiceOverSource = nullptr;  // the subclass's table, cached by set-up
   int32_t m_nVoiceOverSourceCount = 0;
+  SChaseInfo m_oChaseInfo;
+  CObstacleAvoid m_oObstacleAvoid;
 };
 
 // The per-hit callback of the character's melee strikes with impact: the hit's contact and
 // a push of 50 away from the source go into the record. False when the hit has no actor.
 bool impactDamageCallback(const CCollisionInfo& query, SDamageInfo* damage, void* user);
+
+// Angle and value steps of the controller code. fGoTowardsAngle moves current toward target
+// by |step| along the shorter way (target itself for a step of pi or more; the result is not
+// wrapped); fLerpAngle goes the shorter way by t; fLerp clamps t to [0, 1]; fGoTowards
+// stops at target.
+float fGoTowardsAngle(float fCurrent, float fTarget, float fStep);
+float fLerpAngle(float fA, float fB, float fT);
+float fLerp(float fA, float fB, float fT);
+float fGoTowards(float fCurrent, float fTarget, float fStep);

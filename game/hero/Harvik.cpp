@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+float CHarvik::sGVar_fControllerDeadZone = 0.25f;
+float CHarvik::sgVar_fPoleOffset = 6.0f;
+bool g_bQuickThrow = false;
+
 namespace {
 
 // One HUD event with its first value, through the HUD while there is one.

@@ -10,6 +10,10 @@ class CPickup;
 
 class CHarvik : public CCharacter {
  public:
+  // The stick's dead zone for every controlled character, and how far behind a pole he
+  // stands to swing on it (his tweak page joins with his controls).
+  static float sGVar_fControllerDeadZone;
+  static float sgVar_fPoleOffset;
   float fGetHealthMax() override { return m_fHealthMax; }
   // Experience gathered toward the next level, and what that level needs.
   int getExperience() const { return m_nExperience; }
@@ -99,3 +103,6 @@ class CHarvik : public CCharacter {
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null
 // otherwise.
 inline CHarvik* poGetHudHero() { return dynamic_cast<CHarvik*>(gHeroList[0]); }
+
+// Set while the hero throws the shield from a quick-throw press.
+extern bool g_bQuickThrow;
