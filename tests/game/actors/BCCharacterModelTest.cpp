@@ -2,6 +2,8 @@
 // script methods, the capsule radius set-up keeps under half the height, and the body
 // sphere shown and sized by the animation's "geom" ranges.
 #include "core/Address32.h"
+#include "core/math/MathUtil.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "framework/GlobalVarTable.h"
 #include "game/flow/SMTables.h"
 #include "physics/Body.h"
@@ -43,7 +45,7 @@ class CFrameFighter : public CModelFighter {
     note("immovable");
     if (m_bImmovable) m_nCombatFlags |= kCombatFlagImmovable;
   }
-  void vUpdateJoystickState(float dt) override { note("joystick"); }
+  void vGamepadUpdate(float dt) override { note("joystick"); }
   void vCalculateViewPos(float dt) override { note("view"); }
   void vProcessState(float dt) override { note("state"); }
   void vDetermineWeaponOverrides() override { note("overrides"); }
