@@ -32,7 +32,7 @@ bool bChaseBonePos(CActor* actor, const char* bone, CVector& out) {
   CBCCharacter* character = dynamic_cast<CBCCharacter*>(actor);
   CGameModelInstance* model = actor->poGetGameModelInstance();
   if (!character || !model || !bone) return false;
-  const CSkeleton* skeleton = model->getSkeletonPtr();
+  const CSkeleton* skeleton = model->hasSkeleton() ? model->getSkeletonPtr() : nullptr;
   const int index = skeleton ? skeleton->findBoneByName(bone) : -1;
   if (index < 0) return false;
   out = model->vecBone_GetPos(index);

@@ -83,7 +83,7 @@ void CBCCharacter::processAnimationSignal(const SAnimationEvent* event) {
     case kSignalMeleeLeftFoot: vMelee(eWeaponLocation_LeftFoot); return;
     case kSignalMeleeBody: {
       vMelee(eWeaponLocation_Body);
-      const CSkeleton* skeleton = m_modelInstance.getSkeletonPtr();
+      const CSkeleton* skeleton = m_modelInstance.hasSkeleton() ? m_modelInstance.getSkeletonPtr() : nullptr;
       const int bone = skeleton ? skeleton->findBoneByName("d_r_hand") : -1;
       vDoMeleeDamage(bone, nullptr, m_fMeleeRadius, true);
       return;
@@ -318,7 +318,7 @@ void CBCCharacter::vKnockBackToPointWithAnim(CActor* poTarget, const char* szAni
     REDTEXT(kSignalsGeneralChannel, "CBCCharacter::vKnockBackToPointWithAnim() NULL actor!");
     return;
   }
-  const CSkeleton* skeleton = m_modelInstance.getSkeletonPtr();
+  const CSkeleton* skeleton = m_modelInstance.hasSkeleton() ? m_modelInstance.getSkeletonPtr() : nullptr;
   if (!szAnimation || !skeleton || skeleton->findAnimationByName(szAnimation) < 0) {
     REDTEXT(kSignalsGeneralChannel, "CBCCharacter::vKnockBackToPointWithAnim() Anim %s not found!",
             szAnimation ? szAnimation : "(null)");
