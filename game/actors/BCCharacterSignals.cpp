@@ -85,7 +85,11 @@ void CBCCharacter::processAnimationSignal(const SAnimationEvent* event) {
       vMelee(eWeaponLocation_Body);
       const CSkeleton* skeleton = m_modelInstance.hasSkeleton() ? m_modelInstance.getSkeletonPtr() : nullptr;
       const int bone = skeleton ? skeleton->findBoneByName("d_r_hand") : -1;
-      vDoMeleeDamage(bone, nullptr, m_fMeleeRadius, true);
+      // A model without the hand bone has nowhere to strike from.
+      if (bone < 0)
+        REDTEXT(kSignalsCharacterChannel, "CBCCharacter::processAnimationSignal: %s has no bone d_r_hand\n", getName());
+      else
+        vDoMeleeDamage(bone, nullptr, m_fMeleeRadius, true);
       return;
     }
     case kSignalAwarenessSound: vAwareness_ProcessAnimationSignal_Sound(event); return;
