@@ -311,4 +311,101 @@ TEST_F(BCCharacterModelTest, TheFrameRunsItsStepsInOrder) {
   EXPECT_FLOAT_EQ(f->m_oShadow.m_fMaxOpacity, 0.5f) << "the shadow fades with the fighter";
 }
 
+// A fighter on the combat machine whose state hooks fly the knock-back.
+class CKnockFighter : public CModelFighter {
+ public:
+  CKnockFighter() { m_poSM = new SM_Character; }
+  void vSetupState() override {
+    if (bInState(S_KNOCKBACKTOPOINT)) setupStateKnockbackToPoint();
+  }
+  void vProcessState(float dt) override {
+    if (bInState(S_KNOCKBACKTOPOINT)) processStateKnockbackToPoint(dt);
+  }
+  void vExitState() override {
+    if (bInState(S_KNOCKBACKTOPOINT)) exitStateKnockbackToPoint();
+  }
+};
+
+class BCCharacterKnockBackTest : public BCCharacterModelTest {
+ protected:
+  void SetUp() override {
+    BCCharacterModelTest::SetUp();
+    // "knock" lands at its signal 816 on frame 15 (of 31).
+    SSkeletonFileDesc skeleton = gameModelSkeletonFile();
+    SAnimNodeDesc knock = gameModelNode("knock", "walk.ani", -2);
+    knock.events = {{15, 0, 816, {}}};
+    skeleton.animations.push_back(knock);
+    m_disc.write("skeletal/figure.skb", writeSkeletonFile(skeleton));
+  }
+  // A fighter at the origin facing +Z, its machine started and idle in S_AI.
+  CKnockFighter* knockFighter() {
+    CKnockFighter* f = fighter<CKnockFighter>("Knocked");
+    const CVector origin(0, 0, 0);
+    const CEulerAngles facing(0, 0, 0);
+    f->setPosEulerAngles(&origin, &facing);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_TRUE(f->poGetSM()->setup(error, warnings));
+    f->poGetSM()->m_pOwner = f;
+    f->poGetSM()->vUpdate(0.0f);
+    f->poGetSM()->s(S_AI);
+    return f;
+  }
+};
+
+TEST_F(BCCharacterKnockBackTest, TheArcLandsExactlyOnThePoint) {
+  CKnockFighter* f = knockFighter();
+  CAnimatedTestActor* target = makeActor("Target", CVector(10, 5, 0));
+  std::string name = "knock";
+  f->vKnockBackToPointWithAnim(target, name.c_str());
+  name = "clobbered";  // the script's string is gone
+  ASSERT_TRUE(f->bInState(S_KNOCKBACKTOPOINT));
+  EXPECT_STREQ(f->m_szKnockBackAnim, "knock");
+  EXPECT_EQ(f->m_vecKnockBackPoint, CVector(10, 5, 0));
+  // T = 15 / 30 = 0.5 s: 20 ft/s across, (5 + 16 * 0.25) / 0.5 = 18 ft/s up.
+  EXPECT_NEAR(f->m_vecKnockBackVelocity.x, 20.0f, 1e-4f);
+  EXPECT_NEAR(f->m_vecKnockBackVelocity.z, 0.0f, 1e-4f);
+  EXPECT_NEAR(f->m_vecKnockBackVelocity.y, 18.0f, 1e-4f);
+  EXPECT_NEAR(wrapPi(f->getOrientation().heading + 0.5f * kPi), 0.0f, 1e-4f) << "facing away from the point";
+  EXPECT_EQ(f->getPhysicsMode(), CCharacter::ePhysicsLocked);
+  EXPECT_EQ(f->m_fTurnRateScale, 0.0f);
+  EXPECT_TRUE(f->m_modelInstance.bAnimation_PlayingByName("knock", 0));
+
+  int steps = 0;
+  float highest = 0.0f;
+  while (f->getPhysicsMode() == CCharacter::ePhysicsLocked && steps < 60) {
+    f->processStateKnockbackToPoint(1.0f / 30.0f);
+    highest = std::fmax(highest, f->getWorldPosition().y);
+    EXPECT_LE(f->getWorldPosition().x, 10.0f) << "never past the point";
+    ++steps;
+  }
+  EXPECT_EQ(f->getWorldPosition(), CVector(10, 5, 0));
+  EXPECT_EQ(f->getPhysicsMode(), CCharacter::ePhysicsMotor);
+  EXPECT_GT(highest, 5.0f) << "it lands falling";
+  EXPECT_GE(steps, 18);
+  EXPECT_LE(steps, 20);
+  f->exitStateKnockbackToPoint();
+  EXPECT_EQ(f->getPhysicsMode(), CCharacter::ePhysicsMotor);
+}
+
+TEST_F(BCCharacterKnockBackTest, NoFlightTimeLandsAtOnceAndBadRequestsChangeNothing) {
+  CKnockFighter* f = knockFighter();
+  CAnimatedTestActor* target = makeActor("Target", CVector(4, 2, 3));
+  // "zero" is one frame long and has no landing signal: the flight takes no time.
+  f->vKnockBackToPointWithAnim(target, "zero");
+  ASSERT_TRUE(f->bInState(S_KNOCKBACKTOPOINT));
+  EXPECT_EQ(f->getWorldPosition(), CVector(4, 2, 3));
+  EXPECT_EQ(f->getPhysicsMode(), CCharacter::ePhysicsMotor);
+  EXPECT_TRUE(std::isfinite(f->m_vecKnockBackVelocity.y));
+
+  CKnockFighter* g = knockFighter();
+  g->m_vecKnockBackPoint = CVector(1, 1, 1);
+  g->vKnockBackToPointWithAnim(nullptr, "knock");
+  g->vKnockBackToPointWithAnim(target, "no such animation");
+  g->vKnockBackToPointWithAnim(target, nullptr);
+  EXPECT_TRUE(g->bInState(S_AI));
+  EXPECT_EQ(g->m_vecKnockBackPoint, CVector(1, 1, 1));
+  EXPECT_EQ(g->m_szKnockBackAnim, nullptr);
+}
+
 }  // namespace
