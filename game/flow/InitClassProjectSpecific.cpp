@@ -34,6 +34,7 @@
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/DisarmableGuns.h"
 #include "game/weapons/GunKinds.h"
 #include "game/weapons/GunKolrath.h"
@@ -112,22 +113,22 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLuger", &CLuger::initClass},
     {"CMP40", &CMP40::initClass},
     {"CThompson", &CThompson::initClass},
-    {"CAreaOfEffect", nullptr},
-    {"CAreaOfEffect_AdvancedGrunt", nullptr},
-    {"CAreaOfEffect_Berserker", nullptr},
-    {"CAreaOfEffect_KolrathGroundPound", nullptr},
-    {"CAreaOfEffect_KolrathJetBootCrush", nullptr},
-    {"CAreaOfEffect_Syrelle", nullptr},
-    {"CAreaOfEffect_SyrelleGrenade", nullptr},
-    {"CAreaOfEffect_Mortar", nullptr},
-    {"CAreaOfEffect_TrumboltGrenade", nullptr},
-    {"CAreaOfEffect_TrumboltMortar", nullptr},
-    {"CAreaOfEffect_MorthaneSub", nullptr},
-    {"CAreaOfEffect_Drevlin", nullptr},
-    {"CAreaOfEffect_DrevlinWounded", nullptr},
-    {"CAreaOfEffect_VexlerArtillery", nullptr},
-    {"CAreaOfEffect_VexlerCavalry", nullptr},
-    {"CAreaOfEffect_VexlerSpotlight", nullptr},
+    {"CAreaOfEffect", &CAreaOfEffect::initClass},
+    {"CAreaOfEffect_AdvancedGrunt", &CAreaOfEffect_AdvancedGrunt::initClass},
+    {"CAreaOfEffect_Berserker", &CAreaOfEffect_Berserker::initClass},
+    {"CAreaOfEffect_KolrathGroundPound", &CAreaOfEffect_KolrathGroundPound::initClass},
+    {"CAreaOfEffect_KolrathJetBootCrush", &CAreaOfEffect_KolrathJetBootCrush::initClass},
+    {"CAreaOfEffect_Syrelle", &CAreaOfEffect_Syrelle::initClass},
+    {"CAreaOfEffect_SyrelleGrenade", &CAreaOfEffect_SyrelleGrenade::initClass},
+    {"CAreaOfEffect_Mortar", &CAreaOfEffect_Mortar::initClass},
+    {"CAreaOfEffect_TrumboltGrenade", &CAreaOfEffect_TrumboltGrenade::initClass},
+    {"CAreaOfEffect_TrumboltMortar", &CAreaOfEffect_TrumboltMortar::initClass},
+    {"CAreaOfEffect_MorthaneSub", &CAreaOfEffect_MorthaneSub::initClass},
+    {"CAreaOfEffect_Drevlin", &CAreaOfEffect_Drevlin::initClass},
+    {"CAreaOfEffect_DrevlinWounded", &CAreaOfEffect_DrevlinWounded::initClass},
+    {"CAreaOfEffect_VexlerArtillery", &CAreaOfEffect_VexlerArtillery::initClass},
+    {"CAreaOfEffect_VexlerCavalry", &CAreaOfEffect_VexlerCavalry::initClass},
+    {"CAreaOfEffect_VexlerSpotlight", &CAreaOfEffect_VexlerSpotlight::initClass},
     {"CShotBase", &CShotBase::initClass},
     {"CShotKolrath", &CShotKolrath::initClass},
     {"CShotSyrelleDisc", &CShotSyrelleDisc::initClass},
