@@ -46,6 +46,8 @@
 #include "game/weapons/ShotKinds.h"
 #include "game/weapons/ShotKolrath.h"
 #include "game/weapons/ShotSyrelleDisc.h"
+#include "game/weapons/SyrelleGrenade.h"
+#include "game/weapons/TrumboltGrenade.h"
 #include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
 
@@ -88,7 +90,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAssassinSword", &CAssassinSword::initClass},
     {"CBaton", &CBaton::initClass},
     {"CGaussRifle", &CGaussRifle::initClass},
-    {"CSyrelleGrenade", nullptr},
+    {"CSyrelleGrenade", &CSyrelleGrenade::initClass},
     {"CMeleeBerserker", &CMeleeBerserker::initClass},
     {"CMeleeHarvik", &CMeleeHarvik::initClass},
     {"CMeleeHarvikFoot", &CMeleeHarvikFoot::initClass},
@@ -132,7 +134,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CShotBase", &CShotBase::initClass},
     {"CShotKolrath", &CShotKolrath::initClass},
     {"CShotSyrelleDisc", &CShotSyrelleDisc::initClass},
-    {"CTrumboltGrenade", nullptr},
+    {"CTrumboltGrenade", &CTrumboltGrenade::initClass},
     {"CMachineTurretShot", &CMachineTurretShot::initClass},
     {"CHeatSeekingTurretShot", &CHeatSeekingTurretShot::initClass},
     {"CAdvancedRifleShot", &CAdvancedRifleShot::initClass},
