@@ -52,6 +52,8 @@ class CWeaponClassHolder : public CBCCharacter {
     setBoundingBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
   }
   float fGetTweak_HealthMax() override { return 100.0f; }
+  float fGetTweak_CollisionRadius() override { return 0.5f; }
+  float fGetTweak_CylinderTop() override { return 2.0f; }
   bool getHurt(SDamageInfo& damage) override {
     m_vecHurtTypes.push_back(damage.damageType);
     return CBCCharacter::getHurt(damage);
@@ -124,9 +126,9 @@ class CWeaponClassFixture : public CWeaponFixture {
             &CSyrelleGrenade::sGVar_fBeepAcceleration};
   }
   static void resetClassTweaks() {
-    static const float defaults[kClassTweakCount] = {1.0f,  100.0f, 10.0f, 20.0f, 10.0f, 2.0f,  0.5f, 10.0f, 5.0f, 15.0f,
-                                                     1.0f,  1.0f,   50.0f, 200.0f, 0.5f, 1.0f,  2.0f, 5.0f,  3.0f, 0.6f,
-                                                     0.1f,  0.0f,   0.0f,  10.0f, 0.6f,  0.1f};
+    static const float defaults[kClassTweakCount] = {1.0f,  100.0f, 10.0f, 20.0f, 10.0f,  2.0f,  0.5f, 10.0f, 5.0f,
+                                                     15.0f, 1.0f,   1.0f,  50.0f, 200.0f, 0.5f,  1.0f, 2.0f,  5.0f,
+                                                     3.0f,  0.6f,   0.1f,  0.0f,  0.0f,   10.0f, 0.6f, 0.1f};
     const std::array<float*, kClassTweakCount> tweaks = classTweaks();
     for (int i = 0; i < kClassTweakCount; ++i) *tweaks[i] = defaults[i];
   }
@@ -153,22 +155,50 @@ class CWeaponClassFixture : public CWeaponFixture {
     return false;
   }
 
-  static constexpr void (*kClassInits[])(CEntityClassTypeRegistry*) = {
-      &CMachineTurretShot::initClass,  &CHeatSeekingTurretShot::initClass, &CAdvancedRifleShot::initClass,
-      &CGaussRifleShot::initClass,     &CGunSyrelleShot::initClass,        &CGunMorthaneSubShot::initClass,
-      &CGunSonicCannonShot::initClass, &CGunDrevlinShot::initClass,        &CLugerShot::initClass,
-      &CMP40Shot::initClass,           &CRocketTurretShot::initClass,      &CMountableActorShot::initClass,
-      &CShotKolrath::initClass,        &CShotSyrelleDisc::initClass,       &CTrumboltGrenade::initClass,
-      &CAdvancedRifle::initClass,      &CMP40::initClass,                  &CAssassinSword::initClass,
-      &CBaton::initClass,              &CMeleeBerserker::initClass,        &CMeleeHarvik::initClass,
-      &CMeleeHarvikFoot::initClass,    &CMeleeTrumbolt::initClass,         &CMeleeDirerEreduze::initClass,
-      &CMeleeStrongGrunt::initClass,   &CMeleeStrongEnraged::initClass,    &CMeleeDrevlin::initClass,
-      &CMeleeThrowBody::initClass,     &CMeleeVexlerBot::initClass,        &CMeleeVexlerMecha::initClass,
-      &CMeleeEnraged::initClass,       &CMeleeEnragedFriendly::initClass,  &CBerserkerEnraged::initClass,
-      &CBerserkerEnragedFriendly::initClass, &CGaussRifle::initClass,      &CGunSyrelle::initClass,
-      &CGunTrumboltGrenade::initClass, &CGunDrevlin::initClass,            &CLuger::initClass,
-      &CThompson::initClass,           &CGunKolrath::initClass,            &CGunMorthaneSub::initClass,
-      &CGunSonicCannon::initClass,     &CSyrelleGrenade::initClass};
+  static constexpr void (*kClassInits[])(CEntityClassTypeRegistry*) = {&CMachineTurretShot::initClass,
+                                                                       &CHeatSeekingTurretShot::initClass,
+                                                                       &CAdvancedRifleShot::initClass,
+                                                                       &CGaussRifleShot::initClass,
+                                                                       &CGunSyrelleShot::initClass,
+                                                                       &CGunMorthaneSubShot::initClass,
+                                                                       &CGunSonicCannonShot::initClass,
+                                                                       &CGunDrevlinShot::initClass,
+                                                                       &CLugerShot::initClass,
+                                                                       &CMP40Shot::initClass,
+                                                                       &CRocketTurretShot::initClass,
+                                                                       &CMountableActorShot::initClass,
+                                                                       &CShotKolrath::initClass,
+                                                                       &CShotSyrelleDisc::initClass,
+                                                                       &CTrumboltGrenade::initClass,
+                                                                       &CAdvancedRifle::initClass,
+                                                                       &CMP40::initClass,
+                                                                       &CAssassinSword::initClass,
+                                                                       &CBaton::initClass,
+                                                                       &CMeleeBerserker::initClass,
+                                                                       &CMeleeHarvik::initClass,
+                                                                       &CMeleeHarvikFoot::initClass,
+                                                                       &CMeleeTrumbolt::initClass,
+                                                                       &CMeleeDirerEreduze::initClass,
+                                                                       &CMeleeStrongGrunt::initClass,
+                                                                       &CMeleeStrongEnraged::initClass,
+                                                                       &CMeleeDrevlin::initClass,
+                                                                       &CMeleeThrowBody::initClass,
+                                                                       &CMeleeVexlerBot::initClass,
+                                                                       &CMeleeVexlerMecha::initClass,
+                                                                       &CMeleeEnraged::initClass,
+                                                                       &CMeleeEnragedFriendly::initClass,
+                                                                       &CBerserkerEnraged::initClass,
+                                                                       &CBerserkerEnragedFriendly::initClass,
+                                                                       &CGaussRifle::initClass,
+                                                                       &CGunSyrelle::initClass,
+                                                                       &CGunTrumboltGrenade::initClass,
+                                                                       &CGunDrevlin::initClass,
+                                                                       &CLuger::initClass,
+                                                                       &CThompson::initClass,
+                                                                       &CGunKolrath::initClass,
+                                                                       &CGunMorthaneSub::initClass,
+                                                                       &CGunSonicCannon::initClass,
+                                                                       &CSyrelleGrenade::initClass};
 
   CWeaponClassHolder* m_poHolder = nullptr;
   uint8_t m_abUpgrades[CPersistentData::kUpgradeCount];

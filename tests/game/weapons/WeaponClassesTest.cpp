@@ -111,12 +111,12 @@ TEST_F(CWeaponClassFixture, OnlyTheRifleNamesItsOwnAnimationsAndAMuzzleBone) {
 }
 
 TEST_F(CWeaponClassFixture, AnUnknownClassNameGivesNoWeapon) {
-  EXPECT_EQ(CWeaponBase::poCreate(m_poHolder, "CNoSuchGun", eWeaponLocation_RightHand, nullptr, nullptr, nullptr,
-                                  nullptr),
-            nullptr);
-  EXPECT_EQ(CWeaponBase::poCreate(m_poHolder, "CLugerShot", eWeaponLocation_RightHand, nullptr, nullptr, nullptr,
-                                  nullptr),
-            nullptr)
+  EXPECT_EQ(
+      CWeaponBase::poCreate(m_poHolder, "CNoSuchGun", eWeaponLocation_RightHand, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
+  EXPECT_EQ(
+      CWeaponBase::poCreate(m_poHolder, "CLugerShot", eWeaponLocation_RightHand, nullptr, nullptr, nullptr, nullptr),
+      nullptr)
       << "a shot class is no weapon";
 }
 
