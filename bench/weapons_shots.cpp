@@ -185,14 +185,17 @@ int shotBenchBulletRays(btCollisionWorld& world, const std::vector<SShotBenchRay
   return hits;
 }
 
+// Our shots' rays of the first frames, for the peer to cast.
+bool recordShotBenchRays(CShotBenchScene& scene, std::vector<SShotBenchRay>& rays, benchmark::State& state) {
+  for (int f = 0; scene.m_bReady && f < kShotBenchRecordedFrames; ++f) scene.frame(&rays);
+  if (rays.empty()) state.SkipWithError("no rays recorded");
+  return !rays.empty();
+}
+
 void BM_BulletShotRays(benchmark::State& state) {
   CShotBenchScene scene(static_cast<int>(state.range(0)));
   std::vector<SShotBenchRay> rays;
-  for (int f = 0; scene.m_bReady && f < kShotBenchRecordedFrames; ++f) scene.frame(&rays);
-  if (rays.empty()) {
-    state.SkipWithError("no rays recorded");
-    return;
-  }
+  if (!recordShotBenchRays(scene, rays, state)) return;
   CBenchBulletQueryWorld bullet(scene.m_vecCorners);
   long count = 0;
   for (auto _ : state) {
@@ -208,11 +211,7 @@ BENCHMARK(BM_BulletShotRays)->Arg(50)->Arg(100)->Arg(500);
 void BM_ShotFrames_Ratio(benchmark::State& state) {
   CShotBenchScene scene(static_cast<int>(state.range(0)));
   std::vector<SShotBenchRay> rays;
-  for (int f = 0; scene.m_bReady && f < kShotBenchRecordedFrames; ++f) scene.frame(&rays);
-  if (rays.empty()) {
-    state.SkipWithError("no rays recorded");
-    return;
-  }
+  if (!recordShotBenchRays(scene, rays, state)) return;
   CBenchBulletQueryWorld bullet(scene.m_vecCorners);
   double ours = 0.0, peer = 0.0;
   for (auto _ : state) {
