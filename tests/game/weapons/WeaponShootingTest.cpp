@@ -6,6 +6,7 @@
 #include "game/weapons/ShotBase.h"
 #include "render/ParticleFx.h"
 #include "tests/game/weapons/WeaponFixture.h"
+#include "tools/DeformableModelWriter.h"
 #include "tools/EffectWriter.h"
 
 #include <string>
@@ -26,6 +27,7 @@ class CShootTestWeapon : public CWeaponBase {
     vSetTweakPage(eWeaponTweakPage_MP40);
     m_szShotClass = "CShotBase";
     m_szVFXMuzzle = "fx/muzzle";
+    if (s_szModel != nullptr) m_oGameModelInstance.setModelName(s_szModel);
   }
   void vOverrideShotInfo(SShotInfo* info) override {
     if (m_nShotTypeOverride >= 0) info->nShotType = m_nShotTypeOverride;
@@ -39,7 +41,11 @@ class CShootTestWeapon : public CWeaponBase {
 
   int m_nShotTypeOverride = -1;
   std::vector<CShotBase*> m_vecShots;
+  // The model the next weapons are made with (none when null).
+  static const char* s_szModel;
 };
+
+const char* CShootTestWeapon::s_szModel = nullptr;
 
 class WeaponShooting : public CWeaponFixture {
  protected:
@@ -174,6 +180,38 @@ TEST_F(WeaponShooting, ShotsAimAlongTheWeaponsAxes) {
     EXPECT_FLOAT_EQ(shot->m_vecVelocity.length(), row.vecDirection.length() * 10.0f) << what;
     if (row.vecDirection.length() > 0.0f)
       expectNear(shot->vecGetForward(), row.vecDirection, (what + " turned along its flight").c_str());
+  }
+}
+
+// A gun whose model carries the muzzle tag, 2 ft ahead and half a foot up of its body,
+// turned so that the muzzle's X axis is the body's forward (+Z) and its Z axis the body's
+// -X: shots leave from the tag along its axes, axis 0 now the muzzle's +X.
+TEST_F(WeaponShooting, WithAMuzzleTagShotsLeaveAlongItsAxes) {
+  SDeformableModelDesc gun = figureModelFile();
+  SDeformableModelTagDesc muzzle;
+  muzzle.name = "muzzle";
+  muzzle.tagToBone = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0.5f, 2, 1}};
+  gun.tags.assign(1, muzzle);
+  m_disc.write("skeletal/gun.bfm", writeDeformableModel(gun));
+  CShootTestWeapon::s_szModel = "gun.bfm";
+  CShootTestWeapon* weapon = static_cast<CShootTestWeapon*>(CWeaponBase::poCreate(
+      m_poOwner, "CShootTestWeapon", eWeaponLocation_None, nullptr, nullptr, nullptr, "strike"));
+  CShootTestWeapon::s_szModel = nullptr;
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_NE(weapon->poGetGameModelInstance()->getModelPtr(), nullptr);
+  const CVector at(1, 2, 3);
+  weapon->setPosEulerAngles(&at, &kZeroEulerAngles);
+  const struct {
+    int nAxis;
+    CVector vecDirection;
+  } rows[] = {{0, CVector(0, 0, 1)}, {1, CVector(0, 1, 0)}, {2, CVector(-1, 0, 0)}, {3, CVector(0, 0, -1)}};
+  for (const auto& row : rows) {
+    const std::string what = "axis " + std::to_string(row.nAxis);
+    page(eWeaponTweakPage_MP40).m_nShoot_Axis = row.nAxis;
+    CShotBase* shot = weapon->poAttackOnce_Shoot(m_poOwner);
+    ASSERT_NE(shot, nullptr) << what;
+    expectNear(direction(shot), row.vecDirection, what.c_str());
+    expectNear(shot->getWorldPosition(), CVector(1, 2.5f, 5), what.c_str());
   }
 }
 
