@@ -5,6 +5,7 @@
 // difficulty), the ground probe, and creation from bad class names and page numbers.
 #include "effects/Lumivex.h"
 #include "game/ai/AICharacter.h"
+#include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/AreaOfEffectKinds.h"
@@ -313,6 +314,27 @@ TEST_F(AreaOfEffectFixture, TheRecordCarriesThePageTypeWeightAndCreator) {
   EXPECT_EQ(d.collisionNotify.m_nFlags[SCollisionNotify::kFlagResponse], 1);
   EXPECT_EQ(d.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue], 1);
   EXPECT_FALSE(area->getActorFlags() & CActorBase::kFlagListedForRendering) << "never drawn";
+}
+
+TEST_F(AreaOfEffectFixture, TheBlastShakesTheMainViewWhenThePageAsks) {
+  CGameView* saved = gMainView;
+  std::unique_ptr<CGameView> view(new CGameView);
+  gMainView = view.get();
+  CAreaOfEffect::STweaks& p = areaPage(eAreaOfEffectTweakPage_VexlerArtillery);
+  p.m_fCameraShakeSpeed = 7.0f;
+  CAreaOfEffect* shaking = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
+  shaking->process(kAreaFrame);
+  EXPECT_EQ(view->m_oScriptShaker.m_fStrength, 5.0f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fDuration, 0.3f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fRampUp, 0.1f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fRampDown, 0.1f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fSpeed, 7.0f);
+  view->m_oScriptShaker.clear();
+  p.m_fCameraShakeStrength = 0.0f;
+  CAreaOfEffect* still = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
+  still->process(kAreaFrame);
+  EXPECT_EQ(view->m_oScriptShaker.m_fStrength, 0.0f) << "no shake at strength 0";
+  gMainView = saved;
 }
 
 // ---- The fifteen classes -------------------------------------------------------------------
