@@ -38,6 +38,12 @@ class CShootTestWeapon : public CWeaponBase {
     m_eShootDamageTypeOverride = type;
   }
   void setShotClass(const char* name) { m_szShotClass = name; }
+  void setAnimations(const char* windUp, const char* shoot, const char* shootEnd, const char* idle) {
+    m_szAnimWindUp = windUp;
+    m_szAnimShoot = shoot;
+    m_szAnimShootEnd = shootEnd;
+    m_szAnimIdle = idle;
+  }
 
   int m_nShotTypeOverride = -1;
   std::vector<CShotBase*> m_vecShots;
@@ -81,6 +87,23 @@ class WeaponShooting : public CWeaponFixture {
     CVector d = shot->m_vecVelocity;
     d.normalize();
     return d;
+  }
+
+  // A gun with a model of the owner's skeleton whose muzzle tag stands 2 ft ahead and half
+  // a foot up of its body, turned so that the muzzle's X axis is the body's forward (+Z)
+  // and its Z axis the body's -X.
+  CShootTestWeapon* makeGun() {
+    SDeformableModelDesc gun = figureModelFile();
+    SDeformableModelTagDesc muzzle;
+    muzzle.name = "muzzle";
+    muzzle.tagToBone = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0.5f, 2, 1}};
+    gun.tags.assign(1, muzzle);
+    m_disc.write("skeletal/gun.bfm", writeDeformableModel(gun));
+    CShootTestWeapon::s_szModel = "gun.bfm";
+    CShootTestWeapon* weapon = static_cast<CShootTestWeapon*>(CWeaponBase::poCreate(
+        m_poOwner, "CShootTestWeapon", eWeaponLocation_None, nullptr, nullptr, nullptr, "strike"));
+    CShootTestWeapon::s_szModel = nullptr;
+    return weapon;
   }
 
   CShootTestWeapon* m_poWeapon = nullptr;
@@ -183,20 +206,9 @@ TEST_F(WeaponShooting, ShotsAimAlongTheWeaponsAxes) {
   }
 }
 
-// A gun whose model carries the muzzle tag, 2 ft ahead and half a foot up of its body,
-// turned so that the muzzle's X axis is the body's forward (+Z) and its Z axis the body's
-// -X: shots leave from the tag along its axes, axis 0 now the muzzle's +X.
+// Shots leave from the muzzle tag along its axes, axis 0 now the muzzle's +X.
 TEST_F(WeaponShooting, WithAMuzzleTagShotsLeaveAlongItsAxes) {
-  SDeformableModelDesc gun = figureModelFile();
-  SDeformableModelTagDesc muzzle;
-  muzzle.name = "muzzle";
-  muzzle.tagToBone = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0.5f, 2, 1}};
-  gun.tags.assign(1, muzzle);
-  m_disc.write("skeletal/gun.bfm", writeDeformableModel(gun));
-  CShootTestWeapon::s_szModel = "gun.bfm";
-  CShootTestWeapon* weapon = static_cast<CShootTestWeapon*>(CWeaponBase::poCreate(
-      m_poOwner, "CShootTestWeapon", eWeaponLocation_None, nullptr, nullptr, nullptr, "strike"));
-  CShootTestWeapon::s_szModel = nullptr;
+  CShootTestWeapon* weapon = makeGun();
   ASSERT_NE(weapon, nullptr);
   ASSERT_NE(weapon->poGetGameModelInstance()->getModelPtr(), nullptr);
   const CVector at(1, 2, 3);
@@ -213,6 +225,28 @@ TEST_F(WeaponShooting, WithAMuzzleTagShotsLeaveAlongItsAxes) {
     expectNear(direction(shot), row.vecDirection, what.c_str());
     expectNear(shot->getWorldPosition(), CVector(1, 2.5f, 5), what.c_str());
   }
+}
+
+TEST_F(WeaponShooting, TheWeaponsModelWindsUpShootsAndEnds) {
+  CShootTestWeapon* gun = makeGun();
+  ASSERT_NE(gun, nullptr);
+  const CGameModelInstance* model = gun->poGetGameModelInstance();
+  gun->setAnimations("walk", "one", "throw", "hold");
+  const std::string resting = model->szAnimation_GetAnimationCurrent(0);
+  CWeaponTestOwner* stranger = makeOwner("Stranger", CVector(5, 0, 0));
+  gun->vShootWindUp(stranger);
+  EXPECT_EQ(model->szAnimation_GetAnimationCurrent(0), resting) << "only for the owner";
+  page(eWeaponTweakPage_MP40).m_bShoot = false;
+  gun->vShootWindUp(m_poOwner);
+  EXPECT_EQ(model->szAnimation_GetAnimationCurrent(0), resting) << "only on a shooting page";
+  page(eWeaponTweakPage_MP40).m_bShoot = true;
+  gun->vShootWindUp(m_poOwner);
+  EXPECT_STREQ(model->szAnimation_GetAnimationCurrent(0), "walk");
+  // The shoot animation is not forced: it does not cut the wind-up short; the end one is.
+  gun->vAnimationRangeStart_Shoot(0.125f);
+  EXPECT_STREQ(model->szAnimation_GetAnimationCurrent(0), "walk");
+  gun->vAnimationRangeEnd_Shoot();
+  EXPECT_STREQ(model->szAnimation_GetAnimationCurrent(0), "throw");
 }
 
 TEST_F(WeaponShooting, TheOwnersDirectionOverridesTheAxis) {
