@@ -509,6 +509,23 @@ TEST_F(AreaOfEffectFixture, TheSubmarineMarkerCreepsTowardTheHeroThenStays) {
   EXPECT_FALSE(again->bGetMuzzleFired());
 }
 
+TEST_F(AreaOfEffectFixture, AMarkerThatMovesWithItsOwnerStrikesWhereTheOwnerIs) {
+  CAreaOfEffect::STweaks& p = quietPage(eAreaOfEffectTweakPage_KolrathJetBootCrush);
+  p.m_fTelegraphTime = 0.25f;
+  p.m_bTelegraphMoveWithOwner = true;
+  CWeaponTestVictim* left = makeVictim(CVector(0.5f, 0, 0));
+  CWeaponTestVictim* reached = makeVictim(CVector(10.5f, 0, 0));
+  CAreaOfEffect* area = create("CAreaOfEffect_KolrathJetBootCrush", m_poOwner);
+  area->process(kAreaFrame);
+  const CVector moved(10, 0, 0);
+  m_poOwner->setPosEulerAngles(&moved, nullptr);
+  area->process(kAreaFrame);
+  EXPECT_EQ(area->getWorldPosition().x, 10.0f);
+  EXPECT_GT(runToDeath(area), 0);
+  EXPECT_TRUE(left->m_vecStrengths.empty());
+  EXPECT_EQ(reached->m_vecStrengths.size(), 1u);
+}
+
 struct SAreaDifficultyRow {
   int nDifficulty;
   float fDamage;
