@@ -338,6 +338,9 @@ void CAreaOfEffect::vStateProcess_Damage(float dt) {
   const bool bOver = m_fTimer >= tweaks->m_fDamageTime;
   m_fRadius += (tweaks->m_fRadiusEnd - m_fRadius) * tweaks->m_fLerp;
   const CVector centre = m_bSnapToGround ? vecGetGroundPos(getWorldPosition()) : getWorldPosition();
+  // The blast's centre, not the spot set-up saw: set-up runs before the creator places the
+  // area, and a marker may have moved since.
+  m_oDamageInfo.wSourceOfDamage = centre;
   m_oDamageQuery.setupSphere(centre, m_fRadius);
   gPortalSet.damageWorld(m_oDamageQuery, m_oDamageInfo, bDamageWorldCallback, this);
   if (bOver) vEnterState(eState_Dead);

@@ -190,8 +190,11 @@ TEST_F(AreaOfEffectFixture, ARecycledAreaStartsAfreshForItsNextCreator) {
   EXPECT_NE(second->oGetDamageInfo().attackId, firstAttack) << "a new attack";
   EXPECT_FALSE(second->bGetGameActorFlag(c_mGameActorFlag_AllTeams)) << "no owner, no team left over";
   EXPECT_EQ(second->getWorldPosition().x, 5.0f);
+  second->process(kAreaFrame);
+  second->process(kAreaFrame);
+  EXPECT_EQ(second->oGetDamageInfo().wSourceOfDamage.x, 5.0f) << "the blast comes from where it is now";
   // A second death (the creator's vDie on a dead area) parks it only once.
-  EXPECT_EQ(runToDeath(second), 2);
+  EXPECT_EQ(second->nGetState(), CAreaOfEffect::eState_Dead);
   second->vDie();
   int parked = 0;
   for (CActor* a = m_poGame->m_pFirstRecycled; a != nullptr; a = a->getNextActor()) parked += a == second ? 1 : 0;
