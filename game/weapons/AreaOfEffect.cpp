@@ -443,4 +443,7 @@ void CAreaOfEffect::vWarnHeroInside() {
   if ((hero->getWorldPosition() - getWorldPosition()).lengthSq() < reach * reach) hero->vSetInDangerArea(true);
 }
 
+// The blast is heard through the AI's awareness (the sound "Explosion" at the area's
+// position, its hearing radius, the hero as source); until the AI's hearing is built here
+// nobody listens, and the blast alerts no one.
 void CAreaOfEffect::vAlertExplosion() {}
