@@ -45,7 +45,9 @@ struct SShotBenchRay {
   CVector start, end;
 };
 
-float shotBenchDraw(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+float shotBenchDraw(std::mt19937& rng, float lo, float hi) {
+  return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
 
 // The level, the game object with its recycler, and the shots in flight.
 class CShotBenchScene {
@@ -165,7 +167,8 @@ void BM_ShotFrames(benchmark::State& state) {
   }
   long shotFrames = 0;
   for (auto _ : state) shotFrames += scene.frame();
-  state.counters["shot_frames_per_s"] = benchmark::Counter(static_cast<double>(shotFrames), benchmark::Counter::kIsRate);
+  state.counters["shot_frames_per_s"] =
+      benchmark::Counter(static_cast<double>(shotFrames), benchmark::Counter::kIsRate);
   state.counters["deaths_per_frame"] =
       state.iterations() > 0 ? static_cast<double>(scene.m_nDied) / static_cast<double>(state.iterations()) : 0.0;
 }
