@@ -24,11 +24,21 @@
 int CAreaOfEffect::fileVersion = 1;
 
 const char* const s_aszAreaOfEffectTweakPage[eAreaOfEffectTweakPage_Count] = {
-    "AreaOfEffect_AdvancedGrunt",   "AreaOfEffect_Berserker",       "AreaOfEffect_KolrathGroundPound",
-    "AreaOfEffect_KolrathJetBootCrush", "AreaOfEffect_Syrelle",     "AreaOfEffect_SyrelleGrenade",
-    "AreaOfEffect_Mortar",          "AreaOfEffect_TrumboltGrenade", "AreaOfEffect_TrumboltMortar",
-    "AreaOfEffect_MorthaneSub",     "AreaOfEffect_Drevlin",         "AreaOfEffect_DrevlinWounded",
-    "AreaOfEffect_VexlerArtillery", "AreaOfEffect_VexlerCavalry",   "AreaOfEffect_VexlerSpotlight",
+    "AreaOfEffect_AdvancedGrunt",
+    "AreaOfEffect_Berserker",
+    "AreaOfEffect_KolrathGroundPound",
+    "AreaOfEffect_KolrathJetBootCrush",
+    "AreaOfEffect_Syrelle",
+    "AreaOfEffect_SyrelleGrenade",
+    "AreaOfEffect_Mortar",
+    "AreaOfEffect_TrumboltGrenade",
+    "AreaOfEffect_TrumboltMortar",
+    "AreaOfEffect_MorthaneSub",
+    "AreaOfEffect_Drevlin",
+    "AreaOfEffect_DrevlinWounded",
+    "AreaOfEffect_VexlerArtillery",
+    "AreaOfEffect_VexlerCavalry",
+    "AreaOfEffect_VexlerSpotlight",
 };
 
 CAreaOfEffect::STweaks CAreaOfEffect::sGVar_aoTweaks[eAreaOfEffectTweakPage_Count];
@@ -101,13 +111,14 @@ void vSetupAreaOfEffectDebugPage() {
     int nMin;
     int nMax;
   } ints[] = {
-      {"Debug_DamageA", &d.nDamageA, 0, 255},       {"Debug_DamageR", &d.nDamageR, 0, 255},
-      {"Debug_DamageG", &d.nDamageG, 0, 255},       {"Debug_DamageB", &d.nDamageB, 0, 255},
+      {"Debug_DamageA", &d.nDamageA, 0, 255},           {"Debug_DamageR", &d.nDamageR, 0, 255},
+      {"Debug_DamageG", &d.nDamageG, 0, 255},           {"Debug_DamageB", &d.nDamageB, 0, 255},
       {"Debug_DamageFrames", &d.nDamageFrames, 1, 100}, {"Debug_TelegraphA", &d.nTelegraphA, 0, 255},
-      {"Debug_TelegraphR", &d.nTelegraphR, 0, 255}, {"Debug_TelegraphG", &d.nTelegraphG, 0, 255},
+      {"Debug_TelegraphR", &d.nTelegraphR, 0, 255},     {"Debug_TelegraphG", &d.nTelegraphG, 0, 255},
       {"Debug_TelegraphB", &d.nTelegraphB, 0, 255},
   };
-  for (const auto& var : ints) gGVars->insertPersistentInt(kAreaDebugPage, var.szLabel, var.pValue, var.nMin, var.nMax, 1);
+  for (const auto& var : ints)
+    gGVars->insertPersistentInt(kAreaDebugPage, var.szLabel, var.pValue, var.nMin, var.nMax, 1);
 }
 
 }  // namespace
@@ -338,6 +349,9 @@ void CAreaOfEffect::vStateProcess_Damage(float dt) {
   const bool bOver = m_fTimer >= tweaks->m_fDamageTime;
   m_fRadius += (tweaks->m_fRadiusEnd - m_fRadius) * tweaks->m_fLerp;
   const CVector centre = m_bSnapToGround ? vecGetGroundPos(getWorldPosition()) : getWorldPosition();
+  // The blast's centre, not the spot set-up saw: set-up runs before the creator places the
+  // area, and a marker may have moved since.
+  m_oDamageInfo.wSourceOfDamage = centre;
   m_oDamageQuery.setupSphere(centre, m_fRadius);
   gPortalSet.damageWorld(m_oDamageQuery, m_oDamageInfo, bDamageWorldCallback, this);
   if (bOver) vEnterState(eState_Dead);
@@ -428,7 +442,8 @@ CVector CAreaOfEffect::vecGetGroundPos(CVector point) {
   query->ignoreActor(this);
   query->m_nPurpose = CCollisionInfo::kQueryFloorRay;
   query->m_poSourceActor = this;
-  query->setupRay(point + CVector(0.0f, kAreaGroundProbeAbove, 0.0f), point - CVector(0.0f, kAreaGroundProbeBelow, 0.0f));
+  query->setupRay(point + CVector(0.0f, kAreaGroundProbeAbove, 0.0f),
+                  point - CVector(0.0f, kAreaGroundProbeBelow, 0.0f));
   if (gPortalSet.collisionDetection(*query)) return query->getResult()->m_vecPoint;
   return point;
 }
@@ -440,4 +455,7 @@ void CAreaOfEffect::vWarnHeroInside() {
   if ((hero->getWorldPosition() - getWorldPosition()).lengthSq() < reach * reach) hero->vSetInDangerArea(true);
 }
 
+// The blast is heard through the AI's awareness (the sound "Explosion" at the area's
+// position, its hearing radius, the hero as source); until the AI's hearing is built here
+// nobody listens, and the blast alerts no one.
 void CAreaOfEffect::vAlertExplosion() {}

@@ -35,13 +35,14 @@ int CAreaOfEffect_AdvancedGrunt::fileVersion = 1;
 CEntity* CAreaOfEffect_AdvancedGrunt::CreateFunc() { return new CAreaOfEffect_AdvancedGrunt; }
 
 CEntityClassType& CAreaOfEffect_AdvancedGrunt::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_AdvancedGrunt", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_AdvancedGrunt), nullptr);
+  static CEntityClassType type("CAreaOfEffect_AdvancedGrunt", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_AdvancedGrunt), nullptr);
   return type;
 }
 
 void CAreaOfEffect_AdvancedGrunt::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_AdvancedGrunt", sizeof(CAreaOfEffect_AdvancedGrunt));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_AdvancedGrunt",
+                            sizeof(CAreaOfEffect_AdvancedGrunt));
 }
 
 CAreaOfEffect_AdvancedGrunt::CAreaOfEffect_AdvancedGrunt() {
@@ -77,13 +78,14 @@ int CAreaOfEffect_KolrathGroundPound::fileVersion = 1;
 CEntity* CAreaOfEffect_KolrathGroundPound::CreateFunc() { return new CAreaOfEffect_KolrathGroundPound; }
 
 CEntityClassType& CAreaOfEffect_KolrathGroundPound::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_KolrathGroundPound", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_KolrathGroundPound), nullptr);
+  static CEntityClassType type("CAreaOfEffect_KolrathGroundPound", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_KolrathGroundPound), nullptr);
   return type;
 }
 
 void CAreaOfEffect_KolrathGroundPound::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_KolrathGroundPound", sizeof(CAreaOfEffect_KolrathGroundPound));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_KolrathGroundPound",
+                            sizeof(CAreaOfEffect_KolrathGroundPound));
 }
 
 CAreaOfEffect_KolrathGroundPound::CAreaOfEffect_KolrathGroundPound() {
@@ -98,13 +100,14 @@ int CAreaOfEffect_KolrathJetBootCrush::fileVersion = 1;
 CEntity* CAreaOfEffect_KolrathJetBootCrush::CreateFunc() { return new CAreaOfEffect_KolrathJetBootCrush; }
 
 CEntityClassType& CAreaOfEffect_KolrathJetBootCrush::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_KolrathJetBootCrush", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_KolrathJetBootCrush), nullptr);
+  static CEntityClassType type("CAreaOfEffect_KolrathJetBootCrush", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_KolrathJetBootCrush), nullptr);
   return type;
 }
 
 void CAreaOfEffect_KolrathJetBootCrush::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_KolrathJetBootCrush", sizeof(CAreaOfEffect_KolrathJetBootCrush));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_KolrathJetBootCrush",
+                            sizeof(CAreaOfEffect_KolrathJetBootCrush));
 }
 
 CAreaOfEffect_KolrathJetBootCrush::CAreaOfEffect_KolrathJetBootCrush() {
@@ -140,13 +143,14 @@ int CAreaOfEffect_SyrelleGrenade::fileVersion = 1;
 CEntity* CAreaOfEffect_SyrelleGrenade::CreateFunc() { return new CAreaOfEffect_SyrelleGrenade; }
 
 CEntityClassType& CAreaOfEffect_SyrelleGrenade::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_SyrelleGrenade", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_SyrelleGrenade), nullptr);
+  static CEntityClassType type("CAreaOfEffect_SyrelleGrenade", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_SyrelleGrenade), nullptr);
   return type;
 }
 
 void CAreaOfEffect_SyrelleGrenade::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_SyrelleGrenade", sizeof(CAreaOfEffect_SyrelleGrenade));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_SyrelleGrenade",
+                            sizeof(CAreaOfEffect_SyrelleGrenade));
 }
 
 CAreaOfEffect_SyrelleGrenade::CAreaOfEffect_SyrelleGrenade() {
@@ -182,13 +186,14 @@ int CAreaOfEffect_TrumboltGrenade::fileVersion = 1;
 CEntity* CAreaOfEffect_TrumboltGrenade::CreateFunc() { return new CAreaOfEffect_TrumboltGrenade; }
 
 CEntityClassType& CAreaOfEffect_TrumboltGrenade::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_TrumboltGrenade", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_TrumboltGrenade), nullptr);
+  static CEntityClassType type("CAreaOfEffect_TrumboltGrenade", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_TrumboltGrenade), nullptr);
   return type;
 }
 
 void CAreaOfEffect_TrumboltGrenade::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_TrumboltGrenade", sizeof(CAreaOfEffect_TrumboltGrenade));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_TrumboltGrenade",
+                            sizeof(CAreaOfEffect_TrumboltGrenade));
 }
 
 CAreaOfEffect_TrumboltGrenade::CAreaOfEffect_TrumboltGrenade() {
@@ -203,13 +208,14 @@ int CAreaOfEffect_TrumboltMortar::fileVersion = 1;
 CEntity* CAreaOfEffect_TrumboltMortar::CreateFunc() { return new CAreaOfEffect_TrumboltMortar; }
 
 CEntityClassType& CAreaOfEffect_TrumboltMortar::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_TrumboltMortar", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_TrumboltMortar), nullptr);
+  static CEntityClassType type("CAreaOfEffect_TrumboltMortar", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_TrumboltMortar), nullptr);
   return type;
 }
 
 void CAreaOfEffect_TrumboltMortar::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_TrumboltMortar", sizeof(CAreaOfEffect_TrumboltMortar));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_TrumboltMortar",
+                            sizeof(CAreaOfEffect_TrumboltMortar));
 }
 
 CAreaOfEffect_TrumboltMortar::CAreaOfEffect_TrumboltMortar() {
@@ -224,8 +230,8 @@ int CAreaOfEffect_MorthaneSub::fileVersion = 1;
 CEntity* CAreaOfEffect_MorthaneSub::CreateFunc() { return new CAreaOfEffect_MorthaneSub; }
 
 CEntityClassType& CAreaOfEffect_MorthaneSub::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_MorthaneSub", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_MorthaneSub), nullptr);
+  static CEntityClassType type("CAreaOfEffect_MorthaneSub", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_MorthaneSub), nullptr);
   return type;
 }
 
@@ -271,13 +277,14 @@ int CAreaOfEffect_DrevlinWounded::fileVersion = 1;
 CEntity* CAreaOfEffect_DrevlinWounded::CreateFunc() { return new CAreaOfEffect_DrevlinWounded; }
 
 CEntityClassType& CAreaOfEffect_DrevlinWounded::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_DrevlinWounded", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_DrevlinWounded), nullptr);
+  static CEntityClassType type("CAreaOfEffect_DrevlinWounded", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_DrevlinWounded), nullptr);
   return type;
 }
 
 void CAreaOfEffect_DrevlinWounded::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_DrevlinWounded", sizeof(CAreaOfEffect_DrevlinWounded));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_DrevlinWounded",
+                            sizeof(CAreaOfEffect_DrevlinWounded));
 }
 
 CAreaOfEffect_DrevlinWounded::CAreaOfEffect_DrevlinWounded() {
@@ -292,13 +299,14 @@ int CAreaOfEffect_VexlerArtillery::fileVersion = 1;
 CEntity* CAreaOfEffect_VexlerArtillery::CreateFunc() { return new CAreaOfEffect_VexlerArtillery; }
 
 CEntityClassType& CAreaOfEffect_VexlerArtillery::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_VexlerArtillery", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_VexlerArtillery), nullptr);
+  static CEntityClassType type("CAreaOfEffect_VexlerArtillery", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_VexlerArtillery), nullptr);
   return type;
 }
 
 void CAreaOfEffect_VexlerArtillery::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_VexlerArtillery", sizeof(CAreaOfEffect_VexlerArtillery));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_VexlerArtillery",
+                            sizeof(CAreaOfEffect_VexlerArtillery));
 }
 
 CAreaOfEffect_VexlerArtillery::CAreaOfEffect_VexlerArtillery() {
@@ -313,13 +321,14 @@ int CAreaOfEffect_VexlerCavalry::fileVersion = 1;
 CEntity* CAreaOfEffect_VexlerCavalry::CreateFunc() { return new CAreaOfEffect_VexlerCavalry; }
 
 CEntityClassType& CAreaOfEffect_VexlerCavalry::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_VexlerCavalry", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_VexlerCavalry), nullptr);
+  static CEntityClassType type("CAreaOfEffect_VexlerCavalry", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_VexlerCavalry), nullptr);
   return type;
 }
 
 void CAreaOfEffect_VexlerCavalry::initClass(CEntityClassTypeRegistry* registry) {
-  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_VexlerCavalry", sizeof(CAreaOfEffect_VexlerCavalry));
+  vRegisterAreaOfEffectKind(registryEntry(), registry, "CAreaOfEffect_VexlerCavalry",
+                            sizeof(CAreaOfEffect_VexlerCavalry));
 }
 
 CAreaOfEffect_VexlerCavalry::CAreaOfEffect_VexlerCavalry() {
@@ -334,8 +343,8 @@ int CAreaOfEffect_VexlerSpotlight::fileVersion = 1;
 CEntity* CAreaOfEffect_VexlerSpotlight::CreateFunc() { return new CAreaOfEffect_VexlerSpotlight; }
 
 CEntityClassType& CAreaOfEffect_VexlerSpotlight::registryEntry() {
-  static CEntityClassType type("CAreaOfEffect_VexlerSpotlight", &CreateFunc, &fileVersion, 1, &CAreaOfEffect::registryEntry(),
-                               sizeof(CAreaOfEffect_VexlerSpotlight), nullptr);
+  static CEntityClassType type("CAreaOfEffect_VexlerSpotlight", &CreateFunc, &fileVersion, 1,
+                               &CAreaOfEffect::registryEntry(), sizeof(CAreaOfEffect_VexlerSpotlight), nullptr);
   return type;
 }
 
@@ -353,26 +362,6 @@ void CAreaOfEffect_VexlerSpotlight::initClass(CEntityClassTypeRegistry* registry
 CAreaOfEffect_VexlerSpotlight::CAreaOfEffect_VexlerSpotlight() {
   vSetTweakPage(eAreaOfEffectTweakPage_VexlerSpotlight);
   vSetEffects("Objects\\ExplodeCrater\\ExplodeCraterVexler.lxa", "Weapon\\Status\\MortarCursor.lxa", false);
-}
-
-// ---- Registration ----------------------------------------------------------------------------
-
-void vInitAreaOfEffectKinds(CEntityClassTypeRegistry* registry) {
-  CAreaOfEffect_AdvancedGrunt::initClass(registry);
-  CAreaOfEffect_Berserker::initClass(registry);
-  CAreaOfEffect_KolrathGroundPound::initClass(registry);
-  CAreaOfEffect_KolrathJetBootCrush::initClass(registry);
-  CAreaOfEffect_Syrelle::initClass(registry);
-  CAreaOfEffect_SyrelleGrenade::initClass(registry);
-  CAreaOfEffect_Mortar::initClass(registry);
-  CAreaOfEffect_TrumboltGrenade::initClass(registry);
-  CAreaOfEffect_TrumboltMortar::initClass(registry);
-  CAreaOfEffect_MorthaneSub::initClass(registry);
-  CAreaOfEffect_Drevlin::initClass(registry);
-  CAreaOfEffect_DrevlinWounded::initClass(registry);
-  CAreaOfEffect_VexlerArtillery::initClass(registry);
-  CAreaOfEffect_VexlerCavalry::initClass(registry);
-  CAreaOfEffect_VexlerSpotlight::initClass(registry);
 }
 
 // ---- Explosion alerts and hero warnings ------------------------------------------------------

@@ -11,9 +11,6 @@
 
 class CEntityClassTypeRegistry;
 
-// Registers the fifteen classes (after CAreaOfEffect::initClass).
-void vInitAreaOfEffectKinds(CEntityClassTypeRegistry* registry);
-
 class CAreaOfEffect_AdvancedGrunt : public CAreaOfEffect {
  public:
   static CEntity* CreateFunc();

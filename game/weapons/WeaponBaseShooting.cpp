@@ -67,10 +67,12 @@ void CWeaponBase::vAnimationRangeProcess_Shoot(float dt) {
     CActor* owner = m_hActor_Owner.ptr();
     model = owner != nullptr ? owner->poGetGameModelInstance() : nullptr;
   }
-  if (model != nullptr) {
-    model->bTag_GetWorldPos(c_szMuzzleTag, position);
-    model->bTag_GetWorldOrient(c_szMuzzleTag, angles);
-  }
+  // A model without the tag leaves the weapon's own placement (its query would answer
+  // its actor's position).
+  CVector tagPosition;
+  CEulerAngles tagAngles;
+  if (model != nullptr && model->bTag_GetWorldPos(c_szMuzzleTag, tagPosition)) position = tagPosition;
+  if (model != nullptr && model->bTag_GetWorldOrient(c_szMuzzleTag, tagAngles)) angles = tagAngles;
   gFx.setEffectPosition(m_nVFX, position);
   gFx.setEffectOrientation(m_nVFX, angles);
 }
@@ -153,8 +155,8 @@ CShotBase* CWeaponBase::poAttackOnce_Shoot(const CActor* poOwner) {
   if (m_szVFXMuzzleFlash != nullptr) {
     CVector flashPosition = position;
     CVector flashDirection = direction;
-    if (m_szMuzzleBone != nullptr) {
-      const int bone = m_oGameModelInstance.nBone_GetIndex(m_szMuzzleBone);
+    const int bone = m_szMuzzleBone != nullptr ? m_oGameModelInstance.nBone_GetIndex(m_szMuzzleBone) : -1;
+    if (bone >= 0) {
       flashPosition = m_oGameModelInstance.vecBone_GetPos(bone);
       flashDirection = orient2Delta(m_oGameModelInstance.oBone_GetOrient(bone, kShootBoneFlashAxis));
     }

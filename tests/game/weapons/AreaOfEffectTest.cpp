@@ -5,6 +5,7 @@
 // difficulty), the ground probe, and creation from bad class names and page numbers.
 #include "effects/Lumivex.h"
 #include "game/ai/AICharacter.h"
+#include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/AreaOfEffectKinds.h"
@@ -44,6 +45,59 @@ class CAreaTestGround : public CActor {
   bool collideWithMe(CCollisionInfo& info) override { return collideWithMyBoundingBox(info); }
 };
 
+// ---- The fifteen classes -------------------------------------------------------------------
+
+struct SAreaClassRow {
+  const char* szClass;
+  EAreaOfEffectTweakPage ePage;
+  const char* szDamageVFX;
+  const char* szTelegraphVFX;
+  bool bSnap;
+  bool bWarnsHero;
+  void (*pInitClass)(CEntityClassTypeRegistry*);
+};
+
+void PrintTo(const SAreaClassRow& row, std::ostream* os) { *os << row.szClass; }
+
+const char* const kAreaArc = "Explosion\\ArcCombust.lxa";
+const char* const kAreaCursor = "Weapon\\Status\\MortarCursor.lxa";
+const char* const kAreaMortar = "Weapon\\Hits\\Mortar\\Mortar_Explode.lxa";
+const char* const kAreaSmall = "Explosion\\Explosion_Small.lxa";
+const char* const kAreaCrater = "Objects\\ExplodeCrater\\ExplodeCraterVexler.lxa";
+
+const SAreaClassRow kAreaClassRows[] = {
+    {"CAreaOfEffect_AdvancedGrunt", eAreaOfEffectTweakPage_AdvancedGrunt, kAreaArc, kAreaCursor, false, true,
+     &CAreaOfEffect_AdvancedGrunt::initClass},
+    {"CAreaOfEffect_Berserker", eAreaOfEffectTweakPage_Berserker, nullptr, nullptr, false, false,
+     &CAreaOfEffect_Berserker::initClass},
+    {"CAreaOfEffect_KolrathGroundPound", eAreaOfEffectTweakPage_KolrathGroundPound, nullptr, nullptr, false, false,
+     &CAreaOfEffect_KolrathGroundPound::initClass},
+    {"CAreaOfEffect_KolrathJetBootCrush", eAreaOfEffectTweakPage_KolrathJetBootCrush, nullptr, nullptr, false, false,
+     &CAreaOfEffect_KolrathJetBootCrush::initClass},
+    {"CAreaOfEffect_Syrelle", eAreaOfEffectTweakPage_Syrelle, "Characters\\Skorva\\MortarBomb.lxa", nullptr, false,
+     false, &CAreaOfEffect_Syrelle::initClass},
+    {"CAreaOfEffect_SyrelleGrenade", eAreaOfEffectTweakPage_SyrelleGrenade, kAreaSmall, kAreaCursor, false, false,
+     &CAreaOfEffect_SyrelleGrenade::initClass},
+    {"CAreaOfEffect_Mortar", eAreaOfEffectTweakPage_Mortar, kAreaMortar, kAreaCursor, false, true,
+     &CAreaOfEffect_Mortar::initClass},
+    {"CAreaOfEffect_TrumboltGrenade", eAreaOfEffectTweakPage_TrumboltGrenade, kAreaSmall, nullptr, false, false,
+     &CAreaOfEffect_TrumboltGrenade::initClass},
+    {"CAreaOfEffect_TrumboltMortar", eAreaOfEffectTweakPage_TrumboltMortar, kAreaMortar, kAreaCursor, true, true,
+     &CAreaOfEffect_TrumboltMortar::initClass},
+    {"CAreaOfEffect_MorthaneSub", eAreaOfEffectTweakPage_MorthaneSub, kAreaMortar, kAreaCursor, false, false,
+     &CAreaOfEffect_MorthaneSub::initClass},
+    {"CAreaOfEffect_Drevlin", eAreaOfEffectTweakPage_Drevlin, nullptr, nullptr, false, false,
+     &CAreaOfEffect_Drevlin::initClass},
+    {"CAreaOfEffect_DrevlinWounded", eAreaOfEffectTweakPage_DrevlinWounded, nullptr, nullptr, false, false,
+     &CAreaOfEffect_DrevlinWounded::initClass},
+    {"CAreaOfEffect_VexlerArtillery", eAreaOfEffectTweakPage_VexlerArtillery, kAreaMortar, kAreaCursor, false, false,
+     &CAreaOfEffect_VexlerArtillery::initClass},
+    {"CAreaOfEffect_VexlerCavalry", eAreaOfEffectTweakPage_VexlerCavalry, kAreaCrater, kAreaCursor, false, false,
+     &CAreaOfEffect_VexlerCavalry::initClass},
+    {"CAreaOfEffect_VexlerSpotlight", eAreaOfEffectTweakPage_VexlerSpotlight, kAreaCrater, kAreaCursor, false, false,
+     &CAreaOfEffect_VexlerSpotlight::initClass},
+};
+
 const float kAreaFrame = 0.1f;
 
 class AreaOfEffectFixture : public CWeaponFixture {
@@ -57,7 +111,7 @@ class AreaOfEffectFixture : public CWeaponFixture {
       CCharacter::initProperties(CCharacter::registryEntry());
     CBCCharacter::registryEntry().registerClass(gActorClassRegistry);
     CAreaOfEffect::initClass(gActorClassRegistry);
-    vInitAreaOfEffectKinds(gActorClassRegistry);
+    for (const SAreaClassRow& row : kAreaClassRows) row.pInitClass(gActorClassRegistry);
     resetAreaPages();
     m_nDifficulty = gSlotOptions->m_eDifficulty;
   }
@@ -65,9 +119,16 @@ class AreaOfEffectFixture : public CWeaponFixture {
     gSlotOptions->m_eDifficulty = m_nDifficulty;
     gHeroList[0] = nullptr;
     gGVars->removeByOwner(CAreaOfEffect::sGVar_aoTweaks, sizeof(CAreaOfEffect::sGVar_aoTweaks));
-    const char* debug[] = {"Debug",           "Debug_DamageA",    "Debug_DamageR",    "Debug_DamageG",
-                           "Debug_DamageB",   "Debug_DamageFrames", "Debug_TelegraphA", "Debug_TelegraphR",
-                           "Debug_TelegraphG", "Debug_TelegraphB"};
+    const char* debug[] = {"Debug",
+                           "Debug_DamageA",
+                           "Debug_DamageR",
+                           "Debug_DamageG",
+                           "Debug_DamageB",
+                           "Debug_DamageFrames",
+                           "Debug_TelegraphA",
+                           "Debug_TelegraphR",
+                           "Debug_TelegraphG",
+                           "Debug_TelegraphB"};
     for (const char* label : debug) gGVars->remove("AreaOfEffect", label);
     for (const char* label : {"Damage_Easy", "Damage_Normal", "Damage_Hard"}) gGVars->remove("VexlerSpotlight", label);
     for (const char* label : {"TelegraphMoveLerp", "TelegraphMoveTime"})
@@ -189,8 +250,11 @@ TEST_F(AreaOfEffectFixture, ARecycledAreaStartsAfreshForItsNextCreator) {
   EXPECT_NE(second->oGetDamageInfo().attackId, firstAttack) << "a new attack";
   EXPECT_FALSE(second->bGetGameActorFlag(c_mGameActorFlag_AllTeams)) << "no owner, no team left over";
   EXPECT_EQ(second->getWorldPosition().x, 5.0f);
+  second->process(kAreaFrame);
+  second->process(kAreaFrame);
+  EXPECT_EQ(second->oGetDamageInfo().wSourceOfDamage.x, 5.0f) << "the blast comes from where it is now";
   // A second death (the creator's vDie on a dead area) parks it only once.
-  EXPECT_EQ(runToDeath(second), 2);
+  EXPECT_EQ(second->nGetState(), CAreaOfEffect::eState_Dead);
   second->vDie();
   int parked = 0;
   for (CActor* a = m_poGame->m_pFirstRecycled; a != nullptr; a = a->getNextActor()) parked += a == second ? 1 : 0;
@@ -315,43 +379,26 @@ TEST_F(AreaOfEffectFixture, TheRecordCarriesThePageTypeWeightAndCreator) {
   EXPECT_FALSE(area->getActorFlags() & CActorBase::kFlagListedForRendering) << "never drawn";
 }
 
-// ---- The fifteen classes -------------------------------------------------------------------
-
-struct SAreaClassRow {
-  const char* szClass;
-  EAreaOfEffectTweakPage ePage;
-  const char* szDamageVFX;
-  const char* szTelegraphVFX;
-  bool bSnap;
-  bool bWarnsHero;
-};
-
-void PrintTo(const SAreaClassRow& row, std::ostream* os) { *os << row.szClass; }
-
-const char* const kAreaArc = "Explosion\\ArcCombust.lxa";
-const char* const kAreaCursor = "Weapon\\Status\\MortarCursor.lxa";
-const char* const kAreaMortar = "Weapon\\Hits\\Mortar\\Mortar_Explode.lxa";
-const char* const kAreaSmall = "Explosion\\Explosion_Small.lxa";
-const char* const kAreaCrater = "Objects\\ExplodeCrater\\ExplodeCraterVexler.lxa";
-
-const SAreaClassRow kAreaClassRows[] = {
-    {"CAreaOfEffect_AdvancedGrunt", eAreaOfEffectTweakPage_AdvancedGrunt, kAreaArc, kAreaCursor, false, true},
-    {"CAreaOfEffect_Berserker", eAreaOfEffectTweakPage_Berserker, nullptr, nullptr, false, false},
-    {"CAreaOfEffect_KolrathGroundPound", eAreaOfEffectTweakPage_KolrathGroundPound, nullptr, nullptr, false, false},
-    {"CAreaOfEffect_KolrathJetBootCrush", eAreaOfEffectTweakPage_KolrathJetBootCrush, nullptr, nullptr, false, false},
-    {"CAreaOfEffect_Syrelle", eAreaOfEffectTweakPage_Syrelle, "Characters\\Skorva\\MortarBomb.lxa", nullptr, false,
-     false},
-    {"CAreaOfEffect_SyrelleGrenade", eAreaOfEffectTweakPage_SyrelleGrenade, kAreaSmall, kAreaCursor, false, false},
-    {"CAreaOfEffect_Mortar", eAreaOfEffectTweakPage_Mortar, kAreaMortar, kAreaCursor, false, true},
-    {"CAreaOfEffect_TrumboltGrenade", eAreaOfEffectTweakPage_TrumboltGrenade, kAreaSmall, nullptr, false, false},
-    {"CAreaOfEffect_TrumboltMortar", eAreaOfEffectTweakPage_TrumboltMortar, kAreaMortar, kAreaCursor, true, true},
-    {"CAreaOfEffect_MorthaneSub", eAreaOfEffectTweakPage_MorthaneSub, kAreaMortar, kAreaCursor, false, false},
-    {"CAreaOfEffect_Drevlin", eAreaOfEffectTweakPage_Drevlin, nullptr, nullptr, false, false},
-    {"CAreaOfEffect_DrevlinWounded", eAreaOfEffectTweakPage_DrevlinWounded, nullptr, nullptr, false, false},
-    {"CAreaOfEffect_VexlerArtillery", eAreaOfEffectTweakPage_VexlerArtillery, kAreaMortar, kAreaCursor, false, false},
-    {"CAreaOfEffect_VexlerCavalry", eAreaOfEffectTweakPage_VexlerCavalry, kAreaCrater, kAreaCursor, false, false},
-    {"CAreaOfEffect_VexlerSpotlight", eAreaOfEffectTweakPage_VexlerSpotlight, kAreaCrater, kAreaCursor, false, false},
-};
+TEST_F(AreaOfEffectFixture, TheBlastShakesTheMainViewWhenThePageAsks) {
+  CGameView* saved = gMainView;
+  std::unique_ptr<CGameView> view(new CGameView);
+  gMainView = view.get();
+  CAreaOfEffect::STweaks& p = areaPage(eAreaOfEffectTweakPage_VexlerArtillery);
+  p.m_fCameraShakeSpeed = 7.0f;
+  CAreaOfEffect* shaking = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
+  shaking->process(kAreaFrame);
+  EXPECT_EQ(view->m_oScriptShaker.m_fStrength, 5.0f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fDuration, 0.3f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fRampUp, 0.1f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fRampDown, 0.1f);
+  EXPECT_EQ(view->m_oScriptShaker.m_fSpeed, 7.0f);
+  view->m_oScriptShaker.clear();
+  p.m_fCameraShakeStrength = 0.0f;
+  CAreaOfEffect* still = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
+  still->process(kAreaFrame);
+  EXPECT_EQ(view->m_oScriptShaker.m_fStrength, 0.0f) << "no shake at strength 0";
+  gMainView = saved;
+}
 
 class AreaOfEffectClasses : public AreaOfEffectFixture, public ::testing::WithParamInterface<SAreaClassRow> {};
 
@@ -362,7 +409,7 @@ TEST_P(AreaOfEffectClasses, EachPicksItsPageAndEffectsAndGoesOff) {
     quietPage(static_cast<EAreaOfEffectTweakPage>(n)).m_fDamage = 100.0f + n;
     areaPage(static_cast<EAreaOfEffectTweakPage>(n)).m_fTelegraphTime = 0.2f;
   }
-  gSlotOptions->m_eDifficulty = 7;  // the spotlight falls back on its page's "Damage"
+  gSlotOptions->m_eDifficulty = 7;                             // the spotlight falls back on its page's "Damage"
   CAreaOfEffect_MorthaneSub::sGVar_fTelegraphMoveTime = 0.0f;  // the submarine's marker stays put
   CAreaTestHero* hero = makeHero(CVector(3, 0, 0));
   CWeaponTestVictim* victim = makeVictim(CVector(0.5f, 0, 0));
@@ -487,6 +534,23 @@ TEST_F(AreaOfEffectFixture, TheSubmarineMarkerCreepsTowardTheHeroThenStays) {
   EXPECT_FALSE(again->bGetMuzzleFired());
 }
 
+TEST_F(AreaOfEffectFixture, AMarkerThatMovesWithItsOwnerStrikesWhereTheOwnerIs) {
+  CAreaOfEffect::STweaks& p = quietPage(eAreaOfEffectTweakPage_KolrathJetBootCrush);
+  p.m_fTelegraphTime = 0.25f;
+  p.m_bTelegraphMoveWithOwner = true;
+  CWeaponTestVictim* left = makeVictim(CVector(0.5f, 0, 0));
+  CWeaponTestVictim* reached = makeVictim(CVector(10.5f, 0, 0));
+  CAreaOfEffect* area = create("CAreaOfEffect_KolrathJetBootCrush", m_poOwner);
+  area->process(kAreaFrame);
+  const CVector moved(10, 0, 0);
+  m_poOwner->setPosEulerAngles(&moved, nullptr);
+  area->process(kAreaFrame);
+  EXPECT_EQ(area->getWorldPosition().x, 10.0f);
+  EXPECT_GT(runToDeath(area), 0);
+  EXPECT_TRUE(left->m_vecStrengths.empty());
+  EXPECT_EQ(reached->m_vecStrengths.size(), 1u);
+}
+
 struct SAreaDifficultyRow {
   int nDifficulty;
   float fDamage;
@@ -532,8 +596,7 @@ TEST_F(AreaOfEffectFixture, UnknownOrWrongClassesGiveNothing) {
   const int before = m_poGame->getActorCount();
   EXPECT_EQ(CAreaOfEffect::poCreate("CNoSuchArea", m_poOwner, CVector(0, 0, 0), CEulerAngles(0, 0, 0)), nullptr);
   EXPECT_EQ(CAreaOfEffect::poCreate(nullptr, m_poOwner, CVector(0, 0, 0), CEulerAngles(0, 0, 0)), nullptr);
-  EXPECT_EQ(CAreaOfEffect::poCreate("CWeaponTestVictim", m_poOwner, CVector(0, 0, 0), CEulerAngles(0, 0, 0)),
-            nullptr)
+  EXPECT_EQ(CAreaOfEffect::poCreate("CWeaponTestVictim", m_poOwner, CVector(0, 0, 0), CEulerAngles(0, 0, 0)), nullptr)
       << "an actor that is no area";
   EXPECT_EQ(m_poGame->getActorCount(), before) << "nothing left behind";
   DynamicString error;
@@ -542,7 +605,8 @@ TEST_F(AreaOfEffectFixture, UnknownOrWrongClassesGiveNothing) {
   EXPECT_TRUE(CAreaOfEffect::bCreateTempAndCache(error, warnings, "CAreaOfEffect_Mortar"));
   EXPECT_TRUE(CAreaOfEffect::bCreateTempAndCache(error, warnings, "CAreaOfEffect_Mortar")) << "already parked";
   int parked = 0;
-  for (CActor* a = m_poGame->m_pFirstRecycled; a != nullptr; a = a->getNextActor()) parked += a->isOfType("CAreaOfEffect");
+  for (CActor* a = m_poGame->m_pFirstRecycled; a != nullptr; a = a->getNextActor())
+    parked += a->isOfType("CAreaOfEffect");
   EXPECT_EQ(parked, 1);
 }
 
