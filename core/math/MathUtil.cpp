@@ -5,6 +5,7 @@
 #include "core/math/Quat.h"
 #include "core/math/XForm.h"
 
+#include <cmath>
 #include <cstring>
 
 uint32_t gRandomNumber = 0;
@@ -64,6 +65,27 @@ float wrapPi(float fAngle) {
 
 CEulerAngles wrapPi(const CEulerAngles& e) {
   return CEulerAngles(wrapPi(e.pitch), wrapPi(e.heading), wrapPi(e.bank));
+}
+
+float fGoTowardsAngle(float fCurrent, float fTarget, float fStep) {
+  const float s = std::fabs(fStep);
+  if (s >= kPi) return fTarget;
+  const float d = wrapPi(fTarget - fCurrent);
+  if (d >= s) return fCurrent + s;
+  if (d <= -s) return fCurrent - s;
+  return fTarget;
+}
+
+float fLerpAngle(float fA, float fB, float fT) { return fA + wrapPi(fB - fA) * fT; }
+
+float fLerp(float fA, float fB, float fT) {
+  const float t = fT < 0.0f ? 0.0f : (fT > 1.0f ? 1.0f : fT);
+  return fA + (fB - fA) * t;
+}
+
+float fGoTowards(float fCurrent, float fTarget, float fStep) {
+  if (fCurrent < fTarget) return std::fmin(fCurrent + fStep, fTarget);
+  return std::fmax(fCurrent - fStep, fTarget);
 }
 
 float wrap2Pi(float fAngle) {

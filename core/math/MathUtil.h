@@ -75,6 +75,14 @@ inline void sinCos(float* pfSin, float* pfCos, float fAngle) {
 // An angle outside [-pi, pi] into [-pi, pi) by whole turns; inside, unchanged (pi stays pi).
 float wrapPi(float fAngle);
 CEulerAngles wrapPi(const CEulerAngles& e);
+// Angle and value steps. fGoTowardsAngle moves current toward target by |step| along the
+// shorter way (target itself for a step of pi or more; the result is not wrapped);
+// fLerpAngle goes the shorter way by t; fLerp clamps t to [0, 1]; fGoTowards stops at
+// target.
+float fGoTowardsAngle(float fCurrent, float fTarget, float fStep);
+float fLerpAngle(float fA, float fB, float fT);
+float fLerp(float fA, float fB, float fT);
+float fGoTowards(float fCurrent, float fTarget, float fStep);
 // Into [0, 2 pi].
 float wrap2Pi(float fAngle);
 // d when |d| <= fMax (not wrapped); otherwise wrapped when beyond pi, then clamped.

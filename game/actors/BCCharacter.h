@@ -456,11 +456,3 @@ CWeaponBase* poWeaponCreate(CActor* poOwner, EWeaponPreset ePreset, EWeaponLocat
 // a push of 50 away from the source go into the record. False when the hit has no actor.
 bool impactDamageCallback(const CCollisionInfo& query, SDamageInfo* damage, void* user);
 
-// Angle and value steps of the controller code. fGoTowardsAngle moves current toward target
-// by |step| along the shorter way (target itself for a step of pi or more; the result is not
-// wrapped); fLerpAngle goes the shorter way by t; fLerp clamps t to [0, 1]; fGoTowards
-// stops at target.
-float fGoTowardsAngle(float fCurrent, float fTarget, float fStep);
-float fLerpAngle(float fA, float fB, float fT);
-float fLerp(float fA, float fB, float fT);
-float fGoTowards(float fCurrent, float fTarget, float fStep);

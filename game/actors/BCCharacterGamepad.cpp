@@ -43,26 +43,6 @@ bool bGamepadFinite(const CVector& v) { return std::isfinite(v.x) && std::isfini
 
 }  // namespace
 
-// ---- Angle steps -------------------------------------------------------------------------------
-
-float fGoTowardsAngle(float fCurrent, float fTarget, float fStep) {
-  const float s = std::fabs(fStep);
-  if (s >= kPi) return fTarget;
-  const float d = wrapPi(fTarget - fCurrent);
-  if (d >= s) return fCurrent + s;
-  if (d <= -s) return fCurrent - s;
-  return fTarget;
-}
-
-float fLerpAngle(float fA, float fB, float fT) { return fA + wrapPi(fB - fA) * fT; }
-
-float fLerp(float fA, float fB, float fT) { return fA + (fB - fA) * limit(fT, 0.0f, 1.0f); }
-
-float fGoTowards(float fCurrent, float fTarget, float fStep) {
-  if (fCurrent < fTarget) return std::fmin(fCurrent + fStep, fTarget);
-  return std::fmax(fCurrent - fStep, fTarget);
-}
-
 // ---- The controller table and the queries ------------------------------------------------------
 
 bool CBCCharacter::bGamepadControlled() const {

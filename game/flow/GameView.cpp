@@ -74,8 +74,6 @@ float fGoTowardsAngle(float current, float target, float rate, float dt) {
   return current + (d > 0.0f ? step : -step);
 }
 
-float fLerpAngle(float a, float b, float s) { return a + wrapPi(b - a) * s; }
-
 float moveToward(float value, float target, float step) {
   if (value < target) return value + step > target ? target : value + step;
   return value - step < target ? target : value - step;
