@@ -20,8 +20,8 @@ float CCharacter::getCurrentFrame() const {
 }
 
 int CCharacter::resolveAnimationForSyncing(const char* name) {
-  const CSkeleton* skeleton = m_modelInstance.getSkeletonPtr();
-  return skeleton && name ? skeleton->findAnimationByName(name) : -1;
+  if (!name || !m_modelInstance.hasSkeleton()) return -1;
+  return m_modelInstance.getSkeletonPtr()->findAnimationByName(name);
 }
 
 bool CCharacter::okToSyncMe() {

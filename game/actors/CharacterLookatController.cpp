@@ -54,9 +54,8 @@ bool testLookatObjectHelper(CCharacter* character, const CVector& point, float& 
 }
 
 void CCharacterLookatController::init(CCharacter* owner) {
-  if (!owner) return;
-  const CSkeleton* skeleton = owner->m_modelInstance.getSkeletonPtr();
-  if (!skeleton || skeleton->getHeadBone() < 0) return;
+  if (!owner || !owner->m_modelInstance.hasSkeleton()) return;
+  if (owner->m_modelInstance.getSkeletonPtr()->getHeadBone() < 0) return;
   m_poOwner = owner;
   CLookatController::init(owner->m_modelInstance);
 }
