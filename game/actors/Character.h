@@ -425,8 +425,8 @@ class CCharacter : public CCharacterBase {
   // The states of following a camera path.
   enum EFollowPathState { eFollowPathNone = 0, eFollowPathWalk = 1, eFollowPathStand = 2, eFollowPathStopped = 4 };
   // The movement flags of m_nMoveState.
-  static const int kMoveAlongPath = 2;
-  static const int kMoveStrafe = 8;
+  static constexpr int kMoveAlongPath = 2;
+  static constexpr int kMoveStrafe = 8;
   // Walk requests are not queued in this game: always false, nothing changes.
   bool queueScriptWalkInfo(const SScriptWalkInfo& info, bool bNow) { return false; }
   // With no destination actor, following stops (true). A camera path destination is

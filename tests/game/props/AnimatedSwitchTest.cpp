@@ -18,7 +18,7 @@ namespace {
 
 // Bones base and handle; the two positions' idles and, unless left out, the two moves
 // (31 frames).
-SSkeletonFileDesc switchSkeletonFile(bool bMoves) {
+SSkeletonFileDesc animatedSwitchSkeletonFile(bool bMoves) {
   SSkeletonFileDesc file = skeletonOfBones({"base", "handle"}, {-1, 0});
   file.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
   for (const char* name : {"idle_a", "idle_b"}) file.animations.push_back(gameModelNode(name, "walk.ani", -3));
@@ -45,7 +45,7 @@ class AnimatedSwitchTest : public CPropFixture {
     writeSkeleton(true);
     m_disc.write("skeletal/switch.bfm", writeDeformableModel(animatedSwitchModelFile()));
   }
-  void writeSkeleton(bool bMoves) { m_disc.write("skeletal/switch.skb", writeSkeletonFile(switchSkeletonFile(bMoves))); }
+  void writeSkeleton(bool bMoves) { m_disc.write("skeletal/switch.skb", writeSkeletonFile(animatedSwitchSkeletonFile(bMoves))); }
 
   CAnimatedSwitch* makeSwitch(int activation = CAnimatedSwitch::eActivationScript, float resetTime = 5.0f) {
     CAnimatedSwitch* s = new CAnimatedSwitch;
