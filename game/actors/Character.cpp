@@ -322,7 +322,7 @@ void CCharacter_setCommandGoToPoint_proxy(void* block) {
   COstrelArguments a(block);
   CCharacter* character = scriptCharacter(a, 0, "setCommandGoToPoint");
   const SScriptWalkInfo* info = a.object<SScriptWalkInfo>(4);
-  if (character && info) character->setCommandGoToPoint(*info, a.integer(8));
+  if (character) character->setCommandGoToPoint(info, a.integer(8));
 }
 
 void CCharacter_setCommandFollowActor_proxy(void* block) {
@@ -633,24 +633,6 @@ void CCharacter::onSyncFrameEnd() {}
 int CCharacter::getLocalPlayerIndex() const { return m_nLocalPlayerIndex; }
 void CCharacter::setLocalPlayerIndex(int index) { m_nLocalPlayerIndex = index; }
 
-// ---- Script walking, commands and control override (least forms) -------------------------------
-
-bool CCharacter::writeText(CWriter& writer, String& error) { return CEntity::writeText(writer, error); }
-bool CCharacter::readPropertyText(const char* tag, CInStream& value, String& error) {
-  return CEntity::readPropertyText(tag, value, error);
-}
-int CCharacter::getSaveStateSize() { return CActor::getSaveStateSize(); }
-void CCharacter::saveState(COutStream& stream) { CActor::saveState(stream); }
-bool CCharacter::loadState(CInStream& stream, String& error) { return CActor::loadState(stream, error); }
-bool CCharacter::shouldIDieNow() { return false; }
-void CCharacter::dieNow() {}
-void CCharacter::processControlOverride(float dt) {}
-bool CCharacter::shouldStrafe() { return false; }
-void CCharacter::processCurrentAction(float dt) {}
-void CCharacter::unspawn() {}
-void CCharacter::setFollowSplineInfo(const SScriptWalkInfo& info, bool bShouldWalk) {}
-void CCharacter::setCommandGoToPoint(const SScriptWalkInfo& info, int posture) {}
-
 // ---- Collision to damage -----------------------------------------------------------------------
 
 int CCharacter::convertCollisionToDamage(int count, SCollisionNotify* notifications) {
@@ -704,19 +686,3 @@ int CCharacter::convertCollisionToDamage(int count, SCollisionNotify* notificati
   return getHurt(damage) ? 1 : 0;
 }
 
-// ---- Sight and turning (least forms) -----------------------------------------------------------
-
-bool CCharacter::getHurt(SDamageInfo& damage) { return CActorBase::getHurt(damage); }
-void CCharacter::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {}
-int CCharacter::getAimPointList(CVector* points) { return CActorBase::getAimPointList(points); }
-CVector CCharacter::getFocusPoint() { return CActorBase::getFocusPoint(); }
-void CCharacter::vTurnTowardActor(const CActor* target, float rate, float dt) { CActor::vTurnTowardActor(target, rate, dt); }
-void CCharacter::vTurnTowardPos(CVector pos, float rate, float dt) { CActor::vTurnTowardPos(pos, rate, dt); }
-void CCharacter::vFaceActor(const CActor* target) {}
-CVector CCharacter::getEyeWPos() { return getWTargetPos(); }
-int CCharacter::canSeeActor(CActor* actor, float fieldOfView, float minimum) { return 0; }
-bool CCharacter::canSeePoint(const CVector& point, float fieldOfView) { return false; }
-
-// ---- Animation syncing (least form) ------------------------------------------------------------
-
-bool CCharacter::okToSyncMe() { return true; }

@@ -30,7 +30,7 @@ class CCollisionInfo;
 class CLipSync;
 class CMaterial;
 class CQuat;
-class CScriptedPath;
+class CCameraPathActor;
 class CStrList;
 class CXForm;
 struct dxGeom;
@@ -317,20 +317,28 @@ class CCharacter : public CCharacterBase {
   virtual bool bAlive() { return true; }
   virtual bool shouldIDieNow();
   virtual void dieNow();
+  // The head bone's world position, else 5.5 feet above the feet.
   virtual CVector getEyeWPos();
-  virtual int canSeeActor(CActor* actor, float fieldOfView, float minimum);
-  virtual bool canSeePoint(const CVector& point, float fieldOfView);
-  virtual const char* getTagNameForAiming() { return "d_head"; }
+  // Whether the target is in view: rooms that can see each other, within fovDegrees of
+  // the heading either way (360 skips the test), and a clear ray from the eyes; with a
+  // tolerance above 0 a blocker within that distance of the aim point does not hide it.
+  virtual bool canSeeActor(CActor* target, float fovDegrees, float tolerance);
+  // A clear line of sight from the eyes to 0.6 feet short of the point.
+  virtual bool canSeePoint(const CVector& point);
+  virtual const char* getTagNameForAiming(int item) { return "R_hand"; }
   virtual bool rotateToFace(const CVector& target, float tolerance);
   virtual void rotateToAlign(const CEulerAngles& target);
   virtual void applyDeltaHeading();
-  virtual void processControlOverride(float dt);
+  // Who drives the character this frame: one of EControlOverride.
+  virtual int processControlOverride(float dt);
   virtual float filterWalkRunPct(float percent) { return percent; }
   virtual bool shouldStrafe();
-  virtual void processCurrentAction(float dt);
+  // True while the character is busy with an action of its own (here: while dead).
+  virtual bool processCurrentAction(float dt);
   virtual void updateTimers(float dt);
   virtual void unspawn();
-  virtual int resolveAnimationForSyncing(int animation) { return animation; }
+  // The skeleton's animation of that name, -1 when it has none.
+  virtual int resolveAnimationForSyncing(const char* name);
   virtual bool okToSyncMe();
   virtual float fGetMass() { return 1.0f; }
   // Told when the game allows or forbids enemy attacks; the enemies act on it.
@@ -401,14 +409,55 @@ class CCharacter : public CCharacterBase {
   void handleFootSteps(int signal, int leftFootBone, int leftToeBone, int rightFootBone, int rightToeBone);
   void addDebugAniToDisplayList(CDisplayList& displayList);
 
-  // ---- Script walking and commands ----
-  void setFollowSplineInfo(const SScriptWalkInfo& info, bool bShouldWalk);
-  void setCommandGoToPoint(const SScriptWalkInfo& info, int posture);
+  // ---- Script walking, commands and control override ----
+  // Who drives the character, as processControlOverride answers.
+  enum EControlOverride {
+    eControlAI = 0,
+    eControlPlayer = 1,
+    eControlScriptedAction = 2,
+    eControlScriptAnimation = 3,
+    eControlCinematic = 4,
+    eControlAnimSync = 5,
+    eControlFollowPath = 6
+  };
+  // Which navigation animations a character has.
+  enum ENavigationAnimationSet { eNavForwardOnly = 0, eNavForwardBack = 1, eNavFourWay = 2, eNavEightWay = 3 };
+  // The states of following a camera path.
+  enum EFollowPathState { eFollowPathNone = 0, eFollowPathWalk = 1, eFollowPathStand = 2, eFollowPathStopped = 4 };
+  // The movement flags of m_nMoveState.
+  static constexpr int kMoveAlongPath = 2;
+  static constexpr int kMoveStrafe = 8;
+  // Walk requests are not queued in this game: always false, nothing changes.
+  bool queueScriptWalkInfo(const SScriptWalkInfo& info, bool bNow) { return false; }
+  // With no destination actor, following stops (true). A camera path destination is
+  // followed from its start (walking or standing); anything else clears the path (false).
+  bool setFollowSplineInfo(const SScriptWalkInfo& info, bool bShouldWalk);
+  // One frame of following the camera path: the move request, heading and displacement;
+  // false when no path is followed.
+  bool processFollowSpline(float dt);
+  CCameraPathActor* getFollowPath() const;
+  // Hands a go-to-point command to the AI controller; null info or no controller: nothing.
+  void setCommandGoToPoint(const SScriptWalkInfo* info, int posture);
+  void releaseNode(bool bNotify);
+  bool inNodeInteractionMode() const { return m_poAINode != nullptr; }
+  // The navigation animation (0 to 10) for the wanted movement (x sideways, z forward).
+  int animationForControls(ENavigationAnimationSet set, const CVector& wanted);
+  float getMovementPct() const;
+  // Calls the script function, if any, with this character and the name.
+  void callEventCommandPassingThisAndDestName(const CEventCommand& command, const char* destName);
 
   // ---- Sight ----
   // The actor the head turns toward, or null.
   virtual void lookAt(CActor* target) { m_hLookAtTarget = CEntityHandle<CActor>(target); }
   CActor* getLookAtTarget() const { return m_hLookAtTarget.ptr(); }
+  void findSomethingToLookAt(float, const CVector*, CActor*) {}
+
+  // ---- Animation syncing ----
+  // A slave copies its master's frame, fires the events it passed and stands at the
+  // master's "sync" tag; without a master the syncing ends.
+  void syncAnimation(float dt);
+  // The frame of blend channel 0 (0 without channels).
+  float getCurrentFrame() const;
 
   // ---- Small accessors ----
   // The velocity the character gives itself this frame, which contacts read.
@@ -512,7 +561,7 @@ class CCharacter : public CCharacterBase {
   bool m_bScriptAnimUseSkelExit = false;
   int32_t m_eFollowPathState = 0;
   CEntityHandle<CActor> m_hLookAtTarget;
-  CScriptedPath* m_poFollowPath = nullptr;
+  CEntityHandle<CCameraPathActor> m_hFollowPath;
   uint32_t m_pfnReachDest = 0;
   SScriptWalkInfo m_aWalkQueue[kWalkQueueSize];
   int32_t m_nLookAtBoneValue = 0;

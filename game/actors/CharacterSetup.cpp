@@ -151,7 +151,7 @@ bool CCharacter::setupModel(String& error, CStrList& warnings) {
     if (m_poVariant->hasCloth() && !setupCloth(error)) return false;
   }
   findAniRanges();
-  if (skeleton && skeleton->getHeadBone() >= 0) m_lookatController.init(this, &m_modelInstance);
+  m_lookatController.init(this);
   return true;
 }
 
@@ -244,7 +244,7 @@ void CCharacter::init() {
   m_fFollowPathTimer = -1.0f;
   m_eFollowPathState = 0;
   m_hLookAtTarget = CEntityHandle<CActor>();
-  m_poFollowPath = nullptr;
+  m_hFollowPath = CEntityHandle<CCameraPathActor>();
   m_pfnReachDest = 0;
   for (SScriptWalkInfo& walk : m_aWalkQueue) walk.reset();
   m_nLookAtBoneValue = 0;

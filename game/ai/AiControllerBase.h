@@ -45,6 +45,16 @@ class CAiControllerBase {
   virtual void clearCommand(bool bNow, const char* caller) { m_command = SAiCommand(); }
   virtual void removeAllGoals() {}
   virtual void setupPatrolRoute(const char* route) {}
+  // Steers the character to pass within the tolerance of the point; the label names the
+  // caller. Its least form only remembers the point, which atDest measures against.
+  virtual void passNearPoint(const CVector& point, float tolerance, bool bRun, const char* label);
+  // Whether the character stands within the tolerance of the point it was last sent to
+  // (horizontally); false before any.
+  virtual bool atDest() const;
+  // Whether a goal of that type is active; no goal is, until the AI's goals are built.
+  virtual bool isInGoal(int goalType) const { return false; }
+  // The point the AI wants the character to look at; none (false) until the AI chooses.
+  virtual bool getWLookAtPos(CVector& out) const { return false; }
 
   const SAiCommand& getCommand() const { return m_command; }
   CActor* getFollowActor() const { return m_hFollowActor.ptr(); }
@@ -59,4 +69,7 @@ class CAiControllerBase {
   CCharacter* m_poOwner;
   SAiCommand m_command;
   CEntityHandle<CActor> m_hFollowActor;
+  bool m_bHasPassPoint = false;
+  CVector m_vecPassPoint = CVector(0.0f, 0.0f, 0.0f);
+  float m_fPassTolerance = 0.0f;
 };
