@@ -14,6 +14,7 @@
 #include "physics/Sweep.h"
 #include "platform/input/Controller.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 #include "tests/game/props/SwitchFixture.h"
 #include "tools/EffectWriter.h"
 
@@ -70,10 +71,7 @@ class CPropFixture : public CGameModelFixture {
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord1(int a, int b)", switchRecorder_proxy<1>);
     switchEvents().clear();
     m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
-    CEntity::initClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
+    registerActorAncestors();
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
     CMountableActorShot::registryEntry().registerClass(gActorClassRegistry);
     m_poHero = new CPropTestHero;
