@@ -16,6 +16,7 @@
 #include "tests/game/actors/GameModelFixture.h"
 #include "tests/game/actors/TestActors.h"
 #include "tests/game/props/SwitchFixture.h"
+#include "tests/game/weapons/WeaponAssets.h"
 #include "tools/EffectWriter.h"
 
 #include <cstring>
@@ -70,7 +71,8 @@ class CPropFixture : public CGameModelFixture {
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord0(int a, int b)", switchRecorder_proxy<0>);
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord1(int a, int b)", switchRecorder_proxy<1>);
     switchEvents().clear();
-    m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
+    // The gun's shot names its bullet's model and effects.
+    writeWeaponPlaceholders(m_disc);
     registerActorAncestors();
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
     CMountableActorShot::registryEntry().registerClass(gActorClassRegistry);
@@ -84,6 +86,7 @@ class CPropFixture : public CGameModelFixture {
     m_poGame->unloadLevel();
     for (CActor** head : {&m_poGame->m_pFirstActor, &m_poGame->m_pFirstRecycled})
       while (*head) (*head)->deleteThis();
+    killWeaponModels();
     gLumivex.kill();
     switchEvents().clear();
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
