@@ -9,6 +9,7 @@
 #include "anim/SkeletalAnimationOutput.h"
 #include "anim/SkeletalAnimationRaw.h"
 #include "anim/SkeletalAnimationSingleFrame.h"
+#include "entity/Entity.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "script/OstrelVirtualMachine.h"
@@ -25,6 +26,10 @@ void registerSkeletalBlendClass(CEntityClassType& type, const char* parentName,
 }
 
 void initBaseAnimationClasses() {
+  // The blend nodes' root class is the entity, whose registry is the actors': a tool or
+  // loader that never starts the actor classes still has it registered before its children.
+  // It has no properties, so registering it again with the actor classes changes nothing.
+  CEntity::registryEntry().registerClass(nullptr);
   registerSkeletalBlendClass(CSkeletalAnimation::registryEntry(), "CEntity", &CSkeletalAnimation::initProperties);
   registerSkeletalBlendClass(CSkeletalAnimationHierarchyOutput::registryEntry(), "CSkeletalAnimation", nullptr);
   registerSkeletalBlendClass(CSkeletalAnimationOutput::registryEntry(), "CSkeletalAnimation", nullptr);

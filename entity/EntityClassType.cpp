@@ -25,6 +25,10 @@ CEntityClassType::~CEntityClassType() {}
 bool CEntityClassType::registerClass(CEntityClassTypeRegistry* registry) {
   if (registry) registry->registerEntityClassType(this);
   if (m_bPropertiesSet) return false;
+  // The class takes over its parent's properties once, for the life of the process: a parent
+  // not registered yet has none to give, and the class would go on without them for good.
+  if (m_parent && !m_parent->m_bPropertiesSet)
+    GTFO("CEntityClassType::registerClass - %s registered before its parent %s", m_name, m_parent->m_name);
   m_bPropertiesSet = true;
   if (m_parent) {
     int count = m_parent->m_numProperties;

@@ -46,7 +46,8 @@ class CEntityClassType {
   // Registers the class in the registry. The first time, the class also takes over its
   // parent's properties (keeping their indices) and network property base, and true
   // tells the caller to add the class's own properties; later calls (another registry)
-  // return false. The parent must have been registered first.
+  // return false. The parent must have been registered first: a class registered before
+  // its parent is fatal.
   bool registerClass(CEntityClassTypeRegistry* registry);
 
   // Appends a property and returns it, for further flags. A 129th property, or a tag the

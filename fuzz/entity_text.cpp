@@ -34,6 +34,7 @@ class CFuzzEntity : public CEntity {
     return type;
   }
   static void initClass() {
+    CEntity::registryEntry().registerClass(nullptr);
     CEntityClassType& type = registryEntry();
     if (!type.registerClass(nullptr)) return;
     typedef CEntityProperty P;

@@ -9,6 +9,7 @@
 #include "game/actors/Actor.h"
 #include "game/flow/DamageInfo.h"
 #include "tests/TestGameBase.h"
+#include "tests/entity/TestEntities.h"
 #include "tests/script/OstrelTestMachine.h"
 
 #include <cmath>
@@ -47,10 +48,10 @@ class CActorBaseScriptTest : public OstrelTestMachine {
     OstrelTestMachine::SetUp();
     m_poPrevious = gGameBase;
     m_poGame.reset(new CTestGameBase);
-    // The methods and the global, and the one class created by name; the actor base's
-    // properties stay out of the shared registry, as the other entity tests expect.
+    // The methods and the global, and the one class created by name after its ancestors.
     CActorBase::initClass_IMPL();
     ActorBaseGlobals::initClass();
+    registerPropertylessActorBase(gActorClassRegistry);
     CActor::registryEntry().registerClass(gActorClassRegistry);
     CScriptMadeActor::registryEntry().registerClass(gActorClassRegistry);
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;

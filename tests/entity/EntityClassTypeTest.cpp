@@ -128,7 +128,7 @@ TEST(CEntityClassType, ChildrenListTheirParentsPropertiesFirst) {
   int count = child.getNumProperties();
   CTestOtherProp::initClass(&registry);
   EXPECT_EQ(child.getNumProperties(), count);
-  EXPECT_EQ(registry.getCount(), 3);  // CEntity, CTestProp, CTestOtherProp
+  EXPECT_EQ(registry.getCount(), 4);  // CEntity, CActorBase, CTestProp, CTestOtherProp
 }
 
 TEST(CEntityClassTypeDeathTest, PropertyLimitsAreFatal) {
@@ -152,6 +152,19 @@ TEST(CEntityClassTypeDeathTest, PropertyLimitsAreFatal) {
         type.add(CEntityProperty::kTypeInt, "", "two words", 0, true, 4);
       },
       "CBadTag: invalid entity property tag \\(two words\\)");
+}
+
+// A class copies its parent's properties once, when it registers; a parent not registered
+// yet would leave it without them for the rest of the process (a test that registered a
+// class alone changed how every later level in the same run read its actors).
+TEST(CEntityClassTypeDeathTest, AClassRegisteredBeforeItsParentIsFatal) {
+  EXPECT_DEATH(
+      {
+        CEntityClassType parent("CLateParent", nullptr, nullptr, 1, nullptr, 0, nullptr);
+        CEntityClassType child("CEarlyChild", nullptr, nullptr, 1, &parent, 0, nullptr);
+        child.registerClass(nullptr);
+      },
+      "CEarlyChild registered before its parent CLateParent");
 }
 
 TEST(CEntityClassType, PropertyRecords) {

@@ -47,6 +47,11 @@ void CTestAllTypes::initClass(CEntityClassTypeRegistry* registry) {
   type.add(P::kTypeStaticAddress, "None", "static26", reinterpret_cast<uintptr_t>(&s_nStatic), false, 4);
 }
 
+void registerPropertylessActorBase(CEntityClassTypeRegistry* registry) {
+  CEntity::initClass(registry);
+  CActorBase::registryEntry().registerClass(registry);
+}
+
 CEntityClassType& CTestProp::registryEntry() {
   static CEntityClassType type("CTestProp", create, &fileVersion, 3, &CActorBase::registryEntry(), sizeof(CTestProp),
                                nullptr);
@@ -54,7 +59,7 @@ CEntityClassType& CTestProp::registryEntry() {
 }
 
 void CTestProp::initClass(CEntityClassTypeRegistry* registry) {
-  CEntity::initClass(registry);
+  registerPropertylessActorBase(registry);
   CEntityClassType& type = registryEntry();
   if (!type.registerClass(registry)) return;
   typedef CEntityProperty P;

@@ -48,6 +48,12 @@ class CTestAllTypes : public CEntity {
   CTextDepotTag m_textTag;
 };
 
+// The entity tests' actor base: registered (so its children may register) without the
+// actor base's own properties, which the test classes stand in for with a few of their own.
+// Every test of this suite that needs the actor base registers it this way, so whichever
+// runs first leaves the same class behind.
+void registerPropertylessActorBase(CEntityClassTypeRegistry* registry);
+
 // A small actor-like class: a name, a level section that is never written, a value and an
 // orientation, and two tags equal apart from case.
 class CTestProp : public CActorBase {

@@ -99,6 +99,7 @@ class BCCharacterModelTest : public CGameModelFixture {
     gSweepObjects->init();
     gPhysics->init();
     OstrelVirtualMachine::init();
+    CEntity::initClass(gActorClassRegistry);
     CActorBase::initClass(gActorClassRegistry);
     CActor::initClass(gActorClassRegistry);
     CCharacterBase::initClass(gActorClassRegistry);

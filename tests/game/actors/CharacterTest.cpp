@@ -139,6 +139,7 @@ class CharacterTest : public CGameModelFixture {
     gSweepObjects->init();
     gPhysics->init();
     OstrelVirtualMachine::init();
+    CEntity::initClass(gActorClassRegistry);
     CActorBase::initClass(gActorClassRegistry);
     CActor::initClass(gActorClassRegistry);
     CCharacterBase::initClass(gActorClassRegistry);

@@ -10,11 +10,15 @@ CEntityClassType& CTestActor::registryEntry() {
   return type;
 }
 
-void CTestActor::initClass() {
-  CEntity::initClass(gActorClassRegistry);
-  // With its properties, without exporting the script class: no script machine runs here.
+void registerActorAncestors() {
+  CEntity::registryEntry().registerClass(gActorClassRegistry);
   if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
     CActorBase::initProperties(CActorBase::registryEntry());
+  if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
+}
+
+void CTestActor::initClass() {
+  registerActorAncestors();
   registryEntry().registerClass(gActorClassRegistry);
 }
 

@@ -13,11 +13,17 @@
 
 #include <vector>
 
+// Registers the entity, the actor base and the game actor in the actor registry, each with
+// its properties and without exporting script classes (no script machine needs to run). A
+// class takes over its parent's properties once for the whole run, so a test registers
+// these before any class of its own below them.
+void registerActorAncestors();
+
 class CTestActor : public CActor {
  public:
   static CEntity* create() { return new CTestActor; }
   static CEntityClassType& registryEntry();
-  // Registers CActorBase and this class in the actor registry.
+  // Registers the actor ancestors (registerActorAncestors) and this class in the actor registry.
   static void initClass();
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }

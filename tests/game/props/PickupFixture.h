@@ -15,6 +15,7 @@
 #include "physics/Physics.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 #include "tools/EffectWriter.h"
 
 const float kPickupFrame = 1.0f / 30.0f;
@@ -27,9 +28,7 @@ class CPickupFixture : public CGameModelFixture {
     OstrelVirtualMachine::init();
     m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
     gLumivex.init();
-    CEntity::initClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
+    registerActorAncestors();
     CActor::initClass(gActorClassRegistry);
     CPickup::initClass(gActorClassRegistry);
     CPickupChallenge::initClass(gActorClassRegistry);

@@ -14,6 +14,7 @@
 #include "physics/Sweep.h"
 #include "platform/input/Controller.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 #include "tests/game/props/SwitchFixture.h"
 #include "tests/game/weapons/WeaponAssets.h"
 #include "tools/EffectWriter.h"
@@ -72,10 +73,7 @@ class CPropFixture : public CGameModelFixture {
     switchEvents().clear();
     // The gun's shot names its bullet's model and effects.
     writeWeaponPlaceholders(m_disc);
-    CEntity::initClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    if (CActor::registryEntry().registerClass(gActorClassRegistry)) CActor::initProperties(CActor::registryEntry());
+    registerActorAncestors();
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
     CMountableActorShot::registryEntry().registerClass(gActorClassRegistry);
     m_poHero = new CPropTestHero;

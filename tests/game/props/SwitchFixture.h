@@ -9,6 +9,7 @@
 #include "physics/Physics.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 #include "tools/DeformableModelWriter.h"
 
 #include <cstring>
@@ -73,6 +74,7 @@ class CSwitchFixture : public CGameModelFixture {
     CGameModelFixture::SetUp();
     gPhysics->init();
     OstrelVirtualMachine::init();
+    registerActorAncestors();
     const OstrelNativeFunction recorders[4] = {switchRecorder_proxy<0>, switchRecorder_proxy<1>,
                                                switchRecorder_proxy<2>, switchRecorder_proxy<3>};
     for (int i = 0; i < 4; ++i)

@@ -4,7 +4,7 @@
 #include "game/props/Pickup.h"
 #include "game/ui/hud/controls/ContextTextControl.h"
 #include "game/ui/hud/controls/PowerUpDisplayControl.h"
-#include "tests/game/ui/hud/controls/HudControlsFixture.h"
+#include "tests/game/ui/hud/controls/HudControlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +91,11 @@ TEST_F(CContextTextTest, ANoticeStepsAsideForASubtitleAndKeepsItsTime) {
   send(eFlashEvent_SubtitleShown);
   show("$hint", nullptr, 3.0f);
   EXPECT_EQ(intros(), 1);
-  EXPECT_FALSE(hudClipShown(text.m_oRootClip)) << "hidden while the subtitle shows";
+  EXPECT_FALSE(hudVisible(text.m_oRootClip)) << "hidden while the subtitle shows";
   run(10.0f);
   EXPECT_EQ(text.m_fTimeLeft, 3.0f) << "its time stands still";
   send(eFlashEvent_SubtitleGone);
-  EXPECT_TRUE(hudClipShown(text.m_oRootClip));
+  EXPECT_TRUE(hudVisible(text.m_oRootClip));
   EXPECT_EQ(intros(), 2) << "it comes back with its intro";
   run(2.9f);
   EXPECT_TRUE(text.m_bActive);

@@ -6,7 +6,7 @@
 #include "game/ui/hud/controls/DamageIndicatorControl.h"
 #include "game/ui/hud/controls/FocusIndicatorControl.h"
 #include "render/Mini3D.h"
-#include "tests/game/ui/hud/controls/HudControlsFixture.h"
+#include "tests/game/ui/hud/controls/HudControlFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,20 @@
-// The HUD controls of one test over the sample HUD movie: the game's container holding the
-// controls the test makes, in its order, and after them a control that records the id of every
-// event reaching it (those the controls post from their own handlers included). A hero of
-// the game's class stands first in the hero list while the test runs.
+// The HUD controls of one test over the sample HUD movie, in one of two containers: the
+// game's container holding the controls the test makes, in its order, and after them a
+// control that records the id of every event reaching it (those the controls post from their
+// own handlers included); or a plain container over the HUD movie whose controls the test
+// adds itself, with helpers that read what the kit was asked. A hero of the game's class
+// stands first in the hero list while a test of CHudControlTest runs.
 #pragma once
 
 #include "game/hero/Harvik.h"
+#include "game/ui/hud/FlashControlBase.h"
+#include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/OrvantaHudContainer.h"
+#include "kits/vectorui/GFxHost.h"
 #include "tests/game/ui/hud/HudFixture.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CHudEventRecorder : public FlashControlBase {
@@ -57,18 +63,55 @@ class CHudControlContainer : public OrvantaHudContainer {
   CHudEventRecorder* m_poRecorder = nullptr;
 };
 
+// A plain container over the sample HUD movie whose controls the test adds in its make
+// function, in the order it adds them.
+class CControlTestContainer : public FlashHudContainerBase {
+ public:
+  explicit CControlTestContainer(std::function<void(CControlTestContainer&)> make) : m_fnMake(std::move(make)) {
+    snprintf(m_szMovieName, sizeof m_szMovieName, "%s", "ingame\\HudContainer.swf");
+  }
+  ~CControlTestContainer() override { vRelease(); }
+  void vInitializeControls() override { m_fnMake(*this); }
+  template <class T>
+  T* add(T* control) {
+    vAddControl(control);
+    return control;
+  }
+  // The kit's record lines of this container's movie that begin with the prefix.
+  std::vector<std::string> records(const std::string& prefix) const {
+    return GFxHostViewRecordsStartingWith(m_poMovieView, prefix.c_str());
+  }
+  int count(const std::string& prefix) const { return static_cast<int>(records(prefix).size()); }
+  // The record lines equal to the line.
+  int exact(const std::string& line) const {
+    int n = 0;
+    for (const std::string& record : records(line)) n += record == line;
+    return n;
+  }
+
+  std::function<void(CControlTestContainer&)> m_fnMake;
+};
+
 // A number member of a clip (0 when it has none).
-inline double hudClipNumber(const GFxValue& clip, const char* name) {
+inline double hudNumber(const GFxValue& clip, const char* name) {
   GFxValue value;
   clip.GetMember(name, &value);
   return value.GetNumber();
 }
-inline double hudFrame(const GFxValue& clip) { return hudClipNumber(clip, "_currentframe"); }
+inline double hudFrame(const GFxValue& clip) { return hudNumber(clip, "_currentframe"); }
 inline bool hudVisible(const GFxValue& clip) {
   GFxValue value;
   clip.GetMember("_visible", &value);
   return value.GetBool();
 }
+
+// The text of a text field.
+inline std::string hudText(const GFxValue& field) {
+  GFxValue value;
+  field.GetText(&value);
+  return value.GetString();
+}
+
 class CHudControlTest : public CHudTest {
  protected:
   void SetUp() override {

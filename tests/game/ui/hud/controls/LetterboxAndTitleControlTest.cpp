@@ -161,7 +161,7 @@ TEST_F(CFramingControlsTest, AControlThatIsDownStaysUnseenWhenTheTitleGoes) {
   EXPECT_FALSE(m_poContainer->control<MissionTitleBarControl>(1)->m_bActive);
   EXPECT_EQ(events(eFlashEvent_HudForceShow), 1);
   EXPECT_TRUE(hudVisible(boss));
-  EXPECT_EQ(hudClipNumber(boss, "_alpha"), 0.0) << "the boss meter was never shown";
+  EXPECT_EQ(hudNumber(boss, "_alpha"), 0.0) << "the boss meter was never shown";
 }
 
 TEST_F(CFramingControlsTest, APromptShowsTheMoveAskedForWithOneIntro) {

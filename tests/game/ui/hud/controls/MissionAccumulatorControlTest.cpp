@@ -3,7 +3,7 @@
 // the result banner.
 #include "game/ui/hud/controls/MissionAccumulatorControl.h"
 #include "game/ui/hud/controls/VexlerChallengeResultControl.h"
-#include "tests/game/ui/hud/controls/HudControlsFixture.h"
+#include "tests/game/ui/hud/controls/HudControlFixture.h"
 
 #include <gtest/gtest.h>
 

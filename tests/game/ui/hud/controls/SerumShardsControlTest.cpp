@@ -89,14 +89,14 @@ TEST_F(CSerumShardsControlTest, EachShardsHomeIsItsPlaceOnTheStage) {
   GFxValue holder, container;
   ASSERT_TRUE(m_poContainer->m_poMovieView->GetVariable(&holder, "_level1.serumShards"));
   holder.GetMember("serumShardsContainer", &container);
-  const double x0 = hudClipNumber(holder, "_x") + hudClipNumber(container, "_x");
-  const double y0 = hudClipNumber(holder, "_y") + hudClipNumber(container, "_y");
+  const double x0 = hudNumber(holder, "_x") + hudNumber(container, "_x");
+  const double y0 = hudNumber(holder, "_y") + hudNumber(container, "_y");
   GViewport viewport;
   m_poContainer->m_poMovieView->GetViewport(&viewport);
   ASSERT_GT(viewport.Width, 0);
   for (int i = 0; i < SerumShardsControl::kShardCount; ++i) {
-    const double x = x0 + hudClipNumber(shard(i).m_oShard, "_x");
-    const double y = y0 + hudClipNumber(shard(i).m_oShard, "_y");
+    const double x = x0 + hudNumber(shard(i).m_oShard, "_x");
+    const double y = y0 + hudNumber(shard(i).m_oShard, "_y");
     EXPECT_NEAR(shard(i).m_vecHome.x, x * 640.0 / viewport.Width, 1e-3) << i;
     EXPECT_NEAR(shard(i).m_vecHome.y, y * 448.0 / viewport.Height, 1e-3) << i;
   }
@@ -114,7 +114,7 @@ TEST_F(CSerumShardsControlTest, AMarkedShardFliesToItsTargetAndEmptiesWhenTheTar
   m_poContainer->vUpdate(1.0f / 30.0f);
   EXPECT_EQ(shard(3).m_eState, eSerumShard_WaitingForMovie);
   EXPECT_TRUE(hudVisible(shard(3).m_oFlying));
-  EXPECT_EQ(hudClipNumber(shard(3).m_oFlying, "_x"), shard(3).m_vecHome.x);
+  EXPECT_EQ(hudNumber(shard(3).m_oFlying, "_x"), shard(3).m_vecHome.x);
   EXPECT_EQ(hudFrame(shard(3).m_oShard), kShardSpawnedFrame);
   // The flying clip's "spawn" ends with the movie's report, which the container turns
   // into event 22.
@@ -128,7 +128,7 @@ TEST_F(CSerumShardsControlTest, AMarkedShardFliesToItsTargetAndEmptiesWhenTheTar
   const GPoint<float>& aim = shard(3).m_vecTarget;
   EXPECT_NEAR(shard(3).m_vecPos.x, home.x + 0.5f * (aim.x - home.x), 1e-3f);
   EXPECT_NEAR(shard(3).m_vecPos.y, home.y + 0.5f * (aim.y - home.y), 1e-3f);
-  EXPECT_NEAR(hudClipNumber(shard(3).m_oFlying, "_x"), shard(3).m_vecPos.x, 1e-3);
+  EXPECT_NEAR(hudNumber(shard(3).m_oFlying, "_x"), shard(3).m_vecPos.x, 1e-3);
   m_poContainer->vUpdate(0.1f);
   EXPECT_EQ(shard(3).m_eState, eSerumShard_Arrived) << "about 0.2 s a flight";
   EXPECT_FALSE(hudVisible(shard(3).m_oFlying));

@@ -9,7 +9,7 @@
 #include "game/ui/hud/controls/SubtitlesControl.h"
 #include "render/TextureCache.h"
 #include "script/OstrelVirtualMachine.h"
-#include "tests/game/ui/hud/controls/HudControlsFixture.h"
+#include "tests/game/ui/hud/controls/HudControlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +174,8 @@ TEST_F(CSubtitlesTest, TimedLinesEndOnTimeAndUntimedOnesWaitForDismissal) {
   EXPECT_EQ(m_poContainer->count("GotoAndPlay [clip _level2.subtitles] intro"), 1);
   EXPECT_NE(subtitles.m_oPortraitImage.poTexture, nullptr) << "icon 2 has a portrait";
   EXPECT_EQ(subtitles.m_poActiveLayout, &subtitles.m_oTextLeft);
-  EXPECT_TRUE(hudClipShown(subtitles.m_oTextLeft.oContainer));
-  EXPECT_FALSE(hudClipShown(subtitles.m_oTextCentered.oContainer));
+  EXPECT_TRUE(hudVisible(subtitles.m_oTextLeft.oContainer));
+  EXPECT_FALSE(hudVisible(subtitles.m_oTextCentered.oContainer));
   run(20.0f);
   EXPECT_TRUE(m_oLog.vecCompleted.empty()) << "a duration of 0 waits for event 24";
   EXPECT_EQ(subtitles.m_nCurrent, 0);
@@ -306,9 +306,9 @@ TEST_F(CSubtitlesTest, HidingTheHudLeavesTheSubtitlesUp) {
   addText("$line", 5.0f);
   run(0.2f);
   send(eFlashEvent_HudHide);
-  EXPECT_TRUE(hudClipShown(subtitles.m_oRootClip));
+  EXPECT_TRUE(hudVisible(subtitles.m_oRootClip));
   send(eFlashEvent_HudForceHide);
-  EXPECT_FALSE(hudClipShown(subtitles.m_oRootClip));
+  EXPECT_FALSE(hudVisible(subtitles.m_oRootClip));
 }
 
 }  // namespace
