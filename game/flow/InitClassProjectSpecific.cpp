@@ -33,6 +33,8 @@
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/PhysicsObject.h"
+#include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/MountableActorShot.h"
 #include "game/weapons/ShotBase.h"
@@ -56,7 +58,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CGlass", &CGlass::initClass},
     {"CLiteBulb", &CLiteBulb::initClass},
     {"CPhysicsObjectBase", &CPhysicsObjectBase::initClass},
-    {"CPhysicsObject", nullptr},
+    {"CPhysicsObject", &CPhysicsObject::initClass},
     {"CExplosivePhysicsObject", nullptr},
     {"CFallingPhysicsObject", nullptr},
     {"CLineTrap", nullptr},
@@ -70,7 +72,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CSoundEmitter", nullptr},
     {"CTrigger", &CTrigger::initClass},
     {"CWaterActorBase", &CWaterActorBase::initClass},
-    {"CWaterActor", nullptr},
+    {"CWaterActor", &CWaterActor::initClass},
     {"CWayPoint", &CWayPoint::initClass},
     {"CFocusPlatform", nullptr},
     {"CWeaponBase", &CWeaponBase::initClass},
@@ -205,12 +207,12 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CUlbrekVexlerTVBase", nullptr},
     {"CUlbrekVexlerTV", nullptr},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},
-    {"CVexlerTarget", nullptr},
+    {"CVexlerTarget", &CVexlerTarget::initClass},
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
-    {"CSpawner", nullptr},
+    {"CSpawner", &CSpawner::initClass},
     {"CSpawnerAI", nullptr},
     {"CScriptedPath", nullptr},
     {"CColorCurve", &CColorCurve::initClass},
