@@ -33,6 +33,8 @@
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/ExplosivePhysicsObject.h"
+#include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
 #include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
@@ -59,8 +61,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLiteBulb", &CLiteBulb::initClass},
     {"CPhysicsObjectBase", &CPhysicsObjectBase::initClass},
     {"CPhysicsObject", &CPhysicsObject::initClass},
-    {"CExplosivePhysicsObject", nullptr},
-    {"CFallingPhysicsObject", nullptr},
+    {"CExplosivePhysicsObject", &CExplosivePhysicsObject::initClass},
+    {"CFallingPhysicsObject", &CFallingPhysicsObject::initClass},
     {"CLineTrap", nullptr},
     {"CSplinePath", &CSplinePath::initClass},
     {"CCameraPathActor", &CCameraPathActor::initClass},

@@ -1,6 +1,7 @@
 // The spawner: keys spawn their actors on activation, each actor's end (destroyed,
 // disabled, or reported dead) marks its key done with OneDone, the last one raises
 // AllDone; killing recycles silently; bad keys refuse the set-up.
+#include "tests/game/props/ScriptNullCall.h"
 #include "tests/game/props/SpawnerFixture.h"
 
 #include "entity/ActorBase.h"
@@ -161,16 +162,7 @@ TEST_F(SpawnerFixture, ScriptMethodsOnNothingReportTheirNames) {
       {"bool CSpawner::bDone{@CSpawner}()", "CSpawner::bDone - called on NULL object"},
       {"@CActor CSpawner::poGetActor{@CSpawner}(int)", "CSpawner::ostrel_poGetActor - called on NULL object"},
   };
-  for (const auto& k : keys) {
-    SCOPED_TRACE(k[0]);
-    const OstrelExport* record = OstrelVirtualMachine::findExport(k[0]);
-    ASSERT_NE(record, nullptr);
-    uint32_t words[4] = {0, 0, 0, 0};
-    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
-    OstrelVirtualMachine::findNative(record->value, nullptr)(words);
-    EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, -10);
-    EXPECT_STREQ(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage), k[1]);
-  }
+  expectNullCallMessages(keys);
 }
 
 }  // namespace
