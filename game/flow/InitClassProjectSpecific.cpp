@@ -31,6 +31,7 @@
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
+#include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
 #include "game/props/ExplosivePhysicsObject.h"
@@ -191,11 +192,11 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMountableActor", &CMountableActor::initClass},
     {"CAnimatedSwitch", &CAnimatedSwitch::initClass},
     {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
-    {"CFloorLever", nullptr},
-    {"CToggleTimerButton", nullptr},
-    {"CPressurePlate", nullptr},
-    {"CArmoredCase", nullptr},
-    {"CDispenser", nullptr},
+    {"CFloorLever", &CFloorLever::initClass},
+    {"CToggleTimerButton", &CToggleTimerButton::initClass},
+    {"CPressurePlate", &CPressurePlate::initClass},
+    {"CArmoredCase", &CArmoredCase::initClass},
+    {"CDispenser", &CDispenser::initClass},
     {"CPowerBox", nullptr},
     {"CSteamValve", nullptr},
     {"CMorthaneBomb", nullptr},
@@ -203,7 +204,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
-    {"CRelicChest", nullptr},
+    {"CRelicChest", &CRelicChest::initClass},
     {"CSerumStation", nullptr},
     {"CMegaMap", nullptr},
     {"CUlbrekVexlerTVBase", nullptr},
