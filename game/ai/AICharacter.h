@@ -1,15 +1,20 @@
-// The AI character base. Its least form: the condition tests of the game's condition table,
-// which answer false until the AI is built here (bAIConditionTrue always answers true, the
-// scalar functions 0).
+// The AI character base. Its least form: a combat character with the tweak the areas of
+// effect read, and the condition tests of the game's condition table, which answer false
+// until the AI is built here (bAIConditionTrue always answers true, the scalar functions 0).
 #pragma once
+
+#include "game/actors/BCCharacter.h"
 
 class CActor;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
 
-class CAICharacter {
+class CAICharacter : public CBCCharacter {
  public:
+  // The length of the character's ground-game loop; the enemy classes give their tweak.
+  virtual float fGetTweak_GroundGame_LoopTime() const { return 0.0f; }
+
   static bool bAIConditionTrue(CActor*, CActor*) { return true; }
   static bool bAIConditionNewAwarenessAlert(CActor*, CActor*) { return false; }
   static bool bAIConditionCanPerformEnrage(CActor*, CActor*) { return false; }
@@ -48,4 +53,29 @@ class CAICharacter {
   static bool bAIConditionObstacleRight(CActor*, CActor*) { return false; }
   static bool bAIConditionPath(CActor*, CActor*) { return false; }
   static bool bAIConditionPathAwarenessPos(CActor*, CActor*) { return false; }
+
+  // ---- What the spawners hand over and ask (least form) ----
+  static CEntityClassType& registryEntry();
+  // Registers the class (after CBCCharacter) without a factory and exports its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static int fileVersion;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
+  // Alerts the character to the actor: it goes to its alert brain (slot 1).
+  virtual void vAlert(CActor* poActor);
+  // The active brain is the active (0) or the alert (1) one.
+  bool bAlerted() const { return m_nActiveBrainSlot == 0 || m_nActiveBrainSlot == 1; }
+  // A corpse fades at once; nothing until the dead state is built.
+  virtual void vForceDeadFade() {}
+  // The character ends: detached from any parent.
+  virtual void vDisable(bool bSilent);
+  void vSetGoTo_EnterWaypoint(const CEntityHandle<CActor>& hWaypoint) { m_poGoTo_EnterWaypoint = hWaypoint; }
+
+  CEntityHandle<CActor> m_poGoTo_EnterWaypoint;
+  int m_eAIModeInitial = 0;
+  int m_eWeaponPreset = 0;
+  // Whether the alerted animation plays when the character is alerted.
+  bool m_bPlayAlertedAnim = true;
+  // The brain slot in use: 0 active, 1 alert, 2 passive, -1 none.
+  int m_nActiveBrainSlot = -1;
 };

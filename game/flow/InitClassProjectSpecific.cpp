@@ -26,7 +26,9 @@
 #include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
+#include "game/ai/AICharacter.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
@@ -165,7 +167,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBCCharacter", &CBCCharacter::initClass},
     {"CHarvik", nullptr},
     {"CShield", nullptr},
-    {"CAICharacter", nullptr},
+    {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", nullptr},
     {"CAdvancedGrunt", nullptr},
     {"CAlliedSoldier", nullptr},
@@ -216,7 +218,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", &CSpawner::initClass},
-    {"CSpawnerAI", nullptr},
+    {"CSpawnerAI", &CSpawnerAI::initClass},
     {"CScriptedPath", nullptr},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},

@@ -2,6 +2,8 @@
 // and timer restart, the dispenser's first hit, the armoured case's protection.
 #include "game/props/MultiStateSwitchKinds.h"
 
+#include "game/props/PickupKinds.h"
+
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
 #include "io/MemoryStream.h"
@@ -21,6 +23,8 @@ class SwitchKindsTest : public CPropFixture {
     for (auto init : {&CFloorLever::initClass, &CRelicChest::initClass, &CToggleTimerButton::initClass,
                       &CPressurePlate::initClass, &CArmoredCase::initClass, &CDispenser::initClass})
       init(gActorClassRegistry);
+    CPickup::initClass(gActorClassRegistry);
+    CPickupRelic::initClass(gActorClassRegistry);
     m_poPreviousData = gPersistentData;
     gPersistentData = &m_oData;
     m_oData.m_eCurrentLevel = static_cast<ELevel>(2);
@@ -94,6 +98,20 @@ TEST_F(SwitchKindsTest, ARelicChestWhoseRelicWasTakenComesBackDeadAndSilent) {
   EXPECT_TRUE(model->getPartStatus(kPartConst));
   // The chest is used by the hero whatever the level says.
   EXPECT_EQ(chest->activationType, CMultiStateSwitch::eActivationHeroUse);
+}
+
+TEST_F(SwitchKindsTest, AnOpenedChestThrowsOneRelicAndIsNoLongerSecret) {
+  CRelicChest* chest = make<CRelicChest>();
+  chest->m_nInitialState = 1;
+  chest->vSetGameActorFlagSecret(true);
+  started(chest);
+  chest->transition();
+  runUntil(chest, S_STATE2);
+  int relics = 0;
+  for (CActor* a = m_poGame->m_pFirstActor; a; a = a->getNextActor())
+    if (a->isOfType("CPickupRelic")) ++relics;
+  EXPECT_EQ(relics, 1);
+  EXPECT_FALSE(chest->getGameActorFlags() & c_mGameActorFlag_Secret);
 }
 
 TEST_F(SwitchKindsTest, AToggleButtonTakesAllowedShotsButNeverAnExplosion) {

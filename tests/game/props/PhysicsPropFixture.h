@@ -5,6 +5,7 @@
 #pragma once
 
 #include "entity/ActorBase.h"
+#include "game/ai/AICharacter.h"
 #include "game/props/ExplosivePhysicsObject.h"
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
@@ -25,16 +26,8 @@ inline void physicsPropBurn_proxy(void*) { physicsPropEvents().push_back("burn")
 inline void physicsPropChunk_proxy(void*) { physicsPropEvents().push_back("chunk"); }
 inline void physicsPropOneDone_proxy(void*) { physicsPropEvents().push_back("one"); }
 
-// An actor of the AI character's class name, as far as class tests go.
-class CPhysicsPropTestEnemy : public CActor {
- public:
-  static CEntityClassType& registryEntry() {
-    static CEntityClassType type("CAICharacter", nullptr, nullptr, 1, &CActor::registryEntry(),
-                                 sizeof(CPhysicsPropTestEnemy), nullptr);
-    return type;
-  }
-  CEntityClassType* getClassType() const override { return &registryEntry(); }
-};
+// An AI character, as far as class tests go.
+class CPhysicsPropTestEnemy : public CAICharacter {};
 
 // A bullseye made on the fixture's definition, so that a spawner can make it by name.
 class CPhysicsPropTestBullseye : public CVexlerTarget {
@@ -68,7 +61,8 @@ class PhysicsPropTest : public PhysicsObjectTest {
     CVexlerTarget::initClass(gActorClassRegistry);
     CLinePath::initClass(gActorClassRegistry);
     CSpawner::initClass(gActorClassRegistry);
-    CPhysicsPropTestEnemy::registryEntry().registerClass(gActorClassRegistry);
+    CBCCharacter::initClass(gActorClassRegistry);
+    CAICharacter::initClass(gActorClassRegistry);
     CPhysicsPropTestBullseye::registryEntry().registerClass(gActorClassRegistry);
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void propBurn(int obj)", physicsPropBurn_proxy);
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void propChunk(int a, int b)", physicsPropChunk_proxy);
