@@ -400,6 +400,9 @@ class CActorBase : public CEntity {
   uint32_t getActorFlags() const { return m_actorFlags; }
   void setActorFlags(uint32_t flags) { m_actorFlags = flags; }
   uint32_t getCreateStatus() const { return m_nCreateStatus; }
+  // The enable state word set straight, without the game's enable bookkeeping: a spawner
+  // marks a fresh actor enabled before its set-up.
+  void setCreateStatus(uint32_t status) { m_nCreateStatus = status; }
   bool isEnabled() const { return m_nCreateStatus == kStateEnabled; }
   // The constructor's validity marker is intact: the actor is live, not freed memory.
   bool isLive() const { return m_nValidity == kValidityMarker; }

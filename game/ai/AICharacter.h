@@ -53,4 +53,29 @@ class CAICharacter : public CBCCharacter {
   static bool bAIConditionObstacleRight(CActor*, CActor*) { return false; }
   static bool bAIConditionPath(CActor*, CActor*) { return false; }
   static bool bAIConditionPathAwarenessPos(CActor*, CActor*) { return false; }
+
+  // ---- What the spawners hand over and ask (least form) ----
+  static CEntityClassType& registryEntry();
+  // Registers the class (after CBCCharacter) without a factory and exports its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static int fileVersion;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
+  // Alerts the character to the actor: it goes to its alert brain (slot 1).
+  virtual void vAlert(CActor* poActor);
+  // The active brain is the active (0) or the alert (1) one.
+  bool bAlerted() const { return m_nActiveBrainSlot == 0 || m_nActiveBrainSlot == 1; }
+  // A corpse fades at once; nothing until the dead state is built.
+  virtual void vForceDeadFade() {}
+  // The character ends: detached from any parent.
+  virtual void vDisable(bool bSilent);
+  void vSetGoTo_EnterWaypoint(const CEntityHandle<CActor>& hWaypoint) { m_poGoTo_EnterWaypoint = hWaypoint; }
+
+  CEntityHandle<CActor> m_poGoTo_EnterWaypoint;
+  int m_eAIModeInitial = 0;
+  int m_eWeaponPreset = 0;
+  // Whether the alerted animation plays when the character is alerted.
+  bool m_bPlayAlertedAnim = true;
+  // The brain slot in use: 0 active, 1 alert, 2 passive, -1 none.
+  int m_nActiveBrainSlot = -1;
 };

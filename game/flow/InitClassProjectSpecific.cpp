@@ -26,13 +26,20 @@
 #include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
+#include "game/ai/AICharacter.h"
 #include "game/flow/ScriptArray.h"
+#include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/DoorActor.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
+#include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/ExplosivePhysicsObject.h"
+#include "game/props/FallingPhysicsObject.h"
+#include "game/props/PhysicsObject.h"
+#include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/DisarmableGuns.h"
@@ -68,9 +75,9 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CGlass", &CGlass::initClass},
     {"CLiteBulb", &CLiteBulb::initClass},
     {"CPhysicsObjectBase", &CPhysicsObjectBase::initClass},
-    {"CPhysicsObject", nullptr},
-    {"CExplosivePhysicsObject", nullptr},
-    {"CFallingPhysicsObject", nullptr},
+    {"CPhysicsObject", &CPhysicsObject::initClass},
+    {"CExplosivePhysicsObject", &CExplosivePhysicsObject::initClass},
+    {"CFallingPhysicsObject", &CFallingPhysicsObject::initClass},
     {"CLineTrap", nullptr},
     {"CSplinePath", &CSplinePath::initClass},
     {"CCameraPathActor", &CCameraPathActor::initClass},
@@ -82,7 +89,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CSoundEmitter", nullptr},
     {"CTrigger", &CTrigger::initClass},
     {"CWaterActorBase", &CWaterActorBase::initClass},
-    {"CWaterActor", nullptr},
+    {"CWaterActor", &CWaterActor::initClass},
     {"CWayPoint", &CWayPoint::initClass},
     {"CFocusPlatform", nullptr},
     {"CWeaponBase", &CWeaponBase::initClass},
@@ -172,7 +179,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBCCharacter", &CBCCharacter::initClass},
     {"CHarvik", nullptr},
     {"CShield", nullptr},
-    {"CAICharacter", nullptr},
+    {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", nullptr},
     {"CAdvancedGrunt", nullptr},
     {"CAlliedSoldier", nullptr},
@@ -199,11 +206,11 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMountableActor", &CMountableActor::initClass},
     {"CAnimatedSwitch", &CAnimatedSwitch::initClass},
     {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
-    {"CFloorLever", nullptr},
-    {"CToggleTimerButton", nullptr},
-    {"CPressurePlate", nullptr},
-    {"CArmoredCase", nullptr},
-    {"CDispenser", nullptr},
+    {"CFloorLever", &CFloorLever::initClass},
+    {"CToggleTimerButton", &CToggleTimerButton::initClass},
+    {"CPressurePlate", &CPressurePlate::initClass},
+    {"CArmoredCase", &CArmoredCase::initClass},
+    {"CDispenser", &CDispenser::initClass},
     {"CPowerBox", nullptr},
     {"CSteamValve", nullptr},
     {"CMorthaneBomb", nullptr},
@@ -211,19 +218,19 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
-    {"CRelicChest", nullptr},
+    {"CRelicChest", &CRelicChest::initClass},
     {"CSerumStation", nullptr},
     {"CMegaMap", nullptr},
     {"CUlbrekVexlerTVBase", nullptr},
     {"CUlbrekVexlerTV", nullptr},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},
-    {"CVexlerTarget", nullptr},
+    {"CVexlerTarget", &CVexlerTarget::initClass},
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
     {"CBerserkerNodeGroup", nullptr},
-    {"CSpawner", nullptr},
-    {"CSpawnerAI", nullptr},
+    {"CSpawner", &CSpawner::initClass},
+    {"CSpawnerAI", &CSpawnerAI::initClass},
     {"CScriptedPath", nullptr},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},

@@ -12,6 +12,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/flow/SMTables.h"
+#include "game/props/PhysicsObject.h"
 #include "game/props/PropSupport.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
@@ -429,27 +430,34 @@ void CMultiStateSwitch::notifyContact(const dxJointContactGroup* group) {
 
 bool CMultiStateSwitch::getHurt(SDamageInfo& damage) {
   if (eGetCurrentState() == S_STATE0 || m_bInvulnerable) return false;
+  if (!bDamageAccepted(damage, true, false)) return false;
+  if (bHitWouldTransition()) bSendEvent(E_TRANSITION);
+  takeHitPoints(damage);
+  return true;
+}
+
+bool CMultiStateSwitch::bDamageAccepted(SDamageInfo& damage, bool bConsultActor, bool bRefuseExplosion) {
   damage.damageTaken = false;
   if (activationType != eActivationDamage) return false;
   if (damageTypes != 0xFFFFFFFFu && (damageTypes & propDamageTriggerFlag(damage.damageType)) == 0)
     return false;
   if (damage.strength < static_cast<float>(damageThreshold)) return false;
   if (gGameBase && !gGameBase->actorDamagedByAttack(this, damage.attackId)) damage.strength = 0.0f;
-  if (!CAnimatedActor::getHurt(damage)) return false;
+  if (bRefuseExplosion && damage.damageType == eDamageExplosion) return false;
+  if (bConsultActor && !CAnimatedActor::getHurt(damage)) return false;
   CActor* attacker = damage.getWhoFired();
-  if (attacker) {
-    if (causedByEnvironment == 1 || !isValidOriginator(attacker)) return false;
-  } else if (causedByEnvironment == 0) {
-    return false;
-  }
-  if (oneShot) {
-    if (eGetCurrentState() == m_eInitialState && !m_bTriggered) bSendEvent(E_TRANSITION);
-  } else if (!m_bTriggered) {
-    bSendEvent(E_TRANSITION);
-  }
+  if (attacker) return causedByEnvironment != 1 && isValidOriginator(attacker);
+  return causedByEnvironment != 0;
+}
+
+bool CMultiStateSwitch::bHitWouldTransition() const {
+  if (oneShot) return eGetCurrentState() == m_eInitialState && !m_bTriggered;
+  return !m_bTriggered;
+}
+
+void CMultiStateSwitch::takeHitPoints(const SDamageInfo& damage) {
   m_fHitPoints -= damage.strength + damage.continuousStrength;
   if (m_fHitPoints <= 0.0f) m_fHitPoints = static_cast<float>(maxHitPoints);
-  return true;
 }
 
 bool CMultiStateSwitch::isValidOriginator(CActor* actor) const {
@@ -458,7 +466,10 @@ bool CMultiStateSwitch::isValidOriginator(CActor* actor) const {
 }
 
 void CMultiStateSwitch::setActorInVulnerable(CActor* actor, bool bValue) {
-  if (CMultiStateSwitch* other = dynamic_cast<CMultiStateSwitch*>(actor)) other->m_bInvulnerable = bValue;
+  if (CMultiStateSwitch* other = dynamic_cast<CMultiStateSwitch*>(actor))
+    other->m_bInvulnerable = bValue;
+  else if (CPhysicsObject* object = dynamic_cast<CPhysicsObject*>(actor))
+    object->setAsInvulnerable(bValue);
 }
 
 // ---- Saved state --------------------------------------------------------------------------

@@ -131,7 +131,7 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
   bool bCanSync();
   // The class, name, hero, dead and soft-body filters.
   bool isValidOriginator(CActor* actor) const;
-  // A protected switch refuses damage; another actor kind is left alone here.
+  // A protected switch or physics object refuses damage; another actor kind is left alone.
   void setActorInVulnerable(CActor* actor, bool bValue);
   // Replaces each material whose name holds "\<from>" by the material "<its directory><to>".
   void swapMaterials(const char* from, const char* to);
@@ -168,6 +168,15 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
  protected:
   // Sends an event to the machine; false when it was not taken.
   bool bSendEvent(EEvent event);
+  // The damage rules after the state test: damage-triggered, an allowed type, at least the
+  // threshold, a repeated attack counted as 0 (bRefuseExplosion: explosions refused after
+  // that), the actor base consulted when asked, and the originator filters.
+  bool bDamageAccepted(SDamageInfo& damage, bool bConsultActor, bool bRefuseExplosion);
+  // Whether an accepted hit sends E_TRANSITION: a one-shot switch only at rest in its home
+  // state, any switch only when not already triggered.
+  bool bHitWouldTransition() const;
+  // The hit's strength off the hit points, which start again from the maximum at 0.
+  void takeHitPoints(const SDamageInfo& damage);
   // The event rule of the active states: sent unless reloading without retriggering or
   // already sent; a switch that is not one-shot clears the flag again at once.
   void sendStateEvent(const CEventCommand& command, bool& bSent);

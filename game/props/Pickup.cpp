@@ -1,6 +1,7 @@
 #include "game/props/Pickup.h"
 
 #include "core/Fatal.h"
+#include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "effects/Lumivex.h"
