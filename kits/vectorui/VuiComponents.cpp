@@ -2,7 +2,8 @@
 // is members of their clip, so movies and programs read and set it as any member:
 //   every kind: "focused" (keys go to the topmost focused component), "selectedIndex"
 //   list, tile list: "m_aszListItems" (texts), "m_abEnabled", "scrollPosition"; the tile
-//       list also "m_aoItemProperties", "columnCount", "columnWidth", "wrapping"; the list
+//       list also "m_aoItemProperties" (a tile whose "locked" is true is drawn dimmed),
+//       "columnCount", "columnWidth", "wrapping"; the list
 //       also "m_aoRowControls": per row an object with a stepper's "m_aszOptions" and
 //       "selectedIndex", or a slider's "minimum", "maximum", "snapInterval" and "value"
 //       (and "kind", "stepper" or "slider"), drawn in the right half of the row
@@ -697,7 +698,13 @@ void vuiDrawTileList(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6],
   const int selected = vuiIntMember(clip, "selectedIndex", 0);
   for (int i = 0; i < count && i < 1024; ++i) {
     const float x = cell * static_cast<float>(i % columns), y = cell * static_cast<float>(i / columns);
-    drawer.fillRect(m, x + 1.0f, y + 1.0f, cell - 2.0f, cell - 2.0f, params.nBackColour, cx);
+    // A tile whose "locked" item property is set shows at a third of its back colour's alpha.
+    SVuiValue locked;
+    const CVuiArray* properties = vuiArrayMember(clip, "m_aoItemProperties");
+    if (properties != nullptr && i < properties->size()) vuiGetMember(properties->at(i), "locked", locked);
+    const UInt32 back = locked.toBool() ? (params.nBackColour & 0xFFFFFF00u) | ((params.nBackColour & 0xFFu) / 3u)
+                                        : params.nBackColour;
+    drawer.fillRect(m, x + 1.0f, y + 1.0f, cell - 2.0f, cell - 2.0f, back, cx);
     if (i == selected) drawer.outlineRect(m, x, y, cell, cell, 2.0f, params.nHighlightColour, cx);
     const UInt32 colour = vuiItemEnabled(clip, i) ? params.nTextColour : params.nDisabledColour;
     vuiDrawItemText(drawer, clip, m, cx, items->at(i), x, y, cell, cell, colour, kVuiAlignCenter);

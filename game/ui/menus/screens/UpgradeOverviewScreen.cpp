@@ -8,7 +8,7 @@
 
 namespace {
 
-// Rows of the grid: paths 0, 2 and 1; the shorter path leaves its row's last tiles empty.
+// Rows of the grid: paths 0, 2 and 1.
 const int kOverviewRowPaths[3] = {0, 2, 1};
 
 }  // namespace
@@ -22,7 +22,11 @@ UpgradeOverviewScreen::~UpgradeOverviewScreen() { UpgradeOverviewScreen::vReleas
 
 int UpgradeOverviewScreen::nTileUpgrade(int tile) {
   if (tile < 0 || tile >= kTileCount) return -1;
-  return CPersistentData::m_aeUpgradePaths[kOverviewRowPaths[tile / kColumns]][tile % kColumns];
+  const int row = tile / kColumns;
+  // The short path sits in the middle of its row, an empty tile at each end.
+  const int column = row == 2 ? tile % kColumns - 1 : tile % kColumns;
+  if (column < 0) return -1;
+  return CPersistentData::m_aeUpgradePaths[kOverviewRowPaths[row]][column];
 }
 
 const char* UpgradeOverviewScreen::szTileCategory(int upgrade) {
