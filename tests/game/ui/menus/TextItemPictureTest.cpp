@@ -52,6 +52,9 @@ class CTextItemPictureTest : public ::testing::Test {
     GXHostSetDrawing(true);
     m_bQuickClear = getQuickClear();
     setQuickClear(true);
+    // The quick clear clears to the fog colour, which a game run leaves as its level had it.
+    m_oFogColour = fogColor;
+    fogColor = GXColor{0, 0, 0, 255};
     APIDLLsetViewport(0, 0, PIXX, PIXY);
     initTexture(kTextItemPictureTextureSlots);
     loadAsciiTestFont(m_oFont, "textpicture.fnt");
@@ -64,6 +67,7 @@ class CTextItemPictureTest : public ::testing::Test {
     killTexture();
     resetTextureStages();
     setQuickClear(m_bQuickClear);
+    fogColor = m_oFogColour;
     GXHostSetDrawing(false);
     GXHostSetErrorHook(nullptr);
     OSHostSetClock(nullptr);
@@ -78,6 +82,7 @@ class CTextItemPictureTest : public ::testing::Test {
   static const int kTextItemPictureTextureSlots = 64;
   bool m_bHadDevice = false;
   bool m_bQuickClear = false;
+  GXColor m_oFogColour = {};
   CBitFont m_oFont;
 };
 
