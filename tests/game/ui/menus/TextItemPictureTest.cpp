@@ -43,6 +43,10 @@ class CTextItemPictureTest : public ::testing::Test {
     GXHostSetLatency(0);
     m_bHadDevice = CMini3D::tempVertexBuffer != nullptr;
     CMini3D::init();
+    // The font scales its colours by the device's opacity, which other tests may have left
+    // below opaque.
+    m_uPreviousColour = CMini3D::constantColorARGB;
+    CMini3D::setARGB(0xFFFFFFFFu);
     DynamicString error;
     loadDLL(error);
     APImode = 1;
@@ -71,6 +75,7 @@ class CTextItemPictureTest : public ::testing::Test {
     GXHostSetDrawing(false);
     GXHostSetErrorHook(nullptr);
     OSHostSetClock(nullptr);
+    CMini3D::setARGB(m_uPreviousColour);
     if (!m_bHadDevice) CMini3D::kill();
   }
   void line(CTextItem& item, const char* text, EJustifyText justify, float x, float y) {
@@ -81,6 +86,7 @@ class CTextItemPictureTest : public ::testing::Test {
   }
   static const int kTextItemPictureTextureSlots = 64;
   bool m_bHadDevice = false;
+  uint32_t m_uPreviousColour = 0xFFFFFFFFu;
   bool m_bQuickClear = false;
   GXColor m_oFogColour = {};
   CBitFont m_oFont;

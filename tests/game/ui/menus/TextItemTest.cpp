@@ -18,6 +18,10 @@ class CTextItemTest : public ::testing::Test {
   void SetUp() override {
     m_bHadDevice = CMini3D::tempVertexBuffer != nullptr;
     CMini3D::init();
+    // The font scales its colours by the device's opacity, which other tests may have left
+    // below opaque.
+    m_uPreviousColour = CMini3D::constantColorARGB;
+    CMini3D::setARGB(0xFFFFFFFFu);
     initTexture(kTextItemTestTextureSlots);
     loadAsciiTestFont(m_oFont, "textitem.fnt");
     m_oItem.setFont(&m_oFont);
@@ -26,6 +30,7 @@ class CTextItemTest : public ::testing::Test {
   void TearDown() override {
     m_oFont.kill();
     killTexture();
+    CMini3D::setARGB(m_uPreviousColour);
     if (!m_bHadDevice) CMini3D::kill();
   }
   // The corners of the last box the device filled and its colour.
@@ -46,6 +51,7 @@ class CTextItemTest : public ::testing::Test {
   }
   static const int kTextItemTestTextureSlots = 64;
   bool m_bHadDevice = false;
+  uint32_t m_uPreviousColour = 0xFFFFFFFFu;
   CBitFont m_oFont;
   CTextItem m_oItem;
 };
