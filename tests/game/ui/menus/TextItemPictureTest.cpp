@@ -60,7 +60,9 @@ class CTextItemPictureTest : public ::testing::Test {
     m_oFogColour = fogColor;
     fogColor = GXColor{0, 0, 0, 255};
     APIDLLsetViewport(0, 0, PIXX, PIXY);
-    initTexture(kTextItemPictureTextureSlots);
+    // A texture system another test left is used as it is, and left to it.
+    m_bOwnTextures = slotList == nullptr;
+    if (m_bOwnTextures) initTexture(kTextItemPictureTextureSlots);
     loadAsciiTestFont(m_oFont, "textpicture.fnt");
     // A presented frame first: its copy clears what earlier tests left.
     APIDLLtoggle();
@@ -68,7 +70,7 @@ class CTextItemPictureTest : public ::testing::Test {
   void TearDown() override {
     APIDLLfinishDMA();
     m_oFont.kill();
-    killTexture();
+    if (m_bOwnTextures) killTexture();
     resetTextureStages();
     setQuickClear(m_bQuickClear);
     fogColor = m_oFogColour;
@@ -86,6 +88,7 @@ class CTextItemPictureTest : public ::testing::Test {
   }
   static const int kTextItemPictureTextureSlots = 64;
   bool m_bHadDevice = false;
+  bool m_bOwnTextures = false;
   uint32_t m_uPreviousColour = 0xFFFFFFFFu;
   bool m_bQuickClear = false;
   GXColor m_oFogColour = {};

@@ -22,14 +22,16 @@ class CTextItemTest : public ::testing::Test {
     // below opaque.
     m_uPreviousColour = CMini3D::constantColorARGB;
     CMini3D::setARGB(0xFFFFFFFFu);
-    initTexture(kTextItemTestTextureSlots);
+    // A texture system another test left is used as it is, and left to it.
+    m_bOwnTextures = slotList == nullptr;
+    if (m_bOwnTextures) initTexture(kTextItemTestTextureSlots);
     loadAsciiTestFont(m_oFont, "textitem.fnt");
     m_oItem.setFont(&m_oFont);
     m_oItem.setBounds(100.0f, 50.0f, 200.0f, 20.0f);
   }
   void TearDown() override {
     m_oFont.kill();
-    killTexture();
+    if (m_bOwnTextures) killTexture();
     CMini3D::setARGB(m_uPreviousColour);
     if (!m_bHadDevice) CMini3D::kill();
   }
@@ -51,6 +53,7 @@ class CTextItemTest : public ::testing::Test {
   }
   static const int kTextItemTestTextureSlots = 64;
   bool m_bHadDevice = false;
+  bool m_bOwnTextures = false;
   uint32_t m_uPreviousColour = 0xFFFFFFFFu;
   CBitFont m_oFont;
   CTextItem m_oItem;
