@@ -140,6 +140,12 @@ float difficultyScale(int difficulty, float easy, float hard) {
 
 }  // namespace
 
+const int32_t CPersistentData::m_aeUpgradePaths[kUpgradePathCount][kUpgradePathLength] = {
+    {0, 6, 2, 4, 5, 3, 1},
+    {7, 10, 9, 8, 11, -1, -1},
+    {12, 13, 14, 15, 16, 17, 18},
+};
+
 void SSlotOptions::reset() { *this = SSlotOptions(); }
 
 void SSlotOptions::vWriteStored(uint8_t* out) const {

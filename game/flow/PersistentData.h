@@ -53,6 +53,8 @@ class CPersistentData {
   static constexpr int kChallengesPerLevel = 4;
   static constexpr int kPOWsPerLevel = 3;
   static constexpr int kUpgradeCount = 19;
+  static constexpr int kUpgradePathCount = 3;
+  static constexpr int kUpgradePathLength = 7;
   static constexpr int kStoredSize = 768;
   static constexpr int c_nNumConceptArt = 143;
 
@@ -127,6 +129,10 @@ class CPersistentData {
   // Stores the level timer as the current level's best time when it beats the stored one
   // or none is stored (negative); true when it stored.
   bool levelTimeComplete();
+
+  // The three paths of upgrade ids in the order they unlock; -1 ends a shorter path.
+  // Every upgrade lies on one path.
+  static const int32_t m_aeUpgradePaths[kUpgradePathCount][kUpgradePathLength];
 
   // True while any hero upgrade is still locked.
   bool bUpgradesAvailable() const {

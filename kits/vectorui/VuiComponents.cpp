@@ -2,7 +2,11 @@
 // is members of their clip, so movies and programs read and set it as any member:
 //   every kind: "focused" (keys go to the topmost focused component), "selectedIndex"
 //   list, tile list: "m_aszListItems" (texts), "m_abEnabled", "scrollPosition"; the tile
-//       list also "m_aoItemProperties", "columnCount", "columnWidth", "wrapping"
+//       list also "m_aoItemProperties" (a tile whose "locked" is true is drawn dimmed),
+//       "columnCount", "columnWidth", "wrapping"; the list
+//       also "m_aoRowControls": per row an object with a stepper's "m_aszOptions" and
+//       "selectedIndex", or a slider's "minimum", "maximum", "snapInterval" and "value"
+//       (and "kind", "stepper" or "slider"), drawn in the right half of the row
 //   stepper: "m_aszOptions", "wrapping" ("wrap" wraps around the ends)
 //   slider: "minimum", "maximum", "snapInterval", "value"
 //   dialog: "m_bOpen", "title", "message", "m_aszButtons" (selectedIndex is the focus)
@@ -143,16 +147,31 @@ bool vuiTileListKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
   return true;
 }
 
+// A stepper's choice one step to the left (-1) or right (+1) of the selected one, wrapping
+// around the ends or stopping at them.
+int vuiStepperNext(int selected, int count, int direction, bool bWrap) {
+  int next = selected + direction;
+  if (bWrap) next = (next % count + count) % count;
+  else if (next < 0) next = 0;
+  else if (next >= count) next = count - 1;
+  return next;
+}
+
+// A slider's value snapped to its steps from the minimum and kept within its range.
+double vuiSliderSnap(double value, double minimum, double maximum, double step) {
+  if (step > 0.0) value = minimum + std::floor((value - minimum) / step + 0.5) * step;
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  return value;
+}
+
 bool vuiStepperKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
   if (key != kVuiKeyLeft && key != kVuiKeyRight) return false;
   const int count = vuiItemCount(clip, "m_aszOptions");
   if (count == 0) return true;
   const int selected = vuiIntMember(clip, "selectedIndex", 0);
-  int next = selected + (key == kVuiKeyLeft ? -1 : 1);
   const bool bWrap = std::strcmp(vuiOwnMember(clip, "wrapping").string(), "wrap") == 0;
-  if (bWrap) next = (next % count + count) % count;
-  else if (next < 0) next = 0;
-  else if (next >= count) next = count - 1;
+  const int next = vuiStepperNext(selected, count, key == kVuiKeyLeft ? -1 : 1, bWrap);
   if (next == selected) return true;
   vuiSetNumber(clip, "selectedIndex", next);
   vuiNotify(view, "option_stepper_value_changed", next);
@@ -162,10 +181,7 @@ bool vuiStepperKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
 void vuiSliderSet(CVuiMovieViewImpl& view, CVuiClip& clip, double value) {
   const double minimum = vuiNumberMember(clip, "minimum", 0.0);
   const double maximum = vuiNumberMember(clip, "maximum", 100.0);
-  const double step = vuiNumberMember(clip, "snapInterval", 1.0);
-  if (step > 0.0) value = minimum + std::floor((value - minimum) / step + 0.5) * step;
-  if (value < minimum) value = minimum;
-  if (value > maximum) value = maximum;
+  value = vuiSliderSnap(value, minimum, maximum, vuiNumberMember(clip, "snapInterval", 1.0));
   if (value == vuiNumberMember(clip, "value", minimum)) return;
   vuiSetNumber(clip, "value", value);
   vuiNotify(view, "slider_value_changed", value);
@@ -176,6 +192,119 @@ bool vuiSliderKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
   const double step = vuiNumberMember(clip, "snapInterval", 1.0);
   const double value = vuiNumberMember(clip, "value", 0.0);
   vuiSliderSet(view, clip, value + (key == kVuiKeyLeft ? -1.0 : 1.0) * (step > 0.0 ? step : 1.0));
+  return true;
+}
+
+// Row controls of a list: the option screens' steppers and sliders live in the list's
+// rows, moved by "vHandleOptionInput" on the selected row.
+
+const int kVuiMaxListRows = 4096;
+
+// The row a movie or program names, or -1.
+int vuiRowIndex(const SVuiValue& arg) {
+  const double index = arg.toNumber();
+  return index >= 0.0 && index < kVuiMaxListRows ? static_cast<int>(index) : -1;
+}
+
+double vuiObjectNumber(const SVuiValue& object, const char* name, double fallback) {
+  SVuiValue value;
+  if (!vuiGetMember(object, name, value) || value.eKind != SVuiValue::kNumber || !std::isfinite(value.fValue))
+    return fallback;
+  return value.fValue;
+}
+
+bool vuiControlIs(const SVuiValue& control, const char* kind) {
+  SVuiValue value;
+  return control.isObject() && vuiGetMember(control, "kind", value) && std::strcmp(value.string(), kind) == 0;
+}
+
+// The control of a row, or undefined.
+SVuiValue vuiRowControl(const CVuiClip& clip, int row) {
+  const CVuiArray* controls = vuiArrayMember(clip, "m_aoRowControls");
+  if (controls == nullptr || row < 0 || row >= controls->size() || !controls->at(row).isObject()) return SVuiValue();
+  return controls->at(row);
+}
+
+// The row's control of the kind, made afresh when the row has none or one of another kind.
+SVuiValue vuiMakeRowControl(CVuiMovieViewImpl& view, CVuiClip& clip, int row, const char* kind) {
+  SVuiValue control = vuiRowControl(clip, row);
+  if (vuiControlIs(control, kind)) return control;
+  CVuiArray* controls = vuiArrayMember(clip, "m_aoRowControls");
+  if (controls == nullptr) return SVuiValue();
+  control = view.newObject();
+  vuiSetMember(control, "kind", view.makeString(kind));
+  if (std::strcmp(kind, "stepper") == 0) {
+    vuiSetMember(control, "m_aszOptions", view.newArray());
+    vuiSetMember(control, "selectedIndex", SVuiValue::makeNumber(0));
+  }
+  controls->set(row, control);
+  return control;
+}
+
+void vuiAddRowOption(CVuiMovieViewImpl& view, CVuiClip& clip, const SVuiValue* args, int argCount) {
+  const int row = argCount >= 2 ? vuiRowIndex(args[0]) : -1;
+  if (row < 0) return;
+  const SVuiValue control = vuiMakeRowControl(view, clip, row, "stepper");
+  SVuiValue options;
+  vuiGetMember(control, "m_aszOptions", options);
+  CVuiArray* list = options.array();
+  if (list == nullptr) return;
+  const int index = list->size();
+  list->push(args[1]);
+  if (argCount > 2 && args[2].toBool()) vuiSetMember(control, "selectedIndex", SVuiValue::makeNumber(index));
+}
+
+void vuiSetRowSlider(CVuiMovieViewImpl& view, CVuiClip& clip, const SVuiValue* args, int argCount) {
+  const int row = argCount >= 5 ? vuiRowIndex(args[0]) : -1;
+  if (row < 0) return;
+  const double minimum = std::isfinite(args[1].toNumber()) ? args[1].toNumber() : 0.0;
+  double maximum = std::isfinite(args[2].toNumber()) ? args[2].toNumber() : minimum;
+  if (maximum < minimum) maximum = minimum;
+  const double step = std::isfinite(args[3].toNumber()) && args[3].toNumber() > 0.0 ? args[3].toNumber() : 0.0;
+  const double value = std::isfinite(args[4].toNumber()) ? args[4].toNumber() : minimum;
+  const SVuiValue control = vuiMakeRowControl(view, clip, row, "slider");
+  vuiSetMember(control, "minimum", SVuiValue::makeNumber(minimum));
+  vuiSetMember(control, "maximum", SVuiValue::makeNumber(maximum));
+  vuiSetMember(control, "snapInterval", SVuiValue::makeNumber(step));
+  vuiSetMember(control, "value", SVuiValue::makeNumber(vuiSliderSnap(value, minimum, maximum, step)));
+}
+
+// "vHandleOptionInput" ("keyDown", "left" or "right"): the selected row's control moves one
+// step, stopping at its ends, and tells the program its new value.
+void vuiMoveRowControl(CVuiMovieViewImpl& view, CVuiClip& clip, const SVuiValue* args, int argCount) {
+  if (argCount < 2 || std::strcmp(args[0].string(), "keyDown") != 0) return;
+  const char* side = args[1].string();
+  const int direction = std::strcmp(side, "left") == 0 ? -1 : (std::strcmp(side, "right") == 0 ? 1 : 0);
+  const SVuiValue control = vuiRowControl(clip, vuiIntMember(clip, "selectedIndex", -1));
+  if (direction == 0) return;
+  if (vuiControlIs(control, "stepper")) {
+    SVuiValue options;
+    vuiGetMember(control, "m_aszOptions", options);
+    const int count = options.array() != nullptr ? options.array()->size() : 0;
+    if (count == 0) return;
+    const int selected = vuiToInt(vuiObjectNumber(control, "selectedIndex", 0.0), 0);
+    const int next = vuiStepperNext(selected, count, direction, false);
+    if (next == selected) return;
+    vuiSetMember(control, "selectedIndex", SVuiValue::makeNumber(next));
+    vuiNotify(view, "option_stepper_value_changed", next);
+  } else if (vuiControlIs(control, "slider")) {
+    const double minimum = vuiObjectNumber(control, "minimum", 0.0);
+    const double maximum = vuiObjectNumber(control, "maximum", minimum);
+    const double step = vuiObjectNumber(control, "snapInterval", 0.0);
+    const double value = vuiObjectNumber(control, "value", minimum);
+    const double next = vuiSliderSnap(value + direction * (step > 0.0 ? step : 1.0), minimum, maximum, step);
+    if (next == value) return;
+    vuiSetMember(control, "value", SVuiValue::makeNumber(next));
+    vuiNotify(view, "slider_value_changed", next);
+  }
+}
+
+bool vuiListRowMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* name, const SVuiValue* args,
+                      int argCount) {
+  if (std::strcmp(name, "vAddOptionStepperOption") == 0) vuiAddRowOption(view, clip, args, argCount);
+  else if (std::strcmp(name, "vSetSliderRange") == 0) vuiSetRowSlider(view, clip, args, argCount);
+  else if (std::strcmp(name, "vHandleOptionInput") == 0) vuiMoveRowControl(view, clip, args, argCount);
+  else return false;
   return true;
 }
 
@@ -245,6 +374,8 @@ bool vuiItemMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* arrayNam
     if (enabled) enabled->erase(0, enabled->size());
     CVuiArray* properties = vuiArrayMember(clip, "m_aoItemProperties");
     if (properties) properties->erase(0, properties->size());
+    CVuiArray* controls = vuiArrayMember(clip, "m_aoRowControls");
+    if (controls) controls->erase(0, controls->size());
     vuiSetNumber(clip, "selectedIndex", 0);
     vuiSetNumber(clip, "scrollPosition", 0);
     return true;
@@ -284,6 +415,7 @@ void vuiComponentStart(CVuiMovieViewImpl& view, CVuiClip& clip) {
       clip.setMember("m_aszListItems", view.newArray());
       clip.setMember("m_abEnabled", view.newArray());
       vuiSetNumber(clip, "scrollPosition", 0);
+      if (params.eKind == kVuiComponentList) clip.setMember("m_aoRowControls", view.newArray());
       if (params.eKind == kVuiComponentTileList) {
         clip.setMember("m_aoItemProperties", view.newArray());
         vuiSetNumber(clip, "columnCount", params.nVisibleRows > 0 ? params.nVisibleRows : 1);
@@ -314,6 +446,8 @@ bool vuiComponentMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* nam
   const UByte kind = vuiParams(clip).eKind;
   switch (kind) {
     case kVuiComponentList:
+      if (vuiListRowMethod(view, clip, name, args, argCount)) return true;
+      return vuiItemMethod(view, clip, vuiItemArrayName(kind), name, args, argCount, result);
     case kVuiComponentTileList:
     case kVuiComponentStepper:
       return vuiItemMethod(view, clip, vuiItemArrayName(kind), name, args, argCount, result);
@@ -491,6 +625,45 @@ void vuiDrawItemText(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6],
   drawer.text(m, cx, style, shown.string(), SVuiValue());
 }
 
+void vuiDrawRowControl(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6], const SVuiColourTransform& cx,
+                       const SVuiValue& control, float x, float y, float w, bool bSelected) {
+  const SVuiComponentDef& params = vuiParams(clip);
+  const float h = params.fRowHeight;
+  // The selected row lies on the highlight: its marks take the text colour there.
+  const UInt32 marks = bSelected ? params.nTextColour : params.nDisabledColour;
+  if (vuiControlIs(control, "stepper")) {
+    SVuiValue options;
+    vuiGetMember(control, "m_aszOptions", options);
+    const CVuiArray* list = options.array();
+    const int selected = vuiToInt(vuiObjectNumber(control, "selectedIndex", 0.0), 0);
+    drawer.text(m, cx, vuiItemStyle(drawer, clip, x, y, h, h, marks, kVuiAlignCenter), "<", SVuiValue());
+    drawer.text(m, cx, vuiItemStyle(drawer, clip, x + w - h, y, h, h, marks, kVuiAlignCenter), ">", SVuiValue());
+    if (list != nullptr && selected >= 0 && selected < list->size())
+      vuiDrawItemText(drawer, clip, m, cx, list->at(selected), x + h, y, w - 2.0f * h, h, params.nTextColour,
+                      kVuiAlignCenter);
+    return;
+  }
+  if (!vuiControlIs(control, "slider")) return;
+  const double minimum = vuiObjectNumber(control, "minimum", 0.0);
+  const double maximum = vuiObjectNumber(control, "maximum", minimum);
+  const double value = vuiObjectNumber(control, "value", minimum);
+  // The bar, the thumb at the value, and the value's number after the bar.
+  const float numberWidth = h * 1.5f;
+  const float bar = w - numberWidth - kVuiItemPadding;
+  if (!(bar > 0.0f)) return;
+  drawer.fillRect(m, x, y + h * 0.5f - 2.0f, bar, 4.0f, params.nDisabledColour, cx);
+  double at = maximum > minimum ? (value - minimum) / (maximum - minimum) : 0.0;
+  if (!(at >= 0.0)) at = 0.0;
+  if (at > 1.0) at = 1.0;
+  const float thumb = 8.0f;
+  drawer.fillRect(m, x + static_cast<float>(at) * (bar - thumb), y + 2.0f, thumb, h - 4.0f, params.nTextColour, cx);
+  char number[32];
+  snprintf(number, sizeof number, "%g", value);
+  drawer.text(m, cx, vuiItemStyle(drawer, clip, x + w - numberWidth, y, numberWidth, h, params.nTextColour,
+                                  kVuiAlignRight),
+              number, SVuiValue());
+}
+
 void vuiDrawList(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6], const SVuiColourTransform& cx) {
   const SVuiComponentDef& params = vuiParams(clip);
   const CVuiArray* items = vuiArrayMember(clip, "m_aszListItems");
@@ -505,8 +678,14 @@ void vuiDrawList(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6], con
     const float y = params.fRowHeight * row;
     if (index == selected) drawer.fillRect(m, 0.0f, y, params.fWidth, params.fRowHeight, params.nHighlightColour, cx);
     const UInt32 colour = vuiItemEnabled(clip, index) ? params.nTextColour : params.nDisabledColour;
-    vuiDrawItemText(drawer, clip, m, cx, items->at(index), kVuiItemPadding, y, params.fWidth - 2.0f * kVuiItemPadding,
+    const SVuiValue control = vuiRowControl(clip, index);
+    // A row with a control keeps its left half for the label.
+    const float labelWidth = control.isObject() ? params.fWidth * 0.5f : params.fWidth;
+    vuiDrawItemText(drawer, clip, m, cx, items->at(index), kVuiItemPadding, y, labelWidth - 2.0f * kVuiItemPadding,
                     params.fRowHeight, colour, kVuiAlignLeft);
+    if (control.isObject())
+      vuiDrawRowControl(drawer, clip, m, cx, control, labelWidth, y, params.fWidth - labelWidth - kVuiItemPadding,
+                        index == selected);
   }
 }
 
@@ -519,7 +698,13 @@ void vuiDrawTileList(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6],
   const int selected = vuiIntMember(clip, "selectedIndex", 0);
   for (int i = 0; i < count && i < 1024; ++i) {
     const float x = cell * static_cast<float>(i % columns), y = cell * static_cast<float>(i / columns);
-    drawer.fillRect(m, x + 1.0f, y + 1.0f, cell - 2.0f, cell - 2.0f, params.nBackColour, cx);
+    // A tile whose "locked" item property is set shows at a third of its back colour's alpha.
+    SVuiValue locked;
+    const CVuiArray* properties = vuiArrayMember(clip, "m_aoItemProperties");
+    if (properties != nullptr && i < properties->size()) vuiGetMember(properties->at(i), "locked", locked);
+    const UInt32 back = locked.toBool() ? (params.nBackColour & 0xFFFFFF00u) | ((params.nBackColour & 0xFFu) / 3u)
+                                        : params.nBackColour;
+    drawer.fillRect(m, x + 1.0f, y + 1.0f, cell - 2.0f, cell - 2.0f, back, cx);
     if (i == selected) drawer.outlineRect(m, x, y, cell, cell, 2.0f, params.nHighlightColour, cx);
     const UInt32 colour = vuiItemEnabled(clip, i) ? params.nTextColour : params.nDisabledColour;
     vuiDrawItemText(drawer, clip, m, cx, items->at(i), x, y, cell, cell, colour, kVuiAlignCenter);

@@ -18,11 +18,14 @@
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/LoadingScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
+#include "game/ui/menus/screens/MissionDetailsScreen.h"
 #include "game/ui/menus/screens/OptionsMainMenuScreen.h"
 #include "game/ui/menus/screens/OptionsScreen.h"
 #include "game/ui/menus/screens/PauseScreen.h"
 #include "game/ui/menus/screens/SoundOptionsScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
+#include "game/ui/menus/screens/UpgradeOverviewScreen.h"
+#include "game/ui/menus/screens/UpgradeScreen.h"
 #include "game/ui/menus/screens/VexlerChallengeScreen.h"
 
 #include <cstdio>
@@ -78,6 +81,9 @@ void OrvantaScreenContainer::vLoadScreen(int screenId) {
     case MenuWrapper::eMenuScreen_VexlerChallenge: screen = new VexlerChallengeScreen; break;
     case MenuWrapper::eMenuScreen_Loading: screen = new LoadingScreen; break;
     case MenuWrapper::eMenuScreen_AfterActionReview: screen = new AfterActionReviewScreen; break;
+    case UpgradeScreen::kScreenType: screen = new UpgradeScreen; break;
+    case UpgradeOverviewScreen::kScreenType: screen = new UpgradeOverviewScreen; break;
+    case MissionDetailsScreen::kScreenType: screen = new MissionDetailsScreen; break;
     case CreditsScreen::kScreenType: screen = new CreditsScreen; break;
     case ExtrasScreen::kScreenType: screen = new ExtrasScreen; break;
     case CharacterDossierScreen::kScreenType: screen = new CharacterDossierScreen; break;

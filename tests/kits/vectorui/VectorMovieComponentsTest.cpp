@@ -153,4 +153,66 @@ TEST_F(VectorMovieComponentsTest, RowsTooThinToCountTakeNoPointer) {
   EXPECT_EQ(calls(), std::vector<std::string>());
 }
 
+// The option screens' rows: a stepper or a slider per row of a list, moved on the selected
+// row by "vHandleOptionInput", each stopping at its ends and clamped to its range.
+TEST_F(VectorMovieComponentsTest, AListsRowStepperAndSliderMoveWithinTheirRanges) {
+  GFxValue list = member("_root.list");
+  GFxValue items = member("_root.list.m_aszListItems");
+  items.PushBack(GFxValue("$difficulty"));
+  items.PushBack(GFxValue("$gamma"));
+  for (int j = 0; j < 3; ++j) {
+    const GFxValue args[3] = {GFxValue(0.0), GFxValue(j == 0 ? "$easy" : (j == 1 ? "$normal" : "$hard")),
+                              GFxValue(j == 1)};
+    list.Invoke("vAddOptionStepperOption", nullptr, args, 3);
+  }
+  // A value outside the range starts clamped to it; a row beyond reason is ignored.
+  const GFxValue slider[5] = {GFxValue(1.0), GFxValue(10.0), GFxValue(16.0), GFxValue(1.0), GFxValue(20.0)};
+  list.Invoke("vSetSliderRange", nullptr, slider, 5);
+  const GFxValue farRow[5] = {GFxValue(1e12), GFxValue(0.0), GFxValue(1.0), GFxValue(1.0), GFxValue(0.0)};
+  list.Invoke("vSetSliderRange", nullptr, farRow, 5);
+  EXPECT_EQ(member("_root.list.m_aoRowControls.length").GetNumber(), 2.0);
+  EXPECT_EQ(member("_root.list.m_aoRowControls.0.selectedIndex").GetNumber(), 1.0) << "the choice marked selected";
+  EXPECT_EQ(member("_root.list.m_aoRowControls.1.value").GetNumber(), 16.0);
+
+  auto move = [&](const char* side) {
+    const GFxValue args[2] = {GFxValue("keyDown"), GFxValue(side)};
+    EXPECT_TRUE(list.Invoke("vHandleOptionInput", nullptr, args, 2));
+  };
+  struct SRowMove {
+    int nRow;
+    const char* szSide;
+    const char* szCall;  // "" for none
+  };
+  const SRowMove moves[] = {
+      {0, "right", "option_stepper_value_changed(2)"},
+      {0, "right", ""},  // stops at the last choice
+      {0, "left", "option_stepper_value_changed(1)"},
+      {0, "up", ""},     // no side
+      {1, "right", ""},  // already at the maximum
+      {1, "left", "slider_value_changed(15)"},
+      {1, "left", "slider_value_changed(14)"},
+  };
+  for (const SRowMove& step : moves) {
+    m_poView->SetVariable("_root.list.selectedIndex", GFxValue(static_cast<double>(step.nRow)));
+    calls().clear();
+    move(step.szSide);
+    EXPECT_EQ(calls(), step.szCall[0] ? std::vector<std::string>{step.szCall} : std::vector<std::string>())
+        << "row " << step.nRow << " " << step.szSide;
+  }
+  // Keys other than "keyDown", and a row without a control, move nothing.
+  calls().clear();
+  const GFxValue up[2] = {GFxValue("keyUp"), GFxValue("left")};
+  list.Invoke("vHandleOptionInput", nullptr, up, 2);
+  items.PushBack(GFxValue("$plain"));
+  m_poView->SetVariable("_root.list.selectedIndex", GFxValue(2.0));
+  move("left");
+  EXPECT_EQ(calls(), std::vector<std::string>());
+  // The slider snaps to its steps from the minimum; clearing the list forgets the controls.
+  const GFxValue coarse[5] = {GFxValue(1.0), GFxValue(0.0), GFxValue(100.0), GFxValue(10.0), GFxValue(44.0)};
+  list.Invoke("vSetSliderRange", nullptr, coarse, 5);
+  EXPECT_EQ(member("_root.list.m_aoRowControls.1.value").GetNumber(), 40.0);
+  list.Invoke("vClearListItems");
+  EXPECT_EQ(member("_root.list.m_aoRowControls.length").GetNumber(), 0.0);
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/FlashDialog.h"
 #include "game/ui/menus/OrvantaScreenContainer.h"
+#include "game/ui/menus/screens/MissionDetailsScreen.h"
 #include "game/ui/menus/screens/OptionsMainMenuScreen.h"
+#include "game/ui/menus/screens/UpgradeOverviewScreen.h"
 #include "platform/input/Controller.h"
 #include "platform/sound/SoundEngineBase.h"
 
@@ -151,11 +153,15 @@ void PauseScreen::vLeave() {
       request.nValue1 = OrvantaScreenContainer::eMenuAction_Title;
       vSendToContainer(request);
       break;
+    case eAction_MissionDetails:
+      vOpenChild(new MissionDetailsScreen);
+      break;
+    case eAction_Upgrades:
+      vOpenChild(new UpgradeOverviewScreen);
+      break;
     case eAction_Options:
       vOpenChild(new OptionsMainMenuScreen);
       break;
-    // The mission details and the upgrade overview have no screens yet: their items choose
-    // nothing, so no outro ends on them.
     default:
       break;
   }
@@ -190,11 +196,12 @@ void PauseScreen::vFlashCallback(GFxMovieView* movieView, const char* methodName
         case eAction_Quit:
           vOpenDialog(eDialog_Quit, "$ui_dialog_001", "$ui_dialogresponse_001", "$ui_dialogresponse_002", nullptr);
           break;
+        case eAction_MissionDetails:
+        case eAction_Upgrades:
         case eAction_Options:
-          m_nSelectedAction = eAction_Options;
+          m_nSelectedAction = value;
           vPlayOutro(eScreenState_OutroForward);
           break;
-        // The mission details and the upgrade overview: no screens yet.
         default:
           break;
       }
