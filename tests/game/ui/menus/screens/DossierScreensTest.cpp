@@ -127,6 +127,8 @@ TEST_F(CDossierScreensTest, ALockedDossierShowsTheLockedPictureAndANumberedName)
 }
 
 TEST_F(CDossierScreensTest, PagingAndBackWaitForTheScriptThatPosesTheModel) {
+  // Threads run for the frame's step: the menus' still clock would hold them.
+  gGame.m_fDt = 1.0f / 30.0f;
   loadViewerScript();
   CharacterDossierScreen* dossiers = openDossiers();
   ASSERT_NE(dossiers, nullptr);

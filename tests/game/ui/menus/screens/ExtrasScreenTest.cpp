@@ -6,12 +6,25 @@
 #include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "game/ui/menus/screens/SkinDossierScreen.h"
+#include "render/TextureCache.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
 
 namespace {
 
 class CExtrasScreenTest : public CFrontEndScreenTest {
  protected:
+  // The credits cache their fill texture.
+  void SetUp() override {
+    CFrontEndScreenTest::SetUp();
+    m_bUsePods = gUsePods;
+    m_bOwnTextures = slotList == nullptr;
+    if (m_bOwnTextures) initTexture(kExtrasTestTextureSlots);
+  }
+  void TearDown() override {
+    gUsePods = m_bUsePods;
+    CFrontEndScreenTest::TearDown();
+    if (m_bOwnTextures) killTexture();
+  }
   // The extras as the main menu's fourth item opens them.
   ExtrasScreen* openExtras() {
     if (!open(MenuWrapper::eMenuScreen_MainMenu)) return nullptr;
@@ -26,6 +39,10 @@ class CExtrasScreenTest : public CFrontEndScreenTest {
     step();
     releasePad();
   }
+
+  static const int kExtrasTestTextureSlots = 8;
+  bool m_bOwnTextures = false;
+  bool m_bUsePods = false;
 };
 
 TEST_F(CExtrasScreenTest, TheMainMenuOpensTheFourEntriesWithTheViewerOffWithoutItsLevel) {
@@ -89,6 +106,8 @@ TEST_F(CExtrasScreenTest, EachEntryOpensItsScreenAndTakesItBack) {
 }
 
 TEST_F(CExtrasScreenTest, TheViewerEntryLeavesForTheViewerLevelWhenItIsOnTheDisc) {
+  // A development disc: the levels lie loose on it.
+  gUsePods = false;
   m_oDisc.write("world/level_list.txt", "Level1.lvl\ncharacter_viewer.lvl\n");
   m_oDisc.write("world/Level1.lvl", "Version = 19\n");
   m_oDisc.write("world/character_viewer.lvl", "Version = 19\n");
