@@ -11,6 +11,7 @@
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
+#include "tools/CreditsWriter.h"
 
 #include <fstream>
 #include <sstream>
@@ -42,13 +43,13 @@ class CCreditsScreenTest : public CFrontEndScreenTest {
     CMini3D::winX1 = m_afWindow[0], CMini3D::winY1 = m_afWindow[1];
     CMini3D::winX2 = m_afWindow[2], CMini3D::winY2 = m_afWindow[3];
   }
-  void writeCredits(const std::string& text) { m_oDisc.write("world/credits.txt", text); }
+  void putCredits(const std::string& text) { m_oDisc.write("world/credits.txt", text); }
   // The credits as the build put them on the sample disc.
   void useSampleCredits() {
     std::ifstream in(std::string(GAME_BINARY_DIR) + "/disc/world/credits.txt");
     std::stringstream text;
     text << in.rdbuf();
-    writeCredits(text.str());
+    putCredits(text.str());
   }
   CreditsScreen* openCredits() {
     if (!open(CreditsScreen::kScreenType)) return nullptr;
@@ -145,16 +146,19 @@ TEST_F(CCreditsScreenTest, CreditsLinesReadOrSayWhyNot) {
 }
 
 TEST_F(CCreditsScreenTest, BadCreditsAreReportedAndEndTheCreditsAtOnce) {
+  const std::string bad = writeCredits({creditsHeader(0, "$Credits_Title"), creditsRow(38, "a", "b"),
+                                        creditsRow(1001, "a", "b")});
+  const char* const kBadThirdLine = bad.c_str();
   const struct {
     const char* szFile;  // null: no file
     const char* szReport;
   } cases[] = {
       {nullptr, "Can't open the credits 'world\\credits.txt'"},
-      {"header 0 $Credits_Title\nrow 38 a | b\nrow x\n", "The credits 'world\\credits.txt' line 3: "},
+      {kBadThirdLine, "The credits 'world\\credits.txt' line 3: expected the space"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szReport);
-    if (c.szFile != nullptr) writeCredits(c.szFile);
+    if (c.szFile != nullptr) putCredits(c.szFile);
     testing::internal::CaptureStderr();
     CreditsScreen* credits = openCredits();
     const std::string report = testing::internal::GetCapturedStderr();
@@ -170,9 +174,8 @@ TEST_F(CCreditsScreenTest, BadCreditsAreReportedAndEndTheCreditsAtOnce) {
     m_poMenus->exitMenuSystem();
   }
   // Too many entries.
-  std::string many;
-  for (int i = 0; i <= CCreditsRenderer::kMaxCreditEntries; ++i) many += "row 0 a | b\n";
-  writeCredits(many);
+  const std::vector<SCreditsWriterEntry> many(CCreditsRenderer::kMaxCreditEntries + 1, creditsRow(0, "a", "b"));
+  putCredits(writeCredits(many));
   testing::internal::CaptureStderr();
   CCreditsRenderer renderer;
   EXPECT_NE(testing::internal::GetCapturedStderr().find("line 4097: more than 4096 entries"), std::string::npos);
@@ -180,7 +183,7 @@ TEST_F(CCreditsScreenTest, BadCreditsAreReportedAndEndTheCreditsAtOnce) {
 }
 
 TEST_F(CCreditsScreenTest, TheCreditsFadeInOverTwoSecondsAndOutOverOne) {
-  writeCredits("header 0 a\nrow 38 b | c\n");
+  putCredits(writeCredits({creditsHeader(0, "a"), creditsRow(38, "b", "c")}));
   CCreditsRenderer credits;
   gGame.m_fRealFrameTime = 0.5f;
   // The dimming fill is 0.3 of the frame's alpha.
@@ -207,7 +210,7 @@ TEST_F(CCreditsScreenTest, TheCreditsFadeInOverTwoSecondsAndOutOverOne) {
 }
 
 TEST_F(CCreditsScreenTest, EntriesFadeInFromTheBottomEdgeAndOutTowardTheTop) {
-  writeCredits("");
+  putCredits("");
   CCreditsRenderer credits;
   const struct {
     float fY, fHeight, fAlpha;
@@ -262,7 +265,7 @@ TEST_F(CCreditsScreenTest, AcceptScrollsFastAndBackAfterTheDelayFadesOut) {
 TEST_F(CCreditsScreenTest, TheCreditsEndWhenTheLastEntryHasScrolledOff) {
   // Two entries 3 and 6 pixels under the first line (387): off the top (-48) after 438
   // and 441 frames.
-  writeCredits("header 0 a\nrow 0 b | c\n");
+  putCredits(writeCredits({creditsHeader(0, "a"), creditsRow(0, "b", "c")}));
   CreditsScreen* credits = openCredits();
   ASSERT_NE(credits, nullptr);
   CCreditsRenderer* renderer = credits->m_poRenderer;
