@@ -43,7 +43,8 @@ void CreditsScreen::vHandleInput(float seconds) {
     return;
   }
   if (m_poRenderer == nullptr) return;
-  if (bIsMenuBackJustPressed()) {
+  // A second back while the credits fade out would only start the outro again.
+  if (bIsMenuBackJustPressed() && m_eScreenState != eScreenState_OutroBack) {
     m_poRenderer->vPlayOutro();
     vPlayOutro(eScreenState_OutroBack);
   }
