@@ -1,9 +1,6 @@
 #include "game/ui/menus/screens/ConceptArtMenuScreen.h"
 
-#include "core/CString.h"
-#include "game/flow/GameDebugKeys.h"
 #include "game/flow/PersistentData.h"
-#include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/UILocalization.h"
 #include "game/ui/menus/screens/ConceptArtViewerScreen.h"
 

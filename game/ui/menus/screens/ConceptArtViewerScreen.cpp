@@ -2,7 +2,6 @@
 
 #include "game/flow/GameDebugKeys.h"
 #include "game/flow/PersistentData.h"
-#include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/FlashScreenContainerBase.h"
 
 #include <cstdio>

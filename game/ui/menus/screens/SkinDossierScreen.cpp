@@ -2,7 +2,6 @@
 
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
-#include "game/ui/hud/FlashEvent.h"
 
 #include <cstring>
 

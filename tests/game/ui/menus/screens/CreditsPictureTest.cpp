@@ -3,6 +3,7 @@
 // the top and bottom edges, over the dimmed fill, against a golden picture
 // (GAME_UPDATE_GOLDEN=1 rewrites it).
 #include "core/String.h"
+#include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "game/ui/menus/screens/CreditsRenderer.h"
 #include "platform/gx/GXBackEnd.h"
@@ -54,6 +55,9 @@ class CCreditsPictureTest : public ::testing::Test {
     m_afWindow[0] = CMini3D::winX1, m_afWindow[1] = CMini3D::winY1;
     m_afWindow[2] = CMini3D::winX2, m_afWindow[3] = CMini3D::winY2;
     CMini3D::winX1 = 0.0f, CMini3D::winY1 = 0.0f, CMini3D::winX2 = 640.0f, CMini3D::winY2 = 480.0f;
+    // The credits fade by the game's frame time.
+    m_poPreviousGame = gGameBase;
+    gGameBase = &gGame;
     m_fFrameTime = gGame.m_fRealFrameTime;
     // The fill the credits dim the screen with: a grey one, to be seen.
     STextureImage fill(8, 8);
@@ -70,6 +74,7 @@ class CCreditsPictureTest : public ::testing::Test {
   void TearDown() override {
     APIDLLfinishDMA();
     gGame.m_fRealFrameTime = m_fFrameTime;
+    gGameBase = m_poPreviousGame;
     CMini3D::winX1 = m_afWindow[0], CMini3D::winY1 = m_afWindow[1];
     CMini3D::winX2 = m_afWindow[2], CMini3D::winY2 = m_afWindow[3];
     gTitleFont = m_poTitleFont;
@@ -93,6 +98,7 @@ class CCreditsPictureTest : public ::testing::Test {
   CBitFont* m_poMediumFont = nullptr;
   float m_afWindow[4] = {};
   float m_fFrameTime = 0.0f;
+  CGameBase* m_poPreviousGame = nullptr;
 };
 
 TEST_F(CCreditsPictureTest, PartWayThroughTheScroll) {

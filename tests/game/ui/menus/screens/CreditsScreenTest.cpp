@@ -7,7 +7,6 @@
 #include "game/ui/menus/screens/CreditsScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "render/Mini3D.h"
-#include "render/TextureCache.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
@@ -22,9 +21,6 @@ class CCreditsScreenTest : public CFrontEndScreenTest {
  protected:
   void SetUp() override {
     CFrontEndScreenTest::SetUp();
-    // The credits cache their fill texture.
-    m_bOwnTextures = slotList == nullptr;
-    if (m_bOwnTextures) initTexture(kCreditsTestTextureSlots);
     m_afWindow[0] = CMini3D::winX1, m_afWindow[1] = CMini3D::winY1;
     m_afWindow[2] = CMini3D::winX2, m_afWindow[3] = CMini3D::winY2;
     CMini3D::winX1 = 0.0f, CMini3D::winY1 = 0.0f, CMini3D::winX2 = 640.0f, CMini3D::winY2 = 480.0f;
@@ -37,7 +33,6 @@ class CCreditsScreenTest : public CFrontEndScreenTest {
   void TearDown() override {
     OSHostSetOption("warnings", "0");
     CFrontEndScreenTest::TearDown();
-    if (m_bOwnTextures) killTexture();
     VISetTimeToDimming(m_uPreviousDimming);
     gGame.m_fRealFrameTime = m_fPreviousFrameTime;
     CMini3D::winX1 = m_afWindow[0], CMini3D::winY1 = m_afWindow[1];
@@ -63,8 +58,6 @@ class CCreditsScreenTest : public CFrontEndScreenTest {
     }
   }
 
-  static const int kCreditsTestTextureSlots = 8;
-  bool m_bOwnTextures = false;
   float m_afWindow[4] = {};
   float m_fPreviousFrameTime = 0.0f;
   uint32_t m_uPreviousDimming = 0;

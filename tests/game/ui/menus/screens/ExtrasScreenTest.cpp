@@ -6,24 +6,19 @@
 #include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "game/ui/menus/screens/SkinDossierScreen.h"
-#include "render/TextureCache.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
 
 namespace {
 
 class CExtrasScreenTest : public CFrontEndScreenTest {
  protected:
-  // The credits cache their fill texture.
   void SetUp() override {
     CFrontEndScreenTest::SetUp();
     m_bUsePods = gUsePods;
-    m_bOwnTextures = slotList == nullptr;
-    if (m_bOwnTextures) initTexture(kExtrasTestTextureSlots);
   }
   void TearDown() override {
     gUsePods = m_bUsePods;
     CFrontEndScreenTest::TearDown();
-    if (m_bOwnTextures) killTexture();
   }
   // The extras as the main menu's fourth item opens them.
   ExtrasScreen* openExtras() {
@@ -40,8 +35,6 @@ class CExtrasScreenTest : public CFrontEndScreenTest {
     releasePad();
   }
 
-  static const int kExtrasTestTextureSlots = 8;
-  bool m_bOwnTextures = false;
   bool m_bUsePods = false;
 };
 
