@@ -20,6 +20,8 @@ void creditsCopyTrimmed(const char* begin, const char* end, char* out, int size)
   while (end > begin && creditsBlank(end[-1])) --end;
   size_t length = static_cast<size_t>(end - begin);
   if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
+  // A cut may end on a blank.
+  while (length > 0 && creditsBlank(begin[length - 1])) --length;
   std::memcpy(out, begin, length);
   out[length] = 0;
 }

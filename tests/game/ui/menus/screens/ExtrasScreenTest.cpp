@@ -18,6 +18,8 @@ class CExtrasScreenTest : public CFrontEndScreenTest {
   }
   void TearDown() override {
     gUsePods = m_bUsePods;
+    // Leaving for the viewer level turns the game's overlay off.
+    gGame.setOverlayEnable(true);
     CFrontEndScreenTest::TearDown();
   }
   // The extras as the main menu's fourth item opens them.
@@ -112,6 +114,7 @@ TEST_F(CExtrasScreenTest, TheViewerEntryLeavesForTheViewerLevelWhenItIsOnTheDisc
   EXPECT_TRUE(fire("set_screen_state", 2.0));
   EXPECT_STREQ(gLevelToLoad, "character_viewer.lvl");
   EXPECT_EQ(stepIntoLevel(), OrvantaScreenContainer::eMenuAction_LoadLevel);
+  EXPECT_FALSE(gGame.m_bOverlayEnable) << "the viewer level has no HUD";
 }
 
 TEST_F(CExtrasScreenTest, ASubScreenRequestOpensTheExtrasUnderAMainMenu) {
