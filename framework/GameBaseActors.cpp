@@ -52,6 +52,15 @@ int numberAfterBase(const char* name, const char* base, int n) {
   return value;
 }
 
+// Whether a listed actor bears the name (case ignored). A walk of the list: an actor
+// coming back from the recycler asks this on every reuse, and the name index, stale after
+// every change of the list, would be rebuilt and sorted each time.
+bool bActorNameListed(CActor* first, const char* name) {
+  for (CActor* a = first; a; a = a->getNextActor())
+    if (__qev_stricmp(a->getName(), name) == 0) return true;
+  return false;
+}
+
 void writeNumberedName(char* out, const char* base, int& n, int number) {
   for (;;) {
     int written = snprintf(out, CActorBase::kNameSize + 16, "%.*s%d", n, base, number);
@@ -217,7 +226,7 @@ CActor* CGameBase::getActorFromTransientRecycler(const char* className) {
     a->detachFromList();
     // Another actor may have been given its name while it was parked: two listed actors of
     // one name would make every lookup by that name ambiguous.
-    if (a->getName()[0] == '\0' || findActorByName(a->getName()) != nullptr) giveActorUniqueName(a);
+    if (a->getName()[0] == '\0' || bActorNameListed(m_pFirstActor, a->getName())) giveActorUniqueName(a);
     addActorToList(a);
     return a;
   }

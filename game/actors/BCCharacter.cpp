@@ -225,7 +225,7 @@ bool CBCCharacter::setup(String& error, CStrList& warnings) {
   m_eLastHurtType = eDamageNone;
   m_vecKnockBackPoint = getWorldPosition();
   m_szKnockBackAnim = nullptr;
-  vDestroyWeapons();
+  vWeaponDestroy();
   vRemoveFromGamepadTable();
   if (m_poSM) {
     if (!m_poSM->setup(error, warnings)) return false;
@@ -389,21 +389,7 @@ bool CBCCharacter::bGamepadTakeControl() { return false; }
 bool CBCCharacter::isOnLinePath() { return m_poLinePath != nullptr; }
 CVector CBCCharacter::vecAwareness_GetSoundBroadcastPos(const char* szBone) { return getWTargetPos(); }
 
-// The weapon slots: the weapons join them with their own class.
-CWeaponBase* CBCCharacter::poAddWeapon(EWeaponPreset ePreset, EWeaponLocation eLocation) { return nullptr; }
-CWeaponBase* CBCCharacter::poAddWeapon(const char* szClass, EWeaponLocation eLocation, const char* szTag,
-                                       const char* szBone, const char* szMeleeRange, const char* szShootRange) {
-  return nullptr;
-}
-bool CBCCharacter::bWeaponDrop(int nSlot, CVector vecVelocity) { return false; }
-void CBCCharacter::vDetermineWeaponOverrides() {}
-void CBCCharacter::vMelee(EWeaponLocation eLocation) {}
-CWeaponBase* CBCCharacter::poGetWeapon(int nSlot) { return nullptr; }
-void CBCCharacter::vDestroyWeapons() {
-  for (CEntityHandle<CWeaponBase>& slot : m_ahWeapon) slot = CEntityHandle<CWeaponBase>();
-}
-bool CBCCharacter::bHeldWeaponStopsCounter() { return false; }
-void CBCCharacter::vMoveWeaponsToBones() {}
+// The weapon slots live in BCCharacterWeapons.cpp.
 
 // ---- Small operations --------------------------------------------------------------------------
 

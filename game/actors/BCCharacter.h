@@ -150,14 +150,21 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   virtual void vUpdateImmovableFlag() {}
   // Standing on the floor or on another geom, or balancing on a line path.
   virtual bool isOnGround();
+  // A weapon created into the first empty slot (by preset, or by class with the names
+  // given); null, with a warning, when all nine are full, and null when the creation
+  // fails (the slot stays empty). vWeaponAdded follows a weapon that entered its slot.
   virtual CWeaponBase* poAddWeapon(EWeaponPreset ePreset, EWeaponLocation eLocation);
   virtual CWeaponBase* poAddWeapon(const char* szClass, EWeaponLocation eLocation, const char* szTag,
                                    const char* szBone, const char* szMeleeRange, const char* szShootRange);
   virtual void vWeaponAdded() {}
+  // Derived characters add their weapons here.
   virtual void vWeaponSetup() {}
+  // The slot's weapon dropped with the velocity; the slot is cleared when the weapon
+  // accepts. False for an empty slot, an index outside 0-8 or a weapon that refuses.
   virtual bool bWeaponDrop(int nSlot, CVector vecVelocity);
   // Clears every held weapon's overrides; derived characters then set their own.
   virtual void vDetermineWeaponOverrides();
+  // Every weapon at the location strikes once; the counterable bit is cleared.
   virtual void vMelee(EWeaponLocation eLocation);
   virtual void vCalculateViewPos(float dt);
   virtual void vGamepadUpdate(float dt);
@@ -212,7 +219,16 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   // physics object or weapon, which becomes the record's weapon) hurts every actor it
   // touches through the world's damage query.
   void vDoMeleeDamage(int nBone, CActor* poObject, float fRadius, bool bImpact);
+  // ---- Weapon slots ----
+  // The weapon of slots 0-8; null for an empty slot or any other index.
   CWeaponBase* poGetWeapon(int nSlot);
+  // Whether a held weapon's tweak page has melee (shoot); the lowest slot answers first.
+  bool bHasWeapon_Melee();
+  bool bHasWeapon_Shoot();
+  // The animation set of the weapon in the lowest occupied slot; 0 with none.
+  int eGetWeaponAnimationSet();
+  // Every held weapon let go (CWeaponBase::vDestroy) and every slot cleared.
+  void vWeaponDestroy();
   // The physics pieces the character makes and destroys with its enabled state.
   void destroyBodyGeom();
   void destroyMasterSyncGeom();
@@ -229,8 +245,9 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
 
   // The steps of set-up and the frame that concern the weapons and voice-over.
   bool setupVoiceOver(String& error, CStrList& warnings);
-  void vDestroyWeapons();
+  // A held weapon's melee window is open (the first such weapon decides).
   bool bHeldWeaponStopsCounter();
+  // Every held weapon moves to its bone (after the pose is final).
   void vMoveWeaponsToBones();
 
   // The draw callback chained around a transparent node: the device alpha becomes the
@@ -322,6 +339,11 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   const SVoiceOver* m_paoVoiceOverSource = nullptr;
   int32_t m_nVoiceOverSourceCount = 0;
 };
+
+// A weapon of the preset for the owner at the body location, with the location's tag, bone
+// and range names: null for preset 0, and (with a warning) for a preset outside 0-3 or
+// when the weapon cannot be created.
+CWeaponBase* poWeaponCreate(CActor* poOwner, EWeaponPreset ePreset, EWeaponLocation eLocation);
 
 // The per-hit callback of the character's melee strikes with impact: the hit's contact and
 // a push of 50 away from the source go into the record. False when the hit has no actor.

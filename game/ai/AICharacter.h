@@ -1,15 +1,20 @@
-// The AI character base. Its least form: the condition tests of the game's condition table,
-// which answer false until the AI is built here (bAIConditionTrue always answers true, the
-// scalar functions 0).
+// The AI character base. Its least form: a combat character with the tweak the areas of
+// effect read, and the condition tests of the game's condition table, which answer false
+// until the AI is built here (bAIConditionTrue always answers true, the scalar functions 0).
 #pragma once
+
+#include "game/actors/BCCharacter.h"
 
 class CActor;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
 
-class CAICharacter {
+class CAICharacter : public CBCCharacter {
  public:
+  // The length of the character's ground-game loop; the enemy classes give their tweak.
+  virtual float fGetTweak_GroundGame_LoopTime() const { return 0.0f; }
+
   static bool bAIConditionTrue(CActor*, CActor*) { return true; }
   static bool bAIConditionNewAwarenessAlert(CActor*, CActor*) { return false; }
   static bool bAIConditionCanPerformEnrage(CActor*, CActor*) { return false; }

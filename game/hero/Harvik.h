@@ -75,6 +75,10 @@ class CHarvik : public CCharacter {
   void vResetShieldForUse() {}
   // Turns him to the heading, in degrees, where he stands.
   void setHeading(float fDegrees);
+  // An area of effect's marker he stands in sets it; his forward roll reads it, and his
+  // frame clears it once his controls are built.
+  void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
+  bool bGetInDangerArea() const { return m_bInDangerArea; }
 
   float m_fHealthMax = 100.0f;
   CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
@@ -87,6 +91,7 @@ class CHarvik : public CCharacter {
   float m_fGunAim = 0.0f;
   CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
   bool m_bAimPointValid = false;
+  bool m_bInDangerArea = false;
   float m_fComboTimer = 0.0f;
   // The "Harvik" page's tweaks with their defaults, until the page is registered.
   float m_fComboCountResetTime = 1.0f;

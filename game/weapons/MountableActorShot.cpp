@@ -1,7 +1,7 @@
 #include "game/weapons/MountableActorShot.h"
 
 #include "entity/EntityClassType.h"
-#include "script/OstrelVirtualMachine.h"
+#include "game/weapons/ShotKinds.h"
 
 int CMountableActorShot::fileVersion = 1;
 
@@ -12,6 +12,7 @@ CEntityClassType& CMountableActorShot::registryEntry() {
 }
 
 void CMountableActorShot::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
-  OstrelVirtualMachine::exportClass("CMountableActorShot", "CShotBase", -1);
+  vRegisterShotClass(registryEntry(), registry);
 }
+
+CMountableActorShot::CMountableActorShot() { vSetShotAssets(*this, oBulletShotAssets("Play_Turret_Shoot")); }

@@ -1,4 +1,4 @@
-// The shot the mountable gun fires.
+// The shot the mountable gun fires: the pistol's bullet with the turret's fire sound.
 #pragma once
 
 #include "game/weapons/ShotBase.h"
@@ -9,5 +9,6 @@ class CMountableActorShot : public CShotBase {
   static CEntityClassType& registryEntry();
   static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
+  CMountableActorShot();
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 };

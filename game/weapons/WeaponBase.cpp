@@ -1,6 +1,7 @@
 // The weapon's class record, creation and release, set-up, frame, placement on its
-// owner, teams, overrides and drawing. States live in WeaponBaseStates.cpp, the melee and
-// shoot windows in WeaponBaseMelee.cpp, the tweak pages in WeaponTweaks.cpp.
+// owner, teams, overrides and drawing. States live in WeaponBaseStates.cpp, the windows'
+// driver and melee in WeaponBaseMelee.cpp, shooting in WeaponBaseShooting.cpp, the tweak
+// pages in WeaponTweaks.cpp.
 #include "game/weapons/WeaponBase.h"
 
 #include "anim/DeformableModel.h"

@@ -113,8 +113,10 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // One melee hit now, for attacks driven by an animation signal; false for anyone but
   // the owner or a page without melee.
   virtual bool bAttackOnce_Melee(const CActor* poOwner);
-  // One shot now; null when nothing was fired.
+  // One shot now, aimed along the muzzle and described from the page; null for anyone
+  // but the owner, a page without shooting, no shot class or a shot the class refuses.
   virtual CShotBase* poAttackOnce_Shoot(const CActor* poOwner);
+  // Sees the filled description just before the shot is created.
   virtual void vOverrideShotInfo(SShotInfo* info) {}
 
   // ---- Creation and release ----
@@ -196,6 +198,19 @@ class CWeaponBase : public CActor, public CSM_Owner {
   int nGetAttackOnceId() const { return m_nAttackOnceId; }
   // The sphere radius a melee query takes now.
   float fGetMeleeRadius() const;
+
+  // ---- Shooting ----
+  // The tag of the weapon's (or else its owner's) model that shots leave from.
+  static const char* const c_szMuzzleTag;
+  // Plays the wind-up animation on the weapon's model when the page shoots; nothing for
+  // anyone but the owner.
+  void vShootWindUp(const CActor* poOwner);
+  // The owner's shoot damage type override, else the page's.
+  EDamageType eGetShootDamageType() const;
+  // The owner's shoot multiplier times the page's shot damage.
+  float fComputeShootDamage() const;
+  float fGetShootTimer() const { return m_fShootTimer; }
+  int nGetVFX() const { return m_nVFX; }
 
   // ---- Per-owner overrides ----
   void vOverrideSet_MeleeDamageTypeOverride(const CActor* poOwner, EDamageType e);

@@ -200,23 +200,3 @@ void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
   }
   if (CActor* owner = m_hActor_Owner.ptr()) owner->notifyYouHurtMe(victim, damage);
 }
-
-// ---- The shoot window --------------------------------------------------------------------------
-// Only the window's timing is here so far: the shot itself, the muzzle effect and the
-// weapon's shoot animations come with the shooting code.
-
-void CWeaponBase::vAnimationRangeStart_Shoot(float dt) { m_fShootTimer = dt; }
-
-void CWeaponBase::vAnimationRangeProcess_Shoot(float dt) {
-  m_fShootTimer -= dt;
-  if (m_fShootTimer > 0.0f) return;
-  m_fShootTimer += poGetTweaks()->m_fShoot_TimeBetweenAuto;
-  poAttackOnce_Shoot(m_hActor_Owner.ptr());
-}
-
-void CWeaponBase::vAnimationRangeEnd_Shoot() { vVFXKill(m_nVFX); }
-
-CShotBase* CWeaponBase::poAttackOnce_Shoot(const CActor* poOwner) {
-  if (!bValidateOwner(poOwner) || !poGetTweaks()->m_bShoot) return nullptr;
-  return nullptr;
-}

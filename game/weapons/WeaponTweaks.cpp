@@ -162,6 +162,23 @@ bool weaponPageHasGroup(uint8_t flags, uint8_t group) {
 
 CWeaponBase::STweaks CWeaponBase::sGVar_aoTweaks[eWeaponTweakPage_Count];
 
+void vInsertPersistentTweak(const char* szPage, const char* szLabel, void* field, char cType, float fMin, float fMax,
+                            float fStep) {
+  switch (cType) {
+    case 'b':
+      gGVars->insertPersistentBool(szPage, szLabel, static_cast<bool*>(field));
+      break;
+    case 'i':
+      gGVars->insertPersistentInt(szPage, szLabel, static_cast<int*>(field), static_cast<int>(fMin),
+                                  static_cast<int>(fMax), 1);
+      break;
+    default:
+      gGVars->insertPersistentFloat(szPage, szLabel, static_cast<float*>(field), fMin, fMax, fStep,
+                                    eUnitDimensionNone);
+      break;
+  }
+}
+
 void CWeaponBase::vSetupTweakPage(int n, const SWeaponTweakPageDef& def) {
   if (static_cast<unsigned>(n) > eWeaponTweakPage_Count - 1)
     GTFO("CWeaponBase::vSetupTweakPage: nTweakPage %d OOB (0-%d)\n", n, eWeaponTweakPage_Count - 1);
@@ -169,20 +186,8 @@ void CWeaponBase::vSetupTweakPage(int n, const SWeaponTweakPageDef& def) {
   char* record = reinterpret_cast<char*>(&sGVar_aoTweaks[n]);
   for (const SWeaponTweakVar& var : kWeaponTweakVars) {
     if (!weaponPageHasGroup(def.nFlags, var.nGroup)) continue;
-    void* field = record + var.nOffset;
-    switch (var.cType) {
-      case 'b':
-        gGVars->insertPersistentBool(def.szTweakPage, var.szLabel, static_cast<bool*>(field));
-        break;
-      case 'i':
-        gGVars->insertPersistentInt(def.szTweakPage, var.szLabel, static_cast<int*>(field), static_cast<int>(var.fMin),
-                                    static_cast<int>(var.fMax), 1);
-        break;
-      default:
-        gGVars->insertPersistentFloat(def.szTweakPage, var.szLabel, static_cast<float*>(field), var.fMin, var.fMax,
-                                      var.fStep, eUnitDimensionNone);
-        break;
-    }
+    vInsertPersistentTweak(def.szTweakPage, var.szLabel, record + var.nOffset, var.cType, var.fMin, var.fMax,
+                           var.fStep);
   }
 }
 

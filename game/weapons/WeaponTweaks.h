@@ -109,3 +109,8 @@ struct SWeaponTweaks {
   // Every page.
   bool m_bWeaponizable;
 };
+
+// Registers one persistent tweak variable of a page record: cType 'b' a bool, 'i' an int
+// (step 1), anything else a float. Shared by the weapons' and the areas' pages.
+void vInsertPersistentTweak(const char* szPage, const char* szLabel, void* field, char cType, float fMin, float fMax,
+                            float fStep);

@@ -15,6 +15,7 @@
 #include "platform/input/Controller.h"
 #include "tests/game/actors/GameModelFixture.h"
 #include "tests/game/props/SwitchFixture.h"
+#include "tests/game/weapons/WeaponAssets.h"
 #include "tools/EffectWriter.h"
 
 #include <cstring>
@@ -69,7 +70,8 @@ class CPropFixture : public CGameModelFixture {
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord0(int a, int b)", switchRecorder_proxy<0>);
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void switchRecord1(int a, int b)", switchRecorder_proxy<1>);
     switchEvents().clear();
-    m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
+    // The gun's shot names its bullet's model and effects.
+    writeWeaponPlaceholders(m_disc);
     CEntity::initClass(gActorClassRegistry);
     if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
       CActorBase::initProperties(CActorBase::registryEntry());
@@ -86,6 +88,7 @@ class CPropFixture : public CGameModelFixture {
     m_poGame->unloadLevel();
     for (CActor** head : {&m_poGame->m_pFirstActor, &m_poGame->m_pFirstRecycled})
       while (*head) (*head)->deleteThis();
+    killWeaponModels();
     gLumivex.kill();
     switchEvents().clear();
     OstrelVirtualMachine::nativeFunctionExceptionCode = 0;

@@ -1,0 +1,237 @@
+// Shots in flight, a frame at a time: 50, 100 and 500 plain shots fly through a set of 27
+// rooms (3 x 3 x 3 cells of 25 feet, each with a bumpy floor and scattered panels, 6,750
+// triangles in all, loaded through the set's own readers). A shot-frame is one shot's frame:
+// its move, its one ray through the world (up to 20 hits kept, sorted) and its hit rules.
+// Shots that hit the level or outlive their 1.5 seconds die into the game's transient
+// recycler and are fired again at once, through the recycler (churn), so the count in
+// flight stays. Beside it, Bullet's rayTest (all hits) against one triangle-mesh shape of
+// the same triangles, for the same rays: each shot's segment of each frame, recorded from
+// our own run. "ratio" is Bullet's time over ours (above 1: ours is faster).
+#include "core/ScratchMemory.h"
+#include "core/StrList.h"
+#include "core/String.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "game/weapons/ShotBase.h"
+#include "tests/TestGameBase.h"
+#include "tests/world/SetLoadFixture.h"
+#include "tests/world/WorldQueryTri.h"
+#include "tools/BoundingVolumeTreeWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef GAME_BENCH_BULLET
+#include "bench/BenchBulletLevel.h"
+#endif
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+const int kShotBenchCells = 3;
+const float kShotBenchCellSize = 25.0f;
+const float kShotBenchSpan = kShotBenchCells * kShotBenchCellSize;
+const int kShotBenchTrianglesPerRoom = 250;
+const float kShotBenchFrame = 1.0f / 30.0f;
+const float kShotBenchSpeed = 60.0f;
+const float kShotBenchLife = 1.5f;
+// Frames of rays recorded for the peer.
+const int kShotBenchRecordedFrames = 60;
+
+// One shot's segment of one frame.
+struct SShotBenchRay {
+  CVector start, end;
+};
+
+float shotBenchDraw(std::mt19937& rng, float lo, float hi) {
+  return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+// The level, the game object with its recycler, and the shots in flight.
+class CShotBenchScene {
+ public:
+  explicit CShotBenchScene(int shots) : m_rng(4400u + static_cast<unsigned>(shots)) {
+    if (!gScratchMemory) initScratchMemory();
+    m_poPreviousGame = gGameBase;
+    gGameBase = &m_game;
+    CShotBase::registryEntry().registerClass(gActorClassRegistry);
+    SSetFixtureDesc desc = describeSetGrid(kShotBenchCells, kShotBenchCellSize);
+    for (SSetBspNodeDesc& node : desc.bsp.nodes)
+      if (node.room >= 0) node.box = desc.rooms[node.room].box;
+    for (SSetRoomDesc& room : desc.rooms) {
+      SSetCollisionPartDesc part;
+      part.name = "part";
+      room.collisionParts.push_back(part);
+      SBvtTreeDesc tree;
+      const CVector lo(room.box[0], room.box[1], room.box[2]);
+      for (int i = 0; i < kShotBenchTrianglesPerRoom; ++i) {
+        CVector corners[3];
+        if (i % 2 == 0) {
+          // Floor tiles facing up, a little bumpy.
+          const float x = shotBenchDraw(m_rng, 0.0f, kShotBenchCellSize - 3.0f);
+          const float z = shotBenchDraw(m_rng, 0.0f, kShotBenchCellSize - 3.0f);
+          corners[0] = lo + CVector(x, shotBenchDraw(m_rng, 0.0f, 0.3f), z);
+          corners[1] = lo + CVector(x, shotBenchDraw(m_rng, 0.0f, 0.3f), z + 3.0f);
+          corners[2] = lo + CVector(x + 3.0f, shotBenchDraw(m_rng, 0.0f, 0.3f), z);
+        } else {
+          // Panels of up to 4 feet anywhere.
+          corners[0] = lo + CVector(shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f),
+                                    shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f),
+                                    shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f));
+          for (int k = 1; k < 3; ++k)
+            corners[k] = corners[0] + CVector(shotBenchDraw(m_rng, -2.0f, 2.0f), shotBenchDraw(m_rng, -2.0f, 2.0f),
+                                              shotBenchDraw(m_rng, -2.0f, 2.0f));
+        }
+        m_vecCorners.insert(m_vecCorners.end(), corners, corners + 3);
+        tree.tris.push_back(worldQueryTri(corners[0], corners[1], corners[2]));
+      }
+      room.tree = writeBoundingVolumeTree(tree);
+    }
+    DynamicString error;
+    m_bReady = loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error);
+    for (int r = 0; m_bReady && r < gPortalSet.getRoomCount(); ++r) {
+      CRoom* room = gPortalSet.getRoom(r);
+      room->m_nPvsCount = gPortalSet.getRoomCount();
+      for (int other = 0; other < gPortalSet.getRoomCount(); ++other) room->m_anPvs[other] = roomLink(other);
+    }
+    for (int i = 0; m_bReady && i < shots; ++i) m_bReady = fire();
+  }
+  ~CShotBenchScene() {
+    m_game.unloadLevel();
+    gPortalSet.unloadRooms();
+    gGameBase = m_poPreviousGame;
+  }
+
+  // One frame of every shot in flight; the dead are fired again. The shot-frames run.
+  int frame(std::vector<SShotBenchRay>* record = nullptr) {
+    int count = 0;
+    for (size_t i = 0; i < m_vecShots.size(); ++i) {
+      CShotBase* shot = m_vecShots[i];
+      const CVector from = shot->getWorldPosition();
+      shot->process(kShotBenchFrame);
+      ++count;
+      if (record != nullptr) record->push_back({from, shot->getWorldPosition()});
+      if (!shot->isEnabled()) {
+        m_vecShots[i] = m_vecShots.back();
+        m_vecShots.pop_back();
+        --i;
+        ++m_nDied;
+      }
+    }
+    while (m_vecShots.size() < m_nShots && fire()) {
+    }
+    return count;
+  }
+
+  bool m_bReady = false;
+  long m_nDied = 0;
+  std::vector<CVector> m_vecCorners;
+
+ private:
+  // A shot from a point inside the level, flying level or a little downward.
+  bool fire() {
+    SShotInfo info;
+    info.hTarget = CEntityHandle<CActor>();
+    const CVector start(shotBenchDraw(m_rng, 1.0f, kShotBenchSpan - 1.0f), shotBenchDraw(m_rng, 1.0f, 6.0f),
+                        shotBenchDraw(m_rng, 1.0f, kShotBenchSpan - 1.0f));
+    CVector direction(shotBenchDraw(m_rng, -1.0f, 1.0f), shotBenchDraw(m_rng, -0.3f, 0.0f),
+                      shotBenchDraw(m_rng, -1.0f, 1.0f));
+    direction.normalize();
+    info.xfMuzzle.setupLocalToParent(start, direction);
+    info.vecDirection = direction;
+    info.fSpeed = kShotBenchSpeed;
+    info.fLifeTime = kShotBenchLife;
+    DynamicString error;
+    CStrList warnings;
+    CShotBase* shot = CShotBase::poCreate(error, warnings, "CShotBase", info);
+    if (shot == nullptr) return false;
+    m_vecShots.push_back(shot);
+    m_nShots = m_vecShots.size() > m_nShots ? m_vecShots.size() : m_nShots;
+    return true;
+  }
+
+  std::mt19937 m_rng;
+  CTestGameBase m_game;
+  CGameBase* m_poPreviousGame = nullptr;
+  std::vector<CShotBase*> m_vecShots;
+  size_t m_nShots = 0;
+};
+
+void BM_ShotFrames(benchmark::State& state) {
+  CShotBenchScene scene(static_cast<int>(state.range(0)));
+  if (!scene.m_bReady) {
+    state.SkipWithError("the level or the shots could not be made");
+    return;
+  }
+  long shotFrames = 0;
+  for (auto _ : state) shotFrames += scene.frame();
+  state.counters["shot_frames_per_s"] =
+      benchmark::Counter(static_cast<double>(shotFrames), benchmark::Counter::kIsRate);
+  state.counters["deaths_per_frame"] =
+      state.iterations() > 0 ? static_cast<double>(scene.m_nDied) / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_ShotFrames)->Arg(50)->Arg(100)->Arg(500);
+
+#ifdef GAME_BENCH_BULLET
+
+// Every hit along the ray, as our shot's query keeps them.
+int shotBenchBulletRays(btCollisionWorld& world, const std::vector<SShotBenchRay>& rays) {
+  int hits = 0;
+  for (const SShotBenchRay& ray : rays) {
+    const btVector3 from = benchBt(ray.start), to = benchBt(ray.end);
+    btCollisionWorld::AllHitsRayResultCallback callback(from, to);
+    world.rayTest(from, to, callback);
+    hits += callback.m_hitFractions.size();
+  }
+  return hits;
+}
+
+// Our shots' rays of the first frames, for the peer to cast.
+bool recordShotBenchRays(CShotBenchScene& scene, std::vector<SShotBenchRay>& rays, benchmark::State& state) {
+  for (int f = 0; scene.m_bReady && f < kShotBenchRecordedFrames; ++f) scene.frame(&rays);
+  if (rays.empty()) state.SkipWithError("no rays recorded");
+  return !rays.empty();
+}
+
+void BM_BulletShotRays(benchmark::State& state) {
+  CShotBenchScene scene(static_cast<int>(state.range(0)));
+  std::vector<SShotBenchRay> rays;
+  if (!recordShotBenchRays(scene, rays, state)) return;
+  CBenchBulletQueryWorld bullet(scene.m_vecCorners);
+  long count = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(shotBenchBulletRays(bullet.world(), rays));
+    count += static_cast<long>(rays.size());
+  }
+  state.counters["rays_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BulletShotRays)->Arg(50)->Arg(100)->Arg(500);
+
+// Ours records its rays over a few frames, then both run: our frames (the same count of
+// shot-frames) and Bullet's rays of those frames. "ratio" is Bullet's time over ours.
+void BM_ShotFrames_Ratio(benchmark::State& state) {
+  CShotBenchScene scene(static_cast<int>(state.range(0)));
+  std::vector<SShotBenchRay> rays;
+  if (!recordShotBenchRays(scene, rays, state)) return;
+  CBenchBulletQueryWorld bullet(scene.m_vecCorners);
+  double ours = 0.0, peer = 0.0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    long shotFrames = 0;
+    while (shotFrames < static_cast<long>(rays.size())) shotFrames += scene.frame();
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(shotBenchBulletRays(bullet.world(), rays));
+    auto t2 = std::chrono::steady_clock::now();
+    // Per shot-frame, as ours may run a few more than were recorded.
+    ours += std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(shotFrames);
+    peer += std::chrono::duration<double>(t2 - t1).count() / static_cast<double>(rays.size());
+  }
+  state.counters["ratio"] = ours > 0.0 ? peer / ours : 0.0;
+}
+BENCHMARK(BM_ShotFrames_Ratio)->Arg(50)->Arg(100)->Arg(500);
+
+#endif
+
+}  // namespace
