@@ -54,12 +54,16 @@ class CTextItemPictureTest : public ::testing::Test {
     setQuickClear(true);
     APIDLLsetViewport(0, 0, PIXX, PIXY);
     initTexture(kTextItemPictureTextureSlots);
+    // The quick clear clears to the fog colour, which a game run before may have left.
+    m_oPreviousFog = fogColor;
+    fogColor = GXColor{0, 0, 0, 255};
     loadAsciiTestFont(m_oFont, "textpicture.fnt");
     // A presented frame first: its copy clears what earlier tests left.
     APIDLLtoggle();
   }
   void TearDown() override {
     APIDLLfinishDMA();
+    fogColor = m_oPreviousFog;
     m_oFont.kill();
     killTexture();
     resetTextureStages();
@@ -78,6 +82,7 @@ class CTextItemPictureTest : public ::testing::Test {
   static const int kTextItemPictureTextureSlots = 64;
   bool m_bHadDevice = false;
   bool m_bQuickClear = false;
+  GXColor m_oPreviousFog = {0, 0, 0, 255};
   CBitFont m_oFont;
 };
 

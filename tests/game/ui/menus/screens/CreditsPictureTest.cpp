@@ -46,6 +46,9 @@ class CCreditsPictureTest : public ::testing::Test {
     setQuickClear(true);
     APIDLLsetViewport(0, 0, PIXX, PIXY);
     initTexture(kCreditsPictureTextureSlots);
+    // The quick clear clears to the fog colour, which a game run before may have left.
+    m_oPreviousFog = fogColor;
+    fogColor = GXColor{0, 0, 0, 255};
     loadAsciiTestFont(m_oTitleFont, "creditstitle.fnt");
     loadAsciiTestFont(m_oRowFont, "creditsrow.fnt");
     m_poTitleFont = gTitleFont;
@@ -73,6 +76,7 @@ class CCreditsPictureTest : public ::testing::Test {
   }
   void TearDown() override {
     APIDLLfinishDMA();
+    fogColor = m_oPreviousFog;
     gGame.m_fRealFrameTime = m_fFrameTime;
     gGameBase = m_poPreviousGame;
     CMini3D::winX1 = m_afWindow[0], CMini3D::winY1 = m_afWindow[1];
@@ -93,6 +97,7 @@ class CCreditsPictureTest : public ::testing::Test {
   CTempDisc m_oDisc;
   bool m_bHadDevice = false;
   bool m_bQuickClear = false;
+  GXColor m_oPreviousFog = {0, 0, 0, 255};
   CBitFont m_oTitleFont, m_oRowFont;
   CBitFont* m_poTitleFont = nullptr;
   CBitFont* m_poMediumFont = nullptr;
