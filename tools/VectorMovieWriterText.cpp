@@ -1,6 +1,7 @@
 #include "tools/VectorMovieWriterText.h"
 
 #include "kits/vectorui/VectorMovieFormat.h"
+#include "tools/TexturePainter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,10 +191,33 @@ class CVmTextReader {
       picture.oPixels = drawButtonIcon(picture.nWidth, t[5].szText[0], background, ink);
     } else if (t[4].szText == "fill" && t.size() == 6 && colour(t, 5, background)) {
       picture.oPixels.assign(static_cast<size_t>(picture.nWidth) * picture.nHeight, background);
+    } else if (t[4].szText == "paint") {
+      if (!paintPicture(t, picture)) return false;
     } else {
-      return fail("expected button <letter> <colour> <ink> or fill <colour>");
+      return fail("expected button <letter> <colour> <ink>, fill <colour> or paint <recipe> [| <recipe>...]");
     }
     m_oPictures.push_back(picture);
+    return true;
+  }
+
+  // The texture painter's recipe lines, separated by "|", painted in order.
+  bool paintPicture(const std::vector<SVmToken>& t, SVmPicture& picture) {
+    STextureImage image(picture.nWidth, picture.nHeight);
+    size_t i = 5;
+    while (i < t.size()) {
+      const std::string keyword = t[i].szText;
+      std::vector<std::string> words;
+      for (++i; i < t.size() && t[i].szText != "|"; ++i) words.push_back(t[i].szText);
+      ++i;
+      if (keyword == "|" || !paintTextureLine(image, keyword, words)) return fail("a paint recipe does not read: " + keyword);
+    }
+    picture.oPixels.resize(static_cast<size_t>(picture.nWidth) * picture.nHeight);
+    for (int y = 0; y < picture.nHeight; ++y)
+      for (int x = 0; x < picture.nWidth; ++x) {
+        const uint8_t* texel = image.at(x, y);
+        picture.oPixels[static_cast<size_t>(y) * picture.nWidth + x] =
+            uint32_t(texel[0]) << 24 | uint32_t(texel[1]) << 16 | uint32_t(texel[2]) << 8 | texel[3];
+      }
     return true;
   }
 

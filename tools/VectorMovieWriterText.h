@@ -4,7 +4,8 @@
 //   movie <width> <height> <frame rate> [background RRGGBB[AA]] [compressed]
 //   font "<name>" folio|stencil          a font made by the writer, exported
 //   bitmap <name> "<file.tga>"           a picture read beside the movie
-//   tga "<file.tga>" <w> <h> button <letter> <colour> <ink> | fill <colour>
+//   tga "<file.tga>" <w> <h> button <letter> <colour> <ink> | fill <colour> |
+//       paint <recipe> [| <recipe>...]   (the texture painter's lines, tools/TexturePainter.h)
 //   symbol <Name> ... end                a library symbol (a clip definition)
 // In the root (outside symbols), a symbol or a clip:
 //   frames <n>                           label <frame> <name>

@@ -28,6 +28,7 @@ VIRetraceCallback s_poPostRetrace = nullptr;
 GXRenderModeObj s_oMode;
 bool s_bConfigured = false;
 int s_nGamma = 0;
+uint32_t s_uTimeToDimming = 0;
 
 OSTime period() { return OS_TIMER_CLOCK / ((s_bConfigured && s_oMode.viTVmode / 4 == VI_PAL) ? 50 : 60); }
 
@@ -164,8 +165,15 @@ void VIConfigure(const GXRenderModeObj* mode) {
 
 void VISetGamma(int gamma) { s_nGamma = gamma; }
 
+uint32_t VISetTimeToDimming(uint32_t time) {
+  const uint32_t previous = s_uTimeToDimming;
+  s_uTimeToDimming = time;
+  return previous;
+}
+
 void* VIHostShownFrameBuffer() { return s_poShownBuffer; }
 uint32_t VIHostFramesShown() { return s_nFramesShown; }
 int VIHostGamma() { return s_nGamma; }
+uint32_t VIHostTimeToDimming() { return s_uTimeToDimming; }
 const GXRenderModeObj* VIHostConfiguredMode() { return s_bConfigured ? &s_oMode : nullptr; }
 int64_t VIHostRetracePeriod() { return period(); }

@@ -36,6 +36,9 @@ uint32_t VIGetDTVStatus();
 uint32_t VIGetScanMode();
 void VIConfigure(const GXRenderModeObj* mode);
 void VISetGamma(int gamma);
+// How long the console waits without input before it dims the screen (0 the system's
+// setting, 1 and on shorter or longer times); returns the setting it replaces.
+uint32_t VISetTimeToDimming(uint32_t time);
 
 // Host side ------------------------------------------------------------------------------
 // The frame buffer on screen now (null before any was shown).
@@ -43,6 +46,7 @@ void* VIHostShownFrameBuffer();
 // How many times a new frame buffer reached the screen.
 uint32_t VIHostFramesShown();
 int VIHostGamma();
+uint32_t VIHostTimeToDimming();
 // The mode last configured (its VI width and origin included); null before VIConfigure.
 const GXRenderModeObj* VIHostConfiguredMode();
 // Ticks from one retrace to the next.

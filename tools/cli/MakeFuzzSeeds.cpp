@@ -15,6 +15,7 @@
 #include "tools/DeformableModelWriter.h"
 #include "tools/EffectWriter.h"
 #include "tools/FontWriter.h"
+#include "tools/CreditsWriter.h"
 #include "tools/LevelListWriter.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
@@ -531,6 +532,13 @@ int main(int argc, char** argv) {
   bOk &= save(root + "/level_list/crlf_blank_missing",
               bytesOf(writeLevelList({"level1.LVL", "", "Missing.lvl", "Level9Boss.lvl"}, "\r\n")));
   bOk &= save(root + "/level_list/long_line", bytesOf(writeLevelList({std::string(600, 'L'), "Level1.lvl"})));
+  bOk &= save(root + "/credits_file/sections",
+              bytesOf(writeCredits({creditsHeader(0, "$Credits_Title"), creditsHeader(120, "$Credits_DevelopedBy"),
+                                    creditsRow(38, "Ada Ashdown", "$Credits_Lead"), creditsRow(0, "", ""),
+                                    creditsRow(0, "", "Only Right"), creditsBlank()})));
+  bOk &= save(root + "/credits_file/crlf_long_bad",
+              bytesOf(writeCredits({creditsRow(0, std::string(300, 'x'), "y"), creditsHeader(1000, "a | b"),
+                                    creditsRow(1001, "a", "b")}, "\r\n")));
   SPhysObjectStateDesc alive;
   alive.hitPoints = 14.0f;
   alive.pos = {{1, 2, 3, 0}};

@@ -11,7 +11,10 @@
 #include "game/ui/menus/FlashScreenBase.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/screens/AfterActionReviewScreen.h"
+#include "game/ui/menus/screens/CharacterDossierScreen.h"
 #include "game/ui/menus/screens/ControllerOptionsScreen.h"
+#include "game/ui/menus/screens/CreditsScreen.h"
+#include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/LoadingScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
@@ -55,7 +58,16 @@ void OrvantaScreenContainer::vActivate() {
 }
 
 void OrvantaScreenContainer::vLoadScreen(int screenId) {
-  if (screenId != MenuWrapper::eMenuScreen_Loading) m_nSubScreenRequest = -1;
+  // A sub-screen request (the level select or the extras) opens that screen under a main
+  // menu that loads when the player backs out of it.
+  FlashScreenBase* parent = nullptr;
+  if (screenId != MenuWrapper::eMenuScreen_Loading) {
+    if (m_nSubScreenRequest == LevelSelectScreen::kScreenType || m_nSubScreenRequest == ExtrasScreen::kScreenType) {
+      parent = new MainMenuScreen;
+      screenId = m_nSubScreenRequest;
+    }
+    m_nSubScreenRequest = -1;
+  }
   FlashScreenBase* screen = nullptr;
   switch (screenId) {
     case MenuWrapper::eMenuScreen_Title: screen = new SplashScreen; break;
@@ -72,11 +84,22 @@ void OrvantaScreenContainer::vLoadScreen(int screenId) {
     case UpgradeScreen::kScreenType: screen = new UpgradeScreen; break;
     case UpgradeOverviewScreen::kScreenType: screen = new UpgradeOverviewScreen; break;
     case MissionDetailsScreen::kScreenType: screen = new MissionDetailsScreen; break;
+    case CreditsScreen::kScreenType: screen = new CreditsScreen; break;
+    case ExtrasScreen::kScreenType: screen = new ExtrasScreen; break;
+    case CharacterDossierScreen::kScreenType: screen = new CharacterDossierScreen; break;
     // The other screens are not built yet: their ids create nothing, and the container
     // stays on its movie.
     default: break;
   }
-  if (screen != nullptr) screen->vLoad();
+  if (screen == nullptr) {
+    delete parent;
+    return;
+  }
+  if (parent != nullptr) {
+    parent->m_poChildScreen = screen;
+    screen->m_poParentScreen = parent;
+  }
+  screen->vLoad();
 }
 
 void OrvantaScreenContainer::vHandleEvent(const FlashEvent& event) {

@@ -7,6 +7,7 @@
 #include "game/flow/SaveFile.h"
 #include "game/flow/SaveGame.h"
 #include "game/ui/hud/FlashEvent.h"
+#include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/OptionsMainMenuScreen.h"
 #include "game/ui/menus/screens/SaveGameScreen.h"
@@ -116,12 +117,8 @@ void MainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
   if (mainMenuArgIs(methodName, "list_item_selected")) {
     // Only an index of a listed, enabled item chooses; the movie's list may report others.
     if (bNumber && value >= 0 && value < m_nListItemCount && m_aoListItems[value].m_bEnabled) {
-      const int action = m_aoListItems[value].m_nAction;
-      // The extras have no screen yet: their item does nothing.
-      if (action != eAction_Extras) {
-        m_nSelectedAction = action;
-        vPlayOutro(eScreenState_OutroForward);
-      }
+      m_nSelectedAction = m_aoListItems[value].m_nAction;
+      vPlayOutro(eScreenState_OutroForward);
     }
   } else if (mainMenuArgIs(methodName, "list_item_changed")) {
     if (m_eScreenState == eScreenState_Active) vPlaySound(FlashSounds::eUISound_Change);
@@ -142,6 +139,10 @@ void MainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
         case eAction_Options:
           vMoveCamera(eCamera_MainToAux1);
           vOpenChild(new OptionsMainMenuScreen);
+          break;
+        case eAction_Extras:
+          vMoveCamera(eCamera_MainToAux2);
+          vOpenChild(new ExtrasScreen);
           break;
         case eAction_LevelSelect:
           vOpenChild(new LevelSelectScreen);

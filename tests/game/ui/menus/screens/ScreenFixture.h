@@ -11,6 +11,7 @@
 #include "game/flow/SaveGame.h"
 #include "game/ui/menus/OrvantaScreenContainer.h"
 #include "platform/input/Controller.h"
+#include "render/TextureCache.h"
 #include "tests/game/ui/menus/MenuFixture.h"
 
 #include <string>
@@ -23,6 +24,9 @@ class CFrontEndScreenTest : public CMenuTest {
     resetProgress();
     gGame.defaultControls();
     startKit(0x300000, 0x300000);
+    // The credits cache their fill texture.
+    m_bOwnTextures = slotList == nullptr;
+    if (m_bOwnTextures) initTexture(kScreenTestTextureSlots);
     m_poMenus = &useContainer(new OrvantaScreenContainer);
     m_poContainer = static_cast<OrvantaScreenContainer*>(m_poMenus->m_poContainer);
   }
@@ -33,6 +37,7 @@ class CFrontEndScreenTest : public CMenuTest {
     gGame.resetScreenFade();
     gGame.m_bRestoreSlotAfterLoad = false;
     CMenuTest::TearDown();
+    if (m_bOwnTextures) killTexture();
   }
   static void resetProgress() {
     gActiveSlot.reset(true);
@@ -103,6 +108,8 @@ class CFrontEndScreenTest : public CMenuTest {
     return value.GetString();
   }
 
+  static const int kScreenTestTextureSlots = 8;
   MenuWrapper* m_poMenus = nullptr;
   OrvantaScreenContainer* m_poContainer = nullptr;
+  bool m_bOwnTextures = false;
 };
