@@ -69,7 +69,6 @@ class CTextItemPictureTest : public ::testing::Test {
   }
   void TearDown() override {
     APIDLLfinishDMA();
-    fogColor = m_oPreviousFog;
     m_oFont.kill();
     if (m_bOwnTextures) killTexture();
     resetTextureStages();
