@@ -3,6 +3,7 @@
 #include "game/props/AISpawner.h"
 
 #include "actors/Trigger.h"
+#include "actors/CharacterBase.h"
 #include "game/actors/BCCharacter.h"
 #include "game/ai/AICharacter.h"
 #include "game/props/DoorActor.h"
@@ -37,6 +38,8 @@ class AISpawnerTest : public SpawnerFixture {
  protected:
   void SetUp() override {
     SpawnerFixture::SetUp();
+    CCharacterBase::initClass(gActorClassRegistry);
+    CCharacter::initClass(gActorClassRegistry);
     CBCCharacter::initClass(gActorClassRegistry);
     CAICharacter::initClass(gActorClassRegistry);
     CSpawnerAI::initClass(gActorClassRegistry);

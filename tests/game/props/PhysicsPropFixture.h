@@ -61,6 +61,8 @@ class PhysicsPropTest : public PhysicsObjectTest {
     CVexlerTarget::initClass(gActorClassRegistry);
     CLinePath::initClass(gActorClassRegistry);
     CSpawner::initClass(gActorClassRegistry);
+    CCharacterBase::initClass(gActorClassRegistry);
+    CCharacter::initClass(gActorClassRegistry);
     CBCCharacter::initClass(gActorClassRegistry);
     CAICharacter::initClass(gActorClassRegistry);
     CPhysicsPropTestBullseye::registryEntry().registerClass(gActorClassRegistry);

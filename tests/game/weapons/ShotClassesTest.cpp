@@ -1,6 +1,7 @@
 // The shot classes: each class's assets, the sonic wave's reflection cooldown and trail
 // stages, the disc's set-piece flight, and the grenade that sticks to the shield, beeps
 // and leaves an explosion that spares the actor the shield named.
+#include "core/math/MathUtil.h"
 #include "game/hero/Harvik.h"
 #include "tests/game/weapons/WeaponClassFixture.h"
 
