@@ -6,15 +6,10 @@
 // must be 0). Beside them, Bullet's kinematic character controller walks the same number of
 // capsules of the same size over the same triangles (its sweeps go through its ghost
 // objects, out of reach from here: only its time and allocations are counted).
+#include "bench/BenchCourtyard.h"
 #include "core/Heap.h"
-#include "core/ScratchMemory.h"
-#include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "game/actors/CharacterMovement.h"
-#include "tests/world/SetLoadFixture.h"
-#include "tests/world/WorldQueryTri.h"
-#include "tools/BoundingVolumeTreeWriter.h"
-#include "world/PortalSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,49 +44,8 @@ void* countedBulletAlloc(size_t size) {
 void countedBulletFree(void* block) { std::free(block); }
 #endif
 
-const float kCourtCellSize = 100.0f;
-// The courtyard moved into the cell: its paving from (10, 1, 30) to (70, 1, 70).
-const CVector kCourtOrigin(50.0f, 1.0f, 50.0f);
 const float kCourtDt = 1.0f / 30.0f;
 const float kCourtWalkSpeed = 6.0f;  // feet per second
-
-// A quad as two triangles facing up the quad's winding, and two facing the other way.
-void addCourtQuad(std::vector<CVector>& corners, const CVector& a, const CVector& b, const CVector& c,
-                  const CVector& d) {
-  const CVector quad[12] = {a, b, c, a, c, d, c, b, a, d, c, a};
-  for (const CVector& v : quad) corners.push_back(kCourtOrigin + v);
-}
-
-// A slab's top and four sides.
-void addCourtSlab(std::vector<CVector>& corners, float x0, float y0, float z0, float x1, float y1, float z1) {
-  addCourtQuad(corners, CVector(x0, y1, z0), CVector(x0, y1, z1), CVector(x1, y1, z1), CVector(x1, y1, z0));
-  addCourtQuad(corners, CVector(x0, y0, z0), CVector(x1, y0, z0), CVector(x1, y1, z0), CVector(x0, y1, z0));
-  addCourtQuad(corners, CVector(x0, y0, z1), CVector(x0, y1, z1), CVector(x1, y1, z1), CVector(x1, y0, z1));
-  addCourtQuad(corners, CVector(x0, y0, z0), CVector(x0, y1, z0), CVector(x0, y1, z1), CVector(x0, y0, z1));
-  addCourtQuad(corners, CVector(x1, y0, z0), CVector(x1, y0, z1), CVector(x1, y1, z1), CVector(x1, y1, z0));
-}
-
-// The courtyard of the sample level (sample/disc/sets/courtyard.bst.txt): the paving, the
-// walls round it and the pool's curb.
-std::vector<CVector> courtyardCorners() {
-  std::vector<CVector> corners;
-  addCourtQuad(corners, CVector(-40, 0, -20), CVector(-40, 0, 20), CVector(20, 0, 20), CVector(20, 0, -20));
-  addCourtSlab(corners, -41, 0, -21, -40, 6, 21);
-  addCourtSlab(corners, -41, 0, 20, 21, 6, 21);
-  addCourtSlab(corners, -41, 0, -21, 21, 6, -20);
-  addCourtSlab(corners, 20, 0, -21, 21, 6, 21);
-  addCourtSlab(corners, -2.5f, 0, -12.5f, 6.5f, 0.4f, -3.5f);
-  return corners;
-}
-
-class CCourtBenchGame : public CGameBase {
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-  void simulate() override {}
-  void gameLoop() override {}
-};
 
 // Where character i starts and the way it walks: rings round the middle of the courtyard,
 // each walking round its ring, so that they meet the walls, the curb and one another.
@@ -106,55 +60,15 @@ CVector courtWalk(int i, int frame) {
   return CVector(std::cos(a), 0.0f, std::sin(a)) * (kCourtWalkSpeed * kCourtDt);
 }
 
-class CCourtScene {
- public:
-  CCourtScene() {
-    if (!gScratchMemory) initScratchMemory();
-    SSetFixtureDesc desc = describeSetGrid(1, kCourtCellSize);
-    for (SSetBspNodeDesc& node : desc.bsp.nodes)
-      if (node.room >= 0) node.box = desc.rooms[node.room].box;
-    SSetCollisionPartDesc part;
-    part.name = "part";
-    desc.rooms[0].collisionParts.push_back(part);
-    SBvtTreeDesc tree;
-    m_corners = courtyardCorners();
-    for (size_t i = 0; i + 2 < m_corners.size(); i += 3)
-      tree.tris.push_back(worldQueryTri(m_corners[i], m_corners[i + 1], m_corners[i + 2]));
-    desc.rooms[0].tree = writeBoundingVolumeTree(tree);
-    DynamicString error;
-    m_bReady = loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error);
-    m_game.m_fDt = kCourtDt;
-  }
-  ~CCourtScene() {
-    gPortalSet.unloadRooms();
-    gPortalSet.resetBsp();
-  }
-  bool ready() const { return m_bReady; }
-  const std::vector<CVector>& corners() const { return m_corners; }
-
- private:
-  CCourtBenchGame m_game;
-  std::vector<CVector> m_corners;
-  bool m_bReady = false;
-};
-
 void BM_CharacterFrame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  CCourtScene scene;
+  CCourtScene scene(kCourtDt);
   if (!scene.ready()) {
     state.SkipWithError("the courtyard did not load");
     return;
   }
   std::vector<std::unique_ptr<CCharacter>> characters;
-  for (int i = 0; i < count; ++i) {
-    characters.emplace_back(new CCharacter);
-    CCharacter& c = *characters.back();
-    c.m_fCapsuleRadius = 1.0f;
-    c.m_fCapsuleHeight = 6.0f;
-    c.setPhysicsMode(CCharacter::ePhysicsLocked);
-    const CVector start = courtStart(i, count);
-    c.setPos(&start, nullptr);
-  }
+  for (int i = 0; i < count; ++i) characters.push_back(courtCharacter(courtStart(i, count), 0.0f));
   int frame = 0;
   const unsigned long sweeps0 = gnCharacterSweepCount;
   const uint64_t heap0 = gameHeapActivity();
