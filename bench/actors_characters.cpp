@@ -8,8 +8,11 @@
 // objects, out of reach from here: only its time and allocations are counted).
 #include "bench/BenchCourtyard.h"
 #include "core/Heap.h"
+#include "core/ScratchMemory.h"
+#include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "game/actors/CharacterMovement.h"
+#include "world/PortalSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,12 +50,21 @@ void countedBulletFree(void* block) { std::free(block); }
 const float kCourtDt = 1.0f / 30.0f;
 const float kCourtWalkSpeed = 6.0f;  // feet per second
 
+class CCourtBenchGame : public CGameBase {
+ public:
+  bool init() override { return true; }
+  void run() override {}
+  void kill() override {}
+  void simulate() override {}
+  void gameLoop() override {}
+};
+
 // Where character i starts and the way it walks: rings round the middle of the courtyard,
 // each walking round its ring, so that they meet the walls, the curb and one another.
 CVector courtStart(int i, int count) {
   const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
   const float r = 6.0f + static_cast<float>(i % 5) * 3.0f;
-  return kCourtOrigin + CVector(-10.0f + r * std::cos(a), 0.0f, r * std::sin(a));
+  return kBenchCourtOrigin + CVector(-10.0f + r * std::cos(a), 0.0f, r * std::sin(a));
 }
 
 CVector courtWalk(int i, int frame) {
@@ -60,15 +72,37 @@ CVector courtWalk(int i, int frame) {
   return CVector(std::cos(a), 0.0f, std::sin(a)) * (kCourtWalkSpeed * kCourtDt);
 }
 
+class CCourtScene {
+ public:
+  CCourtScene() {
+    if (!gScratchMemory) initScratchMemory();
+    m_corners = benchCourtyardCorners();
+    DynamicString error;
+    m_bReady = loadBenchCourtyard(gPortalSet, m_corners, error);
+    m_game.m_fDt = kCourtDt;
+  }
+  ~CCourtScene() {
+    gPortalSet.unloadRooms();
+    gPortalSet.resetBsp();
+  }
+  bool ready() const { return m_bReady; }
+  const std::vector<CVector>& corners() const { return m_corners; }
+
+ private:
+  CCourtBenchGame m_game;
+  std::vector<CVector> m_corners;
+  bool m_bReady = false;
+};
+
 void BM_CharacterFrame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  CCourtScene scene(kCourtDt);
+  CCourtScene scene;
   if (!scene.ready()) {
     state.SkipWithError("the courtyard did not load");
     return;
   }
   std::vector<std::unique_ptr<CCharacter>> characters;
-  for (int i = 0; i < count; ++i) characters.push_back(courtCharacter(courtStart(i, count), 0.0f));
+  for (int i = 0; i < count; ++i) characters.push_back(benchCourtCharacter(courtStart(i, count), 0.0f));
   int frame = 0;
   const unsigned long sweeps0 = gnCharacterSweepCount;
   const uint64_t heap0 = gameHeapActivity();
@@ -100,7 +134,7 @@ void BM_BulletKinematicCharacter(benchmark::State& state) {
   btGhostPairCallback ghostPairs;
   broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
   btCollisionWorld world(&dispatcher, &broadphase, &config);
-  CBenchBulletLevel level(world, courtyardCorners());
+  CBenchBulletLevel level(world, benchCourtyardCorners());
   // The same capsule: radius 1, 6 feet from the feet to the top.
   btCapsuleShape shape(1.0f, 4.0f);
   std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;

@@ -15,14 +15,17 @@
 // (in the game's character order, each candidate through testLookatObjectHelper, one sight
 // ray each, until ten are listed). Measured as sight rays per second.
 #include "bench/BenchCourtyard.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/CharacterLookatController.h"
 #include "io/MemoryStream.h"
+#include "tests/TestGameBase.h"
 #include "tools/NavMeshWriter.h"
 #include "world/NavMesh.h"
 #include "world/NavMeshPathQuery.h"
+#include "world/PortalSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -367,7 +370,6 @@ BENCHMARK(BM_ChaseSolve_Ratio);
 
 // ---- Look-at -------------------------------------------------------------------------------------
 
-const float kLookatBenchDt = 1.0f / 30.0f;
 const int kLookatBenchMaxListed = CCharacterLookatController::kMaxObjects;
 
 // Characters on a grid over the paving (10..70 by 30..70 in the cell), all within the
@@ -378,17 +380,20 @@ CVector lookatBenchStart(int i, int count) {
   const float step = 56.0f / static_cast<float>(columns);
   const float x = 12.0f + step * (static_cast<float>(i % columns) + 0.5f);
   const float z = 32.0f + 36.0f / 56.0f * step * (static_cast<float>(i / columns) + 0.5f);
-  return CVector(x, kCourtOrigin.y, z);
+  return CVector(x, kBenchCourtOrigin.y, z);
 }
 
 void BM_LookatRays(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  CCourtScene scene(kLookatBenchDt);
-  if (!scene.ready()) return state.SkipWithError("the courtyard did not load");
+  CTestGameBase game;
+  if (!gScratchMemory) initScratchMemory();
+  DynamicString error;
+  if (!loadBenchCourtyard(gPortalSet, benchCourtyardCorners(), error))
+    return state.SkipWithError("the courtyard did not load");
   std::vector<std::unique_ptr<CCharacter>> characters;
   for (int i = 0; i < count; ++i) {
     const float heading = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
-    characters.push_back(courtCharacter(lookatBenchStart(i, count), heading));
+    characters.push_back(benchCourtCharacter(lookatBenchStart(i, count), heading));
   }
   double rays = 0.0, listed = 0.0;
   for (auto _ : state) {
@@ -409,6 +414,9 @@ void BM_LookatRays(benchmark::State& state) {
   state.counters["rays"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
   state.counters["rays_per_frame"] = rays / frames;
   state.counters["listed_per_character"] = listed / (frames * count);
+  characters.clear();
+  gPortalSet.unloadRooms();
+  gPortalSet.resetBsp();
 }
 BENCHMARK(BM_LookatRays)->Arg(8)->Arg(32)->Arg(128);
 

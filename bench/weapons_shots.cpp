@@ -1,12 +1,14 @@
-// Shots in flight, a frame at a time: 50, 100 and 500 plain shots fly through a set of 27
-// rooms (3 x 3 x 3 cells of 25 feet, each with a bumpy floor and scattered panels, 6,750
-// triangles in all, loaded through the set's own readers). A shot-frame is one shot's frame:
+// Shots in flight, a frame at a time: 50, 100 and 500 plain shots fly across the sample
+// level's courtyard (its paving, the walls round it and the pool's curb, loaded through the
+// set's own readers), fired from inside its walls, level or a little downward, so that they
+// end on a wall, the paving or the curb. A shot-frame is one shot's frame:
 // its move, its one ray through the world (up to 20 hits kept, sorted) and its hit rules.
 // Shots that hit the level or outlive their 1.5 seconds die into the game's transient
 // recycler and are fired again at once, through the recycler (churn), so the count in
 // flight stays. Beside it, Bullet's rayTest (all hits) against one triangle-mesh shape of
 // the same triangles, for the same rays: each shot's segment of each frame, recorded from
 // our own run. "ratio" is Bullet's time over ours (above 1: ours is faster).
+#include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/String.h"
@@ -14,9 +16,6 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/weapons/ShotBase.h"
 #include "tests/TestGameBase.h"
-#include "tests/world/SetLoadFixture.h"
-#include "tests/world/WorldQueryTri.h"
-#include "tools/BoundingVolumeTreeWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,10 +29,6 @@
 
 namespace {
 
-const int kShotBenchCells = 3;
-const float kShotBenchCellSize = 25.0f;
-const float kShotBenchSpan = kShotBenchCells * kShotBenchCellSize;
-const int kShotBenchTrianglesPerRoom = 250;
 const float kShotBenchFrame = 1.0f / 30.0f;
 const float kShotBenchSpeed = 60.0f;
 const float kShotBenchLife = 1.5f;
@@ -57,40 +52,9 @@ class CShotBenchScene {
     m_poPreviousGame = gGameBase;
     gGameBase = &m_game;
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
-    SSetFixtureDesc desc = describeSetGrid(kShotBenchCells, kShotBenchCellSize);
-    for (SSetBspNodeDesc& node : desc.bsp.nodes)
-      if (node.room >= 0) node.box = desc.rooms[node.room].box;
-    for (SSetRoomDesc& room : desc.rooms) {
-      SSetCollisionPartDesc part;
-      part.name = "part";
-      room.collisionParts.push_back(part);
-      SBvtTreeDesc tree;
-      const CVector lo(room.box[0], room.box[1], room.box[2]);
-      for (int i = 0; i < kShotBenchTrianglesPerRoom; ++i) {
-        CVector corners[3];
-        if (i % 2 == 0) {
-          // Floor tiles facing up, a little bumpy.
-          const float x = shotBenchDraw(m_rng, 0.0f, kShotBenchCellSize - 3.0f);
-          const float z = shotBenchDraw(m_rng, 0.0f, kShotBenchCellSize - 3.0f);
-          corners[0] = lo + CVector(x, shotBenchDraw(m_rng, 0.0f, 0.3f), z);
-          corners[1] = lo + CVector(x, shotBenchDraw(m_rng, 0.0f, 0.3f), z + 3.0f);
-          corners[2] = lo + CVector(x + 3.0f, shotBenchDraw(m_rng, 0.0f, 0.3f), z);
-        } else {
-          // Panels of up to 4 feet anywhere.
-          corners[0] = lo + CVector(shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f),
-                                    shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f),
-                                    shotBenchDraw(m_rng, 2.0f, kShotBenchCellSize - 2.0f));
-          for (int k = 1; k < 3; ++k)
-            corners[k] = corners[0] + CVector(shotBenchDraw(m_rng, -2.0f, 2.0f), shotBenchDraw(m_rng, -2.0f, 2.0f),
-                                              shotBenchDraw(m_rng, -2.0f, 2.0f));
-        }
-        m_vecCorners.insert(m_vecCorners.end(), corners, corners + 3);
-        tree.tris.push_back(worldQueryTri(corners[0], corners[1], corners[2]));
-      }
-      room.tree = writeBoundingVolumeTree(tree);
-    }
+    m_vecCorners = benchCourtyardCorners();
     DynamicString error;
-    m_bReady = loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error);
+    m_bReady = loadBenchCourtyard(gPortalSet, m_vecCorners, error);
     for (int r = 0; m_bReady && r < gPortalSet.getRoomCount(); ++r) {
       CRoom* room = gPortalSet.getRoom(r);
       room->m_nPvsCount = gPortalSet.getRoomCount();
@@ -101,6 +65,7 @@ class CShotBenchScene {
   ~CShotBenchScene() {
     m_game.unloadLevel();
     gPortalSet.unloadRooms();
+    gPortalSet.resetBsp();
     gGameBase = m_poPreviousGame;
   }
 
@@ -130,12 +95,14 @@ class CShotBenchScene {
   std::vector<CVector> m_vecCorners;
 
  private:
-  // A shot from a point inside the level, flying level or a little downward.
+  // A shot from a point inside the courtyard's walls, below their tops, flying level or a
+  // little downward.
   bool fire() {
     SShotInfo info;
     info.hTarget = CEntityHandle<CActor>();
-    const CVector start(shotBenchDraw(m_rng, 1.0f, kShotBenchSpan - 1.0f), shotBenchDraw(m_rng, 1.0f, 6.0f),
-                        shotBenchDraw(m_rng, 1.0f, kShotBenchSpan - 1.0f));
+    const CVector start = kBenchCourtOrigin + CVector(shotBenchDraw(m_rng, -39.0f, 19.0f),
+                                                      shotBenchDraw(m_rng, 0.5f, 5.0f),
+                                                      shotBenchDraw(m_rng, -19.0f, 19.0f));
     CVector direction(shotBenchDraw(m_rng, -1.0f, 1.0f), shotBenchDraw(m_rng, -0.3f, 0.0f),
                       shotBenchDraw(m_rng, -1.0f, 1.0f));
     direction.normalize();

@@ -243,8 +243,7 @@ CAreaOfEffect* CAreaOfEffect::poCreate(const char* szClassName, CActor* poOwner,
   if (poOwner != nullptr) {
     area->vSetGameActorFlag(c_mGameActorFlag_TeamA, poOwner->bGetGameActorFlag(c_mGameActorFlag_TeamA));
     area->vSetGameActorFlag(c_mGameActorFlag_TeamB, poOwner->bGetGameActorFlag(c_mGameActorFlag_TeamB));
-    area->m_oDamageQuery.ignoreActor(poOwner);
-    area->vAddVictim(poOwner);
+    area->vIgnoreActor(poOwner);
     area->m_oDamageInfo.setWhoFired(poOwner);
   } else {
     // A recycled area must not keep the teams of the owner it had before.
@@ -389,10 +388,15 @@ bool CAreaOfEffect::bDamageWorldCallback(const CCollisionInfo& query, SDamageInf
   return true;
 }
 
+void CAreaOfEffect::vIgnoreActor(CActor* poActor) {
+  if (poActor == nullptr) return;
+  m_oDamageQuery.ignoreActor(poActor);
+  vAddVictim(poActor);
+}
+
 void CAreaOfEffect::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
   if (victim == nullptr) return;
-  m_oDamageQuery.ignoreActor(victim);
-  vAddVictim(victim);
+  vIgnoreActor(victim);
   if (CActor* owner = m_hOwner.ptr()) owner->notifyYouHurtMe(victim, damage);
 }
 

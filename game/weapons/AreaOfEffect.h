@@ -128,6 +128,8 @@ class CAreaOfEffect : public CActor {
   static bool bCreateTempAndCache(String& error, CStrList& warnings, const char* szClassName);
   // Ends the area at once.
   void vDie();
+  // The area will not hurt the actor (null changes nothing); no one is told of a hit.
+  void vIgnoreActor(CActor* poActor);
 
   // ---- Tweak pages ----
   static STweaks sGVar_aoTweaks[eAreaOfEffectTweakPage_Count];

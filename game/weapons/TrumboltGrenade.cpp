@@ -128,9 +128,7 @@ void CTrumboltGrenade::vDie() {
   if (isEnabled()) {
     CAreaOfEffect* blast =
         CAreaOfEffect::poCreate(kTrumboltGrenadeBlastClass, this, getWorldPosition(), getOrientation());
-    // The area's own record of an actor it must not hurt (again).
-    CActor* spared = m_hNoDamageActor.ptr();
-    if (blast != nullptr && spared != nullptr) blast->notifyYouHurtMe(spared, blast->oGetDamageInfo());
+    if (blast != nullptr) blast->vIgnoreActor(m_hNoDamageActor.ptr());
   }
   CShotBase::vDie();
 }

@@ -33,6 +33,24 @@ class CShotClassMirror : public CActor {
 
 class CShotClassHero : public CHarvik {};
 
+// A grenade that keeps the last victim its explosion credited it with.
+class CShotClassCreditedGrenade : public CTrumboltGrenade {
+ public:
+  static CEntity* create() { return new CShotClassCreditedGrenade; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CShotClassCreditedGrenade", &create, nullptr, 1, &CTrumboltGrenade::registryEntry(),
+                                 sizeof(CShotClassCreditedGrenade), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+  void notifyYouHurtMe(CActor* victim, const SDamageInfo&) override {
+    if (victim == m_poWatched) ++m_nWatchedCredits;
+  }
+  using CTrumboltGrenade::notifyYouHurtMe;
+  CActor* m_poWatched = nullptr;
+  int m_nWatchedCredits = 0;
+};
+
 const float kShotClassStep = 0.1f;
 
 class ShotClasses : public CWeaponClassFixture {
@@ -344,7 +362,10 @@ TEST_F(TrumboltGrenadeTest, TheBeepIntervalShrinksToEveryFrameNeverBelowZero) {
 TEST_F(TrumboltGrenadeTest, TheExplosionSparesTheActorTheShieldNamed) {
   CWeaponTestVictim* spared = makeVictim(CVector(11, 0, 1));
   CWeaponTestVictim* other = makeVictim(CVector(9, 0, 1));
-  CTrumboltGrenade* grenade = fire<CTrumboltGrenade>("CTrumboltGrenade", lane());
+  CShotClassCreditedGrenade::registryEntry().registerClass(gActorClassRegistry);
+  CShotClassCreditedGrenade* grenade = fire<CShotClassCreditedGrenade>("CShotClassCreditedGrenade", lane());
+  ASSERT_NE(grenade, nullptr);
+  grenade->m_poWatched = spared;
   grenade->vDisableDamageAgainstActor(nullptr);
   EXPECT_EQ(grenade->m_hNoDamageActor.ptr(), nullptr) << "null changes nothing";
   grenade->vDisableDamageAgainstActor(spared);
@@ -355,6 +376,7 @@ TEST_F(TrumboltGrenadeTest, TheExplosionSparesTheActorTheShieldNamed) {
   ASSERT_NE(blast, nullptr);
   for (int i = 0; i < 10 && blast->nGetState() != CAreaOfEffect::eState_Dead; ++i) blast->process(kShotClassStep);
   EXPECT_TRUE(spared->m_vecStrengths.empty());
+  EXPECT_EQ(grenade->m_nWatchedCredits, 0) << "sparing is no hit to credit the grenade with";
   EXPECT_FALSE(other->m_vecStrengths.empty()) << "the explosion does hurt";
 }
 
