@@ -5,11 +5,13 @@
 
 #include "core/String.h"
 #include "core/math/Vector.h"
+#include "game/actors/Character.h"
 #include "tests/world/SetLoadFixture.h"
 #include "tests/world/WorldQueryTri.h"
 #include "tools/BoundingVolumeTreeWriter.h"
 #include "world/PortalSet.h"
 
+#include <memory>
 #include <vector>
 
 const float kBenchCourtCellSize = 100.0f;
@@ -60,4 +62,16 @@ inline bool loadBenchCourtyard(CPortalSet& set, const std::vector<CVector>& corn
     tree.tris.push_back(worldQueryTri(corners[i], corners[i + 1], corners[i + 2]));
   desc.rooms[0].tree = writeBoundingVolumeTree(tree);
   return loadSetFixture(set, desc, writeSetFixture(desc), error);
+}
+
+// A character that stands as the courtyard's walkers do (its capsule 1 foot wide each way
+// and 6 high, its body locked), placed and facing the heading (radians).
+inline std::unique_ptr<CCharacter> benchCourtCharacter(const CVector& at, float heading) {
+  std::unique_ptr<CCharacter> c(new CCharacter);
+  c->m_fCapsuleRadius = 1.0f;
+  c->m_fCapsuleHeight = 6.0f;
+  c->setPhysicsMode(CCharacter::ePhysicsLocked);
+  const CEulerAngles angles(0.0f, heading, 0.0f);
+  c->setPosEulerAngles(&at, &angles);
+  return c;
 }

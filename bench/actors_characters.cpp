@@ -9,9 +9,9 @@
 #include "bench/BenchCourtyard.h"
 #include "core/Heap.h"
 #include "core/ScratchMemory.h"
-#include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "game/actors/CharacterMovement.h"
+#include "tests/TestGameBase.h"
 #include "world/PortalSet.h"
 
 #include <benchmark/benchmark.h>
@@ -50,15 +50,6 @@ void countedBulletFree(void* block) { std::free(block); }
 const float kCourtDt = 1.0f / 30.0f;
 const float kCourtWalkSpeed = 6.0f;  // feet per second
 
-class CCourtBenchGame : public CGameBase {
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-  void simulate() override {}
-  void gameLoop() override {}
-};
-
 // Where character i starts and the way it walks: rings round the middle of the courtyard,
 // each walking round its ring, so that they meet the walls, the curb and one another.
 CVector courtStart(int i, int count) {
@@ -89,7 +80,7 @@ class CCourtScene {
   const std::vector<CVector>& corners() const { return m_corners; }
 
  private:
-  CCourtBenchGame m_game;
+  CTestGameBase m_game;
   std::vector<CVector> m_corners;
   bool m_bReady = false;
 };
@@ -102,15 +93,7 @@ void BM_CharacterFrame(benchmark::State& state) {
     return;
   }
   std::vector<std::unique_ptr<CCharacter>> characters;
-  for (int i = 0; i < count; ++i) {
-    characters.emplace_back(new CCharacter);
-    CCharacter& c = *characters.back();
-    c.m_fCapsuleRadius = 1.0f;
-    c.m_fCapsuleHeight = 6.0f;
-    c.setPhysicsMode(CCharacter::ePhysicsLocked);
-    const CVector start = courtStart(i, count);
-    c.setPos(&start, nullptr);
-  }
+  for (int i = 0; i < count; ++i) characters.push_back(benchCourtCharacter(courtStart(i, count), 0.0f));
   int frame = 0;
   const unsigned long sweeps0 = gnCharacterSweepCount;
   const uint64_t heap0 = gameHeapActivity();

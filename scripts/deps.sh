@@ -21,7 +21,7 @@ have_pkg fonts-dejavu-core || need+=(fonts-dejavu-core)
 # rasteriser (OSMesa), Eigen, Abseil, libdeflate, ICU, Boost and Clipper run beside our code.
 if [ "${GAME_BENCH:-0}" = 1 ]; then
   for pkg in libbenchmark-dev libbullet-dev libmimalloc-dev rapidjson-dev liblua5.4-dev libccd-dev libosmesa6-dev \
-             libeigen3-dev libabsl-dev libdeflate-dev libicu-dev libboost-dev libpolyclipping-dev; do
+             libeigen3-dev libabsl-dev libdeflate-dev libicu-dev libboost-dev libpolyclipping-dev librecast-dev; do
     have_pkg "$pkg" || need+=("$pkg")
   done
 fi
