@@ -6,6 +6,8 @@
 const char* const CAwarenessDefs::c_szBone_CharacterSoundBroadcast = "d_head";
 const char* const CAwarenessDefs::c_szSound_MeleeHit = "MeleeHit";
 float CAwarenessDefs::sGVar_fSoundRadiusMeleeHit = 50.0f;
+const char* const CAwarenessDefs::c_szSound_Explosion = "Explosion";
+float CAwarenessDefs::sGVar_fSoundRadiusExplosion = 50.0f;
 
 CAwareness* CAwareness::s_apoRegistered[CAwareness::kMaxRegistered] = {};
 int CAwareness::s_nRegistered = 0;

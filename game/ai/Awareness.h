@@ -15,6 +15,8 @@ struct CAwarenessDefs {
   static const char* const c_szBone_CharacterSoundBroadcast;  // "d_head"
   static const char* const c_szSound_MeleeHit;                // "MeleeHit"
   static float sGVar_fSoundRadiusMeleeHit;                    // 50
+  static const char* const c_szSound_Explosion;               // "Explosion"
+  static float sGVar_fSoundRadiusExplosion;                   // 50
 };
 
 class CAwareness {

@@ -18,7 +18,6 @@
 #include <cmath>
 
 int CExplosivePhysicsObject::fileVersion = 1;
-float CExplosivePhysicsObject::sGVar_fSoundRadiusExplosion = 50.0f;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "game/ai/Awareness.h"
 #include "game/props/PhysicsObject.h"
 
 class CCollisionInfo;
@@ -35,8 +36,8 @@ class CExplosivePhysicsObject : public CPhysicsObject {
   bool needsToProcess() override { return m_bBurning || CPhysicsObject::needsToProcess(); }
   // Effects, scorch mark, radius damage and light, then the physics object's death.
   void die() override;
-  const char* szAwareness_GetDieSound() const override { return "Explosion"; }
-  float fAwareness_GetDieSoundRadius() const override { return sGVar_fSoundRadiusExplosion; }
+  const char* szAwareness_GetDieSound() const override { return CAwarenessDefs::c_szSound_Explosion; }
+  float fAwareness_GetDieSoundRadius() const override { return CAwarenessDefs::sGVar_fSoundRadiusExplosion; }
 
   // The share of the centre values an actor at squared distance d2 from the source takes:
   // 1 within the inner radius, (outer² - d2) / (outer² - inner²) beyond it; 0 beyond the
@@ -48,8 +49,6 @@ class CExplosivePhysicsObject : public CPhysicsObject {
   bool bBurning() const { return m_bBurning; }
   bool bExploded() const { return m_bExploded; }
   float fBurnTimeLeft() const { return m_fBurnTime; }
-
-  static float sGVar_fSoundRadiusExplosion;
 
   // ---- Properties ----
   bool m_bCreateLight;

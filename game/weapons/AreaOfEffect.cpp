@@ -10,6 +10,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
+#include "game/ai/Awareness.h"
 #include "game/flow/GameView.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/WeaponTweaks.h"
@@ -459,7 +460,8 @@ void CAreaOfEffect::vWarnHeroInside() {
   if ((hero->getWorldPosition() - getWorldPosition()).lengthSq() < reach * reach) hero->vSetInDangerArea(true);
 }
 
-// The blast is heard through the AI's awareness (the sound "Explosion" at the area's
-// position, its hearing radius, the hero as source); until the AI's hearing is built here
-// nobody listens, and the blast alerts no one.
-void CAreaOfEffect::vAlertExplosion() {}
+// Enemies within earshot hear the blast and turn to the hero, whoever set it off.
+void CAreaOfEffect::vAlertExplosion() {
+  CAwareness::vSoundBroadcast(CAwarenessDefs::c_szSound_Explosion, getWorldPosition(),
+                              CAwarenessDefs::sGVar_fSoundRadiusExplosion, gHeroList[0]);
+}

@@ -5,6 +5,7 @@
 // difficulty), the ground probe, and creation from bad class names and page numbers.
 #include "effects/Lumivex.h"
 #include "game/ai/AICharacter.h"
+#include "game/ai/Awareness.h"
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
@@ -398,6 +399,23 @@ TEST_F(AreaOfEffectFixture, TheBlastShakesTheMainViewWhenThePageAsks) {
   still->process(kAreaFrame);
   EXPECT_EQ(view->m_oScriptShaker.m_fStrength, 0.0f) << "no shake at strength 0";
   gMainView = saved;
+}
+
+// A grunt's blast is heard by the enemies within earshot, who turn to the hero; a blast that
+// alerts no one (the artillery's) and a listener beyond earshot leave them as they were.
+TEST_F(AreaOfEffectFixture, TheGruntsBlastTurnsListenersWithinEarshotToTheHero) {
+  CAreaTestHero* hero = makeHero(CVector(3, 0, 0));
+  CAwareness nearListener(makeVictim(CVector(40, 0, 0)));
+  CAwareness farListener(makeVictim(CVector(200, 0, 0)));
+  CAreaOfEffect* quiet = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
+  runToDeath(quiet);
+  EXPECT_FALSE(nearListener.bTracking()) << "the artillery alerts no one";
+  CAreaOfEffect* blast = create("CAreaOfEffect_AdvancedGrunt", m_poOwner);
+  runToDeath(blast);
+  EXPECT_TRUE(nearListener.bTracking());
+  EXPECT_EQ(nearListener.poGetTrackedActor(), hero);
+  EXPECT_EQ(nearListener.eGetSense(), CAwareness::eSense_Hearing);
+  EXPECT_FALSE(farListener.bTracking()) << "beyond 30 ft hearing and the blast's 50 ft";
 }
 
 class AreaOfEffectClasses : public AreaOfEffectFixture, public ::testing::WithParamInterface<SAreaClassRow> {};
