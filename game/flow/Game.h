@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CBitFont;
+class CCharacter;
 class CDisplayList;
 class CStrList;
 struct SController;
@@ -254,6 +255,10 @@ class CGame : public CGameBase {
   // quit, it ends the run.
   int m_nHostFrameLimit = 0;
 
+  // One character's line of the closing report (reportCharactersAtQuit), without the
+  // line feed.
+  static void formatCharacterReport(const CCharacter& character, String& line);
+
  private:
   // The game views and their display lists (GameDisplay.cpp).
   // The two game cameras of gameViewList in play, the first the main view.
@@ -268,7 +273,8 @@ class CGame : public CGameBase {
   bool actOnGameLoopEnd();
   // Every listed character's pass once the views are known.
   void processCharacterViewDependent(float dt);
-  // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)".
+  // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)",
+  // and for a combat character " health <h>/<max> state <state>" (its machine's state).
   void reportCharactersAtQuit();
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);

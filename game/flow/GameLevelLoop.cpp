@@ -165,14 +165,32 @@ void CGame::run() {
                          static_cast<unsigned>(controlPollCount - nFirstPoll));
 }
 
+void CGame::formatCharacterReport(const CCharacter& character, String& line) {
+  const CVector& p = character.getWorldPosition();
+  DynamicString place;
+  place.printf("Character %s %s pos (%.2f, %.2f, %.2f)", character.getName(), character.getClassType()->getName(),
+               static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+  const CBCCharacter* fighter = dynamic_cast<const CBCCharacter*>(&character);
+  if (!fighter) {
+    line.printf("%s", static_cast<const char*>(place));
+    return;
+  }
+  const SM* machine = fighter->poGetSM();
+  const int state = machine ? machine->m_eCurrentState : S_INVALID;
+  const char* stateName = state >= 0 && state < kStateCount ? g_aszStateNames[state] : "S_INVALID";
+  // fGetHealthMax is not const: it reads the upgrades of the active slot.
+  const float fMax = const_cast<CBCCharacter*>(fighter)->fGetHealthMax();
+  line.printf("%s health %.0f/%.0f state %s", static_cast<const char*>(place), static_cast<double>(fighter->m_fHealth),
+              static_cast<double>(fMax), stateName);
+}
+
 void CGame::reportCharactersAtQuit() {
   for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
     if (!character) continue;
-    const CVector& p = character->getWorldPosition();
-    gOutStreamDebug.printf("Character %s %s pos (%.2f, %.2f, %.2f)\n", character->getName(),
-                           character->getClassType()->getName(), static_cast<double>(p.x), static_cast<double>(p.y),
-                           static_cast<double>(p.z));
+    DynamicString line;
+    formatCharacterReport(*character, line);
+    gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));
   }
 }
 

@@ -336,7 +336,7 @@ void CHarvik::vInit() {
   m_hComboTarget = CEntityHandle<CActor>();
   m_hJumpTarget = CEntityHandle<CActor>();
   m_hPlatformingTarget = CEntityHandle<CActor>();
-  m_poNearestLinePath = nullptr;
+  m_poLinePath = nullptr;
   m_nMusicMode = 0;
   m_nLastMusicMode = -1;
   m_bAlwaysUseCombatIdle = false;
@@ -588,14 +588,14 @@ void CHarvik::vProcessTimedEffect(float dt) {
 
 void CHarvik::vProcessTraversalTargets(float dt) {
   const CVector& position = getWorldPosition();
-  m_poNearestLinePath = poPickLinePath(position);
-  if (m_poNearestLinePath && m_poNearestLinePath->m_bZipLine) {
+  m_poLinePath = poPickLinePath(position, m_fNearestLinePathTime, m_vecLinePathPoint);
+  if (m_poLinePath && m_poLinePath->m_bZipLine) {
     if (bInState(S_ZIPFALL))
-      m_poNearestLinePath = nullptr;
+      m_poLinePath = nullptr;
     else
-      m_vecNearestLinePathPoint.y -= 8.0f;
+      m_vecLinePathPoint.y -= 8.0f;
   }
-  if (m_poNearestLinePath && sGVar_bShowPlatformingSpheres) drawDebugSphere(m_vecNearestLinePathPoint, 1.0f);
+  if (m_poLinePath && sGVar_bShowPlatformingSpheres) drawDebugSphere(m_vecLinePathPoint, 1.0f);
   if (!bInState(S_ROLLFORWARD) && !bInState(S_ATTACK)) {
     const float fStep = 40.0f * dt;
     const float fDelta = position.y - m_fSmoothedHeight;

@@ -51,6 +51,13 @@ class CHarvik : public CBCCharacter {
   // Below this height the hero is dead whatever the state.
   static constexpr float kKillHeight = -300.0f;
   static constexpr float kDefaultJumpSpeed = 25.0f;
+  // Attack kinds the body placement tells apart.
+  static const int kAttackNormal = 0;
+  static const int kAttackJumpDown = 6;
+  static const int kAttackTraversal = 9;
+  // The logical controls the animation variables read.
+  static const int eHarvikControlCharacterX = 12;
+  static const int eHarvikControlCameraH = 14;
 
   // One action-target slot (the action targets fill them).
   struct SActionTargetSlot {
@@ -141,6 +148,14 @@ class CHarvik : public CBCCharacter {
   // lacks "Aim" or "Slope".
   bool findAnimationVariables(String& error, CStrList& warnings);
   void processAnimationVariables(float dt);
+  // A leap out of a rail slide, a roll or a pole jump is not caught by the path it starts
+  // from while it rises (unless the hero has just stepped onto a path).
+  bool bPlacementIgnoresPath(const CVector& velocity, bool bJustSteppedOn) const;
+  // Signal 820: the paired animation's other actor takes its hit.
+  void vPairedHit(const SAnimationEvent* event);
+  // The motor's last force limits (horizontal, vertical), kept for the debug display.
+  float m_fLastHorizontalForce = 0.0f;
+  float m_fLastVerticalForce = 0.0f;
 
   // ================= State machine and locomotion (HarvikStates.cpp, HarvikLocomotion.cpp) =================
   // --- i64b: the state machine's hooks, states and locomotion members go here ---
@@ -216,11 +231,15 @@ class CHarvik : public CBCCharacter {
   void vHandleEnemyVisibility(int nDrawnEnemies) {}
   void vScanForShieldTargets(float dt) {}
   void vProcessSecretObjects() {}
-  CLinePath* poPickLinePath(const CVector& from) { return nullptr; }
+  CLinePath* poPickLinePath(const CVector& from, float& fTime, CVector& point) { return nullptr; }
   CActor* poPickPlatformingTarget(CVector& point) { return nullptr; }
   void vActionTarget_Update() {}
   void vSlowMotion_Process(float dt) {}
   void vFocus_Update(float dt) {}
+  void vAttackSuccess() {}
+  // The direction a throw takes; straight ahead until the aimed throw is built.
+  void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
+  void vPrepareForJump(bool bFromPole) {}
   // Leaves slow motion; none runs until focus is built.
   virtual void vSlowMotion_Deactivate() {}
   // Whether he takes part in a paired animation with the actor now; never, until his
@@ -293,9 +312,8 @@ class CHarvik : public CBCCharacter {
   float m_fJumpSpeed = kDefaultJumpSpeed;  // the entity property "Jump Speed"
   // Traversal: the nearest usable line path and its point, the platforming and jump
   // targets, the point the button prompts hang from.
-  CLinePath* m_poNearestLinePath = nullptr;
+  // (the nearest path and its point are the base's m_poLinePath and m_vecLinePathPoint)
   float m_fNearestLinePathTime = 0.0f;
-  CVector m_vecNearestLinePathPoint = CVector(0.0f, 0.0f, 0.0f);
   CEntityHandle<CActor> m_hPlatformingTarget;
   CVector m_vecPlatformingPoint = CVector(0.0f, 0.0f, 0.0f);
   CEntityHandle<CActor> m_hJumpTarget;
@@ -303,6 +321,7 @@ class CHarvik : public CBCCharacter {
   CVector m_vecPromptAnchor = CVector(0.0f, 0.0f, 0.0f);
   // Power-ups.
   bool m_bInvisible = false;
+  bool m_bInvincible = false;
   float m_fInvisibleTimer = 0.0f;
   int32_t m_nPoisonHitsLeft = 0;
   float m_fPoisonTimer = 0.0f;
@@ -318,6 +337,7 @@ class CHarvik : public CBCCharacter {
   int32_t m_ePendingMoveDescription = -1;
   int32_t m_aeMilestoneTokens[kMilestoneTokenCount] = {};
   int32_t m_nDrawnEnemies = 0;
+  int32_t m_eAttackType = 0;  // the running attack's kind (0 normal, 6 jump down, 9 traversal)
   bool m_bInDangerArea = false;
   // Focus and slow motion.
   int32_t m_nFocusMax = 3;
@@ -357,6 +377,9 @@ class CHarvik : public CBCCharacter {
   bool m_bPrevOnTightrope = false;
   CVector m_vecPathDirection = CVector(0.0f, 0.0f, 0.0f);
   bool m_bClinging = false;
+  bool m_bQueuedNextJump = false;
+  bool m_bQueuedLeap = false;
+  CVector m_vecThrowDirection = CVector(0.0f, 0.0f, 1.0f);
   float m_fGunAim = 0.0f;
   CVector m_vecAimPoint = CVector(0.0f, 0.0f, 0.0f);
   bool m_bAimPointValid = false;

@@ -3,6 +3,7 @@
 // the hero finds no "CShield" to spawn, warns, and tries again the next frame.
 #pragma once
 
+#include "core/math/Vector.h"
 #include "entity/EntityHandle.h"
 #include "game/actors/Actor.h"
 
@@ -20,6 +21,8 @@ class CShield : public CActor {
     return true;
   }
   int nGetAttachMode() const { return m_nAttachMode; }
+  // Sent flying along the direction; the flight joins when the shield is built.
+  void vThrow(const CVector& /*direction*/) {}
 
  private:
   CEntityHandle<CActor> m_hOwner;

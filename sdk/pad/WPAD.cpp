@@ -2,6 +2,9 @@
 
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
+
+#include <string>
 
 namespace {
 
@@ -18,12 +21,25 @@ bool channelConnected(int32_t channel, uint32_t* devType) {
   return state.aChannels[channel].bConnected;
 }
 
+// The option names one script, or several separated by commas that play one after the
+// other (the menus' script, then what is played in the level they lead to).
 void loadScriptOption() {
-  const char* path = OSHostGetOption("padscript", nullptr);
-  if (!path || !*path) return;
-  // A run asked to follow a script it cannot follow would play something else: it ends.
-  char error[256];
-  if (!PADHostLoadScript(path, error, sizeof error)) OSHostRefuseOption("padscript", path, error);
+  const char* paths = OSHostGetOption("padscript", nullptr);
+  if (!paths || !*paths) return;
+  std::string list(paths);
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = list.find(',', start);
+    const std::string path = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    // A run asked to follow a script it cannot follow would play something else: it ends.
+    char error[256];
+    if (!PADHostLoadScript(path.c_str(), error, sizeof error)) {
+      OSHostRefuseOption("padscript", paths, error);
+      return;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
 }
 
 }  // namespace
