@@ -59,7 +59,7 @@ const int kMenuResultQuit = 10;
 const int kMenuResultTitle = 17;
 const int kMenuResultRestart = 18;
 // The event the hero's state machine hears when the game pauses.
-const int kHeroPauseEvent = 162;
+const EEvent kHeroPauseEvent = E_PAUSE;
 // The after-action review, opened when a level quits with no level to follow.
 const int kAfterActionReviewScreen = 21;
 

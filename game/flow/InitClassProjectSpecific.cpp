@@ -24,6 +24,7 @@
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/BCCharacter.h"
+#include "game/hero/Harvik.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/ai/AICharacter.h"
@@ -177,7 +178,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPickupInvisible", &CPickupInvisible::initClass},
     {"CPickupSonicBlast", &CPickupSonicBlast::initClass},
     {"CBCCharacter", &CBCCharacter::initClass},
-    {"CHarvik", nullptr},
+    {"CHarvik", &CHarvik::initClass},
     {"CShield", nullptr},
     {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", nullptr},

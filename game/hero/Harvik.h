@@ -1,54 +1,248 @@
-// The hero. So far it is what the HUD reads of him: his health (the character's), his
-// experience toward the next level and whether he aims a focus throw; his controls,
-// states, combat and pickups join it when the hero is built.
+// The hero: the one combat character the player drives. He turns the logical controls into
+// movement through his own state machine (SM_Harvik), carries the throwable shield, owns
+// the queue through which enemies take turns at him, and keeps what the HUD, the pickups,
+// the challenges and the save game read of him.
+//
+// The class is split over several sources by concern:
+//   Harvik.cpp            registration, script methods, set-up, the frame, saved state
+//   HarvikBody.cpp        body placement, animation variables and signals
+//   HarvikStates.cpp      the state machine's hooks and states
+//   HarvikLocomotion.cpp  idle, walk, run, teeter, fall, land and death
+//   HarvikTweaks.cpp      the tweak pages and the fGetTweak_* answers
+//   HarvikControls.cpp    the controls, the camera and the music
+// Combat, traversal, focus and the shield join later; until then their operations below
+// are the least forms the frame calls.
 #pragma once
 
+#include "entity/EntityHandle.h"
 #include "framework/GameBase.h"
-#include "game/actors/Character.h"
+#include "game/actors/BCCharacter.h"
+#include "game/hero/Shield.h"
+#include "platform/sound/HSound.h"
+#include "platform/sound/HSoundInstance.h"
 
+#include <cstdint>
+
+class CEnemyQueue;
+class CInStream;
+class CLinePath;
+class COutStream;
 class CPickup;
+class CStrList;
+class String;
+struct SAnimationVarDef;
 
-class CHarvik : public CCharacter {
+class CHarvik : public CBCCharacter {
  public:
-  // The stick's dead zone for every controlled character, and how far behind a pole he
-  // stands to swing on it (his tweak page joins with his controls).
+  static CEntityClassType& registryEntry();
+  // Registers the class with its "Jump Speed" property, exports it and its script methods
+  // and registers the hero's tweak pages. The parent chain must be registered first.
+  static void initClass(CEntityClassTypeRegistry* registry);
+  static CEntity* create();
+  static int fileVersion;
+
+  // The hero's own share of the saved record, after the base's: checkpoint position and
+  // Euler angles (six big-endian floats) and the shield-enabled byte.
+  static const int kHarvikSaveStateSize = 25;
+  static const int kActionTargetCount = 48;
+  static const int kMilestoneTokenCount = 10;
+  // Game actor flags the hero carries: TeamHero | EnemyVillain.
+  static const uint32_t kHeroGameActorFlags = 0x22;
+  // Below this height the hero is dead whatever the state.
+  static constexpr float kKillHeight = -300.0f;
+  static constexpr float kDefaultJumpSpeed = 25.0f;
+
+  // One action-target slot (the action targets fill them).
+  struct SActionTargetSlot {
+    CEntityHandle<CActor> hActor;
+    void* poData = nullptr;
+    bool bFlag = false;
+  };
+
+  CHarvik();
+  ~CHarvik() override;
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+
+  // ================= Class, set-up, frame and save (Harvik.cpp) =================
+  int getMemorySizeInBytes() override;
+  // Disabling the hero ends a pending or running slow motion at once.
+  void onEnabled(bool bEnabled) override;
+  // False at the first failing step, with that step's error: the base, the enemy queue,
+  // an effect that cannot be cached, a model without the "Aim" or "Slope" variable.
+  bool setup(String& error, CStrList& warnings) override;
+  void process(float dt) override;
+  // Nothing while the tweak "Rendering"/"Render Harvik" is off.
+  CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  int collisionNotify(int count, SCollisionNotify* notifications) override { return 0; }
+  // The base's record, then the hero's 25 bytes. A short read fails with the missing
+  // field's message; a position or orientation that is not finite fails too; nothing is
+  // stored unless the whole record is good.
+  int getSaveStateSize() override;
+  void saveState(COutStream& stream) override;
+  bool loadState(CInStream& stream, String& error) override;
+  // The tweak "Processing"/"Harvik" and the actor's own processing flag.
+  bool bProcessingEnabled() const override;
+  // The character's warp; with bResetHeading the heading becomes heading, desired heading
+  // and camera turn target, and the main camera is turned to it.
+  void vWarpCharacter(const CVector& position, const CMatrix& orientation, bool bResetHeading) override;
+  using CCharacter::vWarpCharacter;
+  // The base health times 1 + 0.5 for each health upgrade of the active slot.
+  float fGetHealthMax() override;
+
+  // Every per-life member to its start value (construction and each set-up).
+  void vInit();
+  // Turns him to the heading, in degrees, and the main camera with him.
+  void setHeading(float fDegrees);
+  // Whether he may use his shield; the shield actor follows when it exists.
+  void vEnableShield(bool bEnable);
+  // Where a checkpoint reload puts the hero back (the game flow stores it).
+  void setCheckPointInfo(const CVector& position, const CEulerAngles& orientation) {
+    m_vecCheckPointPos = position;
+    m_oCheckPointOrient = orientation;
+  }
+  // Warps to the checkpoint facing its heading, restarts the music and settles the camera.
+  void moveToCheckPointPos();
+  // A shield from the transient recycler or made by class name, set up; null (with a
+  // warning) when the class is missing or its set-up fails.
+  CShield* vSpawnShield();
+  CShield* poGetShield() const { return m_hShield.ptr(); }
+  // The script's knock-down, jump to an actor and combat-idle switch.
+  void vKnockdown();
+  void vJumpToActor(CActor* poActor);
+  void vAlwaysUseCombatIdle(bool bEnable);
+
+  // Steps of set-up and the frame.
+  void vParkPickups();
+  void vProcessShield();
+  // 3, or 4 with the first focus upgrade, and one more for each of the other three.
+  int nFocusCapacity() const;
+  void vProcessInvisibility(float dt);
+  void vProcessTimedEffect(float dt);
+  // The nearest line path, the smoothed height and the platforming target.
+  void vProcessTraversalTargets(float dt);
+  void vUpdatePromptAnchor();
+  bool bBusyForEnemies();
+  void vProcessPoison(float dt);
+  // In a paired animation whose other actor is of the class.
+  template <class T>
+  bool bSyncingWith() const {
+    return m_modelInstance.bSync_IsSyncing() && dynamic_cast<T*>(m_modelInstance.poSync_GetOtherActor()) != nullptr;
+  }
+  static void drawDebugSphere(const CVector& centre, float fRadius);
+
+  // ================= Body placement and animation variables (HarvikBody.cpp) =================
+  // Turns the animation's displacement into the body's target velocity and motor limits,
+  // adds gravity, follows line paths and raises E_LAND, E_FALL, E_RAILSLIDE, E_ZIPLINE.
+  void updateBodyForDisp(CVector& disp) override;
+  using CCharacter::updateBodyForDisp;
+  bool isOnGround() override;
+  void processAnimationSignal(const SAnimationEvent* event) override;
+  // False, with "<name> missing animation blending variable <var>", when the skeleton
+  // lacks "Aim" or "Slope".
+  bool findAnimationVariables(String& error, CStrList& warnings);
+  void processAnimationVariables(float dt);
+
+  // ================= State machine and locomotion (HarvikStates.cpp, HarvikLocomotion.cpp) =================
+  // --- i64b: the state machine's hooks, states and locomotion members go here ---
+  void vPreSetupState() override;
+  void vSetupState() override;
+  void vProcessState(float dt) override;
+  void vExitState() override;
+  bool bCustomEvent(EEvent event) override;
+  // The idle animation played again as the idle state's set-up plays it.
+  void vPlayIdleAnimation();
+  int32_t m_nIdleStance = 0;          // 0 to 3
+  float m_fTeeterTimer = 0.0f;
+  float m_fTeeterCooldown = 0.0f;
+  bool m_bGroundAheadWalkable = false;  // set again each frame by the locomotion states
+  float m_fFallTimer = 0.0f;
+  float m_fDeathFadeTimer = 0.0f;
+  float m_fDeathFadeDelay = 0.0f;
+  // An event the controls queued during a state that could not take it; -1 none.
+  int32_t m_eQueuedEvent = -1;
+  // --- end of i64b's section ---
+
+  // ================= Tweaks, controls and camera (HarvikTweaks.cpp, HarvikControls.cpp) =================
+  // --- i64c: tweak pages, controls, camera and music members go here ---
+  // Registers the pages "Harvik", "Upgrade", "Processing", "Rendering", "Awareness_Debug".
+  static void vSetupTweaks();
+  float fGetTweak_Awareness_TouchRadius() override;
+  float fGetTweak_CollisionRadius() override;
+  float fGetTweak_CylinderTop() override;
+  float fGetTweak_Gamepad_SpeedRun() override;
+  float fGetTweak_Gamepad_SpeedWalk() override;
+  float fGetTweak_HealthMax() override;
+  float fGetTweak_Weight() override;
+  void vCalculateViewPos(float dt) override;
+  void vGamepadUpdate(float dt) override;
+  void vUpdateJoystickState(float fStickMagnitude) override;
+  void vSendMotionEvent() override;
+  // The frame's camera override and music mode for this frame.
+  void vUpdateCameraOverrideAndMusic(float dt);
+  // The tweaks the frame and the body read (page "Harvik", page "Processing", page
+  // "Rendering"), with their compiled defaults.
   static float sGVar_fControllerDeadZone;
   static float sgVar_fPoleOffset;
-  float fGetHealthMax() override { return m_fHealthMax; }
+  static int sGVar_nFocus_InitialMax;
+  static float sGVar_fComboCountResetTime;
+  static bool sGVar_bShowPlatformingSpheres;
+  static bool sGVar_bShowMeleeTargetSpheres;
+  static bool sGVar_bInvisible;
+  static float sGVar_fInvisibleTime;
+  static float sGVar_fInvisibleFadeTime;
+  static float sGVar_fInvisibleOpacity;
+  static float sGVar_fPoison_Interval;
+  static float sGVar_fPoison_Damage;
+  static float sGVar_fSync_DamageDefault;
+  static float sGVar_fInvincible_DamageMultiplier;
+  static float sGVar_fCameraShake_Hurt_Strength;
+  static float sGVar_fCameraShake_Hurt_Duration;
+  static float sGVar_fCameraShake_Hurt_RampUpTime;
+  static float sGVar_fCameraShake_Hurt_RampDownTime;
+  static bool sGVar_bProcessHarvik;
+  static bool sGVar_bRenderHarvik;
+  int32_t m_nMusicMode = 0;  // 0 explore, 1 fight, 2 platforming
+  int32_t m_nLastMusicMode = -1;
+  float m_fCombatCameraTimer = 0.0f;
+  float m_fCameraUntouchedTimer = 0.0f;
+  bool m_bBlockHeld = false;
+  bool m_bPointerValid = false;
+  bool m_bControlsLive = false;
+  // --- end of i64c's section ---
+
+  // ================= Combat, traversal, focus and shield: least forms =================
+  // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
+  // until that part is built.
+  void vHandleEnemyVisibility(int nDrawnEnemies) {}
+  void vScanForShieldTargets(float dt) {}
+  void vProcessSecretObjects() {}
+  CLinePath* poPickLinePath(const CVector& from) { return nullptr; }
+  CActor* poPickPlatformingTarget(CVector& point) { return nullptr; }
+  void vActionTarget_Update() {}
+  void vSlowMotion_Process(float dt) {}
+  void vFocus_Update(float dt) {}
+  // Leaves slow motion; none runs until focus is built.
+  virtual void vSlowMotion_Deactivate() {}
+  // Whether he takes part in a paired animation with the actor now; never, until his
+  // paired moves are built.
+  virtual bool bCanSync(CActor* /*other*/) { return false; }
+
+  // The sideways aim of a mounted gun, -1 to 1.
+  float fGetGunAim() const { return m_fGunAim; }
+  // The point he aims at, when he has one.
+  bool bGetAimTarget(CVector& point) const {
+    if (m_bAimPointValid) point = m_vecAimPoint;
+    return m_bAimPointValid;
+  }
   // Experience gathered toward the next level, and what that level needs.
   int getExperience() const { return m_nExperience; }
   int getExperienceMax() const { return m_nExperienceMax; }
   // Set while the hero aims a focus throw with the shield.
   bool isShieldFocusActive() const { return m_bShieldFocus; }
-
-  // Where a checkpoint reload puts the hero back.
-  void setCheckPointInfo(const CVector& position, const CEulerAngles& orientation) {
-    m_vCheckPointPosition = position;
-    m_oCheckPointOrientation = orientation;
-  }
-  // Puts the hero at his checkpoint, as a restored save slot asks.
-  void moveToCheckPointPos() { warpToEulerAngles(m_vCheckPointPosition, m_oCheckPointOrientation); }
-  // Leaves slow motion; he has none until his combat is built.
-  virtual void vSlowMotion_Deactivate() {}
-  // The sideways aim of a mounted gun, -1 to 1; his controls keep it once they are built.
-  float fGetGunAim() const { return m_fGunAim; }
-  // The point he aims at, when he has one.
-  bool bGetAimTarget(CVector& point) const {
-    if (m_bAimPointValid) point = m_vAimPoint;
-    return m_bAimPointValid;
-  }
-  // Whether he takes part in a paired animation with the actor now; never, until his
-  // paired moves are built.
-  virtual bool bCanSync(CActor* /*other*/) { return false; }
-  // Hands an event to his state machine; false, taken by nobody, until it is built.
-  virtual bool bProcessEvent(int /*event*/, CActor* /*actor*/) { return false; }
-
-  // ---- Combo and focus, as the HUD reads them; his combat and focus rules keep them once
-  // they are built ----
   // 1 - combo timer / ComboCountResetTime: the part of the combo's time still left; none
   // when the reset time is 0.
   float fComboPercentTimeRemaining() const {
-    return m_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / m_fComboCountResetTime : 0.0f;
+    return sGVar_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / sGVar_fComboCountResetTime : 0.0f;
   }
   // The combo lengths of the 2x and 3x experience multipliers ("XP Multiplier 2x", "3x").
   int nGetTweak_Multiplier2x() const { return m_nMultiplier2x; }
@@ -56,6 +250,15 @@ class CHarvik : public CCharacter {
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
   int nFocus_GetMax() const { return m_nFocusMax; }
   int nFocus_GetUsable() const { return m_nFocusUsable; }
+  // Hits in the current combo.
+  int getComboCount() const { return m_nComboCount; }
+  void clearComboCount() { m_nComboCount = 0; }
+  // Brings an enabled shield back to his arm; he has no shield actor yet.
+  void vResetShieldForUse() {}
+  // An area of effect's marker he stands in sets it; his forward roll reads it, and the
+  // frame clears it.
+  void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
+  bool bGetInDangerArea() const { return m_bInDangerArea; }
 
   // ---- Pickups ----
   // Whether a pickup of the kind may home in on him; every kind may until his upgrades
@@ -67,42 +270,98 @@ class CHarvik : public CCharacter {
   virtual void vPickUp(CPickup* poPickup);
   // Health changes by the amount, kept within 0 and the most he can hold; a fall is
   // reported to the running challenge (restriction 0).
-  void vHealth_Adjust(float fAmount);
+  void vHealth_Adjust(float fAmount) override;
 
-  // ---- Combat and shield, as the challenges and the HUD use them ----
-  // Hits in the current combo.
-  int getComboCount() const { return m_nComboCount; }
-  void clearComboCount() { m_nComboCount = 0; }
-  // Whether he may use his shield; the shield itself joins when it is built.
-  void vEnableShield(bool bEnable) { m_bShieldEnabled = bEnable; }
-  // Brings an enabled shield back to his arm; he has no shield actor yet.
-  void vResetShieldForUse() {}
-  // Turns him to the heading, in degrees, where he stands.
-  void setHeading(float fDegrees);
-  // An area of effect's marker he stands in sets it; his forward roll reads it, and his
-  // frame clears it once his controls are built.
-  void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
-  bool bGetInDangerArea() const { return m_bInDangerArea; }
-
-  float m_fHealthMax = 100.0f;
-  CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
-  CEulerAngles m_oCheckPointOrientation = CEulerAngles(0.0f, 0.0f, 0.0f);
+  // ================= The record =================
+  CEnemyQueue* m_poEnemyQueue = nullptr;  // owned
+  CEntityHandle<CShield> m_hShield;       // spawned by the frame; dies with the hero
+  bool m_bShieldEnabled = true;
+  CVector m_vecCheckPointPos = CVector(0.0f, 0.0f, 0.0f);
+  CEulerAngles m_oCheckPointOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
+  // Script switches.
+  bool m_bAlwaysUseCombatIdle = false;
+  bool m_bAlwaysUseCombatCamera = false;
+  bool m_bNeverUseCombatCamera = false;
+  bool m_bEnemyTrackingCamera = false;
+  bool m_bPlatformingMode = false;
+  bool m_bAttackableByTurrets = true;
+  // Read by the AI: not invisible and not passing a door with it.
+  bool m_bAttackable = true;
+  // Movement.
+  float m_fBlockHeading = 0.0f;
+  float m_fSmoothedHeight = 0.0f;
+  float m_fJumpSpeed = kDefaultJumpSpeed;  // the entity property "Jump Speed"
+  // Traversal: the nearest usable line path and its point, the platforming and jump
+  // targets, the point the button prompts hang from.
+  CLinePath* m_poNearestLinePath = nullptr;
+  float m_fNearestLinePathTime = 0.0f;
+  CVector m_vecNearestLinePathPoint = CVector(0.0f, 0.0f, 0.0f);
+  CEntityHandle<CActor> m_hPlatformingTarget;
+  CVector m_vecPlatformingPoint = CVector(0.0f, 0.0f, 0.0f);
+  CEntityHandle<CActor> m_hJumpTarget;
+  CVector m_vecJumpTargetPos = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecPromptAnchor = CVector(0.0f, 0.0f, 0.0f);
+  // Power-ups.
+  bool m_bInvisible = false;
+  float m_fInvisibleTimer = 0.0f;
+  int32_t m_nPoisonHitsLeft = 0;
+  float m_fPoisonTimer = 0.0f;
+  bool m_bPoisonTicked = false;
+  // An effect that follows the hero until its timer runs out.
+  int32_t m_nTimedEffectId = 0;
+  float m_fTimedEffectTimer = 0.0f;
+  bool m_bTimedEffect = false;
+  // Combat.
+  CEntityHandle<CActor> m_hComboTarget;
+  int32_t m_nComboCount = 0;
+  float m_fComboTimer = 0.0f;
+  int32_t m_ePendingMoveDescription = -1;
+  int32_t m_aeMilestoneTokens[kMilestoneTokenCount] = {};
+  int32_t m_nDrawnEnemies = 0;
+  bool m_bInDangerArea = false;
+  // Focus and slow motion.
+  int32_t m_nFocusMax = 3;
+  int32_t m_nFocusUsable = 3;
+  int32_t m_nSlowMotionState = -1;  // -1 none
+  float m_fSavedTimeFactor = 1.0f;
   int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
-  int m_nComboCount = 0;
-  bool m_bShieldEnabled = true;
-  float m_fGunAim = 0.0f;
-  CVector m_vAimPoint = CVector(0.0f, 0.0f, 0.0f);
-  bool m_bAimPointValid = false;
-  bool m_bInDangerArea = false;
-  float m_fComboTimer = 0.0f;
-  // The "Harvik" page's tweaks with their defaults, until the page is registered.
-  float m_fComboCountResetTime = 1.0f;
   int m_nMultiplier2x = 10;
   int m_nMultiplier3x = 20;
-  int m_nFocusMax = 3;
-  int m_nFocusUsable = 3;
+  // Action targets.
+  SActionTargetSlot m_aoActionTarget[kActionTargetCount];
+  // Sounds cached by set-up, and the two looping sounds of the traversal states.
+  HSound m_ahShieldClimbSound[2];
+  HSound m_hRailSlideSound;
+  HSound m_hZiplineSound;
+  HSound m_hShieldSloMoSound;
+  HSound m_hTurretShootSound;
+  HSound m_hShieldHitSound;
+  HSound m_hShieldMissSound;
+  HSoundInstance m_hRailSlideLoop;
+  HSoundInstance m_hZiplineLoop;
+  // Effects the traversal states start.
+  int32_t m_nSlideDustEffect = 0;
+  int32_t m_nZiplineEffect = 0;
+  int32_t m_nShieldClimbEffect = 0;
+  // The display switch: the node is drawn with the hero's own flag while it is set.
+  bool m_bDisplaySwitch = true;
+  // Body placement (HarvikBody.cpp).
+  float m_fHeightAboveFloor = 0.0f;
+  CActor* m_poLandedOn = nullptr;
+  CVector m_vecGroundNormal = CVector(0.0f, 1.0f, 0.0f);
+  int32_t m_nFloorMaterial = 0;
+  bool m_bWasOnGround = false;
+  bool m_bJumpLock = false;
+  bool m_bPrevOnTightrope = false;
+  CVector m_vecPathDirection = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bClinging = false;
+  float m_fGunAim = 0.0f;
+  CVector m_vecAimPoint = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bAimPointValid = false;
+  const SAnimationVarDef* m_poAimVar = nullptr;
+  const SAnimationVarDef* m_poSlopeVar = nullptr;
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

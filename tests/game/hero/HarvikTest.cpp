@@ -16,7 +16,7 @@ TEST(CHarvikTest, TheCheckpointPutsTheHeroBackWhereItWasTaken) {
   EXPECT_FLOAT_EQ(hero->getWorldPosition().z, -2.0f);
   EXPECT_NEAR(hero->getOrientation().heading, 1.5f, 1e-5f);
   hero->vSlowMotion_Deactivate();
-  EXPECT_FALSE(hero->bProcessEvent(162, nullptr)) << "no state machine takes the pause yet";
+  EXPECT_FALSE(hero->bProcessEvent(E_PAUSE, nullptr)) << "no state machine takes the pause yet";
   delete hero;
 }
 

@@ -187,7 +187,7 @@ TEST_F(MountableActorTest, OnlyATargetWithinTheMuzzlesConeIsAimedAt) {
   };
   for (const SCase& c : cases) {
     CMountableActor* gun = makeGun();
-    m_poHero->m_vAimPoint = c.vecTarget;
+    m_poHero->m_vecAimPoint = c.vecTarget;
     m_poHero->m_bAimPointValid = true;
     gun->vActivate(m_poHero);
     frame(gun, true, false);

@@ -53,6 +53,7 @@ TEST_F(CPickupFixture, HomingStartsWhenTheDelayIsOverAndTheHeroIsNear) {
 }
 
 TEST_F(CPickupFixture, AHomingPickupReachesTheHeroAndHealsHim) {
+  m_poHero->m_fHealthMax = 100.0f;
   m_poHero->m_fHealth = 40.0f;
   placeHero(CVector(4.0f, 0.0f, 0.0f));
   CPickup* pickup = spawn(c_ePickup_Health, CVector(0, 1, 0));

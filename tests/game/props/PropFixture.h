@@ -25,7 +25,7 @@
 // A hero that records the events handed to his machine.
 class CPropTestHero : public CHarvik {
  public:
-  bool bProcessEvent(int event, CActor* actor) override {
+  bool bProcessEvent(EEvent event, CActor* actor) override {
     m_vecEvents.push_back(event);
     m_poEventActor = actor;
     return true;

@@ -52,7 +52,15 @@ class CShotTestTarget : public TBase {
 
 SHOT_TEST_CLASS(CShotTestVictim, CActor, CActor);
 // The hero's shield is known to a shot by its class name.
-SHOT_TEST_CLASS(CShield, CActor, CActor);
+class CShotTestShield : public CShotTestTarget<CActor> {
+ public:
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CShield", nullptr, nullptr, 1, &CActor::registryEntry(), sizeof(CShotTestShield),
+                                 nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+};
 
 class CShotTestHero : public CShotTestTarget<CHarvik> {
  public:
@@ -62,7 +70,7 @@ class CShotTestHero : public CShotTestTarget<CHarvik> {
     return type;
   }
   CEntityClassType* getClassType() const override { return &registryEntry(); }
-  bool bProcessEvent(int event, CActor* actor) override {
+  bool bProcessEvent(EEvent event, CActor* actor) override {
     m_vecEvents.push_back(event);
     return true;
   }
@@ -184,7 +192,7 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
       frontActor = frontVictim;
       break;
     case eFrontShield: {
-      CShield* shield = place(new CShield, front);
+      CShotTestShield* shield = place(new CShotTestShield, front);
       // Held face-on to the shot: its up axis points back down the lane.
       const CEulerAngles faceOn(kPi / 2, 0, 0);
       shield->setPosEulerAngles(&front, &faceOn);
@@ -223,7 +231,7 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
 
   auto hurt = [](CActor* actor) -> int {
     if (auto* v = dynamic_cast<CShotTestVictim*>(actor)) return static_cast<int>(v->m_vecAttackIds.size());
-    if (auto* s = dynamic_cast<CShield*>(actor)) return static_cast<int>(s->m_vecAttackIds.size());
+    if (auto* s = dynamic_cast<CShotTestShield*>(actor)) return static_cast<int>(s->m_vecAttackIds.size());
     return 0;
   };
   if (row.eFront != eFrontHero) {

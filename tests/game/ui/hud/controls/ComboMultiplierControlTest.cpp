@@ -40,7 +40,7 @@ class CComboMultiplierControlTest : public CHudControlTest {
   // The hero's combo at the count with the part of its time left, and one frame.
   void combo(int count, float timeLeft = 1.0f) {
     m_poHero->m_nComboCount = count;
-    m_poHero->m_fComboTimer = (1.0f - timeLeft) * m_poHero->m_fComboCountResetTime;
+    m_poHero->m_fComboTimer = (1.0f - timeLeft) * CHarvik::sGVar_fComboCountResetTime;
     m_poContainer->vUpdate(1.0f / 30.0f);
   }
   // The digits the counter shows, leftmost first, from the visible digit clips.
@@ -133,11 +133,13 @@ TEST_F(CComboMultiplierControlTest, ACombosEndPlaysOutroQuickUnlessItsOutroHasPl
 
 TEST_F(CComboMultiplierControlTest, AComboWithoutAResetTimeHasNoTimeLeftAndFades) {
   start();
-  m_poHero->m_fComboCountResetTime = 0.0f;
+  const float previous = CHarvik::sGVar_fComboCountResetTime;
+  CHarvik::sGVar_fComboCountResetTime = 0.0f;
   EXPECT_EQ(m_poHero->fComboPercentTimeRemaining(), 0.0f) << "no division by a reset time of 0";
   for (int count = 2; count <= 3; ++count) combo(count, 0.0f);
   combo(3, 0.0f);
   EXPECT_EQ(hudFrame(m_poCombo->m_oCounter), kComboOutroFrame);
+  CHarvik::sGVar_fComboCountResetTime = previous;
 }
 
 TEST_F(CComboMultiplierControlTest, TheBadgesXpTakesTheGermanLookOnlyInGerman) {

@@ -186,7 +186,7 @@ TEST_F(CUpgradeScreenTest, OnlyTheHealthUpgradesHealTheHero) {
     int nHeldOnPath2;  // upgrades of path 2 held before, in order
     int nChosen;
     float fHealthAfter;
-  } cases[] = {{0, 12, 10.0f}, {4, 16, 150.0f}, {5, 17, 150.0f}};
+  } cases[] = {{0, 12, 10.0f}, {4, 16, 225.0f}, {5, 17, 300.0f}};  // each health upgrade adds half the base 150
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nChosen);
     resetProgress();
