@@ -138,7 +138,7 @@ void CHarvik::vSetupState() {
       vPlayStateAnimation("idle_teeter_01", 0.15f);
       break;
     case S_FALL:
-      m_fJumpVelocityY += kHarvikFallStartSpeed;
+      m_fJumpVelocityY = kHarvikFallStartSpeed;
       m_fFallTimer = 0.0f;
       vPlayStateAnimation("jump_air", 0.25f);
       break;
@@ -334,6 +334,10 @@ void CHarvik::vExitState() {
 
 bool CHarvik::bCustomEvent(EEvent event) {
   switch (event) {
+    case E_SHIELD_FOCUS:
+      // Inside the attack's 'd' range the aim may start.
+      if (m_modelInstance.bAnimation_InRange("d", 0) && m_poSM) m_poSM->s(S_SHIELDFOCUS);
+      break;
     case E_HURT:
       // A hit lands unless the attack carries him through it.
       if (bInState(S_ATTACK) && m_poSM) m_poSM->s(S_HURT);

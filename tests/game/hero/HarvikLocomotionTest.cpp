@@ -198,6 +198,22 @@ TEST_F(HarvikLocomotion, ALandingFasterThanEightyIsAHardOne) {
   }
 }
 
+TEST_F(HarvikLocomotion, LandingOnAnActorHurtsItWithStrength100) {
+  CHarvikOnLedge victim;
+  DynamicString error;
+  CStrList warnings;
+  victim.m_poSM->setup(error, warnings);
+  victim.m_poSM->m_pOwner = &victim;
+  victim.m_poSM->vUpdate(0.0f);
+  const float before = victim.m_fHealth;
+  ASSERT_GT(before, 100.0f);
+  m_poHero->m_poLandedOn = &victim;
+  enter(S_FALL);
+  enter(S_JUMPLAND);
+  EXPECT_FLOAT_EQ(victim.m_fHealth, before - 100.0f);
+  m_poHero->m_poLandedOn = nullptr;
+}
+
 TEST_F(HarvikLocomotion, AFallGathersSpeedAndLandsOnTheGround) {
   standAtLedge(kHarvikLaneExact, 0.0f, 1);
   m_poHero->m_fJumpVelocityY = 0.0f;
@@ -244,6 +260,44 @@ TEST_F(HarvikLocomotion, IdleStancesFollowWhetherTheHeroIsEngaged) {
   frame();
   EXPECT_EQ(m_poHero->m_nIdleStance, 3);
   EXPECT_FLOAT_EQ(m_poHero->m_fMoveSpeed, 24.0f);
+}
+
+TEST_F(HarvikLocomotion, ThirtySecondsOfCalmStandingBringTheOccasionalIdleOnce) {
+  standAtLedge(kHarvikLaneExact, 0.0f, 1);
+  enter(S_IDLE);
+  int frames = 0;
+  while (state() == S_IDLE && frames < 2000) {
+    frame();
+    ++frames;
+  }
+  EXPECT_EQ(state(), S_OCCASIONAL);
+  EXPECT_EQ(frames, 30 * 32 + 1) << "more than 30 s";
+  frame();
+  EXPECT_EQ(state(), S_IDLE) << "back at the occasional idle's end";
+
+  // An engaged hero never turns to the occasional idle.
+  m_poHero->m_bAlwaysUseCombatIdle = true;
+  enter(S_RESTARTMOTION);
+  enter(S_IDLE);
+  EXPECT_EQ(m_poHero->m_nIdleStance, 1);
+  for (int i = 0; i < 31 * 32; ++i) frame();
+  EXPECT_EQ(state(), S_IDLE);
+  m_poHero->m_bAlwaysUseCombatIdle = false;
+}
+
+TEST_F(HarvikLocomotion, ACounterDuringARollTakesOnlyInItsFirstEighthOfASecond) {
+  for (float age : {0.0f, 0.09375f, 0.125f, 0.25f}) {
+    SCOPED_TRACE(age);
+    enter(S_IDLE);
+    enter(S_ROLLFORWARD);
+    m_poHero->m_poSM->m_fTimeInState = age;
+    EXPECT_TRUE(m_poHero->bProcessEvent(E_COUNTER, nullptr)) << "taken either way";
+    EXPECT_EQ(state(), age < 0.125f ? S_COUNTERATTACK : S_ROLLFORWARD);
+  }
+  // Without a counter target the counter ends at once.
+  enter(S_COUNTERATTACK);
+  frame();
+  EXPECT_NE(state(), S_COUNTERATTACK);
 }
 
 TEST_F(HarvikLocomotion, AFinishingStateSendsTheQueuedEventOnceWhenTheMachineTakesIt) {
