@@ -144,22 +144,101 @@ class CHarvik : public CBCCharacter {
 
   // ================= State machine and locomotion (HarvikStates.cpp, HarvikLocomotion.cpp) =================
   // --- i64b: the state machine's hooks, states and locomotion members go here ---
+  // The machine's owner: each state's entry, frame and exit work, and the owner's events of
+  // the table (always answered true).
   void vPreSetupState() override;
   void vSetupState() override;
   void vProcessState(float dt) override;
   void vExitState() override;
   bool bCustomEvent(EEvent event) override;
+  // The finish rule of a state that ends: the queued event when the machine takes it (it is
+  // used up either way), else E_ANIM_OVER.
+  void vFinishState();
+  // Finishes once the channel-0 animation has played to its end.
+  void vFinishAtEnd();
   // The idle animation played again as the idle state's set-up plays it.
   void vPlayIdleAnimation();
+
+  // Locomotion (HarvikLocomotion.cpp).
+  // Whether the hero may move on: the floor 2 feet ahead along the stick lies no more than
+  // 7 feet below him; always true on a tightrope, while the teeter cools down, with the
+  // stick in its dead zone (but in an attack) or off the ground.
+  bool bOKToWalkForward();
+  // Nothing blocks a ray 2 feet ahead along the stick, 3 feet up; true with the stick idle.
+  bool bClearInFront();
+  // Off the ground, the hero falls only from more than 2 feet above the floor.
+  static bool bHighEnoughToFall(float fHeightAboveFloor);
+  // A landing faster than 80 feet per second (downward) is a hard one.
+  static bool bHardLanding(float fVerticalSpeed);
+  // The idle animation of a stance (0 calm, 1 and 2 aggressive, 3 the stop of a run).
+  static const char* szIdleAnimation(int nStance);
+  // The stance chosen when an idle animation ends.
+  static int nNextIdleStance(int nStance, bool bEngaged, bool bAlwaysCombatIdle);
+  // The landing animation for the landing's circumstances and the joystick state (1 idle,
+  // 2 walk, 3 run).
+  static const char* szLandingAnimation(bool bTightrope, bool bCameFromLeap, float fVerticalSpeed, int nJoystick);
+  void processStateIdle(float dt);
+  void processStateWalk(float dt);
+  void processStateRun(float dt);
+  void processStateWalkBlock(float dt);
+  void processStateRunBlock(float dt);
+  void processStateTeeter(float dt);
+  // S_FALL, and S_ZIPFALL without the late jump.
+  void processStateFall(float dt, bool bLateJump);
+  void setupStateJumpLand();
+  void processStateJumpLand(float dt);
+  void setupStateHurt();
+  void setupStateDead();
+  void processStateDead(float dt);
+  void exitStateDead();
+
+  // Teeter and death tweaks of the page "Harvik", with their compiled defaults.
+  static float sGVar_fMaxTeeterTime;
+  static float sGVar_fDead_FadeA;
+  static float sGVar_fDead_FadeR;
+  static float sGVar_fDead_FadeG;
+  static float sGVar_fDead_FadeB;
+  static float sGVar_fDead_FadeOutTime;
+  static float sGVar_fDead_PreFadeTime;
+
   int32_t m_nIdleStance = 0;          // 0 to 3
   float m_fTeeterTimer = 0.0f;
   float m_fTeeterCooldown = 0.0f;
   bool m_bGroundAheadWalkable = false;  // set again each frame by the locomotion states
   float m_fFallTimer = 0.0f;
+  // The death's fade-out, and the wait before it; each runs while 0 or more.
   float m_fDeathFadeTimer = 0.0f;
   float m_fDeathFadeDelay = 0.0f;
   // An event the controls queued during a state that could not take it; -1 none.
   int32_t m_eQueuedEvent = -1;
+  // The landing ends a leap (set by hard landings too): he stands still while it plays.
+  bool m_bCameFromLeap = false;
+  // A leap that ends in the hero's motion rather than a fall (set by the traversal).
+  bool m_bLeapToMotion = false;
+  // The quadrant the last hit came from (as eGetHeading answers), set by the damage intake.
+  int32_t m_nHurtDirection = 0;
+  bool m_bRunningCatch = false;
+
+ private:
+  void vPlayStateAnimation(const char* szName, float fTween, bool bRestart = true, float fStartFrame = 0.0f,
+                           float fSpeed = 1.0f);
+  void vClearStateTargets();
+  void vAttachShield(int nMode);
+  // The shield dies and is forgotten; the frame spawns a new one.
+  void vKillShield();
+  void vFaceLastAttacker();
+  // A paired move left for a hit ends for the partner too; any running pair stops.
+  void vPairedMoveCutOff();
+  void processStateCatch();
+  // The speed when the ground ahead is walkable (or on a tightrope), else 0.
+  float fGroundSpeed(float fSpeed);
+  // The run speed, a quarter of it while pushed.
+  float fRunSpeed();
+  // When the ground ahead is not walkable, a new teeter may start and nothing is in the
+  // way, a hero on the ground teeters.
+  void vTeeterRule();
+
+ public:
   // --- end of i64b's section ---
 
   // ================= Tweaks, controls and camera (HarvikTweaks.cpp, HarvikControls.cpp) =================
