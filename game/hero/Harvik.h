@@ -192,15 +192,6 @@ class CHarvik : public CBCCharacter {
   void processStateDead(float dt);
   void exitStateDead();
 
-  // Teeter and death tweaks of the page "Harvik", with their compiled defaults.
-  static float sGVar_fMaxTeeterTime;
-  static float sGVar_fDead_FadeA;
-  static float sGVar_fDead_FadeR;
-  static float sGVar_fDead_FadeG;
-  static float sGVar_fDead_FadeB;
-  static float sGVar_fDead_FadeOutTime;
-  static float sGVar_fDead_PreFadeTime;
-
   int32_t m_nIdleStance = 0;          // 0 to 3
   float m_fTeeterTimer = 0.0f;
   float m_fTeeterCooldown = 0.0f;
