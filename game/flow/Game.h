@@ -50,9 +50,12 @@ enum EGameLogicalControl {
   eControlAction = 16,
   eControlAttack = 17,
   eControlBlock = 18,
+  eControlInteract = 19,
   eControlShieldFocus = 20,
   eControlThrow1 = 21,
   eControlThrow2 = 22,
+  eControlDebugAnimationNext = 24,
+  eControlDebugAnimationPrevious = 25,
   eControlQuickBlock = 37,
   eControlQuickThrow = 38,
 };

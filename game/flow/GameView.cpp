@@ -10,6 +10,7 @@
 #include "framework/LocalTimeFactor.h"
 #include "game/actors/Actor.h"
 #include "game/flow/GameDebugKeys.h"
+#include "game/hero/Harvik.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "io/OutStream.h"
 #include "render/ChunkList.h"
@@ -730,6 +731,8 @@ void CGameView::setCamTargetActor(CActorBase* target, bool pointTowards, float t
   m_bLookAtVertically = target ? targetVertically : false;
   m_fLookAtYOffset = target ? yOffset : 0.0f;
   m_fLookAtPitchDelta = target ? pitchDeltaDegrees : 0.0f;
+  CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
+  if (hero) hero->vSetCamLookAt(dynamic_cast<CActor*>(target), pointTowards, time, headingWindow);
 }
 
 // ---- Shakes and impact ----------------------------------------------------------------------

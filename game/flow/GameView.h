@@ -171,6 +171,9 @@ class CGameView : public CBaseView {
   // ---- Override pages ----
   void vOverride_Set(int page) { m_eCurrentOverride = page; }
   void vOverride_SetToDefault(int page) { m_eDefaultOverride = page; }
+  // The page's name as the debug text shows it ("Combat1" to "Mounted", "Default"); null
+  // for the unused page 14 and for numbers outside the pages.
+  static const char* szOverrideName(int page);
   void vOverride_SetFocusPos(bool has, const CVector& pos);
   void vOverride_SetPitch(float degrees);
   bool bOverride_GetFocusPos(CVector& out) const;
@@ -191,6 +194,9 @@ class CGameView : public CBaseView {
                           float initialAngle, float orbitTime);
   void setCinematControlOverride(bool flag) { m_bCinematControlOverride = flag; }
   bool bIsTransitioning() const { return m_fTransitionElapsed <= m_fTransitionDuration && m_fTransitionDuration > 0.0f; }
+  // The camera keeps the actor to look at with its options; the hero gets the actor, the
+  // face-on flag, the time and the heading window (his turn rate) to turn his camera
+  // heading toward it. A null target clears both.
   void setCamTargetActor(CActorBase* target, bool pointTowards, float time, bool targetVertically, float yOffset,
                          float pitchDeltaDegrees, float headingWindow);
   void shakeCamera(float strength, float duration, float rampUp, float rampDown);

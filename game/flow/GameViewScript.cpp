@@ -28,6 +28,16 @@ const char* const kGameViewPageCategories[eGameViewOverride_Count] = {
     "Camera - Zipline",       "Camera - TightRope",     "Camera - RailSlide",    "Camera - Mounted",
     "Camera - Default"};
 
+}  // namespace
+
+const char* CGameView::szOverrideName(int page) {
+  static const char kPrefix[] = "Camera - ";
+  if (page < 0 || page >= eGameViewOverride_Count || !kGameViewPageCategories[page]) return nullptr;
+  return kGameViewPageCategories[page] + sizeof kPrefix - 1;
+}
+
+namespace {
+
 // The script word of the main camera, bound to the script global "gMainView".
 uint32_t gameViewScriptReference = 0;
 

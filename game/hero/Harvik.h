@@ -192,15 +192,6 @@ class CHarvik : public CBCCharacter {
   void processStateDead(float dt);
   void exitStateDead();
 
-  // Teeter and death tweaks of the page "Harvik", with their compiled defaults.
-  static float sGVar_fMaxTeeterTime;
-  static float sGVar_fDead_FadeA;
-  static float sGVar_fDead_FadeR;
-  static float sGVar_fDead_FadeG;
-  static float sGVar_fDead_FadeB;
-  static float sGVar_fDead_FadeOutTime;
-  static float sGVar_fDead_PreFadeTime;
-
   int32_t m_nIdleStance = 0;          // 0 to 3
   float m_fTeeterTimer = 0.0f;
   float m_fTeeterCooldown = 0.0f;
@@ -243,7 +234,11 @@ class CHarvik : public CBCCharacter {
 
   // ================= Tweaks, controls and camera (HarvikTweaks.cpp, HarvikControls.cpp) =================
   // --- i64c: tweak pages, controls, camera and music members go here ---
-  // Registers the pages "Harvik", "Upgrade", "Processing", "Rendering", "Awareness_Debug".
+  // ---- Tweaks (HarvikTweaks.cpp) ----
+  // Registers the pages "Harvik", "Upgrade", "Processing", "Rendering" and
+  // "Awareness_Debug", once from initClass before any level loads. Registration keeps each
+  // value as compiled (a few defaults lie above their maximum); the tweak file then sets
+  // the persistent ones, brought into their range.
   static void vSetupTweaks();
   float fGetTweak_Awareness_TouchRadius() override;
   float fGetTweak_CollisionRadius() override;
@@ -252,41 +247,170 @@ class CHarvik : public CBCCharacter {
   float fGetTweak_Gamepad_SpeedWalk() override;
   float fGetTweak_HealthMax() override;
   float fGetTweak_Weight() override;
-  void vCalculateViewPos(float dt) override;
-  void vGamepadUpdate(float dt) override;
-  void vUpdateJoystickState(float fStickMagnitude) override;
-  void vSendMotionEvent() override;
-  // The frame's camera override and music mode for this frame.
-  void vUpdateCameraOverrideAndMusic(float dt);
-  // The tweaks the frame and the body read (page "Harvik", page "Processing", page
-  // "Rendering"), with their compiled defaults.
-  static float sGVar_fControllerDeadZone;
-  static float sgVar_fPoleOffset;
-  static int sGVar_nFocus_InitialMax;
-  static float sGVar_fComboCountResetTime;
-  static bool sGVar_bShowPlatformingSpheres;
-  static bool sGVar_bShowMeleeTargetSpheres;
-  static bool sGVar_bInvisible;
-  static float sGVar_fInvisibleTime;
-  static float sGVar_fInvisibleFadeTime;
-  static float sGVar_fInvisibleOpacity;
-  static float sGVar_fPoison_Interval;
-  static float sGVar_fPoison_Damage;
-  static float sGVar_fSync_DamageDefault;
-  static float sGVar_fInvincible_DamageMultiplier;
+  // Page "Harvik" (angles in degrees, times in seconds, distances in feet).
+  static float sGVar_fAwareness_TouchRadius;
+  static float sGVar_fCollisionRadius;
+  static float sGVar_fCylinderTop;
+  static float sGVar_fGamepad_SpeedRun;
+  static float sGVar_fGamepad_SpeedWalk;
+  static float sGVar_fHealth;  // base maximum health, before the health upgrades
+  static float sGVar_fWeightLbs;
+  static float sGVar_fDamageForMaxCameraShake;
+  static bool sGVar_bDebug_ComboAlways;
+  static float sGVar_fMaxTeeterTime;
+  static float sGVar_fCameraShake_Hit_Strength;
+  static float sgVar_fPoleOffset;  // how far behind a pole he hangs to swing on it
+  static float sGVar_fCameraShake_Hit_Duration;
+  static float sGVar_fCameraShake_Hit_RampUpTime;
+  static float sGVar_fCameraShake_Hit_RampDownTime;
   static float sGVar_fCameraShake_Hurt_Strength;
   static float sGVar_fCameraShake_Hurt_Duration;
   static float sGVar_fCameraShake_Hurt_RampUpTime;
   static float sGVar_fCameraShake_Hurt_RampDownTime;
+  static float sGVar_fCounterAttack_Damage;
+  static float sGVar_fDead_FadeA;  // the death fade colour, 255 each
+  static float sGVar_fDead_FadeR;
+  static float sGVar_fDead_FadeG;
+  static float sGVar_fDead_FadeB;
+  static float sGVar_fDead_FadeInTime;
+  static float sGVar_fDead_FadeOutTime;
+  static float sGVar_fDead_PreFadeTime;
+  static int sGVar_nFocus_InitialMax;
+  static int sGVar_nFocus_FinalMax;
+  static float sGVar_fInvincible_DamageMultiplier;
+  static float sGVar_fShield_BlockAngle;
+  static float sGVar_fShield_GrabRange;
+  static float sGVar_fShield_GrabHeight;
+  static float sGVar_fShield_GrabHeightDiffAllowed;
+  static float sGVar_fSlowMotion_Combo3;
+  static float sGVar_fSlowMotion_Combo6;
+  static float sGVar_fSlowMotion_Kill;
+  static float sGVar_fSlowMotion_ShieldFocus;
+  static float sGVar_fThrowAngleThreshold;
+  static float sGVar_fDeflectAngleThreshold;
+  static float sGVar_fComboCountResetTime;
+  static float sGVar_fPlatformingAutoTargetAngle;
+  static bool sGVar_bShowPlatformingSpheres;
+  static bool sGVar_bQuickBlockSlowMotion;
+  static bool sGVar_bShowMeleeTargetSpheres;
+  static float sGVar_fWeaponize_Radius;
+  static float sGVar_fMaxTraversalMeleeRange;
+  static float sGVar_fMaxNormalMeleeRange;
+  static float sGVar_fControllerDeadZone;  // the stick's dead zone for every controlled character
+  static int sGVar_nExperienceToLevel;
+  static float sGVar_fInvincibleTime;
+  static bool sGVar_bInvisible;
+  static float sGVar_fInvisibleTime;
+  static float sGVar_fInvisibleFadeTime;
+  static float sGVar_fInvisibleOpacity;
+  static float sGVar_fSonicBlastRange;
+  static float sGVar_fActivateDistance;
+  static float sGVar_fMaxPlatformDistance;
+  static int sGVar_nXPMultiplier2x;  // combo lengths of the experience multipliers
+  static int sGVar_nXPMultiplier3x;
+  static int sGVar_nDebugCameraOverrides;  // -1 none; 0 to 19 force that camera override
+  static float sGVar_fJoystickSpinZoneDegrees;
+  static float sGVar_fButtonVFXOffset_GlobalY;
+  static float sGVar_fButtonVFXOffset_AnimatedSwitchY;
+  static float sGVar_fButtonVFXOffset_MountableY;
+  static float sGVar_fSync_DamageDefault;
+  static float sGVar_fSonicCannon_ReloadTime;
+  static bool sGVar_bDebug_KnockBackToPoint;
+  static float sGVar_fPoison_Interval;
+  static int sGVar_nPoison_DamageCount;
+  static float sGVar_fPoison_Damage;
+  static float sGVar_fFinishMoveDistance;
+  // "Processing"/"Harvik", "Rendering"/"Render Harvik", "Awareness_Debug"/...
   static bool sGVar_bProcessHarvik;
   static bool sGVar_bRenderHarvik;
+  static bool sGVar_bDebug_AwarenessTouchSphere;
+
+  // ---- Controls and camera (HarvikControls.cpp) ----
+  // Joystick state (1 idle, 2 walk, 3 run) from the stick, and block held.
+  void vUpdateJoystickState(float fStickMagnitude) override;
+  // The base's stick and camera update wrapped in the buttons: the quick-throw gesture,
+  // action targets, action, attack, the shield buttons, the camera's alignment and block.
+  void vGamepadUpdate(float dt) override;
+  // The event that restarts his motion: rail slide, zip line, fall, or idle, walk or run
+  // by the joystick state (then block while it is held).
+  void vSendMotionEvent() override;
+  // The point the camera looks at: an animation's camera tag, the attack's look-at tag, a
+  // followed camera path, or the hero himself.
+  void vCalculateViewPos(float dt) override;
+  // The frame's choice of the main view's camera override and of the music.
+  void vUpdateCameraOverrideAndMusic(float dt);
+  // The main view's look-at actor, handed to him: for fTime seconds the camera turns
+  // toward the actor, at most fTurnRate degrees a second (0: at once), facing it when
+  // bFaceOn is set and turned away from it otherwise.
+  void vSetCamLookAt(CActor* poActor, bool bFaceOn, float fTime, float fTurnRate);
+  // He is the controlled character of his pad, the game allows controls and his animation
+  // is outside range 'p' (kept in m_bControlsLive each frame).
+  bool bControlsLive();
+  // The shield exists and hangs on his arm (attach mode 1); ready also needs it in play.
+  bool bShieldCarried() const;
+  bool bShieldReady() const;
+
+  // What the camera override depends on, gathered from the hero each frame.
+  struct SCameraSituation {
+    EState eState = S_IDLE;
+    bool bMountedSync = false;     // in a paired animation with a mountable gun
+    uint32_t nJumpTargetFlags = 0;  // the jump target's game actor flags; 0 without one
+    bool bOnTightrope = false;
+    bool bPlatformingMode = false;
+    bool bEnemiesQueued = false;   // enemies wait in his attack queue
+    bool bAlwaysCombatCamera = false;
+    bool bNeverCombatCamera = false;
+    int nPlatformingVariant = 1;   // the main view's variants, 1 to 3
+    int nCombatVariant = 1;
+    int nExplorationVariant = 1;
+  };
+  // The camera override of the situation and its music mode (0 explore, 1 fight,
+  // 2 platforming; -1 keeps the mode as it was). The combat-camera timer is held 2.5 s
+  // while enemies are queued and runs down by dt otherwise.
+  static int eChooseCameraOverride(const SCameraSituation& situation, float dt, float& fCombatCameraTimer,
+                                   int& nMusicMode);
+  // The state the music switch "Music" takes for a music mode; null changes nothing.
+  static const char* szMusicSwitchState(int nMusicMode);
+  // 3 run past Gamepad_AnalogRun, 2 walk past Gamepad_AnalogWalk, 1 idle; always 3 on a
+  // rail slide or zip line.
+  static int nJoystickStateFor(float fStickMagnitude, bool bOnRailOrZipLine);
+
+  bool m_bBlockHeld = false;        // block held, with the shield carried and in play
+  bool m_bWasBlocking = false;      // block held as it was at the start of the frame
+  bool m_bLeaveInput = false;       // block held before the per-state suppression
+  bool m_bSidewaysStick = false;    // the stick is pushed more sideways than forward
+  bool m_bPointerValid = false;     // the remote's pointer is on the screen
+  bool m_bAimedThrowConfirmed = false;
+  CVector m_vecViewAnchor = CVector(0.0f, 0.0f, 0.0f);
+  float m_fViewBlend = 0.0f;        // 0 at the hero, 1 at the anchor
+  bool m_bAttachedView = false;     // the view sits on the animation's camera tag
+  CEulerAngles m_oViewTagOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
   int32_t m_nMusicMode = 0;  // 0 explore, 1 fight, 2 platforming
   int32_t m_nLastMusicMode = -1;
   float m_fCombatCameraTimer = 0.0f;
+  // Time since the player last turned the camera: the frame grows it, the camera stick
+  // resets it.
   float m_fCameraUntouchedTimer = 0.0f;
-  bool m_bBlockHeld = false;
-  bool m_bPointerValid = false;
   bool m_bControlsLive = false;
+  // Two smoothed stick values the body leans by on walls and poles (radians).
+  float m_fLeanX = 0.0f;
+  float m_fLeanZ = 0.0f;
+  CEntityHandle<CActor> m_hCamLookAtActor;
+  float m_fCamLookAtTime = 0.0f;
+  float m_fCamLookAtTurnRate = 0.0f;  // degrees per second
+  bool m_bCamLookAtFaceOn = false;
+  float m_fCameraPendingTurn = 0.0f;
+  // The attack set's switch that points the camera at the animation's "lookat" tag; the
+  // attacks set it once his combat is built.
+  bool m_bAttackLookAtTag = false;
+
+ private:
+  void vShieldButtons();
+  bool bActionTargetButtons();
+  void vCameraLookAtTimer(float dt);
+  bool bAlignCamera();
+  void vAlignCamera(float dt);
+ public:
   // --- end of i64c's section ---
 
   // ================= Combat, traversal, focus and shield: least forms =================
@@ -324,8 +448,8 @@ class CHarvik : public CBCCharacter {
     return sGVar_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / sGVar_fComboCountResetTime : 0.0f;
   }
   // The combo lengths of the 2x and 3x experience multipliers ("XP Multiplier 2x", "3x").
-  int nGetTweak_Multiplier2x() const { return m_nMultiplier2x; }
-  int nGetTweak_Multiplier3x() const { return m_nMultiplier3x; }
+  int nGetTweak_Multiplier2x() const { return sGVar_nXPMultiplier2x; }
+  int nGetTweak_Multiplier3x() const { return sGVar_nXPMultiplier3x; }
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
   int nFocus_GetMax() const { return m_nFocusMax; }
   int nFocus_GetUsable() const { return m_nFocusUsable; }
@@ -406,8 +530,6 @@ class CHarvik : public CBCCharacter {
   int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
-  int m_nMultiplier2x = 10;
-  int m_nMultiplier3x = 20;
   // Action targets.
   SActionTargetSlot m_aoActionTarget[kActionTargetCount];
   // Sounds cached by set-up, and the two looping sounds of the traversal states.

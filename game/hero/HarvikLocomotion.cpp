@@ -15,14 +15,6 @@
 
 #include <cmath>
 
-float CHarvik::sGVar_fMaxTeeterTime = 0.75f;
-float CHarvik::sGVar_fDead_FadeA = 255.0f;
-float CHarvik::sGVar_fDead_FadeR = 255.0f;
-float CHarvik::sGVar_fDead_FadeG = 255.0f;
-float CHarvik::sGVar_fDead_FadeB = 255.0f;
-float CHarvik::sGVar_fDead_FadeOutTime = 1.0f;
-float CHarvik::sGVar_fDead_PreFadeTime = 1.0f;
-
 namespace {
 
 // How far ahead of the hero the floor and the way are probed.

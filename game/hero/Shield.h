@@ -12,6 +12,9 @@ class String;
 class CShield : public CActor {
  public:
   // Attach modes: 1 the left arm, 2 and 3 the throwing holds.
+  static constexpr int kAttachLeftArm = 1;
+  static constexpr int kAttachThrown = 2;
+  static constexpr int kAttachMounted = 3;
   void vSetOwner(CActor* poOwner) { m_hOwner = CEntityHandle<CActor>(poOwner); }
   CActor* poGetOwner() const { return m_hOwner.ptr(); }
   bool setupShield(String& /*error*/, CStrList& /*warnings*/) { return true; }
@@ -20,6 +23,8 @@ class CShield : public CActor {
     return true;
   }
   int nGetAttachMode() const { return m_nAttachMode; }
+  // Calls a thrown shield back; until it flies it is back on his arm at once.
+  void vReturn() { m_nAttachMode = kAttachLeftArm; }
 
  private:
   CEntityHandle<CActor> m_hOwner;

@@ -36,7 +36,8 @@ bool pastThreshold(const SControlMapping& map, float axis) {
 
 }  // namespace
 
-SControlInstance::SControlInstance() : m_nMappings(0), m_poMappings(nullptr), m_bInvert{0, 0}, m_nController(0) {}
+SControlInstance::SControlInstance()
+    : m_nMappings(0), m_poMappings(nullptr), m_bInvert{0, 0}, m_nController(0), m_bMotionControls(true) {}
 
 const SControlMapping* SControlInstance::mapping(int control) const {
   if (control < 0 || control >= m_nMappings || !m_poMappings) return nullptr;
@@ -149,4 +150,10 @@ void SControlInstance::debounceAll() {
 int SControlInstance::getPhysicalControl(int control) const {
   const SControlMapping* map = mapping(control);
   return map ? map->m_nPhysical : -1;
+}
+
+float SControlInstance::getGestureAcceleration() const {
+  const SController* pad = controller();
+  if (!pad || !m_bMotionControls || !pad->m_nAxisValid[kAxisAccSpeed]) return 0.0f;
+  return pad->m_fAxes[kAxisAccSpeed];
 }

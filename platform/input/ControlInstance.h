@@ -36,6 +36,9 @@ struct SControlInstance {
   SControlMapping* m_poMappings;
   unsigned char m_bInvert[2];
   int m_nController;  // slot in gController; negative for none
+  // Whether the player's gestures (a flick of the remote) count as controls; set by the
+  // player's control options, on by default.
+  bool m_bMotionControls;
 
   SControlInstance();
 
@@ -50,6 +53,9 @@ struct SControlInstance {
   void debounceAll();
   // The physical number of the mapping; -1 for a number outside the mappings.
   int getPhysicalControl(int control) const;
+  // How hard the remote is being swung this frame (its acceleration speed, in g); 0
+  // without a controller or with the control instance's gestures switched off.
+  float getGestureAcceleration() const;
 
  private:
   const SControlMapping* mapping(int control) const;

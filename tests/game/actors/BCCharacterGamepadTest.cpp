@@ -9,6 +9,7 @@
 #include "game/flow/SMTables.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
+#include "tests/game/actors/GamepadFixture.h"
 #include "tests/game/actors/TestActors.h"
 
 #include <gtest/gtest.h>
@@ -35,51 +36,24 @@ class CPadFighter : public CBCCharacter {
   int m_nMotionEvents = 0;
 };
 
-class BCCharacterGamepadTest : public ::testing::Test {
+class BCCharacterGamepadTest : public GamepadFixture {
  protected:
   void SetUp() override {
-    m_poPreviousGame = gGameBase;
-    gGameBase = &gGame;
-    m_bPreviousAllow = gGame.m_bAllowHeroControls;
-    gGame.m_bAllowHeroControls = true;
-    gGame.m_fDt = 1.0f / 30.0f;
-    for (int i = 0; i < CGame::kLogicalControlCount; ++i) {
-      m_abPreviousEnabled[i] = gGame.m_abLogicalControlEnabled[i];
-      gGame.m_abLogicalControlEnabled[i] = true;
-      m_aoMapping[i] = SControlMapping{0, 0, 0, 0, 0, 0, 0};
-    }
+    GamepadFixture::SetUp();
     mapAxis(eControlCharacterX, kPadAxisCharacterX);
     mapAxis(eControlCharacterZ, kPadAxisCharacterZ);
     mapAxis(eControlCameraH, kPadAxisCameraH);
     mapAxis(eControlCameraP, kPadAxisCameraP);
-    m_aoMapping[eControlViewLeft].m_nType = kMappingButton;
-    m_aoMapping[eControlViewLeft].m_nPhysical = kPadButtonViewLeft;
-    m_oPreviousInstance = gGame.m_aoControlInstance[0];
-    SControlInstance& instance = gGame.m_aoControlInstance[0];
-    instance.m_nMappings = CGame::kLogicalControlCount;
-    instance.m_poMappings = m_aoMapping;
-    instance.m_nController = 0;
-    gController[0].clear();
-    gController[0].m_nDeviceType = kDeviceClassic;
-    for (SGamepadCharacter& entry : CBCCharacter::s_aoGamepadCharacter) entry.poCharacter = nullptr;
+    mapButton(eControlViewLeft, kPadButtonViewLeft);
   }
   void TearDown() override {
     dropFighters();
-    gController[0].clear();
-    gGame.m_aoControlInstance[0] = m_oPreviousInstance;
-    for (int i = 0; i < CGame::kLogicalControlCount; ++i) gGame.m_abLogicalControlEnabled[i] = m_abPreviousEnabled[i];
-    gGame.m_bAllowHeroControls = m_bPreviousAllow;
-    gGameBase = m_poPreviousGame;
+    GamepadFixture::TearDown();
   }
   // The fighters go without resetting the test's view.
   void dropFighters() {
     for (auto& f : m_fighters) f->m_poView = nullptr;
     m_fighters.clear();
-  }
-  void mapAxis(int control, int axis) {
-    m_aoMapping[control].m_nType = kMappingAxis;
-    m_aoMapping[control].m_nPhysical = axis;
-    m_aoMapping[control].m_nInvert = -1;
   }
   // A fighter on player index 0 that drives itself from controller 0 and looks through
   // the test's view.
@@ -98,11 +72,6 @@ class BCCharacterGamepadTest : public ::testing::Test {
     gController[0].m_fAxes[kPadAxisCharacterZ] = z;
   }
 
-  CGameBase* m_poPreviousGame = nullptr;
-  bool m_bPreviousAllow = false;
-  bool m_abPreviousEnabled[CGame::kLogicalControlCount] = {};
-  SControlMapping m_aoMapping[CGame::kLogicalControlCount];
-  SControlInstance m_oPreviousInstance;
   CGameView m_oView;
   std::vector<std::unique_ptr<CPadFighter>> m_fighters;
 };

@@ -144,4 +144,16 @@ TEST_F(ControlInstanceTest, DebounceAllClearsTheLatchesOfItsController) {
   EXPECT_TRUE(m_oPlayer.isPressed(kJump)) << "states stay";
 }
 
+// A flick of the remote reads as its acceleration speed, unless the player switched
+// gestures off or the instance has no controller.
+TEST_F(ControlInstanceTest, GestureAccelerationFollowsTheRemoteUnlessSwitchedOff) {
+  script("acc=0,0,0\nacc=0,3,0\n");
+  EXPECT_NEAR(m_oPlayer.getGestureAcceleration(), 3.0f, 1e-4f);
+  m_oPlayer.m_bMotionControls = false;
+  EXPECT_EQ(m_oPlayer.getGestureAcceleration(), 0.0f);
+  m_oPlayer.m_bMotionControls = true;
+  m_oPlayer.m_nController = -1;
+  EXPECT_EQ(m_oPlayer.getGestureAcceleration(), 0.0f);
+}
+
 }  // namespace
