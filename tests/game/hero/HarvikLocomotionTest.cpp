@@ -233,6 +233,24 @@ TEST_F(HarvikLocomotion, TheHeroFallsOnlyWhenMoreThanTwoFeetAboveTheFloor) {
   EXPECT_FALSE(CHarvik::bHighEnoughToFall(0.0f));
   EXPECT_FALSE(CHarvik::bHighEnoughToFall(2.0f)) << "a step of 2 feet keeps him on the ground";
   EXPECT_TRUE(CHarvik::bHighEnoughToFall(2.01f));
+
+  // Restarting his motion off the ground over the floor 7 below the ledge.
+  struct SCase {
+    float fAboveFloor;
+    EState eAfter;
+  };
+  const SCase cases[] = {{2.0f, S_IDLE}, {2.25f, S_FALL}, {6.0f, S_FALL}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.fAboveFloor);
+    enter(S_IDLE);
+    const CVector position(kHarvikLedgeEdgeX + 10.0f, kHarvikLedgeTop - 7.0f + c.fAboveFloor, kHarvikLaneExact);
+    m_poHero->setPos(&position, nullptr);
+    m_poHero->invalidateFloorHeight();
+    m_poHero->m_nJoystickState = 1;
+    m_poHero->m_bTestOnGround = false;
+    enter(S_RESTARTMOTION);
+    EXPECT_EQ(state(), c.eAfter);
+  }
 }
 
 TEST_F(HarvikLocomotion, IdleStancesFollowWhetherTheHeroIsEngaged) {
@@ -306,12 +324,13 @@ TEST_F(HarvikLocomotion, AFinishingStateSendsTheQueuedEventOnceWhenTheMachineTak
     int nQueued;
     EState eAfterOneFrame, eAfterTwoFrames;
   };
+  // The landing's end restarts the motion, which with the stick idle stands him still.
   const SCase cases[] = {
-      {"nothing queued", -1, S_RESTARTMOTION, S_RESTARTMOTION},
+      {"nothing queued", -1, S_IDLE, S_IDLE},
       {"a queued attack", E_ATTACK, S_ATTACK, S_ATTACK},
-      {"a queued event the state refuses", E_TEETER, S_RESTARTMOTION, S_RESTARTMOTION},
+      {"a queued event the state refuses", E_TEETER, S_IDLE, S_IDLE},
       // Taken without a change of state, it is spent: the next frame's finish ends the state.
-      {"a queued action", E_ACTION, S_JUMPLAND, S_RESTARTMOTION},
+      {"a queued action", E_ACTION, S_JUMPLAND, S_IDLE},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szName);
