@@ -8,6 +8,7 @@
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/String.h"
+#include "game/flow/GameView.h"
 #include "game/flow/SMTables.h"
 #include "tests/TestGameBase.h"
 #include "tests/world/AvoidanceLevelFixture.h"
@@ -184,9 +185,12 @@ TEST_F(HarvikLocomotion, ALandingFasterThanEightyIsAHardOne) {
   EXPECT_STREQ(CHarvik::szLandingAnimation(true, false, 200.0f, 3), "jump_land_tightrope");
 
   // Through the machine: a fall that lands; a hard landing counts as the end of a leap,
-  // which keeps the hero in place until the landing is over.
+  // which keeps the hero in place until the landing is over, and shakes his camera.
+  CGameView view;
+  m_poHero->m_poView = &view;
   for (float speed : {80.0f, 80.5f}) {
     SCOPED_TRACE(speed);
+    view.m_oGameShaker.clear();
     standAtLedge(kHarvikLaneExact, 0.0f, 1);
     m_poHero->m_bCameFromLeap = false;
     enter(S_FALL);
@@ -195,7 +199,10 @@ TEST_F(HarvikLocomotion, ALandingFasterThanEightyIsAHardOne) {
     m_poHero->processStateFall(0.0f, true);
     EXPECT_EQ(state(), S_JUMPLAND);
     EXPECT_EQ(m_poHero->m_bCameFromLeap, speed > 80.0f);
+    EXPECT_FLOAT_EQ(view.m_oGameShaker.m_fStrength, speed > 80.0f ? 0.1f : 0.0f);
+    EXPECT_FLOAT_EQ(view.m_oGameShaker.m_fDuration, speed > 80.0f ? 1.0f : 0.0f);
   }
+  m_poHero->m_poView = nullptr;
 }
 
 TEST_F(HarvikLocomotion, LandingOnAnActorHurtsItWithStrength100) {
