@@ -5,13 +5,12 @@
 #include "game/hero/Harvik.h"
 
 #include "collision/ScratchCollisionInfo.h"
-#include "core/math/MathUtil.h"
+#include "game/ai/EnemyQueue.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
-#include "game/ai/EnemyQueue.h"
 #include "game/flow/SaveGame.h"
 #include "game/props/VexlerChallenge.h"
-#include "game/flow/Game.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
@@ -112,7 +111,8 @@ void CHarvik::processStateIdle(float dt) {
   if (m_poSM->m_fTimeInState > kHarvikOccasionalIdleTime && bGamepadAllowed() && m_nIdleStance == 0 &&
       !m_bOnTightrope)
     bProcessEvent(E_OCCASIONAL, this);
-  if (bInState(S_IDLE) && !m_modelInstance.bAnimation_LoopingCurrent(0) && m_modelInstance.bAnimation_Complete(0, false)) {
+  if (bInState(S_IDLE) && !m_modelInstance.bAnimation_LoopingCurrent(0) &&
+      m_modelInstance.bAnimation_Complete(0, false)) {
     m_nIdleStance = nNextIdleStance(m_nIdleStance, bEngaged, m_bAlwaysUseCombatIdle);
     vPlayIdleAnimation();
   }
@@ -262,7 +262,8 @@ void CHarvik::processStateDead(float dt) {
   if (m_fDeathFadeDelay >= 0.0f) {
     m_fDeathFadeDelay -= dt;
     if (m_fDeathFadeDelay < 0.0f)
-      fade(sGVar_fDead_FadeA, sGVar_fDead_FadeR, sGVar_fDead_FadeG, sGVar_fDead_FadeB, std::fmax(m_fDeathFadeTimer, 0.0f));
+      fade(sGVar_fDead_FadeA, sGVar_fDead_FadeR, sGVar_fDead_FadeG, sGVar_fDead_FadeB,
+           std::fmax(m_fDeathFadeTimer, 0.0f));
     return;
   }
   if (m_fDeathFadeTimer >= 0.0f) {

@@ -7,6 +7,7 @@
 #include "game/hero/Harvik.h"
 
 #include "game/actors/Actor.h"
+#include "game/props/MountableActor.h"
 
 #include <cmath>
 
@@ -159,7 +160,8 @@ void CHarvik::vSetupState() {
       break;
     case S_KNOCKDOWN:
     case S_KNOCKBACK:
-      vPlayStateAnimation(m_poSM->m_eCurrentState == S_KNOCKDOWN ? "dmg_knockdown_front_01" : "dmg_heavy_head_01", 0.0f);
+      vPlayStateAnimation(
+          m_poSM->m_eCurrentState == S_KNOCKDOWN ? "dmg_knockdown_front_01" : "dmg_heavy_head_01", 0.0f);
       m_nIdleStance = 2;
       vFaceLastAttacker();
       m_fMoveSpeed = 0.0f;
@@ -316,9 +318,20 @@ void CHarvik::vExitState() {
       m_fComboTimer = 0.0f;
       vPairedMoveCutOff();
       break;
+    case S_ROLLFORWARD:
+      // A roll toward a jump target ends a leap; a wall to climb stays the target.
+      if (CActor* target = m_hJumpTarget.ptr()) {
+        m_bCameFromLeap = true;
+        if (!target->bGetGameActorFlag(c_mGameActorFlag_ShieldClimb)) m_hJumpTarget = CEntityHandle<CActor>();
+      }
+      break;
+    case S_SYNC:
+      if (CMountableActor* mount = dynamic_cast<CMountableActor*>(m_modelInstance.poSync_GetOtherActor()))
+        mount->vDeactivate();
+      vPairedMoveCutOff();
+      break;
     case S_WEAPONIZE:
     case S_WEAPONIZE_THROW:
-    case S_SYNC:
       vPairedMoveCutOff();
       break;
     case S_DEAD:

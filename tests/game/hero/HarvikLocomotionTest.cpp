@@ -8,6 +8,7 @@
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/String.h"
+#include "game/flow/GameView.h"
 #include "game/flow/SMTables.h"
 #include "tests/TestGameBase.h"
 #include "tests/world/AvoidanceLevelFixture.h"
@@ -184,9 +185,12 @@ TEST_F(HarvikLocomotion, ALandingFasterThanEightyIsAHardOne) {
   EXPECT_STREQ(CHarvik::szLandingAnimation(true, false, 200.0f, 3), "jump_land_tightrope");
 
   // Through the machine: a fall that lands; a hard landing counts as the end of a leap,
-  // which keeps the hero in place until the landing is over.
+  // which keeps the hero in place until the landing is over, and shakes his camera.
+  CGameView view;
+  m_poHero->m_poView = &view;
   for (float speed : {80.0f, 80.5f}) {
     SCOPED_TRACE(speed);
+    view.m_oGameShaker.clear();
     standAtLedge(kHarvikLaneExact, 0.0f, 1);
     m_poHero->m_bCameFromLeap = false;
     enter(S_FALL);
@@ -195,7 +199,10 @@ TEST_F(HarvikLocomotion, ALandingFasterThanEightyIsAHardOne) {
     m_poHero->processStateFall(0.0f, true);
     EXPECT_EQ(state(), S_JUMPLAND);
     EXPECT_EQ(m_poHero->m_bCameFromLeap, speed > 80.0f);
+    EXPECT_FLOAT_EQ(view.m_oGameShaker.m_fStrength, speed > 80.0f ? 0.1f : 0.0f);
+    EXPECT_FLOAT_EQ(view.m_oGameShaker.m_fDuration, speed > 80.0f ? 1.0f : 0.0f);
   }
+  m_poHero->m_poView = nullptr;
 }
 
 TEST_F(HarvikLocomotion, LandingOnAnActorHurtsItWithStrength100) {
@@ -233,6 +240,24 @@ TEST_F(HarvikLocomotion, TheHeroFallsOnlyWhenMoreThanTwoFeetAboveTheFloor) {
   EXPECT_FALSE(CHarvik::bHighEnoughToFall(0.0f));
   EXPECT_FALSE(CHarvik::bHighEnoughToFall(2.0f)) << "a step of 2 feet keeps him on the ground";
   EXPECT_TRUE(CHarvik::bHighEnoughToFall(2.01f));
+
+  // Restarting his motion off the ground over the floor 7 below the ledge.
+  struct SCase {
+    float fAboveFloor;
+    EState eAfter;
+  };
+  const SCase cases[] = {{2.0f, S_IDLE}, {2.25f, S_FALL}, {6.0f, S_FALL}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.fAboveFloor);
+    enter(S_IDLE);
+    const CVector position(kHarvikLedgeEdgeX + 10.0f, kHarvikLedgeTop - 7.0f + c.fAboveFloor, kHarvikLaneExact);
+    m_poHero->setPos(&position, nullptr);
+    m_poHero->invalidateFloorHeight();
+    m_poHero->m_nJoystickState = 1;
+    m_poHero->m_bTestOnGround = false;
+    enter(S_RESTARTMOTION);
+    EXPECT_EQ(state(), c.eAfter);
+  }
 }
 
 TEST_F(HarvikLocomotion, IdleStancesFollowWhetherTheHeroIsEngaged) {
@@ -306,12 +331,13 @@ TEST_F(HarvikLocomotion, AFinishingStateSendsTheQueuedEventOnceWhenTheMachineTak
     int nQueued;
     EState eAfterOneFrame, eAfterTwoFrames;
   };
+  // The landing's end restarts the motion, which with the stick idle stands him still.
   const SCase cases[] = {
-      {"nothing queued", -1, S_RESTARTMOTION, S_RESTARTMOTION},
+      {"nothing queued", -1, S_IDLE, S_IDLE},
       {"a queued attack", E_ATTACK, S_ATTACK, S_ATTACK},
-      {"a queued event the state refuses", E_TEETER, S_RESTARTMOTION, S_RESTARTMOTION},
+      {"a queued event the state refuses", E_TEETER, S_IDLE, S_IDLE},
       // Taken without a change of state, it is spent: the next frame's finish ends the state.
-      {"a queued action", E_ACTION, S_JUMPLAND, S_RESTARTMOTION},
+      {"a queued action", E_ACTION, S_JUMPLAND, S_IDLE},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szName);
