@@ -18,11 +18,11 @@ if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
   message(FATAL_ERROR "the run did not load the title level, then the sample level\n${out}")
 endif()
 # Twenty-nine seconds on the title level, the frame that loads the level, the frame that
-# reads the next wait, then four seconds: about 985 frames. A frame lasts two video
+# reads the next wait, then seven and a half seconds: about 1090 frames. A frame lasts two video
 # retraces, and the retraces' phase against the frames follows how long the start-up
 # waited for the sound kit's and other threads, which the manual clock counts as it polls;
 # so the waits end a frame or two earlier or later from run to run.
-if(NOT out MATCHES "Presented 9(8[2-9]|9[0-1]) frames")
+if(NOT out MATCHES "Presented 10(8[5-9]|9[0-9]) frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
 file(READ ${OUTPUT}/autorun.log log)

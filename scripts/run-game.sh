@@ -11,9 +11,9 @@ echo "== running the game on $build/disc"
 status=0
 # The run's logs and reports (autorun.log and the rest) go to the build folder.
 mkdir -p "$build/output"
-# The pad script plays the front end from the title to the first level, unless the
-# arguments give another one.
-padscript=(--padscript="$build/disc/input/frontend.pad")
+# The pad scripts play the front end from the title to the first level, then the hero's
+# fight in the sample level, unless the arguments give other ones.
+padscript=(--padscript="$build/disc/input/frontend.pad,$build/disc/automation/fight.pad")
 for argument in "$@"; do
   case $argument in --padscript=*) padscript=() ;; esac
 done

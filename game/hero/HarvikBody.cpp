@@ -29,35 +29,35 @@
 
 namespace {
 
-const float kGravity = 32.0f;
+const float kBodyGravity = 32.0f;
 // How far either side of the nearest point the path's direction is sampled (parameter).
-const float kPathSampleHalfWidth = 0.6f;
+const float kBodyPathSampleHalfWidth = 0.6f;
 // Per second: how hard the body is pulled onto the line path.
-const float kPathSnapGain = 10.0f;
-const float kPiOver4 = 0.78539816339744830962f;
+const float kBodyPathSnapGain = 10.0f;
+const float kBodyPiOver4 = 0.78539816339744830962f;
 
 // Animation signals the hero acts on (the kind is the signal's index).
 enum EHarvikSignal {
-  kSignalStrike = 816,
-  kSignalPairedHit = 820,
-  kSignalThrow = 850,
-  kSignalAttachArm = 851,
-  kSignalAttachHoldA = 852,
-  kSignalAttachHoldB = 853,
-  kSignalHop = 854,
-  kSignalPoleLeap = 855,
-  kSignalCameraShake = 856,
+  kHarvikSignalStrike = 816,
+  kHarvikSignalPairedHit = 820,
+  kHarvikSignalThrow = 850,
+  kHarvikSignalAttachArm = 851,
+  kHarvikSignalAttachHoldA = 852,
+  kHarvikSignalAttachHoldB = 853,
+  kHarvikSignalHop = 854,
+  kHarvikSignalPoleLeap = 855,
+  kHarvikSignalCameraShake = 856,
 };
 
-float frameTime() { return gGameBase && gGameBase->m_fDt > 0.0f ? gGameBase->m_fDt : 1.0f / 30.0f; }
+float bodyFrameTime() { return gGameBase && gGameBase->m_fDt > 0.0f ? gGameBase->m_fDt : 1.0f / 30.0f; }
 
-float headingOf(const CVector& v) { return std::atan2(v.x, v.z); }
+float bodyHeadingOf(const CVector& v) { return std::atan2(v.x, v.z); }
 
-CVector horizontalDirection(float fHeading) { return CVector(std::sin(fHeading), 0.0f, std::cos(fHeading)); }
+CVector bodyHorizontalDirection(float fHeading) { return CVector(std::sin(fHeading), 0.0f, std::cos(fHeading)); }
 
-float clampf(float f, float lo, float hi) { return f < lo ? lo : (f > hi ? hi : f); }
+float bodyClamp(float f, float lo, float hi) { return f < lo ? lo : (f > hi ? hi : f); }
 
-bool isAICharacter(const CActor* actor) { return dynamic_cast<const CAICharacter*>(actor) != nullptr; }
+bool bodyIsAICharacter(const CActor* actor) { return dynamic_cast<const CAICharacter*>(actor) != nullptr; }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool CHarvik::bPlacementIgnoresPath(const CVector& velocity, bool bJustSteppedOn
 
 void CHarvik::updateBodyForDisp(CVector& disp) {
   if (!m_poBody) return;
-  const float dt = frameTime();
+  const float dt = bodyFrameTime();
   BodyEnable(m_poBody);
   BodyInputNextFrame(m_poBody);
   const float* bodyVelocity = BodyGetLinearVel(m_poBody);
@@ -97,7 +97,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
   const CVector position = getWorldPosition();
   const float fFloor = getFloorHeight(position, &m_poLandedOn, &m_vecGroundNormal, &m_nFloorMaterial);
   m_fHeightAboveFloor = position.y - fFloor;
-  if (isAICharacter(m_poLandedOn) || (m_poStandingOn && isAICharacter(GeomGetActor(m_poStandingOn))))
+  if (bodyIsAICharacter(m_poLandedOn) || (m_poStandingOn && bodyIsAICharacter(GeomGetActor(m_poStandingOn))))
     m_bJumpLock = true;
   else if (isOnGround())
     m_bJumpLock = false;
@@ -116,8 +116,8 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
   bool bFollowingPath = false;
   if (m_bOnTightrope && !bIgnorePath && m_poLinePath) {
     bFollowingPath = true;
-    const CVector a = m_poLinePath->getWPosForTime(m_fNearestLinePathTime - kPathSampleHalfWidth);
-    const CVector b = m_poLinePath->getWPosForTime(m_fNearestLinePathTime + kPathSampleHalfWidth);
+    const CVector a = m_poLinePath->getWPosForTime(m_fNearestLinePathTime - kBodyPathSampleHalfWidth);
+    const CVector b = m_poLinePath->getWPosForTime(m_fNearestLinePathTime + kBodyPathSampleHalfWidth);
     const CVector along = b - a;
     const float fLength = along.length();
     if (fLength > 0.0f) m_vecPathDirection = along * (1.0f / fLength);
@@ -126,10 +126,10 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
       drawDebugSphere(b, 0.15f);
     }
     if (bInState(S_RAILSLIDE) || bInState(S_ZIPLINE) || bInState(S_ZIPLINELAND)) {
-      if (fLength > 0.0f) m_fDesiredHeading = headingOf(m_vecPathDirection);
+      if (fLength > 0.0f) m_fDesiredHeading = bodyHeadingOf(m_vecPathDirection);
     } else {
-      const float fDot = horizontalDirection(m_fStickHeading).dotProduct(m_vecPathDirection);
-      if (fDot != 0.0f) m_fDesiredHeading = headingOf(m_vecPathDirection * (fDot > 0.0f ? 1.0f : -1.0f));
+      const float fDot = bodyHorizontalDirection(m_fStickHeading).dotProduct(m_vecPathDirection);
+      if (fDot != 0.0f) m_fDesiredHeading = bodyHeadingOf(m_vecPathDirection * (fDot > 0.0f ? 1.0f : -1.0f));
     }
   }
 
@@ -149,7 +149,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
       v = kZeroVector;
       m_fJumpVelocityY = 0.0f;
     } else if (shouldAddGravity()) {
-      m_fJumpVelocityY += kGravity * dt;
+      m_fJumpVelocityY += kBodyGravity * dt;
       v.y -= m_fJumpVelocityY;
     } else {
       m_fJumpVelocityY = 0.0f;
@@ -162,7 +162,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     v = m_vecPathDirection * v.dotProduct(m_vecPathDirection);
     if (isTouchingFloor()) v -= m_vecGroundNormal * v.dotProduct(m_vecGroundNormal);
     const CVector offset = m_vecLinePathPoint - position;
-    v += (offset - m_vecPathDirection * offset.dotProduct(m_vecPathDirection)) * kPathSnapGain;
+    v += (offset - m_vecPathDirection * offset.dotProduct(m_vecPathDirection)) * kBodyPathSnapGain;
   }
 
   // 12-13: the extra velocity is spent; the clinging leap holds still.
@@ -179,11 +179,11 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
   float fv = 0.0f;
   bool bPathForce = false;
   if (bInState(S_JUMPTOPOLESWING) || bInState(S_ROLLFORWARD)) {
-    fv = std::fmax(60.0f, std::fabs(kGravity + 60.0f * v.y));
+    fv = std::fmax(60.0f, std::fabs(kBodyGravity + 60.0f * v.y));
   } else if ((m_bOnTightrope && !bIgnorePath) || bInState(S_SHIELDCLIMB) || bInState(S_POLESWING) ||
              bInState(S_POLESWINGREVERSE)) {
     bPathForce = true;
-    fv = std::fmax(60.0f, std::fabs(kGravity + 30.0f * v.y));
+    fv = std::fmax(60.0f, std::fabs(kBodyGravity + 30.0f * v.y));
   } else if (std::fabs(v.y) <= 0.1f) {
     float e = vecBodyVelocity.y - v.y;
     if (CActorBase* carrier = getRestingOn()) e -= carrier->getInertialVelocity().y;
@@ -194,7 +194,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     }
   } else {
     fh *= m_fMotorForceScaleXZ;
-    fv = std::fmax(60.0f, std::fabs(kGravity + 30.0f * v.y));
+    fv = std::fmax(60.0f, std::fabs(kBodyGravity + 30.0f * v.y));
   }
   if (!bFollowingPath && !bClinging && !bPathForce && m_eAttackType == kAttackNormal) fh = std::fmin(fh, 0.5f);
 
@@ -242,11 +242,11 @@ bool CHarvik::findAnimationVariables(String& error, CStrList& /*warnings*/) {
 void CHarvik::processAnimationVariables(float dt) {
   float fAim = 0.0f;
   if (bInState(S_ZIPLINE) || bInState(S_RAILSLIDE)) {
-    const float fDown = -std::asin(clampf(m_vecPathDirection.y, -1.0f, 1.0f));
-    m_modelInstance.vAnimation_SetValueByName("Slope", clampf(fDown / kPiOver4, 0.0f, 1.0f));
+    const float fDown = -std::asin(bodyClamp(m_vecPathDirection.y, -1.0f, 1.0f));
+    m_modelInstance.vAnimation_SetValueByName("Slope", bodyClamp(fDown / kBodyPiOver4, 0.0f, 1.0f));
   } else if (m_bBlockHeld) {
     if (m_bPointerValid) {
-      m_fBlockHeading = headingOf(m_vecAimPoint - getWorldPosition());
+      m_fBlockHeading = bodyHeadingOf(m_vecAimPoint - getWorldPosition());
       fAim = wrapPi(m_fBlockHeading - m_fDesiredHeading) / kPi;
     } else {
       m_fBlockHeading = m_fDesiredHeading;
@@ -257,10 +257,10 @@ void CHarvik::processAnimationVariables(float dt) {
     const float fStickX = getAxisValue(eHarvikControlCharacterX);
     if (std::fabs(fStickX) > sGVar_fControllerDeadZone) m_fGunAim += 4.0f * fStickX * dt;
     if (m_bPointerValid) m_fGunAim = getAxisValue(eHarvikControlCameraH);
-    m_fGunAim = clampf(m_fGunAim, -1.0f, 1.0f);
+    m_fGunAim = bodyClamp(m_fGunAim, -1.0f, 1.0f);
     fAim = m_fGunAim;
   }
-  m_modelInstance.vAnimation_SetValueByName("Aim", clampf(fAim, -1.0f, 1.0f));
+  m_modelInstance.vAnimation_SetValueByName("Aim", bodyClamp(fAim, -1.0f, 1.0f));
 }
 
 // ---- Animation signals -------------------------------------------------------------------------
@@ -268,27 +268,27 @@ void CHarvik::processAnimationVariables(float dt) {
 void CHarvik::processAnimationSignal(const SAnimationEvent* event) {
   if (!event || event->m_kind != 0) return;
   switch (event->m_index) {
-    case kSignalStrike: return;
-    case kSignalPairedHit: vPairedHit(event); return;
-    case kSignalThrow:
+    case kHarvikSignalStrike: return;
+    case kHarvikSignalPairedHit: vPairedHit(event); return;
+    case kHarvikSignalThrow:
       vCalculateThrowDirection();
       if (CShield* shield = poGetShield()) {
         shield->detachMe();
         shield->vThrow(m_vecThrowDirection);
       }
       return;
-    case kSignalAttachArm:
-    case kSignalAttachHoldA:
-    case kSignalAttachHoldB:
-      if (CShield* shield = poGetShield()) shield->bSetAttachMode(1 + event->m_index - kSignalAttachArm);
+    case kHarvikSignalAttachArm:
+    case kHarvikSignalAttachHoldA:
+    case kHarvikSignalAttachHoldB:
+      if (CShield* shield = poGetShield()) shield->bSetAttachMode(1 + event->m_index - kHarvikSignalAttachArm);
       return;
-    case kSignalHop:
+    case kHarvikSignalHop:
       if (!isOnGround()) m_fJumpVelocityY += 20.0f;
       return;
-    case kSignalPoleLeap:
+    case kHarvikSignalPoleLeap:
       if (bInState(S_POLESWING) && (m_bQueuedNextJump || m_bQueuedLeap)) vPrepareForJump(true);
       return;
-    case kSignalCameraShake: {
+    case kHarvikSignalCameraShake: {
       float fStrength = 1.0f;
       event->m_userData.getFloat("strength", &fStrength);
       if (gMainView)
