@@ -34,8 +34,6 @@ const float kBodyGravity = 32.0f;
 const float kBodyPathSampleHalfWidth = 0.6f;
 // Per second: how hard the body is pulled onto the line path.
 const float kBodyPathSnapGain = 10.0f;
-// Above this the floor is far enough below that walking off counts as a fall.
-const float kBodyFallHeight = 2.0f;
 const float kBodyPiOver4 = 0.78539816339744830962f;
 
 // Animation signals the hero acts on (the kind is the signal's index).
@@ -146,7 +144,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     if (!m_bWasOnGround) bProcessEvent(E_LAND, nullptr);
     m_fJumpVelocityY = 0.0f;
   } else {
-    if (m_bWasOnGround && !bIgnorePath && m_fHeightAboveFloor > kBodyFallHeight) bProcessEvent(E_FALL, nullptr);
+    if (m_bWasOnGround && !bIgnorePath && bHighEnoughToFall(m_fHeightAboveFloor)) bProcessEvent(E_FALL, nullptr);
     if (m_ePhysicsMode == ePhysicsFree) {
       v = kZeroVector;
       m_fJumpVelocityY = 0.0f;

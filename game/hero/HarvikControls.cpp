@@ -31,8 +31,6 @@ const float kQuickThrowAcceleration = 2.0f;
 const float kCombatCameraHold = 2.5f;
 // The camera stick keeps the camera where the player turned it this long.
 const float kCameraUntouchedDelay = 2.0f;
-// Higher than this above the floor, off the ground, is a fall.
-const float kFallHeight = 2.0f;
 const float kViewTransitionTime = 0.25f;
 // The camera looks at the followed camera path at most this far from the hero.
 const float kCamPathPull = 50.0f;
@@ -136,7 +134,7 @@ void CHarvik::vSendMotionEvent() {
   }
   if (!isOnGround()) {
     const CVector position = getWorldPosition();
-    if (position.y - getFloorHeight(position, nullptr, nullptr, nullptr) > kFallHeight) {
+    if (bHighEnoughToFall(position.y - getFloorHeight(position, nullptr, nullptr, nullptr))) {
       bProcessEvent(E_FALL, nullptr);
       return;
     }

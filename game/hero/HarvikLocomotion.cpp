@@ -226,7 +226,17 @@ void CHarvik::processStateJumpLand(float dt) {
     m_fMoveSpeed = 0.0f;
   else
     m_fMoveSpeed = fGroundSpeed(fGetTweak_Gamepad_SpeedRun());
-  if (m_modelInstance.bAnimation_Complete(0, false)) vFinishState();
+  if (m_modelInstance.bAnimation_InRange("g", 0)) {
+    if (m_hComboTarget.ptr())
+      bProcessEvent(E_ATTACK, this);
+    else if (m_bQueuedNextJump)
+      vPrepareForJump(true);
+  }
+  if (!bInState(S_JUMPLAND) || !m_modelInstance.bAnimation_Complete(0, false)) return;
+  if (m_bQueuedNextJump)
+    bProcessEvent(E_JUMP, this);
+  else
+    vFinishState();
 }
 
 // ---- Hurt and death ----------------------------------------------------------------------------

@@ -109,7 +109,8 @@ void CHarvik::vSetupState() {
       vPlayStateAnimation(szBlockAnimation(m_poSM->m_eCurrentState), 0.1f);
       break;
     case S_PREPAREFORJUMP:
-      // Nothing prepares a leap yet: the hero goes back to his motion.
+      // A leap that did not start sends the hero back to his motion.
+      vPrepareForJump(true);
       if (bInState(S_PREPAREFORJUMP)) bProcessEvent(E_RESET, this);
       break;
     case S_JUMPTAKEOFF: {
@@ -353,7 +354,18 @@ bool CHarvik::bCustomEvent(EEvent event) {
       break;
     case E_HURT:
       // A hit lands unless the attack carries him through it.
-      if (bInState(S_ATTACK) && m_poSM) m_poSM->s(S_HURT);
+      if (bInState(S_ATTACK) && m_eAttackType != kAttackJumpDown && m_eAttackType != kAttackTraversal && m_poSM)
+        m_poSM->s(S_HURT);
+      break;
+    case E_THROW:
+      vCalculateThrowDirection();
+      break;
+    case E_ACTION:
+      vPrepareForJump(true);
+      break;
+    case E_ACTION_RANGE:
+      if (m_modelInstance.bAnimation_InRange("d", 0) || m_modelInstance.bAnimation_InRange("g", 0))
+        vPrepareForJump(true);
       break;
     case E_ANIM_OVER:
       if (bInState(S_ROLLFORWARD) && m_poSM) m_poSM->s(m_bLeapToMotion ? S_RESTARTMOTION : S_FALL);
