@@ -67,21 +67,21 @@ class CAICharacter : public CBCCharacter {
   static SAICharacterPage sGVar_oPage;
 
   // Brain slots the awareness level picks.
-  static const int kBrainActive = 0;
-  static const int kBrainAlert = 1;
-  static const int kBrainPassive = 2;
-  static const int kBrainSlotCount = 6;
+  static constexpr int kBrainActive = 0;
+  static constexpr int kBrainAlert = 1;
+  static constexpr int kBrainPassive = 2;
+  static constexpr int kBrainSlotCount = 6;
   // Behaviour flags (m_mBehaviour).
-  static const uint32_t kBehaviourBlocked = 0x1;
-  static const uint32_t kBehaviourLandedHit = 0x2;
-  static const uint32_t kBehaviourDisarmable = 0x4;
-  static const uint32_t kBehaviourEnrageable = 0x8;
-  static const uint32_t kBehaviourEnraged = 0x10;
-  static const uint32_t kBehaviourNoCounterWindow = 0x20;
+  static constexpr uint32_t kBehaviourBlocked = 0x1;
+  static constexpr uint32_t kBehaviourLandedHit = 0x2;
+  static constexpr uint32_t kBehaviourDisarmable = 0x4;
+  static constexpr uint32_t kBehaviourEnrageable = 0x8;
+  static constexpr uint32_t kBehaviourEnraged = 0x10;
+  static constexpr uint32_t kBehaviourNoCounterWindow = 0x20;
   // AI modes (m_eAIModeInitial): 0 pursues, any other value stays put; 2 also holds the
   // character on its spot.
-  static const int kAIModePursue = 0;
-  static const int kAIModeHeld = 2;
+  static constexpr int kAIModePursue = 0;
+  static constexpr int kAIModeHeld = 2;
   // What stepping past a path key did (eStepPathKey).
   enum EPathStep { ePathStep_Next, ePathStep_Restart, ePathStep_Complete };
   // The node phase of a walked path key.
