@@ -1,6 +1,5 @@
 // The AI character base. Its least form: a combat character with the tweak the areas of
-// effect read, and the condition tests of the game's condition table, which answer false
-// until the AI is built here (bAIConditionTrue always answers true, the scalar functions 0).
+// effect read, and the condition tests of the game's condition table (AIConditions.cpp).
 #pragma once
 
 #include "game/actors/BCCharacter.h"
@@ -15,44 +14,47 @@ class CAICharacter : public CBCCharacter {
   // The length of the character's ground-game loop; the enemy classes give their tweak.
   virtual float fGetTweak_GroundGame_LoopTime() const { return 0.0f; }
 
-  static bool bAIConditionTrue(CActor*, CActor*) { return true; }
-  static bool bAIConditionNewAwarenessAlert(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanPerformEnrage(CActor*, CActor*) { return false; }
-  static bool bAIConditionModePursue(CActor*, CActor*) { return false; }
-  static bool bAIConditionModeStationary(CActor*, CActor*) { return false; }
-  static bool bAIConditionWeaponRanged(CActor*, CActor*) { return false; }
-  static bool bAIConditionSolo(CActor*, CActor*) { return false; }
-  static float fAIConditionScalarMyHealth(CActor*, CActor*) { return 0.0f; }
-  static float fAIConditionScalarMyHealthInverse(CActor*, CActor*) { return 0.0f; }
-  static bool bAIConditionAnyEnraged(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanAlertSomeone(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnemy(CActor*, CActor*) { return false; }
-  static bool bAIConditionSelf(CActor*, CActor*) { return false; }
-  static bool bAIConditionHero(CActor*, CActor*) { return false; }
-  static bool bAIConditionCBCCharacter(CActor*, CActor*) { return false; }
-  static bool bAIConditionBusy(CActor*, CActor*) { return false; }
-  static bool bAIConditionGrabable(CActor*, CActor*) { return false; }
-  static bool bAIConditionBaton(CActor*, CActor*) { return false; }
-  static bool bAIConditionAware(CActor*, CActor*) { return false; }
-  static bool bAIConditionIsAboveMe(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnrageable(CActor*, CActor*) { return false; }
-  static bool bAIConditionDistanceMelee(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalk(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkFar(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkNear(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeSync(CActor*, CActor*) { return false; }
-  static bool bAIConditionNearAwarenessPos(CActor*, CActor*) { return false; }
-  static bool bAIConditionFacing(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionTeamBlocking(CActor*, CActor*) { return false; }
-  static bool bAIConditionLineOfSight_Weapon(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionPath(CActor*, CActor*) { return false; }
-  static bool bAIConditionPathAwarenessPos(CActor*, CActor*) { return false; }
+  // The game's brain conditions (their table is s_aoAIConditionDef): each takes the deciding
+  // character and the actor tested (null for a condition of the character alone); a null
+  // argument a condition needs answers false (0 for a scalar) with a warning.
+  static bool bAIConditionTrue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNewAwarenessAlert(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanPerformEnrage(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModePursue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModeStationary(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionWeaponRanged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSolo(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealth(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealthInverse(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAnyEnraged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanAlertSomeone(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnemy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSelf(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionHero(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCBCCharacter(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBusy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionGrabable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBaton(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAware(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionIsAboveMe(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnrageable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionDistanceMelee(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalk(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkFar(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkNear(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeSync(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNearAwarenessPos(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionFacing(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionTeamBlocking(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionLineOfSight_Weapon(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPath(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPathAwarenessPos(CActor* poActor, CActor* poTestActor);
 
   // ---- What the spawners hand over and ask (least form) ----
   static CEntityClassType& registryEntry();
