@@ -11,6 +11,7 @@
 #include "entity/EntityProperty.h"
 #include "framework/GameBase.h"
 #include "game/ai/Awareness.h"
+#include "game/ai/MeridaneAIBrain.h"
 #include "game/props/Spawner.h"
 #include "game/weapons/WeaponBase.h"
 #include "render/Mini3D.h"
@@ -148,6 +149,7 @@ void CAICharacter::initClass(CEntityClassTypeRegistry* registry) {
     type.add(P::kTypeInt, "Weapon", "m_eWeaponPreset", ENTITY_MEMBER_OFFSET(CAICharacter, m_eWeaponPreset), true, 4);
   }
   OstrelVirtualMachine::exportClass(kAIClass, "CBCCharacter", -1);
+  CAwareness::vSetupTweaks();
   vSetUpTweakValues_AICharacterPage(sGVar_oPage);
   static const SOstrelNativeExport natives[] = {
       {"void vGoToActor(@CActor poActor)", &CAICharacter_vGoToActor_proxy},
@@ -214,13 +216,23 @@ bool CAICharacter::setup(String& error, CStrList& warnings) {
   const CEulerAngles level(0.0f, getOrientation().heading, 0.0f);
   setPosEulerAngles(nullptr, &level);
 
-  if (!CBCCharacter::setup(error, warnings)) return false;
+  if (!CMeridaneAIBrainOwner::setup(error, warnings) || !CBCCharacter::setup(error, warnings)) return false;
   vWeaponSetup();
   vWeaponDestroy();  // the first frame arms the character for good
 
   m_vecSpawnPos = getWorldPosition();
   vSetGameActorFlag(84, true);
-  if (!m_poAwareness && m_eAwarenessTweakPage != -1) m_poAwareness = new CAwareness(this);
+  if (!m_poAwareness && m_eAwarenessTweakPage != -1) {
+    m_poAwareness = new CAwareness;
+    m_poAwareness->init(this, m_eAwarenessTweakPage, false, "CHarvik", m_szBone_Sight, &bAwareness_Trackable,
+                        &CBCCharacter::vecAwareness_GetSightTargetPos, &CBCCharacter::vecAwareness_GetTouchPos,
+                        &CBCCharacter::fAwareness_GetTouchRadius, &CBCCharacter::vecAwareness_GetHearingPos,
+                        &vAwareness_PostProcess, nullptr);
+  }
+  if (m_poAwareness) {
+    if (!m_poAwareness->setup(error, warnings)) return false;
+    m_poAwareness->vRegister();
+  }
   vBrainSet(m_nBrainSlotAtSetup);
   return true;
 }
@@ -264,10 +276,14 @@ void CAICharacter::process(float dt) {
   vWeaponSetup();
   m_bProcessed = true;
 
+  if (m_poAwareness && !bWalkingPathWithoutAwareness()) {
+    m_poAwareness->vSetHeroInPairedAnimation(false);
+    m_poAwareness->process(dt);
+  }
   if (m_fTauntTimer > 0.0f) m_fTauntTimer -= dt;
   m_fStunTimer = max(0.0f, m_fStunTimer - dt);
 
-  if (m_nActiveBrainSlot >= 0) vBrainProcess(m_nActiveBrainSlot, dt);
+  CMeridaneAIBrainOwner::process(dt, this);
   CBCCharacter::process(dt);
 
   vDetermineTargetable();
@@ -359,38 +375,46 @@ bool CAICharacter::bProcessEventKeepingState(EEvent eEvent, CActor* poActor) {
 
 // ---- Awareness and brains ----------------------------------------------------------------------
 
-int CAICharacter::eAwareness_GetActingAwareness() const { return eAwarenessOfSlot(m_nActiveBrainSlot); }
+int CAICharacter::eAwareness_GetActingAwareness() const { return eAwarenessOfSlot(nGetActiveBrain()); }
 
 int CAICharacter::eGetGlobalAwareness() {
   int result = 0;
-  const int count = gGameBase ? gGameBase->getCharacterCount() : 0;
-  for (int i = 0; i < count && result != 2; ++i) {
-    CAICharacter* ai = dynamic_cast<CAICharacter*>(gGameBase->getCharacter(i));
+  for (int i = 0; i < CAwareness::nGetAwarenessInstances() && result != 2; ++i) {
+    CAwareness* awareness = CAwareness::poGetAwareness(i);
+    CAICharacter* ai = awareness ? dynamic_cast<CAICharacter*>(awareness->poGetOwner()) : nullptr;
     if (!ai) continue;
-    const int level = eAwarenessOfSlot(ai->m_nActiveBrainSlot);
+    const int level = eAwarenessOfSlot(ai->nGetActiveBrain());
     if (level == 2 || (level == 1 && result == 0)) result = level;
   }
   return result;
 }
 
-void CAICharacter::vBrainSet(int nSlot) {
-  if (nSlot < -1 || nSlot >= kBrainSlotCount) nSlot = -1;
-  if (nSlot == m_nActiveBrainSlot) return;
-  if (m_nActiveBrainSlot >= 0) vBrainExit(m_nActiveBrainSlot);
-  m_nActiveBrainSlot = nSlot;
-  if (nSlot >= 0) vBrainSetup(nSlot);
+void CAICharacter::vBrainSetup() {}
+
+void CAICharacter::vBrainProcess(float dt) {}
+
+void CAICharacter::vBrainExit() {
+  if (nGetActiveBrain() == kBrainActive) m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
 }
 
-void CAICharacter::vBrainSetup(int nSlot) {}
+bool CAICharacter::bAwareness_Trackable(CActor* poSelf, CActor* poCandidate) {
+  if (!poSelf) {
+    REDTEXT(kAIChannel, "CAICharacter::bAwareness_Trackable: poActor NULL\n");
+    return false;
+  }
+  if (!poCandidate) {
+    REDTEXT(kAIChannel, "CAICharacter::bAwareness_Trackable: poTestActor NULL\n");
+    return false;
+  }
+  return poSelf->bIsEnemy(poCandidate);
+}
 
-void CAICharacter::vBrainProcess(int nSlot, float dt) {}
-
-void CAICharacter::vBrainExit(int nSlot) {
-  if (nSlot == kBrainActive) m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
+void CAICharacter::vAwareness_PostProcess(CAwareness* poAwareness, float dt) {
+  // The hero's thrown shield gives him away; the shield is his own to report once he has one.
 }
 
 void CAICharacter::vDetermineBrain() {
-  int slot = m_nActiveBrainSlot;
+  int slot = nGetActiveBrain();
   if (m_nScriptBrain >= 0 && m_nScriptBrain < kBrainSlotCount) {
     slot = m_nScriptBrain;
   } else if (m_poAwareness) {
@@ -401,7 +425,7 @@ void CAICharacter::vDetermineBrain() {
     if (level == 1 || level == 2) {
       if (!bUncountedTouch) {
         const int next = level == 1 ? kBrainAlert : kBrainActive;
-        if (next != m_nActiveBrainSlot) m_bNewAlert = m_nActiveBrainSlot == kBrainPassive && m_bMaySurprise;
+        if (next != nGetActiveBrain()) m_bNewAlert = nGetActiveBrain() == kBrainPassive && m_bMaySurprise;
         slot = next;
       }
     } else {
@@ -421,7 +445,7 @@ void CAICharacter::vStateSetup_AI() {
     m_hTargetActor = CEntityHandle<CActor>();
   } else if (!bIsScripted()) {
     vDetermineBrain();
-    if (m_nActiveBrainSlot >= 0) {
+    if (nGetActiveBrain() >= 0) {
       vOverrideBrainData();
       if (m_fTauntTimer < 0.0f)
         m_fTauntTimer =
@@ -562,30 +586,44 @@ int CAICharacter::nSkeletonAnimation(const char* szAnimation) {
 
 // ---- Bridges to the awareness and the brains -----------------------------------------------------
 
-int CAICharacter::nAwarenessLevel() const { return m_poAwareness && m_poAwareness->bTracking() ? 2 : 0; }
+int CAICharacter::nAwarenessLevel() const { return m_poAwareness ? m_poAwareness->eGetAwareness() : 0; }
 
-int CAICharacter::eAwarenessSense() const { return m_poAwareness ? m_poAwareness->eGetSense() : CAwareness::eSense_None; }
-
-float CAICharacter::fAwarenessTimeElapsed() const { return 1.0e9f; }
-
-bool CAICharacter::bAwarenessTracks(CActor* poActor) const {
-  return m_poAwareness && poActor && m_poAwareness->poGetTrackedActor() == poActor;
+int CAICharacter::eAwarenessSense() const {
+  return m_poAwareness ? m_poAwareness->eGetSenseTriggered(m_poAwareness->poGetActor(0)) : CAwareness::eSense_None;
 }
 
+float CAICharacter::fAwarenessTimeElapsed() const {
+  return m_poAwareness ? m_poAwareness->fGetTimeElapsed(m_poAwareness->poGetActor(0)) : 0.0f;
+}
+
+bool CAICharacter::bAwarenessTracks(CActor* poActor) const { return m_poAwareness && m_poAwareness->bTracking(poActor); }
+
 bool CAICharacter::bAwarenessForceTrack(CActor* poActor) {
-  return m_poAwareness && m_poAwareness->bTrackActor(poActor, CAwareness::eSense_Sight);
+  return m_poAwareness && m_poAwareness->bForceTrack(poActor, CAwareness::eSense_None);
 }
 
 bool CAICharacter::bAwarenessRecentPos(CVector& position) const {
-  if (!m_poAwareness || !m_poAwareness->bTracking()) return false;
-  position = m_poAwareness->vecGetTrackedPosition();
+  return m_poAwareness && m_poAwareness->bGetMostRecentPos(position);
+}
+
+const char* CAICharacter::szBrainDefaultAction() const {
+  const CMeridaneAIBrain* brain = poGetActiveBrain();
+  return brain ? brain->szGetAction(brain->nGetDefaultAction()) : nullptr;
+}
+
+bool CAICharacter::bBrainDecide(const char*& szAction, CActor*& poTarget) {
+  CMeridaneAIBrain* brain = poGetActiveBrain();
+  if (!brain) return false;
+  brain->vDetermineActionAndTargetActor(nullptr);
+  szAction = brain->szGetAction(brain->m_nCurrentAction);
+  poTarget = brain->poGetCurrentTargetActor();
   return true;
 }
 
-const char* CAICharacter::szBrainDefaultAction() const { return nullptr; }
+void CAICharacter::vBrainSetActionEnabled(const char* szAction, bool bEnabled) {
+  if (CMeridaneAIBrain* brain = poGetActiveBrain()) brain->vSetActionEnabled(szAction, bEnabled);
+}
 
-bool CAICharacter::bBrainDecide(const char*& szAction, CActor*& poTarget) { return false; }
-
-void CAICharacter::vBrainSetActionEnabled(const char* szAction, bool bEnabled) {}
+bool CAICharacter::bWalkingPathWithoutAwareness() const { return false; }
 
 bool CAICharacter::bIsScriptedPath(CActor* poActor) { return poActor && poActor->isOfType("CScriptedPath"); }

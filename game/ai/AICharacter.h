@@ -1,10 +1,11 @@
 // The AI character base: a combat character with perception (CAwareness), brains chosen
 // by awareness level, the decision state S_AI and the standard enemy states. The
-// condition tests of the game's condition table are static members here.
+// condition tests of the game's condition table are static members (AIConditions.cpp).
 #pragma once
 
 #include "game/actors/BCCharacter.h"
 #include "game/ai/AICharacterTweaks.h"
+#include "game/ai/MeridaneAIBrainOwner.h"
 #include "script/EventCommand.h"
 
 class CActor;
@@ -13,46 +14,49 @@ class CAwareness;
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
 
-class CAICharacter : public CBCCharacter {
+class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
  public:
-  static bool bAIConditionTrue(CActor*, CActor*) { return true; }
-  static bool bAIConditionNewAwarenessAlert(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanPerformEnrage(CActor*, CActor*) { return false; }
-  static bool bAIConditionModePursue(CActor*, CActor*) { return false; }
-  static bool bAIConditionModeStationary(CActor*, CActor*) { return false; }
-  static bool bAIConditionWeaponRanged(CActor*, CActor*) { return false; }
-  static bool bAIConditionSolo(CActor*, CActor*) { return false; }
-  static float fAIConditionScalarMyHealth(CActor*, CActor*) { return 0.0f; }
-  static float fAIConditionScalarMyHealthInverse(CActor*, CActor*) { return 0.0f; }
-  static bool bAIConditionAnyEnraged(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanAlertSomeone(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnemy(CActor*, CActor*) { return false; }
-  static bool bAIConditionSelf(CActor*, CActor*) { return false; }
-  static bool bAIConditionHero(CActor*, CActor*) { return false; }
-  static bool bAIConditionCBCCharacter(CActor*, CActor*) { return false; }
-  static bool bAIConditionBusy(CActor*, CActor*) { return false; }
-  static bool bAIConditionGrabable(CActor*, CActor*) { return false; }
-  static bool bAIConditionBaton(CActor*, CActor*) { return false; }
-  static bool bAIConditionAware(CActor*, CActor*) { return false; }
-  static bool bAIConditionIsAboveMe(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnrageable(CActor*, CActor*) { return false; }
-  static bool bAIConditionDistanceMelee(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalk(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkFar(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkNear(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeSync(CActor*, CActor*) { return false; }
-  static bool bAIConditionNearAwarenessPos(CActor*, CActor*) { return false; }
-  static bool bAIConditionFacing(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionTeamBlocking(CActor*, CActor*) { return false; }
-  static bool bAIConditionLineOfSight_Weapon(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionPath(CActor*, CActor*) { return false; }
-  static bool bAIConditionPathAwarenessPos(CActor*, CActor*) { return false; }
+  // The game's brain conditions (their table is s_aoAIConditionDef): each takes the deciding
+  // character and the actor tested (null for a condition of the character alone); a null
+  // argument a condition needs answers false (0 for a scalar) with a warning.
+  static bool bAIConditionTrue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNewAwarenessAlert(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanPerformEnrage(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModePursue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModeStationary(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionWeaponRanged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSolo(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealth(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealthInverse(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAnyEnraged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanAlertSomeone(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnemy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSelf(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionHero(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCBCCharacter(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBusy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionGrabable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBaton(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAware(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionIsAboveMe(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnrageable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionDistanceMelee(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalk(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkFar(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkNear(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeSync(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNearAwarenessPos(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionFacing(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionTeamBlocking(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionLineOfSight_Weapon(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPath(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPathAwarenessPos(CActor* poActor, CActor* poTestActor);
 
   // ================================ The AI character ================================
   // An abstract base: the enemy classes register their own factories. Its frame perceives
@@ -120,9 +124,9 @@ class CAICharacter : public CBCCharacter {
   // True for the scripted character: its decisions come from the level script.
   virtual bool bIsScripted() { return false; }
   // The active brain's hooks (entered, every frame, left).
-  virtual void vBrainSetup(int nSlot);
-  virtual void vBrainProcess(int nSlot, float dt);
-  virtual void vBrainExit(int nSlot);
+  void vBrainSetup() override;
+  void vBrainProcess(float dt) override;
+  void vBrainExit() override;
   // Picks the brain slot from the script's choice or the awareness level.
   virtual void vDetermineBrain();
   // The decision made on entering S_AI.
@@ -229,15 +233,17 @@ class CAICharacter : public CBCCharacter {
 
   // ---- Awareness and brains ----
   // The active brain is the active (0) or the alert (1) one.
-  bool bAlerted() const { return m_nActiveBrainSlot == kBrainActive || m_nActiveBrainSlot == kBrainAlert; }
+  bool bAlerted() const { return nGetActiveBrain() == kBrainActive || nGetActiveBrain() == kBrainAlert; }
   // Slot 1 answers Alert (1), slot 0 Active (2), any other Passive (0).
   int eAwareness_GetActingAwareness() const;
   // The first non-passive acting level among the AI characters of the registered
   // awarenesses, Active as soon as one is met.
   static int eGetGlobalAwareness();
-  // Selects a brain slot (-1 none), running the hooks of the slots left and entered.
-  void vBrainSet(int nSlot);
-  int nGetActiveBrainSlot() const { return m_nActiveBrainSlot; }
+  int nGetActiveBrainSlot() const { return nGetActiveBrain(); }
+  // The awareness's callbacks: whether the character counts the candidate as an enemy,
+  // and, after each frame's scan, the hero given away by his thrown shield.
+  static bool bAwareness_Trackable(CActor* poSelf, CActor* poCandidate);
+  static void vAwareness_PostProcess(CAwareness* poAwareness, float dt);
 
   // ---- Script methods ----
   void vGoToActor(CActor* poActor);
@@ -293,6 +299,8 @@ class CAICharacter : public CBCCharacter {
   bool bBrainDecide(const char*& szAction, CActor*& poTarget);
   void vBrainSetActionEnabled(const char* szAction, bool bEnabled);
   static bool bIsScriptedPath(CActor* poActor);
+  // Walking a scripted path that switches the awareness off.
+  bool bWalkingPathWithoutAwareness() const;
 
   // ================================ The record ================================
   // Properties.
@@ -304,8 +312,6 @@ class CAICharacter : public CBCCharacter {
   // Whether the alerted animation plays when the character is alerted (from a spawner).
   bool m_bPlayAlertedAnim = true;
 
-  // The brain slot in use: 0 active, 1 alert, 2 passive, -1 none.
-  int m_nActiveBrainSlot = -1;
   uint32_t m_mBehaviour = 0;
   CEntityHandle<CActor> m_hActor_BatonPasser;
   CEntityHandle<CActor> m_hActor_GoTo;

@@ -6,7 +6,7 @@
 #include "game/ai/AICharacter.h"
 
 namespace {
-const float kDegreesToRadians = 0.0174533f;
+const float kAIAccessorDegreesToRadians = 0.0174533f;
 }
 
 // The combat character's seven.
@@ -42,7 +42,7 @@ float CAICharacter::fGetTweak_Weight() {
 // The AI character's forty, in slot order.
 float CAICharacter::fGetTweak_Aim_Time() const {
   const SAICharacterTweaks* t = poGetAICharacterTweaks();
-  return t ? t->fAim_Time * kDegreesToRadians : 0.0f;
+  return t ? t->fAim_Time * kAIAccessorDegreesToRadians : 0.0f;
 }
 float CAICharacter::fGetTweak_Awareness_TouchReactionDelay() const {
   const SAICharacterTweaks* t = poGetAICharacterTweaks();
@@ -198,5 +198,5 @@ bool CAICharacter::bGetTweak_Throwable() const {
 }
 float CAICharacter::fGetTweak_TurnSpeedMax() const {
   const SAICharacterTweaks* t = poGetAICharacterTweaks();
-  return t ? t->fTurnSpeedMax * kDegreesToRadians : 0.0f;
+  return t ? t->fTurnSpeedMax * kAIAccessorDegreesToRadians : 0.0f;
 }

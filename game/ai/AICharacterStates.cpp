@@ -175,7 +175,7 @@ void CAICharacter::vSetupState() {
       if (m_nIdleOverride >= 0)
         m_modelInstance.bAnimation_PlayByIndex(m_nIdleOverride, 0, false, 0.2f, 0.0f, 1.0f, -3);
       else
-        bLoop(m_nActiveBrainSlot == kBrainPassive ? eAnim_IdleCasual : eAnim_IdleCombat);
+        bLoop(nGetActiveBrain() == kBrainPassive ? eAnim_IdleCasual : eAnim_IdleCombat);
       break;
     case S_DONE:
       vDisable(false);
@@ -188,7 +188,7 @@ void CAICharacter::vSetupState() {
       if (bIsScripted() && !m_paoAnimationLookup) break;
       if (m_nIdleOverride >= 0)
         m_modelInstance.bAnimation_PlayByIndex(m_nIdleOverride, 0, false, 0.2f, 0.0f, 1.0f, -3);
-      else if (m_nActiveBrainSlot == kBrainPassive && bModelHas(eAnim_IdleCasual))
+      else if (nGetActiveBrain() == kBrainPassive && bModelHas(eAnim_IdleCasual))
         bLoop(eAnim_IdleCasual);
       else if (bModelHas(eAnim_IdleCombat))
         bLoop(eAnim_IdleCombat);
@@ -418,17 +418,17 @@ void CAICharacter::vProcessState(float dt) {
         if (m_nIdleOverride >= 0)
           m_modelInstance.bAnimation_PlayByIndex(m_nIdleOverride, 0, true, 0.2f, 0.0f, 1.0f, -3);
         else
-          bLoop(m_nActiveBrainSlot == kBrainPassive ? eAnim_IdleCasual : eAnim_IdleCombat, true);
+          bLoop(nGetActiveBrain() == kBrainPassive ? eAnim_IdleCasual : eAnim_IdleCombat, true);
       }
       break;
     case S_AI_IDLE:
       if (bIsScripted()) break;
       m_fStateTimer -= dt;
-      if (m_fStateTimer <= 0.0f || (m_nActiveBrainSlot == kBrainPassive && nAwarenessLevel() > 0))
+      if (m_fStateTimer <= 0.0f || (nGetActiveBrain() == kBrainPassive && nAwarenessLevel() > 0))
         bProcessEvent(E_DONE, nullptr);
       break;
     case S_AI_OCCASIONAL:
-      if (bAnimationComplete() || (m_nActiveBrainSlot == kBrainPassive && nAwarenessLevel() > 0))
+      if (bAnimationComplete() || (nGetActiveBrain() == kBrainPassive && nAwarenessLevel() > 0))
         bProcessEvent(E_DONE, nullptr);
       break;
     case S_AI_ALERT: {

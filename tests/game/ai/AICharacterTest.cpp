@@ -186,12 +186,13 @@ TEST_F(AICharacterTest, AwarenessLevelsPickTheBrainSlotsAndTheScriptBrainWins) {
   g->vDetermineBrain();
   EXPECT_EQ(g->nGetActiveBrainSlot(), 4);
   g->vBrain(9);
-  g->m_poAwareness = new CAwareness(g);
+  g->m_poAwareness = new CAwareness;
+  g->m_poAwareness->init(g, 0, false, nullptr, "d_head", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   g->vDetermineBrain();
   EXPECT_EQ(g->nGetActiveBrainSlot(), CAICharacter::kBrainPassive) << "a script brain outside 0-5 is none";
   EXPECT_EQ(g->eAwareness_GetActingAwareness(), 0);
   CAITestGrunt* hero = grunt();
-  ASSERT_TRUE(g->m_poAwareness->bTrackActor(hero, CAwareness::eSense_Sight));
+  ASSERT_TRUE(g->m_poAwareness->bForceTrack(hero, CAwareness::eSense_Sight));
   g->vDetermineBrain();
   EXPECT_EQ(g->nGetActiveBrainSlot(), CAICharacter::kBrainActive);
   EXPECT_TRUE(g->bAlerted());

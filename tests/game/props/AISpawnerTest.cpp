@@ -32,7 +32,11 @@ class CTrumboltZododiForTest : public CAICharacter {
   CEntityClassType* getClassType() const override { return &registryEntry(); }
   bool setup(String& error, CStrList& warnings) override {
     if (!CActor::setup(error, warnings)) return false;
-    if (!m_poAwareness) m_poAwareness = new CAwareness(this);
+    if (!m_poAwareness) {
+      m_poAwareness = new CAwareness;
+      m_poAwareness->init(this, 0, false, nullptr, "d_head", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr);
+    }
     m_poSM->setup(error, warnings);
     m_poSM->m_pOwner = this;
     m_poSM->m_eCurrentState = S_AI_IDLE;
