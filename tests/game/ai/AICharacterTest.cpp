@@ -8,6 +8,9 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GlobalVarTable.h"
 #include "game/ai/Awareness.h"
+#include "game/ai/MeridaneAIBrain.h"
+#include "game/ai/MeridaneAIManager.h"
+#include "io/MemoryStream.h"
 #include "game/flow/SMTables.h"
 #include "render/Mini3D.h"
 #include "script/OstrelArguments.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,6 +201,67 @@ TEST_F(AICharacterTest, AwarenessLevelsPickTheBrainSlotsAndTheScriptBrainWins) {
   EXPECT_EQ(g->nGetActiveBrainSlot(), CAICharacter::kBrainActive);
   EXPECT_TRUE(g->bAlerted());
   EXPECT_TRUE(g->m_bNewAlert) << "straight from the passive brain";
+}
+
+// A brain file of two actions without conditions: "Shoot" (weight 1) and the default
+// "Taunt" (weight 0, never drawn).
+std::vector<uint8_t> twoActionBrain() {
+  std::vector<uint8_t> bytes;
+  auto word = [&](uint32_t w) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  };
+  auto number = [&](float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    word(w);
+  };
+  auto name = [&](const char* text) { bytes.insert(bytes.end(), text, text + std::strlen(text) + 1); };
+  word(2);
+  word(1);
+  for (const char* action : {"Shoot", "Taunt"}) {
+    name(action);
+    const float weight = std::strcmp(action, "Shoot") == 0 ? 1.0f : 0.0f;
+    number(weight);
+    number(weight);
+    number(0.0f);
+    number(0.0f);
+    word(0);
+    word(0);
+  }
+  return bytes;
+}
+
+const SAIConditionDef s_aoAICharacterTestConditions[] = {{"True", 0, CAICharacter::bAIConditionTrue, nullptr}};
+
+TEST_F(AICharacterTest, TheSecondDecisionOfAFrameTakesTheActiveBrainsDefaultAction) {
+  CMeridaneAIManager manager(s_aoAICharacterTestConditions, 1);
+  CMeridaneAIManager* previous = gMeridaneAIManager;
+  gMeridaneAIManager = &manager;
+  manager.vSetCapacity(1);
+  const std::vector<uint8_t> bytes = twoActionBrain();
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  ASSERT_TRUE(manager.bReadStream_Binary(stream, "testbrain.aib"));
+  CMeridaneAIBrain::vAllocateStaticData(manager.getConditionCount());
+  {
+    CAITestGrunt* hero = grunt();
+    CAITestGrunt* g = grunt(S_AI);
+    g->vBrainSpawn(g, CAICharacter::kBrainActive, "testbrain");
+    g->vBrainSet(CAICharacter::kBrainActive);
+    g->m_nLastDecisionFrame = gFrameNumber - 1;
+    g->vStateSetup_AI();
+    ASSERT_FALSE(g->m_vecEvents.empty());
+    EXPECT_EQ(g->m_vecEvents.front(), E_SHOOT) << "the first decision draws by weight";
+
+    g->m_vecEvents.clear();
+    g->m_hTargetActor = CEntityHandle<CActor>(hero);
+    g->m_poSM->m_eCurrentState = S_AI;
+    g->vStateSetup_AI();
+    ASSERT_FALSE(g->m_vecEvents.empty());
+    EXPECT_EQ(g->m_vecEvents.front(), E_AI_TAUNT) << "the default action, without a draw";
+    EXPECT_EQ(g->m_hTargetActor.ptr(), nullptr);
+    deleteActor(g);
+  }
+  gMeridaneAIManager = previous;
 }
 
 // ---- The frame -----------------------------------------------------------------------------------
