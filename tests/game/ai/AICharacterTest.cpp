@@ -15,6 +15,7 @@
 #include "render/Mini3D.h"
 #include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
+#include "tests/script/OstrelTestMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ namespace {
 // The figure's animations under the enumeration values the states ask for.
 const CGameModelInstance::SAnimationLookup kAITestLookup[] = {
     {43, "throw"}, {44, "walk"}, {45, "thrown"}, {77, "walk"}, {87, "walk"},
-    {113, "hold"}, {114, "walk"}, {115, "thrown"},
+    {113, "hold"}, {114, "walk"}, {115, "thrown"}, {27, "hold"},
 };
 
 SAICharacterTweaks s_oAITestTweaks;
@@ -262,6 +263,75 @@ TEST_F(AICharacterTest, TheSecondDecisionOfAFrameTakesTheActiveBrainsDefaultActi
     deleteActor(g);
   }
   gMeridaneAIManager = previous;
+}
+
+TEST_F(AICharacterTest, EnragingAComradeIsRefusedStepByStepWithItsReason) {
+  CAITestGrunt* comrade = grunt();
+  const struct {
+    const char* szCase;
+    EState eState;
+    bool bSelf, bNull;
+    const char* szMessage;
+  } cases[] = {
+      {"no comrade", S_AI, false, true, "CAICharacter::vEnrage: poActor NULL"},
+      {"itself", S_AI, true, false, "CAICharacter::vEnrage: can't enrage myself"},
+      {"idling", S_AI_IDLE, false, false, "CAICharacter::vEnrage: not in an enrageable state"},
+      {"a class that cannot shout", S_AI, false, false, "CAICharacter::vEnrage: can't perform enrage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    CAITestGrunt* g = grunt(c.eState);
+    CActor* target = c.bNull ? nullptr : c.bSelf ? static_cast<CActor*>(g) : comrade;
+    const std::string text = warnings([&] { g->vEnrage(target); });
+    EXPECT_NE(text.find(c.szMessage), std::string::npos) << text;
+    EXPECT_EQ(state(g), c.eState) << "nothing happens";
+  }
+}
+
+TEST_F(AICharacterTest, CoweringNeedsTheAnimationAndAnActiveAwareness) {
+  CAITestGrunt* g = grunt(S_AI_IDLE);
+  g->m_paoAnimationLookup = kAITestLookup;
+  g->m_nAnimationLookupCount = 8;  // the rows before the cower
+  g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
+  EXPECT_FALSE(g->bProcessEvent(E_COWER, nullptr)) << "no cower animation";
+  EXPECT_EQ(state(g), S_AI_IDLE);
+
+  CAITestGrunt* aware = grunt(S_AI_IDLE);
+  aware->m_poAwareness = new CAwareness;
+  aware->m_poAwareness->init(aware, 0, false, nullptr, "d_head", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
+  EXPECT_FALSE(aware->bProcessEvent(E_COWER, nullptr)) << "a passive awareness";
+  EXPECT_EQ(state(aware), S_AI_IDLE);
+
+  CAITestGrunt* plain = grunt(S_AI_IDLE);
+  EXPECT_TRUE(plain->bProcessEvent(E_COWER, nullptr)) << "without an awareness the machine decides";
+  EXPECT_EQ(state(plain), S_COWER);
+}
+
+TEST_F(AICharacterTest, ScriptMethodsOnNoObjectRaiseTheirNames) {
+  const struct {
+    const char* szKey;
+    const char* szMessage;
+    bool bReturns;
+  } methods[] = {
+      {"void CAICharacter::vAlert{@CAICharacter}(@CActor)", "CAICharacter::vAlert - called on NULL object", false},
+      {"void CAICharacter::vBrain{@CAICharacter}(int)", "CAICharacter::vBrain - called on NULL object", false},
+      {"bool CAICharacter::bAlerted{@CAICharacter}()", "CAICharacter::bAlerted - called on NULL object", true},
+      {"@CActor CAICharacter::oGetGoToEnterWaypoint{@CAICharacter}()",
+       "CAICharacter::oGetGoToEnterWaypoint - called on NULL object", true},
+  };
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.szKey);
+    std::vector<uint32_t> block;
+    if (m.bReturns) block.push_back(0);
+    block.push_back(0);
+    block.push_back(0);
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+    callExportedNative(m.szKey, block);
+    EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, -10);
+    EXPECT_STREQ(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage), m.szMessage);
+  }
 }
 
 // ---- The frame -----------------------------------------------------------------------------------
