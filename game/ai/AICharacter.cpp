@@ -13,6 +13,7 @@
 #include "game/ai/Awareness.h"
 #include "game/ai/MeridaneAIBrain.h"
 #include "game/props/Spawner.h"
+#include "game/props/VexlerChallenge.h"
 #include "game/weapons/WeaponBase.h"
 #include "render/Mini3D.h"
 #include "script/OstrelArguments.h"
@@ -389,7 +390,11 @@ int CAICharacter::eGetGlobalAwareness() {
   return result;
 }
 
-void CAICharacter::vBrainSetup() {}
+void CAICharacter::vBrainSetup() {
+  // Entering the alert or the active brain fails a challenge that forbids alerting.
+  if (nGetActiveBrain() == kBrainAlert || nGetActiveBrain() == kBrainActive)
+    CVexlerChallenge::vPostEvent(c_eCombatModifier_EnemyAlerted);
+}
 
 void CAICharacter::vBrainProcess(float dt) {}
 

@@ -6,6 +6,9 @@
 #include "core/Fatal.h"
 #include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
+#include "game/flow/PersistentData.h"
+#include "game/props/Pickup.h"
+#include "game/props/VexlerChallenge.h"
 #include "game/ai/Awareness.h"
 #include "render/Mini3D.h"
 
@@ -837,14 +840,25 @@ void CAICharacter::vStateSetup_Ground() {
   }
   bLoop(eAnim_Ground, true);
   m_fStateTimer = fGetTweak_Knockdown_GroundTimeMin() + fRandUnit() * fGetTweak_Knockdown_GroundTimeVariance();
+  if (gPersistentData) m_fStateTimer *= gPersistentData->fGetTweak_GroundTimeDifficultyScale();
   m_fGroundGameTimer = fGetTweak_GroundGame_GetUpTime();
 }
 
 void CAICharacter::vStateSetup_Stun() {
   if (CActor* instigator = m_hLastAttacker.ptr()) vFaceActor(instigator);
+  if (CVexlerChallenge::bChallengeActive()) {
+    CVexlerChallenge::vPostEvent(c_eTokenSpawnType_EnemyStunned, this);
+  } else if (nGetTweak_Pickup_Focus_StunCount() > 0) {
+    const float kDegrees = 0.0174533f;
+    CPickup::vCreateMultipleFromActor(c_ePickup_Focus, nGetTweak_Pickup_Focus_StunCount(),
+                                      sGVar_oPage.fPickup_HeadingSpread * kDegrees, this,
+                                      sGVar_oPage.fPickup_HeadingOffset * kDegrees, sGVar_oPage.fPickup_Pitch * kDegrees,
+                                      sGVar_oPage.fPickup_Speed, false, CVector(0.0f, 0.0f, 0.0f));
+  }
   bPlay(eAnim_Stunned);
   vVoiceOver_Play(eVoiceOver_Stun);
   m_fStunTimer = fGetTweak_Stun_Time();
+  if (gPersistentData) m_fStunTimer *= gPersistentData->fGetTweak_Stun_Difficulty_Scalar(-1);
 }
 
 void CAICharacter::vStateExit_StunIdle() {
@@ -874,6 +888,7 @@ void CAICharacter::vStateSetup_GroundGame() {
   if (!bPlayed && m_bGroundStompEnabled)
     bPlayed = m_modelInstance.bAnimation_PlayByEnum(eAnim_StompStart, 0, true, 0.0f, 0.0f, false, 1.0f, -2);
   if (!bPlayed) bLoop(eAnim_StompLoop, true);
+  CVexlerChallenge::vPostEvent(c_eTokenSpawnType_GroundGame, this);
 }
 
 void CAICharacter::vStateProcess_GroundGame(float dt) {
