@@ -379,6 +379,8 @@ void CMovingPlatform::nextWaypoint() {
 
 void CMovingPlatform::process(float dt) {
   if (m_poBody) BodyLock(m_poBody);
+  // A frame in which the platform does not move (waiting, stopped) carries nothing.
+  m_vecFrameMove = kZeroMove;
   if (!m_poPath) return;
   if (m_fWaitTimer > 0.0f) {
     m_fWaitTimer -= dt;
