@@ -64,8 +64,7 @@ const SOstrelNativeExport kAnimatedActorNatives[] = {
 }  // namespace
 
 CEntityClassType& CAnimatedActor::registryEntry() {
-  // No factory: only the animated props and turrets built on it are placed.
-  static CEntityClassType type("CAnimatedActor", nullptr, &fileVersion, 1, &CActor::registryEntry(),
+  static CEntityClassType type("CAnimatedActor", &CAnimatedActor::CreateFunc, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CAnimatedActor), nullptr);
   return type;
 }

@@ -6,7 +6,8 @@
 // effects and the camera-shake signal). Collision queries pass through it: subclasses
 // that must be hit override collideWithMe.
 //
-// The class is abstract (its class type has no factory); only subclasses are created.
+// Levels may place a plain animated actor (a prop that only shows and plays its model);
+// the switches, doors and turrets are its subclasses.
 #pragma once
 
 #include "anim/DeformableModelPoser.h"
@@ -21,6 +22,7 @@ struct SAnimationEvent;
 
 class CAnimatedActor : public CActor, public IDeformableModelPoser {
  public:
+  static CEntity* CreateFunc() { return new CAnimatedActor; }
   static CEntityClassType& registryEntry();
   // Registers the class (after CActor) with its two properties, declares the script class
   // "CAnimatedActor" under "CActor" with its three methods, and registers the animated

@@ -8,6 +8,7 @@
 #include "core/math/MathUtil.h"
 #include "effects/Lumivex.h"
 #include "effects/LumivexEffect.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/CharacterInfoVariant.h"
@@ -17,6 +18,7 @@
 #include "io/text/Writer.h"
 #include "tests/effects/LumivexFixture.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 #include "tools/CharacterInfoWriter.h"
 
 #include <cstring>
@@ -156,6 +158,17 @@ TEST_F(AnimatedActor, TheModelOfACharacterInfoVariant) {
   CStrList warnings;
   EXPECT_FALSE(lost->setup(error, warnings)) << "a character info that cannot be loaded";
   CCharacterInfoManager::kill();
+}
+
+TEST_F(AnimatedActor, LevelsMayPlaceAPlainAnimatedActor) {
+  registerActorAncestors();
+  if (CAnimatedActor::registryEntry().registerClass(gActorClassRegistry))
+    CAnimatedActor::initProperties(CAnimatedActor::registryEntry());
+  DynamicString error;
+  CEntity* lantern = gActorClassRegistry->createByClassName("CAnimatedActor", error);
+  ASSERT_NE(lantern, nullptr) << static_cast<const char*>(error);
+  EXPECT_EQ(lantern->getClassType(), &CAnimatedActor::registryEntry());
+  delete lantern;
 }
 
 TEST_F(AnimatedActor, TheVariantNameTravelsAsLevelText) {
