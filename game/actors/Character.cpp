@@ -1,5 +1,7 @@
 #include "game/actors/Character.h"
 
+#include "game/actors/ActorAnimationEvents.h"
+
 #include "anim/ClothSim.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletalAnimation.h"
@@ -9,6 +11,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
+#include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/LipSync.h"
 #include "game/ai/AICharacter.h"
 #include "game/ai/AiControllerBase.h"
@@ -157,11 +160,7 @@ void CCharacter_getAnimationLength_proxy(void* block) {
   a.setNumber(0, 0.0f);
   CCharacter* character = scriptCharacter(a, 4, "getAnimationLength");
   if (!character) return;
-  const CSkeletalAnimation* animation = character->m_modelInstance.poAnimation_GetAnimationByName(a.text(8));
-  if (!animation) return;
-  const float fFps =
-      animation->getFPS(character->m_modelInstance.getVarContext(), character->m_modelInstance.getSkeletonPtr());
-  if (fFps > 0.0f) a.setNumber(0, static_cast<float>(animation->getFrameCount() - 1) / fFps);
+  a.setNumber(0, animationLengthInSeconds(character->m_modelInstance, a.text(8)));
 }
 
 void CCharacter_setRimLight_proxy(void* block) {

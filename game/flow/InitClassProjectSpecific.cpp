@@ -26,6 +26,8 @@
 #include "game/actors/BCCharacter.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
+#include "game/actors/MovingPlatform.h"
+#include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
@@ -231,13 +233,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", &CSpawner::initClass},
     {"CSpawnerAI", &CSpawnerAI::initClass},
-    {"CScriptedPath", nullptr},
+    {"CScriptedPath", &CScriptedPath::initClass},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},
     {"CMissionIndicator", nullptr},
     {"CNodeMesh", nullptr},
-    {"CMovingPlatformPath", nullptr},
-    {"CMovingPlatform", nullptr},
+    {"CMovingPlatformPath", &CMovingPlatformPath::initClass},
+    {"CMovingPlatform", &CMovingPlatform::initClass},
     {"CShieldTarget", nullptr},
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
