@@ -42,6 +42,7 @@
 #include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffectKinds.h"
+#include "game/weapons/BeamKinds.h"
 #include "game/weapons/DisarmableGuns.h"
 #include "game/weapons/GunKinds.h"
 #include "game/weapons/GunKolrath.h"
@@ -160,13 +161,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CLaserTurret", nullptr},
     {"CRocketTurret", nullptr},
     {"CHeatSeekingTurret", nullptr},
-    {"CProjectile_Base", nullptr},
-    {"CBeamBase", nullptr},
-    {"CTurretLaserBeam", nullptr},
-    {"CBeamMorthaneSub", nullptr},
-    {"CBeamDrevlin", nullptr},
-    {"CBeamVexlerMecha", nullptr},
-    {"CBeamVexlerSpotlight", nullptr},
+    {"CProjectile_Base", &CProjectile_Base::initClass},
+    {"CBeamBase", &CBeamBase::initClass},
+    {"CTurretLaserBeam", &CTurretLaserBeam::initClass},
+    {"CBeamMorthaneSub", &CBeamMorthaneSub::initClass},
+    {"CBeamDrevlin", &CBeamDrevlin::initClass},
+    {"CBeamVexlerMecha", &CBeamVexlerMecha::initClass},
+    {"CBeamVexlerSpotlight", &CBeamVexlerSpotlight::initClass},
     {"CPickup", &CPickup::initClass},
     {"CPickupChallenge", &CPickupChallenge::initClass},
     {"CPickupExperience", &CPickupExperience::initClass},
