@@ -41,6 +41,7 @@ void CAnimatedActor::initClass(CEntityClassTypeRegistry* registry) {
 
 CAnimatedActor::CAnimatedActor() {
   modelFileName = "placeholder.dfm";
+  charInfoVariantName = "standard";
   init();
 }
 
@@ -85,6 +86,25 @@ CDisplayListNode* CAnimatedActor::addToDisplayList(CDisplayList& displayList) {
 void CAnimatedActor::animationEventHandler(const SAnimationEvent* event) {
   if (event && event->m_kind == 0) processAnimationSignal(event);
 }
+
+void CAnimatedActor::processAnimationSignal(const SAnimationEvent* event) {}
+
+int CAnimatedActor::boneForPart(int part) const {
+  if (!m_oModelInstance.getModelPtr() || part < 0 || part >= m_oModelInstance.getPartCount()) return -1;
+  return m_oModelInstance.getModelPtr()->part(part)->m_bone;
+}
+
+bool CAnimatedActor::writeText(CWriter& writer, String& error) { return CActor::writeText(writer, error); }
+
+bool CAnimatedActor::readPropertyText(const char* tag, CInStream& value, String& error) {
+  return CActor::readPropertyText(tag, value, error);
+}
+
+bool CAnimatedActor::setupCharacterInfo(String& error, CStrList& warnings) { return true; }
+
+void CAnimatedActor::ostrel_setAnimation(const char* name) {}
+
+float CAnimatedActor::getAnimationLength(const char* name) const { return 0.0f; }
 
 void CAnimatedActor::setAnimation(int animation, float startFrame, float tween, int channel) {
   CAnimInfo request;
