@@ -55,6 +55,8 @@
 #include "game/weapons/ShotKolrath.h"
 #include "game/weapons/ShotSyrelleDisc.h"
 #include "game/weapons/SyrelleGrenade.h"
+#include "game/weapons/TurretBase.h"
+#include "game/weapons/TurretKinds.h"
 #include "game/weapons/TrumboltGrenade.h"
 #include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
@@ -155,12 +157,12 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CRocketTurretShot", &CRocketTurretShot::initClass},
     {"CMountableActorShot", &CMountableActorShot::initClass},
     {"CGaussRifleShot", &CGaussRifleShot::initClass},
-    {"CTurretBase", nullptr},
-    {"CMachineTurret", nullptr},
-    {"CMortarTurret", nullptr},
-    {"CLaserTurret", nullptr},
-    {"CRocketTurret", nullptr},
-    {"CHeatSeekingTurret", nullptr},
+    {"CTurretBase", &CTurretBase::initClass},
+    {"CMachineTurret", &CMachineTurret::initClass},
+    {"CMortarTurret", &CMortarTurret::initClass},
+    {"CLaserTurret", &CLaserTurret::initClass},
+    {"CRocketTurret", &CRocketTurret::initClass},
+    {"CHeatSeekingTurret", &CHeatSeekingTurret::initClass},
     {"CProjectile_Base", &CProjectile_Base::initClass},
     {"CBeamBase", &CBeamBase::initClass},
     {"CTurretLaserBeam", &CTurretLaserBeam::initClass},

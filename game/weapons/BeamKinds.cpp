@@ -1,6 +1,7 @@
 #include "game/weapons/BeamKinds.h"
 
 #include "core/String.h"
+#include "framework/GameBase.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "render/ParticleFx.h"
 #include "script/OstrelVirtualMachine.h"
@@ -91,5 +92,3 @@ void CBeamVexlerSpotlight::process(float dt) {
   m_fLife = kSpotlightLife;
   CBeamBase::process(dt);
 }
-
-void CTurretLaserBeam::OnDestroyed() { CProjectile_Base::OnDestroyed(); }

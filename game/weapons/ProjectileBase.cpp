@@ -116,6 +116,7 @@ CProjectile_Base::CProjectile_Base()
       m_fDamageTimer(0.0f),
       m_fImpulseScaleDivisor(1.0f),
       m_bExplode(false),
+      m_bParked(false),
       m_poLightTweaks(nullptr),
       m_poProjectileTweaks(nullptr) {
   m_damageInfo.reset();
@@ -128,7 +129,10 @@ CProjectile_Base::~CProjectile_Base() { m_vfxFlight.kill(); }
 CProjectile_Base* CProjectile_Base::CreateProjectile(const char* className) {
   if (gGameBase == nullptr || gActorClassRegistry == nullptr || className == nullptr) return nullptr;
   if (CActor* parked = gGameBase->getActorFromTransientRecycler(className)) {
-    if (CProjectile_Base* projectile = dynamic_cast<CProjectile_Base*>(parked)) return projectile;
+    if (CProjectile_Base* projectile = dynamic_cast<CProjectile_Base*>(parked)) {
+      projectile->m_bParked = false;
+      return projectile;
+    }
     gGameBase->addActorToTransientRecycler(parked);
     return nullptr;
   }
@@ -199,10 +203,11 @@ void CProjectile_Base::vPark() {
   if (!isLive()) return;
   detachMe();
   if (gGameBase == nullptr) return;
-  // A second death on one frame must not park it twice.
-  const bool bWasEnabled = isEnabled();
   gGameBase->enableActor(this, false);
-  if (bWasEnabled && (getActorFlags() & kFlagDynamic)) gGameBase->addActorToTransientRecycler(this);
+  // A second death (a chain ending on the frame its child ended) must not park it twice.
+  if (m_bParked || (getActorFlags() & kFlagDynamic) == 0) return;
+  m_bParked = true;
+  gGameBase->addActorToTransientRecycler(this);
 }
 
 void CProjectile_Base::die() { vPark(); }

@@ -93,6 +93,7 @@ class CProjectile_Base : public CActor {
   float m_fDamageTimer;  // time since the last damage dealt
   float m_fImpulseScaleDivisor;
   bool m_bExplode;  // explode at the next frame
+  bool bIsParked() const { return m_bParked; }
   SDamageInfo m_damageInfo;
   CVFXWrapper m_vfxFlight;
   CVFXWrapper m_vfxExtra;
@@ -104,6 +105,7 @@ class CProjectile_Base : public CActor {
   static void vOpaquePassCallback(SDisplayListCallbackInfo* info);
   static void vTransparentPassCallback(SDisplayListCallbackInfo* info);
 
+  bool m_bParked;  // in the recycler since its last death
   CEntityHandle<CActor> m_hWeapon;
   CEntityHandle<CActor> m_hOwner;
   SProjectileLightTweaks* m_poLightTweaks;
