@@ -600,11 +600,13 @@ void CTurretBase::processStateIdle(float dt) {
 void CTurretBase::processStateInactive(float dt) {
   const bool bModel = m_oModelInstance.getModelPtr() != nullptr;
   if (m_bActive) {
-    if (bModel && !bPlaying(m_szAnimOpen, m_nIdleChannel)) {
+    // A model without the opening has nothing to wait for.
+    const bool bOpening = bModel && bHasAnimation(m_szAnimOpen);
+    if (bOpening && !bPlaying(m_szAnimOpen, m_nIdleChannel)) {
       playAnimation(m_szAnimOpen, false, m_nIdleChannel, 1.0f);
       m_fAnimProgress = 0.0f;
     }
-    if (m_fAnimProgress >= 1.0f) {
+    if (!bOpening || m_fAnimProgress >= 1.0f) {
       m_fYaw = 0.0f;
       m_poStateMachine->bProcessEvent(E_ACTIVATE);
     }

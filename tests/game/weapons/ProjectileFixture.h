@@ -25,7 +25,7 @@ class CBeamTestTarget : public CActor {
   }
   CEntityClassType* getClassType() const override { return &registryEntry(); }
   bool collideWithMe(CCollisionInfo& info) override {
-    if (info.m_nPurpose != 5 && info.m_nPurpose != 2) return false;
+    if (info.m_nPurpose != 5 && info.m_nPurpose != 2 && info.m_nPurpose != m_nAlsoPurpose) return false;
     if (!collideWithMyBoundingBox(info)) return false;
     info.getResult()->m_context.m_nSurface = m_nGround;
     return true;
@@ -35,6 +35,7 @@ class CBeamTestTarget : public CActor {
     return true;
   }
   int m_nGround = 0;
+  int m_nAlsoPurpose = -1;  // one more purpose it answers (1: it blocks sight)
   std::vector<float> m_vecStrengths;
 };
 
