@@ -445,17 +445,10 @@ bool CTurretBase::bCanTargetBeShot() {
   }
   CActor* target = poGetTarget();
   if (target == nullptr) return false;
-  {
-    CScratchCollisionInfo query;
-    query->setupRay(getBoundsCenter(), target->getBoundsCenter());
-    query->m_nPurpose = kTurretQuerySight;
-    query->ignoreActor(this);
-    query->ignoreActorType("CHarvik|CShield");
-    if (gPortalSet.collisionDetection(*query) && query->getResultCount() > 0) {
-      vReleaseHeroSlot();
-      vLineOfSightBlocked();
-      return false;
-    }
+  if (bSightBlocked(getBoundsCenter(), target->getBoundsCenter(), this)) {
+    vReleaseHeroSlot();
+    vLineOfSightBlocked();
+    return false;
   }
   const CVector toTarget = target->getWorldPosition() - getWorldPosition();
   const bool bInView = angleBetween(getOrientationMatrix().getBodyZAxisInInertialSpace(), toTarget) * kTurretRadToDeg <=
@@ -466,6 +459,15 @@ bool CTurretBase::bCanTargetBeShot() {
   if (bInView && bInHeight) return true;
   vReleaseHeroSlot();
   return false;
+}
+
+bool CTurretBase::bSightBlocked(const CVector& from, const CVector& to, CActor* turret) {
+  CScratchCollisionInfo query;
+  query->setupRay(from, to);
+  query->m_nPurpose = kTurretQuerySight;
+  if (turret != nullptr) query->ignoreActor(turret);
+  query->ignoreActorType("CHarvik|CShield");
+  return gPortalSet.collisionDetection(*query) && query->getResultCount() > 0;
 }
 
 bool CTurretBase::bIsTargetReady() {

@@ -97,6 +97,9 @@ class CTurretBase : public CAnimatedActor, public CSM_Owner {
 
   // The field-of-view, height and line-of-sight check, in its fixed order.
   bool bCanTargetBeShot();
+  // Whether the world stands between the points for the turret's sight: the line-of-sight
+  // ray, ignoring the turret, the hero and his shield.
+  static bool bSightBlocked(const CVector& from, const CVector& to, CActor* turret);
   // The turn taking among the turrets that shoot at the hero.
   bool bIsTargetReady();
   void GetMuzzleToWorld(CXForm& out) const;

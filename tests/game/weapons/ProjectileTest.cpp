@@ -128,6 +128,55 @@ TEST_F(Projectiles, LeavingTheWorldEndsItAtOnce) {
 
 class Beams : public CProjectileFixture {};
 
+// The hero's shield is known to a beam by its class name.
+class CBeamTestShield : public CBeamTestTarget {
+ public:
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CShield", nullptr, nullptr, 1, &CActor::registryEntry(), sizeof(CBeamTestShield),
+                                 nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+};
+
+class CBeamTestHero : public CHarvik {};
+
+TEST_F(Beams, TheHerosShieldSendsThemOnAsHisOwnBeam) {
+  CBeamTestShield::registryEntry().registerClass(gActorClassRegistry);
+  CBeamTestHero* hero = new CBeamTestHero;
+  m_poGame->addActorToList(hero);
+  const CVector heroAt(0, 0, 12);
+  hero->setPosEulerAngles(&heroAt, nullptr);
+  hero->m_vAimPoint = CVector(30, 4, 10);
+  hero->m_bAimPointValid = true;
+  gHeroList[0] = hero;
+  CBeamTestShield* shield = new CBeamTestShield;
+  m_poGame->addActorToList(shield);
+  shield->setupUngracefully();
+  shield->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -0.25f), CVector(1, 1, 0.25f)));
+  const CVector shieldAt(0, 0, 10);
+  shield->setPosEulerAngles(&shieldAt, nullptr);
+  shield->setActorFlags(shield->getActorFlags() | CActorBase::kFlagCollides);
+  m_poGame->enableActor(shield, true);
+  shield->insertIntoBsp();
+  CBeamTestTarget* behind = target(CVector(30, 0, 10));
+  CBeamBase* b = beam(CVector(0, 0, 0), CVector(0, 0, 1), 2);
+  b->process(0.1f);
+  EXPECT_TRUE(b->bIsDeflected());
+  EXPECT_NEAR(b->getEnd().z, 9.75f, 1e-3f);
+  EXPECT_TRUE(shield->m_vecStrengths.empty()) << "a deflected beam deals no damage";
+  CBeamBase* child = b->poGetChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->poGetOwner(), hero);
+  EXPECT_EQ(child->poGetWeapon(), shield);
+  EXPECT_NEAR(child->m_vecDirection.y, 0.0f, 1e-5f) << "sent on level";
+  EXPECT_GT(child->m_vecDirection.x, 0.99f);
+  child->process(0.1f);
+  EXPECT_EQ(behind->m_vecStrengths.size(), 1u) << "the hero's beam hurts what it meets";
+  b->die();
+  gHeroList[0] = nullptr;
+}
+
 TEST_F(Beams, ShortenToWhatTheyHitAndStretchAgainWhenItGoes) {
   CBeamTestTarget* wall = target(CVector(0, 0, 10));
   CBeamBase* b = beam(CVector(0, 0, 0), CVector(0, 0, 1));
