@@ -7,7 +7,7 @@
 // the damage check) and its drawing into the display list. Counted per frame: the segments
 // drawn and the display-list user-data bytes they take.
 //
-// Turret sight: 8 turrets round the courtyard check their line of sight to a hero walking
+// Turret sight: 8 turrets round the courtyard (half of them outside its walls) check their line of sight to a hero walking
 // a circle inside it, one ray each per frame, as their firing check casts it. Beside it,
 // Bullet's rayTest (closest hit) against one triangle-mesh shape of the same triangles, for
 // the same rays. "ratio" is Bullet's time over ours (above 1: ours is faster).
@@ -65,6 +65,7 @@ class CBeamBenchScene {
     if (!gScratchMemory) initScratchMemory();
     m_poPreviousGame = gGameBase;
     gGameBase = &m_game;
+    registerBenchActorAncestors();
     CProjectile_Base::registryEntry().registerClass(gActorClassRegistry);
     CBeamBase::registryEntry().registerClass(gActorClassRegistry);
     CBenchBeam::registryEntry().registerClass(gActorClassRegistry);
@@ -72,16 +73,14 @@ class CBeamBenchScene {
     vDefaultBeamTweaks(m_oBeamTweaks);
     m_vecCorners = benchCourtyardCorners();
     DynamicString error;
-    m_bReady = loadBenchCourtyard(gPortalSet, m_vecCorners, error);
-    for (int r = 0; m_bReady && r < gPortalSet.getRoomCount(); ++r) {
-      CRoom* room = gPortalSet.getRoom(r);
-      room->m_nPvsCount = gPortalSet.getRoomCount();
-      for (int other = 0; other < gPortalSet.getRoomCount(); ++other) room->m_anPvs[other] = roomLink(other);
-    }
+    m_bReady = loadBenchCourtyardSeen(gPortalSet, m_vecCorners, error);
     for (int i = 0; m_bReady && i < beams; ++i) m_bReady = addBeam();
     for (int i = 0; i < kSightBenchTurrets; ++i) {
       const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kSightBenchTurrets;
-      m_vecTurrets.push_back(kBenchCourtOrigin + CVector(-10.0f + 27.0f * std::cos(a), 3.0f, 17.0f * std::sin(a)));
+      // Every other turret stands outside the walls, and sees the hero only over them.
+      const float reach = (i % 2) == 0 ? 1.0f : 1.8f;
+      m_vecTurrets.push_back(kBenchCourtOrigin +
+                             CVector(-10.0f + 27.0f * reach * std::cos(a), 3.0f, 17.0f * reach * std::sin(a)));
     }
     m_poList.reset(new CDisplayList);
   }
