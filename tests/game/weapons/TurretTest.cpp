@@ -431,3 +431,29 @@ TEST_F(Turrets, LaserBeamFollowsTheBarrelAndGoesWithItsTurret) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Turrets, TheYawTurnsTheBoneOnceAFrameWithoutPilingUp) {
+  CMachineTurret* t = turret<CMachineTurret>();
+  t->aiType = CTurretBase::eAI_Scripted;
+  CDeformableModelInstance* model = t->getDFMInstancePtr();
+  ASSERT_GT(model->getBoneCount(), 1);
+  t->m_nYawBone = 1;
+  t->m_fYaw = 0.5f;
+  t->process(1.0f / 30.0f);
+  const CQuat first = model->getBoneOrientInParentBoneSpace(1);
+  for (int i = 0; i < 3; ++i) {
+    t->process(1.0f / 30.0f);
+    const CQuat q = model->getBoneOrientInParentBoneSpace(1);
+    EXPECT_NEAR(std::fabs(q.w * first.w + q.x * first.x + q.y * first.y + q.z * first.z), 1.0f, 1e-4f) << i;
+  }
+  EXPECT_FLOAT_EQ(t->m_fYaw, 0.5f) << "a scripted turret without a target holds its yaw";
+  t->m_fYaw = 0.0f;
+  t->process(1.0f / 30.0f);
+  const CQuat rest = model->getBoneOrientInParentBoneSpace(1);
+  const float dot = std::fabs(rest.w * first.w + rest.x * first.x + rest.y * first.y + rest.z * first.z);
+  EXPECT_NEAR(dot, std::cos(0.25f), 1e-3f) << "half a radian apart";
+}
+
+}  // namespace
