@@ -44,6 +44,7 @@
 #include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffectKinds.h"
+#include "game/weapons/BeamKinds.h"
 #include "game/weapons/DisarmableGuns.h"
 #include "game/weapons/GunKinds.h"
 #include "game/weapons/GunKolrath.h"
@@ -56,6 +57,8 @@
 #include "game/weapons/ShotKolrath.h"
 #include "game/weapons/ShotSyrelleDisc.h"
 #include "game/weapons/SyrelleGrenade.h"
+#include "game/weapons/TurretBase.h"
+#include "game/weapons/TurretKinds.h"
 #include "game/weapons/TrumboltGrenade.h"
 #include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
@@ -156,19 +159,19 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CRocketTurretShot", &CRocketTurretShot::initClass},
     {"CMountableActorShot", &CMountableActorShot::initClass},
     {"CGaussRifleShot", &CGaussRifleShot::initClass},
-    {"CTurretBase", nullptr},
-    {"CMachineTurret", nullptr},
-    {"CMortarTurret", nullptr},
-    {"CLaserTurret", nullptr},
-    {"CRocketTurret", nullptr},
-    {"CHeatSeekingTurret", nullptr},
-    {"CProjectile_Base", nullptr},
-    {"CBeamBase", nullptr},
-    {"CTurretLaserBeam", nullptr},
-    {"CBeamMorthaneSub", nullptr},
-    {"CBeamDrevlin", nullptr},
-    {"CBeamVexlerMecha", nullptr},
-    {"CBeamVexlerSpotlight", nullptr},
+    {"CTurretBase", &CTurretBase::initClass},
+    {"CMachineTurret", &CMachineTurret::initClass},
+    {"CMortarTurret", &CMortarTurret::initClass},
+    {"CLaserTurret", &CLaserTurret::initClass},
+    {"CRocketTurret", &CRocketTurret::initClass},
+    {"CHeatSeekingTurret", &CHeatSeekingTurret::initClass},
+    {"CProjectile_Base", &CProjectile_Base::initClass},
+    {"CBeamBase", &CBeamBase::initClass},
+    {"CTurretLaserBeam", &CTurretLaserBeam::initClass},
+    {"CBeamMorthaneSub", &CBeamMorthaneSub::initClass},
+    {"CBeamDrevlin", &CBeamDrevlin::initClass},
+    {"CBeamVexlerMecha", &CBeamVexlerMecha::initClass},
+    {"CBeamVexlerSpotlight", &CBeamVexlerSpotlight::initClass},
     {"CPickup", &CPickup::initClass},
     {"CPickupChallenge", &CPickupChallenge::initClass},
     {"CPickupExperience", &CPickupExperience::initClass},

@@ -3,6 +3,7 @@
 // states, combat and pickups join it when the hero is built.
 #pragma once
 
+#include "entity/EntityHandle.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 
@@ -83,6 +84,14 @@ class CHarvik : public CCharacter {
   // frame clears it once his controls are built.
   void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
   bool bGetInDangerArea() const { return m_bInDangerArea; }
+
+  // ---- Turrets ----
+  // Set while his invisibility power-up runs; turrets hold their fire.
+  bool m_bInvisible = false;
+  // His script method setTurretFlag sets it; off, no turret takes its turn at him.
+  bool m_bAttackableByTurrets = true;
+  // The turret whose turn it is to fire at him; none when free.
+  CEntityHandle<CActor> m_hTurretSlot;
 
   float m_fHealthMax = 100.0f;
   CVector m_vCheckPointPosition = CVector(0.0f, 0.0f, 0.0f);
