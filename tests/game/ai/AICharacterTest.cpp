@@ -17,9 +17,11 @@
 #include "script/OstrelVirtualMachine.h"
 #include "tests/script/OstrelTestMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -420,7 +422,7 @@ TEST_F(AICharacterTest, AStunRunsIntoTheStunIdleWhileItLastsAndEndsInTheStunEnd)
   EXPECT_FLOAT_EQ(g->m_fStunTimer, 3.0f);
   std::vector<EState> seen{state(g)};
   for (int frame = 0; frame < 200 && state(g) != S_CONTROLMETHOD && state(g) != S_AI; ++frame) {
-    g->m_fStunTimer = max(0.0f, g->m_fStunTimer - 1.0f / 30.0f);
+    g->m_fStunTimer = std::max(0.0f, g->m_fStunTimer - 1.0f / 30.0f);
     step(g);
     if (seen.back() != state(g)) seen.push_back(state(g));
   }
