@@ -3,6 +3,8 @@
 // and the brain owner's slots.
 #include "tests/game/ai/BrainFixture.h"
 
+#include "core/StrList.h"
+#include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/Actor.h"
 #include "game/ai/MeridaneAIBrainOwner.h"
