@@ -8,6 +8,7 @@
 #pragma once
 
 #include "entity/EntityHandle.h"
+#include "game/actors/Actor.h"
 #include "game/ai/MeridaneAIBrainData.h"
 
 class CActor;
