@@ -5,11 +5,13 @@
 // no early drop, the weights gathered in a vector) and drawn either by a linear walk or by
 // std::discrete_distribution.
 #include "core/Heap.h"
+#include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
 #include "game/ai/MeridaneAIBrain.h"
 #include "game/ai/MeridaneAIManager.h"
 #include "io/MemoryStream.h"
+#include "tests/TestGameBase.h"
 #include "tools/BrainFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -23,15 +25,6 @@ namespace {
 uint64_t gameHeapActivity() {
   return gOurHeap.m_nFreeStamp + gOurMem2Heap.m_nFreeStamp + gOurHeap.m_nUsedBlocks + gOurMem2Heap.m_nUsedBlocks;
 }
-
-class CBrainBenchGame : public CGameBase {
- public:
-  bool init() override { return true; }
-  void run() override {}
-  void kill() override {}
-  void simulate() override {}
-  void gameLoop() override {}
-};
 
 // The bench's conditions: the candidate within 20 ft of the deciding actor, the candidate
 // on the other team (odd names), and an independent scalar.
@@ -93,7 +86,7 @@ struct SBrainBenchWorld {
     gMeridaneAIManager = previousManager;
     CMeridaneAIBrain::vDeallocateStaticData();
   }
-  CBrainBenchGame game;
+  CTestGameBase game;
   CMeridaneAIManager manager;
   std::vector<CActor*> actors;
   std::vector<std::unique_ptr<CMeridaneAIBrain>> brains;
@@ -126,27 +119,31 @@ void naiveWeigh(const SAIBrainData& data, const CMeridaneAIManager& manager, CAc
   }
 }
 
-void setCounters(benchmark::State& state, int nBrains, uint64_t heap0) {
+// heap: the game heaps' activity inside the decisions alone (the benchmark's own
+// bookkeeping between iterations is left out).
+void setCounters(benchmark::State& state, int nBrains, uint64_t heap) {
   const double decisions = static_cast<double>(state.iterations()) * nBrains;
   state.counters["decisions"] = decisions;
   state.counters["ns_per_decision"] =
       benchmark::Counter(decisions, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["heap_per_decision"] = static_cast<double>(gameHeapActivity() - heap0) / decisions;
+  state.counters["heap_per_decision"] = static_cast<double>(heap) / decisions;
 }
 
 void BM_BrainDecision(benchmark::State& state) {
   const int nBrains = static_cast<int>(state.range(1));
   SBrainBenchWorld world(static_cast<int>(state.range(0)), nBrains);
   gRandomNumber = 12345u;
-  uint64_t heap0 = gameHeapActivity();
+  uint64_t heap = 0;
   for (auto _ : state) {
     for (auto& brain : world.brains) {
+      const uint64_t heap0 = gameHeapActivity();
       brain->vDetermineActionAndTargetActor(nullptr);
+      heap += gameHeapActivity() - heap0;
       brain->vProcess(1.0f / 30.0f);
       benchmark::DoNotOptimize(brain->m_nCurrentAction);
     }
   }
-  setCounters(state, nBrains, heap0);
+  setCounters(state, nBrains, heap);
 }
 
 void BM_NaiveLinearDraw(benchmark::State& state) {
@@ -154,9 +151,10 @@ void BM_NaiveLinearDraw(benchmark::State& state) {
   SBrainBenchWorld world(static_cast<int>(state.range(0)), nBrains);
   const SAIBrainData& data = *world.manager.getBrainData(0);
   gRandomNumber = 12345u;
-  uint64_t heap0 = gameHeapActivity();
+  uint64_t heap = 0;
   for (auto _ : state) {
     for (auto& brain : world.brains) {
+      const uint64_t heap0 = gameHeapActivity();
       std::vector<SNaiveChoice> choices;
       naiveWeigh(data, world.manager, brain->poGetOwner(), choices);
       float total = 0.0f;
@@ -171,9 +169,10 @@ void BM_NaiveLinearDraw(benchmark::State& state) {
         r -= c.fWeight;
       }
       benchmark::DoNotOptimize(chosen);
+      heap += gameHeapActivity() - heap0;
     }
   }
-  setCounters(state, nBrains, heap0);
+  setCounters(state, nBrains, heap);
 }
 
 void BM_NaiveDiscreteDistribution(benchmark::State& state) {
@@ -181,9 +180,10 @@ void BM_NaiveDiscreteDistribution(benchmark::State& state) {
   SBrainBenchWorld world(static_cast<int>(state.range(0)), nBrains);
   const SAIBrainData& data = *world.manager.getBrainData(0);
   std::mt19937 engine(12345u);
-  uint64_t heap0 = gameHeapActivity();
+  uint64_t heap = 0;
   for (auto _ : state) {
     for (auto& brain : world.brains) {
+      const uint64_t heap0 = gameHeapActivity();
       std::vector<SNaiveChoice> choices;
       naiveWeigh(data, world.manager, brain->poGetOwner(), choices);
       std::vector<float> weights;
@@ -191,9 +191,10 @@ void BM_NaiveDiscreteDistribution(benchmark::State& state) {
       for (const SNaiveChoice& c : choices) weights.push_back(c.fWeight);
       std::discrete_distribution<int> draw(weights.begin(), weights.end());
       benchmark::DoNotOptimize(choices.empty() ? nullptr : &choices[draw(engine)]);
+      heap += gameHeapActivity() - heap0;
     }
   }
-  setCounters(state, nBrains, heap0);
+  setCounters(state, nBrains, heap);
 }
 
 void brainBenchArgs(benchmark::internal::Benchmark* b) {

@@ -5,6 +5,7 @@
 #include "game/ai/AICharacterTweaks.h"
 #include "game/flow/GameGlobals.h"
 #include "sdk/os/OSHost.h"
+#include "tests/game/ai/AIWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,7 @@ class AIConditionsTest : public ::testing::Test {
     CAICharacter::sGVar_oPage = m_oSavedPage;
     OSHostSetOption("warnings", "0");
   }
-  static std::string said(const std::function<void()>& call) {
-    OSHostSetOption("warnings", "1");
-    ::testing::internal::CaptureStderr();
-    call();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    OSHostSetOption("warnings", "0");
-    return text;
-  }
+  static std::string said(const std::function<void()>& call) { return aiWarningsOf(call); }
   static void place(CActor& actor, const CVector& at) { actor.setPos(&at, nullptr); }
 
   SAICharacterPage m_oSavedPage;

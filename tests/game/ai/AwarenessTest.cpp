@@ -11,6 +11,7 @@
 #include "game/actors/Actor.h"
 #include "io/MemoryStream.h"
 #include "sdk/os/OSHost.h"
+#include "tests/game/ai/AIWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,7 @@ class AwarenessTest : public ::testing::Test {
     const float a = degrees * kPi / 180.0f;
     heroAt(CVector(distance * std::sin(a), 0, distance * std::cos(a)));
   }
-  static std::string said(const std::function<void()>& call) {
-    OSHostSetOption("warnings", "1");
-    ::testing::internal::CaptureStderr();
-    call();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    OSHostSetOption("warnings", "0");
-    return text;
-  }
+  static std::string said(const std::function<void()>& call) { return aiWarningsOf(call); }
 
   static inline CActor* s_poApproved = nullptr;
   std::unique_ptr<CActor> m_poOwner;

@@ -6,6 +6,7 @@
 #include "game/ai/MeridaneAIManager.h"
 #include "io/MemoryStream.h"
 #include "sdk/os/OSHost.h"
+#include "tests/game/ai/AIWarnings.h"
 #include "tools/BrainFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -70,16 +71,7 @@ class CBrainFixture : public ::testing::Test {
     return bAdded;
   }
   // What the call printed: warnings and reports.
-  static std::string said(const std::function<void()>& call) {
-    OSHostSetOption("warnings", "1");
-    ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
-    call();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string text = ::testing::internal::GetCapturedStderr() + out;
-    OSHostSetOption("warnings", "0");
-    return text;
-  }
+  static std::string said(const std::function<void()>& call) { return aiWarningsOf(call); }
 
  public:
   static SBrainActionDesc action(const std::string& name, float weight, float cost = 0.0f, float regrowth = 0.0f) {
