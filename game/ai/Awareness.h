@@ -69,10 +69,10 @@ struct CAwarenessDefs {
 class CAwareness {
  public:
   enum ESense { eSense_None = -1, eSense_Hearing = 0, eSense_Sight = 1, eSense_Touch = 2 };
-  static const int AWARENESS_MAX_REGISTERED_INSTANCES = 50;
-  static const int AWARENESS_MAX_ENTRIES = 1;
+  static constexpr int AWARENESS_MAX_REGISTERED_INSTANCES = 50;
+  static constexpr int AWARENESS_MAX_ENTRIES = 1;
   // Room in the search list a search callback fills.
-  static const int kSearchListCapacity = 1;
+  static constexpr int kSearchListCapacity = 1;
 
   // Whether the owner may track the candidate, beyond its class.
   typedef bool (*TrackableCallback)(CActor* poOwner, CActor* poCandidate);

@@ -15,7 +15,7 @@ class CActor;
 
 // The best targets of one action in the decision under way.
 struct SAIActionBestData {
-  static const int kMaxTargets = 3;
+  static constexpr int kMaxTargets = 3;
   int m_nCount = 0;
   CEntityHandle<CActor> m_ahTarget[kMaxTargets];
   float m_afWeight[kMaxTargets] = {0.0f, 0.0f, 0.0f};  // descending

@@ -7,6 +7,7 @@
 #include "sdk/os/OS.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -56,12 +57,13 @@ class CBrainReader {
     name[kMeridaneAIMaxNameLength] = 0;
     return bFail("a name is too long");
   }
-  // Whether count records of at least bytes each can still follow; a stream that cannot
-  // tell its length is trusted to the reads.
-  bool bRoomFor(int count, int bytes, const char* what) {
+  // Whether what follows, at least bytes long, fits in the bytes left; a stream that cannot
+  // tell its length is trusted to the reads. The count names the records in the warning.
+  bool bRoomFor(int64_t bytes, const char* what, int count) {
     const int left = streamBytesLeft(m_stream);
-    if (left < 0 || count <= left / bytes) return true;
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file\n", m_szName, what, count);
+    if (left < 0 || bytes <= left) return true;
+    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file\n", m_szName, what,
+            count);
     m_bWarned = true;
     return false;
   }
@@ -85,11 +87,14 @@ bool bReadAction(CBrainReader& reader, const char* szBrain, const CMeridaneAIMan
   if (!reader.bName(name) || !reader.bFloat(fMax) || !reader.bFloat(fInitial) || !reader.bFloat(fCost) ||
       !reader.bFloat(fRegrowth) || !reader.bInt(nConditions) || !reader.bInt(nWeightAdjusts))
     return false;
-  if (nConditions > 0 && nWeightAdjusts > 0 &&
-      !reader.bRoomFor(nConditions, kMinConditionBytes + kWeightAdjustBytes, "conditions and weight adjusts"))
-    return false;
-  if (nConditions > 0 && !reader.bRoomFor(nConditions, kMinConditionBytes, "conditions")) return false;
-  if (nWeightAdjusts > 0 && !reader.bRoomFor(nWeightAdjusts, kWeightAdjustBytes, "weight adjusts")) return false;
+  // Negative counts are refused by the action itself, which then reads neither list.
+  if (nConditions >= 0 && nWeightAdjusts >= 0) {
+    const int64_t conditionBytes = static_cast<int64_t>(nConditions) * kMinConditionBytes;
+    const int64_t adjustBytes = static_cast<int64_t>(nWeightAdjusts) * kWeightAdjustBytes;
+    if (!reader.bRoomFor(conditionBytes, "conditions", nConditions) ||
+        !reader.bRoomFor(conditionBytes + adjustBytes, "weight adjusts", nWeightAdjusts))
+      return false;
+  }
   action.vInitialize(name, fMax, fInitial, fCost, fRegrowth, nConditions, nWeightAdjusts);
   if (action.m_pszAction == nullptr) return reader.bFail("out of memory");
   for (int i = 0; i < action.m_nConditions; ++i) {
@@ -208,7 +213,8 @@ bool bReadAIBrainData(CInStream& stream, const char* szName, const CMeridaneAIMa
     REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): MERIDANEAI_MAXACTIONSPERBRAIN exceeded\n", szName);
     nActions = MERIDANEAI_MAXACTIONSPERBRAIN;
   }
-  if (nActions > 0 && !reader.bRoomFor(nActions, kMinActionBytes, "actions")) return false;
+  if (nActions > 0 && !reader.bRoomFor(static_cast<int64_t>(nActions) * kMinActionBytes, "actions", nActions))
+    return false;
   out.vInitialize(szName, nActions);
   if (out.m_pszName == nullptr || (nActions > 0 && out.m_nActions != nActions)) {
     out.vFree();

@@ -10,7 +10,7 @@ class String;
 
 class CMeridaneAIBrainOwner {
  public:
-  static const int kMaxBrains = 6;
+  static constexpr int kMaxBrains = 6;
 
   // All slots empty, no active slot.
   CMeridaneAIBrainOwner();
