@@ -208,7 +208,7 @@ TEST_F(AICharacterTest, AwarenessLevelsPickTheBrainSlotsAndTheScriptBrainWins) {
 
 // A brain file of two actions without conditions: "Shoot" (weight 1) and the default
 // "Taunt" (weight 0, never drawn).
-std::vector<uint8_t> twoActionBrain() {
+std::vector<uint8_t> shootOrTauntBrainBytes() {
   std::vector<uint8_t> bytes;
   auto word = [&](uint32_t w) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
@@ -241,7 +241,7 @@ TEST_F(AICharacterTest, TheSecondDecisionOfAFrameTakesTheActiveBrainsDefaultActi
   CMeridaneAIManager* previous = gMeridaneAIManager;
   gMeridaneAIManager = &manager;
   manager.vSetCapacity(1);
-  const std::vector<uint8_t> bytes = twoActionBrain();
+  const std::vector<uint8_t> bytes = shootOrTauntBrainBytes();
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   ASSERT_TRUE(manager.bReadStream_Binary(stream, "testbrain.aib"));
   CMeridaneAIBrain::vAllocateStaticData(manager.getConditionCount());
