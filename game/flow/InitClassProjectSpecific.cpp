@@ -40,6 +40,7 @@
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
 #include "game/props/Spawner.h"
+#include "game/props/UlbrekVexlerTV.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/DisarmableGuns.h"
@@ -221,8 +222,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CRelicChest", &CRelicChest::initClass},
     {"CSerumStation", nullptr},
     {"CMegaMap", nullptr},
-    {"CUlbrekVexlerTVBase", nullptr},
-    {"CUlbrekVexlerTV", nullptr},
+    {"CUlbrekVexlerTVBase", &CUlbrekVexlerTVBase::initClass},
+    {"CUlbrekVexlerTV", &CUlbrekVexlerTV::initClass},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},
     {"CVexlerTarget", &CVexlerTarget::initClass},
     {"CDoorActor", &CDoorActor::initClass},
@@ -269,5 +270,6 @@ void InitClass_ProjectSpecific() {
   registerProjectClasses(gActorClassRegistry);
   PickupGlobals::initClass();
   PickupGlobalFunctions::initClass();
+  UlbrekVexlerTVGlobalFunctions::initClass();
   for (int i = 0; i < kProjectScriptClassCount; ++i) gProjectScriptClassTable[i].pfnInitClass();
 }
