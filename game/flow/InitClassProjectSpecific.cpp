@@ -31,6 +31,7 @@
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/DoorActor.h"
+#include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
@@ -42,6 +43,7 @@
 #include "game/props/Spawner.h"
 #include "game/props/UlbrekVexlerTV.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/props/WallSpeaker.h"
 #include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/DisarmableGuns.h"
 #include "game/weapons/GunKinds.h"
@@ -214,8 +216,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDispenser", &CDispenser::initClass},
     {"CPowerBox", nullptr},
     {"CSteamValve", nullptr},
-    {"CMorthaneBomb", nullptr},
-    {"CWallSpeaker", nullptr},
+    {"CMorthaneBomb", &CMorthaneBomb::initClass},
+    {"CWallSpeaker", &CWallSpeaker::initClass},
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
