@@ -30,6 +30,7 @@
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
+#include "game/props/BreakableConsoles.h"
 #include "game/props/DoorActor.h"
 #include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
@@ -214,15 +215,15 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPressurePlate", &CPressurePlate::initClass},
     {"CArmoredCase", &CArmoredCase::initClass},
     {"CDispenser", &CDispenser::initClass},
-    {"CPowerBox", nullptr},
-    {"CSteamValve", nullptr},
+    {"CPowerBox", &CPowerBox::initClass},
+    {"CSteamValve", &CSteamValve::initClass},
     {"CMorthaneBomb", &CMorthaneBomb::initClass},
     {"CWallSpeaker", &CWallSpeaker::initClass},
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
     {"CRelicChest", &CRelicChest::initClass},
-    {"CSerumStation", nullptr},
+    {"CSerumStation", &CSerumStation::initClass},
     {"CMegaMap", nullptr},
     {"CUlbrekVexlerTVBase", &CUlbrekVexlerTVBase::initClass},
     {"CUlbrekVexlerTV", &CUlbrekVexlerTV::initClass},

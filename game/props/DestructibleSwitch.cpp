@@ -17,7 +17,8 @@ bool CDestructibleSwitch::getHurt(SDamageInfo& damage) {
   return true;
 }
 
-void CDestructibleSwitch::showIntactParts() {
+bool CDestructibleSwitch::setupDestructible(String& error, CStrList& warnings) {
+  if (!CMultiStateSwitch::setup(error, warnings)) return false;
   const int count = m_oModelInstance.getModelPtr() ? m_oModelInstance.getPartCount() : 0;
   for (int i = 0; i < count; ++i) {
     char name[kPartNameSize];
@@ -25,4 +26,5 @@ void CDestructibleSwitch::showIntactParts() {
     const bool bWreck = simplePatternMatch("*dead*", name, false) && !simplePatternMatch("*const*", name, false);
     m_oModelInstance.setPartStatus(i, !bWreck);
   }
+  return true;
 }

@@ -15,6 +15,7 @@ class CDestructibleSwitch : public CMultiStateSwitch {
   void die() { bSendEvent(E_DIE); }
 
  protected:
-  // Hides "*dead*" parts that are not also "*const*"; shows every other part.
-  void showIntactParts();
+  // The switch's set-up, then "*dead*" parts that are not also "*const*" hidden and every
+  // other part shown.
+  bool setupDestructible(String& error, CStrList& warnings);
 };

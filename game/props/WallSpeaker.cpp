@@ -74,10 +74,7 @@ CEntity* CWallSpeaker::create() {
 
 bool CWallSpeaker::setup(String& error, CStrList& warnings) {
   m_szEffectDeath = kSpeakerDeathEffect;
-  if (!CMultiStateSwitch::setup(error, warnings)) return false;
-  if (!gFx.cacheEffect(kTalkEffect, error, warnings)) return false;
-  showIntactParts();
-  return true;
+  return setupDestructible(error, warnings) && gFx.cacheEffect(kTalkEffect, error, warnings);
 }
 
 bool CWallSpeaker::bTalking() const { return m_nTalkEffect != 0 && gFx.isEffectActive(m_nTalkEffect); }

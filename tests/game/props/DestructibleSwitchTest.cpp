@@ -1,10 +1,12 @@
 // The destructible switches: the bomb explodes on the first allowed hit, leaves scorch on
 // the floor, records itself, comes back from a save dead without a second blast, and
 // reports a shared id; the wall speaker's script calls, its death and its finished line.
+#include "game/props/BreakableConsoles.h"
 #include "game/props/MorthaneBomb.h"
 #include "game/props/WallSpeaker.h"
 
 #include "actors/Emitter.h"
+#include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
 #include "game/props/PickupKinds.h"
@@ -33,6 +35,9 @@ class DestructibleSwitchTest : public CPropFixture {
     CMultiStateSwitch::initClass(gActorClassRegistry);
     CMorthaneBomb::initClass(gActorClassRegistry);
     CWallSpeaker::initClass(gActorClassRegistry);
+    CPowerBox::initClass(gActorClassRegistry);
+    CSteamValve::initClass(gActorClassRegistry);
+    CSerumStation::initClass(gActorClassRegistry);
     CPickup::initClass(gActorClassRegistry);
     CPickupExperience::initClass(gActorClassRegistry);
     m_poPreviousData = gPersistentData;
@@ -43,10 +48,16 @@ class DestructibleSwitchTest : public CPropFixture {
     DynamicString error;
     ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
     CMorthaneBomb::s_fExplosionDamage = 500.0f;
+    m_poPreviousView = gMainView;
+    m_poView.reset(new CGameView);
+    gMainView = m_poView.get();
   }
   void TearDown() override {
     CMorthaneBomb::s_fExplosionDamage = 0.0f;
     CMorthaneBomb::s_fExplosionRadius = 3.0f;
+    CPowerBox::s_fCameraShakeStrength = 0.0f;
+    gMainView = m_poPreviousView;
+    m_poView.reset();
     for (CActor** head : {&m_poGame->m_pFirstActor, &m_poGame->m_pFirstRecycled})
       for (CActor* a = *head; a; a = a->getNextActor()) gPortalSet.removeActorFromBsp(a);
     for (CWorldBoxActor* box : m_boxes) gPortalSet.removeActorFromBsp(box);
@@ -139,6 +150,8 @@ class DestructibleSwitchTest : public CPropFixture {
   CPersistentData* m_poPreviousData = nullptr;
   std::vector<CWorldBoxActor*> m_boxes;
   bool m_bRecordsKept = OSHostRecordsKept();
+  std::unique_ptr<CGameView> m_poView;
+  CGameView* m_poPreviousView = nullptr;
 };
 
 TEST_F(DestructibleSwitchTest, AnyAllowedHitExplodesTheBombAtOnce) {
@@ -184,6 +197,9 @@ TEST_F(DestructibleSwitchTest, TheBlastHurtsTheWorldScorchesTheFloorAndThrowsExp
   EXPECT_EQ(far->m_nHurt, 0);
   EXPECT_EQ(bomb->nScorchMarks(), 1) << "the floor below; nothing behind it";
   EXPECT_EQ(experiencePickups(), 5);
+  EXPECT_FLOAT_EQ(m_poView->m_oScriptShaker.m_fStrength, 6.0f);
+  EXPECT_FLOAT_EQ(m_poView->m_oScriptShaker.m_fDuration, 0.4f);
+  EXPECT_FLOAT_EQ(m_poView->m_oScriptShaker.m_fSpeed, 5.5f);
   ASSERT_EQ(switchEvents().size(), 1u);
   EXPECT_EQ(switchEvents()[0].recorder, kRecordOne);
 }
@@ -222,6 +238,7 @@ TEST_F(DestructibleSwitchTest, AReloadedBombIsDeadWithScorchButNoBlastOrPickups)
   EXPECT_EQ(bomb->nScorchMarks(), 1);
   EXPECT_TRUE(m_oData.bGetBombDestroyed(m_oData.m_eCurrentLevel, 4));
   EXPECT_EQ(nearby->m_nHurt, 0) << "no second blast";
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fStrength, 0.0f) << "no second shake";
   EXPECT_EQ(experiencePickups(), 0);
   EXPECT_TRUE(switchEvents().empty()) << "no death event";
   const CDeformableModelInstance* model = bomb->poGetGameModelInstance();
@@ -258,6 +275,99 @@ TEST_F(DestructibleSwitchTest, ScriptCallsOnNullObjectsAreReported) {
       {"void CWallSpeaker::release{@CWallSpeaker}()", "CWallSpeaker::release - called on NULL object"},
   };
   for (const auto& k : keys) EXPECT_EQ(nullCall(k[0]), k[1]);
+}
+
+TEST_F(DestructibleSwitchTest, ConsolesTakeTheirEffectsFromTheirKindAndModel) {
+  const struct {
+    const char* name;
+    CEntity* (*create)();
+    const char* model;  // null: the factory's
+    const char* state1;
+    const char* state2;
+    const char* death;
+    const char* sound;
+  } cases[] = {
+      {"power box", &CPowerBox::create, nullptr, "Objects\\PowerBox\\GlowA.lxa", "Objects\\PowerBox\\GlowB.lxa",
+       "Objects\\PowerBox\\PowerBoxExplode.lxa", "Play_PowerBox_Death"},
+      {"radar console", &CPowerBox::create, "objects\\radar_console\\radar_console.dfm",
+       "Objects\\radar_console\\GlowA.lxa", "", "Objects\\PowerBox\\PowerBoxExplode.lxa", "Play_PowerBox_Death"},
+      {"steam valve", &CSteamValve::create, nullptr, "", "", "Objects\\valve\\valvebreak.lxa", ""},
+      {"serum station", &CSerumStation::create, nullptr, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMultiStateSwitch* s = static_cast<CMultiStateSwitch*>(c.create());
+    EXPECT_EQ(s->activationType, CMultiStateSwitch::eActivationDamage);
+    EXPECT_EQ(s->m_nInitialState, 1);
+    EXPECT_TRUE(s->oneShot);
+    // The set-up chooses by the placed model's name before it loads the model, which the
+    // radar console's test disc lacks.
+    s->modelFileName = c.model ? c.model : "switch.bfm";
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_EQ(s->setup(error, warnings), c.model == nullptr) << static_cast<const char*>(error);
+    EXPECT_STREQ(static_cast<const char*>(s->m_szEffectState1), c.state1);
+    EXPECT_STREQ(static_cast<const char*>(s->m_szEffectState2), c.state2);
+    EXPECT_STREQ(static_cast<const char*>(s->m_szEffectDeath), c.death);
+    EXPECT_STREQ(static_cast<const char*>(s->m_szSoundDeath), c.sound);
+    s->deleteThis();
+  }
+}
+
+TEST_F(DestructibleSwitchTest, ConsolesKeepTheirWreckHiddenUntilTheyDieAndRaiseTheirDeathEvent) {
+  std::vector<CMultiStateSwitch*> consoles = {make<CPowerBox>("Box"), make<CSteamValve>("Valve"),
+                                              make<CSerumStation>("Serum")};
+  for (CMultiStateSwitch* s : consoles) {
+    SCOPED_TRACE(s->getClassType()->getName());
+    switchEvents().clear();
+    started(s);
+    const CDeformableModelInstance* model = s->poGetGameModelInstance();
+    EXPECT_FALSE(model->getPartStatus(kPartDead)) << "dead only: hidden";
+    EXPECT_TRUE(model->getPartStatus(kPartConst));
+    EXPECT_TRUE(model->getPartStatus(kPartLever));
+    SDamageInfo damage = hit(eDamageBlunt, 300 + static_cast<int>(switchEvents().size()));
+    ASSERT_TRUE(s->getHurt(damage));
+    run(s);
+    EXPECT_EQ(s->eGetCurrentState(), S_DEAD);
+    EXPECT_TRUE(model->getPartStatus(kPartDead));
+    EXPECT_TRUE(model->getPartStatus(kPartConst));
+    EXPECT_FALSE(model->getPartStatus(kPartLever));
+    EXPECT_EQ(switchEvents().size(), 1u);
+  }
+  const char* const keys[][2] = {
+      {"void CPowerBox::die{@CPowerBox}()", "CPowerBox::die - called on NULL object"},
+      {"void CSteamValve::die{@CSteamValve}()", "CSteamValve::die - called on NULL object"},
+      {"void CSerumStation::die{@CSerumStation}()", "CSerumStation::die - called on NULL object"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(nullCall(k[0]), k[1]);
+}
+
+TEST_F(DestructibleSwitchTest, APowerBoxShakesByItsTweaksOnceAndNotAfterAReload) {
+  CPowerBox* quiet = started(make<CPowerBox>("Quiet"));
+  quiet->die();
+  run(quiet);
+  ASSERT_EQ(quiet->eGetCurrentState(), S_DEAD);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fStrength, 0.0f) << "the page's default strength is 0";
+
+  CPowerBox::s_fCameraShakeStrength = 2.0f;
+  CPowerBox* box = started(make<CPowerBox>("Loud"));
+  box->die();
+  run(box);
+  EXPECT_FLOAT_EQ(m_poView->m_oScriptShaker.m_fStrength, 2.0f);
+  COutStreamMemory out;
+  box->saveState(out);
+
+  m_poView->m_oScriptShaker.clear();
+  // Loaded after its set-up, before its machine starts, as a level restores it.
+  CPowerBox* restored = make<CPowerBox>("Restored");
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(restored->setup(error, warnings)) << static_cast<const char*>(error);
+  CInStreamMemory in(reinterpret_cast<const uint8_t*>(out.getBuffer()), out.getLength());
+  ASSERT_TRUE(restored->loadState(in, error)) << static_cast<const char*>(error);
+  run(restored);
+  EXPECT_EQ(restored->eGetCurrentState(), S_DEAD);
+  EXPECT_EQ(m_poView->m_oScriptShaker.m_fStrength, 0.0f);
 }
 
 TEST_F(DestructibleSwitchTest, ADeadSpeakerIgnoresStartAndKillStillPlaysTheStopSound) {
