@@ -32,7 +32,9 @@
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
+#include "game/props/BreakableConsoles.h"
 #include "game/props/DoorActor.h"
+#include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
@@ -42,7 +44,9 @@
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
 #include "game/props/Spawner.h"
+#include "game/props/UlbrekVexlerTV.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/props/WallSpeaker.h"
 #include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/BeamKinds.h"
 #include "game/weapons/DisarmableGuns.h"
@@ -216,18 +220,18 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPressurePlate", &CPressurePlate::initClass},
     {"CArmoredCase", &CArmoredCase::initClass},
     {"CDispenser", &CDispenser::initClass},
-    {"CPowerBox", nullptr},
-    {"CSteamValve", nullptr},
-    {"CMorthaneBomb", nullptr},
-    {"CWallSpeaker", nullptr},
+    {"CPowerBox", &CPowerBox::initClass},
+    {"CSteamValve", &CSteamValve::initClass},
+    {"CMorthaneBomb", &CMorthaneBomb::initClass},
+    {"CWallSpeaker", &CWallSpeaker::initClass},
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
     {"CRelicChest", &CRelicChest::initClass},
-    {"CSerumStation", nullptr},
+    {"CSerumStation", &CSerumStation::initClass},
     {"CMegaMap", nullptr},
-    {"CUlbrekVexlerTVBase", nullptr},
-    {"CUlbrekVexlerTV", nullptr},
+    {"CUlbrekVexlerTVBase", &CUlbrekVexlerTVBase::initClass},
+    {"CUlbrekVexlerTV", &CUlbrekVexlerTV::initClass},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},
     {"CVexlerTarget", &CVexlerTarget::initClass},
     {"CDoorActor", &CDoorActor::initClass},
@@ -274,5 +278,6 @@ void InitClass_ProjectSpecific() {
   registerProjectClasses(gActorClassRegistry);
   PickupGlobals::initClass();
   PickupGlobalFunctions::initClass();
+  UlbrekVexlerTVGlobalFunctions::initClass();
   for (int i = 0; i < kProjectScriptClassCount; ++i) gProjectScriptClassTable[i].pfnInitClass();
 }
