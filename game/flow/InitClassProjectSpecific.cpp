@@ -31,7 +31,9 @@
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/DoorActor.h"
+#include "game/props/MissionIndicator.h"
 #include "game/props/MountableActor.h"
+#include "game/props/NodeMesh.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
@@ -234,8 +236,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CScriptedPath", nullptr},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},
-    {"CMissionIndicator", nullptr},
-    {"CNodeMesh", nullptr},
+    {"CMissionIndicator", &CMissionIndicator::initClass},
+    {"CNodeMesh", &CNodeMesh::initClass},
     {"CMovingPlatformPath", nullptr},
     {"CMovingPlatform", nullptr},
     {"CShieldTarget", nullptr},
