@@ -34,8 +34,10 @@
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/BreakableConsoles.h"
 #include "game/props/DoorActor.h"
+#include "game/props/MissionIndicator.h"
 #include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
+#include "game/props/NodeMesh.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
@@ -243,8 +245,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CScriptedPath", &CScriptedPath::initClass},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},
-    {"CMissionIndicator", nullptr},
-    {"CNodeMesh", nullptr},
+    {"CMissionIndicator", &CMissionIndicator::initClass},
+    {"CNodeMesh", &CNodeMesh::initClass},
     {"CMovingPlatformPath", &CMovingPlatformPath::initClass},
     {"CMovingPlatform", &CMovingPlatform::initClass},
     {"CShieldTarget", nullptr},
