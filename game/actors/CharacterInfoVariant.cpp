@@ -1,5 +1,6 @@
 #include "game/actors/CharacterInfoVariant.h"
 
+#include "anim/CharacterInfo.h"
 #include "anim/DeformableModelInstance.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -209,4 +210,17 @@ bool CCharacterInfoVariant::setupModelInstance(CDeformableModelInstance* instanc
   swapMaterials(instance);
   for (int i = 0; i < m_ruleCount; ++i) m_rules[i].apply(instance);
   return true;
+}
+
+const CCharacterInfoVariant* chooseCharacterInfoVariant(const CCharacterInfo& info, const char* variantName,
+                                                        const char* fileName, String& error) {
+  const bool bNamed = variantName && variantName[0] != 0 && __qev_stricmp(variantName, "Random") != 0;
+  const CCharacterInfoVariant* variant = bNamed ? info.getVariant(variantName) : info.getVariant(-1);
+  if (variant) return variant;
+  if (bNamed) {
+    error.printf("Error finding variant '%s' in cit file '%s'", variantName, fileName);
+  } else {
+    error.printf("Error finding valid variant in cit file '%s'", fileName);
+  }
+  return nullptr;
 }

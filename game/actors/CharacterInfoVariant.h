@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CCharacterInfo;
 class CDeformableModelInstance;
 class CInStream;
 class CMaterial;
@@ -103,3 +104,10 @@ class CCharacterInfoVariant {
   int m_ruleCount = 0;
   CCharacterInfoRule* m_rules = nullptr;
 };
+
+// The variant a character or a placed actor asks for by name: empty or "Random" (any case)
+// picks one with the seeded generator, another name the variant of that name. Null with
+// "Error finding valid variant in cit file '%s'" or "Error finding variant '%s' in cit
+// file '%s'" in the error text.
+const CCharacterInfoVariant* chooseCharacterInfoVariant(const CCharacterInfo& info, const char* variantName,
+                                                        const char* fileName, String& error);

@@ -3,6 +3,7 @@
 // controller, the navigation animation for a wanted movement, the dead state, the arrival
 // event, AI nodes, unspawning, the empty save state and the variant-name property.
 #include "actors/CameraPathActor.h"
+#include "core/Address32.h"
 #include "core/CString.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Quat.h"
