@@ -31,8 +31,10 @@ const float kNetPositionMovingErrorSq = 1.0f / 900.0f;
 const float kNetOrientStaticErrorSq = 0.0004f;
 const float kNetOrientMovingErrorSq = 0.6f / 900.0f;
 const float kNetRotationGain = 0.1f;
-// Orientation values travel in thousandths.
+// Orientation values travel in thousandths (scaled by 1000 rather than divided by 0.001,
+// which is not exact in binary and would lose a thousandth from round values).
 const float kNetOrientUnit = 0.001f;
+const float kNetOrientPerUnit = 1000.0f;
 
 CCharacter* netCharacter(CEntity* entity) { return dynamic_cast<CCharacter*>(entity); }
 
@@ -139,7 +141,7 @@ void CCharacter::sendJoinProgressUpdate() {
 
 void CCharacter::onSyncFrameBegin(float time) {
   SModelNetRecord collected[CGameModelInstance::kChannelCount];
-  const int channels = std::min(m_modelInstance.getChannelCount(), CGameModelInstance::kChannelCount);
+  const int channels = std::min(m_modelInstance.getChannelCount(), static_cast<int>(CGameModelInstance::kChannelCount));
   for (int i = 0; i < channels; ++i) {
     CBlendChannel& channel = m_modelInstance.getChannel(i);
     if (!channel.m_newAnimation) continue;
@@ -332,7 +334,7 @@ int CCharacter_OrientData_pack(CEntity* entity, CSynchronizedProperty*, void* bu
   for (int i = 0; i < 6; ++i) {
     if (!(mask & (1u << i))) continue;
     // Angular velocities beyond +-32.767 radians a second are held at the limit.
-    const float units = std::fmax(-32768.0f, std::fmin(32767.0f, std::trunc(values[i] / kNetOrientUnit)));
+    const float units = std::fmax(-32768.0f, std::fmin(32767.0f, std::trunc(values[i] * kNetOrientPerUnit)));
     out.put16(static_cast<uint16_t>(static_cast<int16_t>(units)));
   }
   return out.size();

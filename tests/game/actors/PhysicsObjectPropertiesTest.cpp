@@ -129,22 +129,33 @@ TEST(PhysicsObjectProperties, AFreshRecordAndSetDefaultsGiveTheDefaults) {
   EXPECT_EQ(written.m_fValue6, -1.0f);
 }
 
-class PhysicsObjectPropertiesCache : public CLumivexFixture {};
+// The effect manager over a disc without a placeholder effect, so that a missing effect
+// fails to cache.
+class PhysicsObjectPropertiesCache : public ::testing::Test {
+ protected:
+  void SetUp() override { gLumivex.init(); }
+  void TearDown() override { gLumivex.kill(); }
+  void writeEffect(const std::string& name) { m_disc.write("fx/" + name + ".lxb", writeEffectFile(plainLxbEffect())); }
+
+  CTempDisc m_disc;
+  DynamicString m_error;
+  CStrList m_warnings;
+};
 
 TEST_F(PhysicsObjectPropertiesCache, EmptyNamesCacheNothingAndTheFirstMissingEffectFails) {
   CPhysicsObjectProperties p;
   EXPECT_TRUE(p.cache(m_error, m_warnings));
   EXPECT_EQ(m_warnings.getCount(), 0);
 
-  writeEffect("smoke", plainLxbEffect());
+  writeEffect("smoke");
   p.m_szEffectName1 = "smoke";
   p.m_szBurnEffectName = "fire";  // no such effect
   p.m_szExplosionEffectName = "boom";
   EXPECT_FALSE(p.cache(m_error, m_warnings));
   EXPECT_NE(std::strstr(m_error, "fire.lxb"), nullptr) << static_cast<const char*>(m_error);
 
-  writeEffect("fire", plainLxbEffect());
-  writeEffect("boom", plainLxbEffect());
+  writeEffect("fire");
+  writeEffect("boom");
   m_error = "";
   EXPECT_TRUE(p.cache(m_error, m_warnings)) << static_cast<const char*>(m_error);
 }
