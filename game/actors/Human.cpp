@@ -15,6 +15,7 @@
 #include "game/flow/DamageInfo.h"
 #include "entity/net/NetworkBase.h"
 #include "physics/Body.h"
+#include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
 
 #include <algorithm>
@@ -686,6 +687,19 @@ void CHuman::beginCinematControl() {
 void CHuman::endCinematControl() {
   CCharacter::endCinematControl();
   m_modelInstance.clearChannels(false);
+}
+
+void CHuman::createBallGeom() {
+  const float kBallRadius = 3.0f;
+  const int kBallMaterial = 12;
+  m_poBallGeom = CreateSphere(gPhysics->m_poSpace, kBallRadius);
+  if (!m_poBallGeom) return;
+  GeomSetMaterial(m_poBallGeom, static_cast<EGeomMaterial>(kBallMaterial));
+  GeomSetCategoryBits(m_poBallGeom, 16u);
+  GeomSetCollideBits(m_poBallGeom, 1u);
+  if (m_poBody) GeomSetBody(m_poBallGeom, m_poBody);
+  GeomSetActor(m_poBallGeom, this);
+  GeomDisable(m_poBallGeom);
 }
 
 void CHuman::processPresentationPostPose(float dt) {

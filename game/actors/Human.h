@@ -113,6 +113,8 @@ class CHuman : public CCharacter {
   bool shouldUpdateSimFromLastFrame() override;
   void getCapsule(CVector* a, CVector* b, float* radius) override;
   bool shouldTurnoffCollision() override { return false; }
+  // A disabled sphere of radius 3 on the body, which a big hurt turns on.
+  void createBallGeom() override;
   void assignMotions() override;
   int getAni(int index) override;
   void findAniRanges() override;

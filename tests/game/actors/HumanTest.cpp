@@ -221,3 +221,25 @@ TEST(MainCharacter, TheClassesExistWithoutRegistration) {
     EXPECT_EQ(gActorClassRegistry->findByClassName("CHuman"), nullptr);
   }
 }
+
+TEST(Human, MissingNavigationAnimationsYieldAnimationZero) {
+  CMainCharacter character;
+  character.m_vecMoveWorld = CVector(0.0f, 0.0f, 1.0f);
+  EXPECT_EQ(character.getNavAnimation(), 0) << "no move animation found";
+  character.m_oAnimSet.anAnimation[CHuman::CAnimSet::eMoveForward] = 7;
+  EXPECT_EQ(character.getNavAnimation(), 7);
+  character.m_eStrafeNav = CHuman::eNavBackLeft;  // forward becomes back in a back quadrant
+  character.m_oAnimSet.anAnimation[CHuman::CAnimSet::eMoveForward + 1] = 8;
+  EXPECT_EQ(character.getNavAnimation(), 8);
+
+  // Standing with a heading change of more than 5 degrees turns on the spot.
+  character.m_vecMoveWorld = CVector(0.0f, 0.0f, 0.0f);
+  character.m_fDeltaHeading = 0.2f;
+  character.m_oAnimSet.anAnimation[CHuman::CAnimSet::eTurnRight] = 11;
+  EXPECT_EQ(character.getNavAnimation(), 11);
+  EXPECT_FLOAT_EQ(character.m_fNavTimer, 0.15f);
+  character.m_fDeltaHeading = -0.05f;
+  EXPECT_EQ(character.shouldFireTurnAni(), -1) << "under 5 degrees";
+  character.m_fDeltaHeading = -0.1f;
+  EXPECT_EQ(character.shouldFireTurnAni(), CHuman::eNavTurnLeft);
+}
