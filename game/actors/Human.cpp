@@ -3,6 +3,7 @@
 #include "anim/CharacterInfo.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletalAnimation.h"
+#include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
 #include "core/StrList.h"
@@ -16,6 +17,7 @@
 #include "entity/net/NetworkBase.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
+#include "physics/SoftBody.h"
 #include "physics/core/CollisionKernel.h"
 
 #include <algorithm>
@@ -194,8 +196,21 @@ void CHuman::spawn(const CVector& position, const CEulerAngles& angles) {
   DynamicString error;
   if (!findParts(error)) GTFO("Can't spawn %s.  %s", getName(), static_cast<const char*>(error));
   setupPartInfo();
+  if (m_poSoftBodySim && !m_poSoftBodySim->setup(m_modelInstance, error, nullptr, nullptr))
+    GTFO("Can't spawn %s.  %s", getName(), static_cast<const char*>(error));
   if (m_modelInstance.getSkeletonPtr()) m_modelInstance.setAnimation(0, 0.0f, 0.0f, 0);
   assignMotions();
+}
+
+void CHuman::startProcessing() {
+  CCharacter::startProcessing();
+  // A character placed dead lies in its soft body from its first frame.
+  if (!m_poSoftBodySim || m_poSoftBodySim->isSBSActive() || m_nDeadState == 0) return;
+  const CVector zero(0.0f, 0.0f, 0.0f);
+  startSoftBodySim(&zero, &zero, -1);
+  CVector velocity = zero;
+  m_poSoftBodySim->process(gGameBase ? gGameBase->m_fDt : 0.0f, m_modelInstance, &velocity, &m_vecWorldPosition,
+                           &m_orientationMatrix, false, false);
 }
 
 bool CHuman::initInventory(String&, CStrList&) {
@@ -672,10 +687,16 @@ CVector CHuman::getEyeWPos() {
 
 bool CHuman::getHurt(SDamageInfo& damage) {
   if (damage.getWhoFired() == this) return false;
+  damage.characterHit = true;
   return CCharacter::getHurt(damage);
 }
 
-bool CHuman::collideWithMe(CCollisionInfo& info) { return CCharacter::collideWithMe(info); }
+bool CHuman::collideWithMe(CCollisionInfo& info) {
+  info.m_context.m_nSurface = kHumanQueryGroundType;
+  const bool hit = CCharacter::collideWithMe(info);
+  info.m_context.m_nSurface = 0;
+  return hit;
+}
 
 bool CHuman::shouldUpdateSimFromLastFrame() { return !gMultiplayer; }
 

@@ -90,6 +90,7 @@ class CHuman : public CCharacter {
   static const int kGunPoiseLowered = 0;
   static const int kGunPoiseEasing = 1;
   static const int kGunPoiseAimed = 2;
+  static const int kHumanQueryGroundType = 16;  // "fl"
 
   CHuman();
   // Forgets the AI controller; the derived class owns it.
@@ -104,7 +105,10 @@ class CHuman : public CCharacter {
   void processAutonomy(float dt) override;
   void beginCinematControl() override;
   void endCinematControl() override;
+  // Results against a human carry the ground type "fl"; the query's own type is cleared after.
   bool collideWithMe(CCollisionInfo& info) override;
+  // A dead character goes straight into its soft body.
+  void startProcessing() override;
   // Damage this character fired itself is ignored.
   bool getHurt(SDamageInfo& damage) override;
   void spawn(const CVector& position, const CEulerAngles& angles) override;

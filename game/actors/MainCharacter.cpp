@@ -5,7 +5,9 @@
 #include "anim/BlendChannel.h"
 #include "anim/CharacterInfo.h"
 #include "anim/DeformableModel.h"
+#include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/Skeleton.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "core/CString.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
@@ -19,14 +21,19 @@
 #include "game/flow/GameView.h"
 #include "physics/core/CollisionKernel.h"
 #include "platform/input/ControlInstance.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
+#include "world/PortalSet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <vector>
 
 int CMainCharacter::fileVersion = 7;
+float CMainCharacter::sGVarMyCharacterAlpha = 1.0f;
 
 namespace {
 
@@ -47,6 +54,8 @@ const float kMainAimSlowDownGain = 20.0f;
 const float kMainBigHurtTurnRate = 3.0f * kPi;
 const float kMainRagdollHitLength = 15.0f;
 const float kMainFlailHeight = 10.0f;
+const float kMainWallFacing = -0.3f;
+const float kMainAimUnitTolerance = 0.001f;
 
 const int kMainSignalPhysicsMotorAndStand = 420;
 const int kMainSignalIgnored = 800;
@@ -243,6 +252,7 @@ void CMainCharacter::findAniRanges() {
   CHuman::findAniRanges();
   m_nJumpHangTimeRange = m_modelInstance.nAnimation_GetRange("jumpHangTime");
   m_nJumpLandingRange = m_modelInstance.nAnimation_GetRange("jumpLanding");
+  m_nCheckHitWallRange = m_modelInstance.nAnimation_GetRange("checkHitWall");
 }
 
 void CMainCharacter::setupMediumHurtAnimationTable() {
@@ -420,7 +430,14 @@ void CMainCharacter::interpretAxes() {
                                -controls->getControlState(eControlCharacterZ));
   }
   if (controls)
-    m_vecMoveInput = CVector(controls->getControlState(eControlCameraP), 0.5f * controls->getControlState(eControlCameraH), 0.0f);
+    m_vecMoveInput = aimInputFor(gGameBase->getPlayerControllerType(m_nLocalPlayerIndex),
+                                 controls->getControlState(eControlCameraP), controls->getControlState(eControlCameraH));
+}
+
+CVector CMainCharacter::aimInputFor(int controllerType, float cameraP, float cameraH) {
+  if (controllerType == kControllerRemote || controllerType == kControllerNunchuk)
+    return CVector(1.25f * cameraP, 0.25f * cameraH, 0.0f);
+  return CVector(cameraP, 0.5f * cameraH, 0.0f);
 }
 
 void CMainCharacter::filterAimStick(float& pitch, float& heading) {
@@ -618,6 +635,7 @@ bool CMainCharacter::processJumpingTestUsingVel(float dt) {
 // ---- Hurts -------------------------------------------------------------------------------------
 
 bool CMainCharacter::getHurt(SDamageInfo& damage) {
+  damage.characterHit = true;
   if (isDodging() || inNodeInteractionMode()) return false;
   if (!CHuman::getHurt(damage)) return false;
   if (CActor* attacker = damage.getWhoFired()) attacker->notifyYouHurtMe(this, damage);
@@ -677,19 +695,76 @@ int CMainCharacter::getBigHurtAnimation(SDamageInfo& damage) {
   return animation == -1 ? 1 : animation;
 }
 
+namespace {
+
+float mainQuatHeading(const CQuat& q) {
+  float turn = 0.0f;
+  CVector axis(0.0f, 0.0f, 0.0f);
+  q.extractAngleAndAxis(&turn, &axis);
+  return turn * axis.y;
+}
+
+// The heading channel 0's animation still turns from its current frame to its last.
+float mainRemainingTurn(const CDeformableModelInstance& model) {
+  if (model.getChannelCount() <= 0 || model.getAnimation() <= 0 || !model.getSkeletonPtr()) return 0.0f;
+  const CBlendChannel& channel = model.getChannel(0);
+  const CSkeletalAnimationHierarchyOutput* node = model.getCurrentAnimationPtr(0);
+  if (!node) return 0.0f;
+  const float last = static_cast<float>(node->getFrameCount() - 1);
+  if (channel.m_frame >= last) return 0.0f;
+  CVector move(0.0f, 0.0f, 0.0f);
+  CQuat turn(1.0f, 0.0f, 0.0f, 0.0f);
+  const int result = node->sumCanceledMovement(channel.m_frame, last, &move, &turn, channel.m_mirror,
+                                               model.getVarContext(), model.getSkeletonPtr());
+  return (result & 2) ? mainQuatHeading(turn) : 0.0f;
+}
+
+}  // namespace
+
 void CMainCharacter::processBigHurt(float dt) {
   m_fAdvanceSpeedScale = m_fBigHurtSpeed;
   if (m_poBallGeom) GeomEnable(m_poBallGeom);
-  float turn = 0.0f;
-  frameAnimRotation().extractAngleAndAxis(&turn, nullptr);
-  CVector axis(0.0f, 0.0f, 0.0f);
-  frameAnimRotation().extractAngleAndAxis(nullptr, &axis);
-  m_fDeltaHeading += turn * axis.y;
+  m_fDeltaHeading += mainQuatHeading(frameAnimRotation());
   frameAnimRotation().identity();
-  const float correction =
-      wrapPi(m_fHurtHeading - (getOrientation().heading + m_fDeltaHeading));
+  const float still = mainRemainingTurn(m_modelInstance);
+  const float correction = wrapPi(m_fHurtHeading - (getOrientation().heading + m_fDeltaHeading + still));
   const float limit = kMainBigHurtTurnRate * dt;
   m_fDeltaHeading += std::clamp(correction, -limit, limit);
+  if (m_nCheckHitWallRange >= 0 && m_modelInstance.bAnimation_InRange(m_nCheckHitWallRange, 0)) checkHitWall();
+}
+
+float CMainCharacter::wallImpactHeading(const CVector& bodyNormal, float facing) {
+  float heading = headingOfRequest(bodyNormal.x, bodyNormal.z);
+  if (bodyNormal.z > 0.0f) heading = wrapPi(heading + kPi);
+  // The steering compares the hurt heading with the facing, so it is kept as a world heading.
+  return wrapPi(facing + heading);
+}
+
+bool CMainCharacter::checkHitWall() {
+  const CVector motion = m_orientationMatrix.xformB2I(frameMoveDisp());
+  const float length = motion.length();
+  if (length <= 0.0f) return false;
+  CVector a, b;
+  float radius = 0.0f;
+  CScratchCollisionInfo query;
+  query->setDefaults();
+  query->ignoreActorAndChildren(this);
+  if (m_eCapsuleKind == 4) {
+    getCylinder(&a, &b, &radius);
+    query->setupCylinder(a, b, radius, motion);
+  } else {
+    getCapsule(&a, &b, &radius);
+    query->setupCapsule(a, b, radius, motion);
+  }
+  if (!gPortalSet.collisionDetection(*query) || query->getResultCount() <= 0) return false;
+  const CVector normal = query->getResult()->m_vecNormal;
+  if (normal * (motion * (1.0f / length)) >= kMainWallFacing) return false;
+  m_fHurtHeading = wallImpactHeading(m_orientationMatrix.xformI2B(normal), getOrientation().heading);
+  CMatrix orientation;
+  orientation.genMatrix(CEulerAngles(0.0f, m_fHurtHeading, 0.0f));
+  setPos(nullptr, &orientation);
+  applyWallImpactAni();
+  return true;
 }
 
 void CMainCharacter::applyWallImpactAni() {
@@ -703,4 +778,108 @@ void CMainCharacter::applyWallImpactAni() {
     wall = getAni(kMainAniHitWallFront);
   }
   setAnimation(wall < 0 ? 0 : wall, 0.0f, 0.0f, 0);
+}
+
+// ---- AI aim ------------------------------------------------------------------------------------
+
+void CMainCharacter::approachAim(const CVector& toTarget, float& heading, float& pitch) {
+  const float horizontal = std::sqrt(toTarget.x * toTarget.x + toTarget.z * toTarget.z);
+  const float targetHeading = headingOfRequest(toTarget.x, toTarget.z);
+  const float targetPitch = std::atan2(-toTarget.y, horizontal);
+  heading = wrapPi(heading + 0.25f * wrapPi(targetHeading - heading));
+  pitch = std::clamp(pitch + 0.25f * wrapPi(targetPitch - pitch), kMaxPlayerAimPitchUp, kMaxPlayerAimPitchDown);
+}
+
+void CMainCharacter::processAIAim(float) {
+  if (isLocalHero() || !m_poAiController || !isAnythingEquipped()) return;
+  CVector target;
+  if (!m_poAiController->getDesiredAimPoint(target)) return;
+  approachAim(target - m_aInventory[0].vecPoint, m_fAimHeading, m_fAimPitch);
+  const CVector direction(std::sin(m_fAimHeading) * std::cos(m_fAimPitch), -std::sin(m_fAimPitch),
+                          std::cos(m_fAimHeading) * std::cos(m_fAimPitch));
+  if (std::fabs(direction.length() - 1.0f) <= kMainAimUnitTolerance) setAimDir(direction, "processAIAim");
+}
+
+// ---- Soft body ---------------------------------------------------------------------------------
+
+void CMainCharacter::processSoftBodySim(float dt) {
+  if (gMainView) gMainView->setViewMode(2);
+  if (m_fRagdollStopValue == 0.0f || m_fRagdollAnimTime <= 0.0f) {
+    CHuman::processSoftBodySim(dt);
+    return;
+  }
+  const float w = m_fRagdollAnimTime / m_fRagdollStopValue;
+  // With no time left the character's own soft-body tween stays out of this step.
+  const float timeLeft = m_fRagdollAnimTime;
+  m_fRagdollAnimTime = 0.0f;
+  advanceAnimation(dt);
+  processBigHurt(dt);
+  const int bones = m_modelInstance.getBoneCount();
+  std::vector<SPoseBone> animated;
+  if (bones > 0 && m_modelInstance.getPoseArray()) {
+    m_modelInstance.poseToAnimation();
+    animated.assign(m_modelInstance.getPoseArray(), m_modelInstance.getPoseArray() + bones);
+  }
+  CHuman::processSoftBodySim(dt);
+  if (!animated.empty()) m_modelInstance.tweenToPose(animated.data(), w, nullptr);
+  m_fRagdollAnimTime = timeLeft;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+namespace {
+
+struct SMainAlphaData {
+  SDisplayListChainData chain;
+};
+
+}  // namespace
+
+void CMainCharacter::renderWithAlpha(SDisplayListCallbackInfo* info) {
+  const SMainAlphaData* data = static_cast<const SMainAlphaData*>(info->poNode->m_pUserData);
+  float alpha, red, green, blue;
+  CMini3D::getARGB(&alpha, &red, &green, &blue);
+  CMini3D::setOpacity(sGVarMyCharacterAlpha * alpha);
+  data->chain.chain(info);
+  CMini3D::setOpacity(alpha);
+}
+
+void CMainCharacter::chainAlpha(CDisplayList& displayList, CDisplayListNode* node) {
+  SMainAlphaData* data = static_cast<SMainAlphaData*>(displayList.allocUserData(static_cast<int>(sizeof(SMainAlphaData))));
+  data->chain.pfnCallback = node->m_pfnCallback;
+  data->chain.pUserData = node->m_pUserData;
+  node->m_nFlags |= kNodeTransparent;
+  node->m_pfnCallback = renderWithAlpha;
+  node->m_pUserData = data;
+}
+
+CDisplayListNode* CMainCharacter::addToDisplayList(CDisplayList& displayList) {
+  CDisplayListNode* node = CHuman::addToDisplayList(displayList);
+  if (node && sGVarMyCharacterAlpha < 1.0f) chainAlpha(displayList, node);
+  return node;
+}
+
+// ---- The hero list -----------------------------------------------------------------------------
+
+bool CMainCharacter::removeFromDynamicHeroList() {
+  for (int i = 0; i < gHeroCount; ++i) {
+    if (gHeroList[i] != this) continue;
+    for (int k = i + 1; k < gHeroCount; ++k) gHeroList[k - 1] = gHeroList[k];
+    --gHeroCount;
+    gHeroList[gHeroCount] = nullptr;
+    return true;
+  }
+  return false;
+}
+
+void CMainCharacter::onNetworkCreated(bool bDynamic) {
+  CHuman::onNetworkCreated(bDynamic);
+  for (int i = 0; i < gHeroCount; ++i)
+    if (gHeroList[i] == this) return;
+  if (gHeroCount == 0) gHeroList[gHeroCount++] = this;
+}
+
+void CMainCharacter::onNetworkDestroyed() {
+  removeFromDynamicHeroList();
+  CHuman::onNetworkDestroyed();
 }

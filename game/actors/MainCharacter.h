@@ -10,6 +10,9 @@
 #include "game/actors/Human.h"
 
 struct SAnimationVarDef;
+class CDisplayList;
+class CDisplayListNode;
+struct SDisplayListCallbackInfo;
 
 class CMainCharacter : public CHuman {
  public:
@@ -20,6 +23,12 @@ class CMainCharacter : public CHuman {
 
   static constexpr float kMaxPlayerAimPitchUp = -1.04719755f;  // -pi / 3
   static constexpr float kMaxPlayerAimPitchDown = 1.04719755f;  // pi / 3
+  // Controller types whose camera stick reads differently: a pointer remote and its
+  // nunchuk extension.
+  static const int kControllerRemote = 5;
+  static const int kControllerNunchuk = 6;
+  // The whole character's opacity; below 1 every node it draws goes through renderWithAlpha.
+  static float sGVarMyCharacterAlpha;
   static const int kAnimationNameCount = 50;
   // The character info's animation names, by the character's animation number.
   static const char* const animationNameList[kAnimationNameCount];
@@ -43,6 +52,13 @@ class CMainCharacter : public CHuman {
   ~CMainCharacter() override;
 
   // ---- Overrides ----
+  // The first character made on the network becomes the hero list's only entry; the
+  // network layer is dormant in this game.
+  void onNetworkCreated(bool bDynamic) override;
+  void onNetworkDestroyed() override;
+  CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  void processSoftBodySim(float dt) override;
+  void processAIAim(float dt) override;
   // The human's set-up, then the hand tags, the blend variables, the big-hurt speed, the
   // character info's animations, the tables and the inventory.
   bool setup(String& error, CStrList& warnings) override;
@@ -75,6 +91,16 @@ class CMainCharacter : public CHuman {
   virtual bool findTags(String& error, CStrList& warnings);
   virtual bool canAttackMe();
 
+  // Removes the character from the hero list, shifting later entries down; false when it
+  // was not listed.
+  bool removeFromDynamicHeroList();
+
+  // ---- Drawing ----
+  // Marks the node transparent and wraps its callback in renderWithAlpha at the alpha.
+  static void chainAlpha(CDisplayList& displayList, CDisplayListNode* node);
+  // Draws the wrapped node at sGVarMyCharacterAlpha times the current opacity.
+  static void renderWithAlpha(SDisplayListCallbackInfo* info);
+
   // ---- Blend variables ----
   bool findAnimationVariables(String& error);
   void processAnimationVariables();
@@ -92,6 +118,12 @@ class CMainCharacter : public CHuman {
   // flips becomes 0.
   static void accelerateAimSpeeds(float targetHeading, float targetPitch, float& headingSpeed, float& pitchSpeed,
                                   float dt);
+  // The aim request (pitch, heading, 0) from the camera stick: a remote or nunchuk reads
+  // pitch x 1.25 and heading x 0.25, any other controller pitch as is and heading x 0.5.
+  static CVector aimInputFor(int controllerType, float cameraP, float cameraH);
+  // One AI aim step: heading and pitch each close a quarter of their (wrapped) distance to
+  // the target's; the pitch stays within the player's limits.
+  static void approachAim(const CVector& toTarget, float& heading, float& pitch);
   // The aim stick as the aim reads it: square to circle, then each axis below 0.005 is 0.
   static void filterAimStick(float& pitch, float& heading);
 
@@ -112,6 +144,13 @@ class CMainCharacter : public CHuman {
   static int bigHurtSideFor(float heading, bool& bTurnsHeading);
   void processBigHurt(float dt);
   void applyWallImpactAni();
+  // While the big hurt's "checkHitWall" range plays: the capsule swept along the frame's
+  // root motion; a wall facing the motion turns the character along the wall's heading
+  // and starts the wall impact. True when it did.
+  bool checkHitWall();
+  // The world heading a wall impact gives: the wall normal's heading in the body frame,
+  // turned by pi when that normal points forward, plus the facing.
+  static float wallImpactHeading(const CVector& bodyNormal, float facing);
 
   // ================================ The record ================================
   int32_t m_anKeyPart[eKeyPartCount];
@@ -130,6 +169,7 @@ class CMainCharacter : public CHuman {
   float m_fTimedTurnRate = 0.0f;
   CVector m_vecJumpVelocity = CVector(0.0f, 0.0f, 0.0f);
   int32_t m_eJumpStage = eJumpUp;
+  int32_t m_nCheckHitWallRange = -1;
 
  private:
   void setAnimVar(int variable, float value);
