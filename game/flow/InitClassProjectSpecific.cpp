@@ -24,6 +24,7 @@
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/BCCharacter.h"
+#include "game/actors/BoneSimActor.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/actors/MovingPlatform.h"
@@ -75,7 +76,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBarrier", &CBarrier::initClass},
     {"COrvantaBarrier", nullptr},
     {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
-    {"CBoneSimActor", nullptr},
+    {"CBoneSimActor", &CBoneSimActor::initClass},
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},

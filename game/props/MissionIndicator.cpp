@@ -7,6 +7,7 @@
 #include "script/OstrelVirtualMachine.h"
 
 #include <cmath>
+#include <initializer_list>
 
 int CMissionIndicator::fileVersion = 1;
 const char* const CMissionIndicator::kWayPointEffect = "Characters\\Harvik\\Mission\\Mission_WayPoint.lxa";
