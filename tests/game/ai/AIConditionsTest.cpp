@@ -3,6 +3,7 @@
 #include "game/ai/AICharacter.h"
 
 #include "game/ai/AICharacterTweaks.h"
+#include "framework/GameBase.h"
 #include "game/flow/GameGlobals.h"
 #include "sdk/os/OSHost.h"
 #include "tests/game/ai/AIWarnings.h"
