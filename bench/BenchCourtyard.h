@@ -5,6 +5,8 @@
 
 #include "core/String.h"
 #include "core/math/Vector.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Character.h"
 #include "tests/world/SetLoadFixture.h"
 #include "tests/world/WorldQueryTri.h"
@@ -62,6 +64,24 @@ inline bool loadBenchCourtyard(CPortalSet& set, const std::vector<CVector>& corn
     tree.tris.push_back(worldQueryTri(corners[i], corners[i + 1], corners[i + 2]));
   desc.rooms[0].tree = writeBoundingVolumeTree(tree);
   return loadSetFixture(set, desc, writeSetFixture(desc), error);
+}
+
+// The actor classes' ancestors, registered top-down before a benchmark registers its own.
+inline void registerBenchActorAncestors() {
+  CEntity::registryEntry().registerClass(gActorClassRegistry);
+  CActorBase::registryEntry().registerClass(gActorClassRegistry);
+  CActor::registryEntry().registerClass(gActorClassRegistry);
+}
+
+// The same, with every room seeing every other, as the actors' queries want them.
+inline bool loadBenchCourtyardSeen(CPortalSet& set, const std::vector<CVector>& corners, String& error) {
+  if (!loadBenchCourtyard(set, corners, error)) return false;
+  for (int r = 0; r < set.getRoomCount(); ++r) {
+    CRoom* room = set.getRoom(r);
+    room->m_nPvsCount = set.getRoomCount();
+    for (int other = 0; other < set.getRoomCount(); ++other) room->m_anPvs[other] = roomLink(other);
+  }
+  return true;
 }
 
 // A character that stands as the courtyard's walkers do (its capsule 1 foot wide each way

@@ -51,15 +51,11 @@ class CShotBenchScene {
     if (!gScratchMemory) initScratchMemory();
     m_poPreviousGame = gGameBase;
     gGameBase = &m_game;
+    registerBenchActorAncestors();
     CShotBase::registryEntry().registerClass(gActorClassRegistry);
     m_vecCorners = benchCourtyardCorners();
     DynamicString error;
-    m_bReady = loadBenchCourtyard(gPortalSet, m_vecCorners, error);
-    for (int r = 0; m_bReady && r < gPortalSet.getRoomCount(); ++r) {
-      CRoom* room = gPortalSet.getRoom(r);
-      room->m_nPvsCount = gPortalSet.getRoomCount();
-      for (int other = 0; other < gPortalSet.getRoomCount(); ++other) room->m_anPvs[other] = roomLink(other);
-    }
+    m_bReady = loadBenchCourtyardSeen(gPortalSet, m_vecCorners, error);
     for (int i = 0; m_bReady && i < shots; ++i) m_bReady = fire();
   }
   ~CShotBenchScene() {

@@ -833,11 +833,7 @@ void CActorBase::standardActorODEContactNotify(void* geomUserValue, const dxJoin
 
 namespace {
 
-bool callsNothing(const CEventBase& event) {
-  int binding = event.getBinding();
-  if (binding == CEventBase::eBindingNothing || binding == CEventBase::eBindingFalse) return true;
-  return binding == CEventBase::eBindingUnresolved && event.getData().isEmpty();
-}
+bool callsNothing(const CEventBase& event) { return event.bindsNoFunction(); }
 
 }  // namespace
 

@@ -57,6 +57,12 @@ class CEventBase {
   void endCall() const;
 
   int getBinding() const { return m_nBinding; }
+  // Bound to nothing, to "false", or not yet resolved from an empty text: calling it
+  // would do nothing.
+  bool bindsNoFunction() const {
+    return m_nBinding == eBindingNothing || m_nBinding == eBindingFalse ||
+           (m_nBinding == eBindingUnresolved && m_data.isEmpty());
+  }
   int getAddress() const { return m_nAddress; }
   int getArgumentSize() const { return m_nArgumentSize; }
 

@@ -21,7 +21,7 @@ struct SLevelScriptToken {
 
 // How one argument word is made.
 struct SLevelScriptWord {
-  enum EKind { eNumber, eString, eActor } eKind;
+  enum EKind { eNumber, eString, eActor, eKept, eMember } eKind;
   int nOffset;            // in the argument block
   uint32_t nValue;        // eNumber: the stored word; eString: the string's index
   std::string szActor;    // eActor: the actor's declaration
@@ -124,8 +124,12 @@ bool levelScriptCall(const std::string& native, const std::vector<SLevelScriptTo
       }
       offset += 4;
     } else if (type[0] == '@') {
-      if (bLeft && !tokens[next].bQuoted) break;
-      if (bLeft) call.vecWords.push_back({SLevelScriptWord::eActor, offset, 0, tokens[next++].text});
+      const bool bKept = bLeft && !tokens[next].bQuoted && tokens[next].text == "_";
+      if (bLeft && !tokens[next].bQuoted && !bKept) break;
+      if (bKept) {
+        call.vecWords.push_back({SLevelScriptWord::eKept, offset, 0, ""});
+        ++next;
+      } else if (bLeft) call.vecWords.push_back({SLevelScriptWord::eActor, offset, 0, tokens[next++].text});
       else call.vecWords.push_back({SLevelScriptWord::eNumber, offset, 0, ""});
       offset += 4;
     } else if (type[0] == '(') {
@@ -197,6 +201,22 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
       functions.push_back({rest, {}});
       continue;
     }
+    if (keyword == "member" && !functions.empty()) {
+      std::vector<SLevelScriptToken> tokens;
+      uint32_t offset = 0, value = 0;
+      const bool bRead = levelScriptTokens(rest, tokens) && tokens.size() == 2 && !tokens[0].bQuoted &&
+                         levelScriptNumber(tokens[0].text, false, offset) && offset < 0x8000u && offset % 4 == 0 &&
+                         (tokens[1].bQuoted || levelScriptNumber(tokens[1].text, false, value));
+      if (!bRead) {
+        error = where + "expected \"member <offset> <integer or \\\"<class> <actor>\\\">\"";
+        return false;
+      }
+      SLevelScriptCall call;
+      call.vecWords.push_back({SLevelScriptWord::eMember, static_cast<int>(offset), value,
+                               tokens[1].bQuoted ? tokens[1].text : ""});
+      functions.back().second.push_back(call);
+      continue;
+    }
     if ((keyword != "call" && keyword != "callactor") || functions.empty()) {
       error = where + "expected \"function <prototype>\", \"call <native key> <argument>...\" or "
                       "\"callactor <native key> \\\"<class> <actor>\\\" <argument>...\"";
@@ -233,8 +253,18 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
   for (const auto& function : functions) {
     const int address = writer.here();
     for (const SLevelScriptCall& call : function.second) {
-      // Every word of the block is written, so none keeps what an earlier call left there.
+      if (call.szNative.empty()) {
+        // A member line: one word stored through the object the block's first word names.
+        const SLevelScriptWord& word = call.vecWords[0];
+        const SOstrelOperand member = ostrelPtrMember16(kLevelScriptBlock, word.nOffset);
+        const int move = writer.emit(eOpMOV, member, ostrelImm32(static_cast<int32_t>(word.nValue)));
+        if (!word.szActor.empty()) writer.addFixup('D', word.szActor, {{move + 3, 32}});
+        continue;
+      }
+      // Every word of the block is written, so none keeps what an earlier call left there,
+      // except a kept object ("_"), which is the word the previous call returned.
       for (const SLevelScriptWord& word : call.vecWords) {
+        if (word.eKind == SLevelScriptWord::eKept) continue;
         const SOstrelOperand slot = ostrelFrame16(kLevelScriptBlock + word.nOffset);
         if (word.eKind == SLevelScriptWord::eString) {
           // The string's handle is the program data's word for it.

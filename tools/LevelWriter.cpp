@@ -5,7 +5,8 @@
 std::string quoteLevelValue(const std::string& value) {
   std::string out = "\"";
   for (char c : value) {
-    if (c == '\\' || c == '"') out += '\\';
+    // The block text reader takes these only escaped, quoted or not.
+    if (c == '\\' || c == '"' || c == '<' || c == '>' || c == '=') out += '\\';
     if (c == '\n') {
       out += "\\n";
       continue;
@@ -27,15 +28,47 @@ std::string levelWriterNumbers(const float (&values)[3]) {
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> lineKeyProperties(const SLevelWriterLineKey& key) {
+  return {{"keyName", quoteLevelValue(key.name)},
+          {"Position", levelWriterNumbers(key.position)},
+          {"Orient", levelWriterNumbers(key.orient)}};
+}
+
+std::string levelWriterNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+std::string keyTextOrEmptyMark(const std::string& text) { return quoteLevelValue(text.empty() ? "< empty >" : text); }
+
 }  // namespace
 
 SLevelWriterPathKeys linePathKeys(const std::string& actorName, const std::vector<SLevelWriterLineKey>& keys) {
   SLevelWriterPathKeys out;
   out.actorName = actorName;
-  for (const SLevelWriterLineKey& key : keys)
-    out.keys.push_back({{{"keyName", quoteLevelValue(key.name)},
-                         {"Position", levelWriterNumbers(key.position)},
-                         {"Orient", levelWriterNumbers(key.orient)}}});
+  for (const SLevelWriterLineKey& key : keys) out.keys.push_back({lineKeyProperties(key)});
+  return out;
+}
+
+SLevelWriterPathKeys scriptedPathKeys(const std::string& actorName, const std::vector<SLevelWriterScriptedKey>& keys) {
+  SLevelWriterPathKeys out;
+  out.actorName = actorName;
+  for (const SLevelWriterScriptedKey& key : keys) {
+    SLevelWriterKey written;
+    written.properties = {{"OnArrivedAtKeyEvent", quoteLevelValue(key.arrivedEvent)},
+                          {"OnExitedKeyEvent", quoteLevelValue(key.exitedEvent)},
+                          {"LoopAnim", keyTextOrEmptyMark(key.loopAnim)},
+                          {"LoopAnimTimer", levelWriterNumber(key.loopAnimTimer)},
+                          {"OneShotanimOnEnter", keyTextOrEmptyMark(key.oneShotAnimOnEnter)},
+                          {"OneShotanimOnExit", keyTextOrEmptyMark(key.oneShotAnimOnExit)},
+                          {"EnterMovementAnim", keyTextOrEmptyMark(key.enterMovementAnim)},
+                          {"OrientToKey", key.orientToKey ? "1" : "0"},
+                          {"ArriveRadius", levelWriterNumber(key.arriveRadius)},
+                          {"ScaleMovementSpeed", levelWriterNumber(key.movementScale)}};
+    for (const auto& property : lineKeyProperties(key.line)) written.properties.push_back(property);
+    out.keys.push_back(written);
+  }
   return out;
 }
 

@@ -41,6 +41,25 @@ struct SLevelWriterLineKey {
 // The "Keys" of a line path from its keys.
 SLevelWriterPathKeys linePathKeys(const std::string& actorName, const std::vector<SLevelWriterLineKey>& keys);
 
+// One key of a scripted path as the game writes it: the scripted key's properties, then
+// the line key's. Empty texts are written as "< empty >", which the game reads as empty.
+struct SLevelWriterScriptedKey {
+  SLevelWriterLineKey line;
+  std::string arrivedEvent;  // the script function's text; empty binds nothing
+  std::string exitedEvent;
+  std::string loopAnim;
+  float loopAnimTimer = 0.0f;
+  std::string oneShotAnimOnEnter;
+  std::string oneShotAnimOnExit;
+  std::string enterMovementAnim;
+  bool orientToKey = false;
+  float arriveRadius = 5.0f;
+  float movementScale = 1.0f;
+};
+
+// The "Keys" of a scripted path (or a moving platform's path) from its keys.
+SLevelWriterPathKeys scriptedPathKeys(const std::string& actorName, const std::vector<SLevelWriterScriptedKey>& keys);
+
 struct SLevelWriterGroup {
   std::string name;
   std::vector<std::string> members;
@@ -80,5 +99,5 @@ struct SLevelWriterText {
 };
 
 std::string writeLevelText(const SLevelWriterText& level);
-// A value quoted, with backslashes, quotes and line feeds escaped.
+// A value quoted, with backslashes, quotes, "<", ">", "=" and line feeds escaped.
 std::string quoteLevelValue(const std::string& value);

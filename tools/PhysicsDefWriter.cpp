@@ -82,6 +82,12 @@ void putPhysProperties(CBinaryWriter& out, const SPhysPropertiesDesc& p) {
 
 }  // namespace
 
+Bytes writePhysicsProperties(const SPhysPropertiesDesc& desc) {
+  CBinaryWriter out;
+  putPhysProperties(out, desc);
+  return out.bytes();
+}
+
 Bytes writePhysicsDefFile(const SPhysFileDesc& desc) {
   CBinaryWriter out;
   for (int version : desc.versions) out.put32(static_cast<uint32_t>(version));

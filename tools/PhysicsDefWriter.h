@@ -98,6 +98,8 @@ struct SPhysFileDesc {
 };
 
 Bytes writePhysicsDefFile(const SPhysFileDesc& desc);
+// One property record alone (the common record, then the game's), as it lies in the file.
+Bytes writePhysicsProperties(const SPhysPropertiesDesc& desc);
 // One definition "crate" of one component, one logical part, a render part of model 0 and
 // a box collision part, with one properties record and the model "crate".
 SPhysFileDesc crateFileDesc();

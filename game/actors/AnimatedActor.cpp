@@ -1,13 +1,21 @@
 #include "game/actors/AnimatedActor.h"
 
 #include "anim/BlendChannel.h"
+#include "anim/CharacterInfo.h"
 #include "anim/DeformableModel.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletalAnimation.h"
+#include "core/CString.h"
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
+#include "framework/GlobalVarTable.h"
+#include "game/actors/ActorAnimationEvents.h"
+#include "game/actors/CharacterInfoVariant.h"
+#include "io/text/RWBase.h"
+#include "io/text/Writer.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
 
 int CAnimatedActor::fileVersion = 1;
@@ -16,12 +24,47 @@ namespace {
 
 // The scenes a drawn model takes part in (the display list's box test).
 const int kAnimatedActorSceneBits = 0x807;
+const char* const kVariantNameProperty = "charInfoVariantName";
+
+// The animated actor's own switches, under the character's labels; nothing reads them yet.
+bool sGVarDebugAnimation = false;
+bool sGVarDebugAnimationChannels = false;
+bool sGVarDebugShowAnimationName = false;
+
+CAnimatedActor* animatedActorThis(const COstrelArguments& a, int offset, const char* method) {
+  return a.thisEntity<CAnimatedActor>(offset, "CAnimatedActor", method);
+}
+
+// Block: actor, animation name, use-the-skeleton's-exit flag (accepted, unused).
+void CAnimatedActor_setAnimation_proxy(void* block) {
+  COstrelArguments a(block);
+  if (CAnimatedActor* actor = animatedActorThis(a, 0, "ostrel_setAnimation")) actor->ostrel_setAnimation(a.text(4));
+}
+
+// Block: actor. Accepted: the animated actor keeps no default animation of its own.
+void CAnimatedActor_setDefaultAnimation_proxy(void* block) {
+  COstrelArguments a(block);
+  animatedActorThis(a, 0, "setDefaultAnimation");
+}
+
+// Block: return float, actor, animation name.
+void CAnimatedActor_getAnimationLength_proxy(void* block) {
+  COstrelArguments a(block);
+  a.setNumber(0, 0.0f);
+  if (CAnimatedActor* actor = animatedActorThis(a, 4, "getAnimationLength"))
+    a.setNumber(0, actor->getAnimationLength(a.text(8)));
+}
+
+const SOstrelNativeExport kAnimatedActorNatives[] = {
+    {"void setAnimation(String animationName, bool useSkelFileExit = false)", CAnimatedActor_setAnimation_proxy},
+    {"void setDefaultAnimation()", CAnimatedActor_setDefaultAnimation_proxy},
+    {"float getAnimationLength(string animationName)", CAnimatedActor_getAnimationLength_proxy},
+};
 
 }  // namespace
 
 CEntityClassType& CAnimatedActor::registryEntry() {
-  // No factory: only the animated props and turrets built on it are placed.
-  static CEntityClassType type("CAnimatedActor", nullptr, &fileVersion, 1, &CActor::registryEntry(),
+  static CEntityClassType type("CAnimatedActor", &CAnimatedActor::CreateFunc, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CAnimatedActor), nullptr);
   return type;
 }
@@ -35,12 +78,21 @@ void CAnimatedActor::initProperties(CEntityClassType& type) {
 }
 
 void CAnimatedActor::initClass(CEntityClassTypeRegistry* registry) {
-  if (registryEntry().registerClass(registry)) initProperties(registryEntry());
+  if (registryEntry().registerClass(registry)) {
+    initProperties(registryEntry());
+    if (gGVars) {
+      gGVars->insertBool("Character", "Show Animations Info", &sGVarDebugAnimation);
+      gGVars->insertBool("Character", "Show Animation Channels Info", &sGVarDebugAnimationChannels);
+      gGVars->insertBool("Character", "Show Animation Name", &sGVarDebugShowAnimationName);
+    }
+  }
   OstrelVirtualMachine::exportClass("CAnimatedActor", "CActor", -1);
+  OstrelVirtualMachine::exportNativeFunctions("CAnimatedActor", kAnimatedActorNatives);
 }
 
 CAnimatedActor::CAnimatedActor() {
   modelFileName = "placeholder.dfm";
+  charInfoVariantName = "standard";
   init();
 }
 
@@ -48,12 +100,41 @@ CAnimatedActor::~CAnimatedActor() {
   if (gHeroList[0] == this) gHeroList[0] = nullptr;
 }
 
+// ---- Level text ----
+
+bool CAnimatedActor::writeText(CWriter& writer, String& error) {
+  if (!CActor::writeText(writer, error)) return false;
+  return writer.write_String(kVariantNameProperty, &charInfoVariantName, error);
+}
+
+bool CAnimatedActor::readPropertyText(const char* tag, CInStream& value, String& error) {
+  if (tag && __qev_stricmp(tag, kVariantNameProperty) == 0)
+    return CRWBase::readText_String(value, &charInfoVariantName, error);
+  return CActor::readPropertyText(tag, value, error);
+}
+
+// ---- Set-up and frame ----
+
+bool CAnimatedActor::setupCharacterInfo(String& error, CStrList& warnings) {
+  if (!bSetupCharacterInfoVariant(charInfoFilename, charInfoVariantName, &m_poCharInfo, &m_poVariant, error,
+                                  warnings))
+    return false;
+  m_oModelInstance.setModelName(m_poVariant->getModelName());
+  return true;
+}
+
 bool CAnimatedActor::setup(String& error, CStrList& warnings) {
-  m_oModelInstance.setModelName(modelFileName);
+  m_poVariant = nullptr;
+  if (charInfoFilename.isEmpty()) {
+    m_oModelInstance.setModelName(modelFileName);
+  } else if (!setupCharacterInfo(error, warnings)) {
+    return false;
+  }
   if (!CActor::setup(error, warnings)) return false;
   if (m_oModelInstance.getModelName()[0] != '\0') {
     if (!m_oModelInstance.setup(this, error, warnings)) return false;
     m_oModelInstance.setPoser(this);
+    if (m_poVariant && !m_poCharInfo->setupVariantModelInstance(m_poVariant, &m_oModelInstance, error)) return false;
   }
   if (m_oModelInstance.getModelPtr()) m_oModelInstance.poseToAnimation();
   init();
@@ -82,9 +163,36 @@ CDisplayListNode* CAnimatedActor::addToDisplayList(CDisplayList& displayList) {
   return node;
 }
 
+// ---- Animation events ----
+
 void CAnimatedActor::animationEventHandler(const SAnimationEvent* event) {
-  if (event && event->m_kind == 0) processAnimationSignal(event);
+  if (!event) return;
+  switch (event->m_kind) {
+    case 0:
+      processAnimationSignal(event);
+      break;
+    case SAnimationEvent::kKindSound:
+      playAnimationSoundEvent(*this, m_oModelInstance, *event);
+      break;
+    case SAnimationEvent::kKindEffect:
+      playAnimationEffectEvent(*this, m_oModelInstance, *event);
+      break;
+    default:
+      break;
+  }
 }
+
+void CAnimatedActor::processAnimationSignal(const SAnimationEvent* event) {
+  if (event && event->m_kind == 0 && event->m_index == kAnimationSignalCameraShake)
+    shakeGameViewsForSignal(event->m_userData);
+}
+
+int CAnimatedActor::boneForPart(int part) const {
+  if (!m_oModelInstance.getModelPtr() || part < 0 || part >= m_oModelInstance.getPartCount()) return -1;
+  return m_oModelInstance.getModelPtr()->part(part)->m_bone;
+}
+
+// ---- Playing ----
 
 void CAnimatedActor::setAnimation(int animation, float startFrame, float tween, int channel) {
   CAnimInfo request;
@@ -124,4 +232,20 @@ void CAnimatedActor::playAnimation(int animation, bool bLoop, int channel, float
 bool CAnimatedActor::bHasAnimation(const char* name) const {
   const CSkeleton* skeleton = m_oModelInstance.getModelPtr() ? m_oModelInstance.getSkeletonPtr() : nullptr;
   return skeleton && name && skeleton->findAnimationByName(name) >= 0;
+}
+
+void CAnimatedActor::ostrel_setAnimation(const char* name) {
+  const CSkeleton* skeleton = m_oModelInstance.getModelPtr() ? m_oModelInstance.getSkeletonPtr() : nullptr;
+  const int animation = skeleton && name ? skeleton->findAnimationByName(name) : -1;
+  if (animation < 0 || m_oModelInstance.nAnimation_GetAnimationIndexCurrent(0) == animation) return;
+  CAnimInfo request;
+  request.m_animation = animation;
+  request.m_entryFrame = 0.0f;
+  request.m_tweenTime = -1.0f;
+  request.m_channel = 0;
+  setAnimation(request);
+}
+
+float CAnimatedActor::getAnimationLength(const char* name) const {
+  return animationLengthInSeconds(m_oModelInstance, name);
 }

@@ -1,4 +1,7 @@
 #include "game/actors/Character.h"
+#include "game/actors/CharacterNet.h"
+
+#include "game/actors/ActorAnimationEvents.h"
 
 #include "anim/ClothSim.h"
 #include "anim/Skeleton.h"
@@ -9,6 +12,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
+#include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/LipSync.h"
 #include "game/ai/AICharacter.h"
 #include "game/ai/AiControllerBase.h"
@@ -157,11 +161,7 @@ void CCharacter_getAnimationLength_proxy(void* block) {
   a.setNumber(0, 0.0f);
   CCharacter* character = scriptCharacter(a, 4, "getAnimationLength");
   if (!character) return;
-  const CSkeletalAnimation* animation = character->m_modelInstance.poAnimation_GetAnimationByName(a.text(8));
-  if (!animation) return;
-  const float fFps =
-      animation->getFPS(character->m_modelInstance.getVarContext(), character->m_modelInstance.getSkeletonPtr());
-  if (fFps > 0.0f) a.setNumber(0, static_cast<float>(animation->getFrameCount() - 1) / fFps);
+  a.setNumber(0, animationLengthInSeconds(character->m_modelInstance, a.text(8)));
 }
 
 void CCharacter_setRimLight_proxy(void* block) {
@@ -419,7 +419,7 @@ CEntityClassType& CCharacter::registryEntry() {
   // Characters are made as their derived classes; the plain character stays placeable so
   // that a level can stand a figure that only walks and falls.
   static CEntityClassType type("CCharacter", []() -> CEntity* { return new CCharacter; }, &fileVersion, 32,
-                               &CCharacterBase::registryEntry(), sizeof(CCharacter), nullptr);
+                               &CCharacterBase::registryEntry(), sizeof(CCharacter), &NetCCharacter_networkPropertyList);
   return type;
 }
 
@@ -432,12 +432,7 @@ void CCharacter::initProperties(CEntityClassType& type) {
   type.add(P::kTypeEventCommand, "AI initialization event", "aiInitEvent",
            ENTITY_MEMBER_OFFSET(CCharacter, aiInitEvent), true, 20);
   type.add(P::kTypeInt, "Spawn Type", "spawnType", ENTITY_MEMBER_OFFSET(CCharacter, spawnType), true, 4);
-  type.add(P::kTypeNetModelState, "Model net data", "modelNetData", ENTITY_MEMBER_OFFSET(CCharacter, modelNetData),
-           true, sizeof(modelNetData));
-  type.add(P::kTypeNetData, "NULL", "PositionData", ENTITY_MEMBER_OFFSET(CCharacter, PositionData), true, 24);
-  type.add(P::kTypeNetData, "NULL", "OrientData", ENTITY_MEMBER_OFFSET(CCharacter, OrientData), true, 24);
-  type.add(P::kTypeVector, "movement request data", "movementRequestNet",
-           ENTITY_MEMBER_OFFSET(CCharacter, movementRequestNet), true, 12);
+  initCharacterNetworkProperties(type);
 }
 
 void CCharacter::initClass(CEntityClassTypeRegistry* registry) {
@@ -594,8 +589,8 @@ CCharacter::CCharacter()
   m_nOverlayChannel = 0;
   m_fOnPlatformTime = 0.0f;
   m_bOnPlatform = false;
-  m_fNetPositionTimer = 0.0f;
-  m_fNetOrientTimer = 0.0f;
+  for (float& timer : m_afNetPositionTimer) timer = 0.0f;
+  for (float& timer : m_afNetOrientTimer) timer = 0.0f;
   m_nLocalPlayerIndex = -1;
   m_networkPriority = 50.0f;
   m_vecFloorNormal = CVector(0.0f, 1.0f, 0.0f);
@@ -624,12 +619,8 @@ CCharacter::~CCharacter() {
 
 // ---- Small operations --------------------------------------------------------------------------
 
-float CCharacter::getNetworkPriority(SNetViewerInfo& viewer) { return CEntity::getNetworkPriority(viewer); }
-void CCharacter::sendJoinProgressUpdate() {}
 // The network layer never creates an entity in this game.
 void CCharacter::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {}
-void CCharacter::onSyncFrameBegin(float time) {}
-void CCharacter::onSyncFrameEnd() {}
 int CCharacter::getLocalPlayerIndex() const { return m_nLocalPlayerIndex; }
 void CCharacter::setLocalPlayerIndex(int index) { m_nLocalPlayerIndex = index; }
 

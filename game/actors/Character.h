@@ -163,12 +163,27 @@ class CCharacter : public CCharacterBase {
     bool bEnabled = true;
   };
 
-  // The dormant replication layer's synchronised values.
+  // The dormant replication layer's synchronised values (see CharacterNet.h).
+  static const int kMaxNetViewers = 16;
+  // One blend channel's animation as replicated.
+  struct SModelNetRecord {
+    int32_t nAnimation = 0;
+    float fFrame = 0.0f;
+    uint8_t bChanged = 0;
+  };
   struct CNetVar_PositionData {
-    uint8_t abData[24] = {};
+    CVector position = CVector(0.0f, 0.0f, 0.0f);
+    CVector velocity = CVector(0.0f, 0.0f, 0.0f);  // the body's average; zero without one
+    // From the character: its position and its body's average linear velocity.
+    void update(CEntity* entity);
+    const CNetVar_PositionData& getData() const { return *this; }
   };
   struct CNetVar_OrientData {
-    uint8_t abData[24] = {};
+    CVector angles = CVector(0.0f, 0.0f, 0.0f);           // pitch, heading, bank
+    CVector angularVelocity = CVector(0.0f, 0.0f, 0.0f);  // the body's average; zero without one
+    // From the character: its Euler angles and its body's average angular velocity.
+    void update(CEntity* entity);
+    const CNetVar_OrientData& getData() const { return *this; }
   };
 
   CCharacter();
@@ -600,11 +615,17 @@ class CCharacter : public CCharacterBase {
   CCharacter* m_poSyncSlave = nullptr;
   int32_t m_nSyncSavedActorWord = 0;
   int32_t m_eSyncSavedPhysicsMode = 0;
-  uint8_t modelNetData[108] = {};
-  float m_fNetPositionTimer = 0.0f;
-  float m_fNetOrientTimer = 0.0f;
+  SModelNetRecord modelNetData[CGameModelInstance::kChannelCount];
+  // Seconds since each property was last sent to each viewer; a receiving peer uses slot 0
+  // for the time since its last receipt.
+  float m_afNetPositionTimer[kMaxNetViewers] = {};
+  float m_afNetOrientTimer[kMaxNetViewers] = {};
+  // Sent: the values of the frame; received: the last values taken.
   CNetVar_PositionData PositionData;
   CNetVar_OrientData OrientData;
+  // The values last sent, which the update tests reckon from.
+  CNetVar_PositionData m_oLastSentPosition;
+  CNetVar_OrientData m_oLastSentOrient;
   CVector movementRequestNet = CVector(0.0f, 0.0f, 0.0f);
   int32_t m_nOverlayChannel = 0;
   float m_fOnPlatformTime = 0.0f;

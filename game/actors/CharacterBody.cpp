@@ -12,6 +12,7 @@
 #include "core/math/Matrix.h"
 #include "core/math/Quat.h"
 #include "framework/GameBase.h"
+#include "game/actors/MovingPlatform.h"
 #include "game/ai/AiControllerBase.h"
 #include "game/flow/DamageInfo.h"
 #include "io/Path.h"
@@ -198,7 +199,12 @@ void CCharacter::processNotifyContactCallBack(const dxJointContactGroup* group) 
   if (geomMaterialIs(other, kMaterialConveyor)) {
     applyConveyor(otherActor, group, bSwapped);
   } else if (otherBody) {
-    if (CPlatform* platform = dynamic_cast<CPlatform*>(otherActor)) {
+    if (const CMovingPlatform* moving = dynamic_cast<CMovingPlatform*>(otherActor)) {
+      // The platform moved before this character (its lower priority): riding it is
+      // taking its move of this frame as a velocity.
+      const float dt = gGameBase ? gGameBase->m_fDt : 0.0f;
+      if (dt > 0.0f) m_vecExtraVelocity = moving->m_vecFrameMove * (1.0f / dt);
+    } else if (CPlatform* platform = dynamic_cast<CPlatform*>(otherActor)) {
       const float dt = gGameBase ? gGameBase->m_fDt : 0.0f;
       m_fDeltaHeadingExtra = BodyGetAngularVel(otherBody)[1] * dt;
       float v[3];

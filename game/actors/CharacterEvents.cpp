@@ -4,12 +4,11 @@
 #include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimation.h"
 #include "core/Fatal.h"
-#include "core/UserDataList.h"
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
 #include "framework/GameBase.h"
+#include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/Character.h"
-#include "game/flow/GameView.h"
 #include "physics/SoftBody.h"
 
 
@@ -25,70 +24,14 @@ const int kSignalFootstepRightAlt = 37;
 const int kSignalPhysicsLocked = 250;
 const int kSignalPhysicsMotor = 251;
 const int kSignalPhysicsFree = 252;
-const int kSignalCameraShake = 903;
 const float kFootstepFloorTolerance = 0.25f;
 const float kFootstepMaxReachSq = 2500.0f;
 const int kGroundTypeNone = 1;     // "no": plays no footstep
 const int kGroundTypeDefault = 0;  // "df": sounds as concrete
 const int kGroundTypeConcrete = 2;
-const float kShakeDefaultStrength = 0.1f;
-const float kShakeDefaultDuration = 1.0f;
-
-// The engine generator's draw against the event's chance.
-bool eventChanceHolds(float chance) { return static_cast<float>(randomDraw()) * 4.656612873077393e-10f < chance; }
 
 bool characterStandsOnFloor(CCharacter& c) {
   return std::fabs(c.getWorldPosition().y - c.getFloorHeight()) < kFootstepFloorTolerance;
-}
-
-CVector boneWorldPosition(const CCharacter& c, int bone) {
-  const CVector body = c.m_modelInstance.getBoneOrgInBodySpace(bone);
-  return c.getWorldPosition() + c.getOrientationMatrix().xformB2I(body);
-}
-
-void shakeEveryGameView(const CUserDataList& data) {
-  float strength = kShakeDefaultStrength;
-  float duration = kShakeDefaultDuration;
-  data.getFloat("strength", &strength);
-  data.getFloat("duration", &duration);
-  strength = limit(strength, 0.0f, 1.0f);
-  for (int i = 0; i < gGameViewCount; ++i)
-    if (gGameViewList[i]) gGameViewList[i]->shakeCamera(strength, duration, 0.0f, duration);
-}
-
-// Sounds and effects on the timeline, each played when its chance holds.
-void playCharacterSoundEvent(CCharacter& c, const SAnimationEvent& event) {
-  const SAnimationSoundEventData* data = static_cast<const SAnimationSoundEventData*>(event.m_data);
-  if (!data || !data->m_sound) return;
-  if (!eventChanceHolds(data->m_floatParam)) return;
-  if (data->m_boneIndex >= 0 && data->m_boneIndex < c.m_modelInstance.getBoneCount()) {
-    data->m_sound.start(boneWorldPosition(c, data->m_boneIndex), &c);
-  } else if (data->m_tagName[0]) {
-    CVector p;
-    if (!c.m_modelInstance.bTag_GetWorldPos(data->m_tagName, p)) p = c.getBoundsCenter();
-    data->m_sound.start(p, &c);
-  } else {
-    data->m_sound.start(&c);
-  }
-}
-
-void playCharacterEffectEvent(CCharacter& c, const SAnimationEvent& event) {
-  const SAnimationEffectEventData* data = static_cast<const SAnimationEffectEventData*>(event.m_data);
-  if (!data || !data->m_effectName[0]) return;
-  if (!eventChanceHolds(data->m_floatParam)) return;
-  CXForm local;
-  if (data->m_boneIndex >= 0 && data->m_boneIndex < c.m_modelInstance.getBoneCount()) {
-    local = *c.m_modelInstance.getOneMatrix(data->m_boneIndex);
-  } else if (data->m_tagName[0]) {
-    if (strcasecmp(data->m_tagName, "null") == 0 || !c.m_modelInstance.getTagToBodyMatrix(data->m_tagName, &local))
-      local.identity();
-  } else {
-    return;
-  }
-  CXForm placement;
-  placement.setupLocalToParent(c.getWorldPosition(), c.getOrientationMatrix());
-  const CXForm world = local * placement;
-  c.vVFXPlayAndForget(data->m_effectName, world.extractPos_L2P(), world.extractPBH_L2P());
 }
 
 }  // namespace
@@ -102,10 +45,10 @@ void CCharacter::animationEventHandler(const SAnimationEvent* event) {
       processAnimationSignal(event);
       break;
     case SAnimationEvent::kKindSound:
-      playCharacterSoundEvent(*this, *event);
+      playAnimationSoundEvent(*this, m_modelInstance, *event);
       break;
     case SAnimationEvent::kKindEffect:
-      playCharacterEffectEvent(*this, *event);
+      playAnimationEffectEvent(*this, m_modelInstance, *event);
       break;
     default:
       break;
@@ -130,8 +73,8 @@ void CCharacter::processAnimationSignal(const SAnimationEvent* event) {
     case kSignalPhysicsFree:
       setPhysicsMode(ePhysicsFree);
       break;
-    case kSignalCameraShake:
-      shakeEveryGameView(event->m_userData);
+    case kAnimationSignalCameraShake:
+      shakeGameViewsForSignal(event->m_userData);
       break;
     default:
       break;
@@ -153,7 +96,7 @@ void CCharacter::handleFootSteps(int signal, int leftFootBone, int, int rightFoo
 bool CCharacter::playFootstep(int, int bone) {
   if (static_cast<unsigned>(bone) >= static_cast<unsigned>(kMaxParts)) bone = 0;
   CVector p = m_vecWorldPosition;
-  if (bone < m_modelInstance.getBoneCount()) p = boneWorldPosition(*this, bone);
+  if (bone < m_modelInstance.getBoneCount()) p = boneWorldPosition(*this, m_modelInstance, bone);
   if ((p - m_vecWorldPosition).lengthSq() > kFootstepMaxReachSq) return false;
   int g = getGroundTypeForFootstepSfx();
   if (g == kGroundTypeNone) return false;

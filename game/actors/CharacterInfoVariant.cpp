@@ -1,5 +1,7 @@
 #include "game/actors/CharacterInfoVariant.h"
 
+#include "anim/CharacterInfo.h"
+#include "anim/CharacterInfoManager.h"
 #include "anim/DeformableModelInstance.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -209,4 +211,23 @@ bool CCharacterInfoVariant::setupModelInstance(CDeformableModelInstance* instanc
   swapMaterials(instance);
   for (int i = 0; i < m_ruleCount; ++i) m_rules[i].apply(instance);
   return true;
+}
+
+bool bSetupCharacterInfoVariant(const char* file, const char* variantName, CCharacterInfo** info,
+                                const CCharacterInfoVariant** variant, String& error, CStrList& warnings) {
+  *variant = nullptr;
+  *info = CCharacterInfoManager::getCharacterInfo(file, nullptr, 0, error, warnings);
+  if (!*info) return false;
+  const bool bNamed = variantName && variantName[0] != 0 && __qev_stricmp(variantName, "Random") != 0;
+  *variant = bNamed ? (*info)->getVariant(variantName) : (*info)->getVariant(-1);
+  if (!*variant) {
+    if (bNamed) {
+      error.printf("Error finding variant '%s' in cit file '%s'", variantName, file);
+    } else {
+      error.printf("Error finding valid variant in cit file '%s'", file);
+    }
+    return false;
+  }
+  // The info owns its variants; caching their materials is the only change made to them.
+  return const_cast<CCharacterInfoVariant*>(*variant)->cache(error, warnings);
 }

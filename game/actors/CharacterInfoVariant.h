@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CCharacterInfo;
 class CDeformableModelInstance;
 class CInStream;
 class CMaterial;
@@ -103,3 +104,10 @@ class CCharacterInfoVariant {
   int m_ruleCount = 0;
   CCharacterInfoRule* m_rules = nullptr;
 };
+
+// The character info of the file and one of its variants: by name, or at random when the
+// name is empty or "Random" (any case); the variant's assets are cached. False with
+// "Error finding variant '%s' in cit file '%s'" or "Error finding valid variant in cit
+// file '%s'", or with the reason the info or the cache failed.
+bool bSetupCharacterInfoVariant(const char* file, const char* variantName, CCharacterInfo** info,
+                                const CCharacterInfoVariant** variant, String& error, CStrList& warnings);

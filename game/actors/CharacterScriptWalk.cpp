@@ -3,6 +3,7 @@
 // controller, the navigation animation for a wanted movement, the dead state, the arrival
 // event, AI nodes, unspawning, the empty save state and the variant-name property.
 #include "actors/CameraPathActor.h"
+#include "core/Address32.h"
 #include "core/CString.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Quat.h"
@@ -38,11 +39,7 @@ const float kTurnInPlaceSideways = 0.98f;
 const float kTurnInPlaceMinimum = 0.1f;
 const char* const kVariantNameProperty = "charInfoVariantName";
 
-bool bindsNoFunction(const CEventBase& event) {
-  const int binding = event.getBinding();
-  if (binding == CEventBase::eBindingNothing || binding == CEventBase::eBindingFalse) return true;
-  return binding == CEventBase::eBindingUnresolved && event.getData().isEmpty();
-}
+bool bindsNoFunction(const CEventBase& event) { return event.bindsNoFunction(); }
 
 // The path follower's arrival: the AI controller's word when there is one; a character
 // without one judges it by its own distance to the path's end.

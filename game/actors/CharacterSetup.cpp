@@ -122,21 +122,8 @@ bool CCharacter::setupCharacter(String& error, CStrList& warnings) {
 }
 
 bool CCharacter::setupCharacterInfo(String& error, CStrList& warnings) {
-  m_poCharInfo = CCharacterInfoManager::getCharacterInfo(charInfoFilename, nullptr, 0, error, warnings);
-  if (!m_poCharInfo) return false;
-  const bool bNamed = m_variantName[0] != 0 && __qev_stricmp(m_variantName, "Random") != 0;
-  m_poVariant = bNamed ? m_poCharInfo->getVariant(m_variantName) : m_poCharInfo->getVariant(-1);
-  if (!m_poVariant) {
-    if (bNamed) {
-      error.printf("Error finding variant '%s' in cit file '%s'", static_cast<const char*>(m_variantName),
-                   static_cast<const char*>(charInfoFilename));
-    } else {
-      error.printf("Error finding valid variant in cit file '%s'", static_cast<const char*>(charInfoFilename));
-    }
+  if (!bSetupCharacterInfoVariant(charInfoFilename, m_variantName, &m_poCharInfo, &m_poVariant, error, warnings))
     return false;
-  }
-  // The info owns its variants; caching their materials is the only change made to them.
-  if (!const_cast<CCharacterInfoVariant*>(m_poVariant)->cache(error, warnings)) return false;
   m_modelInstance.setModelName(m_poVariant->getModelName());
   return true;
 }

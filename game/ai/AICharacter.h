@@ -1,81 +1,369 @@
-// The AI character base. Its least form: a combat character with the tweak the areas of
-// effect read, and the condition tests of the game's condition table, which answer false
-// until the AI is built here (bAIConditionTrue always answers true, the scalar functions 0).
+// The AI character base: a combat character with perception (CAwareness), brains chosen
+// by awareness level, the decision state S_AI and the standard enemy states. The
+// condition tests of the game's condition table are static members (AIConditions.cpp).
 #pragma once
 
 #include "game/actors/BCCharacter.h"
+#include "game/ai/AICharacterTweaks.h"
+#include "game/ai/MeridaneAIBrainOwner.h"
+#include "script/EventCommand.h"
 
 class CActor;
+class CAwareness;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
 
-class CAICharacter : public CBCCharacter {
+class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
  public:
-  // The length of the character's ground-game loop; the enemy classes give their tweak.
-  virtual float fGetTweak_GroundGame_LoopTime() const { return 0.0f; }
+  // The game's brain conditions (their table is s_aoAIConditionDef): each takes the deciding
+  // character and the actor tested (null for a condition of the character alone); a null
+  // argument a condition needs answers false (0 for a scalar) with a warning.
+  static bool bAIConditionTrue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNewAwarenessAlert(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanPerformEnrage(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModePursue(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionModeStationary(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionWeaponRanged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSolo(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealth(CActor* poActor, CActor* poTestActor);
+  static float fAIConditionScalarMyHealthInverse(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAnyEnraged(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCanAlertSomeone(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnemy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSelf(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionHero(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionCBCCharacter(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBusy(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionGrabable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionBaton(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionAware(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionIsAboveMe(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionEnrageable(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionDistanceMelee(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalk(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkFar(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeStalkNear(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionRangeSync(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionNearAwarenessPos(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionFacing(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionSpaceRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionTeamBlocking(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionLineOfSight_Weapon(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleBack(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleLeft(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionObstacleRight(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPath(CActor* poActor, CActor* poTestActor);
+  static bool bAIConditionPathAwarenessPos(CActor* poActor, CActor* poTestActor);
 
-  static bool bAIConditionTrue(CActor*, CActor*) { return true; }
-  static bool bAIConditionNewAwarenessAlert(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanPerformEnrage(CActor*, CActor*) { return false; }
-  static bool bAIConditionModePursue(CActor*, CActor*) { return false; }
-  static bool bAIConditionModeStationary(CActor*, CActor*) { return false; }
-  static bool bAIConditionWeaponRanged(CActor*, CActor*) { return false; }
-  static bool bAIConditionSolo(CActor*, CActor*) { return false; }
-  static float fAIConditionScalarMyHealth(CActor*, CActor*) { return 0.0f; }
-  static float fAIConditionScalarMyHealthInverse(CActor*, CActor*) { return 0.0f; }
-  static bool bAIConditionAnyEnraged(CActor*, CActor*) { return false; }
-  static bool bAIConditionCanAlertSomeone(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnemy(CActor*, CActor*) { return false; }
-  static bool bAIConditionSelf(CActor*, CActor*) { return false; }
-  static bool bAIConditionHero(CActor*, CActor*) { return false; }
-  static bool bAIConditionCBCCharacter(CActor*, CActor*) { return false; }
-  static bool bAIConditionBusy(CActor*, CActor*) { return false; }
-  static bool bAIConditionGrabable(CActor*, CActor*) { return false; }
-  static bool bAIConditionBaton(CActor*, CActor*) { return false; }
-  static bool bAIConditionAware(CActor*, CActor*) { return false; }
-  static bool bAIConditionIsAboveMe(CActor*, CActor*) { return false; }
-  static bool bAIConditionEnrageable(CActor*, CActor*) { return false; }
-  static bool bAIConditionDistanceMelee(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalk(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkFar(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeStalkNear(CActor*, CActor*) { return false; }
-  static bool bAIConditionRangeSync(CActor*, CActor*) { return false; }
-  static bool bAIConditionNearAwarenessPos(CActor*, CActor*) { return false; }
-  static bool bAIConditionFacing(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionSpaceRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionTeamBlocking(CActor*, CActor*) { return false; }
-  static bool bAIConditionLineOfSight_Weapon(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleBack(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleLeft(CActor*, CActor*) { return false; }
-  static bool bAIConditionObstacleRight(CActor*, CActor*) { return false; }
-  static bool bAIConditionPath(CActor*, CActor*) { return false; }
-  static bool bAIConditionPathAwarenessPos(CActor*, CActor*) { return false; }
-
-  // ---- What the spawners hand over and ask (least form) ----
+  // ================================ The AI character ================================
+  // An abstract base: the enemy classes register their own factories. Its frame perceives
+  // (awareness), lets the active brain choose an action and a target whenever the machine
+  // enters S_AI, turns the action's name into an event of the machine, and runs the state
+  // the event leads to (AICharacterStates.cpp). Tuning: AICharacterTweaks.h.
   static CEntityClassType& registryEntry();
-  // Registers the class (after CBCCharacter) without a factory and exports its script class.
+  // Registers the class (after CBCCharacter) without a factory, its five properties, the
+  // shared tweak pages and the script methods.
   static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
+  static SAICharacterPage sGVar_oPage;
+
+  // Brain slots the awareness level picks.
+  static constexpr int kBrainActive = 0;
+  static constexpr int kBrainAlert = 1;
+  static constexpr int kBrainPassive = 2;
+  static constexpr int kBrainSlotCount = 6;
+  // Behaviour flags (m_mBehaviour).
+  static constexpr uint32_t kBehaviourBlocked = 0x1;
+  static constexpr uint32_t kBehaviourLandedHit = 0x2;
+  static constexpr uint32_t kBehaviourDisarmable = 0x4;
+  static constexpr uint32_t kBehaviourEnrageable = 0x8;
+  static constexpr uint32_t kBehaviourEnraged = 0x10;
+  static constexpr uint32_t kBehaviourNoCounterWindow = 0x20;
+  // AI modes (m_eAIModeInitial): 0 pursues, any other value stays put; 2 also holds the
+  // character on its spot.
+  static constexpr int kAIModePursue = 0;
+  static constexpr int kAIModeHeld = 2;
+  // What stepping past a path key did (eStepPathKey).
+  enum EPathStep { ePathStep_Next, ePathStep_Restart, ePathStep_Complete };
+  // The node phase of a walked path key.
+  enum ENodePhase { eNodePhase_Moving = 0, eNodePhase_Enter = 1, eNodePhase_Loop = 2, eNodePhase_Exit = 3 };
+
+  CAICharacter();
+  ~CAICharacter() override;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
-  // Alerts the character to the actor: it goes to its alert brain (slot 1).
-  virtual void vAlert(CActor* poActor);
-  // The active brain is the active (0) or the alert (1) one.
-  bool bAlerted() const { return m_nActiveBrainSlot == 0 || m_nActiveBrainSlot == 1; }
-  // A corpse fades at once; nothing until the dead state is built.
-  virtual void vForceDeadFade() {}
+  // ---- Entity, actor and combat-character operations ----
+  int getMemorySizeInBytes() override;
+  void onEnabled(bool bEnabled) override;
+  bool setup(String& error, CStrList& warnings) override;
+  void process(float dt) override;
+  CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  // Hit by collision queries only while alive.
+  bool collideWithMe(CCollisionInfo& info) override;
+  bool bProcessingEnabled() const override;
+  float getSpeedForAdvanceAnimation() override;
+  bool doIThinkThisIsAnAIObstacle(CActor* poActor);
+  void vPreSetupState() override;
+  void vSetupState() override;
+  void vProcessState(float dt) override;
+  void vExitState() override;
+  bool bGamepadTakeControl() override;
+  // E_COWER is refused without the cower animation (27) and while an awareness is below
+  // level 2; everything else goes to the combat character.
+  bool bProcessEvent(EEvent eEvent, CActor* poActor) override;
+  void vWeaponSetup() override;
+  void vDetermineWeaponOverrides() override;
+
+  // ---- The AI character's own operations ----
+  virtual bool bCanPerformEnrage() { return false; }
+  virtual bool bGroundGameTargeted() { return m_bGroundGameTargeted; }
+  virtual bool bRemoveCharacterCollisionOnDeath() { return true; }
+  // True for the scripted character: its decisions come from the level script.
+  virtual bool bIsScripted() { return false; }
+  // The active brain's hooks (entered, every frame, left).
+  void vBrainSetup() override;
+  void vBrainProcess(float dt) override;
+  void vBrainExit() override;
+  // Picks the brain slot from the script's choice or the awareness level.
+  virtual void vDetermineBrain();
+  // The decision made on entering S_AI.
+  virtual void vStateSetup_AI();
+  virtual void vStateSetup_ControlMethod();
+  virtual void vStateSetup_Countered() {}
+  virtual void vStateProcess_Countered(float dt);
+  virtual void vStateExit_Countered();
+  virtual void vStateProcess_GetUp(float dt);
+  virtual void vStateSetup_Ground();
+  virtual void vStateSetup_Hurt();
+  virtual void vStateProcess_Hurt(float dt);
+  virtual void vStateSetup_Melee();
+  virtual void vStateProcess_Melee(float dt);
+  virtual void vStateExit_Melee();
+  virtual void vStateSetup_Shoot();
+  virtual void vStateProcess_Shoot(float dt);
+  virtual void vStateExit_Shoot() {}
+  virtual void vStateSetup_Stun();
+  virtual void vStateExit_StunIdle();
+  virtual void vStateSetup_GroundGame();
+  virtual void vStateProcess_GroundGame(float dt);
+  virtual void vStateExit_GroundGame();
+  virtual void vStateSetup_SyncKill() {}
+  virtual void vStateExit_SyncKill();
+  virtual void vStateSetup_Fall();
+  virtual void vStateProcess_Fall(float dt);
+  virtual void vStateSetup_Die();
+  // Switches brain actions on or off by what the model can play.
+  virtual void vOverrideBrainData();
+  // The action's name becomes one event of the machine (unknown or null: E_AI_IDLE and
+  // no target). Subclasses extend the table and fall back to it.
+  virtual void vSetUpAIAction(const char* szAction);
+  // Game-actor flags 1, 64 and 128 follow whether the character may be targeted.
+  virtual void vDetermineTargetable();
+  virtual bool bEnemyQueueable() { return bAlive(); }
+  // Whether the hero's enemy queue must not hand this character the attack turn.
+  virtual bool bEnemyQueue_ShouldIBeBusy();
+  virtual void vUpdateStunVFX(float dt);
+  // Killed (health 0) and reported to the spawners; bSilent skips nothing yet.
+  virtual void vDead(bool bSilent);
+  virtual EEvent eGetStateCompleteEvent_Countered() { return E_DONE; }
+  virtual EEvent eGetStateCompleteEvent_WeaponizeThrow() { return E_DONE; }
   // The character ends: detached from any parent.
   virtual void vDisable(bool bSilent);
-  void vSetGoTo_EnterWaypoint(const CEntityHandle<CActor>& hWaypoint) { m_poGoTo_EnterWaypoint = hWaypoint; }
+  virtual bool bSonicBlast(CActor* poActor) { return bProcessEvent(E_STUN, poActor); }
 
+  // ---- Tweak accessors: the base answers neutral values; a class that registers the
+  // standard set answers its record (poGetAICharacterTweaks) with the conversions. ----
+  // The class's own record of the standard set; none in the base.
+  virtual const SAICharacterTweaks* poGetAICharacterTweaks() const { return nullptr; }
+  float fGetTweak_Awareness_TouchRadius() override;
+  float fGetTweak_CollisionRadius() override;
+  float fGetTweak_CylinderTop() override;
+  float fGetTweak_Gamepad_SpeedRun() override;
+  float fGetTweak_Gamepad_SpeedWalk() override;
+  float fGetTweak_HealthMax() override;
+  float fGetTweak_Weight() override;
+  // Page value × π/180 (the aim time comes out scaled the same way as the turn rate).
+  virtual float fGetTweak_Aim_Time() const;
+  virtual float fGetTweak_Awareness_TouchReactionDelay() const;
+  virtual float fGetTweak_EnemyQueue_DistanceQueueMeleeMax() const;
+  virtual float fGetTweak_Enrage_Distance() const;
+  virtual float fGetTweak_Enrage_MeleeDamageMultiplier() const;
+  virtual float fGetTweak_GroundGame_DistanceMax() const;
+  virtual float fGetTweak_GroundGame_ExplodeFadeStartTime() const;
+  virtual float fGetTweak_GroundGame_ExplodeFadeTime() const;
+  virtual float fGetTweak_GroundGame_GetUpTime() const;
+  // The length of the ground-game loop (an area of effect's warning lasts as long).
+  virtual float fGetTweak_GroundGame_LoopTime() const;
+  virtual float fGetTweak_Idle_TimeMin() const;
+  virtual float fGetTweak_Idle_TimeVariance() const;
+  virtual float fGetTweak_Knockdown_GroundTimeMin() const;
+  virtual float fGetTweak_Knockdown_GroundTimeVariance() const;
+  virtual float fGetTweak_MeleeChase_Distance() const;
+  virtual float fGetTweak_MeleeChase_SpeedScalar() const;
+  virtual int nGetTweak_Pickup_Experience_DeathCount() const;
+  virtual int nGetTweak_Pickup_Focus_Combo6Count() const;
+  virtual int nGetTweak_Pickup_Focus_StunCount() const;
+  virtual int nGetTweak_Pickup_Health_DeathCount() const;
+  virtual float fGetTweak_Shoot_LoopTime() const;
+  virtual float fGetTweak_Shoot_PitchMin() const;
+  virtual float fGetTweak_Shoot_PitchMax() const;
+  virtual float fGetTweak_Shoot_PitchOffset() const;
+  virtual float fGetTweak_Shoot_SafetyCylinderRadius() const;
+  // Squared: "Stalk_DistanceNear"², "Stalk_DistanceFar"².
+  virtual float fGetTweak_Stalk_DistanceSquaredNear() const;
+  virtual float fGetTweak_Stalk_DistanceSquaredFar() const;
+  virtual float fGetTweak_Stalk_DistanceMoveBack() const;
+  virtual float fGetTweak_Stalk_DistanceMoveSide() const;
+  virtual float fGetTweak_Stalk_DistanceNodeSuccess() const;
+  virtual float fGetTweak_Stalk_DistanceSpaceCheck() const;
+  virtual float fGetTweak_Stalk_SpeedScalarBackward() const;
+  virtual float fGetTweak_Stalk_SpeedScalarForward() const;
+  virtual float fGetTweak_Stalk_SpeedScalarSide() const;
+  virtual float fGetTweak_Stalk_TimeForward() const;
+  virtual float fGetTweak_StealthKill_DistanceMax() const;
+  // "Sync_Distance"².
+  virtual float fGetTweak_Sync_DistanceSquared() const;
+  virtual float fGetTweak_Stun_Time() const;
+  virtual bool bGetTweak_Throwable() const;
+  // Radians per second (the page holds degrees).
+  virtual float fGetTweak_TurnSpeedMax() const;
+
+  // ---- Awareness and brains ----
+  // The active brain is the active (0) or the alert (1) one.
+  bool bAlerted() const { return nGetActiveBrain() == kBrainActive || nGetActiveBrain() == kBrainAlert; }
+  // Slot 1 answers Alert (1), slot 0 Active (2), any other Passive (0).
+  int eAwareness_GetActingAwareness() const;
+  // The first non-passive acting level among the AI characters of the registered
+  // awarenesses, Active as soon as one is met.
+  static int eGetGlobalAwareness();
+  int nGetActiveBrainSlot() const { return nGetActiveBrain(); }
+  // The awareness's callbacks: whether the character counts the candidate as an enemy,
+  // and, after each frame's scan, the hero given away by his thrown shield.
+  static bool bAwareness_Trackable(CActor* poSelf, CActor* poCandidate);
+  static void vAwareness_PostProcess(CAwareness* poAwareness, float dt);
+
+  // ---- Script methods ----
+  void vGoToActor(CActor* poActor);
+  // Alerts the character to the actor: it goes to its alert brain (slot 1).
+  virtual void vAlert(CActor* poActor);
+  void vEnrage(CActor* poActor);
+  void vBrain(int nBrain) { m_nScriptBrain = nBrain; }
+  void vShootAt(CActor* poActor);
+  void vSetFallWaypoint(CActor* poActor) { m_hActor_FallWaypoint = CEntityHandle<CActor>(poActor); }
+  void vOverrideIdleAnimation(const char* szAnimation);
+  // A corpse fades at once; nothing until the dead state is built.
+  virtual void vForceDeadFade() {}
+  void vSetGoTo_EnterWaypoint(const CEntityHandle<CActor>& hWaypoint) { m_poGoTo_EnterWaypoint = hWaypoint; }
+  void vStateComplete() { bProcessEvent(E_DONE, nullptr); }
+
+  // ---- Helpers of the states ----
+  // The flight of a fall from the character to the target under gravity 32 ft/s² with
+  // the launch speed upward: false (and no velocity) when the target cannot be reached,
+  // i.e. the discriminant v² - 64 h is negative or the flight takes no time.
+  static bool bFallVelocity(const CVector& from, const CVector& to, float fInitialSpeedY, CVector& velocity);
+  // Steps a path key by the direction at the ends of a path of nKeys keys by its type:
+  // 0 wraps, 1 completes, 2 turns back, 3 (at the last key) restarts the walk; other
+  // types complete with a warning.
+  static EPathStep eStepPathKey(int nPathType, int nKeys, int& nKey, int& nDirection);
+  // Plays the enumeration on channel 0: forced, blend 0.2 s, holding the last frame.
+  bool bPlay(int eAnimation, bool bForce = true);
+  // The same, looping, not forced.
+  bool bLoop(int eAnimation, bool bForce = false);
+  bool bAnimationComplete();
+  bool bModelHas(int eAnimation);
+  void vTurnTowardTarget(float dt);
+  float fTurnRate() const;
+  bool bStunned();
+  // Sends the event; true when the machine changed state.
+  bool bProcessEventKeepingState(EEvent eEvent, CActor* poActor);
+  // The skeleton index of a named animation; -1 for none.
+  int nSkeletonAnimation(const char* szAnimation);
+
+  // ---- Bridges to the awareness and the active brain ----
+  // The awareness level (0 passive, 1 alert, 2 active); 0 without an awareness.
+  int nAwarenessLevel() const;
+  // The sense by which the awareness perceives the hero, and the seconds since.
+  int eAwarenessSense() const;
+  float fAwarenessTimeElapsed() const;
+  bool bAwarenessTracks(CActor* poActor) const;
+  // Tracking forced by any sense.
+  bool bAwarenessForceTrack(CActor* poActor);
+  // The most recent perceived position; false when there is none.
+  bool bAwarenessRecentPos(CVector& position) const;
+  // The active brain's default action; null without a brain.
+  const char* szBrainDefaultAction() const;
+  // The active brain draws an action and a target; false without a brain.
+  bool bBrainDecide(const char*& szAction, CActor*& poTarget);
+  void vBrainSetActionEnabled(const char* szAction, bool bEnabled);
+  static bool bIsScriptedPath(CActor* poActor);
+  // Walking a scripted path that switches the awareness off.
+  bool bWalkingPathWithoutAwareness() const;
+
+  // ================================ The record ================================
+  // Properties.
+  CEventCommand m_oEventCommand_Setup;
   CEntityHandle<CActor> m_poGoTo_EnterWaypoint;
+  CEntityHandle<CActor> m_hActor_FallWaypoint;
   int m_eAIModeInitial = 0;
   int m_eWeaponPreset = 0;
-  // Whether the alerted animation plays when the character is alerted.
+  // Whether the alerted animation plays when the character is alerted (from a spawner).
   bool m_bPlayAlertedAnim = true;
-  // The brain slot in use: 0 active, 1 alert, 2 passive, -1 none.
-  int m_nActiveBrainSlot = -1;
+
+  uint32_t m_mBehaviour = 0;
+  CEntityHandle<CActor> m_hActor_BatonPasser;
+  CEntityHandle<CActor> m_hActor_GoTo;
+  int m_eAIMode = 0;
+  CVector m_vecSpawnPos = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bMaySurprise = true;
+  int m_nLastDecisionFrame = -1;
+  int m_eTauntAnimation = 117;
+  float m_fTauntTimer = 0.0f;
+  int m_nVFX_Rage = 0;
+  int m_nVFX_Stun = 0;
+  int m_nVFX_Counter = 0;
+  int m_nVFX_BossSyncPrompt = 0;
+  const char* m_szVFX_Stun = "Enemy\\Stun\\Stun_stars.lxa";
+  const char* m_szVFX_Rage = "Weapon\\Status\\Rage\\Rage1.lxa";
+  const char* m_szBone_Rage = "d_head";
+  float m_fStunTimer = 0.0f;
+  int m_nBrainSlotAtSetup = -1;
+  int m_nScriptBrain = -1;
+  bool m_bKilled = false;
+  bool m_bDone = false;
+  CAwareness* m_poAwareness = nullptr;  // owned
+  int m_eAwarenessTweakPage = 0;
+  const char* m_szBone_Sight = "d_head";
+  bool m_bProcessed = false;
+  bool m_bNewAlert = false;
+  CEntityHandle<CActor> m_hActor_EnemyQueueOwner;
+  int m_nIdleOverride = -1;
+  CEntityHandle<CActor> m_hActor_GroundStompArea;
+  bool m_bGroundStompEnabled = false;
+  bool m_bAwareWhenHurt = true;
+  bool m_bGroundGameTargeted = false;
+
+  // State members.
+  CEntityHandle<CActor> m_hScriptedPath;
+  int m_nPathKey = 0;
+  int m_anNodeAnimation[3] = {-1, -1, -1};
+  float m_fNodeLoopTimer = 0.0f;
+  int m_eNodePhase = eNodePhase_Moving;
+  int m_nPathDirection = 1;
+  float m_fBatonPassTimer = 0.0f;
+  float m_fAimPitch = 0.0f;
+  CVector m_vecFallTarget = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecFallVelocity = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bFallLanded = false;
+  CEulerAngles m_oStunVFXOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
+  float m_fStunVFXSpin = 0.0f;
+  float m_fDeadFadeStart = 0.0f;
+  float m_fDeadFadeTime = 0.0f;
+  float m_fGroundGameTimer = 0.0f;
+  bool m_bShout = false;
+  bool m_bRunTracking = false;
+  CVector m_vecRunAnchor = CVector(0.0f, 0.0f, 0.0f);
+  bool m_bCounterWindowOpened = false;
 };

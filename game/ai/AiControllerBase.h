@@ -55,6 +55,9 @@ class CAiControllerBase {
   virtual bool isInGoal(int goalType) const { return false; }
   // The point the AI wants the character to look at; none (false) until the AI chooses.
   virtual bool getWLookAtPos(CVector& out) const { return false; }
+  // The world point the AI wants the character's weapon aimed at; none (false) until the
+  // AI chooses targets.
+  virtual bool getDesiredAimPoint(CVector& out) const { return false; }
 
   const SAiCommand& getCommand() const { return m_command; }
   CActor* getFollowActor() const { return m_hFollowActor.ptr(); }

@@ -37,6 +37,7 @@ void SDamageInfo::reset() {
   whoFired = 0;
   damageWhoFired = 0;
   damageTaken = false;
+  characterHit = false;
   collisionNotify.reset();
   collisionNotify.m_nFlags[SCollisionNotify::kFlagResponse] = 0;
   collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 0;

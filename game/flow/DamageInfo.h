@@ -65,6 +65,7 @@ struct SDamageInfo {
   // CActorBase::convertDamageToCollision then queues the notify as a collision.
   SCollisionNotify collisionNotify;
   bool damageTaken;  // set by the victim: it took the hit
+  bool characterHit;  // set by a character's getHurt: the victim is a character
 
   // A fresh record: the notify constructed (valid), continuousDamageTime 0, then reset.
   SDamageInfo();

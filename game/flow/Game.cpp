@@ -20,6 +20,7 @@
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
+#include "game/ai/Awareness.h"
 #include "game/ai/MeridaneAIManager.h"
 #include "anim/AnimationSystemClasses.h"
 #include "core/Fatal.h"
@@ -236,6 +237,7 @@ bool CGame::init() {
   OverlayGlobals::initClass();
   TimefactGlobals::initClass();
   SoundGlobals::initClass();
+  AwarenessGlobals::initClass();
   CActorGroup::initClass();
   CBreaker::initClass();
   CEditorTools::initClass();

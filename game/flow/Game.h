@@ -44,6 +44,7 @@ enum EGameLogicalControl {
   eControlViewLeft = 8,
   eControlViewRight = 9,
   eControlStart = 10,
+  eControlCharacterTurn = 11,
   eControlCharacterX = 12,
   eControlCharacterZ = 13,
   eControlCameraH = 14,

@@ -24,15 +24,22 @@
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/BCCharacter.h"
+#include "game/actors/BoneSimActor.h"
 #include "game/hero/Harvik.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
+#include "game/actors/MovingPlatform.h"
+#include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
+#include "game/props/BreakableConsoles.h"
 #include "game/props/DoorActor.h"
+#include "game/props/MissionIndicator.h"
+#include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
+#include "game/props/NodeMesh.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
@@ -41,8 +48,11 @@
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
 #include "game/props/Spawner.h"
+#include "game/props/UlbrekVexlerTV.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/props/WallSpeaker.h"
 #include "game/weapons/AreaOfEffectKinds.h"
+#include "game/weapons/BeamKinds.h"
 #include "game/weapons/DisarmableGuns.h"
 #include "game/weapons/GunKinds.h"
 #include "game/weapons/GunKolrath.h"
@@ -55,6 +65,8 @@
 #include "game/weapons/ShotKolrath.h"
 #include "game/weapons/ShotSyrelleDisc.h"
 #include "game/weapons/SyrelleGrenade.h"
+#include "game/weapons/TurretBase.h"
+#include "game/weapons/TurretKinds.h"
 #include "game/weapons/TrumboltGrenade.h"
 #include "game/weapons/WeaponBase.h"
 #include "platform/sound/WwiseEnvironment.h"
@@ -65,7 +77,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBarrier", &CBarrier::initClass},
     {"COrvantaBarrier", nullptr},
     {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
-    {"CBoneSimActor", nullptr},
+    {"CBoneSimActor", &CBoneSimActor::initClass},
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
@@ -155,19 +167,19 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CRocketTurretShot", &CRocketTurretShot::initClass},
     {"CMountableActorShot", &CMountableActorShot::initClass},
     {"CGaussRifleShot", &CGaussRifleShot::initClass},
-    {"CTurretBase", nullptr},
-    {"CMachineTurret", nullptr},
-    {"CMortarTurret", nullptr},
-    {"CLaserTurret", nullptr},
-    {"CRocketTurret", nullptr},
-    {"CHeatSeekingTurret", nullptr},
-    {"CProjectile_Base", nullptr},
-    {"CBeamBase", nullptr},
-    {"CTurretLaserBeam", nullptr},
-    {"CBeamMorthaneSub", nullptr},
-    {"CBeamDrevlin", nullptr},
-    {"CBeamVexlerMecha", nullptr},
-    {"CBeamVexlerSpotlight", nullptr},
+    {"CTurretBase", &CTurretBase::initClass},
+    {"CMachineTurret", &CMachineTurret::initClass},
+    {"CMortarTurret", &CMortarTurret::initClass},
+    {"CLaserTurret", &CLaserTurret::initClass},
+    {"CRocketTurret", &CRocketTurret::initClass},
+    {"CHeatSeekingTurret", &CHeatSeekingTurret::initClass},
+    {"CProjectile_Base", &CProjectile_Base::initClass},
+    {"CBeamBase", &CBeamBase::initClass},
+    {"CTurretLaserBeam", &CTurretLaserBeam::initClass},
+    {"CBeamMorthaneSub", &CBeamMorthaneSub::initClass},
+    {"CBeamDrevlin", &CBeamDrevlin::initClass},
+    {"CBeamVexlerMecha", &CBeamVexlerMecha::initClass},
+    {"CBeamVexlerSpotlight", &CBeamVexlerSpotlight::initClass},
     {"CPickup", &CPickup::initClass},
     {"CPickupChallenge", &CPickupChallenge::initClass},
     {"CPickupExperience", &CPickupExperience::initClass},
@@ -212,18 +224,18 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPressurePlate", &CPressurePlate::initClass},
     {"CArmoredCase", &CArmoredCase::initClass},
     {"CDispenser", &CDispenser::initClass},
-    {"CPowerBox", nullptr},
-    {"CSteamValve", nullptr},
-    {"CMorthaneBomb", nullptr},
-    {"CWallSpeaker", nullptr},
+    {"CPowerBox", &CPowerBox::initClass},
+    {"CSteamValve", &CSteamValve::initClass},
+    {"CMorthaneBomb", &CMorthaneBomb::initClass},
+    {"CWallSpeaker", &CWallSpeaker::initClass},
     {"CLaserReceiver", nullptr},
     {"CSonicPylon", nullptr},
     {"CProtectiveBars", nullptr},
     {"CRelicChest", &CRelicChest::initClass},
-    {"CSerumStation", nullptr},
+    {"CSerumStation", &CSerumStation::initClass},
     {"CMegaMap", nullptr},
-    {"CUlbrekVexlerTVBase", nullptr},
-    {"CUlbrekVexlerTV", nullptr},
+    {"CUlbrekVexlerTVBase", &CUlbrekVexlerTVBase::initClass},
+    {"CUlbrekVexlerTV", &CUlbrekVexlerTV::initClass},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},
     {"CVexlerTarget", &CVexlerTarget::initClass},
     {"CDoorActor", &CDoorActor::initClass},
@@ -232,13 +244,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBerserkerNodeGroup", nullptr},
     {"CSpawner", &CSpawner::initClass},
     {"CSpawnerAI", &CSpawnerAI::initClass},
-    {"CScriptedPath", nullptr},
+    {"CScriptedPath", &CScriptedPath::initClass},
     {"CColorCurve", &CColorCurve::initClass},
     {"CColorCurveHDR", &CColorCurveHDR::initClass},
-    {"CMissionIndicator", nullptr},
-    {"CNodeMesh", nullptr},
-    {"CMovingPlatformPath", nullptr},
-    {"CMovingPlatform", nullptr},
+    {"CMissionIndicator", &CMissionIndicator::initClass},
+    {"CNodeMesh", &CNodeMesh::initClass},
+    {"CMovingPlatformPath", &CMovingPlatformPath::initClass},
+    {"CMovingPlatform", &CMovingPlatform::initClass},
     {"CShieldTarget", nullptr},
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
@@ -270,5 +282,6 @@ void InitClass_ProjectSpecific() {
   registerProjectClasses(gActorClassRegistry);
   PickupGlobals::initClass();
   PickupGlobalFunctions::initClass();
+  UlbrekVexlerTVGlobalFunctions::initClass();
   for (int i = 0; i < kProjectScriptClassCount; ++i) gProjectScriptClassTable[i].pfnInitClass();
 }

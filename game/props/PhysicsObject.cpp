@@ -5,6 +5,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/PhysicsObjectProperties.h"
+#include "game/ai/Awareness.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/GameView.h"
 #include "game/props/PropSupport.h"
@@ -138,6 +139,10 @@ bool CPhysicsObject::getHurt(SDamageInfo& damage) {
   } else {
     bHurt = CPhysicsObjectBase::getHurt(damage);
   }
+  // The enemies hear the hit and look for the hero, who is taken for its cause.
+  if (bHurt && getHitPoints() > 0.0f)
+    CAwareness::vSoundBroadcast(CAwarenessDefs::c_szSound_PhysicsObjectHit, getWorldPosition(), kAwarenessSoundRadius,
+                                gHeroList[0]);
   if (bHurt) {
     if (CActor* weapon = damage.getWeapon()) {
       weapon->notifyYouHurtMe(this, damage);
@@ -191,6 +196,7 @@ void CPhysicsObject::die() {
   vSetGameActorFlagTargetable(false);
   vSetGameActorFlagShieldTarget(false);
   CVexlerChallenge::vPostEvent(c_eTokenSpawnType_PhysicsObjectDestroyed, this);
+  CAwareness::vSoundBroadcast(szAwareness_GetDieSound(), getWorldPosition(), fAwareness_GetDieSoundRadius(), gHeroList[0]);
   const CPhysicsObjectProperties* r = getProperties();
   if (r && r->m_fCameraShakeStrength > 0.0f && gMainView)
     gMainView->shakeDueToScript(r->m_fCameraShakeStrength, r->m_fCameraShakeDuration, r->m_fCameraShakeRampUp,

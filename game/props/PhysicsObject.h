@@ -11,6 +11,7 @@
 #include "actors/PhysicsObjectBase.h"
 #include "actors/WaterActorBase.h"
 #include "core/math/EulerAngles.h"
+#include "game/ai/Awareness.h"
 #include "script/EventCommand.h"
 
 class CPhysicsObjectProperties;
@@ -37,7 +38,7 @@ class CPhysicsObject : public CPhysicsObjectBase {
   ~CPhysicsObject() override;
 
   // ---- Added virtual operations ----
-  virtual const char* szAwareness_GetDieSound() const { return "PhysicsObjectDie"; }
+  virtual const char* szAwareness_GetDieSound() const { return CAwarenessDefs::c_szSound_PhysicsObjectDie; }
   virtual float fAwareness_GetDieSoundRadius() const { return kAwarenessSoundRadius; }
 
   // ---- Overrides ----

@@ -18,6 +18,7 @@
 #include "tools/LevelWriter.h"
 #include "tools/ModelWriter.h"
 #include "script/OstrelExport.h"
+#include "tests/actors/PlatformBodyWorld.h"
 #include "tests/actors/WorldActorFixture.h"
 
 #include <cmath>
@@ -303,32 +304,11 @@ class CPlatformBodyTest : public CPlatformTest {
  protected:
   void SetUp() override {
     CPlatformTest::SetUp();
-    for (const char* stock : {"white_diffuse", "white_self_illuminated", "black", "heinous", "texture_diffuse"}) {
-      SMaterialWriterDesc material;
-      material.textures[0] = std::string(stock) + ".tga";
-      m_disc.write(std::string("materials/stock/") + stock + ".mtb", writeMaterial(material));
-    }
-    CMaterialCache::init();
-    CModelCache::init();
-    initScratchMemory();
-    gSweepObjects->init();
-    gPhysics->init();
-    SModelWriterDesc desc;
-    desc.materials.resize(1);
-    SRenderPartWriterDesc body;
-    body.name = "deck";
-    body.mesh.box = {{-1, 0, -1, 1, 0.5f, 1}};
-    desc.renderParts = {body};
-    m_disc.write("models/deck.smb", writeModel(desc));
+    startPlatformBodyWorld(m_disc);
   }
   void TearDown() override {
     game().unloadLevel();
-    gPhysics->killSet();
-    gPhysics->kill();
-    killScratchMemory();
-    CModelCache::removeUnused(true);
-    CModelCache::kill();
-    CMaterialCache::kill();
+    stopPlatformBodyWorld();
     CPlatformTest::TearDown();
   }
   static float motorVelocity(dxJoint* joint, int axis) {

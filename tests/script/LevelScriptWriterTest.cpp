@@ -93,6 +93,31 @@ TEST_F(LevelScriptWriterTest, StringsReachTheirSlotsWithTheirText) {
   EXPECT_EQ("two", s_szSecond);
 }
 
+// A record a native hands out (as the mission table's entries are), set up member by member
+// and passed on to the next native with "_".
+TEST_F(LevelScriptWriterTest, MemberLinesStoreThroughTheReturnedObjectAndUnderscoreKeepsIt) {
+  static int32_t s_anRecord[4];
+  std::memset(s_anRecord, 0, sizeof s_anRecord);
+  OstrelVirtualMachine::exportGlobalVariable("int lvRecord", s_anRecord, nullptr, nullptr,
+                                             static_cast<int>(sizeof s_anRecord));
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "@CActor record()", [](void* block) {
+    const uint32_t word = pointerToAddress32(s_anRecord);
+    std::memcpy(block, &word, sizeof word);
+  });
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void take(@CActor a)", captureLevelScriptBlock);
+  runLevelScript("call @CActor record()\nmember 4 7\nmember 12 \"CProp Crate\"\ncall void take(@CActor) _\n");
+  EXPECT_EQ(s_anRecord[0], 0);
+  EXPECT_EQ(s_anRecord[1], 7);
+  EXPECT_EQ(static_cast<uint32_t>(s_anRecord[3]), pointerToAddress32(&s_nLevelScriptCrate));
+  EXPECT_EQ(s_anLevelScriptBlock[0], pointerToAddress32(s_anRecord)) << "the kept object";
+
+  for (const char* line : {"member 4", "member x 1", "member 3 1", "member 4 \"open"}) {
+    std::string program, error;
+    EXPECT_FALSE(writeLevelScript("lv", std::string("function void go()\n") + line + "\n", program, error)) << line;
+    EXPECT_NE(std::string::npos, error.find("expected \"member")) << error;
+  }
+}
+
 TEST_F(LevelScriptWriterTest, ArgumentsThatDoNotFitTheirNativeAreRefused) {
   const struct {
     const char* line;

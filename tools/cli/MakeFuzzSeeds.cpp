@@ -8,6 +8,7 @@
 #include "sdk/os/OSHost.h"
 #include "tools/AnimationFileWriter.h"
 #include "tools/BoundingVolumeTreeWriter.h"
+#include "tools/BrainFileWriter.h"
 #include "tools/CharacterInfoWriter.h"
 #include "tools/LevelWriter.h"
 #include "tools/CinematWriter.h"
@@ -550,6 +551,19 @@ int main(int argc, char** argv) {
   dead.partStatus = {4, 4};
   bOk &= save(root + "/physics_object_state/alive", writePhysicsObjectState(alive));
   bOk &= save(root + "/physics_object_state/dead", writePhysicsObjectState(dead));
+  SBrainFileDesc sampleBrain;
+  sampleBrain.nDefaultAction = 0;
+  sampleBrain.actions = {{"Idle", 1.0f, 1.0f, 0.0f, 1.0f, {{"Hero", 1, 1.0f}}, {}}};
+  bOk &= save(root + "/brain_file/sample_active", writeBrainFile(sampleBrain));
+  SBrainFileDesc fullBrain;
+  fullBrain.nDefaultAction = 1;
+  fullBrain.actions = {{"Attack", 2.0f, 3.0f, 1.5f, 0.5f, {{"Hero", 1, 0.75f}, {"MyHealth", 0, 2.0f}, {"Nowhere", 1, 1.0f}},
+                        {{1, 0.25f}, {-1, 1.0f}, {5, 1.0f}}},
+                       {"Wait", 1.0f, 1.0f, 0.0f, 1.0f, {{"Self", 0, 0.5f}}, {{0, -1.0f}}}};
+  bOk &= save(root + "/brain_file/two_actions", writeBrainFile(fullBrain));
+  SBrainFileDesc manyBrain;
+  for (int i = 0; i < 20; ++i) manyBrain.actions.push_back({"Action" + std::to_string(i), 1.0f, 1.0f, 0.0f, 1.0f, {}, {}});
+  bOk &= save(root + "/brain_file/twenty_actions", writeBrainFile(manyBrain));
   bOk &= save(root + "/user_data/empty", writeUserData({}));
   bOk &= save(root + "/user_data/mixed",
               writeUserData({userDataText("voice", "line_07"), userDataInt("radius", 12), userDataFloat("slow", 0.5f),

@@ -3,8 +3,10 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "framework/GameBase.h"
+#include "game/flow/MissionSystem.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
+#include "game/props/NodeMesh.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "platform/input/Key.h"
@@ -214,8 +216,9 @@ bool COverlay::bShouldRenderArrow() const {
     conditions.bMissionActive = gPersistentData->m_bMissionActive != 0;
     conditions.bArrowShown = gPersistentData->m_bMissionArrowVisible != 0;
   }
-  // The mission system's node mesh is not part of the game yet: no path to point along.
-  conditions.bNodeMeshReady = false;
+  // The arrow needs a route to point along: the mission system's node mesh, computed.
+  conditions.bNodeMeshReady =
+      theMissionManager.m_poCurrentNodeMesh != nullptr && theMissionManager.m_poCurrentNodeMesh->m_bPathReady;
   return bArrowWanted(conditions);
 }
 
@@ -304,3 +307,4 @@ void COverlay::displayVexlerChallengeScreen() {
   pauseForMenu();
   if (gMenuController != nullptr && gMenuController->prepVexlerChallengeScreen()) gMenuController->activateMenuSystem();
 }
+

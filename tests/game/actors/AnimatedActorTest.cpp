@@ -1,9 +1,30 @@
 // The animated actor: its default model, set-up that binds the model and becomes its
-// poser, playing by name and by index with their fall-backs, the frame that neither poses
-// nor advances at dt 0, and queries that pass through it.
+// poser, the model from a character info variant, the variant name as level text, playing
+// by name and by index with their fall-backs, the script's playing and lengths, the frame
+// that neither poses nor advances at dt 0, queries that pass through it, the capsule, the
+// camera-shake signal, and effect events with their chance.
+#include "anim/CharacterInfoManager.h"
 #include "collision/CollisionInfo.h"
+#include "core/math/MathUtil.h"
+#include "effects/Lumivex.h"
+#include "effects/LumivexEffect.h"
+#include "entity/EntityClassTypeRegistry.h"
+#include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/AnimatedActor.h"
+#include "game/actors/CharacterInfoVariant.h"
+#include "game/flow/GameView.h"
+#include "io/MemoryStream.h"
+#include "io/text/Reader.h"
+#include "io/text/Writer.h"
+#include "tests/effects/LumivexFixture.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/TestActors.h"
+#include "tools/CharacterInfoWriter.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +106,242 @@ TEST_F(AnimatedActor, PlaysByNameAndIndexWithTheirFallBacks) {
   }
   actor->playAnimation("hold", false, 0, 2.0f);
   EXPECT_FLOAT_EQ(channel(actor).m_speed, 2.0f);
+}
+
+TEST_F(AnimatedActor, TheModelOfACharacterInfoVariant) {
+  SCharacterInfoDesc info;
+  info.name = "statue";
+  for (const char* name : {"standard", "heavy"}) {
+    SCharacterVariantDesc variant;
+    variant.name = name;
+    variant.modelName = "figure.bfm";
+    variant.parts.resize(1);
+    variant.parts[0].name = "torso";
+    info.variants.push_back(variant);
+  }
+  m_disc.write("data/chars/statue.cib", writeCharacterInfo(info));
+  struct SCase {
+    const char* variant;
+    bool bSetUp;
+    const char* chosen;  // null: any
+    const char* error;
+  } const cases[] = {
+      {"heavy", true, "heavy", ""},
+      {"standard", true, "standard", ""},
+      {"RANDOM", true, nullptr, ""},
+      {"", true, nullptr, ""},
+      {"light", false, nullptr, "Error finding variant 'light' in cit file 'chars\\statue.cit'"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.variant);
+    CAnimatedActorUnderTest* actor = new CAnimatedActorUnderTest;
+    actor->modelFileName = "nothing_here.bfm";
+    actor->charInfoFilename = "chars\\statue.cit";
+    actor->charInfoVariantName = c.variant;
+    m_poGame->addActorToList(actor);
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_EQ(actor->setup(error, warnings), c.bSetUp) << static_cast<const char*>(error);
+    EXPECT_STREQ(error, c.error);
+    if (!c.bSetUp) continue;
+    ASSERT_NE(actor->getVariant(), nullptr);
+    if (c.chosen) {
+      EXPECT_STREQ(actor->getVariant()->getName(), c.chosen);
+    }
+    EXPECT_STREQ(actor->getDFMInstancePtr()->getModelName(), "figure.bfm") << "the variant's model, not the file's";
+    EXPECT_EQ(actor->m_nInits, 1);
+  }
+  CAnimatedActorUnderTest* lost = new CAnimatedActorUnderTest;
+  lost->charInfoFilename = "chars\\nobody.cit";
+  m_poGame->addActorToList(lost);
+  DynamicString error;
+  CStrList warnings;
+  EXPECT_FALSE(lost->setup(error, warnings)) << "a character info that cannot be loaded";
+  CCharacterInfoManager::kill();
+}
+
+TEST_F(AnimatedActor, LevelsMayPlaceAPlainAnimatedActor) {
+  registerActorAncestors();
+  if (CAnimatedActor::registryEntry().registerClass(gActorClassRegistry))
+    CAnimatedActor::initProperties(CAnimatedActor::registryEntry());
+  DynamicString error;
+  CEntity* lantern = gActorClassRegistry->createByClassName("CAnimatedActor", error);
+  ASSERT_NE(lantern, nullptr) << static_cast<const char*>(error);
+  EXPECT_EQ(lantern->getClassType(), &CAnimatedActor::registryEntry());
+  delete lantern;
+}
+
+TEST_F(AnimatedActor, TheVariantNameTravelsAsLevelText) {
+  CAnimatedActorUnderTest actor;
+  EXPECT_STREQ(actor.charInfoVariantName, "standard");
+  const std::string text = "<Statue>\nCHARINFOVARIANTNAME = \"heavy\"\n</Statue>\n";
+  CInStreamMemory in(text.data(), static_cast<int>(text.size()));
+  CReader reader(in);
+  DynamicString error;
+  ASSERT_TRUE(reader.beginBlock("Statue", error));
+  ASSERT_TRUE(actor.readText(reader, error)) << static_cast<const char*>(error);
+  EXPECT_STREQ(actor.charInfoVariantName, "heavy");
+  COutStreamMemory out;
+  {
+    CWriter writer(out);
+    ASSERT_TRUE(writer.beginBlock("Statue", error));
+    ASSERT_TRUE(actor.writeText(writer, error)) << static_cast<const char*>(error);
+    ASSERT_TRUE(writer.endBlock(error));
+  }
+  const std::string written(out.getBuffer(), out.getLength());
+  EXPECT_NE(written.find("charInfoVariantName = heavy"), std::string::npos) << written;
+}
+
+TEST_F(AnimatedActor, TheCapsuleStartsEmptyAndPartsNameTheirBones) {
+  CAnimatedActorUnderTest bare;
+  EXPECT_EQ(bare.getCapsuleRadius(), 0.0f);
+  EXPECT_EQ(bare.getCapsuleHeight(), 0.0f);
+  EXPECT_EQ(bare.getCollisionRadius(), 0.0f);
+  EXPECT_EQ(bare.boneForPart(0), -1) << "no model yet";
+  CAnimatedActorUnderTest* actor = makeFigure();
+  EXPECT_EQ(actor->boneForPart(0), 1);
+  EXPECT_EQ(actor->boneForPart(2), 3);
+  EXPECT_EQ(actor->boneForPart(3), -1);
+}
+
+TEST_F(AnimatedActor, TheScriptPlaysByNameWithoutRestartingAndMeasuresLengths) {
+  CAnimatedActorUnderTest* actor = makeFigure();
+  actor->ostrel_setAnimation("walk");
+  EXPECT_EQ(channel(actor).m_animation, kGameAnimWalk);
+  actor->process(0.25f);
+  const float frame = channel(actor).m_frame;
+  EXPECT_GT(frame, 0.0f);
+  actor->ostrel_setAnimation("walk");
+  EXPECT_FLOAT_EQ(channel(actor).m_frame, frame) << "what channel 0 already plays is not restarted";
+  actor->ostrel_setAnimation("missing");
+  EXPECT_EQ(channel(actor).m_animation, kGameAnimWalk) << "a name the skeleton lacks does nothing";
+  EXPECT_FLOAT_EQ(actor->getAnimationLength("walk"), 1.0f) << "31 frames at 30 a second";
+  EXPECT_FLOAT_EQ(actor->getAnimationLength("missing"), 0.0f);
+}
+
+TEST_F(AnimatedActor, SignalNineOhThreeShakesEveryView) {
+  CGameView* saved[kMaxGameViews];
+  for (int i = 0; i < kMaxGameViews; ++i) saved[i] = gGameViewList[i];
+  const int savedCount = gGameViewCount;
+  std::unique_ptr<CGameView> view(new CGameView);
+  gGameViewList[0] = view.get();
+  gGameViewCount = 1;
+  CAnimatedActorUnderTest actor;
+  SAnimationEvent other;
+  other.m_kind = 0;
+  other.m_index = 7;
+  actor.animationEventHandler(&other);
+  EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fStrength, 0.0f) << "other signals do nothing here";
+  SAnimationEvent shake = other;
+  shake.m_index = 903;
+  actor.animationEventHandler(&shake);
+  EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fStrength, 0.1f);
+  EXPECT_FLOAT_EQ(view->m_oGameShaker.m_fDuration, 1.0f);
+  for (int i = 0; i < kMaxGameViews; ++i) gGameViewList[i] = saved[i];
+  gGameViewCount = savedCount;
+}
+
+// Effect events over the effect manager: each event that plays starts one instance.
+class AnimatedActorEffects : public AnimatedActor {
+ protected:
+  void SetUp() override {
+    AnimatedActor::SetUp();
+    m_disc.write("fx/placeholder.lxb", writeEffectFile(plainLxbEffect()));
+    m_disc.write("fx/dust.lxb", writeEffectFile(plainLxbEffect(5.0f)));
+    gLumivex.init();
+    gProcessVFX = true;
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(gLumivex.cacheEffect("dust", error, warnings)) << static_cast<const char*>(error);
+  }
+  void TearDown() override {
+    gLumivex.kill();
+    AnimatedActor::TearDown();
+  }
+  // The serial the next started instance will take is one past a probe's.
+  static int probeSerial() {
+    const LumivexHandle probe = gLumivex.startEffect("dust", 0, true);
+    gLumivex.killEffect(probe);
+    return probe & 0xffff;
+  }
+  // The instances started with serials strictly between the two.
+  static std::vector<CEffectInstance*> startedBetween(int first, int last) {
+    std::vector<CEffectInstance*> out;
+    for (int serial = first + 1; serial < last; ++serial)
+      for (int slot = 0; slot < kLumivexMaxInstances; ++slot)
+        if (CEffectInstance* instance = gLumivex.getEffectInstanceFromHandle(slot << 16 | serial)) out.push_back(instance);
+    return out;
+  }
+  static SAnimationEvent effectEvent(const SAnimationEffectEventData& data) {
+    SAnimationEvent event;
+    event.m_kind = SAnimationEvent::kKindEffect;
+    event.m_data = &data;
+    return event;
+  }
+};
+
+TEST_F(AnimatedActorEffects, EachEffectPlaysWhenItsSeededChanceHolds) {
+  CAnimatedActorUnderTest* actor = makeFigure();
+  const CVector at(4, 0, -2);
+  actor->setPos(&at, nullptr);
+  SAnimationEffectEventData data = {};
+  std::strcpy(data.m_effectName, "dust");
+  data.m_boneIndex = -1;
+  std::strcpy(data.m_tagName, "null");
+  const SAnimationEvent event = effectEvent(data);
+  const uint32_t saved = gRandomNumber;
+  const int kEvents = 24;
+  for (float chance : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(chance);
+    data.m_floatParam = chance;
+    // The same draws, made here first, say which events play.
+    gRandomNumber = 777;
+    int expected = 0;
+    for (int i = 0; i < kEvents; ++i) expected += bAnimationEventChanceHolds(chance) ? 1 : 0;
+    gRandomNumber = 777;
+    const int before = probeSerial();
+    for (int i = 0; i < kEvents; ++i) actor->animationEventHandler(&event);
+    const std::vector<CEffectInstance*> started = startedBetween(before, probeSerial());
+    EXPECT_EQ(static_cast<int>(started.size()), expected);
+    for (CEffectInstance* instance : started) {
+      EXPECT_NEAR(instance->m_position.x, 4.0f, 1e-4f) << "the tag \"null\" is the actor's own place";
+      EXPECT_NEAR(instance->m_position.z, -2.0f, 1e-4f);
+    }
+    gLumivex.resetEffectInstances();
+  }
+  EXPECT_GT(gRandomNumber, 0u);
+  gRandomNumber = saved;
+}
+
+TEST_F(AnimatedActorEffects, AMissingTagPlacesTheEffectAtTheActorAndNoPlaceStartsNothing) {
+  CAnimatedActorUnderTest* actor = makeFigure();
+  const CVector at(-3, 1, 6);
+  actor->setPos(&at, nullptr);
+  SAnimationEffectEventData data = {};
+  std::strcpy(data.m_effectName, "dust");
+  data.m_floatParam = 1.0f;
+  data.m_boneIndex = -1;
+  std::strcpy(data.m_tagName, "no_such_tag");
+  SAnimationEvent event = effectEvent(data);
+  int before = probeSerial();
+  actor->animationEventHandler(&event);
+  std::vector<CEffectInstance*> started = startedBetween(before, probeSerial());
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_NEAR(started[0]->m_position.x, -3.0f, 1e-4f);
+  EXPECT_NEAR(started[0]->m_position.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(started[0]->m_position.z, 6.0f, 1e-4f);
+  // The tag the figure has: its body matrix places the effect.
+  std::strcpy(data.m_tagName, "grip");
+  before = probeSerial();
+  actor->animationEventHandler(&event);
+  started = startedBetween(before, probeSerial());
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_GT((started[0]->m_position - at).length(), 0.1f);
+  // Neither bone nor tag: nothing starts.
+  data.m_tagName[0] = 0;
+  before = probeSerial();
+  actor->animationEventHandler(&event);
+  EXPECT_TRUE(startedBetween(before, probeSerial()).empty());
 }
 
 TEST_F(AnimatedActor, AFrameOfNoTimeNeitherPosesNorAdvances) {

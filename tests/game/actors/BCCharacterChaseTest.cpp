@@ -307,10 +307,13 @@ TEST_F(BCCharacterChaseTest, ASoundSignalIsHeardWithinReachFromItsSource) {
   c->setName("Shouter");
   CChaser* nearListener = target(CVector(20, 0, 6));
   CChaser* farListener = target(CVector(200, 0, 6));
-  CAwareness nearEar(nearListener);
-  CAwareness farEar(farListener);
-  nearEar.m_fHearingRadius = 10.0f;
-  farEar.m_fHearingRadius = 10.0f;
+  // Passive listeners: they hear 20 ft.
+  CAwareness nearEar;
+  CAwareness farEar;
+  nearEar.init(nearListener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr);
+  farEar.init(farListener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
 
   SAnimationEvent event;
   event.m_kind = 0;
@@ -323,18 +326,20 @@ TEST_F(BCCharacterChaseTest, ASoundSignalIsHeardWithinReachFromItsSource) {
   event.m_userData[2].m_nNameHash = computeStringHashIgnoreCase("actor", 0);
   event.m_userData[2].setString("ME");
   c->processAnimationSignal(&event);
-  EXPECT_EQ(nearEar.poGetTrackedActor(), c) << "16 ft away: within sqrt(10² + 15²)";
-  EXPECT_EQ(nearEar.eGetSense(), CAwareness::eSense_Hearing);
-  EXPECT_FALSE(farEar.bTracking());
+  EXPECT_TRUE(nearEar.bTracking(c)) << "16 ft away: within sqrt(20² + 15²)";
+  EXPECT_EQ(nearEar.eGetSenseTriggered(c), CAwareness::eSense_Hearing);
+  EXPECT_FALSE(farEar.oGetEntry().bActive);
 
   // Without a source the position is remembered.
-  CAwareness positionEar(nearListener);
-  positionEar.m_fHearingRadius = 10.0f;
+  CAwareness positionEar;
+  positionEar.init(nearListener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr);
   event.m_userData.n(2);
   c->vAwareness_ProcessAnimationSignal_Sound(&event);
-  EXPECT_TRUE(positionEar.bTracking());
-  EXPECT_EQ(positionEar.poGetTrackedActor(), nullptr);
-  EXPECT_EQ(positionEar.vecGetTrackedPosition(), c->getBoundsCenter());
+  CVector heard;
+  EXPECT_TRUE(positionEar.bGetMostRecentPos(heard));
+  EXPECT_EQ(positionEar.poGetActor(0), nullptr);
+  EXPECT_EQ(heard, c->getBoundsCenter());
   c->vAwareness_ProcessAnimationSignal_Sound(nullptr);
 }
 

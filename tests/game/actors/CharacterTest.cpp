@@ -10,6 +10,7 @@
 #include "entity/EntityProperty.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/Character.h"
+#include "game/actors/MovingPlatform.h"
 #include "game/ai/AiControllerBase.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
@@ -659,6 +660,30 @@ TEST_F(CharacterTest, ConveyorAxesByDirection) {
   const std::string text = warnings([&] { character->processNotifyContactCallBack(&lost.group); });
   EXPECT_NE(text.find("Material is conveyor but actor isn't"), std::string::npos) << text;
   EXPECT_EQ(character->m_vecExtraVelocity.x, 9.0f);
+}
+
+TEST_F(CharacterTest, ARiderTakesTheMovingPlatformsFrameMove) {
+  CMovingPlatform lift;
+  lift.setName("Lift");
+  const float savedDt = m_poGame->m_fDt;
+  m_poGame->m_fDt = 1.0f / 30.0f;
+  CCharacter* rider = make("Rider");
+  dxGeom* mine = geom(rider, kMaterialCharacter, true);
+  dxGeom* deck = geom(&lift, 0, true);
+  lift.m_bMoving = true;
+  const CVector to(0.25f, 0.125f, -0.5f);
+  lift.setPos(&to, nullptr);
+  SHandContacts contacts(mine, deck, {CVector(0, 1, 0)});
+  rider->processNotifyContactCallBack(&contacts.group);
+  const CVector carried = rider->m_vecExtraVelocity * m_poGame->m_fDt;
+  EXPECT_NEAR(carried.x, 0.25f, 1e-6f);
+  EXPECT_NEAR(carried.y, 0.125f, 1e-6f);
+  EXPECT_NEAR(carried.z, -0.5f, 1e-6f);
+  // A stopped platform carries nothing.
+  lift.stopMoving();
+  rider->processNotifyContactCallBack(&contacts.group);
+  EXPECT_EQ(rider->m_vecExtraVelocity.lengthSq(), 0.0f);
+  m_poGame->m_fDt = savedDt;
 }
 
 TEST_F(CharacterTest, TheFirstSteepEnoughContactIsTheStandingOne) {

@@ -42,25 +42,27 @@ TEST(Awareness, ASoundIsHeardWithinTheSumOfTheSquaredRadii) {
   const CVector at(0, 0, 0);
   listener.setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
   listener.setWorldPosition(at);
-  const int before = CAwareness::nGetRegisteredCount();
+  const int before = CAwareness::nGetAwarenessInstances();
   {
-    CAwareness ear(&listener);
-    ear.m_fHearingRadius = 3.0f;
-    EXPECT_EQ(CAwareness::nGetRegisteredCount(), before + 1);
+    // A passive listener hears 20 ft: a sound of radius 15 reaches sqrt(20² + 15²) = 25 ft.
+    CAwareness ear;
+    ear.init(&listener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr);
+    EXPECT_EQ(CAwareness::nGetAwarenessInstances(), before + 1);
     const CVector centre = listener.getBoundsCenter();
-    CAwareness::vSoundBroadcast("Far", centre + CVector(5.01f, 0, 0), 4.0f, &source);
-    EXPECT_FALSE(ear.bTracking()) << "5.01 ft is beyond sqrt(3² + 4²)";
+    CAwareness::vSoundBroadcast("Far", centre + CVector(25.01f, 0, 0), 15.0f, &source);
+    EXPECT_FALSE(ear.oGetEntry().bActive) << "25.01 ft is beyond sqrt(20² + 15²)";
     CAwareness::vSoundBroadcast("Negative", centre, -1.0f, &source);
-    EXPECT_FALSE(ear.bTracking()) << "a negative radius is refused";
-    CAwareness::vSoundBroadcast("Near", centre + CVector(4.99f, 0, 0), 4.0f, nullptr);
-    EXPECT_TRUE(ear.bTracking());
-    EXPECT_EQ(ear.poGetTrackedActor(), nullptr);
-    CAwareness::vSoundBroadcast("Near", centre + CVector(4.99f, 0, 0), 4.0f, &source);
-    EXPECT_EQ(ear.poGetTrackedActor(), &source) << "an actor replaces a remembered position";
+    EXPECT_FALSE(ear.oGetEntry().bActive) << "a negative radius is refused";
+    CAwareness::vSoundBroadcast("Near", centre + CVector(24.99f, 0, 0), 15.0f, nullptr);
+    EXPECT_TRUE(ear.oGetEntry().bActive);
+    EXPECT_EQ(ear.poGetActor(0), nullptr);
+    CAwareness::vSoundBroadcast("Near", centre + CVector(24.99f, 0, 0), 15.0f, &source);
+    EXPECT_EQ(ear.poGetActor(0), &source) << "an actor replaces a remembered position";
     EXPECT_FALSE(ear.bTrackActor(&listener, CAwareness::eSense_Hearing)) << "one live actor at a time";
     EXPECT_FALSE(ear.bTrackActor(nullptr, CAwareness::eSense_Hearing));
   }
-  EXPECT_EQ(CAwareness::nGetRegisteredCount(), before);
+  EXPECT_EQ(CAwareness::nGetAwarenessInstances(), before);
 }
 
 }  // namespace

@@ -6,16 +6,22 @@
 #include "actors/CharacterBase.h"
 #include "game/actors/BCCharacter.h"
 #include "game/ai/AICharacter.h"
+#include "game/ai/Awareness.h"
+#include "game/flow/SMTables.h"
 #include "game/props/DoorActor.h"
 #include "tests/game/props/ScriptNullCall.h"
 #include "tests/game/props/SpawnerFixture.h"
 
 namespace {
 
-// An enemy class of the list, set up as a plain actor.
+// An enemy class of the list, set up as a plain actor with an awareness, idling on the
+// standard machine (an alert reaches an enemy whose machine takes it).
 class CTrumboltZododiForTest : public CAICharacter {
  public:
-  CTrumboltZododiForTest() { setBoundingBox(CBoundingBox3D(CVector(-1, 0, -1), CVector(1, 2, 1))); }
+  CTrumboltZododiForTest() {
+    setBoundingBox(CBoundingBox3D(CVector(-1, 0, -1), CVector(1, 2, 1)));
+    m_poSM = new SM_Character;
+  }
   static CEntity* create() { return new CTrumboltZododiForTest; }
   static CEntityClassType& registryEntry() {
     static CEntityClassType type("CTrumboltZododi", &CTrumboltZododiForTest::create, &fileVersion, 1,
@@ -24,7 +30,18 @@ class CTrumboltZododiForTest : public CAICharacter {
   }
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
-  bool setup(String& error, CStrList& warnings) override { return CActor::setup(error, warnings); }
+  bool setup(String& error, CStrList& warnings) override {
+    if (!CActor::setup(error, warnings)) return false;
+    if (!m_poAwareness) {
+      m_poAwareness = new CAwareness;
+      m_poAwareness->init(this, 0, false, nullptr, "d_head", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr);
+    }
+    m_poSM->setup(error, warnings);
+    m_poSM->m_pOwner = this;
+    m_poSM->m_eCurrentState = S_AI_IDLE;
+    return true;
+  }
 };
 int CTrumboltZododiForTest::fileVersion = 1;
 

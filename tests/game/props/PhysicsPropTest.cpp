@@ -315,3 +315,38 @@ TEST_F(PhysicsPropTest, AFallingObjectDyingInMidAirDamagesAroundTheFloorBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enemies hear a prop hit or break and take the hero for its cause.
+TEST_F(PhysicsPropTest, EnemiesHearAPropHitOrBreakAndTurnToTheHero) {
+  CPhysicsObject* o = placeProp<CPhysicsObject>(load(rowFile(propPieces(10.0f))));
+  CActor hero;
+  CActor listener;
+  const CVector near = o->getWorldPosition() + CVector(30, 0, 0);
+  listener.setPos(&near, nullptr);
+  CActor* const savedHero = gHeroList[0];
+  const int savedCount = gHeroCount;
+  gHeroList[0] = &hero;
+  gHeroCount = 1;
+  {
+    CAwareness ear;
+    ear.init(&listener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr);
+    o->hurtObject(5.0f);
+    ASSERT_GT(o->getHitPoints(), 0.0f);
+    EXPECT_TRUE(ear.bTracking(&hero)) << CAwarenessDefs::c_szSound_PhysicsObjectHit;
+    EXPECT_EQ(ear.eGetSenseTriggered(&hero), CAwareness::eSense_Hearing);
+  }
+  {
+    CAwareness ear;
+    ear.init(&listener, c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr);
+    o->die();
+    EXPECT_TRUE(ear.bTracking(&hero)) << o->szAwareness_GetDieSound();
+  }
+  gHeroList[0] = savedHero;
+  gHeroCount = savedCount;
+}
+
+}  // namespace

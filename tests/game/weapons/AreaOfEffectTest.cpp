@@ -405,17 +405,20 @@ TEST_F(AreaOfEffectFixture, TheBlastShakesTheMainViewWhenThePageAsks) {
 // alerts no one (the artillery's) and a listener beyond earshot leave them as they were.
 TEST_F(AreaOfEffectFixture, TheGruntsBlastTurnsListenersWithinEarshotToTheHero) {
   CAreaTestHero* hero = makeHero(CVector(3, 0, 0));
-  CAwareness nearListener(makeVictim(CVector(40, 0, 0)));
-  CAwareness farListener(makeVictim(CVector(200, 0, 0)));
+  CAwareness nearListener;
+  CAwareness farListener;
+  nearListener.init(makeVictim(CVector(40, 0, 0)), c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, nullptr);
+  farListener.init(makeVictim(CVector(200, 0, 0)), c_eAwarenessTweakPage_AI, true, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr);
   CAreaOfEffect* quiet = create("CAreaOfEffect_VexlerArtillery", m_poOwner);
   runToDeath(quiet);
-  EXPECT_FALSE(nearListener.bTracking()) << "the artillery alerts no one";
+  EXPECT_FALSE(nearListener.oGetEntry().bActive) << "the artillery alerts no one";
   CAreaOfEffect* blast = create("CAreaOfEffect_AdvancedGrunt", m_poOwner);
   runToDeath(blast);
-  EXPECT_TRUE(nearListener.bTracking());
-  EXPECT_EQ(nearListener.poGetTrackedActor(), hero);
-  EXPECT_EQ(nearListener.eGetSense(), CAwareness::eSense_Hearing);
-  EXPECT_FALSE(farListener.bTracking()) << "beyond 30 ft hearing and the blast's 50 ft";
+  EXPECT_TRUE(nearListener.bTracking(hero));
+  EXPECT_EQ(nearListener.eGetSenseTriggered(hero), CAwareness::eSense_Hearing);
+  EXPECT_FALSE(farListener.oGetEntry().bActive) << "beyond the passive 20 ft hearing and the blast's 50 ft";
 }
 
 class AreaOfEffectClasses : public AreaOfEffectFixture, public ::testing::WithParamInterface<SAreaClassRow> {};

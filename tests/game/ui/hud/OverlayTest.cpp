@@ -103,7 +103,7 @@ TEST_F(COverlayTest, TheArrowNeedsEveryConditionToHold) {
     conditions.*c.pbField = c.bValue;
     EXPECT_FALSE(COverlay::bArrowWanted(conditions)) << c.szWhat;
   }
-  // The game has no node mesh to route the arrow yet: no arrow.
+  // No mission routes the arrow along a node mesh: no arrow.
   m_poOverlay->m_bHudVisible = true;
   EXPECT_FALSE(m_poOverlay->bShouldRenderArrow());
 }
