@@ -5,6 +5,7 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/weapons/ProjectileTweaks.h"
 #include "physics/Physics.h"
@@ -25,6 +26,12 @@ namespace {
 const int kProjectileSceneBits = 0x807;
 const int kProjectileQueryWeaponDamage = 2;
 const float kProjectileExplosionMassLbs = 6000.0f;
+// The debug drawing: a sphere of a foot, the axes in ARGB red, green and blue.
+const float kDebugSphereRadius = 1.0f;
+const int kDebugSphereDetail = 8;
+const unsigned int kDebugColorRed = 0xFFFF0000u;
+const unsigned int kDebugColorGreen = 0xFF00FF00u;
+const unsigned int kDebugColorBlue = 0xFF0000FFu;
 // Cull mode of the model passes, and the polygon flag of the transparent one.
 const int kProjectileCullMode = 2;
 const int kProjectileTransparentPolyFlag = 0x40;
@@ -234,7 +241,23 @@ void CProjectile_Base::process(float dt) {
   if (tweaks != nullptr && tweaks->fFadeOutTime > 0.0f && m_fLife < tweaks->fFadeOutTime)
     m_fAlpha = std::max(m_fLife / tweaks->fFadeOutTime, 0.0f);
   const CVector& p = getWorldPosition();
-  if (std::fabs(p.x) > kWorldLimit || std::fabs(p.y) > kWorldLimit || std::fabs(p.z) > kWorldLimit) InstantKill();
+  if (std::fabs(p.x) > kWorldLimit || std::fabs(p.y) > kWorldLimit || std::fabs(p.z) > kWorldLimit) {
+    InstantKill();
+    return;
+  }
+  if (m_bDebugDraw) vDebugDraw();
+}
+
+// The projectile where it flies: a small sphere and its body axes (x red, y green, z blue),
+// for one frame.
+void CProjectile_Base::vDebugDraw() const {
+  const CVector& p = getWorldPosition();
+  CMatrix orientation;
+  orientation.genMatrix(getOrientation());
+  gEd.queueSphere(p, kDebugSphereRadius, kDebugSphereDetail, kDebugColorRed, 1, nullptr);
+  gEd.queueLine(p, p + orientation.getBodyXAxisInInertialSpace(), kDebugColorRed, 1, nullptr);
+  gEd.queueLine(p, p + orientation.getBodyYAxisInInertialSpace(), kDebugColorGreen, 1, nullptr);
+  gEd.queueLine(p, p + orientation.getBodyZAxisInInertialSpace(), kDebugColorBlue, 1, nullptr);
 }
 
 float CProjectile_Base::fExplosionFalloff(float distance, float radius) {
@@ -269,6 +292,8 @@ void CProjectile_Base::damageWorld() {
   damage.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 1;
   damage.collisionNotify.m_fInvEffectiveMass =
       gPhysics->getImpulseScalar2() / CPhysics::convertLbsToMass(kProjectileExplosionMassLbs);
+  if (m_bDebugDraw)
+    gEd.queueSphere(getWorldPosition(), tweaks->fExplosionRadius, kDebugSphereDetail, kDebugColorRed, 1, nullptr);
   gPortalSet.damageWorld(query, damage, explosionDamageCallback, this);
 }
 

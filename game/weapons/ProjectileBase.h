@@ -68,6 +68,8 @@ class CProjectile_Base : public CActor {
   // Deals "Shot Explosion Damage" in a sphere of "Shot Explosion Radius" around the
   // projectile through the world's damage query.
   void damageWorld();
+  // With m_bDebugDraw: where it is and how it is turned, drawn for this frame.
+  void vDebugDraw() const;
   // The world's callback for each actor the explosion touches: the team and object filter,
   // then the record scaled by the fall-off.
   static bool explosionDamageCallback(const CCollisionInfo& hit, SDamageInfo* damage, void* user);

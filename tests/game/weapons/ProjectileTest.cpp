@@ -5,6 +5,7 @@
 #include "game/hero/Harvik.h"
 #include "game/props/DoorActor.h"
 #include "actors/Barrier.h"
+#include "framework/EditorTools.h"
 #include "tests/game/weapons/ProjectileFixture.h"
 
 #include <cmath>
@@ -114,6 +115,25 @@ TEST_F(Projectiles, FadesOverItsLastSecondsThenEnds) {
   p->m_fLife = 0.0f;
   p->process(0.1f);
   EXPECT_TRUE(recycled(p));
+}
+
+TEST_F(Projectiles, DebugDrawingShowsWhereItFliesAndHowFarItsBlastReaches) {
+  gEd.clearQueuedRenderCalls();
+  m_oTweaks.fExplosionRadius = 7.0f;
+  CTestProjectile* p = projectile(CVector(1, 2, 3));
+  p->m_fLife = 5.0f;
+  p->process(0.1f);
+  EXPECT_EQ(gEd.getQueuedRenderCallCount(), 0) << "drawn only when asked";
+  p->m_bDebugDraw = true;
+  p->process(0.1f);
+  EXPECT_EQ(gEd.getQueuedRenderCallCount(), 4) << "a sphere and three axes";
+  p->damageWorld();
+  ASSERT_EQ(gEd.getQueuedRenderCallCount(), 5);
+  const auto& blast = gEd.getQueuedRenderCall(4).prim<CDisplayListPrim_Sphere>();
+  EXPECT_FLOAT_EQ(blast.m_fRadius, 7.0f);
+  EXPECT_FLOAT_EQ(blast.m_vCentre.y, 2.0f);
+  p->m_bDebugDraw = false;
+  gEd.clearQueuedRenderCalls();
 }
 
 TEST_F(Projectiles, LeavingTheWorldEndsItAtOnce) {
