@@ -494,7 +494,62 @@ class CHarvik : public CBCCharacter {
   // reported to the running challenge (restriction 0).
   void vHealth_Adjust(float fAmount) override;
 
-  // ================= The record ==========  int m_nExperience = 0;
+  // ================= The record =================
+  CEnemyQueue* m_poEnemyQueue = nullptr;  // owned
+  CEntityHandle<CShield> m_hShield;       // spawned by the frame; dies with the hero
+  bool m_bShieldEnabled = true;
+  CVector m_vecCheckPointPos = CVector(0.0f, 0.0f, 0.0f);
+  CEulerAngles m_oCheckPointOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
+  // Script switches.
+  bool m_bAlwaysUseCombatIdle = false;
+  bool m_bAlwaysUseCombatCamera = false;
+  bool m_bNeverUseCombatCamera = false;
+  bool m_bEnemyTrackingCamera = false;
+  bool m_bPlatformingMode = false;
+  bool m_bAttackableByTurrets = true;
+  // The turret whose turn it is to fire at him; none when free.
+  CEntityHandle<CActor> m_hTurretSlot;
+  // Read by the AI: not invisible and not passing a door with it.
+  bool m_bAttackable = true;
+  // Movement.
+  float m_fBlockHeading = 0.0f;
+  float m_fSmoothedHeight = 0.0f;
+  float m_fJumpSpeed = kDefaultJumpSpeed;  // the entity property "Jump Speed"
+  // Traversal: the nearest usable line path and its point, the platforming and jump
+  // targets, the point the button prompts hang from.
+  // (the nearest path and its point are the base's m_poLinePath and m_vecLinePathPoint)
+  float m_fNearestLinePathTime = 0.0f;
+  CEntityHandle<CActor> m_hPlatformingTarget;
+  CVector m_vecPlatformingPoint = CVector(0.0f, 0.0f, 0.0f);
+  CEntityHandle<CActor> m_hJumpTarget;
+  CVector m_vecJumpTargetPos = CVector(0.0f, 0.0f, 0.0f);
+  CVector m_vecPromptAnchor = CVector(0.0f, 0.0f, 0.0f);
+  // Power-ups.
+  bool m_bInvisible = false;
+  bool m_bInvincible = false;
+  float m_fInvisibleTimer = 0.0f;
+  int32_t m_nPoisonHitsLeft = 0;
+  float m_fPoisonTimer = 0.0f;
+  bool m_bPoisonTicked = false;
+  // An effect that follows the hero until its timer runs out.
+  int32_t m_nTimedEffectId = 0;
+  float m_fTimedEffectTimer = 0.0f;
+  bool m_bTimedEffect = false;
+  // Combat.
+  CEntityHandle<CActor> m_hComboTarget;
+  int32_t m_nComboCount = 0;
+  float m_fComboTimer = 0.0f;
+  int32_t m_ePendingMoveDescription = -1;
+  int32_t m_aeMilestoneTokens[kMilestoneTokenCount] = {};
+  int32_t m_nDrawnEnemies = 0;
+  int32_t m_eAttackType = 0;  // the running attack's kind (0 normal, 6 jump down, 9 traversal)
+  bool m_bInDangerArea = false;
+  // Focus and slow motion.
+  int32_t m_nFocusMax = 3;
+  int32_t m_nFocusUsable = 3;
+  int32_t m_nSlowMotionState = -1;  // -1 none
+  float m_fSavedTimeFactor = 1.0f;
+  int m_nExperience = 0;
   int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
   // Action targets.
