@@ -8,6 +8,7 @@
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/String.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/flow/SMTables.h"
 #include "tests/TestGameBase.h"
@@ -74,6 +75,8 @@ class HarvikLocomotion : public ::testing::Test {
     machine->vUpdate(0.0f);
   }
   void TearDown() override {
+    // The death fade's checkpoint reload asks the game for a restart: not the next test's.
+    gGame.m_bRestartLevelRequested = false;
     m_poHero.reset();
     unloadAvoidanceLevel();
     m_poGame.reset();

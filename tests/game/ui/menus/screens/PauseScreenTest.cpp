@@ -20,6 +20,7 @@ class CPauseScreenTest : public CFrontEndScreenTest {
  protected:
   void SetUp() override {
     CFrontEndScreenTest::SetUp();
+    gGame.m_bRestartLevelRequested = false;
     m_poPreviousSound = gSoundBase;
     gSoundBase = &m_oSound;
   }
