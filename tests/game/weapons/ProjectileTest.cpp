@@ -167,7 +167,7 @@ TEST_F(Beams, TheHerosShieldSendsThemOnAsHisOwnBeam) {
   m_poGame->addActorToList(hero);
   const CVector heroAt(0, 0, 12);
   hero->setPosEulerAngles(&heroAt, nullptr);
-  hero->m_vAimPoint = CVector(30, 4, 10);
+  hero->m_vecAimPoint = CVector(30, 4, 10);
   hero->m_bAimPointValid = true;
   gHeroList[0] = hero;
   CBeamTestShield* shield = new CBeamTestShield;
