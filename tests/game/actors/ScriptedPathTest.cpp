@@ -230,7 +230,7 @@ TEST_F(ScriptedPathTest, KeyAndCompletedEventsCarryTheirArguments) {
 TEST_F(ScriptedPathTest, ClassAndDefaults) {
   CEntityClassType* type = gActorClassRegistry->findByClassName("CScriptedPath");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(CScriptedPath::fileVersion, 2);
+  EXPECT_EQ(type->getLatestVersion(), 2) << "a loaded level may have set the version it was saved in";
   EXPECT_NE(type->getFactory(), nullptr);
   CScriptedPath path;
   EXPECT_EQ(path.m_ePathType, CScriptedPath::ePathEnd);
