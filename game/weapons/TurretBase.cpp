@@ -145,7 +145,8 @@ void CTurretBase::initProperties(CEntityClassType& type) {
     int nSize;
   };
 #define TURRET_ROW(type, label, member) \
-  {P::type, label, #member, ENTITY_MEMBER_OFFSET(CTurretBase, member), static_cast<int>(sizeof(CTurretBase::member))}
+  {P::type, label, #member, static_cast<int>(ENTITY_MEMBER_OFFSET(CTurretBase, member)), \
+   static_cast<int>(sizeof(CTurretBase::member))}
   const SRow rows[] = {
       TURRET_ROW(kTypeInt, "AI Type", aiType),
       TURRET_ROW(kTypeFloat, "Horizontal FOV off initial orientation +/-", m_fTurretHFOV),
