@@ -78,3 +78,11 @@ float animationLengthInSeconds(const CGameModelInstance& model, const char* name
   const float fps = animation->getFPS(model.getVarContext(), model.getSkeletonPtr());
   return fps > 0.0f ? static_cast<float>(animation->getFrameCount() - 1) / fps : 0.0f;
 }
+
+void playAnimationAssetEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event) {
+  if (event.m_kind == SAnimationEvent::kKindSound) {
+    playAnimationSoundEvent(actor, model, event);
+  } else if (event.m_kind == SAnimationEvent::kKindEffect) {
+    playAnimationEffectEvent(actor, model, event);
+  }
+}

@@ -23,6 +23,9 @@ void playAnimationSoundEvent(CActor& actor, const CGameModelInstance& model, con
 // matrix or the tag's body matrix; the tag "null" (any case), or a tag the model lacks,
 // stands for the identity. Neither bone nor tag: nothing starts.
 void playAnimationEffectEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event);
+// A sound (kind 1) or effect (kind 2) event of the actor's model, as the two above; events
+// of any other kind are the caller's (signals) or nobody's.
+void playAnimationAssetEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event);
 // Every game view shakes with the event data's "strength" (0.1 when absent, held to
 // 0..1) for its "duration" (1 second when absent).
 void shakeGameViewsForSignal(const CUserDataList& data);

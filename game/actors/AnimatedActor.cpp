@@ -167,19 +167,10 @@ CDisplayListNode* CAnimatedActor::addToDisplayList(CDisplayList& displayList) {
 
 void CAnimatedActor::animationEventHandler(const SAnimationEvent* event) {
   if (!event) return;
-  switch (event->m_kind) {
-    case 0:
-      processAnimationSignal(event);
-      break;
-    case SAnimationEvent::kKindSound:
-      playAnimationSoundEvent(*this, m_oModelInstance, *event);
-      break;
-    case SAnimationEvent::kKindEffect:
-      playAnimationEffectEvent(*this, m_oModelInstance, *event);
-      break;
-    default:
-      break;
-  }
+  if (event->m_kind == 0)
+    processAnimationSignal(event);
+  else
+    playAnimationAssetEvent(*this, m_oModelInstance, *event);
 }
 
 void CAnimatedActor::processAnimationSignal(const SAnimationEvent* event) {

@@ -40,19 +40,10 @@ bool characterStandsOnFloor(CCharacter& c) {
 
 void CCharacter::animationEventHandler(const SAnimationEvent* event) {
   if (!event) return;
-  switch (event->m_kind) {
-    case 0:
-      processAnimationSignal(event);
-      break;
-    case SAnimationEvent::kKindSound:
-      playAnimationSoundEvent(*this, m_modelInstance, *event);
-      break;
-    case SAnimationEvent::kKindEffect:
-      playAnimationEffectEvent(*this, m_modelInstance, *event);
-      break;
-    default:
-      break;
-  }
+  if (event->m_kind == 0)
+    processAnimationSignal(event);
+  else
+    playAnimationAssetEvent(*this, m_modelInstance, *event);
 }
 
 void CCharacter::processAnimationSignal(const SAnimationEvent* event) {
