@@ -22,18 +22,18 @@ struct SEnemyQueueData {
 
 class CEnemyQueue {
  public:
-  static const int c_nMaxEnemyQueueActors = 16;
+  static constexpr int c_nMaxEnemyQueueActors = 16;
   // Entry flags: the abilities given at queueing, the busy mark, then the distance bits of
   // the current frame (cleared by every process).
-  static const uint16_t kFlagMelee = 0x1;
-  static const uint16_t kFlagShoot = 0x2;
-  static const uint16_t kFlagBusy = 0x4;
-  static const uint16_t kFlagEvaluated = 0x8;
-  static const uint16_t kFlagInMeleeDistance = 0x10;
-  static const uint16_t kFlagInShootDistance = 0x20;
-  static const uint16_t kFlagEligible = 0x40;
-  static const uint16_t kFlagsAbility = kFlagMelee | kFlagShoot;
-  static const uint16_t kFlagsFrame = kFlagEvaluated | kFlagInMeleeDistance | kFlagInShootDistance | kFlagEligible;
+  static constexpr uint16_t kFlagMelee = 0x1;
+  static constexpr uint16_t kFlagShoot = 0x2;
+  static constexpr uint16_t kFlagBusy = 0x4;
+  static constexpr uint16_t kFlagEvaluated = 0x8;
+  static constexpr uint16_t kFlagInMeleeDistance = 0x10;
+  static constexpr uint16_t kFlagInShootDistance = 0x20;
+  static constexpr uint16_t kFlagEligible = 0x40;
+  static constexpr uint16_t kFlagsAbility = kFlagMelee | kFlagShoot;
+  static constexpr uint16_t kFlagsFrame = kFlagEvaluated | kFlagInMeleeDistance | kFlagInShootDistance | kFlagEligible;
 
   // Fixed weights and the ranged reach (feet).
   static constexpr float sGVar_fWeight_AttackType = 0.8f;
