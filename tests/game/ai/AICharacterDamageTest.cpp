@@ -149,6 +149,20 @@ TEST_F(AICharacterDamageTest, DownOnlyAnExplosionHurtsAndNothingIsSentOrTold) {
   }
 }
 
+TEST_F(AICharacterDamageTest, AHitMakesTheCharacterAwareOfTheHeroByTouchUnlessItIsToldNotTo) {
+  CAIFightGrunt* g = grunt();
+  CAwareness* senses = awareness(g, nullptr);
+  g->m_bAwareWhenHurt = false;
+  SDamageInfo first = hit(eDamageGeneric, 10.0f, grunt());
+  g->getHurt(first);
+  EXPECT_FALSE(senses->bTracking(m_poHero));
+  g->m_bAwareWhenHurt = true;
+  SDamageInfo second = hit(eDamageGeneric, 10.0f, grunt());
+  g->getHurt(second);
+  EXPECT_TRUE(senses->bTracking(m_poHero)) << "whoever struck, the hero is felt";
+  EXPECT_EQ(senses->eGetSenseTriggered(m_poHero), CAwareness::eSense_Touch);
+}
+
 TEST_F(AICharacterDamageTest, BlocksCountersAndLandedHitsSetTheirFlags) {
   CAIFightGrunt* g = grunt(S_MELEE);
   g->vBlocked(m_poHero, hit(eDamageBlunt, 10));

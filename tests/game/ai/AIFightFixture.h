@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/ai/AICharacter.h"
+#include "game/ai/Awareness.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/flow/SMTables.h"
 #include "tests/game/ai/AIWarnings.h"
@@ -108,6 +109,20 @@ class CAIFightFixture : public CPickupFixture {
     damage.setWhoFired(poAttacker);
     damage.setWeapon(poWeapon);
     return damage;
+  }
+  // A fresh awareness of the grunt (owned by it), optionally tracking the hero by touch.
+  static CAwareness* awareness(CAIFightGrunt* g, CActor* poTracked) {
+    delete g->m_poAwareness;
+    g->m_poAwareness = new CAwareness;
+    g->m_poAwareness->init(g, c_eAwarenessTweakPage_AI, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_TRUE(g->m_poAwareness->setup(error, warnings)) << static_cast<const char*>(error);
+    if (poTracked) {
+      EXPECT_TRUE(g->m_poAwareness->bForceTrack(poTracked, CAwareness::eSense_Touch));
+    }
+    return g->m_poAwareness;
   }
   // The live pickups of the kind.
   int pickupsOf(EPickup eKind) const {

@@ -247,6 +247,32 @@ TEST_F(EnemyQueueTest, AGruntHandedTheTurnChasesHoldsTheBatonThroughItsBlowAndGi
   EXPECT_EQ(state(g), before);
 }
 
+TEST_F(EnemyQueueTest, TheActiveBrainJoinsTheTrackedHerosQueueMarksBusinessAndLeavesWhenItLosesHim) {
+  CAIFightGrunt* g = grunt(S_MELEE, CVector(0, 0, 4));
+  g->vEnemyQueueProcess();
+  EXPECT_EQ(queue().nGetCount(), 0) << "nobody tracked, nobody joined";
+  awareness(g, m_poHero);
+  g->vEnemyQueueProcess();
+  ASSERT_EQ(queue().nGetQueueIndex(g), 0);
+  EXPECT_EQ(g->m_hActor_EnemyQueueOwner.ptr(), m_poHero);
+  EXPECT_TRUE(queue().nGetFlags(0) & CEnemyQueue::kFlagBusy) << "striking already: not to be handed the turn";
+  queue().vSetEnemyBusy(g, false);
+  g->vEnemyQueueProcess();
+  EXPECT_TRUE(queue().nGetFlags(0) & CEnemyQueue::kFlagBusy) << "marked again every frame";
+
+  awareness(g, nullptr);
+  g->vEnemyQueueProcess();
+  EXPECT_EQ(queue().nGetCount(), 0) << "the hero is no longer tracked";
+  EXPECT_EQ(g->m_hActor_EnemyQueueOwner.ptr(), nullptr);
+
+  awareness(g, m_poHero);
+  g->vEnemyQueueProcess();
+  ASSERT_EQ(queue().nGetCount(), 1);
+  g->m_fHealth = 0.0f;
+  g->vEnemyQueueProcess();
+  EXPECT_EQ(queue().nGetCount(), 0) << "the dead leave";
+}
+
 TEST_F(EnemyQueueTest, TheConditionsReadTheHerosQueue) {
   CAIFightGrunt* a = grunt();
   CAIFightGrunt* b = grunt();
