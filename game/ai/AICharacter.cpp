@@ -272,8 +272,10 @@ void CAICharacter::process(float dt) {
   const bool bFinite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
   if (!bFinite || p.y < m_vecSpawnPos.y - sGVar_oPage.fAutoKillFallDistance) {
     // Fallen out of the world (or broken numbers): finished at once, without a death.
+    // The death event may delete the character: asked through a handle.
+    CEntityHandle<CActor> hSelf(this);
     vDead(false);
-    if (m_poSM) m_poSM->s(S_DONE);
+    if (hSelf.ptr() && m_poSM) m_poSM->s(S_DONE);
     return;
   }
   vWeaponSetup();

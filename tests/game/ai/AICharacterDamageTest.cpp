@@ -392,6 +392,15 @@ TEST_F(AICharacterDamageTest, ACharacterDeletedByItsHurtOrDeathEventIsNotReadAft
   dead->vSetupState();
   EXPECT_EQ(hDead.ptr(), nullptr);
   EXPECT_EQ(pickupsOf(c_ePickup_Experience), 0);
+
+  // Fallen out of the world: the death event of the frame's fall kill deletes it.
+  CAIFightGrunt* fallen = grunt(S_AI_IDLE, CVector(0, -200, 0));
+  fallen->m_vecSpawnPos = CVector(0, 0, 0);
+  fallen->deathEvent.setData("void aiFightDeleteMe(int)");
+  ASSERT_TRUE(fallen->deathEvent.setup(error)) << static_cast<const char*>(error);
+  CEntityHandle<CActor> hFallen(fallen);
+  fallen->process(kDamageFrame);
+  EXPECT_EQ(hFallen.ptr(), nullptr);
 }
 
 }  // namespace
