@@ -42,7 +42,9 @@ bool CBCCharacter::getHurt(SDamageInfo& damage) {
     return false;
   }
   damage.damageTaken = false;
-  if (!CCharacter::getHurt(damage)) return false;
+  // The damage filter is a script that may delete the character: asked through a handle.
+  CEntityHandle<CActor> hSelf(this);
+  if (!CCharacter::getHurt(damage) || !hSelf.ptr()) return false;
   if (!bAlive()) return false;
   float fStrength = damage.strength;
   EDamageType eType = damage.damageType;

@@ -11,8 +11,8 @@
 #include "entity/EntityProperty.h"
 #include "framework/GameBase.h"
 #include "game/ai/Awareness.h"
+#include "game/ai/EnemyQueue.h"
 #include "game/ai/MeridaneAIBrain.h"
-#include "game/props/Spawner.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/WeaponBase.h"
 #include "render/Mini3D.h"
@@ -152,6 +152,7 @@ void CAICharacter::initClass(CEntityClassTypeRegistry* registry) {
   OstrelVirtualMachine::exportClass(kAIClass, "CBCCharacter", -1);
   CAwareness::vSetupTweaks();
   vSetUpTweakValues_AICharacterPage(sGVar_oPage);
+  CEnemyQueue::vSetUpTweakValues();
   static const SOstrelNativeExport natives[] = {
       {"void vGoToActor(@CActor poActor)", &CAICharacter_vGoToActor_proxy},
       {"@CActor oGetGoToEnterWaypoint()", &CAICharacter_oGetGoToEnterWaypoint_proxy},
@@ -194,6 +195,7 @@ int CAICharacter::getMemorySizeInBytes() {
 // ---- Set-up and the frame ----------------------------------------------------------------------
 
 bool CAICharacter::setup(String& error, CStrList& warnings) {
+  m_bSpecialKill = false;
   if (!m_oEventCommand_Setup.getData().isEmpty() && !m_oEventCommand_Setup.setup(error)) return false;
   m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
   m_hActor_BatonPasser = CEntityHandle<CActor>();
@@ -270,8 +272,10 @@ void CAICharacter::process(float dt) {
   const bool bFinite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
   if (!bFinite || p.y < m_vecSpawnPos.y - sGVar_oPage.fAutoKillFallDistance) {
     // Fallen out of the world (or broken numbers): finished at once, without a death.
+    // The death event may delete the character: asked through a handle.
+    CEntityHandle<CActor> hSelf(this);
     vDead(false);
-    if (m_poSM) m_poSM->s(S_DONE);
+    if (hSelf.ptr() && m_poSM) m_poSM->s(S_DONE);
     return;
   }
   vWeaponSetup();
@@ -322,16 +326,6 @@ void CAICharacter::vDetermineWeaponOverrides() {
     if (weapon && (m_mBehaviour & kBehaviourEnraged))
       weapon->vOverrideSet_MeleeDamageMultiplier(this, fGetTweak_Enrage_MeleeDamageMultiplier());
   }
-}
-
-void CAICharacter::vDead(bool bSilent) {
-  m_bKilled = true;
-  m_fHealth = 0.0f;
-  CSpawner::vBroadcastActorDone(this);
-}
-
-void CAICharacter::vDisable(bool bSilent) {
-  if (getAttachParent()) detachMe();
 }
 
 bool CAICharacter::doIThinkThisIsAnAIObstacle(CActor* poActor) {
@@ -396,10 +390,12 @@ void CAICharacter::vBrainSetup() {
     CVexlerChallenge::vPostEvent(c_eCombatModifier_EnemyAlerted);
 }
 
-void CAICharacter::vBrainProcess(float dt) {}
+void CAICharacter::vBrainProcess(float dt) {
+  if (nGetActiveBrain() == kBrainActive) vEnemyQueueProcess();
+}
 
 void CAICharacter::vBrainExit() {
-  if (nGetActiveBrain() == kBrainActive) m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
+  if (nGetActiveBrain() == kBrainActive) vEnemyQueueLeave();
 }
 
 bool CAICharacter::bAwareness_Trackable(CActor* poSelf, CActor* poCandidate) {
@@ -487,25 +483,6 @@ void CAICharacter::vSetUpAIAction(const char* szAction) {
   }
   m_hTargetActor = CEntityHandle<CActor>();
   bProcessEvent(E_AI_IDLE, nullptr);
-}
-
-// ---- The enemy queue's side ---------------------------------------------------------------------
-
-bool CAICharacter::bEnemyQueue_ShouldIBeBusy() {
-  static const EState kFreeStates[] = {S_AI_IDLE,         S_AI_OCCASIONAL, S_AI_AIM,        S_AI_STALKBACK,
-                                       S_AI_STALKFORWARD, S_AI_STALKLEFT,  S_AI_STALKRIGHT};
-  bool bFree = false;
-  for (EState e : kFreeStates) bFree = bFree || bInState(e);
-  if (!bFree) return true;
-  CActor* owner = m_hActor_EnemyQueueOwner.ptr();
-  if (owner && m_eAIMode != kAIModePursue) {
-    const CVector d = owner->getWorldPosition() - getWorldPosition();
-    const float reach = fGetTweak_MeleeChase_Distance();
-    if (d.dotProduct(d) > reach * reach) return true;
-  }
-  if (!bHasWeapon_Melee()) return true;
-  if (owner && owner->getWorldPosition().y > getWorldPosition().y + 0.5f * getCapsuleHeight()) return true;
-  return !bAlive() || !bGamepadAllowed();
 }
 
 // ---- Script methods ------------------------------------------------------------------------------

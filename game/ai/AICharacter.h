@@ -10,6 +10,10 @@
 
 class CActor;
 class CAwareness;
+class CEnemyQueue;
+class CInStream;
+class COutStream;
+struct SPickupAllocation;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
@@ -166,11 +170,12 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   // Whether the hero's enemy queue must not hand this character the attack turn.
   virtual bool bEnemyQueue_ShouldIBeBusy();
   virtual void vUpdateStunVFX(float dt);
-  // Killed (health 0) and reported to the spawners; bSilent skips nothing yet.
+  // The death's bookkeeping, once per life: health 0, no brain, the spawners told (unless
+  // silent), collision and the enemy queue left, the death event called once (AICharacterDamage.cpp).
   virtual void vDead(bool bSilent);
   virtual EEvent eGetStateCompleteEvent_Countered() { return E_DONE; }
   virtual EEvent eGetStateCompleteEvent_WeaponizeThrow() { return E_DONE; }
-  // The character ends: detached from any parent.
+  // The character ends: detached, without body, geoms or weapons, dead, any pairing aborted.
   virtual void vDisable(bool bSilent);
   virtual bool bSonicBlast(CActor* poActor) { return bProcessEvent(E_STUN, poActor); }
 
@@ -254,8 +259,6 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   void vShootAt(CActor* poActor);
   void vSetFallWaypoint(CActor* poActor) { m_hActor_FallWaypoint = CEntityHandle<CActor>(poActor); }
   void vOverrideIdleAnimation(const char* szAnimation);
-  // A corpse fades at once; nothing until the dead state is built.
-  virtual void vForceDeadFade() {}
   void vSetGoTo_EnterWaypoint(const CEntityHandle<CActor>& hWaypoint) { m_poGoTo_EnterWaypoint = hWaypoint; }
   void vStateComplete() { bProcessEvent(E_DONE, nullptr); }
 
@@ -366,4 +369,59 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   bool m_bRunTracking = false;
   CVector m_vecRunAnchor = CVector(0.0f, 0.0f, 0.0f);
   bool m_bCounterWindowOpened = false;
+
+  // ============ Damage, death, drops and saved state (AICharacterDamage.cpp) ============
+  // A hit makes the character aware of the hero by touch, then takes the combat character's
+  // road; a character that the hit kills leaves the enemy queue at once.
+  bool getHurt(SDamageInfo& damage) override;
+  // The class's reaction to a hit: paired animations, god mode, held in place, falls, the
+  // ground game, immunity while down, the quick-throw bonus, then the event by damage type.
+  // Subclasses adjust first and then call this.
+  void vAdjustHurtValues(float& fDamage, EDamageType& eType, EEvent& eEvent, bool& bNotify, const SDamageInfo& damage,
+                         bool bLast) override;
+  // A hit of this character landed: on an enemy it sets the landed-hit behaviour flag.
+  void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
+  // The hero blocked or countered this character's attack.
+  virtual void vBlocked(CActor* poBlocker, const SDamageInfo& damage);
+  virtual void vCountered(CActor* poCounterer);
+  // The AI spawner fades a corpse at once: in S_DEAD before the fade has begun only.
+  virtual void vForceDeadFade();
+  // The hero's sixth hit of a combo: focus pickups, unless a challenge runs.
+  void vSpawnPickup_Combo6();
+  // The combat character's block, then one byte: the done flag. A character loaded as done
+  // goes straight to S_DONE.
+  int getSaveStateSize() override;
+  void saveState(COutStream& stream) override;
+  bool loadState(CInStream& stream, String& error) override;
+  // 0 movable, 1 immovable, 2 unchanged, by state; the flag and physics mode follow.
+  virtual int eDetermineImmovableState() const;
+  void vUpdateImmovableFlag() override;
+  // S_DEAD: the drops once, then the corpse stays for the fade start and fades over the
+  // fade time (its weapons with it) before E_DONE.
+  void vStateSetup_Dead();
+  void vStateProcess_Dead(float dt);
+  // Pickups thrown out of the character with the page's scatter (angles in degrees there).
+  void vScatterPickups(const SPickupAllocation* paoRows, int nRows);
+  void vScatterPickups(int ePickup, int nCount);
+  // Drops the shooting weapons; thrown along the shield's flight when it disarmed.
+  void vDisarm(const SDamageInfo& damage);
+
+  // ============ The enemy queue, the character's side ============
+  // The queue of the hero in m_hActor_EnemyQueueOwner; null without owner or queue.
+  CEnemyQueue* poGetEnemyQueue() const;
+  // Every frame of the active brain: leave, mark busy, or join the tracked hero's queue.
+  void vEnemyQueueProcess();
+  void vEnemyQueueAdd(CActor* poTargetActor);
+  // Leaves the owner's queue (giving back the baton) and forgets the owner.
+  void vEnemyQueueLeave();
+  // The queue's call: the character's turn to attack the actor.
+  void vEnemyQueueMelee(CActor* poActor);
+  void vEnemyQueueBatonTake();
+  bool bEnemyQueueIsBatonHolder();
+  void vEnemyQueueBatonRelease(bool bClearTarget);
+  // Takes over the attack from the holder; true when this character now holds the baton.
+  bool bEnemyQueueBatonPass(CActor* poBatonHolder, CActor* poOwner);
+
+  // The last hit came from a quick-thrown shield while the hero owns "Shield_BonusHealth".
+  bool m_bSpecialKill = false;
 };

@@ -7,6 +7,7 @@
 #include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
 #include "game/flow/PersistentData.h"
+#include "game/ai/EnemyQueue.h"
 #include "game/props/Pickup.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/ai/Awareness.h"
@@ -284,7 +285,10 @@ void CAICharacter::vSetupState() {
       bPlay(eAnim_WalkRight, false);
       break;
     case S_MELEECHASE: {
+      if (CActor* passer = m_hActor_BatonPasser.ptr())
+        if (CEnemyQueue* queue = poGetEnemyQueue()) queue->vBatonRelease(passer);
       m_hActor_BatonPasser = CEntityHandle<CActor>();
+      vEnemyQueueBatonTake();
       SChaseInfo chase;
       chase.hTarget = m_hTargetActor;
       chase.fSpeedScale = fGetTweak_MeleeChase_SpeedScalar();
@@ -396,11 +400,7 @@ void CAICharacter::vSetupState() {
       vStateSetup_Die();
       break;
     case S_DEAD:
-      // The corpse stays, then the machine finishes (drops and the fade come with the
-      // character's death handling).
-      if (!m_bKilled) vDead(false);
-      m_fDeadFadeStart = sGVar_oPage.fDeadFade_StartTime;
-      m_fDeadFadeTime = sGVar_oPage.fDeadFade_FadeTime;
+      vStateSetup_Dead();
       break;
     default:
       break;
@@ -639,8 +639,7 @@ void CAICharacter::vProcessState(float dt) {
       if (bAnimationComplete()) bProcessEvent(E_DONE, nullptr);
       break;
     case S_DEAD:
-      m_fDeadFadeStart -= dt;
-      if (m_fDeadFadeStart + m_fDeadFadeTime <= 0.0f) bProcessEvent(E_DONE, nullptr);
+      vStateProcess_Dead(dt);
       break;
     default:
       break;
@@ -653,6 +652,9 @@ void CAICharacter::vExitState() {
   switch (m_poSM->m_eCurrentState) {
     case S_BLOCKED:
       m_mBehaviour &= ~kBehaviourBlocked;
+      break;
+    case S_MELEECHASE:
+      if (bEnemyQueueIsBatonHolder()) vEnemyQueueBatonRelease(false);
       break;
     case S_MELEE:
       vStateExit_Melee();
@@ -764,6 +766,7 @@ void CAICharacter::vStateProcess_Shoot(float dt) {
 // ---- Melee and counters ------------------------------------------------------------------------------
 
 void CAICharacter::vStateSetup_Melee() {
+  if (!bGamepadControlled()) vEnemyQueueBatonTake();
   m_nCombatFlags &= ~kCombatFlagCounterable;
   m_mBehaviour &= ~kBehaviourLandedHit;
   m_bCounterWindowOpened = false;
@@ -791,6 +794,7 @@ void CAICharacter::vStateProcess_Melee(float dt) {
 }
 
 void CAICharacter::vStateExit_Melee() {
+  if (bEnemyQueueIsBatonHolder()) vEnemyQueueBatonRelease(false);
   if (m_mBehaviour & kBehaviourLandedHit) m_mBehaviour &= ~kBehaviourEnraged;
   m_nCombatFlags &= ~kCombatFlagCounterable;
   vVFXKill(m_nVFX_Counter);
@@ -849,11 +853,7 @@ void CAICharacter::vStateSetup_Stun() {
   if (CVexlerChallenge::bChallengeActive()) {
     CVexlerChallenge::vPostEvent(c_eTokenSpawnType_EnemyStunned, this);
   } else if (nGetTweak_Pickup_Focus_StunCount() > 0) {
-    const float kDegrees = 0.0174533f;
-    CPickup::vCreateMultipleFromActor(c_ePickup_Focus, nGetTweak_Pickup_Focus_StunCount(),
-                                      sGVar_oPage.fPickup_HeadingSpread * kDegrees, this,
-                                      sGVar_oPage.fPickup_HeadingOffset * kDegrees, sGVar_oPage.fPickup_Pitch * kDegrees,
-                                      sGVar_oPage.fPickup_Speed, false, CVector(0.0f, 0.0f, 0.0f));
+    vScatterPickups(c_ePickup_Focus, nGetTweak_Pickup_Focus_StunCount());
   }
   bPlay(eAnim_Stunned);
   vVoiceOver_Play(eVoiceOver_Stun);
@@ -883,7 +883,7 @@ void CAICharacter::vUpdateStunVFX(float dt) {
 void CAICharacter::vStateSetup_GroundGame() {
   m_hActor_GroundStompArea = CEntityHandle<CActor>();
   m_fStateTimer = fGetTweak_GroundGame_LoopTime();
-  m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
+  vEnemyQueueLeave();
   bool bPlayed = bAlive() && m_modelInstance.bAnimation_PlayByEnum(eAnim_StompSurvive, 0, true, 0.0f, 0.0f, false, 1.0f, -2);
   if (!bPlayed && m_bGroundStompEnabled)
     bPlayed = m_modelInstance.bAnimation_PlayByEnum(eAnim_StompStart, 0, true, 0.0f, 0.0f, false, 1.0f, -2);
@@ -977,7 +977,8 @@ void CAICharacter::vStateProcess_Fall(float dt) {
 
 void CAICharacter::vStateSetup_Die() {
   m_fHealth = 0.0f;
-  m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
+  // Out of the queue at once: a dying holder must not keep the others from their turn.
+  vEnemyQueueLeave();
   const EState previous = m_poSM ? m_poSM->m_ePreviousState : S_INVALID;
   bool bVoice = true;
   if (m_eLastHurtType == eDamageElectrocute) {

@@ -12,6 +12,7 @@
 #include "framework/GameBase.h"
 #include "game/ai/AICharacterTweaks.h"
 #include "game/ai/Awareness.h"
+#include "game/ai/EnemyQueue.h"
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
 #include "world/NavMeshPathQuery.h"
@@ -197,10 +198,18 @@ bool CAICharacter::bAIConditionWeaponRanged(CActor* poActor, CActor* poTestActor
   return owner != nullptr && owner->bHasWeapon_Shoot();
 }
 
-// Without the hero's enemy queue there is nobody to share the hero with.
+// Alone at the hero: his queue (or, before joining one, the first hero's) holds at most
+// this one enemy; without any queue there is nobody to share him with.
 bool CAICharacter::bAIConditionSolo(CActor* poActor, CActor* poTestActor) {
   if (!bArgumentsPresent("bAIConditionSolo", poActor, poTestActor, false)) return false;
-  return asAI(poActor) != nullptr;
+  CAICharacter* owner = asAI(poActor);
+  if (owner == nullptr) return false;
+  CEnemyQueue* queue = owner->poGetEnemyQueue();
+  if (queue == nullptr && gHeroCount > 0) {
+    CHarvik* hero = dynamic_cast<CHarvik*>(gHeroList[0]);
+    queue = hero ? hero->m_poEnemyQueue : nullptr;
+  }
+  return queue == nullptr || queue->nGetCount() <= 1;
 }
 
 float CAICharacter::fAIConditionScalarMyHealth(CActor* poActor, CActor* poTestActor) {
@@ -252,13 +261,14 @@ bool CAICharacter::bAIConditionCBCCharacter(CActor* poActor, CActor* poTestActor
   return poTestActor->isOfType("CBCCharacter");
 }
 
-// The hero's enemy queue is not built yet: no hero is busy with his queue.
+// The hero is busy for his enemy queue (attacking, dodging, in a paired move...).
 bool CAICharacter::bAIConditionBusy(CActor* poActor, CActor* poTestActor) {
-  if (dynamic_cast<CHarvik*>(poTestActor) == nullptr) {
+  CHarvik* hero = dynamic_cast<CHarvik*>(poTestActor);
+  if (hero == nullptr) {
     REDTEXT(kConditionChannel, "CAICharacter::bAIConditionBusy: poTestActor not CHarvik\n");
     return false;
   }
-  return false;
+  return hero->m_poEnemyQueue != nullptr && hero->m_poEnemyQueue->bOwnerBusy();
 }
 
 bool CAICharacter::bAIConditionGrabable(CActor* poActor, CActor* poTestActor) {
@@ -267,13 +277,15 @@ bool CAICharacter::bAIConditionGrabable(CActor* poActor, CActor* poTestActor) {
   return dynamic_cast<CHarvik*>(poTestActor) != nullptr && distanceSq(poActor, poTestActor) <= reach * reach;
 }
 
-// Without the hero's enemy queue nobody holds the attack baton.
+// The test actor holds the attack baton of the queue it has joined.
 bool CAICharacter::bAIConditionBaton(CActor* poActor, CActor* poTestActor) {
   if (poTestActor == nullptr) {
     REDTEXT(kConditionChannel, "CAICharacter::bAIConditionBaton: poTestActor NULL\n");
     return false;
   }
-  return false;
+  CAICharacter* tested = asAI(poTestActor);
+  CEnemyQueue* queue = tested ? tested->poGetEnemyQueue() : nullptr;
+  return queue != nullptr && queue->bIsBatonHolder(tested);
 }
 
 bool CAICharacter::bAIConditionAware(CActor* poActor, CActor* poTestActor) {
