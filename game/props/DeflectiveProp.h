@@ -21,7 +21,7 @@ class CDeflectiveProp : public CProp {
   // tested after the prop do not deflect too.
   bool collideWithMe(CCollisionInfo& info) override;
 
-  static const int kDeflectContext = 20;
+  static constexpr int kDeflectContext = 20;
 
   // ---- Property ----
   bool m_bHideModel = false;

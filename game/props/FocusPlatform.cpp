@@ -65,8 +65,7 @@ bool CFocusPlatform::bEffectActive() const { return m_nEffect != 0 && gFx.isEffe
 
 void CFocusPlatform::process(float dt) {
   CHarvik* hero = dynamic_cast<CHarvik*>(gHeroList[0]);
-  // Each frame tests a fresh copy of the capsule: a hit recorded in the kept query would
-  // lower its hit time and hide the hero from the frames after.
+  // A copy per frame: the kept query never carries one frame's hit into the next.
   CScratchCollisionInfo query(m_oDetection);
   const bool bInside = hero && hero->collideWithMe(*query);
   if (bInside) {
