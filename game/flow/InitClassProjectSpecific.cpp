@@ -35,15 +35,22 @@
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/BreakableConsoles.h"
+#include "game/props/DeflectiveProp.h"
 #include "game/props/DoorActor.h"
+#include "game/props/FocusPlatform.h"
+#include "game/props/LaserReceiver.h"
+#include "game/props/MegaMap.h"
 #include "game/props/MissionIndicator.h"
 #include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
 #include "game/props/NodeMesh.h"
 #include "game/props/MultiStateSwitch.h"
 #include "game/props/MultiStateSwitchKinds.h"
+#include "game/props/OrvantaBarrier.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/ProtectiveBars.h"
+#include "game/props/SonicPylon.h"
 #include "game/props/ExplosivePhysicsObject.h"
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
@@ -75,7 +82,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
     {"CFlyingCameraHero", nullptr},
     {"CBarrier", &CBarrier::initClass},
-    {"COrvantaBarrier", nullptr},
+    {"COrvantaBarrier", &COrvantaBarrier::initClass},
     {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
     {"CBoneSimActor", &CBoneSimActor::initClass},
     {"CBoxTest", &CBoxTest::initClass},
@@ -96,7 +103,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CCameraPathActor", &CCameraPathActor::initClass},
     {"CPlatform", &CPlatform::initClass},
     {"CProp", &CProp::initClass},
-    {"CDeflectiveProp", nullptr},
+    {"CDeflectiveProp", &CDeflectiveProp::initClass},
     {"CAnimatedModel", &CAnimatedModel::initClass},
     {"CSpinner", &CSpinner::initClass},
     {"CSoundEmitter", nullptr},
@@ -104,7 +111,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CWaterActorBase", &CWaterActorBase::initClass},
     {"CWaterActor", &CWaterActor::initClass},
     {"CWayPoint", &CWayPoint::initClass},
-    {"CFocusPlatform", nullptr},
+    {"CFocusPlatform", &CFocusPlatform::initClass},
     {"CWeaponBase", &CWeaponBase::initClass},
     {"CAdvancedRifle", &CAdvancedRifle::initClass},
     {"CAssassinSword", &CAssassinSword::initClass},
@@ -228,12 +235,12 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CSteamValve", &CSteamValve::initClass},
     {"CMorthaneBomb", &CMorthaneBomb::initClass},
     {"CWallSpeaker", &CWallSpeaker::initClass},
-    {"CLaserReceiver", nullptr},
-    {"CSonicPylon", nullptr},
-    {"CProtectiveBars", nullptr},
+    {"CLaserReceiver", &CLaserReceiver::initClass},
+    {"CSonicPylon", &CSonicPylon::initClass},
+    {"CProtectiveBars", &CProtectiveBars::initClass},
     {"CRelicChest", &CRelicChest::initClass},
     {"CSerumStation", &CSerumStation::initClass},
-    {"CMegaMap", nullptr},
+    {"CMegaMap", &CMegaMap::initClass},
     {"CUlbrekVexlerTVBase", &CUlbrekVexlerTVBase::initClass},
     {"CUlbrekVexlerTV", &CUlbrekVexlerTV::initClass},
     {"CVexlerChallenge", &CVexlerChallenge::initClass},

@@ -439,6 +439,14 @@ class CHarvik : public CBCCharacter {
   void vActionTarget_Update() {}
   void vSlowMotion_Process(float dt) {}
   void vFocus_Update(float dt) {}
+  // A focus platform he stands on calls this every frame with its seconds per focus unit
+  // and its heading; both are kept and the frame marked as one on a platform. The faster
+  // recharge and the turn toward the heading join with focus, which also clears the mark.
+  void vFocus_EnteredPlatform(float fRechargeInterval, float fHeading) {
+    m_fFocusRechargeInterval = fRechargeInterval;
+    m_fFocusPlatformHeading = fHeading;
+    m_bFocusOnPlatformThisFrame = true;
+  }
   void vAttackSuccess() {}
   // The direction a throw takes; straight ahead until the aimed throw is built.
   void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
@@ -547,6 +555,9 @@ class CHarvik : public CBCCharacter {
   // Focus and slow motion.
   int32_t m_nFocusMax = 3;
   int32_t m_nFocusUsable = 3;
+  float m_fFocusRechargeInterval = 1.0f;
+  float m_fFocusPlatformHeading = 0.0f;
+  bool m_bFocusOnPlatformThisFrame = false;
   int32_t m_nSlowMotionState = -1;  // -1 none
   float m_fSavedTimeFactor = 1.0f;
   int m_nExperience = 0;

@@ -27,6 +27,7 @@ const int kPropEventNameSize = 512;
 const int kPropQueryMelee = 2;
 const int kPropQueryShot = 5;
 const int kPropHitOnModel = 1;
+const int kPropPartNameSize = 32;
 
 }  // namespace
 
@@ -156,6 +157,15 @@ void swapMatchingMaterials(CDeformableModelInstance& model, const char* from, co
 }
 
 }  // namespace
+
+void showPropParts(CDeformableModelInstance& model, const char* pattern, bool bShow) {
+  const int count = model.getModelPtr() ? model.getPartCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    char name[kPropPartNameSize];
+    propPartName(model, i, name, sizeof name);
+    if (simplePatternMatch(pattern, name, false)) model.setPartStatus(i, bShow);
+  }
+}
 
 void swapPropMaterials(CDeformableModelInstance& model, const char* from, const char* to) {
   swapMatchingMaterials(model, from, to, false);

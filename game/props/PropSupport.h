@@ -33,6 +33,8 @@ bool isPropEventValid(const CEventCommand& command);
 
 // The part's name as a terminated text (model part names fill their field).
 void propPartName(const CDeformableModelInstance& model, int part, char* out, int size);
+// Shows or hides every part whose name matches the wildcard pattern (case ignored).
+void showPropParts(CDeformableModelInstance& model, const char* pattern, bool bShow);
 // A box geom over the part's box in the physics space, owned by the actor and placed at
 // the box centre with the actor's orientation; null without a physics space.
 dxGeom* createPropPartGeom(CDeformableModelInstance& model, int part, CActor* actor, unsigned long category,

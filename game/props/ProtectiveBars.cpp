@@ -1,0 +1,65 @@
+#include "game/props/ProtectiveBars.h"
+
+#include "collision/CollisionInfo.h"
+#include "entity/EntityClassType.h"
+#include "game/weapons/ShotBase.h"
+#include "script/OstrelArguments.h"
+#include "script/OstrelVirtualMachine.h"
+
+int CProtectiveBars::fileVersion = 1;
+
+namespace {
+
+void CProtectiveBars_setProtectedActor_proxy(void* block) {
+  COstrelArguments args(block);
+  if (CProtectiveBars* bars = args.thisEntity<CProtectiveBars>(0, "CProtectiveBars", "setProtectedActor"))
+    bars->setProtectedActor(args.entity<CActor>(4));
+}
+
+}  // namespace
+
+CEntityClassType& CProtectiveBars::registryEntry() {
+  static CEntityClassType type("CProtectiveBars", &CProtectiveBars::create, &fileVersion, 1,
+                               &CMultiStateSwitch::registryEntry(), sizeof(CProtectiveBars), nullptr);
+  return type;
+}
+
+void CProtectiveBars::initClass(CEntityClassTypeRegistry* registry) {
+  if (registryEntry().registerClass(registry))
+    registryEntry().add(CEntityProperty::kTypeHActor, "Protected Actor", "containedActor",
+                        ENTITY_MEMBER_OFFSET(CProtectiveBars, containedActor), true, sizeof(CEntityHandle<CActor>));
+  OstrelVirtualMachine::exportClass("CProtectiveBars", "CMultiStateSwitch", -1);
+  static const SOstrelNativeExport natives[] = {
+      {"void setProtectedActor(@CActor poActor)", CProtectiveBars_setProtectedActor_proxy},
+  };
+  OstrelVirtualMachine::exportNativeFunctions("CProtectiveBars", natives);
+}
+
+CEntity* CProtectiveBars::create() {
+  CProtectiveBars* bars = new CProtectiveBars;
+  bars->modelFileName = "objects\\wall_cage\\wall_cage.dfm";
+  return bars;
+}
+
+bool CProtectiveBars::setup(String& error, CStrList& warnings) {
+  if (!CMultiStateSwitch::setup(error, warnings)) return false;
+  if (CActor* actor = containedActor.ptr()) setActorInVulnerable(actor, true);
+  return true;
+}
+
+void CProtectiveBars::setProtectedActor(CActor* actor) {
+  containedActor = CEntityHandle<CActor>(actor);
+  if (actor) setActorInVulnerable(actor, true);
+}
+
+bool CProtectiveBars::collideWithMe(CCollisionInfo& info) {
+  CActor* actor = containedActor.ptr();
+  if (dynamic_cast<const CShotBase*>(info.m_poSourceActor)) {
+    if (actor) setActorInVulnerable(actor, false);
+    return false;
+  }
+  if (actor) setActorInVulnerable(actor, true);
+  const bool bHit = collideWithMyBoundingBox(info);
+  info.m_context.m_nSurface = 0;
+  return bHit;
+}
