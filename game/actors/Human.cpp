@@ -289,6 +289,8 @@ void CHuman::assignMotions() {
 
 int CHuman::getAni(int index) { return m_poCharInfo ? m_poCharInfo->getAnimation(index) : -1; }
 
+int CHuman::getClothFidelity() { return m_poVariant ? m_poVariant->getClothFidelity() : 0; }
+
 void CHuman::findAniRanges() {
   CCharacter::findAniRanges();
   m_nSlamGunToHandRange = m_modelInstance.nAnimation_GetRange("slamGunToHand");

@@ -121,6 +121,8 @@ class CHuman : public CCharacter {
   void createBallGeom() override;
   void assignMotions() override;
   int getAni(int index) override;
+  // The variant's cloth fidelity; 0 without a variant.
+  int getClothFidelity() override;
   void findAniRanges() override;
   void startSoftBodySim(const CVector* impulse, const CVector* point, int bone) override;
   int getGetupFromSoftbodyAni(float& blend) override;

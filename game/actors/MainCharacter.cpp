@@ -10,6 +10,7 @@
 #include "collision/ScratchCollisionInfo.h"
 #include "core/CString.h"
 #include "core/StrList.h"
+#include "core/math/BoundingBox3D.h"
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
 #include "entity/EntityClassType.h"
@@ -321,6 +322,29 @@ int CMainCharacter::identifierForPart(int part) {
   if (part == m_anKeyPart[eKeyHands]) return 1;
   if (part == m_anKeyPart[eKeyHead]) return 5;
   return 0;
+}
+
+int CMainCharacter::getAimPointList(CVector* points) {
+  if (isDodging()) {
+    points[0] = CVector(0.0f, 5.0f, 0.0f);
+    return 1;
+  }
+  int count = 0;
+  const auto addBoneOrigin = [&](int keyPart, int bone) {
+    const int part = m_anKeyPart[keyPart];
+    if (part < 0 || bone < 0 || !m_modelInstance.getSkeletonPtr() || !m_modelInstance.getPartStatus(part)) return;
+    if (const CXForm* matrix = m_modelInstance.getOneMatrix(bone)) points[count++] = matrix->extractTrans();
+  };
+  addBoneOrigin(eKeyTorso, m_anBone[eBoneSpine2]);
+  addBoneOrigin(eKeyHead, m_anBone[eBoneHead]);
+  const CBoundingBox3D& box = getBoundingBox();
+  points[count++] = (box.min + box.max) * 0.5f;
+  return count;
+}
+
+void CMainCharacter::setAnimation(CAnimInfo& request) {
+  if (m_bHumanModel && request.m_channel == 0) request.m_prevTweenPoseFlag = PREV_TWEEN_ALWAYS;
+  CHuman::setAnimation(request);
 }
 
 void CMainCharacter::setCollideBits() {

@@ -86,6 +86,12 @@ class CMainCharacter : public CHuman {
   int getCarryItemType() override { return 0; }
   int getStanceType() override;
   void setCollideBits() override;
+  // While dodging one point 5 feet up; otherwise the spine and head while the torso and head
+  // parts show, and the bounds centre, all in the character's frame.
+  int getAimPointList(CVector* points) override;
+  // A human model's request for channel 0 always tweens from the pose it leaves.
+  void setAnimation(CAnimInfo& request) override;
+  using CHuman::setAnimation;
 
   // ---- Added operations ----
   // The model's tags "L_Hand" and "R_Hand" fill the hand bone slots; false with "Model '%s'

@@ -3,11 +3,16 @@
 // soft body; the soft-body blend lays the animation over the simulation by
 // the blend's time left and leaves that time to the frame; an AI node's signals hand over
 // its next animation, release it when it has none and pass it the signal's event name; a
-// press of the jump button starts one jump; and set-up offers the class's tweak page.
+// press of the jump button starts one jump; its aim points follow the torso and head
+// parts; a human model's first channel always tweens from the pose it leaves; and set-up
+// offers the class's tweak page.
 #include "anim/CharacterInfoManager.h"
+#include "anim/BlendChannel.h"
 #include "anim/SkeletalSimFileCache.h"
 #include "core/CString.h"
 #include "core/StrList.h"
+#include "core/math/BoundingBox3D.h"
+#include "core/math/XForm.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/MainCharacter.h"
@@ -223,6 +228,45 @@ TEST_F(MainCharacterFigure, APressOfTheJumpButtonStartsOneJump) {
     EXPECT_FLOAT_EQ(character->m_vecJumpVelocity.y, f.fUpSpeed) << frame;
     ++frame;
   }
+}
+
+TEST_F(MainCharacterFigure, AimPointsAreTheShownTorsoAndHeadAndTheBoundsCentre) {
+  CFigureMainCharacter* character = make("Target");
+  CVector points[21];
+  ASSERT_EQ(character->getAimPointList(points), 1) << "no key parts found";
+  const CBoundingBox3D& box = character->getBoundingBox();
+  EXPECT_EQ(points[0], (box.min + box.max) * 0.5f);
+
+  character->m_anKeyPart[CMainCharacter::eKeyTorso] = 0;
+  character->m_anKeyPart[CMainCharacter::eKeyHead] = 0;
+  character->m_anBone[CHuman::eBoneSpine2] = 1;  // the figure's spine
+  character->m_anBone[CHuman::eBoneHead] = 2;    // and its arm for a head
+  ASSERT_EQ(character->getAimPointList(points), 3);
+  EXPECT_EQ(points[0], character->m_modelInstance.getOneMatrix(1)->extractTrans());
+  EXPECT_EQ(points[1], character->m_modelInstance.getOneMatrix(2)->extractTrans());
+  EXPECT_EQ(points[2], (box.min + box.max) * 0.5f);
+  character->m_modelInstance.setPartStatus(0, false);
+  EXPECT_EQ(character->getAimPointList(points), 1) << "hidden parts are not aimed at";
+  character->m_modelInstance.setPartStatus(0, true);
+}
+
+TEST_F(MainCharacterFigure, AHumanModelsFirstChannelAlwaysTweensFromThePoseItLeaves) {
+  CFigureMainCharacter* character = make("Tweener");
+  struct SCase {
+    bool bHuman;
+    int nChannel;
+    EPrevTweenPoseFlag eFlag;
+  };
+  const SCase cases[] = {{true, 0, PREV_TWEEN_ALWAYS}, {true, 1, PREV_TWEEN_IF_TWEENING}, {false, 0, PREV_TWEEN_IF_TWEENING}};
+  for (const SCase& c : cases) {
+    character->m_bHumanModel = c.bHuman;
+    CAnimInfo request;
+    request.m_animation = kGameAnimHold;
+    request.m_channel = c.nChannel;
+    character->setAnimation(request);
+    EXPECT_EQ(request.m_prevTweenPoseFlag, c.eFlag) << c.bHuman << " channel " << c.nChannel;
+  }
+  character->m_bHumanModel = false;
 }
 
 TEST_F(MainCharacterFigure, SetUpOffersTheClassesTweaks) {
