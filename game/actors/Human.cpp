@@ -327,19 +327,9 @@ void CHuman::processControls(float dt) {
     return;
   }
   switch (processControlOverride(dt)) {
-    case eControlAI: {
-      m_bLookAtEnabled = true;
-      m_nRagdollDeadFlag = 0;
-      const bool bBusy = processCurrentAction(dt);
-      if (m_poHumanAiController) m_poHumanAiController->updateTimers(dt);
-      if (!bBusy && m_poHumanAiController) {
-        m_poHumanAiController->process(dt);
-        processAIControls(dt);
-      } else {
-        processAIAim(dt);
-      }
+    case eControlAI:
+      processAIDriven(dt);
       break;
-    }
     case eControlPlayer: {
       m_bLookAtEnabled = false;
       const bool bBusy = processCurrentAction(dt);
@@ -359,17 +349,23 @@ void CHuman::processControls(float dt) {
       break;
     case eControlFollowPath:
       processFollowSpline(dt);
-      m_bLookAtEnabled = true;
-      m_nRagdollDeadFlag = 0;
-      if (!processCurrentAction(dt) && m_poHumanAiController) {
-        m_poHumanAiController->process(dt);
-        processAIControls(dt);
-      } else {
-        processAIAim(dt);
-      }
+      processAIDriven(dt);
       break;
     default:
       break;
+  }
+}
+
+void CHuman::processAIDriven(float dt) {
+  m_bLookAtEnabled = true;
+  m_nRagdollDeadFlag = 0;
+  const bool bBusy = processCurrentAction(dt);
+  if (m_poHumanAiController) m_poHumanAiController->updateTimers(dt);
+  if (!bBusy && m_poHumanAiController) {
+    m_poHumanAiController->process(dt);
+    processAIControls(dt);
+  } else {
+    processAIAim(dt);
   }
 }
 

@@ -168,6 +168,9 @@ class CHuman : public CCharacter {
 
   // ---- Control and navigation ----
   void processControls(float dt);
+  // The AI's frame: look-at on, the AI's timers, then its steps unless the character is
+  // busy, when only its aim moves.
+  void processAIDriven(float dt);
   void processLookAt();
   bool isPlayingStandAni() const;
   float getMaxAllowedWalkRunBlendPct() const;

@@ -474,7 +474,7 @@ void CMainCharacter::processPlayerControls(float dt, bool bFree) {
   }
   if (m_nControlWord == 2) return;
   const bool bBusy = isPlayingWeaponHandlingAni() || inNodeInteractionMode() || isEquipped(0) ||
-                     (!bFree && !isPlayingHurtAni()) || isPlayingBigHurtAni();
+                     (!bFree && !isPlayingHurtAni()) || isPlayingBigHurtAni() || !gGameBase->m_bAllowHeroControls;
   if (bBusy || isEquipped(0)) {
     setAimMode(false);
     if (!isPlayingWeaponHandlingAni()) setGunPoiseStage(kGunPoiseLowered, 1.0f);

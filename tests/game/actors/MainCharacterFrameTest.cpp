@@ -17,6 +17,7 @@
 #include "framework/GlobalVarTable.h"
 #include "game/actors/MainCharacter.h"
 #include "game/ai/AINode.h"
+#include "game/ai/AiControllerBase.h"
 #include "game/flow/Game.h"
 #include "physics/Physics.h"
 #include "physics/SoftBody.h"
@@ -44,6 +45,15 @@ class CFigureMainCharacter : public CMainCharacter {
   bool findParts(String&) override { return true; }
   bool findBones(char*) override { return true; }
   bool findTags(String&, CStrList&) override { return true; }
+};
+
+// A controller that counts its frames.
+class CCountingController : public CAiControllerBase {
+ public:
+  void process(float) override { ++m_nProcessed; }
+  void updateTimers(float) override { ++m_nTimed; }
+  int m_nProcessed = 0;
+  int m_nTimed = 0;
 };
 
 // A node that records what its user tells it.
@@ -267,6 +277,27 @@ TEST_F(MainCharacterFigure, AHumanModelsFirstChannelAlwaysTweensFromThePoseItLea
     EXPECT_EQ(request.m_prevTweenPoseFlag, c.eFlag) << c.bHuman << " channel " << c.nChannel;
   }
   character->m_bHumanModel = false;
+}
+
+TEST_F(MainCharacterFigure, TheAIDrivesAFreeCharacterAndOnlyTimesABusyOne) {
+  struct SCase {
+    int nDeadState;
+    int nProcessed;
+  };
+  const SCase cases[] = {{0, 1}, {1, 0}};
+  for (const SCase& c : cases) {
+    CFigureMainCharacter* character = make(c.nDeadState ? "Driven dead" : "Driven");
+    CAiControllerBase* const own = character->m_poHumanAiController;
+    CCountingController controller;
+    character->m_poHumanAiController = &controller;
+    character->m_nDeadState = c.nDeadState;
+    character->m_bLookAtEnabled = false;
+    character->processControls(1.0f / 30.0f);
+    EXPECT_EQ(controller.m_nTimed, 1) << c.nDeadState;
+    EXPECT_EQ(controller.m_nProcessed, c.nProcessed) << c.nDeadState;
+    EXPECT_TRUE(character->m_bLookAtEnabled);
+    character->m_poHumanAiController = own;
+  }
 }
 
 TEST_F(MainCharacterFigure, SetUpOffersTheClassesTweaks) {
