@@ -485,7 +485,8 @@ void CMainCharacter::processPlayerControls(float dt, bool bFree) {
   m_nMoveState |= kMoveStrafe;
   // A jump is asked for by a press of the jump button: a request on every free frame would
   // start a new jump as each one ended and never let the character walk.
-  if (controls && controls->justPressed(eControlAction3) && mayStartJump()) m_nMoveState |= kMoveJumpRequest;
+  if (controls && controls->justPressed(eControlAction3) && gGameBase->m_bAllowHeroControls && mayStartJump())
+    m_nMoveState |= kMoveJumpRequest;
   interpretAxes();
   if (!(m_poAINode && m_nAINodeState == 0)) filterWalkRunPct(dt);
   processPlayerAim(dt);

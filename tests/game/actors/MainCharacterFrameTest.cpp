@@ -240,6 +240,25 @@ TEST_F(MainCharacterFigure, APressOfTheJumpButtonStartsOneJump) {
   }
 }
 
+TEST_F(MainCharacterFigure, WhileTheGameHoldsTheHerosControlsThePlayerNeitherAimsNorJumps) {
+  CFigureMainCharacter* character = make("Held");
+  character->setLocalPlayerIndex(0);
+  for (bool bAllowed : {true, false}) {
+    m_poGame->m_bAllowHeroControls = bAllowed;
+    CControlTestGame::holdButton(kButtonA, false);
+    CControlTestGame::holdButton(kButtonA, true);
+    character->m_nMoveState = 0;
+    character->m_vecJumpVelocity = CVector(0.0f, 0.0f, 0.0f);
+    character->setGunPoiseStage(CHuman::kGunPoiseAimed, 0.0f);
+    character->m_nGunPoiseStage = CHuman::kGunPoiseLowered;
+    character->processPlayerControls(1.0f / 30.0f, true);
+    const int stage = bAllowed ? +CHuman::kGunPoiseEasing : +CHuman::kGunPoiseLowered;
+    EXPECT_EQ(character->m_nGunPoiseStage, stage) << bAllowed;
+    EXPECT_FLOAT_EQ(character->m_vecJumpVelocity.y, bAllowed ? 12.0f : 0.0f) << bAllowed;
+  }
+  m_poGame->m_bAllowHeroControls = true;
+}
+
 TEST_F(MainCharacterFigure, AimPointsAreTheShownTorsoAndHeadAndTheBoundsCentre) {
   CFigureMainCharacter* character = make("Target");
   CVector points[21];
