@@ -9,6 +9,7 @@
 #include "core/math/Quat.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
+#include "game/ai/AINode.h"
 #include "game/ai/AiControllerBase.h"
 #include "io/text/RWBase.h"
 #include "io/text/Writer.h"
@@ -175,11 +176,13 @@ void CCharacter::callEventCommandPassingThisAndDestName(const CEventCommand& com
 }
 
 void CCharacter::releaseNode(bool bNotify) {
-  // The node would hear of its release here; no operation hands a character a node.
   if (!m_poAINode) return;
+  CAINode* node = m_poAINode;
   m_poAINode = nullptr;
   m_nAINodeState = 0;
   m_fAINodeTimer = 0.0f;
+  if (bNotify) node->completionNotify(this);
+  node->release(bNotify);
 }
 
 // ---- Navigation animation ----

@@ -12,6 +12,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/CharacterInfoVariant.h"
+#include "game/ai/AINode.h"
 #include "game/ai/AiControllerBase.h"
 #include "game/flow/DamageInfo.h"
 #include "entity/net/NetworkBase.h"
@@ -288,6 +289,8 @@ void CHuman::assignMotions() {
 
 int CHuman::getAni(int index) { return m_poCharInfo ? m_poCharInfo->getAnimation(index) : -1; }
 
+int CHuman::getClothFidelity() { return m_poVariant ? m_poVariant->getClothFidelity() : 0; }
+
 void CHuman::findAniRanges() {
   CCharacter::findAniRanges();
   m_nSlamGunToHandRange = m_modelInstance.nAnimation_GetRange("slamGunToHand");
@@ -324,19 +327,9 @@ void CHuman::processControls(float dt) {
     return;
   }
   switch (processControlOverride(dt)) {
-    case eControlAI: {
-      m_bLookAtEnabled = true;
-      m_nRagdollDeadFlag = 0;
-      const bool bBusy = processCurrentAction(dt);
-      if (m_poHumanAiController) m_poHumanAiController->updateTimers(dt);
-      if (!bBusy && m_poHumanAiController) {
-        m_poHumanAiController->process(dt);
-        processAIControls(dt);
-      } else {
-        processAIAim(dt);
-      }
+    case eControlAI:
+      processAIDriven(dt);
       break;
-    }
     case eControlPlayer: {
       m_bLookAtEnabled = false;
       const bool bBusy = processCurrentAction(dt);
@@ -356,17 +349,23 @@ void CHuman::processControls(float dt) {
       break;
     case eControlFollowPath:
       processFollowSpline(dt);
-      m_bLookAtEnabled = true;
-      m_nRagdollDeadFlag = 0;
-      if (!processCurrentAction(dt) && m_poHumanAiController) {
-        m_poHumanAiController->process(dt);
-        processAIControls(dt);
-      } else {
-        processAIAim(dt);
-      }
+      processAIDriven(dt);
       break;
     default:
       break;
+  }
+}
+
+void CHuman::processAIDriven(float dt) {
+  m_bLookAtEnabled = true;
+  m_nRagdollDeadFlag = 0;
+  const bool bBusy = processCurrentAction(dt);
+  if (m_poHumanAiController) m_poHumanAiController->updateTimers(dt);
+  if (!bBusy && m_poHumanAiController) {
+    m_poHumanAiController->process(dt);
+    processAIControls(dt);
+  } else {
+    processAIAim(dt);
   }
 }
 
@@ -454,7 +453,11 @@ int CHuman::shouldFireTurnAni() {
 int CHuman::getNavAnimation() {
   shouldStrafe();
   int n = shouldFireTurnAni();
-  if (n == -1) n = animationForControls(eNavForwardBack, m_vecMoveWorld);
+  if (n == -1) {
+    // A controller that will not strafe gets forward animations only, so it turns to walk.
+    const bool bNoStrafe = m_poHumanAiController && !m_poHumanAiController->canStrafe();
+    n = animationForControls(bNoStrafe ? eNavForwardOnly : eNavForwardBack, m_vecMoveWorld);
+  }
   if (n == eNavForward && (m_eStrafeNav == eNavBackRight || m_eStrafeNav == eNavBackLeft)) {
     n = eNavBack;
   } else if (n == eNavBack && (m_eStrafeNav == eNavForwardRight || m_eStrafeNav == eNavForwardLeft)) {
@@ -617,10 +620,17 @@ void CHuman::processAnimationSignal(const SAnimationEvent* event) {
       m_vecRagdollImpulse = CVector(0.0f, 0.0f, 0.0f);
       return;
     case kHumanSignalNodeNext:
+      if (m_poAINode) {
+        const int next = m_poAINode->getNextAni();
+        if (next == -1) {
+          releaseNode(true);
+        } else {
+          selectAnimation(next, 0);
+        }
+      }
+      return;
     case kHumanSignalNodeNotify:
-      // The AI nodes' animation hand-over belongs to the AI node, which characters here
-      // do not interact with yet.
-      if (m_poAINode) releaseNode(true);
+      if (m_poAINode) m_poAINode->animationSignalNotify(this, event->m_userData.getString("eventName"));
       return;
     case kHumanSignalIgnored:
       return;

@@ -121,6 +121,8 @@ class CHuman : public CCharacter {
   void createBallGeom() override;
   void assignMotions() override;
   int getAni(int index) override;
+  // The variant's cloth fidelity; 0 without a variant.
+  int getClothFidelity() override;
   void findAniRanges() override;
   void startSoftBodySim(const CVector* impulse, const CVector* point, int bone) override;
   int getGetupFromSoftbodyAni(float& blend) override;
@@ -166,6 +168,9 @@ class CHuman : public CCharacter {
 
   // ---- Control and navigation ----
   void processControls(float dt);
+  // The AI's frame: look-at on, the AI's timers, then its steps unless the character is
+  // busy, when only its aim moves.
+  void processAIDriven(float dt);
   void processLookAt();
   bool isPlayingStandAni() const;
   float getMaxAllowedWalkRunBlendPct() const;

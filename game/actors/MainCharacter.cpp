@@ -10,15 +10,18 @@
 #include "collision/ScratchCollisionInfo.h"
 #include "core/CString.h"
 #include "core/StrList.h"
+#include "core/math/BoundingBox3D.h"
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
+#include "framework/GlobalVarTable.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "game/ai/AiControllerBase.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
+#include "game/ui/hud/Overlay.h"
 #include "physics/core/CollisionKernel.h"
 #include "platform/input/ControlInstance.h"
 #include "render/DisplayList.h"
@@ -42,6 +45,19 @@ float sGVarJumpVertical = 8.0f;
 float sGVarJumpHorizontal = 20.0f;
 bool sGVarJumpUseVelOverride = false;
 int sGVarKnockdownType = 0;
+float sGVarPedometerIncrement = 25.0f;
+bool sGVarPedometerFlag = false;
+bool sGVarAutoCycleKnockdownType = false;
+// The hero's distance walked forward since the pedometer last spoke, feet.
+float pedometerDist = 0.0f;
+
+const char* const kMainTweakPage = "MainCharacter";
+const float kMainPedometerMinimumStep = 0.0001f;
+const float kMainPedometerMessageTime = 1.0f;
+const float kMainKnockdownMessageTime = 7.0f;
+const int kMainKnockdownTypeCount = 4;
+const char* const kMainKnockdownNames[kMainKnockdownTypeCount] = {
+    "Softbody", "Tween Animation -> Softbody", "Softbody using animation as constraint", "Canned Animation"};
 
 const char* const kMainKeyPartNames[CMainCharacter::eKeyPartCount] = {"hands", "legs", "torso", "head"};
 const char* const kMainAnimVarNames[CMainCharacter::eAnimVarCount] = {
@@ -165,6 +181,7 @@ bool CMainCharacter::setup(String& error, CStrList& warnings) {
     setAiController(m_poHumanAiController);
   }
   if (!CHuman::setup(error, warnings)) return false;
+  insertTweaks();
   if (isLocalHero()) setProcessPriority(99);
   if (!findTags(error, warnings) || !findAnimationVariables(error)) return false;
   m_fBigHurtSpeed = 0.8f + 0.4f * fRandUnit();
@@ -307,6 +324,29 @@ int CMainCharacter::identifierForPart(int part) {
   return 0;
 }
 
+int CMainCharacter::getAimPointList(CVector* points) {
+  if (isDodging()) {
+    points[0] = CVector(0.0f, 5.0f, 0.0f);
+    return 1;
+  }
+  int count = 0;
+  const auto addBoneOrigin = [&](int keyPart, int bone) {
+    const int part = m_anKeyPart[keyPart];
+    if (part < 0 || bone < 0 || !m_modelInstance.getSkeletonPtr() || !m_modelInstance.getPartStatus(part)) return;
+    if (const CXForm* matrix = m_modelInstance.getOneMatrix(bone)) points[count++] = matrix->extractTrans();
+  };
+  addBoneOrigin(eKeyTorso, m_anBone[eBoneSpine2]);
+  addBoneOrigin(eKeyHead, m_anBone[eBoneHead]);
+  const CBoundingBox3D& box = getBoundingBox();
+  points[count++] = (box.min + box.max) * 0.5f;
+  return count;
+}
+
+void CMainCharacter::setAnimation(CAnimInfo& request) {
+  if (m_bHumanModel && request.m_channel == 0) request.m_prevTweenPoseFlag = PREV_TWEEN_ALWAYS;
+  CHuman::setAnimation(request);
+}
+
 void CMainCharacter::setCollideBits() {
   const unsigned bits[4] = {0x210D7u, 150u, 0u, 0u};
   for (int i : {0, 1, 3})
@@ -377,6 +417,46 @@ void CMainCharacter::process(float dt) {
 void CMainCharacter::processAutonomy(float dt) {
   m_fTurnAllowance = dt * (isLocalHero() && isPlayingBigHurtAni() ? 6.0f * kPi : kPi);
   CHuman::processAutonomy(dt);
+  if (!sGVarPedometerFlag || !isLocalHero()) return;
+  if (advancePedometer(m_orientationMatrix.xformI2B(m_vecWorldDisp).z, pedometerDist, sGVarPedometerIncrement)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Sweatin' to the Oldies! You've traveled %d feet.",
+                  static_cast<int>(sGVarPedometerIncrement));
+    if (gOverlay) gOverlay->displayMessage(0, text, kMainPedometerMessageTime);
+  }
+}
+
+bool CMainCharacter::advancePedometer(float forward, float& distance, float increment) {
+  if (forward > kMainPedometerMinimumStep) distance += forward;
+  if (distance <= increment) return false;
+  distance = 0.0f;
+  return true;
+}
+
+// ---- Tweaks ------------------------------------------------------------------------------------
+
+void CMainCharacter::insertTweaks() {
+  if (!gGVars) return;
+  const char* page = kMainTweakPage;
+  const EUnitDimension none = eUnitDimensionNone;
+  gGVars->insertFloat(page, "Max Player Aim Freedom Heading", &sGVarMaxPlayerAimFreedomHeading, 0.0f, 180.0f, 1.0f,
+                      none);
+  gGVars->insertFloat(page, "Jump Vertical", &sGVarJumpVertical, 0.0f, 100.0f, 0.5f, none);
+  gGVars->insertFloat(page, "Jump Horizontal", &sGVarJumpHorizontal, 0.0f, 100.0f, 0.5f, none);
+  gGVars->insertBool(page, "Jump Use Vel Override", &sGVarJumpUseVelOverride);
+  gGVars->insertFloat(page, "My Character Alpha", &sGVarMyCharacterAlpha, 0.0f, 1.0f, 0.05f, none);
+  gGVars->insertInt(page, "Knockdown Type", &sGVarKnockdownType, 0, kMainKnockdownTypeCount - 1, 1);
+  gGVars->insertBool(page, "Auto Cycle Knockdown Type", &sGVarAutoCycleKnockdownType);
+  gGVars->insertBool(page, "Pedometer", &sGVarPedometerFlag);
+  gGVars->insertFloat(page, "Pedometer Increment", &sGVarPedometerIncrement, 1.0f, 1000.0f, 1.0f, none);
+}
+
+void CMainCharacter::removeTweaks() {
+  if (!gGVars) return;
+  for (const char* label : {"Max Player Aim Freedom Heading", "Jump Vertical", "Jump Horizontal",
+                            "Jump Use Vel Override", "My Character Alpha", "Knockdown Type",
+                            "Auto Cycle Knockdown Type", "Pedometer", "Pedometer Increment"})
+    gGVars->remove(kMainTweakPage, label);
 }
 
 // ---- Player control ----------------------------------------------------------------------------
@@ -394,7 +474,7 @@ void CMainCharacter::processPlayerControls(float dt, bool bFree) {
   }
   if (m_nControlWord == 2) return;
   const bool bBusy = isPlayingWeaponHandlingAni() || inNodeInteractionMode() || isEquipped(0) ||
-                     (!bFree && !isPlayingHurtAni()) || isPlayingBigHurtAni();
+                     (!bFree && !isPlayingHurtAni()) || isPlayingBigHurtAni() || !gGameBase->m_bAllowHeroControls;
   if (bBusy || isEquipped(0)) {
     setAimMode(false);
     if (!isPlayingWeaponHandlingAni()) setGunPoiseStage(kGunPoiseLowered, 1.0f);
@@ -403,6 +483,10 @@ void CMainCharacter::processPlayerControls(float dt, bool bFree) {
     setGunPoiseStage(kGunPoiseEasing, 1.0f);
   }
   m_nMoveState |= kMoveStrafe;
+  // A jump is asked for by a press of the jump button: a request on every free frame would
+  // start a new jump as each one ended and never let the character walk.
+  if (controls && controls->justPressed(eControlAction3) && gGameBase->m_bAllowHeroControls && mayStartJump())
+    m_nMoveState |= kMoveJumpRequest;
   interpretAxes();
   if (!(m_poAINode && m_nAINodeState == 0)) filterWalkRunPct(dt);
   processPlayerAim(dt);
@@ -572,6 +656,11 @@ CVector CMainCharacter::jumpVelocityFor(int stage) {
   return velocity;
 }
 
+bool CMainCharacter::mayStartJump() {
+  return !inNodeInteractionMode() && !isJumping() && !isPlayingLockedTransAni() && !isPlayingBigHurtAni() &&
+         !isPlayingGetUpAni() && !isEquipped(0);
+}
+
 void CMainCharacter::applyJumpAnimation() {
   m_eJumpStage = jumpStageFor(animationForControls(eNavFourWay, m_vecMoveRequest));
   m_vecJumpVelocity = jumpVelocityFor(m_eJumpStage);
@@ -592,8 +681,7 @@ bool CMainCharacter::processJumping(float dt) {
     frameAnimRotation().identity();
     return true;
   }
-  // No button asks for a jump in this game's controls, so the request flag starts none.
-  if (m_nMoveState & 0x10) {
+  if (m_nMoveState & kMoveJumpRequest) {
     applyJumpAnimation();
     return true;
   }
@@ -602,7 +690,7 @@ bool CMainCharacter::processJumping(float dt) {
 
 bool CMainCharacter::processJumpingTestUsingVel(float dt) {
   if (!isJumping()) {
-    if (m_nMoveState & 0x10) {
+    if (m_nMoveState & kMoveJumpRequest) {
       applyJumpAnimation();
       return true;
     }
@@ -645,9 +733,20 @@ bool CMainCharacter::getHurt(SDamageInfo& damage) {
   return true;
 }
 
+int CMainCharacter::cycleKnockdownType(int type, char* text, int size) {
+  const int name = type >= 0 && type < kMainKnockdownTypeCount ? type : kMainKnockdownTypeCount - 1;
+  std::snprintf(text, static_cast<size_t>(size), "%d - %s", type, kMainKnockdownNames[name]);
+  return type + 1 >= kMainKnockdownTypeCount || type < 0 ? 0 : type + 1;
+}
+
 void CMainCharacter::applyHurtAnimation(SDamageInfo& damage) {
   m_fFootIkWeight = 0.0f;
   const int type = sGVarKnockdownType;
+  if (sGVarAutoCycleKnockdownType) {
+    char text[64];
+    sGVarKnockdownType = cycleKnockdownType(type, text, static_cast<int>(sizeof text));
+    if (gOverlay) gOverlay->displayMessage(0, text, kMainKnockdownMessageTime);
+  }
   const bool bRagdoll = type >= 0 && type <= 2;
   const bool bAnimation = type != 0;
   if (type == 1) m_fRagdollAnimTime = m_fRagdollStopValue = 1.0f;

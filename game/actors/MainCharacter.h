@@ -29,6 +29,8 @@ class CMainCharacter : public CHuman {
   static const int kControllerNunchuk = 6;
   // The whole character's opacity; below 1 every node it draws goes through renderWithAlpha.
   static float sGVarMyCharacterAlpha;
+  // The jump request of the frame's move state, which every autonomy step clears.
+  static constexpr int kMoveJumpRequest = 0x10;
   static const int kAnimationNameCount = 50;
   // The character info's animation names, by the character's animation number.
   static const char* const animationNameList[kAnimationNameCount];
@@ -84,6 +86,12 @@ class CMainCharacter : public CHuman {
   int getCarryItemType() override { return 0; }
   int getStanceType() override;
   void setCollideBits() override;
+  // While dodging one point 5 feet up; otherwise the spine and head while the torso and head
+  // parts show, and the bounds centre, all in the character's frame.
+  int getAimPointList(CVector* points) override;
+  // A human model's request for channel 0 always tweens from the pose it leaves.
+  void setAnimation(CAnimInfo& request) override;
+  using CHuman::setAnimation;
 
   // ---- Added operations ----
   // The model's tags "L_Hand" and "R_Hand" fill the hand bone slots; false with "Model '%s'
@@ -94,6 +102,15 @@ class CMainCharacter : public CHuman {
   // Removes the character from the hero list, shifting later entries down; false when it
   // was not listed.
   bool removeFromDynamicHeroList();
+
+  // ---- Tweaks ----
+  // The "MainCharacter" page: aim freedom, jump speeds, opacity, knock-down type and its
+  // cycling, and the hero's pedometer. Set-up registers it; registering again re-points.
+  static void insertTweaks();
+  static void removeTweaks();
+  // Adds a forward step (steps of 0.0001 feet or less, and backward ones, are not counted);
+  // true, with the distance back to 0, once it passes the increment.
+  static bool advancePedometer(float forward, float& distance, float increment);
 
   // ---- Drawing ----
   // Marks the node transparent and wraps its callback in renderWithAlpha at the alpha.
@@ -128,6 +145,9 @@ class CMainCharacter : public CHuman {
   static void filterAimStick(float& pitch, float& heading);
 
   // ---- Jumps ----
+  // Free to take off: not at an AI node, not jumping already, not in a locked transition,
+  // a big hurt or a get-up, and item 0 not in hand.
+  bool mayStartJump();
   bool processJumping(float dt);
   bool processJumpingTestUsingVel(float dt);
   void applyJumpAnimation();
@@ -138,6 +158,9 @@ class CMainCharacter : public CHuman {
 
   // ---- Hurts ----
   void applyHurtAnimation(SDamageInfo& damage);
+  // The knock-down type's line for the HUD ("%d - " and its name) into text; returns the
+  // next type, wrapping after the fourth.
+  static int cycleKnockdownType(int type, char* text, int size);
   int getBigHurtAnimation(SDamageInfo& damage);
   // The side of a hit from its heading X in the pelvis frame, and whether the hurt heading
   // turns by pi.

@@ -12,6 +12,7 @@
 #include "physics/Physics.h"
 #include "physics/core/Mass.h"
 #include "platform/input/ControlInstance.h"
+#include "render/DisplayList.h"
 #include "render/Model.h"
 
 #include <algorithm>
@@ -24,6 +25,10 @@ namespace {
 
 const unsigned kBallCategoryBits = 4u;
 const unsigned kBallCollideBits = 0x10D7u;
+const int kBallOpaqueBit = 0x1;
+const int kBallShadowBit = 0x4;
+// The scenes a box test may find the ball in: the views and the shadow pass.
+const int kBallSceneBits = 0x807;
 // Parts of the drum model that the ball never shows.
 const char* const kBallHiddenParts[3] = {"*chunk", "*damaged", "Wheel*"};
 
@@ -124,14 +129,14 @@ bool CPhysBallActor::setup(String& error, CStrList& warnings) {
 }
 
 void CPhysBallActor::process(float dt) {
-  // The jump and burst buttons have no logical control in this game's control table, so
-  // only the sticks move a player's ball.
   if (m_nLocalPlayerIndex >= 0 && gGameBase) {
     if (const SControlInstance* controls = gGameBase->getControlInstance(m_nLocalPlayerIndex)) {
       m_fStickX = controls->getControlState(eControlCharacterX);
       m_fStickZ = controls->getControlState(eControlCharacterZ);
       m_fCameraH = controls->getControlState(eControlCameraH);
       m_fCameraP = controls->getControlState(eControlCameraP);
+      m_bJumpDown = controls->isPressed(eControlAction3);
+      m_bBurstDown = controls->isPressed(eControlAction5);
     }
   }
   if (!m_poBody) return;
@@ -156,6 +161,18 @@ void CPhysBallActor::process(float dt) {
   BodyAddTorque(m_poBody, torque.x, torque.y, torque.z);
 }
 
+int CPhysBallActor::displayFlags(int modelFlags, bool bCastsShadows) {
+  if ((modelFlags & kBallOpaqueBit) && bCastsShadows) modelFlags |= kBallShadowBit;
+  return modelFlags;
+}
+
 CDisplayListNode* CPhysBallActor::addToDisplayList(CDisplayList& displayList) {
-  return m_oBallModel.addToDisplayList(displayList, this, SModelRenderOptions());
+  instance(displayList);
+  const int flags = displayFlags(m_oBallModel.getDisplayListFlags(), getCastShadows());
+  const int result = displayList.checkBox(getBoundingBox(), flags);
+  CDisplayListNode* node = nullptr;
+  if (result & kBallSceneBits)
+    node = m_oBallModel.addToDisplayListNoTrivialReject(displayList, result, this, SModelRenderOptions());
+  displayList.instanceRestore();
+  return node;
 }

@@ -26,7 +26,12 @@ class CPhysBallActor : public CVehicle {
   // fails.
   bool setup(String& error, CStrList& warnings) override;
   void process(float dt) override;
+  // The model under the actor's transform when its box is in a scene, casting a shadow when
+  // it is opaque and the actor casts shadows; null when the box is out of every scene.
   CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  // The model's display-list flags with the shadow bit added for an opaque model of an
+  // actor that casts shadows.
+  static int displayFlags(int modelFlags, bool bCastsShadows);
   // The actor's box: the model's.
   virtual void setMyBoundingBox();
 

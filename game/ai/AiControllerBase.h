@@ -45,6 +45,9 @@ class CAiControllerBase {
   virtual void clearCommand(bool bNow, const char* caller) { m_command = SAiCommand(); }
   virtual void removeAllGoals() {}
   virtual void setupPatrolRoute(const char* route) {}
+  // Whether the character may strafe (walk sideways while facing elsewhere); a controller
+  // that says no has its character turn toward where it walks.
+  virtual bool canStrafe() { return true; }
   // Steers the character to pass within the tolerance of the point; the label names the
   // caller. Its least form only remembers the point, which atDest measures against.
   virtual void passNearPoint(const CVector& point, float tolerance, bool bRun, const char* label);

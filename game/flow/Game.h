@@ -39,6 +39,8 @@ struct SLogicalControl {
 
 // Numbers of the logical controls that game actors read (the table in GameControls.cpp).
 enum EGameLogicalControl {
+  eControlAction3 = 0,
+  eControlAction5 = 1,
   eControlCenterView = 6,
   eControlView180 = 7,
   eControlViewLeft = 8,

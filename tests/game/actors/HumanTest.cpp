@@ -143,6 +143,25 @@ TEST(Human, AVariantOfMorePartsThanRecordsFillsOnlyTheRecords) {
   character.m_poVariant = nullptr;
 }
 
+TEST(Human, TheClothFidelityIsTheVariantsClothFlag) {
+  CMainCharacter character;
+  EXPECT_EQ(character.getClothFidelity(), 0) << "without a variant";
+  for (uint32_t flag : {0u, 2u}) {
+    SCharacterVariantDesc desc;
+    desc.modelName = "main_character.dfm";
+    desc.name = "caped";
+    desc.clothFlag = flag;
+    const Bytes bytes = writeCharacterVariant(desc);
+    CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+    CCharacterInfoVariant variant;
+    DynamicString error;
+    ASSERT_TRUE(variant.loadBinary(stream, error)) << static_cast<const char*>(error);
+    character.m_poVariant = &variant;
+    EXPECT_EQ(character.getClothFidelity(), static_cast<int>(flag));
+    character.m_poVariant = nullptr;
+  }
+}
+
 TEST(MainCharacter, TheSideOfABigHurtFollowsTheHitsHeading) {
   struct SCase {
     float fHeading;

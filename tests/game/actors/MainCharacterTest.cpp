@@ -1,9 +1,12 @@
 // The main character's aim input by controller, its AI aim step, the heading a wall impact
-// gives, the hero list it joins and leaves, drawing at the character's own opacity; and the
-// human's damage flag, ground type and start while dead.
+// gives, the big hurt's turn toward the hurt heading, the
+// knock-down cycling and the pedometer, the hero list it joins and leaves, drawing at the
+// character's own opacity; and the human's damage flag, ground type, start while dead and
+// the forward-only navigation of a controller that will not strafe.
 #include "collision/CollisionInfo.h"
 #include "framework/GameBase.h"
 #include "game/actors/MainCharacter.h"
+#include "game/ai/AiControllerBase.h"
 #include "game/flow/DamageInfo.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
@@ -11,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -164,3 +169,112 @@ TEST(Human, ALivingOrSimlessCharacterStartsProcessingWithoutItsSoftBody) {
   character.startProcessing();
   EXPECT_FALSE(character.isSoftBodyActive());
 }
+
+namespace {
+
+// A controller that answers whether its character may strafe, and counts the questions.
+class CStrafeController : public CAiControllerBase {
+ public:
+  explicit CStrafeController(bool bStrafe) : m_bStrafe(bStrafe) {}
+  bool canStrafe() override {
+    ++m_nAsked;
+    return m_bStrafe;
+  }
+  bool m_bStrafe;
+  int m_nAsked = 0;
+};
+
+void faceHeading(CCharacter& character, float heading) {
+  CMatrix orientation;
+  orientation.genMatrix(CEulerAngles(0.0f, heading, 0.0f));
+  character.setPos(nullptr, &orientation);
+}
+
+}  // namespace
+
+TEST(Human, TheNavigationAsksTheControllerWhetherToStrafeAndTheQuadrantDecides) {
+  // A walk backward: the strafe quadrant turns whichever of forward and back the request
+  // gave into the quadrant's own, so only the question shows.
+  struct SCase {
+    int nQuadrant;
+    int nAnimation;
+  };
+  const SCase cases[] = {{CHuman::eNavBackLeft, 8}, {CHuman::eNavForwardRight, 7}};
+  for (const SCase& c : cases) {
+    CMainCharacter character;
+    character.m_oAnimSet.anAnimation[CHuman::CAnimSet::eMoveForward] = 7;
+    character.m_oAnimSet.anAnimation[CHuman::CAnimSet::eMoveForward + 1] = 8;
+    character.m_vecMoveWorld = CVector(0.0f, 0.0f, -1.0f);
+    character.m_eStrafeNav = c.nQuadrant;
+    EXPECT_EQ(character.getNavAnimation(), c.nAnimation) << "no controller";
+    for (bool bStrafe : {true, false}) {
+      CStrafeController controller(bStrafe);
+      character.m_poHumanAiController = &controller;
+      EXPECT_EQ(character.getNavAnimation(), c.nAnimation) << bStrafe;
+      EXPECT_EQ(controller.m_nAsked, 1);
+      character.m_fDeltaHeading = 0.5f;  // a turn on the spot needs no answer
+      character.m_vecMoveRequest = CVector(0.0f, 0.0f, 0.0f);
+      character.getNavAnimation();
+      EXPECT_EQ(controller.m_nAsked, 1);
+      character.m_fDeltaHeading = 0.0f;
+      character.m_poHumanAiController = nullptr;
+    }
+  }
+}
+
+TEST(MainCharacter, ABigHurtTurnsTowardTheHurtHeadingAtThreePiASecond) {
+  const float dt = 1.0f / 30.0f;
+  const float step = 3.0f * kTestPi * dt;
+  struct SCase {
+    float fFacing, fHurtHeading, fRootTurn;
+    float fDelta;
+  };
+  const SCase cases[] = {
+      {0.0f, 1.0f, 0.0f, step},              // far off: one frame's worth
+      {0.0f, -1.0f, 0.0f, -step},
+      {0.0f, 0.1f, 0.0f, 0.1f},              // close: all of it
+      {3.0f, -3.0f, 0.0f, 2.0f * kTestPi - 6.0f},  // the short way across the back
+      {0.0f, 0.2f, 0.2f, 0.2f},              // the root's own turn counts toward it
+      {0.0f, 0.0f, 0.2f, 0.0f},              // and what it overshoots is turned back
+      {0.0f, 0.0f, 0.5f, 0.5f - step},
+  };
+  for (const SCase& c : cases) {
+    CMainCharacter character;
+    faceHeading(character, c.fFacing);
+    character.m_fHurtHeading = c.fHurtHeading;
+    character.m_fBigHurtSpeed = 1.1f;
+    character.m_modelInstance.m_canceledRotation = CQuat(std::cos(0.5f * c.fRootTurn), 0.0f, std::sin(0.5f * c.fRootTurn), 0.0f);
+    character.processBigHurt(dt);
+    EXPECT_NEAR(character.m_fDeltaHeading, c.fDelta, 1e-4f) << c.fFacing << " to " << c.fHurtHeading;
+    EXPECT_FLOAT_EQ(character.m_fAdvanceSpeedScale, 1.1f);
+    EXPECT_FLOAT_EQ(character.m_modelInstance.m_canceledRotation.w, 1.0f) << "the root's turn is taken";
+  }
+}
+
+TEST(MainCharacter, KnockDownTypesCycleWithTheirNames) {
+  struct SCase {
+    int nType;
+    const char* szText;
+    int nNext;
+  };
+  const SCase cases[] = {{0, "0 - Softbody", 1},
+                         {1, "1 - Tween Animation -> Softbody", 2},
+                         {2, "2 - Softbody using animation as constraint", 3},
+                         {3, "3 - Canned Animation", 0},
+                         {7, "7 - Canned Animation", 0}};
+  for (const SCase& c : cases) {
+    char text[64];
+    EXPECT_EQ(CMainCharacter::cycleKnockdownType(c.nType, text, static_cast<int>(sizeof text)), c.nNext) << c.nType;
+    EXPECT_STREQ(text, c.szText);
+  }
+}
+
+TEST(MainCharacter, ThePedometerSpeaksOncePastEachIncrementOfForwardSteps) {
+  float distance = 0.0f;
+  const float steps[] = {10.0f, 0.00005f, -5.0f, 10.0f, 5.5f, 1.0f};
+  const bool spoke[] = {false, false, false, false, true, false};
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+    EXPECT_EQ(CMainCharacter::advancePedometer(steps[i], distance, 25.0f), spoke[i]) << i;
+  EXPECT_FLOAT_EQ(distance, 1.0f);
+}
+
