@@ -85,9 +85,11 @@ TEST_F(Projectiles, ExplosionHurtsByDistanceAndNeverBelowOne) {
 }
 
 TEST_F(Projectiles, ExplosionSparesTeammatesProjectilesBarriersAndDoors) {
-  CBarrier::registryEntry().registerClass(gActorClassRegistry);
-  CAnimatedActor::registryEntry().registerClass(gActorClassRegistry);
-  CDoorActor::registryEntry().registerClass(gActorClassRegistry);
+  // Registration lasts the whole process: register them whole, properties and all, as the
+  // game would, or a later test that loads a door finds the class without its properties.
+  CBarrier::initClass(gActorClassRegistry);
+  CAnimatedActor::initClass(gActorClassRegistry);
+  CDoorActor::initClass(gActorClassRegistry);
   CTestProjectile* p = projectile(CVector(0, 0, 0));
   p->vSetGameActorFlag(c_mGameActorFlag_TeamA, true);
   CBeamTestTarget teammate, enemy, plain, other;
