@@ -399,5 +399,5 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   // Leaves the current key for the next one by the path's type, or completes the path.
   void vNextNode(CScriptedPath* poPath);
   // A script callback may destroy the character or move its machine: true when it did.
-  bool bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState) const;
+  static bool bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState);
 };

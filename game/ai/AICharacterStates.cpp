@@ -1010,8 +1010,10 @@ bool CAICharacter::bWalkingPathWithoutAwareness() const {
   return path && m_poSM && m_poSM->m_eCurrentState == S_GOTO && !path->bAllowAwareness();
 }
 
-bool CAICharacter::bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState) const {
-  return !hSelf.ptr() || !m_poSM || m_poSM->m_eCurrentState != eState;
+bool CAICharacter::bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState) {
+  // Read through the handle only: the character itself may be gone.
+  const CAICharacter* self = dynamic_cast<const CAICharacter*>(hSelf.ptr());
+  return !self || !self->m_poSM || self->m_poSM->m_eCurrentState != eState;
 }
 
 void CAICharacter::vGetNodeData(CScriptedPath* poPath, int nKey) {
