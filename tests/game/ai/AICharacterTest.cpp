@@ -4,6 +4,7 @@
 // a character destroyed by its own set-up event.
 #include "game/ai/AICharacter.h"
 #include "tests/game/ai/AICharacterFixture.h"
+#include "tests/effects/LumivexFixture.h"
 
 #include "core/StrList.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -299,6 +300,38 @@ TEST_F(AICharacterTest, ACharacterDestroyedByItsSetUpEventIsNotReadAfterwards) {
   // freed character after the call.
   g->vSetupState();
   EXPECT_EQ(hGrunt.ptr(), nullptr);
+}
+
+TEST_F(AICharacterTest, SetUpFailsWhenTheRageOrStunEffectOrTheStompAreaCannotBeCached) {
+  gLumivex.init();
+  const struct {
+    const char* szCase;
+    bool bRage, bStun, bStomp;
+    const char* szNamed;  // in the error; null when set-up gets past the caches
+  } cases[] = {
+      {"no rage effect", false, true, false, "Rage1"},
+      {"no stun effect", true, false, false, "Stun_stars"},
+      {"a ground-stomper whose area class cannot be made", true, true, true, "CAreaOfEffect_AdvancedGrunt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    gLumivex.kill();
+    m_disc.remove("fx/Weapon/Status/Rage/Rage1.lxb");
+    m_disc.remove("fx/Enemy/Stun/Stun_stars.lxb");
+    if (c.bRage) m_disc.write("fx/Weapon/Status/Rage/Rage1.lxb", writeEffectFile(plainLxbEffect()));
+    if (c.bStun) m_disc.write("fx/Enemy/Stun/Stun_stars.lxb", writeEffectFile(plainLxbEffect()));
+    gLumivex.init();
+    CAITestGrunt* g = grunt(S_START);
+    g->m_bGroundStompEnabled = c.bStomp;
+    DynamicString error;
+    CStrList setupWarnings;
+    bool bSetUp = true;
+    warnings([&] { bSetUp = g->setup(error, setupWarnings); });
+    EXPECT_FALSE(bSetUp);
+    EXPECT_NE(std::string(static_cast<const char*>(error)).find(c.szNamed), std::string::npos)
+        << static_cast<const char*>(error);
+  }
+  gLumivex.kill();
 }
 
 // ---- Tweaks ---------------------------------------------------------------------------------------
