@@ -7,7 +7,7 @@
 #include "game/ai/AICharacter.h"
 #include "game/ai/Awareness.h"
 #include "tests/game/ai/AICharacterFixture.h"
-#include "tests/game/ai/AITestNavMesh.h"
+#include "tests/world/NavCellMesh.h"
 
 #include "core/Address32.h"
 #include "core/math/MathUtil.h"
@@ -43,7 +43,7 @@ class AIGoToTest : public CAICharacterFixture {
     CLinePath::initClass(gActorClassRegistry);
     CScriptedPath::initClass(gActorClassRegistry);
     m_poPreviousMesh = gNavMesh;
-    m_poMesh = aiTestNavMesh(aiTestSquareCells(24));
+    m_poMesh = navCellMesh(navSquareCells(24));
     gNavMesh = m_poMesh.get();
     s_vecWalkEvents.clear();
     m_nArrived = static_cast<int>(OstrelVirtualMachine::registerNative(walkArrived, 8));

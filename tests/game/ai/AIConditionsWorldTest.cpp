@@ -5,7 +5,7 @@
 #include "game/ai/AICharacter.h"
 #include "game/ai/Awareness.h"
 #include "tests/game/actors/CharacterSightFixture.h"
-#include "tests/game/ai/AITestNavMesh.h"
+#include "tests/world/NavCellMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST_F(AIConditionsWorldTest, APathLeadsOnlyWithinTheMeshPartTheOwnerStandsOn) {
   // Two islands of mesh: x 0..10 and x 14..24, each 24 deep.
   std::vector<std::string> rows(24, std::string(10, 'a') + "...." + std::string(10, 'b'));
   CNavMesh* previous = gNavMesh;
-  std::unique_ptr<CNavMesh> mesh = aiTestNavMesh(rows);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(rows);
   gNavMesh = mesh.get();
   CLineOfSightEnemy* owner = make<CLineOfSightEnemy>("Owner", CVector(2, 0, 2));
   CSightTestCharacter* target = make("Target", CVector(8, 0, 20));

@@ -1,5 +1,5 @@
-// A flat navigation mesh of unit cells for the AI tests (a letter a cell, '.' none; cell
-// (x, z) spans x..x+1, z..z+1), made by the writer and loaded as a level loads it.
+// A flat navigation mesh of unit cells for the tests (a letter a cell and its part, '.'
+// none; cell (x, z) spans x..x+1, z..z+1), made by the writer and loaded as a level loads it.
 #pragma once
 
 #include "io/MemoryStream.h"
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-inline std::unique_ptr<CNavMesh> aiTestNavMesh(const std::vector<std::string>& rows) {
+inline std::unique_ptr<CNavMesh> navCellMesh(const std::vector<std::string>& rows) {
   std::unique_ptr<CNavMesh> mesh(new CNavMesh);
   const Bytes bytes = writeNavMeshBlock(navMeshFromCells(rows));
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
@@ -22,6 +22,6 @@ inline std::unique_ptr<CNavMesh> aiTestNavMesh(const std::vector<std::string>& r
 }
 
 // A square of side cells, all of one part.
-inline std::vector<std::string> aiTestSquareCells(int side) {
+inline std::vector<std::string> navSquareCells(int side) {
   return std::vector<std::string>(static_cast<size_t>(side), std::string(static_cast<size_t>(side), 'a'));
 }
