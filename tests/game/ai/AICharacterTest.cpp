@@ -5,6 +5,7 @@
 #include "game/ai/AICharacter.h"
 #include "tests/game/ai/AICharacterFixture.h"
 #include "tests/effects/LumivexFixture.h"
+#include "game/weapons/AreaOfEffectKinds.h"
 
 #include "core/StrList.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -311,8 +312,10 @@ TEST_F(AICharacterTest, SetUpFailsWhenTheRageOrStunEffectOrTheStompAreaCannotBeC
   } cases[] = {
       {"no rage effect", false, true, false, "Rage1"},
       {"no stun effect", true, false, false, "Stun_stars"},
-      {"a ground-stomper whose area class cannot be made", true, true, true, "CAreaOfEffect_AdvancedGrunt"},
+      {"a ground-stomper whose area's effect is missing", true, true, true, "ArcCombust"},
   };
+  CAreaOfEffect::registryEntry().registerClass(gActorClassRegistry);
+  CAreaOfEffect_AdvancedGrunt::registryEntry().registerClass(gActorClassRegistry);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);
     gLumivex.kill();
