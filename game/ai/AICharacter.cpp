@@ -14,7 +14,9 @@
 #include "game/ai/EnemyQueue.h"
 #include "game/ai/MeridaneAIBrain.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/weapons/AreaOfEffect.h"
 #include "game/weapons/WeaponBase.h"
+#include "render/ParticleFx.h"
 #include "render/Mini3D.h"
 #include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
@@ -196,7 +198,11 @@ int CAICharacter::getMemorySizeInBytes() {
 
 bool CAICharacter::setup(String& error, CStrList& warnings) {
   m_bSpecialKill = false;
+  if (!gFx.cacheEffect(m_szVFX_Rage, error, warnings)) return false;
+  if (m_szVFX_Stun && *m_szVFX_Stun && !gFx.cacheEffect(m_szVFX_Stun, error, warnings)) return false;
   if (!m_oEventCommand_Setup.getData().isEmpty() && !m_oEventCommand_Setup.setup(error)) return false;
+  if (m_bGroundStompEnabled && !CAreaOfEffect::bCreateTempAndCache(error, warnings, "CAreaOfEffect_AdvancedGrunt"))
+    return false;
   m_hActor_EnemyQueueOwner = CEntityHandle<CActor>();
   m_hActor_BatonPasser = CEntityHandle<CActor>();
   vVFXKill(m_nVFX_Rage);
@@ -323,8 +329,13 @@ void CAICharacter::vDetermineWeaponOverrides() {
   CBCCharacter::vDetermineWeaponOverrides();
   for (int i = 0; i < kWeaponSlotCount; ++i) {
     CWeaponBase* weapon = poGetWeapon(i);
-    if (weapon && (m_mBehaviour & kBehaviourEnraged))
+    if (!weapon) continue;
+    if (m_mBehaviour & kBehaviourEnraged)
       weapon->vOverrideSet_MeleeDamageMultiplier(this, fGetTweak_Enrage_MeleeDamageMultiplier());
+    // Swung by the hero, the body hurts the hero's enemies.
+    CActor* holder = m_hTargetActor.ptr();
+    if (holder && bInState(S_WEAPONIZE))
+      weapon->vOverrideSet_Team(this, static_cast<int>(holder->getGameActorFlags() & c_mGameActorFlag_AllTeams));
   }
 }
 
@@ -605,7 +616,5 @@ bool CAICharacter::bBrainDecide(const char*& szAction, CActor*& poTarget) {
 void CAICharacter::vBrainSetActionEnabled(const char* szAction, bool bEnabled) {
   if (CMeridaneAIBrain* brain = poGetActiveBrain()) brain->vSetActionEnabled(szAction, bEnabled);
 }
-
-bool CAICharacter::bWalkingPathWithoutAwareness() const { return false; }
 
 bool CAICharacter::bIsScriptedPath(CActor* poActor) { return poActor && poActor->isOfType("CScriptedPath"); }

@@ -14,6 +14,7 @@ class CEnemyQueue;
 class CInStream;
 class COutStream;
 struct SPickupAllocation;
+class CScriptedPath;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
@@ -424,4 +425,36 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
 
   // The last hit came from a quick-thrown shield while the hero owns "Shield_BonusHealth".
   bool m_bSpecialKill = false;
+  // ================ Scripted paths, the enraged run, the weapon's line of sight ================
+  // A ray from the character's bounds centre to the target's, through the level: true when
+  // it ends on the target's own collision (other AI characters never block it).
+  virtual bool bHasWeaponLineOfSightToTarget(CActor* poTarget);
+  // The scripted path walked in S_GOTO; null when none is.
+  CScriptedPath* poGetScriptedPath() const;
+  // The skeleton indices of the key's enter, looping and exit animations and its loop time;
+  // a named animation the skeleton lacks, or a loop without time, is reported and not used.
+  void vGetNodeData(CScriptedPath* poPath, int nKey);
+  // What the enraged run meets ahead: the animation that ends it (42, blocked), or -1 to
+  // run on. A floor missing 2 feet ahead or lower than "Enraged_FloorHeightCheck", world
+  // geometry, a non-character or a heavy enemy at the forearm stop it.
+  int eEnragedRunBlocker();
+  // Whether the body geom collides with characters (its collide bit 0x10).
+  void vBodyGeomCollidesWithCharacters(bool bCollides);
+  // Knocked down: turned to the instigator, or, hit by a comrade's enraged run, to the
+  // nearest point of the line it runs along.
+  void vFaceKnockdownInstigator();
+
+ private:
+  void vStateSetup_GoTo();
+  void vStateProcess_GoTo(float dt);
+  void vStateExit_GoTo();
+  // Reports a movement animation the key names and the skeleton lacks; with bPlay and the
+  // key not reached, plays it by skeleton index, or the run when it names none.
+  void vPlayPathMovement(CScriptedPath* poPath, int nKey, bool bPlay, const char* szCaller);
+  // Plays the first node animation from the phase on; false when none is left.
+  bool bPlayNodeAnimation(int eFromPhase);
+  // Leaves the current key for the next one by the path's type, or completes the path.
+  void vNextNode(CScriptedPath* poPath);
+  // A script callback may destroy the character or move its machine: true when it did.
+  static bool bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState);
 };

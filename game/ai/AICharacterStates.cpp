@@ -10,14 +10,25 @@
 #include "game/ai/EnemyQueue.h"
 #include "game/props/Pickup.h"
 #include "game/props/VexlerChallenge.h"
+#include "game/actors/ScriptedPath.h"
 #include "game/ai/Awareness.h"
+#include "game/weapons/MeleeWeapons.h"
+#include "collision/ScratchCollisionInfo.h"
+#include "physics/core/CollisionKernel.h"
 #include "render/Mini3D.h"
+#include "world/PortalSet.h"
 
 #include <cmath>
 
 namespace {
 
 const char kAIStateChannel[] = "AI";
+// The body geom's collide bit of characters.
+const unsigned kCollideBitCharacters = 0x10u;
+// The enraged run's probes: the floor this far ahead, a sphere this wide at the forearm.
+const float kEnragedFloorProbeAhead = 2.0f;
+const float kEnragedArmRadius = 1.5f;
+const int kEnragedPurposeFloor = 8;
 const float kGravity = 32.0f;
 // Spin of the stun stars: 300 degrees a second.
 const float kStunSpinPerSecond = 0.10472f * 50.0f;
@@ -303,22 +314,9 @@ void CAICharacter::vSetupState() {
       }
       break;
     }
-    case S_GOTO: {
-      SChaseInfo chase;
-      const float reach = fGetTweak_Stalk_DistanceNodeSuccess();
-      chase.fArrivalRadiusSq = reach * reach;
-      chase.hTarget = m_hActor_GoTo;
-      chase.fSpeedScale = fGetTweak_MeleeChase_SpeedScalar();
-      chase.fTurnRate = fGetTweak_TurnSpeedMax();
-      chase.fRepathInterval = sGVar_oPage.fPath_RecalculateTimer;
-      m_eNodePhase = eNodePhase_Moving;
-      m_hTargetActor = m_hActor_GoTo;
-      if (!bMotionSetup_Chase(chase))
-        m_hActor_GoTo = CEntityHandle<CActor>();
-      else if (!m_oChaseInfo.bArrived)
-        bLoop(eAnim_Run);
+    case S_GOTO:
+      vStateSetup_GoTo();
       break;
-    }
     case S_MELEE:
       vStateSetup_Melee();
       break;
@@ -346,7 +344,7 @@ void CAICharacter::vSetupState() {
       break;
     case S_KNOCKDOWN:
       m_fStunTimer = 0.0f;
-      if (CActor* instigator = m_hLastAttacker.ptr()) vFaceActor(instigator);
+      vFaceKnockdownInstigator();
       bPlay(eAnim_Knockdown);
       vVoiceOver_Play(eVoiceOver_Knockdown);
       break;
@@ -517,8 +515,10 @@ void CAICharacter::vProcessState(float dt) {
       if (bMotionProcess_Chase(dt) || nAwarenessLevel() != 1) bProcessEvent(E_DONE, nullptr);
       break;
     case S_AI_STALKFORWARD:
-    case S_GOTO:
       if (bMotionProcess_Chase(dt)) bProcessEvent(E_DONE, nullptr);
+      break;
+    case S_GOTO:
+      vStateProcess_GoTo(dt);
       break;
     case S_MELEECHASE: {
       m_fBatonPassTimer -= dt;
@@ -557,17 +557,22 @@ void CAICharacter::vProcessState(float dt) {
       }
       const int current = m_modelInstance.eAnimation_GetAnimationEnumCurrent(0);
       if (current == eAnim_EnragedReact) {
-        if (bAnimationComplete())
+        if (bAnimationComplete()) {
           m_modelInstance.bAnimation_PlayByEnum(eAnim_EnragedRun, 0, true, 0.2f, 0.0f, true,
                                                sGVar_oPage.fEnraged_RunSpeedScalar, -3);
-        else
+          // The run passes through characters.
+          vBodyGeomCollidesWithCharacters(false);
+        } else {
           vTurnTowardTarget(dt);
+        }
       } else if (current == eAnim_EnragedRun) {
         int next = -1;
         if (m_mBehaviour & kBehaviourLandedHit)
           next = eAnim_EnragedAttack;
         else if (m_mBehaviour & kBehaviourBlocked)
           next = eAnim_EnragedBlocked;
+        else
+          next = eEnragedRunBlocker();
         if (next >= 0) {
           m_mBehaviour &= ~kBehaviourEnraged;
           if (!m_modelInstance.bAnimation_PlayByEnum(next, 0, true, 0.2f, 0.0f, false, 1.0f, -2)) {
@@ -663,6 +668,7 @@ void CAICharacter::vExitState() {
       vStateExit_Countered();
       break;
     case S_ENRAGED:
+      vBodyGeomCollidesWithCharacters(true);
       m_mBehaviour &= ~(kBehaviourBlocked | kBehaviourLandedHit | kBehaviourEnraged);
       break;
     case S_SHOOT:
@@ -670,9 +676,7 @@ void CAICharacter::vExitState() {
       vStateExit_Shoot();
       break;
     case S_GOTO:
-      m_hScriptedPath = CEntityHandle<CActor>();
-      m_hActor_GoTo = CEntityHandle<CActor>();
-      m_oChaseInfo = SChaseInfo();
+      vStateExit_GoTo();
       break;
     case S_GROUND:
     case S_STUNEND:
@@ -995,4 +999,284 @@ void CAICharacter::vStateSetup_Die() {
     bProcessEvent(E_DONE, nullptr);
   }
   if (bVoice) vVoiceOver_Play(eVoiceOver_Die);
+  if (bRemoveCharacterCollisionOnDeath()) vBodyGeomCollidesWithCharacters(false);
+}
+
+// ---- Walking to an actor or along a scripted path --------------------------------------------------
+
+CScriptedPath* CAICharacter::poGetScriptedPath() const { return dynamic_cast<CScriptedPath*>(m_hScriptedPath.ptr()); }
+
+bool CAICharacter::bWalkingPathWithoutAwareness() const {
+  const CScriptedPath* path = poGetScriptedPath();
+  return path && m_poSM && m_poSM->m_eCurrentState == S_GOTO && !path->bAllowAwareness();
+}
+
+bool CAICharacter::bLeftStateSince(const CEntityHandle<CActor>& hSelf, EState eState) {
+  // Read through the handle only: the character itself may be gone.
+  const CAICharacter* self = dynamic_cast<const CAICharacter*>(hSelf.ptr());
+  return !self || !self->m_poSM || self->m_poSM->m_eCurrentState != eState;
+}
+
+void CAICharacter::vGetNodeData(CScriptedPath* poPath, int nKey) {
+  const char* const names[3] = {poPath->szOneShotAnimOnEnter(nKey), poPath->szGetLoopingAnim(nKey),
+                                poPath->szOneShotAnimOnExit(nKey)};
+  const char* const reports[3] = {
+      "CAICharacter::vGetNodeData() Actor %s missing one shot animation %s in dfm %s, for path %s at node %d\n",
+      "CAICharacter::vGetNodeData() Actor %s missing looped animation %s in dfm %s, for path %s at node %d\n",
+      "CAICharacter::vGetNodeData() Actor %s missing exit animation %s in dfm %s, for path %s at node %d\n"};
+  for (int i = 0; i < 3; ++i) {
+    m_anNodeAnimation[i] = -1;
+    if (!names[i] || !*names[i]) continue;
+    m_anNodeAnimation[i] = nSkeletonAnimation(names[i]);
+    if (m_anNodeAnimation[i] < 0)
+      REDTEXT(kAIStateChannel, reports[i], getName(), names[i], m_modelInstance.getModelName(), poPath->getName(), nKey);
+  }
+  m_fNodeLoopTimer = poPath->fGetLoopingAnimTimer(nKey);
+  if (m_anNodeAnimation[1] >= 0 && m_fNodeLoopTimer <= 0.0f) {
+    REDTEXT(kAIStateChannel, "CAICharacter::vGetNodeData() Actor %s Animation loop timer is <= 0 for path %s at node %d\n",
+            getName(), poPath->getName(), nKey);
+    m_anNodeAnimation[1] = -1;
+  }
+}
+
+void CAICharacter::vPlayPathMovement(CScriptedPath* poPath, int nKey, bool bPlay, const char* szCaller) {
+  const char* name = poPath->szEnterMovementAnim(nKey);
+  const int index = nSkeletonAnimation(name);
+  if (name && *name && index < 0)
+    REDTEXT(kAIStateChannel, "%s Actor %s missing movement animation %s in dfm %s, for path %s at node %d\n", szCaller,
+            getName(), name, m_modelInstance.getModelName(), poPath->getName(), nKey);
+  if (!bPlay || m_oChaseInfo.bArrived) return;
+  if (index >= 0)
+    m_modelInstance.bAnimation_PlayByIndex(index, 0, true, 0.2f, 0.0f, 1.0f, -3);
+  else
+    bLoop(eAnim_Run);
+}
+
+void CAICharacter::vStateSetup_GoTo() {
+  SChaseInfo chase;
+  const float reach = fGetTweak_Stalk_DistanceNodeSuccess();
+  chase.fArrivalRadiusSq = reach * reach;
+  if (CScriptedPath* walked = poGetScriptedPath()) {
+    // Restarting on a path: the one being left hears of it first.
+    const CEntityHandle<CActor> hSelf(this);
+    walked->bFireLeavePathEvent(this, false);
+    if (bLeftStateSince(hSelf, S_GOTO)) return;
+    m_hScriptedPath = CEntityHandle<CActor>();
+  }
+  CScriptedPath* path = dynamic_cast<CScriptedPath*>(m_hActor_GoTo.ptr());
+  if (path) {
+    m_hActor_GoTo = CEntityHandle<CActor>();
+    if (path->getKeyCount() <= 0) {
+      // Nothing to walk: the state ends through its processing.
+      REDTEXT(kAIStateChannel, "CAICharacter::vStateSetup_GoTo() Actor %s path %s has no keys\n", getName(),
+              path->getName());
+      path = nullptr;
+    }
+  }
+  if (path) {
+    m_hScriptedPath = CEntityHandle<CActor>(path);
+    m_nPathKey = path->nGetInitialKey();
+    m_nPathDirection = path->eGetInitialDirection() < 0 ? -1 : 1;
+    const CVector key = path->getWKeyPos(m_nPathKey);
+    if (path->bSnapToStartKey()) {
+      const CEulerAngles angles(getOrientation().pitch, path->getWKeyOrient(m_nPathKey).heading, getOrientation().bank);
+      warpToEulerAngles(key, angles);
+    }
+    chase.bUseGoal = true;
+    chase.vecGoal = key;
+    const float radius = path->fGetKeyRadius(m_nPathKey);
+    chase.fArrivalRadiusSq = radius * radius;
+  } else {
+    chase.hTarget = m_hActor_GoTo;
+  }
+  m_eNodePhase = eNodePhase_Moving;
+  m_hTargetActor = m_hActor_GoTo;
+  chase.fSpeedScale = fGetTweak_MeleeChase_SpeedScalar();
+  chase.fTurnRate = fGetTweak_TurnSpeedMax();
+  chase.fRepathInterval = sGVar_oPage.fPath_RecalculateTimer;
+  const bool bStarted = bMotionSetup_Chase(chase);
+  if (path) {
+    vPlayPathMovement(path, m_nPathKey, bStarted, "CAICharacter::vStateSetup_GoTo()");
+    vGetNodeData(path, m_nPathKey);
+  } else if (bStarted && !m_oChaseInfo.bArrived) {
+    bLoop(eAnim_Run);
+  }
+  if (!bStarted) m_hActor_GoTo = CEntityHandle<CActor>();
+}
+
+bool CAICharacter::bPlayNodeAnimation(int eFromPhase) {
+  for (int phase = eFromPhase; phase <= eNodePhase_Exit; ++phase) {
+    const int index = m_anNodeAnimation[phase - eNodePhase_Enter];
+    if (index < 0) continue;
+    m_eNodePhase = phase;
+    // The enter and exit animations run once and hold; the looping one runs out its timer.
+    const bool bLoops = phase == eNodePhase_Loop;
+    m_modelInstance.bAnimation_PlayByIndex(index, 0, !bLoops, 0.2f, 0.0f, 1.0f, bLoops ? -3 : -2);
+    return true;
+  }
+  return false;
+}
+
+void CAICharacter::vStateProcess_GoTo(float dt) {
+  CScriptedPath* path = poGetScriptedPath();
+  if (!path) {
+    if (bMotionProcess_Chase(dt)) bProcessEvent(E_DONE, nullptr);
+    return;
+  }
+  if (path->bAllowAwareness()) {
+    // A walk that may be interrupted ends once the character notices something.
+    if (nGetActiveBrain() == kBrainPassive && nAwarenessLevel() > 0) {
+      bProcessEvent(E_DONE, nullptr);
+      return;
+    }
+  } else if (m_poAwareness) {
+    m_poAwareness->vClearAllTracking();
+  }
+  const int key = m_nPathKey;
+  if ((m_eNodePhase == eNodePhase_Enter || m_eNodePhase == eNodePhase_Loop) && path->bShouldOrientToKey(key))
+    rotateToAlign(path->getWKeyOrient(key), fTurnRate() * dt);
+  switch (m_eNodePhase) {
+    case eNodePhase_Moving: {
+      if (!bMotionProcess_Chase(dt)) return;
+      const float radius = path->fGetKeyRadius(key);
+      if ((path->getWKeyPos(key) - getWorldPosition()).lengthSq() > radius * radius) {
+        // The chase gave up short of the key: the walk is over.
+        bProcessEvent(E_DONE, nullptr);
+        return;
+      }
+      const CEntityHandle<CActor> hSelf(this);
+      path->vFireArrivedAtEvent(key, this);
+      if (bLeftStateSince(hSelf, S_GOTO)) return;
+      if (!bPlayNodeAnimation(eNodePhase_Enter)) vNextNode(path);
+      return;
+    }
+    case eNodePhase_Enter: {
+      const int index = m_anNodeAnimation[0];
+      if (!bAnimationComplete() && m_modelInstance.bAnimation_PlayingByIndex(index, 0)) return;
+      m_anNodeAnimation[0] = -1;
+      if (!bPlayNodeAnimation(eNodePhase_Loop)) vNextNode(path);
+      return;
+    }
+    case eNodePhase_Loop:
+      m_fNodeLoopTimer -= dt;
+      if (m_fNodeLoopTimer > 0.0f) return;
+      m_anNodeAnimation[1] = -1;
+      if (!bPlayNodeAnimation(eNodePhase_Exit)) vNextNode(path);
+      return;
+    default: {
+      const int index = m_anNodeAnimation[2];
+      if (!bAnimationComplete() && m_modelInstance.bAnimation_PlayingByIndex(index, 0)) return;
+      m_anNodeAnimation[2] = -1;
+      vNextNode(path);
+      return;
+    }
+  }
+}
+
+void CAICharacter::vNextNode(CScriptedPath* poPath) {
+  const CEntityHandle<CActor> hSelf(this);
+  poPath->vFireExitEvent(m_nPathKey, this);
+  if (bLeftStateSince(hSelf, S_GOTO)) return;
+  int key = m_nPathKey;
+  switch (eStepPathKey(poPath->m_ePathType, poPath->getKeyCount(), key, m_nPathDirection)) {
+    case ePathStep_Restart:
+      m_hActor_GoTo = CEntityHandle<CActor>(poPath);
+      bProcessEvent(E_GOTO, nullptr);
+      return;
+    case ePathStep_Complete: {
+      if (poPath->bForceAwareOfPlayerOnComplete()) {
+        m_bMaySurprise = false;
+        if (gHeroCount > 0 && gHeroList[0]) bAwarenessForceTrack(gHeroList[0]);
+      }
+      const bool bHeard = poPath->bFireLeavePathEvent(this, true);
+      if (!hSelf.ptr()) return;
+      if (bHeard) m_hScriptedPath = CEntityHandle<CActor>();
+      if (!bLeftStateSince(hSelf, S_GOTO)) bProcessEvent(E_DONE, nullptr);
+      return;
+    }
+    default:
+      break;
+  }
+  SChaseInfo chase = m_oChaseInfo;
+  chase.hTarget = CEntityHandle<CActor>();
+  chase.bUseGoal = true;
+  chase.vecGoal = poPath->getWKeyPos(key);
+  const float radius = poPath->fGetKeyRadius(key);
+  chase.fArrivalRadiusSq = radius * radius;
+  chase.fSpeedScale = poPath->fGetMovementScalar(key);
+  if (!bMotionSetup_Chase(chase)) {
+    REDTEXT(kAIStateChannel, "CAICharacter::bNextNode() Actor %s get a path to next node for path %s at node %d\n",
+            getName(), poPath->getName(), key);
+    bProcessEvent(E_DONE, nullptr);
+    return;
+  }
+  m_eNodePhase = eNodePhase_Moving;
+  m_nPathKey = key;
+  vPlayPathMovement(poPath, key, true, "CAICharacter::bNextNode()");
+  vGetNodeData(poPath, key);
+}
+
+void CAICharacter::vStateExit_GoTo() {
+  // Everything is let go before the script hears of it: its handler may end the character.
+  CScriptedPath* walked = poGetScriptedPath();
+  m_hScriptedPath = CEntityHandle<CActor>();
+  m_hActor_GoTo = CEntityHandle<CActor>();
+  m_oChaseInfo = SChaseInfo();
+  m_eNodePhase = eNodePhase_Moving;
+  if (walked) walked->bFireLeavePathEvent(this, false);
+}
+
+// ---- The enraged run and the knock-down ----------------------------------------------------------------
+
+void CAICharacter::vBodyGeomCollidesWithCharacters(bool bCollides) {
+  if (!m_poBodyGeom) return;
+  const unsigned bits = GeomGetCollideBits(m_poBodyGeom);
+  GeomSetCollideBits(m_poBodyGeom, bCollides ? (bits | kCollideBitCharacters) : (bits & ~kCollideBitCharacters));
+}
+
+int CAICharacter::eEnragedRunBlocker() {
+  // A floor 2 feet ahead, no deeper than the page allows.
+  const CVector position = getWorldPosition();
+  const CVector ahead = position + vecGetForwardXZ() * kEnragedFloorProbeAhead;
+  const float drop = sGVar_oPage.fEnraged_FloorHeightCheck;
+  {
+    CScratchCollisionInfo floor;
+    floor->setDefaults();
+    floor->setupRay(CVector(ahead.x, position.y + 0.5f * getCapsuleHeight(), ahead.z),
+                    CVector(ahead.x, position.y - drop, ahead.z));
+    floor->m_nPurpose = kEnragedPurposeFloor;
+    floor->ignoreActor(this);
+    floor->ignoreActorType("CShield|CShotBase");
+    if (!gPortalSet.collisionDetection(*floor)) return eAnim_EnragedBlocked;
+  }
+  // What the leading arm runs into: walls and things stop the run, heavy enemies too.
+  CScratchCollisionInfo arm;
+  arm->setDefaults();
+  arm->setupSphere(m_modelInstance.vecBone_GetPos("d_r_forearm"), kEnragedArmRadius);
+  arm->ignoreActor(this);
+  arm->ignoreActorType("CShield|CShotBase");
+  if (!gPortalSet.collisionDetection(*arm) || arm->getResultCount() <= 0) return -1;
+  CActor* hit = arm->getResult()->m_context.m_entity.m_poActor;
+  if (!hit || !hit->isOfType("CCharacter") || hit->isOfType("CTrumboltZododi|CBerserker|CKolrath"))
+    return eAnim_EnragedBlocked;
+  return -1;
+}
+
+void CAICharacter::vFaceKnockdownInstigator() {
+  CActor* instigator = m_hLastAttacker.ptr();
+  if (!instigator) return;
+  if (!dynamic_cast<CMeleeEnragedFriendly*>(m_hLastHurtWeapon.ptr())) {
+    vFaceActor(instigator);
+    return;
+  }
+  // A comrade's enraged run sweeps along its line: face the nearest point of that line.
+  const CVector forward = instigator->vecGetForwardXZ();
+  CVector offset = getWorldPosition() - instigator->getWorldPosition();
+  offset.y = 0.0f;
+  const CVector nearest = instigator->getWorldPosition() + forward * offset.dotProduct(forward);
+  CVector toward = nearest - getWorldPosition();
+  toward.y = 0.0f;
+  if (!(toward.lengthSq() > 0.0f)) return;
+  const CEulerAngles angles(getOrientation().pitch, std::atan2(toward.x, toward.z), getOrientation().bank);
+  warpToEulerAngles(getWorldPosition(), angles);
 }

@@ -148,6 +148,8 @@ bool bPathTo(CBCCharacter* owner, const CVector* end) {
   SNavMeshPathQuery* query =
       new (pushScratchMemoryFunction(bytes, __FILE__, __LINE__)) SNavMeshPathQuery;
   query->setDefaults();
+  // Only whether a path exists is asked: the search stops at its answer, building no points.
+  query->m_bStatusOnly = true;
   query->m_vecStart = owner->getWorldPosition();
   CBCCharacter::vSetNavMeshFindInfoDefaults(query->m_oPlacement);
   if (end != nullptr)
@@ -408,17 +410,22 @@ bool CAICharacter::bAIConditionTeamBlocking(CActor* poActor, CActor* poTestActor
 bool CAICharacter::bAIConditionLineOfSight_Weapon(CActor* poActor, CActor* poTestActor) {
   if (poActor == nullptr || poTestActor == nullptr || poActor == poTestActor) return false;
   CAICharacter* owner = asAI(poActor);
-  if (owner == nullptr) return false;
+  return owner != nullptr && owner->bHasWeaponLineOfSightToTarget(poTestActor);
+}
+
+bool CAICharacter::bHasWeaponLineOfSightToTarget(CActor* poTarget) {
+  if (poTarget == nullptr) return false;
   CScratchCollisionInfo query;
   query->setDefaults();
-  query->setupRay(owner->getBoundsCenter(), poTestActor->getBoundsCenter());
+  query->setupRay(getBoundsCenter(), poTarget->getBoundsCenter());
   query->m_nPurpose = kConditionPurposeShot;
-  query->ignoreActorAndChildren(owner);
+  query->ignoreActorAndChildren(this);
   query->ignoreActorType("CAICharacter");
-  for (CActorBase* child = poTestActor->getFirstAttachedChild(); child; child = child->getNextAttachedSibling())
+  // What the target carries is part of the target.
+  for (CActorBase* child = poTarget->getFirstAttachedChild(); child; child = child->getNextAttachedSibling())
     query->ignoreActor(static_cast<CActor*>(child));
   if (!gPortalSet.collisionDetection(*query) || query->getResultCount() <= 0) return false;
-  return query->getResult()->m_context.m_entity.m_poActor == poTestActor;
+  return query->getResult()->m_context.m_entity.m_poActor == poTarget;
 }
 
 bool CAICharacter::bAIConditionObstacleBack(CActor* poActor, CActor* poTestActor) {

@@ -1,6 +1,7 @@
 // Path queries on small meshes of unit cells: a corridor, an L and two separate halves.
 #include "core/String.h"
 #include "io/MemoryStream.h"
+#include "tests/world/NavCellMesh.h"
 #include "tools/NavMeshWriter.h"
 #include "world/NavMesh.h"
 #include "world/NavMeshPathQuery.h"
@@ -11,15 +12,6 @@
 #include <string>
 
 namespace {
-
-std::unique_ptr<CNavMesh> navPathMesh(const std::vector<std::string>& rows) {
-  std::unique_ptr<CNavMesh> mesh(new CNavMesh);
-  const Bytes bytes = writeNavMeshBlock(navMeshFromCells(rows));
-  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
-  DynamicString error;
-  EXPECT_TRUE(loadNavigationBlock(stream, *mesh, error)) << static_cast<const char*>(error);
-  return mesh;
-}
 
 const std::vector<std::string> kNavCorridor = {"aaaabbbb"};
 const std::vector<std::string> kNavEll = {"aaaa", "...a", "...a", "...a"};
@@ -47,7 +39,7 @@ TEST(NavMeshPath, StatusesOnTheFixtures) {
       {"precomputed, start off", &kNavCorridor, CVector(0.5f, 0, 9.5f), CVector(7.5f, 0, 0.5f), 1, eSolveNoStart},
   };
   for (const SNavStatusCase& c : cases) {
-    std::unique_ptr<CNavMesh> mesh = navPathMesh(*c.pRows);
+    std::unique_ptr<CNavMesh> mesh = navCellMesh(*c.pRows);
     SNavMeshPathQuery query;
     query.m_vecStart = c.start;
     query.m_vecGoal = c.goal;
@@ -59,7 +51,7 @@ TEST(NavMeshPath, StatusesOnTheFixtures) {
 }
 
 TEST(NavMeshPath, AStraightCorridorNeedsNoCorners) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavCorridor);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(kNavCorridor);
   SNavMeshPathQuery query;
   query.m_vecStart = CVector(0.5f, 0, 0.5f);
   query.m_vecGoal = CVector(7.25f, 0, 0.25f);
@@ -90,7 +82,7 @@ TEST(NavMeshPath, AStraightCorridorNeedsNoCorners) {
 }
 
 TEST(NavMeshPath, TheEllTurnsAtItsInnerCorner) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavEll);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(kNavEll);
   SNavMeshPathQuery query;
   query.m_vecStart = CVector(0.5f, 0, 0.5f);
   query.m_vecGoal = CVector(3.5f, 0, 3.5f);
@@ -117,7 +109,7 @@ TEST(NavMeshPath, TheEllTurnsAtItsInnerCorner) {
 }
 
 TEST(NavMeshPath, AForbiddenTransitionHasADirection) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavCorridor);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(kNavCorridor);
   const CVector inA(0.5f, 0, 0.5f), inB(7.5f, 0, 0.5f);
   struct {
     CVector start, goal;
@@ -136,7 +128,7 @@ TEST(NavMeshPath, AForbiddenTransitionHasADirection) {
 }
 
 TEST(NavMeshPath, CutsAndShortcuts) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavCorridor);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(kNavCorridor);
   SNavMeshPathQuery query;
   query.m_vecStart = CVector(0.5f, 0, 0.5f);
   query.m_vecGoal = CVector(7.5f, 0, 0.5f);
@@ -149,7 +141,7 @@ TEST(NavMeshPath, CutsAndShortcuts) {
   query.m_bStatusOnly = false;
   // A part whose terrain shares no bit with the mask cuts the mesh, and so does a part
   // switched off.
-  std::unique_ptr<CNavMesh> three = navPathMesh({"aabbcc"});
+  std::unique_ptr<CNavMesh> three = navCellMesh({"aabbcc"});
   query.m_vecGoal = CVector(5.5f, 0, 0.5f);
   struct {
     STerrainTypeInfo terrain;
@@ -178,7 +170,7 @@ TEST(NavMeshPath, CutsAndShortcuts) {
 }
 
 TEST(NavMeshPath, ALongRouteIsCutToSixtyFourPolys) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh({std::string(80, 'a')});
+  std::unique_ptr<CNavMesh> mesh = navCellMesh({std::string(80, 'a')});
   SNavMeshPathQuery query;
   query.m_vecStart = CVector(0.5f, 0, 0.5f);
   query.m_vecGoal = CVector(79.5f, 0, 0.5f);
@@ -195,7 +187,7 @@ TEST(NavMeshPath, ALongRouteIsCutToSixtyFourPolys) {
 // The precomputed tables are filled by hand here: every poly of the corridor knows its
 // distance to the far end and the next poly toward it.
 TEST(NavMeshPath, ThePrecomputedWalkFollowsTheNextPolys) {
-  std::unique_ptr<CNavMesh> mesh = navPathMesh(kNavCorridor);
+  std::unique_ptr<CNavMesh> mesh = navCellMesh(kNavCorridor);
   const CVector target(7.5f, 0, 0.5f);
   mesh->getComponent(0)->m_avecTargets[2] = target;
   for (int i = 0; i < 8; ++i) {

@@ -3,6 +3,9 @@
 // fall, path stepping) with the faults mended: a fall that cannot reach its waypoint, and
 // a character destroyed by its own set-up event.
 #include "game/ai/AICharacter.h"
+#include "tests/game/ai/AICharacterFixture.h"
+#include "tests/effects/LumivexFixture.h"
+#include "game/weapons/AreaOfEffectKinds.h"
 
 #include "core/StrList.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -29,95 +32,18 @@
 
 namespace {
 
-// The figure's animations under the enumeration values the states ask for.
-const CGameModelInstance::SAnimationLookup kAITestLookup[] = {
-    {43, "throw"}, {44, "walk"}, {45, "thrown"}, {77, "walk"}, {87, "walk"},
-    {113, "hold"}, {114, "walk"}, {115, "thrown"}, {27, "hold"},
-};
-
-SAICharacterTweaks s_oAITestTweaks;
-
-// An enemy on the standard machine that notes the events it is sent.
-class CAITestGrunt : public CAICharacter {
- public:
-  static CEntity* create() { return new CAITestGrunt; }
-  static CEntityClassType& registryEntry() {
-    static CEntityClassType type("CAITestGrunt", &CAITestGrunt::create, &fileVersion, 1, &CAICharacter::registryEntry(),
-                                 sizeof(CAITestGrunt), nullptr);
-    return type;
-  }
-  static int fileVersion;
-  CEntityClassType* getClassType() const override { return &registryEntry(); }
-  CAITestGrunt() {
-    m_poSM = new SM_Character;
-    m_paoAnimationLookup = kAITestLookup;
-    m_nAnimationLookupCount = static_cast<int>(sizeof(kAITestLookup) / sizeof(kAITestLookup[0]));
-  }
-  const SAICharacterTweaks* poGetAICharacterTweaks() const override { return m_poTweaks; }
-  bool bProcessEvent(EEvent eEvent, CActor* poActor) override {
-    m_vecEvents.push_back(eEvent);
-    return CAICharacter::bProcessEvent(eEvent, poActor);
-  }
-  const SAICharacterTweaks* m_poTweaks = &s_oAITestTweaks;
-  std::vector<EEvent> m_vecEvents;
-};
-int CAITestGrunt::fileVersion = 1;
-
 // The set-up event's script function: it destroys the character it is given.
 void aiTestDestroyMe_proxy(void* block) {
   COstrelArguments a(block);
   if (CActor* actor = a.entity<CActor>(0)) deleteActor(actor);
 }
 
-class AICharacterTest : public CGameModelFixture {
+class AICharacterTest : public CAICharacterFixture {
  protected:
   void SetUp() override {
-    CGameModelFixture::SetUp();
-    OstrelVirtualMachine::init();
-    registerActorAncestors();
-    CCharacterBase::initClass(gActorClassRegistry);
-    CCharacter::initClass(gActorClassRegistry);
-    CBCCharacter::initClass(gActorClassRegistry);
-    CAICharacter::initClass(gActorClassRegistry);
-    CAITestGrunt::registryEntry().registerClass(gActorClassRegistry);
+    CAICharacterFixture::SetUp();
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void aiTestDestroyMe(int oAI)", aiTestDestroyMe_proxy);
-    m_oSavedPage = CAICharacter::sGVar_oPage;
-    s_oAITestTweaks = SAICharacterTweaks();
   }
-  void TearDown() override {
-    CAICharacter::sGVar_oPage = m_oSavedPage;
-    gGVars->removeByOwner(&CAICharacter::sGVar_oPage, sizeof(CAICharacter::sGVar_oPage));
-    gGVars->removeByOwner(&s_oAITestTweaks, sizeof(s_oAITestTweaks));
-    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
-    OstrelVirtualMachine::kill();
-    CGameModelFixture::TearDown();
-  }
-  // A listed grunt with its model and a running machine in the state given.
-  CAITestGrunt* grunt(EState eState = S_AI_IDLE, CVector position = CVector(0, 0, 0)) {
-    CAITestGrunt* g = new CAITestGrunt;
-    g->setName("Grunt");
-    g->setWorldPosition(position);
-    m_poGame->addActorToList(g);
-    g->m_modelInstance.setModelName("figure.bfm");
-    DynamicString error;
-    CStrList warnings;
-    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
-    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
-    g->m_poSM->setup(error, warnings);
-    g->m_poSM->m_pOwner = g;
-    g->m_poSM->m_eCurrentState = eState;
-    g->m_vecSpawnPos = position;
-    g->m_fHealth = 100.0f;
-    return g;
-  }
-  // One frame of the model and the machine.
-  static void step(CAITestGrunt* g, float dt = 1.0f / 30.0f) {
-    g->m_modelInstance.vAnimation_Process(dt);
-    g->m_poSM->vUpdate(dt);
-  }
-  static EState state(CAITestGrunt* g) { return g->m_poSM->m_eCurrentState; }
-
-  SAICharacterPage m_oSavedPage;
 };
 
 // ---- The decision ------------------------------------------------------------------------------
@@ -375,6 +301,40 @@ TEST_F(AICharacterTest, ACharacterDestroyedByItsSetUpEventIsNotReadAfterwards) {
   // freed character after the call.
   g->vSetupState();
   EXPECT_EQ(hGrunt.ptr(), nullptr);
+}
+
+TEST_F(AICharacterTest, SetUpFailsWhenTheRageOrStunEffectOrTheStompAreaCannotBeCached) {
+  gLumivex.init();
+  const struct {
+    const char* szCase;
+    bool bRage, bStun, bStomp;
+    const char* szNamed;  // in the error; null when set-up gets past the caches
+  } cases[] = {
+      {"no rage effect", false, true, false, "Rage1"},
+      {"no stun effect", true, false, false, "Stun_stars"},
+      {"a ground-stomper whose area's effect is missing", true, true, true, "ArcCombust"},
+  };
+  CAreaOfEffect::registryEntry().registerClass(gActorClassRegistry);
+  CAreaOfEffect_AdvancedGrunt::registryEntry().registerClass(gActorClassRegistry);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    gLumivex.kill();
+    m_disc.remove("fx/Weapon/Status/Rage/Rage1.lxb");
+    m_disc.remove("fx/Enemy/Stun/Stun_stars.lxb");
+    if (c.bRage) m_disc.write("fx/Weapon/Status/Rage/Rage1.lxb", writeEffectFile(plainLxbEffect()));
+    if (c.bStun) m_disc.write("fx/Enemy/Stun/Stun_stars.lxb", writeEffectFile(plainLxbEffect()));
+    gLumivex.init();
+    CAITestGrunt* g = grunt(S_START);
+    g->m_bGroundStompEnabled = c.bStomp;
+    DynamicString error;
+    CStrList setupWarnings;
+    bool bSetUp = true;
+    warnings([&] { bSetUp = g->setup(error, setupWarnings); });
+    EXPECT_FALSE(bSetUp);
+    EXPECT_NE(std::string(static_cast<const char*>(error)).find(c.szNamed), std::string::npos)
+        << static_cast<const char*>(error);
+  }
+  gLumivex.kill();
 }
 
 // ---- Tweaks ---------------------------------------------------------------------------------------
