@@ -555,6 +555,13 @@ class CHarvik : public CBCCharacter {
   // death event may delete it during the swing). Keeps m_poMeleeTarget in step.
   CActor* poMeleeTarget();
   void vSetMeleeTarget(CActor* poTarget);
+  // Steps of the attack's set-up and frame: the kill and power-hit camera, the attack's
+  // animation (or its pair), the kept pair started, and whether the player leaves the
+  // recovery (off the ground, running stick or block).
+  void vAttackCamera(CActor* poTarget, bool bPaired);
+  void vStartAttackAnimation(CActor* poTarget, float fBlend);
+  void vStartPendingPair(CActor* poPartner);
+  bool bLeaveAttackInput();
 
   // ================= Damage intake, block and deflection (HarvikDamage.cpp) =================
   // Every hurt of his: type and difficulty scaling, the block, knockdowns, then the combat
@@ -580,7 +587,6 @@ class CHarvik : public CBCCharacter {
   CEntityHandle<CActor> m_hWeaponizeTarget;
   CEntityHandle<CActor> m_hStealthKillTarget;
   CEntityHandle<CActor> m_hGroundGameTarget;
-  float m_fAttackHeadingOffset = 0.0f;
   float m_fAttackSpeed = 1.0f;               // playback speed of the ordinary attacks
   float m_fLungeDistance = 1.0f;
   int32_t m_nHurtReactionHint = -1;
@@ -598,6 +604,7 @@ class CHarvik : public CBCCharacter {
   // Damage intake.
   int32_t m_eHurtOverrideEvent = -1;  // -1 none, else E_BLOCKKNOCKDOWN or E_KNOCKDOWN
   bool m_bLastCanReflect = false;
+  float m_fHurtStrength = 0.0f;        // what the last hurt took, after every adjustment
   int32_t m_nBlockEffect = 0;
   // --- end of i68a's section ---
 
