@@ -23,7 +23,7 @@
 #include "tests/TestGameBase.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/SoundBankWriter.h"
-#include "tests/game/ui/hud/HudEventRecorder.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +265,7 @@ class CVoiceGame : public CTestGameBase {
   CDialogDatabaseEntry m_aoEntries[3] = {};
 };
 
-using CSubtitleRecorder = CHudEventRecorder;
+using CSubtitleRecorder = CFlashEventRecorder;
 
 class BCCharacterVoiceOverSignal : public ::testing::Test {
  protected:

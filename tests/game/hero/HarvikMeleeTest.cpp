@@ -16,7 +16,7 @@
 #include "game/ui/hud/controls/AttackDescriptionControl.h"
 #include "game/ui/hud/Overlay.h"
 #include "tests/TestGameBase.h"
-#include "tests/game/ui/hud/HudEventRecorder.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -302,7 +302,7 @@ TEST(HarvikCombo, MilestonesFallEveryFiveHitsFromFiveToFortyFive) {
 
 // ---- A hero with his machine ------------------------------------------------------------------------
 
-using CHarvikHudRecorder = CHudEventRecorder;
+using CHarvikHudRecorder = CFlashEventRecorder;
 
 class HarvikMelee : public ::testing::Test {
  protected:

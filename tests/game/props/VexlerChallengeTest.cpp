@@ -23,7 +23,7 @@
 #include "sdk/os/OSHost.h"
 #include "tests/game/props/PropFixture.h"
 #include "tools/SoundBankWriter.h"
-#include "tests/game/ui/hud/HudEventRecorder.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 
 namespace {
 
-using CChallengeHudRecorder = CHudEventRecorder;
+using CChallengeHudRecorder = CFlashEventRecorder;
 
 // An actor of the bullseye target's class, as far as class tests go.
 class CChallengeTestTarget : public CActor {

@@ -10,7 +10,7 @@
 #include "game/ui/hud/OverlayGlobals.h"
 #include "tests/game/ui/hud/HudFixture.h"
 #include "tests/script/OstrelTestMachine.h"
-#include "tests/game/ui/hud/HudEventRecorder.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 // The script word that names an entity.
 uint32_t entityReference(const void* entity) { return pointerToAddress32(entity); }
 
-using CEventRecorder = CHudEventRecorder;
+using CEventRecorder = CFlashEventRecorder;
 
 class COverlayGlobalsTest : public ::testing::Test {
  protected:

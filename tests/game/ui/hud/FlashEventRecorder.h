@@ -1,5 +1,5 @@
-// A HUD control that keeps every event the HUD passes on, for tests that look at what a
-// part of the game told the HUD.
+// A HUD control that keeps every whole event the HUD passes on (the controls' fixture
+// keeps their ids only), for tests that look at what a part of the game told the HUD.
 #pragma once
 
 #include "game/ui/hud/FlashControlBase.h"
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class CHudEventRecorder : public FlashControlBase {
+class CFlashEventRecorder : public FlashControlBase {
  public:
   void vLoadControl() override {}
   void vShow() override {}
