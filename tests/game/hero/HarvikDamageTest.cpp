@@ -13,6 +13,7 @@
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
 #include "game/props/ExplosivePhysicsObject.h"
+#include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffectKinds.h"
 #include "game/weapons/MeleeWeapons.h"
 #include "tests/TestGameBase.h"
@@ -294,6 +295,25 @@ TEST_F(HarvikDamage, CheatsInvincibilityPoisonAndDeath) {
   EXPECT_FLOAT_EQ(m_poHero->m_fHealth, 0.0f);
   EXPECT_NE(state(), S_IDLE);
   EXPECT_FALSE(hurt(eDamageBlunt, 10.0f, m_poEnemy.get(), nullptr, front));
+}
+
+// Inside a challenge the blow that would kill him refills his health instead: the hero is
+// alive when hurt, so the challenge's rescue has to look at the health the blow leaves.
+TEST_F(HarvikDamage, InsideAChallengeABlowThatWouldKillRefillsHim) {
+  std::unique_ptr<CVexlerChallenge> challenge(new CVexlerChallenge);
+  challenge->combatModifers = 0;  // no restriction: the run goes on
+  CVexlerChallenge* previous = gActiveChallenge;
+  gActiveChallenge = challenge.get();
+  const CVector front(0.0f, 0.0f, 10.0f);
+  m_poHero->m_fHealth = 15.0f;
+  EXPECT_TRUE(hurt(eDamageBlunt, 10.0f, m_poEnemy.get(), nullptr, front)) << "5 left: an ordinary hurt";
+  EXPECT_FLOAT_EQ(m_poHero->m_fHealth, 5.0f);
+  m_poHero->m_poSM->s(S_IDLE);
+  hurt(eDamageBlunt, 10.0f, m_poEnemy.get(), nullptr, front);
+  EXPECT_FLOAT_EQ(m_poHero->m_fHealth, 100.0f) << "refilled";
+  EXPECT_EQ(state(), S_IDLE) << "no hurt, no death";
+  EXPECT_FALSE(challenge->m_bOver);
+  gActiveChallenge = previous;
 }
 
 }  // namespace
