@@ -331,7 +331,8 @@ int CHarvik::getMemorySizeInBytes() {
 
 void CHarvik::vInit() {
   m_hShield = CEntityHandle<CShield>();
-  m_poMeleeTarget = nullptr;
+  vSetMeleeTarget(nullptr);
+  m_hCounterTarget = CEntityHandle<CActor>();
   m_poCounterTarget = nullptr;
   m_hComboTarget = CEntityHandle<CActor>();
   m_hJumpTarget = CEntityHandle<CActor>();
@@ -468,6 +469,9 @@ CShield* CHarvik::vSpawnShield() {
 // ---- The frame ---------------------------------------------------------------------------------
 
 void CHarvik::process(float dt) {
+  // Targets deleted since the last frame read null from here on (the controls steer by them).
+  poMeleeTarget();
+  m_poCounterTarget = m_hCounterTarget.ptr();
   // 1-3: frame rate, health ceiling, the fall out of the world.
   if (dt != 0.0f) s_fAverageFrameRate = 0.9f * s_fAverageFrameRate + 0.1f * (1.0f / dt);
   if (m_fHealth > fGetHealthMax()) m_fHealth = fGetHealthMax();
@@ -518,7 +522,7 @@ void CHarvik::process(float dt) {
   vActionTarget_Update();
   // 21: debug spheres.
   if (sGVar_bShowMeleeTargetSpheres) {
-    if (m_poMeleeTarget) drawDebugSphere(m_poMeleeTarget->getWorldPosition(), 1.3f);
+    if (poMeleeTarget()) drawDebugSphere(m_poMeleeTarget->getWorldPosition(), 1.3f);
     if (CActor* combo = m_hComboTarget.ptr()) drawDebugSphere(combo->getWorldPosition(), 2.4f);
   }
   // 22-26: animation variables, slow motion, the queue, the combat character, focus.

@@ -10,6 +10,8 @@
 //   HarvikLocomotion.cpp  idle, walk, run, teeter, fall, land and death
 //   HarvikTweaks.cpp      the tweak pages and the fGetTweak_* answers
 //   HarvikControls.cpp    the controls, the camera and the music
+//   HarvikMelee.cpp       melee targets, the attack table, combos, counters and pairs
+//   HarvikDamage.cpp      damage intake, the block and deflection
 // Combat, traversal, focus and the shield join later; until then their operations below
 // are the least forms the frame calls.
 #pragma once
@@ -18,6 +20,7 @@
 #include "framework/GameBase.h"
 #include "game/actors/BCCharacter.h"
 #include "game/hero/Shield.h"
+#include "game/hero/SpecialAttack.h"
 #include "platform/sound/HSound.h"
 #include "platform/sound/HSoundInstance.h"
 
@@ -428,10 +431,186 @@ class CHarvik : public CBCCharacter {
  public:
   // --- end of i64c's section ---
 
+  // ================= Melee combat (HarvikMelee.cpp) =================
+  // --- i68a: melee combat, damage intake, block and deflection ---
+  // The eight melee weapons of the first eight slots (the ninth is the sonic cannon's).
+  static const int kMeleeWeaponCount = 8;
+  // Targets are looked for among at most this many actors around him.
+  static const int kMeleeCandidateMax = 10;
+
+  // What the target choice knows of one candidate: the angle between the stick's world
+  // heading and the heading toward it (radians, 0 to π), its distance, and whether it is an
+  // unstunned trumbolt boss (whom an idle stick never prefers).
+  struct SMeleeCandidate {
+    float fAngle = 0.0f;
+    float fDistance = 0.0f;
+    bool bUnstunnedTrumbolt = false;
+  };
+  // Whether the candidate beats the best so far. A strict order: never true for equal
+  // candidates nor both ways round, so the pick does not depend on the order the world
+  // lists them in (a tie keeps the earlier).
+  static bool bBetterMeleeCandidate(const SMeleeCandidate& candidate, const SMeleeCandidate& best, bool bStickIdle);
+
+  // What the reach test knows of one candidate.
+  struct SMeleeReach {
+    float fAngle = 0.0f;     // from the stick's world heading, radians
+    float fDistance = 0.0f;  // 3D
+    float fBelow = 0.0f;     // how far it stands below him (his height minus its)
+    bool bAICharacter = false;
+    bool bGroundGameable = false;
+    float fGroundGameDistanceMax = 0.0f;
+    bool bOnGround = false;  // lies in S_GROUND
+  };
+  // Whether a candidate may be attacked: within the angle, within reach (fReach is the
+  // normal or, after two hits, the traversal range) or between 3 and 11 feet below him.
+  static bool bMeleeCandidateInReach(const SMeleeReach& reach, float fMaxAngle, float fReach);
+  // A target strictly between 3 and 11 feet below him is jumped down on.
+  static bool bJumpDownHeight(float fBelow) { return fBelow > 3.0f && fBelow < 11.0f; }
+
+  // The best melee target around him within fMaxAngle of the stick's direction; null
+  // when there is none.
+  CActor* poPickMeleeTarget(float fMaxAngle);
+
+  // What decides the attack kind (ESpecialAttack) of a swing.
+  struct SAttackKindQuery {
+    bool bSyncSlave = false;           // he is the slave of a running paired animation
+    bool bStealthKill = false;         // an armed stealth kill the enemy accepted
+    bool bAITarget = false;
+    bool bGroundGameable = false;      // the AI target lies ready for the ground game
+    bool bFromRoll = false;            // the previous state was the forward roll
+    bool bHasTarget = false;
+    bool bJumpDown = false;            // 3 to 11 feet below, or he comes off a rail slide
+    bool bBeyondNormalRange = false;   // beyond Max Normal Melee Range
+    bool bTraversable = false;         // not an AI character, or one that may be traversed to
+    bool bFinisher = false;            // the finishing pair was offered and accepted
+    bool bCanReceiveDamage = true;     // the target takes the first weapon's damage type
+    bool bPowerHitPair = false;        // Combat_PowerHit and the combo pair accepted
+    bool bSpinAttack = false;          // Combat_SpinAttack owned
+    bool bStunAttack = false;          // Combat_StunAttack owned
+    bool bCombatTarget = false;        // the target is a combat character
+    int nComboCount = 0;               // hits so far; this hit is number count + 1
+  };
+  static int eChooseAttackKind(const SAttackKindQuery& query);
+
+  // One row of the attack table.
+  struct SAttackChoice {
+    const char* szAnimation = nullptr;
+    float fLungeDistance = 1.0f;  // feet the animation itself carries him
+    int nIdleStance = 1;
+    float fHeadingOffset = 0.0f;  // 0, +π/2, π or -π/2 toward front, left, back, right
+    int nMoveDescription = -1;    // the HUD's attack description; -1 none
+    int nHurtReactionHint = -1;   // -1 none, else 1 to 4
+    bool bOrdinary = false;       // played at the attack speed factor
+    float fBlend = -1.0f;         // -1: the set-up's blend time
+  };
+  // The attack played for the kind toward the quadrant (eGetHeading: 0 front, 1 left,
+  // 2 back, 3 right) at the combo count. The front alternation flips on every opening
+  // front attack; nRandom picks between the two trumbolt punches.
+  static SAttackChoice oChooseAttack(int eKind, int nQuadrant, int nComboCount, bool bJumpAttackPending,
+                                     bool bUnstunnedTrumbolt, bool& bFrontAlternation, uint32_t nRandom);
+  // The milestone reached by counting from nBefore to nAfter hits: its index into the
+  // milestone token kinds (hit 5 → 0 ... hit 45 → 8); -1 when none was reached.
+  static int nComboMilestone(int nBefore, int nAfter);
+
+  // The S_ATTACK state: set up for every hit (again for each chained one), every frame, on
+  // leaving.
+  void setupStateAttack();
+  void processStateAttack(float dt);
+  void exitStateAttack();
+  // Attack pressed while attacking: chains the next hit, picks a new target or does nothing.
+  void vAttemptCombo();
+  // A hit landed on a combat character: counted at most once per swing.
+  void vAttackSuccess(CActor* poVictim);
+  // Counts a hit: combo timer, combo count, best combo, milestones, the pending move
+  // description on the HUD.
+  void vIncrementComboCounter();
+  int getComboCount() const { return m_nComboCount; }
+  void clearComboCount() { m_nComboCount = 0; }
+  // 1 - combo timer / ComboCountResetTime: the part of the combo's time still left; none
+  // when the reset time is 0.
+  float fComboPercentTimeRemaining() const {
+    return sGVar_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / sGVar_fComboCountResetTime : 0.0f;
+  }
+  // The combo lengths of the 2x and 3x experience multipliers ("XP Multiplier 2x", "3x").
+  int nGetTweak_Multiplier2x() const { return sGVar_nXPMultiplier2x; }
+  int nGetTweak_Multiplier3x() const { return sGVar_nXPMultiplier3x; }
+  float fSync_GetDamageDefault() const { return sGVar_fSync_DamageDefault; }
+  // The world's damage query tells him of every victim of his weapons.
+  void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
+  using CActorBase::notifyYouHurtMe;
+  // The eight fists, feet, knees and elbows, each added when missing.
+  void vWeaponSetup() override;
+  // Per-attack damage types, multipliers and hit effects of the melee weapons.
+  void vDetermineWeaponOverrides() override;
+  // The S_COUNTERATTACK state's set-up: the paired counter against the attacker.
+  void setupStateCounterAttack();
+  void processStateSync(float dt);
+  void vSync_Aborted();
+  // Whether he takes part in a paired animation with the actor now: only a door, which he
+  // then opens through his machine.
+  virtual bool bCanSync(CActor* poOther);
+  // While enemies are queued on him but none is drawn, the camera is turned toward one.
+  void vHandleEnemyVisibility(int nDrawnEnemies);
+  // The melee target, read through its handle: null once the actor is gone (a hurt or
+  // death event may delete it during the swing). Keeps m_poMeleeTarget in step.
+  CActor* poMeleeTarget();
+  void vSetMeleeTarget(CActor* poTarget);
+  // Steps of the attack's set-up and frame: the kill and power-hit camera, the attack's
+  // animation (or its pair), the kept pair started, and whether the player leaves the
+  // recovery (off the ground, running stick or block).
+  void vAttackCamera(CActor* poTarget, bool bPaired);
+  void vStartAttackAnimation(CActor* poTarget, float fBlend);
+  void vStartPendingPair(CActor* poPartner);
+  bool bLeaveAttackInput();
+
+  // ================= Damage intake, block and deflection (HarvikDamage.cpp) =================
+  // Every hurt of his: type and difficulty scaling, the block, knockdowns, then the combat
+  // character's road. False when nothing was taken.
+  bool getHurt(SDamageInfo& damage) override;
+  // God mode, live controls, paired animations, challenges and cheats, then the event by
+  // type (see the file).
+  void vAdjustHurtValues(float& fStrength, EDamageType& eType, EEvent& eEvent, bool& bNotify,
+                         const SDamageInfo& damage, bool bFlag) override;
+  // Whether the raised, carried shield faces the point.
+  bool bCanReflect(const CVector& point);
+  // The strength factor of a damage type (explosions × 5, bullets × 3) and of the
+  // difficulty (easy × 0.5, hard × 1.25).
+  static float fHurtTypeScale(EDamageType eType);
+  static float fHurtDifficultyScale(int nDifficulty);
+  // Whether the direction to the point lies within fMaxDegrees of the level guard heading
+  // (a zero direction counts as straight ahead).
+  static bool bGuardFaces(float fGuardHeading, const CVector& toPoint, float fMaxDegrees);
+
+  // ---- The record of melee combat and damage intake ----
+  CEntityHandle<CActor> m_hMeleeTarget;       // the safe form of m_poMeleeTarget
+  CEntityHandle<CActor> m_hCounterTarget;     // the safe form of m_poCounterTarget
+  CEntityHandle<CActor> m_hWeaponizeTarget;
+  CEntityHandle<CActor> m_hStealthKillTarget;
+  CEntityHandle<CActor> m_hGroundGameTarget;
+  float m_fAttackSpeed = 1.0f;               // playback speed of the ordinary attacks
+  float m_fLungeDistance = 1.0f;
+  int32_t m_nHurtReactionHint = -1;
+  bool m_bHitCharacterThisSwing = false;
+  bool m_bHitTargetThisSwing = false;
+  bool m_bHitOtherThisSwing = false;
+  bool m_bJumpAttackPending = false;
+  bool m_bSyncingAfterSetup = false;
+  bool m_bFrontAlternation = false;
+  float m_fHitSlowMotionScale = -1.0f;
+  float m_fHitSlowMotionExtra = -1.0f;
+  // The pair kept to start after a turn-around animation; empty when none.
+  char m_acPendingPairHero[64] = {};
+  char m_acPendingPairPartner[64] = {};
+  // Damage intake.
+  int32_t m_eHurtOverrideEvent = -1;  // -1 none, else E_BLOCKKNOCKDOWN or E_KNOCKDOWN
+  bool m_bLastCanReflect = false;
+  float m_fHurtStrength = 0.0f;        // what the last hurt took, after every adjustment
+  int32_t m_nBlockEffect = 0;
+  // --- end of i68a's section ---
+
   // ================= Combat, traversal, focus and shield: least forms =================
   // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
   // until that part is built.
-  void vHandleEnemyVisibility(int nDrawnEnemies) {}
   void vScanForShieldTargets(float dt) {}
   void vProcessSecretObjects() {}
   CLinePath* poPickLinePath(const CVector& from, float& fTime, CVector& point) { return nullptr; }
@@ -447,15 +626,11 @@ class CHarvik : public CBCCharacter {
     m_fFocusPlatformHeading = fHeading;
     m_bFocusOnPlatformThisFrame = true;
   }
-  void vAttackSuccess() {}
   // The direction a throw takes; straight ahead until the aimed throw is built.
   void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
   void vPrepareForJump(bool bFromPole) {}
   // Leaves slow motion; none runs until focus is built.
   virtual void vSlowMotion_Deactivate() {}
-  // Whether he takes part in a paired animation with the actor now; never, until his
-  // paired moves are built.
-  virtual bool bCanSync(CActor* /*other*/) { return false; }
 
   // The sideways aim of a mounted gun, -1 to 1.
   float fGetGunAim() const { return m_fGunAim; }
@@ -469,20 +644,9 @@ class CHarvik : public CBCCharacter {
   int getExperienceMax() const { return m_nExperienceMax; }
   // Set while the hero aims a focus throw with the shield.
   bool isShieldFocusActive() const { return m_bShieldFocus; }
-  // 1 - combo timer / ComboCountResetTime: the part of the combo's time still left; none
-  // when the reset time is 0.
-  float fComboPercentTimeRemaining() const {
-    return sGVar_fComboCountResetTime > 0.0f ? 1.0f - m_fComboTimer / sGVar_fComboCountResetTime : 0.0f;
-  }
-  // The combo lengths of the 2x and 3x experience multipliers ("XP Multiplier 2x", "3x").
-  int nGetTweak_Multiplier2x() const { return sGVar_nXPMultiplier2x; }
-  int nGetTweak_Multiplier3x() const { return sGVar_nXPMultiplier3x; }
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
   int nFocus_GetMax() const { return m_nFocusMax; }
   int nFocus_GetUsable() const { return m_nFocusUsable; }
-  // Hits in the current combo.
-  int getComboCount() const { return m_nComboCount; }
-  void clearComboCount() { m_nComboCount = 0; }
   // Brings an enabled shield back to his arm; he has no shield actor yet.
   void vResetShieldForUse() {}
   // An area of effect's marker he stands in sets it; his forward roll reads it, and the

@@ -309,7 +309,7 @@ void CHarvik::vPairedHit(const SAnimationEvent* event) {
     CVexlerChallenge::vPostEvent(c_eTokenSpawnType_Weaponize, other);
   else if (bInState(S_WEAPONIZE_THROW))
     CVexlerChallenge::vPostEvent(c_eTokenSpawnType_WeaponizeThrow, other);
-  vAttackSuccess();
+  vAttackSuccess(other);
   float fDamage = sGVar_fSync_DamageDefault;
   event->m_userData.getFloat("damage", &fDamage);
   if (m_bInvincible) fDamage *= sGVar_fInvincible_DamageMultiplier;

@@ -52,7 +52,8 @@ void CHarvik::vPlayStateAnimation(const char* szName, float fTween, bool bRestar
 }
 
 void CHarvik::vClearStateTargets() {
-  m_poMeleeTarget = nullptr;
+  vSetMeleeTarget(nullptr);
+  m_hCounterTarget = CEntityHandle<CActor>();
   m_poCounterTarget = nullptr;
   m_hJumpTarget = CEntityHandle<CActor>();
 }
@@ -74,6 +75,10 @@ void CHarvik::vKillShield() {
 void CHarvik::vPreSetupState() {
   CBCCharacter::vPreSetupState();
   m_eQueuedEvent = -1;
+  // Every state (and every chained hit) starts a new swing.
+  m_bHitCharacterThisSwing = false;
+  m_bHitTargetThisSwing = false;
+  m_bHitOtherThisSwing = false;
 }
 
 void CHarvik::vSetupState() {
@@ -100,6 +105,12 @@ void CHarvik::vSetupState() {
       vClearStateTargets();
       vAttachShield(1);
       vPlayStateAnimation(m_bOnTightrope ? "run_tightrope" : "run_forward_01", 0.1f);
+      break;
+    case S_ATTACK:
+      setupStateAttack();
+      break;
+    case S_COUNTERATTACK:
+      setupStateCounterAttack();
       break;
     case S_IDLEBLOCK:
     case S_WALKBLOCK:
@@ -236,7 +247,14 @@ void CHarvik::vProcessState(float dt) {
       m_fMoveSpeed = 0.0f;
       vFinishAtEnd();
       break;
+    case S_ATTACK:
+      processStateAttack(dt);
+      break;
+    case S_SYNC:
+      processStateSync(dt);
+      break;
     case S_COUNTERATTACK:
+      m_poCounterTarget = m_hCounterTarget.ptr();
       if (!m_poCounterTarget || !bBeingCountered())
         vFinishState();
       else if (m_modelInstance.bAnimation_Complete(0, false))
@@ -287,7 +305,6 @@ void CHarvik::vProcessState(float dt) {
       processStateCatch();
       break;
     // Moves not built yet: such a state cannot start and leaves at once.
-    case S_ATTACK:
     case S_THROW:
     case S_SHIELDFOCUS:
     case S_ROLLFORWARD:
@@ -297,7 +314,6 @@ void CHarvik::vProcessState(float dt) {
     case S_POLESWINGREVERSE:
     case S_WEAPONIZE:
     case S_WEAPONIZE_THROW:
-    case S_SYNC:
     case S_RAILSLIDE:
     case S_ZIPLINE:
     case S_SONICCANNON:
@@ -312,8 +328,12 @@ void CHarvik::vProcessState(float dt) {
 void CHarvik::vExitState() {
   if (!m_poSM) return;
   switch (m_poSM->m_eCurrentState) {
+    case S_ATTACK:
+      exitStateAttack();
+      break;
     case S_COUNTERATTACK:
-      m_poMeleeTarget = nullptr;
+      vSetMeleeTarget(nullptr);
+      m_hCounterTarget = CEntityHandle<CActor>();
       m_poCounterTarget = nullptr;
       m_fDesiredHeading = getOrientation().heading;
       m_fComboTimer = 0.0f;
@@ -359,6 +379,9 @@ bool CHarvik::bCustomEvent(EEvent event) {
       break;
     case E_THROW:
       vCalculateThrowDirection();
+      break;
+    case E_COMBO_QUEUE:
+      vAttemptCombo();
       break;
     case E_ACTION:
       vPrepareForJump(true);

@@ -23,6 +23,7 @@
 #include "tests/TestGameBase.h"
 #include "tests/sdk/dvd/TempDisc.h"
 #include "tools/SoundBankWriter.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -264,15 +265,7 @@ class CVoiceGame : public CTestGameBase {
   CDialogDatabaseEntry m_aoEntries[3] = {};
 };
 
-class CSubtitleRecorder : public FlashControlBase {
- public:
-  void vLoadControl() override {}
-  void vShow() override {}
-  void vHide() override {}
-  void vUpdate(float) override {}
-  void vHandleEvent(const FlashEvent& event) override { m_vecEvents.push_back(event); }
-  std::vector<FlashEvent> m_vecEvents;
-};
+using CSubtitleRecorder = CFlashEventRecorder;
 
 class BCCharacterVoiceOverSignal : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "sdk/os/OSHost.h"
 #include "tests/game/props/PropFixture.h"
 #include "tools/SoundBankWriter.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,7 @@
 
 namespace {
 
-// Keeps every HUD record the overlay's wrapper passes on.
-class CChallengeHudRecorder : public FlashControlBase {
- public:
-  void vLoadControl() override {}
-  void vShow() override {}
-  void vHide() override {}
-  void vUpdate(float) override {}
-  void vHandleEvent(const FlashEvent& event) override { m_vecEvents.push_back(event); }
-  std::vector<FlashEvent> m_vecEvents;
-};
+using CChallengeHudRecorder = CFlashEventRecorder;
 
 // An actor of the bullseye target's class, as far as class tests go.
 class CChallengeTestTarget : public CActor {

@@ -10,6 +10,7 @@
 #include "game/ui/hud/OverlayGlobals.h"
 #include "tests/game/ui/hud/HudFixture.h"
 #include "tests/script/OstrelTestMachine.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,7 @@ namespace {
 // The script word that names an entity.
 uint32_t entityReference(const void* entity) { return pointerToAddress32(entity); }
 
-// Keeps every event it receives.
-class CEventRecorder : public FlashControlBase {
- public:
-  void vLoadControl() override {}
-  void vShow() override {}
-  void vHide() override {}
-  void vUpdate(float) override {}
-  void vHandleEvent(const FlashEvent& event) override { m_vecEvents.push_back(event); }
-  std::vector<FlashEvent> m_vecEvents;
-};
+using CEventRecorder = CFlashEventRecorder;
 
 class COverlayGlobalsTest : public ::testing::Test {
  protected:
