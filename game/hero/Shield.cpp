@@ -417,11 +417,12 @@ void CShield::vStartLying() {
 }
 
 void CShield::vProcessPulled(float dt) {
+  m_oModelInstance.vAnimation_Process(dt);
   m_oModelInstance.process(dt);
   if (!m_oModelInstance.bAnimation_Complete(0, false) && !m_oModelInstance.bSync_RangeOver()) return;
   m_oModelInstance.vSync_Stop();
   m_oModelInstance.bAnimation_PlayByName("root", 0, true, 0.0f, 0.0f, false, 1.0f);
-  m_oModelInstance.process(dt);
+  m_oModelInstance.vAnimation_Process(dt);
   m_eAttachMode = c_eAttachMode_LeftArm;
   vAttachShieldActor();
   m_eShieldState = c_eShieldState_Carried;
