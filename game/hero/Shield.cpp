@@ -333,6 +333,9 @@ void CShield::vProcessThrown(float dt) {
   }
   CVector from = getWorldPosition();
   CVector to;
+  // A target deleted in flight reads null: it is skipped as a disabled one is.
+  if (m_hCurrentTarget.ptr() == nullptr && m_hCurrentTarget.getSlot() != 0)
+    m_hCurrentTarget = CEntityHandle<CActor>(poGetNextTarget());
   if (CActor* target = m_hCurrentTarget.ptr()) {
     const CVector aim = vecAimPoint(target, false);
     bool bArrived = false;

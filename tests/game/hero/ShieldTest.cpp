@@ -343,6 +343,22 @@ TEST_F(ShieldFixture, TheMarkedTargetIsKnockedDownOnArrivalAndTheFlightGoesOnToT
   EXPECT_NE(m_poShield->eGetState(), c_eShieldState_Thrown) << "none left: it turns back";
 }
 
+TEST_F(ShieldFixture, AMarkDeletedInFlightIsSkippedForTheNextOne) {
+  m_poHero->m_nFocusMax = m_poHero->m_nFocusUsable = 3;
+  CShieldTestVictim* doomed = victim(CVector(0, 4, 40), -1);
+  CShieldTestVictim* next = victim(CVector(30, 4, 0), -1);
+  ASSERT_EQ(m_poShield->nAddTarget(doomed), 0);
+  ASSERT_EQ(m_poShield->nAddTarget(next), 1);
+  m_poShield->vThrow(CVector(0, 0, 1));
+  fly(2);
+  m_poGame->removeActorFromList(doomed);
+  doomed->deleteThis();
+  fly(1);
+  EXPECT_EQ(m_poShield->poGetCurrentTarget(), next);
+  fly(30);
+  EXPECT_EQ(next->m_vecHits.size(), 1u);
+}
+
 TEST_F(ShieldFixture, ShieldSurfacesReflectTheFlightAtMostFiveTimesInItsLife) {
   CShieldTestVictim* wall = victim(CVector(0, 4, 3), CShield::kGroundTypeShield);
   for (int throwNo = 1; throwNo <= 7; ++throwNo) {
