@@ -59,7 +59,7 @@ class CHeroBenchScene {
     m_poHero->bGamepadTakeControl();
     m_poHero->m_poView = &m_oView;
     m_poShield.reset(new CBenchShield);
-    m_poShield->bSetAttachMode(CShield::kAttachLeftArm);
+    m_poShield->bSetAttachMode(CShield::c_eAttachMode_LeftArm);
     m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield.get());
     // His machine as his set-up leaves it, standing idle.
     SM* machine = m_poHero->poGetSM();

@@ -26,6 +26,7 @@
 #include "game/actors/BCCharacter.h"
 #include "game/actors/BoneSimActor.h"
 #include "game/hero/Harvik.h"
+#include "game/hero/Shield.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
 #include "game/actors/MovingPlatform.h"
@@ -198,7 +199,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPickupSonicBlast", &CPickupSonicBlast::initClass},
     {"CBCCharacter", &CBCCharacter::initClass},
     {"CHarvik", &CHarvik::initClass},
-    {"CShield", nullptr},
+    {"CShield", &CShield::initClass},
     {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", nullptr},
     {"CAdvancedGrunt", nullptr},

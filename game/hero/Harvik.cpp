@@ -395,8 +395,8 @@ bool CHarvik::setup(String& error, CStrList& warnings) {
     // Caches the shield's assets; the frame spawns the shield for play.
     if (CShield* shield = vSpawnShield()) {
       shield->vSetOwner(this);
-      shield->setupShield(error, warnings);
-      if (gGameBase) gGameBase->enableActor(shield, false);
+      shield->setupShield();
+      shield->die();
     }
   }
   if (m_poEnemyQueue == nullptr) {
@@ -734,6 +734,11 @@ void CHarvik::vWarpCharacter(const CVector& position, const CMatrix& orientation
   angles.heading = fHeading;
   setPosEulerAngles(&position, &angles);
   if (gMainView) gMainView->vForcePlayerHeading(fHeading);
+}
+
+void CHarvik::vResetShieldForUse() {
+  if (!m_bShieldEnabled) return;
+  if (CShield* shield = poGetShield()) shield->vRestoreToNormal();
 }
 
 void CHarvik::vEnableShield(bool bEnable) {

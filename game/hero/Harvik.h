@@ -364,7 +364,7 @@ class CHarvik : public CBCCharacter {
   // He is the controlled character of his pad, the game allows controls and his animation
   // is outside range 'p' (kept in m_bControlsLive each frame).
   bool bControlsLive();
-  // The shield exists and hangs on his arm (attach mode 1); ready also needs it in play.
+  // The shield exists and is carried (not flying, held or lying); ready also needs it in play.
   bool bShieldCarried() const;
   bool bShieldReady() const;
 
@@ -647,8 +647,8 @@ class CHarvik : public CBCCharacter {
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
   int nFocus_GetMax() const { return m_nFocusMax; }
   int nFocus_GetUsable() const { return m_nFocusUsable; }
-  // Brings an enabled shield back to his arm; he has no shield actor yet.
-  void vResetShieldForUse() {}
+  // Brings an enabled shield back to his arm, carried (Harvik.cpp, the shield's block).
+  void vResetShieldForUse();
   // An area of effect's marker he stands in sets it; his forward roll reads it, and the
   // frame clears it.
   void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
@@ -763,6 +763,12 @@ class CHarvik : public CBCCharacter {
   bool m_bAimPointValid = false;
   const SAnimationVarDef* m_poAimVar = nullptr;
   const SAnimationVarDef* m_poSlopeVar = nullptr;
+
+  // --- i70a: the shield ---
+  // Set while the hero asks for the shield's focus: marked stars dropped meanwhile are not
+  // reported to the HUD as lost.
+  bool m_bShieldFocusRequested = false;
+  // --- end of i70a's section ---
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

@@ -107,7 +107,7 @@ bool CHarvik::bControlsLive() {
 
 bool CHarvik::bShieldCarried() const {
   const CShield* shield = poGetShield();
-  return shield && shield->nGetAttachMode() == CShield::kAttachLeftArm;
+  return shield && shield->eGetState() == c_eShieldState_Carried;
 }
 
 bool CHarvik::bShieldReady() const { return bShieldCarried() && poGetShield()->isEnabled(); }
@@ -219,7 +219,7 @@ bool CHarvik::bActionTargetButtons() {
     if (!actor || !bGamepadJustPressed_Physical(nButton)) continue;
     if (CMountableActor* gun = dynamic_cast<CMountableActor*>(actor)) {
       gun->vActivate(this);
-      if (CShield* shield = poGetShield()) shield->bSetAttachMode(CShield::kAttachMounted);
+      if (CShield* shield = poGetShield()) shield->bSetAttachMode(CShield::c_eAttachMode_Back);
       bProcessEvent(E_SYNC, actor);
       m_fCameraTargetHeading = gun->getOrientation().heading;
       m_fCameraPendingTurn = 0.0f;

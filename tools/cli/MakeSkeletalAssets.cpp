@@ -42,6 +42,7 @@
 #include "tools/SkeletonWriter.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -371,6 +372,16 @@ struct SModelDescription {
       std::array<float, 3> at;
       if (!(words >> tag.name >> bone) || !readFloats(words, at)) return false;
       for (int i = 0; i < 3; ++i) tag.tagToBone[12 + i] = at[i];
+      // An optional heading in degrees turns the tag about the bone's up axis (a shield
+      // hung flat across the back).
+      float heading = 0.0f;
+      if (words >> heading) {
+        const float radians = heading * 3.14159265f / 180.0f;
+        tag.tagToBone[0] = std::cos(radians);
+        tag.tagToBone[2] = -std::sin(radians);
+        tag.tagToBone[8] = std::sin(radians);
+        tag.tagToBone[10] = std::cos(radians);
+      }
       tag.bone = bone == "-" ? -1 : std::atoi(bone.c_str());
       file.tags.push_back(tag);
       return true;

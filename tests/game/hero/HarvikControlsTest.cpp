@@ -67,7 +67,7 @@ class HarvikControlsTest : public GamepadFixture {
     m_poHero->m_poView = &m_oView;
     m_poHero->inState(S_IDLE);
     m_poShield.reset(new CTestShield);
-    m_poShield->bSetAttachMode(CShield::kAttachLeftArm);
+    m_poShield->bSetAttachMode(CShield::c_eAttachMode_LeftArm);
     m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield.get());
   }
   void TearDown() override {
@@ -213,10 +213,12 @@ TEST_F(HarvikControlsTest, TheThrowFiresOnReleaseUnlessAnAimedThrowWasConfirmed)
 }
 
 TEST_F(HarvikControlsTest, WithTheShieldThrownFocusCallsItBack) {
-  m_poShield->bSetAttachMode(CShield::kAttachThrown);
+  m_poShield->m_eShieldState = c_eShieldState_Thrown;
+  m_poShield->m_fThrownTime = 1.0f;
   frame({kPadButtonFocus});
   EXPECT_FALSE(m_poHero->sent(E_SHIELD_FOCUS));
-  EXPECT_EQ(m_poShield->nGetAttachMode(), CShield::kAttachLeftArm) << "called back to his arm";
+  EXPECT_EQ(m_poShield->m_fThrownTime, CShield::sGVar_fMaxThrownTime) << "called back: it turns on the next frame";
+  m_poShield->m_eShieldState = c_eShieldState_Carried;
   frame({});
   frame({kPadButtonFocus});
   EXPECT_TRUE(m_poHero->sent(E_SHIELD_FOCUS)) << "carried again, focus aims";
@@ -232,7 +234,7 @@ TEST_F(HarvikControlsTest, BlockIsHeldOnlyWithTheShieldAndNotInAnAttack) {
   EXPECT_TRUE(m_poHero->m_bLeaveInput) << "but the attack may be left by it";
   EXPECT_TRUE(m_poHero->sent(E_UNBLOCK));
   m_poHero->inState(S_IDLE);
-  m_poShield->bSetAttachMode(CShield::kAttachThrown);
+  m_poShield->m_eShieldState = c_eShieldState_Thrown;
   frame({kPadButtonBlock});
   EXPECT_FALSE(m_poHero->m_bBlockHeld) << "no shield on his arm";
 }

@@ -73,11 +73,16 @@ class HarvikLocomotion : public ::testing::Test {
     m_poHero->m_fHealth = 100.0f;
     m_poHero->m_fHealthMax = 100.0f;
     machine->vUpdate(0.0f);
+    // He carries a shield already, so his frame spawns none (this level has no models).
+    m_poShield.reset(new CShield);
+    m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield.get());
   }
   void TearDown() override {
     // The death fade's checkpoint reload asks the game for a restart: not the next test's.
     gGame.m_bRestartLevelRequested = false;
+    m_poHero->m_hShield = CEntityHandle<CShield>();
     m_poHero.reset();
+    m_poShield.reset();
     unloadAvoidanceLevel();
     m_poGame.reset();
     gGameBase = m_poPrevious;
@@ -103,6 +108,7 @@ class HarvikLocomotion : public ::testing::Test {
   std::unique_ptr<CTestGameBase> m_poGame;
   CGameBase* m_poPrevious = nullptr;
   std::unique_ptr<CHarvikOnLedge> m_poHero;
+  std::unique_ptr<CShield> m_poShield;
 };
 
 TEST_F(HarvikLocomotion, ADropOfExactlySevenFeetIsWalkableAndADeeperOneIsNot) {
