@@ -3,6 +3,7 @@
 // shakes the camera; vAdjustHurtValues then decides, before the health changes, whether he
 // is vulnerable at all and which event the hit sends.
 #include "game/hero/Harvik.h"
+#include "game/hero/Shield.h"
 
 #include "core/math/MathUtil.h"
 #include "game/ai/AICharacter.h"
@@ -122,6 +123,10 @@ bool CHarvik::getHurt(SDamageInfo& damage) {
     }
   } else if (!m_bLastCanReflect && (own.damageType == eDamageHeavy || own.damageType == eDamageKnockdown)) {
     m_eHurtOverrideEvent = m_bBlockHeld ? E_BLOCKKNOCKDOWN : E_KNOCKDOWN;
+  }
+  // 10: a hit ends any aiming of the carried shield.
+  if (CShield* shield = poGetShield()) {
+    if (bShieldCarried()) shield->vClearTargets();
   }
   m_fHurtStrength = 0.0f;
   const bool bTaken = CBCCharacter::getHurt(own);
