@@ -13,6 +13,7 @@
 #include "game/ai/Awareness.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/ai/MeridaneAIBrain.h"
+#include "game/hero/Harvik.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/weapons/AreaOfEffect.h"
 #include "game/weapons/WeaponBase.h"
@@ -231,6 +232,7 @@ bool CAICharacter::setup(String& error, CStrList& warnings) {
 
   m_vecSpawnPos = getWorldPosition();
   vSetGameActorFlag(84, true);
+  if (CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr) hero->vAddPossibleTarget(this, false);
   if (!m_poAwareness && m_eAwarenessTweakPage != -1) {
     m_poAwareness = new CAwareness;
     m_poAwareness->init(this, m_eAwarenessTweakPage, false, "CHarvik", m_szBone_Sight, &bAwareness_Trackable,

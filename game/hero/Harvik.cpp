@@ -435,6 +435,15 @@ void CHarvik::vParkPickups() {
   }
 }
 
+void CHarvik::vAddPossibleTarget(CActor* poActor, bool bForced) {
+  CShield* shield = poGetShield();
+  if (!shield || !poActor || !bShieldCarried()) return;
+  if (CCharacter* character = dynamic_cast<CCharacter*>(poActor)) {
+    if (!character->bAlive()) return;
+  }
+  shield->vAddPossibleTarget(poActor, bForced);
+}
+
 CShield* CHarvik::vSpawnShield() {
   if (!gGameBase) return nullptr;
   CShield* shield = dynamic_cast<CShield*>(gGameBase->getActorFromTransientRecycler("CShield"));

@@ -366,6 +366,9 @@ class CHarvik : public CBCCharacter {
   bool bControlsLive();
   // The shield exists and is carried (not flying, held or lying); ready also needs it in play.
   bool bShieldCarried() const;
+  // Offers an actor to the carried shield's possible targets (enemies at set-up, weapons and
+  // props); a dead character is not offered.
+  void vAddPossibleTarget(CActor* poActor, bool bForced);
   bool bShieldReady() const;
 
   // What the camera override depends on, gathered from the hero each frame.
