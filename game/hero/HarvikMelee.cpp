@@ -287,7 +287,7 @@ void CHarvik::setupStateAttack() {
   if (CAICharacter* old = dynamic_cast<CAICharacter*>(poMeleeTarget())) old->bProcessEvent(E_UNCOWER, this);
   for (int slot = 0; slot < kMeleeWeaponCount; ++slot)
     if (CWeaponBase* weapon = poGetWeapon(slot)) weapon->vSetForcedDamageActor(this, nullptr);
-  vAttachShield(CShield::kAttachMounted);
+  vAttachShield(CShield::c_eAttachMode_Back);
   // 3: the target.
   CActor* combo = m_hComboTarget.ptr();
   CActor* target = combo && combo->bGetGameActorFlag(c_mGameActorFlag_Targetable)
@@ -686,7 +686,7 @@ void CHarvik::setupStateCounterAttack() {
     vFinishState();
     return;
   }
-  vAttachShield(CShield::kAttachLeftArm);
+  vAttachShield(CShield::c_eAttachMode_LeftArm);
   m_fAnimHeadingOffset = 0.0f;
 }
 

@@ -1,5 +1,6 @@
 #include "game/hero/Shield.h"
 
+#include "anim/DeformableModel.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"

@@ -118,7 +118,7 @@ class HarvikDamage : public ::testing::Test {
     m_poHero->m_poSM->s(S_IDLE);
     m_poHero->m_fBlockHeading = 0.0f;
     m_poHero->m_bBlockHeld = bBlocking;
-    m_poShield->bSetAttachMode(CShield::kAttachLeftArm);
+    m_poShield->bSetAttachMode(CShield::c_eAttachMode_LeftArm);
     if (bBlocking) m_poHero->m_poSM->s(S_IDLEBLOCK);
   }
   bool hurt(EDamageType eType, float fStrength, CActor* poAttacker, CActor* poWeapon, const CVector& source) {
@@ -185,7 +185,7 @@ TEST_F(HarvikDamage, ABlockFacingNinetyDegreesAwayHoldsAndFromBehindFails) {
   reset(false);
   EXPECT_FALSE(m_poHero->bCanReflect(CVector(0.0f, 0.0f, 10.0f)));
   reset(true);
-  m_poShield->bSetAttachMode(CShield::kAttachMounted);
+  m_poShield->bSetAttachMode(CShield::c_eAttachMode_Back);
   EXPECT_FALSE(m_poHero->bCanReflect(CVector(0.0f, 0.0f, 10.0f)));
 }
 
