@@ -31,6 +31,8 @@
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
+#include "game/enemies/DirerEreduze.h"
+#include "game/enemies/Grunt.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -193,7 +195,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CHarvik", &CHarvik::initClass},
     {"CShield", nullptr},
     {"CAICharacter", &CAICharacter::initClass},
-    {"CGrunt", nullptr},
+    {"CGrunt", &CGrunt::initClass},
     {"CAdvancedGrunt", nullptr},
     {"CAlliedSoldier", nullptr},
     {"CBatonGrunt", nullptr},
@@ -209,7 +211,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMorthaneSub", nullptr},
     {"CMorthaneSubPart", nullptr},
     {"CScriptedCharacter", nullptr},
-    {"CDirerEreduze", nullptr},
+    {"CDirerEreduze", &CDirerEreduze::initClass},
     {"CStrongGrunt", nullptr},
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},
