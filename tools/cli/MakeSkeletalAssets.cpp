@@ -13,6 +13,8 @@
 //                   [enter=<seconds>] [next=<n>]
 //                (kinds: raw crossfade layer singleframe output libraryoutput instance
 //                 hierarchyinstance)
+//              span <range> <start> <end> | signal <frame> <id>  (on the tree: the
+//                animation's ranges by the skeleton's range names, and its signals) |
 //              output <node> | sound <frame> <event> [bone=<bone>] [tag=<tag>] |
 //              effect <frame> <effect> [bone=<bone>] [tag=<tag>]  (on the last node, or the
 //              tree before its first node) | transition <row> <a> <b> | cell <column> <a> <b>
@@ -180,6 +182,16 @@ struct SSkeletonDescription {
     return true;
   }
 
+  // A range of the animation, named as the skeleton declared it.
+  bool readSpan(std::istringstream& words) {
+    std::string name;
+    SAnimRangeDesc range;
+    if (!tree || !(words >> name >> range.start >> range.end) || range.end < range.start) return false;
+    for (const SSkeletonRangeDesc& known : file.ranges)
+      if (known.name == name) range.id = known.id;
+    return range.id != 0 && (tree->ranges.push_back(range), true);
+  }
+
   bool readLine(std::istringstream& words, const std::string& keyword) {
     if (keyword == "bone") return readBone(words);
     if (keyword == "head") return readBoneName(words, file.headBone);
@@ -210,6 +222,11 @@ struct SSkeletonDescription {
       return tree && words >> name && (tree->output = indexOf(nodeNames, name)) >= 0;
     }
     if (keyword == "sound" || keyword == "effect") return readEvent(words, keyword == "sound" ? 1 : 2);
+    if (keyword == "span") return readSpan(words);
+    if (keyword == "signal") {
+      SAnimEventDesc signal;
+      return tree && words >> signal.frame >> signal.index && (tree->events.push_back(signal), true);
+    }
     if (keyword == "transition" || keyword == "cell") {
       STransitionCellDesc cell;
       if (!(words >> cell.name >> cell.a >> cell.b)) return false;
