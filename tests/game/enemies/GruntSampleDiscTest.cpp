@@ -5,9 +5,8 @@
 #include "game/enemies/DirerEreduze.h"
 
 #include "anim/SkeletalAnimation.h"
-#include "framework/GlobalVarTable.h"
 #include "tests/TestPaths.h"
-#include "tests/game/weapons/WeaponClassFixture.h"
+#include "tests/game/enemies/GruntFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +20,10 @@ namespace {
 
 const float kGruntDiscDt = 1.0f / 30.0f;
 
-class GruntSampleDiscTest : public CWeaponClassFixture {
+class GruntSampleDiscTest : public CGruntFixture {
  protected:
   void SetUp() override {
-    CWeaponClassFixture::SetUp();
-    CAICharacter::initClass(gActorClassRegistry);
-    CGrunt::initClass(gActorClassRegistry);
-    CDirerEreduze::initClass(gActorClassRegistry);
+    CGruntFixture::SetUp();
     // His body, skeleton and moves as the build wrote them on the disc.
     const std::string disc = std::string(GAME_BINARY_DIR) + "/disc/";
     const std::string grunt = "characters/enemies/Direrereduze/Grunt/";
@@ -42,13 +38,6 @@ class GruntSampleDiscTest : public CWeaponClassFixture {
     ASSERT_TRUE(in.good()) << file;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     m_disc.write(file, bytes);
-  }
-  void TearDown() override {
-    m_poGame->unloadLevel();
-    sweepSkeletalCaches();
-    gGVars->removeByOwner(&CAICharacter::sGVar_oPage, sizeof(CAICharacter::sGVar_oPage));
-    gGVars->removeByOwner(&CDirerEreduze::sGVar_oTweaks, sizeof(CDirerEreduze::sGVar_oTweaks));
-    CWeaponClassFixture::TearDown();
   }
   // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE.
   CDirerEreduze* grunt() {

@@ -4,10 +4,9 @@
 // and the fists he gets back, the armband, and the finisher names matched without case.
 #include "game/enemies/DirerEreduze.h"
 
-#include "framework/GlobalVarTable.h"
 #include "game/ai/MeridaneAIBrain.h"
 #include "game/weapons/WeaponTweaks.h"
-#include "tests/game/weapons/WeaponClassFixture.h"
+#include "tests/game/enemies/GruntFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +32,10 @@ SDeformableModelDesc gruntModelFile(const std::string& skeleton) {
   return model;
 }
 
-class GruntTest : public CWeaponClassFixture {
+class GruntTest : public CGruntFixture {
  protected:
   void SetUp() override {
-    CWeaponClassFixture::SetUp();
-    CAICharacter::initClass(gActorClassRegistry);
-    CGrunt::initClass(gActorClassRegistry);
-    CDirerEreduze::initClass(gActorClassRegistry);
+    CGruntFixture::SetUp();
     m_disc.write("animations/walk.ani", writeAnimationFile(gameModelFrames(31, false)));
     m_disc.write("skeletal/characters/enemies/Direrereduze/Grunt/grunt.skb",
                  writeSkeletonFile(gruntSkeletonFile({"idle_combat_01", "idle_combat_vrh_01", "idle_combat_2hgun_01",
@@ -49,12 +45,6 @@ class GruntTest : public CWeaponClassFixture {
     m_disc.write("skeletal/other.skb",
                  writeSkeletonFile(gruntSkeletonFile({"idle_combat_vrh_01", "run_forward_01", "idle_combat_01"})));
     m_disc.write("skeletal/other.bfm", writeDeformableModel(gruntModelFile("other.skl")));
-  }
-  void TearDown() override {
-    gGVars->removeByOwner(&CAICharacter::sGVar_oPage, sizeof(CAICharacter::sGVar_oPage));
-    gGVars->removeByOwner(&CDirerEreduze::sGVar_oTweaks, sizeof(CDirerEreduze::sGVar_oTweaks));
-    CDirerEreduze::sGVar_oTweaks = SAICharacterTweaks();
-    CWeaponClassFixture::TearDown();
   }
   // A listed soldier on his model (the grunt's own unless another is named), before his
   // first frame.
