@@ -11,8 +11,6 @@
 
 class CActor;
 class CAwareness;
-struct SAnimationEvent;
-struct dxJointContactGroup;
 
 // Registers the AI's base tweak variables; the AI has none yet.
 inline void insertBaseAIGVars() {}
