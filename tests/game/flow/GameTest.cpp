@@ -45,7 +45,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   // One read at start-up, then one per presented frame.
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Loaded level sample.lvl: 28 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample.lvl: 29 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);
