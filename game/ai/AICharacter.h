@@ -6,6 +6,7 @@
 #include "game/actors/BCCharacter.h"
 #include "game/ai/AICharacterTweaks.h"
 #include "game/ai/MeridaneAIBrainOwner.h"
+#include "game/hero/SpecialAttack.h"
 #include "script/EventCommand.h"
 
 class CActor;
@@ -305,6 +306,71 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   static bool bIsScriptedPath(CActor* poActor);
   // Walking a scripted path that switches the awareness off.
   bool bWalkingPathWithoutAwareness() const;
+
+  // ---- Special attacks, paired animations and signals (AICharacterAttacks.cpp) ----
+  // The hero's special moves ask the character's consent and its half of a paired
+  // animation. A pair's queries hand out two names: szOther the partner's (the hero's)
+  // animation, szMine this character's; a missing animation of either half fails the
+  // query and clears szMine, without a report.
+  // Animation signals the character acts on.
+  static const int kSignalShout = 816;        // an attack's strike, the enrage shout
+  static const int kSignalAlertShout = 818;   // the alert's sound radius (data "radius")
+  static const int kSignalSyncDamage = 820;   // the paired partner takes "damage"
+  static const int kSignalShootLocation1 = 830;
+  static const int kSignalShootLocation2 = 831;
+  static const int kSignalWindUpLocation2 = 833;
+
+  // The partner's animation for one of this character's paired animations; the base
+  // pairs each name with itself.
+  virtual const char* szGetAnimation_OtherSync(const char* szMine) { return szMine; }
+  // A finisher drawn evenly from the values 46-53 the model has.
+  virtual bool bGetAnimations_FinalSync(const char*& szOther, const char*& szMine);
+  // The hurt animation for a hurt reaction: heavy (67-71) after heavy damage, else light
+  // (72-76); 0 back, 1 body, 3 left, 4 right, anything else the head.
+  virtual int eGetAnimation_Hurt(int eReaction);
+  // Open to a counter by the actor: inside the melee's counter window, alive, not
+  // enraged, the machine takes E_COUNTERED now, the actor is its enemy and a front
+  // counter pair exists.
+  bool bCounterable(CActor* poBy) override;
+  // Lying in S_GROUND with a ground-game animation (64).
+  virtual bool bGroundGameable();
+  // Not on level 9; alive, aware but not in the combat brain; a surprise pair when the
+  // model has any; the machine takes E_STEALTHKILL; the walked path allows awareness; the
+  // first hero within reach and not in front of the character.
+  virtual bool bStealthKillable();
+  virtual bool bAttemptSyncDamage(CActor* poActor) { return false; }
+  virtual bool bAttemptStealthKill(CActor* poKiller, const char*& szOther, const char*& szMine);
+  // Whether the machine took E_SYNCKILL from the killer.
+  virtual bool bAttemptSyncKill(CActor* poKiller);
+  // The hero starts an attack of the kind on this character: a ground game marks it, a
+  // jump-down, traversal or rolling attack makes it cower when it can.
+  virtual void vTargetedForAttack(CActor* poAttacker, ESpecialAttack eKind);
+  void processAnimationSignal(const SAnimationEvent* event) override;
+  // A chasing character that bumps into a comrade ahead of it hands him the attack turn.
+  void processNotifyContactCallBack(const dxJointContactGroup* group) override;
+
+  bool bWeaponizable(CActor* poBy);
+  bool bThrowable(CActor* poBy);
+  bool bGetAnimations_ComboSync(const char*& szOther, const char*& szMine);
+  // By the side the hero stands on: back 18, left 21, right 22, front 19 or 20.
+  bool bGetAnimations_Counter(const char*& szOther, const char*& szMine, EHeading eHeading);
+  // The surprise pair (110-112); a model without any leaves both names and succeeds.
+  bool bGetAnimations_StealthKill(const char*& szOther, const char*& szMine);
+  bool bGetAnimations_Weaponize(const char*& szOther, const char*& szMine);
+  bool bGetAnimations_WeaponizeThrow(const char*& szOther, const char*& szMine);
+  // Channel 0 plays a heavy hurt (70, 71, 68, 69 or 67).
+  bool bPlayingHeavyHurtAnimation();
+  // Appends the value when the model has it.
+  void vAddAnimationEnumToList(int* panList, int& nCount, int eValue);
+  // The pair of one enumeration value (see above).
+  bool bGetAnimations_Pair(int eAnimation, const char*& szOther, const char*& szMine);
+  // The front counter: 19 or 20, whichever the model has, one of them by the low bit of a
+  // draw when it has both; -1 with neither.
+  int eChooseFrontCounter();
+  // The alert animation's (1) shout signal 818; null without either.
+  const SAnimationEvent* poGetAlertShoutSignal() const;
+  // The weapon a thrown body hurts with ("throwBody" on "d_root", team 2).
+  void vWeaponSetup_ThrowBody();
 
   // ================================ The record ================================
   // Properties.

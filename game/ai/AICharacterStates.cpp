@@ -62,7 +62,6 @@ enum EAIAnimation {
   eAnim_StompLoop = 64,
   eAnim_StompDeath = 65,
   eAnim_StompSurvive = 66,
-  eAnim_HurtHeavyHead = 67,
   eAnim_IdleCombat = 77,
   eAnim_IdleCasual = 87,
   eAnim_Knockdown = 88,
@@ -824,13 +823,7 @@ void CAICharacter::vStateSetup_Hurt() {
     toward.y = 0.0f;
     if (vecGetForwardXZ().dotProduct(toward) < 0.0f) reaction = reaction == 3 ? 4 : reaction == 4 ? 3 : 0;
   }
-  // Heavy hurts: 67 head, 68 left, 69 right, 70 back, 71 body.
-  int e = eAnim_HurtHeavyHead;
-  if (reaction == 3) e = 68;
-  else if (reaction == 4) e = 69;
-  else if (reaction == 0) e = 70;
-  else if (reaction == 1) e = 71;
-  bPlay(e);
+  bPlay(eGetAnimation_Hurt(reaction));
 }
 
 void CAICharacter::vStateProcess_Hurt(float dt) {

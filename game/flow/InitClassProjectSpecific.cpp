@@ -32,6 +32,8 @@
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
+#include "game/enemies/DirerEreduze.h"
+#include "game/enemies/Grunt.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -201,7 +203,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CHarvik", &CHarvik::initClass},
     {"CShield", &CShield::initClass},
     {"CAICharacter", &CAICharacter::initClass},
-    {"CGrunt", nullptr},
+    {"CGrunt", &CGrunt::initClass},
     {"CAdvancedGrunt", nullptr},
     {"CAlliedSoldier", nullptr},
     {"CBatonGrunt", nullptr},
@@ -217,7 +219,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMorthaneSub", nullptr},
     {"CMorthaneSubPart", nullptr},
     {"CScriptedCharacter", nullptr},
-    {"CDirerEreduze", nullptr},
+    {"CDirerEreduze", &CDirerEreduze::initClass},
     {"CStrongGrunt", nullptr},
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},

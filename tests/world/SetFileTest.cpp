@@ -445,7 +445,7 @@ TEST(SampleDiscSet, TheCourtyardLoadsWithItsRoomsDoorwayAndGround) {
     EXPECT_EQ(gPortalSet.getDoorwayCount(), 1);
     EXPECT_EQ(gPortalSet.findRoomForPoint(CVector(25, 1, 0)), 1);
     EXPECT_EQ(gPortalSet.findRoomForPoint(CVector(0, 1, 10)), 0);
-    EXPECT_EQ(theNavMesh.getPolyCount(), 27);
+    EXPECT_EQ(theNavMesh.getPolyCount(), 6 * 42);
     EXPECT_EQ(gPortalSet.m_nMaterialCount, 8);
     // The geometry the player sees streams from the set file: the courtyard's parts (paving,
     // field, walls, roof, the pool) and its lantern, the water and the sky's two layers.

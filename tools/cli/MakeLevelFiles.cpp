@@ -17,7 +17,8 @@
 //   set) | collision <name> <min x y z> <max x y z> (a collision part of the last room) |
 //   doorway <room> <room> <x y z>... (its corners) |
 //   nav <row of cells: '.' none, a letter a cell of that part> (one row per line, z
-//   growing; cell (x, z) spans x..x+1, z..z+1 at height 0) |
+//   growing; cell (x, z) spans x..x+1, z..z+1 at height 0, from the origin) |
+//   navorigin <x z> (where the first row's first cell starts; 0 0 when not given) |
 //   slab <material> <min x y z> <max x y z> <texture repeat size> [<cell size>] (a box of
 //   the last room's vertex-lit geometry) |
 //   floor <material> <x0 z0> <x1 z1> <y> <texture repeat size> [<cell size>] (its top
@@ -325,8 +326,27 @@ SWaterFileDesc sampleWaterRipples() {
   return water;
 }
 
-bool readSetLine(const std::string& keyword, std::istringstream& words, SSetFileDesc& set,
-                 std::vector<std::string>& navRows) {
+// Where the nav rows' cells start on the ground.
+struct SNavCells {
+  std::vector<std::string> rows;
+  float origin[2] = {0.0f, 0.0f};
+};
+
+// The mesh of the cells, moved from the world origin to theirs.
+SNavMeshWriterDesc navMeshOfCells(const SNavCells& cells) {
+  SNavMeshWriterDesc nav = navMeshFromCells(cells.rows);
+  for (size_t i = 0; i + 2 < nav.vertices.size(); i += 3) {
+    nav.vertices[i] += cells.origin[0];
+    nav.vertices[i + 2] += cells.origin[1];
+  }
+  for (SNavMeshWriterPoly& poly : nav.polys) {
+    poly.centre[0] += cells.origin[0];
+    poly.centre[2] += cells.origin[1];
+  }
+  return nav;
+}
+
+bool readSetLine(const std::string& keyword, std::istringstream& words, SSetFileDesc& set, SNavCells& nav) {
   if (keyword == "ambient") return static_cast<bool>(words >> set.ambient[0] >> set.ambient[1] >> set.ambient[2]);
   if (keyword == "fog")
     return static_cast<bool>(words >> set.fogColour[0] >> set.fogColour[1] >> set.fogColour[2] >> set.fogRange[0] >>
@@ -368,26 +388,27 @@ bool readSetLine(const std::string& keyword, std::istringstream& words, SSetFile
   }
   if (keyword == "nav") {
     std::string row;
-    return words >> row && (navRows.push_back(row), true);
+    return words >> row && (nav.rows.push_back(row), true);
   }
+  if (keyword == "navorigin") return static_cast<bool>(words >> nav.origin[0] >> nav.origin[1]);
   return false;
 }
 
 bool makeSet(const fs::path& description, const fs::path& target) {
   SSetFileDesc set;
   SSetSceneDesc scene;
-  std::vector<std::string> navRows;
+  SNavCells nav;
   bool bRead = forEachLine(description, [&](const std::string& keyword, std::istringstream& words, int number) {
     const bool geometry = keyword == "slab" || keyword == "roof" || keyword == "sun" || keyword == "lamp" ||
                           keyword == "skydome" || keyword == "skyclouds" || keyword == "water" ||
                           keyword == "sees" || keyword == "floor" || keyword == "panel";
-    if (geometry ? readSetGeometryLine(keyword, words, set, scene) : readSetLine(keyword, words, set, navRows))
+    if (geometry ? readSetGeometryLine(keyword, words, set, scene) : readSetLine(keyword, words, set, nav))
       return true;
     fprintf(stderr, "%s:%d: cannot read \"%s\"\n", description.string().c_str(), number, keyword.c_str());
     return false;
   });
   if (!bRead) return false;
-  if (!navRows.empty()) set.nav = navMeshFromCells(navRows);
+  if (!nav.rows.empty()) set.nav = navMeshOfCells(nav);
   // World queries (floor probes, lines of sight, cameras) test the rooms' triangle trees:
   // the collision boxes the description names are what they must find.
   for (SSetRoomDesc& room : set.rooms) room.tree = writeSetCollisionBoxTree(room);

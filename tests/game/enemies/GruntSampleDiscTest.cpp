@@ -1,0 +1,150 @@
+// The sample disc's grunt, as the build made it from its descriptions: the body and the
+// moves the first fight asks of him, his punch's counter window, strike window and shout in
+// that order; and the road from a hurt through the ground to death and the end of his body
+// at 30 frames a second on those moves, driven by the events the hits send.
+#include "game/enemies/DirerEreduze.h"
+
+#include "anim/SkeletalAnimation.h"
+#include "tests/TestPaths.h"
+#include "tests/game/enemies/GruntFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float kGruntDiscDt = 1.0f / 30.0f;
+
+class GruntSampleDiscTest : public CGruntFixture {
+ protected:
+  void SetUp() override {
+    CGruntFixture::SetUp();
+    // His body, skeleton and moves as the build wrote them on the disc.
+    const std::string disc = std::string(GAME_BINARY_DIR) + "/disc/";
+    const std::string grunt = "characters/enemies/Direrereduze/Grunt/";
+    for (const char* file : {"grunt.bfm", "grunt.skb"}) copyFromDisc(disc, "skeletal/" + grunt + file);
+    for (const auto& entry : std::filesystem::directory_iterator(disc + "animations/" + grunt))
+      copyFromDisc(disc, "animations/" + grunt + entry.path().filename().string());
+    // His armour as a plain material: what is drawn does not matter here.
+    writeMaterialFile("grunt", SMaterialWriterDesc());
+  }
+  void copyFromDisc(const std::string& disc, const std::string& file) {
+    std::ifstream in(disc + file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_disc.write(file, bytes);
+  }
+  // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE.
+  CDirerEreduze* grunt() {
+    CDirerEreduze* g = static_cast<CDirerEreduze*>(CDirerEreduze::CreateFunc());
+    g->setName("Grunt");
+    m_poGame->addActorToList(g);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
+    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
+    g->vWeaponSetup();
+    g->m_bProcessed = true;
+    g->m_poSM->setup(error, warnings);
+    g->m_poSM->m_pOwner = g;
+    g->m_poSM->vUpdate(0.0f);
+    g->m_poSM->s(S_AI_IDLE);
+    g->m_fHealth = g->m_fHealthMax = 100.0f;
+    return g;
+  }
+  static EState state(CDirerEreduze* g) { return g->m_poSM->m_eCurrentState; }
+  // Frames at 1/30 s until the machine leaves the state (false when it never does).
+  static bool runOut(CDirerEreduze* g, EState eState, float fSeconds) {
+    for (int i = 0; i < static_cast<int>(fSeconds * 30.0f) && state(g) == eState; ++i) {
+      g->m_modelInstance.vAnimation_Process(kGruntDiscDt);
+      g->m_poSM->vUpdate(kGruntDiscDt);
+    }
+    return state(g) != eState;
+  }
+};
+
+TEST_F(GruntSampleDiscTest, TheGruntHasTheBodyAndEveryMoveOfTheFirstFight) {
+  CDirerEreduze* g = grunt();
+  ASSERT_TRUE(g->m_modelInstance.hasSkeleton());
+  const struct {
+    int eAnimation;
+    const char* szName;
+  } moves[] = {
+      {0, "idle_combat_01"},     {77, "idle_combat_01"},     {87, "idle_casual_01"},   {16, "run_forward_01"},
+      {90, "atk_melee_01"},      {67, "dmg_heavy_head_01"},  {68, "dmg_heavy_left_01"}, {69, "dmg_heavy_right_01"},
+      {70, "dmg_heavy_back_01"}, {71, "dmg_heavy_body_01"},  {72, "dmg_heavy_head_01"}, {76, "dmg_heavy_body_01"},
+      {88, "dmg_knockdown_01"},  {61, "ground_idle"},        {55, "getup"},             {29, "death_01"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.eAnimation);
+    const char* name = g->m_modelInstance.szAnimation_GetByEnum(move.eAnimation);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, move.szName);
+  }
+  for (const char* bone : {"d_root", "d_head", "d_r_forearm"})
+    EXPECT_GE(g->m_modelInstance.nBone_GetIndex(bone), 0) << bone;
+  for (const char* part : {"part_green", "part_yellow"})
+    EXPECT_GE(g->m_modelInstance.findPartByName(part, nullptr), 0) << part;
+  CVector at;
+  EXPECT_TRUE(g->m_modelInstance.bTag_GetWorldPos("r_hand", at));
+  EXPECT_TRUE(g->m_modelInstance.bTag_GetWorldPos("telegraph", at));
+  EXPECT_GT(at.y, 6.0f) << "the stars turn over his head";
+  EXPECT_TRUE(g->m_modelInstance.getPartStatus(g->m_modelInstance.findPartByName("part_yellow", nullptr)));
+  EXPECT_FALSE(g->m_modelInstance.getPartStatus(g->m_modelInstance.findPartByName("part_green", nullptr)));
+
+  // The punch: open to a counter while the fist goes back, then the strike window with the
+  // shout inside it.
+  const int punch = g->m_modelInstance.nAnimation_GetAnimationIndexByEnum(90);
+  const int counter = g->m_modelInstance.nAnimation_GetRange("counter");
+  const int strike = g->m_modelInstance.nAnimation_GetRange("punchR");
+  ASSERT_GT(counter, 0);
+  ASSERT_GT(strike, 0);
+  const SAnimationRange* window = g->m_modelInstance.poAnimation_GetRangeByAnimationIndex(counter, punch, 0);
+  const SAnimationRange* blow = g->m_modelInstance.poAnimation_GetRangeByAnimationIndex(strike, punch, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(blow, nullptr);
+  EXPECT_LT(window->m_end, blow->m_start);
+  const float shout = g->m_modelInstance.fAnimation_GetSignalFrameByName("atk_melee_01", CAICharacter::kSignalShout, 0);
+  EXPECT_GE(shout, blow->m_start);
+  EXPECT_LE(shout, blow->m_end);
+}
+
+TEST_F(GruntSampleDiscTest, HitsTakeHimThroughHurtGroundAndDeathToTheEndOfHisBodyAtThirtyFramesASecond) {
+  CDirerEreduze* g = grunt();
+  // A hit: the hurt plays and ends in the control method, which hands him back to his AI.
+  ASSERT_TRUE(g->bProcessEvent(E_HURT, nullptr));
+  EXPECT_EQ(state(g), S_HURT);
+  EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "dmg_heavy_head_01");
+  EXPECT_TRUE(runOut(g, S_HURT, 2.0f));
+  // He is down: knocked over, lying, then up again.
+  g->m_poSM->s(S_AI_IDLE);
+  ASSERT_TRUE(g->bProcessEvent(E_KNOCKDOWN, nullptr));
+  EXPECT_EQ(state(g), S_KNOCKDOWN);
+  EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "dmg_knockdown_01");
+  ASSERT_TRUE(runOut(g, S_KNOCKDOWN, 2.0f));
+  EXPECT_EQ(state(g), S_GROUND);
+  EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "ground_idle");
+  ASSERT_TRUE(runOut(g, S_GROUND, 5.0f));
+  EXPECT_EQ(state(g), S_GETUP);
+  EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "getup");
+  ASSERT_TRUE(runOut(g, S_GETUP, 2.0f));
+  // The last hit: he dies, his body lies three seconds and fades over one, and he ends.
+  g->m_poSM->s(S_AI_IDLE);
+  g->m_fHealth = 0.0f;
+  ASSERT_TRUE(g->bProcessEvent(E_DIE, nullptr));
+  EXPECT_EQ(state(g), S_DIE);
+  EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "death_01");
+  ASSERT_TRUE(runOut(g, S_DIE, 2.0f));
+  EXPECT_EQ(state(g), S_DEAD);
+  EXPECT_FALSE(runOut(g, S_DEAD, 3.9f)) << "the body stays three seconds and fades over one";
+  EXPECT_TRUE(runOut(g, S_DEAD, 0.2f));
+  EXPECT_EQ(state(g), S_DONE);
+  EXPECT_FLOAT_EQ(g->m_fHealth, 0.0f);
+}
+
+}  // namespace
