@@ -320,5 +320,5 @@ void CAICharacter::processNotifyContactCallBack(const dxJointContactGroup* group
   const CVector toOther = other->getWorldPosition() - getWorldPosition();
   if (vecGetForwardXZ().dotProduct(CVector(toOther.x, 0.0f, toOther.z)) < 0.0f) return;
   // The comrade ahead takes the attack turn over with the enemy queue's baton pass.
-  (void)other;
+  if (other->bEnemyQueueBatonPass(this, m_hActor_EnemyQueueOwner.ptr())) bProcessEvent(E_DONE, nullptr);
 }

@@ -28,9 +28,8 @@ const float kDamageForMaxCameraShake = 3000.0f;
 // the guard is still covered.
 const float kBlockAngleSlackDegrees = 1.0e-3f;
 
-// The attacker's consent to being blocked joins with the AI character's reactions; until
-// then a blocked enemy is not told.
-void vEnemyBlocked(CAICharacter* /*enemy*/, CHarvik* /*hero*/, const SDamageInfo& /*damage*/) {}
+// A blocked enemy reacts to the block (it may stagger, or end).
+void vEnemyBlocked(CAICharacter* enemy, CHarvik* hero, const SDamageInfo& damage) { enemy->vBlocked(hero, damage); }
 
 // Classes not built yet are known by name (names without underscores: the type expression
 // reads "A_B" as "A" or "_B").

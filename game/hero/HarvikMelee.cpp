@@ -88,23 +88,45 @@ float fFlatDistance(const CVector& a, const CVector& b) {
 }
 
 // ---- What the enemies answer of their special attacks ----
-// The AI character's side of ground game, stealth kills, paired kills and counters joins
-// with its special attacks; until then every enemy declines, and the hero plays his
-// ordinary attacks.
-bool bEnemyGroundGameable(CAICharacter* /*enemy*/) { return false; }
-bool bEnemyAcceptsStealthKill(CAICharacter* /*enemy*/, CHarvik* /*hero*/) { return false; }
-bool bEnemyAcceptsFinisher(CAICharacter* /*enemy*/, CHarvik* /*hero*/) { return false; }
-bool bEnemyAcceptsComboPair(CAICharacter* /*enemy*/, CHarvik* /*hero*/) { return false; }
-bool bEnemyOffersCounter(CAICharacter* /*enemy*/, CHarvik* /*hero*/, int /*nQuadrant*/, const char*& szHero,
+// A pair the enemy agreed to is kept on the hero until his attack starts it.
+void vKeepPendingPair(CHarvik* hero, const char* szHero, const char* szEnemy) {
+  snprintf(hero->m_acPendingPairHero, sizeof hero->m_acPendingPairHero, "%s", szHero ? szHero : "");
+  snprintf(hero->m_acPendingPairPartner, sizeof hero->m_acPendingPairPartner, "%s", szEnemy ? szEnemy : "");
+}
+bool bEnemyGroundGameable(CAICharacter* enemy) { return enemy->bGroundGameable(); }
+bool bEnemyAcceptsStealthKill(CAICharacter* enemy, CHarvik* hero) {
+  const char* szHero = nullptr;
+  const char* szEnemy = nullptr;
+  if (!enemy->bAttemptStealthKill(hero, szHero, szEnemy)) return false;
+  vKeepPendingPair(hero, szHero, szEnemy);
+  return true;
+}
+bool bEnemyAcceptsFinisher(CAICharacter* enemy, CHarvik* hero) {
+  const char* szHero = nullptr;
+  const char* szEnemy = nullptr;
+  if (!enemy->bGetAnimations_FinalSync(szHero, szEnemy) || !enemy->bAttemptSyncKill(hero)) return false;
+  vKeepPendingPair(hero, szHero, szEnemy);
+  return true;
+}
+bool bEnemyAcceptsComboPair(CAICharacter* enemy, CHarvik* hero) {
+  const char* szHero = nullptr;
+  const char* szEnemy = nullptr;
+  if (!enemy->bGetAnimations_ComboSync(szHero, szEnemy) || !enemy->bAttemptSyncKill(hero)) return false;
+  vKeepPendingPair(hero, szHero, szEnemy);
+  return true;
+}
+bool bEnemyOffersCounter(CAICharacter* enemy, CHarvik* /*hero*/, int nQuadrant, const char*& szHero,
                          const char*& szEnemy) {
   szHero = szEnemy = nullptr;
-  return false;
+  return enemy->bGetAnimations_Counter(szHero, szEnemy, static_cast<CBCCharacter::EHeading>(nQuadrant));
 }
-// The enemy is told which attack comes at it (its reactions join with the AI character).
-void vEnemyTargeted(CAICharacter* /*enemy*/, CHarvik* /*hero*/, int /*eKind*/) {}
-void vEnemyCountered(CAICharacter* /*enemy*/, CHarvik* /*hero*/) {}
-// Every sixth hit on an enemy outside a challenge may drop focus (with the AI's drops).
-void vEnemyCombo6Pickup(CAICharacter* /*enemy*/) {}
+// The enemy is told which attack comes at it.
+void vEnemyTargeted(CAICharacter* enemy, CHarvik* hero, int eKind) {
+  enemy->vTargetedForAttack(hero, static_cast<ESpecialAttack>(eKind));
+}
+void vEnemyCountered(CAICharacter* enemy, CHarvik* hero) { enemy->vCountered(hero); }
+// Every sixth hit on an enemy outside a challenge may drop focus.
+void vEnemyCombo6Pickup(CAICharacter* enemy) { enemy->vSpawnPickup_Combo6(); }
 
 }  // namespace
 
