@@ -181,12 +181,13 @@ TEST_F(HarvikDamage, ABlockFacingNinetyDegreesAwayHoldsAndFromBehindFails) {
     EXPECT_EQ(bTaken, !c.bBlocked);
     EXPECT_FLOAT_EQ(m_poHero->m_fHealth, c.bBlocked ? 100.0f : 90.0f);
   }
-  // Not in a block state, or with the shield off his arm, nothing is reflected.
+  // Not in a block state, or with the shield not carried (thrown), nothing is reflected.
   reset(false);
   EXPECT_FALSE(m_poHero->bCanReflect(CVector(0.0f, 0.0f, 10.0f)));
   reset(true);
-  m_poShield->bSetAttachMode(CShield::c_eAttachMode_Back);
+  m_poShield->m_eShieldState = c_eShieldState_Thrown;
   EXPECT_FALSE(m_poHero->bCanReflect(CVector(0.0f, 0.0f, 10.0f)));
+  m_poShield->m_eShieldState = c_eShieldState_Carried;
 }
 
 TEST_F(HarvikDamage, TheAttackersWhoseBlockedBlowsStillLand) {
