@@ -74,6 +74,8 @@ class CCharacterInfoVariant {
   const char* getVoiceBone() const { return m_voiceBone; }
   bool hasLipsync() const { return m_lipSync[0] != 0; }
   bool hasCloth() const { return m_clothFlag != 0; }
+  // How the cloth is stepped (0 none); the file's flag as it stands.
+  int getClothMode() const { return static_cast<int>(m_clothFlag); }
   int getPartCount() const { return m_partCount; }
   const SPartInfo* getPart(int part) const { return part >= 0 && part < m_partCount ? &m_parts[part] : nullptr; }
   int getMaterialCount() const { return m_materialCount; }

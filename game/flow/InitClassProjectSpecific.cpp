@@ -35,7 +35,10 @@
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/BreakableConsoles.h"
+#include "game/props/CinematicSkeletonModel.h"
 #include "game/props/DoorActor.h"
+#include "game/props/FlyingCameraHero.h"
+#include "game/props/LineTrap.h"
 #include "game/props/MissionIndicator.h"
 #include "game/props/MorthaneBomb.h"
 #include "game/props/MountableActor.h"
@@ -44,6 +47,7 @@
 #include "game/props/MultiStateSwitchKinds.h"
 #include "game/props/PickupGlobals.h"
 #include "game/props/PickupKinds.h"
+#include "game/props/SoundEmitter.h"
 #include "game/props/ExplosivePhysicsObject.h"
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
@@ -73,7 +77,7 @@
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
-    {"CFlyingCameraHero", nullptr},
+    {"CFlyingCameraHero", &CFlyingCameraHero::initClass},
     {"CBarrier", &CBarrier::initClass},
     {"COrvantaBarrier", nullptr},
     {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
@@ -82,7 +86,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
     {"CAnimatedActor", &CAnimatedActor::initClass},
-    {"CCinematicSkeletonModel", nullptr},
+    {"CCinematicSkeletonModel", &CCinematicSkeletonModel::initClass},
     {"CEmitter", &CEmitter::initClass},
     {"CFixedJointActor", &CFixedJointActor::initClass},
     {"CGlass", &CGlass::initClass},
@@ -91,7 +95,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPhysicsObject", &CPhysicsObject::initClass},
     {"CExplosivePhysicsObject", &CExplosivePhysicsObject::initClass},
     {"CFallingPhysicsObject", &CFallingPhysicsObject::initClass},
-    {"CLineTrap", nullptr},
+    {"CLineTrap", &CLineTrap::initClass},
     {"CSplinePath", &CSplinePath::initClass},
     {"CCameraPathActor", &CCameraPathActor::initClass},
     {"CPlatform", &CPlatform::initClass},
@@ -99,7 +103,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDeflectiveProp", nullptr},
     {"CAnimatedModel", &CAnimatedModel::initClass},
     {"CSpinner", &CSpinner::initClass},
-    {"CSoundEmitter", nullptr},
+    {"CSoundEmitter", &CSoundEmitter::initClass},
     {"CTrigger", &CTrigger::initClass},
     {"CWaterActorBase", &CWaterActorBase::initClass},
     {"CWaterActor", &CWaterActor::initClass},
