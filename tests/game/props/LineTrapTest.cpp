@@ -11,6 +11,7 @@
 #include "io/MemoryStream.h"
 #include "tests/game/props/PropFixture.h"
 #include "tests/world/AvoidanceLevelFixture.h"
+#include "tools/LineTrapStateWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -262,8 +263,7 @@ TEST_F(LineTrapTest, TheSixteenByteSaveBringsTheTrapBackIdleOrSpentWhereItStarte
   } cases[] = {{CLineTrap::eState_Idle, CLineTrap::eState_Idle},
                {CLineTrap::eState_Perturbed, CLineTrap::eState_Idle},
                {CLineTrap::eState_Firing, CLineTrap::eState_Idle},
-               {CLineTrap::eState_Spent, CLineTrap::eState_Spent},
-               {9, CLineTrap::eState_Idle}};
+               {CLineTrap::eState_Spent, CLineTrap::eState_Spent}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.saved);
     CLineTrap* original = makeTrap();
@@ -287,6 +287,28 @@ TEST_F(LineTrapTest, TheSixteenByteSaveBringsTheTrapBackIdleOrSpentWhereItStarte
       m_poGame->removeActorFromList(t);
       t->deleteThis();
     }
+  }
+}
+
+TEST_F(LineTrapTest, AWrittenRecordOfAnUnknownStateComesBackIdle) {
+  const struct {
+    int32_t state;
+    int restored;
+  } cases[] = {{9, CLineTrap::eState_Idle}, {-1, CLineTrap::eState_Idle}, {3, CLineTrap::eState_Spent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    CLineTrap* trap = makeTrap();
+    SLineTrapStateDesc desc;
+    desc.state = c.state;
+    desc.originalPos = {{20.0f, 2.0f, 30.0f}};
+    const Bytes bytes = writeLineTrapState(desc);
+    CInStreamMemory in(bytes.data(), static_cast<int>(bytes.size()));
+    DynamicString error;
+    ASSERT_TRUE(trap->loadState(in, error)) << static_cast<const char*>(error);
+    EXPECT_EQ(trap->getCurrState(), c.restored);
+    EXPECT_EQ(trap->getWorldPosition(), CVector(20, 2, 30));
+    m_poGame->removeActorFromList(trap);
+    trap->deleteThis();
   }
 }
 
