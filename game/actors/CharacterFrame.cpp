@@ -312,12 +312,14 @@ void CCharacter::applyDeltaHeading() {
   if (m_poAngularMotor) {
     const float infinity = dInfinity();
     const float scalar = gPhysics ? gPhysics->getImpulseScalar() : 1.0f;
-    const float turn = JointGetAMotorParam(m_poAngularMotor, 1 * kMotorParamStride + kTurnMotorVel);
-    JointSetAMotorParam(m_poAngularMotor, 1 * kMotorParamStride + kTurnMotorVel, turn + m_fDeltaHeading * scalar);
-    JointSetAMotorParam(m_poAngularMotor, 1 * kMotorParamStride + kTurnMotorFMax, 10000.0f);
-    JointSetAMotorParam(m_poAngularMotor, 1 * kMotorParamStride + kTurnMotorLoStop, -infinity);
-    JointSetAMotorParam(m_poAngularMotor, 1 * kMotorParamStride + kTurnMotorHiStop, infinity);
-    for (int axis = 0; axis < 3; axis += 2) {
+    // The motor's first axis is the body's up axis (see createBody): the heading turns about
+    // it, and the other two stay locked so the character never tips over.
+    const float turn = JointGetAMotorParam(m_poAngularMotor, kTurnMotorVel);
+    JointSetAMotorParam(m_poAngularMotor, kTurnMotorVel, turn + m_fDeltaHeading * scalar);
+    JointSetAMotorParam(m_poAngularMotor, kTurnMotorFMax, 10000.0f);
+    JointSetAMotorParam(m_poAngularMotor, kTurnMotorLoStop, -infinity);
+    JointSetAMotorParam(m_poAngularMotor, kTurnMotorHiStop, infinity);
+    for (int axis = 1; axis < 3; ++axis) {
       const int base = axis * kMotorParamStride;
       JointSetAMotorParam(m_poAngularMotor, base + kTurnMotorVel, 0.0f);
       JointSetAMotorParam(m_poAngularMotor, base + kTurnMotorFMax, 0.0f);

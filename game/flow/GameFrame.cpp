@@ -101,10 +101,7 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
     return false;
   }
   gGameViewCount = gHeroCount;
-  for (int i = 0; i < gGameViewCount; ++i) {
-    gGameViewList[i]->reset();
-    gGameViewList[i]->setViewTarget(gHeroList[i]);
-  }
+  for (int i = 0; i < gGameViewCount; ++i) gGameViewList[i]->reset(gHeroList[i]);
   resetMessages();
   resetScreenFade();
   m_fFlashReturnTime = 0.0f;

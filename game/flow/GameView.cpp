@@ -273,7 +273,6 @@ CGameView::CGameView() {
 
 CActorBase* CGameView::getViewTarget() const { return m_hViewTarget.ptr(); }
 
-void CGameView::setViewTarget(CActorBase* target) { m_hViewTarget = CEntityHandle<CActorBase>(target); }
 
 void CGameView::reset() {
   CBaseView::reset();
@@ -331,6 +330,8 @@ void CGameView::reset(CActor* target) {
   if (!target) return;
   CActorBase* base = target;
   m_hViewTarget = CEntityHandle<CActorBase>(base);
+  // A character steers by its camera: the pad's stick is read relative to this view.
+  if (CCharacterBase* character = dynamic_cast<CCharacterBase*>(target)) character->m_poView = this;
   vForcePlayerHeading(base->getOrientation().heading);
   m_nResetRequest = 1;
 }

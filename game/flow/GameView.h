@@ -154,7 +154,6 @@ class CGameView : public CBaseView {
   void reset() override;
   void reset(CActor* target) override;
   // Followed without a reset (the least standard camera's entry, kept for callers).
-  void setViewTarget(CActorBase* target);
   CActorBase* getViewTarget() const;
 
   // ---- The frame ----

@@ -386,6 +386,8 @@ bool CHarvik::setup(String& error, CStrList& warnings) {
   }
   vInit();
   if (!CBCCharacter::setup(error, warnings)) return false;
+  // He stands as the level placed him until the stick turns him.
+  m_fDesiredHeading = getOrientation().heading;
   m_fHealth = fGetHealthMax();
   bGamepadTakeControl();
   if (poGetShield() == nullptr) {

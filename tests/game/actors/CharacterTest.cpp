@@ -383,6 +383,24 @@ TEST_F(CharacterTest, SetupRunsItsStepsInOrder) {
   EXPECT_EQ(character->m_vecStartPos.y, character->getWorldPosition().y);
 }
 
+TEST_F(CharacterTest, ABodyTurnsAboutItsUpAxisAndStaysUpright) {
+  CCharacter* character = make("Turner", "chars\\grunt.cit");
+  DynamicString error;
+  ASSERT_TRUE(setUp(character, error)) << static_cast<const char*>(error);
+  ASSERT_NE(character->m_poBody, nullptr);
+  BodyEnable(character->m_poBody);
+  character->m_fDeltaHeading = 0.2f;
+  character->applyDeltaHeading();
+  EXPECT_EQ(character->m_fDeltaHeading, 0.0f);
+  gPhysics->process(1.0f / 30.0f, 1);
+  const float* w = BodyGetAngularVel(character->m_poBody);
+  EXPECT_GT(w[1], 0.0f) << "the turn is about the up axis";
+  EXPECT_NEAR(w[0], 0.0f, 1e-4f);
+  EXPECT_NEAR(w[2], 0.0f, 1e-4f) << "a turn must never tip the body over";
+  const float* r = BodyGetRotation(character->m_poBody);
+  EXPECT_NEAR(r[5], 1.0f, 1e-4f) << "the body's up axis still points up";
+}
+
 TEST_F(CharacterTest, VariantsByNameAnyCaseOfRandomAndNone) {
   struct SCase {
     const char* szVariant;

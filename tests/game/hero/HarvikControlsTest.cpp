@@ -96,6 +96,17 @@ class HarvikControlsTest : public GamepadFixture {
   std::unique_ptr<CTestShield> m_poShield;
 };
 
+TEST_F(HarvikControlsTest, AViewResetOntoTheHeroHandsHimThatView) {
+  m_poHero->m_poView = nullptr;
+  m_poHero->warpToEulerAngles(CVector(0, 0, 0), CEulerAngles(0.0f, 1.25f, 0.0f));
+  CGameView view;
+  view.reset(m_poHero.get());
+  EXPECT_EQ(m_poHero->m_poView, &view) << "the stick is read relative to this view";
+  EXPECT_FLOAT_EQ(view.m_oTargetAngles.heading, 1.25f);
+  EXPECT_EQ(view.m_nResetRequest, 1);
+  m_poHero->m_poView = &m_oView;
+}
+
 TEST(HarvikControlsTableTest, TheStickGivesIdleWalkAndRun) {
   const struct {
     float fMagnitude;
