@@ -30,6 +30,7 @@ class SoundEmitterTest : public CPropFixture {
     m_disc.write(folder + "Init.bnk", writeSoundBank("Init.bnk", {}));
     m_disc.write(folder + "Global.bnk", writeSoundBank("Global.bnk", {{"Play_Fountain", 100}}));
     AkHostClearEventDurations();
+    AkHostSetFrameStep(16);
     ASSERT_TRUE(gSound->init(nullptr, false));
     AkHostClearCalls();
   }
@@ -69,6 +70,7 @@ TEST_F(SoundEmitterTest, AnEmptyOrUnknownSoundSetsUpAndStaysSilent) {
     for (int i = 0; i < 3; ++i) {
       emitter->process(kFrame);
       gSound->process(kFrame);
+      AkHostWaitIdle();
     }
     EXPECT_FALSE(emitter->bPlaying());
   }
@@ -86,6 +88,8 @@ TEST_F(SoundEmitterTest, TheSoundStartsAgainTheFrameAfterItEnds) {
   for (; frames < 60 && emitter->bPlaying(); ++frames) {
     emitter->process(kFrame);
     gSound->process(kFrame);
+    // The kit's frames and their notices run on its own threads.
+    AkHostWaitIdle();
   }
   ASSERT_FALSE(emitter->bPlaying()) << "a 100 ms sound ends";
   EXPECT_EQ(posts("Play_Fountain"), 1) << "never twice at once";

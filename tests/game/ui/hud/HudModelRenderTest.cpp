@@ -14,6 +14,8 @@ namespace {
 class HudModelRenderTest : public CRecordingDeviceFixture {
  protected:
   void SetUp() override {
+    // The device's buffers outlive the fixture unless this test made them.
+    m_bHadDevice = CMini3D::tempVertexBuffer != nullptr;
     CRecordingDeviceFixture::SetUp();
     writeMaterialFile("wall", SMaterialWriterDesc());
     m_disc.write("models/pointer.smb", writeModel(describeTriangleModel(2, "wall")));
@@ -28,6 +30,7 @@ class HudModelRenderTest : public CRecordingDeviceFixture {
     delete m_poInstance;
     CModelCache::kill();
     CRecordingDeviceFixture::TearDown();
+    if (!m_bHadDevice) CMini3D::kill();
   }
   // The model's translation in camera space when the arrow is drawn after a scene camera
   // at `eye` turned by `angles`.
@@ -49,6 +52,7 @@ class HudModelRenderTest : public CRecordingDeviceFixture {
   }
 
   CModelInstance* m_poInstance = nullptr;
+  bool m_bHadDevice = false;
 };
 
 TEST_F(HudModelRenderTest, TheModelLandsAtItsScreenPointWhateverCameraDrewTheScene) {
