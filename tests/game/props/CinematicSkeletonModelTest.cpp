@@ -6,7 +6,9 @@
 
 #include "anim/SkeletalAnimation.h"
 #include "game/flow/PersistentData.h"
+#include "game/actors/CharacterInfoVariant.h"
 #include "tests/game/props/PropFixture.h"
+#include "tools/CharacterInfoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,47 @@ TEST_F(CinematicSkeletonModelTest, TheHerosSkinComesFromTheSaveSlot) {
   }
   CCinematicSkeletonModel* other = makeModel("figure.bfm");
   EXPECT_TRUE(other->charInfoFilename.isEmpty()) << "any other model keeps its own";
+}
+
+TEST_F(CinematicSkeletonModelTest, AVariantsModelIsShownAndAClothModeItCannotStepIsRefused) {
+  SCharacterInfoDesc info;
+  info.name = "statue";
+  for (const char* name : {"plain", "odd"}) {
+    SCharacterVariantDesc variant;
+    variant.name = name;
+    variant.modelName = "figure.bfm";
+    variant.parts.resize(1);
+    variant.parts[0].name = "torso";
+    variant.clothFlag = std::string(name) == "odd" ? 7u : 0u;
+    info.variants.push_back(variant);
+  }
+  m_disc.write("data/chars/statue.cib", writeCharacterInfo(info));
+  const struct {
+    const char* variant;
+    bool bSetUp;
+    const char* error;
+  } cases[] = {
+      {"plain", true, ""},
+      {"odd", false, "CCinematicSkeletonModel::setup - Don't know how to handle cloth sim mode 7"},
+      {"missing", false, "Error finding variant 'missing' in cit file 'chars\\statue.cit'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    CCinematicSkeletonModel* m = new CCinematicSkeletonModel;
+    m->setName("Statue");
+    m->charInfoFilename = "chars\\statue.cit";
+    m->charInfoVariantName = c.variant;
+    m_poGame->addActorToList(m);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_EQ(m->setup(error, warnings), c.bSetUp);
+    EXPECT_STREQ(static_cast<const char*>(error), c.error);
+    if (c.bSetUp) {
+      ASSERT_NE(m->getVariant(), nullptr);
+      EXPECT_STREQ(m->getVariant()->getName(), "plain");
+      EXPECT_EQ(playing(m), "walk");
+    }
+  }
 }
 
 TEST_F(CinematicSkeletonModelTest, ScriptMethodsOnANullModelReport) {
