@@ -18,10 +18,12 @@ have_pkg libpng-dev || need+=(libpng-dev)
 have_pkg libfreetype-dev || need+=(libfreetype-dev)
 have_pkg fonts-dejavu-core || need+=(fonts-dejavu-core)
 # The benchmarks' peers: Bullet, mimalloc, a JSON parser, Lua, libccd, Mesa's software
-# rasteriser (OSMesa), Eigen, Abseil, libdeflate, ICU, Boost and Clipper run beside our code.
+# rasteriser (OSMesa), Eigen, Abseil, libdeflate, ICU, Boost (with Boost.Graph) and Clipper run
+# beside our code.
 if [ "${GAME_BENCH:-0}" = 1 ]; then
   for pkg in libbenchmark-dev libbullet-dev libmimalloc-dev rapidjson-dev liblua5.4-dev libccd-dev libosmesa6-dev \
-             libeigen3-dev libabsl-dev libdeflate-dev libicu-dev libboost-dev libpolyclipping-dev librecast-dev; do
+             libeigen3-dev libabsl-dev libdeflate-dev libicu-dev libboost-dev libboost-graph-dev libpolyclipping-dev \
+             librecast-dev; do
     have_pkg "$pkg" || need+=("$pkg")
   done
 fi

@@ -38,10 +38,13 @@
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
 #include "game/props/BreakableConsoles.h"
+#include "game/props/CinematicSkeletonModel.h"
 #include "game/props/DeflectiveProp.h"
 #include "game/props/DoorActor.h"
+#include "game/props/FlyingCameraHero.h"
 #include "game/props/FocusPlatform.h"
 #include "game/props/LaserReceiver.h"
+#include "game/props/LineTrap.h"
 #include "game/props/MegaMap.h"
 #include "game/props/MissionIndicator.h"
 #include "game/props/MorthaneBomb.h"
@@ -54,6 +57,7 @@
 #include "game/props/PickupKinds.h"
 #include "game/props/ProtectiveBars.h"
 #include "game/props/SonicPylon.h"
+#include "game/props/SoundEmitter.h"
 #include "game/props/ExplosivePhysicsObject.h"
 #include "game/props/FallingPhysicsObject.h"
 #include "game/props/PhysicsObject.h"
@@ -83,7 +87,7 @@
 
 const SProjectClassEntry gProjectClassTable[] = {
     {"CActor", &CActor::initClass},
-    {"CFlyingCameraHero", nullptr},
+    {"CFlyingCameraHero", &CFlyingCameraHero::initClass},
     {"CBarrier", &CBarrier::initClass},
     {"COrvantaBarrier", &COrvantaBarrier::initClass},
     {"CBoneSimActorBase", &CBoneSimActorBase::initClass},
@@ -92,7 +96,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
     {"CAnimatedActor", &CAnimatedActor::initClass},
-    {"CCinematicSkeletonModel", nullptr},
+    {"CCinematicSkeletonModel", &CCinematicSkeletonModel::initClass},
     {"CEmitter", &CEmitter::initClass},
     {"CFixedJointActor", &CFixedJointActor::initClass},
     {"CGlass", &CGlass::initClass},
@@ -101,7 +105,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPhysicsObject", &CPhysicsObject::initClass},
     {"CExplosivePhysicsObject", &CExplosivePhysicsObject::initClass},
     {"CFallingPhysicsObject", &CFallingPhysicsObject::initClass},
-    {"CLineTrap", nullptr},
+    {"CLineTrap", &CLineTrap::initClass},
     {"CSplinePath", &CSplinePath::initClass},
     {"CCameraPathActor", &CCameraPathActor::initClass},
     {"CPlatform", &CPlatform::initClass},
@@ -109,7 +113,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDeflectiveProp", &CDeflectiveProp::initClass},
     {"CAnimatedModel", &CAnimatedModel::initClass},
     {"CSpinner", &CSpinner::initClass},
-    {"CSoundEmitter", nullptr},
+    {"CSoundEmitter", &CSoundEmitter::initClass},
     {"CTrigger", &CTrigger::initClass},
     {"CWaterActorBase", &CWaterActorBase::initClass},
     {"CWaterActor", &CWaterActor::initClass},

@@ -3,6 +3,8 @@
 #include "core/StrList.h"
 #include "core/math/BoundingBox3D.h"
 #include "entity/EntityClassType.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
 #include "render/ParticleFx.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -72,4 +74,12 @@ void CMissionIndicator::process(float dt) {
     m_bBobUp = !m_bBobUp;
   }
   gFx.setEffectPositionAndOrientation(m_nEffect, getWorldPosition(), getOrientation());
+}
+
+CDisplayListNode* CMissionIndicator::addToDisplayList(CDisplayList& displayList) {
+  if (!isEnabled()) return nullptr;
+  instance(displayList);
+  setLastVisibleFrame(gFrameNumber);
+  displayList.instanceRestore();
+  return nullptr;
 }

@@ -21,6 +21,9 @@ class CMissionIndicator : public CActor {
   bool setup(String& error, CStrList& warnings) override;
   void onEnabled(bool bEnabled) override;
   void process(float dt) override;
+  // Adds no node: the effect draws itself. While the indicator is on it is recorded as
+  // drawn this frame, so that what asks whether it was seen finds it.
+  CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
 
   // Starts the effect (not beyond +-32767 on any axis, not twice); stops it.
   virtual void vEnable();

@@ -8,12 +8,12 @@
 #include "io/text/Writer.h"
 #include "script/OstrelVirtualMachine.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <strings.h>
-#include <vector>
 
 int CNodeMesh::fileVersion = 1;
 
@@ -91,9 +91,13 @@ void CNodeMesh::vInitKey(SLineKey* key) const {
 void CNodeMesh::initKey(void* key) const { vInitKey(new (key) SNode); }
 
 int CNodeMesh::indexOfNode(const SNode* node) const {
-  for (int i = 0; i < m_nKeyCount; ++i)
-    if (getNode(i) == node) return i;
-  return -1;
+  // The keys are records of one size in one block: a key's index is its offset's quotient.
+  const SNode* first = getNode(0);
+  if (!node || !first) return -1;
+  const ptrdiff_t offset = reinterpret_cast<const char*>(node) - reinterpret_cast<const char*>(first);
+  const ptrdiff_t size = getKeySize();
+  if (offset < 0 || offset % size != 0 || offset / size >= m_nKeyCount) return -1;
+  return static_cast<int>(offset / size);
 }
 
 bool CNodeMesh::readBlockText(const char* blockName, CReader& reader, String& error) {
@@ -228,49 +232,65 @@ void CNodeMesh::calcPathToPosFromPos(const CVector& goal, const CVector& from) {
   }
   m_bGoalIsolated = false;
   m_vecStartPos = kZeroVector;
-  for (int k = 0; k < m_nKeyCount; ++k) {
+  // Bounded by the key limit, the search's lists and the keys' world positions live in this
+  // frame: a route costs no heap.
+  const int count = m_nKeyCount < kMaxNodeKeys ? m_nKeyCount : kMaxNodeKeys;
+  CVector world[kMaxNodeKeys];
+  for (int k = 0; k < count; ++k) {
     SNode* node = getNode(k);
     node->fCost = -1.0f;
     node->poPrev = nullptr;
     node->poParent = nullptr;
+    world[k] = nodePos(node);
   }
   m_poNearestKey = nearestNode(from);
   goalNode->fCost = 0.0f;
-  std::vector<SNode*> open(1, goalNode), closed;
-  std::vector<bool> seen(static_cast<size_t>(m_nKeyCount), false);
-  seen[static_cast<size_t>(indexOfNode(goalNode))] = true;
-  for (size_t head = 0; head < open.size(); ++head) {
-    SNode* c = open[head];
-    closed.push_back(c);
-    const int ic = indexOfNode(c);
+  int open[kMaxNodeKeys];
+  bool seen[kMaxNodeKeys] = {};
+  int openCount = 0;
+  const int goalIndex = indexOfNode(goalNode);
+  if (goalIndex < count) {
+    open[openCount++] = goalIndex;
+    seen[goalIndex] = true;
+  }
+  for (int head = 0; head < openCount; ++head) {
+    const int ic = open[head];
+    SNode* c = getNode(ic);
     for (int i = 0; i < kMaxSiblings; ++i) {
       const int in = c->anSibling[i];
-      if (in < 0 || in >= m_nKeyCount) continue;
+      if (in < 0 || in >= count) continue;
       SNode* n = getNode(in);
       // The route runs backwards from the goal: n is usable when the hero may go n -> c.
       if (!linksTo(n, ic, true)) continue;
-      const float cost = c->fCost + distance(nodePos(c), nodePos(n));
+      const float cost = c->fCost + distance(world[ic], world[in]);
       if (n->fCost == -1.0f || n->fCost > cost) {
         n->fCost = cost;
         n->poParent = c;
       }
-      if (!seen[static_cast<size_t>(in)]) {
-        seen[static_cast<size_t>(in)] = true;
-        open.push_back(n);
+      if (!seen[in]) {
+        seen[in] = true;
+        open[openCount++] = in;
       }
     }
-    m_bGoalIsolated = closed.size() <= 1;
   }
+  // Every key put on the open list was expanded: the goal alone means nothing leads to it.
+  m_bGoalIsolated = openCount <= 1;
   m_bPathReady = true;
 }
 
 CVector CNodeMesh::getPosToPointAt(const CVector& pos, float) {
   if (!m_poNearestKey) m_poNearestKey = getNode(0);
-  for (int k = 0; k < m_nKeyCount && m_poNearestKey; ++k) {
-    SNode* node = getNode(k);
-    if (node != m_poNearestKey &&
-        distance(nodePos(node), pos) + kKeySwitchMargin < distance(nodePos(m_poNearestKey), pos))
-      m_poNearestKey = node;
+  if (m_poNearestKey) {
+    float current = distance(nodePos(m_poNearestKey), pos);
+    for (int k = 0; k < m_nKeyCount; ++k) {
+      SNode* node = getNode(k);
+      if (node == m_poNearestKey) continue;
+      const float d = distance(nodePos(node), pos);
+      if (d + kKeySwitchMargin < current) {
+        m_poNearestKey = node;
+        current = d;
+      }
+    }
   }
   if (!m_poNearestKey || m_nKeyCount <= 0 || m_nKeyCount >= kMaxNodeKeys || m_bGoalIsolated) return kZeroVector;
   SNode* c = m_poNearestKey;

@@ -11,6 +11,7 @@
 #include "tools/BrainFileWriter.h"
 #include "tools/CharacterInfoWriter.h"
 #include "tools/LevelWriter.h"
+#include "tools/LineTrapStateWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
@@ -551,6 +552,12 @@ int main(int argc, char** argv) {
   dead.partStatus = {4, 4};
   bOk &= save(root + "/physics_object_state/alive", writePhysicsObjectState(alive));
   bOk &= save(root + "/physics_object_state/dead", writePhysicsObjectState(dead));
+  for (int32_t state : {0, 2, 3}) {
+    SLineTrapStateDesc trap;
+    trap.state = state;
+    trap.originalPos = {{12.0f, 0.5f, -3.0f}};
+    bOk &= save(root + "/line_trap_state/state" + std::to_string(state), writeLineTrapState(trap));
+  }
   SBrainFileDesc sampleBrain;
   sampleBrain.nDefaultAction = 0;
   sampleBrain.actions = {{"Idle", 1.0f, 1.0f, 0.0f, 1.0f, {{"Hero", 1, 1.0f}}, {}}};

@@ -63,6 +63,9 @@ void CHudModel::render() {
   CMini3D::clear(2);
   CMini3D::setViewPosition(CVector(0.0f, 0.0f, 0.0f));
   CMini3D::setViewOrientation(CEulerAngles(0.0f, 0.0f, 0.0f));
+  // The view's matrix keeps the scene camera's position until the origin is set again:
+  // without this the model would be placed relative to where the scene's camera stood.
+  CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
   CMini3D::setAmbientLight(m_vecAmbient.x, m_vecAmbient.y, m_vecAmbient.z);
   for (int i = 0; i < kLightCount; ++i) {
     CMini3D::setLightVector(m_avecLightDir[i], i);

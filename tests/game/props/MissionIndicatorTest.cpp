@@ -3,6 +3,8 @@
 // above it, a second each way.
 #include "game/props/MissionIndicator.h"
 
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
 #include "tests/game/props/PropFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,19 @@ TEST_F(MissionIndicatorTest, BobsTwoUnitsUpOverASecondAndDownAgain) {
     EXPECT_NEAR(indicator->getWorldPosition().y, s.y, 1e-4f);
   }
   EXPECT_FLOAT_EQ(indicator->getWorldPosition().x, 0.0f);
+}
+
+TEST_F(MissionIndicatorTest, DrawsNoNodeButIsSeenWhileOn) {
+  CMissionIndicator* indicator = makeIndicator(CVector(0, 5, 0));
+  CDisplayList list;
+  const int depth = list.m_nInstanceDepth;
+  indicator->setCreateStatus(CActorBase::kStateDisabled);
+  EXPECT_EQ(indicator->addToDisplayList(list), nullptr);
+  EXPECT_FALSE(indicator->wasVisible(0)) << "an indicator that is off is not seen";
+  indicator->setCreateStatus(CActorBase::kStateEnabled);
+  EXPECT_EQ(indicator->addToDisplayList(list), nullptr);
+  EXPECT_TRUE(indicator->wasVisible(0));
+  EXPECT_EQ(list.m_nInstanceDepth, depth) << "its transform is taken back";
 }
 
 }  // namespace
