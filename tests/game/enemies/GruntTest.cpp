@@ -111,8 +111,12 @@ TEST_F(GruntTest, TheSoldierIsTunedOnAPageOfHisOwn) {
   CGlobalVariable* health = gGVars->findMember("Enemy_DirerEreduze", "Health");
   ASSERT_NE(health, nullptr);
   EXPECT_NE(gGVars->findMember("Enemy_DirerEreduze", "StealthKill_DistanceMax"), nullptr);
+  // The page lives as long as the process, and a game run tunes it from the disc's tweak
+  // file: the test puts back what it found.
+  const float fHealthBefore = health->getValue();
+  const float fTurnBefore = gGVars->findMember("Enemy_DirerEreduze", "TurnSpeedMax")->getValue();
   CDirerEreduze* g = grunt();
-  EXPECT_FLOAT_EQ(g->fGetTweak_HealthMax(), 1000.0f);
+  EXPECT_FLOAT_EQ(g->fGetTweak_HealthMax(), fHealthBefore);
   gGVars->set("Enemy_DirerEreduze", "Health", 250.0f, false);
   gGVars->set("Enemy_DirerEreduze", "TurnSpeedMax", 180.0f, false);
   EXPECT_FLOAT_EQ(g->fGetTweak_HealthMax(), 250.0f);
@@ -124,6 +128,8 @@ TEST_F(GruntTest, TheSoldierIsTunedOnAPageOfHisOwn) {
   EXPECT_FLOAT_EQ(other.fHealth, 40.0f);
   EXPECT_FLOAT_EQ(g->fGetTweak_HealthMax(), 250.0f);
   gGVars->removeByOwner(&other, sizeof(other));
+  gGVars->set("Enemy_DirerEreduze", "Health", fHealthBefore, false);
+  gGVars->set("Enemy_DirerEreduze", "TurnSpeedMax", fTurnBefore, false);
 }
 
 // ---- Animation tables -------------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ class CGameRunTest : public ::testing::Test {
     OSHostSetClock(nullptr);
     CMini3D::toggleCallback = nullptr;
     gQuitFlag = 0;
+    // The run leaves the last level it loaded named as the next one.
+    gLevelToLoad[0] = 0;
     PADHostReset();
   }
 

@@ -22,6 +22,9 @@ class CFrontEndScreenTest : public CMenuTest {
   void SetUp() override {
     CMenuTest::SetUp();
     resetProgress();
+    // A game run elsewhere in the process may leave its level named: the screens start with
+    // no level pending.
+    gLevelToLoad[0] = 0;
     gGame.defaultControls();
     startKit(0x300000, 0x300000);
     // The credits cache their fill texture.
