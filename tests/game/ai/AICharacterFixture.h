@@ -13,6 +13,7 @@
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/GameModelFixture.h"
 #include "tests/game/actors/TestActors.h"
+#include "tests/game/ai/AITestGrunt.h"
 
 #include <gtest/gtest.h>
 
@@ -75,27 +76,12 @@ class CAICharacterFixture : public CGameModelFixture {
   }
   // A listed grunt with its model and a running machine in the state given.
   CAITestGrunt* grunt(EState eState = S_AI_IDLE, CVector position = CVector(0, 0, 0)) {
-    CAITestGrunt* g = new CAITestGrunt;
-    g->setName("Grunt");
-    g->setWorldPosition(position);
-    m_poGame->addActorToList(g);
-    g->m_modelInstance.setModelName("figure.bfm");
-    DynamicString error;
-    CStrList warnings;
-    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
-    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
-    g->m_poSM->setup(error, warnings);
-    g->m_poSM->m_pOwner = g;
-    g->m_poSM->m_eCurrentState = eState;
-    g->m_vecSpawnPos = position;
+    CAITestGrunt* g = placeTestGrunt(*m_poGame, new CAITestGrunt, eState, position);
     g->m_fHealth = 100.0f;
     return g;
   }
   // One frame of the model and the machine.
-  static void step(CAITestGrunt* g, float dt = 1.0f / 30.0f) {
-    g->m_modelInstance.vAnimation_Process(dt);
-    g->m_poSM->vUpdate(dt);
-  }
+  static void step(CAITestGrunt* g, float dt = 1.0f / 30.0f) { stepTestGrunt(g, dt); }
   static EState state(CAITestGrunt* g) { return g->m_poSM->m_eCurrentState; }
 
   SAICharacterPage m_oSavedPage;

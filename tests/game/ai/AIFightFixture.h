@@ -8,6 +8,7 @@
 #include "game/ai/Awareness.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/flow/SMTables.h"
+#include "tests/game/ai/AITestGrunt.h"
 #include "tests/game/ai/AIWarnings.h"
 #include "tests/game/props/PickupFixture.h"
 
@@ -77,28 +78,13 @@ class CAIFightFixture : public CPickupFixture {
   // A listed, enabled grunt with its model and a running machine in the state given,
   // with 100 health of 100.
   CAIFightGrunt* grunt(EState eState = S_AI_IDLE, CVector position = CVector(0, 0, 5)) {
-    CAIFightGrunt* g = new CAIFightGrunt;
-    g->setName("Grunt");
-    g->setWorldPosition(position);
-    m_poGame->addActorToList(g);
+    CAIFightGrunt* g = placeTestGrunt(*m_poGame, new CAIFightGrunt, eState, position);
     g->setCreateStatus(CActorBase::kStateEnabled);
-    g->m_modelInstance.setModelName("figure.bfm");
-    DynamicString error;
-    CStrList warnings;
-    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
-    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
-    g->m_poSM->setup(error, warnings);
-    g->m_poSM->m_pOwner = g;
-    g->m_poSM->m_eCurrentState = eState;
-    g->m_vecSpawnPos = position;
     g->m_fHealthMax = g->m_fHealth = 100.0f;
     return g;
   }
   // One frame of the model and the machine.
-  static void step(CAIFightGrunt* g, float dt = 1.0f / 30.0f) {
-    g->m_modelInstance.vAnimation_Process(dt);
-    g->m_poSM->vUpdate(dt);
-  }
+  static void step(CAIFightGrunt* g, float dt = 1.0f / 30.0f) { stepTestGrunt(g, dt); }
   static EState state(CAICharacter* g) { return g->m_poSM->m_eCurrentState; }
   // A hit of the kind and strength from the attacker (none: nobody).
   static SDamageInfo hit(EDamageType eType, float fStrength, CActor* poAttacker = nullptr, CActor* poWeapon = nullptr) {
