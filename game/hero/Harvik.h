@@ -547,6 +547,14 @@ class CHarvik : public CBCCharacter {
   void vDetermineWeaponOverrides() override;
   // The S_COUNTERATTACK state's set-up: the paired counter against the attacker.
   void setupStateCounterAttack();
+  // S_WEAPONIZE and S_WEAPONIZE_THROW: a paired move with the weaponize target, the hero
+  // leading; the beating repeats on each press of Interact inside its range.
+  void setupStateWeaponize();
+  void processStateWeaponize(float dt);
+  void setupStateWeaponizeThrow();
+  void processStateWeaponizeThrow(float dt);
+  bool bStartWeaponizePair(bool bThrow);
+  void vWeaponizeFacing();
   void processStateSync(float dt);
   void vSync_Aborted();
   // Whether he takes part in a paired animation with the actor now: only a door, which he

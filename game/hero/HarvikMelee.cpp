@@ -734,6 +734,79 @@ void CHarvik::processStateSync(float dt) {
   }
 }
 
+// ---- Weaponize: the hero swings a stunned enemy, or throws him -----------------------------------------
+
+// A paired move of the hero's weaponize states: the enemy must be an AI character that
+// offers the pair; anything else ends the state at once.
+bool CHarvik::bStartWeaponizePair(bool bThrow) {
+  CAICharacter* enemy = dynamic_cast<CAICharacter*>(m_hWeaponizeTarget.ptr());
+  if (enemy == nullptr) return false;
+  m_fMoveSpeed = 0.0f;
+  vAttachShield(CShield::c_eAttachMode_Back);
+  const char* szHero = nullptr;
+  const char* szEnemy = nullptr;
+  const bool bOffered = bThrow ? enemy->bGetAnimations_WeaponizeThrow(szHero, szEnemy)
+                               : enemy->bGetAnimations_Weaponize(szHero, szEnemy);
+  return bOffered && CGameModelInstance::bSync_Start(this, enemy, szHero, szEnemy, false);
+}
+
+// While he swings or throws, he faces where he aims, or keeps his own facing.
+void CHarvik::vWeaponizeFacing() {
+  if (m_bAimPointValid) {
+    const CVector d = m_vecAimPoint - getWorldPosition();
+    if (d.x != 0.0f || d.z != 0.0f) {
+      m_fDesiredHeading = std::atan2(d.x, d.z);
+      return;
+    }
+  }
+  m_fDesiredHeading = getOrientation().heading;
+}
+
+void CHarvik::setupStateWeaponize() {
+  if (m_ePendingMoveDescription < 0) m_ePendingMoveDescription = eAttackDescriptions_Weaponize;
+  if (dynamic_cast<CAICharacter*>(m_hWeaponizeTarget.ptr()) == nullptr) {
+    vFinishState();
+    return;
+  }
+  if (gMainView) gMainView->vOverride_Set(eGameViewOverride_Mounted);
+  if (!bStartWeaponizePair(false)) vFinishState();
+}
+
+void CHarvik::processStateWeaponize(float dt) {
+  (void)dt;
+  if (m_modelInstance.bAnimation_Complete(0, false) ||
+      (m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())) {
+    vFinishState();
+    return;
+  }
+  vWeaponizeFacing();
+  if (gMainView) gMainView->vOverride_SetFocusPos(true, getWorldPosition());
+  const CVector forward = vecGetForwardXZ();
+  m_fAutoCenterHeading = std::atan2(forward.x, forward.z);
+  m_fAutoCenterTimer = 0.0f;
+  // Every press of Interact inside the beating range plays the beating again.
+  const SAnimationRange* range = nullptr;
+  if (bGamepadJustPressed(eControlInteract) && m_modelInstance.bSync_IsSyncingAsMaster() &&
+      m_modelInstance.bAnimation_InRange("m", range, 0) && range != nullptr) {
+    const char* szCurrent = m_modelInstance.szAnimation_GetAnimationCurrent(0);
+    if (szCurrent != nullptr) m_modelInstance.bAnimation_PlayByName(szCurrent, 0, true, 0.2f, range->m_start);
+  }
+}
+
+void CHarvik::setupStateWeaponizeThrow() {
+  if (!bStartWeaponizePair(true)) vFinishState();
+}
+
+void CHarvik::processStateWeaponizeThrow(float dt) {
+  (void)dt;
+  if (m_modelInstance.bAnimation_Complete(0, false) ||
+      (m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())) {
+    vFinishState();
+    return;
+  }
+  vWeaponizeFacing();
+}
+
 void CHarvik::vSync_Aborted() { vFinishState(); }
 
 bool CHarvik::bCanSync(CActor* poOther) {

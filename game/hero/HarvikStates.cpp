@@ -7,6 +7,7 @@
 #include "game/hero/Harvik.h"
 
 #include "game/actors/Actor.h"
+#include "game/flow/GameView.h"
 #include "game/props/MountableActor.h"
 
 #include <cmath>
@@ -111,6 +112,12 @@ void CHarvik::vSetupState() {
       break;
     case S_COUNTERATTACK:
       setupStateCounterAttack();
+      break;
+    case S_WEAPONIZE:
+      setupStateWeaponize();
+      break;
+    case S_WEAPONIZE_THROW:
+      setupStateWeaponizeThrow();
       break;
     case S_IDLEBLOCK:
     case S_WALKBLOCK:
@@ -253,6 +260,12 @@ void CHarvik::vProcessState(float dt) {
     case S_SYNC:
       processStateSync(dt);
       break;
+    case S_WEAPONIZE:
+      processStateWeaponize(dt);
+      break;
+    case S_WEAPONIZE_THROW:
+      processStateWeaponizeThrow(dt);
+      break;
     case S_COUNTERATTACK:
       m_poCounterTarget = m_hCounterTarget.ptr();
       if (!m_poCounterTarget || !bBeingCountered())
@@ -312,8 +325,6 @@ void CHarvik::vProcessState(float dt) {
     case S_JUMPTOPOLESWING:
     case S_POLESWING:
     case S_POLESWINGREVERSE:
-    case S_WEAPONIZE:
-    case S_WEAPONIZE_THROW:
     case S_RAILSLIDE:
     case S_ZIPLINE:
     case S_SONICCANNON:
@@ -353,6 +364,7 @@ void CHarvik::vExitState() {
       break;
     case S_WEAPONIZE:
     case S_WEAPONIZE_THROW:
+      if (gMainView) gMainView->vOverride_Set(eGameViewOverride_None);
       vPairedMoveCutOff();
       break;
     case S_DEAD:

@@ -415,3 +415,30 @@ TEST_F(HarvikMelee, ATargetDeletedDuringTheSwingReadsAsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HarvikMelee, WeaponizeStatesNeedAnAICharacterToSwing) {
+  CActor crate;
+  const struct {
+    const char* szName;
+    EState eState;
+    CActor* poTarget;
+  } cases[] = {{"swing, no target", S_WEAPONIZE, nullptr},
+               {"swing, not an AI character", S_WEAPONIZE, &crate},
+               {"throw, no target", S_WEAPONIZE_THROW, nullptr},
+               {"throw, not an AI character", S_WEAPONIZE_THROW, &crate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szName);
+    enter(S_IDLE);
+    m_poHero->m_ePendingMoveDescription = -1;
+    m_poHero->m_hWeaponizeTarget = CEntityHandle<CActor>(c.poTarget);
+    enter(c.eState);
+    EXPECT_NE(m_poHero->m_poSM->m_eCurrentState, c.eState) << "the state ends at once";
+    // Only the swing announces itself, whether or not it can start.
+    EXPECT_EQ(m_poHero->m_ePendingMoveDescription, c.eState == S_WEAPONIZE ? eAttackDescriptions_Weaponize : -1);
+  }
+  m_poHero->m_hWeaponizeTarget = CEntityHandle<CActor>();
+}
+
+}  // namespace
