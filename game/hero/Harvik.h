@@ -554,6 +554,7 @@ class CHarvik : public CBCCharacter {
   void setupStateWeaponizeThrow();
   void processStateWeaponizeThrow(float dt);
   bool bStartWeaponizePair(bool bThrow);
+  bool bPairedMoveEnded();
   void vWeaponizeFacing();
   void processStateSync(float dt);
   void vSync_Aborted();

@@ -720,11 +720,7 @@ void CHarvik::processStateSync(float dt) {
     vFinishState();
     return;
   }
-  if (m_modelInstance.bAnimation_Complete(0, false) ||
-      (m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())) {
-    vFinishState();
-    return;
-  }
+  if (bPairedMoveEnded()) return;
   if (CMountableActor* gun = dynamic_cast<CMountableActor*>(m_modelInstance.poSync_GetOtherActor())) {
     m_fAutoCenterHeading = gun->getOrientation().heading + 0.5f * m_fGunAim;
     m_fAutoCenterTimer = 0.0f;
@@ -735,6 +731,16 @@ void CHarvik::processStateSync(float dt) {
 }
 
 // ---- Weaponize: the hero swings a stunned enemy, or throws him -----------------------------------------
+
+// A paired move ends at its animation's end, or when the player leaves its recovery
+// (range 'd'): the state is finished and true returned.
+bool CHarvik::bPairedMoveEnded() {
+  if (!m_modelInstance.bAnimation_Complete(0, false) &&
+      !(m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput()))
+    return false;
+  vFinishState();
+  return true;
+}
 
 // A paired move of the hero's weaponize states: the enemy must be an AI character that
 // offers the pair; anything else ends the state at once.
@@ -774,11 +780,7 @@ void CHarvik::setupStateWeaponize() {
 
 void CHarvik::processStateWeaponize(float dt) {
   (void)dt;
-  if (m_modelInstance.bAnimation_Complete(0, false) ||
-      (m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())) {
-    vFinishState();
-    return;
-  }
+  if (bPairedMoveEnded()) return;
   vWeaponizeFacing();
   if (gMainView) gMainView->vOverride_SetFocusPos(true, getWorldPosition());
   const CVector forward = vecGetForwardXZ();
@@ -799,11 +801,7 @@ void CHarvik::setupStateWeaponizeThrow() {
 
 void CHarvik::processStateWeaponizeThrow(float dt) {
   (void)dt;
-  if (m_modelInstance.bAnimation_Complete(0, false) ||
-      (m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())) {
-    vFinishState();
-    return;
-  }
+  if (bPairedMoveEnded()) return;
   vWeaponizeFacing();
 }
 
