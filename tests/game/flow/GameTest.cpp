@@ -201,7 +201,10 @@ namespace {
 // Level requests raised while the sample level runs: what the level loop does with them.
 struct SLevelRequestRun {
   int nFrames = 0;
-  int nActorsBefore = -1, nActorsAfter = -1;
+  int nActorsBefore = -1;
+  // The level loaded when the request is raised and three frames later (by name: its
+  // actors spawn more of their own in their first frames, at a pace the load sets).
+  std::string levelBefore, levelAfter;
   bool bMenusAfter = false;
   int nScreenAfter = 0;
   void (*raise)() = nullptr;
@@ -213,10 +216,11 @@ void followLevelRequest() {
   ++run.nFrames;
   if (run.nFrames == 3) {
     run.nActorsBefore = gGame.getActorCount();
+    run.levelBefore = gGame.getLevelName();
     run.raise();
   }
   if (run.nFrames == 6) {
-    run.nActorsAfter = gGame.getActorCount();
+    run.levelAfter = gGame.getLevelName();
     run.bMenusAfter = gMenuController->isMenuActive();
   }
 }
@@ -253,7 +257,8 @@ TEST_F(CGameRunTest, AQuitWithNoNextLevelReturnsToTheTitleAndARestartKeepsTheLev
     CMini3D::toggleCallback = nullptr;
     s_poLevelRequestRun = nullptr;
     EXPECT_GT(run.nActorsBefore, 0) << c.label;
-    EXPECT_EQ(run.nActorsAfter == run.nActorsBefore, c.bLevelKept) << c.label << "\n" << output;
+    EXPECT_EQ(run.levelAfter == run.levelBefore, c.bLevelKept)
+        << c.label << ": " << run.levelBefore << " then " << run.levelAfter << "\n" << output;
     if (!c.bLevelKept) {
       EXPECT_TRUE(run.bMenusAfter) << c.label << ": the title's menus";
       EXPECT_NE(output.find("Loaded level FrontEnd.lvl: 7 actors"), std::string::npos)
