@@ -9,7 +9,7 @@ execute_process(COMMAND ${SAVE_FLASH} ${OUTPUT}/nand 0 0 0 RESULT_VARIABLE statu
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_save_flash ended with status ${status}")
 endif()
-execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=1600 --clock=manual
+execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=1800 --clock=manual
                         --disc-rate=1000000 --padscript=${DISC}/input/frontend.pad,${DISC}/automation/fight.pad
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
