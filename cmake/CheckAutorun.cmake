@@ -3,7 +3,7 @@
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
 # One run in the output folder, which must end with status 0; sets out and err.
 macro(run_autorun label)
-  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=1800 --clock=manual ${ARGN}
+  execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=2000 --clock=manual ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the ${label} ended with status ${status}\n${out}\n${err}")
@@ -18,11 +18,11 @@ if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
   message(FATAL_ERROR "the run did not load the title level, then the sample level\n${out}")
 endif()
 # Twenty-nine seconds on the title level, the frame that loads the level, the frame that
-# reads the next wait, then twenty-two seconds: about 1525 frames. A frame lasts two video
+# reads the next wait, then thirty seconds: about 1760 frames. A frame lasts two video
 # retraces, and the retraces' phase against the frames follows how long the start-up
 # waited for the sound kit's and other threads, which the manual clock counts as it polls;
 # so the waits end a frame or two earlier or later from run to run.
-if(NOT out MATCHES "Presented 15(1[3-9]|2[0-9]|3[0-3]) frames")
+if(NOT out MATCHES "Presented 17(5[2-9]|6[0-9]|7[0-2]) frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
 file(READ ${OUTPUT}/autorun.log log)

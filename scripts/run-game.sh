@@ -35,6 +35,6 @@ rate=(--disc-rate=1000000)
 for argument in "$@"; do
   case $argument in --disc-rate=*) rate=() ;; esac
 done
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=1800 "${rate[@]}" "${nand[@]}" "${padscript[@]}" "$@" || status=$?
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=2000 "${rate[@]}" "${nand[@]}" "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status
