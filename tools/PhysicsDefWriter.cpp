@@ -1,6 +1,10 @@
 #include "tools/PhysicsDefWriter.h"
 
+#include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
+
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -123,4 +127,82 @@ SPhysFileDesc crateFileDesc() {
   desc.records = {crate};
   desc.properties.resize(1);
   return desc;
+}
+
+namespace {
+
+bool readPhysicsDefinitionLine(SPhysDefinitionDesc& def, std::istringstream& words, const std::string& keyword) {
+  if (keyword == "mass") return static_cast<bool>(words >> def.mass.mass);
+  if (keyword == "component") {
+    SPhysComponentDesc c;
+    std::string sub;
+    if (!(words >> c.kind >> c.hitPoints >> sub)) return false;
+    c.subDefinition = sub == "-" ? "" : sub;
+    int neighbour = 0;
+    while (words >> neighbour) c.neighbours.push_back(neighbour);
+    if (!words.eof()) return false;
+    def.components.push_back(c);
+    def.defValue += c.hitPoints;
+    return true;
+  }
+  if (keyword == "logical") {
+    SPhysLogicalPartDesc part;
+    if (!(words >> part.kind >> part.componentIndex >> part.mass.mass)) return false;
+    def.logicalParts.push_back(part);
+    return true;
+  }
+  if (keyword == "render") {
+    SPhysRenderPartDesc part;
+    if (!(words >> part.logicalPartIndex >> part.modelIndex >> part.modelPartIndex)) return false;
+    def.renderParts.push_back(part);
+    return true;
+  }
+  if (keyword == "box") {
+    SPhysCollisionPartDesc part;
+    SGeomInfoDesc& g = part.geom;
+    if (!(words >> part.logicalPartIndex >> g.size[0] >> g.size[1] >> g.size[2] >> g.offset[0] >> g.offset[1] >>
+          g.offset[2]))
+      return false;
+    def.collisionParts.push_back(part);
+    return true;
+  }
+  return false;
+}
+
+bool readPhysicsLine(SPhysFileDesc& desc, std::istringstream& words, const std::string& keyword) {
+  if (keyword == "model") {
+    std::string name;
+    if (!(words >> name)) return false;
+    desc.models.push_back(name);
+    return true;
+  }
+  if (keyword == "properties") {
+    desc.properties.emplace_back();
+    return true;
+  }
+  if (keyword == "flags") {
+    std::string hex;
+    if (desc.properties.empty() || !(words >> hex)) return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(hex.c_str(), &end, 16);
+    if (end == hex.c_str() || *end != '\0') return false;
+    desc.properties.back().propertyFlags = static_cast<int>(value);
+    return true;
+  }
+  if (keyword == "definition") {
+    SPhysDefinitionDesc def;
+    if (!(words >> def.name >> def.propertiesIndex)) return false;
+    desc.records.push_back(def);
+    return true;
+  }
+  return !desc.records.empty() && readPhysicsDefinitionLine(desc.records.back(), words, keyword);
+}
+
+}  // namespace
+
+bool readPhysicsDescription(const std::filesystem::path& path, SPhysFileDesc& desc) {
+  desc = SPhysFileDesc();
+  return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
+    return readPhysicsLine(desc, words, keyword);
+  });
 }

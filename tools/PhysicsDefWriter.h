@@ -7,6 +7,7 @@
 #include "tools/GeomInfoWriter.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,3 +104,19 @@ Bytes writePhysicsProperties(const SPhysPropertiesDesc& desc);
 // One definition "crate" of one component, one logical part, a render part of model 0 and
 // a box collision part, with one properties record and the model "crate".
 SPhysFileDesc crateFileDesc();
+
+// Reads a physics definition from its description (tools/DescriptionFile.h), one keyword a
+// line; a definition's lines follow its "definition" line, and the last definition written
+// is the file's definition 0:
+//   model <name>                                   (the file's models, in order)
+//   properties                                     (a property record with the defaults)
+//   flags <hex>                                    (the last record's property flags)
+//   definition <name> <property record index>
+//   mass <mass>                                    (the definition's)
+//   component <kind> <hit points> <sub-definition or -> [neighbour ...]
+//   logical <kind> <component index> <mass>
+//   render <logical part> <model index> <model part>
+//   box <logical part> <size x y z> <offset x y z> (a box collision part)
+// A definition's value is the sum of its components' hit points. False, with the line on
+// stderr, for a line it does not know or cannot read.
+bool readPhysicsDescription(const std::filesystem::path& path, SPhysFileDesc& desc);

@@ -12,7 +12,11 @@
 #include "render/ModelInstance.h"
 #include "tests/render/MaterialFixture.h"
 #include "tools/ModelWriter.h"
+#include "tests/TestPaths.h"
 #include "tools/PhysicsDefWriter.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -393,4 +397,54 @@ TEST_F(PhysicsDefFiles, APackageChunkThatCannotBeReadStopsTheLoad) {
   CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
   EXPECT_EXIT(packageHandler_phy2(0, "bad", stream), ::testing::ExitedWithCode(1),
               "Can't cache physics object bad: Incorrect file version 8 - current version is 7");
+}
+
+// The sample disc's breakable crate as its maker reads the description and the engine reads
+// the file: the crate last (definition 0), each board a chunk definition of its own.
+TEST(PhysicsDescription, TheSampleCrateReadsAsFourBoardsThatEachBreakOffAlone) {
+  SPhysFileDesc desc;
+  ASSERT_TRUE(readPhysicsDescription(std::string(GAME_SOURCE_DIR) + "/sample/disc/physics/crate_boards.phys2b.txt", desc));
+  CPhysicsFile file;
+  DynamicString error;
+  ASSERT_TRUE(loadPhysBytes(file, writePhysicsDefFile(desc), error)) << static_cast<const char*>(error);
+  ASSERT_EQ(file.getDefinitionCount(), 5);
+  ASSERT_EQ(file.getPropertiesCount(), 1);
+  EXPECT_EQ(file.getProperties(0).propertyFlags, 0x12) << "a shadow caster that gathers its damage";
+  CPhysicsObjectDefinition& crate = file.getDefinition(0);
+  EXPECT_STREQ(crate.name, "crate");
+  EXPECT_EQ(crate.defValue, 20.0f) << "the boards' hit points together";
+  ASSERT_EQ(crate.components.n(), 4);
+  ASSERT_EQ(crate.renderParts.n(), 4);
+  ASSERT_EQ(crate.collisionParts.n(), 4);
+  const std::vector<std::vector<int>> neighbours = {{1}, {0, 2}, {1, 3}, {2}};
+  for (int i = 0; i < 4; ++i) {
+    const CPhysicsObjectComponent& c = crate.components[i];
+    EXPECT_EQ(c.kind, 2) << "board " << i << " breaks off";
+    ASSERT_NE(c.subDefinition, nullptr) << "board " << i;
+    EXPECT_STREQ(c.subDefinition->name, ("board" + std::to_string(i)).c_str());
+    EXPECT_EQ(c.subDefinition->renderParts[0].modelPartIndex, i) << "the chunk shows its own board";
+    EXPECT_EQ(std::vector<int>(c.neighbours, c.neighbours + c.neighbourCount), neighbours[i]);
+    EXPECT_EQ(crate.renderParts[i].modelPartIndex, i);
+    EXPECT_FLOAT_EQ(crate.collisionParts[i].geom.m_vOffset.y, 0.25f + 0.5f * static_cast<float>(i));
+  }
+}
+
+TEST(PhysicsDescription, LinesItCannotReadRefuseTheDescription) {
+  const std::filesystem::path path = std::string(GAME_BINARY_DIR) + "/physics-description-test.phys2b.txt";
+  const char* const bad[] = {
+      "shape crate\n",                                   // no such keyword
+      "component 2 5 -\n",                               // a component before any definition
+      "flags 12\n",                                      // flags before any property record
+      "properties\nflags twelve\n",                     // flags not in hex
+      "definition crate 0\ncomponent 2 five -\n",       // hit points not a number
+      "definition crate 0\ncomponent 2 5 - 1 x\n",      // a neighbour not a number
+      "definition crate 0\nbox 0 2 0.5 2 0 0.25\n",     // an offset cut short
+      "definition crate\n",                              // no property record index
+  };
+  for (const char* text : bad) {
+    std::ofstream(path) << text;
+    SPhysFileDesc desc;
+    EXPECT_FALSE(readPhysicsDescription(path, desc)) << text;
+  }
+  std::filesystem::remove(path);
 }
