@@ -409,7 +409,7 @@ TEST(PhysicsDescription, TheSampleCrateReadsAsFourBoardsThatEachBreakOffAlone) {
   ASSERT_TRUE(loadPhysBytes(file, writePhysicsDefFile(desc), error)) << static_cast<const char*>(error);
   ASSERT_EQ(file.getDefinitionCount(), 5);
   ASSERT_EQ(file.getPropertiesCount(), 1);
-  EXPECT_EQ(file.getProperties(0).propertyFlags, 0x12) << "a shadow caster that gathers its damage";
+  EXPECT_EQ(file.getProperties(0).propertyFlags, 0x6) << "a shadow caster that bursts";
   CPhysicsObjectDefinition& crate = file.getDefinition(0);
   EXPECT_STREQ(crate.name, "crate");
   EXPECT_EQ(crate.defValue, 20.0f) << "the boards' hit points together";
