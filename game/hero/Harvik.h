@@ -12,8 +12,10 @@
 //   HarvikControls.cpp    the controls, the camera and the music
 //   HarvikMelee.cpp       melee targets, the attack table, combos, counters and pairs
 //   HarvikDamage.cpp      damage intake, the block and deflection
-// Combat, traversal, focus and the shield join later; until then their operations below
-// are the least forms the frame calls.
+//   HarvikTraversal.cpp   leap targets, leaps, wall climbs, pole swings, rails and zip lines
+//   HarvikSecrets.cpp     the shield's secret detector
+// Focus and the shield throw join later; until then their operations below are the least
+// forms the frame calls.
 #pragma once
 
 #include "entity/EntityHandle.h"

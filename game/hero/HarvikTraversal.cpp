@@ -515,8 +515,9 @@ void CHarvik::processStateRollForward(float dt) {
         next != poNearestLinePath()) {
       m_hQueuedNextJump = CEntityHandle<CActor>(next);
       m_vecQueuedJumpPos = m_vecPlatformingPoint;
+      // The chained leap is a new roll: this one's frame ends here.
       bProcessEvent(E_PREPAREFORJUMP, this);
-      if (!bInState(S_ROLLFORWARD)) return;
+      return;
     }
   } else {
     const CVector aim = target->bGetGameActorFlag(c_mGameActorFlag_ShieldClimb) ? target->getWorldPosition()

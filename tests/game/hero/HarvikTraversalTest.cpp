@@ -8,6 +8,7 @@
 
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
+#include "actors/WayPoint.h"
 #include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/LinePath.h"
@@ -571,6 +572,56 @@ TEST_F(HarvikTraversal, TheWallHoldKeepsHimOnTheSpot) {
   delete next;
   frame();
   EXPECT_EQ(state(), S_FALL);
+}
+
+// Without a target the leap is a roll: at an enemy or out of a telegraphed area it goes on
+// into his motion, otherwise it is a hop in place (stick idle) that lands.
+TEST_F(HarvikTraversal, WithoutATargetTheLeapIsARollOrAHop) {
+  for (bool bDanger : {true, false}) {
+    SCOPED_TRACE(bDanger ? "in a telegraphed area" : "a hop");
+    enter(S_IDLE);
+    stick(0.0f, 0.0f);
+    m_poHero->vSetInDangerArea(bDanger);
+    m_poHero->vPrepareForJump(true);
+    ASSERT_EQ(state(), S_ROLLFORWARD);
+    EXPECT_EQ(m_poHero->m_bLeapToMotion, bDanger);
+    EXPECT_FLOAT_EQ(m_poHero->m_fMoveSpeed, bDanger ? 10.0f : 0.0f);
+    frame();
+    EXPECT_EQ(state(), bDanger ? S_IDLE : S_JUMPLAND);
+  }
+  m_poHero->vSetInDangerArea(false);
+}
+
+// A roll with no target that finds one in its first half second chains a leap to it.
+TEST_F(HarvikTraversal, ARollChainsALeapToATargetFoundInItsFirstHalfSecond) {
+  for (float fAge : {0.45f, 0.55f}) {
+    SCOPED_TRACE(fAge);
+    enter(S_IDLE);
+    stick(0.0f, 0.0f);
+    m_poHero->vPrepareForJump(true);
+    ASSERT_EQ(state(), S_ROLLFORWARD);
+    CActor* late = target(CVector(0, 0, 12), c_mGameActorFlag_Platform);
+    m_poHero->m_poSM->m_fTimeInState = fAge - kTraversalFrame;
+    frame();
+    EXPECT_EQ(m_poHero->m_hJumpTarget.ptr(), fAge < 0.5f ? late : nullptr);
+    EXPECT_EQ(state(), fAge < 0.5f ? S_ROLLFORWARD : S_JUMPLAND);
+    delete late;
+  }
+}
+
+// A way point that names another hands the hero on to it at the end of the leap.
+TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
+  CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
+  CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));
+  first->m_hAutojumpToWaypoint = CEntityHandle<CActor>(second);
+  m_poHero->vJumpToActor(first);
+  ASSERT_EQ(state(), S_ROLLFORWARD);
+  frame();
+  EXPECT_EQ(state(), S_ROLLFORWARD);
+  EXPECT_EQ(m_poHero->m_hJumpTarget.ptr(), second);
+  EXPECT_TRUE(isWithinTolerance(m_poHero->m_vecJumpTargetPos, CVector(0, 0, 20), 1e-4f));
+  frame();
+  EXPECT_EQ(state(), S_JUMPLAND) << "the second names no other: the leap lands";
 }
 
 }  // namespace
