@@ -111,6 +111,8 @@ bool bAllFinite(const float* values, int count) {
 
 }  // namespace
 
+float CHarvik::fAverageFrameRate() { return s_fAverageFrameRate; }
+
 // ---- Script methods ----------------------------------------------------------------------------
 
 namespace {
@@ -480,6 +482,7 @@ CShield* CHarvik::vSpawnShield() {
 void CHarvik::process(float dt) {
   // Targets deleted since the last frame read null from here on (the controls steer by them).
   poMeleeTarget();
+  poNearestLinePath();
   m_poCounterTarget = m_hCounterTarget.ptr();
   // 1-3: frame rate, health ceiling, the fall out of the world.
   if (dt != 0.0f) s_fAverageFrameRate = 0.9f * s_fAverageFrameRate + 0.1f * (1.0f / dt);
@@ -603,13 +606,14 @@ void CHarvik::vProcessTimedEffect(float dt) {
 
 void CHarvik::vProcessTraversalTargets(float dt) {
   const CVector& position = getWorldPosition();
-  m_poLinePath = poPickLinePath(position, m_fNearestLinePathTime, m_vecLinePathPoint);
+  m_poLinePath = poPickLinePath(position, m_fNearestLinePathTime, m_fNearestLinePathDistance, m_vecLinePathPoint);
   if (m_poLinePath && m_poLinePath->m_bZipLine) {
     if (bInState(S_ZIPFALL))
       m_poLinePath = nullptr;
     else
       m_vecLinePathPoint.y -= 8.0f;
   }
+  m_hNearestLinePath = CEntityHandle<CLinePath>(m_poLinePath);
   if (m_poLinePath && sGVar_bShowPlatformingSpheres) drawDebugSphere(m_vecLinePathPoint, 1.0f);
   if (!bInState(S_ROLLFORWARD) && !bInState(S_ATTACK)) {
     const float fStep = 40.0f * dt;

@@ -12,8 +12,10 @@
 //   HarvikControls.cpp    the controls, the camera and the music
 //   HarvikMelee.cpp       melee targets, the attack table, combos, counters and pairs
 //   HarvikDamage.cpp      damage intake, the block and deflection
-// Combat, traversal, focus and the shield join later; until then their operations below
-// are the least forms the frame calls.
+//   HarvikTraversal.cpp   leap targets, leaps, wall climbs, pole swings, rails and zip lines
+//   HarvikSecrets.cpp     the shield's secret detector
+// Focus and the shield throw join later; until then their operations below are the least
+// forms the frame calls.
 #pragma once
 
 #include "entity/EntityHandle.h"
@@ -624,9 +626,6 @@ class CHarvik : public CBCCharacter {
   // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
   // until that part is built.
   void vScanForShieldTargets(float dt) {}
-  void vProcessSecretObjects() {}
-  CLinePath* poPickLinePath(const CVector& from, float& fTime, CVector& point) { return nullptr; }
-  CActor* poPickPlatformingTarget(CVector& point) { return nullptr; }
   void vActionTarget_Update() {}
   void vSlowMotion_Process(float dt) {}
   void vFocus_Update(float dt) {}
@@ -640,7 +639,6 @@ class CHarvik : public CBCCharacter {
   }
   // The direction a throw takes; straight ahead until the aimed throw is built.
   void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
-  void vPrepareForJump(bool bFromPole) {}
   // Leaves slow motion; none runs until focus is built.
   virtual void vSlowMotion_Deactivate() {}
 
@@ -767,7 +765,6 @@ class CHarvik : public CBCCharacter {
   bool m_bPrevOnTightrope = false;
   CVector m_vecPathDirection = CVector(0.0f, 0.0f, 0.0f);
   bool m_bClinging = false;
-  bool m_bQueuedNextJump = false;
   bool m_bQueuedLeap = false;
   CVector m_vecThrowDirection = CVector(0.0f, 0.0f, 1.0f);
   float m_fGunAim = 0.0f;
@@ -775,6 +772,133 @@ class CHarvik : public CBCCharacter {
   bool m_bAimPointValid = false;
   const SAnimationVarDef* m_poAimVar = nullptr;
   const SAnimationVarDef* m_poSlopeVar = nullptr;
+
+  // --- i70c: traversal and the secret detector ---
+  // ---- Traversal (HarvikTraversal.cpp) ----
+  // Game actor flags of the leap targets: Platform | Platform2 | PoleSwing | ShieldClimb, and
+  // the same without ShieldClimb for a hero whose shield is not at hand.
+  static const uint32_t kPlatformingTargetFlags = 0x2508;
+  static const uint32_t kPlatformingTargetNoShieldFlags = 0x2408;
+  // Filters of the world's vicinity query (they take any actor, and refuse all but theirs).
+  static bool findActorsInVicinityPlatformingTarget_callback(CActorBase* poActor);
+  static bool findActorsInVicinityPlatformingTargetNoShield_callback(CActorBase* poActor);
+  static bool findActorsInVicinityShieldTarget_callback(CActorBase* poActor);
+  static bool findActorsInVicinitySecret_callback(CActorBase* poActor);
+  // A line path that is switched on.
+  static bool bFindActorsInVicinityCallback_LinePath(CActorBase* poActor);
+
+  // The targetable line path nearest the point within 200 feet (the first of equals), with
+  // its path time, distance and nearest point; null when there is none.
+  CLinePath* poPickLinePath(const CVector& from, float& fTime, float& fDistance, CVector& point);
+  CLinePath* poPickLinePath(const CVector& from, float& fTime, CVector& point) {
+    float fDistance = 0.0f;
+    return poPickLinePath(from, fTime, fDistance, point);
+  }
+  // Within a foot above or below the nearest path point and less than 4 feet beside it; a
+  // zip line only while the shield is carried and switched on.
+  bool isOnLinePath() override;
+  // The best leap target for the stick (or his facing) and its point; null when none.
+  CActor* poPickPlatformingTarget(CVector& point);
+  // The pick on a wall, by the stick's screen angle.
+  CActor* poPickPlatformingTargetVertical(CVector& point);
+  // Starts a leap: the queued jump or a fresh pick becomes the jump target and the event
+  // that fits it goes to the machine. Nothing while the jump lock holds.
+  void vPrepareForJump(bool bPick);
+  // The nearest line path through its handle (null once the path is gone); keeps the
+  // base's raw pointers (the path, and the jump target it steers by) in step.
+  CLinePath* poNearestLinePath();
+  void vSetJumpTarget(CActor* poTarget, const CVector& point);
+  bool bHasQueuedJump() const { return m_hQueuedNextJump.ptr() != nullptr; }
+  void vClearQueuedJump();
+
+  // The vertical speed (positive downward) that makes a body under gravity 32 rise by
+  // fRise in fTime; the time is floored at one frame, so a leap whose animation is missing
+  // still has a finite speed.
+  static float fLeapLaunchSpeed(float fRise, float fTime);
+  // The frame rate the frame keeps as a running average (Harvik.cpp).
+  static float fAverageFrameRate();
+  // What a low average frame rate adds to a leap's rise (the body lags behind).
+  static float fFrameRateRiseBonus(float fAverageFrameRate);
+  // A speed that covers the distance in the time left (floored at one frame), at most
+  // fMax; 0 when no time is left.
+  static float fArrivalSpeed(float fDistance, float fTimeLeft, float fMax);
+  // What chooses a leap's animation and flight.
+  struct SLeapQuery {
+    EState ePreviousState = S_IDLE;
+    bool bTargetShieldClimb = false;
+    float fHorizontal = 0.0f;  // feet to the target point
+    float fRise = 0.0f;        // the target's height above his, with the frame-rate bonus
+    int nHeading = 0;          // eGetHeading of the target: 0 front, 1 left, 2 back, 3 right
+  };
+  // One row of the leap table: flight time t = (E + fExtraFrames - fStartFrame) / 30 with
+  // E the animation's end frame, rise R = the target's rise + fRiseOffset. A row with an
+  // even animation draws the engine's generator once: an even draw plays that one.
+  struct SLeapChoice {
+    const char* szAnimation = nullptr;
+    const char* szEvenAnimation = nullptr;
+    float fStartFrame = 0.0f;
+    float fExtraFrames = 0.0f;
+    float fRiseOffset = 0.0f;
+    float fLungeOffset = 0.0f;
+    bool bSlideRange = false;  // the flight ends with the animation's "SLIDE" range, when it has one
+  };
+  static SLeapChoice oChooseLeap(const SLeapQuery& query);
+  // One row of the wall leap table by the target's direction (eGetHeadingUpDown) and 3-D
+  // distance; false for a direction it has no row for.
+  static bool bChooseWallLeap(int nDirection, float fDistance, SLeapChoice& choice);
+  // More than 135° between the stick's world heading and his facing turns him about.
+  static bool bPoleSwingReverses(float fStickHeading, float fFacing);
+  // Whether a leap candidate beats the best so far: a strict order on the product
+  // (π + angle)(25 + distance)(15 + |rise - 2.5|), so equal candidates keep the earlier.
+  struct SLeapCandidate {
+    float fAngle = 0.0f;
+    float fDistance = 0.0f;
+    float fRise = 0.0f;
+  };
+  static bool bBetterLeapCandidate(const SLeapCandidate& candidate, const SLeapCandidate& best, bool bWithRise);
+  // Where the hero hangs from a pole.
+  CVector vecPoleGrabPoint(const CActor* poPole) const;
+
+  void setupStateRollForward();
+  void processStateRollForward(float dt);
+  void setupStateJumpToShieldClimb();
+  void processStateJumpToShieldClimb(float dt);
+  void setupStateShieldClimb();
+  void processStateShieldClimb(float dt);
+  void setupStateJumpToPoleSwing();
+  void processStateJumpToPoleSwing(float dt);
+  void setupStatePoleSwing(const char* szAnimation);
+  void processStatePoleSwing(float dt);
+  void setupStateJumpFromPoleSwing();
+  void setupStateRailSlide();
+  void setupStateZipLine();
+  void processStateLinePath(float dt);
+  void exitStateRailSlide();
+  void exitStateZipLine();
+  // The roll's custom events: the leap queued inside range 'l', and the end of a roll.
+  void vQueueLeap();
+  void vRollOver();
+  // An attack from a rail slide goes only at a target in reach.
+  void vRailSlideAttack();
+
+  CEntityHandle<CLinePath> m_hNearestLinePath;
+  float m_fNearestLinePathDistance = 0.0f;
+  CEntityHandle<CLinePath> m_hPlatformLinePath;
+  CEntityHandle<CActor> m_hQueuedNextJump;
+  CVector m_vecQueuedJumpPos = CVector(0.0f, 0.0f, 0.0f);
+  int32_t m_eLeapStartState = S_INVALID;
+  CVector m_vecTakeOffPoint = CVector(0.0f, 0.0f, 0.0f);
+
+  // ---- The secret detector (HarvikSecrets.cpp) ----
+  // Tells the HUD when a secret comes within the warm (60 feet) or hot (30 feet) zone of an
+  // upgraded shield, and when none is near any more.
+  void vProcessSecretObjects();
+  // For qsort: the actor nearer the first hero first; 0 for equal distances, so that the
+  // order is a strict one.
+  static int bSortFunction_ActorDistance(const void* a, const void* b);
+  bool m_bSecretWarmShown = false;
+  bool m_bSecretHotShown = false;
+  // --- end of i70c's section ---
 
   // --- i70a: the shield ---
   // Set while the hero asks for the shield's focus: marked stars dropped meanwhile are not

@@ -286,7 +286,7 @@ void CHarvik::processAnimationSignal(const SAnimationEvent* event) {
       if (!isOnGround()) m_fJumpVelocityY += 20.0f;
       return;
     case kHarvikSignalPoleLeap:
-      if (bInState(S_POLESWING) && (m_bQueuedNextJump || m_bQueuedLeap)) vPrepareForJump(true);
+      if (bInState(S_POLESWING) && (bHasQueuedJump() || m_bQueuedLeap)) vPrepareForJump(true);
       return;
     case kHarvikSignalCameraShake: {
       float fStrength = 1.0f;

@@ -123,7 +123,8 @@ void CHarvik::vUpdateJoystickState(float fStickMagnitude) {
 }
 
 void CHarvik::vSendMotionEvent() {
-  const bool bOnLinePath = m_bOnTightrope && m_poLinePath;
+  // A script may send him here after the path he rode was deleted.
+  const bool bOnLinePath = m_bOnTightrope && poNearestLinePath();
   if (bOnLinePath && m_poLinePath->m_bRailSlide) {
     bProcessEvent(E_RAILSLIDE, nullptr);
     return;

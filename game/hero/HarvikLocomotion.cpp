@@ -229,11 +229,11 @@ void CHarvik::processStateJumpLand(float dt) {
   if (m_modelInstance.bAnimation_InRange("g", 0)) {
     if (m_hComboTarget.ptr())
       bProcessEvent(E_ATTACK, this);
-    else if (m_bQueuedNextJump)
+    else if (bHasQueuedJump())
       vPrepareForJump(true);
   }
   if (!bInState(S_JUMPLAND) || !m_modelInstance.bAnimation_Complete(0, false)) return;
-  if (m_bQueuedNextJump)
+  if (bHasQueuedJump())
     bProcessEvent(E_JUMP, this);
   else
     vFinishState();

@@ -1,8 +1,8 @@
 // The hero as owner of his machine: what each state does on entry, every frame and on exit,
 // the owner's events of the machine's table, and the finish rule by which states end.
 //
-// States whose work belongs to moves the hero does not have yet (combat, the shield,
-// traversal, the mini-games) cannot start: they leave on their first frame through the
+// States whose work belongs to moves the hero does not have yet (the shield throw and
+// focus, the mini-games) cannot start: they leave on their first frame through the
 // finish rule, so that the hero never stays stuck in them.
 #include "game/hero/Harvik.h"
 
@@ -149,8 +149,32 @@ void CHarvik::vSetupState() {
       setupStateJumpLand();
       break;
     case S_JUMPFROMPOLESWING:
-      vAttachShield(3);
-      vPlayStateAnimation("poleswing_to_land", 0.0f);
+      setupStateJumpFromPoleSwing();
+      break;
+    // Traversal (HarvikTraversal.cpp).
+    case S_ROLLFORWARD:
+      setupStateRollForward();
+      break;
+    case S_JUMPTOSHIELDCLIMB:
+      setupStateJumpToShieldClimb();
+      break;
+    case S_SHIELDCLIMB:
+      setupStateShieldClimb();
+      break;
+    case S_JUMPTOPOLESWING:
+      setupStateJumpToPoleSwing();
+      break;
+    case S_POLESWING:
+      setupStatePoleSwing("poleswing_idle");
+      break;
+    case S_POLESWINGREVERSE:
+      setupStatePoleSwing("poleswing_turn180_01");
+      break;
+    case S_RAILSLIDE:
+      setupStateRailSlide();
+      break;
+    case S_ZIPLINE:
+      setupStateZipLine();
       break;
     case S_TEETER:
       m_nIdleStance = 0;
@@ -317,16 +341,30 @@ void CHarvik::vProcessState(float dt) {
     case S_CATCH:
       processStateCatch();
       break;
+    // Traversal (HarvikTraversal.cpp).
+    case S_ROLLFORWARD:
+      processStateRollForward(dt);
+      break;
+    case S_JUMPTOSHIELDCLIMB:
+      processStateJumpToShieldClimb(dt);
+      break;
+    case S_SHIELDCLIMB:
+      processStateShieldClimb(dt);
+      break;
+    case S_JUMPTOPOLESWING:
+      processStateJumpToPoleSwing(dt);
+      break;
+    case S_POLESWING:
+    case S_POLESWINGREVERSE:
+      processStatePoleSwing(dt);
+      break;
+    case S_RAILSLIDE:
+    case S_ZIPLINE:
+      processStateLinePath(dt);
+      break;
     // Moves not built yet: such a state cannot start and leaves at once.
     case S_THROW:
     case S_SHIELDFOCUS:
-    case S_ROLLFORWARD:
-    case S_JUMPTOSHIELDCLIMB:
-    case S_JUMPTOPOLESWING:
-    case S_POLESWING:
-    case S_POLESWINGREVERSE:
-    case S_RAILSLIDE:
-    case S_ZIPLINE:
     case S_SONICCANNON:
     case S_VEXLERGAME:
       vFinishState();
@@ -373,6 +411,12 @@ void CHarvik::vExitState() {
     case S_KNOCKBACKTOPOINT:
       exitStateKnockbackToPoint();
       break;
+    case S_RAILSLIDE:
+      exitStateRailSlide();
+      break;
+    case S_ZIPLINE:
+      exitStateZipLine();
+      break;
     default:
       break;
   }
@@ -403,7 +447,13 @@ bool CHarvik::bCustomEvent(EEvent event) {
         vPrepareForJump(true);
       break;
     case E_ANIM_OVER:
-      if (bInState(S_ROLLFORWARD) && m_poSM) m_poSM->s(m_bLeapToMotion ? S_RESTARTMOTION : S_FALL);
+      vRollOver();
+      break;
+    case E_QUEUE_ACTION:
+      vQueueLeap();
+      break;
+    case E_ATTACK:
+      if (bInState(S_RAILSLIDE)) vRailSlideAttack();
       break;
     case E_ELECTROCUTE:
       m_nIdleStance = 0;

@@ -354,18 +354,21 @@ TEST_F(HarvikLocomotion, AFinishingStateSendsTheQueuedEventOnceWhenTheMachineTak
       {"a queued attack", E_ATTACK, S_ATTACK, S_ATTACK},
       {"a queued event the state refuses", E_TEETER, S_IDLE, S_IDLE},
       // Taken without a change of state, it is spent: the next frame's finish ends the state.
+      // (The leap it asks for is locked: he stands on an enemy.)
       {"a queued action", E_ACTION, S_JUMPLAND, S_IDLE},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szName);
     standAtLedge(kHarvikLaneExact, 0.0f, 1);
     m_poHero->m_bCameFromLeap = true;
+    m_poHero->m_bJumpLock = c.nQueued == E_ACTION;
     enter(S_JUMPLAND);
     m_poHero->m_eQueuedEvent = c.nQueued;
     m_poHero->vFinishState();
     EXPECT_EQ(state(), c.eAfterOneFrame);
     if (state() == S_JUMPLAND) m_poHero->vFinishState();
     EXPECT_EQ(state(), c.eAfterTwoFrames);
+    m_poHero->m_bJumpLock = false;
     enter(S_IDLE);
     EXPECT_EQ(m_poHero->m_eQueuedEvent, -1) << "a new state starts with nothing queued";
   }
