@@ -613,7 +613,7 @@ void CHarvik::vAttackSuccess(CActor* poVictim) {
   } else if (m_nComboCount % 6 == 0) {
     if (CAICharacter* ai = dynamic_cast<CAICharacter*>(hVictim.ptr())) vEnemyCombo6Pickup(ai);
   }
-  if (m_nSlowMotionState < 0 && gMainView)
+  if (!m_bSlowMotionActive && gMainView)
     gMainView->shakeCamera(sGVar_fCameraShake_Hit_Strength, sGVar_fCameraShake_Hit_Duration,
                            sGVar_fCameraShake_Hit_RampUpTime, sGVar_fCameraShake_Hit_RampDownTime);
 }
