@@ -163,8 +163,11 @@ int CHarvik::eGetPhysicalControlFromLogical(int eLogicalControl) {
   if (!gGame.m_abLogicalControlEnabled[eLogicalControl]) return -1;
   const SControlInstance* instance = poGetControlInstance();
   if (instance == nullptr || poGetPhysicalController() == nullptr) return -1;
-  const int ePhysical = instance->getPhysicalControl(eLogicalControl);
-  return ePhysical >= 0 && ePhysical < kActionTargetCount ? ePhysical : -1;
+  if (instance->m_poMappings == nullptr || eLogicalControl >= instance->m_nMappings) return -1;
+  // Only a button has a slot: an axis or key mapping has no prompt to show.
+  const SControlMapping& mapping = instance->m_poMappings[eLogicalControl];
+  if (mapping.m_nType != kMappingButton) return -1;
+  return mapping.m_nPhysical >= 0 && mapping.m_nPhysical < kActionTargetCount ? mapping.m_nPhysical : -1;
 }
 
 void CHarvik::vActionTarget_Update() {
