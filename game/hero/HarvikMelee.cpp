@@ -168,7 +168,7 @@ CActor* CHarvik::poPickMeleeTarget(float fMaxAngle) {
   const CVector position = getWorldPosition();
   CActorBase* found[kMeleeCandidateMax] = {};
   const int count = gPortalSet.findActorsInVicinity(position, sGVar_fMaxTraversalMeleeRange, found, kMeleeCandidateMax,
-                                                     c_mGameActorFlag_Targetable, nullptr);
+                                                     0xFFFFFFFFu, bFindActorsInVicinityTargetable_callback);
   const bool bStickIdle = m_fStickMagnitude < sGVar_fControllerDeadZone;
   CActor* best = nullptr;
   SMeleeCandidate bestFacts;
