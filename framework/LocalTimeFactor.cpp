@@ -67,6 +67,8 @@ void CTimeFactor::startScriptRamp(float factor, float rampTime) {
   m_globalRamp.set(current, factor, rampTime);
 }
 
+float CTimeFactor::getUnscaledDt() { return static_cast<float>(deltaT) / 65536.0f; }
+
 // ---- Local time factors ---------------------------------------------------------------------
 
 void CLocalTimeFactor::reset() {
@@ -81,7 +83,7 @@ float CLocalTimeFactor::getTimeFactor() {
   return gTimeFactor->getRealTimeFactor(m_eObjType, m_fStartTime);
 }
 
-float CLocalTimeFactor::getDt() { return static_cast<float>(deltaT) / 65536.0f * getTimeFactor(); }
+float CLocalTimeFactor::getDt() { return CTimeFactor::getUnscaledDt() * getTimeFactor(); }
 
 // ---- Script functions -----------------------------------------------------------------------
 

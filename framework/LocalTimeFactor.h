@@ -47,6 +47,9 @@ class CTimeFactor {
   // Advances the clock and the global ramp by the unscaled step; a script ramp that ended
   // at exactly 1.0 is over.
   void process(float dt);
+  // The frame's step in seconds before any factor: what keeps running at its own pace
+  // while the game is slowed.
+  static float getUnscaledDt();
   void setCheatTimeFactor(float factor) { m_fCheatFactor = factor; }
   float getCheatTimeFactor() const { return m_fCheatFactor; }
   // The factor for an object type; a type outside 0 to 5 counts as 5.

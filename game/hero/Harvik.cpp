@@ -61,6 +61,11 @@ const char* const kHarvikEffects[] = {
     "Characters\\Harvik\\Powerups\\LevelUp.lxa",
     "Characters\\Harvik\\ShieldClimb.lxa",
     "Hits\\ImpactFlash\\ImpactFlashStun.lxa",
+    "Controller\\Platform.lxa",
+    "Controller\\A_button.lxa",
+    "Controller\\B_button.lxa",
+    "Controller\\C_button.lxa",
+    "Controller\\Z_button.lxa",
 };
 
 // The states in which the hero tells his enemy queue he is busy.
@@ -72,14 +77,6 @@ bool bUpgradeUnlocked(int nUpgrade) {
 }
 
 float fClamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
-
-// One HUD event with its first value, through the HUD while there is one.
-void sendHarvikHudEvent(EFlashEventType type, int value) {
-  if (gHud == nullptr) return;
-  FlashEvent event(type);
-  event.nValue1 = value;
-  gHud->vHandleEvent(event);
-}
 
 // ---- The saved record: floats as big-endian 32-bit words ----
 
@@ -133,7 +130,7 @@ void CHarvik_vKnockdown_proxy(void* block) {
 
 void CHarvik_vLevelUp_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 0, "vLevelUp");  // levelling up joins with experience
+  if (CHarvik* hero = scriptHarvik(a, 0, "vLevelUp")) hero->vLevelUp();
 }
 
 void CHarvik_enableShield_proxy(void* block) {
@@ -321,7 +318,7 @@ CHarvik::~CHarvik() {
   delete m_poEnemyQueue;
   m_poEnemyQueue = nullptr;
   vSlowMotion_Deactivate();
-  for (SActionTargetSlot& slot : m_aoActionTarget) slot = SActionTargetSlot();
+  vActionTarget_Clear();
   m_hRailSlideLoop.stop();
   m_hZiplineLoop.stop();
 }
@@ -369,6 +366,7 @@ void CHarvik::vInit() {
   m_fDeathFadeDelay = 0.0f;
   m_fComboTimer = 0.0f;
   m_fInvisibleTimer = 0.0f;
+  m_fInvincibleTimer = 0.0f;
   m_fPoisonTimer = 0.0f;
   m_nPoisonHitsLeft = 0;
   m_fTimedEffectTimer = 0.0f;
@@ -412,7 +410,7 @@ bool CHarvik::setup(String& error, CStrList& warnings) {
   m_hZiplineSound.cache("Play_ZiplineLoop", error, warnings);
   for (const char* effect : kHarvikEffects)
     if (!gFx.cacheEffect(effect, error, warnings)) return false;
-  for (SActionTargetSlot& slot : m_aoActionTarget) slot = SActionTargetSlot();
+  vActionTarget_Clear();
   vWeaponSetup();
   m_bTimedEffect = false;
   m_fTimedEffectTimer = 0.0f;
@@ -506,6 +504,7 @@ void CHarvik::process(float dt) {
   if (m_fTeeterCooldown > 0.0f) m_fTeeterCooldown = std::fmax(m_fTeeterCooldown - dt, 0.0f);
   // 9: invisibility.
   vProcessInvisibility(dt);
+  vProcessInvincibility(dt);
   // 10-13: music, camera, shield targets, secrets.
   m_nLastMusicMode = m_nMusicMode;
   vUpdateCameraOverrideAndMusic(dt);
@@ -700,28 +699,6 @@ float CHarvik::fGetHealthMax() {
   if (bUpgradeUnlocked(kUpgradeHealthIncrease1)) fFactor += 0.5f;
   if (bUpgradeUnlocked(kUpgradeHealthIncrease2)) fFactor += 0.5f;
   return m_fHealthMax * fFactor;
-}
-
-void CHarvik::vHealth_Adjust(float fAmount) {
-  const float fBefore = m_fHealth;
-  CBCCharacter::vHealth_Adjust(fAmount);
-  if (m_fHealth < fBefore) {
-    CVexlerChallenge::vPostEvent(c_eCombatModifier_HeroHurt);
-    // A loss flashes the damage tint; poison ticks are told apart once his combat is built.
-    sendHarvikHudEvent(eFlashEvent_DamageFlash, 0);
-  }
-}
-
-void CHarvik::vPickUp(CPickup* poPickup) {
-  if (!poPickup) return;
-  sendHarvikHudEvent(eFlashEvent_PowerUp, poPickup->getPickupKind());
-  switch (poPickup->getPickupKind()) {
-    case c_ePickup_Challenge:
-      CVexlerChallenge::vTokenCollected();
-      break;
-    case c_ePickup_Health: vHealth_Adjust(poPickup->fGetValue()); break;
-    default: break;
-  }
 }
 
 void CHarvik::setHeading(float fDegrees) {

@@ -67,8 +67,9 @@ class CHarvik : public CBCCharacter {
   // One action-target slot (the action targets fill them).
   struct SActionTargetSlot {
     CEntityHandle<CActor> hActor;
-    void* poData = nullptr;
-    bool bFlag = false;
+    int32_t nEffect = 0;              // the button prompt shown over it; 0 none
+    const char* szEffect = nullptr;   // the prompt's effect name (a constant)
+    bool bOverridden = false;         // forced by vActionTarget_Override until the actor goes
   };
 
   CHarvik();
@@ -626,21 +627,8 @@ class CHarvik : public CBCCharacter {
   // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
   // until that part is built.
   void vScanForShieldTargets(float dt) {}
-  void vActionTarget_Update() {}
-  void vSlowMotion_Process(float dt) {}
-  void vFocus_Update(float dt) {}
-  // A focus platform he stands on calls this every frame with its seconds per focus unit
-  // and its heading; both are kept and the frame marked as one on a platform. The faster
-  // recharge and the turn toward the heading join with focus, which also clears the mark.
-  void vFocus_EnteredPlatform(float fRechargeInterval, float fHeading) {
-    m_fFocusRechargeInterval = fRechargeInterval;
-    m_fFocusPlatformHeading = fHeading;
-    m_bFocusOnPlatformThisFrame = true;
-  }
   // The direction a throw takes; straight ahead until the aimed throw is built.
   void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
-  // Leaves slow motion; none runs until focus is built.
-  virtual void vSlowMotion_Deactivate() {}
 
   // The sideways aim of a mounted gun, -1 to 1.
   float fGetGunAim() const { return m_fGunAim; }
@@ -649,9 +637,6 @@ class CHarvik : public CBCCharacter {
     if (m_bAimPointValid) point = m_vecAimPoint;
     return m_bAimPointValid;
   }
-  // Experience gathered toward the next level, and what that level needs.
-  int getExperience() const { return m_nExperience; }
-  int getExperienceMax() const { return m_nExperienceMax; }
   // Set while the hero aims a focus throw with the shield.
   bool isShieldFocusActive() const { return m_bShieldFocus; }
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
@@ -664,16 +649,16 @@ class CHarvik : public CBCCharacter {
   void vSetInDangerArea(bool bInside) { m_bInDangerArea = bInside; }
   bool bGetInDangerArea() const { return m_bInDangerArea; }
 
-  // ---- Pickups ----
-  // Whether a pickup of the kind may home in on him; every kind may until his upgrades
-  // and power-ups are built.
+  // ---- Pickups (HarvikFocus.cpp) ----
+  // He takes every kind.
   virtual bool bCanPickUp(int ePickup) { return true; }
-  // A pickup has started homing in on him.
+  // A pickup has started homing in on him: nothing to do until it arrives.
   virtual void vPickupIncoming(CPickup* poPickup) {}
-  // Applies a collected pickup: health and the challenge token so far.
+  // Applies a collected pickup by its kind (see HarvikFocus.cpp).
   virtual void vPickUp(CPickup* poPickup);
-  // Health changes by the amount, kept within 0 and the most he can hold; a fall is
-  // reported to the running challenge (restriction 0).
+  // Health changes by the amount, kept within 0 and the most he can hold; a loss is shown
+  // on the HUD (event 45, flagged when it is a poison tick) and reported to the running
+  // challenge (modifier 0).
   void vHealth_Adjust(float fAmount) override;
 
   // ================= The record =================
@@ -732,10 +717,7 @@ class CHarvik : public CBCCharacter {
   float m_fFocusRechargeInterval = 1.0f;
   float m_fFocusPlatformHeading = 0.0f;
   bool m_bFocusOnPlatformThisFrame = false;
-  int32_t m_nSlowMotionState = -1;  // -1 none
   float m_fSavedTimeFactor = 1.0f;
-  int m_nExperience = 0;
-  int m_nExperienceMax = 100;
   bool m_bShieldFocus = false;
   // Action targets.
   SActionTargetSlot m_aoActionTarget[kActionTargetCount];
@@ -905,6 +887,100 @@ class CHarvik : public CBCCharacter {
   // reported to the HUD as lost.
   bool m_bShieldFocusRequested = false;
   // --- end of i70a's section ---
+
+  // --- i70b: focus, slow motion, experience, pickups and action targets ---
+  // ---- Focus, slow motion, experience (HarvikFocus.cpp) ----
+  // Per frame: while he has a shield and neither aims nor throws it, one unit of focus
+  // returns every recharge interval at a rate of 10 on a focus platform, 2 with
+  // Zarn_QuickCharge and 0.75 otherwise (in unscaled time); on a platform he turns to its
+  // heading. The platform mark of this frame moves to last frame's.
+  void vFocus_Update(float dt);
+  // A focus platform he stands on calls this every frame with its seconds per focus unit
+  // and its heading; on the first such frame the recharge restarts at that interval.
+  void vFocus_EnteredPlatform(float fRechargeInterval, float fHeading);
+  // Usable focus moved by the units within 0 and the maximum; HUD event 21 (with the
+  // flag) when it changed.
+  void vFocus_Adjust(int nUnits, bool bFlag);
+  static float fFocus_RechargeRate(bool bOnPlatform, bool bQuickCharge);
+  // Per frame: inside animation range 'j' the game runs at the hit's or the range's scale
+  // (a scale outside (0, 1) plays none); after it, for the extra time, then back.
+  void vSlowMotion_Process(float dt);
+  // Ends a slow motion at once: the saved time factor comes back and "SloMoDone" plays
+  // when one ran; every slow-motion value is reset.
+  virtual void vSlowMotion_Deactivate();
+  // Ends any slow motion and starts one at the scale that holds until
+  // vSlowMotion_Deactivate (the aimed throw); a scale outside (0, 1) starts none.
+  void vSlowMotion_StartLocked(float fScale);
+  bool bSlowMotionActive() const { return m_bSlowMotionActive; }
+  // Experience in the progress data, and Experience to Level.
+  int getExperience() const;
+  int getExperienceMax() const { return sGVar_nExperienceToLevel; }
+  // While upgrades remain to buy: adds the amount (none below 0); reaching Experience to
+  // Level opens the level-up menu, counts one level and keeps what lies beyond (one gain
+  // gives at most one level).
+  void vExperience_Gain(int nAmount);
+  // The script's level-up: a gain of Experience to Level.
+  void vLevelUp() { vExperience_Gain(sGVar_nExperienceToLevel); }
+  // Per frame: the invincibility's timer runs down; at 0 it ends.
+  void vProcessInvincibility(float dt);
+
+  // ---- Action targets (HarvikActionTargets.cpp) ----
+  // Per frame: every slot loses its target unless overridden by a live actor; the Action
+  // button's slot takes the platforming target, the Interact button's the first that
+  // applies of: stealth kill, counter, weaponize, weaponize throw, the stuck shield, a
+  // prisoner to rescue, a switch or gun; then every prompt is placed.
+  void vActionTarget_Update();
+  // Places, starts, restarts or kills the prompt of one slot (a physical button).
+  void vActionTarget_UpdateVFX(int nSlot);
+  // Forces the prompt of the logical control's button onto the actor until the actor goes.
+  void vActionTarget_Override(CActor* poActor, int eLogicalControl);
+  // Removes the actor from every slot that holds it.
+  void vActionTarget_OverrideClear(CActor* poActor);
+  // Every slot emptied and its prompt killed (set-up and destruction).
+  void vActionTarget_Clear();
+  // A just-pressed button's target that is an enemy, the stuck shield or a prisoner: the
+  // stealth kill, counter, weaponize or throw, the pull from the wall or the rescue. True
+  // when the press was used up.
+  bool bActionTargetPressed(CActor* poActor);
+  CActor* poActionTarget(int nSlot) const {
+    return nSlot >= 0 && nSlot < kActionTargetCount ? m_aoActionTarget[nSlot].hActor.ptr() : nullptr;
+  }
+  // The physical button a logical control maps to while the game enables it and he has a
+  // controller; -1 for none (also for a control outside 0 to 52, with a warning).
+  int eGetPhysicalControlFromLogical(int eLogicalControl);
+  // The default prompt of a physical button; null (with a warning) for one without.
+  static const char* szActionTarget_GetVFX_PhysicalDefault(int ePhysicalControl);
+  // Whether the hero is free for a paired move: outside ranges 'o' and 'i' and in no pair
+  // still inside its range.
+  bool bActionTarget_Free();
+  // The interact target's rules in their order, as the update asks them.
+  CActor* poPickInteractTarget();
+  // The nearest of at most 10 actors within the radius that pass the filter; null when
+  // none. Equal distances keep the one the world listed first.
+  CActor* poActionTarget_FindNearest(float fRadius, bool (*filter)(CActorBase*));
+  // The stuck shield when he may grab it: horizontally within Shield_GrabRange and its
+  // height above his feet within Shield_GrabHeightDiffAllowed of Shield_GrabHeight.
+  bool bShieldGrabbable(const CShield& shield) const;
+  // Vicinity filters (false for null or the wrong class). The hero they ask for is the
+  // one searching (the first hero outside a search).
+  static bool bFindActorsInVicinityCallback_Activatable(CActorBase* poActor);
+  static bool bFindActorsInVicinityCallback_Counter(CActorBase* poActor);
+  static bool bFindActorsInVicinityCallback_Rescue(CActorBase* poActor);
+  static bool bFindActorsInVicinityCallback_StealthKill(CActorBase* poActor);
+  static bool bFindActorsInVicinityCallback_Weaponize(CActorBase* poActor);
+  static bool bFindActorsInVicinityCallback_WeaponizeThrow(CActorBase* poActor);
+  static bool bFindActorsInVicinityTargetable_callback(CActorBase* poActor);
+
+  // ---- The record of focus, slow motion, power-ups and prompts ----
+  int32_t m_nPlatformFocus = 0;  // feeds the HUD's change event only
+  bool m_bFocusOnPlatformLastFrame = false;
+  float m_fFocusRechargeTimer = 1.0f;
+  bool m_bSlowMotionActive = false;
+  bool m_bSlowMotionLocked = false;
+  float m_fSlowMotionRemaining = -1.0f;
+  float m_fInvincibleTimer = 0.0f;
+  int32_t m_nInvincibleEffect = 0;
+  // --- end of i70b's section ---
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

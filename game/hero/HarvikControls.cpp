@@ -218,6 +218,7 @@ bool CHarvik::bActionTargetButtons() {
   for (int nButton = 0; nButton < kActionTargetCount; ++nButton) {
     CActor* actor = m_aoActionTarget[nButton].hActor.ptr();
     if (!actor || !bGamepadJustPressed_Physical(nButton)) continue;
+    if (bActionTargetPressed(actor)) return true;
     if (CMountableActor* gun = dynamic_cast<CMountableActor*>(actor)) {
       gun->vActivate(this);
       if (CShield* shield = poGetShield()) shield->bSetAttachMode(CShield::c_eAttachMode_Back);

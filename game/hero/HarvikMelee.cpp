@@ -168,7 +168,7 @@ CActor* CHarvik::poPickMeleeTarget(float fMaxAngle) {
   const CVector position = getWorldPosition();
   CActorBase* found[kMeleeCandidateMax] = {};
   const int count = gPortalSet.findActorsInVicinity(position, sGVar_fMaxTraversalMeleeRange, found, kMeleeCandidateMax,
-                                                     c_mGameActorFlag_Targetable, nullptr);
+                                                     0xFFFFFFFFu, bFindActorsInVicinityTargetable_callback);
   const bool bStickIdle = m_fStickMagnitude < sGVar_fControllerDeadZone;
   CActor* best = nullptr;
   SMeleeCandidate bestFacts;
@@ -613,7 +613,7 @@ void CHarvik::vAttackSuccess(CActor* poVictim) {
   } else if (m_nComboCount % 6 == 0) {
     if (CAICharacter* ai = dynamic_cast<CAICharacter*>(hVictim.ptr())) vEnemyCombo6Pickup(ai);
   }
-  if (m_nSlowMotionState < 0 && gMainView)
+  if (!m_bSlowMotionActive && gMainView)
     gMainView->shakeCamera(sGVar_fCameraShake_Hit_Strength, sGVar_fCameraShake_Hit_Duration,
                            sGVar_fCameraShake_Hit_RampUpTime, sGVar_fCameraShake_Hit_RampDownTime);
 }

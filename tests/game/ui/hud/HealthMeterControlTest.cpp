@@ -123,8 +123,10 @@ TEST_F(CHealthMeterTest, TheBarsLengthFollowsTheHealthUpgradesHeld) {
 }
 
 TEST_F(CHealthMeterTest, EveryUpgradeBoughtGivesTheFullDarkBar) {
-  m_poHero->m_nExperience = 30;
-  m_poHero->m_nExperienceMax = 120;
+  const int32_t previousExperience = gPersistentData->m_nExperience;
+  const int previousToLevel = CHarvik::sGVar_nExperienceToLevel;
+  gPersistentData->m_nExperience = 30;
+  CHarvik::sGVar_nExperienceToLevel = 120;
   CMeterContainer container;
   container.vOnGameLoopStart();
   ExperienceBarControl* bar = container.m_poExperience;
@@ -147,9 +149,11 @@ TEST_F(CHealthMeterTest, EveryUpgradeBoughtGivesTheFullDarkBar) {
   ASSERT_TRUE(bar->m_oFill.GetCxform(&cxform));
   EXPECT_EQ(cxform.M_[GRenderer::Cxform::R_Index][1], -96.0f);
   EXPECT_EQ(cxform.M_[GRenderer::Cxform::B_Index][1], -96.0f);
-  m_poHero->m_nExperience = 60;
+  gPersistentData->m_nExperience = 60;
   container.vUpdate(0.001f);
   EXPECT_EQ(bar->m_fShownValue, 120.0f) << "full from then on";
+  gPersistentData->m_nExperience = previousExperience;
+  CHarvik::sGVar_nExperienceToLevel = previousToLevel;
 }
 
 TEST_F(CHealthMeterTest, TheBossMeterReadsEachBossAnewAndForgetsOneThatIsGone) {
