@@ -57,11 +57,11 @@ int evaluateOperand(const CEntityClassType* type, const char*& cursor, int depth
   }
   if (!isNameChar(c) && c != '_') return -1;
   // The first character counts even when it is an underscore, which the class-name hash
-  // skips: such a name never matches a class. The name ends at any other non-name
-  // character, so "A_B" reads as "A" and "_B".
+  // skips: such a name never matches a class. Later underscores belong to the name and,
+  // as in the class-name hash, add nothing to it, so "A_B" names the class A_B alone.
   uint32_t h = hashStep(0, c);
-  for (++cursor; isNameChar(static_cast<unsigned char>(*cursor)); ++cursor)
-    h = hashStep(h, static_cast<unsigned char>(*cursor));
+  for (++cursor; isNameChar(static_cast<unsigned char>(*cursor)) || *cursor == '_'; ++cursor)
+    if (*cursor != '_') h = hashStep(h, static_cast<unsigned char>(*cursor));
   return isOfTypeHash(type, static_cast<int>(h)) ? 1 : 0;
 }
 

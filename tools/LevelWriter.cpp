@@ -2,18 +2,36 @@
 
 #include <cstdio>
 
-std::string quoteLevelValue(const std::string& value) {
+namespace {
+
+// One line of a value in double quotes, escaped as the block text reader takes it.
+std::string quoteLevelLine(const std::string& line) {
   std::string out = "\"";
-  for (char c : value) {
-    // The block text reader takes these only escaped, quoted or not.
-    if (c == '\\' || c == '"' || c == '<' || c == '>' || c == '=') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
+  for (char c : line) {
+    if (c == '\t') {
+      out += "\\t";
       continue;
     }
+    if (c == '\\' || c == '"' || c == '<' || c == '>' || c == '=') out += '\\';
     out += c;
   }
   return out + "\"";
+}
+
+}  // namespace
+
+std::string quoteLevelValue(const std::string& value) {
+  if (value.find('\n') == std::string::npos) return quoteLevelLine(value);
+  // The reader has no escape for a line feed: a value of several lines is written as a
+  // block of lines between "<" and ">", each line quoted so that its edges stay.
+  std::string out = "<\n";
+  for (size_t start = 0;;) {
+    const size_t end = value.find('\n', start);
+    out += "\t" + quoteLevelLine(value.substr(start, end == std::string::npos ? std::string::npos : end - start)) + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out + ">";
 }
 
 namespace {

@@ -99,5 +99,6 @@ struct SLevelWriterText {
 };
 
 std::string writeLevelText(const SLevelWriterText& level);
-// A value quoted, with backslashes, quotes, "<", ">", "=" and line feeds escaped.
+// A value quoted, with backslashes, quotes, "<", ">", "=" and tabs escaped; a value with
+// line feeds becomes a block of quoted lines between "<" and ">".
 std::string quoteLevelValue(const std::string& value);

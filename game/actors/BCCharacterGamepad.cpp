@@ -307,6 +307,9 @@ void CBCCharacter::interpretAxes(float dt) {
     if (bSteer && bGamepadInState(*this, {S_WALK, S_RUN, S_WALKBLOCK, S_RUNBLOCK, S_JUMPLAND}))
       m_vecMoveInput.y = sGVar_fFollowCamSpeed * x;
 
+    // The time since the last d-pad view press: the ortho snap and the auto-centre wait
+    // for it to grow.
+    m_fViewInputTime += t;
     g_bOrthoSnapCamera = !(m_fViewInputTime < 2.0f);
     if (bGamepadIsPressed(eControlViewLeft)) {
       m_fViewInputTime = 0.0f;

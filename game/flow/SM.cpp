@@ -16,6 +16,21 @@ SM::SM()
       m_panRunLength(nullptr),
       m_panRunAction(nullptr) {}
 
+SM::~SM() {
+  if (m_poLifeGuard) m_poLifeGuard->m_bGone = true;
+}
+
+SM::CLifeGuard::CLifeGuard(SM& machine) : m_poMachine(&machine), m_poOuter(machine.m_poLifeGuard) {
+  machine.m_poLifeGuard = this;
+}
+
+SM::CLifeGuard::~CLifeGuard() {
+  if (!m_bGone)
+    m_poMachine->m_poLifeGuard = m_poOuter;
+  else if (m_poOuter)
+    m_poOuter->m_bGone = true;
+}
+
 int SM::setup(String&, CStrList&) {
   vInitData();
   m_eCurrentState = S_INVALID;
@@ -24,23 +39,34 @@ int SM::setup(String&, CStrList&) {
 }
 
 void SM::vUpdate(float dt) {
+  CLifeGuard guard(*this);
   m_fTimeInState += dt;
   m_nUpdatesInState += 1;
-  if (m_eCurrentState == S_INVALID) s(S_START);
-  if (m_pOwner) m_pOwner->vProcessState(dt);
+  if (m_eCurrentState == S_INVALID) {
+    s(S_START);
+    if (guard.bGone()) return;
+  }
+  if (m_pOwner) {
+    m_pOwner->vProcessState(dt);
+    if (guard.bGone()) return;
+  }
   if (m_eCurrentState != S_INVALID) runEventAction(E_UPDATE);
 }
 
 void SM::s(EState state) {
   if (state == m_eCurrentState) return;
+  CLifeGuard guard(*this);
   m_eNextState = state;
-  if (m_pOwner) m_pOwner->vExitState();
-  if (m_eCurrentState != S_INVALID) runEventAction(E_EXIT);
+  if (m_pOwner) {
+    m_pOwner->vExitState();
+    if (guard.bGone()) return;
+  }
+  if (m_eCurrentState != S_INVALID && !runEventAction(E_EXIT)) return;
   m_ePreviousState = m_eCurrentState;
   // Read back: an exit hook may have retargeted the change.
   m_eCurrentState = m_eNextState;
   m_eNextState = S_INVALID;
-  enterCurrentState();
+  if (!enterCurrentState()) return;
   m_fTimeInState = 0.0f;
   m_nUpdatesInState = 0;
 }
@@ -54,7 +80,9 @@ void SM::vReloadState(EState state) {
 
 void SM::vReSetupState() {
   if (!m_pOwner) return;
+  CLifeGuard guard(*this);
   m_pOwner->vPreSetupState();
+  if (guard.bGone() || !m_pOwner) return;
   m_pOwner->vSetupState();
 }
 
@@ -113,12 +141,17 @@ void SM::vRunAction(const SSM_Action* aoActions, int nActions, int n) {
   }
 }
 
-void SM::enterCurrentState() {
+bool SM::enterCurrentState() {
+  CLifeGuard guard(*this);
   vReSetupState();
-  if (m_eCurrentState != S_INVALID) runEventAction(E_INIT);
+  if (guard.bGone()) return false;
+  return m_eCurrentState == S_INVALID || runEventAction(E_INIT);
 }
 
-void SM::runEventAction(EEvent event) {
+bool SM::runEventAction(EEvent event) {
   const int16_t n = nGetFunctionIndex(event);
-  if (n >= 0) vCallFunction(n);
+  if (n < 0) return true;
+  CLifeGuard guard(*this);
+  vCallFunction(n);
+  return !guard.bGone();
 }

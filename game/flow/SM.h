@@ -132,7 +132,8 @@ struct SSM_Action {
 class SM {
  public:
   SM();
-  virtual ~SM() {}
+  // Tells every change or update still running on this machine that it is gone.
+  virtual ~SM();
 
   // Runs action n of the concrete class; an index outside its list does nothing.
   virtual void vCallFunction(int n) = 0;
@@ -191,7 +192,28 @@ class SM {
   void vRunAction(const SSM_Action* aoActions, int nActions, int n);
 
  private:
-  // The owner's set-up hooks, then the E_INIT action of the state just entered.
-  void enterCurrentState();
-  void runEventAction(EEvent event);
+  // A hook may run a script that deletes the owner, and the owner deletes its machine:
+  // each call that goes on using the machine after a hook holds one of these on its stack
+  // and stops once the machine is gone. Calls nest (an action changes state inside a
+  // change), so the guards form a chain and a deletion reaches all of them.
+  class CLifeGuard {
+   public:
+    explicit CLifeGuard(SM& machine);
+    ~CLifeGuard();
+    bool bGone() const { return m_bGone; }
+
+   private:
+    friend class SM;
+    SM* m_poMachine;
+    CLifeGuard* m_poOuter;
+    bool m_bGone = false;
+  };
+
+  // The owner's set-up hooks, then the E_INIT action of the state just entered; false when
+  // a hook deleted the machine.
+  bool enterCurrentState();
+  // False when the action deleted the machine.
+  bool runEventAction(EEvent event);
+
+  CLifeGuard* m_poLifeGuard = nullptr;
 };

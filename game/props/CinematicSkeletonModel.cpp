@@ -258,19 +258,48 @@ void CCinematicSkeletonModel::prepareRender(bool bVisible) { modelInstance.prepa
 void CCinematicSkeletonModel::setMipDemand(EMipDemand demand) { modelInstance.setMipDemand(demand); }
 
 CDisplayListNode* CCinematicSkeletonModel::addToDisplayList(CDisplayList& displayList) {
-  CDisplayListNode* node = nullptr;
+  CDisplayListNode* first = nullptr;
   if (modelInstance.getModelPtr()) {
     instance(displayList);
     const int flags = displayList.checkBox(getBoundingBox(), modelInstance.getDisplayListFlags());
     if (flags & kCinematicSceneBits) {
-      SDeformableModelRenderOptions options;
-      node = modelInstance.addToDisplayListNoTrivialReject(displayList, flags, this, options);
+      first = addPassNodes(displayList, flags);
+      setLastVisibleFrame(gFrameNumber);
     }
-    if (node) setLastVisibleFrame(gFrameNumber);
     displayList.instanceRestore();
   }
   if (m_bUseCircleShadow) m_oShadow.addToDisplayList(displayList);
-  return node;
+  return first;
+}
+
+CDisplayListNode* CCinematicSkeletonModel::addPassNodes(CDisplayList& displayList, int flags) {
+  const uint32_t passes = kNodeOpaque | kNodeTransparent;
+  const uint32_t shadows = kNodeShadowCaster | kNodeCheapShadowCaster;
+  SDeformableModelRenderOptions opaque;
+  opaque.m_renderTranslucent = false;
+  SDeformableModelRenderOptions translucent;
+  translucent.m_renderOpaque = false;
+  // Each pass draws only its own packets; a model without packets of a pass adds no node
+  // for it.
+  CDisplayListNode* nodes[2] = {
+      modelInstance.addToDisplayListNoTrivialReject(displayList, (flags & ~passes) | kNodeOpaque, this, opaque),
+      modelInstance.addToDisplayListNoTrivialReject(displayList, (flags & ~passes) | kNodeTransparent, this,
+                                                    translucent)};
+  CDisplayListNode* first = nodes[0] ? nodes[0] : nodes[1];
+  if (!first) return nullptr;
+  for (CDisplayListNode* node : nodes)
+    if (node) node->m_nFlags &= ~shadows;
+  if (getCastShadows()) first->m_nFlags |= kNodeShadowCaster;
+  // The first node is the master of the pair: the other pass draws with its copy of the
+  // pose, so both passes show the one pose of this frame.
+  if (nodes[0] && nodes[1]) {
+    typedef SDeformableModelDisplayListData Data;
+    const Data* master = static_cast<const Data*>(nodes[0]->m_pUserData);
+    Data* linked = static_cast<Data*>(nodes[1]->m_pUserData);
+    linked->m_matrices = master->m_matrices;
+    linked->m_prevMatrices = master->m_prevMatrices;
+  }
+  return first;
 }
 
 bool CCinematicSkeletonModel::collideWithMe(CCollisionInfo& info) {

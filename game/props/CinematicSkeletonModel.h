@@ -90,6 +90,9 @@ class CCinematicSkeletonModel : public CActor, public IDeformableModelPoser {
   // The slave's frame: the master's animation at the master's frame, on its "sync" tag.
   void syncWithMaster();
   void processClothSim(float dt);
+  // The opaque and the translucent node of a model that passed the box test; the first
+  // of them, or null when the model draws nothing.
+  CDisplayListNode* addPassNodes(CDisplayList& displayList, int flags);
   // Keeps only the heading of the orientation.
   void levelOut();
 

@@ -3,6 +3,7 @@
 #include "collision/CollisionInfo.h"
 #include "core/Fatal.h"
 #include "entity/EntityClassType.h"
+#include "entity/net/NetworkBase.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/flow/DamageInfo.h"
@@ -81,6 +82,9 @@ void CMorthaneBomb::initClass(CEntityClassTypeRegistry* registry) {
           ENTITY_MEMBER_OFFSET(CMorthaneBomb, m_fCameraShake_RampDownTime), true, 4);
     t.add(P::kTypeFloat, "Camera Shake - speed", "m_fCameraShake_Speed",
           ENTITY_MEMBER_OFFSET(CMorthaneBomb, m_fCameraShake_Speed), true, 4);
+    t.add(P::kTypeRemoteCall, "None", "CMorthaneBomb_CRPC_die",
+          ENTITY_MEMBER_OFFSET(CMorthaneBomb, CMorthaneBomb_CRPC_die), true, 0)
+        ->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
     vSetupTweaks();
   }
   OstrelVirtualMachine::exportClass("CMorthaneBomb", "CMultiStateSwitch", -1);
@@ -101,6 +105,11 @@ CEntity* CMorthaneBomb::create() {
   b->m_fCameraShake_RampDownTime = 0.15f;
   b->m_fCameraShake_Speed = 5.5f;
   return b;
+}
+
+void CMorthaneBomb::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {
+  CMultiStateSwitch::createNetworkEntity(mode, owner);
+  if (gNetwork) gNetwork->createNetworkEntity(mode, this);
 }
 
 bool CMorthaneBomb::setup(String& error, CStrList& warnings) {

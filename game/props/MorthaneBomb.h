@@ -8,6 +8,7 @@
 // record and scorch marks, but without a second blast, shake, pickups, sound or effect.
 #pragma once
 
+#include "entity/net/RPC.h"
 #include "game/props/DestructibleSwitch.h"
 
 class CMorthaneBomb : public CDestructibleSwitch {
@@ -25,6 +26,8 @@ class CMorthaneBomb : public CDestructibleSwitch {
   static const char* const kScorchEffect;
 
   CEntityClassType* getClassType() const override { return &registryEntry(); }
+  // Hands the bomb to the replication layer, when there is one.
+  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
   bool setup(String& error, CStrList& warnings) override;
   bool loadState(CInStream& stream, String& error) override;
   void setupStateDead() override;
@@ -35,6 +38,8 @@ class CMorthaneBomb : public CDestructibleSwitch {
   float m_fCameraShake_RampUpTime;
   float m_fCameraShake_RampDownTime;
   float m_fCameraShake_Speed;
+  // The "die" call of the replication layer.
+  CRPC_NoData<CDestructibleSwitch, &CDestructibleSwitch::die> CMorthaneBomb_CRPC_die{*this};
 
  private:
   // Another bomb of the level with this bomb's id, reported.

@@ -3,6 +3,7 @@
 #include "actors/Emitter.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
+#include "entity/net/NetworkBase.h"
 #include "game/flow/SMTables.h"
 #include "game/props/UlbrekVexlerTV.h"
 #include "game/ui/hud/OverlayGlobals.h"
@@ -46,6 +47,17 @@ void CWallSpeaker::initClass(CEntityClassTypeRegistry* registry) {
     CEntityClassType& t = registryEntry();
     t.add(P::kTypeHActor, "My Emitter", "emitter", ENTITY_MEMBER_OFFSET(CWallSpeaker, emitter), true,
           sizeof(CEntityHandle<CActor>));
+    const struct {
+      const char* tag;
+      uintptr_t offset;
+    } calls[] = {
+        {"CWallSpeaker_CRPC_start", ENTITY_MEMBER_OFFSET(CWallSpeaker, CWallSpeaker_CRPC_start)},
+        {"CWallSpeaker_CRPC_kill", ENTITY_MEMBER_OFFSET(CWallSpeaker, CWallSpeaker_CRPC_kill)},
+        {"CWallSpeaker_CRPC_release", ENTITY_MEMBER_OFFSET(CWallSpeaker, CWallSpeaker_CRPC_release)},
+    };
+    for (const auto& call : calls)
+      t.add(P::kTypeRemoteCall, "None", call.tag, call.offset, true, 0)
+          ->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
     t.add(P::kTypeString, "Sound Name", "soundName", ENTITY_MEMBER_OFFSET(CWallSpeaker, soundName), true,
           sizeof(DynamicString));
     t.add(P::kTypeString, "Sound Stop Name", "soundStopName", ENTITY_MEMBER_OFFSET(CWallSpeaker, soundStopName), true,
@@ -70,6 +82,11 @@ CEntity* CWallSpeaker::create() {
   s->m_eIcon = 0;
   s->m_nTalkEffect = 0;
   return s;
+}
+
+void CWallSpeaker::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {
+  CMultiStateSwitch::createNetworkEntity(mode, owner);
+  if (gNetwork) gNetwork->createNetworkEntity(mode, this);
 }
 
 bool CWallSpeaker::setup(String& error, CStrList& warnings) {

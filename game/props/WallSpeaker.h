@@ -5,6 +5,7 @@
 #pragma once
 
 #include "entity/EntityHandle.h"
+#include "entity/net/RPC.h"
 #include "game/props/DestructibleSwitch.h"
 
 struct TSubtitle;
@@ -20,6 +21,8 @@ class CWallSpeaker : public CDestructibleSwitch {
   static const char* const kBreakSound;
 
   CEntityClassType* getClassType() const override { return &registryEntry(); }
+  // Hands the speaker to the replication layer, when there is one.
+  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
   bool setup(String& error, CStrList& warnings) override;
   void setupStateDead() override;
 
@@ -33,6 +36,10 @@ class CWallSpeaker : public CDestructibleSwitch {
   bool bTalking() const;
 
   CEntityHandle<CActor> emitter;
+  // The script calls as calls of the replication layer.
+  CRPC_NoData<CWallSpeaker, &CWallSpeaker::start> CWallSpeaker_CRPC_start{*this};
+  CRPC_NoData<CWallSpeaker, &CWallSpeaker::kill> CWallSpeaker_CRPC_kill{*this};
+  CRPC_NoData<CWallSpeaker, &CWallSpeaker::release> CWallSpeaker_CRPC_release{*this};
   DynamicString soundName;
   DynamicString soundStopName;
   int m_eIcon;

@@ -19,6 +19,9 @@ struct SHierarchy {
   CEntityClassType trigger{"CTrigger", nullptr, nullptr, 1, &actor, 0, nullptr};
   CEntityClassType wayPoint{"CWayPoint", nullptr, nullptr, 1, &actor, 0, nullptr};
   CEntityClassType character{"CCharacter", nullptr, nullptr, 1, &actor, 0, nullptr};
+  CEntityClassType area{"CAreaOfEffect", nullptr, nullptr, 1, &actor, 0, nullptr};
+  CEntityClassType areaMortar{"CAreaOfEffect_Mortar", nullptr, nullptr, 1, &area, 0, nullptr};
+  CEntityClassType areaGrenade{"CAreaOfEffect_Grenade", nullptr, nullptr, 1, &area, 0, nullptr};
 };
 
 TEST(CEntityClassTypeRegistry, NameHashIgnoresCaseAndUnderscores) {
@@ -210,7 +213,15 @@ const SExpressionCase kExpressions[] = {
     {"*", "CCharacter", 1},
     {"&CTrigger", "CTrigger", 0},  // an and on the starting false
     {"", "CTrigger", 0},
-    {"C_Trigger", "CTrigger", 0},  // "C" or "_Trigger"
+    // An underscore inside a name belongs to it and, as in the class-name hash, counts for
+    // nothing: the name is one class, never the part before the underscore or after it.
+    {"C_Trigger", "CTrigger", 1},
+    {"CAreaOfEffect_Mortar", "CAreaOfEffect_Mortar", 1},
+    {"CAreaOfEffect_Mortar", "CAreaOfEffect_Grenade", 0},
+    {"CAreaOfEffect_Mortar", "CAreaOfEffect", 0},
+    {"CAreaOfEffect_Mortar|CAreaOfEffect_Grenade", "CAreaOfEffect_Grenade", 1},
+    {"!CAreaOfEffect_Mortar", "CAreaOfEffect_Grenade", 1},
+    {"CAreaOfEffect", "CAreaOfEffect_Grenade", 1},
     {"_CTrigger", "CTrigger", 0},  // a leading underscore is hashed
     {"CTrigger)CWayPoint", "CWayPoint", 0},  // the top-level ")" ends it
     {"(CTrigger", "CTrigger", -1},
@@ -224,10 +235,13 @@ const SExpressionCase kExpressions[] = {
 
 TEST(CEntityClassTypeRegistry, Expressions) {
   SHierarchy classes;
-  CEntityClassTypeRegistry registry(4);
+  CEntityClassTypeRegistry registry(6);
   registry.registerEntityClassType(&classes.trigger);
   registry.registerEntityClassType(&classes.wayPoint);
   registry.registerEntityClassType(&classes.character);
+  registry.registerEntityClassType(&classes.area);
+  registry.registerEntityClassType(&classes.areaMortar);
+  registry.registerEntityClassType(&classes.areaGrenade);
   for (const SExpressionCase& c : kExpressions) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.className);
     const char* cursor = c.expression;

@@ -224,6 +224,26 @@ TEST_F(BCCharacterGamepadTest, TheCameraAutoCentresOnlyAfterTheDelayAndTheDPadHo
   EXPECT_FLOAT_EQ(f->m_fCameraTargetHeading, 0.7f);
 }
 
+TEST_F(BCCharacterGamepadTest, AfterADPadPressTheAutoCentreComesBackOnceTheDelayHasPassed) {
+  CPadFighter* f = controlledFighter();
+  f->m_fCameraHeading = 0.7f;
+  f->m_fAutoCenterHeading = 1.0f;
+  f->m_fAutoCenterTimer = 10.0f;
+  gController[0].m_nButtons[kPadButtonViewLeft] = 1;
+  f->interpretAxes(gGame.m_fDt);
+  EXPECT_EQ(f->m_fViewInputTime, 0.0f);
+  gController[0].m_nButtons[kPadButtonViewLeft] = 0;
+  // Just short of the delay the target still follows the camera...
+  const int frames = static_cast<int>(CBCCharacter::sGVar_fAutoCenterDelay / gGame.m_fDt);
+  for (int i = 0; i < frames - 2; ++i) f->interpretAxes(gGame.m_fDt);
+  EXPECT_NEAR(f->m_fViewInputTime, (frames - 2) * gGame.m_fDt, 1e-3f);
+  EXPECT_FLOAT_EQ(f->m_fCameraTargetHeading, 0.7f);
+  // ...and past it the auto-centre turns it again.
+  for (int i = 0; i < 4; ++i) f->interpretAxes(gGame.m_fDt);
+  EXPECT_GT(f->m_fCameraTargetHeading, 0.7f);
+  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, 1.0f);
+}
+
 TEST_F(BCCharacterGamepadTest, InterpretAxesTakesTheStickAndLeavesNothingWithoutAnInstance) {
   CPadFighter* f = controlledFighter();
   stick(0.4f, -0.6f);

@@ -199,6 +199,53 @@ TEST(SM, AMachineNeverSetUpHasNoActions) {
   EXPECT_EQ(hero.m_eCurrentState, S_START);
 }
 
+// An owner that owns its machine, as the actors do, and is deleted by the n-th hook it runs
+// (as a script run from a hook may delete it): the machine goes with it.
+class CSelfDeletingOwner : public CSM_Owner {
+ public:
+  CSelfDeletingOwner(Log& log, int nDeleteOnHook) : m_log(log), m_nLeft(nDeleteOnHook) {
+    FastString error;
+    CStrList warnings;
+    m_poMachine->setup(error, warnings);
+    m_poMachine->m_pOwner = this;
+  }
+  ~CSelfDeletingOwner() override { delete m_poMachine; }
+
+  void vPreSetupState() override { hook("pre"); }
+  void vSetupState() override { hook("setup"); }
+  void vProcessState(float) override { hook("process"); }
+  void vExitState() override { hook("exit"); }
+
+  SM_Pelko* m_poMachine = new SM_Pelko;
+
+ private:
+  void hook(const char* name) {
+    m_log.push_back(name);
+    if (--m_nLeft == 0) delete this;
+  }
+  Log& m_log;
+  int m_nLeft;
+};
+
+TEST(SM, AHookThatDeletesTheOwnerEndsTheChangeOrUpdateThere) {
+  // The first update runs seven hooks, some inside a change nested in another: the owner
+  // deleted by any of them leaves the machine untouched from then on.
+  const Log all = {"exit", "pre", "setup", "exit", "pre", "setup", "process"};
+  for (int n = 1; n <= static_cast<int>(all.size()); ++n) {
+    Log log;
+    CSelfDeletingOwner* owner = new CSelfDeletingOwner(log, n);
+    owner->m_poMachine->vUpdate(0.1f);
+    EXPECT_EQ(log, Log(all.begin(), all.begin() + n)) << "deleted by hook " << n;
+  }
+  // Deleted by a change an event makes, after the update: the event's action stops too.
+  Log log;
+  CSelfDeletingOwner* owner = new CSelfDeletingOwner(log, 8);
+  owner->m_poMachine->vUpdate(0.1f);
+  owner->m_poMachine->s(S_WALK);
+  EXPECT_EQ(log.back(), "exit");
+  EXPECT_EQ(log.size(), 8u);
+}
+
 TEST(SM, NameTablesFollowTheEnumerations) {
   EXPECT_STREQ(g_aszStateNames[S_INVALID], "S_INVALID");
   EXPECT_STREQ(g_aszStateNames[S_CREATECORRUPTSAVE], "S_CREATECORRUPTSAVE");

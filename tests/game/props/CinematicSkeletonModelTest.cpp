@@ -4,7 +4,11 @@
 // taken from the save slot, and the script methods on a null model.
 #include "game/props/CinematicSkeletonModel.h"
 
+#include "anim/DeformableModel.h"
 #include "anim/SkeletalAnimation.h"
+#include "entity/EntityClassType.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
 #include "game/flow/PersistentData.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "tests/game/props/PropFixture.h"
@@ -218,6 +222,76 @@ TEST_F(CinematicSkeletonModelTest, AVariantsModelIsShownAndAClothModeItCannotSte
       EXPECT_EQ(playing(m), "walk");
     }
   }
+}
+
+// The lever with its timer light behind glass: one packet of an opaque material, one of a
+// translucent one.
+SDeformableModelDesc glassLeverModel() {
+  SDeformableModelDesc model = switchModelFile();
+  SModelMaterialRef glass = plainModelMaterial("");
+  glass.body.blendType = 1;
+  model.materials.push_back(glass);
+  SBonePacketWriterDesc light = model.lods[0].packets[0];
+  light.materialIndex = 1;
+  light.parts = {kPartTimer};
+  model.lods[0].packets[0].parts = {kPartLever, kPartBase, kPartDead, kPartConst};
+  model.lods[0].packets.push_back(light);
+  return model;
+}
+
+const SDeformableModelDisplayListData* drawData(const CDisplayListNode& node) {
+  return static_cast<const SDeformableModelDisplayListData*>(node.m_pUserData);
+}
+
+void castShadows(CCinematicSkeletonModel* m, bool bCast) {
+  *static_cast<bool*>(CActorBase::registryEntry().findPropertyByTag("castShadows")->getAs_void(m)) = bCast;
+}
+
+TEST_F(CinematicSkeletonModelTest, OpaqueAndTranslucentMaterialsDrawAsTwoLinkedNodes) {
+  m_disc.write("skeletal/glass.bfm", writeDeformableModel(glassLeverModel()));
+  CCinematicSkeletonModel* m = makeModel("glass.bfm");
+  CDisplayList list;
+  const int savedFrame = gFrameNumber;
+  for (bool bCast : {true, false}) {
+    SCOPED_TRACE(bCast ? "casting shadows" : "no shadows");
+    castShadows(m, bCast);
+    list.reset();
+    ++gFrameNumber;
+    CDisplayListNode* node = m->addToDisplayList(list);
+    ASSERT_EQ(list.m_nNodeCount, 2);
+    const CDisplayListNode& opaque = list.m_aoNodes[0];
+    const CDisplayListNode& glass = list.m_aoNodes[1];
+    EXPECT_EQ(node, &opaque) << "the opaque node comes first";
+    EXPECT_EQ(opaque.m_nFlags & (kNodeOpaque | kNodeTransparent), kNodeOpaque);
+    EXPECT_EQ(glass.m_nFlags & (kNodeOpaque | kNodeTransparent), kNodeTransparent);
+    EXPECT_EQ((opaque.m_nFlags & kNodeShadowCaster) != 0, bCast);
+    EXPECT_EQ(glass.m_nFlags & kNodeShadowCaster, 0u) << "only the first node casts";
+    ASSERT_EQ(drawData(opaque)->m_packetCount, 1);
+    ASSERT_EQ(drawData(glass)->m_packetCount, 1);
+    EXPECT_EQ(drawData(opaque)->m_packets[0], &m->modelInstance.getModelPtr()->getLod(0).m_packets[0]);
+    EXPECT_EQ(drawData(glass)->m_packets[0], &m->modelInstance.getModelPtr()->getLod(0).m_packets[1]);
+    EXPECT_EQ(drawData(glass)->m_matrices, drawData(opaque)->m_matrices) << "linked: one pose for both passes";
+    EXPECT_EQ(glass.m_pUserData2, opaque.m_pUserData2);
+    EXPECT_TRUE(m->wasVisible(0));
+  }
+
+  // Out of sight: no node, and the frame is not stamped as drawn.
+  list.reset();
+  ++gFrameNumber;
+  list.m_oVisibleClipVolume.setToBox(CBoundingBox3D(CVector(100, 100, 100), CVector(101, 101, 101)));
+  EXPECT_EQ(m->addToDisplayList(list), nullptr);
+  EXPECT_EQ(list.m_nNodeCount, 0);
+  EXPECT_FALSE(m->wasVisible(0));
+
+  // A model of opaque materials alone draws one node, which carries the shadow flag.
+  CCinematicSkeletonModel* plain = makeModel("switch.bfm");
+  castShadows(plain, true);
+  list.reset();
+  CDisplayListNode* node = plain->addToDisplayList(list);
+  ASSERT_EQ(list.m_nNodeCount, 1);
+  EXPECT_EQ(node, &list.m_aoNodes[0]);
+  EXPECT_EQ(node->m_nFlags & (kNodeOpaque | kNodeTransparent | kNodeShadowCaster), kNodeOpaque | kNodeShadowCaster);
+  gFrameNumber = savedFrame;
 }
 
 TEST_F(CinematicSkeletonModelTest, ScriptMethodsOnANullModelReport) {

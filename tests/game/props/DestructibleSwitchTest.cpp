@@ -6,6 +6,8 @@
 #include "game/props/WallSpeaker.h"
 
 #include "actors/Emitter.h"
+#include "entity/net/NetTypes.h"
+#include "entity/net/NetworkBase.h"
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
@@ -138,6 +140,17 @@ class DestructibleSwitchTest : public CPropFixture {
     ASSERT_TRUE(gSound->init(nullptr, false));
     AkHostClearCalls();
   }
+  // A started speaker with its emitter (off) and its stop sound, the sound engine on.
+  CWallSpeaker* speakerWithEmitter(CEmitter*& emitter) {
+    startSound();
+    emitter = new CEmitter;
+    m_poGame->addActorToList(emitter);
+    emitter->activate(false);
+    CWallSpeaker* speaker = make<CWallSpeaker>();
+    speaker->emitter = CEntityHandle<CActor>(emitter);
+    speaker->soundStopName = "Play_Speaker_Stop";
+    return started(speaker);
+  }
   static int posts(const char* event) {
     const std::string prefix = "SoundEngine::PostEvent " + std::to_string(AK::SoundEngine::GetIDFromString(event)) + " ";
     int n = 0;
@@ -267,6 +280,121 @@ TEST_F(DestructibleSwitchTest, BombsSharingAnIdAreReportedAndNeitherExplodes) {
   EXPECT_EQ(a->nScorchMarks() + b->nScorchMarks(), 0);
 }
 
+TEST_F(DestructibleSwitchTest, TheirRemoteCallsAreRegisteredAfterTheirNeighbours) {
+  typedef CEntityProperty P;
+  const struct {
+    CEntityClassType* type;
+    const char* before;
+    const char* call;
+  } cases[] = {
+      {&CMorthaneBomb::registryEntry(), "m_fCameraShake_Speed", "CMorthaneBomb_CRPC_die"},
+      {&CWallSpeaker::registryEntry(), "emitter", "CWallSpeaker_CRPC_start"},
+      {&CWallSpeaker::registryEntry(), "CWallSpeaker_CRPC_start", "CWallSpeaker_CRPC_kill"},
+      {&CWallSpeaker::registryEntry(), "CWallSpeaker_CRPC_kill", "CWallSpeaker_CRPC_release"},
+      {&CWallSpeaker::registryEntry(), "CWallSpeaker_CRPC_release", "soundName"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const CEntityProperty* before = c.type->findPropertyByTag(c.before);
+    const CEntityProperty* call = c.type->findPropertyByTag(c.call);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->m_index, before->m_index + 1);
+  }
+  for (const char* tag : {"CWallSpeaker_CRPC_start", "CWallSpeaker_CRPC_kill", "CWallSpeaker_CRPC_release"}) {
+    const CEntityProperty* call = CWallSpeaker::registryEntry().findPropertyByTag(tag);
+    EXPECT_EQ(call->m_type, P::kTypeRemoteCall) << tag;
+    EXPECT_EQ(call->m_size, 0) << tag << ": no data";
+    EXPECT_EQ(call->m_flags, P::kFlagMember | P::kFlagSynchronized | P::kFlagRemoteCall) << tag;
+  }
+  const CEntityProperty* die = CMorthaneBomb::registryEntry().findPropertyByTag("CMorthaneBomb_CRPC_die");
+  EXPECT_EQ(die->m_type, P::kTypeRemoteCall);
+  EXPECT_EQ(die->m_size, 0);
+}
+
+TEST_F(DestructibleSwitchTest, TheBombsDieCallBlowsItUpOnceAsTheScriptsDoes) {
+  CWorldBoxActor* nearby = box(CVector(41.5f, 1.0f, 40.0f));
+  CMorthaneBomb* bomb = started(make<CMorthaneBomb>());
+  bomb->m_nID = 3;
+  bomb->CMorthaneBomb_CRPC_die.unpack_exec_local();
+  run(bomb);
+  ASSERT_EQ(bomb->eGetCurrentState(), S_DEAD);
+  EXPECT_TRUE(m_oData.bGetBombDestroyed(m_oData.m_eCurrentLevel, 3));
+  EXPECT_EQ(nearby->m_nHurt, 1);
+  EXPECT_EQ(experiencePickups(), 5);
+  EXPECT_EQ(switchEvents().size(), 1u);
+  // A call repeated on the dead bomb changes nothing.
+  bomb->CMorthaneBomb_CRPC_die.unpack_exec_local();
+  run(bomb, 2);
+  EXPECT_EQ(nearby->m_nHurt, 1);
+  EXPECT_EQ(experiencePickups(), 5);
+  EXPECT_EQ(switchEvents().size(), 1u);
+}
+
+TEST_F(DestructibleSwitchTest, TheSpeakersCallsDoWhatItsScriptMethodsDo) {
+  CEmitter* emitter = nullptr;
+  CWallSpeaker* speaker = speakerWithEmitter(emitter);
+  const struct {
+    const char* name;
+    CRPC* call;
+    int active;
+    int stopSounds;
+  } calls[] = {
+      {"start", &speaker->CWallSpeaker_CRPC_start, 1, 0},
+      {"kill", &speaker->CWallSpeaker_CRPC_kill, 0, 1},
+      {"start again", &speaker->CWallSpeaker_CRPC_start, 1, 1},
+      {"release", &speaker->CWallSpeaker_CRPC_release, 0, 1},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    c.call->unpack_exec_local();
+    EXPECT_EQ(emitter->m_nActive, c.active);
+    EXPECT_EQ(posts("Play_Speaker_Stop"), c.stopSounds);
+  }
+  // Dead, the start call is refused like the script's; the kill call still plays the
+  // stop sound.
+  speaker->die();
+  run(speaker);
+  ASSERT_EQ(speaker->eGetCurrentState(), S_DEAD);
+  const int stops = posts("Play_Speaker_Stop");
+  speaker->CWallSpeaker_CRPC_start.unpack_exec_local();
+  EXPECT_EQ(emitter->m_nActive, 0);
+  speaker->CWallSpeaker_CRPC_kill.unpack_exec_local();
+  EXPECT_EQ(posts("Play_Speaker_Stop"), stops + 1);
+}
+
+// A transport that only notes the entities handed to it.
+class CEntityNotingNetwork : public CNetworkBase {
+ public:
+  bool isServer() override { return true; }
+  CStationInfo* getStation(int) override { return nullptr; }
+  CStationInfo* getLocalStation() override { return nullptr; }
+  void sendToStation(CStationInfo*, const SNetMessageBase&) override {}
+  void sendToServer(const SNetMessageBase&) override {}
+  void createNetworkEntity(int, CEntity* entity) override { m_entities.push_back(entity); }
+  int getConnectedPlayerCount() override { return 1; }
+  void resetToRemoveEntityList() override {}
+  void onGameStateChanged(int, int) override {}
+  void prepareLevel() override {}
+  void onHostMigrated() override {}
+  void joinStationToLevel(CStationInfo*) override {}
+  void joinStationToPlay(CStationInfo*) override {}
+  std::vector<CEntity*> m_entities;
+};
+
+TEST_F(DestructibleSwitchTest, BombAndSpeakerAreHandedToTheReplicationLayerWhenThereIsOne) {
+  CMorthaneBomb* bomb = make<CMorthaneBomb>("Bomb");
+  CWallSpeaker* speaker = make<CWallSpeaker>("Speaker");
+  bomb->createNetworkEntity(kNetCreateLocal, nullptr);  // none: nothing to hand to
+  CEntityNotingNetwork network;
+  gNetwork = &network;
+  bomb->createNetworkEntity(kNetCreateLocal, nullptr);
+  speaker->createNetworkEntity(kNetCreateLocal, nullptr);
+  gNetwork = nullptr;
+  const std::vector<CEntity*> expected = {bomb, speaker};
+  EXPECT_EQ(network.m_entities, expected);
+}
+
 TEST_F(DestructibleSwitchTest, ScriptCallsOnNullObjectsAreReported) {
   const char* const keys[][2] = {
       {"void CMorthaneBomb::die{@CMorthaneBomb}()", "CMorthaneBomb::die - called on NULL object"},
@@ -371,14 +499,8 @@ TEST_F(DestructibleSwitchTest, APowerBoxShakesByItsTweaksOnceAndNotAfterAReload)
 }
 
 TEST_F(DestructibleSwitchTest, ADeadSpeakerIgnoresStartAndKillStillPlaysTheStopSound) {
-  startSound();
-  CEmitter* emitter = new CEmitter;
-  m_poGame->addActorToList(emitter);
-  emitter->activate(false);
-  CWallSpeaker* speaker = make<CWallSpeaker>();
-  speaker->emitter = CEntityHandle<CActor>(emitter);
-  speaker->soundStopName = "Play_Speaker_Stop";
-  started(speaker);
+  CEmitter* emitter = nullptr;
+  CWallSpeaker* speaker = speakerWithEmitter(emitter);
   speaker->start();
   EXPECT_EQ(emitter->m_nActive, 1) << "alive: start activates the emitter";
 
