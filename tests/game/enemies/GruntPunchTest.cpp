@@ -2,7 +2,7 @@
 // hero's presence, he joins the hero's enemy queue, is handed the attack baton, closes
 // and punches, and his punch's strike window hurts a hero who does not block, or one who
 // guards the other way, while a hero who guards toward him takes nothing and the grunt
-// reels from the block.
+// reels from the block. The hero's swings tell him which way to reel.
 #include "game/ai/Awareness.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/ai/MeridaneAIBrain.h"
@@ -133,12 +133,12 @@ class GruntPunchTest : public CGruntDiscFixture {
     m_poHero->m_fBlockHeading = fHeading;
     m_poHero->m_poSM->s(bBlock ? S_IDLEBLOCK : S_IDLE);
   }
-  // The grunt set up as the level sets him up, at the point, facing the hero; the hero in
-  // his sight from the first frame.
-  CPunchTestGrunt* placeGrunt(const CVector& at) {
+  // The grunt set up as the level sets him up, at the point, facing the hero unless told
+  // another heading.
+  CPunchTestGrunt* placeGrunt(const CVector& at, float fHeading = kPunchTestPi) {
     CPunchTestGrunt* g = new CPunchTestGrunt;
     g->setName("Grunt");
-    const CEulerAngles facing(0.0f, kPunchTestPi, 0.0f);
+    const CEulerAngles facing(0.0f, fHeading, 0.0f);
     g->setPosEulerAngles(&at, &facing);
     m_poGame->addActorToList(g);
     DynamicString error;
@@ -178,6 +178,12 @@ class GruntPunchTest : public CGruntDiscFixture {
     return false;
   }
   EState heroState() const { return m_poHero->m_poSM->m_eCurrentState; }
+  // The grunt out of the fight, so that the next one is alone with the hero.
+  void withdraw(CPunchTestGrunt* g) {
+    g->vEnemyQueueLeave();
+    m_poGame->enableActor(g, false);
+    g->removeFromBsp();
+  }
 
   CMeridaneAIManager* m_poPreviousManager = nullptr;
   int m_nPreviousFrame = 0;
@@ -237,11 +243,57 @@ TEST_F(GruntPunchTest, AGuardTowardHimStopsThePunchAndAGuardTheOtherWayDoesNot) 
       EXPECT_EQ(heroState(), S_HURT);
       EXPECT_FALSE(g->bWentThrough(S_BLOCKED));
     }
-    // The next case's grunt is alone with the hero.
-    g->vEnemyQueueLeave();
-    m_poGame->enableActor(g, false);
-    g->removeFromBsp();
+    withdraw(g);
   }
+}
+
+// The swing tells its victim how to reel: the hero's front attacks strike the head, the
+// body or the left, and from behind the victim the left becomes his right and all else
+// his back.
+TEST_F(GruntPunchTest, TheGruntReelsTheWayTheHerosSwingStruckHim) {
+  const struct {
+    const char* szCase;
+    int nCombo;
+    bool bBehind;
+    const char* szSwing;
+    int nHint;
+    const char* szReel;
+  } cases[] = {
+      {"first swing", 0, false, "atk_front_01", 2, "dmg_heavy_head_01"},
+      {"third swing", 2, false, "atk_front_03", 1, "dmg_heavy_body_01"},
+      {"fourth swing", 3, false, "atk_front_04", 3, "dmg_heavy_left_01"},
+      {"fourth swing from behind", 3, true, "atk_front_04", 3, "dmg_heavy_right_01"},
+      {"third swing from behind", 2, true, "atk_front_03", 1, "dmg_heavy_back_01"},
+      {"first swing from behind", 0, true, "atk_front_01", 2, "dmg_heavy_back_01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    CPunchTestGrunt* g = placeGrunt(kPunchTestGruntAt, c.bBehind ? 0.0f : kPunchTestPi);
+    frame(g);
+    ASSERT_EQ(state(g), S_AI_IDLE);
+    // The hero swings at him.
+    guard(false);
+    m_poHero->m_nComboCount = c.nCombo;
+    m_poHero->m_bFrontAlternation = false;
+    m_poHero->m_hComboTarget = CEntityHandle<CActor>(g);
+    m_poHero->m_poSM->s(S_ATTACK);
+    ASSERT_EQ(heroState(), S_ATTACK);
+    EXPECT_STREQ(m_poHero->m_modelInstance.szAnimation_GetAnimationCurrent(0), c.szSwing);
+    EXPECT_EQ(m_poHero->m_nHurtReaction, c.nHint);
+    // The swing's blow lands.
+    SDamageInfo blow;
+    blow.reset();
+    blow.damageType = eDamageBlunt;
+    blow.strength = 10.0f;
+    blow.setWhoFired(m_poHero);
+    ASSERT_TRUE(g->getHurt(blow));
+    ASSERT_EQ(state(g), S_HURT);
+    EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), c.szReel);
+    withdraw(g);
+  }
+  // Once the swing is over it tells nobody anything.
+  m_poHero->m_poSM->s(S_IDLE);
+  EXPECT_EQ(m_poHero->m_nHurtReaction, -1);
 }
 
 }  // namespace
