@@ -2,15 +2,17 @@
 // frame at a time: the hero's whole frame (his enemy queue drawing who attacks next), then
 // every grunt's (weapons refilled, awareness, brains, machine, body), then the hero's look
 // over them for a target he may counter (each grunt's consent, as the melee's target scan
-// asks it), and one blow on the nearest down the combat character's hurt road (getHurt,
-// the class's adjustment, the health and the event to the grunt's machine, whose states
-// then run their course) three times a second. The grunts stand round him within 30 feet on the standard
-// machine, each in the sample disc's active brain with the hero in his sight and in the
-// hero's queue, so they take turns at him through it: the holder of the baton closes and
-// punches, opening his counter window. They have no bodies loaded, so the frame is the
-// game's own logic. "fight_frame" is the time of one such frame; "queued" the grunts in
-// the queue, "punching" those in their punch and "counterable" those open to a counter,
-// each an average over the frames. No peer: nothing outside the game runs this.
+// asks it), and three times a second one blow on the nearest down the combat character's
+// hurt road (getHurt, the class's adjustment, the health and the event to the grunt's
+// machine, whose states then run their course). The grunts stand round him within 30 feet
+// on the standard machine, each in the sample disc's active brain with the hero in his
+// sight and in the hero's queue, so they take turns at him through it: the holder of the
+// baton closes and punches with the sample disc's punch, opening his counter window; the
+// hero is invincible, as with the pickup, so a punch that lands is refused at his door.
+// They have no bodies loaded, so the frame is the game's own logic, and no grunt can offer
+// the counter's paired move. "fight_frame" is the time of one such frame; "queued" the
+// grunts in the queue, "punching" those in their punch and "counterable" those open to a
+// counter, each an average over the frames. No peer: nothing outside the game runs this.
 #include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
@@ -104,6 +106,9 @@ class CFightBenchScene {
     DynamicString queueError;
     CStrList queueWarnings;
     m_poHero->m_poEnemyQueue->setup(queueError, queueWarnings);
+    // Invincible, as with the pickup: the punches that land are refused at his door, so no
+    // hurt he could not play out (he has no body) keeps him busy and stops the turns.
+    m_poHero->m_bInvincible = true;
     // The player's pad is the hero's: no grunt takes it over.
     m_poHero->m_nLocalPlayerIndex = 0;
     m_poHero->bGamepadTakeControl();
@@ -219,6 +224,8 @@ class CFightBenchScene {
     grunt.m_poAwareness->setup(error, warnings);
     grunt.m_poAwareness->bForceTrack(m_poHero.get(), CAwareness::eSense_Sight);
     grunt.vBrainSet(CAICharacter::kBrainActive);
+    // Armed first: the queue learns from the grunt whether he can punch.
+    grunt.vWeaponSetup();
     grunt.vEnemyQueueAdd(m_poHero.get());
   }
   static void startMachine(CBCCharacter& c, EState eState) {
