@@ -1,24 +1,36 @@
 // The frame of the hero fighting 1, 10 and 50 grunts in the sample level's courtyard, a
-// frame at a time: the hero's whole frame, then every grunt's (weapons refilled, awareness,
-// brains, machine, body), then the hero's look over them for a target he may counter
-// (each grunt's consent, as the melee's target scan asks it), and one blow on the nearest
-// down the combat character's hurt road (getHurt, the class's adjustment, the health and
-// the event to the grunt's machine, whose states then run their course). The grunts stand
-// round him within 30 feet on the standard machine, starting in their punch; they have no
-// bodies or brains loaded, so the frame is the game's own logic. "fight_frame" is the time
-// of one such frame. No peer: nothing outside the game runs this.
+// frame at a time: the hero's whole frame (his enemy queue drawing who attacks next), then
+// every grunt's (weapons refilled, awareness, brains, machine, body), then the hero's look
+// over them for a target he may counter (each grunt's consent, as the melee's target scan
+// asks it), and three times a second one blow on the nearest down the combat character's
+// hurt road (getHurt, the class's adjustment, the health and the event to the grunt's
+// machine, whose states then run their course). The grunts stand round him within 30 feet
+// on the standard machine, each in the sample disc's active brain with the hero in his
+// sight and in the hero's queue, so they take turns at him through it: the holder of the
+// baton closes and punches with the sample disc's punch, opening his counter window; the
+// hero is invincible, as with the pickup, so a punch that lands is refused at his door.
+// They have no bodies loaded, so the frame is the game's own logic, and no grunt can offer
+// the counter's paired move. "fight_frame" is the time of one such frame; "queued" the
+// grunts in the queue, "punching" those in their punch and "counterable" those open to a
+// counter, each an average over the frames. No peer: nothing outside the game runs this.
 #include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "effects/Lumivex.h"
+#include "game/ai/Awareness.h"
+#include "game/ai/EnemyQueue.h"
+#include "game/ai/MeridaneAIBrain.h"
+#include "game/ai/MeridaneAIManager.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/flow/Game.h"
+#include "game/flow/GameGlobals.h"
 #include "game/flow/GameView.h"
 #include "game/flow/SMTables.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/MeleeWeapons.h"
 #include "game/weapons/WeaponBase.h"
 #include "sdk/dvd/DVDHost.h"
+#include "tools/BrainFileWriter.h"
 #include "tools/EffectWriter.h"
 #include "world/PortalSet.h"
 
@@ -62,8 +74,13 @@ class CFightBenchScene {
       std::fwrite(placeholder.data(), 1, placeholder.size(), out);
       std::fclose(out);
     }
+    writeSampleBrains();
     m_previousDisc = DVDHostGetRoot();
     DVDHostSetRoot(m_disc.c_str());
+    // The game's brains, read from the disc as the game reads them at start-up.
+    m_poPreviousManager = gMeridaneAIManager;
+    gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
+    gMeridaneAIManager->init(nullptr);
     gLumivex.init();
     registerBenchActorAncestors();
     CWeaponBase::registryEntry().registerClass(gActorClassRegistry);
@@ -71,6 +88,12 @@ class CFightBenchScene {
     CMeleeThrowBody::registryEntry().registerClass(gActorClassRegistry);
     CMeleeEnraged::registryEntry().registerClass(gActorClassRegistry);
     CMeleeEnragedFriendly::registryEntry().registerClass(gActorClassRegistry);
+    // The grunt's punch as the sample disc tunes it.
+    CWeaponBase::STweaks& punch = CWeaponBase::sGVar_aoTweaks[eWeaponTweakPage_MeleeDirerEreduze];
+    m_oPreviousPunch = punch;
+    punch.m_bMelee = true;
+    punch.m_fMelee_Damage = 40.0f;
+    punch.m_fMelee_Radius = 1.5f;
     m_corners = benchCourtyardCorners();
     DynamicString error;
     m_bReady = loadBenchCourtyardSeen(gPortalSet, m_corners, error);
@@ -80,8 +103,22 @@ class CFightBenchScene {
     m_poHero->m_poView = &m_oView;
     m_poHero->vSetGameActorFlag(c_mGameActorFlag_TeamHero | c_mGameActorFlag_EnemyVillain, true);
     startMachine(*m_poHero, S_IDLE);
+    DynamicString queueError;
+    CStrList queueWarnings;
+    m_poHero->m_poEnemyQueue->setup(queueError, queueWarnings);
+    // Invincible, as with the pickup: the punches that land are refused at his door, so no
+    // hurt he could not play out (he has no body) keeps him busy and stops the turns.
+    m_poHero->m_bInvincible = true;
+    // The player's pad is the hero's: no grunt takes it over.
+    m_poHero->m_nLocalPlayerIndex = 0;
+    m_poHero->bGamepadTakeControl();
     m_poPreviousMain = gMainView;
     gMainView = &m_oView;
+    // The level is in play: the controls are live, so the grunts may fight.
+    m_poPreviousGame = gGameBase;
+    gGameBase = &gGame;
+    m_bPreviousAllow = gGame.m_bAllowHeroControls;
+    gGame.m_bAllowHeroControls = true;
     gGame.addActorToList(m_poHero.get());
     m_poPreviousHero = gHeroList[0];
     gHeroList[0] = m_poHero.get();
@@ -95,8 +132,9 @@ class CFightBenchScene {
       grunt->m_vecSpawnPos = at;
       grunt->vSetGameActorFlag(c_mGameActorFlag_TeamVillain | c_mGameActorFlag_EnemyHero, true);
       grunt->m_fHealthMax = 1.0e9f;
-      startMachine(*grunt, S_MELEE);
+      startMachine(*grunt, S_AI_IDLE);
       gGame.addActorToList(grunt);
+      makeActive(*grunt);
       m_grunts.emplace_back(grunt);
     }
   }
@@ -106,11 +144,17 @@ class CFightBenchScene {
       gGame.removeActorFromList(grunt.get());
     }
     m_grunts.clear();
+    delete gMeridaneAIManager;
+    gMeridaneAIManager = m_poPreviousManager;
+    CWeaponBase::sGVar_aoTweaks[eWeaponTweakPage_MeleeDirerEreduze] = m_oPreviousPunch;
+    CMeridaneAIBrain::vDeallocateStaticData();
     gGame.removeActorFromList(m_poHero.get());
     gHeroList[0] = m_poPreviousHero;
     m_poHero->m_poView = nullptr;
     m_poHero.reset();
     gMainView = m_poPreviousMain;
+    gGame.m_bAllowHeroControls = m_bPreviousAllow;
+    gGameBase = m_poPreviousGame;
     gPortalSet.unloadRooms();
     gPortalSet.resetBsp();
     gLumivex.kill();
@@ -118,6 +162,12 @@ class CFightBenchScene {
     std::filesystem::remove_all(m_disc);
   }
   bool ready() const { return m_bReady; }
+  int queued() const { return m_poHero->m_poEnemyQueue->nGetCount(); }
+  int punching() const {
+    int count = 0;
+    for (const auto& grunt : m_grunts) count += grunt->bInState(S_MELEE) ? 1 : 0;
+    return count;
+  }
 
   // One frame of the fight; the number of grunts open to a counter.
   int frame() {
@@ -134,7 +184,8 @@ class CFightBenchScene {
         nearestSq = d;
       }
     }
-    if (nearest) {
+    // Three blows a second, as the sample run's player lands them.
+    if (nearest && ++m_nFrame % 10 == 0) {
       SDamageInfo blow;
       blow.damageType = eDamageBlunt;
       blow.strength = 10.0f;
@@ -146,6 +197,37 @@ class CFightBenchScene {
   }
 
  private:
+  // The sample disc's brains, written from their readable sources.
+  void writeSampleBrains() {
+    const std::filesystem::path sources = std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "sample/disc/data/Ai/Meridane";
+    const std::filesystem::path folder = std::filesystem::path(m_disc) / "data/Ai/Meridane";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"active", "alert", "passive"}) {
+      SBrainFileDesc brain;
+      if (!readBrainDescription(sources / (std::string(name) + ".aib.txt"), brain)) continue;
+      const Bytes bytes = writeBrainFile(brain);
+      if (FILE* out = std::fopen((folder / (std::string(name) + ".aib")).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+      }
+    }
+  }
+  // In his active brain, the hero in his sight and himself in the hero's queue, as a grunt
+  // who has seen the hero is.
+  void makeActive(CFightBenchGrunt& grunt) {
+    DynamicString error;
+    CStrList warnings;
+    grunt.CMeridaneAIBrainOwner::setup(error, warnings);
+    grunt.m_poAwareness = new CAwareness;
+    grunt.m_poAwareness->init(&grunt, c_eAwarenessTweakPage_AI, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr);
+    grunt.m_poAwareness->setup(error, warnings);
+    grunt.m_poAwareness->bForceTrack(m_poHero.get(), CAwareness::eSense_Sight);
+    grunt.vBrainSet(CAICharacter::kBrainActive);
+    // Armed first: the queue learns from the grunt whether he can punch.
+    grunt.vWeaponSetup();
+    grunt.vEnemyQueueAdd(m_poHero.get());
+  }
   static void startMachine(CBCCharacter& c, EState eState) {
     DynamicString error;
     CStrList warnings;
@@ -160,6 +242,11 @@ class CFightBenchScene {
   std::string m_disc;
   std::string m_previousDisc;
   CGameView* m_poPreviousMain = nullptr;
+  CMeridaneAIManager* m_poPreviousManager = nullptr;
+  CGameBase* m_poPreviousGame = nullptr;
+  bool m_bPreviousAllow = false;
+  int m_nFrame = 0;
+  CWeaponBase::STweaks m_oPreviousPunch;
   CActor* m_poPreviousHero = nullptr;
   CGameView m_oView;
   std::vector<CVector> m_corners;
@@ -174,9 +261,19 @@ void BM_FightFrame(benchmark::State& state) {
     state.SkipWithError("the courtyard did not load");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(scene.frame());
+  double queued = 0.0, punching = 0.0, counterable = 0.0;
+  for (auto _ : state) {
+    const int open = scene.frame();
+    benchmark::DoNotOptimize(open);
+    counterable += open;
+    queued += scene.queued();
+    punching += scene.punching();
+  }
   state.counters["fight_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["queued"] = benchmark::Counter(queued, benchmark::Counter::kAvgIterations);
+  state.counters["punching"] = benchmark::Counter(punching, benchmark::Counter::kAvgIterations);
+  state.counters["counterable"] = benchmark::Counter(counterable, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FightFrame)->Arg(1)->Arg(10)->Arg(50);
 

@@ -604,7 +604,6 @@ class CHarvik : public CBCCharacter {
   CEntityHandle<CActor> m_hGroundGameTarget;
   float m_fAttackSpeed = 1.0f;               // playback speed of the ordinary attacks
   float m_fLungeDistance = 1.0f;
-  int32_t m_nHurtReactionHint = -1;
   bool m_bHitCharacterThisSwing = false;
   bool m_bHitTargetThisSwing = false;
   bool m_bHitOtherThisSwing = false;

@@ -302,7 +302,7 @@ void CHarvik::setupStateAttack() {
   m_bJumpAttackPending = false;
   m_nIdleStance = 1;
   m_fLungeDistance = 1.0f;
-  m_nHurtReactionHint = -1;
+  m_nHurtReaction = -1;
   if (m_modelInstance.bSync_IsSyncingAsMaster()) m_modelInstance.vSync_Stop();
   // 2: the old target stops cowering; no weapon is forced on anyone; the shield goes on
   // the back.
@@ -453,7 +453,8 @@ void CHarvik::vStartAttackAnimation(CActor* poTarget, float fBlend) {
   m_fLungeDistance = c.fLungeDistance;
   m_nIdleStance = c.nIdleStance;
   m_fAnimHeadingOffset = c.fHeadingOffset;
-  m_nHurtReactionHint = c.nHurtReactionHint;
+  // How the victim reels: its hurt state reads this as the hurt reaction its attacker caused.
+  m_nHurtReaction = c.nHurtReactionHint;
   if (c.nMoveDescription >= 0 && m_ePendingMoveDescription < 0) m_ePendingMoveDescription = c.nMoveDescription;
   // Jumping attacks leave with the speed that lands them on the target (downward positive).
   const float fLandingLaunch = -fDeltaY / kGroundKillFlight - 0.5f * kMeleeGravity * kGroundKillFlight;
@@ -554,7 +555,7 @@ void CHarvik::exitStateAttack() {
     m_fComboTimer = 0.0f;
   else
     m_nComboCount = 0;
-  m_nHurtReactionHint = -1;
+  m_nHurtReaction = -1;
   m_eAttackType = eAttackNormal;
   if (gMainView) gMainView->vOverride_Set(eGameViewOverride_None);
   for (int slot = 0; slot < kMeleeWeaponCount; ++slot)

@@ -5,68 +5,13 @@
 #include "game/enemies/DirerEreduze.h"
 
 #include "anim/SkeletalAnimation.h"
-#include "tests/TestPaths.h"
-#include "tests/game/enemies/GruntFixture.h"
+#include "tests/game/enemies/GruntDiscFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
 namespace {
 
-const float kGruntDiscDt = 1.0f / 30.0f;
-
-class GruntSampleDiscTest : public CGruntFixture {
- protected:
-  void SetUp() override {
-    CGruntFixture::SetUp();
-    // His body, skeleton and moves as the build wrote them on the disc.
-    const std::string disc = std::string(GAME_BINARY_DIR) + "/disc/";
-    const std::string grunt = "characters/enemies/Direrereduze/Grunt/";
-    for (const char* file : {"grunt.bfm", "grunt.skb"}) copyFromDisc(disc, "skeletal/" + grunt + file);
-    for (const auto& entry : std::filesystem::directory_iterator(disc + "animations/" + grunt))
-      copyFromDisc(disc, "animations/" + grunt + entry.path().filename().string());
-    // His armour as a plain material: what is drawn does not matter here.
-    writeMaterialFile("grunt", SMaterialWriterDesc());
-  }
-  void copyFromDisc(const std::string& disc, const std::string& file) {
-    std::ifstream in(disc + file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    m_disc.write(file, bytes);
-  }
-  // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE.
-  CDirerEreduze* grunt() {
-    CDirerEreduze* g = static_cast<CDirerEreduze*>(CDirerEreduze::CreateFunc());
-    g->setName("Grunt");
-    m_poGame->addActorToList(g);
-    DynamicString error;
-    CStrList warnings;
-    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
-    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
-    g->vWeaponSetup();
-    g->m_bProcessed = true;
-    g->m_poSM->setup(error, warnings);
-    g->m_poSM->m_pOwner = g;
-    g->m_poSM->vUpdate(0.0f);
-    g->m_poSM->s(S_AI_IDLE);
-    g->m_fHealth = g->m_fHealthMax = 100.0f;
-    return g;
-  }
-  static EState state(CDirerEreduze* g) { return g->m_poSM->m_eCurrentState; }
-  // Frames at 1/30 s until the machine leaves the state (false when it never does).
-  static bool runOut(CDirerEreduze* g, EState eState, float fSeconds) {
-    for (int i = 0; i < static_cast<int>(fSeconds * 30.0f) && state(g) == eState; ++i) {
-      g->m_modelInstance.vAnimation_Process(kGruntDiscDt);
-      g->m_poSM->vUpdate(kGruntDiscDt);
-    }
-    return state(g) != eState;
-  }
-};
+class GruntSampleDiscTest : public CGruntDiscFixture {};
 
 TEST_F(GruntSampleDiscTest, TheGruntHasTheBodyAndEveryMoveOfTheFirstFight) {
   CDirerEreduze* g = grunt();

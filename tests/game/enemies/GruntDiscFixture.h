@@ -1,0 +1,66 @@
+// The sample disc's grunt as the build made it from its descriptions: his body, skeleton
+// and moves copied from the built disc onto the test disc, and a grunt standing on them,
+// armed as on his first frame, his machine running, stepped at 30 frames a second.
+#pragma once
+
+#include "game/enemies/DirerEreduze.h"
+#include "tests/TestPaths.h"
+#include "tests/game/enemies/GruntFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+const float kGruntDiscDt = 1.0f / 30.0f;
+
+class CGruntDiscFixture : public CGruntFixture {
+ protected:
+  void SetUp() override {
+    CGruntFixture::SetUp();
+    const std::string grunt = "characters/enemies/Direrereduze/Grunt/";
+    for (const char* file : {"grunt.bfm", "grunt.skb"}) copyFromDisc("skeletal/" + grunt + file);
+    copyFolderFromDisc("animations/" + grunt);
+    // His armour as a plain material: what is drawn does not matter here.
+    writeMaterialFile("grunt", SMaterialWriterDesc());
+  }
+  static std::string builtDisc() { return std::string(GAME_BINARY_DIR) + "/disc/"; }
+  void copyFromDisc(const std::string& file) {
+    std::ifstream in(builtDisc() + file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_disc.write(file, bytes);
+  }
+  // Every file of the built disc's folder (slashes, ending in one).
+  void copyFolderFromDisc(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(builtDisc() + folder))
+      if (entry.is_regular_file()) copyFromDisc(folder + entry.path().filename().string());
+  }
+  // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE.
+  CDirerEreduze* grunt() {
+    CDirerEreduze* g = static_cast<CDirerEreduze*>(CDirerEreduze::CreateFunc());
+    g->setName("Grunt");
+    m_poGame->addActorToList(g);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_TRUE(g->m_modelInstance.setup(g, error, warnings)) << static_cast<const char*>(error);
+    g->m_modelInstance.vAnimation_SetLookupArray(g->m_paoAnimationLookup, g->m_nAnimationLookupCount);
+    g->vWeaponSetup();
+    g->m_bProcessed = true;
+    g->m_poSM->setup(error, warnings);
+    g->m_poSM->m_pOwner = g;
+    g->m_poSM->vUpdate(0.0f);
+    g->m_poSM->s(S_AI_IDLE);
+    g->m_fHealth = g->m_fHealthMax = 100.0f;
+    return g;
+  }
+  static EState state(CAICharacter* g) { return g->m_poSM->m_eCurrentState; }
+  // Frames at 1/30 s until the machine leaves the state (false when it never does).
+  static bool runOut(CDirerEreduze* g, EState eState, float fSeconds) {
+    for (int i = 0; i < static_cast<int>(fSeconds * 30.0f) && state(g) == eState; ++i) {
+      g->m_modelInstance.vAnimation_Process(kGruntDiscDt);
+      g->m_poSM->vUpdate(kGruntDiscDt);
+    }
+    return state(g) != eState;
+  }
+};
