@@ -15,6 +15,7 @@
 // beforehand; the ratio benchmark times both in turn and reports Detour's time over ours.
 #include "actors/Prop.h"
 #include "bench/BenchPillarMesh.h"
+#include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "game/actors/Character.h"
 #include "game/ai/AiControllerBase.h"
@@ -122,6 +123,8 @@ struct SControllerBenchPair {
 class CControllerBenchScene {
  public:
   CControllerBenchScene() {
+    // The floor rays under the destinations take their query from the scratch stack.
+    if (!gScratchMemory) initScratchMemory();
     m_desc = benchPillarMeshDesc(kControllerBenchSide, kControllerBenchCell);
     m_poMesh.reset(new CNavMesh);
     if (!loadBenchMesh(*m_poMesh, m_desc)) return;

@@ -4,6 +4,7 @@
 #include "game/ai/AINode.h"
 
 #include "core/StrList.h"
+#include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityProperty.h"
 #include "framework/GameBase.h"

@@ -2,6 +2,7 @@
 // along the path is distance along it.
 #include "game/ai/AiSplinePath.h"
 
+#include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "tests/actors/PathTestFixture.h"
 

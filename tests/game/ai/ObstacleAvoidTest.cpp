@@ -147,9 +147,10 @@ TEST_F(ObstacleAvoidTest, ThePathStaysWhenItsStraightSegmentsCrossOnlyFreeCells)
     CObstacleAvoid::SObstacleAvoidOutput reuse;
     EXPECT_FALSE(m_avoid.getNextDestination(reuse)) << "no search ran";
   }
-  // The mesh's edge blocks the cells beside it: a hole marks its 8 neighbours.
+  // The fill keeps within cells 1 to 30.
   EXPECT_EQ(m_avoid.getCellCode(16, 16), CObstacleAvoid::kCellWalkable);
-  EXPECT_EQ(m_avoid.getCellCode(30, 16), CObstacleAvoid::kCellBlocked);
+  EXPECT_EQ(m_avoid.getCellCode(30, 16), CObstacleAvoid::kCellWalkable);
+  EXPECT_EQ(m_avoid.getCellCode(31, 16), CObstacleAvoid::kCellUnvisited);
 }
 
 TEST_F(ObstacleAvoidTest, ACrateAcrossTheCorridorIsWalkedAroundThroughFreeCells) {
@@ -183,13 +184,31 @@ TEST_F(ObstacleAvoidTest, TheGoalEndsBeforeAClimbAndMayLieUnderAnObstacle) {
     expectChain(16, 16, 24, 16);
   }
   {
-    SCOPED_TRACE("a goal in a covered cell is opened and reached");
-    setPath({CVector(0, 0, 0), CVector(12, 0, 0)});
-    ASSERT_EQ(solve().nState, CObstacleAvoid::eState_DetourWritten);
-    expectChain(16, 16, 20, 16);
-    // Reusing the detour: its end costs 1000 or more, and its destination is the goal.
+    SCOPED_TRACE("a goal in a covered cell on the crate's rim is opened and reached");
+    CCharacter owner;
+    const CEulerAngles level(0.0f, 0.0f, 0.0f);
+    const CVector home(0, 0, 0);
+    owner.setPosEulerAngles(&home, &level);
+    setPath({home, CVector(9, 0, 0)});
+    CObstacleAvoid::SObstacleAvoidInput input;
+    input.poPath = &m_path;
+    input.poOwner = &owner;
+    CObstacleAvoid::SObstacleAvoidOutput output;
+    m_avoid.solve(input, output);
+    ASSERT_EQ(output.nState, CObstacleAvoid::eState_DetourWritten);
+    expectChain(16, 16, 19, 16);
+    // Reusing the detour: its end cost 1000 or more to enter, and it ends at the goal.
     CObstacleAvoid::SObstacleAvoidOutput reuse;
-    EXPECT_FALSE(m_avoid.getNextDestination(reuse)) << "without an owner nothing is reused";
+    EXPECT_TRUE(m_avoid.getNextDestination(reuse));
+    EXPECT_EQ(reuse.nState, CObstacleAvoid::eState_CostlyEnd);
+    EXPECT_EQ(reuse.vecDestination, CVector(9, 0, 0));
+  }
+  {
+    SCOPED_TRACE("a goal deep inside the crate cannot be reached");
+    setPath({CVector(0, 0, 0), CVector(12, 0, 0)});
+    EXPECT_EQ(solve().nState, CObstacleAvoid::eState_NoSolution);
+    EXPECT_EQ(solve(3.5f).nState, CObstacleAvoid::eState_NoSolution) << "every cell within 3.5 feet is covered too";
+    EXPECT_EQ(solve(6.5f).nState, CObstacleAvoid::eState_DetourWritten) << "a free cell 6 feet off ends it";
   }
 }
 
@@ -341,12 +360,12 @@ TEST_F(ObstacleAvoidTest, ARunTimeChangeOfTheMeshEmptiesTheCacheAndTheWalkableMa
   setPath({CVector(0, 0, 0), CVector(24, 0, 0)});
   EXPECT_EQ(solve().nState, CObstacleAvoid::eState_NoDetour);
   EXPECT_GT(m_avoid.getCacheEntryCount(), 0);
-  theNavMesh.enablePartByName("b", false);
+  theNavMesh.enablePartByName("part_b", false);
   EXPECT_EQ(m_avoid.getCacheEntryCount(), 0) << "the mesh told the solver";
   setPath({CVector(0, 0, 0), CVector(24, 0, 0)});
   EXPECT_EQ(solve().nState, CObstacleAvoid::eState_NoSolution) << "the strip is gone: nothing joins the two sides";
   EXPECT_EQ(m_avoid.getCellCode(20, 16), CObstacleAvoid::kCellBlocked);
-  theNavMesh.enablePartByName("b", true);
+  theNavMesh.enablePartByName("part_b", true);
   setPath({CVector(0, 0, 0), CVector(24, 0, 0)});
   EXPECT_EQ(solve().nState, CObstacleAvoid::eState_NoDetour) << "and back";
 }
