@@ -576,7 +576,24 @@ bool CObstacleAvoid::getNextDestination(SObstacleAvoidOutput& output) {
   }
   const int end = m_anChain[m_nChainCount - 1];
   if (cell == end) return false;
-  output.vecDestination = end == m_nGoalCell ? m_vecGoal : getCellCentre(end % kGridSide, end / kGridSide);
+  // The next cell of the chain after the owner's (after the nearest one when the owner has
+  // strayed from it): steering straight at the chain's end would cut back through what the
+  // detour goes round.
+  int at = -1;
+  float bestSq = 1e30f;
+  for (int i = 0; i < m_nChainCount; ++i) {
+    if (m_anChain[i] == cell) {
+      at = i;
+      break;
+    }
+    const float distanceSq = getCellCentre(m_anChain[i] % kGridSide, m_anChain[i] / kGridSide).distanceSqTo(owner);
+    if (distanceSq < bestSq) {
+      bestSq = distanceSq;
+      at = i;
+    }
+  }
+  const int next = m_anChain[at + 1 < m_nChainCount ? at + 1 : m_nChainCount - 1];
+  output.vecDestination = next == m_nGoalCell ? m_vecGoal : getCellCentre(next % kGridSide, next / kGridSide);
   output.nState = m_fChainEndCost >= kObstacleCostRim ? eState_CostlyEnd : eState_NoDetour;
   return true;
 }

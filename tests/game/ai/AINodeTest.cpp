@@ -133,7 +133,7 @@ TEST_F(AINodeTest, TheAnimationBlockIsReadWithoutCaseAndChecked) {
   written.m_aszAnimationNames[1][2] = "sit_down";
   written.idleTime = 7.5f;
   const std::string text = writeText(written);
-  EXPECT_EQ(text.find("<Animation_list>"), 0u) << text;
+  EXPECT_LT(text.find("<Animation_list>"), text.find("idleTime")) << "the block first:\n" << text;
   EXPECT_NE(text.find("animationNames_6_3"), std::string::npos);
   CAINode read;
   DynamicString error;

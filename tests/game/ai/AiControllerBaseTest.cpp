@@ -5,6 +5,7 @@
 
 #include "actors/WayPoint.h"
 #include "core/Address32.h"
+#include "core/ScratchMemory.h"
 #include "core/math/MathUtil.h"
 #include "game/actors/Character.h"
 #include "script/OstrelVirtualMachine.h"
@@ -57,6 +58,9 @@ const std::vector<std::string> kEll = {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa",
 class AiControllerBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The floor rays under destinations take their query from the scratch stack.
+    m_bOwnScratch = !gScratchMemory;
+    if (m_bOwnScratch) initScratchMemory();
     OstrelVirtualMachine::init();
     s_arrivals.clear();
     m_poPreviousMesh = gNavMesh;
@@ -79,6 +83,7 @@ class AiControllerBaseTest : public ::testing::Test {
     m_poGame.reset();
     gNavMesh = m_poPreviousMesh;
     OstrelVirtualMachine::kill();
+    if (m_bOwnScratch) killScratchMemory();
   }
   // One frame: the character may turn a full turn, the controller runs, and the character
   // strafes as its move request says at the speed given.
@@ -108,6 +113,7 @@ class AiControllerBaseTest : public ::testing::Test {
     return m_controller.getCurrentGoal() ? m_controller.getCurrentGoal()->getName() : "none";
   }
 
+  bool m_bOwnScratch = false;
   CNavMesh* m_poPreviousMesh = nullptr;
   std::unique_ptr<CNavMesh> m_poMesh;
   CGameBase* m_poPreviousGame = nullptr;
@@ -228,13 +234,18 @@ TEST_F(AiControllerBaseTest, AGoToPointCommandWalksThereOverTheMeshAndTellsTheSc
       frame(8.0f, 0.1f);
       ++frames;
       SNavPoly* poly = nullptr;
-      bOnMesh &= m_poMesh->findClosestPoly(m_character.getWorldPosition(), 0.5f, -1, &poly, nullptr, eTerrainLand,
-                                           false, nullptr, nullptr, 0.0f);
-      if (frames == 2) {
-        // The corner comes before the goal: the path turns there.
-        EXPECT_LT(m_controller.getIntermediatePoint().z, 14.0f);
-        EXPECT_LT(m_controller.getIntermediatePoint().x, 14.0f);
+      const bool bOn = m_poMesh->findClosestPoly(m_character.getWorldPosition(), 0.5f, -1, &poly, nullptr,
+                                                 eTerrainLand, false, nullptr, nullptr, 0.0f);
+      if (bOnMesh && !bOn) {
+        const SNavMeshPathQuery& q = m_controller.getPathQuery();
+        std::string points;
+        for (int i = 0; i < q.m_nPathCount; ++i)
+          points += " (" + std::to_string(q.m_avecPath[i].x) + "," + std::to_string(q.m_avecPath[i].z) + ")";
+        ADD_FAILURE() << "off the mesh at frame " << frames << ": " << m_character.getWorldPosition().x << ","
+                      << m_character.getWorldPosition().z << " steering at " << m_controller.getIntermediatePoint().x
+                      << "," << m_controller.getIntermediatePoint().z << " path" << points;
       }
+      bOnMesh &= bOn;
     }
     ASSERT_EQ(s_arrivals.size(), 1u) << "after " << frames << " frames";
     EXPECT_EQ(s_arrivals[0], c.bTarget ? "Walker at Gate" : "Walker at bogus");

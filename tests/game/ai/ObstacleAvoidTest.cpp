@@ -189,19 +189,24 @@ TEST_F(ObstacleAvoidTest, TheGoalEndsBeforeAClimbAndMayLieUnderAnObstacle) {
     const CEulerAngles level(0.0f, 0.0f, 0.0f);
     const CVector home(0, 0, 0);
     owner.setPosEulerAngles(&home, &level);
+    // Straight at it: the opened cell lets the path stay.
     setPath({home, CVector(9, 0, 0)});
     CObstacleAvoid::SObstacleAvoidInput input;
     input.poPath = &m_path;
     input.poOwner = &owner;
     CObstacleAvoid::SObstacleAvoidOutput output;
     m_avoid.solve(input, output);
+    EXPECT_EQ(output.nState, CObstacleAvoid::eState_NoDetour);
+    // Past the crate's corner to its far rim: a detour into the covered cell.
+    setPath({home, CVector(12, 0, 9)});
+    m_avoid.solve(input, output);
     ASSERT_EQ(output.nState, CObstacleAvoid::eState_DetourWritten);
-    expectChain(16, 16, 19, 16);
+    expectChain(16, 16, 20, 19);
     // Reusing the detour: its end cost 1000 or more to enter, and it ends at the goal.
     CObstacleAvoid::SObstacleAvoidOutput reuse;
     EXPECT_TRUE(m_avoid.getNextDestination(reuse));
     EXPECT_EQ(reuse.nState, CObstacleAvoid::eState_CostlyEnd);
-    EXPECT_EQ(reuse.vecDestination, CVector(9, 0, 0));
+    EXPECT_EQ(reuse.vecDestination, m_path.m_avecPath[1]) << "the chain's next cell";
   }
   {
     SCOPED_TRACE("a goal deep inside the crate cannot be reached");
@@ -251,8 +256,15 @@ TEST_F(ObstacleAvoidTest, AReusedDetourHoldsUntilANearbyObstacleMovesOrTurns) {
     CObstacleAvoid::SObstacleAvoidOutput reuse;
     EXPECT_EQ(m_avoid.getNextDestination(reuse), c.bHolds);
     EXPECT_EQ(reuse.nState, c.nState);
-    if (c.nState == CObstacleAvoid::eState_NoDetour) {
-      EXPECT_EQ(reuse.vecDestination, CVector(24, 0, 0)) << "the detour ends at the goal";
+    if (c.bHolds) {
+      // The chain's cell after the owner's (or after the nearest one), never its far end.
+      int column = 0, row = 0, ownerColumn = 0, ownerRow = 0;
+      ASSERT_TRUE(m_avoid.findCell(reuse.vecDestination, column, row));
+      ASSERT_TRUE(m_avoid.findCell(c.ownerAt, ownerColumn, ownerRow));
+      EXPECT_LE(std::abs(column - ownerColumn) + std::abs(row - ownerRow), 4) << "near the owner";
+      EXPECT_EQ(m_avoid.getCellCode(column, row), CObstacleAvoid::kCellWalkable);
+    } else if (c.nState == CObstacleAvoid::eState_NoDetour) {
+      EXPECT_EQ(reuse.vecDestination, CVector(24, 0, 0)) << "in the goal cell: the goal itself";
     }
   }
   crate.place(CVector(12, 0, 0), 0.0f);
