@@ -15,6 +15,7 @@
 // (in the game's character order, each candidate through testLookatObjectHelper, one sight
 // ray each, until ten are listed). Measured as sight rays per second.
 #include "bench/BenchCourtyard.h"
+#include "bench/BenchPillarMesh.h"
 #include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "game/actors/BCCharacter.h"
@@ -28,12 +29,6 @@
 #include "world/PortalSet.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef GAME_BENCH_DETOUR
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
-#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -50,26 +45,7 @@ const int kChaseBenchPairs = 64;
 // Routes longer than this many cells would pass the query's 64 polys.
 const int kChaseBenchMaxCells = 40;
 
-bool chaseBenchIsPillar(int x, int z) { return z % 3 == 1 && x % 3 == 1; }
-
-SNavMeshWriterDesc chaseBenchDesc() {
-  std::vector<std::string> rows;
-  for (int z = 0; z < kChaseBenchSide; ++z) {
-    std::string row;
-    for (int x = 0; x < kChaseBenchSide; ++x) row += chaseBenchIsPillar(x, z) ? '.' : 'a';
-    rows.push_back(row);
-  }
-  SNavMeshWriterDesc desc = navMeshFromCells(rows);
-  for (size_t i = 0; i + 2 < desc.vertices.size(); i += 3) {
-    desc.vertices[i] *= kChaseBenchCell;
-    desc.vertices[i + 2] *= kChaseBenchCell;
-  }
-  for (SNavMeshWriterPoly& poly : desc.polys) {
-    poly.centre[0] *= kChaseBenchCell;
-    poly.centre[2] *= kChaseBenchCell;
-  }
-  return desc;
-}
+SNavMeshWriterDesc chaseBenchDesc() { return benchPillarMeshDesc(kChaseBenchSide, kChaseBenchCell); }
 
 class CBenchChaser : public CBCCharacter {
  public:
@@ -109,10 +85,6 @@ class CChaseBenchScene {
   ~CChaseBenchScene() {
     m_chasers.clear();
     if (m_poMesh && gNavMesh == m_poMesh.get()) gNavMesh = m_poPreviousMesh;
-#ifdef GAME_BENCH_DETOUR
-    dtFreeNavMeshQuery(m_poDetourQuery);
-    dtFreeNavMesh(m_poDetourMesh);
-#endif
   }
   bool ready() const { return static_cast<int>(m_pairs.size()) == kChaseBenchPairs; }
   int polyCount() const { return m_poMesh->getPolyCount(); }
@@ -129,42 +101,15 @@ class CChaseBenchScene {
   }
 
 #ifdef GAME_BENCH_DETOUR
-  dtNavMeshQuery& detourQuery() { return *m_poDetourQuery; }
-  const dtQueryFilter& detourFilter() const { return m_detourFilter; }
-  // Both ends located, the corridor found and its points pulled; the straight path's point
-  // count, or 0 when any step fails.
+  dtNavMeshQuery& detourQuery() { return m_detour.query(); }
+  const dtQueryFilter& detourFilter() const { return m_detour.filter(); }
   int detourSolve(const SChaseBenchPair& pair, dtPolyRef* corridor, int& corridorCount) {
-    const float extents[3] = {2.0f, 4.0f, 2.0f};
-    const float start[3] = {pair.vecStart.x, pair.vecStart.y, pair.vecStart.z};
-    const float goal[3] = {pair.vecGoal.x, pair.vecGoal.y, pair.vecGoal.z};
-    dtPolyRef startRef = 0, goalRef = 0;
-    float startAt[3], goalAt[3];
-    if (dtStatusFailed(m_poDetourQuery->findNearestPoly(start, extents, &m_detourFilter, &startRef, startAt)) ||
-        dtStatusFailed(m_poDetourQuery->findNearestPoly(goal, extents, &m_detourFilter, &goalRef, goalAt)) ||
-        !startRef || !goalRef)
-      return 0;
-    corridorCount = 0;
-    const dtStatus status = m_poDetourQuery->findPath(startRef, goalRef, startAt, goalAt, &m_detourFilter, corridor,
-                                                      &corridorCount, kDetourMaxCorridor);
-    if (dtStatusFailed(status) || (status & DT_PARTIAL_RESULT) || corridorCount == 0) return 0;
-    float points[kNavMaxPathPoints * 3];
-    int pointCount = 0;
-    if (dtStatusFailed(m_poDetourQuery->findStraightPath(startAt, goalAt, corridor, corridorCount, points, nullptr,
-                                                         nullptr, &pointCount, kNavMaxPathPoints)))
-      return 0;
-    return pointCount;
+    return m_detour.solve(pair.vecStart, pair.vecGoal, corridor, corridorCount);
   }
-  // The ends' polys, for timing findPath alone.
   bool detourEnds(const SChaseBenchPair& pair, dtPolyRef& startRef, dtPolyRef& goalRef) const {
-    const float extents[3] = {2.0f, 4.0f, 2.0f};
-    const float start[3] = {pair.vecStart.x, pair.vecStart.y, pair.vecStart.z};
-    const float goal[3] = {pair.vecGoal.x, pair.vecGoal.y, pair.vecGoal.z};
-    float at[3];
-    return dtStatusSucceed(m_poDetourQuery->findNearestPoly(start, extents, &m_detourFilter, &startRef, at)) &&
-           dtStatusSucceed(m_poDetourQuery->findNearestPoly(goal, extents, &m_detourFilter, &goalRef, at)) &&
-           startRef && goalRef;
+    return m_detour.ends(pair.vecStart, pair.vecGoal, startRef, goalRef);
   }
-  static const int kDetourMaxCorridor = 256;
+  static const int kDetourMaxCorridor = CBenchDetourMesh::kMaxCorridor;
 #endif
 
  private:
@@ -173,7 +118,7 @@ class CChaseBenchScene {
     std::uniform_int_distribution<int> cell(0, kChaseBenchSide - 1);
     for (int attempt = 0; attempt < 10000 && static_cast<int>(m_pairs.size()) < kChaseBenchPairs; ++attempt) {
       const int x0 = cell(random), z0 = cell(random), x1 = cell(random), z1 = cell(random);
-      if (chaseBenchIsPillar(x0, z0) || chaseBenchIsPillar(x1, z1)) continue;
+      if (benchIsPillar(x0, z0) || benchIsPillar(x1, z1)) continue;
       const int cells = std::abs(x1 - x0) + std::abs(z1 - z0);
       if (cells < 8 || cells > kChaseBenchMaxCells) continue;
       SChaseBenchPair pair;
@@ -193,56 +138,8 @@ class CChaseBenchScene {
   }
 
 #ifdef GAME_BENCH_DETOUR
-  // One tile of the same polygons: the vertices on a 1-foot grid, each poly's neighbours
-  // across its edges in the same order as ours.
-  bool buildDetour() {
-    const int nvp = 4;
-    std::vector<unsigned short> verts;
-    for (size_t i = 0; i + 2 < m_desc.vertices.size(); i += 3) {
-      verts.push_back(static_cast<unsigned short>(m_desc.vertices[i]));
-      verts.push_back(static_cast<unsigned short>(m_desc.vertices[i + 1]));
-      verts.push_back(static_cast<unsigned short>(m_desc.vertices[i + 2]));
-    }
-    std::vector<unsigned short> polys;
-    for (const SNavMeshWriterPoly& poly : m_desc.polys) {
-      for (int k = 0; k < nvp; ++k) polys.push_back(static_cast<unsigned short>(poly.vertices[k]));
-      for (int k = 0; k < nvp; ++k)
-        polys.push_back(poly.neighbours[k] < 0 ? 0xffff : static_cast<unsigned short>(poly.neighbours[k]));
-    }
-    std::vector<unsigned short> flags(m_desc.polys.size(), 1);
-    std::vector<unsigned char> areas(m_desc.polys.size(), 0);
-    dtNavMeshCreateParams params = {};
-    params.verts = verts.data();
-    params.vertCount = static_cast<int>(verts.size() / 3);
-    params.polys = polys.data();
-    params.polyFlags = flags.data();
-    params.polyAreas = areas.data();
-    params.polyCount = static_cast<int>(m_desc.polys.size());
-    params.nvp = nvp;
-    params.bmax[0] = kChaseBenchSide * kChaseBenchCell;
-    params.bmax[1] = 1.0f;
-    params.bmax[2] = kChaseBenchSide * kChaseBenchCell;
-    params.walkableHeight = 6.0f;
-    params.walkableRadius = 1.0f;
-    params.walkableClimb = 1.0f;
-    params.cs = 1.0f;
-    params.ch = 1.0f;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return false;
-    m_poDetourMesh = dtAllocNavMesh();
-    if (!m_poDetourMesh || dtStatusFailed(m_poDetourMesh->init(data, size, DT_TILE_FREE_DATA))) {
-      dtFree(data);
-      return false;
-    }
-    m_poDetourQuery = dtAllocNavMeshQuery();
-    return m_poDetourQuery && dtStatusSucceed(m_poDetourQuery->init(m_poDetourMesh, 4096));
-  }
-
-  dtNavMesh* m_poDetourMesh = nullptr;
-  dtNavMeshQuery* m_poDetourQuery = nullptr;
-  dtQueryFilter m_detourFilter;
+  bool buildDetour() { return m_detour.build(m_desc, kChaseBenchSide * kChaseBenchCell); }
+  CBenchDetourMesh m_detour;
 #endif
 
   SNavMeshWriterDesc m_desc;

@@ -4,6 +4,7 @@
 #include "collision/ScratchCollisionInfo.h"
 #include "core/Fatal.h"
 #include "core/ScratchMemory.h"
+#include "core/SlotHeap.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "entity/ActorBase.h"
@@ -313,46 +314,30 @@ void CVoxelGrid::heapPlace(int slot, short voxel) {
 }
 
 void CVoxelGrid::heapMoveUp(int slot) {
-  const short voxel = COABase::heapVoxels[slot];
-  while (slot > 0) {
-    const int parent = (slot - 1) / 2;
-    if (!heapBefore(voxel, COABase::heapVoxels[parent])) break;
-    heapPlace(slot, COABase::heapVoxels[parent]);
-    slot = parent;
-  }
-  heapPlace(slot, voxel);
+  SOrder order{this};
+  slotHeapMoveUp(COABase::heapVoxels, slot, order);
 }
 
 void CVoxelGrid::heapMoveDown(int slot) {
-  const int count = COABase::numVoxelsOnHeap;
-  const short voxel = COABase::heapVoxels[slot];
-  for (;;) {
-    int child = 2 * slot + 1;
-    if (child >= count) break;
-    if (child + 1 < count && heapBefore(COABase::heapVoxels[child + 1], COABase::heapVoxels[child])) ++child;
-    if (!heapBefore(COABase::heapVoxels[child], voxel)) break;
-    heapPlace(slot, COABase::heapVoxels[child]);
-    slot = child;
-  }
-  heapPlace(slot, voxel);
+  SOrder order{this};
+  slotHeapMoveDown(COABase::heapVoxels, COABase::numVoxelsOnHeap, slot, order);
 }
 
 void CVoxelGrid::heapPush(short voxel) {
   // A voxel is pushed at most once per search and the list holds every voxel.
-  const int slot = COABase::numVoxelsOnHeap++;
-  heapPlace(slot, voxel);
-  heapMoveUp(slot);
+  SOrder order{this};
+  int count = COABase::numVoxelsOnHeap;
+  slotHeapPush(COABase::heapVoxels, count, static_cast<int16_t>(voxel), order);
+  COABase::numVoxelsOnHeap = static_cast<int16_t>(count);
 }
 
 short CVoxelGrid::heapPop() {
-  const short best = COABase::heapVoxels[0];
+  SOrder order{this};
+  int count = COABase::numVoxelsOnHeap;
+  const short best = slotHeapPop(COABase::heapVoxels, count, order);
+  COABase::numVoxelsOnHeap = static_cast<int16_t>(count);
   m_aoVoxels[best].nHeapSlot = -1;
-  const int last = --COABase::numVoxelsOnHeap;
-  if (last > 0) {
-    heapPlace(0, COABase::heapVoxels[last]);
-    heapMoveDown(0);
-  }
-  COABase::heapVoxels[last] = -1;
+  COABase::heapVoxels[count] = -1;
   return best;
 }
 

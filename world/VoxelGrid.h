@@ -107,6 +107,12 @@ class CVoxelGrid {
   void heapMoveDown(int slot);
   bool heapBefore(short a, short b) const;
   void heapPlace(int slot, short voxel);
+  // The open list's order, for the shared slot heap.
+  struct SOrder {
+    CVoxelGrid* grid;
+    bool before(short a, short b) const { return grid->heapBefore(a, b); }
+    void place(int slot, short voxel) { grid->heapPlace(slot, voxel); }
+  };
   bool isOpen(short voxel) const;
   void storePath(short target);
   // The way points of the path just found; returns the widest one (-1 with fewer than two).

@@ -242,6 +242,8 @@ void CCharacter::pushFromContact(CCharacter* other, dxBody* otherBody) {
   m_vecShove += push * (other->getMass() * sGVarPushScale);
   m_vecShove.y = 0.0f;
   if (m_poBody) BodyAddImpulse(m_poBody, m_vecShove);
+  // Pushed off its way, the character's detour no longer starts where it stands.
+  if (m_poAiController) m_poAiController->requestObstacleResolve();
 }
 
 void CCharacter::applyConveyor(CActor* conveyor, const dxJointContactGroup* group, bool bSwapped) {

@@ -42,10 +42,11 @@ const char* const kVariantNameProperty = "charInfoVariantName";
 
 bool bindsNoFunction(const CEventBase& event) { return event.bindsNoFunction(); }
 
-// The path follower's arrival: the AI controller's word when there is one; a character
-// without one judges it by its own distance to the path's end.
+// The path follower's arrival: the AI controller's word, or the character's own distance
+// to the path's end (a controller that stays in place, idling, never says it arrived).
 bool followPathArrived(const CCharacter& c, const CVector& end) {
-  if (const CAiControllerBase* ai = c.getAiController()) return ai->atDest();
+  if (const CAiControllerBase* ai = c.getAiController())
+    if (ai->atDest()) return true;
   CVector d = end - c.getWorldPosition();
   d.y = 0.0f;
   return d.lengthSq() <= c.m_fFollowPathTolerance * c.m_fFollowPathTolerance;

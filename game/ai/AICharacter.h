@@ -5,6 +5,7 @@
 
 #include "game/actors/BCCharacter.h"
 #include "game/ai/AICharacterTweaks.h"
+#include "game/ai/AIGlobals.h"
 #include "game/ai/MeridaneAIBrainOwner.h"
 #include "game/hero/SpecialAttack.h"
 #include "script/EventCommand.h"
@@ -17,8 +18,6 @@ class COutStream;
 struct SPickupAllocation;
 class CScriptedPath;
 
-// Registers the AI's base tweak variables; the AI has none yet.
-inline void insertBaseAIGVars() {}
 
 class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
  public:

@@ -20,6 +20,7 @@
 #include "actors/WayPoint.h"
 #include "effects/Lumivex.h"
 #include "actors/WindActor.h"
+#include "game/ai/AIGlobals.h"
 #include "game/ai/Awareness.h"
 #include "game/ai/MeridaneAIManager.h"
 #include "anim/AnimationSystemClasses.h"
@@ -238,6 +239,7 @@ bool CGame::init() {
   TimefactGlobals::initClass();
   SoundGlobals::initClass();
   AwarenessGlobals::initClass();
+  AIGlobals::initClass();
   CActorGroup::initClass();
   CBreaker::initClass();
   CEditorTools::initClass();

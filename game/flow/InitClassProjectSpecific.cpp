@@ -32,6 +32,8 @@
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
+#include "game/ai/AINode.h"
+#include "game/ai/AiSplinePath.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
 #include "game/flow/ScriptArray.h"
@@ -282,6 +284,8 @@ const int kProjectScriptClassCount =
 
 const SProjectClassEntry gPlaceableEngineClassTable[] = {
     {"CVolFog", &CVolFog::initClass},
+    {"CAiSplinePath", &CAiSplinePath::initClass},
+    {"CAINode", &CAINode::initClass},
 };
 const int kPlaceableEngineClassCount =
     static_cast<int>(sizeof(gPlaceableEngineClassTable) / sizeof(gPlaceableEngineClassTable[0]));

@@ -17,8 +17,8 @@ struct SProjectClassEntry {
 extern const SProjectClassEntry gProjectClassTable[];
 extern const int kProjectClassCount;
 
-// Engine actor classes outside the game's list that levels may still place (the fog
-// volumes), registered after it.
+// Actor classes outside the game's list that levels may still place (the fog volumes, the
+// AI's spline paths and nodes), registered after it.
 extern const SProjectClassEntry gPlaceableEngineClassTable[];
 extern const int kPlaceableEngineClassCount;
 

@@ -12,6 +12,7 @@
 #include "game/flow/SMTables.h"
 #include "io/MemoryStream.h"
 #include "tests/game/actors/TestActors.h"
+#include "tests/world/NavCellMesh.h"
 #include "tools/NavMeshWriter.h"
 #include "world/NavMesh.h"
 #include "world/NavMeshPathQuery.h"
@@ -30,20 +31,8 @@ const std::vector<std::string> kChaseEll = {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaa
                                             ".......aaa", ".......aaa", ".......aaa", ".......aaa", ".......aaa"};
 
 std::unique_ptr<CNavMesh> chaseMesh(const std::vector<std::string>& rows) {
-  SNavMeshWriterDesc desc = navMeshFromCells(rows);
-  for (size_t i = 0; i < desc.vertices.size(); i += 3) {
-    desc.vertices[i] *= kChaseCell;
-    desc.vertices[i + 2] *= kChaseCell;
-  }
-  for (SNavMeshWriterPoly& poly : desc.polys) {
-    poly.centre[0] *= kChaseCell;
-    poly.centre[2] *= kChaseCell;
-  }
   std::unique_ptr<CNavMesh> mesh(new CNavMesh);
-  const Bytes bytes = writeNavMeshBlock(desc);
-  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
-  DynamicString error;
-  EXPECT_TRUE(loadNavigationBlock(stream, *mesh, error)) << static_cast<const char*>(error);
+  loadNavCells(*mesh, rows, kChaseCell);
   return mesh;
 }
 

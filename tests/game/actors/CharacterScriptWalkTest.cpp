@@ -198,7 +198,7 @@ TEST_F(CharacterScriptWalk, AWalkAlongAPathReachesItsEndAndStops) {
   EXPECT_GT(frames, 100) << "at the animation's 8 feet a second, not faster";
   CVector off = c->getWorldPosition() - CVector(10, 0, 70);
   EXPECT_LE(off.length(), 1.0f);
-  EXPECT_TRUE(ai.atDest()) << "the AI controller was sent to the path's end";
+  EXPECT_EQ(ai.getDestination(), CVector(10, 0, 70)) << "the AI controller was sent to the path's end";
   ASSERT_EQ(s_vecReachedDest.size(), 1u);
   EXPECT_EQ(s_vecReachedDest[0], "Walker at Route");
   EXPECT_NE(c->processControlOverride(dt), CCharacter::eControlFollowPath);
