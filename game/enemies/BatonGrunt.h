@@ -23,7 +23,7 @@ class CBatonGrunt : public CGrunt {
   static const char* const kBatonEffect;
   static const char* const kBatonBone;
   // The animation signal that lights the baton.
-  static const int kSignalBatonShock = 834;
+  static constexpr int kSignalBatonShock = 834;
   // 55 rows: the block (7), light hurts, the stomp sequence 63-65, no grab (126).
   static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup[];
   static const int s_nAnimationLookupCount;

@@ -43,10 +43,10 @@ class CSkorvaAssassin : public CAICharacter {
   // The hero's half of the forward dodge.
   static const char* const kHeroDodgeAnimation;
   // The dodges, as animation enumeration values.
-  static const int kDodgeBack = 34;
-  static const int kDodgeForward = 35;
-  static const int kDodgeLeft = 36;
-  static const int kDodgeRight = 37;
+  static constexpr int kDodgeBack = 34;
+  static constexpr int kDodgeForward = 35;
+  static constexpr int kDodgeLeft = 36;
+  static constexpr int kDodgeRight = 37;
   // The calm table (passive and alert brains, 42 rows), the fighting table (active brain:
   // the calm one with the fast run) and the deflect table (37 rows: no stunned hurts, the
   // plain idle, run and walks).
@@ -102,7 +102,7 @@ class CSkorvaAssassin : public CAICharacter {
   int m_eDodge = -1;
 
  private:
-  static const int kDodgeDirections = 4;
+  static constexpr int kDodgeDirections = 4;
   // The dodges with room, in the order back, forward, left, right, and their weights.
   int nDodgeCandidates(CActor* poAttacker, bool bForwardAllowed, ESpecialAttack eKind, int* paeDodge,
                        float* pafWeight);

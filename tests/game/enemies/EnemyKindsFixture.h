@@ -66,7 +66,8 @@ class CEnemyKindsFixture : public CGruntFixture {
   // character info it names by default.
   void writeBodies() {
     m_disc.write("animations/walk.ani", writeAnimationFile(gameModelFrames(31, false)));
-    writeBody(CDirerEreduze::kModelName, {"idle_combat_01", "idle_combat_vrh_01", "idle_combat_2hgun_01"});
+    writeBody(CDirerEreduze::kModelName,
+              {"idle_combat_01", "idle_combat_vrh_01", "idle_combat_2hgun_01", "react_enraged_01"});
     writeBody(CAdvancedGrunt::kModelName,
               {"idle_combat_01", "idle_combat_2hgun_01", "ground_stomp_start_01", "ground_stomp_loop_01",
                "ground_stomp_death_01", "getup_2hgun_01"},
@@ -136,7 +137,7 @@ class CEnemyKindsFixture : public CGruntFixture {
     std::string skeletonName = path + ".skl";
     for (char& c : path)
       if (c == '\\') c = '/';
-    SSkeletonFileDesc file = skeletonOfBones({"d_root", "spine", "d_r_forearm", "leg"}, {-1, 0, 1, 0});
+    SSkeletonFileDesc file = skeletonOfBones({"d_root", "spine", "d_r_forearm", "d_r_hand"}, {-1, 0, 1, 0});
     for (const SRange& r : ranges) {
       bool bKnown = false;
       for (const auto& known : file.ranges) bKnown = bKnown || known.name == r.szRange;
