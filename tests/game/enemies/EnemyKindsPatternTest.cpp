@@ -228,22 +228,24 @@ struct SSetupCase {
   const char* szBrainMissing;   // read out of the manager before the character is made
   bool bNoEffects;              // the effect placeholder gone from the disc
   const char* szNamed;          // in the error; null: the set-up succeeds
+  uint32_t mBehaviour;          // the behaviour flags a set-up that succeeds leaves
 };
 
 TEST_F(EnemyKindsPatternTest, SetUpRefusesACharacterMissingItsModelABrainOrAnEffectAndLeavesNothingOfIt) {
   const SSetupCase cases[] = {
-      {"advanced grunt, complete", &CAdvancedGrunt::CreateFunc, nullptr, nullptr, false, nullptr},
-      {"baton grunt, complete", &CBatonGrunt::CreateFunc, nullptr, nullptr, false, nullptr},
-      {"commander, complete", &CCommander::CreateFunc, nullptr, nullptr, false, nullptr},
-      {"assassin, complete", &CSkorvaAssassin::CreateFunc, nullptr, nullptr, false, nullptr},
-      {"scripted character, complete", &CScriptedCharacter::CreateFunc, nullptr, nullptr, false, nullptr},
+      {"advanced grunt, complete: disarmable, enrageable", &CAdvancedGrunt::CreateFunc, nullptr, nullptr, false,
+       nullptr, 0xC},
+      {"baton grunt, complete: neither", &CBatonGrunt::CreateFunc, nullptr, nullptr, false, nullptr, 0},
+      {"commander, complete", &CCommander::CreateFunc, nullptr, nullptr, false, nullptr, 0xC},
+      {"assassin, complete: no counter window", &CSkorvaAssassin::CreateFunc, nullptr, nullptr, false, nullptr, 0x20},
+      {"scripted character, complete", &CScriptedCharacter::CreateFunc, nullptr, nullptr, false, nullptr, 0},
       {"advanced grunt without his model", &CAdvancedGrunt::CreateFunc, "nobody\\nobody.dfm", nullptr, false,
-       "nobody"},
+       "nobody", 0},
       {"assassin without his fighting brain", &CSkorvaAssassin::CreateFunc, nullptr, "skorvaactive", false,
-       "SkorvaActive"},
-      {"commander without the soldiers' alert brain", &CCommander::CreateFunc, nullptr, "alert", false, "\"Alert\""},
-      {"baton grunt without the shock effect", &CBatonGrunt::CreateFunc, nullptr, nullptr, true, "Baton_Shock"},
-      {"assassin without the deflect effect", &CSkorvaAssassin::CreateFunc, nullptr, nullptr, true, "SwordHit1"},
+       "SkorvaActive", 0},
+      {"commander without the soldiers' alert brain", &CCommander::CreateFunc, nullptr, "alert", false, "\"Alert\"", 0},
+      {"baton grunt without the shock effect", &CBatonGrunt::CreateFunc, nullptr, nullptr, true, "Baton_Shock", 0},
+      {"assassin without the deflect effect", &CSkorvaAssassin::CreateFunc, nullptr, nullptr, true, "SwordHit1", 0},
   };
   for (const SSetupCase& c : cases) {
     SCOPED_TRACE(c.szCase);
@@ -278,6 +280,7 @@ TEST_F(EnemyKindsPatternTest, SetUpRefusesACharacterMissingItsModelABrainOrAnEff
     const std::string said = static_cast<const char*>(error);
     if (!c.szNamed) {
       EXPECT_TRUE(bSetUp) << said;
+      EXPECT_EQ(e->m_mBehaviour, c.mBehaviour);
       continue;
     }
     EXPECT_FALSE(bSetUp);

@@ -291,3 +291,28 @@ TEST_F(SkorvaAssassinTest, ADodgeStateWithoutAChosenDodgeIsReportedAndLeapsBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkorvaAssassinTest, WhenTheDeflectTimeRunsOutHisBrainsTableReturnsAndTheMovePlaysOnFromIt) {
+  CSkorvaAssassin* a = assassin();
+  a->m_bProcessed = true;
+  CSkorvaAssassin::sGVar_oDodge.fDeflect_Time = 0.25f;
+  ASSERT_TRUE(a->bLoop(16, true));
+  ASSERT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "run_forward_02");
+  SDamageInfo bullet = hit(eDamageBullet, 10.0f, m_poOwner);
+  a->getHurt(bullet);
+  EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "run_forward_01") << "the deflect set's run";
+  a->process(0.1f);
+  a->getHurt(bullet);
+  EXPECT_FLOAT_EQ(a->m_fDeflectTimer, 0.25f) << "every bullet restarts it";
+  a->process(0.1f);
+  a->process(0.1f);
+  EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "run_forward_01");
+  a->process(0.1f);
+  EXPECT_FLOAT_EQ(a->m_fDeflectTimer, 0.0f);
+  EXPECT_STREQ(animationOf(a, 16), "run_forward_02");
+  EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "run_forward_02") << "the calm run again";
+}
+
+}  // namespace
