@@ -420,12 +420,13 @@ void CSkorvaAssassin::vSetupState() {
     REDTEXT(kAssassinChannel, "CSkorvaAssassin::vStateSetup_Dodge: no dodge animation picked (%d)\n", m_eDodge);
     m_eDodge = kDodgeBack;
   }
-  if (m_eDodge == kDodgeForward) {
-    CGameModelInstance::bSync_Start(this, target, m_modelInstance.szAnimation_GetByEnum(kDodgeForward),
-                                    kHeroDodgeAnimation, false);
+  if (m_eDodge == kDodgeForward &&
+      CGameModelInstance::bSync_Start(this, target, m_modelInstance.szAnimation_GetByEnum(kDodgeForward),
+                                      kHeroDodgeAnimation, false))
     return;
-  }
-  m_modelInstance.bAnimation_PlayByEnum(m_eDodge, 0, true, 0.0f, 0.0f, true, 1.0f, -2);
+  // A counter-dodge the hero cannot pair with is leapt alone; a leap his body lacks ends at
+  // once rather than leaving him in a state nothing would end.
+  if (!m_modelInstance.bAnimation_PlayByEnum(m_eDodge, 0, true, 0.0f, 0.0f, true, 1.0f, -2)) vStateComplete();
 }
 
 void CSkorvaAssassin::vProcessState(float dt) {

@@ -206,6 +206,9 @@ TEST_F(SkorvaAssassinTest, TheHerosAimedAttackMakesHimLeapWhenNearEnoughAndFreeT
       EXPECT_EQ(a->m_eDodge, c.eDodge);
       EXPECT_EQ(a->m_hLastAttacker.ptr(), m_poHero);
       EXPECT_EQ(a->m_hTargetActor.ptr(), m_poHero) << "he turns on the hero";
+      // The hero here has no body to pair with: the counter-dodge is leapt alone.
+      EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0),
+                   c.eDodge == 35 ? "dodge_forward_01" : "dodge_back_01");
     }
   }
   CSkorvaAssassin* a = assassin();
@@ -288,6 +291,24 @@ TEST_F(SkorvaAssassinTest, ADodgeStateWithoutAChosenDodgeIsReportedAndLeapsBack)
       << said;
   EXPECT_EQ(a->m_eDodge, CSkorvaAssassin::kDodgeBack);
   EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "dodge_back_01");
+}
+
+TEST_F(SkorvaAssassinTest, ALeapHisBodyLacksEndsAtOnce) {
+  writeBody("other\\assassin.dfm", {"idle_combat_02"}, {}, {"idle_combat_02"});
+  CSkorvaAssassin* a = static_cast<CSkorvaAssassin*>(CSkorvaAssassin::CreateFunc());
+  m_poGame->addActorToList(a);
+  a->m_modelInstance.setModelName("other\\assassin.dfm");
+  DynamicString error;
+  CStrList setupWarnings;
+  ASSERT_TRUE(a->m_modelInstance.setup(a, error, setupWarnings)) << static_cast<const char*>(error);
+  a->m_modelInstance.vAnimation_SetLookupArray(a->m_paoAnimationLookup, a->m_nAnimationLookupCount);
+  a->m_poSM->setup(error, setupWarnings);
+  a->m_poSM->m_pOwner = a;
+  a->m_poSM->vUpdate(0.0f);
+  a->m_poSM->s(S_AI_IDLE);
+  a->m_eDodge = CSkorvaAssassin::kDodgeLeft;
+  warnings([&] { a->bProcessEvent(E_DODGE, nullptr); });
+  EXPECT_NE(state(a), S_DODGE);
 }
 
 }  // namespace
