@@ -19,7 +19,8 @@ const EEvent kAssassinNoEvent = static_cast<EEvent>(-1);
 // Where he stands: clear of the weapon fixture's own actors at the origin.
 const CVector kAssassinAt(40.0f, 0.0f, 40.0f);
 
-// A block of wall: anything that asks collides with its box.
+// A block of wall: anything that asks collides with its box. Never registered: the test
+// process's class registry has no room to spare.
 class CDodgeWall : public CActor {
  public:
   static CEntityClassType& registryEntry() {
@@ -35,7 +36,6 @@ class SkorvaAssassinTest : public CEnemyKindsFixture {
  protected:
   void SetUp() override {
     CEnemyKindsFixture::SetUp();
-    CDodgeWall::registryEntry().registerClass(gActorClassRegistry);
     DynamicString error;
     CStrList warnings;
     ASSERT_TRUE(gFx.cacheEffect(CSkorvaAssassin::kDeflectEffect, error, warnings)) << static_cast<const char*>(error);
