@@ -58,6 +58,8 @@ TEST_F(EnemyKindsPatternTest, EachClassIsTunedOnItsOwnPageAloneAlthoughTheDefaul
     ASSERT_NE(gGVars->findMember(c.szPage, "Health"), nullptr) << c.szPage;
     ASSERT_NE(gGVars->findMember(c.szPage, "StealthKill_DistanceMax"), nullptr) << c.szPage;
   }
+  // A game run earlier in the process may have tuned the basic soldier from the disc.
+  const float fSoldierHealth = CDirerEreduze::sGVar_oTweaks.fHealth;
   const float fDefault = enemies[0]->fGetTweak_HealthMax();
   for (CAICharacter* e : enemies) EXPECT_FLOAT_EQ(e->fGetTweak_HealthMax(), fDefault);
   // Each page tuned in turn: only its own class follows.
@@ -69,7 +71,7 @@ TEST_F(EnemyKindsPatternTest, EachClassIsTunedOnItsOwnPageAloneAlthoughTheDefaul
       EXPECT_FLOAT_EQ(enemies[j]->fGetTweak_HealthMax(), j <= i ? 500.0f + static_cast<float>(j) : fDefault) << j;
     EXPECT_NEAR(enemies[i]->fGetTweak_TurnSpeedMax(), 1.5708f, 1e-3f);
   }
-  EXPECT_FLOAT_EQ(CDirerEreduze::sGVar_oTweaks.fHealth, SAICharacterTweaks().fHealth)
+  EXPECT_FLOAT_EQ(CDirerEreduze::sGVar_oTweaks.fHealth, fSoldierHealth)
       << "the strong grunt's page is not the basic soldier's";
 }
 
