@@ -207,6 +207,11 @@ void CAICharacter::vStateSetup_Dead() {
   m_fStateTimer = 0.0f;
   m_fDeadFadeStart = sGVar_oPage.fDeadFade_StartTime;
   m_fDeadFadeTime = sGVar_oPage.fDeadFade_FadeTime;
+  // A stomper's corpse lies as long as his explosion needs; a forced fade still shortens it.
+  if (m_bGroundStompEnabled) {
+    m_fDeadFadeStart = fGetTweak_GroundGame_ExplodeFadeStartTime();
+    m_fDeadFadeTime = fGetTweak_GroundGame_ExplodeFadeTime();
+  }
   if (CVexlerChallenge::bChallengeActive()) {
     CVexlerChallenge::vPostEvent(c_eTokenSpawnType_EnemyDeath, this);
     return;

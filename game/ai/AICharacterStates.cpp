@@ -12,6 +12,7 @@
 #include "game/props/VexlerChallenge.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/Awareness.h"
+#include "game/weapons/AreaOfEffect.h"
 #include "game/weapons/MeleeWeapons.h"
 #include "collision/ScratchCollisionInfo.h"
 #include "physics/core/CollisionKernel.h"
@@ -890,6 +891,10 @@ void CAICharacter::vStateSetup_GroundGame() {
 
 void CAICharacter::vStateProcess_GroundGame(float dt) {
   const int current = m_modelInstance.eAnimation_GetAnimationEnumCurrent(0);
+  // A stomper blows up while his stomp loop plays: one area, held until he leaves the state.
+  if (m_bGroundStompEnabled && current == eAnim_StompLoop && !m_hActor_GroundStompArea.ptr())
+    m_hActor_GroundStompArea = CEntityHandle<CActor>(
+        CAreaOfEffect::poCreate("CAreaOfEffect_AdvancedGrunt", this, getWorldPosition(), getOrientation()));
   if (current == eAnim_StompSurvive) {
     if (bAnimationComplete()) bProcessEvent(E_DONE, nullptr);
   } else if (current == eAnim_StompStart) {

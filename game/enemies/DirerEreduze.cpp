@@ -65,24 +65,10 @@ bool CDirerEreduze::setup(String& error, CStrList& warnings) {
 
 // ---- Weapons -------------------------------------------------------------------------------------------
 
-void CDirerEreduze::vWeaponSetup() {
-  CAICharacter::vWeaponSetup();
-  // A soldier who lost his weapon fights with his fists from the next frame on.
-  if (!poGetWeapon(0))
-    poAddWeapon("CMeleeDirerEreduze", eWeaponLocation_RightHand, "r_hand", nullptr, "punchR", nullptr);
-  if (m_bProcessed) return;
-  if (!poGetWeapon(1)) vWeaponSetup_ThrowBody();
-  if (!poGetWeapon(2))
-    poAddWeapon("CMeleeEnraged", eWeaponLocation_RightElbow, nullptr, "d_r_forearm", "enrageRunDmg", nullptr);
-  if (!poGetWeapon(3)) {
-    CWeaponBase* friendly =
-        poAddWeapon("CMeleeEnragedFriendly", eWeaponLocation_RightElbow, nullptr, "d_r_forearm", "enrageRunDmg", nullptr);
-    if (friendly) friendly->vSetFriendlyFireOnly(true);
-  }
-}
+void CDirerEreduze::vWeaponSetup() { vWeaponSetup_Soldier("CMeleeDirerEreduze", "CMeleeEnraged"); }
 
 void CDirerEreduze::vWeaponAdded() {
-  vUseGruntAnimationLookupArray(static_cast<EWeaponAnimationSet>(eGetWeaponAnimationSet()));
+  vUseWeaponAnimationLookupArray();
   if (m_bProcessed) return;
   const bool bGunman = bHasWeapon_Shoot();
   CGameModelInstance::vPart_Enable(&m_modelInstance, "part_green", bGunman);
@@ -91,8 +77,4 @@ void CDirerEreduze::vWeaponAdded() {
                                      bGunman ? kMaterialRanged : kMaterialMelee);
 }
 
-bool CDirerEreduze::bWeaponDrop(int nSlot, CVector vecVelocity) {
-  if (!CAICharacter::bWeaponDrop(nSlot, vecVelocity)) return false;
-  vUseGruntAnimationLookupArray(static_cast<EWeaponAnimationSet>(eGetWeaponAnimationSet()));
-  return true;
-}
+bool CDirerEreduze::bWeaponDrop(int nSlot, CVector vecVelocity) { return bWeaponDrop_Soldier(nSlot, vecVelocity); }

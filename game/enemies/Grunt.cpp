@@ -4,6 +4,7 @@
 
 #include "core/CString.h"
 #include "entity/EntityClassType.h"
+#include "game/weapons/WeaponBase.h"
 #include "script/OstrelVirtualMachine.h"
 
 
@@ -132,6 +133,10 @@ void CGrunt::vUseGruntAnimationLookupArray(EWeaponAnimationSet eSet) {
   }
 }
 
+void CGrunt::vUseWeaponAnimationLookupArray() {
+  vUseGruntAnimationLookupArray(static_cast<EWeaponAnimationSet>(eGetWeaponAnimationSet()));
+}
+
 const char* CGrunt::szGetAnimation_OtherSync(const char* szMine) {
   static const char* const kSoldierFinishers[] = {"atk_finisher_2hgun_01", "atk_finisher_2hgun_02",
                                                   "atk_finisher_2hgun_03", "atk_finisher_2hgun_04",
@@ -145,4 +150,26 @@ const char* CGrunt::szGetAnimation_OtherSync(const char* szMine) {
   for (int i = 0; i < 8; ++i)
     if (__qev_stricmp(szMine, kSoldierFinishers[i]) == 0) return kHeroFinishers[i];
   return szMine;
+}
+
+// ---- Weapons -------------------------------------------------------------------------------------------
+
+void CGrunt::vWeaponSetup_Soldier(const char* szFists, const char* szEnraged) {
+  CAICharacter::vWeaponSetup();
+  if (!poGetWeapon(0)) poAddWeapon(szFists, eWeaponLocation_RightHand, "r_hand", nullptr, "punchR", nullptr);
+  if (m_bProcessed) return;
+  if (!poGetWeapon(1)) vWeaponSetup_ThrowBody();
+  if (!poGetWeapon(2))
+    poAddWeapon(szEnraged, eWeaponLocation_RightElbow, nullptr, "d_r_forearm", "enrageRunDmg", nullptr);
+  if (!poGetWeapon(3)) {
+    CWeaponBase* friendly =
+        poAddWeapon("CMeleeEnragedFriendly", eWeaponLocation_RightElbow, nullptr, "d_r_forearm", "enrageRunDmg", nullptr);
+    if (friendly) friendly->vSetFriendlyFireOnly(true);
+  }
+}
+
+bool CGrunt::bWeaponDrop_Soldier(int nSlot, CVector vecVelocity) {
+  if (!CAICharacter::bWeaponDrop(nSlot, vecVelocity)) return false;
+  vUseWeaponAnimationLookupArray();
+  return true;
 }

@@ -46,4 +46,15 @@ class CGrunt : public CAICharacter {
   // other than one- and two-handed: the empty-handed table). Subclasses put their own
   // tables in front.
   virtual void vUseGruntAnimationLookupArray(EWeaponAnimationSet eSet);
+
+ protected:
+  // The soldiers' arming, with the class of fists and of enraged run given: the AI
+  // character's preset, fists in slot 0 whenever it is empty (a disarmed soldier fights
+  // with them from the next frame on); before his first frame the body throw, the enraged
+  // run and the friendly-fire-only enraged run.
+  void vWeaponSetup_Soldier(const char* szFists, const char* szEnraged);
+  // The table of the weapon set held now.
+  void vUseWeaponAnimationLookupArray();
+  // The combat character's drop; when it succeeds the table follows the weapons left.
+  bool bWeaponDrop_Soldier(int nSlot, CVector vecVelocity);
 };

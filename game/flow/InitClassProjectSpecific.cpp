@@ -36,6 +36,13 @@
 #include "game/ai/AiSplinePath.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
+// The soldiers beyond the basic one, the assassin and the scripted character.
+#include "game/enemies/AdvancedGrunt.h"
+#include "game/enemies/BatonGrunt.h"
+#include "game/enemies/Commander.h"
+#include "game/enemies/ScriptedCharacter.h"
+#include "game/enemies/SkorvaAssassin.h"
+#include "game/enemies/StrongGrunt.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -210,13 +217,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CShield", &CShield::initClass},
     {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", &CGrunt::initClass},
-    {"CAdvancedGrunt", nullptr},
+    {"CAdvancedGrunt", &CAdvancedGrunt::initClass},
     {"CAlliedSoldier", nullptr},
-    {"CBatonGrunt", nullptr},
+    {"CBatonGrunt", &CBatonGrunt::initClass},
     {"CBerserker", nullptr},
     {"CPelko", nullptr},
-    {"CCommander", nullptr},
-    {"CSkorvaAssassin", nullptr},
+    {"CCommander", &CCommander::initClass},
+    {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
     {"CKolrath", nullptr},
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", nullptr},
@@ -224,9 +231,9 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CMorthaneSubBase", nullptr},
     {"CMorthaneSub", nullptr},
     {"CMorthaneSubPart", nullptr},
-    {"CScriptedCharacter", nullptr},
+    {"CScriptedCharacter", &CScriptedCharacter::initClass},
     {"CDirerEreduze", &CDirerEreduze::initClass},
-    {"CStrongGrunt", nullptr},
+    {"CStrongGrunt", &CStrongGrunt::initClass},
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},
     {"CVexlerBot", nullptr},
