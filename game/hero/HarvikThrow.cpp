@@ -239,7 +239,9 @@ void CHarvik::vScanForShieldTargets(float /*dt*/) {
       m_vecAimPoint = results[i].m_vecPoint;
       bAimSet = true;
     }
-    if (actor == nullptr || !actor->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget)) continue;
+    // A wall (or anything else that is not a target) ends the ray: what stands behind it
+    // is not pointed at.
+    if (actor == nullptr || !actor->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget)) break;
     if (m_hCursorTarget.ptr() == nullptr) m_hCursorTarget = CEntityHandle<CActor>(actor);
     if (!bMarking || !canSeeActor(actor, 360.0f, 0.0f)) continue;
     const int slot = shield->nAddTarget(actor);
@@ -321,7 +323,9 @@ void CHarvik::processStateShieldFocus(float dt) {
     }
     if (gMainView) {
       gMainView->vOverride_Set(eGameViewOverride_ShieldFocus);
-      m_bSavedFocusPitch = gMainView->bOverride_GetFocusPitch(m_fSavedFocusPitch);
+      // The page's own pitch (set or not) is kept and given back when the aim ends.
+      m_fSavedFocusPitch = CGameView::sGVar_aoGameViewOverride[eGameViewOverride_ShieldFocus].m_fPitch;
+      m_bSavedFocusPitch = true;
       m_fAimHeading = gMainView->m_oAngles.heading;
     }
     m_fAimPitchBase = kAimPitchBase;
@@ -353,10 +357,9 @@ void CHarvik::processStateShieldFocus(float dt) {
 void CHarvik::exitStateShieldFocus() {
   m_bShieldFocus = false;
   m_bHeadingFromCamera = false;
-  if (gMainView && gMainView->m_eCurrentOverride == eGameViewOverride_ShieldFocus) {
-    if (m_bSavedFocusPitch) gMainView->vOverride_SetPitch(m_fSavedFocusPitch);
+  if (m_bSavedFocusPitch) CGameView::sGVar_aoGameViewOverride[eGameViewOverride_ShieldFocus].m_fPitch = m_fSavedFocusPitch;
+  if (gMainView && gMainView->m_eCurrentOverride == eGameViewOverride_ShieldFocus)
     gMainView->vOverride_Set(eGameViewOverride_None);
-  }
   m_bSavedFocusPitch = false;
   g_fShieldFocusPitchOffset = 0.0f;
   if (m_bShieldFocusSlowMotion) {

@@ -7,6 +7,7 @@
 // throw signal releases the shield along the throw direction.
 #include "game/hero/Harvik.h"
 
+#include "actors/Barrier.h"
 #include "anim/SkeletalAnimation.h"
 #include "core/StrList.h"
 #include "core/String.h"
@@ -17,8 +18,10 @@
 #include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "tests/game/actors/GamepadSetup.h"
 #include "tests/game/hero/ShieldFixture.h"
 #include "tests/game/ui/hud/FlashEventRecorder.h"
+#include "tests/world/AvoidanceLevelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +310,76 @@ TEST_F(HarvikThrow, TheThrowSignalReleasesTheShieldAlongTheThrowDirection) {
   m_poHero->processAnimationSignal(&signal);
   EXPECT_EQ(m_poHero->m_vecThrowDirection.lengthSq(), 0.0f);
   m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield);
+}
+
+// A barrier the pointer's ray meets by its box.
+class CThrowTestBarrier : public CBarrier {
+ public:
+  bool collideWithMe(CCollisionInfo& info) override { return collideWithMyBoundingBox(info); }
+};
+
+TEST_F(HarvikThrow, ThePointerSeesThroughBarriersStopsAtWallsAndMarksTargetsForFocus) {
+  // A room (sight needs one) with a wall across the pointer's ray, 15 feet ahead.
+  std::vector<SBvtTriDesc> tris;
+  addAvoidanceLevelQuad(tris, CVector(-5, 0, 15), CVector(-5, 10, 15), CVector(5, 10, 15), CVector(5, 0, 15));
+  DynamicString error;
+  ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
+  gPortalSet.putActorIntoBsp(m_poHero);
+  gPortalSet.putActorIntoBsp(m_poShield);
+  SGamepadSetup pad;
+  pad.begin();
+  ASSERT_TRUE(m_poHero->bGamepadTakeControl());
+  CGameView view;
+  view.m_afWindow[0] = view.m_afWindow[1] = 0.0f;
+  view.m_afWindow[2] = 640.0f;
+  view.m_afWindow[3] = 448.0f;
+  view.m_fFocalLength = 28.0f;
+  view.m_vPosition = CVector(0, 4, -10);
+  view.m_oAngles = CEulerAngles(0, 0, 0);
+  CGameView* previousView = gMainView;
+  gMainView = &view;
+  const float fSavedPitch = CGameView::sGVar_aoGameViewOverride[eGameViewOverride_ShieldFocus].m_fPitch;
+
+  CShieldTestVictim* nearTarget = target(CVector(1, 4, 10));
+  CShieldTestVictim* behindWall = target(CVector(0, 4, 20));
+  CThrowTestBarrier* barrier = place(new CThrowTestBarrier, CVector(0, 4, 5), 0.5f);
+  const CVector cursor = m_poHero->vecGetCursorScreenPos();
+  EXPECT_FLOAT_EQ(cursor.x, 320.0f) << "the view's centre without the pointer";
+  EXPECT_FLOAT_EQ(cursor.y, 224.0f);
+  m_poHero->vScanForShieldTargets(kShieldFrame);
+  EXPECT_EQ(m_poHero->poGetCursorTarget(), nullptr) << "nothing on the ray";
+  EXPECT_NEAR(m_poHero->m_vecAimPoint.z, 15.0f, 0.01f) << "the barrier is passed, the wall stops the aim";
+  const CVector onRay(0, 4, 10);
+  nearTarget->setPos(&onRay, nullptr);
+  gPortalSet.putActorIntoBsp(nearTarget);
+  m_poHero->vScanForShieldTargets(kShieldFrame);
+  EXPECT_EQ(m_poHero->poGetCursorTarget(), nearTarget) << "the barrier does not hide it";
+  EXPECT_NEAR(m_poHero->m_vecAimPoint.z, 9.5f, 0.01f) << "the aim point is on the target";
+  EXPECT_EQ(m_poShield->nGetMarkedCount(), 0) << "nothing is marked outside the aimed throw";
+
+  ASSERT_TRUE(m_poHero->bProcessEvent(E_SHIELD_FOCUS, nullptr));
+  for (int f = 0; f < 8; ++f) frame();
+  ASSERT_FALSE(g_bQuickThrow);
+  ASSERT_EQ(state(), S_SHIELDFOCUS);
+  EXPECT_EQ(view.m_eCurrentOverride, eGameViewOverride_ShieldFocus);
+  m_poHero->vScanForShieldTargets(kShieldFrame);
+  ASSERT_EQ(m_poShield->nGetMarkedCount(), 1) << "the one behind the wall is not on the ray";
+  EXPECT_EQ(m_poShield->poGetMarkedTarget(0), nearTarget);
+  EXPECT_EQ(m_poHero->nFocus_GetUsable(), 2) << "one focus unit a mark";
+  m_poHero->vScanForShieldTargets(kShieldFrame);
+  EXPECT_EQ(m_poHero->nFocus_GetUsable(), 2) << "marking it again costs nothing";
+  EXPECT_FALSE(m_poShield->bInQueuedTargetsList(behindWall));
+
+  m_poHero->m_poSM->s(S_IDLE);
+  EXPECT_EQ(view.m_eCurrentOverride, eGameViewOverride_None) << "the camera is given back";
+  EXPECT_EQ(CGameView::sGVar_aoGameViewOverride[eGameViewOverride_ShieldFocus].m_fPitch, fSavedPitch);
+  gMainView = previousView;
+  pad.end();
+  // The room goes; everything is filed again in the plain leaf.
+  CActor* filed[] = {m_poHero, m_poShield, nearTarget, behindWall, barrier};
+  for (CActor* actor : filed) actor->removeFromBsp();
+  unloadAvoidanceLevel();
+  for (CActor* actor : filed) actor->insertIntoBsp();
 }
 
 }  // namespace
