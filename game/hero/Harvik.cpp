@@ -314,6 +314,8 @@ CHarvik::CHarvik() {
 }
 
 CHarvik::~CHarvik() {
+  // A hero that goes while he aims leaves the game at its own pace.
+  vEndShieldFocusSlowMotion(false);
   // The shield is a dynamic actor of the level: it dies here and the level frees it.
   if (CShield* shield = m_hShield.ptr()) {
     shield->vSetOwner(nullptr);
@@ -687,7 +689,10 @@ CDisplayListNode* CHarvik::addToDisplayList(CDisplayList& displayList) {
 }
 
 void CHarvik::onEnabled(bool bEnabled) {
-  if (!bEnabled) vSlowMotion_Deactivate();
+  if (!bEnabled) {
+    vSlowMotion_Deactivate();
+    vEndShieldFocusSlowMotion(true);
+  }
   CBCCharacter::onEnabled(bEnabled);
 }
 

@@ -798,6 +798,9 @@ class CHarvik : public CBCCharacter {
   void setupStateShieldFocus();
   void processStateShieldFocus(float dt);
   void exitStateShieldFocus();
+  // The aimed throw's slow motion ends (the state's exit, the hero disabled or gone): the
+  // time factor it found is put back.
+  void vEndShieldFocusSlowMotion(bool bSound);
   // Attack (or pause) during the aimed throw calls it off: the marks are cleared and
   // their focus given back, and he returns to his motion.
   void vCancelAimedThrow();

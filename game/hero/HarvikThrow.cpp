@@ -362,13 +362,16 @@ void CHarvik::exitStateShieldFocus() {
     gMainView->vOverride_Set(eGameViewOverride_None);
   m_bSavedFocusPitch = false;
   g_fShieldFocusPitchOffset = 0.0f;
-  if (m_bShieldFocusSlowMotion) {
-    m_bShieldFocusSlowMotion = false;
-    if (gTimeFactor) gTimeFactor->setCheatTimeFactor(m_fSavedTimeFactor);
-    playGlobalSound("SloMoDone");
-  }
+  vEndShieldFocusSlowMotion(true);
   vSlowMotion_Deactivate();
   sendThrowHudEvent(eFlashEvent_QuickThrowEnd);
+}
+
+void CHarvik::vEndShieldFocusSlowMotion(bool bSound) {
+  if (!m_bShieldFocusSlowMotion) return;
+  m_bShieldFocusSlowMotion = false;
+  if (gTimeFactor) gTimeFactor->setCheatTimeFactor(m_fSavedTimeFactor);
+  if (bSound) playGlobalSound("SloMoDone");
 }
 
 void CHarvik::vCancelAimedThrow() {

@@ -226,6 +226,13 @@ TEST_F(HarvikThrow, AnAimedThrowVisitsItsMarksInOrderAndGivesTheSlowMotionBack) 
   }
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
+  // A hero disabled (or gone) while he aims leaves the game at its own pace too.
+  ASSERT_TRUE(m_poHero->bProcessEvent(E_SHIELD_FOCUS, nullptr));
+  for (int f = 0; f < 8; ++f) frame();
+  ASSERT_FLOAT_EQ(gTimeFactor->getCheatTimeFactor(), CHarvik::sGVar_fSlowMotion_ShieldFocus);
+  m_poGame->enableActor(m_poHero, false);
+  EXPECT_FLOAT_EQ(gTimeFactor->getCheatTimeFactor(), fSavedFactor);
+  m_poGame->enableActor(m_poHero, true);
 
   gTimeFactor->setCheatTimeFactor(fSavedFactor);
   gOverlay = previousOverlay;
