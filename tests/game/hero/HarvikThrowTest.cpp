@@ -2,9 +2,11 @@
 // animation by the throw's heading; on a hero with his machine and his shield in a small
 // world: a quick throw flies, strikes, returns and is caught (the states and their timing
 // frame by frame), an aimed throw visits its marks in order and gives its slow motion and
-// camera back, attack calls the aimed throw off, a throw with no shield or from the wrong
-// state does nothing, a target deleted in flight leaves the shield to come home, and the
-// throw signal releases the shield along the throw direction.
+// camera back, a quick throw without the pointer picks the best target in its cone, the
+// pointer sees through barriers and not walls, attack calls the aimed throw off, a throw
+// with no shield or from the wrong state does nothing, a target deleted in flight leaves
+// the shield to come home, and the throw signal releases the shield along the throw
+// direction.
 #include "game/hero/Harvik.h"
 
 #include "actors/Barrier.h"
@@ -317,6 +319,41 @@ TEST_F(HarvikThrow, TheThrowSignalReleasesTheShieldAlongTheThrowDirection) {
   m_poHero->processAnimationSignal(&signal);
   EXPECT_EQ(m_poHero->m_vecThrowDirection.lengthSq(), 0.0f);
   m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield);
+}
+
+TEST_F(HarvikThrow, AQuickThrowWithoutThePointerGoesAtTheBestTargetInTheConeOrStraightOn) {
+  // A room: the pick needs to see its targets.
+  std::vector<SBvtTriDesc> tris;
+  DynamicString error;
+  ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
+  gPortalSet.putActorIntoBsp(m_poHero);
+  gPortalSet.putActorIntoBsp(m_poShield);
+  g_bQuickThrow = true;
+  m_poHero->m_bAimPointValid = false;
+  std::vector<CActor*> filed = {m_poHero, m_poShield};
+  // He faces +z with the stick idle: none of these may be picked.
+  filed.push_back(target(CVector(0, 4, -10)));   // behind him
+  CShieldTestVictim* outside = target(CVector(10, 4, 9));  // 48 degrees aside
+  filed.push_back(outside);
+  filed.push_back(target(CVector(0, 0, 1.5f)));  // within 2 feet
+  filed.push_back(target(CVector(0, 14, 8)));    // 14 feet up
+  m_poHero->vCalculateThrowDirection();
+  EXPECT_NEAR(m_poHero->m_vecThrowDirection.z, 1.0f, 1e-5f) << "no target in reach: straight on";
+  // Two in the cone: the nearer, more central one.
+  CShieldTestVictim* aside = target(CVector(6, 4, 14));
+  CShieldTestVictim* ahead = target(CVector(1, 4, 12));
+  filed.push_back(aside);
+  filed.push_back(ahead);
+  EXPECT_EQ(m_poHero->poPickShieldTarget(false, nullptr), ahead);
+  m_poHero->vCalculateThrowDirection();
+  const CVector toAhead = ahead->getBoundsCenter() - m_poShield->getWorldPosition();
+  EXPECT_NEAR(m_poHero->m_vecThrowDirection.x, toAhead.x / toAhead.length(), 1e-4f);
+  // A direction given turns the cone: 59 degrees right, the one outside it before is best.
+  const CVector right(1, 0, 0.6f);
+  EXPECT_EQ(m_poHero->poPickShieldTarget(false, &right), outside);
+  for (CActor* actor : filed) actor->removeFromBsp();
+  unloadAvoidanceLevel();
+  for (CActor* actor : filed) actor->insertIntoBsp();
 }
 
 // A barrier the pointer's ray meets by its box.
