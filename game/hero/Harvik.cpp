@@ -9,6 +9,7 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityProperty.h"
 #include "framework/LocalTimeFactor.h"
+#include "framework/actors/ActorGroup.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/flow/GameView.h"
 #include "game/flow/PersistentData.h"
@@ -21,6 +22,7 @@
 #include "game/props/Pickup.h"
 #include "game/props/VexlerChallenge.h"
 #include "game/ui/hud/HudWrapper.h"
+#include "game/ui/hud/Overlay.h"
 #include "io/InStream.h"
 #include "io/OutStream.h"
 #include "platform/sound/SoundGlobals.h"
@@ -173,29 +175,31 @@ void CHarvik_vNeverUseCombatCamera_proxy(void* block) {
   if (CHarvik* hero = scriptHarvik(a, 0, "vNeverUseCombatCamera")) hero->m_bNeverUseCombatCamera = a.flag(4);
 }
 
-// The shield-focus and cursor queries answer "none" until the aimed throw is built.
+// The shield's marks and the cursor (HarvikThrow.cpp).
 void CHarvik_bIsInShieldFocusList_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "bIsInShieldFocusList");
-  a.setBool(0, false);
+  const CHarvik* hero = scriptHarvik(a, 4, "bIsInShieldFocusList");
+  const CShield* shield = hero ? hero->poGetShield() : nullptr;
+  a.setBool(0, shield != nullptr && shield->bInQueuedTargetsList(a.entity<CActor>(8)));
 }
 
 void CHarvik_nCheckActorsInShieldFocus_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "nCheckActorsInShieldFocus");
-  a.setWord(0, 0);
+  const CHarvik* hero = scriptHarvik(a, 4, "nCheckActorsInShieldFocus");
+  const CShield* shield = hero ? hero->poGetShield() : nullptr;
+  a.setWord(0, shield ? shield->nCheckActorsInTargetsList(a.object<CActorGroup>(8)) : 0);
 }
 
 void CHarvik_vecGetCursorScreenPos_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 12, "vecGetCursorScreenPos");
-  a.setVector(0, kZeroVector);
+  CHarvik* hero = scriptHarvik(a, 12, "vecGetCursorScreenPos");
+  a.setVector(0, hero ? hero->vecGetCursorScreenPos() : kZeroVector);
 }
 
 void CHarvik_pGetCursorTarget_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "pGetCursorTarget");
-  a.setPointer(0, nullptr);
+  const CHarvik* hero = scriptHarvik(a, 4, "pGetCursorTarget");
+  a.setPointer(0, hero ? hero->poGetCursorTarget() : nullptr);
 }
 
 void CHarvik_fGetViewExtentsMinX_proxy(void* block) {
@@ -206,8 +210,8 @@ void CHarvik_fGetViewExtentsMinX_proxy(void* block) {
 
 void CHarvik_fGetViewExtentsMaxX_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "fGetViewExtentsMaxX");
-  a.setNumber(0, 0.0f);
+  const CHarvik* hero = scriptHarvik(a, 4, "fGetViewExtentsMaxX");
+  a.setNumber(0, hero && gOverlay ? gOverlay->m_fWinWidth : 0.0f);
 }
 
 void CHarvik_fGetViewExtentsMinY_proxy(void* block) {
@@ -218,14 +222,14 @@ void CHarvik_fGetViewExtentsMinY_proxy(void* block) {
 
 void CHarvik_fGetViewExtentsMaxY_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "fGetViewExtentsMaxY");
-  a.setNumber(0, 0.0f);
+  const CHarvik* hero = scriptHarvik(a, 4, "fGetViewExtentsMaxY");
+  a.setNumber(0, hero && gOverlay ? gOverlay->m_fWinHeight : 0.0f);
 }
 
 void CHarvik_bIsCursorOnScreen_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 4, "bIsCursorOnScreen");
-  a.setBool(0, false);
+  CHarvik* hero = scriptHarvik(a, 4, "bIsCursorOnScreen");
+  a.setBool(0, hero != nullptr && hero->bIsCursorOnScreen(a.number(8)));
 }
 
 void CHarvik_vKnockBackToPoint_proxy(void* block) {
@@ -236,12 +240,12 @@ void CHarvik_vKnockBackToPoint_proxy(void* block) {
 
 void CHarvik_vGatherSpawnedPickups_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 0, "vGatherSpawnedPickups");  // joins with the pickups' homing
+  if (CHarvik* hero = scriptHarvik(a, 0, "vGatherSpawnedPickups")) hero->vGatherSpawnedPickups();
 }
 
 void CHarvik_vSetShieldStuck_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 0, "vSetShieldStuck");  // joins with the shield
+  if (CHarvik* hero = scriptHarvik(a, 0, "vSetShieldStuck")) hero->vSetShieldStuck(a.entity<CActor>(4));
 }
 
 void CHarvik_setTurretFlag_proxy(void* block) {
@@ -686,7 +690,9 @@ CDisplayListNode* CHarvik::addToDisplayList(CDisplayList& displayList) {
 }
 
 void CHarvik::onEnabled(bool bEnabled) {
-  if (!bEnabled) vSlowMotion_Deactivate();
+  if (!bEnabled) {
+    vSlowMotion_Deactivate();
+  }
   CBCCharacter::onEnabled(bEnabled);
 }
 

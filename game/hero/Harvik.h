@@ -625,9 +625,6 @@ class CHarvik : public CBCCharacter {
   // ================= Combat, traversal, focus and shield: least forms =================
   // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
   // until that part is built.
-  void vScanForShieldTargets(float dt) {}
-  // The direction a throw takes; straight ahead until the aimed throw is built.
-  void vCalculateThrowDirection() { m_vecThrowDirection = getOrientationMatrix().getBodyZAxisInInertialSpace(); }
 
   // The sideways aim of a mounted gun, -1 to 1.
   float fGetGunAim() const { return m_fGunAim; }
@@ -885,6 +882,66 @@ class CHarvik : public CBCCharacter {
   // Set while the hero asks for the shield's focus: marked stars dropped meanwhile are not
   // reported to the HUD as lost.
   bool m_bShieldFocusRequested = false;
+
+  // ---- The shield throw and the aimed throw (HarvikThrow.cpp) ----
+  // The throw direction (unit, or zero): toward the first marked target of an aimed throw,
+  // else the pointer's aim point, else (a quick throw without the pointer) the best shield
+  // target ahead or straight on. Nothing without a shield.
+  void vCalculateThrowDirection();
+  // The best shield target in the throw (or deflection) cone around the direction, the
+  // stick or his heading; every shield target nearby is offered to the shield on the way.
+  // Null without a shield.
+  CActor* poPickShieldTarget(bool bDeflect, const CVector* poDirection);
+  // Every frame outside S_THROW: the pointer's ray, the aim point and the cursor target;
+  // in the aimed throw, the marking of the targets on the ray.
+  void vScanForShieldTargets(float dt);
+  // The shield leaves his arm along the throw direction (the throw signal).
+  void vReleaseShield();
+  // S_THROW and S_SHIELDFOCUS.
+  void setupStateThrow();
+  void processStateThrow(float dt);
+  void setupStateShieldFocus();
+  void processStateShieldFocus(float dt);
+  void exitStateShieldFocus();
+  // Attack (or pause) during the aimed throw calls it off: the marks are cleared and
+  // their focus given back, and he returns to his motion.
+  void vCancelAimedThrow();
+  // A candidate of the shield target pick, as the score reads it.
+  struct SShieldCandidate {
+    float fAngle = 0.0f;     // radians off the reference heading, absolute
+    float fDistance = 0.0f;  // feet
+  };
+  // Inside the half cone, farther than 2 feet and less than 12 feet above or below.
+  static bool bShieldCandidateInReach(float fAngle, float fHalfCone, float fDistance, float fHeightDifference);
+  // Replaces the best when ((π/4 + angle) / (π/4 + best angle)) × ((10 + distance) /
+  // (10 + best distance)) is below 1: a strict order, so the list's order never matters.
+  static bool bBetterShieldCandidate(const SShieldCandidate& candidate, const SShieldCandidate& best);
+  // The throw animation for the throw's heading relative to his desired heading: forward
+  // within π/4, back beyond 3π/4, else left (positive) or right; the running set on request.
+  static const char* szThrowAnimation(float fRelativeHeading, bool bRunning);
+  // The cursor on the game view (x, y, 0): the view's centre moved by the pointer's axes;
+  // (0, 0, 0) without a controller.
+  CVector vecGetCursorScreenPos();
+  // The main view's width and height; 0 without a view.
+  static float fGetViewWidth();
+  static float fGetViewHeight();
+  // The cursor lies at least fBorder inside every edge of the overlay.
+  bool bIsCursorOnScreen(float fBorder);
+  CActor* poGetCursorTarget() const { return m_hCursorTarget.ptr(); }
+  // Every pickup of the level homes in on him.
+  void vGatherSpawnedPickups();
+  // The shield sticks at the way point's place and orientation.
+  void vSetShieldStuck(CActor* poWayPoint);
+
+  bool m_bRunningThrow = false;
+  CEntityHandle<CActor> m_hCursorTarget;  // the first shield target on the pointer's ray
+  float m_fAimedThrowTimer = 0.0f;        // seconds in S_SHIELDFOCUS
+  float m_fAimHeading = 0.0f;             // the aimed throw's camera heading
+  float m_fAimPitchBase = 0.0f;           // and its base pitch
+  float m_fVerticalAim = 0.0f;            // -1 to 1
+  // The aimed throw's camera page pitch as it was, given back on leaving.
+  float m_fSavedFocusPitch = 0.0f;
+  bool m_bSavedFocusPitch = false;
   // --- end of i70a's section ---
 
   // --- i70b: focus, slow motion, experience, pickups and action targets ---

@@ -271,11 +271,7 @@ void CHarvik::processAnimationSignal(const SAnimationEvent* event) {
     case kHarvikSignalStrike: return;
     case kHarvikSignalPairedHit: vPairedHit(event); return;
     case kHarvikSignalThrow:
-      vCalculateThrowDirection();
-      if (CShield* shield = poGetShield()) {
-        shield->detachMe();
-        shield->vThrow(m_vecThrowDirection);
-      }
+      vReleaseShield();
       return;
     case kHarvikSignalAttachArm:
     case kHarvikSignalAttachHoldA:

@@ -1,9 +1,9 @@
 // The hero as owner of his machine: what each state does on entry, every frame and on exit,
 // the owner's events of the machine's table, and the finish rule by which states end.
 //
-// States whose work belongs to moves the hero does not have yet (the shield throw and
-// focus, the mini-games) cannot start: they leave on their first frame through the
-// finish rule, so that the hero never stays stuck in them.
+// States whose work belongs to moves the hero does not have yet (the mini-games) cannot
+// start: they leave on their first frame through the finish rule, so that the hero never
+// stays stuck in them.
 #include "game/hero/Harvik.h"
 
 #include "game/actors/Actor.h"
@@ -240,6 +240,12 @@ void CHarvik::vSetupState() {
     case S_KNOCKBACKTOPOINT:
       setupStateKnockbackToPoint();
       break;
+    case S_THROW:
+      setupStateThrow();
+      break;
+    case S_SHIELDFOCUS:
+      setupStateShieldFocus();
+      break;
     case S_CATCH:
       m_bRunningCatch = m_nJoystickState == 3;
       vPlayStateAnimation(m_bRunningCatch ? "run_atk_shieldcatch" : "atk_shieldcatch", 0.0f, true, 2.0f, 1.5f);
@@ -362,9 +368,13 @@ void CHarvik::vProcessState(float dt) {
     case S_ZIPLINE:
       processStateLinePath(dt);
       break;
-    // Moves not built yet: such a state cannot start and leaves at once.
     case S_THROW:
+      processStateThrow(dt);
+      break;
     case S_SHIELDFOCUS:
+      processStateShieldFocus(dt);
+      break;
+    // Moves not built yet: such a state cannot start and leaves at once.
     case S_SONICCANNON:
     case S_VEXLERGAME:
       vFinishState();
@@ -408,6 +418,9 @@ void CHarvik::vExitState() {
     case S_DEAD:
       exitStateDead();
       break;
+    case S_SHIELDFOCUS:
+      exitStateShieldFocus();
+      break;
     case S_KNOCKBACKTOPOINT:
       exitStateKnockbackToPoint();
       break;
@@ -434,7 +447,12 @@ bool CHarvik::bCustomEvent(EEvent event) {
         m_poSM->s(S_HURT);
       break;
     case E_THROW:
-      vCalculateThrowDirection();
+      vReleaseShield();
+      break;
+    case E_ATTACK:
+      // Attack (and pause) call the aimed throw off; from a rail slide he attacks off it.
+      if (bInState(S_SHIELDFOCUS)) vCancelAimedThrow();
+      if (bInState(S_RAILSLIDE)) vRailSlideAttack();
       break;
     case E_COMBO_QUEUE:
       vAttemptCombo();
@@ -451,9 +469,6 @@ bool CHarvik::bCustomEvent(EEvent event) {
       break;
     case E_QUEUE_ACTION:
       vQueueLeap();
-      break;
-    case E_ATTACK:
-      if (bInState(S_RAILSLIDE)) vRailSlideAttack();
       break;
     case E_ELECTROCUTE:
       m_nIdleStance = 0;

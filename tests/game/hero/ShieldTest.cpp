@@ -1,17 +1,24 @@
 // The hero's shield: its attach modes and states (carried, thrown, recalled, turned back,
 // caught, held, lying, pulled), the hits of its sweep (once per actor per throw, at most
 // five ricochets, the marked target's knockdown), the marked list under the owner's focus
-// with its stars and the HUD's word of a lost mark, and its drawing at an opacity.
+// with its stars and the HUD's word of a lost mark, the upgrades that sharpen a quick throw
+// and draw pickups in, the grenade that rides it, and its drawing at an opacity.
 #include "effects/Lumivex.h"
+#include "game/flow/PersistentData.h"
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
 #include "game/hero/Shield.h"
+#include "game/props/Pickup.h"
 #include "game/ui/hud/FlashControlBase.h"
 #include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "game/weapons/AreaOfEffect.h"
+#include "game/weapons/TrumboltGrenade.h"
 #include "render/DisplayList.h"
 #include "render/ParticleFx.h"
+#include "tests/game/hero/ShieldFixture.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 #include "tests/game/weapons/WeaponFixture.h"
 #include "tools/EffectWriter.h"
 
@@ -20,123 +27,9 @@
 
 namespace {
 
-const float kFrame = 1.0f / 30.0f;
+const float kFrame = kShieldFrame;
 
-// A box that answers every query of the sweep, on the ground type it is made of, and keeps
-// the records that hurt it.
-class CShieldTestVictim : public CActor {
- public:
-  static CEntityClassType& registryEntry() {
-    static CEntityClassType type("CShieldTestVictim", nullptr, nullptr, 1, &CActor::registryEntry(),
-                                 sizeof(CShieldTestVictim), nullptr);
-    return type;
-  }
-  CEntityClassType* getClassType() const override { return &registryEntry(); }
-  bool collideWithMe(CCollisionInfo& info) override {
-    info.m_context.m_nSurface = m_nGround;
-    const bool bHit = collideWithMyBoundingBox(info);
-    info.m_context.m_nSurface = 0;
-    return bHit;
-  }
-  bool getHurt(SDamageInfo& damage) override {
-    m_vecHits.push_back(damage);
-    return true;
-  }
-  int m_nGround = 0;
-  std::vector<SDamageInfo> m_vecHits;
-};
-
-// The owner: records the events the shield sends him.
-class CShieldTestHero : public CHarvik {
- public:
-  static CEntityClassType& registryEntry() {
-    static CEntityClassType type("CShieldTestHero", nullptr, nullptr, 1, &CCharacter::registryEntry(),
-                                 sizeof(CShieldTestHero), nullptr);
-    return type;
-  }
-  CEntityClassType* getClassType() const override { return &registryEntry(); }
-  bool bProcessEvent(EEvent event, CActor* sender) override {
-    m_vecEvents.push_back(event);
-    return true;
-  }
-  int count(EEvent event) const {
-    int n = 0;
-    for (EEvent e : m_vecEvents) n += e == event;
-    return n;
-  }
-  std::vector<EEvent> m_vecEvents;
-};
-
-class CHudRecorder : public FlashControlBase {
- public:
-  void vLoadControl() override {}
-  void vShow() override {}
-  void vHide() override {}
-  void vUpdate(float) override {}
-  void vHandleEvent(const FlashEvent& event) override { m_vecEvents.push_back(event); }
-  std::vector<FlashEvent> m_vecEvents;
-};
-
-class ShieldFixture : public CWeaponFixture {
- protected:
-  void SetUp() override {
-    CWeaponFixture::SetUp();
-    m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
-    gLumivex.init();
-    DynamicString error;
-    CStrList warnings;
-    for (const char* effect : {CShield::c_szVFX_MotionTrail, CShield::c_szVFX_MotionTrailRazor,
-                               CShield::c_szVFX_ImpactFlash, CShield::c_szVFX_ImpactFlashStun,
-                               CShield::c_szVFX_Selectable, CShield::c_szVFX_Targeted,
-                               CShield::c_szVFX_ShieldLocationIndicator})
-      ASSERT_TRUE(gFx.cacheEffect(effect, error, warnings)) << static_cast<const char*>(error);
-    m_poHero = new CShieldTestHero;
-    m_poHero->setName("Hero");
-    place(m_poHero, CVector(0, 0, 0), 0.5f);
-    m_poShield = new CShield;
-    m_poShield->setName("Shield");
-    place(m_poShield, CVector(0, 4, 0), -1.0f);
-    m_poShield->vSetOwner(m_poHero);
-    m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield);
-    m_poShield->bSetAttachMode(CShield::c_eAttachMode_LeftArm);
-    g_bQuickThrow = false;
-  }
-  void TearDown() override {
-    m_poShield->detachMe();
-    m_poHero->m_hShield = CEntityHandle<CShield>();
-    m_poGame->unloadLevel();
-    g_bQuickThrow = false;
-    CWeaponFixture::TearDown();
-    gLumivex.kill();
-  }
-  // Listed, enabled, collidable and filed; h > 0 gives it a box of that half size.
-  template <class T>
-  T* place(T* actor, const CVector& position, float h) {
-    m_poGame->addActorToList(actor);
-    if (h > 0.0f) actor->setBoundingBox(CBoundingBox3D(CVector(-h, -h, -h), CVector(h, h, h)));
-    const CEulerAngles level(0, 0, 0);
-    actor->setPosEulerAngles(&position, &level);
-    actor->setActorFlags(actor->getActorFlags() | CActorBase::kFlagCollides);
-    m_poGame->enableActor(actor, true);
-    actor->insertIntoBsp();
-    return actor;
-  }
-  CShieldTestVictim* victim(const CVector& position, int ground = 0) {
-    CShieldTestVictim* v = place(new CShieldTestVictim, position, 0.5f);
-    v->m_nGround = ground;
-    return v;
-  }
-  // Frames of the shield alone.
-  void fly(int frames, float dt = kFrame) {
-    for (int i = 0; i < frames; ++i) m_poShield->process(dt);
-  }
-  static const char* tagOf(const CShield* shield) {
-    return shield->getAttachParent() ? static_cast<const char*>(shield->getAttachTag()) : "(detached)";
-  }
-
-  CShieldTestHero* m_poHero = nullptr;
-  CShield* m_poShield = nullptr;
-};
+using CHudRecorder = CFlashEventRecorder;
 
 // ---- Attach modes and states --------------------------------------------------------------------
 
@@ -520,6 +413,139 @@ TEST_F(ShieldMarksFixture, ClosingTheAimedListKeepsOnlyForcedCandidatesAndTheirS
   m_poShield->vAddPossibleTarget(m_apoTargets[3], true);
   EXPECT_EQ(m_poShield->poGetPossibleTarget(1), m_apoTargets[1]);
   EXPECT_EQ(m_poShield->poGetPossibleTarget(0), m_apoTargets[3]);
+}
+
+// ---- Upgrades and the carried grenade -------------------------------------------------------------
+
+// A combat character that keeps the strengths that hurt it.
+class CShieldTestFighter : public CBCCharacter {
+ public:
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CShieldTestFighter", nullptr, nullptr, 1, &CCharacter::registryEntry(),
+                                 sizeof(CShieldTestFighter), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+  bool getHurt(SDamageInfo& damage) override {
+    m_vecStrengths.push_back(damage.strength);
+    return true;
+  }
+  std::vector<float> m_vecStrengths;
+};
+
+// A pickup that keeps who drew it in.
+class CShieldTestPickup : public CPickup {
+ public:
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CShieldTestPickup", nullptr, nullptr, 1, &CPickup::registryEntry(),
+                                 sizeof(CShieldTestPickup), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+  void vForceSuck(CEntityHandle<CHarvik> hHero) override {
+    m_hSuckedBy = hHero;
+    ++m_nSucks;
+  }
+  CEntityHandle<CHarvik> m_hSuckedBy;
+  int m_nSucks = 0;
+};
+
+class ShieldUpgradesFixture : public ShieldFixture {
+ protected:
+  void SetUp() override {
+    ShieldFixture::SetUp();
+    m_poPreviousData = gPersistentData;
+    gPersistentData = &m_oData;
+  }
+  void TearDown() override {
+    gPersistentData = m_poPreviousData;
+    ShieldFixture::TearDown();
+  }
+  CPersistentData m_oData;
+  CPersistentData* m_poPreviousData = nullptr;
+};
+
+TEST_F(ShieldUpgradesFixture, OnlyAQuickThrowWithShieldUnstoppableCutsCharactersForAHundredBehindTheRazor) {
+  CShieldTestFighter fighter;
+  CShieldTestVictim* crate = victim(CVector(0, 4, 30));
+  // Only the razor trail can start: a throw that draws the plain trail draws nothing.
+  gFx.resetEffectCache();
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(gFx.cacheEffect(CShield::c_szVFX_MotionTrailRazor, error, warnings));
+  const float fCharacter = CShield::sGVar_fDamage_Character;
+  const struct {
+    bool bQuick;
+    bool bOwned;
+    float fOnCharacter;
+    bool bRazor;
+    bool bComboRestarts;
+  } cases[] = {
+      {false, false, fCharacter, false, false},
+      {true, false, fCharacter, false, true},
+      {false, true, fCharacter, false, false},
+      {true, true, 100.0f, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "quick " << c.bQuick << ", owned " << c.bOwned);
+    m_oData.m_abUpgradeUnlocked[CShield::kUpgradeShieldUnstoppable] = c.bOwned;
+    g_bQuickThrow = c.bQuick;
+    m_poHero->m_fComboTimer = 0.7f;
+    m_poShield->vRestoreToNormal();
+    m_poShield->vThrow(CVector(0, 0, 1));
+    EXPECT_EQ(m_poShield->m_nTrailEffect != 0, c.bRazor);
+    m_poShield->bHurtActor(&fighter, CVector(0, 4, 5), nullptr);
+    ASSERT_FALSE(fighter.m_vecStrengths.empty());
+    EXPECT_FLOAT_EQ(fighter.m_vecStrengths.back(), c.fOnCharacter);
+    EXPECT_FLOAT_EQ(m_poHero->m_fComboTimer, c.bComboRestarts ? 0.0f : 0.7f) << "a quick hit restarts the combo timer";
+    m_poShield->bHurtActor(crate, CVector(0, 4, 30), nullptr);
+    EXPECT_FLOAT_EQ(crate->m_vecHits.back().strength, CShield::sGVar_fDamage_NonCharacter) << "anything else: as ever";
+  }
+  m_poShield->vRestoreToNormal();
+}
+
+TEST_F(ShieldUpgradesFixture, WithShieldOrbCollectTheFlyingShieldDrawsNearbyPickupsToItsOwner) {
+  CShieldTestPickup* near = place(new CShieldTestPickup, CVector(0, 4, 12), 0.25f);
+  CShieldTestPickup* far = place(new CShieldTestPickup, CVector(0, 4, 12 + CShield::sGVar_fPickup_SuckRadius + 6.0f),
+                                 0.25f);
+  const CVector at(0, 4, 12);
+  m_poShield->setPosEulerAngles(&at, nullptr);
+  m_poShield->vDetectPickups();
+  EXPECT_EQ(near->m_nSucks, 0) << "nothing without the upgrade";
+  m_oData.m_abUpgradeUnlocked[CShield::kUpgradeShieldOrbCollect] = 1;
+  m_poShield->vDetectPickups();
+  EXPECT_EQ(near->m_nSucks, 1);
+  EXPECT_EQ(near->m_hSuckedBy.ptr(), m_poHero) << "toward the shield's owner";
+  EXPECT_EQ(far->m_nSucks, 0) << "beyond Pickup_SuckRadius";
+  // In flight it draws them every frame.
+  m_poShield->detachMe();
+  m_poShield->setPosEulerAngles(&at, nullptr);
+  m_poShield->vThrow(CVector(0, 0, 1));
+  fly(1);
+  EXPECT_EQ(near->m_nSucks, 2);
+}
+
+TEST_F(ShieldFixture, AGrenadeRidingTheShieldTurnsItsNextHitIntoAnExplosionThatSparesTheVictim) {
+  CShieldTestVictim* v = victim(CVector(0, 4, 12));
+  CTrumboltGrenade* grenade = place(new CTrumboltGrenade, CVector(0, 4, 0), -1.0f);
+  m_poShield->detachMe();
+  m_poShield->attachActorToTag(grenade, "grenade", false);
+  ASSERT_TRUE(m_poShield->bGrenadeAttached());
+  m_poShield->vThrow(CVector(0, 0, 1));
+  fly(10);
+  ASSERT_EQ(v->m_vecHits.size(), 1u);
+  EXPECT_EQ(v->m_vecHits[0].damageType, eDamageExplosion);
+  EXPECT_FLOAT_EQ(v->m_vecHits[0].strength,
+                  CAreaOfEffect::sGVar_aoTweaks[eAreaOfEffectTweakPage_TrumboltGrenade].m_fDamage);
+  EXPECT_EQ(grenade->m_hNoDamageActor.ptr(), v) << "the blast it leaves spares the one the shield struck";
+  EXPECT_FALSE(m_poShield->bGrenadeAttached()) << "the hit set it off";
+  EXPECT_FALSE(grenade->isEnabled());
+  // Without the grenade the next throw stuns as before.
+  m_poShield->vRestoreToNormal();
+  m_poShield->vThrow(CVector(0, 0, 1));
+  fly(10);
+  ASSERT_EQ(v->m_vecHits.size(), 2u);
+  EXPECT_EQ(v->m_vecHits[1].damageType, eDamageStun);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
