@@ -32,8 +32,11 @@
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
+#include "game/enemies/Berserker.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
+#include "game/enemies/TrumboltZododi.h"
+#include "game/enemies/VexlerBot.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -211,13 +214,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAdvancedGrunt", nullptr},
     {"CAlliedSoldier", nullptr},
     {"CBatonGrunt", nullptr},
-    {"CBerserker", nullptr},
+    {"CBerserker", &CBerserker::initClass},
     {"CPelko", nullptr},
     {"CCommander", nullptr},
     {"CSkorvaAssassin", nullptr},
     {"CKolrath", nullptr},
     {"CSyrelleSkorva", nullptr},
-    {"CTrumboltZododi", nullptr},
+    {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", nullptr},
     {"CMorthaneSubBase", nullptr},
     {"CMorthaneSub", nullptr},
@@ -227,7 +230,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CStrongGrunt", nullptr},
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},
-    {"CVexlerBot", nullptr},
+    {"CVexlerBot", &CVexlerBot::initClass},
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
     {"CMountableActor", &CMountableActor::initClass},
@@ -255,7 +258,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
-    {"CBerserkerNodeGroup", nullptr},
+    {"CBerserkerNodeGroup", &CBerserkerNodeGroup::initClass},
     {"CSpawner", &CSpawner::initClass},
     {"CSpawnerAI", &CSpawnerAI::initClass},
     {"CScriptedPath", &CScriptedPath::initClass},
