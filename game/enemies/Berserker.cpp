@@ -225,17 +225,22 @@ void CBerserker::vTakeShield(CShield* poShield) {
 
 void CBerserker::process(float dt) {
   if (bAlive() && m_nVFX_Back == 0) vVFXPlay_Bone(m_nVFX_Back, kVFX_Back, "d_spine02");
+  bTryCatch();
+  CAICharacter::process(dt);
+}
+
+bool CBerserker::bTryCatch() {
   CHarvik* hero = poHero();
   CShield* shield = hero ? hero->poGetShield() : nullptr;
-  if (shield && nGetActiveBrain() == kBrainActive && m_poSM && m_poSM->bStateHasEvent(E_BERSERKERCATCH)) {
-    const EShieldState eState = shield->eGetState();
-    const bool bInFlight = eState == c_eShieldState_Thrown || eState == c_eShieldState_Returning;
-    const float fReach = sGVar_fCatch_MaxDistance;
-    if (bInFlight && !shield->bGrenadeAttached() &&
-        (shield->getWorldPosition() - getBoundsCenter()).lengthSq() <= fReach * fReach)
-      bProcessEvent(E_BERSERKERCATCH, shield);
-  }
-  CAICharacter::process(dt);
+  if (!shield || nGetActiveBrain() != kBrainActive || !m_poSM || !m_poSM->bStateHasEvent(E_BERSERKERCATCH))
+    return false;
+  const EShieldState eState = shield->eGetState();
+  const bool bInFlight = eState == c_eShieldState_Thrown || eState == c_eShieldState_Returning;
+  const float fReach = sGVar_fCatch_MaxDistance;
+  if (!bInFlight || shield->bGrenadeAttached() ||
+      (shield->getWorldPosition() - getBoundsCenter()).lengthSq() > fReach * fReach)
+    return false;
+  return bProcessEventKeepingState(E_BERSERKERCATCH, shield);
 }
 
 void CBerserker::processAnimationSignal(const SAnimationEvent* event) {

@@ -99,6 +99,10 @@ class CBerserker : public CAICharacter {
   // The grab's reach: the hero strictly within "Grab_MaxDistance" and strictly within
   // "Grab_MaxAngle" of its facing.
   bool bGrabReaches(const CVector& vecHero) const;
+  // The catch test of each frame: fighting, in a state that takes the catch, with the
+  // hero's shield in flight, grenade-free, within "Catch_MaxDistance" of its bounds
+  // centre. True when it caught it.
+  bool bTryCatch();
   // The whole grab test; true when it sent itself E_BERSERKERGRAB.
   bool bTryShieldGrab();
   CShield* poGetHeldShield() const;

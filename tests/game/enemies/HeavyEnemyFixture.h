@@ -85,7 +85,8 @@ class CHeavyEnemyFixture : public CGruntFixture {
 
   // A skeleton of the figure's shape with the named moves (31 frames each), and its model.
   void writeBody(const std::string& path, const std::string& skeleton, const std::vector<std::string>& moves) {
-    SSkeletonFileDesc file = skeletonOfBones({"d_root", "d_spine02", "d_r_hand", "d_r_forearm"}, {-1, 0, 1, 1});
+    SSkeletonFileDesc file = skeletonOfBones(
+        {"d_root", "d_spine02", "d_r_hand", "d_r_forearm", "d_l_hand", "d_gun_roll", "d_head"}, {-1, 0, 1, 1, 1, 1, 1});
     file.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
     for (const std::string& move : moves) file.animations.push_back(gameModelNode(move, "walk.ani", -2));
     m_disc.write("skeletal/" + path + ".skb", writeSkeletonFile(file));
@@ -94,9 +95,11 @@ class CHeavyEnemyFixture : public CGruntFixture {
     model.parts.push_back({"part_mortar", 2, {{-0.1f, -0.2f, -0.1f, 0.1f, 0, 0.1f}}});
     m_disc.write("skeletal/" + path + ".bfm", writeDeformableModel(model));
   }
-  // Placeholder effects under the names given (the game's names, "\" apart, ".lxa").
-  void writeEffects(const std::vector<std::string>& names) {
+  // Only the effects named (the game's names, "\" apart, ".lxa") are on the disc: the
+  // placeholder that stands in for any other is taken away.
+  void writeOnlyEffects(const std::vector<std::string>& names) {
     gLumivex.kill();
+    m_disc.remove("fx/placeholder.lxb");
     for (std::string name : names) {
       for (char& c : name)
         if (c == '\\') c = '/';

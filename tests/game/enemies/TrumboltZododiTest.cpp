@@ -112,17 +112,18 @@ TEST_F(TrumboltZododiTest, BulletsRicochetOffItButTheAdvancedRiflesShotsKeepThei
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szGun);
     CWeaponBase* gun = create(c.szGun);
-    CLugerShot shot;
-    shot.m_hWeapon = CEntityHandle<CActor>(gun);
+    CLugerShot* shot = new CLugerShot;
+    m_poGame->addActorToList(shot);
+    shot->m_hWeapon = CEntityHandle<CActor>(gun);
     SDamageInfo damage = hit(eDamageBullet, 10.0f);
-    damage.collisionNotify.m_partner.m_poActor = &shot;
+    damage.collisionNotify.m_partner.m_poActor = shot;
     const SAdjusted out = adjust(t, damage);
     EXPECT_FLOAT_EQ(out.fDamage, 0.0f);
     EXPECT_EQ(out.eEvent, CAICharacter::kNoEvent);
     if (c.bRicochet)
-      EXPECT_STREQ(shot.m_szImpactVFXOverride, "Weapon\\Hits\\Bullet\\Ricochet.lxa");
+      EXPECT_STREQ(shot->m_szImpactVFXOverride, "Weapon\\Hits\\Bullet\\Ricochet.lxa");
     else
-      EXPECT_EQ(shot.m_szImpactVFXOverride, nullptr);
+      EXPECT_EQ(shot->m_szImpactVFXOverride, nullptr);
   }
 }
 
@@ -153,7 +154,7 @@ TEST_F(TrumboltZododiTest, ItIsArmedOnceWithTwoFistsAHeadButtOfReachFourAndTheGr
   EXPECT_FLOAT_EQ(t->poGetWeapon(2)->fGetMeleeRadiusOverride(), 4.0f);
   EXPECT_STREQ(weaponClass(t, 4), "");
   t->m_bProcessed = true;
-  t->bWeaponDrop(0, CVector(0, 0, 0));
+  t->vWeaponDestroy();
   t->vWeaponSetup();
   EXPECT_STREQ(weaponClass(t, 0), "") << "after the first frame nothing is given again";
 }
@@ -244,7 +245,7 @@ TEST_F(TrumboltZododiTest, ItDiesOnceAndItsSetUpNeedsItsEffectsBeforeAnythingIsB
   t->vDead(false);
   EXPECT_FLOAT_EQ(t->m_fHealth, 5.0f) << "a second death does nothing at all";
 
-  writeEffects({"Weapon\\Status\\Rage\\Rage1.lxa", "Characters\\Trumbolt\\FlipLid_Glow.lxa",
+  writeOnlyEffects({"Weapon\\Status\\Rage\\Rage1.lxa", "Characters\\Trumbolt\\FlipLid_Glow.lxa",
                 "Weapon\\Hits\\Bullet\\Ricochet.lxa"});
   CTrumboltZododi* u = static_cast<CTrumboltZododi*>(CTrumboltZododi::CreateFunc());
   m_poGame->addActorToList(u);
@@ -255,6 +256,21 @@ TEST_F(TrumboltZododiTest, ItDiesOnceAndItsSetUpNeedsItsEffectsBeforeAnythingIsB
       << static_cast<const char*>(error);
   EXPECT_EQ(u->poGetWeapon(0), nullptr) << "nothing was built";
   EXPECT_EQ(u->m_poAwareness, nullptr);
+}
+
+TEST_F(TrumboltZododiTest, SetUpShowsTheMortarOnlyOnAnEnemyPlacedWithOne) {
+  for (bool bHasMortar : {true, false}) {
+    SCOPED_TRACE(bHasMortar);
+    CTrumboltZododi* t = static_cast<CTrumboltZododi*>(CTrumboltZododi::CreateFunc());
+    m_poGame->addActorToList(t);
+    t->m_bHasMortar = bHasMortar;
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(t->setup(error, warnings)) << static_cast<const char*>(error);
+    EXPECT_EQ(t->m_modelInstance.getPartStatus(t->m_modelInstance.findPartByName("part_mortar", nullptr)), bHasMortar);
+    EXPECT_EQ(t->nGetActiveBrainSlot(), CAICharacter::kBrainPassive);
+    EXPECT_NE(t->m_poAwareness, nullptr) << "it perceives on its own awareness page";
+  }
 }
 
 }  // namespace
