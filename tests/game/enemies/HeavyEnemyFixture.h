@@ -36,7 +36,7 @@ class CHeavyEnemyFixture : public CGruntFixture {
  protected:
   void SetUp() override {
     CGruntFixture::SetUp();
-    CLinePath::registryEntry().registerClass(gActorClassRegistry);
+    CLinePath::initClass(gActorClassRegistry);
     CBerserkerNodeGroup::initClass(gActorClassRegistry);
     CBerserker::initClass(gActorClassRegistry);
     CTrumboltZododi::initClass(gActorClassRegistry);
