@@ -44,6 +44,10 @@ class CTrumboltZododiForTest : public CAICharacter {
   }
 };
 int CTrumboltZododiForTest::fileVersion = 1;
+// The game's armoured enemy bears the same name and other suites register it: the stand-in
+// is listed at start-up, first, so a lookup by the name finds it whatever order tests run in.
+const bool kStandInListedFirst =
+    (theActorClassRegistry().registerEntityClassType(&CTrumboltZododiForTest::registryEntry()), true);
 
 // A watched door whose state the test sets: 1 closed (S_STATE0), 0 open (S_STATE2).
 class CWatchedDoorForTest : public CDoorActor {
