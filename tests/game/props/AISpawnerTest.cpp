@@ -171,11 +171,12 @@ TEST_F(AISpawnerTest, AnActorTypeOutsideTheListRefusesTheSetUp) {
   std::string message;
   EXPECT_FALSE(setUp(s, &message));
   EXPECT_NE(message.find("key 1 has ActorType 9 outside 0..8"), std::string::npos) << message;
-  // A listed class nothing registered is refused the same way.
+  // A listed class nothing registered is refused the same way (the brute is in the game
+  // now; the assassin is not yet).
   CSpawnerAI* unknown = makeAISpawner(1);
-  unknown->getSpawnerAIKey(0)->nActorType = 7;
+  unknown->getSpawnerAIKey(0)->nActorType = 4;
   EXPECT_FALSE(setUp(unknown, &message));
-  EXPECT_NE(message.find("'CBerserker'"), std::string::npos) << message;
+  EXPECT_NE(message.find("'CSkorvaAssassin'"), std::string::npos) << message;
 }
 
 TEST_F(AISpawnerTest, ScriptMethodsOnNothingReportTheirNames) {
