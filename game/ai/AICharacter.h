@@ -442,7 +442,8 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   bool getHurt(SDamageInfo& damage) override;
   // The class's reaction to a hit: paired animations, god mode, held in place, falls, the
   // ground game, immunity while down, the quick-throw bonus, then the event by damage type.
-  // Subclasses adjust first and then call this.
+  // Subclasses adjust first and then call this. kNoEvent posts nothing.
+  static constexpr EEvent kNoEvent = static_cast<EEvent>(-1);
   void vAdjustHurtValues(float& fDamage, EDamageType& eType, EEvent& eEvent, bool& bNotify, const SDamageInfo& damage,
                          bool bLast) override;
   // A hit of this character landed: on an enemy it sets the landed-hit behaviour flag.

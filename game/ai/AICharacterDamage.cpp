@@ -23,8 +23,6 @@
 namespace {
 
 const char kDamageChannel[] = "AI";
-// No event: the hit changes health at most.
-const EEvent kNoEvent = static_cast<EEvent>(-1);
 // Places in the hero's upgrade block.
 const int kUpgradeShieldBonusHealth = 4;
 const int kUpgradeCombatX2Bonus = 9;

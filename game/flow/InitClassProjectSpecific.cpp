@@ -34,8 +34,11 @@
 #include "game/ai/AICharacter.h"
 #include "game/ai/AINode.h"
 #include "game/ai/AiSplinePath.h"
+#include "game/enemies/Berserker.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
+#include "game/enemies/TrumboltZododi.h"
+#include "game/enemies/VexlerBot.h"
 // The soldiers beyond the basic one, the assassin and the scripted character.
 #include "game/enemies/AdvancedGrunt.h"
 #include "game/enemies/BatonGrunt.h"
@@ -220,13 +223,13 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAdvancedGrunt", &CAdvancedGrunt::initClass},
     {"CAlliedSoldier", nullptr},
     {"CBatonGrunt", &CBatonGrunt::initClass},
-    {"CBerserker", nullptr},
+    {"CBerserker", &CBerserker::initClass},
     {"CPelko", nullptr},
     {"CCommander", &CCommander::initClass},
     {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
     {"CKolrath", nullptr},
     {"CSyrelleSkorva", nullptr},
-    {"CTrumboltZododi", nullptr},
+    {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", nullptr},
     {"CMorthaneSubBase", nullptr},
     {"CMorthaneSub", nullptr},
@@ -236,7 +239,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CStrongGrunt", &CStrongGrunt::initClass},
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},
-    {"CVexlerBot", nullptr},
+    {"CVexlerBot", &CVexlerBot::initClass},
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
     {"CMountableActor", &CMountableActor::initClass},
@@ -264,7 +267,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDoorActor", &CDoorActor::initClass},
     {"CIronDoor", &CIronDoor::initClass},
     {"CLinePath", &CLinePath::initClass},
-    {"CBerserkerNodeGroup", nullptr},
+    {"CBerserkerNodeGroup", &CBerserkerNodeGroup::initClass},
     {"CSpawner", &CSpawner::initClass},
     {"CSpawnerAI", &CSpawnerAI::initClass},
     {"CScriptedPath", &CScriptedPath::initClass},

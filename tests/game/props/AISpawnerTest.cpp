@@ -44,6 +44,10 @@ class CTrumboltZododiForTest : public CAICharacter {
   }
 };
 int CTrumboltZododiForTest::fileVersion = 1;
+// The game's armoured enemy bears the same name and other suites register it: the stand-in
+// is listed at start-up, first, so a lookup by the name finds it whatever order tests run in.
+const bool kStandInListedFirst =
+    (theActorClassRegistry().registerEntityClassType(&CTrumboltZododiForTest::registryEntry()), true);
 
 // A watched door whose state the test sets: 1 closed (S_STATE0), 0 open (S_STATE2).
 class CWatchedDoorForTest : public CDoorActor {
@@ -167,11 +171,13 @@ TEST_F(AISpawnerTest, AnActorTypeOutsideTheListRefusesTheSetUp) {
   std::string message;
   EXPECT_FALSE(setUp(s, &message));
   EXPECT_NE(message.find("key 1 has ActorType 9 outside 0..8"), std::string::npos) << message;
-  // A listed class nothing registered is refused the same way.
+  // A class nothing registered is refused the same way (every class the list names is in
+  // the game, so the key names one by its own name).
   CSpawnerAI* unknown = makeAISpawner(1);
-  unknown->getSpawnerAIKey(0)->nActorType = 7;
+  unknown->getSpawnerAIKey(0)->nActorType = 0;
+  unknown->getSpawnerAIKey(0)->keyName = "CNoSuchEnemy";
   EXPECT_FALSE(setUp(unknown, &message));
-  EXPECT_NE(message.find("'CBerserker'"), std::string::npos) << message;
+  EXPECT_NE(message.find("'CNoSuchEnemy'"), std::string::npos) << message;
 }
 
 TEST_F(AISpawnerTest, ScriptMethodsOnNothingReportTheirNames) {
