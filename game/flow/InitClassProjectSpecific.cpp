@@ -34,6 +34,8 @@
 #include "game/ai/AICharacter.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
+#include "game/enemies/Kolrath.h"
+#include "game/enemies/ShieldTarget.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -215,7 +217,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPelko", nullptr},
     {"CCommander", nullptr},
     {"CSkorvaAssassin", nullptr},
-    {"CKolrath", nullptr},
+    {"CKolrath", &CKolrath::initClass},
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", nullptr},
     {"CPOW", nullptr},
@@ -265,7 +267,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CNodeMesh", &CNodeMesh::initClass},
     {"CMovingPlatformPath", &CMovingPlatformPath::initClass},
     {"CMovingPlatform", &CMovingPlatform::initClass},
-    {"CShieldTarget", nullptr},
+    {"CShieldTarget", &CShieldTarget::initClass},
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
 const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
