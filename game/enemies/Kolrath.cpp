@@ -342,11 +342,8 @@ void CKolrath::process(float dt) {
 }
 
 void CKolrath::vDetermineTargetable() {
-  const bool bShieldTarget = bGetGameActorFlag(c_mGameActorFlag_ShieldTarget);
   CAICharacter::vDetermineTargetable();
-  // Flag set by the base only when it was set before too, and never during the crush.
-  vSetGameActorFlag(c_mGameActorFlag_ShieldTarget, bGetGameActorFlag(c_mGameActorFlag_ShieldTarget) &&
-                                                       bShieldTarget && !bInState(S_AI_JETBOOTCRUSH));
+  if (bInState(S_AI_JETBOOTCRUSH)) vSetGameActorFlag(c_mGameActorFlag_ShieldTarget, false);
 }
 
 bool CKolrath::collideWithMe(CCollisionInfo& info) {

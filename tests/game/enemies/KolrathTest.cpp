@@ -308,17 +308,51 @@ TEST_F(KolrathTest, RangeConditionsSplitTheGroundDistanceAndRefuseOtherClassesAn
   EXPECT_NE(printed.find("CKolrath::bAIConditionKolrathRangeNear: poActor not Kolrath"), std::string::npos) << printed;
 }
 
-TEST_F(KolrathTest, OutsideTheCrushTheBossKeepsTheShieldTargetFlagHeHad) {
+TEST_F(KolrathTest, TheBossIsAShieldTargetByTheAICharactersRuleExceptDuringTheCrush) {
+  const struct {
+    EState eState;
+    bool bTarget;
+  } cases[] = {
+      {S_AI_IDLE, true}, {S_AI_JETBOOTCRUSH, false}, {S_CINEMA, false}, {S_EXHAUSTED, true}, {S_AI_DASH, true},
+  };
   CKolrath* k = fightingBoss(S_AI_IDLE);
-  k->vSetGameActorFlag(c_mGameActorFlag_ShieldTarget, true);
-  k->vDetermineTargetable();
-  EXPECT_TRUE(k->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget));
-  k->m_poSM->m_eCurrentState = S_CINEMA;
-  k->vDetermineTargetable();
-  EXPECT_FALSE(k->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget)) << "the AI character's rule first";
-  k->m_poSM->m_eCurrentState = S_AI_IDLE;
-  k->vDetermineTargetable();
-  EXPECT_FALSE(k->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget)) << "never set again by the boss himself";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.eState);
+    k->m_poSM->m_eCurrentState = c.eState;
+    k->vDetermineTargetable();
+    EXPECT_EQ(k->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget), c.bTarget);
+  }
+}
+
+TEST_F(KolrathTest, HeTauntsTheBusyHeroOnlyAfterTheCoolDownAndNeverDuringAPairedMove) {
+  ASSERT_NE(m_poHero->poGetSM(), nullptr);
+  const EState eHeroBefore = m_poHero->poGetSM()->m_eCurrentState;
+  CKolrath::sGVar_oKolrath.fTaunt_CoolDown = 5.0f;
+  const struct {
+    const char* szCase;
+    bool bBusy;
+    EState eHero;
+    float fTimer;
+    EState eBoss;
+    bool bTaunts;
+  } cases[] = {
+      {"busy hero, cool-down over", true, S_CONTROLMETHOD, 0.0f, S_AI_IDLE, true},
+      {"hero not busy", false, S_CONTROLMETHOD, 0.0f, S_AI_IDLE, false},
+      {"hero in a paired move", true, S_SYNC, 0.0f, S_AI_IDLE, false},
+      {"cool-down running", true, S_CONTROLMETHOD, 1.0f, S_AI_IDLE, false},
+      {"a state without the taunt", true, S_CONTROLMETHOD, 0.0f, S_AI_DASH, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    queue().vSetOwnerBusy(m_poHero, c.bBusy);
+    m_poHero->poGetSM()->m_eCurrentState = c.eHero;
+    CKolrath* k = fightingBoss(c.eBoss);
+    k->m_fKolrathTauntTimer = c.fTimer;
+    EXPECT_EQ(k->bMayTaunt(), c.bTaunts);
+    deleteActor(k);
+  }
+  queue().vSetOwnerBusy(m_poHero, false);
+  m_poHero->poGetSM()->m_eCurrentState = eHeroBefore;
 }
 
 // ---- The jet-boot crush and the heavy combo ------------------------------------------------------
@@ -492,6 +526,7 @@ TEST_F(KolrathCrushTest, TheWeakSpotTakesOnlyTheShieldWhileActiveAndAGoneOwnerSi
 
 TEST_F(KolrathCrushTest, TheAimingRayFindsTheWeakSpotOnlyDuringTheAimedThrow) {
   ASSERT_NE(m_poHero->poGetSM(), nullptr);
+  const EState eHeroBefore = m_poHero->poGetSM()->m_eCurrentState;
   CKolrath* k = fightingBoss(S_AI_JETBOOTCRUSH);
   CShieldTarget* spot = k->poGetWeakSpot(0);
   CKolrath::vWeakSpotActivate(spot, true);
@@ -519,7 +554,7 @@ TEST_F(KolrathCrushTest, TheAimingRayFindsTheWeakSpotOnlyDuringTheAimedThrow) {
     ray.m_nPurpose = c.nPurpose;
     EXPECT_EQ(spot->collideWithMe(ray), c.bFound);
   }
-  m_poHero->poGetSM()->m_eCurrentState = S_CONTROLMETHOD;
+  m_poHero->poGetSM()->m_eCurrentState = eHeroBefore;
 }
 
 TEST_F(KolrathCrushTest, TheWeakSpotSitsOnItsBoneWithTheOffsetInTheOwnersFrame) {
