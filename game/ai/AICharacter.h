@@ -160,6 +160,12 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   virtual void vStateSetup_Fall();
   virtual void vStateProcess_Fall(float dt);
   virtual void vStateSetup_Die();
+  // The paired combo a boss plays with the hero (AICharacterBossSync.cpp): set-up pairs the
+  // boss's animation with the hero's half (played alone when there is no pairing), the
+  // processing completes the state when it ends, the exit ends the pairing.
+  virtual void vStateSetup_BossSyncCombo(int eAnimation);
+  virtual void vStateProcess_BossSyncCombo(float dt);
+  virtual void vStateExit_BossSyncCombo();
   // Switches brain actions on or off by what the model can play.
   virtual void vOverrideBrainData();
   // The action's name becomes one event of the machine (unknown or null: E_AI_IDLE and

@@ -37,6 +37,8 @@
 #include "game/enemies/Berserker.h"
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
+#include "game/enemies/Kolrath.h"
+#include "game/enemies/ShieldTarget.h"
 #include "game/enemies/TrumboltZododi.h"
 #include "game/enemies/VexlerBot.h"
 // The soldiers beyond the basic one, the assassin and the scripted character.
@@ -227,7 +229,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CPelko", nullptr},
     {"CCommander", &CCommander::initClass},
     {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
-    {"CKolrath", nullptr},
+    {"CKolrath", &CKolrath::initClass},
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", nullptr},
@@ -277,7 +279,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CNodeMesh", &CNodeMesh::initClass},
     {"CMovingPlatformPath", &CMovingPlatformPath::initClass},
     {"CMovingPlatform", &CMovingPlatform::initClass},
-    {"CShieldTarget", nullptr},
+    {"CShieldTarget", &CShieldTarget::initClass},
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
 const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
