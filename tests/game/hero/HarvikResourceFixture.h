@@ -17,6 +17,7 @@
 #include "render/ParticleFx.h"
 #include "tests/game/ai/AICharacterFixture.h"
 #include "tests/game/ui/hud/FlashEventRecorder.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "tools/EffectWriter.h"
 #include "tools/UserDataWriter.h"
 #include "world/PortalSet.h"
@@ -80,6 +81,9 @@ class CHarvikResourceFixture : public CAICharacterFixture {
     gPersistentData = &m_oProgress;
     m_poPreviousHud = gHud;
     m_poPreviousOverlay = gOverlay;
+    // A level-up asks the menus for their menu: none here, so no menu stays open after.
+    m_poPreviousMenus = gMenuController;
+    gMenuController = nullptr;
     m_poOverlay.reset(new COverlay);
     gOverlay = m_poOverlay.get();
     m_poHud = new CFlashEventRecorder;
@@ -118,6 +122,7 @@ class CHarvikResourceFixture : public CAICharacterFixture {
     deltaT = m_nPreviousDeltaT;
     gTimeFactor->setCheatTimeFactor(m_fPreviousCheatFactor);
     gOverlay = m_poPreviousOverlay;
+    gMenuController = m_poPreviousMenus;
     m_poOverlay.reset();
     gHud = m_poPreviousHud;
     gPersistentData = m_poPreviousProgress;
@@ -157,6 +162,7 @@ class CHarvikResourceFixture : public CAICharacterFixture {
   CResourceTestHero* m_poHero = nullptr;
   CShield* m_poShield = nullptr;
   CPersistentData m_oProgress;
+  MenuWrapper* m_poPreviousMenus = nullptr;
   CFlashEventRecorder* m_poHud = nullptr;
   std::vector<CActor*> m_vecFiled;
 
