@@ -2,6 +2,7 @@
 // properties and its animation block); the node cycles its animations, answers for a
 // character and writes itself back.
 #include "core/String.h"
+#include "fuzz/FuzzActorClasses.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/ai/AINode.h"
@@ -18,11 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool s_bRegistered = false;
   if (!s_bRegistered) {
     s_bRegistered = true;
-    OstrelVirtualMachine::init();
-    CEntity::registryEntry().registerClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    fuzzRegisterActorBaseClasses();
     CAINode::initClass(gActorClassRegistry);
   }
   const std::string block = "<Node>\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n</Node>\n";

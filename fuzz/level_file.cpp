@@ -3,6 +3,7 @@
 // timelines set up, begun, run for a few frames and skipped, then it is unloaded.
 #include "core/StrList.h"
 #include "core/String.h"
+#include "fuzz/FuzzActorClasses.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
@@ -44,11 +45,7 @@ void runLevelFuzzTimelines(CGameBase& game) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CLevelFuzzGame* s_game = nullptr;
   if (!s_game) {
-    OstrelVirtualMachine::init();
-    CEntity::registryEntry().registerClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    fuzzRegisterActorBaseClasses();
     // The game actor is abstract: levels place a concrete class.
     CWayPoint::registryEntry().registerClass(gActorClassRegistry);
     initCinematBaseClasses();

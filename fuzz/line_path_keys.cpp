@@ -2,6 +2,7 @@
 // (its properties and its "Keys" block); the path is set up, evaluated across its keys,
 // searched for a closest time, its keys queried and written back.
 #include "core/String.h"
+#include "fuzz/FuzzActorClasses.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/LinePath.h"
@@ -19,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool s_bRegistered = false;
   if (!s_bRegistered) {
     s_bRegistered = true;
-    OstrelVirtualMachine::init();
-    CEntity::registryEntry().registerClass(gActorClassRegistry);
-    if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
-      CActorBase::initProperties(CActorBase::registryEntry());
-    CActor::registryEntry().registerClass(gActorClassRegistry);
+    fuzzRegisterActorBaseClasses();
     CLinePath::initClass(gActorClassRegistry);
   }
   const std::string block = "<Path>\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n</Path>\n";
