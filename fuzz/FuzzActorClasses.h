@@ -2,6 +2,7 @@
 // actor base with its properties, the actor), for fuzz targets that read actors as text.
 #pragma once
 
+#include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Actor.h"
 #include "script/OstrelVirtualMachine.h"
