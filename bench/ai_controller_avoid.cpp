@@ -205,27 +205,39 @@ void BM_ControllerFrame(benchmark::State& state) {
 BENCHMARK(BM_ControllerFrame);
 
 #ifdef GAME_BENCH_DETOUR
+// Detour's polys under each pair's ends; false when one is missing.
+bool findDetourEnds(CControllerBenchScene& scene, std::vector<dtPolyRef>& starts, std::vector<dtPolyRef>& goals) {
+  starts.assign(kControllerBenchPairs, 0);
+  goals.assign(kControllerBenchPairs, 0);
+  for (int i = 0; i < kControllerBenchPairs; ++i)
+    if (!scene.detour().ends(scene.pair(i).vecStart, scene.pair(i).vecGoal, starts[i], goals[i])) return false;
+  return true;
+}
+
+// Detour's findPath for pair i between its end polys; the corridor's length.
+int detourFindPath(CControllerBenchScene& scene, int i, dtPolyRef startPoly, dtPolyRef goalPoly) {
+  const CVector& a = scene.pair(i).vecStart;
+  const CVector& b = scene.pair(i).vecGoal;
+  const float start[3] = {a.x, a.y, a.z};
+  const float goal[3] = {b.x, b.y, b.z};
+  dtPolyRef corridor[CBenchDetourMesh::kMaxCorridor];
+  int corridorCount = 0;
+  scene.detour().query().findPath(startPoly, goalPoly, start, goal, &scene.detour().filter(), corridor, &corridorCount,
+                                  CBenchDetourMesh::kMaxCorridor);
+  return corridorCount;
+}
+
 // findPath alone, between the ends' polys found beforehand.
 void BM_ControllerFindPath_Detour(benchmark::State& state) {
   CTestGameBase game;
   CControllerBenchScene scene;
   if (!scene.ready()) return state.SkipWithError("the mesh or its pairs did not come out");
-  std::vector<dtPolyRef> starts(kControllerBenchPairs), goals(kControllerBenchPairs);
-  for (int i = 0; i < kControllerBenchPairs; ++i)
-    if (!scene.detour().ends(scene.pair(i).vecStart, scene.pair(i).vecGoal, starts[i], goals[i]))
-      return state.SkipWithError("no ends");
-  dtPolyRef corridor[CBenchDetourMesh::kMaxCorridor];
+  std::vector<dtPolyRef> starts, goals;
+  if (!findDetourEnds(scene, starts, goals)) return state.SkipWithError("no ends");
   size_t next = 0;
   for (auto _ : state) {
     const int i = static_cast<int>(next++ % kControllerBenchPairs);
-    const CVector& a = scene.pair(i).vecStart;
-    const CVector& b = scene.pair(i).vecGoal;
-    const float start[3] = {a.x, a.y, a.z};
-    const float goal[3] = {b.x, b.y, b.z};
-    int corridorCount = 0;
-    scene.detour().query().findPath(starts[i], goals[i], start, goal, &scene.detour().filter(), corridor,
-                                    &corridorCount, CBenchDetourMesh::kMaxCorridor);
-    benchmark::DoNotOptimize(corridorCount);
+    benchmark::DoNotOptimize(detourFindPath(scene, i, starts[i], goals[i]));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -237,26 +249,16 @@ void BM_ControllerFrame_Ratio(benchmark::State& state) {
   CTestGameBase game;
   CControllerBenchScene scene;
   if (!scene.ready()) return state.SkipWithError("the mesh or its pairs did not come out");
-  std::vector<dtPolyRef> starts(kControllerBenchPairs), goals(kControllerBenchPairs);
-  for (int i = 0; i < kControllerBenchPairs; ++i)
-    if (!scene.detour().ends(scene.pair(i).vecStart, scene.pair(i).vecGoal, starts[i], goals[i]))
-      return state.SkipWithError("no ends");
-  dtPolyRef corridor[CBenchDetourMesh::kMaxCorridor];
+  std::vector<dtPolyRef> starts, goals;
+  if (!findDetourEnds(scene, starts, goals)) return state.SkipWithError("no ends");
   size_t next = 0;
   double ours = 0.0, peer = 0.0;
   for (auto _ : state) {
     const int i = static_cast<int>(next++ % kControllerBenchPairs);
-    const CVector& a = scene.pair(i).vecStart;
-    const CVector& b = scene.pair(i).vecGoal;
-    const float start[3] = {a.x, a.y, a.z};
-    const float goal[3] = {b.x, b.y, b.z};
     const auto t0 = std::chrono::steady_clock::now();
     CControllerBenchScene::frame(scene.walker(i));
     const auto t1 = std::chrono::steady_clock::now();
-    int corridorCount = 0;
-    scene.detour().query().findPath(starts[i], goals[i], start, goal, &scene.detour().filter(), corridor,
-                                    &corridorCount, CBenchDetourMesh::kMaxCorridor);
-    benchmark::DoNotOptimize(corridorCount);
+    benchmark::DoNotOptimize(detourFindPath(scene, i, starts[i], goals[i]));
     const auto t2 = std::chrono::steady_clock::now();
     ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
     peer += std::chrono::duration<double, std::micro>(t2 - t1).count();
