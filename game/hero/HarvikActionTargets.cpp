@@ -6,6 +6,7 @@
 
 #include "core/Fatal.h"
 #include "game/ai/AICharacter.h"
+#include "game/enemies/Kolrath.h"
 #include "game/enemies/POW.h"
 #include "game/flow/Game.h"
 #include "game/props/AnimatedSwitch.h"
@@ -274,10 +275,21 @@ bool CHarvik::bActionTargetPressed(CActor* poActor) {
   if (m_poSM == nullptr || poActor == nullptr) return false;
   const EState eBefore = m_poSM->m_eCurrentState;
   if (CAICharacter* enemy = dynamic_cast<CAICharacter*>(poActor)) {
-    if (enemy->bStealthKillable() && m_poSM->bStateHasEvent(E_ATTACK)) {
-      m_hStealthKillTarget = CEntityHandle<CActor>(enemy);
-      bProcessEvent(E_ATTACK, enemy);
-      return true;
+    if (enemy->bStealthKillable()) {
+      // The jet-boot boss is finished through his own paired move, offered only while the
+      // hero stands ready for it; every other enemy is taken by the attack.
+      if (dynamic_cast<CKolrath*>(enemy) != nullptr) {
+        if (m_poSM->bStateHasEvent(E_BOSSSYNC)) {
+          const char* szHero = nullptr;
+          const char* szEnemy = nullptr;
+          enemy->bAttemptStealthKill(this, szHero, szEnemy);
+          return true;
+        }
+      } else if (m_poSM->bStateHasEvent(E_ATTACK)) {
+        m_hStealthKillTarget = CEntityHandle<CActor>(enemy);
+        bProcessEvent(E_ATTACK, enemy);
+        return true;
+      }
     }
     const bool bFree = bActionTarget_Free();
     if (bFree && m_poSM->bStateHasEvent(E_COUNTER) && enemy->bCounterable(this)) {

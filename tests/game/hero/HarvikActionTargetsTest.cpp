@@ -5,6 +5,7 @@
 // window; an override holds until its actor dies; a target deleted while selected is let
 // go; a press on a counterable enemy makes it the counter target; every slot keeps its own
 // prompt running.
+#include "game/enemies/Kolrath.h"
 #include "game/flow/SM.h"
 #include "tests/game/actors/GamepadSetup.h"
 #include "tests/game/hero/HarvikResourceFixture.h"
@@ -172,6 +173,40 @@ TEST_F(HarvikActionTargetsTest, APressOnACounterableEnemyMakesItTheCounterTarget
   EXPECT_EQ(m_poHero->m_hStealthKillTarget.ptr(), grunt);
   ASSERT_EQ(m_poHero->m_vecEvents.size(), 1u);
   EXPECT_EQ(m_poHero->m_vecEvents[0], E_ATTACK);
+  m_poHero->m_bRecordEvents = false;
+}
+
+namespace {
+
+// The jet-boot boss, ready to be finished, noting the hero's attempts.
+class CFinishableKolrath : public CKolrath {
+ public:
+  bool bStealthKillable() override { return true; }
+  bool bAttemptStealthKill(CActor* poKiller, const char*&, const char*&) override {
+    m_vecKillers.push_back(poKiller);
+    return true;
+  }
+  std::vector<CActor*> m_vecKillers;
+};
+
+}  // namespace
+
+TEST_F(HarvikActionTargetsTest, TheJetBootBossIsFinishedByHisOwnMoveOnlyWhileTheHeroStandsReadyForIt) {
+  CFinishableKolrath boss;
+  m_poHero->m_bRecordEvents = true;
+  ASSERT_TRUE(m_poHero->m_poSM->bStateHasEvent(E_BOSSSYNC));
+  EXPECT_TRUE(m_poHero->bActionTargetPressed(&boss));
+  ASSERT_EQ(boss.m_vecKillers.size(), 1u);
+  EXPECT_EQ(boss.m_vecKillers[0], m_poHero);
+  EXPECT_TRUE(m_poHero->m_vecEvents.empty()) << "no attack of the hero's own";
+  EXPECT_EQ(m_poHero->m_hStealthKillTarget.ptr(), nullptr);
+  // Knocked down the hero is not ready: the press passes the boss by, and nothing else takes it.
+  m_poHero->m_poSM->m_eCurrentState = S_KNOCKDOWN;
+  ASSERT_FALSE(m_poHero->m_poSM->bStateHasEvent(E_BOSSSYNC));
+  EXPECT_FALSE(m_poHero->bActionTargetPressed(&boss));
+  EXPECT_EQ(boss.m_vecKillers.size(), 1u);
+  EXPECT_TRUE(m_poHero->m_vecEvents.empty());
+  m_poHero->m_poSM->m_eCurrentState = S_IDLE;
   m_poHero->m_bRecordEvents = false;
 }
 
