@@ -34,9 +34,9 @@ class CAlliedSoldier : public CBCCharacter {
     eAnim_ShootLoop = 6,
     eAnim_ShootEnd = 7,
   };
-  static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup_A[];
-  static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup_B[];
   static const int kAnimationLookupCount = 8;
+  static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup_A[kAnimationLookupCount];
+  static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup_B[kAnimationLookupCount];
 
   // The page "AlliedSoldier", in page order.
   static float sGVar_fAwareness_TouchRadius;
@@ -63,8 +63,8 @@ class CAlliedSoldier : public CBCCharacter {
     float* pfValue;
     float fDefault, fMin, fMax, fStep;
   };
-  static const STweakRow s_aoTweakRows[];
   static const int kTweakRowCount = 18;
+  static const STweakRow s_aoTweakRows[kTweakRowCount];
 
   CAlliedSoldier();
   ~CAlliedSoldier() override;
