@@ -26,16 +26,7 @@ class CAlliedFixture : public CWeaponClassFixture {
     CPelko::initClass(gActorClassRegistry);
     m_nSavedSeed = gRandomNumber;
     m_disc.write("animations/walk.ani", writeAnimationFile(gameModelFrames(31, false)));
-    std::vector<SBodyMove> soldierMoves;
-    for (const CGameModelInstance::SAnimationLookup* table :
-         {CAlliedSoldier::s_aoAnimationLookup_A, CAlliedSoldier::s_aoAnimationLookup_B})
-      for (int row = 0; row < CAlliedSoldier::kAnimationLookupCount; ++row) {
-        const int e = table[row].eAnimation;
-        const bool bLoops = e == CAlliedSoldier::eAnim_IdleCover || e == CAlliedSoldier::eAnim_DesignPose ||
-                            e == CAlliedSoldier::eAnim_Run || e == CAlliedSoldier::eAnim_ShootLoop;
-        soldierMoves.push_back({table[row].szAnimation, bLoops, e == CAlliedSoldier::eAnim_RunEnd ? 816 : -1});
-      }
-    writeBody("alliedsoldier", soldierMoves);
+    writeSoldierBody(15);
     writeInfo("AlliedSoldier");
     writeInfo("Medic");
     writePelko(true);
@@ -59,19 +50,33 @@ class CAlliedFixture : public CWeaponClassFixture {
     CWeaponClassFixture::TearDown();
   }
 
-  // One move of a body: its name, whether it loops, and a signal at frame 15 (-1 none).
+  // One move of a body: its name, whether it loops, and a signal (-1 none) at a frame.
   struct SBodyMove {
     std::string szName;
     bool bLoops;
     int nSignal;
+    int nSignalFrame = 15;
   };
+  // The soldier's body: both tables' moves, the run end's slide signal at the frame given.
+  void writeSoldierBody(int nSlideFrame) {
+    std::vector<SBodyMove> moves;
+    for (const CGameModelInstance::SAnimationLookup* table :
+         {CAlliedSoldier::s_aoAnimationLookup_A, CAlliedSoldier::s_aoAnimationLookup_B})
+      for (int row = 0; row < CAlliedSoldier::kAnimationLookupCount; ++row) {
+        const int e = table[row].eAnimation;
+        const bool bLoops = e == CAlliedSoldier::eAnim_IdleCover || e == CAlliedSoldier::eAnim_DesignPose ||
+                            e == CAlliedSoldier::eAnim_Run || e == CAlliedSoldier::eAnim_ShootLoop;
+        moves.push_back({table[row].szAnimation, bLoops, e == CAlliedSoldier::eAnim_RunEnd ? 816 : -1, nSlideFrame});
+      }
+    writeBody("alliedsoldier", moves);
+  }
   // A skeleton of a few bones with the moves (31 frames each), and its model.
   void writeBody(const std::string& path, const std::vector<SBodyMove>& moves) {
     SSkeletonFileDesc file = skeletonOfBones({"d_root", "spine", "d_r_forearm", "d_r_hand"}, {-1, 0, 1, 0});
     file.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
     for (const SBodyMove& move : moves) {
       SAnimNodeDesc node = gameModelNode(move.szName, "walk.ani", move.bLoops ? -3 : -2);
-      if (move.nSignal >= 0) node.events = {{15, 0, move.nSignal, {}}};
+      if (move.nSignal >= 0) node.events = {{move.nSignalFrame, 0, move.nSignal, {}}};
       file.animations.push_back(node);
     }
     std::string skeleton = path + ".skl";

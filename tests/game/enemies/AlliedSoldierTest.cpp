@@ -356,6 +356,25 @@ TEST_F(AlliedSoldierTest, TheRunChasesTheActorOnTheMeshAndTheRunEndSlidesIntoIts
   gNavMesh = previous;
 }
 
+TEST_F(AlliedSoldierTest, ASlideSignalOnTheFirstFramePutsTheSoldierInPlaceAtOnce) {
+  writeSoldierBody(0);
+  CAlliedSoldier* s = soldier();
+  step(s);
+  CActor* cover = node(CVector(3, 0, 4), -2.0f);
+  s->m_hTargetActor = CEntityHandle<CActor>(cover);
+  s->m_poSM->s(S_RUNEND);
+  step(s);
+  EXPECT_FLOAT_EQ(s->getWorldPosition().x, 3.0f);
+  EXPECT_FLOAT_EQ(s->getWorldPosition().z, 4.0f);
+  EXPECT_NEAR(s->getOrientation().heading, -2.0f, 1e-5f);
+  // With the actor gone the soldier stays where it is and the run end plays out.
+  m_poGame->removeActorFromList(cover);
+  delete cover;
+  step(s, 40);
+  EXPECT_FLOAT_EQ(s->getWorldPosition().x, 3.0f);
+  EXPECT_EQ(state(s), S_IDLE);
+}
+
 TEST_F(AlliedSoldierTest, ARunWithNoPathIsReportedAndEndsWithoutMovingTheSoldier) {
   CNavMesh* previous = gNavMesh;
   gNavMesh = nullptr;
