@@ -31,7 +31,7 @@ namespace {
 typedef CGameModelInstance::SAnimationLookup SLookup;
 
 const char kAssassinChannel[] = "AI";
-const char kPage[] = "Enemy_SkorvaAssassin";
+const char kSkorvaPage[] = "Enemy_SkorvaAssassin";
 const EEvent kNoEvent = static_cast<EEvent>(-1);
 const SEnemyBrain kAssassinBrains[] = {
     {CAICharacter::kBrainPassive, "Passive"},
@@ -133,14 +133,14 @@ CEntityClassType& CSkorvaAssassin::registryEntry() {
 void CSkorvaAssassin::initClass(CEntityClassTypeRegistry* registry) {
   registryEntry().registerClass(registry);
   OstrelVirtualMachine::exportClass("CSkorvaAssassin", "CAICharacter", -1);
-  vSetUpTweakValues_AICharacter(kPage, sGVar_oTweaks);
+  vSetUpTweakValues_AICharacter(kSkorvaPage, sGVar_oTweaks);
   SDodgeTweaks& d = sGVar_oDodge;
-  gGVars->insertPersistentFloat(kPage, "Deflect_Time", &d.fDeflect_Time, 0.0f, 10.0f, 0.1f, eUnitDimensionNone);
-  gGVars->insertBool(kPage, "Dodge_Debug", &d.bDodge_Debug);
-  gGVars->insertPersistentInt(kPage, "Dodge_DebugFrames", &d.nDodge_DebugFrames, 0, 100, 1);
-  gGVars->insertPersistentFloat(kPage, "Dodge_DebugRadius", &d.fDodge_DebugRadius, 0.0f, 10.0f, 0.1f,
+  gGVars->insertPersistentFloat(kSkorvaPage, "Deflect_Time", &d.fDeflect_Time, 0.0f, 10.0f, 0.1f, eUnitDimensionNone);
+  gGVars->insertBool(kSkorvaPage, "Dodge_Debug", &d.bDodge_Debug);
+  gGVars->insertPersistentInt(kSkorvaPage, "Dodge_DebugFrames", &d.nDodge_DebugFrames, 0, 100, 1);
+  gGVars->insertPersistentFloat(kSkorvaPage, "Dodge_DebugRadius", &d.fDodge_DebugRadius, 0.0f, 10.0f, 0.1f,
                                 eUnitDimensionNone);
-  gGVars->insertPersistentFloat(kPage, "Dodge_MaxHeroDistance", &d.fDodge_MaxHeroDistance, 0.0f, 20.0f, 0.2f,
+  gGVars->insertPersistentFloat(kSkorvaPage, "Dodge_MaxHeroDistance", &d.fDodge_MaxHeroDistance, 0.0f, 20.0f, 0.2f,
                                 eUnitDimensionNone);
   const struct {
     const char* szLabel;
@@ -158,7 +158,7 @@ void CSkorvaAssassin::initClass(CEntityClassTypeRegistry* registry) {
       {"Dodge_WeightRight", &d.fDodge_WeightRight, 1.0f, 0.01f},
   };
   for (const auto& f : floats)
-    gGVars->insertPersistentFloat(kPage, f.szLabel, f.pfValue, 0.0f, f.fMax, f.fStep, eUnitDimensionNone);
+    gGVars->insertPersistentFloat(kSkorvaPage, f.szLabel, f.pfValue, 0.0f, f.fMax, f.fStep, eUnitDimensionNone);
 }
 
 // ---- Construction and the frame ---------------------------------------------------------------------

@@ -48,6 +48,9 @@
 #include "game/enemies/ScriptedCharacter.h"
 #include "game/enemies/SkorvaAssassin.h"
 #include "game/enemies/StrongGrunt.h"
+// The scripted allies.
+#include "game/enemies/AlliedSoldier.h"
+#include "game/enemies/Pelko.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -223,10 +226,10 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CAICharacter", &CAICharacter::initClass},
     {"CGrunt", &CGrunt::initClass},
     {"CAdvancedGrunt", &CAdvancedGrunt::initClass},
-    {"CAlliedSoldier", nullptr},
+    {"CAlliedSoldier", &CAlliedSoldier::initClass},
     {"CBatonGrunt", &CBatonGrunt::initClass},
     {"CBerserker", &CBerserker::initClass},
-    {"CPelko", nullptr},
+    {"CPelko", &CPelko::initClass},
     {"CCommander", &CCommander::initClass},
     {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
     {"CKolrath", &CKolrath::initClass},
