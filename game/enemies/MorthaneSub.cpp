@@ -247,10 +247,7 @@ CKolrath* CMorthaneSub::poGetKolrath() const { return dynamic_cast<CKolrath*>(m_
 // ---- The frame ---------------------------------------------------------------------------------------
 
 void CMorthaneSub::process(float dt) {
-  CEntityHandle<CActor> hSelf(this);
   m_poSM->vUpdate(dt);
-  // A state's work may run a script that removes the boss.
-  if (!hSelf.ptr()) return;
   m_oModelMorthane.vAnimation_Process(dt);
   m_oModelSub.vAnimation_Process(dt);
   if (m_oModelSub.bAnimation_Complete(0, false))
@@ -321,6 +318,7 @@ bool CMorthaneSub::bParseDelay(const char* szName, float& fDelay) {
 }
 
 void CMorthaneSub::vPlaceMortarBlast() {
+  // Without a hero (a level still starting) the blast falls at the submarine.
   CActor* hero = gHeroList[0];
   CVector point = hero ? hero->getWorldPosition() : getWorldPosition();
   CActor* target = m_hMortarTarget.ptr();

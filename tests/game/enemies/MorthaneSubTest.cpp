@@ -8,6 +8,7 @@
 
 #include "core/Address32.h"
 #include "game/actors/LinePath.h"
+#include "render/DisplayList.h"
 
 #include <cmath>
 #include <cstring>
@@ -393,6 +394,32 @@ TEST_F(MorthaneSubTest, OnlyShotsAndTheShieldHitTheHullAndOnlyWhileCollisionIsOn
   EXPECT_FALSE(ray(nullptr));
   CMorthaneSub::sGVar_oTweaks.bSubCollision = false;
   EXPECT_FALSE(ray(m_poShield));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------------------
+
+TEST_F(MorthaneSubTest, TheFigureIsDrawnAtTheHatchTagUnlessEnemiesAreHidden) {
+  CMorthaneSub* s = runningSubmarine();
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  list->reset();
+  const CBoundingBox3D everywhere(CVector(-1000, -1000, -1000), CVector(1000, 1000, 1000));
+  list->m_oVisibleClipVolume.setToBox(everywhere);
+  list->m_oMasterClipVolume.setToBox(everywhere);
+  CDisplayListNode* node = s->addToDisplayList(*list);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(s->m_poFigureNode, nullptr);
+  EXPECT_EQ(list->m_nNodeCount, 2);
+  EXPECT_EQ(list->m_nInstanceDepth, 0);
+  CVector tag;
+  ASSERT_TRUE(s->m_oModelSub.bTag_GetWorldPos("sync", tag));
+  EXPECT_NEAR(s->m_poFigureNode->m_vOrigin.y, tag.y, 1e-3f) << "the figure stands in the hatch";
+  EXPECT_NEAR(node->m_vOrigin.y, s->getWorldPosition().y, 1e-3f);
+  list->reset();
+  CAICharacter::sGVar_oPage.bRenderEnemies = false;
+  EXPECT_EQ(s->addToDisplayList(*list), nullptr);
+  EXPECT_EQ(s->m_poFigureNode, nullptr);
+  EXPECT_EQ(list->m_nNodeCount, 0);
+  list->reset();
 }
 
 // ---- Script methods ----------------------------------------------------------------------------------------
