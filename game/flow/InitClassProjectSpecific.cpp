@@ -38,6 +38,8 @@
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
 #include "game/enemies/Kolrath.h"
+#include "game/enemies/MorthaneSub.h"
+#include "game/enemies/MorthaneSubPart.h"
 #include "game/enemies/ShieldTarget.h"
 #include "game/enemies/TrumboltZododi.h"
 #include "game/enemies/VexlerBot.h"
@@ -236,9 +238,9 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", nullptr},
-    {"CMorthaneSubBase", nullptr},
-    {"CMorthaneSub", nullptr},
-    {"CMorthaneSubPart", nullptr},
+    {"CMorthaneSubBase", &CMorthaneSubBase::initClass},
+    {"CMorthaneSub", &CMorthaneSub::initClass},
+    {"CMorthaneSubPart", &CMorthaneSubPart::initClass},
     {"CScriptedCharacter", &CScriptedCharacter::initClass},
     {"CDirerEreduze", &CDirerEreduze::initClass},
     {"CStrongGrunt", &CStrongGrunt::initClass},
