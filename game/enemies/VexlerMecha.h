@@ -53,17 +53,6 @@ struct SVexlerMechaTweaks {
   float afBeamDamage[3] = {4000.0f, 5000.0f, 6000.0f};
 };
 
-// The damage flash between a character info's standard and damage variants, as both
-// robots run it: a hit starts it, and it alternates the two every swap time until it ends
-// on the standard materials.
-struct SVexlerDamageFlash {
-  const CCharacterInfoVariant* poStandard = nullptr;  // not owned
-  const CCharacterInfoVariant* poDamage = nullptr;    // not owned
-  const CCharacterInfoVariant* poShown = nullptr;     // not owned
-  float fSwapTimer = 0.0f;
-  float fFlashTimer = 0.0f;
-};
-
 // The abstract base the robot is registered under; no properties of its own.
 class CVexlerMechaBase : public CActor, public IDeformableModelPoser {
  public:
@@ -115,9 +104,13 @@ class CVexlerMecha : public CVexlerMechaBase {
   static SProjectileTweaks sGVar_aoProjectile[3];
   static SProjectileBeamTweaks sGVar_aoBeam[3];
 
-  // One frame of a flash; true when the variant to show changed (flash.poShown).
-  static bool bDamageFlashStep(SVexlerDamageFlash& flash, float dt);
-  static void vDamageFlashStart(SVexlerDamageFlash& flash);
+  // One frame of the damage flash both robots run between a character info's standard
+  // and damage variants: while the flash lasts the two alternate every swap time, and it
+  // ends on the standard materials (applied again even when they already show). rpoShown
+  // becomes the variant to show; true when its materials are to be applied now.
+  static bool bDamageFlashStep(float& fFlashTimer, float& fSwapTimer, const CCharacterInfoVariant*& rpoShown,
+                               const CCharacterInfoVariant* poStandard, const CCharacterInfoVariant* poDamage,
+                               float dt);
 
   CVexlerMecha();
   ~CVexlerMecha() override;
@@ -152,8 +145,8 @@ class CVexlerMecha : public CVexlerMechaBase {
   void vVFXAttachToBone(CActor* poEmitter, const char* szBone);
   void vSpotlightAdd(CActor* poLinePathActor, float fSpeed, int nKey, bool bPingPong);
   void vSpotlightDisable();
-  void vStartFlashing() { vDamageFlashStart(m_oFlash); }
-  void vStopFlashing() { m_oFlash.fFlashTimer = 0.0f; }
+  void vStartFlashing();
+  void vStopFlashing() { m_fMtrlFlashTimer = 0.0f; }
 
   // ---- The attack steps of the frame ----
   void vArtilleryProcess(float dt);
@@ -196,7 +189,11 @@ class CVexlerMecha : public CVexlerMechaBase {
   // ---- State ----
   CGameModelInstance m_oModelInstance;
   CCharacterInfo* m_poCharInfo = nullptr;  // not owned
-  SVexlerDamageFlash m_oFlash;
+  const CCharacterInfoVariant* m_poVariant_Standard = nullptr;  // not owned
+  const CCharacterInfoVariant* m_poVariant_Damage = nullptr;    // not owned
+  const CCharacterInfoVariant* m_poVariant_Current = nullptr;   // not owned
+  float m_fMtrlSwapTimer = 0.0f;
+  float m_fMtrlFlashTimer = 0.0f;
   bool m_bVulnerableLeftArm = false;
   bool m_bVulnerableRightArm = false;
   bool m_bVulnerableHead = false;
