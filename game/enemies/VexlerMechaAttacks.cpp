@@ -361,8 +361,9 @@ void CVexlerMecha::vSpotlightMove(SSpotlight& light, float dt) {
     } else {
       light.nKeyTarget = key - 1;
     }
-    budget -= (target - light.vecPos).lengthSq();
-    light.vecPos = target;
+    // The arrival point is where the step ended (a still light arrives where it stands).
+    budget -= (moved - light.vecPos).lengthSq();
+    light.vecPos = moved;
     if (budget <= 0.0f) return;
   }
 }
