@@ -398,4 +398,82 @@ TEST_F(VexlerMechaTest, OnlyItsOwnLaserShotsAndTheShieldCanTouchItsBody) {
   }
 }
 
+
+TEST_F(VexlerMechaTest, TheNewLasersDamageIsTheDifficultysAndAnUnknownDifficultyKeepsTheTweakedOne) {
+  const int saved = gSlotOptions->m_eDifficulty;
+  const struct {
+    int nDifficulty;
+    float fDamage;
+    bool bReported;
+  } cases[] = {{0, 4000.0f, false}, {1, 5000.0f, false}, {2, 6000.0f, false}, {7, 100.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nDifficulty);
+    gSlotOptions->m_eDifficulty = c.nDifficulty;
+    CVexlerMecha* m = fightingRobot();
+    m->vLaserSetMode(CVexlerMecha::eLaser_On);
+    const std::string text = warnings([&] { m->process(kMechaFrame); });
+    ASSERT_NE(m->poGetLaserBeam(), nullptr);
+    EXPECT_FLOAT_EQ(m->poGetLaserBeam()->m_fDamage, c.fDamage);
+    EXPECT_EQ(text.find("CVexlerMecha::vBeamCreate() Unknown Difficulty") != std::string::npos, c.bReported) << text;
+    deleteActor(m);
+  }
+  gSlotOptions->m_eDifficulty = saved;
+}
+
+TEST_F(VexlerMechaTest, TheLaserPoseRunsFromMinusOneToOneAcrossEachSpanAndHoldsAtItsEnds) {
+  CVexlerMecha* m = fightingRobot();
+  // The laser leaves its tag ten feet up; the aim's angles against the robot's facing.
+  const struct {
+    const char* szCase;
+    CVector vecAim;
+    float fPitch, fHeading;  // magnitudes
+  } cases[] = {
+      {"straight ahead", CVector(0, 10, 50), 0.0f, 0.0f},
+      {"45 degrees aside", CVector(50, 10, 50), 0.0f, 0.5f},
+      {"square aside", CVector(50, 10, 0), 0.0f, 1.0f},
+      {"behind, held at the end", CVector(50, 10, -50), 0.0f, 1.0f},
+      {"45 degrees up", CVector(0, 60, 50), 0.5f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    m->m_vecLaserAim = c.vecAim;
+    m->process(0.0f);
+    EXPECT_NEAR(std::fabs(m->m_oModelInstance.fAnimation_GetValueByName("pitch")), c.fPitch, 1e-3f);
+    EXPECT_NEAR(std::fabs(m->m_oModelInstance.fAnimation_GetValueByName("heading")), c.fHeading, 1e-3f);
+  }
+}
+
+TEST_F(VexlerMechaTest, DuringABeamStruggleTheLaserMeetsTheSecondBeamAheadOfTheHerosShield) {
+  CVexlerMecha* m = fightingRobot();
+  placeHero(CVector(0.0f, 0.0f, 20.0f));
+  CShield* shield = new CShield;
+  m_poGame->addActorToList(shield);
+  shield->setWorldPosition(CVector(0.0f, 3.0f, 20.0f));
+  m_poHero->m_hShield = CEntityHandle<CShield>(shield);
+  CBeamBase* second = dynamic_cast<CBeamBase*>(CProjectile_Base::CreateProjectile("CBeamVexlerMecha"));
+  ASSERT_NE(second, nullptr);
+  second->setupProjectile();
+  second->init(m, m, CVector(0.0f, 0.0f, 1.0f), 1.0f, 0.0f, 0, false, false);
+  m->m_hBeam_MiniGame = CEntityHandle<CActor>(second);
+  m->m_eMiniGame = CVexlerMecha::eMiniGame_RightArm;
+  m->vLaserSetMode(CVexlerMecha::eLaser_On);
+  m->process(kMechaFrame);
+  // Half a foot ahead of the shield along the hero's facing (+z).
+  const CVector meet(0.0f, 3.0f, 20.5f);
+  EXPECT_NEAR((m->m_vecLaserAim - meet).length(), 0.0f, 1e-4f);
+  CBeamBase* laser = m->poGetLaserBeam();
+  ASSERT_NE(laser, nullptr);
+  EXPECT_EQ(laser->m_vfxStart.getName(), nullptr) << "the struggle shows its own effect";
+  EXPECT_NEAR((second->getStart() - meet).length(), 0.0f, 1e-3f);
+  EXPECT_NEAR((second->getEnd() - CVector(3.0f, 9.0f, 0.0f)).length(), 0.0f, 1e-3f) << "to the right shoulder";
+  EXPECT_TRUE(m->m_oVFX_MiniGame.bIsActive());
+  EXPECT_FLOAT_EQ(second->m_fLife, 9999.0f) << "both beams live on while the struggle runs";
+  // Without the hero's shield the laser keeps to its own aim.
+  m_poHero->m_hShield = CEntityHandle<CShield>();
+  m->m_vecLaserAim = CVector(0.0f, 0.0f, 50.0f);
+  m->process(kMechaFrame);
+  EXPECT_NEAR(m->m_vecLaserAim.z, 50.0f, 1e-4f);
+  m->m_eMiniGame = CVexlerMecha::eMiniGame_None;
+}
+
 }  // namespace
