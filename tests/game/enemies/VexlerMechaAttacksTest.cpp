@@ -233,12 +233,20 @@ TEST_F(VexlerMechaAttacksTest, ASpotlightOnAPathWithoutKeysOrOnSomethingElseIsRe
   EXPECT_EQ(m->oGetSpotlight(0).nKeyTarget, 0);
 }
 
-TEST_F(VexlerMechaAttacksTest, KeysOnOnePointNeverHoldTheFrame) {
+TEST_F(VexlerMechaAttacksTest, KeysOnOnePointNeverHoldTheFrameAndALightWhosePathIsGoneStandsStill) {
   CVexlerMecha* m = fightingRobot();
   CLinePath* p = path({CVector(0, 0, 30), CVector(0, 0, 30), CVector(0, 0, 30)});
   m->vSpotlightAdd(p, 10.0f, 0, true);
   m->process(0.1f);
   EXPECT_NEAR(m->oGetSpotlight(0).vecPos.z, 30.0f, 1e-5f);
+
+  CLinePath* q = path({CVector(0, 0, 30), CVector(10, 0, 30)}, "Gone");
+  m->vSpotlightAdd(q, 10.0f, 0, false);
+  m->process(0.1f);
+  deleteActor(q);
+  m->process(0.1f);
+  EXPECT_EQ(m->oGetSpotlight(1).hLinePath.ptr(), nullptr);
+  EXPECT_NEAR(m->oGetSpotlight(1).vecPos.x, 1.0f, 1e-4f);
 }
 
 TEST_F(VexlerMechaAttacksTest, TheHeroNearALightEndsEveryLightAndTheRedBeamShrinksAwayAfterItsTime) {
