@@ -514,5 +514,6 @@ void CVexlerMecha::vVFXAttachToBone(CActor* poEmitter, const char* szBone) {
   if (!emitter->m_nFxHandle || !gFx.isEffectActive(emitter->m_nFxHandle)) return;
   const int bone = m_oModelInstance.nBone_GetIndex(szBone);
   if (bone < 0) return;
-  gFx.attachEffectToDeformableModelBone(emitter->m_nFxHandle, &m_oModelInstance, nullptr, nullptr, bone);
+  gFx.attachEffectToDeformableModelBone(emitter->m_nFxHandle, &m_oModelInstance, &m_vecWorldPosition,
+                                        &m_orientationMatrix, bone);
 }

@@ -162,8 +162,6 @@ class CVexlerMecha : public CVexlerMechaBase {
   CVector vecLaserEnd(const CVector& vecStart) const;
   // The ground height of strikes: the artillery trigger's, else the robot's.
   float fStrikeHeight() const;
-  // Ground-plane forward and right of the robot.
-  CVector vecForwardXZ() const { return vecGetForwardXZ(); }
 
   CBeamBase* poGetLaserBeam() const;
   CBeamBase* poGetSpotlightHitBeam() const;

@@ -4,7 +4,11 @@
 #include "tests/game/enemies/VexlerMechaFixture.h"
 
 #include "core/Address32.h"
+#include "effects/Lumivex.h"
+#include "effects/LumivexEffect.h"
 #include "game/flow/DamageInfo.h"
+#include "render/ParticleFx.h"
+#include "render/DisplayList.h"
 #include "tests/script/OstrelTestMachine.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +478,48 @@ TEST_F(VexlerMechaTest, DuringABeamStruggleTheLaserMeetsTheSecondBeamAheadOfTheH
   m->process(kMechaFrame);
   EXPECT_NEAR(m->m_vecLaserAim.z, 50.0f, 1e-4f);
   m->m_eMiniGame = CVexlerMecha::eMiniGame_None;
+}
+
+
+TEST_F(VexlerMechaTest, ItIsDrawnUnlessTheEnemiesAreSwitchedOffForRendering) {
+  CVexlerMecha* m = fightingRobot();
+  m->process(0.0f);
+  CDisplayList list;
+  EXPECT_NE(m->addToDisplayList(list), nullptr);
+  CAICharacter::sGVar_oPage.bRenderEnemies = false;
+  CDisplayList hidden;
+  EXPECT_EQ(m->addToDisplayList(hidden), nullptr);
+  CAICharacter::sGVar_oPage.bRenderEnemies = true;
+}
+
+
+TEST_F(VexlerMechaTest, AnEmittersRunningEffectIsAttachedToTheNamedBoneOfTheRobot) {
+  CVexlerMecha* m = fightingRobot();
+  const CVector at(40.0f, 0.0f, 10.0f);
+  const CEulerAngles facing(0.0f, 0.0f, 0.0f);
+  m->setPosEulerAngles(&at, &facing);
+  m->process(0.0f);
+  CEmitter* emitter = new CEmitter;
+  m_poGame->addActorToList(emitter);
+  m->vVFXAttachToBone(emitter, "arm");  // no effect running: nothing to attach
+  DynamicString error;
+  CStrList cached;
+  ASSERT_TRUE(gFx.cacheEffect("Test\\Glow.lxa", error, cached)) << static_cast<const char*>(error);
+  emitter->m_nFxHandle = gFx.startEffect("Test\\Glow.lxa", 0, false);
+  ASSERT_NE(emitter->m_nFxHandle, 0);
+  gFx.setEffectPosition(emitter->m_nFxHandle, CVector(-5.0f, -5.0f, -5.0f));
+  for (const char* bone : {"no such bone", static_cast<const char*>(nullptr)}) m->vVFXAttachToBone(emitter, bone);
+  m->vVFXAttachToBone(nullptr, "arm");
+  gLumivex.process(0.1f, 0);
+  EXPECT_EQ(gLumivex.getEffectInstanceFromHandle(emitter->m_nFxHandle)->m_position, CVector(-5.0f, -5.0f, -5.0f))
+      << "an unknown bone leaves the effect where it was";
+  m->vVFXAttachToBone(emitter, "arm");
+  gLumivex.process(0.1f, 0);
+  const CVector placed = gLumivex.getEffectInstanceFromHandle(emitter->m_nFxHandle)->m_position;
+  EXPECT_NEAR(placed.x, 40.0f, 2.0f) << "it follows the robot's arm";
+  EXPECT_NEAR(placed.z, 10.0f, 2.0f);
+  gFx.killEffect(emitter->m_nFxHandle);
+  emitter->m_nFxHandle = 0;
 }
 
 }  // namespace
