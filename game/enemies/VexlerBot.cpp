@@ -101,20 +101,10 @@ void CVexlerBot::vShowVariant(const CCharacterInfoVariant* poVariant) {
 
 void CVexlerBot::vProcessDamageFlash(float dt) {
   // Without both variants there is nothing to flash between.
-  if (!m_poVariant_Standard || !m_poVariant_Damage) return;
-  if (m_fMtrlFlashTimer > 0.0f) {
-    m_fMtrlFlashTimer -= dt;
-    if (m_fMtrlFlashTimer <= 0.0f) {
-      vShowVariant(m_poVariant_Standard);
-    } else {
-      m_fMtrlSwapTimer -= dt;
-      if (m_fMtrlSwapTimer <= 0.0f) {
-        m_fMtrlSwapTimer += CVexlerMecha::sGvar_fDamageMtrlSwapTime;
-        vShowVariant(m_poVariant_Current == m_poVariant_Standard ? m_poVariant_Damage : m_poVariant_Standard);
-      }
-    }
-  }
-  if (m_fMtrlFlashTimer <= 0.0f && m_poVariant_Current != m_poVariant_Standard) vShowVariant(m_poVariant_Standard);
+  if (m_poVariant_Standard && m_poVariant_Damage &&
+      CVexlerMecha::bDamageFlashStep(m_fMtrlFlashTimer, m_fMtrlSwapTimer, m_poVariant_Current, m_poVariant_Standard,
+                                     m_poVariant_Damage, dt))
+    vShowVariant(m_poVariant_Current);
 }
 
 void CVexlerBot::vAdjustHurtValues(float& fDamage, EDamageType& eType, EEvent& eEvent, bool& bNotify,

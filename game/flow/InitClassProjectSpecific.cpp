@@ -43,6 +43,8 @@
 #include "game/enemies/ShieldTarget.h"
 #include "game/enemies/TrumboltZododi.h"
 #include "game/enemies/VexlerBot.h"
+// The giant robot boss.
+#include "game/enemies/VexlerMecha.h"
 // The soldiers beyond the basic one, the assassin and the scripted character.
 #include "game/enemies/AdvancedGrunt.h"
 #include "game/enemies/BatonGrunt.h"
@@ -247,8 +249,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CDrevlin", nullptr},
     {"CDrevlinSimple", nullptr},
     {"CVexlerBot", &CVexlerBot::initClass},
-    {"CVexlerMechaBase", nullptr},
-    {"CVexlerMecha", nullptr},
+    {"CVexlerMechaBase", &CVexlerMechaBase::initClass},
+    {"CVexlerMecha", &CVexlerMecha::initClass},
     {"CMountableActor", &CMountableActor::initClass},
     {"CAnimatedSwitch", &CAnimatedSwitch::initClass},
     {"CMultiStateSwitch", &CMultiStateSwitch::initClass},
