@@ -48,6 +48,8 @@
 #include "game/enemies/ScriptedCharacter.h"
 #include "game/enemies/SkorvaAssassin.h"
 #include "game/enemies/StrongGrunt.h"
+// The rescuable prisoner.
+#include "game/enemies/POW.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -232,7 +234,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CKolrath", &CKolrath::initClass},
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
-    {"CPOW", nullptr},
+    {"CPOW", &CPOW::initClass},
     {"CMorthaneSubBase", nullptr},
     {"CMorthaneSub", nullptr},
     {"CMorthaneSubPart", nullptr},
