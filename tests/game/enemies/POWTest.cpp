@@ -258,6 +258,18 @@ TEST_F(POWTest, AFreedPrisonerFadesFromItsOwnStartAndFiresItsEvent) {
   }
 }
 
+TEST_F(POWTest, AFadeOfNoLengthEndsWhenItsStartRunsOut) {
+  CPOW::sGVar_oTweaks.fFade_Time = 0.0f;
+  CPOW* p = sitting();
+  rescue(p);
+  ASSERT_EQ(state(p), S_GOTO);
+  run(p, 2.9f);
+  EXPECT_EQ(state(p), S_GOTO);
+  EXPECT_FLOAT_EQ(p->fGetOpacity(), 1.0f);
+  run(p, 0.2f);
+  EXPECT_EQ(state(p), S_DONE) << "gone at once, not left running for ever";
+}
+
 TEST_F(POWTest, NoDamageReachesIt) {
   CPOW* p = sitting();
   p->m_fHealth = 50.0f;
