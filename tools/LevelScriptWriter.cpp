@@ -21,9 +21,10 @@ struct SLevelScriptToken {
 
 // How one argument word is made.
 struct SLevelScriptWord {
-  enum EKind { eNumber, eString, eActor, eKept, eMember } eKind;
+  enum EKind { eNumber, eString, eActor, eKept, eMember, eObject } eKind;
   int nOffset;            // in the argument block
-  uint32_t nValue;        // eNumber: the stored word; eString: the string's index
+  uint32_t nValue;        // eNumber: the stored word; eString: the string's index; eObject: its
+                          // offset in the program's object space
   std::string szActor;    // eActor: the actor's declaration
 };
 
@@ -178,6 +179,8 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
                       std::string& error) {
   std::vector<std::pair<std::string, std::vector<SLevelScriptCall>>> functions;
   std::vector<std::string> strings;
+  // The objects' space follows the strings' words in the program's data.
+  uint32_t objectBytes = 0;
   std::istringstream in(description);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -201,14 +204,31 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
       functions.push_back({rest, {}});
       continue;
     }
+    if (keyword == "object" && !functions.empty()) {
+      std::vector<SLevelScriptToken> tokens;
+      uint32_t bytes = 0;
+      const bool bRead = levelScriptTokens(rest, tokens) && tokens.size() == 1 && !tokens[0].bQuoted &&
+                         levelScriptNumber(tokens[0].text, false, bytes) && bytes > 0 && bytes <= 0x8000u;
+      if (!bRead) {
+        error = where + "expected \"object <bytes>\" (1 to 32768)";
+        return false;
+      }
+      SLevelScriptCall call;
+      call.vecWords.push_back({SLevelScriptWord::eObject, 0, objectBytes, ""});
+      objectBytes += (bytes + 3u) & ~3u;
+      functions.back().second.push_back(call);
+      continue;
+    }
     if (keyword == "member" && !functions.empty()) {
       std::vector<SLevelScriptToken> tokens;
       uint32_t offset = 0, value = 0;
-      const bool bRead = levelScriptTokens(rest, tokens) && tokens.size() == 2 && !tokens[0].bQuoted &&
-                         levelScriptNumber(tokens[0].text, false, offset) && offset < 0x8000u && offset % 4 == 0 &&
-                         (tokens[1].bQuoted || levelScriptNumber(tokens[1].text, false, value));
+      const bool bTokens = levelScriptTokens(rest, tokens) && tokens.size() == 2 && !tokens[0].bQuoted;
+      // A number with a decimal point is a float.
+      const bool bFloat = bTokens && tokens[1].text.find('.') != std::string::npos;
+      const bool bRead = bTokens && levelScriptNumber(tokens[0].text, false, offset) && offset < 0x8000u &&
+                         offset % 4 == 0 && (tokens[1].bQuoted || levelScriptNumber(tokens[1].text, bFloat, value));
       if (!bRead) {
-        error = where + "expected \"member <offset> <integer or \\\"<class> <actor>\\\">\"";
+        error = where + "expected \"member <offset> <integer, float or \\\"<class> <actor>\\\">\"";
         return false;
       }
       SLevelScriptCall call;
@@ -247,12 +267,20 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
   }
 
   COstrelWriter writer;
-  writer.setDataSize(4 * static_cast<int>(strings.size()));
+  const int objectsAt = 4 * static_cast<int>(strings.size());
+  writer.setDataSize(objectsAt + static_cast<int>(objectBytes));
   for (const std::string& text : strings) writer.addString(text);
   std::vector<std::pair<int, int>> dataWords;
   for (const auto& function : functions) {
     const int address = writer.here();
     for (const SLevelScriptCall& call : function.second) {
+      if (call.szNative.empty() && call.vecWords[0].eKind == SLevelScriptWord::eObject) {
+        // An object line: the object's address becomes the word the next lines keep.
+        const int move = writer.emit(eOpMOV, ostrelFrame16(kLevelScriptBlock),
+                                     ostrelImm32(objectsAt + static_cast<int32_t>(call.vecWords[0].nValue)));
+        dataWords.push_back({move + 2, 32});
+        continue;
+      }
       if (call.szNative.empty()) {
         // A member line: one word stored through the object the block's first word names.
         const SLevelScriptWord& word = call.vecWords[0];
@@ -262,7 +290,11 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
         continue;
       }
       // Every word of the block is written, so none keeps what an earlier call left there,
-      // except a kept object ("_"), which is the word the previous call returned.
+      // except a kept object ("_"), which is the word the previous call returned: copied
+      // first into a slot of its own, before the first word is written.
+      for (const SLevelScriptWord& word : call.vecWords)
+        if (word.eKind == SLevelScriptWord::eKept && word.nOffset != 0)
+          writer.emit(eOpMOV, ostrelFrame16(kLevelScriptBlock + word.nOffset), ostrelFrame16(kLevelScriptBlock));
       for (const SLevelScriptWord& word : call.vecWords) {
         if (word.eKind == SLevelScriptWord::eKept) continue;
         const SOstrelOperand slot = ostrelFrame16(kLevelScriptBlock + word.nOffset);

@@ -12,11 +12,15 @@
 // three numbers for a Vector, a float for a float, 0, 1, true or false for a bool and an
 // integer for anything else (ints, enumeration values). Parameters left without an
 // argument are zero: the key carries no default values. "callactor" says that the first
-// argument is an actor. An object parameter given as _ keeps the word the previous call
-// returned (its result slot is the block's first word), and
-//   member <offset> <integer or "<class> <actor>">
+// argument is an actor. An object parameter given as _ takes the word the previous call
+// returned (its result slot is the block's first word), wherever the parameter stands;
+//   member <offset> <integer, float (with a decimal point) or "<class> <actor>">
 // stores one word at that byte offset of the object the previous call returned: a level
-// sets up what a native handed it (a mission's node mesh, say) and passes it on.
+// sets up what a native handed it (a mission's node mesh, say) and passes it on; and
+//   object <bytes>
+// makes a record of that size, zeroed, in the program's data the one object the following
+// lines keep, as if a call had returned it: a level fills a record a native reads (a walk
+// command, say), calling its constructor with _ for its defaults.
 // "#" starts a comment.
 #pragma once
 

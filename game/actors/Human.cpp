@@ -20,6 +20,7 @@
 #include "physics/Physics.h"
 #include "physics/SoftBody.h"
 #include "physics/core/CollisionKernel.h"
+#include "script/OstrelVirtualMachine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,10 +73,15 @@ bool humanIsHero(const CCharacter* character) { return gGameBase && gGameBase->i
 }  // namespace
 
 CEntityClassType& CHuman::registryEntry() {
-  // No factory and no registration: only the main character is built on it.
+  // No factory: only the main character is built on it.
   static CEntityClassType type("CHuman", nullptr, &fileVersion, 5, &CCharacter::registryEntry(), sizeof(CHuman),
                                nullptr);
   return type;
+}
+
+void CHuman::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CHuman", "CCharacter", sizeof(CHuman));
 }
 
 CHuman::CHuman() {

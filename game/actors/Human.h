@@ -3,8 +3,8 @@
 // animations, a three-stage gun poise, a small inventory and a dispatcher that hands each
 // frame's control to the player, the AI, a followed path or animation syncing.
 //
-// The class is abstract and has no registration: it exists only under the main character,
-// which nothing registers either, so no level can name one.
+// The class is abstract (no factory): it exists only under the main character. It is
+// registered so that a level may place a main character.
 #pragma once
 
 #include "core/math/Vector.h"
@@ -15,6 +15,8 @@
 class CHuman : public CCharacter {
  public:
   static CEntityClassType& registryEntry();
+  // Registers the class (it adds no properties) and exports it under CCharacter.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

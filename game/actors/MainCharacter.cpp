@@ -22,10 +22,12 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
+#include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
 #include "platform/input/ControlInstance.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
+#include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
 
 #include <algorithm>
@@ -151,13 +153,17 @@ const char* const CMainCharacter::animationNameList[kAnimationNameCount] = {
 };
 
 CEntityClassType& CMainCharacter::registryEntry() {
-  // A factory but no registration: nothing in the game names or makes one.
   static CEntityClassType type("CMainCharacter", &CMainCharacter::CreateFunc, &fileVersion, 7,
                                &CHuman::registryEntry(), sizeof(CMainCharacter), nullptr);
   return type;
 }
 
 CEntity* CMainCharacter::CreateFunc() { return new (std::nothrow) CMainCharacter; }
+
+void CMainCharacter::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CMainCharacter", "CHuman", sizeof(CMainCharacter));
+}
 
 CMainCharacter::CMainCharacter() {
   for (int32_t& part : m_anKeyPart) part = -1;
@@ -200,6 +206,8 @@ bool CMainCharacter::setup(String& error, CStrList& warnings) {
   m_fProcessRadius = 9999.9f;
   return true;
 }
+
+float CMainCharacter::fGetMass() { return CPhysics::convertLbsToMass(kWeightLbs); }
 
 bool CMainCharacter::findTags(String& error, CStrList&) {
   const CDeformableModel* model = m_modelInstance.getModelPtr();

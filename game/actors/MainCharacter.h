@@ -3,8 +3,8 @@
 // chosen by the side of the hit with a steered big-hurt animation, and the character's
 // blend variables. A non-player instance aims and moves through its AI controller.
 //
-// The class has a factory but no registration, so no level can name one; tests build it
-// directly.
+// A level may place one: the AI controller it makes in its set-up walks it wherever the
+// level script sends it (setCommandGoToPoint).
 #pragma once
 
 #include "game/actors/Human.h"
@@ -18,9 +18,12 @@ class CMainCharacter : public CHuman {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
+  // Registers the class (it adds no properties) and exports it under CHuman.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
+  static constexpr float kWeightLbs = 200.0f;
   static constexpr float kMaxPlayerAimPitchUp = -1.04719755f;  // -pi / 3
   static constexpr float kMaxPlayerAimPitchDown = 1.04719755f;  // pi / 3
   // Controller types whose camera stick reads differently: a pointer remote and its
@@ -77,6 +80,9 @@ class CMainCharacter : public CHuman {
   bool processCurrentAction(float dt) override;
   int resolveAnimationForSyncing(const char* name) override { return -1; }
   bool okToSyncMe() override;
+  // A man's weight in the physics manager's units. The character's own mass of 1 (a ton in
+  // those units) leaves the motor of a character the AI walks too weak to move it.
+  float fGetMass() override;
   bool findParts(String& error) override;
   bool findBones(char* message) override;
   int identifierForPart(int part) override;

@@ -29,6 +29,7 @@
 #include "game/hero/Shield.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
+#include "game/actors/MainCharacter.h"
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
@@ -55,6 +56,8 @@
 // The scripted allies.
 #include "game/enemies/AlliedSoldier.h"
 #include "game/enemies/Pelko.h"
+// The rescuable prisoner.
+#include "game/enemies/POW.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -116,6 +119,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
+    {"CHuman", &CHuman::initClass},
+    {"CMainCharacter", &CMainCharacter::initClass},
     {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", &CCinematicSkeletonModel::initClass},
     {"CEmitter", &CEmitter::initClass},
@@ -239,7 +244,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CKolrath", &CKolrath::initClass},
     {"CSyrelleSkorva", nullptr},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
-    {"CPOW", nullptr},
+    {"CPOW", &CPOW::initClass},
     {"CMorthaneSubBase", &CMorthaneSubBase::initClass},
     {"CMorthaneSub", &CMorthaneSub::initClass},
     {"CMorthaneSubPart", &CMorthaneSubPart::initClass},
@@ -290,7 +295,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
 const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
-static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 181, "the game has 181 entity classes");
+// 181 classes and the human character's two, which a level may place.
+static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 183, "the game has 183 entity classes");
 
 const SProjectScriptClassEntry gProjectScriptClassTable[] = {
     {"CScriptArrayBase", &CScriptArrayBase::initClass},

@@ -118,6 +118,43 @@ TEST_F(LevelScriptWriterTest, MemberLinesStoreThroughTheReturnedObjectAndUndersc
   }
 }
 
+TEST_F(LevelScriptWriterTest, AnObjectLineMakesARecordTheNextLinesFillAndPassOn) {
+  // The record's constructor sets a default; member lines fill it (a float among them);
+  // a method takes it with _ after its object, and a second record is another, zeroed one.
+  OstrelVirtualMachine::exportNativeFunction("CActor", "void construct()", [](void* block) {
+    uint32_t word;
+    std::memcpy(&word, block, sizeof word);
+    static_cast<int32_t*>(address32ToPointer(word))[0] = 5;
+  });
+  OstrelVirtualMachine::exportNativeFunction("CActor", "void send(@CActor record, int n)", captureLevelScriptBlock);
+  runLevelScript(
+      "object 16\ncall void CActor::construct{@CActor}() _\nmember 4 7\nmember 8 2.5\nmember 12 \"CProp Crate\"\n"
+      "callactor void CActor::send{@CActor}(@CActor,int) \"CProp Crate\" _ 3\n");
+  EXPECT_EQ(s_anLevelScriptBlock[0], pointerToAddress32(&s_nLevelScriptCrate));
+  EXPECT_EQ(s_anLevelScriptBlock[2], 3u);
+  const int32_t* record = static_cast<const int32_t*>(address32ToPointer(s_anLevelScriptBlock[1]));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record[0], 5);
+  EXPECT_EQ(record[1], 7);
+  EXPECT_EQ(static_cast<uint32_t>(record[2]), levelScriptFloatWord(2.5f));
+  EXPECT_EQ(static_cast<uint32_t>(record[3]), pointerToAddress32(&s_nLevelScriptCrate));
+  OstrelVirtualMachine::unloadProgramByName("lv");
+
+  runLevelScript("object 4\ncall void CActor::send{@CActor}(@CActor,int) _\nobject 8\n"
+                 "callactor void CActor::send{@CActor}(@CActor,int) \"CProp Crate\" _ 1\n");
+  const int32_t* second = static_cast<const int32_t*>(address32ToPointer(s_anLevelScriptBlock[1]));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second[0], 0);
+  EXPECT_EQ(second[1], 0);
+  OstrelVirtualMachine::unloadProgramByName("lv");
+
+  for (const char* line : {"object", "object 0", "object x", "object 40000", "object 4 4"}) {
+    std::string program, error;
+    EXPECT_FALSE(writeLevelScript("lv", std::string("function void go()\n") + line + "\n", program, error)) << line;
+    EXPECT_NE(std::string::npos, error.find("expected \"object")) << error;
+  }
+}
+
 TEST_F(LevelScriptWriterTest, ArgumentsThatDoNotFitTheirNativeAreRefused) {
   const struct {
     const char* line;

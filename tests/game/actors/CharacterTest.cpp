@@ -850,7 +850,7 @@ SWalkerSeen* s_poWalkerSeen = nullptr;
 
 using SampleWalkerTest = CGameRunTest;
 
-TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAGruntWithItsBody) {
+TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAMainCharacterWithItsBody) {
   SWalkerSeen seen;
   s_poWalkerSeen = &seen;
   OSHostSetOption("frames", "2");
@@ -869,7 +869,7 @@ TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAGruntWithItsBody) {
   ASSERT_TRUE(seen.bFound);
   EXPECT_TRUE(seen.bEnabled);
   EXPECT_TRUE(seen.bBody);
-  EXPECT_EQ(seen.model, "characters\\enemies\\Direrereduze\\Grunt\\grunt.bfm");
+  EXPECT_EQ(seen.model, "characters\\npcs\\walker\\walker.bfm");
   EXPECT_EQ(seen.variant, "standard");
 }
 

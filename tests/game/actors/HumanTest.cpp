@@ -6,12 +6,14 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "game/actors/MainCharacter.h"
+#include "game/flow/InitClassProjectSpecific.h"
 #include "io/MemoryStream.h"
 #include "tools/CharacterInfoWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -220,7 +222,7 @@ TEST(MainCharacter, TheAimStickIgnoresTinyDeflectionsAndEasesTheSpeeds) {
   EXPECT_EQ(headingSpeed, 0.0f);
 }
 
-TEST(MainCharacter, TheClassesExistWithoutRegistration) {
+TEST(MainCharacter, TheClassesAndTheirRegistration) {
   EXPECT_EQ(CHuman::registryEntry().getFactory(), nullptr);
   EXPECT_EQ(CHuman::registryEntry().getLatestVersion(), 5);
   EXPECT_EQ(CHuman::registryEntry().getParent(), &CCharacter::registryEntry());
@@ -235,10 +237,16 @@ TEST(MainCharacter, TheClassesExistWithoutRegistration) {
   EXPECT_STREQ(main->charInfoFilename, "main_character.cit");
   EXPECT_EQ(main->m_fCapsuleRadius, 1.2f);
   EXPECT_EQ(main->m_fCapsuleHeight, 6.0f);
-  if (gActorClassRegistry) {
-    EXPECT_EQ(gActorClassRegistry->findByClassName("CMainCharacter"), nullptr);
-    EXPECT_EQ(gActorClassRegistry->findByClassName("CHuman"), nullptr);
+  // The game registers both, the human first, so that a level may place a main character.
+  int nHuman = -1, nMain = -1;
+  for (int i = 0; i < kProjectClassCount; ++i) {
+    if (std::strcmp(gProjectClassTable[i].szName, "CHuman") == 0) nHuman = i;
+    if (std::strcmp(gProjectClassTable[i].szName, "CMainCharacter") == 0) nMain = i;
   }
+  ASSERT_GE(nHuman, 0);
+  EXPECT_GT(nMain, nHuman);
+  EXPECT_EQ(gProjectClassTable[nHuman].pfnInitClass, &CHuman::initClass);
+  EXPECT_EQ(gProjectClassTable[nMain].pfnInitClass, &CMainCharacter::initClass);
 }
 
 TEST(Human, MissingNavigationAnimationsYieldAnimationZero) {
