@@ -4,44 +4,44 @@
 #include "framework/GlobalVarTable.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/BeamKinds.h"
-#include "game/weapons/ProjectileTweaks.h"
+#include "script/OstrelVirtualMachine.h"
 
 namespace {
 
-const float kLaserLife = 9999.0f;
-const char kLaserCore[] = "fx\\Weapon\\Projectiles\\Lasers\\GiantVexlerLaser";
-const char kLaserCap[] = "fx\\Weapon\\Projectiles\\Lasers\\GiantVexlerLaserCap";
+const float kMechaForever = 9999.0f;
+const char kMechaLaserCore[] = "fx\\Weapon\\Projectiles\\Lasers\\GiantVexlerLaser";
+const char kMechaLaserCap[] = "fx\\Weapon\\Projectiles\\Lasers\\GiantVexlerLaserCap";
+const char* const kMechaMiniGameTags[3] = {"l_shoulder_laser", "r_shoulder_laser", "laser"};
+const int kMechaRecordsLaser = 0;
 
-// The laser's records ("VexlerMechaLaser"), at their defaults until the page registers them.
-struct SLaserTweaks {
-  SProjectileLightTweaks oLight = {255, 0, 255, 0.0f, 20.0f, 20.0f, 1.0f, {}};
-  SProjectileTweaks oProjectile;
-  SProjectileBeamTweaks oBeam;
-  SLaserTweaks() {
-    vDefaultProjectileTweaks(oProjectile);
-    vDefaultBeamTweaks(oBeam);
-  }
-};
-
-SLaserTweaks& laserTweaks() {
-  static SLaserTweaks tweaks;
-  return tweaks;
-}
-
-CVector unitOrZero(const CVector& v) {
+CVector vecMechaUnit(const CVector& v) {
   const float l = v.length();
   return l > 0.0f ? v * (1.0f / l) : CVector(0.0f, 0.0f, 0.0f);
 }
+
+CBeamBase* poMechaBeamOf(const CEntityHandle<CActor>& handle) { return dynamic_cast<CBeamBase*>(handle.ptr()); }
 
 }  // namespace
 
 int CVexlerMechaBase::fileVersion = 1;
 int CVexlerMecha::fileVersion = 1;
+const char* const CVexlerMecha::kLaserTag = "laser";
+SVexlerMechaTweaks CVexlerMecha::sGVar_oTweaks;
+SProjectileLightTweaks CVexlerMecha::sGVar_aoLight[3];
+SProjectileTweaks CVexlerMecha::sGVar_aoProjectile[3];
+SProjectileBeamTweaks CVexlerMecha::sGVar_aoBeam[3];
+float CVexlerMecha::sGvar_fDamageMtrlSwapTime = 0.1f;
+float CVexlerMecha::sGvar_fDamageMtrlFlashTime = 1.0f;
 
 CEntityClassType& CVexlerMechaBase::registryEntry() {
   static CEntityClassType type("CVexlerMechaBase", nullptr, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CVexlerMechaBase), nullptr);
   return type;
+}
+
+void CVexlerMechaBase::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CVexlerMechaBase", "CActor", -1);
 }
 
 CEntityClassType& CVexlerMecha::registryEntry() {
@@ -50,9 +50,16 @@ CEntityClassType& CVexlerMecha::registryEntry() {
   return type;
 }
 
-float CVexlerMecha::sGvar_fDamageMtrlSwapTime = 0.1f;
-float CVexlerMecha::sGvar_fDamageMtrlFlashTime = 1.0f;
-float CVexlerMecha::sGVar_fLaser_Damage = 100.0f;
+void CVexlerMecha::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CVexlerMecha", "CVexlerMechaBase", -1);
+  for (int i = 0; i < 3; ++i) {
+    sGVar_aoLight[i] = {255, 0, 255, 0.0f, 20.0f, 20.0f, 1.0f, {}};
+    vDefaultProjectileTweaks(sGVar_aoProjectile[i]);
+    vDefaultBeamTweaks(sGVar_aoBeam[i]);
+  }
+  initClass_IMPL_MiniGame();
+}
 
 void CVexlerMecha::vSetUpTweakValues_DamageMtrl() {
   if (!gGVars) return;
@@ -68,56 +75,75 @@ CVexlerMecha::CVexlerMecha()
       m_oEventCommand_MiniGameEndHead("void VexlerMecha_onMiniGameEndHead(bool bSuccess)", 4) {}
 
 CVexlerMecha::~CVexlerMecha() {
-  vBeamKill();
-  vMiniGameKillBeam();
-  m_vfxMiniGame.kill();
+  vBeamKill(m_hBeam_Laser);
+  vBeamKill(m_hBeam_MiniGame);
 }
 
-// ---- Least form of the laser --------------------------------------------------------------------
+// ---- Least form of the laser ----------------------------------------------------------------------
+
+CVector CVexlerMecha::vecTagPos(const char* szTag) const {
+  CVector at = getWorldPosition();
+  m_oModelInstance.bTag_GetWorldPos(szTag, at);
+  return at;
+}
+
+CVector CVexlerMecha::vecLaserEnd(const CVector& vecStart) const {
+  return vecStart + vecMechaUnit(m_vecLaserAim - vecStart) * sGVar_aoBeam[kMechaRecordsLaser].fMaxLength;
+}
+
+CBeamBase* CVexlerMecha::poGetLaserBeam() const { return poMechaBeamOf(m_hBeam_Laser); }
+
+void CVexlerMecha::vBeamKill(CEntityHandle<CActor>& hBeam) {
+  if (CBeamBase* beam = poMechaBeamOf(hBeam)) beam->die();
+  hBeam = CEntityHandle<CActor>();
+}
 
 void CVexlerMecha::vSetLaserStartTarget(CActor* poActor) {
-  if (poActor != nullptr) m_vecLaserAimPoint = poActor->getWorldPosition();
+  if (poActor) m_vecLaserAim = poActor->getWorldPosition();
 }
 
-CVector CVexlerMecha::vecTagPosition(const char* szTag) const {
-  CVector position;
-  if (m_modelInstance.bTag_GetWorldPos(szTag, position)) return position;
-  return getWorldPosition();
-}
+void CVexlerMecha::vSetLaserChaseTarget(CActor* poActor) { m_hActor_LaserChase = CEntityHandle<CActor>(poActor); }
 
-CBeamVexlerMecha* CVexlerMecha::poBeamVexlerMechaCreate(const CVector& vecStart, const CVector& vecDirection) {
-  CBeamVexlerMecha* beam = dynamic_cast<CBeamVexlerMecha*>(CProjectile_Base::CreateProjectile("CBeamVexlerMecha"));
-  if (beam == nullptr) return nullptr;
-  SLaserTweaks& tweaks = laserTweaks();
-  beam->SetBeamMtrl(0, kLaserCore);
-  beam->SetBeamMtrlEndCap(0, kLaserCap);
-  if (!beam->setupProjectile()) return nullptr;
-  beam->setPos(&vecStart, nullptr);
-  beam->setLightTweaks(&tweaks.oLight);
-  beam->setProjectileTweaks(&tweaks.oProjectile);
-  beam->setProjectileBeamTweaks(&tweaks.oBeam);
+CBeamBase* CVexlerMecha::poBeamCreate() {
+  if (CBeamBase* existing = poGetLaserBeam()) return existing;
+  CBeamBase* beam = dynamic_cast<CBeamBase*>(CProjectile_Base::CreateProjectile("CBeamVexlerMecha"));
+  if (!beam) return nullptr;
+  m_hBeam_Laser = CEntityHandle<CActor>(beam);
+  m_oVFX_MiniGame.kill();
+  const CVector start = vecTagPos(kLaserTag);
+  const CVector end = vecLaserEnd(start);
+  beam->SetBeamMtrl(0, kMechaLaserCore);
+  beam->SetBeamMtrlEndCap(0, kMechaLaserCap);
+  beam->setupProjectile();
+  beam->setPos(&start, nullptr);
+  beam->setLightTweaks(&sGVar_aoLight[kMechaRecordsLaser]);
+  beam->setProjectileTweaks(&sGVar_aoProjectile[kMechaRecordsLaser]);
+  beam->setProjectileBeamTweaks(&sGVar_aoBeam[kMechaRecordsLaser]);
   beam->setCreator(this);
-  const CVector direction = unitOrZero(vecDirection);
-  beam->init(this, this, direction * kLaserLife, kLaserLife, sGVar_fLaser_Damage, 1, false, false);
-  beam->SetStartEndPoints(vecStart, vecStart + direction * tweaks.oBeam.fMaxLength);
+  beam->init(this, this, vecMechaUnit(end - start) * kMechaForever, kMechaForever, sGVar_oTweaks.fLaser_Damage, 1,
+             false, false);
+  if (m_eMiniGame != eMiniGame_None) {
+    m_oVFX_MiniGame.setEffectName(beam->m_vfxStart.getName());
+    beam->m_vfxStart.setEffectName(nullptr);
+    beam->m_vfxEnd.setEffectName(nullptr);
+  }
+  beam->SetStartEndPoints(start, end);
+  if (gGameBase) gGameBase->enableActor(beam, true);
+  beam->setActorFlags(beam->getActorFlags() & ~CActorBase::kFlagListedForRendering);
   return beam;
 }
 
-void CVexlerMecha::vBeamCreate() {
-  if (m_hLaserBeam.ptr() != nullptr) return;
-  m_vfxMiniGame.kill();
-  const CVector start = vecTagPosition("laser");
-  CBeamVexlerMecha* beam = poBeamVexlerMechaCreate(start, m_vecLaserAimPoint - start);
-  if (beam == nullptr) return;
-  m_hLaserBeam = CEntityHandle<CActor>(beam);
-  if (m_eMiniGame != c_eMiniGame_None) vMiniGameTakeOverBeamEffects(beam);
-  if (gGameBase) gGameBase->enableActor(beam, true);
-  beam->setActorFlags(beam->getActorFlags() & ~CActorBase::kFlagListedForRendering);
+bool CVexlerMecha::bMiniGameShieldPoint(CVector& out) const {
+  if (m_eMiniGame == eMiniGame_None) return false;
+  const CHarvik* hero = dynamic_cast<const CHarvik*>(gHeroList[0]);
+  const CShield* shield = hero ? hero->poGetShield() : nullptr;
+  if (!shield) return false;
+  out = shield->getWorldPosition() + hero->vecGetForward() * sGVar_oTweaks.fMiniGame_ShieldOffset;
+  return true;
 }
 
-void CVexlerMecha::vBeamKill() {
-  if (CBeamVexlerMecha* beam = poGetLaserBeam()) beam->die();
-  m_hLaserBeam = CEntityHandle<CActor>();
+bool CVexlerMecha::bMiniGameTagPos(CVector& out) const {
+  if (m_eMiniGame < eMiniGame_LeftArm || m_eMiniGame > eMiniGame_Head) return false;
+  out = vecTagPos(kMechaMiniGameTags[m_eMiniGame]);
+  return true;
 }
-
-CBeamVexlerMecha* CVexlerMecha::poGetLaserBeam() const { return dynamic_cast<CBeamVexlerMecha*>(m_hLaserBeam.ptr()); }

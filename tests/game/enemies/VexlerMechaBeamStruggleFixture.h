@@ -42,6 +42,8 @@ class CVexlerMechaBeamStruggleFixture : public CHarvikResourceFixture {
     CProjectile_Base::initClass(gActorClassRegistry);
     CBeamBase::initClass(gActorClassRegistry);
     CBeamVexlerMecha::initClass(gActorClassRegistry);
+    CVexlerMechaBase::initClass(gActorClassRegistry);
+    CVexlerMecha::initClass(gActorClassRegistry);
     for (CWeaponBase::STweaks& page : CWeaponBase::sGVar_aoTweaks) page.vInit();
     m_nSpawnID = CProjectile_Base::kSpawnID;
     OstrelVirtualMachine::exportNativeFunction(nullptr, "void recordMiniGameEnd(bool b)", recordMiniGameEnd_proxy);
@@ -63,7 +65,7 @@ class CVexlerMechaBeamStruggleFixture : public CHarvikResourceFixture {
     gGVars->removeByOwner(&CGunSonicCannon::sGVar_fMaxAutoTargetHeading, sizeof(float));
     for (CWeaponBase::STweaks& page : CWeaponBase::sGVar_aoTweaks) page.vInit();
     CGunSonicCannon::sGVar_fMaxAutoTargetHeading = 10.0f;
-    CVexlerMecha::sGVar_fMiniGame_ShieldOffset = 0.5f;
+    CVexlerMecha::sGVar_oTweaks.fMiniGame_ShieldOffset = 0.5f;
     CHarvik::sGVar_fSonicCannon_ReloadTime = 0.5f;
     CHarvikResourceFixture::TearDown();
   }

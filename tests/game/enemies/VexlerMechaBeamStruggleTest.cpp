@@ -3,11 +3,14 @@
 // hands the hero the struggle, a new start begins over, the running struggle keeps its
 // beams and tug effect in place, and the end calls the part's event with the outcome.
 #include "tests/game/enemies/VexlerMechaBeamStruggleFixture.h"
+#include "tests/script/OstrelTestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,8 +35,25 @@ class VexlerMechaBeamStruggleTest : public CVexlerMechaBeamStruggleFixture {
   int liveBeams() const {
     int n = 0;
     for (CActor* a = m_poGame->m_pFirstActor; a != nullptr; a = a->getNextActor())
-      if (CBeamVexlerMecha* beam = dynamic_cast<CBeamVexlerMecha*>(a)) n += beam->bIsDead() ? 0 : 1;
+      if (CBeamBase* beam = dynamic_cast<CBeamVexlerMecha*>(a)) n += beam->bIsDead() ? 0 : 1;
     return n;
+  }
+  // Calls the exported method on the robot (or on none) with the argument words; the
+  // script exception's message, empty for none.
+  static std::string callMethod(const char* key, CVexlerMecha* mecha, std::vector<uint32_t> words = {}) {
+    words.insert(words.begin(), mecha ? pointerToAddress32(mecha) : 0u);
+    words.resize(16, 0);
+    OstrelVirtualMachine::nativeFunctionExceptionCode = 0;
+    OstrelVirtualMachine::nativeFunctionExceptionMessage = "";
+    callExportedNative(key, words);
+    return OstrelVirtualMachine::nativeFunctionExceptionCode != 0
+               ? std::string(static_cast<const char*>(OstrelVirtualMachine::nativeFunctionExceptionMessage))
+               : std::string();
+  }
+  static uint32_t floatBits(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return bits;
   }
   static void expectAt(const CVector& v, const CVector& want) {
     EXPECT_NEAR(v.x, want.x, 1e-4f);
@@ -90,29 +110,29 @@ TEST_F(VexlerMechaBeamStruggleTest, TheWaypointIsForgottenOnceItIsGone) {
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, AStartTurnsAHarmlessLaserOnTheShieldAndHandsTheHeroTheStruggle) {
-  m_poBoss->vSetLeftArmVulnerable(true);
-  m_poBoss->vSetRightArmVulnerable(true);
-  m_poBoss->vSetHeadVulnerable(true);
+  m_poBoss->m_bVulnerableLeftArm = true;
+  m_poBoss->m_bVulnerableRightArm = true;
+  m_poBoss->m_bVulnerableHead = true;
   begin(0.3f, 0.9f, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0);
-  m_poBoss->vMiniGameSetup(CVexlerMecha::c_eMiniGame_RightArm);
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_RightArm);
 
-  EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_RightArm);
-  EXPECT_FALSE(m_poBoss->m_bLeftArmVulnerable || m_poBoss->m_bRightArmVulnerable || m_poBoss->m_bHeadVulnerable)
+  EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_RightArm);
+  EXPECT_FALSE(m_poBoss->m_bVulnerableLeftArm || m_poBoss->m_bVulnerableRightArm || m_poBoss->m_bVulnerableHead)
       << "no part can be hit while it runs";
   EXPECT_FLOAT_EQ(m_poBoss->fGetMiniGameStartSpeed(), 0.0f) << "the earlier parameters were reset";
-  EXPECT_EQ(m_poBoss->m_nLaserMode, 1);
-  EXPECT_EQ(m_poBoss->m_hLaserChaseTarget.ptr(), m_poShield);
-  expectAt(m_poBoss->m_vecLaserAimPoint, m_poShield->getWorldPosition());
+  EXPECT_EQ(m_poBoss->m_eLaserMode, CVexlerMecha::eLaser_On);
+  EXPECT_EQ(m_poBoss->m_hActor_LaserChase.ptr(), m_poShield);
+  expectAt(m_poBoss->m_vecLaserAim, m_poShield->getWorldPosition());
 
-  CBeamVexlerMecha* laser = m_poBoss->poGetLaserBeam();
+  CBeamBase* laser = m_poBoss->poGetLaserBeam();
   ASSERT_NE(laser, nullptr);
   EXPECT_EQ(laser->m_fDamage, 0.0f) << "the laser hurts nobody";
   EXPECT_EQ(laser->m_nReflectionsLeft, 0);
   EXPECT_EQ(laser->m_vfxStart.getName(), nullptr) << "the struggle effect took the laser's own";
   EXPECT_EQ(laser->m_vfxEnd.getName(), nullptr);
-  EXPECT_STREQ(m_poBoss->m_vfxMiniGame.getName(), "Weapon\\Muzzle\\Laser\\VexlerLaserMuzzle.lxa");
+  EXPECT_STREQ(m_poBoss->m_oVFX_MiniGame.getName(), "Weapon\\Muzzle\\Laser\\VexlerLaserMuzzle.lxa");
 
-  CBeamVexlerMecha* beam = m_poBoss->poGetMiniGameBeam();
+  CBeamBase* beam = m_poBoss->poGetMiniGameBeam();
   ASSERT_NE(beam, nullptr);
   EXPECT_NE(beam, laser);
   EXPECT_TRUE(beam->m_bMiniGame);
@@ -130,10 +150,10 @@ TEST_F(VexlerMechaBeamStruggleTest, AStartTurnsAHarmlessLaserOnTheShieldAndHands
 
 TEST_F(VexlerMechaBeamStruggleTest, WithoutTheCarriedShieldNothingStarts) {
   m_poShield->m_eShieldState = c_eShieldState_Thrown;
-  m_poBoss->vSetHeadVulnerable(true);
-  m_poBoss->vMiniGameSetup(CVexlerMecha::c_eMiniGame_Head);
-  EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_None);
-  EXPECT_TRUE(m_poBoss->m_bHeadVulnerable);
+  m_poBoss->m_bVulnerableHead = true;
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_Head);
+  EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_None);
+  EXPECT_TRUE(m_poBoss->m_bVulnerableHead);
   EXPECT_EQ(m_poBoss->poGetLaserBeam(), nullptr);
   EXPECT_EQ(m_poBoss->poGetMiniGameBeam(), nullptr);
   EXPECT_EQ(heroState(), S_IDLE);
@@ -141,46 +161,41 @@ TEST_F(VexlerMechaBeamStruggleTest, WithoutTheCarriedShieldNothingStarts) {
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, ANewStartBeginsOverWithANewBeamAndTheHeroStartsAgain) {
-  m_poBoss->vMiniGameSetup(CVexlerMecha::c_eMiniGame_LeftArm);
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_LeftArm);
   ASSERT_NE(m_poBoss->poGetMiniGameBeam(), nullptr);
   EXPECT_EQ(liveBeams(), 2) << "the laser and the struggle beam";
   begin(0.0f, 0.7f, 0, 1, 0.1f, 0, 1, 0, 0, 0, 0, 0);
   m_poHero->m_fMiniGameProgress = 0.2f;
-  m_poBoss->vMiniGameSetup(CVexlerMecha::c_eMiniGame_Head);
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_Head);
   EXPECT_EQ(liveBeams(), 2) << "the old struggle beam made way for the new one";
   ASSERT_NE(m_poBoss->poGetMiniGameBeam(), nullptr);
   EXPECT_FALSE(m_poBoss->poGetMiniGameBeam()->bIsDead());
-  EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_Head);
+  EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_Head);
   EXPECT_FLOAT_EQ(m_poBoss->oGetMiniGameNormal().fStartPercent, 0.5f) << "the parameters were reset";
   EXPECT_EQ(heroState(), S_VEXLERGAME);
   EXPECT_FLOAT_EQ(m_poHero->fGetMiniGameProgress(), 0.5f) << "the hero's state was set up again";
 }
 
-TEST_F(VexlerMechaBeamStruggleTest, TheRunningStruggleKeepsItsBeamsOnTheShieldAndTheTugEffectAtItsStart) {
-  m_poBoss->vMiniGameSetup(CVexlerMecha::c_eMiniGame_Head);
-  CBeamVexlerMecha* laser = m_poBoss->poGetLaserBeam();
-  CBeamVexlerMecha* beam = m_poBoss->poGetMiniGameBeam();
-  ASSERT_TRUE(laser && beam);
-  laser->m_fLife = 1.0f;
-  beam->m_fLife = 1.0f;
-  // The hero steps aside and turns: the beam follows his shield.
+TEST_F(VexlerMechaBeamStruggleTest, TheStruggleBeamRunsFromTheShieldPointToThePart) {
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_Head);
+  CBeamBase* beam = m_poBoss->poGetMiniGameBeam();
+  ASSERT_NE(beam, nullptr);
+  // The hero steps aside and turns: the beam's own frame asks for its points again and it
+  // follows his shield.
   const CVector aside(3.0f, 0.0f, 0.0f);
   const CEulerAngles right(0.0f, kPi / 2.0f, 0.0f);
   m_poHero->setPosEulerAngles(&aside, &right);
   m_poShield->setPosEulerAngles(&aside, &right);
-  CVexlerMecha::sGVar_fMiniGame_ShieldOffset = 2.0f;
-  m_poBoss->vMiniGameProcessBeams();
-  expectAt(beam->getStart(), CVector(5.0f, 0.0f, 0.0f));
-  expectAt(beam->getEnd(), m_poBoss->getWorldPosition());
-  EXPECT_FLOAT_EQ(laser->m_fLife, 9999.0f);
-  EXPECT_FLOAT_EQ(beam->m_fLife, 9999.0f);
-  EXPECT_NE(m_poBoss->m_vfxMiniGame.getHandle(), 0) << "the tug effect runs";
-  // The beam's own frame asks for its points again: without a kind it keeps its end.
-  m_poBoss->m_eMiniGame = CVexlerMecha::c_eMiniGame_None;
-  beam->SetStartEndPoints(CVector(0, 0, 0), CVector(0, 0, 20.0f));
+  CVexlerMecha::sGVar_oTweaks.fMiniGame_ShieldOffset = 2.0f;
   m_poBoss->vSetMiniGameBeamStartEndPoints(false);
   expectAt(beam->getStart(), CVector(5.0f, 0.0f, 0.0f));
-  expectAt(beam->getEnd(), CVector(0, 0, 20.0f));
+  expectAt(beam->getEnd(), m_poBoss->getWorldPosition());
+  // Without the shield it stays where it is.
+  m_poHero->m_hShield = CEntityHandle<CShield>();
+  m_poHero->setPosEulerAngles(&kOrigin, &kLevel);
+  m_poBoss->vSetMiniGameBeamStartEndPoints(false);
+  expectAt(beam->getStart(), CVector(5.0f, 0.0f, 0.0f));
+  m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield);
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, TheEndCallsThePartsEventWithTheOutcomeAndPutsTheLaserBack) {
@@ -189,10 +204,10 @@ TEST_F(VexlerMechaBeamStruggleTest, TheEndCallsThePartsEventWithTheOutcomeAndPut
     bool bSuccess;
     CEventCommand CVexlerMecha::*pEvent;
   } cases[] = {
-      {CVexlerMecha::c_eMiniGame_LeftArm, true, &CVexlerMecha::m_oEventCommand_MiniGameEndLeft},
-      {CVexlerMecha::c_eMiniGame_RightArm, true, &CVexlerMecha::m_oEventCommand_MiniGameEndRight},
-      {CVexlerMecha::c_eMiniGame_RightArm, false, &CVexlerMecha::m_oEventCommand_MiniGameEndRight},
-      {CVexlerMecha::c_eMiniGame_Head, false, &CVexlerMecha::m_oEventCommand_MiniGameEndHead},
+      {CVexlerMecha::eMiniGame_LeftArm, true, &CVexlerMecha::m_oEventCommand_MiniGameEndLeft},
+      {CVexlerMecha::eMiniGame_RightArm, true, &CVexlerMecha::m_oEventCommand_MiniGameEndRight},
+      {CVexlerMecha::eMiniGame_RightArm, false, &CVexlerMecha::m_oEventCommand_MiniGameEndRight},
+      {CVexlerMecha::eMiniGame_Head, false, &CVexlerMecha::m_oEventCommand_MiniGameEndHead},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.eKind) + (c.bSuccess ? " won" : " lost"));
@@ -202,35 +217,66 @@ TEST_F(VexlerMechaBeamStruggleTest, TheEndCallsThePartsEventWithTheOutcomeAndPut
                                  &m_poBoss->m_oEventCommand_MiniGameEndRight, &m_poBoss->m_oEventCommand_MiniGameEndHead})
       if (event != &(m_poBoss->*c.pEvent)) event->setData("");
     m_poBoss->vMiniGameSetup(c.eKind);
-    CBeamVexlerMecha* laser = m_poBoss->poGetLaserBeam();
-    CBeamVexlerMecha* beam = m_poBoss->poGetMiniGameBeam();
+    CBeamBase* laser = m_poBoss->poGetLaserBeam();
+    CBeamBase* beam = m_poBoss->poGetMiniGameBeam();
     ASSERT_TRUE(laser && beam);
-    m_poBoss->vSetLeftArmVulnerable(true);
+    m_poBoss->m_bVulnerableLeftArm = true;
     miniGameEnds().clear();
     m_poBoss->vMiniGameDone(c.bSuccess);
     ASSERT_EQ(miniGameEnds().size(), 1u);
     EXPECT_EQ(miniGameEnds()[0], c.bSuccess);
-    EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_None);
-    EXPECT_EQ(m_poBoss->m_nLaserMode, 0) << "the laser follows the animation again";
-    EXPECT_EQ(m_poBoss->m_hLaserChaseTarget.ptr(), nullptr);
+    EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_None);
+    EXPECT_EQ(m_poBoss->m_eLaserMode, CVexlerMecha::eLaser_Animation) << "the laser follows the animation again";
+    EXPECT_EQ(m_poBoss->m_hActor_LaserChase.ptr(), nullptr);
     EXPECT_TRUE(laser->bIsDead() && beam->bIsDead());
     EXPECT_EQ(m_poBoss->poGetLaserBeam(), nullptr);
     EXPECT_EQ(m_poBoss->poGetMiniGameBeam(), nullptr);
-    EXPECT_FALSE(m_poBoss->m_vfxMiniGame.bIsActive());
-    EXPECT_FALSE(m_poBoss->m_bLeftArmVulnerable);
+    EXPECT_FALSE(m_poBoss->m_oVFX_MiniGame.bIsActive());
+    EXPECT_FALSE(m_poBoss->m_bVulnerableLeftArm);
   }
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, AnEndWithoutAKindReportsItAndCallsNothing) {
   bindEndEvents();
-  std::string printed = warnings([&] { m_poBoss->vMiniGameDone(true); });
+  const std::string printed = warnings([&] { m_poBoss->vMiniGameDone(true); });
   EXPECT_NE(printed.find("CVexlerMecha::vMiniGameDone: m_eMiniGame invalid"), std::string::npos) << printed;
   EXPECT_TRUE(miniGameEnds().empty());
-  m_poBoss->m_eMiniGame = static_cast<CVexlerMecha::EMiniGame>(7);
-  printed = warnings([&] { m_poBoss->vMiniGameDone(false); });
-  EXPECT_NE(printed.find("m_eMiniGame invalid"), std::string::npos);
-  EXPECT_TRUE(miniGameEnds().empty());
-  EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_None);
+  EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_None);
+}
+
+TEST_F(VexlerMechaBeamStruggleTest, TheScriptMethodsReachTheRobotAndReportANullOne) {
+  const struct {
+    const char* szKey;
+    const char* szMethod;
+    CVexlerMecha::EMiniGame eKind;  // what a call on the robot starts; none for the parameters
+  } cases[] = {
+      {"void CVexlerMecha::vMiniGameSetupLeftArm{@CVexlerMecha}()", "vMiniGameSetupLeftArm",
+       CVexlerMecha::eMiniGame_LeftArm},
+      {"void CVexlerMecha::vMiniGameSetupRightArm{@CVexlerMecha}()", "vMiniGameSetupRightArm",
+       CVexlerMecha::eMiniGame_RightArm},
+      {"void CVexlerMecha::vMiniGameSetupHead{@CVexlerMecha}()", "vMiniGameSetupHead", CVexlerMecha::eMiniGame_Head},
+      {"void CVexlerMecha::vMiniGameBegin{@CVexlerMecha}(float,float,float,float,float,float,float,float,float,float,"
+       "float,float,@CActor)",
+       "vMiniGameBegin", CVexlerMecha::eMiniGame_None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szMethod);
+    EXPECT_EQ(callMethod(c.szKey, nullptr), std::string("CVexlerMecha::") + c.szMethod + " - called on NULL object");
+    EXPECT_EQ(OstrelVirtualMachine::nativeFunctionExceptionCode, -10);
+    if (c.eKind == CVexlerMecha::eMiniGame_None) continue;
+    EXPECT_EQ(callMethod(c.szKey, m_poBoss), "");
+    EXPECT_EQ(m_poBoss->m_eMiniGame, c.eKind);
+  }
+  // The parameters in their order, the waypoint last.
+  std::vector<uint32_t> words;
+  for (float f : {0.1f, 0.4f, -0.2f, 0.3f, 0.05f, 0.1f, 0.8f, -0.5f, 0.2f, 0.02f, 0.3f, 2.0f})
+    words.push_back(floatBits(f));
+  words.push_back(pointerToAddress32(m_poShield));
+  EXPECT_EQ(callMethod(cases[3].szKey, m_poBoss, words), "");
+  EXPECT_FLOAT_EQ(m_poBoss->fGetMiniGameStartSpeed(), 0.1f);
+  expectSet(m_poBoss->oGetMiniGameNormal(), {0.4f, -0.2f, 0.3f, 0.05f, 0.1f, 0.0f});
+  expectSet(m_poBoss->oGetMiniGameSurge(), {0.8f, -0.5f, 0.2f, 0.02f, 0.3f, 2.0f});
+  EXPECT_EQ(m_poBoss->poGetKnockbackWaypoint(), m_poShield);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class HarvikMiniGameTest : public CVexlerMechaBeamStruggleFixture {
                              normal.fSpeedIncrement, normal.fAcceleration, surge.fStartPercent, surge.fSpeedMin,
                              surge.fSpeedMax, surge.fSpeedIncrement, surge.fAcceleration, surge.fDuration,
                              poWaypoint);
-    m_poBoss->m_eMiniGame = CVexlerMecha::c_eMiniGame_Head;
+    m_poBoss->m_eMiniGame = CVexlerMecha::eMiniGame_Head;
     ASSERT_TRUE(m_poHero->bProcessEvent(E_VEXLERGAME, m_poBoss));
     ASSERT_EQ(heroState(), S_VEXLERGAME);
     m_poHero->m_bRecordEvents = true;
@@ -78,7 +78,7 @@ TEST_F(HarvikMiniGameTest, WithoutPressesThePushDecaysToItsLowerBoundAndALossAtZ
   EXPECT_EQ(progress(), 0.0f) << "a progress of exactly 0 is the loss";
   ASSERT_EQ(miniGameEnds().size(), 1u);
   EXPECT_FALSE(miniGameEnds()[0]);
-  EXPECT_EQ(m_poBoss->eGetMiniGame(), CVexlerMecha::c_eMiniGame_None);
+  EXPECT_EQ(m_poBoss->m_eMiniGame, CVexlerMecha::eMiniGame_None);
   ASSERT_EQ(m_poHero->m_vecEvents.size(), 1u);
   EXPECT_EQ(m_poHero->m_vecEvents[0], E_KNOCKBACKTOPOINT);
   EXPECT_FLOAT_EQ(m_poHero->m_vecKnockBackPoint.x, -10.0f);
