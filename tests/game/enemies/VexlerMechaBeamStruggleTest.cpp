@@ -3,6 +3,7 @@
 // hands the hero the struggle, a new start begins over, the running struggle keeps its
 // beams and tug effect in place, and the end calls the part's event with the outcome.
 #include "tests/game/enemies/VexlerMechaBeamStruggleFixture.h"
+#include "effects/LumivexEffect.h"
 #include "tests/script/OstrelTestMachine.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,24 @@ TEST_F(VexlerMechaBeamStruggleTest, TheStruggleBeamRunsFromTheShieldPointToThePa
   m_poBoss->vSetMiniGameBeamStartEndPoints(false);
   expectAt(beam->getStart(), CVector(5.0f, 0.0f, 0.0f));
   m_poHero->m_hShield = CEntityHandle<CShield>(m_poShield);
+}
+
+TEST_F(VexlerMechaBeamStruggleTest, TheStruggleBeamsFrameFollowsTheShieldAndPutsTheTugWhereTheHeroPushed) {
+  m_poBoss->vMiniGameSetup(CVexlerMecha::eMiniGame_Head);
+  CBeamBase* beam = m_poBoss->poGetMiniGameBeam();
+  ASSERT_NE(beam, nullptr);
+  const CVector aside(0.0f, 0.0f, 8.0f);
+  m_poHero->setPosEulerAngles(&aside, &kLevel);
+  m_poShield->setPosEulerAngles(&aside, &kLevel);
+  m_poHero->m_fMiniGameProgress = 0.25f;
+  beam->process(kFrame);
+  // From half a foot ahead of the shield (8.5) to the robot (40): a quarter of the way.
+  expectAt(beam->getStart(), CVector(0.0f, 0.0f, 8.5f));
+  ASSERT_TRUE(beam->m_vfxStart.bIsActive());
+  EXPECT_STREQ(beam->m_vfxStart.getName(), CBeamVexlerMecha::c_szVexlerMiniGameVFX);
+  const CEffectInstance* tug = gLumivex.getEffectInstanceFromHandle(beam->m_vfxStart.getHandle());
+  ASSERT_NE(tug, nullptr);
+  expectAt(tug->m_position, CVector(0.0f, 0.0f, 8.5f + 0.25f * 31.5f));
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, TheEndCallsThePartsEventWithTheOutcomeAndPutsTheLaserBack) {
