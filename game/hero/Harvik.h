@@ -1053,6 +1053,8 @@ class CHarvik : public CBCCharacter {
   void exitStateVexlerGame();
   // The robot boss of the struggle; null when none or gone.
   CVexlerMecha* poGetMiniGameBoss() const;
+  // The push speed and progress at the boss's start values.
+  void vMiniGameTakeStartValues(const CVexlerMecha& boss);
   // How far he has pushed the beam back: 0 lost, 1 won (the tug point of the beams).
   float fGetMiniGameProgress() const { return m_fMiniGameProgress; }
   static const char* const c_szMiniGameAnimation;
@@ -1063,6 +1065,7 @@ class CHarvik : public CBCCharacter {
   float m_fMiniGameSurgeTimer = 0.0f;   // seconds left of the boss's surge
   bool m_bMiniGameSurgeStarted = false;
   float m_fMiniGameProgress = 0.0f;
+  bool m_bMiniGameStartValuesTaken = false;  // at the first frame of the struggle
 
   // ---- The sonic cannon (HarvikSonicCannon.cpp) ----
   // The cannon's weapon slot: the ninth, after the melee weapons.

@@ -32,11 +32,15 @@ const char* const CHarvik::c_szMiniGameKnockbackAnimation = "knock_back_vexler_0
 
 CVexlerMecha* CHarvik::poGetMiniGameBoss() const { return dynamic_cast<CVexlerMecha*>(m_hMiniGameBoss.ptr()); }
 
+void CHarvik::vMiniGameTakeStartValues(const CVexlerMecha& boss) {
+  m_fMiniGamePushSpeed = boss.fGetMiniGameStartSpeed();
+  m_fMiniGameProgress = boss.oGetMiniGameNormal().fStartPercent;
+}
+
 void CHarvik::setupStateVexlerGame() {
   m_hMiniGameBoss = m_hEventActor;
-  const CVexlerMecha* boss = poGetMiniGameBoss();
-  m_fMiniGamePushSpeed = boss ? boss->fGetMiniGameStartSpeed() : 0.0f;
-  m_fMiniGameProgress = boss ? boss->oGetMiniGameNormal().fStartPercent : 0.0f;
+  if (const CVexlerMecha* boss = poGetMiniGameBoss()) vMiniGameTakeStartValues(*boss);
+  m_bMiniGameStartValuesTaken = false;
   m_fMiniGameSurgeTimer = 0.0f;
   m_bMiniGameSurgeStarted = false;
   m_fMoveSpeed = 0.0f;
@@ -53,6 +57,12 @@ void CHarvik::processStateVexlerGame(float dt) {
     REDTEXT(kMiniGameChannel, "CHarvik::processStateVexlerGame: poVexlerMecha NULL\n");
     bProcessEvent(E_ANIM_OVER, this);
     return;
+  }
+  // The robot sends him here before the script gives its parameters: the start values
+  // count from the first frame.
+  if (!m_bMiniGameStartValuesTaken) {
+    vMiniGameTakeStartValues(*boss);
+    m_bMiniGameStartValuesTaken = true;
   }
   const bool bSurging = m_bMiniGameSurgeStarted && m_fMiniGameSurgeTimer > 0.0f;
   if (bSurging) m_fMiniGameSurgeTimer -= dt;

@@ -15,15 +15,16 @@ class HarvikMiniGameTest : public CVexlerMechaBeamStruggleFixture {
  protected:
   // The hero enters the struggle against the boss with the boss's rules; his events are
   // recorded from then on (not passed to his machine).
+  // As the level script does it: the struggle starts, then the parameters follow.
   void enter(float fStartSpeed, const CVexlerMecha::SMiniGameSet& normal, const CVexlerMecha::SMiniGameSet& surge,
              CActor* poWaypoint = nullptr) {
+    m_poBoss->m_eMiniGame = CVexlerMecha::eMiniGame_Head;
+    ASSERT_TRUE(m_poHero->bProcessEvent(E_VEXLERGAME, m_poBoss));
+    ASSERT_EQ(heroState(), S_VEXLERGAME);
     m_poBoss->vMiniGameBegin(fStartSpeed, normal.fStartPercent, normal.fSpeedMin, normal.fSpeedMax,
                              normal.fSpeedIncrement, normal.fAcceleration, surge.fStartPercent, surge.fSpeedMin,
                              surge.fSpeedMax, surge.fSpeedIncrement, surge.fAcceleration, surge.fDuration,
                              poWaypoint);
-    m_poBoss->m_eMiniGame = CVexlerMecha::eMiniGame_Head;
-    ASSERT_TRUE(m_poHero->bProcessEvent(E_VEXLERGAME, m_poBoss));
-    ASSERT_EQ(heroState(), S_VEXLERGAME);
     m_poHero->m_bRecordEvents = true;
     takeController();
   }
@@ -43,11 +44,17 @@ class HarvikMiniGameTest : public CVexlerMechaBeamStruggleFixture {
   static constexpr CVexlerMecha::SMiniGameSet kNoSurge = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-TEST_F(HarvikMiniGameTest, TheStartTakesTheBossValuesAndShowsTheActionPrompt) {
+TEST_F(HarvikMiniGameTest, TheFirstFrameTakesTheParametersGivenAfterTheStartAndThePromptShows) {
   enter(0.25f, {0.75f, -1.0f, 1.0f, 0.5f, 0.0f, 0.0f}, kNoSurge);
+  EXPECT_FLOAT_EQ(progress(), 0.5f) << "the start came before the parameters";
+  frame();
   EXPECT_FLOAT_EQ(push(), 0.25f);
-  EXPECT_FLOAT_EQ(progress(), 0.75f);
+  EXPECT_FLOAT_EQ(progress(), 0.75f + 0.25f * kFrame);
   EXPECT_FALSE(m_poHero->m_bMiniGameSurgeStarted);
+  m_poBoss->vMiniGameBegin(0.0f, 0.1f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, nullptr);
+  frame();
+  EXPECT_FLOAT_EQ(push(), 0.0f) << "later parameters change the rules";
+  EXPECT_FLOAT_EQ(progress(), 0.75f + 0.25f * kFrame) << "not the progress";
   int nControl = -1;
   EXPECT_EQ(events(eFlashEvent_MotionPromptShow, nullptr, &nControl), 1);
   EXPECT_EQ(nControl, eControlAction);
