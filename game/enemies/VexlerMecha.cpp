@@ -253,6 +253,7 @@ void CVexlerMecha::initClass_IMPL() {
       {"void vStopFlashing()", &CVexlerMecha_vStopFlashing_proxy},
   };
   OstrelVirtualMachine::exportNativeFunctions(kMechaClass, natives);
+  initClass_IMPL_MiniGame();
 }
 
 // ---- Construction ------------------------------------------------------------------------------
@@ -358,7 +359,7 @@ bool CVexlerMecha::setup(String& error, CStrList& warnings) {
                                                                     "punchR", nullptr));
   vResetAttacks();
   m_bVulnerableLeftArm = m_bVulnerableRightArm = m_bVulnerableHead = false;
-  m_eMiniGame = eMiniGame_None;
+  vMiniGameReset();
   setActorFlags(getActorFlags() | kFlagListedForRendering | kFlagCollides | kFlagMayProcess);
   m_fMtrlSwapTimer = m_fMtrlFlashTimer = 0.0f;
 

@@ -249,5 +249,47 @@ class CVexlerMecha : public CVexlerMechaBase {
   void vCallEvent(const CEventCommand& event);
 
  public:
-  // Beam struggle
+  // The beam struggle with the hero (VexlerMechaBeamStruggle.cpp).
+  // What the hero's struggle state reads of one phase of the struggle: the normal phase,
+  // or the surge once his progress reaches its threshold.
+  struct SMiniGameSet {
+    float fStartPercent;    // normal: the hero's starting progress; surge: the threshold (0 to 1)
+    float fSpeedMin;        // lower bound of the push speed (0 or less)
+    float fSpeedMax;        // upper bound (0 or more)
+    float fSpeedIncrement;  // push per press (0 or more)
+    float fAcceleration;    // decay of the push speed per second (0 or more)
+    float fDuration;        // the surge's length in seconds (unused in the normal set)
+  };
+  // The script methods of the struggle, exported with the others.
+  static void initClass_IMPL_MiniGame();
+
+  // Starts a struggle for the part: the parts cannot be hit, a harmless laser burns on the
+  // hero's shield, a second beam runs from the shield to the part, and the hero enters his
+  // struggle state. Nothing without the hero and his carried shield.
+  void vMiniGameSetup(EMiniGame eMiniGame);
+  // The script's parameters, each brought into its range (the start push speed into the
+  // normal bounds as given).
+  void vMiniGameBegin(float fStartSpeed, float fStartPercentA, float fSpeedMinA, float fSpeedMaxA,
+                      float fSpeedIncrementA, float fAccelerationA, float fStartPercentB, float fSpeedMinB,
+                      float fSpeedMaxB, float fSpeedIncrementB, float fAccelerationB, float fDurationB,
+                      CActor* poKnockbackWaypoint);
+  // The struggle beam from the shield point to the kind's tag (its own end kept without a
+  // kind). The argument is not read.
+  void vSetMiniGameBeamStartEndPoints(bool bUnused);
+  // The hero's verdict: both beams and the effect go, the laser follows the animation
+  // again, and the kind's end event is called with the outcome.
+  void vMiniGameDone(bool bSuccess);
+  // The actor the hero is knocked back to after a loss; null when none or gone.
+  CActor* poGetKnockbackWaypoint() const { return m_hMiniGameKnockbackWaypoint.ptr(); }
+  float fGetMiniGameStartSpeed() const { return m_fMiniGameStartSpeed; }
+  const SMiniGameSet& oGetMiniGameNormal() const { return m_oMiniGameNormal; }
+  const SMiniGameSet& oGetMiniGameSurge() const { return m_oMiniGameSurge; }
+  CBeamBase* poGetMiniGameBeam() const;
+  // The kind, the parameters and the waypoint to their reset values (set-up and every start).
+  void vMiniGameReset();
+
+  float m_fMiniGameStartSpeed = 0.0f;
+  CEntityHandle<CActor> m_hMiniGameKnockbackWaypoint;
+  SMiniGameSet m_oMiniGameNormal = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  SMiniGameSet m_oMiniGameSurge = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };

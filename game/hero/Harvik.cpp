@@ -157,7 +157,7 @@ void CHarvik_vJumpToActor_proxy(void* block) {
 
 void CHarvik_vDebugSonicCannon_proxy(void* block) {
   COstrelArguments a(block);
-  scriptHarvik(a, 0, "vDebugSonicCannon");  // the sonic cannon joins with the mini-games
+  if (CHarvik* hero = scriptHarvik(a, 0, "vDebugSonicCannon")) hero->vDebugSonicCannon(a.flag(4));
 }
 
 void CHarvik_vAlwaysUseCombatIdle_proxy(void* block) {

@@ -14,6 +14,8 @@
 //   HarvikDamage.cpp      damage intake, the block and deflection
 //   HarvikTraversal.cpp   leap targets, leaps, wall climbs, pole swings, rails and zip lines
 //   HarvikSecrets.cpp     the shield's secret detector
+//   HarvikMiniGame.cpp    the beam struggle with the robot boss
+//   HarvikSonicCannon.cpp the sonic cannon
 // Focus and the shield throw join later; until then their operations below are the least
 // forms the frame calls.
 #pragma once
@@ -35,6 +37,7 @@ class COutStream;
 class CPickup;
 class CStrList;
 class String;
+class CVexlerMecha;
 struct SAnimationVarDef;
 
 class CHarvik : public CBCCharacter {
@@ -1037,6 +1040,50 @@ class CHarvik : public CBCCharacter {
   float m_fInvincibleTimer = 0.0f;
   int32_t m_nInvincibleEffect = 0;
   // --- end of i70b's section ---
+
+  // --- i79c: the beam struggle and the sonic cannon ---
+  // ---- The beam struggle with the robot boss (HarvikMiniGame.cpp) ----
+  // S_VEXLERGAME: the robot that sent the event is the boss; the push speed and the
+  // progress start at its values, and the action button's prompt shows.
+  void setupStateVexlerGame();
+  // Every frame: the push speed decays, a press of the action button pushes (one a frame),
+  // the progress follows the push speed and scrubs the animation; at 1 he wins, at 0 he
+  // loses and is knocked back to the boss's waypoint.
+  void processStateVexlerGame(float dt);
+  void exitStateVexlerGame();
+  // The robot boss of the struggle; null when none or gone.
+  CVexlerMecha* poGetMiniGameBoss() const;
+  // The push speed and progress at the boss's start values.
+  void vMiniGameTakeStartValues(const CVexlerMecha& boss);
+  // How far he has pushed the beam back: 0 lost, 1 won (the tug point of the beams).
+  float fGetMiniGameProgress() const { return m_fMiniGameProgress; }
+  static const char* const c_szMiniGameAnimation;
+  static const char* const c_szMiniGameKnockbackAnimation;
+
+  CEntityHandle<CActor> m_hMiniGameBoss;
+  float m_fMiniGamePushSpeed = 0.0f;    // progress per second
+  float m_fMiniGameSurgeTimer = 0.0f;   // seconds left of the boss's surge
+  bool m_bMiniGameSurgeStarted = false;
+  float m_fMiniGameProgress = 0.0f;
+  bool m_bMiniGameStartValuesTaken = false;  // at the first frame of the struggle
+
+  // ---- The sonic cannon (HarvikSonicCannon.cpp) ----
+  // The cannon's weapon slot: the ninth, after the melee weapons.
+  static const int kSonicCannonSlot = 8;
+  // S_SONICCANNON: the cannon in its slot, loaded, and its idle animation.
+  void setupStateSonicCannon();
+  // Every frame: the reload, a shot on the attack button (queued while reloading), the
+  // recoil and back to idle.
+  void processStateSonicCannon(float dt);
+  // The cannon is destroyed and its slot emptied.
+  void exitStateSonicCannon();
+  // The script's switch: on sends E_SONICCANNON; off, only at the cannon, leaves it through
+  // the finish rule.
+  void vDebugSonicCannon(bool bEnable);
+
+  float m_fSonicCannonReloadTimer = 0.0f;  // since the last shot, capped at the reload time
+  bool m_bSonicCannonShotQueued = false;
+  // --- end of i79c's section ---
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null

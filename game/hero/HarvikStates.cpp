@@ -1,9 +1,5 @@
 // The hero as owner of his machine: what each state does on entry, every frame and on exit,
 // the owner's events of the machine's table, and the finish rule by which states end.
-//
-// States whose work belongs to moves the hero does not have yet (the mini-games) cannot
-// start: they leave on their first frame through the finish rule, so that the hero never
-// stays stuck in them.
 #include "game/hero/Harvik.h"
 
 #include "game/actors/Actor.h"
@@ -246,6 +242,13 @@ void CHarvik::vSetupState() {
     case S_SHIELDFOCUS:
       setupStateShieldFocus();
       break;
+    // The beam struggle and the cannon (HarvikMiniGame.cpp, HarvikSonicCannon.cpp).
+    case S_VEXLERGAME:
+      setupStateVexlerGame();
+      break;
+    case S_SONICCANNON:
+      setupStateSonicCannon();
+      break;
     case S_CATCH:
       m_bRunningCatch = m_nJoystickState == 3;
       vPlayStateAnimation(m_bRunningCatch ? "run_atk_shieldcatch" : "atk_shieldcatch", 0.0f, true, 2.0f, 1.5f);
@@ -374,10 +377,11 @@ void CHarvik::vProcessState(float dt) {
     case S_SHIELDFOCUS:
       processStateShieldFocus(dt);
       break;
-    // Moves not built yet: such a state cannot start and leaves at once.
     case S_SONICCANNON:
+      processStateSonicCannon(dt);
+      break;
     case S_VEXLERGAME:
-      vFinishState();
+      processStateVexlerGame(dt);
       break;
     default:
       break;
@@ -417,6 +421,12 @@ void CHarvik::vExitState() {
       break;
     case S_DEAD:
       exitStateDead();
+      break;
+    case S_SONICCANNON:
+      exitStateSonicCannon();
+      break;
+    case S_VEXLERGAME:
+      exitStateVexlerGame();
       break;
     case S_SHIELDFOCUS:
       exitStateShieldFocus();

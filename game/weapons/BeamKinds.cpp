@@ -3,6 +3,8 @@
 #include "core/String.h"
 #include "framework/GameBase.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "game/enemies/VexlerMecha.h"
+#include "game/hero/Harvik.h"
 #include "render/ParticleFx.h"
 #include "script/OstrelVirtualMachine.h"
 
@@ -84,6 +86,12 @@ void CBeamVexlerMecha::process(float dt) {
     m_vfxDeflect.setEffectName(nullptr);
   }
   CBeamBase::process(dt);
+  if (!m_bMiniGame || m_bDead) return;
+  // The contest: the robot keeps the beam between the hero's shield and its part, and the
+  // tug effect stands as far along it as the hero has pushed.
+  if (CVexlerMecha* mecha = dynamic_cast<CVexlerMecha*>(poGetOwner())) mecha->vSetMiniGameBeamStartEndPoints(true);
+  const CHarvik* hero = dynamic_cast<const CHarvik*>(gHeroList[0]);
+  m_vfxStart.setPos(CActor::vecLerp(m_vecStart, m_vecEnd, hero ? hero->fGetMiniGameProgress() : 0.0f));
 }
 
 CBeamVexlerSpotlight::CBeamVexlerSpotlight() { m_bCollide = false; }

@@ -41,7 +41,9 @@ class CBeamVexlerMecha : public CBeamBase {
   CBeamVexlerMecha();
   // Names its effects again, leaves the contest and caches the contest effect (required).
   bool setup(String& error, CStrList& warnings) override;
-  // In the contest the start effect becomes the tug effect and nothing deflects.
+  // In the contest the start effect becomes the tug effect and nothing deflects; after the
+  // frame the robot that owns it places it again and the tug effect moves to the hero's
+  // progress along it.
   void process(float dt) override;
 };
 

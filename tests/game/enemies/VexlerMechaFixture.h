@@ -17,6 +17,7 @@
 #include "game/weapons/MeleeWeapons.h"
 #include "game/weapons/WeaponBase.h"
 #include "tests/game/ai/AIFightFixture.h"
+#include "tests/game/enemies/VexlerMechaPages.h"
 #include "tools/CharacterInfoWriter.h"
 
 #include <functional>
@@ -45,8 +46,7 @@ class CVexlerMechaFixture : public CAIFightFixture {
     CShield::registryEntry().registerClass(gActorClassRegistry);
     CVexlerMechaBase::initClass(gActorClassRegistry);
     CVexlerMecha::initClass(gActorClassRegistry);
-    m_oSavedTweaks = CVexlerMecha::sGVar_oTweaks;
-    for (int i = 0; i < 3; ++i) m_aoSavedBeam[i] = CVexlerMecha::sGVar_aoBeam[i];
+    m_oPages = CVexlerMechaPages();
     writeBody();
     writeInfo(true);
     placeHero(CVector(500.0f, 0.0f, 500.0f));
@@ -54,17 +54,7 @@ class CVexlerMechaFixture : public CAIFightFixture {
   void TearDown() override {
     m_poGame->unloadLevel();
     CCharacterInfoManager::kill();
-    CVexlerMecha::sGVar_oTweaks = m_oSavedTweaks;
-    for (int i = 0; i < 3; ++i) CVexlerMecha::sGVar_aoBeam[i] = m_aoSavedBeam[i];
-    gGVars->removeByOwner(&CVexlerMecha::sGVar_oTweaks, sizeof(CVexlerMecha::sGVar_oTweaks));
-    gGVars->removeByOwner(CVexlerMecha::sGVar_aoProjectile, sizeof(CVexlerMecha::sGVar_aoProjectile));
-    gGVars->removeByOwner(CVexlerMecha::sGVar_aoBeam, sizeof(CVexlerMecha::sGVar_aoBeam));
-    for (float* f : {&CVexlerMecha::sGvar_fDamageMtrlSwapTime, &CVexlerMecha::sGvar_fDamageMtrlFlashTime})
-      gGVars->removeByOwner(f, sizeof(float));
-    CVexlerMecha::sGvar_fDamageMtrlSwapTime = 0.1f;
-    CVexlerMecha::sGvar_fDamageMtrlFlashTime = 1.0f;
-    gGVars->removeByOwner(CAreaOfEffect::sGVar_aoTweaks, sizeof(CAreaOfEffect::sGVar_aoTweaks));
-    for (CAreaOfEffect::STweaks& p : CAreaOfEffect::sGVar_aoTweaks) p.vInit();
+    m_oPages.restore();
     CAIFightFixture::TearDown();
   }
 
@@ -172,6 +162,5 @@ class CVexlerMechaFixture : public CAIFightFixture {
     EXPECT_TRUE(event.setup(error)) << static_cast<const char*>(error);
   }
 
-  SVexlerMechaTweaks m_oSavedTweaks;
-  SProjectileBeamTweaks m_aoSavedBeam[3];
+  CVexlerMechaPages m_oPages;
 };
