@@ -152,6 +152,10 @@ TEST_F(EnemyArenaTest, TheAssassinCutsTheHeroAndFallsOnlyToBlowsThatCatchHimInAD
   EXPECT_EQ(a->nGetActiveBrain(), CAICharacter::kBrainActive);
   EXPECT_EQ(m_poHero->m_hLastAttacker.ptr(), a);
   EXPECT_STREQ(weaponName(a, 0), "CAssassinSword");
+  // His cut over, he leaps back.
+  ASSERT_TRUE(runUntil(a, 3.0f, [&] { return state(a) != S_MELEE; }));
+  EXPECT_EQ(state(a), S_DODGE);
+  EXPECT_STREQ(a->m_modelInstance.szAnimation_GetAnimationCurrent(0), "dodge_back_01");
   const auto dodging = [&] { return state(a) == S_DODGE; };
   const auto open = [&] { return dodging() && a->m_modelInstance.bAnimation_InRange("vulnerable", 0); };
   int caught = 0;
@@ -223,8 +227,17 @@ TEST_F(EnemyArenaTest, TheArmouredEnemyIsBeatenOnlyOnceAnExplosionHasStunnedIt) 
   heroAttacks(t);
   EXPECT_NE(state(t), S_SYNCKILL) << "no finisher while it stands";
   guard(false);
-  // An explosion stuns it; each blow then makes it flinch and takes its share.
+  // An explosion stuns it; left alone it comes out of the stun with a punch.
   SDamageInfo blast = heroBlow(eDamageExplosion, 10000.0f);
+  t->getHurt(blast);
+  ASSERT_EQ(state(t), S_STUN);
+  EXPECT_FLOAT_EQ(t->m_fHealth, health);
+  m_poHero->m_fHealth = m_poHero->m_fHealthMax;
+  ASSERT_TRUE(runUntil(t, 15.0f, [&] { return state(t) == S_MELEE; })) << state(t);
+  EXPECT_TRUE(hurtsHero(t, 1.0f)) << "the counter punch";
+  EXPECT_FALSE(t->bStunned());
+  // Stunned again, each blow makes it flinch and takes its share.
+  ASSERT_TRUE(runUntil(t, 5.0f, [&] { return standing(t) && state(t) != S_MELEE; })) << state(t);
   t->getHurt(blast);
   ASSERT_EQ(state(t), S_STUN);
   frame(t);
