@@ -1,7 +1,7 @@
 // A small level to fight in: a floor, the game's hero on his disc body standing at the
 // origin facing +z with his shield on his arm, holding the pad and hittable, the game's
-// brains read from the disc's folder (with the test brains of this folder's readable
-// sources beside them), and frames stepped at 30 a second the way the game steps the hero
+// brains built from the sample disc's readable sources (with the test brains of this
+// folder's beside them), and frames stepped at 30 a second the way the game steps the hero
 // and one enemy. Every enemy class of the soldiers' and the heavies' fixtures is
 // registered; an enemy placed here is set up as the level sets it up, on a body that holds
 // every animation its tables name (the disc grunt's own where his model is the grunt's).
