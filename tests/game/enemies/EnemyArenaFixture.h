@@ -255,7 +255,7 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
   // with the tags they name; every animation the tables name plays the figure's walk (31
   // frames). The attack (value 90) strikes with either hand from frame 10 to 20 and
   // signals its blow at 12; the dodges (34 to 37) can be dodged out of from 5 to 12 and
-  // are open to a blow from 20 to 30.
+  // are open to a blow from 20 to 30; the shield throws (5 and 6) let go at 15.
   struct STable {
     const CGameModelInstance::SAnimationLookup* paoRows;
     int nCount;
@@ -273,13 +273,14 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     // Each name once, in the order first met, striking or dodging when any of its rows is
     // the attack or a dodge.
     std::vector<std::string> names;
-    std::set<std::string> attacks, dodges;
+    std::set<std::string> attacks, dodges, throws;
     for (const STable& table : tables)
       for (int i = 0; i < table.nCount; ++i) {
         const std::string name = table.paoRows[i].szAnimation;
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         if (table.paoRows[i].eAnimation == 90) attacks.insert(name);
         if (table.paoRows[i].eAnimation >= 34 && table.paoRows[i].eAnimation <= 37) dodges.insert(name);
+        if (table.paoRows[i].eAnimation == 5 || table.paoRows[i].eAnimation == 6) throws.insert(name);
       }
     for (const std::string& name : names) {
       SAnimNodeDesc node = gameModelNode(name, "walk.ani", -2);
@@ -288,6 +289,8 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
         node.events = {{12, 0, 816, {}}};
       } else if (dodges.count(name)) {
         node.ranges = {{3, 5.0f, 12.0f, {}}, {4, 20.0f, 30.0f, {}}};
+      } else if (throws.count(name)) {
+        node.events = {{15, 0, 816, {}}};
       }
       file.animations.push_back(node);
     }

@@ -296,4 +296,40 @@ TEST_F(EnemyArenaTest, TheRobotSoldierOutlastsEveryBlowAndFallsOnlyToTheFinisher
   EXPECT_EQ(r->m_poVariant_Current, r->m_poVariant_Standard);
 }
 
+// The brute, aware of the hero, takes his thrown shield out of the air, holds it through
+// its catch and then throws it away (no throw nodes in this level: down where it stands),
+// where the shield lies until the hero calls it back.
+TEST_F(EnemyArenaTest, TheBruteCatchesTheThrownShieldAndThrowsItAway) {
+  writeArenaBody(CBerserker::kModelName, {{CBerserker::s_aoAnimationLookup, CBerserker::s_nAnimationLookupCount}});
+  CBerserker* b = place<CBerserker>("Brute", kArenaEnemyAt, kArenaPi);
+  ASSERT_TRUE(runUntil(b, 3.0f, [&] {
+    return b->nGetActiveBrain() == CAICharacter::kBrainActive && b->m_poSM->bStateHasEvent(E_BERSERKERCATCH);
+  }));
+  // Thrown from the hero's chest straight at the brute.
+  const CVector chest(0.0f, 3.0f, 0.5f);
+  m_poShield->detachMe();
+  m_poShield->setPos(&chest, nullptr);
+  m_poShield->vThrow(CVector(0.0f, 0.0f, 1.0f));
+  ASSERT_EQ(m_poShield->eGetState(), c_eShieldState_Thrown);
+  // The shield flies as the game moves it, frame by frame with the brute.
+  const auto step = [&] {
+    frame(b);
+    m_poShield->process(kGruntDiscDt);
+  };
+  for (int i = 0; i < 30 && state(b) != S_BERSERKERCATCH; ++i) step();
+  ASSERT_EQ(state(b), S_BERSERKERCATCH);
+  EXPECT_EQ(m_poShield->eGetState(), c_eShieldState_Held);
+  for (int i = 0; i < 90 && state(b) != S_BERSERKERTHROW; ++i) step();
+  ASSERT_EQ(state(b), S_BERSERKERTHROW);
+  EXPECT_STREQ(b->m_modelInstance.szAnimation_GetAnimationCurrent(0), "shield_throw_02") << "thrown in place";
+  for (int i = 0; i < 60 && state(b) == S_BERSERKERTHROW; ++i) step();
+  EXPECT_NE(state(b), S_BERSERKERTHROW);
+  EXPECT_NE(m_poShield->eGetState(), c_eShieldState_Held) << "let go";
+  for (int i = 0; i < 90 && m_poShield->eGetState() == c_eShieldState_HolderThrown; ++i) step();
+  EXPECT_EQ(m_poShield->eGetState(), c_eShieldState_Lying);
+  const CVector lying = m_poShield->getWorldPosition();
+  EXPECT_NEAR(lying.x, kArenaEnemyAt.x, 0.01f);
+  EXPECT_NEAR(lying.z, kArenaEnemyAt.z, 0.01f);
+}
+
 }  // namespace
