@@ -1,8 +1,51 @@
 #include "tools/CharacterInfoWriter.h"
 
+#include "tools/DescriptionFile.h"
 #include "tools/MaterialWriter.h"
 
+#include <cstdlib>
+#include <sstream>
+
 namespace {
+
+bool readCharacterInfoLine(SCharacterInfoDesc& info, std::istringstream& words, const std::string& keyword) {
+  if (keyword == "name") return static_cast<bool>(words >> info.name);
+  if (keyword == "variant") {
+    SCharacterVariantDesc variant;
+    if (!(words >> variant.name >> variant.modelName)) return false;
+    info.variants.push_back(variant);
+    return true;
+  }
+  if (info.variants.empty()) return false;
+  SCharacterVariantDesc& variant = info.variants.back();
+  if (keyword == "part") {
+    SCharacterPartDesc part;
+    std::string state;
+    if (!(words >> part.name >> state) || (state != "shown" && state != "hidden")) return false;
+    part.flags = state == "shown" ? 3 : 1;
+    variant.parts.push_back(part);
+    return true;
+  }
+  if (keyword == "material") {
+    SCharacterMaterialDesc material;
+    if (!(words >> material.material >> material.replaces)) return false;
+    variant.materials.push_back(material);
+    return true;
+  }
+  if (keyword == "rule") {
+    SCharacterRuleDesc rule;
+    int reference = -1;
+    std::string parts;
+    if (!(words >> rule.kind >> reference >> parts)) return false;
+    rule.referencePart = static_cast<int16_t>(reference);
+    std::istringstream list(parts);
+    std::string part;
+    while (std::getline(list, part, ',')) rule.parts.push_back(static_cast<int16_t>(std::atoi(part.c_str())));
+    variant.rules.push_back(rule);
+    return true;
+  }
+  return false;
+}
 
 void putCharacterVariant(CBinaryWriter& out, const SCharacterVariantDesc& v) {
   out.put32(static_cast<uint32_t>(v.version));
@@ -88,4 +131,11 @@ SCharacterVariantDesc dressedCharacterVariant() {
   variant.decals = {{"scar", "face"}};
   variant.rules = {{1, {0, 1}, -1}};
   return variant;
+}
+
+bool readCharacterInfoDescription(const std::filesystem::path& path, SCharacterInfoDesc& info) {
+  info = SCharacterInfoDesc();
+  return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
+    return readCharacterInfoLine(info, words, keyword);
+  });
 }

@@ -8,6 +8,7 @@
 #include "tools/PackageWriter.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,11 @@ SPackageWriterChunk characterInfoChunk(const std::string& name, const SCharacter
 SCharacterVariantDesc dressedCharacterVariant();
 // The keeper: one variant on "keeper.bfm" with three parts and rules of kinds 1 to 4.
 SCharacterInfoDesc keeperCharacterInfo();
+// Reads a readable character info (one keyword a line, "#" comments):
+//   name <name>
+//   variant <name> <model>
+//   part <name> shown|hidden                            (to the last variant)
+//   material <material> <material it replaces>          (to the last variant)
+//   rule <kind> <reference part> <part>,<part>..        (to the last variant)
+// False, with the line on stderr, for a line it does not know.
+bool readCharacterInfoDescription(const std::filesystem::path& path, SCharacterInfoDesc& info);

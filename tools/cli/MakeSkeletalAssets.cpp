@@ -32,8 +32,8 @@
 //              pose; to the last packet)
 // Every "<name>.bfm.txt" becomes "<name>.bfm".
 //   character info: name <name> | variant <name> <model> | part <name> shown|hidden |
-//              rule <kind> <reference part or -1> <part>,<part>..  (parts and rules to the
-//              last variant)
+//              material <material> <replaced material> | rule <kind> <reference part or
+//              -1> <part>,<part>..  (parts, materials and rules to the last variant)
 // Every "<name>.cib.txt" becomes "<name>.cib".
 #include "tools/AnimationFileWriter.h"
 #include "tools/CharacterInfoWriter.h"
@@ -438,48 +438,9 @@ bool makeSkeleton(const std::filesystem::path& description, const std::filesyste
   return writeDescribedFile(table.replace_extension(".atb"), writeTransitionTable(skeleton.table));
 }
 
-// A character info: "name <name>" | "variant <name> <model>" | "part <name> shown|hidden" |
-// "rule <kind> <reference part> <part>,<part>.." (to the last variant).
-bool readCharacterInfoLine(SCharacterInfoDesc& info, std::istringstream& words, const std::string& keyword) {
-  if (keyword == "name") return static_cast<bool>(words >> info.name);
-  if (keyword == "variant") {
-    SCharacterVariantDesc variant;
-    if (!(words >> variant.name >> variant.modelName)) return false;
-    info.variants.push_back(variant);
-    return true;
-  }
-  if (info.variants.empty()) return false;
-  SCharacterVariantDesc& variant = info.variants.back();
-  if (keyword == "part") {
-    SCharacterPartDesc part;
-    std::string state;
-    if (!(words >> part.name >> state) || (state != "shown" && state != "hidden")) return false;
-    part.flags = state == "shown" ? 3 : 1;
-    variant.parts.push_back(part);
-    return true;
-  }
-  if (keyword == "rule") {
-    SCharacterRuleDesc rule;
-    int reference = -1;
-    std::string parts;
-    if (!(words >> rule.kind >> reference >> parts)) return false;
-    rule.referencePart = static_cast<int16_t>(reference);
-    std::istringstream list(parts);
-    std::string part;
-    while (std::getline(list, part, ',')) rule.parts.push_back(static_cast<int16_t>(std::atoi(part.c_str())));
-    variant.rules.push_back(rule);
-    return true;
-  }
-  return false;
-}
-
 bool makeCharacterInfo(const std::filesystem::path& description, const std::filesystem::path& out) {
   SCharacterInfoDesc info;
-  return readDescriptionLines(description,
-                              [&](std::istringstream& words, const std::string& keyword) {
-                                return readCharacterInfoLine(info, words, keyword);
-                              }) &&
-         writeDescribedFile(out, writeCharacterInfo(info));
+  return readCharacterInfoDescription(description, info) && writeDescribedFile(out, writeCharacterInfo(info));
 }
 
 bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {

@@ -21,6 +21,7 @@
 #include "game/hero/Harvik.h"
 #include "io/MemoryStream.h"
 #include "tests/TestPaths.h"
+#include "tests/game/enemies/EnemyClassTweaks.h"
 #include "tests/game/enemies/GruntFixture.h"
 #include "tools/BrainFileWriter.h"
 #include "tools/CharacterInfoWriter.h"
@@ -84,15 +85,7 @@ class CEnemyKindsFixture : public CGruntFixture {
               {{"dodge_back_01", "ACTION", 5, 12}, {"dodge_back_01", "vulnerable", 20, 30},
                {"dodge_left_01", "ACTION", 5, 12}, {"dodge_right_01", "ACTION", 5, 12}},
               {"idle_combat_02", "idle_combat_01"});
-    SCharacterInfoDesc info;
-    info.name = "Ardenmoor";
-    SCharacterVariantDesc variant;
-    variant.name = "standard";
-    variant.modelName = "figure.bfm";
-    variant.parts.resize(1);
-    variant.parts[0].name = "body";
-    info.variants.push_back(variant);
-    m_disc.write("data/Ardenmoor.cib", writeCharacterInfo(info));
+    m_disc.write("data/Ardenmoor.cib", writeCharacterInfo(ardenmoorCharacterInfo()));
   }
   void TearDown() override {
     gHeroCount = 0;
@@ -102,12 +95,8 @@ class CEnemyKindsFixture : public CGruntFixture {
     m_poManager.reset();
     CMeridaneAIBrain::vDeallocateStaticData();
     CAICharacter::sGVar_oPage = m_oSavedPage;
-    for (SAICharacterTweaks* page : {&CStrongGrunt::sGVar_oTweaks, &CAdvancedGrunt::sGVar_oTweaks,
-                                     &CBatonGrunt::sGVar_oTweaks, &CCommander::sGVar_oTweaks,
-                                     &CSkorvaAssassin::sGVar_oTweaks, &CScriptedCharacter::sGVar_oTweaks}) {
-      gGVars->removeByOwner(page, sizeof(*page));
-      *page = SAICharacterTweaks();
-    }
+    resetEnemyPages({&CStrongGrunt::sGVar_oTweaks, &CAdvancedGrunt::sGVar_oTweaks, &CBatonGrunt::sGVar_oTweaks,
+                     &CCommander::sGVar_oTweaks, &CSkorvaAssassin::sGVar_oTweaks, &CScriptedCharacter::sGVar_oTweaks});
     gGVars->removeByOwner(&CBatonGrunt::sGVar_fBlock_Damage, sizeof(float));
     CBatonGrunt::sGVar_fBlock_Damage = 100.0f;
     gGVars->removeByOwner(&CSkorvaAssassin::sGVar_oDodge, sizeof(CSkorvaAssassin::sGVar_oDodge));

@@ -16,6 +16,7 @@
 #include "game/hero/Shield.h"
 #include "render/ParticleFx.h"
 #include "tests/effects/LumivexFixture.h"
+#include "tests/game/enemies/EnemyClassTweaks.h"
 #include "tests/game/enemies/GruntFixture.h"
 
 #include <string>
@@ -60,26 +61,8 @@ class CHeavyEnemyFixture : public CGruntFixture {
     gHeroList[0] = nullptr;
     m_poGame->unloadLevel();
     CCharacterInfoManager::kill();
-    for (SAICharacterTweaks* page : {&CBerserker::sGVar_oTweaks, &CTrumboltZododi::sGVar_oTweaks, &CVexlerBot::sGVar_oTweaks}) {
-      gGVars->removeByOwner(page, sizeof(*page));
-      *page = SAICharacterTweaks();
-    }
-    for (float* f : {&CBerserker::sGVar_fCatch_MaxDistance, &CBerserker::sGVar_fDebug_ShieldGrabLineRadius,
-                     &CBerserker::sGVar_fGrab_MaxAngle, &CBerserker::sGVar_fGrab_MaxDistance,
-                     &CBerserker::sGVar_fGroundGame_DamageMultiplier, &CBerserker::sGVar_fGroundGame_DisableTime,
-                     &CTrumboltZododi::sGVar_fGrenadeShot_CheatHeading, &CVexlerMecha::sGvar_fDamageMtrlSwapTime,
-                     &CVexlerMecha::sGvar_fDamageMtrlFlashTime})
-      gGVars->removeByOwner(f, sizeof(float));
-    for (bool* b : {&CBerserker::sGVar_bDebug_NodeGroup, &CBerserker::sGVar_bDebug_ShieldGrab})
-      gGVars->removeByOwner(b, sizeof(bool));
-    CBerserker::sGVar_fCatch_MaxDistance = 3.0f;
-    CBerserker::sGVar_fGrab_MaxAngle = 90.0f;
-    CBerserker::sGVar_fGrab_MaxDistance = 10.0f;
-    CBerserker::sGVar_fGroundGame_DamageMultiplier = 4.0f;
-    CBerserker::sGVar_fGroundGame_DisableTime = 0.0f;
-    CTrumboltZododi::sGVar_fGrenadeShot_CheatHeading = m_fSavedCheat;
-    CVexlerMecha::sGvar_fDamageMtrlSwapTime = 0.1f;
-    CVexlerMecha::sGvar_fDamageMtrlFlashTime = 1.0f;
+    resetEnemyPages({&CBerserker::sGVar_oTweaks, &CTrumboltZododi::sGVar_oTweaks, &CVexlerBot::sGVar_oTweaks});
+    resetHeavyEnemyVariables(m_fSavedCheat);
     CGruntFixture::TearDown();
   }
 
