@@ -29,7 +29,7 @@ SPOWTweaks CPOW::sGVar_oTweaks;
 
 namespace {
 
-const char kAIChannel[] = "AI";
+const char kPOWChannel[] = "AI";
 const float kDegreesToRadians = kPi / 180.0f;
 
 const CGameModelInstance::SAnimationLookup s_aoAnimationLookup[] = {
@@ -151,7 +151,7 @@ bool CPOW::setup(String& error, CStrList& warnings) {
   m_poAwareness->vRegister();
   // The progress data keeps one flag per ID: a second prisoner of the ID would share it.
   if (const CPOW* other = poDuplicate()) {
-    REDTEXT(kAIChannel, "CPOW: duplicate ID: %d (%s and %s)\n", m_nID, getName(), other->getName());
+    REDTEXT(kPOWChannel, "CPOW: duplicate ID: %d (%s and %s)\n", m_nID, getName(), other->getName());
     warnings.addf("CPOW: duplicate ID: %d (%s and %s)", m_nID, getName(), other->getName());
   }
   return true;
@@ -192,7 +192,7 @@ bool CPOW::bRescuable() {
 bool CPOW::bProcessEvent(EEvent eEvent, CActor* poActor) {
   // The rescue pairs the prisoner with its rescuer: only a live hero can play that half.
   if (eEvent == E_RESCUE && !poLiveHero(poActor)) {
-    REDTEXT(kAIChannel, "CPOW::bProcessEvent: %s: E_RESCUE needs a live hero as sender\n", getName());
+    REDTEXT(kPOWChannel, "CPOW::bProcessEvent: %s: E_RESCUE needs a live hero as sender\n", getName());
     return false;
   }
   return CBCCharacter::bProcessEvent(eEvent, poActor);
@@ -309,7 +309,7 @@ void CPOW::vStateSetup_GoTo() {
   if (!bMotionSetup_Chase(chase)) {
     const CVector start = m_poPathQuery ? m_poPathQuery->m_vecStart : getWorldPosition();
     const CVector goal = m_poPathQuery ? m_poPathQuery->m_vecGoal : getWorldPosition();
-    REDTEXT(kAIChannel,
+    REDTEXT(kPOWChannel,
             "CPOW::vStateSetup_GoTo:: Failed to path to start (%.2f, %.2f, %.2f) goal (%.2f, %.2f, %.2f)\n",
             static_cast<double>(start.x), static_cast<double>(start.y), static_cast<double>(start.z),
             static_cast<double>(goal.x), static_cast<double>(goal.y), static_cast<double>(goal.z));
