@@ -48,6 +48,9 @@
 #include "game/enemies/ScriptedCharacter.h"
 #include "game/enemies/SkorvaAssassin.h"
 #include "game/enemies/StrongGrunt.h"
+// The laser boss and his figure without the fight.
+#include "game/enemies/Drevlin.h"
+#include "game/enemies/DrevlinSimple.h"
 #include "game/flow/ScriptArray.h"
 #include "game/props/AISpawner.h"
 #include "game/props/AnimatedSwitch.h"
@@ -239,8 +242,8 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CScriptedCharacter", &CScriptedCharacter::initClass},
     {"CDirerEreduze", &CDirerEreduze::initClass},
     {"CStrongGrunt", &CStrongGrunt::initClass},
-    {"CDrevlin", nullptr},
-    {"CDrevlinSimple", nullptr},
+    {"CDrevlin", &CDrevlin::initClass},
+    {"CDrevlinSimple", &CDrevlinSimple::initClass},
     {"CVexlerBot", &CVexlerBot::initClass},
     {"CVexlerMechaBase", nullptr},
     {"CVexlerMecha", nullptr},
