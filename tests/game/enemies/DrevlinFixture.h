@@ -39,9 +39,10 @@ inline const std::vector<std::string>& drevlinAnimationNames() {
   return names;
 }
 
-inline SSkeletonFileDesc drevlinSkeletonFile() {
+// His skeleton; the hand may be left out (named otherwise).
+inline SSkeletonFileDesc drevlinSkeletonFile(const char* szHand = "d_r_hand") {
   SSkeletonFileDesc file = skeletonOfBones(
-      {"d_root", "d_spine01", "d_r_hand", "d_l_forarm", "d_r_forarm", "d_r_calf", "d_l_calf"}, {-1, 0, 1, 1, 1, 0, 0});
+      {"d_root", "d_spine01", szHand, "d_l_forarm", "d_r_forarm", "d_r_calf", "d_l_calf"}, {-1, 0, 1, 1, 1, 0, 0});
   file.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
   for (const std::string& name : drevlinAnimationNames()) {
     const bool bLoops = name.find("idle") != std::string::npos || name.find("run") != std::string::npos ||
@@ -61,10 +62,13 @@ class CDrevlinFixture : public CAIFightFixture {
       "fx/Weapon/Status/Rage/Rage1.lxb",    "fx/Characters/Harvik/Splash.lxb"};
   void SetUp() override {
     CAIFightFixture::SetUp();
+    // The player's pad is the hero's: the boss's frame never takes it over.
+    m_poHero->m_nLocalPlayerIndex = 0;
+    m_poHero->bGamepadTakeControl();
     CLinePath::initClass(gActorClassRegistry);
     CProjectile_Base::initClass(gActorClassRegistry);
     CBeamBase::initClass(gActorClassRegistry);
-    if (m_bBeamClass) CBeamDrevlin::initClass(gActorClassRegistry);
+    CBeamDrevlin::initClass(gActorClassRegistry);
     CAreaOfEffect::initClass(gActorClassRegistry);
     CAreaOfEffect_Drevlin::initClass(gActorClassRegistry);
     CAreaOfEffect_DrevlinWounded::initClass(gActorClassRegistry);
@@ -90,9 +94,7 @@ class CDrevlinFixture : public CAIFightFixture {
     model.skeletonName = "characters\\enemies\\zidiv_von_drevlin\\zidiv_von_drevlin.skl";
     m_disc.write(body + ".bfm", writeDeformableModel(model));
     // A body without the right hand.
-    SSkeletonFileDesc handless = skeletonOfBones({"d_root", "d_spine01"}, {-1, 0});
-    handless.animations = drevlinSkeletonFile().animations;
-    m_disc.write("skeletal/handless.skb", writeSkeletonFile(handless));
+    m_disc.write("skeletal/handless.skb", writeSkeletonFile(drevlinSkeletonFile("d_r_thumb")));
     SDeformableModelDesc other = figureModelFile();
     other.skeletonName = "handless.skl";
     m_disc.write("skeletal/handless.bfm", writeDeformableModel(other));
@@ -171,7 +173,8 @@ class CDrevlinFixture : public CAIFightFixture {
     d->m_hActor_LinePath = CEntityHandle<CActor>(poPath);
     d->m_hTargetActor = CEntityHandle<CActor>(m_poHero);
     d->m_poSM->m_eCurrentState = S_AI;
-    d->m_poSM->s(eState);
+    // A move that cannot start says so.
+    warnings([&] { d->m_poSM->s(eState); });
     EXPECT_EQ(state(d), eState);
     return d;
   }
@@ -218,8 +221,6 @@ class CDrevlinFixture : public CAIFightFixture {
     return p;
   }
 
-  // Cleared by a fixture whose beams cannot be made.
-  bool m_bBeamClass = true;
   SDrevlinTweaks m_oSavedDrevlin;
   SAICharacterTweaks m_oSavedTweaks;
   SProjectileBeamTweaks m_oSavedBeam;

@@ -371,15 +371,14 @@ TEST_F(DrevlinTest, AHitThatLeavesNoHealthEndsInTheCinemaFromAnyState) {
       {"exhausted", CDrevlin::ePhase_Exhausted, S_EXHAUSTED, nullptr},
       {"exhausted, hurt", CDrevlin::ePhase_Exhausted, S_HURT, nullptr},
       {"angry, beam reflected", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, nullptr},
-      {"angry, moving", CDrevlin::ePhase_Angry, S_AI_MOVE, nullptr},
+      {"basic, moving", CDrevlin::ePhase_Basic, S_AI_MOVE, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);
     // A path whose key he cannot walk to: the move stays until something else happens.
     CDrevlin::sGVar_oDrevlin.fMove_NodeSelectRadius = 0.0f;
     CLinePath* far = path({CVector(0, 0, 500)});
-    CDrevlin* d = nullptr;
-    warnings([&] { d = bossIn(c.eState, c.ePhase, far); });
+    CDrevlin* d = bossIn(c.eState, c.ePhase, far);
     d->m_fHealth = 5.0f;
     SDamageInfo blow = hit(eDamageGeneric, 50.0f, nullptr);
     d->getHurt(blow);
