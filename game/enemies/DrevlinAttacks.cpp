@@ -68,8 +68,10 @@ void CDrevlin::vBeamCreate() {
   beam->setProjectileBeamTweaks(&sGVar_oLaserBeam);
   beam->setCreator(this);
   beam->setProcessPriority(getProcessPriority() + 1);
-  beam->init(this, this, direction * kDrevlinBeamVector, kDrevlinBeamLife, sGVar_oDrevlin.fBlockOnly_Damage, kDrevlinBeamReflections,
-             false, true);
+  // It may not hurt its owner: starting inside his own body, it would burn him with every
+  // interval, and a hit by his own weapon passes him its full damage.
+  beam->init(this, this, direction * kDrevlinBeamVector, kDrevlinBeamLife, sGVar_oDrevlin.fBlockOnly_Damage,
+             kDrevlinBeamReflections, false, false);
   beam->SetStartEndPoints(start, end);
   beam->startProcessing();
 }

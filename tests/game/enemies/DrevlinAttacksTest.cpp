@@ -68,6 +68,7 @@ TEST_F(DrevlinAttacksTest, TheBeamChargesThenFiresFromTheHandAtTheHerosChest) {
   EXPECT_EQ(beam->poGetCreator(), d);
   EXPECT_FLOAT_EQ(beam->m_fDamage, 100.0f);
   EXPECT_EQ(beam->m_nReflectionsLeft, 1);
+  EXPECT_FALSE(beam->m_bHitOwner) << "his own beam passes through him";
   EXPECT_EQ(beam->poGetBeamTweaks(), &CDrevlin::sGVar_oLaserBeam);
   const CVector hand = handOf(d);
   EXPECT_NEAR((beam->getStart() - hand).length(), 0.0f, 1e-3f);
