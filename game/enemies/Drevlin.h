@@ -13,6 +13,7 @@
 #include "platform/sound/HSound.h"
 #include "platform/sound/HSoundInstance.h"
 
+class CLinePath;
 struct SProjectileBeamTweaks;
 struct SProjectileLightTweaks;
 struct SProjectileTweaks;
@@ -207,7 +208,7 @@ class CDrevlin : public CAICharacter {
   void vStateProcess_ManeuverOnly(float dt);
   void vStateSetup_Move();
   // Fills the candidates with the keys nearest to the point, nearest first; their count.
-  int nFillNodeCandidates(const class CLinePath* poPath, const CVector& point);
+  int nFillNodeCandidates(const CLinePath* poPath, const CVector& point);
   // The beam's end of one frame: killed, its effects released, the end or the reaction.
   void vBeamEnd(bool bReflected);
   void vKillBeam();
