@@ -78,7 +78,7 @@ const int CKolrath::kAnimationLookupCount =
 
 namespace {
 
-const char kPage[] = "Enemy_Kolrath";
+const char kKolrathPage[] = "Enemy_Kolrath";
 const char kAIChannel[] = "AI";
 const char* const kBootBones[CKolrath::kWeakSpotCount] = {"D_L_foot", "D_R_foot"};
 const char kHeadBone[] = "d_head";
@@ -182,10 +182,10 @@ void CKolrath::initClass(CEntityClassTypeRegistry* registry) {
              ENTITY_MEMBER_OFFSET(CKolrath, m_hActor_ComboTeleportHero), true, sizeof(CEntityHandle<CActor>));
   }
   OstrelVirtualMachine::exportClass("CKolrath", "CAICharacter", -1);
-  vSetUpTweakValues_AICharacter(kPage, sGVar_oTweaks);
-  gGVars->insertBool(kPage, "Debug", &sGVar_oKolrath.bDebug);
+  vSetUpTweakValues_AICharacter(kKolrathPage, sGVar_oTweaks);
+  gGVars->insertBool(kKolrathPage, "Debug", &sGVar_oKolrath.bDebug);
   for (const SKolrathRow& row : kKolrathRows)
-    gGVars->insertPersistentFloat(kPage, row.szLabel, &(sGVar_oKolrath.*row.pMember), row.fMin, row.fMax, row.fStep,
+    gGVars->insertPersistentFloat(kKolrathPage, row.szLabel, &(sGVar_oKolrath.*row.pMember), row.fMin, row.fMax, row.fStep,
                                   eUnitDimensionNone);
 }
 
