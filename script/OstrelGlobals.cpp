@@ -18,7 +18,6 @@
 namespace {
 
 const float kLaunchGravity = 32.0f;
-const float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 // Argument block access: 4-byte slots, vectors 12 bytes, at byte offsets.
 int32_t intAt(const void* block, int offset) {

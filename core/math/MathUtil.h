@@ -16,6 +16,7 @@ class CMatrix;
 const float kPi = 3.14159265f;
 const float kHalfPi = 1.57079633f;
 const float kTwoPi = 6.28318531f;
+const float kDegreesToRadians = kPi / 180.0f;
 // The float nearest to 1 / (2 pi), as wrapPi uses it.
 const float kInvTwoPi = 0.15915494f;
 

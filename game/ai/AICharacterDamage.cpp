@@ -27,7 +27,6 @@ const char kDamageChannel[] = "AI";
 const int kUpgradeShieldBonusHealth = 4;
 const int kUpgradeCombatX2Bonus = 9;
 const int kUpgradeCombatX3Bonus = 11;
-const float kDegreesToRadians = 3.14159265f / 180.0f;
 
 bool bUpgradeOwned(int nUpgrade) { return gPersistentData && gPersistentData->m_abUpgradeUnlocked[nUpgrade] != 0; }
 

@@ -42,7 +42,6 @@ int CAwareness::s_nAwarenessInstances = 0;
 namespace {
 
 const char kAwarenessChannel[] = "AI";
-const float kDegreesToRadians = kPi / 180.0f;
 // Hits the sight ray keeps.
 const int kSightRayHits = 20;
 const char* const kAwarenessLevelNames[3] = {"Passive", "Alert", "Active"};

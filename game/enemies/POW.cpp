@@ -30,7 +30,6 @@ SPOWTweaks CPOW::sGVar_oTweaks;
 namespace {
 
 const char kPOWChannel[] = "AI";
-const float kDegreesToRadians = kPi / 180.0f;
 
 const CGameModelInstance::SAnimationLookup s_aoAnimationLookup[] = {
     {CPOW::eAnim_Alerted, "alerted_pow_01"},          {CPOW::eAnim_IdleSitting, "idle_sitting_pow_01"},

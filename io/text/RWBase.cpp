@@ -28,7 +28,6 @@ namespace {
 
 // The float nearest to pi/180, and one unit in the last place below the float nearest to
 // 180/pi: the factors stored angles have always been converted with.
-const float kDegreesToRadians = 0.01745329238474369f;
 const float kRadiansToDegrees = 57.2957763671875f;
 
 // Room for one value's text: 2048 characters and a terminator, so that a text one

@@ -36,6 +36,7 @@
 //              -1> <part>,<part>..  (parts, materials and rules to the last variant)
 // Every "<name>.cib.txt" becomes "<name>.cib".
 #include "tools/AnimationFileWriter.h"
+#include "core/math/MathUtil.h"
 #include "tools/CharacterInfoWriter.h"
 #include "tools/DeformableModelWriter.h"
 #include "tools/DescriptionFile.h"
@@ -52,7 +53,6 @@
 
 namespace {
 
-const float kDegreesToRadians = 3.14159265f / 180.0f;
 
 const std::map<std::string, std::string> kNodeClasses = {
     {"raw", "CSkeletalAnimationRaw"},

@@ -12,7 +12,6 @@
 
 namespace {
 
-const EEvent kNoEvent = static_cast<EEvent>(-1);
 
 class DrevlinTest : public CDrevlinFixture {};
 
@@ -233,18 +232,18 @@ TEST_F(DrevlinTest, TheDamageTableByPhaseAndState) {
       {"blocking, another weapon", CDrevlin::ePhase_Blocking, S_BLOCKIDLE, m_poHero, otherWeapon, false, 10, E_BLOCK,
        0, 0},
       {"blocking, another's punch", CDrevlin::ePhase_Blocking, S_BLOCKIDLE, other, punch, false, 10, E_BLOCK, 0, 0},
-      {"angry, idle", CDrevlin::ePhase_Angry, S_AI_IDLE, m_poHero, punch, false, 0, kNoEvent, 0, 0},
-      {"angry, counter-only", CDrevlin::ePhase_Angry, S_AI_COUNTERONLY, nullptr, nullptr, false, 0, kNoEvent, 0, 0},
-      {"angry, beam, his own beam back", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, nullptr, nullptr, false, 10, kNoEvent,
+      {"angry, idle", CDrevlin::ePhase_Angry, S_AI_IDLE, m_poHero, punch, false, 0, CAICharacter::kNoEvent, 0, 0},
+      {"angry, counter-only", CDrevlin::ePhase_Angry, S_AI_COUNTERONLY, nullptr, nullptr, false, 0, CAICharacter::kNoEvent, 0, 0},
+      {"angry, beam, his own beam back", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, nullptr, nullptr, false, 10, CAICharacter::kNoEvent,
        0, 1},
-      {"angry, beam, his own beam, last", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, nullptr, nullptr, true, 10, kNoEvent,
+      {"angry, beam, his own beam, last", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, nullptr, nullptr, true, 10, CAICharacter::kNoEvent,
        0, 0},
-      {"angry, beam, the hero's punch", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, m_poHero, punch, false, 250, kNoEvent,
+      {"angry, beam, the hero's punch", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, m_poHero, punch, false, 250, CAICharacter::kNoEvent,
        0, 0},
-      {"angry, beam, a shooter alone", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, other, nullptr, false, 250, kNoEvent, 0,
+      {"angry, beam, a shooter alone", CDrevlin::ePhase_Angry, S_AI_BLOCKONLY, other, nullptr, false, 250, CAICharacter::kNoEvent, 0,
        0},
       {"exhausted", CDrevlin::ePhase_Exhausted, S_EXHAUSTED, m_poHero, punch, false, 100, E_HURT, 0, 0},
-      {"wounded", CDrevlin::ePhase_Wounded, S_WOUNDED, m_poHero, punch, false, 0, kNoEvent, 0, 0},
+      {"wounded", CDrevlin::ePhase_Wounded, S_WOUNDED, m_poHero, punch, false, 0, CAICharacter::kNoEvent, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);

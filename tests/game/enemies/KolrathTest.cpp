@@ -15,7 +15,6 @@
 
 namespace {
 
-const EEvent kNoEvent = static_cast<EEvent>(-1);
 
 class KolrathTest : public CKolrathFixture {};
 
@@ -185,14 +184,14 @@ TEST_F(KolrathTest, OnlyANonShieldHitOfTheHeroOnTheExhaustedBossCountsAndTheLast
     float fDamage;
     EEvent eEvent;
   } cases[] = {
-      {"the hero's blow, not exhausted", 0, 0, m_poHero, nullptr, 0.0f, kNoEvent},
-      {"the hero's blow, cooled down", 2, 1, m_poHero, nullptr, 0.0f, kNoEvent},
-      {"the hero's shield, exhausted", 1, 0, m_poHero, shield, 0.0f, kNoEvent},
-      {"another's blow, exhausted", 1, 0, other, nullptr, 0.0f, kNoEvent},
-      {"nobody's blow, exhausted", 1, 0, nullptr, nullptr, 0.0f, kNoEvent},
+      {"the hero's blow, not exhausted", 0, 0, m_poHero, nullptr, 0.0f, CAICharacter::kNoEvent},
+      {"the hero's blow, cooled down", 2, 1, m_poHero, nullptr, 0.0f, CAICharacter::kNoEvent},
+      {"the hero's shield, exhausted", 1, 0, m_poHero, shield, 0.0f, CAICharacter::kNoEvent},
+      {"another's blow, exhausted", 1, 0, other, nullptr, 0.0f, CAICharacter::kNoEvent},
+      {"nobody's blow, exhausted", 1, 0, nullptr, nullptr, 0.0f, CAICharacter::kNoEvent},
       {"the hero's blow, exhausted, phase 0", 1, 0, m_poHero, nullptr, 0.0f, E_AI_HEAVYCOMBO},
       {"the hero's blow, exhausted, phase 1", 1, 1, m_poHero, nullptr, 0.0f, E_AI_HEAVYCOMBO},
-      {"the hero's blow, exhausted, phase 2", 1, 2, m_poHero, nullptr, 100.0f, kNoEvent},
+      {"the hero's blow, exhausted, phase 2", 1, 2, m_poHero, nullptr, 100.0f, CAICharacter::kNoEvent},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);
