@@ -160,12 +160,18 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   virtual void vStateSetup_Fall();
   virtual void vStateProcess_Fall(float dt);
   virtual void vStateSetup_Die();
-  // The paired combo a boss plays with the hero (AICharacterBossSync.cpp): set-up pairs the
-  // boss's animation with the hero's half (played alone when there is no pairing), the
-  // processing completes the state when it ends, the exit ends the pairing.
-  virtual void vStateSetup_BossSyncCombo(int eAnimation);
+  // The paired combo a boss plays with the hero (AICharacterBossSync.cpp): the start
+  // animation's timed windows each ask the hero for a control; a miss ends the pair with
+  // that window's finish, and the state completes when the animation playing ends.
+  virtual void vStateSetup_BossSyncCombo();
   virtual void vStateProcess_BossSyncCombo(float dt);
   virtual void vStateExit_BossSyncCombo();
+  // The pair of the boss and the hero on the animation (the boss alone without the pair).
+  void vBossSyncPlayPair(int eAnimation);
+  // The remote motion the hero makes now, when he makes one.
+  bool bBossSyncMotionMade(int& eMotion);
+  // The window's answer: the prompt goes either way.
+  void vBossSyncDecide(bool bSucceeded);
   // Switches brain actions on or off by what the model can play.
   virtual void vOverrideBrainData();
   // The action's name becomes one event of the machine (unknown or null: E_AI_IDLE and
@@ -400,6 +406,13 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   int m_nVFX_Stun = 0;
   int m_nVFX_Counter = 0;
   int m_nVFX_BossSyncPrompt = 0;
+  // The boss sync combo's window: open, which (-1 none yet), the control asked, its outcome.
+  bool m_bBossSyncWindowOpen = false;
+  int8_t m_nBossSyncWindow = -1;
+  int m_eBossSyncControl = 0;
+  bool m_bBossSyncSucceeded = false;
+  bool m_bBossSyncFailed = false;
+  float m_fBossSyncFailIconTimer = 0.0f;
   const char* m_szVFX_Stun = "Enemy\\Stun\\Stun_stars.lxa";
   const char* m_szVFX_Rage = "Weapon\\Status\\Rage\\Rage1.lxa";
   const char* m_szBone_Rage = "d_head";

@@ -587,7 +587,7 @@ void CKolrath::vStateSetup_HeavyCombo() {
   CEntityHandle<CActor> hSelf(this);
   vCallEvent(m_oEventCommand_ComboStarted);
   if (!hSelf.ptr() || !bInState(S_AI_HEAVYCOMBO)) return;
-  vStateSetup_BossSyncCombo(eAnim_HeavyComboSuccess);
+  vStateSetup_BossSyncCombo();
 }
 
 void CKolrath::vStateProcess_HeavyCombo(float dt) {

@@ -258,6 +258,7 @@ void CHarvik::vActionTarget_OverrideClear(CActor* poActor) {
   for (int nSlot = 0; nSlot < kActionTargetCount; ++nSlot) {
     if (m_aoActionTarget[nSlot].hActor.ptr() != poActor) continue;
     m_aoActionTarget[nSlot].hActor = CEntityHandle<CActor>();
+    m_aoActionTarget[nSlot].bOverridden = false;
     vActionTarget_UpdateVFX(nSlot);
   }
 }

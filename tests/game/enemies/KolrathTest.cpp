@@ -578,3 +578,49 @@ TEST_F(KolrathCrushTest, TheWeakSpotSitsOnItsBoneWithTheOffsetInTheOwnersFrame) 
 }
 
 }  // namespace
+
+// ---- His whole fight ----------------------------------------------------------------------------------
+
+TEST_F(KolrathCrushTest, ThreeCrushesBroughtDownByTheShieldAndThreeHeavyCombosTakeHimThroughHisPhasesToTheScript) {
+  CKolrath::sGVar_oKolrath.fJetBootCrush_MaxAirTime = 10.0f;
+  CKolrath* k = fightingBoss(S_AI);
+  auto stepUntil = [&](EState eState, int nFrames) {
+    for (int i = 0; i < nFrames && state(k) != eState; ++i) stepBoss(k);
+    return state(k);
+  };
+  const float afHealthAtPhase[] = {300.0f, 200.0f, 100.0f};
+  for (int nPhase = 0; nPhase < 3; ++nPhase) {
+    SCOPED_TRACE(nPhase);
+    EXPECT_EQ(k->nGetPhase(), nPhase);
+    EXPECT_FLOAT_EQ(k->m_fHealth, afHealthAtPhase[nPhase]);
+    // His brain picks the crush; the shield takes both boots out of the air.
+    k->m_hTargetActor = CEntityHandle<CActor>(m_poHero);
+    ASSERT_TRUE(k->bProcessEvent(E_AI_JETBOOTCRUSH, nullptr));
+    k->m_bShout = true;
+    stepBoss(k);
+    runAnimation(k, 78);
+    ASSERT_EQ(state(k), S_AI_JETBOOTCRUSH);
+    hitSpot(k, 0);
+    stepBoss(k);
+    hitSpot(k, 1);
+    ASSERT_EQ(stepUntil(S_EXHAUSTED, 120), S_EXHAUSTED);
+    EXPECT_EQ(k->m_eExhaustionMode, CKolrath::kExhaustionExhausted);
+    // The hero's blow on the exhausted boss.
+    SDamageInfo blow = hit(eDamageGeneric, 10.0f, m_poHero);
+    k->getHurt(blow);
+    if (nPhase < 2) {
+      EXPECT_EQ(state(k), S_AI_HEAVYCOMBO);
+      ASSERT_EQ(stepUntil(S_RECOVER, 120), S_RECOVER);
+      EXPECT_EQ(k->nGetPhase(), nPhase + 1);
+      runAnimation(k, 95);
+      stepBoss(k);
+      EXPECT_NE(state(k), S_RECOVER) << "he gets up and fights on";
+      k->m_poSM->m_eCurrentState = S_AI;  // where his brain decides again
+    } else {
+      EXPECT_FLOAT_EQ(k->m_fHealth, 0.0f);
+      EXPECT_EQ(state(k), S_EXHAUSTED) << "he lies until his exhaustion cools";
+      k->m_eExhaustionMode = CKolrath::kExhaustionCooled;
+      EXPECT_EQ(stepUntil(S_CINEMA, 120), S_CINEMA) << "the script takes him";
+    }
+  }
+}

@@ -137,6 +137,7 @@ TEST_F(HarvikActionTargetsTest, AnOverrideHoldsFromFrameToFrameUntilItsActorDies
   m_poHero->vActionTarget_OverrideClear(boss);
   EXPECT_EQ(m_poHero->poActionTarget(kButtonInteract), nullptr);
   EXPECT_EQ(m_poHero->poActionTarget(kButtonAction), nullptr);
+  for (const CHarvik::SActionTargetSlot& slot : m_poHero->m_aoActionTarget) EXPECT_FALSE(slot.bOverridden);
 }
 
 TEST_F(HarvikActionTargetsTest, ATargetDeletedWhileSelectedIsLetGo) {
