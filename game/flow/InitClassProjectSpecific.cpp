@@ -38,6 +38,7 @@
 #include "game/enemies/DirerEreduze.h"
 #include "game/enemies/Grunt.h"
 #include "game/enemies/Kolrath.h"
+#include "game/enemies/SyrelleSkorva.h"
 #include "game/enemies/ShieldTarget.h"
 #include "game/enemies/TrumboltZododi.h"
 #include "game/enemies/VexlerBot.h"
@@ -230,7 +231,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CCommander", &CCommander::initClass},
     {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
     {"CKolrath", &CKolrath::initClass},
-    {"CSyrelleSkorva", nullptr},
+    {"CSyrelleSkorva", &CSyrelleSkorva::initClass},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", nullptr},
     {"CMorthaneSubBase", nullptr},
