@@ -394,9 +394,12 @@ bool CSyrelleSkorva::bLeapStep(float dt) {
   m_vecJumpVelocity.y -= kSyrelleGravity * dt;
   CVector next = from + m_vecJumpVelocity * dt;
   next.y += 0.5f * kSyrelleGravity * dt * dt;
-  const CVector toOld(m_vecMortarTarget.x - from.x, 0.0f, m_vecMortarTarget.z - from.z);
+  // Passing the target in the ground plane: the point ahead of the step lies behind it. Asked
+  // along the step rather than between the two vectors to the target, so that a step that
+  // starts on the target (up to rounding) cannot carry her past it.
+  const CVector step(next.x - from.x, 0.0f, next.z - from.z);
   const CVector toNew(m_vecMortarTarget.x - next.x, 0.0f, m_vecMortarTarget.z - next.z);
-  if (toOld.dotProduct(toNew) < 0.0f) {
+  if (step.lengthSq() > 0.0f && step.dotProduct(toNew) <= 0.0f) {
     next.x = m_vecMortarTarget.x;
     next.z = m_vecMortarTarget.z;
   }
@@ -456,11 +459,13 @@ void CSyrelleSkorva::vStateSetup_TripleMortarFall() {
     return;
   }
   // Struck: every fake of the fight dies in its poison bomb.
-  if (gGameBase)
-    for (CActor* actor = gGameBase->m_pFirstActor; actor; actor = actor->getNextActor()) {
-      CSyrelleSkorva* other = dynamic_cast<CSyrelleSkorva*>(actor);
-      if (other && other != this && other->bIsFake() && other->isEnabled()) other->bProcessEvent(E_FAKEDEAD, this);
-    }
+  // A fake that dies leaves the level list for the recycler: its successor is taken first.
+  CActor* next = nullptr;
+  for (CActor* actor = gGameBase ? gGameBase->m_pFirstActor : nullptr; actor; actor = next) {
+    next = actor->getNextActor();
+    CSyrelleSkorva* other = dynamic_cast<CSyrelleSkorva*>(actor);
+    if (other && other != this && other->bIsFake()) other->bProcessEvent(E_FAKEDEAD, this);
+  }
   vVFXRelease(m_nVFX_Poison);
   bPlay(eSyrelleAttackAnim_FallHit);
 }

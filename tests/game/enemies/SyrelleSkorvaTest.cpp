@@ -201,15 +201,15 @@ TEST_F(SyrelleSkorvaTest, InACombatPhaseBlowsMakeHerDodgeAndOutsideItsRangesNoth
     EDamageType eType;
     float fDamage;
     EEvent eEvent;
+    bool bNotify;
   } cases[] = {
-      {"a blow while she runs", S_AI_STALKRIGHT, 0, eDamageGeneric, 0.0f, E_DODGE},
-      {"a blow in her grenade run", S_AI_GRENADELEFT, 0, eDamageKnockdown, 0.0f, E_DODGE},
-      {"a blow inside \"dodge\"", S_DODGE, 5, eDamageGeneric, 0.0f, E_DODGE},
-      {"a blow after \"dodge\"", S_DODGE, 20, eDamageGeneric, 0.0f, CAICharacter::kNoEvent},
-      {"a bullet before \"vulnerable\"", S_DODGE, 5, eDamageBullet, 0.0f, CAICharacter::kNoEvent},
-      {"a bullet while exhausted-looking elsewhere", S_AI_DISCATTACKWAIT, 0, eDamageBullet, 0.0f,
-       CAICharacter::kNoEvent},
-      {"a bullet in her idle", S_AI_IDLE, 0, eDamageBullet, 10.0f, E_HURT},
+      {"a blow while she runs", S_AI_STALKRIGHT, 0, eDamageGeneric, 0.0f, E_DODGE, false},
+      {"a blow in her grenade run", S_AI_GRENADELEFT, 0, eDamageKnockdown, 0.0f, E_DODGE, false},
+      {"a blow inside \"dodge\"", S_DODGE, 5, eDamageGeneric, 0.0f, E_DODGE, true},
+      {"a blow after \"dodge\"", S_DODGE, 20, eDamageGeneric, 0.0f, CAICharacter::kNoEvent, false},
+      {"a bullet before \"vulnerable\"", S_DODGE, 5, eDamageBullet, 0.0f, CAICharacter::kNoEvent, false},
+      {"a bullet during her disc attack", S_AI_DISCATTACKWAIT, 0, eDamageBullet, 0.0f, CAICharacter::kNoEvent, false},
+      {"a bullet in her idle", S_AI_IDLE, 0, eDamageBullet, 10.0f, E_HURT, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);
@@ -221,9 +221,7 @@ TEST_F(SyrelleSkorvaTest, InACombatPhaseBlowsMakeHerDodgeAndOutsideItsRangesNoth
     const SOutcome o = adjust(s, hit(c.eType, 50.0f, m_poHero, m_poHero));
     EXPECT_FLOAT_EQ(o.fDamage, c.fDamage);
     EXPECT_EQ(o.eEvent, c.eEvent);
-    if (c.eEvent != E_HURT) {
-      EXPECT_FALSE(o.bNotify);
-    }
+    EXPECT_EQ(o.bNotify, c.bNotify);
   }
   // Through the whole road: a blow leaves her health alone and sends her into the dodge.
   s->m_poSM->m_eCurrentState = S_AI_STALKRIGHT;
