@@ -1,5 +1,5 @@
 // The disc boss's whole fight in her arena: placed by the level text with her paths, the
-// hero standing at the centre, frames stepped for her and her fakes, and the hero's part
+// hero standing at the centre, whole frames for her and her fakes, and the hero's part
 // scripted: bullets sent back in her combat phases, the discs ending on him, the shield
 // striking her on the wall (or her leap running its course), blows while she is exhausted,
 // and the counter at the end. Her phases must come one after the other, 0 to 18, and the
@@ -17,13 +17,17 @@ namespace {
 
 class SyrelleSkorvaFightTest : public CSyrelleSkorvaFixture {
  protected:
-  // One frame of every boss object still fighting (the real one and her live fakes).
+  // One whole frame (autonomy with the animation, then the frame with the machine) of every
+  // boss object still fighting: the real one and her live fakes.
   void frame() {
     std::vector<CSyrelleSkorva*> fighting;
     for (CActor* a = m_poGame->m_pFirstActor; a; a = a->getNextActor())
       if (CSyrelleSkorva* s = dynamic_cast<CSyrelleSkorva*>(a))
         if (s->isEnabled() && !s->bInState(S_DONE)) fighting.push_back(s);
-    for (CSyrelleSkorva* s : fighting) stepBoss(s);
+    for (CSyrelleSkorva* s : fighting) {
+      s->processAutonomy(kDt);
+      s->process(kDt);
+    }
   }
   // The hero's part, by what she is doing.
   void script(CSyrelleSkorva* s, int nFrame) {
@@ -66,12 +70,14 @@ TEST_F(SyrelleSkorvaFightTest, HerPhasesRunInOrderFromHerArrivalToTheCounterThat
   s->vSetTripleMortarVars(path("IdlePath"), path("TargetPath"), 0.5f, 0.5f);
   std::vector<int> phases = {s->eGetPhase()};
   std::vector<EState> setPieces;
+  int nPoisoned = 0;
   std::string printed = warnings([&] {
     s->m_poSM->s(S_CONTROLMETHOD);
     for (int n = 0; n < 9000 && !s->bInState(S_CINEMA); ++n) {
       script(s, n);
       frame();
       if (s->eGetPhase() != phases.back()) phases.push_back(s->eGetPhase());
+      if (s->bInState(S_AI_TRIPLEMORTARSTART) && s->m_bHeroPoisoned) ++nPoisoned;
       for (EState e : {S_AI_DISCATTACKTHROW, S_AI_TRIPLEMORTARFALL, S_AI_TRIPLEMORTARATTACK, S_AI_COUNTERATTACK})
         if (s->bInState(e) && (setPieces.empty() || setPieces.back() != e)) setPieces.push_back(e);
     }
@@ -86,6 +92,7 @@ TEST_F(SyrelleSkorvaFightTest, HerPhasesRunInOrderFromHerArrivalToTheCounterThat
                                     S_AI_TRIPLEMORTARATTACK, S_AI_DISCATTACKTHROW,  S_AI_TRIPLEMORTARFALL,
                                     S_AI_COUNTERATTACK};
   EXPECT_EQ(setPieces, road);
+  EXPECT_GT(nPoisoned, 0) << "her poison throw's signal reached the hero";
   for (CSyrelleSkorva* fake : fakes()) EXPECT_TRUE(fake->bInState(S_DONE) || !fake->isEnabled());
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/flow/DamageInfo.h"
 #include "io/MemoryStream.h"
+#include "tools/SyrelleSkorvaStateWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -362,11 +363,14 @@ class SyrelleSkorvaSaveTest : public SyrelleSkorvaTest {
     EXPECT_EQ(out.getLength(), s->getSaveStateSize());
     return std::string(out.getBuffer(), static_cast<size_t>(out.getLength()));
   }
-  static std::string record(int32_t nPhase, float fHealth, const std::string& rest) {
-    std::string bytes(8, '\0');
-    std::memcpy(&bytes[0], &nPhase, 4);
-    std::memcpy(&bytes[4], &fHealth, 4);
-    return bytes + rest;
+  // Her record as the writer makes it, cut after the bytes given (-1: whole).
+  static std::string record(int32_t nPhase, float fHealth, int nCut = -1) {
+    SSyrelleSkorvaStateDesc desc;
+    desc.phase = nPhase;
+    desc.health = fHealth;
+    desc.truncateTo = nCut;
+    const Bytes bytes = writeSyrelleSkorvaState(desc);
+    return std::string(bytes.begin(), bytes.end());
   }
   bool load(CSyrelleSkorva* s, const std::string& bytes, DynamicString& error) {
     CInStreamMemory in(bytes.data(), static_cast<int>(bytes.size()));
@@ -402,7 +406,7 @@ TEST_F(SyrelleSkorvaSaveTest, PhaseAndHealthGoAheadOfTheAIDataAndComeBackOnTheNe
 
   // A save from phase 0 restores no phase.
   s->vPhaseSetup(3);
-  ASSERT_TRUE(load(s, record(0, 500.0f, bytes.substr(8)), error));
+  ASSERT_TRUE(load(s, record(0, 500.0f), error));
   warnings([&] { s->process(kDt); });
   EXPECT_EQ(s->eGetPhase(), 3);
 }
@@ -411,7 +415,7 @@ TEST_F(SyrelleSkorvaSaveTest, ACorruptPhaseOrHealthOrAShortRecordIsRefusedAndCha
   CSyrelleSkorva* s = boss(S_AI_IDLE, 1000.0f);
   s->vPhaseSetup(7);
   s->m_fHealth = 640.0f;
-  const std::string rest = saved(s).substr(8);
+  EXPECT_EQ(saved(s), record(7, 640.0f)) << "the game writes what the writer writes";
   const float kNaN = std::numeric_limits<float>::quiet_NaN();
   const float kInf = std::numeric_limits<float>::infinity();
   const struct {
@@ -419,16 +423,16 @@ TEST_F(SyrelleSkorvaSaveTest, ACorruptPhaseOrHealthOrAShortRecordIsRefusedAndCha
     std::string bytes;
     const char* szError;
   } cases[] = {
-      {"phase 21", record(21, 100.0f, rest), "bad m_ePreviousCheckpointPhase 21"},
-      {"phase -2", record(-2, 100.0f, rest), "bad m_ePreviousCheckpointPhase -2"},
-      {"health not a number", record(7, kNaN, rest), "bad m_fHealth"},
-      {"infinite health", record(7, kInf, rest), "bad m_fHealth"},
-      {"minus infinite health", record(7, -kInf, rest), "bad m_fHealth"},
-      {"no bytes", std::string(), "error reading m_ePreviousCheckpointPhase"},
-      {"three bytes", std::string(3, '\0'), "error reading m_ePreviousCheckpointPhase"},
-      {"the phase only", record(7, 1.0f, "").substr(0, 4), "error reading m_fHealth"},
-      {"seven bytes", record(7, 1.0f, "").substr(0, 7), "error reading m_fHealth"},
-      {"no AI data", record(7, 1.0f, ""), "CBCCharacter"},
+      {"phase 21", record(21, 100.0f), "bad m_ePreviousCheckpointPhase 21"},
+      {"phase -2", record(-2, 100.0f), "bad m_ePreviousCheckpointPhase -2"},
+      {"health not a number", record(7, kNaN), "bad m_fHealth"},
+      {"infinite health", record(7, kInf), "bad m_fHealth"},
+      {"minus infinite health", record(7, -kInf), "bad m_fHealth"},
+      {"no bytes", record(7, 1.0f, 0), "error reading m_ePreviousCheckpointPhase"},
+      {"three bytes", record(7, 1.0f, 3), "error reading m_ePreviousCheckpointPhase"},
+      {"the phase only", record(7, 1.0f, 4), "error reading m_fHealth"},
+      {"seven bytes", record(7, 1.0f, 7), "error reading m_fHealth"},
+      {"no AI data", record(7, 1.0f, 8), "CBCCharacter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szCase);
@@ -445,9 +449,9 @@ TEST_F(SyrelleSkorvaSaveTest, ACorruptPhaseOrHealthOrAShortRecordIsRefusedAndCha
   }
   // A finite health outside [0, max] is clamped.
   DynamicString error;
-  ASSERT_TRUE(load(s, record(20, 5000.0f, rest), error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(load(s, record(20, 5000.0f), error)) << static_cast<const char*>(error);
   EXPECT_FLOAT_EQ(s->m_fHealth, 1000.0f);
-  ASSERT_TRUE(load(s, record(-1, -3.0f, rest), error)) << static_cast<const char*>(error);
+  ASSERT_TRUE(load(s, record(-1, -3.0f), error)) << static_cast<const char*>(error);
   EXPECT_FLOAT_EQ(s->m_fHealth, 0.0f);
 }
 
