@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,44 @@ TEST_F(SyrelleSkorvaTest, SetUpStartsInPhaseZeroAndAPhaseChangeResetsItsCountsOn
   EXPECT_EQ(s->m_nAngryHitCount, 3) << "the same phase changes nothing";
   s->vPhaseSetup(2);
   EXPECT_EQ(s->m_nAngryHitCount, 0);
+}
+
+TEST_F(SyrelleSkorvaTest, WhileSheRunsHerPistolsFireInTurnAndHerRunTurnsWhenItsTimeIsOut) {
+  CSyrelleSkorva::sGVar_oSyrelle.fShoot_Interval = 0.1f;
+  CSyrelleSkorva* s = boss(S_AI_STALKLEFT);
+  s->vPhaseSetup(1);
+  s->vSetRunAndGunVars(1.0f, 0.5f, 0.0f);
+  s->vPhaseSetup(3);  // a fresh run time of half a second
+  const bool bLeft = s->m_bRunLeft;
+  s->bPlay(106);
+  std::vector<int> hands;
+  warnings([&] {
+    for (int i = 0; i < 10; ++i) {
+      s->processAutonomy(kDt);
+      s->process(kDt);
+      hands.push_back(s->m_nLastHand);
+    }
+  });
+  // A shot at once, then one each 0.1 s, from the other hand each time.
+  EXPECT_EQ(hands.front(), 2);
+  int nTurns = 0;
+  for (size_t i = 1; i < hands.size(); ++i) nTurns += hands[i] != hands[i - 1] ? 1 : 0;
+  EXPECT_GE(nTurns, 2);
+  EXPECT_LE(nTurns, 3);
+  EXPECT_TRUE(s->m_bFirstShotFired);
+  s->m_poSM->m_eCurrentState = S_EXHAUSTED;
+  s->bLoop(114, true);
+  warnings([&] {
+    for (int i = 0; i < 8; ++i) {
+      s->processAutonomy(kDt);
+      s->process(kDt);
+    }
+  });
+  EXPECT_FALSE(s->m_bFirstShotFired) << "no pistols but while running";
+  EXPECT_NE(s->m_bRunLeft, bLeft) << "the run turned after its half second";
+  // Held in physics mode 1 she has no gravity.
+  s->setPhysicsMode(CCharacter::ePhysicsLocked);
+  EXPECT_FALSE(s->shouldAddGravity());
 }
 
 // ---- Damage ------------------------------------------------------------------------------------------
