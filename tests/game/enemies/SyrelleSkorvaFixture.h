@@ -119,6 +119,7 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
   }
 
   // The arena level text read into the running world (the hero stays); its paths set up.
+  // The text names no class versions: reading it leaves the registry's versions as they are.
   void loadArena() {
     std::ifstream in(dataPath("syrelle_arena.lvl"), std::ios::binary);
     std::stringstream text;
@@ -128,6 +129,7 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
     CInStreamMemory stream(level.data(), static_cast<int>(level.size()));
     DynamicString error;
     ASSERT_TRUE(m_poGame->loadLevelFromStream(stream, error)) << static_cast<const char*>(error);
+    EXPECT_EQ(CActorBase::registryEntry().getFileVersion(), CActorBase::registryEntry().getLatestVersion());
     for (const char* name : {"TeleportPath", "ReturnPath", "EscapePath", "DiscPath", "IdlePath", "TargetPath"}) {
       CLinePath* p = path(name);
       ASSERT_NE(p, nullptr) << name;
