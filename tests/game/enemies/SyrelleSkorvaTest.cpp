@@ -6,6 +6,7 @@
 
 #include "game/flow/DamageInfo.h"
 #include "io/MemoryStream.h"
+#include "script/OstrelVirtualMachine.h"
 #include "tools/SyrelleSkorvaStateWriter.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,73 @@ TEST_F(SyrelleSkorvaTest, ACompletedCounterEndsHerAndTheHerosDeathSendsHerToPhas
   t->bProcessEvent(E_CONTROLMETHOD, nullptr);
   EXPECT_EQ(t->eGetPhase(), 20);
   EXPECT_EQ(state(t), S_AI_IDLE);
+}
+
+// ---- Script events ------------------------------------------------------------------------------------
+
+std::vector<std::string>& syrelleEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+template <int N>
+void recordSyrelleEvent(void* block) {
+  static const char* const kNames[] = {"runandgun", "checkpoint", "discstart", "discreturn", "discend", "mortar"};
+  int32_t nValue = 0;
+  std::memcpy(&nValue, block, 4);
+  syrelleEvents().push_back(std::string(kNames[N]) + " " + std::to_string(nValue));
+}
+void recordSyrelleCounter(void*) { syrelleEvents().push_back("counter"); }
+
+TEST_F(SyrelleSkorvaTest, HerScriptEventsGetTheirPhaseNumbers) {
+  loadArena();
+  const struct {
+    const char* szDeclaration;
+    OstrelNativeFunction pfn;
+  } natives[] = {
+      {"void syrelleRunAndGun(int nPhase)", &recordSyrelleEvent<0>},
+      {"void syrelleCheckpointLoaded(int nPhase)", &recordSyrelleEvent<1>},
+      {"void syrelleDiscStart(int nPhase)", &recordSyrelleEvent<2>},
+      {"void syrelleDiscReturn(int nPhase)", &recordSyrelleEvent<3>},
+      {"void syrelleDiscEnd(int nPhase)", &recordSyrelleEvent<4>},
+      {"void syrelleMortar(int nPhase)", &recordSyrelleEvent<5>},
+      {"void syrelleCounter()", &recordSyrelleCounter},
+  };
+  for (const auto& n : natives) OstrelVirtualMachine::exportNativeFunction(nullptr, n.szDeclaration, n.pfn);
+  syrelleEvents().clear();
+  CSyrelleSkorva* s = m_poArenaBoss;
+  s->m_oEventCommand_RunAndGunStart.setData("void syrelleRunAndGun(int)");
+  s->m_oEventCommand_CheckpointLoaded.setData("void syrelleCheckpointLoaded(int)");
+  s->m_oEventCommand_DiscAttackStart.setData("void syrelleDiscStart(int)");
+  s->m_oEventCommand_DiscAttackReturn.setData("void syrelleDiscReturn(int)");
+  s->m_oEventCommand_DiscAttackEnd.setData("void syrelleDiscEnd(int)");
+  s->m_oEventCommand_TripleMortarStart.setData("void syrelleMortar(int)");
+  s->m_oEventCommand_CounterStart.setData("void syrelleCounter()");
+  s = boss(S_AI_IDLE);
+  for (int phase : {1, 2, 3, 7, 9, 13, 15}) s->vPhaseSetup(phase);
+  EXPECT_EQ(syrelleEvents(), (std::vector<std::string>{"runandgun 0", "runandgun 1", "runandgun 2", "runandgun 3",
+                                                       "runandgun 4", "runandgun 5"}));
+  syrelleEvents().clear();
+  // The disc attack of the second third: start, return (no discs out) and end all say 1.
+  s->vPhaseSetup(8);
+  s->bProcessEvent(E_CONTROLMETHOD, nullptr);
+  runState(s, S_AI_DISCATTACKSTART);
+  runState(s, S_AI_DISCATTACKTHROW);
+  runState(s, S_AI_DISCATTACKWAIT);
+  s->vPhaseSetup(16);
+  s->m_poSM->m_eCurrentState = S_AI_IDLE;
+  s->bProcessEvent(E_CONTROLMETHOD, nullptr);
+  EXPECT_EQ(syrelleEvents(), (std::vector<std::string>{"discstart 1", "discreturn 1", "discend 1", "mortar 2"}));
+  syrelleEvents().clear();
+  // A checkpoint load of phase 9 calls its event with 3; the counter calls its own.
+  s->m_ePreviousCheckpointPhase = 9;
+  s->m_bCheckpointLoadPending = true;
+  warnings([&] { s->process(kDt); });
+  s->vPhaseSetup(17);
+  s->m_poSM->m_eCurrentState = S_EXHAUSTED;
+  SDamageInfo blow = hit(eDamageGeneric, 50.0f, m_poHero, m_poHero);
+  s->getHurt(blow);
+  EXPECT_EQ(syrelleEvents(), (std::vector<std::string>{"runandgun 3", "checkpoint 3", "counter"}));
+  syrelleEvents().clear();
 }
 
 // ---- Script methods ----------------------------------------------------------------------------------
