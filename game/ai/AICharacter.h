@@ -382,6 +382,8 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   const SAnimationEvent* poGetAlertShoutSignal() const;
   // The weapon a thrown body hurts with ("throwBody" on "d_root", team 2).
   void vWeaponSetup_ThrowBody();
+  // Every held weapon at the body location fires once.
+  void vShoot(EWeaponLocation eLocation);
 
   // ================================ The record ================================
   // Properties.

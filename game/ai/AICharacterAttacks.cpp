@@ -249,6 +249,12 @@ const SAnimationEvent* CAICharacter::poGetAlertShoutSignal() const {
   return szAlert ? m_modelInstance.poAnimation_GetSignalByAnimationName(szAlert, kSignalAlertShout) : nullptr;
 }
 
+void CAICharacter::vShoot(EWeaponLocation eLocation) {
+  for (int i = 0; i < kWeaponSlotCount; ++i)
+    if (CWeaponBase* weapon = poGetWeapon(i))
+      if (weapon->eGetLocation() == eLocation) weapon->poAttackOnce_Shoot(this);
+}
+
 void CAICharacter::processAnimationSignal(const SAnimationEvent* event) {
   if (!event) {
     REDTEXT(kAttacksAIChannel, "CAICharacter::processAnimationSignal: event NULL\n");
@@ -265,11 +271,7 @@ void CAICharacter::processAnimationSignal(const SAnimationEvent* event) {
       return;
     case kSignalShootLocation1:
     case kSignalShootLocation2: {
-      const EWeaponLocation eLocation =
-          event->m_index == kSignalShootLocation1 ? eWeaponLocation_LeftHand : eWeaponLocation_RightHand;
-      for (int i = 0; i < kWeaponSlotCount; ++i)
-        if (CWeaponBase* weapon = poGetWeapon(i))
-          if (weapon->eGetLocation() == eLocation) weapon->poAttackOnce_Shoot(this);
+      vShoot(event->m_index == kSignalShootLocation1 ? eWeaponLocation_LeftHand : eWeaponLocation_RightHand);
       return;
     }
     case kSignalWindUpLocation2:

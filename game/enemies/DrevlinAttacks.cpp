@@ -176,7 +176,7 @@ void CDrevlin::vSetHeroPendingEventNone() {
 
 void CDrevlin::vStateSetup_CounterOnly() {
   m_mBehaviour &= ~kBehaviourLandedHit;
-  vStateSetup_BossSyncCombo(eDrevlinAnim_CounterSuccess);
+  vStateSetup_BossSyncCombo();
 }
 
 void CDrevlin::vStateProcess_CounterOnly(float dt) {

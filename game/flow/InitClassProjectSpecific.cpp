@@ -51,6 +51,7 @@
 #include "game/enemies/ShieldTarget.h"
 #include "game/enemies/SkorvaAssassin.h"
 #include "game/enemies/StrongGrunt.h"
+#include "game/enemies/SyrelleSkorva.h"
 #include "game/enemies/TrumboltZododi.h"
 #include "game/enemies/VexlerBot.h"
 #include "game/enemies/VexlerMecha.h"
@@ -240,7 +241,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CCommander", &CCommander::initClass},
     {"CSkorvaAssassin", &CSkorvaAssassin::initClass},
     {"CKolrath", &CKolrath::initClass},
-    {"CSyrelleSkorva", nullptr},
+    {"CSyrelleSkorva", &CSyrelleSkorva::initClass},
     {"CTrumboltZododi", &CTrumboltZododi::initClass},
     {"CPOW", &CPOW::initClass},
     {"CMorthaneSubBase", &CMorthaneSubBase::initClass},

@@ -7,6 +7,7 @@
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/BCCharacter.h"
+#include "game/enemies/SyrelleSkorva.h"
 #include "game/flow/Game.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SM.h"
@@ -210,7 +211,9 @@ void CShield::vThrow(const CVector& direction) {
   m_eShieldState = c_eShieldState_Thrown;
   m_fThrownTime = 0.0f;
   m_vecThrowOrigin = getWorldPosition();
-  // The disc boss would be told here that the shield comes for it; it is not in the game yet.
+  // The disc boss sees the shield coming for her and answers it.
+  for (int i = 0; i < m_nMarkedCount; ++i)
+    if (CSyrelleSkorva* boss = dynamic_cast<CSyrelleSkorva*>(m_ahMarked[i].ptr())) boss->vTargetedForAttack(this, eAttackShield);
   m_hCurrentTarget = CEntityHandle<CActor>(poGetNextTarget());
   CVector heading = direction;
   if (CActor* target = m_hCurrentTarget.ptr()) {

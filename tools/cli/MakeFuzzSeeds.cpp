@@ -12,6 +12,7 @@
 #include "tools/CharacterInfoWriter.h"
 #include "tools/LevelWriter.h"
 #include "tools/LineTrapStateWriter.h"
+#include "tools/SyrelleSkorvaStateWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/ClothWriter.h"
 #include "tools/DeformableModelWriter.h"
@@ -558,6 +559,21 @@ int main(int argc, char** argv) {
     trap.originalPos = {{12.0f, 0.5f, -3.0f}};
     bOk &= save(root + "/line_trap_state/state" + std::to_string(state), writeLineTrapState(trap));
   }
+  for (int32_t phase : {-1, 0, 9, 15, 20}) {
+    SSyrelleSkorvaStateDesc boss;
+    boss.phase = phase;
+    boss.health = 250.0f * static_cast<float>(phase + 2);
+    bOk &= save(root + "/disc_boss_state/phase" + std::to_string(phase + 1), writeSyrelleSkorvaState(boss));
+  }
+  SSyrelleSkorvaStateDesc finished;
+  finished.phase = 18;
+  finished.health = 0.0f;
+  finished.done = 1;
+  bOk &= save(root + "/disc_boss_state/finished", writeSyrelleSkorvaState(finished));
+  SSyrelleSkorvaStateDesc cut;
+  cut.phase = 7;
+  cut.truncateTo = 6;
+  bOk &= save(root + "/disc_boss_state/cut_in_health", writeSyrelleSkorvaState(cut));
   SBrainFileDesc sampleBrain;
   sampleBrain.nDefaultAction = 0;
   sampleBrain.actions = {{"Idle", 1.0f, 1.0f, 0.0f, 1.0f, {{"Hero", 1, 1.0f}}, {}}};
