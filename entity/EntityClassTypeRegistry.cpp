@@ -200,7 +200,7 @@ bool CEntityClassTypeRegistry::isValidClassTypeExp(const char* expression) {
 }
 
 CEntityClassTypeRegistry& theActorClassRegistry() {
-  static CEntityClassTypeRegistry registry(188);
+  static CEntityClassTypeRegistry registry(kActorClassRegistryCapacity);
   return registry;
 }
 

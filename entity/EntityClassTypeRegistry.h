@@ -69,7 +69,11 @@ class CEntityClassTypeRegistry {
   int m_capacity;
 };
 
-// The actor classes (188), the cinematic event classes (15) and the skeletal blend node
+// Places in the actor class registry: every engine and game actor class, and the two human
+// character classes that a level may place since the sample level's walker is one.
+const int kActorClassRegistryCapacity = 190;
+
+// The actor classes, the cinematic event classes (15) and the skeletal blend node
 // classes (10).
 CEntityClassTypeRegistry& theActorClassRegistry();
 CEntityClassTypeRegistry& theCinematEventRegistry();

@@ -498,6 +498,16 @@ void CAICharacter::vSetUpAIAction(const char* szAction) {
   bProcessEvent(E_AI_IDLE, nullptr);
 }
 
+bool CAICharacter::bProcessAIActionEvent(const char* szAction, const SAIActionEventRow* paoRows, int nRows) {
+  if (!szAction) return false;
+  for (int i = 0; i < nRows; ++i)
+    if (__qev_stricmp(szAction, paoRows[i].szAction) == 0) {
+      bProcessEvent(paoRows[i].eEvent, nullptr);
+      return true;
+    }
+  return false;
+}
+
 // ---- Script methods ------------------------------------------------------------------------------
 
 void CAICharacter::vGoToActor(CActor* poActor) {

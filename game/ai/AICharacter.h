@@ -177,6 +177,13 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   // The action's name becomes one event of the machine (unknown or null: E_AI_IDLE and
   // no target). Subclasses extend the table and fall back to it.
   virtual void vSetUpAIAction(const char* szAction);
+  // A class's own actions: the event of the row that names the action (without case);
+  // false when no row does.
+  struct SAIActionEventRow {
+    const char* szAction;
+    EEvent eEvent;
+  };
+  bool bProcessAIActionEvent(const char* szAction, const SAIActionEventRow* paoRows, int nRows);
   // Game-actor flags 1, 64 and 128 follow whether the character may be targeted.
   virtual void vDetermineTargetable();
   virtual bool bEnemyQueueable() { return bAlive(); }

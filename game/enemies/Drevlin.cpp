@@ -433,20 +433,14 @@ void CDrevlin::vStateSetup_ControlMethod() {
 }
 
 void CDrevlin::vSetUpAIAction(const char* szAction) {
-  static const struct {
-    const char* szAction;
-    EEvent eEvent;
-  } kActions[] = {{"BlockOnly", E_AI_BLOCKONLY},
-                  {"CounterOnly", E_AI_COUNTERONLY},
-                  {"ManeuverOnly", E_AI_MANEUVERONLY},
-                  {"Move", E_AI_MOVE}};
-  if (szAction)
-    for (const auto& row : kActions)
-      if (__qev_stricmp(szAction, row.szAction) == 0) {
-        bProcessEvent(row.eEvent, nullptr);
-        return;
-      }
-  CAICharacter::vSetUpAIAction(szAction);
+  static const SAIActionEventRow kActions[] = {
+      {"BlockOnly", E_AI_BLOCKONLY},
+      {"CounterOnly", E_AI_COUNTERONLY},
+      {"ManeuverOnly", E_AI_MANEUVERONLY},
+      {"Move", E_AI_MOVE},
+  };
+  if (!bProcessAIActionEvent(szAction, kActions, static_cast<int>(sizeof(kActions) / sizeof(kActions[0]))))
+    CAICharacter::vSetUpAIAction(szAction);
 }
 
 bool CDrevlin::bAIConditionDrevlinPhaseBasic(CActor* poActor, CActor* /*poTestActor*/) {

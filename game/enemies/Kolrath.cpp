@@ -421,21 +421,15 @@ void CKolrath::vStateSetup_ControlMethod() {
 }
 
 void CKolrath::vSetUpAIAction(const char* szAction) {
-  static const struct {
-    const char* szAction;
-    EEvent eEvent;
-  } kActions[] = {{"Move", E_AI_MOVE},
-                  {"Dash", E_AI_DASH},
-                  {"GroundPound", E_AI_GROUNDPOUND},
-                  {"JetBootCrush", E_AI_JETBOOTCRUSH},
-                  {"SonicCannon", E_AI_SONICCANNON}};
-  if (szAction)
-    for (const auto& row : kActions)
-      if (__qev_stricmp(szAction, row.szAction) == 0) {
-        bProcessEvent(row.eEvent, nullptr);
-        return;
-      }
-  CAICharacter::vSetUpAIAction(szAction);
+  static const SAIActionEventRow kActions[] = {
+      {"Move", E_AI_MOVE},
+      {"Dash", E_AI_DASH},
+      {"GroundPound", E_AI_GROUNDPOUND},
+      {"JetBootCrush", E_AI_JETBOOTCRUSH},
+      {"SonicCannon", E_AI_SONICCANNON},
+  };
+  if (!bProcessAIActionEvent(szAction, kActions, static_cast<int>(sizeof(kActions) / sizeof(kActions[0]))))
+    CAICharacter::vSetUpAIAction(szAction);
 }
 
 bool CKolrath::bAIConditionKolrathRangeNear(CActor* poActor, CActor* poTestActor) {

@@ -8,6 +8,7 @@
 
 #include "game/flow/DamageInfo.h"
 #include "tests/game/actors/TestActors.h"
+#include "tests/game/enemies/ArenaFloor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,13 @@ namespace {
 
 const float kFightDt = 1.0f / 30.0f;
 
-// The arena's floor: a slab whose top is the plane y = 0, answering every query with its box.
-class CDrevlinArenaFloor : public CTestActor {
- public:
-  bool collideWithMe(CCollisionInfo& info) override { return collideWithMyBoundingBox(info); }
-};
-
 class DrevlinFightTest : public CDrevlinFixture {
  protected:
   void SetUp() override {
     CDrevlinFixture::SetUp();
     m_nSavedFrame = gFrameNumber;
     CTestActor::initClass();
-    CDrevlinArenaFloor* floor = new CDrevlinArenaFloor;
-    floor->setName("Floor");
-    m_poGame->addActorToList(floor);
-    floor->setupUngracefully();
-    floor->setBoundingBox(CBoundingBox3D(CVector(-50.0f, -1.0f, -50.0f), CVector(50.0f, 0.0f, 50.0f)));
-    floor->setActorFlags(floor->getActorFlags() | CActorBase::kFlagCollides);
-    m_poGame->enableActor(floor, true);
-    floor->insertIntoBsp();
+    placeArenaFloor(*m_poGame);
     placeHero(CVector(0, 0, 0));
     m_poHero->setActorFlags(m_poHero->getActorFlags() | CActorBase::kFlagCollides);
     m_poGame->enableActor(m_poHero, true);

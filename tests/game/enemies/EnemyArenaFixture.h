@@ -30,6 +30,7 @@
 #include "anim/CharacterInfoManager.h"
 #include "game/actors/LinePath.h"
 #include "tests/game/actors/TestActors.h"
+#include "tests/game/enemies/ArenaFloor.h"
 #include "tests/game/enemies/EnemyClassTweaks.h"
 #include "tests/game/enemies/GruntDiscFixture.h"
 #include "tools/BrainFileWriter.h"
@@ -43,11 +44,6 @@
 
 // The ground they stand on: a slab whose top is the plane y = 0, answering every query with
 // its box.
-class CArenaFloor : public CTestActor {
- public:
-  bool collideWithMe(CCollisionInfo& info) override { return collideWithMyBoundingBox(info); }
-};
-
 class CEnemyArenaFixture : public CGruntDiscFixture {
  protected:
   void SetUp() override {
@@ -82,14 +78,7 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     m_nPreviousFrame = gFrameNumber;
     m_nPreviousDifficulty = gSlotOptions->m_eDifficulty;
     gSlotOptions->m_eDifficulty = eDifficulty_Normal;
-    CArenaFloor* floor = new CArenaFloor;
-    floor->setName("Floor");
-    m_poGame->addActorToList(floor);
-    floor->setupUngracefully();
-    floor->setBoundingBox(CBoundingBox3D(CVector(-50.0f, -1.0f, -50.0f), CVector(50.0f, 0.0f, 50.0f)));
-    floor->setActorFlags(floor->getActorFlags() | CActorBase::kFlagCollides);
-    m_poGame->enableActor(floor, true);
-    floor->insertIntoBsp();
+    placeArenaFloor(*m_poGame);
     placeHero();
   }
   void TearDown() override {

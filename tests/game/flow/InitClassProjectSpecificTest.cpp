@@ -22,7 +22,7 @@ namespace {
 // classes: the entity base and the actor base first.
 class CProjectClassRegistryTest : public OstrelTestMachine {
  protected:
-  CProjectClassRegistryTest() : m_oRegistry(188) {}
+  CProjectClassRegistryTest() : m_oRegistry(kActorClassRegistryCapacity) {}
   void SetUp() override {
     OstrelTestMachine::SetUp();
     CEntity::initClass(&m_oRegistry);
