@@ -186,6 +186,7 @@ CDisplayListNode* CDisplayList::addNodeNoTrivialReject(const CBoundingBox3D& box
   node.m_fPriority = 0.0f;
   node.m_pUserData2 = nullptr;
   node.m_nRoom = -1;
+  node.m_poNext = nullptr;
   return &node;
 }
 

@@ -63,6 +63,7 @@ class CDisplayListNode {
   void* m_pUserData;  // the arena copy, or the caller's pointer
   int m_nSortType;
   float m_fSortBias;
+  CDisplayListNode* m_poNext;  // a model's translucent node after its opaque one, or null
 };
 
 class CDisplayListNode2D {

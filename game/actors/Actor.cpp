@@ -1,6 +1,7 @@
 #include "game/actors/Actor.h"
 
 #include "actors/CameraPathActor.h"
+#include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
 #include "core/StrList.h"
@@ -10,6 +11,7 @@
 #include "game/actors/GameModelInstance.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/CollisionKernel.h"
+#include "render/DisplayList.h"
 #include "render/ParticleFx.h"
 #include "script/OstrelArguments.h"
 
@@ -405,6 +407,56 @@ void CActor::vPartEnable(const char* part, bool bEnable) {
 
 void CActor::vMaterialSwap(const char* oldMaterial, const char* newMaterial) {
   CGameModelInstance::vMaterial_Swap(getDFMInstancePtr(), oldMaterial, newMaterial);
+}
+
+namespace {
+
+// The two passes of a model on the display list: its opaque parts (which may cast the
+// owner's shadow), then its translucent ones.
+CDisplayListNode* addDfmPasses(CDisplayList& list, CDeformableModelInstance* model, CActor* owner,
+                               CActor::PFNDfmDisplayListCallback callback, void* userData,
+                               const SDeformableModelRenderOptions& given, int flags) {
+  SDeformableModelRenderOptions options = given;
+  options.m_renderOpaque = true;
+  options.m_renderTranslucent = false;
+  int opaqueFlags = flags;
+  if (owner && owner->getCastShadows()) opaqueFlags |= kNodeShadowCaster;
+  opaqueFlags = (opaqueFlags | kNodeOpaque) & ~kNodeTransparent;
+  CDisplayListNode* first = model->addToDisplayListNoTrivialReject(list, opaqueFlags, owner, options);
+  if (first && callback)
+    callback(list, first, static_cast<SDeformableModelDisplayListData*>(first->m_pUserData), userData);
+  options.m_renderOpaque = false;
+  options.m_renderTranslucent = true;
+  const int translucentFlags = (opaqueFlags | kNodeTransparent) & ~(kNodeOpaque | kNodeShadowCaster);
+  CDisplayListNode* second = model->addToDisplayListNoTrivialReject(list, translucentFlags, owner, options);
+  if (second && callback)
+    callback(list, second, static_cast<SDeformableModelDisplayListData*>(second->m_pUserData), userData);
+  if (first && second) first->m_poNext = second;
+  return first ? first : second;
+}
+
+}  // namespace
+
+CDisplayListNode* CActor::addDfmInstanceToDisplayList(CDisplayList& list, CDeformableModelInstance* model, CActor* owner,
+                                                      PFNDfmDisplayListCallback callback, void* userData,
+                                                      SDeformableModelRenderOptions* options, int flags) {
+  if (!model) return nullptr;
+  const SDeformableModelRenderOptions defaults;
+  if (flags == -1) flags = model->getDisplayListFlags();
+  const int surviving = list.checkBox(*model->getGoodBoundingBox(), flags);
+  if ((surviving & (kNodeOpaque | kNodeTransparent | kNodeShadowCaster | kNodeCheapShadowCaster)) == 0) return nullptr;
+  return addDfmPasses(list, model, owner, callback, userData, options ? *options : defaults, surviving);
+}
+
+CDisplayListNode* CActor::addDfmInstanceToDisplayListNoTrivialReject(CDisplayList& list,
+                                                                     CDeformableModelInstance* model, CActor* owner,
+                                                                     PFNDfmDisplayListCallback callback,
+                                                                     void* userData,
+                                                                     SDeformableModelRenderOptions* options) {
+  if (!model) return nullptr;
+  const SDeformableModelRenderOptions defaults;
+  return addDfmPasses(list, model, owner, callback, userData, options ? *options : defaults,
+                      model->getDisplayListFlags());
 }
 
 // ---- Other --------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CCameraPathActor;
+class CDeformableModelInstance;
 class CDisplayList;
 class CDisplayListNode;
 class CGameModelInstance;
@@ -187,6 +188,22 @@ class CActor : public CActorBase {
   // ---- Models ----
   void vPartEnable(const char* part, bool bEnable);
   void vMaterialSwap(const char* oldMaterial, const char* newMaterial);
+  // What a caller may add to each node of a model it draws: the node's render data.
+  typedef void (*PFNDfmDisplayListCallback)(CDisplayList& list, CDisplayListNode* node,
+                                            SDeformableModelDisplayListData* data, void* userData);
+  // Adds the model as up to two nodes, its opaque parts then its translucent ones (the
+  // first linked to the second), and returns the first added. Flags -1 take the model's
+  // own, and a model whose box lies outside every scene of the list adds nothing.
+  static CDisplayListNode* addDfmInstanceToDisplayList(CDisplayList& list, CDeformableModelInstance* model,
+                                                       CActor* owner, PFNDfmDisplayListCallback callback,
+                                                       void* userData, SDeformableModelRenderOptions* options,
+                                                       int flags = -1);
+  // The same, never culled, from the model's own flags.
+  static CDisplayListNode* addDfmInstanceToDisplayListNoTrivialReject(CDisplayList& list,
+                                                                      CDeformableModelInstance* model, CActor* owner,
+                                                                      PFNDfmDisplayListCallback callback,
+                                                                      void* userData,
+                                                                      SDeformableModelRenderOptions* options);
 
   // ---- Other ----
   // The game allows hero controls and no cinematic runs.

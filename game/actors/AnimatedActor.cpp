@@ -22,8 +22,6 @@ int CAnimatedActor::fileVersion = 1;
 
 namespace {
 
-// The scenes a drawn model takes part in (the display list's box test).
-const int kAnimatedActorSceneBits = 0x807;
 const char* const kVariantNameProperty = "charInfoVariantName";
 
 // The animated actor's own switches, under the character's labels; nothing reads them yet.
@@ -152,12 +150,8 @@ void CAnimatedActor::process(float dt) {
 CDisplayListNode* CAnimatedActor::addToDisplayList(CDisplayList& displayList) {
   if (!m_oModelInstance.getModelPtr()) return nullptr;
   instance(displayList);
-  CDisplayListNode* node = nullptr;
-  const int flags = displayList.checkBox(*m_oModelInstance.getGoodBoundingBox(), m_oModelInstance.getDisplayListFlags());
-  if (flags & kAnimatedActorSceneBits) {
-    SDeformableModelRenderOptions options;
-    node = m_oModelInstance.addToDisplayListNoTrivialReject(displayList, flags, this, options);
-  }
+  CDisplayListNode* node =
+      addDfmInstanceToDisplayListNoTrivialReject(displayList, &m_oModelInstance, this, nullptr, nullptr, nullptr);
   if (node) setLastVisibleFrame(gFrameNumber);
   displayList.instanceRestore();
   return node;

@@ -434,9 +434,7 @@ void CVexlerMecha::process(float dt) {
 CDisplayListNode* CVexlerMecha::addToDisplayList(CDisplayList& displayList) {
   if (!CAICharacter::sGVar_oPage.bRenderEnemies || !m_oModelInstance.getModelPtr()) return nullptr;
   instance(displayList);
-  const SDeformableModelRenderOptions options;
-  CDisplayListNode* node = m_oModelInstance.addToDisplayListNoTrivialReject(
-      displayList, m_oModelInstance.getDisplayListFlags(), nullptr, options);
+  CDisplayListNode* node = addDfmInstanceToDisplayList(displayList, &m_oModelInstance, this, nullptr, nullptr, nullptr);
   displayList.instanceRestore();
   if (node) setLastVisibleFrame(gFrameNumber);
   return node;

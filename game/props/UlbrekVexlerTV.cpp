@@ -207,10 +207,7 @@ void CUlbrekVexlerTV::vAim() {
 CDisplayListNode* CUlbrekVexlerTV::addToDisplayList(CDisplayList& displayList) {
   if (!m_oModelInstance.getModelPtr()) return nullptr;
   instance(displayList);
-  SDeformableModelRenderOptions options;
-  CDisplayListNode* node = m_oModelInstance.addToDisplayListNoTrivialReject(
-      displayList, displayList.checkBox(*m_oModelInstance.getGoodBoundingBox(), m_oModelInstance.getDisplayListFlags()),
-      nullptr, options);
+  CDisplayListNode* node = addDfmInstanceToDisplayList(displayList, &m_oModelInstance, this, nullptr, nullptr, nullptr);
   if (node) setLastVisibleFrame(gFrameNumber);
   displayList.instanceRestore();
   return node;

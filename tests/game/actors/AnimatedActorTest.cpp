@@ -13,6 +13,7 @@
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "game/flow/GameView.h"
+#include "render/DisplayList.h"
 #include "io/MemoryStream.h"
 #include "io/text/Reader.h"
 #include "io/text/Writer.h"
@@ -39,6 +40,7 @@ class CAnimatedActorUnderTest : public CAnimatedActor {
   }
   CEntityClassType* getClassType() const override { return &registryEntry(); }
   void init() override { ++m_nInits; }
+  void castShadows(bool bCasts) { m_bCastShadows = bCasts; }
   int m_nInits = 0;
 };
 
@@ -354,3 +356,42 @@ TEST_F(AnimatedActor, AFrameOfNoTimeNeitherPosesNorAdvances) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SDrawnNodes {
+  int nCalls = 0;
+  SDeformableModelDisplayListData* poData = nullptr;
+};
+
+void noteDrawnNode(CDisplayList&, CDisplayListNode*, SDeformableModelDisplayListData* data, void* userData) {
+  SDrawnNodes* drawn = static_cast<SDrawnNodes*>(userData);
+  ++drawn->nCalls;
+  drawn->poData = data;
+}
+
+}  // namespace
+
+TEST_F(AnimatedActor, ItsModelGoesOnTheListAsItsOpaquePassWhichCastsItsShadowWhenItSaysSo) {
+  CAnimatedActorUnderTest* actor = makeFigure();
+  for (bool bCasts : {false, true}) {
+    SCOPED_TRACE(bCasts);
+    actor->castShadows(bCasts);
+    CDisplayList list;
+    CDisplayListNode* node = actor->addToDisplayList(list);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->m_nFlags & kNodeOpaque, 0u);
+    EXPECT_EQ(node->m_nFlags & kNodeTransparent, 0u);
+    EXPECT_EQ((node->m_nFlags & kNodeShadowCaster) != 0, bCasts);
+    EXPECT_EQ(node->m_poNext, nullptr) << "the figure has no translucent parts: one node";
+  }
+  // A caller's callback sees each node's render data.
+  CDisplayList list;
+  SDrawnNodes drawn;
+  CDisplayListNode* node = CActor::addDfmInstanceToDisplayListNoTrivialReject(list, actor->getDFMInstancePtr(), actor,
+                                                                              noteDrawnNode, &drawn, nullptr);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(drawn.nCalls, 1);
+  EXPECT_EQ(drawn.poData, node->m_pUserData);
+  EXPECT_EQ(CActor::addDfmInstanceToDisplayList(list, nullptr, actor, nullptr, nullptr, nullptr), nullptr);
+}
