@@ -6,6 +6,8 @@
 #include "tools/NavMeshWriter.h"
 #include "world/NavMeshPathQuery.h"
 
+#include <benchmark/benchmark.h>
+
 #ifdef GAME_BENCH_DETOUR
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -146,3 +148,11 @@ class CBenchDetourMesh {
   dtQueryFilter m_filter;
 };
 #endif
+
+// Our time and Detour's per iteration, in microseconds, and Detour's over ours.
+inline void benchSetDetourRatio(benchmark::State& state, double ours, double peer) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_us"] = ours / n;
+  state.counters["detour_us"] = peer / n;
+  state.counters["ratio"] = ours > 0.0 ? peer / ours : 0.0;
+}

@@ -257,10 +257,7 @@ void BM_ChaseSolve_Ratio(benchmark::State& state) {
     ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
     peer += std::chrono::duration<double, std::micro>(t2 - t1).count();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_us"] = ours / n;
-  state.counters["detour_us"] = peer / n;
-  state.counters["ratio"] = ours > 0.0 ? peer / ours : 0.0;
+  benchSetDetourRatio(state, ours, peer);
 }
 BENCHMARK(BM_ChaseSolve_Ratio);
 #endif
