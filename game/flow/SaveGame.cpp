@@ -205,6 +205,16 @@ bool CSaveGame::saveStateToSlot(SSlot* slot, String& error, bool) {
     error = "Save size too big for buffer";
     return false;
   }
+  // The stream is written aside first: when the second pass disagrees with the first (the
+  // level changed between them), the slot keeps the checkpoint it had.
+  COutStreamMemory out;
+  const int written = saveState(&out);
+  if (written != size || out.getLength() != size) {
+    OSReport("Save state changed size while it was written (%d, then %d bytes) - checkpoint not saved\n", size,
+             written);
+    error = "Save state changed size while it was written";
+    return false;
+  }
   slot->m_oOptions = *gSlotOptions;
   if (&slot->m_oPersistentData != gPersistentData) slot->m_oPersistentData = *gPersistentData;
   slot->m_bInUse = 1;
@@ -212,14 +222,7 @@ bool CSaveGame::saveStateToSlot(SSlot* slot, String& error, bool) {
   getDateTime(&slot->m_tmSaved);
   slot->m_nVersion = SSlot::kCurrentSaveVersion;
   std::memset(slot->m_abState, 0, sizeof slot->m_abState);
-  COutStreamMemory out(slot->m_abState, size);
-  const int written = saveState(&out);
-  if (written != size) {
-    // The level changed between the two passes: the stream holds no usable checkpoint.
-    slot->m_nStateSize = 0;
-    slot->m_bHasState = 0;
-    std::memset(slot->m_abState, 0, sizeof slot->m_abState);
-  }
+  if (size > 0) std::memcpy(slot->m_abState, out.getBuffer(), static_cast<size_t>(size));
   slot->setCrc(computeSaveStateCrc(slot->m_abState, static_cast<int>(slot->m_nStateSize)));
   return true;
 }

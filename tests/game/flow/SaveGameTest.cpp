@@ -33,7 +33,7 @@ class CSavedTestActor : public CActor {
   void saveState(COutStream& stream) override {
     uint8_t bytes[4] = {uint8_t(m_nValue >> 24), uint8_t(m_nValue >> 16), uint8_t(m_nValue >> 8), uint8_t(m_nValue)};
     stream.write(bytes, 4);
-    for (int i = 4; i < m_nSize; ++i) stream.putChar(0);
+    for (int i = 4; i < m_nSize + m_nWriteDrift; ++i) stream.putChar(0);
   }
   bool loadState(CInStream& stream, String& error) override {
     uint8_t bytes[4];
@@ -44,6 +44,8 @@ class CSavedTestActor : public CActor {
   }
   int m_nSize = 8;
   int m_nValue = 0;
+  // Bytes written beyond (or short of) the size the actor announced.
+  int m_nWriteDrift = 0;
 };
 
 class CSaveGameTest : public ::testing::Test {
@@ -242,6 +244,34 @@ TEST_F(CSaveGameTest, StreamsThatDoNotFitTheLevelAreRefused) {
   EXPECT_EQ(gActiveSlot.m_oPersistentData.m_eCurrentLevel, 1);
   EXPECT_EQ(std::memcmp(gActiveSlot.m_abState, before.m_abState, sizeof before.m_abState), 0);
   gLevelToLoad[0] = 0;
+}
+
+// The first pass measures the checkpoint, the second writes it: when they disagree (the
+// level changed in between) the save fails and the slot keeps the checkpoint it had.
+TEST_F(CSaveGameTest, ASaveWhosePassesDisagreeFailsAndKeepsTheOldCheckpoint) {
+  startWithSlotAtLevel(0);
+  CSavedTestActor* actor = addActor("crate", 77);
+  ASSERT_TRUE(m_poSave->saveCheckPoint());
+  settle();
+  const SSlot before = gActiveSlot;
+  ASSERT_EQ(before.m_bHasState, 1);
+  for (int drift : {-3, 5}) {
+    actor->m_nValue = 99;
+    actor->m_nWriteDrift = drift;
+    DynamicString error;
+    EXPECT_FALSE(m_poSave->saveStateToSlot(-1, error, false)) << drift;
+    EXPECT_STRNE(static_cast<const char*>(error), "") << drift;
+    EXPECT_FALSE(m_poSave->saveCheckPoint()) << drift;
+    EXPECT_FALSE(m_poSave->m_bSavePending) << drift;
+    EXPECT_EQ(gActiveSlot.m_bHasState, 1) << drift;
+    EXPECT_EQ(gActiveSlot.m_nStateSize, before.m_nStateSize) << drift;
+    EXPECT_EQ(gActiveSlot.getCrc(), before.getCrc()) << drift;
+    EXPECT_EQ(std::memcmp(gActiveSlot.m_abState, before.m_abState, sizeof before.m_abState), 0) << drift;
+  }
+  actor->m_nWriteDrift = 0;
+  DynamicString error;
+  ASSERT_TRUE(m_poSave->loadStateFromSlot(-1, error)) << static_cast<const char*>(error);
+  EXPECT_EQ(actor->m_nValue, 77) << "the old checkpoint comes back";
 }
 
 TEST_F(CSaveGameTest, SlotAccessorsCheckTheirRange) {
