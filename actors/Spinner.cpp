@@ -284,10 +284,18 @@ CDisplayListNode* CSpinner::addToDisplayList(CDisplayList& displayList) {
 
 bool CSpinner::collideWithMe(CCollisionInfo& info) {
   if (m_nCollisionType == eCollisionNone && info.m_nPurpose != CCollisionInfo::kQueryActorBox) return false;
+  // Hits on the spinner report its own ground type (what a shot sounds like on it).
+  info.m_context.m_nSurface = m_nGroundType;
+  bool bHit;
   // The part test is kept for a collision part after the first part of the model, as the
   // levels were tuned with it.
   if (m_nCollisionType == eCollisionMesh && m_nCollisionPart > 0 && info.m_nPurpose != kSpinnerCameraPurpose &&
-      info.m_nPurpose != kSpinnerSightPurpose && info.m_nPurpose != CCollisionInfo::kQueryActorBox)
-    return collideWithMyModelCollisionMeshes(info, m_oModelInstance);
-  return collideWithMyBoundingBox(info);
+      info.m_nPurpose != kSpinnerSightPurpose && info.m_nPurpose != CCollisionInfo::kQueryActorBox) {
+    bHit = collideWithMyModelCollisionMeshes(info, m_oModelInstance);
+    if (bHit) info.getResult()->m_context.m_nSurface = m_nGroundType;
+  } else {
+    bHit = collideWithMyBoundingBox(info);
+  }
+  info.m_context.m_nSurface = 0;
+  return bHit;
 }

@@ -37,6 +37,8 @@ const uint32_t kTriggerProcessingFlag = 0x8;
 // The damage types a damage trigger can name by bit.
 const int kTriggerDamageTypeByBit[4] = {102, 103, 104, 105};
 const int kTriggerDisplayBit = 2;
+// The ground type "no": a hit on a damage trigger makes no impact of any material.
+const int kTriggerGroundTypeNo = 1;
 
 struct STriggerEventDesc {
   const char* label;
@@ -584,7 +586,12 @@ bool CTrigger::collideWithMe(CCollisionInfo& info) {
   if (m_nActivationType != eActivationDamage) return false;
   // Weapon (2) and shot (5) queries only: triggers never block movement, sight or cameras.
   if (info.m_nPurpose != 2 && info.m_nPurpose != 5) return false;
-  return collideWithMyBoundingBox(info);
+  info.m_context.m_nSurface = kTriggerGroundTypeNo;
+  const bool bHit = collideWithMyBoundingBox(info);
+  info.m_context.m_nSurface = 0;
+  if (!bHit) return false;
+  info.getResult()->m_context.m_nSurface = kTriggerGroundTypeNo;
+  return true;
 }
 
 bool CTrigger::getHurt(SDamageInfo& damage) {

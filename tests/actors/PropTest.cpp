@@ -2,6 +2,7 @@
 // (never thinner than 0.18 ft), a model without collision parts, and the geoms following
 // the prop.
 #include "actors/Prop.h"
+#include "actors/Spinner.h"
 
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
@@ -12,6 +13,8 @@
 #include "render/ModelInstance.h"
 #include "tests/render/MaterialFixture.h"
 #include "tools/ModelWriter.h"
+
+#include <memory>
 
 namespace {
 
@@ -124,6 +127,50 @@ TEST_F(PropTest, AModelWithoutCollisionPartsTurnsTheFlagOffAndStillSetsUp) {
   EXPECT_EQ(p->getGeomContainerCount(), 0);
   EXPECT_STREQ(static_cast<const char*>(error),
                "Model 'bare' does not have any collision parts. Turn off 'Use Collision Parts' flag.");
+}
+
+// A spinner's hits carry its ground type, through its box and through its model's
+// collision part alike; a spinner without collision answers only box queries (7).
+using SpinnerModelTest = PropTest;
+
+TEST_F(SpinnerModelTest, HitsOnASpinnerCarryItsGroundType) {
+  m_disc.write("models/fan.smb", writeModel(propModel({"blade"}, 1.0f)));
+  struct SCase {
+    int collisionType;
+    int purpose;
+    bool hit;
+  };
+  const SCase cases[] = {
+      {CSpinner::eCollisionNone, 0, false}, {CSpinner::eCollisionNone, 7, true},
+      {CSpinner::eCollisionBox, 0, true},   {CSpinner::eCollisionBox, 5, true},
+      {CSpinner::eCollisionMesh, 5, true},  {CSpinner::eCollisionMesh, 2, true},
+      {CSpinner::eCollisionMesh, 4, true},  {CSpinner::eCollisionMesh, 1, true},
+  };
+  for (const SCase& c : cases) {
+    // In the heaps, whose addresses script words can hold.
+    std::unique_ptr<CSpinner> owner(new CSpinner);
+    CSpinner& spinner = *owner;
+    spinner.setName("fan");
+    spinner.m_oModelInstance.setModelName("fan");
+    spinner.m_nCollisionType = c.collisionType;
+    spinner.m_nGroundType = 9;
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(spinner.setup(error, warnings)) << static_cast<const char*>(error);
+    if (c.collisionType == CSpinner::eCollisionMesh) {
+      ASSERT_EQ(spinner.m_nCollisionPart, 1);
+    }
+    CCollisionInfo ray;
+    ray.setDefaults();
+    // From below: the part's triangles face down.
+    ray.setupRay(CVector(0, -5, 0), CVector(0, 5, 0));
+    ray.m_nPurpose = c.purpose;
+    ASSERT_EQ(spinner.collideWithMe(ray), c.hit) << c.collisionType << " " << c.purpose;
+    if (c.hit) {
+      EXPECT_EQ(ray.getResult()->m_context.m_nSurface, 9) << c.collisionType << " " << c.purpose;
+    }
+    EXPECT_EQ(ray.m_context.m_nSurface, 0) << "the query's own ground type is left as it was";
+  }
 }
 
 }  // namespace

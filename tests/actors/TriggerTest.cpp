@@ -279,6 +279,29 @@ TEST_F(CTriggerTest, DamageCountsHitPointsOncePerAttackAndFiltersByType) {
   EXPECT_FALSE(trigger->getHurt(*weak)) << "below the threshold";
 }
 
+// Triggers never block movement, sight or cameras: only a damage trigger is hit, and only
+// by weapon (2) and shot (5) queries, which it tells the ground type "no" (1) so that a
+// shot makes no impact of any material on it.
+TEST_F(CTriggerTest, OnlyWeaponsAndShotsHitADamageTriggerAndItsGroundIsNo) {
+  if (!gScratchMemory) initScratchMemory();
+  const int purposes[] = {0, 1, 2, 4, 5, 7, 8, 12};
+  for (int type = CTrigger::eActivationNone; type <= CTrigger::eActivationPlayerNear; ++type) {
+    CTrigger* trigger = makeTrigger(type);
+    for (int purpose : purposes) {
+      CCollisionInfo ray;
+      ray.setDefaults();
+      ray.setupRay(CVector(0, 0, 5), CVector(0, 0, -5));
+      ray.m_nPurpose = purpose;
+      const bool expected = type == CTrigger::eActivationDamage && (purpose == 2 || purpose == 5);
+      ASSERT_EQ(trigger->collideWithMe(ray), expected) << "type " << type << ", purpose " << purpose;
+      if (expected) {
+        EXPECT_EQ(ray.getResult()->m_context.m_nSurface, 1) << "purpose " << purpose;
+      }
+      EXPECT_EQ(ray.m_context.m_nSurface, 0) << "the query's own ground type is left as it was";
+    }
+  }
+}
+
 TEST_F(CTriggerTest, SetMaxHitPointsTruncatesTheMaximumOnly) {
   CTrigger* trigger = makeTrigger(CTrigger::eActivationDamage);
   trigger->setMaxHitPoints(12.7f);
