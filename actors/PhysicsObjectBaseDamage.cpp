@@ -85,11 +85,16 @@ bool CPhysicsObjectBase::getHurt(SDamageInfo& damage) {
     updatePartStatus();
     if (bChanged) onDamageChangedGeometry(&damage);
     if (m_fHitPoints <= 0.0f && gibChance == 0.0f) {
+      bool bGibbed = false;
       for (int i = 0; i < m_aComponentStatus.n(); ++i) {
         if (!m_aComponentStatus[i].enabled) continue;
         gibComponent(m_poDefinition, i, &damage);
         m_aComponentStatus[i].enabled = 0;
+        bGibbed = true;
       }
+      // The parts of the components just gibbed go too: with none left the object dies
+      // (an explosive one explodes), where it would otherwise stand on, whole and drawn.
+      if (bGibbed) updatePartStatus();
     }
   }
   SCollisionContext& context = damage.collisionNotify.m_result.m_context;
@@ -261,7 +266,13 @@ void CPhysicsObjectBase::updatePartStatus() {
       s.damageState = static_cast<uint16_t>(N - static_cast<int>(std::ceil(N * s.hitPoints / c.hitPoints)));
   }
   m_fHitPoints = total > 0.0f ? total : 0.0f;
-  if (hp0 > 0.0f && m_fHitPoints <= 0.0f) callEventCommandPassingThis(m_oBreakEvent);
+  if (hp0 > 0.0f && m_fHitPoints <= 0.0f) {
+    // Broken: nothing aims at it, throws the shield at it or counts it as a secret any more.
+    vSetGameActorFlagTargetable(false);
+    vSetGameActorFlagShieldTarget(false);
+    vSetGameActorFlagSecret(false);
+    callEventCommandPassingThis(m_oBreakEvent);
+  }
 
   const bool bIntact = m_fHitPoints >= def.defValue;
   for (int i = 0; i < m_aLogicalPartStatus.n(); ++i) {

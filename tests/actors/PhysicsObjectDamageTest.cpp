@@ -171,6 +171,30 @@ TEST_F(PhysicsObjectTest, AnObjectWhosePartsAreAllGoneDiesOnce) {
   EXPECT_FLOAT_EQ(o->getHitPoints(), 0.0f);
 }
 
+// Without a gib chance the components of an object whose hit points run out are gibbed
+// whole; their parts go with them and the object dies, an explosive one as well as a plain
+// one. Breaking also ends its being a target, a shield target and a secret.
+TEST_F(PhysicsObjectTest, AnObjectWithoutGibChanceDiesWhenItsHitPointsRunOut) {
+  for (int flags : {0, 0x4}) {
+    SCOPED_TRACE(flags);
+    SPhysFileDesc desc = rowFile({{1, 10.0f, {}}});
+    desc.properties[0].propertyFlags = flags;
+    CTestPhysicsObject* o = place(load(desc));
+    o->vSetGameActorFlagTargetable(true);
+    o->vSetGameActorFlagShieldTarget(true);
+    o->vSetGameActorFlagSecret(true);
+    SDamageInfo& d = hit(CVector(0, 0, 0), 20.0f);
+    o->getHurt(d);
+    EXPECT_EQ(o->getComponentStatus(0).enabled, 0);
+    EXPECT_EQ(o->getLogicalPartStatus(0), CPhysicsObjectBase::kPartRemoved);
+    EXPECT_EQ(o->m_nDeaths, 1);
+    EXPECT_FALSE(o->isEnabled());
+    EXPECT_FALSE(o->bGetGameActorFlag(c_mGameActorFlag_Targetable));
+    EXPECT_FALSE(o->bGetGameActorFlag(c_mGameActorFlag_ShieldTarget));
+    EXPECT_FALSE(o->bGetGameActorFlag(c_mGameActorFlag_Secret));
+  }
+}
+
 // Collisions become damage above the threshold: the approach speed times the reduced mass
 // in pounds, less the threshold, times the scale.
 TEST_F(PhysicsObjectTest, CollisionsBecomeDamageAboveTheThreshold) {
