@@ -33,6 +33,7 @@
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/hud/OverlayGlobals.h"
 #include "game/ui/menus/FlashScreenBase.h"
+#include "game/ui/menus/UILocalization.h"
 #include "game/ui/menus/FlashScreenContainerBase.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "platform/input/MenuControls.h"
@@ -345,6 +346,8 @@ void CGame::kill() {
 }
 
 // Small overrides ------------------------------------------------------------------------
+
+const CDialogDatabaseEntry* CGame::poFindUIDatabaseEntry(const char* tag) { return ::poFindUIDatabaseEntry(tag); }
 
 bool CGame::canReset() { return gSaveGameManager == nullptr || !gSaveGameManager->isSaveInProgress(); }
 

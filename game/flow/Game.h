@@ -223,6 +223,8 @@ class CGame : public CGameBase {
   bool skipCinematic() override;
   void setAllowEnemyAttackEnable(bool bEnable) override;
   void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
+  // The menus' text database ("ui.txt"): the last place the scripts' dialogue lookups try.
+  const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) override;
 
   // ---- Fields ----
   uint32_t m_nFadeTargetColor = 0;  // ARGB

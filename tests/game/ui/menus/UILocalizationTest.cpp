@@ -2,6 +2,7 @@
 // then the key stands for itself; the kit's translator answers "$" keys only, refuses
 // keys it would have to cut or narrow, and Latin-1 becomes UTF-8 within its buffer.
 #include "core/Language.h"
+#include "game/flow/Game.h"
 #include "game/ui/menus/FlashTranslatorImpl.h"
 #include "game/ui/menus/UILocalization.h"
 #include "kits/vectorui/GMemoryHeap.h"
@@ -53,6 +54,22 @@ class CUILocalizationTest : public CScaleformTest {
 
   ELanguage m_eLanguage = eLanguageEnglish;
 };
+
+// The scripts' dialogue lookups (talk lines, cinematic dialogue, wall speakers, AI node
+// texts) try the programs' own texts, then the game's menu database.
+TEST_F(CUILocalizationTest, AScriptDialogueLookupReachesTheMenusDatabase) {
+  CGameBase* previous = gGameBase;
+  gGameBase = &gGame;
+  ASSERT_TRUE(gUILocalization.bLoadDB("ui.txt"));
+  const CDialogDatabaseEntry* onlyInUi = OstrelVirtualMachine::findDialogEntryByTag("ui_yes");
+  ASSERT_NE(onlyInUi, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(onlyInUi->text), "Yes");
+  const CDialogDatabaseEntry* shared = OstrelVirtualMachine::findDialogEntryByTag("ui_shared");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(shared->text), "From the script") << "the programs' texts come first";
+  EXPECT_EQ(OstrelVirtualMachine::findDialogEntryByTag("ui_nowhere"), nullptr);
+  gGameBase = previous;
+}
 
 TEST_F(CUILocalizationTest, TheDatabaseThenTheScriptsThenTheKeyItself) {
   // Before "ui.txt" is loaded only the scripts and the key answer.
