@@ -15,6 +15,7 @@
 #include "core/ScratchMemory.h"
 #include "core/String.h"
 #include "core/TextDepot.h"
+#include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/subtitles/SubtitleCache.h"
 #include "game/ui/menus/ScaleformGFx.h"
@@ -34,6 +35,7 @@
 #include "render/ChunkList.h"
 #include "render/Material.h"
 #include "render/Mini3D.h"
+#include "render/ParticleFx.h"
 #include "render/ModelInstance.h"
 #include "render/VideoPlayer.h"
 #include "script/OstrelVirtualMachine.h"
@@ -143,20 +145,26 @@ void CGameBase::unloadEverything() {
   OstrelVirtualMachine::unloadAllUserPrograms();
 }
 
+// What no level holds any more. Models go before the skeletons they bind, skeletons before
+// the files their nodes bind.
 void CGameBase::resetCaches() {
-  resetStreamingCinematCache();
+  resetPhysicsManager();
+  CCharacterInfoManager::reset();
+  CMini3D::resetTextureCache();
+  gFx.resetEffectCache();
+  CModelCache::removeUnused(false);
+  CFontCache::removeUnused();
   CDeformableModelCache::removeUnused(false);
   CSkeletonCache::removeUnused(false);
   CSkeletalAnimationFileCache::removeUnused(false);
   CSkeletalSimFileCache::reset();
-  CCharacterInfoManager::reset();
-  CModelCache::removeUnused(false);
+  resetStreamingCinematCache();
   CMaterialCache::removeUnused(false);
-  CFontCache::removeUnused();
-  CSubtitleCache::removeUnused(false);
-  resetPhysicsManager();
   if (gSoundBase->isInitialized()) gSoundBase->removeUnused();
   if (gVideoToTextureGizmoManager != nullptr) gVideoToTextureGizmoManager->reset();
+  gEd.clearQueuedRenderCalls();
+  CMini3D::freeSpecialTextures();
+  CSubtitleCache::removeUnused(false);
 }
 
 bool CGameBase::cache(CStrList& errors, CStrList& warnings) {

@@ -464,6 +464,8 @@ void CGameBase::deleteCinemats() {
 }
 
 void CGameBase::unloadLevel() {
+  // The level's effects go with it: the next level caches its own.
+  gFx.resetEffectCache();
   if (gSoundBase->isInitialized()) gSoundBase->stopAllInstances(nullptr, true);
   // Before the actors go: the streaming cinematics hold them and hand them back.
   resetStreamingCinematCache();
@@ -548,6 +550,8 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
     errors.addf("Can't load level script.  %s", static_cast<const char*>(scriptError));
     bResult = false;
   }
+  // Effects still running from before (a restart keeps the level) do not carry over.
+  gFx.resetEffectInstances();
   if (!setupActors(errors, warnings)) return false;
   // The breakers' events name functions of the level script just loaded.
   DynamicString breakerEventErrors;

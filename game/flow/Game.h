@@ -111,6 +111,9 @@ class CGame : public CGameBase {
   virtual void LoadThreadKill();
   virtual bool bLoadThreadActive();
   bool getReady(CStrList& errors, CStrList& warnings, bool bRestoring) override;
+  // The hero's animations that only the level named in gLevelToLoad uses; one the disc
+  // does not have is a warning.
+  void cacheHeroLevelAnimations(CStrList& warnings);
   bool cache(CStrList& errors, CStrList& warnings) override;
   void createSpecialTextures() override;
   void unloadLevel() override;

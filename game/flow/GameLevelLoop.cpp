@@ -13,6 +13,7 @@
 #include "platform/gx/GXBackEnd.h"
 
 #include "actors/Prop.h"
+#include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalSystem.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -73,6 +74,34 @@ const int kAutorunQuit = 8;
 const double kLoadThreadFrameSeconds = 1.0 / 30.0;
 // At most this many errors or warnings in one report.
 const int kLevelReportLines = 3;
+
+// The hero's animations that only some levels use, cached with the level by its number.
+const char* const kHeroLevelAnimationFolder = "characters\\pcs\\zarn_tights\\";
+struct SHeroLevelAnimations {
+  ELevel eLevel;
+  const char* aszNames[10];
+};
+const SHeroLevelAnimations kHeroLevelAnimations[] = {
+    {0, {"rally_troops.ani"}},
+    {2, {"atk_counter_fail.ani", "atk_counter_success.ani"}},
+    {3, {}},
+    {4,
+     {"atk_counter_syrelle_fail_01.ani", "atk_counter_syrelle_fail_02.ani", "atk_counter_syrelle_fail_03.ani",
+      "atk_counter_syrelle_success_01.ani"}},
+    {6,
+     {"atk_counter_kolrath_fail_01.ani", "atk_counter_kolrath_fail_02.ani", "atk_counter_kolrath_fail_03.ani",
+      "atk_counter_kolrath_success_01.ani", "canon_idle_l.ani", "canon_idle_m.ani", "canon_idle_r.ani",
+      "canon_recoil_l.ani", "canon_recoil_m.ani", "canon_recoil_r.ani"}},
+    {8, {"vexler_death.ani"}},
+    {9, {"vexler_death.ani"}},
+};
+const SHeroLevelAnimations kHeroOtherLevelAnimations = {-1, {"idle_UI.ani"}};
+
+const SHeroLevelAnimations& heroLevelAnimations(ELevel level) {
+  for (const SHeroLevelAnimations& row : kHeroLevelAnimations)
+    if (row.eLevel == level) return row;
+  return kHeroOtherLevelAnimations;
+}
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
 bool levelLoopAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
@@ -449,12 +478,31 @@ bool CGame::bLoadThreadActive() {
 
 bool CGame::getReady(CStrList& errors, CStrList& warnings, bool bRestoring) {
   if (!bRestoring) cacheFonts();
-  // The hero's animations that only some levels use are cached here once the hero is built.
+  cacheHeroLevelAnimations(warnings);
   if (!CGameBase::getReady(errors, warnings, bRestoring)) return false;
   gEd.clearQueuedRenderCalls();
   gPostProcessFx->reset();
+  // The history names the actors attacked so far: the last level's are gone.
+  resetActorAttackHistory();
   setLogicalControlsEnabled(true);
   return true;
+}
+
+void CGame::cacheHeroLevelAnimations(CStrList& warnings) {
+  const SHeroLevelAnimations& row = heroLevelAnimations(CPersistentData::eGetLevel(gLevelToLoad));
+  for (const char* name : row.aszNames) {
+    if (name == nullptr) break;
+    char szPath[128];
+    snprintf(szPath, sizeof(szPath), "%s%s", kHeroLevelAnimationFolder, name);
+    DynamicString error;
+    CSkeletalAnimationFile* file = CSkeletalAnimationFileCache::load(szPath, error, warnings);
+    if (file == nullptr) {
+      warnings.add(error);
+      continue;
+    }
+    // Held by the cache alone: it stays for this level and the next level change sweeps it.
+    CSkeletalAnimationFileCache::removeReference(file);
+  }
 }
 
 bool CGame::cache(CStrList& errors, CStrList& warnings) {

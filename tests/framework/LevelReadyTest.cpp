@@ -1,10 +1,13 @@
 // Getting a level ready: its scripts load, export the level's actors and run the set-up;
 // a stage that fails leaves nothing of itself behind.
 #include "core/StrList.h"
+#include "effects/Lumivex.h"
+#include "render/ParticleFx.h"
 #include "script/OstrelOpcodes.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
+#include "tools/EffectWriter.h"
 #include "tools/OstrelWriter.h"
 #include "tools/SetWriter.h"
 #include "world/PortalSet.h"
@@ -14,6 +17,21 @@
 #include <vector>
 
 namespace {
+
+// Caches the effect named after itself when it is set up.
+class CEffectCachingActor : public CActor {
+ public:
+  static CEntity* create() { return new CEffectCachingActor; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CEffectCachingActor", create, nullptr, 1, &CActor::registryEntry(),
+                                 sizeof(CEffectCachingActor), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+  bool setup(String& error, CStrList& warnings) override {
+    return CActor::setup(error, warnings) && gFx.cacheEffect(getName(), error, warnings);
+  }
+};
 
 class CLevelReadyTest : public CLevelFixture {
  protected:
@@ -156,6 +174,29 @@ TEST_F(CLevelReadyTest, ALevelWithoutGeometryGetsReadyOnNoRooms) {
   EXPECT_STREQ(gPortalSet.getSetName(), "");
   EXPECT_EQ(OstrelVirtualMachine::findExport("CRoom Courtyard"), nullptr);
   EXPECT_TRUE(game().scriptInitializeLevel(error)) << error;
+}
+
+// The effect cache keeps at most 256 definitions: each level's go when it is unloaded, so
+// a long session of levels that cache effects of their own never runs out of room.
+TEST_F(CLevelReadyTest, ALongSessionOfLevelsNeverRefusesAnEffect) {
+  CEffectCachingActor::registryEntry().registerClass(gActorClassRegistry);
+  m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
+  gLumivex.init();
+  writeScript("test", "void setupLevel()", false);
+  for (int load = 0; load < 300; ++load) {
+    SLevelWriterText level;
+    const std::string effect = "effect_" + std::to_string(load);
+    level.actors = {{effect, "CEffectCachingActor", {}}};
+    m_disc.write("world/test.lvl", writeLevelText(level));
+    DynamicString error;
+    CStrList errors, warnings;
+    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
+    ASSERT_TRUE(game().getReady(errors, warnings, false)) << load << ": " << (errors.getCount() ? errors.get(0) : "");
+    ASSERT_EQ(gLumivex.getCachedEffectCount(), 1) << load;
+    game().unloadLevel();
+    ASSERT_EQ(gLumivex.getCachedEffectCount(), 0) << load;
+  }
+  gLumivex.kill();
 }
 
 // The level's globals come from its own set only: another set in memory stops the game.

@@ -19,6 +19,8 @@
 #include "tools/GameSaveWriter.h"
 #include "tests/game/flow/GameRunFixture.h"
 
+#include "effects/Lumivex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -293,6 +295,24 @@ TEST_F(CGameRunTest, TheSampleLevelsCutScenesListTheirEventsByStartTime) {
   runGame();
   EXPECT_GE(s_nEventsSeen, 7);
   EXPECT_EQ(s_nOutOfOrder, 0);
+}
+
+// Effect definitions belong to the level that cached them: after the sample level, the
+// first level holds only its own, as many as when it is loaded first.
+TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsEffectsCached) {
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(gGame.init());
+  ASSERT_TRUE(gGame.loadAndReadyLevel("Level1.lvl"));
+  const int nFirstLevel = gLumivex.getCachedEffectCount();
+  ASSERT_TRUE(gGame.loadAndReadyLevel("sample.lvl"));
+  const int nSample = gLumivex.getCachedEffectCount();
+  ASSERT_TRUE(gGame.loadAndReadyLevel("Level1.lvl"));
+  const int nAfter = gLumivex.getCachedEffectCount();
+  gGame.kill();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_GT(nSample, nFirstLevel) << output;
+  EXPECT_EQ(nAfter, nFirstLevel) << output;
+  EXPECT_EQ(gLumivex.getCachedEffectCount(), 0) << "nothing is left cached once the game ends";
 }
 
 TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {
