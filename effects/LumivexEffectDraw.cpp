@@ -2,6 +2,8 @@
 // sorted back to front inside each group, one node for the transparent ones and one for
 // the opaque ones; and the node callback that draws them.
 #include "effects/LumivexEffect.h"
+#include "effects/QuadRenderer.h"
+#include "effects/StripRenderer.h"
 #include "render/BaseView.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
@@ -16,6 +18,18 @@ bool lumivexBoxIsEmpty(const CBoundingBox3D& box) {
 
 bool lumivexModuleDrawable(const CLumivexModule* module) {
   return module->m_enabled && (!module->m_parent || module->m_parent->m_enabled);
+}
+
+// Quad and strip renderers may ask their effect's node for the flag 0x80000000.
+bool lumivexRequestsNodeFlag(const CLumivexModule* renderer) {
+  switch (renderer->getType()) {
+    case kLumivexModuleQuadRenderer:
+      return static_cast<const CQuadRendererModule*>(renderer)->m_requestNodeFlag;
+    case kLumivexModuleStripRenderer:
+      return static_cast<const CStripRendererModule*>(renderer)->m_requestNodeFlag;
+    default:
+      return false;
+  }
 }
 
 CVector lumivexViewPosition(const CDisplayList& list) {
@@ -59,6 +73,7 @@ bool CEffect::addToDisplayListPass(CDisplayList& list, CEffectInstance* instance
         if (!opaque) needOpaque = needOpaque || (flags & 0x1);
         continue;
       }
+      if (!opaque && lumivexRequestsNodeFlag(renderer)) nodeFlags |= kEffectRequestNode;
       CBoundingBox3D box;
       renderer->calculateBoundingBox(box, instance);
       if (lumivexBoxIsEmpty(box)) continue;
@@ -110,7 +125,7 @@ void CEffect::addToDisplayList(CDisplayList& list, CEffectInstance* instance) {
                                            sizeof(transparent), &transparent);
   if (needOpaque)
     nodes[1] = list.addNodeNoTrivialReject(nodeBox, effectRenderCallback,
-                                           static_cast<int>((nodeFlags & ~0x2u & ~kEffectRequestNode) | 0x1u),
+                                           static_cast<int>((nodeFlags & ~0x2u) | 0x1u),
                                            nullptr, sizeof(opaque), &opaque);
   for (CDisplayListNode* node : nodes) {
     if (!node) continue;

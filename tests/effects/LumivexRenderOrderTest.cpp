@@ -2,6 +2,8 @@
 // of the test's own that only report their flags and boxes and count their draws.
 #include "effects/LumivexEffect.h"
 #include "effects/LxbReader.h"
+#include "effects/QuadRenderer.h"
+#include "effects/StripRenderer.h"
 #include "io/MemoryStream.h"
 #include "render/DisplayList.h"
 #include "tools/EffectWriter.h"
@@ -119,6 +121,57 @@ TEST_F(LumivexDisplayListTest, OpaqueAndTransparentRenderersGetANodeEach) {
   }
   EXPECT_EQ(static_cast<CCountingRenderer*>(mixed->m_modules[0])->m_nDraws, 1);
   EXPECT_EQ(static_cast<CCountingRenderer*>(mixed->m_modules[1])->m_nDraws, 1);
+}
+
+// A quad or strip renderer of the transparent pass may ask for the node flag 0x80000000;
+// the opaque node carries the transparent pass's flags with its own pass bits.
+template <class TRenderer>
+class CRequestingRenderer : public TRenderer {
+ public:
+  explicit CRequestingRenderer(unsigned int flags) : m_nFlags(flags) { this->m_renderOrder = 1; }
+  unsigned int getDisplayListFlags() override { return m_nFlags; }
+  void calculateBoundingBox(CBoundingBox3D& box, CEffectInstance*) override {
+    box = CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1));
+  }
+  void render(SDisplayListCallbackInfo*, CEffectInstance*) override {}
+  unsigned int m_nFlags;
+};
+
+TEST_F(LumivexDisplayListTest, QuadAndStripRenderersMayRequestTheNodeFlag) {
+  struct SCase {
+    int type;
+    bool bRequest;
+    unsigned int flags;
+    int nodes;
+    bool bFlagged;
+  };
+  const SCase cases[] = {
+      {kLumivexModuleQuadRenderer, true, 2, 1, true},   {kLumivexModuleQuadRenderer, false, 2, 1, false},
+      {kLumivexModuleStripRenderer, true, 2, 1, true},  {kLumivexModuleStripRenderer, false, 2, 1, false},
+      {kLumivexModuleQuadRenderer, true, 1, 1, false},  // an opaque renderer asks nothing
+  };
+  for (const SCase& c : cases) {
+    m_list->reset();
+    std::unique_ptr<CEffect> effect = effectOfRenderers({});
+    CLumivexModule* renderer;
+    if (c.type == kLumivexModuleQuadRenderer) {
+      CRequestingRenderer<CQuadRendererModule>* quads = new CRequestingRenderer<CQuadRendererModule>(c.flags);
+      quads->m_requestNodeFlag = c.bRequest;
+      renderer = quads;
+    } else {
+      CRequestingRenderer<CStripRendererModule>* strips = new CRequestingRenderer<CStripRendererModule>(c.flags);
+      strips->m_requestNodeFlag = c.bRequest;
+      renderer = strips;
+    }
+    renderer->m_effect = effect.get();
+    renderer->m_index = 0;
+    effect->m_modules[effect->m_moduleCount++] = renderer;
+    effect->cache();
+    CEffectInstance instance;
+    run(*effect, instance);
+    ASSERT_EQ(m_list->m_nNodeCount, c.nodes) << c.type << " " << c.bRequest;
+    EXPECT_EQ((m_list->m_aoNodes[0].m_nFlags & 0x80000000u) != 0, c.bFlagged) << c.type << " " << c.bRequest;
+  }
 }
 
 TEST_F(LumivexDisplayListTest, AGroupIsDrawnFromTheFarthestRenderer) {
