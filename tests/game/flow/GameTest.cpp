@@ -19,12 +19,15 @@
 #include "tools/GameSaveWriter.h"
 #include "tests/game/flow/GameRunFixture.h"
 
+#include "anim/SkeletalAnimationFileCache.h"
+#include "game/actors/Actor.h"
 #include "effects/Lumivex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -297,22 +300,51 @@ TEST_F(CGameRunTest, TheSampleLevelsCutScenesListTheirEventsByStartTime) {
   EXPECT_EQ(s_nOutOfOrder, 0);
 }
 
-// Effect definitions belong to the level that cached them: after the sample level, the
-// first level holds only its own, as many as when it is loaded first.
-TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsEffectsCached) {
+// What a level caches belongs to it: after the sample level, the first level holds only
+// its own effects, as many as when it is loaded first, and the hero's animations and the
+// attack history are the level's own.
+TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsOwnAssetsAndHistory) {
+  const char* const rally = "characters\\pcs\\zarn_tights\\rally_troops.ani";
+  const char* const idle = "characters\\pcs\\zarn_tights\\idle_UI.ani";
+  // Found out while the output is captured, judged once it is back.
+  struct SSeen {
+    bool bLoaded[3] = {false, false, false};
+    int nEffects[3] = {0, 0, 0};
+    bool bRallyFirst = false, bRallyAfterSample = true, bIdleInSample = false;
+    bool bHistoryKept = false, bHistoryFresh = false;
+  } seen;
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(gGame.init());
-  ASSERT_TRUE(gGame.loadAndReadyLevel("Level1.lvl"));
-  const int nFirstLevel = gLumivex.getCachedEffectCount();
-  ASSERT_TRUE(gGame.loadAndReadyLevel("sample.lvl"));
-  const int nSample = gLumivex.getCachedEffectCount();
-  ASSERT_TRUE(gGame.loadAndReadyLevel("Level1.lvl"));
-  const int nAfter = gLumivex.getCachedEffectCount();
+  if (gGame.init()) {
+    std::unique_ptr<CActor> stray(new CActor);
+    const char* const levels[3] = {"Level1.lvl", "sample.lvl", "Level1.lvl"};
+    for (int i = 0; i < 3; ++i) {
+      // As the level loop loads them: by the name in gLevelToLoad.
+      snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", levels[i]);
+      seen.bLoaded[i] = gGame.loadAndReadyLevel(gLevelToLoad);
+      seen.nEffects[i] = gLumivex.getCachedEffectCount();
+      if (i == 0) {
+        seen.bRallyFirst = CSkeletalAnimationFileCache::findByName(rally) != nullptr;
+        gGame.actorDamagedByAttack(stray.get(), 77);
+        seen.bHistoryKept = !gGame.actorDamagedByAttack(stray.get(), 77);
+      } else if (i == 1) {
+        seen.bRallyAfterSample = CSkeletalAnimationFileCache::findByName(rally) != nullptr;
+        seen.bIdleInSample = CSkeletalAnimationFileCache::findByName(idle) != nullptr;
+        seen.bHistoryFresh = gGame.actorDamagedByAttack(stray.get(), 77);
+      }
+    }
+    stray.reset();
+  }
   gGame.kill();
   const std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_GT(nSample, nFirstLevel) << output;
-  EXPECT_EQ(nAfter, nFirstLevel) << output;
+  for (bool bLoaded : seen.bLoaded) ASSERT_TRUE(bLoaded) << output;
+  EXPECT_GT(seen.nEffects[1], seen.nEffects[0]) << output;
+  EXPECT_EQ(seen.nEffects[2], seen.nEffects[0]) << output;
   EXPECT_EQ(gLumivex.getCachedEffectCount(), 0) << "nothing is left cached once the game ends";
+  EXPECT_TRUE(seen.bRallyFirst) << "the first level's hero animation";
+  EXPECT_FALSE(seen.bRallyAfterSample) << "swept with the first level";
+  EXPECT_TRUE(seen.bIdleInSample) << "another level's hero animation";
+  EXPECT_TRUE(seen.bHistoryKept);
+  EXPECT_TRUE(seen.bHistoryFresh) << "the attack history starts again with each level";
 }
 
 TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {
