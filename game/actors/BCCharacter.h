@@ -262,6 +262,9 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   bool bGamepadJustPressed_Physical(int nPhysicalControl);
   SControlInstance* poGetControlInstance();
   SController* poGetPhysicalController();
+  // Whether the move stick (x right, z forward) turns the follow camera; narrower while
+  // enemies wait in the hero's attack queue.
+  static bool bStickSteersCamera(float x, float z, bool bEnemiesQueued);
   // The move stick into m_vecMoveRequest, the camera input into m_vecMoveInput, the view
   // angles and the camera's auto-centring.
   void interpretAxes(float dt);

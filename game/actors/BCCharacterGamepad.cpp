@@ -11,6 +11,7 @@
 #include "core/math/Quat.h"
 #include "framework/GameBase.h"
 #include "game/actors/LinePath.h"
+#include "game/ai/EnemyQueue.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/hero/Harvik.h"
@@ -259,6 +260,13 @@ void CBCCharacter::vGamepadUpdate(float dt) {
   m_bGamepadControlLost = false;
 }
 
+bool CBCCharacter::bStickSteersCamera(float x, float z, bool bEnemiesQueued) {
+  // With enemies waiting to attack the hero, only a stick held well to the side turns the
+  // camera: pushing on toward them must not swing it away.
+  if (bEnemiesQueued) return std::fabs(x) > 0.5f && std::fabs(z) <= 0.5f;
+  return std::fabs(x) > 0.2f || std::fabs(z) >= 0.2f;
+}
+
 void CBCCharacter::interpretAxes(float dt) {
   m_vecMoveRequest = kZeroVector;
   const float t = gGameBase ? gGameBase->m_fDt : dt;
@@ -302,8 +310,9 @@ void CBCCharacter::interpretAxes(float dt) {
 
     const float x = getAxisValue(eControlCharacterX);
     const float z = getAxisValue(eControlCharacterZ);
-    // The hero's enemy queue is not kept yet: the stick steers as it does without enemies.
-    const bool bSteer = std::fabs(x) > 0.2f || std::fabs(z) >= 0.2f;
+    const CHarvik* hero = dynamic_cast<const CHarvik*>(this);
+    const bool bEnemiesQueued = hero && hero->m_poEnemyQueue && hero->m_poEnemyQueue->nGetCount() > 0;
+    const bool bSteer = bStickSteersCamera(x, z, bEnemiesQueued);
     if (bSteer && bGamepadInState(*this, {S_WALK, S_RUN, S_WALKBLOCK, S_RUNBLOCK, S_JUMPLAND}))
       m_vecMoveInput.y = sGVar_fFollowCamSpeed * x;
 
@@ -330,10 +339,14 @@ void CBCCharacter::interpretAxes(float dt) {
   m_vecAimOffsets.x = 0.5f * m_vecMoveInput.x;
   m_vecAimOffsets.y += kPi * m_vecMoveInput.y * t;
   m_fAutoCenterTimer += t;
-  if (m_fAutoCenterTimer > sGVar_fAutoCenterDelay && m_fViewInputTime >= sGVar_fAutoCenterDelay) {
+  // An auto-centre request holds while it is younger than the delay, once the player has
+  // left the camera alone that long: the camera's heading request then turns toward it at
+  // the auto-centre speed. (Taken the other way round, an old request would hold the camera
+  // on its heading for good, against the stick.)
+  if (m_fAutoCenterTimer < sGVar_fAutoCenterDelay && m_fViewInputTime >= sGVar_fAutoCenterDelay) {
     const float step = std::fabs(sGVar_fAutoCenterSpeed * (kPi / 180.0f) * dt);
     m_fCameraTargetHeading = fGoTowardsAngle(m_fCameraTargetHeading, m_fAutoCenterHeading, step);
-    m_vecAimOffsets.y = m_fAutoCenterHeading;
+    m_vecAimOffsets.y = m_fCameraTargetHeading;
   } else {
     m_fCameraTargetHeading = m_fCameraHeading;
   }

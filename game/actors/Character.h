@@ -588,6 +588,14 @@ class CCharacter : public CCharacterBase {
   float m_fLookatTimer = 0.0f;
   CCharacterLookatController m_lookatController;
   CVector m_vecAimOffsets = CVector(0.0f, 0.0f, 0.0f);
+  // What the game camera that follows the character takes from it besides the view angles
+  // above: its kind (0 the standard camera, 1 first person, any other free flight) and the
+  // offsets (radians) added to the angles it holds and to its final view.
+  int32_t m_nCameraType = 0;
+  float m_fCameraPitchOffset = 0.0f;
+  float m_fCameraHeadingOffset = 0.0f;
+  float m_fFinalPitchOffset = 0.0f;
+  float m_fFinalHeadingOffset = 0.0f;
   CVector m_vecMoveWorld = CVector(0.0f, 0.0f, 0.0f);
   CVector m_vecMoveInput = CVector(0.0f, 0.0f, 0.0f);
   float m_afAnalog[6] = {};  // the first two: pointer pitch and heading offsets

@@ -9,6 +9,8 @@
 #include "actors/Vehicle.h"
 #include "render/ModelInstance.h"
 
+class CGameView;
+
 class CPhysBallActor : public CVehicle {
  public:
   static CEntityClassType& registryEntry();
@@ -68,4 +70,9 @@ class CPhysBallActor : public CVehicle {
   bool m_bBurstWasDown = false;
   bool m_bJumpPressed = false;
   bool m_bBurstPressed = false;
+  // The game camera that follows the ball (not owned) and the view heading and pitch it
+  // keeps here from frame to frame (radians).
+  CGameView* m_poView = nullptr;
+  float m_fCameraHeading = 0.0f;
+  float m_fCameraPitch = 0.0f;
 };

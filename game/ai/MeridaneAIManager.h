@@ -25,7 +25,7 @@ class CMeridaneAIManager {
   // bad is warned about and skipped. Then the shared decision scratch is made.
   void init(CStrList* brainNames);
   // Registers the "AI Debug" tweak page.
-  void initDebugInfo();
+  static void initDebugInfo();
 
   // Reads one brain file (the path's base name names the brain) into the next record; a
   // name already read, a full manager, a file that cannot be opened or a bad file warns

@@ -161,6 +161,11 @@ class CGame : public CGameBase {
   // The meters from the safe area's corner while they are on, with the debug font.
   void renderPerformanceMeters() override;
   void getMemoryUsageReport(COutStream& stream, bool bDetail) override;
+  // The game view's debug drawing of every character: its animation debug, its own debug
+  // and its AI controller's, each while the debug-draw word asks for it.
+  void addCharacterAniDebugToDisplayList(CDisplayList& list);
+  void addCharacterDebugToDisplayList(CDisplayList& list);
+  void addCharacterAIDebugToDisplayList(CDisplayList& list);
 
   // ---- Display list, rendering and frame time (GameDisplay.cpp) ----
   void createDisplayList();

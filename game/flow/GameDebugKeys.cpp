@@ -12,6 +12,9 @@
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "framework/LocalTimeFactor.h"
+#include "game/actors/Character.h"
+#include "game/ai/AiControllerBase.h"
+#include "game/ai/MeridaneAIManager.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
@@ -29,6 +32,7 @@
 #include "render/BaseView.h"
 #include "render/BitFont.h"
 #include "render/Material.h"
+#include "render/Mini3D.h"
 #include "render/PostProcessFx.h"
 #include "render/Water.h"
 #include "sdk/dvd/DVD.h"
@@ -561,9 +565,9 @@ void CGameDebugKeys::initDebugInfo() {
   gGVars->insertPersistentBool("UI-FrontEnd", "Unlock All Concept Art", &gDebugShowAllConceptArt);
   gGVars->insert(rendering, "Render WireFrame Mode", &gRenderWireFrameMode, eGlobalVarInt, 0.0f, 2.0f, 1.0f, false,
                  none, nullptr);
-  // The systems with debug tweaks of their own (the AI brain manager's join here once the
-  // AI is built).
+  // The systems with debug tweaks of their own.
   CPostProcessFx::initDebugInfo();
+  CMeridaneAIManager::initDebugInfo();
   saveSystem()->setupDebugTweaks();
 }
 
@@ -609,8 +613,8 @@ void CGameDebugKeys::getMemoryUsageReport(COutStream& stream, bool bDetail) {
 int CGameDebugKeys::formatPerformanceMeters(float rawFrameTime) {
   const float fps = rawFrameTime > 0.0f ? 1.0f / rawFrameTime : 0.0f;
   if (m_bDetailedPerformanceMeters) {
-    // The device keeps no per-frame vertex and polygon counts: the frame counts as empty.
-    m_oMeterStats.addFrame(0, 0);
+    // What the render device has sent so far this frame (it starts over at the present).
+    m_oMeterStats.addFrame(CMini3D::stats.m_nVertices, CMini3D::stats.m_nPolygons);
     gFpsGraph.addToHistory(fps);
     gFpsGraph.m_fBottomValue = 0.0f;
     gFpsGraph.m_fTopValue = kFpsGraphTop;
@@ -690,3 +694,27 @@ void CGame::renderPerformanceMeters() {
 }
 
 void CGame::getMemoryUsageReport(COutStream& stream, bool bDetail) { gDebugKeys.getMemoryUsageReport(stream, bDetail); }
+
+// The characters' debug drawings, each while the debug-draw word asks for it.
+
+void CGame::addCharacterAniDebugToDisplayList(CDisplayList& list) {
+  if (!(m_nDebugDisplayFlags & CGameDebugKeys::kDebugFlagAnimations)) return;
+  for (int i = 0; i < getCharacterCount(); ++i)
+    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->addDebugAniToDisplayList(list);
+}
+
+void CGame::addCharacterDebugToDisplayList(CDisplayList& list) {
+  if (!(m_nDebugDisplayFlags & CGameDebugKeys::kDebugFlagCharacter)) return;
+  for (int i = 0; i < getCharacterCount(); ++i)
+    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->addDebugToDisplayList(list);
+}
+
+void CGame::addCharacterAIDebugToDisplayList(CDisplayList& list) {
+  const int aiFlags = CGameDebugKeys::kDebugFlagAIGoals | CGameDebugKeys::kDebugFlagAICombat |
+                      CGameDebugKeys::kDebugFlagAINavigation;
+  if (!(m_nDebugDisplayFlags & aiFlags)) return;
+  for (int i = 0; i < getCharacterCount(); ++i) {
+    CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i));
+    if (character && character->getAiController()) character->getAiController()->addDebugToDisplayList();
+  }
+}

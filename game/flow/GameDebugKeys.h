@@ -39,6 +39,13 @@ class CGameDebugKeys {
  public:
   // The debug-draw word's cycle wraps here.
   static constexpr int kDebugFlagsWrap = 0x20000;
+  // The bits of the debug-draw word the game view draws by.
+  static constexpr int kDebugFlagAIGoals = 0x4;
+  static constexpr int kDebugFlagAICombat = 0x8;
+  static constexpr int kDebugFlagAINavigation = 0x10;
+  static constexpr int kDebugFlagAnimations = 0x40;
+  static constexpr int kDebugFlagCharacter = 0x2000;
+  static constexpr int kDebugFlagPhysics = 0x8000;
   static constexpr float kMinCheatTimeFactor = 0.1f;
   static constexpr float kMaxCheatTimeFactor = 2.0f;
   static constexpr int kMaxKilledEnemies = 100;

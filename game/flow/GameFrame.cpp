@@ -339,19 +339,21 @@ void CGame::processSound() {
 
 void CGame::processPointer() {
   if (gHeroCount <= 0 || gHeroList[0] == nullptr) return;
-  SControlInstance* instance = getControlInstance(0);
-  SController* controller = getPlayerPhysicalController(0);
+  const int player = gHeroList[0]->getLocalPlayerIndex();
+  if (player < 0 || player >= kPlayerCount) return;
+  SControlInstance* instance = getControlInstance(player);
+  SController* controller = getPlayerPhysicalController(player);
   float x = gOverlay->m_fPointerX;
   float y = gOverlay->m_fPointerY;
   if (controller != nullptr && controller->m_nPointerValid) {
     gOverlay->m_bPointerValid = true;
     x += kGamePointerFollow * (instance->getControlState(kGamePointerControlX) - x);
     y += kGamePointerFollow * (instance->getControlState(kGamePointerControlY) - y);
-  } else if (dynamic_cast<CHarvik*>(gHeroList[0]) != nullptr) {
+  } else if (CHarvik* hero = dynamic_cast<CHarvik*>(gHeroList[0])) {
     x += kGamePointerFollow * (0.0f - x);
     y += kGamePointerFollow * (0.0f - y);
-    // The hero's aiming state shows the cursor once his state machine is built.
-    gOverlay->m_bPointerValid = false;
+    // Aiming the shield without the pointer still shows where it goes.
+    gOverlay->m_bPointerValid = hero->bInState(S_SHIELDFOCUS);
   } else {
     gOverlay->m_bPointerValid = false;
   }

@@ -1,20 +1,33 @@
 #include "game/flow/GameView.h"
 
 #include "actors/CameraPathActor.h"
+#include "actors/Vehicle.h"
 #include "collision/ScratchCollisionInfo.h"
+#include "core/CString.h"
 #include "core/math/MathUtil.h"
 #include "core/math/Matrix.h"
 #include "core/math/XForm.h"
 #include "entity/ActorBase.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "framework/LocalTimeFactor.h"
 #include "game/actors/Actor.h"
+#include "game/actors/BCCharacter.h"
+#include "game/actors/Character.h"
+#include "game/actors/PhysBallActor.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameDebugKeys.h"
 #include "game/hero/Harvik.h"
+#include "game/props/FlyingCameraHero.h"
 #include "game/ui/hud/HudWrapper.h"
+#include "game/ui/hud/Overlay.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "io/OutStream.h"
+#include "physics/Physics.h"
+#include "platform/input/ControlInstance.h"
 #include "render/ChunkList.h"
 #include "render/DisplayList.h"
+#include "render/PostProcessFx.h"
 #include "sdk/sc/SC.h"
 #include "world/PortalSet.h"
 
@@ -43,6 +56,13 @@ bool sGVarUseUnlitMode = false;
 float sGVarImpactBlurAmount = 5.0f;
 bool g_bOrthoSnapCamera = true;
 float g_fShieldFocusPitchOffset = 0.0f;
+float sGVarControlledCamDistance = 5.0f;
+float sGVarControlledCamMinPitch = 10.0f;
+float sGVarControlledCamMaxPitch = 35.0f;
+float sGVarControlledCamPitchDelta = 1.0f;
+float sGVarControlledCamHeadingDelta = 5.0f;
+float sGVarControlledCamPitchCurve = 1.0f;
+float sGVarControlledCamHeadingCurve = 1.0f;
 
 namespace {
 
@@ -52,6 +72,13 @@ const float kGameViewWallRadius = 0.35f;
 const float kGameViewCutDistance = 10.0f;
 // Degrees, positive looks down.
 const float kTargetPitchRequest = 20.0f;
+// The tag that names none: a camera riding it sits at the actor's own placement.
+const char* const kGameViewNoTag = "notag";
+// The free-flight camera: the character's move stick (logical controls 12 and 13) at
+// 20 units a second.
+const int kGameViewControlCharacterX = 12;
+const int kGameViewControlCharacterZ = 13;
+const float kGameViewFreeFlightSpeed = 20.0f;
 // The field of view last turned into a focal length.
 float fPrevVarStandard_FovAngle = 0.0f;
 const bool focusOnce = true;
@@ -73,6 +100,14 @@ float fGoTowardsAngle(float current, float target, float rate, float dt) {
   const float step = rate * dt;
   if (std::fabs(d) <= step) return target;
   return current + (d > 0.0f ? step : -step);
+}
+
+// A camera-stick axis through its response curve: k = 1 is linear, k = 0 squared; a
+// deflection within 0.001 is none.
+float controlledCamResponse(float axis, float k) {
+  if (std::fabs(axis) <= 0.001f) return 0.0f;
+  const float magnitude = k * std::fabs(axis) + (1.0f - k) * axis * axis;
+  return axis < 0.0f ? -magnitude : magnitude;
 }
 
 float moveToward(float value, float target, float step) {
@@ -271,8 +306,6 @@ CGameView::CGameView() {
   reset();
 }
 
-CActorBase* CGameView::getViewTarget() const { return m_hViewTarget.ptr(); }
-
 
 void CGameView::reset() {
   CBaseView::reset();
@@ -307,13 +340,11 @@ void CGameView::reset() {
   m_bAllowQuickLook = false;
   m_oGameShaker.clear();
   m_oScriptShaker.clear();
-  m_fCameraPitchRequest = sGVarStandard_Pitch * kGameViewDegToRad;
   m_oLaggedAngles = m_oTargetAngles = m_oSpeedLimitedAngles = m_oReferenceOrientation =
-      CEulerAngles(m_fCameraPitchRequest, m_oAngles.heading, m_oAngles.bank);
-  m_fCameraHeadingRequest = m_oAngles.heading;
+      CEulerAngles(sGVarStandard_Pitch * kGameViewDegToRad, m_oAngles.heading, m_oAngles.bank);
   m_fTargetDistance = m_fCurrentDistance;
   m_fTargetFocalLength = m_fFocalLength;
-  m_fBlurAmount = 0.0f;
+  CPostProcessFx::setBlurAmount(0.0f);
   m_fImpactTimeLeft = 0.0f;
   m_bCinematControlOverride = false;
   m_bVisCameraDirty = true;
@@ -330,8 +361,9 @@ void CGameView::reset(CActor* target) {
   if (!target) return;
   CActorBase* base = target;
   m_hViewTarget = CEntityHandle<CActorBase>(base);
-  // A character steers by its camera: the pad's stick is read relative to this view.
+  // The followed actor steers by its camera: the pad's stick is read relative to this view.
   if (CCharacterBase* character = dynamic_cast<CCharacterBase*>(target)) character->m_poView = this;
+  if (CPhysBallActor* ball = dynamic_cast<CPhysBallActor*>(target)) ball->m_poView = this;
   vForcePlayerHeading(base->getOrientation().heading);
   m_nResetRequest = 1;
 }
@@ -339,7 +371,8 @@ void CGameView::reset(CActor* target) {
 void CGameView::vForcePlayerHeading(float heading) {
   m_oLaggedAngles.heading = m_oTargetAngles.heading = m_oSpeedLimitedAngles.heading = heading;
   m_oReferenceOrientation.heading = heading;
-  m_fCameraHeadingRequest = heading;
+  // The character's own request too, or the next frame would turn the camera back to it.
+  if (CCharacter* character = dynamic_cast<CCharacter*>(m_hViewTarget.ptr())) character->m_vecAimOffsets.y = heading;
 }
 
 void CGameView::setViewMode(int mode) {
@@ -404,11 +437,7 @@ void CGameView::process(float dt) {
   m_vPreviousPosition = m_vPosition;
   m_oPreviousAngles = m_oAngles;
   m_fResetTimer -= dt;
-  CActorBase* target = m_hViewTarget.ptr();
-  // The followed actor decides the mode: the standard camera for the hero and any other
-  // placed actor, until characters carry a camera type of their own.
-  if (!target) return;
-  if (m_eViewMode == eViewMode_Vehicle) setViewMode(eViewMode_Standard);
+  if (!chooseViewModeFromTarget()) return;
   if (gGameBase && gGameBase->m_bSlewMode) {
     // The free camera placed the view itself.
   } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {
@@ -416,12 +445,15 @@ void CGameView::process(float dt) {
     else if (m_nCinematicMode == eCinematicMode_Path) processCamCinematPathActor(dt);
     else if (m_nCinematicMode == eCinematicMode_Orbit) processCamCinematOrbit(dt);
     m_oReferenceOrientation = m_oAngles;
-  } else if (m_eViewMode == eViewMode_Standard) {
-    processCamStandard(dt);
-  } else if (m_eViewMode == eViewMode_FreeFlying) {
-    processCamFreeFlyingCamera(dt);
-  } else if (m_eViewMode == eViewMode_Tag) {
-    processCamTag();
+  } else {
+    switch (m_eViewMode) {
+      case eViewMode_Standard: processCamStandard(dt); break;
+      case eViewMode_Controlled: processCamControlled(dt); break;
+      case eViewMode_FirstPerson: processCamFirstPerson(dt); break;
+      case eViewMode_FreeFlying: processCamFreeFlyingCamera(dt); break;
+      case eViewMode_Tag: processCamTag(); break;
+      default: break;  // a vehicle has no camera of its own
+    }
   }
   processTransition(dt);
   m_bVisCameraDirty = true;
@@ -438,7 +470,34 @@ void CGameView::process(float dt) {
   } else {
     m_nResetRequest = 0;
   }
+  // The followed character's view-dependent update runs with every character's, in the
+  // frame right after the views (CGame::processCharacterViewDependent).
   if (gHud) gHud->processViewDependent();
+}
+
+bool CGameView::chooseViewModeFromTarget() {
+  CActorBase* target = m_hViewTarget.ptr();
+  if (dynamic_cast<CPhysBallActor*>(target)) {
+    setViewMode(eViewMode_Controlled);
+  } else if (CCharacter* character = dynamic_cast<CCharacter*>(target)) {
+    const int type = character->m_nCameraType;
+    setViewMode(type == 0 ? eViewMode_Standard : (type == 1 ? eViewMode_FirstPerson : eViewMode_FreeFlying));
+  } else if (dynamic_cast<CVehicle*>(target)) {
+    setViewMode(eViewMode_Vehicle);
+  } else if (m_eViewMode == eViewMode_Vehicle) {
+    setViewMode(eViewMode_Standard);
+  } else if (dynamic_cast<CFlyingCameraHero*>(target)) {
+    // The flying-camera hero is the camera: it is ridden where it stands.
+    snapshot(0.0f);
+    m_hTagActor = CEntityHandle<CActorBase>(target);
+    m_szTagName = kGameViewNoTag;
+    m_eViewMode = eViewMode_Tag;
+    m_bModeLocked = true;
+    m_nResetRequest = 1;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void CGameView::processTransition(float dt) {
@@ -454,12 +513,28 @@ void CGameView::processTransition(float dt) {
   m_fFocalLength = m_fTransitionFocalLength + s * (m_fFocalLength - m_fTransitionFocalLength);
 }
 
+void CGameView::lagFocalLength(float dt) {
+  m_fTargetFocalLength = m_fFovFocalLength;
+  m_fFocalLength = m_nResetRequest == 1 ? m_fTargetFocalLength
+                                        : lag(m_fTargetFocalLength, sGVarStandard_FocalLengthLagRate, m_fFocalLength, dt);
+}
+
 void CGameView::processCamStandard(float dt) {
-  CActorBase* c = m_hViewTarget.ptr();
+  CCharacter* c = dynamic_cast<CCharacter*>(m_hViewTarget.ptr());
   if (!c) return;
+  // The hero's own camera (an animation's camera tag) is taken as it is.
+  CHarvik* hero = dynamic_cast<CHarvik*>(c);
+  if (hero && c == gHeroList[0] && hero->m_bAttachedView) {
+    m_vPosition = hero->m_vecViewAnchor;
+    m_oAngles = hero->m_oViewTagOrient;
+    pushCamera();
+    return;
+  }
+  if (c->getLocalPlayerIndex() < 0) return;
   const float vdt = gameViewVisualDt(dt);
   m_hLastTarget = CEntityHandle<CActorBase>(c);
-  CVector focusSource = c->getWorldPosition();
+  CBCCharacter* combat = dynamic_cast<CBCCharacter*>(c);
+  CVector focusSource = combat ? combat->m_vecCameraLookPos : c->getWorldPosition();
   float targetDistance = sGVarStandard_Dist;
   m_vTargetPivot = CVector(sGVarStandard_PivotX, sGVarStandard_PivotY, 0.0f);
   float targetFinalPitch = sGVarStandard_PitchFinal * kGameViewDegToRad;
@@ -479,17 +554,20 @@ void CGameView::processCamStandard(float dt) {
   if (bOverride_GetFocusHeadingSpeed(pageSpeed)) headingSpeed = pageSpeed;
   CVector pageFocus;
   if (bOverride_GetFocusPos(pageFocus)) focusSource = pageFocus;
-  // Without a page pitch the followed actor asks for the standard look down, until the hero
-  // asks for its own.
-  m_fCameraPitchRequest = SGameViewOverride::isPitchSet(o.m_fPitch) ? o.m_fPitch * kGameViewDegToRad
-                                                                    : kTargetPitchRequest * kGameViewDegToRad;
+  // The character's camera requests: the pitch the pages give (without one, the standard
+  // look down), the heading it asks for itself (its stick turns it).
+  CVector& request = c->m_vecAimOffsets;
+  request.x = SGameViewOverride::isPitchSet(o.m_fPitch) ? o.m_fPitch * kGameViewDegToRad
+                                                        : kTargetPitchRequest * kGameViewDegToRad;
   if (SGameViewOverride::isHeightSet(o.m_fPivotHeight) && o.m_fPivotHeight != 0.0f)
     m_vTargetPivot = CVector(o.m_vFocusOffset.x, o.m_fPivotHeight + o.m_vFocusOffset.y, o.m_vFocusOffset.z);
   m_oLaggedAngles = m_oReferenceOrientation;
-  // Until the hero turns the camera with its stick, the camera turns to the target's own
-  // heading.
-  m_fCameraHeadingRequest = c->getOrientation().heading;
-  m_oTargetAngles = CEulerAngles(m_fCameraPitchRequest, m_fCameraHeadingRequest, 0.0f);
+  if (g_bOrthoSnapCamera && m_eCurrentOverride < 0) {
+    const float quarter = 0.5f * kGameViewPi;
+    const float nearest = std::floor(request.y / quarter + 0.5f) * quarter;
+    request.y = fGoTowardsAngle(request.y, nearest, kGameViewPi / 6.0f, dt);
+  }
+  m_oTargetAngles = CEulerAngles(request.x, request.y, 0.0f);
   const float headingLag = o.m_fHeadingLag > 0.0f ? o.m_fHeadingLag : sGVarStandard_HeadingLag;
   const float lagPct = m_nResetRequest == 1 ? 1.0f : computeLagPct(headingLag, dt);
   m_vPivot = m_vTargetPivot;
@@ -525,6 +603,17 @@ void CGameView::processCamStandard(float dt) {
   m_fTargetFinalPitch = targetFinalPitch;
   m_fCurrentDistance = targetDistance;
   m_fCurrentFinalPitch = targetFinalPitch;
+  if (sGVar_bDebugDrawFocusPos) {
+    if (focusSource != m_vFocusPosition) {
+      gEd.queueSphere(focusSource, 1.0f, 0, 0xFFFF0000u, 1, "GameViewFocusSource");
+      gEd.queueCylinder(focusSource, m_vFocusPosition, 0.1f, 0xFFFF0000u, 1, "GameViewFocusLine");
+    }
+    gEd.queueSphere(m_vFocusPosition, 1.0f, 0, 0xFF00FF00u, 1, "GameViewFocusPos");
+  }
+  // The character's offsets turn the held view for this frame only.
+  const CEulerAngles held = m_oReferenceOrientation;
+  m_oReferenceOrientation.heading += c->m_fCameraHeadingOffset;
+  m_oReferenceOrientation.pitch += c->m_fCameraPitchOffset;
   m_vPosition = m_vFocusPosition - forwardOf(m_oReferenceOrientation) * m_fCurrentDistance;
   float finalPitch = m_fCurrentFinalPitch;
   const float w = 1.0f - fCheckForHittingWall();
@@ -544,17 +633,26 @@ void CGameView::processCamStandard(float dt) {
       m_vFocusPosition = focusSource + dw;
     }
   }
-  m_fTargetFocalLength = m_fFovFocalLength;
-  m_fFocalLength = m_nResetRequest == 1 ? m_fTargetFocalLength
-                                        : lag(m_fTargetFocalLength, sGVarStandard_FocalLengthLagRate, m_fFocalLength, dt);
-  m_oAngles = CEulerAngles(m_oReferenceOrientation.pitch + finalPitch, m_oReferenceOrientation.heading, 0.0f);
+  lagFocalLength(dt);
+  m_oAngles = CEulerAngles(m_oReferenceOrientation.pitch + finalPitch + c->m_fFinalPitchOffset,
+                           m_oReferenceOrientation.heading + c->m_fFinalHeadingOffset, 0.0f);
+  m_oReferenceOrientation = held;
   pushCamera();
 }
 
 bool CGameView::sweepToCamera(float& fraction, CVector& start, CVector& contact) {
   fraction = 1.0f;
-  if (m_eViewMode != eViewMode_Standard && m_eViewMode != eViewMode_Controlled) return false;
-  start = m_vFocusPosition;
+  if (m_eViewMode == eViewMode_Standard) {
+    start = m_vFocusPosition;
+  } else if (m_eViewMode == eViewMode_Controlled) {
+    CActorBase* target = m_hViewTarget.ptr();
+    if (CPhysBallActor* ball = dynamic_cast<CPhysBallActor*>(target)) start = ball->getCenterOfBall();
+    else if (dynamic_cast<CBCCharacter*>(target)) start = m_vFocusPosition;
+    else if (target) start = target->getWorldPosition();
+    else return false;
+  } else {
+    return false;
+  }
   const CVector motion = m_vPosition - start;
   if (!(motion.lengthSq() > 0.0f) || !motion.isOk() || !start.isOk()) return false;
   CScratchCollisionInfo query;
@@ -587,17 +685,63 @@ void CGameView::pushCamera() {
   m_vPosition = start + dir * (motion.length() * fraction);
 }
 
+// The ball's camera: its player's camera stick turns the view about the ball, which keeps
+// the view's heading and pitch for the next frame.
+void CGameView::processCamControlled(float dt) {
+  CPhysBallActor* ball = dynamic_cast<CPhysBallActor*>(m_hViewTarget.ptr());
+  if (!ball || ball->getLocalPlayerIndex() < 0) return;
+  m_hLastTarget = CEntityHandle<CActorBase>(ball);
+  const float rx = controlledCamResponse(ball->m_fCameraH, sGVarControlledCamHeadingCurve);
+  const float ry = controlledCamResponse(ball->m_fCameraP, sGVarControlledCamPitchCurve);
+  // Turning the view direction about the vertical changes its heading alone; turning it
+  // about its own horizontal axis (direction x up) raises it, which lowers the pitch.
+  const float heading = wrapPi(ball->m_fCameraHeading + sGVarControlledCamHeadingDelta * rx * dt);
+  float pitch = ball->m_fCameraPitch - sGVarControlledCamPitchDelta * ry * dt;
+  const float minPitch = sGVarControlledCamMinPitch * kGameViewDegToRad;
+  const float maxPitch = sGVarControlledCamMaxPitch * kGameViewDegToRad;
+  pitch = pitch < minPitch ? minPitch : (pitch > maxPitch ? maxPitch : pitch);
+  const CVector direction = forwardOf(CEulerAngles(pitch, heading, 0.0f));
+  const CVector centre = ball->getCenterOfBall();
+  m_vFocusPosition = centre;
+  m_vPosition = centre - direction * (sGVarControlledCamDistance * 5.0f);
+  ball->m_fCameraHeading = heading;
+  ball->m_fCameraPitch = pitch;
+  pushCamera();
+  lookAtFocus();
+}
+
+void CGameView::processCamFirstPerson(float dt) {
+  CCharacter* c = dynamic_cast<CCharacter*>(m_hViewTarget.ptr());
+  if (!c || c->getLocalPlayerIndex() < 0) return;
+  m_hLastTarget = CEntityHandle<CActorBase>(c);
+  m_vPosition = c->getEyeWPos();
+  m_oAngles = CEulerAngles(c->m_vecAimOffsets.x, c->m_vecAimOffsets.y, c->m_vecAimOffsets.z);
+  lagFocalLength(dt);
+}
+
 void CGameView::processCamFreeFlyingCamera(float dt) {
-  // Without the player's control instance the free camera holds still.
+  CCharacter* c = dynamic_cast<CCharacter*>(m_hViewTarget.ptr());
+  if (!c) return;
+  const int player = c->getLocalPlayerIndex();
+  SControlInstance* controls = player >= 0 ? gGame.getControlInstance(player) : nullptr;
+  if (!controls) return;
+  const CVector move(controls->getControlState(kGameViewControlCharacterX), 0.0f,
+                     -controls->getControlState(kGameViewControlCharacterZ));
+  m_vPosition += rotateByAngles(move, m_oAngles) * (kGameViewFreeFlightSpeed * dt);
 }
 
 void CGameView::processCamTag() {
   CActorBase* actor = m_hTagActor.ptr();
   if (!actor) return;
   CXForm tagToWorld;
-  if (!actor->getTagToWorldMatrix(m_szTagName, &tagToWorld)) return;
-  m_vPosition = tagToWorld.extractTrans();
-  m_oAngles = tagToWorld.extractPBH_L2P();
+  if (actor->getTagToWorldMatrix(m_szTagName, &tagToWorld)) {
+    m_vPosition = tagToWorld.extractTrans();
+    m_oAngles = tagToWorld.extractPBH_L2P();
+  } else if (__qev_stricmp(m_szTagName, kGameViewNoTag) == 0) {
+    // No tag: the camera sits where the actor is, as it faces.
+    m_vPosition = actor->getWorldPosition();
+    m_oAngles = actor->getOrientation();
+  }
 }
 
 // ---- Cinematic modes ----------------------------------------------------------------------
@@ -623,7 +767,12 @@ void CGameView::processCamCinematPathActor(float dt) {
   if (!advancePathTime(dt, false)) return;
   m_fResetTimer = 0.0f;
   getPath()->evalCamera(m_fPathTime, &m_vPosition, &m_oAngles, &m_fFocalLength);
-  if (m_hViewTarget.ptr() && m_hViewTarget.ptr() == gHeroList[0]) vForcePlayerHeading(m_oAngles.heading);
+  // The standard camera goes on from where the path left the view.
+  CActorBase* target = m_hViewTarget.ptr();
+  if (target && target == gHeroList[0]) {
+    vForcePlayerHeading(m_oAngles.heading);
+    if (CBCCharacter* hero = dynamic_cast<CBCCharacter*>(target)) hero->m_fCameraHeading = m_oAngles.heading;
+  }
 }
 
 void CGameView::processCamCinematFixed(float dt) {
@@ -799,9 +948,9 @@ void CGameView::processCameraShake(float dt) {
     const float f = elapsed < m_fImpactHit ? elapsed / m_fImpactHit : 1.0f - elapsed / total;
     m_vPosition += rotateByAngles(m_vImpact * f, m_oAngles);
     m_oAngles.pitch -= f * 5.0f * kGameViewDegToRad;
-    m_fBlurAmount = f * sGVarImpactBlurAmount;
+    CPostProcessFx::setBlurAmount(f * sGVarImpactBlurAmount);
   } else {
-    m_fBlurAmount = 0.0f;
+    CPostProcessFx::setBlurAmount(0.0f);
   }
 }
 
@@ -863,14 +1012,25 @@ void CGameView::addToDisplayList(CDisplayList& list) {
   const bool unlit = sGVarUseUnlitMode || m_bDebugUnlit;
   const bool basic = sGVarUseBasicDirectionalLight || m_bDebugBasicLight;
   m_oRenderOptions.setLightingMode(unlit ? eLightingUnlit : (basic ? eLightingBasicDirectional : eLightingFull));
+  // A menu that stops the game still shows the HUD behind it moving.
+  if (gMenuController && gMenuController->isMenuActive() && gOverlay && gGameBase) gOverlay->process(gGameBase->m_fDt);
   CBaseView::addToDisplayList(list);
   gChunks->addToDisplayList(list);
+  addDebugToDisplayList(list);
 }
 
-void CGameView::addDebugToDisplayList(CDisplayList& list) { CBaseView::addDebugToDisplayList(list); }
+void CGameView::addDebugToDisplayList(CDisplayList& list) {
+  gGame.addCharacterAniDebugToDisplayList(list);
+  gGame.addCharacterDebugToDisplayList(list);
+  gGame.addCharacterAIDebugToDisplayList(list);
+  if ((gGame.m_nDebugDisplayFlags & CGameDebugKeys::kDebugFlagPhysics) && gPhysics->m_poWorld)
+    gPhysics->addDebug3DToDisplayList(list, nullptr);
+  CBaseView::addDebugToDisplayList(list);
+}
 
 void CGameView::renderDisplayList(CDisplayList& list) {
   CBaseView::renderDisplayList(list);
   gPortalSet.renderFog();
+  if (gDebugShadowMapsEnable) renderShadowMapDebug2d(list);
   renderDisplayList2D(list);
 }

@@ -114,6 +114,15 @@ extern bool sGVarUseUnlitMode;
 extern float sGVarImpactBlurAmount;
 extern bool g_bOrthoSnapCamera;
 extern float g_fShieldFocusPitchOffset;  // degrees; the hero's
+// The ball camera's settings: its distance (times 5), pitch range (degrees), turn rates
+// (radians a second at full stick) and the stick's response curves (1 linear).
+extern float sGVarControlledCamDistance;
+extern float sGVarControlledCamMinPitch;
+extern float sGVarControlledCamMaxPitch;
+extern float sGVarControlledCamPitchDelta;
+extern float sGVarControlledCamHeadingDelta;
+extern float sGVarControlledCamPitchCurve;
+extern float sGVarControlledCamHeadingCurve;
 const float kShakeValue = 0.2f;
 
 class CGameView : public CBaseView {
@@ -153,8 +162,6 @@ class CGameView : public CBaseView {
 
   void reset() override;
   void reset(CActor* target) override;
-  // Followed without a reset (the least standard camera's entry, kept for callers).
-  CActorBase* getViewTarget() const;
 
   // ---- The frame ----
   void process(float dt);
@@ -164,6 +171,8 @@ class CGameView : public CBaseView {
   void StartTransition(float duration, bool hard);
   void resetToStandard(float transitionTime, bool hard);
   void attachToActorTag(CActorBase* actor, float transitionTime, bool hard, const char* tag);
+  // Every heading the camera holds, and the followed character's heading request, to the
+  // heading: the standard camera goes on from it.
   void vForcePlayerHeading(float heading);
   void applyStreamingCinemat(const CVector& position, const CEulerAngles& angles) override;
 
@@ -279,7 +288,6 @@ class CGameView : public CBaseView {
   float m_fImpactHit = 0.0f;
   float m_fImpactRecovery = 0.0f;
   float m_fImpactTimeLeft = 0.0f;
-  float m_fBlurAmount = 0.0f;
   CShaker m_oGameShaker;
   CShaker m_oScriptShaker;
   bool m_bCinematControlOverride = false;
@@ -287,10 +295,6 @@ class CGameView : public CBaseView {
   CVisibilityCamera m_oVisCamera;
   int m_eDefaultOverride = eGameViewOverride_Exploration1;
   int m_eCurrentOverride = eGameViewOverride_None;
-  // The followed character's camera requests (radians), kept here until the hero carries
-  // its own: the heading it asks the camera to turn to, the pitch the pages give it.
-  float m_fCameraHeadingRequest = 0.0f;
-  float m_fCameraPitchRequest = 0.0f;
   // Times the camera jumped between rooms that are not adjacent.
   int m_nCameraCuts = 0;
   // Debug settings: draw the world unlit, or lit by the basic directional rig.
@@ -300,9 +304,16 @@ class CGameView : public CBaseView {
  private:
   void snapshot(float duration);
   void beginCinematicTransition(float transitionTime);
+  // Chooses the view mode by the kind of actor followed; false when the camera knows no
+  // kind of it (nothing else runs that frame).
+  bool chooseViewModeFromTarget();
   void processCamStandard(float dt);
+  void processCamControlled(float dt);
+  void processCamFirstPerson(float dt);
   void processCamFreeFlyingCamera(float dt);
   void processCamTag();
+  // The focal length toward the one of the field of view at the lag rate (a snap: at once).
+  void lagFocalLength(float dt);
   void processCamCinematPathActor(float dt);
   void processCamCinematFixed(float dt);
   void processCamCinematOrbit(float dt);

@@ -196,27 +196,40 @@ TEST_F(BCCharacterGamepadTest, ANonFiniteFrameIsLeftOutAndANonFiniteStickIsIgnor
   EXPECT_FLOAT_EQ(f->getOrientation().heading, heading);
 }
 
-TEST_F(BCCharacterGamepadTest, TheCameraAutoCentresOnlyAfterTheDelayAndTheDPadHoldsIt) {
+// An auto-centre request holds while it is younger than the delay, once the player has
+// left the view alone that long: the camera's heading request then turns toward it at the
+// auto-centre speed. An old request holds nothing, and the stick keeps the camera.
+TEST_F(BCCharacterGamepadTest, AYoungAutoCentreRequestTurnsTheCameraOnceTheViewHasRested) {
   CPadFighter* f = controlledFighter();
   const float dt = 0.1f;
   f->m_fCameraHeading = 0.7f;
   f->m_fCameraTargetHeading = 0.0f;
   f->m_fAutoCenterHeading = 1.0f;
-  // Before the delay the target follows the camera.
+  // The player turned the view lately: the target follows the camera.
   f->m_fViewInputTime = 1.0f;
-  f->m_fAutoCenterTimer = 10.0f;
+  f->m_fAutoCenterTimer = 0.0f;
   f->interpretAxes(dt);
   EXPECT_FLOAT_EQ(f->m_fCameraTargetHeading, 0.7f);
 
-  // After it the target steps toward the auto-centre heading at the auto-centre speed.
+  // Rested past the delay: the target steps toward the auto-centre heading at its speed,
+  // and the camera's heading request goes with it.
   f->m_fViewInputTime = 6.0f;
   f->m_fCameraTargetHeading = 0.0f;
+  f->m_fAutoCenterTimer = 1.0f;
   f->interpretAxes(dt);
   const float step = CBCCharacter::sGVar_fAutoCenterSpeed * (kPi / 180.0f) * dt;
   EXPECT_NEAR(f->m_fCameraTargetHeading, std::fmin(step, 1.0f), 1e-5f);
-  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, 1.0f);
+  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, f->m_fCameraTargetHeading);
+
+  // A request older than the delay holds nothing: the heading request stays the player's.
+  f->m_fAutoCenterTimer = 10.0f;
+  f->m_vecAimOffsets.y = 2.0f;
+  f->interpretAxes(dt);
+  EXPECT_FLOAT_EQ(f->m_fCameraTargetHeading, 0.7f);
+  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, 2.0f);
 
   // The d-pad turns the view and restarts the wait.
+  f->m_fAutoCenterTimer = 1.0f;
   gController[0].m_nButtons[kPadButtonViewLeft] = 1;
   f->interpretAxes(dt);
   EXPECT_EQ(f->m_fViewInputTime, 0.0f);
@@ -233,15 +246,42 @@ TEST_F(BCCharacterGamepadTest, AfterADPadPressTheAutoCentreComesBackOnceTheDelay
   f->interpretAxes(gGame.m_fDt);
   EXPECT_EQ(f->m_fViewInputTime, 0.0f);
   gController[0].m_nButtons[kPadButtonViewLeft] = 0;
-  // Just short of the delay the target still follows the camera...
   const int frames = static_cast<int>(CBCCharacter::sGVar_fAutoCenterDelay / gGame.m_fDt);
-  for (int i = 0; i < frames - 2; ++i) f->interpretAxes(gGame.m_fDt);
+  // Half way through the wait the hero asks for a heading.
+  for (int i = 0; i < frames / 2; ++i) f->interpretAxes(gGame.m_fDt);
+  f->m_fAutoCenterTimer = 0.0f;
+  // Just short of the delay the target still follows the camera...
+  for (int i = frames / 2; i < frames - 2; ++i) f->interpretAxes(gGame.m_fDt);
   EXPECT_NEAR(f->m_fViewInputTime, (frames - 2) * gGame.m_fDt, 1e-3f);
   EXPECT_FLOAT_EQ(f->m_fCameraTargetHeading, 0.7f);
-  // ...and past it the auto-centre turns it again.
+  // ...and past it the auto-centre turns it toward the request.
   for (int i = 0; i < 4; ++i) f->interpretAxes(gGame.m_fDt);
   EXPECT_GT(f->m_fCameraTargetHeading, 0.7f);
-  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, 1.0f);
+  EXPECT_FLOAT_EQ(f->m_vecAimOffsets.y, f->m_fCameraTargetHeading);
+}
+
+// With enemies waiting in the hero's queue only a stick held well to the side steers the
+// camera; without them a lighter push does. In walk and run states steering turns the
+// camera's heading request.
+TEST_F(BCCharacterGamepadTest, EnemiesInTheHerosQueueNarrowWhenTheStickSteersTheCamera) {
+  struct SCase {
+    float x, z;
+    bool bAlone, bWithEnemies;
+  };
+  const SCase cases[] = {{0.3f, 0.0f, true, false},  {0.6f, 0.4f, true, true},   {-0.6f, 0.5f, true, true},
+                         {0.6f, 0.6f, true, false},  {0.0f, 0.3f, true, false},  {0.0f, -0.2f, true, false},
+                         {0.2f, 0.1f, false, false}, {0.5f, 0.0f, true, false}};
+  for (const SCase& c : cases) {
+    EXPECT_EQ(CBCCharacter::bStickSteersCamera(c.x, c.z, false), c.bAlone) << c.x << " " << c.z;
+    EXPECT_EQ(CBCCharacter::bStickSteersCamera(c.x, c.z, true), c.bWithEnemies) << c.x << " " << c.z;
+  }
+  CPadFighter* f = controlledFighter();
+  f->m_poSM->m_eCurrentState = S_WALK;
+  f->m_vecAimOffsets.y = 0.0f;
+  stick(0.3f, 0.0f);
+  f->interpretAxes(0.1f);
+  EXPECT_NEAR(f->m_vecAimOffsets.y, kPi * CBCCharacter::sGVar_fFollowCamSpeed * 0.3f * gGame.m_fDt, 1e-5f)
+      << "the stick turns the heading request";
 }
 
 TEST_F(BCCharacterGamepadTest, InterpretAxesTakesTheStickAndLeavesNothingWithoutAnInstance) {

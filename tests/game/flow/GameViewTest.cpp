@@ -7,6 +7,15 @@
 #include "core/ScratchMemory.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "core/math/Matrix.h"
+#include "actors/Vehicle.h"
+#include "game/actors/Character.h"
+#include "game/actors/PhysBallActor.h"
+#include "game/flow/Game.h"
+#include "game/hero/Harvik.h"
+#include "game/props/FlyingCameraHero.h"
+#include "platform/input/ControlInstance.h"
+#include "platform/input/Controller.h"
+#include "render/PostProcessFx.h"
 #include "tests/actors/PathTestFixture.h"
 
 #include <cmath>
@@ -29,6 +38,8 @@ class GameViewTest : public PathTest {
     CGameView::setMainView(m_poView.get());
   }
   void TearDown() override {
+    // The characters followed point back at the view: they go first.
+    m_poGame->unloadLevel();
     CGameView::setMainView(nullptr);
     gGameViewList[0] = nullptr;
     gGameViewCount = 0;
@@ -38,10 +49,19 @@ class GameViewTest : public PathTest {
     killScratchMemory();
     PathTest::TearDown();
   }
-  CActor* makeHero(const CVector& position, float heading = 0.0f) {
-    CActor* hero = makeActor("Hero", position);
+  // A character of the first player facing the heading: the standard camera's kind of
+  // target. The camera it follows does not snap to quarter turns unless a test asks.
+  CCharacter* makeHero(const CVector& position, float heading = 0.0f) {
+    CCharacter* hero = new CCharacter;
+    hero->setName("Hero");
+    m_poGame->addActorToList(hero);
     hero->warpToEulerAngles(position, CEulerAngles(0.0f, heading, 0.0f));
+    hero->setLocalPlayerIndex(0);
     return hero;
+  }
+  void follow(CActor* target) {
+    m_poView->reset(target);
+    g_bOrthoSnapCamera = false;
   }
   // 40 units along x at height 10 in 4 seconds.
   CCameraPathActor* makeCameraPath(int loopType) {
@@ -115,8 +135,8 @@ TEST_F(GameViewTest, HeadingSpeedFallsBackPageByPage) {
 // ---- The standard camera -------------------------------------------------------------------
 
 TEST_F(GameViewTest, StandardCameraStandsBehindAndAboveTheTarget) {
-  CActor* hero = makeHero(CVector(5, 0, 5), 0.0f);
-  m_poView->reset(hero);
+  CCharacter* hero = makeHero(CVector(5, 0, 5), 0.0f);
+  follow(hero);
   m_poView->process(1.0f / 30.0f);
   expectNear(m_poView->m_vFocusPosition, CVector(5, 5.5f, 5));
   // Without a page pitch the target asks for 20 degrees down; the final pitch lifts the
@@ -128,11 +148,13 @@ TEST_F(GameViewTest, StandardCameraStandsBehindAndAboveTheTarget) {
   EXPECT_EQ(m_poView->m_nResetRequest, 0) << "the snap is used up";
 }
 
-TEST_F(GameViewTest, HeadingLagsUnlessSnappedOrThirty) {
-  CActor* hero = makeHero(kZeroVector, 0.0f);
-  m_poView->reset(hero);
+// The character asks the camera for a heading (its stick turns the request); the camera
+// turns to it speed-limited and lagged.
+TEST_F(GameViewTest, AHeadingRequestTurnsTheCameraLaggedUnlessSnappedOrThirty) {
+  CCharacter* hero = makeHero(kZeroVector, 0.0f);
+  follow(hero);
   m_poView->process(0.1f);
-  hero->setOrientation(CEulerAngles(0.0f, 1.0f, 0.0f));
+  hero->m_vecAimOffsets.y = 1.0f;
   m_poView->process(0.1f);
   const float lagged = m_poView->m_oReferenceOrientation.heading;
   // The speed limit (180 degrees a second of the visual step) allows pi times that step;
@@ -150,8 +172,8 @@ TEST_F(GameViewTest, HeadingLagsUnlessSnappedOrThirty) {
 }
 
 TEST_F(GameViewTest, FovAngleReachesTheLensAtTheLagRate) {
-  CActor* hero = makeHero(kZeroVector);
-  m_poView->reset(hero);
+  CCharacter* hero = makeHero(kZeroVector);
+  follow(hero);
   m_poView->process(0.1f);
   const float before = m_poView->m_fFocalLength;
   ASSERT_TRUE(CGameView::setFovAngle(90.0f));
@@ -163,12 +185,214 @@ TEST_F(GameViewTest, FovAngleReachesTheLensAtTheLagRate) {
   EXPECT_NEAR(m_poView->m_fFocalLength, target, 1e-4f);
 }
 
+// Without a page the camera's heading request drifts to the nearest quarter turn (halves
+// going up) at 30 degrees a second; a page in force, or the player's view input, stops it.
+TEST_F(GameViewTest, OrthoSnapDriftsTheRequestToAQuarterTurn) {
+  CCharacter* hero = makeHero(kZeroVector, 1.0f);
+  follow(hero);
+  g_bOrthoSnapCamera = true;
+  m_poView->process(0.1f);
+  EXPECT_NEAR(hero->m_vecAimOffsets.y, 1.0f + 3.14159265f / 6.0f * 0.1f, 1e-5f) << "toward pi/2";
+  hero->m_vecAimOffsets.y = -0.7f;
+  m_poView->process(0.1f);
+  EXPECT_NEAR(hero->m_vecAimOffsets.y, -0.7f + 3.14159265f / 6.0f * 0.1f, 1e-5f) << "toward 0";
+  m_poView->vOverride_Set(eGameViewOverride_Kill);
+  m_poView->process(0.1f);
+  EXPECT_NEAR(hero->m_vecAimOffsets.y, -0.7f + 3.14159265f / 6.0f * 0.1f, 1e-5f) << "a page holds it";
+}
+
+// The standard camera follows only a character of a local player: a character nobody
+// plays leaves it where it is.
+TEST_F(GameViewTest, TheStandardCameraFollowsOnlyAPlayersCharacter) {
+  CCharacter* hero = makeHero(CVector(5, 0, 5));
+  hero->setLocalPlayerIndex(-1);
+  follow(hero);
+  m_poView->m_vPosition = CVector(1, 2, 3);
+  m_poView->process(0.1f);
+  expectNear(m_poView->m_vPosition, CVector(1, 2, 3));
+  EXPECT_EQ(m_poView->m_eViewMode, eViewMode_Standard);
+}
+
+// The kind of actor followed chooses the camera: a rolled ball its own camera, a character
+// by its camera type, a vehicle none, the flying-camera hero is ridden; any other actor
+// leaves the camera where it is.
+TEST_F(GameViewTest, TheFollowedActorsKindChoosesTheMode) {
+  struct SCase {
+    const char* szKind;
+    int nCameraType;
+    int eMode;
+  };
+  const SCase cases[] = {{"ball", 0, eViewMode_Controlled},        {"character", 0, eViewMode_Standard},
+                         {"character", 1, eViewMode_FirstPerson},  {"character", 7, eViewMode_FreeFlying},
+                         {"vehicle", 0, eViewMode_Vehicle},        {"flying", 0, eViewMode_Tag},
+                         {"actor", 0, eViewMode_Standard}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.szKind) + " " + std::to_string(c.nCameraType));
+    CActor* target = nullptr;
+    const std::string kind = c.szKind;
+    if (kind == "ball") target = new CPhysBallActor;
+    else if (kind == "vehicle") target = new CVehicle;
+    else if (kind == "flying") target = new CFlyingCameraHero;
+    else if (kind == "actor") target = new CActor;
+    else target = new CCharacter;
+    if (CCharacter* character = dynamic_cast<CCharacter*>(target)) character->m_nCameraType = c.nCameraType;
+    target->setName(c.szKind);
+    m_poGame->addActorToList(target);
+    follow(target);
+    m_poView->m_vPosition = CVector(1, 2, 3);
+    m_poView->process(0.1f);
+    EXPECT_EQ(m_poView->m_eViewMode, c.eMode);
+    EXPECT_EQ(m_poView->m_bModeLocked, kind == "flying");
+    if (kind == "actor") expectNear(m_poView->m_vPosition, CVector(1, 2, 3));
+    deleteActor(target);
+  }
+}
+
+TEST_F(GameViewTest, TheFlyingCameraHeroIsRidden) {
+  CFlyingCameraHero* flyer = new CFlyingCameraHero;
+  flyer->setName("Eye");
+  m_poGame->addActorToList(flyer);
+  flyer->warpToEulerAngles(CVector(3, 14, -20), CEulerAngles(0.1f, 1.5f, 0.0f));
+  follow(flyer);
+  m_poView->process(0.1f);
+  EXPECT_STREQ(static_cast<const char*>(m_poView->m_szTagName), "notag");
+  expectNear(m_poView->m_vPosition, CVector(3, 14, -20));
+  EXPECT_NEAR(m_poView->m_oAngles.heading, 1.5f, 1e-5f);
+  EXPECT_NEAR(m_poView->m_oAngles.pitch, 0.1f, 1e-5f);
+  // Scripts move it: the camera goes with it.
+  flyer->warpToEulerAngles(CVector(-4, 6, 2), CEulerAngles(0.0f, -0.5f, 0.0f));
+  m_poView->process(0.1f);
+  expectNear(m_poView->m_vPosition, CVector(-4, 6, 2));
+  EXPECT_NEAR(m_poView->m_oAngles.heading, -0.5f, 1e-5f);
+  // The ride locks the mode until the camera goes back to the standard camera.
+  m_poView->setViewMode(eViewMode_Standard);
+  EXPECT_EQ(m_poView->m_eViewMode, eViewMode_Tag);
+}
+
+// An animation's camera tag on the hero puts the camera where the tag is.
+TEST_F(GameViewTest, TheHeroMaySupplyTheCamerasPlacement) {
+  CHarvik* hero = new CHarvik;
+  hero->setName("Hero");
+  m_poGame->addActorToList(hero);
+  hero->setLocalPlayerIndex(0);
+  CActor* previous = gHeroList[0];
+  gHeroList[0] = hero;
+  follow(hero);
+  hero->m_bAttachedView = true;
+  hero->m_vecViewAnchor = CVector(7, 8, 9);
+  hero->m_oViewTagOrient = CEulerAngles(0.2f, -1.0f, 0.0f);
+  m_poView->process(0.1f);
+  expectNear(m_poView->m_vPosition, CVector(7, 8, 9));
+  EXPECT_NEAR(m_poView->m_oAngles.heading, -1.0f, 1e-5f);
+  EXPECT_NEAR(m_poView->m_oAngles.pitch, 0.2f, 1e-5f);
+  gHeroList[0] = previous;
+}
+
+// ---- The ball, first-person and free-flight cameras ------------------------------------------
+
+// The ball's camera stick turns the view about it: the heading by 5 radians a second at
+// full stick, the pitch by 1, held to 10..35 degrees; the camera stands 25 units back.
+TEST_F(GameViewTest, TheBallCameraTurnsWithItsStickAroundTheBall) {
+  CPhysBallActor* ball = new CPhysBallActor;
+  ball->setName("Ball");
+  m_poGame->addActorToList(ball);
+  ball->setBoundingBox(CBoundingBox3D(CVector(-1, 0, -1), CVector(1, 2, 1)));
+  ball->warpToEulerAngles(CVector(10, 0, 10), kZeroEulerAngles);
+  ball->setLocalPlayerIndex(0);
+  follow(ball);
+  EXPECT_EQ(ball->m_poView, m_poView.get());
+  const CVector centre = ball->getCenterOfBall();
+  struct SCase {
+    float h, p, curve;
+    float heading, pitchDegrees;
+  };
+  const SCase cases[] = {
+      {0.0f, 0.0f, 1.0f, 0.0f, 10.0f},   // pitch 0 is held up to 10 degrees
+      {1.0f, 0.0f, 1.0f, 0.5f, 10.0f},   // 5 a second for 0.1 s
+      {-0.5f, 0.0f, 0.0f, 0.375f, 10.0f},  // a squared curve: -0.25 of the rate
+      {0.0f, -1.0f, 1.0f, 0.375f, 10.0f + 0.1f * 57.29578f},
+      {0.0f, -10.0f, 1.0f, 0.375f, 35.0f},  // held below 35 degrees
+      {0.0005f, 0.0f, 1.0f, 0.375f, 35.0f},  // within the dead zone
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.h << " " << c.p);
+    ball->m_fCameraH = c.h;
+    ball->m_fCameraP = c.p;
+    sGVarControlledCamHeadingCurve = c.curve;
+    m_poView->process(0.1f);
+    EXPECT_NEAR(ball->m_fCameraHeading, c.heading, 1e-4f);
+    EXPECT_NEAR(ball->m_fCameraPitch, c.pitchDegrees * kViewTestDeg, 1e-4f);
+    const CVector back = orient2Delta(CEulerAngles(ball->m_fCameraPitch, ball->m_fCameraHeading, 0.0f)) * 25.0f;
+    expectNear(m_poView->m_vPosition, centre - back, 1e-3f);
+    // The camera looks at the ball.
+    const CVector toBall = centre - m_poView->m_vPosition;
+    expectNear(orient2Delta(m_poView->m_oAngles) * toBall.length(), toBall, 1e-2f);
+  }
+  sGVarControlledCamHeadingCurve = 1.0f;
+  // A ball nobody plays moves nothing.
+  ball->setLocalPlayerIndex(-1);
+  ball->m_fCameraH = 1.0f;
+  m_poView->process(0.1f);
+  EXPECT_NEAR(ball->m_fCameraHeading, 0.375f, 1e-4f);
+}
+
+// First person: the camera is the character's eye, turned by its camera requests.
+TEST_F(GameViewTest, TheFirstPersonCameraLooksFromTheEye) {
+  CCharacter* hero = makeHero(CVector(2, 0, 3), 0.4f);
+  hero->m_nCameraType = 1;
+  follow(hero);
+  hero->m_vecAimOffsets = CVector(0.3f, -0.6f, 0.05f);
+  m_poView->process(0.1f);
+  EXPECT_EQ(m_poView->m_eViewMode, eViewMode_FirstPerson);
+  expectNear(m_poView->m_vPosition, hero->getEyeWPos());
+  EXPECT_NEAR(m_poView->m_oAngles.pitch, 0.3f, 1e-6f);
+  EXPECT_NEAR(m_poView->m_oAngles.heading, -0.6f, 1e-6f);
+  EXPECT_NEAR(m_poView->m_oAngles.bank, 0.05f, 1e-6f);
+  // Its lens follows the field of view at the lag rate, as the standard camera's does.
+  const float before = m_poView->m_fFocalLength;
+  ASSERT_TRUE(CGameView::setFovAngle(90.0f));
+  m_poView->process(0.1f);
+  const float target = 18.0f / std::tan(45.0f * kViewTestDeg);
+  EXPECT_NEAR(m_poView->m_fFocalLength, before + (target - before) * 0.2f, 1e-3f);
+}
+
+// Free flight: the player's move stick flies the camera along its view at 20 units a
+// second; the view does not turn.
+TEST_F(GameViewTest, TheFreeFlightCameraFliesWithTheMoveStick) {
+  CCharacter* hero = makeHero(kZeroVector);
+  hero->m_nCameraType = 2;
+  follow(hero);
+  // The first player's move stick: logical controls 12 and 13 on two axes of a controller.
+  SControlInstance& controls = gGame.m_aoControlInstance[0];
+  const SControlInstance saved = controls;
+  SControlMapping mappings[14] = {};
+  mappings[12].m_nType = mappings[13].m_nType = kMappingAxis;
+  mappings[12].m_nPhysical = 0;
+  mappings[13].m_nPhysical = 1;
+  mappings[12].m_nInvert = mappings[13].m_nInvert = -1;
+  controls.m_nMappings = 14;
+  controls.m_poMappings = mappings;
+  controls.m_nController = 0;
+  const float savedAxes[2] = {gController[0].m_fAxes[0], gController[0].m_fAxes[1]};
+  gController[0].m_fAxes[0] = 0.5f;
+  gController[0].m_fAxes[1] = -1.0f;  // pushed forward
+  m_poView->m_vPosition = CVector(0, 5, 0);
+  m_poView->m_oAngles = CEulerAngles(0.0f, 0.5f * 3.14159265f, 0.0f);  // looking along +x
+  m_poView->process(0.5f);
+  EXPECT_EQ(m_poView->m_eViewMode, eViewMode_FreeFlying);
+  expectNear(m_poView->m_vPosition, CVector(10, 5, -5), 1e-3f);
+  EXPECT_NEAR(m_poView->m_oAngles.heading, 0.5f * 3.14159265f, 1e-6f);
+  gController[0].m_fAxes[0] = savedAxes[0];
+  gController[0].m_fAxes[1] = savedAxes[1];
+  controls = saved;
+}
+
 // ---- Cinematic modes -----------------------------------------------------------------------
 
 TEST_F(GameViewTest, PathModeFliesThePathAndHoldsItsEnd) {
-  CActor* hero = makeHero(CVector(100, 0, 0));
+  CCharacter* hero = makeHero(CVector(100, 0, 0));
   CCameraPathActor* path = makeCameraPath(0);
-  m_poView->reset(hero);
+  follow(hero);
   m_poView->setCinematCamPathActor(path, 0.0f, 0.0f, 0.0f, false);
   m_poView->process(1.0f);
   expectNear(m_poView->m_vPosition, CVector(10, 10, 0));
@@ -192,9 +416,9 @@ TEST_F(GameViewTest, PathModeFliesThePathAndHoldsItsEnd) {
 }
 
 TEST_F(GameViewTest, FixedModeLooksAtTheLastTarget) {
-  CActor* hero = makeHero(CVector(0, 0, 30));
+  CCharacter* hero = makeHero(CVector(0, 0, 30));
   CCameraPathActor* path = makeCameraPath(0);
-  m_poView->reset(hero);
+  follow(hero);
   // A standard frame makes the hero the last target, which the fixed camera looks at.
   m_poView->process(0.1f);
   m_poView->setCinematCamFixed(path, nullptr, 0.0f);
@@ -204,8 +428,8 @@ TEST_F(GameViewTest, FixedModeLooksAtTheLastTarget) {
 }
 
 TEST_F(GameViewTest, OrbitCirclesAndEndsAfterItsTime) {
-  CActor* hero = makeHero(CVector(0, 0, 0));
-  m_poView->reset(hero);
+  CCharacter* hero = makeHero(CVector(0, 0, 0));
+  follow(hero);
   m_poView->setCinematCamOrbit(nullptr, 10.0f, 0.25f, 1.0f, 0.0f, 0.0f, -1.0f);
   EXPECT_EQ(m_poView->m_nCinematicMode, 0) << "no target: nothing but the focus request";
   m_poView->setCinematCamOrbit(hero, 10.0f, 0.25f, 0.0f, 2.0f, 0.0f, 2.0f);
@@ -219,9 +443,9 @@ TEST_F(GameViewTest, OrbitCirclesAndEndsAfterItsTime) {
 }
 
 TEST_F(GameViewTest, CinematicEventFliesThePathForItsDuration) {
-  CActor* hero = makeHero(CVector(100, 0, 0));
+  CCharacter* hero = makeHero(CVector(100, 0, 0));
   CCameraPathActor* path = makeCameraPath(0);
-  m_poView->reset(hero);
+  follow(hero);
   for (bool keeps : {false, true}) {
     SCOPED_TRACE(keeps);
     CCinematEventCameraPath event;
@@ -244,6 +468,21 @@ TEST_F(GameViewTest, CinematicEventFliesThePathForItsDuration) {
 }
 
 // ---- Shakes ----------------------------------------------------------------------------------
+
+// A heavy hit's impact pushes the camera and blurs the picture through the post effects:
+// rising over the hit, falling over the recovery, gone after it.
+TEST_F(GameViewTest, AnImpactsBlurReachesThePostEffects) {
+  CCharacter* hero = makeHero(kZeroVector);
+  follow(hero);
+  m_poView->process(0.1f);
+  m_poView->impactCamera(CVector(0, 0, -1), 0.2f, 0.3f);
+  m_poView->process(0.1f);
+  EXPECT_NEAR(CPostProcessFx::blurAmount, 0.5f * sGVarImpactBlurAmount, 1e-4f) << "half way through the hit";
+  m_poView->process(0.2f);
+  EXPECT_NEAR(CPostProcessFx::blurAmount, (1.0f - 0.3f / 0.5f) * sGVarImpactBlurAmount, 1e-4f) << "recovering";
+  m_poView->process(0.3f);
+  EXPECT_EQ(CPostProcessFx::blurAmount, 0.0f);
+}
 
 TEST_F(GameViewTest, ShakerRampsAndSlowMotionClearsIt) {
   struct SCase {

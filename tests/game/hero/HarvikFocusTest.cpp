@@ -6,6 +6,8 @@
 // over a level-up; each pickup kind does its part and the power-ups tell the HUD.
 #include "tests/game/hero/HarvikResourceFixture.h"
 
+#include "game/flow/Game.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,29 @@ TEST_F(HarvikFocusTest, AUnitReturnsAtEachRateInUnscaledTime) {
   emptyFocus();
   EXPECT_EQ(recharge(1.3125f), 0);
   EXPECT_EQ(recharge(kHeroFrame), 1);
+}
+
+// Without the remote's pointer the cursor drifts to the middle and shows only while he
+// aims the shield.
+TEST_F(HarvikFocusTest, AimingTheShieldWithoutThePointerShowsTheCursor) {
+  const int nHeroes = gHeroCount;
+  gHeroCount = 1;
+  m_poHero->setLocalPlayerIndex(0);
+  for (EState eState : {S_SHIELDFOCUS, S_IDLE}) {
+    m_poHero->m_poSM->m_eCurrentState = eState;
+    gOverlay->m_fPointerX = 0.8f;
+    gOverlay->m_fPointerY = -0.4f;
+    gGame.processPointer();
+    EXPECT_EQ(gOverlay->m_bPointerValid, eState == S_SHIELDFOCUS) << "state " << eState;
+    EXPECT_FLOAT_EQ(gOverlay->m_fPointerX, 0.4f);
+    EXPECT_FLOAT_EQ(gOverlay->m_fPointerY, -0.2f);
+  }
+  m_poHero->setLocalPlayerIndex(-1);
+  gOverlay->m_fPointerX = 0.8f;
+  gGame.processPointer();
+  EXPECT_FLOAT_EQ(gOverlay->m_fPointerX, 0.8f) << "a hero without a player leaves the cursor alone";
+  m_poHero->m_poSM->m_eCurrentState = S_IDLE;
+  gHeroCount = nHeroes;
 }
 
 TEST_F(HarvikFocusTest, NoRechargeWhileAimingThrowingOrWithoutAShield) {
