@@ -27,6 +27,20 @@ CDeformableModelRendererModule::CDeformableModelRendererModule()
   lxaSetModelInputDefaults(m_input2, "effect_input_2");
 }
 
+CDeformableModelRendererModule& CDeformableModelRendererModule::operator=(
+    const CDeformableModelRendererModule& source) {
+  if (this == &source) return *this;
+  CParticleSystemModule::operator=(source);
+  m_destBlend = source.m_destBlend;
+  m_template.setModelName(source.m_template.getModelName());
+  m_animationName = source.m_animationName;
+  m_input1 = source.m_input1;
+  m_input2 = source.m_input2;
+  m_modelOffset = source.m_modelOffset;
+  m_renderInAllPasses = source.m_renderInAllPasses;
+  return *this;
+}
+
 bool CDeformableModelRendererModule::loadBinary(CLxbReader& in) {
   DynamicString model;
   if (!CLumivexModule::loadBinary(in) || !in.s32(m_destBlend) || !in.name(model) || !in.name(m_animationName))

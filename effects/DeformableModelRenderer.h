@@ -31,6 +31,8 @@ class CDeformableModelRendererModule : public CParticleSystemModule {
   };
 
   CDeformableModelRendererModule();
+  // For duplicates: the template names the same model and is cached by its own module.
+  CDeformableModelRendererModule& operator=(const CDeformableModelRendererModule& source);
   int getType() const override { return kLumivexModuleDeformableModelRenderer; }
   void cache() override;
   void render(SDisplayListCallbackInfo* info, CEffectInstance* instance) override;

@@ -14,6 +14,17 @@ class CKeyFrameControl {
     float value;
   };
 
+  CKeyFrameControl() {}
+  CKeyFrameControl(const CKeyFrameControl&) = delete;
+  // The mode and a copy of the keys.
+  CKeyFrameControl& operator=(const CKeyFrameControl& source) {
+    if (this == &source) return *this;
+    m_keyMode = source.m_keyMode;
+    m_keys.n(source.m_keys.n());
+    for (int i = 0; i < source.m_keys.n(); ++i) m_keys[i] = source.m_keys[i];
+    return *this;
+  }
+
   // Version (1), mode, count and the keys in file order.
   bool loadBinary(CLxbReader& in);
   float compute(float t) const;

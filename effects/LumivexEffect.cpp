@@ -99,6 +99,66 @@ CLumivexModule* CEffect::createNewModule(int type) {
   return module;
 }
 
+namespace {
+// The copy of the source into the new module of its class.
+template <class T>
+void lumivexCopyModuleAs(CLumivexModule* copy, const CLumivexModule* source) {
+  *static_cast<T*>(copy) = *static_cast<const T*>(source);
+}
+}  // namespace
+
+CLumivexModule* CEffect::createNewDuplicateModule(const CLumivexModule* source) {
+  if (!source) return nullptr;
+  const int type = source->getType();
+  // The orient-with-velocity module has no copy of its own.
+  if (type == kLumivexModuleOrientWithVelocity) return nullptr;
+  CLumivexModule* copy = createNewModule(type);
+  if (!copy) return nullptr;
+  switch (type) {
+    case kLumivexModuleParticleSystem: lumivexCopyModuleAs<CParticleSystem>(copy, source); break;
+    case kLumivexModuleEmitter: lumivexCopyModuleAs<CEmitterModule>(copy, source); break;
+    case kLumivexModuleInitialVelocity: lumivexCopyModuleAs<CInitialVelocityModule>(copy, source); break;
+    case kLumivexModuleInitialSize: lumivexCopyModuleAs<CInitialSizeModule>(copy, source); break;
+    case kLumivexModuleInitialOrientation: lumivexCopyModuleAs<CInitialOrientationModule>(copy, source); break;
+    case kLumivexModuleInitialRotationRate: lumivexCopyModuleAs<CInitialRotationRateModule>(copy, source); break;
+    case kLumivexModuleInitialColor: lumivexCopyModuleAs<CInitialColorModule>(copy, source); break;
+    case kLumivexModuleLifetime: lumivexCopyModuleAs<CLifetimeModule>(copy, source); break;
+    case kLumivexModuleAcceleration: lumivexCopyModuleAs<CAccelerationModule>(copy, source); break;
+    case kLumivexModuleDrag: lumivexCopyModuleAs<CDragModule>(copy, source); break;
+    case kLumivexModuleAttraction: lumivexCopyModuleAs<CAttractionModule>(copy, source); break;
+    case kLumivexModuleSizeMultiplier: lumivexCopyModuleAs<CSizeMultiplierModule>(copy, source); break;
+    case kLumivexModuleColor: lumivexCopyModuleAs<CColorModule>(copy, source); break;
+    case kLumivexModuleAnimatedTexture: lumivexCopyModuleAs<CAnimatedTextureModule>(copy, source); break;
+    case kLumivexModuleQuadRenderer: lumivexCopyModuleAs<CQuadRendererModule>(copy, source); break;
+    case kLumivexModuleStripRenderer: lumivexCopyModuleAs<CStripRendererModule>(copy, source); break;
+    case kLumivexModuleMetaEffect: lumivexCopyModuleAs<CMetaEffectModule>(copy, source); break;
+    case kLumivexModuleCollisionPlane: lumivexCopyModuleAs<CCollisionPlaneModule>(copy, source); break;
+    case kLumivexModuleModelRenderer: lumivexCopyModuleAs<CModelRendererModule>(copy, source); break;
+    case kLumivexModuleDeformableModelRenderer:
+      lumivexCopyModuleAs<CDeformableModelRendererModule>(copy, source);
+      break;
+    case kLumivexModuleSound: lumivexCopyModuleAs<CLumivexSoundEffect>(copy, source); break;
+    case kLumivexModuleCollision: lumivexCopyModuleAs<CCollisionModule>(copy, source); break;
+    case kLumivexModuleSkeletalEmitter: lumivexCopyModuleAs<CSkeletalEmitterModule>(copy, source); break;
+    case kLumivexModuleRegion: lumivexCopyModuleAs<CLumivexRegion>(copy, source); break;
+    case kLumivexModuleSphereShape: lumivexCopyModuleAs<CSphereShapeModule>(copy, source); break;
+    case kLumivexModuleBoxShape: lumivexCopyModuleAs<CBoxShapeModule>(copy, source); break;
+    case kLumivexModuleCylinderShape: lumivexCopyModuleAs<CCylinderShapeModule>(copy, source); break;
+    case kLumivexModuleConeShape: lumivexCopyModuleAs<CConeShapeModule>(copy, source); break;
+    case kLumivexModuleOrderedMeshEmitter: lumivexCopyModuleAs<COrderedMeshEmitterModule>(copy, source); break;
+    case kLumivexModuleRotationalAcceleration:
+      lumivexCopyModuleAs<CRotationalAccelerationModule>(copy, source);
+      break;
+    case kLumivexModuleRotationalDrag: lumivexCopyModuleAs<CRotationalDragModule>(copy, source); break;
+    case kLumivexModuleCameraShake: lumivexCopyModuleAs<CLumivexCameraShake>(copy, source); break;
+    default:
+      delete copy;
+      return nullptr;
+  }
+  copy->m_bDuplicate = true;
+  return copy;
+}
+
 bool CEffect::loadBinary(CInStream& stream, String& error) {
   CLxbReader in(stream, this);
   if (loadBinary(in)) return true;

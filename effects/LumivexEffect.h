@@ -140,6 +140,12 @@ class CEffect : public CLumivexModule {
   void calculateRenderOrder();
   // A new module of the code's class with its defaults, or null where this build has none.
   CLumivexModule* createNewModule(int type);
+  // A module of the source's type holding a copy of it, member by member: it shares the
+  // source's frame, shape, linked module, parent, children, variables and loaded
+  // resources (pointers are copied as pointers) and copies its strings, sound handles and
+  // arrays; it releases nothing it shares and must not outlive the source. Null for a
+  // module with no copy (the orient-with-velocity module) and for a null source.
+  CLumivexModule* createNewDuplicateModule(const CLumivexModule* source);
   bool setupEffectInstance(CEffectInstance* instance);
   void processWithTimeSlice(float time, float slice, CEffectInstance* instance);
   void processAttachment(CEffectInstance* instance);

@@ -10,9 +10,27 @@
 #include "platform/sound/SoundEngineBase.h"
 
 CLumivexModule::~CLumivexModule() {
+  if (m_bDuplicate) return;
   for (int i = 0; i < m_childCount; ++i) delete m_children[i];
   m_childCount = 0;
   delete m_shape;
+}
+
+CLumivexModule& CLumivexModule::operator=(const CLumivexModule& source) {
+  if (this == &source) return *this;
+  m_name = source.m_name;
+  m_flags = source.m_flags;
+  m_frame = source.m_frame;
+  m_shape = source.m_shape;
+  m_linkedModule = source.m_linkedModule;
+  m_index = source.m_index;
+  m_enabled = source.m_enabled;
+  m_renderOrder = source.m_renderOrder;
+  m_effect = source.m_effect;
+  m_parent = source.m_parent;
+  m_childCount = source.m_childCount;
+  for (int i = 0; i < kLumivexMaxChildren; ++i) m_children[i] = source.m_children[i];
+  return *this;
 }
 
 void CLumivexModule::cache() {

@@ -68,7 +68,6 @@ class CLumivexModule {
   // Deletes the children, then the shape.
   virtual ~CLumivexModule();
   CLumivexModule(const CLumivexModule&) = delete;
-  CLumivexModule& operator=(const CLumivexModule&) = delete;
 
   virtual int getType() const { return -1; }
   virtual void cache();
@@ -100,6 +99,15 @@ class CLumivexModule {
   CLumivexModule* m_parent = nullptr;
   int m_childCount = 0;
   CLumivexModule* m_children[kLumivexMaxChildren] = {};
+  // A duplicate (CEffect::createNewDuplicateModule) shares the frame, shape, linked
+  // module, parent, children, variables and resources of the module it was copied from
+  // and releases none of them: it must not outlive its source.
+  bool m_bDuplicate = false;
+
+ protected:
+  // Member by member for duplicates: pointers are copied as pointers; whether the module
+  // is a duplicate is not copied.
+  CLumivexModule& operator=(const CLumivexModule& source);
 };
 
 // Plays a sound where the effect is while it runs, and another when it is released.

@@ -130,7 +130,9 @@ class CLumivexCone : public CLumivexShape {
 class CShapeModule : public CLumivexModule {
  public:
   CShapeModule() { m_flags |= kLumivexModuleOwnsInstances; }
-  ~CShapeModule() override { delete m_volume; }
+  ~CShapeModule() override {
+    if (!m_bDuplicate) delete m_volume;
+  }
   int getMemorySizeInBytes() const override { return sizeof(*this) + (m_volume ? m_volume->getMemorySizeInBytes() : 0); }
   bool loadBinary(CLxbReader& in) override;
   // The world point taken into the module's frame, tested against the shape.

@@ -122,8 +122,22 @@ CModelRendererModule::CModelRendererModule() : m_modelOffset(&kLumivexConstantZe
 }
 
 CModelRendererModule::~CModelRendererModule() {
-  for (int i = m_models.n() - 1; i >= 0; --i) delete m_models[i];
+  if (!m_bDuplicate)
+    for (int i = m_models.n() - 1; i >= 0; --i) delete m_models[i];
   m_models.n(0);
+}
+
+CModelRendererModule& CModelRendererModule::operator=(const CModelRendererModule& source) {
+  if (this == &source) return *this;
+  CParticleSystemModule::operator=(source);
+  m_destBlend = source.m_destBlend;
+  m_models.n(source.m_models.n());
+  for (int i = 0; i < source.m_models.n(); ++i) m_models[i] = source.m_models[i];
+  m_input1 = source.m_input1;
+  m_input2 = source.m_input2;
+  m_modelOffset = source.m_modelOffset;
+  m_renderInAllPasses = source.m_renderInAllPasses;
+  return *this;
 }
 
 bool CModelRendererModule::loadBinary(CLxbReader& in) {

@@ -69,6 +69,8 @@ class CModelRendererModule : public CParticleSystemModule {
  public:
   CModelRendererModule();
   ~CModelRendererModule() override;
+  // For duplicates: the model instances are shared, the list copied.
+  CModelRendererModule& operator=(const CModelRendererModule& source);
   int getType() const override { return kLumivexModuleModelRenderer; }
   void cache() override;
   void render(SDisplayListCallbackInfo* info, CEffectInstance* instance) override;

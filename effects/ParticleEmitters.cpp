@@ -66,7 +66,7 @@ COrderedMeshEmitterModule::COrderedMeshEmitterModule()
 }
 
 COrderedMeshEmitterModule::~COrderedMeshEmitterModule() {
-  CModelCache::removeReference(m_mesh);
+  if (!m_bDuplicate) CModelCache::removeReference(m_mesh);
   m_mesh = nullptr;
   m_meshName = "";
 }

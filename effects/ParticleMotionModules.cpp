@@ -149,6 +149,14 @@ CColorModule::CColorModule() {
   m_hookMask = kParticleHookBeforeMove;
 }
 
+CColorModule& CColorModule::operator=(const CColorModule& source) {
+  if (this == &source) return *this;
+  CParticleSystemModule::operator=(source);
+  m_track.setKeys(source.m_track.getType(), source.m_track.getKeys(), source.m_track.getCount());
+  m_modulate = source.m_modulate;
+  return *this;
+}
+
 bool CColorModule::loadBinary(CLxbReader& in) {
   if (!CLumivexModule::loadBinary(in)) return false;
   DynamicString error;

@@ -82,6 +82,8 @@ class CSizeMultiplierModule : public CParticleSystemModule {
 class CColorModule : public CParticleSystemModule {
  public:
   CColorModule();
+  // For duplicates: the key track is copied.
+  CColorModule& operator=(const CColorModule& source);
   int getType() const override { return kLumivexModuleColor; }
   int getMemorySizeInBytes() const override { return sizeof(*this) + m_track.getMemorySizeInBytes(); }
   bool loadBinary(CLxbReader& in) override;

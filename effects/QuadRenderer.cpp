@@ -189,7 +189,7 @@ CQuadRendererModule::CQuadRendererModule() : m_pivot(&kLumivexConstantZeroVector
 }
 
 CQuadRendererModule::~CQuadRendererModule() {
-  if (m_material) CMaterialCache::removeReference(m_material);
+  if (m_material && !m_bDuplicate) CMaterialCache::removeReference(m_material);
   m_material = nullptr;
 }
 

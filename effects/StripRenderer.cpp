@@ -21,7 +21,7 @@ CStripRendererModule::CStripRendererModule()
 }
 
 CStripRendererModule::~CStripRendererModule() {
-  if (m_material) CMaterialCache::removeReference(m_material);
+  if (m_material && !m_bDuplicate) CMaterialCache::removeReference(m_material);
   m_material = nullptr;
 }
 

@@ -1,7 +1,9 @@
 // Render groups of a definition and the display-list nodes of an instance, with renderers
 // of the test's own that only report their flags and boxes and count their draws.
 #include "effects/LumivexEffect.h"
+#include "effects/LumivexShapes.h"
 #include "effects/LxbReader.h"
+#include "effects/ParticleMotionModules.h"
 #include "effects/QuadRenderer.h"
 #include "effects/StripRenderer.h"
 #include "io/MemoryStream.h"
@@ -73,6 +75,62 @@ TEST(LumivexRenderOrder, RenderersGroupByKeyWithinTheLimits) {
   EXPECT_EQ(manyGroups.back(), std::vector<int>{1}) << "the highest key is left out";
   EXPECT_EQ(many->getModuleFromIndex(-1), nullptr);
   EXPECT_EQ(many->getModuleFromIndex(17), nullptr);
+}
+
+// A duplicate copies its source member by member and shares what the source points at
+// (frame, shape, children); it frees none of it, so the source outlives it whole. The
+// orient-with-velocity module has no copy.
+TEST(LumivexDuplicateModule, EveryModuleTypeCopiesAndSharesWithoutOwning) {
+  const std::unique_ptr<CEffect> effect = effectOfRenderers({});
+  EXPECT_EQ(effect->createNewDuplicateModule(nullptr), nullptr);
+  EXPECT_EQ(effect->createNewDuplicateModule(effect.get()), nullptr) << "the definition itself";
+  for (int type = 1; type < kLumivexModuleTypeCount; ++type) {
+    SCOPED_TRACE(type);
+    std::unique_ptr<CLumivexModule> source(effect->createNewModule(type));
+    ASSERT_NE(source, nullptr);
+    source->m_name = "source";
+    source->m_enabled = false;
+    source->m_renderOrder = 7;
+    source->m_index = 3;
+    source->m_frame = effect->m_frames.getFrame(0);
+    CLumivexModule* child = effect->createNewModule(kLumivexModuleDrag);
+    child->m_parent = source.get();
+    source->m_children[source->m_childCount++] = child;
+    if (CShapeModule* shape = dynamic_cast<CShapeModule*>(source.get())) shape->m_volume = new CLumivexSphere;
+    if (CColorModule* colour = dynamic_cast<CColorModule*>(source.get())) {
+      const CKeyFramedARGB::SKey keys[2] = {{0, 1, 1, 0, 0}, {1, 1, 0, 0, 1}};
+      colour->m_track.setKeys(CKeyFramedARGB::kTypeLoop, keys, 2);
+    }
+    std::unique_ptr<CLumivexModule> copy(effect->createNewDuplicateModule(source.get()));
+    if (type == kLumivexModuleOrientWithVelocity) {
+      EXPECT_EQ(copy, nullptr);
+      continue;
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getType(), type);
+    EXPECT_TRUE(copy->m_bDuplicate);
+    EXPECT_FALSE(source->m_bDuplicate);
+    EXPECT_STREQ(static_cast<const char*>(copy->m_name), "source");
+    EXPECT_FALSE(copy->m_enabled);
+    EXPECT_EQ(copy->m_renderOrder, 7);
+    EXPECT_EQ(copy->m_index, 3);
+    EXPECT_EQ(copy->m_frame, source->m_frame);
+    ASSERT_EQ(copy->m_childCount, 1);
+    EXPECT_EQ(copy->m_children[0], child) << "children are shared";
+    if (CShapeModule* shape = dynamic_cast<CShapeModule*>(copy.get())) {
+      EXPECT_EQ(shape->m_volume, static_cast<CShapeModule*>(source.get())->m_volume) << "the shape is shared";
+    }
+    if (CColorModule* colour = dynamic_cast<CColorModule*>(copy.get())) {
+      const CKeyFramedARGB& track = static_cast<CColorModule*>(source.get())->m_track;
+      ASSERT_EQ(colour->m_track.getCount(), 2);
+      EXPECT_NE(colour->m_track.getKeys(), track.getKeys()) << "the key track is copied";
+      EXPECT_EQ(colour->m_track.getKeys()[1].fB, 1.0f);
+      EXPECT_EQ(colour->m_track.getType(), CKeyFramedARGB::kTypeLoop);
+    }
+    // The duplicate goes first; the source then frees what it owns, once.
+    copy.reset();
+    EXPECT_EQ(source->m_children[0], child);
+  }
 }
 
 class LumivexDisplayListTest : public ::testing::Test {
