@@ -83,7 +83,8 @@ TEST_F(PhysicsPropTest, ABrokenObjectIsSavedAndLoadedBroken) {
   std::string message;
   ASSERT_TRUE(loadSaved(*fresh, bytes, &message)) << message;
   EXPECT_TRUE(fresh->isEnabled());
-  EXPECT_TRUE(fresh->getGameActorFlags() & c_mGameActorFlag_Secret);
+  // Restored in its broken form it is broken: no longer a secret.
+  EXPECT_FALSE(fresh->getGameActorFlags() & c_mGameActorFlag_Secret);
   // The broken form, whatever broke before: every breakable piece gone, the core at 0.
   EXPECT_EQ(fresh->getComponentStatus(1).enabled, 0);
   EXPECT_EQ(fresh->getComponentStatus(2).enabled, 0);
@@ -260,19 +261,18 @@ TEST_F(PhysicsPropTest, AnExplosionDamagesByDistanceAndChains) {
     gPortalSet.putActorIntoBsp(o);
   }
   first->die();
-  EXPECT_EQ(inner->m_nHurt, 1);
-  EXPECT_FLOAT_EQ(inner->m_fLastStrength, 100.0f);
   EXPECT_EQ(edge->m_nHurt, 1);
   EXPECT_FLOAT_EQ(edge->m_fLastStrength, 10.0f);
   EXPECT_EQ(outside->m_nHurt, 0);
-  // (64 from the centre: 100 x (100 - 64) / 96 = 37.5 against 10 hit points.)
-  EXPECT_TRUE(second->bBurning());
+  // (64 from the centre: 100 x (100 - 64) / 96 = 37.5 against 10 hit points.) Its hit
+  // points gone, the burning barrel loses its parts and blows at once, well before its
+  // time: its blast reaches the box beyond, and the inner box a second time.
   EXPECT_LE(second->getHitPoints(), 0.0f);
-  EXPECT_EQ(beyond->m_nHurt, 0);
-  // Its hit points gone, the burning barrel blows at its next frame, well before its time.
-  second->process(1.0f / 30.0f);
   EXPECT_TRUE(second->bExploded());
   EXPECT_EQ(beyond->m_nHurt, 1);
+  EXPECT_EQ(inner->m_nHurt, 2);
+  second->process(1.0f / 30.0f);
+  EXPECT_EQ(beyond->m_nHurt, 1) << "it blows once";
   // The first one's file goes after every object on it.
   gPortalSet.removeActorFromBsp(first);
   first->deleteThis();
