@@ -1,6 +1,6 @@
 // Turns text tags into localised text by searching an ordered list of dialogue databases,
 // which the depot owns. A tag no database holds translates to a visible placeholder. No
-// operation adds a database yet, so every translation is the placeholder for now.
+// operation of the game adds a database, so every translation is the placeholder.
 #pragma once
 
 #include "core/String.h"

@@ -14,6 +14,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/net/NetEntityClassType.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/Actor.h"
 #include "game/flow/DamageInfo.h"
@@ -613,10 +614,12 @@ int CActorBase::getObstacleBoxCount(CBoundingBox3D* boxes, int capacity) {
   return 1;
 }
 
-// The debug drawing queue does not exist yet: the aim points are fetched and not drawn.
+// A red cross of size 2 at each aim point, as the list gives it, drawn at once through the
+// render device in the current model space.
 void CActorBase::debugAimPoints() {
   CVector points[kAimPointBufferSize];
-  getAimPointList(points);
+  const int count = getAimPointList(points);
+  for (int i = 0; i < count && i < kAimPointBufferSize; ++i) gEd.draw3DCross(points[i], 2.0f, 0xFFFF0000u);
 }
 
 // ---- Collision and damage -----------------------------------------------------------------

@@ -2,6 +2,8 @@
 // and the marker files that switch the file system and the statistics display.
 #include "framework/GameBase.h"
 
+#include "framework/cinematics/Cinemat.h"
+
 #include "anim/SkeletalSystem.h"
 #include "core/Heap.h"
 #include "core/Language.h"
@@ -121,8 +123,9 @@ void CGameBase::getActorMemoryUsageReport(COutStream& stream, bool bDetail) {
 
 void CGameBase::getCinematMemoryUsageReport(COutStream& stream, bool bDetail) {
   if (bDetail) stream.printf("Memory usage for cinemats\n");
-  // The cinematics keep no report of their own yet: they add nothing to the sum.
-  const int bytes = 0;
+  int bytes = 0;
+  for (int i = 0; i < m_nCinematCount; ++i)
+    if (m_apCinemats[i]) bytes += m_apCinemats[i]->getMemoryUsageReport(stream, bDetail);
   if (bDetail) stream.printf("%-30s%5d              %7d bytes\n", "TOTAL", m_nCinematCount, bytes);
   else stream.printf("%d cinemats: %.1fK\n", m_nCinematCount, bytes * kDiagnosticsKilo);
 }

@@ -20,7 +20,7 @@ struct SAIConditionDef {
 };
 
 // The row of the first condition named so, ignoring case; -1 (with a warning) for a name
-// the table lacks. (The brain manager's lookup, until the AI is built.)
+// the table lacks. The brain manager's condition lookup.
 inline int nFindAICondition(const SAIConditionDef* table, int rows, const char* name) {
   for (int row = 0; name != nullptr && row < rows; ++row)
     if (__qev_stricmp(table[row].szName, name) == 0) return row;

@@ -337,6 +337,6 @@ extern int gGameViewCount;
 // The main camera: the view the game, the hero and the scripts use.
 extern CGameView* gMainView;
 // The game's cameras, alive for the whole run: the views the game object lists in
-// gGameViewList, and an inset view that nothing draws yet.
+// gGameViewList, and an inset view that nothing draws.
 extern CGameView gameViewList[kMaxGameViews];
 extern CGameView theInsetView;

@@ -8,8 +8,7 @@ class CEntityClassTypeRegistry;
 
 struct SProjectClassEntry {
   const char* szName;
-  // Null while the class is not built: it keeps its place in the order, and registers
-  // there once it exists.
+  // The class's registration (null: the class has none and only keeps its place).
   void (*pfnInitClass)(CEntityClassTypeRegistry* registry);
 };
 

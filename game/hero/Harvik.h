@@ -427,8 +427,8 @@ class CHarvik : public CBCCharacter {
   float m_fCamLookAtTurnRate = 0.0f;  // degrees per second
   bool m_bCamLookAtFaceOn = false;
   float m_fCameraPendingTurn = 0.0f;
-  // The attack set's switch that points the camera at the animation's "lookat" tag; the
-  // attacks set it once his combat is built.
+  // The attack set's switch that points the camera at the animation's "lookat" tag; none
+  // of this game's attacks sets it.
   bool m_bAttackLookAtTag = false;
 
  private:
@@ -625,9 +625,7 @@ class CHarvik : public CBCCharacter {
   int32_t m_nBlockEffect = 0;
   // --- end of i68a's section ---
 
-  // ================= Combat, traversal, focus and shield: least forms =================
-  // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
-  // until that part is built.
+  // ================= Combat, traversal, focus and shield: what others read =================
 
   // The sideways aim of a mounted gun, -1 to 1.
   float fGetGunAim() const { return m_fGunAim; }

@@ -31,8 +31,8 @@ const float kBlockAngleSlackDegrees = 1.0e-3f;
 // A blocked enemy reacts to the block (it may stagger, or end).
 void vEnemyBlocked(CAICharacter* enemy, CHarvik* hero, const SDamageInfo& damage) { enemy->vBlocked(hero, damage); }
 
-// Classes not built yet are known by name (names without underscores: the type expression
-// reads "A_B" as "A" or "_B").
+// The enemies' classes are known by name: the hero does not depend on the enemies' code
+// (names without underscores: the type expression reads "A_B" as "A" or "_B").
 bool bOfType(const CActor* poActor, const char* szClass) { return poActor != nullptr && poActor->isOfType(szClass); }
 
 }  // namespace

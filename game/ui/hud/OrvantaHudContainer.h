@@ -14,8 +14,7 @@ class OrvantaHudContainer : public FlashHudContainerBase {
     const char* szFlashAssetName;
     const char* szInstanceName;
     bool bShowOnLoad;
-    // Makes the control with its show-on-load flag; null for a control not built yet,
-    // whose row is skipped.
+    // Makes the control with its show-on-load flag; a row without one is skipped.
     FlashControlBase* (*pfnCreate)(bool bShowOnLoad);
   };
   static constexpr int kControlRows = 17;
@@ -27,7 +26,7 @@ class OrvantaHudContainer : public FlashHudContainerBase {
   bool cache(String& error, CStrList& warnings) override { return FlashHudContainerBase::cache(error, warnings); }
   void vFlashCallback(GFxMovieView* movieView, const char* methodName, const GFxValue* args,
                       unsigned argCount) override;
-  // Creates the controls of the list in order, skipping the rows not built yet.
+  // Creates the controls of the list in order, skipping rows that make none.
   void vInitializeControls() override;
   void vReleaseControls() override { FlashHudContainerBase::vReleaseControls(); }
   void vResetValues() override;

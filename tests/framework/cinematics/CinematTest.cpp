@@ -3,6 +3,7 @@
 #include "core/StrList.h"
 #include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/CinematEvents.h"
+#include "io/MemoryStream.h"
 #include "script/OstrelOpcodes.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/framework/LevelFixture.h"
@@ -206,6 +207,22 @@ TEST_F(CCinematTest, EachTimelineTextLoadsOrIsRefusedWithItsMessageAndLeavesNoth
     EXPECT_EQ(game().getActorGroupCount(), bOk ? 1 : 0);
     game().unloadLevel();
   }
+}
+
+// The game base's memory report sums what the level's cinematics report of their events.
+TEST_F(CCinematTest, TheMemoryReportSumsTheCinematicsEvents) {
+  CCinemat* cinemat = loaded(cinematWith(3.0f, {testEvent("a", 0, 1), testEvent("b", 1, 1)}));
+  ASSERT_NE(cinemat, nullptr);
+  char scratch[256] = {};
+  COutStreamMemory own(scratch, sizeof scratch - 1);
+  const int bytes = cinemat->getMemoryUsageReport(own, true);
+  ASSERT_GT(bytes, 0);
+  char buffer[512] = {};
+  COutStreamMemory stream(buffer, sizeof buffer - 1);
+  game().getCinematMemoryUsageReport(stream, true);
+  char expected[128];
+  snprintf(expected, sizeof expected, "%-30s%5d              %7d bytes\n", "TOTAL", 1, bytes);
+  EXPECT_NE(std::string(buffer).find(expected), std::string::npos) << buffer;
 }
 
 TEST_F(CCinematTest, TheTextFillsTheTableInOrderAndAutoComputeLeavesTheDuration) {
