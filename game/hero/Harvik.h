@@ -430,8 +430,8 @@ class CHarvik : public CBCCharacter {
   float m_fCamLookAtTurnRate = 0.0f;  // degrees per second
   bool m_bCamLookAtFaceOn = false;
   float m_fCameraPendingTurn = 0.0f;
-  // The attack set's switch that points the camera at the animation's "lookat" tag; the
-  // attacks set it once his combat is built.
+  // The attack set's switch that points the camera at the animation's "lookat" tag; none
+  // of this game's attacks sets it.
   bool m_bAttackLookAtTag = false;
 
  private:
