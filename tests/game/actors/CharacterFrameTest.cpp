@@ -12,6 +12,9 @@
 #include <limits>
 #include <memory>
 
+extern bool sGVarDebugAnimation;
+extern bool sGVarDebugAnimationChannels;
+
 namespace {
 
 // A character that does not need the AI's initialisation event to be bound.
@@ -94,6 +97,36 @@ TEST_F(CharacterFrameRanges, ACharacterThatCastsShadowsIsAShadowCasterOnTheList)
   std::unique_ptr<CDisplayList> list(new CDisplayList);
   list->reset();
   EXPECT_EQ(bare.addToDisplayList(*list), nullptr) << "no model, nothing to draw";
+}
+
+// The animation note is a 2D node in front of everything, added only while one of its
+// tweaks is on and the character has a posed skeleton.
+TEST_F(CharacterFrameRanges, TheAnimationNoteIsAddedOnlyWithItsTweaks) {
+  CFrameTestCharacter c;
+  c.setName("Figure");
+  setUpModel(c, false);
+  ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, 5.0f));
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  struct SCase {
+    bool bAnimations, bChannels;
+    int nNodes;
+  };
+  for (const SCase& k : {SCase{false, false, 0}, SCase{true, false, 1}, SCase{false, true, 1}}) {
+    list->reset();
+    sGVarDebugAnimation = k.bAnimations;
+    sGVarDebugAnimationChannels = k.bChannels;
+    c.addDebugAniToDisplayList(*list);
+    ASSERT_EQ(list->m_n2DNodeCount, k.nNodes);
+    if (k.nNodes > 0) {
+      EXPECT_EQ(list->m_ao2DNodes[0].m_nLayer, 10000);
+      EXPECT_EQ(list->m_ao2DNodes[0].m_pfnCallback, &CCharacter::debugAniDisplayListCallback);
+    }
+  }
+  list->reset();
+  CFrameTestCharacter bare;
+  bare.addDebugAniToDisplayList(*list);
+  EXPECT_EQ(list->m_n2DNodeCount, 0) << "no model, no note";
+  sGVarDebugAnimation = sGVarDebugAnimationChannels = false;
 }
 
 TEST(CharacterFrame, RangeQueriesWithoutAModelAreFalse) {
