@@ -349,6 +349,10 @@ void CGame::kill() {
 
 const CDialogDatabaseEntry* CGame::poFindUIDatabaseEntry(const char* tag) { return ::poFindUIDatabaseEntry(tag); }
 
+void CGame::setOverlayEnable(bool bEnable) {
+  if (gOverlay != nullptr) gOverlay->m_bEnabled = bEnable;
+}
+
 bool CGame::canReset() { return gSaveGameManager == nullptr || !gSaveGameManager->isSaveInProgress(); }
 
 void CGame::postHBMFunction() {

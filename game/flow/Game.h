@@ -161,8 +161,8 @@ class CGame : public CGameBase {
   // The meters from the safe area's corner while they are on, with the debug font.
   void renderPerformanceMeters() override;
   void getMemoryUsageReport(COutStream& stream, bool bDetail) override;
-  // The game view's debug drawing of every character: its animation debug, its own debug
-  // and its AI controller's, each while the debug-draw word asks for it.
+  // The game view's debug drawing of every character: its animation notes (their own tweaks
+  // say when), its own debug and its AI controller's (each while the debug-draw word asks).
   void addCharacterAniDebugToDisplayList(CDisplayList& list);
   void addCharacterDebugToDisplayList(CDisplayList& list);
   void addCharacterAIDebugToDisplayList(CDisplayList& list);
@@ -230,9 +230,10 @@ class CGame : public CGameBase {
   bool bCinemaActive() const { return getActiveCinematCount() > 0; }
   bool skipCinematic() override;
   void setAllowEnemyAttackEnable(bool bEnable) override;
-  void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
   // The menus' text database ("ui.txt"): the last place the scripts' dialogue lookups try.
   const CDialogDatabaseEntry* poFindUIDatabaseEntry(const char* tag) override;
+  // The overlay's own switch: a disabled overlay draws and processes nothing.
+  void setOverlayEnable(bool bEnable) override;
 
   // ---- Fields ----
   uint32_t m_nFadeTargetColor = 0;  // ARGB
@@ -264,7 +265,6 @@ class CGame : public CGameBase {
   bool m_bSpatialSoundOverride = false;
   float m_fSpatialSound = 1.0f;
   // The overlay's enable flag, as the menus and scripts set it.
-  bool m_bOverlayEnable = true;
   // The last automation step's result, for the loop that acts on it.
   int m_nAutorunResult = 0;
   // The host's frame limit (its "frames" option), read at start-up: with no player to

@@ -695,13 +695,8 @@ void CGame::renderPerformanceMeters() {
 
 void CGame::getMemoryUsageReport(COutStream& stream, bool bDetail) { gDebugKeys.getMemoryUsageReport(stream, bDetail); }
 
-// The characters' debug drawings, each while the debug-draw word asks for it.
-
-void CGame::addCharacterAniDebugToDisplayList(CDisplayList& list) {
-  if (!(m_nDebugDisplayFlags & CGameDebugKeys::kDebugFlagAnimations)) return;
-  for (int i = 0; i < getCharacterCount(); ++i)
-    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->addDebugAniToDisplayList(list);
-}
+// The characters' own and their AI's debug drawings, each while the debug-draw word asks for
+// it (the animation notes answer their own tweaks).
 
 void CGame::addCharacterDebugToDisplayList(CDisplayList& list) {
   if (!(m_nDebugDisplayFlags & CGameDebugKeys::kDebugFlagCharacter)) return;

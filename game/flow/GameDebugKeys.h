@@ -43,7 +43,6 @@ class CGameDebugKeys {
   static constexpr int kDebugFlagAIGoals = 0x4;
   static constexpr int kDebugFlagAICombat = 0x8;
   static constexpr int kDebugFlagAINavigation = 0x10;
-  static constexpr int kDebugFlagAnimations = 0x40;
   static constexpr int kDebugFlagCharacter = 0x2000;
   static constexpr int kDebugFlagPhysics = 0x8000;
   static constexpr float kMinCheatTimeFactor = 0.1f;
