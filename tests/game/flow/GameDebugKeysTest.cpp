@@ -15,6 +15,7 @@
 #include "platform/Startup.h"
 #include "platform/input/Controller.h"
 #include "platform/input/MenuControls.h"
+#include "render/Mini3D.h"
 #include "tests/actors/PathTestFixture.h"
 
 #include <cmath>
@@ -365,6 +366,14 @@ TEST_F(GameDebugKeysTest, DetailedMetersCountTheFramesAndFeedTheFrameRateGraph) 
   EXPECT_STREQ(gDebugKeys.m_aszMeterLines[4], "Avg Time: 40.0 fms (25.00 FPS)");
   EXPECT_STREQ(gDebugKeys.m_aszMeterLines[7], "High Vert: 300");
   EXPECT_STREQ(gDebugKeys.m_aszMeterLines[8], "Avg Vert: 75");
+  // A frame counts what the render device has sent so far.
+  CMini3D::stats.reset();
+  CMini3D::stats.m_nVertices = 120;
+  CMini3D::stats.m_nPolygons = 40;
+  gDebugKeys.formatPerformanceMeters(0.02f);
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[5], "Vert: 120");
+  EXPECT_STREQ(gDebugKeys.m_aszMeterLines[9], "Poly: 40");
+  CMini3D::stats.reset();
   gFpsGraph.reset();
 }
 

@@ -1,6 +1,7 @@
 // The game object's start-up and shut-down orders, and the program body's promise that a
 // game that did not start is neither run nor shut down.
 #include "game/flow/Game.h"
+#include "framework/GlobalVarTable.h"
 
 #include "game/ai/MeridaneAIManager.h"
 #include "sdk/os/OSHost.h"
@@ -35,6 +36,8 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   CMeridaneAIManager* const manager = gMeridaneAIManager;
   const int conditions = manager != nullptr ? manager->getConditionCount() : -1;
   const int brains = manager != nullptr ? manager->getMaxBrainDatas() : -1;
+  // The debug tweaks include the AI brain manager's page.
+  const bool bAIDebugTweaks = gGVars->findMember("AI Debug", "Display") != nullptr;
   s_vecLifecycleSteps.clear();
   gGame.kill();
   const std::vector<std::string> stopped = s_vecLifecycleSteps;
@@ -58,6 +61,7 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   EXPECT_EQ(ports[2], 0);
   EXPECT_EQ(ports[3], 0);
   EXPECT_TRUE(bLimited) << "start-up turns the frame-rate limit on";
+  EXPECT_TRUE(bAIDebugTweaks);
   EXPECT_EQ(conditions, 44);
   EXPECT_EQ(brains, 22);
   EXPECT_EQ(gMeridaneAIManager, manager) << "the manager outlives a shut-down";

@@ -20,8 +20,11 @@
 #include "tests/game/flow/GameRunFixture.h"
 
 #include "anim/SkeletalAnimationFileCache.h"
-#include "game/actors/Actor.h"
 #include "effects/Lumivex.h"
+#include "framework/EditorTools.h"
+#include "game/actors/Actor.h"
+#include "game/flow/GameView.h"
+#include "render/DisplayList.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +348,42 @@ TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsOwnAssetsAndHistory) {
   EXPECT_TRUE(seen.bIdleInSample) << "another level's hero animation";
   EXPECT_TRUE(seen.bHistoryKept);
   EXPECT_TRUE(seen.bHistoryFresh) << "the attack history starts again with each level";
+}
+
+// The game view's debug drawing on the sample level: the physics world's shapes only while
+// the physics bit of the debug-draw word is set; the other bits leave them out.
+TEST_F(CGameRunTest, TheDebugDrawWordChoosesThePhysicsDrawing) {
+  struct SCase {
+    int nFlags;
+    bool bPhysics;
+  };
+  const SCase cases[] = {{0, false}, {0x1c, false}, {0x8000, true}, {0x2040, false}};
+  const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+  struct SSeen {
+    bool bLoaded = false;
+    int nNodes[4] = {};
+  } seen;
+  testing::internal::CaptureStdout();
+  if (gGame.init()) {
+    snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", "sample.lvl");
+    seen.bLoaded = gGame.loadAndReadyLevel(gLevelToLoad);
+    std::unique_ptr<CDisplayList> list(new CDisplayList);
+    std::unique_ptr<CGameView> view(new CGameView);
+    for (int i = 0; seen.bLoaded && i < count; ++i) {
+      gGame.m_nDebugDisplayFlags = cases[i].nFlags;
+      gEd.clearQueuedRenderCalls();
+      list->reset();
+      view->addDebugToDisplayList(*list);
+      seen.nNodes[i] = list->m_nNodeCount;
+    }
+    gGame.m_nDebugDisplayFlags = 0;
+    gEd.clearQueuedRenderCalls();
+  }
+  gGame.kill();
+  const std::string output = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(seen.bLoaded) << output;
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(seen.nNodes[i] > seen.nNodes[0], cases[i].bPhysics) << "flags " << cases[i].nFlags;
 }
 
 TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {
