@@ -707,7 +707,8 @@ void init() {
   s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
-  if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+  if (shots != nullptr && *shots != '\0' && !GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1)))
+    OSHostRefuseOption("shots", shots, "needs a folder that exists or can be made, and can be written");
   const char* recording = OSHostGetOption("gx-record", nullptr);
   if (recording != nullptr && *recording != '\0' && !g_bRecording) {
     std::string error;
