@@ -134,5 +134,18 @@ void SSaveFile::vWriteStored(uint8_t* out) const {
 }
 
 void SSaveFile::vReadStored(const uint8_t* in) {
-  for (int i = 0; i < kSlotCount; ++i) m_aoSlots[i].vReadStored(in + i * SSlot::kStoredSize);
+  bool bAnyChecked = false;
+  for (int i = 0; i < kSlotCount; ++i) {
+    m_aoSlots[i].vReadStored(in + i * SSlot::kStoredSize);
+    if (getBigEndian32(in + i * SSlot::kStoredSize + SSlot::kStoredSlotCheckTag) == SSlot::kSlotCheckTag)
+      bAnyChecked = true;
+  }
+  // The slots are always written together: in a file whose slots carry their own check, a
+  // slot whose check field is zeros lost it to damage, and is no older slot.
+  if (!bAnyChecked) return;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const uint8_t* slot = in + i * SSlot::kStoredSize;
+    if (getBigEndian32(slot + SSlot::kStoredSlotCheckTag) == 0 && getBigEndian32(slot + SSlot::kStoredSlotCheck) == 0)
+      m_aoSlots[i].m_bStoredCheckFailed = 1;
+  }
 }

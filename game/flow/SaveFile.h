@@ -12,7 +12,8 @@
 // those four CRC bytes taken as zeros. It finds damage anywhere in the slot (the progress
 // record, the date, the options), which the state's CRC does not cover. Files written
 // before the check existed hold zeros there; they still load, checked by the state's CRC
-// alone, and carry the check from their next save on.
+// alone, and carry the check from their next save on. A file is written whole, so where
+// one slot carries the check, a slot with zeros in its place is damaged.
 #pragma once
 
 #include "game/flow/PersistentData.h"

@@ -178,6 +178,35 @@ TEST(SaveFileSlotTest, SlotsWithoutTheirOwnCheckLoadAsBefore) {
   EXPECT_FALSE(slot.bCheck());
 }
 
+// A file is written whole: once one slot carries its own check, zeros in another's check
+// field are damage, not an older slot. A file whose slots all lack it loads as before.
+TEST(SaveFileSlotTest, ACheckZeroedInAFileOfCheckedSlotsIsDamage) {
+  SGameSaveSlot used;
+  used.bInUse = true;
+  SGameSaveSlot old = used;
+  old.bSlotCheck = false;
+  const struct {
+    const char* szFile;
+    std::vector<SGameSaveSlot> slots;
+    bool bZeroSlotOnesCheck;
+    bool abPass[3];
+  } cases[] = {
+      {"checked slots", {used, used, used}, false, {true, true, true}},
+      {"slot 1's check zeroed", {used, used, used}, true, {true, false, true}},
+      {"slots without the check", {old, old, old}, false, {true, true, true}},
+  };
+  for (const auto& c : cases) {
+    Bytes stored = writeGameSaveFile(c.slots);
+    if (c.bZeroSlotOnesCheck)
+      std::memset(stored.data() + SSlot::kStoredSize + SSlot::kStoredSlotCheckTag, 0, 8);
+    SSaveFile* file = new SSaveFile;
+    file->vReadStored(stored.data());
+    for (int i = 0; i < SSaveFile::kSlotCount; ++i)
+      EXPECT_EQ(file->m_aoSlots[i].bCheck(), c.abPass[i]) << c.szFile << ", slot " << i;
+    delete file;
+  }
+}
+
 // A slot found damaged is written back still failing its check, until it is stored anew.
 TEST(SaveFileSlotTest, ADamagedSlotStaysDamagedUntilReset) {
   SGameSaveSlot described;
