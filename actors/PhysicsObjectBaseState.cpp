@@ -120,6 +120,11 @@ bool CPhysicsObjectBase::loadState(CInStream& stream, String& error) {
   if (!stateReadFloats(stream, lastPos, 4)) return stateFail(error, "lastPos");
   if (!stateReadFloats(stream, R, 12)) return stateFail(error, "R");
   if (!stateReadFloats(stream, q, 4)) return stateFail(error, "q");
+  // The body is placed from the save: a damaged one must not put it outside the world.
+  if (!isValidPosition(CVector(pos[0], pos[1], pos[2])) || !isValidPosition(CVector(lastPos[0], lastPos[1], lastPos[2]))) {
+    error = "CPhysicsObjectBase::loadState - pos outside the world";
+    return false;
+  }
 
   if (dead == 0) {
     if (m_poDefinition && m_poDefinition->file) {

@@ -82,6 +82,12 @@ int CSplinePath::getMemorySizeInBytes() {
 
 bool CSplinePath::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
+  const int far = keyOutsideTheWorld();
+  if (far >= 0) {
+    const CVector w = getWKeyPos(far);
+    error.printf("CSplinePath::setup - %s key %d lies outside the world at %g,%g,%g", m_name, far, w.x, w.y, w.z);
+    return false;
+  }
   m_actorFlags &= ~(kFlagListedForRendering | kFlagCollides | kFlagMayProcess);
   setupPath();
   return true;
@@ -153,9 +159,21 @@ float CSplinePath::getTotalTime() const {
   return last->startTime + last->duration;
 }
 
+int CSplinePath::keyOutsideTheWorld() const {
+  for (int i = 0; i < keyCount; ++i)
+    if (!isValidPosition(getWKeyPos(i))) return i;
+  return -1;
+}
+
 void CSplinePath::updateBoundingBoxAndPosFromKeyData() {
   if (keyCount < 1) {
     setBoundingBox(CBoundingBox3D(CVector(-1.0f, -1.0f, -1.0f), CVector(1.0f, 1.0f, 1.0f)));
+    return;
+  }
+  // The keys come from level text: a path is never moved outside the world for them.
+  if (keyOutsideTheWorld() >= 0) {
+    REDTEXT("General", "CSplinePath - %s key %d lies outside the world: the path stays where it is", m_name,
+            keyOutsideTheWorld());
     return;
   }
   const CXForm placement = splinePathPlacement(*this);
@@ -543,6 +561,11 @@ CEulerAngles CSplinePath::getWKeyOrient(int key) const {
 void CSplinePath::warpKey(int key, const CVector& position, const CEulerAngles& orient) {
   SSplineKey* k = getKey(key);
   if (!k) return;
+  if (!isValidPosition(position)) {
+    REDTEXT("General", "CSplinePath::warpKey - %s key %d refused a place outside the world %g,%g,%g", m_name, key,
+            position.x, position.y, position.z);
+    return;
+  }
   CXForm worldToLocal;
   worldToLocal.setupParentToLocal(m_vecWorldPosition, m_oOrientation);
   k->position = position * worldToLocal;

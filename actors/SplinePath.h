@@ -127,6 +127,8 @@ class CSplinePath : public CActor, public IPathKeysText {
   const C3DCubicSpline* getSplineFromKey(int key) const;
   // Re-centres the actor on the first key and bounds the keys.
   void updateBoundingBoxAndPosFromKeyData();
+  // The first key whose world position lies outside the world (or is no number), else -1.
+  int keyOutsideTheWorld() const;
 
   // ---- Evaluation ----
   // The path at time t into out (required; callers pass a freshly initialised key);

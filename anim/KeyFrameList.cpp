@@ -187,6 +187,20 @@ bool SKeyFrameList::loadCountStreamBinary(CInStream& stream, void*& cursor, cons
     return false;
   }
   fixKeyBytes(at, m_kind, static_cast<int>(count));
+  // Positions and scales are the stored floats: one that is no number, or lies past the
+  // world's reach, would carry a bone (and what hangs on it) out of the world.
+  if (m_kind == KF_POSITION || m_kind == KF_SCALE) {
+    const SVectorKeyFrame* keys = reinterpret_cast<const SVectorKeyFrame*>(at);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float values[3] = {keys[i].x, keys[i].y, keys[i].z};
+      for (float value : values) {
+        if (!(std::fabs(value) <= kMaxKeyValue)) {
+          error.printf("key %u of kind %d holds %g", i, m_kind, static_cast<double>(value));
+          return false;
+        }
+      }
+    }
+  }
   m_keys = at;
   m_count = static_cast<int16_t>(count);
   // The last list's padding may be missing from the block: the cursor stops at its end.

@@ -77,6 +77,8 @@ int keyFrameListBytes(int kind, int count);
 
 struct SKeyFrameList {
   static const int kMaxKeys = 32767;
+  // The largest position or scale a key may hold: the world's reach.
+  static constexpr float kMaxKeyValue = 32767.0f;
 
   int16_t m_kind = KF_POSITION;
   int16_t m_count = 0;
@@ -86,7 +88,8 @@ struct SKeyFrameList {
   // cursor, which must lie before end, converting them to the machine's byte order in
   // place; cursor then moves past them, rounded up to 4 bytes. m_kind must be set first.
   // False, with the reason in error and the list empty, when the count cannot be read or
-  // passes kMaxKeys, the kind is not 0 to 10, or the keys would reach past end.
+  // passes kMaxKeys, the kind is not 0 to 10, the keys would reach past end, or a position
+  // or scale key holds a value that is no number or lies past kMaxKeyValue.
   bool loadCountStreamBinary(CInStream& stream, void*& cursor, const void* end, String& error);
 
   // Position or scale at the time in frames. A list of another kind, or with no keys,

@@ -2,6 +2,8 @@
 
 #include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/Skeleton.h"
+#include "core/Fatal.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
 
@@ -140,8 +142,12 @@ bool CSkeletalAnimationRaw::cacheAnimations(const CSkeleton* skeleton, String& e
   CSkeletalAnimationFile* file = CSkeletalAnimationFileCache::load(m_fileName, loadError, dependencies);
   bindAnimationFile(skeleton, file);
   CSkeletalAnimationFileCache::removeReference(file);
-  if (!file)
+  if (!file) {
     messages.addf("**WARNING** Unable to cache animation file %s in skeleton %s.  %s\n",
                   static_cast<const char*>(m_fileName), skeleton->getName(), static_cast<const char*>(loadError));
+    // Every dropped animation is named: the list may reach no report, or only its first lines.
+    REDTEXT(DEBUG_CHANNEL_SKELETON, "ANIMATION: *ERROR* '%s' of skeleton %s was dropped: %s",
+            static_cast<const char*>(m_fileName), skeleton->getName(), static_cast<const char*>(loadError));
+  }
   return false;
 }

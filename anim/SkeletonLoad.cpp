@@ -140,9 +140,11 @@ bool CSkeleton::load(const char* name, String& error, CStrList& messages) {
   return true;
 }
 
+// A refusal that stops the game names the file, whatever the reason says.
 void CSkeleton::loadStreamBinary(CInStream& stream, const char* name) {
   DynamicString error;
-  if (!loadStreamBinary(stream, name, error)) GTFO("%s", static_cast<const char*>(error));
+  if (!loadStreamBinary(stream, name, error))
+    GTFO("Can't load skeleton %s.  %s", name ? name : "", static_cast<const char*>(error));
 }
 
 bool CSkeleton::loadStreamBinary(CInStream& stream, const char* name, String& error) {
@@ -375,7 +377,8 @@ bool readTransitionNode(CInStream& stream, CAnimTransitionNode& node) {
 
 void CSkeleton::loadStreamBinary_ATB(CInStream& stream, const char* name) {
   DynamicString error;
-  if (!loadStreamBinary_ATB(stream, name, error)) GTFO("%s", static_cast<const char*>(error));
+  if (!loadStreamBinary_ATB(stream, name, error))
+    GTFO("Can't load transition table %s.  %s", name ? name : "", static_cast<const char*>(error));
 }
 
 bool CSkeleton::loadStreamBinary_ATB(CInStream& stream, const char* name, String& error) {

@@ -7,6 +7,7 @@ execute_process(COMMAND mkfifo ${SCRATCH}/pad.fifo RESULT_VARIABLE fifo)
 if(NOT fifo EQUAL 0)
   message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
 endif()
+file(WRITE ${SCRATCH}/a-file "not a folder\n")
 # The save system writes into a flash memory of the scratch folder, never the user's.
 set(run --disc=${DISC} --frames=2 --clock=manual --output=${SCRATCH} --nand=${SCRATCH}/nand)
 # Each row: the environment (or -), the options, the status, what stderr must hold.
@@ -27,6 +28,11 @@ set(rows
   "-|--padscript=${SCRATCH}/pad.fifo|2|host option --padscript=.*pad.fifo: '.*pad.fifo' is not a file"
   "-|--padscript=/dev/zero|2|host option --padscript=/dev/zero: '/dev/zero' is not a file"
   "-|--disc=${SCRATCH}/no/such/disc|2|host option --disc=.*: needs a directory that exists"
+  "-|--output=${SCRATCH}/no/such/folder|2|host option --output=.*: needs a folder that exists and can be written"
+  "-|--output=${SCRATCH}/a-file|2|host option --output=.*a-file: needs a folder that exists and can be written"
+  "-|--nand=${SCRATCH}/a-file|2|host option --nand=.*a-file: needs a folder that exists or can be made, and can be written"
+  "-|--shots=/dev/full|2|host option --shots=/dev/full: needs a folder that exists or can be made, and can be written"
+  "-|--shots=${SCRATCH}/no/such/folder|2|host option --shots=.*: needs a folder that exists or can be made"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

@@ -110,13 +110,16 @@ void reallyGTFO(const char* format, ...) {
 void redText(const char* channel, const char* format, ...) {
   redTextSourceFile = stripDirectories(redTextSourceFile);
 
-  char line[128];
+  // Room for a warning that names its files with their folders and says why; a longer one
+  // is cut, and still ends its line so that the next warning starts on its own.
+  char line[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   size_t length = std::strlen(line);
-  if (length < sizeof line - 1 && (length == 0 || line[length - 1] != '\n')) {
+  if (length == sizeof line - 1) --length;
+  if (length == 0 || line[length - 1] != '\n') {
     line[length] = '\n';
     line[length + 1] = 0;
   }

@@ -22,6 +22,13 @@ const int kMaxEmittedPerFrame = 65536;
 float emitterValue(const CFloatBase* variable, const CEffectInstance* instance, float fallback) {
   return variable ? variable->get(instance->m_age, instance) : fallback;
 }
+
+// A number of particles from an effect's value: none for what is not a positive number
+// (NaN from a file among them), at most a frame's worth.
+int emittedCount(float value) {
+  if (!(value > 0.0f)) return 0;
+  return value >= static_cast<float>(kMaxEmittedPerFrame) ? kMaxEmittedPerFrame : static_cast<int>(value);
+}
 }  // namespace
 
 CEmitterModule::CEmitterModule()
@@ -160,9 +167,7 @@ void CEmitterModule::emitBursts(CEffectInstance* instance, SEmitterInstance* mem
       memory->m_timer = 0.0f;
       return;
     }
-    const float countValue = emitterValue(m_burstCount, instance, 1.0f);
-    const int count = countValue >= static_cast<float>(kMaxEmittedPerFrame) ? kMaxEmittedPerFrame
-                                                                             : static_cast<int>(countValue);
+    const int count = emittedCount(emitterValue(m_burstCount, instance, 1.0f));
     for (int i = 0; i < count; ++i)
       if (!owner->addParticle(instance, owner->getPool(instance), dt)) break;
     s = memory->m_emitOffset;
@@ -193,13 +198,15 @@ void CEmitterModule::emitAtRate(CEffectInstance* instance, SEmitterInstance* mem
     }
   }
   float period = 0.0f;
-  if (effective <= 0.0f) {
+  // A rate that is no number emits nothing, as a rate of zero: the timer stays a number.
+  if (!(effective > 0.0f)) {
+    effective = 0.0f;
     memory->m_timer = 0.0f;
   } else {
     period = 1.0f / effective;
   }
   const float due = (memory->m_timer + dt) * effective;
-  int n = due >= static_cast<float>(kMaxEmittedPerFrame) ? kMaxEmittedPerFrame : static_cast<int>(due);
+  int n = emittedCount(due);
   float offset = period - memory->m_timer;
   if (first) {
     if (effective > 0.0f) ++n;

@@ -126,6 +126,13 @@ CParticleSystem::CParticleSystem() {
 
 bool CParticleSystem::loadBinary(CLxbReader& in) {
   if (!CLumivexModule::loadBinary(in)) return false;
+  // Every child is driven through the particle-module hooks and masks: a module of another
+  // kind (a region, a sound) named as one would be read as what it is not.
+  for (int i = 0; i < m_childCount; ++i) {
+    if (!dynamic_cast<const CParticleSystemModule*>(m_children[i]))
+      return in.fail("Module %d of type %d cannot be a particle system's child", m_children[i]->m_index,
+                     m_children[i]->getType());
+  }
   int32_t size = 0, count = 0;
   if (!in.s32(size) || !in.s32(count)) return false;
   // A table longer than the attribute set would run past the offsets.

@@ -53,7 +53,6 @@ CNetCActorBasePropertyList NetCActorBase_networkPropertyList;
 const CBoundingBox3D kDefaultBounds(CVector(-4.0f, 0.0f, -4.0f), CVector(4.0f, 8.0f, 4.0f));
 const CBoundingBox3D kFailedSetupBounds(CVector(-3.0f, -3.0f, -3.0f), CVector(3.0f, 3.0f, 3.0f));
 
-bool isFinite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool isFinite(const CEulerAngles& e) {
   return std::isfinite(e.pitch) && std::isfinite(e.heading) && std::isfinite(e.bank);
 }
@@ -289,9 +288,9 @@ void CActorBase::markOrientationChanged() {
 // ---- Life cycle ---------------------------------------------------------------------------
 
 bool CActorBase::setup(String& error, CStrList& warnings) {
-  // Level text can carry "nan" and "inf"; an actor placed there could never be moved,
-  // culled or hit sensibly, so its set-up fails.
-  if (!isFinite(m_vecWorldPosition)) {
+  // Level text can carry "nan", "inf" or a place far outside the world; an actor placed
+  // there could never be moved, culled or hit sensibly, so its set-up fails.
+  if (!isValidPosition(m_vecWorldPosition)) {
     error.printf("CActorBase::setup - %s has an invalid position %g,%g,%g", m_name, m_vecWorldPosition.x,
                  m_vecWorldPosition.y, m_vecWorldPosition.z);
     return false;

@@ -6,10 +6,19 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char* getDevOutputFolder() {
   const char* folder = OSHostGetOption("output", nullptr);
   return folder && *folder ? folder : ".";
+}
+
+void checkDevOutputFolder() {
+  const char* folder = OSHostGetOption("output", nullptr);
+  if (!folder || !*folder) return;
+  struct stat info;
+  if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || access(folder, W_OK | X_OK) != 0)
+    OSHostRefuseOption("output", folder, "needs a folder that exists and can be written");
 }
 
 bool makeDevOutputPath(char* out, const char* name) {

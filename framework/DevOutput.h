@@ -8,6 +8,9 @@
 #include "io/Path.h"
 
 const char* getDevOutputFolder();
+// Ends the run (status 2, as other bad host options) when --output names no folder that
+// exists and can be written: the logs and reports would be lost without a word.
+void checkDevOutputFolder();
 // out (kMaxPath bytes) = the folder joined with name, slashes only. False (out empty) when
 // name is empty, absolute, carries a drive, climbs out of the folder or does not fit.
 bool makeDevOutputPath(char* out, const char* name);

@@ -83,7 +83,12 @@ void CGameBase::playQueuedVideos(bool bKeepSoundStopped) {
 
 void CGameBase::playVideo(const char* name) {
   CVideoPlayer player;
-  if (!player.open(name)) return;
+  DynamicString error;
+  CStrList warnings;
+  if (!player.open(name, error, warnings)) {
+    REDTEXT("VIDEO", "VIDEO: *ERROR* '%s' could not be played: %s", name ? name : "", static_cast<const char*>(error));
+    return;
+  }
   player.setExitInputDelay(m_fVideoExitInputDelay);
   while (!gtfoCalled && !gQuitFlag) {
     pollDVDStatus();

@@ -1,5 +1,7 @@
 // Character info files (".cib"): the reader with its variants and part rules, then every
-// variant picked by index and name and its rules applied to a figure of three parts.
+// variant picked by index and name and its rules applied to a figure of three parts. The
+// materials the variants name are looked up in the material cache of a scratch disc;
+// whatever an input cached leaves with it, so that inputs never fill the cache.
 #include "anim/AnimationSystemClasses.h"
 #include "anim/CharacterInfo.h"
 #include "anim/DeformableModel.h"
@@ -7,6 +9,7 @@
 #include "anim/Skeleton.h"
 #include "core/ScratchMemory.h"
 #include "core/String.h"
+#include "fuzz/StockMaterialDisc.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "io/MemoryStream.h"
 #include "tools/DeformableModelWriter.h"
@@ -48,18 +51,15 @@ bool rulesFitFigure(const CCharacterInfoVariant& variant) {
   return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static SCharacterInfoFuzzFigure* s_figure = new SCharacterInfoFuzzFigure;
+void readCharacterInfoInput(SCharacterInfoFuzzFigure& figure, const uint8_t* data, size_t size) {
   static const uint8_t s_nothing = 0;
   CInStreamMemory stream(size > 0 ? data : &s_nothing, static_cast<int>(size));
   CCharacterInfo info;
   DynamicString error;
-  if (!info.loadBinary(stream, error)) return 0;
+  if (!info.loadBinary(stream, error)) return;
   CDeformableModelInstance instance;
   instance.setModelName("figure.bfm");
-  instance.setModelPtr(&s_figure->model);
+  instance.setModelPtr(&figure.model);
   for (int i = -1; i <= info.getVariantCount(); ++i) {
     const CCharacterInfoVariant* variant = info.getVariant(i);
     if (!variant) continue;
@@ -67,5 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rulesFitFigure(*variant)) info.setupVariantModelInstance(variant, &instance, error);
   }
   info.getAnimation(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool s_bStarted = (bringStockMaterialCacheUp(), true);
+  (void)s_bStarted;
+  static SCharacterInfoFuzzFigure* s_figure = new SCharacterInfoFuzzFigure;
+  readCharacterInfoInput(*s_figure, data, size);
+  // The info is gone with its references: the entries its materials took go too.
+  CMaterialCache::removeUnused(true);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The program's entry point.
 #include "core/Heap.h"
 #include "core/math/MathUtil.h"
+#include "framework/DevOutput.h"
 #include "game/flow/Game.h"
 #include "platform/Startup.h"
 #include "platform/gx/GXDevice.h"
@@ -14,6 +15,7 @@ int main(int hostArgc, char** hostArgv) {
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
   OSHostSetOptions(hostArgc, hostArgv, kHostOptionNames, kHostOptionCount);
+  checkDevOutputFolder();
 
   OSReport("Starting up the application...\n");
   gcStartTime = getTime();

@@ -431,6 +431,11 @@ CMaterial* CMaterialCache::loadByName(const char* materialName, int requestedTyp
     addReference(found);
     return found;
   }
+  // A full cache would stop the program: the name comes from a file, which is refused.
+  if (s_nMaterialCacheUsedCount >= kMaxEntries) {
+    error = "Material cache full!";
+    return nullptr;
+  }
   CMaterialCacheEntry* entry = newMaterialCacheEntry();
   entry->referenceCount = 1;
   bool loaded = entry->load(materialName, error);

@@ -100,6 +100,11 @@ Bytes writeGameSaveSlot(const SGameSaveSlot& slot) {
   memcpy(bytes.data() + 32860, progress.data(), progress.size());
   const Bytes options = writeGameSaveOptions(slot);
   memcpy(bytes.data() + 33628, options.data(), options.size());
+  if (slot.bSlotCheck) {
+    putWord(bytes, 32824, 0x53434B31);
+    const uint32_t check = gameSaveCrc(bytes);
+    putWord(bytes, 32828, slot.bDamaged ? ~check : check);
+  }
   return bytes;
 }
 

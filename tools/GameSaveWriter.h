@@ -1,6 +1,6 @@
 // Writes the game's save file GAME7.SAV byte by byte from plain descriptions: three slots of
 // 33672 bytes, big-endian, each with its version, state CRC, flags, date, state stream,
-// progress record and options, and the state streams themselves. Damage on request (a
+// slot check, progress record and options, and the state streams themselves. Damage on request (a
 // wrong CRC or version, a state size past the buffer) makes the files the loader must
 // refuse. writeSaveFile (SaveFileWriter.h) puts the platform's header in front.
 #pragma once
@@ -41,6 +41,10 @@ struct SGameSaveSlot {
   Bytes state;                  // the stream, at most 32768 bytes
   int64_t stateSize = -1;       // below 0: the stream's length
   bool bBadCrc = false;         // store a CRC one off the right one
+  // The slot's own check at the start of the reserved block: the tag "SCK1", then the CRC
+  // of the slot with that field as zeros (inverted for a slot marked damaged). false: the
+  // zeros of a file written before slots carried the check.
+  bool bSlotCheck = true;
   int32_t currentLevel = 0;
   int32_t maxLevelCompleted = -1;
   int32_t conceptArt = 0;

@@ -23,6 +23,12 @@ int CLinePath::getMemorySizeInBytes() { return CActor::getMemorySizeInBytes() + 
 
 bool CLinePath::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
+  const int far = keyOutsideTheWorld();
+  if (far >= 0) {
+    const CVector w = getWKeyPos(far);
+    error.printf("CLinePath::setup - %s key %d lies outside the world at %g,%g,%g", m_name, far, w.x, w.y, w.z);
+    return false;
+  }
   m_actorFlags &= ~(kFlagListedForRendering | kFlagCollides | kFlagMayProcess);
   setupPath();
   return true;
@@ -90,10 +96,22 @@ CEulerAngles CLinePath::getWKeyOrient(int key) const {
   return k->orient;
 }
 
+int CLinePath::keyOutsideTheWorld() const {
+  for (int i = 0; i < m_nKeyCount; ++i)
+    if (!isValidPosition(pathToWorld(keyAt(i)->position))) return i;
+  return -1;
+}
+
 void CLinePath::updateBoundingBoxAndPosFromKeyData() {
   const CBoundingBox3D unitBox(CVector(-1.0f, -1.0f, -1.0f), CVector(1.0f, 1.0f, 1.0f));
   if (m_nKeyCount <= 1) {
     setBoundingBox(unitBox);
+    return;
+  }
+  // The keys come from level text: a path is never moved outside the world for them.
+  if (keyOutsideTheWorld() >= 0) {
+    REDTEXT("General", "CLinePath - %s key %d lies outside the world: the path stays where it is", m_name,
+            keyOutsideTheWorld());
     return;
   }
   const CVector w0 = pathToWorld(keyAt(0)->position);
@@ -113,6 +131,11 @@ void CLinePath::updateBoundingBoxAndPosFromKeyData() {
 void CLinePath::warpKey(int key, const CVector& wPosition) {
   SLineKey* k = getKey(key);
   if (!k) return;
+  if (!isValidPosition(wPosition)) {
+    REDTEXT("General", "CLinePath::warpKey - %s key %d refused a place outside the world %g,%g,%g", m_name, key,
+            wPosition.x, wPosition.y, wPosition.z);
+    return;
+  }
   k->position = worldToPath(wPosition);
   updateBoundingBoxAndPosFromKeyData();
   setupPath();

@@ -97,6 +97,8 @@ class CLinePath : public CActor, public IPathKeysText {
   CEulerAngles getWKeyOrient(int key) const;
   // Moves the path so that its first key lies at the actor's position; bounds the keys.
   void updateBoundingBoxAndPosFromKeyData();
+  // The first key whose world position lies outside the world (or is no number), else -1.
+  int keyOutsideTheWorld() const;
   // Stores a world position as the key's position, then re-centres the path. An index
   // outside the keys does nothing.
   void warpKey(int key, const CVector& wPosition);

@@ -162,7 +162,7 @@ void CVexlerMecha::initProperties(CEntityClassType& type) {
   const struct {
     const char* szLabel;
     const char* szTag;
-    int nOffset;
+    uintptr_t nOffset;
   } events[] = {
       {"FistLeft Event", "m_oEventCommand_FistLeft", ENTITY_MEMBER_OFFSET(CVexlerMecha, m_oEventCommand_FistLeft)},
       {"FistRight Event", "m_oEventCommand_FistRight", ENTITY_MEMBER_OFFSET(CVexlerMecha, m_oEventCommand_FistRight)},
@@ -185,7 +185,7 @@ void CVexlerMecha::initProperties(CEntityClassType& type) {
   const struct {
     const char* szLabel;
     const char* szTag;
-    int nOffset;
+    uintptr_t nOffset;
   } texts[] = {
       {"LeftArmVulnerablePart", "m_szLeftArmVulnerablePart",
        ENTITY_MEMBER_OFFSET(CVexlerMecha, m_szLeftArmVulnerablePart)},

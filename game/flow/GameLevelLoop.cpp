@@ -162,7 +162,8 @@ void CGame::run() {
   } else {
     enterFrontEnd(MenuWrapper::eMenuScreen_Title);
     snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "sample.lvl");
-    loadAndReadyLevel(gLevelToLoad, false, false);
+    // A level that cannot get ready has said why: the title comes instead, as after the menus.
+    if (!loadAndReadyLevel(gLevelToLoad, false, false)) returnToFrontEnd();
   }
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
@@ -230,11 +231,11 @@ bool CGame::actOnGameLoopEnd() {
     return false;
   }
   if (m_bRestartLevelRequested) {
-    loadAndReadyLevel(gLevelToLoad, true, false);
+    if (!loadAndReadyLevel(gLevelToLoad, true, false)) returnToFrontEnd();
     return true;
   }
   if (m_nAutorunResult == kAutorunLoadLevel) {
-    loadAndReadyLevel(gLevelToLoad, false, false);
+    if (!loadAndReadyLevel(gLevelToLoad, false, false)) returnToFrontEnd();
     return true;
   }
   if (m_nAutorunResult == kAutorunUnloadLevel) {
@@ -339,6 +340,8 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
         OSReport("Can't load level %s.\n%s\n", szLevel, static_cast<const char*>(error));
       }
       unloadLevel();
+      // The set outlives a level, and its sky would be drawn with textures the unload released.
+      gPortalSet.unload();
       return false;
     }
   } else {
@@ -378,6 +381,7 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     m_bRestartInPlace = false;
     m_bRestartLevelRequested = false;
     unloadLevel();
+    gPortalSet.unload();
     return false;
   }
   if (warnings.getCount() > 0) {

@@ -34,6 +34,17 @@ uint32_t computeSaveStateCrc(const void* data, int size) {
   return crc.getCrc();
 }
 
+uint32_t computeStoredSlotCheck(const uint8_t* stored) {
+  static const uint8_t s_abZeros[4] = {0, 0, 0, 0};
+  SConsoleSaveFileCrc crc;
+  crc.begin();
+  crc.update(stored, SSlot::kStoredSlotCheck);
+  crc.update(s_abZeros, 4);
+  crc.update(stored + SSlot::kStoredSlotCheck + 4, SSlot::kStoredSize - SSlot::kStoredSlotCheck - 4);
+  crc.end();
+  return crc.getCrc();
+}
+
 const char* getSaveGameFileName() {
   static char s_szName[32];
   snprintf(s_szName, sizeof s_szName, "%s%d%s", kSaveGameFilename, static_cast<int>(SSlot::kCurrentSaveVersion),
@@ -44,11 +55,13 @@ const char* getSaveGameFileName() {
 void SSlot::reset(bool bResetOptions) {
   m_bInUse = 0;
   m_bDamaged = 0;
+  m_bStoredCheckFailed = 0;
   m_bHasState = 0;
   m_tmSaved = tm();
   m_oPersistentData.resetData();
   if (bResetOptions) m_oOptions.reset();
   std::memset(m_abState, 0, sizeof m_abState);
+  std::memset(m_abReserved, 0, sizeof m_abReserved);
   m_nStateSize = 0;
   m_nVersion = kCurrentSaveVersion;
   setCrc(computeSaveStateCrc(nullptr, 0));
@@ -59,6 +72,7 @@ uint32_t SSlot::getCrc() const { return getBigEndian32(m_abCRC); }
 void SSlot::setCrc(uint32_t crc) { putBigEndian32(m_abCRC, crc); }
 
 bool SSlot::bCheck() const {
+  if (m_bStoredCheckFailed) return false;
   // A size past the buffer is never checksummed: the CRC would read beyond the state.
   if (m_nVersion != kCurrentSaveVersion || m_nStateSize > static_cast<uint32_t>(kStateBytes)) return false;
   return computeSaveStateCrc(m_abState, static_cast<int>(m_nStateSize)) == getCrc();
@@ -81,6 +95,10 @@ void SSlot::vWriteStored(uint8_t* out) const {
   std::memcpy(out + kStoredReservedBlock, m_abReserved, kReservedBytes);
   m_oPersistentData.vWriteStored(out + kStoredProgress);
   m_oOptions.vWriteStored(out + kStoredOptions);
+  putBigEndian32(out + kStoredSlotCheckTag, kSlotCheckTag);
+  putBigEndian32(out + kStoredSlotCheck, 0);
+  const uint32_t check = computeStoredSlotCheck(out);
+  putBigEndian32(out + kStoredSlotCheck, m_bDamaged ? ~check : check);
 }
 
 void SSlot::vReadStored(const uint8_t* in) {
@@ -105,6 +123,10 @@ void SSlot::vReadStored(const uint8_t* in) {
   std::memcpy(m_abReserved, in + kStoredReservedBlock, kReservedBytes);
   m_oPersistentData.vReadStored(in + kStoredProgress);
   m_oOptions.vReadStored(in + kStoredOptions);
+  const uint32_t tag = getBigEndian32(in + kStoredSlotCheckTag);
+  const uint32_t check = getBigEndian32(in + kStoredSlotCheck);
+  // Zeros in both: a slot written before slots carried their own check.
+  m_bStoredCheckFailed = (tag != 0 || check != 0) && (tag != kSlotCheckTag || check != computeStoredSlotCheck(in));
 }
 
 void SSaveFile::vWriteStored(uint8_t* out) const {
@@ -112,5 +134,18 @@ void SSaveFile::vWriteStored(uint8_t* out) const {
 }
 
 void SSaveFile::vReadStored(const uint8_t* in) {
-  for (int i = 0; i < kSlotCount; ++i) m_aoSlots[i].vReadStored(in + i * SSlot::kStoredSize);
+  bool bAnyChecked = false;
+  for (int i = 0; i < kSlotCount; ++i) {
+    m_aoSlots[i].vReadStored(in + i * SSlot::kStoredSize);
+    if (getBigEndian32(in + i * SSlot::kStoredSize + SSlot::kStoredSlotCheckTag) == SSlot::kSlotCheckTag)
+      bAnyChecked = true;
+  }
+  // The slots are always written together: in a file whose slots carry their own check, a
+  // slot whose check field is zeros lost it to damage, and is no older slot.
+  if (!bAnyChecked) return;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const uint8_t* slot = in + i * SSlot::kStoredSize;
+    if (getBigEndian32(slot + SSlot::kStoredSlotCheckTag) == 0 && getBigEndian32(slot + SSlot::kStoredSlotCheck) == 0)
+      m_aoSlots[i].m_bStoredCheckFailed = 1;
+  }
 }

@@ -6,6 +6,14 @@
 // The file is the three slots back to back, SSlot::kStoredSize bytes each, big-endian at
 // fixed offsets; vWriteStored and vReadStored convert a slot field by field, so the
 // in-memory layout (the host's tm among it) is free.
+//
+// Besides the state's CRC, every slot written carries a check of its own in the first
+// eight bytes of its reserved block: a tag, then the CRC of the whole stored slot with
+// those four CRC bytes taken as zeros. It finds damage anywhere in the slot (the progress
+// record, the date, the options), which the state's CRC does not cover. Files written
+// before the check existed hold zeros there; they still load, checked by the state's CRC
+// alone, and carry the check from their next save on. A file is written whole, so where
+// one slot carries the check, a slot with zeros in its place is damaged.
 #pragma once
 
 #include "game/flow/PersistentData.h"
@@ -18,6 +26,8 @@ struct SSlot {
   static constexpr int kStateBytes = 32768;
   static constexpr int kReservedBytes = 36;
   static constexpr int kStoredSize = 33672;
+  // "SCK1": the slot carries its own check.
+  static constexpr uint32_t kSlotCheckTag = 0x53434B31;
 
   // Offsets of the stored slot's fields.
   enum : int {
@@ -31,6 +41,8 @@ struct SSlot {
     kStoredHasState = 53,
     kStoredState = 54,
     kStoredReservedBlock = 32824,
+    kStoredSlotCheckTag = kStoredReservedBlock,
+    kStoredSlotCheck = kStoredReservedBlock + 4,
     kStoredProgress = 32860,
     kStoredOptions = 33628,
   };
@@ -41,11 +53,13 @@ struct SSlot {
 
   // The slot as the file holds it (kStoredSize bytes).
   void vWriteStored(uint8_t* out) const;
-  // Every field from the stored bytes, as they are: vCheckStored says whether they are
-  // sound.
+  // Every field from the stored bytes, as they are, and whether the slot's own check
+  // matched them: bCheck says whether they are sound. A slot marked damaged is written
+  // with its check inverted, so that it is found damaged again until it is stored anew.
   void vReadStored(const uint8_t* in);
-  // True when the version is the current one, the state size fits the state buffer and
-  // the CRC of the state matches.
+  // True when the slot's own check (where the file carries one) matched the bytes read,
+  // the version is the current one, the state size fits the state buffer and the CRC of
+  // the state matches.
   bool bCheck() const;
 
   uint32_t getCrc() const;
@@ -63,6 +77,8 @@ struct SSlot {
   uint8_t m_abReserved[kReservedBytes] = {};
   CPersistentData m_oPersistentData;
   SSlotOptions m_oOptions;
+  // Not stored: the slot's own check did not match the bytes it was read from.
+  uint8_t m_bStoredCheckFailed = 0;
 };
 
 struct SSaveFile {
@@ -78,6 +94,8 @@ static_assert(SSaveFile::kStoredSize == 101016, "the save file's size");
 // The CRC the save file keeps over a slot's state: 32 bits, polynomial 0x04C11DB7, most
 // significant bit first, from 0, no final XOR.
 uint32_t computeSaveStateCrc(const void* data, int size);
+// The slot's own check over a stored slot (kStoredSize bytes), its CRC field taken as zeros.
+uint32_t computeStoredSlotCheck(const uint8_t* stored);
 
 // The file's name: "GAME" + version + ".SAV".
 extern const char* const kSaveGameFilename;

@@ -218,6 +218,9 @@ bool CSaveGame::saveStateToSlot(SSlot* slot, String& error, bool) {
   slot->m_oOptions = *gSlotOptions;
   if (&slot->m_oPersistentData != gPersistentData) slot->m_oPersistentData = *gPersistentData;
   slot->m_bInUse = 1;
+  // Stored anew whole: whatever damage the slot was read with is gone.
+  slot->m_bDamaged = 0;
+  slot->m_bStoredCheckFailed = 0;
   slot->m_nStateSize = static_cast<uint32_t>(size);
   getDateTime(&slot->m_tmSaved);
   slot->m_nVersion = SSlot::kCurrentSaveVersion;

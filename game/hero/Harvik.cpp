@@ -803,9 +803,9 @@ bool CHarvik::loadState(CInStream& stream, String& error) {
     error = "CHarvik::loadState - error reading bShieldEnabled";
     return false;
   }
-  // A damaged save must not put the hero at an infinite place.
-  if (!bAllFinite(position, 3)) {
-    error = "CHarvik::loadState - nCheckPointPos not finite";
+  // A damaged save must not put the hero outside the world.
+  if (!isValidPosition(CVector(position[0], position[1], position[2]))) {
+    error = "CHarvik::loadState - nCheckPointPos outside the world";
     return false;
   }
   if (!bAllFinite(angles, 3)) {

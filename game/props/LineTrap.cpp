@@ -279,6 +279,12 @@ bool CLineTrap::loadState(CInStream& stream, String& error) {
   CVector original;
   if (!propReadFloat(stream, original.x) || !propReadFloat(stream, original.y) || !propReadFloat(stream, original.z))
     return propLoadFail(error, "CLineTrap", "m_vecOriginalPos");
+  // A damaged save is refused before the trap changes: it is put back where it started.
+  if (!isValidPosition(original)) {
+    error.printf("CLineTrap::loadState - m_vecOriginalPos %g,%g,%g lies outside the world", original.x, original.y,
+                 original.z);
+    return false;
+  }
   m_vecOriginalPos = original;
   vVFXKill(m_nSmokeEffect);
   // A trap caught winding up or in flight comes back idle where it started: the flight's

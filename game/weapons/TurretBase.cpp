@@ -141,11 +141,11 @@ void CTurretBase::initProperties(CEntityClassType& type) {
     int nType;
     const char* szLabel;
     const char* szTag;
-    int nOffset;
+    uintptr_t nOffset;
     int nSize;
   };
 #define TURRET_ROW(type, label, member) \
-  {P::type, label, #member, static_cast<int>(ENTITY_MEMBER_OFFSET(CTurretBase, member)), \
+  {P::type, label, #member, ENTITY_MEMBER_OFFSET(CTurretBase, member), \
    static_cast<int>(sizeof(CTurretBase::member))}
   const SRow rows[] = {
       TURRET_ROW(kTypeInt, "AI Type", aiType),
@@ -164,7 +164,7 @@ void CTurretBase::initProperties(CEntityClassType& type) {
   };
 #undef TURRET_ROW
   for (const SRow& row : rows)
-    type.add(row.nType, row.szLabel, row.szTag, static_cast<uintptr_t>(row.nOffset), true, row.nSize);
+    type.add(row.nType, row.szLabel, row.szTag, row.nOffset, true, row.nSize);
 }
 
 void CTurretBase::initClass(CEntityClassTypeRegistry* registry) {

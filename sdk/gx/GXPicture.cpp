@@ -18,6 +18,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,19 +254,24 @@ bool GXHostDrawing() { return gxraster::g_bDrawing; }
 
 void GXHostFlushPictures() { pictureWriter().flush(); }
 
-void GXHostSetShots(const char* folder, int every) {
+bool GXHostSetShots(const char* folder, int every) {
   if (folder == nullptr) {
     GXHostFlushPictures();
     s_oFolder.clear();
-    return;
+    return true;
   }
-  s_oFolder = folder;
-  while (s_oFolder.size() > 1 && s_oFolder.back() == '/') s_oFolder.pop_back();
+  std::string wanted = folder;
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  // Checked once here: a folder that cannot take the pictures would fail every frame.
+  struct stat info;
+  const bool bMade = mkdir(wanted.c_str(), 0777) == 0 || errno == EEXIST;
+  if (!bMade || stat(wanted.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      access(wanted.c_str(), W_OK | X_OK) != 0)
+    return false;
+  s_oFolder = wanted;
   s_nEvery = every < 1 ? 1 : every;
-  if (mkdir(s_oFolder.c_str(), 0777) != 0 && errno != EEXIST) {
-    OSReport("GX: cannot make the pictures folder %s: %s\n", s_oFolder.c_str(), strerror(errno));
-  }
   gxraster::g_bDrawing = true;
+  return true;
 }
 
 const SGXPicture& GXHostLastPicture() {

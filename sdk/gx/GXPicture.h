@@ -21,8 +21,9 @@ bool GXHostDrawing();
 // Writes every Nth displayed frame into the folder (made if missing) as frame-NNNNN.png,
 // NNNNN counting display copies from 0; turns drawing on. The files are written by a
 // thread of their own, a few frames behind at most (a frame waits while they are all
-// pending). A null folder writes what is pending, then stops writing.
-void GXHostSetShots(const char* folder, int every);
+// pending). A null folder writes what is pending, then stops writing. False, writing
+// nothing, when the folder cannot be made or is no folder that can be written.
+bool GXHostSetShots(const char* folder, int every);
 // Returns once every frame handed to the writer is in its file. The process's end (its
 // calls that never return, and the end of main) writes them too.
 void GXHostFlushPictures();

@@ -711,7 +711,8 @@ void init() {
   s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
-  if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+  if (shots != nullptr && *shots != '\0' && !GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1)))
+    OSHostRefuseOption("shots", shots, "needs a folder that exists or can be made, and can be written");
   if (OSHostGetOption("gx-threads", nullptr) != nullptr) {
     const int threads = OSHostGetOptionIntInRange("gx-threads", 1, 1, kMaxFillThreads);
     if (threads != fillThreads()) setFillThreads(threads);

@@ -85,9 +85,15 @@ std::string hostPathOf(const std::string& nandPath) { return s_nandRoot + nandPa
 // Caller holds s_nandLock.
 void readyLocked() {
   if (s_bReady) return;
+  const char* option = OSHostGetOption("nand", nullptr);
+  const bool bFromOption = s_nandRoot.empty() && option && *option;
   if (s_nandRoot.empty()) s_nandRoot = defaultNandRoot();
   std::error_code error;
   fs::create_directories(hostPathOf(kHomeDir), error);
+  // The memory the run was given must take the saves: one that cannot would lose them
+  // without a word.
+  if (bFromOption && (error || access(hostPathOf(kHomeDir).c_str(), W_OK | X_OK) != 0))
+    OSHostRefuseOption("nand", option, "needs a folder that exists or can be made, and can be written");
   s_bReady = true;
 }
 

@@ -12,6 +12,7 @@
 #include "tests/TestGameBase.h"
 #include "tests/script/OstrelTestMachine.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,41 @@ class PathTest : public OstrelTestMachine {
     m_poGame->addActorToList(path);
     path->setupUngracefully();
     return path;
+  }
+  // Level text can place a key outside the world (far, or no number at all), alone or with
+  // the path's own place: set-up refuses the path naming the key, and re-centring never
+  // moves the path there.
+  template <class TPath>
+  void expectKeysOutsideTheWorldRefused(const char* className) {
+    const struct {
+      CVector at;
+      CVector key;
+      const char* szWorld;
+    } cases[] = {
+        {kZeroVector, CVector(0, 0, 1e30f), "0,0,1e+30"},
+        {CVector(30000, 0, 0), CVector(5000, 0, 0), "35000,0,0"},
+        {kZeroVector, CVector(std::nanf(""), 0, 0), "nan,nan,nan"},
+    };
+    for (const auto& c : cases) {
+      const std::string expected = std::string(className) + "::setup - Path key 1 lies outside the world at " + c.szWorld;
+      SCOPED_TRACE(expected);
+      TPath* path = new TPath;
+      path->setName("Path");
+      path->setWorldPosition(c.at);
+      path->setKeyCount(2);
+      path->getKey(1)->position = c.key;
+      m_poGame->addActorToList(path);
+      DynamicString error;
+      CStrList warnings;
+      EXPECT_FALSE(path->setupGracefully(error, warnings));
+      EXPECT_EQ(std::string(static_cast<const char*>(error)), expected);
+      // Key 0 first, so that the path would move onto it.
+      std::swap(path->getKey(0)->position, path->getKey(1)->position);
+      path->setupPath();
+      EXPECT_EQ(path->getWorldPosition(), c.at);
+      m_poGame->removeActorFromList(path);
+      path->deleteThis();
+    }
   }
   CActor* makeActor(const char* name, const CVector& position = kZeroVector) {
     CActor* actor = new CActor;

@@ -141,6 +141,31 @@ TEST_F(PhysicsObjectTest, EveryShortReadFailsNamingItsField) {
   }
 }
 
+// A damaged save that would place the body outside the world (far, or no number) is
+// refused before the object changes.
+TEST_F(PhysicsObjectTest, ABodyPlaceOutsideTheWorldIsRefused) {
+  CTestPhysicsObject* o = place(load(rowFile({{1, 10.0f, {}}})), CVector(1, 2, 3));
+  SPhysObjectStateDesc desc;
+  desc.hitPoints = 10.0f;
+  desc.components = {{1, 0, 10.0f}};
+  desc.partStatus = {o->getLogicalPartStatus(0)};
+  const struct {
+    int nField;  // 0 pos, 1 lastPos
+    int nAxis;
+    float fValue;
+  } cases[] = {{0, 0, 1e30f}, {0, 1, std::nanf("")}, {1, 2, -40000.0f}};
+  for (const auto& c : cases) {
+    SPhysObjectStateDesc damaged = desc;
+    (c.nField == 0 ? damaged.pos : damaged.lastPos)[c.nAxis] = c.fValue;
+    const Bytes b = writePhysicsObjectState(damaged);
+    CInStreamMemory in(b.data(), static_cast<int>(b.size()));
+    DynamicString error;
+    EXPECT_FALSE(o->loadState(in, error)) << c.fValue;
+    EXPECT_STREQ(static_cast<const char*>(error), "CPhysicsObjectBase::loadState - pos outside the world");
+    EXPECT_FLOAT_EQ(BodyGetPosition(o->getODEBody(nullptr))[0], 1.0f);
+  }
+}
+
 TEST_F(PhysicsObjectTest, TheMovementRecordPacksIntoTwentyFourBytesAndStaysDormant) {
   CTestPhysicsObject* o = place(load(rowFile({{1, 10.0f, {}}})), CVector(1.5f, -2.0f, 8.0f));
   CNetVar_MovementData& m = o->getMovementData();

@@ -295,6 +295,19 @@ TEST_F(SplinePath, LevelWriterKeysBlockReadsBack) {
   EXPECT_STREQ(path.getKey(1)->keyName, "End");
 }
 
+// Keys outside the world: set-up refuses the path, and neither its re-centring nor a
+// script's warp ever moves it there.
+TEST_F(SplinePath, KeysOutsideTheWorldAreRefusedAndNeverMoveThePath) {
+  expectKeysOutsideTheWorldRefused<CCameraPathActor>("CSplinePath");
+  const float kNaN = std::nanf("");
+  CCameraPathActor* path = makePath(kLine3);
+  for (const CVector& far : {CVector(0, -40000, 0), CVector(0, 0, kNaN)}) {
+    path->warpKey(0, far, kZeroEulerAngles);
+    expectNear(path->getWorldPosition(), kZeroVector);
+    expectNear(path->getWKeyPos(0), kZeroVector);
+  }
+}
+
 // ---- Script methods ------------------------------------------------------------------------
 
 TEST_F(SplinePath, ScriptKeyQueriesAndWarps) {

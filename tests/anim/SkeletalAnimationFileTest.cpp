@@ -179,6 +179,14 @@ TEST(SkeletalAnimationFile, ListsTagsAndNamesThatDoNotFitAreRefused) {
       {"a key block larger than the file", [](SAnimationFileDesc& d) { d.keyDataSizeOverride = 0x7FFFFFFF; },
        "CSkeletalAnimationFile::loadStreamBinary - counts 31 frames, 3 tracks, 1 tags, 2147483647 key bytes do not "
        "fit the file"},
+      // Positions and scales that are no number, or past the world's reach, would carry the
+      // bones (and what hangs on them) out of the world.
+      {"a position key that is no number", [](SAnimationFileDesc& d) { d.tracks[1].keys.keys[1].value[1] = NAN; },
+       "CSkeletalAnimationFile::loadStreamBinary - track 1: key 1 of kind 0 holds nan"},
+      {"root motion past the world", [](SAnimationFileDesc& d) { d.rootTranslation.keys[1].value[2] = 1e30f; },
+       "CSkeletalAnimationFile::loadStreamBinary - root translation 0: key 1 of kind 0 holds 1e+30"},
+      {"an infinite scale", [](SAnimationFileDesc& d) { d.tags[0].scale.keys[0].value[0] = -INFINITY; },
+       "CSkeletalAnimationFile::loadStreamBinary - tag scale 0: key 0 of kind 1 holds -inf"},
   };
   for (const SCase& c : cases) {
     SAnimationFileDesc desc = walkingFile(7);

@@ -316,7 +316,7 @@ TEST(SkeletonFileDeathTest, TheFatalReaderStopsOnADataFault) {
         CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
         skeleton.loadStreamBinary(stream, "hero");
       },
-      "class registry count mismatch.  9 must be 10");
+      "Can't load skeleton hero.  CSkeleton::loadStreamBinary - class registry count mismatch.  9 must be 10");
   EXPECT_DEATH(
       {
         CSkeleton skeleton;
@@ -378,6 +378,29 @@ TEST(SkeletonFile, ASkeletonLoadsFromTheDiscWithItsTableOrThePlaceholder) {
   EXPECT_FALSE(skeleton->load("hero", error, messages));
   EXPECT_STREQ(error, "Can't open 'skeletal\\hero.skb'");
   EXPECT_FALSE(skeleton->load("../skeletal/keeper", error, messages)) << "a name may not leave the folder";
+}
+
+// An animation file that cannot be read (cut short, or a key that is no number) is dropped
+// from its skeleton and named on the warning channel: the loader's own list reaches no
+// report.
+TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannel) {
+  CTempDisc disc;
+  initAnimationSystemClasses();
+  SSkeletonFileDesc desc = skeletonOfBones({"root"}, {-1});
+  desc.animations.push_back(hierarchyNode("idle", {rawNode("idle", "broken.ani")}, 0));
+  disc.write("skeletal/walker.skb", writeSkeletonFile(desc));
+  disc.write("animations/broken.ani", Bytes(10, 0));
+  std::unique_ptr<CSkeleton> skeleton(new CSkeleton);
+  DynamicString error;
+  CStrList messages;
+  OSHostSetOption("warnings", "1");
+  ::testing::internal::CaptureStderr();
+  const bool bLoaded = skeleton->load("walker", error, messages);
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  OSHostSetOption("warnings", "0");
+  ASSERT_TRUE(bLoaded) << static_cast<const char*>(error);
+  EXPECT_NE(warnings.find("ANIMATION: *ERROR* 'broken.ani' of skeleton walker.skl was dropped: "), std::string::npos)
+      << warnings;
 }
 
 TEST(SkeletonFile, ATransitionTableCutShortKeepsWhatWasReadAndAnotherVersionIsRefused) {

@@ -79,12 +79,13 @@ TEST(RedText, IsFormattedAndDoesNotStop) {
   redTextSourceFile = "d:\\game\\Sound.cpp";
   redTextSourceLine = 12;
   redText("SOUND", "CSound::play - no bank %s", "music");
-  std::string longLine(300, 'w');
+  std::string longLine(600, 'w');
   redTextSourceFile = "x.cpp";
   redText("AI", "%s", longLine.c_str());
   std::string out = ::testing::internal::GetCapturedStderr();
   OSHostSetOption("warnings", "0");
-  EXPECT_EQ(out, "[SOUND] Sound.cpp(12): CSound::play - no bank music\n[AI] x.cpp(12): " + std::string(127, 'w'));
+  EXPECT_EQ(out, "[SOUND] Sound.cpp(12): CSound::play - no bank music\n[AI] x.cpp(12): " + std::string(510, 'w') + "\n")
+      << "cut, and the line still ended";
 }
 
 TEST(FatalTest, RevisionLineGoesToAStream) {

@@ -156,6 +156,10 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
   SLxbEffect badReference = plainLxbEffect();
   badReference.variables = {{kLumivexVectorOrientAndLength, lxbInts({-5, 1})}};
   SLxbEffect endless = plainLxbEffect(0.0f, 0.0f, std::numeric_limits<float>::infinity());
+  SLxbEffect foreignChild = plainLxbEffect();
+  foreignChild.modules = {lxbModule(kLumivexModuleParticleSystem, lxbParticleSystemFields(false, 30, 0, 0), {1}),
+                          lxbModule(33, lxbCameraShakeFields(0, 1, 1, 0, 0, 1))};
+  foreignChild.root.children = {0};
   SLxbEffect shape = plainLxbEffect();
   shape.modules = {lxbModule(33, lxbCameraShakeFields(0, 1, 1, 0, 0, 1))};
   shape.modules[0].shape = 0;
@@ -173,6 +177,7 @@ TEST_F(LumivexManagerTest, BadFilesAreRefusedWithTheirReason) {
       {"parents", writeEffectFile(twoParents), "Module 1 is named as a child twice or by itself"},
       {"ownchild", writeEffectFile(ownChild), "Module 0 is named as a child twice or by itself"},
       {"missingchild", writeEffectFile(missingChild), "Child module 4 does not exist"},
+      {"foreignchild", writeEffectFile(foreignChild), "Module 1 of type 33 cannot be a particle system's child"},
       {"modulecode", writeEffectFile(unknownModule), "Unknown module type 34"},
       {"rootcode", writeEffectFile(rootCode), "Unknown module type 0"},
       {"variablecode", writeEffectFile(unknownVariable), "Unknown variable type 12"},

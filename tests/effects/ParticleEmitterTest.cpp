@@ -60,6 +60,23 @@ TEST(ParticleEmitterTest, RateScheduleDoesNotDependOnTheFrameLength) {
   EXPECT_EQ(memory->m_timer, 0.033f);
 }
 
+// An effect file's rate or burst count that is no number, or a huge negative one, emits
+// nothing, and the schedule's timer stays a number.
+TEST(ParticleEmitterTest, RatesAndCountsThatAreNoNumberEmitNothing) {
+  for (float value : {std::nanf(""), -std::numeric_limits<float>::infinity(), -1e20f}) {
+    SEmitterRig steady(false);
+    steady.rate.m_value = value;
+    steady.run(0.033f, 3);
+    EXPECT_EQ(steady.rig.count(), 0) << value;
+    const auto* memory =
+        static_cast<const CEmitterModule::SEmitterInstance*>(steady.emitter->getInstanceMemory(&steady.rig.m_instance));
+    EXPECT_EQ(memory->m_timer, 0.033f) << value;
+    SEmitterRig burst(true);
+    burst.count.m_value = value;
+    EXPECT_EQ(burst.run(0.1f, 6), (std::vector<int>{0, 0, 0, 0, 0, 0})) << value;
+  }
+}
+
 TEST(ParticleEmitterTest, BurstsFireOnTheirIntervalWithWholeCounts) {
   SEmitterRig burst(true);
   const std::vector<int> counts = burst.run(0.1f, 11);

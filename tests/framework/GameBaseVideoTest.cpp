@@ -136,6 +136,23 @@ TEST_F(GameBaseVideoPlayTest, TheQueuePlaysInOrderAndEmpties) {
   }
 }
 
+// A movie that cannot be played (missing, or damaged) is skipped with its reason on the
+// warning channel.
+TEST_F(GameBaseVideoPlayTest, AMovieThatCannotBePlayedIsNamedOnTheWarningChannel) {
+  m_oDisc.write("video/broken.bik", Bytes(12, 0x42));
+  for (const char* name : {"video\\broken", "video\\missing"}) {
+    s_nFrames = 0;
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    m_poGame->playVideo(name);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", "0");
+    EXPECT_EQ(s_nFrames, 0) << name;
+    EXPECT_NE(warnings.find(std::string("VIDEO: *ERROR* '") + name + "' could not be played: "), std::string::npos)
+        << warnings;
+  }
+}
+
 TEST_F(GameBaseVideoPlayTest, AButtonOrQuittingEndsTheMovie) {
   m_oDisc.write("video/long.bik", writeMovie(makeMovieDesc(100)));
   gController[1].m_nButtonLatch[kButtonPlus] = 1;

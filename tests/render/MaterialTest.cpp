@@ -165,6 +165,26 @@ TEST_F(MaterialCache, LoadByNameCountsAndRemoveUnusedCompacts) {
   CMaterialCache::removeReference(floor);
 }
 
+// Names come from files (a character's variants name theirs): a name that no longer fits
+// is refused with the reason, while names already cached are still found.
+TEST_F(MaterialCache, AFullCacheRefusesANewNameInsteadOfStopping) {
+  SMaterialWriterDesc desc;
+  writeMaterialFile("wall", desc);
+  writeMaterialFile("floor", desc);
+  DynamicString error;
+  CMaterial* wall = CMaterialCache::loadByName("wall", 1, error);
+  ASSERT_NE(wall, nullptr);
+  const std::vector<CMaterial*> filling = fillMaterialCache();
+  ASSERT_EQ(CMaterialCache::getUsedCount(), CMaterialCache::kMaxEntries);
+  EXPECT_EQ(CMaterialCache::loadByName("floor", 1, error), nullptr);
+  EXPECT_STREQ(error, "Material cache full!");
+  EXPECT_EQ(CMaterialCache::loadByName("wall", 1, error), wall);
+  for (CMaterial* material : filling) CMaterialCache::removeReference(material);
+  CMaterialCache::removeReference(wall);
+  CMaterialCache::removeReference(wall);
+  CMaterialCache::removeUnused(false);
+}
+
 TEST_F(MaterialCache, MissingFilesFallBackOrFail) {
   DynamicString error;
   EXPECT_EQ(CMaterialCache::loadByName("nothing", 1, error), nullptr);

@@ -258,17 +258,8 @@ TEST_F(SetFileTest, AWriterMadeSetLoadsEverySection) {
 // A set whose materials no longer fit in the cache is refused with the reason; the program
 // goes on and nothing of the set stays.
 TEST_F(SetFileTest, AFullMaterialCacheRefusesTheSetInsteadOfStopping) {
-  CBinaryWriter body;
-  writeMaterialRef(body, SModelMaterialRef());
-  const Bytes embedded = body.bytes();
-  std::vector<CMaterial*> filling;
-  while (CMaterialCache::getUsedCount() < CMaterialCache::kMaxEntries) {
-    CInStreamMemory stream(embedded.data(), static_cast<int>(embedded.size()));
-    DynamicString error;
-    CMaterial* material = CMaterialCache::loadBinary(stream, 4, error);
-    ASSERT_NE(material, nullptr) << static_cast<const char*>(error);
-    filling.push_back(material);
-  }
+  const std::vector<CMaterial*> filling = fillMaterialCache();
+  ASSERT_EQ(CMaterialCache::getUsedCount(), CMaterialCache::kMaxEntries);
   SSetFileDesc desc = describeSetFile();
   EXPECT_FALSE(loadSet(writeSetFile(desc)));
   EXPECT_STREQ(m_error, "Error loading set yard. Material cache full!");

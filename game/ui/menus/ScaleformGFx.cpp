@@ -321,4 +321,8 @@ GFile* CGFxQEVFileOpener::OpenFileEx(const char* path, GFxLog*, int flags, int) 
   return file;
 }
 
-void GFxQEVLog::LogMessageVarg(LogMessageType, const char*, va_list) {}
+void GFxQEVLog::LogMessageVarg(LogMessageType, const char* format, va_list args) {
+  char line[512];
+  vsnprintf(line, sizeof line, format, args);
+  REDTEXT("UI", "%s", line);
+}

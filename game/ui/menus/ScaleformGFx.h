@@ -96,7 +96,8 @@ class CGFxQEVFileOpener : public GFxFileOpenerBase {
   GFile* OpenFileEx(const char* path, GFxLog* log, int flags, int mode) override;
 };
 
-// The kit's log: the game shows none of the kit's messages.
+// The kit's log: its messages (a movie that does not load, a script that fails in it) go to
+// the warning channel.
 class GFxQEVLog : public GFxLog {
  public:
   void LogMessageVarg(LogMessageType type, const char* format, va_list args) override;

@@ -165,6 +165,8 @@ TEST_F(ActorLifecycle, SetupGracefullyRecordsItsStateAndPlacesTheActor) {
       {"fails", "broken", false, CVector(1, 2, 3), CEulerAngles(0, 0, 0), false, -1, false, "broken"},
       {"nan position", nullptr, false, CVector(kNaN, 0, 0), CEulerAngles(0, 0, 0), false, -1, false,
        "CActorBase::setup - nan position has an invalid position nan,0,0"},
+      {"far position", nullptr, false, CVector(0, 40000, 0), CEulerAngles(0, 0, 0), false, -1, false,
+       "CActorBase::setup - far position has an invalid position 0,40000,0"},
       {"infinite heading", nullptr, false, CVector(0, 0, 0), CEulerAngles(0, kInf, 0), false, -1, false,
        "CActorBase::setup - infinite heading has an invalid orientation 0,inf,0"},
   };

@@ -180,6 +180,19 @@ TEST_F(LinePathTest, SetupCentresOnTheFirstKeyAndRefusesBadIndexes) {
   expectNear(path->getWKeyPos(1), CVector(12, 0, 6));
 }
 
+// Keys outside the world: set-up refuses the path, and neither its re-centring nor a
+// script's warp ever moves it there.
+TEST_F(LinePathTest, KeysOutsideTheWorldAreRefusedAndNeverMoveThePath) {
+  expectKeysOutsideTheWorldRefused<CLinePath>("CLinePath");
+  const float kNaN = std::nanf("");
+  CLinePath* path = makePath({CVector(0, 0, 0), CVector(10, 0, 0)});
+  for (const CVector& far : {CVector(0, -40000, 0), CVector(0, 0, kNaN)}) {
+    path->warpKey(0, far);
+    expectNear(path->getWorldPosition(), kZeroVector);
+    expectNear(path->getWKeyPos(0), kZeroVector);
+  }
+}
+
 TEST_F(LinePathTest, LevelWriterKeysReadBackAndRoundTrip) {
   CLinePath path;
   DynamicString error;

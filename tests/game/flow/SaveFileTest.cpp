@@ -103,27 +103,42 @@ TEST(SaveFileSlotTest, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(wordAt(stored.data(), 33628 + 8), 4u);
   SSlot back;
   back.vReadStored(stored.data());
+  EXPECT_FALSE(back.bCheck()) << "a slot marked damaged is written to be found damaged again";
+  slot.m_bDamaged = 0;
+  slot.vWriteStored(stored.data());
+  back.vReadStored(stored.data());
   EXPECT_TRUE(back.bCheck());
   EXPECT_EQ(back.m_tmSaved.tm_year, 126);
   EXPECT_EQ(back.m_oOptions.m_nGamma, 4);
 }
 
-TEST(SaveFileSlotTest, ChecksCoverTheStateOnly) {
+// One inverted byte anywhere in a stored slot fails its check, whichever region it is in.
+TEST(SaveFileSlotTest, ADamagedByteAnywhereInTheSlotFailsItsChecks) {
   SGameSaveState state;
   state.heroName = "hero";
   SGameSaveSlot described;
   described.bInUse = described.bHasState = true;
+  described.date = {5, 4, 3, 2, 1, 126, 4, 31};
   described.state = writeGameSaveState(state);
-  Bytes stored = writeGameSaveSlot(described);
+  const Bytes stored = writeGameSaveSlot(described);
   SSlot slot;
   slot.vReadStored(stored.data());
   EXPECT_TRUE(slot.bCheck());
-  stored[32860 + 10] ^= 1;  // the progress record is not covered
-  slot.vReadStored(stored.data());
-  EXPECT_TRUE(slot.bCheck());
-  stored[54 + 40] ^= 1;  // a state byte is
-  slot.vReadStored(stored.data());
-  EXPECT_FALSE(slot.bCheck());
+  const struct {
+    const char* szRegion;
+    int nOffset;
+  } regions[] = {
+      {"version", 3},          {"state CRC", 5},         {"in use", 8},        {"damaged flag", 9},
+      {"padding", 11},         {"date", 12 + 5 * 4 + 3}, {"state size", 50},  {"reserved byte", 52},
+      {"has state", 53},       {"state", 54 + 40},       {"state's end", 32823}, {"check tag", 32825},
+      {"check", 32830},        {"reserved block", 32850}, {"progress", 32860 + 10}, {"options", 33628 + 8},
+  };
+  for (const auto& region : regions) {
+    Bytes damaged = stored;
+    damaged[static_cast<size_t>(region.nOffset)] ^= 0xFF;
+    slot.vReadStored(damaged.data());
+    EXPECT_FALSE(slot.bCheck()) << region.szRegion;
+  }
   struct SDamage {
     const char* szName;
     uint32_t nVersion;
@@ -143,6 +158,75 @@ TEST(SaveFileSlotTest, ChecksCoverTheStateOnly) {
     slot.vReadStored(badBytes.data());
     EXPECT_FALSE(slot.bCheck()) << damage.szName;
   }
+}
+
+// A file written before slots carried their own check still loads, checked by the state's
+// CRC alone; a byte in its zeroed check field is damage all the same.
+TEST(SaveFileSlotTest, SlotsWithoutTheirOwnCheckLoadAsBefore) {
+  SGameSaveSlot described;
+  described.bInUse = true;
+  described.bSlotCheck = false;
+  Bytes stored = writeGameSaveSlot(described);
+  SSlot slot;
+  slot.vReadStored(stored.data());
+  EXPECT_TRUE(slot.bCheck());
+  stored[32860 + 10] ^= 0xFF;
+  slot.vReadStored(stored.data());
+  EXPECT_TRUE(slot.bCheck()) << "nothing covers an old slot's progress record";
+  stored[32826] ^= 0x01;
+  slot.vReadStored(stored.data());
+  EXPECT_FALSE(slot.bCheck());
+}
+
+// A file is written whole: once one slot carries its own check, zeros in another's check
+// field are damage, not an older slot. A file whose slots all lack it loads as before.
+TEST(SaveFileSlotTest, ACheckZeroedInAFileOfCheckedSlotsIsDamage) {
+  SGameSaveSlot used;
+  used.bInUse = true;
+  SGameSaveSlot old = used;
+  old.bSlotCheck = false;
+  const struct {
+    const char* szFile;
+    std::vector<SGameSaveSlot> slots;
+    bool bZeroSlotOnesCheck;
+    bool abPass[3];
+  } cases[] = {
+      {"checked slots", {used, used, used}, false, {true, true, true}},
+      {"slot 1's check zeroed", {used, used, used}, true, {true, false, true}},
+      {"slots without the check", {old, old, old}, false, {true, true, true}},
+  };
+  for (const auto& c : cases) {
+    Bytes stored = writeGameSaveFile(c.slots);
+    if (c.bZeroSlotOnesCheck)
+      std::memset(stored.data() + SSlot::kStoredSize + SSlot::kStoredSlotCheckTag, 0, 8);
+    SSaveFile* file = new SSaveFile;
+    file->vReadStored(stored.data());
+    for (int i = 0; i < SSaveFile::kSlotCount; ++i)
+      EXPECT_EQ(file->m_aoSlots[i].bCheck(), c.abPass[i]) << c.szFile << ", slot " << i;
+    delete file;
+  }
+}
+
+// A slot found damaged is written back still failing its check, until it is stored anew.
+TEST(SaveFileSlotTest, ADamagedSlotStaysDamagedUntilReset) {
+  SGameSaveSlot described;
+  described.bInUse = true;
+  described.maxLevelCompleted = 2;
+  Bytes stored = writeGameSaveSlot(described);
+  stored[32860 + 760 + 3] ^= 0xFF;
+  SSlot slot;
+  slot.vReadStored(stored.data());
+  ASSERT_FALSE(slot.bCheck());
+  slot.m_bDamaged = 1;
+  std::vector<uint8_t> again(SSlot::kStoredSize);
+  slot.vWriteStored(again.data());
+  SSlot back;
+  back.vReadStored(again.data());
+  EXPECT_FALSE(back.bCheck());
+  slot.reset(true);
+  slot.vWriteStored(again.data());
+  back.vReadStored(again.data());
+  EXPECT_TRUE(back.bCheck());
 }
 
 TEST(SaveFileSlotTest, ResetSlotsPassAndTheFileIsTheirImage) {

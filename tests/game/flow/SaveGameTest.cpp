@@ -178,6 +178,39 @@ TEST_F(CSaveGameTest, ADamagedSlotMarksOnlyItself) {
   EXPECT_TRUE(m_poSave->loadStateFromSlot(0, error)) << static_cast<const char*>(error);
 }
 
+// The flash the run command starts from (slot 0 used), damaged at rest by one inverted byte
+// of slot 0's progress record, date or reserved block: slot 0 is found damaged, the other
+// two stay usable and a new game in slot 0 makes it whole again.
+TEST_F(CSaveGameTest, DamageAtRestOutsideTheStateMarksItsSlot) {
+  SGameSaveSlot used;
+  used.bInUse = true;
+  used.date = {0, 0, 12, 1, 0, 126, 4, 0};
+  for (int offset : {32860 + 757, 12 + 8 + 3, 32824 + 20}) {
+    SCOPED_TRACE(offset);
+    m_poSave->kill();
+    Bytes image = writeGameSaveFile({used});
+    image[static_cast<size_t>(offset)] ^= 0xFF;
+    putFile(image);
+    m_poSave->init();
+    ASSERT_EQ(state(), S_IDLE_SAVE_ENABLED);
+    EXPECT_EQ(gSaveFile.m_aoSlots[0].m_bDamaged, 1);
+    EXPECT_EQ(gSaveFile.m_aoSlots[1].m_bDamaged, 0);
+    EXPECT_EQ(gSaveFile.m_aoSlots[2].m_bDamaged, 0);
+  }
+  // A new game in the slot, as the save slots screen starts one.
+  gActiveSlot.reset(false);
+  DynamicString error;
+  ASSERT_TRUE(m_poSave->saveStateToSlot(0, error, false)) << static_cast<const char*>(error);
+  m_poSave->setActiveSlot(0);
+  m_poSave->updateTempSlotFromSaveFileSlot(0);
+  m_poSave->saveGame();
+  m_poSave->waitForSaveThread();
+  m_poSave->kill();
+  m_poSave->init();
+  EXPECT_EQ(gSaveFile.m_aoSlots[0].m_bDamaged, 0);
+  EXPECT_EQ(gSaveFile.m_aoSlots[0].m_bInUse, 1);
+}
+
 TEST_F(CSaveGameTest, AnUnreadableFileOffersToDeleteIt) {
   m_oFlash.write(getSaveGameFileName(), Bytes(100, 0x55));
   m_poSave->init();

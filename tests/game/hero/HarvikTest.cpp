@@ -103,7 +103,7 @@ TEST(CHarvikTest, ARecordCutAtAnyByteFailsWithTheFieldItStopsIn) {
   delete hero;
 }
 
-TEST(CHarvikTest, APositionOrOrientationThatIsNotFiniteFailsTheLoad) {
+TEST(CHarvikTest, APositionOutsideTheWorldOrAnOrientationThatIsNotFiniteFailsTheLoad) {
   CHarvik* hero = new CHarvik;
   const std::vector<uint8_t> good = savedRecord(*hero);
   const int base = CBCCharacter::kSaveStateSize;
@@ -114,8 +114,9 @@ TEST(CHarvikTest, APositionOrOrientationThatIsNotFiniteFailsTheLoad) {
     float fValue;
     const char* szError;
   } cases[] = {
-      {base + 0, nan, "CHarvik::loadState - nCheckPointPos not finite"},
-      {base + 8, -inf, "CHarvik::loadState - nCheckPointPos not finite"},
+      {base + 0, nan, "CHarvik::loadState - nCheckPointPos outside the world"},
+      {base + 4, 1e30f, "CHarvik::loadState - nCheckPointPos outside the world"},
+      {base + 8, -inf, "CHarvik::loadState - nCheckPointPos outside the world"},
       {base + 12, inf, "CHarvik::loadState - oOrient not finite"},
       {base + 20, nan, "CHarvik::loadState - oOrient not finite"},
   };

@@ -312,6 +312,30 @@ TEST_F(LineTrapTest, AWrittenRecordOfAnUnknownStateComesBackIdle) {
   }
 }
 
+TEST_F(LineTrapTest, AStoredPlaceOutsideTheWorldIsRefusedBeforeTheTrapMoves) {
+  const struct {
+    std::array<float, 3> originalPos;
+    const char* szError;
+  } cases[] = {
+      {{{0.0f, 0.0f, 1e30f}}, "CLineTrap::loadState - m_vecOriginalPos 0,0,1e+30 lies outside the world"},
+      {{{-40000.0f, 2.0f, 3.0f}}, "CLineTrap::loadState - m_vecOriginalPos -40000,2,3 lies outside the world"},
+      {{{std::nanf(""), 2.0f, 3.0f}}, "CLineTrap::loadState - m_vecOriginalPos nan,2,3 lies outside the world"},
+  };
+  CLineTrap* trap = makeTrap();
+  const CVector before = trap->getWorldPosition();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szError);
+    SLineTrapStateDesc desc;
+    desc.originalPos = c.originalPos;
+    const Bytes bytes = writeLineTrapState(desc);
+    CInStreamMemory in(bytes.data(), static_cast<int>(bytes.size()));
+    DynamicString error;
+    EXPECT_FALSE(trap->loadState(in, error));
+    EXPECT_STREQ(static_cast<const char*>(error), c.szError);
+    EXPECT_EQ(trap->getWorldPosition(), before);
+  }
+}
+
 TEST_F(LineTrapTest, EveryTruncatedSaveIsRefusedWithTheFieldsName) {
   CLineTrap* trap = makeTrap();
   const std::string bytes = saved(trap);

@@ -47,9 +47,19 @@ TEST_F(MissionIndicatorTest, EffectStartsOnceStopsAndFollowsEnabling) {
   EXPECT_FALSE(indicator->bEffectActive());
 }
 
+// Placed beyond the limit, the indicator is refused with the level; put there afterwards,
+// it still starts no effect.
 TEST_F(MissionIndicatorTest, NoEffectBeyondThePlacementLimit) {
   for (const CVector& at : {CVector(32768, 0, 0), CVector(0, -40000, 0), CVector(0, 0, 1e9f)}) {
-    CMissionIndicator* indicator = makeIndicator(at);
+    CMissionIndicator* refused = new CMissionIndicator;
+    refused->setName("Far");
+    refused->setWorldPosition(at);
+    m_poGame->addActorToList(refused);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_FALSE(refused->setup(error, warnings)) << at.x << "," << at.y << "," << at.z;
+    CMissionIndicator* indicator = makeIndicator(CVector(3, 1, 2));
+    indicator->setWorldPosition(at);
     indicator->vEnable();
     EXPECT_EQ(indicator->m_nEffect, 0);
   }

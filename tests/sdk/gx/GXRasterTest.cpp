@@ -602,6 +602,23 @@ TEST_F(GXRasterTest, ShotsWriteEveryNthFrameTheSameEachRun) {
   rmdir(folder);
 }
 
+// A folder that cannot take the pictures is refused at once, and drawing stays as it was.
+TEST_F(GXRasterTest, ShotsRefuseAFolderThatCannotTakeThem) {
+  char folder[] = "/tmp/gx-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/a-file";
+  std::ofstream(file) << "x";
+  for (const std::string& bad : {std::string("/dev/full"), file, std::string(folder) + "/no/such/folder"}) {
+    GXHostSetDrawing(false);
+    EXPECT_FALSE(GXHostSetShots(bad.c_str(), 1)) << bad;
+    EXPECT_FALSE(GXHostDrawing()) << bad;
+  }
+  EXPECT_TRUE(GXHostSetShots(folder, 1));
+  EXPECT_TRUE(GXHostSetShots(nullptr, 1));
+  unlink(file.c_str());
+  rmdir(folder);
+}
+
 // With --shot-every, a frame whose picture is left out is not filled when the copy's clear
 // wipes all it drew; what a later frame sees of it is filled: the pixels a copy leaves
 // uncleared, and a texture copy.

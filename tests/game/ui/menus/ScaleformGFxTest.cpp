@@ -2,6 +2,7 @@
 #include "io/FileInfo.h"
 #include "io/MemoryStream.h"
 #include "kits/vectorui/GRendererWii.h"
+#include "sdk/os/OSHost.h"
 #include "tests/game/ui/menus/ScaleformFixture.h"
 
 #include <cstring>
@@ -69,6 +70,21 @@ TEST_F(CScaleformTest, LoadOpensTheGfxFileOfTheNameAndReportsAMissingOne) {
   EXPECT_EQ(m_szLoadError, "Unable to load 'flash\\frontend\\Missing.gfx'.  Debug log may have more info.");
   EXPECT_EQ(m_poLog->m_vecLines,
             std::vector<std::string>{"CreateMovie: 'flash\\frontend\\Missing.gfx': the file does not open"});
+}
+
+// The game's log of the kit puts the kit's messages (a menu movie that does not load, a
+// script that fails in one) on the warning channel.
+TEST_F(CScaleformTest, TheGamesLogSaysTheKitsMessagesOnTheWarningChannel) {
+  startKit();
+  GFxQEVLog* log = new GFxQEVLog;
+  OSHostSetOption("warnings", "1");
+  ::testing::internal::CaptureStderr();
+  log->LogError("CreateMovie: '%s': %s", "flash\\frontend\\Menu.gfx", "the file does not open");
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  OSHostSetOption("warnings", "0");
+  log->Release();
+  EXPECT_NE(warnings.find("CreateMovie: 'flash\\frontend\\Menu.gfx': the file does not open"), std::string::npos)
+      << warnings;
 }
 
 TEST_F(CScaleformTest, AnArenaThatRunsOutIsFatal) {
