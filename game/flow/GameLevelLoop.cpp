@@ -127,12 +127,13 @@ void CGame::run() {
     playQueuedVideos(false);
   }
   // The title level with its menus until a level is chosen. Without automation the host's
-  // plain run plays the sample level at once, with the title's menus set up before it.
+  // plain run plays the sample level (or the level --level names) at once, with the title's
+  // menus set up before it.
   if (bAutorun) {
     enterTitleLevel();
   } else {
     enterFrontEnd(MenuWrapper::eMenuScreen_Title);
-    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "sample.lvl");
+    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", OSHostGetOption("level", "sample.lvl"));
     loadAndReadyLevel(gLevelToLoad, false, false);
   }
   const uint32_t nFirstPoll = controlPollCount;
