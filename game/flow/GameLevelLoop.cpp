@@ -193,6 +193,15 @@ void CGame::reportCharactersAtQuit() {
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));
   }
+  // A spawned character that finished has left the level for the recycler: how it ended is
+  // still part of the run.
+  for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
+    const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
+    if (!character) continue;
+    DynamicString line;
+    formatCharacterReport(*character, line);
+    gOutStreamDebug.printf("%s (recycled)\n", static_cast<const char*>(line));
+  }
 }
 
 bool CGame::actOnGameLoopEnd() {
