@@ -299,15 +299,21 @@ void CHarvik::vProcessState(float dt) {
     case S_WEAPONIZE_THROW:
       processStateWeaponizeThrow(dt);
       break;
-    case S_COUNTERATTACK:
+    case S_COUNTERATTACK: {
+      // The counter lasts while the enemy it answers is being countered: the hero himself
+      // never is.
       m_poCounterTarget = m_hCounterTarget.ptr();
-      if (!m_poCounterTarget || !bBeingCountered())
+      CBCCharacter* target = dynamic_cast<CBCCharacter*>(m_poCounterTarget);
+      if (target == nullptr || !target->bBeingCountered())
+        vFinishState();
+      else if (m_hComboTarget.ptr() == nullptr && m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())
         vFinishState();
       else if (m_modelInstance.bAnimation_Complete(0, false))
         vFinishState();
       else
         m_fMoveSpeed = 0.0f;
       break;
+    }
     case S_JUMPTAKEOFF:
       m_fMoveSpeed = kHarvikTakeOffForwardSpeed;
       vFinishAtEnd();
