@@ -27,6 +27,8 @@ set(rows
   "-|--padscript=${SCRATCH}/pad.fifo|2|host option --padscript=.*pad.fifo: '.*pad.fifo' is not a file"
   "-|--padscript=/dev/zero|2|host option --padscript=/dev/zero: '/dev/zero' is not a file"
   "-|--disc=${SCRATCH}/no/such/disc|2|host option --disc=.*: needs a directory that exists"
+  "-|--level=NoSuchLevel.lvl|2|host option --level=NoSuchLevel.lvl: needs a level file of the disc's \"world\" folder"
+  "-|--level=../autorun.txt|2|host option --level=../autorun.txt: needs a level file"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

@@ -27,6 +27,7 @@
 #include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
+#include "io/FileInfo.h"
 #include "io/OutStream.h"
 #include "platform/FatalScreen.h"
 #include "platform/HomeButton.h"
@@ -49,6 +50,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 OSThread* loadThread = nullptr;
 bool loadThreadActive = false;
@@ -76,6 +78,20 @@ const int kLevelReportLines = 3;
 
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
 bool levelLoopAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
+
+// The level the plain run plays (--level): a file the disc's "world" folder holds, named
+// without a folder, or the run ends at once with the reason.
+const char* levelLoopPlainRunLevel() {
+  const char* level = OSHostGetOption("level", nullptr);
+  if (level == nullptr) return "sample.lvl";
+  SFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  const bool bPlainName = level[0] != '\0' && std::strpbrk(level, "/\\:") == nullptr;
+  if (bPlainName) info.setName("world", level);
+  if (!bPlainName || info.name[0] == 0 || !getFileInfo(&info))
+    OSHostRefuseOption("level", level, "needs a level file of the disc's \"world\" folder");
+  return level;
+}
 
 // The loading thread's body: draws the loading screen every 1/30 s while it holds the
 // render device, until it is asked to end.
@@ -112,6 +128,7 @@ void joinLevelReport(const CStrList& list, char* out, int size) {
 
 void CGame::run() {
   wiiProhibitHomeMenu();
+  const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
   gController[0].setPointerOn(false);
   bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;
@@ -133,7 +150,7 @@ void CGame::run() {
     enterTitleLevel();
   } else {
     enterFrontEnd(MenuWrapper::eMenuScreen_Title);
-    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", OSHostGetOption("level", "sample.lvl"));
+    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", szPlainRunLevel);
     loadAndReadyLevel(gLevelToLoad, false, false);
   }
   const uint32_t nFirstPoll = controlPollCount;
