@@ -6,6 +6,7 @@
 // bright in flight. Each picture is taken a fixed number of frames after the moment it
 // shows begins (a soldier's swing, a turret's beam, the mounted gun's first shot), so that
 // a fight that lasts a frame longer moves no picture.
+#include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/BCCharacter.h"
 #include "game/flow/GameView.h"
@@ -14,6 +15,7 @@
 #include "game/props/MountableActor.h"
 #include "game/props/Spawner.h"
 #include "game/weapons/BeamBase.h"
+#include "game/weapons/BeamKinds.h"
 #include "game/weapons/TurretKinds.h"
 #include "render/VisibilityCamera.h"
 #include "sdk/gx/GX.h"
