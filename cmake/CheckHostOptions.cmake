@@ -33,6 +33,8 @@ set(rows
   "-|--nand=${SCRATCH}/a-file|2|host option --nand=.*a-file: needs a folder that exists or can be made, and can be written"
   "-|--shots=/dev/full|2|host option --shots=/dev/full: needs a folder that exists or can be made, and can be written"
   "-|--shots=${SCRATCH}/no/such/folder|2|host option --shots=.*: needs a folder that exists or can be made"
+  "-|--level=NoSuchLevel.lvl|2|host option --level=NoSuchLevel.lvl: needs a level file of the disc's \"world\" folder"
+  "-|--level=../autorun.txt|2|host option --level=../autorun.txt: needs a level file"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

@@ -3,9 +3,8 @@
 # stop, no sanitizer report, no other early end.
 #   cmake -DGAME=<game> -DPAD_TOOL=<make_pad_script> -DDISC=<disc> -DOUTPUT=<folder>
 #         -DSEED=<n> -DFRAMES=<n> [-DLEVEL=<name.lvl>] -P CheckMonkey.cmake
-# Without LEVEL the plain run plays the sample level (--autorun=0). With it the disc is
-# copied into the output folder with a command file that loads that level at once, since
-# the disc is one folder and the command file sits at its root.
+# The plain run (--autorun=0) plays the level at once: the one --level names, or without
+# LEVEL the sample level.
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
 set(pad ${OUTPUT}/random.pad)
@@ -13,16 +12,11 @@ execute_process(COMMAND ${PAD_TOOL} ${pad} ${SEED} ${FRAMES} RESULT_VARIABLE sta
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_pad_script ended with status ${status}")
 endif()
+set(plain_run --autorun=0)
+set(played "the sample level")
 if(LEVEL)
-  file(COPY ${DISC}/ DESTINATION ${OUTPUT}/disc)
-  set(DISC ${OUTPUT}/disc)
-  # The wait outlasts the frame limit, which ends the run.
-  file(WRITE ${DISC}/autorun.txt "loadLevel(levelname=\"${LEVEL}\")\nwait(time=100000.0)\nexitGame()\n")
-  set(plain_run "")
+  list(APPEND plain_run --level=${LEVEL})
   set(played ${LEVEL})
-else()
-  set(plain_run --autorun=0)
-  set(played "the sample level")
 endif()
 set(command ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual --frames=${FRAMES}
             ${plain_run} --padscript=${pad})

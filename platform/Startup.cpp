@@ -23,7 +23,7 @@ char* argv[kMaxArgs] = {};
 
 const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "disc-rate", "dtv",
                                         "font-encode",  "frames",     "gx-record",   "gx-threads", "gx-trace", "language",
-                                        "logos",        "nand",       "output",      "padscript", "progressive",
+                                        "level",        "logos",      "nand",        "output",    "padscript", "progressive",
                                         "scan-mode",    "shot-every", "shots",       "sound-mode", "tv-format", "warnings"};
 const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);
 

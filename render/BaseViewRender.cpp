@@ -65,7 +65,14 @@ void placeNode(const CDisplayListNode& node) {
     CMini3D::setOrigin(CVector(0.0f, 0.0f, 0.0f));
     return;
   }
-  CMini3D::setOriginAndInstance(node.m_vOrigin, node.m_oOrientation);
+  // The node keeps the rotation rows of the instance it was added under (each row a body
+  // axis, as its box culling reads them); the device's placement takes a direction matrix,
+  // whose columns are the body axes. Handed over as they are, a turned object would be
+  // drawn turned the other way.
+  CMatrix bodyToWorld;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) bodyToWorld.m[i][j] = node.m_oOrientation.m[j][i];
+  CMini3D::setOriginAndInstance(node.m_vOrigin, bodyToWorld);
 }
 
 bool placedByInstance(const CDisplayListNode& node) {

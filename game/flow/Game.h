@@ -290,7 +290,8 @@ class CGame : public CGameBase {
   // Every listed character's pass once the views are known.
   void processCharacterViewDependent(float dt);
   // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)",
-  // and for a combat character " health <h>/<max> state <state>" (its machine's state).
+  // and for a combat character " health <h>/<max> state <state>" (its machine's state); the
+  // characters parked in the transient recycler follow, each line ending " (recycled)".
   void reportCharactersAtQuit();
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);

@@ -28,6 +28,7 @@
 #include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
+#include "io/FileInfo.h"
 #include "io/OutStream.h"
 #include "platform/FatalScreen.h"
 #include "platform/HomeButton.h"
@@ -50,6 +51,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 OSThread* loadThread = nullptr;
 bool loadThreadActive = false;
@@ -106,6 +108,20 @@ const SHeroLevelAnimations& heroLevelAnimations(ELevel level) {
 // The host may ask for the plain run on a disc that carries a command file (--autorun=0).
 bool levelLoopAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 0, 1) != 0; }
 
+// The level the plain run plays (--level): a file the disc's "world" folder holds, named
+// without a folder, or the run ends at once with the reason.
+const char* levelLoopPlainRunLevel() {
+  const char* level = OSHostGetOption("level", nullptr);
+  if (level == nullptr) return "sample.lvl";
+  SFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  const bool bPlainName = level[0] != '\0' && std::strpbrk(level, "/\\:") == nullptr;
+  if (bPlainName) info.setName("world", level);
+  if (!bPlainName || info.name[0] == 0 || !getFileInfo(&info))
+    OSHostRefuseOption("level", level, "needs a level file of the disc's \"world\" folder");
+  return level;
+}
+
 // The loading thread's body: draws the loading screen every 1/30 s while it holds the
 // render device, until it is asked to end.
 int loadThreadProc(void*) {
@@ -141,6 +157,7 @@ void joinLevelReport(const CStrList& list, char* out, int size) {
 
 void CGame::run() {
   wiiProhibitHomeMenu();
+  const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
   gController[0].setPointerOn(false);
   bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;
@@ -156,12 +173,13 @@ void CGame::run() {
     playQueuedVideos(false);
   }
   // The title level with its menus until a level is chosen. Without automation the host's
-  // plain run plays the sample level at once, with the title's menus set up before it.
+  // plain run plays the sample level (or the level --level names) at once, with the title's
+  // menus set up before it.
   if (bAutorun) {
     enterTitleLevel();
   } else {
     enterFrontEnd(MenuWrapper::eMenuScreen_Title);
-    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", "sample.lvl");
+    snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", szPlainRunLevel);
     // A level that cannot get ready has said why: the title comes instead, as after the menus.
     if (!loadAndReadyLevel(gLevelToLoad, false, false)) returnToFrontEnd();
   }
@@ -221,6 +239,15 @@ void CGame::reportCharactersAtQuit() {
     DynamicString line;
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));
+  }
+  // A spawned character that finished has left the level for the recycler: how it ended is
+  // still part of the run.
+  for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
+    const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
+    if (!character) continue;
+    DynamicString line;
+    formatCharacterReport(*character, line);
+    gOutStreamDebug.printf("%s (recycled)\n", static_cast<const char*>(line));
   }
 }
 

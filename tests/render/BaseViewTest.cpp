@@ -276,6 +276,47 @@ TEST_F(CBaseViewTest, SortKeysPutOpaqueNodesNearestFirstAndTransparentFarthestFi
   }
 }
 
+// Where a node's callback finds itself placed: the viewer and the object's forward point,
+// both in the other's frame.
+CVector s_vViewTestViewerInObject;
+CVector s_vViewTestForwardInWorld;
+void viewTestRecordPlacement(SDisplayListCallbackInfo*) {
+  s_vViewTestViewerInObject = CVector(CMini3D::vx, CMini3D::vy, CMini3D::vz) * *CMini3D::getWorldToObjectMatrix();
+  s_vViewTestForwardInWorld = CVector(0.0f, 0.0f, 1.0f) * *CMini3D::getObjectToWorldMatrix();
+}
+
+// A node added under a turned instance is drawn turned that way, not the other: what the
+// object's callback draws along its forward axis goes along the instance's forward.
+TEST_F(CBaseViewTest, ANodeUnderATurnedInstanceIsDrawnTurnedTheSameWay) {
+  buildRooms(1, {false});
+  struct SCase {
+    float fHeadingDegrees;
+    CVector vForward;  // the object's forward axis in the world
+  };
+  const SCase cases[] = {{0.0f, CVector(0, 0, 1)}, {90.0f, CVector(1, 0, 0)}, {-90.0f, CVector(-1, 0, 0)},
+                         {180.0f, CVector(0, 0, -1)}};
+  const CVector origin(0.0f, 0.0f, 15.0f);  // ten units ahead of the camera at z 5
+  for (const SCase& c : cases) {
+    m_oView.createDisplayList(list());
+    CMatrix turn;
+    turn.genMatrix(CEulerAngles(0.0f, c.fHeadingDegrees * 0.017453292f, 0.0f));
+    list().instance(origin, turn);
+    ASSERT_NE(list().addNode(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)), viewTestRecordPlacement,
+                             kNodeOpaque, nullptr, 0, nullptr),
+              nullptr);
+    list().instanceRestore();
+    m_oView.computeSceneRenderList(list());
+    m_oView.cullAndSortSceneDisplayLists(list());
+    s_vViewTestForwardInWorld = s_vViewTestViewerInObject = CVector(99, 99, 99);
+    m_oView.renderLitSceneGen2(list(), &list().m_aoScenes[0]);
+    const CVector forward = s_vViewTestForwardInWorld - origin;
+    EXPECT_NEAR((forward - c.vForward).length(), 0.0f, 1e-4f) << c.fHeadingDegrees << " degrees: drawn toward "
+                                                              << forward.x << "," << forward.y << "," << forward.z;
+    const CVector viewer = turn.xformI2B(m_oView.m_vPosition - origin);
+    EXPECT_NEAR((s_vViewTestViewerInObject - viewer).length(), 0.0f, 1e-3f) << c.fHeadingDegrees << " degrees";
+  }
+}
+
 TEST_F(CBaseViewTest, TheLetterboxBarsGiveA16By9Picture) {
   struct SCase {
     float fWidth, fHeight;

@@ -4,7 +4,8 @@
 // Every "<name>.skb.txt" becomes "<name>.skb" beside it (and "<name>.atb" when it has
 // transitions), every "<name>.ani.txt" "<name>.ani"; the descriptions leave the disc.
 // "#" starts a comment; each other line is a keyword and its words, options as name=value.
-//   skeleton:  bone <name> [<parent>] [mirror=<bone>] | head <bone> | eyes <left> <right> |
+//   skeleton:  bone <name> [<parent>] [mirror=<bone>] [axis=<9 numbers, by rows>] (the bone's
+//              fixed frame; the identity when not given) | head <bone> | eyes <left> <right> |
 //              variable <name> <default> <minimum> <maximum> | range <name> <id> |
 //              library <tree> [options] | animation <tree> [options]  (a tree: the nodes and
 //              output that follow; its options as a node's)
@@ -107,6 +108,12 @@ struct SSkeletonDescription {
         if (bone.parent < 0) return false;
       } else if (word.substr(0, equals) == "mirror") {
         mirrors.push_back({index, word.substr(equals + 1)});
+      } else if (word.substr(0, equals) == "axis") {
+        std::istringstream values(word.substr(equals + 1));
+        std::string value;
+        int n = 0;
+        for (; n < 9 && std::getline(values, value, ','); ++n) bone.axis[n] = std::strtof(value.c_str(), nullptr);
+        if (n != 9 || std::getline(values, value, ',')) return false;
       } else {
         return false;
       }

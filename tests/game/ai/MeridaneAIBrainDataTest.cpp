@@ -290,7 +290,12 @@ TEST_F(MeridaneAIBrainDataTest, TheSampleDiscBrainsLoad) {
   ASSERT_EQ(m_poManager->getBrainDataCount(), 3);
   const SAIBrainData* active = m_poManager->poGetBrainData("active");
   ASSERT_NE(active, nullptr);
-  ASSERT_EQ(active->m_nActions, 1);
+  // Idle first, then the gunman's shot and the officer's shout.
+  ASSERT_EQ(active->m_nActions, 3);
+  EXPECT_STREQ(active->m_paoAction[1].m_pszAction, "Shoot");
+  EXPECT_EQ(active->m_paoAction[1].m_nConditions, 2);
+  EXPECT_STREQ(active->m_paoAction[2].m_pszAction, "Enrage");
+  EXPECT_EQ(active->m_paoAction[2].m_nConditions, 2);
   const SAIAction& idle = active->m_paoAction[0];
   EXPECT_STREQ(idle.m_pszAction, "Idle");
   EXPECT_EQ(idle.m_fWeightMax, 1.0f);

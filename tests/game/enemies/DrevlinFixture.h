@@ -85,7 +85,8 @@ class CDrevlinFixture : public CAIFightFixture {
     gMeridaneAIManager = m_poManager.get();
     m_poManager->vSetCapacity(4);
     const std::string folder = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
-    for (const char* name : {"drevlin", "drevlinb", "drevlinc", "drevlinsimple"}) readBrain(folder, name);
+    for (const char* name : {"drevlin", "drevlinb", "drevlinc"}) readBrain(folder, name);
+    readBrain(std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/", "drevlinsimple");
     CMeridaneAIBrain::vAllocateStaticData(m_poManager->getConditionCount());
     for (const char* effect : kEffects) m_disc.write(effect, writeEffectFile(plainLxbEffect()));
     const std::string body = "skeletal/characters/enemies/zidiv_von_drevlin/zidiv_von_drevlin";

@@ -63,16 +63,15 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     punch.m_bMelee = true;
     punch.m_fMelee_Damage = 40.0f;
     punch.m_fMelee_Radius = 1.5f;
-    // The game's brains from the sample disc's readable sources and the test brains from
-    // this folder's, built by the brain writer and read as the game reads a brain file.
+    // The game's brains from the sample disc's readable sources, built by the brain writer
+    // and read as the game reads a brain file.
     m_poPreviousManager = gMeridaneAIManager;
     gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
     const std::string sample = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/";
-    const std::string mine = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
     const std::vector<std::string> brains = {
-        sample + "passive",       sample + "alert",         sample + "active",         mine + "skorvaalert",
-        mine + "skorvaactive",    mine + "trumboltpassive", mine + "trumboltalert",    mine + "trumboltactive",
-        mine + "vexlerbot"};
+        sample + "passive",       sample + "alert",         sample + "active",         sample + "skorvaalert",
+        sample + "skorvaactive",  sample + "trumboltpassive", sample + "trumboltalert", sample + "trumboltactive",
+        sample + "vexlerbot"};
     gMeridaneAIManager->vSetCapacity(static_cast<int>(brains.size()));
     for (const std::string& path : brains) readBrain(path);
     CMeridaneAIBrain::vAllocateStaticData(gMeridaneAIManager->getConditionCount());

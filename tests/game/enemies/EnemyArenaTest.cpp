@@ -137,6 +137,27 @@ TEST_F(EnemyArenaTest, EachSoldierAndTheBruteHurtsTheHeroAndFallsToHisBlows) {
 }
 
 
+// The hero counters a soldier's swing as the pad would (his interact button on the
+// counterable soldier): the paired counter plays out while the soldier is countered and
+// ends with the hero's move.
+TEST_F(EnemyArenaTest, TheHerosCounterPlaysOutWhileTheSoldierIsCountered) {
+  writeArenaBody(CBatonGrunt::kModelName, {{CBatonGrunt::s_aoAnimationLookup, CBatonGrunt::s_nAnimationLookupCount}});
+  CBatonGrunt* e = place<CBatonGrunt>("Baton", kArenaEnemyAt, kArenaPi);
+  ASSERT_TRUE(runUntil(e, 8.0f, [&] { return e->bCounterable(m_poHero); })) << "never swung, in state " << state(e);
+  ASSERT_TRUE(m_poHero->bActionTargetPressed(e));
+  ASSERT_EQ(heroState(), S_COUNTERATTACK);
+  ASSERT_EQ(state(e), S_COUNTERED);
+  ASSERT_TRUE(m_poHero->m_modelInstance.bSync_IsSyncing()) << "the pair started";
+  int frames = 0;
+  while (heroState() == S_COUNTERATTACK && frames < 90) {
+    frame(e);
+    ++frames;
+  }
+  // His move is the combo's last blow, 24 frames; the soldier's lasts longer.
+  EXPECT_GE(frames, 20) << "the counter is a move, not a frame";
+  EXPECT_LT(frames, 30) << "and ends with his move";
+}
+
 // The assassin cuts at the hero with his swords through his own fighting brain; a blow
 // while he stands or stalks finds him gone in a dodge, and only a blow that catches him in
 // the open end of a dodge hurts him, until such blows have killed him.

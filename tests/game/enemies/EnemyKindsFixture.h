@@ -46,9 +46,8 @@ class CEnemyKindsFixture : public CGruntFixture {
     gMeridaneAIManager = m_poManager.get();
     m_poManager->vSetCapacity(5);
     const std::string sample = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/";
-    const std::string mine = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
     for (const std::string& path : {sample + "passive.aib.txt", sample + "alert.aib.txt", sample + "active.aib.txt",
-                                    mine + "skorvaalert.aib.txt", mine + "skorvaactive.aib.txt"})
+                                    sample + "skorvaalert.aib.txt", sample + "skorvaactive.aib.txt"})
       readBrain(path);
     CMeridaneAIBrain::vAllocateStaticData(m_poManager->getConditionCount());
     // The hero, as far as the enemies ask: the game's hero, with an enemy queue.

@@ -254,9 +254,8 @@ TEST_F(EnemyKindsPatternTest, SetUpRefusesACharacterMissingItsModelABrainOrAnEff
     // The brains as the case has them.
     m_poManager->vSetCapacity(5);
     const std::string sample = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/";
-    const std::string mine = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
     for (const std::string& path : {sample + "passive.aib.txt", sample + "alert.aib.txt", sample + "active.aib.txt",
-                                    mine + "skorvaalert.aib.txt", mine + "skorvaactive.aib.txt"})
+                                    sample + "skorvaalert.aib.txt", sample + "skorvaactive.aib.txt"})
       if (!c.szBrainMissing || path.find(std::string("/") + c.szBrainMissing + ".aib") == std::string::npos)
         readBrain(path);
     gLumivex.kill();

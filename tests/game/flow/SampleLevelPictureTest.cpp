@@ -202,7 +202,7 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   // The pond behind the pool: its patch, opaque, shows the refraction image, which is the
   // water's own dark blue tint under the reflection's light (its crate floats in the
   // middle: three sides are looked at), not a pale copy of what lay behind it.
-  for (const CVector& side : {CVector(-1.8f, 0, 0), CVector(0, 0, -1.8f), CVector(0, 0, 1.8f)}) {
+  for (const CVector& side : {CVector(-2.1f, 0, 0), CVector(0, 0, -2.1f), CVector(0, 0, 2.1f)}) {
     const CVector at = m_oFrames.vPondCentre + side;
     const float point[3] = {at.x, at.y, at.z};
     ASSERT_GE(camera.worldToScreen(screen, point), 0);

@@ -11,6 +11,7 @@
 #include "game/props/PhysicsObject.h"
 #include "game/props/Spawner.h"
 #include "script/OstrelVirtualMachine.h"
+#include "tests/sdk/dvd/TempDisc.h"
 #include "tests/actors/PhysicsObjectFixture.h"
 #include "tests/world/AvoidanceLevelFixture.h"
 
@@ -52,6 +53,9 @@ inline CPhysicsObjectDefinition* CPhysicsPropTestBullseye::s_poDefinition = null
 
 class PhysicsPropTest : public PhysicsObjectTest {
  protected:
+  // The props' files are made in memory: an empty disc keeps the sample disc's effects,
+  // which would want a drawing device, out of reach of the falling object's setup.
+  CTempDisc m_oEmptyDisc;
   void SetUp() override {
     PhysicsObjectTest::SetUp();
     OstrelVirtualMachine::init();
