@@ -518,7 +518,8 @@ void CKolrath::vProcessState(float dt) {
         const float step = d < 1.0e29f ? sGVar_oKolrath.fDash_Lerp *
                                              std::max(d - sGVar_oKolrath.fDash_DistanceFromTarget, 0.0f)
                                        : 0.0f;
-        setMovementVelocity(getMovementVelocity() + vecGetForwardXZ() * (step / dt));
+        // The body's motor follows the extra velocity, as a chase's does.
+        m_vecExtraVelocity += vecGetForwardXZ() * (step / dt);
       }
       if (bAnimationComplete()) vStateComplete();
       return;
@@ -688,7 +689,7 @@ void CKolrath::vStateProcess_JetBootCrush(float dt) {
     default:
       break;
   }
-  if (bFlying) setMovementVelocity(getMovementVelocity() + vecGetForwardXZ() * sGVar_oKolrath.fJetBootCrush_Speed);
+  if (bFlying) m_vecExtraVelocity += vecGetForwardXZ() * sGVar_oKolrath.fJetBootCrush_Speed;
 }
 
 void CKolrath::vShieldTargetHurtCallback(CActor* poThis, CShieldTarget* poTarget) {
