@@ -84,7 +84,8 @@ class CDrevlinFixture : public CAIFightFixture {
     m_poManager.reset(new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount));
     gMeridaneAIManager = m_poManager.get();
     m_poManager->vSetCapacity(4);
-    const std::string folder = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
+    // The sample disc's brains of the laser boss and his double.
+    const std::string folder = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/";
     for (const char* name : {"drevlin", "drevlinb", "drevlinc", "drevlinsimple"}) readBrain(folder, name);
     CMeridaneAIBrain::vAllocateStaticData(m_poManager->getConditionCount());
     for (const char* effect : kEffects) m_disc.write(effect, writeEffectFile(plainLxbEffect()));

@@ -80,7 +80,9 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
   }
   void readBrain(const std::string& name) {
     SBrainFileDesc desc;
-    ASSERT_TRUE(readBrainDescription(dataPath(name + ".aib.txt"), desc)) << name;
+    // Her brains are the sample disc's.
+    const std::string path = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/" + name + ".aib.txt";
+    ASSERT_TRUE(readBrainDescription(path, desc)) << name;
     const Bytes bytes = writeBrainFile(desc);
     CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
     ASSERT_TRUE(m_poManager->bReadStream_Binary(stream, name.c_str())) << name;
