@@ -504,7 +504,10 @@ class CCharacter : public CCharacterBase {
   CEulerAngles m_oStartOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
   float m_fMotorForceScaleY = 1.0f;
   float m_fMotorForceScaleXZ = 1.0f;
-  dxGeom* m_poStandingOn = nullptr;
+  // The actor of the geom stood on in the last physics step, by handle: that geom can be
+  // destroyed before this character's next process reads it (a beaten enemy's capsule, a
+  // sync attack's sphere).
+  CEntityHandle<CActor> m_hStandingOn;
   int32_t m_nFloorGroundType = 0;
   float m_fContactNormalY = 0.0f;
   bool m_bTouchingFloor = false;

@@ -99,7 +99,7 @@ void CCharacter::process(float dt) {
   m_bTouchingFloor = false;
   m_bOnTopOfGeom = false;
   m_fContactNormalY = 0.0f;
-  m_poStandingOn = nullptr;
+  m_hStandingOn = CEntityHandle<CActor>();
   if (m_bOnPlatform) m_fOnPlatformTime += dt;
   if (sGVarDebugShowAnimationName) {
     const CVector above = m_vecWorldPosition + CVector(0.0f, m_fCapsuleHeight, 0.0f);
