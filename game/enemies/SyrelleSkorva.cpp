@@ -522,7 +522,11 @@ void CSyrelleSkorva::vAdjustHurtValues(float& fDamage, EDamageType& eType, EEven
   if (eEvent == kNoEvent) {
     fDamage = 0.0f;
     bNotify = false;
+    return;
   }
+  // Only the counter ends her: what the fight deals before it (more than her default health
+  // holds) leaves her a last point, and the phases still count the whole of it.
+  if (m_ePhase < kPhaseWaitCounter) fDamage = std::min(fDamage, std::max(m_fHealth - kHealthKeptForTheCounter, 0.0f));
 }
 
 // ---- Decisions -----------------------------------------------------------------------------------------
