@@ -13,6 +13,7 @@
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/ai/EnemyQueue.h"
+#include "game/enemies/BossReport.h"
 #include "game/enemies/ShieldTarget.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/SMTables.h"
@@ -393,6 +394,7 @@ void CKolrath::vBrainSetup() {
   if (phase < 0 || phase >= kPhaseCount) return;
   const float fTarget = m_fHealthMax * static_cast<float>(kPhaseCount - phase) / static_cast<float>(kPhaseCount);
   vHealth_Adjust(fTarget - m_fHealth);
+  vBossReportPhase(*this);
 }
 
 // ---- Decisions -------------------------------------------------------------------------------------
