@@ -116,6 +116,8 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   void vProcessState(float dt) override;
   void vExitState() override;
   bool bGamepadTakeControl() override;
+  // Attacks forbidden: the running action ends (E_DONE).
+  void vAllowEnemyAttackChanged(bool bAllow) override;
   // E_COWER is refused without the cower animation (27) and while an awareness is below
   // level 2; everything else goes to the combat character.
   bool bProcessEvent(EEvent eEvent, CActor* poActor) override;
