@@ -29,6 +29,21 @@ SAICharacterPage CAICharacter::sGVar_oPage;
 
 namespace {
 
+// Alpha, red, green and blue of a debug colour, each held to a byte.
+unsigned int packAIDebugColor(const int32_t (&argb)[4]) {
+  unsigned int packed = 0;
+  for (int32_t channel : argb) packed = packed << 8 | static_cast<unsigned int>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
+  return packed;
+}
+
+}  // namespace
+
+unsigned int CAICharacter::nDebugGetColor_Extra() { return packAIDebugColor(sGVar_oPage.anDebug_ExtraColor); }
+unsigned int CAICharacter::nDebugGetColor_Failure() { return packAIDebugColor(sGVar_oPage.anDebug_FailureColor); }
+unsigned int CAICharacter::nDebugGetColor_Success() { return packAIDebugColor(sGVar_oPage.anDebug_SuccessColor); }
+
+namespace {
+
 const char kAIClass[] = "CAICharacter";
 const char kAIChannel[] = "AI";
 const char kCharacterChannel[] = "character";

@@ -74,6 +74,10 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   static SAICharacterPage sGVar_oPage;
+  // The "AI Debug" page's colours, each packed as 0xAARRGGBB.
+  static unsigned int nDebugGetColor_Extra();
+  static unsigned int nDebugGetColor_Failure();
+  static unsigned int nDebugGetColor_Success();
 
   // Brain slots the awareness level picks.
   static constexpr int kBrainActive = 0;

@@ -265,6 +265,7 @@ TEST_F(CharacterTest, ClassTypePropertiesAndTweakPage) {
   EXPECT_STREQ(type.getName(), "CCharacter");
   EXPECT_EQ(type.getLatestVersion(), 32);
   EXPECT_EQ(type.getParent(), &CCharacterBase::registryEntry());
+  EXPECT_EQ(type.getFactory(), nullptr) << "made only as its derived classes";
   struct SProperty {
     const char* szTag;
     int nType;
@@ -896,7 +897,7 @@ SWalkerSeen* s_poWalkerSeen = nullptr;
 
 using SampleWalkerTest = CGameRunTest;
 
-TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAMainCharacterWithItsBody) {
+TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsACharacterWithItsBody) {
   SWalkerSeen seen;
   s_poWalkerSeen = &seen;
   OSHostSetOption("frames", "2");
