@@ -78,6 +78,9 @@ class CDrevlinFixture : public CAIFightFixture {
     m_oSavedTweaks = CDrevlin::sGVar_oTweaks;
     m_oSavedBeam = CDrevlin::sGVar_oLaserBeam;
     m_oSavedProjectile = CDrevlin::sGVar_oLaserProjectile;
+    // A game run earlier in the process read the disc's tweak file into these records.
+    CDrevlin::sGVar_oDrevlin = SDrevlinTweaks();
+    CDrevlin::sGVar_oTweaks = SAICharacterTweaks();
     m_fSavedLastV = CBeamBase::gfLastRandomMaterialV1;
     // The brains bind to their records when a boss is made: the manager comes first.
     m_poPreviousManager = gMeridaneAIManager;

@@ -39,6 +39,9 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
     CSyrelleSkorva::initClass(gActorClassRegistry);
     m_oSavedSyrelle = CSyrelleSkorva::sGVar_oSyrelle;
     m_oSavedTweaks = CSyrelleSkorva::sGVar_oTweaks;
+    // A game run earlier in the process read the disc's tweak file into these records.
+    CSyrelleSkorva::sGVar_oSyrelle = SSyrelleSkorvaTweaks();
+    CSyrelleSkorva::sGVar_oTweaks = SAICharacterTweaks();
     m_poPreviousManager = gMeridaneAIManager;
     m_poManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
     gMeridaneAIManager = m_poManager;
