@@ -162,6 +162,9 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   virtual void vStateProcess_GroundGame(float dt);
   virtual void vStateExit_GroundGame();
   virtual void vStateSetup_SyncKill() {}
+  // Whether the one who sent the kill (the hero) is still in his attack, which starts the
+  // kill's pair (m_hSyncKiller).
+  bool bSyncKillerAttacking() const;
   virtual void vStateExit_SyncKill();
   virtual void vStateSetup_Fall();
   virtual void vStateProcess_Fall(float dt);
@@ -444,6 +447,8 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   CEntityHandle<CActor> m_hActor_EnemyQueueOwner;
   int m_nIdleOverride = -1;
   CEntityHandle<CActor> m_hActor_GroundStompArea;
+  // Who sent the kill the character is in (S_SYNCKILL): his attack starts its pair.
+  CEntityHandle<CActor> m_hSyncKiller;
   bool m_bGroundStompEnabled = false;
   bool m_bAwareWhenHurt = true;
   bool m_bGroundGameTargeted = false;

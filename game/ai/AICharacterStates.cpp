@@ -392,6 +392,7 @@ void CAICharacter::vSetupState() {
       break;
     }
     case S_SYNCKILL:
+      m_hSyncKiller = m_hEventActor;
       vStateSetup_SyncKill();
       break;
     case S_DIE:
@@ -638,6 +639,12 @@ void CAICharacter::vProcessState(float dt) {
         bProcessEvent(state == S_WEAPONIZE_THROW ? eGetStateCompleteEvent_WeaponizeThrow() : E_DONE, nullptr);
       } else if (!m_modelInstance.bSync_IsSyncing()) {
         vApplyCanceledRotation();
+        // A kill whose pair never started (or was cut short) ends once its killer has stopped
+        // attacking: the animation it holds may loop, and nothing else would end it.
+        if (state == S_SYNCKILL && !bSyncKillerAttacking()) {
+          m_fHealth = 0.0f;
+          bProcessEvent(E_DONE, nullptr);
+        }
       }
       break;
     case S_DIE:
@@ -913,6 +920,11 @@ void CAICharacter::vStateProcess_GroundGame(float dt) {
 }
 
 void CAICharacter::vStateExit_GroundGame() { m_hActor_GroundStompArea = CEntityHandle<CActor>(); }
+
+bool CAICharacter::bSyncKillerAttacking() const {
+  const CBCCharacter* killer = dynamic_cast<const CBCCharacter*>(m_hSyncKiller.ptr());
+  return killer != nullptr && killer->bInState(S_ATTACK);
+}
 
 void CAICharacter::vStateExit_SyncKill() {
   m_fHealth = 0.0f;

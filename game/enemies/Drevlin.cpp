@@ -2,6 +2,7 @@
 // timers, the damage table, his decisions and the states of his own outside the set-piece
 // attacks (blocks, summon, exhaustion, wound).
 #include "game/enemies/Drevlin.h"
+#include "game/enemies/BossReport.h"
 
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -325,6 +326,7 @@ void CDrevlin::vPhaseSetup(EPhase ePhase) {
     vSoundKill(m_hBossSound);
   }
   m_ePhase = ePhase;
+  vBossReportPhase(*this);
   switch (ePhase) {
     case ePhase_Blocking:
       m_nBlockedHits = 1;

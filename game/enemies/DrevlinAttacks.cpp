@@ -13,6 +13,8 @@
 #include "game/weapons/ProjectileTweaks.h"
 #include "world/NavMeshPathQuery.h"
 
+#include <initializer_list>
+
 namespace {
 
 const char kDrevlinAttackChannel[] = "AI";

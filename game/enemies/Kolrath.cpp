@@ -13,6 +13,7 @@
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/ai/EnemyQueue.h"
+#include "game/enemies/BossReport.h"
 #include "game/enemies/ShieldTarget.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/SMTables.h"
@@ -393,6 +394,7 @@ void CKolrath::vBrainSetup() {
   if (phase < 0 || phase >= kPhaseCount) return;
   const float fTarget = m_fHealthMax * static_cast<float>(kPhaseCount - phase) / static_cast<float>(kPhaseCount);
   vHealth_Adjust(fTarget - m_fHealth);
+  vBossReportPhase(*this);
 }
 
 // ---- Decisions -------------------------------------------------------------------------------------
@@ -518,7 +520,8 @@ void CKolrath::vProcessState(float dt) {
         const float step = d < 1.0e29f ? sGVar_oKolrath.fDash_Lerp *
                                              std::max(d - sGVar_oKolrath.fDash_DistanceFromTarget, 0.0f)
                                        : 0.0f;
-        setMovementVelocity(getMovementVelocity() + vecGetForwardXZ() * (step / dt));
+        // The body's motor follows the extra velocity, as a chase's does.
+        m_vecExtraVelocity += vecGetForwardXZ() * (step / dt);
       }
       if (bAnimationComplete()) vStateComplete();
       return;
@@ -688,7 +691,7 @@ void CKolrath::vStateProcess_JetBootCrush(float dt) {
     default:
       break;
   }
-  if (bFlying) setMovementVelocity(getMovementVelocity() + vecGetForwardXZ() * sGVar_oKolrath.fJetBootCrush_Speed);
+  if (bFlying) m_vecExtraVelocity += vecGetForwardXZ() * sGVar_oKolrath.fJetBootCrush_Speed;
 }
 
 void CKolrath::vShieldTargetHurtCallback(CActor* poThis, CShieldTarget* poTarget) {

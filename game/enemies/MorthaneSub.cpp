@@ -15,6 +15,7 @@
 #include "framework/GlobalVarTable.h"
 #include "game/actors/LinePath.h"
 #include "game/ai/AICharacter.h"
+#include "game/enemies/BossReport.h"
 #include "game/enemies/Kolrath.h"
 #include "game/enemies/MorthaneSubPart.h"
 #include "game/flow/SMTables.h"
@@ -208,6 +209,7 @@ bool CMorthaneSub::setup(String& error, CStrList& warnings) {
   m_actorFlags |= kFlagCollides;
   m_eHatchPosition = S_IDLEOPEN;
   m_eMode = eMode_Kolrath;
+  vBossReportPhase(*this);
   m_fVulnerableTime = 0.0f;
   m_nVulnerablePanels = 0;
   m_bMissile = m_bMissileCinema = false;
@@ -348,6 +350,7 @@ void CMorthaneSub::vProcessVulnerable(float dt) {
   m_fVulnerableTime += dt;
   if (m_fVulnerableTime < sGVar_oTweaks.fVulnerableTime && m_nVulnerablePanels > 0) return;
   m_eMode = eMode_Finished;
+  vBossReportPhase(*this);
   vCallEvent(m_oEventCommand_Done);
 }
 
@@ -530,6 +533,7 @@ void CMorthaneSub::vSetVulnerable() {
   // Each window has its full time.
   m_fVulnerableTime = 0.0f;
   m_eMode = eMode_Vulnerable;
+  vBossReportPhase(*this);
 }
 
 void CMorthaneSub::vPanelDestroyed(CMorthaneSubPart* poPart) {

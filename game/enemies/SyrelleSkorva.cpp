@@ -14,6 +14,7 @@
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/LinePath.h"
+#include "game/enemies/BossReport.h"
 #include "game/flow/DamageInfo.h"
 #include "game/flow/GameGlobals.h"
 #include "game/flow/SMTables.h"
@@ -424,6 +425,7 @@ int CSyrelleSkorva::nMortarAttackNumber(EPhase e) { return e < 10 ? 0 : e < 16 ?
 void CSyrelleSkorva::vPhaseSetup(EPhase ePhase) {
   if (ePhase == m_ePhase) return;
   m_ePhase = ePhase;
+  vBossReportPhase(*this);
   const int nScript = nScriptPhase(ePhase);
   if (nScript >= 0) vCallEvent(m_oEventCommand_RunAndGunStart, nScript);
   CActor* checkpoint = m_hActor_Checkpoint.ptr();
@@ -522,7 +524,11 @@ void CSyrelleSkorva::vAdjustHurtValues(float& fDamage, EDamageType& eType, EEven
   if (eEvent == kNoEvent) {
     fDamage = 0.0f;
     bNotify = false;
+    return;
   }
+  // Only the counter ends her: what the fight deals before it (more than her default health
+  // holds) leaves her a last point, and the phases still count the whole of it.
+  if (m_ePhase < kPhaseWaitCounter) fDamage = std::min(fDamage, std::max(m_fHealth - kHealthKeptForTheCounter, 0.0f));
 }
 
 // ---- Decisions -----------------------------------------------------------------------------------------

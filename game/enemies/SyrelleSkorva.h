@@ -56,6 +56,8 @@ class CSyrelleSkorva : public CAICharacter {
   static constexpr EPhase kPhaseCounter = 18;
   static constexpr EPhase kPhaseCounterFailed = 19;
   static constexpr EPhase kPhaseHeroDead = 20;
+  // The health the fight before the counter always leaves her.
+  static constexpr float kHealthKeptForTheCounter = 1.0f;
   static constexpr int c_nMaxDiscs = 50;
   static constexpr int kMaxMortars = 3;
   static constexpr int kBrainCount = 6;

@@ -249,9 +249,12 @@ void CSyrelleSkorva::vThrowDisc(int i) {
   if (!disc) return;
   m_ahDisc[i] = CEntityHandle<CActor>(disc);
   disc->m_fTeleportDelay = fDiscTeleportTime(i);
+  // The disc reappears where its key lies from the path's first key, taken as the hero's
+  // place: the disc adds its offset to where the hero stands when it comes back, so a world
+  // position would send it that far beyond him.
   const CLinePath* path = syrelleLinePath(m_hDiscPath);
-  disc->m_vecTeleportOffset =
-      path && i + 1 < path->getKeyCount() ? path->getWKeyPos(i + 1) : CVector(0.0f, 0.0f, 0.0f);
+  disc->m_vecTeleportOffset = path && i + 1 < path->getKeyCount() ? path->getWKeyPos(i + 1) - path->getWKeyPos(0)
+                                                                  : CVector(0.0f, 0.0f, 0.0f);
 }
 
 void CSyrelleSkorva::vStateProcess_DiscAttackThrow(float dt) {

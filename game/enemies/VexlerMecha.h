@@ -279,6 +279,8 @@ class CVexlerMecha : public CVexlerMechaBase {
   // The hero's verdict: both beams and the effect go, the laser follows the animation
   // again, and the kind's end event is called with the outcome.
   void vMiniGameDone(bool bSuccess);
+  // A line on the game's output for a struggle's start or end.
+  void vReportStruggle(EMiniGame eMiniGame, const char* szOutcome) const;
   // The actor the hero is knocked back to after a loss; null when none or gone.
   CActor* poGetKnockbackWaypoint() const { return m_hMiniGameKnockbackWaypoint.ptr(); }
   float fGetMiniGameStartSpeed() const { return m_fMiniGameStartSpeed; }

@@ -7,6 +7,7 @@
 
 #include "core/Fatal.h"
 #include "framework/GameBase.h"
+#include "game/enemies/BossReport.h"
 #include "game/hero/Harvik.h"
 #include "game/weapons/BeamKinds.h"
 #include "script/OstrelArguments.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -105,6 +107,7 @@ void CVexlerMecha::vMiniGameSetup(EMiniGame eMiniGame) {
   m_bVulnerableLeftArm = m_bVulnerableRightArm = m_bVulnerableHead = false;
   vMiniGameReset();
   m_eMiniGame = eMiniGame;
+  vReportStruggle(eMiniGame, "begins");
   vLaserSetMode(eLaser_On);
   if (CBeamBase* laser = poBeamCreate()) vDisarmBeam(laser);
   vSetLaserStartTarget(shield);
@@ -153,6 +156,13 @@ void CVexlerMecha::vSetMiniGameBeamStartEndPoints(bool) {
 
 // ---- The end ------------------------------------------------------------------------------------
 
+void CVexlerMecha::vReportStruggle(EMiniGame eMiniGame, const char* szOutcome) const {
+  if (eMiniGame < eMiniGame_LeftArm || eMiniGame > eMiniGame_Head) return;
+  char text[48];
+  snprintf(text, sizeof text, "struggle %s %s", szBossStruggleName(eMiniGame), szOutcome);
+  vBossEvent(*this, text);
+}
+
 void CVexlerMecha::vMiniGameDone(bool bSuccess) {
   vLaserSetMode(eLaser_Animation);
   vSetLaserChaseTarget(nullptr);
@@ -161,6 +171,7 @@ void CVexlerMecha::vMiniGameDone(bool bSuccess) {
   m_oVFX_MiniGame.kill();
   m_bVulnerableLeftArm = m_bVulnerableRightArm = m_bVulnerableHead = false;
 
+  vReportStruggle(m_eMiniGame, bSuccess ? "won" : "lost");
   const CEventCommand* const events[] = {&m_oEventCommand_MiniGameEndLeft, &m_oEventCommand_MiniGameEndRight,
                                          &m_oEventCommand_MiniGameEndHead};
   if (m_eMiniGame >= eMiniGame_LeftArm && m_eMiniGame <= eMiniGame_Head) {

@@ -20,6 +20,7 @@
 #include "core/StrList.h"
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
+#include "game/enemies/BossReport.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/hero/Harvik.h"
@@ -228,14 +229,22 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
   const char* stateName = state >= 0 && state < kStateCount ? g_aszStateNames[state] : "S_INVALID";
   // fGetHealthMax is not const: it reads the upgrades of the active slot.
   const float fMax = const_cast<CBCCharacter*>(fighter)->fGetHealthMax();
-  line.printf("%s health %.0f/%.0f state %s", static_cast<const char*>(place), static_cast<double>(fighter->m_fHealth),
-              static_cast<double>(fMax), stateName);
+  // A boss's line ends with the phase it is in.
+  char phase[64];
+  const bool bBoss = bBossPhaseText(character, phase, sizeof phase);
+  line.printf("%s health %.0f/%.0f state %s%s%s", static_cast<const char*>(place),
+              static_cast<double>(fighter->m_fHealth), static_cast<double>(fMax), stateName, bBoss ? " phase " : "",
+              bBoss ? phase : "");
 }
 
 void CGame::reportCharactersAtQuit() {
   for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
-    if (!character) continue;
+    // A boss that is no character (the submarine, the giant robot) ends in a line of its own.
+    if (!character) {
+      vBossReportPhase(*actor);
+      continue;
+    }
     DynamicString line;
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));

@@ -229,6 +229,9 @@ class CHarvik : public CBCCharacter {
   float m_fDeathFadeDelay = 0.0f;
   // An event the controls queued during a state that could not take it; -1 none.
   int32_t m_eQueuedEvent = -1;
+  // The state's own animation could not start (its set lacks it): whatever played before
+  // keeps playing, perhaps looping, so a state that ends with its animation ends at once.
+  bool m_bStateAnimationMissing = false;
   // The landing ends a leap (set by hard landings too): he stands still while it plays.
   bool m_bCameFromLeap = false;
   // A leap that ends in the hero's motion rather than a fall (set by the traversal).

@@ -232,7 +232,7 @@ void CHarvik::processStateJumpLand(float dt) {
     else if (bHasQueuedJump())
       vPrepareForJump(true);
   }
-  if (!bInState(S_JUMPLAND) || !m_modelInstance.bAnimation_Complete(0, false)) return;
+  if (!bInState(S_JUMPLAND) || !(m_bStateAnimationMissing || m_modelInstance.bAnimation_Complete(0, false))) return;
   if (bHasQueuedJump())
     bProcessEvent(E_JUMP, this);
   else

@@ -41,11 +41,12 @@ void CHarvik::vFinishState() {
 }
 
 void CHarvik::vFinishAtEnd() {
-  if (m_modelInstance.bAnimation_Complete(0, false)) vFinishState();
+  if (m_bStateAnimationMissing || m_modelInstance.bAnimation_Complete(0, false)) vFinishState();
 }
 
 void CHarvik::vPlayStateAnimation(const char* szName, float fTween, bool bRestart, float fStartFrame, float fSpeed) {
-  m_modelInstance.bAnimation_PlayByName(szName, 0, bRestart, fTween, fStartFrame, true, fSpeed, -1);
+  m_bStateAnimationMissing =
+      !m_modelInstance.bAnimation_PlayByName(szName, 0, bRestart, fTween, fStartFrame, true, fSpeed, -1);
 }
 
 void CHarvik::vClearStateTargets() {
@@ -72,6 +73,7 @@ void CHarvik::vKillShield() {
 void CHarvik::vPreSetupState() {
   CBCCharacter::vPreSetupState();
   m_eQueuedEvent = -1;
+  m_bStateAnimationMissing = false;
   // Every state (and every chained hit) starts a new swing.
   m_bHitCharacterThisSwing = false;
   m_bHitTargetThisSwing = false;

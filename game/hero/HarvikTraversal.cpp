@@ -443,9 +443,12 @@ void CHarvik::vPrepareForJump(bool bPick) {
 namespace {
 
 // Plays a leap's animation at once; the end frame of what plays, 0 when it is missing.
-float leapPlay(CGameModelInstance& model, const char* szName, float fTween, float fStartFrame) {
-  if (!model.bAnimation_PlayByName(szName, 0, true, fTween, fStartFrame, true, 1.0f, -1)) return 0.0f;
-  return model.fAnimation_GetEndFrameCurrent(0);
+// The leap's animation starts; its end frame, or 0 (and *pbMissing set) when the set lacks it.
+float leapPlay(CGameModelInstance& model, const char* szName, float fTween, float fStartFrame,
+               bool* pbMissing = nullptr) {
+  const bool bPlayed = model.bAnimation_PlayByName(szName, 0, true, fTween, fStartFrame, true, 1.0f, -1);
+  if (pbMissing) *pbMissing = !bPlayed;
+  return bPlayed ? model.fAnimation_GetEndFrameCurrent(0) : 0.0f;
 }
 
 }  // namespace
@@ -471,7 +474,7 @@ void CHarvik::setupStateRollForward() {
     const SLeapChoice choice = oChooseLeap(query);
     const char* animation = choice.szAnimation;
     if (choice.szEvenAnimation && (randomDraw() & 1u) == 0) animation = choice.szEvenAnimation;
-    const float fEnd = leapPlay(m_modelInstance, animation, 0.0f, choice.fStartFrame);
+    const float fEnd = leapPlay(m_modelInstance, animation, 0.0f, choice.fStartFrame, &m_bStateAnimationMissing);
     const float t = (fEnd + choice.fExtraFrames - choice.fStartFrame) / kLeapFramesPerSecond;
     m_fJumpVelocityY = fLeapLaunchSpeed(query.fRise + choice.fRiseOffset, t);
     m_fAnimHeadingOffset = choice.fLungeOffset;
@@ -500,7 +503,7 @@ void CHarvik::setupStateRollForward() {
     animation = "jump_f0u0";
     m_fMoveSpeed = 0.0f;
   }
-  const float t = leapPlay(m_modelInstance, animation, 0.0f, 0.0f) / kLeapFramesPerSecond;
+  const float t = leapPlay(m_modelInstance, animation, 0.0f, 0.0f, &m_bStateAnimationMissing) / kLeapFramesPerSecond;
   m_fJumpVelocityY = -0.5f * kLeapGravity * t;
 }
 
@@ -529,7 +532,7 @@ void CHarvik::processStateRollForward(float dt) {
       drawDebugSphere(position, 0.5f);
     }
   }
-  if (!m_modelInstance.bAnimation_Complete(0, false)) return;
+  if (!(m_bStateAnimationMissing || m_modelInstance.bAnimation_Complete(0, false))) return;
   target = m_hJumpTarget.ptr();
   const CWayPoint* waypoint = dynamic_cast<CWayPoint*>(target);
   if (waypoint && dynamic_cast<CWayPoint*>(waypoint->m_hAutojumpToWaypoint.ptr()))

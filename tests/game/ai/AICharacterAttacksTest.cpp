@@ -274,6 +274,30 @@ TEST_F(AICharacterAttacksTest, AStealthKillNeedsAnAwarenessAStateThatTakesItAndA
   EXPECT_EQ(e->m_hEventActor.ptr(), gHeroList[0]) << "the killer sent the event";
 }
 
+// A kill the enemy agreed to whose pair never starts: it waits while its killer attacks,
+// then ends as the pair would have ended it, however long the animation it holds loops.
+TEST_F(AICharacterAttacksTest, AKillWhosePairNeverStartsEndsWhenTheKillerStopsAttacking) {
+  CAttacksTestEnemy* killer = hero(CVector(0, 0, -3));
+  CAttacksTestEnemy* e = enemy({});
+  ASSERT_TRUE(e->m_modelInstance.bAnimation_PlayByName("walk", 0, true, 0.0f, 0.0f, true, 1.0f, -3));
+  ASSERT_TRUE(e->bAttemptSyncKill(killer));
+  ASSERT_EQ(e->m_poSM->m_eCurrentState, S_SYNCKILL);
+  ASSERT_FALSE(e->m_modelInstance.bSync_IsSyncing());
+  const float dt = 1.0f / 30.0f;
+  killer->m_poSM->m_eCurrentState = S_ATTACK;
+  for (int i = 0; i < 60; ++i) {
+    e->m_modelInstance.vAnimation_Process(dt);
+    e->m_poSM->vUpdate(dt);
+  }
+  EXPECT_EQ(e->m_poSM->m_eCurrentState, S_SYNCKILL) << "the killer's attack may yet start the pair";
+  EXPECT_FLOAT_EQ(e->m_fHealth, 100.0f);
+  killer->m_poSM->m_eCurrentState = S_AI_IDLE;
+  e->m_modelInstance.vAnimation_Process(dt);
+  e->m_poSM->vUpdate(dt);
+  EXPECT_NE(e->m_poSM->m_eCurrentState, S_SYNCKILL);
+  EXPECT_FLOAT_EQ(e->m_fHealth, 0.0f);
+}
+
 // ---- Finishers, the ground game and the attack notice ------------------------------------------------------
 
 TEST_F(AICharacterAttacksTest, AFinisherIsDrawnOnlyFromTheFinishersTheModelHas) {

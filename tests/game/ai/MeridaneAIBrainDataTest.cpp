@@ -287,7 +287,7 @@ TEST_F(MeridaneAIBrainDataTest, TheSampleDiscBrainsLoad) {
   CStrList names;
   for (const char* name : {"active", "alert", "passive", "kolrath"}) names.add(name);
   said([&] { m_poManager->init(&names); });
-  ASSERT_EQ(m_poManager->getBrainDataCount(), 3);
+  ASSERT_EQ(m_poManager->getBrainDataCount(), 4);
   const SAIBrainData* active = m_poManager->poGetBrainData("active");
   ASSERT_NE(active, nullptr);
   // Idle first, then the gunman's shot and the officer's shout.
@@ -308,6 +308,7 @@ TEST_F(MeridaneAIBrainDataTest, TheSampleDiscBrainsLoad) {
   EXPECT_EQ(idle.m_paoCondition[0].m_fValue, 1.0f);
   EXPECT_NE(m_poManager->poGetBrainData("passive"), nullptr);
   EXPECT_NE(m_poManager->poGetBrainData("alert"), nullptr);
+  EXPECT_NE(m_poManager->poGetBrainData("kolrath"), nullptr) << "the jet-boot boss's first brain";
 }
 
 }  // namespace

@@ -78,15 +78,18 @@ class CDrevlinFixture : public CAIFightFixture {
     m_oSavedTweaks = CDrevlin::sGVar_oTweaks;
     m_oSavedBeam = CDrevlin::sGVar_oLaserBeam;
     m_oSavedProjectile = CDrevlin::sGVar_oLaserProjectile;
+    // A game run earlier in the process read the disc's tweak file into these records.
+    CDrevlin::sGVar_oDrevlin = SDrevlinTweaks();
+    CDrevlin::sGVar_oTweaks = SAICharacterTweaks();
     m_fSavedLastV = CBeamBase::gfLastRandomMaterialV1;
     // The brains bind to their records when a boss is made: the manager comes first.
     m_poPreviousManager = gMeridaneAIManager;
     m_poManager.reset(new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount));
     gMeridaneAIManager = m_poManager.get();
     m_poManager->vSetCapacity(4);
-    const std::string folder = std::string(GAME_SOURCE_DIR) + "/tests/game/enemies/data/";
-    for (const char* name : {"drevlin", "drevlinb", "drevlinc"}) readBrain(folder, name);
-    readBrain(std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/", "drevlinsimple");
+    // The sample disc's brains of the laser boss and his double.
+    const std::string folder = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/";
+    for (const char* name : {"drevlin", "drevlinb", "drevlinc", "drevlinsimple"}) readBrain(folder, name);
     CMeridaneAIBrain::vAllocateStaticData(m_poManager->getConditionCount());
     for (const char* effect : kEffects) m_disc.write(effect, writeEffectFile(plainLxbEffect()));
     const std::string body = "skeletal/characters/enemies/zidiv_von_drevlin/zidiv_von_drevlin";

@@ -44,9 +44,10 @@ TEST_F(DrevlinSimpleTest, TheFigureIsACreatableClassOnTheBossesModelWithItsOwnBr
   for (const auto& row : rows) EXPECT_STREQ(s->m_modelInstance.szAnimation_GetByEnum(row.eAnimation), row.szName);
   CGlobalVariable* health = gGVars->findMember("Enemy_DrevlinSimple", "Health");
   ASSERT_NE(health, nullptr);
+  const float fBossHealth = CDrevlin::sGVar_oTweaks.fHealth;
   gGVars->set("Enemy_DrevlinSimple", "Health", 42.0f, false);
   EXPECT_FLOAT_EQ(CDrevlinSimple::sGVar_oTweaks.fHealth, 42.0f);
-  EXPECT_FLOAT_EQ(CDrevlin::sGVar_oTweaks.fHealth, m_oSavedTweaks.fHealth) << "tuned apart from the boss";
+  EXPECT_FLOAT_EQ(CDrevlin::sGVar_oTweaks.fHealth, fBossHealth) << "tuned apart from the boss";
 }
 
 TEST_F(DrevlinSimpleTest, NoHitOfAnyStrengthChangesHisHealthOrHisState) {

@@ -50,6 +50,9 @@ class CKolrathFixture : public CAIFightFixture {
     CKolrath::initClass(gActorClassRegistry);
     m_oSavedKolrath = CKolrath::sGVar_oKolrath;
     m_oSavedTweaks = CKolrath::sGVar_oTweaks;
+    // A game run earlier in the process read the disc's tweak file into these records.
+    CKolrath::sGVar_oKolrath = SKolrathTweaks();
+    CKolrath::sGVar_oTweaks = SAICharacterTweaks();
     for (const char* effect : kEffects) m_disc.write(effect, writeEffectFile(plainLxbEffect()));
     m_disc.write("skeletal/characters/enemies/kolrath/kolrath.skb",
                  writeSkeletonFile(kolrathSkeletonFile(kolrathAnimationNames())));

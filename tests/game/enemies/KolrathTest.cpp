@@ -411,6 +411,20 @@ TEST_F(KolrathCrushTest, OneBootHitFliesOnWithOneFlameAndTheSecondCrashesHimInto
   EXPECT_FALSE(k->poGetWeakSpot(1)->bActive()) << "leaving the crush switches the spots off";
 }
 
+// The flight carries him: its speed goes into the extra velocity that his body's motor
+// follows this frame (as a chase's does), toward where he faces.
+TEST_F(KolrathCrushTest, TheFlightDrivesHisBodyForwardAtTheCrushSpeed) {
+  CKolrath::sGVar_oKolrath.fJetBootCrush_Speed = 7.0f;
+  CKolrath* k = flyingBoss();
+  k->m_vecExtraVelocity = CVector(0.0f, 0.0f, 0.0f);
+  stepBoss(k);
+  ASSERT_EQ(playing(k), 79) << "still in the air";
+  const CVector forward = k->vecGetForwardXZ();
+  EXPECT_NEAR(k->m_vecExtraVelocity.x, forward.x * 7.0f, 1e-4f);
+  EXPECT_NEAR(k->m_vecExtraVelocity.z, forward.z * 7.0f, 1e-4f);
+  EXPECT_NEAR(k->m_vecExtraVelocity.length(), 7.0f, 1e-4f);
+}
+
 TEST_F(KolrathCrushTest, EitherBootFirstAndTheFlightEndsInTheStompWithoutHits) {
   {
     CKolrath* k = flyingBoss();

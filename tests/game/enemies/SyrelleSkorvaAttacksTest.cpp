@@ -150,6 +150,30 @@ TEST_F(SyrelleSkorvaAttacksTest, TheDiscsLeaveOverTheRangeDiscsWithTheirKeysDela
   EXPECT_EQ(s->m_ahDisc[4].ptr(), nullptr);
 }
 
+// A disc comes back at the hero's place plus its offset: the offset is its key's place from
+// the path's first key, wherever in the level the path lies.
+TEST_F(SyrelleSkorvaAttacksTest, EachDiscReappearsRoundTheHeroByItsKeyFromThePathsFirstWhereverThePathLies) {
+  CSyrelleSkorva* s = boss(S_AI_DISCATTACKSTART);
+  CLinePath* discs = path("DiscPath");
+  const CVector far(60.0f, 2.0f, -45.0f);
+  const CEulerAngles level(0.0f, 0.0f, 0.0f);
+  discs->setPosEulerAngles(&far, &level);
+  s->vSetDiscAttackVars(discs);
+  s->vPhaseSetup(2);
+  s->m_poSM->m_eCurrentState = S_AI_DISCATTACKSTART;
+  s->vStateComplete();
+  ASSERT_EQ(state(s), S_AI_DISCATTACKTHROW);
+  for (int frame = 0; frame < 40 && s->bInState(S_AI_DISCATTACKTHROW); ++frame) stepBoss(s);
+  ASSERT_EQ(s->m_nDiscsThrown, 4);
+  const CVector offsets[4] = {CVector(4, 3, 0), CVector(-4, 3, 0), CVector(0, 3, 4), CVector(0, 3, -4)};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CShotSyrelleDisc* disc = dynamic_cast<const CShotSyrelleDisc*>(s->m_ahDisc[i].ptr());
+    ASSERT_NE(disc, nullptr);
+    expectNear(disc->m_vecTeleportOffset, offsets[i]);
+  }
+}
+
 TEST_F(SyrelleSkorvaAttacksTest, AFrameThatSkipsTheRangeReleasesEveryDiscAtOnceAndTheWaitEndsWithTheLast) {
   CSyrelleSkorva::sGVar_oSyrelle.fDiscAttack_EndWaitTime = 0.1f;
   CSyrelleSkorva* s = boss(S_AI_DISCATTACKSTART);

@@ -39,6 +39,9 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
     CSyrelleSkorva::initClass(gActorClassRegistry);
     m_oSavedSyrelle = CSyrelleSkorva::sGVar_oSyrelle;
     m_oSavedTweaks = CSyrelleSkorva::sGVar_oTweaks;
+    // A game run earlier in the process read the disc's tweak file into these records.
+    CSyrelleSkorva::sGVar_oSyrelle = SSyrelleSkorvaTweaks();
+    CSyrelleSkorva::sGVar_oTweaks = SAICharacterTweaks();
     m_poPreviousManager = gMeridaneAIManager;
     m_poManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
     gMeridaneAIManager = m_poManager;
@@ -80,7 +83,9 @@ class CSyrelleSkorvaFixture : public CAIFightFixture {
   }
   void readBrain(const std::string& name) {
     SBrainFileDesc desc;
-    ASSERT_TRUE(readBrainDescription(dataPath(name + ".aib.txt"), desc)) << name;
+    // Her brains are the sample disc's.
+    const std::string path = std::string(GAME_SOURCE_DIR) + "/sample/disc/data/Ai/Meridane/" + name + ".aib.txt";
+    ASSERT_TRUE(readBrainDescription(path, desc)) << name;
     const Bytes bytes = writeBrainFile(desc);
     CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
     ASSERT_TRUE(m_poManager->bReadStream_Binary(stream, name.c_str())) << name;

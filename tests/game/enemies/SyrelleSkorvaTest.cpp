@@ -358,6 +358,38 @@ TEST_F(SyrelleSkorvaTest, ACompletedCounterEndsHerAndTheHerosDeathSendsHerToPhas
   EXPECT_EQ(state(t), S_AI_IDLE);
 }
 
+// With her default health (1000) the fight's damage before the counter adds up to more than
+// she has (six combat phases of four bullets, three mortar hits, two exhaustions of 500):
+// whatever she takes before the counter leaves her standing, and only the counter ends her.
+TEST_F(SyrelleSkorvaTest, NoDamageBeforeTheCounterEndsHerEvenBeyondHerHealth) {
+  const float fDefaultHealth = SAICharacterTweaks().fHealth;
+  ASSERT_FLOAT_EQ(fDefaultHealth, 1000.0f);
+  const float fBeforeTheCounter = 6 * 4 * CSyrelleSkorva::sGVar_oSyrelle.fBulletReceiveDamage +
+                                  3 * CSyrelleSkorva::sGVar_oSyrelle.fTripleMortar_DamageToSyrelle +
+                                  2 * CSyrelleSkorva::sGVar_oSyrelle.fExhausted_DamageAllowed;
+  EXPECT_GT(fBeforeTheCounter, fDefaultHealth);
+  CSyrelleSkorva* s = boss(S_EXHAUSTED, fDefaultHealth);
+  // Worn down by the fight so far, in her second exhaustion.
+  s->vHealth_Adjust(300.0f - s->m_fHealth);
+  s->vPhaseSetup(11);
+  SDamageInfo blow = hit(eDamageGeneric, CSyrelleSkorva::sGVar_oSyrelle.fExhausted_DamageAllowed, m_poHero, m_poHero);
+  s->getHurt(blow);
+  EXPECT_GT(s->m_fHealth, 0.0f);
+  EXPECT_EQ(s->eGetPhase(), 12) << "the exhaustion still ends";
+  EXPECT_FALSE(s->m_bKilled);
+  s->bProcessEvent(E_CONTROLMETHOD, nullptr);
+  EXPECT_EQ(state(s), S_RECOVER) << "she recovers instead of falling";
+  // A deflected bullet or the mortar's shield hit on her last point leaves it too.
+  s->vPhaseSetup(16);
+  s->m_poSM->m_eCurrentState = S_AI_TRIPLEMORTARIDLE;
+  s->bLoop(121, true);
+  s->vHealth_Adjust(1.0f - s->m_fHealth);
+  CShield* sh = shield();
+  SDamageInfo strike = hit(eDamageGeneric, 50.0f, m_poHero, sh);
+  s->getHurt(strike);
+  EXPECT_GT(s->m_fHealth, 0.0f);
+}
+
 // ---- Script events ------------------------------------------------------------------------------------
 
 std::vector<std::string>& syrelleEvents() {

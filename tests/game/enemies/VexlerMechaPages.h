@@ -12,6 +12,8 @@ class CVexlerMechaPages {
   CVexlerMechaPages() {
     m_oTweaks = CVexlerMecha::sGVar_oTweaks;
     for (int i = 0; i < 3; ++i) m_aoBeam[i] = CVexlerMecha::sGVar_aoBeam[i];
+    // A game run earlier in the process read the disc's tweak file into the record.
+    CVexlerMecha::sGVar_oTweaks = SVexlerMechaTweaks();
   }
   void restore() const {
     CVexlerMecha::sGVar_oTweaks = m_oTweaks;

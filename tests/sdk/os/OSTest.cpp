@@ -100,6 +100,8 @@ TEST(OSHostOptionsDeathTest, TheClockIsRealOrManual) {
         OSHostSetOption("clock", "manual");
         OSInit();
         OSTime before = OSGetTime();
+        // A run's time does not depend on how long the host took to start it.
+        if (before % OSSecondsToTicks(1) != 0) _exit(5);
         OSSleepTicks(OSSecondsToTicks(3600));  // an hour, at once
         _exit(OSGetTime() - before == OSSecondsToTicks(3600) ? 3 : 4);
       },

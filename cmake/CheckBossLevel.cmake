@@ -1,0 +1,40 @@
+# A boss level of the disc played by its pad script on the manual clock: the boss must go
+# through its phases in order (the "Boss ..." lines the game prints as each boss changes
+# phase, or each step of a fight), end as the closing report says it must, and the hero
+# must end alive.
+#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DLEVEL=<name.lvl> -DPAD=<pad script>
+#         -DFRAMES=<n> -DSTEPS=<regex;regex;...> -DCLOSING=<regex;...> -P CheckBossLevel.cmake
+# STEPS must match in that order; each of CLOSING must match somewhere. Both are lists
+# joined with "@@" (a plain ";" would split the test's command line).
+string(REPLACE "@@" ";" STEPS "${STEPS}")
+string(REPLACE "@@" ";" CLOSING "${CLOSING}")
+include(${CMAKE_CURRENT_LIST_DIR}/LevelDisc.cmake)
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT}/nand)
+game_level_disc(DISC ${OUTPUT} ${LEVEL})
+set(command ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual --frames=${FRAMES}
+            --padscript=${PAD})
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE ";" " " replay "${command}")
+if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*")
+  message(FATAL_ERROR "${LEVEL} ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
+endif()
+set(rest "${out}")
+foreach(step IN LISTS STEPS)
+  string(REGEX MATCH "${step}[^\n]*\n" found "${rest}")
+  if(NOT found)
+    message(FATAL_ERROR "${LEVEL}: no \"${step}\" after the steps before it\nplay it again: ${replay}\n${out}")
+  endif()
+  string(FIND "${rest}" "${found}" at)
+  string(LENGTH "${found}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+endforeach()
+foreach(line IN LISTS CLOSING)
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "${LEVEL}: the closing report has no \"${line}\"\nplay it again: ${replay}\n${out}")
+  endif()
+endforeach()
+if(NOT out MATCHES "Character Hero CHarvik pos \\([^)]*\\) health [1-9][0-9]*/[0-9]+ state ")
+  message(FATAL_ERROR "${LEVEL}: the hero did not come out of the fight alive\nplay it again: ${replay}\n${out}")
+endif()
