@@ -9,6 +9,8 @@ have_cmd ninja || need+=(ninja-build)
 have_cmd g++ || need+=(g++)
 # The build uses ccache whenever it is there; a clone in any folder reuses its cache.
 have_cmd ccache || need+=(ccache)
+# The programs link with lld where it is there (about half the default linker's time).
+have_cmd ld.lld || need+=(lld)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)
