@@ -42,6 +42,26 @@ struct SHeapBenchRandom {
 
 // TAllocator: allocate(int), release(void*), reallocate(void*, int).
 template <typename TAllocator>
+bool steadyStateStep(TAllocator& allocator, std::vector<void*>& blocks, SHeapBenchRandom& random) {
+  const uint32_t index = random.next() % static_cast<uint32_t>(blocks.size());
+  const uint32_t kind = random.next() & 3;
+  const int size = random.size();
+  void* block;
+  if (kind == 0) {
+    block = allocator.reallocate(blocks[index], size);
+  } else {
+    allocator.release(blocks[index]);
+    block = allocator.allocate(size);
+  }
+  blocks[index] = block;
+  benchmark::DoNotOptimize(block);
+  return block != nullptr;
+}
+
+// Every side is warmed before it is timed: four steps a live block (at least 100,000) run
+// untimed first, so that a heap that maps and first touches its pages lazily (the C
+// library's, mimalloc's) has done so and the timed steps meet each heap in its steady state.
+template <typename TAllocator>
 void runSteadyState(benchmark::State& state, TAllocator& allocator) {
   const uint32_t nLive = static_cast<uint32_t>(state.range(0));
   std::vector<void*> blocks(nLive);
@@ -51,21 +71,9 @@ void runSteadyState(benchmark::State& state, TAllocator& allocator) {
     block = allocator.allocate(random.size());
     bFailed |= block == nullptr;
   }
-  for (auto _ : state) {
-    uint32_t index = random.next() % nLive;
-    uint32_t kind = random.next() & 3;
-    int size = random.size();
-    void* block;
-    if (kind == 0) {
-      block = allocator.reallocate(blocks[index], size);
-    } else {
-      allocator.release(blocks[index]);
-      block = allocator.allocate(size);
-    }
-    bFailed |= block == nullptr;
-    blocks[index] = block;
-    benchmark::DoNotOptimize(block);
-  }
+  const uint32_t nWarmSteps = nLive * 4 > 100000 ? nLive * 4 : 100000;
+  for (uint32_t i = 0; i < nWarmSteps && !bFailed; ++i) bFailed |= !steadyStateStep(allocator, blocks, random);
+  for (auto _ : state) bFailed |= !steadyStateStep(allocator, blocks, random);
   for (void* block : blocks) allocator.release(block);
   if (bFailed) state.SkipWithError("allocation failed");
 }

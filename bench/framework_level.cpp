@@ -6,6 +6,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
+#include "actors/WayPoint.h"
 #include "game/actors/Actor.h"
 #include "io/MemoryStream.h"
 #include "tools/LevelWriter.h"
@@ -30,13 +31,15 @@ void registerClasses() {
   if (CActorBase::registryEntry().registerClass(gActorClassRegistry))
     CActorBase::initProperties(CActorBase::registryEntry());
   CActor::registryEntry().registerClass(gActorClassRegistry);
+  // The game actor is abstract: a level places its plainest subclass, the way point.
+  CWayPoint::registryEntry().registerClass(gActorClassRegistry);
 }
 
 std::string generatedLevel() {
   SLevelWriterText level;
   for (int i = 0; i < kActors; ++i) {
     std::string x = std::to_string(i % 100), z = std::to_string(i / 100);
-    level.actors.push_back({"Actor_" + std::to_string(i), "CActor",
+    level.actors.push_back({"Actor_" + std::to_string(i), "CWayPoint",
                             {{"pos", x + ", 0, " + z}, {"processRadius", "60"}, {"sortBias", "0.5"}}});
   }
   level.hero = "Actor_0";
@@ -50,7 +53,10 @@ void BM_LoadLevel(benchmark::State& state) {
   for (auto _ : state) {
     CInStreamMemory stream(text.data(), static_cast<int>(text.size()));
     DynamicString error;
-    if (!game->loadLevelFromStream(stream, error)) state.SkipWithError(static_cast<const char*>(error));
+    if (!game->loadLevelFromStream(stream, error)) {
+      state.SkipWithError(static_cast<const char*>(error));
+      break;
+    }
     state.PauseTiming();
     game->unloadLevel();
     state.ResumeTiming();

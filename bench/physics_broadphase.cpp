@@ -26,6 +26,8 @@ void countBenchPair(void*, dxGeom*, dxGeom*) { gnBenchPairs++; }
 class CSweepBenchScene {
  public:
   explicit CSweepBenchScene(int n) : m_poWorld(WorldCreate()) {
+    // The broadphase takes its object lists from its own heap, as the game's start sets up.
+    gSweepObjects->init();
     gSweepObjects->reset();
     const float level[6] = {-100, 100, -20, 20, -100, 100};
     gSweepObjects->initQuadtree(level);

@@ -2,7 +2,7 @@
 // another cylinder and a plane, over 256 seeded poses each in which about half the pairs
 // touch. The same poses run through Bullet's collision algorithms for cylinder shapes
 // (the pair's algorithm is found once, as a broadphase pair keeps it), and a third
-// benchmark runs both on every iteration and reports ours / Bullet as "ratio". The
+// benchmark runs both on every iteration and reports our time over Bullet's as "ratio". The
 // counter pairs_per_us is pairs per microsecond; the library prints it with "/s".
 #include "physics/core/CollisionKernel.h"
 #include "physics/core/PrimitiveCylinder.h"
@@ -222,24 +222,28 @@ void BM_CylinderPairsBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_CylinderPairsBullet)->DenseRange(0, eBenchKinds - 1)->ArgName("kind");
 
-// Both on every iteration: the ratio of our pairs per second to Bullet's.
+// Both on every iteration: "ratio" is our time over Bullet's for the same poses (below 1 we
+// are faster), as every other benchmark states it; each side's contacts a pair beside it.
 void BM_CylinderPairsRatio(benchmark::State& state) {
   SBenchOurs ours(static_cast<int>(state.range(0)));
   CBenchBullet bullet(static_cast<int>(state.range(0)));
   double oursSeconds = 0.0, bulletSeconds = 0.0;
-  int contacts = 0;
+  int oursContacts = 0, bulletContacts = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    contacts += ours.run();
+    oursContacts += ours.run();
     const auto t1 = std::chrono::steady_clock::now();
-    contacts += bullet.run();
+    bulletContacts += bullet.run();
     const auto t2 = std::chrono::steady_clock::now();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
     bulletSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  benchmark::DoNotOptimize(contacts);
+  benchmark::DoNotOptimize(oursContacts + bulletContacts);
   state.SetLabel(kBenchKindNames[state.range(0)]);
-  state.counters["ratio"] = oursSeconds > 0.0 ? bulletSeconds / oursSeconds : 0.0;
+  state.counters["ratio"] = bulletSeconds > 0.0 ? oursSeconds / bulletSeconds : 0.0;
+  const double pairs = static_cast<double>(state.iterations()) * kPoseCount;
+  state.counters["ours_contacts_per_pair"] = oursContacts / pairs;
+  state.counters["bullet_contacts_per_pair"] = bulletContacts / pairs;
 }
 BENCHMARK(BM_CylinderPairsRatio)->DenseRange(0, eBenchKinds - 1)->ArgName("kind");
 

@@ -1,9 +1,12 @@
 // The world step: microseconds per substep for resting boxes, columns, ragdolls and a field
 // of crates, and solver rows x iterations per second. The 52-box column and the crates are
 // also run in Bullet's discrete dynamics world with the same iteration count, so the
-// ratio of the two times can be read off the same run. Bullet's crates solve the rows ours
-// do (four contact points per box, a normal and two friction rows each: "contacts" counts
-// its points); its default of fewer rows is the second figure, DefaultRows.
+// ratio of the two times can be read off the same run. Bullet's column and crates solve the
+// rows ours do (four contact points per box, a normal and two friction rows each:
+// "contacts" counts its points); its default of fewer rows is the crates' second figure,
+// DefaultRows. Our scenes hand the solver contacts already found, while Bullet's step finds
+// its own: "us_without_collision" is Bullet's time a step less its collision detection,
+// the figure to set beside ours.
 #include "physics/Body.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/StepFast.h"
@@ -14,6 +17,7 @@
 #include <btBulletDynamicsCommon.h>
 #endif
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -150,6 +154,19 @@ BENCHMARK(BM_TenRagdolls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FiveHundredCrates)->Unit(benchmark::kMicrosecond);
 
 #ifdef GAME_BENCH_BULLET
+// Bullet's discrete dynamics world, timing its collision detection apart from the rest of
+// the step.
+class CTimedCollisionWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void performDiscreteCollisionDetection() override {
+    const auto start = std::chrono::steady_clock::now();
+    btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+    m_fCollisionSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  double m_fCollisionSeconds = 0.0;
+};
+
 // The same boxes in Bullet's discrete dynamics world, its own collision included.
 class CBulletScene {
  public:
@@ -196,6 +213,12 @@ class CBulletScene {
     }
     m_world.stepSimulation(kBenchStep, 0, kBenchStep);
   }
+  // Bullet's time a step without its collision detection, from the benchmark's own clock.
+  void reportWithoutCollision(benchmark::State& state, double fSeconds) {
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["us_without_collision"] = steps > 0 ? (fSeconds - m_world.m_fCollisionSeconds) * 1e6 / steps : 0.0;
+    state.counters["contacts"] = contactPoints();
+  }
 
  private:
   void addBody(btCollisionShape* shape, float fMass, const btVector3& at) {
@@ -219,17 +242,26 @@ class CBulletScene {
   btCollisionDispatcher m_dispatcher;
   btDbvtBroadphase m_broadphase;
   btSequentialImpulseConstraintSolver m_solver;
-  btDiscreteDynamicsWorld m_world;
+  CTimedCollisionWorld m_world;
   btBoxShape m_box;
   btStaticPlaneShape m_ground;
   std::vector<btRigidBody*> m_vecBodies;
   btAlignedObjectArray<btVector3> m_vecStart;
 };
 
-void BM_Bullet_Column52(benchmark::State& state) {
-  CBulletScene scene(100, false);  // the iteration count our step picks for this column
-  for (int i = 0; i < 52; i++) scene.box(0, 0.5f + i, 0);
+// Steps the scene, then reports its time without collision detection.
+void runBulletScene(benchmark::State& state, CBulletScene& scene) {
+  scene.substep();  // the manifolds made before the timing starts, as ours are
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) scene.substep();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  scene.reportWithoutCollision(state, seconds);
+}
+
+void BM_Bullet_Column52(benchmark::State& state) {
+  CBulletScene scene(100, true);  // the iteration count our step picks for this column
+  for (int i = 0; i < 52; i++) scene.box(0, 0.5f + i, 0);
+  runBulletScene(state, scene);
 }
 
 // The crates with the rows ours solve (four points, two friction directions each), and
@@ -237,8 +269,7 @@ void BM_Bullet_Column52(benchmark::State& state) {
 void bulletCrates(benchmark::State& state, bool bSameRows) {
   CBulletScene scene(10, bSameRows);
   for (int i = 0; i < 500; i++) scene.box(1.5f * (i % 25), 0.5f, 1.5f * (i / 25));
-  for (auto _ : state) scene.substep();
-  state.counters["contacts"] = scene.contactPoints();
+  runBulletScene(state, scene);
 }
 void BM_Bullet_FiveHundredCrates(benchmark::State& state) { bulletCrates(state, true); }
 void BM_Bullet_FiveHundredCratesDefaultRows(benchmark::State& state) { bulletCrates(state, false); }

@@ -1,16 +1,24 @@
-// The graphics stand-in's rasteriser beside Mesa's software rasteriser (OSMesa on llvmpipe,
-// one thread each: LP_NUM_THREADS=0), the same triangles on both sides at 640 by 448:
-// flat, Gouraud, textured (bilinear) and blended triangles of several sizes tiling the
-// screen, and a mesh scene of a few thousand lit, textured, mipmapped triangles in
-// perspective with depth and fog; and the frames of a recording of a run (the sample
-// level's: make it with `game --autorun=0 --frames=60 --clock=manual --gx-record=FILE`
-// and name it in GAME_GX_RECORDING), replayed through our rasteriser and, as the
-// triangles our rasteriser filled, through Mesa's. Each iteration draws the scene on our side and then on
-// Mesa's, so both meet the same machine; the counters give each side's fill rate and
-// triangles a second and "ratio", our time over Mesa's (run with --benchmark_repetitions
-// for medians). Without OSMesa (GAME_BENCH=1 bash scripts/deps.sh installs it) only our
-// side runs.
+// The graphics stand-in's rasteriser beside Mesa's software rasteriser (OSMesa on llvmpipe),
+// the same triangles on both sides at 640 by 448: flat, Gouraud, textured (bilinear) and
+// blended triangles of several sizes tiling the screen, and a mesh scene of a few thousand
+// lit, textured, mipmapped triangles in perspective with depth and fog, each side
+// transforming, lighting and texturing them through its own pipeline; and the frames of a
+// recording of a run (the sample level's: make it with `game --autorun=0 --frames=60
+// --clock=manual --gx-record=FILE` and name it in GAME_GX_RECORDING), replayed whole
+// through our rasteriser (vertices, lighting, clipping, the TEV programs, every pixel) and,
+// for Mesa, as the triangles our rasteriser filled: their screen positions, depths, 1/w,
+// first colour and texture coordinates, with each draw's texture and all its mip levels,
+// filters and wraps, blending, depth test and writes, and its fog (linear, by a fog
+// coordinate a vertex); Mesa modulates the texture by the colour where ours runs the draw's
+// TEV program. Each iteration draws the scene on our side and then on Mesa's, so both meet
+// the same machine; the counters give each side's fill rate and triangles a second and
+// "ratio", our time over Mesa's (run with --benchmark_repetitions for medians). Both sides
+// draw with GAME_BENCH_THREADS threads (default 1): ours with that many fill threads, Mesa's
+// llvmpipe with that many rasteriser threads (LP_NUM_THREADS; with one, 0: it rasterises on
+// the calling thread, as ours does). Without OSMesa (GAME_BENCH=1 bash scripts/deps.sh
+// installs it) only our side runs.
 #include "sdk/gx/GX.h"
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXRasterFill.h"
@@ -29,7 +37,9 @@
 #include <vector>
 
 #ifdef GAME_BENCH_OSMESA
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/osmesa.h>
 #endif
 
@@ -39,6 +49,13 @@ const int kScreenW = 640;
 const int kScreenH = 448;
 const int kTexSize = 64;
 const int kEfbRows = 528;
+
+// The threads each side draws with.
+int benchThreads() {
+  const char* text = std::getenv("GAME_BENCH_THREADS");
+  const int threads = text != nullptr ? std::atoi(text) : 1;
+  return threads < 1 ? 1 : threads > gxraster::kMaxFillThreads ? gxraster::kMaxFillThreads : threads;
+}
 
 struct SBenchVertex {
   float afPos[3];
@@ -148,6 +165,7 @@ void setUpOurs(const SBenchScene& scene) {
     s_bUp = true;
     OSHostUseManualClock(0);
     GXHostSetErrorHook(ignoreBenchError);
+    gxraster::setFillThreads(benchThreads());
     uint8_t* at = s_benchTexture;
     int size = kTexSize;
     for (const auto& level : textureLevels()) {
@@ -245,6 +263,8 @@ void drawOurs(const SBenchScene& scene) {
     }
     GXEnd();
   }
+  // Until the pixels are in the frame buffer, as Mesa's glFinish.
+  GXDrawDone();
 }
 
 void clearOurs() {
@@ -264,8 +284,10 @@ SMesa s_oMesa;
 
 bool setUpMesa(const SBenchScene& scene) {
   if (s_oMesa.poContext == nullptr) {
-    // One rendering thread, as ours has.
-    setenv("LP_NUM_THREADS", "0", 1);
+    // As many rasteriser threads as ours has fill threads; with one, none: it rasterises on
+    // the calling thread, as ours does.
+    const std::string threads = std::to_string(benchThreads() == 1 ? 0 : benchThreads());
+    setenv("LP_NUM_THREADS", threads.c_str(), 1);
     s_oMesa.poContext = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     // As tall as our embedded frame buffer, for the recorded frames.
     s_oMesa.oBuffer.assign(size_t(kScreenW) * kEfbRows * 4, 0);
@@ -340,6 +362,8 @@ bool setUpMesa(const SBenchScene& scene) {
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
+  // The recorded frames' fog reads a coordinate of each vertex; the mesh's, the depth.
+  glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
   if (scene.eKind == kBenchBlended) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -460,23 +484,47 @@ struct SHostAllocator {
   bool operator!=(const SHostAllocator<U>&) const { return false; }
 };
 
-// A triangle as our rasteriser filled it: screen position, depth, 1/w, the first colour
-// and the first texture coordinate (divided by q), and the state it was filled in.
+// A triangle as our rasteriser filled it: screen position, depth, 1/w, the first colour,
+// the first texture coordinate (divided by q) and the distance the fog reads, and the state
+// it was filled in.
 struct SFilledVertex {
   float fX, fY, fDepth, fW;
   uint8_t anRgba[4];
   float fS, fT;
+  float fFog;
 };
 
 struct SFilledState {
   bool bTextured, bBlend, bDepthTest, bDepthWrite, bColourWrite, bAlphaWrite;
   uint8_t nBlendSrc, nBlendDst, nDepthFunc;
-  int nTexW, nTexH;
-  bool bLinear, bRepeatS, bRepeatT;
+  // The texture: its size, its levels as decoded (level 0 first), its filters and wraps as
+  // the texture object gives them.
+  int nTexW, nTexH, nLevels;
+  uint32_t nMinFilter, nMagFilter, nWrapS, nWrapT;
+  float fMinLod, fMaxLod, fLodBias;
   std::vector<uint32_t, SHostAllocator<uint32_t>> oTexels;
+  bool bFog;
+  float fFogStart, fFogEnd;
+  uint8_t anFogColour[3];
   unsigned nTexture;  // Mesa's
   size_t nFirst;      // its first vertex
 };
+
+bool sameFilledState(const SFilledState& a, const SFilledState& b) {
+  return a.bTextured == b.bTextured && a.bBlend == b.bBlend && a.nBlendSrc == b.nBlendSrc &&
+         a.nBlendDst == b.nBlendDst && a.bDepthTest == b.bDepthTest && a.bDepthWrite == b.bDepthWrite &&
+         a.nDepthFunc == b.nDepthFunc && a.bColourWrite == b.bColourWrite && a.bAlphaWrite == b.bAlphaWrite &&
+         a.nLevels == b.nLevels && a.nMinFilter == b.nMinFilter && a.nMagFilter == b.nMagFilter &&
+         a.nWrapS == b.nWrapS && a.nWrapT == b.nWrapT && a.fMinLod == b.fMinLod && a.fMaxLod == b.fMaxLod &&
+         a.fLodBias == b.fLodBias && a.bFog == b.bFog && a.fFogStart == b.fFogStart && a.fFogEnd == b.fFogEnd &&
+         memcmp(a.anFogColour, b.anFogColour, 3) == 0 && a.oTexels == b.oTexels;
+}
+
+// The eye distance ours fogs a pixel of the depth by.
+float fogDistance(const gxraster::SFillProgram& p, float depth) {
+  const float n = p.fFogNear, f = p.fFogFar;
+  return p.bOrthographic ? n + depth * (f - n) : n * f / (f - depth * (f - n));
+}
 
 std::vector<SFilledVertex, SHostAllocator<SFilledVertex>> s_oFilled;
 std::vector<SFilledState, SHostAllocator<SFilledState>> s_oFilledStates;
@@ -497,27 +545,42 @@ void noteFilled(const gxraster::SFillProgram& p, const gxraster::SScreenVertex& 
   state.bColourWrite = p.bColourUpdate;
   state.bAlphaWrite = p.bAlphaUpdate;
   if (state.bTextured) {
-    const STexLevel& level = p.aoSampler[0].aoLevel[0];
-    state.nTexW = level.nW;
-    state.nTexH = level.nH;
-    state.bLinear = p.abTexLinear[0];
-    state.bRepeatS = p.aoSampler[0].poMap->oObj.wrapS != GX_CLAMP;
-    state.bRepeatT = p.aoSampler[0].poMap->oObj.wrapT != GX_CLAMP;
-    state.oTexels.assign(level.pnTexels, level.pnTexels + size_t(level.nW) * level.nH);
+    const STexSampler& sampler = p.aoSampler[0];
+    const GXTexObj& o = sampler.oObj;
+    state.nTexW = sampler.aoLevel[0].nW;
+    state.nTexH = sampler.aoLevel[0].nH;
+    // The levels ours decoded are those its samples can reach.
+    state.nLevels = 0;
+    while (state.nLevels < sampler.nLevels && sampler.aoLevel[state.nLevels].pnTexels != nullptr) {
+      const STexLevel& level = sampler.aoLevel[state.nLevels++];
+      state.oTexels.insert(state.oTexels.end(), level.pnTexels, level.pnTexels + size_t(level.nW) * level.nH);
+    }
+    state.nMinFilter = o.mipmap ? o.minFilter : (o.minFilter == GX_NEAR || o.minFilter == GX_NEAR_MIP_NEAR ||
+                                                         o.minFilter == GX_NEAR_MIP_LIN
+                                                     ? GX_NEAR
+                                                     : GX_LINEAR);
+    state.nMagFilter = o.magFilter;
+    state.nWrapS = o.wrapS;
+    state.nWrapT = o.wrapT;
+    state.fMinLod = o.minLod;
+    state.fMaxLod = o.maxLod;
+    state.fLodBias = o.lodBias;
   }
-  const SFilledState* last = s_oFilledStates.empty() ? nullptr : &s_oFilledStates.back();
-  if (last == nullptr || last->bTextured != state.bTextured || last->bBlend != state.bBlend ||
-      last->nBlendSrc != state.nBlendSrc || last->nBlendDst != state.nBlendDst ||
-      last->bDepthTest != state.bDepthTest || last->bDepthWrite != state.bDepthWrite ||
-      last->nDepthFunc != state.nDepthFunc || last->bColourWrite != state.bColourWrite ||
-      last->bAlphaWrite != state.bAlphaWrite || last->oTexels != state.oTexels) {
+  state.bFog = p.nFogType != GX_FOG_NONE;
+  if (state.bFog) {
+    state.fFogStart = p.fFogStart;
+    state.fFogEnd = p.fFogEnd;
+    memcpy(state.anFogColour, p.anFogColour, 3);
+  }
+  if (s_oFilledStates.empty() || !sameFilledState(s_oFilledStates.back(), state)) {
     state.nFirst = s_oFilled.size();
     s_oFilledStates.push_back(std::move(state));
   }
   const int slot = kTex + 3 * p.aoStage[0].nCoord;
   for (const SScreenVertex* v : {&v0, &v1, &v2}) {
     float w = 1.0f / v->fInvW, q = v->afV[slot + 2] != 0 ? v->afV[slot + 2] : 1e-20f;
-    SFilledVertex out = {v->fX, v->fY, v->fDepth, w, {}, v->afV[slot] / q, v->afV[slot + 1] / q};
+    SFilledVertex out = {v->fX, v->fY, v->fDepth, w, {}, v->afV[slot] / q, v->afV[slot + 1] / q,
+                         fogDistance(p, v->fDepth)};
     for (int i = 0; i < 4; ++i) out.anRgba[i] = colourByte(v->afV[kColour0 + i] * w);
     s_oFilled.push_back(out);
   }
@@ -538,6 +601,25 @@ CGXRasterRecording* loadedRecording(std::string& error) {
 }
 
 #ifdef GAME_BENCH_OSMESA
+GLint glFilter(uint32_t filter) {
+  switch (filter) {
+    case GX_NEAR: return GL_NEAREST;
+    case GX_LINEAR: return GL_LINEAR;
+    case GX_NEAR_MIP_NEAR: return GL_NEAREST_MIPMAP_NEAREST;
+    case GX_LIN_MIP_NEAR: return GL_LINEAR_MIPMAP_NEAREST;
+    case GX_NEAR_MIP_LIN: return GL_NEAREST_MIPMAP_LINEAR;
+    default: return GL_LINEAR_MIPMAP_LINEAR;
+  }
+}
+
+GLint glWrap(uint32_t wrap) {
+  switch (wrap) {
+    case GX_CLAMP: return GL_CLAMP_TO_EDGE;
+    case GX_MIRROR: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
 GLenum glBlendFactor(int factor, bool source) {
   switch (factor) {
     case GX_BL_ZERO: return GL_ZERO;
@@ -565,17 +647,27 @@ void setUpMesaFilled() {
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
   for (SFilledState& state : s_oFilledStates) {
     if (!state.bTextured || state.nTexture != 0) continue;
     glGenTextures(1, &state.nTexture);
     glBindTexture(GL_TEXTURE_2D, state.nTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, state.nTexW, state.nTexH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 state.oTexels.data());
-    GLint filter = state.bLinear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, state.bRepeatS ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, state.bRepeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    const uint32_t* texels = state.oTexels.data();
+    for (int level = 0, w = state.nTexW, h = state.nTexH; level < state.nLevels; ++level) {
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+      texels += size_t(w) * h;
+      w = w > 1 ? w / 2 : 1;
+      h = h > 1 ? h / 2 : 1;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, state.nLevels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glFilter(state.nMinFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, state.nMagFilter == GX_NEAR ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap(state.nWrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap(state.nWrapT));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, state.fMinLod);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, state.fMaxLod);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, state.fLodBias);
   }
 }
 
@@ -604,11 +696,22 @@ void drawMesaFilled() {
     }
     glDepthMask(state.bDepthWrite ? GL_TRUE : GL_FALSE);
     glColorMask(state.bColourWrite, state.bColourWrite, state.bColourWrite, state.bAlphaWrite);
+    if (state.bFog) {
+      glEnable(GL_FOG);
+      glFogf(GL_FOG_START, state.fFogStart);
+      glFogf(GL_FOG_END, state.fFogEnd);
+      const GLfloat colour[4] = {state.anFogColour[0] / 255.0f, state.anFogColour[1] / 255.0f,
+                                 state.anFogColour[2] / 255.0f, 1.0f};
+      glFogfv(GL_FOG_COLOR, colour);
+    } else {
+      glDisable(GL_FOG);
+    }
     glBegin(GL_TRIANGLES);
     for (size_t k = state.nFirst; k < end; ++k) {
       const SFilledVertex& v = s_oFilled[k];
       glColor4ubv(v.anRgba);
       glTexCoord2f(v.fS, v.fT);
+      glFogCoordf(v.fFog);
       glVertex4f(v.fX * v.fW, v.fY * v.fW, -v.fDepth * v.fW, v.fW);
     }
     glEnd();

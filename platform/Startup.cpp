@@ -22,9 +22,9 @@ int argc = 0;
 char* argv[kMaxArgs] = {};
 
 const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "disc-rate", "dtv",
-                                        "font-encode",  "frames",     "gx-record",   "gx-trace",  "language",  "logos",
-                                        "nand",         "output",     "padscript",   "progressive", "scan-mode",
-                                        "shot-every",   "shots",      "sound-mode",  "tv-format", "warnings"};
+                                        "font-encode",  "frames",     "gx-record",   "gx-threads", "gx-trace", "language",
+                                        "logos",        "nand",       "output",      "padscript", "progressive",
+                                        "scan-mode",    "shot-every", "shots",       "sound-mode", "tv-format", "warnings"};
 const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);
 
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }

@@ -298,6 +298,7 @@ void GXDrawDone() {
   if (insideBegin("GXDrawDone")) return;
   gxstand::record(kGXCallDrawDone);
   gxstand::drawDone();
+  gxraster::drawDone();
 }
 
 void GXPixModeSync() { record(kGXCallPixModeSync); }

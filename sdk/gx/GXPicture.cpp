@@ -224,6 +224,13 @@ void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background,
 
 namespace gxraster {
 
+// Whether the next display copy's picture is wanted: always, unless pictures go to a folder
+// and --shot-every leaves it out.
+bool pictureKept() { return s_oFolder.empty() || s_nTaken % static_cast<uint32_t>(s_nEvery) == 0; }
+
+// A display copy whose picture is left out, counted as shown.
+void pictureLeftOut() { ++s_nTaken; }
+
 // Called by the display copy with the embedded frame buffer (RGBA rows).
 void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
   s_oLastRgb.resize(size_t(width) * height * 3);

@@ -5,6 +5,7 @@
 // functions), floats for the geometry.
 #include "sdk/gx/GXRaster.h"
 
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXProcessor.h"
 #include "sdk/gx/GXRasterFill.h"
@@ -21,6 +22,8 @@ namespace gxraster {
 
 bool g_bDrawing = false;
 void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height);
+bool pictureKept();
+void pictureLeftOut();
 
 namespace {
 
@@ -142,6 +145,7 @@ void ensureEfb() {
   makeEfbOpaque();
   s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
   for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
+  setFillTarget(s_oColour.data(), s_oDepth.data());
 }
 
 void unpackColour(uint32_t packed, uint8_t out[4]) {
@@ -493,8 +497,6 @@ bool s_bFillStale = true;
 
 void setUpFill() {
   SFillProgram& f = s_oFill;
-  f.poColour = s_oColour.data();
-  f.poDepth = s_oDepth.data();
   int x0 = s.nScLeft - s.nScOffX, y0 = s.nScTop - s.nScOffY;
   int x1 = x0 + s.nScWidth, y1 = y0 + s.nScHeight;
   f.nScissorX0 = x0 < 0 ? 0 : x0;
@@ -689,6 +691,7 @@ void forgetTextureMemory(const void* begin, const void* end) {
     if (m.poPalette != nullptr && inside(m.poPalette)) m.poPalette = nullptr;
   }
   s_bFillStale = true;
+  flushFill();
 }
 
 void drawRecorded(uint8_t primitive, const float* vertices, int count) {
@@ -703,11 +706,16 @@ void init() {
   // blend mode or depth setting of an earlier user never reaches the next one.
   const bool hadAlpha = s.bEfbAlpha;
   s = SState{};
+  flushFill();
   if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
   const char* shots = OSHostGetOption("shots", nullptr);
   if (shots != nullptr && *shots != '\0') GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1));
+  if (OSHostGetOption("gx-threads", nullptr) != nullptr) {
+    const int threads = OSHostGetOptionIntInRange("gx-threads", 1, 1, kMaxFillThreads);
+    if (threads != fillThreads()) setFillThreads(threads);
+  }
   const char* recording = OSHostGetOption("gx-record", nullptr);
   if (recording != nullptr && *recording != '\0' && !g_bRecording) {
     std::string error;
@@ -726,7 +734,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
     case kGXCallSetPixelFmt:
-      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) makeEfbOpaque();
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) {
+        flushFill();
+        makeEfbOpaque();
+      }
       s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
       break;
     case kGXCallSetDispCopySrc:
@@ -1147,6 +1158,23 @@ void clearEfb(int left, int top, int width, int height) {
 
 }  // namespace
 
+namespace {
+
+// Whether a copy's clear of the block writes, over every pixel the waiting triangles can
+// reach, everything they would change (the colour, the alpha, the depth): then nothing
+// they would draw is ever seen.
+bool clearHidesWaitingFill(int left, int top, int width, int height) {
+  SFillReach reach;
+  if (!fillWaiting(reach)) return true;
+  const bool covered = (!reach.bColour || s.bColourUpdate) && (!reach.bAlpha || (s.bAlphaUpdate && s.bEfbAlpha)) &&
+                       (!reach.bDepth || s.bZUpdate);
+  return covered && reach.nX0 >= left && reach.nY0 >= top && reach.nX1 <= left + width && reach.nY1 <= top + height;
+}
+
+}  // namespace
+
+void drawDone() { flushFill(); }
+
 void copyDisplay(bool clear) {
   if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
@@ -1154,13 +1182,23 @@ void copyDisplay(bool clear) {
   int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
   if (width < 0) width = 0;
   if (height < 0) height = 0;
-  pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
+  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
+  // since the frame buffer was last read (a texture copy reads it, so what a later frame
+  // samples is always drawn).
+  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
+    dropFill();
+    pictureLeftOut();
+  } else {
+    flushFill();
+    pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
+  }
   if (clear) clearEfb(left, top, width, height);
 }
 
 void copyTexture(void* destination, bool clear) {
   if (g_bRecording) recordCopy(false, clear);
   ensureEfb();
+  flushFill();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
   if (width <= 0 || height <= 0) return;
@@ -1168,19 +1206,22 @@ void copyTexture(void* destination, bool clear) {
   if (outW <= 0 || outH <= 0) return;
   static CScratch<SRgba> pixels;
   pixels.resize(size_t(outW) * outH);
+  static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
   for (int y = 0; y < outH; ++y) {
+    SRgba* out = &pixels[size_t(y) * outW];
+    if (!s.bTexCopyMip) {
+      memcpy(out, &s_oColour[(size_t(top + y) * kEfbWidth + left) * 4], sizeof(SRgba) * size_t(outW));
+      continue;
+    }
+    // Each texel the mean of the 2 by 2 pixels it covers.
+    const uint8_t* upper = &s_oColour[(size_t(top + 2 * y) * kEfbWidth + left) * 4];
+    const uint8_t* lower = upper + size_t(kEfbWidth) * 4;
     for (int x = 0; x < outW; ++x) {
-      int sum[4] = {0, 0, 0, 0};
-      int n = s.bTexCopyMip ? 2 : 1;
-      for (int dy = 0; dy < n; ++dy) {
-        for (int dx = 0; dx < n; ++dx) {
-          const uint8_t* p = &s_oColour[(size_t(top + y * n + dy) * kEfbWidth + left + x * n + dx) * 4];
-          for (int i = 0; i < 4; ++i) sum[i] += p[i];
-        }
+      uint8_t mean[4];
+      for (int i = 0; i < 4; ++i) {
+        mean[i] = static_cast<uint8_t>((upper[8 * x + i] + upper[8 * x + 4 + i] + lower[8 * x + i] + lower[8 * x + 4 + i]) / 4);
       }
-      int div = n * n;
-      pixels[size_t(y) * outW + x] = SRgba{static_cast<uint8_t>(sum[0] / div), static_cast<uint8_t>(sum[1] / div),
-                                           static_cast<uint8_t>(sum[2] / div), static_cast<uint8_t>(sum[3] / div)};
+      out[x] = SRgba{mean[0], mean[1], mean[2], mean[3]};
     }
   }
   encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
@@ -1191,6 +1232,7 @@ void copyTexture(void* destination, bool clear) {
 
 uint32_t GXHostEfbColour(int x, int y) {
   using namespace gxraster;
+  flushFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oColour.empty()) return 0;
   const uint8_t* p = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -1198,6 +1240,7 @@ uint32_t GXHostEfbColour(int x, int y) {
 
 uint32_t GXHostEfbDepth(int x, int y) {
   using namespace gxraster;
+  flushFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oDepth.empty()) return 0;
   return s_oDepth[size_t(y) * kEfbWidth + x];
 }

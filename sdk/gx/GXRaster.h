@@ -42,6 +42,9 @@ void end();
 // A display list the calls have checked.
 void displayList(const void* list, uint32_t byteCount);
 
+// GXDrawDone: every draw made so far has its pixels in the frame buffer.
+void drawDone();
+
 // Copies (only while drawing).
 void copyDisplay(bool clear);
 void copyTexture(void* destination, bool clear);

@@ -1,16 +1,25 @@
-// Triangles are walked row by row; each row's covered pixels are found from the edge
-// functions at once and gathered into a span of up to kSpanPixels pixels, as runs of
+// Triangles are set up as they are filled and kept, each in the lists of the frame
+// buffer's tiles it reaches, until something reads the frame buffer (a copy, a look at a
+// pixel): then every tile with triangles is drawn, by the fill threads, a tile at a time
+// in a copy of its own that stays in the processor's cache while all its triangles are
+// drawn. A tile's triangles are drawn in the order they were filled, and the tiles do not
+// share a pixel, so the pictures are the same whatever the number of threads.
+//
+// In a tile, a triangle is walked row by row; each row's covered pixels are found from the
+// edge functions at once and gathered into a span of up to kSpanPixels pixels, as runs of
 // several rows where the rows are short, so that a small triangle pays the span's fixed
 // cost (a loop for each step of the pipeline) once, not once a row. The span is shaded one
-// stage of the pixel pipeline after the other over all its pixels, between a copy of its
-// runs' depths and colours in from the frame buffer and a copy back out. Every value is
-// computed by the same arithmetic, in the same order, as one pixel at a time would: the
-// pictures do not depend on the span.
+// stage of the pixel pipeline after the other over all its pixels. Every value is computed
+// by the same arithmetic, in the same order, as one pixel at a time would: the pictures do
+// not depend on the span, the tile or the thread.
 #include "sdk/gx/GXRasterFill.h"
+#include "sdk/gx/GXFillThreads.h"
+#include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace gxraster {
@@ -33,28 +42,55 @@ struct SSpanRun {
 // Frame buffer pixels are copied as words, red in the lowest byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a frame buffer word holds red in its first byte");
 
+// The rows of span values the TEV reads and writes, by their index in SSpan::aanRow.
+const int kRowConstant = 0;                        // a span of each byte value, 0 to 255
+const int kRowRas = 256;                           // [channel][component]
+const int kRowTex = kRowRas + 2 * 4;               // [stage][component]
+const int kRowReg = kRowTex + GX_MAX_TEVSTAGE * 4;  // [register][component]
+const int kRows = kRowReg + 4 * 4;
+
+int rasRow(int channel, int component) { return kRowRas + 4 * channel + component; }
+int texRow(int stage, int component) { return kRowTex + 4 * stage + component; }
+int regRow(int reg, int component) { return kRowReg + 4 * reg + component; }
+
+// A fill thread's tile: its colours and depths, copied in from the frame buffer before its
+// triangles are drawn and back out after, kTileWidth a row. Room for a span's last group
+// past the end: a span of one run is shaded where it lies (below), and the pixels that
+// fill up its last group may lie beyond the tile's last pixel.
+struct STileCopy {
+  uint32_t anColour[kTileWidth * kTileHeight + kSpanPixels];
+  uint32_t anDepth[kTileWidth * kTileHeight + kSpanPixels];
+  int nX0, nY0;  // its top left in the frame buffer
+};
+
 // The values of the span being shaded, one array per quantity, so that the loops over
-// them are plain enough for the compiler to take several pixels an instruction. The fill
-// programs' TEV operations point into it.
+// them are plain enough for the compiler to take several pixels an instruction. Each fill
+// thread has one; the fill programs' TEV operations name its rows.
 struct SSpan {
   SSpanRun aoRun[kSpanPixels];
   int nRuns;
   int nPixels;
-  uint32_t anStoredDepth[kSpanPixels];  // the depth buffer's, copied in
-  uint32_t anColour[kSpanPixels];       // the frame buffer's, copied in
+  // The depths and colours the span tests and writes: its own arrays, into which the runs'
+  // are copied from the tile, or the tile's own pixels where the span is one run.
+  uint32_t* pnStoredDepth;
+  uint32_t* pnColour;
+  uint32_t anStoredDepth[kSpanPixels];
+  uint32_t anColour[kSpanPixels];
   float aafSlot[kSlots][kSpanPixels];
   float afW[kSpanPixels];
   float afDepth[kSpanPixels];
   uint32_t anDepth[kSpanPixels];
   uint8_t abLive[kSpanPixels];
-  int aaanRas[2][4][kSpanPixels];
-  int aaanTex[GX_MAX_TEVSTAGE][4][kSpanPixels];
-  int aaanReg[4][4][kSpanPixels];
   int aanOut[4][kSpanPixels];
-  int aanConstant[256][kSpanPixels];  // a span of each byte value
+  const int* apnOut[4];  // the shaded colour and alpha, bytes: aanOut's rows or the TEV's result rows
+  int aanRow[kRows][kSpanPixels];
 };
-SSpan s_oSpan;
-bool s_bConstantsMade = false;
+
+// What a fill thread works in.
+struct SFillWorker {
+  SSpan oSpan;
+  STileCopy oTile;
+};
 
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // Into 0 .. 255, NaN to 0 (vertex data may hold anything); rounded by adding a half and
@@ -145,19 +181,19 @@ int konstAlpha(const SFillProgram& p, int sel) {
   return 255;
 }
 
-// A stage's inputs as spans: the texture's and rasterised colour's components after the
-// swap tables, and the constant.
+// A stage's inputs as span rows: the texture's and rasterised colour's components after
+// the swap tables, and the constant.
 struct SStageInputs {
-  const int* apnTex[4];
-  const int* apnRas[4];
+  int anTex[4];
+  int anRas[4];
 };
 
 // Where each register component's value is at a point of the program: the register's own
-// span once an operation has written it, else the span of a value passed on to it unchanged
-// (at first, the span of its constant).
-typedef const int* RegisterSpans[4][4];
+// row once an operation has written it, else the row of a value passed on to it unchanged
+// (at first, the row of its constant).
+typedef int RegisterSpans[4][4];
 
-const int* colourArg(int arg, int channel, const SStageInputs& in, int konst, const RegisterSpans& reg) {
+int colourArg(int arg, int channel, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CC_CPREV: return reg[0][channel];
     case GX_CC_APREV: return reg[0][3];
@@ -167,66 +203,69 @@ const int* colourArg(int arg, int channel, const SStageInputs& in, int konst, co
     case GX_CC_A1: return reg[2][3];
     case GX_CC_C2: return reg[3][channel];
     case GX_CC_A2: return reg[3][3];
-    case GX_CC_TEXC: return in.apnTex[channel];
-    case GX_CC_TEXA: return in.apnTex[3];
-    case GX_CC_RASC: return in.apnRas[channel];
-    case GX_CC_RASA: return in.apnRas[3];
-    case GX_CC_ONE: return s_oSpan.aanConstant[255];
-    case GX_CC_HALF: return s_oSpan.aanConstant[128];
-    case GX_CC_KONST: return s_oSpan.aanConstant[konst];
-    default: return s_oSpan.aanConstant[0];
+    case GX_CC_TEXC: return in.anTex[channel];
+    case GX_CC_TEXA: return in.anTex[3];
+    case GX_CC_RASC: return in.anRas[channel];
+    case GX_CC_RASA: return in.anRas[3];
+    case GX_CC_ONE: return kRowConstant + 255;
+    case GX_CC_HALF: return kRowConstant + 128;
+    case GX_CC_KONST: return kRowConstant + konst;
+    default: return kRowConstant;
   }
 }
 
-const int* alphaArg(int arg, const SStageInputs& in, int konst, const RegisterSpans& reg) {
+int alphaArg(int arg, const SStageInputs& in, int konst, const RegisterSpans& reg) {
   switch (arg) {
     case GX_CA_APREV: return reg[0][3];
     case GX_CA_A0: return reg[1][3];
     case GX_CA_A1: return reg[2][3];
     case GX_CA_A2: return reg[3][3];
-    case GX_CA_TEXA: return in.apnTex[3];
-    case GX_CA_RASA: return in.apnRas[3];
-    case GX_CA_KONST: return s_oSpan.aanConstant[konst];
-    default: return s_oSpan.aanConstant[0];
+    case GX_CA_TEXA: return in.anTex[3];
+    case GX_CA_RASA: return in.anRas[3];
+    case GX_CA_KONST: return kRowConstant + konst;
+    default: return kRowConstant;
   }
 }
 
-STevOperation operation(const int* const in[4], int* out, int op, int bias, int scale, bool clamp) {
+STevOperation operation(const int in[4], int out, int op, int bias, int scale, bool clamp) {
   STevOperation o;
-  for (int k = 0; k < 4; ++k) o.apnIn[k] = in[k];
-  o.pnOut = out;
+  for (int k = 0; k < 4; ++k) o.anIn[k] = in[k];
+  o.nOut = out;
   o.bSubtract = op == GX_TEV_SUB;
   o.bClamp = clamp;
   o.nBias = bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
   o.bHalve = scale == GX_CS_DIVIDE_2;
   o.nScale = scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1;
+  o.bPlain = !o.bSubtract && o.nBias == 0 && o.nScale == 1 && !o.bHalve;
+  o.bByteInputs = false;
   return o;
 }
 
-bool isRegisterSpan(const int* values) {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (values == s_oSpan.aaanReg[r][c]) return true;
-    }
-  }
-  return false;
-}
+bool isRegisterRow(int row) { return row >= kRowReg && row < kRowReg + 16; }
+
+// Which register rows hold bytes where the program has got to: those last written by a
+// clamping operation. Every other row holds bytes (constants, texels, rasterised colours).
+typedef bool RegisterBytes[16];
+
+bool holdsBytes(int row, const RegisterBytes& bytes) { return !isRegisterRow(row) || bytes[row - kRowReg]; }
 
 // Adds the operation that writes component c of register r; or, where it only passes on d
 // (zero a, b and c, no bias, a scale of 1) and d is a byte already (a texel, a rasterised
 // colour or a constant: not a register, which can hold more), notes that the register
 // holds d's span, and the operation costs nothing.
-void addOperation(SFillProgram& p, RegisterSpans& registers, const int* const in[4], int r, int c, int op, int bias,
-                  int scale, bool clamp) {
-  const STevOperation o = operation(in, s_oSpan.aaanReg[r][c], op, bias, scale, clamp);
-  const int* zero = s_oSpan.aanConstant[0];
+void addOperation(SFillProgram& p, RegisterSpans& registers, RegisterBytes& bytes, const int in[4], int r, int c,
+                  int op, int bias, int scale, bool clamp) {
+  STevOperation o = operation(in, regRow(r, c), op, bias, scale, clamp);
+  o.bByteInputs = holdsBytes(in[0], bytes) && holdsBytes(in[1], bytes) && holdsBytes(in[2], bytes);
+  const int zero = kRowConstant;
   if (in[0] == zero && in[1] == zero && in[2] == zero && o.nBias == 0 && o.nScale == 1 && !o.bHalve &&
-      !isRegisterSpan(in[3])) {
+      !isRegisterRow(in[3])) {
     registers[r][c] = in[3];
     return;
   }
   p.aoOperation[p.nOperations++] = o;
-  registers[r][c] = o.pnOut;
+  registers[r][c] = o.nOut;
+  bytes[o.nOut - kRowReg] = o.bClamp;
 }
 
 // Which colour channel a stage rasterises, or -1 for none.
@@ -270,11 +309,11 @@ SStageInputs stageInputs(SFillProgram& p, int n) {
   if (c >= 0) p.abChannel[c] = true;
   for (int i = 0; i < 4; ++i) {
     switch (p.aeTexture[n]) {
-      case kTevTextureWhite: in.apnTex[i] = s_oSpan.aanConstant[255]; break;
-      case kTevTextureBlack: in.apnTex[i] = s_oSpan.aanConstant[texSwap[i] == 3 ? 255 : 0]; break;
-      default: in.apnTex[i] = s_oSpan.aaanTex[n][texSwap[i]]; break;
+      case kTevTextureWhite: in.anTex[i] = kRowConstant + 255; break;
+      case kTevTextureBlack: in.anTex[i] = kRowConstant + (texSwap[i] == 3 ? 255 : 0); break;
+      default: in.anTex[i] = texRow(n, texSwap[i]); break;
     }
-    in.apnRas[i] = c >= 0 ? s_oSpan.aaanRas[c][rasSwap[i]] : s_oSpan.aanConstant[0];
+    in.anRas[i] = c >= 0 ? rasRow(c, rasSwap[i]) : kRowConstant;
   }
   return in;
 }
@@ -319,9 +358,8 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int n) {
-  SSpan& sp = s_oSpan;
-  uint32_t* stored = sp.anStoredDepth;
+__attribute__((always_inline)) inline void depthTest(SSpan& sp, const SFillProgram& p, int n) {
+  uint32_t* stored = sp.pnStoredDepth;
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
   const int update = p.bZUpdate ? 1 : 0;
@@ -335,18 +373,18 @@ __attribute__((always_inline)) inline void depthTest(const SFillProgram& p, int 
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void runOperation(const STevOperation& op, int n) {
-  const int* a = op.apnIn[0];
-  const int* b = op.apnIn[1];
-  const int* c = op.apnIn[2];
-  const int* d = op.apnIn[3];
-  int* out = op.pnOut;
+__attribute__((always_inline)) inline void runOperation(SSpan& sp, const STevOperation& op, int n) {
+  const int* a = sp.aanRow[op.anIn[0]];
+  const int* b = sp.aanRow[op.anIn[1]];
+  const int* c = sp.aanRow[op.anIn[2]];
+  const int* d = sp.aanRow[op.anIn[3]];
+  int* out = sp.aanRow[op.nOut];
   // Held in locals: the stores through out could otherwise be taken to change them.
   const int sign = op.bSubtract ? -1 : 1, bias = op.nBias, scale = op.nScale;
   const int lo = op.bClamp ? 0 : -1024, hi = op.bClamp ? 255 : 1023;
   const bool halve = op.bHalve;
-  const int* zero = s_oSpan.aanConstant[0];
-  if (a == zero && b == zero && c == zero) {
+  const int zero = kRowConstant;
+  if (op.anIn[0] == zero && op.anIn[1] == zero && op.anIn[2] == zero) {
     // Passes d on (the interpolation adds 0), as stages that forward a colour do.
     for (int j = 0; j < n; ++j) {
       int v = d[j] + bias;
@@ -355,11 +393,20 @@ __attribute__((always_inline)) inline void runOperation(const STevOperation& op,
     }
     return;
   }
+  // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped; a (256 - c) + b c is
+  // written a 256 + (b - a) c, one product fewer.
+  if (op.bByteInputs && op.bPlain) {
+    for (int j = 0; j < n; ++j) {
+      const int C = c[j] + (c[j] >> 7);
+      const int v = d[j] + ((a[j] * 256 + (b[j] - a[j]) * C) >> 8);
+      out[j] = std::min(std::max(v, lo), hi);
+    }
+    return;
+  }
   for (int j = 0; j < n; ++j) {
-    // d + (1 - c) a + c b (or d minus it), biased, scaled and clamped.
     int A = byteOf(a[j]), B = byteOf(b[j]), C = byteOf(c[j]);
     C += C >> 7;
-    int lerp = (A * (256 - C) + B * C) >> 8;
+    int lerp = (A * 256 + (B - A) * C) >> 8;
     int v = d[j] + sign * lerp + bias;
     v = halve ? v / 2 : v * scale;
     out[j] = std::min(std::max(v, lo), hi);
@@ -367,15 +414,15 @@ __attribute__((always_inline)) inline void runOperation(const STevOperation& op,
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, const STriangle& t, int stage, int n) {
-  SSpan& sp = s_oSpan;
+__attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProgram& p, const STriangle& t, int stage,
+                                                      int n) {
   int slot = kFirstTexSlot + 3 * p.aoStage[stage].nCoord;
   const float* S = sp.aafSlot[slot];
   const float* T = sp.aafSlot[slot + 1];
   const float* Qs = sp.aafSlot[slot + 2];
-  int(*out)[kSpanPixels] = sp.aaanTex[stage];
+  int* out = sp.aanRow[texRow(stage, 0)];  // the four components' rows follow each other
   const STexSampler& sampler = p.aoSampler[stage];
-  const GXTexObj& o = sampler.poMap->oObj;
+  const GXTexObj& o = sampler.oObj;
   // Derivatives of s/q and t/q across the screen, for the mip level.
   float dSdx = t.fDl1dx * t.afD1[slot] + t.fDl2dx * t.afD2[slot];
   float dSdy = t.fDl1dy * t.afD1[slot] + t.fDl2dy * t.afD2[slot];
@@ -390,25 +437,23 @@ __attribute__((always_inline)) inline void sampleSpan(const SFillProgram& p, con
     tv[j] = T[j] / Q[j];
   }
   if (!p.abTexLod[stage]) {
-    sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out[0], kSpanPixels);
+    sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out, kSpanPixels);
     return;
   }
   // The level of detail: log2 of texels per pixel, from the larger of the screen
   // derivatives of the texel coordinates.
-  float rho[kSpanPixels], lod[kSpanPixels];
+  float rho[kSpanPixels];
   const float width = o.width, height = o.height;
   for (int j = 0; j < n; ++j) {
     float sx = (dSdx - sv[j] * dQdx) / Q[j] * width, tx = (dTdx - tv[j] * dQdx) / Q[j] * height;
     float sy = (dSdy - sv[j] * dQdy) / Q[j] * width, ty = (dTdy - tv[j] * dQdy) / Q[j] * height;
     rho[j] = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
   }
-  for (int j = 0; j < n; ++j) lod[j] = rho[j] > 0.0f ? 0.5f * std::log2(rho[j]) : -16.0f;
-  sampleSpanAtLod(sampler, sv, tv, lod, sp.abLive, n, out[0], kSpanPixels);
+  sampleSpanAtRho(sampler, sv, tv, rho, sp.abLive, n, out, kSpanPixels);
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n) {
-  SSpan& sp = s_oSpan;
+__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n) {
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
@@ -422,19 +467,21 @@ __attribute__((always_inline)) inline void fogSpan(const SFillProgram& p, int n)
     amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
   }
   for (int j = 0; j < n; ++j) {
-    int w = static_cast<int>(amount[j] * 256.0f);
-    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.aanOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+    const int w = static_cast<int>(amount[j] * 256.0f);
+    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
   }
+  for (int i = 0; i < 3; ++i) sp.apnOut[i] = sp.aanOut[i];
 }
 
 // Component i of a frame buffer word.
 int componentOf(uint32_t word, int i) { return static_cast<int>((word >> (8 * i)) & 255); }
 
 // A blend factor of one colour component across a span, a loop for each kind of factor.
-__attribute__((always_inline)) inline void blendFactorSpan(int factor, bool source, int channel, int n, int* out) {
-  const uint32_t* dst = s_oSpan.anColour;
-  const int* colour = s_oSpan.aanOut[channel];
-  const int* alpha = s_oSpan.aanOut[3];
+__attribute__((always_inline)) inline void blendFactorSpan(const SSpan& sp, int factor, bool source, int channel, int n,
+                                                           int* out) {
+  const uint32_t* dst = sp.pnColour;
+  const int* colour = sp.apnOut[channel];
+  const int* alpha = sp.apnOut[3];
   switch (factor) {
     case GX_BL_ZERO: for (int j = 0; j < n; ++j) out[j] = 0; break;
     case GX_BL_ONE: for (int j = 0; j < n; ++j) out[j] = 255; break;
@@ -453,17 +500,30 @@ __attribute__((always_inline)) inline void blendFactorSpan(int factor, bool sour
 
 // GX_BM_BLEND, a component at a time across the span, as frame buffer words (the colour
 // left 0 where it is not updated).
-__attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int n, uint32_t* out) {
-  SSpan& sp = s_oSpan;
-  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
+__attribute__((always_inline)) inline void blendSpan(SSpan& sp, const SFillProgram& p, int n, uint32_t* out) {
+  const int* alpha = sp.apnOut[3];
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(alpha[j]) << 24;
   if (!p.bColourUpdate) return;
+  if (p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA) {
+    // The usual blend, in fewer steps: src a + dst (255 - a) is dst 255 + (src - dst) a,
+    // and with 127 added it stays below 65535, where (x + 1 + x / 256) / 256 is x / 255.
+    for (int i = 0; i < 3; ++i) {
+      const int* src = sp.apnOut[i];
+      for (int j = 0; j < n; ++j) {
+        const int dst = componentOf(sp.pnColour[j], i);
+        const int x = dst * 255 + (src[j] - dst) * alpha[j] + 127;
+        out[j] |= static_cast<uint32_t>((x + 1 + (x >> 8)) >> 8) << (8 * i);
+      }
+    }
+    return;
+  }
   for (int i = 0; i < 3; ++i) {
     int sf[kSpanPixels], df[kSpanPixels];
-    blendFactorSpan(p.nBlendSrc, true, i, n, sf);
-    blendFactorSpan(p.nBlendDst, false, i, n, df);
-    const int* src = sp.aanOut[i];
+    blendFactorSpan(sp, p.nBlendSrc, true, i, n, sf);
+    blendFactorSpan(sp, p.nBlendDst, false, i, n, df);
+    const int* src = sp.apnOut[i];
     for (int j = 0; j < n; ++j) {
-      const int dst = componentOf(sp.anColour[j], i);
+      const int dst = componentOf(sp.pnColour[j], i);
       const int blended = std::min((src[j] * sf[j] + dst * df[j] + 127) / 255, 255);
       out[j] |= static_cast<uint32_t>(blended) << (8 * i);
     }
@@ -473,19 +533,18 @@ __attribute__((always_inline)) inline void blendSpan(const SFillProgram& p, int 
 // The shaded colours of the live pixels into the span's frame buffer words, blended, in
 // the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int n) {
-  SSpan& sp = s_oSpan;
-  uint32_t* dst = sp.anColour;
+__attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgram& p, int n) {
+  uint32_t* dst = sp.pnColour;
   if (p.nBlendMode == GX_BM_NONE || p.nBlendMode == GX_BM_BLEND) {
     const uint32_t mask = (p.bColourUpdate ? 0x00FFFFFFu : 0u) | (p.bAlphaUpdate ? 0xFF000000u : 0u);
     uint32_t src[kSpanPixels];
     if (p.nBlendMode == GX_BM_BLEND) {
-      blendSpan(p, n, src);
+      blendSpan(sp, p, n, src);
     } else {
       // The colour replaces what was there (its components are bytes already).
       for (int j = 0; j < n; ++j) {
-        src[j] = static_cast<uint32_t>(sp.aanOut[0][j]) | static_cast<uint32_t>(sp.aanOut[1][j]) << 8 |
-                 static_cast<uint32_t>(sp.aanOut[2][j]) << 16 | static_cast<uint32_t>(sp.aanOut[3][j]) << 24;
+        src[j] = static_cast<uint32_t>(sp.apnOut[0][j]) | static_cast<uint32_t>(sp.apnOut[1][j]) << 8 |
+                 static_cast<uint32_t>(sp.apnOut[2][j]) << 16 | static_cast<uint32_t>(sp.apnOut[3][j]) << 24;
       }
     }
     for (int j = 0; j < n; ++j) dst[j] = sp.abLive[j] ? (src[j] & mask) | (dst[j] & ~mask) : dst[j];
@@ -494,32 +553,50 @@ __attribute__((always_inline)) inline void writeSpan(const SFillProgram& p, int 
   uint8_t* bytes = reinterpret_cast<uint8_t*>(dst);
   for (int j = 0; j < n; ++j) {
     if (!sp.abLive[j]) continue;
-    const int src[4] = {sp.aanOut[0][j], sp.aanOut[1][j], sp.aanOut[2][j], sp.aanOut[3][j]};
+    const int src[4] = {sp.apnOut[0][j], sp.apnOut[1][j], sp.apnOut[2][j], sp.apnOut[3][j]};
     blendPixel(p, src, bytes + 4 * j);
   }
 }
 
-// The frame buffer's depths and colours that the span's pixels test and write, copied in.
-__attribute__((always_inline)) inline void copySpanIn(const SFillProgram& p, bool colour) {
-  SSpan& sp = s_oSpan;
+// Where in the tile a run starts.
+int tileOffset(const STileCopy& tile, const SSpanRun& run) {
+  return (run.nY - tile.nY0) * kTileWidth + (run.nX - tile.nX0);
+}
+
+// Finds the depths and colours the span's pixels test and write. A span of one run is
+// shaded in the tile itself: the pixels that fill up its last group are the tile's next
+// ones (or its room past the end), which are not live, and every step leaves a pixel that
+// is not live as it is. The runs of a span of several are copied in from the tile.
+__attribute__((always_inline)) inline void copySpanIn(SFillWorker& w, const SFillProgram& p, bool colour) {
+  SSpan& sp = w.oSpan;
+  const STileCopy& tile = w.oTile;
+  if (sp.nRuns == 1) {
+    const int at = tileOffset(tile, sp.aoRun[0]);
+    sp.pnStoredDepth = w.oTile.anDepth + at;
+    sp.pnColour = w.oTile.anColour + at;
+    return;
+  }
+  sp.pnStoredDepth = sp.anStoredDepth;
+  sp.pnColour = sp.anColour;
   for (int r = 0; r < sp.nRuns; ++r) {
     const SSpanRun& run = sp.aoRun[r];
-    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
-    if (p.bZCompare) memcpy(sp.anStoredDepth + run.nFirst, p.poDepth + at, sizeof(uint32_t) * size_t(run.nCount));
-    if (colour) memcpy(sp.anColour + run.nFirst, p.poColour + 4 * at, sizeof(uint32_t) * size_t(run.nCount));
+    const int at = tileOffset(tile, run);
+    if (p.bZCompare) memcpy(sp.anStoredDepth + run.nFirst, tile.anDepth + at, sizeof(uint32_t) * size_t(run.nCount));
+    if (colour) memcpy(sp.anColour + run.nFirst, tile.anColour + at, sizeof(uint32_t) * size_t(run.nCount));
   }
 }
 
-// And back out, those the span can have changed.
-__attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bool colour) {
-  SSpan& sp = s_oSpan;
+// And those of a span of several runs back out, those the span can have changed.
+__attribute__((always_inline)) inline void copySpanOut(SFillWorker& w, const SFillProgram& p, bool colour) {
+  SSpan& sp = w.oSpan;
+  if (sp.nRuns == 1) return;
+  STileCopy& tile = w.oTile;
+  const bool depth = p.bZCompare && p.bZUpdate;
   for (int r = 0; r < sp.nRuns; ++r) {
     const SSpanRun& run = sp.aoRun[r];
-    const size_t at = size_t(run.nY) * kEfbWidth + size_t(run.nX);
-    if (p.bZCompare && p.bZUpdate) {
-      memcpy(p.poDepth + at, sp.anStoredDepth + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
-    }
-    if (colour) memcpy(p.poColour + 4 * at, sp.anColour + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+    const int at = tileOffset(tile, run);
+    if (depth) memcpy(tile.anDepth + at, sp.anStoredDepth + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
+    if (colour) memcpy(tile.anColour + at, sp.anColour + run.nFirst, sizeof(uint32_t) * size_t(run.nCount));
   }
 }
 
@@ -528,18 +605,20 @@ __attribute__((always_inline)) inline void copySpanOut(const SFillProgram& p, bo
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
 // Each lane does the same IEEE arithmetic as the plain code: the results do not change.
 GX_SPAN_CLONES
-void shadeSpan(const SFillProgram& p, const STriangle& t) {
-  SSpan& sp = s_oSpan;
+void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
+  SSpan& sp = w.oSpan;
   const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
-  copySpanIn(p, colour);
+  copySpanIn(w, p, colour);
   // The pixels that fill up the last group: at vertex 0 (both weights 0), and not live.
   float l1[kSpanPixels], l2[kSpanPixels];
   for (int j = sp.nPixels; j < n; ++j) {
     l1[j] = l2[j] = 0.0f;
+    sp.abLive[j] = 0;
+  }
+  for (int j = sp.nPixels; sp.nRuns > 1 && j < n; ++j) {
     sp.anStoredDepth[j] = 0;
     sp.anColour[j] = 0;
-    sp.abLive[j] = 0;
   }
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
@@ -590,7 +669,7 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
     }
   }
   memset(sp.abLive, 1, size_t(sp.nPixels));
-  if (p.bZBeforeTex && p.bZCompare) depthTest(p, n);
+  if (p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     // In two passes: one that clamps, one that rounds (each vectorises alone), each over
@@ -601,44 +680,53 @@ void shadeSpan(const SFillProgram& p, const STriangle& t) {
       for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
     }
     for (int j = 0; j < shaded; ++j) {
-      for (int i = 0; i < 4; ++i) sp.aaanRas[c][i][j] = static_cast<int>(clamped[i][j] + 0.5f);
+      for (int i = 0; i < 4; ++i) sp.aanRow[rasRow(c, i)][j] = static_cast<int>(clamped[i][j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
-    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(p, t, stage, n);
+    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(sp, p, t, stage, n);
   }
-  for (int i = 0; i < p.nOperations; ++i) runOperation(p.aoOperation[i], shaded);
-  const int* const* result = p.apnResult;
+  for (int i = 0; i < p.nOperations; ++i) runOperation(sp, p.aoOperation[i], shaded);
+  const int* const result[4] = {sp.aanRow[p.anResult[0]], sp.aanRow[p.anResult[1]], sp.aanRow[p.anResult[2]],
+                                sp.aanRow[p.anResult[3]]};
   if (t.bUniformColour) {
     for (int i = 0; i < 4; ++i) {
       const int value = byteOf(result[i][0]);
       for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
+      sp.apnOut[i] = sp.aanOut[i];
     }
+  } else if (p.bResultBytes) {
+    for (int i = 0; i < 4; ++i) sp.apnOut[i] = result[i];
   } else {
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < 4; ++i) sp.aanOut[i][j] = byteOf(result[i][j]);
     }
+    for (int i = 0; i < 4; ++i) sp.apnOut[i] = sp.aanOut[i];
   }
   if (!p.bAlphaAlways) {
-    for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[sp.aanOut[3][j]]);
+    const int* alpha = sp.apnOut[3];
+    for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[alpha[j]]);
   }
-  if (!p.bZBeforeTex && p.bZCompare) depthTest(p, n);
-  if (p.nFogType != GX_FOG_NONE) fogSpan(p, n);
-  if (colour) writeSpan(p, n);
-  copySpanOut(p, colour);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n);
+  if (colour) writeSpan(sp, p, n);
+  copySpanOut(w, p, colour);
   sp.nRuns = 0;
   sp.nPixels = 0;
 }
 
 // Adds the covered pixels [x, x + n) of row y, whose edge functions 1 and 2 at x are e1 and
 // e2, to the span, shading it whenever it fills.
-void addRow(const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
-  SSpan& sp = s_oSpan;
+void addRow(SFillWorker& w, const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
+  SSpan& sp = w.oSpan;
+  // A row that does not fit in what the span has left starts a span of its own, so that a
+  // large triangle's spans are one row each, shaded in the tile without copies.
+  if (sp.nPixels > 0 && sp.nPixels + n > kSpanPixels) shadeSpan(w, p, t);
   while (n > 0) {
     const int count = std::min(n, kSpanPixels - sp.nPixels);
     sp.aoRun[sp.nRuns++] = SSpanRun{y, x, sp.nPixels, count, e1, e2};
     sp.nPixels += count;
-    if (sp.nPixels == kSpanPixels) shadeSpan(p, t);
+    if (sp.nPixels == kSpanPixels) shadeSpan(w, p, t);
     x += count;
     n -= count;
     e1 += t.anStep[1] * count;
@@ -648,19 +736,22 @@ void addRow(const SFillProgram& p, const STriangle& t, int y, int x, int n, int6
 
 }  // namespace
 
+namespace {
+
+// Each program a new generation: a triangle kept for the fill refers to a copy of the
+// program it was filled with, made when the generation changed.
+uint32_t s_nProgramGeneration = 0;
+
+}  // namespace
+
 void prepareFill(SFillProgram& p) {
-  SSpan& sp = s_oSpan;
-  if (!s_bConstantsMade) {
-    for (int v = 0; v < 256; ++v) {
-      for (int j = 0; j < kSpanPixels; ++j) sp.aanConstant[v][j] = v;
-    }
-    s_bConstantsMade = true;
-  }
+  p.nGeneration = ++s_nProgramGeneration;
   memset(p.abSlot, 0, sizeof p.abSlot);
   memset(p.abChannel, 0, sizeof p.abChannel);
   RegisterSpans registers;
+  RegisterBytes bytes = {};
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) registers[r][c] = sp.aanConstant[p.aanRegister[r][c]];
+    for (int c = 0; c < 4; ++c) registers[r][c] = kRowConstant + p.aanRegister[r][c];
   }
   p.nOperations = 0;
   bool sampled = false;
@@ -671,20 +762,22 @@ void prepareFill(SFillProgram& p) {
     SStageInputs in = stageInputs(p, n);
     for (int i = 0; i < 3; ++i) {
       int k = konstColour(p, st.nKColourSel, i);
-      const int* args[4];
+      int args[4];
       for (int a = 0; a < 4; ++a) args[a] = colourArg(st.anColourIn[a], i, in, k, registers);
-      addOperation(p, registers, args, st.nColourOut & 3, i, st.nColourOp, st.nColourBias, st.nColourScale,
+      addOperation(p, registers, bytes, args, st.nColourOut & 3, i, st.nColourOp, st.nColourBias, st.nColourScale,
                    st.bColourClamp);
     }
     int ka = konstAlpha(p, st.nKAlphaSel);
-    const int* args[4];
+    int args[4];
     for (int a = 0; a < 4; ++a) args[a] = alphaArg(st.anAlphaIn[a], in, ka, registers);
-    addOperation(p, registers, args, st.nAlphaOut & 3, 3, st.nAlphaOp, st.nAlphaBias, st.nAlphaScale,
+    addOperation(p, registers, bytes, args, st.nAlphaOut & 3, 3, st.nAlphaOp, st.nAlphaBias, st.nAlphaScale,
                  st.bAlphaClamp);
   }
   const STevStage& last = p.aoStage[p.nStages - 1];
-  for (int i = 0; i < 3; ++i) p.apnResult[i] = registers[last.nColourOut & 3][i];
-  p.apnResult[3] = registers[last.nAlphaOut & 3][3];
+  for (int i = 0; i < 3; ++i) p.anResult[i] = registers[last.nColourOut & 3][i];
+  p.anResult[3] = registers[last.nAlphaOut & 3][3];
+  p.bResultBytes = true;
+  for (int i = 0; i < 4; ++i) p.bResultBytes = p.bResultBytes && holdsBytes(p.anResult[i], bytes);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
@@ -709,29 +802,92 @@ namespace {
 
 FillObserver s_pfnFillObserver = nullptr;
 
+// Two preparations of a sampler that read the same texels the same way.
+bool sameSampler(const STexSampler& a, const STexSampler& b) {
+  if (a.nLevels != b.nLevels || memcmp(&a.oObj, &b.oObj, sizeof a.oObj) != 0) return false;
+  for (int l = 0; l < a.nLevels; ++l) {
+    if (a.aoLevel[l].pnTexels != b.aoLevel[l].pnTexels) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void setFillObserver(FillObserver observer) { s_pfnFillObserver = observer; }
 
 void refreshFillTextures(SFillProgram& p) {
+  bool changed = false;
   for (int n = 0; n < p.nStages; ++n) {
-    if (p.aeTexture[n] == kTevTextureSampled) prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+    if (p.aeTexture[n] != kTevTextureSampled) continue;
+    const STexSampler before = p.aoSampler[n];
+    prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+    changed = changed || !sameSampler(before, p.aoSampler[n]);
   }
+  if (changed) p.nGeneration = ++s_nProgramGeneration;
 }
 
-void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
-  if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
+// The triangles kept for the fill -------------------------------------------------------------
+
+namespace {
+
+const int kTilesAcross = (kEfbWidth + kTileWidth - 1) / kTileWidth;
+const int kTilesDown = (kEfbHeight + kTileHeight - 1) / kTileHeight;
+const int kTiles = kTilesAcross * kTilesDown;
+
+// A triangle set up and kept, with the program it was filled with.
+struct SKeptTriangle {
+  STriangle oTriangle;
+  int nProgram;
+};
+
+// What waits for the fill: the programs, the triangles, and each tile's triangles in the
+// order they were filled. Host memory, kept for reuse.
+struct SFillBatch {
+  CScratch<SFillProgram> oPrograms;
+  uint32_t nProgramGeneration = 0;  // of the last program copied
+  CScratch<SKeptTriangle> oTriangles;
+  CScratch<int> aoTile[kTiles];
+  CScratch<int> oBusyTiles;  // the tiles with triangles, while they are filled
+  SFillReach oReach = {0, 0, 0, 0, false, false, false};
+};
+SFillBatch s_oBatch;
+uint64_t s_nTrianglesFilled = 0;
+
+uint8_t* s_poTargetColour = nullptr;
+uint32_t* s_poTargetDepth = nullptr;
+
+SFillWorker* s_apoWorkers[kMaxFillThreads] = {};
+
+// A fill thread's own memory, from the host's allocator, made when it first fills; its
+// constant rows are written once.
+SFillWorker& fillWorker(int thread) {
+  SFillWorker*& worker = s_apoWorkers[thread];
+  if (worker == nullptr) {
+    void* memory = std::aligned_alloc(64, (sizeof(SFillWorker) + 63) & ~size_t(63));
+    if (memory == nullptr) std::abort();
+    worker = static_cast<SFillWorker*>(memory);
+    memset(worker, 0, sizeof(SFillWorker));
+    for (int v = 0; v < 256; ++v) {
+      for (int j = 0; j < kSpanPixels; ++j) worker->oSpan.aanRow[kRowConstant + v][j] = v;
+    }
+  }
+  return *worker;
+}
+
+// Sets up a triangle: false when it has no pixel to fill.
+bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
+                   STriangle& t) {
   const int64_t scale = 1 << kSubBits;
   // The guard band keeps sound input well inside this; NaN and overflowing positions
   // (from any vertex data) draw nothing.
   const float kLimit = 65536.0f;
   for (const SScreenVertex* q : {&v0, &v1, &v2}) {
-    if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return;
+    if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return false;
   }
   int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
   int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
   int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   const SScreenVertex* v[3] = {&v0, &v1, &v2};
   if (area < 0) {
     std::swap(x[1], x[2]);
@@ -741,12 +897,11 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   }
   int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
   int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-  STriangle t;
   t.nX0 = static_cast<int>(std::max<int64_t>(p.nScissorX0, minX >> kSubBits));
   t.nX1 = static_cast<int>(std::min<int64_t>(p.nScissorX1 - 1, (maxX >> kSubBits) + 1));
   t.nY0 = static_cast<int>(std::max<int64_t>(p.nScissorY0, minY >> kSubBits));
   t.nY1 = static_cast<int>(std::min<int64_t>(p.nScissorY1 - 1, (maxY >> kSubBits) + 1));
-  if (t.nX0 > t.nX1 || t.nY0 > t.nY1) return;
+  if (t.nX0 > t.nX1 || t.nY0 > t.nY1) return false;
 
   // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
   for (int i = 0; i < 3; ++i) {
@@ -783,18 +938,120 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   t.fDl2dx = static_cast<float>(t.anStep[2]) * t.fInv;
   t.fDl2dy = static_cast<float>(t.anRowStep[2]) * t.fInv;
 
-  for (int py = t.nY0; py <= t.nY1; ++py) {
+  return true;
+}
+
+// Fills the triangle's pixels inside the worker's tile [x0, x1) x [y0, y1).
+void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x0, int y0, int x1, int y1) {
+  const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
+  const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
+  if (top > bottom || first > last) return;
+  for (int py = top; py <= bottom; ++py) {
     int64_t row[3];
     for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);
     // The covered pixels of the row: where no edge function is negative.
-    int64_t lo = 0, hi = t.nX1 - t.nX0;
+    int64_t lo = first, hi = last;
     bool covered = true;
     for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
     if (!covered || lo > hi) continue;
-    addRow(p, t, py, t.nX0 + static_cast<int>(lo), static_cast<int>(hi - lo + 1), row[1] + t.anStep[1] * lo,
+    addRow(w, p, t, py, t.nX0 + static_cast<int>(lo), static_cast<int>(hi - lo + 1), row[1] + t.anStep[1] * lo,
            row[2] + t.anStep[2] * lo);
   }
-  if (s_oSpan.nPixels > 0) shadeSpan(p, t);
+  if (w.oSpan.nPixels > 0) shadeSpan(w, p, t);
 }
+
+// A tile's job: its pixels copied in, its triangles filled in order, its pixels copied out.
+void fillTile(int index, int thread, void*) {
+  const int tile = s_oBatch.oBusyTiles[size_t(index)];
+  SFillWorker& w = fillWorker(thread);
+  STileCopy& copy = w.oTile;
+  copy.nX0 = tile % kTilesAcross * kTileWidth;
+  copy.nY0 = tile / kTilesAcross * kTileHeight;
+  const int width = std::min(kTileWidth, kEfbWidth - copy.nX0), height = std::min(kTileHeight, kEfbHeight - copy.nY0);
+  for (int y = 0; y < height; ++y) {
+    const size_t at = size_t(copy.nY0 + y) * kEfbWidth + size_t(copy.nX0);
+    memcpy(copy.anColour + y * kTileWidth, s_poTargetColour + 4 * at, sizeof(uint32_t) * size_t(width));
+    memcpy(copy.anDepth + y * kTileWidth, s_poTargetDepth + at, sizeof(uint32_t) * size_t(width));
+  }
+  const CScratch<int>& triangles = s_oBatch.aoTile[tile];
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    const SKeptTriangle& kept = s_oBatch.oTriangles[size_t(triangles[i])];
+    fillInTile(w, s_oBatch.oPrograms[size_t(kept.nProgram)], kept.oTriangle, copy.nX0, copy.nY0, copy.nX0 + width,
+               copy.nY0 + height);
+  }
+  for (int y = 0; y < height; ++y) {
+    const size_t at = size_t(copy.nY0 + y) * kEfbWidth + size_t(copy.nX0);
+    memcpy(s_poTargetColour + 4 * at, copy.anColour + y * kTileWidth, sizeof(uint32_t) * size_t(width));
+    memcpy(s_poTargetDepth + at, copy.anDepth + y * kTileWidth, sizeof(uint32_t) * size_t(width));
+  }
+}
+
+// Lets go of what waits: the triangles have their pixels, or never will.
+void emptyBatch() {
+  SFillBatch& b = s_oBatch;
+  for (int i = 0; i < kTiles; ++i) b.aoTile[i].clear();
+  b.oTriangles.clear();
+  b.oPrograms.clear();
+  b.oReach = SFillReach{0, 0, 0, 0, false, false, false};
+  markTexturesDrawn();
+}
+
+}  // namespace
+
+void setFillTarget(uint8_t* colour, uint32_t* depth) {
+  flushFill();
+  s_poTargetColour = colour;
+  s_poTargetDepth = depth;
+}
+
+void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
+  SKeptTriangle kept;
+  if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
+  SFillBatch& b = s_oBatch;
+  if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
+    b.oPrograms.push_back(p);
+    b.nProgramGeneration = p.nGeneration;
+  }
+  kept.nProgram = static_cast<int>(b.oPrograms.size()) - 1;
+  const int index = static_cast<int>(b.oTriangles.size());
+  b.oTriangles.push_back(kept);
+  const STriangle& t = kept.oTriangle;
+  for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
+    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) b.aoTile[ty * kTilesAcross + tx].push_back(index);
+  }
+  SFillReach& reach = b.oReach;
+  if (index == 0) {
+    reach.nX0 = t.nX0, reach.nY0 = t.nY0, reach.nX1 = t.nX1 + 1, reach.nY1 = t.nY1 + 1;
+  } else {
+    reach.nX0 = std::min(reach.nX0, t.nX0), reach.nY0 = std::min(reach.nY0, t.nY0);
+    reach.nX1 = std::max(reach.nX1, t.nX1 + 1), reach.nY1 = std::max(reach.nY1, t.nY1 + 1);
+  }
+  reach.bColour = reach.bColour || p.bColourUpdate;
+  reach.bAlpha = reach.bAlpha || p.bAlphaUpdate;
+  reach.bDepth = reach.bDepth || (p.bZCompare && p.bZUpdate);
+}
+
+void flushFill() {
+  SFillBatch& b = s_oBatch;
+  if (!b.oTriangles.empty()) {
+    b.oBusyTiles.clear();
+    for (int i = 0; i < kTiles; ++i) {
+      if (!b.aoTile[i].empty()) b.oBusyTiles.push_back(i);
+    }
+    runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, nullptr);
+    s_nTrianglesFilled += b.oTriangles.size();
+  }
+  emptyBatch();
+}
+
+void dropFill() { emptyBatch(); }
+
+bool fillWaiting(SFillReach& reach) {
+  reach = s_oBatch.oReach;
+  return !s_oBatch.oTriangles.empty();
+}
+
+uint64_t trianglesFilled() { return s_nTrianglesFilled; }
 
 }  // namespace gxraster

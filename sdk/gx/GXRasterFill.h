@@ -2,7 +2,8 @@
 // centres and runs each covered pixel through the TEV stages, alpha compare, depth (before
 // or after texturing), fog and blending into the embedded frame buffer. GXRaster.cpp sets
 // a fill program from the processor's state once a draw and hands it the clipped
-// triangles. Not for the game's code.
+// triangles; they are kept, and their pixels filled by the fill threads when the frame
+// buffer is next read (flushFill). Not for the game's code.
 #pragma once
 
 #include "sdk/gx/GXTexSample.h"
@@ -15,6 +16,8 @@ const int kEfbWidth = 640;
 const int kEfbHeight = 528;
 const uint32_t kMaxDepth = 0xFFFFFF;
 const int kMaxTexCoords = 8;
+// The frame buffer is filled in tiles of this many pixels, each by one fill thread.
+const int kTileWidth = 64, kTileHeight = 32;
 // Varyings of a vertex: clip position, two colours, eight texture coordinates (s, t, q).
 const int kClip = 0, kColour0 = 4, kColour1 = 8, kTex = 12, kVaryings = 12 + 3 * kMaxTexCoords;
 
@@ -37,12 +40,14 @@ struct SScreenVertex {
 };
 
 // One TEV operation (a stage's colour channel or its alpha) with its four inputs found:
-// each is a span of values, the span of a constant where the input is one.
+// each is a row of the span's values (the row of a constant where the input is one).
 struct STevOperation {
-  const int* apnIn[4];
-  int* pnOut;
+  int anIn[4];
+  int nOut;
   bool bSubtract, bClamp, bHalve;
   int nBias, nScale;
+  bool bPlain;       // adds, with no bias or scale
+  bool bByteInputs;  // a, b and c hold bytes (no clamp needed before the interpolation)
 };
 
 // What a stage's texture input is.
@@ -55,8 +60,6 @@ enum ETevTexture : uint8_t {
 // What the pixels of a draw need from the processor's state. The caller fills the first
 // part; prepareFill works out the rest.
 struct SFillProgram {
-  uint8_t* poColour;  // the frame buffer, kEfbWidth pixels a row, RGBA
-  uint32_t* poDepth;
   int nScissorX0, nScissorY0, nScissorX1, nScissorY1;  // inclusive-exclusive, inside the buffer
   int nVaryings;  // of SScreenVertex::afV in use
   int nTexGens;
@@ -65,7 +68,7 @@ struct SFillProgram {
   int aanRegister[4][4];
   uint8_t aanKonst[4][4];
   uint8_t aanSwap[4][4];
-  const STexMap* poMaps;  // GX_MAX_TEXMAP of them
+  const STexMap* poMaps;  // GX_MAX_TEXMAP of them (read while preparing only)
   uint8_t nAlphaComp0, nAlphaRef0, nAlphaOp, nAlphaComp1, nAlphaRef1;
   bool bZBeforeTex, bZCompare, bZUpdate;
   uint8_t nZFunc;
@@ -77,6 +80,7 @@ struct SFillProgram {
   bool bOrthographic;
 
   // Worked out by prepareFill.
+  uint32_t nGeneration;  // new with each preparation, and when a texture it samples changes
   ETevTexture aeTexture[GX_MAX_TEVSTAGE];
   STexSampler aoSampler[GX_MAX_TEVSTAGE];
   bool abTexLod[GX_MAX_TEVSTAGE];  // the level of detail matters to the sample
@@ -92,7 +96,8 @@ struct SFillProgram {
   bool abAlphaPasses[256];
   STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
   int nOperations;
-  const int* apnResult[4];  // the last stage's colour and alpha
+  int anResult[4];  // the rows of the last stage's colour and alpha
+  bool bResultBytes;  // they hold bytes
 };
 
 void prepareFill(SFillProgram& program);
@@ -100,8 +105,25 @@ void prepareFill(SFillProgram& program);
 // written since.
 void refreshFillTextures(SFillProgram& program);
 
+// The frame buffer the fill draws into (kEfbWidth pixels a row: RGBA colours, depths).
+void setFillTarget(uint8_t* colour, uint32_t* depth);
+// Keeps the triangle, with a copy of its program, for the fill.
 void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
                   const SScreenVertex& v2);
+// Fills the pixels of every triangle kept: call it before the frame buffer is read.
+void flushFill();
+// Forgets the triangles kept, unfilled: for a frame whose pixels no one will see.
+void dropFill();
+// What the kept triangles can change: the rectangle [nX0, nX1) x [nY0, nY1) holds every
+// pixel they reach, and which of the colour, the alpha and the depth they write.
+struct SFillReach {
+  int nX0, nY0, nX1, nY1;
+  bool bColour, bAlpha, bDepth;
+};
+// False when no triangle is kept.
+bool fillWaiting(SFillReach& reach);
+// Triangles whose pixels have been filled (not those forgotten).
+uint64_t trianglesFilled();
 
 // Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark
 // gives the same triangles to another rasteriser so); null for none.

@@ -1,5 +1,6 @@
 #include "sdk/gx/GXTexSample.h"
 
+#include "sdk/gx/GXRasterFill.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTargetClones.h"
 
@@ -137,23 +138,6 @@ SRgba readCmpr(const STexMap&, const STexLevel& level, int x, int y) {
 
 SRgba readUnknown(const STexMap&, const STexLevel&, int, int) { return {255, 0, 255, 255}; }
 
-TexelReader readerOf(uint32_t format) {
-  switch (format) {
-    case GX_TF_I4: return readI4;
-    case GX_TF_I8: return readI8;
-    case GX_TF_IA4: return readIa4;
-    case GX_TF_IA8: return readIa8;
-    case GX_TF_RGB565: return readRgb565;
-    case GX_TF_RGB5A3: return readRgb5a3;
-    case GX_TF_RGBA8: return readRgba8;
-    case GX_TF_C4: return readC4;
-    case GX_TF_C8: return readC8;
-    case GX_TF_C14X2: return readC14x2;
-    case GX_TF_CMPR: return readCmpr;
-    default: return readUnknown;
-  }
-}
-
 bool powerOfTwo(int size) { return (size & (size - 1)) == 0; }
 
 // A power-of-two size wraps by a mask, which gives what the remainder gives, negative
@@ -205,6 +189,11 @@ struct SDecodedTexture {
 const int kDecodedTexturesKept = 24;  // more than the 16 maps one draw can sample
 SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
 uint64_t s_nDecodedTextureUses = 0;
+// The uses up to this one were by draws that have their pixels; a texture used since is
+// read by draws still waiting for the fill, and is not decoded again under them.
+uint64_t s_nDrawnTextureUses = 0;
+
+bool waitedFor(const SDecodedTexture& d) { return d.nLastUse > s_nDrawnTextureUses; }
 
 // How many levels samples can reach: level 0 without mip levels, else up to the largest
 // level of detail, rounded up (a blend of two levels reaches the upper one).
@@ -227,6 +216,35 @@ bool sameBytes(const SDecodedTexture& d, const STexMap& map) {
          (d.nPaletteBytes == 0 || memcmp(d.oBytes.data() + d.nImageBytes, map.poPalette, d.nPaletteBytes) == 0);
 }
 
+// A level's texels, row by row, each read by the format's reader (a template argument, so
+// that the reader's code sits in the loop).
+template <TexelReader read>
+void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out) {
+  for (int y = 0; y < level.nH; ++y) {
+    for (int x = 0; x < level.nW; ++x) {
+      SRgba t = read(map, level, x, y);
+      *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+    }
+  }
+}
+
+void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
+  switch (map.oObj.format) {
+    case GX_TF_I4: decodeTexels<readI4>(map, level, out); break;
+    case GX_TF_I8: decodeTexels<readI8>(map, level, out); break;
+    case GX_TF_IA4: decodeTexels<readIa4>(map, level, out); break;
+    case GX_TF_IA8: decodeTexels<readIa8>(map, level, out); break;
+    case GX_TF_RGB565: decodeTexels<readRgb565>(map, level, out); break;
+    case GX_TF_RGB5A3: decodeTexels<readRgb5a3>(map, level, out); break;
+    case GX_TF_RGBA8: decodeTexels<readRgba8>(map, level, out); break;
+    case GX_TF_C4: decodeTexels<readC4>(map, level, out); break;
+    case GX_TF_C8: decodeTexels<readC8>(map, level, out); break;
+    case GX_TF_C14X2: decodeTexels<readC14x2>(map, level, out); break;
+    case GX_TF_CMPR: decodeTexels<readCmpr>(map, level, out); break;
+    default: decodeTexels<readUnknown>(map, level, out); break;
+  }
+}
+
 void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
   const STexMap& map = *sampler.poMap;
   d.poImage = map.oObj.image;
@@ -246,22 +264,26 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
     total += size_t(sampler.aoLevel[l].nW) * sampler.aoLevel[l].nH;
   }
   d.oTexels.resize(total);
-  TexelReader read = readerOf(map.oObj.format);
-  for (int l = 0; l < levels; ++l) {
-    const STexLevel& level = sampler.aoLevel[l];
-    uint32_t* out = d.oTexels.data() + d.anLevelStart[l];
-    for (int y = 0; y < level.nH; ++y) {
-      for (int x = 0; x < level.nW; ++x) {
-        SRgba t = read(map, level, x, y);
-        *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
-      }
-    }
-  }
+  for (int l = 0; l < levels; ++l) decodeLevel(map, sampler.aoLevel[l], d.oTexels.data() + d.anLevelStart[l]);
 }
 
-// The decoded texture of the sampler's map: one kept if its bytes are still the same,
-// else decoded again (in place of a former decoding of the same texture, or of the one
-// least recently used).
+// Where a texture that is not kept as it is now is decoded: in place of a former decoding
+// of it, else of the one least recently used; never one that waiting draws read (null
+// when every one is).
+SDecodedTexture* decodingPlace(const STexMap& map, int levels, size_t imageBytes, size_t paletteBytes) {
+  SDecodedTexture* former = nullptr;
+  SDecodedTexture* oldest = nullptr;
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (waitedFor(d)) continue;
+    if (former == nullptr && sameKey(d, map, levels, imageBytes, paletteBytes)) former = &d;
+    if (oldest == nullptr || d.nLastUse < oldest->nLastUse) oldest = &d;
+  }
+  return former != nullptr ? former : oldest;
+}
+
+// The decoded texture of the sampler's map: one kept if its bytes are still the same, else
+// decoded again. When all the places are read by waiting draws, those draws are filled
+// first.
 const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   const STexMap& map = *sampler.poMap;
   int levels = levelsReached(map.oObj, sampler.nLevels);
@@ -269,15 +291,19 @@ const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   uint32_t format = map.oObj.format;
   bool indexed = format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
   size_t paletteBytes = indexed && map.poPalette != nullptr ? size_t(map.nPaletteEntries) * 2 : 0;
-  SDecodedTexture* chosen = &s_aoDecodedTextures[0];
+  SDecodedTexture* chosen = nullptr;
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (sameKey(d, map, levels, imageBytes, paletteBytes)) {
+    if (sameKey(d, map, levels, imageBytes, paletteBytes) && sameBytes(d, map)) {
       chosen = &d;
       break;
     }
-    if (d.nLastUse < chosen->nLastUse) chosen = &d;
   }
-  if (!sameKey(*chosen, map, levels, imageBytes, paletteBytes) || !sameBytes(*chosen, map)) {
+  if (chosen == nullptr) {
+    chosen = decodingPlace(map, levels, imageBytes, paletteBytes);
+    if (chosen == nullptr) {
+      flushFill();
+      chosen = decodingPlace(map, levels, imageBytes, paletteBytes);
+    }
     decode(*chosen, sampler, levels, imageBytes, paletteBytes);
   }
   chosen->nLastUse = ++s_nDecodedTextureUses;
@@ -299,10 +325,13 @@ uint32_t sampledTextureBytes(const GXTexObj& obj) {
   return bytes;
 }
 
+void markTexturesDrawn() { s_nDrawnTextureUses = s_nDecodedTextureUses; }
+
 void prepareSampler(const STexMap& map, STexSampler& sampler) {
   const GXTexObj& o = map.oObj;
   STile tile = tileOf(o.format);
   sampler.poMap = &map;
+  sampler.oObj = o;
   sampler.nLevels = 0;
   const uint8_t* at = static_cast<const uint8_t*>(o.image);
   int w = o.width, h = o.height;
@@ -329,7 +358,7 @@ struct SLevelChoice {
 };
 
 SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
-  const GXTexObj& o = sampler.poMap->oObj;
+  const GXTexObj& o = sampler.oObj;
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
   float lambda = lod + o.lodBias;
   bool minifying = lambda > 0.0f;
@@ -384,7 +413,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
   const STexLevel& level = sampler.aoLevel[levelIndex];
-  const GXTexObj& o = sampler.poMap->oObj;
+  const GXTexObj& o = sampler.oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
   float u[kSpanPixels], v[kSpanPixels];
@@ -434,14 +463,15 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     t01[j] = texels[yb[j] * pitch + xa[j]];
     t11[j] = texels[yb[j] * pitch + xb[j]];
   }
+  // a (256 - w) + b w is written a 256 + (b - a) w: the same integer, one product fewer.
   for (int j = 0; j < n; ++j) {
     for (int c = 0; c < 4; ++c) {
       const int shift = 8 * c;
       int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
       int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
-      int top = a * (256 - wx[j]) + b * wx[j];
-      int bottom = cc * (256 - wx[j]) + d * wx[j];
-      int mixed = (top * (256 - wy[j]) + bottom * wy[j] + 32768) >> 16;
+      int top = a * 256 + (b - a) * wx[j];
+      int bottom = cc * 256 + (d - cc) * wx[j];
+      int mixed = (top * 256 + (bottom - top) * wy[j] + 32768) >> 16;
       out[c * stride + j] = live[j] ? mixed : 0;
     }
   }
@@ -502,6 +532,97 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
   }
 }
 
+namespace {
+
+float lodOfRho(float rho) { return rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f; }
+
+bool sameChoice(const SLevelChoice& a, const SLevelChoice& b) {
+  return a.nLevel == b.nLevel && a.nWeight == b.nWeight && a.bLinear == b.bLinear;
+}
+
+// Every pixel of the span at one level (or one pair of levels) and filter.
+void sampleSpanAtChoice(const STexSampler& sampler, const SLevelChoice& choice, const float* s, const float* t,
+                        const uint8_t* live, int n, int* out, int stride) {
+  if (choice.nWeight == 0) {
+    sampleSpanLevel(sampler, choice.nLevel, choice.bLinear, s, t, live, n, out, stride);
+    return;
+  }
+  int first[4][kSpanPixels], second[4][kSpanPixels];
+  sampleSpanLevel(sampler, choice.nLevel, choice.bLinear, s, t, live, n, first[0], kSpanPixels);
+  sampleSpanLevel(sampler, choice.nLevel + 1, choice.bLinear, s, t, live, n, second[0], kSpanPixels);
+  // A pixel that is not live has 0 from both levels, and so 0 here too.
+  const int weight = choice.nWeight;
+  for (int c = 0; c < 4; ++c) {
+    for (int j = 0; j < n; ++j) out[c * stride + j] = (first[c][j] * (256 - weight) + second[c][j] * weight + 128) >> 8;
+  }
+}
+
+}  // namespace
+
+// The choice of level and filter only ever grows with rho (log2f, the clamps, the sum with
+// the bias and the roundings all keep the order of their inputs), so the pixels of a span
+// whose smallest and largest rho choose alike all choose alike: the span then takes that
+// choice without a logarithm a pixel. A span mixing rho of 0 (-16) with positive ones, or
+// holding a NaN, is taken a pixel at a time.
+GX_SPAN_CLONES
+void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t, const float* rho,
+                     const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
+  // The live pixels' smallest and largest rho, found by their bits: rho is never below +0,
+  // where a float's bits order as its value, and a NaN's bits lie above infinity's, or
+  // below 0 with the sign set.
+  int32_t bits[kSpanPixels];
+  memcpy(bits, rho, sizeof(int32_t) * size_t(n));
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  for (int j = 0; j < n; ++j) {
+    lowest = std::min(lowest, live[j] ? bits[j] : INT32_MAX);
+    highest = std::max(highest, live[j] ? bits[j] : INT32_MIN);
+  }
+  const int32_t kInfinityBits = 0x7F800000;
+  if (lowest > highest) {
+    // No pixel is live: each gets 0 at any level.
+    sampleSpanLevel(sampler, 0, false, s, t, live, n, out, stride);
+    return;
+  }
+  if (lowest >= 0 && highest <= kInfinityBits && (lowest == highest || lowest > 0)) {
+    float low, high;
+    memcpy(&low, &lowest, sizeof low);
+    memcpy(&high, &highest, sizeof high);
+    const SLevelChoice choice = chooseLevel(sampler, lodOfRho(low));
+    if (lowest == highest || sameChoice(choice, chooseLevel(sampler, lodOfRho(high)))) {
+      sampleSpanAtChoice(sampler, choice, s, t, live, n, out, stride);
+      return;
+    }
+  }
+  float lod[kSpanPixels];
+  for (int j = 0; j < n; ++j) lod[j] = lodOfRho(rho[j]);
+  sampleSpanAtLod(sampler, s, t, lod, live, n, out, stride);
+}
+
+namespace {
+
+// Each pixel handed to write with the tile it lands in and its place there; tiles are 4 or
+// 8 texels a side, so shifts find them.
+template <typename WriteTexel>
+void encodeTiles(const SRgba* pixels, int w, int h, const STile& tile, uint8_t* destination, WriteTexel write) {
+  const int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
+  const int tilesAcross = (w + tile.nW - 1) >> shiftW;
+  const int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* tiles = destination + size_t(y >> shiftH) * size_t(tilesAcross) * size_t(tileBytes);
+    const int rowInTile = (y & (tile.nH - 1)) << shiftW;
+    const SRgba* row = pixels + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) write(row[x], tiles + (x >> shiftW) * tileBytes, rowInTile + (x & (tile.nW - 1)));
+  }
+}
+
+void put16(uint8_t* at, int i, uint16_t v) {
+  at[2 * i] = static_cast<uint8_t>(v >> 8);
+  at[2 * i + 1] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {
   STile tile = tileOf(format);
   switch (format) {
@@ -514,37 +635,48 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
   int tilesAcross = (w + tile.nW - 1) / tile.nW;
   int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
   int tilesDown = (h + tile.nH - 1) / tile.nH;
-  for (int i = 0; i < tilesAcross * tilesDown * tileBytes; ++i) destination[i] = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const SRgba& p = pixels[y * w + x];
-      uint8_t* at = destination + ((y / tile.nH) * tilesAcross + x / tile.nW) * tileBytes;
-      int i = (y % tile.nH) * tile.nW + x % tile.nW;
-      uint8_t lum = intensity(p);
-      uint16_t v = 0;
-      switch (format) {
-        case GX_TF_I4: at[i / 2] |= static_cast<uint8_t>((lum >> 4) << (i % 2 ? 0 : 4)); continue;
-        case GX_TF_I8: at[i] = lum; continue;
-        case GX_TF_IA4: at[i] = static_cast<uint8_t>((p.a & 0xF0) | lum >> 4); continue;
-        case GX_TF_RGBA8:
-          at[2 * i] = p.a;
-          at[2 * i + 1] = p.r;
-          at[32 + 2 * i] = p.g;
-          at[32 + 2 * i + 1] = p.b;
-          continue;
-        case GX_TF_IA8: v = static_cast<uint16_t>(p.a << 8 | lum); break;
-        case GX_TF_RGB565: v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3); break;
-        default:
-          if (p.a >= 0xE0) {
-            v = static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3);
-          } else {
-            v = static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4);
-          }
-          break;
-      }
-      at[2 * i] = static_cast<uint8_t>(v >> 8);
-      at[2 * i + 1] = static_cast<uint8_t>(v);
-    }
+  memset(destination, 0, size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes));
+  switch (format) {
+    case GX_TF_I4:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[i / 2] |= static_cast<uint8_t>((intensity(p) >> 4) << (i % 2 ? 0 : 4));
+      });
+      break;
+    case GX_TF_I8:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) { at[i] = intensity(p); });
+      break;
+    case GX_TF_IA4:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[i] = static_cast<uint8_t>((p.a & 0xF0) | intensity(p) >> 4);
+      });
+      break;
+    case GX_TF_RGBA8:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[2 * i] = p.a;
+        at[2 * i + 1] = p.r;
+        at[32 + 2 * i] = p.g;
+        at[32 + 2 * i + 1] = p.b;
+      });
+      break;
+    case GX_TF_IA8:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        put16(at, i, static_cast<uint16_t>(p.a << 8 | intensity(p)));
+      });
+      break;
+    case GX_TF_RGB565:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        put16(at, i, static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3));
+      });
+      break;
+    default:
+      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        if (p.a >= 0xE0) {
+          put16(at, i, static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3));
+        } else {
+          put16(at, i, static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4));
+        }
+      });
+      break;
   }
   return true;
 }

@@ -50,17 +50,22 @@ const int kMaxTexLevels = 11;  // 1024 texels a side at the most
 // A texture map made ready for sampling many pixels: its levels found and decoded once
 // (as a graphics library decodes a texture when it is given), instead of at every texel.
 struct STexSampler {
-  const STexMap* poMap;
+  const STexMap* poMap;  // the map it was prepared from (read only while preparing)
+  GXTexObj oObj;         // the map's object as it was then: what samples read
   int nLevels;
   STexLevel aoLevel[kMaxTexLevels];
 };
 
 // The decoded texels come from a cache of recently sampled textures, each kept with the
 // bytes (texture and palette) it was decoded from and decoded again when those are no
-// longer what memory holds: samples always see the texture as it is now. Call it again
-// before each draw. The map must stay loaded, and the sampler is good until textures of
-// more than 16 other maps have been prepared.
+// longer what memory holds: samples always see the texture as it was when the draw was
+// made. Call it again before each draw. The sampler is good until textures of more than
+// 16 other maps have been prepared, and while draws made since the last flush of the
+// fill (flushFill) wait for their pixels, their textures stay as they were prepared: a
+// texture that changes meanwhile is decoded anew beside them.
 void prepareSampler(const STexMap& map, STexSampler& sampler);
+// Every draw made so far has its pixels: their decoded textures may be decoded again.
+void markTexturesDrawn();
 
 // Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
 // pixels that fill up the last group are not live, and their values are only sound (no
@@ -79,6 +84,12 @@ void sampleSpanLevel(const STexSampler& sampler, int level, bool linear, const f
 // the texture object's bias, range of levels and filters pick the level or the two levels
 // blended, and the filter.
 void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
+                     const uint8_t* live, int n, int* out, int stride);
+// The same at each pixel's level of detail, given as rho, the square of the texels the
+// pixel spans along its longer screen axis (the level of detail is half its log2, -16 where
+// it is not positive); the span takes one choice of levels and filter where all its pixels
+// would make it, and samples exactly as sampleSpanAtLod does.
+void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t, const float* rho,
                      const uint8_t* live, int n, int* out, int stride);
 
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled

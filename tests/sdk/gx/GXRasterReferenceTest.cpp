@@ -6,6 +6,7 @@
 // lines and points, perspective with clipping and fog, each texture filter and wrap mode,
 // the blend modes and factors, the depth and alpha tests, multi-stage programs with lights
 // and generated coordinates, and a lit, textured mesh like the game's.
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXTexSample.h"
 #include "tests/sdk/gx/GXRasterFixture.h"
 
@@ -444,6 +445,55 @@ TEST_F(GXRasterReferenceTest, ALitTexturedMesh) {
     GXEnd();
   }
   expectReference("ref-mesh");
+}
+
+// The tiles of the frame buffer are shared out among the fill threads: however many there
+// are, every pixel must come out the same, across the tiles' borders too.
+TEST_F(GXRasterReferenceTest, EveryNumberOfFillThreadsDrawsTheSameBytes) {
+  const int threadsBefore = gxraster::fillThreads();
+  auto scene = [] {
+    GXSetZMode(1, GX_LEQUAL, 1);
+    const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
+    quad(0, 0, 128, 96, 0.7f, 0.4f, backdrop, 0, 0, 0, 0);
+    // Small and long triangles strewn over the tiles' borders, half of them blended.
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int i = 0; i < 80; ++i) {
+      GXSetBlendMode(i % 2 ? GX_BM_BLEND : GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+      const float x = static_cast<float>(next(150) - 10), y = static_cast<float>(next(116) - 10);
+      const float size = i % 4 == 0 ? 60.0f : 6.0f;
+      const uint32_t colour = static_cast<uint32_t>(next(1 << 24)) << 8 | static_cast<uint32_t>(next(256));
+      draw(GX_TRIANGLES, {{x, y, 0.01f * static_cast<float>(next(100)), colour, 0, 0},
+                          {x + size, y + 0.3f * size, 0.5f, colour ^ 0xFF00FF00u, 1, 0},
+                          {x + 0.2f * size, y + size, 0.9f, colour, 0, 1}});
+    }
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    // A fogged, mipmapped floor in perspective through all the tiles.
+    perspective();
+    GXSetFog(GX_FOG_LIN, 8.0f, 50.0f, 1.0f, 60.0f, GXColor{150, 170, 200, 255});
+    loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_LIN, GX_LINEAR, GX_REPEAT, GX_REPEAT);
+    textureTimesColour();
+    draw(GX_QUADS, {{-12, -2, 4, 0xFFFFFFC0, 0, 0}, {12, -2, 4, 0xFFE0C0C0, 12, 0}, {12, -2, -58, 0xC0E0FFC0, 12, 30},
+                    {-12, -2, -58, 0xFFFFFFC0, 0, 30}});
+  };
+  std::vector<uint8_t> oneThread;
+  for (int threads : {1, 2, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    gxraster::setFillThreads(threads);
+    setUpScene(kRefWidth, kRefHeight);
+    scene();
+    const SGXPicture picture = referencePicture();
+    GXCopyDisp(s_rasterFrameBuffer, 1);
+    if (threads == 1) {
+      oneThread = picture.oRgb;
+    } else {
+      EXPECT_TRUE(picture.oRgb == oneThread);
+    }
+  }
+  gxraster::setFillThreads(threadsBefore);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The graphics stand-in's drawing: small scenes against golden pictures (64 by 48, in
 // tests/sdk/gx/golden; GAME_UPDATE_GOLDEN=1 rewrites them), the fill rules, refused draws
 // and the picture files.
+#include "sdk/gx/GXRasterFill.h"
 #include "tests/sdk/gx/GXRasterFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -598,6 +600,50 @@ TEST_F(GXRasterTest, ShotsWriteEveryNthFrameTheSameEachRun) {
   EXPECT_EQ(written[0], written[1]);
   rmdir(dir.c_str());
   rmdir(folder);
+}
+
+// With --shot-every, a frame whose picture is left out is not filled when the copy's clear
+// wipes all it drew; what a later frame sees of it is filled: the pixels a copy leaves
+// uncleared, and a texture copy.
+TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt) {
+  char folder[] = "/tmp/gx-left-out-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = std::string(folder) + "/pictures";
+  GXHostSetShots(dir.c_str(), 2);
+  if (GXHostPicturesTaken() % 2 != 0) show();  // the next picture is kept
+  auto triangle = [](uint32_t rgba) {
+    draw(GX_TRIANGLES, {{4, 4, 0.5f, rgba, 0, 0}, {60, 8, 0.5f, rgba, 0, 0}, {20, 44, 0.5f, rgba, 0, 0}});
+  };
+  const uint64_t before = gxraster::trianglesFilled();
+  for (int frame = 0; frame < 4; ++frame) {
+    triangle(0xFF0000FF);
+    show();
+  }
+  EXPECT_EQ(gxraster::trianglesFilled() - before, 2u);
+  show();
+  // Left out, not cleared: the next frame, kept, shows the triangle under its own.
+  triangle(0x00FF00FF);
+  GXCopyDisp(s_rasterFrameBuffer, 0);
+  rect(40, 30, 64, 48, 0.5f, 0x0000FFFF);
+  const SGXPicture& kept = show();
+  EXPECT_EQ(pixel(kept, 20, 10), 0x00FF00u);
+  EXPECT_EQ(pixel(kept, 50, 40), 0x0000FFu);
+  // Left out, its texture copy sampled by the next frame, kept.
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  triangle(0xFFFF00FF);
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+  GXCopyTex(target, 1);
+  show();
+  GXTexObj obj;
+  GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  textureTimesColour();
+  rect(32, 8, 64, 40, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+  EXPECT_EQ(pixel(show(), 40, 12), 0xFFFF00u);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The threads that fill the frame buffer's tiles for the drawing half of the graphics
+// stand-in: host threads of their own (not the console's, whose table is the game's),
+// started on first use. The thread that asks for the work takes a share of it too. Not
+// for the game's code.
+#pragma once
+
+namespace gxraster {
+
+// The most fill threads there can be, the asking one included.
+const int kMaxFillThreads = 16;
+
+// job(index, thread, context) for every index from 0 to count - 1, each once, spread over
+// the fill threads; returns when all are done. thread tells the threads apart (0 to
+// fillThreads() - 1, 0 the asking one), so that each can keep scratch memory of its own.
+typedef void (*FillJob)(int index, int thread, void* context);
+void runFillJobs(int count, FillJob job, void* context);
+
+// How many threads fill (1 to kMaxFillThreads): by default as many as the processors this
+// process may run on, or the host option --gx-threads. Setting it stops the threads there
+// are; the next work starts as many as it asks for.
+int fillThreads();
+void setFillThreads(int threads);
+
+}  // namespace gxraster

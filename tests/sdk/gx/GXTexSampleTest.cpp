@@ -1,0 +1,117 @@
+// The texture sampler's level of detail taken once for a span: it must sample every pixel
+// exactly as the choice made a pixel at a time would, whatever the span's rho.
+#include "sdk/gx/GXTexSample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using gxraster::kSpanPixels;
+
+alignas(32) uint8_t s_sampleTexture[8192];
+
+// A 16 by 16 RGBA8 texture with its whole mip chain, each level's texels different.
+gxraster::STexMap mippedMap(GXTexFilter minFilter, float lodBias, float minLod, float maxLod) {
+  uint8_t* at = s_sampleTexture;
+  for (int level = 0, size = 16; size >= 1; ++level, size /= 2) {
+    std::vector<gxraster::SRgba> texels(size_t(size) * size);
+    for (int i = 0; i < size * size; ++i) {
+      texels[size_t(i)] = {static_cast<uint8_t>(40 * level + i % size * 9), static_cast<uint8_t>(i / size * 13),
+                           static_cast<uint8_t>(250 - 50 * level), static_cast<uint8_t>(255 - i % 7 * 20)};
+    }
+    EXPECT_TRUE(gxraster::encodeTexture(GX_TF_RGBA8, texels.data(), size, size, at));
+    at += gxraster::levelBytes(GX_TF_RGBA8, size, size);
+  }
+  gxraster::STexMap map = {};
+  map.bLoaded = true;
+  GXInitTexObj(&map.oObj, s_sampleTexture, 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_MIRROR, 1);
+  GXInitTexObjLOD(&map.oObj, minFilter, GX_LINEAR, minLod, maxLod, lodBias, 0, 0, GX_ANISO_1);
+  return map;
+}
+
+float lodOf(float rho) { return rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f; }
+
+TEST(GXTexSampleTest, ASpanSamplesAsEachOfItsPixelsWould) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct SRhoCase {
+    const char* szName;
+    float fLow, fHigh;  // rho spreads from one to the other across the span
+    float fOdd;         // one live pixel's rho in the middle, when not 0
+    bool bOddDead;      // that pixel is not live
+  };
+  // Level boundaries for no bias: rho 4 (level of detail 1), 16 (2), 64 (3); the blend
+  // weight steps every 1/256 of a level.
+  const SRhoCase cases[] = {
+      {"one rho", 9.0f, 9.0f, 0, false},
+      {"inside a level", 5.0f, 5.01f, 0, false},
+      {"across level 1", 3.99f, 4.01f, 0, false},
+      {"across level 2", std::nextafter(16.0f, 0.0f), 16.0f, 0, false},
+      {"across a weight step", 4.0f * std::exp2(2.0f / 256), 4.0f * std::exp2(2.2f / 256), 0, false},
+      {"magnified", 0.01f, 0.5f, 0, false},
+      {"magnified to minified", 0.5f, 2.0f, 0, false},
+      {"beyond the last level", 5000.0f, 90000.0f, 0, false},
+      {"no texels a pixel", 0.0f, 0.0f, 0, false},
+      {"none and some", 0.0f, 3.0f, 0, false},
+      {"a NaN", 5.0f, 5.0f, nan, false},
+      {"a NaN not live", 5.0f, 5.0f, nan, true},
+      {"infinity", 5.0f, 5.0f, std::numeric_limits<float>::infinity(), false},
+      {"a tiny one", 5.0f, 5.0f, 1e-40f, false},
+  };
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f},
+      {GX_NEAR_MIP_NEAR, 0.5f, 0.0f, 4.0f},
+      {GX_NEAR_MIP_LIN, -1.0f, 1.0f, 3.0f},
+      {GX_LINEAR, 0.0f, 0.0f, 4.0f},
+  };
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    for (const SRhoCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.szName << ", filter " << f.eFilter);
+      for (int n : {kSpanPixels, 24}) {
+        float s[kSpanPixels], t[kSpanPixels], rho[kSpanPixels], lod[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = -0.3f + 0.047f * j;
+          t[j] = 0.2f + 0.011f * j;
+          rho[j] = c.fLow + (c.fHigh - c.fLow) * static_cast<float>(j) / (n - 1);
+          live[j] = j < n && j % 5 != 3;
+        }
+        if (c.fOdd != 0.0f) {
+          rho[n / 2] = c.fOdd;
+          live[n / 2] = !c.bOddDead;
+        }
+        for (int j = 0; j < kSpanPixels; ++j) lod[j] = lodOf(rho[j]);
+        int once[4 * kSpanPixels], each[4 * kSpanPixels];
+        gxraster::sampleSpanAtRho(sampler, s, t, rho, live, n, once, kSpanPixels);
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, each, kSpanPixels);
+        for (int comp = 0; comp < 4; ++comp) {
+          for (int j = 0; j < n; ++j) {
+            ASSERT_EQ(once[comp * kSpanPixels + j], each[comp * kSpanPixels + j]) << "pixel " << j << " component "
+                                                                                  << comp;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The span's choice rests on log2 keeping the order of its arguments.
+TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
+  for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
+    const float next = std::nextafter(x, std::numeric_limits<float>::infinity());
+    ASSERT_LE(std::log2(x), std::log2(next)) << x;
+  }
+}
+
+}  // namespace
