@@ -11,6 +11,8 @@ have_cmd g++ || need+=(g++)
 have_cmd clang++ || need+=(clang)
 # The build uses ccache whenever it is there; a clone in any folder reuses its cache.
 have_cmd ccache || need+=(ccache)
+# The programs link with lld where it is there (about half the default linker's time).
+have_cmd ld.lld || need+=(lld)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg zlib1g-dev || need+=(zlib1g-dev)

@@ -1,6 +1,8 @@
 // Texture files and caching by name over the real back end: writer-made ".tex" fixtures of
 // every loadable type, the special names, the first-level skip, the memory report, and
 // every kind of bad file refused (with its reason) before the back end holds anything.
+#include <gmock/gmock.h>
+
 #include "tests/platform/gx/GXTestSupport.h"
 #include "tests/sdk/dvd/TempDisc.h"
 

@@ -65,7 +65,8 @@ class CIndicatorControlTest : public CHudControlTest {
   // The clock as "mm:ss", from its four digit clips.
   std::string clock() const {
     const IndicatorControl& c = *m_poIndicators;
-    char text[8];
+    // Room for four whole ints, so that a clip on a wrong frame shows in full.
+    char text[48];
     snprintf(text, sizeof text, "%d%d:%d%d", static_cast<int>(hudFrame(c.m_oMinutesTens)) - 1,
              static_cast<int>(hudFrame(c.m_oMinutesUnits)) - 1, static_cast<int>(hudFrame(c.m_oSecondsTens)) - 1,
              static_cast<int>(hudFrame(c.m_oSecondsUnits)) - 1);
