@@ -29,6 +29,7 @@ stopBusy() {
   fi
 }
 trap stopBusy EXIT
+trap 'stopBusy; exit 1' INT TERM
 
 # run <name> <loaded: 0 or 1> [options...]: one run in a folder of its own, on a fresh flash.
 run() {
@@ -39,7 +40,8 @@ run() {
   "$saveFlash" "$folder/nand" 0 0 0 >/dev/null
   local pin=()
   if [ "$loaded" = 1 ]; then
-    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    # Bounded, in case this script is ended without its traps.
+    taskset -c "$cpu" timeout 900 bash -c 'while :; do :; done' &
     busy=$!
     pin=(taskset -c "$cpu")
   fi

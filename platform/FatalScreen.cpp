@@ -242,7 +242,7 @@ void pollDVDStatus() {
 
 namespace {
 
-int errorCheckDVDReadLocked(DVDFileInfo* file, void* buffer, int length, int offset);
+int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset);
 
 }  // namespace
 
@@ -252,14 +252,14 @@ int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
   // own lock is taken (the loading thread takes them in the other order).
   const bool bPause = gWiiLoadingThread != nullptr && gWiiLoadingThread != OSGetCurrentThread();
   const int held = bPause ? CMini3D::pauseRenderLock() : 0;
-  const int result = errorCheckDVDReadLocked(file, buffer, length, offset);
+  const int result = checkedDiscRead(file, buffer, length, offset);
   CMini3D::resumeRenderLock(held);
   return result;
 }
 
 namespace {
 
-int errorCheckDVDReadLocked(DVDFileInfo* file, void* buffer, int length, int offset) {
+int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset) {
   if (!s_readLockReady) {
     OSInitMutex(&s_readLock);
     s_readLockReady = true;

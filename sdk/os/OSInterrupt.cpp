@@ -68,8 +68,6 @@ void OSHostAddWaitHook(OSHostWaitHook hook) {
   }
 }
 
-bool osInterruptsDisabledHere() { return t_disabled; }
-
 OSTime osNextInterruptDue() {
   OSTime earliest = -1;
   for (int i = 0; i < kMaxSources; ++i) {

@@ -111,10 +111,11 @@ void waitLocked(std::unique_lock<std::mutex>& lock, STurnPlayer* self) {
   awaitTurnLocked(lock, self, self->nId);
 }
 
-// A child made by fork has only the thread that forked: it alone plays on.
+// A child made by fork has only the thread that forked: it alone plays on. That thread
+// took the table's lock before the fork and lets go of it here, as its owner (a mutex made
+// anew over a held one would still count as held to the race checker).
 void turnsAfterFork() {
   STurnTable& table = turnTable();
-  new (&table.oLock) std::mutex;
   for (STurnPlayer& player : table.aPlayers) {
     if (player.nId == 0 || player.nId == t_player) continue;
     freeLocked(&player);
@@ -122,6 +123,7 @@ void turnsAfterFork() {
   }
   s_running = findLocked(t_player);
   if (s_running) s_running->eWait = kTurnRunning;
+  table.oLock.unlock();
 }
 
 void registerForkHandlers() {

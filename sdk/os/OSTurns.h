@@ -41,7 +41,6 @@ void osTurnsMutexReleased(const void* mutex);
 void osManualClockRaise(OSTime when);
 
 // Interrupts and wait hooks (OSInterrupt.cpp).
-bool osInterruptsDisabledHere();
 // The earliest time an interrupt source has something due, or -1.
 OSTime osNextInterruptDue();
 // Runs the wait hooks (a player about to wait, with interrupts enabled).
