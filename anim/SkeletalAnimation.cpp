@@ -45,6 +45,11 @@ int CSkeletalAnimation::fileVersion = 3;
 
 SAnimationEvent::SAnimationEvent(const SAnimationEvent& other) { *this = other; }
 
+bool SAnimationEvent::bEffectAttached() const {
+  int attach = 0;
+  return m_userData.getInt("attach", &attach) && attach != 0;
+}
+
 SAnimationEvent& SAnimationEvent::operator=(const SAnimationEvent& other) {
   if (this == &other) return *this;
   m_frame = other.m_frame;

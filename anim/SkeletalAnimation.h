@@ -75,6 +75,11 @@ struct SAnimationEvent {
   SAnimationEvent(const SAnimationEvent& other);
   SAnimationEvent& operator=(const SAnimationEvent& other);
 
+  // An effect event's attach flag: its effect follows the bone or tag it starts at rather
+  // than staying where it started. The stored effect record has no field for it, so the
+  // event's user data carries it, as a non-zero int "attach".
+  bool bEffectAttached() const;
+
   int16_t m_frame = -1;
   int16_t m_kind = -1;
   CUserDataList m_userData;

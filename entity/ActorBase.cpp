@@ -139,10 +139,12 @@ void CActorBase::initProperties(CEntityClassType& type) {
                                    ENTITY_MEMBER_OFFSET(CActorBase, m_warpToProxy), true, 12);
   warp->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
   CRPC_net_warpToProxy::propertyIndex = warp->m_index;
+  NetCActorBase_networkPropertyList.countRemoteCall();
   CEntityProperty* enable = type.add(P::kTypeRemoteCall, "None", "CActorBase_CRPC_net_enableProxy",
                                      ENTITY_MEMBER_OFFSET(CActorBase, m_enableProxy), true, 1);
   enable->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
   CRPC_net_enableProxy::propertyIndex = enable->m_index;
+  NetCActorBase_networkPropertyList.countRemoteCall();
   type.add(P::kTypeFloat, "Process radius", "processRadius", ENTITY_MEMBER_OFFSET(CActorBase, m_fProcessRadius), true,
            4);
   type.add(P::kTypeEventCommand, "onGetHurt Command", "damageFilterEvent",

@@ -117,6 +117,12 @@ void CTaggedTextParser::appendIcon(const STagLayoutInfo& row) {
   e.opacity = m_fOpacity;
 }
 
+void CTaggedTextParser::appendElement(const CTaggedTextElement& element) {
+  const int index = m_aoElements.n();
+  m_aoElements.n(index + 1);
+  m_aoElements[index] = element;
+}
+
 void CTaggedTextParser::appendTagText(const char* text) {
   int index = m_aoElements.n();
   m_aoElements.n(index + 1);

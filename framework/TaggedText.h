@@ -72,6 +72,12 @@ class CTaggedTextParser {
 
   int getElementCount() const { return m_aoElements.n(); }
   const CTaggedTextElement& getElement(int index) const { return m_aoElements[index]; }
+  CTaggedTextElement& getElement(int index) { return m_aoElements[index]; }
+  // Appends a copy of an element laid out by another parser: a text typed out piece by
+  // piece copies its source's elements one at a time.
+  void appendElement(const CTaggedTextElement& element);
+  // Gives the elements' storage back (setDefaults keeps it for the next text).
+  void freeElements() { m_aoElements.allocate(0); }
   unsigned int getCurrentColor() const { return m_nCurrentColor; }
 
  private:

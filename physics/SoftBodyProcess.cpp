@@ -151,6 +151,15 @@ void CSoftBodySim::process(float fStep, CDeformableModelInstance& instance, CVec
   }
   if (m_bTween) {
     disableGeoms();
+    // The owner asked for an animation its skeleton does not hold: the tween ends here and
+    // the model keeps the pose the bodies left it in.
+    const CSkeleton* skeleton = instance.getSkeletonPtr();
+    if (!skeleton || m_nTweenAnimation < 0 || m_nTweenAnimation >= skeleton->getAnimationCount()) {
+      REDTEXT("softbody", "CSoftBodySim::process - no animation %d to tween into in skeleton '%s'", m_nTweenAnimation,
+              skeleton ? skeleton->getName() : "(none)");
+      stopSBS();
+      return;
+    }
     m_fTweenElapsed += fStep;
     if (m_fTweenElapsed >= m_fTweenDuration - kSoftBodyTweenSlack) {
       stopSBS();

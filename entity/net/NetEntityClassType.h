@@ -65,7 +65,7 @@ class CNetEntityClassType {
  public:
   static constexpr int kMaxSynchronizedProperties = 128;
 
-  CNetEntityClassType() : m_nProperties(0), m_poClassType(nullptr) {}
+  CNetEntityClassType() : m_nProperties(0), m_nRemoteCalls(0), m_poClassType(nullptr) {}
 
   // Appends a record for the property; null once the class has 128 (a 129th would write
   // past the table).
@@ -73,11 +73,15 @@ class CNetEntityClassType {
   // The record, or null outside 0 .. count - 1.
   CSynchronizedProperty* getSynchronizedPropertyByIndex(int index);
   int getNumProperties() const { return m_nProperties; }
+  // The class's remote-call properties are counted apart from its synchronised ones.
+  void countRemoteCall() { ++m_nRemoteCalls; }
+  int getNumRemoteCalls() const { return m_nRemoteCalls; }
   void setAssociatedClassType(CEntityClassType* classType) { m_poClassType = classType; }
   CEntityClassType* getAssociatedClassType() const { return m_poClassType; }
 
  protected:
   int m_nProperties;
+  int m_nRemoteCalls;
 
  private:
   CSynchronizedProperty m_aProperties[kMaxSynchronizedProperties];

@@ -7,6 +7,9 @@
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
+#include "entity/net/NetEntityClassType.h"
+#include "entity/net/NetTypes.h"
+#include "entity/net/NetworkBase.h"
 #include "framework/GameBase.h"
 #include "game/actors/GameModelInstance.h"
 #include "physics/PhysicsProcessContacts.h"
@@ -15,10 +18,15 @@
 #include "render/ParticleFx.h"
 #include "script/OstrelArguments.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 int CActor::fileVersion = 2;
 int CActor::dynamicCreatedNameID = 0;
+int CActor::CRPC_net_putOnSpline::propertyIndex = -1;
+int CActor::CRPC_net_takeOffSpline::propertyIndex = -1;
+int CActor::CRPC_net_setSplineSpeedAndTime::propertyIndex = -1;
 
 const ActorGlobals::SFlagName ActorGlobals::kFlagNames[] = {
     {"c_mGameActorFlag_Targetable", c_mGameActorFlag_Targetable},
@@ -52,6 +60,20 @@ void ActorGlobals::initClass() {
 }
 
 namespace {
+
+// The game actor's network class type: no synchronised property of its own, only its three
+// remote calls.
+CNetEntityClassType NetCActor_networkPropertyList;
+
+static_assert(sizeof(NetHActor) == CActor::CRPC_net_putOnSpline::kPayloadSize, "the put-on call carries one handle");
+static_assert(sizeof(NetHActor) + 2 * sizeof(float) == CActor::CRPC_net_setSplineSpeedAndTime::kPayloadSize,
+              "the speed-and-time call carries a handle and two floats");
+
+// The actor that embeds the remote call at the offset.
+template <class TCall>
+CActor* actorOfRemoteCall(TCall* call, uintptr_t offset) {
+  return reinterpret_cast<CActor*>(reinterpret_cast<uintptr_t>(call) - offset);
+}
 
 const int kGameActorTeamBits = c_mGameActorFlag_TeamA | c_mGameActorFlag_TeamB;
 const int kGameActorEnemyBits = c_mGameActorFlag_EnemyA | c_mGameActorFlag_EnemyB;
@@ -137,12 +159,31 @@ CVector flattenedGameActorAxis(CVector axis) {
 CEntityClassType& CActor::registryEntry() {
   // No factory: a plain game actor cannot be placed, only its concrete subclasses.
   static CEntityClassType type("CActor", nullptr, &fileVersion, 2, &CActorBase::registryEntry(), sizeof(CActor),
-                               nullptr);
+                               &NetCActor_networkPropertyList);
   return type;
 }
 
 void CActor::initProperties(CEntityClassType& type) {
   typedef CEntityProperty P;
+  NetCActor_networkPropertyList.setAssociatedClassType(&type);
+  // The remote calls are network properties only: level text never carries them.
+  CEntityProperty* putOn = type.add(P::kTypeRemoteCall, "None", "CActor_CRPC_net_putOnSpline",
+                                    ENTITY_MEMBER_OFFSET(CActor, m_putOnSplineCall), true,
+                                    CRPC_net_putOnSpline::kPayloadSize);
+  putOn->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
+  CRPC_net_putOnSpline::propertyIndex = putOn->m_index;
+  NetCActor_networkPropertyList.countRemoteCall();
+  CEntityProperty* takeOff = type.add(P::kTypeRemoteCall, "None", "CActor_CRPC_net_takeOffSpline",
+                                      ENTITY_MEMBER_OFFSET(CActor, m_takeOffSplineCall), true, 0);
+  takeOff->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
+  CRPC_net_takeOffSpline::propertyIndex = takeOff->m_index;
+  NetCActor_networkPropertyList.countRemoteCall();
+  CEntityProperty* speedAndTime = type.add(P::kTypeRemoteCall, "None", "CActor_CRPC_net_setSplineSpeedAndTime",
+                                           ENTITY_MEMBER_OFFSET(CActor, m_setSplineSpeedAndTimeCall), true,
+                                           CRPC_net_setSplineSpeedAndTime::kPayloadSize);
+  speedAndTime->setFlag(P::kFlagSynchronized, true);
+  CRPC_net_setSplineSpeedAndTime::propertyIndex = speedAndTime->m_index;
+  NetCActor_networkPropertyList.countRemoteCall();
   type.add(P::kTypeBool, "Can I be activated?", "isActorActivatable", ENTITY_MEMBER_OFFSET(CActor, isActorActivatable),
            true, 1);
   type.add(P::kTypeEventCommand, "Activate Event", "onActivateEvent", ENTITY_MEMBER_OFFSET(CActor, onActivateEvent),
@@ -252,6 +293,84 @@ void CActor::net_setSplineSpeedAndTimeV(NetHActor spline, float speed, float tim
     path->setFollowerSpeed(this, speed);
     path->setFollowerTime(this, time);
   }
+}
+
+void CActor::CRPC_net_putOnSpline::pack(const NetHActor& spline) {
+  std::memcpy(m_aArguments, &spline, sizeof spline);
+}
+
+void CActor::CRPC_net_putOnSpline::unpack_exec_local() {
+  NetHActor spline;
+  std::memcpy(&spline, m_aArguments, sizeof spline);
+  actorOfRemoteCall(this, ENTITY_MEMBER_OFFSET(CActor, m_putOnSplineCall))->net_putOnSplineV(spline);
+}
+
+void CActor::CRPC_net_takeOffSpline::unpack_exec_local() {
+  actorOfRemoteCall(this, ENTITY_MEMBER_OFFSET(CActor, m_takeOffSplineCall))->net_takeOffSplineV();
+}
+
+void CActor::CRPC_net_setSplineSpeedAndTime::pack(const NetHActor& spline, float speed, float time) {
+  std::memcpy(m_aArguments, &spline, sizeof spline);
+  std::memcpy(m_aArguments + sizeof spline, &speed, sizeof speed);
+  std::memcpy(m_aArguments + sizeof spline + sizeof speed, &time, sizeof time);
+}
+
+void CActor::CRPC_net_setSplineSpeedAndTime::unpack_exec_local() {
+  NetHActor spline;
+  float speed, time;
+  std::memcpy(&spline, m_aArguments, sizeof spline);
+  std::memcpy(&speed, m_aArguments + sizeof spline, sizeof speed);
+  std::memcpy(&time, m_aArguments + sizeof spline + sizeof speed, sizeof time);
+  actorOfRemoteCall(this, ENTITY_MEMBER_OFFSET(CActor, m_setSplineSpeedAndTimeCall))
+      ->net_setSplineSpeedAndTimeV(spline, speed, time);
+}
+
+// ---- Replication hooks --------------------------------------------------------------------
+
+void CActor::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {
+  if (gNetwork) gNetwork->createNetworkEntity(mode, this);
+}
+
+void CActor::onNetworkCreated(bool bSetup) {
+  CActorBase::onNetworkCreated(bSetup);
+  putInGame(bSetup);
+}
+
+void CActor::onNetworkDestroyed() { CEntity::onNetworkDestroyed(); }
+
+void CActor::sendJoinProgressUpdate() {
+  CActorBase::sendJoinProgressUpdate();
+  CCameraPathActor* path = m_poCameraPath;
+  if (!path) return;
+  net_putOnSplineV(NetHActor(path));
+  if (getLocalRole() != 0) net_setSplineSpeedAndTimeV(NetHActor(path), path->getFollowerSpeed(this),
+                                                       path->getFollowerTime(this));
+}
+
+float CActor::getNetworkPriority(SNetViewerInfo& viewers) {
+  const float base = CActorBase::getNetworkPriority(viewers);
+  if (viewers.m_nViewerCount <= 0) return base;
+  // The world's coordinates run to 32767 each way: its diagonal is the farthest a viewer
+  // can be.
+  const float kDistanceScale = 1000.0f / (32767.0f * std::sqrt(3.0f));
+  const int count = viewers.m_nViewerCount < SNetViewerInfo::kMaxViewerActors ? viewers.m_nViewerCount
+                                                                              : SNetViewerInfo::kMaxViewerActors;
+  float best = 2000.0f;
+  for (int i = 0; i < count; ++i) {
+    const CActorBase* viewer = viewers.m_apoViewerActors[i];
+    if (!viewer) continue;
+    CVector toActor = m_vecWorldPosition - viewer->getWorldPosition();
+    const float distance = toActor.length();
+    float priority = base;
+    if (distance > 0.0f) {
+      toActor = toActor * (1.0f / distance);
+      if (orient2Delta(viewer->getOrientation()).dotProduct(toActor) < 0.0f) priority *= 5.0f;
+    }
+    const float share = kDistanceScale * distance;
+    priority += share > 0.0f ? share : 0.0f;
+    if (priority < best) best = priority;
+  }
+  return best;
 }
 
 // ---- The game's own operations ------------------------------------------------------------

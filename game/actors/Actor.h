@@ -63,6 +63,31 @@ class ActorGlobals {
 
 class CActor : public CActorBase {
  public:
+  // The replication calls of a camera path that carries the actor: on, off, and its speed
+  // and time along the path. Each packs its payload for the network; carried out, it does
+  // what the matching hook (net_putOnSplineV and the others) does.
+  class CRPC_net_putOnSpline : public CRPC {
+   public:
+    static int propertyIndex;
+    static const int kPayloadSize = 8;  // the path's handle
+    void pack(const NetHActor& spline);
+    void unpack_exec_local() override;
+    unsigned char m_aArguments[kPayloadSize] = {};
+  };
+  class CRPC_net_takeOffSpline : public CRPC {
+   public:
+    static int propertyIndex;
+    void unpack_exec_local() override;
+  };
+  class CRPC_net_setSplineSpeedAndTime : public CRPC {
+   public:
+    static int propertyIndex;
+    static const int kPayloadSize = 16;  // the path's handle, the speed, the time
+    void pack(const NetHActor& spline, float speed, float time);
+    void unpack_exec_local() override;
+    unsigned char m_aArguments[kPayloadSize] = {};
+  };
+
   static CEntityClassType& registryEntry();
   // Registers the class (after CActorBase) with its properties and exports its script
   // methods.
@@ -78,6 +103,16 @@ class CActor : public CActorBase {
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
   // ---- Inherited operations ----
+  // The dormant replication layer's hooks. Creating hands the actor to the transport (none
+  // exists); a created actor is put in the game; a destroyed one gets only the entity's
+  // handling; a joining peer hears the actor's path again.
+  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
+  void onNetworkCreated(bool bSetup) override;
+  void onNetworkDestroyed() override;
+  void sendJoinProgressUpdate() override;
+  // The entity's priority, or with viewers the best of theirs: five times worse behind a
+  // viewer, plus a share of the distance over the world's diagonal.
+  float getNetworkPriority(SNetViewerInfo& viewers) override;
   // Local role 0 only records the carrying path; otherwise the actor follows it.
   void net_putOnSplineV(NetHActor spline) override;
   void net_takeOffSplineV() override;
@@ -213,6 +248,9 @@ class CActor : public CActorBase {
   static CActor* createDynamic(CEntity* entityTemplate, char* name);
   CCameraPathActor* getCameraPath() const { return m_poCameraPath; }
 
+  CRPC_net_putOnSpline m_putOnSplineCall;
+  CRPC_net_takeOffSpline m_takeOffSplineCall;
+  CRPC_net_setSplineSpeedAndTime m_setSplineSpeedAndTimeCall;
   // The actor may be activated by the hero.
   bool isActorActivatable;
   CEventCommand onActivateEvent;

@@ -7,6 +7,7 @@
 #include "game/actors/Actor.h"
 #include "game/actors/GameModelInstance.h"
 #include "game/flow/GameView.h"
+#include "render/ParticleFx.h"
 
 #include <strings.h>
 
@@ -16,6 +17,23 @@ const float kShakeDefaultStrength = 0.1f;
 const float kShakeDefaultDuration = 1.0f;
 
 bool bModelHasBone(const CGameModelInstance& model, int bone) { return bone >= 0 && bone < model.getBoneCount(); }
+
+// Places the started effect once at the actor's transform times the bone's current matrix
+// or the tag's body matrix (the tag "null", or one the model lacks, is the identity).
+void placeAnimationEffect(int handle, const CActor& actor, const CGameModelInstance& model,
+                          const SAnimationEffectEventData& data) {
+  CXForm local;
+  if (bModelHasBone(model, data.m_boneIndex)) {
+    local = *model.getOneMatrix(data.m_boneIndex);
+  } else if (strcasecmp(data.m_tagName, "null") == 0 || !model.getTagToBodyMatrix(data.m_tagName, &local)) {
+    // A tag the model lacks would otherwise place the effect by whatever the out matrix held.
+    local.identity();
+  }
+  CXForm placement;
+  placement.setupLocalToParent(actor.getWorldPosition(), actor.getOrientationMatrix());
+  const CXForm world = local * placement;
+  gFx.setEffectPositionAndOrientation(handle, world.extractPos_L2P(), world.extractPBH_L2P());
+}
 
 }  // namespace
 
@@ -42,24 +60,25 @@ void playAnimationSoundEvent(CActor& actor, const CGameModelInstance& model, con
   }
 }
 
-void playAnimationEffectEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event) {
+void playAnimationEffectEvent(CActor& actor, CGameModelInstance& model, const SAnimationEvent& event) {
   const SAnimationEffectEventData* data = static_cast<const SAnimationEffectEventData*>(event.m_data);
   if (!data || !data->m_effectName[0]) return;
   if (!bAnimationEventChanceHolds(data->m_floatParam)) return;
-  CXForm local;
-  if (bModelHasBone(model, data->m_boneIndex)) {
-    local = *model.getOneMatrix(data->m_boneIndex);
-  } else if (data->m_tagName[0]) {
-    // A tag the model lacks would otherwise place the effect by whatever the out matrix held.
-    if (strcasecmp(data->m_tagName, "null") == 0 || !model.getTagToBodyMatrix(data->m_tagName, &local))
-      local.identity();
+  const bool bBone = bModelHasBone(model, data->m_boneIndex);
+  if (!bBone && !data->m_tagName[0]) return;
+  int handle = 0;
+  actor.vVFXPlay(handle, data->m_effectName);
+  if (handle == 0) return;
+  placeAnimationEffect(handle, actor, model, *data);
+  // Only an effect the model can let go of again may follow it; past that it stays put.
+  if (!event.bEffectAttached() || !model.bFollowingEffect_Keep(handle)) return;
+  if (bBone) {
+    gFx.attachEffectToDeformableModelBone(handle, &model, &actor.getWorldPosition(), &actor.getOrientationMatrix(),
+                                          data->m_boneIndex);
   } else {
-    return;
+    gFx.attachEffectToDeformableModelTag(handle, &model, &actor.getWorldPosition(), &actor.getOrientationMatrix(),
+                                         data->m_tagName);
   }
-  CXForm placement;
-  placement.setupLocalToParent(actor.getWorldPosition(), actor.getOrientationMatrix());
-  const CXForm world = local * placement;
-  actor.vVFXPlayAndForget(data->m_effectName, world.extractPos_L2P(), world.extractPBH_L2P());
 }
 
 void shakeGameViewsForSignal(const CUserDataList& data) {
@@ -79,7 +98,7 @@ float animationLengthInSeconds(const CGameModelInstance& model, const char* name
   return fps > 0.0f ? static_cast<float>(animation->getFrameCount() - 1) / fps : 0.0f;
 }
 
-void playAnimationAssetEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event) {
+void playAnimationAssetEvent(CActor& actor, CGameModelInstance& model, const SAnimationEvent& event) {
   if (event.m_kind == SAnimationEvent::kKindSound) {
     playAnimationSoundEvent(actor, model, event);
   } else if (event.m_kind == SAnimationEvent::kKindEffect) {

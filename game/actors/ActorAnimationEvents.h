@@ -19,13 +19,15 @@ bool bAnimationEventChanceHolds(float chance);
 // A sound event (kind 1) of the actor's model: at the bone's world position, else at the
 // tag's (the actor's bounds centre when the model lacks it), else attached to the actor.
 void playAnimationSoundEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event);
-// An effect event (kind 2), placed once at the actor's transform times the bone's current
-// matrix or the tag's body matrix; the tag "null" (any case), or a tag the model lacks,
-// stands for the identity. Neither bone nor tag: nothing starts.
-void playAnimationEffectEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event);
+// An effect event (kind 2) at a bone or tag of the model. With its attach flag the effect
+// follows that bone or tag with the actor (the model keeps it, and lets it go when the
+// model goes); otherwise it is placed once at the actor's transform times the bone's
+// current matrix or the tag's body matrix, where the tag "null" (any case), or a tag the
+// model lacks, stands for the identity. Neither bone nor tag: nothing starts.
+void playAnimationEffectEvent(CActor& actor, CGameModelInstance& model, const SAnimationEvent& event);
 // A sound (kind 1) or effect (kind 2) event of the actor's model, as the two above; events
 // of any other kind are the caller's (signals) or nobody's.
-void playAnimationAssetEvent(CActor& actor, const CGameModelInstance& model, const SAnimationEvent& event);
+void playAnimationAssetEvent(CActor& actor, CGameModelInstance& model, const SAnimationEvent& event);
 // Every game view shakes with the event data's "strength" (0.1 when absent, held to
 // 0..1) for its "duration" (1 second when absent).
 void shakeGameViewsForSignal(const CUserDataList& data);

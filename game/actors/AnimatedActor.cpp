@@ -24,10 +24,11 @@ namespace {
 
 const char* const kVariantNameProperty = "charInfoVariantName";
 
-// The animated actor's own switches, under the character's labels; nothing reads them yet.
-bool sGVarDebugAnimation = false;
-bool sGVarDebugAnimationChannels = false;
-bool sGVarDebugShowAnimationName = false;
+// The animated actor's own switches, under the character's labels: it draws no debug
+// display of its own, so it reads none of them.
+bool sGVarAnimatedActorDebugAnimation = false;
+bool sGVarAnimatedActorDebugAnimationChannels = false;
+bool sGVarAnimatedActorDebugShowAnimationName = false;
 
 CAnimatedActor* animatedActorThis(const COstrelArguments& a, int offset, const char* method) {
   return a.thisEntity<CAnimatedActor>(offset, "CAnimatedActor", method);
@@ -62,7 +63,7 @@ const SOstrelNativeExport kAnimatedActorNatives[] = {
 }  // namespace
 
 CEntityClassType& CAnimatedActor::registryEntry() {
-  static CEntityClassType type("CAnimatedActor", &CAnimatedActor::CreateFunc, &fileVersion, 1, &CActor::registryEntry(),
+  static CEntityClassType type("CAnimatedActor", nullptr, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CAnimatedActor), nullptr);
   return type;
 }
@@ -79,9 +80,9 @@ void CAnimatedActor::initClass(CEntityClassTypeRegistry* registry) {
   if (registryEntry().registerClass(registry)) {
     initProperties(registryEntry());
     if (gGVars) {
-      gGVars->insertBool("Character", "Show Animations Info", &sGVarDebugAnimation);
-      gGVars->insertBool("Character", "Show Animation Channels Info", &sGVarDebugAnimationChannels);
-      gGVars->insertBool("Character", "Show Animation Name", &sGVarDebugShowAnimationName);
+      gGVars->insertBool("Character", "Show Animations Info", &sGVarAnimatedActorDebugAnimation);
+      gGVars->insertBool("Character", "Show Animation Channels Info", &sGVarAnimatedActorDebugAnimationChannels);
+      gGVars->insertBool("Character", "Show Animation Name", &sGVarAnimatedActorDebugShowAnimationName);
     }
   }
   OstrelVirtualMachine::exportClass("CAnimatedActor", "CActor", -1);

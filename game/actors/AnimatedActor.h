@@ -22,7 +22,7 @@ struct SAnimationEvent;
 
 class CAnimatedActor : public CActor, public IDeformableModelPoser {
  public:
-  static CEntity* CreateFunc() { return new CAnimatedActor; }
+  // No factory: levels place the animated props and turrets built on it, never a plain one.
   static CEntityClassType& registryEntry();
   // Registers the class (after CActor) with its two properties, declares the script class
   // "CAnimatedActor" under "CActor" with its three methods, and registers the animated

@@ -6,6 +6,8 @@
 #include "collision/CollisionInfo.h"
 #include "core/Fatal.h"
 #include "core/math/XForm.h"
+#include "framework/GameBase.h"
+#include "game/ai/Awareness.h"
 #include "physics/Body.h"
 #include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
@@ -88,7 +90,13 @@ void CBCCharacter::vHealth_Adjust(float fDelta) {
 }
 
 void CBCCharacter::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
-  // A weapon's hit is heard around: the awareness broadcast joins here with the AI's senses.
+  // A weapon's blow is heard around; the listeners take the hero for its source.
+  const CActor* weapon = damage.getWeapon();
+  if (weapon != nullptr && weapon->isOfType("CWeaponBase")) {
+    CAwareness::vSoundBroadcast(CAwarenessDefs::c_szSound_MeleeHit,
+                                vecAwareness_GetSoundBroadcastPos(static_cast<const char*>(nullptr)),
+                                CAwarenessDefs::sGVar_fSoundRadiusMeleeHit, gHeroList[0]);
+  }
   CCharacter::notifyYouHurtMe(victim, damage);
 }
 

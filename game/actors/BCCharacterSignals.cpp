@@ -14,6 +14,8 @@
 #include "core/math/Matrix.h"
 #include "core/math/Quat.h"
 #include "core/math/XForm.h"
+#include "framework/EditorTools.h"
+#include "game/ai/AICharacter.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/OverlayGlobals.h"
 #include "physics/Body.h"
@@ -57,6 +59,7 @@ const float kSignalTurnRates[kSignalTurnRateLast - kSignalTurnRateFirst + 1] = {
 const int kSplashGroundType = 26;
 const int kFootstepBoneLimit = 200;
 const float kKnockBackHalfGravity = 16.0f;  // half of 32 ft/s²
+const int kKnockBackDebugDetail = 4;
 const float kSyncGeomMinRadius = 1.5f;
 const float kSyncGeomGrowSpeed = 20.0f;
 const float kSyncWallPush = -20.0f;
@@ -403,6 +406,12 @@ void CBCCharacter::processStateKnockbackToPoint(float dt) {
     m_modelInstance.m_canceledMovement = kZeroVector;
     m_modelInstance.m_canceledRotation.identity();
     if (bLanded) setPhysicsMode(ePhysicsMotor);
+    if (sGVar_bDebugKnockBackToPoint) {
+      // The point, the line still to fly, and a trail of where the flight has been.
+      gEd.queueSphere(point, 0.5f, kKnockBackDebugDetail, CAICharacter::nDebugGetColor_Extra(), 1, nullptr);
+      gEd.queueCylinder(next, point, 0.2f, CAICharacter::nDebugGetColor_Failure(), 1, nullptr);
+      gEd.queueSphere(next, 0.2f, kKnockBackDebugDetail, CAICharacter::nDebugGetColor_Success(), 60, nullptr);
+    }
   }
   if (*m_modelInstance.getModelName() && m_modelInstance.bAnimation_Complete(0, true))
     bProcessEvent(E_ANIM_OVER, nullptr);

@@ -416,10 +416,9 @@ void SScriptWalkInfo_destructor_proxy(void* block) {}
 // ---- Registration ------------------------------------------------------------------------------
 
 CEntityClassType& CCharacter::registryEntry() {
-  // Characters are made as their derived classes; the plain character stays placeable so
-  // that a level can stand a figure that only walks and falls.
-  static CEntityClassType type("CCharacter", []() -> CEntity* { return new CCharacter; }, &fileVersion, 32,
-                               &CCharacterBase::registryEntry(), sizeof(CCharacter), &NetCCharacter_networkPropertyList);
+  // No factory: characters are made as their derived classes only.
+  static CEntityClassType type("CCharacter", nullptr, &fileVersion, 32, &CCharacterBase::registryEntry(),
+                               sizeof(CCharacter), &NetCCharacter_networkPropertyList);
   return type;
 }
 

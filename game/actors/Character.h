@@ -37,6 +37,7 @@ struct dxGeom;
 struct dxJoint;
 struct SCollisionNotify;
 struct SDamageInfo;
+struct SDisplayListCallbackInfo2D;
 struct SNetViewerInfo;
 
 // The voice situations: an index into a character's voice sounds and settings.
@@ -406,7 +407,9 @@ class CCharacter : public CCharacterBase {
   bool isPlayingGetUpAni() const;
   bool isPlayingWeaponHandlingAni() const;
   bool isPlayingLockedTransAni() const;
-  static void setupModelChainData(SDeformableModelDisplayListData* data, void* context) {}
+  // The chain callback of the character's model nodes: a character adds nothing to them.
+  static void setupModelChainData(CDisplayList& list, CDisplayListNode* node, SDeformableModelDisplayListData* data,
+                                  void* userData) {}
 
   // ---- Movement and collision ----
   void addGravity(float dt, float scale);
@@ -422,7 +425,11 @@ class CCharacter : public CCharacterBase {
 
   // ---- Animation events and footsteps ----
   void handleFootSteps(int signal, int leftFootBone, int leftToeBone, int rightFootBone, int rightToeBone);
+  // With "Show Animations Info" or "Show Animation Channels Info" on, a screen note above
+  // the character's root: its name and, per channel (only the first unless the channels
+  // are asked for), the current and tween animations with their frames.
   void addDebugAniToDisplayList(CDisplayList& displayList);
+  static void debugAniDisplayListCallback(SDisplayListCallbackInfo2D* info);
 
   // ---- Script walking, commands and control override ----
   // Who drives the character, as processControlOverride answers.
@@ -504,7 +511,10 @@ class CCharacter : public CCharacterBase {
   CEulerAngles m_oStartOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
   float m_fMotorForceScaleY = 1.0f;
   float m_fMotorForceScaleXZ = 1.0f;
-  dxGeom* m_poStandingOn = nullptr;
+  // The actor of the geom stood on in the last physics step, by handle: that geom can be
+  // destroyed before this character's next process reads it (a beaten enemy's capsule, a
+  // sync attack's sphere).
+  CEntityHandle<CActor> m_hStandingOn;
   int32_t m_nFloorGroundType = 0;
   float m_fContactNormalY = 0.0f;
   bool m_bTouchingFloor = false;

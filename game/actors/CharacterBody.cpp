@@ -217,7 +217,7 @@ void CCharacter::processNotifyContactCallBack(const dxJointContactGroup* group) 
   for (int i = 0; i < group->m_nCount; ++i) {
     const float fNormalY = bSwapped ? -contactNormal(group->m_apoContacts[i]).y : contactNormal(group->m_apoContacts[i]).y;
     if (!(fNormalY > kStandingNormalY)) continue;
-    m_poStandingOn = other;
+    m_hStandingOn = CEntityHandle<CActor>(otherActor);
     m_fContactNormalY = fNormalY;
     if (GeomGetClass(other) != dSetClass) {
       m_bOnTopOfGeom = true;
@@ -363,7 +363,13 @@ void CCharacter::processSoftBodySim(float dt) {
 
 void CCharacter::getUpFromSoftBody(bool bStill) {
   float fStart = 0.0f;
-  const int nAnimation = getGetupFromSoftbodyAni(fStart);
+  int nAnimation = getGetupFromSoftbodyAni(fStart);
+  // A model whose set has no get-up animation stands up through the animation that every
+  // missing one falls back to (as setAnimation plays it), from its start.
+  if (nAnimation < 0) {
+    nAnimation = 1;
+    fStart = 0.0f;
+  }
   if (m_poAiController) m_poAiController->m_bGetUp = true;
   setAnimation(nAnimation, fStart, 0.0f, 0);
   const float fTweenHeading = m_poSoftBodySim->tweenToAnimation(nAnimation, fStart, kGetupTweenTime);

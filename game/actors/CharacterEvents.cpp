@@ -6,11 +6,20 @@
 #include "core/Fatal.h"
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/ActorAnimationEvents.h"
 #include "game/actors/Character.h"
 #include "physics/SoftBody.h"
+#include "render/BitFont.h"
+#include "render/DisplayList.h"
+#include "render/Mini3D.h"
 
+#include <cstdio>
+
+
+extern bool sGVarDebugAnimation;
+extern bool sGVarDebugAnimationChannels;
 
 namespace {
 
@@ -143,4 +152,99 @@ CVector CCharacter::getLookAtPoint() {
   return m_vecWorldPosition + m_orientationMatrix.xformB2I((box.min + box.max) * 0.5f);
 }
 
-void CCharacter::addDebugAniToDisplayList(CDisplayList&) {}
+namespace {
+
+const int kAniDebugLayer = 10000;
+const float kAniDebugHeight = 3.0f;
+const int kAniDebugTextSize = 32;
+const unsigned int kAniDebugWhite = 0xFFFFFFFFu;
+const unsigned int kAniDebugActive = 0xFF00FF00u;
+const unsigned int kAniDebugInactive = 0xFF800000u;
+
+// What the note shows of one channel.
+struct SAniDebugChannel {
+  char szName[kAniDebugTextSize];
+  char szCurrent[kAniDebugTextSize];  // empty: none plays
+  char szTween[kAniDebugTextSize];    // empty: no tween is shown
+  float fFrame;
+  float fTweenFrame;
+  float fTweenPct;
+  bool bActive;
+};
+
+// The note's record, copied into the display list's arena.
+struct SAniDebugNote {
+  char szActor[kAniDebugTextSize];
+  CVector vecPoint;  // world space
+  int nChannels;
+  SAniDebugChannel aoChannels[CGameModelInstance::kChannelCount];
+};
+
+void copyAniDebugText(char (&out)[kAniDebugTextSize], const char* text) {
+  std::snprintf(out, sizeof out, "%s", text ? text : "");
+}
+
+void noteAniDebugChannel(const CGameModelInstance& model, int index, SAniDebugChannel& out) {
+  const CBlendChannel& channel = model.getChannel(index);
+  copyAniDebugText(out.szName, channel.m_name);
+  out.bActive = channel.isActive();
+  const CSkeletalAnimation* current = model.poAnimation_GetAnimationByIndex(channel.m_animation);
+  copyAniDebugText(out.szCurrent, current ? current->getName() : "");
+  out.fFrame = channel.m_frame;
+  const CSkeletalAnimation* tween = model.poAnimation_GetAnimationByIndex(channel.m_prevAnimation);
+  copyAniDebugText(out.szTween, tween && channel.m_tweenBlend > 0.0f ? tween->getName() : "");
+  out.fTweenFrame = channel.m_prevFrame;
+  out.fTweenPct = channel.m_tweenBlend;
+}
+
+}  // namespace
+
+void CCharacter::addDebugAniToDisplayList(CDisplayList& displayList) {
+  if (!sGVarDebugAnimation && !sGVarDebugAnimationChannels) return;
+  if (!*m_modelInstance.getModelName() || !m_modelInstance.hasSkeleton()) return;
+  SAniDebugNote note = {};
+  copyAniDebugText(note.szActor, getName());
+  const CVector root = m_modelInstance.getBoneOrgInBodySpace(0);
+  note.vecPoint = m_vecWorldPosition + m_orientationMatrix.xformB2I(CVector(root.x, kAniDebugHeight, root.z));
+  const int count = m_modelInstance.getChannelCount() < CGameModelInstance::kChannelCount
+                        ? m_modelInstance.getChannelCount()
+                        : CGameModelInstance::kChannelCount;
+  // Every active channel when the channels are asked for, else only the first.
+  for (int i = 0; i < count; ++i) {
+    if (sGVarDebugAnimationChannels ? !m_modelInstance.getChannel(i).isActive() : i > 0) continue;
+    noteAniDebugChannel(m_modelInstance, i, note.aoChannels[note.nChannels++]);
+  }
+  displayList.addNode2D(debugAniDisplayListCallback, static_cast<int>(sizeof note), &note, kAniDebugLayer);
+}
+
+// The point is projected when the note is drawn, under the camera of the view that draws
+// it; a point off the screen shows nothing.
+void CCharacter::debugAniDisplayListCallback(SDisplayListCallbackInfo2D* info) {
+  const SAniDebugNote& note = *static_cast<const SAniDebugNote*>(info->poNode->m_pUserData);
+  CBitFont* font = gEdFont;
+  if (!font) return;
+  const CVector origin = CMini3D::getOrigin();
+  CMini3D::setOrigin(CVector(0, 0, 0));
+  STVertex screen;
+  CMini3D::rotatePoint(&note.vecPoint.x, &screen);
+  CMini3D::setOrigin(origin);
+  if (screen.code != 0) return;
+  const int x = static_cast<int>(screen.sx);
+  int y = static_cast<int>(screen.sy);
+  const int line = font->getCharHeight("X");
+  char text[2 * kAniDebugTextSize];
+  font->drawText(note.szActor, x, y, kAniDebugWhite, 0);
+  for (int i = 0; i < note.nChannels; ++i) {
+    const SAniDebugChannel& channel = note.aoChannels[i];
+    const unsigned int color = channel.bActive ? kAniDebugActive : kAniDebugInactive;
+    font->drawText(channel.szName, x, y += line, color, 0);
+    if (channel.szCurrent[0]) std::snprintf(text, sizeof text, "Current: %s - %5.2f", channel.szCurrent, channel.fFrame);
+    else std::snprintf(text, sizeof text, "Current: NONE");
+    font->drawText(text, x, y += line, color, 0);
+    if (channel.szTween[0]) std::snprintf(text, sizeof text, "Tween: %s - %5.2f", channel.szTween, channel.fTweenFrame);
+    else std::snprintf(text, sizeof text, "Tween: NONE");
+    font->drawText(text, x, y += line, color, 0);
+    std::snprintf(text, sizeof text, "tweenPct: %5.2f", channel.fTweenPct);
+    font->drawText(text, x, y += line, color, 0);
+  }
+}

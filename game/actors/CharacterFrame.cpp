@@ -99,7 +99,7 @@ void CCharacter::process(float dt) {
   m_bTouchingFloor = false;
   m_bOnTopOfGeom = false;
   m_fContactNormalY = 0.0f;
-  m_poStandingOn = nullptr;
+  m_hStandingOn = CEntityHandle<CActor>();
   if (m_bOnPlatform) m_fOnPlatformTime += dt;
   if (sGVarDebugShowAnimationName) {
     const CVector above = m_vecWorldPosition + CVector(0.0f, m_fCapsuleHeight, 0.0f);
@@ -184,12 +184,13 @@ void CCharacter::processViewDependent(float dt) {
                          std::cos(a.heading) * std::cos(a.pitch));
 }
 
+// The model goes on as its opaque pass (casting the character's shadow when it casts one)
+// and its translucent pass.
 CDisplayListNode* CCharacter::addToDisplayList(CDisplayList& displayList) {
   if (!*m_modelInstance.getModelName()) return nullptr;
   instance(displayList);
-  const SDeformableModelRenderOptions options;
-  CDisplayListNode* node = m_modelInstance.addToDisplayListNoTrivialReject(
-      displayList, m_modelInstance.getDisplayListFlags(), this, options);
+  CDisplayListNode* node = addDfmInstanceToDisplayListNoTrivialReject(displayList, &m_modelInstance, this,
+                                                                      setupModelChainData, nullptr, nullptr);
   if (node) setLastVisibleFrame(gFrameNumber);
   displayList.instanceRestore();
   return node;
@@ -197,8 +198,7 @@ CDisplayListNode* CCharacter::addToDisplayList(CDisplayList& displayList) {
 
 void CCharacter::addCrystalPartsToDisplayList(CDisplayList& displayList) {
   if (!*m_modelInstance.getModelName()) return;
-  const SDeformableModelRenderOptions options;
-  m_modelInstance.addToDisplayListNoTrivialReject(displayList, m_modelInstance.getDisplayListFlags(), this, options);
+  addDfmInstanceToDisplayList(displayList, &m_modelInstance, this, setupModelChainData, nullptr, nullptr, -1);
 }
 
 void CCharacter::prepareRender(bool bVisible) { m_modelInstance.prepareRender(bVisible); }

@@ -560,8 +560,8 @@ void CCharacter::updateBodyForRotation(CQuat& q, float) {
 }
 
 void CCharacter::pushOffStandingOnCharacter() {
-  if (!m_poStandingOn || !(sGVar_fPushOffCharacterSpeed > 0.0f)) return;
-  CCharacter* other = dynamic_cast<CCharacter*>(GeomGetActor(m_poStandingOn));
+  if (!(sGVar_fPushOffCharacterSpeed > 0.0f)) return;
+  CCharacter* other = dynamic_cast<CCharacter*>(m_hStandingOn.ptr());
   if (!other) return;
   CVector dir(m_vecWorldPosition.x - other->m_vecWorldPosition.x, 0.0f,
               m_vecWorldPosition.z - other->m_vecWorldPosition.z);

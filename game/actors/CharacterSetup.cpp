@@ -117,7 +117,7 @@ bool CCharacter::setupCharacter(String& error, CStrList& warnings) {
     m_vecStartPos = m_vecWorldPosition;
     m_oStartOrient = m_oOrientation;
   }
-  m_poStandingOn = nullptr;
+  m_hStandingOn = CEntityHandle<CActor>();
   return true;
 }
 

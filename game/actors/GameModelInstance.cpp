@@ -9,6 +9,7 @@
 #include "core/math/Matrix.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/Actor.h"
+#include "render/ParticleFx.h"
 
 namespace {
 
@@ -45,11 +46,34 @@ CGameModelInstance::CGameModelInstance()
       m_fSync_InitialHeadingOffset(0.0f),
       m_bSync_FaceSlave(false),
       m_bSync_RangeReached(false),
-      m_nSync_SavedPriority(0) {}
+      m_nSync_SavedPriority(0),
+      m_anFollowingEffect() {}
 
 CGameModelInstance::~CGameModelInstance() {
+  vFollowingEffects_Release();
   m_hActor_This = nullptr;
   m_hSync_Other = nullptr;
+}
+
+// ---- Effects that follow the model --------------------------------------------------------
+
+bool CGameModelInstance::bFollowingEffect_Keep(int handle) {
+  for (int& kept : m_anFollowingEffect) {
+    if (kept != 0 && gFx.isEffectActive(kept)) continue;
+    kept = handle;
+    return true;
+  }
+  return false;
+}
+
+void CGameModelInstance::vFollowingEffects_Release() {
+  for (int& kept : m_anFollowingEffect) {
+    if (kept != 0 && gFx.isEffectActive(kept)) {
+      gFx.detachEffect(kept);
+      gFx.releaseEffect(kept);
+    }
+    kept = 0;
+  }
 }
 
 // ---- Set-up and frame ---------------------------------------------------------------------

@@ -53,6 +53,15 @@ class CGameModelInstance : public CDeformableModelInstance {
   // Registers the "Sync" tweak page.
   static void vSetupTweaks();
 
+  // ---- Effects that follow the model ----
+  // An animation event's effect that follows a bone or tag of this model holds the model
+  // and its actor's placement: the model keeps its handle and, when it goes, lets it go
+  // (detached where it stands, and released).
+  static const int kMaxFollowingEffects = 8;
+  // False when every slot holds an effect still running: the caller places it once instead.
+  bool bFollowingEffect_Keep(int handle);
+  void vFollowingEffects_Release();
+
   // ---- Lookup table ----
   // Installs the table (not owned; it must outlive its use) and resolves its names
   // against the bound skeleton; the same table, count and skeleton again cost nothing.
@@ -204,4 +213,5 @@ class CGameModelInstance : public CDeformableModelInstance {
   bool m_bSync_FaceSlave;
   bool m_bSync_RangeReached;
   int m_nSync_SavedPriority;
+  int m_anFollowingEffect[kMaxFollowingEffects];
 };

@@ -1,15 +1,19 @@
 #include "game/actors/Human.h"
 
+#include "anim/BoneSet.h"
 #include "anim/CharacterInfo.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletalAnimation.h"
 #include "collision/CollisionInfo.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
+#include "core/ScratchMemory.h"
 #include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
 #include "entity/EntityClassType.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/CharacterInfoVariant.h"
 #include "game/ai/AINode.h"
@@ -20,7 +24,7 @@
 #include "physics/Physics.h"
 #include "physics/SoftBody.h"
 #include "physics/core/CollisionKernel.h"
-#include "script/OstrelVirtualMachine.h"
+#include "world/PortalSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,8 @@
 #include <iterator>
 
 int CHuman::fileVersion = 5;
+bool CHuman::ikFeetToGround = false;
+bool CHuman::sGVarDebugDisplacement = false;
 bool gCharacterAllowTrot = true;
 
 namespace {
@@ -58,6 +64,41 @@ const int kHumanSignalNodeNotify = 410;
 const int kHumanSignalIgnored = 800;
 const float kHumanRagdollPushLength = 20.0f;
 
+// The strafe filter's displacement display: the raw request in white, the lagged one in
+// yellow, each drawn this many feet long at about waist height.
+const unsigned int kHumanDebugRawColor = 0xffffffffu;
+const unsigned int kHumanDebugLaggedColor = 0xffffff00u;
+const float kHumanDebugRequestLength = 3.0f;
+const float kHumanDebugRequestHeight = 3.0f;
+
+// Foot placement.
+const float kHumanFootIkRate = 4.0f;
+const float kHumanAnkleHeight = 0.2435274f;
+const float kHumanFootRayAbove = 4.0f;
+const float kHumanFootRayBelow = 6.0f;
+const float kHumanFootMinLift = 0.01f;
+const char* const kHumanLegBoneNames[4] = {"bone_R_Thigh", "bone_R_Calf", "bone_L_Thigh", "bone_L_Calf"};
+
+// The body orientation of a bone whose Z axis runs from `from` to `to`, turned about it by
+// the frame's x axis (its X and Y taken from Z and that axis).
+CQuat humanAimedBone(const CVector& from, const CVector& to, const CVector& frameX) {
+  CVector z = to - from;
+  z.normalize();
+  CVector w = z.crossProduct(frameX);
+  w.normalize();
+  const CVector y = -w;
+  const CVector x = -(w.crossProduct(z));
+  CMatrix m;
+  for (int r = 0; r < 3; ++r) {
+    m.m[r][0] = (&x.x)[r];
+    m.m[r][1] = (&y.x)[r];
+    m.m[r][2] = (&z.x)[r];
+  }
+  CQuat q;
+  m.toQuatL2P(q);
+  return q;
+}
+
 // The piecewise-linear blend over three segments of the given widths (a third each).
 float humanBlendOverSegments(float t, const float (&widths)[3]) {
   float result = 0.0f;
@@ -77,11 +118,6 @@ CEntityClassType& CHuman::registryEntry() {
   static CEntityClassType type("CHuman", nullptr, &fileVersion, 5, &CCharacter::registryEntry(), sizeof(CHuman),
                                nullptr);
   return type;
-}
-
-void CHuman::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
-  OstrelVirtualMachine::exportClass("CHuman", "CCharacter", sizeof(CHuman));
 }
 
 CHuman::CHuman() {
@@ -563,6 +599,32 @@ void CHuman::filterStrafeHistory(float dt) {
     m_ePrevStrafeNav = m_eStrafeNav;
     m_eStrafeNav = quadrant;
   }
+  if (sGVarDebugDisplacement) drawDisplacementDebug(headingOfRequest(m_vecMoveRequest.x, m_vecMoveRequest.z), a);
+}
+
+void CHuman::drawDisplacementDebug(float requestedHeading, float filteredHeading) {
+  const int kLeft = 40, kTop = 60, kLine = 14;
+  const float kDegrees = 180.0f / kPi;
+  char text[96];
+  const CVector& raw = m_vecMoveRequest;
+  const CVector& lagged = m_vecMoveWorld;
+  std::snprintf(text, sizeof text, "movementRequest    %.2f, %.2f, %.2f", raw.x, raw.y, raw.z);
+  gEd.queueText2D(text, kLeft, kTop, kHumanDebugRawColor, 1, "movementRequest");
+  std::snprintf(text, sizeof text, "laggedMovementRequest %.2f, %.2f, %.2f", lagged.x, lagged.y, lagged.z);
+  gEd.queueText2D(text, kLeft, kTop + kLine, kHumanDebugLaggedColor, 1, "laggedMovementRequest");
+  std::snprintf(text, sizeof text, "requested angle  %.2f", requestedHeading * kDegrees);
+  gEd.queueText2D(text, kLeft, kTop + 2 * kLine, kHumanDebugRawColor, 1, "requested angle");
+  std::snprintf(text, sizeof text, "filtered angle  %.2f", filteredHeading * kDegrees);
+  gEd.queueText2D(text, kLeft, kTop + 3 * kLine, kHumanDebugLaggedColor, 1, "filtered angle");
+  // Each request as a line from the character to where it points, a few feet out, ending
+  // in a ball.
+  const CVector centre = m_vecWorldPosition + CVector(0.0f, kHumanDebugRequestHeight, 0.0f);
+  const CVector rawEnd = centre + m_orientationMatrix.xformB2I(raw * kHumanDebugRequestLength);
+  const CVector laggedEnd = centre + m_orientationMatrix.xformB2I(lagged * kHumanDebugRequestLength);
+  gEd.queueLine(centre, rawEnd, kHumanDebugRawColor, 1, nullptr);
+  gEd.queueSphere(rawEnd, 0.2f, 4, kHumanDebugRawColor, 1, nullptr);
+  gEd.queueLine(centre, laggedEnd, kHumanDebugLaggedColor, 1, nullptr);
+  gEd.queueSphere(laggedEnd, 0.2f, 4, kHumanDebugLaggedColor, 1, nullptr);
 }
 
 float CHuman::getMaxAllowedWalkRunBlendPct() const {
@@ -742,4 +804,105 @@ void CHuman::createBallGeom() {
 void CHuman::processPresentationPostPose(float dt) {
   CCharacter::processPresentationPostPose(dt);
   processLookAt();
+  if (ikFeetToGround) placeFeetOnGround(dt);
+}
+
+// ---- Foot placement ----------------------------------------------------------------------------
+
+void CHuman::rotateThighToMoveFootUp(CHuman& human, int thigh, int calf, int foot, float height) {
+  if (height < kHumanFootMinLift) return;
+  CGameModelInstance& model = human.m_modelInstance;
+  const CVector hip = model.getBoneOrgInBodySpace(thigh);
+  const CVector knee = model.getBoneOrgInBodySpace(calf);
+  const CVector ankle = model.getBoneOrgInBodySpace(foot);
+  const float thighLength = (knee - hip).length();
+  const float shinLength = (ankle - knee).length();
+  const CVector goal = ankle + CVector(0.0f, height, 0.0f);
+  CVector z = goal - hip;
+  const float reach = z.length();
+  if (!(reach > 0.0f) || !(thighLength > 0.0f)) return;
+  z = z * (1.0f / reach);
+  // The knee bends away from the thigh's Y axis, kept square to the line to the goal.
+  CMatrix thighAxes;
+  thighAxes.fromQuatL2P(model.calcBoneOrientInBodySpace(thigh));
+  CVector y = -thighAxes.getBodyYAxisInInertialSpace();
+  float d = y.dotProduct(z);
+  if (std::fabs(d) < 0.01f) d = 0.0f;
+  y = y - z * d;
+  // A rig whose thigh has its Y axis along the leg gives no bend direction: any square to
+  // the leg does.
+  if (y.length() < 1e-4f) y = std::fabs(z.x) < 0.9f ? CVector(1.0f, 0.0f, 0.0f).crossProduct(z) : CVector(0.0f, 1.0f, 0.0f).crossProduct(z);
+  y.normalize();
+  CVector x = y.crossProduct(z);
+  x.normalize();
+  y = z.crossProduct(x);
+  const float cosine = std::clamp((shinLength * shinLength - thighLength * thighLength - reach * reach) /
+                                      (-2.0f * thighLength * reach),
+                                  -1.0f, 1.0f);
+  const float angle = std::acos(cosine);
+  const CVector bend = hip + (y * std::sin(angle) + z * std::cos(angle)) * thighLength;
+  const CQuat footOrient = model.calcBoneOrientInBodySpace(foot);
+  model.setBoneOrientInBodySpace(thigh, humanAimedBone(hip, bend, x));
+  model.setBoneOrgInBodySpace(calf, bend);
+  model.setBoneOrientInBodySpace(calf, humanAimedBone(bend, goal, x));
+  model.setBoneOrgInBodySpace(foot, goal);
+  model.setBoneOrientInBodySpace(foot, footOrient);
+}
+
+bool CHuman::footGroundHeight(const CVector& foot, float* height) {
+  CScratchCollisionInfo query;
+  query->setDefaults();
+  query->m_nPurpose = CCollisionInfo::kQueryFloorRay;
+  query->m_poSourceActor = this;
+  query->ignoreActor(this);
+  const CVector start = foot + CVector(0.0f, kHumanFootRayAbove, 0.0f);
+  query->setupRay(start, foot - CVector(0.0f, kHumanFootRayBelow, 0.0f));
+  if (!gPortalSet.collisionDetection(*query) || query->getResultCount() == 0) return false;
+  *height = start.y - (kHumanFootRayAbove + kHumanFootRayBelow) * query->m_fT;
+  return true;
+}
+
+void CHuman::placeFeetOnGround(float dt) {
+  const float rate = isPlayingStandAni() ? kHumanFootIkRate : -kHumanFootIkRate;
+  m_fFootIkWeight = std::clamp(m_fFootIkWeight + rate * dt, 0.0f, 1.0f);
+  if (m_fFootIkWeight <= 0.0f || !m_modelInstance.hasSkeleton()) return;
+  const CSkeleton* skeleton = m_modelInstance.getSkeletonPtr();
+  int leg[4];
+  for (int i = 0; i < 4; ++i)
+    if ((leg[i] = skeleton->findBoneByName(kHumanLegBoneNames[i])) < 0) return;
+  const int bones = m_modelInstance.getBoneCount();
+  const int footBones[2] = {m_anBone[eBoneRightFoot], m_anBone[eBoneLeftFoot]};  // right, left
+  for (int foot : footBones)
+    if (foot < 0 || foot >= bones) return;
+  const int poseBytes = bones * static_cast<int>(sizeof(SPoseBone));
+  SPoseBone* saved = static_cast<SPoseBone*>(pushScratchMemoryFunction(poseBytes, __FILE__, __LINE__));
+  m_modelInstance.getPose(saved);
+  float footHeight[2], groundHeight[2];
+  bool bGround = true;
+  for (int i = 0; i < 2 && bGround; ++i) {
+    const CVector at = m_vecWorldPosition + m_orientationMatrix.xformB2I(m_modelInstance.getBoneOrgInBodySpace(footBones[i]));
+    footHeight[i] = at.y - kHumanAnkleHeight;
+    bGround = footGroundHeight(at, &groundHeight[i]);
+  }
+  if (bGround) {
+    const int planted = m_bLeftFootDown ? 1 : 0, other = 1 - planted;
+    const int root = 0;
+    auto lowerRoot = [&](float amount) {
+      const CVector body = m_modelInstance.getBoneOrgInBodySpace(root);
+      m_modelInstance.setBoneOrgInBodySpace(root, body - m_orientationMatrix.xformI2B(CVector(0.0f, amount, 0.0f)));
+      footHeight[0] -= amount;
+      footHeight[1] -= amount;
+    };
+    // The planted foot stands on its ground; the other leg follows its own.
+    lowerRoot(footHeight[planted] - groundHeight[planted]);
+    const float gap = footHeight[other] - groundHeight[other];
+    if (gap < 0.0f) {
+      rotateThighToMoveFootUp(*this, leg[2 * other], leg[2 * other + 1], footBones[other], -gap);
+    } else if (gap > 0.0f) {
+      rotateThighToMoveFootUp(*this, leg[2 * planted], leg[2 * planted + 1], footBones[planted], gap);
+      lowerRoot(gap);
+    }
+    if (m_fFootIkWeight < 1.0f) m_modelInstance.tweenToPose(saved, 1.0f - m_fFootIkWeight, nullptr);
+  }
+  popScratchMemoryFunction(poseBytes, __FILE__, __LINE__);
 }

@@ -3,8 +3,8 @@
 // animations, a three-stage gun poise, a small inventory and a dispatcher that hands each
 // frame's control to the player, the AI, a followed path or animation syncing.
 //
-// The class is abstract (no factory): it exists only under the main character. It is
-// registered so that a level may place a main character.
+// The class is abstract (no factory): it exists only under the main character. Neither is
+// registered in the game's class registry, so no level names one.
 #pragma once
 
 #include "core/math/Vector.h"
@@ -15,8 +15,6 @@
 class CHuman : public CCharacter {
  public:
   static CEntityClassType& registryEntry();
-  // Registers the class (it adds no properties) and exports it under CCharacter.
-  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
@@ -114,7 +112,21 @@ class CHuman : public CCharacter {
   // Damage this character fired itself is ignored.
   bool getHurt(SDamageInfo& damage) override;
   void spawn(const CVector& position, const CEulerAngles& angles) override;
+  // The character's post-pose step, the look-at, then (with ikFeetToGround) the feet
+  // placed on the ground.
   void processPresentationPostPose(float dt) override;
+  // Foot placement: its weight grows while the stand animation plays and fades otherwise;
+  // the planted foot (the last footstep's) sets how far the body drops, and the other leg
+  // bends to its own ground. Nothing without the leg bones or with either foot's ground
+  // out of reach.
+  void placeFeetOnGround(float dt);
+  // The ground's height under the point: a ray from 4 feet above it to 6 below against
+  // the level, the character left out; false when it meets nothing.
+  bool footGroundHeight(const CVector& foot, float* height);
+  // Nothing in the game turns these on: the feet placement and the strafe filter's
+  // displacement display are there for debugging.
+  static bool ikFeetToGround;
+  static bool sGVarDebugDisplacement;
   bool needsSoftBody() override { return true; }
   bool shouldUpdateSimFromLastFrame() override;
   void getCapsule(CVector* a, CVector* b, float* radius) override;
@@ -181,6 +193,9 @@ class CHuman : public CCharacter {
   // The lagged request follows the raw one; the strafe quadrant follows its heading with
   // hysteresis.
   void filterStrafeHistory(float dt);
+  // With sGVarDebugDisplacement: the raw and lagged requests and their headings (degrees)
+  // as screen text, and the two requests drawn from the character.
+  void drawDisplacementDebug(float requestedHeading, float filteredHeading);
   float interpretHeadingForAniBlend(float heading) const { return interpretHeadingForAniBlend(heading, m_bHumanModel); }
   void applyNavAnimation();
   // The parts the variant defines get their parents, bleed and effect types; parts past
@@ -198,6 +213,10 @@ class CHuman : public CCharacter {
   static float Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
   // A stick deflection on the unit square becomes one on the unit disc.
   static void projectSquareToCircle(float& x, float& y);
+  // Lifts the foot by the height in body space (nothing below 0.01 feet): the thigh and
+  // the calf, their lengths kept, turn so that the foot reaches the raised point, the knee
+  // bending away from the thigh's Y axis; the foot keeps its orientation.
+  static void rotateThighToMoveFootUp(CHuman& human, int thigh, int calf, int foot, float height);
   // The heading of a request (x right, z forward): atan2(x, z), exact on the axes.
   static float headingOfRequest(float x, float z);
   // The blend value 0..1 of the navigation blend for a heading relative to the facing.

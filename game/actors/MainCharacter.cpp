@@ -27,7 +27,6 @@
 #include "platform/input/ControlInstance.h"
 #include "render/DisplayList.h"
 #include "render/Mini3D.h"
-#include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
 
 #include <algorithm>
@@ -159,11 +158,6 @@ CEntityClassType& CMainCharacter::registryEntry() {
 }
 
 CEntity* CMainCharacter::CreateFunc() { return new (std::nothrow) CMainCharacter; }
-
-void CMainCharacter::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
-  OstrelVirtualMachine::exportClass("CMainCharacter", "CHuman", sizeof(CMainCharacter));
-}
 
 CMainCharacter::CMainCharacter() {
   for (int32_t& part : m_anKeyPart) part = -1;

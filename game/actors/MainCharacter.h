@@ -3,8 +3,9 @@
 // chosen by the side of the hit with a steered big-hurt animation, and the character's
 // blend variables. A non-player instance aims and moves through its AI controller.
 //
-// A level may place one: the AI controller it makes in its set-up walks it wherever the
-// level script sends it (setCommandGoToPoint).
+// The class has a factory but no registration: no level names one, and nothing in the game
+// makes one. The AI controller it makes in its set-up walks it wherever a script sends it
+// (setCommandGoToPoint).
 #pragma once
 
 #include "game/actors/Human.h"
@@ -18,8 +19,6 @@ class CMainCharacter : public CHuman {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
-  // Registers the class (it adds no properties) and exports it under CHuman.
-  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

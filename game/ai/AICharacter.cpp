@@ -29,6 +29,21 @@ SAICharacterPage CAICharacter::sGVar_oPage;
 
 namespace {
 
+// Alpha, red, green and blue of a debug colour, each held to a byte.
+unsigned int packAIDebugColor(const int32_t (&argb)[4]) {
+  unsigned int packed = 0;
+  for (int32_t channel : argb) packed = packed << 8 | static_cast<unsigned int>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
+  return packed;
+}
+
+}  // namespace
+
+unsigned int CAICharacter::nDebugGetColor_Extra() { return packAIDebugColor(sGVar_oPage.anDebug_ExtraColor); }
+unsigned int CAICharacter::nDebugGetColor_Failure() { return packAIDebugColor(sGVar_oPage.anDebug_FailureColor); }
+unsigned int CAICharacter::nDebugGetColor_Success() { return packAIDebugColor(sGVar_oPage.anDebug_SuccessColor); }
+
+namespace {
+
 const char kAIClass[] = "CAICharacter";
 const char kAIChannel[] = "AI";
 const char kCharacterChannel[] = "character";
@@ -290,7 +305,8 @@ void CAICharacter::process(float dt) {
   m_bProcessed = true;
 
   if (m_poAwareness && !bWalkingPathWithoutAwareness()) {
-    m_poAwareness->vSetHeroInPairedAnimation(false);
+    const CHarvik* hero = dynamic_cast<const CHarvik*>(gHeroCount > 0 ? gHeroList[0] : nullptr);
+    m_poAwareness->vSetHeroInPairedAnimation(hero != nullptr && hero->bInPairedAnimationNotWithDoor());
     m_poAwareness->process(dt);
   }
   if (m_fTauntTimer > 0.0f) m_fTauntTimer -= dt;
@@ -299,7 +315,13 @@ void CAICharacter::process(float dt) {
   CMeridaneAIBrainOwner::process(dt, this);
   CBCCharacter::process(dt);
 
+  // Targetable again: offered to the hero's shield once more.
+  const bool bWasShieldTarget = bGetGameActorFlag(c_mGameActorFlag_ShieldTarget);
   vDetermineTargetable();
+  if (!bWasShieldTarget && bGetGameActorFlag(c_mGameActorFlag_ShieldTarget)) {
+    if (CHarvik* hero = dynamic_cast<CHarvik*>(gHeroCount > 0 ? gHeroList[0] : nullptr))
+      hero->vAddPossibleTarget(this, false);
+  }
   if (!(m_mBehaviour & kBehaviourEnraged) || !bAlive()) vVFXKill(m_nVFX_Rage);
   if (!bAlive()) vVFXKill(m_nVFX_Stun);
   if (m_eAIMode == kAIModeHeld) m_modelInstance.m_canceledMovement = CVector(0.0f, 0.0f, 0.0f);
@@ -359,6 +381,10 @@ float CAICharacter::getSpeedForAdvanceAnimation() {
 void CAICharacter::vPreSetupState() {
   CBCCharacter::vPreSetupState();
   m_nJoystickState = 0;
+}
+
+void CAICharacter::vAllowEnemyAttackChanged(bool bAllow) {
+  if (!bAllow) bProcessEvent(E_DONE, nullptr);
 }
 
 bool CAICharacter::bGamepadTakeControl() {
@@ -424,7 +450,10 @@ bool CAICharacter::bAwareness_Trackable(CActor* poSelf, CActor* poCandidate) {
 }
 
 void CAICharacter::vAwareness_PostProcess(CAwareness* poAwareness, float dt) {
-  // The hero's thrown shield gives him away; the shield is his own to report once he has one.
+  // Seeing or touching his shield gives the hero away, wherever he threw it.
+  CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
+  if (!poAwareness || !hero || poAwareness->bTracking(hero)) return;
+  if (CShield* shield = hero->poGetShield()) poAwareness->bAttemptTracking(shield, hero);
 }
 
 void CAICharacter::vDetermineBrain() {

@@ -74,6 +74,10 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   static SAICharacterPage sGVar_oPage;
+  // The "AI Debug" page's colours, each packed as 0xAARRGGBB.
+  static unsigned int nDebugGetColor_Extra();
+  static unsigned int nDebugGetColor_Failure();
+  static unsigned int nDebugGetColor_Success();
 
   // Brain slots the awareness level picks.
   static constexpr int kBrainActive = 0;
@@ -116,6 +120,8 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   void vProcessState(float dt) override;
   void vExitState() override;
   bool bGamepadTakeControl() override;
+  // Attacks forbidden: the running action ends (E_DONE).
+  void vAllowEnemyAttackChanged(bool bAllow) override;
   // E_COWER is refused without the cower animation (27) and while an awareness is below
   // level 2; everything else goes to the combat character.
   bool bProcessEvent(EEvent eEvent, CActor* poActor) override;

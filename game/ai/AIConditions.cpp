@@ -4,6 +4,7 @@
 // the scratch stack.
 #include "game/ai/AICharacter.h"
 
+#include "anim/SkeletalAnimation.h"
 #include "collision/ScratchCollisionInfo.h"
 #include "core/Fatal.h"
 #include "core/ScratchMemory.h"
@@ -230,11 +231,28 @@ bool CAICharacter::bAIConditionAnyEnraged(CActor* poActor, CActor* poTestActor) 
   return false;
 }
 
-// The alert shout's reach needs the alert animation's signal data, which the animations
-// of the sample disc do not carry yet: nobody is counted in reach.
+// Whether the alert shout (its reach is the alert animation's signal data) reaches a
+// teammate who does not know yet; nobody shouts while a teammate is shouting already. A
+// teammate that is disabled or dead hears nothing.
 bool CAICharacter::bAIConditionCanAlertSomeone(CActor* poActor, CActor* poTestActor) {
   if (!bArgumentsPresent("bAIConditionCanAlertSomeone", poActor, poTestActor, false)) return false;
-  return false;
+  CAICharacter* owner = asAI(poActor);
+  const SAnimationEvent* shout = owner != nullptr ? owner->poGetAlertShoutSignal() : nullptr;
+  if (shout == nullptr) return false;
+  const float radius = fAwareness_GetSoundBroadcastRadius(&shout->m_userData);
+  if (!(radius * radius > 0.0f)) return false;
+  const CVector at = owner->vecAwareness_GetSoundBroadcastPos(&shout->m_userData);
+  bool bReached = false;
+  for (CActor* actor = gGameBase ? gGameBase->m_pFirstActor : nullptr; actor; actor = actor->getNextActor()) {
+    CAICharacter* other = asAI(actor);
+    if (other == nullptr || other == owner) continue;
+    if (!other->isEnabled() || !other->bAlive() || !owner->bIsTeammate(other)) continue;
+    if (other->bInState(S_AI_ALERT)) return false;
+    if (other->m_poAwareness != nullptr && other->m_poAwareness->eGetAwareness() == c_eAwareness_Active) continue;
+    const CVector d = vecAwareness_GetHearingPos(other) - at;
+    if (d.dotProduct(d) < radius * radius) bReached = true;
+  }
+  return bReached;
 }
 
 bool CAICharacter::bAIConditionEnemy(CActor* poActor, CActor* poTestActor) {

@@ -10,11 +10,11 @@
 #include "entity/EntityProperty.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
+#include "game/ai/AICharacter.h"
 #include "game/ai/Awareness.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
 #include "game/hero/Harvik.h"
-#include "game/hero/Shield.h"
 #include "game/props/Pickup.h"
 #include "script/OstrelVirtualMachine.h"
 #include "world/NavMeshPathQuery.h"
@@ -161,10 +161,9 @@ void CPOW::process(float dt) {
   CBCCharacter::process(dt);
 }
 
+// The prisoner notices the hero through his shield as the enemies do.
 void CPOW::vAwareness_PostProcess(CAwareness* poAwareness, float dt) {
-  CHarvik* hero = gHeroCount > 0 ? dynamic_cast<CHarvik*>(gHeroList[0]) : nullptr;
-  if (!poAwareness || !hero || poAwareness->bTracking(hero)) return;
-  if (CShield* shield = hero->poGetShield()) poAwareness->bAttemptTracking(shield, hero);
+  CAICharacter::vAwareness_PostProcess(poAwareness, dt);
 }
 
 CPOW* CPOW::poDuplicate() const {

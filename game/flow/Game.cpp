@@ -346,6 +346,10 @@ void CGame::kill() {
 
 // Small overrides ------------------------------------------------------------------------
 
+void CGame::setOverlayEnable(bool bEnable) {
+  if (gOverlay != nullptr) gOverlay->m_bEnabled = bEnable;
+}
+
 bool CGame::canReset() { return gSaveGameManager == nullptr || !gSaveGameManager->isSaveInProgress(); }
 
 void CGame::postHBMFunction() {

@@ -157,6 +157,8 @@ class CGame : public CGameBase {
   void resetCheats() override;
   // The meters from the safe area's corner while they are on, with the debug font.
   void renderPerformanceMeters() override;
+  // The game view's debug drawing: every listed character's animation note.
+  void addCharacterAniDebugToDisplayList(CDisplayList& list);
   void getMemoryUsageReport(COutStream& stream, bool bDetail) override;
 
   // ---- Display list, rendering and frame time (GameDisplay.cpp) ----
@@ -222,7 +224,8 @@ class CGame : public CGameBase {
   bool bCinemaActive() const { return getActiveCinematCount() > 0; }
   bool skipCinematic() override;
   void setAllowEnemyAttackEnable(bool bEnable) override;
-  void setOverlayEnable(bool bEnable) override { m_bOverlayEnable = bEnable; }
+  // The overlay's own switch: a disabled overlay draws and processes nothing.
+  void setOverlayEnable(bool bEnable) override;
 
   // ---- Fields ----
   uint32_t m_nFadeTargetColor = 0;  // ARGB
@@ -254,7 +257,6 @@ class CGame : public CGameBase {
   bool m_bSpatialSoundOverride = false;
   float m_fSpatialSound = 1.0f;
   // The overlay's enable flag, as the menus and scripts set it.
-  bool m_bOverlayEnable = true;
   // The last automation step's result, for the loop that acts on it.
   int m_nAutorunResult = 0;
   // The host's frame limit (its "frames" option), read at start-up: with no player to

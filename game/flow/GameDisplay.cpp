@@ -4,6 +4,7 @@
 #include "game/flow/Game.h"
 
 #include "framework/LocalTimeFactor.h"
+#include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
@@ -129,4 +130,9 @@ void CGame::computeFrameTime(float maxRate) {
                                                 : static_cast<int>(product);
   m_fDt = static_cast<float>(scaled) / 65536.0f;
   CMaterial::currentTime += m_fDt;
+}
+
+void CGame::addCharacterAniDebugToDisplayList(CDisplayList& list) {
+  for (int i = 0; i < getCharacterCount(); ++i)
+    if (CCharacter* character = dynamic_cast<CCharacter*>(getCharacter(i))) character->addDebugAniToDisplayList(list);
 }

@@ -9,6 +9,7 @@
 #include "framework/GameBase.h"
 #include "framework/LocalTimeFactor.h"
 #include "game/actors/Actor.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameDebugKeys.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/HudWrapper.h"
@@ -867,7 +868,10 @@ void CGameView::addToDisplayList(CDisplayList& list) {
   gChunks->addToDisplayList(list);
 }
 
-void CGameView::addDebugToDisplayList(CDisplayList& list) { CBaseView::addDebugToDisplayList(list); }
+void CGameView::addDebugToDisplayList(CDisplayList& list) {
+  gGame.addCharacterAniDebugToDisplayList(list);
+  CBaseView::addDebugToDisplayList(list);
+}
 
 void CGameView::renderDisplayList(CDisplayList& list) {
   CBaseView::renderDisplayList(list);

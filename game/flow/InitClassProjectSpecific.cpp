@@ -27,7 +27,6 @@
 #include "game/actors/BoneSimActor.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
-#include "game/actors/MainCharacter.h"
 #include "game/actors/MovingPlatform.h"
 #include "game/actors/ScriptedPath.h"
 #include "game/ai/AICharacter.h"
@@ -118,8 +117,6 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CBoxTest", &CBoxTest::initClass},
     {"CCharacterBase", &CCharacterBase::initClass},
     {"CCharacter", &CCharacter::initClass},
-    {"CHuman", &CHuman::initClass},
-    {"CMainCharacter", &CMainCharacter::initClass},
     {"CAnimatedActor", &CAnimatedActor::initClass},
     {"CCinematicSkeletonModel", &CCinematicSkeletonModel::initClass},
     {"CEmitter", &CEmitter::initClass},
@@ -294,8 +291,7 @@ const SProjectClassEntry gProjectClassTable[] = {
     {"CWwiseEnvironment", &CWwiseEnvironment::initClass},
 };
 const int kProjectClassCount = static_cast<int>(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]));
-// 181 classes and the human character's two, which a level may place.
-static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 183, "the game has 183 entity classes");
+static_assert(sizeof(gProjectClassTable) / sizeof(gProjectClassTable[0]) == 181, "the game has 181 entity classes");
 
 const SProjectScriptClassEntry gProjectScriptClassTable[] = {
     {"CScriptArrayBase", &CScriptArrayBase::initClass},

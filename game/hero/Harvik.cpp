@@ -645,6 +645,10 @@ void CHarvik::vUpdatePromptAnchor() {
   }
 }
 
+bool CHarvik::bInPairedAnimationNotWithDoor() const {
+  return m_modelInstance.bSync_IsSyncing() && !bSyncingWith<CDoorActor>();
+}
+
 bool CHarvik::bBusyForEnemies() {
   for (EState state : kBusyStates)
     if (bInState(state)) return true;

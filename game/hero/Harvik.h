@@ -16,8 +16,9 @@
 //   HarvikSecrets.cpp     the shield's secret detector
 //   HarvikMiniGame.cpp    the beam struggle with the robot boss
 //   HarvikSonicCannon.cpp the sonic cannon
-// Focus and the shield throw join later; until then their operations below are the least
-// forms the frame calls.
+//   HarvikThrow.cpp       the shield throw, the aimed throw and the pointer
+//   HarvikFocus.cpp       focus, slow motion, experience and pickups
+//   HarvikActionTargets.cpp the targets of the button prompts
 #pragma once
 
 #include "entity/EntityHandle.h"
@@ -144,6 +145,8 @@ class CHarvik : public CBCCharacter {
   bool bSyncingWith() const {
     return m_modelInstance.bSync_IsSyncing() && dynamic_cast<T*>(m_modelInstance.poSync_GetOtherActor()) != nullptr;
   }
+  // In a paired animation with anyone but a door: the AI's senses are told.
+  bool bInPairedAnimationNotWithDoor() const;
   static void drawDebugSphere(const CVector& centre, float fRadius);
 
   // ================= Body placement and animation variables (HarvikBody.cpp) =================
@@ -591,6 +594,14 @@ class CHarvik : public CBCCharacter {
                          const SDamageInfo& damage, bool bFlag) override;
   // Whether the raised, carried shield faces the point.
   bool bCanReflect(const CVector& point);
+  // In one of the four block states (standing, walking, running, taking a deflection).
+  bool bIsBlocking() const;
+  // Where a shot or a beam he turns back with his raised shield goes: the shield target
+  // the valid pointer rests on (its bounds centre), else the pointer's world point, else
+  // the best shield target along his forward axis (its bounds centre); none without any.
+  // What he turns back (a homing missile is a shield target) is never its own target.
+  enum EDeflectAim { eDeflectAim_None, eDeflectAim_Target, eDeflectAim_Pointer };
+  EDeflectAim eGetDeflectAim(CVector& point, const CActor* poDeflected = nullptr);
   // The strength factor of a damage type (explosions × 5, bullets × 3) and of the
   // difficulty (easy × 0.5, hard × 1.25).
   static float fHurtTypeScale(EDamageType eType);
@@ -625,9 +636,7 @@ class CHarvik : public CBCCharacter {
   int32_t m_nBlockEffect = 0;
   // --- end of i68a's section ---
 
-  // ================= Combat, traversal, focus and shield: least forms =================
-  // What the frame calls of the hero's later parts; each does nothing (or finds nothing)
-  // until that part is built.
+  // ================= Aim, focus and the shield, as others read them =================
 
   // The sideways aim of a mounted gun, -1 to 1.
   float fGetGunAim() const { return m_fGunAim; }
@@ -893,8 +902,8 @@ class CHarvik : public CBCCharacter {
   void vCalculateThrowDirection();
   // The best shield target in the throw (or deflection) cone around the direction, the
   // stick or his heading; every shield target nearby is offered to the shield on the way.
-  // Null without a shield.
-  CActor* poPickShieldTarget(bool bDeflect, const CVector* poDirection);
+  // Null without a shield. poIgnore (a missile he turns back) is never picked.
+  CActor* poPickShieldTarget(bool bDeflect, const CVector* poDirection, const CActor* poIgnore = nullptr);
   // Every frame outside S_THROW: the pointer's ray, the aim point and the cursor target;
   // in the aimed throw, the marking of the targets on the ray.
   void vScanForShieldTargets(float dt);

@@ -97,7 +97,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
   const CVector position = getWorldPosition();
   const float fFloor = getFloorHeight(position, &m_poLandedOn, &m_vecGroundNormal, &m_nFloorMaterial);
   m_fHeightAboveFloor = position.y - fFloor;
-  if (bodyIsAICharacter(m_poLandedOn) || (m_poStandingOn && bodyIsAICharacter(GeomGetActor(m_poStandingOn))))
+  if (bodyIsAICharacter(m_poLandedOn) || bodyIsAICharacter(m_hStandingOn.ptr()))
     m_bJumpLock = true;
   else if (isOnGround())
     m_bJumpLock = false;

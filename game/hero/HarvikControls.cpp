@@ -110,7 +110,10 @@ bool CHarvik::bShieldCarried() const {
   return shield && shield->eGetState() == c_eShieldState_Carried;
 }
 
-bool CHarvik::bShieldReady() const { return bShieldCarried() && poGetShield()->isEnabled(); }
+bool CHarvik::bShieldReady() const {
+  const CShield* shield = poGetShield();
+  return shield && shield->bUseable();
+}
 
 void CHarvik::vUpdateJoystickState(float fStickMagnitude) {
   m_nJoystickState = 1;

@@ -31,8 +31,8 @@ const float kBlockAngleSlackDegrees = 1.0e-3f;
 // A blocked enemy reacts to the block (it may stagger, or end).
 void vEnemyBlocked(CAICharacter* enemy, CHarvik* hero, const SDamageInfo& damage) { enemy->vBlocked(hero, damage); }
 
-// Classes not built yet are known by name (names without underscores: the type expression
-// reads "A_B" as "A" or "_B").
+// The enemy classes are known by name, so that the hero does not build on them (names
+// without underscores: the type expression reads "A_B" as "A" or "_B").
 bool bOfType(const CActor* poActor, const char* szClass) { return poActor != nullptr && poActor->isOfType(szClass); }
 
 }  // namespace
@@ -62,11 +62,31 @@ bool CHarvik::bGuardFaces(float fGuardHeading, const CVector& toPoint, float fMa
 
 // ---- The block -------------------------------------------------------------------------------------
 
+bool CHarvik::bIsBlocking() const {
+  return bInState(S_IDLEBLOCK) || bInState(S_IDLEBLOCKDEFLECT) || bInState(S_WALKBLOCK) || bInState(S_RUNBLOCK);
+}
+
 bool CHarvik::bCanReflect(const CVector& point) {
-  if (!bShieldCarried()) return false;
-  if (!bInState(S_IDLEBLOCK) && !bInState(S_IDLEBLOCKDEFLECT) && !bInState(S_WALKBLOCK) && !bInState(S_RUNBLOCK))
-    return false;
+  if (!bShieldCarried() || !bIsBlocking()) return false;
   return bGuardFaces(m_fBlockHeading, point - getWorldPosition(), sGVar_fShield_BlockAngle);
+}
+
+CHarvik::EDeflectAim CHarvik::eGetDeflectAim(CVector& point, const CActor* poDeflected) {
+  if (m_bAimPointValid) {
+    CActor* target = m_hCursorTarget.ptr();
+    if (target != nullptr && target != poDeflected) {
+      point = target->getBoundsCenter();
+      return eDeflectAim_Target;
+    }
+    point = m_vecAimPoint;
+    return eDeflectAim_Pointer;
+  }
+  const CVector forward = vecGetForward();
+  if (CActor* target = poPickShieldTarget(true, &forward, poDeflected)) {
+    point = target->getBoundsCenter();
+    return eDeflectAim_Target;
+  }
+  return eDeflectAim_None;
 }
 
 // ---- Taking damage -----------------------------------------------------------------------------------

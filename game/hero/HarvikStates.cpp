@@ -120,7 +120,12 @@ void CHarvik::vSetupState() {
     case S_RUNBLOCK:
     case S_IDLEBLOCKDEFLECT:
       vAttachShield(1);
+      // The raised shield covers more of him.
+      if (CShield* shield = poGetShield()) shield->vSetBlockingBox();
       vPlayStateAnimation(szBlockAnimation(m_poSM->m_eCurrentState), 0.1f);
+      break;
+    case S_SYNC:
+      m_fMoveSpeed = 0.0f;
       break;
     case S_PREPAREFORJUMP:
       // A leap that did not start sends the hero back to his motion.
@@ -299,15 +304,20 @@ void CHarvik::vProcessState(float dt) {
     case S_WEAPONIZE_THROW:
       processStateWeaponizeThrow(dt);
       break;
-    case S_COUNTERATTACK:
+    case S_COUNTERATTACK: {
       m_poCounterTarget = m_hCounterTarget.ptr();
-      if (!m_poCounterTarget || !bBeingCountered())
+      // The countered enemy is asked: it knows whether the counter still holds it.
+      CBCCharacter* countered = dynamic_cast<CBCCharacter*>(m_poCounterTarget);
+      if (countered == nullptr || !countered->bBeingCountered())
+        vFinishState();
+      else if (m_hComboTarget.ptr() == nullptr && m_modelInstance.bAnimation_InRange("d", 0) && bLeaveAttackInput())
         vFinishState();
       else if (m_modelInstance.bAnimation_Complete(0, false))
         vFinishState();
       else
         m_fMoveSpeed = 0.0f;
       break;
+    }
     case S_JUMPTAKEOFF:
       m_fMoveSpeed = kHarvikTakeOffForwardSpeed;
       vFinishAtEnd();
@@ -394,8 +404,16 @@ void CHarvik::vExitState() {
     case S_ATTACK:
       exitStateAttack();
       break;
+    case S_IDLEBLOCK:
+    case S_WALKBLOCK:
+    case S_RUNBLOCK:
+    case S_IDLEBLOCKDEFLECT:
+      if (CShield* shield = poGetShield()) shield->vSetNormalBox();
+      break;
     case S_COUNTERATTACK:
+      if (CShield* shield = poGetShield()) shield->setActorFlags(shield->getActorFlags() | kFlagCollides);
       vSetMeleeTarget(nullptr);
+      m_hComboTarget = CEntityHandle<CActor>();
       m_hCounterTarget = CEntityHandle<CActor>();
       m_poCounterTarget = nullptr;
       m_fDesiredHeading = getOrientation().heading;
@@ -410,6 +428,7 @@ void CHarvik::vExitState() {
       }
       break;
     case S_SYNC:
+      if (gMainView) gMainView->vOverride_Set(eGameViewOverride_None);
       if (CMountableActor* mount = dynamic_cast<CMountableActor*>(m_modelInstance.poSync_GetOtherActor()))
         mount->vDeactivate();
       vPairedMoveCutOff();

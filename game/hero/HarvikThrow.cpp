@@ -109,7 +109,7 @@ const char* CHarvik::szThrowAnimation(float fRelativeHeading, bool bRunning) {
 
 // ---- Direction and target ----------------------------------------------------------------------
 
-CActor* CHarvik::poPickShieldTarget(bool bDeflect, const CVector* poDirection) {
+CActor* CHarvik::poPickShieldTarget(bool bDeflect, const CVector* poDirection, const CActor* poIgnore) {
   CShield* shield = poGetShield();
   if (shield == nullptr) return nullptr;
   const CVector here = getWorldPosition();
@@ -127,7 +127,7 @@ CActor* CHarvik::poPickShieldTarget(bool bDeflect, const CVector* poDirection) {
   SShieldCandidate bestScore;
   for (int i = 0; i < count; ++i) {
     CActor* actor = dynamic_cast<CActor*>(found[i]);
-    if (actor == nullptr || actor == this) continue;
+    if (actor == nullptr || actor == this || actor == poIgnore) continue;
     vAddPossibleTarget(actor, false);
     const CVector toActor = actor->getWorldPosition() - here;
     SShieldCandidate candidate;

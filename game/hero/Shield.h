@@ -74,6 +74,10 @@ class CShield : public CActor, public IDeformableModelPoser {
   // quick throw.
   static constexpr int kUpgradeShieldOrbCollect = 0;
   static constexpr int kUpgradeShieldUnstoppable = 2;
+  // Lasers bounce off the shield however often they have bounced ("Shield_EnergyDeflection").
+  static constexpr int kUpgradeShieldEnergyDeflection = 5;
+  // Whether the active slot owns the upgrade.
+  static bool bUpgradeOwned(int nUpgrade);
 
   static const char* const c_szModel;
   static const char* const c_szVFX_MotionTrail;
@@ -141,6 +145,8 @@ class CShield : public CActor, public IDeformableModelPoser {
   bool bSetAttachMode(int nMode) { return bSetAttachMode(static_cast<EAttachMode>(nMode)); }
   int nGetAttachMode() const { return m_eAttachMode; }
   EShieldState eGetState() const { return m_eShieldState; }
+  // Carried and enabled: it takes what strikes it for its owner.
+  bool bUseable() const { return m_eShieldState == c_eShieldState_Carried && isEnabled(); }
   // Attaches by the recorded mode (mode 0 detaches).
   void vAttachShieldActor();
   void vSetBlockingBox();
@@ -243,7 +249,6 @@ class CShield : public CActor, public IDeformableModelPoser {
   // Lying at the point reached, under the indicator.
   void vStartLying();
   void vPlayGlobalSound(const char* szEvent) const;
-  static bool bUpgradeOwned(int nUpgrade);
   // A quick throw with "Shield_Unstoppable": the razor trail and 100 on characters.
   static bool bUnstoppableQuickThrow();
   // The aim point of a target: a weapon's position, a combat character's bounds centre.

@@ -31,11 +31,18 @@ void Console_die_proxy(void* block) {
   if (T* console = args.thisEntity<T>(0, T::registryEntry().getName(), "die")) console->die();
 }
 
-// Each console registers after the switch and exports its one method, "die".
-// True the first time the class registers.
+// Each console registers after the switch with its one property, the remote call of its
+// "die" (tag "<class>_CRPC_die", no data), and exports its one method, "die". True the
+// first time the class registers.
 template <class T>
-bool registerConsole(CEntityClassTypeRegistry* registry) {
+bool registerConsole(CEntityClassTypeRegistry* registry, const char* dieCallTag, uintptr_t dieCallOffset) {
   const bool bFirst = T::registryEntry().registerClass(registry);
+  if (bFirst) {
+    typedef CEntityProperty P;
+    T::registryEntry()
+        .add(P::kTypeRemoteCall, "None", dieCallTag, dieCallOffset, true, 0)
+        ->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
+  }
   const char* const name = T::registryEntry().getName();
   OstrelVirtualMachine::exportClass(name, "CMultiStateSwitch", -1);
   static const SOstrelNativeExport natives[] = {{"void die()", Console_die_proxy<T>}};
@@ -89,8 +96,10 @@ void CPowerBox::vSetupTweaks() {
 }
 
 void CPowerBox::initClass(CEntityClassTypeRegistry* registry) {
-  if (registerConsole<CPowerBox>(registry)) vSetupTweaks();
+  if (registerConsole<CPowerBox>(registry, "CPowerBox_CRPC_die", ENTITY_MEMBER_OFFSET(CPowerBox, CPowerBox_CRPC_die)))
+    vSetupTweaks();
 }
+
 
 bool CPowerBox::setup(String& error, CStrList& warnings) {
   const bool bRadar = simplePatternMatch("*radar_console*", modelFileName, false);
@@ -117,7 +126,10 @@ CEntity* CSteamValve::create() {
   return valve;
 }
 
-void CSteamValve::initClass(CEntityClassTypeRegistry* registry) { registerConsole<CSteamValve>(registry); }
+void CSteamValve::initClass(CEntityClassTypeRegistry* registry) {
+  registerConsole<CSteamValve>(registry, "CSteamValve_CRPC_die", ENTITY_MEMBER_OFFSET(CSteamValve, CSteamValve_CRPC_die));
+}
+
 
 bool CSteamValve::setup(String& error, CStrList& warnings) {
   m_szEffectDeath = kValveBreak;
@@ -128,7 +140,11 @@ bool CSteamValve::setup(String& error, CStrList& warnings) {
 
 CEntity* CSerumStation::create() { return makeConsole<CSerumStation>("objects\\serum_stat\\serum_stat.dfm"); }
 
-void CSerumStation::initClass(CEntityClassTypeRegistry* registry) { registerConsole<CSerumStation>(registry); }
+void CSerumStation::initClass(CEntityClassTypeRegistry* registry) {
+  registerConsole<CSerumStation>(registry, "CSerumStation_CRPC_die",
+                                 ENTITY_MEMBER_OFFSET(CSerumStation, CSerumStation_CRPC_die));
+}
+
 
 bool CSerumStation::setup(String& error, CStrList& warnings) {
   return setupDestructible(error, warnings);

@@ -5,6 +5,7 @@
 // "PowerBox" tweak page, once.
 #pragma once
 
+#include "entity/net/RPC.h"
 #include "game/props/DestructibleSwitch.h"
 
 class CPowerBox : public CDestructibleSwitch {
@@ -26,6 +27,9 @@ class CPowerBox : public CDestructibleSwitch {
   // Effects by the model: a "*radar_console*" model glows as a radar console.
   bool setup(String& error, CStrList& warnings) override;
   void setupStateDead() override;
+
+  // The "die" call of the replication layer.
+  CRPC_NoData<CDestructibleSwitch, &CDestructibleSwitch::die> CPowerBox_CRPC_die{*this};
 };
 
 class CSteamValve : public CDestructibleSwitch {
@@ -36,6 +40,8 @@ class CSteamValve : public CDestructibleSwitch {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
   bool setup(String& error, CStrList& warnings) override;
+
+  CRPC_NoData<CDestructibleSwitch, &CDestructibleSwitch::die> CSteamValve_CRPC_die{*this};
 };
 
 // Dies without any effect or sound of its own.
@@ -47,4 +53,6 @@ class CSerumStation : public CDestructibleSwitch {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
   bool setup(String& error, CStrList& warnings) override;
+
+  CRPC_NoData<CDestructibleSwitch, &CDestructibleSwitch::die> CSerumStation_CRPC_die{*this};
 };

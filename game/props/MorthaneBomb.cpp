@@ -3,7 +3,6 @@
 #include "collision/CollisionInfo.h"
 #include "core/Fatal.h"
 #include "entity/EntityClassType.h"
-#include "entity/net/NetworkBase.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/flow/DamageInfo.h"
@@ -105,11 +104,6 @@ CEntity* CMorthaneBomb::create() {
   b->m_fCameraShake_RampDownTime = 0.15f;
   b->m_fCameraShake_Speed = 5.5f;
   return b;
-}
-
-void CMorthaneBomb::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {
-  CMultiStateSwitch::createNetworkEntity(mode, owner);
-  if (gNetwork) gNetwork->createNetworkEntity(mode, this);
 }
 
 bool CMorthaneBomb::setup(String& error, CStrList& warnings) {

@@ -26,8 +26,6 @@ class CMorthaneBomb : public CDestructibleSwitch {
   static const char* const kScorchEffect;
 
   CEntityClassType* getClassType() const override { return &registryEntry(); }
-  // Hands the bomb to the replication layer, when there is one.
-  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
   bool setup(String& error, CStrList& warnings) override;
   bool loadState(CInStream& stream, String& error) override;
   void setupStateDead() override;

@@ -38,6 +38,8 @@ const float kGunDismountDelay = 0.1f;
 const float kGunAimCone = 0.95f;
 const float kGunShotDamage = 900.0f;
 const float kGunShotLifeTime = 3.0f;
+// A gun shot bounces off up to this many shields and reflecting surfaces.
+const int kGunShotMaxReflections = 5;
 const unsigned kGunGeomCategory = 0x1;
 const unsigned kGunGeomCollide = 0x210D7;
 
@@ -285,6 +287,7 @@ void CMountableActor::fireProjectile() {
   info.fDamage = kGunShotDamage;
   info.fSpeed = s_fShotSpeed;
   info.fLifeTime = kGunShotLifeTime;
+  info.nMaxReflections = kGunShotMaxReflections;
   DynamicString error;
   CStrList warnings;
   CShotBase::poCreate(error, warnings, kShotClass, info);

@@ -3,7 +3,6 @@
 #include "actors/Emitter.h"
 #include "core/StrList.h"
 #include "entity/EntityClassType.h"
-#include "entity/net/NetworkBase.h"
 #include "game/flow/SMTables.h"
 #include "game/props/UlbrekVexlerTV.h"
 #include "game/ui/hud/OverlayGlobals.h"
@@ -82,11 +81,6 @@ CEntity* CWallSpeaker::create() {
   s->m_eIcon = 0;
   s->m_nTalkEffect = 0;
   return s;
-}
-
-void CWallSpeaker::createNetworkEntity(ENetCreateMode mode, CEntity* owner) {
-  CMultiStateSwitch::createNetworkEntity(mode, owner);
-  if (gNetwork) gNetwork->createNetworkEntity(mode, this);
 }
 
 bool CWallSpeaker::setup(String& error, CStrList& warnings) {

@@ -21,8 +21,6 @@ class CWallSpeaker : public CDestructibleSwitch {
   static const char* const kBreakSound;
 
   CEntityClassType* getClassType() const override { return &registryEntry(); }
-  // Hands the speaker to the replication layer, when there is one.
-  void createNetworkEntity(ENetCreateMode mode, CEntity* owner) override;
   bool setup(String& error, CStrList& warnings) override;
   void setupStateDead() override;
 

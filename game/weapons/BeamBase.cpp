@@ -43,13 +43,12 @@ CVector unitOrZero(const CVector& v) {
 
 CHarvik* poBeamHero() { return dynamic_cast<CHarvik*>(gHeroList[0]); }
 
-// Where a beam the hero deflects goes. His shield-target choice is not his yet: the point
-// he aims at stands for it, and without one the beam bends back along his shield.
-CVector vecHeroDeflectDirection(CHarvik* hero, const CVector& from, const CActor* shield) {
+// Where a beam the hero deflects goes: level, toward the point of his shield target (or
+// along his forward axis when he has none).
+CVector vecHeroDeflectDirection(CHarvik* hero, const CVector& from) {
   if (hero == nullptr) return kZeroVector;
-  CVector target;
-  CVector direction = hero->bGetAimTarget(target) ? target - from
-                                                   : (shield != nullptr ? shield->vecGetForward() : hero->vecGetForward());
+  CVector point;
+  CVector direction = hero->eGetDeflectAim(point) != CHarvik::eDeflectAim_None ? point - from : hero->vecGetForward();
   direction.y = 0.0f;
   return unitOrZero(direction);
 }
@@ -342,11 +341,17 @@ void CBeamBase::vCollide(float dt) {
   damage.setWhoFired(poGetOwner());
   damage.damageWhoFired = m_bHitOwner ? 1u : 0u;
 
-  if (bIsHeroShield(actor)) {
+  const bool bShieldHit = bIsHeroShield(actor);
+  if (bShieldHit || (hero != nullptr && actor == hero && hero->m_bBlockHeld && hero->bCanReflect(m_vecStart))) {
     m_bDeflected = true;
-    const CVector shieldFacing = actor->vecGetForward();
-    SetStartEndPoints(m_vecStart, result.m_vecPoint, &shieldFacing);
-    vBend(result.m_vecPoint, vecHeroDeflectDirection(hero, result.m_vecPoint, actor), hero, actor);
+    if (bShieldHit) {
+      const CVector shieldFacing = actor->vecGetForward();
+      SetStartEndPoints(m_vecStart, result.m_vecPoint, &shieldFacing);
+    } else {
+      SetStartEndPoints(m_vecStart, result.m_vecPoint);
+    }
+    CActor* shield = bShieldHit ? actor : hero->poGetShield();
+    vBend(result.m_vecPoint, vecHeroDeflectDirection(hero, result.m_vecPoint), hero, shield);
     return;
   }
   // A beam the hero sent back may strike him later.

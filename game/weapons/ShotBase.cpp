@@ -6,6 +6,8 @@
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
+#include "game/ai/Awareness.h"
+#include "game/hero/Harvik.h"
 #include "game/props/VexlerChallenge.h"
 #include "physics/Ground.h"
 #include "render/DisplayList.h"
@@ -184,6 +186,8 @@ void CShotBase::vInit(SShotInfo info) {
     if (m_oModel.getModelPtr() != nullptr) setBoundingBox(m_oModel.getBoundingBox());
     setActorFlags(getActorFlags() | kFlagCollides);
     vSetGameActorFlag(targetFlags, true);
+    // The hero may throw his shield at an incoming missile.
+    if (CHarvik* hero = dynamic_cast<CHarvik*>(gHeroList[0])) hero->vAddPossibleTarget(this, true);
   } else {
     vSetGameActorFlag(targetFlags, false);
     setActorFlags(getActorFlags() & ~static_cast<uint32_t>(kFlagCollides));
@@ -297,6 +301,8 @@ CShotBase* CShotBase::poCreate(String& error, CStrList& warnings, const char* cl
   shot->setPos(&position, &rotation);
   gGameBase->enableActor(shot, true);
   shot->vInit(info);
+  CAwareness::vSoundBroadcast(CAwarenessDefs::c_szSound_ShotSpawn, shot->getWorldPosition(),
+                              CAwarenessDefs::sGVar_fSoundRadiusShotSpawn, gHeroList[0]);
   return shot;
 }
 

@@ -224,7 +224,13 @@ class CShotBase : public CActor {
   void vBounce(const CVector& direction, float speed, SFrame& frame);
   // A reflected homing missile flies straight for the turn wait time again.
   void vPullBackHomingAge();
-  bool bMayBounce() const { return m_nReflections < m_nMaxReflections; }
+  // Bounces off the shield (met, or raised by the hero) toward where it sends the shot.
+  EHitOutcome eShieldBounce(CActor* shield, SFrame& frame);
+  // Another bounce is allowed; a laser always may off the shield of a hero who owns
+  // "Shield_EnergyDeflection".
+  bool bMayBounce() const;
+  // What hears a shot strike where it ends: the hero is taken for its source.
+  void vBroadcastHit(const CVector& position);
   void vRestartTrail();
   void vPlayImpactSound(int groundType, const CVector& position);
 

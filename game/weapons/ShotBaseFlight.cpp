@@ -7,8 +7,10 @@
 #include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
 #include "game/actors/BCCharacter.h"
+#include "game/ai/Awareness.h"
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
+#include "game/hero/Shield.h"
 #include "physics/Physics.h"
 #include "world/PortalSet.h"
 
@@ -21,6 +23,13 @@ const int kShotQueryPurpose = 5;
 const float kShotBankRate = 5.0f;          // radians per second: a homing missile rolls
 const float kShotImpulseMassLbs = 30.0f;  // the push of a hit is that of a 30 lb body
 const float kShotReflectSpread = 1.0f;    // degrees
+
+CVector shotUnitOrZero(const CVector& v) {
+  const float l = v.length();
+  return l > 0.0f ? v * (1.0f / l) : CVector(0.0f, 0.0f, 0.0f);
+}
+
+bool bShotZero(const CVector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 }  // namespace
 
@@ -114,26 +123,42 @@ void CShotBase::vCheckMuzzleCollision(const CVector& start, const CVector& motio
 // ---- Shield reflection ------------------------------------------------------------------------
 
 CVector CShotBase::vGetShieldReflectionVec(const CVector& velocity, const CVector& shieldDirection) {
-  // The hero cannot block yet, so the shot bounces flat off the face of the shield it met:
-  // mirrored on the shield's up axis, kept level.
   const float speed = velocity.length();
-  CActor* shield = m_hLastShield.ptr();
-  CVector normal = shield != nullptr ? shield->vecGetUpward() : shieldDirection;
+  CHarvik* hero = dynamic_cast<CHarvik*>(gHeroList[0]);
   CVector answer(0.0f, 0.0f, 0.0f);
-  if (normal.length() > 0.0f) {
-    normal.normalize();
-    answer = reflect(velocity, normal);
-    answer.y = 0.0f;
-    if (answer.length() > 0.0f) {
-      answer.normalize();
-      answer = perturbVector(answer * speed, kShotReflectSpread * kShotFlightDegToRad);
+  bool bPerturb = true;
+  if (hero != nullptr && hero->bIsBlocking()) {
+    // A raised shield sends the shot where he aims it.
+    CVector point;
+    switch (hero->eGetDeflectAim(point, this)) {
+      case CHarvik::eDeflectAim_Target:
+        answer = shotUnitOrZero(point - getWorldPosition()) * speed;
+        bPerturb = false;
+        break;
+      case CHarvik::eDeflectAim_Pointer: {
+        CVector level = point - getWorldPosition();
+        level.y = 0.0f;
+        answer = shotUnitOrZero(level) * speed;
+        break;
+      }
+      case CHarvik::eDeflectAim_None:
+        answer = shotUnitOrZero(hero->vecGetForward()) * speed;
+        break;
+    }
+  } else {
+    // A shield that is not raised bounces the shot flat off its face: mirrored on its up
+    // axis, kept level.
+    CActor* shield = hero != nullptr ? hero->poGetShield() : nullptr;
+    if (shield == nullptr) shield = m_hLastShield.ptr();
+    const CVector normal = shotUnitOrZero(shield != nullptr ? shield->vecGetUpward() : shieldDirection);
+    if (!bShotZero(normal)) {
+      CVector flat = reflect(velocity, normal);
+      flat.y = 0.0f;
+      answer = shotUnitOrZero(flat) * speed;
     }
   }
-  if (answer.x == 0.0f && answer.y == 0.0f && answer.z == 0.0f) {
-    CVector fallback = shieldDirection;
-    if (fallback.length() > 0.0f) fallback.normalize();
-    answer = fallback * m_fSpeed;
-  }
+  if (bPerturb && !bShotZero(answer)) answer = perturbVector(answer, kShotReflectSpread * kShotFlightDegToRad);
+  if (bShotZero(answer)) answer = shotUnitOrZero(shieldDirection) * m_fSpeed;
   return answer;
 }
 
@@ -284,10 +309,12 @@ void CShotBase::vHurtVictim(CActor* victim, const SCollisionResult* result, SFra
 CShotBase::EHitOutcome CShotBase::eRocketRule(const SCollisionResult& result, SFrame& frame) {
   CActor* victim = result.m_context.m_entity.m_poActor;
   // A usable shield takes the rocket for the hero who carries it.
-  if (bIsHeroShield(victim) && victim->isEnabled() && gHeroList[0] != nullptr) victim = gHeroList[0];
+  const CShield* shield = dynamic_cast<const CShield*>(victim);
+  if (shield != nullptr && shield->bUseable() && gHeroList[0] != nullptr) victim = gHeroList[0];
   frame.szEffect = m_szImpactVFX;
   frame.vecP1 = result.m_vecPoint;
   vPlayImpactSound(result.m_context.m_nSurface, frame.vecP1);
+  vBroadcastHit(frame.vecP1);
   m_fLifeRemaining = 0.0f;
   frame.oDamage.collisionNotify.setResult(result);
   victim->getHurt(frame.oDamage);
@@ -330,9 +357,14 @@ CShotBase::EHitOutcome CShotBase::eShieldRule(const SCollisionResult& result, CA
     m_fLifeRemaining = 0.0f;
     return eHit_EndCheck;
   }
+  return eShieldBounce(shield, frame);
+}
+
+CShotBase::EHitOutcome CShotBase::eShieldBounce(CActor* shield, SFrame& frame) {
   ++m_nReflections;
   m_hLastShield = CEntityHandle<CActor>(shield);
-  vBounce(vGetShieldReflectionVec(m_vecVelocity, shield->vecGetForward()), frame.fSpeedBeforeClamp, frame);
+  const CVector shieldDirection = shield != nullptr ? shield->vecGetForward() : CVector(0.0f, 0.0f, 0.0f);
+  vBounce(vGetShieldReflectionVec(m_vecVelocity, shieldDirection), frame.fSpeedBeforeClamp, frame);
   m_bShieldContact = true;
   if (m_hShieldHitSound) m_hShieldHitSound.start(frame.vecP1);
   vPullBackHomingAge();
@@ -344,7 +376,19 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
   if (m_bShieldContact) return eHit_EndCheck;
   vPushHero(hero);
   frame.vecP1 = result.m_vecPoint;
-  // He cannot block yet, so the shot strikes him.
+  // A raised shield facing where the shot came from (its launch, or its last bounce)
+  // turns it back.
+  CHarvik* harvik = dynamic_cast<CHarvik*>(hero);
+  const CVector& from = m_nReflections == 0 ? m_vecStartPos : frame.vecP0;
+  if (harvik != nullptr && harvik->bIsBlocking() && harvik->bCanReflect(from)) {
+    frame.szEffect = m_szShieldImpactVFX;
+    if (!bMayBounce()) {
+      m_fLifeRemaining = 0.0f;
+      vShieldReflected();
+      return eHit_EndCheck;
+    }
+    return eShieldBounce(harvik->poGetShield(), frame);
+  }
   frame.szEffect = m_szImpactVFX;
   vHurtVictim(hero, &result, frame);
   if (m_hShieldMissSound) m_hShieldMissSound.start(getWorldPosition());
@@ -385,5 +429,16 @@ CShotBase::EHitOutcome CShotBase::eOtherRule(const SCollisionResult& result, boo
   m_fLifeRemaining = 0.0f;
   frame.vecP1 = result.m_vecPoint;
   vPlayImpactSound(result.m_context.m_nSurface, frame.vecP1);
+  vBroadcastHit(frame.vecP1);
   return eHit_EndOfResult;
+}
+
+void CShotBase::vBroadcastHit(const CVector& position) {
+  CAwareness::vSoundBroadcast(CAwarenessDefs::c_szSound_ShotHit, position, CAwarenessDefs::sGVar_fSoundRadiusShotHit,
+                              gHeroList[0]);
+}
+
+bool CShotBase::bMayBounce() const {
+  if (m_nShotType == eShotType_Laser && CShield::bUpgradeOwned(CShield::kUpgradeShieldEnergyDeflection)) return true;
+  return m_nReflections < m_nMaxReflections;
 }

@@ -408,13 +408,7 @@ void APIDLLsetViewport(int x, int y, int width, int height) {
   windowY1 = y1;
   pixelsX = w;
   pixelsY = h;
-  if (mode.field_rendering && curRenderTextureSlot < 0) {
-    GXSetViewportJitter(x1, y1, w, h, 0.0f, 1.0f, VIGetNextField());
-  } else {
-    GXSetViewport(x1, y1, w, h, 0.0f, 1.0f);
-  }
-  GXSetScissor(x1, y1, w, h);
-  GXSetScissorBoxOffset(0, 0);
+  loadDeviceViewport();
   identity(posMatrix[1]);
   posMatrix[1][2][2] = -1.0f;
   inverseTranspose(posMatrix[1], nrmMatrix[1]);
@@ -481,21 +475,39 @@ void wiiRendEndOversizeEFBMode() {
   GXSetTevDirect(GX_TEVSTAGE0);
 }
 
-void resetWiiStatesForScaleform() {
+namespace {
+
+// The kits draw in a pixel view of their own (viewport, scissor and projection over the
+// whole frame buffer): after them the device's view goes back, or the next scene would
+// be drawn through the kit's.
+void restoreDeviceAfterKit() {
   forceStateChanges = true;
   setupVertexDescs();
+  loadDeviceViewport();
+  loadDesiredProjection();
 }
 
-void resetWiiStatesForBink() {
-  forceStateChanges = true;
-  setupVertexDescs();
-}
+}  // namespace
+
+void resetWiiStatesForScaleform() { restoreDeviceAfterKit(); }
+
+void resetWiiStatesForBink() { restoreDeviceAfterKit(); }
 
 void* getOffScreenFrameBuffer() {
   return VIGetCurrentFrameBuffer() == frameBuffer[0] ? frameBuffer[1] : frameBuffer[0];
 }
 
 GXRenderModeObj* getGXRenderModeObj() { return &mode; }
+
+void loadDeviceViewport() {
+  if (mode.field_rendering && curRenderTextureSlot < 0) {
+    GXSetViewportJitter(windowX1, windowY1, pixelsX, pixelsY, 0.0f, 1.0f, VIGetNextField());
+  } else {
+    GXSetViewport(windowX1, windowY1, pixelsX, pixelsY, 0.0f, 1.0f);
+  }
+  GXSetScissor(windowX1, windowY1, pixelsX, pixelsY);
+  GXSetScissorBoxOffset(0, 0);
+}
 
 void loadDesiredProjection() {
   if (desiredProjectionMode == 1) {

@@ -46,6 +46,8 @@ void APIDLLsetViewport(int x, int y, int width, int height);
 void APIDLLsetProjection(int kind, float xScale, float yScale, float nearZ, float farZ);
 // Loads the projection of the last APIDLLsetProjection again (after screen-space draws).
 void loadDesiredProjection();
+// Loads the viewport and scissor of the last APIDLLsetViewport again.
+void loadDeviceViewport();
 // The instance level's object-to-camera transform (without the zoom, which the projection
 // applies) becomes position matrix 0. Returns 1.
 int APIDLLsetTransform(const SViewStack* level);
@@ -58,7 +60,8 @@ void wiiRendEndOversizeEFBMode();
 // feet, from near fully blurred to far fully blurred.
 extern float gWiiRendDOFStrength, gWiiRendDOFNearBlurry, gWiiRendDOFNearFocus, gWiiRendDOFFarFocus,
     gWiiRendDOFFarBlurry;
-// After the vector-UI kit or the movie player drew with the processor themselves.
+// After the vector-UI kit or the movie player drew with the processor themselves: every
+// state is sent again and the device's viewport, scissor and projection come back.
 void resetWiiStatesForScaleform();
 void resetWiiStatesForBink();
 GXRenderModeObj* getGXRenderModeObj();

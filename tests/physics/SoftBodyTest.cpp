@@ -15,6 +15,7 @@
 #include "physics/SoftBody.h"
 #include "physics/Sweep.h"
 #include "physics/core/JointKinds.h"
+#include "sdk/os/OSHost.h"
 #include "tests/anim/DeformableModelFixture.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tools/SoftBodyWriter.h"
@@ -279,6 +280,28 @@ TEST_F(SoftBody, ATweenBlendsBackAndEndsInItsOwnFrame) {
   EXPECT_EQ(m_instance.getAnimation(), 4);
   EXPECT_EQ(m_instance.getAnimationTween(), 0.25f);
   EXPECT_EQ(m_instance.getBoneOrgInBodySpace(2), CVector(0.0f, 0.0f, 2.0f)) << "on the animation";
+}
+
+TEST_F(SoftBody, ATweenIntoAnAnimationTheSkeletonLacksEndsAtOnceWithAWarning) {
+  buildChain(3);
+  const CVector origin(0.0f, 0.0f, 0.0f);
+  for (int missing : {-1, 5, 99}) {
+    start(origin);
+    BodySetPosition(m_sim.getBone(2)->m_poBody, 0.0f, 0.9f, 2.5f);
+    frame(origin);
+    const int before = m_instance.getAnimation();
+    m_sim.tweenToAnimation(missing, 0.0f, 0.3f);
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    frame(origin);
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", "0");
+    EXPECT_NE(text.find("no animation " + std::to_string(missing) + " to tween into"), std::string::npos) << text;
+    EXPECT_FALSE(m_sim.isTweeningActive()) << missing;
+    EXPECT_FALSE(m_sim.isSBSActive()) << missing;
+    EXPECT_EQ(m_instance.getAnimation(), before) << missing;
+    EXPECT_FLOAT_EQ(m_instance.getBoneOrgInBodySpace(2).y, 0.9f) << "the pose the bodies left: " << missing;
+  }
 }
 
 TEST_F(SoftBody, AFallBelowTheWorldStopsEverythingAndTheDeltaFollowsTheRoot) {

@@ -1,9 +1,11 @@
 #include "game/ui/hud/HudElement.h"
 
+#include "framework/EditorTools.h"
 #include "render/BitFont.h"
 #include "render/Mini3D.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -200,6 +202,43 @@ void CHudElement::render() {
   }
   SHudWhiteColour white;
   CBitFont::flushAllFonts();
+}
+
+void CHudElement::renderDebug(float& x, float& y) {
+  static const char* const kStateNames[] = {"inactive", "activating", "active", "deactivating"};
+  CBitFont* font = gEdFont;
+  if (font == nullptr) return;
+  const float line = static_cast<float>(font->getCharHeight("X"));
+  char text[128];
+  auto write = [&]() {
+    font->drawText(text, static_cast<int>(x), static_cast<int>(y), 0xffffffffu, 0);
+    y += line;
+  };
+  const char* state = m_eState >= 0 && m_eState <= eState_Deactivating ? kStateNames[m_eState] : "?";
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] state: %s", m_fStateTimeLeft, m_fStateTime, state);
+  write();
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] pos: [%.2f, %.2f, %.2f] | [%.2f, %.2f, %.2f]", m_fPosTimeLeft,
+                m_fPosTime, m_vecPos.x, m_vecPos.y, m_vecPos.z, m_vecPosTarget.x, m_vecPosTarget.y, m_vecPosTarget.z);
+  write();
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] bank: %.2f | %.2f", m_fBankTimeLeft, m_fBankTime, m_fBank, m_fBankTarget);
+  write();
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] scale: %.2f | %.2f", m_fScaleTimeLeft, m_fScaleTime, m_fScale,
+                m_fScaleTarget);
+  write();
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] opacity: %.2f | %.2f", m_fOpacityTimeLeft, m_fOpacityTime, m_fOpacity,
+                m_fOpacityTarget);
+  write();
+  std::snprintf(text, sizeof text, "[%.2f/%.2f] color: 0x%x | 0x%x", m_fColorTimeLeft, m_fColorTime, m_uColor,
+                m_uColorTarget);
+  write();
+  std::snprintf(text, sizeof text, "transform");
+  write();
+  const SHudTransform t = getLocalToScreenTransform();
+  const float rows[3][3] = {{t.a, t.c, t.tx}, {t.b, t.d, t.ty}, {0.0f, 0.0f, 1.0f}};
+  for (const auto& row : rows) {
+    std::snprintf(text, sizeof text, "| %0.02f %0.02f %0.02f |", row[0], row[1], row[2]);
+    write();
+  }
 }
 
 void CHudElement::addChild(CHudElement* child) {

@@ -55,7 +55,10 @@ class CHudElement {
   // The children in order, each with the device colour opaque white; nothing while
   // inactive.
   virtual void render();
-  virtual void renderDebug(float& x, float& y) {}
+  // Lines with the debug font from the text cursor (x, y), which moves down a line each:
+  // the state and every blended value (time left and length, current and target value),
+  // then the local-to-screen transform.
+  virtual void renderDebug(float& x, float& y);
 
   bool isActive() const { return m_eState != eState_Inactive; }
   // Sets the child's parent and appends it; the parent does not own it.

@@ -3,6 +3,7 @@
 #include "core/StrList.h"
 #include "core/String.h"
 #include "framework/GameBase.h"
+#include "game/flow/Game.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
@@ -45,6 +46,33 @@ bool titleLevelLoaded() {
 bool cinemaActive() { return gGameBase != nullptr && gGameBase->getActiveCinematCount() > 0; }
 
 bool gameLoopRunning() { return gGameBase != nullptr && gGameBase->m_bGameLoopRunning; }
+
+// The HUD font's line height at scale 1, whatever scale it is drawing at now.
+float hudFontLineHeight() {
+  if (gHudFont == nullptr) return 0.0f;
+  const float kept = gHudFont->getScale();
+  gHudFont->setScale(1.0f);
+  const float height = static_cast<float>(gHudFont->getCharHeight("X"));
+  gHudFont->setScale(kept);
+  return height;
+}
+
+// The HUD draws its text at the font's own size: the scale the scene left is kept aside
+// while the HUD draws and put back after.
+class CHudFontScaleOne {
+ public:
+  CHudFontScaleOne() : m_fKept(gHudFont != nullptr ? gHudFont->getScale() : 1.0f) {
+    if (gHudFont != nullptr) gHudFont->setScale(1.0f);
+  }
+  ~CHudFontScaleOne() {
+    if (gHudFont != nullptr) gHudFont->setScale(m_fKept);
+  }
+  CHudFontScaleOne(const CHudFontScaleOne&) = delete;
+  CHudFontScaleOne& operator=(const CHudFontScaleOne&) = delete;
+
+ private:
+  float m_fKept;
+};
 
 }  // namespace
 
@@ -157,8 +185,7 @@ void COverlay::setupElements() {
   chatBox.m_eBoxHAlign = eHAlign_Center;
   chatBox.m_eBoxVAlign = eVAlign_Top;
   chatBox.m_fBoxWidth = 853.3333f;
-  const float lineHeight = chatBox.m_poFont != nullptr ? static_cast<float>(chatBox.m_poFont->getCharHeight("X")) : 0.0f;
-  chatBox.m_fBoxHeight = 4.0f * lineHeight * 0.875f;
+  chatBox.m_fBoxHeight = 4.0f * hudFontLineHeight() * 0.875f;
   chatBox.m_uShadowColor = 0xff000000u;
   chatBox.m_oImage.setImage(nullptr, 0.0f, eHAlign_Center, eVAlign_Center);
   m_oMissionArrow.reset();
@@ -248,12 +275,15 @@ void COverlay::render() {
   CMini3D::polyFlag = 0;
   CMini3D::fogFlag = 0;
   CMini3D::setMultiTextureBlend(static_cast<EMultiTextureBlend>(0));
-  if (m_bHudVisible) {
-    // The tree draws the cursor's textures, which a level's cache brings in.
-    if (m_bCursorCached) m_oRoot.render();
-    if (m_poHud != nullptr) m_poHud->render();
+  {
+    CHudFontScaleOne scale;
+    if (m_bHudVisible) {
+      // The tree draws the cursor's textures, which a level's cache brings in.
+      if (m_bCursorCached) m_oRoot.render();
+      if (m_poHud != nullptr) m_poHud->render();
+    }
+    CBitFont::flushAllFonts();
   }
-  CBitFont::flushAllFonts();
   CMini3D::setMultiTextureBlend(savedMtb);
   CMini3D::fogFlag = savedFogFlag;
   CMini3D::polyFlag = savedPolyFlag;

@@ -10,6 +10,7 @@
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/FlashScreenBase.h"
 #include "game/ui/menus/ScaleformGFx.h"
+#include "game/ui/menus/UIUtils.h"
 #include "kits/vectorui/GFxMovieDef.h"
 #include "kits/vectorui/GFxMovieView.h"
 #include "game/actors/Actor.h"
@@ -59,6 +60,8 @@ FlashScreenContainerBase::~FlashScreenContainerBase() { FlashScreenContainerBase
 
 void FlashScreenContainerBase::vActivate() {
   if (m_nRequestedScreen == -1 || m_bActive) return;
+  // A menu may change any option: it starts from what the progress data keeps.
+  vApplySavedOptions();
   m_oSounds.vLoad();
   if (m_nRequestedScreen == 0 || m_nRequestedScreen == 1) m_oSounds.vStartBackgroundMusic();
   setMenuControlMode(1);
@@ -85,6 +88,8 @@ void FlashScreenContainerBase::vUnbindInput() {
 
 void FlashScreenContainerBase::vDeactivate() {
   if (!m_bActive) return;
+  // The brightness a menu tried out goes back to the saved one.
+  vApplySavedGamma();
   // The button that closed the menu must not act in the game too.
   for (int i = 0; i < gHeroCount; ++i) {
     const int player = gHeroList[i] != nullptr ? gHeroList[i]->getLocalPlayerIndex() : -1;
@@ -134,8 +139,9 @@ void FlashScreenContainerBase::vLoadDependencies() {
       ++m_nDependenciesRequested;
     }
   }
-  // Nothing to wait for: the next readiness check finds every value in and loads the
-  // requested screen, as it does once requested dependencies arrive.
+  // A screen asked for without dependencies loads none: the container stays ready on its
+  // empty movie, and the readiness check has nothing left to load.
+  if (m_nDependenciesRequested == 0) m_bDependenciesReady = true;
 }
 
 void FlashScreenContainerBase::vTakeDependency(const GFxValue* args, unsigned argCount) {

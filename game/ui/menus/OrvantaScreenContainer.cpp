@@ -12,19 +12,13 @@
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/screens/AfterActionReviewScreen.h"
 #include "game/ui/menus/screens/CharacterDossierScreen.h"
-#include "game/ui/menus/screens/ControllerOptionsScreen.h"
 #include "game/ui/menus/screens/CreditsScreen.h"
 #include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/LevelSelectScreen.h"
 #include "game/ui/menus/screens/LoadingScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
-#include "game/ui/menus/screens/MissionDetailsScreen.h"
-#include "game/ui/menus/screens/OptionsMainMenuScreen.h"
-#include "game/ui/menus/screens/OptionsScreen.h"
 #include "game/ui/menus/screens/PauseScreen.h"
-#include "game/ui/menus/screens/SoundOptionsScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
-#include "game/ui/menus/screens/UpgradeOverviewScreen.h"
 #include "game/ui/menus/screens/UpgradeScreen.h"
 #include "game/ui/menus/screens/VexlerChallengeScreen.h"
 
@@ -74,21 +68,16 @@ void OrvantaScreenContainer::vLoadScreen(int screenId) {
     case MenuWrapper::eMenuScreen_MainMenu: screen = new MainMenuScreen; break;
     case LevelSelectScreen::kScreenType: screen = new LevelSelectScreen; break;
     case MenuWrapper::eMenuScreen_Pause: screen = new PauseScreen; break;
-    case OptionsMainMenuScreen::kScreenType: screen = new OptionsMainMenuScreen; break;
-    case OptionsScreen::kScreenType: screen = new OptionsScreen; break;
-    case SoundOptionsScreen::kScreenType: screen = new SoundOptionsScreen; break;
-    case ControllerOptionsScreen::kScreenType: screen = new ControllerOptionsScreen; break;
     case MenuWrapper::eMenuScreen_VexlerChallenge: screen = new VexlerChallengeScreen; break;
     case MenuWrapper::eMenuScreen_Loading: screen = new LoadingScreen; break;
     case MenuWrapper::eMenuScreen_AfterActionReview: screen = new AfterActionReviewScreen; break;
     case UpgradeScreen::kScreenType: screen = new UpgradeScreen; break;
-    case UpgradeOverviewScreen::kScreenType: screen = new UpgradeOverviewScreen; break;
-    case MissionDetailsScreen::kScreenType: screen = new MissionDetailsScreen; break;
     case CreditsScreen::kScreenType: screen = new CreditsScreen; break;
     case ExtrasScreen::kScreenType: screen = new ExtrasScreen; break;
     case CharacterDossierScreen::kScreenType: screen = new CharacterDossierScreen; break;
-    // The other screens are not built yet: their ids create nothing, and the container
-    // stays on its movie.
+    // The other screens (options, save game, mission details, the upgrade overview and
+    // the rest) only ever open from other screens: their ids create nothing here, and the
+    // container stays on its movie.
     default: break;
   }
   if (screen == nullptr) {

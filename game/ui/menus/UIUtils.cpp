@@ -2,8 +2,10 @@
 
 #include "core/StrList.h"
 #include "framework/GameBase.h"
+#include "game/flow/PersistentData.h"
 #include "io/FileInfo.h"
 #include "io/InStreamFile.h"
+#include "sdk/vi/VI.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,4 +80,20 @@ void getBuiltLevels(CStrList& levels) {
     else ++i;
   }
   levels.sort();
+}
+
+void vApplySavedGamma() {
+  if (gPersistentData != nullptr) VISetGamma(gPersistentData->nGetGamma() - 3);
+}
+
+void vApplySavedOptions() {
+  if (gPersistentData == nullptr) return;
+  vApplySavedGamma();
+  gPersistentData->vSetVolume_SoundFX(gPersistentData->nGetVolume_SoundFX());
+  gPersistentData->vSetVolume_Music(gPersistentData->nGetVolume_Music());
+  gPersistentData->vSetVolume_VO(gPersistentData->nGetVolume_VO());
+  if (gPersistentData->bIsControllerMappingStandard())
+    gPersistentData->vSetControllerMapping_Standard();
+  else
+    gPersistentData->vSetControllerMapping_Alt();
 }

@@ -1,5 +1,5 @@
-// Free functions the menu screens share: clock texts for play times and the list of the
-// level files present on the disc.
+// Free functions the menu screens share: clock texts for play times, the list of the level
+// files present on the disc, and the saved options put in force again.
 #pragma once
 
 class CStrList;
@@ -20,3 +20,10 @@ void vConvertSecondsToTimeString(unsigned int seconds, char* out, bool bHideLead
 // resolve and, while the game reads pod archives from a retail disc, names found only
 // loose on the disc are left out. Without the file the list stays empty.
 void getBuiltLevels(CStrList& levels);
+
+// Puts the progress data's saved options in force again: the video gamma (the option
+// less 3), the effect, music and voice volumes, and the standard or alternative controller
+// mapping. Nothing without progress data.
+void vApplySavedOptions();
+// Only the saved gamma.
+void vApplySavedGamma();

@@ -6,6 +6,7 @@
 #include "actors/Trigger.h"
 #include "core/StrList.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "entity/net/NetEntityClassType.h"
 #include "entity/EntityProperty.h"
 #include "io/MemoryStream.h"
 #include "kits/sound/SoundKitHost.h"
@@ -60,6 +61,7 @@ TEST_F(ActorLifecycle, ClassTypeAndItsProperties) {
   EXPECT_EQ(type.getParent(), &CEntity::registryEntry());
   EXPECT_EQ(type.getFileVersion(), 8);
   EXPECT_EQ(type.getNumNetworkProperties(), 2);
+  EXPECT_EQ(type.getNetClassType()->getNumRemoteCalls(), 2) << "counted apart from the synchronised values";
   typedef CEntityProperty P;
   struct {
     const char* tag;

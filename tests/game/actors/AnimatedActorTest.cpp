@@ -5,6 +5,7 @@
 // camera-shake signal, and effect events with their chance.
 #include "anim/CharacterInfoManager.h"
 #include "collision/CollisionInfo.h"
+#include "core/CString.h"
 #include "core/math/MathUtil.h"
 #include "effects/Lumivex.h"
 #include "effects/LumivexEffect.h"
@@ -162,15 +163,19 @@ TEST_F(AnimatedActor, TheModelOfACharacterInfoVariant) {
   CCharacterInfoManager::kill();
 }
 
-TEST_F(AnimatedActor, LevelsMayPlaceAPlainAnimatedActor) {
+TEST_F(AnimatedActor, LevelsPlaceOnlyTheClassesBuiltOnAnAnimatedActor) {
   registerActorAncestors();
   if (CAnimatedActor::registryEntry().registerClass(gActorClassRegistry))
     CAnimatedActor::initProperties(CAnimatedActor::registryEntry());
+  CAnimatedActorUnderTest::registryEntry().registerClass(gActorClassRegistry);
+  EXPECT_EQ(CAnimatedActor::registryEntry().getFactory(), nullptr);
   DynamicString error;
-  CEntity* lantern = gActorClassRegistry->createByClassName("CAnimatedActor", error);
-  ASSERT_NE(lantern, nullptr) << static_cast<const char*>(error);
-  EXPECT_EQ(lantern->getClassType(), &CAnimatedActor::registryEntry());
-  delete lantern;
+  EXPECT_EQ(gActorClassRegistry->createByClassName("CAnimatedActor", error), nullptr);
+  EXPECT_STRNE(static_cast<const char*>(error), "") << "the plain class is refused with its reason";
+  CEntity* made = gActorClassRegistry->createByClassName("CAnimatedActorUnderTest", error);
+  ASSERT_NE(made, nullptr) << static_cast<const char*>(error);
+  EXPECT_NE(dynamic_cast<CAnimatedActor*>(made), nullptr);
+  delete made;
 }
 
 TEST_F(AnimatedActor, TheVariantNameTravelsAsLevelText) {
@@ -344,6 +349,46 @@ TEST_F(AnimatedActorEffects, AMissingTagPlacesTheEffectAtTheActorAndNoPlaceStart
   before = probeSerial();
   actor->animationEventHandler(&event);
   EXPECT_TRUE(startedBetween(before, probeSerial()).empty());
+}
+
+// An effect keyed to a bone follows the bone when its event carries the attach flag; one
+// placed without it stays where it started. When the actor goes, its model lets the
+// following effect go, so the effect never reads a placement that is gone.
+TEST_F(AnimatedActorEffects, AnEffectKeyedToABoneMovesWithTheBoneWhenItsEventAttachesIt) {
+  CAnimatedActorUnderTest* actor = makeFigure();
+  const CVector start(2, 0, 3);
+  actor->setPos(&start, nullptr);
+  SAnimationEffectEventData data = {};
+  std::strcpy(data.m_effectName, "dust");
+  data.m_floatParam = 1.0f;
+  data.m_boneIndex = 1;
+  const SAnimationEvent placed = effectEvent(data);
+  SAnimationEvent attached = effectEvent(data);
+  attached.m_userData.n(1);
+  attached.m_userData[0].m_nNameHash = computeStringHashIgnoreCase("attach", 0);
+  attached.m_userData[0].setInt(1);
+  EXPECT_FALSE(placed.bEffectAttached());
+  EXPECT_TRUE(attached.bEffectAttached());
+  const int before = probeSerial();
+  actor->animationEventHandler(&placed);
+  actor->animationEventHandler(&attached);
+  const std::vector<CEffectInstance*> started = startedBetween(before, probeSerial());
+  ASSERT_EQ(started.size(), 2u);
+  const CGameModelInstance& model = *actor->poGetGameModelInstance();
+  const CVector boneThen = boneWorldPosition(*actor, model, 1);
+  for (CEffectInstance* instance : started) EXPECT_NEAR((instance->m_position - boneThen).length(), 0.0f, 1e-3f);
+
+  const CVector moved(8, 0, -4);
+  actor->setPos(&moved, nullptr);
+  gLumivex.process(1.0f / 30.0f, 0);
+  const CVector boneNow = boneWorldPosition(*actor, model, 1);
+  EXPECT_NEAR((started[1]->m_position - boneNow).length(), 0.0f, 1e-3f) << "follows the bone";
+  EXPECT_NEAR((started[0]->m_position - boneThen).length(), 0.0f, 1e-3f) << "placed once, it stays";
+  EXPECT_EQ(started[1]->m_attachKind, ATTACH_MODEL);
+
+  deleteActor(actor);
+  EXPECT_EQ(started[1]->m_attachKind, ATTACH_NONE) << "let go where it stands";
+  gLumivex.process(1.0f / 30.0f, 0);
 }
 
 TEST_F(AnimatedActor, AFrameOfNoTimeNeitherPosesNorAdvances) {

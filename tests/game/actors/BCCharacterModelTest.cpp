@@ -4,7 +4,9 @@
 #include "core/Address32.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
+#include "game/ai/AICharacter.h"
 #include "game/flow/SMTables.h"
 #include "physics/Body.h"
 #include "tests/effects/LumivexFixture.h"
@@ -387,6 +389,39 @@ TEST_F(BCCharacterKnockBackTest, TheArcLandsExactlyOnThePoint) {
   EXPECT_LE(steps, 20);
   f->exitStateKnockbackToPoint();
   EXPECT_EQ(f->getPhysicsMode(), CCharacter::ePhysicsMotor);
+}
+
+// With the knock-back debug tweak on, each step of the flight queues the point, the line
+// still to fly and a trail sphere that stays two seconds, in the AI's debug colours.
+TEST_F(BCCharacterKnockBackTest, TheDebugTweakDrawsThePointTheLineAndTheTrail) {
+  CKnockFighter* f = knockFighter();
+  CAnimatedTestActor* target = makeActor("Target", CVector(10, 5, 0));
+  f->vKnockBackToPointWithAnim(target, "knock");
+  ASSERT_TRUE(f->bInState(S_KNOCKBACKTOPOINT));
+  gEd.clearQueuedRenderCalls();
+  f->processStateKnockbackToPoint(1.0f / 30.0f);
+  EXPECT_EQ(gEd.getQueuedRenderCallCount(), 0) << "nothing with the tweak off";
+  CBCCharacter::sGVar_bDebugKnockBackToPoint = true;
+  f->processStateKnockbackToPoint(1.0f / 30.0f);
+  CBCCharacter::sGVar_bDebugKnockBackToPoint = false;
+  ASSERT_EQ(gEd.getQueuedRenderCallCount(), 3);
+  const CVector at = f->getWorldPosition();
+  const CDisplayListPrim_Sphere& point = gEd.getQueuedRenderCall(0).prim<CDisplayListPrim_Sphere>();
+  EXPECT_EQ(point.m_nKind, kDisplayPrimSphere);
+  EXPECT_EQ(point.m_vCentre, CVector(10, 5, 0));
+  EXPECT_EQ(point.m_fRadius, 0.5f);
+  EXPECT_EQ(point.m_nColor, CAICharacter::nDebugGetColor_Extra());
+  EXPECT_EQ(gEd.getQueuedRenderCall(0).m_nFramesLeft, 1);
+  const CDisplayListPrim_Cylinder& line = gEd.getQueuedRenderCall(1).prim<CDisplayListPrim_Cylinder>();
+  EXPECT_EQ(line.m_vEnd0, at);
+  EXPECT_EQ(line.m_vEnd1, CVector(10, 5, 0));
+  EXPECT_EQ(line.m_nColor, CAICharacter::nDebugGetColor_Failure());
+  const CDisplayListPrim_Sphere& trail = gEd.getQueuedRenderCall(2).prim<CDisplayListPrim_Sphere>();
+  EXPECT_EQ(trail.m_vCentre, at);
+  EXPECT_EQ(trail.m_nColor, CAICharacter::nDebugGetColor_Success());
+  EXPECT_EQ(gEd.getQueuedRenderCall(2).m_nFramesLeft, 60);
+  EXPECT_EQ(CAICharacter::nDebugGetColor_Success(), 0x3F00FF00u) << "alpha 63, green";
+  gEd.clearQueuedRenderCalls();
 }
 
 TEST_F(BCCharacterKnockBackTest, NoFlightTimeLandsAtOnceAndBadRequestsChangeNothing) {

@@ -3,12 +3,17 @@
 #include "game/actors/Character.h"
 
 #include "core/ScratchMemory.h"
+#include "render/DisplayList.h"
 #include "tests/game/actors/GameModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+
+extern bool sGVarDebugAnimation;
+extern bool sGVarDebugAnimationChannels;
 
 namespace {
 
@@ -20,6 +25,7 @@ class CFrameTestCharacter : public CCharacter {
     m_fCapsuleHeight = 6.0f;
     setPhysicsMode(ePhysicsLocked);
   }
+  void castShadows(bool bCasts) { m_bCastShadows = bCasts; }
 };
 
 // The figure with its "strike" range named as the character's turning range.
@@ -64,6 +70,63 @@ TEST_F(CharacterFrameRanges, NoTurningRangeInTheSkeleton) {
   EXPECT_EQ(c.m_anAniRange[CCharacter::eRangeTurn], -1);
   ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, 15.0f));
   EXPECT_FALSE(c.isPlayingTurnAni()) << "whatever plays";
+}
+
+// The character's model goes on the list through the game actor's add: the opaque pass is
+// a shadow caster exactly when the character casts shadows, in the list's frame and in the
+// crystal pass alike.
+TEST_F(CharacterFrameRanges, ACharacterThatCastsShadowsIsAShadowCasterOnTheList) {
+  CFrameTestCharacter c;
+  setUpModel(c, false);
+  for (bool bCasts : {false, true}) {
+    SCOPED_TRACE(bCasts);
+    c.castShadows(bCasts);
+    std::unique_ptr<CDisplayList> list(new CDisplayList);
+    list->reset();
+    CDisplayListNode* node = c.addToDisplayList(*list);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->m_nFlags & kNodeOpaque, 0u);
+    EXPECT_EQ((node->m_nFlags & kNodeShadowCaster) != 0, bCasts);
+    EXPECT_TRUE(c.wasVisible(0)) << "drawn in this frame";
+    list->reset();
+    c.addCrystalPartsToDisplayList(*list);
+    ASSERT_GT(list->m_nNodeCount, 0);
+    EXPECT_EQ((list->m_aoNodes[0].m_nFlags & kNodeShadowCaster) != 0, bCasts);
+  }
+  CFrameTestCharacter bare;
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  list->reset();
+  EXPECT_EQ(bare.addToDisplayList(*list), nullptr) << "no model, nothing to draw";
+}
+
+// The animation note is a 2D node in front of everything, added only while one of its
+// tweaks is on and the character has a posed skeleton.
+TEST_F(CharacterFrameRanges, TheAnimationNoteIsAddedOnlyWithItsTweaks) {
+  CFrameTestCharacter c;
+  c.setName("Figure");
+  setUpModel(c, false);
+  ASSERT_TRUE(c.m_modelInstance.bAnimation_PlayByIndex(kGameAnimWalk, 0, true, 0.0f, 5.0f));
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  struct SCase {
+    bool bAnimations, bChannels;
+    int nNodes;
+  };
+  for (const SCase& k : {SCase{false, false, 0}, SCase{true, false, 1}, SCase{false, true, 1}}) {
+    list->reset();
+    sGVarDebugAnimation = k.bAnimations;
+    sGVarDebugAnimationChannels = k.bChannels;
+    c.addDebugAniToDisplayList(*list);
+    ASSERT_EQ(list->m_n2DNodeCount, k.nNodes);
+    if (k.nNodes > 0) {
+      EXPECT_EQ(list->m_ao2DNodes[0].m_nLayer, 10000);
+      EXPECT_EQ(list->m_ao2DNodes[0].m_pfnCallback, &CCharacter::debugAniDisplayListCallback);
+    }
+  }
+  list->reset();
+  CFrameTestCharacter bare;
+  bare.addDebugAniToDisplayList(*list);
+  EXPECT_EQ(list->m_n2DNodeCount, 0) << "no model, no note";
+  sGVarDebugAnimation = sGVarDebugAnimationChannels = false;
 }
 
 TEST(CharacterFrame, RangeQueriesWithoutAModelAreFalse) {

@@ -107,8 +107,13 @@ class CRagdollCharacter : public CCharacter {
   bool needsSoftBody() override { return true; }
   bool earlyOutFromSoftBodySim() override { return m_bStillCheck; }
   bool bAlive() override { return m_bAlive; }
+  int getGetupFromSoftbodyAni(float& startTime) override {
+    startTime = 12.0f;
+    return m_nGetupAnimation;
+  }
   bool m_bStillCheck = false;
   bool m_bAlive = true;
+  int m_nGetupAnimation = 2;
 };
 
 // One contact group built by hand: the geoms, and contacts at a position with a normal
@@ -260,6 +265,7 @@ TEST_F(CharacterTest, ClassTypePropertiesAndTweakPage) {
   EXPECT_STREQ(type.getName(), "CCharacter");
   EXPECT_EQ(type.getLatestVersion(), 32);
   EXPECT_EQ(type.getParent(), &CCharacterBase::registryEntry());
+  EXPECT_EQ(type.getFactory(), nullptr) << "made only as its derived classes";
   struct SProperty {
     const char* szTag;
     int nType;
@@ -706,21 +712,52 @@ TEST_F(CharacterTest, ARiderTakesTheMovingPlatformsFrameMove) {
 
 TEST_F(CharacterTest, TheFirstSteepEnoughContactIsTheStandingOne) {
   CCharacter* character = make("Stander");
+  CCharacter* below = make("Below");
   dxGeom* mine = geom(character, kMaterialCharacter, true);
-  dxGeom* crate = geom(nullptr, 0, false);
+  dxGeom* crate = geom(below, 0, false);
   // Normals point from the crate toward the character: a floor under it points up.
   SHandContacts contacts(mine, crate, {CVector(1, 0, 0), CVector(0, 0.6f, 0.8f), CVector(0, 1, 0)});
   character->processNotifyContactCallBack(&contacts.group);
-  EXPECT_EQ(character->m_poStandingOn, crate);
+  EXPECT_EQ(character->m_hStandingOn.ptr(), below);
   EXPECT_FLOAT_EQ(character->m_fContactNormalY, 0.6f);
   EXPECT_TRUE(character->m_bOnTopOfGeom);
   EXPECT_FALSE(character->m_bTouchingFloor);
   // Seen from the other side (the geoms swapped) the normals turn round: nothing stands.
-  character->m_poStandingOn = nullptr;
+  character->m_hStandingOn = CEntityHandle<CActor>();
   character->m_bOnTopOfGeom = false;
   SHandContacts swapped(crate, mine, {CVector(0, 1, 0)});
   character->processNotifyContactCallBack(&swapped.group);
-  EXPECT_EQ(character->m_poStandingOn, nullptr);
+  EXPECT_EQ(character->m_hStandingOn.ptr(), nullptr);
+}
+
+// The geom stood on can go before the next process reads it (a beaten enemy's capsule is
+// destroyed in his own process): the push off still knows whom it stood on, or, when he
+// is gone as well, pushes off nobody.
+TEST_F(CharacterTest, PushOffTheCharacterStoodOnAfterItsGeomIsDestroyed) {
+  for (bool bDeleted : {false, true}) {
+    CCharacter* rider = make("Rider");
+    CCharacter* mount = make("Mount");
+    const CVector riderAt(3.0f, 2.0f, 4.0f);
+    const CVector mountAt(0.0f, 0.0f, 0.0f);
+    rider->setPos(&riderAt, nullptr);
+    mount->setPos(&mountAt, nullptr);
+    dxGeom* mine = geom(rider, kMaterialCharacter, true);
+    dxGeom* capsule = CreateBox(nullptr, 1, 1, 1);
+    GeomSetActor(capsule, mount);
+    SHandContacts contacts(mine, capsule, {CVector(0, 1, 0)});
+    rider->processNotifyContactCallBack(&contacts.group);
+    GeomDestroy(capsule);
+    if (bDeleted) {
+      m_characters.erase(std::find(m_characters.begin(), m_characters.end(), mount));
+      deleteActor(mount);
+    }
+    rider->m_vecExtraVelocity = CVector(0.0f, 0.0f, 0.0f);
+    rider->pushOffStandingOnCharacter();
+    const CVector expected = bDeleted ? CVector(0.0f, 0.0f, 0.0f) : CVector(3.0f, 0.0f, 4.0f);
+    EXPECT_NEAR(rider->m_vecExtraVelocity.x, expected.x, 1e-5f) << bDeleted;
+    EXPECT_NEAR(rider->m_vecExtraVelocity.y, expected.y, 1e-5f) << bDeleted;
+    EXPECT_NEAR(rider->m_vecExtraVelocity.z, expected.z, 1e-5f) << bDeleted;
+  }
 }
 
 // ---- Ragdoll and cloth -------------------------------------------------------------------------
@@ -776,18 +813,23 @@ TEST_F(CharacterTest, RagdollStartRestAndGetUp) {
     bool bOnPlatform;
     int nFramesToGetUp;  // 0: it does not get up within the run
     bool bStopped;       // the simulation stops as it gets up
+    int nGetupAnimation;  // what the character's set names
+    int nPlayed;          // what the model plays once the tween has ended
   };
-  // A second of frames before the rest tests answer, then a longer step that settles it.
+  // A second of frames before the rest tests answer, then a longer step that settles it. A
+  // set without a get-up animation (-1) gets up through the fallback, animation 1.
   const SCase cases[] = {
-      {"alive, at rest", true, false, false, 30, false},
-      {"dead, at rest", false, false, false, 0, false},
-      {"alive, on a platform for more than a second", true, false, true, 1, false},
-      {"dead but still", false, true, false, 16, true},
+      {"alive, at rest", true, false, false, 30, false, 2, 2},
+      {"dead, at rest", false, false, false, 0, false, 2, 2},
+      {"alive, on a platform for more than a second", true, false, true, 1, false, 2, 2},
+      {"dead but still", false, true, false, 16, true, 2, 2},
+      {"alive, at rest, no get-up animation", true, false, false, 30, false, -1, 1},
   };
   for (const SCase& c : cases) {
     CRagdollCharacter* character = make<CRagdollCharacter>(c.szName, "chars\\grunt.cit");
     character->m_bAlive = c.bAlive;
     character->m_bStillCheck = c.bStillCheck;
+    character->m_nGetupAnimation = c.nGetupAnimation;
     DynamicString error;
     ASSERT_TRUE(setUp(character, error)) << static_cast<const char*>(error);
     ASSERT_NE(character->m_poSoftBodySim, nullptr);
@@ -817,6 +859,11 @@ TEST_F(CharacterTest, RagdollStartRestAndGetUp) {
     EXPECT_EQ(nGotUp, c.nFramesToGetUp) << c.szName;
     if (nGotUp > 0) {
       EXPECT_EQ(!character->isSoftBodyActive(), c.bStopped) << c.szName;
+      // The tween into the get-up animation runs out and hands the model to it.
+      for (int frame = 0; frame < 30 && character->m_poSoftBodySim->isTweeningActive(); ++frame)
+        character->processSoftBodySim(1.0f / 30.0f);
+      EXPECT_FALSE(character->m_poSoftBodySim->isTweeningActive()) << c.szName;
+      EXPECT_EQ(character->m_modelInstance.getAnimation(), c.nPlayed) << c.szName;
     }
   }
   CSkeletalSimFileCache::reset();
@@ -850,7 +897,7 @@ SWalkerSeen* s_poWalkerSeen = nullptr;
 
 using SampleWalkerTest = CGameRunTest;
 
-TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsAMainCharacterWithItsBody) {
+TEST_F(SampleWalkerTest, TheSampleLevelsWalkerIsACharacterWithItsBody) {
   SWalkerSeen seen;
   s_poWalkerSeen = &seen;
   OSHostSetOption("frames", "2");

@@ -6,6 +6,8 @@
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "entity/net/NetEntityClassType.h"
+#include "entity/net/NetTypes.h"
 #include "game/actors/Actor.h"
 #include "physics/PhysicsProcessContacts.h"
 #include "physics/core/CollisionKernel.h"
@@ -261,6 +263,108 @@ TEST_F(GameActor, RunTimeActorsAreNumberedInOrder) {
   EXPECT_EQ(std::string(first->getName()), "DynamicCreated_" + std::to_string(next));
   EXPECT_EQ(std::string(second->getName()), "DynamicCreated_" + std::to_string(next + 1));
   EXPECT_TRUE(m_poGame->m_bActorListChanged);
+}
+
+// The three remote calls of a camera path come first among the game actor's own
+// properties; they are network properties only, never written to level text.
+TEST_F(GameActor, ItsRemoteCallsComeFirstAndNeverReachLevelText) {
+  typedef CEntityProperty P;
+  CEntityClassType& type = CActor::registryEntry();
+  const int first = CActorBase::registryEntry().getNumProperties();
+  const int kCall = P::kFlagMember | P::kFlagSynchronized | P::kFlagRemoteCall;
+  const struct {
+    const char* tag;
+    int size;
+    int flags;
+    int index;
+  } calls[] = {
+      {"CActor_CRPC_net_putOnSpline", 8, kCall, CActor::CRPC_net_putOnSpline::propertyIndex},
+      {"CActor_CRPC_net_takeOffSpline", 0, kCall, CActor::CRPC_net_takeOffSpline::propertyIndex},
+      {"CActor_CRPC_net_setSplineSpeedAndTime", 16, P::kFlagMember | P::kFlagSynchronized,
+       CActor::CRPC_net_setSplineSpeedAndTime::propertyIndex},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(calls[i].tag);
+    const CEntityProperty* property = type.getPropertyByIndex(first + i);
+    EXPECT_STREQ(property->m_tag, calls[i].tag);
+    EXPECT_EQ(property->m_type, P::kTypeRemoteCall);
+    EXPECT_EQ(property->m_size, calls[i].size);
+    EXPECT_EQ(property->m_flags, calls[i].flags);
+    EXPECT_EQ(calls[i].index, first + i);
+  }
+  EXPECT_STREQ(type.getPropertyByIndex(first + 3)->m_tag, "isActorActivatable");
+  ASSERT_NE(type.getNetClassType(), nullptr);
+  EXPECT_EQ(type.getNetClassType()->getAssociatedClassType(), &type);
+  EXPECT_EQ(type.getNetClassType()->getNumRemoteCalls(), 3);
+  EXPECT_EQ(type.getNumNetworkProperties(), CActorBase::registryEntry().getNumNetworkProperties())
+      << "no synchronised value of its own";
+  const std::string text = writeText(*make("Written"));
+  EXPECT_EQ(text.find("CRPC"), std::string::npos) << text;
+}
+
+// Every actor of this game has local role 0: a path that carries it is only recorded.
+// Another role follows the path itself, at the speed and time the call carries.
+TEST_F(GameActor, ACameraPathsRemoteCallsPutTheActorOnItAndTakeItOff) {
+  CCameraPathActor* path = makePath({CVector(0, 0, 0), CVector(0, 0, 10)});
+  CGameTestActor* rider = make("Rider");
+  rider->m_putOnSplineCall.pack(NetHActor(path));
+  rider->m_putOnSplineCall.unpack_exec_local();
+  EXPECT_EQ(rider->getCameraPath(), path);
+  EXPECT_FALSE(path->hasFollower(rider));
+  rider->m_setSplineSpeedAndTimeCall.pack(NetHActor(path), 2.0f, 0.5f);
+  rider->m_setSplineSpeedAndTimeCall.unpack_exec_local();
+  EXPECT_FALSE(path->hasFollower(rider));
+  rider->m_takeOffSplineCall.unpack_exec_local();
+  EXPECT_EQ(rider->getCameraPath(), nullptr);
+
+  rider->setLocalRole(1);
+  rider->m_putOnSplineCall.unpack_exec_local();
+  ASSERT_TRUE(path->hasFollower(rider));
+  rider->m_setSplineSpeedAndTimeCall.unpack_exec_local();
+  EXPECT_FLOAT_EQ(path->getFollowerSpeed(rider), 2.0f);
+  EXPECT_FLOAT_EQ(path->getFollowerTime(rider), 0.5f);
+  rider->m_takeOffSplineCall.unpack_exec_local();
+  EXPECT_FALSE(path->hasFollower(rider));
+  // A call naming no path does nothing.
+  rider->m_putOnSplineCall.pack(NetHActor());
+  rider->m_putOnSplineCall.unpack_exec_local();
+  EXPECT_EQ(path->getFollowerCount(), 0);
+}
+
+TEST_F(GameActor, NetworkPriorityTakesTheBestViewerAndIsWorseBehindOne) {
+  CGameTestActor* seen = make("Seen");
+  CGameTestActor* ahead = make("Ahead");    // looks along +z at the actor 100 feet on
+  CGameTestActor* behind = make("Behind");  // 50 feet past the actor, looking away
+  ahead->warpToEulerAngles(CVector(0, 0, -100), CEulerAngles(0, 0, 0));
+  behind->warpToEulerAngles(CVector(0, 0, 50), CEulerAngles(0, 0, 0));
+  SNetViewerInfo viewers;
+  const float base = seen->getNetworkPriority(viewers);
+  const float perFoot = 1000.0f / (32767.0f * std::sqrt(3.0f));
+  struct SCase {
+    const char* szName;
+    std::vector<CActor*> viewers;
+    float expected;
+  };
+  const SCase cases[] = {
+      {"ahead", {ahead}, base + 100.0f * perFoot},
+      {"behind", {behind}, 5.0f * base + 50.0f * perFoot},
+      {"both", {behind, ahead}, base + 100.0f * perFoot},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    viewers.m_nViewerCount = static_cast<int>(c.viewers.size());
+    for (size_t i = 0; i < c.viewers.size(); ++i) viewers.m_apoViewerActors[i] = c.viewers[i];
+    EXPECT_NEAR(seen->getNetworkPriority(viewers), c.expected, 1e-3f);
+  }
+}
+
+TEST_F(GameActor, ANetworkCreatedActorIsPutInTheGame) {
+  CGameTestActor* actor = new CGameTestActor;
+  const int next = CActor::dynamicCreatedNameID;
+  actor->onNetworkCreated(false);
+  EXPECT_EQ(std::string(actor->getName()), "DynamicCreated_" + std::to_string(next));
+  EXPECT_NE(actor->getActorFlags() & CActorBase::kFlagDynamic, 0u);
+  EXPECT_EQ(m_poGame->findActorByName(actor->getName()), actor);
 }
 
 TEST_F(GameActor, ScriptMethodsOnANullObjectFailTheScript) {

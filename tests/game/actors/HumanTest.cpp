@@ -237,16 +237,11 @@ TEST(MainCharacter, TheClassesAndTheirRegistration) {
   EXPECT_STREQ(main->charInfoFilename, "main_character.cit");
   EXPECT_EQ(main->m_fCapsuleRadius, 1.2f);
   EXPECT_EQ(main->m_fCapsuleHeight, 6.0f);
-  // The game registers both, the human first, so that a level may place a main character.
-  int nHuman = -1, nMain = -1;
+  // Neither is registered: no level names one.
   for (int i = 0; i < kProjectClassCount; ++i) {
-    if (std::strcmp(gProjectClassTable[i].szName, "CHuman") == 0) nHuman = i;
-    if (std::strcmp(gProjectClassTable[i].szName, "CMainCharacter") == 0) nMain = i;
+    EXPECT_STRNE(gProjectClassTable[i].szName, "CHuman");
+    EXPECT_STRNE(gProjectClassTable[i].szName, "CMainCharacter");
   }
-  ASSERT_GE(nHuman, 0);
-  EXPECT_GT(nMain, nHuman);
-  EXPECT_EQ(gProjectClassTable[nHuman].pfnInitClass, &CHuman::initClass);
-  EXPECT_EQ(gProjectClassTable[nMain].pfnInitClass, &CMainCharacter::initClass);
 }
 
 TEST(Human, MissingNavigationAnimationsYieldAnimationZero) {

@@ -35,6 +35,7 @@
 #include "tests/game/enemies/GruntDiscFixture.h"
 #include "tools/BrainFileWriter.h"
 #include "tools/CharacterInfoWriter.h"
+#include "tools/UserDataWriter.h"
 
 #include <memory>
 #include <algorithm>
@@ -244,7 +245,8 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
   // with the tags they name; every animation the tables name plays the figure's walk (31
   // frames). The attack (value 90) strikes with either hand from frame 10 to 20 and
   // signals its blow at 12; the dodges (34 to 37) can be dodged out of from 5 to 12 and
-  // are open to a blow from 20 to 30; the shield throws (5 and 6) let go at 15.
+  // are open to a blow from 20 to 30; the shield throws (5 and 6) let go at 15; with
+  // m_fAlertShoutRadius above 0 the alert (value 1) shouts that far at frame 5.
   struct STable {
     const CGameModelInstance::SAnimationLookup* paoRows;
     int nCount;
@@ -262,11 +264,12 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     // Each name once, in the order first met, striking or dodging when any of its rows is
     // the attack or a dodge.
     std::vector<std::string> names;
-    std::set<std::string> attacks, dodges, throws;
+    std::set<std::string> attacks, dodges, throws, alerts;
     for (const STable& table : tables)
       for (int i = 0; i < table.nCount; ++i) {
         const std::string name = table.paoRows[i].szAnimation;
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        if (table.paoRows[i].eAnimation == 1) alerts.insert(name);
         if (table.paoRows[i].eAnimation == 90) attacks.insert(name);
         if (table.paoRows[i].eAnimation >= 34 && table.paoRows[i].eAnimation <= 37) dodges.insert(name);
         if (table.paoRows[i].eAnimation == 5 || table.paoRows[i].eAnimation == 6) throws.insert(name);
@@ -280,6 +283,8 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
         node.ranges = {{3, 5.0f, 12.0f, {}}, {4, 20.0f, 30.0f, {}}};
       } else if (throws.count(name)) {
         node.events = {{15, 0, 816, {}}};
+      } else if (alerts.count(name) && m_fAlertShoutRadius > 0.0f) {
+        node.events = {{5, 0, 818, {userDataFloat("radius", m_fAlertShoutRadius)}}};
       }
       file.animations.push_back(node);
     }
@@ -302,6 +307,7 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     m_disc.write("skeletal/" + path + ".bfm", writeDeformableModel(model));
   }
 
+  float m_fAlertShoutRadius = 0.0f;
   CMeridaneAIManager* m_poPreviousManager = nullptr;
   int m_nPreviousFrame = 0;
   int32_t m_nPreviousDifficulty = eDifficulty_Normal;

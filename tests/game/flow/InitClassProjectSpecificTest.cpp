@@ -42,7 +42,7 @@ class CProjectClassRegistryTest : public OstrelTestMachine {
 };
 
 TEST_F(CProjectClassRegistryTest, BuiltClassesRegisterInTheTablesOrderEachAfterItsParent) {
-  ASSERT_EQ(kProjectClassCount, 183);
+  ASSERT_EQ(kProjectClassCount, 181);
   EXPECT_STREQ(gProjectClassTable[0].szName, "CActor");
   ASSERT_NE(gProjectClassTable[0].pfnInitClass, nullptr);
 

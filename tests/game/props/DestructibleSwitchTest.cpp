@@ -382,17 +382,50 @@ class CEntityNotingNetwork : public CNetworkBase {
   std::vector<CEntity*> m_entities;
 };
 
-TEST_F(DestructibleSwitchTest, BombAndSpeakerAreHandedToTheReplicationLayerWhenThereIsOne) {
-  CMorthaneBomb* bomb = make<CMorthaneBomb>("Bomb");
-  CWallSpeaker* speaker = make<CWallSpeaker>("Speaker");
-  bomb->createNetworkEntity(kNetCreateLocal, nullptr);  // none: nothing to hand to
+TEST_F(DestructibleSwitchTest, EveryDestructiblePropIsHandedToTheReplicationLayerWhenThereIsOne) {
+  const std::vector<CMultiStateSwitch*> props = {make<CMorthaneBomb>("Bomb"), make<CWallSpeaker>("Speaker"),
+                                                 make<CPowerBox>("Box"), make<CSteamValve>("Valve"),
+                                                 make<CSerumStation>("Serum")};
+  props[0]->createNetworkEntity(kNetCreateLocal, nullptr);  // none: nothing to hand to
   CEntityNotingNetwork network;
   gNetwork = &network;
-  bomb->createNetworkEntity(kNetCreateLocal, nullptr);
-  speaker->createNetworkEntity(kNetCreateLocal, nullptr);
+  for (CMultiStateSwitch* prop : props) prop->createNetworkEntity(kNetCreateLocal, nullptr);
   gNetwork = nullptr;
-  const std::vector<CEntity*> expected = {bomb, speaker};
-  EXPECT_EQ(network.m_entities, expected);
+  EXPECT_EQ(network.m_entities, std::vector<CEntity*>(props.begin(), props.end()));
+}
+
+// A console's one property is the remote call of its "die", after the switch's own; carried
+// out, it destroys the console as the script's "die" does.
+TEST_F(DestructibleSwitchTest, AConsolesDieCallIsItsOnePropertyAndDestroysIt) {
+  typedef CEntityProperty P;
+  struct SCase {
+    CMultiStateSwitch* console;
+    const char* tag;
+    CRPC* call;
+  };
+  CPowerBox* box = make<CPowerBox>("Box");
+  CSteamValve* valve = make<CSteamValve>("Valve");
+  CSerumStation* serum = make<CSerumStation>("Serum");
+  const SCase cases[] = {{box, "CPowerBox_CRPC_die", &box->CPowerBox_CRPC_die},
+                         {valve, "CSteamValve_CRPC_die", &valve->CSteamValve_CRPC_die},
+                         {serum, "CSerumStation_CRPC_die", &serum->CSerumStation_CRPC_die}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.tag);
+    CEntityClassType* type = c.console->getClassType();
+    const CEntityProperty* die = type->findPropertyByTag(c.tag);
+    ASSERT_NE(die, nullptr);
+    EXPECT_EQ(die->m_index, CMultiStateSwitch::registryEntry().getNumProperties());
+    EXPECT_EQ(type->getNumProperties(), die->m_index + 1);
+    EXPECT_EQ(die->m_type, P::kTypeRemoteCall);
+    EXPECT_EQ(die->m_size, 0);
+    EXPECT_EQ(die->m_flags, P::kFlagMember | P::kFlagSynchronized | P::kFlagRemoteCall);
+    switchEvents().clear();
+    started(c.console);
+    c.call->unpack_exec_local();
+    run(c.console);
+    EXPECT_EQ(c.console->eGetCurrentState(), S_DEAD);
+    EXPECT_EQ(switchEvents().size(), 1u) << "its death event";
+  }
 }
 
 TEST_F(DestructibleSwitchTest, ScriptCallsOnNullObjectsAreReported) {

@@ -153,6 +153,7 @@ TEST_F(MountableActorTest, ShotsTakeTheGunsDescription) {
   EXPECT_FLOAT_EQ(shot->m_fDamage, 900.0f);
   EXPECT_FLOAT_EQ(shot->m_fLifeTime, 3.0f);
   EXPECT_EQ(shot->m_eDamageType, eDamageBullet);
+  EXPECT_EQ(shot->m_nMaxReflections, 5) << "it bounces off shields and reflecting surfaces";
   EXPECT_NEAR(shot->m_vecVelocity.length(), 40.0f, 1e-3f);
 }
 

@@ -8,6 +8,7 @@
 #include "game/weapons/ProjectileTweaks.h"
 #include "game/weapons/TurretKinds.h"
 #include "render/DisplayList.h"
+#include "tests/game/weapons/BeamLaunch.h"
 #include "tests/game/weapons/WeaponClassFixture.h"
 
 #include <memory>
@@ -82,17 +83,7 @@ class CProjectileFixture : public CWeaponClassFixture {
   // A beam of the class started as its creators start one: from start along direction.
   CBeamBase* beam(const CVector& start, const CVector& direction, int reflections = 0, float time = 0.5f,
                   const char* className = "CBeamDrevlin", CActor* owner = nullptr) {
-    CBeamBase* b = dynamic_cast<CBeamBase*>(CProjectile_Base::CreateProjectile(className));
-    EXPECT_NE(b, nullptr);
-    if (b == nullptr) return nullptr;
-    EXPECT_TRUE(b->setupProjectile());
-    b->setPos(&start, nullptr);
-    b->setProjectileTweaks(&m_oTweaks);
-    b->setProjectileBeamTweaks(&m_oBeamTweaks);
-    b->init(owner, owner, direction, time, 50.0f, reflections, false, false);
-    b->SetStartEndPoints(start, start + direction * m_oBeamTweaks.fMaxLength);
-    m_poGame->enableActor(b, true);
-    return b;
+    return launchBeam(className, start, direction, m_oTweaks, m_oBeamTweaks, reflections, time, 50.0f, owner);
   }
 
   static constexpr void (*kBeamInits[])(CEntityClassTypeRegistry*) = {

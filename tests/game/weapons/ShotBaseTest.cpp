@@ -6,6 +6,7 @@
 #include "effects/Lumivex.h"
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
+#include "game/hero/Shield.h"
 #include "game/weapons/ShotBase.h"
 #include "render/ParticleFx.h"
 #include "tests/game/weapons/WeaponFixture.h"
@@ -51,8 +52,9 @@ class CShotTestTarget : public TBase {
   }
 
 SHOT_TEST_CLASS(CShotTestVictim, CActor, CActor);
-// The hero's shield is known to a shot by its class name.
-class CShotTestShield : public CShotTestTarget<CActor> {
+// The hero's shield, carried: a shot knows it by its class name, and a rocket takes it for
+// the hero while it is usable.
+class CShotTestShield : public CShotTestTarget<CShield> {
  public:
   static CEntityClassType& registryEntry() {
     static CEntityClassType type("CShield", nullptr, nullptr, 1, &CActor::registryEntry(), sizeof(CShotTestShield),
@@ -136,7 +138,15 @@ class ShotFixture : public CWeaponFixture {
 
 // ---- The hit-rule walk ------------------------------------------------------------------------
 
-enum EFront { eFrontEnemy, eFrontTeammate, eFrontShield, eFrontHero, eFrontReflective, eFrontShooter };
+enum EFront {
+  eFrontEnemy,
+  eFrontTeammate,
+  eFrontShield,
+  eFrontLyingShield,
+  eFrontHero,
+  eFrontReflective,
+  eFrontShooter
+};
 
 struct SHitRow {
   const char* szName;
@@ -170,6 +180,7 @@ const SHitRow kHitRows[] = {
     {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false},
     {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false},
     {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false},
+    {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false},
     {"guaranteed target", eFrontEnemy,      eShotType_Plain,    0,  0,  true,  false, 0, 0, 0, 0, 1, false, 0, false},
     {"friendly fire",     eFrontShooter,    eShotType_Plain,    1,  1,  false, false, 1, 0, 0, 0, 0, false, 1, false},
     {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false},
@@ -191,8 +202,11 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
       if (row.eFront == eFrontReflective) frontVictim->m_nGround = CShotBase::kGroundReflective;
       frontActor = frontVictim;
       break;
-    case eFrontShield: {
-      CShotTestShield* shield = place(new CShotTestShield, front);
+    case eFrontShield:
+    case eFrontLyingShield: {
+      CShotTestShield* shield = place(new CShotTestShield, front, false);
+      // Off his arm it no longer takes a rocket for him.
+      if (row.eFront == eFrontLyingShield) shield->m_eShieldState = c_eShieldState_Lying;
       // Held face-on to the shot: its up axis points back down the lane.
       const CEulerAngles faceOn(kPi / 2, 0, 0);
       shield->setPosEulerAngles(&front, &faceOn);

@@ -1,8 +1,10 @@
 #include "GXTestSupport.h"
 
+#include "kits/KitPixelView.h"
 #include "platform/gx/GXRenderPacket.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -379,6 +381,58 @@ TEST_F(CGXRenderStatesTest, AForeignRendererResetResendsEverything) {
   EXPECT_GE(count(kGXCallSetVtxDesc), 1);
   EXPECT_EQ(count(kGXCallSetNumTevStages), 1);
   EXPECT_GE(count(kGXCallSetChanCtrl), 1);
+}
+
+// The kits draw over the whole frame buffer with their own orthographic view; after them
+// the device's own viewport, scissor and projection must be in force again.
+TEST_F(CGXRenderStatesTest, AfterAKitDrewTheDevicesViewportScissorAndProjectionComeBack) {
+  struct SCase {
+    const char* szKit;
+    void (*pfnReset)();
+  };
+  const SCase cases[] = {{"vector UI", resetWiiStatesForScaleform}, {"movie player", resetWiiStatesForBink}};
+  Mtx44 perspective, ortho;
+  std::memcpy(perspective, perspectiveProjectionMatrix, sizeof perspective);
+  std::memcpy(ortho, orthoProjectionMatrix, sizeof ortho);
+  const int projectionMode = desiredProjectionMode;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szKit);
+    APIDLLsetViewport(32, 24, 320, 240);
+    APIDLLsetProjection(0, 1.5f, 2.0f, 1.0f, 4096.0f);
+    const int x = windowX1, y = windowY1, w = pixelsX, h = pixelsY;
+    kitSetPixelView(*getGXRenderModeObj());
+    GXHostResetRecords();
+    c.pfnReset();
+    const SGXCallRecord* viewport = nullptr;
+    const SGXCallRecord* scissor = nullptr;
+    const SGXCallRecord* projection = nullptr;
+    const std::vector<SGXCallRecord> recorded = calls();
+    for (const SGXCallRecord& call : recorded) {
+      if (call.eCall == kGXCallSetViewport) viewport = &call;
+      if (call.eCall == kGXCallSetScissor) scissor = &call;
+      if (call.eCall == kGXCallSetProjection) projection = &call;
+    }
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_NE(scissor, nullptr);
+    ASSERT_NE(projection, nullptr);
+    float left, width;
+    std::memcpy(&left, &viewport->anArgs[0], sizeof left);
+    std::memcpy(&width, &viewport->anArgs[2], sizeof width);
+    EXPECT_EQ(left, static_cast<float>(x));
+    EXPECT_EQ(width, static_cast<float>(w));
+    EXPECT_EQ(scissor->anArgs[0], static_cast<uint32_t>(x));
+    EXPECT_EQ(scissor->anArgs[1], static_cast<uint32_t>(y));
+    EXPECT_EQ(scissor->anArgs[3], static_cast<uint32_t>(h));
+    float xScale;
+    std::memcpy(&xScale, &projection->anArgs[1], sizeof xScale);
+    EXPECT_EQ(projection->anArgs[0], static_cast<uint32_t>(GX_PERSPECTIVE));
+    EXPECT_EQ(xScale, 1.5f);
+  }
+  APIDLLsetViewport(0, 0, PIXX, PIXY);
+  std::memcpy(perspectiveProjectionMatrix, perspective, sizeof perspective);
+  std::memcpy(orthoProjectionMatrix, ortho, sizeof ortho);
+  desiredProjectionMode = projectionMode;
+  loadDesiredProjection();
 }
 
 TEST_F(CGXRenderStatesTest, AnUnsupportedBlendModeIsFatal) {

@@ -6,10 +6,10 @@
 #include "game/flow/SaveGame.h"
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/FlashDialog.h"
+#include "game/ui/menus/UIUtils.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
 #include "platform/input/Controller.h"
-#include "sdk/vi/VI.h"
 
 #include <cstdio>
 #include <cstring>
@@ -174,14 +174,7 @@ void SaveGameScreen::vDeleteSlot() {
 
 void SaveGameScreen::vEnterMainMenu() {
   vOpenChild(new MainMenuScreen);
-  VISetGamma(gPersistentData->nGetGamma() - 3);
-  gPersistentData->vSetVolume_SoundFX(gPersistentData->nGetVolume_SoundFX());
-  gPersistentData->vSetVolume_Music(gPersistentData->nGetVolume_Music());
-  gPersistentData->vSetVolume_VO(gPersistentData->nGetVolume_VO());
-  if (gPersistentData->bIsControllerMappingStandard())
-    gPersistentData->vSetControllerMapping_Standard();
-  else
-    gPersistentData->vSetControllerMapping_Alt();
+  vApplySavedOptions();
 }
 
 void SaveGameScreen::vHandleInput(float seconds) {

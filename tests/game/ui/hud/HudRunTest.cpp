@@ -1,7 +1,10 @@
 // The HUD in the whole game on the sample disc: every frame of the sample level draws the
-// HUD movie with the meters' movies in their levels, and with "Render HUD" off the Flash
-// HUD is drawn in none of them.
+// HUD movie with the meters' movies in their levels; with "Render HUD" off the Flash HUD is
+// drawn in none of them, nor once a script has switched the overlay off.
 #include "game/ui/hud/HudWrapper.h"
+#include "game/ui/hud/Overlay.h"
+#include "script/OstrelExport.h"
+#include "script/OstrelVirtualMachine.h"
 #include "sdk/gx/GXHost.h"
 #include "tests/game/flow/GameRunFixture.h"
 
@@ -17,6 +20,7 @@ class CHudRunTest : public CGameRunTest {
   void TearDown() override {
     GXHostSetTraceFile(nullptr);
     gRenderHUD = true;
+    gOverlay->m_bEnabled = true;
     CGameRunTest::TearDown();
   }
   // Runs the game for a few frames with the processor trace on; the frames that draw the
@@ -59,6 +63,29 @@ TEST_F(CHudRunTest, EveryFrameOfTheSampleLevelDrawsTheHudUnlessRenderHudIsOff) {
   gRenderHUD = false;
   runTraced(&frames, &hudFrames, &anyHudFrames);
   EXPECT_EQ(anyHudFrames, 0);
+}
+
+// A level script's "enableOverlay(false)" reaches the overlay: from the frame after the
+// call on, the HUD is neither processed nor drawn.
+TEST_F(CHudRunTest, AScriptsEnableOverlayFalseHidesTheHud) {
+  static int s_nFrames;
+  s_nFrames = 0;
+  CMini3D::toggleCallback = [] {
+    if (++s_nFrames != 2) return;
+    const OstrelExport* native = OstrelVirtualMachine::findExport("void enableOverlay(bool)");
+    ASSERT_NE(native, nullptr);
+    int bytes = 0;
+    OstrelNativeFunction call = OstrelVirtualMachine::findNative(static_cast<uint32_t>(native->value), &bytes);
+    ASSERT_NE(call, nullptr);
+    uint32_t block[1] = {0};  // false
+    call(block);
+  };
+  int frames = 0, hudFrames = 0, anyHudFrames = 0;
+  runTraced(&frames, &hudFrames, &anyHudFrames);
+  EXPECT_FALSE(gOverlay->m_bEnabled);
+  EXPECT_GE(frames, 4);
+  EXPECT_LE(anyHudFrames, 2) << "only the frames before the call draw the HUD";
+  EXPECT_GE(anyHudFrames, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "game/flow/SaveFile.h"
 #include "game/flow/SaveGame.h"
+#include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/OrvantaScreenContainer.h"
 #include "tests/game/ui/menus/MenuFixture.h"
 
@@ -17,10 +18,10 @@ class COrvantaContainerTest : public CMenuTest {
     CMenuTest::SetUp();
     m_poMenus = &useContainer(new OrvantaScreenContainer);
     m_poContainer = static_cast<OrvantaScreenContainer*>(m_poMenus->m_poContainer);
-    m_bOverlay = gGame.m_bOverlayEnable;
+    m_bOverlay = gOverlay->m_bEnabled;
   }
   void TearDown() override {
-    gGame.m_bOverlayEnable = m_bOverlay;
+    gOverlay->m_bEnabled = m_bOverlay;
     gGame.resetScreenFade();
     gActiveSlot.reset(true);
     gLevelToLoad[0] = 0;
@@ -81,7 +82,7 @@ TEST_F(COrvantaContainerTest, EachMenuActionEndsTheRunItsWay) {
     activateOn(5);
     snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", c.szLevel);
     gActiveSlot.m_bHasState = c.bSlotState;
-    gGame.m_bOverlayEnable = !c.bOverlay;
+    gOverlay->m_bEnabled = !c.bOverlay;
     gGame.m_nFadeTargetColor = 0x12345678;
     gGame.m_fFadeTime = 5.0f;
     gQuitFlag = 0;
@@ -93,7 +94,7 @@ TEST_F(COrvantaContainerTest, EachMenuActionEndsTheRunItsWay) {
     gScaleform->m_aoControllers[0].m_bMapAnalogToDPad = false;  // a rebuilt kit loses the mark
     request(c.nAction);
     EXPECT_EQ(m_poMenus->processInput(1.0f / 30.0f), c.nAction);
-    EXPECT_EQ(gGame.m_bOverlayEnable, c.bOverlaySet ? c.bOverlay : !c.bOverlay);
+    EXPECT_EQ(gOverlay->m_bEnabled, c.bOverlaySet ? c.bOverlay : !c.bOverlay);
     EXPECT_EQ(gGame.m_nFadeTargetColor == 0xFF000000u && gGame.m_fFadeTime == 0.0f, c.bFade);
     EXPECT_EQ(gScaleform->m_aoControllers[0].m_bMapAnalogToDPad, c.bRebuild);
     EXPECT_EQ(!m_poContainer->m_bActive, c.bDeactivate);

@@ -18,7 +18,7 @@ class CConceptArtScreensTest : public CFrontEndScreenTest {
   // The gallery as the extras open it, with the unlocked count.
   ConceptArtMenuScreen* openGallery(int unlocked) {
     gPersistentData->m_nConceptArtUnlocked = unlocked;
-    if (!open(ExtrasScreen::kScreenType)) return nullptr;
+    if (!openExtras()) return nullptr;
     fire("list_item_selected", double(ExtrasScreen::eItem_ConceptArt));
     fire("set_screen_state", 2.0);
     if (!runUntilActive()) return nullptr;

@@ -10,8 +10,16 @@ namespace {
 
 class CControllerOptionsScreenTest : public CFrontEndScreenTest {
  protected:
+  // The controller options as a player reaches them: the main menu's options, then their
+  // first row.
   ControllerOptionsScreen* openController() {
-    if (!open(ControllerOptionsScreen::kScreenType)) return nullptr;
+    if (!open(MenuWrapper::eMenuScreen_MainMenu)) return nullptr;
+    fire("list_item_selected", 1.0);
+    fire("set_screen_state", 2.0);
+    if (!runUntilActive()) return nullptr;
+    fire("list_item_selected", 0.0);
+    fire("set_screen_state", 2.0);
+    if (!runUntilActive()) return nullptr;
     return dynamic_cast<ControllerOptionsScreen*>(top());
   }
   // A clip's label text and whether the clip shows.

@@ -45,7 +45,7 @@ class CDossierScreensTest : public CFrontEndScreenTest {
     return dynamic_cast<CharacterDossierScreen*>(top());
   }
   SkinDossierScreen* openSkins() {
-    if (!open(ExtrasScreen::kScreenType)) return nullptr;
+    if (!openExtras()) return nullptr;
     fire("list_item_selected", double(ExtrasScreen::eItem_Skins));
     fire("set_screen_state", 2.0);
     if (!runUntilActive()) return nullptr;

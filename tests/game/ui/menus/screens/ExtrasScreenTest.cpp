@@ -1,12 +1,16 @@
 // The extras: the main menu's item opens them, the viewer entry needs the viewer level on
 // the disc, every other entry opens its screen as a child and takes it back, and the
 // container's sub-screen request puts the extras under a main menu.
+#include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/screens/ConceptArtMenuScreen.h"
 #include "game/ui/menus/screens/CreditsScreen.h"
 #include "game/ui/menus/screens/ExtrasScreen.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "game/ui/menus/screens/SkinDossierScreen.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -114,7 +118,7 @@ TEST_F(CExtrasScreenTest, TheViewerEntryLeavesForTheViewerLevelWhenItIsOnTheDisc
   EXPECT_TRUE(fire("set_screen_state", 2.0));
   EXPECT_STREQ(gLevelToLoad, "character_viewer.lvl");
   EXPECT_EQ(stepIntoLevel(), OrvantaScreenContainer::eMenuAction_LoadLevel);
-  EXPECT_FALSE(gGame.m_bOverlayEnable) << "the viewer level has no HUD";
+  EXPECT_FALSE(gOverlay->m_bEnabled) << "the viewer level has no HUD";
 }
 
 TEST_F(CExtrasScreenTest, ASubScreenRequestOpensTheExtrasUnderAMainMenu) {
@@ -135,6 +139,24 @@ TEST_F(CExtrasScreenTest, ASubScreenRequestOpensTheExtrasUnderAMainMenu) {
   ASSERT_TRUE(open(MenuWrapper::eMenuScreen_Title));
   EXPECT_EQ(top()->eGetScreenType(), MenuWrapper::eMenuScreen_Title);
   EXPECT_EQ(m_poContainer->m_nSubScreenRequest, -1);
+}
+
+// The container makes the first screen of a menu run only for the ids of its table; the
+// other screens (options, save game, mission details, the upgrade overview) open only from
+// other screens, and their ids leave the container on its empty movie.
+TEST_F(CFrontEndScreenTest, OnlyTheIdsOfTheContainersTableMakeAScreen) {
+  m_poMenus->prepScreen(5);
+  m_poMenus->activateMenuSystem();
+  ASSERT_TRUE(m_poContainer->m_bActive);
+  step();
+  EXPECT_EQ(top(), nullptr);
+  const int made[] = {0, 1, 2, 3, 4, 11, 15, 16, 18, 21, 24};
+  for (int id = 0; id <= 26; ++id) {
+    const bool bMade = std::find(std::begin(made), std::end(made), id) != std::end(made);
+    m_poContainer->m_nRequestedScreen = id;
+    m_poContainer->vRestart();
+    EXPECT_EQ(top() != nullptr, bMade) << id;
+  }
 }
 
 }  // namespace

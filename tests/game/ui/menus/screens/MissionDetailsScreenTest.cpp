@@ -3,6 +3,7 @@
 // icons, the level's objective and the current mission's, which is empty before any.
 #include "game/flow/MissionSystem.h"
 #include "game/ui/menus/screens/MissionDetailsScreen.h"
+#include "game/ui/menus/screens/PauseScreen.h"
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
 
 #include <cstdio>
@@ -17,8 +18,7 @@ class CMissionDetailsScreenTest : public CFrontEndScreenTest {
     CFrontEndScreenTest::TearDown();
   }
   MissionDetailsScreen* openDetails() {
-    releaseMovies();
-    if (!open(MissionDetailsScreen::kScreenType)) return nullptr;
+    if (!openFromPause(PauseScreen::eAction_MissionDetails)) return nullptr;
     return dynamic_cast<MissionDetailsScreen*>(top());
   }
   // A level's finds: bombs and prisoners from the first id, its relic and best combo.

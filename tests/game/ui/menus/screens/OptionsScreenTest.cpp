@@ -73,6 +73,34 @@ class COptionsScreenTest : public CFrontEndScreenTest {
   int m_nPreviousGamma = 0;
 };
 
+// Whatever a menu or the game changed, opening the menus puts the saved gamma, volumes and
+// controller mapping in force again; closing them puts back the saved gamma, so a
+// brightness only tried out in a menu does not stay.
+TEST_F(COptionsScreenTest, OpeningTheMenusAppliesTheSavedOptionsAndClosingThemTheGamma) {
+  resetProgress();
+  gSlotOptions->m_nGamma = 9;
+  gSlotOptions->m_nVolumeSoundFX = 20;
+  gSlotOptions->m_nVolumeMusic = 30;
+  gSlotOptions->m_nVolumeVO = 40;
+  gSlotOptions->m_bControllerMappingStandard = 0;
+  VISetGamma(-1);
+  for (float& volume : m_oSound.m_afVolume) volume = -1;
+  gGame.setControlMapping(0, 0);
+  ASSERT_TRUE(open(MenuWrapper::eMenuScreen_MainMenu));
+  EXPECT_EQ(VIHostGamma(), 6) << "the saved gamma less 3";
+  const struct {
+    int nChannel;
+    float fVolume;
+  } volumes[] = {{0, 20}, {3, 20}, {2, 30}, {4, 30}, {1, 40}};
+  for (const auto& v : volumes) EXPECT_EQ(m_oSound.m_afVolume[v.nChannel], v.fVolume) << v.nChannel;
+  EXPECT_EQ(gGame.getControlScheme(0), 1) << "the saved alternative mapping";
+  VISetGamma(2);  // as the brightness row tries a value
+  m_poMenus->exitMenuSystem();
+  EXPECT_FALSE(m_poContainer->m_bActive);
+  EXPECT_EQ(VIHostGamma(), 6) << "closing puts the saved gamma back";
+  gGame.setControlMapping(0, 0);
+}
+
 TEST_F(COptionsScreenTest, EachRowSetsItsOptionAtOnce) {
   const struct {
     int nScreen, nItem;
@@ -96,12 +124,13 @@ TEST_F(COptionsScreenTest, EachRowSetsItsOptionAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "screen " << c.nScreen << " item " << c.nItem << " value " << c.fValue);
     resetProgress();
-    VISetGamma(-1);
-    for (float& volume : m_oSound.m_afVolume) volume = -1;
     FlashScreenBase* screen = c.nScreen == OptionsScreen::kScreenType
                                   ? static_cast<FlashScreenBase*>(openScreen<OptionsScreen>())
                                   : static_cast<FlashScreenBase*>(openScreen<SoundOptionsScreen>());
     ASSERT_NE(screen, nullptr);
+    // Opening the menus applied the saved options: only what the row sets may change now.
+    VISetGamma(-1);
+    for (float& volume : m_oSound.m_afVolume) volume = -1;
     EXPECT_TRUE(fire("list_item_changed", c.nItem));
     EXPECT_TRUE(fire(c.szCallback, c.fValue));
     EXPECT_EQ(c.fnOption(), c.nExpected);
@@ -207,15 +236,19 @@ TEST_F(COptionsScreenTest, TheMenuOpensEachOptionsScreenAndTakesItBack) {
   }
 }
 
-// The options screens show no button icons, so the container waits for nothing before
-// building them when the menus start on one of them.
-TEST_F(COptionsScreenTest, TheMenusStartDirectlyOnAnOptionsScreen) {
-  for (int screen : {OptionsMainMenuScreen::kScreenType, OptionsScreen::kScreenType, SoundOptionsScreen::kScreenType}) {
+// The options screens open only from other screens: menus started on one of their ids
+// build no screen and stay on the container's empty movie.
+TEST_F(COptionsScreenTest, TheMenusDoNotStartOnAnOptionsScreen) {
+  for (int screen : {OptionsMainMenuScreen::kScreenType, OptionsScreen::kScreenType, SoundOptionsScreen::kScreenType,
+                     ControllerOptionsScreen::kScreenType}) {
     SCOPED_TRACE(screen);
-    ASSERT_TRUE(open(screen));
-    EXPECT_EQ(m_poContainer->m_uDependencyMask, 0u);
-    EXPECT_EQ(top()->eGetScreenType(), screen);
-    EXPECT_EQ(m_poContainer->m_nTopScreen, 0) << "one screen, built once";
+    m_poMenus->prepScreen(screen);
+    m_poMenus->activateMenuSystem();
+    ASSERT_TRUE(m_poContainer->m_bActive);
+    step();
+    step();
+    EXPECT_TRUE(m_poContainer->m_bDependenciesReady);
+    EXPECT_EQ(top(), nullptr);
     m_poMenus->exitMenuSystem();
   }
 }

@@ -61,6 +61,20 @@ class CFrontEndScreenTest : public CMenuTest {
     m_poMenus->activateMenuSystem();
     return runUntilActive();
   }
+  // The extras as the game reaches them: under a main menu, by the container's sub-screen
+  // request (the extras themselves need no dependency, so the menus never start on them).
+  bool openExtras() {
+    m_poContainer->m_nSubScreenRequest = 18;
+    return open(MenuWrapper::eMenuScreen_MainMenu);
+  }
+  // A screen of the pause screen's menu, by its action.
+  bool openFromPause(int action) {
+    releaseMovies();
+    if (!open(MenuWrapper::eMenuScreen_Pause)) return false;
+    fire("list_item_selected", double(action));
+    fire("set_screen_state", 2.0);
+    return runUntilActive();
+  }
   // Frames of the menus until the top screen is active (at most two seconds).
   bool runUntilActive() {
     for (int frame = 0; frame < 60; ++frame) {

@@ -208,8 +208,7 @@ TEST_F(CUpgradeScreenTest, OnlyTheHealthUpgradesHealTheHero) {
 class CUpgradeOverviewTest : public CUpgradeScreenTest {
  protected:
   UpgradeOverviewScreen* openOverview() {
-    releaseMovies();
-    if (!open(UpgradeOverviewScreen::kScreenType)) return nullptr;
+    if (!openFromPause(PauseScreen::eAction_Upgrades)) return nullptr;
     return dynamic_cast<UpgradeOverviewScreen*>(top());
   }
   std::string property(const UpgradeOverviewScreen& screen, int tile, const char* name) {
