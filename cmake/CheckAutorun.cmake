@@ -19,9 +19,9 @@ if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
 endif()
 # Twenty-nine seconds on the title level, the frame that loads the level, the frame that
 # reads the next wait, then thirty seconds: about 1760 frames. A frame lasts two video
-# retraces, and the retraces' phase against the frames follows how long the start-up
-# waited for the sound kit's and other threads, which the manual clock counts as it polls;
-# so the waits end a frame or two earlier or later from run to run.
+# retraces (59.94 a second), and the loads take the clock a few frames' time; on the manual
+# clock the count is the same on every run (game_same_run checks that), but what the levels
+# load moves it by a frame or two.
 if(NOT out MATCHES "Presented 17(5[2-9]|6[0-9]|7[0-2]) frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()

@@ -1,7 +1,10 @@
 # Plays the run command's game on the sample disc, as scripts/run-game.sh does (a flash
 # memory with save slot 0 used, the front end's pad script and then the fight's, the
-# drive's rate), and checks how the first fight ended: the grunt beaten and gone, the hero
-# standing, and the comrade his fall called out of the spawner beaten too (gone, or dead).
+# drive's rate, the manual clock), and checks how the first fight ended, line for line in
+# the closing report: the grunt beaten and gone, the hero standing unhurt and idle, and the
+# comrade his fall called out of the spawner beaten and gone too. On the manual clock the
+# run is a function of its inputs, so the ending is exact; only the positions are left
+# open, since compilers round floating point differently.
 #   cmake -DGAME=<game> -DSAVE_FLASH=<make_save_flash> -DDISC=<disc> -DOUTPUT=<folder> -P CheckFight.cmake
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
@@ -15,12 +18,18 @@ execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPU
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the game ended with status ${status}\n${out}\n${err}")
 endif()
-if(NOT out MATCHES "Character Grunt CDirerEreduze pos \\([^)]*\\) health 0/[0-9]+ state S_DONE")
-  message(FATAL_ERROR "the grunt was not beaten and gone at the end of the run\n${out}")
-endif()
-if(out MATCHES "Character DirerEreduze0 CDirerEreduze pos \\([^)]*\\) health [1-9]")
-  message(FATAL_ERROR "the grunt from the spawner was not beaten\n${out}")
-endif()
-if(NOT out MATCHES "Character Hero CHarvik pos \\([^)]*\\) health [1-9][0-9]*/[0-9]+ state ")
-  message(FATAL_ERROR "the hero did not come out of the fight alive\n${out}")
+# The grunt's and the hero's closing lines, whole but for the positions.
+set(position "\\([-0-9., ]+\\)")
+foreach(ending
+    "the grunt beaten and gone|Character Grunt CDirerEreduze pos ${position} health 0/60 state S_DONE"
+    "the hero unhurt and idle|Character Hero CHarvik pos ${position} health 1000/1000 state S_IDLE")
+  string(REPLACE "|" ";" ending "${ending}")
+  list(GET ending 0 what)
+  list(GET ending 1 line)
+  if(NOT out MATCHES "(^|\n)${line}\n")
+    message(FATAL_ERROR "the fight did not end with ${what}\n${out}")
+  endif()
+endforeach()
+if(out MATCHES "Character DirerEreduze0 ")
+  message(FATAL_ERROR "the grunt from the spawner is still in the level\n${out}")
 endif()

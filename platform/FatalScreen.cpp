@@ -240,7 +240,26 @@ void pollDVDStatus() {
   if (isErrorState(state)) checkDVDStatusCode(state);
 }
 
+namespace {
+
+int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset);
+
+}  // namespace
+
 int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
+  // While a level is prepared under the render lock, the loading thread draws during the
+  // preparing thread's reads: the lock is let go for the read's length, before the read's
+  // own lock is taken (the loading thread takes them in the other order).
+  const bool bPause = gWiiLoadingThread != nullptr && gWiiLoadingThread != OSGetCurrentThread();
+  const int held = bPause ? CMini3D::pauseRenderLock() : 0;
+  const int result = checkedDiscRead(file, buffer, length, offset);
+  CMini3D::resumeRenderLock(held);
+  return result;
+}
+
+namespace {
+
+int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset) {
   if (!s_readLockReady) {
     OSInitMutex(&s_readLock);
     s_readLockReady = true;
@@ -284,3 +303,5 @@ int errorCheckDVDRead(DVDFileInfo* file, void* buffer, int length, int offset) {
   OSUnlockMutex(&s_readLock);
   return result;
 }
+
+}  // namespace

@@ -12,7 +12,9 @@
 #include "render/BackEndTable.h"
 #include "render/TextureStruct.h"
 #include "render/VertexDesc.h"
+#include "sdk/os/OS.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +34,8 @@ int s_nLockCount = 0;
 // The locks this thread really took: the thread-safe mode may end between a lock and its
 // unlock, and an unlock skipped then left the device locked by a thread that had gone.
 thread_local int tl_nRenderLocksHeld = 0;
+// Threads waiting to take the render lock.
+std::atomic<int> s_nRenderLockWaiters{0};
 
 // The 2D helpers draw untextured until the stock white texture is cached.
 void selectWhiteOrNoTexture() {
@@ -1160,7 +1164,9 @@ void CMini3D::clear(int flags) {
 
 bool CMini3D::lockMutex() {
   if (!threadSafeMode) return false;
+  ++s_nRenderLockWaiters;
   ::lockMutex(mutex);
+  --s_nRenderLockWaiters;
   if (s_nLockCount == 0) currentOwnerThread = getCurrentThread();
   ++s_nLockCount;
   ++tl_nRenderLocksHeld;
@@ -1172,6 +1178,21 @@ void CMini3D::unlockMutex() {
   --tl_nRenderLocksHeld;
   if (--s_nLockCount == 0) currentOwnerThread = defaultOwnerThread;
   ::unlockMutex(mutex);
+}
+
+int CMini3D::pauseRenderLock() {
+  const int held = tl_nRenderLocksHeld;
+  for (int i = 0; i < held; ++i) unlockMutex();
+  // A thread waiting for the lock (the loading thread, due to draw a frame) takes it before
+  // this one goes on: a host mutex would as likely hand it straight back to this thread when
+  // it asks again after a short read, and the loading screen would stand still.
+  if (held > 0)
+    while (s_nRenderLockWaiters.load() > 0) OSYieldThread();
+  return held;
+}
+
+void CMini3D::resumeRenderLock(int held) {
+  for (int i = 0; i < held; ++i) lockMutex();
 }
 
 void CMini3D::acquireThreadOwnership() { currentOwnerThread = getCurrentThread(); }

@@ -491,6 +491,11 @@ class CMini3D {
   static void endThreadsafe() { threadSafeMode = false; }
   static bool lockMutex();
   static void unlockMutex();
+  // The calling thread gives up every hold it has on the render lock for the length of a
+  // wait (the main thread's disc reads while the loading thread draws), and takes the lock
+  // back as often after it. Pause answers the count that resume takes.
+  static int pauseRenderLock();
+  static void resumeRenderLock(int held);
   static void acquireThreadOwnership();
   static void releaseThreadOwnership();
   static bool isOkToRender();

@@ -9,6 +9,7 @@
 #include "render/Material.h"
 #include "render/Mini3D.h"
 #include "render/TextureStruct.h"
+#include "sdk/os/OS.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,6 +76,9 @@ void STextureEntry::waitForPendingLoad() {
       gAsyncLoadManager->increasePriority(raised, kTexturePendingPriority, true);
     }
     gAsyncLoadManager->process();
+    // The drive works meanwhile; a yield lets it (under the manual clock the clock moves on
+    // to the read's end, which a bare spin would never reach).
+    OSYieldThread();
   }
 }
 

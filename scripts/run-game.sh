@@ -29,12 +29,21 @@ if [ ${#nand[@]} -gt 0 ]; then
   rm -rf "$build/output/nand"
   "$build/make_save_flash" "$build/output/nand" 0 0 0
 fi
+# The manual clock: the game's time moves by its frames, not by the machine's, so the disc's
+# command file (which waits in seconds) and the pad scripts (a line a frame) agree on one
+# timeline, and the run ends the same way on any machine at any load; --clock=real paces it
+# as the console would instead.
+clock=(--clock=manual)
+for argument in "$@"; do
+  case $argument in --clock=*) clock=() ;; esac
+done
 # The drive delivers about a megabyte a second, as the console's does once it seeks between
 # files, so a level load lasts long enough to show the loading screen and its hint.
 rate=(--disc-rate=1000000)
 for argument in "$@"; do
   case $argument in --disc-rate=*) rate=() ;; esac
 done
-"$build/game" --disc="$build/disc" --output="$build/output" --frames=2000 "${rate[@]}" "${nand[@]}" "${padscript[@]}" "$@" || status=$?
+"$build/game" --disc="$build/disc" --output="$build/output" --frames=2000 "${clock[@]}" "${rate[@]}" "${nand[@]}" \
+  "${padscript[@]}" "$@" || status=$?
 echo "== the game ended with status $status"
 exit $status

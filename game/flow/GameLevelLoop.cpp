@@ -73,8 +73,9 @@ const int kAutorunLoadLevel = 2;
 const int kAutorunUnloadLevel = 3;
 const int kAutorunQuit = 8;
 // The loading thread draws at 30 frames a second; the main thread asks it to end and
-// joins it.
+// looks every tenth of a second whether it has.
 const double kLoadThreadFrameSeconds = 1.0 / 30.0;
+const double kLoadThreadStopPollSeconds = 0.1;
 // At most this many errors or warnings in one report.
 const int kLevelReportLines = 3;
 
@@ -126,15 +127,20 @@ const char* levelLoopPlainRunLevel() {
 // The loading thread's body: draws the loading screen every 1/30 s while it holds the
 // render device, until it is asked to end.
 int loadThreadProc(void*) {
+  // Under the lock, as its clearing: the preparing thread reads it while it holds the lock.
+  CMini3D::lockMutex();
   gWiiLoadingThread = getCurrentThread();
+  CMini3D::unlockMutex();
   for (;;) {
     sleepThread(kLoadThreadFrameSeconds);
     CMini3D::lockMutex();
     pollDVDStatus();
     if (loadThreadQuit) {
+      // Both under the lock: once the main thread sees the thread inactive, it no longer
+      // handles the drive and touches nothing the main thread uses.
+      gWiiLoadingThread = nullptr;
       loadThreadActive = false;
       CMini3D::unlockMutex();
-      gWiiLoadingThread = nullptr;
       return 1;
     }
     gMenuController->processInput(kLoadThreadFrameSeconds);
@@ -388,13 +394,22 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     gLumivex.resetEffectInstances();
     if (gSaveGameManager != nullptr) gSaveGameManager->updateSaveFileWithTempSlot();
   }
-  if (!bRestart && bLoadingThread) loadThreadStart();
+  const bool bLoadingScreen = !bRestart && bLoadingThread;
+  if (bLoadingScreen) loadThreadStart();
   CStrList errors;
   CStrList warnings;
+  // The level is prepared under the render lock, which the loading thread takes to draw
+  // the loading screen: the two share the device, the texture cache, the vector-UI kit
+  // and the frame counters. The preparation lets go of the lock while it waits for the
+  // disc, and the loading thread draws then.
+  if (bLoadingScreen) CMini3D::lockMutex();
   // A level loaded to restore a slot is readied whole (its set, script and assets): only a
   // restart in place keeps what is loaded.
   const bool bReady = getReady(errors, warnings, bRestart);
-  if (!bRestart && bLoadingThread) LoadThreadKill();
+  if (bLoadingScreen) {
+    CMini3D::unlockMutex();
+    LoadThreadKill();
+  }
   if (!m_bInFrontEnd) gMenuController->CacheInGameMenus();
   gMenuController->exitMenuSystem();
   if (m_bInFrontEnd) {
@@ -496,14 +511,18 @@ void CGame::loadThreadStart() {
 
 void CGame::LoadThreadKill() {
   if (loadThread == nullptr) return;
-  CMini3D::lockMutex();
-  loadThreadQuit = true;
-  CMini3D::unlockMutex();
-  // The thread sees the request within one of its frames; the join waits for it without
-  // spinning.
-  OSJoinThread(loadThread, nullptr);
+  // The thread is detached: it is asked under the render device's lock, and seen gone when
+  // it has cleared its flag under that lock, within one of its frames. Only then may the
+  // device leave thread-safe mode (its lock does nothing after).
+  for (;;) {
+    CMini3D::lockMutex();
+    loadThreadQuit = true;
+    const bool bActive = loadThreadActive;
+    CMini3D::unlockMutex();
+    if (!bActive) break;
+    sleepThread(kLoadThreadStopPollSeconds);
+  }
   loadThread = nullptr;
-  loadThreadActive = false;
   CMini3D::endThreadsafe();
 }
 

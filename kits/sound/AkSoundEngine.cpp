@@ -7,6 +7,9 @@
 #include "kits/sound/SoundBankFormat.h"
 #include "kits/sound/SoundKitHost.h"
 
+#include "sdk/os/OSHost.h"
+#include "sdk/os/OSInterrupt.h"
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -84,6 +87,9 @@ struct SKit {
   bool m_bMusicInitialized = false;
   bool m_bQuit = false;
   bool m_bBusy = false;
+  // Under the manual clock the thread works only while someone waits for it to be idle
+  // (the game's wait hook, AkHostWaitIdle, Term): so many are waiting now.
+  int m_nLetRun = 0;
   uint64_t m_nTime = 0;
   uint32_t m_nFrameStep = 16;
   int m_nFramesQueued = 0;
@@ -201,11 +207,36 @@ void runBankJob(const SBankJob& job) {
   if (job.m_poCallback) job.m_poCallback(job.m_nBankId, eResult, job.m_nPool, job.m_poCookie);
 }
 
+// Under the lock.
+bool kitIdle() { return s_kit.m_dqBankJobs.empty() && s_kit.m_nFramesQueued == 0 && !s_kit.m_bBusy; }
+
+// Under the lock. On the manual clock what the thread does must land at a fixed point of
+// the game's timeline, not whenever the host runs it: it waits until it is let.
+bool kitMayWork() { return s_kit.m_nLetRun > 0 || !OSHostClockIsManual(); }
+
+// Lets the thread do what it was given and waits until it has.
+void letKitCatchUp(std::unique_lock<std::mutex>& lock) {
+  ++s_kit.m_nLetRun;
+  s_kit.m_oWake.notify_all();
+  s_kit.m_oIdle.wait(lock, [] { return !s_kit.m_bInitialized || kitIdle(); });
+  --s_kit.m_nLetRun;
+}
+
+// The game waits (a sleep, a yield, ...): under the manual clock the bank loads, frames and
+// notices it has given the kit happen now.
+void kitWaitHook() {
+  std::unique_lock<std::mutex> lock(s_kit.m_mutex);
+  if (!s_kit.m_bInitialized || !OSHostClockIsManual() || kitIdle()) return;
+  letKitCatchUp(lock);
+}
+
 // The kit's thread: bank loads first, then frames and their notices.
 void kitThread() {
   std::unique_lock<std::mutex> lock(s_kit.m_mutex);
   for (;;) {
-    s_kit.m_oWake.wait(lock, [] { return s_kit.m_bQuit || !s_kit.m_dqBankJobs.empty() || s_kit.m_nFramesQueued > 0; });
+    s_kit.m_oWake.wait(lock, [] {
+      return s_kit.m_bQuit || (kitMayWork() && (!s_kit.m_dqBankJobs.empty() || s_kit.m_nFramesQueued > 0));
+    });
     if (s_kit.m_bQuit) break;
     s_kit.m_bBusy = true;
     if (!s_kit.m_dqBankJobs.empty()) {
@@ -317,6 +348,7 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platformSettings
   s_kit.m_bQuit = false;
   s_kit.m_nFramesQueued = 0;
   s_kit.m_oThread = std::thread(kitThread);
+  OSHostAddWaitHook(kitWaitHook);
   return AK_Success;
 }
 
@@ -330,7 +362,10 @@ void Term() {
   akRecord("SoundEngine::Term");
   if (!s_kit.m_bInitialized) return;
   // Bank loads under way finish first: their callers are waiting for the callback.
+  ++s_kit.m_nLetRun;
+  s_kit.m_oWake.notify_all();
   s_kit.m_oIdle.wait(lock, [] { return s_kit.m_dqBankJobs.empty() && !s_kit.m_bBusy; });
+  --s_kit.m_nLetRun;
   s_kit.m_bQuit = true;
   s_kit.m_oWake.notify_all();
   lock.unlock();
@@ -640,9 +675,7 @@ void AkHostClearEventDurations() {
 
 void AkHostWaitIdle() {
   std::unique_lock<std::mutex> lock(s_kit.m_mutex);
-  s_kit.m_oIdle.wait(lock, [] {
-    return !s_kit.m_bInitialized || (s_kit.m_dqBankJobs.empty() && s_kit.m_nFramesQueued == 0 && !s_kit.m_bBusy);
-  });
+  letKitCatchUp(lock);
 }
 
 void AkHostQueueMarker(AkPlayingID playingId, const char* label) {

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -150,7 +149,8 @@ uint8_t* movieReadFile(const char* path, uint32_t& size) {
     return nullptr;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMovieReadTimeoutSeconds);
-  while (!read.m_bDone.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  // A yield, not a host one: under the manual clock it lets the clock reach the read's end.
+  while (!read.m_bDone.load() && std::chrono::steady_clock::now() < deadline) OSYieldThread();
   const bool bDone = read.m_bDone.load();
   DVDClose(&read.m_oFile);
   if (!bDone || read.m_nResult.load() != static_cast<int32_t>(rounded)) {

@@ -3,6 +3,7 @@
 
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSInterrupt.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +38,7 @@ struct SRequest {
   uint64_t order;
   EDVDHostFault fault;
   int32_t faultState;
+  OSTime queued;  // the clock when it reached the drive
 };
 
 // Everything below is guarded by s_lock; the worker reads files without holding it.
@@ -64,6 +66,11 @@ int32_t s_lastLength = 0;
 int32_t s_lastOffset = 0;
 std::string s_lastRefusal;
 int s_readRate = -1;  // bytes per second; 0 delivers at once; -1 until the option is read
+// Under the manual clock the drive has no thread: it serves one request at a time on the
+// game's clock, and each completes in the disc's interrupt once the clock reaches its end.
+uint64_t s_serving = 0;     // the order of the request the drive serves; 0 when none yet
+OSTime s_servingDue = 0;    // when that one ends
+OSTime s_driveFreeAt = 0;   // when the drive ended the last one
 
 void setState(DVDCommandBlock* block, int32_t state) { __atomic_store_n(&block->state, state, __ATOMIC_RELEASE); }
 
@@ -290,36 +297,41 @@ void finish(const SRequest& request, int32_t state, int32_t result) {
   if (request.callback) request.callback(result, request.file);
 }
 
+// Caller holds s_lock, which it lets go while the drive reads: serves the request taken off
+// the queue, then ends it. The drive takes its time in host time at the given rate.
+void serveLocked(std::unique_lock<std::mutex>& lock, const SRequest& request, int rate) {
+  s_current = request.file;
+  // Opened here, under the lock (the root may change between requests); read without.
+  int fd = request.fault == kDVDHostFaultFail ? -1 : openEntryLocked(request.file->hostEntry);
+  setState(&request.file->cb, kDVDCommandBusy);
+  lock.unlock();
+
+  if (request.fault == kDVDHostFaultFail) {
+    int32_t result = request.faultState == kDVDCommandCanceled ? kDVDResultCanceled : kDVDResultFatalError;
+    finish(request, request.faultState, result);
+  } else {
+    int32_t result = readFile(fd, request.address, request.length, request.offset);
+    waitForDrive(request.length, rate);
+    if (result >= 0 && request.fault == kDVDHostFaultShort) result -= 32;
+    if (result >= 0 && request.fault == kDVDHostFaultEmpty) result = 0;
+    finish(request, result < 0 ? kDVDCommandFatalError : kDVDCommandEnd, result);
+  }
+
+  lock.lock();
+  s_current = nullptr;
+  s_changed.notify_all();
+}
+
 void workerMain() {
   std::unique_lock<std::mutex> lock(s_lock);
   for (;;) {
-    s_changed.wait(lock, [] { return !s_queue.empty(); });
+    s_changed.wait(lock, [] { return !s_queue.empty() && !OSHostClockIsManual(); });
     auto next = s_queue.begin();
     for (auto it = s_queue.begin(); it != s_queue.end(); ++it)
       if (it->priority < next->priority) next = it;
     SRequest request = *next;
     s_queue.erase(next);
-    s_current = request.file;
-    // Opened here, under the lock (the root may change between requests); read without.
-    int fd = request.fault == kDVDHostFaultFail ? -1 : openEntryLocked(request.file->hostEntry);
-    const int rate = readRateLocked();
-    setState(&request.file->cb, kDVDCommandBusy);
-    lock.unlock();
-
-    if (request.fault == kDVDHostFaultFail) {
-      int32_t result = request.faultState == kDVDCommandCanceled ? kDVDResultCanceled : kDVDResultFatalError;
-      finish(request, request.faultState, result);
-    } else {
-      int32_t result = readFile(fd, request.address, request.length, request.offset);
-      waitForDrive(request.length, rate);
-      if (result >= 0 && request.fault == kDVDHostFaultShort) result -= 32;
-      if (result >= 0 && request.fault == kDVDHostFaultEmpty) result = 0;
-      finish(request, result < 0 ? kDVDCommandFatalError : kDVDCommandEnd, result);
-    }
-
-    lock.lock();
-    s_current = nullptr;
-    s_changed.notify_all();
+    serveLocked(lock, request, readRateLocked());
   }
 }
 
@@ -328,6 +340,76 @@ void startWorkerLocked() {
   if (s_workerStarted) return;
   s_workerStarted = true;
   std::thread(workerMain).detach();
+}
+
+// The manual clock's drive ------------------------------------------------------------------
+
+// Caller holds s_lock. Ticks the drive takes over a read at the given rate.
+OSTime driveTicks(int32_t length, int rate) {
+  if (rate <= 0 || length <= 0) return 0;
+  return static_cast<OSTime>(static_cast<__int128>(length) * OS_TIMER_CLOCK / rate);
+}
+
+// Caller holds s_lock. The request the drive serves, chosen as the drive would when it
+// turned to it: among those that had arrived by then, the most urgent, then the oldest.
+std::deque<SRequest>::iterator servingLocked() {
+  for (auto it = s_queue.begin(); it != s_queue.end(); ++it)
+    if (s_serving != 0 && it->order == s_serving) return it;
+  s_serving = 0;
+  if (s_queue.empty()) return s_queue.end();
+  OSTime start = s_queue.front().queued;
+  for (const SRequest& request : s_queue)
+    if (request.queued < start) start = request.queued;
+  if (start < s_driveFreeAt) start = s_driveFreeAt;
+  auto next = s_queue.end();
+  for (auto it = s_queue.begin(); it != s_queue.end(); ++it) {
+    if (it->queued > start) continue;
+    if (next == s_queue.end() || it->priority < next->priority) next = it;
+  }
+  s_serving = next->order;
+  s_servingDue = start + driveTicks(next->length, readRateLocked());
+  return next;
+}
+
+// The disc's interrupt: completes every request whose time has come, in the drive's order.
+void manualDriveInterrupt() {
+  std::unique_lock<std::mutex> lock(s_lock);
+  if (!OSHostClockIsManual()) {
+    // Requests left from a run on the manual clock go to the thread.
+    if (!s_queue.empty()) {
+      startWorkerLocked();
+      s_changed.notify_all();
+    }
+    return;
+  }
+  for (;;) {
+    auto serving = servingLocked();
+    if (serving == s_queue.end() || s_servingDue > OSGetTime()) return;
+    SRequest request = *serving;
+    s_queue.erase(serving);
+    s_serving = 0;
+    s_driveFreeAt = s_servingDue;
+    // The drive's time has passed on the clock already.
+    serveLocked(lock, request, 0);
+  }
+}
+
+OSTime manualDriveDue() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  if (!OSHostClockIsManual()) return -1;
+  return servingLocked() == s_queue.end() ? -1 : s_servingDue;
+}
+
+// Caller holds s_lock. A request has reached the drive.
+void queueLocked(SRequest request) {
+  request.queued = OSGetTime();
+  // An idle drive turns to the request at once (a test may have set the clock back).
+  if (s_queue.empty()) s_driveFreeAt = request.queued;
+  s_queue.push_back(request);
+  OSHostAddInterruptSource(manualDriveInterrupt, manualDriveDue);
+  if (OSHostClockIsManual()) return;
+  startWorkerLocked();
+  s_changed.notify_all();
 }
 
 }  // namespace
@@ -416,7 +498,7 @@ int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int32
     if (--s_faultCount == 0) s_fault = kDVDHostFaultNone;
   }
   if (fault == kDVDHostFaultRefuse) return 0;
-  SRequest request{fileInfo, address, length, offset, callback, priority, s_order++, fault, s_faultState};
+  SRequest request{fileInfo, address, length, offset, callback, priority, ++s_order, fault, s_faultState, 0};
   fileInfo->callback = callback;
   ++s_readCount;
   s_lastLength = length;
@@ -428,9 +510,7 @@ int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int32
     return 1;
   }
   setState(&fileInfo->cb, kDVDCommandWaiting);
-  s_queue.push_back(request);
-  startWorkerLocked();
-  s_changed.notify_all();
+  queueLocked(request);
   return 1;
 }
 
@@ -471,15 +551,22 @@ void DVDHostReleaseHeldReads() {
   std::lock_guard<std::mutex> guard(s_lock);
   for (SRequest& request : s_held) {
     setState(&request.file->cb, kDVDCommandWaiting);
-    s_queue.push_back(request);
+    queueLocked(request);
   }
   s_held.clear();
-  if (!s_queue.empty()) startWorkerLocked();
-  s_changed.notify_all();
 }
 
 void DVDHostWaitIdle() {
   std::unique_lock<std::mutex> lock(s_lock);
+  // On the manual clock the wait is the drive's time: the clock moves on to each end.
+  while (OSHostClockIsManual() && !s_queue.empty()) {
+    servingLocked();
+    const OSTime wait = s_servingDue - OSGetTime();
+    lock.unlock();
+    if (wait > 0) OSSleepTicks(wait);
+    else OSHostRunInterrupts();
+    lock.lock();
+  }
   s_changed.wait(lock, [] { return s_queue.empty() && s_current == nullptr; });
 }
 

@@ -14,7 +14,9 @@ void DVDHostSetRoot(const char* directory);
 const char* DVDHostGetRoot();
 
 // How fast the drive delivers, in bytes a second: each read completes that much host time
-// after it starts. 0 delivers at once. By default the option --disc-rate, else 0: the host
+// after it starts (under the manual clock, that much of the game's clock: the drive then
+// has no thread of its own, and a read completes in the disc's interrupt, at the first
+// interrupt point once the clock has reached its end). 0 delivers at once. By default the option --disc-rate, else 0: the host
 // disc is far faster than the console's, so loads that showed a loading screen there are
 // over before it draws unless a run asks for the console's pace.
 void DVDHostSetReadRate(int bytesPerSecond);
@@ -29,7 +31,8 @@ enum EDVDHostFault { kDVDHostFaultNone, kDVDHostFaultHold, kDVDHostFaultFail, kD
                      kDVDHostFaultEmpty, kDVDHostFaultRefuse };
 void DVDHostInjectReadFault(EDVDHostFault fault, int32_t commandState, int count);
 void DVDHostReleaseHeldReads();
-// Waits until no request is queued or under way (held requests are not waited for).
+// Waits until no request is queued or under way (held requests are not waited for); under
+// the manual clock by moving the clock on to each read's end.
 void DVDHostWaitIdle();
 // Requests accepted since the start, and the last accepted request's length and offset.
 int DVDHostGetReadCount();

@@ -56,11 +56,10 @@ void OSInit() {
   const char* clock = OSHostGetOption("clock", nullptr);
   if (!clock || std::strcmp(clock, "real") == 0) return;
   if (std::strcmp(clock, "manual") != 0) OSHostRefuseOption("clock", clock, "needs \"real\" or \"manual\"");
-  // Carries on from the next whole second after the time already read, so nothing sees the
-  // clock go back, and a run starts at the same time (and draws the same random numbers)
-  // however long the host took to get here.
-  const OSTime second = OSSecondsToTicks(1);
-  OSHostUseManualClock((OSGetTime() / second + 1) * second);
+  // From the console's power-on, not from however long the host took to get here: the
+  // random seed and the retrace's phase are read from the clock. (The start-up stamp read
+  // before this is only kept, never measured from.)
+  OSHostUseManualClock(0);
 }
 
 void OSReport(const char* format, ...) {

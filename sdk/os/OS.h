@@ -92,6 +92,9 @@ struct OSThread {
   // the atomic accesses in OSThread.cpp, so that a thread seen ended has finished with
   // everything it was given (its stack included).
   int state;
+  // Under the manual clock, the thread's place in the turns the game's threads take
+  // (OSHost.h); 0 when it runs freely. Host only.
+  uint64_t hostTurn;
 };
 enum OSThreadState { OS_THREAD_STATE_READY = 1, OS_THREAD_STATE_RUNNING = 2, OS_THREAD_STATE_MORIBUND = 8 };
 

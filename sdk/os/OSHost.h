@@ -38,15 +38,19 @@ typedef OSTime (*OSHostClock)();
 void OSHostSetClock(OSHostClock clock);
 // A manual clock: time moves only when advanced (sleeps advance it too), so frames run as
 // fast as they are made. Tests use it; a run chooses it with the host option
-// --clock=manual (read by OSInit; the default, "real", keeps the monotonic clock).
-// A thread started through OSCreateThread (the loading screen's) also waits out its sleeps
-// in host time before it advances the clock: one that loops on sleeps while the main thread
-// works would otherwise run the clock ahead as fast as the host can spin.
+// --clock=manual (read by OSInit, which starts it at 0; the default, "real", keeps the
+// monotonic clock).
+// Under it the thread that chose it and every thread it starts through OSCreateThread
+// (the loading screen's, the save's) take turns: one runs at a time, and the turn passes
+// only where the running one waits (a sleep, a yield, a join, a mutex another one holds,
+// its end), to the one whose wait ends first on the clock. A thread's sleep therefore moves
+// the clock only as far as the next wait that ends, and the threads meet at the same
+// points of the game's timeline on every run, whatever the host's speed or load. A
+// stand-in's own thread takes no turns: it works only while a thread of the game waits for
+// it (OSHostAddWaitHook), and its sleeps move the clock at once.
 void OSHostUseManualClock(OSTime start);
 void OSHostAdvanceClock(OSTime ticks);
-// True on a thread started through OSCreateThread, false on the main thread and on the
-// stand-ins' own host threads.
-bool OSHostOnCreatedThread();
+bool OSHostClockIsManual();
 
 // Buttons. The reset button state is what OSGetResetButtonState answers; pressing power
 // calls the installed power callback as the console would.

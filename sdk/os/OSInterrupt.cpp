@@ -1,4 +1,6 @@
 #include "sdk/os/OSInterrupt.h"
+#include "sdk/os/OSHost.h"
+#include "sdk/os/OSTurns.h"
 
 #include <atomic>
 #include <mutex>
@@ -6,7 +8,10 @@
 namespace {
 
 const int kMaxSources = 8;
+const int kMaxWaitHooks = 8;
 std::atomic<OSHostInterruptSource> s_sources[kMaxSources];
+std::atomic<OSHostInterruptDue> s_dues[kMaxSources];
+std::atomic<OSHostWaitHook> s_waitHooks[kMaxWaitHooks];
 std::recursive_mutex s_interruptLock;
 thread_local bool t_disabled = false;
 
@@ -28,12 +33,14 @@ BOOL OSRestoreInterrupts(BOOL enabled) {
   return 0;
 }
 
-void OSHostAddInterruptSource(OSHostInterruptSource source) {
-  for (auto& slot : s_sources) {
-    OSHostInterruptSource current = slot.load();
+void OSHostAddInterruptSource(OSHostInterruptSource source, OSHostInterruptDue due) {
+  for (int i = 0; i < kMaxSources; ++i) {
+    OSHostInterruptSource current = s_sources[i].load();
     if (current == source) return;
     if (current == nullptr) {
-      slot.store(source);
+      // The due time first: whoever sees the source sees its due time too.
+      s_dues[i].store(due);
+      s_sources[i].store(source);
       return;
     }
   }
@@ -48,4 +55,37 @@ void OSHostRunInterrupts() {
     source();
   }
   OSRestoreInterrupts(enabled);
+}
+
+void OSHostAddWaitHook(OSHostWaitHook hook) {
+  for (auto& slot : s_waitHooks) {
+    OSHostWaitHook current = slot.load();
+    if (current == hook) return;
+    if (current == nullptr) {
+      slot.store(hook);
+      return;
+    }
+  }
+}
+
+OSTime osNextInterruptDue() {
+  OSTime earliest = -1;
+  for (int i = 0; i < kMaxSources; ++i) {
+    if (s_sources[i].load() == nullptr) break;
+    OSHostInterruptDue due = s_dues[i].load();
+    if (due == nullptr) continue;
+    const OSTime when = due();
+    if (when >= 0 && (earliest < 0 || when < earliest)) earliest = when;
+  }
+  return earliest;
+}
+
+void osRunWaitHooks() {
+  // A thread that holds the interrupts would keep a stand-in's thread from its handlers.
+  if (t_disabled) return;
+  for (auto& slot : s_waitHooks) {
+    OSHostWaitHook hook = slot.load();
+    if (hook == nullptr) break;
+    hook();
+  }
 }

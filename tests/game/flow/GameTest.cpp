@@ -9,10 +9,12 @@
 #include "game/ui/menus/MenuWrapper.h"
 #include "kits/sound/SoundKitHost.h"
 #include "physics/Sweep.h"
+#include "platform/FatalScreen.h"
 #include "platform/input/ControllerReader.h"
 #include "render/BackEndTable.h"
 #include "script/OstrelVirtualMachine.h"
 #include "render/Mini3D.h"
+#include "sdk/dvd/DVDHost.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
 #include "platform/storage/StorageDevice.h"
@@ -384,6 +386,38 @@ TEST_F(CGameRunTest, TheDebugDrawWordChoosesThePhysicsDrawing) {
   ASSERT_TRUE(seen.bLoaded) << output;
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(seen.nNodes[i] > seen.nNodes[0], cases[i].bPhysics) << "flags " << cases[i].nFlags;
+}
+
+// The clock at each frame the loading thread drew, then when the level was ready.
+std::vector<OSTime> s_aLoadingFrameTimes;
+
+// On the manual clock the loading thread draws while the level is prepared, in the disc's
+// reads, on the same ticks of the clock every run, and the level is ready on the same tick:
+// what a player sees while a level loads does not depend on the machine. The process's
+// first load also does its one-time work and takes longer, so the second and third loads
+// are compared.
+TEST_F(CGameRunTest, OnTheManualClockTheLoadingScreenDrawsOnTheSameTicksEveryRun) {
+  std::vector<OSTime> first;
+  for (int run = 0; run < 3; ++run) {
+    OSHostUseManualClock(0);
+    DVDHostSetReadRate(1000000);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(gGame.init());
+    s_aLoadingFrameTimes.clear();
+    CMini3D::toggleCallback = [] {
+      if (gWiiLoadingThread == OSGetCurrentThread()) s_aLoadingFrameTimes.push_back(OSGetTime());
+    };
+    EXPECT_TRUE(gGame.loadAndReadyLevel("FrontEnd.lvl", false, true));
+    CMini3D::toggleCallback = nullptr;
+    s_aLoadingFrameTimes.push_back(OSGetTime());
+    gMenuController->exitMenuSystem();
+    gGame.kill();
+    testing::internal::GetCapturedStdout();
+    DVDHostSetReadRate(0);
+    if (run == 1) first = s_aLoadingFrameTimes;
+  }
+  EXPECT_GE(first.size(), 4u) << "the loading screen drew " << first.size() - 1 << " frames";
+  EXPECT_EQ(s_aLoadingFrameTimes, first);
 }
 
 TEST_F(CGameRunTest, TheLoadingThreadStartsAndEndsByItsHandshake) {

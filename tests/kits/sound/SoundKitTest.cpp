@@ -5,10 +5,12 @@
 #include "kits/sound/SoundKitHost.h"
 #include "platform/sound/SoundEngine.h"
 #include "tools/SoundBankWriter.h"
+#include "sdk/os/OSHost.h"
 #include "tests/KeepRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -193,6 +195,27 @@ TEST_F(SoundKitRunningTest, SoundsEndAfterTheirDurationAndReportFromTheKitsThrea
   EXPECT_FALSE(AkHostIsPlaying(nLong));
   AK::SoundEngine::UnregisterGameObj(100);
   EXPECT_FALSE(AkHostIsPlaying(nHum));
+}
+
+// On the manual clock what the kit's thread does lands where the game next waits, however
+// much time the host gives it before: a run's sounds and their notices follow its inputs.
+TEST_F(SoundKitRunningTest, OnTheManualClockTheKitsThreadWorksWhenTheGameWaits) {
+  OSHostUseManualClock(0);
+  Bytes bank = writeSoundBank("Waits.bnk", {{"Beep", 40}});
+  AkBankID nBank = 0;
+  ASSERT_EQ(AK::SoundEngine::LoadBank(bank.data(), static_cast<uint32_t>(bank.size()), nBank), AK_Success);
+  SReports reports;
+  ASSERT_NE(AK::SoundEngine::PostEvent(AK::SoundEngine::GetIDFromString("Beep"), 100, AK_Duration, recordReport,
+                                       &reports, 0, nullptr),
+            AK_INVALID_PLAYING_ID);
+  AK::SoundEngine::RenderAudio();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(reports.m_vecTypes.empty());
+  OSSleepTicks(1);
+  EXPECT_EQ(reports.m_vecTypes, (std::vector<int>{AK_Duration}));
+  EXPECT_NE(reports.m_oThread, std::this_thread::get_id());
+  OSHostSetClock(nullptr);
+  EXPECT_EQ(AK::SoundEngine::UnloadBank(nBank, nullptr), AK_Success);
 }
 
 }  // namespace

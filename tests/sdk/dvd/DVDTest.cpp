@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -252,4 +254,42 @@ TEST_F(DVDTest, AReadRateMakesTheDriveTakeItsTime) {
   EXPECT_EQ(96, s_end.nResult.load());
   EXPECT_GE(took, std::chrono::milliseconds(29));
   DVDClose(&file);
+}
+
+namespace {
+
+std::vector<std::pair<const DVDFileInfo*, OSTime>> s_manualEnds;
+
+void recordEndOnTheClock(int32_t, DVDFileInfo* file) { s_manualEnds.push_back({file, OSGetTime()}); }
+
+}  // namespace
+
+// On the manual clock the drive has no thread: each read ends in the disc's interrupt once
+// the game's clock has reached its end, and the drive serves one request after the other,
+// the most urgent of those that had arrived first. A spin on a read's status that yields
+// moves the clock on to that end.
+TEST_F(DVDTest, OnTheManualClockReadsEndByTheClockInTheDrivesOrder) {
+  OSHostUseManualClock(0);
+  s_manualEnds.clear();
+  DVDHostSetReadRate(32 * 100);  // 32 bytes take 10 ms of the game's clock
+  const OSTime kUnit = OS_TIMER_CLOCK / 100;
+  DVDFileInfo urgent, middle, late;
+  for (DVDFileInfo* file : {&urgent, &middle, &late}) ASSERT_TRUE(DVDOpen("data/big.bin", file));
+  alignas(32) static uint8_t buffers[3][64];
+  ASSERT_TRUE(DVDReadAsyncPrio(&middle, buffers[0], 64, 0, recordEndOnTheClock, 2));
+  ASSERT_TRUE(DVDReadAsyncPrio(&late, buffers[1], 32, 0, recordEndOnTheClock, 3));
+  ASSERT_TRUE(DVDReadAsyncPrio(&urgent, buffers[2], 32, 32, recordEndOnTheClock, 1));
+  OSSleepTicks(kUnit - 1);
+  EXPECT_TRUE(s_manualEnds.empty());
+  OSSleepTicks(1);
+  while (DVDGetCommandBlockStatus(&late.cb) != kDVDCommandEnd) OSYieldThread();
+  const std::vector<std::pair<const DVDFileInfo*, OSTime>> expected = {
+      {&urgent, kUnit}, {&middle, 3 * kUnit}, {&late, 4 * kUnit}};
+  EXPECT_EQ(s_manualEnds, expected);
+  EXPECT_EQ(OSGetTime(), 4 * kUnit);
+  EXPECT_EQ(buffers[2][0], 32);
+  EXPECT_EQ(buffers[0][63], 63);
+  DVDHostSetReadRate(0);
+  OSHostSetClock(nullptr);
+  for (DVDFileInfo* file : {&urgent, &middle, &late}) DVDClose(file);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,11 +98,12 @@ TEST(OSHostOptionsDeathTest, TheClockIsRealOrManual) {
       {
         OSHostSetOption("clock", "manual");
         OSInit();
+        // From the console's power-on, whatever the host took to start.
         OSTime before = OSGetTime();
         // A run's time does not depend on how long the host took to start it.
         if (before % OSSecondsToTicks(1) != 0) _exit(5);
         OSSleepTicks(OSSecondsToTicks(3600));  // an hour, at once
-        _exit(OSGetTime() - before == OSSecondsToTicks(3600) ? 3 : 4);
+        _exit(before == 0 && OSGetTime() - before == OSSecondsToTicks(3600) ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
 }
@@ -128,41 +128,6 @@ TEST(OSTime, ManualClockAdvancesOnlyWhenToldAndBySleeps) {
   OSTime a = OSGetTime();
   OSSleepTicks(OSMillisecondsToTicks(2));
   EXPECT_GE(OSGetTime() - a, OSMillisecondsToTicks(2));
-}
-
-// The loading screen's thread loops on sleeps while the main thread loads: under the manual
-// clock its sleeps wait the host time too, so the clock moves by no more than the time that
-// really passed (before, by as many of its sleeps as the host could spin through). The
-// main thread's own sleeps still pass at once.
-TEST(OSTime, ManualClockRunsNoFasterThanRealTimeThroughAnotherThreadsSleeps) {
-  OSHostUseManualClock(0);
-  static std::atomic<bool> s_bStopSleeping{false};
-  static std::atomic<int> s_nSleeps{0};
-  s_bStopSleeping = false;
-  s_nSleeps = 0;
-  OSThread thread;
-  ASSERT_TRUE(OSCreateThread(
-      &thread,
-      [](void*) -> void* {
-        while (!s_bStopSleeping.load()) {
-          OSSleepTicks(OS_TIMER_CLOCK / 30);
-          s_nSleeps.fetch_add(1);
-        }
-        return nullptr;
-      },
-      nullptr, nullptr, 0, 16, 0));
-  const auto start = std::chrono::steady_clock::now();
-  OSResumeThread(&thread);
-  usleep(200 * 1000);
-  s_bStopSleeping = true;
-  OSJoinThread(&thread, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(s_nSleeps.load(), 1);
-  EXPECT_LE(OSGetTime(), static_cast<OSTime>(seconds * OS_TIMER_CLOCK) + OS_TIMER_CLOCK / 30);
-  const OSTime before = OSGetTime();
-  OSSleepTicks(OSSecondsToTicks(3600));
-  EXPECT_EQ(OSGetTime() - before, OSSecondsToTicks(3600));
-  OSHostSetClock(nullptr);
 }
 
 TEST(OSTime, CalendarSplitsSecondsAndMilliseconds) {
