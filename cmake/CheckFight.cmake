@@ -30,6 +30,9 @@ foreach(ending
     message(FATAL_ERROR "the fight did not end with ${what}\n${out}")
   endif()
 endforeach()
-if(out MATCHES "Character DirerEreduze0 ")
+# The spawner's grunt, once finished, has left the level for the recycler: the report lists
+# it as recycled, never as one of the level's characters.
+string(REGEX MATCH "Character DirerEreduze0 [^\n]*" spawned "${out}")
+if(spawned AND NOT spawned MATCHES " \\(recycled\\)$")
   message(FATAL_ERROR "the grunt from the spawner is still in the level\n${out}")
 endif()

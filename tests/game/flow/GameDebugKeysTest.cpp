@@ -345,6 +345,8 @@ TEST_F(GameDebugKeysTest, MemoryBudgetOverAndUnder) {
 
 TEST_F(GameDebugKeysTest, DetailedMetersCountTheFramesAndFeedTheFrameRateGraph) {
   gFpsGraph.reset();
+  // The meters add what the render device has sent this frame: nothing of an earlier test.
+  CMini3D::stats.reset();
   EXPECT_EQ(gDebugKeys.formatPerformanceMeters(0.02f), 2);
   EXPECT_STREQ(gDebugKeys.m_aszMeterLines[1], "Time: 20.0ms (50.00 FPS)");
   EXPECT_EQ(gFpsGraph.m_nCount, 0) << "only the detailed meters feed the graph";
