@@ -57,6 +57,8 @@ TEST_F(EnemyKindsPatternTest, EachClassIsTunedOnItsOwnPageAloneAlthoughTheDefaul
     enemies.push_back(e);
     ASSERT_NE(gGVars->findMember(c.szPage, "Health"), nullptr) << c.szPage;
     ASSERT_NE(gGVars->findMember(c.szPage, "StealthKill_DistanceMax"), nullptr) << c.szPage;
+    // A game run earlier in the process may have tuned the page from the disc's tweak file.
+    *const_cast<SAICharacterTweaks*>(e->poGetAICharacterTweaks()) = SAICharacterTweaks();
   }
   // A game run earlier in the process may have tuned the basic soldier from the disc.
   const float fSoldierHealth = CDirerEreduze::sGVar_oTweaks.fHealth;

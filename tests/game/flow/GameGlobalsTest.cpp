@@ -172,6 +172,8 @@ TEST_F(CGameGlobalsTest, ArrowSwitchesAndANullCheckpoint) {
   EXPECT_EQ(gPersistentData->m_bMissionArrowVisible, 0);
   call("void vShowMissionArrow()", {});
   EXPECT_EQ(gPersistentData->m_bMissionArrowVisible, 1);
+  // A game run earlier in the process may have left a checkpoint in the slot.
+  gActiveSlot.reset(true);
   const uint32_t before = gActiveSlot.getCrc();
   call("void vCheckpoint(@CActor)", {0});
   EXPECT_EQ(gActiveSlot.getCrc(), before) << "a null actor saves nothing";
