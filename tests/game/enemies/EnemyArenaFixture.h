@@ -99,6 +99,12 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
 
   // The classes top-down on the basic soldier's, each with its page.
   void registerEnemies() {
+    // A game run earlier in the process may have tuned the pages from the disc's tweak file.
+    resetEnemyPages({&CStrongGrunt::sGVar_oTweaks, &CAdvancedGrunt::sGVar_oTweaks, &CBatonGrunt::sGVar_oTweaks,
+                     &CCommander::sGVar_oTweaks, &CSkorvaAssassin::sGVar_oTweaks, &CScriptedCharacter::sGVar_oTweaks,
+                     &CBerserker::sGVar_oTweaks, &CTrumboltZododi::sGVar_oTweaks, &CVexlerBot::sGVar_oTweaks});
+    CBatonGrunt::sGVar_fBlock_Damage = 100.0f;
+    CSkorvaAssassin::sGVar_oDodge = CSkorvaAssassin::SDodgeTweaks();
     CAreaOfEffect_AdvancedGrunt::registryEntry().registerClass(gActorClassRegistry);
     CLinePath::initClass(gActorClassRegistry);
     for (void (*init)(CEntityClassTypeRegistry*) :
