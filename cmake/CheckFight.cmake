@@ -30,6 +30,11 @@ foreach(ending
     message(FATAL_ERROR "the fight did not end with ${what}\n${out}")
   endif()
 endforeach()
-if(out MATCHES "Character DirerEreduze0 ")
+# The comrade, once beaten, leaves the level for the spawner's recycler, and the report
+# lists him among the recycled.
+if(out MATCHES "(^|\n)Character DirerEreduze0 [^\n]*[^)]\n")
   message(FATAL_ERROR "the grunt from the spawner is still in the level\n${out}")
+endif()
+if(NOT out MATCHES "(^|\n)Character DirerEreduze0 CDirerEreduze pos ${position} health 0/60 state S_DONE \\(recycled\\)\n")
+  message(FATAL_ERROR "the grunt from the spawner was not beaten and recycled\n${out}")
 endif()
