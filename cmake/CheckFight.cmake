@@ -30,9 +30,11 @@ foreach(ending
     message(FATAL_ERROR "the fight did not end with ${what}\n${out}")
   endif()
 endforeach()
-# The spawner's grunt, once finished, has left the level for the recycler: the report lists
-# it as recycled, never as one of the level's characters.
-string(REGEX MATCH "Character DirerEreduze0 [^\n]*" spawned "${out}")
-if(spawned AND NOT spawned MATCHES " \\(recycled\\)$")
+# The comrade, once beaten, leaves the level for the spawner's recycler, and the report
+# lists him among the recycled.
+if(out MATCHES "(^|\n)Character DirerEreduze0 [^\n]*[^)]\n")
   message(FATAL_ERROR "the grunt from the spawner is still in the level\n${out}")
+endif()
+if(NOT out MATCHES "(^|\n)Character DirerEreduze0 CDirerEreduze pos ${position} health 0/60 state S_DONE \\(recycled\\)\n")
+  message(FATAL_ERROR "the grunt from the spawner was not beaten and recycled\n${out}")
 endif()

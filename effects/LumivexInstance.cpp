@@ -62,10 +62,15 @@ SLxaFrameInstance* CEffectInstance::getFrameInstance(const CLumivexModule* modul
   return m_frameInstances.getFrameInstance(module->m_frame->getFrameIndex());
 }
 
+// The sizes come from the effect file (a particle pool at its cap takes tens of megabytes,
+// and an effect may hold several): a bank without room refuses the instance, as the effect
+// heap does, instead of stopping the game.
 void* CEffectInstance::allocInstanceMemory(int bytes) {
   if (m_useEffectHeap) return reinterpret_cast<void*>(gLumivexHeap.allocMemory(bytes));
   void* block = ourMalloc2(bytes);
-  if (!block) GTFO("CEffectInstance::allocInstanceMemory - Out of memory trying to allocate %d bytes", bytes);
+  if (!block)
+    REDTEXT(DEBUG_CHANNEL_LUMIVEX, "LUMIVEX: effect '%s' could not get %d bytes of instance memory - not started\n",
+            m_effect ? static_cast<const char*>(m_effect->m_name) : "?", bytes);
   return block;
 }
 
@@ -79,11 +84,8 @@ void CEffectInstance::freeInstanceMemory(void* block) {
 }
 
 void* CEffectInstance::reallocInstanceMemory(void* block, int oldBytes, int newBytes) {
-  if (!m_useEffectHeap) {
-    void* moved = ourRealloc2(block, newBytes);
-    if (!moved) GTFO("CEffectInstance::reallocInstanceMemory - Out of memory trying to reallocate %d bytes", newBytes);
-    return moved;
-  }
+  // A bank without room keeps the old block, and the caller what it had.
+  if (!m_useEffectHeap) return ourRealloc2(block, newBytes);
   void* moved = allocInstanceMemory(newBytes);
   if (!moved) return nullptr;
   if (block) std::memcpy(moved, block, oldBytes < newBytes ? oldBytes : newBytes);

@@ -10,5 +10,7 @@ jobs=${GAME_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
       -DGAME_TSAN=ON -DGAME_WERROR=OFF -DGAME_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# A death test forks the threaded test program and its child starts threads of its own:
+# ThreadSanitizer would end that child before it reaches what the test waits for.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

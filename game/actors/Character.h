@@ -442,8 +442,9 @@ class CCharacter : public CCharacterBase {
     eControlAnimSync = 5,
     eControlFollowPath = 6
   };
-  // Which navigation animations a character has.
-  enum ENavigationAnimationSet { eNavForwardOnly = 0, eNavForwardBack = 1, eNavFourWay = 2, eNavEightWay = 3 };
+  // Which navigation animations a character has; any other int is a set without
+  // animations (the fixed type keeps it a value of the enum).
+  enum ENavigationAnimationSet : int { eNavForwardOnly = 0, eNavForwardBack = 1, eNavFourWay = 2, eNavEightWay = 3 };
   // The states of following a camera path.
   enum EFollowPathState { eFollowPathNone = 0, eFollowPathWalk = 1, eFollowPathStand = 2, eFollowPathStopped = 4 };
   // The movement flags of m_nMoveState.

@@ -18,8 +18,10 @@ class CEntityClassTypeRegistry;
 struct dxBody;
 struct dxGeom;
 
-// The kinds, as scripts see them ("EPickup").
-enum EPickup {
+// The kinds, as scripts see them ("EPickup"). Scripts and tuning pages hand over any int:
+// the fixed type keeps each one a value of the enum, and szGetPickupClass refuses the
+// ones that are no kind.
+enum EPickup : int {
   c_ePickup_None = -1,
   c_ePickup_Challenge = 0,
   c_ePickup_Experience = 1,

@@ -24,8 +24,9 @@
 #include <cstdint>
 
 // What throws a challenge token; a console rewards the kinds whose flags are set in its
-// `tokenSpawnTypes`.
-enum ETTokenSpawnTypes {
+// `tokenSpawnTypes`. The tuning hands over any int: the fixed type keeps each one a value
+// of the enum, and the checks below refuse the ones that are no kind.
+enum ETTokenSpawnTypes : int {
   c_eTokenSpawnType_None = 0,               // never posted
   c_eTokenSpawnType_EnemyDeath = 1,         // an AI character dies
   c_eTokenSpawnType_ShotDestroyed = 2,      // a homing shot is shot down

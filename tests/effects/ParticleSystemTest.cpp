@@ -1,5 +1,6 @@
 // The particle pool: the record layout from the modules' masks, the initial capacity and
 // growth, the frame order and the two removal orders.
+#include "core/Heap.h"
 #include "effects/LumivexVariables.h"
 #include "effects/ParticleEmitters.h"
 #include "effects/ParticleInitialModules.h"
@@ -91,6 +92,26 @@ TEST(ParticleSystemTest, ThePoolGrowsByAThirdAndAtLeastOne) {
     EXPECT_EQ(rig.pool()->m_size, c[1] * 12 + 12);
     EXPECT_EQ(rig.m_system->getInstanceMemoryUsed(&rig.m_instance), c[1] * 12 + 12);
   }
+}
+
+// A file can ask for pools no bank holds (several at the cap, each tens of megabytes): the
+// instance is refused and a pool that cannot grow stays as it was.
+TEST(ParticleSystemTest, APoolTheBankCannotHoldRefusesTheInstanceNotTheGame) {
+  CParticleRig rig;
+  addProbe(rig, 1u << kParticlePosition);
+  rig.start();
+  char* p = rig.m_system->addParticle(&rig.m_instance, rig.pool(), 0.0f);
+  ASSERT_NE(p, nullptr);
+  rig.probe().setVector(p, kParticlePosition, CVector(1.0f, 2.0f, 3.0f));
+  SParticleSystemInstance* pool = rig.pool();
+  EXPECT_EQ(rig.m_instance.reallocInstanceMemory(pool, pool->m_size, mem2Size), nullptr);
+  EXPECT_EQ(rig.vector(0, kParticlePosition).y, 2.0f) << "the old pool is kept";
+
+  rig.m_system->killInstance(&rig.m_instance);
+  rig.m_system->m_initialParticleAlloc = mem2Size / 12;
+  EXPECT_FALSE(rig.m_system->setupInstance(&rig.m_instance));
+  EXPECT_EQ(rig.pool(), nullptr);
+  EXPECT_FALSE(rig.m_effect.setupEffectInstance(&rig.m_instance));
 }
 
 TEST(ParticleSystemTest, NewParticlesMoveOnlyForTheRestOfTheirFrame) {
