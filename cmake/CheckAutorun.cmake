@@ -36,14 +36,8 @@ set(expected
   "autorun.txt\\(6\\) : Processing command 'dumpMemoryReport'"
   "autorun.txt\\(7\\) : Processing command 'exitGame'"
   "Autorun log closed ")
-set(rest "${log}")
-foreach(line IN LISTS expected)
-  string(REGEX MATCH "${line}.*" found "${rest}")
-  if(NOT found)
-    message(FATAL_ERROR "autorun.log lacks, in order, '${line}':\n${log}")
-  endif()
-  set(rest "${found}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
+expect_in_order("${log}" "autorun.log" ${expected})
 if(log MATCHES "Failed|error|Syntax|Unexpected")
   message(FATAL_ERROR "autorun.log reports a failure:\n${log}")
 endif()
