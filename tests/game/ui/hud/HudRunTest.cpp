@@ -30,6 +30,8 @@ class CHudRunTest : public CGameRunTest {
     const std::string tracePath = std::string(GAME_BINARY_DIR) + "/hud_run_trace.txt";
     GXHostSetTraceFile(tracePath.c_str());
     OSHostSetOption("frames", "6");
+    // On the host's clock a loaded machine can spend the six frames on the loading screen.
+    OSHostUseManualClock(0);
     // A run ends by setting the quit flag; the next one starts without it.
     gQuitFlag = 0;
     const std::string output = runGame();
