@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "framework/TaggedText.h"
 #include "game/ui/hud/Overlay.h"
+#include "io/OutStream.h"
 #include "render/BitFont.h"
 #include "render/HUDPoly.h"
 #include "render/Mini3D.h"
@@ -83,6 +84,8 @@ void CGame::displayMessage(const char* text, float time, int slot, float x, floa
   message.m_fTimeLeft =
       time >= 0.0f ? time : static_cast<float>(strlen(text)) / kMessageCharactersPerSecond + 1.0f;
   snprintf(message.m_szText, sizeof(message.m_szText), "%s", text);
+  // The debug channel keeps what the screen showed, for a run that is read rather than watched.
+  gOutStreamDebug.printf("Message: %s\n", message.m_szText);
 }
 
 void CGame::resetMessages() {
