@@ -1,0 +1,39 @@
+# The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
+# clock, from the level loaded at once: the level script says each wave cleared in turn,
+# every enemy of those waves ends beaten and gone (health 0, state S_DONE, recycled by its
+# spawner), and the hero comes out alive. On the manual clock the run is a function of its
+# inputs, so the ending is exact; only the positions are left open, since compilers round
+# floating point differently.
+#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT}/nand)
+set(command ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual --frames=${FRAMES}
+            --autorun=0 --level=Level2.lvl --padscript=${DISC}/automation/arena.pad)
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE ";" " " replay "${command}")
+if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*")
+  message(FATAL_ERROR "the arena ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
+endif()
+expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
+                "Message: Wave 1: the soldiers" "Message: Wave 1 cleared" "Message: Wave 2 cleared"
+                "Message: Wave 3 cleared" "Message: Wave 4 cleared")
+# Each enemy by the name its spawner gave it, with its class and full health.
+set(position "\\([-0-9., ]+\\)")
+foreach(enemy
+    "DirerEreduze0 CDirerEreduze 60" "StrongGrunt0 CStrongGrunt 80"
+    "BatonGrunt0 CBatonGrunt 60" "SkorvaAssassin0 CSkorvaAssassin 50"
+    "AdvancedGrunt0 CAdvancedGrunt 50" "AdvancedGrunt1 CAdvancedGrunt 50"
+    "Commander0 CCommander 50" "Commander1 CCommander 50"
+    "Berserker0 CBerserker 80")
+  string(REPLACE " " ";" enemy "${enemy}")
+  list(GET enemy 0 name)
+  list(GET enemy 1 class)
+  list(GET enemy 2 health)
+  if(NOT out MATCHES "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE \\(recycled\\)\n")
+    message(FATAL_ERROR "the arena: ${name} (${class}) was not beaten and recycled\nplay it again: ${replay}\n${out}")
+  endif()
+endforeach()
+if(NOT out MATCHES "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state ")
+  message(FATAL_ERROR "the arena: the hero did not come out of the fight alive\nplay it again: ${replay}\n${out}")
+endif()
