@@ -3,9 +3,10 @@
 // next, each picture compared with a golden one within a tolerance (scripts/remake-goldens.sh
 // remakes them on purpose), and checked in ways that survive a change of art: the swinging
 // soldier in the picture, the turret's beam drawn hot where it runs, the gun's shots
-// bright in flight. Each picture is taken a fixed number of frames after the moment it
-// shows begins (a soldier's swing, a turret's beam, the mounted gun's first shot), so that
-// a fight that lasts a frame longer moves no picture.
+// bright in flight, the shot the hero's shield sent back bright on its way. Each picture is
+// taken a fixed number of frames after the moment it shows begins (a soldier's swing, a
+// turret's beam, the mounted gun's first shot, the first shot the shield turns back), so
+// that a fight that lasts a frame longer moves no picture.
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "game/actors/BCCharacter.h"
@@ -16,6 +17,7 @@
 #include "game/props/Spawner.h"
 #include "game/weapons/BeamBase.h"
 #include "game/weapons/BeamKinds.h"
+#include "game/weapons/ShotBase.h"
 #include "game/weapons/TurretKinds.h"
 #include "render/VisibilityCamera.h"
 #include "sdk/gx/GX.h"
@@ -39,21 +41,26 @@ const int kArenaDrawnRows = 448;
 // begins before.
 const int kArenaFirstSightFrame = 130;
 // How far into each sight its picture is taken, in frames: the soldier's fist on its way,
-// the beam at full length, the gun's shots in flight with their flash.
+// the beam at full length, the gun's shots in flight with their flash, the turned shot a
+// moment out from the shield.
 const int kArenaSwingFrames = 12;
 const int kArenaBeamFrames = 10;
 const int kArenaGunFrames = 20;
+const int kArenaReflectFrames = 2;
 // Longer than the three sights take together; the run ends after the last picture.
 const int kArenaFrameLimit = 900;
 
-enum EArenaSight { eArenaSwing, eArenaTurret, eArenaGun, eArenaSightCount };
+enum EArenaSight { eArenaSwing, eArenaTurret, eArenaGun, eArenaReflect, eArenaSightCount };
 const char* const kArenaGoldenNames[eArenaSightCount] = {"arena-enemy-attack", "arena-turret-fire",
-                                                          "arena-mounted-gun"};
-const int kArenaSightDelays[eArenaSightCount] = {kArenaSwingFrames, kArenaBeamFrames, kArenaGunFrames};
+                                                          "arena-mounted-gun", "arena-reflected-shot"};
+const int kArenaSightDelays[eArenaSightCount] = {kArenaSwingFrames, kArenaBeamFrames, kArenaGunFrames,
+                                                 kArenaReflectFrames};
 
 struct SArenaFrames {
   int nToggles = 0;
   int eSight = eArenaSwing;
+  int eEnd = eArenaSightCount;  // the run ends when this sight would begin
+  bool bReflectSetUp = false;
   int nCaptureFrame = 0;  // the frame of the current sight's picture, 0 until its moment began
   bool bFiring = false;
   SGXPicture aoPictures[eArenaSightCount];
@@ -98,6 +105,21 @@ CActor* arenaNearestGunShot() {
   return nearest;
 }
 
+// The shot nearest the hero that his shield has turned back, still in flight, or null: the
+// first one, when the sight is waiting for one.
+CActor* arenaReflectedShot() {
+  CHarvik* hero = arenaHero();
+  CActor* nearest = nullptr;
+  for (CActor* actor = gGameBase->m_pFirstActor; hero != nullptr && actor; actor = actor->getNextActor()) {
+    const CShotBase* shot = dynamic_cast<const CShotBase*>(actor);
+    if (shot == nullptr || !actor->isEnabled() || shot->m_nReflections == 0) continue;
+    if (nearest == nullptr || (actor->getWorldPosition() - hero->getWorldPosition()).length() <
+                                  (nearest->getWorldPosition() - hero->getWorldPosition()).length())
+      nearest = actor;
+  }
+  return nearest;
+}
+
 void arenaQueuePad(const char* script) {
   char error[128] = {};
   if (!PADHostParseScript(script, error, sizeof error)) s_poArenaFrames->oLog += std::string("pad: ") + error + "\n";
@@ -123,6 +145,18 @@ void arenaBeginGunSight() {
   arenaQueuePad("rest *4\nz *2\n");
 }
 
+// The first wave leaves quietly, the hero stands north-west of the machine turret with his
+// shield raised (Z held), turned a little right of it so that the camera behind him sees the
+// turret past his left side and his shield sends its shots off to the side, and the turret
+// wakes and fires at him.
+void arenaBeginReflectSight() {
+  if (CSpawner* wave = dynamic_cast<CSpawner*>(gGameBase->findActorByName("WaveOne"))) wave->vKill();
+  arenaWarpHero(CVector(17.0f, 0.0f, -8.0f), 155.0f);
+  if (CTurretBase* turret = dynamic_cast<CTurretBase*>(gGameBase->findActorByName("MachineTurret")))
+    turret->activate(true);
+  arenaQueuePad("z *300\n");
+}
+
 // The current sight's subject once its moment has begun, else null.
 CActor* arenaSightBegun(int frame) {
   SArenaFrames& frames = *s_poArenaFrames;
@@ -144,6 +178,13 @@ CActor* arenaSightBegun(int frame) {
       }
       return frames.bFiring && arenaNearestGunShot() != nullptr ? gun : nullptr;
     }
+    case eArenaReflect:
+      if (frame < kArenaFirstSightFrame) return nullptr;
+      if (!frames.bReflectSetUp) {
+        frames.bReflectSetUp = true;
+        arenaBeginReflectSight();
+      }
+      return arenaReflectedShot();
   }
   return nullptr;
 }
@@ -157,6 +198,11 @@ CVector arenaSubjectNow(int sight, CActor* begun) {
       break;
     case eArenaGun:
       if (CActor* shot = arenaNearestGunShot()) return shot->getWorldPosition();
+      break;
+    case eArenaReflect:
+      // The shot whose turn began the sight, followed on its way back (shots are kept in a
+      // recycler, so it is still the same object).
+      if (begun != nullptr && begun->isEnabled()) return begun->getWorldPosition();
       break;
     default:
       if (begun != nullptr) return begun->getBoundsCenter();
@@ -187,7 +233,7 @@ void captureArenaFrames() {
     OSHostUseManualClock(0);
     gGame.initFrameTime();
   }
-  if (frames.eSight >= eArenaSightCount) return;
+  if (frames.eSight >= frames.eEnd) return;
   const int sight = frames.eSight;
   if (frames.nCaptureFrame == 0) {
     s_poArenaSubject = arenaSightBegun(frame);
@@ -215,7 +261,7 @@ void captureArenaFrames() {
   frames.eSight = sight + 1;
   if (frames.eSight == eArenaTurret) arenaBeginTurretSight();
   if (frames.eSight == eArenaGun) arenaBeginGunSight();
-  if (frames.eSight == eArenaSightCount) gQuitFlag = 1;
+  if (frames.eSight == frames.eEnd) gQuitFlag = 1;
 }
 
 // The mean of each channel and the largest brightness over a square of the picture.
@@ -267,21 +313,30 @@ class ArenaPictureTest : public CGameRunTest {
                                                                          << "," << y;
     return x >= 0 && y >= 0 && x < seen.nWidth && y < seen.nHeight;
   }
+  // Plays the sights from first up to end (not included), each compared with its golden
+  // picture; false (with a failure) when the run ended before the last was taken.
+  bool playSights(int first, int end) {
+    m_oFrames.eSight = first;
+    m_oFrames.eEnd = end;
+    OSHostSetOption("frames", std::to_string(kArenaFrameLimit).c_str());
+    CMini3D::toggleCallback = captureArenaFrames;
+    const std::string output = runGame();
+    EXPECT_EQ(m_oFrames.eSight, end) << m_oFrames.oLog << output;
+    if (m_oFrames.eSight != end) return false;
+    for (int sight = first; sight < end; ++sight) {
+      const SGXPicture& seen = m_oFrames.aoPictures[sight];
+      EXPECT_EQ(seen.nWidth, 640) << kArenaGoldenNames[sight];
+      EXPECT_EQ(seen.nHeight, kArenaDrawnRows) << kArenaGoldenNames[sight];
+      if (seen.nWidth != 640 || seen.nHeight != kArenaDrawnRows) return false;
+      expectGoldenPictureWithin(seen, "tests/game/flow/golden", kArenaGoldenNames[sight], 0.99, 8);
+    }
+    return true;
+  }
   SArenaFrames m_oFrames;
 };
 
 TEST_F(ArenaPictureTest, TheHeroMeetsASwingATurretsBeamAndTheMountedGun) {
-  OSHostSetOption("frames", std::to_string(kArenaFrameLimit).c_str());
-  CMini3D::toggleCallback = captureArenaFrames;
-  std::string output = runGame();
-
-  ASSERT_EQ(m_oFrames.eSight, eArenaSightCount) << m_oFrames.oLog << output;
-  for (int sight = 0; sight < eArenaSightCount; ++sight) {
-    const SGXPicture& seen = m_oFrames.aoPictures[sight];
-    ASSERT_EQ(seen.nWidth, 640) << kArenaGoldenNames[sight];
-    ASSERT_EQ(seen.nHeight, kArenaDrawnRows) << kArenaGoldenNames[sight];
-    expectGoldenPictureWithin(seen, "tests/game/flow/golden", kArenaGoldenNames[sight], 0.99, 8);
-  }
+  ASSERT_TRUE(playSights(eArenaSwing, eArenaReflect));
   int x = 0, y = 0;
   // The swinging soldier stands in the picture.
   EXPECT_TRUE(subjectOnPicture(eArenaSwing, x, y));
@@ -296,6 +351,17 @@ TEST_F(ArenaPictureTest, TheHeroMeetsASwingATurretsBeamAndTheMountedGun) {
   // The gun's nearest shot shows bright against the paving and the wall.
   if (subjectOnPicture(eArenaGun, x, y)) {
     EXPECT_GT(arenaPatch(m_oFrames.aoPictures[eArenaGun], x, y, 3).nBrightest, 200) << "at " << x << "," << y;
+  }
+}
+
+// The machine turret's shots meet the hero's raised shield, which turns them: the first shot
+// turned shows bright on its way off the shield.
+TEST_F(ArenaPictureTest, TheHerosShieldSendsAShotBack) {
+  ASSERT_TRUE(playSights(eArenaReflect, eArenaSightCount));
+  const SGXPicture& seen = m_oFrames.aoPictures[eArenaReflect];
+  int x = 0, y = 0;
+  if (subjectOnPicture(eArenaReflect, x, y)) {
+    EXPECT_GT(arenaPatch(seen, x, y, 3).nBrightest, 200) << "at " << x << "," << y;
   }
 }
 
