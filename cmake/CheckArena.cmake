@@ -1,7 +1,7 @@
 # The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
 # clock, from the level loaded at once: the level script says each wave cleared in turn,
 # every enemy of those waves ends beaten and gone (health 0, state S_DONE, recycled by its
-# spawner), and the hero comes out alive. On the manual clock the run is a function of its
+# spawner; the robot rests where it fell), and the hero comes out alive. On the manual clock the run is a function of its
 # inputs, so the ending is exact; only the positions are left open, since compilers round
 # floating point differently.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
@@ -17,15 +17,17 @@ if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*")
 endif()
 expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 1: the soldiers" "Message: Wave 1 cleared" "Message: Wave 2 cleared"
-                "Message: Wave 3 cleared" "Message: Wave 4 cleared")
-# Each enemy by the name its spawner gave it, with its class and full health.
+                "Message: Wave 3 cleared" "Message: Wave 4 cleared" "Message: Wave 5 cleared"
+                "Message: Wave 6 cleared" "Message: Wave 7 cleared")
+# Each enemy by the name its spawner gave it, with its class and full health. The seventh
+# wave's two soldiers are the third wave's commanders again, out of their spawner's recycler.
 set(position "\\([-0-9., ]+\\)")
 foreach(enemy
     "DirerEreduze0 CDirerEreduze 60" "StrongGrunt0 CStrongGrunt 80"
     "BatonGrunt0 CBatonGrunt 60" "SkorvaAssassin0 CSkorvaAssassin 50"
     "AdvancedGrunt0 CAdvancedGrunt 50" "AdvancedGrunt1 CAdvancedGrunt 50"
     "Commander0 CCommander 50" "Commander1 CCommander 50"
-    "Berserker0 CBerserker 80")
+    "Berserker0 CBerserker 80" "TrumboltZododi0 CTrumboltZododi 30")
   string(REPLACE " " ";" enemy "${enemy}")
   list(GET enemy 0 name)
   list(GET enemy 1 class)
@@ -34,6 +36,10 @@ foreach(enemy
     message(FATAL_ERROR "the arena: ${name} (${class}) was not beaten and recycled\nplay it again: ${replay}\n${out}")
   endif()
 endforeach()
+# The robot's finisher leaves it where it fell, resting in its cinema state.
+if(NOT out MATCHES "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n")
+  message(FATAL_ERROR "the arena: the robot was not finished\nplay it again: ${replay}\n${out}")
+endif()
 if(NOT out MATCHES "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state ")
   message(FATAL_ERROR "the arena: the hero did not come out of the fight alive\nplay it again: ${replay}\n${out}")
 endif()
