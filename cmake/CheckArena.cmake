@@ -1,7 +1,8 @@
 # The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
-# clock, from the level loaded at once: the level script says each wave cleared in turn,
-# every enemy of those waves ends beaten and gone (health 0, state S_DONE, recycled by its
-# spawner; the robot rests where it fell), and the hero comes out alive. On the manual clock the run is a function of its
+# clock, from the level loaded at once: the level script says each wave cleared in turn, the
+# turrets silenced and the prisoner freed; every enemy ends beaten and gone (health 0, state
+# S_DONE, recycled by its spawner; the robot rests where it fell), the prisoner is done, and
+# the hero comes out alive. On the manual clock the run is a function of its
 # inputs, so the ending is exact; only the positions are left open, since compilers round
 # floating point differently.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
@@ -18,9 +19,11 @@ endif()
 expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 1: the soldiers" "Message: Wave 1 cleared" "Message: Wave 2 cleared"
                 "Message: Wave 3 cleared" "Message: Wave 4 cleared" "Message: Wave 5 cleared"
-                "Message: Wave 6 cleared" "Message: Wave 7 cleared")
+                "Message: Wave 6 cleared" "Message: Wave 7 cleared" "Message: Turrets silenced"
+                "Message: Prisoner freed: the arena is won")
 # Each enemy by the name its spawner gave it, with its class and full health. The seventh
-# wave's two soldiers are the third wave's commanders again, out of their spawner's recycler.
+# wave's two soldiers are the third wave's commanders again, out of the spawners' recycler,
+# so their lines tell how the second of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 foreach(enemy
     "DirerEreduze0 CDirerEreduze 60" "StrongGrunt0 CStrongGrunt 80"
@@ -39,6 +42,10 @@ endforeach()
 # The robot's finisher leaves it where it fell, resting in its cinema state.
 if(NOT out MATCHES "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n")
   message(FATAL_ERROR "the arena: the robot was not finished\nplay it again: ${replay}\n${out}")
+endif()
+# The freed prisoner walked out by the exit and is done.
+if(NOT out MATCHES "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n")
+  message(FATAL_ERROR "the arena: the prisoner was not freed\nplay it again: ${replay}\n${out}")
 endif()
 if(NOT out MATCHES "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state ")
   message(FATAL_ERROR "the arena: the hero did not come out of the fight alive\nplay it again: ${replay}\n${out}")
