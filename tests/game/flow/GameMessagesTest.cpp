@@ -91,6 +91,21 @@ TEST_F(CGameMessagesTest, MessagesFillTheirSlotsBounded) {
   EXPECT_EQ(gGame.m_aoMessage[0].m_fTimeLeft, 0.0f) << "a negative slot is slot 0";
 }
 
+// A run without a screen is read from its output: what a slot shows is written down as it
+// holds it, and a text that clears a slot writes nothing.
+TEST_F(CGameMessagesTest, AShownMessageIsWrittenOnTheDebugChannel) {
+  testing::internal::CaptureStdout();
+  gGame.displayMessage("Wave 1 cleared", 4.0f, 0, -1.0f, -1.0f, 1, false, 0xFFFFFFFFu, nullptr, 1.0f);
+  gGame.displayMessage("", 4.0f, 1, -1.0f, -1.0f, 1, false, 0xFFFFFFFFu, nullptr, 1.0f);
+  gGame.displayMessage(std::string(400, 'y').c_str(), 4.0f, 2, -1.0f, -1.0f, 1, false, 0xFFFFFFFFu, nullptr, 1.0f);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Message: Wave 1 cleared\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Message: " + std::string(255, 'y') + "\n"), std::string::npos) << "cut as the slot holds it";
+  size_t count = 0;
+  for (size_t at = out.find("Message:"); at != std::string::npos; at = out.find("Message:", at + 1)) ++count;
+  EXPECT_EQ(count, 2u) << out;
+}
+
 CGame::SLight makeTestLight(float duration, float fadeIn, float fadeOut) {
   CGame::SLight light{};
   light.m_nType = 1;
