@@ -339,6 +339,8 @@ class CCharacter : public CCharacterBase {
   // the heading either way (360 skips the test), and a clear ray from the eyes; with a
   // tolerance above 0 a blocker within that distance of the aim point does not hide it.
   virtual bool canSeeActor(CActor* target, float fovDegrees, float tolerance);
+  // What the character holds up before its own eyes and sees past: nothing here.
+  virtual CActor* poHeldBeforeEyes() { return nullptr; }
   // A clear line of sight from the eyes to 0.6 feet short of the point.
   virtual bool canSeePoint(const CVector& point);
   virtual const char* getTagNameForAiming(int item) { return "R_hand"; }

@@ -89,6 +89,7 @@ bool CCharacter::canSeeActor(CActor* target, float fovDegrees, float tolerance) 
   ray.nPurpose = kSightQueryShots;
   ray.apoIgnore[0] = this;
   ray.apoIgnore[1] = target;
+  ray.apoIgnore[2] = poHeldBeforeEyes();
   ray.bAnyHit = tolerance <= 0.0f;
   float t = 1.0f;
   if (!castSightRay(ray, eye, aim, &t)) return true;

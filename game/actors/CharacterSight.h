@@ -14,7 +14,7 @@ const int kSightQueryShots = 5;
 struct SSightRay {
   int nPurpose = kSightQueryLineOfSight;
   bool bIgnoreAllActors = false;
-  CActor* apoIgnore[2] = {nullptr, nullptr};
+  CActor* apoIgnore[3] = {nullptr, nullptr, nullptr};
   bool bAnyHit = true;  // stop at the first hit instead of finding the nearest
 };
 

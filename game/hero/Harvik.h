@@ -378,6 +378,9 @@ class CHarvik : public CBCCharacter {
   bool bControlsLive();
   // The shield exists and is carried (not flying, held or lying); ready also needs it in play.
   bool bShieldCarried() const;
+  // The shield on his arm: his eyes look past it, so a guard raised before an enemy does not
+  // hide that enemy from his own target picks.
+  CActor* poHeldBeforeEyes() override;
   // Offers an actor to the carried shield's possible targets (enemies at set-up, weapons and
   // props); a dead character is not offered.
   void vAddPossibleTarget(CActor* poActor, bool bForced);

@@ -110,6 +110,8 @@ bool CHarvik::bShieldCarried() const {
   return shield && shield->eGetState() == c_eShieldState_Carried;
 }
 
+CActor* CHarvik::poHeldBeforeEyes() { return bShieldCarried() ? poGetShield() : nullptr; }
+
 bool CHarvik::bShieldReady() const {
   const CShield* shield = poGetShield();
   return shield && shield->bUseable();

@@ -356,6 +356,34 @@ TEST_F(HarvikThrow, AQuickThrowWithoutThePointerGoesAtTheBestTargetInTheConeOrSt
   for (CActor* actor : filed) actor->insertIntoBsp();
 }
 
+TEST_F(HarvikThrow, TheShieldOnHisArmHidesNoTargetFromHisPick) {
+  // A room (sight needs one), an enemy twelve feet ahead and the carried shield raised
+  // squarely between the hero's eyes and it, as his guard holds it.
+  std::vector<SBvtTriDesc> tris;
+  DynamicString error;
+  ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
+  gPortalSet.putActorIntoBsp(m_poHero);
+  CShieldTestVictim* ahead = target(CVector(0, 4, 12));
+  const CVector eye = m_poHero->getEyeWPos();
+  const CVector guard = eye + (ahead->getWorldPosition() - eye) * 0.1f;
+  const CEulerAngles level(0, 0, 0);
+  m_poShield->setBoundingBox(CBoundingBox3D(CVector(-1, -1, -0.2f), CVector(1, 1, 0.2f)));
+  m_poShield->setPosEulerAngles(&guard, &level);
+  gPortalSet.putActorIntoBsp(m_poShield);
+  ASSERT_TRUE(m_poHero->bShieldCarried());
+  const CVector forward(0, 0, 1);
+  EXPECT_EQ(m_poHero->poPickShieldTarget(true, &forward), ahead) << "a deflection goes at the enemy behind his guard";
+  EXPECT_TRUE(m_poHero->canSeeActor(ahead, 360.0f, 0.0f));
+  // Thrown, the same shield is an object in the way like any other.
+  m_poShield->m_eShieldState = c_eShieldState_Thrown;
+  ASSERT_FALSE(m_poHero->bShieldCarried());
+  EXPECT_FALSE(m_poHero->canSeeActor(ahead, 360.0f, 0.0f));
+  m_poShield->m_eShieldState = c_eShieldState_Carried;
+  for (CActor* actor : std::initializer_list<CActor*>{m_poHero, m_poShield, ahead}) actor->removeFromBsp();
+  unloadAvoidanceLevel();
+  for (CActor* actor : std::initializer_list<CActor*>{m_poHero, m_poShield, ahead}) actor->insertIntoBsp();
+}
+
 // A barrier the pointer's ray meets by its box.
 class CThrowTestBarrier : public CBarrier {
  public:
