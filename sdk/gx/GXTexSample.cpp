@@ -581,7 +581,7 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   const int32_t kInfinityBits = 0x7F800000;
   if (lowest > highest) {
     // No pixel is live: each gets 0 at any level.
-    sampleSpanLevel(sampler, 0, false, s, t, live, n, out, stride);
+    for (int c = 0; c < 4; ++c) memset(out + c * stride, 0, sizeof(int) * size_t(n));
     return;
   }
   if (lowest >= 0 && highest <= kInfinityBits && (lowest == highest || lowest > 0)) {
@@ -597,6 +597,19 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   float lod[kSpanPixels];
   for (int j = 0; j < n; ++j) lod[j] = lodOfRho(rho[j]);
   sampleSpanAtLod(sampler, s, t, lod, live, n, out, stride);
+}
+
+// A rho of NaN takes the level of detail of -16 here, as it does a pixel at a time above.
+void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, const float* t, const uint8_t* live,
+                        int n, int* out, int stride) {
+  n = wholeGroups(n);
+  int anyLive = 0;
+  for (int j = 0; j < n; ++j) anyLive |= live[j];
+  if (anyLive == 0) {
+    for (int c = 0; c < 4; ++c) memset(out + c * stride, 0, sizeof(int) * size_t(n));
+    return;
+  }
+  sampleSpanAtChoice(sampler, chooseLevel(sampler, lodOfRho(rho)), s, t, live, n, out, stride);
 }
 
 namespace {

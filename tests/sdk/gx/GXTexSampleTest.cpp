@@ -106,6 +106,35 @@ TEST(GXTexSampleTest, ASpanSamplesAsEachOfItsPixelsWould) {
   }
 }
 
+// A span whose pixels share one rho (q the same across a triangle) samples as each pixel
+// would at it, NaN, infinity, nothing live and rho of 0 included.
+TEST(GXTexSampleTest, OneRhoSamplesAsEachPixelWould) {
+  const float rhos[] = {9.0f, 4.0f, std::nextafter(16.0f, 0.0f), 0.01f, 5000.0f, 0.0f, 1e-40f,
+                        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (GXTexFilter filter : {GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LINEAR}) {
+    const gxraster::STexMap map = mippedMap(filter, filter == GX_NEAR_MIP_LIN ? -1.0f : 0.0f, 0.0f, 4.0f);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    for (float rho : rhos) {
+      for (bool anyLive : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "rho " << rho << ", filter " << filter << (anyLive ? "" : ", none live"));
+        float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = -0.3f + 0.047f * j;
+          t[j] = 0.2f + 0.011f * j;
+          lod[j] = lodOf(rho);
+          live[j] = anyLive && j % 5 != 3;
+        }
+        int once[4 * kSpanPixels], each[4 * kSpanPixels];
+        gxraster::sampleSpanAtOneRho(sampler, rho, s, t, live, kSpanPixels, once, kSpanPixels);
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, each, kSpanPixels);
+        ASSERT_EQ(0, memcmp(once, each, sizeof once));
+      }
+    }
+  }
+}
+
 // The span's choice rests on log2 keeping the order of its arguments.
 TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
   for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
