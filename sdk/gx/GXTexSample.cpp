@@ -463,16 +463,26 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     t01[j] = texels[yb[j] * pitch + xa[j]];
     t11[j] = texels[yb[j] * pitch + xb[j]];
   }
-  // a (256 - w) + b w is written a 256 + (b - a) w: the same integer, one product fewer.
-  for (int j = 0; j < n; ++j) {
-    for (int c = 0; c < 4; ++c) {
-      const int shift = 8 * c;
-      int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
-      int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
-      int top = a * 256 + (b - a) * wx[j];
-      int bottom = cc * 256 + (d - cc) * wx[j];
-      int mixed = (top * 256 + (bottom - top) * wy[j] + 32768) >> 16;
-      out[c * stride + j] = live[j] ? mixed : 0;
+  // Across first, two components a word: red and blue, then green and alpha, each in 16
+  // bits, where a (256 - w) + b w is at most 255 256 and so never carries into the other.
+  // Then down, a component at a time (that sum times 256 needs 24 bits), a (256 - w) + b w
+  // written a 256 + (b - a) w: the same integer, one product fewer.
+  for (int pair = 0; pair < 2; ++pair) {
+    const int shift = 8 * pair;
+    uint32_t top[kSpanPixels], bottom[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      const uint32_t right = static_cast<uint32_t>(wx[j]), left = 256u - right;
+      top[j] = (t00[j] >> shift & 0x00FF00FFu) * left + (t10[j] >> shift & 0x00FF00FFu) * right;
+      bottom[j] = (t01[j] >> shift & 0x00FF00FFu) * left + (t11[j] >> shift & 0x00FF00FFu) * right;
+    }
+    for (int half = 0; half < 2; ++half) {
+      const int c = pair + 2 * half;
+      const int at = 16 * half;
+      for (int j = 0; j < n; ++j) {
+        const int upper = static_cast<int>(top[j] >> at & 0xFFFFu), lower = static_cast<int>(bottom[j] >> at & 0xFFFFu);
+        const int mixed = (upper * 256 + (lower - upper) * wy[j] + 32768) >> 16;
+        out[c * stride + j] = live[j] ? mixed : 0;
+      }
     }
   }
 }
