@@ -679,33 +679,54 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
+  // A channel whose colour and 1/w are the same at every pixel (a billboard of one colour
+  // facing the camera) gives every pixel the first one's colour (below).
+  // (Only the values in use have planes.)
+  bool uniformChannel[2];
+  for (int c = 0; c < 2; ++c) {
+    uniformChannel[c] = p.abChannel[c] && t.abUniform[kInvWSlot];
+    for (int i = 0; i < 4; ++i) uniformChannel[c] = uniformChannel[c] && t.abUniform[2 + 4 * c + i];
+  }
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
     const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
-      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
+      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does. Only
+      // the first pixel's is read of 1/w, the depth and a uniform channel's colour.
       const float value = base + 0.0f * d1 + 0.0f * d2;
-      for (int j = 0; j < count; ++j) v[j] = value;
+      const bool colour = k >= 2 && k < kFirstTexSlot;
+      const bool once = k == kInvWSlot || k == kDepthSlot || (colour && uniformChannel[(k - 2) / 4]);
+      for (int j = 0; j < (once ? 1 : count); ++j) v[j] = value;
     } else {
       for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
   }
   if (p.bPerspective) {
-    for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    if (t.abUniform[kInvWSlot]) {
+      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
+    } else {
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    }
   }
   if (p.bDepth) {
-    // In two passes, as the colours below.
-    for (int j = 0; j < n; ++j) {
+    // In two passes, as the colours below; one pixel's serves a depth the same at all.
+    const int depths = t.abUniform[kDepthSlot] ? 1 : n;
+    for (int j = 0; j < depths; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
       const float slot = sp.aafSlot[kDepthSlot][j];
       sp.afDepth[j] = slot > 0.0f ? slot : 0.0f;
     }
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < depths; ++j) {
       // At most kMaxDepth + 0.5: an int holds it.
       const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
+    }
+    for (int j = depths; j < n; ++j) {
+      sp.afDepth[j] = sp.afDepth[0];
+      sp.anDepth[j] = sp.anDepth[0];
     }
   }
   memset(sp.abLive, 1, size_t(sp.nPixels));
@@ -721,11 +742,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     // In two passes: one that clamps, one that rounds (each vectorises alone), each over
     // the four components.
     const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
-    // A colour and 1/w the same at every pixel (a billboard of one colour facing the
-    // camera) give every pixel the first one's colour.
-    bool uniform = t.abUniform[kInvWSlot];
-    for (int i = 0; i < 4; ++i) uniform = uniform && t.abUniform[2 + 4 * c + i];
-    if (uniform) {
+    if (uniformChannel[c]) {
       for (int i = 0; i < 4; ++i) {
         const int value = static_cast<int>(clampedColour(v[i][0] * sp.afW[0]) + 0.5f);
         int* row = sp.aanRow[rasRow(c, i)];
