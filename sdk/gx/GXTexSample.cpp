@@ -585,8 +585,10 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   memcpy(bits, rho, sizeof(int32_t) * size_t(n));
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int j = 0; j < n; ++j) {
-    lowest = std::min(lowest, live[j] ? bits[j] : INT32_MAX);
-    highest = std::max(highest, live[j] ? bits[j] : INT32_MIN);
+    // In masks rather than choices, which the compiler takes several pixels at a time.
+    const int32_t keep = -static_cast<int32_t>(live[j] != 0);
+    lowest = std::min(lowest, (bits[j] & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (bits[j] & keep) | (INT32_MIN & ~keep));
   }
   const int32_t kInfinityBits = 0x7F800000;
   if (lowest > highest) {
