@@ -357,7 +357,9 @@ struct SLevelChoice {
   bool bLinear;
 };
 
-SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
+// Inlined into the span samplers, to be compiled for their instructions: a call a pixel
+// cost more than the choice.
+__attribute__((always_inline)) inline SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
   const GXTexObj& o = sampler.oObj;
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
   float lambda = lod + o.lodBias;
