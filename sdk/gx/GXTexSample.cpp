@@ -106,9 +106,6 @@ uint16_t texel16(const STexLevel& level, int x, int y) {
   return big16(tileOfTexel(level, x, y, 2, 2, 32) + 2 * ((y & 3) * 4 + (x & 3)));
 }
 
-SRgba readIa8(const STexMap&, const STexLevel& level, int x, int y) { return fromIa8(texel16(level, x, y)); }
-SRgba readRgb565(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb565(texel16(level, x, y)); }
-SRgba readRgb5a3(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb5a3(texel16(level, x, y)); }
 
 SRgba readRgba8(const STexMap&, const STexLevel& level, int x, int y) {
   const uint8_t* at = tileOfTexel(level, x, y, 2, 2, 64);
@@ -216,14 +213,34 @@ bool sameBytes(const SDecodedTexture& d, const STexMap& map) {
          (d.nPaletteBytes == 0 || memcmp(d.oBytes.data() + d.nImageBytes, map.poPalette, d.nPaletteBytes) == 0);
 }
 
+uint32_t packed(const SRgba& t) {
+  return uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+}
+
 // A level's texels, row by row, each read by the format's reader (a template argument, so
 // that the reader's code sits in the loop).
 template <TexelReader read>
 void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out) {
   for (int y = 0; y < level.nH; ++y) {
     for (int x = 0; x < level.nW; ++x) {
-      SRgba t = read(map, level, x, y);
-      *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+      *out++ = packed(read(map, level, x, y));
+    }
+  }
+}
+
+// A level of a format of 4 by 4 tiles of 16-bit texels, read tile by tile in the order
+// memory holds them (the textures the copy writes each frame are of these formats).
+template <SRgba (*from)(uint16_t)>
+void decodeTiles16(const STexLevel& level, uint32_t* out) {
+  const uint8_t* tile = level.poData;
+  const int tilesDown = (level.nH + 3) / 4;
+  for (int ty = 0; ty < tilesDown; ++ty) {
+    for (int tx = 0; tx < level.nTilesAcross; ++tx, tile += 32) {
+      const int rows = std::min(4, level.nH - 4 * ty), columns = std::min(4, level.nW - 4 * tx);
+      for (int iy = 0; iy < rows; ++iy) {
+        uint32_t* row = out + size_t(4 * ty + iy) * size_t(level.nW) + size_t(4 * tx);
+        for (int ix = 0; ix < columns; ++ix) row[ix] = packed(from(big16(tile + 2 * (4 * iy + ix))));
+      }
     }
   }
 }
@@ -233,9 +250,9 @@ void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
     case GX_TF_I4: decodeTexels<readI4>(map, level, out); break;
     case GX_TF_I8: decodeTexels<readI8>(map, level, out); break;
     case GX_TF_IA4: decodeTexels<readIa4>(map, level, out); break;
-    case GX_TF_IA8: decodeTexels<readIa8>(map, level, out); break;
-    case GX_TF_RGB565: decodeTexels<readRgb565>(map, level, out); break;
-    case GX_TF_RGB5A3: decodeTexels<readRgb5a3>(map, level, out); break;
+    case GX_TF_IA8: decodeTiles16<fromIa8>(level, out); break;
+    case GX_TF_RGB565: decodeTiles16<fromRgb565>(level, out); break;
+    case GX_TF_RGB5A3: decodeTiles16<fromRgb5a3>(level, out); break;
     case GX_TF_RGBA8: decodeTexels<readRgba8>(map, level, out); break;
     case GX_TF_C4: decodeTexels<readC4>(map, level, out); break;
     case GX_TF_C8: decodeTexels<readC8>(map, level, out); break;
