@@ -12,7 +12,9 @@
 // coordinate a vertex); Mesa modulates the texture by the colour where ours runs the draw's
 // TEV program. Each iteration draws the scene on our side and then on Mesa's, so both meet
 // the same machine; the counters give each side's fill rate and triangles a second and
-// "ratio", our time over Mesa's (run with --benchmark_repetitions for medians). Both sides
+// "ratio", our time over Mesa's (run with --benchmark_repetitions for medians); with one
+// thread the recorded frames also give each side's processor time and "cpu_ratio", which a
+// loaded machine disturbs less than the real time. Both sides
 // draw with GAME_BENCH_THREADS threads (default 1): ours with that many fill threads, Mesa's
 // llvmpipe with that many rasteriser threads (LP_NUM_THREADS; with one, 0: it rasterises on
 // the calling thread, as ours does). Without OSMesa (GAME_BENCH=1 bash scripts/deps.sh
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -412,6 +415,15 @@ double seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// The calling thread's processor time in seconds. With one thread each side draws on the
+// calling thread alone, so this is all it spent, and unlike the real time it does not grow
+// while other programs hold the processor.
+double threadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void runScene(benchmark::State& state, const SBenchScene& scene) {
   double ours = 0, mesa = 0;
   bool withMesa = false;
@@ -742,16 +754,21 @@ void BM_RecordedFrames(benchmark::State& state) {
   withMesa = setUpMesa(tiledScene(kBenchFlat, 448));
   if (withMesa) setUpMesaFilled();
 #endif
+  double oursCpu = 0, mesaCpu = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = threadSeconds();
     recording->replay();
     ours += seconds(start);
+    oursCpu += threadSeconds() - cpu;
 #ifdef GAME_BENCH_OSMESA
     if (withMesa) {
       clearMesa();
       start = std::chrono::steady_clock::now();
+      cpu = threadSeconds();
       drawMesaFilled();
       mesa += seconds(start);
+      mesaCpu += threadSeconds() - cpu;
     }
 #endif
   }
@@ -764,6 +781,15 @@ void BM_RecordedFrames(benchmark::State& state) {
   if (withMesa && mesa > 0) {
     state.counters["mesa_ms/frame"] = mesa / n * 1e3;
     state.counters["ratio"] = ours / mesa;
+  }
+  // With more threads the drawing thread's time leaves out the others': only the real time
+  // compares then.
+  if (benchThreads() == 1) {
+    state.counters["ours_cpu_ms/frame"] = oursCpu / n * 1e3;
+    if (withMesa && mesaCpu > 0) {
+      state.counters["mesa_cpu_ms/frame"] = mesaCpu / n * 1e3;
+      state.counters["cpu_ratio"] = oursCpu / mesaCpu;
+    }
   }
 }
 

@@ -358,18 +358,22 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void depthTest(SSpan& sp, const SFillProgram& p, int n) {
+// False when no pixel of the span passes: the stored depths are then as they were.
+__attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n) {
   uint32_t* stored = sp.pnStoredDepth;
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
   const int update = p.bZUpdate ? 1 : 0;
+  int anyLive = 0;
   for (int j = 0; j < n; ++j) {
     // Depths have 24 bits: signed comparisons see them as they are.
     int z = static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
     int live = sp.abLive[j] & (z < old ? passLess : z == old ? passEqual : passGreater);
     stored[j] = static_cast<uint32_t>((live & update) != 0 ? z : old);
     sp.abLive[j] = static_cast<uint8_t>(live);
+    anyLive |= live;
   }
+  return anyLive != 0;
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
@@ -442,8 +446,24 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   }
   // The level of detail: log2 of texels per pixel, from the larger of the screen
   // derivatives of the texel coordinates.
-  float rho[kSpanPixels];
   const float width = o.width, height = o.height;
+  if (t.abUniform[slot + 2] && dQdx == 0.0f && dQdy == 0.0f) {
+    // q the same at every pixel (a billboard facing the camera, a flat drawing): each
+    // pixel's derivatives below are the first pixel's, sv dQdx being a zero, unless its
+    // coordinates are not finite (then its rho is NaN): one rho serves the span.
+    int finite = 1;
+    for (int j = 0; j < n; ++j) {
+      finite &= (sp.abLive[j] == 0) | ((sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f));
+    }
+    if (finite != 0) {
+      const float sx = dSdx / Q[0] * width, tx = dTdx / Q[0] * height;
+      const float sy = dSdy / Q[0] * width, ty = dTdy / Q[0] * height;
+      sampleSpanAtOneRho(sampler, std::max(sx * sx + tx * tx, sy * sy + ty * ty), sv, tv, sp.abLive, n, out,
+                         kSpanPixels);
+      return;
+    }
+  }
+  float rho[kSpanPixels];
   for (int j = 0; j < n; ++j) {
     float sx = (dSdx - sv[j] * dQdx) / Q[j] * width, tx = (dTdx - tv[j] * dQdx) / Q[j] * height;
     float sy = (dSdy - sv[j] * dQdy) / Q[j] * width, ty = (dTdy - tv[j] * dQdy) / Q[j] * height;
@@ -558,6 +578,14 @@ __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgr
   }
 }
 
+// An edge function that stays well inside the ints over count pixels from first, its
+// products with the pixel steps included.
+bool smallEdge(int64_t first, int64_t step, int count) {
+  const int64_t limit = int64_t(1) << 30;
+  const int64_t last = first + step * (count - 1);
+  return first > -limit && first < limit && last > -limit && last < limit && step > -limit && step < limit;
+}
+
 // Where in the tile a run starts.
 int tileOffset(const STileCopy& tile, const SSpanRun& run) {
   return (run.nY - tile.nY0) * kTileWidth + (run.nX - tile.nX0);
@@ -627,9 +655,21 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
     for (int r = 0; r < sp.nRuns; ++r) {
       const SSpanRun& run = sp.aoRun[r];
-      const double e1 = static_cast<double>(run.nE1 + t.anBias[1]), e2 = static_cast<double>(run.nE2 + t.anBias[2]);
       float* runL1 = l1 + run.nFirst;
       float* runL2 = l2 + run.nFirst;
+      const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
+      if (smallEdge(first1, t.anStep[1], run.nCount) && smallEdge(first2, t.anStep[2], run.nCount)) {
+        // In ints, which take twice the pixels an instruction: an int converts to the
+        // nearest float, as the exact double does.
+        const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
+        const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
+        for (int j = 0; j < run.nCount; ++j) {
+          runL1[j] = static_cast<float>(e1 + s1 * j) * t.fInv;
+          runL2[j] = static_cast<float>(e2 + s2 * j) * t.fInv;
+        }
+        continue;
+      }
+      const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
       for (int j = 0; j < run.nCount; ++j) {
         runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
         runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
@@ -639,42 +679,77 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
+  // A channel whose colour and 1/w are the same at every pixel (a billboard of one colour
+  // facing the camera) gives every pixel the first one's colour (below).
+  // (Only the values in use have planes.)
+  bool uniformChannel[2];
+  for (int c = 0; c < 2; ++c) {
+    uniformChannel[c] = p.abChannel[c] && t.abUniform[kInvWSlot];
+    for (int i = 0; i < 4; ++i) uniformChannel[c] = uniformChannel[c] && t.abUniform[2 + 4 * c + i];
+  }
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
     const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
-      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does.
+      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does. Only
+      // the first pixel's is read of 1/w, the depth and a uniform channel's colour.
       const float value = base + 0.0f * d1 + 0.0f * d2;
-      for (int j = 0; j < count; ++j) v[j] = value;
+      const bool colour = k >= 2 && k < kFirstTexSlot;
+      const bool once = k == kInvWSlot || k == kDepthSlot || (colour && uniformChannel[(k - 2) / 4]);
+      for (int j = 0; j < (once ? 1 : count); ++j) v[j] = value;
     } else {
       for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
   }
   if (p.bPerspective) {
-    for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    if (t.abUniform[kInvWSlot]) {
+      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
+    } else {
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    }
   }
   if (p.bDepth) {
-    // In two passes, as the colours below.
-    for (int j = 0; j < n; ++j) {
+    // In two passes, as the colours below; one pixel's serves a depth the same at all.
+    const int depths = t.abUniform[kDepthSlot] ? 1 : n;
+    for (int j = 0; j < depths; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
       const float slot = sp.aafSlot[kDepthSlot][j];
       sp.afDepth[j] = slot > 0.0f ? slot : 0.0f;
     }
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < depths; ++j) {
       // At most kMaxDepth + 0.5: an int holds it.
       const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
+    for (int j = depths; j < n; ++j) {
+      sp.afDepth[j] = sp.afDepth[0];
+      sp.anDepth[j] = sp.anDepth[0];
+    }
   }
   memset(sp.abLive, 1, size_t(sp.nPixels));
-  if (p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n);
+  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n)) {
+    // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
+    // and the depths stay as they were, in the tile as in the span's copy.
+    sp.nRuns = 0;
+    sp.nPixels = 0;
+    return;
+  }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     // In two passes: one that clamps, one that rounds (each vectorises alone), each over
     // the four components.
     const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
+    if (uniformChannel[c]) {
+      for (int i = 0; i < 4; ++i) {
+        const int value = static_cast<int>(clampedColour(v[i][0] * sp.afW[0]) + 0.5f);
+        int* row = sp.aanRow[rasRow(c, i)];
+        for (int j = 0; j < shaded; ++j) row[j] = value;
+      }
+      continue;
+    }
     float clamped[4][kSpanPixels];
     for (int j = 0; j < shaded; ++j) {
       for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);

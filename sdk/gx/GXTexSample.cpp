@@ -106,9 +106,6 @@ uint16_t texel16(const STexLevel& level, int x, int y) {
   return big16(tileOfTexel(level, x, y, 2, 2, 32) + 2 * ((y & 3) * 4 + (x & 3)));
 }
 
-SRgba readIa8(const STexMap&, const STexLevel& level, int x, int y) { return fromIa8(texel16(level, x, y)); }
-SRgba readRgb565(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb565(texel16(level, x, y)); }
-SRgba readRgb5a3(const STexMap&, const STexLevel& level, int x, int y) { return fromRgb5a3(texel16(level, x, y)); }
 
 SRgba readRgba8(const STexMap&, const STexLevel& level, int x, int y) {
   const uint8_t* at = tileOfTexel(level, x, y, 2, 2, 64);
@@ -216,14 +213,34 @@ bool sameBytes(const SDecodedTexture& d, const STexMap& map) {
          (d.nPaletteBytes == 0 || memcmp(d.oBytes.data() + d.nImageBytes, map.poPalette, d.nPaletteBytes) == 0);
 }
 
+uint32_t packed(const SRgba& t) {
+  return uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+}
+
 // A level's texels, row by row, each read by the format's reader (a template argument, so
 // that the reader's code sits in the loop).
 template <TexelReader read>
 void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out) {
   for (int y = 0; y < level.nH; ++y) {
     for (int x = 0; x < level.nW; ++x) {
-      SRgba t = read(map, level, x, y);
-      *out++ = uint32_t(t.r) | uint32_t(t.g) << 8 | uint32_t(t.b) << 16 | uint32_t(t.a) << 24;
+      *out++ = packed(read(map, level, x, y));
+    }
+  }
+}
+
+// A level of a format of 4 by 4 tiles of 16-bit texels, read tile by tile in the order
+// memory holds them (the textures the copy writes each frame are of these formats).
+template <SRgba (*from)(uint16_t)>
+void decodeTiles16(const STexLevel& level, uint32_t* out) {
+  const uint8_t* tile = level.poData;
+  const int tilesDown = (level.nH + 3) / 4;
+  for (int ty = 0; ty < tilesDown; ++ty) {
+    for (int tx = 0; tx < level.nTilesAcross; ++tx, tile += 32) {
+      const int rows = std::min(4, level.nH - 4 * ty), columns = std::min(4, level.nW - 4 * tx);
+      for (int iy = 0; iy < rows; ++iy) {
+        uint32_t* row = out + size_t(4 * ty + iy) * size_t(level.nW) + size_t(4 * tx);
+        for (int ix = 0; ix < columns; ++ix) row[ix] = packed(from(big16(tile + 2 * (4 * iy + ix))));
+      }
     }
   }
 }
@@ -233,9 +250,9 @@ void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
     case GX_TF_I4: decodeTexels<readI4>(map, level, out); break;
     case GX_TF_I8: decodeTexels<readI8>(map, level, out); break;
     case GX_TF_IA4: decodeTexels<readIa4>(map, level, out); break;
-    case GX_TF_IA8: decodeTexels<readIa8>(map, level, out); break;
-    case GX_TF_RGB565: decodeTexels<readRgb565>(map, level, out); break;
-    case GX_TF_RGB5A3: decodeTexels<readRgb5a3>(map, level, out); break;
+    case GX_TF_IA8: decodeTiles16<fromIa8>(level, out); break;
+    case GX_TF_RGB565: decodeTiles16<fromRgb565>(level, out); break;
+    case GX_TF_RGB5A3: decodeTiles16<fromRgb5a3>(level, out); break;
     case GX_TF_RGBA8: decodeTexels<readRgba8>(map, level, out); break;
     case GX_TF_C4: decodeTexels<readC4>(map, level, out); break;
     case GX_TF_C8: decodeTexels<readC8>(map, level, out); break;
@@ -357,7 +374,9 @@ struct SLevelChoice {
   bool bLinear;
 };
 
-SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
+// Inlined into the span samplers, to be compiled for their instructions: a call a pixel
+// cost more than the choice.
+__attribute__((always_inline)) inline SLevelChoice chooseLevel(const STexSampler& sampler, float lod) {
   const GXTexObj& o = sampler.oObj;
   lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : -64.0f;
   float lambda = lod + o.lodBias;
@@ -463,16 +482,26 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     t01[j] = texels[yb[j] * pitch + xa[j]];
     t11[j] = texels[yb[j] * pitch + xb[j]];
   }
-  // a (256 - w) + b w is written a 256 + (b - a) w: the same integer, one product fewer.
-  for (int j = 0; j < n; ++j) {
-    for (int c = 0; c < 4; ++c) {
-      const int shift = 8 * c;
-      int a = static_cast<int>((t00[j] >> shift) & 255), b = static_cast<int>((t10[j] >> shift) & 255);
-      int cc = static_cast<int>((t01[j] >> shift) & 255), d = static_cast<int>((t11[j] >> shift) & 255);
-      int top = a * 256 + (b - a) * wx[j];
-      int bottom = cc * 256 + (d - cc) * wx[j];
-      int mixed = (top * 256 + (bottom - top) * wy[j] + 32768) >> 16;
-      out[c * stride + j] = live[j] ? mixed : 0;
+  // Across first, two components a word: red and blue, then green and alpha, each in 16
+  // bits, where a (256 - w) + b w is at most 255 256 and so never carries into the other.
+  // Then down, a component at a time (that sum times 256 needs 24 bits), a (256 - w) + b w
+  // written a 256 + (b - a) w: the same integer, one product fewer.
+  for (int pair = 0; pair < 2; ++pair) {
+    const int shift = 8 * pair;
+    uint32_t top[kSpanPixels], bottom[kSpanPixels];
+    for (int j = 0; j < n; ++j) {
+      const uint32_t right = static_cast<uint32_t>(wx[j]), left = 256u - right;
+      top[j] = (t00[j] >> shift & 0x00FF00FFu) * left + (t10[j] >> shift & 0x00FF00FFu) * right;
+      bottom[j] = (t01[j] >> shift & 0x00FF00FFu) * left + (t11[j] >> shift & 0x00FF00FFu) * right;
+    }
+    for (int half = 0; half < 2; ++half) {
+      const int c = pair + 2 * half;
+      const int at = 16 * half;
+      for (int j = 0; j < n; ++j) {
+        const int upper = static_cast<int>(top[j] >> at & 0xFFFFu), lower = static_cast<int>(bottom[j] >> at & 0xFFFFu);
+        const int mixed = (upper * 256 + (lower - upper) * wy[j] + 32768) >> 16;
+        out[c * stride + j] = live[j] ? mixed : 0;
+      }
     }
   }
 }
@@ -575,13 +604,15 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   memcpy(bits, rho, sizeof(int32_t) * size_t(n));
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int j = 0; j < n; ++j) {
-    lowest = std::min(lowest, live[j] ? bits[j] : INT32_MAX);
-    highest = std::max(highest, live[j] ? bits[j] : INT32_MIN);
+    // In masks rather than choices, which the compiler takes several pixels at a time.
+    const int32_t keep = -static_cast<int32_t>(live[j] != 0);
+    lowest = std::min(lowest, (bits[j] & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (bits[j] & keep) | (INT32_MIN & ~keep));
   }
   const int32_t kInfinityBits = 0x7F800000;
   if (lowest > highest) {
     // No pixel is live: each gets 0 at any level.
-    sampleSpanLevel(sampler, 0, false, s, t, live, n, out, stride);
+    for (int c = 0; c < 4; ++c) memset(out + c * stride, 0, sizeof(int) * size_t(n));
     return;
   }
   if (lowest >= 0 && highest <= kInfinityBits && (lowest == highest || lowest > 0)) {
@@ -597,6 +628,19 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   float lod[kSpanPixels];
   for (int j = 0; j < n; ++j) lod[j] = lodOfRho(rho[j]);
   sampleSpanAtLod(sampler, s, t, lod, live, n, out, stride);
+}
+
+// A rho of NaN takes the level of detail of -16 here, as it does a pixel at a time above.
+void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, const float* t, const uint8_t* live,
+                        int n, int* out, int stride) {
+  n = wholeGroups(n);
+  int anyLive = 0;
+  for (int j = 0; j < n; ++j) anyLive |= live[j];
+  if (anyLive == 0) {
+    for (int c = 0; c < 4; ++c) memset(out + c * stride, 0, sizeof(int) * size_t(n));
+    return;
+  }
+  sampleSpanAtChoice(sampler, chooseLevel(sampler, lodOfRho(rho)), s, t, live, n, out, stride);
 }
 
 namespace {

@@ -92,6 +92,10 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
 void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t, const float* rho,
                      const uint8_t* live, int n, int* out, int stride);
 
+// The same with one rho for every pixel of the span.
+void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, const float* t, const uint8_t* live,
+                        int n, int* out, int stride);
+
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
 // layout; false for a format the copy cannot write.
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination);

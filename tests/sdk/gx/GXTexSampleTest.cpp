@@ -106,6 +106,89 @@ TEST(GXTexSampleTest, ASpanSamplesAsEachOfItsPixelsWould) {
   }
 }
 
+// A span whose pixels share one rho (q the same across a triangle) samples as each pixel
+// would at it, NaN, infinity, nothing live and rho of 0 included.
+TEST(GXTexSampleTest, OneRhoSamplesAsEachPixelWould) {
+  const float rhos[] = {9.0f, 4.0f, std::nextafter(16.0f, 0.0f), 0.01f, 5000.0f, 0.0f, 1e-40f,
+                        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (GXTexFilter filter : {GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LINEAR}) {
+    const gxraster::STexMap map = mippedMap(filter, filter == GX_NEAR_MIP_LIN ? -1.0f : 0.0f, 0.0f, 4.0f);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    for (float rho : rhos) {
+      for (bool anyLive : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "rho " << rho << ", filter " << filter << (anyLive ? "" : ", none live"));
+        float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = -0.3f + 0.047f * j;
+          t[j] = 0.2f + 0.011f * j;
+          lod[j] = lodOf(rho);
+          live[j] = anyLive && j % 5 != 3;
+        }
+        int once[4 * kSpanPixels], each[4 * kSpanPixels];
+        gxraster::sampleSpanAtOneRho(sampler, rho, s, t, live, kSpanPixels, once, kSpanPixels);
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, each, kSpanPixels);
+        ASSERT_EQ(0, memcmp(once, each, sizeof once));
+      }
+    }
+  }
+}
+
+// The texels the 16-bit formats hold for a pixel, as the sampler hands them out.
+uint8_t widened(int v, int bits) { return static_cast<uint8_t>(v << (8 - bits) | v >> (2 * bits - 8)); }
+
+gxraster::SRgba asRgb565(const gxraster::SRgba& p) {
+  return {widened(p.r >> 3, 5), widened(p.g >> 2, 6), widened(p.b >> 3, 5), 255};
+}
+
+gxraster::SRgba asIa8(const gxraster::SRgba& p) {
+  const uint8_t i = static_cast<uint8_t>((p.r * 77 + p.g * 150 + p.b * 29 + 128) >> 8);
+  return {i, i, i, p.a};
+}
+
+gxraster::SRgba asRgb5a3(const gxraster::SRgba& p) {
+  if (p.a >= 0xE0) return {widened(p.r >> 3, 5), widened(p.g >> 3, 5), widened(p.b >> 3, 5), 255};
+  const int a = p.a >> 5;
+  return {widened(p.r >> 4, 4), widened(p.g >> 4, 4), widened(p.b >> 4, 4),
+          static_cast<uint8_t>(a << 5 | a << 2 | a >> 1)};
+}
+
+// The 16-bit formats are decoded tile by tile: every texel lands where it lies, whatever
+// part of a tile the edges of a texture of any size leave.
+TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
+  struct SFormatCase {
+    GXTexFmt eFormat;
+    gxraster::SRgba (*pfnExpected)(const gxraster::SRgba&);
+  };
+  const SFormatCase formats[] = {{GX_TF_RGB565, asRgb565}, {GX_TF_IA8, asIa8}, {GX_TF_RGB5A3, asRgb5a3}};
+  const int sizes[][2] = {{1, 1}, {2, 2}, {6, 5}, {8, 4}, {13, 11}};
+  for (const SFormatCase& f : formats) {
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      SCOPED_TRACE(testing::Message() << "format " << f.eFormat << ", " << w << " by " << h);
+      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+      for (int i = 0; i < w * h; ++i) {
+        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+      }
+      memset(s_sampleTexture, 0, sizeof s_sampleTexture);
+      ASSERT_TRUE(gxraster::encodeTexture(f.eFormat, pixels.data(), w, h, s_sampleTexture));
+      gxraster::STexMap map = {};
+      map.bLoaded = true;
+      GXInitTexObj(&map.oObj, s_sampleTexture, uint16_t(w), uint16_t(h), f.eFormat, GX_CLAMP, GX_CLAMP, 0);
+      gxraster::STexSampler sampler;
+      gxraster::prepareSampler(map, sampler);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const gxraster::SRgba e = f.pfnExpected(pixels[size_t(y) * w + x]);
+          const uint32_t want = uint32_t(e.r) | uint32_t(e.g) << 8 | uint32_t(e.b) << 16 | uint32_t(e.a) << 24;
+          ASSERT_EQ(want, sampler.aoLevel[0].pnTexels[y * w + x]) << "texel " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 // The span's choice rests on log2 keeping the order of its arguments.
 TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
   for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
