@@ -7,6 +7,7 @@
 // every animation its tables name (the disc grunt's own where his model is the grunt's).
 #pragma once
 
+#include "core/math/MathUtil.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/ai/MeridaneAIBrain.h"
 #include "game/ai/MeridaneAIManager.h"
@@ -76,6 +77,10 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
     for (const std::string& path : brains) readBrain(path);
     CMeridaneAIBrain::vAllocateStaticData(gMeridaneAIManager->getConditionCount());
     m_nPreviousFrame = gFrameNumber;
+    // The fights draw their choices from the game's random numbers: start them from one
+    // seed, whatever a game run earlier in the process drew on the host's clock.
+    m_nPreviousRandom = gRandomNumber;
+    gRandomNumber = 1;
     m_nPreviousDifficulty = gSlotOptions->m_eDifficulty;
     gSlotOptions->m_eDifficulty = eDifficulty_Normal;
     placeArenaFloor(*m_poGame);
@@ -84,6 +89,7 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
   void TearDown() override {
     gSlotOptions->m_eDifficulty = m_nPreviousDifficulty;
     gFrameNumber = m_nPreviousFrame;
+    gRandomNumber = m_nPreviousRandom;
     gHeroList[0] = nullptr;
     gHeroCount = 0;
     m_poHero->m_hShield = CEntityHandle<CShield>();
@@ -315,6 +321,7 @@ class CEnemyArenaFixture : public CGruntDiscFixture {
   float m_fAlertShoutRadius = 0.0f;
   CMeridaneAIManager* m_poPreviousManager = nullptr;
   int m_nPreviousFrame = 0;
+  uint32_t m_nPreviousRandom = 0;
   int32_t m_nPreviousDifficulty = eDifficulty_Normal;
   CHarvik* m_poHero = nullptr;
   std::unique_ptr<CShield> m_poShield;
