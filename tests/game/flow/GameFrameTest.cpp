@@ -29,6 +29,8 @@ TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass)
   OSHostSetOption("frames", "4");
   const std::string path = std::string(GAME_BINARY_DIR) + "/game_frame_trace.txt";
   GXHostSetTraceFile(path.c_str());
+  // On the host's clock a loaded machine can spend the four frames on the loading screen.
+  OSHostUseManualClock(0);
   testing::internal::CaptureStdout();
   if (gGame.init()) {
     EXPECT_EQ(gMainView, gGameViewList[0]);
@@ -38,6 +40,7 @@ TEST(CGameFrameTest, EveryFrameOfTheSampleLevelIsRenderedSceneByScenePassByPass)
   gGame.kill();
   const std::string output = testing::internal::GetCapturedStdout();
   GXHostSetTraceFile(nullptr);
+  OSHostSetClock(nullptr);
   OSHostSetOption("frames", "60");
   OSHostSetOption("autorun", nullptr);
   gQuitFlag = 0;
