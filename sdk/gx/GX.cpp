@@ -206,6 +206,9 @@ uint8_t expectedWrite(uint8_t attr) {
                    attr >= GX_VA_TEX0, kind);
 }
 
+// The write is the one its slot expects, in a primitive that still takes writes.
+bool quickWrite(uint8_t code) { return s_oBegin.nWritesLeft > 0 && s_oBegin.aeExpect[s_oBegin.nNext] == code; }
+
 // One attribute of the vertex written: on to the next.
 void attributeWritten() {
   --s_oBegin.nWritesLeft;
@@ -219,7 +222,7 @@ void attributeWritten() {
 // descriptors expect next. GXBegin checked the primitive whole, so a write that matches
 // its slot is done at once; the rest are told apart and refused here.
 void vertexWrite(const char* call, bool normal, bool colour, bool texture, GXAttrType kind) {
-  if (s_oBegin.nWritesLeft > 0 && s_oBegin.aeExpect[s_oBegin.nNext] == writeCode(normal, colour, texture, kind)) {
+  if (quickWrite(writeCode(normal, colour, texture, kind))) {
     attributeWritten();
     return;
   }
@@ -582,6 +585,12 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
 
 void GXPosition3f32(float x, float y, float z) {
   if (gxraster::g_bDrawing) gxraster::position(x, y, z);
+  // The write its slot expects: recorded and taken with no other check.
+  if (quickWrite(writeCode(false, false, false, GX_DIRECT))) {
+    gxstand::recordPosition(x, y);
+    attributeWritten();
+    return;
+  }
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_POS) gxstand::recordPosition(x, y);
   vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT);
 }
@@ -611,6 +620,11 @@ void GXColor1x16(uint16_t index) {
   vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
 void GXTexCoord2f32(float s, float t) {
   if (gxraster::g_bDrawing) gxraster::texCoord(s, t);
+  if (quickWrite(writeCode(false, false, true, GX_DIRECT))) {
+    if (s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
+    attributeWritten();
+    return;
+  }
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
   vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT);
 }
