@@ -1,4 +1,4 @@
-// The frame of the hero fighting 1, 10 and 50 grunts in the sample level's courtyard, a
+// The frame of the hero fighting 1, 10, 50, 100 and 200 grunts in the sample level's courtyard, a
 // frame at a time: the hero's whole frame (his enemy queue drawing who attacks next), then
 // every grunt's (weapons refilled, awareness, brains, machine, body), then the hero's look
 // over them for a target he may counter (each grunt's consent, as the melee's target scan
@@ -10,9 +10,9 @@
 // baton closes and punches with the sample disc's punch, opening his counter window; the
 // hero is invincible, as with the pickup, so a punch that lands is refused at his door.
 // They have no bodies loaded, so the frame is the game's own logic, and no grunt can offer
-// the counter's paired move. "fight_frame" is the time of one such frame; "queued" the
-// grunts in the queue, "punching" those in their punch and "counterable" those open to a
-// counter, each an average over the frames. No peer: nothing outside the game runs this.
+// the counter's paired move. "fight_frame" is the time of one such frame, "per_grunt"
+// that time over the grunts; "queued" the grunts in the queue, "punching" those in their
+// punch and "counterable" those open to a counter, each an average over the frames. No peer: nothing outside the game runs this.
 #include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
@@ -271,10 +271,14 @@ void BM_FightFrame(benchmark::State& state) {
   }
   state.counters["fight_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The frame's time shared among its grunts: flat while a grunt's frame does not grow
+  // with the crowd round him.
+  state.counters["per_grunt"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["queued"] = benchmark::Counter(queued, benchmark::Counter::kAvgIterations);
   state.counters["punching"] = benchmark::Counter(punching, benchmark::Counter::kAvgIterations);
   state.counters["counterable"] = benchmark::Counter(counterable, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FightFrame)->Arg(1)->Arg(10)->Arg(50);
+BENCHMARK(BM_FightFrame)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Arg(200);
 
 }  // namespace

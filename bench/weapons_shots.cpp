@@ -1,4 +1,4 @@
-// Shots in flight, a frame at a time: 50, 100 and 500 plain shots fly across the sample
+// Shots in flight, a frame at a time: 10, 50, 100 and 500 plain shots fly across the sample
 // level's courtyard (its paving, the walls round it and the pool's curb, loaded through the
 // set's own readers), fired from inside its walls, level or a little downward, so that they
 // end on a wall, the paving or the curb. A shot-frame is one shot's frame:
@@ -7,7 +7,8 @@
 // recycler and are fired again at once, through the recycler (churn), so the count in
 // flight stays. Beside it, Bullet's rayTest (all hits) against one triangle-mesh shape of
 // the same triangles, for the same rays: each shot's segment of each frame, recorded from
-// our own run. "ratio" is Bullet's time over ours (above 1: ours is faster).
+// our own run. "per_shot_frame" is the time of one shot-frame; "ratio" is Bullet's time
+// over ours (above 1: ours is faster).
 #include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
@@ -132,10 +133,13 @@ void BM_ShotFrames(benchmark::State& state) {
   for (auto _ : state) shotFrames += scene.frame();
   state.counters["shot_frames_per_s"] =
       benchmark::Counter(static_cast<double>(shotFrames), benchmark::Counter::kIsRate);
+  // Flat while a shot's frame does not grow with the shots round it.
+  state.counters["per_shot_frame"] =
+      benchmark::Counter(static_cast<double>(shotFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["deaths_per_frame"] =
       state.iterations() > 0 ? static_cast<double>(scene.m_nDied) / static_cast<double>(state.iterations()) : 0.0;
 }
-BENCHMARK(BM_ShotFrames)->Arg(50)->Arg(100)->Arg(500);
+BENCHMARK(BM_ShotFrames)->Arg(10)->Arg(50)->Arg(100)->Arg(500);
 
 #ifdef GAME_BENCH_BULLET
 

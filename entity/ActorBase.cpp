@@ -262,7 +262,10 @@ bool CActorBase::writePropertyText(const char* tag, COutStream& value, String& e
   return CRWBase::writeText_int(value, &n, error);
 }
 
+uint32_t CActorBase::s_nNamingCount = 0;
+
 void CActorBase::setName(const char* name) {
+  noteNaming();
   if (!name) name = "";
   std::strncpy(m_name, name, kNameSize - 1);
   m_name[kNameSize - 1] = 0;
@@ -427,6 +430,13 @@ void CActorBase::removeFromBsp() {
 
 void CActorBase::reinsertIntoBsp() {
   if (m_bspNode >= 0) insertIntoBsp();
+}
+
+void CActorFlagsWord::collideBitChanged() {
+  // The word is a member of an actor base only.
+  CActorBase* actor = reinterpret_cast<CActorBase*>(reinterpret_cast<char*>(this) -
+                                                    ENTITY_MEMBER_OFFSET(CActorBase, m_actorFlags));
+  if (actor->m_bspNode >= 0) gPortalSet.actorCollideFlagChanged(actor);
 }
 
 // ---- Placement ----------------------------------------------------------------------------

@@ -57,6 +57,34 @@ struct SRestingOnActorNotify {
   CMatrix m_oRotation;
 };
 
+// An actor's flags word, read and written as a plain word. A write that turns the
+// collide bit on or off tells the world's partition, which keeps the actors queries may
+// hit apart from the others in each node, so that a query never walks past the rest.
+class CActorFlagsWord {
+ public:
+  explicit CActorFlagsWord(uint32_t value) : m_nValue(value) {}
+  CActorFlagsWord(const CActorFlagsWord&) = delete;
+  CActorFlagsWord& operator=(const CActorFlagsWord& other) { return *this = other.m_nValue; }
+  operator uint32_t() const { return m_nValue; }
+  CActorFlagsWord& operator=(uint32_t value) {
+    store(value);
+    return *this;
+  }
+  CActorFlagsWord& operator|=(uint32_t bits) { return *this = m_nValue | bits; }
+  CActorFlagsWord& operator&=(uint32_t bits) { return *this = m_nValue & bits; }
+  CActorFlagsWord& operator^=(uint32_t bits) { return *this = m_nValue ^ bits; }
+
+ private:
+  static const uint32_t kCollideBit = 0x04;
+  void store(uint32_t value) {
+    const bool changed = ((m_nValue ^ value) & kCollideBit) != 0;
+    m_nValue = value;
+    if (changed) collideBitChanged();
+  }
+  void collideBitChanged();
+  uint32_t m_nValue;
+};
+
 class CActorBase : public CEntity {
  public:
   static const int kNameSize = 32;  // 31 characters and the terminator
@@ -379,6 +407,14 @@ class CActorBase : public CEntity {
   const char* getName() const { return m_name; }
   // Copies the name into the field, cut to 31 characters.
   void setName(const char* name);
+  // Counts the events by which an actor may have come to bear a name another one already
+  // had: every name set, and (as the game's lists tell it) every actor listed with a name
+  // of its own and every rename outside the lists. An actor parked with the count's value
+  // knows, while it holds, that no listed actor has taken its name.
+  static uint32_t namingCount() { return s_nNamingCount; }
+  static void noteNaming() { ++s_nNamingCount; }
+  uint32_t getNamingCountWhenParked() const { return m_nNamingCountWhenParked; }
+  void setNamingCountWhenParked(uint32_t count) { m_nNamingCountWhenParked = count; }
   void setLevelSection(int section) { m_nLevelSection = section; }
   const CVector& getWorldPosition() const { return m_vecWorldPosition; }
   // Raw stores, as reading the properties does: nothing derived is brought into line
@@ -422,7 +458,7 @@ class CActorBase : public CEntity {
 
   char m_name[kNameSize];
   int m_nLevelSection;
-  uint32_t m_actorFlags;
+  CActorFlagsWord m_actorFlags;
   uint32_t m_nCreateStatus;
   uint32_t m_nValidity;  // kValidityMarker from construction to destruction
   int m_nSortType;
@@ -463,11 +499,14 @@ class CActorBase : public CEntity {
   CActor** m_prevLink;
   int m_lastVisibleFrame;
   int m_lastEnabledFrame;
+  uint32_t m_nNamingCountWhenParked = 0;
+  static uint32_t s_nNamingCount;
   SRenderStats m_renderStats;  // what drawing this actor cost, kept by the renderers
 
  private:
   // The spatial tree keeps the actor's node and rooms.
   friend class CPortalSet;
+  friend class CActorFlagsWord;
 
   // World bounds centre from the position, matrix and local bounds.
   void updateWorldBoundsCenter();
@@ -485,6 +524,8 @@ class CActorBase : public CEntity {
   void markPositionChanged();
   void markOrientationChanged();
 };
+
+static_assert(CActorBase::kFlagCollides == 0x04, "the flags word watches the collide bit");
 
 // Removes the actor from the game and deletes it; nothing for null.
 void deleteActor(CActor* actor);

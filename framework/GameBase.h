@@ -333,6 +333,8 @@ class CGameBase {
   // Gives a nameless actor a unique name and appends it to the level list.
   void addActorToList(CActor* actor);
   void removeActorFromList(CActor* actor);
+  // Appends the actor to the level list as it is named.
+  void listActor(CActor* actor);
   // An actor leaving a list: when it is the last of the level list or the recycler, that
   // list's last pointer moves to its predecessor (null when it was the only one).
   void updatePointerToLastActorInList(const CActorBase* actor);
@@ -342,7 +344,7 @@ class CGameBase {
   void giveActorUniqueName(CActor* actor);
   // Names whose actors were renamed outside the lists: the next lookup by name rebuilds
   // its index.
-  void actorNamesChanged() { markNameIndexStale(); }
+  void actorNamesChanged();
   // A dynamic actor leaves the level for the recycler; others are refused.
   void addActorToTransientRecycler(CActor* actor);
   // The first recycled actor of exactly that class (not a derived one), back in the level

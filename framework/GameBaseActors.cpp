@@ -53,7 +53,7 @@ int numberAfterBase(const char* name, const char* base, int n) {
 }
 
 // Whether a listed actor bears the name (case ignored). A walk of the list: an actor
-// coming back from the recycler asks this on every reuse, and the name index, stale after
+// coming back from the recycler after a naming asks this, and the name index, stale after
 // every change of the list, would be rebuilt and sorted each time.
 bool bActorNameListed(CActor* first, const char* name) {
   for (CActor* a = first; a; a = a->getNextActor())
@@ -76,6 +76,12 @@ void writeNumberedName(char* out, const char* base, int& n, int number) {
 void CGameBase::addActorToList(CActor* actor) {
   if (!actor) return;
   if (actor->getName()[0] == '\0') giveActorUniqueName(actor);
+  // The name it brings may be one a parked actor bears.
+  CActorBase::noteNaming();
+  listActor(actor);
+}
+
+void CGameBase::listActor(CActor* actor) {
   actor->addToEndOfList(&m_pFirstActor, &m_pLastActor);
   m_bActorListChanged = true;
   markNameIndexStale();
@@ -127,9 +133,16 @@ void CGameBase::makeUniqueActorName(char* out, const char* base) {
   ++k;
   char name[CActorBase::kNameSize + 16];
   writeNumberedName(name, base, n, k);
-  while (findActorByName(name)) writeNumberedName(name, base, n, ++k);
+  // A walk rather than the name index: the index is stale after every change of the list,
+  // and rebuilding it would sort every listed actor for each name given.
+  while (bActorNameListed(m_pFirstActor, name)) writeNumberedName(name, base, n, ++k);
   memcpy(out, name, CActorBase::kNameSize);
   out[CActorBase::kNameSize - 1] = '\0';
+  markNameIndexStale();
+}
+
+void CGameBase::actorNamesChanged() {
+  CActorBase::noteNaming();
   markNameIndexStale();
 }
 
@@ -210,11 +223,16 @@ void CGameBase::addActorToTransientRecycler(CActor* actor) {
   if (!actor || !(actor->getActorFlags() & CActorBase::kFlagDynamic)) return;
   actor->removeFromBsp();
   aboutToRemoveActor(actor);
-  removeActorFromList(actor);
+  // Out of whichever list holds it (an actor parked twice leaves the recycler's place it
+  // had for the end), without a walk of the level list to find it there.
+  m_bActorListChanged = true;
+  markNameIndexStale();
+  actor->detachFromList();
   // Leaving the level also leaves every per-frame list: a recycled actor is not processed,
   // drawn or notified.
   forgetActor(actor);
   if (actor->getName()[0] == '\0') giveActorUniqueName(actor);
+  actor->setNamingCountWhenParked(CActorBase::namingCount());
   actor->addToEndOfList(&m_pFirstRecycled, &m_pLastRecycled);
 }
 
@@ -225,9 +243,13 @@ CActor* CGameBase::getActorFromTransientRecycler(const char* className) {
     if (a->getClassType()->getHash() != type->getHash()) continue;
     a->detachFromList();
     // Another actor may have been given its name while it was parked: two listed actors of
-    // one name would make every lookup by that name ambiguous.
-    if (a->getName()[0] == '\0' || bActorNameListed(m_pFirstActor, a->getName())) giveActorUniqueName(a);
-    addActorToList(a);
+    // one name would make every lookup by that name ambiguous. Only a naming since it was
+    // parked can have done so; without one the list is not walked.
+    const bool bNamed = a->getName()[0] != '\0';
+    if (!bNamed || (a->getNamingCountWhenParked() != CActorBase::namingCount() &&
+                    bActorNameListed(m_pFirstActor, a->getName())))
+      giveActorUniqueName(a);
+    listActor(a);
     return a;
   }
   return nullptr;

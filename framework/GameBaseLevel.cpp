@@ -394,7 +394,7 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
     });
     // The actor's properties may have renamed it; the index is rebuilt only then, since a
     // rebuild per actor would make reading a level quadratic.
-    if (actor && __qev_stricmp(actor->getName(), previousName) != 0) markNameIndexStale();
+    if (actor && __qev_stricmp(actor->getName(), previousName) != 0) actorNamesChanged();
     return bOk;
   }
   bool bHeroes = false;

@@ -426,25 +426,35 @@ float waterFresnel(float c) {
 }
 
 int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const {
+  // Everything a vertex reads but its own cell is read once: the vertices written could
+  // otherwise alias any of it, and every one would load it all again.
   const CVector eye(CMini3D::vx, CMini3D::vy, CMini3D::vz);
-  const CXForm& view = CMini3D::vptr->m_oViewMatrix;
+  const CXForm view = CMini3D::vptr->m_oViewMatrix;
   const int quads = 1 << level, step = kPatchCells / quads;
   const int red = gPortalSet.m_oWater.anColor[0] & 0xFF, green = gPortalSet.m_oWater.anColor[1] & 0xFF,
             blue = gPortalSet.m_oWater.anColor[2] & 0xFF;
+  const float height = m_fHeight, mult = pcMult;
+  const int cameraX = m_nCameraCellX, cameraZ = m_nCameraCellZ;
+  const float k = -2.0f / (height - eye.y - 2.0f);
+  const int8_t* frame = precomp != nullptr && m_nFrameCount > 0 ? precomp + m_nCurrentFrame * m_nFrameSize * m_nFrameSize : nullptr;
+  const int frameSize = m_nFrameSize, mask = frameSize - 1;
+  // As sample() reads the current frame.
+  auto at = [frame, frameSize, mask](int x, int z) -> int {
+    return frame != nullptr ? frame[(z & mask) * frameSize + (x & mask)] : 0;
+  };
   int count = 0;
   for (int j = 0; j <= quads; ++j)
     for (int i = 0; i <= quads; ++i, ++count) {
       const int x = patchX * kPatchCells + i * step, z = patchZ * kPatchCells + j * step;
       SVertexBasis& v = out[count];
       v = SVertexBasis();
-      v.m_vPosition = CVector(kCellSize * x, m_fHeight + pcMult * sample(x, z), kCellSize * z);
-      const float dx = (x - m_nCameraCellX) / 256.0f, dz = (z - m_nCameraCellZ) / 256.0f;
+      v.m_vPosition = CVector(kCellSize * x, height + mult * at(x, z), kCellSize * z);
+      const float dx = (x - cameraX) / 256.0f, dz = (z - cameraZ) / 256.0f;
       const float q = dx * dx + dz * dz;
       v.m_vNormal = CVector(0.0f, 1.0f, 0.0f);
       if (q <= 1.0f) {
         const float f = 1.0f - q;
-        const CVector n(f * pcMult * (sample(x - 1, z) - sample(x + 1, z)), 5.0f,
-                        f * pcMult * (sample(x, z - 1) - sample(x, z + 1)));
+        const CVector n(f * mult * (at(x - 1, z) - at(x + 1, z)), 5.0f, f * mult * (at(x, z - 1) - at(x, z + 1)));
         v.m_vNormal = n * (1.0f / fastSqrtBits(n.x * n.x + n.y * n.y + n.z * n.z));
       }
       CVector w = eye - v.m_vPosition;
@@ -455,10 +465,9 @@ int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* o
       const float fresnel = waterFresnel(c);
       CVector r = v.m_vNormal * (2.0f * c) - w;
       if (r.y <= 0.0f) r.y = 0.00001f;
-      const float t = (m_fHeight + 2.0f - v.m_vPosition.y) / r.y;
+      const float t = (height + 2.0f - v.m_vPosition.y) / r.y;
       const float hitX = v.m_vPosition.x + r.x * t, hitZ = v.m_vPosition.z + r.z * t;
-      const float k = -2.0f / (m_fHeight - eye.y - 2.0f);
-      const CVector pulled(hitX + (eye.x - hitX) * k, m_fHeight, hitZ + (eye.z - hitZ) * k);
+      const CVector pulled(hitX + (eye.x - hitX) * k, height, hitZ + (eye.z - hitZ) * k);
       const CVector inView = pulled * view;
       const float depth = inView.z > 1.0f ? inView.z : 1.0f;
       v.m_fU = 0.5f + 0.5f * inView.x / depth;

@@ -38,6 +38,9 @@ struct SBspNode {
   int16_t nBack;
   CBoundingBox3D oBox;
   Array<SActorPosRad> actors;
+  // The entries of the actors whose collide bit is set, in the order of the list above:
+  // the queries that may only hit those walk these alone.
+  Array<SActorPosRad> colliders;
 
   SBspNode() : vNormal(0.0f, 0.0f, 0.0f), fDistance(0.0f), nRoom(0), nFront(0), nBack(0) { oBox.setToEmpty(); }
   float side(const CVector& p) const { return vNormal.x * p.x + vNormal.y * p.y + vNormal.z * p.z - fDistance; }

@@ -143,6 +143,9 @@ class CPortalSet {
   // Takes the actor out of its node and clears its node and rooms; nothing for an actor
   // that is not in it. Afterwards the tree holds no link to it.
   void removeActorFromBsp(CActorBase* actor);
+  // The filed actor's collide bit was turned on or off: its entry joins or leaves its
+  // node's colliders, keeping their filing order.
+  void actorCollideFlagChanged(CActorBase* actor);
   // Up to maxRooms distinct rooms whose leaves the box touches, front subtrees first.
   int findRoomsForBoundingBox(const CBoundingBox3D& box, int* rooms, int maxRooms) const;
   // The actors whose filed sphere overlaps the sphere (centre, radius), whose flags share a
@@ -571,6 +574,8 @@ class CPortalSet {
   void linkOutdoorRooms();
   void setupUnpartitioned();
   int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
+  static int findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor);
+  static void removeEntryAt(Array<SActorPosRad>& entries, int index);
   int classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const;
   void findActorRoomsRecursive(CActorBase* actor, int node) const;
   // Without a partition: the room of the actor's bounds centre and the rooms its placed

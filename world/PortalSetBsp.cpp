@@ -194,10 +194,46 @@ void CPortalSet::findRoomsForBoxRecursive(const CBoundingBox3D& box, int index, 
 
 // Actors in the nodes ------------------------------------------------------------------------
 
-int CPortalSet::findActorEntry(const SBspNode& node, const CActorBase* actor) const {
-  for (int i = 0; i < node.actors.n(); ++i)
-    if (node.actors[i].poActor == actor) return i;
+int CPortalSet::findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor) {
+  for (int i = 0; i < entries.n(); ++i)
+    if (entries[i].poActor == actor) return i;
   return -1;
+}
+
+int CPortalSet::findActorEntry(const SBspNode& node, const CActorBase* actor) const {
+  return findEntryIn(node.actors, actor);
+}
+
+// Closes the gap, keeping the order of the others; the last one out releases the storage.
+void CPortalSet::removeEntryAt(Array<SActorPosRad>& entries, int index) {
+  const int count = entries.n();
+  if (count == 1) {
+    entries.allocate(0);
+    return;
+  }
+  for (int i = index; i + 1 < count; ++i) entries[i] = entries[i + 1];
+  entries.n(count - 1);
+}
+
+void CPortalSet::actorCollideFlagChanged(CActorBase* actor) {
+  if (actor->m_bspNode < 0 || actor->m_bspNode >= m_nBspNodeCount) return;
+  SBspNode* node = &m_aoBspNodes[actor->m_bspNode];
+  const int entry = findActorEntry(*node, actor);
+  const int collider = findEntryIn(node->colliders, actor);
+  const bool collides = (actor->getActorFlags() & CActorBase::kFlagCollides) != 0;
+  if (!collides || entry < 0) {
+    if (collider >= 0) removeEntryAt(node->colliders, collider);
+    return;
+  }
+  if (collider >= 0) return;
+  // Both lists keep the filing order: the entry goes after the colliders filed before it.
+  int at = 0;
+  for (int i = 0; i < entry && at < node->colliders.n(); ++i)
+    if (node->colliders[at].poActor == node->actors[i].poActor) ++at;
+  const int count = node->colliders.n();
+  node->colliders.n(count + 1);
+  for (int i = count; i > at; --i) node->colliders[i] = node->colliders[i - 1];
+  node->colliders[at] = node->actors[entry];
 }
 
 bool CPortalSet::isActorInBsp(const CActorBase* actor) const {
@@ -234,14 +270,13 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
     index = next;
   }
   SBspNode& home = m_aoBspNodes[index];
-  if (actor->m_bspNode == index) {
-    const int entry = findActorEntry(home, actor);
-    if (entry >= 0) {
-      home.actors[entry].vCenter = actor->getBoundsCenter();
-      home.actors[entry].fRadius = actor->getBoundingSphereRadius();
-    }
-  }
-  if (actor->m_bspNode != index || findActorEntry(home, actor) < 0) {
+  const int entry = actor->m_bspNode == index ? findActorEntry(home, actor) : -1;
+  if (entry >= 0) {
+    home.actors[entry].vCenter = actor->getBoundsCenter();
+    home.actors[entry].fRadius = actor->getBoundingSphereRadius();
+    const int collider = findEntryIn(home.colliders, actor);
+    if (collider >= 0) home.colliders[collider] = home.actors[entry];
+  } else {
     removeActorFromBsp(actor);
     actor->m_bspNode = index;
     const int at = home.actors.n();
@@ -249,6 +284,12 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
     home.actors[at].poActor = actor;
     home.actors[at].vCenter = actor->getBoundsCenter();
     home.actors[at].fRadius = actor->getBoundingSphereRadius();
+    // The newest entry of the node is the newest of its colliders too.
+    if (actor->getActorFlags() & CActorBase::kFlagCollides) {
+      const int last = home.colliders.n();
+      home.colliders.n(last + 1);
+      home.colliders[last] = home.actors[at];
+    }
     ++m_nActorsInNodesCount;
   }
   if (!m_bBspLoaded) {
@@ -321,13 +362,9 @@ void CPortalSet::removeActorFromBsp(CActorBase* actor) {
   SBspNode* node = actor->m_bspNode >= 0 && actor->m_bspNode < m_nBspNodeCount ? &m_aoBspNodes[actor->m_bspNode] : nullptr;
   const int entry = node ? findActorEntry(*node, actor) : -1;
   if (entry >= 0) {
-    const int count = node->actors.n();
-    if (count == 1) {
-      node->actors.allocate(0);
-    } else {
-      for (int i = entry; i + 1 < count; ++i) node->actors[i] = node->actors[i + 1];
-      node->actors.n(count - 1);
-    }
+    removeEntryAt(node->actors, entry);
+    const int collider = findEntryIn(node->colliders, actor);
+    if (collider >= 0) removeEntryAt(node->colliders, collider);
     --m_nActorsInNodesCount;
   }
   actor->m_bspNode = -1;

@@ -168,8 +168,9 @@ bool CPortalSet::collideWithBspNodeContents(const SBspNode& node, CCollisionInfo
     if (hit && info.m_bAnyHit) return true;
   }
   if (info.areAllActorsIgnored() || info.m_nPurpose == kWorldQueryNoActors) return hit;
-  for (int i = 0; i < node.actors.n(); ++i) {
-    const SActorPosRad& entry = node.actors[i];
+  // Only an actor whose collide bit is set can be hit: the others are not walked at all.
+  for (int i = 0; i < node.colliders.n(); ++i) {
+    const SActorPosRad& entry = node.colliders[i];
     // The stored sphere first: it touches no actor memory.
     if (info.trivialRejectSphere(entry.vCenter, entry.fRadius)) continue;
     CActorBase* actor = entry.poActor;

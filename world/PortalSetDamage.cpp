@@ -117,8 +117,9 @@ int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, co
   // The stored spheres are read in one pass before any actor's own test runs.
   CActorBase* gathered[kDamageMaxActorsPerNode];
   int gatheredCount = 0;
-  for (int i = 0; i < node.actors.n() && gatheredCount < kDamageMaxActorsPerNode; ++i) {
-    const SActorPosRad& entry = node.actors[i];
+  // Only an actor whose collide bit is set can be hurt here.
+  for (int i = 0; i < node.colliders.n() && gatheredCount < kDamageMaxActorsPerNode; ++i) {
+    const SActorPosRad& entry = node.colliders[i];
     if (query.trivialRejectSphere(entry.vCenter, entry.fRadius)) continue;
     CActorBase* actor = entry.poActor;
     if (!(actor->getActorFlags() & CActorBase::kFlagCollides) || actor->isDisabled()) continue;

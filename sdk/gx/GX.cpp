@@ -74,6 +74,11 @@ struct SBeginState {
   int nAttributes;
   int nNext;                         // the attribute expected next
   int nNormalWrites;                 // direct normal-binormal-tangent takes three
+  // The write each attribute of a vertex takes (see writeCode), worked out once at GXBegin,
+  // and the attribute writes the declared vertices still take: a write that matches its
+  // slot needs no other check.
+  uint8_t aeExpect[GX_VA_MAX_ATTR];
+  int nWritesLeft;
 };
 
 SVertexState s_oVertex;
@@ -183,9 +188,44 @@ int prepareVertex(const char* call, uint8_t format, uint8_t* order, int* attribu
   return bytes;
 }
 
+// An attribute write: which family of call (position, normal, colour, texture coordinate)
+// and the attribute type it sends.
+uint8_t writeCode(bool normal, bool colour, bool texture, GXAttrType kind) {
+  const int family = normal ? 1 : colour ? 2 : texture ? 3 : 0;
+  return static_cast<uint8_t>(family * 4 + kind);
+}
+
+// No call matches it: the three writes of a direct normal-binormal-tangent go the long way.
+const uint8_t kNoQuickWrite = 0xFF;
+
+// The write the descriptors expect for the attribute.
+uint8_t expectedWrite(uint8_t attr) {
+  const GXAttrType kind = static_cast<GXAttrType>(s_oVertex.aeDesc[attr]);
+  if (attr == GX_VA_NBT && kind == GX_DIRECT) return kNoQuickWrite;
+  return writeCode(attr == GX_VA_NRM || attr == GX_VA_NBT, attr == GX_VA_CLR0 || attr == GX_VA_CLR1,
+                   attr >= GX_VA_TEX0, kind);
+}
+
+// The write is the one its slot expects, in a primitive that still takes writes.
+bool quickWrite(uint8_t code) { return s_oBegin.nWritesLeft > 0 && s_oBegin.aeExpect[s_oBegin.nNext] == code; }
+
+// One attribute of the vertex written: on to the next.
+void attributeWritten() {
+  --s_oBegin.nWritesLeft;
+  if (++s_oBegin.nNext == s_oBegin.nAttributes) {
+    s_oBegin.nNext = 0;
+    ++s_oBegin.nWritten;
+  }
+}
+
 // One attribute write of an immediate vertex: it must be the attribute and kind the
-// descriptors expect next.
+// descriptors expect next. GXBegin checked the primitive whole, so a write that matches
+// its slot is done at once; the rest are told apart and refused here.
 void vertexWrite(const char* call, bool normal, bool colour, bool texture, GXAttrType kind) {
+  if (quickWrite(writeCode(normal, colour, texture, kind))) {
+    attributeWritten();
+    return;
+  }
   if (!s_oBegin.bActive) {
     error("%s outside GXBegin/GXEnd", call);
     return;
@@ -206,10 +246,7 @@ void vertexWrite(const char* call, bool normal, bool colour, bool texture, GXAtt
   }
   if (attr == GX_VA_NBT && kind == GX_DIRECT && ++s_oBegin.nNormalWrites < 3) return;
   s_oBegin.nNormalWrites = 0;
-  if (++s_oBegin.nNext == s_oBegin.nAttributes) {
-    s_oBegin.nNext = 0;
-    ++s_oBegin.nWritten;
-  }
+  attributeWritten();
 }
 
 uint16_t readBig16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
@@ -538,6 +575,8 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
   begin.nPrimitive = static_cast<uint8_t>(primitive);
   begin.nFormat = static_cast<uint8_t>(format);
   begin.nDeclared = vertexCount;
+  for (int i = 0; i < begin.nAttributes; ++i) begin.aeExpect[i] = expectedWrite(begin.aeOrder[i]);
+  begin.nWritesLeft = vertexCount * begin.nAttributes;
   s_oBegin = begin;
   gxstand::recordDraw(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount, false,
                       3 + static_cast<uint32_t>(bytes) * vertexCount);
@@ -546,6 +585,12 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
 
 void GXPosition3f32(float x, float y, float z) {
   if (gxraster::g_bDrawing) gxraster::position(x, y, z);
+  // The write its slot expects: recorded and taken with no other check.
+  if (quickWrite(writeCode(false, false, false, GX_DIRECT))) {
+    gxstand::recordPosition(x, y);
+    attributeWritten();
+    return;
+  }
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_POS) gxstand::recordPosition(x, y);
   vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT);
 }
@@ -575,6 +620,11 @@ void GXColor1x16(uint16_t index) {
   vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
 void GXTexCoord2f32(float s, float t) {
   if (gxraster::g_bDrawing) gxraster::texCoord(s, t);
+  if (quickWrite(writeCode(false, false, true, GX_DIRECT))) {
+    if (s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
+    attributeWritten();
+    return;
+  }
   if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
   vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT);
 }
@@ -591,6 +641,7 @@ void GXEnd() {
     return;
   }
   s_oBegin.bActive = false;
+  s_oBegin.nWritesLeft = 0;
   if (s_oBegin.nWritten != s_oBegin.nDeclared || s_oBegin.nNext != 0) {
     error("GXEnd: %d whole vertices written, %d declared", s_oBegin.nWritten, s_oBegin.nDeclared);
     if (gxraster::g_bDrawing) gxraster::begin(0, 0, 0);  // drops what was received

@@ -65,6 +65,24 @@ TEST_F(CActorListTest, TheRecyclerHandsOutInParkingOrderAndNeverAsADuplicateName
   EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), nullptr);
 }
 
+// The list is walked for a clash only after a naming since the actor was parked; each way a
+// listed actor can come to bear its name is one.
+TEST_F(CActorListTest, AParkedActorsNameTakenByARenameIsNoticed) {
+  CActor* parked = addActor("Shot");
+  CActor* other = addActor("Other");
+  parked->setActorFlags(parked->getActorFlags() | CActorBase::kFlagDynamic);
+  game().addActorToTransientRecycler(parked);
+  other->setName("Shot");
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), parked);
+  EXPECT_STRNE(parked->getName(), "Shot") << "a listed actor renamed while it was parked keeps the name";
+
+  // Parked and fetched again with nothing named in between: its name stands.
+  const std::string kept = parked->getName();
+  game().addActorToTransientRecycler(parked);
+  EXPECT_EQ(game().getActorFromTransientRecycler("CRecordingActor"), parked);
+  EXPECT_EQ(kept, parked->getName());
+}
+
 TEST_F(CActorListTest, DespawningAStaticActorChangesNothing) {
   CActor* door = addActor("Door");
   EXPECT_TRUE(game().despawnDynamicActor(door));

@@ -69,6 +69,72 @@ TEST_F(WorldQuery, ActorsAreAskedUnlessIgnored) {
   EXPECT_EQ(query.m_nNodesVisited, 3) << "each query visits the one leaf of a set without a partition";
 }
 
+// The game's set, whose node entries follow an actor's collide bit wherever it is written:
+// an actor whose bit is turned on after it was filed is asked in its filing order, and one
+// whose bit is turned off is not asked at all.
+TEST(WorldQueryColliders, TheCollideBitIsFollowedAfterFiling) {
+  std::vector<CActor*> asked;
+  class COrderedActor : public CActor {
+   public:
+    explicit COrderedActor(std::vector<CActor*>& asked) : m_asked(asked) {}
+    bool collideWithMe(CCollisionInfo&) override {
+      m_asked.push_back(this);
+      return true;
+    }
+    std::vector<CActor*>& m_asked;
+  };
+  std::vector<std::unique_ptr<COrderedActor>> actors;
+  for (int i = 0; i < 5; ++i) {
+    actors.emplace_back(new COrderedActor(asked));
+    // Every other one collides when filed.
+    if (i % 2 == 0) actors.back()->setActorFlags(actors.back()->getActorFlags() | CActorBase::kFlagCollides);
+    gPortalSet.putActorIntoBsp(actors.back().get());
+  }
+  auto cast = [&] {
+    asked.clear();
+    CCollisionInfo query;
+    query.setupRay(CVector(0, 0, 0), CVector(0, -10, 0));
+    gPortalSet.collisionDetection(query);
+    return asked;
+  };
+  CActor* a[5];
+  for (int i = 0; i < 5; ++i) a[i] = actors[i].get();
+  EXPECT_EQ(cast(), (std::vector<CActor*>{a[0], a[2], a[4]}));
+
+  struct {
+    int actor;
+    bool collides;
+    std::vector<int> expected;
+  } const steps[] = {
+      {1, true, {0, 1, 2, 4}},   // turned on: asked in its filing place, not last
+      {3, true, {0, 1, 2, 3, 4}},
+      {0, false, {1, 2, 3, 4}},  // turned off through the flags word itself
+      {0, true, {0, 1, 2, 3, 4}},
+      {4, false, {0, 1, 2, 3}},
+  };
+  for (const auto& step : steps) {
+    CActorBase* actor = a[step.actor];
+    if (step.collides) actor->setActorFlags(actor->getActorFlags() | CActorBase::kFlagCollides);
+    else actor->setActorFlags(actor->getActorFlags() & ~static_cast<uint32_t>(CActorBase::kFlagCollides));
+    std::vector<CActor*> expected;
+    for (int i : step.expected) expected.push_back(a[i]);
+    EXPECT_EQ(cast(), expected) << "after actor " << step.actor << (step.collides ? " collides" : " stops colliding");
+  }
+  // Moving keeps its place; refiling after leaving goes last; gone means never asked.
+  a[1]->setWorldPosition(CVector(1, 0, 0));
+  gPortalSet.putActorIntoBsp(a[1]);
+  EXPECT_EQ(cast(), (std::vector<CActor*>{a[0], a[1], a[2], a[3]}));
+  gPortalSet.removeActorFromBsp(a[0]);
+  gPortalSet.putActorIntoBsp(a[0]);
+  EXPECT_EQ(cast(), (std::vector<CActor*>{a[1], a[2], a[3], a[0]}));
+  gPortalSet.removeActorFromBsp(a[2]);
+  a[2]->setActorFlags(a[2]->getActorFlags() & ~static_cast<uint32_t>(CActorBase::kFlagCollides));
+  a[2]->setActorFlags(a[2]->getActorFlags() | CActorBase::kFlagCollides);
+  EXPECT_EQ(cast(), (std::vector<CActor*>{a[1], a[3], a[0]})) << "an actor out of the tree is not put back by its bit";
+  for (auto& actor : actors) gPortalSet.removeActorFromBsp(actor.get());
+  EXPECT_TRUE(cast().empty());
+}
+
 TEST_F(WorldQuery, NoRoomWithoutAPartitionTree) {
   EXPECT_EQ(m_set->findRoomForPoint(CVector(0, 0, 0)), -1);
   CCollisionInfo query;

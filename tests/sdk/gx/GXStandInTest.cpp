@@ -105,6 +105,32 @@ TEST_F(GXStandInTest, RefusesWhatTheProcessorWouldRefuse) {
          GXEnd();
        },
        "1 whole vertices written, 3 declared"},
+      {"too many vertices",
+       [] {
+         setUpImmediateVertex();
+         GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+         sendVertex(0, 0);
+         GXPosition3f32(1, 1, 0);
+       },
+       "more vertices than the 1 declared"},
+      {"a vertex after the end",
+       [] {
+         setUpImmediateVertex();
+         GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+         sendVertex(0, 0);
+         sendVertex(1, 1);
+         GXEnd();
+         GXPosition3f32(2, 2, 0);
+       },
+       "GXPosition3f32 outside GXBegin/GXEnd"},
+      {"an index where the value is expected",
+       [] {
+         setUpImmediateVertex();
+         GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+         sendVertex(0, 0);
+         GXPosition1x8(0);
+       },
+       "vertex 1 expects attribute 0 (direct)"},
       {"unaligned copy", [] { GXCopyDisp(s_frameBuffer[0] + 4, 0); }, "not a 32-byte aligned"},
       {"display list bad command",
        [] {
