@@ -3,6 +3,7 @@
 #include "actors/AnimatedModel.h"
 #include "actors/BoneSimActor.h"
 #include "actors/BoxTest.h"
+#include "actors/ColorCurve.h"
 #include "actors/FixedJointActor.h"
 #include "actors/MirrorGizmo.h"
 #include "actors/PhysicsObjectBase.h"
@@ -43,6 +44,8 @@ bool bActorStateText(CActor& actor, String& line) {
     state = focus->bEffectActive() ? "lit" : "dark";
   } else if (auto* sound = dynamic_cast<CSoundEmitter*>(&actor)) {
     state = sound->bPlaying() ? "playing" : "silent";
+  } else if (auto* grade = dynamic_cast<CColorCurveVolume*>(&actor)) {
+    state.printf("slot %d curve %s", grade->m_nSlot, static_cast<const char*>(grade->m_szFileName));
   } else if (dynamic_cast<CPhysicsObjectBase*>(&actor)) {
     state.printf("pos (%.2f, %.2f, %.2f)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
   } else if (dynamic_cast<CVehicle*>(&actor) || dynamic_cast<CFlyingCameraHero*>(&actor)) {
