@@ -5,6 +5,7 @@
 #include "io/text/RWBase.h"
 #include "io/text/Writer.h"
 #include "render/Mini3D.h"
+#include "script/OstrelVirtualMachine.h"
 
 int CMirrorGizmo::fileVersion = 1;
 
@@ -12,6 +13,11 @@ CEntityClassType& CMirrorGizmo::registryEntry() {
   static CEntityClassType type("CMirrorGizmo", &CMirrorGizmo::create, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CMirrorGizmo), nullptr);
   return type;
+}
+
+void CMirrorGizmo::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CMirrorGizmo", "CActor", sizeof(CMirrorGizmo));
 }
 
 CMirrorGizmo::~CMirrorGizmo() { gMirrorGizmoManager->m_oGizmos.remove(this); }

@@ -9,6 +9,8 @@ class CMirrorGizmo : public CActor {
  public:
   static CEntity* create() { return new CMirrorGizmo; }
   static CEntityClassType& registryEntry();
+  // Registers the class (after CActor) and its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

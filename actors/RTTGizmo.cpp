@@ -6,6 +6,7 @@
 #include "render/BaseView.h"
 #include "render/DisplayList.h"
 #include "render/SpecialTextures.h"
+#include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
 
 #include <cmath>
@@ -44,6 +45,11 @@ CEntityClassType& CRTTGizmo::registryEntry() {
   static CEntityClassType type("CRTTGizmo", &CRTTGizmo::create, &fileVersion, 1, &CActor::registryEntry(),
                                sizeof(CRTTGizmo), nullptr);
   return type;
+}
+
+void CRTTGizmo::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CRTTGizmo", "CActor", sizeof(CRTTGizmo));
 }
 
 CRTTGizmo::~CRTTGizmo() { gRTTGizmoManager->m_oGizmos.remove(this); }

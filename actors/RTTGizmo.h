@@ -63,6 +63,8 @@ class CRTTGizmo : public CActor {
 
   static CEntity* create() { return new CRTTGizmo; }
   static CEntityClassType& registryEntry();
+  // Registers the class (after CActor) and its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

@@ -69,9 +69,10 @@ class CEntityClassTypeRegistry {
   int m_capacity;
 };
 
-// Places in the actor class registry: every engine and game actor class, and the two human
-// character classes that a level may place since the sample level's walker is one.
-const int kActorClassRegistryCapacity = 190;
+// Places in the actor class registry: every engine and game actor class, the two human
+// character classes that a level may place since the sample level's walker is one, and the
+// vehicles and render gizmos that the gallery of views places.
+const int kActorClassRegistryCapacity = 195;
 
 // The actor classes, the cinematic event classes (15) and the skeletal blend node
 // classes (10).

@@ -21,11 +21,11 @@ struct SLevelScriptToken {
 
 // How one argument word is made.
 struct SLevelScriptWord {
-  enum EKind { eNumber, eString, eActor, eKept, eMember, eObject } eKind;
+  enum EKind { eNumber, eString, eActor, eGlobal, eKept, eMember, eObject } eKind;
   int nOffset;            // in the argument block
   uint32_t nValue;        // eNumber: the stored word; eString: the string's index; eObject: its
                           // offset in the program's object space
-  std::string szActor;    // eActor: the actor's declaration
+  std::string szActor;    // eActor: the actor's declaration; eGlobal: the global's
 };
 
 struct SLevelScriptCall {
@@ -130,6 +130,8 @@ bool levelScriptCall(const std::string& native, const std::vector<SLevelScriptTo
       if (bKept) {
         call.vecWords.push_back({SLevelScriptWord::eKept, offset, 0, ""});
         ++next;
+      } else if (bLeft && tokens[next].text[0] == '@') {
+        call.vecWords.push_back({SLevelScriptWord::eGlobal, offset, 0, tokens[next++].text});
       } else if (bLeft) call.vecWords.push_back({SLevelScriptWord::eActor, offset, 0, tokens[next++].text});
       else call.vecWords.push_back({SLevelScriptWord::eNumber, offset, 0, ""});
       offset += 4;
@@ -302,6 +304,11 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
           // The string's handle is the program data's word for it.
           const int move = writer.emit(eOpMOV, slot, ostrelAbs32(4 * word.nValue));
           dataWords.push_back({move + 2, 32});
+        } else if (word.eKind == SLevelScriptWord::eGlobal) {
+          // An object global (the game camera, say) holds the object's reference: the word
+          // is read from the global's address, fixed up when the level loads.
+          const int move = writer.emit(eOpMOV, slot, ostrelAbs32(0));
+          writer.addFixup('D', word.szActor, {{move + 2, 32}});
         } else if (word.eKind == SLevelScriptWord::eActor) {
           // The actor's reference is its exported global's address, fixed up when the
           // level loads.

@@ -8,7 +8,9 @@
 // arguments fill the native's argument block as the machine lays it out: the return slot
 // (4 bytes, 12 for a Vector, none for void), the object for a method, then the parameters
 // in order. Each parameter takes one argument by its type: a quoted text for a string, a
-// quoted "<class> <actor>" for an object reference (the level's actor of that declaration),
+// quoted "<class> <actor>" for an object reference (the level's actor of that declaration;
+// a quoted declaration of an object global, such as "@CGameView gMainView", for the object
+// that global holds),
 // three numbers for a Vector, a float for a float, 0, 1, true or false for a bool and an
 // integer for anything else (ints, enumeration values). Parameters left without an
 // argument are zero: the key carries no default values. "callactor" says that the first

@@ -16,6 +16,7 @@
 #include "platform/input/ControlInstance.h"
 #include "render/Model.h"
 #include "render/Water.h"
+#include "script/OstrelVirtualMachine.h"
 
 #include <cmath>
 #include <new>
@@ -116,10 +117,14 @@ void SBoatContact::buoyancy(float depth, float mass, const CVector& velocity, co
 // ---- The boat ----------------------------------------------------------------------------------
 
 CEntityClassType& CBoat::registryEntry() {
-  // A factory but no registration: nothing in the game names or makes one.
   static CEntityClassType type("CBoat", &CBoat::CreateFunc, &fileVersion, 1, &CVehicle::registryEntry(),
                                sizeof(CBoat), nullptr);
   return type;
+}
+
+void CBoat::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CBoat", "CActor", sizeof(CBoat));
 }
 
 CEntity* CBoat::CreateFunc() { return new (std::nothrow) CBoat; }

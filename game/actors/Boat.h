@@ -48,6 +48,8 @@ class CBoat : public CVehicle {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
+  // Registers the class (after CVehicle) and its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

@@ -4,6 +4,7 @@
 #include "core/math/BoundingBox3D.h"
 #include "core/math/Matrix.h"
 #include "entity/EntityClassType.h"
+#include "script/OstrelVirtualMachine.h"
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
@@ -39,10 +40,14 @@ void ballMovedCallback(void* context) {
 }  // namespace
 
 CEntityClassType& CPhysBallActor::registryEntry() {
-  // A factory but no registration: nothing in the game names or makes one.
   static CEntityClassType type("CPhysBallActor", &CPhysBallActor::CreateFunc, &fileVersion, 1,
                                &CVehicle::registryEntry(), sizeof(CPhysBallActor), nullptr);
   return type;
+}
+
+void CPhysBallActor::initClass(CEntityClassTypeRegistry* registry) {
+  registryEntry().registerClass(registry);
+  OstrelVirtualMachine::exportClass("CPhysBallActor", "CActor", sizeof(CPhysBallActor));
 }
 
 CEntity* CPhysBallActor::CreateFunc() { return new (std::nothrow) CPhysBallActor; }

@@ -2,8 +2,8 @@
 // torque relative to the camera, makes jump and gives bursts of speed. The game camera
 // follows the ball's centre rather than its position.
 //
-// The class has a factory but no registration, so no level can name one; tests build it
-// directly.
+// Levels place one through its registration, and the game camera's drive command hands it
+// the player's controls.
 #pragma once
 
 #include "actors/Vehicle.h"
@@ -15,6 +15,8 @@ class CPhysBallActor : public CVehicle {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
+  // Registers the class (after CVehicle) and its script class.
+  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

@@ -101,7 +101,11 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
     return false;
   }
   gGameViewCount = gHeroCount;
-  for (int i = 0; i < gGameViewCount; ++i) gGameViewList[i]->reset(gHeroList[i]);
+  for (int i = 0; i < gGameViewCount; ++i) {
+    gGameViewList[i]->reset(gHeroList[i]);
+    // The closing report names the camera modes of this game loop's level alone.
+    gGameViewList[i]->m_nViewModesRun = gGameViewList[i]->m_nCinematicModesRun = 0;
+  }
   resetMessages();
   resetScreenFade();
   m_fFlashReturnTime = 0.0f;

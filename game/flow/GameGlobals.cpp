@@ -18,6 +18,7 @@
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "io/OutStream.h"
 #include "physics/Physics.h"
 #include "script/OstrelArguments.h"
 
@@ -90,6 +91,9 @@ void GameGlobals_setGroupGameActorFlag_proxy(void* block) {
 
 void GameGlobals_display_proxy(void* block) {
   const COstrelArguments a(block);
+  // What a level's script says on the screen goes to the run's output too, so that a run
+  // without a screen shows how its level went.
+  if (a.text(0) && a.text(0)[0] != '\0') gOutStreamDebug.printf("Message: %s\n", a.text(0));
   gGame.displayMessage(a.text(0), a.number(4), a.integer(8), -1.0f, -1.0f, eTextAlignX_Center, false, 0xFFFFFFFFu,
                        nullptr, 1.0f);
 }

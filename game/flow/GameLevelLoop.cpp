@@ -21,6 +21,7 @@
 #include "effects/Lumivex.h"
 #include "framework/EditorTools.h"
 #include "game/enemies/BossReport.h"
+#include "game/flow/ActorReport.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/hero/Harvik.h"
@@ -249,11 +250,18 @@ void CGame::reportCharactersAtQuit() {
     // A boss that is no character (the submarine, the giant robot) ends in a line of its own.
     if (!character) {
       vBossReportPhase(*actor);
+      DynamicString state;
+      if (bActorStateText(*actor, state)) gOutStreamDebug.printf("%s\n", static_cast<const char*>(state));
       continue;
     }
     DynamicString line;
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));
+  }
+  if (gMainView) {
+    DynamicString modes;
+    vCameraModesText(*gMainView, "main", modes);
+    gOutStreamDebug.printf("%s\n", static_cast<const char*>(modes));
   }
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.

@@ -368,6 +368,20 @@ void CGameView::reset(CActor* target) {
   m_nResetRequest = 1;
 }
 
+void CGameView::vDriveActor(CActor* actor) {
+  if (!actor) return;
+  CActor* previous = dynamic_cast<CActor*>(m_hViewTarget.ptr());
+  int player = previous ? previous->getLocalPlayerIndex() : -1;
+  if (player < 0) player = 0;
+  if (previous && previous != actor) previous->setLocalPlayerIndex(-1);
+  actor->setLocalPlayerIndex(player);
+  reset(actor);
+}
+
+void CGameView::vSetTargetCameraType(int type) {
+  if (CCharacter* character = dynamic_cast<CCharacter*>(m_hViewTarget.ptr())) character->m_nCameraType = type;
+}
+
 void CGameView::vForcePlayerHeading(float heading) {
   m_oLaggedAngles.heading = m_oTargetAngles.heading = m_oSpeedLimitedAngles.heading = heading;
   m_oReferenceOrientation.heading = heading;
@@ -438,6 +452,9 @@ void CGameView::process(float dt) {
   m_oPreviousAngles = m_oAngles;
   m_fResetTimer -= dt;
   if (!chooseViewModeFromTarget()) return;
+  if (m_eViewMode >= 0 && m_eViewMode < 32) m_nViewModesRun |= 1u << m_eViewMode;
+  if (m_nCinematicMode > 0 && m_nCinematicMode < 32 && !m_bCinematControlOverride)
+    m_nCinematicModesRun |= 1u << m_nCinematicMode;
   if (gGameBase && gGameBase->m_bSlewMode) {
     // The free camera placed the view itself.
   } else if (m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride) {

@@ -162,6 +162,11 @@ class CGameView : public CBaseView {
 
   void reset() override;
   void reset(CActor* target) override;
+  // The followed actor's player drives the actor given instead (a boat, a ball, a flying
+  // camera or a character), and the view follows it; nothing for a null actor.
+  void vDriveActor(CActor* actor);
+  // The followed character's camera: 0 the standard one, 1 through his eyes.
+  void vSetTargetCameraType(int type);
 
   // ---- The frame ----
   void process(float dt);
@@ -297,6 +302,10 @@ class CGameView : public CBaseView {
   int m_eCurrentOverride = eGameViewOverride_None;
   // Times the camera jumped between rooms that are not adjacent.
   int m_nCameraCuts = 0;
+  // The view modes and the cinematic modes the camera has run, a bit per mode, for the
+  // closing report.
+  unsigned m_nViewModesRun = 0;
+  unsigned m_nCinematicModesRun = 0;
   // Debug settings: draw the world unlit, or lit by the basic directional rig.
   bool m_bDebugUnlit = false;
   bool m_bDebugBasicLight = false;

@@ -168,6 +168,19 @@ void CGameView_bIsTransitioning_proxy(void* block) {
   if (CGameView* view = gameViewScriptThis(args, 4, "bIsTransitioning")) args.setBool(0, view->bIsTransitioning());
 }
 
+// Block: view, actor.
+void CGameView_driveActor_proxy(void* block) {
+  COstrelArguments args(block);
+  if (CGameView* view = gameViewScriptThis(args, 0, "driveActor"))
+    view->vDriveActor(dynamic_cast<CActor*>(args.entity<CActorBase>(4)));
+}
+
+// Block: view, camera type.
+void CGameView_setTargetCameraType_proxy(void* block) {
+  COstrelArguments args(block);
+  if (CGameView* view = gameViewScriptThis(args, 0, "setTargetCameraType")) view->vSetTargetCameraType(args.integer(4));
+}
+
 namespace {
 
 const SOstrelNativeExport kGameViewNatives[] = {
@@ -199,6 +212,8 @@ const SOstrelNativeExport kGameViewNatives[] = {
      CGameView_setCinematCamOrbit_proxy},
     {"void setCinematControlOverride(bool flag)", CGameView_setCinematControlOverride_proxy},
     {"bool bIsTransitioning()", CGameView_bIsTransitioning_proxy},
+    {"void driveActor(@CActor poActor)", CGameView_driveActor_proxy},
+    {"void setTargetCameraType(int nType)", CGameView_setTargetCameraType_proxy},
 };
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "actors/FixedJointActor.h"
 #include "actors/Glass.h"
 #include "actors/LiteBulb.h"
+#include "actors/MirrorGizmo.h"
+#include "actors/RTTGizmo.h"
+#include "actors/Vehicle.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Platform.h"
 #include "actors/Prop.h"
@@ -24,6 +27,8 @@
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/BCCharacter.h"
+#include "game/actors/Boat.h"
+#include "game/actors/PhysBallActor.h"
 #include "game/actors/BoneSimActor.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
@@ -306,6 +311,12 @@ const SProjectClassEntry gPlaceableEngineClassTable[] = {
     {"CVolFog", &CVolFog::initClass},
     {"CAiSplinePath", &CAiSplinePath::initClass},
     {"CAINode", &CAINode::initClass},
+    // The vehicles and the render gizmos, which the gallery of views places.
+    {"CVehicle", &CVehicle::initClass},
+    {"CBoat", &CBoat::initClass},
+    {"CPhysBallActor", &CPhysBallActor::initClass},
+    {"CRTTGizmo", &CRTTGizmo::initClass},
+    {"CMirrorGizmo", &CMirrorGizmo::initClass},
 };
 const int kPlaceableEngineClassCount =
     static_cast<int>(sizeof(gPlaceableEngineClassTable) / sizeof(gPlaceableEngineClassTable[0]));

@@ -14,6 +14,9 @@ namespace {
 uint32_t s_anLevelScriptBlock[12];
 // The level's actor as scripts see it: a global below 4 GiB, as the level's are.
 int s_nLevelScriptCrate = 0;
+// An object global as scripts see one (the game camera, say): a word holding the object's
+// reference.
+uint32_t s_nLevelScriptHeld = 0;
 
 void captureLevelScriptBlock(void* block) { std::memcpy(s_anLevelScriptBlock, block, sizeof s_anLevelScriptBlock); }
 
@@ -28,6 +31,8 @@ class LevelScriptWriterTest : public OstrelTestMachine {
   void SetUp() override {
     OstrelTestMachine::SetUp();
     OstrelVirtualMachine::exportGlobalVariable("CProp Crate", &s_nLevelScriptCrate, nullptr, nullptr);
+    s_nLevelScriptHeld = pointerToAddress32(&s_nLevelScriptCrate);
+    OstrelVirtualMachine::exportGlobalVariable("@CProp gHeld", &s_nLevelScriptHeld, nullptr, nullptr, 4);
   }
   // Writes the description as program "lv", loads it and runs its "void go()" once.
   void runLevelScript(const std::string& description) {
@@ -68,6 +73,10 @@ TEST_F(LevelScriptWriterTest, EveryParameterReachesItsSlotInTheBlock) {
        3, {three, one, half, one}},
       {"int count(@CActor a, Vector v)", nullptr, "callactor int count(@CActor,Vector) \"CProp Crate\" 1 1 1",
        1, {crate, one, one, one}},
+      // An object global names the object it holds, not itself, wherever it stands.
+      {"void hold(int n)", "CActor", "callactor void CActor::hold{@CActor}(int) \"@CProp gHeld\" 5", 0, {crate, 5}},
+      {"void give(@CActor a, @CActor b)", nullptr,
+       "callactor void give(@CActor,@CActor) \"CProp Crate\" \"@CProp gHeld\"", 0, {crate, crate}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.line);

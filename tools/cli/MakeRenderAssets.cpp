@@ -1,8 +1,8 @@
 // Makes the textures, materials and models of a disc from their descriptions:
 //   make_render_assets <disc folder>
-// Every "<name>.tex.txt", "<name>.mtb.txt", "<name>.smb.txt", "<name>.ccb.txt" and "<name>.bik.txt" below the
-// folder becomes "<name>.tex", "<name>.mtb", "<name>.smb" or "<name>.ccb" beside it, and the
-// description is removed from
+// Every "<name>.tex.txt", "<name>.mtb.txt", "<name>.smb.txt", "<name>.ccb.txt", "<name>.cchdrb.txt"
+// and "<name>.bik.txt" below the folder becomes "<name>.tex", "<name>.mtb", "<name>.smb",
+// "<name>.ccb" or "<name>.cchdrb" beside it, and the description is removed from
 // the disc. "#" starts a comment; each other line is a keyword and its values.
 //   texture:  type <n> | size <width> <height> | mips <n> | fill <hex byte of every payload byte> |
 //             a painting recipe line (tools/TexturePainter.h: colour, noise, bricks, ...), which
@@ -17,7 +17,8 @@
 //             dome <part> <material index> <radius> <rings> <sides> <horizon RRGGBBAA> <zenith RRGGBBAA> |
 //             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders)
 //   colour curve: gain <channel 0-3> <factor> (the identity curve, the channel's own table
-//             scaled by the factor and clamped)
+//             scaled by the factor and clamped); a high-range curve's 1024 entries hold
+//             1.0 at 255, so a factor above 1 lifts a channel past white
 //   movie ("<name>.bik.txt", the video kit's movie, kits/video/MovieFormat.h, no sound):
 //             size <width> <height> | rate <frames per second> |
 //             hold <frames> <AARRGGBB> (frames of one colour) |
@@ -226,6 +227,17 @@ std::vector<uint8_t> colorCurveEntries(const SSampleColorCurveDesc& c) {
   return entries;
 }
 
+// The high-range tables: entry k is k scaled by the channel's factor, up to the 16-bit top.
+std::vector<uint16_t> colorCurveHDREntries(const SSampleColorCurveDesc& c) {
+  std::vector<uint16_t> entries(16 * 1024, 0);
+  for (int channel = 0; channel < 4; ++channel)
+    for (int k = 0; k < 1024; ++k) {
+      const float value = static_cast<float>(k) * c.gain[channel];
+      entries[(channel * 4 + channel) * 1024 + k] = static_cast<uint16_t>(value > 65535.0f ? 65535.0f : value);
+    }
+  return entries;
+}
+
 template <typename Desc, typename Reader>
 bool readDescription(const std::filesystem::path& path, Desc& desc, Reader reader) {
   return readDescriptionLines(path, [&](std::istringstream& words, const std::string& keyword) {
@@ -254,6 +266,10 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
     SSampleColorCurveDesc curve;
     if (!readDescription(description, curve, readColorCurveLine)) return false;
     bytes = writeColorCurveFile(colorCurveEntries(curve));
+  } else if (hasSuffix(name, ".cchdrb.txt")) {
+    SSampleColorCurveDesc curve;
+    if (!readDescription(description, curve, readColorCurveLine)) return false;
+    bytes = writeColorCurveHDRFile(colorCurveHDREntries(curve));
   } else if (hasSuffix(name, ".mtb.txt")) {
     SMaterialWriterDesc material;
     if (!readDescription(description, material, readMaterialLine)) return false;
@@ -274,5 +290,5 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt", ".ccb.txt", ".bik.txt"}, makeRenderAsset);
+  return makeDescribedFiles(argc, argv, {".tex.txt", ".mtb.txt", ".smb.txt", ".ccb.txt", ".cchdrb.txt", ".bik.txt"}, makeRenderAsset);
 }

@@ -1,0 +1,73 @@
+#include "game/flow/ActorReport.h"
+
+#include "actors/AnimatedModel.h"
+#include "actors/BoneSimActor.h"
+#include "actors/BoxTest.h"
+#include "actors/ColorCurve.h"
+#include "actors/FixedJointActor.h"
+#include "actors/MirrorGizmo.h"
+#include "actors/PhysicsObjectBase.h"
+#include "actors/RTTGizmo.h"
+#include "actors/Vehicle.h"
+#include "actors/WaterActorBase.h"
+#include "core/CString.h"
+#include "core/String.h"
+#include "entity/EntityClassType.h"
+#include "game/flow/GameView.h"
+#include "game/props/CinematicSkeletonModel.h"
+#include "game/props/FlyingCameraHero.h"
+#include "game/props/FocusPlatform.h"
+#include "game/props/SoundEmitter.h"
+
+namespace {
+
+const char* szDriven(const CActor& actor) { return actor.getLocalPlayerIndex() >= 0 ? "driven" : "idle"; }
+
+}  // namespace
+
+bool bActorStateText(CActor& actor, String& line) {
+  const CVector& p = actor.getWorldPosition();
+  DynamicString state;
+  if (auto* model = dynamic_cast<CAnimatedModel*>(&actor)) {
+    state.printf("%s frame %.1f", model->isPlaying() ? "playing" : "stopped", static_cast<double>(model->getFrame()));
+  } else if (auto* joint = dynamic_cast<CFixedJointActor*>(&actor)) {
+    state = joint->getJoint() ? "joined" : "apart";
+  } else if (auto* boxes = dynamic_cast<CBoxTest*>(&actor)) {
+    state.printf("boxes %d", boxes->getBoxCount());
+  } else if (auto* cloth = dynamic_cast<CBoneSimActorBase*>(&actor)) {
+    const CVector& wind = cloth->getMaxWind();
+    state.printf("%s wind (%.2f, %.2f, %.2f)", cloth->getClothSim() ? "cloth" : "still", static_cast<double>(wind.x),
+                 static_cast<double>(wind.y), static_cast<double>(wind.z));
+  } else if (auto* actorModel = dynamic_cast<CCinematicSkeletonModel*>(&actor)) {
+    state = actorModel->getVariant() ? "dressed" : "bare";
+  } else if (auto* focus = dynamic_cast<CFocusPlatform*>(&actor)) {
+    state = focus->bEffectActive() ? "lit" : "dark";
+  } else if (auto* sound = dynamic_cast<CSoundEmitter*>(&actor)) {
+    state = sound->bPlaying() ? "playing" : "silent";
+  } else if (auto* grade = dynamic_cast<CColorCurveVolume*>(&actor)) {
+    state.printf("slot %d curve %s", grade->m_nSlot, static_cast<const char*>(grade->m_szFileName));
+  } else if (dynamic_cast<CPhysicsObjectBase*>(&actor)) {
+    state.printf("pos (%.2f, %.2f, %.2f)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+  } else if (dynamic_cast<CVehicle*>(&actor) || dynamic_cast<CFlyingCameraHero*>(&actor)) {
+    state.printf("%s pos (%.2f, %.2f, %.2f)", szDriven(actor), static_cast<double>(p.x), static_cast<double>(p.y),
+                 static_cast<double>(p.z));
+  } else if (dynamic_cast<CWaterActorBase*>(&actor) || dynamic_cast<CMirrorGizmo*>(&actor) ||
+             dynamic_cast<CRTTGizmo*>(&actor)) {
+    state = actor.isEnabled() ? "enabled" : "disabled";
+  } else {
+    return false;
+  }
+  line.printf("Actor %s %s %s", actor.getName(), actor.getClassType()->getName(), static_cast<const char*>(state));
+  return true;
+}
+
+void vCameraModesText(const CGameView& view, const char* szName, String& line) {
+  DynamicString modes;
+  modes.printf("Camera %s view modes", szName);
+  for (int mode = 0; mode < 32; ++mode)
+    if (view.m_nViewModesRun & (1u << mode)) modes += FastString(" %d", mode);
+  modes += " cinematic modes";
+  for (int mode = 0; mode < 32; ++mode)
+    if (view.m_nCinematicModesRun & (1u << mode)) modes += FastString(" %d", mode);
+  line.printf("%s", static_cast<const char*>(modes));
+}
