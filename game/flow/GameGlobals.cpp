@@ -91,9 +91,6 @@ void GameGlobals_setGroupGameActorFlag_proxy(void* block) {
 
 void GameGlobals_display_proxy(void* block) {
   const COstrelArguments a(block);
-  // What a level's script says on the screen goes to the run's output too, so that a run
-  // without a screen shows how its level went.
-  if (a.text(0) && a.text(0)[0] != '\0') gOutStreamDebug.printf("Message: %s\n", a.text(0));
   gGame.displayMessage(a.text(0), a.number(4), a.integer(8), -1.0f, -1.0f, eTextAlignX_Center, false, 0xFFFFFFFFu,
                        nullptr, 1.0f);
 }
