@@ -232,7 +232,7 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
   }
   const SM* machine = fighter->poGetSM();
   const int state = machine ? machine->m_eCurrentState : S_INVALID;
-  const char* stateName = state >= 0 && state < kStateCount ? g_aszStateNames[state] : "S_INVALID";
+  const char* stateName = szStateName(state);
   // fGetHealthMax is not const: it reads the upgrades of the active slot.
   const float fMax = const_cast<CBCCharacter*>(fighter)->fGetHealthMax();
   // A boss's line ends with the phase it is in.
@@ -243,12 +243,20 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
               bBoss ? phase : "");
 }
 
+void CGame::reportActorState(const CActor& actor) {
+  DynamicString state;
+  if (!actor.bReportState(state)) return;
+  gOutStreamDebug.printf("Actor %s %s state %s\n", actor.getName(), actor.getClassType()->getName(),
+                         static_cast<const char*>(state));
+}
+
 void CGame::reportCharactersAtQuit() {
   for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
     // A boss that is no character (the submarine, the giant robot) ends in a line of its own.
     if (!character) {
       vBossReportPhase(*actor);
+      reportActorState(*actor);
       continue;
     }
     DynamicString line;

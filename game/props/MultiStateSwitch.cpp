@@ -228,6 +228,11 @@ SM* CMultiStateSwitch::poGetStateMachine() const { return m_poStateMachine; }
 
 EState CMultiStateSwitch::eGetCurrentState() const { return m_poStateMachine->m_eCurrentState; }
 
+bool CMultiStateSwitch::bReportState(String& state) const {
+  state.printf("%s", szStateName(eGetCurrentState()));
+  return true;
+}
+
 bool CMultiStateSwitch::setup(String& error, CStrList& warnings) {
   if (!CAnimatedActor::setup(error, warnings)) return false;
   if (!m_poStateMachine->setup(error, warnings)) return false;
