@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "framework/TaggedText.h"
 #include "framework/actors/ActorGroup.h"
+#include "io/OutStream.h"
 #include "game/actors/Character.h"
 #include "game/ai/AICharacter.h"
 #include "game/enemies/Drevlin.h"
@@ -90,6 +91,10 @@ void GameGlobals_setGroupGameActorFlag_proxy(void* block) {
 
 void GameGlobals_display_proxy(void* block) {
   const COstrelArguments a(block);
+  // What a level's script says on screen goes to the run's output too, so that a played
+  // run shows what happened in it.
+  const char* text = a.text(0);
+  if (text != nullptr && text[0] != '\0') gOutStreamDebug.printf("Message %s\n", text);
   gGame.displayMessage(a.text(0), a.number(4), a.integer(8), -1.0f, -1.0f, eTextAlignX_Center, false, 0xFFFFFFFFu,
                        nullptr, 1.0f);
 }

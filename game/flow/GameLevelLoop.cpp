@@ -246,8 +246,10 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
 void CGame::reportActorState(const CActor& actor) {
   DynamicString state;
   if (!actor.bReportState(state)) return;
-  gOutStreamDebug.printf("Actor %s %s state %s\n", actor.getName(), actor.getClassType()->getName(),
-                         static_cast<const char*>(state));
+  const CVector& p = actor.getWorldPosition();
+  gOutStreamDebug.printf("Actor %s %s pos (%.2f, %.2f, %.2f) state %s\n", actor.getName(),
+                         actor.getClassType()->getName(), static_cast<double>(p.x), static_cast<double>(p.y),
+                         static_cast<double>(p.z), static_cast<const char*>(state));
 }
 
 void CGame::reportCharactersAtQuit() {
