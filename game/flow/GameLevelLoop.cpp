@@ -243,13 +243,13 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
               bBoss ? phase : "");
 }
 
-void CGame::reportActorState(const CActor& actor) {
+void CGame::reportActorState(const CActor& actor, const char* szSuffix) {
   DynamicString state;
   if (!actor.bReportState(state)) return;
   const CVector& p = actor.getWorldPosition();
-  gOutStreamDebug.printf("Actor %s %s pos (%.2f, %.2f, %.2f) state %s\n", actor.getName(),
+  gOutStreamDebug.printf("Actor %s %s pos (%.2f, %.2f, %.2f) state %s%s\n", actor.getName(),
                          actor.getClassType()->getName(), static_cast<double>(p.x), static_cast<double>(p.y),
-                         static_cast<double>(p.z), static_cast<const char*>(state));
+                         static_cast<double>(p.z), static_cast<const char*>(state), szSuffix);
 }
 
 void CGame::reportCharactersAtQuit() {
@@ -258,7 +258,7 @@ void CGame::reportCharactersAtQuit() {
     // A boss that is no character (the submarine, the giant robot) ends in a line of its own.
     if (!character) {
       vBossReportPhase(*actor);
-      reportActorState(*actor);
+      reportActorState(*actor, "");
       continue;
     }
     DynamicString line;
@@ -269,7 +269,10 @@ void CGame::reportCharactersAtQuit() {
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
-    if (!character) continue;
+    if (!character) {
+      reportActorState(*actor, " (recycled)");
+      continue;
+    }
     DynamicString line;
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s (recycled)\n", static_cast<const char*>(line));

@@ -395,6 +395,8 @@ bool CPickup::bCinematicRunning() { return gGameBase && gGameBase->getActiveCine
 bool CPickup::bReportState(String& state) const {
   static const char* const kStateWords[] = {"start", "gone", "thrown", "idle", "homing", "collecting"};
   const int n = static_cast<int>(sizeof kStateWords / sizeof kStateWords[0]);
+  // One of the recycler's ready pickups that was never thrown has nothing to tell.
+  if (bIsDynamic() && m_eState == c_ePickupState_Start) return false;
   if (m_bCollected)
     state.printf("collected");
   else

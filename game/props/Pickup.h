@@ -143,7 +143,8 @@ class CPickup : public CActor {
   int getSaveStateSize() override;
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;
-  // "collected", or the state it is still in ("start", "gone", "thrown", "idle", "homing").
+  // "collected", or the state it is still in ("start", "gone", "thrown", "idle", "homing");
+  // nothing for a thrown kind's pickup that was never thrown.
   bool bReportState(String& state) const override;
 
   // ---- New virtual operations ----
