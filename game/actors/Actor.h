@@ -172,6 +172,11 @@ class CActor : public CActorBase {
   virtual float getConveyorSpeed() const { return 0.0f; }
   virtual int getConveyorDirection() const { return 0; }
 
+  // The state the run's closing report gives for an actor whose state says how its part
+  // of the level went (a switch thrown, a door open, a pickup collected); false for an
+  // actor with none to tell.
+  virtual bool bReportState(String& state) const { return false; }
+
   // ---- Flags and teams ----
   bool bGetGameActorFlag(int mask) const { return (m_mGameActorFlags & static_cast<uint32_t>(mask)) != 0; }
   void vSetGameActorFlag(int mask, bool bOn);

@@ -292,7 +292,10 @@ class CGame : public CGameBase {
   // The closing report's line per character: "Character <name> <class> pos (<x>, <y>, <z>)",
   // and for a combat character " health <h>/<max> state <state>" (its machine's state); the
   // characters parked in the transient recycler follow, each line ending " (recycled)".
+  // Any other actor with a state to tell gets "Actor <name> <class> pos (<x>, <y>, <z>) state
+  // <state>", and " (recycled)" after it for one parked in the recycler.
   void reportCharactersAtQuit();
+  static void reportActorState(CActor& actor, const char* szSuffix);
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);
   void returnToFrontEnd();

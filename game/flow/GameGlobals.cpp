@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "framework/TaggedText.h"
 #include "framework/actors/ActorGroup.h"
+#include "io/OutStream.h"
 #include "game/actors/Character.h"
 #include "game/ai/AICharacter.h"
 #include "game/enemies/Drevlin.h"

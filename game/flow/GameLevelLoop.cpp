@@ -233,7 +233,7 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
   }
   const SM* machine = fighter->poGetSM();
   const int state = machine ? machine->m_eCurrentState : S_INVALID;
-  const char* stateName = state >= 0 && state < kStateCount ? g_aszStateNames[state] : "S_INVALID";
+  const char* stateName = szStateName(state);
   // fGetHealthMax is not const: it reads the upgrades of the active slot.
   const float fMax = const_cast<CBCCharacter*>(fighter)->fGetHealthMax();
   // A boss's line ends with the phase it is in.
@@ -244,14 +244,27 @@ void CGame::formatCharacterReport(const CCharacter& character, String& line) {
               bBoss ? phase : "");
 }
 
+void CGame::reportActorState(CActor& actor, const char* szSuffix) {
+  DynamicString state;
+  if (!actor.bReportState(state)) {
+    // The world's own actors (models, joints, water, vehicles) say what they are doing
+    // through the report's table of them.
+    if (bActorStateText(actor, state)) gOutStreamDebug.printf("%s%s\n", static_cast<const char*>(state), szSuffix);
+    return;
+  }
+  const CVector& p = actor.getWorldPosition();
+  gOutStreamDebug.printf("Actor %s %s pos (%.2f, %.2f, %.2f) state %s%s\n", actor.getName(),
+                         actor.getClassType()->getName(), static_cast<double>(p.x), static_cast<double>(p.y),
+                         static_cast<double>(p.z), static_cast<const char*>(state), szSuffix);
+}
+
 void CGame::reportCharactersAtQuit() {
   for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
     // A boss that is no character (the submarine, the giant robot) ends in a line of its own.
     if (!character) {
       vBossReportPhase(*actor);
-      DynamicString state;
-      if (bActorStateText(*actor, state)) gOutStreamDebug.printf("%s\n", static_cast<const char*>(state));
+      reportActorState(*actor, "");
       continue;
     }
     DynamicString line;
@@ -267,7 +280,10 @@ void CGame::reportCharactersAtQuit() {
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
-    if (!character) continue;
+    if (!character) {
+      reportActorState(*actor, " (recycled)");
+      continue;
+    }
     DynamicString line;
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s (recycled)\n", static_cast<const char*>(line));

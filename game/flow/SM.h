@@ -99,6 +99,8 @@ const int kEventCount = 168;
 // The enumerators' names, indexed by value.
 extern const char* const g_aszStateNames[kStateCount];
 extern const char* const g_aszEEventNames[kEventCount];
+// A state's name; "S_INVALID" for a value that is no state.
+const char* szStateName(int state);
 
 // The owner's side of a machine. The hooks learn which state is concerned from the
 // machine's fields: vExitState runs while the current state is still the one being left

@@ -62,3 +62,5 @@ const char* const g_aszEEventNames[kEventCount] = {
     "E_NAND_AUTHENTICATION", "E_PAUSE", "E_UNPAUSE", "E_RESET", "E_TEST_CERT", "E_CORRUPT_SAVE",
     "E_CREATE_CORRUPT_SAVE",
 };
+
+const char* szStateName(int state) { return state >= 0 && state < kStateCount ? g_aszStateNames[state] : "S_INVALID"; }

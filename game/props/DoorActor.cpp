@@ -209,6 +209,11 @@ void CDoorActor::vReset() {
   m_bHeroBehind = m_bLightsOn = m_bScriptOpened = m_bCinemaSyncing = m_bCinemaEnded = false;
 }
 
+bool CDoorActor::bReportState(String& state) const {
+  state.printf("%s", szStateName(eGetState()));
+  return true;
+}
+
 bool CDoorActor::setup(String& error, CStrList& warnings) {
   if (!CAnimatedActor::setup(error, warnings)) return false;
   vReset();

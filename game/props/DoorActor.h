@@ -85,6 +85,8 @@ class CDoorActor : public CAnimatedActor, public CSM_Owner {
 
   // Read by the tests and the hero.
   EState eGetState() const { return m_poStateMachine->m_eCurrentState; }
+  // The machine's state ("S_DOOR_OPEN", ...).
+  bool bReportState(String& state) const override;
   SM& stateMachine() { return *m_poStateMachine; }
   bool bHasCinematicFired() const { return m_bHasCinematicFired; }
   bool bLightsOn() const { return m_bLightsOn; }

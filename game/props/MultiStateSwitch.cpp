@@ -228,6 +228,11 @@ SM* CMultiStateSwitch::poGetStateMachine() const { return m_poStateMachine; }
 
 EState CMultiStateSwitch::eGetCurrentState() const { return m_poStateMachine->m_eCurrentState; }
 
+bool CMultiStateSwitch::bReportState(String& state) const {
+  state.printf("%s", szStateName(eGetCurrentState()));
+  return true;
+}
+
 bool CMultiStateSwitch::setup(String& error, CStrList& warnings) {
   if (!CAnimatedActor::setup(error, warnings)) return false;
   if (!m_poStateMachine->setup(error, warnings)) return false;
@@ -623,9 +628,10 @@ void CMultiStateSwitch::startSyncedTransition(const char* animation, const Dynam
     m_fAnimProgress = 0.0f;
     char heroName[kMaxPath];
     splitFilename(heroAnimation, nullptr, nullptr, heroName, nullptr);
-    CGameModelInstance::bSync_Start(this, hero, animation, heroName, false);
-    return;
+    if (CGameModelInstance::bSync_Start(this, hero, animation, heroName, false)) return;
   }
+  // A pairing that cannot start (the hero's set lacks his half) plays the switch's half
+  // alone: left on its idle loop, the transition would wait for an end that never comes.
   playSwitchAnimation(animation, false, m_fAnimPlaybackRate);
 }
 

@@ -141,6 +141,8 @@ class CMultiStateSwitch : public CAnimatedActor, public CSM_Owner {
   bool bAtOrGoingToInitialState() const;
   SM* poGetStateMachine() const;
   EState eGetCurrentState() const;
+  // The machine's state ("S_STATE1", "S_DEAD", ...).
+  bool bReportState(String& state) const override;
 
   // ---- Properties ----
   DynamicString allowedActorClasses;

@@ -392,6 +392,18 @@ CHarvik* CPickup::poGetHero() { return dynamic_cast<CHarvik*>(gHeroList[0]); }
 
 bool CPickup::bCinematicRunning() { return gGameBase && gGameBase->getActiveCinematCount() > 0; }
 
+bool CPickup::bReportState(String& state) const {
+  static const char* const kStateWords[] = {"start", "gone", "thrown", "idle", "homing", "collecting"};
+  const int n = static_cast<int>(sizeof kStateWords / sizeof kStateWords[0]);
+  // One of the recycler's ready pickups that was never thrown has nothing to tell.
+  if (bIsDynamic() && m_eState == c_ePickupState_Start) return false;
+  if (m_bCollected)
+    state.printf("collected");
+  else
+    state.printf("%s", m_eState >= 0 && m_eState < n ? kStateWords[m_eState] : "unknown");
+  return true;
+}
+
 void CPickup::vStateChange(EPickupState eState) {
   vStateExit(m_eState);
   m_eState = eState;
@@ -455,6 +467,7 @@ void CPickup::vStateSetup_Collect() {
     return;
   }
   hero->vPickUp(this);
+  m_bCollected = true;
   if (m_oSound) m_oSound.start(m_vecWorldPosition);
   callEventCommandPassingThis(onActivateEvent);
   vStateChange(c_ePickupState_Done);

@@ -143,6 +143,9 @@ class CPickup : public CActor {
   int getSaveStateSize() override;
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;
+  // "collected", or the state it is still in ("start", "gone", "thrown", "idle", "homing");
+  // nothing for a thrown kind's pickup that was never thrown.
+  bool bReportState(String& state) const override;
 
   // ---- New virtual operations ----
   virtual void vStateSetup_Idle();
@@ -209,4 +212,6 @@ class CPickup : public CActor {
   float m_fExpireStart;
   float m_fExpireTime;
   bool m_bSuckImmediately;
+  // Set when the hero collected it, as against its expiring: for the closing report.
+  bool m_bCollected = false;
 };

@@ -461,6 +461,26 @@ TEST_F(MultiStateSwitch, OnlyAHeroUseSwitchWithTheHeroAnimationOffersAPairedPull
   gHeroList[0] = nullptr;
 }
 
+TEST_F(MultiStateSwitch, APairedPullTheHeroHasNoMoveForIsPulledAlone) {
+  // The hero's set lacks his half of the pull: the switch plays its own and gets there,
+  // instead of waiting in the pull on the idle loop it was playing.
+  CAnimatedTestActor* hero = makeActor("Hero", CVector(0, 0, 2));
+  gHeroList[0] = hero;
+  CMultiStateSwitch* s = makeSwitch("Unpaired");
+  s->activationType = CMultiStateSwitch::eActivationHeroUse;
+  s->m_nInitialState = 1;
+  s->m_szHeroSyncAnimAB = "characters\\no_such_pull.ani";
+  setUp(s);
+  s->process(0.0f);
+  ASSERT_TRUE(s->bCanSync());
+  s->transition();
+  EXPECT_FALSE(s->poGetGameModelInstance()->bSync_IsSyncing());
+  EXPECT_EQ(s->eGetCurrentState(), S_STATE1TO2);
+  run(s, 1.1f);
+  EXPECT_EQ(s->eGetCurrentState(), S_STATE2);
+  gHeroList[0] = nullptr;
+}
+
 // ---- Script methods -----------------------------------------------------------------------
 
 uint32_t switchCall(const char* key, std::vector<uint32_t> words) {

@@ -89,7 +89,7 @@ void captureGalleryFrames() {
   if (frames.eSight == eGallerySightCount) gQuitFlag = 1;
 }
 
-class GalleryPictureTest : public CGameRunTest {
+class GalleryViewsPictureTest : public CGameRunTest {
  protected:
   void SetUp() override {
     CGameRunTest::SetUp();
@@ -109,7 +109,7 @@ class GalleryPictureTest : public CGameRunTest {
   std::string m_oPad;
 };
 
-TEST_F(GalleryPictureTest, TheHeroSeesThroughHisEyesRollsTheDrumAndTakesTheBoat) {
+TEST_F(GalleryViewsPictureTest, TheHeroSeesThroughHisEyesRollsTheDrumAndTakesTheBoat) {
   OSHostSetOption("frames", std::to_string(kGalleryFrameLimit).c_str());
   CMini3D::toggleCallback = captureGalleryFrames;
   std::string output = runGame();
