@@ -14,7 +14,11 @@ set(GAME_ENGINE_LIBS "" CACHE INTERNAL "")
 # to a file (static functions, anonymous-namespace helpers, file-local macros) must not
 # collide with those of another file of the same folder and target.
 option(GAME_UNITY "Compile the sources of each target in batches (unity build)" ON)
-set(GAME_UNITY_BATCH 8 CACHE STRING "Largest number of sources in one unity batch")
+# Sixteen rather than eight: a batch's code generation emits each inline function and
+# template instance it uses once, so twice the members share that cost (two test batches
+# made one took a sixth less CPU, the format writers' a quarter less; engine batches about
+# even); on two cores the longest batch still ends well before the rest.
+set(GAME_UNITY_BATCH 16 CACHE STRING "Largest number of sources in one unity batch")
 if(GAME_UNITY)
   # g++ warns when a class of an included file derives from or holds a type of an
   # anonymous namespace, since a header doing that breaks the one-definition rule. In a

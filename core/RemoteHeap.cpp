@@ -8,7 +8,7 @@
 
 namespace {
 const uint32_t kNoAddress = 0xFFFFFFFFu;
-const int32_t kFreeBit = INT32_MIN;
+const int32_t kNodeFreeBit = INT32_MIN;
 const int kMaxEntries = 32767;  // indices are signed 16-bit
 const int16_t kBlack = 0;
 const int16_t kRed = 1;
@@ -16,7 +16,7 @@ const int16_t kRed = 1;
 const int kMaxSizeClasses = 8192;
 
 int sizeOf(int32_t sizeWord) { return sizeWord & INT32_MAX; }
-bool isFree(int32_t sizeWord) { return (sizeWord & kFreeBit) != 0; }
+bool isFree(int32_t sizeWord) { return (sizeWord & kNodeFreeBit) != 0; }
 int16_t entry16(int entry) { return static_cast<int16_t>(entry); }
 }  // namespace
 
@@ -87,7 +87,7 @@ void CRemoteHeap::reset() {
   m_poBlocks[0] = SBlock{kNoAddress, 0, 0};
   m_poNodes[0] = SNode{0, 0, {0, 0}, {0, 0}, kBlack};
   m_poBlocks[1] = SBlock{0, -1, -1};
-  m_poNodes[1] = SNode{m_nSize | kFreeBit, 0, {0, 0}, {0, 0}, kBlack};
+  m_poNodes[1] = SNode{m_nSize | kNodeFreeBit, 0, {0, 0}, {0, 0}, kBlack};
   insertBlockIntoBinaryTree(1);
   m_nFirstBlock = 1;
   m_nSpareHead = -1;
@@ -205,7 +205,7 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       SNode& neighbour = m_poNodes[next];
       deleteBlockFromBinaryTree(next);
       m_poBlocks[next].nAddress -= static_cast<uint32_t>(rest);
-      neighbour.nSize = (sizeOf(neighbour.nSize) + rest) | kFreeBit;
+      neighbour.nSize = (sizeOf(neighbour.nSize) + rest) | kNodeFreeBit;
       insertBlockIntoBinaryTree(next);
     } else {
       int entry = takeSpareEntry();
@@ -213,7 +213,7 @@ unsigned long CRemoteHeap::allocMemory(int size) {
       split.nAddress = block.nAddress + static_cast<uint32_t>(size);
       split.nNext = block.nNext;
       split.nPrev = entry16(best);
-      m_poNodes[entry].nSize = rest | kFreeBit;
+      m_poNodes[entry].nSize = rest | kNodeFreeBit;
       if (block.nNext != -1) m_poBlocks[block.nNext].nPrev = entry16(entry);
       block.nNext = entry16(entry);
       insertBlockIntoBinaryTree(entry);
@@ -273,7 +273,7 @@ void CRemoteHeap::freeMemory(unsigned long address) {
     node.nSize += sizeOf(m_poNodes[prev].nSize);
     deleteFreeBlock(prev);
   }
-  node.nSize |= kFreeBit;
+  node.nSize |= kNodeFreeBit;
   insertBlockIntoBinaryTree(entry);
 }
 

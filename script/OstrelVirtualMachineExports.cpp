@@ -37,9 +37,9 @@ int s_addressRangeCount = 0;
 
 const int kMaxKey = 512;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-const char* skipBlanks(const char* text) {
-  while (*text && isBlank(*text)) ++text;
+bool isDeclarationBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+const char* skipDeclarationBlanks(const char* text) {
+  while (*text && isDeclarationBlank(*text)) ++text;
   return text;
 }
 
@@ -58,16 +58,16 @@ bool appendKey(char* key, const char* text, int length) {
 
 // The key and argument block size of a native declaration; false on any refusal.
 bool parseNativeDeclaration(const char* className, const char* declaration, char* key, int& argumentBytes) {
-  const char* cursor = skipBlanks(declaration);
+  const char* cursor = skipDeclarationBlanks(declaration);
   const char* typeStart = cursor;
-  while (*cursor && !isBlank(*cursor) && *cursor != '(') ++cursor;
+  while (*cursor && !isDeclarationBlank(*cursor) && *cursor != '(') ++cursor;
   int typeLength = static_cast<int>(cursor - typeStart);
-  cursor = skipBlanks(cursor);
+  cursor = skipDeclarationBlanks(cursor);
   const char* nameStart = cursor;
   while (*cursor && *cursor != '(') ++cursor;
   if (*cursor != '(' || typeLength == 0 || cursor + 1 - declaration < 4) return false;
   const char* nameEnd = cursor;
-  while (nameEnd > nameStart && isBlank(nameEnd[-1])) --nameEnd;
+  while (nameEnd > nameStart && isDeclarationBlank(nameEnd[-1])) --nameEnd;
   if (nameEnd == nameStart || typeLength >= 64 || nameEnd - nameStart >= 128) return false;
   char type[64], name[128];
   std::snprintf(type, sizeof(type), "%.*s", typeLength, typeStart);
@@ -79,12 +79,12 @@ bool parseNativeDeclaration(const char* className, const char* declaration, char
     std::snprintf(key, kMaxKey, "%s %s(", type, name);
   argumentBytes = (__qev_stricmp(type, "void") == 0 ? 0 : argumentSlotBytes(type)) + (className ? 4 : 0);
 
-  cursor = skipBlanks(cursor + 1);
+  cursor = skipDeclarationBlanks(cursor + 1);
   if (*cursor == ')') {
     ++cursor;
   } else {
     for (;;) {
-      cursor = skipBlanks(cursor);
+      cursor = skipDeclarationBlanks(cursor);
       if (!*cursor) return false;
       char parameterType[kMaxKey];
       int parameterLength = 0;
@@ -95,7 +95,7 @@ bool parseNativeDeclaration(const char* className, const char* declaration, char
           if (*cursor == '(') ++depth;
           if (*cursor == ')') --depth;
           if (!*cursor) return false;
-          if (!isBlank(*cursor)) {
+          if (!isDeclarationBlank(*cursor)) {
             if (parameterLength >= kMaxKey - 1) return false;
             parameterType[parameterLength++] = *cursor;
           }
@@ -103,13 +103,13 @@ bool parseNativeDeclaration(const char* className, const char* declaration, char
         } while (depth > 0);
         if (cursor - start < 3 || !*cursor) return false;
       } else {
-        while (*cursor && !isBlank(*cursor)) {
+        while (*cursor && !isDeclarationBlank(*cursor)) {
           if (parameterLength >= kMaxKey - 1) return false;
           parameterType[parameterLength++] = *cursor++;
         }
       }
       parameterType[parameterLength] = 0;
-      cursor = skipBlanks(cursor);
+      cursor = skipDeclarationBlanks(cursor);
       const char* parameterName = cursor;
       while (*cursor && *cursor != ')' && *cursor != ',' && *cursor != '=') ++cursor;
       if (cursor == parameterName) return false;
@@ -126,8 +126,8 @@ bool parseNativeDeclaration(const char* className, const char* declaration, char
       ++cursor;
     }
   }
-  cursor = skipBlanks(cursor);
-  if (*cursor == ';') cursor = skipBlanks(cursor + 1);
+  cursor = skipDeclarationBlanks(cursor);
+  if (*cursor == ';') cursor = skipDeclarationBlanks(cursor + 1);
   return *cursor == 0 && appendKey(key, ")", 1);
 }
 
@@ -305,7 +305,7 @@ OstrelExport* OstrelVirtualMachine::exportGlobalVariable(const char* declaration
 
 FastString OstrelVirtualMachine::addSpecialVariable(const char* declaration, int exportHash) {
   char keyword[16], type[64], name[64];
-  const char* cursor = skipBlanks(declaration);
+  const char* cursor = skipDeclarationBlanks(declaration);
   FastString refusal;
   if (std::sscanf(cursor, "%15s %63s %63s", keyword, type, name) != 3 || __qev_stricmp(keyword, "persistent") != 0) {
     refusal.printf("Error parsing persistent value declaration: '%s'", declaration);

@@ -4,6 +4,7 @@
 #include "game/flow/Game.h"
 #include "io/MemoryStream.h"
 #include "tests/io/TempDisc.h"
+#include "tests/io/codecs/CodecDriver.h"
 #include "tools/PackageWriter.h"
 #include "tools/PodWriter.h"
 #include "io/Pod.h"
@@ -36,8 +37,6 @@ void readingLoader(int tag, const char* name, CInStream& stream) {
 }
 
 void otherLoader(int tag, const char* name, CInStream& stream) { s_calls.push_back({"other", name, stream.tell()}); }
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class PackageTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include "io/MemoryStream.h"
 #include "io/OutStream.h"
 #include "tests/io/TempDisc.h"
+#include "tests/io/codecs/CodecDriver.h"
 #include "tools/PodWriter.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 std::string repeated(const std::string& piece, int times) {
   std::string text;
