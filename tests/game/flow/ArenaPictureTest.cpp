@@ -25,6 +25,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "sdk/pad/PADHost.h"
 #include "tests/game/flow/GameRunFixture.h"
+#include "tests/game/flow/LevelPictures.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -212,13 +213,7 @@ CVector arenaSubjectNow(int sight, CActor* begun) {
 }
 
 void arenaKeepCamera(int sight) {
-  CGameView& view = *gGameViewList[0];
-  CMini3D::setWindow(view.m_afWindow[0], view.m_afWindow[1], view.m_afWindow[2], view.m_afWindow[3]);
-  CMini3D::setProjectionMode(0);
-  CMini3D::setZoom(view.m_fFocalLength / 18.0f, view.m_eZoomMethod);
-  CMini3D::setViewPosition(view.m_vPosition);
-  CMini3D::setViewOrientation(view.m_oAngles);
-  s_poArenaFrames->aoCameras[sight].setCameraFromMini3D();
+  levelPicturesKeepCamera(*gGameViewList[0], s_poArenaFrames->aoCameras[sight]);
 }
 
 CActor* s_poArenaSubject = nullptr;
@@ -226,13 +221,7 @@ CActor* s_poArenaSubject = nullptr;
 void captureArenaFrames() {
   SArenaFrames& frames = *s_poArenaFrames;
   const int frame = ++frames.nToggles;
-  // The level's frames run on a clock of their own from its first frame (see the sample
-  // level's picture test): how long the load took moves nothing after it.
-  if (frame == 1) {
-    GXDrawDone();
-    OSHostUseManualClock(0);
-    gGame.initFrameTime();
-  }
+  if (frame == 1) levelPicturesStartClock();
   if (frames.eSight >= frames.eEnd) return;
   const int sight = frames.eSight;
   if (frames.nCaptureFrame == 0) {
@@ -248,14 +237,7 @@ void captureArenaFrames() {
     frames.avecSubject[sight] = arenaSubjectNow(sight, s_poArenaSubject);
   }
   if (frame != frames.nCaptureFrame + 1) return;
-  // The picture of the frame before is the one the device copied last.
-  GXDrawDone();
-  SGXPicture& picture = frames.aoPictures[sight];
-  picture = GXHostLastPicture();
-  if (picture.nHeight > kArenaDrawnRows) {
-    picture.nHeight = kArenaDrawnRows;
-    picture.oRgb.resize(size_t(picture.nWidth) * kArenaDrawnRows * 3);
-  }
+  frames.aoPictures[sight] = levelPicturesLastPicture(kArenaDrawnRows);
   GXHostSetDrawing(false);
   frames.nCaptureFrame = 0;
   frames.eSight = sight + 1;

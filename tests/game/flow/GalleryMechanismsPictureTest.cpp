@@ -13,6 +13,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "sdk/pad/PADHost.h"
 #include "tests/game/flow/GameRunFixture.h"
+#include "tests/game/flow/LevelPictures.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -44,25 +45,11 @@ bool mechanismsPowerUpCollected() {
   return pickup != nullptr && pickup->m_bCollected;
 }
 
-SGXPicture mechanismsLastPicture() {
-  GXDrawDone();
-  SGXPicture picture = GXHostLastPicture();
-  if (picture.nHeight > kMechanismsDrawnRows) {
-    picture.nHeight = kMechanismsDrawnRows;
-    picture.oRgb.resize(size_t(picture.nWidth) * kMechanismsDrawnRows * 3);
-  }
-  return picture;
-}
-
 void captureMechanismsFrames() {
   SMechanismsFrames& frames = *s_poMechanismsFrames;
   const int frame = ++frames.nToggles;
-  // The level's frames run on a clock of their own from its first frame (see the sample
-  // level's picture test): how long the load took moves nothing after it.
   if (frame == 1) {
-    GXDrawDone();
-    OSHostUseManualClock(0);
-    gGame.initFrameTime();
+    levelPicturesStartClock();
     char error[128] = {};
     if (!PADHostParseScript("rest *150\nstick=0,1 *60\nrest *300\n", error, sizeof error))
       frames.oLog += std::string("pad: ") + error + "\n";
@@ -72,13 +59,13 @@ void captureMechanismsFrames() {
   if (frames.bDone) return;
   if (frames.nCaptureFrame == 0) {
     if (!mechanismsPowerUpCollected()) return;
-    frames.oBefore = mechanismsLastPicture();
+    frames.oBefore = levelPicturesLastPicture(kMechanismsDrawnRows);
     frames.nCaptureFrame = frame + kMechanismsPowerUpFrames;
     frames.oLog += "the power-up is collected at frame " + std::to_string(frame) + "\n";
     return;
   }
   if (frame != frames.nCaptureFrame + 1) return;
-  frames.oPicture = mechanismsLastPicture();
+  frames.oPicture = levelPicturesLastPicture(kMechanismsDrawnRows);
   GXHostSetDrawing(false);
   frames.bDone = true;
   gQuitFlag = 1;

@@ -14,6 +14,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
+#include "tests/game/flow/LevelPictures.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,7 @@ SGalleryFrames* s_poGalleryFrames = nullptr;
 void captureGalleryFrames() {
   SGalleryFrames& frames = *s_poGalleryFrames;
   const int frame = ++frames.nToggles;
-  if (frame == 1) {
-    GXDrawDone();
-    OSHostUseManualClock(0);
-    gGame.initFrameTime();
-  }
+  if (frame == 1) levelPicturesStartClock();
   if (frames.eSight >= eGallerySightCount) return;
   const int sight = frames.eSight;
   CGameView& view = *gGameViewList[0];
@@ -66,23 +63,12 @@ void captureGalleryFrames() {
   if (frame == frames.nCaptureFrame) {
     frames.anModes[sight] = view.m_eViewMode;
     if (sight == eGalleryBoat) {
-      CMini3D::setWindow(view.m_afWindow[0], view.m_afWindow[1], view.m_afWindow[2], view.m_afWindow[3]);
-      CMini3D::setProjectionMode(0);
-      CMini3D::setZoom(view.m_fFocalLength / 18.0f, view.m_eZoomMethod);
-      CMini3D::setViewPosition(view.m_vPosition);
-      CMini3D::setViewOrientation(view.m_oAngles);
-      frames.oBoatCamera.setCameraFromMini3D();
+      levelPicturesKeepCamera(view, frames.oBoatCamera);
       if (CActor* boat = gGameBase->findActorByName("Boat")) frames.vBoat = boat->getWorldPosition();
     }
   }
   if (frame != frames.nCaptureFrame + 1) return;
-  GXDrawDone();
-  SGXPicture& picture = frames.aoPictures[sight];
-  picture = GXHostLastPicture();
-  if (picture.nHeight > kGalleryDrawnRows) {
-    picture.nHeight = kGalleryDrawnRows;
-    picture.oRgb.resize(size_t(picture.nWidth) * kGalleryDrawnRows * 3);
-  }
+  frames.aoPictures[sight] = levelPicturesLastPicture(kGalleryDrawnRows);
   GXHostSetDrawing(false);
   frames.nCaptureFrame = 0;
   frames.eSight = sight + 1;

@@ -16,6 +16,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
+#include "tests/game/flow/LevelPictures.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -56,27 +57,11 @@ SSampleFrames* s_poSampleFrames = nullptr;
 void captureSampleFrames() {
   SSampleFrames& frames = *s_poSampleFrames;
   const int frame = ++frames.nToggles;
-  // How long the load took on the manual clock depends on the host: its waits for the
-  // disc, the save thread and the sound kit's threads poll with sleeps that move the
-  // clock. The level's frames start again from a clock of their own (the processor idle,
-  // the frame time begun on it), so that where they fall between the video retraces, and
-  // so each frame's step, is the same in every run.
-  if (frame == 1) {
-    GXDrawDone();
-    OSHostUseManualClock(0);
-    gGame.initFrameTime();
-  }
+  if (frame == 1) levelPicturesStartClock();
   // Drawing costs only while pictures are taken: from the frame before the golden one.
   if (frame == kSampleGoldenFrame - 1) GXHostSetDrawing(true);
   if (frame == kSampleGoldenFrame) {
-    // The view's camera as it drew this frame.
-    CGameView& view = *gGameViewList[0];
-    CMini3D::setWindow(view.m_afWindow[0], view.m_afWindow[1], view.m_afWindow[2], view.m_afWindow[3]);
-    CMini3D::setProjectionMode(0);
-    CMini3D::setZoom(view.m_fFocalLength / 18.0f, view.m_eZoomMethod);
-    CMini3D::setViewPosition(view.m_vPosition);
-    CMini3D::setViewOrientation(view.m_oAngles);
-    frames.oCamera.setCameraFromMini3D();
+    levelPicturesKeepCamera(*gGameViewList[0], frames.oCamera);
     CActor* crate = gGameBase->findActorByName("CrateB");
     if (crate != nullptr) frames.vCrateCentre = crate->getBoundsCenter();
     CActor* pond = gGameBase->findActorByName("Pond");
@@ -84,15 +69,7 @@ void captureSampleFrames() {
     gRenderGlobalWater = 0;
   }
   if (frame == kSampleGoldenFrame + 1 || frame == kSampleGoldenFrame + 2) {
-    GXDrawDone();
-    SGXPicture& picture = frames.aoPictures[frame - kSampleGoldenFrame - 1];
-    picture = GXHostLastPicture();
-    // The frame draws 448 rows; a copy of more (a display copy size another test left in the
-    // processor) is cut to them.
-    if (picture.nHeight > kSampleDrawnRows) {
-      picture.nHeight = kSampleDrawnRows;
-      picture.oRgb.resize(size_t(picture.nWidth) * kSampleDrawnRows * 3);
-    }
+    frames.aoPictures[frame - kSampleGoldenFrame - 1] = levelPicturesLastPicture(kSampleDrawnRows);
     gRenderGlobalWater = 1;
   }
 }
