@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures as the run command draws them, on the manual clock with
 # pictures on: the sample level, docs/sample-level.png (the plain run of the level, its
-# command file left alone, a few frames; the last frame is kept), and the arena,
-# docs/arena.png (the arena played by its pad script, at the moment the hero strikes the
-# pistoleer while the officer fires).
+# command file left alone, a few frames; the last frame is kept), the arena, docs/arena.png
+# (the arena played by its pad script, at the moment the hero strikes the pistoleer while the
+# officer fires), and the gallery of views, docs/gallery-views.png (the hero on the quay over
+# the harbour as its pad script brings him back from the drum).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=$(mktemp -d)
@@ -13,14 +14,18 @@ last=$(ls "$frames" | sort | tail -1)
 mkdir -p docs
 cp "$frames/$last" docs/sample-level.png
 echo "docs/sample-level.png: $last of the run"
-# The arena as its test plays it: the plain run of the level on a flash memory of its own,
-# the drive delivering at once.
+# A level as its pad script plays it: the plain run of the level on a flash memory of its
+# own, the drive delivering at once, drawn only at the frame kept.
 build=${GAME_BUILD:-build/game}
-rm -rf "$frames"/*
-mkdir -p "$frames/output" "$frames/nand"
-arena_frame=1440
-"$build/game" --disc="$build/disc" --output="$frames/output" --nand="$frames/nand" --clock=manual --autorun=0 \
-  --level=Level2.lvl --padscript="$build/disc/automation/arena.pad" --frames=$((arena_frame + 1)) \
-  --shot-every=$arena_frame --shots="$frames" >/dev/null
-cp "$frames/$(printf 'frame-%05d.png' $arena_frame)" docs/arena.png
-echo "docs/arena.png: frame $arena_frame of the arena's play"
+level_picture() {
+  local level=$1 pad=$2 frame=$3 picture=$4
+  rm -rf "${frames:?}"/*
+  mkdir -p "$frames/output" "$frames/nand"
+  "$build/game" --disc="$build/disc" --output="$frames/output" --nand="$frames/nand" --clock=manual --autorun=0 \
+    --level="$level" --padscript="$build/disc/automation/$pad" --frames=$((frame + 1)) \
+    --shot-every="$frame" --shots="$frames" >/dev/null
+  cp "$frames/$(printf 'frame-%05d.png' "$frame")" "$picture"
+  echo "$picture: frame $frame of $level as $pad plays it"
+}
+level_picture Level2.lvl arena.pad 1440 docs/arena.png
+level_picture Level4.lvl gallery_views.pad 400 docs/gallery-views.png
