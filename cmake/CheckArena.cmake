@@ -7,24 +7,21 @@
 # floating point differently.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
-set(command ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual --frames=${FRAMES}
-            --autorun=0 --level=Level2.lvl --padscript=${DISC}/automation/arena.pad)
-execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-string(REPLACE ";" " " replay "${command}")
-if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*")
-  message(FATAL_ERROR "the arena ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
-endif()
+play_level("the arena" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual
+           --frames=${FRAMES} --autorun=0 --level=Level2.lvl --padscript=${DISC}/automation/arena.pad)
 expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 1: the soldiers" "Message: Wave 1 cleared" "Message: Wave 2 cleared"
                 "Message: Wave 3 cleared" "Message: Wave 4 cleared" "Message: Wave 5 cleared"
                 "Message: Wave 6 cleared" "Message: Wave 7 cleared" "Message: Turrets silenced"
                 "Message: Prisoner freed: the arena is won")
-# Each enemy by the name its spawner gave it, with its class and full health. The seventh
-# wave's two soldiers are the third wave's commanders again, out of the spawners' recycler,
-# so their lines tell how the second of their lives ended.
+# Each enemy by the name its spawner gave it, with its class and full health, beaten and
+# recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
+# spawners' recycler, so their lines tell how the second of their lives ended.
 set(position "\\([-0-9., ]+\\)")
+set(closing)
 foreach(enemy
     "DirerEreduze0 CDirerEreduze 60" "StrongGrunt0 CStrongGrunt 80"
     "BatonGrunt0 CBatonGrunt 60" "SkorvaAssassin0 CSkorvaAssassin 50"
@@ -35,18 +32,11 @@ foreach(enemy
   list(GET enemy 0 name)
   list(GET enemy 1 class)
   list(GET enemy 2 health)
-  if(NOT out MATCHES "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE \\(recycled\\)\n")
-    message(FATAL_ERROR "the arena: ${name} (${class}) was not beaten and recycled\nplay it again: ${replay}\n${out}")
-  endif()
+  list(APPEND closing "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE \\(recycled\\)\n")
 endforeach()
-# The robot's finisher leaves it where it fell, resting in its cinema state.
-if(NOT out MATCHES "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n")
-  message(FATAL_ERROR "the arena: the robot was not finished\nplay it again: ${replay}\n${out}")
-endif()
-# The freed prisoner walked out by the exit and is done.
-if(NOT out MATCHES "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n")
-  message(FATAL_ERROR "the arena: the prisoner was not freed\nplay it again: ${replay}\n${out}")
-endif()
-if(NOT out MATCHES "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state ")
-  message(FATAL_ERROR "the arena: the hero did not come out of the fight alive\nplay it again: ${replay}\n${out}")
-endif()
+# The robot's finisher leaves it where it fell, resting in its cinema state; the freed
+# prisoner walked out by the exit and is done; the hero comes out of the fight alive.
+list(APPEND closing "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n"
+                    "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n"
+                    "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state ")
+expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
