@@ -217,6 +217,7 @@ CTurretBase::CTurretBase()
       m_bScriptTarget(false),
       m_bSweepPositive(true),
       m_bFire(false),
+      m_nAttacks(0),
       m_poBodyGeom(nullptr),
       m_poBaseGeom(nullptr) {
   setProcessPriority(kTurretProcessPriority);
@@ -526,12 +527,20 @@ void CTurretBase::vSetupState() {
     case S_START: setupStateStart(); break;
     case S_END: setupStateEnd(); break;
     case S_IDLE: setupStateIdle(); break;
-    case S_SHOOT: setupStateShoot(); break;
+    case S_SHOOT:
+      ++m_nAttacks;
+      setupStateShoot();
+      break;
     case S_DIE: setupStateDie(); break;
     case S_DEAD: setupStateDead(); break;
     case S_INACTIVE: setupStateInactive(); break;
     default: break;
   }
+}
+
+bool CTurretBase::bReportState(String& state) const {
+  state.printf("%s attacks %d", szStateName(eGetState()), m_nAttacks);
+  return true;
 }
 
 void CTurretBase::vProcessState(float dt) {

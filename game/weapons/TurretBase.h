@@ -59,6 +59,8 @@ class CTurretBase : public CAnimatedActor, public CSM_Owner {
   // Accepts only the machine's own states; anything else fails with the reason.
   bool loadState(CInStream& stream, String& error) override;
   int getMemorySizeInBytes() override;
+  // The machine's state and how many attacks the turret has begun.
+  bool bReportState(String& state) const override;
 
   // CSM_Owner: the dispatchers.
   void vSetupState() override;
@@ -168,6 +170,7 @@ class CTurretBase : public CAnimatedActor, public CSM_Owner {
   bool m_bScriptTarget;
   bool m_bSweepPositive;
   bool m_bFire;
+  int m_nAttacks;  // shoot states entered, for the closing report
   dxGeom* m_poBodyGeom;
   dxGeom* m_poBaseGeom;
 

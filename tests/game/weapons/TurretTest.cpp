@@ -394,6 +394,24 @@ TEST_F(Turrets, RocketFiresOneRocketAsItsAttackStarts) {
   EXPECT_FLOAT_EQ(t->m_fFireTimer, t->m_fTimeBetweenShots);
 }
 
+TEST_F(Turrets, TheClosingReportCountsTheAttacksBegun) {
+  CRocketTurret* t = turret<CRocketTurret>();
+  const auto report = [t] {
+    DynamicString state;
+    EXPECT_TRUE(t->bReportState(state));
+    return std::string(static_cast<const char*>(state));
+  };
+  EXPECT_EQ(report(), "S_IDLE attacks 0");
+  for (int attack = 1; attack <= 2; ++attack) {
+    t->m_poStateMachine->bProcessEvent(E_SHOOT);
+    EXPECT_EQ(report(), "S_SHOOT attacks " + std::to_string(attack));
+    t->m_fAnimProgress = 1.0f;
+    t->processStateShoot(0.0f);
+  }
+  t->kill();
+  EXPECT_EQ(report(), "S_DIE attacks 2");
+}
+
 TEST_F(Turrets, LaserBeamFollowsTheBarrelAndGoesWithItsTurret) {
   CLaserTurret* t = turret<CLaserTurret>();
   t->m_poStateMachine->bProcessEvent(E_SHOOT);
