@@ -44,7 +44,8 @@ const char* szMorthaneSubModeName(int nMode) {
 }
 
 // The brute's fight by the state it is in: its own moves on the hero's shield, its time on
-// the ground and its charge, the finisher and its end; anything else is its plain fight.
+// the ground and its charge, the hero's finishers (standing, or his ground game on it where it
+// lies) and its end; anything else is its plain fight.
 const char* szBerserkerStepName(int eState) {
   switch (eState) {
     case S_BERSERKERCATCH: return "shield caught";
@@ -52,6 +53,7 @@ const char* szBerserkerStepName(int eState) {
     case S_BERSERKERTHROW: return "shield thrown";
     case S_GROUND: return "down";
     case S_ENRAGED: return "charging";
+    case S_GROUNDGAME: return "ground game";
     case S_SYNCDAMAGE: return "finisher";
     case S_DIE:
     case S_DEAD:

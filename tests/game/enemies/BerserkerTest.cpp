@@ -306,6 +306,7 @@ TEST_F(BerserkerTest, EachStepOfItsFightIsALineOfTheOutputAndItsDeathOneLine) {
       {S_KNOCKDOWN, S_GROUND, "Boss Brute CBerserker phase down\n"},
       {S_GETUP, S_ENRAGED, "Boss Brute CBerserker phase charging\n"},
       {S_MELEE, S_SYNCDAMAGE, "Boss Brute CBerserker phase finisher\n"},
+      {S_GROUND, S_GROUNDGAME, "Boss Brute CBerserker phase ground game\n"},
       {S_SYNCDAMAGE, S_DEAD, "Boss Brute CBerserker phase dead\n"},
       {S_DIE, S_DEAD, ""},
       {S_AI_IDLE, S_MELEECHASE, ""},
