@@ -32,7 +32,8 @@ foreach(enemy
   list(GET enemy 0 name)
   list(GET enemy 1 class)
   list(GET enemy 2 health)
-  list(APPEND closing "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE \\(recycled\\)\n")
+  # (The brute, fought as a boss in a level of its own, also names the step its fight ended in.)
+  list(APPEND closing "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE( phase dead)? \\(recycled\\)\n")
 endforeach()
 # The robot's finisher leaves it where it fell, resting in its cinema state; the freed
 # prisoner walked out by the exit and is done; the hero comes out of the fight alive, at the

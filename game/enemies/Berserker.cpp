@@ -14,6 +14,7 @@
 #include "entity/EntityClassType.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
+#include "game/enemies/BossReport.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SMTables.h"
 #include "game/hero/Harvik.h"
@@ -590,7 +591,9 @@ void CBerserker::vStateProcess_GetUp(float dt) {
 // ---- States -------------------------------------------------------------------------------------------------
 
 void CBerserker::vSetupState() {
-  switch (m_poSM ? m_poSM->m_eCurrentState : S_INVALID) {
+  const int eState = m_poSM ? m_poSM->m_eCurrentState : S_INVALID;
+  vBossReportStep(*this, eState, m_poSM ? m_poSM->m_ePreviousState : S_INVALID);
+  switch (eState) {
     case S_BERSERKERGRAB:
       vStateSetup_BerserkerGrab();
       return;

@@ -1,6 +1,7 @@
 #include "game/enemies/BossReport.h"
 
 #include "entity/EntityClassType.h"
+#include "game/enemies/Berserker.h"
 #include "game/enemies/Drevlin.h"
 #include "game/enemies/DrevlinSimple.h"
 #include "game/enemies/Kolrath.h"
@@ -10,6 +11,7 @@
 #include "io/OutStream.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +40,25 @@ const char* szMorthaneSubModeName(int nMode) {
     case CMorthaneSub::eMode_Vulnerable: return "vulnerable";
     case CMorthaneSub::eMode_Finished: return "finished";
     default: return "none";
+  }
+}
+
+// The brute's fight by the state it is in: its own moves on the hero's shield, its time on
+// the ground and its charge, the hero's finishers (standing, or his ground game on it where it
+// lies) and its end; anything else is its plain fight.
+const char* szBerserkerStepName(int eState) {
+  switch (eState) {
+    case S_BERSERKERCATCH: return "shield caught";
+    case S_BERSERKERGRAB: return "shield torn away";
+    case S_BERSERKERTHROW: return "shield thrown";
+    case S_GROUND: return "down";
+    case S_ENRAGED: return "charging";
+    case S_GROUNDGAME: return "ground game";
+    case S_SYNCDAMAGE: return "finisher";
+    case S_DIE:
+    case S_DEAD:
+    case S_DONE: return "dead";
+    default: return nullptr;
   }
 }
 
@@ -70,6 +91,9 @@ bool bBossPhaseText(const CActor& actor, char* out, int size) {
   } else if (dynamic_cast<const CDrevlinSimple*>(&actor)) {
     // The laser boss's double is not fought: its level's script ends it by taking it away.
     snprintf(out, static_cast<size_t>(size), "%s", actor.isEnabled() ? "present" : "gone");
+  } else if (const CBerserker* brute = dynamic_cast<const CBerserker*>(&actor)) {
+    const char* szStep = szBerserkerStepName(brute->m_poSM ? brute->m_poSM->m_eCurrentState : S_INVALID);
+    snprintf(out, static_cast<size_t>(size), "%s", szStep ? szStep : "fighting");
   } else if (const CMorthaneSub* sub = dynamic_cast<const CMorthaneSub*>(&actor)) {
     snprintf(out, static_cast<size_t>(size), "%s, hatch %s", szMorthaneSubModeName(sub->eGetMode()),
              sub->eGetHatchPosition() == S_IDLECLOSED ? "closed" : "open");
@@ -86,6 +110,13 @@ bool bBossPhaseText(const CActor& actor, char* out, int size) {
 void vBossReportPhase(const CActor& boss) {
   char text[kBossPhaseTextSize];
   if (bBossPhaseText(boss, text, sizeof text)) vPrintBossLine(boss, "phase ", text);
+}
+
+void vBossReportStep(const CActor& boss, int eState, int ePreviousState) {
+  // Its death goes through more than one state: one line for it.
+  const char* szStep = szBerserkerStepName(eState);
+  const char* szBefore = szBerserkerStepName(ePreviousState);
+  if (szStep != nullptr && (szBefore == nullptr || std::strcmp(szStep, szBefore) != 0)) vBossReportPhase(boss);
 }
 
 void vBossEvent(const CActor& boss, const char* szEvent) { vPrintBossLine(boss, "", szEvent ? szEvent : ""); }

@@ -15,6 +15,11 @@ bool bBossPhaseText(const CActor& actor, char* out, int size);
 // that is no boss.
 void vBossReportPhase(const CActor& boss);
 
+// The line of vBossReportPhase for a boss whose fight goes by steps rather than numbered
+// phases (the brute), when the state it has just entered from ePreviousState begins
+// another of those steps.
+void vBossReportStep(const CActor& boss, int eState, int ePreviousState);
+
 // The part a giant robot's beam struggle is over ("left arm", "right arm", "head"), "none"
 // for any other kind.
 const char* szBossStruggleName(int eMiniGame);

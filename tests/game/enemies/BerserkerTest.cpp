@@ -3,6 +3,8 @@
 // exclusive bounds, sync damage in place of a stealth kill, and its time on the ground.
 #include "game/enemies/Berserker.h"
 
+#include "game/enemies/BossReport.h"
+
 #include "tests/game/enemies/HeavyEnemyFixture.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +292,45 @@ TEST_F(BerserkerTest, ItsSetUpNeedsItsEffectsBeforeAnythingIsBuilt) {
   EXPECT_NE(std::string(static_cast<const char*>(error)).find("Mission_WayPoint"), std::string::npos)
       << static_cast<const char*>(error);
   EXPECT_EQ(b->poGetWeapon(0), nullptr) << "nothing was built";
+}
+
+TEST_F(BerserkerTest, EachStepOfItsFightIsALineOfTheOutputAndItsDeathOneLine) {
+  hero();
+  const struct {
+    EState eFrom, eTo;
+    const char* szLine;  // "" when no line is due
+  } rows[] = {
+      {S_AI_IDLE, S_BERSERKERCATCH, "Boss Brute CBerserker phase shield caught\n"},
+      {S_MELEE, S_BERSERKERGRAB, "Boss Brute CBerserker phase shield torn away\n"},
+      {S_BERSERKERCATCH, S_BERSERKERTHROW, "Boss Brute CBerserker phase shield thrown\n"},
+      {S_KNOCKDOWN, S_GROUND, "Boss Brute CBerserker phase down\n"},
+      {S_GETUP, S_ENRAGED, "Boss Brute CBerserker phase charging\n"},
+      {S_MELEE, S_SYNCDAMAGE, "Boss Brute CBerserker phase finisher\n"},
+      {S_GROUND, S_GROUNDGAME, "Boss Brute CBerserker phase ground game\n"},
+      {S_SYNCDAMAGE, S_DEAD, "Boss Brute CBerserker phase dead\n"},
+      {S_DIE, S_DEAD, ""},
+      {S_AI_IDLE, S_MELEECHASE, ""},
+      {S_MELEECHASE, S_MELEE, ""},
+  };
+  for (const auto& r : rows) {
+    CBerserker* b = brute(r.eFrom);
+    b->setName("Brute");
+    testing::internal::CaptureStdout();
+    b->m_poSM->s(r.eTo);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Its one "Boss" line, whatever else the state's set-up printed.
+    const size_t at = out.find("Boss ");
+    const std::string got = at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) + 1 - at);
+    EXPECT_EQ(got, r.szLine) << g_aszStateNames[r.eFrom] << " to " << g_aszStateNames[r.eTo] << ": " << out;
+    EXPECT_EQ(out.find("Boss ", at == std::string::npos ? 0 : at + 1), std::string::npos) << out;
+  }
+  char text[64];
+  CBerserker* b = brute(S_ENRAGED);
+  ASSERT_TRUE(bBossPhaseText(*b, text, sizeof text));
+  EXPECT_STREQ(text, "charging");
+  b->m_poSM->m_eCurrentState = S_AI_STALKLEFT;
+  ASSERT_TRUE(bBossPhaseText(*b, text, sizeof text));
+  EXPECT_STREQ(text, "fighting") << "its plain fight between the steps";
 }
 
 }  // namespace
