@@ -880,6 +880,7 @@ FillObserver s_pfnFillObserver = nullptr;
 // Two preparations of a sampler that read the same texels the same way.
 bool sameSampler(const STexSampler& a, const STexSampler& b) {
   if (a.nLevels != b.nLevels || memcmp(&a.oObj, &b.oObj, sizeof a.oObj) != 0) return false;
+  if (a.nConstant != b.nConstant || a.nConstantTexel != b.nConstantTexel) return false;
   for (int l = 0; l < a.nLevels; ++l) {
     if (a.aoLevel[l].pnTexels != b.aoLevel[l].pnTexels) return false;
   }

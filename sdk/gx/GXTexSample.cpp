@@ -180,6 +180,8 @@ struct SDecodedTexture {
   CScratch<uint8_t> oBytes;  // the texture's, then the palette's
   CScratch<uint32_t> oTexels;
   size_t anLevelStart[kMaxTexLevels] = {};
+  uint8_t nConstant = 0;  // as STexSampler's
+  uint32_t nConstantTexel = 0;
   uint64_t nLastUse = 0;
 };
 
@@ -282,6 +284,15 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
   }
   d.oTexels.resize(total);
   for (int l = 0; l < levels; ++l) decodeLevel(map, sampler.aoLevel[l], d.oTexels.data() + d.anLevelStart[l]);
+  // The components no texel differs in from the first.
+  const uint32_t* texels = d.oTexels.data();
+  uint32_t differing = 0;
+  for (size_t i = 0; i < total; ++i) differing |= texels[i] ^ texels[0];
+  d.nConstantTexel = total > 0 ? texels[0] : 0;
+  d.nConstant = 0;
+  for (int c = 0; c < 4 && total > 0; ++c) {
+    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  }
 }
 
 // Where a texture that is not kept as it is now is decoded: in place of a former decoding
@@ -361,6 +372,8 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   }
   const SDecodedTexture& decoded = decodedTexture(sampler);
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
+  sampler.nConstant = decoded.nConstant;
+  sampler.nConstantTexel = decoded.nConstantTexel;
 }
 
 namespace {
@@ -422,6 +435,13 @@ __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, i
   }
 }
 
+// A component the same in every texel, as every filter gives it: 0 where not live.
+__attribute__((always_inline)) inline void constantComponent(const STexSampler& sampler, int c, const uint8_t* live,
+                                                             int n, int* out) {
+  const int value = static_cast<int>((sampler.nConstantTexel >> (8 * c)) & 255);
+  for (int j = 0; j < n; ++j) out[j] = live[j] ? value : 0;
+}
+
 }  // namespace
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
@@ -431,6 +451,11 @@ GX_SPAN_CLONES
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
+  const uint32_t constant = sampler.nConstant;
+  if (constant == 15) {
+    for (int c = 0; c < 4; ++c) constantComponent(sampler, c, live, n, out + c * stride);
+    return;
+  }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
@@ -488,6 +513,11 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // written a 256 + (b - a) w: the same integer, one product fewer.
   for (int pair = 0; pair < 2; ++pair) {
     const int shift = 8 * pair;
+    if ((constant >> pair & 5u) == 5u) {
+      constantComponent(sampler, pair, live, n, out + pair * stride);
+      constantComponent(sampler, pair + 2, live, n, out + (pair + 2) * stride);
+      continue;
+    }
     uint32_t top[kSpanPixels], bottom[kSpanPixels];
     for (int j = 0; j < n; ++j) {
       const uint32_t right = static_cast<uint32_t>(wx[j]), left = 256u - right;
@@ -497,6 +527,10 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     for (int half = 0; half < 2; ++half) {
       const int c = pair + 2 * half;
       const int at = 16 * half;
+      if ((constant >> c & 1u) != 0) {
+        constantComponent(sampler, c, live, n, out + c * stride);
+        continue;
+      }
       for (int j = 0; j < n; ++j) {
         const int upper = static_cast<int>(top[j] >> at & 0xFFFFu), lower = static_cast<int>(bottom[j] >> at & 0xFFFFu);
         const int mixed = (upper * 256 + (lower - upper) * wy[j] + 32768) >> 16;

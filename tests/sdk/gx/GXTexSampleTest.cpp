@@ -189,6 +189,71 @@ TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
   }
 }
 
+// A component the same in every texel a sample can reach is written as it is instead of
+// filtered: the samples are exactly those of a twin texture that differs in one texel of
+// level 0 no sample reaches (so that no component of the twin is the same throughout).
+TEST(GXTexSampleTest, AComponentTheSameInEveryTexelSamplesAsFiltered) {
+  typedef gxraster::SRgba (*Texel)(int level, int x, int y);
+  struct SCase {
+    const char* szName;
+    Texel pfnTexel;
+    float fMaxLod;
+    uint8_t nConstant;  // the components found the same throughout
+  };
+  const SCase cases[] = {
+      {"white with its alpha varying",
+       [](int level, int x, int y) { return gxraster::SRgba{255, 255, 255, uint8_t(30 * level + 9 * x + 5 * y)}; },
+       4.0f, 7},
+      {"one colour", [](int, int, int) { return gxraster::SRgba{10, 20, 30, 40}; }, 4.0f, 15},
+      {"red varying in level 1 only",
+       [](int level, int x, int y) { return gxraster::SRgba{uint8_t(level == 1 ? 9 * x : 7), 20, 30, uint8_t(y)}; },
+       4.0f, 6},
+      {"red varying beyond the largest level of detail",
+       [](int level, int x, int y) { return gxraster::SRgba{uint8_t(level == 3 ? 9 * x : 7), 20, 30, uint8_t(y)}; },
+       1.0f, 7},
+  };
+  alignas(32) static uint8_t twinTexture[sizeof s_sampleTexture];
+  for (const SCase& c : cases) {
+    for (GXTexFilter filter : {GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR, GX_LINEAR}) {
+      SCOPED_TRACE(testing::Message() << c.szName << ", filter " << filter);
+      gxraster::STexMap maps[2] = {};
+      for (int twin = 0; twin < 2; ++twin) {
+        uint8_t* image = twin != 0 ? twinTexture : s_sampleTexture;
+        uint8_t* at = image;
+        for (int level = 0, size = 16; size >= 1; ++level, size /= 2) {
+          std::vector<gxraster::SRgba> texels(size_t(size) * size);
+          for (int i = 0; i < size * size; ++i) texels[size_t(i)] = c.pfnTexel(level, i % size, i / size);
+          if (twin != 0 && level == 0) texels.back() = {1, 2, 3, 4};
+          ASSERT_TRUE(gxraster::encodeTexture(GX_TF_RGBA8, texels.data(), size, size, at));
+          at += gxraster::levelBytes(GX_TF_RGBA8, size, size);
+        }
+        maps[twin].bLoaded = true;
+        GXInitTexObj(&maps[twin].oObj, image, 16, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 1);
+        GXInitTexObjLOD(&maps[twin].oObj, filter, GX_LINEAR, 0.0f, c.fMaxLod, 0.0f, 0, 0, GX_ANISO_1);
+      }
+      gxraster::STexSampler samplers[2];
+      for (int twin = 0; twin < 2; ++twin) gxraster::prepareSampler(maps[twin], samplers[twin]);
+      ASSERT_EQ(c.nConstant, samplers[0].nConstant);
+      ASSERT_EQ(0, samplers[1].nConstant);
+      // Within the top left quarter: no filter reaches the last texel of level 0.
+      float s[kSpanPixels], t[kSpanPixels];
+      uint8_t live[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) {
+        s[j] = 0.02f + 0.0067f * j;
+        t[j] = 0.41f - 0.0059f * j;
+        live[j] = j % 7 != 4;
+      }
+      for (float rho : {0.3f, 2.0f, 5.5f, 30.0f, 900.0f}) {
+        int out[2][4 * kSpanPixels];
+        for (int twin = 0; twin < 2; ++twin) {
+          gxraster::sampleSpanAtOneRho(samplers[twin], rho, s, t, live, kSpanPixels, out[twin], kSpanPixels);
+        }
+        ASSERT_EQ(0, memcmp(out[0], out[1], sizeof out[0])) << "rho " << rho;
+      }
+    }
+  }
+}
+
 // The span's choice rests on log2 keeping the order of its arguments.
 TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
   for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
