@@ -1,6 +1,7 @@
 // The texture sampler's level of detail taken once for a span: it must sample every pixel
 // exactly as the choice made a pixel at a time would, whatever the span's rho.
 #include "sdk/gx/GXTexSample.h"
+#include "sdk/gx/GXFillThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -155,38 +156,46 @@ gxraster::SRgba asRgb5a3(const gxraster::SRgba& p) {
 }
 
 // The 16-bit formats are decoded tile by tile: every texel lands where it lies, whatever
-// part of a tile the edges of a texture of any size leave.
+// part of a tile the edges of a texture of any size leave, and whatever band of rows a fill
+// thread encodes and decodes of a texture large enough to be shared among them.
 TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
   struct SFormatCase {
     GXTexFmt eFormat;
     gxraster::SRgba (*pfnExpected)(const gxraster::SRgba&);
   };
   const SFormatCase formats[] = {{GX_TF_RGB565, asRgb565}, {GX_TF_IA8, asIa8}, {GX_TF_RGB5A3, asRgb5a3}};
-  const int sizes[][2] = {{1, 1}, {2, 2}, {6, 5}, {8, 4}, {13, 11}};
-  for (const SFormatCase& f : formats) {
-    for (const auto& size : sizes) {
-      const int w = size[0], h = size[1];
-      SCOPED_TRACE(testing::Message() << "format " << f.eFormat << ", " << w << " by " << h);
-      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
-      for (int i = 0; i < w * h; ++i) {
-        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
-      }
-      memset(s_sampleTexture, 0, sizeof s_sampleTexture);
-      ASSERT_TRUE(gxraster::encodeTexture(f.eFormat, pixels.data(), w, h, s_sampleTexture));
-      gxraster::STexMap map = {};
-      map.bLoaded = true;
-      GXInitTexObj(&map.oObj, s_sampleTexture, uint16_t(w), uint16_t(h), f.eFormat, GX_CLAMP, GX_CLAMP, 0);
-      gxraster::STexSampler sampler;
-      gxraster::prepareSampler(map, sampler);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const gxraster::SRgba e = f.pfnExpected(pixels[size_t(y) * w + x]);
-          const uint32_t want = uint32_t(e.r) | uint32_t(e.g) << 8 | uint32_t(e.b) << 16 | uint32_t(e.a) << 24;
-          ASSERT_EQ(want, sampler.aoLevel[0].pnTexels[y * w + x]) << "texel " << x << ", " << y;
+  const int sizes[][2] = {{1, 1}, {2, 2}, {6, 5}, {8, 4}, {13, 11}, {161, 130}};
+  alignas(32) static uint8_t texture[161 * 136 * 2];
+  const int threadsBefore = gxraster::fillThreads();
+  for (int threads : {1, 4}) {
+    gxraster::setFillThreads(threads);
+    for (const SFormatCase& f : formats) {
+      for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(testing::Message() << "format " << f.eFormat << ", " << w << " by " << h << ", " << threads
+                                        << " fill threads");
+        std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+        for (int i = 0; i < w * h; ++i) {
+          pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+        }
+        memset(texture, 0, sizeof texture);
+        ASSERT_TRUE(gxraster::encodeTexture(f.eFormat, pixels.data(), w, h, texture));
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), f.eFormat, GX_CLAMP, GX_CLAMP, 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const gxraster::SRgba e = f.pfnExpected(pixels[size_t(y) * w + x]);
+            const uint32_t want = uint32_t(e.r) | uint32_t(e.g) << 8 | uint32_t(e.b) << 16 | uint32_t(e.a) << 24;
+            ASSERT_EQ(want, sampler.aoLevel[0].pnTexels[y * w + x]) << "texel " << x << ", " << y;
+          }
         }
       }
     }
   }
+  gxraster::setFillThreads(threadsBefore);
 }
 
 // A component the same in every texel a sample can reach is written as it is instead of
