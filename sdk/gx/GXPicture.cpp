@@ -1,8 +1,9 @@
-// Pictures of the displayed frames and their PNG files. The frames to keep are handed to a
-// writer thread that owns the PNG encoder: encoding and writing a frame takes as long as
-// drawing a simple one, and on the frame's path it would hold the game back by that much.
-// The writer holds at most kPendingPictures frames; a frame that finds them all waiting
-// waits for a free one, so memory stays bounded however slowly the files are written.
+// Pictures of the displayed frames and their PNG files. The frames to keep are handed to
+// writer threads that own the PNG encoders: encoding and writing a frame takes longer than
+// drawing one on the fill threads, so on the frame's path it would hold the game back, and
+// one writer alone would fall behind a frame drawn on several cores. The writers hold at
+// most kPendingPictures frames; a frame that finds them all waiting waits for a free one, so
+// memory stays bounded however slowly the files are written.
 #include "sdk/gx/GXPicture.h"
 
 #include "sdk/font/ROMFontImage.h"
@@ -14,9 +15,12 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,30 +34,49 @@ uint32_t s_nTaken = 0;
 std::string s_oFolder;
 int s_nEvery = 1;
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error);
+// The blocks an encoder freed, kept for the next one: every frame's encoder asks for the
+// same few sizes, and handing them back to the host's allocator each frame made it give
+// their pages back to the system and take them again (a flush of every core's address
+// cache each time).
+struct SPngBlocks {
+  static const int kKept = 24;
+  void* apBlock[kKept] = {};
+  size_t anSize[kKept] = {};
+  int nKept = 0;
+  ~SPngBlocks() {
+    for (int i = 0; i < nKept; ++i) std::free(static_cast<char*>(apBlock[i]) - sizeof(max_align_t));
+  }
+};
+
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, std::string& error);
 
 const int kPendingPictures = 4;
+const int kPictureWriters = 2;
 const int kPicturePathSize = 4096;
 
-// One frame waiting to be written, in a slot of its own (host memory, kept for reuse).
+// One frame in a slot of its own (host memory, kept for reuse): free, waiting to be
+// written (with its place in the order frames were handed over), or being written.
+enum EPictureSlot { kSlotFree, kSlotWaiting, kSlotWriting };
 struct SPendingPicture {
   gxraster::CScratch<uint8_t> oRgb;
   int nWidth = 0, nHeight = 0;
   char szPath[kPicturePathSize] = {};
+  EPictureSlot eState = kSlotFree;
+  uint64_t nOrder = 0;
 };
 
 class CPictureWriter;
 CPictureWriter& pictureWriter();
 
-// The writer: a ring of slots, filled by the frame's thread and emptied in order by its own.
-// Plain host primitives: a forked child (a death test) makes them anew, since it inherits
-// them in whatever state the parent's threads had them.
+// The writers: slots filled by the frame's thread and taken, the longest waiting first, by
+// the writer threads. Plain host primitives: a forked child (a death test) makes them anew,
+// since it inherits them in whatever state the parent's threads had them.
 class CPictureWriter {
  public:
   CPictureWriter() {
     pthread_mutex_init(&m_oMutex, nullptr);
     pthread_cond_init(&m_oChanged, nullptr);
-    // The child has no writer thread and takes nothing pending: it starts a writer of its
+    // The child has no writer threads and takes nothing pending: it starts writers of its
     // own on its first frame. The lock is held across the fork, so that no count is half
     // changed in the child's copy.
     pthread_atfork([] { pthread_mutex_lock(&pictureWriter().m_oMutex); },
@@ -62,9 +85,9 @@ class CPictureWriter {
                      CPictureWriter& writer = pictureWriter();
                      pthread_mutex_init(&writer.m_oMutex, nullptr);
                      pthread_cond_init(&writer.m_oChanged, nullptr);
-                     writer.m_bStarted = false;
-                     writer.m_bWriting = false;
-                     writer.m_nFirst = writer.m_nCount = 0;
+                     writer.m_nStarted = 0;
+                     writer.m_bStartTried = false;
+                     for (SPendingPicture& slot : writer.m_aoSlots) slot.eState = kSlotFree;
                    });
   }
   ~CPictureWriter() {
@@ -72,31 +95,32 @@ class CPictureWriter {
     m_bStopping = true;
     pthread_cond_broadcast(&m_oChanged);
     pthread_mutex_unlock(&m_oMutex);
-    if (m_bStarted) pthread_join(m_oThread, nullptr);
+    for (int i = 0; i < m_nStarted; ++i) pthread_join(m_aoThread[i], nullptr);
   }
 
-  // Copies the frame into the next free slot, waiting for one while all are in use.
+  // Copies the frame into a free slot, waiting for one while all are in use.
   void post(const char* path, const uint8_t* rgb, int width, int height) {
     pthread_mutex_lock(&m_oMutex);
-    // A host thread of its own, made without the console's heaps.
-    if (!m_bStarted) m_bStarted = pthread_create(&m_oThread, nullptr, &CPictureWriter::entry, this) == 0;
-    if (!m_bStarted) {
+    if (!m_bStartTried) start();
+    if (m_nStarted == 0) {
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(path, rgb, width, height, error)) OSReport("GX: %s\n", error.c_str());
+      if (!writePng(path, rgb, width, height, nullptr, error)) OSReport("GX: %s\n", error.c_str());
       return;
     }
-    while (m_nCount == kPendingPictures) pthread_cond_wait(&m_oChanged, &m_oMutex);
-    SPendingPicture& slot = m_aoSlots[(m_nFirst + m_nCount) % kPendingPictures];
-    // The slot is the frame thread's until it is counted: copied outside the lock.
+    SPendingPicture* slot = nullptr;
+    while ((slot = freeSlot()) == nullptr) pthread_cond_wait(&m_oChanged, &m_oMutex);
+    // The slot is the frame thread's until it is marked waiting: copied outside the lock.
+    slot->eState = kSlotWriting;
     pthread_mutex_unlock(&m_oMutex);
-    slot.oRgb.resize(size_t(width) * height * 3);
-    std::memcpy(slot.oRgb.data(), rgb, slot.oRgb.size());
-    slot.nWidth = width;
-    slot.nHeight = height;
-    snprintf(slot.szPath, sizeof slot.szPath, "%s", path);
+    slot->oRgb.resize(size_t(width) * height * 3);
+    std::memcpy(slot->oRgb.data(), rgb, slot->oRgb.size());
+    slot->nWidth = width;
+    slot->nHeight = height;
+    snprintf(slot->szPath, sizeof slot->szPath, "%s", path);
     pthread_mutex_lock(&m_oMutex);
-    ++m_nCount;
+    slot->eState = kSlotWaiting;
+    slot->nOrder = m_nPosted++;
     pthread_cond_broadcast(&m_oChanged);
     pthread_mutex_unlock(&m_oMutex);
   }
@@ -104,43 +128,78 @@ class CPictureWriter {
   // Returns once every frame handed over is written.
   void flush() {
     pthread_mutex_lock(&m_oMutex);
-    while (m_nCount != 0 || m_bWriting) pthread_cond_wait(&m_oChanged, &m_oMutex);
+    while (busySlots() != 0) pthread_cond_wait(&m_oChanged, &m_oMutex);
     pthread_mutex_unlock(&m_oMutex);
   }
 
  private:
+  // Host threads of their own, made without the console's heaps; as many as will start
+  // (none: the frame's thread writes its pictures itself). A process that may run on two
+  // processors or fewer has no core to spare for a second writer.
+  void start() {
+    m_bStartTried = true;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const int wanted = processors > 2 ? kPictureWriters : 1;
+    while (m_nStarted < wanted &&
+           pthread_create(&m_aoThread[m_nStarted], nullptr, &CPictureWriter::entry, this) == 0) {
+      ++m_nStarted;
+    }
+  }
+
+  SPendingPicture* freeSlot() {
+    for (SPendingPicture& slot : m_aoSlots) {
+      if (slot.eState == kSlotFree) return &slot;
+    }
+    return nullptr;
+  }
+
+  SPendingPicture* longestWaiting() {
+    SPendingPicture* first = nullptr;
+    for (SPendingPicture& slot : m_aoSlots) {
+      if (slot.eState == kSlotWaiting && (first == nullptr || slot.nOrder < first->nOrder)) first = &slot;
+    }
+    return first;
+  }
+
+  int busySlots() const {
+    int busy = 0;
+    for (const SPendingPicture& slot : m_aoSlots) busy += slot.eState != kSlotFree ? 1 : 0;
+    return busy;
+  }
+
   static void* entry(void* writer) {
     static_cast<CPictureWriter*>(writer)->run();
     return nullptr;
   }
   void run() {
+    SPngBlocks blocks;
     pthread_mutex_lock(&m_oMutex);
     for (;;) {
-      while (m_nCount == 0 && !m_bStopping) pthread_cond_wait(&m_oChanged, &m_oMutex);
-      if (m_nCount == 0) break;
-      SPendingPicture& slot = m_aoSlots[m_nFirst];
-      m_bWriting = true;
+      SPendingPicture* slot = nullptr;
+      while ((slot = longestWaiting()) == nullptr && !m_bStopping) pthread_cond_wait(&m_oChanged, &m_oMutex);
+      if (slot == nullptr) break;
+      slot->eState = kSlotWriting;
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(slot.szPath, slot.oRgb.data(), slot.nWidth, slot.nHeight, error)) OSReport("GX: %s\n", error.c_str());
+      if (!writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, &blocks, error))
+        OSReport("GX: %s\n", error.c_str());
       pthread_mutex_lock(&m_oMutex);
-      m_bWriting = false;
-      m_nFirst = (m_nFirst + 1) % kPendingPictures;
-      --m_nCount;
+      slot->eState = kSlotFree;
       pthread_cond_broadcast(&m_oChanged);
     }
     pthread_mutex_unlock(&m_oMutex);
   }
 
   SPendingPicture m_aoSlots[kPendingPictures];
-  int m_nFirst = 0;
-  int m_nCount = 0;
-  bool m_bWriting = false;
+  uint64_t m_nPosted = 0;
   bool m_bStopping = false;
   pthread_mutex_t m_oMutex;
   pthread_cond_t m_oChanged;
-  pthread_t m_oThread = {};
-  bool m_bStarted = false;
+  pthread_t m_aoThread[kPictureWriters] = {};
+  int m_nStarted = 0;
+  bool m_bStartTried = false;
 };
 
 // Made on first use and ended with the program, after writing what it still holds.
@@ -298,8 +357,40 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, SPngMessage* message) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
+// The encoder's memory: a kept block of the size asked for, else the host's.
+png_voidp pngTakeBlock(png_structp png, png_alloc_size_t size) {
+  SPngBlocks* blocks = static_cast<SPngBlocks*>(png_get_mem_ptr(png));
+  for (int i = 0; i < blocks->nKept; ++i) {
+    if (blocks->anSize[i] != size) continue;
+    void* block = blocks->apBlock[i];
+    --blocks->nKept;
+    blocks->apBlock[i] = blocks->apBlock[blocks->nKept];
+    blocks->anSize[i] = blocks->anSize[blocks->nKept];
+    return block;
+  }
+  // The size is kept before the block, for the return below.
+  void* memory = std::malloc(sizeof(max_align_t) + size);
+  if (memory == nullptr) return nullptr;
+  *static_cast<size_t*>(memory) = size;
+  return static_cast<char*>(memory) + sizeof(max_align_t);
+}
+
+void pngGiveBlock(png_structp png, png_voidp block) {
+  if (block == nullptr) return;
+  SPngBlocks* blocks = static_cast<SPngBlocks*>(png_get_mem_ptr(png));
+  if (blocks->nKept == SPngBlocks::kKept) {
+    std::free(static_cast<char*>(block) - sizeof(max_align_t));
+    return;
+  }
+  blocks->apBlock[blocks->nKept] = block;
+  blocks->anSize[blocks->nKept] = *reinterpret_cast<size_t*>(static_cast<char*>(block) - sizeof(max_align_t));
+  ++blocks->nKept;
+}
+
+bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, SPngMessage* message) {
+  png_structp png = blocks != nullptr ? png_create_write_struct_2(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning,
+                                                                  blocks, pngTakeBlock, pngGiveBlock)
+                                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -373,12 +464,12 @@ bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& er
     error = std::string("no picture to write to ") + path;
     return false;
   }
-  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, error);
+  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, nullptr, error);
 }
 
 namespace {
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::string& error) {
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, std::string& error) {
   if (width <= 0 || height <= 0) {
     error = std::string("no picture to write to ") + path;
     return false;
@@ -389,7 +480,7 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, std::
     return false;
   }
   SPngMessage message = {};
-  bool written = writeRows(file, rgb, width, height, &message);
+  bool written = writeRows(file, rgb, width, height, blocks, &message);
   if (fclose(file) != 0 && written) {
     snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
     written = false;

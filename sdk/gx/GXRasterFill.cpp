@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -880,6 +881,7 @@ FillObserver s_pfnFillObserver = nullptr;
 // Two preparations of a sampler that read the same texels the same way.
 bool sameSampler(const STexSampler& a, const STexSampler& b) {
   if (a.nLevels != b.nLevels || memcmp(&a.oObj, &b.oObj, sizeof a.oObj) != 0) return false;
+  if (a.nConstant != b.nConstant || a.nConstantTexel != b.nConstantTexel) return false;
   for (int l = 0; l < a.nLevels; ++l) {
     if (a.aoLevel[l].pnTexels != b.aoLevel[l].pnTexels) return false;
   }
@@ -1061,6 +1063,23 @@ void fillTile(int index, int thread, void*) {
   }
 }
 
+// Copies a program for the fill, all but the samplers of the stages it does not have and
+// the operations past its last, which are most of its bytes (a frame keeps hundreds).
+void keepProgram(SFillProgram& kept, const SFillProgram& p) {
+  static_assert(offsetof(SFillProgram, aoSampler) < offsetof(SFillProgram, aoOperation), "samplers come first");
+  const size_t samplers = offsetof(SFillProgram, aoSampler), afterSamplers = samplers + sizeof p.aoSampler;
+  const size_t operations = offsetof(SFillProgram, aoOperation), afterOperations = operations + sizeof p.aoOperation;
+  const size_t stages = size_t(std::min(std::max(p.nStages, 0), int(GX_MAX_TEVSTAGE)));
+  const size_t used = size_t(std::min(std::max(p.nOperations, 0), 4 * int(GX_MAX_TEVSTAGE)));
+  char* to = reinterpret_cast<char*>(&kept);
+  const char* from = reinterpret_cast<const char*>(&p);
+  memcpy(to, from, samplers);
+  memcpy(to + samplers, from + samplers, sizeof(STexSampler) * stages);
+  memcpy(to + afterSamplers, from + afterSamplers, operations - afterSamplers);
+  memcpy(to + operations, from + operations, sizeof(STevOperation) * used);
+  memcpy(to + afterOperations, from + afterOperations, sizeof p - afterOperations);
+}
+
 // Lets go of what waits: the triangles have their pixels, or never will.
 void emptyBatch() {
   SFillBatch& b = s_oBatch;
@@ -1085,7 +1104,8 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
   SFillBatch& b = s_oBatch;
   if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
-    b.oPrograms.push_back(p);
+    b.oPrograms.resize(b.oPrograms.size() + 1);
+    keepProgram(b.oPrograms[b.oPrograms.size() - 1], p);
     b.nProgramGeneration = p.nGeneration;
   }
   kept.nProgram = static_cast<int>(b.oPrograms.size()) - 1;

@@ -1,5 +1,6 @@
 #include "sdk/gx/GXTexSample.h"
 
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXRasterFill.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/gx/GXTargetClones.h"
@@ -180,6 +181,8 @@ struct SDecodedTexture {
   CScratch<uint8_t> oBytes;  // the texture's, then the palette's
   CScratch<uint32_t> oTexels;
   size_t anLevelStart[kMaxTexLevels] = {};
+  uint8_t nConstant = 0;  // as STexSampler's
+  uint32_t nConstantTexel = 0;
   uint64_t nLastUse = 0;
 };
 
@@ -220,8 +223,9 @@ uint32_t packed(const SRgba& t) {
 // A level's texels, row by row, each read by the format's reader (a template argument, so
 // that the reader's code sits in the loop).
 template <TexelReader read>
-void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out) {
-  for (int y = 0; y < level.nH; ++y) {
+void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out, int y0, int y1) {
+  out += size_t(y0) * size_t(level.nW);
+  for (int y = y0; y < y1; ++y) {
     for (int x = 0; x < level.nW; ++x) {
       *out++ = packed(read(map, level, x, y));
     }
@@ -231,10 +235,10 @@ void decodeTexels(const STexMap& map, const STexLevel& level, uint32_t* out) {
 // A level of a format of 4 by 4 tiles of 16-bit texels, read tile by tile in the order
 // memory holds them (the textures the copy writes each frame are of these formats).
 template <SRgba (*from)(uint16_t)>
-void decodeTiles16(const STexLevel& level, uint32_t* out) {
-  const uint8_t* tile = level.poData;
-  const int tilesDown = (level.nH + 3) / 4;
-  for (int ty = 0; ty < tilesDown; ++ty) {
+void decodeTiles16(const STexLevel& level, uint32_t* out, int y0, int y1) {
+  const int firstTile = y0 / 4, tilesDown = (y1 + 3) / 4;
+  const uint8_t* tile = level.poData + size_t(firstTile) * size_t(level.nTilesAcross) * 32;
+  for (int ty = firstTile; ty < tilesDown; ++ty) {
     for (int tx = 0; tx < level.nTilesAcross; ++tx, tile += 32) {
       const int rows = std::min(4, level.nH - 4 * ty), columns = std::min(4, level.nW - 4 * tx);
       for (int iy = 0; iy < rows; ++iy) {
@@ -245,21 +249,48 @@ void decodeTiles16(const STexLevel& level, uint32_t* out) {
   }
 }
 
-void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
+// Rows [y0, y1) of a level (y0 a whole number of tiles down).
+void decodeRows(const STexMap& map, const STexLevel& level, uint32_t* out, int y0, int y1) {
   switch (map.oObj.format) {
-    case GX_TF_I4: decodeTexels<readI4>(map, level, out); break;
-    case GX_TF_I8: decodeTexels<readI8>(map, level, out); break;
-    case GX_TF_IA4: decodeTexels<readIa4>(map, level, out); break;
-    case GX_TF_IA8: decodeTiles16<fromIa8>(level, out); break;
-    case GX_TF_RGB565: decodeTiles16<fromRgb565>(level, out); break;
-    case GX_TF_RGB5A3: decodeTiles16<fromRgb5a3>(level, out); break;
-    case GX_TF_RGBA8: decodeTexels<readRgba8>(map, level, out); break;
-    case GX_TF_C4: decodeTexels<readC4>(map, level, out); break;
-    case GX_TF_C8: decodeTexels<readC8>(map, level, out); break;
-    case GX_TF_C14X2: decodeTexels<readC14x2>(map, level, out); break;
-    case GX_TF_CMPR: decodeTexels<readCmpr>(map, level, out); break;
-    default: decodeTexels<readUnknown>(map, level, out); break;
+    case GX_TF_I4: decodeTexels<readI4>(map, level, out, y0, y1); break;
+    case GX_TF_I8: decodeTexels<readI8>(map, level, out, y0, y1); break;
+    case GX_TF_IA4: decodeTexels<readIa4>(map, level, out, y0, y1); break;
+    case GX_TF_IA8: decodeTiles16<fromIa8>(level, out, y0, y1); break;
+    case GX_TF_RGB565: decodeTiles16<fromRgb565>(level, out, y0, y1); break;
+    case GX_TF_RGB5A3: decodeTiles16<fromRgb5a3>(level, out, y0, y1); break;
+    case GX_TF_RGBA8: decodeTexels<readRgba8>(map, level, out, y0, y1); break;
+    case GX_TF_C4: decodeTexels<readC4>(map, level, out, y0, y1); break;
+    case GX_TF_C8: decodeTexels<readC8>(map, level, out, y0, y1); break;
+    case GX_TF_C14X2: decodeTexels<readC14x2>(map, level, out, y0, y1); break;
+    case GX_TF_CMPR: decodeTexels<readCmpr>(map, level, out, y0, y1); break;
+    default: decodeTexels<readUnknown>(map, level, out, y0, y1); break;
   }
+}
+
+// A large texture (the copies of the frame buffer a frame makes) is decoded and encoded by
+// the fill threads, in bands of rows that are whole tiles of every format; a small one at
+// once, where handing out the work would cost more than it.
+const int kBandRows = 8;
+const int kTexelsForThreads = 16384;
+
+int bandsOf(int w, int h) { return w * h >= kTexelsForThreads ? (h + kBandRows - 1) / kBandRows : 1; }
+
+struct SDecodeJob {
+  const STexMap* poMap;
+  const STexLevel* poLevel;
+  uint32_t* pnOut;
+  int nBands;
+};
+
+void decodeBand(int band, int, void* context) {
+  const SDecodeJob& job = *static_cast<const SDecodeJob*>(context);
+  const int rows = job.nBands == 1 ? job.poLevel->nH : kBandRows;
+  decodeRows(*job.poMap, *job.poLevel, job.pnOut, band * rows, std::min(job.poLevel->nH, (band + 1) * rows));
+}
+
+void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
+  SDecodeJob job = {&map, &level, out, bandsOf(level.nW, level.nH)};
+  runFillJobs(job.nBands, decodeBand, &job);
 }
 
 void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
@@ -282,6 +313,15 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
   }
   d.oTexels.resize(total);
   for (int l = 0; l < levels; ++l) decodeLevel(map, sampler.aoLevel[l], d.oTexels.data() + d.anLevelStart[l]);
+  // The components no texel differs in from the first.
+  const uint32_t* texels = d.oTexels.data();
+  uint32_t differing = 0;
+  for (size_t i = 0; i < total; ++i) differing |= texels[i] ^ texels[0];
+  d.nConstantTexel = total > 0 ? texels[0] : 0;
+  d.nConstant = 0;
+  for (int c = 0; c < 4 && total > 0; ++c) {
+    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  }
 }
 
 // Where a texture that is not kept as it is now is decoded: in place of a former decoding
@@ -361,6 +401,8 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   }
   const SDecodedTexture& decoded = decodedTexture(sampler);
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
+  sampler.nConstant = decoded.nConstant;
+  sampler.nConstantTexel = decoded.nConstantTexel;
 }
 
 namespace {
@@ -422,6 +464,13 @@ __attribute__((always_inline)) inline void wrapSpan(const int* in, int offset, i
   }
 }
 
+// A component the same in every texel, as every filter gives it: 0 where not live.
+__attribute__((always_inline)) inline void constantComponent(const STexSampler& sampler, int c, const uint8_t* live,
+                                                             int n, int* out) {
+  const int value = static_cast<int>((sampler.nConstantTexel >> (8 * c)) & 255);
+  for (int j = 0; j < n; ++j) out[j] = live[j] ? value : 0;
+}
+
 }  // namespace
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
@@ -431,6 +480,11 @@ GX_SPAN_CLONES
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
+  const uint32_t constant = sampler.nConstant;
+  if (constant == 15) {
+    for (int c = 0; c < 4; ++c) constantComponent(sampler, c, live, n, out + c * stride);
+    return;
+  }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
@@ -488,6 +542,11 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // written a 256 + (b - a) w: the same integer, one product fewer.
   for (int pair = 0; pair < 2; ++pair) {
     const int shift = 8 * pair;
+    if ((constant >> pair & 5u) == 5u) {
+      constantComponent(sampler, pair, live, n, out + pair * stride);
+      constantComponent(sampler, pair + 2, live, n, out + (pair + 2) * stride);
+      continue;
+    }
     uint32_t top[kSpanPixels], bottom[kSpanPixels];
     for (int j = 0; j < n; ++j) {
       const uint32_t right = static_cast<uint32_t>(wx[j]), left = 256u - right;
@@ -497,6 +556,10 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     for (int half = 0; half < 2; ++half) {
       const int c = pair + 2 * half;
       const int at = 16 * half;
+      if ((constant >> c & 1u) != 0) {
+        constantComponent(sampler, c, live, n, out + c * stride);
+        continue;
+      }
       for (int j = 0; j < n; ++j) {
         const int upper = static_cast<int>(top[j] >> at & 0xFFFFu), lower = static_cast<int>(bottom[j] >> at & 0xFFFFu);
         const int mixed = (upper * 256 + (lower - upper) * wy[j] + 32768) >> 16;
@@ -648,11 +711,12 @@ namespace {
 // Each pixel handed to write with the tile it lands in and its place there; tiles are 4 or
 // 8 texels a side, so shifts find them.
 template <typename WriteTexel>
-void encodeTiles(const SRgba* pixels, int w, int h, const STile& tile, uint8_t* destination, WriteTexel write) {
+void encodeTiles(const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination,
+                 WriteTexel write) {
   const int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
   const int tilesAcross = (w + tile.nW - 1) >> shiftW;
   const int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     uint8_t* tiles = destination + size_t(y >> shiftH) * size_t(tilesAcross) * size_t(tileBytes);
     const int rowInTile = (y & (tile.nH - 1)) << shiftW;
     const SRgba* row = pixels + size_t(y) * size_t(w);
@@ -663,6 +727,72 @@ void encodeTiles(const SRgba* pixels, int w, int h, const STile& tile, uint8_t* 
 void put16(uint8_t* at, int i, uint16_t v) {
   at[2 * i] = static_cast<uint8_t>(v >> 8);
   at[2 * i + 1] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows [y0, y1) of the pixels (y0 a whole number of tiles down) into their tiles, which the
+// caller has cleared.
+void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination) {
+  switch (format) {
+    case GX_TF_I4:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[i / 2] |= static_cast<uint8_t>((intensity(p) >> 4) << (i % 2 ? 0 : 4));
+      });
+      break;
+    case GX_TF_I8:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) { at[i] = intensity(p); });
+      break;
+    case GX_TF_IA4:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[i] = static_cast<uint8_t>((p.a & 0xF0) | intensity(p) >> 4);
+      });
+      break;
+    case GX_TF_RGBA8:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        at[2 * i] = p.a;
+        at[2 * i + 1] = p.r;
+        at[32 + 2 * i] = p.g;
+        at[32 + 2 * i + 1] = p.b;
+      });
+      break;
+    case GX_TF_IA8:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        put16(at, i, static_cast<uint16_t>(p.a << 8 | intensity(p)));
+      });
+      break;
+    case GX_TF_RGB565:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        put16(at, i, static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3));
+      });
+      break;
+    default:
+      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+        if (p.a >= 0xE0) {
+          put16(at, i, static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3));
+        } else {
+          put16(at, i, static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4));
+        }
+      });
+      break;
+  }
+}
+
+struct SEncodeJob {
+  uint32_t nFormat;
+  const SRgba* poPixels;
+  int nW, nH, nBands;
+  STile oTile;
+  uint8_t* pnDestination;
+};
+
+void encodeBand(int band, int, void* context) {
+  const SEncodeJob& job = *static_cast<const SEncodeJob*>(context);
+  const int rows = job.nBands == 1 ? job.nH : kBandRows;
+  encodeRows(job.nFormat, job.poPixels, job.nW, band * rows, std::min(job.nH, (band + 1) * rows), job.oTile,
+             job.pnDestination);
 }
 
 }  // namespace
@@ -680,48 +810,8 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
   int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
   int tilesDown = (h + tile.nH - 1) / tile.nH;
   memset(destination, 0, size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes));
-  switch (format) {
-    case GX_TF_I4:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        at[i / 2] |= static_cast<uint8_t>((intensity(p) >> 4) << (i % 2 ? 0 : 4));
-      });
-      break;
-    case GX_TF_I8:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) { at[i] = intensity(p); });
-      break;
-    case GX_TF_IA4:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        at[i] = static_cast<uint8_t>((p.a & 0xF0) | intensity(p) >> 4);
-      });
-      break;
-    case GX_TF_RGBA8:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        at[2 * i] = p.a;
-        at[2 * i + 1] = p.r;
-        at[32 + 2 * i] = p.g;
-        at[32 + 2 * i + 1] = p.b;
-      });
-      break;
-    case GX_TF_IA8:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        put16(at, i, static_cast<uint16_t>(p.a << 8 | intensity(p)));
-      });
-      break;
-    case GX_TF_RGB565:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        put16(at, i, static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3));
-      });
-      break;
-    default:
-      encodeTiles(pixels, w, h, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        if (p.a >= 0xE0) {
-          put16(at, i, static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3));
-        } else {
-          put16(at, i, static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4));
-        }
-      });
-      break;
-  }
+  SEncodeJob job = {format, pixels, w, h, bandsOf(w, h), tile, destination};
+  runFillJobs(job.nBands, encodeBand, &job);
   return true;
 }
 

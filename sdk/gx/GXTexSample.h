@@ -54,6 +54,11 @@ struct STexSampler {
   GXTexObj oObj;         // the map's object as it was then: what samples read
   int nLevels;
   STexLevel aoLevel[kMaxTexLevels];
+  // Bit c set: component c (red, green, blue, alpha) is the same in every texel samples
+  // can reach, and is that component of nConstantTexel (a sprite's white, a texture of one
+  // colour): every filter gives it as it is, so the samplers write it without filtering.
+  uint8_t nConstant;
+  uint32_t nConstantTexel;
 };
 
 // The decoded texels come from a cache of recently sampled textures, each kept with the

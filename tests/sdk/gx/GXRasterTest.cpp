@@ -602,6 +602,31 @@ TEST_F(GXRasterTest, ShotsWriteEveryNthFrameTheSameEachRun) {
   rmdir(folder);
 }
 
+// More frames than the writers hold at once, each of its own colour: every file, written by
+// whichever writer took it, holds its own frame once the pictures are flushed.
+TEST_F(GXRasterTest, ShotsInFlightEachLandWithTheirOwnFrame) {
+  char folder[] = "/tmp/gx-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  GXHostSetShots(folder, 1);
+  const uint32_t first = GXHostPicturesTaken();
+  const int frames = 11;
+  for (int frame = 0; frame < frames; ++frame) {
+    const uint32_t rgba = uint32_t(20 * frame + 5) << 24 | uint32_t(250 - 20 * frame) << 8 | 0xFF;
+    draw(GX_TRIANGLES, {{4, 4, 0.5f, rgba, 0, 0}, {60, 8, 0.5f, rgba, 0, 0}, {20, 44, 0.5f, rgba, 0, 0}});
+    show();
+  }
+  GXHostSetShots(nullptr, 1);
+  for (int frame = 0; frame < frames; ++frame) {
+    char name[64];
+    snprintf(name, sizeof name, "/frame-%05u.png", first + uint32_t(frame));
+    SGXPicture picture;
+    std::string error;
+    ASSERT_TRUE(GXHostReadPng((std::string(folder) + name).c_str(), picture, error)) << error;
+    EXPECT_EQ(pixel(picture, 20, 10), uint32_t(20 * frame + 5) << 16 | uint32_t(250 - 20 * frame)) << name;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // A folder that cannot take the pictures is refused at once, and drawing stays as it was.
 TEST_F(GXRasterTest, ShotsRefuseAFolderThatCannotTakeThem) {
   char folder[] = "/tmp/gx-shots-XXXXXX";

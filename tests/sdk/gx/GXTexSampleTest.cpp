@@ -1,6 +1,7 @@
 // The texture sampler's level of detail taken once for a span: it must sample every pixel
 // exactly as the choice made a pixel at a time would, whatever the span's rho.
 #include "sdk/gx/GXTexSample.h"
+#include "sdk/gx/GXFillThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -155,35 +156,108 @@ gxraster::SRgba asRgb5a3(const gxraster::SRgba& p) {
 }
 
 // The 16-bit formats are decoded tile by tile: every texel lands where it lies, whatever
-// part of a tile the edges of a texture of any size leave.
+// part of a tile the edges of a texture of any size leave, and whatever band of rows a fill
+// thread encodes and decodes of a texture large enough to be shared among them.
 TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
   struct SFormatCase {
     GXTexFmt eFormat;
     gxraster::SRgba (*pfnExpected)(const gxraster::SRgba&);
   };
   const SFormatCase formats[] = {{GX_TF_RGB565, asRgb565}, {GX_TF_IA8, asIa8}, {GX_TF_RGB5A3, asRgb5a3}};
-  const int sizes[][2] = {{1, 1}, {2, 2}, {6, 5}, {8, 4}, {13, 11}};
-  for (const SFormatCase& f : formats) {
-    for (const auto& size : sizes) {
-      const int w = size[0], h = size[1];
-      SCOPED_TRACE(testing::Message() << "format " << f.eFormat << ", " << w << " by " << h);
-      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
-      for (int i = 0; i < w * h; ++i) {
-        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
-      }
-      memset(s_sampleTexture, 0, sizeof s_sampleTexture);
-      ASSERT_TRUE(gxraster::encodeTexture(f.eFormat, pixels.data(), w, h, s_sampleTexture));
-      gxraster::STexMap map = {};
-      map.bLoaded = true;
-      GXInitTexObj(&map.oObj, s_sampleTexture, uint16_t(w), uint16_t(h), f.eFormat, GX_CLAMP, GX_CLAMP, 0);
-      gxraster::STexSampler sampler;
-      gxraster::prepareSampler(map, sampler);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const gxraster::SRgba e = f.pfnExpected(pixels[size_t(y) * w + x]);
-          const uint32_t want = uint32_t(e.r) | uint32_t(e.g) << 8 | uint32_t(e.b) << 16 | uint32_t(e.a) << 24;
-          ASSERT_EQ(want, sampler.aoLevel[0].pnTexels[y * w + x]) << "texel " << x << ", " << y;
+  const int sizes[][2] = {{1, 1}, {2, 2}, {6, 5}, {8, 4}, {13, 11}, {161, 130}};
+  alignas(32) static uint8_t texture[161 * 136 * 2];
+  const int threadsBefore = gxraster::fillThreads();
+  for (int threads : {1, 4}) {
+    gxraster::setFillThreads(threads);
+    for (const SFormatCase& f : formats) {
+      for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(testing::Message() << "format " << f.eFormat << ", " << w << " by " << h << ", " << threads
+                                        << " fill threads");
+        std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+        for (int i = 0; i < w * h; ++i) {
+          pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
         }
+        memset(texture, 0, sizeof texture);
+        ASSERT_TRUE(gxraster::encodeTexture(f.eFormat, pixels.data(), w, h, texture));
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), f.eFormat, GX_CLAMP, GX_CLAMP, 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const gxraster::SRgba e = f.pfnExpected(pixels[size_t(y) * w + x]);
+            const uint32_t want = uint32_t(e.r) | uint32_t(e.g) << 8 | uint32_t(e.b) << 16 | uint32_t(e.a) << 24;
+            ASSERT_EQ(want, sampler.aoLevel[0].pnTexels[y * w + x]) << "texel " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+  gxraster::setFillThreads(threadsBefore);
+}
+
+// A component the same in every texel a sample can reach is written as it is instead of
+// filtered: the samples are exactly those of a twin texture that differs in one texel of
+// level 0 no sample reaches (so that no component of the twin is the same throughout).
+TEST(GXTexSampleTest, AComponentTheSameInEveryTexelSamplesAsFiltered) {
+  typedef gxraster::SRgba (*Texel)(int level, int x, int y);
+  struct SCase {
+    const char* szName;
+    Texel pfnTexel;
+    float fMaxLod;
+    uint8_t nConstant;  // the components found the same throughout
+  };
+  const SCase cases[] = {
+      {"white with its alpha varying",
+       [](int level, int x, int y) { return gxraster::SRgba{255, 255, 255, uint8_t(30 * level + 9 * x + 5 * y)}; },
+       4.0f, 7},
+      {"one colour", [](int, int, int) { return gxraster::SRgba{10, 20, 30, 40}; }, 4.0f, 15},
+      {"red varying in level 1 only",
+       [](int level, int x, int y) { return gxraster::SRgba{uint8_t(level == 1 ? 9 * x : 7), 20, 30, uint8_t(y)}; },
+       4.0f, 6},
+      {"red varying beyond the largest level of detail",
+       [](int level, int x, int y) { return gxraster::SRgba{uint8_t(level == 3 ? 9 * x : 7), 20, 30, uint8_t(y)}; },
+       1.0f, 7},
+  };
+  alignas(32) static uint8_t twinTexture[sizeof s_sampleTexture];
+  for (const SCase& c : cases) {
+    for (GXTexFilter filter : {GX_LIN_MIP_LIN, GX_NEAR_MIP_NEAR, GX_LINEAR}) {
+      SCOPED_TRACE(testing::Message() << c.szName << ", filter " << filter);
+      gxraster::STexMap maps[2] = {};
+      for (int twin = 0; twin < 2; ++twin) {
+        uint8_t* image = twin != 0 ? twinTexture : s_sampleTexture;
+        uint8_t* at = image;
+        for (int level = 0, size = 16; size >= 1; ++level, size /= 2) {
+          std::vector<gxraster::SRgba> texels(size_t(size) * size);
+          for (int i = 0; i < size * size; ++i) texels[size_t(i)] = c.pfnTexel(level, i % size, i / size);
+          if (twin != 0 && level == 0) texels.back() = {1, 2, 3, 4};
+          ASSERT_TRUE(gxraster::encodeTexture(GX_TF_RGBA8, texels.data(), size, size, at));
+          at += gxraster::levelBytes(GX_TF_RGBA8, size, size);
+        }
+        maps[twin].bLoaded = true;
+        GXInitTexObj(&maps[twin].oObj, image, 16, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 1);
+        GXInitTexObjLOD(&maps[twin].oObj, filter, GX_LINEAR, 0.0f, c.fMaxLod, 0.0f, 0, 0, GX_ANISO_1);
+      }
+      gxraster::STexSampler samplers[2];
+      for (int twin = 0; twin < 2; ++twin) gxraster::prepareSampler(maps[twin], samplers[twin]);
+      ASSERT_EQ(c.nConstant, samplers[0].nConstant);
+      ASSERT_EQ(0, samplers[1].nConstant);
+      // Within the top left quarter: no filter reaches the last texel of level 0.
+      float s[kSpanPixels], t[kSpanPixels];
+      uint8_t live[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) {
+        s[j] = 0.02f + 0.0067f * j;
+        t[j] = 0.41f - 0.0059f * j;
+        live[j] = j % 7 != 4;
+      }
+      for (float rho : {0.3f, 2.0f, 5.5f, 30.0f, 900.0f}) {
+        int out[2][4 * kSpanPixels];
+        for (int twin = 0; twin < 2; ++twin) {
+          gxraster::sampleSpanAtOneRho(samplers[twin], rho, s, t, live, kSpanPixels, out[twin], kSpanPixels);
+        }
+        ASSERT_EQ(0, memcmp(out[0], out[1], sizeof out[0])) << "rho " << rho;
       }
     }
   }
