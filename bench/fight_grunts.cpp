@@ -1,6 +1,6 @@
-// The frame of the hero fighting 1, 10, 50, 100 and 200 grunts in the sample level's courtyard, a
-// frame at a time: the hero's whole frame (his enemy queue drawing who attacks next), then
-// every grunt's (weapons refilled, awareness, brains, machine, body), then the hero's look
+// The frame of the hero alone and fighting 1, 10, 50, 100 and 200 grunts in the sample
+// level's courtyard, a frame at a time: the hero's whole frame (his enemy queue drawing who
+// attacks next), then every grunt's (weapons refilled, awareness, brains, machine, body), then the hero's look
 // over them for a target he may counter (each grunt's consent, as the melee's target scan
 // asks it), and three times a second one blow on the nearest down the combat character's
 // hurt road (getHurt, the class's adjustment, the health and the event to the grunt's
@@ -12,7 +12,10 @@
 // They have no bodies loaded, so the frame is the game's own logic, and no grunt can offer
 // the counter's paired move. "fight_frame" is the time of one such frame, "per_grunt"
 // that time over the grunts; "queued" the grunts in the queue, "punching" those in their
-// punch and "counterable" those open to a counter, each an average over the frames. No peer: nothing outside the game runs this.
+// punch and "counterable" those open to a counter, each an average over the frames. The run
+// with no grunt is the hero's frame alone: a grunt's fair share of a crowd's frame is that
+// frame less the hero's alone, over the grunts, since with one grunt the hero's own frame
+// is most of "per_grunt". No peer: nothing outside the game runs this.
 #include "bench/BenchCourtyard.h"
 #include "core/ScratchMemory.h"
 #include "core/StrList.h"
@@ -273,12 +276,13 @@ void BM_FightFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // The frame's time shared among its grunts: flat while a grunt's frame does not grow
   // with the crowd round him.
-  state.counters["per_grunt"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (state.range(0) > 0)
+    state.counters["per_grunt"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["queued"] = benchmark::Counter(queued, benchmark::Counter::kAvgIterations);
   state.counters["punching"] = benchmark::Counter(punching, benchmark::Counter::kAvgIterations);
   state.counters["counterable"] = benchmark::Counter(counterable, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FightFrame)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Arg(200);
+BENCHMARK(BM_FightFrame)->Arg(0)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Arg(200);
 
 }  // namespace

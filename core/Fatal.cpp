@@ -109,6 +109,10 @@ void reallyGTFO(const char* format, ...) {
 
 void redText(const char* channel, const char* format, ...) {
   redTextSourceFile = stripDirectories(redTextSourceFile);
+  // The console build shows nothing. The host can send warnings to stderr with their
+  // channel and site (--warnings), which is what a debug build's log would hold. Unshown,
+  // the warning is not even formatted: some sites warn every frame.
+  if (!OSHostGetOptionIntInRange("warnings", 0, 0, 1)) return;
 
   // Room for a warning that names its files with their folders and says why; a longer one
   // is cut, and still ends its line so that the next warning starts on its own.
@@ -124,8 +128,5 @@ void redText(const char* channel, const char* format, ...) {
     line[length + 1] = 0;
   }
 
-  // The console build shows nothing. The host can send warnings to stderr with their
-  // channel and site (--warnings), which is what a debug build's log would hold.
-  if (OSHostGetOptionIntInRange("warnings", 0, 0, 1))
-    std::fprintf(stderr, "[%s] %s(%d): %s", channel ? channel : "", redTextSourceFile, redTextSourceLine, line);
+  std::fprintf(stderr, "[%s] %s(%d): %s", channel ? channel : "", redTextSourceFile, redTextSourceLine, line);
 }

@@ -178,6 +178,8 @@ CActorBase::CActorBase()
       m_boundingSphereRadius(0.0f),
       m_worldBoundsCenter(0.0f, 0.0f, 0.0f),
       m_bspNode(-1),
+      m_bspEntry(-1),
+      m_bspCollider(-1),
       m_room(-1),
       m_roomCount(0),
       m_rooms(),

@@ -478,6 +478,10 @@ class CActorBase : public CEntity {
   float m_boundingSphereRadius;
   CVector m_worldBoundsCenter;
   int m_bspNode;
+  // Where the actor's entries sit in its node's lists, so that a move finds them without a
+  // search; the tree keeps them as it shifts its lists and checks them before use.
+  int m_bspEntry;
+  int m_bspCollider;
   int m_room;
   int m_roomCount;
   int m_rooms[kMaxRooms];

@@ -573,9 +573,15 @@ class CPortalSet {
   CChunkable* takeChunkSlot();
   void linkOutdoorRooms();
   void setupUnpartitioned();
-  int findActorEntry(const SBspNode& node, const CActorBase* actor) const;
-  static int findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor);
-  static void removeEntryAt(Array<SActorPosRad>& entries, int index);
+  // The index of the actor's entry in a list of its node (its hint when that still holds),
+  // or -1.
+  static int findActorEntry(const SBspNode& node, const CActorBase* actor);
+  static int findColliderEntry(const SBspNode& node, const CActorBase* actor);
+  static int findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor, int hint);
+  // The hint of the list's entries: CActorBase::m_bspEntry or m_bspCollider.
+  typedef int CActorBase::*TEntryHint;
+  static void removeEntryAt(Array<SActorPosRad>& entries, int index, TEntryHint hint);
+  static int appendEntry(Array<SActorPosRad>& entries, const SActorPosRad& entry, TEntryHint hint);
   int classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const;
   void findActorRoomsRecursive(CActorBase* actor, int node) const;
   // Without a partition: the room of the actor's bounds centre and the rooms its placed

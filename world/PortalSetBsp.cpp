@@ -194,35 +194,53 @@ void CPortalSet::findRoomsForBoxRecursive(const CBoundingBox3D& box, int index, 
 
 // Actors in the nodes ------------------------------------------------------------------------
 
-int CPortalSet::findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor) {
+int CPortalSet::findEntryIn(const Array<SActorPosRad>& entries, const CActorBase* actor, int hint) {
+  if (hint >= 0 && hint < entries.n() && entries[hint].poActor == actor) return hint;
   for (int i = 0; i < entries.n(); ++i)
     if (entries[i].poActor == actor) return i;
   return -1;
 }
 
-int CPortalSet::findActorEntry(const SBspNode& node, const CActorBase* actor) const {
-  return findEntryIn(node.actors, actor);
+int CPortalSet::findActorEntry(const SBspNode& node, const CActorBase* actor) {
+  return findEntryIn(node.actors, actor, actor->m_bspEntry);
 }
 
-// Closes the gap, keeping the order of the others; the last one out releases the storage.
-void CPortalSet::removeEntryAt(Array<SActorPosRad>& entries, int index) {
+int CPortalSet::findColliderEntry(const SBspNode& node, const CActorBase* actor) {
+  return findEntryIn(node.colliders, actor, actor->m_bspCollider);
+}
+
+// Closes the gap, keeping the order of the others, whose hints follow them; the last one
+// out releases the storage.
+void CPortalSet::removeEntryAt(Array<SActorPosRad>& entries, int index, TEntryHint hint) {
   const int count = entries.n();
+  entries[index].poActor->*hint = -1;
   if (count == 1) {
     entries.allocate(0);
     return;
   }
-  for (int i = index; i + 1 < count; ++i) entries[i] = entries[i + 1];
+  for (int i = index; i + 1 < count; ++i) {
+    entries[i] = entries[i + 1];
+    entries[i].poActor->*hint = i;
+  }
   entries.n(count - 1);
+}
+
+int CPortalSet::appendEntry(Array<SActorPosRad>& entries, const SActorPosRad& entry, TEntryHint hint) {
+  const int at = entries.n();
+  entries.n(at + 1);
+  entries[at] = entry;
+  entry.poActor->*hint = at;
+  return at;
 }
 
 void CPortalSet::actorCollideFlagChanged(CActorBase* actor) {
   if (actor->m_bspNode < 0 || actor->m_bspNode >= m_nBspNodeCount) return;
   SBspNode* node = &m_aoBspNodes[actor->m_bspNode];
   const int entry = findActorEntry(*node, actor);
-  const int collider = findEntryIn(node->colliders, actor);
+  const int collider = findColliderEntry(*node, actor);
   const bool collides = (actor->getActorFlags() & CActorBase::kFlagCollides) != 0;
   if (!collides || entry < 0) {
-    if (collider >= 0) removeEntryAt(node->colliders, collider);
+    if (collider >= 0) removeEntryAt(node->colliders, collider, &CActorBase::m_bspCollider);
     return;
   }
   if (collider >= 0) return;
@@ -232,8 +250,12 @@ void CPortalSet::actorCollideFlagChanged(CActorBase* actor) {
     if (node->colliders[at].poActor == node->actors[i].poActor) ++at;
   const int count = node->colliders.n();
   node->colliders.n(count + 1);
-  for (int i = count; i > at; --i) node->colliders[i] = node->colliders[i - 1];
+  for (int i = count; i > at; --i) {
+    node->colliders[i] = node->colliders[i - 1];
+    node->colliders[i].poActor->m_bspCollider = i;
+  }
   node->colliders[at] = node->actors[entry];
+  actor->m_bspCollider = at;
 }
 
 bool CPortalSet::isActorInBsp(const CActorBase* actor) const {
@@ -274,22 +296,18 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
   if (entry >= 0) {
     home.actors[entry].vCenter = actor->getBoundsCenter();
     home.actors[entry].fRadius = actor->getBoundingSphereRadius();
-    const int collider = findEntryIn(home.colliders, actor);
+    const int collider = findColliderEntry(home, actor);
     if (collider >= 0) home.colliders[collider] = home.actors[entry];
   } else {
     removeActorFromBsp(actor);
     actor->m_bspNode = index;
-    const int at = home.actors.n();
-    home.actors.n(at + 1);
-    home.actors[at].poActor = actor;
-    home.actors[at].vCenter = actor->getBoundsCenter();
-    home.actors[at].fRadius = actor->getBoundingSphereRadius();
+    SActorPosRad filed;
+    filed.poActor = actor;
+    filed.vCenter = actor->getBoundsCenter();
+    filed.fRadius = actor->getBoundingSphereRadius();
+    appendEntry(home.actors, filed, &CActorBase::m_bspEntry);
     // The newest entry of the node is the newest of its colliders too.
-    if (actor->getActorFlags() & CActorBase::kFlagCollides) {
-      const int last = home.colliders.n();
-      home.colliders.n(last + 1);
-      home.colliders[last] = home.actors[at];
-    }
+    if (actor->getActorFlags() & CActorBase::kFlagCollides) appendEntry(home.colliders, filed, &CActorBase::m_bspCollider);
     ++m_nActorsInNodesCount;
   }
   if (!m_bBspLoaded) {
@@ -362,9 +380,9 @@ void CPortalSet::removeActorFromBsp(CActorBase* actor) {
   SBspNode* node = actor->m_bspNode >= 0 && actor->m_bspNode < m_nBspNodeCount ? &m_aoBspNodes[actor->m_bspNode] : nullptr;
   const int entry = node ? findActorEntry(*node, actor) : -1;
   if (entry >= 0) {
-    removeEntryAt(node->actors, entry);
-    const int collider = findEntryIn(node->colliders, actor);
-    if (collider >= 0) removeEntryAt(node->colliders, collider);
+    removeEntryAt(node->actors, entry, &CActorBase::m_bspEntry);
+    const int collider = findColliderEntry(*node, actor);
+    if (collider >= 0) removeEntryAt(node->colliders, collider, &CActorBase::m_bspCollider);
     --m_nActorsInNodesCount;
   }
   actor->m_bspNode = -1;

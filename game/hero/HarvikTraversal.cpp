@@ -13,6 +13,7 @@
 #include "actors/WayPoint.h"
 #include "anim/SkeletalAnimation.h"
 #include "core/math/MathUtil.h"
+#include "entity/ActorKind.h"
 #include "framework/actors/ActorGroup.h"
 #include "game/actors/LinePath.h"
 #include "game/ai/AICharacter.h"
@@ -80,7 +81,7 @@ float leapAngleTo(const CVector& from, const CVector& to, float fHeading) {
 
 bool bLeapFlag(const CActor* poActor, uint32_t nFlag) { return poActor && poActor->bGetGameActorFlag(nFlag); }
 
-bool bIsLinePath(const CActor* poActor) { return dynamic_cast<const CLinePath*>(poActor) != nullptr; }
+bool bIsLinePath(const CActor* poActor) { return CActorKind<CLinePath>::cast(poActor) != nullptr; }
 
 // Whether an actor group of the level holds both actors.
 bool bSameActorGroup(const CActor* a, const CActor* b) {
@@ -95,27 +96,29 @@ bool bSameActorGroup(const CActor* a, const CActor* b) {
 }  // namespace
 
 // ---- Filters of the vicinity query ------------------------------------------------------------
+// Each asks its question of every actor round the point, so the class is asked through the
+// remembered answers of its kind.
 
 bool CHarvik::findActorsInVicinityPlatformingTarget_callback(CActorBase* poActor) {
-  const CActor* actor = dynamic_cast<CActor*>(poActor);
+  const CActor* actor = CActorKind<CActor>::cast(poActor);
   return actor && (actor->getGameActorFlags() & kPlatformingTargetFlags) != 0;
 }
 
 bool CHarvik::findActorsInVicinityPlatformingTargetNoShield_callback(CActorBase* poActor) {
-  const CActor* actor = dynamic_cast<CActor*>(poActor);
+  const CActor* actor = CActorKind<CActor>::cast(poActor);
   return actor && (actor->getGameActorFlags() & kPlatformingTargetNoShieldFlags) != 0;
 }
 
 bool CHarvik::findActorsInVicinityShieldTarget_callback(CActorBase* poActor) {
-  return bLeapFlag(dynamic_cast<CActor*>(poActor), c_mGameActorFlag_ShieldTarget);
+  return bLeapFlag(CActorKind<CActor>::cast(poActor), c_mGameActorFlag_ShieldTarget);
 }
 
 bool CHarvik::findActorsInVicinitySecret_callback(CActorBase* poActor) {
-  return bLeapFlag(dynamic_cast<CActor*>(poActor), c_mGameActorFlag_Secret);
+  return bLeapFlag(CActorKind<CActor>::cast(poActor), c_mGameActorFlag_Secret);
 }
 
 bool CHarvik::bFindActorsInVicinityCallback_LinePath(CActorBase* poActor) {
-  return dynamic_cast<CLinePath*>(poActor) != nullptr && poActor->isEnabled();
+  return CActorKind<CLinePath>::cast(poActor) != nullptr && poActor->isEnabled();
 }
 
 // ---- The leap's arithmetic ---------------------------------------------------------------------

@@ -218,6 +218,7 @@ void CSoundEngine::kill() {
   stopAllInstances(nullptr, true);
   AK::SoundEngine::UnregisterAllGameObj();
   memset(m_aActorObjects, 0, sizeof(m_aActorObjects));
+  m_oActorObjectIndex.reset();
   AK::SoundEngine::ClearBanks();
   AK::MusicEngine::Term();
   AK::SoundEngine::Term();

@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "kits/sound/AkTypes.h"
+#include "platform/sound/GameObjectSlotIndex.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "platform/sound/TheoraVoice.h"
 
@@ -33,11 +34,6 @@ class CSoundChannel {
 };
 
 // One registered object; m_poKey null when free, m_nId all ones once unregistered.
-struct SGameObjectSlot {
-  const void* m_poKey;
-  uint32_t m_nId;
-};
-
 // The game parameter of each volume channel.
 struct SVolumeControl {
   const char* m_szParameter;
@@ -230,6 +226,7 @@ class CSoundEngine : public CSoundEngineBase {
   uint32_t m_nRoundRobin;
   const CWwiseEnvironment* m_apoEnvironments[kMaxEnvironments];
   SGameObjectSlot m_aActorObjects[kMaxActorObjects];
+  CGameObjectSlotIndex m_oActorObjectIndex;
   SGameObjectSlot m_aNonActorObjects[kMaxNonActorObjects];
   HSound m_oMusic;
   HSoundInstance m_oMusicInstance;

@@ -32,13 +32,7 @@ void SoundInformationNotificationCallback(AkCallbackType type, AkCallbackInfo* i
 
 // Game objects.
 
-int CSoundEngine::findActorSlot(const void* key) const {
-  if (!key) return -1;
-  for (int n = 0; n < kMaxActorObjects; ++n) {
-    if (m_aActorObjects[n].m_poKey == key) return n;
-  }
-  return -1;
-}
+int CSoundEngine::findActorSlot(const void* key) const { return m_oActorObjectIndex.find(m_aActorObjects, key); }
 
 const CActorBase* CSoundEngine::findRegisteredActor(const void* key) const {
   int nSlot = findActorSlot(key);
@@ -90,10 +84,14 @@ void releaseGameObjectSlot(SGameObjectSlot* table, int count, const void* key) {
 
 bool CSoundEngine::registerActorGameObject(const CActorBase* actor, const char* name) {
   if (!actor) return false;
-  int nSlot = takeGameObjectSlot(m_aActorObjects, kMaxActorObjects, actor, kFirstActorObject);
-  if (nSlot == -2) return false;
+  if (findActorSlot(actor) >= 0) return true;
+  const int nSlot = m_oActorObjectIndex.firstFree(m_aActorObjects, kMaxActorObjects);
+  if (nSlot < 0) return false;
+  m_aActorObjects[nSlot].m_poKey = actor;
+  m_aActorObjects[nSlot].m_nId = kFirstActorObject + static_cast<uint32_t>(nSlot);
+  m_oActorObjectIndex.add(m_aActorObjects, nSlot);
   // The kit's answer is not looked at: the slot is the actor's either way.
-  if (nSlot >= 0) AK::SoundEngine::RegisterGameObj(m_aActorObjects[nSlot].m_nId, name);
+  AK::SoundEngine::RegisterGameObj(m_aActorObjects[nSlot].m_nId, name);
   return true;
 }
 
@@ -105,7 +103,12 @@ bool CSoundEngine::registerNonActorGameObject(const void* object, const char* na
 }
 
 void CSoundEngine::unregisterActorGameObject(const CActorBase* actor) {
-  releaseGameObjectSlot(m_aActorObjects, kMaxActorObjects, actor);
+  const int nSlot = findActorSlot(actor);
+  if (nSlot < 0) return;
+  AK::SoundEngine::UnregisterGameObj(m_aActorObjects[nSlot].m_nId);
+  m_oActorObjectIndex.remove(m_aActorObjects, nSlot);
+  m_aActorObjects[nSlot].m_poKey = nullptr;
+  m_aActorObjects[nSlot].m_nId = kNoObject;
 }
 
 void CSoundEngine::unregisterNonActorGameObject(const void* object) {

@@ -157,6 +157,78 @@ TEST_F(SetBsp, ActorsAreFiledWhereTheyStopCrossingPlanes) {
   EXPECT_EQ(m_set->getBspActorCount(), 2);
 }
 
+// A node's lists keep the filing order, and each actor's entry follows it, through moves
+// in place, removals from the middle, refiling at the end and collide bits turned on and
+// off in any order: a seeded run against a plain list of who was filed when. The game's
+// own set, since moves and collide bits tell it.
+TEST(SetBspLists, KeepTheirFilingOrderThroughMovesRemovalsAndCollideChanges) {
+  const SSetFixtureDesc desc = describeGrid();
+  DynamicString error;
+  ASSERT_TRUE(loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+  const int kActors = 12;
+  std::vector<std::unique_ptr<CActor>> owned;
+  std::vector<CActor*> actors;
+  const CEulerAngles angles(0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < kActors; ++i) {
+    owned.emplace_back(new CActor);
+    CActor* actor = owned.back().get();
+    actor->setBoundingBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
+    const CVector at(2.0f + 0.5f * i, 5, 5);
+    actor->setPosEulerAngles(&at, &angles);
+    gPortalSet.putActorIntoBsp(actor);
+    actors.push_back(actor);
+  }
+  const int leafIndex = actors[0]->getBspNode();
+  const SBspNode& leaf = *gPortalSet.getBspNode(leafIndex);
+  std::vector<CActor*> filed = actors;
+  std::mt19937 rng(1234u);
+  auto collides = [](const CActor* actor) { return (actor->getActorFlags() & CActorBase::kFlagCollides) != 0; };
+  for (int step = 0; step < 400 && !::testing::Test::HasFatalFailure(); ++step) {
+    CActor* actor = actors[rng() % kActors];
+    const bool bFiled = std::find(filed.begin(), filed.end(), actor) != filed.end();
+    switch (rng() % 4) {
+      case 0: {  // moves within the leaf: a filed one is refreshed in place
+        const CVector to(1.0f + 0.001f * static_cast<float>(rng() % 7000), 2.0f + 0.001f * static_cast<float>(rng() % 6000), 5);
+        actor->setPosEulerAngles(&to, &angles);
+        break;
+      }
+      case 1:  // taken out
+        gPortalSet.removeActorFromBsp(actor);
+        filed.erase(std::remove(filed.begin(), filed.end(), actor), filed.end());
+        break;
+      case 2:  // filed again, after every other
+        if (!bFiled) {
+          gPortalSet.putActorIntoBsp(actor);
+          filed.push_back(actor);
+        }
+        break;
+      default:  // its collide bit turned over
+        actor->setActorFlags(actor->getActorFlags() ^ CActorBase::kFlagCollides);
+        break;
+    }
+    ASSERT_EQ(leaf.actors.n(), static_cast<int>(filed.size())) << "step " << step;
+    std::vector<CActor*> colliding;
+    for (int i = 0; i < leaf.actors.n(); ++i) {
+      ASSERT_EQ(leaf.actors[i].poActor, filed[i]) << "step " << step << " entry " << i;
+      EXPECT_EQ(leaf.actors[i].vCenter, filed[i]->getBoundsCenter()) << "step " << step << " entry " << i;
+      if (collides(filed[i])) colliding.push_back(filed[i]);
+    }
+    ASSERT_EQ(leaf.colliders.n(), static_cast<int>(colliding.size())) << "step " << step;
+    for (int i = 0; i < leaf.colliders.n(); ++i) {
+      ASSERT_EQ(leaf.colliders[i].poActor, colliding[i]) << "step " << step << " collider " << i;
+      EXPECT_EQ(leaf.colliders[i].vCenter, colliding[i]->getBoundsCenter()) << "step " << step << " collider " << i;
+    }
+    for (CActor* each : actors) {
+      const bool bIn = std::find(filed.begin(), filed.end(), each) != filed.end();
+      EXPECT_EQ(each->getBspNode(), bIn ? leafIndex : -1) << "step " << step;
+      EXPECT_EQ(gPortalSet.isActorInBsp(each), bIn) << "step " << step;
+    }
+  }
+  for (CActor* actor : actors) gPortalSet.removeActorFromBsp(actor);
+  gPortalSet.unloadRooms();
+  gPortalSet.resetBsp();
+}
+
 TEST_F(SetBsp, AnActorOverNineRoomsKeepsTheEightNearest) {
   // Nine rooms of the bottom layer: distances by room index, room 10 farthest.
   for (int r = 0; r < m_set->getRoomCount(); ++r) m_set->getRoom(r)->m_fSimulationDistance = static_cast<float>(r);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,54 @@ TEST_F(SoundObjectsTest, ActorsKeepOneSlotAndGetItsIdBack) {
   CActorBase third;
   EXPECT_TRUE(gSound->registerActorGameObject(&third, "third"));
   EXPECT_TRUE(AkHostIsGameObjectRegistered(39));
+}
+
+// Actors come and go in any order, the table nearly full and then full: each new one takes
+// the lowest free slot, a registered one keeps its object, a gone one gives it back, and
+// every registered actor's sounds still find their own object.
+TEST_F(SoundObjectsTest, ActorsComingAndGoingTakeTheLowestFreeSlotAndFindTheirOwn) {
+  const int kActors = CSoundEngine::kMaxActorObjects + 40;
+  std::vector<std::unique_ptr<CActorBase>> actors;
+  for (int n = 0; n < kActors; ++n) actors.emplace_back(new CActorBase);
+  std::vector<int> slotOf(kActors, -1);
+  std::vector<int> holder(CSoundEngine::kMaxActorObjects, -1);
+  std::mt19937 rng(77u);
+  for (int step = 0; step < 6000; ++step) {
+    const int n = static_cast<int>(rng() % kActors);
+    AkHostClearCalls();
+    if (rng() % 3 != 0) {
+      int lowest = -1;
+      for (int slot = 0; slot < CSoundEngine::kMaxActorObjects && lowest < 0; ++slot)
+        if (holder[slot] < 0) lowest = slot;
+      const bool bHeld = slotOf[n] >= 0;
+      ASSERT_EQ(gSound->registerActorGameObject(actors[n].get(), "a"), bHeld || lowest >= 0) << "step " << step;
+      if (!bHeld && lowest >= 0) {
+        slotOf[n] = lowest;
+        holder[lowest] = n;
+        EXPECT_EQ(AkHostGetCallsStartingWith("SoundEngine::RegisterGameObj"),
+                  (std::vector<std::string>{"SoundEngine::RegisterGameObj " + std::to_string(39 + lowest) + " a"}))
+            << "step " << step;
+      } else {
+        EXPECT_TRUE(AkHostGetCalls().empty()) << "step " << step;
+      }
+    } else {
+      gSound->unregisterActorGameObject(actors[n].get());
+      if (slotOf[n] >= 0) {
+        EXPECT_FALSE(AkHostIsGameObjectRegistered(39u + static_cast<uint32_t>(slotOf[n]))) << "step " << step;
+        holder[slotOf[n]] = -1;
+        slotOf[n] = -1;
+      }
+    }
+    // A registered actor's sound plays on its own object.
+    const int probe = static_cast<int>(rng() % kActors);
+    if (slotOf[probe] >= 0) {
+      m_oShot.start(actors[probe].get());
+      EXPECT_EQ(AkHostGetCallsStartingWith("SoundEngine::PostEvent").back(),
+                eventLine("Shot", 39u + static_cast<uint32_t>(slotOf[probe]), 4))
+          << "step " << step;
+    }
+  }
+  for (auto& actor : actors) gSound->unregisterActorGameObject(actor.get());
 }
 
 TEST_F(SoundObjectsTest, AFullActorTableRefusesAndTellsTheKitNothing) {
