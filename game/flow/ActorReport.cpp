@@ -1,6 +1,7 @@
 #include "game/flow/ActorReport.h"
 
 #include "actors/AnimatedModel.h"
+#include "actors/Barrier.h"
 #include "actors/BoneSimActor.h"
 #include "actors/BoxTest.h"
 #include "actors/ColorCurve.h"
@@ -53,7 +54,7 @@ bool bActorStateText(CActor& actor, String& line) {
     state.printf("%s pos (%.2f, %.2f, %.2f)", szDriven(actor), static_cast<double>(p.x), static_cast<double>(p.y),
                  static_cast<double>(p.z));
   } else if (dynamic_cast<CWaterActorBase*>(&actor) || dynamic_cast<CMirrorGizmo*>(&actor) ||
-             dynamic_cast<CRTTGizmo*>(&actor)) {
+             dynamic_cast<CRTTGizmo*>(&actor) || dynamic_cast<CBarrier*>(&actor)) {
     state = actor.isEnabled() ? "enabled" : "disabled";
   } else {
     return false;
