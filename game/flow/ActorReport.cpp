@@ -1,6 +1,7 @@
 #include "game/flow/ActorReport.h"
 
 #include "actors/AnimatedModel.h"
+#include "actors/Barrier.h"
 #include "actors/BoneSimActor.h"
 #include "actors/BoxTest.h"
 #include "actors/ColorCurve.h"
@@ -46,13 +47,14 @@ bool bActorStateText(CActor& actor, String& line) {
     state = sound->bPlaying() ? "playing" : "silent";
   } else if (auto* grade = dynamic_cast<CColorCurveVolume*>(&actor)) {
     state.printf("slot %d curve %s", grade->m_nSlot, static_cast<const char*>(grade->m_szFileName));
-  } else if (dynamic_cast<CPhysicsObjectBase*>(&actor)) {
-    state.printf("pos (%.2f, %.2f, %.2f)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+  } else if (auto* object = dynamic_cast<CPhysicsObjectBase*>(&actor)) {
+    state.printf("pos (%.2f, %.2f, %.2f) %s", static_cast<double>(p.x), static_cast<double>(p.y),
+                 static_cast<double>(p.z), object->getDieCalled() ? "broken" : "whole");
   } else if (dynamic_cast<CVehicle*>(&actor) || dynamic_cast<CFlyingCameraHero*>(&actor)) {
     state.printf("%s pos (%.2f, %.2f, %.2f)", szDriven(actor), static_cast<double>(p.x), static_cast<double>(p.y),
                  static_cast<double>(p.z));
   } else if (dynamic_cast<CWaterActorBase*>(&actor) || dynamic_cast<CMirrorGizmo*>(&actor) ||
-             dynamic_cast<CRTTGizmo*>(&actor)) {
+             dynamic_cast<CRTTGizmo*>(&actor) || dynamic_cast<CBarrier*>(&actor)) {
     state = actor.isEnabled() ? "enabled" : "disabled";
   } else {
     return false;

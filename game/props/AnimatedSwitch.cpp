@@ -508,6 +508,11 @@ int CAnimatedSwitch::getAimPointList(CVector* points) {
 
 // ---- The hero's side and script methods ----
 
+bool CAnimatedSwitch::bReportState(String& state) const {
+  state.printf("%d", currState);
+  return true;
+}
+
 void CAnimatedSwitch::vTransition() {
   isActorActivatable = false;
   bToggled = !bToggled;

@@ -66,6 +66,8 @@ class CAnimatedSwitch : public CAnimatedActor {
   void vTransition();
   bool bCanSync() const;
   int getCurrState() const { return currState; }
+  // "0" or "1": the state it is in.
+  bool bReportState(String& state) const override;
   bool isValidOriginator(CActor* actor) const;
   void setMaxHitPoints(float fMax);
   void ostrel_vReset();

@@ -5,6 +5,7 @@
 #include "core/CString.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
+#include "game/flow/SMTables.h"
 #include "game/props/PropSupport.h"
 #include "physics/core/CollisionKernel.h"
 #include "render/ParticleFx.h"
@@ -25,6 +26,7 @@ const int kReceiverQueryMelee = 2;
 const int kReceiverQueryShot = 5;
 const int kReceiverPartNameSize = 32;
 const float kQuarterTurn = kPi * 0.5f;
+const float kReceiverRadiansToDegrees = 180.0f / kPi;
 
 CLaserReceiver* receiverThis(const COstrelArguments& args, int offset, const char* method) {
   return args.thisEntity<CLaserReceiver>(offset, kReceiverClassName, method);
@@ -169,6 +171,12 @@ void CLaserReceiver::processTurn(float dt) {
   const float heading = wrapPi(fGoTowardsAngle(m_oOrientation.heading, m_fTargetHeading, m_fTurnSpeed * dt));
   const CEulerAngles angles(m_oOrientation.pitch, heading, m_oOrientation.bank);
   setPosEulerAngles(nullptr, &angles);
+}
+
+bool CLaserReceiver::bReportState(String& state) const {
+  state.printf("%s %s heading %.0f", szStateName(eGetCurrentState()), m_bActive ? "active" : "inactive",
+               static_cast<double>(m_oOrientation.heading * kReceiverRadiansToDegrees));
+  return true;
 }
 
 void CLaserReceiver::turnRight() { m_fTargetHeading = m_oOrientation.heading + kQuarterTurn; }

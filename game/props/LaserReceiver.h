@@ -37,6 +37,8 @@ class CLaserReceiver : public CInertSwitch {
   void turnRight();
   void turnLeft();
   bool isActive() const { return m_bActive; }
+  // The switch's state, whether it is active, and its heading in degrees.
+  bool bReportState(String& state) const override;
 
   // ---- Properties ----
   float fTimeTillStartReceed = 3.0f;

@@ -253,6 +253,13 @@ bool CLineTrap::getHurt(SDamageInfo&) {
   return true;
 }
 
+bool CLineTrap::bReportState(String& state) const {
+  static const char* const kLineTrapStateWords[] = {"idle", "winding up", "in flight", "spent"};
+  const bool bKnown = m_nCurrState >= eState_Idle && m_nCurrState <= eState_Spent;
+  state.printf("%s", bKnown ? kLineTrapStateWords[m_nCurrState] : "unknown");
+  return true;
+}
+
 void CLineTrap::activate(bool) { m_nCurrState = eState_Perturbed; }
 
 bool CLineTrap::collideWithMe(CCollisionInfo& info) {

@@ -55,6 +55,8 @@ class CLineTrap : public CAnimatedActor {
   static int collisionResultCmpFunc(const void* a, const void* b);
 
   int getCurrState() const { return m_nCurrState; }
+  // "idle", "winding up", "in flight" or "spent".
+  bool bReportState(String& state) const override;
 
   // ---- Properties ----
   float m_fDmg = 2.0f;

@@ -2,9 +2,12 @@
 
 #include "collision/CollisionInfo.h"
 #include "entity/EntityClassType.h"
+#include "game/flow/SMTables.h"
 #include "game/props/PropSupport.h"
 #include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
+
+#include <cstdio>
 
 int CMegaMap::fileVersion = 1;
 
@@ -59,6 +62,16 @@ bool CMegaMap::setup(String& error, CStrList& warnings) {
 }
 
 void CMegaMap::showParts(const char* pattern, bool bShow) { showPropParts(m_oModelInstance, pattern, bShow); }
+
+bool CMegaMap::bReportState(String& state) const {
+  char lit[kRoomCount * 2 + 1] = "";
+  int at = 0;
+  for (int room = 0; room < kRoomCount; ++room)
+    if (m_abRoomLit[room]) at += std::snprintf(lit + at, sizeof lit - at, " %d", room + 1);
+  state.printf("%s rooms lit%s%s, central room %s", szStateName(eGetCurrentState()), lit, at == 0 ? " none" : "",
+               m_bMegaRoomLit ? "lit" : "dark");
+  return true;
+}
 
 void CMegaMap::disableRoom(int roomNum) {
   if (roomNum < 1 || roomNum > kRoomCount) return;

@@ -23,6 +23,8 @@ class CMegaMap : public CInertSwitch {
   void process(float dt) override;
   // Every query meets the map's bounding box.
   bool collideWithMe(CCollisionInfo& info) override;
+  // The switch's state, then the rooms lit (by number) and whether the central one is.
+  bool bReportState(String& state) const override;
 
   // Rooms 1 to 4 go dark; any other number does nothing.
   void disableRoom(int roomNum);

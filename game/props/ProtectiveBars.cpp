@@ -2,6 +2,7 @@
 
 #include "collision/CollisionInfo.h"
 #include "entity/EntityClassType.h"
+#include "game/flow/SMTables.h"
 #include "game/weapons/ShotBase.h"
 #include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
@@ -50,6 +51,12 @@ bool CProtectiveBars::setup(String& error, CStrList& warnings) {
 void CProtectiveBars::setProtectedActor(CActor* actor) {
   containedActor = CEntityHandle<CActor>(actor);
   if (actor) setActorInVulnerable(actor, true);
+}
+
+bool CProtectiveBars::bReportState(String& state) const {
+  const CActor* actor = containedActor.ptr();
+  state.printf("%s protecting %s", szStateName(eGetCurrentState()), actor ? actor->getName() : "nothing");
+  return true;
 }
 
 bool CProtectiveBars::collideWithMe(CCollisionInfo& info) {

@@ -20,6 +20,8 @@ class CProtectiveBars : public CInertSwitch {
   // The switch's set-up; the protected actor made invulnerable.
   bool setup(String& error, CStrList& warnings) override;
   bool collideWithMe(CCollisionInfo& info) override;
+  // The switch's state and the actor kept behind the bars ("protecting nothing" without).
+  bool bReportState(String& state) const override;
 
   // The script's "setProtectedActor": the actor kept behind the bars, made invulnerable.
   void setProtectedActor(CActor* actor);

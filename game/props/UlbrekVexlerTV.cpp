@@ -221,6 +221,11 @@ bool CUlbrekVexlerTV::collideWithMe(CCollisionInfo& info) {
 
 // ---- Destruction ----------------------------------------------------------------------------
 
+bool CUlbrekVexlerTV::bReportState(String& state) const {
+  state.printf("%s", bDestroyed() ? "smashed" : "watching");
+  return true;
+}
+
 bool CUlbrekVexlerTV::getHurt(SDamageInfo&) {
   if (bDestroyed()) return true;
   vVFXPlayAndForget(kTVDeathEffect, m_vecWorldPosition, m_oOrientation);

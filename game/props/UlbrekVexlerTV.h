@@ -54,6 +54,8 @@ class CUlbrekVexlerTV : public CUlbrekVexlerTVBase {
   bool collideWithMe(CCollisionInfo& info) override;
   // Any hit smashes a live screen; always taken.
   bool getHurt(SDamageInfo& damage) override;
+  // "smashed" or "watching".
+  bool bReportState(String& state) const override;
   int getSaveStateSize() override;
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;

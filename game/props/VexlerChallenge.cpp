@@ -329,6 +329,12 @@ void CVexlerChallenge::processStateState1(float dt) {
 
 float CVexlerChallenge::fGetRemainingTime() { return m_fResetTime - m_fTimer; }
 
+bool CVexlerChallenge::bReportState(String& state) const {
+  const char* outcome = gActiveChallenge == this ? " running" : m_bCompleted ? " won" : m_bFailed ? " lost" : "";
+  state.printf("%s%s", szStateName(eGetCurrentState()), outcome);
+  return true;
+}
+
 // ---- The running challenge ----------------------------------------------------------------
 
 bool CVexlerChallenge::bChallengeActive() { return gActiveChallenge != nullptr; }

@@ -107,6 +107,9 @@ class CVexlerChallenge : public CMultiStateSwitch {
   void exitStateState2() override;
   // `m_fResetTime` minus `m_fTimer`: the challenge clock.
   float fGetRemainingTime() override;
+  // The switch's state, then "won" once a run of it was won, "lost" once one was lost
+  // (and none won), "running" while its run goes on.
+  bool bReportState(String& state) const override;
 
   // ---- The challenge screen's answers, on the console it took from gPendingChallenge ----
   // The player accepts: only when this console is pending; it becomes the running one.
