@@ -728,8 +728,8 @@ void CGameView::processCamControlled(float dt) {
 }
 
 bool CGameView::bSeesThroughEyesOf(const CActorBase* actor) const {
-  return m_eViewMode == eViewMode_FirstPerson && m_nCinematicMode == eCinematicMode_None && actor != nullptr &&
-         m_hViewTarget.ptr() == actor;
+  const bool bCinematic = m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride;
+  return m_eViewMode == eViewMode_FirstPerson && !bCinematic && actor != nullptr && m_hViewTarget.ptr() == actor;
 }
 
 void CGameView::processCamFirstPerson(float dt) {

@@ -125,16 +125,18 @@ TEST_F(CharacterFrameRanges, TheViewThroughHisEyesLeavesHisBodyOut) {
     const char* name;
     int viewMode;
     int cinematicMode;
+    bool bOverride;  // the cinematic camera's control handed back to the view's own mode
     bool bHisEyes;
     bool bOwnList;
     bool bDrawn;
   };
   const SCase cases[] = {
-      {"through his eyes", eViewMode_FirstPerson, eCinematicMode_None, true, true, false},
-      {"behind him", eViewMode_Standard, eCinematicMode_None, true, true, true},
-      {"a path camera over first person", eViewMode_FirstPerson, eCinematicMode_Path, true, true, true},
-      {"through another's eyes", eViewMode_FirstPerson, eCinematicMode_None, false, true, true},
-      {"another view's list", eViewMode_FirstPerson, eCinematicMode_None, true, false, true},
+      {"through his eyes", eViewMode_FirstPerson, eCinematicMode_None, false, true, true, false},
+      {"behind him", eViewMode_Standard, eCinematicMode_None, false, true, true, true},
+      {"a path camera over first person", eViewMode_FirstPerson, eCinematicMode_Path, false, true, true, true},
+      {"a path camera that handed control back", eViewMode_FirstPerson, eCinematicMode_Path, true, true, true, false},
+      {"through another's eyes", eViewMode_FirstPerson, eCinematicMode_None, false, false, true, true},
+      {"another view's list", eViewMode_FirstPerson, eCinematicMode_None, false, true, false, true},
   };
   for (CCharacter* c : {static_cast<CCharacter*>(&plain), static_cast<CCharacter*>(&fighter)}) {
     SCOPED_TRACE(c == &plain ? "a character" : "a fighter");
@@ -143,6 +145,7 @@ TEST_F(CharacterFrameRanges, TheViewThroughHisEyesLeavesHisBodyOut) {
       SCOPED_TRACE(t.name);
       view->m_eViewMode = t.viewMode;
       view->m_nCinematicMode = t.cinematicMode;
+      view->setCinematControlOverride(t.bOverride);
       view->m_hViewTarget = CEntityHandle<CActorBase>(t.bHisEyes ? c : &other);
       c->m_poView = view.get();
       std::unique_ptr<CDisplayList> list(new CDisplayList);
