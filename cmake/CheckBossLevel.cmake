@@ -1,7 +1,7 @@
 # A boss level of the disc played by its pad script on the manual clock: the boss must go
 # through its phases in order (the "Boss ..." lines the game prints as each boss changes
 # phase, or each step of a fight), end as the closing report says it must, and the hero
-# must end alive.
+# must end alive. The run prints its warnings: a level that does not get ready fails it.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DLEVEL=<name.lvl> -DPAD=<pad script>
 #         -DFRAMES=<n> -DSTEPS=<regex;regex;...> -DCLOSING=<regex;...> -P CheckBossLevel.cmake
 # STEPS must match in that order; each of CLOSING must match somewhere. Both are lists
@@ -15,7 +15,7 @@ file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
 game_level_disc(DISC ${OUTPUT} ${LEVEL})
 play_level(${LEVEL} ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual
-           --frames=${FRAMES} --padscript=${PAD})
+           --frames=${FRAMES} --padscript=${PAD} --warnings)
 expect_in_order("${out}" "${LEVEL}, its steps (play it again: ${replay})" ${STEPS})
 # Each closing line, and the hero out of the fight alive.
 expect_each("${out}" "${LEVEL}, its closing report (play it again: ${replay})" ${CLOSING}
