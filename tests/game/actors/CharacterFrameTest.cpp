@@ -20,26 +20,20 @@ extern bool sGVarDebugAnimationChannels;
 
 namespace {
 
-// A character that does not need the AI's initialisation event to be bound.
-class CFrameTestCharacter : public CCharacter {
+// A character that does not need the AI's initialisation event to be bound, of the plain
+// kind or of the fighters' kind, which draws itself through an add of its own.
+template <typename TCharacter>
+class TFrameTestCharacter : public TCharacter {
  public:
-  CFrameTestCharacter() {
-    m_fCapsuleRadius = 1.0f;
-    m_fCapsuleHeight = 6.0f;
-    setPhysicsMode(ePhysicsLocked);
+  TFrameTestCharacter() {
+    this->m_fCapsuleRadius = 1.0f;
+    this->m_fCapsuleHeight = 6.0f;
+    this->setPhysicsMode(CCharacter::ePhysicsLocked);
   }
-  void castShadows(bool bCasts) { m_bCastShadows = bCasts; }
+  void castShadows(bool bCasts) { this->m_bCastShadows = bCasts; }
 };
-
-// The fighters' kind of character, which draws itself through an add of its own.
-class CFrameTestFighter : public CBCCharacter {
- public:
-  CFrameTestFighter() {
-    m_fCapsuleRadius = 1.0f;
-    m_fCapsuleHeight = 6.0f;
-    setPhysicsMode(ePhysicsLocked);
-  }
-};
+using CFrameTestCharacter = TFrameTestCharacter<CCharacter>;
+using CFrameTestFighter = TFrameTestCharacter<CBCCharacter>;
 
 // The figure with its "strike" range named as the character's turning range.
 class CharacterFrameRanges : public CGameModelFixture {
