@@ -59,13 +59,22 @@ void CRTTGizmo_addActorReference_proxy(void* block) {
   if (gizmo && actor) gizmo->addActorReference(actor, args.integer(8) != 0);
 }
 
+// Block: gizmo, colour (0xAARRGGBB). What the camera's scene leaves undrawn (the sky, which
+// it does not draw) shows that colour instead of the texture's last contents.
+void CRTTGizmo_setClearToColor_proxy(void* block) {
+  COstrelArguments args(block);
+  if (CRTTGizmo* gizmo = args.thisEntity<CRTTGizmo>(0, "CRTTGizmo", "setClearToColor"))
+    gizmo->vSetClearToColor(static_cast<uint32_t>(args.integer(4)));
+}
+
 }  // namespace
 
 void CRTTGizmo::initClass(CEntityClassTypeRegistry* registry) {
   registryEntry().registerClass(registry);
   OstrelVirtualMachine::exportClass("CRTTGizmo", "CActor", sizeof(CRTTGizmo));
   static const SOstrelNativeExport natives[] = {
-      {"void addActorReference(@CActor poActor, int bAlwaysVisible)", CRTTGizmo_addActorReference_proxy}};
+      {"void addActorReference(@CActor poActor, int bAlwaysVisible)", CRTTGizmo_addActorReference_proxy},
+      {"void setClearToColor(int nColor)", CRTTGizmo_setClearToColor_proxy}};
   OstrelVirtualMachine::exportNativeFunctions("CRTTGizmo", natives);
 }
 
