@@ -6,6 +6,7 @@
 #include "render/BaseView.h"
 #include "render/DisplayList.h"
 #include "render/SpecialTextures.h"
+#include "script/OstrelArguments.h"
 #include "script/OstrelVirtualMachine.h"
 #include "world/PortalSet.h"
 
@@ -47,9 +48,34 @@ CEntityClassType& CRTTGizmo::registryEntry() {
   return type;
 }
 
+namespace {
+
+// Block: gizmo, actor, always visible. A level's script names the screen that shows the
+// camera's picture: until an actor is referenced the camera draws nothing.
+void CRTTGizmo_addActorReference_proxy(void* block) {
+  COstrelArguments args(block);
+  CRTTGizmo* gizmo = args.thisEntity<CRTTGizmo>(0, "CRTTGizmo", "addActorReference");
+  CActor* actor = dynamic_cast<CActor*>(args.entity<CActorBase>(4));
+  if (gizmo && actor) gizmo->addActorReference(actor, args.integer(8) != 0);
+}
+
+// Block: gizmo, colour (0xAARRGGBB). What the camera's scene leaves undrawn (the sky, which
+// it does not draw) shows that colour instead of the texture's last contents.
+void CRTTGizmo_setClearToColor_proxy(void* block) {
+  COstrelArguments args(block);
+  if (CRTTGizmo* gizmo = args.thisEntity<CRTTGizmo>(0, "CRTTGizmo", "setClearToColor"))
+    gizmo->vSetClearToColor(static_cast<uint32_t>(args.integer(4)));
+}
+
+}  // namespace
+
 void CRTTGizmo::initClass(CEntityClassTypeRegistry* registry) {
   registryEntry().registerClass(registry);
   OstrelVirtualMachine::exportClass("CRTTGizmo", "CActor", sizeof(CRTTGizmo));
+  static const SOstrelNativeExport natives[] = {
+      {"void addActorReference(@CActor poActor, int bAlwaysVisible)", CRTTGizmo_addActorReference_proxy},
+      {"void setClearToColor(int nColor)", CRTTGizmo_setClearToColor_proxy}};
+  OstrelVirtualMachine::exportNativeFunctions("CRTTGizmo", natives);
 }
 
 CRTTGizmo::~CRTTGizmo() { gRTTGizmoManager->m_oGizmos.remove(this); }

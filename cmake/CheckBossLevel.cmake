@@ -1,9 +1,9 @@
 # A boss level of the disc played by its pad script on the manual clock: the boss must go
 # through its phases in order (the "Boss ..." lines the game prints as each boss changes
 # phase, or each step of a fight), end as the closing report says it must, and the hero
-# must end alive. With -DLOADS_CLEAN=ON a level that loads with warnings (a file its actors or
-# the hero's set for the level cannot open) fails too: its fight would run without what the
-# warning names.
+# must end alive. The run prints its warnings: a level that does not get ready fails it, and
+# with -DLOADS_CLEAN=ON so does one that gets ready with warnings (a file its actors or the
+# hero's set for the level cannot open): its fight would run without what the warning names.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DLEVEL=<name.lvl> -DPAD=<pad script>
 #         -DFRAMES=<n> -DSTEPS=<regex;regex;...> -DCLOSING=<regex;...> [-DLOADS_CLEAN=ON]
 #         -P CheckBossLevel.cmake
@@ -18,8 +18,8 @@ file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
 game_level_disc(DISC ${OUTPUT} ${LEVEL})
 play_level(${LEVEL} ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual
-           --frames=${FRAMES} --padscript=${PAD})
-if(LOADS_CLEAN AND out MATCHES "(Unable to get ready for level [^\n]*|Can't open '[^\n]*)")
+           --frames=${FRAMES} --padscript=${PAD} --warnings)
+if(LOADS_CLEAN AND out MATCHES "(Level '[^'\n]*' is ready, with warnings|Can't open '[^\n]*)")
   message(FATAL_ERROR "${LEVEL} warns as it loads: ${CMAKE_MATCH_1}\nplay it again: ${replay}\n${out}")
 endif()
 expect_in_order("${out}" "${LEVEL}, its steps (play it again: ${replay})" ${STEPS})

@@ -2,11 +2,11 @@
 #
 # play_level(<what> <command>...): runs the game's command line, keeps what it printed in
 # `out` and the line to play it again in `replay`, and stops with both when the game ended
-# with a status or on its fatal screen.
+# with a status or on its fatal screen, or the level did not get ready.
 macro(play_level what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE ";" " " replay "${ARGN}")
-  if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*")
+  if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*" OR out MATCHES "Unable to get ready for level")
     message(FATAL_ERROR "${what} ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
   endif()
 endmacro()

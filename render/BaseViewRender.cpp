@@ -139,8 +139,13 @@ void CBaseView::beginRenderRTTScene(CDisplayList& list, CDisplayListScene* scene
   CMini3D::beginRenderToTexture(gizmo.m_nRenderTexture, 1);
   CMini3D::beginScene();
   if (gizmo.bClearToColor()) {
+    // The clear takes the device's colour; the colour the scenes draw with comes back after
+    // it, or every later scene of the frame is tinted with the clear colour.
+    float a, r, g, b;
+    CMini3D::getARGB(&a, &r, &g, &b);
     CMini3D::setRGB(gizmo.m_nClearColor);
     CMini3D::clear(0x11);
+    CMini3D::setARGB(a, r, g, b);
   }
   scene->m_oVisibility.setCameraToMini3D();
   CMini3D::setCustomClipPlane(0, gizmo.m_vClipPlaneNormal, gizmo.m_fClipPlaneDistance);

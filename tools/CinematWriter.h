@@ -7,6 +7,7 @@
 #include "tools/BinaryWriter.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,3 +67,16 @@ Bytes writeCinematHeader(const SCinematFileDesc& desc);
 SCinematFileDesc cameraCinematFile(int frameCount, float framesPerSecond);
 // Converts radians to the file's angle units.
 int16_t cinematAngleUnits(float radians);
+// Reads a readable cinematic (one keyword a line, "#" comments):
+//   rate <frames per second>                      (30 when not given)
+//   frames <n>                                    (1 to 36000, before any key)
+//   element <name> [camera]                       (an actor of the level by its name, or the
+//                                                  camera; names are unique)
+//   part <bone>                                   (to the last element: a bone its records pose,
+//                                                  by the bone name's hash)
+//   focal <focal length>                          (to the last element, a camera's lens)
+//   key <frame> <element> root|<bone> <x y z> <pitch heading bank, degrees>
+// Between two keys of one record the record moves evenly; before its first key and after its
+// last it holds; a record without keys stays at zero. False, with the line on stderr, for a
+// line it does not know or a key outside the frames or naming what no element has.
+bool readCinematDescription(const std::filesystem::path& path, SCinematFileDesc& desc);

@@ -311,7 +311,7 @@ CDisplayListNode* CBCCharacter::addToDisplayList(CDisplayList& displayList) {
     m_bSkipDisplayOnce = false;
     return nullptr;
   }
-  if (!*m_modelInstance.getModelName()) return nullptr;
+  if (!*m_modelInstance.getModelName() || bSeenFromInside(displayList)) return nullptr;
   instance(displayList);
   uint32_t flags = m_modelInstance.getDisplayListFlags();
   if (m_fOpacity < 1.0f)

@@ -216,6 +216,9 @@ class CCharacter : public CCharacterBase {
   void prepareRender(bool bVisible) override;
   void setMipDemand(EMipDemand demand) override;
   CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;
+  // True for the list of the view that looks out of the character's own eyes: from inside,
+  // his body would fill the picture, so it stays off that list.
+  bool bSeenFromInside(const CDisplayList& displayList) const;
   float getFloorHeight() override;
   bool collideWithMe(CCollisionInfo& info) override;
   bool getHurt(SDamageInfo& damage) override;

@@ -185,15 +185,20 @@ void CCharacter::processViewDependent(float dt) {
 }
 
 // The model goes on as its opaque pass (casting the character's shadow when it casts one)
-// and its translucent pass.
+// and its translucent pass; not in the list of the view that looks out of his own eyes.
 CDisplayListNode* CCharacter::addToDisplayList(CDisplayList& displayList) {
   if (!*m_modelInstance.getModelName()) return nullptr;
+  if (bSeenFromInside(displayList)) return nullptr;
   instance(displayList);
   CDisplayListNode* node = addDfmInstanceToDisplayListNoTrivialReject(displayList, &m_modelInstance, this,
                                                                       setupModelChainData, nullptr, nullptr);
   if (node) setLastVisibleFrame(gFrameNumber);
   displayList.instanceRestore();
   return node;
+}
+
+bool CCharacter::bSeenFromInside(const CDisplayList& displayList) const {
+  return m_poView && displayList.m_poView == m_poView && m_poView->bSeesThroughEyesOf(this);
 }
 
 void CCharacter::addCrystalPartsToDisplayList(CDisplayList& displayList) {

@@ -459,9 +459,11 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     gPortalSet.unload();
     return false;
   }
+  // The level got ready: its warnings go out under a heading of their own, which a run's
+  // reader does not take for the failure's.
   if (warnings.getCount() > 0) {
     joinLevelReport(warnings, szReport, sizeof(szReport));
-    OSReport("Unable to get ready for level '%s'\n\n%s", szLevel, szReport);
+    OSReport("Level '%s' is ready, with warnings\n\n%s", szLevel, szReport);
     warnings.removeAll();
   }
   if (m_bRestoreSlotAfterLoad) {

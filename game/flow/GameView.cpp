@@ -727,6 +727,11 @@ void CGameView::processCamControlled(float dt) {
   lookAtFocus();
 }
 
+bool CGameView::bSeesThroughEyesOf(const CActorBase* actor) const {
+  const bool bCinematic = m_nCinematicMode != eCinematicMode_None && !m_bCinematControlOverride;
+  return m_eViewMode == eViewMode_FirstPerson && !bCinematic && actor != nullptr && m_hViewTarget.ptr() == actor;
+}
+
 void CGameView::processCamFirstPerson(float dt) {
   CCharacter* c = dynamic_cast<CCharacter*>(m_hViewTarget.ptr());
   if (!c || c->getLocalPlayerIndex() < 0) return;

@@ -167,6 +167,9 @@ class CGameView : public CBaseView {
   void vDriveActor(CActor* actor);
   // The followed character's camera: 0 the standard one, 1 through his eyes.
   void vSetTargetCameraType(int type);
+  // True while the camera looks out of the actor's own eyes (first person, no cinematic
+  // mode over it): its body would fill the view from inside.
+  bool bSeesThroughEyesOf(const CActorBase* actor) const;
 
   // ---- The frame ----
   void process(float dt);

@@ -36,9 +36,12 @@
 //              material <material> <replaced material> | rule <kind> <reference part or
 //              -1> <part>,<part>..  (parts, materials and rules to the last variant)
 // Every "<name>.cib.txt" becomes "<name>.cib".
+//   cinematic: the readable cinematic of tools/CinematWriter.h (rate, frames, element, part,
+//              focal, key). Every "<name>.cinemat.txt" becomes "<name>.cinemat".
 #include "tools/AnimationFileWriter.h"
 #include "core/math/MathUtil.h"
 #include "tools/CharacterInfoWriter.h"
+#include "tools/CinematWriter.h"
 #include "tools/DeformableModelWriter.h"
 #include "tools/DescriptionFile.h"
 #include "tools/SkeletonWriter.h"
@@ -450,6 +453,11 @@ bool makeCharacterInfo(const std::filesystem::path& description, const std::file
   return readCharacterInfoDescription(description, info) && writeDescribedFile(out, writeCharacterInfo(info));
 }
 
+bool makeCinemat(const std::filesystem::path& description, const std::filesystem::path& out) {
+  SCinematFileDesc cinemat;
+  return readCinematDescription(description, cinemat) && writeDescribedFile(out, writeCinematFile(cinemat));
+}
+
 bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {
   SAnimationDescription animation;
   return readDescriptionLines(description,
@@ -462,12 +470,13 @@ bool makeAnimation(const std::filesystem::path& description, const std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
-  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt", ".bfm.txt", ".cib.txt"},
+  return makeDescribedFiles(argc, argv, {".skb.txt", ".ani.txt", ".bfm.txt", ".cib.txt", ".cinemat.txt"},
                             [](const std::filesystem::path& description, const std::filesystem::path& out) {
                               const std::string name = description.filename().string();
                               if (hasSuffix(name, ".skb.txt")) return makeSkeleton(description, out);
                               if (hasSuffix(name, ".bfm.txt")) return makeModel(description, out);
                               if (hasSuffix(name, ".cib.txt")) return makeCharacterInfo(description, out);
+                              if (hasSuffix(name, ".cinemat.txt")) return makeCinemat(description, out);
                               return makeAnimation(description, out);
                             });
 }

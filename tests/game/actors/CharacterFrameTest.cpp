@@ -2,7 +2,10 @@
 // countdown timers that never go below 0, and what spawning again resets.
 #include "game/actors/Character.h"
 
+#include "game/actors/BCCharacter.h"
+
 #include "core/ScratchMemory.h"
+#include "game/flow/GameView.h"
 #include "render/DisplayList.h"
 #include "tests/game/actors/GameModelFixture.h"
 
@@ -17,16 +20,20 @@ extern bool sGVarDebugAnimationChannels;
 
 namespace {
 
-// A character that does not need the AI's initialisation event to be bound.
-class CFrameTestCharacter : public CCharacter {
+// A character that does not need the AI's initialisation event to be bound, of the plain
+// kind or of the fighters' kind, which draws itself through an add of its own.
+template <typename TCharacter>
+class TFrameTestCharacter : public TCharacter {
  public:
-  CFrameTestCharacter() {
-    m_fCapsuleRadius = 1.0f;
-    m_fCapsuleHeight = 6.0f;
-    setPhysicsMode(ePhysicsLocked);
+  TFrameTestCharacter() {
+    this->m_fCapsuleRadius = 1.0f;
+    this->m_fCapsuleHeight = 6.0f;
+    this->setPhysicsMode(CCharacter::ePhysicsLocked);
   }
-  void castShadows(bool bCasts) { m_bCastShadows = bCasts; }
+  void castShadows(bool bCasts) { this->m_bCastShadows = bCasts; }
 };
+using CFrameTestCharacter = TFrameTestCharacter<CCharacter>;
+using CFrameTestFighter = TFrameTestCharacter<CBCCharacter>;
 
 // The figure with its "strike" range named as the character's turning range.
 class CharacterFrameRanges : public CGameModelFixture {
@@ -97,6 +104,52 @@ TEST_F(CharacterFrameRanges, ACharacterThatCastsShadowsIsAShadowCasterOnTheList)
   std::unique_ptr<CDisplayList> list(new CDisplayList);
   list->reset();
   EXPECT_EQ(bare.addToDisplayList(*list), nullptr) << "no model, nothing to draw";
+}
+
+// The view that looks out of a character's own eyes leaves his body off its list (from
+// inside, it would fill the picture); every other camera, a cinematic one over first person,
+// and another view's list still draw him.
+TEST_F(CharacterFrameRanges, TheViewThroughHisEyesLeavesHisBodyOut) {
+  CFrameTestCharacter plain;
+  CFrameTestFighter fighter;
+  CFrameTestCharacter other;
+  std::unique_ptr<CGameView> view(new CGameView);
+  std::unique_ptr<CGameView> elsewhere(new CGameView);
+  struct SCase {
+    const char* name;
+    int viewMode;
+    int cinematicMode;
+    bool bOverride;  // the cinematic camera's control handed back to the view's own mode
+    bool bHisEyes;
+    bool bOwnList;
+    bool bDrawn;
+  };
+  const SCase cases[] = {
+      {"through his eyes", eViewMode_FirstPerson, eCinematicMode_None, false, true, true, false},
+      {"behind him", eViewMode_Standard, eCinematicMode_None, false, true, true, true},
+      {"a path camera over first person", eViewMode_FirstPerson, eCinematicMode_Path, false, true, true, true},
+      {"a path camera that handed control back", eViewMode_FirstPerson, eCinematicMode_Path, true, true, true, false},
+      {"through another's eyes", eViewMode_FirstPerson, eCinematicMode_None, false, false, true, true},
+      {"another view's list", eViewMode_FirstPerson, eCinematicMode_None, false, true, false, true},
+  };
+  for (CCharacter* c : {static_cast<CCharacter*>(&plain), static_cast<CCharacter*>(&fighter)}) {
+    SCOPED_TRACE(c == &plain ? "a character" : "a fighter");
+    setUpModel(*c, false);
+    for (const SCase& t : cases) {
+      SCOPED_TRACE(t.name);
+      view->m_eViewMode = t.viewMode;
+      view->m_nCinematicMode = t.cinematicMode;
+      view->setCinematControlOverride(t.bOverride);
+      view->m_hViewTarget = CEntityHandle<CActorBase>(t.bHisEyes ? c : &other);
+      c->m_poView = view.get();
+      std::unique_ptr<CDisplayList> list(new CDisplayList);
+      list->reset();
+      list->m_poView = t.bOwnList ? view.get() : elsewhere.get();
+      EXPECT_EQ(c->addToDisplayList(*list) != nullptr, t.bDrawn);
+    }
+    c->m_poView = nullptr;
+  }
+  view->m_hViewTarget = CEntityHandle<CActorBase>();
 }
 
 // The animation note is a 2D node in front of everything, added only while one of its
