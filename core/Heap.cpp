@@ -548,6 +548,11 @@ HEAP_INTERNAL void heapFree(SHeap* heap, void* pointer) {
   if (!pointer) return;
   char* header = headerOf(pointer);
   uint32_t size = blockSize(header);
+  // Only the bytes this free gives back are poisoned: the payload, and the headers that
+  // merging buries. The free neighbours are poisoned already, and poisoning a merged block
+  // whole would rewrite the shadow of a heap's whole free tail at every free beside it.
+  char* poisonFrom = payloadOf(header);
+  char* poisonTo = poisonFrom + size;
   heap->m_nUsedBytes -= size;
   heap->m_nFreeBytes += size;
   heap->m_nUsedBlocks -= 1;
@@ -555,6 +560,7 @@ HEAP_INTERNAL void heapFree(SHeap* heap, void* pointer) {
   char* next = nextBlock(header);
   if (!isInUse(next) && !isEndMarker(next)) {
     unlinkFree(heap, next);
+    poisonTo += kHeaderSize;
     size += blockSize(next) + kHeaderSize;
     heap->m_nOverheadBytes -= kHeaderSize;
     heap->m_nFreeBytes += kHeaderSize;
@@ -574,11 +580,11 @@ HEAP_INTERNAL void heapFree(SHeap* heap, void* pointer) {
     heap->m_nOverheadBytes -= kHeaderSize;
     heap->m_nFreeBytes += kHeaderSize;
     heap->m_nBlocks -= 1;
-    header = prev;
+    poisonFrom = header;
   } else {
     pushFree(heap, header);
   }
-  MEMORY_POISON(payloadOf(header), blockSize(header));
+  MEMORY_POISON(poisonFrom, static_cast<size_t>(poisonTo - poisonFrom));
 }
 
 HEAP_INTERNAL void* heapRealloc(SHeap* heap, void* block, int size) {

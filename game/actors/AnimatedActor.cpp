@@ -22,8 +22,6 @@ int CAnimatedActor::fileVersion = 1;
 
 namespace {
 
-const char* const kVariantNameProperty = "charInfoVariantName";
-
 // The animated actor's own switches, under the character's labels: it draws no debug
 // display of its own, so it reads none of them.
 bool sGVarAnimatedActorDebugAnimation = false;
@@ -103,11 +101,11 @@ CAnimatedActor::~CAnimatedActor() {
 
 bool CAnimatedActor::writeText(CWriter& writer, String& error) {
   if (!CActor::writeText(writer, error)) return false;
-  return writer.write_String(kVariantNameProperty, &charInfoVariantName, error);
+  return writer.write_String(kCharInfoVariantNameProperty, &charInfoVariantName, error);
 }
 
 bool CAnimatedActor::readPropertyText(const char* tag, CInStream& value, String& error) {
-  if (tag && __qev_stricmp(tag, kVariantNameProperty) == 0)
+  if (tag && __qev_stricmp(tag, kCharInfoVariantNameProperty) == 0)
     return CRWBase::readText_String(value, &charInfoVariantName, error);
   return CActor::readPropertyText(tag, value, error);
 }

@@ -23,6 +23,8 @@ class CMaterial;
 class CStrList;
 
 const int kCharacterInfoVariantVersionBinary = 12;
+// The level-text property that names the variant a placed character wears (any case).
+inline const char* const kCharInfoVariantNameProperty = "charInfoVariantName";
 
 class CCharacterInfoVariant {
  public:

@@ -9,6 +9,7 @@
 #include "core/math/Quat.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
+#include "game/actors/CharacterInfoVariant.h"
 #include "game/ai/AINode.h"
 #include "game/ai/AiControllerBase.h"
 #include "io/text/RWBase.h"
@@ -38,7 +39,6 @@ const int kAiDrivesPlayerGoal = 2;
 // Wanted movement this close to pure sideways turns in place unless strafing.
 const float kTurnInPlaceSideways = 0.98f;
 const float kTurnInPlaceMinimum = 0.1f;
-const char* const kVariantNameProperty = "charInfoVariantName";
 
 bool bindsNoFunction(const CEventBase& event) { return event.bindsNoFunction(); }
 
@@ -238,11 +238,11 @@ bool CCharacter::loadState(CInStream& stream, String& error) { return true; }
 // ---- Level text ----
 
 bool CCharacter::readPropertyText(const char* tag, CInStream& value, String& error) {
-  if (tag && __qev_stricmp(tag, kVariantNameProperty) == 0) return CRWBase::readText_String(value, &m_variantName, error);
+  if (tag && __qev_stricmp(tag, kCharInfoVariantNameProperty) == 0) return CRWBase::readText_String(value, &m_variantName, error);
   return CCharacterBase::readPropertyText(tag, value, error);
 }
 
 bool CCharacter::writeText(CWriter& writer, String& error) {
   if (!CCharacterBase::writeText(writer, error)) return false;
-  return writer.write_String(kVariantNameProperty, &m_variantName, error);
+  return writer.write_String(kCharInfoVariantNameProperty, &m_variantName, error);
 }

@@ -31,7 +31,6 @@ const char* const CCinematicSkeletonModel::kSyncTag = "sync";
 
 namespace {
 
-const char* const kVariantNameProperty = "charInfoVariantName";
 const char* const kHeroSkinModels[] = {"characters\\pcs\\zarn_default\\zarn_default.dfm",
                                        "characters\\pcs\\zarn_tights\\zarn_tights.dfm",
                                        "characters\\pcs\\zarn_ultimate\\zarn_ultimate.dfm"};
@@ -132,11 +131,11 @@ CCinematicSkeletonModel::~CCinematicSkeletonModel() {
 
 bool CCinematicSkeletonModel::writeText(CWriter& writer, String& error) {
   if (!CActor::writeText(writer, error)) return false;
-  return writer.write_String(kVariantNameProperty, &charInfoVariantName, error);
+  return writer.write_String(kCharInfoVariantNameProperty, &charInfoVariantName, error);
 }
 
 bool CCinematicSkeletonModel::readPropertyText(const char* tag, CInStream& value, String& error) {
-  if (tag && __qev_stricmp(tag, kVariantNameProperty) == 0)
+  if (tag && __qev_stricmp(tag, kCharInfoVariantNameProperty) == 0)
     return CRWBase::readText_String(value, &charInfoVariantName, error);
   return CActor::readPropertyText(tag, value, error);
 }

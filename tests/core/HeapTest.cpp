@@ -139,7 +139,10 @@ class HeapTest : public ::testing::Test {
     m_base = m_memory + offset;
     initHeap(&m_heap, size, m_base);
   }
-  void TearDown() override { ourFree2(m_memory); }
+  void TearDown() override {
+    ourFree2(m_memory);
+    m_memory = nullptr;
+  }
 
   void* alloc(int size, int alignment = 8) { return heapAllocAligned(&m_heap, size, alignment); }
 
@@ -240,6 +243,42 @@ TEST_F(HeapTest, ReallocAlwaysMovesAndKeepsTheContents) {
   EXPECT_FALSE(heapOwnsBlock(&m_heap, c));
   EXPECT_EQ(heapRealloc(&m_heap, nullptr, 0), nullptr);
 }
+
+#if defined(GAME_ASAN)
+// After every free, whatever it merged with, the heap's memory is poisoned everywhere but
+// in the bytes each block in use was asked for.
+TEST_F(HeapTest, FreedBytesArePoisonedWhateverTheyMerge) {
+  struct SCase {
+    const char* what;
+    std::vector<int> order;  // indexes of the six blocks, freed in turn
+  };
+  const SCase cases[] = {
+      {"alone, then each neighbour into the block before", {1, 3, 2, 0}},
+      {"into the free tail, then the tail into the block before", {5, 4, 3}},
+      {"between two free blocks", {0, 2, 1}},
+      {"each into the next, from the back", {4, 3, 2, 1, 0, 5}},
+  };
+  const int sizes[] = {100, 37, 256, 1, 999, 64};
+  const int heapSize = 16 * 1024;
+  for (const SCase& test : cases) {
+    make(heapSize);
+    std::vector<std::pair<char*, int>> live;
+    for (int size : sizes) live.emplace_back(static_cast<char*>(alloc(size)), size);
+    for (int index : test.order) {
+      heapFree(&m_heap, live[static_cast<size_t>(index)].first);
+      live[static_cast<size_t>(index)].first = nullptr;
+      for (int at = 0; at < heapSize; ++at) {
+        const char* address = m_base + at;
+        bool inUse = false;
+        for (const auto& [block, size] : live) inUse = inUse || (address >= block && address < block + size);
+        ASSERT_NE(__asan_address_is_poisoned(address), inUse)
+            << test.what << ": byte " << at << " after freeing block " << index;
+      }
+    }
+    TearDown();
+  }
+}
+#endif
 
 TEST_F(HeapTest, SeededRandomScriptsMatchTheModel) {
   for (unsigned seed = 1; seed <= 20; ++seed) {

@@ -12,14 +12,8 @@
 namespace {
 
 using mathtest::expectNear;
-
-const CBoundingBox3D kUnitBox(CVector(0, 0, 0), CVector(1, 1, 1));
-
-CMatrix matrixOf(const CEulerAngles& e) {
-  CMatrix m;
-  m.genMatrix(e);
-  return m;
-}
+using mathtest::kUnitBox;
+using mathtest::matrixOf;
 
 TEST(BoundingBox3DTest, AccumulationStartsFromTheEmptyBox) {
   CBoundingBox3D box;

@@ -17,7 +17,7 @@ typedef CWingedEdgeModel::SFace SFace;
 typedef CWingedEdgeModel::SEdge SEdge;
 typedef CWingedEdgeModel::SVert SVert;
 
-const CBoundingBox3D kUnitBox(CVector(0, 0, 0), CVector(1, 1, 1));
+using mathtest::kUnitBox;
 
 struct SCounts {
   int nFaces = 0, nVerts = 0, nHalfEdges = 0;

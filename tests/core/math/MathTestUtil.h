@@ -1,6 +1,7 @@
 // Shared checks and seeded inputs for the math tests.
 #pragma once
 
+#include "core/math/BoundingBox3D.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Matrix.h"
 #include "core/math/Quat.h"
@@ -12,6 +13,15 @@
 #include <random>
 
 namespace mathtest {
+
+// The box from the origin to (1, 1, 1).
+inline const CBoundingBox3D kUnitBox(CVector(0, 0, 0), CVector(1, 1, 1));
+
+inline CMatrix matrixOf(const CEulerAngles& e) {
+  CMatrix m;
+  m.genMatrix(e);
+  return m;
+}
 
 inline void expectNear(const CVector& a, const CVector& b, float tol) {
   EXPECT_NEAR(a.x, b.x, tol);

@@ -12,12 +12,7 @@
 namespace {
 
 using mathtest::expectNear;
-
-CMatrix matrixOf(const CEulerAngles& e) {
-  CMatrix m;
-  m.genMatrix(e);
-  return m;
-}
+using mathtest::matrixOf;
 
 CMatrix identityMatrix() {
   CMatrix m;

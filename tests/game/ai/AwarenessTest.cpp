@@ -23,7 +23,7 @@
 
 namespace {
 
-const float kFrame = 0.5f;
+const float kAwarenessFrame = 0.5f;
 
 class AwarenessTest : public ::testing::Test {
  protected:
@@ -91,56 +91,56 @@ TEST_F(AwarenessTest, APassiveEnemySeesAheadWithinFiftyFeetAndAnActiveOneAllArou
       m_oEar.setup(error, warnings);
     }
     heroAt(c.fDistance, c.fDegrees);
-    m_oEar.process(kFrame);
+    m_oEar.process(kAwarenessFrame);
     EXPECT_EQ(m_oEar.eGetAwareness(), c.eExpected);
   }
   EXPECT_EQ(m_oEar.eGetSenseTriggered(m_poHero.get()), CAwareness::eSense_Sight);
   // Active: 100 ft, any direction.
   heroAt(99.0f, 180.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Active);
   EXPECT_EQ(m_oEar.oGetEntry().vecPosition, m_poHero->getWorldPosition()) << "the position follows the actor";
-  EXPECT_FLOAT_EQ(m_oEar.fGetTimeElapsed(m_poHero.get()), 2 * kFrame);
+  EXPECT_FLOAT_EQ(m_oEar.fGetTimeElapsed(m_poHero.get()), 2 * kAwarenessFrame);
 }
 
 // Out of sight the hero is lost at once (Alert), remembered for the alert time (5 s),
 // then forgotten (Passive); seen again before that, he is tracked again.
 TEST_F(AwarenessTest, ALostHeroIsRememberedForTheAlertTime) {
   heroAt(20.0f, 0.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   ASSERT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Active);
   heroAt(150.0f, 0.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Alert);
   EXPECT_EQ(m_oEar.poGetActor(0), nullptr);
   CVector remembered;
   ASSERT_TRUE(m_oEar.bGetMostRecentPos(remembered));
   EXPECT_EQ(remembered, CVector(0, 0, 20)) << "where he was last sensed";
-  for (float t = kFrame; t < 5.0f; t += kFrame) {
+  for (float t = kAwarenessFrame; t < 5.0f; t += kAwarenessFrame) {
     EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Alert) << t << " s";
-    m_oEar.process(kFrame);
+    m_oEar.process(kAwarenessFrame);
   }
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Passive) << "after 5 s";
   EXPECT_FALSE(m_oEar.bGetMostRecentPos(remembered));
 
   // Again, but seen within the alert time: Active, with the wider alert cone on the way.
   heroAt(20.0f, 0.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   heroAt(150.0f, 0.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   m_oEar.process(2.0f);
   heroAt(60.0f, 80.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Active) << "Alert sees 75 ft and 90 degrees";
   EXPECT_FLOAT_EQ(m_oEar.oGetEntry().fTimeLeft, 5.0f) << "held at the alert time while sensed";
 }
 
 TEST_F(AwarenessTest, TouchAndForcedTrackingAndClearingKeepTheirRules) {
   heroAt(2.5f, 180.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Passive) << "behind, beyond the touch radius 2";
   heroAt(1.5f, 180.0f);
-  m_oEar.process(kFrame);
+  m_oEar.process(kAwarenessFrame);
   EXPECT_EQ(m_oEar.eGetAwareness(), c_eAwareness_Active);
   EXPECT_EQ(m_oEar.eGetSenseTriggered(m_poHero.get()), CAwareness::eSense_Touch);
   m_oEar.vClearAllTracking();
