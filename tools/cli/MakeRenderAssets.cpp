@@ -15,7 +15,11 @@
 //             solid <part> <material index> <min x y z> <max x y z> <texture repeat size> |
 //             cylinder <part> <material index> <radius> <bottom y> <top y> <sides> |
 //             dome <part> <material index> <radius> <rings> <sides> <horizon RRGGBBAA> <zenith RRGGBBAA> |
-//             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders)
+//             ambient <r g b> | sun <direction x y z> <r g b> (light baked into the solids and cylinders) |
+//             frames <count> <frames per second> |
+//             turn <render part index> <axis x y z> <pivot x y z> <degrees> (the part turns evenly
+//             about the axis through the pivot, from none at the first frame to the degrees at
+//             the last; parts not turned stay still)
 //   colour curve: gain <channel 0-3> <factor> (the identity curve, the channel's own table
 //             scaled by the factor and clamped); a high-range curve's 1024 entries hold
 //             1.0 at 255, so a factor above 1 lifts a channel past white
@@ -33,6 +37,7 @@
 #include "tools/TexturePainter.h"
 #include "tools/TextureWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,7 +125,53 @@ struct SSampleModelDesc {
   MeshVec3 ambient = {{1, 1, 1}};
   std::vector<SMeshLightDesc> lights;
   std::vector<bool> baked;  // per render part: its colours come from the light
+  struct STurn {
+    int part;
+    float axis[3], pivot[3], degrees;
+  };
+  std::vector<STurn> turns;
 };
+
+// The frames' part transforms once every part is known: each turned part's rotation about
+// its pivot, the identity elsewhere.
+bool makeModelFrames(SSampleModelDesc& sample) {
+  SModelWriterDesc& m = sample.model;
+  const size_t parts = m.renderParts.size() + m.collisionParts.size() + m.tagParts.size();
+  if (sample.turns.empty()) return true;
+  if (m.frameCount < 2) {
+    fprintf(stderr, "a turned part needs \"frames\" of at least 2\n");
+    return false;
+  }
+  m.transforms.assign(parts * static_cast<size_t>(m.frameCount), {{1, 0, 0, 0, 0, 0, 0}});
+  for (const SSampleModelDesc::STurn& turn : sample.turns) {
+    if (turn.part < 0 || static_cast<size_t>(turn.part) >= m.renderParts.size()) {
+      fprintf(stderr, "turned part %d is not a render part\n", turn.part);
+      return false;
+    }
+    const float* a = turn.axis;
+    const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (!(length > 0.0f)) {
+      fprintf(stderr, "turned part %d has no axis\n", turn.part);
+      return false;
+    }
+    const float u[3] = {a[0] / length, a[1] / length, a[2] / length};
+    for (int frame = 0; frame < m.frameCount; ++frame) {
+      const float half = 0.5f * turn.degrees * 3.14159265f / 180.0f * static_cast<float>(frame) /
+                         static_cast<float>(m.frameCount - 1);
+      const float c = std::cos(half), s = std::sin(half);
+      // The pivot stays put: the translation is the pivot less its turned self.
+      const float* p = turn.pivot;
+      const float angle = 2.0f * half, ca = std::cos(angle), sa = std::sin(angle);
+      const float dot = u[0] * p[0] + u[1] * p[1] + u[2] * p[2];
+      const float cross[3] = {u[1] * p[2] - u[2] * p[1], u[2] * p[0] - u[0] * p[2], u[0] * p[1] - u[1] * p[0]};
+      std::array<float, 7>& entry = m.transforms[static_cast<size_t>(frame) * parts + turn.part];
+      entry = {{c, u[0] * s, u[1] * s, u[2] * s, 0, 0, 0}};
+      for (int k = 0; k < 3; ++k)
+        entry[4 + k] = p[k] - (p[k] * ca + cross[k] * sa + u[k] * dot * (1.0f - ca));
+    }
+  }
+  return true;
+}
 
 SRenderPartWriterDesc* addGeometryPart(std::istringstream& words, SSampleModelDesc& m, bool baked) {
   SRenderPartWriterDesc part;
@@ -185,6 +236,15 @@ bool readModelLine(std::istringstream& words, const std::string& keyword, SSampl
     m.renderParts.push_back(part);
     sample.baked.push_back(false);
     return true;
+  }
+  if (keyword == "frames")
+    return static_cast<bool>(words >> m.frameCount >> m.frameRate) && m.frameCount >= 1 && m.frameCount <= 1024 &&
+           m.frameRate > 0.0f;
+  if (keyword == "turn") {
+    SSampleModelDesc::STurn turn;
+    return static_cast<bool>(words >> turn.part >> turn.axis[0] >> turn.axis[1] >> turn.axis[2] >> turn.pivot[0] >>
+                             turn.pivot[1] >> turn.pivot[2] >> turn.degrees) &&
+           (sample.turns.push_back(turn), true);
   }
   if (keyword == "tag") {
     std::string name;
@@ -276,7 +336,7 @@ bool makeRenderAsset(const std::filesystem::path& description, const std::filesy
     bytes = writeMaterial(material);
   } else {
     SSampleModelDesc sample;
-    if (!readDescription(description, sample, readModelLine)) return false;
+    if (!readDescription(description, sample, readModelLine) || !makeModelFrames(sample)) return false;
     for (size_t p = 0; p < sample.model.renderParts.size(); ++p) {
       SMeshWriterDesc& mesh = sample.model.renderParts[p].mesh;
       if (sample.baked[p]) bakeMeshLighting(mesh, sample.ambient, sample.lights);

@@ -4,11 +4,14 @@
 // golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose): the
 // quay under the path camera's held end, with the hero in the mirror and the banner in the
 // wind, the view through the hero's own eyes, the drum rolled under the camera that follows
-// it, and the boat on the harbour's water under the orbit camera. Checks that survive a
-// change of art: the camera is in the mode the view is for, the hero's blue shows in the
-// mirror's glass, the banner's cloth moves between two pictures of the held view, nothing
-// of the hero's own body fills the view through his eyes, and the water's surface lies
-// under the boat in its picture.
+// it, and the boat on the harbour's water under the orbit camera, the sky's reflection on
+// the water. Checks that survive a change of art: the camera is in the mode the view is
+// for, the hero's blue shows in the mirror's glass, the banner's cloth moves between two
+// pictures of the held view, nothing of the hero's own body fills the view through his
+// eyes, the water's surface lies under the boat in its picture, and the water is lit by its
+// reflection map: the same run with the harbour's reflection turned off shows the boat's
+// view with the quay unchanged and the water darker.
+#include "actors/WaterActorBase.h"
 #include "framework/GameBase.h"
 #include "game/flow/GameView.h"
 #include "render/VisibilityCamera.h"
@@ -28,6 +31,10 @@
 namespace {
 
 const int kGalleryDrawnRows = 448;
+// The rows of the boat's picture above the horizon (the quay and the sky), and from which
+// on it shows only the harbour's water (and the subtitle).
+const int kGalleryQuayLastRow = 90;
+const int kGalleryWaterFirstRow = 220;
 // Longer than the pad script takes to reach the boat's crossing; the run ends after the
 // last picture.
 const int kGalleryFrameLimit = 700;
@@ -72,6 +79,8 @@ struct SGalleryFrames {
   CVector vBoat;
   CVector vBanner;
   bool bBanner = false;
+  // The harbour drawn without its reflection pass from the boat's view on.
+  bool bUnreflected = false;
   std::string oLog;
 };
 SGalleryFrames* s_poGalleryFrames = nullptr;
@@ -87,6 +96,10 @@ void captureGalleryFrames() {
   if (frames.nCaptureFrame == 0) {
     if (galleryMode(view, wanted) != wanted.nMode) return;
     frames.nCaptureFrame = frame + wanted.nDelay;
+    if (sight == eGalleryBoat && frames.bUnreflected) {
+      if (CWaterActorBase* harbour = dynamic_cast<CWaterActorBase*>(gGameBase->findActorByName("Harbour")))
+        harbour->m_nIsReflective = 0;
+    }
     frames.oLog += std::string(wanted.szName) + " begins at frame " + std::to_string(frame) + "\n";
   }
   if (frame == frames.nCaptureFrame - 1) GXHostSetDrawing(true);
@@ -212,6 +225,49 @@ TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorThroughHisEyesRolls
     const uint8_t* at = galleryPixel(boat, x, y);
     EXPECT_GT(at[2], at[0]) << "the water beside the boat at " << x << "," << y;
   }
+}
+
+// The same run with the harbour's reflection pass turned off as the boat's view begins:
+// the boat's picture is the golden one but for the water, which the reflected sky no
+// longer brightens.
+TEST_F(GalleryViewsPictureTest, TheHarboursWaterShowsTheReflectedSky) {
+  OSHostSetOption("frames", std::to_string(kGalleryFrameLimit).c_str());
+  m_oFrames.bUnreflected = true;
+  CMini3D::toggleCallback = captureGalleryFrames;
+  std::string output = runGame();
+  ASSERT_EQ(m_oFrames.eSight, eGallerySightCount) << m_oFrames.oLog << output;
+
+  const SGXPicture& plain = m_oFrames.aoPictures[eGalleryBoat];
+  SGXPicture lit;
+  std::string error;
+  const std::string path = std::string(GAME_SOURCE_DIR) + "/tests/game/flow/golden/gallery-boat-on-water.png";
+  ASSERT_TRUE(GXHostReadPng(path.c_str(), lit, error)) << error;
+  ASSERT_EQ(lit.nWidth, plain.nWidth);
+  ASSERT_EQ(lit.nHeight, plain.nHeight);
+  // The quay and the sky above the horizon stay as they were; below it the water only
+  // gains light, a good part of it by more than rounding.
+  long quayChanged = 0, quayPixels = 0, brighter = 0, darker = 0, waterPixels = 0, added = 0;
+  for (int row = 0; row < kGalleryDrawnRows; ++row) {
+    for (int column = 0; column < plain.nWidth; ++column) {
+      const uint8_t* a = galleryPixel(lit, column, row);
+      const uint8_t* b = galleryPixel(plain, column, row);
+      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
+      if (row < kGalleryQuayLastRow) {
+        quayChanged += std::abs(gain) > 24 ? 1 : 0;
+        ++quayPixels;
+      } else if (row >= kGalleryWaterFirstRow) {
+        brighter += gain > 12 ? 1 : 0;
+        darker += gain < -24 ? 1 : 0;
+        added += gain;
+        ++waterPixels;
+      }
+    }
+  }
+  EXPECT_LT(quayChanged, quayPixels / 100) << "pixels of the quay and sky the reflection changes";
+  EXPECT_GT(brighter, waterPixels / 5) << "water pixels the reflection brightens";
+  EXPECT_LT(darker, waterPixels / 100) << "water pixels darker with the reflection";
+  EXPECT_GT(added / waterPixels, 12) << "the reflection's mean gain over the water, summed over the channels";
+
 }
 
 }  // namespace
