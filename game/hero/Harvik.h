@@ -874,6 +874,9 @@ class CHarvik : public CBCCharacter {
   // The roll's custom events: the leap queued inside range 'l', and the end of a roll.
   void vQueueLeap();
   void vRollOver();
+  // At the end of a leap to a way point that names another: on to that one (true), else
+  // false and nothing done.
+  bool bLeapHandsOn();
   // An attack from a rail slide goes only at a target in reach.
   void vRailSlideAttack();
 

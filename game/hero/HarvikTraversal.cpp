@@ -536,16 +536,22 @@ void CHarvik::processStateRollForward(float dt) {
     }
   }
   if (!(m_bStateAnimationMissing || m_modelInstance.bAnimation_Complete(0, false))) return;
+  if (bLeapHandsOn()) return;
   target = m_hJumpTarget.ptr();
-  const CWayPoint* waypoint = dynamic_cast<CWayPoint*>(target);
-  if (waypoint && dynamic_cast<CWayPoint*>(waypoint->m_hAutojumpToWaypoint.ptr()))
-    vRollOver();
-  else if (bLeapFlag(target, c_mGameActorFlag_ShieldClimb))
+  if (bLeapFlag(target, c_mGameActorFlag_ShieldClimb))
     bProcessEvent(E_SHIELD_CLIMB, this);
   else if (isOnGround() && !m_bLeapToMotion)
     bProcessEvent(E_LAND, this);
   else
     vFinishState();
+}
+
+bool CHarvik::bLeapHandsOn() {
+  const CWayPoint* waypoint = dynamic_cast<CWayPoint*>(m_hJumpTarget.ptr());
+  if (!bInState(S_ROLLFORWARD) || !waypoint || !dynamic_cast<CWayPoint*>(waypoint->m_hAutojumpToWaypoint.ptr()))
+    return false;
+  vRollOver();
+  return true;
 }
 
 void CHarvik::vRollOver() {

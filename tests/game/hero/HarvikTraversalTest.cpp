@@ -624,4 +624,35 @@ TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
   EXPECT_EQ(state(), S_JUMPLAND) << "the second names no other: the leap lands";
 }
 
+// Coming down at a way point goes on only from a leap, and only to a way point the leap's
+// target names; else nothing changes and the caller lands him.
+TEST_F(HarvikTraversal, ALeapComingDownAtAWayPointGoesOnOnlyToTheOneItNames) {
+  CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
+  CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));
+  CWayPoint* last = place(new CWayPoint, CVector(0, 0, 30));
+  first->m_hAutojumpToWaypoint = CEntityHandle<CActor>(second);
+  struct SCase {
+    const char* szWhat;
+    CActor* poTarget;
+    bool bLeaping;
+    bool bHandsOn;
+    CActor* poNext;
+  };
+  const SCase cases[] = {
+      {"a way point naming another", first, true, true, second},
+      {"a way point naming none", last, true, false, last},
+      {"no leap under way", first, false, false, first},
+  };
+  for (const SCase& c : cases) {
+    m_poHero->vJumpToActor(c.poTarget);
+    ASSERT_EQ(state(), S_ROLLFORWARD) << c.szWhat;
+    if (!c.bLeaping) m_poHero->m_poSM->s(S_IDLE);
+    m_poHero->m_hJumpTarget = CEntityHandle<CActor>(c.poTarget);
+    EXPECT_EQ(m_poHero->bLeapHandsOn(), c.bHandsOn) << c.szWhat;
+    EXPECT_EQ(m_poHero->m_hJumpTarget.ptr(), c.poNext) << c.szWhat;
+    EXPECT_EQ(state(), c.bLeaping ? S_ROLLFORWARD : S_IDLE) << c.szWhat;
+    m_poHero->m_poSM->s(S_IDLE);
+  }
+}
+
 }  // namespace
