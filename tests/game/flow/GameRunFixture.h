@@ -5,6 +5,8 @@
 #include "core/math/MathUtil.h"
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
+#include "game/flow/PersistentData.h"
+#include "game/flow/SaveFile.h"
 #include "render/Mini3D.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
@@ -27,6 +29,10 @@ class CGameRunTest : public ::testing::Test {
     // Every run draws the same random numbers (main seeds them from the clock), so what the
     // level scatters at random, such as its fog, is the same in every picture.
     gRandomNumber = 1;
+    // Each run is a new player's: what an earlier test in this process collected, unlocked,
+    // bought or chose (relics, upgrades, the options) lives on in the active slot otherwise.
+    gActiveSlot.reset(true);
+    gPersistentData = &gActiveSlot.m_oPersistentData;
   }
   // The run's save system writes its file here, not into the user's memory.
   CTempFlash m_oFlash;
