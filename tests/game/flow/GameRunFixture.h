@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/math/MathUtil.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "game/flow/PersistentData.h"
@@ -53,6 +55,20 @@ class CGameRunTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     if (gGame.init()) gGame.run();
     gGame.kill();
-    return testing::internal::GetCapturedStdout();
+    std::string output = testing::internal::GetCapturedStdout();
+    expectEachClassNameOnce();
+    return output;
+  }
+
+  // No two classes the run could make share a name: a test's stand-in that bears a game
+  // class's name and outlived its test (tests/StandInClasses.h) would be made in the game
+  // class's place by the runs after that test, or not, as the tests' order falls.
+  static void expectEachClassNameOnce() {
+    const CEntityClassTypeRegistry& registry = *gActorClassRegistry;
+    for (int i = 0; i < registry.getCount(); ++i) {
+      const CEntityClassType* type = registry.findByIndex(i);
+      EXPECT_EQ(registry.findByClassName(type->getName()), type)
+          << "a lookup of " << type->getName() << " finds another class of that name";
+    }
   }
 };

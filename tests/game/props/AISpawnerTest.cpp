@@ -10,6 +10,7 @@
 #include "game/flow/SMTables.h"
 #include "game/props/DoorActor.h"
 #include "tests/game/props/ScriptNullCall.h"
+#include "tests/StandInClasses.h"
 #include "tests/game/props/SpawnerFixture.h"
 
 namespace {
@@ -44,10 +45,6 @@ class CTrumboltZododiForTest : public CAICharacter {
   }
 };
 int CTrumboltZododiForTest::fileVersion = 1;
-// The game's armoured enemy bears the same name and other suites register it: the stand-in
-// is listed at start-up, first, so a lookup by the name finds it whatever order tests run in.
-const bool kStandInListedFirst =
-    (theActorClassRegistry().registerEntityClassType(&CTrumboltZododiForTest::registryEntry()), true);
 
 // A watched door whose state the test sets: 1 closed (S_STATE0), 0 open (S_STATE2).
 class CWatchedDoorForTest : public CDoorActor {
@@ -57,6 +54,8 @@ class CWatchedDoorForTest : public CDoorActor {
 
 class AISpawnerTest : public SpawnerFixture {
  protected:
+  // The game's armoured enemy bears the stand-in's name: spawners here make the stand-in.
+  CStandInClasses m_oStandIns{&CTrumboltZododiForTest::registryEntry()};
   void SetUp() override {
     SpawnerFixture::SetUp();
     CCharacterBase::initClass(gActorClassRegistry);

@@ -6,6 +6,7 @@
 #include "game/props/DoorActor.h"
 #include "actors/Barrier.h"
 #include "framework/EditorTools.h"
+#include "tests/StandInClasses.h"
 #include "tests/game/weapons/ProjectileFixture.h"
 
 #include <cmath>
@@ -164,6 +165,7 @@ class CBeamTestShield : public CBeamTestTarget {
 class CBeamTestHero : public CHarvik {};
 
 TEST_F(Beams, TheHerosShieldSendsThemOnAsHisOwnBeam) {
+  const CStandInClasses standIns{&CBeamTestShield::registryEntry()};
   CBeamTestShield::registryEntry().registerClass(gActorClassRegistry);
   CBeamTestHero* hero = new CBeamTestHero;
   m_poGame->addActorToList(hero);

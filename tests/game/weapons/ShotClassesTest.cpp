@@ -3,6 +3,7 @@
 // and leaves an explosion that spares the actor the shield named.
 #include "core/math/MathUtil.h"
 #include "game/hero/Harvik.h"
+#include "tests/StandInClasses.h"
 #include "tests/game/weapons/WeaponClassFixture.h"
 
 #include <string>
@@ -56,6 +57,7 @@ const float kShotClassStep = 0.1f;
 
 class ShotClasses : public CWeaponClassFixture {
  protected:
+  CStandInClasses m_oStandIns{&CShotClassShield::registryEntry()};
   void SetUp() override {
     CWeaponClassFixture::SetUp();
     CShotClassShield::registryEntry().registerClass(gActorClassRegistry);
