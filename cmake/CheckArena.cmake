@@ -16,10 +16,13 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 1: the soldiers" "Message: Wave 1 cleared" "Message: Wave 2 cleared"
                 "Message: Wave 3 cleared" "Message: Wave 4 cleared" "Message: Wave 5 cleared"
                 "Message: Wave 6 cleared" "Message: Wave 7 cleared" "Message: Turrets silenced"
-                "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours")
+                "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours"
+                "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
+                "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared")
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, so their lines tell how the second of their lives ended.
+# spawners' recycler, and the eighth wave is the brute again, so their lines tell how the second
+# of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -36,11 +39,14 @@ foreach(enemy
   list(APPEND closing "(^|\n)Character ${name} ${class} pos ${position} health 0/${health} state S_DONE( phase dead)? \\(recycled\\)\n")
 endforeach()
 # The robot's finisher leaves it where it fell, resting in its cinema state; the freed
-# prisoner walked out by the exit and is done; the hero comes out of the fight alive, at the
-# sonic cannon he was handed at the end.
+# prisoner walked out by the exit and is done; the hero comes out of the fight alive, the sonic
+# cannon he was handed let go when the brute came back for him.
 list(APPEND closing "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n"
                     "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n"
-                    "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state S_SONICCANNON\n")
+                    "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state S_IDLE\n")
+# The sixth blow of a combo of the hero's lands on the brute of the fourth wave, which drops
+# focus for him, and he collects it.
+list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state collected \\(recycled\\)\n")
 # Each turret of the gauntlet attacked the hero at least once before the script silenced it.
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
