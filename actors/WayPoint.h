@@ -18,4 +18,6 @@ class CWayPoint : public CActor {
   bool setup(String& error, CStrList& warnings) override;
 
   CEntityHandle<CActor> m_hAutojumpToWaypoint;
+  // How many times a leap that came down here went on to the named way point.
+  int m_nHandOns = 0;
 };

@@ -11,6 +11,7 @@
 #include "actors/RTTGizmo.h"
 #include "actors/Vehicle.h"
 #include "actors/WaterActorBase.h"
+#include "actors/WayPoint.h"
 #include "core/CString.h"
 #include "core/String.h"
 #include "entity/EntityClassType.h"
@@ -53,6 +54,11 @@ bool bActorStateText(CActor& actor, String& line) {
   } else if (dynamic_cast<CVehicle*>(&actor) || dynamic_cast<CFlyingCameraHero*>(&actor)) {
     state.printf("%s pos (%.2f, %.2f, %.2f)", szDriven(actor), static_cast<double>(p.x), static_cast<double>(p.y),
                  static_cast<double>(p.z));
+  } else if (auto* waypoint = dynamic_cast<CWayPoint*>(&actor)) {
+    // Only a way point that names another has a hand-on to tell.
+    const CActor* next = waypoint->m_hAutojumpToWaypoint.ptr();
+    if (!next) return false;
+    state.printf("handed on %d to %s", waypoint->m_nHandOns, next->getName());
   } else if (dynamic_cast<CWaterActorBase*>(&actor) || dynamic_cast<CMirrorGizmo*>(&actor) ||
              dynamic_cast<CRTTGizmo*>(&actor) || dynamic_cast<CBarrier*>(&actor)) {
     state = actor.isEnabled() ? "enabled" : "disabled";

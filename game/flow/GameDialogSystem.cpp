@@ -85,7 +85,12 @@ void CDialogFontSettings::apply() {
   m_nSavedLineHeight = m_pFont->getLineHeight();
   if (m_fScale > -1.0f) {
     m_pFont->setScale(m_fScale);
-    m_pFont->setLineHeight(static_cast<int>(m_fScale * m_pFont->getBaseSize() * m_pFont->getScale()));
+    // The scaled line height follows the fonts' base size, but a line is never shorter than
+    // the font's own glyphs at that scale: a font taller than the base size would otherwise
+    // draw the lines of a wrapped body over each other.
+    const int scaled = static_cast<int>(m_fScale * m_pFont->getBaseSize() * m_pFont->getScale());
+    const int glyphs = static_cast<int>(static_cast<float>(m_pFont->getCharacterHeight()) * m_pFont->getScale());
+    m_pFont->setLineHeight(scaled > glyphs ? scaled : glyphs);
   }
 }
 

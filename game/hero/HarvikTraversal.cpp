@@ -557,9 +557,10 @@ bool CHarvik::bLeapHandsOn() {
 void CHarvik::vRollOver() {
   if (!bInState(S_ROLLFORWARD) || !m_poSM) return;
   // A way point that names another hands the hero on to it.
-  const CWayPoint* waypoint = dynamic_cast<CWayPoint*>(m_hJumpTarget.ptr());
+  CWayPoint* waypoint = dynamic_cast<CWayPoint*>(m_hJumpTarget.ptr());
   CActor* next = waypoint ? dynamic_cast<CWayPoint*>(waypoint->m_hAutojumpToWaypoint.ptr()) : nullptr;
   if (next) {
+    ++waypoint->m_nHandOns;
     m_hQueuedNextJump = CEntityHandle<CActor>(next);
     m_vecQueuedJumpPos = next->getWorldPosition();
     bProcessEvent(E_PREPAREFORJUMP, this);

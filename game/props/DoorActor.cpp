@@ -285,8 +285,9 @@ void CDoorActor::destroyGeoms() {
 void CDoorActor::updateGeoms() {
   float rotation[12];
   matrixToBodyRotation(getOrientationMatrix(), rotation);
-  for (int part = 0; part < kMaxGeoms; ++part)
-    if (m_apoGeom[part]) placePropPartGeom(m_apoGeom[part], m_oModelInstance, part, *this, rotation);
+  // Each collision part follows its bone: an open leaf stands where it swung to, out of the
+  // doorway, not where it rested when shut.
+  updatePropPartGeoms(m_apoGeom, kMaxGeoms, m_oModelInstance, *this, true);
   if (m_poShieldGeom) {
     const CBoundingBox3D& box = getBoundingBox();
     const CVector centre = doorToWorld(*this, (box.min + box.max) * 0.5f);

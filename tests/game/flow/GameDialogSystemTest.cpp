@@ -2,12 +2,17 @@
 // pre-emption with suspend and reopen, the pause of the game while any box remains, the
 // input delay, option selection round the list, the pool's limit and texts cut to fit.
 #include "game/flow/GameDialogSystem.h"
+#include "core/StrList.h"
+#include "core/String.h"
+#include "io/MemoryStream.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
+#include "render/BitFont.h"
 #include "render/Mini3D.h"
 #include "render/VertexDesc.h"
 #include "tests/TestGameBase.h"
 #include "tests/render/RecordingBackEnd.h"
+#include "tools/FontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +304,39 @@ TEST_F(GameDialogSystem, AnOpeningPanelGrowsFromTheWindowCentre) {
   CMini3D::setWindow(window[0], window[1], window[2], window[3]);
   CRecordingBackEnd::remove();
   if (!bHadDevice) CMini3D::kill();
+}
+
+// A body's settings scale the font: its lines step at least a glyph's scaled height, so the
+// lines of a wrapped body never overlap, whatever the font's size against the base size
+// the line height follows; restore gives the font its own scale and line height back.
+TEST(DialogFontSettings, TheBodysLinesStepAtLeastAGlyphsHeightAndTheFontIsPutBack) {
+  struct SCase {
+    int glyphHeight;
+    float scale;
+  } const cases[] = {{10, 1.0f}, {10, 0.6f}, {30, 0.6f}, {48, 0.6f}, {30, 1.5f}, {6, 0.6f}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "glyphs " << c.glyphHeight << " at scale " << c.scale);
+    SFontDesc description = describeAsciiFont(8);
+    description.charHeight = c.glyphHeight;
+    for (SFontCharDesc& ch : description.chars) ch.height = c.glyphHeight;
+    const std::string text = writeFont(description);
+    CInStreamMemory stream(text.data(), static_cast<int>(text.size()));
+    CBitFont font;
+    DynamicString error;
+    CStrList warnings;
+    ASSERT_TRUE(font.loadFnt(stream, "dialog.fnt", error, warnings)) << static_cast<const char*>(error);
+    const float scaleBefore = font.getScale();
+    const int lineBefore = font.getLineHeight();
+    CDialogFontSettings settings;
+    settings.m_pFont = &font;
+    settings.m_fScale = c.scale;
+    settings.apply();
+    EXPECT_GE(font.getLineHeight(), static_cast<int>(static_cast<float>(c.glyphHeight) * c.scale));
+    EXPECT_GE(font.getLineHeight(), static_cast<int>(c.scale * font.getBaseSize() * c.scale));
+    settings.restore();
+    EXPECT_EQ(font.getScale(), scaleBefore);
+    EXPECT_EQ(font.getLineHeight(), lineBefore);
+  }
 }
 
 }  // namespace

@@ -609,7 +609,8 @@ TEST_F(HarvikTraversal, ARollChainsALeapToATargetFoundInItsFirstHalfSecond) {
   }
 }
 
-// A way point that names another hands the hero on to it at the end of the leap.
+// A way point that names another hands the hero on to it at the end of the leap, and
+// counts it.
 TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
   CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
   CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));
@@ -622,6 +623,8 @@ TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
   EXPECT_TRUE(isWithinTolerance(m_poHero->m_vecJumpTargetPos, CVector(0, 0, 20), 1e-4f));
   frame();
   EXPECT_EQ(state(), S_JUMPLAND) << "the second names no other: the leap lands";
+  EXPECT_EQ(first->m_nHandOns, 1) << "the first counts the hand-on its closing line tells";
+  EXPECT_EQ(second->m_nHandOns, 0);
 }
 
 // Coming down at a way point goes on only from a leap, and only to a way point the leap's

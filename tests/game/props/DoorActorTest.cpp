@@ -4,11 +4,16 @@
 #include "game/props/DoorActor.h"
 
 #include "core/Address32.h"
+#include "core/math/MathUtil.h"
+#include "core/math/Matrix.h"
+#include "core/math/XForm.h"
+#include "physics/core/CollisionKernel.h"
 #include "io/MemoryStream.h"
 #include "tests/game/props/PropFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,9 @@ namespace {
 class CTestDoor : public CDoorActor {
  public:
   CTestDoor() { m_szShieldEffect = "shield"; }
+  void placeGeoms() { updateGeoms(); }
+  dxGeom* partGeom(int part) const { return m_apoGeom[part]; }
+  CDeformableModelInstance& model() { return m_oModelInstance; }
 };
 
 // Bones root and leaf; the positions' idles and the six moves (31 frames), and the slow
@@ -283,6 +291,44 @@ TEST_F(DoorActorTest, TheIronDoorGlowsExactlyWhileItsLightsAreOn) {
   door->process(kFrame);
   EXPECT_FALSE(door->bLightsOn());
   EXPECT_FALSE(door->bGlowing());
+}
+
+// The leaf's collision box follows the leaf: swung a quarter turn on its bone, every corner
+// of its part box placed on the bone is a corner of its geom, so an open door leaves its
+// doorway free where the leaf stood shut.
+TEST_F(DoorActorTest, TheLeafsCollisionBoxSwingsWithTheLeaf) {
+  CTestDoor* door = makeDoor(1, false);
+  CMatrix swing;
+  swing.genMatrix(CEulerAngles(kHalfPi, 0, 0));
+  door->model().setBoneOrientInCanonicalBodySpace(1, swing);
+  door->placeGeoms();
+  dxGeom* geom = door->partGeom(0);
+  ASSERT_NE(geom, nullptr);
+  const float* centre = GeomGetPosition(geom);
+  const float* R = GeomGetRotation(geom);
+  float lengths[3];
+  GeomBoxGetLengths(geom, lengths);
+  std::vector<CVector> geomCorners;
+  for (int i = 0; i < 8; ++i) {
+    const float local[3] = {(i & 1 ? 0.5f : -0.5f) * lengths[0], (i & 2 ? 0.5f : -0.5f) * lengths[1],
+                            (i & 4 ? 0.5f : -0.5f) * lengths[2]};
+    CVector world(centre[0], centre[1], centre[2]);
+    world.x += R[0] * local[0] + R[1] * local[1] + R[2] * local[2];
+    world.y += R[4] * local[0] + R[5] * local[1] + R[6] * local[2];
+    world.z += R[8] * local[0] + R[9] * local[1] + R[10] * local[2];
+    geomCorners.push_back(world);
+  }
+  const SDeformableModelPart& part = *door->model().getModelPtr()->part(0);
+  CXForm toBody;
+  toBody.identity();
+  door->model().getBoneCanonicalToBodyMatrix(part.m_bone, &toBody);
+  for (int i = 0; i < 8; ++i) {
+    const CVector placed =
+        door->getWorldPosition() + door->getOrientationMatrix().xformB2I(part.m_box.corner(i) * toBody);
+    float nearest = 1e9f;
+    for (const CVector& corner : geomCorners) nearest = std::min(nearest, (corner - placed).length());
+    EXPECT_LT(nearest, 1e-3f) << "corner " << i << " of the swung leaf";
+  }
 }
 
 }  // namespace
