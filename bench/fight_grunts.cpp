@@ -4,8 +4,10 @@
 // over them for a target he may counter (each grunt's consent, as the melee's target scan
 // asks it), and three times a second one blow on the nearest down the combat character's
 // hurt road (getHurt, the class's adjustment, the health and the event to the grunt's
-// machine, whose states then run their course). The grunts stand round him within 30 feet
-// on the standard machine, each in the sample disc's active brain with the hero in his
+// machine, whose states then run their course). The grunts stand round him at the same
+// density whatever their number (see gruntSpot), so that a grunt meets as many neighbours
+// in a crowd of 200 as in one of 10; on the standard machine, each in the sample disc's
+// active brain with the hero in his
 // sight and in the hero's queue, so they take turns at him through it: the holder of the
 // baton closes and punches with the sample disc's punch, opening his counter window; the
 // hero is invincible, as with the pickup, so a punch that lands is refused at his door.
@@ -39,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,27 @@ namespace {
 
 const float kFightBenchDt = 1.0f / 30.0f;
 const CVector kFightBenchSpot = kBenchCourtOrigin + CVector(-10.0f, 0.0f, 0.0f);
+// The floor each grunt has to himself (square feet) and the clear circle round the hero
+// (feet): 200 grunts fill a disc of 28 feet.
+const float kFightBenchGruntArea = 12.0f;
+// Ten seconds of the fight before the timing starts.
+const int kFightBenchSettleFrames = 300;
+const float kFightBenchInnerRadius = 4.0f;
+
+// Where grunt i of a crowd stands, relative to the hero, and the angle at which he stands:
+// the grunts fill a disc whose area grows with their number, each the next step of a
+// sunflower's spiral (the golden angle round, the radius enclosing his share of the area),
+// so the crowd is as dense at the hero's side as at its edge and in a small crowd as in a
+// large one. Packing a larger crowd into the same ring would give each grunt more
+// neighbours to meet in his movement and floor queries, and the per-grunt cost would grow
+// with the density rather than with the count.
+CVector gruntSpot(int i, float* angle) {
+  const float kGoldenAngle = 2.3999632f;
+  const float area = kFightBenchGruntArea * (static_cast<float>(i) + 0.5f);
+  const float r = std::sqrt(kFightBenchInnerRadius * kFightBenchInnerRadius + area / 3.1415927f);
+  *angle = kGoldenAngle * static_cast<float>(i);
+  return CVector(r * std::cos(*angle), 0.0f, r * std::sin(*angle));
+}
 
 class CFightBenchHero : public CHarvik {
  public:
@@ -126,10 +150,9 @@ class CFightBenchScene {
     m_poPreviousHero = gHeroList[0];
     gHeroList[0] = m_poHero.get();
     for (int i = 0; i < grunts; ++i) {
-      const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(grunts);
-      const float r = 4.0f + static_cast<float>(i % 7) * 4.0f;
+      float a = 0.0f;
+      const CVector at = kFightBenchSpot + gruntSpot(i, &a);
       CFightBenchGrunt* grunt = new CFightBenchGrunt;
-      const CVector at = kFightBenchSpot + CVector(r * std::cos(a), 0.0f, r * std::sin(a));
       const CEulerAngles facing(0.0f, a + 3.1415927f, 0.0f);
       grunt->setPosEulerAngles(&at, &facing);
       grunt->m_vecSpawnPos = at;
@@ -172,21 +195,18 @@ class CFightBenchScene {
     return count;
   }
 
-  // One frame of the fight; the number of grunts open to a counter.
-  int frame() {
+  [[gnu::noinline]] void settle() {
+    for (int i = 0; i < kFightBenchSettleFrames; ++i) frame();
+  }
+
+  // One frame of the fight; the number of grunts open to a counter. Functions of their
+  // own, so that a profile counts the instructions of a frame and of the grunts' part.
+  [[gnu::noinline]] int frame() {
     m_poHero->process(kFightBenchDt);
     CFightBenchGrunt* nearest = nullptr;
-    float nearestSq = 0.0f;
-    int counterable = 0;
-    for (auto& grunt : m_grunts) {
-      grunt->process(kFightBenchDt);
-      counterable += grunt->bCounterable(m_poHero.get()) ? 1 : 0;
-      const float d = (grunt->getWorldPosition() - m_poHero->getWorldPosition()).lengthSq();
-      if (!nearest || d < nearestSq) {
-        nearest = grunt.get();
-        nearestSq = d;
-      }
-    }
+    const auto start = std::chrono::steady_clock::now();
+    const int counterable = gruntsFrame(&nearest);
+    m_fGruntSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Three blows a second, as the sample run's player lands them.
     if (nearest && ++m_nFrame % 10 == 0) {
       SDamageInfo blow;
@@ -198,8 +218,30 @@ class CFightBenchScene {
     }
     return counterable;
   }
+  // The time spent in the grunts' own frames so far, and starting it again.
+  double takeGruntSeconds() {
+    const double seconds = m_fGruntSeconds;
+    m_fGruntSeconds = 0.0;
+    return seconds;
+  }
 
  private:
+  // Every grunt's frame, the number open to a counter and the nearest to the hero.
+  [[gnu::noinline]] int gruntsFrame(CFightBenchGrunt** nearest) {
+    float nearestSq = 0.0f;
+    int counterable = 0;
+    for (auto& grunt : m_grunts) {
+      grunt->process(kFightBenchDt);
+      counterable += grunt->bCounterable(m_poHero.get()) ? 1 : 0;
+      const float d = (grunt->getWorldPosition() - m_poHero->getWorldPosition()).lengthSq();
+      if (!*nearest || d < nearestSq) {
+        *nearest = grunt.get();
+        nearestSq = d;
+      }
+    }
+    return counterable;
+  }
+
   // The sample disc's brains, written from their readable sources.
   void writeSampleBrains() {
     const std::filesystem::path sources = std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "sample/disc/data/Ai/Meridane";
@@ -249,6 +291,7 @@ class CFightBenchScene {
   CGameBase* m_poPreviousGame = nullptr;
   bool m_bPreviousAllow = false;
   int m_nFrame = 0;
+  double m_fGruntSeconds = 0.0;
   CWeaponBase::STweaks m_oPreviousPunch;
   CActor* m_poPreviousHero = nullptr;
   CGameView m_oView;
@@ -264,6 +307,10 @@ void BM_FightFrame(benchmark::State& state) {
     state.SkipWithError("the courtyard did not load");
     return;
   }
+  // Timed from the crowd's steady fight, not its first seconds, in which every grunt
+  // walks up at once: otherwise a large crowd, run for fewer frames, is timed mostly then.
+  scene.settle();
+  scene.takeGruntSeconds();
   double queued = 0.0, punching = 0.0, counterable = 0.0;
   for (auto _ : state) {
     const int open = scene.frame();
@@ -279,6 +326,12 @@ void BM_FightFrame(benchmark::State& state) {
   if (state.range(0) > 0)
     state.counters["per_grunt"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The grunts' own frames (each grunt's process and the hero's look at him), by the
+  // clock round them, over the grunts and frames: the hero's frame and the blow are left
+  // out, so that one grunt is not charged with the hero's work.
+  if (state.range(0) > 0)
+    state.counters["grunt_own"] = benchmark::Counter(
+        scene.takeGruntSeconds() / (static_cast<double>(state.iterations()) * static_cast<double>(state.range(0))));
   state.counters["queued"] = benchmark::Counter(queued, benchmark::Counter::kAvgIterations);
   state.counters["punching"] = benchmark::Counter(punching, benchmark::Counter::kAvgIterations);
   state.counters["counterable"] = benchmark::Counter(counterable, benchmark::Counter::kAvgIterations);

@@ -464,7 +464,11 @@ bool CCollisionInfo::ignoreActorType(const char* name) {
   const size_t nUsed = std::strlen(m_szIgnoreTypes);
   const size_t nAdded = std::strlen(name) + (nUsed ? 1 : 0);
   if (nUsed + nAdded >= static_cast<size_t>(kIgnoreTypesSize)) return false;
-  std::snprintf(m_szIgnoreTypes + nUsed, kIgnoreTypesSize - nUsed, nUsed ? "|%s" : "%s", name);
+  // Copied, not formatted: every floor probe names two types, and a formatted append cost
+  // more than the probe's own walk of the tree.
+  char* at = m_szIgnoreTypes + nUsed;
+  if (nUsed) *at++ = '|';
+  std::memcpy(at, name, std::strlen(name) + 1);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -107,12 +108,32 @@ void reallyGTFO(const char* format, ...) {
   reportError(s_report);
 }
 
+namespace {
+
+// Whether the host shows warnings, read again only when the options change: looking the
+// option up walks the environment, some five hundred instructions, and the sites that warn
+// every frame would pay that for each warning.
+bool warningsShown() {
+  static std::atomic<uint32_t> s_nGeneration{0};
+  static std::atomic<int> s_nShown{-1};
+  const uint32_t generation = OSHostOptionsGeneration();
+  int shown = s_nShown.load(std::memory_order_relaxed);
+  if (shown < 0 || generation != s_nGeneration.load(std::memory_order_relaxed)) {
+    shown = OSHostGetOptionIntInRange("warnings", 0, 0, 1);
+    s_nGeneration.store(generation, std::memory_order_relaxed);
+    s_nShown.store(shown, std::memory_order_relaxed);
+  }
+  return shown != 0;
+}
+
+}  // namespace
+
 void redText(const char* channel, const char* format, ...) {
   redTextSourceFile = stripDirectories(redTextSourceFile);
   // The console build shows nothing. The host can send warnings to stderr with their
   // channel and site (--warnings), which is what a debug build's log would hold. Unshown,
   // the warning is not even formatted: some sites warn every frame.
-  if (!OSHostGetOptionIntInRange("warnings", 0, 0, 1)) return;
+  if (!warningsShown()) return;
 
   // Room for a warning that names its files with their folders and says why; a longer one
   // is cut, and still ends its line so that the next warning starts on its own.

@@ -4,6 +4,9 @@
 #include "game/ai/AICharacter.h"
 
 #include "core/Fatal.h"
+#include "entity/ActorKind.h"
+#include "entity/EntityClassType.h"
+#include "entity/EntityClassTypeRegistry.h"
 #include "game/ai/Awareness.h"
 #include "game/ai/EnemyQueue.h"
 #include "game/hero/Harvik.h"
@@ -12,9 +15,17 @@ namespace {
 
 const char kQueueSideChannel[] = "AI";
 
+// Asked every frame by every grunt the full queue leaves out, so both answers come from
+// what the actor's class answered before rather than a walk of its class tree.
 CEnemyQueue* poQueueOf(CActor* poActor) {
-  CHarvik* hero = dynamic_cast<CHarvik*>(poActor);
+  CHarvik* hero = CActorKind<CHarvik>::cast(poActor);
   return hero ? hero->m_poEnemyQueue : nullptr;
+}
+
+bool bNamedHero(const CActor* poActor) {
+  static const int s_nHeroHash = CEntityClassTypeRegistry::computeHash("CHarvik");
+  const CEntityClassType* type = poActor->getClassType();
+  return type && type->isOfTypeHash(s_nHeroHash);
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ void CAICharacter::vEnemyQueueProcess() {
     vEnemyQueueLeave();
   }
   CActor* tracked = m_poAwareness ? m_poAwareness->poGetActor(0) : nullptr;
-  if (tracked && tracked->isOfType("CHarvik") && poQueueOf(tracked)) vEnemyQueueAdd(tracked);
+  if (tracked && bNamedHero(tracked) && poQueueOf(tracked)) vEnemyQueueAdd(tracked);
 }
 
 void CAICharacter::vEnemyQueueAdd(CActor* poTargetActor) {
@@ -51,7 +62,10 @@ void CAICharacter::vEnemyQueueAdd(CActor* poTargetActor) {
   CEnemyQueue* queue = poQueueOf(poTargetActor);
   if (!queue) return;
   vEnemyQueueLeave();
-  if (!queue->bQueue(this, bHasWeapon_Melee(), bHasWeapon_Shoot())) return;
+  // The grunts a full queue leaves out ask again every frame: their abilities, a walk of
+  // their weapons, are asked only when the queue may take them.
+  const bool bRefused = queue->bRefuses(this);
+  if (!queue->bQueue(this, !bRefused && bHasWeapon_Melee(), !bRefused && bHasWeapon_Shoot())) return;
   m_hActor_EnemyQueueOwner = CEntityHandle<CActor>(poTargetActor);
   queue->vSetEnemyBusy(this, bEnemyQueue_ShouldIBeBusy());
 }

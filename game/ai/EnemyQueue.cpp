@@ -93,9 +93,18 @@ int CEnemyQueue::nGetQueueIndex(CActor* poActor) const {
     REDTEXT(kQueueChannel, "CEnemyQueue::nGetQueueIndex: poActor NULL\n");
     return -1;
   }
+  // The entry whose handle names the actor's slot and serial: the one a resolve would give
+  // the actor, found without resolving every entry. An actor with no slot has no handle.
+  const CEntityHandleBase handle(poActor);
+  if (handle.getSlot() == 0) return -1;
   for (int i = 0; i < m_nCount; ++i)
-    if (m_aoEntry[i].hActor.ptr() == poActor) return i;
+    if (m_aoEntry[i].hActor.getSlot() == handle.getSlot() && m_aoEntry[i].hActor.getSerial() == handle.getSerial())
+      return i;
   return -1;
+}
+
+bool CEnemyQueue::bRefuses(CActor* poActor) const {
+  return poActor && m_nCount >= c_nMaxEnemyQueueActors && nGetQueueIndex(poActor) < 0;
 }
 
 bool CEnemyQueue::bQueue(CActor* poActor, bool bCanMelee, bool bCanShoot) {

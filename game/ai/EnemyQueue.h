@@ -69,6 +69,9 @@ class CEnemyQueue {
   // Appends the enemy with its abilities; true when queued or already queued, false (with
   // a warning) for a null actor or a full queue.
   bool bQueue(CActor* poActor, bool bCanMelee, bool bCanShoot);
+  // Whether bQueue would refuse the (non-null) actor for a full queue, whatever its
+  // abilities.
+  bool bRefuses(CActor* poActor) const;
   // Removes the enemy (or the entry at the index), keeping the order of the rest; it stops
   // being the baton holder or the previous holder.
   void vUnqueue(CActor* poActor);

@@ -20,32 +20,52 @@ void sendColour(uint32_t argb) {
 void sendPosition(const CVector& p) { GXPosition3f32(p.x, p.y, p.z); }
 void sendNormal(const CVector& n) { GXNormal3f32(n.x, n.y, n.z); }
 
-// One vertex of the kind the descriptor names, in the order of its vertex type.
-void sendVertex(const CVertexDesc* desc, const void* vertices, int index) {
-  const uint8_t* at = static_cast<const uint8_t*>(vertices) + static_cast<size_t>(index) * desc->m_nVertexSize;
-  if (desc == kSVertexDesc) {
-    const SVertex& v = *reinterpret_cast<const SVertex*>(at);
-    sendPosition(v.m_vPosition);
-    sendNormal(v.m_vNormal);
-    GXTexCoord2f32(v.m_fU, v.m_fV);
-  } else if (desc == kSD3DLVertexDesc || desc == kSD3DTLVertexDesc) {
-    const SD3DLVertex& v = *reinterpret_cast<const SD3DLVertex*>(at);
-    sendPosition(v.m_vPosition);
-    sendColour(v.m_nDiffuse);
-    GXTexCoord2f32(v.m_fU, v.m_fV);
-  } else if (desc == kSVertexBasisDesc) {
-    const SVertexBasis& v = *reinterpret_cast<const SVertexBasis*>(at);
-    sendPosition(v.m_vPosition);
-    sendNormal(v.m_vNormal);
-    sendColour(v.m_nDiffuse);
-    GXTexCoord2f32(v.m_fU, v.m_fV);
-  } else {
-    const SParticleVertex& v = *reinterpret_cast<const SParticleVertex*>(at);
-    sendPosition(v.m_vPosition);
-    sendNormal(v.m_vNormal);
-    sendColour(v.m_nDiffuse);
-    GXTexCoord2f32(v.m_fU, v.m_fV);
+// One vertex of each kind, in the order of its vertex type.
+void sendOne(const SVertex& v) {
+  sendPosition(v.m_vPosition);
+  sendNormal(v.m_vNormal);
+  GXTexCoord2f32(v.m_fU, v.m_fV);
+}
+void sendOne(const SD3DLVertex& v) {
+  sendPosition(v.m_vPosition);
+  sendColour(v.m_nDiffuse);
+  GXTexCoord2f32(v.m_fU, v.m_fV);
+}
+void sendOne(const SVertexBasis& v) {
+  sendPosition(v.m_vPosition);
+  sendNormal(v.m_vNormal);
+  sendColour(v.m_nDiffuse);
+  GXTexCoord2f32(v.m_fU, v.m_fV);
+}
+void sendOne(const SParticleVertex& v) {
+  sendPosition(v.m_vPosition);
+  sendNormal(v.m_vNormal);
+  sendColour(v.m_nDiffuse);
+  GXTexCoord2f32(v.m_fU, v.m_fV);
+}
+
+// The vertices of one kind, a stride apart, in the order the indices give (none: in order).
+template <class TVertex>
+void sendRun(const void* vertices, int stride, const uint16_t* indices, int count) {
+  const uint8_t* base = static_cast<const uint8_t*>(vertices);
+  for (int i = 0; i < count; ++i) {
+    const size_t index = indices ? indices[i] : static_cast<size_t>(i);
+    sendOne(*reinterpret_cast<const TVertex*>(base + index * static_cast<size_t>(stride)));
   }
+}
+
+// The vertices of the kind the descriptor names: the kind is told apart once a primitive,
+// not once a vertex (the water sends some twenty thousand a frame).
+void sendVertices(const CVertexDesc* desc, const void* vertices, const uint16_t* indices, int count) {
+  const int stride = desc->m_nVertexSize;
+  if (desc == kSVertexDesc)
+    sendRun<SVertex>(vertices, stride, indices, count);
+  else if (desc == kSD3DLVertexDesc || desc == kSD3DTLVertexDesc)
+    sendRun<SD3DLVertex>(vertices, stride, indices, count);
+  else if (desc == kSVertexBasisDesc)
+    sendRun<SVertexBasis>(vertices, stride, indices, count);
+  else
+    sendRun<SParticleVertex>(vertices, stride, indices, count);
 }
 
 // The vertex type of a descriptor, or -1 for one this entry does not take.
@@ -89,7 +109,7 @@ int drawInOrder(GXPrimitive primitive, const CVertexDesc* desc, const void* vert
   beginKind(desc, type, flags);
   OSLockMutex(&renderMutex);
   GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertexCount));
-  for (int i = 0; i < vertexCount; ++i) sendVertex(desc, vertices, i);
+  sendVertices(desc, vertices, nullptr, vertexCount);
   GXEnd();
   GXFlush();
   OSUnlockMutex(&renderMutex);
@@ -118,7 +138,7 @@ int APIDLLpolyList(const CVertexDesc* desc, const void* vertices, int vertexCoun
   beginKind(desc, type, flags);
   OSLockMutex(&renderMutex);
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(count));
-  for (int i = 0; i < count; ++i) sendVertex(desc, vertices, indices[i]);
+  sendVertices(desc, vertices, indices, count);
   GXEnd();
   GXFlush();
   OSUnlockMutex(&renderMutex);
@@ -160,7 +180,7 @@ int APIDLLlineListD3DL(const SD3DLVertex* vertices, int vertexCount, int flags, 
   setRenderStates(flags, kWiiVertexPrelit, nullptr);
   OSLockMutex(&renderMutex);
   GXBegin(strip ? GX_LINESTRIP : GX_LINES, GX_VTXFMT0, static_cast<uint16_t>(vertexCount));
-  for (int i = 0; i < vertexCount; ++i) sendVertex(kSD3DLVertexDesc, vertices, i);
+  sendVertices(kSD3DLVertexDesc, vertices, nullptr, vertexCount);
   GXEnd();
   GXFlush();
   OSUnlockMutex(&renderMutex);

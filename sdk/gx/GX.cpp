@@ -6,6 +6,7 @@
 #include "sdk/gx/GXRaster.h"
 
 #include <cstring>
+#include <vector>
 
 using gxstand::bits;
 using gxstand::error;
@@ -69,20 +70,47 @@ struct SBeginState {
   uint8_t nPrimitive;
   uint8_t nFormat;
   uint16_t nDeclared;
-  int nWritten;                      // complete vertices
   uint8_t aeOrder[GX_VA_MAX_ATTR];   // attributes of one vertex, in order
   int nAttributes;
-  int nNext;                         // the attribute expected next
   int nNormalWrites;                 // direct normal-binormal-tangent takes three
-  // The write each attribute of a vertex takes (see writeCode), worked out once at GXBegin,
-  // and the attribute writes the declared vertices still take: a write that matches its
-  // slot needs no other check.
+  // The write each attribute of a vertex takes (see writeCode), worked out once at GXBegin.
   uint8_t aeExpect[GX_VA_MAX_ATTR];
-  int nWritesLeft;
 };
 
 SVertexState s_oVertex;
 SBeginState s_oBegin;
+
+// No call's write matches it: the three writes of a direct normal-binormal-tangent go the
+// long way, and so does every write past the declared vertices or outside a primitive.
+const uint8_t kNoQuickWrite = 0xFF;
+// Marks the expected write of the first texture coordinate, whose first values the draw's
+// record keeps; the rest of the code is the write's (see writeCode).
+const uint8_t kTexture0Write = 0x80;
+const uint8_t kWriteCodeMask = 0x7F;
+
+// The write every attribute of the primitive takes, in order, worked out once at GXBegin
+// and closed by kNoQuickWrite; the cursor is at the write expected next. A write that
+// matches it is taken by moving the cursor: all the primitive asked was checked at GXBegin.
+// Outside a primitive the cursor stands on a closing code of its own.
+std::vector<uint8_t> s_oExpectedWrites;
+const uint8_t kClosedWrites[1] = {kNoQuickWrite};
+const uint8_t* s_pExpectedWrite = kClosedWrites;
+// Whether the frame keeps a record of the primitive, whose rectangle and first texture
+// coordinates the writes fill in.
+bool s_bDrawRecorded = false;
+
+// The attribute writes taken since GXBegin, the whole vertices among them and the
+// attribute of the vertex expected next.
+int writesTaken() { return static_cast<int>(s_pExpectedWrite - s_oExpectedWrites.data()); }
+int verticesWritten() { return s_oBegin.nAttributes > 0 ? writesTaken() / s_oBegin.nAttributes : 0; }
+int nextAttribute() { return s_oBegin.nAttributes > 0 ? writesTaken() % s_oBegin.nAttributes : 0; }
+
+// Outside any primitive: every write goes the long way and is refused. (The counts above
+// are asked only inside one.)
+void closeExpectedWrites() {
+  s_pExpectedWrite = kClosedWrites;
+  s_bDrawRecorded = false;
+}
 GXFifoObj s_oDefaultFifo;
 uint16_t s_nCopySourceHeight = 480;
 
@@ -195,9 +223,6 @@ uint8_t writeCode(bool normal, bool colour, bool texture, GXAttrType kind) {
   return static_cast<uint8_t>(family * 4 + kind);
 }
 
-// No call matches it: the three writes of a direct normal-binormal-tangent go the long way.
-const uint8_t kNoQuickWrite = 0xFF;
-
 // The write the descriptors expect for the attribute.
 uint8_t expectedWrite(uint8_t attr) {
   const GXAttrType kind = static_cast<GXAttrType>(s_oVertex.aeDesc[attr]);
@@ -207,16 +232,10 @@ uint8_t expectedWrite(uint8_t attr) {
 }
 
 // The write is the one its slot expects, in a primitive that still takes writes.
-bool quickWrite(uint8_t code) { return s_oBegin.nWritesLeft > 0 && s_oBegin.aeExpect[s_oBegin.nNext] == code; }
+bool quickWrite(uint8_t code) { return (*s_pExpectedWrite & kWriteCodeMask) == code; }
 
 // One attribute of the vertex written: on to the next.
-void attributeWritten() {
-  --s_oBegin.nWritesLeft;
-  if (++s_oBegin.nNext == s_oBegin.nAttributes) {
-    s_oBegin.nNext = 0;
-    ++s_oBegin.nWritten;
-  }
-}
+void attributeWritten() { ++s_pExpectedWrite; }
 
 // One attribute write of an immediate vertex: it must be the attribute and kind the
 // descriptors expect next. GXBegin checked the primitive whole, so a write that matches
@@ -230,17 +249,17 @@ void vertexWrite(const char* call, bool normal, bool colour, bool texture, GXAtt
     error("%s outside GXBegin/GXEnd", call);
     return;
   }
-  if (s_oBegin.nWritten >= s_oBegin.nDeclared) {
+  if (verticesWritten() >= s_oBegin.nDeclared) {
     error("%s: more vertices than the %d declared in GXBegin", call, s_oBegin.nDeclared);
     return;
   }
-  uint8_t attr = s_oBegin.aeOrder[s_oBegin.nNext];
+  uint8_t attr = s_oBegin.aeOrder[nextAttribute()];
   bool fits = attr == GX_VA_POS ? !normal && !colour && !texture
               : attr == GX_VA_NRM || attr == GX_VA_NBT ? normal
               : attr == GX_VA_CLR0 || attr == GX_VA_CLR1 ? colour
                                                            : texture;
   if (!fits || s_oVertex.aeDesc[attr] != kind) {
-    error("%s: vertex %d expects attribute %d (%s) here", call, s_oBegin.nWritten, attr,
+    error("%s: vertex %d expects attribute %d (%s) here", call, verticesWritten(), attr,
           s_oVertex.aeDesc[attr] == GX_DIRECT ? "direct" : "indexed");
     return;
   }
@@ -276,6 +295,7 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
   }
   memset(&s_oVertex, 0, sizeof s_oVertex);
   memset(&s_oBegin, 0, sizeof s_oBegin);
+  closeExpectedWrites();
   GXInitFifoBase(&s_oDefaultFifo, base, size);
   GXInitFifoPtrs(&s_oDefaultFifo, base, base);
   GXSetCPUFifo(&s_oDefaultFifo);
@@ -575,11 +595,27 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
   begin.nPrimitive = static_cast<uint8_t>(primitive);
   begin.nFormat = static_cast<uint8_t>(format);
   begin.nDeclared = vertexCount;
-  for (int i = 0; i < begin.nAttributes; ++i) begin.aeExpect[i] = expectedWrite(begin.aeOrder[i]);
-  begin.nWritesLeft = vertexCount * begin.nAttributes;
+  for (int i = 0; i < begin.nAttributes; ++i) {
+    begin.aeExpect[i] = expectedWrite(begin.aeOrder[i]);
+    if (begin.aeOrder[i] == GX_VA_TEX0 && begin.aeExpect[i] != kNoQuickWrite) begin.aeExpect[i] |= kTexture0Write;
+  }
   s_oBegin = begin;
+  const size_t writes = static_cast<size_t>(vertexCount) * static_cast<size_t>(begin.nAttributes);
+  if (s_oExpectedWrites.size() < writes + 1) s_oExpectedWrites.resize(writes + 1);
+  // One vertex's writes, then what is written so far copied after itself.
+  uint8_t* expected = s_oExpectedWrites.data();
+  size_t filled = static_cast<size_t>(begin.nAttributes) < writes ? static_cast<size_t>(begin.nAttributes) : writes;
+  memcpy(expected, begin.aeExpect, filled);
+  while (filled < writes) {
+    const size_t more = filled < writes - filled ? filled : writes - filled;
+    memcpy(expected + filled, expected, more);
+    filled += more;
+  }
+  s_oExpectedWrites[writes] = kNoQuickWrite;
+  s_pExpectedWrite = s_oExpectedWrites.data();
   gxstand::recordDraw(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount, false,
                       3 + static_cast<uint32_t>(bytes) * vertexCount);
+  s_bDrawRecorded = gxstand::drawRecorded();
   if (gxraster::g_bDrawing) gxraster::begin(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount);
 }
 
@@ -587,11 +623,11 @@ void GXPosition3f32(float x, float y, float z) {
   if (gxraster::g_bDrawing) gxraster::position(x, y, z);
   // The write its slot expects: recorded and taken with no other check.
   if (quickWrite(writeCode(false, false, false, GX_DIRECT))) {
-    gxstand::recordPosition(x, y);
+    if (s_bDrawRecorded) gxstand::recordPosition(x, y);
     attributeWritten();
     return;
   }
-  if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_POS) gxstand::recordPosition(x, y);
+  if (s_oBegin.bActive && s_oBegin.aeOrder[nextAttribute()] == GX_VA_POS) gxstand::recordPosition(x, y);
   vertexWrite("GXPosition3f32", false, false, false, GX_DIRECT);
 }
 void GXPosition1x8(uint8_t index) {
@@ -621,11 +657,11 @@ void GXColor1x16(uint16_t index) {
 void GXTexCoord2f32(float s, float t) {
   if (gxraster::g_bDrawing) gxraster::texCoord(s, t);
   if (quickWrite(writeCode(false, false, true, GX_DIRECT))) {
-    if (s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
+    if ((*s_pExpectedWrite & kTexture0Write) && s_bDrawRecorded) gxstand::recordTexCoord(s, t);
     attributeWritten();
     return;
   }
-  if (s_oBegin.bActive && s_oBegin.aeOrder[s_oBegin.nNext] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
+  if (s_oBegin.bActive && s_oBegin.aeOrder[nextAttribute()] == GX_VA_TEX0) gxstand::recordTexCoord(s, t);
   vertexWrite("GXTexCoord2f32", false, false, true, GX_DIRECT);
 }
 void GXTexCoord1x8(uint8_t index) {
@@ -641,9 +677,11 @@ void GXEnd() {
     return;
   }
   s_oBegin.bActive = false;
-  s_oBegin.nWritesLeft = 0;
-  if (s_oBegin.nWritten != s_oBegin.nDeclared || s_oBegin.nNext != 0) {
-    error("GXEnd: %d whole vertices written, %d declared", s_oBegin.nWritten, s_oBegin.nDeclared);
+  const int written = verticesWritten();
+  const bool whole = nextAttribute() == 0;
+  closeExpectedWrites();
+  if (written != s_oBegin.nDeclared || !whole) {
+    error("GXEnd: %d whole vertices written, %d declared", written, s_oBegin.nDeclared);
     if (gxraster::g_bDrawing) gxraster::begin(0, 0, 0);  // drops what was received
   }
   if (gxraster::g_bDrawing) gxraster::end();

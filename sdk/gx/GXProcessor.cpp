@@ -224,6 +224,8 @@ void recordPosition(float x, float y) {
   if (y > draw.fMaxY) draw.fMaxY = y;
 }
 
+bool drawRecorded() { return !s_oCurrent.oDraws.empty(); }
+
 void recordTexCoord(float s, float t) {
   if (s_oCurrent.oDraws.empty() || s_nTexCoordsInDraw >= 4) return;
   SGXDrawRecord& draw = s_oCurrent.oDraws.back();

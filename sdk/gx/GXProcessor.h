@@ -15,6 +15,9 @@ void recordDraw(uint8_t primitive, uint8_t format, uint16_t vertices, bool displ
 // The x and y of an immediate float position, for the draw's rectangle.
 void recordPosition(float x, float y);
 void recordTexCoord(float s, float t);
+// Whether the frame keeps a record of the draw begun last (a run keeps none), which the
+// two calls above fill in.
+bool drawRecorded();
 void recordLight(const GXLightObj& light, int n);
 void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 // A finished display copy: ends the current frame.

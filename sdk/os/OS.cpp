@@ -89,6 +89,11 @@ void OSHostSetOptions(int argc, char** argv, const char* const* known, int known
   }
 }
 
+namespace {
+// Counts the changes of the command line's options, for readers that keep an answer.
+std::atomic<uint32_t> s_nOptionsGeneration{0};
+}  // namespace
+
 void OSHostSetOption(const char* name, const char* value) {
   auto& list = options();
   for (auto option = list.begin(); option != list.end(); ++option) {
@@ -97,9 +102,11 @@ void OSHostSetOption(const char* name, const char* value) {
       option->second = value;
     else
       list.erase(option);
+    s_nOptionsGeneration.fetch_add(1, std::memory_order_release);
     return;
   }
   if (value) list.emplace_back(name, value);
+  s_nOptionsGeneration.fetch_add(1, std::memory_order_release);
 }
 
 const char* OSHostGetOption(const char* name, const char* fallback) {
@@ -115,6 +122,8 @@ const char* OSHostGetOption(const char* name, const char* fallback) {
   const char* value = std::getenv(variable);
   return value ? value : fallback;
 }
+
+uint32_t OSHostOptionsGeneration() { return s_nOptionsGeneration.load(std::memory_order_acquire); }
 
 int OSHostGetOptionInt(const char* name, int fallback) {
   const char* text = OSHostGetOption(name, nullptr);

@@ -20,6 +20,10 @@ int OSHostGetOptionInt(const char* name, int fallback);
 int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest);
 // A null value forgets the option: the environment answers for it again.
 void OSHostSetOption(const char* name, const char* value);
+// A count that changes whenever an option is set or forgotten: an answer read at one count
+// stands until the count changes. (The environment is for what is read before main; a
+// change to it later is not counted.)
+uint32_t OSHostOptionsGeneration();
 // Ends the run over an option it cannot use: "host option --name=value: need" on stderr,
 // exit status 2 (the exit hook sees kOSHostExitOption first).
 [[noreturn]] void OSHostRefuseOption(const char* name, const char* value, const char* need);

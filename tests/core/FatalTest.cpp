@@ -86,6 +86,10 @@ TEST(RedText, IsFormattedAndDoesNotStop) {
   OSHostSetOption("warnings", "0");
   EXPECT_EQ(out, "[SOUND] Sound.cpp(12): CSound::play - no bank music\n[AI] x.cpp(12): " + std::string(510, 'w') + "\n")
       << "cut, and the line still ended";
+  // The answer kept between warnings follows the option back.
+  ::testing::internal::CaptureStderr();
+  REDTEXT("SOUND", "CSound::play - no bank %s", "music");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "hidden again once the option is off";
 }
 
 TEST(FatalTest, RevisionLineGoesToAStream) {

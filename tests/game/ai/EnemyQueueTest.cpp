@@ -220,6 +220,18 @@ TEST_F(EnemyQueueTest, MembersThatDieLeaveAtOnceAndFreeTheBaton) {
   EXPECT_EQ(queue().poGetBatonHolder(), nullptr);
 }
 
+TEST_F(EnemyQueueTest, AnEntryWhoseActorIsGoneNamesNotTheActorThatTakesItsSlot) {
+  CAIFightGrunt* gone = grunt(S_AI_IDLE, CVector(0, 0, 4));
+  ASSERT_TRUE(queue().bQueue(gone, true, false));
+  const uint16_t slot = gone->getSlot();
+  deleteActor(gone);
+  CAIFightGrunt* fresh = grunt(S_AI_IDLE, CVector(0, 0, 5));
+  ASSERT_EQ(fresh->getSlot(), slot) << "the freed slot is handed out again";
+  EXPECT_EQ(queue().nGetQueueIndex(fresh), -1);
+  EXPECT_TRUE(queue().bQueue(fresh, true, false));
+  EXPECT_EQ(queue().nGetQueueIndex(fresh), 1);
+}
+
 // ---- The AI character's side --------------------------------------------------------------------
 
 TEST_F(EnemyQueueTest, AGruntHandedTheTurnChasesHoldsTheBatonThroughItsBlowAndGivesItBack) {
@@ -271,6 +283,32 @@ TEST_F(EnemyQueueTest, TheActiveBrainJoinsTheTrackedHerosQueueMarksBusinessAndLe
   g->m_fHealth = 0.0f;
   g->vEnemyQueueProcess();
   EXPECT_EQ(queue().nGetCount(), 0) << "the dead leave";
+}
+
+TEST_F(EnemyQueueTest, AGruntTheFullQueueLeavesOutIsRefusedEveryFrameAndJoinsOnceAPlaceFrees) {
+  std::vector<CAIFightGrunt*> grunts;
+  for (int i = 0; i < 17; ++i) {
+    grunts.push_back(grunt(S_AI_IDLE, CVector(static_cast<float>(i), 0, 4)));
+    awareness(grunts.back(), m_poHero);
+    grunts.back()->vEnemyQueueProcess();
+  }
+  ASSERT_EQ(queue().nGetCount(), 16);
+  CAIFightGrunt* left = grunts[16];
+  for (int frame = 0; frame < 2; ++frame) {
+    const std::string text = aiWarningsOf([&] { left->vEnemyQueueProcess(); });
+    EXPECT_NE(text.find("CEnemyQueue::vQueue: c_nMaxEnemyQueueActors exceeded"), std::string::npos) << frame;
+    EXPECT_TRUE(queue().bRefuses(left));
+    EXPECT_EQ(queue().nGetQueueIndex(left), -1);
+    EXPECT_EQ(left->m_hActor_EnemyQueueOwner.ptr(), nullptr);
+    EXPECT_EQ(queue().nGetCount(), 16);
+  }
+  EXPECT_FALSE(queue().bRefuses(grunts[5])) << "a queued grunt is taken again";
+  grunts[0]->m_fHealth = 0.0f;
+  grunts[0]->vEnemyQueueProcess();
+  EXPECT_FALSE(queue().bRefuses(left));
+  left->vEnemyQueueProcess();
+  EXPECT_EQ(queue().nGetQueueIndex(left), 15);
+  EXPECT_EQ(left->m_hActor_EnemyQueueOwner.ptr(), m_poHero);
 }
 
 TEST_F(EnemyQueueTest, TheConditionsReadTheHerosQueue) {

@@ -186,6 +186,48 @@ TEST_F(GXStandInTest, AWellFormedDrawIsRecordedWithoutError) {
   EXPECT_EQ(GXHostCurrentFrame().nFrame, frame->nFrame + 1);
 }
 
+// The draw's record keeps the rectangle of its positions and the first four coordinates
+// of its first texture set, whichever other writes a vertex takes; a write refused in the
+// middle of a vertex leaves its slot to the right write; the next primitive starts afresh.
+TEST_F(GXStandInTest, ARecordKeepsTheFirstTextureSetAndARefusedWriteLeavesItsSlotOpen) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+  for (int primitive = 0; primitive < 2; ++primitive) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int v = 0; v < 4; ++v) {
+      const float base = static_cast<float>(10 * primitive + v);
+      GXPosition3f32(base, -base, 0.0f);
+      if (v == 2) GXTexCoord2f32(99.0f, 99.0f);  // refused: the normal comes next
+      GXNormal3f32(0.0f, 1.0f, 0.0f);
+      GXTexCoord2f32(base + 0.25f, base + 0.5f);
+      GXTexCoord2f32(-1.0f, -1.0f);  // the second set
+    }
+    GXEnd();
+  }
+  ASSERT_EQ(s_errors.size(), 2u);
+  EXPECT_EQ(s_errors[0], "GXTexCoord2f32: vertex 2 expects attribute 1 (direct) here");
+  const auto& draws = GXHostCurrentFrame().oDraws;
+  ASSERT_EQ(draws.size(), 2u);
+  for (int primitive = 0; primitive < 2; ++primitive) {
+    const SGXDrawRecord& draw = draws[static_cast<size_t>(primitive)];
+    const float first = static_cast<float>(10 * primitive);
+    EXPECT_EQ(draw.fMinX, first);
+    EXPECT_EQ(draw.fMaxX, first + 3.0f);
+    EXPECT_EQ(draw.fMinY, -first - 3.0f);
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(draw.afS[v], first + static_cast<float>(v) + 0.25f) << primitive << " " << v;
+      EXPECT_EQ(draw.afT[v], first + static_cast<float>(v) + 0.5f) << primitive << " " << v;
+    }
+  }
+}
+
 TEST_F(GXStandInTest, DisplayListPrimitivesAreCheckedAgainstTheDescriptors) {
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
