@@ -293,6 +293,10 @@ void CBoneSimActorBase::stepSoftBody(float dt) {
     modelInstance.getPose(boneSimShadowPose);
     shadowModelInstance.setPose(boneSimShadowPose, nullptr);
   }
+  // A soft body hanging from the world keeps the actor at its anchor: the bones it leaves
+  // to the model (the hook, a figure's hips and legs) are drawn from the actor's place, and
+  // following the first simulated bone would carry them off the anchor they hang from.
+  if (m_poSoftBodySim->isHungFromWorld()) return;
   const CVector delta = m_orientationMatrix.xformB2I(m_poSoftBodySim->getDelta());
   const CVector moved = m_vecWorldPosition + delta;
   setPos(&moved, nullptr);

@@ -43,8 +43,8 @@ class CBoneSimActorBase : public CActor {
   dxBody* getODEBody(CVector* point) override;
   CVector getInertialVelocity() override;
   float getMass() override;
-  // Follows the camera path, blows the cloth, steps the soft body and moves the actor by
-  // the soft body's drift.
+  // Follows the camera path, blows the cloth, steps the soft body and, unless it hangs
+  // from the world, moves the actor by the soft body's drift.
   void process(float dt) override;
   // The cloth is woken at the new place.
   void setPos(const CVector* position, const CMatrix* rotation) override;

@@ -161,6 +161,9 @@ class CSoftBodySim {
   bool isSBSNearRest() const;
   // The offset by which the owner follows the root; subtracted from every bone's bPos.
   CVector getDelta();
+  // The first bone has a skeleton parent the sim leaves to the model: started, it hangs
+  // from the world at that parent's place.
+  bool isHungFromWorld() const { return m_nBoneCount > 0 && m_apoBones[0]->m_nSkeletonParent >= 0; }
 
   int getBoneCount() const { return m_nBoneCount; }
   CSoftBodyBone* getBone(int i) const { return m_apoBones[i]; }

@@ -113,7 +113,13 @@ bool levelScriptCall(const std::string& native, const std::vector<SLevelScriptTo
   size_t next = 0;  // the next token
   for (const std::string& type : types) {
     const bool bLeft = next < tokens.size();
-    if (type == "string" || type == "String") {
+    // "_" takes the word the previous call returned, for any one-word parameter.
+    const bool bKeptWord = bLeft && !tokens[next].bQuoted && tokens[next].text == "_" && type != "Vector";
+    if (bKeptWord && type[0] != '@' && type[0] != '(') {
+      call.vecWords.push_back({SLevelScriptWord::eKept, offset, 0, ""});
+      ++next;
+      offset += 4;
+    } else if (type == "string" || type == "String") {
       if (bLeft && !tokens[next].bQuoted) break;
       uint32_t index = 0;
       if (bLeft) {

@@ -14,8 +14,9 @@
 // three numbers for a Vector, a float for a float, 0, 1, true or false for a bool and an
 // integer for anything else (ints, enumeration values). Parameters left without an
 // argument are zero: the key carries no default values. "callactor" says that the first
-// argument is an actor. An object parameter given as _ takes the word the previous call
-// returned (its result slot is the block's first word), wherever the parameter stands;
+// argument is an actor. A parameter of one word (an object, a string, a number) given as _
+// takes the word the previous call returned (its result slot is the block's first word),
+// wherever the parameter stands: a float read from a script array, a text made of it;
 //   member <offset> <integer, float (with a decimal point) or "<class> <actor>">
 // stores one word at that byte offset of the object the previous call returned: a level
 // sets up what a native handed it (a mission's node mesh, say) and passes it on; and

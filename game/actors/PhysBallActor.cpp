@@ -143,6 +143,11 @@ void CPhysBallActor::process(float dt) {
       m_bJumpDown = controls->isPressed(eControlAction3);
       m_bBurstDown = controls->isPressed(eControlAction5);
     }
+  } else {
+    // Handed back, the ball holds nothing its last player held: it would roll on under a
+    // stick nobody pushes, turned by whatever camera the view moves to next.
+    m_fStickX = m_fStickZ = m_fCameraH = m_fCameraP = 0.0f;
+    m_bJumpDown = m_bBurstDown = false;
   }
   if (!m_poBody) return;
   BodySetAutoDisableTimerToMax(m_poBody);

@@ -20,6 +20,11 @@
 #include "game/props/FlyingCameraHero.h"
 #include "game/props/FocusPlatform.h"
 #include "game/props/SoundEmitter.h"
+#include "physics/Body.h"
+#include "physics/SoftBody.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +41,19 @@ bool bActorStateText(CActor& actor, String& line) {
     state = joint->getJoint() ? "joined" : "apart";
   } else if (auto* boxes = dynamic_cast<CBoxTest*>(&actor)) {
     state.printf("boxes %d", boxes->getBoxCount());
+  } else if (auto* soft = dynamic_cast<CBoneSimActorBase*>(&actor); soft && soft->getSoftBodySim() && soft->hasSoftBodySim) {
+    // How far its bones hang from the actor's place, and how far the farthest has swung
+    // aside from under it.
+    const CSoftBodySim& sim = *soft->getSoftBodySim();
+    float reach = 0.0f, swing = 0.0f;
+    for (int i = 0; i < sim.getBoneCount(); ++i) {
+      const float* b = BodyGetPosition(sim.getBone(i)->m_poBody);
+      const CVector away(b[0] - p.x, b[1] - p.y, b[2] - p.z);
+      reach = std::max(reach, away.length());
+      swing = std::max(swing, std::sqrt(away.x * away.x + away.z * away.z));
+    }
+    state.printf("soft body %s reach %.2f swing %.2f", sim.isHungFromWorld() ? "hung" : "free",
+                 static_cast<double>(reach), static_cast<double>(swing));
   } else if (auto* cloth = dynamic_cast<CBoneSimActorBase*>(&actor)) {
     const CVector& wind = cloth->getMaxWind();
     state.printf("%s wind (%.2f, %.2f, %.2f)", cloth->getClothSim() ? "cloth" : "still", static_cast<double>(wind.x),

@@ -1,7 +1,8 @@
 // The bone-simulation actor on the small figure (root, spine, arm, leg): its class and
 // properties, the cloth and soft-body set-ups from the files named after the model, the
-// soft body's push by hits below and above the hard-hit strength, and a bone dragged
-// along a camera path to the path's end.
+// soft body's push by hits below and above the hard-hit strength, a bone dragged along a
+// camera path to the path's end, and the actor kept at the anchor of a soft body hung from
+// the world while it follows a free one.
 #include "actors/BoneSimActor.h"
 
 #include "actors/CameraPathActor.h"
@@ -21,6 +22,7 @@
 #include "tools/SoftBodyWriter.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -271,5 +273,47 @@ TEST_F(BoneSimActor, ADraggedBoneFollowsThePathAndTheActorGoesAtItsEnd) {
     if (!bDelete) {
       EXPECT_FALSE(actor->isFollowingPath());
     }
+  }
+}
+
+TEST_F(BoneSimActor, ASoftBodyHungFromTheWorldKeepsItsActorAtTheAnchorAndAFreeOneIsFollowed) {
+  // The spine's parent, the root, is left to the model: the spine hangs from the world at
+  // the root's place, and the root (with the leg on it) is drawn from the actor's.
+  const struct {
+    const char* szCase;
+    std::vector<const char*> bones;
+    bool bHung;
+  } cases[] = {
+      {"hung from the world by the spine", {"spine", "arm"}, true},
+      {"free from the root on", {"root", "spine", "arm"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    SSoftBodyFileDesc soft = chainSoftBodyFile(static_cast<int>(c.bones.size()));
+    for (size_t i = 0; i < c.bones.size(); ++i) soft.bones[i].name = c.bones[i];
+    m_disc.write("skeletal/hanging.sbs", writeSoftBodyText(soft));
+    m_disc.write("skeletal/hanging.bfm", writeDeformableModel(figureModelFile()));
+    CSkeletalSimFileCache::reset();
+    const CVector placed(1.0f, 5.0f, -2.0f);
+    CTestBoneSimActor* actor = place(placed, false, true);
+    actor->modelInstance.setModelName("hanging.bfm");
+    DynamicString error;
+    ASSERT_TRUE(setUp(actor, error)) << static_cast<const char*>(error);
+    CSoftBodySim* sim = actor->getSoftBodySim();
+    EXPECT_EQ(sim->isHungFromWorld(), c.bHung);
+    actor->startProcessing();
+    for (int frame = 0; frame < 30; ++frame) {
+      gPhysics->process(1.0f / 30.0f, 2);
+      actor->process(1.0f / 30.0f);
+      const CVector at = actor->getWorldPosition();
+      if (c.bHung) {
+        ASSERT_LT((at - placed).length(), 1e-4f) << "frame " << frame;
+      } else {
+        const CVector root = boneSimTestBodyPos(sim->getBone(0)->m_poBody);
+        const CVector followed = root - CVector(0.0f, sim->getBone(0)->m_afDimensions[0] * 0.5f, 0.0f);
+        ASSERT_LT((at - followed).length(), 1e-3f) << "frame " << frame;
+      }
+    }
+    actor->stopProcessing(eStopProcessingDisabled);
   }
 }

@@ -6,7 +6,9 @@
 #include "core/Address32.h"
 #include "tools/LevelScriptWriter.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -125,6 +127,37 @@ TEST_F(LevelScriptWriterTest, MemberLinesStoreThroughTheReturnedObjectAndUndersc
     EXPECT_FALSE(writeLevelScript("lv", std::string("function void go()\n") + line + "\n", program, error)) << line;
     EXPECT_NE(std::string::npos, error.find("expected \"member")) << error;
   }
+}
+
+// A number or a text one native returns is handed to the next with "_": a value read back
+// and shown as a message.
+TEST_F(LevelScriptWriterTest, UnderscoreHandsOnANumberOrTextThePreviousCallReturned) {
+  static std::string s_szShown;
+  s_szShown.clear();
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "float half(int n)", [](void* block) {
+    const float value = static_cast<float>(static_cast<const int32_t*>(block)[1]) * 0.5f;
+    std::memcpy(block, &value, sizeof value);
+  });
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void keep(int n, float f)", captureLevelScriptBlock);
+  runLevelScript("call float half(int) 5\ncall void keep(int,float) 9 _\n");
+  EXPECT_EQ(s_anLevelScriptBlock[0], 9u);
+  EXPECT_EQ(s_anLevelScriptBlock[1], levelScriptFloatWord(2.5f)) << "the returned float, second";
+  OstrelVirtualMachine::unloadProgramByName("lv");
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "string text(float f, int digits)", [](void* block) {
+    char text[32];
+    float value;
+    std::memcpy(&value, static_cast<const uint32_t*>(block) + 1, sizeof value);
+    std::snprintf(text, sizeof text, "%.*f", static_cast<const int32_t*>(block)[2], static_cast<double>(value));
+    OstrelVirtualMachine::assignString(block, text);
+  });
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void show(string s, float t)", [](void* block) {
+    s_szShown = OstrelVirtualMachine::getStringText(static_cast<const uint32_t*>(block)[0]);
+  });
+  runLevelScript("call float half(int) 7\ncall string text(float,int) _ 1\ncall void show(string,float) _ 3\n");
+  EXPECT_EQ(s_szShown, "3.5") << "the float, made a text, shown";
+  std::string program, error;
+  EXPECT_FALSE(writeLevelScript("lv", "function void go()\ncall void place(Vector) _\n", program, error))
+      << "a Vector is three words, not one returned";
 }
 
 TEST_F(LevelScriptWriterTest, AnObjectLineMakesARecordTheNextLinesFillAndPassOn) {

@@ -1,8 +1,8 @@
 // The rolling ball built around its drum model in a physics world: the hidden parts, the
 // radius and the body of its set-up; the jump and burst buttons read from the player's
-// controls, each pressed once however long it is held; and its drawing: the shadow bit of
-// an opaque model that casts shadows, and the box test that keeps it out of scenes it is
-// not in.
+// controls, each pressed once however long it is held, and nothing held once its player
+// leaves; and its drawing: the shadow bit of an opaque model that casts shadows, and the
+// box test that keeps it out of scenes it is not in.
 #include "game/actors/PhysBallActor.h"
 
 #include "core/StrList.h"
@@ -112,6 +112,26 @@ TEST_F(PhysBallActor, TheJumpButtonLiftsOnceWhileHeldAndTheBurstPressesOnce) {
     EXPECT_FLOAT_EQ(ball.m_poBody->m_vecForce[1], f.fLift) << frame;
     EXPECT_EQ(ball.m_bBurstPressed, f.bBurstPressed) << frame;
     ++frame;
+  }
+}
+
+TEST_F(PhysBallActor, HandedBackItHoldsNothingItsPlayerHeld) {
+  CTestBall& ball = setUpBall();
+  ball.setLocalPlayerIndex(0);
+  CControlTestGame::holdButton(kButtonA, true);
+  ball.process(1.0f / 30.0f);
+  ASSERT_TRUE(ball.m_bJumpDown);
+  // The stick pushed forward as the player leaves, the button still down.
+  ball.m_fStickZ = 1.0f;
+  ball.setLocalPlayerIndex(-1);
+  for (int i = 0; i < 3; ++i) {
+    ball.m_poBody->m_vecForce[1] = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) ball.m_poBody->m_vecTorque[axis] = 0.0f;
+    ball.process(1.0f / 30.0f);
+    EXPECT_FALSE(ball.m_bJumpDown) << i;
+    EXPECT_EQ(ball.m_fStickZ, 0.0f) << i;
+    EXPECT_FLOAT_EQ(ball.m_poBody->m_vecForce[1], 0.0f) << i;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(ball.m_poBody->m_vecTorque[axis], 0.0f) << "frame " << i << " axis " << axis;
   }
 }
 
