@@ -688,4 +688,65 @@ TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt
   std::filesystem::remove_all(folder);
 }
 
+// Between draws the state is mostly set again as it was: each draw must still see the state
+// as it is, whether a call changed nothing, changed a value and set it back, or loaded the
+// same texture object over texels that were written since.
+TEST_F(GXRasterTest, EachDrawSeesTheStateAsItIsWhateverTheCallsBeforeItLeftAlone) {
+  // 4 by 4 texels of one colour in the RGBA8 layout: the alpha-red pairs, then green-blue.
+  alignas(32) static uint8_t texels[2][64];
+  auto paint = [](uint8_t* at, uint32_t rgb) {
+    for (int i = 0; i < 16; ++i) {
+      at[2 * i] = 255;
+      at[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
+      at[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
+      at[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
+    }
+  };
+  GXTexObj objects[2];
+  for (int i = 0; i < 2; ++i) {
+    GXInitTexObj(&objects[i], texels[i], 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&objects[i], GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  }
+  auto registerColour = [](uint32_t rgb) {
+    GXSetTevColor(GX_TEVREG0, GXColor{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                      static_cast<uint8_t>(rgb), 255});
+  };
+  auto fromRegister = [] {
+    GXSetNumTexGens(0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+  };
+  struct SStep {
+    const char* szWhat;
+    std::function<void()> fnState;
+    uint32_t nVertexRgb, nExpectedRgb;
+  };
+  const SStep steps[] = {
+      {"the vertex colour", [] { passColour(GX_TEVSTAGE0); }, 0xFF0000, 0xFF0000},
+      {"the same calls again", [] { passColour(GX_TEVSTAGE0); }, 0x00FF00, 0x00FF00},
+      {"a register", [&] { registerColour(0x0000FF); fromRegister(); }, 0xFFFFFF, 0x0000FF},
+      {"the register set again", [&] { registerColour(0x0000FF); }, 0xFFFFFF, 0x0000FF},
+      {"the register changed", [&] { registerColour(0xFFFF00); }, 0xFFFFFF, 0xFFFF00},
+      {"changed and set back", [&] { registerColour(0x00FFFF); registerColour(0xFFFF00); }, 0xFFFFFF, 0xFFFF00},
+      {"a texture stage with no map loaded", [] { textureTimesColour(); }, 0xFFFFFF, 0xFFFFFF},
+      {"its map loaded", [&] { paint(texels[0], 0x804020); GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF,
+       0x804020},
+      {"its texels written, the same object loaded",
+       [&] { paint(texels[0], 0x2040A0); GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF, 0x2040A0},
+      {"another object", [&] { paint(texels[1], 0x60C060); GXLoadTexObj(&objects[1], GX_TEXMAP0); }, 0xFFFFFF,
+       0x60C060},
+      {"the first object again", [&] { GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF, 0x2040A0},
+  };
+  const int count = static_cast<int>(sizeof steps / sizeof steps[0]);
+  for (int i = 0; i < count; ++i) {
+    steps[i].fnState();
+    const float x = static_cast<float>(6 * i);
+    rect(x, 0, x + 6, 8, 0.5f, steps[i].nVertexRgb << 8 | 0xFF);
+  }
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(steps[i].szWhat);
+    EXPECT_EQ(GXHostEfbColour(6 * i + 3, 4) >> 8, steps[i].nExpectedRgb);
+  }
+}
+
 }  // namespace
