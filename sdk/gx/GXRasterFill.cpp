@@ -250,6 +250,29 @@ typedef bool RegisterBytes[16];
 
 bool holdsBytes(int row, const RegisterBytes& bytes) { return !isRegisterRow(row) || bytes[row - kRowReg]; }
 
+bool isConstantRow(int row) { return row >= kRowConstant && row < kRowConstant + 256; }
+
+// An operation whose four inputs are constants (the registers and colours a stage is given,
+// as the fog's stages are) gives the same value at every pixel: it is worked out here, by
+// the span's arithmetic, and where it is a byte the register holds that constant's row
+// instead of a span computed pixel by pixel.
+bool constantResult(const STevOperation& o, int& result) {
+  for (int k = 0; k < 4; ++k) {
+    if (!isConstantRow(o.anIn[k])) return false;
+  }
+  const int a = o.anIn[0] - kRowConstant, b = o.anIn[1] - kRowConstant, d = o.anIn[3] - kRowConstant;
+  int cc = o.anIn[2] - kRowConstant;
+  cc += cc >> 7;
+  const int lerp = (a * 256 + (b - a) * cc) >> 8;
+  int v = d + (o.bSubtract ? -lerp : lerp) + o.nBias;
+  v = o.bHalve ? v / 2 : v * o.nScale;
+  const int lo = o.bClamp ? 0 : -1024, hi = o.bClamp ? 255 : 1023;
+  v = std::min(std::max(v, lo), hi);
+  if (v < 0 || v > 255) return false;
+  result = v;
+  return true;
+}
+
 // Adds the operation that writes component c of register r; or, where it only passes on d
 // (zero a, b and c, no bias, a scale of 1) and d is a byte already (a texel, a rasterised
 // colour or a constant: not a register, which can hold more), notes that the register
@@ -259,6 +282,11 @@ void addOperation(SFillProgram& p, RegisterSpans& registers, RegisterBytes& byte
   STevOperation o = operation(in, regRow(r, c), op, bias, scale, clamp);
   o.bByteInputs = holdsBytes(in[0], bytes) && holdsBytes(in[1], bytes) && holdsBytes(in[2], bytes);
   const int zero = kRowConstant;
+  int folded;
+  if (constantResult(o, folded)) {
+    registers[r][c] = kRowConstant + folded;
+    return;
+  }
   if (in[0] == zero && in[1] == zero && in[2] == zero && o.nBias == 0 && o.nScale == 1 && !o.bHalve &&
       !isRegisterRow(in[3])) {
     registers[r][c] = in[3];

@@ -749,4 +749,65 @@ TEST_F(GXRasterTest, EachDrawSeesTheStateAsItIsWhateverTheCallsBeforeItLeftAlone
   }
 }
 
+// A stage whose inputs are all constants gives the same value at every pixel, and the next
+// stage adds the vertex colour to it: each case's red is worked out by hand from the
+// stages' formula, d + (1 - c) a + c b (or d minus it), biased, scaled and clamped, where
+// the first stage's value is a byte and where it is not (unclamped, below 0 or past 255).
+TEST_F(GXRasterTest, AStageOfConstantInputsGivesItsValueToTheNextStage) {
+  struct SCase {
+    const char* szWhat;
+    uint8_t nC0, nC1;
+    GXTevColorArg aeIn[4];
+    GXTevOp eOp;
+    GXTevBias eBias;
+    GXTevScale eScale;
+    bool bClamp;
+    uint8_t nVertexRed;
+    uint32_t nExpectedRed;
+  };
+  const SCase cases[] = {
+      // 10 + (255 * 129 >> 8)
+      {"half of one added", 10, 0, {GX_CC_ZERO, GX_CC_ONE, GX_CC_HALF, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO,
+       GX_CS_SCALE_1, true, 0, 138},
+      // 200 - 100 + 128
+      {"subtracted and biased", 200, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ADDHALF,
+       GX_CS_SCALE_1, true, 0, 228},
+      // (30 + 40) / 2 + 5
+      {"halved", 30, 40, {GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, true,
+       5, 40},
+      // 10 - 100 unclamped, then + 200
+      {"below 0 unclamped", 10, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ZERO,
+       GX_CS_SCALE_1, false, 200, 110},
+      // 10 - 100 clamped to 0, then + 200
+      {"below 0 clamped", 10, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ZERO,
+       GX_CS_SCALE_1, true, 200, 200},
+      // 150 * 2 unclamped, less 100 in the next stage
+      {"past 255 unclamped", 150, 0, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO,
+       GX_CS_SCALE_2, false, 0, 200},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    setUpScene();
+    GXSetTevColor(GX_TEVREG0, GXColor{c.nC0, 0, 0, 255});
+    GXSetTevColor(GX_TEVREG1, GXColor{c.nC1, 0, 0, 255});
+    GXSetTevColor(GX_TEVREG2, GXColor{100, 0, 0, 255});
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, c.aeIn[0], c.aeIn[1], c.aeIn[2], c.aeIn[3]);
+    GXSetTevColorOp(GX_TEVSTAGE0, c.eOp, c.eBias, c.eScale, c.bClamp ? 1 : 0, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    // The next: the first stage's value plus the vertex colour, less register 2 where the
+    // first went past 255.
+    const bool past = c.eScale == GX_CS_SCALE_2;
+    GXSetTevOrder(kStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(kStage1, GX_CC_ZERO, past ? GX_CC_C2 : GX_CC_RASC, GX_CC_ONE, GX_CC_CPREV);
+    GXSetTevColorOp(kStage1, past ? GX_TEV_SUB : GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaIn(kStage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevAlphaOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    rect(0, 0, 16, 16, 0.5f, uint32_t(c.nVertexRed) << 24 | 0xFF);
+    EXPECT_EQ(GXHostEfbColour(8, 8) >> 24, c.nExpectedRed);
+  }
+}
+
 }  // namespace
