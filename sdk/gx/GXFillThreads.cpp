@@ -20,24 +20,38 @@ class CFillPool;
 CFillPool& fillPool();
 
 // The workers wait for a round of jobs, take indices from one counter until none are left,
-// and report the round done. Plain host primitives: a forked child (a death test) makes them
-// anew, as it inherits them in whatever state the parent's threads had them, and has no
-// workers until its first round.
+// and report when they leave it. A round wakes one worker, and each worker that joins wakes
+// the next while jobs are left for it: waking is a system call, and the thread that hands
+// out the rounds (the drawing thread) would otherwise pay one for every worker, many times
+// a frame. Plain host primitives: a forked child (a death test) makes them anew, as it
+// inherits them in whatever state the parent's threads had them, and has no workers until
+// its first round.
 class CFillPool {
  public:
   CFillPool() {
     initPrimitives();
-    pthread_atfork([] { pthread_mutex_lock(&fillPool().m_oMutex); },
+    // A child has no workers to finish a round begun before the fork: it is finished first.
+    pthread_atfork([] {
+                     CFillPool& pool = fillPool();
+                     pool.finish();
+                     pthread_mutex_lock(&pool.m_oMutex);
+                   },
                    [] { pthread_mutex_unlock(&fillPool().m_oMutex); },
                    [] {
                      CFillPool& pool = fillPool();
                      pool.initPrimitives();
                      pool.m_nStarted = 0;
-                     pool.m_nBusy = 0;
+                     pool.m_nActive = 0;
+                     pool.m_nToWake = 0;
+                     pool.m_bOpen = false;
                      pool.m_bStopping = false;
+                     pool.m_bRunning = false;
                    });
   }
-  ~CFillPool() { stop(); }
+  ~CFillPool() {
+    finish();
+    stop();
+  }
 
   int threads() {
     if (m_nWanted == 0) m_nWanted = processorsToRunOn();
@@ -45,33 +59,54 @@ class CFillPool {
   }
 
   void setThreads(int threads) {
+    finish();
     stop();
     m_nWanted = threads < 1 ? 1 : threads > kMaxFillThreads ? kMaxFillThreads : threads;
   }
 
   void run(int count, FillJob job, void* context) {
+    begin(count, job, context, false);
+    finish();
+  }
+
+  void runLater(int count, FillJob job, void* context) { begin(count, job, context, true); }
+
+  // The asking thread takes the jobs the workers have not, closes the round to workers
+  // still waking, and waits for those in it.
+  void finish() {
+    if (!m_bRunning) return;
+    m_bRunning = false;
+    takeJobs(0, m_pfnJob, m_poContext, m_nCount);
+    pthread_mutex_lock(&m_oMutex);
+    m_bOpen = false;
+    while (m_nActive > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+ private:
+  // Hands a round to the workers, or does it at once where there are none.
+  void begin(int count, FillJob job, void* context, bool later) {
+    finish();
     if (count <= 0) return;
-    if (threads() == 1 || count == 1) {
+    if (threads() > 1 && count > 1) start();
+    if (m_nStarted == 0 || count == 1) {
       for (int i = 0; i < count; ++i) job(i, 0, context);
       return;
     }
-    start();
+    const int helpers = later ? count : count - 1;
     pthread_mutex_lock(&m_oMutex);
     m_pfnJob = job;
     m_poContext = context;
     m_nCount = count;
     m_nNext.store(0, std::memory_order_relaxed);
-    m_nBusy = m_nStarted;
     ++m_nRound;
-    pthread_cond_broadcast(&m_oWork);
+    m_bOpen = true;
+    m_nToWake = (helpers < m_nStarted ? helpers : m_nStarted) - 1;
+    pthread_cond_signal(&m_oWork);
     pthread_mutex_unlock(&m_oMutex);
-    takeJobs(0, job, context, count);
-    pthread_mutex_lock(&m_oMutex);
-    while (m_nBusy > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
-    pthread_mutex_unlock(&m_oMutex);
+    m_bRunning = true;
   }
 
- private:
   void initPrimitives() {
     pthread_mutex_init(&m_oMutex, nullptr);
     pthread_cond_init(&m_oWork, nullptr);
@@ -88,9 +123,6 @@ class CFillPool {
   // The workers the wanted count asks for, beside the asking thread; fewer when the host
   // will not start more (the asking thread then does a larger share).
   void start() {
-    // A new worker waits for the rounds after this one, even when it first looks after
-    // the next is handed out.
-    m_nRoundAtStart = m_nRound;
     while (m_nStarted + 1 < m_nWanted) {
       const intptr_t thread = m_nStarted + 1;
       if (pthread_create(&m_aoThread[m_nStarted], nullptr, &CFillPool::entry, reinterpret_cast<void*>(thread)) != 0) {
@@ -115,34 +147,43 @@ class CFillPool {
     return nullptr;
   }
 
+  // A worker joins each open round it has not been in (a new worker only those handed out
+  // after it started).
   void work(int thread) {
     pthread_mutex_lock(&m_oMutex);
-    uint64_t seen = m_nRoundAtStart;
+    uint64_t seen = m_nRound;
     for (;;) {
-      while (m_nRound == seen && !m_bStopping) pthread_cond_wait(&m_oWork, &m_oMutex);
+      while ((m_nRound == seen || !m_bOpen) && !m_bStopping) pthread_cond_wait(&m_oWork, &m_oMutex);
       if (m_bStopping) break;
       seen = m_nRound;
       const FillJob job = m_pfnJob;
       void* const context = m_poContext;
       const int count = m_nCount;
+      ++m_nActive;
+      if (m_nToWake > 0 && m_nNext.load(std::memory_order_relaxed) < count) {
+        --m_nToWake;
+        pthread_cond_signal(&m_oWork);
+      }
       pthread_mutex_unlock(&m_oMutex);
       takeJobs(thread, job, context, count);
       pthread_mutex_lock(&m_oMutex);
-      if (--m_nBusy == 0) pthread_cond_signal(&m_oDone);
+      if (--m_nActive == 0) pthread_cond_signal(&m_oDone);
     }
     pthread_mutex_unlock(&m_oMutex);
   }
 
   pthread_mutex_t m_oMutex;
-  pthread_cond_t m_oWork;  // a round was handed out, or the workers are to stop
-  pthread_cond_t m_oDone;  // the last worker of a round is done
+  pthread_cond_t m_oWork;  // a round was handed out, a worker is to join it, or all are to stop
+  pthread_cond_t m_oDone;  // the last worker in the round left it
   pthread_t m_aoThread[kMaxFillThreads] = {};
   int m_nStarted = 0;
   int m_nWanted = 0;  // 0 until first asked
   uint64_t m_nRound = 0;
-  uint64_t m_nRoundAtStart = 0;
-  int m_nBusy = 0;  // workers still in the current round
+  bool m_bOpen = false;  // workers may still join the current round
+  int m_nActive = 0;     // workers in the current round
+  int m_nToWake = 0;     // workers still to be woken for it
   bool m_bStopping = false;
+  bool m_bRunning = false;  // a round was handed out and the asking thread has not finished it
   FillJob m_pfnJob = nullptr;
   void* m_poContext = nullptr;
   int m_nCount = 0;
@@ -157,6 +198,10 @@ CFillPool& fillPool() {
 }  // namespace
 
 void runFillJobs(int count, FillJob job, void* context) { fillPool().run(count, job, context); }
+
+void startFillJobs(int count, FillJob job, void* context) { fillPool().runLater(count, job, context); }
+
+void finishFillJobs() { fillPool().finish(); }
 
 int fillThreads() { return fillPool().threads(); }
 

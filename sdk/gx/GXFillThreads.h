@@ -15,6 +15,13 @@ const int kMaxFillThreads = 16;
 typedef void (*FillJob)(int index, int thread, void* context);
 void runFillJobs(int count, FillJob job, void* context);
 
+// The same begun on the fill threads other than the asking one, which goes on with its own
+// work meanwhile: finishFillJobs takes the jobs still left and returns when all are done.
+// A round of jobs begun so is finished before any other round starts (runFillJobs and
+// startFillJobs finish it first). With one fill thread the jobs are done before it returns.
+void startFillJobs(int count, FillJob job, void* context);
+void finishFillJobs();
+
 // How many threads fill (1 to kMaxFillThreads): by default as many as the processors this
 // process may run on, or the host option --gx-threads. Setting it stops the threads there
 // are; the next work starts as many as it asks for.

@@ -491,9 +491,15 @@ void toScreen(const float* v, SScreenVertex& out) {
   for (int k = kColour0; k < s_nVaryings; ++k) out.afV[k] = v[k] * invW;
 }
 
-// The pixel half's view of the state: set again at a draw after the state changed.
+// The pixel half's view of the state: set again at a draw after the state changed. Most
+// state calls between draws set what was set already, or state the pixels do not read:
+// a program whose inputs come out as they were is kept as it is, and the fill keeps no
+// new copy of it. A texture map loaded anew always prepares it again.
 SFillProgram s_oFill;
-bool s_bFillStale = true;
+bool s_bFillStale = true;    // prepare the program again
+bool s_bFillChanged = false;  // the state changed: prepare it again if its inputs did
+const size_t kFillInputBytes = offsetof(SFillProgram, nGeneration);
+unsigned char s_anFillInputs[kFillInputBytes];
 
 void setUpFill() {
   SFillProgram& f = s_oFill;
@@ -533,8 +539,16 @@ void setUpFill() {
   f.fFogFar = s.fFogFar;
   memcpy(f.anFogColour, s.anFogColour, sizeof f.anFogColour);
   f.bOrthographic = s.nProjectionType == GX_ORTHOGRAPHIC;
-  prepareFill(f);
+  // The inputs are compared as the bytes this object's members were written into, its
+  // padding as it always was.
+  if (!s_bFillStale && memcmp(&f, s_anFillInputs, kFillInputBytes) == 0) {
+    refreshFillTextures(f);
+  } else {
+    memcpy(s_anFillInputs, &f, kFillInputBytes);
+    prepareFill(f);
+  }
   s_bFillStale = false;
+  s_bFillChanged = false;
 }
 
 // Draws a triangle of transformed vertices: clip, cull, fill.
@@ -604,7 +618,7 @@ void drawVertices(uint8_t primitive, int count) {
   if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
   s_nVaryings = kTex + 3 * s.nTexGens;
-  if (s_bFillStale) {
+  if (s_bFillStale || s_bFillChanged) {
     setUpFill();
   } else {
     refreshFillTextures(s_oFill);
@@ -726,7 +740,7 @@ void init() {
 
 void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   if (g_bRecording) recordState(call, a, b, c, d);
-  s_bFillStale = true;
+  s_bFillChanged = true;
   switch (call) {
     case kGXCallSetCopyClear:
       unpackColour(a, s.anClear);
@@ -925,7 +939,7 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 
 void setProjection(const Mtx44 matrix, GXProjectionType type) {
   if (g_bRecording) recordProjection(matrix, type);
-  s_bFillStale = true;
+  s_bFillChanged = true;
   memcpy(s.afProjection, matrix, sizeof s.afProjection);
   s.nProjectionType = type;
 }
@@ -958,7 +972,7 @@ void setFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, G
     const float values[4] = {startZ, endZ, nearZ, farZ};
     recordFog(type, values, color);
   }
-  s_bFillStale = true;
+  s_bFillChanged = true;
   s.nFogType = type;
   s.fFogStart = startZ;
   s.fFogEnd = endZ;
@@ -977,8 +991,8 @@ void setArray(GXAttr attr, const void* base, uint8_t stride) {
 
 void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
   if (g_bRecording) recordTexObj(obj, map);
-  s_bFillStale = true;
   STexMap& m = s.aoMap[map];
+  const STexMap before = m;
   m.bLoaded = true;
   m.oObj = obj;
   m.poPalette = nullptr;
@@ -988,6 +1002,13 @@ void loadTexObj(const GXTexObj& obj, GXTexMapID map) {
     m.nPaletteFormat = s.aoTlut[obj.tlut].format;
     m.nPaletteEntries = s.aoTlut[obj.tlut].entries;
   }
+  // The same map loaded again leaves the program as it is (its texels are checked at
+  // every draw all the same).
+  const bool same = before.bLoaded && memcmp(&before.oObj, &m.oObj, sizeof m.oObj) == 0 &&
+                    before.poPalette == m.poPalette &&
+                    (m.poPalette == nullptr ||
+                     (before.nPaletteFormat == m.nPaletteFormat && before.nPaletteEntries == m.nPaletteEntries));
+  if (!same) s_bFillStale = true;
 }
 
 void loadTlut(const GXTlutObj& tlut, uint32_t slot) {

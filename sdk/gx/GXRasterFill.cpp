@@ -1,8 +1,8 @@
 // Triangles are set up as they are filled and kept, each in the lists of the frame
 // buffer's tiles it reaches, until something reads the frame buffer (a copy, a look at a
-// pixel): then every tile with triangles is drawn, by the fill threads, a tile at a time
-// in a copy of its own that stays in the processor's cache while all its triangles are
-// drawn. A tile's triangles are drawn in the order they were filled, and the tiles do not
+// pixel) or enough are kept to hand them on while the next are set up: then every tile
+// with triangles is drawn, by the fill threads, a tile at a time in a copy of its own that
+// stays in the processor's cache while all its triangles are drawn. A tile's triangles are drawn in the order they were filled, and the tiles do not
 // share a pixel, so the pictures are the same whatever the number of threads.
 //
 // In a tile, a triangle is walked row by row; each row's covered pixels are found from the
@@ -250,6 +250,29 @@ typedef bool RegisterBytes[16];
 
 bool holdsBytes(int row, const RegisterBytes& bytes) { return !isRegisterRow(row) || bytes[row - kRowReg]; }
 
+bool isConstantRow(int row) { return row >= kRowConstant && row < kRowConstant + 256; }
+
+// An operation whose four inputs are constants (the registers and colours a stage is given,
+// as the fog's stages are) gives the same value at every pixel: it is worked out here, by
+// the span's arithmetic, and where it is a byte the register holds that constant's row
+// instead of a span computed pixel by pixel.
+bool constantResult(const STevOperation& o, int& result) {
+  for (int k = 0; k < 4; ++k) {
+    if (!isConstantRow(o.anIn[k])) return false;
+  }
+  const int a = o.anIn[0] - kRowConstant, b = o.anIn[1] - kRowConstant, d = o.anIn[3] - kRowConstant;
+  int cc = o.anIn[2] - kRowConstant;
+  cc += cc >> 7;
+  const int lerp = (a * 256 + (b - a) * cc) >> 8;
+  int v = d + (o.bSubtract ? -lerp : lerp) + o.nBias;
+  v = o.bHalve ? v / 2 : v * o.nScale;
+  const int lo = o.bClamp ? 0 : -1024, hi = o.bClamp ? 255 : 1023;
+  v = std::min(std::max(v, lo), hi);
+  if (v < 0 || v > 255) return false;
+  result = v;
+  return true;
+}
+
 // Adds the operation that writes component c of register r; or, where it only passes on d
 // (zero a, b and c, no bias, a scale of 1) and d is a byte already (a texel, a rasterised
 // colour or a constant: not a register, which can hold more), notes that the register
@@ -259,6 +282,11 @@ void addOperation(SFillProgram& p, RegisterSpans& registers, RegisterBytes& byte
   STevOperation o = operation(in, regRow(r, c), op, bias, scale, clamp);
   o.bByteInputs = holdsBytes(in[0], bytes) && holdsBytes(in[1], bytes) && holdsBytes(in[2], bytes);
   const int zero = kRowConstant;
+  int folded;
+  if (constantResult(o, folded)) {
+    registers[r][c] = kRowConstant + folded;
+    return;
+  }
   if (in[0] == zero && in[1] == zero && in[2] == zero && o.nBias == 0 && o.nScale == 1 && !o.bHalve &&
       !isRegisterRow(in[3])) {
     registers[r][c] = in[3];
@@ -905,6 +933,9 @@ void refreshFillTextures(SFillProgram& p) {
 
 // The triangles kept for the fill -------------------------------------------------------------
 
+// Whether the picture of the frame being drawn is kept (GXPicture.cpp).
+bool pictureKept();
+
 namespace {
 
 const int kTilesAcross = (kEfbWidth + kTileWidth - 1) / kTileWidth;
@@ -925,9 +956,22 @@ struct SFillBatch {
   CScratch<SKeptTriangle> oTriangles;
   CScratch<int> aoTile[kTiles];
   CScratch<int> oBusyTiles;  // the tiles with triangles, while they are filled
-  SFillReach oReach = {0, 0, 0, 0, false, false, false};
+  int64_t nPixels = 0;       // of the triangles' boxes: a measure of the fill's work
 };
-SFillBatch s_oBatch;
+
+// The drawing thread keeps triangles in one batch while the fill threads fill the one before
+// it, so that the vertices, clipping and set-up of the next draws cost no time beside the
+// fill. A batch is handed on once its boxes reach kBatchPixels, after the one before it is
+// filled: each tile's batches are filled in the order they were kept, so the pictures do not
+// change. Two screens of pixels keep the rounds large beside their hand-over and small beside
+// a frame (some twenty screens).
+const int64_t kBatchPixels = 2 * int64_t(kEfbWidth) * kEfbHeight;
+SFillBatch s_aoBatch[2];
+SFillBatch* s_poKept = &s_aoBatch[0];     // the batch draws add their triangles to
+SFillBatch* s_poFilling = nullptr;        // the batch the fill threads fill meanwhile
+// What the triangles kept since the frame buffer was last read can change, filled or not.
+SFillReach s_oReach = {0, 0, 0, 0, false, false, false};
+uint64_t s_nKeptSinceRead = 0;
 uint64_t s_nTrianglesFilled = 0;
 
 uint8_t* s_poTargetColour = nullptr;
@@ -1038,8 +1082,9 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
 }
 
 // A tile's job: its pixels copied in, its triangles filled in order, its pixels copied out.
-void fillTile(int index, int thread, void*) {
-  const int tile = s_oBatch.oBusyTiles[size_t(index)];
+void fillTile(int index, int thread, void* context) {
+  const SFillBatch& batch = *static_cast<const SFillBatch*>(context);
+  const int tile = batch.oBusyTiles[size_t(index)];
   SFillWorker& w = fillWorker(thread);
   STileCopy& copy = w.oTile;
   copy.nX0 = tile % kTilesAcross * kTileWidth;
@@ -1050,10 +1095,10 @@ void fillTile(int index, int thread, void*) {
     memcpy(copy.anColour + y * kTileWidth, s_poTargetColour + 4 * at, sizeof(uint32_t) * size_t(width));
     memcpy(copy.anDepth + y * kTileWidth, s_poTargetDepth + at, sizeof(uint32_t) * size_t(width));
   }
-  const CScratch<int>& triangles = s_oBatch.aoTile[tile];
+  const CScratch<int>& triangles = batch.aoTile[tile];
   for (size_t i = 0; i < triangles.size(); ++i) {
-    const SKeptTriangle& kept = s_oBatch.oTriangles[size_t(triangles[i])];
-    fillInTile(w, s_oBatch.oPrograms[size_t(kept.nProgram)], kept.oTriangle, copy.nX0, copy.nY0, copy.nX0 + width,
+    const SKeptTriangle& kept = batch.oTriangles[size_t(triangles[i])];
+    fillInTile(w, batch.oPrograms[size_t(kept.nProgram)], kept.oTriangle, copy.nX0, copy.nY0, copy.nX0 + width,
                copy.nY0 + height);
   }
   for (int y = 0; y < height; ++y) {
@@ -1080,13 +1125,46 @@ void keepProgram(SFillProgram& kept, const SFillProgram& p) {
   memcpy(to + afterOperations, from + afterOperations, sizeof p - afterOperations);
 }
 
-// Lets go of what waits: the triangles have their pixels, or never will.
-void emptyBatch() {
-  SFillBatch& b = s_oBatch;
+void emptyBatch(SFillBatch& b) {
   for (int i = 0; i < kTiles; ++i) b.aoTile[i].clear();
   b.oTriangles.clear();
   b.oPrograms.clear();
-  b.oReach = SFillReach{0, 0, 0, 0, false, false, false};
+  b.nPixels = 0;
+}
+
+// The batch the fill threads are filling, filled.
+void finishFilling() {
+  if (s_poFilling == nullptr) return;
+  finishFillJobs();
+  emptyBatch(*s_poFilling);
+  s_poFilling = nullptr;
+}
+
+// Hands the kept batch to the fill threads (done when it returns, if wait) and keeps the
+// next draws' triangles in the other.
+void fillKept(bool wait) {
+  finishFilling();
+  SFillBatch& b = *s_poKept;
+  if (b.oTriangles.empty()) return;
+  b.oBusyTiles.clear();
+  for (int i = 0; i < kTiles; ++i) {
+    if (!b.aoTile[i].empty()) b.oBusyTiles.push_back(i);
+  }
+  s_nTrianglesFilled += b.oTriangles.size();
+  if (wait) {
+    runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+    emptyBatch(b);
+    return;
+  }
+  startFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  s_poFilling = &b;
+  s_poKept = &b == &s_aoBatch[0] ? &s_aoBatch[1] : &s_aoBatch[0];
+}
+
+// Lets go of what waits: the triangles have their pixels, or never will.
+void forgetKept() {
+  s_oReach = SFillReach{0, 0, 0, 0, false, false, false};
+  s_nKeptSinceRead = 0;
   markTexturesDrawn();
 }
 
@@ -1102,7 +1180,7 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
   SKeptTriangle kept;
   if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
-  SFillBatch& b = s_oBatch;
+  SFillBatch& b = *s_poKept;
   if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
     b.oPrograms.resize(b.oPrograms.size() + 1);
     keepProgram(b.oPrograms[b.oPrograms.size() - 1], p);
@@ -1115,8 +1193,8 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
     for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) b.aoTile[ty * kTilesAcross + tx].push_back(index);
   }
-  SFillReach& reach = b.oReach;
-  if (index == 0) {
+  SFillReach& reach = s_oReach;
+  if (s_nKeptSinceRead++ == 0) {
     reach.nX0 = t.nX0, reach.nY0 = t.nY0, reach.nX1 = t.nX1 + 1, reach.nY1 = t.nY1 + 1;
   } else {
     reach.nX0 = std::min(reach.nX0, t.nX0), reach.nY0 = std::min(reach.nY0, t.nY0);
@@ -1125,26 +1203,26 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   reach.bColour = reach.bColour || p.bColourUpdate;
   reach.bAlpha = reach.bAlpha || p.bAlphaUpdate;
   reach.bDepth = reach.bDepth || (p.bZCompare && p.bZUpdate);
+  b.nPixels += int64_t(t.nX1 - t.nX0 + 1) * (t.nY1 - t.nY0 + 1);
+  // A frame whose picture is left out keeps its batch: the copy that ends it may drop it
+  // unfilled.
+  if (b.nPixels >= kBatchPixels && fillThreads() > 1 && pictureKept()) fillKept(false);
 }
 
 void flushFill() {
-  SFillBatch& b = s_oBatch;
-  if (!b.oTriangles.empty()) {
-    b.oBusyTiles.clear();
-    for (int i = 0; i < kTiles; ++i) {
-      if (!b.aoTile[i].empty()) b.oBusyTiles.push_back(i);
-    }
-    runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, nullptr);
-    s_nTrianglesFilled += b.oTriangles.size();
-  }
-  emptyBatch();
+  fillKept(true);
+  forgetKept();
 }
 
-void dropFill() { emptyBatch(); }
+void dropFill() {
+  finishFilling();
+  emptyBatch(*s_poKept);
+  forgetKept();
+}
 
 bool fillWaiting(SFillReach& reach) {
-  reach = s_oBatch.oReach;
-  return !s_oBatch.oTriangles.empty();
+  reach = s_oReach;
+  return s_nKeptSinceRead > 0;
 }
 
 uint64_t trianglesFilled() { return s_nTrianglesFilled; }

@@ -3,7 +3,8 @@
 // or after texturing), fog and blending into the embedded frame buffer. GXRaster.cpp sets
 // a fill program from the processor's state once a draw and hands it the clipped
 // triangles; they are kept, and their pixels filled by the fill threads when the frame
-// buffer is next read (flushFill). Not for the game's code.
+// buffer is next read (flushFill), or sooner, beside the drawing, once enough are kept.
+// Not for the game's code.
 #pragma once
 
 #include "sdk/gx/GXTexSample.h"

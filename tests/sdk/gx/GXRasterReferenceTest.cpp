@@ -496,4 +496,41 @@ TEST_F(GXRasterReferenceTest, EveryNumberOfFillThreadsDrawsTheSameBytes) {
   gxraster::setFillThreads(threadsBefore);
 }
 
+// Draws reaching more pixels than one hand-over to the fill threads are filled batch after
+// batch while later ones are set up: blended layers over the same pixels come out in the
+// order they were drawn, and a pixel read between them sees exactly the layers before it.
+TEST_F(GXRasterReferenceTest, LayersOfManyBatchesAreFilledInTheOrderDrawn) {
+  const int threadsBefore = gxraster::fillThreads();
+  std::vector<uint8_t> oneThread;
+  uint32_t midwayOneThread = 0;
+  for (int threads : {1, 3, 7}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    gxraster::setFillThreads(threads);
+    setUpScene(kRefWidth, kRefHeight);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    uint32_t midway = 0;
+    // Each layer covers the picture with a colour of its own at a third's opacity, so the
+    // last few layers decide every pixel and any two swapped change it.
+    for (int i = 0; i < 400; ++i) {
+      if (i == 200) midway = GXHostEfbColour(kRefWidth / 2, kRefHeight / 2);
+      const uint32_t colour = (static_cast<uint32_t>(i * 37 % 256) << 24) | (static_cast<uint32_t>(i * 91 % 256) << 16) |
+                              (static_cast<uint32_t>(i * 13 % 256) << 8) | 0x55u;
+      const uint32_t rgba[4] = {colour, colour, colour, colour};
+      const float inset = static_cast<float>(i % 7);
+      quad(inset, inset, kRefWidth - inset, kRefHeight - inset, 0.5f, 0.5f, rgba, 0, 0, 0, 0);
+    }
+    const SGXPicture picture = referencePicture();
+    GXCopyDisp(s_rasterFrameBuffer, 1);
+    if (threads == 1) {
+      oneThread = picture.oRgb;
+      midwayOneThread = midway;
+    } else {
+      EXPECT_TRUE(picture.oRgb == oneThread);
+      EXPECT_EQ(midway, midwayOneThread);
+    }
+  }
+  gxraster::setFillThreads(threadsBefore);
+}
+
 }  // namespace

@@ -688,4 +688,126 @@ TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt
   std::filesystem::remove_all(folder);
 }
 
+// Between draws the state is mostly set again as it was: each draw must still see the state
+// as it is, whether a call changed nothing, changed a value and set it back, or loaded the
+// same texture object over texels that were written since.
+TEST_F(GXRasterTest, EachDrawSeesTheStateAsItIsWhateverTheCallsBeforeItLeftAlone) {
+  // 4 by 4 texels of one colour in the RGBA8 layout: the alpha-red pairs, then green-blue.
+  alignas(32) static uint8_t texels[2][64];
+  auto paint = [](uint8_t* at, uint32_t rgb) {
+    for (int i = 0; i < 16; ++i) {
+      at[2 * i] = 255;
+      at[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
+      at[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
+      at[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
+    }
+  };
+  GXTexObj objects[2];
+  for (int i = 0; i < 2; ++i) {
+    GXInitTexObj(&objects[i], texels[i], 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&objects[i], GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  }
+  auto registerColour = [](uint32_t rgb) {
+    GXSetTevColor(GX_TEVREG0, GXColor{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                      static_cast<uint8_t>(rgb), 255});
+  };
+  auto fromRegister = [] {
+    GXSetNumTexGens(0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+  };
+  struct SStep {
+    const char* szWhat;
+    std::function<void()> fnState;
+    uint32_t nVertexRgb, nExpectedRgb;
+  };
+  const SStep steps[] = {
+      {"the vertex colour", [] { passColour(GX_TEVSTAGE0); }, 0xFF0000, 0xFF0000},
+      {"the same calls again", [] { passColour(GX_TEVSTAGE0); }, 0x00FF00, 0x00FF00},
+      {"a register", [&] { registerColour(0x0000FF); fromRegister(); }, 0xFFFFFF, 0x0000FF},
+      {"the register set again", [&] { registerColour(0x0000FF); }, 0xFFFFFF, 0x0000FF},
+      {"the register changed", [&] { registerColour(0xFFFF00); }, 0xFFFFFF, 0xFFFF00},
+      {"changed and set back", [&] { registerColour(0x00FFFF); registerColour(0xFFFF00); }, 0xFFFFFF, 0xFFFF00},
+      {"a texture stage with no map loaded", [] { textureTimesColour(); }, 0xFFFFFF, 0xFFFFFF},
+      {"its map loaded", [&] { paint(texels[0], 0x804020); GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF,
+       0x804020},
+      {"its texels written, the same object loaded",
+       [&] { paint(texels[0], 0x2040A0); GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF, 0x2040A0},
+      {"another object", [&] { paint(texels[1], 0x60C060); GXLoadTexObj(&objects[1], GX_TEXMAP0); }, 0xFFFFFF,
+       0x60C060},
+      {"the first object again", [&] { GXLoadTexObj(&objects[0], GX_TEXMAP0); }, 0xFFFFFF, 0x2040A0},
+  };
+  const int count = static_cast<int>(sizeof steps / sizeof steps[0]);
+  for (int i = 0; i < count; ++i) {
+    steps[i].fnState();
+    const float x = static_cast<float>(6 * i);
+    rect(x, 0, x + 6, 8, 0.5f, steps[i].nVertexRgb << 8 | 0xFF);
+  }
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(steps[i].szWhat);
+    EXPECT_EQ(GXHostEfbColour(6 * i + 3, 4) >> 8, steps[i].nExpectedRgb);
+  }
+}
+
+// A stage whose inputs are all constants gives the same value at every pixel, and the next
+// stage adds the vertex colour to it: each case's red is worked out by hand from the
+// stages' formula, d + (1 - c) a + c b (or d minus it), biased, scaled and clamped, where
+// the first stage's value is a byte and where it is not (unclamped, below 0 or past 255).
+TEST_F(GXRasterTest, AStageOfConstantInputsGivesItsValueToTheNextStage) {
+  struct SCase {
+    const char* szWhat;
+    uint8_t nC0, nC1;
+    GXTevColorArg aeIn[4];
+    GXTevOp eOp;
+    GXTevBias eBias;
+    GXTevScale eScale;
+    bool bClamp;
+    uint8_t nVertexRed;
+    uint32_t nExpectedRed;
+  };
+  const SCase cases[] = {
+      // 10 + (255 * 129 >> 8)
+      {"half of one added", 10, 0, {GX_CC_ZERO, GX_CC_ONE, GX_CC_HALF, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO,
+       GX_CS_SCALE_1, true, 0, 138},
+      // 200 - 100 + 128
+      {"subtracted and biased", 200, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ADDHALF,
+       GX_CS_SCALE_1, true, 0, 228},
+      // (30 + 40) / 2 + 5
+      {"halved", 30, 40, {GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, true,
+       5, 40},
+      // 10 - 100 unclamped, then + 200
+      {"below 0 unclamped", 10, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ZERO,
+       GX_CS_SCALE_1, false, 200, 110},
+      // 10 - 100 clamped to 0, then + 200
+      {"below 0 clamped", 10, 100, {GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0}, GX_TEV_SUB, GX_TB_ZERO,
+       GX_CS_SCALE_1, true, 200, 200},
+      // 150 * 2 unclamped, less 100 in the next stage
+      {"past 255 unclamped", 150, 0, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0}, GX_TEV_ADD, GX_TB_ZERO,
+       GX_CS_SCALE_2, false, 0, 200},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    setUpScene();
+    GXSetTevColor(GX_TEVREG0, GXColor{c.nC0, 0, 0, 255});
+    GXSetTevColor(GX_TEVREG1, GXColor{c.nC1, 0, 0, 255});
+    GXSetTevColor(GX_TEVREG2, GXColor{100, 0, 0, 255});
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, c.aeIn[0], c.aeIn[1], c.aeIn[2], c.aeIn[3]);
+    GXSetTevColorOp(GX_TEVSTAGE0, c.eOp, c.eBias, c.eScale, c.bClamp ? 1 : 0, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    // The next: the first stage's value plus the vertex colour, less register 2 where the
+    // first went past 255.
+    const bool past = c.eScale == GX_CS_SCALE_2;
+    GXSetTevOrder(kStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(kStage1, GX_CC_ZERO, past ? GX_CC_C2 : GX_CC_RASC, GX_CC_ONE, GX_CC_CPREV);
+    GXSetTevColorOp(kStage1, past ? GX_TEV_SUB : GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaIn(kStage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevAlphaOp(kStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    rect(0, 0, 16, 16, 0.5f, uint32_t(c.nVertexRed) << 24 | 0xFF);
+    EXPECT_EQ(GXHostEfbColour(8, 8) >> 24, c.nExpectedRed);
+  }
+}
+
 }  // namespace
