@@ -7,7 +7,8 @@ have_pkg() { dpkg -s "$1" >/dev/null 2>&1; }
 have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_cmd g++ || need+=(g++)
-# The test build has clang read the engine's sources too (GAME_CLANG_CHECK).
+# The test build has clang read the engine's sources too (GAME_CLANG_CHECK) and compile the
+# test files (GAME_TEST_CLANG).
 have_cmd clang++ || need+=(clang)
 # The build uses ccache whenever it is there; a clone in any folder reuses its cache.
 have_cmd ccache || need+=(ccache)

@@ -270,7 +270,8 @@ TEST_F(HeapTest, FreedBytesArePoisonedWhateverTheyMerge) {
       for (int at = 0; at < heapSize; ++at) {
         const char* address = m_base + at;
         bool inUse = false;
-        for (const auto& [block, size] : live) inUse = inUse || (address >= block && address < block + size);
+        for (const auto& [block, size] : live)
+          inUse = inUse || (block != nullptr && address >= block && address < block + size);
         ASSERT_NE(__asan_address_is_poisoned(address), inUse)
             << test.what << ": byte " << at << " after freeing block " << index;
       }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,12 +34,51 @@ class CInStreamPassThrough : public CInStream {
   CInStreamMemory m_oInner;
 };
 
-// Every call of a decoding, written down: result, bytes taken, bytes written and the bytes.
+// Every call of a decoding, written down: result, bytes taken and bytes written (an end
+// call's bytes taken as -1), and the bytes written, kept as plain numbers: the transcripts
+// run to tens of thousands of calls, and writing them out as text was most of the test's time.
+struct SDecodeTranscript {
+  std::vector<int> oCalls;  // three numbers a call
+  Bytes oWritten;
+
+  void note(int result, int taken, const uint8_t* written, int count) {
+    oCalls.push_back(result);
+    oCalls.push_back(taken);
+    oCalls.push_back(count);
+    const size_t end = oWritten.size();
+    oWritten.resize(end + count);
+    if (count > 0) std::memcpy(oWritten.data() + end, written, count);
+  }
+};
+
+// Where two transcripts part, in words; empty when they agree.
+std::string decodeTranscriptDifference(const SDecodeTranscript& a, const SDecodeTranscript& b) {
+  std::ostringstream text;
+  const size_t calls = std::min(a.oCalls.size(), b.oCalls.size()) / 3;
+  for (size_t call = 0; call < calls; ++call) {
+    const int* x = &a.oCalls[call * 3];
+    const int* y = &b.oCalls[call * 3];
+    if (x[0] != y[0] || x[1] != y[1] || x[2] != y[2]) {
+      text << "call " << call << ": result " << x[0] << " / " << y[0] << ", taken " << x[1] << " / " << y[1]
+           << ", written " << x[2] << " / " << y[2];
+      return text.str();
+    }
+  }
+  if (a.oCalls.size() != b.oCalls.size()) {
+    text << "calls " << a.oCalls.size() / 3 << " / " << b.oCalls.size() / 3;
+    return text.str();
+  }
+  const auto parted = std::mismatch(a.oWritten.begin(), a.oWritten.end(), b.oWritten.begin(), b.oWritten.end());
+  if (parted.first != a.oWritten.end() || parted.second != b.oWritten.end())
+    text << "the bytes written differ from byte " << (parted.first - a.oWritten.begin());
+  return text.str();
+}
+
 template <class TInput>
-std::string decodeTranscript(ECompressionType type, const Bytes& packed, int piece, int room) {
+SDecodeTranscript decodeTranscript(ECompressionType type, const Bytes& packed, int piece, int room) {
   CCodec* codec = getCompressor(type, false);
   codec->start();
-  std::ostringstream log;
+  SDecodeTranscript log;
   Bytes buffer(room);
   int position = 0;
   for (int call = 0; call < 200000; ++call) {
@@ -48,20 +90,18 @@ std::string decodeTranscript(ECompressionType type, const Bytes& packed, int pie
     int result = codec->convertData(in, out);
     int used = in.tell() > 0 ? in.tell() : 0;
     position += used;
-    log << result << " " << used << " " << out.tell() << " " << std::string(buffer.begin(), buffer.begin() + out.tell())
-        << "\n";
+    log.note(result, used, buffer.data(), out.tell());
     if (result == kCodecFailed) break;
     if (result == kCodecDone && used == 0 && size == 0) break;
   }
   for (int call = 0; call < 200000; ++call) {
     COutStreamMemory out(buffer.data(), room);
     int result = codec->end(out);
-    log << "end " << result << " " << out.tell() << " " << std::string(buffer.begin(), buffer.begin() + out.tell())
-        << "\n";
+    log.note(result, -1, buffer.data(), out.tell());
     if (result != kCodecFull) break;
   }
   releaseCodec(codec);
-  return log.str();
+  return log;
 }
 
 TEST(DecoderPaths, InPlaceAndThroughCallsAnswerAlikeCallByCall) {
@@ -81,10 +121,12 @@ TEST(DecoderPaths, InPlaceAndThroughCallsAnswerAlikeCallByCall) {
       Bytes cut(packed.begin(), packed.begin() + packed.size() * 2 / 3);
       for (const Bytes* data : {&packed, &cut}) {
         for (const auto& shape : kShapes) {
-          std::string inPlace = decodeTranscript<CInStreamMemory>(type, *data, shape.nPiece, shape.nRoom);
-          std::string throughCalls = decodeTranscript<CInStreamPassThrough>(type, *data, shape.nPiece, shape.nRoom);
-          ASSERT_EQ(inPlace, throughCalls) << compressorNames[type] << " piece " << shape.nPiece << " room "
-                                           << shape.nRoom << " size " << data->size();
+          SDecodeTranscript inPlace = decodeTranscript<CInStreamMemory>(type, *data, shape.nPiece, shape.nRoom);
+          SDecodeTranscript throughCalls =
+              decodeTranscript<CInStreamPassThrough>(type, *data, shape.nPiece, shape.nRoom);
+          ASSERT_EQ(decodeTranscriptDifference(inPlace, throughCalls), "")
+              << compressorNames[type] << " piece " << shape.nPiece << " room " << shape.nRoom << " size "
+              << data->size();
         }
       }
     }

@@ -4,6 +4,8 @@
 #include "kits/vectorui/VectorMovieFormat.h"
 #include "tests/kits/vectorui/VuiKitFixture.h"
 
+#include <cmath>
+
 namespace {
 
 // Something of every kind the format holds.
