@@ -33,7 +33,7 @@ const int kMechanismsFrameLimit = 500;
 struct SMechanismsFrames {
   int nToggles = 0;
   int nCaptureFrame = 0;  // 0 until the pickup is collected
-  int nDrawnFrom = 0;     // 0 until the pickup homes in on the hero
+  int nDrawnFrom = 0;     // 0 until the hero sets off towards the pickup
   bool bDone = false;
   SGXPicture oBefore;  // the frame drawn as the pickup was collected
   SGXPicture oPicture;
@@ -48,12 +48,10 @@ bool mechanismsPowerUpCollected() {
   return pickup != nullptr && pickup->m_bCollected;
 }
 
-// Drawing every frame of the level's title and the walk was most of the run's time; only
-// the frames from the one the power-up starts homing in on the hero are needed.
-bool mechanismsPowerUpComing() {
-  const CPickup* pickup = mechanismsPowerUp();
-  return pickup != nullptr && (pickup->m_bCollected || pickup->getPickupState() == c_ePickupState_Suck);
-}
+// Drawing every frame of the level's title was most of the run's time: only the frames
+// from the one the hero sets off towards the pickup are drawn. (Its homing in can be as
+// short as a frame, too short to draw the frame before it is collected.)
+const int kMechanismsWalkFrame = 150;
 
 void captureMechanismsFrames() {
   SMechanismsFrames& frames = *s_poMechanismsFrames;
@@ -61,20 +59,21 @@ void captureMechanismsFrames() {
   if (frame == 1) {
     levelPicturesStartClock();
     char error[128] = {};
-    if (!PADHostParseScript("rest *150\nstick=0,1 *60\nrest *300\n", error, sizeof error))
+    const std::string pad = "rest *" + std::to_string(kMechanismsWalkFrame) + "\nstick=0,1 *60\nrest *300\n";
+    if (!PADHostParseScript(pad.c_str(), error, sizeof error))
       frames.oLog += std::string("pad: ") + error + "\n";
   }
   if (frames.bDone) return;
   if (frames.nCaptureFrame == 0) {
     // Every frame from here on is drawn: the one before the pickup is compared with the picture.
-    if (frames.nDrawnFrom == 0 && mechanismsPowerUpComing()) {
+    if (frames.nDrawnFrom == 0 && frame >= kMechanismsWalkFrame) {
       frames.nDrawnFrom = frame;
       GXHostSetDrawing(true);
     }
     if (!mechanismsPowerUpCollected()) return;
     frames.oBefore = levelPicturesLastPicture(kMechanismsDrawnRows);
     frames.nCaptureFrame = frame + kMechanismsPowerUpFrames;
-    frames.oLog += "the power-up homes in from frame " + std::to_string(frames.nDrawnFrom) +
+    frames.oLog += "drawn from frame " + std::to_string(frames.nDrawnFrom) +
                    " and is collected at frame " + std::to_string(frame) + "\n";
     return;
   }
@@ -124,8 +123,8 @@ TEST_F(GalleryMechanismsPictureTest, TheHudNamesThePowerUpTheHeroCollects) {
   const SGXPicture& seen = m_oFrames.oPicture;
   ASSERT_EQ(seen.nWidth, 640);
   ASSERT_EQ(seen.nHeight, kMechanismsDrawnRows);
-  // The frame the pickup was collected in was drawn, not left from an earlier run.
-  ASSERT_LT(m_oFrames.nDrawnFrom, m_oFrames.nCaptureFrame - kMechanismsPowerUpFrames) << m_oFrames.oLog;
+  // The frame before the pickup was collected was drawn, not left from an earlier run.
+  ASSERT_LT(m_oFrames.nDrawnFrom, m_oFrames.nCaptureFrame - kMechanismsPowerUpFrames - 1) << m_oFrames.oLog;
   expectGoldenPictureWithin(seen, "tests/game/flow/golden", "gallery-power-up", 0.99, 8);
   // The name is drawn over the top of the screen, above the hero: the rows the HUD's words
   // take change from the frame before, where only the hero's few steps move the rest.
