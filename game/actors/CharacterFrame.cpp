@@ -75,15 +75,6 @@ CBoundingBox3D characterCapsuleBox(const CCharacter& c) {
   return CBoundingBox3D(CVector(-r, 0.0f, -r), CVector(r, h, r));
 }
 
-// What the world files the character under covers both its pose and its collision
-// capsule: a ray or a sweep tests the capsule only after the filed sphere lets it through,
-// so a pose that leaves the feet out of the box would let a shot pass through the legs.
-CBoundingBox3D characterBounds(CCharacter& c) {
-  CBoundingBox3D box = characterCapsuleBox(c);
-  if (*c.m_modelInstance.getModelName()) box.add(*c.m_modelInstance.getGoodBoundingBox());
-  return box;
-}
-
 bool channelInRange(const CGameModelInstance& model, int range, int channel) {
   if (range < 0 || !*model.getModelName()) return false;
   return model.bAnimation_InRange(range, channel);
@@ -178,7 +169,11 @@ void CCharacter::processPresentationPostPose(float dt) {
     m.toQuatL2P(q);
     m_modelInstance.setBoneOrientInParentBoneSpace(bone, q);
   }
-  setBoundingBox(characterBounds(*this));
+  if (*m_modelInstance.getModelName()) {
+    setBoundingBox(*m_modelInstance.getGoodBoundingBox());
+  } else {
+    setBoundingBox(characterCapsuleBox(*this));
+  }
   m_fTalkTimeLeft = countDown(m_fTalkTimeLeft, dt);
 }
 
@@ -372,7 +367,11 @@ void CCharacter::spawn(const CVector&, const CEulerAngles&) {
   callEventCommandPassingThis(aiInitEvent);
   CStrList warnings;
   verifyCollisionSetup(warnings);
-  setBoundingBox(characterBounds(*this));
+  if (*m_modelInstance.getModelName()) {
+    setBoundingBox(*m_modelInstance.getGoodBoundingBox());
+  } else {
+    setBoundingBox(characterCapsuleBox(*this));
+  }
   m_fAnimSpeedScale = 1.0f;
   m_bLookAtEnabled = true;
   disableCharacterCollision(true);

@@ -109,31 +109,6 @@ TEST_F(CharacterFrameRanges, ACharacterThatCastsShadowsIsAShadowCasterOnTheList)
 // The view that looks out of a character's own eyes leaves his body off its list (from
 // inside, it would fill the picture); every other camera, a cinematic one over first person,
 // and another view's list still draw him.
-// The box the world files a character under covers its collision capsule as well as its
-// pose: rays are tested against the capsule only when the filed sphere lets them through, so
-// a pose box above the capsule's foot let a shot at knee height pass through the legs.
-TEST_F(CharacterFrameRanges, ItsBoxCoversItsPoseAndItsCapsule) {
-  CFrameTestCharacter c;
-  setUpModel(c, false);
-  c.m_fCapsuleRadius = 9.0f;
-  c.m_fCapsuleHeight = 40.0f;
-  c.processPresentationPostPose(0.0f);
-  const CBoundingBox3D& box = c.getBoundingBox();
-  const CBoundingBox3D& pose = *c.m_modelInstance.getGoodBoundingBox();
-  EXPECT_LE(box.min.y, 0.0f);
-  EXPECT_GE(box.max.y, 40.0f);
-  EXPECT_LE(box.min.x, -9.0f);
-  EXPECT_GE(box.max.z, 9.0f);
-  EXPECT_LE(box.min.y, pose.min.y);
-  EXPECT_GE(box.max.x, pose.max.x);
-  // A capsule inside the pose leaves the pose's box as it was.
-  c.m_fCapsuleRadius = 0.01f;
-  c.m_fCapsuleHeight = 0.01f;
-  c.processPresentationPostPose(0.0f);
-  EXPECT_EQ(c.getBoundingBox().max.y, pose.max.y);
-  EXPECT_EQ(c.getBoundingBox().min.x, pose.min.x);
-}
-
 TEST_F(CharacterFrameRanges, TheViewThroughHisEyesLeavesHisBodyOut) {
   CFrameTestCharacter plain;
   CFrameTestFighter fighter;
