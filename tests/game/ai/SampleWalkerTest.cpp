@@ -4,6 +4,7 @@
 #include "game/enemies/ScriptedCharacter.h"
 #include "game/flow/SMTables.h"
 #include "render/Mini3D.h"
+#include "sdk/os/OSHost.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "world/NavMeshPathQuery.h"
 
@@ -35,6 +36,8 @@ TEST_F(SampleWalkerWalkTest, TheWalkerWalksHisRouteToTheGateOnTheNavigationMesh)
   SWalkSeen seen;
   s_poWalkSeen = &seen;
   OSHostSetOption("frames", "240");
+  // Frames on the manual clock: the walk is the same, without waiting out eight seconds.
+  OSHostUseManualClock(0);
   CMini3D::toggleCallback = [] {
     CScriptedCharacter* walker = dynamic_cast<CScriptedCharacter*>(gGameBase->findActorByName("Walker"));
     if (!walker) return;

@@ -2,6 +2,7 @@
 // opens the gate door, which swings open in the run.
 #include "game/props/DoorActor.h"
 #include "game/props/MultiStateSwitch.h"
+#include "sdk/os/OSHost.h"
 #include "tests/game/flow/GameRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@ namespace {
 
 TEST_F(CGameRunTest, TheSampleLeverOpensTheGateDoor) {
   OSHostSetOption("frames", "150");
+  // Frames on the manual clock: the cinematic and the swing are the same, without waiting
+  // out five seconds.
+  OSHostUseManualClock(0);
   static EState s_eFirst, s_eLast;
   static bool s_bSeenMoving;
   s_eFirst = s_eLast = S_INVALID;
