@@ -31,18 +31,16 @@ void sendOne(const SD3DLVertex& v) {
   sendColour(v.m_nDiffuse);
   GXTexCoord2f32(v.m_fU, v.m_fV);
 }
-void sendOne(const SVertexBasis& v) {
+// The basis and particle vertices carry the same four attributes.
+template <class TLitVertex>
+void sendLit(const TLitVertex& v) {
   sendPosition(v.m_vPosition);
   sendNormal(v.m_vNormal);
   sendColour(v.m_nDiffuse);
   GXTexCoord2f32(v.m_fU, v.m_fV);
 }
-void sendOne(const SParticleVertex& v) {
-  sendPosition(v.m_vPosition);
-  sendNormal(v.m_vNormal);
-  sendColour(v.m_nDiffuse);
-  GXTexCoord2f32(v.m_fU, v.m_fV);
-}
+void sendOne(const SVertexBasis& v) { sendLit(v); }
+void sendOne(const SParticleVertex& v) { sendLit(v); }
 
 // The vertices of one kind, a stride apart, in the order the indices give (none: in order).
 template <class TVertex>
