@@ -18,11 +18,12 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 6 cleared" "Message: Wave 7 cleared" "Message: Turrets silenced"
                 "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
-                "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared")
+                "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
+                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared")
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, and the eighth wave is the brute again, so their lines tell how the second
-# of their lives ended.
+# spawners' recycler, the eighth wave is the brute again and the ninth the baton grunt and the
+# assassin again, so their lines tell how the second of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
