@@ -20,6 +20,13 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
                 "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared")
+# The ninth wave's end is watched for only once the wave is called: the second wave's fall
+# must not say it.
+string(REGEX MATCHALL "Message: Wave 9 cleared" ninth "${out}")
+list(LENGTH ninth ninth)
+if(NOT ninth EQUAL 1)
+  message(FATAL_ERROR "the arena's ninth wave said cleared ${ninth} times, not once (play it again: ${replay})")
+endif()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
 # spawners' recycler, the eighth wave is the brute again and the ninth the baton grunt and the
