@@ -87,10 +87,22 @@ struct SSpan {
   int aanRow[kRows][kSpanPixels];
 };
 
+// A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
+// pixel of the triangle reads as the constant row of its value, and the operations that
+// then read only constants are worked out once here instead of at every pixel.
+struct STriangleTev {
+  STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
+  int nOperations;
+  int anResult[4];
+  bool bResultBytes;
+  bool abUniformChannel[2];  // the channel's colour is the same at every pixel (its rows are not read)
+};
+
 // What a fill thread works in.
 struct SFillWorker {
   SSpan oSpan;
   STileCopy oTile;
+  STriangleTev oTev;  // the triangle being filled's
 };
 
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -340,7 +352,15 @@ SStageInputs stageInputs(SFillProgram& p, int n) {
     switch (p.aeTexture[n]) {
       case kTevTextureWhite: in.anTex[i] = kRowConstant + 255; break;
       case kTevTextureBlack: in.anTex[i] = kRowConstant + (texSwap[i] == 3 ? 255 : 0); break;
-      default: in.anTex[i] = texRow(n, texSwap[i]); break;
+      default: {
+        // A component the same in every texel is that constant at every pixel (its row would
+        // hold it at every live one): the operations reading it can be worked out sooner.
+        const STexSampler& sampler = p.aoSampler[n];
+        const int component = texSwap[i];
+        const int value = static_cast<int>(sampler.nConstantTexel >> (8 * component) & 255);
+        in.anTex[i] = (sampler.nConstant >> component & 1) != 0 ? kRowConstant + value : texRow(n, component);
+        break;
+      }
     }
     in.anRas[i] = c >= 0 ? rasRow(c, rasSwap[i]) : kRowConstant;
   }
@@ -657,6 +677,47 @@ __attribute__((always_inline)) inline void copySpanOut(SFillWorker& w, const SFi
   }
 }
 
+// A value the same at all three vertices, as the span works it out at each pixel.
+float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD1[k] + 0.0f * t.afD2[k]; }
+
+// The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
+// out here, by the same arithmetic the span runs it by.
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+  // Where the rasterised colours' rows and the registers' rows are read from.
+  int ras[8], reg[16];
+  for (int c = 0; c < 2; ++c) {
+    // (Only the values in use have planes.)
+    bool uniform = p.abChannel[c] && t.abUniform[kInvWSlot];
+    for (int i = 0; i < 4; ++i) uniform = uniform && t.abUniform[2 + 4 * c + i];
+    tev.abUniformChannel[c] = uniform;
+    const float w = uniform ? 1.0f / uniformSlot(t, kInvWSlot) : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const int value = uniform ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
+      ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
+    }
+  }
+  for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
+  auto readFrom = [&](int row) {
+    if (row >= kRowRas && row < kRowRas + 8) return ras[row - kRowRas];
+    return isRegisterRow(row) ? reg[row - kRowReg] : row;
+  };
+  tev.nOperations = 0;
+  for (int i = 0; i < p.nOperations; ++i) {
+    STevOperation o = p.aoOperation[i];
+    for (int k = 0; k < 4; ++k) o.anIn[k] = readFrom(o.anIn[k]);
+    int folded;
+    if (constantResult(o, folded)) {
+      reg[o.nOut - kRowReg] = kRowConstant + folded;
+      continue;
+    }
+    reg[o.nOut - kRowReg] = o.nOut;
+    tev.aoOperation[tev.nOperations++] = o;
+  }
+  // A result that was a byte still is: a constant's row holds bytes.
+  for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
+  tev.bResultBytes = p.bResultBytes;
+}
+
 // Shades the pixels gathered in the span and empties it.
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
@@ -709,13 +770,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
   // A channel whose colour and 1/w are the same at every pixel (a billboard of one colour
-  // facing the camera) gives every pixel the first one's colour (below).
-  // (Only the values in use have planes.)
-  bool uniformChannel[2];
-  for (int c = 0; c < 2; ++c) {
-    uniformChannel[c] = p.abChannel[c] && t.abUniform[kInvWSlot];
-    for (int i = 0; i < 4; ++i) uniformChannel[c] = uniformChannel[c] && t.abUniform[2 + 4 * c + i];
-  }
+  // facing the camera) is read as constants (prepareTriangleTev): its rows are not made.
+  const STriangleTev& tev = w.oTev;
+  const bool* uniformChannel = tev.abUniformChannel;
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
     const int count = k == kDepthSlot ? n : shaded;
@@ -767,18 +824,10 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     return;
   }
   for (int c = 0; c < 2; ++c) {
-    if (!p.abChannel[c]) continue;
+    if (!p.abChannel[c] || uniformChannel[c]) continue;
     // In two passes: one that clamps, one that rounds (each vectorises alone), each over
     // the four components.
     const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
-    if (uniformChannel[c]) {
-      for (int i = 0; i < 4; ++i) {
-        const int value = static_cast<int>(clampedColour(v[i][0] * sp.afW[0]) + 0.5f);
-        int* row = sp.aanRow[rasRow(c, i)];
-        for (int j = 0; j < shaded; ++j) row[j] = value;
-      }
-      continue;
-    }
     float clamped[4][kSpanPixels];
     for (int j = 0; j < shaded; ++j) {
       for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
@@ -790,16 +839,16 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(sp, p, t, stage, n);
   }
-  for (int i = 0; i < p.nOperations; ++i) runOperation(sp, p.aoOperation[i], shaded);
-  const int* const result[4] = {sp.aanRow[p.anResult[0]], sp.aanRow[p.anResult[1]], sp.aanRow[p.anResult[2]],
-                                sp.aanRow[p.anResult[3]]};
+  for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.aoOperation[i], shaded);
+  const int* const result[4] = {sp.aanRow[tev.anResult[0]], sp.aanRow[tev.anResult[1]], sp.aanRow[tev.anResult[2]],
+                                sp.aanRow[tev.anResult[3]]};
   if (t.bUniformColour) {
     for (int i = 0; i < 4; ++i) {
       const int value = byteOf(result[i][0]);
       for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
       sp.apnOut[i] = sp.aanOut[i];
     }
-  } else if (p.bResultBytes) {
+  } else if (tev.bResultBytes) {
     for (int i = 0; i < 4; ++i) sp.apnOut[i] = result[i];
   } else {
     for (int j = 0; j < n; ++j) {
@@ -882,6 +931,16 @@ void prepareFill(SFillProgram& p) {
   p.anResult[3] = registers[last.nAlphaOut & 3][3];
   p.bResultBytes = true;
   for (int i = 0; i < 4; ++i) p.bResultBytes = p.bResultBytes && holdsBytes(p.anResult[i], bytes);
+  // The texture components some operation or the result still reads: the others are not
+  // sampled.
+  for (int n = 0; n < p.nStages; ++n) p.aoSampler[n].nWanted = 0;
+  auto wanted = [&p](int row) {
+    if (row >= kRowTex && row < kRowReg) p.aoSampler[(row - kRowTex) / 4].nWanted |= uint8_t(1 << ((row - kRowTex) % 4));
+  };
+  for (int i = 0; i < p.nOperations; ++i) {
+    for (int k = 0; k < 4; ++k) wanted(p.aoOperation[i].anIn[k]);
+  }
+  for (int i = 0; i < 4; ++i) wanted(p.anResult[i]);
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
@@ -926,6 +985,12 @@ void refreshFillTextures(SFillProgram& p) {
     if (p.aeTexture[n] != kTevTextureSampled) continue;
     const STexSampler before = p.aoSampler[n];
     prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+    p.aoSampler[n].nWanted = before.nWanted;
+    if (before.nConstant != p.aoSampler[n].nConstant || before.nConstantTexel != p.aoSampler[n].nConstantTexel) {
+      // The operations were worked out from the components the same throughout.
+      prepareFill(p);
+      return;
+    }
     changed = changed || !sameSampler(before, p.aoSampler[n]);
   }
   if (changed) p.nGeneration = ++s_nProgramGeneration;
@@ -1067,6 +1132,7 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top > bottom || first > last) return;
+  prepareTriangleTev(p, t, w.oTev);
   for (int py = top; py <= bottom; ++py) {
     int64_t row[3];
     for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);

@@ -403,6 +403,7 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
   sampler.nConstant = decoded.nConstant;
   sampler.nConstantTexel = decoded.nConstantTexel;
+  sampler.nWanted = 15;
 }
 
 namespace {
@@ -480,9 +481,12 @@ GX_SPAN_CLONES
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
-  const uint32_t constant = sampler.nConstant;
-  if (constant == 15) {
-    for (int c = 0; c < 4; ++c) constantComponent(sampler, c, live, n, out + c * stride);
+  // Components not wanted are passed over as constant ones are, and not written.
+  const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
+  if (passed == 15) {
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
     return;
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
@@ -524,6 +528,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + xa[j]];
   if (!linear) {
     for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) == 0) continue;
       for (int j = 0; j < n; ++j) out[c * stride + j] = live[j] ? static_cast<int>((t00[j] >> (8 * c)) & 255) : 0;
     }
     return;
@@ -542,9 +547,10 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // written a 256 + (b - a) w: the same integer, one product fewer.
   for (int pair = 0; pair < 2; ++pair) {
     const int shift = 8 * pair;
-    if ((constant >> pair & 5u) == 5u) {
-      constantComponent(sampler, pair, live, n, out + pair * stride);
-      constantComponent(sampler, pair + 2, live, n, out + (pair + 2) * stride);
+    if ((passed >> pair & 5u) == 5u) {
+      for (int c = pair; c < 4; c += 2) {
+        if ((wanted >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+      }
       continue;
     }
     uint32_t top[kSpanPixels], bottom[kSpanPixels];
@@ -556,6 +562,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     for (int half = 0; half < 2; ++half) {
       const int c = pair + 2 * half;
       const int at = 16 * half;
+      if ((wanted >> c & 1u) == 0) continue;
       if ((constant >> c & 1u) != 0) {
         constantComponent(sampler, c, live, n, out + c * stride);
         continue;
@@ -603,6 +610,7 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
     for (int j = 0; j < n; ++j) taking[j] = static_cast<uint8_t>(takesFirst[j] | takesSecond[j]);
     sampleSpanLevel(sampler, pairLevel, pairLinear != 0, s, t, taking, n, texels[0], kSpanPixels);
     for (int c = 0; c < 4; ++c) {
+      if ((sampler.nWanted >> c & 1u) == 0) continue;
       for (int j = 0; j < n; ++j) {
         if (takesFirst[j]) first[c][j] = texels[c][j];
       }
@@ -612,6 +620,7 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
     }
   }
   for (int c = 0; c < 4; ++c) {
+    if ((sampler.nWanted >> c & 1u) == 0) continue;
     for (int j = 0; j < n; ++j) {
       if (!live[j]) {
         out[c * stride + j] = 0;
@@ -645,6 +654,7 @@ void sampleSpanAtChoice(const STexSampler& sampler, const SLevelChoice& choice, 
   // A pixel that is not live has 0 from both levels, and so 0 here too.
   const int weight = choice.nWeight;
   for (int c = 0; c < 4; ++c) {
+    if ((sampler.nWanted >> c & 1u) == 0) continue;
     for (int j = 0; j < n; ++j) out[c * stride + j] = (first[c][j] * (256 - weight) + second[c][j] * weight + 128) >> 8;
   }
 }

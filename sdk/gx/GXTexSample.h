@@ -59,6 +59,9 @@ struct STexSampler {
   // colour): every filter gives it as it is, so the samplers write it without filtering.
   uint8_t nConstant;
   uint32_t nConstantTexel;
+  // Bit c set: samples give component c (all four as prepared). A fill program that reads
+  // fewer leaves the others out, and the span samplers leave their rows as they were.
+  uint8_t nWanted;
 };
 
 // The decoded texels come from a cache of recently sampled textures, each kept with the
