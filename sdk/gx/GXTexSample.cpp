@@ -492,14 +492,19 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
-  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
+  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
+  // (one comparison and choice each), which the compiler takes in fewer instructions than
+  // the steps together.
   float u[kSpanPixels], v[kSpanPixels];
+  for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
+  for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
   for (int j = 0; j < n; ++j) {
-    float sj = s[j] == s[j] ? s[j] : 0.0f, tj = t[j] == t[j] ? t[j] : 0.0f;
-    sj = sj < 65536.0f ? sj : 65536.0f;
-    tj = tj < 65536.0f ? tj : 65536.0f;
-    u[j] = sj > -65536.0f ? sj : -65536.0f;
-    v[j] = tj > -65536.0f ? tj : -65536.0f;
+    u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
+    u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
+  }
+  for (int j = 0; j < n; ++j) {
+    v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
+    v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
   }
   int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
   if (linear) {
