@@ -407,21 +407,32 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-// False when no pixel of the span passes: the stored depths are then as they were.
-__attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n) {
+// The span's depths against the stored ones: the first pixel's at every pixel where the
+// depth is the same across the triangle (kUniform), so that it is not copied to each.
+template <bool kUniform>
+__attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, bool update, int n) {
   uint32_t* stored = sp.pnStoredDepth;
-  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
-  const int update = p.bZUpdate ? 1 : 0;
+  const int updating = update ? 1 : 0;
+  const int first = static_cast<int>(sp.anDepth[0]);
   int anyLive = 0;
   for (int j = 0; j < n; ++j) {
     // Depths have 24 bits: signed comparisons see them as they are.
-    int z = static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
-    int live = sp.abLive[j] & (z < old ? passLess : z == old ? passEqual : passGreater);
-    stored[j] = static_cast<uint32_t>((live & update) != 0 ? z : old);
+    const int z = kUniform ? first : static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
+    const int less = z < old, equal = z == old;
+    const int live = sp.abLive[j] & ((less & passLess) | (equal & passEqual) | (((less | equal) ^ 1) & passGreater));
+    stored[j] = static_cast<uint32_t>((live & updating) != 0 ? z : old);
     sp.abLive[j] = static_cast<uint8_t>(live);
     anyLive |= live;
   }
+  return anyLive;
+}
+
+// False when no pixel of the span passes: the stored depths are then as they were.
+__attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
+  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+  const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
+                                   : depthPasses<false>(sp, function, p.bZUpdate, n);
   return anyLive != 0;
 }
 
@@ -522,22 +533,30 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n) {
+__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
-  // In two passes, as the colours in the span shader.
+  // In two passes, as the colours in the span shader; one pixel's serves a depth the same
+  // at all.
   float amount[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < (uniformDepth ? 1 : n); ++j) {
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
     // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
     amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
   }
-  for (int j = 0; j < n; ++j) {
-    const int w = static_cast<int>(amount[j] * 256.0f);
-    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+  if (uniformDepth) {
+    const int w = static_cast<int>(amount[0] * 256.0f);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const int w = static_cast<int>(amount[j] * 256.0f);
+      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+    }
   }
   for (int i = 0; i < 3; ++i) sp.apnOut[i] = sp.aanOut[i];
 }
@@ -571,21 +590,25 @@ __attribute__((always_inline)) inline void blendFactorSpan(const SSpan& sp, int 
 // left 0 where it is not updated).
 __attribute__((always_inline)) inline void blendSpan(SSpan& sp, const SFillProgram& p, int n, uint32_t* out) {
   const int* alpha = sp.apnOut[3];
-  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(alpha[j]) << 24;
-  if (!p.bColourUpdate) return;
-  if (p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA) {
-    // The usual blend, in fewer steps: src a + dst (255 - a) is dst 255 + (src - dst) a,
-    // and with 127 added it stays below 65535, where (x + 1 + x / 256) / 256 is x / 255.
-    for (int i = 0; i < 3; ++i) {
-      const int* src = sp.apnOut[i];
-      for (int j = 0; j < n; ++j) {
-        const int dst = componentOf(sp.pnColour[j], i);
-        const int x = dst * 255 + (src[j] - dst) * alpha[j] + 127;
-        out[j] |= static_cast<uint32_t>((x + 1 + (x >> 8)) >> 8) << (8 * i);
-      }
+  if (p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA) {
+    // The usual blend, in fewer steps: src a + dst (255 - a) + 127 stays below 65535, where
+    // (x + 1 + x / 256) / 256 is x / 255 and below 65535 too; so red and blue are blended
+    // together, each in 16 bits of one word that never carry into the other's, and land
+    // where the frame buffer word holds them.
+    const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2];
+    for (int j = 0; j < n; ++j) {
+      const uint32_t a = static_cast<uint32_t>(alpha[j]), keep = 255u - a, dst = sp.pnColour[j];
+      const uint32_t src = static_cast<uint32_t>(red[j]) | static_cast<uint32_t>(blue[j]) << 16;
+      uint32_t rb = (dst & 0x00FF00FFu) * keep + src * a + 0x007F007Fu;
+      rb = (rb + 0x00010001u + (rb >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+      uint32_t g = (dst >> 8 & 255u) * keep + static_cast<uint32_t>(green[j]) * a + 127u;
+      g = (g + 1u + (g >> 8)) >> 8;
+      out[j] = a << 24 | g << 8 | rb;
     }
     return;
   }
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(alpha[j]) << 24;
+  if (!p.bColourUpdate) return;
   for (int i = 0; i < 3; ++i) {
     int sf[kSpanPixels], df[kSpanPixels];
     blendFactorSpan(sp, p.nBlendSrc, true, i, n, sf);
@@ -797,9 +820,12 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
     }
   }
+  // (Only the values in use have planes.)
+  const bool uniformDepth = p.bDepth && t.abUniform[kDepthSlot];
   if (p.bDepth) {
-    // In two passes, as the colours below; one pixel's serves a depth the same at all.
-    const int depths = t.abUniform[kDepthSlot] ? 1 : n;
+    // In two passes, as the colours below; one pixel's serves a depth the same at all (the
+    // depth test and the fog read the first).
+    const int depths = uniformDepth ? 1 : n;
     for (int j = 0; j < depths; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
       const float slot = sp.aafSlot[kDepthSlot][j];
@@ -810,13 +836,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
-    for (int j = depths; j < n; ++j) {
-      sp.afDepth[j] = sp.afDepth[0];
-      sp.anDepth[j] = sp.anDepth[0];
-    }
   }
   memset(sp.abLive, 1, size_t(sp.nPixels));
-  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n)) {
+  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n, uniformDepth)) {
     // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
     // and the depths stay as they were, in the tile as in the span's copy.
     sp.nRuns = 0;
@@ -860,8 +882,8 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     const int* alpha = sp.apnOut[3];
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[alpha[j]]);
   }
-  if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n);
-  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth);
   if (colour) writeSpan(sp, p, n);
   copySpanOut(w, p, colour);
   sp.nRuns = 0;

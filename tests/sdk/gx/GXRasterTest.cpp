@@ -292,6 +292,23 @@ TEST_F(GXRasterTest, LinearFogGrowsWithDepth) {
   expectGolden(p, "fog");
 }
 
+// A surface at one depth takes one amount of fog, worked out once: each case's red by hand,
+// (red (256 - w) + fog red w) / 256 with w = 256 t, t the depth's place between the fog's
+// start and end (the projection is orthographic), none before the start, all past the end.
+TEST_F(GXRasterTest, AFlatSurfaceTakesTheFogOfItsDepth) {
+  GXSetFog(GX_FOG_LIN, 0.25f, 0.75f, 0.0f, 1.0f, GXColor{180, 200, 230, 255});
+  struct SCase {
+    float fDepth;
+    uint32_t nRed;
+  };
+  const SCase cases[] = {{0.125f, 32}, {0.5f, 106}, {0.625f, 143}, {0.875f, 180}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.fDepth);
+    rect(0, 0, 16, 16, c.fDepth, 0x20A030FF);
+    EXPECT_EQ(GXHostEfbColour(8, 8) >> 24, c.nRed);
+  }
+}
+
 TEST_F(GXRasterTest, FogOfANaNDistanceIsNoFog) {
   // A near plane that is not a number passes the range check: no eye distance anywhere.
   GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, std::nanf(""), 1.0f, GXColor{180, 200, 230, 255});
