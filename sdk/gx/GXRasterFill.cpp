@@ -91,10 +91,12 @@ struct SSpan {
 // pixel of the triangle reads as the constant row of its value, and the operations that
 // then read only constants are worked out once here instead of at every pixel.
 struct STriangleTev {
-  STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
+  const STevOperation* poOperation;  // the program's own, or aoOperation
   int nOperations;
-  int anResult[4];
+  const int* pnResult;  // the program's own, or anResult
   bool bResultBytes;
+  STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
+  int anResult[4];
   bool abUniformChannel[2];  // the channel's colour is the same at every pixel (its rows are not read)
 };
 
@@ -719,6 +721,13 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
       ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
     }
   }
+  tev.bResultBytes = p.bResultBytes;
+  if (!tev.abUniformChannel[0] && !tev.abUniformChannel[1]) {
+    tev.poOperation = p.aoOperation;
+    tev.nOperations = p.nOperations;
+    tev.pnResult = p.anResult;
+    return;
+  }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
   auto readFrom = [&](int row) {
     if (row >= kRowRas && row < kRowRas + 8) return ras[row - kRowRas];
@@ -738,7 +747,8 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   }
   // A result that was a byte still is: a constant's row holds bytes.
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
-  tev.bResultBytes = p.bResultBytes;
+  tev.poOperation = tev.aoOperation;
+  tev.pnResult = tev.anResult;
 }
 
 // Shades the pixels gathered in the span and empties it.
@@ -861,9 +871,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(sp, p, t, stage, n);
   }
-  for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.aoOperation[i], shaded);
-  const int* const result[4] = {sp.aanRow[tev.anResult[0]], sp.aanRow[tev.anResult[1]], sp.aanRow[tev.anResult[2]],
-                                sp.aanRow[tev.anResult[3]]};
+  for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.poOperation[i], shaded);
+  const int* const result[4] = {sp.aanRow[tev.pnResult[0]], sp.aanRow[tev.pnResult[1]], sp.aanRow[tev.pnResult[2]],
+                                sp.aanRow[tev.pnResult[3]]};
   if (t.bUniformColour) {
     for (int i = 0; i < 4; ++i) {
       const int value = byteOf(result[i][0]);

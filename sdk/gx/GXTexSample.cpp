@@ -524,13 +524,37 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
       y0[j] = floorToInt(v[j] * h);
     }
   }
+  // Where every pixel's first column, and the column after it that a bilinear sample
+  // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
+  // left out, and the two texels side by side in a row are read at once.
+  int lowest = INT32_MAX, highest = INT32_MIN;
+  for (int j = 0; j < n; ++j) {
+    lowest = std::min(lowest, x0[j]);
+    highest = std::max(highest, x0[j]);
+  }
+  const bool inside = lowest >= 0 && highest < level.nW - (linear ? 1 : 0);
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
-  wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  if (!inside) wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  const int* columns = inside ? x0 : xa;
   wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
   const uint32_t* texels = level.pnTexels;
   const int pitch = level.nW;
-  uint32_t t00[kSpanPixels];
-  for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + xa[j]];
+  uint32_t t00[kSpanPixels], t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
+  if (linear && inside) {
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    // Each pair in one 64-bit word, the left texel in its low half.
+    uint64_t top[kSpanPixels], bottom[kSpanPixels];
+    for (int j = 0; j < n; ++j) memcpy(&top[j], texels + (ya[j] * pitch + columns[j]), sizeof top[j]);
+    for (int j = 0; j < n; ++j) memcpy(&bottom[j], texels + (yb[j] * pitch + columns[j]), sizeof bottom[j]);
+    for (int j = 0; j < n; ++j) {
+      t00[j] = static_cast<uint32_t>(top[j]);
+      t10[j] = static_cast<uint32_t>(top[j] >> 32);
+      t01[j] = static_cast<uint32_t>(bottom[j]);
+      t11[j] = static_cast<uint32_t>(bottom[j] >> 32);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + columns[j]];
+  }
   if (!linear) {
     for (int c = 0; c < 4; ++c) {
       if ((wanted >> c & 1u) == 0) continue;
@@ -538,13 +562,14 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     }
     return;
   }
-  wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
-  wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
-  uint32_t t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    t10[j] = texels[ya[j] * pitch + xb[j]];
-    t01[j] = texels[yb[j] * pitch + xa[j]];
-    t11[j] = texels[yb[j] * pitch + xb[j]];
+  if (!inside) {
+    wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    for (int j = 0; j < n; ++j) {
+      t10[j] = texels[ya[j] * pitch + xb[j]];
+      t01[j] = texels[yb[j] * pitch + xa[j]];
+      t11[j] = texels[yb[j] * pitch + xb[j]];
+    }
   }
   // Across first, two components a word: red and blue, then green and alpha, each in 16
   // bits, where a (256 - w) + b w is at most 255 256 and so never carries into the other.

@@ -77,9 +77,11 @@ void markTexturesDrawn();
 
 // Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
 // pixels that fill up the last group are not live, and their values are only sound (no
-// loop over a span has a remainder to run a pixel at a time).
+// loop over a span has a remainder to run a pixel at a time). A group is as many pixels as
+// the loops that read a byte a pixel (whether it is live) take an instruction with AVX2:
+// with fewer, those loops ran what was left of a span one pixel at a time.
 const int kSpanPixels = 64;
-const int kSpanGroup = 8;
+const int kSpanGroup = 32;
 // n pixels as whole groups (which the compiler sees the loops over need no remainder).
 inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
