@@ -340,7 +340,6 @@ void prepareTexture(SFillProgram& p, int n) {
   p.abTexLod[n] = o.mipmap || linearMin != (o.magFilter == GX_LINEAR);
   uint32_t filter = 0.0f + o.lodBias > 0.0f ? o.minFilter : o.magFilter;
   p.abTexLinear[n] = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
-  for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * st.nCoord + k] = true;
 }
 
 SStageInputs stageInputs(SFillProgram& p, int n) {
@@ -869,17 +868,14 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
-    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(sp, p, t, stage, n);
+    if (p.aeTexture[stage] == kTevTextureSampled && p.aoSampler[stage].nWanted != 0) sampleSpan(sp, p, t, stage, n);
   }
   for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.poOperation[i], shaded);
   const int* const result[4] = {sp.aanRow[tev.pnResult[0]], sp.aanRow[tev.pnResult[1]], sp.aanRow[tev.pnResult[2]],
                                 sp.aanRow[tev.pnResult[3]]};
   if (t.bUniformColour) {
-    for (int i = 0; i < 4; ++i) {
-      const int value = byteOf(result[i][0]);
-      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
-      sp.apnOut[i] = sp.aanOut[i];
-    }
+    // The row of that constant holds it at every pixel (the steps below only read it).
+    for (int i = 0; i < 4; ++i) sp.apnOut[i] = sp.aanRow[kRowConstant + byteOf(result[i][0])];
   } else if (tev.bResultBytes) {
     for (int i = 0; i < 4; ++i) sp.apnOut[i] = result[i];
   } else {
@@ -939,11 +935,9 @@ void prepareFill(SFillProgram& p) {
     for (int c = 0; c < 4; ++c) registers[r][c] = kRowConstant + p.aanRegister[r][c];
   }
   p.nOperations = 0;
-  bool sampled = false;
   for (int n = 0; n < p.nStages; ++n) {
     const STevStage& st = p.aoStage[n];
     prepareTexture(p, n);
-    sampled = sampled || p.aeTexture[n] == kTevTextureSampled;
     SStageInputs in = stageInputs(p, n);
     for (int i = 0; i < 3; ++i) {
       int k = konstColour(p, st.nKColourSel, i);
@@ -973,6 +967,16 @@ void prepareFill(SFillProgram& p) {
     for (int k = 0; k < 4; ++k) wanted(p.aoOperation[i].anIn[k]);
   }
   for (int i = 0; i < 4; ++i) wanted(p.anResult[i]);
+  // A texture none of whose components is read (each the same in every texel, as a layer of
+  // fog's white puff of one alpha) is not sampled, nor are its coordinates interpolated: a
+  // draw of one colour then shades one pixel for a span, as an untextured one does.
+  bool sampled = false;
+  for (int k = kFirstTexSlot; k < kSlots; ++k) p.abSlot[k] = false;
+  for (int n = 0; n < p.nStages; ++n) {
+    if (p.aeTexture[n] != kTevTextureSampled || p.aoSampler[n].nWanted == 0) continue;
+    sampled = true;
+    for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * p.aoStage[n].nCoord + k] = true;
+  }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
