@@ -51,12 +51,12 @@ class DeflectivePropTest : public CPropFixture {
     CProp::initClass(gActorClassRegistry);
     CDeflectiveProp::initClass(gActorClassRegistry);
   }
-  CDeflectiveProp* prop(bool bHidden, const char* model = "mirror") {
+  CDeflectiveProp* prop(bool bHidden, const char* model = "mirror", bool bCollisionParts = true) {
     CDeflectiveProp* p = static_cast<CDeflectiveProp*>(CDeflectiveProp::create());
     p->setName("Mirror");
     p->m_bHideModel = bHidden;
     p->m_oModelInstance.setModelName(model);
-    p->m_bUseCollisionParts = true;
+    p->m_bUseCollisionParts = bCollisionParts;
     m_poGame->addActorToList(p);
     DynamicString error;
     CStrList warnings;
@@ -84,12 +84,19 @@ TEST_F(DeflectivePropTest, EveryHitDeflectsShownOrHidden) {
 }
 
 // A shot fired at a pane standing across its way meets the pane, whether the model shows
-// or not, and turns back off its near face at the speed it came: it neither passes into
-// the pane nor hits its far face from inside.
+// or not (hidden, at its box even without collision parts of its own), and turns back off
+// its near face at the speed it came: it neither passes into the pane nor hits its far face
+// from inside.
 TEST_F(DeflectivePropTest, AShotFiredAtThePaneIsTurnedBack) {
-  for (bool bHidden : {false, true}) {
-    SCOPED_TRACE(bHidden ? "hidden" : "shown");
-    CDeflectiveProp* pane = prop(bHidden, "pane");
+  struct SRow {
+    const char* szName;
+    bool bHidden;
+    bool bCollisionParts;
+  };
+  const SRow rows[] = {{"shown", false, true}, {"hidden", true, true}, {"hidden, its box only", true, false}};
+  for (const SRow& row : rows) {
+    SCOPED_TRACE(row.szName);
+    CDeflectiveProp* pane = prop(row.bHidden, "pane", row.bCollisionParts);
     const CVector at(0, 0, 10);
     const CEulerAngles level(0, 0, 0);
     pane->setPosEulerAngles(&at, &level);
