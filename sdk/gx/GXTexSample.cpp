@@ -780,19 +780,45 @@ void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, con
   }
 }
 
+// A large block is encoded by the fill threads in bands of whole tiles. Each band is
+// decoded again straight after, from the bytes it wrote, by the decoders samples use, into a
+// place of the cache of decoded textures: a copy of the frame buffer is sampled by the draws
+// after it, and its texels are then those the cache would decode from memory.
+const int kMaxBands = (1024 + kBandRows - 1) / kBandRows;
+
 struct SEncodeJob {
   uint32_t nFormat;
   const SRgba* poPixels;
   int nW, nH, nBands;
   STile oTile;
   uint8_t* pnDestination;
+  // The decoding: the place it goes to, and each band's first texel and the components
+  // its texels differ in from it.
+  SDecodedTexture* poDecoded;
+  STexMap oMap;
+  STexLevel oLevel;
+  uint32_t anFirst[kMaxBands], anDiffering[kMaxBands];
 };
 
 void encodeBand(int band, int, void* context) {
-  const SEncodeJob& job = *static_cast<const SEncodeJob*>(context);
+  SEncodeJob& job = *static_cast<SEncodeJob*>(context);
   const int rows = job.nBands == 1 ? job.nH : kBandRows;
-  encodeRows(job.nFormat, job.poPixels, job.nW, band * rows, std::min(job.nH, (band + 1) * rows), job.oTile,
-             job.pnDestination);
+  const int y0 = band * rows, y1 = std::min(job.nH, (band + 1) * rows);
+  encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination);
+  SDecodedTexture& d = *job.poDecoded;
+  const size_t tileRowBytes = size_t((job.nW + job.oTile.nW - 1) / job.oTile.nW) *
+                              size_t(job.oTile.nW * job.oTile.nH * job.oTile.nBits / 8);
+  const size_t from = size_t(y0 / job.oTile.nH) * tileRowBytes;
+  const size_t to = size_t((y1 + job.oTile.nH - 1) / job.oTile.nH) * tileRowBytes;
+  memcpy(d.oBytes.data() + from, job.pnDestination + from, to - from);
+  uint32_t* texels = d.oTexels.data();
+  decodeRows(job.oMap, job.oLevel, texels, y0, y1);
+  const uint32_t* first = texels + size_t(y0) * size_t(job.nW);
+  const uint32_t* end = texels + size_t(y1) * size_t(job.nW);
+  uint32_t differing = 0;
+  for (const uint32_t* t = first; t < end; ++t) differing |= *t ^ *first;
+  job.anFirst[band] = *first;
+  job.anDiffering[band] = differing;
 }
 
 }  // namespace
@@ -806,12 +832,54 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
     default:
       return false;
   }
+  if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return false;
   int tilesAcross = (w + tile.nW - 1) / tile.nW;
   int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
   int tilesDown = (h + tile.nH - 1) / tile.nH;
-  memset(destination, 0, size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes));
-  SEncodeJob job = {format, pixels, w, h, bandsOf(w, h), tile, destination};
+  const size_t bytes = size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes);
+  memset(destination, 0, bytes);
+  SEncodeJob job;
+  job.nFormat = format;
+  job.poPixels = pixels;
+  job.nW = w;
+  job.nH = h;
+  job.nBands = bandsOf(w, h);
+  job.oTile = tile;
+  job.pnDestination = destination;
+  // The texture as a map that samples it would name: level 0, no palette.
+  job.oMap = STexMap{};
+  job.oMap.bLoaded = true;
+  job.oMap.oObj.image = destination;
+  job.oMap.oObj.width = static_cast<uint16_t>(w);
+  job.oMap.oObj.height = static_cast<uint16_t>(h);
+  job.oMap.oObj.format = format;
+  job.oLevel = STexLevel{destination, w, h, tilesAcross, nullptr};
+  SDecodedTexture* d = decodingPlace(job.oMap, 1, bytes, 0);
+  if (d == nullptr) {
+    flushFill();
+    d = decodingPlace(job.oMap, 1, bytes, 0);
+  }
+  d->poImage = destination;
+  d->nFormat = format;
+  d->nPaletteFormat = 0;
+  d->nW = w;
+  d->nH = h;
+  d->nLevels = 1;
+  d->nImageBytes = bytes;
+  d->nPaletteBytes = 0;
+  d->oBytes.resize(bytes);
+  d->anLevelStart[0] = 0;
+  d->oTexels.resize(size_t(w) * size_t(h));
+  job.poDecoded = d;
   runFillJobs(job.nBands, encodeBand, &job);
+  uint32_t differing = 0;
+  for (int b = 0; b < job.nBands; ++b) differing |= job.anDiffering[b] | (job.anFirst[b] ^ job.anFirst[0]);
+  d->nConstantTexel = job.anFirst[0];
+  d->nConstant = 0;
+  for (int c = 0; c < 4; ++c) {
+    if ((differing >> (8 * c) & 255u) == 0) d->nConstant = static_cast<uint8_t>(d->nConstant | 1u << c);
+  }
+  d->nLastUse = ++s_nDecodedTextureUses;
   return true;
 }
 
