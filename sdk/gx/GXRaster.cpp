@@ -447,14 +447,15 @@ float planeDistance(const float* v, int plane) {
 
 typedef float SClipVertex[kVaryings];
 
+// The first plane clipped against: an orthographic depth outside the range clamps instead,
+// as 2D draws sit right on the near plane and must not vanish by a rounding.
+int firstClipPlane() { return s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2; }
+
 // Clips a convex polygon against the planes; answers the vertex count left.
 int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
   SClipVertex* in = poly;
   SClipVertex* out = scratch;
-  // An orthographic depth outside the range clamps instead: 2D draws sit right on the
-  // near plane and must not vanish by a rounding.
-  int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
-  for (int plane = first; plane < 7 && count >= 3; ++plane) {
+  for (int plane = firstClipPlane(); plane < 7 && count >= 3; ++plane) {
     // A plane with every vertex inside leaves the polygon as it is.
     bool inside = true;
     for (int i = 0; i < count && inside; ++i) inside = planeDistance(in[i], plane) >= 0.0f;
@@ -551,6 +552,21 @@ void setUpFill() {
   s_bFillChanged = false;
 }
 
+// Whether the culling mode drops a polygon of screen vertices: clockwise on the screen
+// (y down) is the front.
+bool culled(const SScreenVertex* const* screen, int count) {
+  float area = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const SScreenVertex& p = *screen[i];
+    const SScreenVertex& q = *screen[(i + 1) % count];
+    area += p.fX * q.fY - q.fX * p.fY;
+  }
+  bool front = area > 0.0f;
+  if (s.nCull == GX_CULL_ALL) return true;
+  if (s.nCull == GX_CULL_BACK && !front) return true;
+  return s.nCull == GX_CULL_FRONT && front;
+}
+
 // Draws a triangle of transformed vertices: clip, cull, fill.
 void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
   SClipVertex poly[12], scratch[12];
@@ -560,21 +576,46 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
   int count = clipPolygon(poly, 3, scratch);
   if (count < 3) return;
   SScreenVertex screen[12];
-  for (int i = 0; i < count; ++i) toScreen(poly[i], screen[i]);
-  if (cull) {
-    // Clockwise on the screen (y down) is the front.
-    float area = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      const SScreenVertex& p = screen[i];
-      const SScreenVertex& q = screen[(i + 1) % count];
-      area += p.fX * q.fY - q.fX * p.fY;
-    }
-    bool front = area > 0.0f;
-    if (s.nCull == GX_CULL_ALL) return;
-    if (s.nCull == GX_CULL_BACK && !front) return;
-    if (s.nCull == GX_CULL_FRONT && front) return;
+  const SScreenVertex* order[12];
+  for (int i = 0; i < count; ++i) {
+    toScreen(poly[i], screen[i]);
+    order[i] = &screen[i];
   }
+  if (cull && culled(order, count)) return;
   for (int i = 1; i + 1 < count; ++i) fillTriangle(s_oFill, screen[0], screen[i], screen[i + 1]);
+}
+
+// A draw's vertices, transformed: each one's clip-space varyings, the planes it lies outside
+// of (a bit each), and where it lies inside all, its screen vertex. Most triangles lie
+// inside every plane: they are drawn from their vertices' screen vertices, each worked out
+// once however many triangles share it, with what clipping would leave them.
+CScratch<uint8_t> s_oOutside;
+CScratch<SScreenVertex> s_oScreen;
+
+void classifyVertices(int count) {
+  s_oOutside.resize(size_t(count));
+  s_oScreen.resize(size_t(count));
+  const int first = firstClipPlane();
+  for (int i = 0; i < count; ++i) {
+    const float* v = &s_oOut[size_t(i) * kVaryings];
+    uint8_t outside = 0;
+    for (int plane = first; plane < 7; ++plane) {
+      if (!(planeDistance(v, plane) >= 0.0f)) outside = static_cast<uint8_t>(outside | 1u << plane);
+    }
+    s_oOutside[size_t(i)] = outside;
+    if (outside == 0) toScreen(v, s_oScreen[size_t(i)]);
+  }
+}
+
+// Triangle a, b, c of the draw's vertices (by index).
+void drawTriangleOf(int a, int b, int c, bool cull) {
+  if ((s_oOutside[size_t(a)] | s_oOutside[size_t(b)] | s_oOutside[size_t(c)]) != 0) {
+    drawTriangle(&s_oOut[size_t(a) * kVaryings], &s_oOut[size_t(b) * kVaryings], &s_oOut[size_t(c) * kVaryings], cull);
+    return;
+  }
+  const SScreenVertex* screen[3] = {&s_oScreen[size_t(a)], &s_oScreen[size_t(b)], &s_oScreen[size_t(c)]};
+  if (cull && culled(screen, 3)) return;
+  fillTriangle(s_oFill, *screen[0], *screen[1], *screen[2]);
 }
 
 // A line or point as a screen rectangle of two triangles (never culled).
@@ -629,25 +670,29 @@ void drawVertices(uint8_t primitive, int count) {
   float lineWidth = s.nLineWidth / 6.0f < 1.0f ? 1.0f : s.nLineWidth / 6.0f;
   switch (primitive) {
     case GX_QUADS:
+      classifyVertices(count);
       for (int i = 0; i + 3 < count; i += 4) {
-        drawTriangle(at(i), at(i + 1), at(i + 2), true);
-        drawTriangle(at(i), at(i + 2), at(i + 3), true);
+        drawTriangleOf(i, i + 1, i + 2, true);
+        drawTriangleOf(i, i + 2, i + 3, true);
       }
       break;
     case GX_TRIANGLES:
-      for (int i = 0; i + 2 < count; i += 3) drawTriangle(at(i), at(i + 1), at(i + 2), true);
+      classifyVertices(count);
+      for (int i = 0; i + 2 < count; i += 3) drawTriangleOf(i, i + 1, i + 2, true);
       break;
     case GX_TRIANGLESTRIP:
+      classifyVertices(count);
       for (int i = 0; i + 2 < count; ++i) {
         if (i % 2 == 0) {
-          drawTriangle(at(i), at(i + 1), at(i + 2), true);
+          drawTriangleOf(i, i + 1, i + 2, true);
         } else {
-          drawTriangle(at(i + 1), at(i), at(i + 2), true);
+          drawTriangleOf(i + 1, i, i + 2, true);
         }
       }
       break;
     case GX_TRIANGLEFAN:
-      for (int i = 1; i + 1 < count; ++i) drawTriangle(at(0), at(i), at(i + 1), true);
+      classifyVertices(count);
+      for (int i = 1; i + 1 < count; ++i) drawTriangleOf(0, i, i + 1, true);
       break;
     case GX_LINES:
       for (int i = 0; i + 1 < count; i += 2) drawWide(at(i), at(i + 1), lineWidth);
