@@ -68,6 +68,10 @@ struct SState {
   uint8_t aanAmbient[2][4] = {};
   uint8_t aanMaterial[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
   GXLightObj aoLight[8] = {};
+  // What every vertex would work out again from a loaded light: its colour from 0 to 1,
+  // and its direction normalised (the specular half-angle).
+  float aafLightColour[8][4] = {};
+  float aafLightHalf[8][3] = {};
   // Texturing.
   int nTexGens = 0;
   STexGen aoTexGen[kMaxTexCoords];
@@ -330,8 +334,7 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
     float diffuse = ctrl.nDiffuse == GX_DF_NONE ? 1.0f : ctrl.nDiffuse == GX_DF_SIGN ? nDotL : std::max(nDotL, 0.0f);
     float attenuation = 1.0f;
     if (ctrl.nAttenuation == GX_AF_SPEC) {
-      float half[3] = {light.nx, light.ny, light.nz};
-      normalise(half);
+      const float* half = s.aafLightHalf[n];
       float c = nDotL > 0.0f ? std::max(dot3(normal, half), 0.0f) : 0.0f;
       float angle = std::max(light.a0 + light.a1 * c + light.a2 * c * c, 0.0f);
       float dist = light.k0 + light.k1 * c + light.k2 * c * c;
@@ -344,29 +347,48 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
       attenuation = dist != 0.0f ? angle / dist : 0.0f;
     }
     float k = diffuse * attenuation;
-    sum[0] += light.color.r / 255.0f * k;
-    sum[1] += light.color.g / 255.0f * k;
-    sum[2] += light.color.b / 255.0f * k;
-    sum[3] += light.color.a / 255.0f * k;
+    const float* colour = s.aafLightColour[n];
+    sum[0] += colour[0] * k;
+    sum[1] += colour[1] * k;
+    sum[2] += colour[2] * k;
+    sum[3] += colour[3] * k;
   }
 }
 
-// One colour channel's colour (components first..last of 0 red .. 3 alpha).
-void channelColour(int channel, const SChannelCtrl& ctrl, const SInVertex& v, const float eye[3],
+// One colour channel's colour (components first..last of 0 red .. 3 alpha), each component
+// under ctrl[component].
+void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVertex& v, const float eye[3],
                    const float normal[3], int first, int last, float out[4]) {
   const float* vertexColour = v.aafColour[channel];
   float sum[4] = {0, 0, 0, 0};
-  if (ctrl.bEnable) {
+  if (ctrl[first]->bEnable) {
     for (int i = first; i <= last; ++i) {
-      sum[i] = ctrl.nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
+      sum[i] = ctrl[i]->nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
     }
-    lightSum(ctrl, eye, normal, sum);
+    lightSum(*ctrl[first], eye, normal, sum);
   }
   for (int i = first; i <= last; ++i) {
-    float material = ctrl.nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
-    float light = ctrl.bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
+    float material = ctrl[i]->nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
+    float light = ctrl[i]->bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
     out[i] = material * light;
   }
+}
+
+// A channel's colour and alpha. Where both are lit by the same lights alike, the light is
+// summed once for the four components: each component's sum takes the same steps in the
+// same order as it would alone.
+void channelColours(int c, const SInVertex& v, const float eye[3], const float normal[3], float out[4]) {
+  const SChannelCtrl& colour = s.aoChan[c];
+  const SChannelCtrl& alpha = s.aoChan[2 + c];
+  const SChannelCtrl* const ctrl[4] = {&colour, &colour, &colour, &alpha};
+  const bool sameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
+                          colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
+  if (sameLights) {
+    channelColour(c, ctrl, v, eye, normal, 0, 3, out);
+    return;
+  }
+  channelColour(c, ctrl, v, eye, normal, 0, 2, out);
+  channelColour(c, ctrl, v, eye, normal, 3, 3, out);
 }
 
 void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], float out[3]) {
@@ -421,8 +443,7 @@ void processVertex(const SInVertex& v, float* out) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
       continue;
     }
-    channelColour(c, s.aoChan[c], v, eye, normal, 0, 2, colour);
-    channelColour(c, s.aoChan[2 + c], v, eye, normal, 3, 3, colour);
+    channelColours(c, v, eye, normal, colour);
   }
   for (int t = 0; t < s.nTexGens; ++t) texGen(s.aoTexGen[t], v, out + kColour0, out + kTex + 3 * t);
 }
@@ -1074,7 +1095,16 @@ void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
 
 void loadLight(const GXLightObj& light, int n) {
   if (g_bRecording) recordLight(light, n);
-  if (n >= 0 && n < 8) s.aoLight[n] = light;
+  if (n < 0 || n >= 8) return;
+  s.aoLight[n] = light;
+  const GXColor& c = light.color;
+  const uint8_t components[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) s.aafLightColour[n][i] = components[i] / 255.0f;
+  float* half = s.aafLightHalf[n];
+  half[0] = light.nx;
+  half[1] = light.ny;
+  half[2] = light.nz;
+  normalise(half);
 }
 
 void begin(uint8_t primitive, uint8_t format, uint16_t count) {

@@ -418,6 +418,90 @@ TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
   expectGolden(p, "lights");
 }
 
+// A channel's colour and its alpha are each lit under their own control, whether the two
+// controls are alike or not: with them apart, the colour is what the colour's control gives
+// both, and the alpha what the alpha's gives both.
+TEST_F(GXRasterTest, AChannelsColourAndAlphaAreEachLitUnderTheirOwnControl) {
+  struct SControl {
+    GXBool bEnable;
+    GXColorSrc eAmbient, eMaterial;
+    uint32_t nLights;
+    GXDiffuseFn eDiffuse;
+    GXAttnFn eAttenuation;
+  };
+  const SControl controls[] = {
+      {1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},
+      {1, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},  // the same light, other sources
+      {1, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_SIGN, GX_AF_SPOT},
+      {1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_NONE, GX_AF_SPEC},
+      {0, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},
+  };
+  GXLightObj lights[2];
+  memset(lights, 0, sizeof lights);
+  GXInitLightColor(&lights[0], GXColor{255, 200, 150, 100});
+  GXInitLightPos(&lights[0], -300.0f, -200.0f, 400.0f);
+  GXInitLightAttn(&lights[0], 1, 0, 0, 1, 0, 0);
+  GXInitLightColor(&lights[1], GXColor{90, 180, 255, 220});
+  GXInitLightPos(&lights[1], 40.0f, 30.0f, 60.0f);
+  GXInitLightSpecularDir(&lights[1], 0.3f, -0.4f, -0.8f);
+  GXInitLightAttn(&lights[1], 0.2f, 0.5f, 0.3f, 1.0f, 0.01f, 0.0f);
+  GXLoadLightObjImm(&lights[0], GX_LIGHT0);
+  GXLoadLightObjImm(&lights[1], GX_LIGHT1);
+  GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+  GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 60, 20, 90});
+  GXSetChanMatColor(GX_COLOR0A0, GXColor{220, 160, 240, 200});
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  // A bulge of normals over the screen, its vertex colours varying; the frame buffer's
+  // colours at a grid of pixels.
+  auto drawLit = [](const SControl& colour, const SControl& alpha) {
+    GXSetChanCtrl(GX_COLOR0, colour.bEnable, colour.eAmbient, colour.eMaterial, colour.nLights, colour.eDiffuse,
+                  colour.eAttenuation);
+    GXSetChanCtrl(GX_ALPHA0, alpha.bEnable, alpha.eAmbient, alpha.eMaterial, alpha.nLights, alpha.eDiffuse,
+                  alpha.eAttenuation);
+    const int cells = 8;
+    GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
+    for (int j = 0; j < cells; ++j) {
+      for (int i = 0; i < cells; ++i) {
+        const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+        for (const int* c : corner) {
+          float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
+          float nz = 1.0f - 0.8f * (u * u + v * v);
+          float length = std::sqrt(u * u + v * v + nz * nz);
+          GXPosition3f32(64.0f * c[0] / cells, 48.0f * c[1] / cells, 0.5f);
+          GXNormal3f32(u / length, v / length, nz / length);
+          GXColor4u8(uint8_t(100 + 15 * c[0]), uint8_t(250 - 20 * c[1]), uint8_t(30 * c[0]), uint8_t(60 + 20 * c[1]));
+        }
+      }
+    }
+    GXEnd();
+    std::vector<uint32_t> colours;
+    for (int y = 2; y < 48; y += 5) {
+      for (int x = 3; x < 64; x += 5) colours.push_back(GXHostEfbColour(x, y));
+    }
+    return colours;
+  };
+  for (const SControl& colour : controls) {
+    for (const SControl& alpha : controls) {
+      const std::vector<uint32_t> both = drawLit(colour, alpha);
+      const std::vector<uint32_t> colourAlone = drawLit(colour, colour);
+      const std::vector<uint32_t> alphaAlone = drawLit(alpha, alpha);
+      for (size_t i = 0; i < both.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "colour lights " << colour.nLights << ", alpha lights " << alpha.nLights
+                                        << ", pixel " << i);
+        ASSERT_EQ(colourAlone[i] >> 8, both[i] >> 8);
+        ASSERT_EQ(alphaAlone[i] & 0xFF, both[i] & 0xFF);
+      }
+    }
+  }
+  // The lights reached the pixels: not every pixel is the same.
+  const std::vector<uint32_t> lit = drawLit(controls[2], controls[3]);
+  EXPECT_NE(lit.front(), lit.back());
+}
+
 // Edge rules ----------------------------------------------------------------------------------
 
 TEST_F(GXRasterTest, SharedEdgesDrawEachPixelOnce) {
