@@ -394,22 +394,7 @@ TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
   GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-  const int cells = 16;
-  GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
-  for (int j = 0; j < cells; ++j) {
-    for (int i = 0; i < cells; ++i) {
-      const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-      for (const int* c : corner) {
-        float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
-        float nz = 1.0f - 0.8f * (u * u + v * v);
-        float length = std::sqrt(u * u + v * v + nz * nz);
-        GXPosition3f32(8 + 48.0f * c[0] / cells, 4 + 40.0f * c[1] / cells, 0.5f);
-        GXNormal3f32(u / length, v / length, nz / length);
-        GXColor4u8(200, 120, 60, 255);
-      }
-    }
-  }
-  GXEnd();
+  drawBulge(16, 8.0f, 4.0f, 48.0f, 40.0f, [](int, int) { return GXColor{200, 120, 60, 255}; });
   const SGXPicture& p = show();
   // Lit from the upper left: brighter there than at the lower right, never below ambient.
   uint32_t upperLeft = pixel(p, 14, 9), lowerRight = pixel(p, 50, 40);
@@ -462,22 +447,9 @@ TEST_F(GXRasterTest, AChannelsColourAndAlphaAreEachLitUnderTheirOwnControl) {
                   colour.eAttenuation);
     GXSetChanCtrl(GX_ALPHA0, alpha.bEnable, alpha.eAmbient, alpha.eMaterial, alpha.nLights, alpha.eDiffuse,
                   alpha.eAttenuation);
-    const int cells = 8;
-    GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
-    for (int j = 0; j < cells; ++j) {
-      for (int i = 0; i < cells; ++i) {
-        const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-        for (const int* c : corner) {
-          float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
-          float nz = 1.0f - 0.8f * (u * u + v * v);
-          float length = std::sqrt(u * u + v * v + nz * nz);
-          GXPosition3f32(64.0f * c[0] / cells, 48.0f * c[1] / cells, 0.5f);
-          GXNormal3f32(u / length, v / length, nz / length);
-          GXColor4u8(uint8_t(100 + 15 * c[0]), uint8_t(250 - 20 * c[1]), uint8_t(30 * c[0]), uint8_t(60 + 20 * c[1]));
-        }
-      }
-    }
-    GXEnd();
+    drawBulge(8, 0.0f, 0.0f, 64.0f, 48.0f, [](int x, int y) {
+      return GXColor{uint8_t(100 + 15 * x), uint8_t(250 - 20 * y), uint8_t(30 * x), uint8_t(60 + 20 * y)};
+    });
     std::vector<uint32_t> colours;
     for (int y = 2; y < 48; y += 5) {
       for (int x = 3; x < 64; x += 5) colours.push_back(GXHostEfbColour(x, y));
