@@ -328,7 +328,8 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
     if (!(ctrl.nLightMask & (1 << n))) continue;
     const GXLightObj& light = s.aoLight[n];
     float toLight[3] = {light.px - eye[0], light.py - eye[1], light.pz - eye[2]};
-    float distance = std::sqrt(dot3(toLight, toLight));
+    // Only the spotlight's attenuation reads the distance.
+    float distance = ctrl.nAttenuation == GX_AF_SPOT ? std::sqrt(dot3(toLight, toLight)) : 0.0f;
     normalise(toLight);
     float nDotL = dot3(normal, toLight);
     float diffuse = ctrl.nDiffuse == GX_DF_NONE ? 1.0f : ctrl.nDiffuse == GX_DF_SIGN ? nDotL : std::max(nDotL, 0.0f);
