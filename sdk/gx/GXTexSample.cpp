@@ -186,7 +186,9 @@ struct SDecodedTexture {
   uint64_t nLastUse = 0;
 };
 
-const int kDecodedTexturesKept = 24;  // more than the 16 maps one draw can sample
+// More than the 16 maps one draw can sample, and than the textures a frame of the fight
+// samples with the copies it makes (24 places decoded some twenty textures again a frame).
+const int kDecodedTexturesKept = 64;
 SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
 uint64_t s_nDecodedTextureUses = 0;
 // The uses up to this one were by draws that have their pixels; a texture used since is

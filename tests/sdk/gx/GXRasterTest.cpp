@@ -360,6 +360,53 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+// Draws wait for their pixels until the frame buffer is read, and sample their textures as
+// memory held them when they were made: with more textures than the decoded ones kept,
+// each draw still shows its own, and a texture written over between two draws shows its
+// old texels in the first and its new ones in the second.
+TEST_F(GXRasterTest, WaitingDrawsSampleTheirTexturesAsTheyWereWhenDrawn) {
+  const int textures = 80, across = 16;
+  alignas(32) static uint8_t images[textures][32];  // 4 by 4 texels of RGB565, one tile
+  // The texel of the pixel looked at holds the value; the last texel's blue differs, so that
+  // samples read the texels (a component the same throughout would be written as it is).
+  auto fill = [](uint8_t* image, uint16_t value) {
+    for (int i = 0; i < 16; ++i) {
+      const uint16_t texel = i == 15 ? static_cast<uint16_t>(value ^ 1) : value;
+      image[2 * i] = static_cast<uint8_t>(texel >> 8);
+      image[2 * i + 1] = static_cast<uint8_t>(texel);
+    }
+  };
+  auto valueOf = [](int i) { return static_cast<uint16_t>((i % 32) << 11 | (i / 32 * 16 + 3) << 5 | (31 - i % 32)); };
+  auto colourOf = [](uint16_t v) {
+    auto five = [](uint32_t c) { return c << 3 | c >> 2; };
+    auto six = [](uint32_t c) { return c << 2 | c >> 4; };
+    return five(v >> 11) << 16 | six((v >> 5) & 63) << 8 | five(v & 31);
+  };
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  auto drawWith = [](uint8_t* image, int x, int y) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, image, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    rect(float(x), float(y), float(x + 4), float(y + 4), 0.5f, 0xFFFFFFFF);
+  };
+  for (int i = 0; i < textures; ++i) {
+    fill(images[i], valueOf(i));
+    drawWith(images[i], 4 * (i % across), 4 * (i / across));
+  }
+  // The first texture written over, and drawn again below the others.
+  fill(images[0], 0xF81F);
+  drawWith(images[0], 0, 40);
+  const SGXPicture& p = show();
+  for (int i = 0; i < textures; ++i) {
+    ASSERT_EQ(colourOf(valueOf(i)), pixel(p, 4 * (i % across) + 2, 4 * (i / across) + 2)) << "texture " << i;
+  }
+  EXPECT_EQ(colourOf(0xF81F), pixel(p, 2, 42));
+}
+
 TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
   // A bulge of normals lit by a diffuse light (clamped, over a register ambient) in
   // channel 0 and a specular light in channel 1, summed by the TEV.
