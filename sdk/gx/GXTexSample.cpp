@@ -295,6 +295,16 @@ void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
   runFillJobs(job.nBands, decodeBand, &job);
 }
 
+// The components no texel differs in from the first (differing: the bits any texel has
+// other than the first's).
+void setConstant(SDecodedTexture& d, uint32_t first, uint32_t differing) {
+  d.nConstantTexel = first;
+  d.nConstant = 0;
+  for (int c = 0; c < 4; ++c) {
+    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  }
+}
+
 void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
   const STexMap& map = *sampler.poMap;
   d.poImage = map.oObj.image;
@@ -315,14 +325,13 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
   }
   d.oTexels.resize(total);
   for (int l = 0; l < levels; ++l) decodeLevel(map, sampler.aoLevel[l], d.oTexels.data() + d.anLevelStart[l]);
-  // The components no texel differs in from the first.
   const uint32_t* texels = d.oTexels.data();
   uint32_t differing = 0;
   for (size_t i = 0; i < total; ++i) differing |= texels[i] ^ texels[0];
-  d.nConstantTexel = total > 0 ? texels[0] : 0;
-  d.nConstant = 0;
-  for (int c = 0; c < 4 && total > 0; ++c) {
-    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  if (total > 0) {
+    setConstant(d, texels[0], differing);
+  } else {
+    setConstant(d, 0, 0xFFFFFFFFu);
   }
 }
 
@@ -890,11 +899,7 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
   runFillJobs(job.nBands, encodeBand, &job);
   uint32_t differing = 0;
   for (int b = 0; b < job.nBands; ++b) differing |= job.anDiffering[b] | (job.anFirst[b] ^ job.anFirst[0]);
-  d->nConstantTexel = job.anFirst[0];
-  d->nConstant = 0;
-  for (int c = 0; c < 4; ++c) {
-    if ((differing >> (8 * c) & 255u) == 0) d->nConstant = static_cast<uint8_t>(d->nConstant | 1u << c);
-  }
+  setConstant(*d, job.anFirst[0], differing);
   d->nLastUse = ++s_nDecodedTextureUses;
   return true;
 }
