@@ -833,11 +833,14 @@ void encodeBand(int band, int, void* context) {
   const int y0 = band * rows, y1 = std::min(job.nH, (band + 1) * rows);
   SDecodedTexture& d = *job.poDecoded;
   uint32_t* texels = d.oTexels.data();
-  encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination, texels);
+  // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
+  // texels' halves into their bytes, and a tile the block's edge cuts keeps zeros).
   const size_t tileRowBytes = size_t((job.nW + job.oTile.nW - 1) / job.oTile.nW) *
                               size_t(job.oTile.nW * job.oTile.nH * job.oTile.nBits / 8);
   const size_t from = size_t(y0 / job.oTile.nH) * tileRowBytes;
   const size_t to = size_t((y1 + job.oTile.nH - 1) / job.oTile.nH) * tileRowBytes;
+  memset(job.pnDestination + from, 0, to - from);
+  encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination, texels);
   memcpy(d.oBytes.data() + from, job.pnDestination + from, to - from);
   const uint32_t* first = texels + size_t(y0) * size_t(job.nW);
   const uint32_t* end = texels + size_t(y1) * size_t(job.nW);
@@ -863,7 +866,6 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
   int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
   int tilesDown = (h + tile.nH - 1) / tile.nH;
   const size_t bytes = size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes);
-  memset(destination, 0, bytes);
   SEncodeJob job;
   job.nFormat = format;
   job.poPixels = pixels;
