@@ -218,4 +218,10 @@ class SM {
   bool runEventAction(EEvent event);
 
   CLifeGuard* m_poLifeGuard = nullptr;
+  // The place of a state in the state table, as last looked up: a machine asks it for
+  // every event in the state it stays in for many frames. Owners write the current state
+  // directly, so the place is kept with the state and table it belongs to.
+  mutable const EState* m_paeIndexedTable = nullptr;
+  mutable EState m_eIndexedState = S_INVALID;
+  mutable int16_t m_nIndexedState = -1;
 };

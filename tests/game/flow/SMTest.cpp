@@ -110,6 +110,23 @@ TEST(SM, EventsTheStateHasNoActionForAreRefused) {
   EXPECT_EQ(pelko.machine.nGetFunctionIndex(E_SHOOT), -1);
 }
 
+// Owners write the current state directly as well as through changes: a lookup answers
+// for the state the machine is in now, however it got there.
+TEST(SM, LookupsFollowTheStateHoweverItIsSet) {
+  SOwnedMachine<SM_Pelko> pelko;
+  pelko.machine.vUpdate(0.1f);
+  const EState states[] = {S_SHOOT, S_IDLE, S_SHOOT, S_ZIPLINE, S_SHOOT, S_IDLE};
+  for (EState state : states) {
+    pelko.machine.m_eCurrentState = state;
+    EXPECT_EQ(pelko.machine.bStateHasEvent(E_DONE), state == S_SHOOT) << g_aszStateNames[state];
+  }
+  pelko.machine.s(S_SHOOT);
+  EXPECT_TRUE(pelko.machine.bStateHasEvent(E_DONE));
+  EXPECT_TRUE(pelko.machine.bProcessEvent(E_DONE));
+  EXPECT_NE(pelko.machine.m_eCurrentState, S_SHOOT);
+  EXPECT_FALSE(pelko.machine.bStateHasEvent(E_DONE));
+}
+
 TEST(SM, ReSetupActionRunsTheSetupHooksOnly) {
   SOwnedMachine<SM_Pelko> pelko;
   pelko.machine.vUpdate(0.1f);
