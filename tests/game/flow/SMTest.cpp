@@ -120,6 +120,15 @@ TEST(SM, LookupsFollowTheStateHoweverItIsSet) {
     pelko.machine.m_eCurrentState = state;
     EXPECT_EQ(pelko.machine.bStateHasEvent(E_DONE), state == S_SHOOT) << g_aszStateNames[state];
   }
+  // Events that share a slot of the machine's memory of event places (E_RUN and E_DONE,
+  // E_ANIM_OVER and E_SHOOT), one listed and one not, asked in turns.
+  pelko.machine.m_eCurrentState = S_SHOOT;
+  const struct {
+    EEvent event;
+    int16_t action;
+  } turns[] = {{E_DONE, 0}, {E_RUN, -1}, {E_DONE, 0}, {E_SHOOT, 2}, {E_ANIM_OVER, -1}, {E_SHOOT, 2}, {E_RUN, -1}};
+  for (const auto& turn : turns)
+    EXPECT_EQ(pelko.machine.nGetFunctionIndex(turn.event), turn.action) << g_aszEEventNames[turn.event];
   pelko.machine.s(S_SHOOT);
   EXPECT_TRUE(pelko.machine.bStateHasEvent(E_DONE));
   EXPECT_TRUE(pelko.machine.bProcessEvent(E_DONE));
