@@ -19,13 +19,18 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
-                "Message: Wave 9: the brute charges" "Boss Berserker0 CBerserker phase shield torn away"
-                "Boss Berserker0 CBerserker phase shield thrown" "Boss Berserker0 CBerserker phase down"
-                "Boss Berserker0 CBerserker phase charging" "Message: Wave 9 cleared")
+                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared")
+# The ninth wave's end is watched for only once the wave is called: the second wave's fall
+# must not say it.
+string(REGEX MATCHALL "Message: Wave 9 cleared" ninth "${out}")
+list(LENGTH ninth ninth)
+if(NOT ninth EQUAL 1)
+  message(FATAL_ERROR "the arena's ninth wave said cleared ${ninth} times, not once (play it again: ${replay})")
+endif()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, and the eighth and ninth waves are the brute again, so their lines tell
-# how the last of their lives ended.
+# spawners' recycler, the eighth wave is the brute again and the ninth the baton grunt and the
+# assassin again, so their lines tell how the second of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -50,8 +55,6 @@ list(APPEND closing "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} healt
 # The sixth blow of a combo of the hero's lands on the brute of the fourth wave, which drops
 # focus for him, and he collects it.
 list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state collected \\(recycled\\)\n")
-# The brute's charge in the ninth wave ran into the hero: its charge weapon struck.
-list(APPEND closing "(^|\n)Actor BerserkerEnraged0 CBerserkerEnraged pos ${position} state hits [1-9][0-9]* \\(recycled\\)\n")
 # Each turret of the gauntlet attacked the hero at least once before the script silenced it.
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")

@@ -229,6 +229,21 @@ Bytes writeModel(const SModelWriterDesc& model) {
   return out.bytes();
 }
 
+const std::array<std::array<uint16_t, 3>, 12>& boxFaceTriangles() {
+  static const std::array<std::array<uint16_t, 3>, 12> s_aTriangles = {
+      {{{0, 4, 6}}, {{0, 6, 2}}, {{1, 3, 7}}, {{1, 7, 5}}, {{0, 1, 5}}, {{0, 5, 4}},
+       {{2, 6, 7}}, {{2, 7, 3}}, {{0, 2, 3}}, {{0, 3, 1}}, {{4, 5, 7}}, {{4, 7, 6}}}};
+  return s_aTriangles;
+}
+
+SCollisionWriterDesc describeCollisionBox(const std::string& name, const std::array<float, 6>& box) {
+  SCollisionWriterDesc mesh;
+  mesh.name = name;
+  for (int k = 0; k < 8; ++k) mesh.vertices.push_back({{box[k & 1 ? 3 : 0], box[k & 2 ? 4 : 1], box[k & 4 ? 5 : 2]}});
+  for (const auto& triangle : boxFaceTriangles()) mesh.triangles.push_back(triangle);
+  return mesh;
+}
+
 SModelWriterDesc describeTriangleModel(int triangleCount, const std::string& materialName) {
   SModelWriterDesc model;
   SModelMaterialRef material;

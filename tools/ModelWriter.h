@@ -98,3 +98,9 @@ Bytes writeModel(const SModelWriterDesc& model);
 Bytes writeModelHeader(const SModelWriterDesc& model);
 // A model of one render part of triangleCount triangles and one material of that name.
 SModelWriterDesc describeTriangleModel(int triangleCount, const std::string& materialName);
+// A box's faces as twelve triangles of its corners, corner k taking its x, y and z from the
+// maximum where bits 0, 1 and 2 of k are set. Each turns so that (b - a) x (c - a) points
+// outwards: rays are one-sided and meet only the faces turned toward them.
+const std::array<std::array<uint16_t, 3>, 12>& boxFaceTriangles();
+// A collision part that is the box from (min x, y, z) to (max x, y, z).
+SCollisionWriterDesc describeCollisionBox(const std::string& name, const std::array<float, 6>& box);

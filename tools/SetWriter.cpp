@@ -33,22 +33,16 @@ Bytes writeSetEmptyTree() {
 }
 
 Bytes writeSetCollisionBoxTree(const SSetRoomDesc& room) {
-  // Corner k of a box takes its x, y and z from the maximum where bits 0, 1 and 2 of k are set.
-  // Each face as two triangles whose corners turn so that (b - a) x (c - a) points outwards.
-  static const int s_aanBoxFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                          {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
   SBvtTreeDesc tree;
   for (size_t p = 0; p < room.collisionParts.size(); ++p) {
     const SetBox& box = room.collisionParts[p].box;
-    for (const int* face : s_aanBoxFaces) {
-      const int halves[2][3] = {{face[0], face[1], face[2]}, {face[0], face[2], face[3]}};
-      for (const int* half : halves) {
-        SBvtTriDesc tri;
-        tri.part = static_cast<int>(p);
-        for (int c = 0; c < 3; ++c)
-          for (int axis = 0; axis < 3; ++axis) tri.corners[c][axis] = box[((half[c] >> axis) & 1) ? axis + 3 : axis];
-        tree.tris.push_back(tri);
-      }
+    for (const auto& triangle : boxFaceTriangles()) {
+      SBvtTriDesc tri;
+      tri.part = static_cast<int>(p);
+      for (int c = 0; c < 3; ++c)
+        for (int axis = 0; axis < 3; ++axis)
+          tri.corners[c][axis] = box[((triangle[c] >> axis) & 1) ? axis + 3 : axis];
+      tree.tris.push_back(tri);
     }
   }
   return tree.tris.empty() ? writeSetEmptyTree() : writeBoundingVolumeTree(tree);

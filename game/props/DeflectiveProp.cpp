@@ -21,7 +21,10 @@ void CDeflectiveProp::initClass(CEntityClassTypeRegistry* registry) {
 
 bool CDeflectiveProp::setup(String& error, CStrList& warnings) {
   if (!CProp::setup(error, warnings)) return false;
-  if (m_bHideModel) m_actorFlags &= ~kFlagListedForRendering;
+  // Hidden, the prop is an invisible deflecting surface that answers at its box: it must be
+  // filed among the world's colliders even when it gives no collision parts of its own, or
+  // no query would ever reach it.
+  if (m_bHideModel) m_actorFlags = (m_actorFlags & ~kFlagListedForRendering) | kFlagCollides;
   return true;
 }
 

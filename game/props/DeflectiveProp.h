@@ -14,7 +14,8 @@ class CDeflectiveProp : public CProp {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
-  // The prop's set-up; a hidden model is no longer listed for rendering.
+  // The prop's set-up; a hidden model is no longer listed for rendering, and collides at
+  // its box whether or not the prop uses its model's collision parts.
   bool setup(String& error, CStrList& warnings) override;
   // The bounding box when the model is hidden, the prop's own test otherwise; every hit
   // carries context word 20. The query's own word is given back as it was, so that actors

@@ -359,8 +359,14 @@ void CTurretBase::vTrackTarget(CActor* target, float dt) {
     const float lead = distance(aim, getWorldPosition()) / kLeadShotSpeed;
     aim += targetVelocity(target) * lead;
   }
-  const CVector toAim = aim - getWorldPosition();
-  float angle = angleBetween(forward, toAim);
+  // The yaw turns the head about the vertical only: the angle is taken in the level plane,
+  // or a target above or below the turret's level would turn the head aside by its height
+  // (one straight ahead but higher turned it the whole angle of elevation to one side).
+  CVector toAim = aim - getWorldPosition();
+  toAim.y = 0.0f;
+  CVector flatForward = forward;
+  flatForward.y = 0.0f;
+  float angle = angleBetween(flatForward, toAim);
   if (angle * kTurretRadToDeg > m_fTurretFOMHorz) {
     if (aiType == eAI_Sweeper) setTargetActor(nullptr);
     angle = m_fTurretFOMHorz * kTurretDegToRad;

@@ -87,10 +87,24 @@ struct SSpan {
   int aanRow[kRows][kSpanPixels];
 };
 
+// A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
+// pixel of the triangle reads as the constant row of its value, and the operations that
+// then read only constants are worked out once here instead of at every pixel.
+struct STriangleTev {
+  const STevOperation* poOperation;  // the program's own, or aoOperation
+  int nOperations;
+  const int* pnResult;  // the program's own, or anResult
+  bool bResultBytes;
+  STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
+  int anResult[4];
+  bool abUniformChannel[2];  // the channel's colour is the same at every pixel (its rows are not read)
+};
+
 // What a fill thread works in.
 struct SFillWorker {
   SSpan oSpan;
   STileCopy oTile;
+  STriangleTev oTev;  // the triangle being filled's
 };
 
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -326,7 +340,6 @@ void prepareTexture(SFillProgram& p, int n) {
   p.abTexLod[n] = o.mipmap || linearMin != (o.magFilter == GX_LINEAR);
   uint32_t filter = 0.0f + o.lodBias > 0.0f ? o.minFilter : o.magFilter;
   p.abTexLinear[n] = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
-  for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * st.nCoord + k] = true;
 }
 
 SStageInputs stageInputs(SFillProgram& p, int n) {
@@ -340,7 +353,15 @@ SStageInputs stageInputs(SFillProgram& p, int n) {
     switch (p.aeTexture[n]) {
       case kTevTextureWhite: in.anTex[i] = kRowConstant + 255; break;
       case kTevTextureBlack: in.anTex[i] = kRowConstant + (texSwap[i] == 3 ? 255 : 0); break;
-      default: in.anTex[i] = texRow(n, texSwap[i]); break;
+      default: {
+        // A component the same in every texel is that constant at every pixel (its row would
+        // hold it at every live one): the operations reading it can be worked out sooner.
+        const STexSampler& sampler = p.aoSampler[n];
+        const int component = texSwap[i];
+        const int value = static_cast<int>(sampler.nConstantTexel >> (8 * component) & 255);
+        in.anTex[i] = (sampler.nConstant >> component & 1) != 0 ? kRowConstant + value : texRow(n, component);
+        break;
+      }
     }
     in.anRas[i] = c >= 0 ? rasRow(c, rasSwap[i]) : kRowConstant;
   }
@@ -387,21 +408,32 @@ bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
 // A compare function's bits say which outcomes pass: bit 0 less, bit 1 equal, bit 2
 // greater (GX_NEVER 0 .. GX_ALWAYS 7).
 // Inlined into the span shader, to be compiled for its instructions.
-// False when no pixel of the span passes: the stored depths are then as they were.
-__attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n) {
+// The span's depths against the stored ones: the first pixel's at every pixel where the
+// depth is the same across the triangle (kUniform), so that it is not copied to each.
+template <bool kUniform>
+__attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, bool update, int n) {
   uint32_t* stored = sp.pnStoredDepth;
-  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
   const int passLess = function & 1, passEqual = (function >> 1) & 1, passGreater = (function >> 2) & 1;
-  const int update = p.bZUpdate ? 1 : 0;
+  const int updating = update ? 1 : 0;
+  const int first = static_cast<int>(sp.anDepth[0]);
   int anyLive = 0;
   for (int j = 0; j < n; ++j) {
     // Depths have 24 bits: signed comparisons see them as they are.
-    int z = static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
-    int live = sp.abLive[j] & (z < old ? passLess : z == old ? passEqual : passGreater);
-    stored[j] = static_cast<uint32_t>((live & update) != 0 ? z : old);
+    const int z = kUniform ? first : static_cast<int>(sp.anDepth[j]), old = static_cast<int>(stored[j]);
+    const int less = z < old, equal = z == old;
+    const int live = sp.abLive[j] & ((less & passLess) | (equal & passEqual) | (((less | equal) ^ 1) & passGreater));
+    stored[j] = static_cast<uint32_t>((live & updating) != 0 ? z : old);
     sp.abLive[j] = static_cast<uint8_t>(live);
     anyLive |= live;
   }
+  return anyLive;
+}
+
+// False when no pixel of the span passes: the stored depths are then as they were.
+__attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
+  const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+  const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
+                                   : depthPasses<false>(sp, function, p.bZUpdate, n);
   return anyLive != 0;
 }
 
@@ -502,22 +534,30 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n) {
+__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
-  // In two passes, as the colours in the span shader.
+  // In two passes, as the colours in the span shader; one pixel's serves a depth the same
+  // at all.
   float amount[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < (uniformDepth ? 1 : n); ++j) {
     float depth = sp.afDepth[j];
     float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
     // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
     amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
   }
-  for (int j = 0; j < n; ++j) {
-    const int w = static_cast<int>(amount[j] * 256.0f);
-    for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+  if (uniformDepth) {
+    const int w = static_cast<int>(amount[0] * 256.0f);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const int w = static_cast<int>(amount[j] * 256.0f);
+      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
+    }
   }
   for (int i = 0; i < 3; ++i) sp.apnOut[i] = sp.aanOut[i];
 }
@@ -551,21 +591,25 @@ __attribute__((always_inline)) inline void blendFactorSpan(const SSpan& sp, int 
 // left 0 where it is not updated).
 __attribute__((always_inline)) inline void blendSpan(SSpan& sp, const SFillProgram& p, int n, uint32_t* out) {
   const int* alpha = sp.apnOut[3];
-  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(alpha[j]) << 24;
-  if (!p.bColourUpdate) return;
-  if (p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA) {
-    // The usual blend, in fewer steps: src a + dst (255 - a) is dst 255 + (src - dst) a,
-    // and with 127 added it stays below 65535, where (x + 1 + x / 256) / 256 is x / 255.
-    for (int i = 0; i < 3; ++i) {
-      const int* src = sp.apnOut[i];
-      for (int j = 0; j < n; ++j) {
-        const int dst = componentOf(sp.pnColour[j], i);
-        const int x = dst * 255 + (src[j] - dst) * alpha[j] + 127;
-        out[j] |= static_cast<uint32_t>((x + 1 + (x >> 8)) >> 8) << (8 * i);
-      }
+  if (p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA) {
+    // The usual blend, in fewer steps: src a + dst (255 - a) + 127 stays below 65535, where
+    // (x + 1 + x / 256) / 256 is x / 255 and below 65535 too; so red and blue are blended
+    // together, each in 16 bits of one word that never carry into the other's, and land
+    // where the frame buffer word holds them.
+    const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2];
+    for (int j = 0; j < n; ++j) {
+      const uint32_t a = static_cast<uint32_t>(alpha[j]), keep = 255u - a, dst = sp.pnColour[j];
+      const uint32_t src = static_cast<uint32_t>(red[j]) | static_cast<uint32_t>(blue[j]) << 16;
+      uint32_t rb = (dst & 0x00FF00FFu) * keep + src * a + 0x007F007Fu;
+      rb = (rb + 0x00010001u + (rb >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+      uint32_t g = (dst >> 8 & 255u) * keep + static_cast<uint32_t>(green[j]) * a + 127u;
+      g = (g + 1u + (g >> 8)) >> 8;
+      out[j] = a << 24 | g << 8 | rb;
     }
     return;
   }
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint32_t>(alpha[j]) << 24;
+  if (!p.bColourUpdate) return;
   for (int i = 0; i < 3; ++i) {
     int sf[kSpanPixels], df[kSpanPixels];
     blendFactorSpan(sp, p.nBlendSrc, true, i, n, sf);
@@ -657,6 +701,55 @@ __attribute__((always_inline)) inline void copySpanOut(SFillWorker& w, const SFi
   }
 }
 
+// A value the same at all three vertices, as the span works it out at each pixel.
+float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD1[k] + 0.0f * t.afD2[k]; }
+
+// The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
+// out here, by the same arithmetic the span runs it by.
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+  // Where the rasterised colours' rows and the registers' rows are read from.
+  int ras[8], reg[16];
+  for (int c = 0; c < 2; ++c) {
+    // (Only the values in use have planes.)
+    bool uniform = p.abChannel[c] && t.abUniform[kInvWSlot];
+    for (int i = 0; i < 4; ++i) uniform = uniform && t.abUniform[2 + 4 * c + i];
+    tev.abUniformChannel[c] = uniform;
+    const float w = uniform ? 1.0f / uniformSlot(t, kInvWSlot) : 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const int value = uniform ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
+      ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
+    }
+  }
+  tev.bResultBytes = p.bResultBytes;
+  if (!tev.abUniformChannel[0] && !tev.abUniformChannel[1]) {
+    tev.poOperation = p.aoOperation;
+    tev.nOperations = p.nOperations;
+    tev.pnResult = p.anResult;
+    return;
+  }
+  for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
+  auto readFrom = [&](int row) {
+    if (row >= kRowRas && row < kRowRas + 8) return ras[row - kRowRas];
+    return isRegisterRow(row) ? reg[row - kRowReg] : row;
+  };
+  tev.nOperations = 0;
+  for (int i = 0; i < p.nOperations; ++i) {
+    STevOperation o = p.aoOperation[i];
+    for (int k = 0; k < 4; ++k) o.anIn[k] = readFrom(o.anIn[k]);
+    int folded;
+    if (constantResult(o, folded)) {
+      reg[o.nOut - kRowReg] = kRowConstant + folded;
+      continue;
+    }
+    reg[o.nOut - kRowReg] = o.nOut;
+    tev.aoOperation[tev.nOperations++] = o;
+  }
+  // A result that was a byte still is: a constant's row holds bytes.
+  for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
+  tev.poOperation = tev.aoOperation;
+  tev.pnResult = tev.anResult;
+}
+
 // Shades the pixels gathered in the span and empties it.
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
@@ -709,13 +802,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
   // A channel whose colour and 1/w are the same at every pixel (a billboard of one colour
-  // facing the camera) gives every pixel the first one's colour (below).
-  // (Only the values in use have planes.)
-  bool uniformChannel[2];
-  for (int c = 0; c < 2; ++c) {
-    uniformChannel[c] = p.abChannel[c] && t.abUniform[kInvWSlot];
-    for (int i = 0; i < 4; ++i) uniformChannel[c] = uniformChannel[c] && t.abUniform[2 + 4 * c + i];
-  }
+  // facing the camera) is read as constants (prepareTriangleTev): its rows are not made.
+  const STriangleTev& tev = w.oTev;
+  const bool* uniformChannel = tev.abUniformChannel;
   for (int i = 0; i < p.nSlots; ++i) {
     const int k = p.anSlot[i];
     const int count = k == kDepthSlot ? n : shaded;
@@ -740,9 +829,12 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
     }
   }
+  // (Only the values in use have planes.)
+  const bool uniformDepth = p.bDepth && t.abUniform[kDepthSlot];
   if (p.bDepth) {
-    // In two passes, as the colours below; one pixel's serves a depth the same at all.
-    const int depths = t.abUniform[kDepthSlot] ? 1 : n;
+    // In two passes, as the colours below; one pixel's serves a depth the same at all (the
+    // depth test and the fog read the first).
+    const int depths = uniformDepth ? 1 : n;
     for (int j = 0; j < depths; ++j) {
       // Negative and NaN depths become 0 (a -0 becoming +0 changes nothing below).
       const float slot = sp.aafSlot[kDepthSlot][j];
@@ -753,13 +845,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       const int depth = static_cast<int>(sp.afDepth[j] * static_cast<float>(kMaxDepth) + 0.5f);
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
-    for (int j = depths; j < n; ++j) {
-      sp.afDepth[j] = sp.afDepth[0];
-      sp.anDepth[j] = sp.anDepth[0];
-    }
   }
   memset(sp.abLive, 1, size_t(sp.nPixels));
-  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n)) {
+  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n, uniformDepth)) {
     // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
     // and the depths stay as they were, in the tile as in the span's copy.
     sp.nRuns = 0;
@@ -767,18 +855,10 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     return;
   }
   for (int c = 0; c < 2; ++c) {
-    if (!p.abChannel[c]) continue;
+    if (!p.abChannel[c] || uniformChannel[c]) continue;
     // In two passes: one that clamps, one that rounds (each vectorises alone), each over
     // the four components.
     const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
-    if (uniformChannel[c]) {
-      for (int i = 0; i < 4; ++i) {
-        const int value = static_cast<int>(clampedColour(v[i][0] * sp.afW[0]) + 0.5f);
-        int* row = sp.aanRow[rasRow(c, i)];
-        for (int j = 0; j < shaded; ++j) row[j] = value;
-      }
-      continue;
-    }
     float clamped[4][kSpanPixels];
     for (int j = 0; j < shaded; ++j) {
       for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
@@ -788,18 +868,15 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
-    if (p.aeTexture[stage] == kTevTextureSampled) sampleSpan(sp, p, t, stage, n);
+    if (p.aeTexture[stage] == kTevTextureSampled && p.aoSampler[stage].nWanted != 0) sampleSpan(sp, p, t, stage, n);
   }
-  for (int i = 0; i < p.nOperations; ++i) runOperation(sp, p.aoOperation[i], shaded);
-  const int* const result[4] = {sp.aanRow[p.anResult[0]], sp.aanRow[p.anResult[1]], sp.aanRow[p.anResult[2]],
-                                sp.aanRow[p.anResult[3]]};
+  for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.poOperation[i], shaded);
+  const int* const result[4] = {sp.aanRow[tev.pnResult[0]], sp.aanRow[tev.pnResult[1]], sp.aanRow[tev.pnResult[2]],
+                                sp.aanRow[tev.pnResult[3]]};
   if (t.bUniformColour) {
-    for (int i = 0; i < 4; ++i) {
-      const int value = byteOf(result[i][0]);
-      for (int j = 0; j < n; ++j) sp.aanOut[i][j] = value;
-      sp.apnOut[i] = sp.aanOut[i];
-    }
-  } else if (p.bResultBytes) {
+    // The row of that constant holds it at every pixel (the steps below only read it).
+    for (int i = 0; i < 4; ++i) sp.apnOut[i] = sp.aanRow[kRowConstant + byteOf(result[i][0])];
+  } else if (tev.bResultBytes) {
     for (int i = 0; i < 4; ++i) sp.apnOut[i] = result[i];
   } else {
     for (int j = 0; j < n; ++j) {
@@ -811,8 +888,8 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     const int* alpha = sp.apnOut[3];
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[alpha[j]]);
   }
-  if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n);
-  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n);
+  if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth);
   if (colour) writeSpan(sp, p, n);
   copySpanOut(w, p, colour);
   sp.nRuns = 0;
@@ -858,11 +935,9 @@ void prepareFill(SFillProgram& p) {
     for (int c = 0; c < 4; ++c) registers[r][c] = kRowConstant + p.aanRegister[r][c];
   }
   p.nOperations = 0;
-  bool sampled = false;
   for (int n = 0; n < p.nStages; ++n) {
     const STevStage& st = p.aoStage[n];
     prepareTexture(p, n);
-    sampled = sampled || p.aeTexture[n] == kTevTextureSampled;
     SStageInputs in = stageInputs(p, n);
     for (int i = 0; i < 3; ++i) {
       int k = konstColour(p, st.nKColourSel, i);
@@ -882,6 +957,26 @@ void prepareFill(SFillProgram& p) {
   p.anResult[3] = registers[last.nAlphaOut & 3][3];
   p.bResultBytes = true;
   for (int i = 0; i < 4; ++i) p.bResultBytes = p.bResultBytes && holdsBytes(p.anResult[i], bytes);
+  // The texture components some operation or the result still reads: the others are not
+  // sampled.
+  for (int n = 0; n < p.nStages; ++n) p.aoSampler[n].nWanted = 0;
+  auto wanted = [&p](int row) {
+    if (row >= kRowTex && row < kRowReg) p.aoSampler[(row - kRowTex) / 4].nWanted |= uint8_t(1 << ((row - kRowTex) % 4));
+  };
+  for (int i = 0; i < p.nOperations; ++i) {
+    for (int k = 0; k < 4; ++k) wanted(p.aoOperation[i].anIn[k]);
+  }
+  for (int i = 0; i < 4; ++i) wanted(p.anResult[i]);
+  // A texture none of whose components is read (each the same in every texel, as a layer of
+  // fog's white puff of one alpha) is not sampled, nor are its coordinates interpolated: a
+  // draw of one colour then shades one pixel for a span, as an untextured one does.
+  bool sampled = false;
+  for (int k = kFirstTexSlot; k < kSlots; ++k) p.abSlot[k] = false;
+  for (int n = 0; n < p.nStages; ++n) {
+    if (p.aeTexture[n] != kTevTextureSampled || p.aoSampler[n].nWanted == 0) continue;
+    sampled = true;
+    for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * p.aoStage[n].nCoord + k] = true;
+  }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c]) continue;
     for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
@@ -926,6 +1021,12 @@ void refreshFillTextures(SFillProgram& p) {
     if (p.aeTexture[n] != kTevTextureSampled) continue;
     const STexSampler before = p.aoSampler[n];
     prepareSampler(p.poMaps[p.aoStage[n].nMap], p.aoSampler[n]);
+    p.aoSampler[n].nWanted = before.nWanted;
+    if (before.nConstant != p.aoSampler[n].nConstant || before.nConstantTexel != p.aoSampler[n].nConstantTexel) {
+      // The operations were worked out from the components the same throughout.
+      prepareFill(p);
+      return;
+    }
     changed = changed || !sameSampler(before, p.aoSampler[n]);
   }
   if (changed) p.nGeneration = ++s_nProgramGeneration;
@@ -1067,6 +1168,7 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top > bottom || first > last) return;
+  prepareTriangleTev(p, t, w.oTev);
   for (int py = top; py <= bottom; ++py) {
     int64_t row[3];
     for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);

@@ -403,6 +403,7 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
   sampler.nConstant = decoded.nConstant;
   sampler.nConstantTexel = decoded.nConstantTexel;
+  sampler.nWanted = 15;
 }
 
 namespace {
@@ -480,22 +481,30 @@ GX_SPAN_CLONES
 void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
                      const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
-  const uint32_t constant = sampler.nConstant;
-  if (constant == 15) {
-    for (int c = 0; c < 4; ++c) constantComponent(sampler, c, live, n, out + c * stride);
+  // Components not wanted are passed over as constant ones are, and not written.
+  const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
+  if (passed == 15) {
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
     return;
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
-  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0.
+  // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
+  // (one comparison and choice each), which the compiler takes in fewer instructions than
+  // the steps together.
   float u[kSpanPixels], v[kSpanPixels];
+  for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
+  for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
   for (int j = 0; j < n; ++j) {
-    float sj = s[j] == s[j] ? s[j] : 0.0f, tj = t[j] == t[j] ? t[j] : 0.0f;
-    sj = sj < 65536.0f ? sj : 65536.0f;
-    tj = tj < 65536.0f ? tj : 65536.0f;
-    u[j] = sj > -65536.0f ? sj : -65536.0f;
-    v[j] = tj > -65536.0f ? tj : -65536.0f;
+    u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
+    u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
+  }
+  for (int j = 0; j < n; ++j) {
+    v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
+    v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
   }
   int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
   if (linear) {
@@ -515,26 +524,52 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
       y0[j] = floorToInt(v[j] * h);
     }
   }
+  // Where every pixel's first column, and the column after it that a bilinear sample
+  // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
+  // left out, and the two texels side by side in a row are read at once.
+  int lowest = INT32_MAX, highest = INT32_MIN;
+  for (int j = 0; j < n; ++j) {
+    lowest = std::min(lowest, x0[j]);
+    highest = std::max(highest, x0[j]);
+  }
+  const bool inside = lowest >= 0 && highest < level.nW - (linear ? 1 : 0);
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
-  wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  if (!inside) wrapSpan(x0, 0, level.nW, o.wrapS, xa, n);
+  const int* columns = inside ? x0 : xa;
   wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
   const uint32_t* texels = level.pnTexels;
   const int pitch = level.nW;
-  uint32_t t00[kSpanPixels];
-  for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + xa[j]];
+  uint32_t t00[kSpanPixels], t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
+  if (linear && inside) {
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    // Each pair in one 64-bit word, the left texel in its low half.
+    uint64_t top[kSpanPixels], bottom[kSpanPixels];
+    for (int j = 0; j < n; ++j) memcpy(&top[j], texels + (ya[j] * pitch + columns[j]), sizeof top[j]);
+    for (int j = 0; j < n; ++j) memcpy(&bottom[j], texels + (yb[j] * pitch + columns[j]), sizeof bottom[j]);
+    for (int j = 0; j < n; ++j) {
+      t00[j] = static_cast<uint32_t>(top[j]);
+      t10[j] = static_cast<uint32_t>(top[j] >> 32);
+      t01[j] = static_cast<uint32_t>(bottom[j]);
+      t11[j] = static_cast<uint32_t>(bottom[j] >> 32);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) t00[j] = texels[ya[j] * pitch + columns[j]];
+  }
   if (!linear) {
     for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) == 0) continue;
       for (int j = 0; j < n; ++j) out[c * stride + j] = live[j] ? static_cast<int>((t00[j] >> (8 * c)) & 255) : 0;
     }
     return;
   }
-  wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
-  wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
-  uint32_t t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    t10[j] = texels[ya[j] * pitch + xb[j]];
-    t01[j] = texels[yb[j] * pitch + xa[j]];
-    t11[j] = texels[yb[j] * pitch + xb[j]];
+  if (!inside) {
+    wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    for (int j = 0; j < n; ++j) {
+      t10[j] = texels[ya[j] * pitch + xb[j]];
+      t01[j] = texels[yb[j] * pitch + xa[j]];
+      t11[j] = texels[yb[j] * pitch + xb[j]];
+    }
   }
   // Across first, two components a word: red and blue, then green and alpha, each in 16
   // bits, where a (256 - w) + b w is at most 255 256 and so never carries into the other.
@@ -542,9 +577,10 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // written a 256 + (b - a) w: the same integer, one product fewer.
   for (int pair = 0; pair < 2; ++pair) {
     const int shift = 8 * pair;
-    if ((constant >> pair & 5u) == 5u) {
-      constantComponent(sampler, pair, live, n, out + pair * stride);
-      constantComponent(sampler, pair + 2, live, n, out + (pair + 2) * stride);
+    if ((passed >> pair & 5u) == 5u) {
+      for (int c = pair; c < 4; c += 2) {
+        if ((wanted >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+      }
       continue;
     }
     uint32_t top[kSpanPixels], bottom[kSpanPixels];
@@ -556,6 +592,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
     for (int half = 0; half < 2; ++half) {
       const int c = pair + 2 * half;
       const int at = 16 * half;
+      if ((wanted >> c & 1u) == 0) continue;
       if ((constant >> c & 1u) != 0) {
         constantComponent(sampler, c, live, n, out + c * stride);
         continue;
@@ -603,6 +640,7 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
     for (int j = 0; j < n; ++j) taking[j] = static_cast<uint8_t>(takesFirst[j] | takesSecond[j]);
     sampleSpanLevel(sampler, pairLevel, pairLinear != 0, s, t, taking, n, texels[0], kSpanPixels);
     for (int c = 0; c < 4; ++c) {
+      if ((sampler.nWanted >> c & 1u) == 0) continue;
       for (int j = 0; j < n; ++j) {
         if (takesFirst[j]) first[c][j] = texels[c][j];
       }
@@ -612,6 +650,7 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
     }
   }
   for (int c = 0; c < 4; ++c) {
+    if ((sampler.nWanted >> c & 1u) == 0) continue;
     for (int j = 0; j < n; ++j) {
       if (!live[j]) {
         out[c * stride + j] = 0;
@@ -645,6 +684,7 @@ void sampleSpanAtChoice(const STexSampler& sampler, const SLevelChoice& choice, 
   // A pixel that is not live has 0 from both levels, and so 0 here too.
   const int weight = choice.nWeight;
   for (int c = 0; c < 4; ++c) {
+    if ((sampler.nWanted >> c & 1u) == 0) continue;
     for (int j = 0; j < n; ++j) out[c * stride + j] = (first[c][j] * (256 - weight) + second[c][j] * weight + 128) >> 8;
   }
 }

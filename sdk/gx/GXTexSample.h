@@ -59,6 +59,9 @@ struct STexSampler {
   // colour): every filter gives it as it is, so the samplers write it without filtering.
   uint8_t nConstant;
   uint32_t nConstantTexel;
+  // Bit c set: samples give component c (all four as prepared). A fill program that reads
+  // fewer leaves the others out, and the span samplers leave their rows as they were.
+  uint8_t nWanted;
 };
 
 // The decoded texels come from a cache of recently sampled textures, each kept with the
@@ -74,9 +77,11 @@ void markTexturesDrawn();
 
 // Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
 // pixels that fill up the last group are not live, and their values are only sound (no
-// loop over a span has a remainder to run a pixel at a time).
+// loop over a span has a remainder to run a pixel at a time). A group is as many pixels as
+// the loops that read a byte a pixel (whether it is live) take an instruction with AVX2:
+// with fewer, those loops ran what was left of a span one pixel at a time.
 const int kSpanPixels = 64;
-const int kSpanGroup = 8;
+const int kSpanGroup = 32;
 // n pixels as whole groups (which the compiler sees the loops over need no remainder).
 inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 

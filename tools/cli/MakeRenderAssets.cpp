@@ -68,16 +68,6 @@ bool readMaterialLine(std::istringstream& words, const std::string& keyword, SMa
   return field != nullptr && static_cast<bool>(words >> *field);
 }
 
-SCollisionWriterDesc collisionBox(const std::string& name, const float* c) {
-  SCollisionWriterDesc mesh;
-  mesh.name = name;
-  for (int i = 0; i < 8; ++i) mesh.vertices.push_back({{c[i & 1 ? 3 : 0], c[i & 2 ? 4 : 1], c[i & 4 ? 5 : 2]}});
-  const uint16_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-  for (const auto& face : faces) mesh.triangles.push_back({{face[0], face[1], face[2]}});
-  return mesh;
-}
-
 // The payload is made once the description is read: every byte the fill, or the painted
 // texels when the description paints.
 struct SSampleTextureDesc {
@@ -256,7 +246,7 @@ bool readModelLine(std::istringstream& words, const std::string& keyword, SSampl
   if (keyword != "collision" && keyword != "box") return false;
   for (float& value : c)
     if (!(words >> value)) return false;
-  if (keyword == "collision") m.collisionParts.push_back(collisionBox(name, c));
+  if (keyword == "collision") m.collisionParts.push_back(describeCollisionBox(name, {{c[0], c[1], c[2], c[3], c[4], c[5]}}));
   else m.box = {{c[0], c[1], c[2], c[3], c[4], c[5]}};
   if (keyword == "collision") {
     for (SRenderPartWriterDesc& part : m.renderParts) part.mesh.box = m.box;

@@ -228,6 +228,31 @@ TEST_F(Turrets, SweepAndTrackWithinTheFieldOfMovement) {
   EXPECT_EQ(sweeper->poGetTarget(), nullptr);
 }
 
+// The head turns about the vertical toward where the target stands in the level plane,
+// whatever its height: one straight ahead but high up keeps the head straight.
+TEST_F(Turrets, TrackingTurnsTowardTheTargetWhateverItsHeight) {
+  struct SRow {
+    CVector at;
+    float fYaw;
+  };
+  const SRow rows[] = {
+      {CVector(0, 0, 20), 0.0f},
+      {CVector(0, 10, 20), 0.0f},
+      {CVector(0, -4, 20), 0.0f},
+      {CVector(5, 0, 20), std::atan(0.25f)},
+      {CVector(5, 12, 20), std::atan(0.25f)},
+      {CVector(-5, 12, 20), -std::atan(0.25f)},
+  };
+  for (const SRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "target at " << row.at.x << ", " << row.at.y << ", " << row.at.z);
+    CMachineTurret* tracker = turret<CMachineTurret>();
+    moveHero(row.at);
+    tracker->setTargetActor(m_poHero);
+    for (int i = 0; i < 90; ++i) tracker->postProcessPose(1.0f / 30.0f);
+    EXPECT_NEAR(tracker->m_fYaw, row.fYaw, 1e-4f);
+  }
+}
+
 TEST_F(Turrets, TurningTakesTheShortWayAcrossHalfATurn) {
   EXPECT_FLOAT_EQ(fGoTowardsWrapBase(1.0f, 2.0f, 0.25f, 0.0f, 2 * kPi, true), 1.25f);
   EXPECT_FLOAT_EQ(fGoTowardsWrapBase(1.9f, 2.0f, 0.25f, 0.0f, 2 * kPi, true), 2.0f);

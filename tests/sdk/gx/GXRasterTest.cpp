@@ -292,6 +292,23 @@ TEST_F(GXRasterTest, LinearFogGrowsWithDepth) {
   expectGolden(p, "fog");
 }
 
+// A surface at one depth takes one amount of fog, worked out once: each case's red by hand,
+// (red (256 - w) + fog red w) / 256 with w = 256 t, t the depth's place between the fog's
+// start and end (the projection is orthographic), none before the start, all past the end.
+TEST_F(GXRasterTest, AFlatSurfaceTakesTheFogOfItsDepth) {
+  GXSetFog(GX_FOG_LIN, 0.25f, 0.75f, 0.0f, 1.0f, GXColor{180, 200, 230, 255});
+  struct SCase {
+    float fDepth;
+    uint32_t nRed;
+  };
+  const SCase cases[] = {{0.125f, 32}, {0.5f, 106}, {0.625f, 143}, {0.875f, 180}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.fDepth);
+    rect(0, 0, 16, 16, c.fDepth, 0x20A030FF);
+    EXPECT_EQ(GXHostEfbColour(8, 8) >> 24, c.nRed);
+  }
+}
+
 TEST_F(GXRasterTest, FogOfANaNDistanceIsNoFog) {
   // A near plane that is not a number passes the range check: no eye distance anywhere.
   GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, std::nanf(""), 1.0f, GXColor{180, 200, 230, 255});
@@ -746,6 +763,56 @@ TEST_F(GXRasterTest, EachDrawSeesTheStateAsItIsWhateverTheCallsBeforeItLeftAlone
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(steps[i].szWhat);
     EXPECT_EQ(GXHostEfbColour(6 * i + 3, 4) >> 8, steps[i].nExpectedRgb);
+  }
+}
+
+// A texture component the same in every texel is read as that value, and a draw of one
+// colour works out once what the stages make of it: each draw must still see the texels
+// as they are when it is made, though no state call comes between them (the program is
+// kept), whether a component stops or starts being the same throughout.
+TEST_F(GXRasterTest, ATextureWrittenBetweenDrawsOfOneProgramIsSampledAsItIsThen) {
+  // 4 by 4 texels in the RGBA8 layout (the alpha-red pairs, then green-blue): the left two
+  // columns one colour, the right two another.
+  alignas(32) static uint8_t texels[64];
+  auto paint = [](uint32_t left, uint32_t right) {
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t rgb = i % 4 < 2 ? left : right;
+      texels[2 * i] = 255;
+      texels[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
+      texels[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
+      texels[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
+    }
+  };
+  struct SStep {
+    const char* szWhat;
+    uint32_t nLeft, nRight;
+  };
+  const SStep steps[] = {
+      {"one colour", 0x804020, 0x804020},
+      {"each half its own colour", 0x102030, 0xC0A080},
+      {"one colour again", 0x2040A0, 0x2040A0},
+      {"the red alone differing", 0x10A0B0, 0xF0A0B0},
+      {"green and blue changed, red as it was", 0x10C0D0, 0xF0C0D0},
+  };
+  paint(steps[0].nLeft, steps[0].nRight);
+  GXTexObj object;
+  GXInitTexObj(&object, texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&object, GX_TEXMAP0);
+  textureTimesColour();
+  const int count = static_cast<int>(sizeof steps / sizeof steps[0]);
+  uint32_t drawn[count][2];
+  for (int i = 0; i < count; ++i) {
+    paint(steps[i].nLeft, steps[i].nRight);
+    // White at every corner: the texture's colour as it is.
+    rect(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    drawn[i][0] = GXHostEfbColour(1, 4) >> 8;
+    drawn[i][1] = GXHostEfbColour(6, 4) >> 8;
+  }
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(steps[i].szWhat);
+    EXPECT_EQ(drawn[i][0], steps[i].nLeft);
+    EXPECT_EQ(drawn[i][1], steps[i].nRight);
   }
 }
 

@@ -263,6 +263,63 @@ TEST(GXTexSampleTest, AComponentTheSameInEveryTexelSamplesAsFiltered) {
   }
 }
 
+// A span whose texels all lie within the level is sampled without its wrap (its texel
+// pairs read side by side): each pixel must still get what it gets in a span that also
+// reaches past the level's edges, which is wrapped pixel by pixel, in every wrap mode and
+// with either filter, and with sizes that are powers of two and not.
+TEST(GXTexSampleTest, ASpanWithinTheLevelSamplesAsOneReachingPastItsEdges) {
+  struct SSize {
+    int nW, nH;
+  };
+  const SSize sizes[] = {{16, 16}, {12, 20}};
+  for (const SSize& size : sizes) {
+    std::vector<gxraster::SRgba> texels(size_t(size.nW) * size.nH);
+    for (int i = 0; i < size.nW * size.nH; ++i) {
+      texels[size_t(i)] = {static_cast<uint8_t>(i % size.nW * 17), static_cast<uint8_t>(i / size.nW * 11),
+                           static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i % 5 * 40)};
+    }
+    ASSERT_TRUE(gxraster::encodeTexture(GX_TF_RGBA8, texels.data(), size.nW, size.nH, s_sampleTexture));
+    for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR}) {
+      for (bool linear : {true, false}) {
+        SCOPED_TRACE(testing::Message() << size.nW << " by " << size.nH << ", wrap " << wrap << ", linear " << linear);
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, s_sampleTexture, uint16_t(size.nW), uint16_t(size.nH), GX_TF_RGBA8, wrap, wrap, 0);
+        const GXTexFilter filter = linear ? GX_LINEAR : GX_NEAR;
+        GXInitTexObjLOD(&map.oObj, filter, filter, 0.0f, 0.0f, 0.0f, 0, 0, GX_ANISO_1);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        // Within the level: from the first texel centre to just before the last (a bilinear
+        // sample there reads the last column and row).
+        float s[kSpanPixels], t[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = (0.5f + (size.nW - 1.01f) * float(j) / kSpanPixels) / float(size.nW);
+          t[j] = (0.5f + (size.nH - 1.01f) * float((j * 37) % kSpanPixels) / kSpanPixels) / float(size.nH);
+          live[j] = j % 9 != 4;
+        }
+        int within[4 * kSpanPixels];
+        gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, kSpanPixels, within, kSpanPixels);
+        // Each pixel again beside one past the left edge and one past the bottom.
+        for (int j = 0; j < kSpanPixels; ++j) {
+          float s2[kSpanPixels], t2[kSpanPixels];
+          for (int k = 0; k < kSpanPixels; ++k) {
+            s2[k] = k % 2 == 0 ? -0.3f : s[j];
+            t2[k] = k % 2 == 0 ? 1.6f : t[j];
+          }
+          int past[4 * kSpanPixels];
+          gxraster::sampleSpanLevel(sampler, 0, linear, s2, t2, live, kSpanPixels, past, kSpanPixels);
+          const int k = j % 2 == 0 ? j + 1 : j;  // a pixel at s[j], t[j] with j's liveness
+          if (live[k] != live[j]) continue;
+          for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(within[c * kSpanPixels + j], past[c * kSpanPixels + k]) << "pixel " << j << ", component " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The span's choice rests on log2 keeping the order of its arguments.
 TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
   for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
