@@ -186,7 +186,8 @@ CAreaOfEffect::CAreaOfEffect()
       m_nVFX(0),
       m_fTimer(0.0f),
       m_bSnapToGround(false),
-      m_nVictimCount(0) {
+      m_nVictimCount(0),
+      m_nBlasts(0) {
   m_oDamageQuery.setDefaults();
 }
 
@@ -311,6 +312,7 @@ void CAreaOfEffect::vEnterState(int nState) {
       vStateSetup_Telegraph();
       break;
     case eState_Damage:
+      ++m_nBlasts;
       vStateSetup_Damage();
       break;
     case eState_Dead:
@@ -399,6 +401,12 @@ void CAreaOfEffect::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
   if (victim == nullptr) return;
   vIgnoreActor(victim);
   if (CActor* owner = m_hOwner.ptr()) owner->notifyYouHurtMe(victim, damage);
+}
+
+bool CAreaOfEffect::bReportState(String& state) const {
+  if (m_nBlasts == 0) return false;
+  state.printf("blasts %d", m_nBlasts);
+  return true;
 }
 
 // ---- States --------------------------------------------------------------------------------

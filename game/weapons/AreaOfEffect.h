@@ -107,6 +107,9 @@ class CAreaOfEffect : public CActor {
   // The area hurt the victim: it is not hurt again by this area, and the owner is told.
   void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
   using CActor::notifyYouHurtMe;
+  // An area that has gone off ends the run with the number of its blasts over its life,
+  // recycled or not; one still cached unused says nothing.
+  bool bReportState(String& state) const override;
 
   // ---- The area's own virtual operations ----
   // Begins the damage: explosion effect and camera shake.
@@ -195,4 +198,6 @@ class CAreaOfEffect : public CActor {
   // Actors the area has hurt (compared, never followed), beyond the query's ignore list.
   CActor* m_apoVictims[kMaxVictims];
   int m_nVictimCount;
+  // Its blasts over its life, through every reuse, for the closing report.
+  int m_nBlasts;
 };

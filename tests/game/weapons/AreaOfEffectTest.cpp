@@ -2,7 +2,8 @@
 // each actor hurt once (a combat character until it reports the hit), the owner spared and
 // credited, friendly fire, the fifteen classes with their pages, effects and refinements
 // (hero warning, the grunt's loop time, the submarine's creeping marker, damage by
-// difficulty), the ground probe, and creation from bad class names and page numbers.
+// difficulty), the ground probe, creation from bad class names and page numbers, and the
+// blasts an area reports at the end of a run.
 #include "effects/Lumivex.h"
 #include "game/ai/AICharacter.h"
 #include "game/ai/Awareness.h"
@@ -241,7 +242,11 @@ TEST_F(AreaOfEffectFixture, ARecycledAreaStartsAfreshForItsNextCreator) {
   quietPage(eAreaOfEffectTweakPage_Berserker);
   m_poOwner->vSetGameActorFlag(c_mGameActorFlag_TeamB, true);
   CAreaOfEffect* first = create("CAreaOfEffect_Berserker", m_poOwner);
+  DynamicString report;
+  EXPECT_FALSE(first->bReportState(report)) << "an area that has not gone off says nothing";
   ASSERT_EQ(runToDeath(first), 2);
+  ASSERT_TRUE(first->bReportState(report)) << "a recycled area still tells how it went off";
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), "blasts 1");
   EXPECT_TRUE(first->bGetGameActorFlag(c_mGameActorFlag_TeamB)) << "the owner's team";
   const int firstAttack = first->oGetDamageInfo().attackId;
   CAreaOfEffect* second = create("CAreaOfEffect_Berserker", nullptr, CVector(5, 0, 0));
@@ -260,6 +265,8 @@ TEST_F(AreaOfEffectFixture, ARecycledAreaStartsAfreshForItsNextCreator) {
   int parked = 0;
   for (CActor* a = m_poGame->m_pFirstRecycled; a != nullptr; a = a->getNextActor()) parked += a == second ? 1 : 0;
   EXPECT_EQ(parked, 1);
+  ASSERT_TRUE(second->bReportState(report));
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), "blasts 2") << "counted over its life";
 }
 
 // ---- Damage --------------------------------------------------------------------------------
