@@ -41,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -206,7 +207,7 @@ class CFightBenchScene {
     CFightBenchGrunt* nearest = nullptr;
     const auto start = std::chrono::steady_clock::now();
     const int counterable = gruntsFrame(&nearest);
-    m_fGruntSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_fGruntSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - clockReadSeconds();
     // Three blows a second, as the sample run's player lands them.
     if (nearest && ++m_nFrame % 10 == 0) {
       SDamageInfo blow;
@@ -217,6 +218,24 @@ class CFightBenchScene {
       nearest->getHurt(blow);
     }
     return counterable;
+  }
+  // What the clock's reads round the grunts' loop add to the time they measure: about one
+  // read (the end of the first and the start of the second), the least of a few batches'
+  // averages. Counted in, it would be charged whole to a lone grunt and a tenth to each of
+  // ten.
+  static double clockReadSeconds() {
+    static const double seconds = [] {
+      const int kReads = 10000;
+      double least = 1.0;
+      for (int batch = 0; batch < 5; ++batch) {
+        const auto first = std::chrono::steady_clock::now();
+        auto last = first;
+        for (int i = 1; i < kReads; ++i) last = std::chrono::steady_clock::now();
+        least = std::min(least, std::chrono::duration<double>(last - first).count() / (kReads - 1));
+      }
+      return least;
+    }();
+    return seconds;
   }
   // The time spent in the grunts' own frames so far, and starting it again.
   double takeGruntSeconds() {
@@ -327,11 +346,13 @@ void BM_FightFrame(benchmark::State& state) {
     state.counters["per_grunt"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // The grunts' own frames (each grunt's process and the hero's look at him), by the
-  // clock round them, over the grunts and frames: the hero's frame and the blow are left
-  // out, so that one grunt is not charged with the hero's work.
+  // clock round them less the clock's own reads ("clock_read"), over the grunts and
+  // frames: the hero's frame and the blow are left out, so that one grunt is not charged
+  // with the hero's work.
   if (state.range(0) > 0)
     state.counters["grunt_own"] = benchmark::Counter(
         scene.takeGruntSeconds() / (static_cast<double>(state.iterations()) * static_cast<double>(state.range(0))));
+  state.counters["clock_read"] = benchmark::Counter(CFightBenchScene::clockReadSeconds());
   state.counters["queued"] = benchmark::Counter(queued, benchmark::Counter::kAvgIterations);
   state.counters["punching"] = benchmark::Counter(punching, benchmark::Counter::kAvgIterations);
   state.counters["counterable"] = benchmark::Counter(counterable, benchmark::Counter::kAvgIterations);

@@ -293,19 +293,21 @@ void CWater::choosePatches(const CVisibilityCamera& camera, SPatchInfo* patches)
   m_nFirstPatchX = firstPatch(m_nCameraCellX);
   m_nFirstPatchZ = firstPatch(m_nCameraCellZ);
   const float patchSize = kCellSize * kPatchCells;
+  // Neighbouring patches share their corners: each corner's clip code is asked once.
+  const int side = kGridSize + 1;
+  int codes[side * side];
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const float corner[3] = {patchSize * (m_nFirstPatchX + c), m_fHeight, patchSize * (m_nFirstPatchZ + r)};
+      float screen[3];
+      codes[r * side + c] = camera.worldToScreen(screen, corner) & 0xFF;
+    }
   for (int r = 0; r < kGridSize; ++r)
     for (int c = 0; c < kGridSize; ++c) {
       SPatchInfo& info = patches[r * kGridSize + c];
       const float x0 = patchSize * (m_nFirstPatchX + c), z0 = patchSize * (m_nFirstPatchZ + r);
-      const float corners[4][3] = {{x0, m_fHeight, z0},
-                                   {x0 + patchSize, m_fHeight, z0},
-                                   {x0, m_fHeight, z0 + patchSize},
-                                   {x0 + patchSize, m_fHeight, z0 + patchSize}};
-      int common = 0xFF;
-      for (const float* corner : corners) {
-        float screen[3];
-        common &= camera.worldToScreen(screen, corner) & 0xFF;
-      }
+      const int* corner = &codes[r * side + c];
+      const int common = corner[0] & corner[1] & corner[side] & corner[side + 1];
       info.m_nFlags = 0;
       if (common != 0) {
         info.m_nVisible = 0;
@@ -430,50 +432,76 @@ int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* o
   // otherwise alias any of it, and every one would load it all again.
   const CVector eye(CMini3D::vx, CMini3D::vy, CMini3D::vz);
   const CXForm view = CMini3D::vptr->m_oViewMatrix;
+  if (level < 0 || level >= kLevels) return 0;
   const int quads = 1 << level, step = kPatchCells / quads;
-  const int red = gPortalSet.m_oWater.anColor[0] & 0xFF, green = gPortalSet.m_oWater.anColor[1] & 0xFF,
-            blue = gPortalSet.m_oWater.anColor[2] & 0xFF;
+  const uint32_t colour = static_cast<uint32_t>(gPortalSet.m_oWater.anColor[0] & 0xFF) << 16 |
+                          static_cast<uint32_t>(gPortalSet.m_oWater.anColor[1] & 0xFF) << 8 |
+                          static_cast<uint32_t>(gPortalSet.m_oWater.anColor[2] & 0xFF);
   const float height = m_fHeight, mult = pcMult;
-  const int cameraX = m_nCameraCellX, cameraZ = m_nCameraCellZ;
   const float k = -2.0f / (height - eye.y - 2.0f);
+  // The flat point's height term of the view transform is the same for every vertex.
+  const CVector level0(height * view.m[1][0], height * view.m[1][1], height * view.m[1][2]);
+  // A vertex's column terms (its sample columns, x and the camera distance along x) are
+  // the same in every row, and a row's (its three sample rows) for every vertex of it.
+  static const int8_t kFlatRow[kMaxFrameSize] = {};
   const int8_t* frame = precomp != nullptr && m_nFrameCount > 0 ? precomp + m_nCurrentFrame * m_nFrameSize * m_nFrameSize : nullptr;
-  const int frameSize = m_nFrameSize, mask = frameSize - 1;
-  // As sample() reads the current frame.
-  auto at = [frame, frameSize, mask](int x, int z) -> int {
-    return frame != nullptr ? frame[(z & mask) * frameSize + (x & mask)] : 0;
-  };
+  const int frameSize = frame != nullptr ? m_nFrameSize : kMaxFrameSize, mask = frameSize - 1;
+  auto row = [frame, frameSize, mask](int z) { return frame != nullptr ? frame + (z & mask) * frameSize : kFlatRow; };
+  int columns[kPatchCells + 1][3];
+  float columnX[kPatchCells + 1], columnDx[kPatchCells + 1];
+  for (int i = 0; i <= quads; ++i) {
+    const int x = patchX * kPatchCells + i * step;
+    columns[i][0] = (x - 1) & mask;
+    columns[i][1] = x & mask;
+    columns[i][2] = (x + 1) & mask;
+    columnX[i] = kCellSize * x;
+    columnDx[i] = (x - m_nCameraCellX) / 256.0f;
+  }
   int count = 0;
-  for (int j = 0; j <= quads; ++j)
+  for (int j = 0; j <= quads; ++j) {
+    const int z = patchZ * kPatchCells + j * step;
+    const int8_t *before = row(z - 1), *here = row(z), *after = row(z + 1);
+    const float rowZ = kCellSize * z;
+    const float dz = (z - m_nCameraCellZ) / 256.0f;
+    const float dzSquared = dz * dz;
     for (int i = 0; i <= quads; ++i, ++count) {
-      const int x = patchX * kPatchCells + i * step, z = patchZ * kPatchCells + j * step;
-      SVertexBasis& v = out[count];
-      v = SVertexBasis();
-      v.m_vPosition = CVector(kCellSize * x, height + mult * at(x, z), kCellSize * z);
-      const float dx = (x - cameraX) / 256.0f, dz = (z - cameraZ) / 256.0f;
-      const float q = dx * dx + dz * dz;
-      v.m_vNormal = CVector(0.0f, 1.0f, 0.0f);
+      const int* c = columns[i];
+      const CVector position(columnX[i], height + mult * here[c[1]], rowZ);
+      const float dx = columnDx[i];
+      const float q = dx * dx + dzSquared;
+      CVector normal(0.0f, 1.0f, 0.0f);
       if (q <= 1.0f) {
         const float f = 1.0f - q;
-        const CVector n(f * mult * (at(x - 1, z) - at(x + 1, z)), 5.0f, f * mult * (at(x, z - 1) - at(x, z + 1)));
-        v.m_vNormal = n * (1.0f / fastSqrtBits(n.x * n.x + n.y * n.y + n.z * n.z));
+        const CVector n(f * mult * (here[c[0]] - here[c[2]]), 5.0f, f * mult * (before[c[1]] - after[c[1]]));
+        normal = n * (1.0f / fastSqrtBits(n.x * n.x + n.y * n.y + n.z * n.z));
       }
-      CVector w = eye - v.m_vPosition;
+      CVector w = eye - position;
       const float length = fastSqrtBits(w.x * w.x + w.y * w.y + w.z * w.z);
       if (length > 0.0f) w = w * (1.0f / length);
-      const float dot = v.m_vNormal.x * w.x + v.m_vNormal.y * w.y + v.m_vNormal.z * w.z;
-      const float c = dot < 0.0f ? -dot : dot;
-      const float fresnel = waterFresnel(c);
-      CVector r = v.m_vNormal * (2.0f * c) - w;
+      const float dot = normal.x * w.x + normal.y * w.y + normal.z * w.z;
+      const float cosine = dot < 0.0f ? -dot : dot;
+      const float fresnel = waterFresnel(cosine);
+      CVector r = normal * (2.0f * cosine) - w;
       if (r.y <= 0.0f) r.y = 0.00001f;
-      const float t = (height + 2.0f - v.m_vPosition.y) / r.y;
-      const float hitX = v.m_vPosition.x + r.x * t, hitZ = v.m_vPosition.z + r.z * t;
-      const CVector pulled(hitX + (eye.x - hitX) * k, height, hitZ + (eye.z - hitZ) * k);
-      const CVector inView = pulled * view;
+      const float t = (height + 2.0f - position.y) / r.y;
+      const float hitX = position.x + r.x * t, hitZ = position.z + r.z * t;
+      const float px = hitX + (eye.x - hitX) * k, pz = hitZ + (eye.z - hitZ) * k;
+      // The pulled point (px, height, pz) in view space, term for term as the transform has it.
+      const CVector inView((px * view.m[0][0] + level0.x + pz * view.m[2][0]) + view.m[3][0],
+                           (px * view.m[0][1] + level0.y + pz * view.m[2][1]) + view.m[3][1],
+                           (px * view.m[0][2] + level0.z + pz * view.m[2][2]) + view.m[3][2]);
       const float depth = inView.z > 1.0f ? inView.z : 1.0f;
+      SVertexBasis& v = out[count];
+      v.m_vPosition = position;
+      v.m_vNormal = normal;
       v.m_fU = 0.5f + 0.5f * inView.x / depth;
       v.m_fV = 0.5f - 0.375f * inView.y / depth;
-      v.m_nDiffuse = static_cast<uint32_t>(static_cast<int>(255.0f * fresnel)) << 24 | red << 16 | green << 8 | blue;
+      v.m_vTangent = CVector(0.0f, 0.0f, 0.0f);
+      v.m_vBinormal = CVector(0.0f, 0.0f, 0.0f);
+      v.m_fLightMapU = v.m_fLightMapV = 0.0f;
+      v.m_nDiffuse = static_cast<uint32_t>(static_cast<int>(255.0f * fresnel)) << 24 | colour;
     }
+  }
   return count;
 }
 

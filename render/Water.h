@@ -91,7 +91,8 @@ class CWater {
   bool isPresent() const;
   // The (2^level + 1)² vertices of patch (patchX, patchZ), row by row, for the device's
   // camera: wave heights, normals flattening with distance from the camera cell, the
-  // reflection texture coordinates and the water colour with a Fresnel alpha. The count.
+  // reflection texture coordinates and the water colour with a Fresnel alpha. The count
+  // (none for a level outside 0 to 4).
   int fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const;
   // Draws the water for the scene's camera: the reflection texture, the patches chosen
   // around the camera, then the skirt; nothing while drawing into a texture or with the

@@ -963,10 +963,11 @@ CDisplayListNode* CMainCharacter::addToDisplayList(CDisplayList& displayList) {
 // ---- The hero list -----------------------------------------------------------------------------
 
 bool CMainCharacter::removeFromDynamicHeroList() {
-  for (int i = 0; i < gHeroCount; ++i) {
+  const int count = std::min(gHeroCount, int(std::size(gHeroList)));
+  for (int i = 0; i < count; ++i) {
     if (gHeroList[i] != this) continue;
-    for (int k = i + 1; k < gHeroCount; ++k) gHeroList[k - 1] = gHeroList[k];
-    --gHeroCount;
+    for (int k = i + 1; k < count; ++k) gHeroList[k - 1] = gHeroList[k];
+    gHeroCount = count - 1;
     gHeroList[gHeroCount] = nullptr;
     return true;
   }

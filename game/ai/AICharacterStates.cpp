@@ -330,7 +330,9 @@ void CAICharacter::vSetupState() {
       break;
     case S_ENRAGED:
       m_bRunTracking = true;
-      m_mBehaviour &= ~kBehaviourBlocked;
+      // Only the run's own hit ends it in the enraged attack: a blow landed before the rage
+      // (the one before a knock-down it gets up charging from) must not end it at once.
+      m_mBehaviour &= ~(kBehaviourBlocked | kBehaviourLandedHit);
       m_bShout = false;
       bPlay(eAnim_EnragedReact);
       vVoiceOver_Play(eVoiceOver_Enraged);

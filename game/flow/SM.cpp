@@ -33,6 +33,9 @@ SM::CLifeGuard::~CLifeGuard() {
 
 int SM::setup(String&, CStrList&) {
   vInitData();
+  // The tables may be new ones in the old place.
+  m_paeIndexedTable = nullptr;
+  m_paeIndexedEvents = nullptr;
   m_eCurrentState = S_INVALID;
   m_ePreviousState = S_INVALID;
   return 1;
@@ -94,13 +97,32 @@ bool SM::bProcessEvent(EEvent event) {
   return true;
 }
 
+int16_t SM::eventPlace(EEvent event) const {
+  if (m_paeEvent != m_paeIndexedEvents) {
+    for (int n = 0; n < kEventSlots; ++n) m_aeIndexedEvent[n] = static_cast<EEvent>(-1);
+    m_paeIndexedEvents = m_paeEvent;
+  }
+  const int slot = static_cast<int>(static_cast<unsigned>(event) % kEventSlots);
+  if (m_aeIndexedEvent[slot] == event && m_anIndexedEvent[slot] < m_nEventCount) return m_anIndexedEvent[slot];
+  int16_t place = 0;
+  while (place < m_nEventCount && m_paeEvent[place] != event) ++place;
+  m_aeIndexedEvent[slot] = event;
+  m_anIndexedEvent[slot] = place < m_nEventCount ? place : -1;
+  return m_anIndexedEvent[slot];
+}
+
 int16_t SM::nGetFunctionIndex(EEvent event) const {
-  int16_t i = 0;
-  while (i < m_nEventCount && m_paeEvent[i] != event) ++i;
-  if (i >= m_nEventCount) return -1;
-  int16_t j = 0;
-  while (j < m_nStateCount && m_paeState[j] != m_eCurrentState) ++j;
-  if (j >= m_nStateCount) return -1;
+  const int16_t i = eventPlace(event);
+  if (i < 0) return -1;
+  if (m_eCurrentState != m_eIndexedState || m_paeState != m_paeIndexedTable || m_nIndexedState >= m_nStateCount) {
+    int16_t place = 0;
+    while (place < m_nStateCount && m_paeState[place] != m_eCurrentState) ++place;
+    m_paeIndexedTable = m_paeState;
+    m_eIndexedState = m_eCurrentState;
+    m_nIndexedState = place < m_nStateCount ? place : -1;
+  }
+  const int16_t j = m_nIndexedState;
+  if (j < 0) return -1;
   // The event's runs end where the next event's begin; the last event's include the
   // closing run, which its real runs never let the walk reach.
   const int16_t end = i + 1 < m_nEventCount ? m_panRunStart[i + 1] : static_cast<int16_t>(m_nLastRun + 1);

@@ -218,4 +218,18 @@ class SM {
   bool runEventAction(EEvent event);
 
   CLifeGuard* m_poLifeGuard = nullptr;
+  // The place of a state in the state table, as last looked up: a machine asks it for
+  // every event in the state it stays in for many frames. Owners write the current state
+  // directly, so the place is kept with the state and table it belongs to.
+  mutable const EState* m_paeIndexedTable = nullptr;
+  mutable EState m_eIndexedState = S_INVALID;
+  mutable int16_t m_nIndexedState = -1;
+  // Likewise the places of the events last looked up in the event table, one slot for
+  // each event number modulo kEventSlots (an event the table lacks has place -1).
+  static const int kEventSlots = 8;
+  mutable const EEvent* m_paeIndexedEvents = nullptr;
+  mutable EEvent m_aeIndexedEvent[kEventSlots] = {};
+  mutable int16_t m_anIndexedEvent[kEventSlots] = {};
+  // The place of the event in the event table, -1 for none.
+  int16_t eventPlace(EEvent event) const;
 };

@@ -84,6 +84,9 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // window's memory of its victims, the first-hit rule, and the report passed to the owner.
   void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
   using CActor::notifyYouHurtMe;
+  // A weapon that has hurt anyone ends the run with the number of its hits and its owner;
+  // one that never struck says nothing.
+  bool bReportState(String& state) const override;
   CGameModelInstance* poGetGameModelInstance() override { return &m_oGameModelInstance; }
   CDeformableModelInstance* getDFMInstancePtr() override { return &m_oGameModelInstance; }
 
@@ -279,6 +282,8 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // The victims the open melee window has hit (compared, never followed).
   CActor* m_apoWindowVictims[kMaxWindowVictims];
   int m_nWindowVictimCount;
+  // Every hurt its blows dealt over the weapon's life, for the closing report.
+  int m_nHits;
 
  private:
   // The release steps of vDestroy, also run when the ground fade ends.

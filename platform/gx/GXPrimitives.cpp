@@ -33,7 +33,7 @@ void sendOne(const SD3DLVertex& v) {
 }
 // The basis and particle vertices carry the same four attributes.
 template <class TLitVertex>
-void sendLit(const TLitVertex& v) {
+[[gnu::always_inline]] inline void sendLit(const TLitVertex& v) {
   sendPosition(v.m_vPosition);
   sendNormal(v.m_vNormal);
   sendColour(v.m_nDiffuse);
@@ -64,6 +64,14 @@ void sendVertices(const CVertexDesc* desc, const void* vertices, const uint16_t*
     sendRun<SVertexBasis>(vertices, stride, indices, count);
   else
     sendRun<SParticleVertex>(vertices, stride, indices, count);
+}
+
+// The highest of the indices: one test for the whole list (a loop without an early way out
+// compiles to a few wide steps), where the list is refused only now and then.
+int highestIndex(const uint16_t* indices, int count) {
+  uint16_t highest = 0;
+  for (int i = 0; i < count; ++i) highest = indices[i] > highest ? indices[i] : highest;
+  return highest;
 }
 
 // The vertex type of a descriptor, or -1 for one this entry does not take.
@@ -127,11 +135,11 @@ int APIDLLpolyList(const CVertexDesc* desc, const void* vertices, int vertexCoun
     REDTEXT("Render", "APIDLLpolyList: %d triangles are more than one primitive holds", triangleCount);
     return 1;
   }
-  for (int i = 0; i < count; ++i) {
-    if (indices[i] >= vertexCount) {
-      REDTEXT("Render", "APIDLLpolyList: index %d names no vertex of %d", indices[i], vertexCount);
-      return 1;
-    }
+  if (highestIndex(indices, count) >= vertexCount) {
+    int bad = 0;
+    while (indices[bad] < vertexCount) ++bad;
+    REDTEXT("Render", "APIDLLpolyList: index %d names no vertex of %d", indices[bad], vertexCount);
+    return 1;
   }
   beginKind(desc, type, flags);
   OSLockMutex(&renderMutex);

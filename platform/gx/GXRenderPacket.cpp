@@ -272,7 +272,7 @@ int APIDLLpolyListGCBoneVertex(void* packet, int vertexCount, const uint16_t*, i
 void CRenderPacket::renderPacketList(CRenderPacket** list, int count) {
   if (CMini3D::newMatrixFlag) CMini3D::loadMatrix();
   CMini3D::stats.m_nDrawCalls += count;
-  SGCPacketHeader last;
+  SGCPacketHeader last{};
   bool haveLast = false;
   for (int i = 0; i < count; ++i) {
     CRenderPacket* packet = list[i];

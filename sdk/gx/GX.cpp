@@ -86,7 +86,10 @@ const uint8_t kNoQuickWrite = 0xFF;
 // Marks the expected write of the first texture coordinate, whose first values the draw's
 // record keeps; the rest of the code is the write's (see writeCode).
 const uint8_t kTexture0Write = 0x80;
-const uint8_t kWriteCodeMask = 0x7F;
+// Marks every expected write of a primitive that is drawn or recorded, so that none is
+// taken inline (GX.h): the writes' values are wanted.
+const uint8_t kLongWayWrite = 0x40;
+const uint8_t kWriteCodeMask = 0x3F;
 
 // The write every attribute of the primitive takes, in order, worked out once at GXBegin
 // and closed by kNoQuickWrite; the cursor is at the write expected next. A write that
@@ -94,21 +97,28 @@ const uint8_t kWriteCodeMask = 0x7F;
 // Outside a primitive the cursor stands on a closing code of its own.
 std::vector<uint8_t> s_oExpectedWrites;
 const uint8_t kClosedWrites[1] = {kNoQuickWrite};
-const uint8_t* s_pExpectedWrite = kClosedWrites;
 // Whether the frame keeps a record of the primitive, whose rectangle and first texture
 // coordinates the writes fill in.
 bool s_bDrawRecorded = false;
 
+}  // namespace
+
+const uint8_t* gxpipe::g_pnExpectedWrite = kClosedWrites;
+
+namespace {
+
+using gxpipe::g_pnExpectedWrite;
+
 // The attribute writes taken since GXBegin, the whole vertices among them and the
 // attribute of the vertex expected next.
-int writesTaken() { return static_cast<int>(s_pExpectedWrite - s_oExpectedWrites.data()); }
+int writesTaken() { return static_cast<int>(g_pnExpectedWrite - s_oExpectedWrites.data()); }
 int verticesWritten() { return s_oBegin.nAttributes > 0 ? writesTaken() / s_oBegin.nAttributes : 0; }
 int nextAttribute() { return s_oBegin.nAttributes > 0 ? writesTaken() % s_oBegin.nAttributes : 0; }
 
 // Outside any primitive: every write goes the long way and is refused. (The counts above
 // are asked only inside one.)
 void closeExpectedWrites() {
-  s_pExpectedWrite = kClosedWrites;
+  g_pnExpectedWrite = kClosedWrites;
   s_bDrawRecorded = false;
 }
 GXFifoObj s_oDefaultFifo;
@@ -223,6 +233,10 @@ uint8_t writeCode(bool normal, bool colour, bool texture, GXAttrType kind) {
   return static_cast<uint8_t>(family * 4 + kind);
 }
 
+static_assert(gxpipe::kPosition3f32 == 0 * 4 + GX_DIRECT && gxpipe::kNormal3f32 == 1 * 4 + GX_DIRECT &&
+                  gxpipe::kColor4u8 == 2 * 4 + GX_DIRECT && gxpipe::kTexCoord2f32 == 3 * 4 + GX_DIRECT,
+              "the inline writes' codes are writeCode's");
+
 // The write the descriptors expect for the attribute.
 uint8_t expectedWrite(uint8_t attr) {
   const GXAttrType kind = static_cast<GXAttrType>(s_oVertex.aeDesc[attr]);
@@ -232,10 +246,10 @@ uint8_t expectedWrite(uint8_t attr) {
 }
 
 // The write is the one its slot expects, in a primitive that still takes writes.
-bool quickWrite(uint8_t code) { return (*s_pExpectedWrite & kWriteCodeMask) == code; }
+bool quickWrite(uint8_t code) { return (*g_pnExpectedWrite & kWriteCodeMask) == code; }
 
 // One attribute of the vertex written: on to the next.
-void attributeWritten() { ++s_pExpectedWrite; }
+void attributeWritten() { ++g_pnExpectedWrite; }
 
 // One attribute write of an immediate vertex: it must be the attribute and kind the
 // descriptors expect next. GXBegin checked the primitive whole, so a write that matches
@@ -591,13 +605,19 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
   SBeginState begin{};
   int bytes = prepareVertex("GXBegin", static_cast<uint8_t>(format), begin.aeOrder, &begin.nAttributes);
   if (bytes < 0) return;
+  gxstand::recordDraw(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount, false,
+                      3 + static_cast<uint32_t>(bytes) * vertexCount);
+  s_bDrawRecorded = gxstand::drawRecorded();
   begin.bActive = true;
   begin.nPrimitive = static_cast<uint8_t>(primitive);
   begin.nFormat = static_cast<uint8_t>(format);
   begin.nDeclared = vertexCount;
+  const bool longWay = s_bDrawRecorded || gxraster::g_bDrawing;
   for (int i = 0; i < begin.nAttributes; ++i) {
     begin.aeExpect[i] = expectedWrite(begin.aeOrder[i]);
-    if (begin.aeOrder[i] == GX_VA_TEX0 && begin.aeExpect[i] != kNoQuickWrite) begin.aeExpect[i] |= kTexture0Write;
+    if (begin.aeExpect[i] == kNoQuickWrite) continue;
+    if (longWay) begin.aeExpect[i] |= kLongWayWrite;
+    if (s_bDrawRecorded && begin.aeOrder[i] == GX_VA_TEX0) begin.aeExpect[i] |= kTexture0Write;
   }
   s_oBegin = begin;
   const size_t writes = static_cast<size_t>(vertexCount) * static_cast<size_t>(begin.nAttributes);
@@ -612,14 +632,11 @@ void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount) {
     filled += more;
   }
   s_oExpectedWrites[writes] = kNoQuickWrite;
-  s_pExpectedWrite = s_oExpectedWrites.data();
-  gxstand::recordDraw(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount, false,
-                      3 + static_cast<uint32_t>(bytes) * vertexCount);
-  s_bDrawRecorded = gxstand::drawRecorded();
+  g_pnExpectedWrite = s_oExpectedWrites.data();
   if (gxraster::g_bDrawing) gxraster::begin(static_cast<uint8_t>(primitive), static_cast<uint8_t>(format), vertexCount);
 }
 
-void GXPosition3f32(float x, float y, float z) {
+void gxpipe::position3f32(float x, float y, float z) {
   if (gxraster::g_bDrawing) gxraster::position(x, y, z);
   // The write its slot expects: recorded and taken with no other check.
   if (quickWrite(writeCode(false, false, false, GX_DIRECT))) {
@@ -636,7 +653,7 @@ void GXPosition1x8(uint8_t index) {
 void GXPosition1x16(uint16_t index) {
   if (gxraster::g_bDrawing) gxraster::index(0, index);
   vertexWrite("GXPosition1x16", false, false, false, GX_INDEX16); }
-void GXNormal3f32(float x, float y, float z) {
+void gxpipe::normal3f32(float x, float y, float z) {
   if (gxraster::g_bDrawing) gxraster::normal(x, y, z);
   vertexWrite("GXNormal3f32", true, false, false, GX_DIRECT); }
 void GXNormal1x8(uint8_t index) {
@@ -645,7 +662,7 @@ void GXNormal1x8(uint8_t index) {
 void GXNormal1x16(uint16_t index) {
   if (gxraster::g_bDrawing) gxraster::index(1, index);
   vertexWrite("GXNormal1x16", true, false, false, GX_INDEX16); }
-void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+void gxpipe::color4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   if (gxraster::g_bDrawing) gxraster::colour(r, g, b, a);
   vertexWrite("GXColor4u8", false, true, false, GX_DIRECT); }
 void GXColor1x8(uint8_t index) {
@@ -654,10 +671,10 @@ void GXColor1x8(uint8_t index) {
 void GXColor1x16(uint16_t index) {
   if (gxraster::g_bDrawing) gxraster::index(2, index);
   vertexWrite("GXColor1x16", false, true, false, GX_INDEX16); }
-void GXTexCoord2f32(float s, float t) {
+void gxpipe::texCoord2f32(float s, float t) {
   if (gxraster::g_bDrawing) gxraster::texCoord(s, t);
   if (quickWrite(writeCode(false, false, true, GX_DIRECT))) {
-    if ((*s_pExpectedWrite & kTexture0Write) && s_bDrawRecorded) gxstand::recordTexCoord(s, t);
+    if ((*g_pnExpectedWrite & kTexture0Write) && s_bDrawRecorded) gxstand::recordTexCoord(s, t);
     attributeWritten();
     return;
   }

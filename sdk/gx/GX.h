@@ -196,16 +196,45 @@ void GXSetArray(GXAttr attr, const void* base, uint8_t stride);
 
 // Immediate vertices: GXBegin, then every vertex's attributes in descriptor order, GXEnd.
 void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t vertexCount);
-void GXPosition3f32(float x, float y, float z);
+
+// On the console an attribute write is a store into the write-gather pipe, inlined at the
+// caller. The stand-in's inline part takes a write that its primitive expects next while
+// nothing draws or records the primitive: GXBegin checked the primitive whole and lays out
+// the expected writes, so such a write only moves the cursor. Any other write (a wrong one,
+// one outside a primitive, one that is drawn or recorded) goes the long way below.
+namespace gxpipe {
+extern const uint8_t* g_pnExpectedWrite;
+// The codes of the four direct writes, as GXBegin lays them out.
+enum : uint8_t { kPosition3f32 = 1, kNormal3f32 = 5, kColor4u8 = 9, kTexCoord2f32 = 13 };
+void position3f32(float x, float y, float z);
+void normal3f32(float x, float y, float z);
+void color4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void texCoord2f32(float s, float t);
+inline bool take(uint8_t code) {
+  if (__builtin_expect(*g_pnExpectedWrite != code, 0)) return false;
+  ++g_pnExpectedWrite;
+  return true;
+}
+}  // namespace gxpipe
+
+inline void GXPosition3f32(float x, float y, float z) {
+  if (!gxpipe::take(gxpipe::kPosition3f32)) gxpipe::position3f32(x, y, z);
+}
 void GXPosition1x8(uint8_t index);
 void GXPosition1x16(uint16_t index);
-void GXNormal3f32(float x, float y, float z);
+inline void GXNormal3f32(float x, float y, float z) {
+  if (!gxpipe::take(gxpipe::kNormal3f32)) gxpipe::normal3f32(x, y, z);
+}
 void GXNormal1x8(uint8_t index);
 void GXNormal1x16(uint16_t index);
-void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+inline void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (!gxpipe::take(gxpipe::kColor4u8)) gxpipe::color4u8(r, g, b, a);
+}
 void GXColor1x8(uint8_t index);
 void GXColor1x16(uint16_t index);
-void GXTexCoord2f32(float s, float t);
+inline void GXTexCoord2f32(float s, float t) {
+  if (!gxpipe::take(gxpipe::kTexCoord2f32)) gxpipe::texCoord2f32(s, t);
+}
 void GXTexCoord1x8(uint8_t index);
 void GXTexCoord1x16(uint16_t index);
 void GXEnd();

@@ -71,6 +71,12 @@ class CFillPool {
 
   void runLater(int count, FillJob job, void* context) { begin(count, job, context, true); }
 
+  // Whether a round begun with runLater has jobs untaken or a worker still in them.
+  bool busy() const {
+    return m_bRunning && (m_nNext.load(std::memory_order_relaxed) < m_nCount ||
+                          m_nWorking.load(std::memory_order_relaxed) > 0);
+  }
+
   // The asking thread takes the jobs the workers have not, closes the round to workers
   // still waking, and waits for those in it.
   void finish() {
@@ -164,8 +170,10 @@ class CFillPool {
         --m_nToWake;
         pthread_cond_signal(&m_oWork);
       }
+      m_nWorking.fetch_add(1, std::memory_order_relaxed);
       pthread_mutex_unlock(&m_oMutex);
       takeJobs(thread, job, context, count);
+      m_nWorking.fetch_sub(1, std::memory_order_relaxed);
       pthread_mutex_lock(&m_oMutex);
       if (--m_nActive == 0) pthread_cond_signal(&m_oDone);
     }
@@ -188,6 +196,7 @@ class CFillPool {
   void* m_poContext = nullptr;
   int m_nCount = 0;
   std::atomic<int> m_nNext{0};
+  std::atomic<int> m_nWorking{0};  // workers taking jobs (read without the mutex by busy)
 };
 
 CFillPool& fillPool() {
@@ -202,6 +211,8 @@ void runFillJobs(int count, FillJob job, void* context) { fillPool().run(count, 
 void startFillJobs(int count, FillJob job, void* context) { fillPool().runLater(count, job, context); }
 
 void finishFillJobs() { fillPool().finish(); }
+
+bool fillJobsBusy() { return fillPool().busy(); }
 
 int fillThreads() { return fillPool().threads(); }
 

@@ -21,6 +21,9 @@ void runFillJobs(int count, FillJob job, void* context);
 // startFillJobs finish it first). With one fill thread the jobs are done before it returns.
 void startFillJobs(int count, FillJob job, void* context);
 void finishFillJobs();
+// Whether the round begun so still has jobs not taken, or a worker in one; a hint only (the
+// answer may change as soon as it is given): finishFillJobs is what waits for them.
+bool fillJobsBusy();
 
 // How many threads fill (1 to kMaxFillThreads): by default as many as the processors this
 // process may run on, or the host option --gx-threads. Setting it stops the threads there

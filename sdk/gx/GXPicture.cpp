@@ -8,12 +8,14 @@
 
 #include "sdk/font/ROMFontImage.h"
 #include "sdk/gx/GX.h"
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -291,18 +293,38 @@ bool pictureKept() { return s_oFolder.empty() || s_nTaken % static_cast<uint32_t
 // A display copy whose picture is left out, counted as shown.
 void pictureLeftOut() { ++s_nTaken; }
 
-// Called by the display copy with the embedded frame buffer (RGBA rows).
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
-  s_oLastRgb.resize(size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = efb + (size_t(top + y) * efbWidth + left) * 4;
-    uint8_t* out = &s_oLastRgb[size_t(y) * width * 3];
-    for (int x = 0; x < width; ++x) {
+namespace {
+
+// The display copy's rows are taken by the fill threads, this many at a time: the drawing
+// thread would otherwise spend on them the time of many draws, once a frame.
+const int kPictureBandRows = 16;
+
+struct SPictureCopy {
+  const uint8_t* pnEfb;
+  int nEfbWidth, nLeft, nTop, nWidth, nHeight;
+};
+
+void copyPictureBand(int band, int, void* context) {
+  const SPictureCopy& copy = *static_cast<const SPictureCopy*>(context);
+  const int last = std::min(copy.nHeight, (band + 1) * kPictureBandRows);
+  for (int y = band * kPictureBandRows; y < last; ++y) {
+    const uint8_t* row = copy.pnEfb + (size_t(copy.nTop + y) * copy.nEfbWidth + copy.nLeft) * 4;
+    uint8_t* out = &s_oLastRgb[size_t(y) * copy.nWidth * 3];
+    for (int x = 0; x < copy.nWidth; ++x) {
       out[3 * x] = row[4 * x];
       out[3 * x + 1] = row[4 * x + 1];
       out[3 * x + 2] = row[4 * x + 2];
     }
   }
+}
+
+}  // namespace
+
+// Called by the display copy with the embedded frame buffer (RGBA rows).
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
+  s_oLastRgb.resize(size_t(width) * height * 3);
+  SPictureCopy copy = {efb, efbWidth, left, top, width, height};
+  runFillJobs((height + kPictureBandRows - 1) / kPictureBandRows, copyPictureBand, &copy);
   showPicture(width, height);
 }
 

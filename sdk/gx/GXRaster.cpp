@@ -68,6 +68,10 @@ struct SState {
   uint8_t aanAmbient[2][4] = {};
   uint8_t aanMaterial[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
   GXLightObj aoLight[8] = {};
+  // What every vertex would work out again from a loaded light: its colour from 0 to 1,
+  // and its direction normalised (the specular half-angle).
+  float aafLightColour[8][4] = {};
+  float aafLightHalf[8][3] = {};
   // Texturing.
   int nTexGens = 0;
   STexGen aoTexGen[kMaxTexCoords];
@@ -324,14 +328,14 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
     if (!(ctrl.nLightMask & (1 << n))) continue;
     const GXLightObj& light = s.aoLight[n];
     float toLight[3] = {light.px - eye[0], light.py - eye[1], light.pz - eye[2]};
-    float distance = std::sqrt(dot3(toLight, toLight));
+    // Only the spotlight's attenuation reads the distance.
+    float distance = ctrl.nAttenuation == GX_AF_SPOT ? std::sqrt(dot3(toLight, toLight)) : 0.0f;
     normalise(toLight);
     float nDotL = dot3(normal, toLight);
     float diffuse = ctrl.nDiffuse == GX_DF_NONE ? 1.0f : ctrl.nDiffuse == GX_DF_SIGN ? nDotL : std::max(nDotL, 0.0f);
     float attenuation = 1.0f;
     if (ctrl.nAttenuation == GX_AF_SPEC) {
-      float half[3] = {light.nx, light.ny, light.nz};
-      normalise(half);
+      const float* half = s.aafLightHalf[n];
       float c = nDotL > 0.0f ? std::max(dot3(normal, half), 0.0f) : 0.0f;
       float angle = std::max(light.a0 + light.a1 * c + light.a2 * c * c, 0.0f);
       float dist = light.k0 + light.k1 * c + light.k2 * c * c;
@@ -344,29 +348,48 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
       attenuation = dist != 0.0f ? angle / dist : 0.0f;
     }
     float k = diffuse * attenuation;
-    sum[0] += light.color.r / 255.0f * k;
-    sum[1] += light.color.g / 255.0f * k;
-    sum[2] += light.color.b / 255.0f * k;
-    sum[3] += light.color.a / 255.0f * k;
+    const float* colour = s.aafLightColour[n];
+    sum[0] += colour[0] * k;
+    sum[1] += colour[1] * k;
+    sum[2] += colour[2] * k;
+    sum[3] += colour[3] * k;
   }
 }
 
-// One colour channel's colour (components first..last of 0 red .. 3 alpha).
-void channelColour(int channel, const SChannelCtrl& ctrl, const SInVertex& v, const float eye[3],
+// One colour channel's colour (components first..last of 0 red .. 3 alpha), each component
+// under ctrl[component].
+void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVertex& v, const float eye[3],
                    const float normal[3], int first, int last, float out[4]) {
   const float* vertexColour = v.aafColour[channel];
   float sum[4] = {0, 0, 0, 0};
-  if (ctrl.bEnable) {
+  if (ctrl[first]->bEnable) {
     for (int i = first; i <= last; ++i) {
-      sum[i] = ctrl.nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
+      sum[i] = ctrl[i]->nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
     }
-    lightSum(ctrl, eye, normal, sum);
+    lightSum(*ctrl[first], eye, normal, sum);
   }
   for (int i = first; i <= last; ++i) {
-    float material = ctrl.nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
-    float light = ctrl.bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
+    float material = ctrl[i]->nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
+    float light = ctrl[i]->bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
     out[i] = material * light;
   }
+}
+
+// A channel's colour and alpha. Where both are lit by the same lights alike, the light is
+// summed once for the four components: each component's sum takes the same steps in the
+// same order as it would alone.
+void channelColours(int c, const SInVertex& v, const float eye[3], const float normal[3], float out[4]) {
+  const SChannelCtrl& colour = s.aoChan[c];
+  const SChannelCtrl& alpha = s.aoChan[2 + c];
+  const SChannelCtrl* const ctrl[4] = {&colour, &colour, &colour, &alpha};
+  const bool sameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
+                          colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
+  if (sameLights) {
+    channelColour(c, ctrl, v, eye, normal, 0, 3, out);
+    return;
+  }
+  channelColour(c, ctrl, v, eye, normal, 0, 2, out);
+  channelColour(c, ctrl, v, eye, normal, 3, 3, out);
 }
 
 void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], float out[3]) {
@@ -421,8 +444,7 @@ void processVertex(const SInVertex& v, float* out) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
       continue;
     }
-    channelColour(c, s.aoChan[c], v, eye, normal, 0, 2, colour);
-    channelColour(c, s.aoChan[2 + c], v, eye, normal, 3, 3, colour);
+    channelColours(c, v, eye, normal, colour);
   }
   for (int t = 0; t < s.nTexGens; ++t) texGen(s.aoTexGen[t], v, out + kColour0, out + kTex + 3 * t);
 }
@@ -447,14 +469,15 @@ float planeDistance(const float* v, int plane) {
 
 typedef float SClipVertex[kVaryings];
 
+// The first plane clipped against: an orthographic depth outside the range clamps instead,
+// as 2D draws sit right on the near plane and must not vanish by a rounding.
+int firstClipPlane() { return s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2; }
+
 // Clips a convex polygon against the planes; answers the vertex count left.
 int clipPolygon(SClipVertex* poly, int count, SClipVertex* scratch) {
   SClipVertex* in = poly;
   SClipVertex* out = scratch;
-  // An orthographic depth outside the range clamps instead: 2D draws sit right on the
-  // near plane and must not vanish by a rounding.
-  int first = s.bClip && s.nProjectionType == GX_PERSPECTIVE ? 0 : 2;
-  for (int plane = first; plane < 7 && count >= 3; ++plane) {
+  for (int plane = firstClipPlane(); plane < 7 && count >= 3; ++plane) {
     // A plane with every vertex inside leaves the polygon as it is.
     bool inside = true;
     for (int i = 0; i < count && inside; ++i) inside = planeDistance(in[i], plane) >= 0.0f;
@@ -551,6 +574,21 @@ void setUpFill() {
   s_bFillChanged = false;
 }
 
+// Whether the culling mode drops a polygon of screen vertices: clockwise on the screen
+// (y down) is the front.
+bool culled(const SScreenVertex* const* screen, int count) {
+  float area = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const SScreenVertex& p = *screen[i];
+    const SScreenVertex& q = *screen[(i + 1) % count];
+    area += p.fX * q.fY - q.fX * p.fY;
+  }
+  bool front = area > 0.0f;
+  if (s.nCull == GX_CULL_ALL) return true;
+  if (s.nCull == GX_CULL_BACK && !front) return true;
+  return s.nCull == GX_CULL_FRONT && front;
+}
+
 // Draws a triangle of transformed vertices: clip, cull, fill.
 void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
   SClipVertex poly[12], scratch[12];
@@ -560,21 +598,46 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
   int count = clipPolygon(poly, 3, scratch);
   if (count < 3) return;
   SScreenVertex screen[12];
-  for (int i = 0; i < count; ++i) toScreen(poly[i], screen[i]);
-  if (cull) {
-    // Clockwise on the screen (y down) is the front.
-    float area = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      const SScreenVertex& p = screen[i];
-      const SScreenVertex& q = screen[(i + 1) % count];
-      area += p.fX * q.fY - q.fX * p.fY;
-    }
-    bool front = area > 0.0f;
-    if (s.nCull == GX_CULL_ALL) return;
-    if (s.nCull == GX_CULL_BACK && !front) return;
-    if (s.nCull == GX_CULL_FRONT && front) return;
+  const SScreenVertex* order[12];
+  for (int i = 0; i < count; ++i) {
+    toScreen(poly[i], screen[i]);
+    order[i] = &screen[i];
   }
+  if (cull && culled(order, count)) return;
   for (int i = 1; i + 1 < count; ++i) fillTriangle(s_oFill, screen[0], screen[i], screen[i + 1]);
+}
+
+// A draw's vertices, transformed: each one's clip-space varyings, the planes it lies outside
+// of (a bit each), and where it lies inside all, its screen vertex. Most triangles lie
+// inside every plane: they are drawn from their vertices' screen vertices, each worked out
+// once however many triangles share it, with what clipping would leave them.
+CScratch<uint8_t> s_oOutside;
+CScratch<SScreenVertex> s_oScreen;
+
+void classifyVertices(int count) {
+  s_oOutside.resize(size_t(count));
+  s_oScreen.resize(size_t(count));
+  const int first = firstClipPlane();
+  for (int i = 0; i < count; ++i) {
+    const float* v = &s_oOut[size_t(i) * kVaryings];
+    uint8_t outside = 0;
+    for (int plane = first; plane < 7; ++plane) {
+      if (!(planeDistance(v, plane) >= 0.0f)) outside = static_cast<uint8_t>(outside | 1u << plane);
+    }
+    s_oOutside[size_t(i)] = outside;
+    if (outside == 0) toScreen(v, s_oScreen[size_t(i)]);
+  }
+}
+
+// Triangle a, b, c of the draw's vertices (by index).
+void drawTriangleOf(int a, int b, int c, bool cull) {
+  if ((s_oOutside[size_t(a)] | s_oOutside[size_t(b)] | s_oOutside[size_t(c)]) != 0) {
+    drawTriangle(&s_oOut[size_t(a) * kVaryings], &s_oOut[size_t(b) * kVaryings], &s_oOut[size_t(c) * kVaryings], cull);
+    return;
+  }
+  const SScreenVertex* screen[3] = {&s_oScreen[size_t(a)], &s_oScreen[size_t(b)], &s_oScreen[size_t(c)]};
+  if (cull && culled(screen, 3)) return;
+  fillTriangle(s_oFill, *screen[0], *screen[1], *screen[2]);
 }
 
 // A line or point as a screen rectangle of two triangles (never culled).
@@ -629,25 +692,29 @@ void drawVertices(uint8_t primitive, int count) {
   float lineWidth = s.nLineWidth / 6.0f < 1.0f ? 1.0f : s.nLineWidth / 6.0f;
   switch (primitive) {
     case GX_QUADS:
+      classifyVertices(count);
       for (int i = 0; i + 3 < count; i += 4) {
-        drawTriangle(at(i), at(i + 1), at(i + 2), true);
-        drawTriangle(at(i), at(i + 2), at(i + 3), true);
+        drawTriangleOf(i, i + 1, i + 2, true);
+        drawTriangleOf(i, i + 2, i + 3, true);
       }
       break;
     case GX_TRIANGLES:
-      for (int i = 0; i + 2 < count; i += 3) drawTriangle(at(i), at(i + 1), at(i + 2), true);
+      classifyVertices(count);
+      for (int i = 0; i + 2 < count; i += 3) drawTriangleOf(i, i + 1, i + 2, true);
       break;
     case GX_TRIANGLESTRIP:
+      classifyVertices(count);
       for (int i = 0; i + 2 < count; ++i) {
         if (i % 2 == 0) {
-          drawTriangle(at(i), at(i + 1), at(i + 2), true);
+          drawTriangleOf(i, i + 1, i + 2, true);
         } else {
-          drawTriangle(at(i + 1), at(i), at(i + 2), true);
+          drawTriangleOf(i + 1, i, i + 2, true);
         }
       }
       break;
     case GX_TRIANGLEFAN:
-      for (int i = 1; i + 1 < count; ++i) drawTriangle(at(0), at(i), at(i + 1), true);
+      classifyVertices(count);
+      for (int i = 1; i + 1 < count; ++i) drawTriangleOf(0, i, i + 1, true);
       break;
     case GX_LINES:
       for (int i = 0; i + 1 < count; i += 2) drawWide(at(i), at(i + 1), lineWidth);
@@ -1029,7 +1096,16 @@ void loadTlut(const GXTlutObj& tlut, uint32_t slot) {
 
 void loadLight(const GXLightObj& light, int n) {
   if (g_bRecording) recordLight(light, n);
-  if (n >= 0 && n < 8) s.aoLight[n] = light;
+  if (n < 0 || n >= 8) return;
+  s.aoLight[n] = light;
+  const GXColor& c = light.color;
+  const uint8_t components[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) s.aafLightColour[n][i] = components[i] / 255.0f;
+  float* half = s.aafLightHalf[n];
+  half[0] = light.nx;
+  half[1] = light.ny;
+  half[2] = light.nz;
+  normalise(half);
 }
 
 void begin(uint8_t primitive, uint8_t format, uint16_t count) {

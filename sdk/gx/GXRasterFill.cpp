@@ -1307,8 +1307,10 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   reach.bDepth = reach.bDepth || (p.bZCompare && p.bZUpdate);
   b.nPixels += int64_t(t.nX1 - t.nX0 + 1) * (t.nY1 - t.nY0 + 1);
   // A frame whose picture is left out keeps its batch: the copy that ends it may drop it
-  // unfilled.
-  if (b.nPixels >= kBatchPixels && fillThreads() > 1 && pictureKept()) fillKept(false);
+  // unfilled. While the fill threads are still in the batch before, this one grows: the
+  // drawing thread goes on with its draws instead of filling what they have not taken yet
+  // and waiting for their last tiles.
+  if (b.nPixels >= kBatchPixels && fillThreads() > 1 && pictureKept() && !fillJobsBusy()) fillKept(false);
 }
 
 void flushFill() {

@@ -186,7 +186,9 @@ struct SDecodedTexture {
   uint64_t nLastUse = 0;
 };
 
-const int kDecodedTexturesKept = 24;  // more than the 16 maps one draw can sample
+// More than the 16 maps one draw can sample, and than the textures a frame of the fight
+// samples with the copies it makes (24 places decoded some twenty textures again a frame).
+const int kDecodedTexturesKept = 64;
 SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
 uint64_t s_nDecodedTextureUses = 0;
 // The uses up to this one were by draws that have their pixels; a texture used since is
@@ -293,6 +295,16 @@ void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
   runFillJobs(job.nBands, decodeBand, &job);
 }
 
+// The components no texel differs in from the first (differing: the bits any texel has
+// other than the first's).
+void setConstant(SDecodedTexture& d, uint32_t first, uint32_t differing) {
+  d.nConstantTexel = first;
+  d.nConstant = 0;
+  for (int c = 0; c < 4; ++c) {
+    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  }
+}
+
 void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
   const STexMap& map = *sampler.poMap;
   d.poImage = map.oObj.image;
@@ -313,14 +325,13 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
   }
   d.oTexels.resize(total);
   for (int l = 0; l < levels; ++l) decodeLevel(map, sampler.aoLevel[l], d.oTexels.data() + d.anLevelStart[l]);
-  // The components no texel differs in from the first.
   const uint32_t* texels = d.oTexels.data();
   uint32_t differing = 0;
   for (size_t i = 0; i < total; ++i) differing |= texels[i] ^ texels[0];
-  d.nConstantTexel = total > 0 ? texels[0] : 0;
-  d.nConstant = 0;
-  for (int c = 0; c < 4 && total > 0; ++c) {
-    if ((differing >> (8 * c) & 255u) == 0) d.nConstant = static_cast<uint8_t>(d.nConstant | 1u << c);
+  if (total > 0) {
+    setConstant(d, texels[0], differing);
+  } else {
+    setConstant(d, 0, 0xFFFFFFFFu);
   }
 }
 
@@ -749,10 +760,11 @@ void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, c
 namespace {
 
 // Each pixel handed to write with the tile it lands in and its place there; tiles are 4 or
-// 8 texels a side, so shifts find them.
+// 8 texels a side, so shifts find them. write answers the texel as a sample decodes it from
+// what it wrote (packed as the decoded textures are), which goes to texels, w a row.
 template <typename WriteTexel>
 void encodeTiles(const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination,
-                 WriteTexel write) {
+                 uint32_t* texels, WriteTexel write) {
   const int shiftW = tile.nW == 8 ? 3 : 2, shiftH = tile.nH == 8 ? 3 : 2;
   const int tilesAcross = (w + tile.nW - 1) >> shiftW;
   const int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
@@ -760,7 +772,10 @@ void encodeTiles(const SRgba* pixels, int w, int y0, int y1, const STile& tile, 
     uint8_t* tiles = destination + size_t(y >> shiftH) * size_t(tilesAcross) * size_t(tileBytes);
     const int rowInTile = (y & (tile.nH - 1)) << shiftW;
     const SRgba* row = pixels + size_t(y) * size_t(w);
-    for (int x = 0; x < w; ++x) write(row[x], tiles + (x >> shiftW) * tileBytes, rowInTile + (x & (tile.nW - 1)));
+    uint32_t* out = texels + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) {
+      out[x] = write(row[x], tiles + (x >> shiftW) * tileBytes, rowInTile + (x & (tile.nW - 1)));
+    }
   }
 }
 
@@ -769,56 +784,76 @@ void put16(uint8_t* at, int i, uint16_t v) {
   at[2 * i + 1] = static_cast<uint8_t>(v);
 }
 
+uint32_t grey(uint8_t v, uint8_t a) { return packed(SRgba{v, v, v, a}); }
+
 }  // namespace
 
 namespace {
 
 // Rows [y0, y1) of the pixels (y0 a whole number of tiles down) into their tiles, which the
-// caller has cleared.
-void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination) {
+// caller has cleared, and their texels as decoded.
+void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination,
+                uint32_t* texels) {
   switch (format) {
     case GX_TF_I4:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        at[i / 2] |= static_cast<uint8_t>((intensity(p) >> 4) << (i % 2 ? 0 : 4));
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
+        const int v = intensity(p) >> 4;
+        at[i / 2] |= static_cast<uint8_t>(v << (i % 2 ? 0 : 4));
+        return grey(expand4(v), expand4(v));
       });
       break;
     case GX_TF_I8:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) { at[i] = intensity(p); });
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
+        at[i] = intensity(p);
+        return grey(at[i], at[i]);
+      });
       break;
     case GX_TF_IA4:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
         at[i] = static_cast<uint8_t>((p.a & 0xF0) | intensity(p) >> 4);
+        return grey(expand4(at[i] & 15), expand4(at[i] >> 4));
       });
       break;
     case GX_TF_RGBA8:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
         at[2 * i] = p.a;
         at[2 * i + 1] = p.r;
         at[32 + 2 * i] = p.g;
         at[32 + 2 * i + 1] = p.b;
+        return packed(p);
       });
       break;
     case GX_TF_IA8:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        put16(at, i, static_cast<uint16_t>(p.a << 8 | intensity(p)));
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
+        const uint16_t v = static_cast<uint16_t>(p.a << 8 | intensity(p));
+        put16(at, i, v);
+        return packed(fromIa8(v));
       });
       break;
     case GX_TF_RGB565:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        put16(at, i, static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3));
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
+        const uint16_t v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3);
+        put16(at, i, v);
+        return packed(fromRgb565(v));
       });
       break;
     default:
-      encodeTiles(pixels, w, y0, y1, tile, destination, [](const SRgba& p, uint8_t* at, int i) {
-        if (p.a >= 0xE0) {
-          put16(at, i, static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3));
-        } else {
-          put16(at, i, static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4));
-        }
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
+        const uint16_t v =
+            p.a >= 0xE0 ? static_cast<uint16_t>(0x8000 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | p.b >> 3)
+                        : static_cast<uint16_t>((p.a >> 5) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | p.b >> 4);
+        put16(at, i, v);
+        return packed(fromRgb5a3(v));
       });
       break;
   }
 }
+
+// A large block is encoded by the fill threads in bands of whole tiles. Each texel is kept
+// as well as a sample decodes it from the bytes written, in a place of the cache of decoded
+// textures beside a copy of those bytes: a copy of the frame buffer is sampled by the draws
+// after it, and finds its texels there as the cache would decode them from memory.
+const int kMaxBands = (1024 + kBandRows - 1) / kBandRows;
 
 struct SEncodeJob {
   uint32_t nFormat;
@@ -826,13 +861,33 @@ struct SEncodeJob {
   int nW, nH, nBands;
   STile oTile;
   uint8_t* pnDestination;
+  // The place the texels go to, and each band's first texel and the components its
+  // texels differ in from it.
+  SDecodedTexture* poDecoded;
+  uint32_t anFirst[kMaxBands], anDiffering[kMaxBands];
 };
 
 void encodeBand(int band, int, void* context) {
-  const SEncodeJob& job = *static_cast<const SEncodeJob*>(context);
+  SEncodeJob& job = *static_cast<SEncodeJob*>(context);
   const int rows = job.nBands == 1 ? job.nH : kBandRows;
-  encodeRows(job.nFormat, job.poPixels, job.nW, band * rows, std::min(job.nH, (band + 1) * rows), job.oTile,
-             job.pnDestination);
+  const int y0 = band * rows, y1 = std::min(job.nH, (band + 1) * rows);
+  SDecodedTexture& d = *job.poDecoded;
+  uint32_t* texels = d.oTexels.data();
+  // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
+  // texels' halves into their bytes, and a tile the block's edge cuts keeps zeros).
+  const size_t tileRowBytes = size_t((job.nW + job.oTile.nW - 1) / job.oTile.nW) *
+                              size_t(job.oTile.nW * job.oTile.nH * job.oTile.nBits / 8);
+  const size_t from = size_t(y0 / job.oTile.nH) * tileRowBytes;
+  const size_t to = size_t((y1 + job.oTile.nH - 1) / job.oTile.nH) * tileRowBytes;
+  memset(job.pnDestination + from, 0, to - from);
+  encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination, texels);
+  memcpy(d.oBytes.data() + from, job.pnDestination + from, to - from);
+  const uint32_t* first = texels + size_t(y0) * size_t(job.nW);
+  const uint32_t* end = texels + size_t(y1) * size_t(job.nW);
+  uint32_t differing = 0;
+  for (const uint32_t* t = first; t < end; ++t) differing |= *t ^ *first;
+  job.anFirst[band] = *first;
+  job.anDiffering[band] = differing;
 }
 
 }  // namespace
@@ -846,12 +901,48 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
     default:
       return false;
   }
+  if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return false;
   int tilesAcross = (w + tile.nW - 1) / tile.nW;
   int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
   int tilesDown = (h + tile.nH - 1) / tile.nH;
-  memset(destination, 0, size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes));
-  SEncodeJob job = {format, pixels, w, h, bandsOf(w, h), tile, destination};
+  const size_t bytes = size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes);
+  SEncodeJob job;
+  job.nFormat = format;
+  job.poPixels = pixels;
+  job.nW = w;
+  job.nH = h;
+  job.nBands = bandsOf(w, h);
+  job.oTile = tile;
+  job.pnDestination = destination;
+  // The texture as a map that samples it would name: level 0, no palette.
+  STexMap map = {};
+  map.bLoaded = true;
+  map.oObj.image = destination;
+  map.oObj.width = static_cast<uint16_t>(w);
+  map.oObj.height = static_cast<uint16_t>(h);
+  map.oObj.format = format;
+  SDecodedTexture* d = decodingPlace(map, 1, bytes, 0);
+  if (d == nullptr) {
+    flushFill();
+    d = decodingPlace(map, 1, bytes, 0);
+  }
+  d->poImage = destination;
+  d->nFormat = format;
+  d->nPaletteFormat = 0;
+  d->nW = w;
+  d->nH = h;
+  d->nLevels = 1;
+  d->nImageBytes = bytes;
+  d->nPaletteBytes = 0;
+  d->oBytes.resize(bytes);
+  d->anLevelStart[0] = 0;
+  d->oTexels.resize(size_t(w) * size_t(h));
+  job.poDecoded = d;
   runFillJobs(job.nBands, encodeBand, &job);
+  uint32_t differing = 0;
+  for (int b = 0; b < job.nBands; ++b) differing |= job.anDiffering[b] | (job.anFirst[b] ^ job.anFirst[0]);
+  setConstant(*d, job.anFirst[0], differing);
+  d->nLastUse = ++s_nDecodedTextureUses;
   return true;
 }
 

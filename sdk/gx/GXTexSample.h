@@ -107,7 +107,8 @@ void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, c
                         int n, int* out, int stride);
 
 // Writes a w by h block of pixels (RGBA, row-major) as a texture of the format in its tiled
-// layout; false for a format the copy cannot write.
+// layout; false for a format the copy cannot write or a side outside 1 to 1024. The block's
+// texels are kept decoded, as a sampler finds them while memory holds those bytes.
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination);
 
 }  // namespace gxraster

@@ -46,6 +46,10 @@ class AIEnragedTest : public CAICharacterFixture {
     ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
   }
   void TearDown() override {
+    if (m_bHeroSaved) {
+      gHeroList[0] = m_poSavedHero;
+      gHeroCount = m_nSavedHeroCount;
+    }
     for (CActor* a : m_filed) gPortalSet.removeActorFromBsp(a);
     m_poGame->unloadLevel();
     unloadAvoidanceLevel();
@@ -67,9 +71,24 @@ class AIEnragedTest : public CAICharacterFixture {
     m_filed.push_back(g);
     return g;
   }
+  // A hero far ahead on +z for the runs to aim at, and the runs steering straight on to the
+  // ledge; the game's hero is put back when the test ends.
+  void runStraightAtAHero() {
+    CAITestGrunt* hero = runner(CVector(5, 0, 40));
+    m_poSavedHero = gHeroList[0];
+    m_nSavedHeroCount = gHeroCount;
+    m_bHeroSaved = true;
+    gHeroList[0] = hero;
+    gHeroCount = 1;
+    CAICharacter::sGVar_oPage.fEnraged_DistDisableTurn = 50.0f;
+    CAICharacter::sGVar_oPage.fEnraged_DistToRunAfterTrack = 100.0f;
+  }
   static bool collidesWithCharacters(CAITestGrunt* g) { return (GeomGetCollideBits(g->m_poBodyGeom) & 0x10u) != 0; }
 
   std::vector<CActor*> m_filed;
+  CActor* m_poSavedHero = nullptr;
+  int m_nSavedHeroCount = 0;
+  bool m_bHeroSaved = false;
 };
 
 TEST_F(AIEnragedTest, TheRunNeedsAFloorAheadAndStopsAtWallsButNotAtCharacters) {
@@ -98,13 +117,7 @@ TEST_F(AIEnragedTest, TheRunNeedsAFloorAheadAndStopsAtWallsButNotAtCharacters) {
 }
 
 TEST_F(AIEnragedTest, TheRunPassesThroughCharactersAndEndsOnTheGroundAtALedge) {
-  CAITestGrunt* hero = runner(CVector(5, 0, 40));
-  CActor* const savedHero = gHeroList[0];
-  const int savedCount = gHeroCount;
-  gHeroList[0] = hero;
-  gHeroCount = 1;
-  CAICharacter::sGVar_oPage.fEnraged_DistDisableTurn = 50.0f;  // runs straight on
-  CAICharacter::sGVar_oPage.fEnraged_DistToRunAfterTrack = 100.0f;
+  runStraightAtAHero();
   CAITestGrunt* g = runner(CVector(5, 0, 9));
   g->m_poSM->s(S_ENRAGED);
   EXPECT_TRUE(collidesWithCharacters(g)) << "the enraged reaction still collides";
@@ -124,8 +137,41 @@ TEST_F(AIEnragedTest, TheRunPassesThroughCharactersAndEndsOnTheGroundAtALedge) {
   EXPECT_EQ(state(g), S_GROUND) << "the blocked run ends on the ground";
   EXPECT_LT(g->getWorldPosition().z, 20.0f) << "stopped at the ledge";
   EXPECT_TRUE(collidesWithCharacters(g)) << "leaving the run restores the collision";
-  gHeroList[0] = savedHero;
-  gHeroCount = savedCount;
+}
+
+// Only a hit of the run itself ends it in the enraged attack: a blow that landed before the
+// rage (the punch or smash before a knock-down it gets up from charging) leaves the run to go on.
+TEST_F(AIEnragedTest, OnlyTheRunsOwnHitEndsItInTheAttack) {
+  runStraightAtAHero();
+  const struct {
+    const char* szCase;
+    bool bLandedBefore;
+    int nHitAfterRunFrames;  // -1: the run hits nobody
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a blow landed before the rage", true, -1, {"39", "40", "42"}},
+      {"the run's own hit", false, 3, {"39", "40", "41"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    CAITestGrunt* g = runner(CVector(5, 0, 9));
+    if (c.bLandedBefore) g->m_mBehaviour |= CAICharacter::kBehaviourLandedHit;
+    g->m_poSM->s(S_ENRAGED);
+    std::vector<std::string> seen;
+    int runFrames = 0;
+    for (int frame = 0; frame < 200 && state(g) == S_ENRAGED; ++frame) {
+      const int current = g->m_modelInstance.eAnimation_GetAnimationEnumCurrent(0);
+      if (current == 40) {
+        g->setWorldPosition(g->getWorldPosition() + CVector(0.0f, 0.0f, 1.0f));
+        if (runFrames++ == c.nHitAfterRunFrames) g->m_mBehaviour |= CAICharacter::kBehaviourLandedHit;
+      }
+      const std::string now = std::to_string(current);
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      step(g);
+    }
+    EXPECT_EQ(seen, c.expected);
+    if (c.bLandedBefore) EXPECT_GT(runFrames, 3) << "it ran on towards the ledge";
+  }
 }
 
 TEST_F(AIEnragedTest, ADeadBodyNoLongerCollidesWithCharactersUnlessItsClassKeepsIt) {

@@ -36,9 +36,10 @@ class CGruntDiscFixture : public CGruntFixture {
     for (const auto& entry : std::filesystem::directory_iterator(builtDisc() + folder))
       if (entry.is_regular_file()) copyFromDisc(folder + entry.path().filename().string());
   }
-  // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE.
-  CDirerEreduze* grunt() {
-    CDirerEreduze* g = static_cast<CDirerEreduze*>(CDirerEreduze::CreateFunc());
+  // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE
+  // (another soldier class on the same body when given its factory).
+  CDirerEreduze* grunt(CEntity* (*create)() = &CDirerEreduze::CreateFunc) {
+    CDirerEreduze* g = static_cast<CDirerEreduze*>(create());
     g->setName("Grunt");
     m_poGame->addActorToList(g);
     DynamicString error;

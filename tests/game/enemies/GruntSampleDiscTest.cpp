@@ -5,13 +5,25 @@
 #include "game/enemies/DirerEreduze.h"
 
 #include "anim/SkeletalAnimation.h"
+#include "game/enemies/StrongGrunt.h"
+#include "tests/game/enemies/EnemyClassTweaks.h"
 #include "tests/game/enemies/GruntDiscFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class GruntSampleDiscTest : public CGruntDiscFixture {};
+class GruntSampleDiscTest : public CGruntDiscFixture {
+ protected:
+  void SetUp() override {
+    CGruntDiscFixture::SetUp();
+    CStrongGrunt::initClass(gActorClassRegistry);
+  }
+  void TearDown() override {
+    resetEnemyPages({&CStrongGrunt::sGVar_oTweaks});
+    CGruntDiscFixture::TearDown();
+  }
+};
 
 TEST_F(GruntSampleDiscTest, TheGruntHasTheBodyAndEveryMoveOfTheFirstFight) {
   CDirerEreduze* g = grunt();
@@ -90,6 +102,45 @@ TEST_F(GruntSampleDiscTest, HitsTakeHimThroughHurtGroundAndDeathToTheEndOfHisBod
   EXPECT_TRUE(runOut(g, S_DEAD, 0.2f));
   EXPECT_EQ(state(g), S_DONE);
   EXPECT_FLOAT_EQ(g->m_fHealth, 0.0f);
+}
+
+// The brawler and the strong grunt share the disc's grunt body: an officer's shout can only
+// enrage a soldier whose body has the enraged reaction, so both need the rage's moves, the
+// run's blow window, and the roar that sets the rage going.
+TEST_F(GruntSampleDiscTest, EitherUnarmedGruntOnTheDiscBodyCanBeShoutedIntoTheEnragedRun) {
+  const struct {
+    const char* szClass;
+    CEntity* (*create)();
+  } soldiers[] = {{"CDirerEreduze", &CDirerEreduze::CreateFunc}, {"CStrongGrunt", &CStrongGrunt::CreateFunc}};
+  for (const auto& soldier : soldiers) {
+    SCOPED_TRACE(soldier.szClass);
+    CDirerEreduze* g = grunt(soldier.create);
+    const struct {
+      int eAnimation;
+      const char* szName;
+    } moves[] = {{39, "react_enraged_01"}, {40, "run_enraged_01"}, {41, "atk_enraged_01"}, {42, "dmg_enraged_blocked_01"}};
+    for (const auto& move : moves) {
+      EXPECT_TRUE(g->bModelHas(move.eAnimation)) << move.szName;
+      EXPECT_STREQ(g->m_modelInstance.szAnimation_GetByEnum(move.eAnimation), move.szName);
+    }
+    const int run = g->m_modelInstance.nAnimation_GetAnimationIndexByEnum(40);
+    const int blow = g->m_modelInstance.nAnimation_GetRange("enrageRunDmg");
+    ASSERT_GT(blow, 0);
+    EXPECT_NE(g->m_modelInstance.poAnimation_GetRangeByAnimationIndex(blow, run, 0), nullptr);
+
+    // Another soldier in reach may enrage him, marked enrageable as his set-up marks him: the
+    // test of his body and state passes.
+    g->m_mBehaviour |= CAICharacter::kBehaviourEnrageable;
+    CDirerEreduze* officer = grunt();
+    officer->setWorldPosition(CVector(5, 0, 0));
+    EXPECT_TRUE(CAICharacter::bAIConditionEnrageable(officer, g));
+    ASSERT_TRUE(g->bProcessEvent(E_ENRAGED, officer));
+    EXPECT_EQ(state(g), S_ENRAGED);
+    EXPECT_STREQ(g->m_modelInstance.szAnimation_GetAnimationCurrent(0), "react_enraged_01");
+    EXPECT_GT(g->m_modelInstance.fAnimation_GetSignalFrameByName("react_enraged_01", CAICharacter::kSignalShout, 0),
+              0.0f)
+        << "his roar sets the rage going";
+  }
 }
 
 }  // namespace

@@ -110,6 +110,32 @@ TEST(SM, EventsTheStateHasNoActionForAreRefused) {
   EXPECT_EQ(pelko.machine.nGetFunctionIndex(E_SHOOT), -1);
 }
 
+// Owners write the current state directly as well as through changes: a lookup answers
+// for the state the machine is in now, however it got there.
+TEST(SM, LookupsFollowTheStateHoweverItIsSet) {
+  SOwnedMachine<SM_Pelko> pelko;
+  pelko.machine.vUpdate(0.1f);
+  const EState states[] = {S_SHOOT, S_IDLE, S_SHOOT, S_ZIPLINE, S_SHOOT, S_IDLE};
+  for (EState state : states) {
+    pelko.machine.m_eCurrentState = state;
+    EXPECT_EQ(pelko.machine.bStateHasEvent(E_DONE), state == S_SHOOT) << g_aszStateNames[state];
+  }
+  // Events that share a slot of the machine's memory of event places (E_RUN and E_DONE,
+  // E_ANIM_OVER and E_SHOOT), one listed and one not, asked in turns.
+  pelko.machine.m_eCurrentState = S_SHOOT;
+  const struct {
+    EEvent event;
+    int16_t action;
+  } turns[] = {{E_DONE, 0}, {E_RUN, -1}, {E_DONE, 0}, {E_SHOOT, 2}, {E_ANIM_OVER, -1}, {E_SHOOT, 2}, {E_RUN, -1}};
+  for (const auto& turn : turns)
+    EXPECT_EQ(pelko.machine.nGetFunctionIndex(turn.event), turn.action) << g_aszEEventNames[turn.event];
+  pelko.machine.s(S_SHOOT);
+  EXPECT_TRUE(pelko.machine.bStateHasEvent(E_DONE));
+  EXPECT_TRUE(pelko.machine.bProcessEvent(E_DONE));
+  EXPECT_NE(pelko.machine.m_eCurrentState, S_SHOOT);
+  EXPECT_FALSE(pelko.machine.bStateHasEvent(E_DONE));
+}
+
 TEST(SM, ReSetupActionRunsTheSetupHooksOnly) {
   SOwnedMachine<SM_Pelko> pelko;
   pelko.machine.vUpdate(0.1f);

@@ -3,6 +3,8 @@
 // owner never hit, and a window whose owner or model goes away closes.
 #include "tests/game/weapons/WeaponFixture.h"
 
+#include <string>
+
 namespace {
 
 // A combat character for the first-hit rule: it takes the hit as a box and reports it.
@@ -62,6 +64,8 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
     victims.back()->m_bReport = (i % 2) == 0;
   }
   CWeaponTestVictim* far = makeVictim(CVector(0, 0, 8));
+  DynamicString report;
+  EXPECT_FALSE(m_poWeapon->bReportState(report)) << "a weapon that never struck says nothing";
   frames(6, true);
   EXPECT_TRUE(m_poWeapon->bGetWeaponFlag(CWeaponBase::kFlagInMeleeRange));
   const int32_t window = m_poWeapon->oGetWindowDamage().attackId;
@@ -73,6 +77,8 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
   EXPECT_TRUE(far->m_vecAttackIds.empty());
   EXPECT_TRUE(m_poOwner->m_vecAttackIds.empty()) << "the owner is never hit by its own window";
   EXPECT_EQ(m_poOwner->m_vecReports.size(), 15u) << "each report passed on to the owner";
+  ASSERT_TRUE(m_poWeapon->bReportState(report));
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 15, owner ") + m_poOwner->getName());
   // Out of the range the window closes; the next one hits everybody once again.
   frames(2, false);
   EXPECT_FALSE(m_poWeapon->bGetWeaponFlag(CWeaponBase::kFlagInMeleeRange));
@@ -81,6 +87,8 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
   EXPECT_NE(m_poWeapon->oGetWindowDamage().attackId, window);
   for (CWeaponTestVictim* victim : victims) EXPECT_EQ(victim->m_vecAttackIds.size(), 2u);
   EXPECT_TRUE(m_poOwner->m_vecAttackIds.empty());
+  ASSERT_TRUE(m_poWeapon->bReportState(report));
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 30, owner ") + m_poOwner->getName()) << "counted over its life";
 }
 
 TEST_F(WeaponMelee, TeamRulesDecideWhoIsHurt) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -135,6 +137,30 @@ class GXRasterTest : public ::testing::Test {
   static const SGXPicture& show() {
     GXCopyDisp(s_rasterFrameBuffer, 1);
     return GXHostLastPicture();
+  }
+
+  // A bulge of normals, cells by cells quads over the rectangle from (x0, y0), each corner
+  // sent with the colour colourOf gives it (vertex descriptors of position, normal, colour);
+  // the normal's z falls from top at the middle by fall times the square of the distance.
+  template <typename ColourOf>
+  static void drawBulge(int cells, float x0, float y0, float width, float height, ColourOf colourOf,
+                        float top = 1.0f, float fall = 0.8f) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>(cells * cells * 4));
+    for (int j = 0; j < cells; ++j) {
+      for (int i = 0; i < cells; ++i) {
+        const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+        for (const int* c : corner) {
+          float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
+          float nz = top - fall * (u * u + v * v);
+          float length = std::sqrt(u * u + v * v + nz * nz);
+          GXPosition3f32(x0 + width * c[0] / cells, y0 + height * c[1] / cells, 0.5f);
+          GXNormal3f32(u / length, v / length, nz / length);
+          const GXColor colour = colourOf(c[0], c[1]);
+          GXColor4u8(colour.r, colour.g, colour.b, colour.a);
+        }
+      }
+    }
+    GXEnd();
   }
 
   static uint32_t pixel(const SGXPicture& p, int x, int y) {

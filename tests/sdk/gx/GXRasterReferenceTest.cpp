@@ -382,23 +382,13 @@ TEST_F(GXRasterReferenceTest, ProgramsLightsAndGeneratedCoordinates) {
   GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-  const int cells = 12;
-  GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
-  for (int j = 0; j < cells; ++j) {
-    for (int i = 0; i < cells; ++i) {
-      const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-      for (const int* c : corner) {
-        float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
-        float nz = 1.1f - 0.9f * (u * u + v * v);
-        float length = std::sqrt(u * u + v * v + nz * nz);
-        GXPosition3f32(4 + 120.0f * c[0] / cells, 4 + 88.0f * c[1] / cells, 0.5f);
-        GXNormal3f32(u / length, v / length, nz / length);
-        GXColor4u8(static_cast<uint8_t>(120 + 10 * c[0]), static_cast<uint8_t>(230 - 8 * c[1]), 90,
-                   static_cast<uint8_t>(255 - 9 * c[0]));
-      }
-    }
-  }
-  GXEnd();
+  drawBulge(
+      12, 4.0f, 4.0f, 120.0f, 88.0f,
+      [](int x, int y) {
+        return GXColor{static_cast<uint8_t>(120 + 10 * x), static_cast<uint8_t>(230 - 8 * y), 90,
+                       static_cast<uint8_t>(255 - 9 * x)};
+      },
+      1.1f, 0.9f);
   expectReference("ref-programs");
 }
 

@@ -377,6 +377,53 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+// Draws wait for their pixels until the frame buffer is read, and sample their textures as
+// memory held them when they were made: with more textures than the decoded ones kept,
+// each draw still shows its own, and a texture written over between two draws shows its
+// old texels in the first and its new ones in the second.
+TEST_F(GXRasterTest, WaitingDrawsSampleTheirTexturesAsTheyWereWhenDrawn) {
+  const int textures = 80, across = 16;
+  alignas(32) static uint8_t images[textures][32];  // 4 by 4 texels of RGB565, one tile
+  // The texel of the pixel looked at holds the value; the last texel's blue differs, so that
+  // samples read the texels (a component the same throughout would be written as it is).
+  auto fill = [](uint8_t* image, uint16_t value) {
+    for (int i = 0; i < 16; ++i) {
+      const uint16_t texel = i == 15 ? static_cast<uint16_t>(value ^ 1) : value;
+      image[2 * i] = static_cast<uint8_t>(texel >> 8);
+      image[2 * i + 1] = static_cast<uint8_t>(texel);
+    }
+  };
+  auto valueOf = [](int i) { return static_cast<uint16_t>((i % 32) << 11 | (i / 32 * 16 + 3) << 5 | (31 - i % 32)); };
+  auto colourOf = [](uint16_t v) {
+    auto five = [](uint32_t c) { return c << 3 | c >> 2; };
+    auto six = [](uint32_t c) { return c << 2 | c >> 4; };
+    return five(v >> 11) << 16 | six((v >> 5) & 63) << 8 | five(v & 31);
+  };
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  auto drawWith = [](uint8_t* image, int x, int y) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, image, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    rect(float(x), float(y), float(x + 4), float(y + 4), 0.5f, 0xFFFFFFFF);
+  };
+  for (int i = 0; i < textures; ++i) {
+    fill(images[i], valueOf(i));
+    drawWith(images[i], 4 * (i % across), 4 * (i / across));
+  }
+  // The first texture written over, and drawn again below the others.
+  fill(images[0], 0xF81F);
+  drawWith(images[0], 0, 40);
+  const SGXPicture& p = show();
+  for (int i = 0; i < textures; ++i) {
+    ASSERT_EQ(colourOf(valueOf(i)), pixel(p, 4 * (i % across) + 2, 4 * (i / across) + 2)) << "texture " << i;
+  }
+  EXPECT_EQ(colourOf(0xF81F), pixel(p, 2, 42));
+}
+
 TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
   // A bulge of normals lit by a diffuse light (clamped, over a register ambient) in
   // channel 0 and a specular light in channel 1, summed by the TEV.
@@ -411,28 +458,84 @@ TEST_F(GXRasterTest, TheLightsTheBackEndLoads) {
   GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-  const int cells = 16;
-  GXBegin(GX_QUADS, GX_VTXFMT0, cells * cells * 4);
-  for (int j = 0; j < cells; ++j) {
-    for (int i = 0; i < cells; ++i) {
-      const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-      for (const int* c : corner) {
-        float u = 2.0f * c[0] / cells - 1.0f, v = 2.0f * c[1] / cells - 1.0f;
-        float nz = 1.0f - 0.8f * (u * u + v * v);
-        float length = std::sqrt(u * u + v * v + nz * nz);
-        GXPosition3f32(8 + 48.0f * c[0] / cells, 4 + 40.0f * c[1] / cells, 0.5f);
-        GXNormal3f32(u / length, v / length, nz / length);
-        GXColor4u8(200, 120, 60, 255);
-      }
-    }
-  }
-  GXEnd();
+  drawBulge(16, 8.0f, 4.0f, 48.0f, 40.0f, [](int, int) { return GXColor{200, 120, 60, 255}; });
   const SGXPicture& p = show();
   // Lit from the upper left: brighter there than at the lower right, never below ambient.
   uint32_t upperLeft = pixel(p, 14, 9), lowerRight = pixel(p, 50, 40);
   EXPECT_GT(upperLeft >> 16, lowerRight >> 16);
   EXPECT_GE(lowerRight >> 16, 30u * 200 / 255);
   expectGolden(p, "lights");
+}
+
+// A channel's colour and its alpha are each lit under their own control, whether the two
+// controls are alike or not: with them apart, the colour is what the colour's control gives
+// both, and the alpha what the alpha's gives both.
+TEST_F(GXRasterTest, AChannelsColourAndAlphaAreEachLitUnderTheirOwnControl) {
+  struct SControl {
+    GXBool bEnable;
+    GXColorSrc eAmbient, eMaterial;
+    uint32_t nLights;
+    GXDiffuseFn eDiffuse;
+    GXAttnFn eAttenuation;
+  };
+  const SControl controls[] = {
+      {1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},
+      {1, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},  // the same light, other sources
+      {1, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_SIGN, GX_AF_SPOT},
+      {1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_NONE, GX_AF_SPEC},
+      {0, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},
+  };
+  GXLightObj lights[2];
+  memset(lights, 0, sizeof lights);
+  GXInitLightColor(&lights[0], GXColor{255, 200, 150, 100});
+  GXInitLightPos(&lights[0], -300.0f, -200.0f, 400.0f);
+  GXInitLightAttn(&lights[0], 1, 0, 0, 1, 0, 0);
+  GXInitLightColor(&lights[1], GXColor{90, 180, 255, 220});
+  GXInitLightPos(&lights[1], 40.0f, 30.0f, 60.0f);
+  GXInitLightSpecularDir(&lights[1], 0.3f, -0.4f, -0.8f);
+  GXInitLightAttn(&lights[1], 0.2f, 0.5f, 0.3f, 1.0f, 0.01f, 0.0f);
+  GXLoadLightObjImm(&lights[0], GX_LIGHT0);
+  GXLoadLightObjImm(&lights[1], GX_LIGHT1);
+  GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+  GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 60, 20, 90});
+  GXSetChanMatColor(GX_COLOR0A0, GXColor{220, 160, 240, 200});
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  // A bulge of normals over the screen, its vertex colours varying; the frame buffer's
+  // colours at a grid of pixels.
+  auto drawLit = [](const SControl& colour, const SControl& alpha) {
+    GXSetChanCtrl(GX_COLOR0, colour.bEnable, colour.eAmbient, colour.eMaterial, colour.nLights, colour.eDiffuse,
+                  colour.eAttenuation);
+    GXSetChanCtrl(GX_ALPHA0, alpha.bEnable, alpha.eAmbient, alpha.eMaterial, alpha.nLights, alpha.eDiffuse,
+                  alpha.eAttenuation);
+    drawBulge(8, 0.0f, 0.0f, 64.0f, 48.0f, [](int x, int y) {
+      return GXColor{uint8_t(100 + 15 * x), uint8_t(250 - 20 * y), uint8_t(30 * x), uint8_t(60 + 20 * y)};
+    });
+    std::vector<uint32_t> colours;
+    for (int y = 2; y < 48; y += 5) {
+      for (int x = 3; x < 64; x += 5) colours.push_back(GXHostEfbColour(x, y));
+    }
+    return colours;
+  };
+  for (const SControl& colour : controls) {
+    for (const SControl& alpha : controls) {
+      const std::vector<uint32_t> both = drawLit(colour, alpha);
+      const std::vector<uint32_t> colourAlone = drawLit(colour, colour);
+      const std::vector<uint32_t> alphaAlone = drawLit(alpha, alpha);
+      for (size_t i = 0; i < both.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "colour lights " << colour.nLights << ", alpha lights " << alpha.nLights
+                                        << ", pixel " << i);
+        ASSERT_EQ(colourAlone[i] >> 8, both[i] >> 8);
+        ASSERT_EQ(alphaAlone[i] & 0xFF, both[i] & 0xFF);
+      }
+    }
+  }
+  // The lights reached the pixels: not every pixel is the same.
+  const std::vector<uint32_t> lit = drawLit(controls[2], controls[3]);
+  EXPECT_NE(lit.front(), lit.back());
 }
 
 // Edge rules ----------------------------------------------------------------------------------

@@ -123,6 +123,23 @@ TEST_F(GXStandInTest, RefusesWhatTheProcessorWouldRefuse) {
          GXPosition3f32(2, 2, 0);
        },
        "GXPosition3f32 outside GXBegin/GXEnd"},
+      {"a normal after the end",
+       [] {
+         setUpImmediateVertex();
+         GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+         sendVertex(0, 0);
+         GXEnd();
+         GXNormal3f32(0, 1, 0);
+       },
+       "GXNormal3f32 outside GXBegin/GXEnd"},
+      {"a texture coordinate no descriptor asks for",
+       [] {
+         setUpImmediateVertex();
+         GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+         GXPosition3f32(0, 0, 0);
+         GXTexCoord2f32(0, 0);
+       },
+       "GXTexCoord2f32: vertex 0 expects attribute 3 (direct) here"},
       {"an index where the value is expected",
        [] {
          setUpImmediateVertex();
@@ -150,14 +167,31 @@ TEST_F(GXStandInTest, RefusesWhatTheProcessorWouldRefuse) {
        "run past the end"},
       {"breakpoint outside the FIFO", [] { GXEnableBreakPt(s_frameBuffer[0]); }, "not in the FIFO"},
   };
-  for (const SBadDraw& c : cases) {
-    SCOPED_TRACE(c.szName);
+  // A run of the game keeps no records, and then a vertex write its primitive expects is
+  // taken inline: every wrong write must still be told apart and refused alike, and a
+  // well-formed primitive still close whole. No assertion may leave the test early: the
+  // other tests read records.
+  for (bool keep : {true, false}) {
+    OSHostKeepRecords(keep);
+    for (const SBadDraw& c : cases) {
+      SCOPED_TRACE(std::string(c.szName) + (keep ? ", records kept" : ", no records"));
+      GXInit(s_fifo, sizeof s_fifo);
+      GXHostResetRecords();
+      s_errors.clear();
+      c.oDraw();
+      EXPECT_FALSE(s_errors.empty());
+      if (!s_errors.empty()) EXPECT_NE(s_errors.front().find(c.szMessage), std::string::npos) << s_errors.front();
+    }
     GXInit(s_fifo, sizeof s_fifo);
     s_errors.clear();
-    c.oDraw();
-    ASSERT_FALSE(s_errors.empty());
-    EXPECT_NE(s_errors.front().find(c.szMessage), std::string::npos) << s_errors.front();
+    setUpImmediateVertex();
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    sendVertex(0, 0);
+    sendVertex(1, 1);
+    GXEnd();
+    EXPECT_TRUE(s_errors.empty()) << s_errors.front();
   }
+  OSHostKeepRecords(true);
 }
 
 TEST_F(GXStandInTest, AWellFormedDrawIsRecordedWithoutError) {

@@ -198,6 +198,56 @@ TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
   gxraster::setFillThreads(threadsBefore);
 }
 
+// A block the copy encodes is kept decoded beside its bytes: its samples are those of the
+// same bytes decoded from memory at another address, in every format the copy writes, in
+// bands shared by the fill threads; and once something else writes over the bytes, samples
+// see what memory holds.
+TEST(GXTexSampleTest, AnEncodedBlockSamplesAsItsBytesDecodedFromMemory) {
+  const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+  const int sizes[][2] = {{3, 5}, {16, 16}, {161, 130}};
+  alignas(32) static uint8_t encoded[161 * 136 * 4], twin[sizeof encoded];
+  const int threadsBefore = gxraster::fillThreads();
+  auto sampled = [](uint8_t* image, GXTexFmt format, int w, int h, gxraster::STexSampler& sampler) {
+    static gxraster::STexMap map;
+    map = gxraster::STexMap{};
+    map.bLoaded = true;
+    GXInitTexObj(&map.oObj, image, uint16_t(w), uint16_t(h), format, GX_CLAMP, GX_CLAMP, 0);
+    gxraster::prepareSampler(map, sampler);
+    return std::vector<uint32_t>(sampler.aoLevel[0].pnTexels, sampler.aoLevel[0].pnTexels + size_t(w) * h);
+  };
+  for (int threads : {1, 4}) {
+    gxraster::setFillThreads(threads);
+    for (GXTexFmt format : formats) {
+      for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", " << threads
+                                        << " fill threads");
+        // Opaque throughout: where the format keeps alpha, one component is the same in
+        // every texel.
+        std::vector<gxraster::SRgba> pixels(size_t(w) * h), others(size_t(w) * h);
+        for (int i = 0; i < w * h; ++i) {
+          pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), 255};
+          others[size_t(i)] = {uint8_t(i * 13), uint8_t(200 - i * 7), uint8_t(i * 3 + 1), uint8_t(i * 29)};
+        }
+        const size_t bytes = gxraster::levelBytes(format, w, h);
+        ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded));
+        memcpy(twin, encoded, bytes);
+        gxraster::STexSampler kept, fromMemory;
+        const std::vector<uint32_t> keptTexels = sampled(encoded, format, w, h, kept);
+        ASSERT_EQ(sampled(twin, format, w, h, fromMemory), keptTexels);
+        EXPECT_EQ(fromMemory.nConstant, kept.nConstant);
+        EXPECT_EQ(fromMemory.nConstantTexel, kept.nConstantTexel);
+        // Other bytes written over the block (here through a second encoding elsewhere).
+        ASSERT_TRUE(gxraster::encodeTexture(format, others.data(), w, h, twin));
+        memcpy(encoded, twin, bytes);
+        ASSERT_EQ(sampled(encoded, format, w, h, kept), sampled(twin, format, w, h, fromMemory));
+        EXPECT_NE(keptTexels, sampled(encoded, format, w, h, kept));
+      }
+    }
+  }
+  gxraster::setFillThreads(threadsBefore);
+}
+
 // A component the same in every texel a sample can reach is written as it is instead of
 // filtered: the samples are exactly those of a twin texture that differs in one texel of
 // level 0 no sample reaches (so that no component of the twin is the same throughout).
