@@ -6,6 +6,7 @@
 
 #include "anim/SkeletalAnimation.h"
 #include "game/enemies/StrongGrunt.h"
+#include "game/flow/DamageInfo.h"
 #include "tests/game/enemies/EnemyClassTweaks.h"
 #include "tests/game/enemies/GruntDiscFixture.h"
 
@@ -140,6 +141,81 @@ TEST_F(GruntSampleDiscTest, EitherUnarmedGruntOnTheDiscBodyCanBeShoutedIntoTheEn
     EXPECT_GT(g->m_modelInstance.fAnimation_GetSignalFrameByName("react_enraged_01", CAICharacter::kSignalShout, 0),
               0.0f)
         << "his roar sets the rage going";
+  }
+}
+
+
+// A blow no health outlasts, of the kind given, from the attacker.
+SDamageInfo fatalBlow(EDamageType eType, CActor* poAttacker) {
+  SDamageInfo blow;
+  blow.damageType = eType;
+  blow.strength = 1000.0f;
+  blow.setWhoFired(poAttacker);
+  return blow;
+}
+
+// A strong grunt back from the recycler after a first death, enraged by a comrade's shout and
+// killed in any part of the run (the roar, the run, the run's blow, the stagger at a wall) or
+// after it, by a plain blow or a felling one, lies, fades and is gone like any other.
+TEST_F(GruntSampleDiscTest, AStrongGruntKilledInOrAfterTheEnragedRunFadesAndEnds) {
+  const struct {
+    const char* szCase;
+    int eAnimation;       // the part of the run he dies in (-1: after it, back in his AI)
+    uint32_t mBehaviour;  // what the run met, to reach that part
+    EDamageType eKill;    // the last blow
+  } cases[] = {
+      {"in the roar", 39, 0, eDamageBlunt},
+      {"running", 40, 0, eDamageBlunt},
+      {"running, knocked down", 40, 0, eDamageKnockdownKill},
+      {"in the run's blow", 41, CAICharacter::kBehaviourLandedHit, eDamageBlunt},
+      {"staggered at a wall", 42, CAICharacter::kBehaviourBlocked, eDamageBlunt},
+      {"staggered at a wall, knocked down", 42, CAICharacter::kBehaviourBlocked, eDamageKnockdownKill},
+      {"after the blow", -1, CAICharacter::kBehaviourLandedHit, eDamageBlunt},
+      {"after the blow, knocked down", -1, CAICharacter::kBehaviourLandedHit, eDamageKnockdownKill},
+  };
+  // A whole frame of his: the pose, then the actor's own processing.
+  const auto live = [](CDirerEreduze* g) {
+    g->m_modelInstance.vAnimation_Process(kGruntDiscDt);
+    g->process(kGruntDiscDt);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    CDirerEreduze* g = grunt(&CStrongGrunt::CreateFunc);
+    CDirerEreduze* officer = grunt();
+    {
+      // His first life ends plainly, and a spawner sets him up again.
+      SDamageInfo first = fatalBlow(eDamageBlunt, officer);
+      g->getHurt(first);
+      for (int frame = 0; frame < 400 && state(g) != S_DONE; ++frame) live(g);
+      ASSERT_EQ(state(g), S_DONE);
+      DynamicString error;
+      CStrList warnings;
+      ASSERT_TRUE(g->setup(error, warnings)) << static_cast<const char*>(error);
+      g->m_poSM->vUpdate(0.0f);
+      g->m_poSM->s(S_AI_IDLE);
+      g->m_fHealth = 80.0f;
+      live(g);
+    }
+    g->m_mBehaviour |= CAICharacter::kBehaviourEnrageable;
+    officer->setWorldPosition(CVector(5, 0, 0));
+    ASSERT_TRUE(g->bProcessEvent(E_ENRAGED, officer));
+    bool bReached = false;
+    for (int frame = 0; frame < 300 && !bReached; ++frame) {
+      const int current = g->m_modelInstance.eAnimation_GetAnimationEnumCurrent(0);
+      if (state(g) == S_ENRAGED && current == 40) g->m_mBehaviour |= c.mBehaviour;
+      bReached = c.eAnimation >= 0 ? state(g) == S_ENRAGED && current == c.eAnimation : state(g) != S_ENRAGED;
+      if (bReached) break;
+      live(g);
+    }
+    ASSERT_TRUE(bReached);
+    SDamageInfo blow = fatalBlow(c.eKill, officer);
+    g->getHurt(blow);
+    EXPECT_FALSE(g->bAlive());
+    for (int frame = 0; frame < 300 && state(g) != S_DEAD; ++frame) live(g);
+    ASSERT_EQ(state(g), S_DEAD);
+    // The body lies three seconds and fades over one.
+    for (int frame = 0; frame < 126 && state(g) == S_DEAD; ++frame) live(g);
+    EXPECT_EQ(state(g), S_DONE);
   }
 }
 
