@@ -192,6 +192,9 @@ CActorBase::CActorBase()
       m_restPart(-1),
       m_firstRestingActor(nullptr),
       m_nextRestingActor(nullptr),
+      m_bHasFilingExtraBox(false),
+      m_filingRadius(0.0f),
+      m_worldFilingCenter(0.0f, 0.0f, 0.0f),
       m_nextActor(nullptr),
       m_prevLink(nullptr),
       m_lastVisibleFrame(gFrameNumber - 999),
@@ -455,6 +458,14 @@ bool CActorBase::isValidPosition(const CVector& p) {
 void CActorBase::updateWorldBoundsCenter() {
   CVector centre = (m_localBounds.min + m_localBounds.max) * 0.5f;
   m_worldBoundsCenter = m_vecWorldPosition + m_orientationMatrix.xformB2I(centre);
+  CVector filingCentre = (m_filingBounds.min + m_filingBounds.max) * 0.5f;
+  m_worldFilingCenter = m_vecWorldPosition + m_orientationMatrix.xformB2I(filingCentre);
+}
+
+void CActorBase::updateFilingBounds() {
+  m_filingBounds = m_localBounds;
+  if (m_bHasFilingExtraBox) m_filingBounds.add(m_filingExtraBox);
+  m_filingRadius = 0.5f * (m_filingBounds.max - m_filingBounds.min).length();
 }
 
 void CActorBase::getLocalToWorld(CXForm& transform) const {
@@ -556,6 +567,11 @@ void widenAxis(float& lo, float& hi, float extent) {
   hi += grow;
 }
 
+bool sameBox(const CBoundingBox3D& a, const CBoundingBox3D& b) {
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.min.z == b.min.z && a.max.x == b.max.x &&
+         a.max.y == b.max.y && a.max.z == b.max.z;
+}
+
 }  // namespace
 
 void CActorBase::setBoundingBox(const CBoundingBox3D& box) {
@@ -565,6 +581,32 @@ void CActorBase::setBoundingBox(const CBoundingBox3D& box) {
   widenAxis(m_localBounds.min.y, m_localBounds.max.y, kMinExtent);
   widenAxis(m_localBounds.min.z, m_localBounds.max.z, kMinExtent);
   m_boundingSphereRadius = 0.5f * (m_localBounds.max - m_localBounds.min).length();
+  updateFilingBounds();
+  updateWorldBoundsCenter();
+  reinsertIntoBsp();
+}
+
+void CActorBase::setFilingExtraBox(const CBoundingBox3D& box) {
+  // A box turned inside out (an empty one, or corrupt numbers) would shrink the filing box
+  // below the bounds; it is refused and the bounds alone file the actor.
+  if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z) ||
+      !isValidPosition(box.min) || !isValidPosition(box.max)) {
+    REDTEXT("Actor", "CActorBase::setFilingExtraBox - %s refused a box that is not valid", m_name);
+    clearFilingExtraBox();
+    return;
+  }
+  if (m_bHasFilingExtraBox && sameBox(m_filingExtraBox, box)) return;
+  m_bHasFilingExtraBox = true;
+  m_filingExtraBox = box;
+  updateFilingBounds();
+  updateWorldBoundsCenter();
+  reinsertIntoBsp();
+}
+
+void CActorBase::clearFilingExtraBox() {
+  if (!m_bHasFilingExtraBox) return;
+  m_bHasFilingExtraBox = false;
+  updateFilingBounds();
   updateWorldBoundsCenter();
   reinsertIntoBsp();
 }

@@ -342,6 +342,14 @@ class CActorBase : public CEntity {
   // Sets the local bounds, widening every axis thinner than 0.01 evenly to 0.01.
   void setBoundingBox(const CBoundingBox3D& box);
   const CBoundingBox3D& getBoundingBox() const { return m_localBounds; }
+  // A second local box the world files the actor under besides its bounds, for a body whose
+  // collision shape reaches past the box its aim and sight points come from; the filing box,
+  // centre and radius cover both. clearFilingExtraBox files it by its bounds alone again.
+  void setFilingExtraBox(const CBoundingBox3D& box);
+  void clearFilingExtraBox();
+  const CBoundingBox3D& getFilingBox() const { return m_filingBounds; }
+  const CVector& getFilingCenter() const { return m_worldFilingCenter; }
+  float getFilingRadius() const { return m_filingRadius; }
   // An angle of magnitude beyond pi into [-pi, pi]; others unchanged.
   static float wrapAngle(float angle);
   // True when every coordinate lies within the coordinate limits (NaN never does).
@@ -499,6 +507,11 @@ class CActorBase : public CEntity {
   CActorBase* m_firstRestingActor;
   CActorBase* m_nextRestingActor;
   CBoundingBox3D m_localBounds;
+  bool m_bHasFilingExtraBox;
+  CBoundingBox3D m_filingExtraBox;
+  CBoundingBox3D m_filingBounds;
+  float m_filingRadius;
+  CVector m_worldFilingCenter;
   CActor* m_nextActor;
   CActor** m_prevLink;
   int m_lastVisibleFrame;
@@ -512,8 +525,10 @@ class CActorBase : public CEntity {
   friend class CPortalSet;
   friend class CActorFlagsWord;
 
-  // World bounds centre from the position, matrix and local bounds.
+  // World bounds and filing centres from the position, matrix and local boxes.
   void updateWorldBoundsCenter();
+  // The filing box and radius from the bounds and the extra box.
+  void updateFilingBounds();
   // Every actor resting on this one is told to stop and stops.
   void releaseRestingActors();
   // Ends the child's resting and attachment; attaching an ancestor or itself is fatal.

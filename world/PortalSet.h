@@ -137,8 +137,9 @@ class CPortalSet {
   const SBspNode* getBspNode(int node) const {
     return node >= 0 && node < m_nBspNodeCount ? &m_aoBspNodes[node] : nullptr;
   }
-  // Files (or refreshes) the actor in the first node whose plane it crosses, or the leaf
-  // it reaches; sets its node, its room and up to 8 rooms its bounds touch.
+  // Files (or refreshes) the actor in the first node whose plane its filing box crosses, or
+  // the leaf it reaches, under that box's sphere; sets its node, its room (by its bounds
+  // centre) and up to 8 rooms its filing box touches.
   void putActorIntoBsp(CActorBase* actor);
   // Takes the actor out of its node and clears its node and rooms; nothing for an actor
   // that is not in it. Afterwards the tree holds no link to it.
@@ -585,7 +586,7 @@ class CPortalSet {
   int classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const;
   void findActorRoomsRecursive(CActorBase* actor, int node) const;
   // Without a partition: the room of the actor's bounds centre and the rooms its placed
-  // bounds touch (at most the actor's eight), by the rooms' boxes.
+  // filing box touches (at most the actor's eight), by the rooms' boxes.
   void fileActorInRoomBoxes(CActorBase* actor) const;
   void findRoomsForBoxRecursive(const CBoundingBox3D& box, int node, int* rooms, int* count, int maxRooms) const;
   int findActorsWalk(const CVector& centre, float radius, CActorBase** out, int maxActors, uint32_t flagMask,

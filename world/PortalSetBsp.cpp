@@ -264,12 +264,12 @@ bool CPortalSet::isActorInBsp(const CActorBase* actor) const {
 }
 
 int CPortalSet::classifyActorOnPlane(const CActorBase* actor, const SBspNode& node) const {
-  const float s = node.side(actor->getBoundsCenter());
-  const float r = actor->getBoundingSphereRadius();
+  const float s = node.side(actor->getFilingCenter());
+  const float r = actor->getFilingRadius();
   if (s <= -r) return -1;
   if (s >= r) return 1;
   // The sphere crosses: the oriented box may still lie on one side.
-  const CBoundingBox3D& local = actor->getBoundingBox();
+  const CBoundingBox3D& local = actor->getFilingBox();
   const CMatrix& orientation = actor->getOrientationMatrix();
   const CVector& position = actor->getWorldPosition();
   for (int i = 0; i < 8; ++i) {
@@ -294,8 +294,8 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
   SBspNode& home = m_aoBspNodes[index];
   const int entry = actor->m_bspNode == index ? findActorEntry(home, actor) : -1;
   if (entry >= 0) {
-    home.actors[entry].vCenter = actor->getBoundsCenter();
-    home.actors[entry].fRadius = actor->getBoundingSphereRadius();
+    home.actors[entry].vCenter = actor->getFilingCenter();
+    home.actors[entry].fRadius = actor->getFilingRadius();
     const int collider = findColliderEntry(home, actor);
     if (collider >= 0) home.colliders[collider] = home.actors[entry];
   } else {
@@ -303,8 +303,8 @@ void CPortalSet::putActorIntoBsp(CActorBase* actor) {
     actor->m_bspNode = index;
     SActorPosRad filed;
     filed.poActor = actor;
-    filed.vCenter = actor->getBoundsCenter();
-    filed.fRadius = actor->getBoundingSphereRadius();
+    filed.vCenter = actor->getFilingCenter();
+    filed.fRadius = actor->getFilingRadius();
     appendEntry(home.actors, filed, &CActorBase::m_bspEntry);
     // The newest entry of the node is the newest of its colliders too.
     if (actor->getActorFlags() & CActorBase::kFlagCollides) appendEntry(home.colliders, filed, &CActorBase::m_bspCollider);
@@ -341,7 +341,7 @@ void CPortalSet::fileActorInRoomBoxes(CActorBase* actor) const {
   CXForm placement;
   placement.setupLocalToParent(actor->getWorldPosition(), actor->getOrientationMatrix());
   CBoundingBox3D world;
-  world.setToTransformedBox(actor->getBoundingBox(), placement);
+  world.setToTransformedBox(actor->getFilingBox(), placement);
   actor->m_room = findRoomForPoint(actor->getBoundsCenter());
   actor->m_roomCount = findRoomsForBoundingBox(world, actor->m_rooms, CActorBase::kMaxRooms);
 }

@@ -75,6 +75,16 @@ CBoundingBox3D characterCapsuleBox(const CCharacter& c) {
   return CBoundingBox3D(CVector(-r, 0.0f, -r), CVector(r, h, r));
 }
 
+// The pose's box gives the aim and sight points; the world files the character where its
+// capsule reaches as well, since a ray or a sweep is tested against the capsule only once the
+// filed sphere lets it through, and a pose standing above the feet would let a shot pass
+// through the legs.
+void setPoseAndCapsuleBounds(CCharacter& c) {
+  const CBoundingBox3D capsule = characterCapsuleBox(c);
+  c.setFilingExtraBox(capsule);
+  c.setBoundingBox(*c.m_modelInstance.getModelName() ? *c.m_modelInstance.getGoodBoundingBox() : capsule);
+}
+
 bool channelInRange(const CGameModelInstance& model, int range, int channel) {
   if (range < 0 || !*model.getModelName()) return false;
   return model.bAnimation_InRange(range, channel);
@@ -169,11 +179,7 @@ void CCharacter::processPresentationPostPose(float dt) {
     m.toQuatL2P(q);
     m_modelInstance.setBoneOrientInParentBoneSpace(bone, q);
   }
-  if (*m_modelInstance.getModelName()) {
-    setBoundingBox(*m_modelInstance.getGoodBoundingBox());
-  } else {
-    setBoundingBox(characterCapsuleBox(*this));
-  }
+  setPoseAndCapsuleBounds(*this);
   m_fTalkTimeLeft = countDown(m_fTalkTimeLeft, dt);
 }
 
@@ -367,11 +373,7 @@ void CCharacter::spawn(const CVector&, const CEulerAngles&) {
   callEventCommandPassingThis(aiInitEvent);
   CStrList warnings;
   verifyCollisionSetup(warnings);
-  if (*m_modelInstance.getModelName()) {
-    setBoundingBox(*m_modelInstance.getGoodBoundingBox());
-  } else {
-    setBoundingBox(characterCapsuleBox(*this));
-  }
+  setPoseAndCapsuleBounds(*this);
   m_fAnimSpeedScale = 1.0f;
   m_bLookAtEnabled = true;
   disableCharacterCollision(true);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -155,6 +156,52 @@ TEST_F(SetBsp, ActorsAreFiledWhereTheyStopCrossingPlanes) {
   EXPECT_EQ(leaf.actors.getCapacity(), 0) << "the last entry out releases the list";
   EXPECT_EQ(still->getBspNode(), -1);
   EXPECT_EQ(m_set->getBspActorCount(), 2);
+}
+
+// An extra box (a body's collision shape beyond its bounds) files the actor where the box
+// reaches, under the sphere of both boxes; its bounds, bounds centre and the room of that
+// centre stay its own. A box that is not one is refused and leaves the bounds alone.
+TEST_F(SetBsp, AnExtraBoxFilesTheActorWhereItReaches) {
+  const CBoundingBox3D bounds(CVector(-1, -1, -1), CVector(1, 1, 1));
+  const CBoundingBox3D reach(CVector(-1, -1, -1), CVector(7, 1, 1));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct SCase {
+    const char* szWhat;
+    CBoundingBox3D extra;
+    bool bReaches;
+  } cases[] = {
+      {"reaching over x = 20", reach, true},
+      {"inside the bounds", CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)), false},
+      {"turned inside out", CBoundingBox3D(CVector(7, 1, 1), CVector(-1, -1, -1)), false},
+      {"not a number", CBoundingBox3D(CVector(-1, -1, -1), CVector(nan, 1, 1)), false},
+  };
+  const CVector at(15, 5, 5);
+  const CEulerAngles angles(0.0f, 0.0f, 0.0f);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    CActor actor;
+    actor.setBoundingBox(bounds);
+    actor.setFilingExtraBox(c.extra);
+    actor.setPosEulerAngles(&at, &angles);
+    m_set->putActorIntoBsp(&actor);
+    EXPECT_EQ(actor.getBoundingBox().max.x, 1.0f) << "the bounds are its own";
+    EXPECT_EQ(actor.getBoundsCenter(), at);
+    EXPECT_EQ(actor.getRoom(), gridRoom(1, 0, 0)) << "the room of its bounds centre";
+    EXPECT_EQ(actor.getBspNode() == m_oDesc.bsp.root, c.bReaches);
+    EXPECT_EQ(actor.getRoomCount(), c.bReaches ? 2 : 1);
+    const SBspNode& node = *m_set->getBspNode(actor.getBspNode());
+    ASSERT_EQ(node.actors.n(), 1);
+    EXPECT_EQ(node.actors[0].vCenter, c.bReaches ? CVector(18, 5, 5) : at);
+    EXPECT_FLOAT_EQ(node.actors[0].fRadius,
+                    c.bReaches ? 0.5f * (reach.max - reach.min).length() : actor.getBoundingSphereRadius());
+    // Without the extra box it is filed by its bounds alone.
+    m_set->removeActorFromBsp(&actor);
+    actor.clearFilingExtraBox();
+    m_set->putActorIntoBsp(&actor);
+    EXPECT_NE(actor.getBspNode(), m_oDesc.bsp.root);
+    EXPECT_EQ(actor.getRoomCount(), 1);
+    m_set->removeActorFromBsp(&actor);
+  }
 }
 
 // A node's lists keep the filing order, and each actor's entry follows it, through moves

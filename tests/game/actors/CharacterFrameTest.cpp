@@ -106,6 +106,36 @@ TEST_F(CharacterFrameRanges, ACharacterThatCastsShadowsIsAShadowCasterOnTheList)
   EXPECT_EQ(bare.addToDisplayList(*list), nullptr) << "no model, nothing to draw";
 }
 
+// The world files a character where his pose and his collision capsule both reach, while
+// his bounds (whence his aim and sight points) stay his pose's: rays are tested against the
+// capsule only when the filed sphere lets them through, so a pose box above the capsule's
+// foot let a shot at knee height pass through the legs.
+TEST_F(CharacterFrameRanges, ItIsFiledWhereItsPoseAndItsCapsuleReach) {
+  CFrameTestCharacter c;
+  setUpModel(c, false);
+  c.m_fCapsuleRadius = 9.0f;
+  c.m_fCapsuleHeight = 40.0f;
+  c.processPresentationPostPose(0.0f);
+  const CBoundingBox3D& pose = *c.m_modelInstance.getGoodBoundingBox();
+  EXPECT_EQ(c.getBoundingBox().max.y, pose.max.y) << "the bounds are the pose's";
+  EXPECT_EQ(c.getBoundingBox().min.x, pose.min.x);
+  const CBoundingBox3D& filed = c.getFilingBox();
+  EXPECT_LE(filed.min.y, 0.0f);
+  EXPECT_GE(filed.max.y, 40.0f);
+  EXPECT_LE(filed.min.x, -9.0f);
+  EXPECT_GE(filed.max.z, 9.0f);
+  EXPECT_LE(filed.min.y, pose.min.y);
+  EXPECT_GE(filed.max.x, pose.max.x);
+  EXPECT_GT(c.getFilingRadius(), c.getBoundingSphereRadius());
+  // A capsule inside the pose leaves the pose's box as it was.
+  c.m_fCapsuleRadius = 0.01f;
+  c.m_fCapsuleHeight = 0.01f;
+  c.processPresentationPostPose(0.0f);
+  EXPECT_EQ(c.getFilingBox().max.y, c.getBoundingBox().max.y);
+  EXPECT_EQ(c.getFilingBox().min.x, c.getBoundingBox().min.x);
+  EXPECT_EQ(c.getFilingRadius(), c.getBoundingSphereRadius());
+}
+
 // The view that looks out of a character's own eyes leaves his body off its list (from
 // inside, it would fill the picture); every other camera, a cinematic one over first person,
 // and another view's list still draw him.

@@ -99,6 +99,32 @@ TEST_F(CharacterSight, EyesAimAndFocusPoints) {
   EXPECT_EQ(headed->getEyeWPos(), CVector(30, 0, 10) + head) << "the head bone's place";
 }
 
+// A shot is tested against a character's capsule wherever the capsule reaches, though the
+// box of his pose (whence his aim and sight points) stands apart from it: here a capsule
+// far taller than the figure, and rays across it above the pose's sphere.
+TEST_F(CharacterSight, AShotMeetsTheCapsuleWhereThePoseDoesNotReach) {
+  CCharacter* tall = make("Tall", CVector(20, 0, 30));
+  giveModel(tall);
+  tall->processPresentationPostPose(0.0f);
+  const CBoundingBox3D pose = tall->getBoundingBox();
+  const float height = tall->getBoundsCenter().y + tall->getBoundingSphereRadius() + 2.0f;
+  tall->m_fCapsuleHeight = height + 2.0f;
+  tall->processPresentationPostPose(0.0f);
+  EXPECT_EQ(tall->getBoundingBox().max.y, pose.max.y) << "the pose's box still gives the aim points";
+  const struct {
+    const char* szWhat;
+    float fX;
+    bool bHit;
+  } cases[] = {{"through the capsule", 20.0f, true}, {"half a foot beside it", 21.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    CCollisionInfo query;
+    query.setupRay(CVector(c.fX, height, 10), CVector(c.fX, height, 50));
+    query.m_bActorsOnly = true;
+    EXPECT_EQ(gPortalSet.collisionDetection(query), c.bHit);
+  }
+}
+
 TEST_F(CharacterSight, TurnsAreHeldToSpeedTimesTime) {
   CCharacter* c = make("Turner", CVector(20, 0, 10));
   const CVector right(30, 0, 10);  // a quarter turn to the right
