@@ -19,18 +19,23 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
-                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared")
-# The ninth wave's end is watched for only once the wave is called: the second wave's fall
-# must not say it.
-string(REGEX MATCHALL "Message: Wave 9 cleared" ninth "${out}")
-list(LENGTH ninth ninth)
-if(NOT ninth EQUAL 1)
-  message(FATAL_ERROR "the arena's ninth wave said cleared ${ninth} times, not once (play it again: ${replay})")
-endif()
+                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared"
+                "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared")
+# Each end is said once: the ninth and eleventh waves' ends are watched for only once those
+# waves are called (the second and first waves' falls must not say them), and the first and
+# seventh waves' answers go through latches, so their second falls call nothing again.
+foreach(said "Wave 1 cleared" "Wave 7 cleared" "Wave 9 cleared" "Wave 11 cleared")
+  string(REGEX MATCHALL "Message: ${said}" times "${out}")
+  list(LENGTH times times)
+  if(NOT times EQUAL 1)
+    message(FATAL_ERROR "the arena said \"${said}\" ${times} times, not once (play it again: ${replay})")
+  endif()
+endforeach()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, the eighth wave is the brute again and the ninth the baton grunt and the
-# assassin again, so their lines tell how the second of their lives ended.
+# spawners' recycler, the eighth wave is the brute again, the ninth the baton grunt and the
+# assassin again and the eleventh the first wave's soldiers and the commanders once more, so
+# their lines tell how the last of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -59,4 +64,6 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
+# The eleventh wave's shout enraged the strong grunt, and his run's blow struck.
+list(APPEND closing "(^|\n)Actor MeleeStrongEnraged[0-9]+ CMeleeStrongEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner StrongGrunt0)\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
