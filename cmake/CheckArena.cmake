@@ -20,22 +20,24 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
                 "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared"
+                "Message: Wave 10: the baton and the blade once more" "Message: Wave 10 cleared"
                 "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared")
-# Each end is said once: the ninth and eleventh waves' ends are watched for only once those
-# waves are called (the second and first waves' falls must not say them), and the first and
-# seventh waves' answers go through latches, so their second falls call nothing again.
-foreach(said "Wave 1 cleared" "Wave 7 cleared" "Wave 9 cleared" "Wave 11 cleared")
-  string(REGEX MATCHALL "Message: ${said}" times "${out}")
-  list(LENGTH times times)
-  if(NOT times EQUAL 1)
-    message(FATAL_ERROR "the arena said \"${said}\" ${times} times, not once (play it again: ${replay})")
+# Each end is said once: the ninth, tenth and eleventh waves' ends are watched for only once
+# each wave is called (the second and first waves' falls must not say them, nor a later wave's
+# an earlier one's), and the first and seventh waves' answers go through latches, so that
+# their later falls call nothing again.
+foreach(wave 1 7 9 10 11)
+  string(REGEX MATCHALL "Message: Wave ${wave} cleared" said "${out}")
+  list(LENGTH said said)
+  if(NOT said EQUAL 1)
+    message(FATAL_ERROR "the arena's wave ${wave} said cleared ${said} times, not once (play it again: ${replay})")
   endif()
 endforeach()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, the eighth wave is the brute again, the ninth the baton grunt and the
-# assassin again and the eleventh the first wave's soldiers and the commanders once more, so
-# their lines tell how the last of their lives ended.
+# spawners' recycler, the eighth wave is the brute again, the ninth and tenth the baton grunt
+# and the assassin again and the eleventh the first wave's soldiers and the commanders once
+# more, so their lines tell how the last of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
