@@ -21,12 +21,14 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
                 "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared"
                 "Message: Wave 10: the baton and the blade once more" "Message: Wave 10 cleared"
-                "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared")
-# Each end is said once: the ninth, tenth and eleventh waves' ends are watched for only once
-# each wave is called (the second and first waves' falls must not say them, nor a later wave's
+                "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared"
+                "Message: Wave 12: the brute charges" "Boss Berserker0 CBerserker phase down"
+                "Boss Berserker0 CBerserker phase charging" "Message: Wave 12 cleared")
+# Each end is said once: the ninth to twelfth waves' ends are watched for only once each wave
+# is called (the second and first waves' falls must not say them, nor a later wave's
 # an earlier one's), and the first and seventh waves' answers go through latches, so that
 # their later falls call nothing again.
-foreach(wave 1 7 9 10 11)
+foreach(wave 1 7 9 10 11 12)
   string(REGEX MATCHALL "Message: Wave ${wave} cleared" said "${out}")
   list(LENGTH said said)
   if(NOT said EQUAL 1)
@@ -35,9 +37,9 @@ foreach(wave 1 7 9 10 11)
 endforeach()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, the eighth wave is the brute again, the ninth and tenth the baton grunt
-# and the assassin again and the eleventh the first wave's soldiers and the commanders once
-# more, so their lines tell how the last of their lives ended.
+# spawners' recycler, the eighth and twelfth waves are the brute again, the ninth and tenth the
+# baton grunt and the assassin again and the eleventh the first wave's soldiers and the
+# commanders once more, so their lines tell how the last of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -66,6 +68,9 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
+# In the twelfth wave the brute, felled by the shield flying back to the hero, got up charging,
+# and its charge struck him.
+list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # The eleventh wave's shout enraged the strong grunt, and his run's blow struck.
 list(APPEND closing "(^|\n)Actor MeleeStrongEnraged[0-9]+ CMeleeStrongEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner StrongGrunt0)\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
