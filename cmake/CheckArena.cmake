@@ -68,6 +68,10 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
+# In the tenth wave the assassin's body, thrown, strikes the baton grunt behind it, and the
+# baton grunt's finish on the ground stomps.
+list(APPEND closing "(^|\n)Actor MeleeThrowBody[0-9]+ CMeleeThrowBody pos ${position} state hits [1-9][0-9]*(, owner [A-Za-z0-9]+)?( \\(recycled\\))?\n"
+                    "(^|\n)Actor AreaOfEffect_AdvancedGrunt[0-9]+ CAreaOfEffect_AdvancedGrunt pos ${position} state blasts [1-9][0-9]*( \\(recycled\\))?\n")
 # In the twelfth wave the brute, felled by the shield flying back to the hero, got up charging,
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
