@@ -1,8 +1,11 @@
 // The hero grabs the stunned assassin of the sample disc and throws him, both on their disc
 // bodies: whichever way the hero faces, the body falls where it stood and the hero stands on
 // its "sync" tag, three feet before it and facing it, so that the two never stand in one
-// place and nothing pushes them apart afterwards.
+// place and nothing pushes them apart afterwards. The body's blow, as it falls, reaches a
+// villain close behind it and spares the hero before it.
 #include "game/enemies/SkorvaAssassin.h"
+
+#include "game/enemies/BatonGrunt.h"
 
 #include "tests/game/enemies/EnemyArenaFixture.h"
 
@@ -76,6 +79,40 @@ TEST_F(ThrownBodyPairTest, TheBodyFallsWhereItStoodAndTheHeroStandsBeforeItWhich
     EXPECT_LT(std::fabs(wrapPi(m_poHero->getOrientation().heading - facing)), 0.2f) << "he faces the body";
     withdraw(a);
   }
+}
+
+TEST_F(ThrownBodyPairTest, TheFallingBodysBlowReachesAVillainBehindItAndSparesTheHero) {
+  writeArenaBody(CBatonGrunt::kModelName, {{CBatonGrunt::s_aoAnimationLookup, CBatonGrunt::s_nAnimationLookupCount}});
+  const float kPi = 3.14159265f;
+  // The body's blow as the sample disc tunes it (heavy, 50, three feet), its page given back
+  // after the test.
+  CWeaponBase::STweaks& blow = page(eWeaponTweakPage_MeleeThrowBody);
+  struct SRestore {
+    CWeaponBase::STweaks& page;
+    const CWeaponBase::STweaks saved;
+    ~SRestore() { page = saved; }
+  } restore{blow, blow};
+  blow.m_bMelee = true;
+  blow.m_fMelee_Damage = 50.0f;
+  blow.m_fMelee_Radius = 3.0f;
+  blow.m_eMelee_DamageType = eDamageHeavy;
+  // The assassin two and a half feet before the hero, facing him; the baton grunt two feet
+  // behind the assassin, his back to him, standing by.
+  CSkorvaAssassin* a = place<CSkorvaAssassin>("Assassin", CVector(0.0f, 0.0f, 2.5f), kPi);
+  CBatonGrunt* b = place<CBatonGrunt>("Baton", CVector(0.0f, 0.0f, 4.5f), kPi);
+  frame(a);
+  b->processAutonomy(kGruntDiscDt);
+  b->process(kGruntDiscDt);
+  const float baton = b->m_fHealth;
+  const float hero = m_poHero->m_fHealth;
+  a->bProcessEvent(E_STUN, m_poHero);
+  m_poHero->m_hWeaponizeTarget = CEntityHandle<CActor>(a);
+  ASSERT_TRUE(a->bProcessEvent(E_WEAPONIZE_THROW, m_poHero));
+  ASSERT_EQ(heroState(), S_WEAPONIZE_THROW);
+  for (int i = 0; i < 90 && heroState() == S_WEAPONIZE_THROW; ++i) pairFrame(a);
+  ASSERT_NE(heroState(), S_WEAPONIZE_THROW) << "the throw ends";
+  EXPECT_LT(b->m_fHealth, baton) << "the body's blow reached the villain behind it";
+  EXPECT_FLOAT_EQ(m_poHero->m_fHealth, hero) << "and spared the hero";
 }
 
 }  // namespace
