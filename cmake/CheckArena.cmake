@@ -19,18 +19,21 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Prisoner freed: the arena is won" "Message: The sonic cannon is yours"
                 "Message: Wave 8: the brute returns" "Boss Berserker0 CBerserker phase shield caught"
                 "Boss Berserker0 CBerserker phase shield thrown" "Message: Wave 8 cleared"
-                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared")
-# The ninth wave's end is watched for only once the wave is called: the second wave's fall
-# must not say it.
-string(REGEX MATCHALL "Message: Wave 9 cleared" ninth "${out}")
-list(LENGTH ninth ninth)
-if(NOT ninth EQUAL 1)
-  message(FATAL_ERROR "the arena's ninth wave said cleared ${ninth} times, not once (play it again: ${replay})")
-endif()
+                "Message: Wave 9: the baton and the blade return" "Message: Wave 9 cleared"
+                "Message: Wave 10: the baton and the blade once more" "Message: Wave 10 cleared")
+# The ninth and tenth waves' ends are watched for only once each wave is called: the second
+# wave's fall must not say them, nor the tenth's say the ninth's.
+foreach(wave 9 10)
+  string(REGEX MATCHALL "Message: Wave ${wave} cleared" said "${out}")
+  list(LENGTH said said)
+  if(NOT said EQUAL 1)
+    message(FATAL_ERROR "the arena's wave ${wave} said cleared ${said} times, not once (play it again: ${replay})")
+  endif()
+endforeach()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, the eighth wave is the brute again and the ninth the baton grunt and the
-# assassin again, so their lines tell how the second of their lives ended.
+# spawners' recycler, the eighth wave is the brute again and the ninth and tenth the baton grunt
+# and the assassin again, so their lines tell how the last of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -59,4 +62,8 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
+# In the tenth wave the assassin's body, thrown, strikes the baton grunt behind it, and the
+# baton grunt's finish on the ground stomps.
+list(APPEND closing "(^|\n)Actor MeleeThrowBody[0-9]+ CMeleeThrowBody pos ${position} state hits [1-9][0-9]*(, owner [A-Za-z0-9]+)?( \\(recycled\\))?\n"
+                    "(^|\n)Actor AreaOfEffect_AdvancedGrunt[0-9]+ CAreaOfEffect_AdvancedGrunt pos ${position} state blasts [1-9][0-9]*( \\(recycled\\))?\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
