@@ -6,8 +6,12 @@
 #include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gxraster {
 
@@ -483,7 +487,125 @@ __attribute__((always_inline)) inline void constantComponent(const STexSampler& 
   for (int j = 0; j < n; ++j) out[j] = live[j] ? value : 0;
 }
 
+#if defined(__x86_64__)
+// The texel reads and the filter of a span with AVX2, eight pixels a step: each texel read
+// by a gather instead of a load a pixel, and the filter's arithmetic kept in registers from
+// the reads to the rows written, where the plain loops store and load each step's values.
+// Each lane does what the plain loops below do for its pixel, in the same integers.
+
+// A span's four texels a pixel, eight pixels at j: where xb is null, each row's pair side by
+// side from column xa (one 64-bit read a pair, split into its left and right texels).
+__attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, int pitch, const int* xa,
+                                                        const int* xb, const int* ya, const int* yb, int j,
+                                                        __m256i quad[4]) {
+  const __m256i stride = _mm256_set1_epi32(pitch);
+  const __m256i top = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ya + j)), stride);
+  const __m256i bottom = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(yb + j)), stride);
+  const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j));
+  const int* base = reinterpret_cast<const int*>(texels);
+  if (xb == nullptr) {
+    const long long* pairs = reinterpret_cast<const long long*>(texels);
+    const __m256i rows[2] = {_mm256_add_epi32(top, left), _mm256_add_epi32(bottom, left)};
+    for (int r = 0; r < 2; ++r) {
+      const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(rows[r]), 4));
+      const __m256 second =
+          _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(rows[r], 1), 4));
+      // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
+      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+      quad[2 * r] = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
+      quad[2 * r + 1] = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    return;
+  }
+  const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + j));
+  quad[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, left), 4);
+  quad[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 4);
+  quad[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, left), 4);
+  quad[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 4);
+}
+
+// Eight live bytes as lanes of all ones (live) or zeros.
+__attribute__((target("avx2"))) inline __m256i liveLanes(const uint8_t* live) {
+  const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(live)));
+  return _mm256_cmpgt_epi32(bytes, _mm256_setzero_si256());
+}
+
+// The bilinear filter of sampleSpanLevel, the components of write into their rows.
+__attribute__((target("avx2"))) void filterSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* xb,
+                                                    const int* ya, const int* yb, const int* wx, const int* wy,
+                                                    const uint8_t* live, int n, uint32_t write, int* out, int stride) {
+  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
+  const __m256i whole = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768);
+  for (int j = 0; j < n; j += 8) {
+    __m256i quad[4];
+    gatherQuads(texels, pitch, xa, xb, ya, yb, j, quad);
+    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + j));
+    const __m256i left = _mm256_sub_epi32(whole, right);
+    const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wy + j));
+    const __m256i keep = liveLanes(live + j);
+    for (int pair = 0; pair < 2; ++pair) {
+      if (((write >> pair) & 5u) == 0) continue;
+      __m256i t[4];
+      for (int k = 0; k < 4; ++k) {
+        t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
+      }
+      const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
+      const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
+      for (int h = 0; h < 2; ++h) {
+        const int c = pair + 2 * h;
+        if ((write >> c & 1u) == 0) continue;
+        const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
+        const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
+        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8),
+                                             _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
+        const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
+      }
+    }
+  }
+}
+
+// The nearest texel of each pixel, the components of write into their rows.
+__attribute__((target("avx2"))) void nearestSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* ya,
+                                                     const uint8_t* live, int n, uint32_t write, int* out,
+                                                     int stride) {
+  const __m256i stride8 = _mm256_set1_epi32(pitch), byte = _mm256_set1_epi32(255);
+  const int* base = reinterpret_cast<const int*>(texels);
+  for (int j = 0; j < n; j += 8) {
+    const __m256i at = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ya + j)), stride8),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j)));
+    const __m256i texel = _mm256_i32gather_epi32(base, at, 4);
+    const __m256i keep = liveLanes(live + j);
+    for (int c = 0; c < 4; ++c) {
+      if ((write >> c & 1u) == 0) continue;
+      const __m256i component = _mm256_and_si256(_mm256_srli_epi32(texel, 8 * c), byte);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(component, keep));
+    }
+  }
+}
+
+bool processorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+std::atomic<bool> s_bWideSampling{true};
+
 }  // namespace
+
+void setWideSampling(bool on) { s_bWideSampling.store(on, std::memory_order_relaxed); }
+
+bool wideSampling() {
+#if defined(__x86_64__)
+  static const bool s_bAvx2 = processorHasAvx2();
+  return s_bAvx2 && s_bWideSampling.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
@@ -550,6 +672,21 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
   const uint32_t* texels = level.pnTexels;
   const int pitch = level.nW;
+#if defined(__x86_64__)
+  if (wideSampling()) {
+    if (!linear) {
+      nearestSpanWide(texels, pitch, columns, ya, live, n, wanted, out, stride);
+      return;
+    }
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    if (!inside) wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+    filterSpanWide(texels, pitch, columns, inside ? nullptr : xb, ya, yb, wx, wy, live, n, ~passed & 15u, out, stride);
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
+    return;
+  }
+#endif
   uint32_t t00[kSpanPixels], t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
   if (linear && inside) {
     wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);

@@ -206,41 +206,50 @@ TEST_F(GXRasterReferenceTest, PerspectiveClippingFogAndMipmaps) {
   expectReference("ref-perspective");
 }
 
+// Drawn with the span samplers' wide instructions and with their plain loops alike.
 TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
-  textureTimesColour();
-  const GXTexWrapMode wraps[3] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
-  const GXTexFilter filters[2] = {GX_NEAR, GX_LINEAR};
-  // Top: magnified, coordinates beyond the texture on every side.
-  for (int w = 0; w < 3; ++w) {
-    for (int f = 0; f < 2; ++f) {
-      loadReferenceTexture(GX_TF_RGBA8, filters[f], filters[f], wraps[w], wraps[2 - w]);
-      float x = 2.0f + 21.0f * (2 * w + f);
-      quad(x, 2, x + 20, 34, 0.5f, 0.5f, kWarm, -1.3f, -0.6f, 2.2f, 1.7f);
-    }
-  }
-  // Middle: minified at four densities through each mip filter, and a bias.
-  const GXTexFilter mips[4] = {GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN};
-  for (int m = 0; m < 4; ++m) {
-    for (int d = 0; d < 4; ++d) {
-      loadReferenceTexture(GX_TF_RGBA8, mips[m], GX_LINEAR, GX_REPEAT, GX_REPEAT, d == 3 ? 0.7f : 0.0f);
-      float x = 2.0f + 8.0f * (4 * m + d), repeats = 0.6f + 1.7f * d;
-      quad(x, 36, x + 7.5f, 60, 0.5f, 0.5f, kWhite, 0.1f, 0, 0.1f + repeats, 3 * repeats);
-    }
-  }
-  // Bottom: the other formats, nearest and bilinear.
-  const GXTexFmt formats[5] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_C8, GX_TF_CMPR};
-  for (int i = 0; i < 5; ++i) {
-    for (int f = 0; f < 2; ++f) {
-      if (formats[i] == GX_TF_C8 || formats[i] == GX_TF_CMPR) {
-        loadIndexedOrCompressed(formats[i], filters[f], wraps[(i + f) % 3]);
-      } else {
-        loadReferenceTexture(formats[i], filters[f], filters[f], wraps[(i + f) % 3], GX_REPEAT);
+  struct SReset {
+    ~SReset() { gxraster::setWideSampling(true); }
+  } reset;
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide sampling" : "plain sampling");
+    gxraster::setWideSampling(wide);
+    setUpScene(kRefWidth, kRefHeight);
+    textureTimesColour();
+    const GXTexWrapMode wraps[3] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    const GXTexFilter filters[2] = {GX_NEAR, GX_LINEAR};
+    // Top: magnified, coordinates beyond the texture on every side.
+    for (int w = 0; w < 3; ++w) {
+      for (int f = 0; f < 2; ++f) {
+        loadReferenceTexture(GX_TF_RGBA8, filters[f], filters[f], wraps[w], wraps[2 - w]);
+        float x = 2.0f + 21.0f * (2 * w + f);
+        quad(x, 2, x + 20, 34, 0.5f, 0.5f, kWarm, -1.3f, -0.6f, 2.2f, 1.7f);
       }
-      float x = 2.0f + 12.5f * (2 * i + f);
-      quad(x, 62, x + 12, 94, 0.5f, 0.5f, kWhite, -0.2f, -0.3f, 1.4f, 1.6f);
     }
+    // Middle: minified at four densities through each mip filter, and a bias.
+    const GXTexFilter mips[4] = {GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN};
+    for (int m = 0; m < 4; ++m) {
+      for (int d = 0; d < 4; ++d) {
+        loadReferenceTexture(GX_TF_RGBA8, mips[m], GX_LINEAR, GX_REPEAT, GX_REPEAT, d == 3 ? 0.7f : 0.0f);
+        float x = 2.0f + 8.0f * (4 * m + d), repeats = 0.6f + 1.7f * d;
+        quad(x, 36, x + 7.5f, 60, 0.5f, 0.5f, kWhite, 0.1f, 0, 0.1f + repeats, 3 * repeats);
+      }
+    }
+    // Bottom: the other formats, nearest and bilinear.
+    const GXTexFmt formats[5] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_C8, GX_TF_CMPR};
+    for (int i = 0; i < 5; ++i) {
+      for (int f = 0; f < 2; ++f) {
+        if (formats[i] == GX_TF_C8 || formats[i] == GX_TF_CMPR) {
+          loadIndexedOrCompressed(formats[i], filters[f], wraps[(i + f) % 3]);
+        } else {
+          loadReferenceTexture(formats[i], filters[f], filters[f], wraps[(i + f) % 3], GX_REPEAT);
+        }
+        float x = 2.0f + 12.5f * (2 * i + f);
+        quad(x, 62, x + 12, 94, 0.5f, 0.5f, kWhite, -0.2f, -0.3f, 1.4f, 1.6f);
+      }
+    }
+    expectReference("ref-filters");
   }
-  expectReference("ref-filters");
 }
 
 TEST_F(GXRasterReferenceTest, BlendModesAndUpdateMasks) {

@@ -370,6 +370,83 @@ TEST(GXTexSampleTest, ASpanWithinTheLevelSamplesAsOneReachingPastItsEdges) {
   }
 }
 
+// The span sampler with the processor's wide instructions (gathered texels, eight pixels a
+// step) gives every row exactly what the plain loops give, and leaves the rows of the
+// components not asked for as they were: in each format the copy writes, both filters and
+// every wrap mode, at power-of-two sizes and others, for spans within the level and reaching
+// past its edges, of lengths that are not whole groups and whose live pixels cross a group's
+// edge.
+TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
+  gxraster::setWideSampling(true);
+  if (!gxraster::wideSampling()) GTEST_SKIP() << "the processor has no wide instructions to compare";
+  struct SReset {
+    ~SReset() { gxraster::setWideSampling(true); }
+  } reset;
+  const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+  const int sizes[][2] = {{16, 16}, {12, 20}, {1, 8}, {64, 4}};
+  struct SSpanCase {
+    const char* szName;
+    int nPixels;
+    int nFirstLive;   // pixels before it are not live
+    float fS0, fDs;   // s of pixel j is fS0 + fDs j
+    float fT0, fDt;
+  };
+  const SSpanCase spans[] = {
+      {"within, whole", 64, 0, 0.05f, 0.013f, 0.07f, 0.011f},
+      {"within, odd", 33, 0, 0.1f, 0.02f, 0.8f, -0.017f},
+      {"one pixel", 1, 0, 0.5f, 0.0f, 0.5f, 0.0f},
+      {"crossing a group's edge", 41, 29, 0.2f, 0.009f, 0.3f, 0.004f},
+      {"past every edge", 64, 0, -1.7f, 0.071f, 2.3f, -0.083f},
+      {"odd, past the edges", 7, 0, -0.02f, 0.17f, 0.95f, 0.031f},
+      {"far out", 64, 0, -3000.0f, 97.3f, 70000.0f, -1.0f},
+  };
+  alignas(32) static uint8_t texture[64 * 64 * 4];
+  for (GXTexFmt format : formats) {
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+      for (int i = 0; i < w * h; ++i) {
+        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+      }
+      ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, texture));
+      for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR}) {
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap, GXTexWrapMode((wrap + 1) % 3), 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        // Every component, then a few left out (as a program that reads fewer asks).
+        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4)}) {
+          sampler.nWanted = wanted;
+          for (bool linear : {true, false}) {
+            for (const SSpanCase& c : spans) {
+              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap
+                                              << ", components " << int(wanted) << ", linear " << linear << ", "
+                                              << c.szName);
+              float s[kSpanPixels], t[kSpanPixels];
+              uint8_t live[kSpanPixels];
+              for (int j = 0; j < kSpanPixels; ++j) {
+                s[j] = c.fS0 + c.fDs * float(j);
+                t[j] = c.fT0 + c.fDt * float(j);
+                live[j] = j >= c.nFirstLive && j < c.nPixels && j % 11 != 6;
+              }
+              int out[2][4 * kSpanPixels];
+              for (int wide = 0; wide < 2; ++wide) {
+                for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+                gxraster::setWideSampling(wide != 0);
+                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out[wide], kSpanPixels);
+              }
+              for (int i = 0; i < 4 * kSpanPixels; ++i) {
+                ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The span's choice rests on log2 keeping the order of its arguments.
 TEST(GXTexSampleTest, Log2KeepsTheOrderOfItsArguments) {
   for (float x = 1e-38f; x < 1e38f; x *= 1.0013f) {
