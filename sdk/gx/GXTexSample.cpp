@@ -592,16 +592,16 @@ bool processorHasAvx2() {
 }
 #endif
 
-std::atomic<bool> s_bWideSampling{true};
+std::atomic<bool> s_bWideInstructions{true};
 
 }  // namespace
 
-void setWideSampling(bool on) { s_bWideSampling.store(on, std::memory_order_relaxed); }
+void setWideInstructions(bool on) { s_bWideInstructions.store(on, std::memory_order_relaxed); }
 
-bool wideSampling() {
+bool wideInstructions() {
 #if defined(__x86_64__)
   static const bool s_bAvx2 = processorHasAvx2();
-  return s_bAvx2 && s_bWideSampling.load(std::memory_order_relaxed);
+  return s_bAvx2 && s_bWideInstructions.load(std::memory_order_relaxed);
 #else
   return false;
 #endif
@@ -673,7 +673,7 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   const uint32_t* texels = level.pnTexels;
   const int pitch = level.nW;
 #if defined(__x86_64__)
-  if (wideSampling()) {
+  if (wideInstructions()) {
     if (!linear) {
       nearestSpanWide(texels, pitch, columns, ya, live, n, wanted, out, stride);
       return;
@@ -927,10 +927,81 @@ uint32_t grey(uint8_t v, uint8_t a) { return packed(SRgba{v, v, v, a}); }
 
 namespace {
 
+// The writers of the formats the copies of the frame buffer mostly take.
+uint32_t writeRgba8(const SRgba& p, uint8_t* at, int i) {
+  at[2 * i] = p.a;
+  at[2 * i + 1] = p.r;
+  at[32 + 2 * i] = p.g;
+  at[32 + 2 * i + 1] = p.b;
+  return packed(p);
+}
+
+uint32_t writeRgb565(const SRgba& p, uint8_t* at, int i) {
+  const uint16_t v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3);
+  put16(at, i, v);
+  return packed(fromRgb565(v));
+}
+
+#if defined(__x86_64__)
+static_assert(sizeof(SRgba) == 4, "a pixel is a 32-bit lane, red in its low byte");
+
+// The same with AVX2's byte shuffles, a row's four pixels in a tile at a time (16 bytes in,
+// their tile row out); the pixels past a row's last whole four by the writers above.
+template <uint32_t (*write)(const SRgba&, uint8_t*, int)>
+__attribute__((target("avx2"))) void encodeRowsWide(const SRgba* pixels, int w, int y0, int y1, uint8_t* destination,
+                                                    uint32_t* texels) {
+  const bool rgba8 = write == writeRgba8;
+  const int tileBytes = rgba8 ? 64 : 32, tilesAcross = (w + 3) >> 2, whole = w & ~3;
+  // RGBA8: alpha and red of each texel, then green and blue. RGB565: each value's high
+  // byte, then its low one (big-endian), from the values in 32-bit lanes.
+  const __m128i order = rgba8 ? _mm_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14)
+                              : _mm_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i byte = _mm_set1_epi32(255), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* tiles = destination + size_t(y >> 2) * size_t(tilesAcross) * size_t(tileBytes) + 8 * (y & 3);
+    const SRgba* row = pixels + size_t(y) * size_t(w);
+    uint32_t* out = texels + size_t(y) * size_t(w);
+    for (int x = 0; x < whole; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      uint8_t* at = tiles + (x >> 2) * tileBytes;
+      if (rgba8) {
+        const __m128i shuffled = _mm_shuffle_epi8(p, order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), shuffled);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 32), _mm_unpackhi_epi64(shuffled, shuffled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), p);
+        continue;
+      }
+      const __m128i r5 = _mm_srli_epi32(_mm_and_si128(p, byte), 3);
+      const __m128i g6 = _mm_srli_epi32(_mm_and_si128(_mm_srli_epi32(p, 8), byte), 2);
+      const __m128i b5 = _mm_srli_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), 3);
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r5, 11), _mm_slli_epi32(g6, 5)), b5);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(v, order));
+      // Each component widened back to 8 bits as a sample decodes it.
+      const __m128i r = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+      const __m128i g = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+      const __m128i b = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+      const __m128i texel = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(b, 16), opaque));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), texel);
+    }
+    for (int x = whole; x < w; ++x) out[x] = write(row[x], tiles - 8 * (y & 3) + (x >> 2) * tileBytes, 4 * (y & 3) + (x & 3));
+  }
+}
+#endif
+
 // Rows [y0, y1) of the pixels (y0 a whole number of tiles down) into their tiles, which the
 // caller has cleared, and their texels as decoded.
 void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination,
                 uint32_t* texels) {
+#if defined(__x86_64__)
+  if (wideInstructions() && (format == GX_TF_RGBA8 || format == GX_TF_RGB565)) {
+    if (format == GX_TF_RGBA8) {
+      encodeRowsWide<writeRgba8>(pixels, w, y0, y1, destination, texels);
+    } else {
+      encodeRowsWide<writeRgb565>(pixels, w, y0, y1, destination, texels);
+    }
+    return;
+  }
+#endif
   switch (format) {
     case GX_TF_I4:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
@@ -952,13 +1023,7 @@ void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, con
       });
       break;
     case GX_TF_RGBA8:
-      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
-        at[2 * i] = p.a;
-        at[2 * i + 1] = p.r;
-        at[32 + 2 * i] = p.g;
-        at[32 + 2 * i + 1] = p.b;
-        return packed(p);
-      });
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, writeRgba8);
       break;
     case GX_TF_IA8:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
@@ -968,11 +1033,7 @@ void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, con
       });
       break;
     case GX_TF_RGB565:
-      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
-        const uint16_t v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3);
-        put16(at, i, v);
-        return packed(fromRgb565(v));
-      });
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, writeRgb565);
       break;
     default:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {

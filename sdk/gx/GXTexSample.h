@@ -85,11 +85,12 @@ const int kSpanGroup = 32;
 // n pixels as whole groups (which the compiler sees the loops over need no remainder).
 inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
-// The span samplers read texels and filter them with AVX2 where the processor has it, eight
-// pixels an instruction, and with the plain loops elsewhere: both give the same values. Off,
-// the plain loops sample everywhere (tests compare the two so).
-void setWideSampling(bool on);
-bool wideSampling();  // on, and the processor has the instructions
+// The span samplers read texels and filter them, and the copy's encoders write its commonest
+// formats, with AVX2 where the processor has it, several pixels an instruction, and with the
+// plain loops elsewhere: both give the same values and bytes. Off, the plain loops work
+// everywhere (tests compare the two so).
+void setWideInstructions(bool on);
+bool wideInstructions();  // on, and the processor has the instructions
 
 // Samples n pixels of a span (n a whole number of groups, at most kSpanPixels) at
 // normalised coordinates s and t, from one level with one filter. Pixels that are not live

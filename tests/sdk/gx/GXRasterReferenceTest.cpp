@@ -209,11 +209,11 @@ TEST_F(GXRasterReferenceTest, PerspectiveClippingFogAndMipmaps) {
 // Drawn with the span samplers' wide instructions and with their plain loops alike.
 TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
   struct SReset {
-    ~SReset() { gxraster::setWideSampling(true); }
+    ~SReset() { gxraster::setWideInstructions(true); }
   } reset;
   for (bool wide : {true, false}) {
     SCOPED_TRACE(wide ? "wide sampling" : "plain sampling");
-    gxraster::setWideSampling(wide);
+    gxraster::setWideInstructions(wide);
     setUpScene(kRefWidth, kRefHeight);
     textureTimesColour();
     const GXTexWrapMode wraps[3] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};

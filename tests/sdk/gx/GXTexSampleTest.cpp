@@ -377,10 +377,10 @@ TEST(GXTexSampleTest, ASpanWithinTheLevelSamplesAsOneReachingPastItsEdges) {
 // past its edges, of lengths that are not whole groups and whose live pixels cross a group's
 // edge.
 TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
-  gxraster::setWideSampling(true);
-  if (!gxraster::wideSampling()) GTEST_SKIP() << "the processor has no wide instructions to compare";
+  gxraster::setWideInstructions(true);
+  if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
   struct SReset {
-    ~SReset() { gxraster::setWideSampling(true); }
+    ~SReset() { gxraster::setWideInstructions(true); }
   } reset;
   const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
   const int sizes[][2] = {{16, 16}, {12, 20}, {1, 8}, {64, 4}};
@@ -433,7 +433,7 @@ TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
               int out[2][4 * kSpanPixels];
               for (int wide = 0; wide < 2; ++wide) {
                 for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-                gxraster::setWideSampling(wide != 0);
+                gxraster::setWideInstructions(wide != 0);
                 gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out[wide], kSpanPixels);
               }
               for (int i = 0; i < 4 * kSpanPixels; ++i) {
@@ -443,6 +443,42 @@ TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
           }
         }
       }
+    }
+  }
+}
+
+// The copy's encoders with the wide instructions write the very bytes the plain ones write,
+// and keep the same texels beside them, at widths that are whole tiles and not.
+TEST(GXTexSampleTest, WideEncodingWritesWhatThePlainLoopsWrite) {
+  gxraster::setWideInstructions(true);
+  if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
+  struct SReset {
+    ~SReset() { gxraster::setWideInstructions(true); }
+  } reset;
+  const int sizes[][2] = {{1, 1}, {3, 5}, {4, 4}, {13, 11}, {161, 130}, {640, 36}};
+  alignas(32) static uint8_t encoded[2][640 * 136 * 4];
+  for (GXTexFmt format : {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3}) {
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h);
+      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+      for (int i = 0; i < w * h; ++i) {
+        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+      }
+      std::vector<uint32_t> texels[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        memset(encoded[wide], 0xA5, sizeof encoded[wide]);
+        gxraster::setWideInstructions(wide != 0);
+        ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded[wide]));
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, encoded[wide], uint16_t(w), uint16_t(h), format, GX_CLAMP, GX_CLAMP, 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        texels[wide].assign(sampler.aoLevel[0].pnTexels, sampler.aoLevel[0].pnTexels + size_t(w) * h);
+      }
+      ASSERT_EQ(0, memcmp(encoded[0], encoded[1], sizeof encoded[0]));
+      ASSERT_EQ(texels[0], texels[1]);
     }
   }
 }
