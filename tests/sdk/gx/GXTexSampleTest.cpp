@@ -370,18 +370,24 @@ TEST(GXTexSampleTest, ASpanWithinTheLevelSamplesAsOneReachingPastItsEdges) {
   }
 }
 
+// Compares the wide instructions with the plain loops, where the processor has them; they
+// are on again after each test.
+class GXWideInstructionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gxraster::setWideInstructions(true);
+    if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
+  }
+  void TearDown() override { gxraster::setWideInstructions(true); }
+};
+
 // The span sampler with the processor's wide instructions (gathered texels, eight pixels a
 // step) gives every row exactly what the plain loops give, and leaves the rows of the
 // components not asked for as they were: in each format the copy writes, both filters and
 // every wrap mode, at power-of-two sizes and others, for spans within the level and reaching
 // past its edges, of lengths that are not whole groups and whose live pixels cross a group's
 // edge.
-TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
-  gxraster::setWideInstructions(true);
-  if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
-  struct SReset {
-    ~SReset() { gxraster::setWideInstructions(true); }
-  } reset;
+TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
   const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
   const int sizes[][2] = {{16, 16}, {12, 20}, {1, 8}, {64, 4}};
   struct SSpanCase {
@@ -449,12 +455,7 @@ TEST(GXTexSampleTest, WideSamplingGivesWhatThePlainLoopsGive) {
 
 // The copy's encoders with the wide instructions write the very bytes the plain ones write,
 // and keep the same texels beside them, at widths that are whole tiles and not.
-TEST(GXTexSampleTest, WideEncodingWritesWhatThePlainLoopsWrite) {
-  gxraster::setWideInstructions(true);
-  if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
-  struct SReset {
-    ~SReset() { gxraster::setWideInstructions(true); }
-  } reset;
+TEST_F(GXWideInstructionsTest, EncodingWritesWhatThePlainLoopsWrite) {
   const int sizes[][2] = {{1, 1}, {3, 5}, {4, 4}, {13, 11}, {161, 130}, {640, 36}};
   alignas(32) static uint8_t encoded[2][640 * 136 * 4];
   for (GXTexFmt format : {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3}) {
