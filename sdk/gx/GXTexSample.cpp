@@ -586,6 +586,53 @@ __attribute__((target("avx2"))) void nearestSpanWide(const uint32_t* texels, int
   }
 }
 
+// NaN to +0, then kept within [bottom, top] (minimum and maximum take the plain loops'
+// choices).
+__attribute__((target("avx2"))) inline __m256 keptWide(const float* at, __m256 top, __m256 bottom) {
+  const __m256 v = _mm256_loadu_ps(at);
+  return _mm256_max_ps(_mm256_min_ps(_mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ)), top), bottom);
+}
+
+// floorToInt: the truncation, less one where it lies above.
+__attribute__((target("avx2"))) inline __m256i flooredWide(__m256 v) {
+  const __m256i truncated = _mm256_cvttps_epi32(v);
+  return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), v, _CMP_GT_OQ)));
+}
+
+// The coordinates of sampleSpanLevel's plain loops, in the same floating point steps: each
+// pixel's first texel column and row and, where linear, its weights; and the lowest and
+// highest column.
+__attribute__((target("avx2"))) void coordinatesWide(const float* s, const float* t, int n, float w, float h,
+                                                     bool linear, int* x0, int* y0, int* wx, int* wy, int& lowest,
+                                                     int& highest) {
+  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h), steps = _mm256_set1_ps(256.0f);
+  __m256i low = _mm256_set1_epi32(INT32_MAX), high = _mm256_set1_epi32(INT32_MIN);
+  for (int j = 0; j < n; j += 8) {
+    __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+    if (linear) {
+      u = _mm256_sub_ps(u, half);
+      v = _mm256_sub_ps(v, half);
+    }
+    const __m256i column = flooredWide(u), row = flooredWide(v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), column);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), row);
+    low = _mm256_min_epi32(low, column);
+    high = _mm256_max_epi32(high, column);
+    if (linear) {
+      const __m256 across = _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(column)), steps);
+      const __m256 down = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(row)), steps);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), _mm256_cvttps_epi32(across));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), _mm256_cvttps_epi32(down));
+    }
+  }
+  alignas(32) int lows[8], highs[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+  lowest = *std::min_element(lows, lows + 8);
+  highest = *std::max_element(highs, highs + 8);
+}
+
 bool processorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -628,42 +675,51 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than
   // the steps together.
-  float u[kSpanPixels], v[kSpanPixels];
-  for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
-  for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
-  for (int j = 0; j < n; ++j) {
-    u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
-    u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
-  }
-  for (int j = 0; j < n; ++j) {
-    v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
-    v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
-  }
   int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
-  if (linear) {
+  int lowest, highest;
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    coordinatesWide(s, t, n, w, h, linear, x0, y0, wx, wy, lowest, highest);
+  } else
+#endif
+  {
+    float u[kSpanPixels], v[kSpanPixels];
+    for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
+    for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
     for (int j = 0; j < n; ++j) {
-      u[j] = u[j] * w - 0.5f;
-      v[j] = v[j] * h - 0.5f;
+      u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
+      u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
     }
     for (int j = 0; j < n; ++j) {
-      x0[j] = floorToInt(u[j]);
-      y0[j] = floorToInt(v[j]);
-      wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
-      wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
+      v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
+      v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
     }
-  } else {
+    if (linear) {
+      for (int j = 0; j < n; ++j) {
+        u[j] = u[j] * w - 0.5f;
+        v[j] = v[j] * h - 0.5f;
+      }
+      for (int j = 0; j < n; ++j) {
+        x0[j] = floorToInt(u[j]);
+        y0[j] = floorToInt(v[j]);
+        wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
+        wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
+      }
+    } else {
+      for (int j = 0; j < n; ++j) {
+        x0[j] = floorToInt(u[j] * w);
+        y0[j] = floorToInt(v[j] * h);
+      }
+    }
+    // Where every pixel's first column, and the column after it that a bilinear sample
+    // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
+    // left out, and the two texels side by side in a row are read at once.
+    lowest = INT32_MAX;
+    highest = INT32_MIN;
     for (int j = 0; j < n; ++j) {
-      x0[j] = floorToInt(u[j] * w);
-      y0[j] = floorToInt(v[j] * h);
+      lowest = std::min(lowest, x0[j]);
+      highest = std::max(highest, x0[j]);
     }
-  }
-  // Where every pixel's first column, and the column after it that a bilinear sample
-  // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
-  // left out, and the two texels side by side in a row are read at once.
-  int lowest = INT32_MAX, highest = INT32_MIN;
-  for (int j = 0; j < n; ++j) {
-    lowest = std::min(lowest, x0[j]);
-    highest = std::max(highest, x0[j]);
   }
   const bool inside = lowest >= 0 && highest < level.nW - (linear ? 1 : 0);
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
