@@ -633,6 +633,52 @@ __attribute__((target("avx2"))) void coordinatesWide(const float* s, const float
   highest = *std::max_element(highs, highs + 8);
 }
 
+// chooseLevel for eight pixels a step, by its floating point steps and choices: each lane's
+// level, weight and filter (1 linear) as chooseLevel gives them for its level of detail.
+__attribute__((target("avx2"))) void chooseLevelsWide(const STexSampler& sampler, const float* lod, int n,
+                                                      int* level, int* weight, int* linear) {
+  const GXTexObj& o = sampler.oObj;
+  const int levels = sampler.nLevels;
+  const float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
+  const bool mipLinear = o.minFilter == GX_NEAR_MIP_LIN || o.minFilter == GX_LIN_MIP_LIN;
+  const __m256i minLinear = _mm256_set1_epi32(linearFilter(o.minFilter) ? 1 : 0);
+  const __m256i magLinear = _mm256_set1_epi32(linearFilter(o.magFilter) ? 1 : 0);
+  const __m256 low = _mm256_set1_ps(-64.0f), high = _mm256_set1_ps(64.0f), bias = _mm256_set1_ps(o.lodBias);
+  const __m256 least = _mm256_set1_ps(o.minLod), most = _mm256_set1_ps(maxLod), zero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+  const __m256i lastPair = _mm256_set1_epi32(levels - 1);
+  for (int j = 0; j < n; j += 8) {
+    // lod > -64 ? (lod < 64 ? lod : 64) : -64, NaN to -64.
+    const __m256 given = _mm256_loadu_ps(lod + j);
+    __m256 l = _mm256_blendv_ps(high, given, _mm256_cmp_ps(given, high, _CMP_LT_OQ));
+    l = _mm256_blendv_ps(low, l, _mm256_cmp_ps(given, low, _CMP_GT_OQ));
+    __m256 lambda = _mm256_add_ps(l, bias);
+    const __m256 minifying = _mm256_cmp_ps(lambda, zero, _CMP_GT_OQ);
+    const __m256i minifyingLanes = _mm256_castps_si256(minifying);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(linear + j), _mm256_blendv_epi8(magLinear, minLinear, minifyingLanes));
+    if (!o.mipmap) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(level + j), _mm256_setzero_si256());
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + j), _mm256_setzero_si256());
+      continue;
+    }
+    lambda = _mm256_blendv_ps(lambda, least, _mm256_cmp_ps(lambda, least, _CMP_LT_OQ));
+    lambda = _mm256_blendv_ps(lambda, most, _mm256_cmp_ps(lambda, most, _CMP_GT_OQ));
+    lambda = _mm256_blendv_ps(lambda, zero, _mm256_cmp_ps(lambda, zero, _CMP_LT_OQ));
+    __m256i chosen, part;
+    if (!mipLinear) {
+      chosen = _mm256_cvttps_epi32(_mm256_add_ps(lambda, half));
+      part = _mm256_setzero_si256();
+    } else {
+      chosen = _mm256_cvttps_epi32(lambda);
+      part = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(lambda, _mm256_cvtepi32_ps(chosen)), steps));
+      // No weight where the next level is past the last: l0 + 1 < levels, so l0 < levels - 1.
+      part = _mm256_and_si256(part, _mm256_cmpgt_epi32(lastPair, chosen));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(level + j), _mm256_and_si256(chosen, minifyingLanes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + j), _mm256_and_si256(part, minifyingLanes));
+  }
+}
+
 bool processorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -817,11 +863,18 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
   // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
   // 2 level + linear.
   int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    const SLevelChoice choice = chooseLevel(sampler, lod[j]);
-    level[j] = choice.nLevel;
-    weight[j] = choice.nWeight;
-    linear[j] = choice.bLinear ? 1 : 0;
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    chooseLevelsWide(sampler, lod, n, level, weight, linear);
+  } else
+#endif
+  {
+    for (int j = 0; j < n; ++j) {
+      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
+      level[j] = choice.nLevel;
+      weight[j] = choice.nWeight;
+      linear[j] = choice.bLinear ? 1 : 0;
+    }
   }
   uint32_t pairs = 0;
   for (int j = 0; j < n; ++j) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -448,6 +449,54 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// Each pixel's level of detail picks the same levels, weights and filter with the wide
+// instructions as with the plain loops: through every mip filter, with biases and limits,
+// and at levels of detail beyond the limits, on the levels' edges, infinite and NaN.
+TEST_F(GXWideInstructionsTest, ChoosingLevelsGivesWhatThePlainLoopsGive) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f},   {GX_NEAR_MIP_NEAR, 0.5f, 0.0f, 4.0f}, {GX_NEAR_MIP_LIN, -1.0f, 1.0f, 3.0f},
+      {GX_LIN_MIP_NEAR, 0.3f, 0.5f, 9.0f},  {GX_LINEAR, 0.0f, 0.0f, 4.0f},        {GX_NEAR, -0.2f, 0.0f, 0.0f},
+      {GX_LIN_MIP_LIN, nan, 0.0f, 4.0f},    {GX_NEAR_MIP_LIN, 0.0f, 3.5f, 1.5f},
+  };
+  const float lods[] = {-infinity, -200.0f, -64.0f, -1.0f, -0.0f, 0.0f, 0.001f, 0.5f, 0.999f, 1.0f,
+                        1.5f,      2.0f,    3.49f, 3.99f, 4.0f,  63.9f, 64.0f, 500.0f, infinity, nan};
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", bias " << f.fBias << ", limits " << f.fMinLod
+                                    << " to " << f.fMaxLod);
+    for (int n : {kSpanPixels, 19}) {
+      float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+      uint8_t live[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) {
+        s[j] = -0.3f + 0.047f * j;
+        t[j] = 0.2f + 0.011f * j;
+        // Each level of detail of the table, and between its neighbours.
+        const int k = j % (2 * int(std::size(lods)));
+        const float a = lods[k / 2], b = lods[std::min(k / 2 + 1, int(std::size(lods)) - 1)];
+        lod[j] = k % 2 == 0 ? a : 0.5f * (a + b);
+        live[j] = j < n && j % 13 != 5;
+      }
+      int out[2][4 * kSpanPixels];
+      for (int wide = 0; wide < 2; ++wide) {
+        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+        gxraster::setWideInstructions(wide != 0);
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out[wide], kSpanPixels);
+      }
+      for (int i = 0; i < 4 * kSpanPixels; ++i) {
+        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
+                                        << "), component " << i / kSpanPixels;
       }
     }
   }
