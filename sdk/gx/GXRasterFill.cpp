@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gxraster {
 
@@ -429,9 +432,50 @@ __attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, b
   return anyLive;
 }
 
+#if defined(__x86_64__)
+// depthPasses with AVX2, 32 pixels a step: each lane compares, passes and keeps its depth as
+// a pixel does there, and the lanes' outcomes are packed back into the live bytes.
+__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, bool update, bool uniform, int n) {
+  uint32_t* stored = sp.pnStoredDepth;
+  const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+  const __m256i passLess = (function & 1) != 0 ? ones : zero, passEqual = (function & 2) != 0 ? ones : zero;
+  const __m256i passGreater = (function & 4) != 0 ? ones : zero;
+  const __m256i first = _mm256_set1_epi32(static_cast<int>(sp.anDepth[0]));
+  // The packs below interleave four vectors' lanes by 128-bit halves; this puts them back.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int anyLive = 0;
+  for (int j = 0; j < n; j += 32) {
+    __m256i passed[4];
+    for (int k = 0; k < 4; ++k) {
+      const int at = j + 8 * k;
+      const __m256i z = uniform ? first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp.anDepth + at));
+      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored + at));
+      const __m256i less = _mm256_cmpgt_epi32(old, z), equal = _mm256_cmpeq_epi32(z, old);
+      const __m256i greater = _mm256_andnot_si256(_mm256_or_si256(less, equal), ones);
+      const __m256i pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(less, passLess), _mm256_and_si256(equal, passEqual)),
+                                           _mm256_and_si256(greater, passGreater));
+      const __m256i live = _mm256_cmpgt_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp.abLive + at))), zero);
+      passed[k] = _mm256_and_si256(pass, live);
+      if (update) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + at), _mm256_blendv_epi8(old, z, passed[k]));
+      }
+    }
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(passed[0], passed[1]), _mm256_packs_epi32(passed[2], passed[3]));
+    const __m256i live = _mm256_and_si256(_mm256_permutevar8x32_epi32(bytes, order), _mm256_set1_epi8(1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sp.abLive + j), live);
+    anyLive |= !_mm256_testz_si256(live, live);
+  }
+  return anyLive;
+}
+#endif
+
 // False when no pixel of the span passes: the stored depths are then as they were.
 __attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+#if defined(__x86_64__)
+  if (wideInstructions()) return depthPassesWide(sp, function, p.bZUpdate, uniformDepth, n) != 0;
+#endif
   const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
                                    : depthPasses<false>(sp, function, p.bZUpdate, n);
   return anyLive != 0;
