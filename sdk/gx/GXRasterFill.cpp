@@ -396,14 +396,27 @@ float slotValue(const SScreenVertex& v, int k) {
 }
 
 // Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
-// step is.
+// step is. The edge's value at the range's ends settles most rows (an edge clear of the
+// tile's pixels, or past all of them) without the division, which costs more than the rest:
+// only an edge crossing the range is divided, and [lo, hi] comes out empty exactly where the
+// division would make it so.
 bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
   if (step == 0) return row >= 0;
   if (step > 0) {
-    if (row < 0) lo = std::max(lo, (-row + step - 1) / step);
+    if (row + step * lo >= 0) return true;
+    if (row + step * hi < 0) {
+      lo = std::max(lo, hi + 1);
+      return true;
+    }
+    lo = std::max(lo, (-row + step - 1) / step);
     return true;
   }
   if (row < 0) return false;
+  if (row + step * hi >= 0) return true;
+  if (row + step * lo < 0) {
+    hi = std::min(hi, lo - 1);
+    return true;
+  }
   hi = std::min(hi, row / -step);
   return true;
 }
