@@ -680,11 +680,55 @@ __attribute__((always_inline)) inline void blendSpan(SSpan& sp, const SFillProgr
   }
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i rowLanes(const int* row, int j) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+}
+
+// blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, eight pixels
+// a step from the shaded rows to the frame buffer words, in blendSpan's integers.
+__attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
+  const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2], *alpha = sp.apnOut[3];
+  uint32_t* dst = sp.pnColour;
+  const __m256i full = _mm256_set1_epi32(255), pair = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i pairHalf = _mm256_set1_epi32(0x007F007F), pairOne = _mm256_set1_epi32(0x00010001);
+  const __m256i half = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
+  for (int j = 0; j < n; j += 8) {
+    const __m256i a = rowLanes(alpha, j), keep = _mm256_sub_epi32(full, a);
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i src = _mm256_or_si256(rowLanes(red, j), _mm256_slli_epi32(rowLanes(blue, j), 16));
+    __m256i rb = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(old, pair), keep),
+                                                   _mm256_mullo_epi32(src, a)),
+                                  pairHalf);
+    rb = _mm256_add_epi32(_mm256_add_epi32(rb, pairOne), _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair));
+    rb = _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair);
+    __m256i g = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(old, 8), full), keep),
+                         _mm256_mullo_epi32(rowLanes(green, j), a)),
+        half);
+    g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(g, one), _mm256_srli_epi32(g, 8)), 8);
+    const __m256i blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(g, 8)), rb);
+    const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
+    const __m256i live = _mm256_cmpgt_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp.abLive + j))), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_blendv_epi8(old, written, live));
+  }
+}
+#endif
+
 // The shaded colours of the live pixels into the span's frame buffer words, blended, in
 // the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
 __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgram& p, int n) {
   uint32_t* dst = sp.pnColour;
+#if defined(__x86_64__)
+  if (p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
+      p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions()) {
+    blendUsualWide(sp, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
+    return;
+  }
+#endif
   if (p.nBlendMode == GX_BM_NONE || p.nBlendMode == GX_BM_BLEND) {
     const uint32_t mask = (p.bColourUpdate ? 0x00FFFFFFu : 0u) | (p.bAlphaUpdate ? 0xFF000000u : 0u);
     uint32_t src[kSpanPixels];

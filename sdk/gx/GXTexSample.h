@@ -86,9 +86,9 @@ const int kSpanGroup = 32;
 inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
 // The span samplers (their coordinates, levels, texel reads and filters), the fill's depth
-// test and the copy's encoders of its commonest formats take AVX2 where the processor has it,
-// several pixels an instruction, and the plain loops elsewhere: both give the same values
-// and bytes. Off, the plain loops work everywhere (tests compare the two so).
+// test and usual blend, and the copy's encoders of its commonest formats take AVX2 where the
+// processor has it, several pixels an instruction, and the plain loops elsewhere: both give
+// the same values and bytes. Off, the plain loops work everywhere (tests compare the two so).
 void setWideInstructions(bool on);
 bool wideInstructions();  // on, and the processor has the instructions
 

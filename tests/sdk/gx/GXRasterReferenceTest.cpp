@@ -261,35 +261,37 @@ TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
   });
 }
 
+// Drawn with the wide instructions and with the plain loops alike.
 TEST_F(GXRasterReferenceTest, BlendModesAndUpdateMasks) {
-  // A backdrop of colour and alpha ramps.
-  const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
-  quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
-  struct SBlend {
-    GXBlendMode eMode;
-    GXBlendFactor eSrc, eDst;
-    int nLogic;
-  };
-  const SBlend blends[] = {
-      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 3}, {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, 3},
-      {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, 3}, {GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_INVSRCCLR, 3},
-      {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCCLR, 3},          {GX_BM_BLEND, GX_BL_INVSRCCLR, GX_BL_SRCALPHA, 3},
-      {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, 3}, {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 3},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 1},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 6},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 8},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 10},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 13},            {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 15},
-      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, 3},              {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 3},
-  };
-  const uint32_t layer[4] = {0xFF800010, 0x80FF4060, 0x4080FFB0, 0xFFFFFFF0};
-  for (int i = 0; i < 16; ++i) {
-    GXSetBlendMode(blends[i].eMode, blends[i].eSrc, blends[i].eDst, static_cast<GXLogicOp>(blends[i].nLogic));
-    // The last columns write colour only, then alpha only.
-    GXSetColorUpdate(i != 15);
-    GXSetAlphaUpdate(i != 14);
-    float x = 1.0f + 8.0f * i;
-    quad(x, 4, x + 7, 92, 0.5f, 0.5f, layer, 0, 0, 0, 0);
-  }
-  expectReference("ref-blend");
+  expectReferenceBothWays("ref-blend", [] {
+    // A backdrop of colour and alpha ramps.
+    const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
+    quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
+    struct SBlend {
+      GXBlendMode eMode;
+      GXBlendFactor eSrc, eDst;
+      int nLogic;
+    };
+    const SBlend blends[] = {
+        {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 3}, {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, 3},
+        {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, 3}, {GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_INVSRCCLR, 3},
+        {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCCLR, 3},          {GX_BM_BLEND, GX_BL_INVSRCCLR, GX_BL_SRCALPHA, 3},
+        {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, 3}, {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 3},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 1},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 6},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 8},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 10},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 13},            {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 15},
+        {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, 3},              {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 3},
+    };
+    const uint32_t layer[4] = {0xFF800010, 0x80FF4060, 0x4080FFB0, 0xFFFFFFF0};
+    for (int i = 0; i < 16; ++i) {
+      GXSetBlendMode(blends[i].eMode, blends[i].eSrc, blends[i].eDst, static_cast<GXLogicOp>(blends[i].nLogic));
+      // The last columns write colour only, then alpha only.
+      GXSetColorUpdate(i != 15);
+      GXSetAlphaUpdate(i != 14);
+      float x = 1.0f + 8.0f * i;
+      quad(x, 4, x + 7, 92, 0.5f, 0.5f, layer, 0, 0, 0, 0);
+    }
+  });
 }
 
 // Drawn with the wide instructions and with the plain loops alike.
