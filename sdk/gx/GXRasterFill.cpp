@@ -760,30 +760,6 @@ bool smallEdge(int64_t first, int64_t step, int count) {
   return first > -limit && first < limit && last > -limit && last < limit && step > -limit && step < limit;
 }
 
-#if defined(__x86_64__)
-// A run's barycentric weights with AVX2, eight pixels a step, as shadeSpan's loop of ints
-// works them out; the last step writes only the run's pixels.
-__attribute__((target("avx2"))) void runWeightsWide(int e1, int s1, int e2, int s2, float inv, int count, float* l1,
-                                                    float* l2) {
-  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 scale = _mm256_set1_ps(inv);
-  for (int j = 0; j < count; j += 8) {
-    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
-    const __m256i edge1 = _mm256_add_epi32(_mm256_set1_epi32(e1), _mm256_mullo_epi32(_mm256_set1_epi32(s1), k));
-    const __m256i edge2 = _mm256_add_epi32(_mm256_set1_epi32(e2), _mm256_mullo_epi32(_mm256_set1_epi32(s2), k));
-    const __m256 a = _mm256_mul_ps(_mm256_cvtepi32_ps(edge1), scale), b = _mm256_mul_ps(_mm256_cvtepi32_ps(edge2), scale);
-    if (count - j >= 8) {
-      _mm256_storeu_ps(l1 + j, a);
-      _mm256_storeu_ps(l2 + j, b);
-    } else {
-      const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), steps);
-      _mm256_maskstore_ps(l1 + j, within, a);
-      _mm256_maskstore_ps(l2 + j, within, b);
-    }
-  }
-}
-#endif
-
 // Where in the tile a run starts.
 int tileOffset(const STileCopy& tile, const SSpanRun& run) {
   return (run.nY - tile.nY0) * kTileWidth + (run.nX - tile.nX0);
@@ -900,9 +876,6 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // the same floats as the integers do.
   if (t.bWeights) {
     const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
-#if defined(__x86_64__)
-    const bool wide = wideInstructions();
-#endif
     for (int r = 0; r < sp.nRuns; ++r) {
       const SSpanRun& run = sp.aoRun[r];
       float* runL1 = l1 + run.nFirst;
@@ -913,12 +886,6 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
         // nearest float, as the exact double does.
         const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
         const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
-#if defined(__x86_64__)
-        if (wide) {
-          runWeightsWide(e1, s1, e2, s2, t.fInv, run.nCount, runL1, runL2);
-          continue;
-        }
-#endif
         for (int j = 0; j < run.nCount; ++j) {
           runL1[j] = static_cast<float>(e1 + s1 * j) * t.fInv;
           runL2[j] = static_cast<float>(e2 + s2 * j) * t.fInv;
