@@ -276,28 +276,44 @@ int formatAttr(int format, int attr) {
   return attr;
 }
 
-// An indexed attribute: the element must lie inside the memory bank its array is in.
-bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
-  int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
-  const uint8_t* base = s.apoArray[arrayAttr];
-  int fa = formatAttr(format, attr);
-  int bytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
+// Where an indexed attribute's elements are read: its array, and how many of its bytes lie
+// inside the memory bank the array is in (0 where none do: every index is refused).
+struct SIndexedArray {
+  const uint8_t* poBase;
+  uint32_t nStride;
+  uint64_t nInBank;
+  int nBytes;  // an element's
+};
+
+SIndexedArray indexedArray(int format, int attr) {
+  const int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
+  const int fa = formatAttr(format, attr);
+  SIndexedArray a;
+  a.poBase = s.apoArray[arrayAttr];
+  a.nStride = s.anStride[arrayAttr];
+  a.nBytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
   const uint8_t* lo = nullptr;
   const uint8_t* hi = nullptr;
-  uint64_t offset = uint64_t(index) * s.anStride[arrayAttr];
-  if (base == nullptr || !OSHostBankOf(base, &lo, &hi) || offset + bytes > uint64_t(hi - base)) {
+  a.nInBank = a.poBase != nullptr && OSHostBankOf(a.poBase, &lo, &hi) ? uint64_t(hi - a.poBase) : 0;
+  return a;
+}
+
+// An indexed attribute: the element must lie inside the memory bank its array is in. A
+// normal-binormal-tangent read as one writes only the normal, as a normal does.
+bool readIndexedFrom(const char* call, const SIndexedArray& array, int format, int attr, uint32_t index, SInVertex& v,
+                     int& colour, int& tex) {
+  const uint64_t offset = uint64_t(index) * array.nStride;
+  if (offset + uint64_t(array.nBytes) > array.nInBank) {
     gxstand::error("%s: attribute %d index %u reads outside the memory its array was given in (draw refused)", call,
                    attr, index);
     return false;
   }
-  SInVertex scratch = v;
-  decodeAttribute(format, fa, base + offset, scratch, colour, tex);
-  if (attr == GX_VA_NBT) {
-    memcpy(v.afNrm, scratch.afNrm, sizeof v.afNrm);
-  } else {
-    v = scratch;
-  }
+  decodeAttribute(format, formatAttr(format, attr), array.poBase + offset, v, colour, tex);
   return true;
+}
+
+bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
+  return readIndexedFrom(call, indexedArray(format, attr), format, attr, index, v, colour, tex);
 }
 
 void defaultVertex(SInVertex& v) {
@@ -614,11 +630,58 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
 CScratch<uint8_t> s_oOutside;
 CScratch<SScreenVertex> s_oScreen;
 
+// The draw's vertices that are sent more than once (a mesh's triangles share most of theirs,
+// each sent again for every triangle it is in) are transformed, lit and classified once: a
+// vertex's varyings depend on its bytes and the draw's state only, so the first of those
+// sent the same stands for all. s_oFirst holds, for each vertex sent, the first sent the
+// same; s_oSlot is a hash table of the vertices seen, by their bytes.
+CScratch<int> s_oFirst;
+CScratch<int> s_oSlot;
+
+uint64_t vertexHash(const SInVertex& v) {
+  static_assert(sizeof(SInVertex) % sizeof(uint64_t) == 0, "a vertex hashes as whole words");
+  uint64_t words[sizeof(SInVertex) / sizeof(uint64_t)];
+  memcpy(words, &v, sizeof words);
+  uint64_t h = 0;
+  for (uint64_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// Fills s_oFirst for the count vertices sent; answers how many are distinct.
+int findRepeatedVertices(int count) {
+  s_oFirst.resize(size_t(count));
+  size_t slots = 16;
+  while (slots < 2 * size_t(count)) slots *= 2;
+  s_oSlot.resize(slots);
+  std::fill_n(s_oSlot.data(), slots, -1);
+  int distinct = 0;
+  for (int i = 0; i < count; ++i) {
+    const SInVertex& v = s_oVertices[size_t(i)];
+    size_t at = size_t(vertexHash(v)) & (slots - 1);
+    int first = i;
+    for (;; at = (at + 1) & (slots - 1)) {
+      const int seen = s_oSlot[at];
+      if (seen < 0) {
+        s_oSlot[at] = i;
+        ++distinct;
+        break;
+      }
+      if (memcmp(&s_oVertices[size_t(seen)], &v, sizeof v) == 0) {
+        first = seen;
+        break;
+      }
+    }
+    s_oFirst[size_t(i)] = first;
+  }
+  return distinct;
+}
+
 void classifyVertices(int count) {
   s_oOutside.resize(size_t(count));
   s_oScreen.resize(size_t(count));
   const int first = firstClipPlane();
   for (int i = 0; i < count; ++i) {
+    if (s_oFirst[size_t(i)] != i) continue;
     const float* v = &s_oOut[size_t(i) * kVaryings];
     uint8_t outside = 0;
     for (int plane = first; plane < 7; ++plane) {
@@ -631,6 +694,9 @@ void classifyVertices(int count) {
 
 // Triangle a, b, c of the draw's vertices (by index).
 void drawTriangleOf(int a, int b, int c, bool cull) {
+  a = s_oFirst[size_t(a)];
+  b = s_oFirst[size_t(b)];
+  c = s_oFirst[size_t(c)];
   if ((s_oOutside[size_t(a)] | s_oOutside[size_t(b)] | s_oOutside[size_t(c)]) != 0) {
     drawTriangle(&s_oOut[size_t(a) * kVaryings], &s_oOut[size_t(b) * kVaryings], &s_oOut[size_t(c) * kVaryings], cull);
     return;
@@ -687,7 +753,14 @@ void drawVertices(uint8_t primitive, int count) {
     refreshFillTextures(s_oFill);
   }
   s_oOut.resize(size_t(count) * kVaryings);
-  for (int i = 0; i < count; ++i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
+  // Lines and points are drawn from every vertex sent; triangles from the first of those
+  // sent the same.
+  const bool triangles = primitive == GX_QUADS || primitive == GX_TRIANGLES || primitive == GX_TRIANGLESTRIP ||
+                         primitive == GX_TRIANGLEFAN;
+  if (triangles) findRepeatedVertices(count);
+  for (int i = 0; i < count; ++i) {
+    if (!triangles || s_oFirst[size_t(i)] == i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
+  }
   auto at = [](int i) { return &s_oOut[size_t(i) * kVaryings]; };
   float lineWidth = s.nLineWidth / 6.0f < 1.0f ? 1.0f : s.nLineWidth / 6.0f;
   switch (primitive) {
@@ -1195,12 +1268,20 @@ void displayList(const void* list, uint32_t byteCount) {
     if (listEnd - at < 3) return;
     int count = big16(at + 1);
     at += 3;
+    // How each attribute of the primitive's vertices is read, worked out once for them all.
     uint8_t order[GX_VA_MAX_ATTR];
-    int attributes = vertexOrder(order);
+    const int attributes = vertexOrder(order);
+    uint8_t decodeAs[GX_VA_MAX_ATTR];
+    int bytes[GX_VA_MAX_ATTR];
+    SIndexedArray arrays[GX_VA_MAX_ATTR];
     int vertexBytes = 0;
     for (int i = 0; i < attributes; ++i) {
-      uint8_t type = s.aeDesc[order[i]];
-      vertexBytes += type == GX_DIRECT ? directBytes(format, order[i]) : type == GX_INDEX8 ? 1 : 2;
+      const int attr = order[i];
+      const uint8_t type = s.aeDesc[attr];
+      decodeAs[i] = static_cast<uint8_t>(formatAttr(format, attr));
+      bytes[i] = type == GX_DIRECT ? directBytes(format, attr) : type == GX_INDEX8 ? 1 : 2;
+      if (type != GX_DIRECT) arrays[i] = indexedArray(format, attr);
+      vertexBytes += bytes[i];
     }
     if (int64_t(vertexBytes) * count > listEnd - at) return;  // the calls refused it already
     s_oVertices.resize(count);
@@ -1210,17 +1291,17 @@ void displayList(const void* list, uint32_t byteCount) {
       defaultVertex(vertex);
       int colourCount = 0, texCount = 0;
       for (int i = 0; i < attributes; ++i) {
-        int attr = order[i];
-        uint8_t type = s.aeDesc[attr];
-        if (type == GX_DIRECT) {
-          int fa = formatAttr(format, attr);
-          decodeAttribute(format, fa, at, vertex, colourCount, texCount);
-          at += directBytes(format, attr);
+        const int attr = order[i];
+        if (s.aeDesc[attr] == GX_DIRECT) {
+          decodeAttribute(format, decodeAs[i], at, vertex, colourCount, texCount);
+          at += bytes[i];
           continue;
         }
-        uint32_t value = type == GX_INDEX8 ? at[0] : big16(at);
-        at += type == GX_INDEX8 ? 1 : 2;
-        if (!bad && !readIndexed("GXCallDisplayList", format, attr, value, vertex, colourCount, texCount)) bad = true;
+        const uint32_t value = bytes[i] == 1 ? at[0] : big16(at);
+        at += bytes[i];
+        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], format, attr, value, vertex, colourCount, texCount)) {
+          bad = true;
+        }
       }
     }
     if (bad) return;  // refused: nothing more of this list is drawn
