@@ -1377,10 +1377,15 @@ void copyDisplay(bool clear) {
 void copyTexture(void* destination, bool clear) {
   if (g_bRecording) recordCopy(false, clear);
   ensureEfb();
-  flushFill();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    flushFill();
+    return;
+  }
+  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
+  // later, beside the next draws.
+  flushFillBlock(left, top, left + width, top + height);
   int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
   if (outW <= 0 || outH <= 0) return;
   static CScratch<SRgba> pixels;

@@ -377,6 +377,42 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+// A texture copy reads the block it copies: the draws waiting elsewhere on the screen are
+// filled later, in the order drawn with those after the copy, and sample what their
+// textures held when they were drawn, though the copy writes over one of them.
+TEST_F(GXRasterTest, DrawsOutsideACopiedBlockWaitAndKeepTheirOrderAndTextures) {
+  alignas(32) static uint8_t target[32 * 16 * 4];
+  // The block in one colour, but for a corner (so that its texels are sampled, not one
+  // constant), copied and cleared.
+  auto copyBlock = [](uint32_t rgba) {
+    rect(0, 0, 32, 16, 0.5f, rgba);
+    rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+    GXSetTexCopySrc(0, 0, 32, 16);
+    GXSetTexCopyDst(32, 16, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 1);
+  };
+  auto drawCopy = [](float x0, float y0, float x1, float y1) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, target, 32, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
+    rect(x0, y0, x1, y1, 0.5f, 0xFFFFFFFF);
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+  };
+  copyBlock(0x0000FFFF);
+  drawCopy(0, 34, 32, 46);  // waits below the block, blue
+  copyBlock(0xFF0000FF);  // red, over the blue it still samples
+  drawCopy(32, 34, 64, 46);  // red
+  rect(0, 36, 16, 44, 0.5f, 0x00FF00FF);  // over the first, after it
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 8, 8), 0x282828u);  // the copy cleared its block
+  EXPECT_EQ(pixel(p, 24, 40), 0x0000FFu);
+  EXPECT_EQ(pixel(p, 48, 40), 0xFF0000u);
+  EXPECT_EQ(pixel(p, 8, 40), 0x00FF00u);
+}
+
 // Draws wait for their pixels until the frame buffer is read, and sample their textures as
 // memory held them when they were made: with more textures than the decoded ones kept,
 // each draw still shows its own, and a texture written over between two draws shows its
