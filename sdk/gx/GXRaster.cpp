@@ -638,42 +638,46 @@ CScratch<SScreenVertex> s_oScreen;
 CScratch<int> s_oFirst;
 CScratch<int> s_oSlot;
 
-uint64_t vertexHash(const SInVertex& v) {
-  static_assert(sizeof(SInVertex) % sizeof(uint64_t) == 0, "a vertex hashes as whole words");
-  uint64_t words[sizeof(SInVertex) / sizeof(uint64_t)];
-  memcpy(words, &v, sizeof words);
+uint64_t bytesHash(const uint8_t* bytes, size_t count) {
   uint64_t h = 0;
-  for (uint64_t w : words) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  for (; count >= sizeof(uint64_t); bytes += sizeof(uint64_t), count -= sizeof(uint64_t)) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; count > 0; ++bytes, --count) h = (h ^ *bytes) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 29);
 }
 
-// Fills s_oFirst for the count vertices sent; answers how many are distinct.
-int findRepeatedVertices(int count) {
+// Fills s_oFirst for count vertices whose bytes lie stride apart from base.
+void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   s_oFirst.resize(size_t(count));
   size_t slots = 16;
   while (slots < 2 * size_t(count)) slots *= 2;
   s_oSlot.resize(slots);
   std::fill_n(s_oSlot.data(), slots, -1);
-  int distinct = 0;
   for (int i = 0; i < count; ++i) {
-    const SInVertex& v = s_oVertices[size_t(i)];
-    size_t at = size_t(vertexHash(v)) & (slots - 1);
+    const uint8_t* bytes = base + size_t(i) * stride;
+    size_t at = size_t(bytesHash(bytes, stride)) & (slots - 1);
     int first = i;
     for (;; at = (at + 1) & (slots - 1)) {
       const int seen = s_oSlot[at];
       if (seen < 0) {
         s_oSlot[at] = i;
-        ++distinct;
         break;
       }
-      if (memcmp(&s_oVertices[size_t(seen)], &v, sizeof v) == 0) {
+      if (memcmp(base + size_t(seen) * stride, bytes, stride) == 0) {
         first = seen;
         break;
       }
     }
     s_oFirst[size_t(i)] = first;
   }
-  return distinct;
+}
+
+bool drawsTriangles(uint8_t primitive) {
+  return primitive == GX_QUADS || primitive == GX_TRIANGLES || primitive == GX_TRIANGLESTRIP ||
+         primitive == GX_TRIANGLEFAN;
 }
 
 void classifyVertices(int count) {
@@ -742,7 +746,8 @@ void drawWide(const float* a, const float* b, float width) {
   drawTriangle(q[0], q[2], q[3], false);
 }
 
-void drawVertices(uint8_t primitive, int count) {
+// repeatsFound: s_oFirst holds the draw's repeated vertices already.
+void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   if (count <= 0) return;
   if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
@@ -755,9 +760,10 @@ void drawVertices(uint8_t primitive, int count) {
   s_oOut.resize(size_t(count) * kVaryings);
   // Lines and points are drawn from every vertex sent; triangles from the first of those
   // sent the same.
-  const bool triangles = primitive == GX_QUADS || primitive == GX_TRIANGLES || primitive == GX_TRIANGLESTRIP ||
-                         primitive == GX_TRIANGLEFAN;
-  if (triangles) findRepeatedVertices(count);
+  const bool triangles = drawsTriangles(primitive);
+  if (triangles && !repeatsFound) {
+    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), count);
+  }
   for (int i = 0; i < count; ++i) {
     if (!triangles || s_oFirst[size_t(i)] == i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
   }
@@ -1285,9 +1291,18 @@ void displayList(const void* list, uint32_t byteCount) {
     }
     if (int64_t(vertexBytes) * count > listEnd - at) return;  // the calls refused it already
     s_oVertices.resize(count);
+    // A triangle's vertex whose bytes in the list are an earlier one's is that vertex again
+    // (its indices read the same elements): it is not read again.
+    const bool triangles = drawsTriangles(primitive) && vertexBytes > 0;
+    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), count);
     bool bad = false;
     for (int v = 0; v < count; ++v) {
       SInVertex& vertex = s_oVertices[v];
+      if (triangles && s_oFirst[size_t(v)] != v) {
+        vertex = s_oVertices[size_t(s_oFirst[size_t(v)])];
+        at += vertexBytes;
+        continue;
+      }
       defaultVertex(vertex);
       int colourCount = 0, texCount = 0;
       for (int i = 0; i < attributes; ++i) {
@@ -1305,7 +1320,7 @@ void displayList(const void* list, uint32_t byteCount) {
       }
     }
     if (bad) return;  // refused: nothing more of this list is drawn
-    drawVertices(primitive, count);
+    drawVertices(primitive, count, triangles);
   }
 }
 
