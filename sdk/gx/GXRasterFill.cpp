@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <sched.h>
 
 namespace gxraster {
 
@@ -1044,28 +1043,11 @@ const int kTilesAcross = (kEfbWidth + kTileWidth - 1) / kTileWidth;
 const int kTilesDown = (kEfbHeight + kTileHeight - 1) / kTileHeight;
 const int kTiles = kTilesAcross * kTilesDown;
 
-// What the drawing thread works out of a triangle as it keeps it, enough to file it in the
-// tiles' lists: its vertices in fixed point, turned counter-clockwise on the screen (y down),
-// and the pixels to look at. The rest of its set-up is left to the fill thread that first
-// fills it.
-struct STriangleBox {
-  int64_t anX[3], anY[3];
-  int64_t nArea;
-  int anVertex[3];         // the vertex each corner is (0, 1, 2 or 0, 2, 1)
-  int nX0, nY0, nX1, nY1;  // the pixels to look at, inclusive
-};
-
-// A triangle kept, with the program it was filled with: its box and vertices (the used part
-// of each) as the drawing thread keeps it, its set-up once a fill thread has made it.
+// A triangle set up and kept, with the program it was filled with.
 struct SKeptTriangle {
-  STriangleBox oBox;
-  SScreenVertex aoVertex[3];
-  int nProgram;
   STriangle oTriangle;
+  int nProgram;
 };
-
-// Where a kept triangle's set-up is, read and written by the fill threads together.
-enum ESetUp : uint8_t { kSetUpNotYet, kSetUpUnderWay, kSetUpMade };
 
 // What waits for the fill: the programs, the triangles, and each tile's triangles in the
 // order they were filled. Host memory, kept for reuse.
@@ -1073,7 +1055,6 @@ struct SFillBatch {
   CScratch<SFillProgram> oPrograms;
   uint32_t nProgramGeneration = 0;  // of the last program copied
   CScratch<SKeptTriangle> oTriangles;
-  CScratch<uint8_t> oSetUp;  // an ESetUp a triangle
   CScratch<int> aoTile[kTiles];
   CScratch<int> oBusyTiles;  // the tiles with triangles, while they are filled
   int64_t nPixels = 0;       // of the triangles' boxes: a measure of the fill's work
@@ -1115,9 +1096,9 @@ SFillWorker& fillWorker(int thread) {
   return *worker;
 }
 
-// False when the triangle has no pixel to fill.
-bool boxTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
-                 STriangleBox& box) {
+// Sets up a triangle: false when it has no pixel to fill.
+bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
+                   STriangle& t) {
   const int64_t scale = 1 << kSubBits;
   // The guard band keeps sound input well inside this; NaN and overflowing positions
   // (from any vertex data) draw nothing.
@@ -1125,37 +1106,24 @@ bool boxTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVe
   for (const SScreenVertex* q : {&v0, &v1, &v2}) {
     if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return false;
   }
-  int64_t* x = box.anX;
-  int64_t* y = box.anY;
-  x[0] = std::llround(v0.fX * scale), x[1] = std::llround(v1.fX * scale), x[2] = std::llround(v2.fX * scale);
-  y[0] = std::llround(v0.fY * scale), y[1] = std::llround(v1.fY * scale), y[2] = std::llround(v2.fY * scale);
+  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
+  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
   int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
   if (area == 0) return false;
-  box.anVertex[0] = 0, box.anVertex[1] = 1, box.anVertex[2] = 2;
+  const SScreenVertex* v[3] = {&v0, &v1, &v2};
   if (area < 0) {
     std::swap(x[1], x[2]);
     std::swap(y[1], y[2]);
-    std::swap(box.anVertex[1], box.anVertex[2]);
+    std::swap(v[1], v[2]);
     area = -area;
   }
-  box.nArea = area;
   int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
   int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-  box.nX0 = static_cast<int>(std::max<int64_t>(p.nScissorX0, minX >> kSubBits));
-  box.nX1 = static_cast<int>(std::min<int64_t>(p.nScissorX1 - 1, (maxX >> kSubBits) + 1));
-  box.nY0 = static_cast<int>(std::max<int64_t>(p.nScissorY0, minY >> kSubBits));
-  box.nY1 = static_cast<int>(std::min<int64_t>(p.nScissorY1 - 1, (maxY >> kSubBits) + 1));
-  return box.nX0 <= box.nX1 && box.nY0 <= box.nY1;
-}
-
-// The rest of the set-up of a triangle boxTriangle kept: edge functions and planes.
-void setUpTriangle(const SFillProgram& p, const STriangleBox& box, const SScreenVertex* const vertices[3],
-                   STriangle& t) {
-  const int64_t scale = 1 << kSubBits;
-  const int64_t* x = box.anX;
-  const int64_t* y = box.anY;
-  const SScreenVertex* v[3] = {vertices[box.anVertex[0]], vertices[box.anVertex[1]], vertices[box.anVertex[2]]};
-  t.nX0 = box.nX0, t.nX1 = box.nX1, t.nY0 = box.nY0, t.nY1 = box.nY1;
+  t.nX0 = static_cast<int>(std::max<int64_t>(p.nScissorX0, minX >> kSubBits));
+  t.nX1 = static_cast<int>(std::min<int64_t>(p.nScissorX1 - 1, (maxX >> kSubBits) + 1));
+  t.nY0 = static_cast<int>(std::max<int64_t>(p.nScissorY0, minY >> kSubBits));
+  t.nY1 = static_cast<int>(std::min<int64_t>(p.nScissorY1 - 1, (maxY >> kSubBits) + 1));
+  if (t.nX0 > t.nX1 || t.nY0 > t.nY1) return false;
 
   // Edge i runs from vertex i+1 to vertex i+2; its function is positive inside.
   for (int i = 0; i < 3; ++i) {
@@ -1171,7 +1139,7 @@ void setUpTriangle(const SFillProgram& p, const STriangleBox& box, const SScreen
   }
 
   // Planes: value = v0 + l1 (v1 - v0) + l2 (v2 - v0), l from the edge functions.
-  t.fInv = 1.0f / static_cast<float>(box.nArea);
+  t.fInv = 1.0f / static_cast<float>(area);
   // Only the values in use have planes.
   t.bWeights = false;
   t.bUniformColour = !p.bSampled;
@@ -1191,6 +1159,8 @@ void setUpTriangle(const SFillProgram& p, const STriangleBox& box, const SScreen
   t.fDl1dy = static_cast<float>(t.anRowStep[1]) * t.fInv;
   t.fDl2dx = static_cast<float>(t.anStep[2]) * t.fInv;
   t.fDl2dy = static_cast<float>(t.anRowStep[2]) * t.fInv;
+
+  return true;
 }
 
 // Fills the triangle's pixels inside the worker's tile [x0, x1) x [y0, y1).
@@ -1213,29 +1183,9 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   if (w.oSpan.nPixels > 0) shadeSpan(w, p, t);
 }
 
-// A kept triangle's set-up: made by the first fill thread to reach it in one of its tiles,
-// which the others reaching it meanwhile wait for (a few hundred instructions).
-const STriangle& setUpKept(SFillBatch& batch, int index) {
-  SKeptTriangle& kept = batch.oTriangles[size_t(index)];
-  uint8_t* state = &batch.oSetUp[size_t(index)];
-  uint8_t expected = kSetUpNotYet;
-  if (__atomic_load_n(state, __ATOMIC_ACQUIRE) == kSetUpNotYet &&
-      __atomic_compare_exchange_n(state, &expected, uint8_t(kSetUpUnderWay), false, __ATOMIC_ACQUIRE,
-                                  __ATOMIC_ACQUIRE)) {
-    const SScreenVertex* const vertices[3] = {&kept.aoVertex[0], &kept.aoVertex[1], &kept.aoVertex[2]};
-    setUpTriangle(batch.oPrograms[size_t(kept.nProgram)], kept.oBox, vertices, kept.oTriangle);
-    __atomic_store_n(state, uint8_t(kSetUpMade), __ATOMIC_RELEASE);
-    return kept.oTriangle;
-  }
-  for (int spins = 0; __atomic_load_n(state, __ATOMIC_ACQUIRE) != kSetUpMade; ++spins) {
-    if (spins > 64) sched_yield();
-  }
-  return kept.oTriangle;
-}
-
 // A tile's job: its pixels copied in, its triangles filled in order, its pixels copied out.
 void fillTile(int index, int thread, void* context) {
-  SFillBatch& batch = *static_cast<SFillBatch*>(context);
+  const SFillBatch& batch = *static_cast<const SFillBatch*>(context);
   const int tile = batch.oBusyTiles[size_t(index)];
   SFillWorker& w = fillWorker(thread);
   STileCopy& copy = w.oTile;
@@ -1249,9 +1199,9 @@ void fillTile(int index, int thread, void* context) {
   }
   const CScratch<int>& triangles = batch.aoTile[tile];
   for (size_t i = 0; i < triangles.size(); ++i) {
-    const STriangle& t = setUpKept(batch, triangles[i]);
-    const SFillProgram& p = batch.oPrograms[size_t(batch.oTriangles[size_t(triangles[i])].nProgram)];
-    fillInTile(w, p, t, copy.nX0, copy.nY0, copy.nX0 + width, copy.nY0 + height);
+    const SKeptTriangle& kept = batch.oTriangles[size_t(triangles[i])];
+    fillInTile(w, batch.oPrograms[size_t(kept.nProgram)], kept.oTriangle, copy.nX0, copy.nY0, copy.nX0 + width,
+               copy.nY0 + height);
   }
   for (int y = 0; y < height; ++y) {
     const size_t at = size_t(copy.nY0 + y) * kEfbWidth + size_t(copy.nX0);
@@ -1280,7 +1230,6 @@ void keepProgram(SFillProgram& kept, const SFillProgram& p) {
 void emptyBatch(SFillBatch& b) {
   for (int i = 0; i < kTiles; ++i) b.aoTile[i].clear();
   b.oTriangles.clear();
-  b.oSetUp.clear();
   b.oPrograms.clear();
   b.nPixels = 0;
 }
@@ -1331,26 +1280,18 @@ void setFillTarget(uint8_t* colour, uint32_t* depth) {
 
 void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
   if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
-  STriangleBox box;
-  if (!boxTriangle(p, v0, v1, v2, box)) return;
+  SKeptTriangle kept;
+  if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
   SFillBatch& b = *s_poKept;
   if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
     b.oPrograms.resize(b.oPrograms.size() + 1);
     keepProgram(b.oPrograms[b.oPrograms.size() - 1], p);
     b.nProgramGeneration = p.nGeneration;
   }
-  const int index = static_cast<int>(b.oTriangles.size());
-  b.oTriangles.resize(size_t(index) + 1);
-  b.oSetUp.push_back(kSetUpNotYet);
-  SKeptTriangle& kept = b.oTriangles[size_t(index)];
-  kept.oBox = box;
   kept.nProgram = static_cast<int>(b.oPrograms.size()) - 1;
-  // The position, depth and 1/w, and the varyings in use.
-  const size_t used = offsetof(SScreenVertex, afV) + sizeof(float) * size_t(std::min(std::max(p.nVaryings, 0), kVaryings));
-  memcpy(&kept.aoVertex[0], &v0, used);
-  memcpy(&kept.aoVertex[1], &v1, used);
-  memcpy(&kept.aoVertex[2], &v2, used);
-  const STriangleBox& t = box;
+  const int index = static_cast<int>(b.oTriangles.size());
+  b.oTriangles.push_back(kept);
+  const STriangle& t = kept.oTriangle;
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
     for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) b.aoTile[ty * kTilesAcross + tx].push_back(index);
   }
