@@ -1419,6 +1419,30 @@ void flushFill() {
   forgetKept();
 }
 
+void flushFillBlock(int x0, int y0, int x1, int y1) {
+  const SFillReach& reach = s_oReach;
+  if (s_nKeptSinceRead == 0 || (reach.nX0 >= x0 && reach.nY0 >= y0 && reach.nX1 <= x1 && reach.nY1 <= y1) ||
+      x0 >= x1 || y0 >= y1) {
+    flushFill();
+    return;
+  }
+  // The tiles the block touches, filled whole; the kept triangles stay in the others' lists,
+  // and those tiles are filled after, in the order drawn, with the draws still to come.
+  // What they sample stays kept for them, and what they reach counts as waiting still.
+  finishFilling();
+  SFillBatch& b = *s_poKept;
+  b.oBusyTiles.clear();
+  const int tx0 = std::max(x0, 0) / kTileWidth, tx1 = (std::min(x1, kEfbWidth) - 1) / kTileWidth;
+  const int ty0 = std::max(y0, 0) / kTileHeight, ty1 = (std::min(y1, kEfbHeight) - 1) / kTileHeight;
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      if (!b.aoTile[ty * kTilesAcross + tx].empty()) b.oBusyTiles.push_back(ty * kTilesAcross + tx);
+    }
+  }
+  runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  for (size_t i = 0; i < b.oBusyTiles.size(); ++i) b.aoTile[b.oBusyTiles[i]].clear();
+}
+
 void dropFill() {
   finishFilling();
   emptyBatch(*s_poKept);
