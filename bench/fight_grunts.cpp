@@ -55,9 +55,12 @@ namespace {
 
 const float kFightBenchDt = 1.0f / 30.0f;
 const CVector kFightBenchSpot = kBenchCourtOrigin + CVector(-10.0f, 0.0f, 0.0f);
-// The floor each grunt has to himself (square feet) and the clear circle round the hero
-// (feet): 200 grunts fill a disc of 28 feet.
-const float kFightBenchGruntArea = 12.0f;
+// The floor each grunt has to himself (square feet; some 2.3 feet between neighbours, just
+// over the two collision radii of 1 foot) and the clear circle round the hero (feet): 200
+// grunts fill a disc of 18.3 feet, inside the courtyard's walls, which stand 20 feet from
+// the hero on either side. With more floor each, the outer grunts of a large crowd stood
+// beyond the walls, fell out of the world and were timed dead.
+const float kFightBenchGruntArea = 5.0f;
 // Ten seconds of the fight before the timing starts.
 const int kFightBenchSettleFrames = 300;
 const float kFightBenchInnerRadius = 4.0f;
@@ -190,6 +193,12 @@ class CFightBenchScene {
   }
   bool ready() const { return m_bReady; }
   int queued() const { return m_poHero->m_poEnemyQueue->nGetCount(); }
+  // The grunts that have fallen out of the world (none should: they all stand on the paving).
+  int fallen() const {
+    int count = 0;
+    for (const auto& grunt : m_grunts) count += grunt->bAlive() ? 0 : 1;
+    return count;
+  }
   int punching() const {
     int count = 0;
     for (const auto& grunt : m_grunts) count += grunt->bInState(S_MELEE) ? 1 : 0;
@@ -199,6 +208,9 @@ class CFightBenchScene {
   [[gnu::noinline]] void settle() {
     for (int i = 0; i < kFightBenchSettleFrames; ++i) frame();
   }
+  // A timed frame: the same frame, in a function the settling frames do not pass through,
+  // so that a profile can count the steady fight apart from the walk-up.
+  [[gnu::noinline]] int timedFrame() { return frame(); }
 
   // One frame of the fight; the number of grunts open to a counter. Functions of their
   // own, so that a profile counts the instructions of a frame and of the grunts' part.
@@ -332,11 +344,15 @@ void BM_FightFrame(benchmark::State& state) {
   scene.takeGruntSeconds();
   double queued = 0.0, punching = 0.0, counterable = 0.0;
   for (auto _ : state) {
-    const int open = scene.frame();
+    const int open = scene.timedFrame();
     benchmark::DoNotOptimize(open);
     counterable += open;
     queued += scene.queued();
     punching += scene.punching();
+  }
+  if (scene.fallen() > 0) {
+    state.SkipWithError("grunts fell out of the courtyard: the crowd timed was not all there");
+    return;
   }
   state.counters["fight_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -9,12 +9,16 @@
 #include "render/DisplayList.h"
 #include "render/SpecialTextures.h"
 #include "render/TextureCache.h"
+#include "sdk/dvd/DVDHost.h"
 #include "tests/render/RecordingBackEnd.h"
 #include "tests/render/ViewLevelFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,6 +56,17 @@ class CBenchView : public CBaseView {
 };
 
 void BM_ViewBuildAndRender2000Nodes(benchmark::State& state) {
+  // An empty disc of its own: the sample disc holds the stock textures, which caching would
+  // load and hand to a back end that only counts and cannot take them, a fatal stop; the
+  // frame's nodes draw nothing, so no texture is missed.
+  char pattern[] = "/tmp/render_views_bench.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no scratch folder for the empty disc");
+    return;
+  }
+  const std::string disc = pattern;
+  const std::string previousDisc = DVDHostGetRoot();
+  DVDHostSetRoot(disc.c_str());
   initTexture(64);
   CMini3D::cache2DTextures();
   CMini3D::init();
@@ -92,6 +107,8 @@ void BM_ViewBuildAndRender2000Nodes(benchmark::State& state) {
   CRecordingBackEnd::keep() = true;
   CRecordingBackEnd::remove();
   killTexture();
+  DVDHostSetRoot(previousDisc.c_str());
+  std::filesystem::remove_all(disc);
 }
 BENCHMARK(BM_ViewBuildAndRender2000Nodes)->Unit(benchmark::kMicrosecond);
 

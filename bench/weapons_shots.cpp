@@ -66,8 +66,10 @@ class CShotBenchScene {
     gGameBase = m_poPreviousGame;
   }
 
-  // One frame of every shot in flight; the dead are fired again. The shot-frames run.
-  int frame(std::vector<SShotBenchRay>* record = nullptr) {
+  // One frame of every shot in flight; the dead are fired again. The shot-frames run. A
+  // function of its own, so that a profile counts a frame's instructions apart from the
+  // scene's making.
+  [[gnu::noinline]] int frame(std::vector<SShotBenchRay>* record = nullptr) {
     int count = 0;
     for (size_t i = 0; i < m_vecShots.size(); ++i) {
       CShotBase* shot = m_vecShots[i];

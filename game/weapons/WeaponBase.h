@@ -238,22 +238,25 @@ class CWeaponBase : public CActor, public CSM_Owner {
 
  protected:
   EWeaponTweakPage m_eTweakPage;
+  // What the owner's frame clears and sets again every frame, side by side, so that a
+  // crowd's weapons cost a cache line each for it rather than several.
   int16_t m_nWeaponFlags;
   float m_fMeleeDamageMultiplier;
   float m_fShootDamageMultiplier;
+  EDamageType m_eMeleeDamageTypeOverride;
+  EDamageType m_eShootDamageTypeOverride;
+  int m_mTeam;
+  const char* m_szVFXImpactOverride;
   CCollisionInfo m_oCollisionInfo;
   SDamageInfo m_oDamageInfo;
   int m_nAttackOnceId;
   int m_nVFX;
   float m_fMeleeRadiusOverride;
-  EDamageType m_eMeleeDamageTypeOverride;
-  EDamageType m_eShootDamageTypeOverride;
   CEntityHandle<CActor> m_hForcedDamageActor;
   float m_fShootTimer;
   CVector m_vecShootDirectionOverride;
   dxGeom* m_poGeom;
   float m_fGroundTime;
-  int m_mTeam;
   int m_eDropShape;  // 1 sphere, anything else box
   CGameModelInstance m_oGameModelInstance;
   EWeaponLocation m_eLocation;
@@ -272,7 +275,6 @@ class CWeaponBase : public CActor, public CSM_Owner {
   const char* m_szMuzzleBone;
   const char* m_szVFXMuzzle;
   const char* m_szVFXImpact;
-  const char* m_szVFXImpactOverride;
   const char* m_szSndHit;
   HSound m_oSndHit;
   int m_eAnimationSet;  // 0 unarmed, 1 one-handed, 2 two-handed

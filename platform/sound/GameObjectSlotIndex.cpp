@@ -10,7 +10,7 @@ const int kSlotIndexMask = CGameObjectSlotIndex::kBuckets - 1;
 
 void CGameObjectSlotIndex::reset() {
   std::memset(m_anSlots, 0xFF, sizeof(m_anSlots));
-  m_nFreeFrom = 0;
+  std::memset(m_anTaken, 0, sizeof(m_anTaken));
 }
 
 int CGameObjectSlotIndex::bucketOf(const void* key) {
@@ -28,9 +28,14 @@ int CGameObjectSlotIndex::find(const SGameObjectSlot* table, const void* key) co
   }
 }
 
-int CGameObjectSlotIndex::firstFree(const SGameObjectSlot* table, int count) const {
-  for (int slot = m_nFreeFrom; slot < count; ++slot)
-    if (!table[slot].m_poKey) return slot;
+int CGameObjectSlotIndex::firstFree(int count) const {
+  const int slots = count < kSlotWords * 64 ? count : kSlotWords * 64;
+  for (int word = 0; word * 64 < slots; ++word) {
+    const uint64_t free = ~m_anTaken[word];
+    if (free == 0) continue;
+    const int slot = word * 64 + __builtin_ctzll(free);
+    return slot < slots ? slot : -1;
+  }
   return -1;
 }
 
@@ -38,7 +43,7 @@ void CGameObjectSlotIndex::add(const SGameObjectSlot* table, int slot) {
   int bucket = bucketOf(table[slot].m_poKey);
   while (m_anSlots[bucket] >= 0) bucket = (bucket + 1) & kSlotIndexMask;
   m_anSlots[bucket] = static_cast<int16_t>(slot);
-  if (slot == m_nFreeFrom) m_nFreeFrom = slot + 1;
+  m_anTaken[slot >> 6] |= uint64_t{1} << (slot & 63);
 }
 
 void CGameObjectSlotIndex::remove(const SGameObjectSlot* table, int slot) {
@@ -48,6 +53,7 @@ void CGameObjectSlotIndex::remove(const SGameObjectSlot* table, int slot) {
     hole = (hole + 1) & kSlotIndexMask;
   }
   m_anSlots[hole] = -1;
+  m_anTaken[slot >> 6] &= ~(uint64_t{1} << (slot & 63));
   // The keys after the hole that would no longer be reached from their own bucket move
   // back into it, so that no probe stops early.
   for (int next = (hole + 1) & kSlotIndexMask; m_anSlots[next] >= 0; next = (next + 1) & kSlotIndexMask) {
@@ -58,5 +64,4 @@ void CGameObjectSlotIndex::remove(const SGameObjectSlot* table, int slot) {
     m_anSlots[next] = -1;
     hole = next;
   }
-  if (slot < m_nFreeFrom) m_nFreeFrom = slot;
 }

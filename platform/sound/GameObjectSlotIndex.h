@@ -22,8 +22,8 @@ class CGameObjectSlotIndex {
   void reset();
   // The slot of the table holding the key, or -1.
   int find(const SGameObjectSlot* table, const void* key) const;
-  // The lowest free slot of the table's count, or -1 when it is full.
-  int firstFree(const SGameObjectSlot* table, int count) const;
+  // The lowest free slot of the table's first count, or -1 when they are all taken.
+  int firstFree(int count) const;
   // The slot's key was just written into the table.
   void add(const SGameObjectSlot* table, int slot);
   // The slot is about to be cleared: its key is still in the table.
@@ -32,6 +32,10 @@ class CGameObjectSlotIndex {
  private:
   static int bucketOf(const void* key);
 
-  int16_t m_anSlots[kBuckets];  // the slot of each bucket's key; -1 empty
-  int m_nFreeFrom;              // every slot below is taken
+  // A bit for each slot of the table: shots fired again free and take slots all over the
+  // table every frame, and a walk to the lowest free one would grow with the actors.
+  static constexpr int kSlotWords = kBuckets / 2 / 64;
+
+  int16_t m_anSlots[kBuckets];     // the slot of each bucket's key; -1 empty
+  uint64_t m_anTaken[kSlotWords];  // a set bit for each slot holding a key
 };

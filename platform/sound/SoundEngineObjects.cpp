@@ -16,6 +16,8 @@
 namespace {
 
 const uint32_t kAllListeners = 0xFFFFFFFFu;
+static_assert(CSoundEngine::kMaxActorObjects <= CGameObjectSlotIndex::kBuckets / 2,
+              "the actor objects' index has room for half its buckets' count of slots");
 const int kMaxEnvironmentValues = 4;
 
 AkSoundPosition makeSoundPosition(const CVector& position, const CVector& orientation) {
@@ -85,7 +87,7 @@ void releaseGameObjectSlot(SGameObjectSlot* table, int count, const void* key) {
 bool CSoundEngine::registerActorGameObject(const CActorBase* actor, const char* name) {
   if (!actor) return false;
   if (findActorSlot(actor) >= 0) return true;
-  const int nSlot = m_oActorObjectIndex.firstFree(m_aActorObjects, kMaxActorObjects);
+  const int nSlot = m_oActorObjectIndex.firstFree(kMaxActorObjects);
   if (nSlot < 0) return false;
   m_aActorObjects[nSlot].m_poKey = actor;
   m_aActorObjects[nSlot].m_nId = kFirstActorObject + static_cast<uint32_t>(nSlot);

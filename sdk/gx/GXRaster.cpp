@@ -276,28 +276,44 @@ int formatAttr(int format, int attr) {
   return attr;
 }
 
-// An indexed attribute: the element must lie inside the memory bank its array is in.
-bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
-  int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
-  const uint8_t* base = s.apoArray[arrayAttr];
-  int fa = formatAttr(format, attr);
-  int bytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
+// Where an indexed attribute's elements are read: its array, and how many of its bytes lie
+// inside the memory bank the array is in (0 where none do: every index is refused).
+struct SIndexedArray {
+  const uint8_t* poBase;
+  uint32_t nStride;
+  uint64_t nInBank;
+  int nBytes;  // an element's
+};
+
+SIndexedArray indexedArray(int format, int attr) {
+  const int arrayAttr = attr == GX_VA_NBT ? GX_VA_NRM : attr;
+  const int fa = formatAttr(format, attr);
+  SIndexedArray a;
+  a.poBase = s.apoArray[arrayAttr];
+  a.nStride = s.anStride[arrayAttr];
+  a.nBytes = attributeBytes(format, fa) * (attr == GX_VA_NBT && fa == GX_VA_NRM ? 3 : 1);
   const uint8_t* lo = nullptr;
   const uint8_t* hi = nullptr;
-  uint64_t offset = uint64_t(index) * s.anStride[arrayAttr];
-  if (base == nullptr || !OSHostBankOf(base, &lo, &hi) || offset + bytes > uint64_t(hi - base)) {
+  a.nInBank = a.poBase != nullptr && OSHostBankOf(a.poBase, &lo, &hi) ? uint64_t(hi - a.poBase) : 0;
+  return a;
+}
+
+// An indexed attribute: the element must lie inside the memory bank its array is in. A
+// normal-binormal-tangent read as one writes only the normal, as a normal does.
+bool readIndexedFrom(const char* call, const SIndexedArray& array, int format, int attr, uint32_t index, SInVertex& v,
+                     int& colour, int& tex) {
+  const uint64_t offset = uint64_t(index) * array.nStride;
+  if (offset + uint64_t(array.nBytes) > array.nInBank) {
     gxstand::error("%s: attribute %d index %u reads outside the memory its array was given in (draw refused)", call,
                    attr, index);
     return false;
   }
-  SInVertex scratch = v;
-  decodeAttribute(format, fa, base + offset, scratch, colour, tex);
-  if (attr == GX_VA_NBT) {
-    memcpy(v.afNrm, scratch.afNrm, sizeof v.afNrm);
-  } else {
-    v = scratch;
-  }
+  decodeAttribute(format, formatAttr(format, attr), array.poBase + offset, v, colour, tex);
   return true;
+}
+
+bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
+  return readIndexedFrom(call, indexedArray(format, attr), format, attr, index, v, colour, tex);
 }
 
 void defaultVertex(SInVertex& v) {
@@ -614,11 +630,62 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
 CScratch<uint8_t> s_oOutside;
 CScratch<SScreenVertex> s_oScreen;
 
+// The draw's vertices that are sent more than once (a mesh's triangles share most of theirs,
+// each sent again for every triangle it is in) are transformed, lit and classified once: a
+// vertex's varyings depend on its bytes and the draw's state only, so the first of those
+// sent the same stands for all. s_oFirst holds, for each vertex sent, the first sent the
+// same; s_oSlot is a hash table of the vertices seen, by their bytes.
+CScratch<int> s_oFirst;
+CScratch<int> s_oSlot;
+
+uint64_t bytesHash(const uint8_t* bytes, size_t count) {
+  uint64_t h = 0;
+  for (; count >= sizeof(uint64_t); bytes += sizeof(uint64_t), count -= sizeof(uint64_t)) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; count > 0; ++bytes, --count) h = (h ^ *bytes) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// Fills s_oFirst for count vertices whose bytes lie stride apart from base.
+void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
+  s_oFirst.resize(size_t(count));
+  size_t slots = 16;
+  while (slots < 2 * size_t(count)) slots *= 2;
+  s_oSlot.resize(slots);
+  std::fill_n(s_oSlot.data(), slots, -1);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* bytes = base + size_t(i) * stride;
+    size_t at = size_t(bytesHash(bytes, stride)) & (slots - 1);
+    int first = i;
+    for (;; at = (at + 1) & (slots - 1)) {
+      const int seen = s_oSlot[at];
+      if (seen < 0) {
+        s_oSlot[at] = i;
+        break;
+      }
+      if (memcmp(base + size_t(seen) * stride, bytes, stride) == 0) {
+        first = seen;
+        break;
+      }
+    }
+    s_oFirst[size_t(i)] = first;
+  }
+}
+
+bool drawsTriangles(uint8_t primitive) {
+  return primitive == GX_QUADS || primitive == GX_TRIANGLES || primitive == GX_TRIANGLESTRIP ||
+         primitive == GX_TRIANGLEFAN;
+}
+
 void classifyVertices(int count) {
   s_oOutside.resize(size_t(count));
   s_oScreen.resize(size_t(count));
   const int first = firstClipPlane();
   for (int i = 0; i < count; ++i) {
+    if (s_oFirst[size_t(i)] != i) continue;
     const float* v = &s_oOut[size_t(i) * kVaryings];
     uint8_t outside = 0;
     for (int plane = first; plane < 7; ++plane) {
@@ -631,6 +698,9 @@ void classifyVertices(int count) {
 
 // Triangle a, b, c of the draw's vertices (by index).
 void drawTriangleOf(int a, int b, int c, bool cull) {
+  a = s_oFirst[size_t(a)];
+  b = s_oFirst[size_t(b)];
+  c = s_oFirst[size_t(c)];
   if ((s_oOutside[size_t(a)] | s_oOutside[size_t(b)] | s_oOutside[size_t(c)]) != 0) {
     drawTriangle(&s_oOut[size_t(a) * kVaryings], &s_oOut[size_t(b) * kVaryings], &s_oOut[size_t(c) * kVaryings], cull);
     return;
@@ -676,7 +746,8 @@ void drawWide(const float* a, const float* b, float width) {
   drawTriangle(q[0], q[2], q[3], false);
 }
 
-void drawVertices(uint8_t primitive, int count) {
+// repeatsFound: s_oFirst holds the draw's repeated vertices already.
+void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   if (count <= 0) return;
   if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
@@ -687,7 +758,15 @@ void drawVertices(uint8_t primitive, int count) {
     refreshFillTextures(s_oFill);
   }
   s_oOut.resize(size_t(count) * kVaryings);
-  for (int i = 0; i < count; ++i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
+  // Lines and points are drawn from every vertex sent; triangles from the first of those
+  // sent the same.
+  const bool triangles = drawsTriangles(primitive);
+  if (triangles && !repeatsFound) {
+    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), count);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!triangles || s_oFirst[size_t(i)] == i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
+  }
   auto at = [](int i) { return &s_oOut[size_t(i) * kVaryings]; };
   float lineWidth = s.nLineWidth / 6.0f < 1.0f ? 1.0f : s.nLineWidth / 6.0f;
   switch (primitive) {
@@ -1195,36 +1274,53 @@ void displayList(const void* list, uint32_t byteCount) {
     if (listEnd - at < 3) return;
     int count = big16(at + 1);
     at += 3;
+    // How each attribute of the primitive's vertices is read, worked out once for them all.
     uint8_t order[GX_VA_MAX_ATTR];
-    int attributes = vertexOrder(order);
+    const int attributes = vertexOrder(order);
+    uint8_t decodeAs[GX_VA_MAX_ATTR];
+    int bytes[GX_VA_MAX_ATTR];
+    SIndexedArray arrays[GX_VA_MAX_ATTR];
     int vertexBytes = 0;
     for (int i = 0; i < attributes; ++i) {
-      uint8_t type = s.aeDesc[order[i]];
-      vertexBytes += type == GX_DIRECT ? directBytes(format, order[i]) : type == GX_INDEX8 ? 1 : 2;
+      const int attr = order[i];
+      const uint8_t type = s.aeDesc[attr];
+      decodeAs[i] = static_cast<uint8_t>(formatAttr(format, attr));
+      bytes[i] = type == GX_DIRECT ? directBytes(format, attr) : type == GX_INDEX8 ? 1 : 2;
+      if (type != GX_DIRECT) arrays[i] = indexedArray(format, attr);
+      vertexBytes += bytes[i];
     }
     if (int64_t(vertexBytes) * count > listEnd - at) return;  // the calls refused it already
     s_oVertices.resize(count);
+    // A triangle's vertex whose bytes in the list are an earlier one's is that vertex again
+    // (its indices read the same elements): it is not read again.
+    const bool triangles = drawsTriangles(primitive) && vertexBytes > 0;
+    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), count);
     bool bad = false;
     for (int v = 0; v < count; ++v) {
       SInVertex& vertex = s_oVertices[v];
+      if (triangles && s_oFirst[size_t(v)] != v) {
+        vertex = s_oVertices[size_t(s_oFirst[size_t(v)])];
+        at += vertexBytes;
+        continue;
+      }
       defaultVertex(vertex);
       int colourCount = 0, texCount = 0;
       for (int i = 0; i < attributes; ++i) {
-        int attr = order[i];
-        uint8_t type = s.aeDesc[attr];
-        if (type == GX_DIRECT) {
-          int fa = formatAttr(format, attr);
-          decodeAttribute(format, fa, at, vertex, colourCount, texCount);
-          at += directBytes(format, attr);
+        const int attr = order[i];
+        if (s.aeDesc[attr] == GX_DIRECT) {
+          decodeAttribute(format, decodeAs[i], at, vertex, colourCount, texCount);
+          at += bytes[i];
           continue;
         }
-        uint32_t value = type == GX_INDEX8 ? at[0] : big16(at);
-        at += type == GX_INDEX8 ? 1 : 2;
-        if (!bad && !readIndexed("GXCallDisplayList", format, attr, value, vertex, colourCount, texCount)) bad = true;
+        const uint32_t value = bytes[i] == 1 ? at[0] : big16(at);
+        at += bytes[i];
+        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], format, attr, value, vertex, colourCount, texCount)) {
+          bad = true;
+        }
       }
     }
     if (bad) return;  // refused: nothing more of this list is drawn
-    drawVertices(primitive, count);
+    drawVertices(primitive, count, triangles);
   }
 }
 
@@ -1296,10 +1392,15 @@ void copyDisplay(bool clear) {
 void copyTexture(void* destination, bool clear) {
   if (g_bRecording) recordCopy(false, clear);
   ensureEfb();
-  flushFill();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) {
+    flushFill();
+    return;
+  }
+  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
+  // later, beside the next draws.
+  flushFillBlock(left, top, left + width, top + height);
   int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
   if (outW <= 0 || outH <= 0) return;
   static CScratch<SRgba> pixels;

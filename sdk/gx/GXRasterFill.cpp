@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gxraster {
 
@@ -393,14 +396,27 @@ float slotValue(const SScreenVertex& v, int k) {
 }
 
 // Narrows [lo, hi] to the pixel steps k where row + step k is not negative; false when no
-// step is.
+// step is. The edge's value at the range's ends settles most rows (an edge clear of the
+// tile's pixels, or past all of them) without the division, which costs more than the rest:
+// only an edge crossing the range is divided, and [lo, hi] comes out empty exactly where the
+// division would make it so.
 bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
   if (step == 0) return row >= 0;
   if (step > 0) {
-    if (row < 0) lo = std::max(lo, (-row + step - 1) / step);
+    if (row + step * lo >= 0) return true;
+    if (row + step * hi < 0) {
+      lo = std::max(lo, hi + 1);
+      return true;
+    }
+    lo = std::max(lo, (-row + step - 1) / step);
     return true;
   }
   if (row < 0) return false;
+  if (row + step * hi >= 0) return true;
+  if (row + step * lo < 0) {
+    hi = std::min(hi, lo - 1);
+    return true;
+  }
   hi = std::min(hi, row / -step);
   return true;
 }
@@ -429,9 +445,50 @@ __attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, b
   return anyLive;
 }
 
+#if defined(__x86_64__)
+// depthPasses with AVX2, 32 pixels a step: each lane compares, passes and keeps its depth as
+// a pixel does there, and the lanes' outcomes are packed back into the live bytes.
+__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, bool update, bool uniform, int n) {
+  uint32_t* stored = sp.pnStoredDepth;
+  const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+  const __m256i passLess = (function & 1) != 0 ? ones : zero, passEqual = (function & 2) != 0 ? ones : zero;
+  const __m256i passGreater = (function & 4) != 0 ? ones : zero;
+  const __m256i first = _mm256_set1_epi32(static_cast<int>(sp.anDepth[0]));
+  // The packs below interleave four vectors' lanes by 128-bit halves; this puts them back.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int anyLive = 0;
+  for (int j = 0; j < n; j += 32) {
+    __m256i passed[4];
+    for (int k = 0; k < 4; ++k) {
+      const int at = j + 8 * k;
+      const __m256i z = uniform ? first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp.anDepth + at));
+      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored + at));
+      const __m256i less = _mm256_cmpgt_epi32(old, z), equal = _mm256_cmpeq_epi32(z, old);
+      const __m256i greater = _mm256_andnot_si256(_mm256_or_si256(less, equal), ones);
+      const __m256i pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(less, passLess), _mm256_and_si256(equal, passEqual)),
+                                           _mm256_and_si256(greater, passGreater));
+      const __m256i live = _mm256_cmpgt_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp.abLive + at))), zero);
+      passed[k] = _mm256_and_si256(pass, live);
+      if (update) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + at), _mm256_blendv_epi8(old, z, passed[k]));
+      }
+    }
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(passed[0], passed[1]), _mm256_packs_epi32(passed[2], passed[3]));
+    const __m256i live = _mm256_and_si256(_mm256_permutevar8x32_epi32(bytes, order), _mm256_set1_epi8(1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sp.abLive + j), live);
+    anyLive |= !_mm256_testz_si256(live, live);
+  }
+  return anyLive;
+}
+#endif
+
 // False when no pixel of the span passes: the stored depths are then as they were.
 __attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
+#if defined(__x86_64__)
+  if (wideInstructions()) return depthPassesWide(sp, function, p.bZUpdate, uniformDepth, n) != 0;
+#endif
   const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
                                    : depthPasses<false>(sp, function, p.bZUpdate, n);
   return anyLive != 0;
@@ -623,11 +680,55 @@ __attribute__((always_inline)) inline void blendSpan(SSpan& sp, const SFillProgr
   }
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i rowLanes(const int* row, int j) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+}
+
+// blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, eight pixels
+// a step from the shaded rows to the frame buffer words, in blendSpan's integers.
+__attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
+  const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2], *alpha = sp.apnOut[3];
+  uint32_t* dst = sp.pnColour;
+  const __m256i full = _mm256_set1_epi32(255), pair = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i pairHalf = _mm256_set1_epi32(0x007F007F), pairOne = _mm256_set1_epi32(0x00010001);
+  const __m256i half = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
+  for (int j = 0; j < n; j += 8) {
+    const __m256i a = rowLanes(alpha, j), keep = _mm256_sub_epi32(full, a);
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i src = _mm256_or_si256(rowLanes(red, j), _mm256_slli_epi32(rowLanes(blue, j), 16));
+    __m256i rb = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(old, pair), keep),
+                                                   _mm256_mullo_epi32(src, a)),
+                                  pairHalf);
+    rb = _mm256_add_epi32(_mm256_add_epi32(rb, pairOne), _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair));
+    rb = _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair);
+    __m256i g = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(old, 8), full), keep),
+                         _mm256_mullo_epi32(rowLanes(green, j), a)),
+        half);
+    g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(g, one), _mm256_srli_epi32(g, 8)), 8);
+    const __m256i blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(g, 8)), rb);
+    const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
+    const __m256i live = _mm256_cmpgt_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp.abLive + j))), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_blendv_epi8(old, written, live));
+  }
+}
+#endif
+
 // The shaded colours of the live pixels into the span's frame buffer words, blended, in
 // the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
 __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgram& p, int n) {
   uint32_t* dst = sp.pnColour;
+#if defined(__x86_64__)
+  if (p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
+      p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions()) {
+    blendUsualWide(sp, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
+    return;
+  }
+#endif
   if (p.nBlendMode == GX_BM_NONE || p.nBlendMode == GX_BM_BLEND) {
     const uint32_t mask = (p.bColourUpdate ? 0x00FFFFFFu : 0u) | (p.bAlphaUpdate ? 0xFF000000u : 0u);
     uint32_t src[kSpanPixels];
@@ -1316,6 +1417,30 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
 void flushFill() {
   fillKept(true);
   forgetKept();
+}
+
+void flushFillBlock(int x0, int y0, int x1, int y1) {
+  const SFillReach& reach = s_oReach;
+  if (s_nKeptSinceRead == 0 || (reach.nX0 >= x0 && reach.nY0 >= y0 && reach.nX1 <= x1 && reach.nY1 <= y1) ||
+      x0 >= x1 || y0 >= y1) {
+    flushFill();
+    return;
+  }
+  // The tiles the block touches, filled whole; the kept triangles stay in the others' lists,
+  // and those tiles are filled after, in the order drawn, with the draws still to come.
+  // What they sample stays kept for them, and what they reach counts as waiting still.
+  finishFilling();
+  SFillBatch& b = *s_poKept;
+  b.oBusyTiles.clear();
+  const int tx0 = std::max(x0, 0) / kTileWidth, tx1 = (std::min(x1, kEfbWidth) - 1) / kTileWidth;
+  const int ty0 = std::max(y0, 0) / kTileHeight, ty1 = (std::min(y1, kEfbHeight) - 1) / kTileHeight;
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      if (!b.aoTile[ty * kTilesAcross + tx].empty()) b.oBusyTiles.push_back(ty * kTilesAcross + tx);
+    }
+  }
+  runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  for (size_t i = 0; i < b.oBusyTiles.size(); ++i) b.aoTile[b.oBusyTiles[i]].clear();
 }
 
 void dropFill() {

@@ -113,6 +113,9 @@ void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SS
                   const SScreenVertex& v2);
 // Fills the pixels of every triangle kept: call it before the frame buffer is read.
 void flushFill();
+// Fills the pixels of the kept triangles in the block [x0, x1) x [y0, y1) at least (the
+// tiles it touches): call it before that block is read. The rest of them wait, as drawn.
+void flushFillBlock(int x0, int y0, int x1, int y1);
 // Forgets the triangles kept, unfilled: for a frame whose pixels no one will see.
 void dropFill();
 // What the kept triangles can change: the rectangle [nX0, nX1) x [nY0, nY1) holds every
@@ -123,7 +126,7 @@ struct SFillReach {
 };
 // False when no triangle is kept.
 bool fillWaiting(SFillReach& reach);
-// Triangles whose pixels have been filled (not those forgotten).
+// Triangles whose pixels have all been filled (not those forgotten).
 uint64_t trianglesFilled();
 
 // Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark

@@ -6,8 +6,12 @@
 #include "sdk/gx/GXTargetClones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gxraster {
 
@@ -483,7 +487,218 @@ __attribute__((always_inline)) inline void constantComponent(const STexSampler& 
   for (int j = 0; j < n; ++j) out[j] = live[j] ? value : 0;
 }
 
+#if defined(__x86_64__)
+// The texel reads and the filter of a span with AVX2, eight pixels a step: each texel read
+// by a gather instead of a load a pixel, and the filter's arithmetic kept in registers from
+// the reads to the rows written, where the plain loops store and load each step's values.
+// Each lane does what the plain loops below do for its pixel, in the same integers.
+
+// A span's four texels a pixel, eight pixels at j: where xb is null, each row's pair side by
+// side from column xa (one 64-bit read a pair, split into its left and right texels).
+__attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, int pitch, const int* xa,
+                                                        const int* xb, const int* ya, const int* yb, int j,
+                                                        __m256i quad[4]) {
+  const __m256i stride = _mm256_set1_epi32(pitch);
+  const __m256i top = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ya + j)), stride);
+  const __m256i bottom = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(yb + j)), stride);
+  const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j));
+  const int* base = reinterpret_cast<const int*>(texels);
+  if (xb == nullptr) {
+    const long long* pairs = reinterpret_cast<const long long*>(texels);
+    const __m256i rows[2] = {_mm256_add_epi32(top, left), _mm256_add_epi32(bottom, left)};
+    for (int r = 0; r < 2; ++r) {
+      const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(rows[r]), 4));
+      const __m256 second =
+          _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(rows[r], 1), 4));
+      // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
+      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+      quad[2 * r] = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
+      quad[2 * r + 1] = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    return;
+  }
+  const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + j));
+  quad[0] = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, left), 4);
+  quad[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 4);
+  quad[2] = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, left), 4);
+  quad[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 4);
+}
+
+// Eight live bytes as lanes of all ones (live) or zeros.
+__attribute__((target("avx2"))) inline __m256i liveLanes(const uint8_t* live) {
+  const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(live)));
+  return _mm256_cmpgt_epi32(bytes, _mm256_setzero_si256());
+}
+
+// The bilinear filter of sampleSpanLevel, the components of write into their rows.
+__attribute__((target("avx2"))) void filterSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* xb,
+                                                    const int* ya, const int* yb, const int* wx, const int* wy,
+                                                    const uint8_t* live, int n, uint32_t write, int* out, int stride) {
+  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
+  const __m256i whole = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768);
+  for (int j = 0; j < n; j += 8) {
+    __m256i quad[4];
+    gatherQuads(texels, pitch, xa, xb, ya, yb, j, quad);
+    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + j));
+    const __m256i left = _mm256_sub_epi32(whole, right);
+    const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wy + j));
+    const __m256i keep = liveLanes(live + j);
+    for (int pair = 0; pair < 2; ++pair) {
+      if (((write >> pair) & 5u) == 0) continue;
+      __m256i t[4];
+      for (int k = 0; k < 4; ++k) {
+        t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
+      }
+      const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
+      const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
+      for (int h = 0; h < 2; ++h) {
+        const int c = pair + 2 * h;
+        if ((write >> c & 1u) == 0) continue;
+        const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
+        const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
+        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8),
+                                             _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
+        const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
+      }
+    }
+  }
+}
+
+// The nearest texel of each pixel, the components of write into their rows.
+__attribute__((target("avx2"))) void nearestSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* ya,
+                                                     const uint8_t* live, int n, uint32_t write, int* out,
+                                                     int stride) {
+  const __m256i stride8 = _mm256_set1_epi32(pitch), byte = _mm256_set1_epi32(255);
+  const int* base = reinterpret_cast<const int*>(texels);
+  for (int j = 0; j < n; j += 8) {
+    const __m256i at = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ya + j)), stride8),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j)));
+    const __m256i texel = _mm256_i32gather_epi32(base, at, 4);
+    const __m256i keep = liveLanes(live + j);
+    for (int c = 0; c < 4; ++c) {
+      if ((write >> c & 1u) == 0) continue;
+      const __m256i component = _mm256_and_si256(_mm256_srli_epi32(texel, 8 * c), byte);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(component, keep));
+    }
+  }
+}
+
+// NaN to +0, then kept within [bottom, top] (minimum and maximum take the plain loops'
+// choices).
+__attribute__((target("avx2"))) inline __m256 keptWide(const float* at, __m256 top, __m256 bottom) {
+  const __m256 v = _mm256_loadu_ps(at);
+  return _mm256_max_ps(_mm256_min_ps(_mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ)), top), bottom);
+}
+
+// floorToInt: the truncation, less one where it lies above.
+__attribute__((target("avx2"))) inline __m256i flooredWide(__m256 v) {
+  const __m256i truncated = _mm256_cvttps_epi32(v);
+  return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), v, _CMP_GT_OQ)));
+}
+
+// The coordinates of sampleSpanLevel's plain loops, in the same floating point steps: each
+// pixel's first texel column and row and, where linear, its weights; and the lowest and
+// highest column.
+__attribute__((target("avx2"))) void coordinatesWide(const float* s, const float* t, int n, float w, float h,
+                                                     bool linear, int* x0, int* y0, int* wx, int* wy, int& lowest,
+                                                     int& highest) {
+  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h), steps = _mm256_set1_ps(256.0f);
+  __m256i low = _mm256_set1_epi32(INT32_MAX), high = _mm256_set1_epi32(INT32_MIN);
+  for (int j = 0; j < n; j += 8) {
+    __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+    if (linear) {
+      u = _mm256_sub_ps(u, half);
+      v = _mm256_sub_ps(v, half);
+    }
+    const __m256i column = flooredWide(u), row = flooredWide(v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), column);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), row);
+    low = _mm256_min_epi32(low, column);
+    high = _mm256_max_epi32(high, column);
+    if (linear) {
+      const __m256 across = _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(column)), steps);
+      const __m256 down = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(row)), steps);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), _mm256_cvttps_epi32(across));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), _mm256_cvttps_epi32(down));
+    }
+  }
+  alignas(32) int lows[8], highs[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+  lowest = *std::min_element(lows, lows + 8);
+  highest = *std::max_element(highs, highs + 8);
+}
+
+// chooseLevel for eight pixels a step, by its floating point steps and choices: each lane's
+// level, weight and filter (1 linear) as chooseLevel gives them for its level of detail.
+__attribute__((target("avx2"))) void chooseLevelsWide(const STexSampler& sampler, const float* lod, int n,
+                                                      int* level, int* weight, int* linear) {
+  const GXTexObj& o = sampler.oObj;
+  const int levels = sampler.nLevels;
+  const float maxLod = o.maxLod < static_cast<float>(levels - 1) ? o.maxLod : static_cast<float>(levels - 1);
+  const bool mipLinear = o.minFilter == GX_NEAR_MIP_LIN || o.minFilter == GX_LIN_MIP_LIN;
+  const __m256i minLinear = _mm256_set1_epi32(linearFilter(o.minFilter) ? 1 : 0);
+  const __m256i magLinear = _mm256_set1_epi32(linearFilter(o.magFilter) ? 1 : 0);
+  const __m256 low = _mm256_set1_ps(-64.0f), high = _mm256_set1_ps(64.0f), bias = _mm256_set1_ps(o.lodBias);
+  const __m256 least = _mm256_set1_ps(o.minLod), most = _mm256_set1_ps(maxLod), zero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+  const __m256i lastPair = _mm256_set1_epi32(levels - 1);
+  for (int j = 0; j < n; j += 8) {
+    // lod > -64 ? (lod < 64 ? lod : 64) : -64, NaN to -64.
+    const __m256 given = _mm256_loadu_ps(lod + j);
+    __m256 l = _mm256_blendv_ps(high, given, _mm256_cmp_ps(given, high, _CMP_LT_OQ));
+    l = _mm256_blendv_ps(low, l, _mm256_cmp_ps(given, low, _CMP_GT_OQ));
+    __m256 lambda = _mm256_add_ps(l, bias);
+    const __m256 minifying = _mm256_cmp_ps(lambda, zero, _CMP_GT_OQ);
+    const __m256i minifyingLanes = _mm256_castps_si256(minifying);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(linear + j), _mm256_blendv_epi8(magLinear, minLinear, minifyingLanes));
+    if (!o.mipmap) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(level + j), _mm256_setzero_si256());
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + j), _mm256_setzero_si256());
+      continue;
+    }
+    lambda = _mm256_blendv_ps(lambda, least, _mm256_cmp_ps(lambda, least, _CMP_LT_OQ));
+    lambda = _mm256_blendv_ps(lambda, most, _mm256_cmp_ps(lambda, most, _CMP_GT_OQ));
+    lambda = _mm256_blendv_ps(lambda, zero, _mm256_cmp_ps(lambda, zero, _CMP_LT_OQ));
+    __m256i chosen, part;
+    if (!mipLinear) {
+      chosen = _mm256_cvttps_epi32(_mm256_add_ps(lambda, half));
+      part = _mm256_setzero_si256();
+    } else {
+      chosen = _mm256_cvttps_epi32(lambda);
+      part = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(lambda, _mm256_cvtepi32_ps(chosen)), steps));
+      // No weight where the next level is past the last: l0 + 1 < levels, so l0 < levels - 1.
+      part = _mm256_and_si256(part, _mm256_cmpgt_epi32(lastPair, chosen));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(level + j), _mm256_and_si256(chosen, minifyingLanes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + j), _mm256_and_si256(part, minifyingLanes));
+  }
+}
+
+bool processorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+std::atomic<bool> s_bWideInstructions{true};
+
 }  // namespace
+
+void setWideInstructions(bool on) { s_bWideInstructions.store(on, std::memory_order_relaxed); }
+
+bool wideInstructions() {
+#if defined(__x86_64__)
+  static const bool s_bAvx2 = processorHasAvx2();
+  return s_bAvx2 && s_bWideInstructions.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
@@ -506,42 +721,51 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than
   // the steps together.
-  float u[kSpanPixels], v[kSpanPixels];
-  for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
-  for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
-  for (int j = 0; j < n; ++j) {
-    u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
-    u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
-  }
-  for (int j = 0; j < n; ++j) {
-    v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
-    v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
-  }
   int x0[kSpanPixels], y0[kSpanPixels], wx[kSpanPixels], wy[kSpanPixels];
-  if (linear) {
+  int lowest, highest;
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    coordinatesWide(s, t, n, w, h, linear, x0, y0, wx, wy, lowest, highest);
+  } else
+#endif
+  {
+    float u[kSpanPixels], v[kSpanPixels];
+    for (int j = 0; j < n; ++j) u[j] = s[j] == s[j] ? s[j] : 0.0f;
+    for (int j = 0; j < n; ++j) v[j] = t[j] == t[j] ? t[j] : 0.0f;
     for (int j = 0; j < n; ++j) {
-      u[j] = u[j] * w - 0.5f;
-      v[j] = v[j] * h - 0.5f;
+      u[j] = u[j] < 65536.0f ? u[j] : 65536.0f;
+      u[j] = u[j] > -65536.0f ? u[j] : -65536.0f;
     }
     for (int j = 0; j < n; ++j) {
-      x0[j] = floorToInt(u[j]);
-      y0[j] = floorToInt(v[j]);
-      wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
-      wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
+      v[j] = v[j] < 65536.0f ? v[j] : 65536.0f;
+      v[j] = v[j] > -65536.0f ? v[j] : -65536.0f;
     }
-  } else {
+    if (linear) {
+      for (int j = 0; j < n; ++j) {
+        u[j] = u[j] * w - 0.5f;
+        v[j] = v[j] * h - 0.5f;
+      }
+      for (int j = 0; j < n; ++j) {
+        x0[j] = floorToInt(u[j]);
+        y0[j] = floorToInt(v[j]);
+        wx[j] = static_cast<int>((u[j] - static_cast<float>(x0[j])) * 256.0f);
+        wy[j] = static_cast<int>((v[j] - static_cast<float>(y0[j])) * 256.0f);
+      }
+    } else {
+      for (int j = 0; j < n; ++j) {
+        x0[j] = floorToInt(u[j] * w);
+        y0[j] = floorToInt(v[j] * h);
+      }
+    }
+    // Where every pixel's first column, and the column after it that a bilinear sample
+    // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
+    // left out, and the two texels side by side in a row are read at once.
+    lowest = INT32_MAX;
+    highest = INT32_MIN;
     for (int j = 0; j < n; ++j) {
-      x0[j] = floorToInt(u[j] * w);
-      y0[j] = floorToInt(v[j] * h);
+      lowest = std::min(lowest, x0[j]);
+      highest = std::max(highest, x0[j]);
     }
-  }
-  // Where every pixel's first column, and the column after it that a bilinear sample
-  // reads, lie within the level, each wrap mode leaves them as they are: the wrapping is
-  // left out, and the two texels side by side in a row are read at once.
-  int lowest = INT32_MAX, highest = INT32_MIN;
-  for (int j = 0; j < n; ++j) {
-    lowest = std::min(lowest, x0[j]);
-    highest = std::max(highest, x0[j]);
   }
   const bool inside = lowest >= 0 && highest < level.nW - (linear ? 1 : 0);
   int xa[kSpanPixels], xb[kSpanPixels], ya[kSpanPixels], yb[kSpanPixels];
@@ -550,6 +774,21 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   wrapSpan(y0, 0, level.nH, o.wrapT, ya, n);
   const uint32_t* texels = level.pnTexels;
   const int pitch = level.nW;
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    if (!linear) {
+      nearestSpanWide(texels, pitch, columns, ya, live, n, wanted, out, stride);
+      return;
+    }
+    wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
+    if (!inside) wrapSpan(x0, 1, level.nW, o.wrapS, xb, n);
+    filterSpanWide(texels, pitch, columns, inside ? nullptr : xb, ya, yb, wx, wy, live, n, ~passed & 15u, out, stride);
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
+    return;
+  }
+#endif
   uint32_t t00[kSpanPixels], t10[kSpanPixels], t01[kSpanPixels], t11[kSpanPixels];
   if (linear && inside) {
     wrapSpan(y0, 1, level.nH, o.wrapT, yb, n);
@@ -624,11 +863,18 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
   // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
   // 2 level + linear.
   int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    const SLevelChoice choice = chooseLevel(sampler, lod[j]);
-    level[j] = choice.nLevel;
-    weight[j] = choice.nWeight;
-    linear[j] = choice.bLinear ? 1 : 0;
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    chooseLevelsWide(sampler, lod, n, level, weight, linear);
+  } else
+#endif
+  {
+    for (int j = 0; j < n; ++j) {
+      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
+      level[j] = choice.nLevel;
+      weight[j] = choice.nWeight;
+      linear[j] = choice.bLinear ? 1 : 0;
+    }
   }
   uint32_t pairs = 0;
   for (int j = 0; j < n; ++j) {
@@ -790,10 +1036,81 @@ uint32_t grey(uint8_t v, uint8_t a) { return packed(SRgba{v, v, v, a}); }
 
 namespace {
 
+// The writers of the formats the copies of the frame buffer mostly take.
+uint32_t writeRgba8(const SRgba& p, uint8_t* at, int i) {
+  at[2 * i] = p.a;
+  at[2 * i + 1] = p.r;
+  at[32 + 2 * i] = p.g;
+  at[32 + 2 * i + 1] = p.b;
+  return packed(p);
+}
+
+uint32_t writeRgb565(const SRgba& p, uint8_t* at, int i) {
+  const uint16_t v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3);
+  put16(at, i, v);
+  return packed(fromRgb565(v));
+}
+
+#if defined(__x86_64__)
+static_assert(sizeof(SRgba) == 4, "a pixel is a 32-bit lane, red in its low byte");
+
+// The same with AVX2's byte shuffles, a row's four pixels in a tile at a time (16 bytes in,
+// their tile row out); the pixels past a row's last whole four by the writers above.
+template <uint32_t (*write)(const SRgba&, uint8_t*, int)>
+__attribute__((target("avx2"))) void encodeRowsWide(const SRgba* pixels, int w, int y0, int y1, uint8_t* destination,
+                                                    uint32_t* texels) {
+  const bool rgba8 = write == writeRgba8;
+  const int tileBytes = rgba8 ? 64 : 32, tilesAcross = (w + 3) >> 2, whole = w & ~3;
+  // RGBA8: alpha and red of each texel, then green and blue. RGB565: each value's high
+  // byte, then its low one (big-endian), from the values in 32-bit lanes.
+  const __m128i order = rgba8 ? _mm_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14)
+                              : _mm_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i byte = _mm_set1_epi32(255), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* tiles = destination + size_t(y >> 2) * size_t(tilesAcross) * size_t(tileBytes) + 8 * (y & 3);
+    const SRgba* row = pixels + size_t(y) * size_t(w);
+    uint32_t* out = texels + size_t(y) * size_t(w);
+    for (int x = 0; x < whole; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      uint8_t* at = tiles + (x >> 2) * tileBytes;
+      if (rgba8) {
+        const __m128i shuffled = _mm_shuffle_epi8(p, order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), shuffled);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 32), _mm_unpackhi_epi64(shuffled, shuffled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), p);
+        continue;
+      }
+      const __m128i r5 = _mm_srli_epi32(_mm_and_si128(p, byte), 3);
+      const __m128i g6 = _mm_srli_epi32(_mm_and_si128(_mm_srli_epi32(p, 8), byte), 2);
+      const __m128i b5 = _mm_srli_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), 3);
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r5, 11), _mm_slli_epi32(g6, 5)), b5);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(v, order));
+      // Each component widened back to 8 bits as a sample decodes it.
+      const __m128i r = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+      const __m128i g = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+      const __m128i b = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+      const __m128i texel = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(b, 16), opaque));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), texel);
+    }
+    for (int x = whole; x < w; ++x) out[x] = write(row[x], tiles - 8 * (y & 3) + (x >> 2) * tileBytes, 4 * (y & 3) + (x & 3));
+  }
+}
+#endif
+
 // Rows [y0, y1) of the pixels (y0 a whole number of tiles down) into their tiles, which the
 // caller has cleared, and their texels as decoded.
 void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, const STile& tile, uint8_t* destination,
                 uint32_t* texels) {
+#if defined(__x86_64__)
+  if (wideInstructions() && (format == GX_TF_RGBA8 || format == GX_TF_RGB565)) {
+    if (format == GX_TF_RGBA8) {
+      encodeRowsWide<writeRgba8>(pixels, w, y0, y1, destination, texels);
+    } else {
+      encodeRowsWide<writeRgb565>(pixels, w, y0, y1, destination, texels);
+    }
+    return;
+  }
+#endif
   switch (format) {
     case GX_TF_I4:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
@@ -815,13 +1132,7 @@ void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, con
       });
       break;
     case GX_TF_RGBA8:
-      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
-        at[2 * i] = p.a;
-        at[2 * i + 1] = p.r;
-        at[32 + 2 * i] = p.g;
-        at[32 + 2 * i + 1] = p.b;
-        return packed(p);
-      });
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, writeRgba8);
       break;
     case GX_TF_IA8:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
@@ -831,11 +1142,7 @@ void encodeRows(uint32_t format, const SRgba* pixels, int w, int y0, int y1, con
       });
       break;
     case GX_TF_RGB565:
-      encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {
-        const uint16_t v = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | p.b >> 3);
-        put16(at, i, v);
-        return packed(fromRgb565(v));
-      });
+      encodeTiles(pixels, w, y0, y1, tile, destination, texels, writeRgb565);
       break;
     default:
       encodeTiles(pixels, w, y0, y1, tile, destination, texels, [](const SRgba& p, uint8_t* at, int i) {

@@ -85,6 +85,13 @@ const int kSpanGroup = 32;
 // n pixels as whole groups (which the compiler sees the loops over need no remainder).
 inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 
+// The span samplers (their coordinates, levels, texel reads and filters), the fill's depth
+// test and usual blend, and the copy's encoders of its commonest formats take AVX2 where the
+// processor has it, several pixels an instruction, and the plain loops elsewhere: both give
+// the same values and bytes. Off, the plain loops work everywhere (tests compare the two so).
+void setWideInstructions(bool on);
+bool wideInstructions();  // on, and the processor has the instructions
+
 // Samples n pixels of a span (n a whole number of groups, at most kSpanPixels) at
 // normalised coordinates s and t, from one level with one filter. Pixels that are not live
 // get 0 in each component; out holds red, green, blue and alpha, stride apart.

@@ -126,6 +126,20 @@ class GXRasterReferenceTest : public GXRasterTest {
     GXCopyDisp(s_rasterFrameBuffer, 1);
   }
 
+  // Draws the scene with the wide instructions and with the plain loops: each must give the
+  // reference picture.
+  template <typename Scene>
+  static void expectReferenceBothWays(const char* name, Scene scene) {
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(wide ? "wide instructions" : "plain loops");
+      gxraster::setWideInstructions(wide);
+      setUpScene(kRefWidth, kRefHeight);
+      scene();
+      expectReference(name);
+    }
+    gxraster::setWideInstructions(true);
+  }
+
   static void quad(float x0, float y0, float x1, float y1, float z0, float z1, const uint32_t rgba[4], float s0,
                    float t0, float s1, float t1) {
     draw(GX_QUADS, {{x0, y0, z0, rgba[0], s0, t0}, {x1, y0, z1, rgba[1], s1, t0}, {x1, y1, z1, rgba[2], s1, t1},
@@ -179,141 +193,149 @@ TEST_F(GXRasterReferenceTest, FlatAndShadedPrimitives) {
   expectReference("ref-shading");
 }
 
+// Drawn with the wide instructions and with the plain loops alike.
 TEST_F(GXRasterReferenceTest, PerspectiveClippingFogAndMipmaps) {
-  perspective();
-  GXSetZMode(1, GX_LEQUAL, 1);
-  // These surfaces wind anticlockwise on the screen: they are the back, and the front goes.
-  GXSetCullMode(GX_CULL_FRONT);
-  GXSetFog(GX_FOG_LIN, 8.0f, 50.0f, 1.0f, 60.0f, GXColor{150, 170, 200, 255});
-  loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_LIN, GX_LINEAR, GX_REPEAT, GX_REPEAT);
-  textureTimesColour();
-  // A floor from behind the eye into the fog, its texture repeated and mipmapped.
-  draw(GX_QUADS, {{-12, -2, 4, 0xFFFFFFFF, 0, 0}, {12, -2, 4, 0xFFE0C0FF, 12, 0}, {12, -2, -58, 0xC0E0FFFF, 12, 30},
-                  {-12, -2, -58, 0xFFFFFFFF, 0, 30}});
-  // A wall at a slant with nearest texels from the nearest level, its near end clipped.
-  loadReferenceTexture(GX_TF_RGB5A3, GX_NEAR_MIP_NEAR, GX_NEAR, GX_MIRROR, GX_CLAMP, 0.5f);
-  draw(GX_QUADS, {{-3, -2, 2, 0xFFFFFFFF, -1, 2}, {-3, -2, -30, 0xFFFFFFFF, 6, 2}, {-3, 4, -30, 0xFFFFFFFF, 6, 0},
-                  {-3, 4, 2, 0xFFFFFFFF, -1, 0}});
-  // Wound the other way: culled.
-  draw(GX_TRIANGLES, {{0, 0, -5, 0xFF0000FF, 0, 0}, {0, 2, -5, 0xFF0000FF, 0, 0}, {2, 0, -5, 0xFF0000FF, 0, 0}});
-  // Two more mip filters on posts standing on the floor.
-  loadReferenceTexture(GX_TF_RGB565, GX_LIN_MIP_NEAR, GX_LINEAR, GX_REPEAT, GX_REPEAT, -0.5f, 1.0f, 3.0f);
-  draw(GX_QUADS, {{2, -2, -6, 0xFFFFFFFF, 0, 8}, {5, -2, -20, 0xFFFFFFFF, 4, 8}, {5, 3, -20, 0xFFFFFFFF, 4, 0},
-                  {2, 3, -6, 0xFFFFFFFF, 0, 0}});
-  loadReferenceTexture(GX_TF_IA8, GX_NEAR_MIP_LIN, GX_NEAR, GX_CLAMP, GX_REPEAT);
-  draw(GX_QUADS, {{6, -2, -24, 0xFFFFFFFF, 0, 6}, {9, -2, -44, 0xFFFFFFFF, 3, 6}, {9, 4, -44, 0xFFFFFFFF, 3, 0},
-                  {6, 4, -24, 0xFFFFFFFF, 0, 0}});
-  expectReference("ref-perspective");
-}
-
-TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
-  textureTimesColour();
-  const GXTexWrapMode wraps[3] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
-  const GXTexFilter filters[2] = {GX_NEAR, GX_LINEAR};
-  // Top: magnified, coordinates beyond the texture on every side.
-  for (int w = 0; w < 3; ++w) {
-    for (int f = 0; f < 2; ++f) {
-      loadReferenceTexture(GX_TF_RGBA8, filters[f], filters[f], wraps[w], wraps[2 - w]);
-      float x = 2.0f + 21.0f * (2 * w + f);
-      quad(x, 2, x + 20, 34, 0.5f, 0.5f, kWarm, -1.3f, -0.6f, 2.2f, 1.7f);
-    }
-  }
-  // Middle: minified at four densities through each mip filter, and a bias.
-  const GXTexFilter mips[4] = {GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN};
-  for (int m = 0; m < 4; ++m) {
-    for (int d = 0; d < 4; ++d) {
-      loadReferenceTexture(GX_TF_RGBA8, mips[m], GX_LINEAR, GX_REPEAT, GX_REPEAT, d == 3 ? 0.7f : 0.0f);
-      float x = 2.0f + 8.0f * (4 * m + d), repeats = 0.6f + 1.7f * d;
-      quad(x, 36, x + 7.5f, 60, 0.5f, 0.5f, kWhite, 0.1f, 0, 0.1f + repeats, 3 * repeats);
-    }
-  }
-  // Bottom: the other formats, nearest and bilinear.
-  const GXTexFmt formats[5] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_C8, GX_TF_CMPR};
-  for (int i = 0; i < 5; ++i) {
-    for (int f = 0; f < 2; ++f) {
-      if (formats[i] == GX_TF_C8 || formats[i] == GX_TF_CMPR) {
-        loadIndexedOrCompressed(formats[i], filters[f], wraps[(i + f) % 3]);
-      } else {
-        loadReferenceTexture(formats[i], filters[f], filters[f], wraps[(i + f) % 3], GX_REPEAT);
-      }
-      float x = 2.0f + 12.5f * (2 * i + f);
-      quad(x, 62, x + 12, 94, 0.5f, 0.5f, kWhite, -0.2f, -0.3f, 1.4f, 1.6f);
-    }
-  }
-  expectReference("ref-filters");
-}
-
-TEST_F(GXRasterReferenceTest, BlendModesAndUpdateMasks) {
-  // A backdrop of colour and alpha ramps.
-  const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
-  quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
-  struct SBlend {
-    GXBlendMode eMode;
-    GXBlendFactor eSrc, eDst;
-    int nLogic;
-  };
-  const SBlend blends[] = {
-      {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 3}, {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, 3},
-      {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, 3}, {GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_INVSRCCLR, 3},
-      {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCCLR, 3},          {GX_BM_BLEND, GX_BL_INVSRCCLR, GX_BL_SRCALPHA, 3},
-      {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, 3}, {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 3},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 1},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 6},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 8},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 10},
-      {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 13},            {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 15},
-      {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, 3},              {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 3},
-  };
-  const uint32_t layer[4] = {0xFF800010, 0x80FF4060, 0x4080FFB0, 0xFFFFFFF0};
-  for (int i = 0; i < 16; ++i) {
-    GXSetBlendMode(blends[i].eMode, blends[i].eSrc, blends[i].eDst, static_cast<GXLogicOp>(blends[i].nLogic));
-    // The last columns write colour only, then alpha only.
-    GXSetColorUpdate(i != 15);
-    GXSetAlphaUpdate(i != 14);
-    float x = 1.0f + 8.0f * i;
-    quad(x, 4, x + 7, 92, 0.5f, 0.5f, layer, 0, 0, 0, 0);
-  }
-  expectReference("ref-blend");
-}
-
-TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
-  const GXCompare functions[8] = {GX_NEVER, GX_LESS, GX_EQUAL, GX_LEQUAL, GX_GREATER, GX_NEQUAL, GX_GEQUAL, GX_ALWAYS};
-  const uint32_t grey[4] = {0x808080FF, 0x808080FF, 0x808080FF, 0x808080FF};
-  const uint32_t bright[4] = {0xFF4020FF, 0x20FF40FF, 0x4020FFFF, 0xFFFF20FF};
-  // Columns: each depth function against a plane at 0.5, a ramp from 0 to 1 down; the
-  // right half of each column updates the depth, then a flat marker shows what was kept.
-  for (int f = 0; f < 8; ++f) {
-    float x = 1.0f + 8.0f * f;
-    GXSetZMode(1, GX_ALWAYS, 1);
-    quad(x, 0, x + 7, 60, 0.5f, 0.5f, grey, 0, 0, 0, 0);
-    GXSetZMode(1, functions[f], 0);
-    quad(x, 0, x + 3.5f, 60, 0.0f, 0.0f, bright, 0, 0, 0, 0);
-    GXSetZMode(1, functions[f], 1);
-    draw(GX_QUADS, {{x + 3.5f, 0, 0.0f, bright[0], 0, 0}, {x + 7, 0, 0.0f, bright[1], 0, 0},
-                    {x + 7, 60, 1.0f, bright[2], 0, 0}, {x + 3.5f, 60, 1.0f, bright[3], 0, 0}});
-  }
-  GXSetZMode(0, GX_ALWAYS, 0);
-  // The alpha test's four ways of joining its two comparisons, over an alpha ramp.
-  const GXAlphaOp ops[4] = {GX_AOP_AND, GX_AOP_OR, GX_AOP_XOR, GX_AOP_XNOR};
-  const uint32_t ramp[4] = {0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFF00};
-  for (int i = 0; i < 4; ++i) {
-    GXSetAlphaCompare(GX_GEQUAL, 60, ops[i], GX_LESS, 190);
-    quad(66.0f + 15.5f * i, 0, 80.0f + 15.5f * i, 30, 0.5f, 0.5f, ramp, 0, 0, 0, 0);
-  }
-  // Depth before and after texturing, with texels that fail the alpha test: only after
-  // texturing do the dropped texels keep the depth, which the plane behind then shows.
-  loadReferenceTexture(GX_TF_RGB5A3, GX_NEAR, GX_NEAR, GX_REPEAT, GX_REPEAT);
-  textureTimesColour();
-  GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
-  for (int i = 0; i < 2; ++i) {
-    GXSetZCompLoc(i == 0);
+  expectReferenceBothWays("ref-perspective", [] {
+    perspective();
     GXSetZMode(1, GX_LEQUAL, 1);
-    float x = 66.0f + 31.0f * i;
-    quad(x, 34, x + 29, 94, 0.3f, 0.3f, kWhite, 0, 0, 2, 3);
-  }
-  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-  passColour(GX_TEVSTAGE0);
-  GXSetNumTexGens(0);
-  quad(64, 32, 128, 96, 0.6f, 0.6f, grey, 0, 0, 0, 0);
-  expectReference("ref-depth-alpha");
+    // These surfaces wind anticlockwise on the screen: they are the back, and the front goes.
+    GXSetCullMode(GX_CULL_FRONT);
+    GXSetFog(GX_FOG_LIN, 8.0f, 50.0f, 1.0f, 60.0f, GXColor{150, 170, 200, 255});
+    loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_LIN, GX_LINEAR, GX_REPEAT, GX_REPEAT);
+    textureTimesColour();
+    // A floor from behind the eye into the fog, its texture repeated and mipmapped.
+    draw(GX_QUADS, {{-12, -2, 4, 0xFFFFFFFF, 0, 0}, {12, -2, 4, 0xFFE0C0FF, 12, 0}, {12, -2, -58, 0xC0E0FFFF, 12, 30},
+                    {-12, -2, -58, 0xFFFFFFFF, 0, 30}});
+    // A wall at a slant with nearest texels from the nearest level, its near end clipped.
+    loadReferenceTexture(GX_TF_RGB5A3, GX_NEAR_MIP_NEAR, GX_NEAR, GX_MIRROR, GX_CLAMP, 0.5f);
+    draw(GX_QUADS, {{-3, -2, 2, 0xFFFFFFFF, -1, 2}, {-3, -2, -30, 0xFFFFFFFF, 6, 2}, {-3, 4, -30, 0xFFFFFFFF, 6, 0},
+                    {-3, 4, 2, 0xFFFFFFFF, -1, 0}});
+    // Wound the other way: culled.
+    draw(GX_TRIANGLES, {{0, 0, -5, 0xFF0000FF, 0, 0}, {0, 2, -5, 0xFF0000FF, 0, 0}, {2, 0, -5, 0xFF0000FF, 0, 0}});
+    // Two more mip filters on posts standing on the floor.
+    loadReferenceTexture(GX_TF_RGB565, GX_LIN_MIP_NEAR, GX_LINEAR, GX_REPEAT, GX_REPEAT, -0.5f, 1.0f, 3.0f);
+    draw(GX_QUADS, {{2, -2, -6, 0xFFFFFFFF, 0, 8}, {5, -2, -20, 0xFFFFFFFF, 4, 8}, {5, 3, -20, 0xFFFFFFFF, 4, 0},
+                    {2, 3, -6, 0xFFFFFFFF, 0, 0}});
+    loadReferenceTexture(GX_TF_IA8, GX_NEAR_MIP_LIN, GX_NEAR, GX_CLAMP, GX_REPEAT);
+    draw(GX_QUADS, {{6, -2, -24, 0xFFFFFFFF, 0, 6}, {9, -2, -44, 0xFFFFFFFF, 3, 6}, {9, 4, -44, 0xFFFFFFFF, 3, 0},
+                    {6, 4, -24, 0xFFFFFFFF, 0, 0}});
+  });
+}
+
+// Drawn with the wide instructions and with the plain loops alike.
+TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
+  expectReferenceBothWays("ref-filters", [] {
+    textureTimesColour();
+    const GXTexWrapMode wraps[3] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    const GXTexFilter filters[2] = {GX_NEAR, GX_LINEAR};
+    // Top: magnified, coordinates beyond the texture on every side.
+    for (int w = 0; w < 3; ++w) {
+      for (int f = 0; f < 2; ++f) {
+        loadReferenceTexture(GX_TF_RGBA8, filters[f], filters[f], wraps[w], wraps[2 - w]);
+        float x = 2.0f + 21.0f * (2 * w + f);
+        quad(x, 2, x + 20, 34, 0.5f, 0.5f, kWarm, -1.3f, -0.6f, 2.2f, 1.7f);
+      }
+    }
+    // Middle: minified at four densities through each mip filter, and a bias.
+    const GXTexFilter mips[4] = {GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN};
+    for (int m = 0; m < 4; ++m) {
+      for (int d = 0; d < 4; ++d) {
+        loadReferenceTexture(GX_TF_RGBA8, mips[m], GX_LINEAR, GX_REPEAT, GX_REPEAT, d == 3 ? 0.7f : 0.0f);
+        float x = 2.0f + 8.0f * (4 * m + d), repeats = 0.6f + 1.7f * d;
+        quad(x, 36, x + 7.5f, 60, 0.5f, 0.5f, kWhite, 0.1f, 0, 0.1f + repeats, 3 * repeats);
+      }
+    }
+    // Bottom: the other formats, nearest and bilinear.
+    const GXTexFmt formats[5] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_C8, GX_TF_CMPR};
+    for (int i = 0; i < 5; ++i) {
+      for (int f = 0; f < 2; ++f) {
+        if (formats[i] == GX_TF_C8 || formats[i] == GX_TF_CMPR) {
+          loadIndexedOrCompressed(formats[i], filters[f], wraps[(i + f) % 3]);
+        } else {
+          loadReferenceTexture(formats[i], filters[f], filters[f], wraps[(i + f) % 3], GX_REPEAT);
+        }
+        float x = 2.0f + 12.5f * (2 * i + f);
+        quad(x, 62, x + 12, 94, 0.5f, 0.5f, kWhite, -0.2f, -0.3f, 1.4f, 1.6f);
+      }
+    }
+  });
+}
+
+// Drawn with the wide instructions and with the plain loops alike.
+TEST_F(GXRasterReferenceTest, BlendModesAndUpdateMasks) {
+  expectReferenceBothWays("ref-blend", [] {
+    // A backdrop of colour and alpha ramps.
+    const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
+    quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
+    struct SBlend {
+      GXBlendMode eMode;
+      GXBlendFactor eSrc, eDst;
+      int nLogic;
+    };
+    const SBlend blends[] = {
+        {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 3}, {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, 3},
+        {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, 3}, {GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_INVSRCCLR, 3},
+        {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCCLR, 3},          {GX_BM_BLEND, GX_BL_INVSRCCLR, GX_BL_SRCALPHA, 3},
+        {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, 3}, {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 3},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 1},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 6},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 8},             {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 10},
+        {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 13},            {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 15},
+        {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, 3},              {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 3},
+    };
+    const uint32_t layer[4] = {0xFF800010, 0x80FF4060, 0x4080FFB0, 0xFFFFFFF0};
+    for (int i = 0; i < 16; ++i) {
+      GXSetBlendMode(blends[i].eMode, blends[i].eSrc, blends[i].eDst, static_cast<GXLogicOp>(blends[i].nLogic));
+      // The last columns write colour only, then alpha only.
+      GXSetColorUpdate(i != 15);
+      GXSetAlphaUpdate(i != 14);
+      float x = 1.0f + 8.0f * i;
+      quad(x, 4, x + 7, 92, 0.5f, 0.5f, layer, 0, 0, 0, 0);
+    }
+  });
+}
+
+// Drawn with the wide instructions and with the plain loops alike.
+TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
+  expectReferenceBothWays("ref-depth-alpha", [] {
+    const GXCompare functions[8] = {GX_NEVER, GX_LESS, GX_EQUAL, GX_LEQUAL, GX_GREATER, GX_NEQUAL, GX_GEQUAL, GX_ALWAYS};
+    const uint32_t grey[4] = {0x808080FF, 0x808080FF, 0x808080FF, 0x808080FF};
+    const uint32_t bright[4] = {0xFF4020FF, 0x20FF40FF, 0x4020FFFF, 0xFFFF20FF};
+    // Columns: each depth function against a plane at 0.5, a ramp from 0 to 1 down; the
+    // right half of each column updates the depth, then a flat marker shows what was kept.
+    for (int f = 0; f < 8; ++f) {
+      float x = 1.0f + 8.0f * f;
+      GXSetZMode(1, GX_ALWAYS, 1);
+      quad(x, 0, x + 7, 60, 0.5f, 0.5f, grey, 0, 0, 0, 0);
+      GXSetZMode(1, functions[f], 0);
+      quad(x, 0, x + 3.5f, 60, 0.0f, 0.0f, bright, 0, 0, 0, 0);
+      GXSetZMode(1, functions[f], 1);
+      draw(GX_QUADS, {{x + 3.5f, 0, 0.0f, bright[0], 0, 0}, {x + 7, 0, 0.0f, bright[1], 0, 0},
+                      {x + 7, 60, 1.0f, bright[2], 0, 0}, {x + 3.5f, 60, 1.0f, bright[3], 0, 0}});
+    }
+    GXSetZMode(0, GX_ALWAYS, 0);
+    // The alpha test's four ways of joining its two comparisons, over an alpha ramp.
+    const GXAlphaOp ops[4] = {GX_AOP_AND, GX_AOP_OR, GX_AOP_XOR, GX_AOP_XNOR};
+    const uint32_t ramp[4] = {0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFF00};
+    for (int i = 0; i < 4; ++i) {
+      GXSetAlphaCompare(GX_GEQUAL, 60, ops[i], GX_LESS, 190);
+      quad(66.0f + 15.5f * i, 0, 80.0f + 15.5f * i, 30, 0.5f, 0.5f, ramp, 0, 0, 0, 0);
+    }
+    // Depth before and after texturing, with texels that fail the alpha test: only after
+    // texturing do the dropped texels keep the depth, which the plane behind then shows.
+    loadReferenceTexture(GX_TF_RGB5A3, GX_NEAR, GX_NEAR, GX_REPEAT, GX_REPEAT);
+    textureTimesColour();
+    GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+    for (int i = 0; i < 2; ++i) {
+      GXSetZCompLoc(i == 0);
+      GXSetZMode(1, GX_LEQUAL, 1);
+      float x = 66.0f + 31.0f * i;
+      quad(x, 34, x + 29, 94, 0.3f, 0.3f, kWhite, 0, 0, 2, 3);
+    }
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+    quad(64, 32, 128, 96, 0.6f, 0.6f, grey, 0, 0, 0, 0);
+  });
 }
 
 TEST_F(GXRasterReferenceTest, ProgramsLightsAndGeneratedCoordinates) {

@@ -377,6 +377,42 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+// A texture copy reads the block it copies: the draws waiting elsewhere on the screen are
+// filled later, in the order drawn with those after the copy, and sample what their
+// textures held when they were drawn, though the copy writes over one of them.
+TEST_F(GXRasterTest, DrawsOutsideACopiedBlockWaitAndKeepTheirOrderAndTextures) {
+  alignas(32) static uint8_t target[32 * 16 * 4];
+  // The block in one colour, but for a corner (so that its texels are sampled, not one
+  // constant), copied and cleared.
+  auto copyBlock = [](uint32_t rgba) {
+    rect(0, 0, 32, 16, 0.5f, rgba);
+    rect(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+    GXSetTexCopySrc(0, 0, 32, 16);
+    GXSetTexCopyDst(32, 16, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 1);
+  };
+  auto drawCopy = [](float x0, float y0, float x1, float y1) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, target, 32, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
+    rect(x0, y0, x1, y1, 0.5f, 0xFFFFFFFF);
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+  };
+  copyBlock(0x0000FFFF);
+  drawCopy(0, 34, 32, 46);  // waits below the block, blue
+  copyBlock(0xFF0000FF);  // red, over the blue it still samples
+  drawCopy(32, 34, 64, 46);  // red
+  rect(0, 36, 16, 44, 0.5f, 0x00FF00FF);  // over the first, after it
+  const SGXPicture& p = show();
+  EXPECT_EQ(pixel(p, 8, 8), 0x282828u);  // the copy cleared its block
+  EXPECT_EQ(pixel(p, 24, 40), 0x0000FFu);
+  EXPECT_EQ(pixel(p, 48, 40), 0xFF0000u);
+  EXPECT_EQ(pixel(p, 8, 40), 0x00FF00u);
+}
+
 // Draws wait for their pixels until the frame buffer is read, and sample their textures as
 // memory held them when they were made: with more textures than the decoded ones kept,
 // each draw still shows its own, and a texture written over between two draws shows its
@@ -632,6 +668,79 @@ TEST_F(GXRasterTest, IndexedFixedPointArraysInADisplayList) {
   const SGXPicture& p = show();
   EXPECT_GT(pixel(p, 8, 8) >> 16, 0xF0u);  // the red corner
   expectGolden(p, "indexed-list");
+}
+
+// A mesh whose triangles share their vertices, each sent again for every triangle it is in,
+// draws the pixels its triangles draw each alone: whether sent whole as one draw, by index
+// from a display list, or one triangle a draw. Two of its triangles share their positions
+// but not their colours, and the mesh runs through the near plane, so that some of its
+// triangles are clipped and some cross the horizon.
+TEST_F(GXRasterTest, VerticesSentAgainInADrawDrawAsTheTrianglesEachAlone) {
+  float n = 1.0f, f = 100.0f;
+  Mtx44 perspective = {{1.2f, 0, 0, 0}, {0, 1.6f, 0, 0}, {0, 0, -n / (f - n), -(f * n) / (f - n)}, {0, 0, -1, 0}};
+  // A grid of 4 by 4 corners on a floor from behind the eye into the distance, each a colour.
+  std::vector<SVertex> corners;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t rgba = uint32_t(40 + 60 * i) << 24 | uint32_t(40 + 60 * j) << 16 | 0x80FF;
+      corners.push_back({-6.0f + 4.0f * i, -1.0f, 5.0f - 15.0f * j, rgba, 0, 0});
+    }
+  }
+  // A corner again in another colour, for the first triangle: a vertex at the same place
+  // is not the same vertex.
+  corners.push_back(corners[5]);
+  corners.back().rgba = 0xFFFFFFFF;
+  std::vector<int> triangles;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const int a = 4 * j + i, b = a + 1, c = a + 5, d = a + 4;
+      const bool first = i == 0 && j == 0;
+      triangles.insert(triangles.end(), {a, d, first ? 16 : c, a, c, b});
+    }
+  }
+  std::vector<SVertex> sent;
+  for (int k : triangles) sent.push_back(corners[size_t(k)]);
+  std::vector<SVertex> sentOneColour = sent;
+  sentOneColour[2] = corners[5];
+  auto floorPicture = [&](int way) {
+    setUpScene();
+    GXSetProjection(perspective, GX_PERSPECTIVE);
+    GXSetZMode(1, GX_LEQUAL, 1);
+    if (way == 0) draw(GX_TRIANGLES, sent);
+    if (way == 3) draw(GX_TRIANGLES, sentOneColour);
+    for (size_t t = 0; way == 1 && t < sent.size(); t += 3) draw(GX_TRIANGLES, {sent[t], sent[t + 1], sent[t + 2]});
+    if (way == 2) {
+      // Positions and colours by 8-bit index: their arrays in the console's memory.
+      uint8_t* memory = bankMemory();
+      for (size_t k = 0; k < corners.size(); ++k) {
+        const float xyz[3] = {corners[k].x, corners[k].y, corners[k].z};
+        for (int c = 0; c < 3; ++c) {
+          uint32_t bits;
+          memcpy(&bits, &xyz[c], 4);
+          for (int b = 0; b < 4; ++b) memory[12 * k + 4 * size_t(c) + size_t(b)] = uint8_t(bits >> (24 - 8 * b));
+        }
+        for (int b = 0; b < 4; ++b) memory[256 + 4 * k + size_t(b)] = uint8_t(corners[k].rgba >> (24 - 8 * b));
+      }
+      GXClearVtxDesc();
+      GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+      GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+      GXSetArray(GX_VA_POS, memory, 12);
+      GXSetArray(GX_VA_CLR0, memory + 256, 4);
+      alignas(32) uint8_t list[128] = {GX_TRIANGLES | GX_VTXFMT1, 0, static_cast<uint8_t>(triangles.size())};
+      for (size_t k = 0; k < triangles.size(); ++k) list[3 + 2 * k] = list[4 + 2 * k] = uint8_t(triangles[k]);
+      GXCallDisplayList(list, sizeof list);
+    }
+    return show().oRgb;
+  };
+  const std::vector<uint8_t> alone = floorPicture(1);
+  // The floor reaches the bottom edge of the screen, and the white corner shows.
+  const uint8_t* bottom = &alone[(size_t(kHeight - 2) * kWidth + kWidth / 2) * 3];
+  EXPECT_NE(bottom[0] | bottom[1] << 8 | bottom[2] << 16, 0x282828);
+  EXPECT_NE(floorPicture(3), alone) << "the corner in its first colour";
+  EXPECT_EQ(floorPicture(0), alone) << "sent whole";
+  EXPECT_EQ(floorPicture(2), alone) << "by index";
 }
 
 TEST_F(GXRasterTest, AnIndexPastTheMemoryOfItsArrayIsRefused) {

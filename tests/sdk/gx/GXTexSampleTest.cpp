@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -366,6 +367,168 @@ TEST(GXTexSampleTest, ASpanWithinTheLevelSamplesAsOneReachingPastItsEdges) {
           }
         }
       }
+    }
+  }
+}
+
+// Compares the wide instructions with the plain loops, where the processor has them; they
+// are on again after each test.
+class GXWideInstructionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gxraster::setWideInstructions(true);
+    if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
+  }
+  void TearDown() override { gxraster::setWideInstructions(true); }
+};
+
+// The span sampler with the processor's wide instructions (gathered texels, eight pixels a
+// step) gives every row exactly what the plain loops give, and leaves the rows of the
+// components not asked for as they were: in each format the copy writes, both filters and
+// every wrap mode, at power-of-two sizes and others, for spans within the level and reaching
+// past its edges, of lengths that are not whole groups and whose live pixels cross a group's
+// edge.
+TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
+  const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+  const int sizes[][2] = {{16, 16}, {12, 20}, {1, 8}, {64, 4}};
+  struct SSpanCase {
+    const char* szName;
+    int nPixels;
+    int nFirstLive;   // pixels before it are not live
+    float fS0, fDs;   // s of pixel j is fS0 + fDs j
+    float fT0, fDt;
+  };
+  const SSpanCase spans[] = {
+      {"within, whole", 64, 0, 0.05f, 0.013f, 0.07f, 0.011f},
+      {"within, odd", 33, 0, 0.1f, 0.02f, 0.8f, -0.017f},
+      {"one pixel", 1, 0, 0.5f, 0.0f, 0.5f, 0.0f},
+      {"crossing a group's edge", 41, 29, 0.2f, 0.009f, 0.3f, 0.004f},
+      {"past every edge", 64, 0, -1.7f, 0.071f, 2.3f, -0.083f},
+      {"odd, past the edges", 7, 0, -0.02f, 0.17f, 0.95f, 0.031f},
+      {"far out", 64, 0, -3000.0f, 97.3f, 70000.0f, -1.0f},
+  };
+  alignas(32) static uint8_t texture[64 * 64 * 4];
+  for (GXTexFmt format : formats) {
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+      for (int i = 0; i < w * h; ++i) {
+        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+      }
+      ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, texture));
+      for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR}) {
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap, GXTexWrapMode((wrap + 1) % 3), 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        // Every component, then a few left out (as a program that reads fewer asks).
+        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4)}) {
+          sampler.nWanted = wanted;
+          for (bool linear : {true, false}) {
+            for (const SSpanCase& c : spans) {
+              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap
+                                              << ", components " << int(wanted) << ", linear " << linear << ", "
+                                              << c.szName);
+              float s[kSpanPixels], t[kSpanPixels];
+              uint8_t live[kSpanPixels];
+              for (int j = 0; j < kSpanPixels; ++j) {
+                s[j] = c.fS0 + c.fDs * float(j);
+                t[j] = c.fT0 + c.fDt * float(j);
+                live[j] = j >= c.nFirstLive && j < c.nPixels && j % 11 != 6;
+              }
+              int out[2][4 * kSpanPixels];
+              for (int wide = 0; wide < 2; ++wide) {
+                for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+                gxraster::setWideInstructions(wide != 0);
+                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out[wide], kSpanPixels);
+              }
+              for (int i = 0; i < 4 * kSpanPixels; ++i) {
+                ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Each pixel's level of detail picks the same levels, weights and filter with the wide
+// instructions as with the plain loops: through every mip filter, with biases and limits,
+// and at levels of detail beyond the limits, on the levels' edges, infinite and NaN.
+TEST_F(GXWideInstructionsTest, ChoosingLevelsGivesWhatThePlainLoopsGive) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f},   {GX_NEAR_MIP_NEAR, 0.5f, 0.0f, 4.0f}, {GX_NEAR_MIP_LIN, -1.0f, 1.0f, 3.0f},
+      {GX_LIN_MIP_NEAR, 0.3f, 0.5f, 9.0f},  {GX_LINEAR, 0.0f, 0.0f, 4.0f},        {GX_NEAR, -0.2f, 0.0f, 0.0f},
+      {GX_LIN_MIP_LIN, nan, 0.0f, 4.0f},    {GX_NEAR_MIP_LIN, 0.0f, 3.5f, 1.5f},
+  };
+  const float lods[] = {-infinity, -200.0f, -64.0f, -1.0f, -0.0f, 0.0f, 0.001f, 0.5f, 0.999f, 1.0f,
+                        1.5f,      2.0f,    3.49f, 3.99f, 4.0f,  63.9f, 64.0f, 500.0f, infinity, nan};
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", bias " << f.fBias << ", limits " << f.fMinLod
+                                    << " to " << f.fMaxLod);
+    for (int n : {kSpanPixels, 19}) {
+      float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+      uint8_t live[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) {
+        s[j] = -0.3f + 0.047f * j;
+        t[j] = 0.2f + 0.011f * j;
+        // Each level of detail of the table, and between its neighbours.
+        const int k = j % (2 * int(std::size(lods)));
+        const float a = lods[k / 2], b = lods[std::min(k / 2 + 1, int(std::size(lods)) - 1)];
+        lod[j] = k % 2 == 0 ? a : 0.5f * (a + b);
+        live[j] = j < n && j % 13 != 5;
+      }
+      int out[2][4 * kSpanPixels];
+      for (int wide = 0; wide < 2; ++wide) {
+        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+        gxraster::setWideInstructions(wide != 0);
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out[wide], kSpanPixels);
+      }
+      for (int i = 0; i < 4 * kSpanPixels; ++i) {
+        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
+                                        << "), component " << i / kSpanPixels;
+      }
+    }
+  }
+}
+
+// The copy's encoders with the wide instructions write the very bytes the plain ones write,
+// and keep the same texels beside them, at widths that are whole tiles and not.
+TEST_F(GXWideInstructionsTest, EncodingWritesWhatThePlainLoopsWrite) {
+  const int sizes[][2] = {{1, 1}, {3, 5}, {4, 4}, {13, 11}, {161, 130}, {640, 36}};
+  alignas(32) static uint8_t encoded[2][640 * 136 * 4];
+  for (GXTexFmt format : {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3}) {
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h);
+      std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+      for (int i = 0; i < w * h; ++i) {
+        pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+      }
+      std::vector<uint32_t> texels[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        memset(encoded[wide], 0xA5, sizeof encoded[wide]);
+        gxraster::setWideInstructions(wide != 0);
+        ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded[wide]));
+        gxraster::STexMap map = {};
+        map.bLoaded = true;
+        GXInitTexObj(&map.oObj, encoded[wide], uint16_t(w), uint16_t(h), format, GX_CLAMP, GX_CLAMP, 0);
+        gxraster::STexSampler sampler;
+        gxraster::prepareSampler(map, sampler);
+        texels[wide].assign(sampler.aoLevel[0].pnTexels, sampler.aoLevel[0].pnTexels + size_t(w) * h);
+      }
+      ASSERT_EQ(0, memcmp(encoded[0], encoded[1], sizeof encoded[0]));
+      ASSERT_EQ(texels[0], texels[1]);
     }
   }
 }
