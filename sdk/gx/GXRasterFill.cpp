@@ -90,6 +90,11 @@ struct SSpan {
   int aanRow[kRows][kSpanPixels];
 };
 
+// How a blend that runs the operations itself finds one result component: a row read as
+// it is, b times c (a and d zero, c a constant or a row; in bytes b c / 256 never leaves a
+// byte), or the whole operation.
+enum EFusedKind { kFusedRow, kFusedTimesConstant, kFusedTimesRow, kFusedOperation };
+
 // A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
 // pixel of the triangle reads as the constant row of its value, and the operations that
 // then read only constants are worked out once here instead of at every pixel.
@@ -104,10 +109,11 @@ struct STriangleTev {
   // Where every operation adds without bias or scale, reads bytes that no operation writes
   // and clamps to a byte, the blend can work the results out itself from the operations'
   // inputs: anFused[i] are a, b, c and d of result component i's operation, or its row
-  // four times where no operation writes it.
+  // four times where no operation writes it; anFusedC[i] is c + c / 128 where c is a constant.
   bool bFusable;
   int anFused[4][4];
-  bool abFusedOperation[4];
+  EFusedKind aeFused[4];
+  int anFusedC[4];
 };
 
 // What a fill thread works in.
@@ -722,47 +728,24 @@ __attribute__((target("avx2"))) inline __m256i liveWide(const uint8_t* live) {
                             _mm256_setzero_si256());
 }
 
-// How the fused blend finds one result component: a row read as it is, b times c (a and d
-// zero, c a constant or a row; in bytes b c / 256 never leaves a byte), or the whole
-// operation.
-enum EFusedKind { kFusedRow, kFusedTimesConstant, kFusedTimesRow, kFusedOperation };
-
 struct SFusedComponent {
   const int* apnIn[4];
   EFusedKind eKind;
-  int nC;  // c + c / 128 where c is a constant
+  int nC;
 };
-
-SFusedComponent fusedComponent(const SSpan& sp, const STriangleTev& tev, int component) {
-  SFusedComponent f;
-  const int* rows = tev.anFused[component];
-  for (int k = 0; k < 4; ++k) f.apnIn[k] = sp.aanRow[rows[k]];
-  f.nC = 0;
-  if (!tev.abFusedOperation[component]) {
-    f.eKind = kFusedRow;
-  } else if (rows[0] == kRowConstant && rows[3] == kRowConstant) {
-    const bool constant = isConstantRow(rows[2]);
-    f.eKind = constant ? kFusedTimesConstant : kFusedTimesRow;
-    if (constant) f.nC = (rows[2] - kRowConstant) + ((rows[2] - kRowConstant) >> 7);
-  } else {
-    f.eKind = kFusedOperation;
-  }
-  return f;
-}
 
 // One result component of eight pixels at j, as runOperation works it out for a plain
 // operation on bytes: d + a (256 - c) + b c in 256ths, c taken as c + c / 128, clamped to a
 // byte.
-__attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent& f, int j) {
-  switch (f.eKind) {
-    case kFusedRow: return rowLanes(f.apnIn[3], j);
-    case kFusedTimesConstant:
-      return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), _mm256_set1_epi32(f.nC)), 8);
-    case kFusedTimesRow: {
-      const __m256i c = rowLanes(f.apnIn[2], j), C = _mm256_add_epi32(c, _mm256_srai_epi32(c, 7));
-      return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), C), 8);
-    }
-    default: break;
+template <EFusedKind kKind>
+__attribute__((target("avx2"), always_inline)) inline __m256i fusedLanesOf(const SFusedComponent& f, int j) {
+  if (kKind == kFusedRow) return rowLanes(f.apnIn[3], j);
+  if (kKind == kFusedTimesConstant) {
+    return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), _mm256_set1_epi32(f.nC)), 8);
+  }
+  if (kKind == kFusedTimesRow) {
+    const __m256i c = rowLanes(f.apnIn[2], j), C = _mm256_add_epi32(c, _mm256_srai_epi32(c, 7));
+    return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), C), 8);
   }
   const __m256i a = rowLanes(f.apnIn[0], j), b = rowLanes(f.apnIn[1], j), c = rowLanes(f.apnIn[2], j);
   const __m256i C = _mm256_add_epi32(c, _mm256_srai_epi32(c, 7));
@@ -770,6 +753,29 @@ __attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent&
       _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), C)), 8);
   const __m256i v = _mm256_add_epi32(rowLanes(f.apnIn[3], j), lerp);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent& f, int j) {
+  switch (f.eKind) {
+    case kFusedRow: return fusedLanesOf<kFusedRow>(f, j);
+    case kFusedTimesConstant: return fusedLanesOf<kFusedTimesConstant>(f, j);
+    case kFusedTimesRow: return fusedLanesOf<kFusedTimesRow>(f, j);
+    default: return fusedLanesOf<kFusedOperation>(f, j);
+  }
+}
+
+// The usual blend of four components of one kind, the kind chosen once for the span.
+template <EFusedKind kKind>
+__attribute__((target("avx2"))) void blendKindWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
+  uint32_t* dst = sp.pnColour;
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
+  for (int j = 0; j < n; j += 8) {
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i written =
+        blendUsualLanes(fusedLanesOf<kKind>(in[0], j), fusedLanesOf<kKind>(in[1], j), fusedLanesOf<kKind>(in[2], j),
+                        fusedLanesOf<kKind>(in[3], j), old, kept, liveWide(sp.abLive + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
+  }
 }
 
 // The usual blend of each result component found as given, eight pixels a step: each stays
@@ -796,13 +802,25 @@ __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, in
     in[c].nC = 0;
     for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.apnOut[c];
   }
-  blendComponentsWide(sp, in, mask, n);
+  blendKindWide<kFusedRow>(sp, in, mask, n);
 }
 
 // The triangle's TEV operations and the usual blend together (see STriangleTev::bFusable).
 __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTev& tev, uint32_t mask, int n) {
-  const SFusedComponent in[4] = {fusedComponent(sp, tev, 0), fusedComponent(sp, tev, 1), fusedComponent(sp, tev, 2),
-                                 fusedComponent(sp, tev, 3)};
+  SFusedComponent in[4];
+  bool same = true;
+  for (int c = 0; c < 4; ++c) {
+    for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.aanRow[tev.anFused[c][k]];
+    in[c].eKind = tev.aeFused[c];
+    in[c].nC = tev.anFusedC[c];
+    same = same && in[c].eKind == in[0].eKind;
+  }
+  switch (same ? in[0].eKind : kFusedOperation) {
+    case kFusedRow: blendKindWide<kFusedRow>(sp, in, mask, n); return;
+    case kFusedTimesConstant: blendKindWide<kFusedTimesConstant>(sp, in, mask, n); return;
+    case kFusedTimesRow: blendKindWide<kFusedTimesRow>(sp, in, mask, n); return;
+    default: break;
+  }
   blendComponentsWide(sp, in, mask, n);
 }
 #endif
@@ -899,19 +917,27 @@ float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD
 void noteFusable(STriangleTev& tev) {
   tev.bFusable = tev.bResultBytes;
   for (int i = 0; i < 4; ++i) {
-    tev.abFusedOperation[i] = false;
+    tev.aeFused[i] = kFusedRow;
+    tev.anFusedC[i] = 0;
     for (int k = 0; k < 4; ++k) tev.anFused[i][k] = tev.pnResult[i];
   }
+  // The registers the operations write (each writes one).
+  uint32_t written = 0;
+  for (int i = 0; i < tev.nOperations; ++i) written |= 1u << (tev.poOperation[i].nOut - kRowReg);
   for (int i = 0; i < tev.nOperations && tev.bFusable; ++i) {
     const STevOperation& o = tev.poOperation[i];
     tev.bFusable = o.bPlain && o.bByteInputs && o.bClamp;
     for (int k = 0; k < 4; ++k) {
-      for (int m = 0; m < tev.nOperations; ++m) tev.bFusable = tev.bFusable && o.anIn[k] != tev.poOperation[m].nOut;
+      const bool read = isRegisterRow(o.anIn[k]) && (written >> (o.anIn[k] - kRowReg) & 1u) != 0;
+      tev.bFusable = tev.bFusable && !read;
     }
     for (int c = 0; c < 4; ++c) {
       if (tev.pnResult[c] != o.nOut) continue;
-      tev.abFusedOperation[c] = true;
       for (int k = 0; k < 4; ++k) tev.anFused[c][k] = o.anIn[k];
+      const int times = o.anIn[2] - kRowConstant;
+      const bool product = o.anIn[0] == kRowConstant && o.anIn[3] == kRowConstant;
+      tev.aeFused[c] = !product ? kFusedOperation : isConstantRow(o.anIn[2]) ? kFusedTimesConstant : kFusedTimesRow;
+      tev.anFusedC[c] = isConstantRow(o.anIn[2]) ? times + (times >> 7) : 0;
     }
   }
 }
