@@ -913,9 +913,17 @@ __attribute__((always_inline)) inline void copySpanOut(SFillWorker& w, const SFi
 // A value the same at all three vertices, as the span works it out at each pixel.
 float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD1[k] + 0.0f * t.afD2[k]; }
 
+// The draws whose shaded colours go only to the usual blend, on a processor with AVX2.
+bool blendsOnlyAsUsual(const SFillProgram& p) {
+  return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && p.nBlendMode == GX_BM_BLEND && p.bColourUpdate &&
+         p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
+}
+
 // Whether the blend can run the triangle's operations itself (see STriangleTev::bFusable).
-void noteFusable(STriangleTev& tev) {
-  tev.bFusable = tev.bResultBytes;
+
+void noteFusable(const SFillProgram& p, STriangleTev& tev) {
+  tev.bFusable = tev.bResultBytes && blendsOnlyAsUsual(p);
+  if (!tev.bFusable) return;
   for (int i = 0; i < 4; ++i) {
     tev.aeFused[i] = kFusedRow;
     tev.anFusedC[i] = 0;
@@ -963,7 +971,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
-    noteFusable(tev);
+    noteFusable(p, tev);
     return;
   }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
@@ -987,7 +995,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
-  noteFusable(tev);
+  noteFusable(p, tev);
 }
 
 // Shades the pixels gathered in the span and empties it.
@@ -1113,9 +1121,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // The commonest draws (a texture times a colour, blended over what is there) run their
   // operations in the blend, without rows between them.
 #if defined(__x86_64__)
-  if (tev.bFusable && !t.bUniformColour && p.bAlphaAlways && p.nFogType == GX_FOG_NONE &&
-      p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
-      p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions()) {
+  if (tev.bFusable && !t.bUniformColour) {
     if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
     blendFusedWide(sp, tev, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
     copySpanOut(w, p, colour);
