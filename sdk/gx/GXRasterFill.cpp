@@ -90,6 +90,11 @@ struct SSpan {
   int aanRow[kRows][kSpanPixels];
 };
 
+// How a blend that runs the operations itself finds one result component: a row read as
+// it is, b times c (a and d zero, c a constant or a row; in bytes b c / 256 never leaves a
+// byte), or the whole operation.
+enum EFusedKind { kFusedRow, kFusedTimesConstant, kFusedTimesRow, kFusedOperation };
+
 // A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
 // pixel of the triangle reads as the constant row of its value, and the operations that
 // then read only constants are worked out once here instead of at every pixel.
@@ -101,6 +106,14 @@ struct STriangleTev {
   STevOperation aoOperation[4 * GX_MAX_TEVSTAGE];
   int anResult[4];
   bool abUniformChannel[2];  // the channel's colour is the same at every pixel (its rows are not read)
+  // Where every operation adds without bias or scale, reads bytes that no operation writes
+  // and clamps to a byte, the blend can work the results out itself from the operations'
+  // inputs: anFused[i] are a, b, c and d of result component i's operation, or its row
+  // four times where no operation writes it; anFusedC[i] is c + c / 128 where c is a constant.
+  bool bFusable;
+  int anFused[4][4];
+  EFusedKind aeFused[4];
+  int anFusedC[4];
 };
 
 // What a fill thread works in.
@@ -685,35 +698,130 @@ __attribute__((target("avx2"))) inline __m256i rowLanes(const int* row, int j) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
 }
 
-// blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, eight pixels
-// a step from the shaded rows to the frame buffer words, in blendSpan's integers.
-__attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
-  const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2], *alpha = sp.apnOut[3];
-  uint32_t* dst = sp.pnColour;
+// blendSpan's usual blend of eight pixels' source components (bytes) into the frame buffer
+// words old, in blendSpan's integers; the components of kept only, of the live lanes only.
+__attribute__((target("avx2"))) inline __m256i blendUsualLanes(__m256i red, __m256i green, __m256i blue, __m256i a,
+                                                               __m256i old, __m256i kept, __m256i live) {
   const __m256i full = _mm256_set1_epi32(255), pair = _mm256_set1_epi32(0x00FF00FF);
   const __m256i pairHalf = _mm256_set1_epi32(0x007F007F), pairOne = _mm256_set1_epi32(0x00010001);
-  const __m256i half = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1);
+  const __m256i keep = _mm256_sub_epi32(full, a);
+  const __m256i src = _mm256_or_si256(red, _mm256_slli_epi32(blue, 16));
+  __m256i rb = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(old, pair), keep),
+                                                 _mm256_mullo_epi32(src, a)),
+                                pairHalf);
+  rb = _mm256_add_epi32(_mm256_add_epi32(rb, pairOne), _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair));
+  rb = _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair);
+  __m256i g = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(old, 8), full), keep),
+                       _mm256_mullo_epi32(green, a)),
+      half);
+  g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(g, one), _mm256_srli_epi32(g, 8)), 8);
+  const __m256i blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(g, 8)), rb);
+  const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
+  return _mm256_blendv_epi8(old, written, live);
+}
+
+// Eight live bytes as lanes of all ones (live) or zeros.
+__attribute__((target("avx2"))) inline __m256i liveWide(const uint8_t* live) {
+  return _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(live))),
+                            _mm256_setzero_si256());
+}
+
+struct SFusedComponent {
+  const int* apnIn[4];
+  EFusedKind eKind;
+  int nC;
+};
+
+// One result component of eight pixels at j, as runOperation works it out for a plain
+// operation on bytes: d + a (256 - c) + b c in 256ths, c taken as c + c / 128, clamped to a
+// byte.
+template <EFusedKind kKind>
+__attribute__((target("avx2"), always_inline)) inline __m256i fusedLanesOf(const SFusedComponent& f, int j) {
+  if (kKind == kFusedRow) return rowLanes(f.apnIn[3], j);
+  if (kKind == kFusedTimesConstant) {
+    return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), _mm256_set1_epi32(f.nC)), 8);
+  }
+  if (kKind == kFusedTimesRow) {
+    const __m256i c = rowLanes(f.apnIn[2], j), C = _mm256_add_epi32(c, _mm256_srai_epi32(c, 7));
+    return _mm256_srai_epi32(_mm256_mullo_epi32(rowLanes(f.apnIn[1], j), C), 8);
+  }
+  const __m256i a = rowLanes(f.apnIn[0], j), b = rowLanes(f.apnIn[1], j), c = rowLanes(f.apnIn[2], j);
+  const __m256i C = _mm256_add_epi32(c, _mm256_srai_epi32(c, 7));
+  const __m256i lerp = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), C)), 8);
+  const __m256i v = _mm256_add_epi32(rowLanes(f.apnIn[3], j), lerp);
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent& f, int j) {
+  switch (f.eKind) {
+    case kFusedRow: return fusedLanesOf<kFusedRow>(f, j);
+    case kFusedTimesConstant: return fusedLanesOf<kFusedTimesConstant>(f, j);
+    case kFusedTimesRow: return fusedLanesOf<kFusedTimesRow>(f, j);
+    default: return fusedLanesOf<kFusedOperation>(f, j);
+  }
+}
+
+// The usual blend of four components of one kind, the kind chosen once for the span.
+template <EFusedKind kKind>
+__attribute__((target("avx2"))) void blendKindWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
+  uint32_t* dst = sp.pnColour;
   const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
   for (int j = 0; j < n; j += 8) {
-    const __m256i a = rowLanes(alpha, j), keep = _mm256_sub_epi32(full, a);
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
-    const __m256i src = _mm256_or_si256(rowLanes(red, j), _mm256_slli_epi32(rowLanes(blue, j), 16));
-    __m256i rb = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(old, pair), keep),
-                                                   _mm256_mullo_epi32(src, a)),
-                                  pairHalf);
-    rb = _mm256_add_epi32(_mm256_add_epi32(rb, pairOne), _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair));
-    rb = _mm256_and_si256(_mm256_srli_epi32(rb, 8), pair);
-    __m256i g = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(old, 8), full), keep),
-                         _mm256_mullo_epi32(rowLanes(green, j), a)),
-        half);
-    g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(g, one), _mm256_srli_epi32(g, 8)), 8);
-    const __m256i blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(g, 8)), rb);
-    const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
-    const __m256i live = _mm256_cmpgt_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp.abLive + j))), zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_blendv_epi8(old, written, live));
+    const __m256i written =
+        blendUsualLanes(fusedLanesOf<kKind>(in[0], j), fusedLanesOf<kKind>(in[1], j), fusedLanesOf<kKind>(in[2], j),
+                        fusedLanesOf<kKind>(in[3], j), old, kept, liveWide(sp.abLive + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
   }
+}
+
+// The usual blend of each result component found as given, eight pixels a step: each stays
+// in registers from the operation's inputs to the frame buffer word, in the integers of
+// runOperation and blendSpan.
+__attribute__((target("avx2"))) void blendComponentsWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask,
+                                                         int n) {
+  uint32_t* dst = sp.pnColour;
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
+  for (int j = 0; j < n; j += 8) {
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i written = blendUsualLanes(fusedLanes(in[0], j), fusedLanes(in[1], j), fusedLanes(in[2], j),
+                                            fusedLanes(in[3], j), old, kept, liveWide(sp.abLive + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
+  }
+}
+
+// blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, from the
+// shaded rows to the frame buffer words.
+__attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
+  SFusedComponent in[4];
+  for (int c = 0; c < 4; ++c) {
+    in[c].eKind = kFusedRow;
+    in[c].nC = 0;
+    for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.apnOut[c];
+  }
+  blendKindWide<kFusedRow>(sp, in, mask, n);
+}
+
+// The triangle's TEV operations and the usual blend together (see STriangleTev::bFusable).
+__attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTev& tev, uint32_t mask, int n) {
+  SFusedComponent in[4];
+  bool same = true;
+  for (int c = 0; c < 4; ++c) {
+    for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.aanRow[tev.anFused[c][k]];
+    in[c].eKind = tev.aeFused[c];
+    in[c].nC = tev.anFusedC[c];
+    same = same && in[c].eKind == in[0].eKind;
+  }
+  switch (same ? in[0].eKind : kFusedOperation) {
+    case kFusedRow: blendKindWide<kFusedRow>(sp, in, mask, n); return;
+    case kFusedTimesConstant: blendKindWide<kFusedTimesConstant>(sp, in, mask, n); return;
+    case kFusedTimesRow: blendKindWide<kFusedTimesRow>(sp, in, mask, n); return;
+    default: break;
+  }
+  blendComponentsWide(sp, in, mask, n);
 }
 #endif
 
@@ -805,6 +913,43 @@ __attribute__((always_inline)) inline void copySpanOut(SFillWorker& w, const SFi
 // A value the same at all three vertices, as the span works it out at each pixel.
 float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD1[k] + 0.0f * t.afD2[k]; }
 
+// The draws whose shaded colours go only to the usual blend, on a processor with AVX2.
+bool blendsOnlyAsUsual(const SFillProgram& p) {
+  return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && p.nBlendMode == GX_BM_BLEND && p.bColourUpdate &&
+         p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
+}
+
+// Whether the blend can run the triangle's operations itself (see STriangleTev::bFusable).
+
+void noteFusable(const SFillProgram& p, STriangleTev& tev) {
+  tev.bFusable = tev.bResultBytes && blendsOnlyAsUsual(p);
+  if (!tev.bFusable) return;
+  for (int i = 0; i < 4; ++i) {
+    tev.aeFused[i] = kFusedRow;
+    tev.anFusedC[i] = 0;
+    for (int k = 0; k < 4; ++k) tev.anFused[i][k] = tev.pnResult[i];
+  }
+  // The registers the operations write (each writes one).
+  uint32_t written = 0;
+  for (int i = 0; i < tev.nOperations; ++i) written |= 1u << (tev.poOperation[i].nOut - kRowReg);
+  for (int i = 0; i < tev.nOperations && tev.bFusable; ++i) {
+    const STevOperation& o = tev.poOperation[i];
+    tev.bFusable = o.bPlain && o.bByteInputs && o.bClamp;
+    for (int k = 0; k < 4; ++k) {
+      const bool read = isRegisterRow(o.anIn[k]) && (written >> (o.anIn[k] - kRowReg) & 1u) != 0;
+      tev.bFusable = tev.bFusable && !read;
+    }
+    for (int c = 0; c < 4; ++c) {
+      if (tev.pnResult[c] != o.nOut) continue;
+      for (int k = 0; k < 4; ++k) tev.anFused[c][k] = o.anIn[k];
+      const int times = o.anIn[2] - kRowConstant;
+      const bool product = o.anIn[0] == kRowConstant && o.anIn[3] == kRowConstant;
+      tev.aeFused[c] = !product ? kFusedOperation : isConstantRow(o.anIn[2]) ? kFusedTimesConstant : kFusedTimesRow;
+      tev.anFusedC[c] = isConstantRow(o.anIn[2]) ? times + (times >> 7) : 0;
+    }
+  }
+}
+
 // The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
 // out here, by the same arithmetic the span runs it by.
 void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
@@ -826,6 +971,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
+    noteFusable(p, tev);
     return;
   }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
@@ -849,6 +995,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
+  noteFusable(p, tev);
 }
 
 // Shades the pixels gathered in the span and empties it.
@@ -971,6 +1118,18 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   for (int stage = 0; stage < p.nStages; ++stage) {
     if (p.aeTexture[stage] == kTevTextureSampled && p.aoSampler[stage].nWanted != 0) sampleSpan(sp, p, t, stage, n);
   }
+  // The commonest draws (a texture times a colour, blended over what is there) run their
+  // operations in the blend, without rows between them.
+#if defined(__x86_64__)
+  if (tev.bFusable && !t.bUniformColour) {
+    if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
+    blendFusedWide(sp, tev, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
+    copySpanOut(w, p, colour);
+    sp.nRuns = 0;
+    sp.nPixels = 0;
+    return;
+  }
+#endif
   for (int i = 0; i < tev.nOperations; ++i) runOperation(sp, tev.poOperation[i], shaded);
   const int* const result[4] = {sp.aanRow[tev.pnResult[0]], sp.aanRow[tev.pnResult[1]], sp.aanRow[tev.pnResult[2]],
                                 sp.aanRow[tev.pnResult[3]]};

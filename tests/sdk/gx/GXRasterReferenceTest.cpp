@@ -294,6 +294,64 @@ TEST_F(GXRasterReferenceTest, BlendModesAndUpdateMasks) {
   });
 }
 
+// Textured layers blended over a backdrop, as the game's mist and particles are drawn:
+// programs whose operations the blend can run itself (a texture times, plus or over the
+// colour, or the texture alone) beside ones it cannot (two stages, a subtraction), each
+// with a shaded colour and with one colour everywhere, writing alpha and not, behind and in
+// front of a depth. Drawn with the wide instructions and with the plain loops alike.
+TEST_F(GXRasterReferenceTest, TexturedLayersBlendedOverWhatIsThere) {
+  expectReferenceBothWays("ref-layers", [] {
+    const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
+    GXSetZMode(1, GX_ALWAYS, 1);
+    quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
+    loadReferenceTexture(GX_TF_RGBA8, GX_LINEAR, GX_LINEAR, GX_REPEAT, GX_REPEAT);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    struct SProgram {
+      GXTevColorArg aColour[4];
+      GXTevAlphaArg aAlpha[4];
+      GXTevOp eOp;
+      bool bSecondStage;  // then times the colour again
+    };
+    const SProgram programs[] = {
+        {{GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}, {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}, GX_TEV_ADD, false},
+        {{GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC}, {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA}, GX_TEV_ADD, false},
+        {{GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC}, {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}, GX_TEV_ADD, false},
+        {{GX_CC_RASC, GX_CC_TEXC, GX_CC_TEXA, GX_CC_ZERO}, {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA}, GX_TEV_ADD, false},
+        {{GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}, {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}, GX_TEV_ADD, true},
+        {{GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC}, {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}, GX_TEV_SUB, false},
+    };
+    const uint32_t one[4] = {0xC08040B0, 0xC08040B0, 0xC08040B0, 0xC08040B0};
+    for (int i = 0; i < 6; ++i) {
+      const SProgram& program = programs[i];
+      GXSetNumTevStages(program.bSecondStage ? 2 : 1);
+      GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+      GXSetTevColorIn(GX_TEVSTAGE0, program.aColour[0], program.aColour[1], program.aColour[2], program.aColour[3]);
+      GXSetTevAlphaIn(GX_TEVSTAGE0, program.aAlpha[0], program.aAlpha[1], program.aAlpha[2], program.aAlpha[3]);
+      GXSetTevColorOp(GX_TEVSTAGE0, program.eOp, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+      GXSetTevAlphaOp(GX_TEVSTAGE0, program.eOp, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+      if (program.bSecondStage) {
+        const GXTevStageID second = static_cast<GXTevStageID>(1);
+        GXSetTevOrder(second, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(second, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(second, GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
+        GXSetTevColorOp(second, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaOp(second, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+      }
+      // Rows: shaded, one colour, one colour without alpha written, and one colour behind a
+      // depth its left half is in front of.
+      for (int row = 0; row < 4; ++row) {
+        GXSetAlphaUpdate(row != 2);
+        GXSetZMode(1, row == 3 ? GX_LEQUAL : GX_ALWAYS, row == 3 ? 1 : 0);
+        const float x = 1.0f + 21.0f * i, y = 1.0f + 24.0f * row;
+        if (row == 3) quad(x, y, x + 10, y + 22, 0.4f, 0.4f, kWarm, 0, 0, 0, 0);
+        quad(x + 0.5f, y + 0.5f, x + 20, y + 22, 0.45f, 0.45f, row == 0 ? kWarm : one, -0.3f, 0.2f, 1.4f, 1.9f);
+      }
+    }
+  });
+}
+
 // Drawn with the wide instructions and with the plain loops alike.
 TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
   expectReferenceBothWays("ref-depth-alpha", [] {
