@@ -49,7 +49,7 @@ class CBenchView : public CBaseView {
   void addToDisplayList(CDisplayList& list) override {
     CBaseView::addToDisplayList(list);
     for (size_t i = 0; i < m_oBoxes.size(); ++i) {
-      const int flags = kNodeOpaque | ((i & 3) == 0 ? kNodeShadowCaster : 0) | ((i & 7) == 1 ? kNodeTransparent : 0);
+      const int flags = kNodeOpaque | ((i & 3) == 0 ? int{kNodeShadowCaster} : 0) | ((i & 7) == 1 ? int{kNodeTransparent} : 0);
       list.addNode(m_oBoxes[i], benchDrawNothing, flags, nullptr, 0, nullptr);
     }
   }

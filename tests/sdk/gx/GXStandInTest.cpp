@@ -180,7 +180,9 @@ TEST_F(GXStandInTest, RefusesWhatTheProcessorWouldRefuse) {
       s_errors.clear();
       c.oDraw();
       EXPECT_FALSE(s_errors.empty());
-      if (!s_errors.empty()) EXPECT_NE(s_errors.front().find(c.szMessage), std::string::npos) << s_errors.front();
+      if (!s_errors.empty()) {
+        EXPECT_NE(s_errors.front().find(c.szMessage), std::string::npos) << s_errors.front();
+      }
     }
     GXInit(s_fifo, sizeof s_fifo);
     s_errors.clear();
