@@ -825,15 +825,25 @@ __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTe
 }
 #endif
 
+// The draws that blend as usual (source alpha over the rest) into the colour, on a
+// processor with AVX2: their blend takes eight pixels a step.
+bool blendsAsUsualWide(const SFillProgram& p) {
+  return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
+         p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
+}
+
+// The frame buffer word's components the usual blend writes: the colour, and the alpha
+// where it is updated.
+uint32_t usualBlendMask(const SFillProgram& p) { return 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u); }
+
 // The shaded colours of the live pixels into the span's frame buffer words, blended, in
 // the components that are updated.
 // Inlined into the span shader, to be compiled for its instructions.
 __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgram& p, int n) {
   uint32_t* dst = sp.pnColour;
 #if defined(__x86_64__)
-  if (p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
-      p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions()) {
-    blendUsualWide(sp, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
+  if (blendsAsUsualWide(p)) {
+    blendUsualWide(sp, usualBlendMask(p), n);
     return;
   }
 #endif
@@ -915,12 +925,10 @@ float uniformSlot(const STriangle& t, int k) { return t.afBase[k] + 0.0f * t.afD
 
 // The draws whose shaded colours go only to the usual blend, on a processor with AVX2.
 bool blendsOnlyAsUsual(const SFillProgram& p) {
-  return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && p.nBlendMode == GX_BM_BLEND && p.bColourUpdate &&
-         p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
+  return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && blendsAsUsualWide(p);
 }
 
 // Whether the blend can run the triangle's operations itself (see STriangleTev::bFusable).
-
 void noteFusable(const SFillProgram& p, STriangleTev& tev) {
   tev.bFusable = tev.bResultBytes && blendsOnlyAsUsual(p);
   if (!tev.bFusable) return;
@@ -1123,7 +1131,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
 #if defined(__x86_64__)
   if (tev.bFusable && !t.bUniformColour) {
     if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
-    blendFusedWide(sp, tev, 0x00FFFFFFu | (p.bAlphaUpdate ? 0xFF000000u : 0u), n);
+    blendFusedWide(sp, tev, usualBlendMask(p), n);
     copySpanOut(w, p, colour);
     sp.nRuns = 0;
     sp.nPixels = 0;
