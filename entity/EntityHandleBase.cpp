@@ -28,15 +28,21 @@ class CKludgeDeleteMyStatic {
 
 CEntityHandleFactory* CEntityHandleBase::myHandleFactory = nullptr;
 
-CEntityHandleFactory::CEntityHandleFactory(int capacity) : m_capacity(capacity), m_slots(nullptr), m_firstFree(1), m_nextSerial(1) {
+CEntityHandleFactory::CEntityHandleFactory(int capacity)
+    : m_capacity(capacity), m_slots(nullptr), m_serials(nullptr), m_firstFree(1), m_nextSerial(1) {
   m_slots = static_cast<intptr_t*>(ourMalloc2(capacity * static_cast<int>(sizeof(intptr_t))));
-  if (!m_slots) GTFO("Out of memory creating the entity handle table");
+  m_serials = static_cast<uint16_t*>(ourMalloc2(capacity * static_cast<int>(sizeof(uint16_t))));
+  if (!m_slots || !m_serials) GTFO("Out of memory creating the entity handle table");
+  for (int i = 0; i < capacity; ++i) m_serials[i] = 0;
   for (int i = 1; i < capacity - 1; ++i) m_slots[i] = freeLink(i + 1);
   m_slots[0] = kEndOfFreeList;
   m_slots[capacity - 1] = kEndOfFreeList;
 }
 
-CEntityHandleFactory::~CEntityHandleFactory() { ourFree(m_slots); }
+CEntityHandleFactory::~CEntityHandleFactory() {
+  ourFree(m_serials);
+  ourFree(m_slots);
+}
 
 void CEntityHandleFactory::allocate(CEntity* entity, uint16_t& slot, uint16_t& serial) {
   if (m_firstFree >= m_capacity) GTFO("Out of handle slots - increase kMaxEntities");
@@ -45,6 +51,7 @@ void CEntityHandleFactory::allocate(CEntity* entity, uint16_t& slot, uint16_t& s
   if (m_nextSerial == 0) m_nextSerial = 1;
   m_firstFree = static_cast<uint16_t>(m_slots[slot] >> 1);
   m_slots[slot] = reinterpret_cast<intptr_t>(entity);
+  m_serials[slot] = serial;
 }
 
 void CEntityHandleFactory::release(const CEntity* entity, uint16_t& slot, uint16_t& serial) {
@@ -53,6 +60,7 @@ void CEntityHandleFactory::release(const CEntity* entity, uint16_t& slot, uint16
   // entities (or hand out slot 0).
   if (slot != 0 && slot < m_capacity && m_slots[slot] == reinterpret_cast<intptr_t>(entity)) {
     m_slots[slot] = freeLink(m_firstFree);
+    m_serials[slot] = 0;
     m_firstFree = slot;
   }
   slot = 0;
@@ -60,11 +68,9 @@ void CEntityHandleFactory::release(const CEntity* entity, uint16_t& slot, uint16
 }
 
 CEntity* CEntityHandleFactory::resolve(uint16_t slot, uint16_t serial) const {
-  if (slot == 0 || slot >= m_capacity || serial == 0) return nullptr;
-  intptr_t word = m_slots[slot];
-  if (word & 1) return nullptr;
-  CEntity* entity = reinterpret_cast<CEntity*>(word);
-  return entity->getSerial() == serial ? entity : nullptr;
+  // A free slot's serial is 0, which no handle to a live entity holds.
+  if (slot == 0 || slot >= m_capacity || serial == 0 || m_serials[slot] != serial) return nullptr;
+  return reinterpret_cast<CEntity*>(m_slots[slot]);
 }
 
 CEntity* CEntityHandleFactory::getEntityInSlot(int slot) const {

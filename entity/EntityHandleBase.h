@@ -12,7 +12,10 @@ class CEntity;
 
 // The table of entity slots. Each slot word holds its entity's address (even) or, for a
 // free slot, the next free slot shifted left by one with bit 0 set; -1 ends the free list.
-// The words are pointer-wide so that any entity address fits.
+// The words are pointer-wide so that any entity address fits. Beside them the table keeps
+// each slot's serial (0 for a free slot), so that checking a handle reads two dense arrays
+// and not the entity itself: a crowd's frame checks handles to many entities whose own
+// memory it would not otherwise touch.
 class CEntityHandleFactory {
  public:
   explicit CEntityHandleFactory(int capacity);
@@ -26,7 +29,7 @@ class CEntityHandleFactory {
   // Gives the slot back when it is the entity's, then zeroes slot and serial, so a second
   // release of the same entity changes nothing.
   void release(const CEntity* entity, uint16_t& slot, uint16_t& serial);
-  // The entity in the slot when its serial matches, else null.
+  // The entity in the slot when the serial the table gave it matches, else null.
   CEntity* resolve(uint16_t slot, uint16_t serial) const;
   // The entity in a slot, or null when the slot is free or out of range.
   CEntity* getEntityInSlot(int slot) const;
@@ -38,6 +41,7 @@ class CEntityHandleFactory {
  private:
   int m_capacity;
   intptr_t* m_slots;
+  uint16_t* m_serials;
   uint16_t m_firstFree;
   uint16_t m_nextSerial;
 };

@@ -56,9 +56,18 @@ TEST(CEntityHandleFactory, FreshTableOrder) {
   fresh.release(&a, slots[0], serials[0]);
   EXPECT_EQ(slots[0], 0);
   EXPECT_EQ(fresh.getEntityInSlot(1), nullptr);
+  EXPECT_EQ(fresh.resolve(1, 1), nullptr);
   fresh.allocate(&c, slots[2], serials[2]);
   EXPECT_EQ(slots[2], 1);
   EXPECT_EQ(serials[2], 3);
+  // The table checks a handle by the serials it gave, not by the serial the entity holds
+  // (here the process table's): a's old handle names c's slot but not c.
+  const struct {
+    uint16_t slot, serial;
+    const CEntity* entity;
+  } handles[] = {{2, 2, &b}, {1, 3, &c}, {1, 1, nullptr}, {2, 3, nullptr}};
+  for (const auto& handle : handles)
+    EXPECT_EQ(fresh.resolve(handle.slot, handle.serial), handle.entity) << handle.slot << " / " << handle.serial;
   // Releasing a slot on behalf of an entity that does not hold it changes nothing.
   uint16_t slot = 2, serial = 2;
   fresh.release(&a, slot, serial);
