@@ -238,14 +238,16 @@ class CWeaponBase : public CActor, public CSM_Owner {
 
  protected:
   EWeaponTweakPage m_eTweakPage;
-  // What the owner's frame clears and sets again every frame, side by side, so that a
-  // crowd's weapons cost a cache line each for it rather than several.
+  // What the owner's frame clears and sets again every frame, side by side with the owner's
+  // handle that every such call checks, so that a crowd's weapons cost a cache line each
+  // for it rather than several.
   int16_t m_nWeaponFlags;
   float m_fMeleeDamageMultiplier;
   float m_fShootDamageMultiplier;
   EDamageType m_eMeleeDamageTypeOverride;
   EDamageType m_eShootDamageTypeOverride;
   int m_mTeam;
+  CEntityHandle<CActor> m_hActor_Owner;
   const char* m_szVFXImpactOverride;
   CCollisionInfo m_oCollisionInfo;
   SDamageInfo m_oDamageInfo;
@@ -260,7 +262,6 @@ class CWeaponBase : public CActor, public CSM_Owner {
   int m_eDropShape;  // 1 sphere, anything else box
   CGameModelInstance m_oGameModelInstance;
   EWeaponLocation m_eLocation;
-  CEntityHandle<CActor> m_hActor_Owner;
   SM* m_poSM;
   char m_szTag[kNameSize];
   char m_szBone[kNameSize];
