@@ -474,10 +474,10 @@ class CActorBase : public CEntity {
   bool m_bCastShadows;
   bool m_bAllowRimLighting;
   bool m_bNetworked;
+  // The placement and the links every frame reads, side by side: a crowd's frame touches
+  // a few cache lines of each actor's base rather than one for each of them.
   CVector m_vecWorldPosition;
   CEulerAngles m_oOrientation;
-  CRPC_net_warpToProxy m_warpToProxy;
-  CRPC_net_enableProxy m_enableProxy;
   CMatrix m_orientationMatrix;
   int m_setupState;
   int m_processPriority;
@@ -485,6 +485,10 @@ class CActorBase : public CEntity {
   bool m_bWasVisible;
   float m_boundingSphereRadius;
   CVector m_worldBoundsCenter;
+  CActorBase* m_attachParent;
+  CActorBase* m_restingOn;
+  CRPC_net_warpToProxy m_warpToProxy;
+  CRPC_net_enableProxy m_enableProxy;
   int m_bspNode;
   // Where the actor's entries sit in its node's lists, so that a move finds them without a
   // search; the tree keeps them as it shifts its lists and checks them before use.
@@ -498,11 +502,9 @@ class CActorBase : public CEntity {
   // while an actor is being destroyed.
   CActorBase* m_firstAttachedChild;
   CActorBase* m_nextAttachedSibling;
-  CActorBase* m_attachParent;
   DynamicString m_attachTag;
   CXForm m_attachOffset;
   bool m_bRestOnActorValid;
-  CActorBase* m_restingOn;
   int m_restPart;
   CActorBase* m_firstRestingActor;
   CActorBase* m_nextRestingActor;

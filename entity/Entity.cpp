@@ -46,12 +46,12 @@ void CEntity::initClass(CEntityClassTypeRegistry* registry) {
 }
 
 CEntity::CEntity()
-    : m_localRole(0),
+    : m_handleSlot(0),
+      m_handleSerial(0),
+      m_localRole(0),
       m_owner(nullptr),
       m_startDisabled(false),
       m_networkPriority(100.0f),
-      m_handleSlot(0),
-      m_handleSerial(0),
       m_syncDirty(),
       m_syncChanged() {
   CEntityHandleBase::allocateSlot(this, m_handleSlot, m_handleSerial);

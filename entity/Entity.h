@@ -103,13 +103,15 @@ class CEntity {
   const CNetHandleBase& getNetHandle() const { return m_netHandle; }
 
  protected:
+  // First, beside the virtual table's pointer: making a handle to an entity reads them, and
+  // a frame that calls the entity's virtual functions has that cache line already.
+  uint16_t m_handleSlot;
+  uint16_t m_handleSerial;
   int m_localRole;
   CEntity* m_owner;
   bool m_startDisabled;
   float m_networkPriority;
   CNetHandleBase m_netHandle;
-  uint16_t m_handleSlot;
-  uint16_t m_handleSerial;
   uint32_t m_syncDirty[kSyncWords];
   uint32_t m_syncChanged[kSyncWords];
 

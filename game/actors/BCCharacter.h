@@ -366,27 +366,36 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   static void vChainOpacity(CDisplayList& displayList, CDisplayListNode* node, float fOpacity);
 
   // ================================ The record ================================
-  bool m_bInOrthoSnapRoom = false;
+  // What the frame reads and writes first, side by side (the shadow, written every frame,
+  // last), so that a crowd's frame touches a few cache lines of each combat character's
+  // own record rather than one for each field.
   CEntityHandle<CWeaponBase> m_ahWeapon[kWeaponSlotCount];
   SM* m_poSM = nullptr;  // created by the derived class, owned here
   int32_t m_nJoystickState = 1;
+  CEntityHandle<CActor> m_hTargetActor;
+  float m_fOpacity = 1.0f;
+  float m_fStateTimer = 0.0f;
+  uint32_t m_nCombatFlags = 0;
+  CVector m_vecCameraLookPos = CVector(0.0f, 0.0f, 0.0f);
+  CCameraPathActor* m_poDirectionalCamPath = nullptr;  // not owned
+  bool m_bShadowEnabled = true;
+  bool m_bOnTightrope = false;
+  bool m_bGamepadControlLost = false;
+  int32_t m_nPrevJoystickState = 0;
+  dxGeom* m_poMasterSyncGeom = nullptr;
+  dxGeom* m_poBodyGeom = nullptr;
+  CCircleShadow m_oShadow;
+
+  bool m_bInOrthoSnapRoom = false;
   float m_fMoveSpeed = 0.0f;
   float m_fJumpVelocityY = 0.0f;
   float m_fAutoCenterHeading = 0.0f;
   float m_fAutoCenterTimer = 0.0f;
   float m_fPointerRamp = 0.0f;
   float m_fViewInputTime = 0.0f;
-  CEntityHandle<CActor> m_hTargetActor;
-  float m_fOpacity = 1.0f;
-  float m_fStateTimer = 0.0f;
   EDamageType m_eLastHurtType = eDamageNone;
-  uint32_t m_nCombatFlags = 0;
   CVector m_vecPush = CVector(0.0f, 0.0f, 0.0f);
   float m_fPush = 0.0f;
-  CVector m_vecCameraLookPos = CVector(0.0f, 0.0f, 0.0f);
-  CCameraPathActor* m_poDirectionalCamPath = nullptr;  // not owned
-  bool m_bShadowEnabled = true;
-  CCircleShadow m_oShadow;
   float m_fTurnRateScale = 1.0f;
   // The health itself is the character's m_fHealth.
   float m_fHealthMax = 0.0f;
@@ -414,9 +423,6 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   int32_t m_nAnimationLookupCount = 0;
   int32_t m_eInitialAnimation = -1;
   bool m_bSkipDisplayOnce = false;
-  bool m_bOnTightrope = false;
-  int32_t m_nPrevJoystickState = 0;
-  bool m_bGamepadControlLost = false;
   float m_fDesiredPitch = 0.0f;
   float m_fDesiredHeading = 0.0f;
   float m_fCameraTargetHeading = 0.0f;
@@ -428,7 +434,6 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   float m_fCameraStickMagnitude = 0.0f;
   SNavMeshPathQuery* m_poPathQuery = nullptr;  // owned
   int32_t m_nPathPoint = 0;
-  dxGeom* m_poMasterSyncGeom = nullptr;
   CCharacter* m_poSyncPartner = nullptr;
   const char* m_szKnockBackAnim = nullptr;  // null, or m_acKnockBackAnim
   char m_acKnockBackAnim[64] = {};
@@ -438,7 +443,6 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   float m_fHeroValue = 0.0f;
   int32_t m_nJumpValue = 0;
   int32_t m_eSavedPhysicsMode = 0;
-  dxGeom* m_poBodyGeom = nullptr;
   float m_fBodyGeomRadius = 0.0f;
   float m_fBodyGeomLerp = 0.0f;
   const SVoiceOver* m_paoVoiceOver = nullptr;

@@ -504,6 +504,39 @@ class CCharacter : public CCharacterBase {
   void cacheSounds(CStrList& warnings);
 
   // ================================ The record ================================
+  // What the frame reads and writes of a character, gathered at the head of the record
+  // (after the base classes' own frame fields) so that it spans a few cache lines rather
+  // than one line each among the record's 14 KB: a crowd's frame touches them for every
+  // character, and a large crowd's records no longer fit the core's cache.
+  //
+  // The actor of the geom stood on in the last physics step, by handle: that geom can be
+  // destroyed before this character's next process reads it (a beaten enemy's capsule, a
+  // sync attack's sphere).
+  CEntityHandle<CActor> m_hStandingOn;
+  int32_t m_nFloorGroundType = 0;
+  float m_fContactNormalY = 0.0f;
+  bool m_bTouchingFloor = false;
+  bool m_bOnTopOfGeom = false;
+  bool m_bSkipVelocityUpdate = false;
+  bool m_bCharacterCollisionOff = false;
+  float m_fDeltaHeading = 0.0f;
+  float m_fDeltaHeadingExtra = 0.0f;
+  CVector m_vecVelocity = CVector(0.0f, 0.0f, 0.0f);
+  float m_fCapsuleRadius = 1.0f;
+  float m_fCapsuleHeight = kCapsuleHeightUnset;
+  float m_fFloorHeight = kFloorHeightUnknown;
+  CVector m_vecFloorNormal = CVector(0.0f, 1.0f, 0.0f);
+  dxBody* m_poBody = nullptr;
+  dxJoint* m_poLinearMotor = nullptr;
+  dxJoint* m_poAngularMotor = nullptr;
+  EPhysicsMode m_ePhysicsMode = ePhysicsMotor;
+  bool m_bBodyLocked = false;
+  int32_t m_nLocalPlayerIndex = -1;
+  bool m_bOnPlatform = false;
+  // The character's current health (read by the HUD).
+  float m_fHealth = 100.0f;
+  int32_t m_anAniRange[kAniRangeCount];
+
   CGameModelInstance m_modelInstance;
   DynamicString charInfoFilename;
   DynamicString m_variantName;
@@ -517,28 +550,11 @@ class CCharacter : public CCharacterBase {
   CEulerAngles m_oStartOrient = CEulerAngles(0.0f, 0.0f, 0.0f);
   float m_fMotorForceScaleY = 1.0f;
   float m_fMotorForceScaleXZ = 1.0f;
-  // The actor of the geom stood on in the last physics step, by handle: that geom can be
-  // destroyed before this character's next process reads it (a beaten enemy's capsule, a
-  // sync attack's sphere).
-  CEntityHandle<CActor> m_hStandingOn;
-  int32_t m_nFloorGroundType = 0;
-  float m_fContactNormalY = 0.0f;
-  bool m_bTouchingFloor = false;
-  bool m_bOnTopOfGeom = false;
-  float m_fDeltaHeading = 0.0f;
-  float m_fDeltaHeadingExtra = 0.0f;
-  CVector m_vecVelocity = CVector(0.0f, 0.0f, 0.0f);
   CVector m_vecExtraVelocity = CVector(0.0f, 0.0f, 0.0f);
   CVector m_vecShove = CVector(0.0f, 0.0f, 0.0f);
-  bool m_bSkipVelocityUpdate = false;
-  bool m_bCharacterCollisionOff = false;
   int32_t m_nOverlapCount = 0;
   CCharacter* m_apOverlapping[kMaxOverlapping] = {};
   int32_t m_eCapsuleKind = 3;
-  float m_fCapsuleRadius = 1.0f;
-  float m_fCapsuleHeight = kCapsuleHeightUnset;
-  float m_fFloorHeight = kFloorHeightUnknown;
-  CVector m_vecFloorNormal = CVector(0.0f, 1.0f, 0.0f);
   HSound m_ahVoice[kVoiceCount];
   int32_t m_nVoiceBone = -1;
   HSoundInstance m_hTalkSound;
@@ -549,16 +565,10 @@ class CCharacter : public CCharacterBase {
   bool m_bAimMode = false;
   CVector m_vecViewDir = CVector(0.0f, 0.0f, 1.0f);
   CVector m_vecAimDir = CVector(0.0f, 0.0f, 1.0f);
-  int32_t m_anAniRange[kAniRangeCount];
   bool m_bRimLight = false;
   CClothSim* m_poClothSim = nullptr;
-  dxBody* m_poBody = nullptr;
-  dxJoint* m_poLinearMotor = nullptr;
-  dxJoint* m_poAngularMotor = nullptr;
   dxGeom* m_apGeom[4] = {};
   dxGeom* m_poBallGeom = nullptr;
-  EPhysicsMode m_ePhysicsMode = ePhysicsMotor;
-  bool m_bBodyLocked = false;
   bool m_bRagdollRequest = false;
   CVector m_vecRagdollImpulse = CVector(0.0f, 0.0f, 0.0f);
   CVector m_vecRagdollPoint = CVector(0.0f, 0.0f, 0.0f);
@@ -620,7 +630,6 @@ class CCharacter : public CCharacterBase {
   int32_t m_nControlWord2 = 0;
   int32_t m_nMoveState = 0;
   int32_t m_nPrevMoveState = 0;
-  int32_t m_nLocalPlayerIndex = -1;
   CEventCommand aiInitEvent;
   CAiControllerBase* m_poAiController = nullptr;
   bool m_bLookAtEnabled = true;
@@ -653,9 +662,7 @@ class CCharacter : public CCharacterBase {
   CVector movementRequestNet = CVector(0.0f, 0.0f, 0.0f);
   int32_t m_nOverlayChannel = 0;
   float m_fOnPlatformTime = 0.0f;
-  bool m_bOnPlatform = false;
 
-  // The character's current health, and the most it can hold (read by the HUD).
-  float m_fHealth = 100.0f;
+  // The most health the character can hold (read by the HUD).
   virtual float fGetHealthMax() { return 100.0f; }
 };

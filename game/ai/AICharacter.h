@@ -402,6 +402,20 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   void vShoot(EWeaponLocation eLocation);
 
   // ================================ The record ================================
+  // What the frame reads and writes, side by side beside the brains (the record's other
+  // base), so that a crowd's frame touches few cache lines of each AI character's own.
+  uint32_t m_mBehaviour = 0;
+  int m_eAIMode = 0;
+  CVector m_vecSpawnPos = CVector(0.0f, 0.0f, 0.0f);
+  float m_fTauntTimer = 0.0f;
+  int m_nVFX_Rage = 0;
+  int m_nVFX_Stun = 0;
+  float m_fStunTimer = 0.0f;
+  CAwareness* m_poAwareness = nullptr;  // owned
+  bool m_bProcessed = false;
+  CEntityHandle<CActor> m_hActor_EnemyQueueOwner;
+  CEntityHandle<CActor> m_hScriptedPath;
+
   // Properties.
   CEventCommand m_oEventCommand_Setup;
   CEntityHandle<CActor> m_poGoTo_EnterWaypoint;
@@ -411,17 +425,11 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   // Whether the alerted animation plays when the character is alerted (from a spawner).
   bool m_bPlayAlertedAnim = true;
 
-  uint32_t m_mBehaviour = 0;
   CEntityHandle<CActor> m_hActor_BatonPasser;
   CEntityHandle<CActor> m_hActor_GoTo;
-  int m_eAIMode = 0;
-  CVector m_vecSpawnPos = CVector(0.0f, 0.0f, 0.0f);
   bool m_bMaySurprise = true;
   int m_nLastDecisionFrame = -1;
   int m_eTauntAnimation = 117;
-  float m_fTauntTimer = 0.0f;
-  int m_nVFX_Rage = 0;
-  int m_nVFX_Stun = 0;
   int m_nVFX_Counter = 0;
   int m_nVFX_BossSyncPrompt = 0;
   // The boss sync combo's window: open, which (-1 none yet), the control asked, its outcome.
@@ -434,17 +442,13 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   const char* m_szVFX_Stun = "Enemy\\Stun\\Stun_stars.lxa";
   const char* m_szVFX_Rage = "Weapon\\Status\\Rage\\Rage1.lxa";
   const char* m_szBone_Rage = "d_head";
-  float m_fStunTimer = 0.0f;
   int m_nBrainSlotAtSetup = -1;
   int m_nScriptBrain = -1;
   bool m_bKilled = false;
   bool m_bDone = false;
-  CAwareness* m_poAwareness = nullptr;  // owned
   int m_eAwarenessTweakPage = 0;
   const char* m_szBone_Sight = "d_head";
-  bool m_bProcessed = false;
   bool m_bNewAlert = false;
-  CEntityHandle<CActor> m_hActor_EnemyQueueOwner;
   int m_nIdleOverride = -1;
   CEntityHandle<CActor> m_hActor_GroundStompArea;
   // Who sent the kill the character is in (S_SYNCKILL): his attack starts its pair.
@@ -454,7 +458,6 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   bool m_bGroundGameTargeted = false;
 
   // State members.
-  CEntityHandle<CActor> m_hScriptedPath;
   int m_nPathKey = 0;
   int m_anNodeAnimation[3] = {-1, -1, -1};
   float m_fNodeLoopTimer = 0.0f;
