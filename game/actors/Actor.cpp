@@ -219,8 +219,8 @@ void CActor::initClass(CEntityClassTypeRegistry* registry) {
 CActor::CActor()
     : isActorActivatable(false),
       onActivateEvent("void <actor>_onActivateEvent(@CActor poActor)", 4),
-      m_mGameActorFlags(0),
-      m_poCameraPath(nullptr) {}
+      m_poCameraPath(nullptr),
+      m_mGameActorFlags(0) {}
 
 CActor::~CActor() {
   if (m_poCameraPath) {

@@ -261,6 +261,8 @@ class CActor : public CActorBase {
   CEventCommand onActivateEvent;
 
  protected:
-  uint32_t m_mGameActorFlags;
   CCameraPathActor* m_poCameraPath;
+  // Last, so that it shares a cache line with the first fields of the derived classes,
+  // which a crowd's frame reads with it.
+  uint32_t m_mGameActorFlags;
 };

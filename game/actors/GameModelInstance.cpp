@@ -38,8 +38,8 @@ float gameModelProgress(float frame, float endFrame) {
 
 CGameModelInstance::CGameModelInstance()
     : m_poLookup(nullptr),
-      m_nLookupCount(0),
       m_poLookupSkeleton(nullptr),
+      m_nLookupCount(0),
       m_bSync_Syncing(false),
       m_bSync_Master(false),
       m_fSync_InitialDistance(0.0f),

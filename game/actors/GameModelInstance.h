@@ -199,14 +199,16 @@ class CGameModelInstance : public CDeformableModelInstance {
   void vSync_ProcessAsSlave(float dt);
   void clearSyncState();
 
+  // What a character's frame asks of its model, first and side by side, next to the base's
+  // skeleton: the animation lookup and whether a sync holds it.
   CEntityHandle<CActor> m_hActor_This;
   const SAnimationLookup* m_poLookup;
-  int m_nLookupCount;
-  Array<int> m_anLookupIndex;
   const CSkeleton* m_poLookupSkeleton;
-
+  int m_nLookupCount;
   bool m_bSync_Syncing;
   bool m_bSync_Master;
+  Array<int> m_anLookupIndex;
+
   float m_fSync_InitialDistance;
   float m_fSync_InitialHeadingOffset;
   CEntityHandle<CActor> m_hSync_Other;

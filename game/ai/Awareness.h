@@ -215,19 +215,21 @@ class CAwareness {
   static CAwareness* s_apoAwareness[AWARENESS_MAX_REGISTERED_INSTANCES];
   static int s_nAwarenessInstances;
 
+  // What every frame's process reads and writes, first and side by side: a crowd's
+  // awarenesses then cost two cache lines each rather than three.
+  CEntityHandle<CActor> m_hActor_Owner;
+  int m_eTweakPage = 0;
+  EAwareness m_eAwareness = c_eAwareness_Passive;
+  ProcessHook m_pfProcess = nullptr;
+  SearchCallback m_pfSearch = nullptr;
+  SAwarenessInfo m_oEntry;
+  bool m_bHeroInPairedAnimation = false;
   bool m_bSightOn = false;
   const char* m_szSightBone = nullptr;
   PositionCallback m_pfSightTargetPos = nullptr;
   RadiusCallback m_pfTouchRadius = nullptr;
   PositionCallback m_pfTouchPos = nullptr;
   PositionCallback m_pfHearingPos = nullptr;
-  CEntityHandle<CActor> m_hActor_Owner;
-  int m_eTweakPage = 0;
   const char* m_szTrackableClass = nullptr;
-  EAwareness m_eAwareness = c_eAwareness_Passive;
-  ProcessHook m_pfProcess = nullptr;
   TrackableCallback m_pfTrackable = nullptr;
-  SearchCallback m_pfSearch = nullptr;
-  SAwarenessInfo m_oEntry;
-  bool m_bHeroInPairedAnimation = false;
 };
