@@ -54,6 +54,8 @@
 namespace {
 
 const float kFightBenchDt = 1.0f / 30.0f;
+// The sample disc's brains a grunt holds.
+const char* const kFightBenchBrains[] = {"active", "alert", "passive"};
 const CVector kFightBenchSpot = kBenchCourtOrigin + CVector(-10.0f, 0.0f, 0.0f);
 // The floor each grunt has to himself (square feet; some 2.3 feet between neighbours, just
 // over the two collision radii of 1 foot) and the clear circle round the hero (feet): 200
@@ -108,10 +110,14 @@ class CFightBenchScene {
     writeSampleBrains();
     m_previousDisc = DVDHostGetRoot();
     DVDHostSetRoot(m_disc.c_str());
-    // The game's brains, read from the disc as the game reads them at start-up.
+    // The game's brains, read from the disc by name as the game reads them at start-up (a
+    // manager given no names lists the packed files, and a scratch disc has none: the
+    // grunts would have brains without data).
     m_poPreviousManager = gMeridaneAIManager;
     gMeridaneAIManager = new CMeridaneAIManager(s_aoAIConditionDef, s_nAIConditionDefCount);
-    gMeridaneAIManager->init(nullptr);
+    CStrList brains;
+    for (const char* name : kFightBenchBrains) brains.add(name);
+    gMeridaneAIManager->init(&brains);
     gLumivex.init();
     registerBenchActorAncestors();
     CWeaponBase::registryEntry().registerClass(gActorClassRegistry);
@@ -278,7 +284,7 @@ class CFightBenchScene {
     const std::filesystem::path sources = std::filesystem::path(GAME_BENCH_SOURCE_DIR) / "sample/disc/data/Ai/Meridane";
     const std::filesystem::path folder = std::filesystem::path(m_disc) / "data/Ai/Meridane";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"active", "alert", "passive"}) {
+    for (const char* name : kFightBenchBrains) {
       SBrainFileDesc brain;
       if (!readBrainDescription(sources / (std::string(name) + ".aib.txt"), brain)) continue;
       const Bytes bytes = writeBrainFile(brain);
