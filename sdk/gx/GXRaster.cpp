@@ -21,9 +21,10 @@
 namespace gxraster {
 
 bool g_bDrawing = false;
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height);
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number);
 bool pictureKept();
 void pictureLeftOut();
+uint32_t pictureTaken();
 
 namespace {
 
@@ -141,6 +142,8 @@ CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
 void makeEfbOpaque() {
   for (size_t i = 3; i < s_oColour.size(); i += 4) s_oColour[i] = 255;
 }
+
+void makeEfbOpaqueWork(void*) { makeEfbOpaque(); }
 
 void ensureEfb() {
   if (!s_oColour.empty()) return;
@@ -851,7 +854,7 @@ void forgetTextureMemory(const void* begin, const void* end) {
     if (m.poPalette != nullptr && inside(m.poPalette)) m.poPalette = nullptr;
   }
   s_bFillStale = true;
-  flushFill();
+  settleFill();
 }
 
 void drawRecorded(uint8_t primitive, const float* vertices, int count) {
@@ -866,7 +869,7 @@ void init() {
   // blend mode or depth setting of an earlier user never reaches the next one.
   const bool hadAlpha = s.bEfbAlpha;
   s = SState{};
-  flushFill();
+  settleFill();
   if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
@@ -895,10 +898,7 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
     case kGXCallSetPixelFmt:
-      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) {
-        flushFill();
-        makeEfbOpaque();
-      }
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) queueFillWork(makeEfbOpaqueWork, nullptr, 0, fillQueues());
       s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
       break;
     case kGXCallSetDispCopySrc:
@@ -1326,33 +1326,41 @@ void displayList(const void* list, uint32_t byteCount) {
 
 namespace {
 
-// The copies' clear: a width by height block of the frame buffer from (left, top), inside
-// it, to the clear colour and depth. It writes what a draw would: colour, alpha and depth
-// each only while its updates are on (a copy that clears the colour of a picture drawn
-// into a texture leaves the depth of the scene around it alone).
-void clearEfb(int left, int top, int width, int height) {
+// The copies' clear of a width by height block of the frame buffer from (left, top), inside
+// it, to the clear colour and depth, as the state was when the copy was made. It writes what
+// a draw would: colour, alpha and depth each only while its updates are on (a copy that
+// clears the colour of a picture drawn into a texture leaves the depth of the scene around it
+// alone).
+struct SEfbClear {
+  int nLeft, nTop, nWidth, nHeight;
+  uint32_t nMask, nColour;
+  bool bDepth;
+  uint32_t nDepth;
+};
+
+SEfbClear clearOf(int left, int top, int width, int height) {
   const uint8_t colour = s.bColourUpdate ? 0xFF : 0, alpha = s.bAlphaUpdate && s.bEfbAlpha ? 0xFF : 0;
   const uint8_t maskBytes[4] = {colour, colour, colour, alpha};
-  uint32_t mask, clear;
-  memcpy(&mask, maskBytes, 4);
-  memcpy(&clear, s.anClear, 4);
-  clear &= mask;
-  for (int y = top; y < top + height; ++y) {
-    const size_t at = size_t(y) * kEfbWidth + size_t(left);
-    uint8_t* row = &s_oColour[at * 4];
-    for (int x = 0; mask != 0 && x < width; ++x) {
-      uint32_t pixel;
-      memcpy(&pixel, row + 4 * x, 4);
-      pixel = (pixel & ~mask) | clear;
-      memcpy(row + 4 * x, &pixel, 4);
-    }
-    if (s.bZUpdate) std::fill_n(&s_oDepth[at], width, s.nClearDepth);
-  }
+  SEfbClear c = {left, top, width, height, 0, 0, s.bZUpdate, s.nClearDepth};
+  memcpy(&c.nMask, maskBytes, 4);
+  memcpy(&c.nColour, s.anClear, 4);
+  c.nColour &= c.nMask;
+  return c;
 }
 
-}  // namespace
-
-namespace {
+void clearEfb(const SEfbClear& c) {
+  for (int y = c.nTop; y < c.nTop + c.nHeight; ++y) {
+    const size_t at = size_t(y) * kEfbWidth + size_t(c.nLeft);
+    uint8_t* row = &s_oColour[at * 4];
+    for (int x = 0; c.nMask != 0 && x < c.nWidth; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, row + 4 * x, 4);
+      pixel = (pixel & ~c.nMask) | c.nColour;
+      memcpy(row + 4 * x, &pixel, 4);
+    }
+    if (c.bDepth) std::fill_n(&s_oDepth[at], c.nWidth, c.nDepth);
+  }
+}
 
 // Whether a copy's clear of the block writes, over every pixel the waiting triangles can
 // reach, everything they would change (the colour, the alpha, the depth): then nothing
@@ -1365,54 +1373,43 @@ bool clearHidesWaitingFill(int left, int top, int width, int height) {
   return covered && reach.nX0 >= left && reach.nY0 >= top && reach.nX1 <= left + width && reach.nY1 <= top + height;
 }
 
-}  // namespace
+// A display copy as the fill runs it: the picture (unless left out), then the clear.
+struct SDisplayCopy {
+  bool bPicture, bClear;
+  uint32_t nNumber;
+  SEfbClear oClear;
+};
 
-void drawDone() { flushFill(); }
-
-void copyDisplay(bool clear) {
-  if (g_bRecording) recordCopy(true, clear);
-  ensureEfb();
-  int left = s.nCopyLeft, top = s.nCopyTop;
-  int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
-  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
-  // since the frame buffer was last read (a texture copy reads it, so what a later frame
-  // samples is always drawn).
-  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
-    dropFill();
-    pictureLeftOut();
-  } else {
-    flushFill();
-    pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
-  }
-  if (clear) clearEfb(left, top, width, height);
+void displayCopyWork(void* context) {
+  const SDisplayCopy& c = *static_cast<const SDisplayCopy*>(context);
+  const SEfbClear& block = c.oClear;
+  if (c.bPicture) pictureFromCopy(s_oColour.data(), kEfbWidth, block.nLeft, block.nTop, block.nWidth, block.nHeight, c.nNumber);
+  if (c.bClear) clearEfb(block);
 }
 
-void copyTexture(void* destination, bool clear) {
-  if (g_bRecording) recordCopy(false, clear);
-  ensureEfb();
-  int left = s.nTexCopyLeft, top = s.nTexCopyTop;
-  int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
-  if (width <= 0 || height <= 0) {
-    flushFill();
-    return;
-  }
-  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
-  // later, beside the next draws.
-  flushFillBlock(left, top, left + width, top + height);
-  int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
-  if (outW <= 0 || outH <= 0) return;
+// A texture copy as the fill runs it: the block read (each texel the mean of the 2 by 2
+// pixels it covers where the copy halves it), encoded into its place, then cleared.
+struct STextureCopy {
+  SEfbClear oClear;
+  bool bClear, bMip;
+  int nOutW, nOutH;
+  uint32_t nFormat;
+  uint8_t* pnDestination;
+  SEncodedTexture* poEncoded;  // null where the format cannot be written
+};
+
+void textureCopyWork(void* context) {
+  const STextureCopy& c = *static_cast<const STextureCopy*>(context);
+  const int left = c.oClear.nLeft, top = c.oClear.nTop, outW = c.nOutW, outH = c.nOutH;
   static CScratch<SRgba> pixels;
   pixels.resize(size_t(outW) * outH);
   static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
   for (int y = 0; y < outH; ++y) {
     SRgba* out = &pixels[size_t(y) * outW];
-    if (!s.bTexCopyMip) {
+    if (!c.bMip) {
       memcpy(out, &s_oColour[(size_t(top + y) * kEfbWidth + left) * 4], sizeof(SRgba) * size_t(outW));
       continue;
     }
-    // Each texel the mean of the 2 by 2 pixels it covers.
     const uint8_t* upper = &s_oColour[(size_t(top + 2 * y) * kEfbWidth + left) * 4];
     const uint8_t* lower = upper + size_t(kEfbWidth) * 4;
     for (int x = 0; x < outW; ++x) {
@@ -1423,15 +1420,67 @@ void copyTexture(void* destination, bool clear) {
       out[x] = SRgba{mean[0], mean[1], mean[2], mean[3]};
     }
   }
-  encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
-  if (clear) clearEfb(left, top, width, height);
+  if (c.poEncoded != nullptr) encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), outW, outH, c.pnDestination);
+  if (c.bClear) clearEfb(c.oClear);
+}
+
+}  // namespace
+
+void drawDone() { settleFill(); }
+
+void copyDisplay(bool clear) {
+  if (g_bRecording) recordCopy(true, clear);
+  ensureEfb();
+  int left = s.nCopyLeft, top = s.nCopyTop;
+  int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  SDisplayCopy copy = {true, clear, 0, clearOf(left, top, width, height)};
+  const bool queue = fillQueues();
+  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
+  // since the frame buffer was last read (a texture copy reads it, so what a later frame
+  // samples is always drawn).
+  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
+    dropFill();
+    pictureLeftOut();
+    copy.bPicture = false;
+  } else {
+    copy.nNumber = pictureTaken();
+  }
+  queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
+}
+
+void copyTexture(void* destination, bool clear) {
+  if (g_bRecording) recordCopy(false, clear);
+  ensureEfb();
+  int left = s.nTexCopyLeft, top = s.nTexCopyTop;
+  int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
+  const int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
+  if (width <= 0 || height <= 0 || outW <= 0 || outH <= 0) {
+    // Nothing is copied; the draws before are filled as if it had been.
+    if (!fillQueues()) flushFill();
+    return;
+  }
+  STextureCopy copy = {clearOf(left, top, width, height), clear, s.bTexCopyMip, outW, outH, s.nTexCopyFormat,
+                       static_cast<uint8_t*>(destination), nullptr};
+  if (fillQueues()) {
+    copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true);
+    const uint64_t ticket = queueFillWork(textureCopyWork, &copy, static_cast<int>(sizeof copy), true);
+    if (copy.poEncoded != nullptr) setEncodedTextureTicket(copy.poEncoded, ticket);
+    return;
+  }
+  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
+  // later, with the next draws.
+  flushFillBlock(left, top, left + width, top + height);
+  copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true);
+  textureCopyWork(&copy);
 }
 
 }  // namespace gxraster
 
 uint32_t GXHostEfbColour(int x, int y) {
   using namespace gxraster;
-  flushFill();
+  settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oColour.empty()) return 0;
   const uint8_t* p = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -1439,7 +1488,7 @@ uint32_t GXHostEfbColour(int x, int y) {
 
 uint32_t GXHostEfbDepth(int x, int y) {
   using namespace gxraster;
-  flushFill();
+  settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oDepth.empty()) return 0;
   return s_oDepth[size_t(y) * kEfbWidth + x];
 }
