@@ -22,9 +22,11 @@ class CFillPool;
 CFillPool& fillPool();
 
 // The workers wait for a round of jobs, take indices from one counter until none are left,
-// and report when they leave it. A round wakes one worker, and each worker that joins wakes
-// the next while jobs are left for it: waking is a system call, and the thread that hands
-// out the rounds would otherwise pay one for every worker, many times a frame.
+// and report when they leave it. A worker out of a round watches for the next one a short
+// while before it sleeps: rounds follow each other closely while a frame is filled, and
+// waking a sleeping thread is a system call, slow to be answered in a virtual machine, so
+// the next round starts on every thread at once. A round opened while some sleep wakes
+// them all with one call.
 //
 // The queued commands are run by a thread of their own, the conductor, which asks for the
 // rounds of the fill as the drawing thread did: the drawing thread queues them and goes on.
@@ -52,9 +54,10 @@ class CFillPool {
                      CFillPool& pool = fillPool();
                      pool.initPrimitives();
                      pool.m_nStarted = 0;
-                     pool.m_nActive = 0;
-                     pool.m_nToWake = 0;
-                     pool.m_bOpen = false;
+                     pool.m_nActive.store(0);
+                     pool.m_nOpenRound.store(0);
+                     pool.m_nSleeping = 0;
+                     pool.m_bAskerWaits = false;
                      pool.m_bStopping = false;
                      pool.m_bConductor = false;
                      pool.m_bConductorWaits = false;
@@ -83,10 +86,16 @@ class CFillPool {
     } else {
       begin(count, job, context);
       takeJobs(0, job, context, count);
-      pthread_mutex_lock(&m_oMutex);
-      m_bOpen = false;
-      while (m_nActive > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
-      pthread_mutex_unlock(&m_oMutex);
+      // Closed: a worker that has not joined by now stays out; those in it are waited for.
+      m_nOpenRound.store(0);
+      for (int spin = 0; spin < kSpins && m_nActive.load() > 0; ++spin) pause();
+      if (m_nActive.load() > 0) {
+        pthread_mutex_lock(&m_oMutex);
+        m_bAskerWaits = true;
+        while (m_nActive.load() > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
+        m_bAskerWaits = false;
+        pthread_mutex_unlock(&m_oMutex);
+      }
     }
     pthread_mutex_unlock(&m_oAsking);
   }
@@ -146,18 +155,24 @@ class CFillPool {
     alignas(16) unsigned char acContext[kFillCommandBytes];
   };
 
-  // Hands a round to the workers (the asking lock held).
+  // How long a thread watches for what it waits for before it sleeps: some tens of
+  // microseconds, about what a wake-up costs.
+  static const int kSpins = 2000;
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  // Hands a round to the workers (the asking lock held): the job, then the round opened.
   void begin(int count, FillJob job, void* context) {
-    const int helpers = count - 1;
-    pthread_mutex_lock(&m_oMutex);
     m_pfnJob = job;
     m_poContext = context;
     m_nCount = count;
     m_nNext.store(0, std::memory_order_relaxed);
-    ++m_nRound;
-    m_bOpen = true;
-    m_nToWake = (helpers < m_nStarted ? helpers : m_nStarted) - 1;
-    pthread_cond_signal(&m_oWork);
+    m_nOpenRound.store(++m_nRound);
+    pthread_mutex_lock(&m_oMutex);
+    if (m_nSleeping > 0) pthread_cond_broadcast(&m_oWork);
     pthread_mutex_unlock(&m_oMutex);
   }
 
@@ -208,11 +223,13 @@ class CFillPool {
     m_bConductor = false;
     pthread_mutex_lock(&m_oMutex);
     m_bStopping = true;
+    m_bStopWatch.store(true);
     pthread_cond_broadcast(&m_oWork);
     pthread_mutex_unlock(&m_oMutex);
     for (int i = 0; i < m_nStarted; ++i) pthread_join(m_aoThread[i], nullptr);
     m_nStarted = 0;
     m_bStopping = false;
+    m_bStopWatch.store(false);
   }
 
   static void* entry(void* thread) {
@@ -246,29 +263,39 @@ class CFillPool {
     pthread_mutex_unlock(&m_oQueueMutex);
   }
 
-  // A worker joins each open round it has not been in (a new worker only those handed out
-  // after it started).
+  // A worker joins each open round it has not been in. It counts itself in before it looks
+  // at the round again, and the asking thread closes the round before it counts the workers
+  // in it: either the worker sees the round closed and leaves it, or it is waited for.
   void work(int thread) {
-    pthread_mutex_lock(&m_oMutex);
-    uint64_t seen = m_nRound;
+    uint64_t seen = 0;
     for (;;) {
-      while ((m_nRound == seen || !m_bOpen) && !m_bStopping) pthread_cond_wait(&m_oWork, &m_oMutex);
-      if (m_bStopping) break;
-      seen = m_nRound;
-      const FillJob job = m_pfnJob;
-      void* const context = m_poContext;
-      const int count = m_nCount;
-      ++m_nActive;
-      if (m_nToWake > 0 && m_nNext.load(std::memory_order_relaxed) < count) {
-        --m_nToWake;
-        pthread_cond_signal(&m_oWork);
+      uint64_t round = m_nOpenRound.load();
+      for (int spin = 0; spin < kSpins && (round == 0 || round == seen) && !m_bStopWatch.load(); ++spin) {
+        pause();
+        round = m_nOpenRound.load();
       }
-      pthread_mutex_unlock(&m_oMutex);
-      takeJobs(thread, job, context, count);
-      pthread_mutex_lock(&m_oMutex);
-      if (--m_nActive == 0) pthread_cond_signal(&m_oDone);
+      if (round == 0 || round == seen) {
+        pthread_mutex_lock(&m_oMutex);
+        ++m_nSleeping;
+        while (((round = m_nOpenRound.load()) == 0 || round == seen) && !m_bStopping) {
+          pthread_cond_wait(&m_oWork, &m_oMutex);
+        }
+        --m_nSleeping;
+        const bool stopping = m_bStopping;
+        pthread_mutex_unlock(&m_oMutex);
+        if (stopping) break;
+      }
+      m_nActive.fetch_add(1);
+      if (m_nOpenRound.load() == round) {
+        seen = round;
+        takeJobs(thread, m_pfnJob, m_poContext, m_nCount);
+      }
+      if (m_nActive.fetch_sub(1) == 1) {
+        pthread_mutex_lock(&m_oMutex);
+        if (m_bAskerWaits) pthread_cond_signal(&m_oDone);
+        pthread_mutex_unlock(&m_oMutex);
+      }
     }
-    pthread_mutex_unlock(&m_oMutex);
   }
 
   pthread_mutex_t m_oAsking;  // held by the thread whose round runs
@@ -278,11 +305,13 @@ class CFillPool {
   pthread_t m_aoThread[kMaxFillThreads] = {};
   int m_nStarted = 0;
   int m_nWanted = 0;  // 0 until first asked
-  uint64_t m_nRound = 0;
-  bool m_bOpen = false;  // workers may still join the current round
-  int m_nActive = 0;     // workers in the current round
-  int m_nToWake = 0;     // workers still to be woken for it
+  uint64_t m_nRound = 0;                 // rounds handed out (the asking thread's)
+  std::atomic<uint64_t> m_nOpenRound{0};  // the round workers may join; 0 while none is open
+  std::atomic<int> m_nActive{0};          // workers counted in a round
+  int m_nSleeping = 0;                    // workers asleep on m_oWork (under the mutex)
+  bool m_bAskerWaits = false;             // the asking thread sleeps on m_oDone (under the mutex)
   bool m_bStopping = false;
+  std::atomic<bool> m_bStopWatch{false};  // m_bStopping, for the workers watching
   FillJob m_pfnJob = nullptr;
   void* m_poContext = nullptr;
   int m_nCount = 0;
