@@ -1348,8 +1348,16 @@ SEfbClear clearOf(int left, int top, int width, int height) {
   return c;
 }
 
-void clearEfb(const SEfbClear& c) {
-  for (int y = c.nTop; y < c.nTop + c.nHeight; ++y) {
+// The copies' rows are read and cleared by the fill threads, this many at a time: one
+// thread alone took the time of many draws a copy, a dozen copies a frame.
+const int kCopyBandRows = 16;
+
+int copyBands(int rows) { return (rows + kCopyBandRows - 1) / kCopyBandRows; }
+
+void clearEfbBand(int band, int, void* context) {
+  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
+  const int first = c.nTop + band * kCopyBandRows, last = std::min(c.nTop + c.nHeight, first + kCopyBandRows);
+  for (int y = first; y < last; ++y) {
     const size_t at = size_t(y) * kEfbWidth + size_t(c.nLeft);
     uint8_t* row = &s_oColour[at * 4];
     for (int x = 0; c.nMask != 0 && x < c.nWidth; ++x) {
@@ -1360,6 +1368,11 @@ void clearEfb(const SEfbClear& c) {
     }
     if (c.bDepth) std::fill_n(&s_oDepth[at], c.nWidth, c.nDepth);
   }
+}
+
+void clearEfb(const SEfbClear& c) {
+  SEfbClear copy = c;
+  runFillJobs(copyBands(c.nHeight), clearEfbBand, &copy);
 }
 
 // Whether a copy's clear of the block writes, over every pixel the waiting triangles can
@@ -1398,14 +1411,18 @@ struct STextureCopy {
   SEncodedTexture* poEncoded;  // null where the format cannot be written
 };
 
-void textureCopyWork(void* context) {
-  const STextureCopy& c = *static_cast<const STextureCopy*>(context);
-  const int left = c.oClear.nLeft, top = c.oClear.nTop, outW = c.nOutW, outH = c.nOutH;
-  static CScratch<SRgba> pixels;
-  pixels.resize(size_t(outW) * outH);
-  static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
-  for (int y = 0; y < outH; ++y) {
-    SRgba* out = &pixels[size_t(y) * outW];
+struct STextureCopyRead {
+  const STextureCopy* poCopy;
+  SRgba* poPixels;
+};
+
+void readTextureCopyBand(int band, int, void* context) {
+  const STextureCopyRead& read = *static_cast<const STextureCopyRead*>(context);
+  const STextureCopy& c = *read.poCopy;
+  const int left = c.oClear.nLeft, top = c.oClear.nTop, outW = c.nOutW;
+  const int last = std::min(c.nOutH, (band + 1) * kCopyBandRows);
+  for (int y = band * kCopyBandRows; y < last; ++y) {
+    SRgba* out = read.poPixels + size_t(y) * outW;
     if (!c.bMip) {
       memcpy(out, &s_oColour[(size_t(top + y) * kEfbWidth + left) * 4], sizeof(SRgba) * size_t(outW));
       continue;
@@ -1420,6 +1437,16 @@ void textureCopyWork(void* context) {
       out[x] = SRgba{mean[0], mean[1], mean[2], mean[3]};
     }
   }
+}
+
+void textureCopyWork(void* context) {
+  const STextureCopy& c = *static_cast<const STextureCopy*>(context);
+  const int outW = c.nOutW, outH = c.nOutH;
+  static CScratch<SRgba> pixels;
+  pixels.resize(size_t(outW) * outH);
+  static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
+  STextureCopyRead read = {&c, pixels.data()};
+  runFillJobs(copyBands(outH), readTextureCopyBand, &read);
   if (c.poEncoded != nullptr) encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), outW, outH, c.pnDestination);
   if (c.bClear) clearEfb(c.oClear);
 }
