@@ -340,7 +340,12 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
 
 }  // namespace gxraster
 
-void GXHostSetDrawing(bool drawing) { gxraster::g_bDrawing = drawing; }
+void GXHostSetDrawing(bool drawing) {
+  // The copies queued are written before the caller, drawing no more, may let go of their
+  // memory.
+  if (!drawing) gxraster::waitForFill();
+  gxraster::g_bDrawing = drawing;
+}
 bool GXHostDrawing() { return gxraster::g_bDrawing; }
 
 void GXHostFlushPictures() {
