@@ -311,6 +311,8 @@ const int kPictureBandRows = 16;
 struct SPictureCopy {
   const uint8_t* pnEfb;
   int nEfbWidth, nLeft, nTop, nWidth, nHeight;
+  void (*pfnAfterRows)(int y0, int y1, void* context);
+  void* poContext;
 };
 
 void copyPictureBand(int band, int, void* context) {
@@ -325,15 +327,18 @@ void copyPictureBand(int band, int, void* context) {
       out[3 * x + 2] = row[4 * x + 2];
     }
   }
+  if (copy.pfnAfterRows != nullptr) copy.pfnAfterRows(band * kPictureBandRows, last, copy.poContext);
 }
 
 }  // namespace
 
 // Called by the display copy, as the fill runs it, with the embedded frame buffer (RGBA rows)
-// and the number pictureTaken gave it.
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number) {
+// and the number pictureTaken gave it; afterRows(y0, y1, context), where given, by the thread
+// that took the picture's rows [y0, y1), once it has (the copy's clear of them).
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number,
+                     void (*afterRows)(int y0, int y1, void* context), void* context) {
   s_oLastRgb.resize(size_t(width) * height * 3);
-  SPictureCopy copy = {efb, efbWidth, left, top, width, height};
+  SPictureCopy copy = {efb, efbWidth, left, top, width, height, afterRows, context};
   runFillJobs((height + kPictureBandRows - 1) / kPictureBandRows, copyPictureBand, &copy);
   showPicture(width, height, number);
 }

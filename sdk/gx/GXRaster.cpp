@@ -21,7 +21,8 @@
 namespace gxraster {
 
 bool g_bDrawing = false;
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number);
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number,
+                     void (*afterRows)(int y0, int y1, void* context), void* context);
 bool pictureKept();
 void pictureLeftOut();
 uint32_t pictureTaken();
@@ -1354,9 +1355,8 @@ const int kCopyBandRows = 16;
 
 int copyBands(int rows) { return (rows + kCopyBandRows - 1) / kCopyBandRows; }
 
-void clearEfbBand(int band, int, void* context) {
-  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
-  const int first = c.nTop + band * kCopyBandRows, last = std::min(c.nTop + c.nHeight, first + kCopyBandRows);
+// Rows [first, last) of the frame buffer, inside the clear's block.
+void clearEfbRows(const SEfbClear& c, int first, int last) {
   for (int y = first; y < last; ++y) {
     const size_t at = size_t(y) * kEfbWidth + size_t(c.nLeft);
     uint8_t* row = &s_oColour[at * 4];
@@ -1368,6 +1368,12 @@ void clearEfbBand(int band, int, void* context) {
     }
     if (c.bDepth) std::fill_n(&s_oDepth[at], c.nWidth, c.nDepth);
   }
+}
+
+void clearEfbBand(int band, int, void* context) {
+  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
+  const int first = c.nTop + band * kCopyBandRows;
+  clearEfbRows(c, first, std::min(c.nTop + c.nHeight, first + kCopyBandRows));
 }
 
 void clearEfb(const SEfbClear& c) {
@@ -1393,11 +1399,21 @@ struct SDisplayCopy {
   SEfbClear oClear;
 };
 
+// The picture's rows [y0, y1), taken: cleared by the thread that took them.
+void clearPictureRows(int y0, int y1, void* context) {
+  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
+  clearEfbRows(c, c.nTop + y0, c.nTop + y1);
+}
+
 void displayCopyWork(void* context) {
-  const SDisplayCopy& c = *static_cast<const SDisplayCopy*>(context);
-  const SEfbClear& block = c.oClear;
-  if (c.bPicture) pictureFromCopy(s_oColour.data(), kEfbWidth, block.nLeft, block.nTop, block.nWidth, block.nHeight, c.nNumber);
-  if (c.bClear) clearEfb(block);
+  SDisplayCopy& c = *static_cast<SDisplayCopy*>(context);
+  SEfbClear& block = c.oClear;
+  if (c.bPicture) {
+    pictureFromCopy(s_oColour.data(), kEfbWidth, block.nLeft, block.nTop, block.nWidth, block.nHeight, c.nNumber,
+                    c.bClear ? clearPictureRows : nullptr, &block);
+  } else if (c.bClear) {
+    clearEfb(block);
+  }
 }
 
 // A texture copy as the fill runs it: the block read (each texel the mean of the 2 by 2
@@ -1411,18 +1427,16 @@ struct STextureCopy {
   SEncodedTexture* poEncoded;  // null where the format cannot be written
 };
 
-struct STextureCopyRead {
+struct STextureCopyRun {
   const STextureCopy* poCopy;
   SRgba* poPixels;
 };
 
-void readTextureCopyBand(int band, int, void* context) {
-  const STextureCopyRead& read = *static_cast<const STextureCopyRead*>(context);
-  const STextureCopy& c = *read.poCopy;
+// Rows [y0, y1) of the copy's pixels, read from the frame buffer.
+void readTextureCopyRows(const STextureCopy& c, SRgba* pixels, int y0, int y1) {
   const int left = c.oClear.nLeft, top = c.oClear.nTop, outW = c.nOutW;
-  const int last = std::min(c.nOutH, (band + 1) * kCopyBandRows);
-  for (int y = band * kCopyBandRows; y < last; ++y) {
-    SRgba* out = read.poPixels + size_t(y) * outW;
+  for (int y = y0; y < y1; ++y) {
+    SRgba* out = pixels + size_t(y) * outW;
     if (!c.bMip) {
       memcpy(out, &s_oColour[(size_t(top + y) * kEfbWidth + left) * 4], sizeof(SRgba) * size_t(outW));
       continue;
@@ -1439,16 +1453,33 @@ void readTextureCopyBand(int band, int, void* context) {
   }
 }
 
+// A band of the copy's rows, read before it is encoded and its block's rows cleared after
+// (the last band's to the block's end, which halving may leave a row beyond): no band reads
+// a row another clears.
+void textureCopyRows(int y0, int y1, bool after, void* context) {
+  const STextureCopyRun& run = *static_cast<const STextureCopyRun*>(context);
+  const STextureCopy& c = *run.poCopy;
+  if (!after) {
+    readTextureCopyRows(c, run.poPixels, y0, y1);
+    return;
+  }
+  if (!c.bClear) return;
+  const int scale = c.bMip ? 2 : 1, top = c.oClear.nTop;
+  clearEfbRows(c.oClear, top + scale * y0, y1 == c.nOutH ? top + c.oClear.nHeight : top + scale * y1);
+}
+
 void textureCopyWork(void* context) {
   const STextureCopy& c = *static_cast<const STextureCopy*>(context);
-  const int outW = c.nOutW, outH = c.nOutH;
+  if (c.poEncoded == nullptr) {
+    // A format the copy cannot write: nothing is written but the clear.
+    if (c.bClear) clearEfb(c.oClear);
+    return;
+  }
   static CScratch<SRgba> pixels;
-  pixels.resize(size_t(outW) * outH);
+  pixels.resize(size_t(c.nOutW) * c.nOutH);
   static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
-  STextureCopyRead read = {&c, pixels.data()};
-  runFillJobs(copyBands(outH), readTextureCopyBand, &read);
-  if (c.poEncoded != nullptr) encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), outW, outH, c.pnDestination);
-  if (c.bClear) clearEfb(c.oClear);
+  STextureCopyRun run = {&c, pixels.data()};
+  encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), c.nOutW, c.nOutH, c.pnDestination, textureCopyRows, &run);
 }
 
 }  // namespace

@@ -1219,12 +1219,16 @@ struct SEncodeJob {
   // texels differ in from it.
   SDecodedTexture* poDecoded;
   uint32_t anFirst[kMaxBands], anDiffering[kMaxBands];
+  // Called for each band's rows before they are encoded and after (may be null).
+  EncodeRowsHook pfnRows;
+  void* poRowsContext;
 };
 
 void encodeBand(int band, int, void* context) {
   SEncodeJob& job = *static_cast<SEncodeJob*>(context);
   const int rows = job.nBands == 1 ? job.nH : kBandRows;
   const int y0 = band * rows, y1 = std::min(job.nH, (band + 1) * rows);
+  if (job.pfnRows != nullptr) job.pfnRows(y0, y1, false, job.poRowsContext);
   SDecodedTexture& d = *job.poDecoded;
   uint32_t* texels = d.oTexels.data();
   // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
@@ -1242,6 +1246,7 @@ void encodeBand(int band, int, void* context) {
   for (const uint32_t* t = first; t < end; ++t) differing |= *t ^ *first;
   job.anFirst[band] = *first;
   job.anDiffering[band] = differing;
+  if (job.pfnRows != nullptr) job.pfnRows(y0, y1, true, job.poRowsContext);
 }
 
 }  // namespace
@@ -1304,7 +1309,7 @@ void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket) {
 }
 
 void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
-                          uint8_t* destination) {
+                          uint8_t* destination, EncodeRowsHook rows, void* rowsContext) {
   SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
   SEncodeJob job;
   job.nFormat = format;
@@ -1315,6 +1320,8 @@ void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba
   job.oTile = tileOf(format);
   job.pnDestination = destination;
   job.poDecoded = d;
+  job.pfnRows = rows;
+  job.poRowsContext = rowsContext;
   runFillJobs(job.nBands, encodeBand, &job);
   uint32_t differing = 0;
   for (int b = 0; b < job.nBands; ++b) differing |= job.anDiffering[b] | (job.anFirst[b] ^ job.anFirst[0]);
