@@ -1521,8 +1521,10 @@ void copyTexture(void* destination, bool clear) {
   }
   STextureCopy copy = {clearOf(left, top, width, height), clear, s.bTexCopyMip, outW, outH, s.nTexCopyFormat,
                        static_cast<uint8_t*>(destination), nullptr};
+  // Under a pixel format without alpha every pixel the copy reads is opaque (the format's
+  // change made them so, in its turn before the copy).
   if (fillQueues()) {
-    copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true);
+    copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true, !s.bEfbAlpha);
     const uint64_t ticket = queueFillWork(textureCopyWork, &copy, static_cast<int>(sizeof copy), true);
     if (copy.poEncoded != nullptr) setEncodedTextureTicket(copy.poEncoded, ticket);
     return;
@@ -1530,7 +1532,7 @@ void copyTexture(void* destination, bool clear) {
   // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
   // later, with the next draws.
   flushFillBlock(left, top, left + width, top + height);
-  copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true);
+  copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, false);
   textureCopyWork(&copy);
 }
 

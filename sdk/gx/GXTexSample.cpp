@@ -463,8 +463,11 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   }
   const SDecodedTexture& decoded = decodedTexture(sampler);
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
-  sampler.nConstant = decoded.bPending ? decoded.nPendingConstant : decoded.nConstant;
-  sampler.nConstantTexel = decoded.bPending ? decoded.nPendingConstantTexel : decoded.nConstantTexel;
+  // A copy still queued is not read: its components the same throughout are those its
+  // format makes so; once it has run, they are what it found.
+  const bool written = !decoded.bPending || (decoded.nCopyTicket != 0 && fillRan(decoded.nCopyTicket));
+  sampler.nConstant = written ? decoded.nConstant : decoded.nPendingConstant;
+  sampler.nConstantTexel = written ? decoded.nConstantTexel : decoded.nPendingConstantTexel;
   sampler.nWanted = 15;
 }
 
@@ -1251,7 +1254,8 @@ void encodeBand(int band, int, void* context) {
 
 }  // namespace
 
-SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending) {
+SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending,
+                                     bool opaque) {
   switch (format) {
     case GX_TF_I4: case GX_TF_I8: case GX_TF_IA4: case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3:
     case GX_TF_RGBA8:
@@ -1297,9 +1301,11 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
   d->nCopyTicket = 0;
   d->poCopyTo = destination;
   d->nCopyBytes = bytes;
-  // Every texel of these formats decodes opaque; no other component is the same in all.
-  d->nPendingConstant = format == GX_TF_RGB565 ? 8 : 0;
-  d->nPendingConstantTexel = format == GX_TF_RGB565 ? 0xFF000000u : 0;
+  // Every texel of this format decodes opaque, and of the others but the intensities (whose
+  // alpha is the intensity) opaque pixels do; no other component is the same in all.
+  const bool alphaOpaque = format == GX_TF_RGB565 || (opaque && format != GX_TF_I4 && format != GX_TF_I8);
+  d->nPendingConstant = alphaOpaque ? 8 : 0;
+  d->nPendingConstantTexel = alphaOpaque ? 0xFF000000u : 0;
   d->nLastUse = ++s_nDecodedTextureUses;
   return reinterpret_cast<SEncodedTexture*>(d);
 }

@@ -126,9 +126,12 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
 // block's place among the decoded textures when it queues the copy (null, claiming none,
 // where encodeTexture would be false), so that the draws after the copy find its texture
 // before the fill has written it; when pending, they take it without reading its memory
-// until settleEncodedTextures. The fill's thread then encodes it, with the same arguments.
+// until settleEncodedTextures, and see as the same in every texel only what the format and
+// opaque (every pixel to be written has alpha 255) make so. The fill's thread then encodes
+// it, with the same arguments.
 struct SEncodedTexture;
-SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending);
+SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending,
+                                     bool opaque = false);
 // The queue's ticket of the copy that will encode it: memory it writes is read after it.
 void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket);
 // rows(y0, y1, after, context), where given, is called for each band of rows [y0, y1) a fill
