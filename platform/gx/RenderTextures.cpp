@@ -69,6 +69,9 @@ void drawTexture(CTexture& texture, float width, float height, float s0, float t
 }  // namespace
 
 void APIDLLfreeSpecialTextures() {
+  // The processor writes the render textures' memory when it reaches their copies: it has
+  // reached every one before that memory goes back to the heap.
+  if (renderTexturePoolPtr != nullptr && GXGetCPUFifo() != nullptr) GXDrawDone();
   ourFree(renderTexturePoolPtr);
   renderTexturePoolPtr = nullptr;
   for (int i = 0; i < renderTextureCount; ++i) {

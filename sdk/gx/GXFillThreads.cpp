@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <sched.h>
 
@@ -20,38 +22,49 @@ class CFillPool;
 CFillPool& fillPool();
 
 // The workers wait for a round of jobs, take indices from one counter until none are left,
-// and report when they leave it. A round wakes one worker, and each worker that joins wakes
-// the next while jobs are left for it: waking is a system call, and the thread that hands
-// out the rounds (the drawing thread) would otherwise pay one for every worker, many times
-// a frame. Plain host primitives: a forked child (a death test) makes them anew, as it
-// inherits them in whatever state the parent's threads had them, and has no workers until
-// its first round.
+// and report when they leave it. A worker out of a round watches for the next one a short
+// while before it sleeps: rounds follow each other closely while a frame is filled, and
+// waking a sleeping thread is a system call, slow to be answered in a virtual machine, so
+// the next round starts on every thread at once. A round opened while some sleep wakes
+// them all with one call.
+//
+// The queued commands are run by a thread of their own, the conductor, which asks for the
+// rounds of the fill as the drawing thread did: the drawing thread queues them and goes on.
+// Plain host primitives: a forked child (a death test) makes them anew, as it inherits them
+// in whatever state the parent's threads had them, and has no workers and no conductor until
+// its first round; every queued command has run before the fork.
 class CFillPool {
  public:
   CFillPool() {
     initPrimitives();
-    // A child has no workers to finish a round begun before the fork: it is finished first.
     pthread_atfork([] {
                      CFillPool& pool = fillPool();
-                     pool.finish();
+                     pool.waitFor(0);
+                     pthread_mutex_lock(&pool.m_oAsking);
                      pthread_mutex_lock(&pool.m_oMutex);
+                     pthread_mutex_lock(&pool.m_oQueueMutex);
                    },
-                   [] { pthread_mutex_unlock(&fillPool().m_oMutex); },
+                   [] {
+                     CFillPool& pool = fillPool();
+                     pthread_mutex_unlock(&pool.m_oQueueMutex);
+                     pthread_mutex_unlock(&pool.m_oMutex);
+                     pthread_mutex_unlock(&pool.m_oAsking);
+                   },
                    [] {
                      CFillPool& pool = fillPool();
                      pool.initPrimitives();
                      pool.m_nStarted = 0;
-                     pool.m_nActive = 0;
-                     pool.m_nToWake = 0;
-                     pool.m_bOpen = false;
+                     pool.m_nActive.store(0);
+                     pool.m_nOpenRound.store(0);
+                     pool.m_nSleeping = 0;
+                     pool.m_bAskerWaits = false;
                      pool.m_bStopping = false;
-                     pool.m_bRunning = false;
+                     pool.m_bConductor = false;
+                     pool.m_bConductorWaits = false;
+                     pool.m_nRanWaiters = 0;
                    });
   }
-  ~CFillPool() {
-    finish();
-    stop();
-  }
+  ~CFillPool() { stop(); }
 
   int threads() {
     if (m_nWanted == 0) m_nWanted = processorsToRunOn();
@@ -59,64 +72,118 @@ class CFillPool {
   }
 
   void setThreads(int threads) {
-    finish();
     stop();
     m_nWanted = threads < 1 ? 1 : threads > kMaxFillThreads ? kMaxFillThreads : threads;
   }
 
+  // One asking thread at a time hands out a round and takes its share of it.
   void run(int count, FillJob job, void* context) {
-    begin(count, job, context, false);
-    finish();
-  }
-
-  void runLater(int count, FillJob job, void* context) { begin(count, job, context, true); }
-
-  // Whether a round begun with runLater has jobs untaken or a worker still in them.
-  bool busy() const {
-    return m_bRunning && (m_nNext.load(std::memory_order_relaxed) < m_nCount ||
-                          m_nWorking.load(std::memory_order_relaxed) > 0);
-  }
-
-  // The asking thread takes the jobs the workers have not, closes the round to workers
-  // still waking, and waits for those in it.
-  void finish() {
-    if (!m_bRunning) return;
-    m_bRunning = false;
-    takeJobs(0, m_pfnJob, m_poContext, m_nCount);
-    pthread_mutex_lock(&m_oMutex);
-    m_bOpen = false;
-    while (m_nActive > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
-    pthread_mutex_unlock(&m_oMutex);
-  }
-
- private:
-  // Hands a round to the workers, or does it at once where there are none.
-  void begin(int count, FillJob job, void* context, bool later) {
-    finish();
     if (count <= 0) return;
+    pthread_mutex_lock(&m_oAsking);
     if (threads() > 1 && count > 1) start();
     if (m_nStarted == 0 || count == 1) {
       for (int i = 0; i < count; ++i) job(i, 0, context);
-      return;
+    } else {
+      begin(count, job, context);
+      takeJobs(0, job, context, count);
+      // Closed: a worker that has not joined by now stays out; those in it are waited for.
+      m_nOpenRound.store(0);
+      for (int spin = 0; spin < kSpins && m_nActive.load() > 0; ++spin) pause();
+      if (m_nActive.load() > 0) {
+        pthread_mutex_lock(&m_oMutex);
+        m_bAskerWaits = true;
+        while (m_nActive.load() > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
+        m_bAskerWaits = false;
+        pthread_mutex_unlock(&m_oMutex);
+      }
     }
-    const int helpers = later ? count : count - 1;
-    pthread_mutex_lock(&m_oMutex);
+    pthread_mutex_unlock(&m_oAsking);
+  }
+
+  uint64_t queue(FillCommand command, const void* context, int bytes) {
+    if (bytes < 0 || bytes > kFillCommandBytes) std::abort();
+    // In order on the one thread, or where the host will not start the conductor.
+    if (threads() == 1) return runAtOnce(command, context, bytes);
+    pthread_mutex_lock(&m_oQueueMutex);
+    if (!m_bConductor) startConductor();
+    if (!m_bConductor) {
+      pthread_mutex_unlock(&m_oQueueMutex);
+      return runAtOnce(command, context, bytes);
+    }
+    while (m_nQueued - m_nRan.load(std::memory_order_relaxed) >= kQueueSlots) {
+      ++m_nRanWaiters;
+      pthread_cond_wait(&m_oRanCond, &m_oQueueMutex);
+      --m_nRanWaiters;
+    }
+    SQueued& slot = m_aoQueue[m_nQueued % kQueueSlots];
+    slot.pfnCommand = command;
+    if (bytes > 0) memcpy(slot.acContext, context, size_t(bytes));
+    const uint64_t ticket = ++m_nQueued;
+    if (m_bConductorWaits) pthread_cond_signal(&m_oQueuedCond);
+    pthread_mutex_unlock(&m_oQueueMutex);
+    return ticket;
+  }
+
+  // Nothing is queued meanwhile: the conductor is stopped or was never started.
+  uint64_t runAtOnce(FillCommand command, const void* context, int bytes) {
+    alignas(16) unsigned char copy[kFillCommandBytes];
+    if (bytes > 0) memcpy(copy, context, size_t(bytes));
+    const uint64_t ticket = ++m_nQueued;
+    command(copy);
+    m_nRan.store(ticket, std::memory_order_release);
+    return ticket;
+  }
+
+  bool ran(uint64_t ticket) const { return m_nRan.load(std::memory_order_acquire) >= ticket; }
+
+  void waitFor(uint64_t ticket) {
+    if (ticket == 0) ticket = m_nQueued;
+    if (ran(ticket)) return;
+    pthread_mutex_lock(&m_oQueueMutex);
+    while (m_nRan.load(std::memory_order_acquire) < ticket) {
+      ++m_nRanWaiters;
+      pthread_cond_wait(&m_oRanCond, &m_oQueueMutex);
+      --m_nRanWaiters;
+    }
+    pthread_mutex_unlock(&m_oQueueMutex);
+  }
+
+ private:
+  static const uint64_t kQueueSlots = 64;
+  struct SQueued {
+    FillCommand pfnCommand;
+    alignas(16) unsigned char acContext[kFillCommandBytes];
+  };
+
+  // How long a thread watches for what it waits for before it sleeps: some tens of
+  // microseconds, about what a wake-up costs.
+  static const int kSpins = 2000;
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  // Hands a round to the workers (the asking lock held): the job, then the round opened.
+  void begin(int count, FillJob job, void* context) {
     m_pfnJob = job;
     m_poContext = context;
     m_nCount = count;
     m_nNext.store(0, std::memory_order_relaxed);
-    ++m_nRound;
-    m_bOpen = true;
-    m_nToWake = (helpers < m_nStarted ? helpers : m_nStarted) - 1;
-    pthread_cond_signal(&m_oWork);
+    m_nOpenRound.store(++m_nRound);
+    pthread_mutex_lock(&m_oMutex);
+    if (m_nSleeping > 0) pthread_cond_broadcast(&m_oWork);
     pthread_mutex_unlock(&m_oMutex);
-    m_bRunning = true;
   }
 
   void initPrimitives() {
+    pthread_mutex_init(&m_oAsking, nullptr);
     pthread_mutex_init(&m_oMutex, nullptr);
     pthread_cond_init(&m_oWork, nullptr);
     pthread_cond_init(&m_oDone, nullptr);
+    pthread_mutex_init(&m_oQueueMutex, nullptr);
+    pthread_cond_init(&m_oQueuedCond, nullptr);
+    pthread_cond_init(&m_oRanCond, nullptr);
   }
 
   void takeJobs(int thread, FillJob job, void* context, int count) {
@@ -138,14 +205,31 @@ class CFillPool {
     }
   }
 
+  // The queue's lock held; where the host will not start it, the commands run at once.
+  void startConductor() {
+    m_bConductorStopping = false;
+    m_bConductor = pthread_create(&m_oConductor, nullptr, &CFillPool::conductorEntry, this) == 0;
+  }
+
+  // Every queued command run, then the conductor and the workers stopped.
   void stop() {
+    waitFor(0);
+    pthread_mutex_lock(&m_oQueueMutex);
+    const bool conductor = m_bConductor;
+    m_bConductorStopping = true;
+    pthread_cond_signal(&m_oQueuedCond);
+    pthread_mutex_unlock(&m_oQueueMutex);
+    if (conductor) pthread_join(m_oConductor, nullptr);
+    m_bConductor = false;
     pthread_mutex_lock(&m_oMutex);
     m_bStopping = true;
+    m_bStopWatch.store(true);
     pthread_cond_broadcast(&m_oWork);
     pthread_mutex_unlock(&m_oMutex);
     for (int i = 0; i < m_nStarted; ++i) pthread_join(m_aoThread[i], nullptr);
     m_nStarted = 0;
     m_bStopping = false;
+    m_bStopWatch.store(false);
   }
 
   static void* entry(void* thread) {
@@ -153,50 +237,99 @@ class CFillPool {
     return nullptr;
   }
 
-  // A worker joins each open round it has not been in (a new worker only those handed out
-  // after it started).
-  void work(int thread) {
-    pthread_mutex_lock(&m_oMutex);
-    uint64_t seen = m_nRound;
-    for (;;) {
-      while ((m_nRound == seen || !m_bOpen) && !m_bStopping) pthread_cond_wait(&m_oWork, &m_oMutex);
-      if (m_bStopping) break;
-      seen = m_nRound;
-      const FillJob job = m_pfnJob;
-      void* const context = m_poContext;
-      const int count = m_nCount;
-      ++m_nActive;
-      if (m_nToWake > 0 && m_nNext.load(std::memory_order_relaxed) < count) {
-        --m_nToWake;
-        pthread_cond_signal(&m_oWork);
-      }
-      m_nWorking.fetch_add(1, std::memory_order_relaxed);
-      pthread_mutex_unlock(&m_oMutex);
-      takeJobs(thread, job, context, count);
-      m_nWorking.fetch_sub(1, std::memory_order_relaxed);
-      pthread_mutex_lock(&m_oMutex);
-      if (--m_nActive == 0) pthread_cond_signal(&m_oDone);
-    }
-    pthread_mutex_unlock(&m_oMutex);
+  static void* conductorEntry(void* pool) {
+    static_cast<CFillPool*>(pool)->conduct();
+    return nullptr;
   }
 
+  // Runs the queued commands in order; a slot is the queuing thread's again once it has run.
+  void conduct() {
+    pthread_mutex_lock(&m_oQueueMutex);
+    for (;;) {
+      while (m_nRan.load(std::memory_order_relaxed) == m_nQueued && !m_bConductorStopping) {
+        m_bConductorWaits = true;
+        pthread_cond_wait(&m_oQueuedCond, &m_oQueueMutex);
+        m_bConductorWaits = false;
+      }
+      const uint64_t next = m_nRan.load(std::memory_order_relaxed);
+      if (next == m_nQueued) break;
+      SQueued& slot = m_aoQueue[next % kQueueSlots];
+      pthread_mutex_unlock(&m_oQueueMutex);
+      slot.pfnCommand(slot.acContext);
+      pthread_mutex_lock(&m_oQueueMutex);
+      m_nRan.store(next + 1, std::memory_order_release);
+      if (m_nRanWaiters > 0) pthread_cond_broadcast(&m_oRanCond);
+    }
+    pthread_mutex_unlock(&m_oQueueMutex);
+  }
+
+  // A worker joins each open round it has not been in. It counts itself in before it looks
+  // at the round again, and the asking thread closes the round before it counts the workers
+  // in it: either the worker sees the round closed and leaves it, or it is waited for.
+  void work(int thread) {
+    uint64_t seen = 0;
+    for (;;) {
+      uint64_t round = m_nOpenRound.load();
+      for (int spin = 0; spin < kSpins && (round == 0 || round == seen) && !m_bStopWatch.load(); ++spin) {
+        pause();
+        round = m_nOpenRound.load();
+      }
+      if (round == 0 || round == seen) {
+        pthread_mutex_lock(&m_oMutex);
+        ++m_nSleeping;
+        while (((round = m_nOpenRound.load()) == 0 || round == seen) && !m_bStopping) {
+          pthread_cond_wait(&m_oWork, &m_oMutex);
+        }
+        --m_nSleeping;
+        const bool stopping = m_bStopping;
+        pthread_mutex_unlock(&m_oMutex);
+        if (stopping) break;
+      }
+      m_nActive.fetch_add(1);
+      if (m_nOpenRound.load() == round) {
+        seen = round;
+        takeJobs(thread, m_pfnJob, m_poContext, m_nCount);
+      }
+      if (m_nActive.fetch_sub(1) == 1) {
+        pthread_mutex_lock(&m_oMutex);
+        if (m_bAskerWaits) pthread_cond_signal(&m_oDone);
+        pthread_mutex_unlock(&m_oMutex);
+      }
+    }
+  }
+
+  pthread_mutex_t m_oAsking;  // held by the thread whose round runs
   pthread_mutex_t m_oMutex;
   pthread_cond_t m_oWork;  // a round was handed out, a worker is to join it, or all are to stop
   pthread_cond_t m_oDone;  // the last worker in the round left it
   pthread_t m_aoThread[kMaxFillThreads] = {};
   int m_nStarted = 0;
   int m_nWanted = 0;  // 0 until first asked
-  uint64_t m_nRound = 0;
-  bool m_bOpen = false;  // workers may still join the current round
-  int m_nActive = 0;     // workers in the current round
-  int m_nToWake = 0;     // workers still to be woken for it
+  uint64_t m_nRound = 0;                 // rounds handed out (the asking thread's)
+  std::atomic<uint64_t> m_nOpenRound{0};  // the round workers may join; 0 while none is open
+  std::atomic<int> m_nActive{0};          // workers counted in a round
+  int m_nSleeping = 0;                    // workers asleep on m_oWork (under the mutex)
+  bool m_bAskerWaits = false;             // the asking thread sleeps on m_oDone (under the mutex)
   bool m_bStopping = false;
-  bool m_bRunning = false;  // a round was handed out and the asking thread has not finished it
+  std::atomic<bool> m_bStopWatch{false};  // m_bStopping, for the workers watching
   FillJob m_pfnJob = nullptr;
   void* m_poContext = nullptr;
   int m_nCount = 0;
   std::atomic<int> m_nNext{0};
-  std::atomic<int> m_nWorking{0};  // workers taking jobs (read without the mutex by busy)
+
+  // The queue: commands m_nRan to m_nQueued - 1 wait in their slots (the one at m_nRan
+  // while it runs).
+  pthread_mutex_t m_oQueueMutex;
+  pthread_cond_t m_oQueuedCond;  // a command was queued, or the conductor is to stop
+  pthread_cond_t m_oRanCond;     // a command has run
+  pthread_t m_oConductor = {};
+  bool m_bConductor = false;
+  bool m_bConductorStopping = false;
+  bool m_bConductorWaits = false;
+  int m_nRanWaiters = 0;
+  uint64_t m_nQueued = 0;  // written by the queuing thread alone
+  std::atomic<uint64_t> m_nRan{0};
+  SQueued m_aoQueue[kQueueSlots];
 };
 
 CFillPool& fillPool() {
@@ -208,11 +341,13 @@ CFillPool& fillPool() {
 
 void runFillJobs(int count, FillJob job, void* context) { fillPool().run(count, job, context); }
 
-void startFillJobs(int count, FillJob job, void* context) { fillPool().runLater(count, job, context); }
+uint64_t queueFill(FillCommand command, const void* context, int bytes) {
+  return fillPool().queue(command, context, bytes);
+}
 
-void finishFillJobs() { fillPool().finish(); }
+bool fillRan(uint64_t ticket) { return fillPool().ran(ticket); }
 
-bool fillJobsBusy() { return fillPool().busy(); }
+void waitForFill(uint64_t ticket) { fillPool().waitFor(ticket); }
 
 int fillThreads() { return fillPool().threads(); }
 

@@ -4,6 +4,8 @@
 // for the game's code.
 #pragma once
 
+#include <cstdint>
+
 namespace gxraster {
 
 // The most fill threads there can be, the asking one included.
@@ -12,22 +14,29 @@ const int kMaxFillThreads = 16;
 // job(index, thread, context) for every index from 0 to count - 1, each once, spread over
 // the fill threads; returns when all are done. thread tells the threads apart (0 to
 // fillThreads() - 1, 0 the asking one), so that each can keep scratch memory of its own.
+// Two threads may ask (the drawing thread and the one running the queued commands): one
+// waits while the other's round runs.
 typedef void (*FillJob)(int index, int thread, void* context);
 void runFillJobs(int count, FillJob job, void* context);
 
-// The same begun on the fill threads other than the asking one, which goes on with its own
-// work meanwhile: finishFillJobs takes the jobs still left and returns when all are done.
-// A round of jobs begun so is finished before any other round starts (runFillJobs and
-// startFillJobs finish it first). With one fill thread the jobs are done before it returns.
-void startFillJobs(int count, FillJob job, void* context);
-void finishFillJobs();
-// Whether the round begun so still has jobs not taken, or a worker in one; a hint only (the
-// answer may change as soon as it is given): finishFillJobs is what waits for them.
-bool fillJobsBusy();
+// Work run in the order it was queued by a fill thread of its own (the asking thread of the
+// rounds of jobs it hands out), while the thread that queued it goes on: the drawing thread
+// queues the fill of its draws, its copies and its clears, and waits only where it reads
+// what they write. command(context) gets a copy of the bytes of context (at most
+// kFillCommandBytes). Returns the command's ticket, counting from 1; with one fill thread
+// the command has run when it returns. A full queue is waited on, so its memory is bounded.
+// Only one thread queues.
+const int kFillCommandBytes = 96;
+typedef void (*FillCommand)(void* context);
+uint64_t queueFill(FillCommand command, const void* context, int bytes);
+// Whether the command of the ticket (and each one before it) has run.
+bool fillRan(uint64_t ticket);
+// Returns once it has; 0 waits for every command queued.
+void waitForFill(uint64_t ticket = 0);
 
 // How many threads fill (1 to kMaxFillThreads): by default as many as the processors this
-// process may run on, or the host option --gx-threads. Setting it stops the threads there
-// are; the next work starts as many as it asks for.
+// process may run on, or the host option --gx-threads. Setting it runs every queued
+// command, then stops the threads there are; the next work starts as many as it asks for.
 int fillThreads();
 void setFillThreads(int threads);
 

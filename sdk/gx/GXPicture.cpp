@@ -76,6 +76,9 @@ CPictureWriter& pictureWriter();
 class CPictureWriter {
  public:
   CPictureWriter() {
+    // The fill's threads are made first, so that they outlive the writers: the display
+    // copies they still hold at the end are written.
+    gxraster::fillThreads();
     pthread_mutex_init(&m_oMutex, nullptr);
     pthread_cond_init(&m_oChanged, nullptr);
     // The child has no writer threads and takes nothing pending: it starts writers of its
@@ -93,6 +96,7 @@ class CPictureWriter {
                    });
   }
   ~CPictureWriter() {
+    gxraster::waitForFill();
     pthread_mutex_lock(&m_oMutex);
     m_bStopping = true;
     pthread_cond_broadcast(&m_oChanged);
@@ -215,10 +219,9 @@ CPictureWriter& pictureWriter() {
 namespace {
 
 // Takes the frame as the last one shown and hands it to the writer when it is to be kept.
-void showPicture(int width, int height) {
+void showPicture(int width, int height, uint32_t number) {
   s_nLastWidth = width;
   s_nLastHeight = height;
-  uint32_t number = s_nTaken++;
   if (s_oFolder.empty() || number % static_cast<uint32_t>(s_nEvery) != 0) return;
   char path[kPicturePathSize];
   snprintf(path, sizeof path, "%s/frame-%05u.png", s_oFolder.c_str(), number);
@@ -260,6 +263,8 @@ int fatalScreenWordWidth(const char* text) {
 
 void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background, const char* message) {
   if (!gxraster::g_bDrawing) return;
+  // Display copies still queued write the last picture before it.
+  gxraster::waitForFill();
   // The operating system shows it in a video mode of its own: the whole 640 by 480 screen.
   const int width = 640, height = 480;
   s_oLastRgb.resize(size_t(width) * height * 3);
@@ -281,7 +286,7 @@ void GXHostShowFatalScreen(const GXColor& foreground, const GXColor& background,
     drawFatalScreenGlyph(width, height, x, y, c, foreground, background);
     x += fatalScreenAdvance(c);
   }
-  showPicture(width, height);
+  showPicture(width, height, s_nTaken++);
 }
 
 namespace gxraster {
@@ -293,6 +298,10 @@ bool pictureKept() { return s_oFolder.empty() || s_nTaken % static_cast<uint32_t
 // A display copy whose picture is left out, counted as shown.
 void pictureLeftOut() { ++s_nTaken; }
 
+// A display copy whose picture is taken: its number, counted as shown when the copy is made
+// (its picture is made when the fill runs the copy).
+uint32_t pictureTaken() { return s_nTaken++; }
+
 namespace {
 
 // The display copy's rows are taken by the fill threads, this many at a time: the drawing
@@ -302,6 +311,8 @@ const int kPictureBandRows = 16;
 struct SPictureCopy {
   const uint8_t* pnEfb;
   int nEfbWidth, nLeft, nTop, nWidth, nHeight;
+  void (*pfnAfterRows)(int y0, int y1, void* context);
+  void* poContext;
 };
 
 void copyPictureBand(int band, int, void* context) {
@@ -316,26 +327,40 @@ void copyPictureBand(int band, int, void* context) {
       out[3 * x + 2] = row[4 * x + 2];
     }
   }
+  if (copy.pfnAfterRows != nullptr) copy.pfnAfterRows(band * kPictureBandRows, last, copy.poContext);
 }
 
 }  // namespace
 
-// Called by the display copy with the embedded frame buffer (RGBA rows).
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height) {
+// Called by the display copy, as the fill runs it, with the embedded frame buffer (RGBA rows)
+// and the number pictureTaken gave it; afterRows(y0, y1, context), where given, by the thread
+// that took the picture's rows [y0, y1), once it has (the copy's clear of them).
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number,
+                     void (*afterRows)(int y0, int y1, void* context), void* context) {
   s_oLastRgb.resize(size_t(width) * height * 3);
-  SPictureCopy copy = {efb, efbWidth, left, top, width, height};
+  SPictureCopy copy = {efb, efbWidth, left, top, width, height, afterRows, context};
   runFillJobs((height + kPictureBandRows - 1) / kPictureBandRows, copyPictureBand, &copy);
-  showPicture(width, height);
+  showPicture(width, height, number);
 }
 
 }  // namespace gxraster
 
-void GXHostSetDrawing(bool drawing) { gxraster::g_bDrawing = drawing; }
+void GXHostSetDrawing(bool drawing) {
+  // The copies queued are written before the caller, drawing no more, may let go of their
+  // memory.
+  if (!drawing) gxraster::waitForFill();
+  gxraster::g_bDrawing = drawing;
+}
 bool GXHostDrawing() { return gxraster::g_bDrawing; }
 
-void GXHostFlushPictures() { pictureWriter().flush(); }
+void GXHostFlushPictures() {
+  gxraster::waitForFill();
+  pictureWriter().flush();
+}
 
 bool GXHostSetShots(const char* folder, int every) {
+  // The display copies queued are written where they were asked to be.
+  gxraster::waitForFill();
   if (folder == nullptr) {
     GXHostFlushPictures();
     s_oFolder.clear();
@@ -356,6 +381,7 @@ bool GXHostSetShots(const char* folder, int every) {
 }
 
 const SGXPicture& GXHostLastPicture() {
+  gxraster::waitForFill();
   s_oLast.nWidth = s_nLastWidth;
   s_oLast.nHeight = s_nLastHeight;
   s_oLast.oRgb.assign(s_oLastRgb.data(), s_oLastRgb.data() + s_oLastRgb.size());

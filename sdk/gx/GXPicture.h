@@ -16,6 +16,7 @@ struct SGXPicture {
 };
 
 // Drawing on: every draw and copy from now on is executed into the embedded frame buffer.
+// Off: the copies already asked for have written their memory when it returns.
 void GXHostSetDrawing(bool drawing);
 bool GXHostDrawing();
 // Writes every Nth displayed frame into the folder (made if missing) as frame-NNNNN.png,

@@ -21,9 +21,11 @@
 namespace gxraster {
 
 bool g_bDrawing = false;
-void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height);
+void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int width, int height, uint32_t number,
+                     void (*afterRows)(int y0, int y1, void* context), void* context);
 bool pictureKept();
 void pictureLeftOut();
+uint32_t pictureTaken();
 
 namespace {
 
@@ -141,6 +143,8 @@ CScratch<float> s_oOut;  // kVaryings floats per transformed vertex
 void makeEfbOpaque() {
   for (size_t i = 3; i < s_oColour.size(); i += 4) s_oColour[i] = 255;
 }
+
+void makeEfbOpaqueWork(void*) { makeEfbOpaque(); }
 
 void ensureEfb() {
   if (!s_oColour.empty()) return;
@@ -851,7 +855,7 @@ void forgetTextureMemory(const void* begin, const void* end) {
     if (m.poPalette != nullptr && inside(m.poPalette)) m.poPalette = nullptr;
   }
   s_bFillStale = true;
-  flushFill();
+  settleFill();
 }
 
 void drawRecorded(uint8_t primitive, const float* vertices, int count) {
@@ -866,7 +870,7 @@ void init() {
   // blend mode or depth setting of an earlier user never reaches the next one.
   const bool hadAlpha = s.bEfbAlpha;
   s = SState{};
-  flushFill();
+  settleFill();
   if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
@@ -895,10 +899,7 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
     case kGXCallSetPixelFmt:
-      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) {
-        flushFill();
-        makeEfbOpaque();
-      }
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) queueFillWork(makeEfbOpaqueWork, nullptr, 0, fillQueues());
       s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
       break;
     case kGXCallSetDispCopySrc:
@@ -1326,33 +1327,59 @@ void displayList(const void* list, uint32_t byteCount) {
 
 namespace {
 
-// The copies' clear: a width by height block of the frame buffer from (left, top), inside
-// it, to the clear colour and depth. It writes what a draw would: colour, alpha and depth
-// each only while its updates are on (a copy that clears the colour of a picture drawn
-// into a texture leaves the depth of the scene around it alone).
-void clearEfb(int left, int top, int width, int height) {
+// The copies' clear of a width by height block of the frame buffer from (left, top), inside
+// it, to the clear colour and depth, as the state was when the copy was made. It writes what
+// a draw would: colour, alpha and depth each only while its updates are on (a copy that
+// clears the colour of a picture drawn into a texture leaves the depth of the scene around it
+// alone).
+struct SEfbClear {
+  int nLeft, nTop, nWidth, nHeight;
+  uint32_t nMask, nColour;
+  bool bDepth;
+  uint32_t nDepth;
+};
+
+SEfbClear clearOf(int left, int top, int width, int height) {
   const uint8_t colour = s.bColourUpdate ? 0xFF : 0, alpha = s.bAlphaUpdate && s.bEfbAlpha ? 0xFF : 0;
   const uint8_t maskBytes[4] = {colour, colour, colour, alpha};
-  uint32_t mask, clear;
-  memcpy(&mask, maskBytes, 4);
-  memcpy(&clear, s.anClear, 4);
-  clear &= mask;
-  for (int y = top; y < top + height; ++y) {
-    const size_t at = size_t(y) * kEfbWidth + size_t(left);
+  SEfbClear c = {left, top, width, height, 0, 0, s.bZUpdate, s.nClearDepth};
+  memcpy(&c.nMask, maskBytes, 4);
+  memcpy(&c.nColour, s.anClear, 4);
+  c.nColour &= c.nMask;
+  return c;
+}
+
+// The copies' rows are read and cleared by the fill threads, this many at a time: one
+// thread alone took the time of many draws a copy, a dozen copies a frame.
+const int kCopyBandRows = 16;
+
+int copyBands(int rows) { return (rows + kCopyBandRows - 1) / kCopyBandRows; }
+
+// Rows [first, last) of the frame buffer, inside the clear's block.
+void clearEfbRows(const SEfbClear& c, int first, int last) {
+  for (int y = first; y < last; ++y) {
+    const size_t at = size_t(y) * kEfbWidth + size_t(c.nLeft);
     uint8_t* row = &s_oColour[at * 4];
-    for (int x = 0; mask != 0 && x < width; ++x) {
+    for (int x = 0; c.nMask != 0 && x < c.nWidth; ++x) {
       uint32_t pixel;
       memcpy(&pixel, row + 4 * x, 4);
-      pixel = (pixel & ~mask) | clear;
+      pixel = (pixel & ~c.nMask) | c.nColour;
       memcpy(row + 4 * x, &pixel, 4);
     }
-    if (s.bZUpdate) std::fill_n(&s_oDepth[at], width, s.nClearDepth);
+    if (c.bDepth) std::fill_n(&s_oDepth[at], c.nWidth, c.nDepth);
   }
 }
 
-}  // namespace
+void clearEfbBand(int band, int, void* context) {
+  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
+  const int first = c.nTop + band * kCopyBandRows;
+  clearEfbRows(c, first, std::min(c.nTop + c.nHeight, first + kCopyBandRows));
+}
 
-namespace {
+void clearEfb(const SEfbClear& c) {
+  SEfbClear copy = c;
+  runFillJobs(copyBands(c.nHeight), clearEfbBand, &copy);
+}
 
 // Whether a copy's clear of the block writes, over every pixel the waiting triangles can
 // reach, everything they would change (the colour, the alpha, the depth): then nothing
@@ -1365,54 +1392,55 @@ bool clearHidesWaitingFill(int left, int top, int width, int height) {
   return covered && reach.nX0 >= left && reach.nY0 >= top && reach.nX1 <= left + width && reach.nY1 <= top + height;
 }
 
-}  // namespace
+// A display copy as the fill runs it: the picture (unless left out), then the clear.
+struct SDisplayCopy {
+  bool bPicture, bClear;
+  uint32_t nNumber;
+  SEfbClear oClear;
+};
 
-void drawDone() { flushFill(); }
-
-void copyDisplay(bool clear) {
-  if (g_bRecording) recordCopy(true, clear);
-  ensureEfb();
-  int left = s.nCopyLeft, top = s.nCopyTop;
-  int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
-  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
-  // since the frame buffer was last read (a texture copy reads it, so what a later frame
-  // samples is always drawn).
-  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
-    dropFill();
-    pictureLeftOut();
-  } else {
-    flushFill();
-    pictureFromCopy(s_oColour.data(), kEfbWidth, left, top, width, height);
-  }
-  if (clear) clearEfb(left, top, width, height);
+// The picture's rows [y0, y1), taken: cleared by the thread that took them.
+void clearPictureRows(int y0, int y1, void* context) {
+  const SEfbClear& c = *static_cast<const SEfbClear*>(context);
+  clearEfbRows(c, c.nTop + y0, c.nTop + y1);
 }
 
-void copyTexture(void* destination, bool clear) {
-  if (g_bRecording) recordCopy(false, clear);
-  ensureEfb();
-  int left = s.nTexCopyLeft, top = s.nTexCopyTop;
-  int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
-  if (width <= 0 || height <= 0) {
-    flushFill();
-    return;
+void displayCopyWork(void* context) {
+  SDisplayCopy& c = *static_cast<SDisplayCopy*>(context);
+  SEfbClear& block = c.oClear;
+  if (c.bPicture) {
+    pictureFromCopy(s_oColour.data(), kEfbWidth, block.nLeft, block.nTop, block.nWidth, block.nHeight, c.nNumber,
+                    c.bClear ? clearPictureRows : nullptr, &block);
+  } else if (c.bClear) {
+    clearEfb(block);
   }
-  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
-  // later, beside the next draws.
-  flushFillBlock(left, top, left + width, top + height);
-  int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
-  if (outW <= 0 || outH <= 0) return;
-  static CScratch<SRgba> pixels;
-  pixels.resize(size_t(outW) * outH);
-  static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
-  for (int y = 0; y < outH; ++y) {
-    SRgba* out = &pixels[size_t(y) * outW];
-    if (!s.bTexCopyMip) {
+}
+
+// A texture copy as the fill runs it: the block read (each texel the mean of the 2 by 2
+// pixels it covers where the copy halves it), encoded into its place, then cleared.
+struct STextureCopy {
+  SEfbClear oClear;
+  bool bClear, bMip;
+  int nOutW, nOutH;
+  uint32_t nFormat;
+  uint8_t* pnDestination;
+  SEncodedTexture* poEncoded;  // null where the format cannot be written
+};
+
+struct STextureCopyRun {
+  const STextureCopy* poCopy;
+  SRgba* poPixels;
+};
+
+// Rows [y0, y1) of the copy's pixels, read from the frame buffer.
+void readTextureCopyRows(const STextureCopy& c, SRgba* pixels, int y0, int y1) {
+  const int left = c.oClear.nLeft, top = c.oClear.nTop, outW = c.nOutW;
+  for (int y = y0; y < y1; ++y) {
+    SRgba* out = pixels + size_t(y) * outW;
+    if (!c.bMip) {
       memcpy(out, &s_oColour[(size_t(top + y) * kEfbWidth + left) * 4], sizeof(SRgba) * size_t(outW));
       continue;
     }
-    // Each texel the mean of the 2 by 2 pixels it covers.
     const uint8_t* upper = &s_oColour[(size_t(top + 2 * y) * kEfbWidth + left) * 4];
     const uint8_t* lower = upper + size_t(kEfbWidth) * 4;
     for (int x = 0; x < outW; ++x) {
@@ -1423,15 +1451,96 @@ void copyTexture(void* destination, bool clear) {
       out[x] = SRgba{mean[0], mean[1], mean[2], mean[3]};
     }
   }
-  encodeTexture(s.nTexCopyFormat, pixels.data(), outW, outH, static_cast<uint8_t*>(destination));
-  if (clear) clearEfb(left, top, width, height);
+}
+
+// A band of the copy's rows, read before it is encoded and its block's rows cleared after
+// (the last band's to the block's end, which halving may leave a row beyond): no band reads
+// a row another clears.
+void textureCopyRows(int y0, int y1, bool after, void* context) {
+  const STextureCopyRun& run = *static_cast<const STextureCopyRun*>(context);
+  const STextureCopy& c = *run.poCopy;
+  if (!after) {
+    readTextureCopyRows(c, run.poPixels, y0, y1);
+    return;
+  }
+  if (!c.bClear) return;
+  const int scale = c.bMip ? 2 : 1, top = c.oClear.nTop;
+  clearEfbRows(c.oClear, top + scale * y0, y1 == c.nOutH ? top + c.oClear.nHeight : top + scale * y1);
+}
+
+void textureCopyWork(void* context) {
+  const STextureCopy& c = *static_cast<const STextureCopy*>(context);
+  if (c.poEncoded == nullptr) {
+    // A format the copy cannot write: nothing is written but the clear.
+    if (c.bClear) clearEfb(c.oClear);
+    return;
+  }
+  static CScratch<SRgba> pixels;
+  pixels.resize(size_t(c.nOutW) * c.nOutH);
+  static_assert(sizeof(SRgba) == 4, "a pixel of the copy is a frame buffer pixel's four bytes");
+  STextureCopyRun run = {&c, pixels.data()};
+  encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), c.nOutW, c.nOutH, c.pnDestination, textureCopyRows, &run);
+}
+
+}  // namespace
+
+void drawDone() { settleFill(); }
+
+void copyDisplay(bool clear) {
+  if (g_bRecording) recordCopy(true, clear);
+  ensureEfb();
+  int left = s.nCopyLeft, top = s.nCopyTop;
+  int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  SDisplayCopy copy = {true, clear, 0, clearOf(left, top, width, height)};
+  const bool queue = fillQueues();
+  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
+  // since the frame buffer was last read (a texture copy reads it, so what a later frame
+  // samples is always drawn).
+  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
+    dropFill();
+    pictureLeftOut();
+    copy.bPicture = false;
+  } else {
+    copy.nNumber = pictureTaken();
+  }
+  queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
+}
+
+void copyTexture(void* destination, bool clear) {
+  if (g_bRecording) recordCopy(false, clear);
+  ensureEfb();
+  int left = s.nTexCopyLeft, top = s.nTexCopyTop;
+  int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);
+  const int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
+  if (width <= 0 || height <= 0 || outW <= 0 || outH <= 0) {
+    // Nothing is copied; the draws before are filled as if it had been.
+    if (!fillQueues()) flushFill();
+    return;
+  }
+  STextureCopy copy = {clearOf(left, top, width, height), clear, s.bTexCopyMip, outW, outH, s.nTexCopyFormat,
+                       static_cast<uint8_t*>(destination), nullptr};
+  // Under a pixel format without alpha every pixel the copy reads is opaque (the format's
+  // change made them so, in its turn before the copy).
+  if (fillQueues()) {
+    copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, true, !s.bEfbAlpha);
+    const uint64_t ticket = queueFillWork(textureCopyWork, &copy, static_cast<int>(sizeof copy), true);
+    if (copy.poEncoded != nullptr) setEncodedTextureTicket(copy.poEncoded, ticket);
+    return;
+  }
+  // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
+  // later, with the next draws.
+  flushFillBlock(left, top, left + width, top + height);
+  copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, false);
+  textureCopyWork(&copy);
 }
 
 }  // namespace gxraster
 
 uint32_t GXHostEfbColour(int x, int y) {
   using namespace gxraster;
-  flushFill();
+  settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oColour.empty()) return 0;
   const uint8_t* p = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -1439,7 +1548,7 @@ uint32_t GXHostEfbColour(int x, int y) {
 
 uint32_t GXHostEfbDepth(int x, int y) {
   using namespace gxraster;
-  flushFill();
+  settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oDepth.empty()) return 0;
   return s_oDepth[size_t(y) * kEfbWidth + x];
 }

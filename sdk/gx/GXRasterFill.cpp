@@ -1328,16 +1328,18 @@ struct SFillBatch {
   int64_t nPixels = 0;       // of the triangles' boxes: a measure of the fill's work
 };
 
-// The drawing thread keeps triangles in one batch while the fill threads fill the one before
-// it, so that the vertices, clipping and set-up of the next draws cost no time beside the
-// fill. A batch is handed on once its boxes reach kBatchPixels, after the one before it is
-// filled: each tile's batches are filled in the order they were kept, so the pictures do not
-// change. Two screens of pixels keep the rounds large beside their hand-over and small beside
-// a frame (some twenty screens).
+// The drawing thread keeps triangles in one batch while the fill threads fill those queued
+// before it, so that the vertices, clipping and set-up of the next draws cost no time beside
+// the fill. A batch is queued once its boxes reach kBatchPixels, and the fill's queue runs
+// the batches and the copies between them in the order they were queued, so the pictures do
+// not change. Two screens of pixels keep the rounds large beside their hand-over and small
+// beside a frame (some twenty screens); the batches in flight bound how far the drawing
+// thread runs ahead of the fill (a frame or so).
 const int64_t kBatchPixels = 2 * int64_t(kEfbWidth) * kEfbHeight;
-SFillBatch s_aoBatch[2];
-SFillBatch* s_poKept = &s_aoBatch[0];     // the batch draws add their triangles to
-SFillBatch* s_poFilling = nullptr;        // the batch the fill threads fill meanwhile
+const int kBatchesInFlight = 8;
+SFillBatch s_aoBatch[kBatchesInFlight];
+uint64_t s_anBatchTicket[kBatchesInFlight] = {};  // of the queued batch's fill; 0 for none
+SFillBatch* s_poKept = &s_aoBatch[0];  // the batch draws add their triangles to
 // What the triangles kept since the frame buffer was last read can change, filled or not.
 SFillReach s_oReach = {0, 0, 0, 0, false, false, false};
 uint64_t s_nKeptSinceRead = 0;
@@ -1502,39 +1504,98 @@ void emptyBatch(SFillBatch& b) {
   b.nPixels = 0;
 }
 
-// The batch the fill threads are filling, filled.
-void finishFilling() {
-  if (s_poFilling == nullptr) return;
-  finishFillJobs();
-  emptyBatch(*s_poFilling);
-  s_poFilling = nullptr;
+// A command of the fill's queue: work with its context, and the count of texture uses up to
+// which the draws and copies have their pixels once it has run.
+struct SFillWork {
+  FillCommand pfnWork;
+  uint64_t nUses;
+  alignas(16) unsigned char acContext[kFillWorkBytes];
+};
+static_assert(sizeof(SFillWork) <= size_t(kFillCommandBytes), "a fill work fits a queued command");
+
+void runFillWork(void* context) {
+  SFillWork& work = *static_cast<SFillWork*>(context);
+  work.pfnWork(work.acContext);
+  markTexturesDrawnUpTo(work.nUses);
 }
 
-// Hands the kept batch to the fill threads (done when it returns, if wait) and keeps the
-// next draws' triangles in the other.
-void fillKept(bool wait) {
-  finishFilling();
+uint64_t queueWork(FillCommand work, const void* context, int bytes) {
+  if (bytes < 0 || bytes > kFillWorkBytes) std::abort();
+  SFillWork queued;
+  queued.pfnWork = work;
+  queued.nUses = textureUses();
+  if (bytes > 0) memcpy(queued.acContext, context, size_t(bytes));
+  return queueFill(runFillWork, &queued, static_cast<int>(sizeof queued));
+}
+
+void fillBatch(void* context) {
+  SFillBatch& b = **static_cast<SFillBatch**>(context);
+  runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  emptyBatch(b);
+}
+
+// The kept batch's tiles listed and counted filled: it is filled next.
+bool readyKept() {
   SFillBatch& b = *s_poKept;
-  if (b.oTriangles.empty()) return;
+  if (b.oTriangles.empty()) return false;
   b.oBusyTiles.clear();
   for (int i = 0; i < kTiles; ++i) {
     if (!b.aoTile[i].empty()) b.oBusyTiles.push_back(i);
   }
   s_nTrianglesFilled += b.oTriangles.size();
-  if (wait) {
-    runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
-    emptyBatch(b);
-    return;
-  }
-  startFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
-  s_poFilling = &b;
-  s_poKept = &b == &s_aoBatch[0] ? &s_aoBatch[1] : &s_aoBatch[0];
+  return true;
 }
 
-// Lets go of what waits: the triangles have their pixels, or never will.
-void forgetKept() {
+// The kept batch queued for the fill, and the next draws' triangles kept in a batch the fill
+// is done with (the one queued longest ago waited for when none is).
+void queueKept() {
+  if (!readyKept()) return;
+  const int kept = static_cast<int>(s_poKept - s_aoBatch);
+  SFillBatch* batch = s_poKept;
+  s_anBatchTicket[kept] = queueWork(fillBatch, &batch, static_cast<int>(sizeof batch));
+  int oldest = -1;
+  for (int i = 0; i < kBatchesInFlight; ++i) {
+    if (s_anBatchTicket[i] == 0 || fillRan(s_anBatchTicket[i])) {
+      s_anBatchTicket[i] = 0;
+      s_poKept = &s_aoBatch[i];
+      return;
+    }
+    if (oldest < 0 || s_anBatchTicket[i] < s_anBatchTicket[oldest]) oldest = i;
+  }
+  waitForFill(s_anBatchTicket[oldest]);
+  s_anBatchTicket[oldest] = 0;
+  s_poKept = &s_aoBatch[oldest];
+}
+
+// The batches queued that the fill has not finished. While some wait behind the one being
+// filled, the kept batch grows instead of being queued: a round's end, where the fill
+// threads wait for its last tiles, comes less often.
+int batchesUnfilled() {
+  int unfilled = 0;
+  for (int i = 0; i < kBatchesInFlight; ++i) unfilled += s_anBatchTicket[i] != 0 && !fillRan(s_anBatchTicket[i]) ? 1 : 0;
+  return unfilled;
+}
+
+// Every queued command run and the kept batch filled, on the fill threads; the drawing thread
+// waits for them.
+void fillKept() {
+  waitForFill();
+  if (!readyKept()) return;
+  SFillBatch& b = *s_poKept;
+  runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  emptyBatch(b);
+}
+
+// The triangles kept so far are read, or will be before anything after them is: a copy's
+// clear can no longer hide them.
+void forgetReach() {
   s_oReach = SFillReach{0, 0, 0, 0, false, false, false};
   s_nKeptSinceRead = 0;
+}
+
+// Lets go of what waits (nothing is queued): the triangles have their pixels, or never will.
+void forgetKept() {
+  forgetReach();
   markTexturesDrawn();
 }
 
@@ -1575,15 +1636,33 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   reach.bDepth = reach.bDepth || (p.bZCompare && p.bZUpdate);
   b.nPixels += int64_t(t.nX1 - t.nX0 + 1) * (t.nY1 - t.nY0 + 1);
   // A frame whose picture is left out keeps its batch: the copy that ends it may drop it
-  // unfilled. While the fill threads are still in the batch before, this one grows: the
-  // drawing thread goes on with its draws instead of filling what they have not taken yet
-  // and waiting for their last tiles.
-  if (b.nPixels >= kBatchPixels && fillThreads() > 1 && pictureKept() && !fillJobsBusy()) fillKept(false);
+  // unfilled.
+  if (b.nPixels >= kBatchPixels && fillQueues() && batchesUnfilled() < 2) queueKept();
+}
+
+bool fillQueues() { return fillThreads() > 1 && pictureKept(); }
+
+uint64_t queueFillWork(FillCommand work, const void* context, int bytes, bool queue) {
+  if (!queue) {
+    fillKept();
+    work(const_cast<void*>(context));
+    forgetKept();
+    return 0;
+  }
+  queueKept();
+  const uint64_t ticket = queueWork(work, context, bytes);
+  forgetReach();
+  return ticket;
 }
 
 void flushFill() {
-  fillKept(true);
+  fillKept();
   forgetKept();
+}
+
+void settleFill() {
+  flushFill();
+  settleEncodedTextures();
 }
 
 void flushFillBlock(int x0, int y0, int x1, int y1) {
@@ -1596,7 +1675,7 @@ void flushFillBlock(int x0, int y0, int x1, int y1) {
   // The tiles the block touches, filled whole; the kept triangles stay in the others' lists,
   // and those tiles are filled after, in the order drawn, with the draws still to come.
   // What they sample stays kept for them, and what they reach counts as waiting still.
-  finishFilling();
+  waitForFill();
   SFillBatch& b = *s_poKept;
   b.oBusyTiles.clear();
   const int tx0 = std::max(x0, 0) / kTileWidth, tx1 = (std::min(x1, kEfbWidth) - 1) / kTileWidth;
@@ -1611,7 +1690,7 @@ void flushFillBlock(int x0, int y0, int x1, int y1) {
 }
 
 void dropFill() {
-  finishFilling();
+  waitForFill();
   emptyBatch(*s_poKept);
   forgetKept();
 }

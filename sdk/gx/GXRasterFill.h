@@ -2,11 +2,12 @@
 // centres and runs each covered pixel through the TEV stages, alpha compare, depth (before
 // or after texturing), fog and blending into the embedded frame buffer. GXRaster.cpp sets
 // a fill program from the processor's state once a draw and hands it the clipped
-// triangles; they are kept, and their pixels filled by the fill threads when the frame
-// buffer is next read (flushFill), or sooner, beside the drawing, once enough are kept.
-// Not for the game's code.
+// triangles; they are kept, and their pixels filled by the fill threads beside the drawing,
+// in batches queued with the copies and clears between them (queueFillWork), or when the
+// frame buffer is next read (flushFill). Not for the game's code.
 #pragma once
 
+#include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXTexSample.h"
 
 #include <cstdint>
@@ -111,8 +112,22 @@ void setFillTarget(uint8_t* colour, uint32_t* depth);
 // Keeps the triangle, with a copy of its program, for the fill.
 void fillTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
                   const SScreenVertex& v2);
-// Fills the pixels of every triangle kept: call it before the frame buffer is read.
+// Fills the pixels of every triangle kept, and runs every work queued: call it before the
+// frame buffer is read. Returns when they are done.
 void flushFill();
+// The same where the host or the game may look at what the copies wrote (their memory):
+// samples of it read that memory again from then on.
+void settleFill();
+// Whether the work that reads or writes the frame buffer is queued for the fill's own
+// thread, the drawing thread going on meanwhile: with several fill threads while the
+// picture of the frame is kept. Otherwise it is done at once (a frame whose picture is left
+// out may then drop its draws unfilled).
+bool fillQueues();
+// Runs work(context) (a copy of its bytes, at most kFillWorkBytes) once every triangle kept
+// so far is filled and before any kept after it: queued if queue (fillQueues() asked before
+// the work changed what it says), else at once. Returns the queue's ticket (0: it has run).
+const int kFillWorkBytes = 64;
+uint64_t queueFillWork(FillCommand work, const void* context, int bytes, bool queue);
 // Fills the pixels of the kept triangles in the block [x0, x1) x [y0, y1) at least (the
 // tiles it touches): call it before that block is read. The rest of them wait, as drawn.
 void flushFillBlock(int x0, int y0, int x1, int y1);
@@ -126,7 +141,8 @@ struct SFillReach {
 };
 // False when no triangle is kept.
 bool fillWaiting(SFillReach& reach);
-// Triangles whose pixels have all been filled (not those forgotten).
+// Triangles handed to the fill threads, whose pixels are filled or queued to be (not those
+// forgotten).
 uint64_t trianglesFilled();
 
 // Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark

@@ -188,6 +188,7 @@ void recordTexObj(const GXTexObj& obj, GXTexMapID map) {
   putFloats(lods, 3);
   uint32_t bytes = sampledTextureBytes(obj);
   putU32(bytes);
+  waitForCopiesInto(obj.image, bytes);
   putBytes(obj.image, bytes);
 }
 
@@ -196,6 +197,7 @@ void recordTlut(const GXTlutObj& tlut, uint32_t slot) {
   putU32(slot);
   putU32(tlut.format);
   putU32(tlut.entries);
+  waitForCopiesInto(tlut.lut, size_t(tlut.entries) * 2);
   putBytes(tlut.lut, size_t(tlut.entries) * 2);
 }
 

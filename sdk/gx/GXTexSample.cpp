@@ -188,6 +188,16 @@ struct SDecodedTexture {
   uint8_t nConstant = 0;  // as STexSampler's
   uint32_t nConstantTexel = 0;
   uint64_t nLastUse = 0;
+  // A copy claimed the place and the fill writes it (its bytes, its texels, its constant
+  // components) when the copy's turn comes: until the fill is next settled, samples of the
+  // copy's memory take it as it will be, without reading that memory, and see only the
+  // components constant in every texel of its format.
+  bool bPending = false;
+  uint64_t nCopyTicket = 0;  // the copy's in the fill's queue (0 until it is queued)
+  const void* poCopyTo = nullptr;  // the memory it writes (kept when its key is dropped)
+  size_t nCopyBytes = 0;
+  uint8_t nPendingConstant = 0;
+  uint32_t nPendingConstantTexel = 0;
 };
 
 // More than the 16 maps one draw can sample, and than the textures a frame of the fight
@@ -195,11 +205,13 @@ struct SDecodedTexture {
 const int kDecodedTexturesKept = 64;
 SDecodedTexture s_aoDecodedTextures[kDecodedTexturesKept];
 uint64_t s_nDecodedTextureUses = 0;
-// The uses up to this one were by draws that have their pixels; a texture used since is
-// read by draws still waiting for the fill, and is not decoded again under them.
-uint64_t s_nDrawnTextureUses = 0;
+// The uses up to this one were by draws that have their pixels (and copies that have
+// written theirs); a texture used since is read or written by the fill still, and is not
+// decoded again under it. The fill's thread moves it on as the queued work is done.
+std::atomic<uint64_t> s_nDrawnTextureUses{0};
 
-bool waitedFor(const SDecodedTexture& d) { return d.nLastUse > s_nDrawnTextureUses; }
+bool waitedFor(const SDecodedTexture& d) { return d.nLastUse > s_nDrawnTextureUses.load(std::memory_order_acquire); }
+
 
 // How many levels samples can reach: level 0 without mip levels, else up to the largest
 // level of detail, rounded up (a blend of two levels reaches the upper one).
@@ -312,6 +324,8 @@ void setConstant(SDecodedTexture& d, uint32_t first, uint32_t differing) {
 void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t imageBytes, size_t paletteBytes) {
   const STexMap& map = *sampler.poMap;
   d.poImage = map.oObj.image;
+  d.bPending = false;
+  d.nCopyTicket = 0;
   d.nFormat = map.oObj.format;
   d.nPaletteFormat = map.nPaletteFormat;
   d.nW = map.oObj.width;
@@ -365,10 +379,18 @@ const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   size_t paletteBytes = indexed && map.poPalette != nullptr ? size_t(map.nPaletteEntries) * 2 : 0;
   SDecodedTexture* chosen = nullptr;
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (sameKey(d, map, levels, imageBytes, paletteBytes) && sameBytes(d, map)) {
+    if (d.bPending && sameKey(d, map, levels, imageBytes, paletteBytes)) {
       chosen = &d;
       break;
     }
+  }
+  if (chosen == nullptr) {
+    waitForCopiesInto(map.oObj.image, imageBytes);
+    if (paletteBytes > 0) waitForCopiesInto(map.poPalette, paletteBytes);
+  }
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (chosen != nullptr) break;
+    if (!d.bPending && sameKey(d, map, levels, imageBytes, paletteBytes) && sameBytes(d, map)) chosen = &d;
   }
   if (chosen == nullptr) {
     chosen = decodingPlace(map, levels, imageBytes, paletteBytes);
@@ -397,7 +419,32 @@ uint32_t sampledTextureBytes(const GXTexObj& obj) {
   return bytes;
 }
 
-void markTexturesDrawn() { s_nDrawnTextureUses = s_nDecodedTextureUses; }
+void waitForCopiesInto(const void* begin, size_t bytes) {
+  if (begin == nullptr || bytes == 0) return;
+  const uint8_t* from = static_cast<const uint8_t*>(begin);
+  const uint8_t* to = from + bytes;
+  for (const SDecodedTexture& d : s_aoDecodedTextures) {
+    if (!d.bPending || d.nCopyTicket == 0 || fillRan(d.nCopyTicket)) continue;
+    const uint8_t* image = static_cast<const uint8_t*>(d.poCopyTo);
+    if (image < to && from < image + d.nCopyBytes) waitForFill(d.nCopyTicket);
+  }
+}
+
+void markTexturesDrawn() { s_nDrawnTextureUses.store(s_nDecodedTextureUses, std::memory_order_release); }
+
+uint64_t textureUses() { return s_nDecodedTextureUses; }
+
+void markTexturesDrawnUpTo(uint64_t uses) {
+  if (uses > s_nDrawnTextureUses.load(std::memory_order_relaxed)) s_nDrawnTextureUses.store(uses, std::memory_order_release);
+}
+
+void settleEncodedTextures() {
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (!d.bPending) continue;
+    waitForFill(d.nCopyTicket);
+    d.bPending = false;
+  }
+}
 
 void prepareSampler(const STexMap& map, STexSampler& sampler) {
   const GXTexObj& o = map.oObj;
@@ -416,8 +463,11 @@ void prepareSampler(const STexMap& map, STexSampler& sampler) {
   }
   const SDecodedTexture& decoded = decodedTexture(sampler);
   for (int l = 0; l < decoded.nLevels; ++l) sampler.aoLevel[l].pnTexels = decoded.oTexels.data() + decoded.anLevelStart[l];
-  sampler.nConstant = decoded.nConstant;
-  sampler.nConstantTexel = decoded.nConstantTexel;
+  // A copy still queued is not read: its components the same throughout are those its
+  // format makes so; once it has run, they are what it found.
+  const bool written = !decoded.bPending || (decoded.nCopyTicket != 0 && fillRan(decoded.nCopyTicket));
+  sampler.nConstant = written ? decoded.nConstant : decoded.nPendingConstant;
+  sampler.nConstantTexel = written ? decoded.nConstantTexel : decoded.nPendingConstantTexel;
   sampler.nWanted = 15;
 }
 
@@ -1172,12 +1222,16 @@ struct SEncodeJob {
   // texels differ in from it.
   SDecodedTexture* poDecoded;
   uint32_t anFirst[kMaxBands], anDiffering[kMaxBands];
+  // Called for each band's rows before they are encoded and after (may be null).
+  EncodeRowsHook pfnRows;
+  void* poRowsContext;
 };
 
 void encodeBand(int band, int, void* context) {
   SEncodeJob& job = *static_cast<SEncodeJob*>(context);
   const int rows = job.nBands == 1 ? job.nH : kBandRows;
   const int y0 = band * rows, y1 = std::min(job.nH, (band + 1) * rows);
+  if (job.pfnRows != nullptr) job.pfnRows(y0, y1, false, job.poRowsContext);
   SDecodedTexture& d = *job.poDecoded;
   uint32_t* texels = d.oTexels.data();
   // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
@@ -1195,32 +1249,26 @@ void encodeBand(int band, int, void* context) {
   for (const uint32_t* t = first; t < end; ++t) differing |= *t ^ *first;
   job.anFirst[band] = *first;
   job.anDiffering[band] = differing;
+  if (job.pfnRows != nullptr) job.pfnRows(y0, y1, true, job.poRowsContext);
 }
 
 }  // namespace
 
-bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {
-  STile tile = tileOf(format);
+SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending,
+                                     bool opaque) {
   switch (format) {
     case GX_TF_I4: case GX_TF_I8: case GX_TF_IA4: case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3:
     case GX_TF_RGBA8:
       break;
     default:
-      return false;
+      return nullptr;
   }
-  if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return false;
-  int tilesAcross = (w + tile.nW - 1) / tile.nW;
-  int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
-  int tilesDown = (h + tile.nH - 1) / tile.nH;
+  if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return nullptr;
+  const STile tile = tileOf(format);
+  const int tilesAcross = (w + tile.nW - 1) / tile.nW;
+  const int tileBytes = tile.nW * tile.nH * tile.nBits / 8;
+  const int tilesDown = (h + tile.nH - 1) / tile.nH;
   const size_t bytes = size_t(tilesAcross) * size_t(tilesDown) * size_t(tileBytes);
-  SEncodeJob job;
-  job.nFormat = format;
-  job.poPixels = pixels;
-  job.nW = w;
-  job.nH = h;
-  job.nBands = bandsOf(w, h);
-  job.oTile = tile;
-  job.pnDestination = destination;
   // The texture as a map that samples it would name: level 0, no palette.
   STexMap map = {};
   map.bLoaded = true;
@@ -1233,6 +1281,11 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
     flushFill();
     d = decodingPlace(map, 1, bytes, 0);
   }
+  // What was kept of this memory before is not what it will hold (a copy still to be run
+  // into it writes it before this one, in the order queued).
+  for (SDecodedTexture& other : s_aoDecodedTextures) {
+    if (&other != d && other.poImage == destination) other.poImage = nullptr;
+  }
   d->poImage = destination;
   d->nFormat = format;
   d->nPaletteFormat = 0;
@@ -1244,12 +1297,47 @@ bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* 
   d->oBytes.resize(bytes);
   d->anLevelStart[0] = 0;
   d->oTexels.resize(size_t(w) * size_t(h));
+  d->bPending = pending;
+  d->nCopyTicket = 0;
+  d->poCopyTo = destination;
+  d->nCopyBytes = bytes;
+  // Every texel of this format decodes opaque, and of the others but the intensities (whose
+  // alpha is the intensity) opaque pixels do; no other component is the same in all.
+  const bool alphaOpaque = format == GX_TF_RGB565 || (opaque && format != GX_TF_I4 && format != GX_TF_I8);
+  d->nPendingConstant = alphaOpaque ? 8 : 0;
+  d->nPendingConstantTexel = alphaOpaque ? 0xFF000000u : 0;
+  d->nLastUse = ++s_nDecodedTextureUses;
+  return reinterpret_cast<SEncodedTexture*>(d);
+}
+
+void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket) {
+  reinterpret_cast<SDecodedTexture*>(texture)->nCopyTicket = ticket;
+}
+
+void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
+                          uint8_t* destination, EncodeRowsHook rows, void* rowsContext) {
+  SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
+  SEncodeJob job;
+  job.nFormat = format;
+  job.poPixels = pixels;
+  job.nW = w;
+  job.nH = h;
+  job.nBands = bandsOf(w, h);
+  job.oTile = tileOf(format);
+  job.pnDestination = destination;
   job.poDecoded = d;
+  job.pfnRows = rows;
+  job.poRowsContext = rowsContext;
   runFillJobs(job.nBands, encodeBand, &job);
   uint32_t differing = 0;
   for (int b = 0; b < job.nBands; ++b) differing |= job.anDiffering[b] | (job.anFirst[b] ^ job.anFirst[0]);
   setConstant(*d, job.anFirst[0], differing);
-  d->nLastUse = ++s_nDecodedTextureUses;
+}
+
+bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination) {
+  SEncodedTexture* texture = claimEncodedTexture(format, w, h, destination, false);
+  if (texture == nullptr) return false;
+  encodeClaimedTexture(texture, format, pixels, w, h, destination);
   return true;
 }
 

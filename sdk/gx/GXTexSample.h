@@ -6,6 +6,7 @@
 
 #include "sdk/gx/GX.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gxraster {
@@ -74,6 +75,10 @@ struct STexSampler {
 void prepareSampler(const STexMap& map, STexSampler& sampler);
 // Every draw made so far has its pixels: their decoded textures may be decoded again.
 void markTexturesDrawn();
+// The same for the draws and copies up to a count of textureUses() taken when they were
+// queued: the fill's thread says so as it finishes them.
+uint64_t textureUses();
+void markTexturesDrawnUpTo(uint64_t uses);
 
 // Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the
 // pixels that fill up the last group are not live, and their values are only sound (no
@@ -117,5 +122,28 @@ void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, c
 // layout; false for a format the copy cannot write or a side outside 1 to 1024. The block's
 // texels are kept decoded, as a sampler finds them while memory holds those bytes.
 bool encodeTexture(uint32_t format, const SRgba* pixels, int w, int h, uint8_t* destination);
+// The same in two halves, for a copy queued for the fill. The drawing thread claims the
+// block's place among the decoded textures when it queues the copy (null, claiming none,
+// where encodeTexture would be false), so that the draws after the copy find its texture
+// before the fill has written it; when pending, they take it without reading its memory
+// until settleEncodedTextures, and see as the same in every texel only what the format and
+// opaque (every pixel to be written has alpha 255) make so. The fill's thread then encodes
+// it, with the same arguments.
+struct SEncodedTexture;
+SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* destination, bool pending,
+                                     bool opaque = false);
+// The queue's ticket of the copy that will encode it: memory it writes is read after it.
+void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket);
+// rows(y0, y1, after, context), where given, is called for each band of rows [y0, y1) a fill
+// thread encodes, before (after false: the copy writes those rows of pixels then) and after
+// it has encoded them; bands are disjoint and run at once on several threads.
+typedef void (*EncodeRowsHook)(int y0, int y1, bool after, void* context);
+void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
+                          uint8_t* destination, EncodeRowsHook rows = nullptr, void* rowsContext = nullptr);
+// Returns once the copies queued that write memory in [begin, begin + bytes) have written it.
+void waitForCopiesInto(const void* begin, size_t bytes);
+// Where the host or the game may look at the copies' memory: waits for the copies still
+// queued, and samples of their memory read it again.
+void settleEncodedTextures();
 
 }  // namespace gxraster

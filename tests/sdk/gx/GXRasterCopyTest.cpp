@@ -1,7 +1,16 @@
 // What the copies' clear and the frame buffer's pixel format leave in the frame buffer.
 #include "tests/sdk/gx/GXRasterFixture.h"
 
+#include "sdk/gx/GXFillThreads.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,7 +95,104 @@ TEST_F(GXRasterCopyTest, WithoutAnAlphaFormatTheFrameBufferAlphaIsOpaque) {
   GXSetTexCopySrc(0, 0, 4, 4);
   GXSetTexCopyDst(4, 4, GX_TF_RGBA8, 0);
   GXCopyTex(s_copyTarget, 0);
+  // The copy writes its memory as the processor reaches it: the processor is waited for.
+  GXDrawDone();
   EXPECT_EQ(s_copyTarget[0], 0xFF);  // an RGBA8 tile starts with its alpha-red pairs
+}
+
+// With several fill threads the drawing thread queues the fill, the copies and the clears
+// and goes on: each must still come out as if done at once, in the order asked. A frame of
+// layers over many tiles (more than one batch of the fill between the copies), texture
+// copies of it sampled at once by the next draw (halved, clearing, into memory a copy still
+// queued writes too, and read there as another texture), a change of pixel format, and host
+// reads between them: the picture, its file, the reads and the copies' memory are the same
+// bytes on one fill thread and on several.
+TEST_F(GXRasterCopyTest, QueuedCopiesAndDrawsComeOutAsDoneAtOnceOnAnyNumberOfFillThreads) {
+  struct SOutcome {
+    std::vector<uint8_t> oPicture;
+    std::vector<char> oFile;
+    std::vector<uint32_t> oReads;
+    std::vector<uint8_t> oCopied;
+  };
+  const int width = 300, height = 200;
+  alignas(32) static uint8_t target[160 * 128 * 4];
+  auto sample = [](const void* image, int w, int h, GXTexFmt format) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, const_cast<void*>(image), static_cast<uint16_t>(w), static_cast<uint16_t>(h), format, GX_CLAMP,
+                 GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
+  };
+  auto scene = [&](SOutcome& out) {
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    setUpScene(width, height);
+    GXSetZMode(1, GX_LEQUAL, 1);
+    for (int round = 0; round < 6; ++round) {
+      // Blended layers, each of its own colour, over the whole picture and over bands.
+      passColour(GX_TEVSTAGE0);
+      GXSetNumTexGens(0);
+      GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+      for (int i = 0; i < 40; ++i) {
+        const uint32_t rgba = uint32_t((round * 53 + i * 37) % 256) << 24 | uint32_t((i * 91) % 256) << 16 |
+                              uint32_t((round * 29 + i * 13) % 256) << 8 | 0x60u;
+        const float top = static_cast<float>(i % 5) * 30.0f;
+        rect(static_cast<float>(i % 7), top, width - static_cast<float>(i % 3), top + (i % 2 ? 60.0f : 200.0f),
+             0.1f + 0.02f * static_cast<float>(i % 30), rgba);
+      }
+      if (round == 2) out.oReads.push_back(GXHostEfbColour(150, 100));
+      // The block copied (halved every other round, cleared every third) and drawn at once
+      // from the copy, somewhere else.
+      const bool halve = round % 2 == 1, clear = round % 3 == 2;
+      const int blockW = 160, blockH = 128, outW = halve ? blockW / 2 : blockW, outH = halve ? blockH / 2 : blockH;
+      const GXTexFmt format = round % 2 ? GX_TF_RGB565 : GX_TF_RGBA8;
+      GXSetTexCopySrc(static_cast<uint16_t>(10 * round), static_cast<uint16_t>(8 * round), blockW, blockH);
+      GXSetTexCopyDst(static_cast<uint16_t>(outW), static_cast<uint16_t>(outH), format, halve ? 1 : 0);
+      GXCopyTex(target, clear ? 1 : 0);
+      GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+      sample(target, outW, outH, format);
+      rect(140, 72, 290, 190, 0.05f, 0xFFFFFFFF, 1, 0, 0, 1);
+      // The same memory read as a smaller texture: the copy is written before it is read.
+      sample(target, 16, 16, format);
+      rect(0, 170, 40, 200, 0.04f, 0xFFFFFFFF);
+      if (round == 3) GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+      if (round == 4) out.oReads.push_back(GXHostEfbColour(200, 150));
+    }
+    out.oPicture = show().oRgb;
+    out.oReads.push_back(GXHostEfbDepth(150, 100));
+    GXDrawDone();
+    out.oCopied.assign(target, target + sizeof target);
+  };
+  char folder[] = "/tmp/gx-queued-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const int threadsBefore = gxraster::fillThreads();
+  SOutcome oneThread;
+  for (int threads : {1, 2, 7}) {
+    SCOPED_TRACE(testing::Message() << threads << " fill threads");
+    gxraster::setFillThreads(threads);
+    memset(target, 0, sizeof target);
+    GXHostSetShots(folder, 1);
+    const uint32_t number = GXHostPicturesTaken();
+    SOutcome out;
+    scene(out);
+    GXHostSetShots(nullptr, 1);
+    char name[64];
+    snprintf(name, sizeof name, "/frame-%05u.png", number + 1);  // the scene's set-up shows one
+    std::ifstream file(std::string(folder) + name, std::ios::binary);
+    out.oFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(out.oFile.empty()) << name;
+    if (threads == 1) {
+      oneThread = out;
+      continue;
+    }
+    EXPECT_TRUE(out.oPicture == oneThread.oPicture);
+    EXPECT_TRUE(out.oFile == oneThread.oFile);
+    EXPECT_EQ(out.oReads, oneThread.oReads);
+    EXPECT_TRUE(out.oCopied == oneThread.oCopied);
+  }
+  gxraster::setFillThreads(threadsBefore);
+  GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
