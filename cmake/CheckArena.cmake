@@ -25,12 +25,14 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 12: the brute charges" "Boss Berserker0 CBerserker phase down"
                 "Boss Berserker0 CBerserker phase charging" "Message: Wave 12 cleared"
                 "Message: Wave 13: the brute charges through its own" "Boss Berserker0 CBerserker phase down"
-                "Boss Berserker0 CBerserker phase charging" "Message: Wave 13 cleared")
-# Each end is said once: the ninth to thirteenth waves' ends are watched for only once each wave
+                "Boss Berserker0 CBerserker phase charging" "Message: Wave 13 cleared"
+                "Message: Wave 14: the baton strikes" "Message: Wave 14 cleared"
+                "Message: Wave 15: the armoured fists" "Message: Wave 15 cleared")
+# Each end is said once: the ninth to fifteenth waves' ends are watched for only once each wave
 # is called (the second and first waves' falls must not say them, nor a later wave's
-# an earlier one's), and the first and seventh waves' answers go through latches, so that
+# an earlier one's), and the first, fifth and seventh waves' answers go through latches, so that
 # their later falls call nothing again.
-foreach(wave 1 7 9 10 11 12 13)
+foreach(wave 1 5 7 9 10 11 12 13 14 15)
   string(REGEX MATCHALL "Message: Wave ${wave} cleared" said "${out}")
   list(LENGTH said said)
   if(NOT said EQUAL 1)
@@ -39,10 +41,10 @@ foreach(wave 1 7 9 10 11 12 13)
 endforeach()
 # Each enemy by the name its spawner gave it, with its class and full health, beaten and
 # recycled. The seventh wave's two soldiers are the third wave's commanders again, out of the
-# spawners' recycler, the eighth, twelfth and thirteenth waves are the brute again, the ninth and
-# tenth the baton grunt and the assassin again, the eleventh the first wave's soldiers and the
-# commanders once more and the thirteenth those soldiers a third time, so their lines tell how the
-# last of their lives ended.
+# spawners' recycler, the eighth, twelfth and thirteenth waves are the brute again, the ninth,
+# tenth and fourteenth the baton grunt and the assassin again, the eleventh the first wave's
+# soldiers and the commanders once more, the thirteenth those soldiers a third time and the
+# fifteenth the armoured enemy again, so their lines tell how the last of their lives ended.
 set(position "\\([-0-9., ]+\\)")
 set(closing)
 foreach(enemy
@@ -82,6 +84,10 @@ list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${
 # soldier of its own between them, and the charge's friendly side, which hurts only its own
 # team, struck the soldier.
 list(APPEND closing "(^|\n)Actor BerserkerEnragedFriendly[0-9]+ CBerserkerEnragedFriendly pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
+# In the fourteenth wave the hero stood until the baton grunt's swing struck him.
+list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
+# In the fifteenth wave the hero stood until the armoured enemy's fists struck him.
+list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
 # The eleventh wave's shout enraged the strong grunt, and his run's blow struck.
 list(APPEND closing "(^|\n)Actor MeleeStrongEnraged[0-9]+ CMeleeStrongEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner StrongGrunt0)\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
