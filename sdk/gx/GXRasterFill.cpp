@@ -46,6 +46,20 @@ struct SSpanRun {
 // Frame buffer pixels are copied as words, red in the lowest byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a frame buffer word holds red in its first byte");
 
+// The weights of a run are worked out this many pixels a step (the widest vector of floats).
+const int kWeightGroup = 8;
+
+// kSpanPixels ones then as many zeros: the live bytes of a span of n pixels start at
+// kSpanPixels - n.
+struct SLiveBytes {
+  uint8_t anByte[2 * kSpanPixels] = {};
+  constexpr SLiveBytes() {
+    for (int j = 0; j < kSpanPixels; ++j) anByte[j] = 1;
+  }
+};
+constexpr SLiveBytes s_oLiveBytes;
+const uint8_t* const kLiveBytes = s_oLiveBytes.anByte;
+
 // The rows of span values the TEV reads and writes, by their index in SSpan::aanRow.
 const int kRowConstant = 0;                        // a span of each byte value, 0 to 255
 const int kRowRas = 256;                           // [channel][component]
@@ -604,7 +618,10 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
+// A colour and a depth each the same at every pixel (uniformColour and uniformDepth) give
+// one fogged colour: the span reads it from the rows of its constants.
+__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth,
+                                                   bool uniformColour) {
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
@@ -617,6 +634,14 @@ __attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram
     float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
     // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
     amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  }
+  if (uniformDepth && uniformColour) {
+    // A byte: the colour and the fog's are bytes, and w is 0 to 256.
+    const int w = static_cast<int>(amount[0] * 256.0f);
+    for (int i = 0; i < 3; ++i) {
+      sp.apnOut[i] = sp.aanRow[kRowConstant + ((sp.apnOut[i][0] * (256 - w) + p.anFogColour[i] * w) >> 8)];
+    }
+    return;
   }
   if (uniformDepth) {
     const int w = static_cast<int>(amount[0] * 256.0f);
@@ -764,16 +789,16 @@ __attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent&
   }
 }
 
-// The usual blend of four components of one kind, the kind chosen once for the span.
-template <EFusedKind kKind>
-__attribute__((target("avx2"))) void blendKindWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
+// The usual blend of four components of the kinds given, chosen once for the span.
+template <EFusedKind kRed, EFusedKind kGreen, EFusedKind kBlue, EFusedKind kAlpha>
+__attribute__((target("avx2"))) void blendKindsWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
   uint32_t* dst = sp.pnColour;
   const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
   for (int j = 0; j < n; j += 8) {
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
     const __m256i written =
-        blendUsualLanes(fusedLanesOf<kKind>(in[0], j), fusedLanesOf<kKind>(in[1], j), fusedLanesOf<kKind>(in[2], j),
-                        fusedLanesOf<kKind>(in[3], j), old, kept, liveWide(sp.abLive + j));
+        blendUsualLanes(fusedLanesOf<kRed>(in[0], j), fusedLanesOf<kGreen>(in[1], j), fusedLanesOf<kBlue>(in[2], j),
+                        fusedLanesOf<kAlpha>(in[3], j), old, kept, liveWide(sp.abLive + j));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
   }
 }
@@ -793,6 +818,25 @@ __attribute__((target("avx2"))) void blendComponentsWide(SSpan& sp, const SFused
   }
 }
 
+// blendSpan's blend of GX_BL_ONE by GX_BL_ONE and writeSpan's choice of the live pixels with
+// AVX2, eight pixels a step: there (s 255 + d 255 + 127) / 255 is s + d, kept to a byte, so
+// each colour byte is the sum of the source's and the frame buffer's, saturated.
+__attribute__((target("avx2"))) void blendAddingWide(SSpan& sp, uint32_t mask, int n) {
+  uint32_t* dst = sp.pnColour;
+  const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2], *alpha = sp.apnOut[3];
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask)), colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (int j = 0; j < n; j += 8) {
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i src = _mm256_or_si256(
+        _mm256_or_si256(rowLanes(red, j), _mm256_slli_epi32(rowLanes(green, j), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(rowLanes(blue, j), 16), _mm256_slli_epi32(rowLanes(alpha, j), 24)));
+    const __m256i summed = _mm256_adds_epu8(_mm256_and_si256(old, colour), _mm256_and_si256(src, colour));
+    const __m256i blended = _mm256_or_si256(summed, _mm256_andnot_si256(colour, src));
+    const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_blendv_epi8(old, written, liveWide(sp.abLive + j)));
+  }
+}
+
 // blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, from the
 // shaded rows to the frame buffer words.
 __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
@@ -802,7 +846,7 @@ __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, in
     in[c].nC = 0;
     for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.apnOut[c];
   }
-  blendKindWide<kFusedRow>(sp, in, mask, n);
+  blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n);
 }
 
 // The triangle's TEV operations and the usual blend together (see STriangleTev::bFusable).
@@ -816,10 +860,21 @@ __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTe
     same = same && in[c].eKind == in[0].eKind;
   }
   switch (same ? in[0].eKind : kFusedOperation) {
-    case kFusedRow: blendKindWide<kFusedRow>(sp, in, mask, n); return;
-    case kFusedTimesConstant: blendKindWide<kFusedTimesConstant>(sp, in, mask, n); return;
-    case kFusedTimesRow: blendKindWide<kFusedTimesRow>(sp, in, mask, n); return;
+    case kFusedRow: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n); return;
+    case kFusedTimesConstant:
+      blendKindsWide<kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant>(sp, in, mask,
+                                                                                                         n);
+      return;
+    case kFusedTimesRow:
+      blendKindsWide<kFusedTimesRow, kFusedTimesRow, kFusedTimesRow, kFusedTimesRow>(sp, in, mask, n);
+      return;
     default: break;
+  }
+  // The layers of mist: their colour as it is, their alpha the texture's times a constant.
+  if (in[0].eKind == kFusedRow && in[1].eKind == kFusedRow && in[2].eKind == kFusedRow &&
+      in[3].eKind == kFusedTimesConstant) {
+    blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedTimesConstant>(sp, in, mask, n);
+    return;
   }
   blendComponentsWide(sp, in, mask, n);
 }
@@ -830,6 +885,12 @@ __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTe
 bool blendsAsUsualWide(const SFillProgram& p) {
   return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
          p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
+}
+
+// The draws that add their colour to the frame buffer's, on a processor with AVX2.
+bool blendsAddingWide(const SFillProgram& p) {
+  return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_ONE && p.nBlendDst == GX_BL_ONE &&
+         wideInstructions();
 }
 
 // The frame buffer word's components the usual blend writes: the colour, and the alpha
@@ -844,6 +905,10 @@ __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgr
 #if defined(__x86_64__)
   if (blendsAsUsualWide(p)) {
     blendUsualWide(sp, usualBlendMask(p), n);
+    return;
+  }
+  if (blendsAddingWide(p)) {
+    blendAddingWide(sp, usualBlendMask(p), n);
     return;
   }
 #endif
@@ -1016,44 +1081,42 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
   copySpanIn(w, p, colour);
-  // The pixels that fill up the last group: at vertex 0 (both weights 0), and not live.
-  float l1[kSpanPixels], l2[kSpanPixels];
-  for (int j = sp.nPixels; j < n; ++j) {
-    l1[j] = l2[j] = 0.0f;
-    sp.abLive[j] = 0;
-  }
-  for (int j = sp.nPixels; sp.nRuns > 1 && j < n; ++j) {
-    sp.anStoredDepth[j] = 0;
-    sp.anColour[j] = 0;
-  }
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
   // the same floats as the integers do.
+  // Each run's are worked out in whole groups of kWeightGroup, with no pixel-at-a-time
+  // remainder: the few past a run's end are written over by the next run's, or by the
+  // zeros of the pixels that fill up the last group, which come after.
+  float l1[kSpanPixels + kWeightGroup], l2[kSpanPixels + kWeightGroup];
   if (t.bWeights) {
     const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
     for (int r = 0; r < sp.nRuns; ++r) {
       const SSpanRun& run = sp.aoRun[r];
       float* runL1 = l1 + run.nFirst;
       float* runL2 = l2 + run.nFirst;
+      const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
       const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
-      if (smallEdge(first1, t.anStep[1], run.nCount) && smallEdge(first2, t.anStep[2], run.nCount)) {
+      if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
         // In ints, which take twice the pixels an instruction: an int converts to the
         // nearest float, as the exact double does.
         const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
         const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
-        for (int j = 0; j < run.nCount; ++j) {
-          runL1[j] = static_cast<float>(e1 + s1 * j) * t.fInv;
-          runL2[j] = static_cast<float>(e2 + s2 * j) * t.fInv;
+        const float inv = t.fInv;
+        for (int j = 0; j < count; ++j) {
+          runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
+          runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
         }
         continue;
       }
       const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
-      for (int j = 0; j < run.nCount; ++j) {
+      for (int j = 0; j < count; ++j) {
         runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
         runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
       }
     }
   }
+  // The pixels that fill up the last group: at vertex 0 (both weights 0).
+  for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
@@ -1102,7 +1165,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }
-  memset(sp.abLive, 1, size_t(sp.nPixels));
+  // The span's pixels live, those that fill up its last group not: a fixed-size copy, which
+  // the compiler makes a few stores.
+  memcpy(sp.abLive, kLiveBytes + kSpanPixels - sp.nPixels, kSpanPixels);
   if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n, uniformDepth)) {
     // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
     // and the depths stay as they were, in the tile as in the span's copy.
@@ -1157,7 +1222,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[alpha[j]]);
   }
   if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
-  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth, t.bUniformColour);
   if (colour) writeSpan(sp, p, n);
   copySpanOut(w, p, colour);
   sp.nRuns = 0;
