@@ -531,38 +531,48 @@ __attribute__((target("avx2"))) inline __m256i liveLanes(const uint8_t* live) {
   return _mm256_cmpgt_epi32(bytes, _mm256_setzero_si256());
 }
 
+// The bilinear filter of eight pixels' four texels (top left, top right, bottom left, bottom
+// right) by their weights across (right) and down, the components of write (all four where
+// kWrite is 0, else kWrite) into their rows at j, 0 where keep is not set.
+template <uint32_t kWrite>
+__attribute__((target("avx2"), always_inline)) inline void filterLanes(const __m256i (&quad)[4], __m256i right,
+                                                                       __m256i down, __m256i keep, uint32_t write,
+                                                                       int* out, int stride, int j) {
+  if (kWrite != 0) write = kWrite;
+  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
+  const __m256i half = _mm256_set1_epi32(32768);
+  const __m256i left = _mm256_sub_epi32(_mm256_set1_epi32(256), right);
+  for (int pair = 0; pair < 2; ++pair) {
+    if (((write >> pair) & 5u) == 0) continue;
+    __m256i t[4];
+    for (int k = 0; k < 4; ++k) {
+      t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
+    }
+    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
+    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
+    for (int h = 0; h < 2; ++h) {
+      const int c = pair + 2 * h;
+      if ((write >> c & 1u) == 0) continue;
+      const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
+      const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
+      const __m256i sum =
+          _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
+      const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
+    }
+  }
+}
+
 // The bilinear filter of sampleSpanLevel, the components of write into their rows.
 __attribute__((target("avx2"))) void filterSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* xb,
                                                     const int* ya, const int* yb, const int* wx, const int* wy,
                                                     const uint8_t* live, int n, uint32_t write, int* out, int stride) {
-  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
-  const __m256i whole = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768);
   for (int j = 0; j < n; j += 8) {
     __m256i quad[4];
     gatherQuads(texels, pitch, xa, xb, ya, yb, j, quad);
     const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + j));
-    const __m256i left = _mm256_sub_epi32(whole, right);
     const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wy + j));
-    const __m256i keep = liveLanes(live + j);
-    for (int pair = 0; pair < 2; ++pair) {
-      if (((write >> pair) & 5u) == 0) continue;
-      __m256i t[4];
-      for (int k = 0; k < 4; ++k) {
-        t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
-      }
-      const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
-      const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
-      for (int h = 0; h < 2; ++h) {
-        const int c = pair + 2 * h;
-        if ((write >> c & 1u) == 0) continue;
-        const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
-        const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
-        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
-        const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
-      }
-    }
+    filterLanes<0>(quad, right, down, liveLanes(live + j), write, out, stride, j);
   }
 }
 
@@ -602,28 +612,48 @@ __attribute__((target("avx2"))) inline __m256i flooredWide(__m256 v) {
 // The coordinates of sampleSpanLevel's plain loops, in the same floating point steps: each
 // pixel's first texel column and row and, where linear, its weights; and the lowest and
 // highest column.
+// Eight pixels' first texel column and row at j, by the plain loops' floating point steps,
+// and where linear their weights across and down.
+struct SCoordinateLanes {
+  __m256i column, row, across, down;
+};
+
+__attribute__((target("avx2"), always_inline)) inline SCoordinateLanes coordinateLanes(const float* s, const float* t,
+                                                                                       int j, __m256 width,
+                                                                                       __m256 height, bool linear) {
+  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 steps = _mm256_set1_ps(256.0f);
+  __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+  if (linear) {
+    u = _mm256_sub_ps(u, half);
+    v = _mm256_sub_ps(v, half);
+  }
+  SCoordinateLanes lanes;
+  lanes.column = flooredWide(u);
+  lanes.row = flooredWide(v);
+  if (linear) {
+    lanes.across = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(lanes.column)), steps));
+    lanes.down = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(lanes.row)), steps));
+  } else {
+    lanes.across = lanes.down = _mm256_setzero_si256();
+  }
+  return lanes;
+}
+
 __attribute__((target("avx2"))) void coordinatesWide(const float* s, const float* t, int n, float w, float h,
                                                      bool linear, int* x0, int* y0, int* wx, int* wy, int& lowest,
                                                      int& highest) {
-  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
-  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h), steps = _mm256_set1_ps(256.0f);
+  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h);
   __m256i low = _mm256_set1_epi32(INT32_MAX), high = _mm256_set1_epi32(INT32_MIN);
   for (int j = 0; j < n; j += 8) {
-    __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), lanes.column);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), lanes.row);
+    low = _mm256_min_epi32(low, lanes.column);
+    high = _mm256_max_epi32(high, lanes.column);
     if (linear) {
-      u = _mm256_sub_ps(u, half);
-      v = _mm256_sub_ps(v, half);
-    }
-    const __m256i column = flooredWide(u), row = flooredWide(v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), column);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), row);
-    low = _mm256_min_epi32(low, column);
-    high = _mm256_max_epi32(high, column);
-    if (linear) {
-      const __m256 across = _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(column)), steps);
-      const __m256 down = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(row)), steps);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), _mm256_cvttps_epi32(across));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), _mm256_cvttps_epi32(down));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), lanes.across);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), lanes.down);
     }
   }
   alignas(32) int lows[8], highs[8];
@@ -631,6 +661,67 @@ __attribute__((target("avx2"))) void coordinatesWide(const float* s, const float
   _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
   lowest = *std::min_element(lows, lows + 8);
   highest = *std::max_element(highs, highs + 8);
+}
+
+// A wrap mode of a level's side that lanes take in a few steps, as wrapSpan does for its
+// modes of power-of-two sizes and for the clamp: v & mask, kept within [0, top], then
+// folded back from reflect (v to reflect - v where that is smaller). A repeat takes the
+// mask, a mirror the mask and the fold, a clamp the bounds; each leaves the others' steps
+// nothing to do.
+struct SLaneWrap {
+  __m256i mask, top, reflect;
+};
+
+bool wrapsInLanes(uint32_t mode, int size) { return (mode != GX_REPEAT && mode != GX_MIRROR) || powerOfTwo(size); }
+
+__attribute__((target("avx2"))) inline SLaneWrap laneWrap(uint32_t mode, int size) {
+  SLaneWrap wrap;
+  const int period = 2 * size;
+  wrap.mask = _mm256_set1_epi32(mode == GX_REPEAT ? size - 1 : mode == GX_MIRROR ? period - 1 : -1);
+  wrap.top = _mm256_set1_epi32(mode == GX_MIRROR ? period - 1 : size - 1);
+  wrap.reflect = _mm256_set1_epi32(mode == GX_MIRROR ? period - 1 : INT32_MAX);
+  return wrap;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i wrapLanes(__m256i v, const SLaneWrap& wrap) {
+  const __m256i kept = _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(v, wrap.mask), _mm256_setzero_si256()), wrap.top);
+  return _mm256_min_epi32(kept, _mm256_sub_epi32(wrap.reflect, kept));
+}
+
+// sampleSpanLevel of a level whose wrap modes wrapsInLanes takes, from the coordinates to
+// the rows written in one pass of eight pixels a step: each pixel's texels found, wrapped,
+// read and filtered in registers, by the same steps as the passes of coordinatesWide,
+// wrapSpan and filterSpanWide or nearestSpanWide. kWrite as filterLanes takes it.
+template <uint32_t kWrite>
+__attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, const GXTexObj& o, bool linear,
+                                                     const float* s, const float* t, const uint8_t* live, int n,
+                                                     uint32_t write, int* out, int stride) {
+  const __m256 width = _mm256_set1_ps(static_cast<float>(level.nW)), height = _mm256_set1_ps(static_cast<float>(level.nH));
+  const SLaneWrap wrapS = laneWrap(o.wrapS, level.nW), wrapT = laneWrap(o.wrapT, level.nH);
+  const __m256i pitch = _mm256_set1_epi32(level.nW), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+  const int* texels = reinterpret_cast<const int*>(level.pnTexels);
+  for (int j = 0; j < n; j += 8) {
+    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
+    const __m256i keep = liveLanes(live + j);
+    const __m256i left = wrapLanes(lanes.column, wrapS);
+    const __m256i top = _mm256_mullo_epi32(wrapLanes(lanes.row, wrapT), pitch);
+    if (!linear) {
+      const __m256i texel = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4);
+      for (int c = 0; c < 4; ++c) {
+        if ((write >> c & 1u) == 0) continue;
+        const __m256i component = _mm256_and_si256(_mm256_srli_epi32(texel, 8 * c), byte);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(component, keep));
+      }
+      continue;
+    }
+    const __m256i right = wrapLanes(_mm256_add_epi32(lanes.column, one), wrapS);
+    const __m256i bottom = _mm256_mullo_epi32(wrapLanes(_mm256_add_epi32(lanes.row, one), wrapT), pitch);
+    const __m256i quad[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
+                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
+                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
+                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
+    filterLanes<kWrite>(quad, lanes.across, lanes.down, keep, write, out, stride, j);
+  }
 }
 
 // chooseLevel for eight pixels a step, by its floating point steps and choices: each lane's
@@ -717,6 +808,21 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
+#if defined(__x86_64__)
+  if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
+    // The layers of mist read their texture's alpha alone.
+    const uint32_t write = ~passed & 15u;
+    if (write == 8u) {
+      sampleLevelWide<8u>(level, o, linear, s, t, live, n, write, out, stride);
+    } else {
+      sampleLevelWide<0u>(level, o, linear, s, t, live, n, write, out, stride);
+    }
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
+    return;
+  }
+#endif
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than

@@ -422,8 +422,9 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
         GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap, GXTexWrapMode((wrap + 1) % 3), 0);
         gxraster::STexSampler sampler;
         gxraster::prepareSampler(map, sampler);
-        // Every component, then a few left out (as a program that reads fewer asks).
-        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4)}) {
+        // Every component, then a few left out (as a program that reads fewer asks), and the
+        // alpha alone (as a layer of mist reads it).
+        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4), uint8_t(8)}) {
           sampler.nWanted = wanted;
           for (bool linear : {true, false}) {
             for (const SSpanCase& c : spans) {
