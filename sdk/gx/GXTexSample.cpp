@@ -672,7 +672,9 @@ struct SLaneWrap {
   __m256i mask, top, reflect;
 };
 
-bool wrapsInLanes(uint32_t mode, int size) { return (mode != GX_REPEAT && mode != GX_MIRROR) || powerOfTwo(size); }
+bool clamps(uint32_t mode) { return mode != GX_REPEAT && mode != GX_MIRROR; }
+
+bool wrapsInLanes(uint32_t mode, int size) { return clamps(mode) || powerOfTwo(size); }
 
 __attribute__((target("avx2"))) inline SLaneWrap laneWrap(uint32_t mode, int size) {
   SLaneWrap wrap;
@@ -683,7 +685,10 @@ __attribute__((target("avx2"))) inline SLaneWrap laneWrap(uint32_t mode, int siz
   return wrap;
 }
 
+// kClamp: the mode is known to be a clamp, which takes the bounds alone.
+template <bool kClamp>
 __attribute__((target("avx2"), always_inline)) inline __m256i wrapLanes(__m256i v, const SLaneWrap& wrap) {
+  if (kClamp) return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), wrap.top);
   const __m256i kept = _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(v, wrap.mask), _mm256_setzero_si256()), wrap.top);
   return _mm256_min_epi32(kept, _mm256_sub_epi32(wrap.reflect, kept));
 }
@@ -691,8 +696,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wrapLanes(__m256i 
 // sampleSpanLevel of a level whose wrap modes wrapsInLanes takes, from the coordinates to
 // the rows written in one pass of eight pixels a step: each pixel's texels found, wrapped,
 // read and filtered in registers, by the same steps as the passes of coordinatesWide,
-// wrapSpan and filterSpanWide or nearestSpanWide. kWrite as filterLanes takes it.
-template <uint32_t kWrite>
+// wrapSpan and filterSpanWide or nearestSpanWide. kWrite as filterLanes takes it; kClamp:
+// both modes clamp.
+template <uint32_t kWrite, bool kClamp>
 __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, const GXTexObj& o, bool linear,
                                                      const float* s, const float* t, const uint8_t* live, int n,
                                                      uint32_t write, int* out, int stride) {
@@ -703,8 +709,8 @@ __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, con
   for (int j = 0; j < n; j += 8) {
     const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
     const __m256i keep = liveLanes(live + j);
-    const __m256i left = wrapLanes(lanes.column, wrapS);
-    const __m256i top = _mm256_mullo_epi32(wrapLanes(lanes.row, wrapT), pitch);
+    const __m256i left = wrapLanes<kClamp>(lanes.column, wrapS);
+    const __m256i top = _mm256_mullo_epi32(wrapLanes<kClamp>(lanes.row, wrapT), pitch);
     if (!linear) {
       const __m256i texel = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4);
       for (int c = 0; c < 4; ++c) {
@@ -714,8 +720,8 @@ __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, con
       }
       continue;
     }
-    const __m256i right = wrapLanes(_mm256_add_epi32(lanes.column, one), wrapS);
-    const __m256i bottom = _mm256_mullo_epi32(wrapLanes(_mm256_add_epi32(lanes.row, one), wrapT), pitch);
+    const __m256i right = wrapLanes<kClamp>(_mm256_add_epi32(lanes.column, one), wrapS);
+    const __m256i bottom = _mm256_mullo_epi32(wrapLanes<kClamp>(_mm256_add_epi32(lanes.row, one), wrapT), pitch);
     const __m256i quad[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
@@ -810,12 +816,12 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   const GXTexObj& o = sampler.oObj;
 #if defined(__x86_64__)
   if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
-    // The layers of mist read their texture's alpha alone.
+    // The layers of mist read their texture's alpha alone, clamped at its edges.
     const uint32_t write = ~passed & 15u;
-    if (write == 8u) {
-      sampleLevelWide<8u>(level, o, linear, s, t, live, n, write, out, stride);
+    if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
+      sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
     } else {
-      sampleLevelWide<0u>(level, o, linear, s, t, live, n, write, out, stride);
+      sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
     }
     for (int c = 0; c < 4; ++c) {
       if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
@@ -981,6 +987,37 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
       weight[j] = choice.nWeight;
       linear[j] = choice.bLinear ? 1 : 0;
     }
+  }
+  // Where every live pixel takes one level and one filter, each blending in the next level
+  // by its own weight (a span within one level of a mipmapped texture), the span samples
+  // the two levels whole and blends them: a pixel's texels do not depend on the others',
+  // a weight of 0 leaves the first level's texel as it is, and a pixel that is not live
+  // has 0 from both.
+  int lowest = INT32_MAX, highest = INT32_MIN, linearLive = 0, nearestLive = 0, weighted = 0;
+  for (int j = 0; j < n; ++j) {
+    // In masks rather than choices, which the compiler takes several pixels at a time.
+    const int keep = -static_cast<int>(live[j] != 0);
+    lowest = std::min(lowest, (level[j] & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (level[j] & keep) | (INT32_MIN & ~keep));
+    linearLive |= linear[j] & keep;
+    nearestLive |= (linear[j] ^ 1) & keep;
+    weighted |= weight[j] & keep;
+  }
+  if (lowest == highest && linearLive + nearestLive == 1) {
+    if (weighted == 0) {
+      sampleSpanLevel(sampler, lowest, linearLive != 0, s, t, live, n, out, stride);
+      return;
+    }
+    int first[4][kSpanPixels], second[4][kSpanPixels];
+    sampleSpanLevel(sampler, lowest, linearLive != 0, s, t, live, n, first[0], kSpanPixels);
+    sampleSpanLevel(sampler, lowest + 1, linearLive != 0, s, t, live, n, second[0], kSpanPixels);
+    for (int c = 0; c < 4; ++c) {
+      if ((sampler.nWanted >> c & 1u) == 0) continue;
+      for (int j = 0; j < n; ++j) {
+        out[c * stride + j] = (first[c][j] * (256 - weight[j]) + second[c][j] * weight[j] + 128) >> 8;
+      }
+    }
+    return;
   }
   uint32_t pairs = 0;
   for (int j = 0; j < n; ++j) {

@@ -108,6 +108,60 @@ TEST(GXTexSampleTest, ASpanSamplesAsEachOfItsPixelsWould) {
   }
 }
 
+// A span whose live pixels all take one level (each blending in the next by its own
+// weight, or none) samples them as a span whose pixels take several levels does: the same
+// span with one more live pixel at another level, through each mip filter, with the wide
+// instructions and with the plain loops.
+TEST(GXTexSampleTest, ASpanWithinOneLevelSamplesAsOneAcrossLevels) {
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f},
+      {GX_NEAR_MIP_LIN, -1.0f, 1.0f, 3.0f},
+      {GX_LIN_MIP_NEAR, 0.3f, 0.5f, 9.0f},
+      {GX_LINEAR, 0.0f, 0.0f, 4.0f},
+  };
+  // Levels of detail spread across the span: within a level, at one, near the last level,
+  // magnified, and from a level's start.
+  const float ranges[][2] = {{1.0f, 1.99f}, {2.5f, 2.5f}, {3.2f, 3.99f}, {-3.0f, -1.0f}, {0.0f, 0.4f}};
+  const int n = kSpanPixels - 1;
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    for (const auto& range : ranges) {
+      for (bool wide : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", levels of detail " << range[0] << " to "
+                                        << range[1] << (wide ? ", wide instructions" : ", plain loops"));
+        gxraster::setWideInstructions(wide);
+        float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = -0.3f + 0.047f * j;
+          t[j] = 0.2f + 0.011f * j;
+          lod[j] = range[0] + (range[1] - range[0]) * static_cast<float>(j) / (n - 1);
+          live[j] = j < n && j % 5 != 3;
+        }
+        // The last pixel, live in the second span only, two levels away.
+        lod[n] = range[0] < 2.0f ? 3.5f : 0.2f;
+        int within[4 * kSpanPixels], across[4 * kSpanPixels];
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, within, kSpanPixels);
+        live[n] = 1;
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, across, kSpanPixels);
+        for (int comp = 0; comp < 4; ++comp) {
+          for (int j = 0; j < n; ++j) {
+            ASSERT_EQ(within[comp * kSpanPixels + j], across[comp * kSpanPixels + j])
+                << "pixel " << j << " (level of detail " << lod[j] << "), component " << comp;
+          }
+        }
+      }
+    }
+  }
+  gxraster::setWideInstructions(true);
+}
+
 // A span whose pixels share one rho (q the same across a triangle) samples as each pixel
 // would at it, NaN, infinity, nothing live and rho of 0 included.
 TEST(GXTexSampleTest, OneRhoSamplesAsEachPixelWould) {
@@ -416,10 +470,13 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
         pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
       }
       ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, texture));
-      for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR}) {
+      // Each mode across with the next down, and a clamp both ways.
+      const GXTexWrapMode wraps[][2] = {{GX_CLAMP, GX_REPEAT}, {GX_REPEAT, GX_MIRROR}, {GX_MIRROR, GX_CLAMP},
+                                        {GX_CLAMP, GX_CLAMP}};
+      for (const auto& wrap : wraps) {
         gxraster::STexMap map = {};
         map.bLoaded = true;
-        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap, GXTexWrapMode((wrap + 1) % 3), 0);
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap[0], wrap[1], 0);
         gxraster::STexSampler sampler;
         gxraster::prepareSampler(map, sampler);
         // Every component, then a few left out (as a program that reads fewer asks), and the
@@ -428,7 +485,8 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
           sampler.nWanted = wanted;
           for (bool linear : {true, false}) {
             for (const SSpanCase& c : spans) {
-              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap
+              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap[0]
+                                              << " and " << wrap[1]
                                               << ", components " << int(wanted) << ", linear " << linear << ", "
                                               << c.szName);
               float s[kSpanPixels], t[kSpanPixels];
