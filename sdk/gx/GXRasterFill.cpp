@@ -580,10 +580,20 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
   float sv[kSpanPixels], tv[kSpanPixels], Q[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
-    sv[j] = S[j] / Q[j];
-    tv[j] = T[j] / Q[j];
+  if (t.abUniform[slot + 2]) {
+    // Only the first pixel's q is worked out (shadeSpan).
+    const float q = Qs[0] == 0.0f ? 1e-20f : Qs[0];
+    for (int j = 0; j < n; ++j) {
+      Q[j] = q;
+      sv[j] = S[j] / q;
+      tv[j] = T[j] / q;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+      sv[j] = S[j] / Q[j];
+      tv[j] = T[j] / Q[j];
+    }
   }
   if (!p.abTexLod[stage]) {
     sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out, kSpanPixels);
@@ -595,11 +605,11 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   if (t.abUniform[slot + 2] && dQdx == 0.0f && dQdy == 0.0f) {
     // q the same at every pixel (a billboard facing the camera, a flat drawing): each
     // pixel's derivatives below are the first pixel's, sv dQdx being a zero, unless its
-    // coordinates are not finite (then its rho is NaN): one rho serves the span.
+    // coordinates are not finite (then its rho is NaN): one rho serves the span. Every
+    // pixel is looked at, live or not: where one that is not live is not finite, the
+    // pixels are taken one at a time, which gives the live ones the same.
     int finite = 1;
-    for (int j = 0; j < n; ++j) {
-      finite &= (sp.abLive[j] == 0) | ((sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f));
-    }
+    for (int j = 0; j < n; ++j) finite &= (sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f);
     if (finite != 0) {
       const float sx = dSdx / Q[0] * width, tx = dTdx / Q[0] * height;
       const float sy = dSdy / Q[0] * width, ty = dTdy / Q[0] * height;
@@ -1029,13 +1039,14 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   // Where the rasterised colours' rows and the registers' rows are read from.
   int ras[8], reg[16];
   for (int c = 0; c < 2; ++c) {
-    // (Only the values in use have planes.)
+    // (Only the values in use have planes: a component no operation reads has none.)
     bool uniform = p.abChannel[c] && t.abUniform[kInvWSlot];
-    for (int i = 0; i < 4; ++i) uniform = uniform && t.abUniform[2 + 4 * c + i];
+    for (int i = 0; i < 4; ++i) uniform = uniform && (!p.abSlot[2 + 4 * c + i] || t.abUniform[2 + 4 * c + i]);
     tev.abUniformChannel[c] = uniform;
     const float w = uniform ? 1.0f / uniformSlot(t, kInvWSlot) : 0.0f;
     for (int i = 0; i < 4; ++i) {
-      const int value = uniform ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
+      const bool read = p.abSlot[2 + 4 * c + i];
+      const int value = uniform && read ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
       ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
     }
   }
@@ -1131,10 +1142,12 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
       // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does. Only
-      // the first pixel's is read of 1/w, the depth and a uniform channel's colour.
+      // the first pixel's is read of 1/w, the depth, a texture's q and a uniform channel's
+      // colour.
       const float value = base + 0.0f * d1 + 0.0f * d2;
       const bool colour = k >= 2 && k < kFirstTexSlot;
-      const bool once = k == kInvWSlot || k == kDepthSlot || (colour && uniformChannel[(k - 2) / 4]);
+      const bool q = k >= kFirstTexSlot && (k - kFirstTexSlot) % 3 == 2;
+      const bool once = k == kInvWSlot || k == kDepthSlot || q || (colour && uniformChannel[(k - 2) / 4]);
       for (int j = 0; j < (once ? 1 : count); ++j) v[j] = value;
     } else {
       for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
@@ -1177,15 +1190,15 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c] || uniformChannel[c]) continue;
-    // In two passes: one that clamps, one that rounds (each vectorises alone), each over
-    // the four components.
-    const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
-    float clamped[4][kSpanPixels];
-    for (int j = 0; j < shaded; ++j) {
-      for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
-    }
-    for (int j = 0; j < shaded; ++j) {
-      for (int i = 0; i < 4; ++i) sp.aanRow[rasRow(c, i)][j] = static_cast<int>(clamped[i][j] + 0.5f);
+    // The components the operations read, each in two passes: one that clamps, one that
+    // rounds (each vectorises alone).
+    for (int i = 0; i < 4; ++i) {
+      if (!p.abSlot[2 + 4 * c + i]) continue;
+      const float* v = sp.aafSlot[2 + 4 * c + i];
+      float clamped[kSpanPixels];
+      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
+      int* row = sp.aanRow[rasRow(c, i)];
+      for (int j = 0; j < shaded; ++j) row[j] = static_cast<int>(clamped[j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
@@ -1310,10 +1323,16 @@ void prepareFill(SFillProgram& p) {
     sampled = true;
     for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * p.aoStage[n].nCoord + k] = true;
   }
-  for (int c = 0; c < 2; ++c) {
-    if (!p.abChannel[c]) continue;
-    for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
+  // Of a colour channel, the components some operation or the result still reads: the
+  // others are not interpolated (a layer of mist reads its colour and not its alpha).
+  for (int i = 0; i < 8; ++i) p.abSlot[2 + i] = false;
+  auto rasRead = [&p](int row) {
+    if (row >= kRowRas && row < kRowRas + 8) p.abSlot[2 + row - kRowRas] = true;
+  };
+  for (int i = 0; i < p.nOperations; ++i) {
+    for (int k = 0; k < 4; ++k) rasRead(p.aoOperation[i].anIn[k]);
   }
+  for (int i = 0; i < 4; ++i) rasRead(p.anResult[i]);
   p.bSampled = sampled;
   p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;

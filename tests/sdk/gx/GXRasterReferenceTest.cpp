@@ -364,11 +364,12 @@ TEST_F(GXRasterReferenceTest, LayersOfMistAndAddedLight) {
     quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
     loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_LIN, GX_LINEAR, GX_CLAMP, GX_CLAMP);
     GXSetTevKColor(GX_KCOLOR1, GXColor{0, 0, 0, 150});
-    const uint32_t one[4] = {0xC0804090, 0xC0804090, 0xC0804090, 0xC0804090};
+    // One colour whose alpha, which the mist does not read, changes.
+    const uint32_t one[4] = {0xC0804090, 0xC0804010, 0xC08040F0, 0xC0804060};
     const uint32_t bright[4] = {0x90A0F0C0, 0x90A0F0C0, 0x90A0F0C0, 0x90A0F0C0};
     struct SLayer {
       bool bMist;     // else light added
-      bool bShaded;   // else one colour
+      bool bShaded;   // else one colour (the mist's alpha changing)
       int nFog;       // 0 none, 1 at one depth, 2 at many
     };
     const SLayer layers[] = {{true, true, 0}, {true, false, 0}, {false, false, 0}, {false, false, 1},
