@@ -109,6 +109,19 @@ struct SSpan {
 // byte), or the whole operation.
 enum EFusedKind { kFusedRow, kFusedTimesConstant, kFusedTimesRow, kFusedOperation };
 
+// A result component as the blend finds it: its operation's inputs' rows, its kind, and c +
+// c / 128 where c is a constant.
+struct SFusedComponent {
+  const int* apnIn[4];
+  EFusedKind eKind;
+  int nC;
+};
+
+// The loop that runs a triangle's fused blend, chosen by its components' kinds: one kind for
+// all four, the layers of mist's (their colour as it is, their alpha a product by a
+// constant), or each component's own.
+enum EFusedLoop { kFusedLoopRows, kFusedLoopTimesConstant, kFusedLoopTimesRow, kFusedLoopMist, kFusedLoopComponents };
+
 // A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
 // pixel of the triangle reads as the constant row of its value, and the operations that
 // then read only constants are worked out once here instead of at every pixel.
@@ -128,6 +141,9 @@ struct STriangleTev {
   int anFused[4][4];
   EFusedKind aeFused[4];
   int anFusedC[4];
+  // The same with the rows of the fill thread's span, and the loop that runs them.
+  SFusedComponent aoFused[4];
+  EFusedLoop eFusedLoop;
 };
 
 // What a fill thread works in.
@@ -763,12 +779,6 @@ __attribute__((target("avx2"))) inline __m256i liveWide(const uint8_t* live) {
                             _mm256_setzero_si256());
 }
 
-struct SFusedComponent {
-  const int* apnIn[4];
-  EFusedKind eKind;
-  int nC;
-};
-
 // One result component of eight pixels at j, as runOperation works it out for a plain
 // operation on bytes: d + a (256 - c) + b c in 256ths, c taken as c + c / 128, clamped to a
 // byte.
@@ -861,32 +871,19 @@ __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, in
 
 // The triangle's TEV operations and the usual blend together (see STriangleTev::bFusable).
 __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTev& tev, uint32_t mask, int n) {
-  SFusedComponent in[4];
-  bool same = true;
-  for (int c = 0; c < 4; ++c) {
-    for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.aanRow[tev.anFused[c][k]];
-    in[c].eKind = tev.aeFused[c];
-    in[c].nC = tev.anFusedC[c];
-    same = same && in[c].eKind == in[0].eKind;
-  }
-  switch (same ? in[0].eKind : kFusedOperation) {
-    case kFusedRow: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n); return;
-    case kFusedTimesConstant:
+  const SFusedComponent(&in)[4] = tev.aoFused;
+  switch (tev.eFusedLoop) {
+    case kFusedLoopRows: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n); return;
+    case kFusedLoopTimesConstant:
       blendKindsWide<kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant>(sp, in, mask,
                                                                                                          n);
       return;
-    case kFusedTimesRow:
+    case kFusedLoopTimesRow:
       blendKindsWide<kFusedTimesRow, kFusedTimesRow, kFusedTimesRow, kFusedTimesRow>(sp, in, mask, n);
       return;
-    default: break;
+    case kFusedLoopMist: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedTimesConstant>(sp, in, mask, n); return;
+    default: blendComponentsWide(sp, in, mask, n); return;
   }
-  // The layers of mist: their colour as it is, their alpha the texture's times a constant.
-  if (in[0].eKind == kFusedRow && in[1].eKind == kFusedRow && in[2].eKind == kFusedRow &&
-      in[3].eKind == kFusedTimesConstant) {
-    blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedTimesConstant>(sp, in, mask, n);
-    return;
-  }
-  blendComponentsWide(sp, in, mask, n);
 }
 #endif
 
@@ -1003,8 +1000,28 @@ bool blendsOnlyAsUsual(const SFillProgram& p) {
   return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && blendsAsUsualWide(p);
 }
 
+// The fused blend's components with the rows of the span, and its loop.
+void noteFusedLoop(const SSpan& sp, STriangleTev& tev) {
+  bool same = true;
+  for (int c = 0; c < 4; ++c) {
+    SFusedComponent& in = tev.aoFused[c];
+    for (int k = 0; k < 4; ++k) in.apnIn[k] = sp.aanRow[tev.anFused[c][k]];
+    in.eKind = tev.aeFused[c];
+    in.nC = tev.anFusedC[c];
+    same = same && in.eKind == tev.aeFused[0];
+  }
+  const bool mist = tev.aeFused[0] == kFusedRow && tev.aeFused[1] == kFusedRow && tev.aeFused[2] == kFusedRow &&
+                    tev.aeFused[3] == kFusedTimesConstant;
+  switch (same ? tev.aeFused[0] : kFusedOperation) {
+    case kFusedRow: tev.eFusedLoop = kFusedLoopRows; break;
+    case kFusedTimesConstant: tev.eFusedLoop = kFusedLoopTimesConstant; break;
+    case kFusedTimesRow: tev.eFusedLoop = kFusedLoopTimesRow; break;
+    default: tev.eFusedLoop = mist ? kFusedLoopMist : kFusedLoopComponents; break;
+  }
+}
+
 // Whether the blend can run the triangle's operations itself (see STriangleTev::bFusable).
-void noteFusable(const SFillProgram& p, STriangleTev& tev) {
+void noteFusable(const SFillProgram& p, const SSpan& sp, STriangleTev& tev) {
   tev.bFusable = tev.bResultBytes && blendsOnlyAsUsual(p);
   if (!tev.bFusable) return;
   for (int i = 0; i < 4; ++i) {
@@ -1031,11 +1048,12 @@ void noteFusable(const SFillProgram& p, STriangleTev& tev) {
       tev.anFusedC[c] = isConstantRow(o.anIn[2]) ? times + (times >> 7) : 0;
     }
   }
+  if (tev.bFusable) noteFusedLoop(sp, tev);
 }
 
 // The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
 // out here, by the same arithmetic the span runs it by.
-void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
   // Where the rasterised colours' rows and the registers' rows are read from.
   int ras[8], reg[16];
   for (int c = 0; c < 2; ++c) {
@@ -1055,7 +1073,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
-    noteFusable(p, tev);
+    noteFusable(p, sp, tev);
     return;
   }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
@@ -1079,7 +1097,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
-  noteFusable(p, tev);
+  noteFusable(p, sp, tev);
 }
 
 // Shades the pixels gathered in the span and empties it.
@@ -1099,35 +1117,42 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // remainder: the few past a run's end are written over by the next run's, or by the
   // zeros of the pixels that fill up the last group, which come after.
   float l1[kSpanPixels + kWeightGroup], l2[kSpanPixels + kWeightGroup];
-  if (t.bWeights) {
-    const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
-    for (int r = 0; r < sp.nRuns; ++r) {
-      const SSpanRun& run = sp.aoRun[r];
-      float* runL1 = l1 + run.nFirst;
-      float* runL2 = l2 + run.nFirst;
-      const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
-      const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
-      if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
-        // In ints, which take twice the pixels an instruction: an int converts to the
-        // nearest float, as the exact double does.
-        const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
-        const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
-        const float inv = t.fInv;
-        for (int j = 0; j < count; ++j) {
-          runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
-          runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
+  auto findWeights = [&]() {
+    if (t.bWeights) {
+      const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+      for (int r = 0; r < sp.nRuns; ++r) {
+        const SSpanRun& run = sp.aoRun[r];
+        float* runL1 = l1 + run.nFirst;
+        float* runL2 = l2 + run.nFirst;
+        const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
+        const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
+        if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
+          // In ints, which take twice the pixels an instruction: an int converts to the
+          // nearest float, as the exact double does.
+          const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
+          const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
+          const float inv = t.fInv;
+          for (int j = 0; j < count; ++j) {
+            runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
+            runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
+          }
+          continue;
         }
-        continue;
-      }
-      const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
-      for (int j = 0; j < count; ++j) {
-        runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
-        runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+        const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
+        for (int j = 0; j < count; ++j) {
+          runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
+          runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+        }
       }
     }
-  }
-  // The pixels that fill up the last group: at vertex 0 (both weights 0).
-  for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
+    // The pixels that fill up the last group: at vertex 0 (both weights 0).
+    for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
+  };
+  // The weights are found after a depth test before texturing, where the depth is the same
+  // at every pixel: a span none of whose pixels passes needs none.
+  const bool earlyDepthTest = p.bZBeforeTex && p.bZCompare;
+  const bool weightsFirst = !earlyDepthTest || !p.bDepth || !t.abUniform[kDepthSlot];
+  if (weightsFirst) findWeights();
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
@@ -1135,8 +1160,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // facing the camera) is read as constants (prepareTriangleTev): its rows are not made.
   const STriangleTev& tev = w.oTev;
   const bool* uniformChannel = tev.abUniformChannel;
-  for (int i = 0; i < p.nSlots; ++i) {
-    const int k = p.anSlot[i];
+  auto interpolate = [&](int k) {
     const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
@@ -1152,18 +1176,13 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     } else {
       for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
-  }
-  if (p.bPerspective) {
-    if (t.abUniform[kInvWSlot]) {
-      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
-      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
-    } else {
-      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
-    }
-  }
+  };
+  // The depth first: where it is tested before texturing, the other values are worked out
+  // only for a span some pixel of which passes.
   // (Only the values in use have planes.)
   const bool uniformDepth = p.bDepth && t.abUniform[kDepthSlot];
   if (p.bDepth) {
+    interpolate(kDepthSlot);
     // In two passes, as the colours below; one pixel's serves a depth the same at all (the
     // depth test and the fog read the first).
     const int depths = uniformDepth ? 1 : n;
@@ -1181,12 +1200,24 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // The span's pixels live, those that fill up its last group not: a fixed-size copy, which
   // the compiler makes a few stores.
   memcpy(sp.abLive, kLiveBytes + kSpanPixels - sp.nPixels, kSpanPixels);
-  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n, uniformDepth)) {
+  if (earlyDepthTest && !depthTest(sp, p, n, uniformDepth)) {
     // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
     // and the depths stay as they were, in the tile as in the span's copy.
     sp.nRuns = 0;
     sp.nPixels = 0;
     return;
+  }
+  if (!weightsFirst) findWeights();
+  for (int i = 0; i < p.nSlots; ++i) {
+    if (p.anSlot[i] != kDepthSlot) interpolate(p.anSlot[i]);
+  }
+  if (p.bPerspective) {
+    if (t.abUniform[kInvWSlot]) {
+      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
+    } else {
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    }
   }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c] || uniformChannel[c]) continue;
@@ -1520,10 +1551,11 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top > bottom || first > last) return;
-  prepareTriangleTev(p, t, w.oTev);
-  for (int py = top; py <= bottom; ++py) {
-    int64_t row[3];
-    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);
+  prepareTriangleTev(p, t, w.oSpan, w.oTev);
+  // The edge functions at the first pixel of each row, a row's step added a row down.
+  int64_t row[3];
+  for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
+  for (int py = top; py <= bottom; ++py, row[0] += t.anRowStep[0], row[1] += t.anRowStep[1], row[2] += t.anRowStep[2]) {
     // The covered pixels of the row: where no edge function is negative.
     int64_t lo = first, hi = last;
     bool covered = true;
