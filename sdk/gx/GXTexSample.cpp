@@ -968,26 +968,13 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
 }
 
+namespace {
+
+// The span sampled at each live pixel's level (and the next, weight / 256 of it) and filter
+// (1 linear): those of a pixel that is not live are not read.
 GX_SPAN_CLONES
-void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
-                     const uint8_t* live, int n, int* out, int stride) {
-  n = wholeGroups(n);
-  // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
-  // 2 level + linear.
-  int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
-#if defined(__x86_64__)
-  if (wideInstructions()) {
-    chooseLevelsWide(sampler, lod, n, level, weight, linear);
-  } else
-#endif
-  {
-    for (int j = 0; j < n; ++j) {
-      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
-      level[j] = choice.nLevel;
-      weight[j] = choice.nWeight;
-      linear[j] = choice.bLinear ? 1 : 0;
-    }
-  }
+void sampleSpanAtChoices(const STexSampler& sampler, const float* s, const float* t, const int* level,
+                         const int* weight, const int* linear, const uint8_t* live, int n, int* out, int stride) {
   // Where every live pixel takes one level and one filter, each blending in the next level
   // by its own weight (a span within one level of a mipmapped texture), the span samples
   // the two levels whole and blends them: a pixel's texels do not depend on the others',
@@ -1019,6 +1006,7 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
     }
     return;
   }
+  // Which (level, filter) pairs the span samples: bit 2 level + linear.
   uint32_t pairs = 0;
   for (int j = 0; j < n; ++j) {
     if (!live[j]) continue;
@@ -1063,9 +1051,109 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
   }
 }
 
+}  // namespace
+
+GX_SPAN_CLONES
+void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
+                     const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
+  // Each pixel's levels and filter.
+  int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    chooseLevelsWide(sampler, lod, n, level, weight, linear);
+  } else
+#endif
+  {
+    for (int j = 0; j < n; ++j) {
+      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
+      level[j] = choice.nLevel;
+      weight[j] = choice.nWeight;
+      linear[j] = choice.bLinear ? 1 : 0;
+    }
+  }
+  sampleSpanAtChoices(sampler, s, t, level, weight, linear, live, n, out, stride);
+}
+
 namespace {
 
 float lodOfRho(float rho) { return rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f; }
+
+#if defined(__x86_64__)
+// log2 of 1 + i / 256, i from 0 to 256: the knots of a line that keeps within 8e-6 of
+// log2f at every positive normal float (every one of them was looked at).
+struct SLog2Knots {
+  float afKnot[257];
+  SLog2Knots() {
+    for (int i = 0; i <= 256; ++i) afKnot[i] = static_cast<float>(std::log2(1.0 + i / 256.0));
+  }
+};
+const SLog2Knots s_oLog2Knots;
+
+// How far from log2f the line is taken to be at most, with room for the roundings after it.
+const float kLog2Reach = 1e-4f;
+
+// The levels, weights and filters (1 linear) of the live pixels at their rho, as chooseLevel
+// gives them at lodOfRho, with AVX2 and one log2f for few pixels: the choice only ever grows
+// with the level of detail, so where the line's log2, less and plus kLog2Reach, choose alike,
+// log2f's (between them) chooses so too. A pixel whose bounds choose apart, or whose rho is
+// not a positive normal float, is chosen a pixel at a time.
+__attribute__((target("avx2"))) void choicesOfRhoWide(const STexSampler& sampler, const float* rho,
+                                                      const uint8_t* live, int n, int* level, int* weight,
+                                                      int* linear) {
+  // (Zeros at first only for the compiler, which cannot see that n is more than 0.)
+  float low[kSpanPixels] = {}, high[kSpanPixels] = {};
+  const __m256i smallest = _mm256_set1_epi32(0x007FFFFF), infinity = _mm256_set1_epi32(0x7F800000);
+  const __m256i fraction = _mm256_set1_epi32(0x7FFF), knot = _mm256_set1_epi32(0xFF);
+  const __m256i exponentBias = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1);
+  const __m256 fractionScale = _mm256_set1_ps(1.0f / 32768), reach = _mm256_set1_ps(kLog2Reach);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  uint64_t normal = 0;
+  for (int j = 0; j < n; j += 8) {
+    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rho + j));
+    const __m256i normalLanes = _mm256_and_si256(_mm256_cmpgt_epi32(bits, smallest), _mm256_cmpgt_epi32(infinity, bits));
+    normal |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(normalLanes)))) << j;
+    const __m256i at = _mm256_and_si256(_mm256_srli_epi32(bits, 15), knot);
+    const __m256 left = _mm256_i32gather_ps(s_oLog2Knots.afKnot, at, 4);
+    const __m256 right = _mm256_i32gather_ps(s_oLog2Knots.afKnot, _mm256_add_epi32(at, one), 4);
+    const __m256 part = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, fraction)), fractionScale);
+    const __m256 mantissa = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), part));
+    const __m256 log2 =
+        _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), exponentBias)), mantissa);
+    _mm256_storeu_ps(low + j, _mm256_mul_ps(half, _mm256_sub_ps(log2, reach)));
+    _mm256_storeu_ps(high + j, _mm256_mul_ps(half, _mm256_add_ps(log2, reach)));
+  }
+  int levelHigh[kSpanPixels], weightHigh[kSpanPixels], linearHigh[kSpanPixels];
+  chooseLevelsWide(sampler, low, n, level, weight, linear);
+  chooseLevelsWide(sampler, high, n, levelHigh, weightHigh, linearHigh);
+  // The live pixels whose bounds choose alike, a bit each.
+  uint64_t sure = 0;
+  for (int j = 0; j < n; j += 8) {
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(level + j)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levelHigh + j))),
+                         _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + j)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightHigh + j)))),
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(linear + j)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(linearHigh + j))));
+    sure |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)))) << j;
+  }
+  uint64_t lives = 0;
+  for (int j = 0; j < n; j += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(live + j));
+    const __m256i dead = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+    lives |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm256_movemask_epi8(dead))) << j;
+  }
+  if (n < 64) lives &= (uint64_t(1) << n) - 1;
+  for (uint64_t redo = lives & ~(sure & normal); redo != 0; redo &= redo - 1) {
+    const int j = __builtin_ctzll(redo);
+    const SLevelChoice choice = chooseLevel(sampler, lodOfRho(rho[j]));
+    level[j] = choice.nLevel;
+    weight[j] = choice.nWeight;
+    linear[j] = choice.bLinear ? 1 : 0;
+  }
+}
+#endif
 
 bool sameChoice(const SLevelChoice& a, const SLevelChoice& b) {
   return a.nLevel == b.nLevel && a.nWeight == b.nWeight && a.bLinear == b.bLinear;
@@ -1128,6 +1216,14 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
       return;
     }
   }
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
+    choicesOfRhoWide(sampler, rho, live, n, level, weight, linear);
+    sampleSpanAtChoices(sampler, s, t, level, weight, linear, live, n, out, stride);
+    return;
+  }
+#endif
   float lod[kSpanPixels];
   for (int j = 0; j < n; ++j) lod[j] = lodOfRho(rho[j]);
   sampleSpanAtLod(sampler, s, t, lod, live, n, out, stride);

@@ -561,6 +561,66 @@ TEST_F(GXWideInstructionsTest, ChoosingLevelsGivesWhatThePlainLoopsGive) {
   }
 }
 
+// A span whose pixels' rho choose apart samples each at the level, weight and filter that
+// log2f's level of detail chooses, with the wide instructions (a log2 worked out to within
+// bounds, log2f only where those choose apart) as with the plain loops: for rho on either
+// side of each weight's and level's step and on it, swept across the levels, and for rho of
+// 0, -0, below the normal floats, infinite, NaN and negative; through each mip filter, with
+// biases.
+TEST_F(GXWideInstructionsTest, RhoChoosesWhatThePlainLoopsChoose) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f}, {GX_LIN_MIP_LIN, 0.3f, 0.5f, 3.5f}, {GX_NEAR_MIP_LIN, -1.0f, 0.0f, 4.0f},
+      {GX_LIN_MIP_NEAR, 0.0f, 0.0f, 4.0f}, {GX_NEAR_MIP_NEAR, 0.5f, 1.0f, 2.0f}, {GX_LIN_MIP_LIN, nan, 0.0f, 4.0f},
+  };
+  // Each step of the level of detail by 1/512 from -1 to 5, as the rho at which log2f
+  // reaches it, and the floats either side; then the odd ones.
+  std::vector<float> rhos;
+  for (int k = -512; k <= 5 * 512; ++k) {
+    const float rho = static_cast<float>(std::exp2(2.0 * k / 512.0));
+    rhos.push_back(std::nextafter(rho, 0.0f));
+    rhos.push_back(rho);
+    rhos.push_back(std::nextafter(rho, infinity));
+  }
+  for (float odd : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::min(), infinity, nan, -3.0f, 1e30f}) {
+    rhos.push_back(odd);
+  }
+  float s[kSpanPixels], t[kSpanPixels];
+  uint8_t live[kSpanPixels];
+  for (int j = 0; j < kSpanPixels; ++j) {
+    s[j] = -0.3f + 0.047f * j;
+    t[j] = 0.2f + 0.011f * j;
+    live[j] = j % 9 != 4;
+  }
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", bias " << f.fBias);
+    for (size_t first = 0; first < rhos.size(); first += kSpanPixels - 1) {
+      // Spans of consecutive rho, the last pixel's rho far off, so that their pixels choose
+      // apart.
+      float rho[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) rho[j] = rhos[std::min(first + size_t(j), rhos.size() - 1)];
+      rho[kSpanPixels - 1] = first % 2 == 0 ? 1000.0f : 0.01f;
+      int out[2][4 * kSpanPixels];
+      for (int wide = 0; wide < 2; ++wide) {
+        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+        gxraster::setWideInstructions(wide != 0);
+        gxraster::sampleSpanAtRho(sampler, s, t, rho, live, kSpanPixels, out[wide], kSpanPixels);
+      }
+      for (int i = 0; i < 4 * kSpanPixels; ++i) {
+        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (rho " << rho[i % kSpanPixels]
+                                        << "), component " << i / kSpanPixels;
+      }
+    }
+  }
+}
+
 // The copy's encoders with the wide instructions write the very bytes the plain ones write,
 // and keep the same texels beside them, at widths that are whole tiles and not.
 TEST_F(GXWideInstructionsTest, EncodingWritesWhatThePlainLoopsWrite) {
