@@ -434,6 +434,22 @@ class GXWideInstructionsTest : public testing::Test {
     if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
   }
   void TearDown() override { gxraster::setWideInstructions(true); }
+
+  // Samples rows with the wide instructions and with the plain loops, each into rows of
+  // values no sampler writes: the first value at which they differ, or -1.
+  template <typename Sample>
+  static int firstDifference(Sample sample) {
+    int out[2][4 * kSpanPixels];
+    for (int wide = 0; wide < 2; ++wide) {
+      for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+      gxraster::setWideInstructions(wide != 0);
+      sample(out[wide]);
+    }
+    for (int i = 0; i < 4 * kSpanPixels; ++i) {
+      if (out[0][i] != out[1][i]) return i;
+    }
+    return -1;
+  }
 };
 
 // The span sampler with the processor's wide instructions (gathered texels, eight pixels a
@@ -496,15 +512,10 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
                 t[j] = c.fT0 + c.fDt * float(j);
                 live[j] = j >= c.nFirstLive && j < c.nPixels && j % 11 != 6;
               }
-              int out[2][4 * kSpanPixels];
-              for (int wide = 0; wide < 2; ++wide) {
-                for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-                gxraster::setWideInstructions(wide != 0);
-                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out[wide], kSpanPixels);
-              }
-              for (int i = 0; i < 4 * kSpanPixels; ++i) {
-                ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
-              }
+              const int i = firstDifference([&](int* out) {
+                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out, kSpanPixels);
+              });
+              ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
             }
           }
         }
@@ -547,16 +558,10 @@ TEST_F(GXWideInstructionsTest, ChoosingLevelsGivesWhatThePlainLoopsGive) {
         lod[j] = k % 2 == 0 ? a : 0.5f * (a + b);
         live[j] = j < n && j % 13 != 5;
       }
-      int out[2][4 * kSpanPixels];
-      for (int wide = 0; wide < 2; ++wide) {
-        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-        gxraster::setWideInstructions(wide != 0);
-        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out[wide], kSpanPixels);
-      }
-      for (int i = 0; i < 4 * kSpanPixels; ++i) {
-        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
-                                        << "), component " << i / kSpanPixels;
-      }
+      const int i = firstDifference(
+          [&](int* out) { gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out, kSpanPixels); });
+      ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
+                       << "), component " << i / kSpanPixels;
     }
   }
 }
@@ -607,16 +612,10 @@ TEST_F(GXWideInstructionsTest, RhoChoosesWhatThePlainLoopsChoose) {
       float rho[kSpanPixels];
       for (int j = 0; j < kSpanPixels; ++j) rho[j] = rhos[std::min(first + size_t(j), rhos.size() - 1)];
       rho[kSpanPixels - 1] = first % 2 == 0 ? 1000.0f : 0.01f;
-      int out[2][4 * kSpanPixels];
-      for (int wide = 0; wide < 2; ++wide) {
-        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-        gxraster::setWideInstructions(wide != 0);
-        gxraster::sampleSpanAtRho(sampler, s, t, rho, live, kSpanPixels, out[wide], kSpanPixels);
-      }
-      for (int i = 0; i < 4 * kSpanPixels; ++i) {
-        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (rho " << rho[i % kSpanPixels]
-                                        << "), component " << i / kSpanPixels;
-      }
+      const int i = firstDifference(
+          [&](int* out) { gxraster::sampleSpanAtRho(sampler, s, t, rho, live, kSpanPixels, out, kSpanPixels); });
+      ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << " (rho " << rho[i % kSpanPixels] << "), component "
+                       << i / kSpanPixels;
     }
   }
 }
