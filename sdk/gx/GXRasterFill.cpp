@@ -490,12 +490,15 @@ __attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, b
 
 #if defined(__x86_64__)
 // depthPasses with AVX2, 32 pixels a step: each lane compares, passes and keeps its depth as
-// a pixel does there, and the lanes' outcomes are packed back into the live bytes.
-__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, bool update, bool uniform, int n) {
+// a pixel does there, and the lanes' outcomes are packed back into the live bytes. A loop
+// for each compare function, which leaves out the outcomes it passes or fails whatever
+// they are.
+template <int kFunction>
+__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, bool update, bool uniform, int n) {
   uint32_t* stored = sp.pnStoredDepth;
   const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
-  const __m256i passLess = (function & 1) != 0 ? ones : zero, passEqual = (function & 2) != 0 ? ones : zero;
-  const __m256i passGreater = (function & 4) != 0 ? ones : zero;
+  const __m256i passLess = (kFunction & 1) != 0 ? ones : zero, passEqual = (kFunction & 2) != 0 ? ones : zero;
+  const __m256i passGreater = (kFunction & 4) != 0 ? ones : zero;
   const __m256i first = _mm256_set1_epi32(static_cast<int>(sp.anDepth[0]));
   // The packs below interleave four vectors' lanes by 128-bit halves; this puts them back.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -530,7 +533,18 @@ __attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, boo
 __attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
 #if defined(__x86_64__)
-  if (wideInstructions()) return depthPassesWide(sp, function, p.bZUpdate, uniformDepth, n) != 0;
+  if (wideInstructions()) {
+    switch (function) {
+      case GX_NEVER: return depthPassesWide<GX_NEVER>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_LESS: return depthPassesWide<GX_LESS>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_EQUAL: return depthPassesWide<GX_EQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_LEQUAL: return depthPassesWide<GX_LEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_GREATER: return depthPassesWide<GX_GREATER>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_NEQUAL: return depthPassesWide<GX_NEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_GEQUAL: return depthPassesWide<GX_GEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      default: return depthPassesWide<GX_ALWAYS>(sp, p.bZUpdate, uniformDepth, n) != 0;
+    }
+  }
 #endif
   const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
                                    : depthPasses<false>(sp, function, p.bZUpdate, n);

@@ -427,6 +427,11 @@ TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
       GXSetZMode(1, functions[f], 1);
       draw(GX_QUADS, {{x + 3.5f, 0, 0.0f, bright[0], 0, 0}, {x + 7, 0, 0.0f, bright[1], 0, 0},
                       {x + 7, 60, 1.0f, bright[2], 0, 0}, {x + 3.5f, 60, 1.0f, bright[3], 0, 0}});
+      // Below, the function against a depth the same as the plane's, over all of it.
+      GXSetZMode(1, GX_ALWAYS, 1);
+      quad(x, 62, x + 7, 68, 0.5f, 0.5f, grey, 0, 0, 0, 0);
+      GXSetZMode(1, functions[f], 0);
+      quad(x, 62, x + 7, 68, 0.5f, 0.5f, bright, 0, 0, 0, 0);
     }
     GXSetZMode(0, GX_ALWAYS, 0);
     // The alpha test's four ways of joining its two comparisons, over an alpha ramp.
