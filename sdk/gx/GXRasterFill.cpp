@@ -908,11 +908,13 @@ bool blendsAsUsualWide(const SFillProgram& p) {
          p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
 }
 
+#if defined(__x86_64__)
 // The draws that add their colour to the frame buffer's, on a processor with AVX2.
 bool blendsAddingWide(const SFillProgram& p) {
   return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_ONE && p.nBlendDst == GX_BL_ONE &&
          wideInstructions();
 }
+#endif
 
 // The frame buffer word's components the usual blend writes: the colour, and the alpha
 // where it is updated.
