@@ -667,13 +667,23 @@ __attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
   // In two passes, as the colours in the span shader; one pixel's serves a depth the same
   // at all.
+  // A loop for each projection, which the compiler takes several pixels at a time.
   float amount[kSpanPixels];
-  for (int j = 0; j < (uniformDepth ? 1 : n); ++j) {
-    float depth = sp.afDepth[j];
-    float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
-    float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
-    // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
-    amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  const int count = uniformDepth ? 1 : n;
+  const float start = p.fFogStart;
+  if (range == 0.0f) {
+    for (int j = 0; j < count; ++j) amount[j] = 1.0f;
+  } else if (p.bOrthographic) {
+    for (int j = 0; j < count; ++j) {
+      const float t = (nz + sp.afDepth[j] * (f - nz) - start) / range;
+      // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
+      amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    }
+  } else {
+    for (int j = 0; j < count; ++j) {
+      const float t = (nz * f / (f - sp.afDepth[j] * (f - nz)) - start) / range;
+      amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    }
   }
   if (uniformDepth && uniformColour) {
     // A byte: the colour and the fog's are bytes, and w is 0 to 256.
