@@ -493,6 +493,20 @@ __attribute__((always_inline)) inline void constantComponent(const STexSampler& 
 // the reads to the rows written, where the plain loops store and load each step's values.
 // Each lane does what the plain loops below do for its pixel, in the same integers.
 
+// The texel at each of eight indices (the left) and the one after it (the right), read
+// together: one 64-bit read a pair.
+__attribute__((target("avx2"), always_inline)) inline void gatherPairs(const uint32_t* texels, __m256i at,
+                                                                       __m256i& left, __m256i& right) {
+  const long long* pairs = reinterpret_cast<const long long*>(texels);
+  const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4));
+  const __m256 second = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4));
+  // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
+  const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+  left = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
+  right = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // A span's four texels a pixel, eight pixels at j: where xb is null, each row's pair side by
 // side from column xa (one 64-bit read a pair, split into its left and right texels).
 __attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, int pitch, const int* xa,
@@ -504,18 +518,8 @@ __attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, 
   const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j));
   const int* base = reinterpret_cast<const int*>(texels);
   if (xb == nullptr) {
-    const long long* pairs = reinterpret_cast<const long long*>(texels);
-    const __m256i rows[2] = {_mm256_add_epi32(top, left), _mm256_add_epi32(bottom, left)};
-    for (int r = 0; r < 2; ++r) {
-      const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(rows[r]), 4));
-      const __m256 second =
-          _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(rows[r], 1), 4));
-      // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
-      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-      const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-      quad[2 * r] = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
-      quad[2 * r + 1] = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
-    }
+    gatherPairs(texels, _mm256_add_epi32(top, left), quad[0], quad[1]);
+    gatherPairs(texels, _mm256_add_epi32(bottom, left), quad[2], quad[3]);
     return;
   }
   const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + j));
@@ -705,6 +709,7 @@ __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, con
   const __m256 width = _mm256_set1_ps(static_cast<float>(level.nW)), height = _mm256_set1_ps(static_cast<float>(level.nH));
   const SLaneWrap wrapS = laneWrap(o.wrapS, level.nW), wrapT = laneWrap(o.wrapT, level.nH);
   const __m256i pitch = _mm256_set1_epi32(level.nW), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+  const __m256i lastPair = _mm256_set1_epi32(level.nW - 1);  // the last column a pair can start at, plus 1
   const int* texels = reinterpret_cast<const int*>(level.pnTexels);
   for (int j = 0; j < n; j += 8) {
     const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
@@ -720,12 +725,23 @@ __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, con
       }
       continue;
     }
-    const __m256i right = wrapLanes<kClamp>(_mm256_add_epi32(lanes.column, one), wrapS);
     const __m256i bottom = _mm256_mullo_epi32(wrapLanes<kClamp>(_mm256_add_epi32(lanes.row, one), wrapT), pitch);
-    const __m256i quad[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
-                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
-                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
-                             _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
+    __m256i quad[4];
+    // Where each pixel's two columns lie within the level, which every wrap mode leaves as
+    // they are, a row's two texels are read together (as gatherQuads reads them): half the
+    // gathered elements.
+    const __m256i within = _mm256_and_si256(_mm256_cmpgt_epi32(lanes.column, _mm256_set1_epi32(-1)),
+                                            _mm256_cmpgt_epi32(lastPair, lanes.column));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(within)) == 0xFF) {
+      gatherPairs(level.pnTexels, _mm256_add_epi32(top, lanes.column), quad[0], quad[1]);
+      gatherPairs(level.pnTexels, _mm256_add_epi32(bottom, lanes.column), quad[2], quad[3]);
+    } else {
+      const __m256i right = wrapLanes<kClamp>(_mm256_add_epi32(lanes.column, one), wrapS);
+      quad[0] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4);
+      quad[1] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4);
+      quad[2] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4);
+      quad[3] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4);
+    }
     filterLanes<kWrite>(quad, lanes.across, lanes.down, keep, write, out, stride, j);
   }
 }
