@@ -46,6 +46,20 @@ struct SSpanRun {
 // Frame buffer pixels are copied as words, red in the lowest byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a frame buffer word holds red in its first byte");
 
+// The weights of a run are worked out this many pixels a step (the widest vector of floats).
+const int kWeightGroup = 8;
+
+// kSpanPixels ones then as many zeros: the live bytes of a span of n pixels start at
+// kSpanPixels - n.
+struct SLiveBytes {
+  uint8_t anByte[2 * kSpanPixels] = {};
+  constexpr SLiveBytes() {
+    for (int j = 0; j < kSpanPixels; ++j) anByte[j] = 1;
+  }
+};
+constexpr SLiveBytes s_oLiveBytes;
+const uint8_t* const kLiveBytes = s_oLiveBytes.anByte;
+
 // The rows of span values the TEV reads and writes, by their index in SSpan::aanRow.
 const int kRowConstant = 0;                        // a span of each byte value, 0 to 255
 const int kRowRas = 256;                           // [channel][component]
@@ -95,6 +109,19 @@ struct SSpan {
 // byte), or the whole operation.
 enum EFusedKind { kFusedRow, kFusedTimesConstant, kFusedTimesRow, kFusedOperation };
 
+// A result component as the blend finds it: its operation's inputs' rows, its kind, and c +
+// c / 128 where c is a constant.
+struct SFusedComponent {
+  const int* apnIn[4];
+  EFusedKind eKind;
+  int nC;
+};
+
+// The loop that runs a triangle's fused blend, chosen by its components' kinds: one kind for
+// all four, the layers of mist's (their colour as it is, their alpha a product by a
+// constant), or each component's own.
+enum EFusedLoop { kFusedLoopRows, kFusedLoopTimesConstant, kFusedLoopTimesRow, kFusedLoopMist, kFusedLoopComponents };
+
 // A draw's TEV operations as one triangle runs them: a rasterised colour the same at every
 // pixel of the triangle reads as the constant row of its value, and the operations that
 // then read only constants are worked out once here instead of at every pixel.
@@ -114,6 +141,9 @@ struct STriangleTev {
   int anFused[4][4];
   EFusedKind aeFused[4];
   int anFusedC[4];
+  // The same with the rows of the fill thread's span, and the loop that runs them.
+  SFusedComponent aoFused[4];
+  EFusedLoop eFusedLoop;
 };
 
 // What a fill thread works in.
@@ -460,12 +490,15 @@ __attribute__((always_inline)) inline int depthPasses(SSpan& sp, int function, b
 
 #if defined(__x86_64__)
 // depthPasses with AVX2, 32 pixels a step: each lane compares, passes and keeps its depth as
-// a pixel does there, and the lanes' outcomes are packed back into the live bytes.
-__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, bool update, bool uniform, int n) {
+// a pixel does there, and the lanes' outcomes are packed back into the live bytes. A loop
+// for each compare function, which leaves out the outcomes it passes or fails whatever
+// they are.
+template <int kFunction>
+__attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, bool update, bool uniform, int n) {
   uint32_t* stored = sp.pnStoredDepth;
   const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
-  const __m256i passLess = (function & 1) != 0 ? ones : zero, passEqual = (function & 2) != 0 ? ones : zero;
-  const __m256i passGreater = (function & 4) != 0 ? ones : zero;
+  const __m256i passLess = (kFunction & 1) != 0 ? ones : zero, passEqual = (kFunction & 2) != 0 ? ones : zero;
+  const __m256i passGreater = (kFunction & 4) != 0 ? ones : zero;
   const __m256i first = _mm256_set1_epi32(static_cast<int>(sp.anDepth[0]));
   // The packs below interleave four vectors' lanes by 128-bit halves; this puts them back.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -500,7 +533,18 @@ __attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, int function, boo
 __attribute__((always_inline)) inline bool depthTest(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
   const int function = p.nZFunc < 8 ? int(p.nZFunc) : int(GX_ALWAYS);
 #if defined(__x86_64__)
-  if (wideInstructions()) return depthPassesWide(sp, function, p.bZUpdate, uniformDepth, n) != 0;
+  if (wideInstructions()) {
+    switch (function) {
+      case GX_NEVER: return depthPassesWide<GX_NEVER>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_LESS: return depthPassesWide<GX_LESS>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_EQUAL: return depthPassesWide<GX_EQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_LEQUAL: return depthPassesWide<GX_LEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_GREATER: return depthPassesWide<GX_GREATER>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_NEQUAL: return depthPassesWide<GX_NEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      case GX_GEQUAL: return depthPassesWide<GX_GEQUAL>(sp, p.bZUpdate, uniformDepth, n) != 0;
+      default: return depthPassesWide<GX_ALWAYS>(sp, p.bZUpdate, uniformDepth, n) != 0;
+    }
+  }
 #endif
   const int anyLive = uniformDepth ? depthPasses<true>(sp, function, p.bZUpdate, n)
                                    : depthPasses<false>(sp, function, p.bZUpdate, n);
@@ -566,10 +610,20 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
   float sv[kSpanPixels], tv[kSpanPixels], Q[kSpanPixels];
-  for (int j = 0; j < n; ++j) {
-    Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
-    sv[j] = S[j] / Q[j];
-    tv[j] = T[j] / Q[j];
+  if (t.abUniform[slot + 2]) {
+    // Only the first pixel's q is worked out (shadeSpan).
+    const float q = Qs[0] == 0.0f ? 1e-20f : Qs[0];
+    for (int j = 0; j < n; ++j) {
+      Q[j] = q;
+      sv[j] = S[j] / q;
+      tv[j] = T[j] / q;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      Q[j] = Qs[j] == 0.0f ? 1e-20f : Qs[j];
+      sv[j] = S[j] / Q[j];
+      tv[j] = T[j] / Q[j];
+    }
   }
   if (!p.abTexLod[stage]) {
     sampleSpanLevel(sampler, 0, p.abTexLinear[stage], sv, tv, sp.abLive, n, out, kSpanPixels);
@@ -581,11 +635,11 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   if (t.abUniform[slot + 2] && dQdx == 0.0f && dQdy == 0.0f) {
     // q the same at every pixel (a billboard facing the camera, a flat drawing): each
     // pixel's derivatives below are the first pixel's, sv dQdx being a zero, unless its
-    // coordinates are not finite (then its rho is NaN): one rho serves the span.
+    // coordinates are not finite (then its rho is NaN): one rho serves the span. Every
+    // pixel is looked at, live or not: where one that is not live is not finite, the
+    // pixels are taken one at a time, which gives the live ones the same.
     int finite = 1;
-    for (int j = 0; j < n; ++j) {
-      finite &= (sp.abLive[j] == 0) | ((sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f));
-    }
+    for (int j = 0; j < n; ++j) finite &= (sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f);
     if (finite != 0) {
       const float sx = dSdx / Q[0] * width, tx = dTdx / Q[0] * height;
       const float sy = dSdy / Q[0] * width, ty = dTdy / Q[0] * height;
@@ -604,19 +658,40 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
 }
 
 // Inlined into the span shader, to be compiled for its instructions.
-__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth) {
+// A colour and a depth each the same at every pixel (uniformColour and uniformDepth) give
+// one fogged colour: the span reads it from the rows of its constants.
+__attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram& p, int n, bool uniformDepth,
+                                                   bool uniformColour) {
   float nz = p.fFogNear, f = p.fFogFar;
   float range = p.fFogEnd - p.fFogStart;
   // Pixels that are not live are fogged too (their depths are as sound), and not written.
   // In two passes, as the colours in the span shader; one pixel's serves a depth the same
   // at all.
+  // A loop for each projection, which the compiler takes several pixels at a time.
   float amount[kSpanPixels];
-  for (int j = 0; j < (uniformDepth ? 1 : n); ++j) {
-    float depth = sp.afDepth[j];
-    float eyeZ = p.bOrthographic ? nz + depth * (f - nz) : nz * f / (f - depth * (f - nz));
-    float t = range != 0.0f ? (eyeZ - p.fFogStart) / range : 1.0f;
-    // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
-    amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  const int count = uniformDepth ? 1 : n;
+  const float start = p.fFogStart;
+  if (range == 0.0f) {
+    for (int j = 0; j < count; ++j) amount[j] = 1.0f;
+  } else if (p.bOrthographic) {
+    for (int j = 0; j < count; ++j) {
+      const float t = (nz + sp.afDepth[j] * (f - nz) - start) / range;
+      // NaN (fog ranges of no length, 0 / 0) is no fog rather than a byte of nothing.
+      amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    }
+  } else {
+    for (int j = 0; j < count; ++j) {
+      const float t = (nz * f / (f - sp.afDepth[j] * (f - nz)) - start) / range;
+      amount[j] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    }
+  }
+  if (uniformDepth && uniformColour) {
+    // A byte: the colour and the fog's are bytes, and w is 0 to 256.
+    const int w = static_cast<int>(amount[0] * 256.0f);
+    for (int i = 0; i < 3; ++i) {
+      sp.apnOut[i] = sp.aanRow[kRowConstant + ((sp.apnOut[i][0] * (256 - w) + p.anFogColour[i] * w) >> 8)];
+    }
+    return;
   }
   if (uniformDepth) {
     const int w = static_cast<int>(amount[0] * 256.0f);
@@ -728,12 +803,6 @@ __attribute__((target("avx2"))) inline __m256i liveWide(const uint8_t* live) {
                             _mm256_setzero_si256());
 }
 
-struct SFusedComponent {
-  const int* apnIn[4];
-  EFusedKind eKind;
-  int nC;
-};
-
 // One result component of eight pixels at j, as runOperation works it out for a plain
 // operation on bytes: d + a (256 - c) + b c in 256ths, c taken as c + c / 128, clamped to a
 // byte.
@@ -764,16 +833,16 @@ __attribute__((target("avx2"))) inline __m256i fusedLanes(const SFusedComponent&
   }
 }
 
-// The usual blend of four components of one kind, the kind chosen once for the span.
-template <EFusedKind kKind>
-__attribute__((target("avx2"))) void blendKindWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
+// The usual blend of four components of the kinds given, chosen once for the span.
+template <EFusedKind kRed, EFusedKind kGreen, EFusedKind kBlue, EFusedKind kAlpha>
+__attribute__((target("avx2"))) void blendKindsWide(SSpan& sp, const SFusedComponent (&in)[4], uint32_t mask, int n) {
   uint32_t* dst = sp.pnColour;
   const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
   for (int j = 0; j < n; j += 8) {
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
     const __m256i written =
-        blendUsualLanes(fusedLanesOf<kKind>(in[0], j), fusedLanesOf<kKind>(in[1], j), fusedLanesOf<kKind>(in[2], j),
-                        fusedLanesOf<kKind>(in[3], j), old, kept, liveWide(sp.abLive + j));
+        blendUsualLanes(fusedLanesOf<kRed>(in[0], j), fusedLanesOf<kGreen>(in[1], j), fusedLanesOf<kBlue>(in[2], j),
+                        fusedLanesOf<kAlpha>(in[3], j), old, kept, liveWide(sp.abLive + j));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
   }
 }
@@ -793,6 +862,25 @@ __attribute__((target("avx2"))) void blendComponentsWide(SSpan& sp, const SFused
   }
 }
 
+// blendSpan's blend of GX_BL_ONE by GX_BL_ONE and writeSpan's choice of the live pixels with
+// AVX2, eight pixels a step: there (s 255 + d 255 + 127) / 255 is s + d, kept to a byte, so
+// each colour byte is the sum of the source's and the frame buffer's, saturated.
+__attribute__((target("avx2"))) void blendAddingWide(SSpan& sp, uint32_t mask, int n) {
+  uint32_t* dst = sp.pnColour;
+  const int *red = sp.apnOut[0], *green = sp.apnOut[1], *blue = sp.apnOut[2], *alpha = sp.apnOut[3];
+  const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask)), colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (int j = 0; j < n; j += 8) {
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+    const __m256i src = _mm256_or_si256(
+        _mm256_or_si256(rowLanes(red, j), _mm256_slli_epi32(rowLanes(green, j), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(rowLanes(blue, j), 16), _mm256_slli_epi32(rowLanes(alpha, j), 24)));
+    const __m256i summed = _mm256_adds_epu8(_mm256_and_si256(old, colour), _mm256_and_si256(src, colour));
+    const __m256i blended = _mm256_or_si256(summed, _mm256_andnot_si256(colour, src));
+    const __m256i written = _mm256_or_si256(_mm256_and_si256(blended, kept), _mm256_andnot_si256(kept, old));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_blendv_epi8(old, written, liveWide(sp.abLive + j)));
+  }
+}
+
 // blendSpan's usual blend and writeSpan's choice of the live pixels with AVX2, from the
 // shaded rows to the frame buffer words.
 __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, int n) {
@@ -802,26 +890,24 @@ __attribute__((target("avx2"))) void blendUsualWide(SSpan& sp, uint32_t mask, in
     in[c].nC = 0;
     for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.apnOut[c];
   }
-  blendKindWide<kFusedRow>(sp, in, mask, n);
+  blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n);
 }
 
 // The triangle's TEV operations and the usual blend together (see STriangleTev::bFusable).
 __attribute__((target("avx2"))) void blendFusedWide(SSpan& sp, const STriangleTev& tev, uint32_t mask, int n) {
-  SFusedComponent in[4];
-  bool same = true;
-  for (int c = 0; c < 4; ++c) {
-    for (int k = 0; k < 4; ++k) in[c].apnIn[k] = sp.aanRow[tev.anFused[c][k]];
-    in[c].eKind = tev.aeFused[c];
-    in[c].nC = tev.anFusedC[c];
-    same = same && in[c].eKind == in[0].eKind;
+  const SFusedComponent(&in)[4] = tev.aoFused;
+  switch (tev.eFusedLoop) {
+    case kFusedLoopRows: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedRow>(sp, in, mask, n); return;
+    case kFusedLoopTimesConstant:
+      blendKindsWide<kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant, kFusedTimesConstant>(sp, in, mask,
+                                                                                                         n);
+      return;
+    case kFusedLoopTimesRow:
+      blendKindsWide<kFusedTimesRow, kFusedTimesRow, kFusedTimesRow, kFusedTimesRow>(sp, in, mask, n);
+      return;
+    case kFusedLoopMist: blendKindsWide<kFusedRow, kFusedRow, kFusedRow, kFusedTimesConstant>(sp, in, mask, n); return;
+    default: blendComponentsWide(sp, in, mask, n); return;
   }
-  switch (same ? in[0].eKind : kFusedOperation) {
-    case kFusedRow: blendKindWide<kFusedRow>(sp, in, mask, n); return;
-    case kFusedTimesConstant: blendKindWide<kFusedTimesConstant>(sp, in, mask, n); return;
-    case kFusedTimesRow: blendKindWide<kFusedTimesRow>(sp, in, mask, n); return;
-    default: break;
-  }
-  blendComponentsWide(sp, in, mask, n);
 }
 #endif
 
@@ -831,6 +917,14 @@ bool blendsAsUsualWide(const SFillProgram& p) {
   return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_SRCALPHA &&
          p.nBlendDst == GX_BL_INVSRCALPHA && wideInstructions();
 }
+
+#if defined(__x86_64__)
+// The draws that add their colour to the frame buffer's, on a processor with AVX2.
+bool blendsAddingWide(const SFillProgram& p) {
+  return p.nBlendMode == GX_BM_BLEND && p.bColourUpdate && p.nBlendSrc == GX_BL_ONE && p.nBlendDst == GX_BL_ONE &&
+         wideInstructions();
+}
+#endif
 
 // The frame buffer word's components the usual blend writes: the colour, and the alpha
 // where it is updated.
@@ -844,6 +938,10 @@ __attribute__((always_inline)) inline void writeSpan(SSpan& sp, const SFillProgr
 #if defined(__x86_64__)
   if (blendsAsUsualWide(p)) {
     blendUsualWide(sp, usualBlendMask(p), n);
+    return;
+  }
+  if (blendsAddingWide(p)) {
+    blendAddingWide(sp, usualBlendMask(p), n);
     return;
   }
 #endif
@@ -928,8 +1026,28 @@ bool blendsOnlyAsUsual(const SFillProgram& p) {
   return p.bAlphaAlways && p.nFogType == GX_FOG_NONE && blendsAsUsualWide(p);
 }
 
+// The fused blend's components with the rows of the span, and its loop.
+void noteFusedLoop(const SSpan& sp, STriangleTev& tev) {
+  bool same = true;
+  for (int c = 0; c < 4; ++c) {
+    SFusedComponent& in = tev.aoFused[c];
+    for (int k = 0; k < 4; ++k) in.apnIn[k] = sp.aanRow[tev.anFused[c][k]];
+    in.eKind = tev.aeFused[c];
+    in.nC = tev.anFusedC[c];
+    same = same && in.eKind == tev.aeFused[0];
+  }
+  const bool mist = tev.aeFused[0] == kFusedRow && tev.aeFused[1] == kFusedRow && tev.aeFused[2] == kFusedRow &&
+                    tev.aeFused[3] == kFusedTimesConstant;
+  switch (same ? tev.aeFused[0] : kFusedOperation) {
+    case kFusedRow: tev.eFusedLoop = kFusedLoopRows; break;
+    case kFusedTimesConstant: tev.eFusedLoop = kFusedLoopTimesConstant; break;
+    case kFusedTimesRow: tev.eFusedLoop = kFusedLoopTimesRow; break;
+    default: tev.eFusedLoop = mist ? kFusedLoopMist : kFusedLoopComponents; break;
+  }
+}
+
 // Whether the blend can run the triangle's operations itself (see STriangleTev::bFusable).
-void noteFusable(const SFillProgram& p, STriangleTev& tev) {
+void noteFusable(const SFillProgram& p, const SSpan& sp, STriangleTev& tev) {
   tev.bFusable = tev.bResultBytes && blendsOnlyAsUsual(p);
   if (!tev.bFusable) return;
   for (int i = 0; i < 4; ++i) {
@@ -956,21 +1074,23 @@ void noteFusable(const SFillProgram& p, STriangleTev& tev) {
       tev.anFusedC[c] = isConstantRow(o.anIn[2]) ? times + (times >> 7) : 0;
     }
   }
+  if (tev.bFusable) noteFusedLoop(sp, tev);
 }
 
 // The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
 // out here, by the same arithmetic the span runs it by.
-void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
   // Where the rasterised colours' rows and the registers' rows are read from.
   int ras[8], reg[16];
   for (int c = 0; c < 2; ++c) {
-    // (Only the values in use have planes.)
+    // (Only the values in use have planes: a component no operation reads has none.)
     bool uniform = p.abChannel[c] && t.abUniform[kInvWSlot];
-    for (int i = 0; i < 4; ++i) uniform = uniform && t.abUniform[2 + 4 * c + i];
+    for (int i = 0; i < 4; ++i) uniform = uniform && (!p.abSlot[2 + 4 * c + i] || t.abUniform[2 + 4 * c + i]);
     tev.abUniformChannel[c] = uniform;
     const float w = uniform ? 1.0f / uniformSlot(t, kInvWSlot) : 0.0f;
     for (int i = 0; i < 4; ++i) {
-      const int value = uniform ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
+      const bool read = p.abSlot[2 + 4 * c + i];
+      const int value = uniform && read ? static_cast<int>(clampedColour(uniformSlot(t, 2 + 4 * c + i) * w) + 0.5f) : 0;
       ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
     }
   }
@@ -979,7 +1099,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
-    noteFusable(p, tev);
+    noteFusable(p, sp, tev);
     return;
   }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
@@ -1003,7 +1123,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev&
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
-  noteFusable(p, tev);
+  noteFusable(p, sp, tev);
 }
 
 // Shades the pixels gathered in the span and empties it.
@@ -1016,44 +1136,49 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
   copySpanIn(w, p, colour);
-  // The pixels that fill up the last group: at vertex 0 (both weights 0), and not live.
-  float l1[kSpanPixels], l2[kSpanPixels];
-  for (int j = sp.nPixels; j < n; ++j) {
-    l1[j] = l2[j] = 0.0f;
-    sp.abLive[j] = 0;
-  }
-  for (int j = sp.nPixels; sp.nRuns > 1 && j < n; ++j) {
-    sp.anStoredDepth[j] = 0;
-    sp.anColour[j] = 0;
-  }
   // Barycentric weights, the fill rule's bias undone.
   // The edge functions stay far below 2^53, so in doubles they are exact and round to
   // the same floats as the integers do.
-  if (t.bWeights) {
-    const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
-    for (int r = 0; r < sp.nRuns; ++r) {
-      const SSpanRun& run = sp.aoRun[r];
-      float* runL1 = l1 + run.nFirst;
-      float* runL2 = l2 + run.nFirst;
-      const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
-      if (smallEdge(first1, t.anStep[1], run.nCount) && smallEdge(first2, t.anStep[2], run.nCount)) {
-        // In ints, which take twice the pixels an instruction: an int converts to the
-        // nearest float, as the exact double does.
-        const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
-        const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
-        for (int j = 0; j < run.nCount; ++j) {
-          runL1[j] = static_cast<float>(e1 + s1 * j) * t.fInv;
-          runL2[j] = static_cast<float>(e2 + s2 * j) * t.fInv;
+  // Each run's are worked out in whole groups of kWeightGroup, with no pixel-at-a-time
+  // remainder: the few past a run's end are written over by the next run's, or by the
+  // zeros of the pixels that fill up the last group, which come after.
+  float l1[kSpanPixels + kWeightGroup], l2[kSpanPixels + kWeightGroup];
+  auto findWeights = [&]() {
+    if (t.bWeights) {
+      const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+      for (int r = 0; r < sp.nRuns; ++r) {
+        const SSpanRun& run = sp.aoRun[r];
+        float* runL1 = l1 + run.nFirst;
+        float* runL2 = l2 + run.nFirst;
+        const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
+        const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
+        if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
+          // In ints, which take twice the pixels an instruction: an int converts to the
+          // nearest float, as the exact double does.
+          const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
+          const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
+          const float inv = t.fInv;
+          for (int j = 0; j < count; ++j) {
+            runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
+            runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
+          }
+          continue;
         }
-        continue;
-      }
-      const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
-      for (int j = 0; j < run.nCount; ++j) {
-        runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
-        runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+        const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
+        for (int j = 0; j < count; ++j) {
+          runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
+          runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+        }
       }
     }
-  }
+    // The pixels that fill up the last group: at vertex 0 (both weights 0).
+    for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
+  };
+  // The weights are found after a depth test before texturing, where the depth is the same
+  // at every pixel: a span none of whose pixels passes needs none.
+  const bool earlyDepthTest = p.bZBeforeTex && p.bZCompare;
+  const bool weightsFirst = !earlyDepthTest || !p.bDepth || !t.abUniform[kDepthSlot];
+  if (weightsFirst) findWeights();
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
@@ -1061,33 +1186,29 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // facing the camera) is read as constants (prepareTriangleTev): its rows are not made.
   const STriangleTev& tev = w.oTev;
   const bool* uniformChannel = tev.abUniformChannel;
-  for (int i = 0; i < p.nSlots; ++i) {
-    const int k = p.anSlot[i];
+  auto interpolate = [&](int k) {
     const int count = k == kDepthSlot ? n : shaded;
     float* v = sp.aafSlot[k];
     const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
     if (t.abUniform[k]) {
       // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does. Only
-      // the first pixel's is read of 1/w, the depth and a uniform channel's colour.
+      // the first pixel's is read of 1/w, the depth, a texture's q and a uniform channel's
+      // colour.
       const float value = base + 0.0f * d1 + 0.0f * d2;
       const bool colour = k >= 2 && k < kFirstTexSlot;
-      const bool once = k == kInvWSlot || k == kDepthSlot || (colour && uniformChannel[(k - 2) / 4]);
+      const bool q = k >= kFirstTexSlot && (k - kFirstTexSlot) % 3 == 2;
+      const bool once = k == kInvWSlot || k == kDepthSlot || q || (colour && uniformChannel[(k - 2) / 4]);
       for (int j = 0; j < (once ? 1 : count); ++j) v[j] = value;
     } else {
       for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
     }
-  }
-  if (p.bPerspective) {
-    if (t.abUniform[kInvWSlot]) {
-      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
-      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
-    } else {
-      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
-    }
-  }
+  };
+  // The depth first: where it is tested before texturing, the other values are worked out
+  // only for a span some pixel of which passes.
   // (Only the values in use have planes.)
   const bool uniformDepth = p.bDepth && t.abUniform[kDepthSlot];
   if (p.bDepth) {
+    interpolate(kDepthSlot);
     // In two passes, as the colours below; one pixel's serves a depth the same at all (the
     // depth test and the fog read the first).
     const int depths = uniformDepth ? 1 : n;
@@ -1102,25 +1223,39 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
       sp.anDepth[j] = static_cast<uint32_t>(std::min(depth, static_cast<int>(kMaxDepth)));
     }
   }
-  memset(sp.abLive, 1, size_t(sp.nPixels));
-  if (p.bZBeforeTex && p.bZCompare && !depthTest(sp, p, n, uniformDepth)) {
+  // The span's pixels live, those that fill up its last group not: a fixed-size copy, which
+  // the compiler makes a few stores.
+  memcpy(sp.abLive, kLiveBytes + kSpanPixels - sp.nPixels, kSpanPixels);
+  if (earlyDepthTest && !depthTest(sp, p, n, uniformDepth)) {
     // Every pixel is hidden (a layer of mist behind a wall): nothing is sampled or written,
     // and the depths stay as they were, in the tile as in the span's copy.
     sp.nRuns = 0;
     sp.nPixels = 0;
     return;
   }
+  if (!weightsFirst) findWeights();
+  for (int i = 0; i < p.nSlots; ++i) {
+    if (p.anSlot[i] != kDepthSlot) interpolate(p.anSlot[i]);
+  }
+  if (p.bPerspective) {
+    if (t.abUniform[kInvWSlot]) {
+      const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
+    } else {
+      for (int j = 0; j < shaded; ++j) sp.afW[j] = 1.0f / sp.aafSlot[kInvWSlot][j];
+    }
+  }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c] || uniformChannel[c]) continue;
-    // In two passes: one that clamps, one that rounds (each vectorises alone), each over
-    // the four components.
-    const float(*v)[kSpanPixels] = sp.aafSlot + 2 + 4 * c;
-    float clamped[4][kSpanPixels];
-    for (int j = 0; j < shaded; ++j) {
-      for (int i = 0; i < 4; ++i) clamped[i][j] = clampedColour(v[i][j] * sp.afW[j]);
-    }
-    for (int j = 0; j < shaded; ++j) {
-      for (int i = 0; i < 4; ++i) sp.aanRow[rasRow(c, i)][j] = static_cast<int>(clamped[i][j] + 0.5f);
+    // The components the operations read, each in two passes: one that clamps, one that
+    // rounds (each vectorises alone).
+    for (int i = 0; i < 4; ++i) {
+      if (!p.abSlot[2 + 4 * c + i]) continue;
+      const float* v = sp.aafSlot[2 + 4 * c + i];
+      float clamped[kSpanPixels];
+      for (int j = 0; j < shaded; ++j) clamped[j] = clampedColour(v[j] * sp.afW[j]);
+      int* row = sp.aanRow[rasRow(c, i)];
+      for (int j = 0; j < shaded; ++j) row[j] = static_cast<int>(clamped[j] + 0.5f);
     }
   }
   for (int stage = 0; stage < p.nStages; ++stage) {
@@ -1157,7 +1292,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     for (int j = 0; j < n; ++j) sp.abLive[j] &= static_cast<uint8_t>(p.abAlphaPasses[alpha[j]]);
   }
   if (!p.bZBeforeTex && p.bZCompare) depthTest(sp, p, n, uniformDepth);
-  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth);
+  if (p.nFogType != GX_FOG_NONE) fogSpan(sp, p, n, uniformDepth, t.bUniformColour);
   if (colour) writeSpan(sp, p, n);
   copySpanOut(w, p, colour);
   sp.nRuns = 0;
@@ -1245,10 +1380,16 @@ void prepareFill(SFillProgram& p) {
     sampled = true;
     for (int k = 0; k < 3; ++k) p.abSlot[kFirstTexSlot + 3 * p.aoStage[n].nCoord + k] = true;
   }
-  for (int c = 0; c < 2; ++c) {
-    if (!p.abChannel[c]) continue;
-    for (int i = 0; i < 4; ++i) p.abSlot[2 + 4 * c + i] = true;
+  // Of a colour channel, the components some operation or the result still reads: the
+  // others are not interpolated (a layer of mist reads its colour and not its alpha).
+  for (int i = 0; i < 8; ++i) p.abSlot[2 + i] = false;
+  auto rasRead = [&p](int row) {
+    if (row >= kRowRas && row < kRowRas + 8) p.abSlot[2 + row - kRowRas] = true;
+  };
+  for (int i = 0; i < p.nOperations; ++i) {
+    for (int k = 0; k < 4; ++k) rasRead(p.aoOperation[i].anIn[k]);
   }
+  for (int i = 0; i < 4; ++i) rasRead(p.anResult[i]);
   p.bSampled = sampled;
   p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
@@ -1438,10 +1579,11 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top > bottom || first > last) return;
-  prepareTriangleTev(p, t, w.oTev);
-  for (int py = top; py <= bottom; ++py) {
-    int64_t row[3];
-    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (py - t.nY0);
+  prepareTriangleTev(p, t, w.oSpan, w.oTev);
+  // The edge functions at the first pixel of each row, a row's step added a row down.
+  int64_t row[3];
+  for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
+  for (int py = top; py <= bottom; ++py, row[0] += t.anRowStep[0], row[1] += t.anRowStep[1], row[2] += t.anRowStep[2]) {
     // The covered pixels of the row: where no edge function is negative.
     int64_t lo = first, hi = last;
     bool covered = true;

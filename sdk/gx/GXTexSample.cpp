@@ -543,6 +543,20 @@ __attribute__((always_inline)) inline void constantComponent(const STexSampler& 
 // the reads to the rows written, where the plain loops store and load each step's values.
 // Each lane does what the plain loops below do for its pixel, in the same integers.
 
+// The texel at each of eight indices (the left) and the one after it (the right), read
+// together: one 64-bit read a pair.
+__attribute__((target("avx2"), always_inline)) inline void gatherPairs(const uint32_t* texels, __m256i at,
+                                                                       __m256i& left, __m256i& right) {
+  const long long* pairs = reinterpret_cast<const long long*>(texels);
+  const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at), 4));
+  const __m256 second = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at, 1), 4));
+  // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
+  const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+  left = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
+  right = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // A span's four texels a pixel, eight pixels at j: where xb is null, each row's pair side by
 // side from column xa (one 64-bit read a pair, split into its left and right texels).
 __attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, int pitch, const int* xa,
@@ -554,18 +568,8 @@ __attribute__((target("avx2"))) inline void gatherQuads(const uint32_t* texels, 
   const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xa + j));
   const int* base = reinterpret_cast<const int*>(texels);
   if (xb == nullptr) {
-    const long long* pairs = reinterpret_cast<const long long*>(texels);
-    const __m256i rows[2] = {_mm256_add_epi32(top, left), _mm256_add_epi32(bottom, left)};
-    for (int r = 0; r < 2; ++r) {
-      const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(rows[r]), 4));
-      const __m256 second =
-          _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(rows[r], 1), 4));
-      // Pixels 0 1 4 5 | 2 3 6 7 of the even (left) and odd (right) halves, then in order.
-      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-      const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-      quad[2 * r] = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
-      quad[2 * r + 1] = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
-    }
+    gatherPairs(texels, _mm256_add_epi32(top, left), quad[0], quad[1]);
+    gatherPairs(texels, _mm256_add_epi32(bottom, left), quad[2], quad[3]);
     return;
   }
   const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + j));
@@ -581,38 +585,48 @@ __attribute__((target("avx2"))) inline __m256i liveLanes(const uint8_t* live) {
   return _mm256_cmpgt_epi32(bytes, _mm256_setzero_si256());
 }
 
+// The bilinear filter of eight pixels' four texels (top left, top right, bottom left, bottom
+// right) by their weights across (right) and down, the components of write (all four where
+// kWrite is 0, else kWrite) into their rows at j, 0 where keep is not set.
+template <uint32_t kWrite>
+__attribute__((target("avx2"), always_inline)) inline void filterLanes(const __m256i (&quad)[4], __m256i right,
+                                                                       __m256i down, __m256i keep, uint32_t write,
+                                                                       int* out, int stride, int j) {
+  if (kWrite != 0) write = kWrite;
+  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
+  const __m256i half = _mm256_set1_epi32(32768);
+  const __m256i left = _mm256_sub_epi32(_mm256_set1_epi32(256), right);
+  for (int pair = 0; pair < 2; ++pair) {
+    if (((write >> pair) & 5u) == 0) continue;
+    __m256i t[4];
+    for (int k = 0; k < 4; ++k) {
+      t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
+    }
+    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
+    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
+    for (int h = 0; h < 2; ++h) {
+      const int c = pair + 2 * h;
+      if ((write >> c & 1u) == 0) continue;
+      const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
+      const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
+      const __m256i sum =
+          _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
+      const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
+    }
+  }
+}
+
 // The bilinear filter of sampleSpanLevel, the components of write into their rows.
 __attribute__((target("avx2"))) void filterSpanWide(const uint32_t* texels, int pitch, const int* xa, const int* xb,
                                                     const int* ya, const int* yb, const int* wx, const int* wy,
                                                     const uint8_t* live, int n, uint32_t write, int* out, int stride) {
-  const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
-  const __m256i whole = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768);
   for (int j = 0; j < n; j += 8) {
     __m256i quad[4];
     gatherQuads(texels, pitch, xa, xb, ya, yb, j, quad);
     const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + j));
-    const __m256i left = _mm256_sub_epi32(whole, right);
     const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wy + j));
-    const __m256i keep = liveLanes(live + j);
-    for (int pair = 0; pair < 2; ++pair) {
-      if (((write >> pair) & 5u) == 0) continue;
-      __m256i t[4];
-      for (int k = 0; k < 4; ++k) {
-        t[k] = _mm256_and_si256(pair == 0 ? quad[k] : _mm256_srli_epi32(quad[k], 8), pairMask);
-      }
-      const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(t[0], left), _mm256_mullo_epi32(t[1], right));
-      const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(t[2], left), _mm256_mullo_epi32(t[3], right));
-      for (int h = 0; h < 2; ++h) {
-        const int c = pair + 2 * h;
-        if ((write >> c & 1u) == 0) continue;
-        const __m256i upper = h == 0 ? _mm256_and_si256(top, lowHalf) : _mm256_srli_epi32(top, 16);
-        const __m256i lower = h == 0 ? _mm256_and_si256(bottom, lowHalf) : _mm256_srli_epi32(bottom, 16);
-        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
-        const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(mixed, keep));
-      }
-    }
+    filterLanes<0>(quad, right, down, liveLanes(live + j), write, out, stride, j);
   }
 }
 
@@ -652,28 +666,48 @@ __attribute__((target("avx2"))) inline __m256i flooredWide(__m256 v) {
 // The coordinates of sampleSpanLevel's plain loops, in the same floating point steps: each
 // pixel's first texel column and row and, where linear, its weights; and the lowest and
 // highest column.
+// Eight pixels' first texel column and row at j, by the plain loops' floating point steps,
+// and where linear their weights across and down.
+struct SCoordinateLanes {
+  __m256i column, row, across, down;
+};
+
+__attribute__((target("avx2"), always_inline)) inline SCoordinateLanes coordinateLanes(const float* s, const float* t,
+                                                                                       int j, __m256 width,
+                                                                                       __m256 height, bool linear) {
+  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 steps = _mm256_set1_ps(256.0f);
+  __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+  if (linear) {
+    u = _mm256_sub_ps(u, half);
+    v = _mm256_sub_ps(v, half);
+  }
+  SCoordinateLanes lanes;
+  lanes.column = flooredWide(u);
+  lanes.row = flooredWide(v);
+  if (linear) {
+    lanes.across = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(lanes.column)), steps));
+    lanes.down = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(lanes.row)), steps));
+  } else {
+    lanes.across = lanes.down = _mm256_setzero_si256();
+  }
+  return lanes;
+}
+
 __attribute__((target("avx2"))) void coordinatesWide(const float* s, const float* t, int n, float w, float h,
                                                      bool linear, int* x0, int* y0, int* wx, int* wy, int& lowest,
                                                      int& highest) {
-  const __m256 top = _mm256_set1_ps(65536.0f), bottom = _mm256_set1_ps(-65536.0f), half = _mm256_set1_ps(0.5f);
-  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h), steps = _mm256_set1_ps(256.0f);
+  const __m256 width = _mm256_set1_ps(w), height = _mm256_set1_ps(h);
   __m256i low = _mm256_set1_epi32(INT32_MAX), high = _mm256_set1_epi32(INT32_MIN);
   for (int j = 0; j < n; j += 8) {
-    __m256 u = _mm256_mul_ps(keptWide(s + j, top, bottom), width), v = _mm256_mul_ps(keptWide(t + j, top, bottom), height);
+    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), lanes.column);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), lanes.row);
+    low = _mm256_min_epi32(low, lanes.column);
+    high = _mm256_max_epi32(high, lanes.column);
     if (linear) {
-      u = _mm256_sub_ps(u, half);
-      v = _mm256_sub_ps(v, half);
-    }
-    const __m256i column = flooredWide(u), row = flooredWide(v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x0 + j), column);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + j), row);
-    low = _mm256_min_epi32(low, column);
-    high = _mm256_max_epi32(high, column);
-    if (linear) {
-      const __m256 across = _mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(column)), steps);
-      const __m256 down = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(row)), steps);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), _mm256_cvttps_epi32(across));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), _mm256_cvttps_epi32(down));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wx + j), lanes.across);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(wy + j), lanes.down);
     }
   }
   alignas(32) int lows[8], highs[8];
@@ -681,6 +715,85 @@ __attribute__((target("avx2"))) void coordinatesWide(const float* s, const float
   _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
   lowest = *std::min_element(lows, lows + 8);
   highest = *std::max_element(highs, highs + 8);
+}
+
+// A wrap mode of a level's side that lanes take in a few steps, as wrapSpan does for its
+// modes of power-of-two sizes and for the clamp: v & mask, kept within [0, top], then
+// folded back from reflect (v to reflect - v where that is smaller). A repeat takes the
+// mask, a mirror the mask and the fold, a clamp the bounds; each leaves the others' steps
+// nothing to do.
+struct SLaneWrap {
+  __m256i mask, top, reflect;
+};
+
+bool clamps(uint32_t mode) { return mode != GX_REPEAT && mode != GX_MIRROR; }
+
+bool wrapsInLanes(uint32_t mode, int size) { return clamps(mode) || powerOfTwo(size); }
+
+__attribute__((target("avx2"))) inline SLaneWrap laneWrap(uint32_t mode, int size) {
+  SLaneWrap wrap;
+  const int period = 2 * size;
+  wrap.mask = _mm256_set1_epi32(mode == GX_REPEAT ? size - 1 : mode == GX_MIRROR ? period - 1 : -1);
+  wrap.top = _mm256_set1_epi32(mode == GX_MIRROR ? period - 1 : size - 1);
+  wrap.reflect = _mm256_set1_epi32(mode == GX_MIRROR ? period - 1 : INT32_MAX);
+  return wrap;
+}
+
+// kClamp: the mode is known to be a clamp, which takes the bounds alone.
+template <bool kClamp>
+__attribute__((target("avx2"), always_inline)) inline __m256i wrapLanes(__m256i v, const SLaneWrap& wrap) {
+  if (kClamp) return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), wrap.top);
+  const __m256i kept = _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(v, wrap.mask), _mm256_setzero_si256()), wrap.top);
+  return _mm256_min_epi32(kept, _mm256_sub_epi32(wrap.reflect, kept));
+}
+
+// sampleSpanLevel of a level whose wrap modes wrapsInLanes takes, from the coordinates to
+// the rows written in one pass of eight pixels a step: each pixel's texels found, wrapped,
+// read and filtered in registers, by the same steps as the passes of coordinatesWide,
+// wrapSpan and filterSpanWide or nearestSpanWide. kWrite as filterLanes takes it; kClamp:
+// both modes clamp.
+template <uint32_t kWrite, bool kClamp>
+__attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, const GXTexObj& o, bool linear,
+                                                     const float* s, const float* t, const uint8_t* live, int n,
+                                                     uint32_t write, int* out, int stride) {
+  const __m256 width = _mm256_set1_ps(static_cast<float>(level.nW)), height = _mm256_set1_ps(static_cast<float>(level.nH));
+  const SLaneWrap wrapS = laneWrap(o.wrapS, level.nW), wrapT = laneWrap(o.wrapT, level.nH);
+  const __m256i pitch = _mm256_set1_epi32(level.nW), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+  const __m256i lastPair = _mm256_set1_epi32(level.nW - 1);  // the last column a pair can start at, plus 1
+  const int* texels = reinterpret_cast<const int*>(level.pnTexels);
+  for (int j = 0; j < n; j += 8) {
+    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
+    const __m256i keep = liveLanes(live + j);
+    const __m256i left = wrapLanes<kClamp>(lanes.column, wrapS);
+    const __m256i top = _mm256_mullo_epi32(wrapLanes<kClamp>(lanes.row, wrapT), pitch);
+    if (!linear) {
+      const __m256i texel = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4);
+      for (int c = 0; c < 4; ++c) {
+        if ((write >> c & 1u) == 0) continue;
+        const __m256i component = _mm256_and_si256(_mm256_srli_epi32(texel, 8 * c), byte);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), _mm256_and_si256(component, keep));
+      }
+      continue;
+    }
+    const __m256i bottom = _mm256_mullo_epi32(wrapLanes<kClamp>(_mm256_add_epi32(lanes.row, one), wrapT), pitch);
+    __m256i quad[4];
+    // Where each pixel's two columns lie within the level, which every wrap mode leaves as
+    // they are, a row's two texels are read together (as gatherQuads reads them): half the
+    // gathered elements.
+    const __m256i within = _mm256_and_si256(_mm256_cmpgt_epi32(lanes.column, _mm256_set1_epi32(-1)),
+                                            _mm256_cmpgt_epi32(lastPair, lanes.column));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(within)) == 0xFF) {
+      gatherPairs(level.pnTexels, _mm256_add_epi32(top, lanes.column), quad[0], quad[1]);
+      gatherPairs(level.pnTexels, _mm256_add_epi32(bottom, lanes.column), quad[2], quad[3]);
+    } else {
+      const __m256i right = wrapLanes<kClamp>(_mm256_add_epi32(lanes.column, one), wrapS);
+      quad[0] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4);
+      quad[1] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4);
+      quad[2] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4);
+      quad[3] = _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4);
+    }
+    filterLanes<kWrite>(quad, lanes.across, lanes.down, keep, write, out, stride, j);
+  }
 }
 
 // chooseLevel for eight pixels a step, by its floating point steps and choices: each lane's
@@ -767,6 +880,21 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
+#if defined(__x86_64__)
+  if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
+    // The layers of mist read their texture's alpha alone, clamped at its edges.
+    const uint32_t write = ~passed & 15u;
+    if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
+      sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
+    } else {
+      sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
+    }
+    for (int c = 0; c < 4; ++c) {
+      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+    }
+    return;
+  }
+#endif
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than
@@ -906,26 +1034,45 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
 }
 
+namespace {
+
+// The span sampled at each live pixel's level (and the next, weight / 256 of it) and filter
+// (1 linear): those of a pixel that is not live are not read.
 GX_SPAN_CLONES
-void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
-                     const uint8_t* live, int n, int* out, int stride) {
-  n = wholeGroups(n);
-  // Each pixel's levels and filter, and which (level, filter) pairs the span samples: bit
-  // 2 level + linear.
-  int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
-#if defined(__x86_64__)
-  if (wideInstructions()) {
-    chooseLevelsWide(sampler, lod, n, level, weight, linear);
-  } else
-#endif
-  {
-    for (int j = 0; j < n; ++j) {
-      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
-      level[j] = choice.nLevel;
-      weight[j] = choice.nWeight;
-      linear[j] = choice.bLinear ? 1 : 0;
-    }
+void sampleSpanAtChoices(const STexSampler& sampler, const float* s, const float* t, const int* level,
+                         const int* weight, const int* linear, const uint8_t* live, int n, int* out, int stride) {
+  // Where every live pixel takes one level and one filter, each blending in the next level
+  // by its own weight (a span within one level of a mipmapped texture), the span samples
+  // the two levels whole and blends them: a pixel's texels do not depend on the others',
+  // a weight of 0 leaves the first level's texel as it is, and a pixel that is not live
+  // has 0 from both.
+  int lowest = INT32_MAX, highest = INT32_MIN, linearLive = 0, nearestLive = 0, weighted = 0;
+  for (int j = 0; j < n; ++j) {
+    // In masks rather than choices, which the compiler takes several pixels at a time.
+    const int keep = -static_cast<int>(live[j] != 0);
+    lowest = std::min(lowest, (level[j] & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (level[j] & keep) | (INT32_MIN & ~keep));
+    linearLive |= linear[j] & keep;
+    nearestLive |= (linear[j] ^ 1) & keep;
+    weighted |= weight[j] & keep;
   }
+  if (lowest == highest && linearLive + nearestLive == 1) {
+    if (weighted == 0) {
+      sampleSpanLevel(sampler, lowest, linearLive != 0, s, t, live, n, out, stride);
+      return;
+    }
+    int first[4][kSpanPixels], second[4][kSpanPixels];
+    sampleSpanLevel(sampler, lowest, linearLive != 0, s, t, live, n, first[0], kSpanPixels);
+    sampleSpanLevel(sampler, lowest + 1, linearLive != 0, s, t, live, n, second[0], kSpanPixels);
+    for (int c = 0; c < 4; ++c) {
+      if ((sampler.nWanted >> c & 1u) == 0) continue;
+      for (int j = 0; j < n; ++j) {
+        out[c * stride + j] = (first[c][j] * (256 - weight[j]) + second[c][j] * weight[j] + 128) >> 8;
+      }
+    }
+    return;
+  }
+  // Which (level, filter) pairs the span samples: bit 2 level + linear.
   uint32_t pairs = 0;
   for (int j = 0; j < n; ++j) {
     if (!live[j]) continue;
@@ -970,9 +1117,109 @@ void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t,
   }
 }
 
+}  // namespace
+
+GX_SPAN_CLONES
+void sampleSpanAtLod(const STexSampler& sampler, const float* s, const float* t, const float* lod,
+                     const uint8_t* live, int n, int* out, int stride) {
+  n = wholeGroups(n);
+  // Each pixel's levels and filter.
+  int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    chooseLevelsWide(sampler, lod, n, level, weight, linear);
+  } else
+#endif
+  {
+    for (int j = 0; j < n; ++j) {
+      const SLevelChoice choice = chooseLevel(sampler, lod[j]);
+      level[j] = choice.nLevel;
+      weight[j] = choice.nWeight;
+      linear[j] = choice.bLinear ? 1 : 0;
+    }
+  }
+  sampleSpanAtChoices(sampler, s, t, level, weight, linear, live, n, out, stride);
+}
+
 namespace {
 
 float lodOfRho(float rho) { return rho > 0.0f ? 0.5f * std::log2(rho) : -16.0f; }
+
+#if defined(__x86_64__)
+// log2 of 1 + i / 256, i from 0 to 256: the knots of a line that keeps within 8e-6 of
+// log2f at every positive normal float (every one of them was looked at).
+struct SLog2Knots {
+  float afKnot[257];
+  SLog2Knots() {
+    for (int i = 0; i <= 256; ++i) afKnot[i] = static_cast<float>(std::log2(1.0 + i / 256.0));
+  }
+};
+const SLog2Knots s_oLog2Knots;
+
+// How far from log2f the line is taken to be at most, with room for the roundings after it.
+const float kLog2Reach = 1e-4f;
+
+// The levels, weights and filters (1 linear) of the live pixels at their rho, as chooseLevel
+// gives them at lodOfRho, with AVX2 and one log2f for few pixels: the choice only ever grows
+// with the level of detail, so where the line's log2, less and plus kLog2Reach, choose alike,
+// log2f's (between them) chooses so too. A pixel whose bounds choose apart, or whose rho is
+// not a positive normal float, is chosen a pixel at a time.
+__attribute__((target("avx2"))) void choicesOfRhoWide(const STexSampler& sampler, const float* rho,
+                                                      const uint8_t* live, int n, int* level, int* weight,
+                                                      int* linear) {
+  // (Zeros at first only for the compiler, which cannot see that n is more than 0.)
+  float low[kSpanPixels] = {}, high[kSpanPixels] = {};
+  const __m256i smallest = _mm256_set1_epi32(0x007FFFFF), infinity = _mm256_set1_epi32(0x7F800000);
+  const __m256i fraction = _mm256_set1_epi32(0x7FFF), knot = _mm256_set1_epi32(0xFF);
+  const __m256i exponentBias = _mm256_set1_epi32(127), one = _mm256_set1_epi32(1);
+  const __m256 fractionScale = _mm256_set1_ps(1.0f / 32768), reach = _mm256_set1_ps(kLog2Reach);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  uint64_t normal = 0;
+  for (int j = 0; j < n; j += 8) {
+    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rho + j));
+    const __m256i normalLanes = _mm256_and_si256(_mm256_cmpgt_epi32(bits, smallest), _mm256_cmpgt_epi32(infinity, bits));
+    normal |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(normalLanes)))) << j;
+    const __m256i at = _mm256_and_si256(_mm256_srli_epi32(bits, 15), knot);
+    const __m256 left = _mm256_i32gather_ps(s_oLog2Knots.afKnot, at, 4);
+    const __m256 right = _mm256_i32gather_ps(s_oLog2Knots.afKnot, _mm256_add_epi32(at, one), 4);
+    const __m256 part = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, fraction)), fractionScale);
+    const __m256 mantissa = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), part));
+    const __m256 log2 =
+        _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), exponentBias)), mantissa);
+    _mm256_storeu_ps(low + j, _mm256_mul_ps(half, _mm256_sub_ps(log2, reach)));
+    _mm256_storeu_ps(high + j, _mm256_mul_ps(half, _mm256_add_ps(log2, reach)));
+  }
+  int levelHigh[kSpanPixels], weightHigh[kSpanPixels], linearHigh[kSpanPixels];
+  chooseLevelsWide(sampler, low, n, level, weight, linear);
+  chooseLevelsWide(sampler, high, n, levelHigh, weightHigh, linearHigh);
+  // The live pixels whose bounds choose alike, a bit each.
+  uint64_t sure = 0;
+  for (int j = 0; j < n; j += 8) {
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(level + j)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levelHigh + j))),
+                         _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + j)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightHigh + j)))),
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(linear + j)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(linearHigh + j))));
+    sure |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)))) << j;
+  }
+  uint64_t lives = 0;
+  for (int j = 0; j < n; j += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(live + j));
+    const __m256i dead = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+    lives |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm256_movemask_epi8(dead))) << j;
+  }
+  if (n < 64) lives &= (uint64_t(1) << n) - 1;
+  for (uint64_t redo = lives & ~(sure & normal); redo != 0; redo &= redo - 1) {
+    const int j = __builtin_ctzll(redo);
+    const SLevelChoice choice = chooseLevel(sampler, lodOfRho(rho[j]));
+    level[j] = choice.nLevel;
+    weight[j] = choice.nWeight;
+    linear[j] = choice.bLinear ? 1 : 0;
+  }
+}
+#endif
 
 bool sameChoice(const SLevelChoice& a, const SLevelChoice& b) {
   return a.nLevel == b.nLevel && a.nWeight == b.nWeight && a.bLinear == b.bLinear;
@@ -1035,6 +1282,14 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
       return;
     }
   }
+#if defined(__x86_64__)
+  if (wideInstructions()) {
+    int level[kSpanPixels], weight[kSpanPixels], linear[kSpanPixels];
+    choicesOfRhoWide(sampler, rho, live, n, level, weight, linear);
+    sampleSpanAtChoices(sampler, s, t, level, weight, linear, live, n, out, stride);
+    return;
+  }
+#endif
   float lod[kSpanPixels];
   for (int j = 0; j < n; ++j) lod[j] = lodOfRho(rho[j]);
   sampleSpanAtLod(sampler, s, t, lod, live, n, out, stride);

@@ -352,6 +352,64 @@ TEST_F(GXRasterReferenceTest, TexturedLayersBlendedOverWhatIsThere) {
   });
 }
 
+// Layers of mist (the colour as it is shaded, the texture's alpha times a constant) and of
+// light added to what is there (one source, blended one by one), as the game's fog and
+// glows are drawn: shaded and of one colour, fogged at one depth and at many, writing alpha
+// and not, behind and in front of a depth. Drawn with the wide instructions and with the
+// plain loops alike.
+TEST_F(GXRasterReferenceTest, LayersOfMistAndAddedLight) {
+  expectReferenceBothWays("ref-mist", [] {
+    const uint32_t backdrop[4] = {0x204080FF, 0xE0A02020, 0x10F0F080, 0xF01080C0};
+    GXSetZMode(1, GX_ALWAYS, 1);
+    quad(0, 0, 128, 96, 0.5f, 0.5f, backdrop, 0, 0, 0, 0);
+    loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_LIN, GX_LINEAR, GX_CLAMP, GX_CLAMP);
+    GXSetTevKColor(GX_KCOLOR1, GXColor{0, 0, 0, 150});
+    // One colour whose alpha, which the mist does not read, changes.
+    const uint32_t one[4] = {0xC0804090, 0xC0804010, 0xC08040F0, 0xC0804060};
+    const uint32_t bright[4] = {0x90A0F0C0, 0x90A0F0C0, 0x90A0F0C0, 0x90A0F0C0};
+    struct SLayer {
+      bool bMist;     // else light added
+      bool bShaded;   // else one colour (the mist's alpha changing)
+      int nFog;       // 0 none, 1 at one depth, 2 at many
+    };
+    const SLayer layers[] = {{true, true, 0}, {true, false, 0}, {false, false, 0}, {false, false, 1},
+                             {false, true, 1}, {false, false, 2}};
+    for (int i = 0; i < 6; ++i) {
+      const SLayer& layer = layers[i];
+      if (layer.bMist) {
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+        GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K1_A);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+      } else {
+        GXSetNumTexGens(0);
+        passColour(GX_TEVSTAGE0);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+      }
+      if (layer.nFog != 0) {
+        GXSetFog(GX_FOG_LIN, 0.2f, 0.8f, 0.0f, 1.0f, GXColor{170, 60, 30, 255});
+      } else {
+        GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
+      }
+      const uint32_t* colour = layer.bShaded ? kWarm : layer.bMist ? one : bright;
+      // Rows: alpha written, alpha not written, and behind a depth its left half is in front of.
+      for (int row = 0; row < 3; ++row) {
+        GXSetAlphaUpdate(row != 1);
+        GXSetZMode(1, row == 2 ? GX_LEQUAL : GX_ALWAYS, row == 2 ? 1 : 0);
+        const float x = 1.0f + 21.0f * i, y = 1.0f + 32.0f * row;
+        if (row == 2) quad(x, y, x + 10, y + 30, 0.4f, 0.4f, kWarm, 0, 0, 0, 0);
+        const float far = layer.nFog == 2 ? 0.7f : 0.45f;
+        quad(x + 0.5f, y + 0.5f, x + 20, y + 30, 0.45f, far, colour, -0.3f, 0.2f, 1.4f, 1.9f);
+      }
+    }
+    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
+  });
+}
+
 // Drawn with the wide instructions and with the plain loops alike.
 TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
   expectReferenceBothWays("ref-depth-alpha", [] {
@@ -369,6 +427,11 @@ TEST_F(GXRasterReferenceTest, DepthAndAlphaTests) {
       GXSetZMode(1, functions[f], 1);
       draw(GX_QUADS, {{x + 3.5f, 0, 0.0f, bright[0], 0, 0}, {x + 7, 0, 0.0f, bright[1], 0, 0},
                       {x + 7, 60, 1.0f, bright[2], 0, 0}, {x + 3.5f, 60, 1.0f, bright[3], 0, 0}});
+      // Below, the function against a depth the same as the plane's, over all of it.
+      GXSetZMode(1, GX_ALWAYS, 1);
+      quad(x, 62, x + 7, 68, 0.5f, 0.5f, grey, 0, 0, 0, 0);
+      GXSetZMode(1, functions[f], 0);
+      quad(x, 62, x + 7, 68, 0.5f, 0.5f, bright, 0, 0, 0, 0);
     }
     GXSetZMode(0, GX_ALWAYS, 0);
     // The alpha test's four ways of joining its two comparisons, over an alpha ramp.

@@ -108,6 +108,60 @@ TEST(GXTexSampleTest, ASpanSamplesAsEachOfItsPixelsWould) {
   }
 }
 
+// A span whose live pixels all take one level (each blending in the next by its own
+// weight, or none) samples them as a span whose pixels take several levels does: the same
+// span with one more live pixel at another level, through each mip filter, with the wide
+// instructions and with the plain loops.
+TEST(GXTexSampleTest, ASpanWithinOneLevelSamplesAsOneAcrossLevels) {
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f},
+      {GX_NEAR_MIP_LIN, -1.0f, 1.0f, 3.0f},
+      {GX_LIN_MIP_NEAR, 0.3f, 0.5f, 9.0f},
+      {GX_LINEAR, 0.0f, 0.0f, 4.0f},
+  };
+  // Levels of detail spread across the span: within a level, at one, near the last level,
+  // magnified, and from a level's start.
+  const float ranges[][2] = {{1.0f, 1.99f}, {2.5f, 2.5f}, {3.2f, 3.99f}, {-3.0f, -1.0f}, {0.0f, 0.4f}};
+  const int n = kSpanPixels - 1;
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    for (const auto& range : ranges) {
+      for (bool wide : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", levels of detail " << range[0] << " to "
+                                        << range[1] << (wide ? ", wide instructions" : ", plain loops"));
+        gxraster::setWideInstructions(wide);
+        float s[kSpanPixels], t[kSpanPixels], lod[kSpanPixels];
+        uint8_t live[kSpanPixels];
+        for (int j = 0; j < kSpanPixels; ++j) {
+          s[j] = -0.3f + 0.047f * j;
+          t[j] = 0.2f + 0.011f * j;
+          lod[j] = range[0] + (range[1] - range[0]) * static_cast<float>(j) / (n - 1);
+          live[j] = j < n && j % 5 != 3;
+        }
+        // The last pixel, live in the second span only, two levels away.
+        lod[n] = range[0] < 2.0f ? 3.5f : 0.2f;
+        int within[4 * kSpanPixels], across[4 * kSpanPixels];
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, within, kSpanPixels);
+        live[n] = 1;
+        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, kSpanPixels, across, kSpanPixels);
+        for (int comp = 0; comp < 4; ++comp) {
+          for (int j = 0; j < n; ++j) {
+            ASSERT_EQ(within[comp * kSpanPixels + j], across[comp * kSpanPixels + j])
+                << "pixel " << j << " (level of detail " << lod[j] << "), component " << comp;
+          }
+        }
+      }
+    }
+  }
+  gxraster::setWideInstructions(true);
+}
+
 // A span whose pixels share one rho (q the same across a triangle) samples as each pixel
 // would at it, NaN, infinity, nothing live and rho of 0 included.
 TEST(GXTexSampleTest, OneRhoSamplesAsEachPixelWould) {
@@ -380,6 +434,22 @@ class GXWideInstructionsTest : public testing::Test {
     if (!gxraster::wideInstructions()) GTEST_SKIP() << "the processor has no wide instructions to compare";
   }
   void TearDown() override { gxraster::setWideInstructions(true); }
+
+  // Samples rows with the wide instructions and with the plain loops, each into rows of
+  // values no sampler writes: the first value at which they differ, or -1.
+  template <typename Sample>
+  static int firstDifference(Sample sample) {
+    int out[2][4 * kSpanPixels];
+    for (int wide = 0; wide < 2; ++wide) {
+      for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
+      gxraster::setWideInstructions(wide != 0);
+      sample(out[wide]);
+    }
+    for (int i = 0; i < 4 * kSpanPixels; ++i) {
+      if (out[0][i] != out[1][i]) return i;
+    }
+    return -1;
+  }
 };
 
 // The span sampler with the processor's wide instructions (gathered texels, eight pixels a
@@ -416,18 +486,23 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
         pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
       }
       ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, texture));
-      for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR}) {
+      // Each mode across with the next down, and a clamp both ways.
+      const GXTexWrapMode wraps[][2] = {{GX_CLAMP, GX_REPEAT}, {GX_REPEAT, GX_MIRROR}, {GX_MIRROR, GX_CLAMP},
+                                        {GX_CLAMP, GX_CLAMP}};
+      for (const auto& wrap : wraps) {
         gxraster::STexMap map = {};
         map.bLoaded = true;
-        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap, GXTexWrapMode((wrap + 1) % 3), 0);
+        GXInitTexObj(&map.oObj, texture, uint16_t(w), uint16_t(h), format, wrap[0], wrap[1], 0);
         gxraster::STexSampler sampler;
         gxraster::prepareSampler(map, sampler);
-        // Every component, then a few left out (as a program that reads fewer asks).
-        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4)}) {
+        // Every component, then a few left out (as a program that reads fewer asks), and the
+        // alpha alone (as a layer of mist reads it).
+        for (uint8_t wanted : {uint8_t(15), uint8_t(9), uint8_t(4), uint8_t(8)}) {
           sampler.nWanted = wanted;
           for (bool linear : {true, false}) {
             for (const SSpanCase& c : spans) {
-              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap
+              SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", wrap " << wrap[0]
+                                              << " and " << wrap[1]
                                               << ", components " << int(wanted) << ", linear " << linear << ", "
                                               << c.szName);
               float s[kSpanPixels], t[kSpanPixels];
@@ -437,15 +512,10 @@ TEST_F(GXWideInstructionsTest, SamplingGivesWhatThePlainLoopsGive) {
                 t[j] = c.fT0 + c.fDt * float(j);
                 live[j] = j >= c.nFirstLive && j < c.nPixels && j % 11 != 6;
               }
-              int out[2][4 * kSpanPixels];
-              for (int wide = 0; wide < 2; ++wide) {
-                for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-                gxraster::setWideInstructions(wide != 0);
-                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out[wide], kSpanPixels);
-              }
-              for (int i = 0; i < 4 * kSpanPixels; ++i) {
-                ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
-              }
+              const int i = firstDifference([&](int* out) {
+                gxraster::sampleSpanLevel(sampler, 0, linear, s, t, live, c.nPixels, out, kSpanPixels);
+              });
+              ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << ", component " << i / kSpanPixels;
             }
           }
         }
@@ -488,16 +558,64 @@ TEST_F(GXWideInstructionsTest, ChoosingLevelsGivesWhatThePlainLoopsGive) {
         lod[j] = k % 2 == 0 ? a : 0.5f * (a + b);
         live[j] = j < n && j % 13 != 5;
       }
-      int out[2][4 * kSpanPixels];
-      for (int wide = 0; wide < 2; ++wide) {
-        for (int i = 0; i < 4 * kSpanPixels; ++i) out[wide][i] = -7 - i;
-        gxraster::setWideInstructions(wide != 0);
-        gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out[wide], kSpanPixels);
-      }
-      for (int i = 0; i < 4 * kSpanPixels; ++i) {
-        ASSERT_EQ(out[0][i], out[1][i]) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
-                                        << "), component " << i / kSpanPixels;
-      }
+      const int i = firstDifference(
+          [&](int* out) { gxraster::sampleSpanAtLod(sampler, s, t, lod, live, n, out, kSpanPixels); });
+      ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << " (level of detail " << lod[i % kSpanPixels]
+                       << "), component " << i / kSpanPixels;
+    }
+  }
+}
+
+// A span whose pixels' rho choose apart samples each at the level, weight and filter that
+// log2f's level of detail chooses, with the wide instructions (a log2 worked out to within
+// bounds, log2f only where those choose apart) as with the plain loops: for rho on either
+// side of each weight's and level's step and on it, swept across the levels, and for rho of
+// 0, -0, below the normal floats, infinite, NaN and negative; through each mip filter, with
+// biases.
+TEST_F(GXWideInstructionsTest, RhoChoosesWhatThePlainLoopsChoose) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  struct SFilterCase {
+    GXTexFilter eFilter;
+    float fBias, fMinLod, fMaxLod;
+  };
+  const SFilterCase filters[] = {
+      {GX_LIN_MIP_LIN, 0.0f, 0.0f, 4.0f}, {GX_LIN_MIP_LIN, 0.3f, 0.5f, 3.5f}, {GX_NEAR_MIP_LIN, -1.0f, 0.0f, 4.0f},
+      {GX_LIN_MIP_NEAR, 0.0f, 0.0f, 4.0f}, {GX_NEAR_MIP_NEAR, 0.5f, 1.0f, 2.0f}, {GX_LIN_MIP_LIN, nan, 0.0f, 4.0f},
+  };
+  // Each step of the level of detail by 1/512 from -1 to 5, as the rho at which log2f
+  // reaches it, and the floats either side; then the odd ones.
+  std::vector<float> rhos;
+  for (int k = -512; k <= 5 * 512; ++k) {
+    const float rho = static_cast<float>(std::exp2(2.0 * k / 512.0));
+    rhos.push_back(std::nextafter(rho, 0.0f));
+    rhos.push_back(rho);
+    rhos.push_back(std::nextafter(rho, infinity));
+  }
+  for (float odd : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::min(), infinity, nan, -3.0f, 1e30f}) {
+    rhos.push_back(odd);
+  }
+  float s[kSpanPixels], t[kSpanPixels];
+  uint8_t live[kSpanPixels];
+  for (int j = 0; j < kSpanPixels; ++j) {
+    s[j] = -0.3f + 0.047f * j;
+    t[j] = 0.2f + 0.011f * j;
+    live[j] = j % 9 != 4;
+  }
+  for (const SFilterCase& f : filters) {
+    const gxraster::STexMap map = mippedMap(f.eFilter, f.fBias, f.fMinLod, f.fMaxLod);
+    gxraster::STexSampler sampler;
+    gxraster::prepareSampler(map, sampler);
+    SCOPED_TRACE(testing::Message() << "filter " << f.eFilter << ", bias " << f.fBias);
+    for (size_t first = 0; first < rhos.size(); first += kSpanPixels - 1) {
+      // Spans of consecutive rho, the last pixel's rho far off, so that their pixels choose
+      // apart.
+      float rho[kSpanPixels];
+      for (int j = 0; j < kSpanPixels; ++j) rho[j] = rhos[std::min(first + size_t(j), rhos.size() - 1)];
+      rho[kSpanPixels - 1] = first % 2 == 0 ? 1000.0f : 0.01f;
+      const int i = firstDifference(
+          [&](int* out) { gxraster::sampleSpanAtRho(sampler, s, t, rho, live, kSpanPixels, out, kSpanPixels); });
+      ASSERT_EQ(-1, i) << "pixel " << i % kSpanPixels << " (rho " << rho[i % kSpanPixels] << "), component "
+                       << i / kSpanPixels;
     }
   }
 }
