@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
 # Makes the README's pictures as the run command draws them, on the manual clock with
-# pictures on: the sample level, docs/sample-level.png (the plain run of the level, its
-# command file left alone, a few frames; the last frame is kept), the arena, docs/arena.png
-# (the arena played by its pad script, at the moment the hero strikes the pistoleer while the
-# officer fires), and the gallery of views, docs/gallery-views.png (the hero on the quay over
-# the harbour as its pad script brings him back from the drum).
+# pictures on, into docs/ (or the folder GAME_PICTURES names): the sample level as its opening
+# shows it (sample-level.png, the plain run of the level, its command file left alone), the
+# title's main menu (front-end.png, the run command's own run), and a picture of each level as
+# its pad script plays it; each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+pictures=${GAME_PICTURES:-docs}
+build=${GAME_BUILD:-build/game}
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
-bash scripts/run-game.sh --autorun=0 --clock=manual --frames=4 --shots="$frames" >/dev/null
-last=$(ls "$frames" | sort | tail -1)
-mkdir -p docs
-cp "$frames/$last" docs/sample-level.png
-echo "docs/sample-level.png: $last of the run"
-# A level as its pad script plays it: the plain run of the level on a flash memory of its
-# own, the drive delivering at once, drawn only at the frame kept.
-build=${GAME_BUILD:-build/game}
-level_picture() {
-  local level=$1 pad=$2 frame=$3 picture=$4
+mkdir -p "$pictures"
+# keep <frame> <picture> <command...>: runs the command drawing only that frame, and keeps it.
+keep() {
+  local frame=$1 picture=$2
+  shift 2
   rm -rf "${frames:?}"/*
+  "$@" --frames=$((frame + 1)) --shot-every="$frame" --shots="$frames" >/dev/null
+  cp "$frames/$(printf 'frame-%05d.png' "$frame")" "$pictures/$picture"
+  echo "$pictures/$picture: frame $frame"
+}
+keep 8 sample-level.png bash scripts/run-game.sh --autorun=0 --disc-rate=0
+keep 200 front-end.png bash scripts/run-game.sh
+# The arena's check plays it as the plain run of the level; the other levels' checks load
+# theirs through a command file, as play-level.sh does.
+plain() {
   mkdir -p "$frames/output" "$frames/nand"
   "$build/game" --disc="$build/disc" --output="$frames/output" --nand="$frames/nand" --clock=manual --autorun=0 \
-    --level="$level" --padscript="$build/disc/automation/$pad" --frames=$((frame + 1)) \
-    --shot-every="$frame" --shots="$frames" >/dev/null
-  cp "$frames/$(printf 'frame-%05d.png' "$frame")" "$picture"
-  echo "$picture: frame $frame of $level as $pad plays it"
+    --level="$1" --padscript="$build/disc/automation/$2" "${@:3}"
 }
-level_picture Level2.lvl arena.pad 1440 docs/arena.png
-level_picture Level4.lvl gallery_views.pad 400 docs/gallery-views.png
+keep 1440 arena.png plain Level2.lvl arena.pad
+keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
+keep 180 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
+keep 240 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
+keep 360 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
+keep 1400 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
+keep 480 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
+keep 300 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0

@@ -3,10 +3,8 @@
 # Extra arguments go to the game as host options (--name=value).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/build-game.sh
 build=${GAME_BUILD:-build/game}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAME_TESTS=OFF >/dev/null
-cmake --build "$build" --target game disc make_save_flash
 echo "== running the game on $build/disc"
 status=0
 # The run's logs and reports (autorun.log and the rest) go to the build folder.
