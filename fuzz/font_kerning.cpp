@@ -1,11 +1,11 @@
 // Font kerning files (".kern") read beside a font of the printable ASCII characters and
 // two accented ones, then used to measure, fit and wrap texts made of the kerned tokens.
 // A count that does not match the lines, a token longer than the reader's buffer or an
-// amount that is no number is a deliberate fatal stop (with unit tests), and random bytes
-// find one at once; so the input is read as a kerning file leniently (a byte-order mark,
-// the count line, then a token and a pair count, and that many token and amount lines)
-// and written again well-formed by the format writer. The sample disc's file reads as it
-// stands.
+// amount that is no number stops the game by design ("Error reading font kerning table",
+// which a unit test checks), and random bytes find one at once; so the input is read as a
+// kerning file leniently (a byte-order mark, the count line, then a token and a pair
+// count, and that many token and amount lines) and written again well-formed by the
+// format writer. The sample disc's file reads as it stands.
 #include "core/StrList.h"
 #include "core/String.h"
 #include "fuzz/ScratchFolder.h"
