@@ -10,6 +10,7 @@
 #include "fuzz/FuzzActorClasses.h"
 #include "game/flow/InitClassProjectSpecific.h"
 #include "game/flow/MissionSystem.h"
+#include "game/props/DoorActor.h"
 #include "io/MemoryStream.h"
 
 #include <cstddef>
@@ -40,6 +41,9 @@ void loadSavedActorFuzzRecord(const char* className, CInStream& stream) {
   if (!entity) return;
   CActorBase* actor = static_cast<CActorBase*>(entity);
   actor->setName("fuzzed");
+  // A door checks the stored state against its machine's table, which its setup fills
+  // (and which needs a placed door's model); the table is filled here alone.
+  if (CDoorActor* door = dynamic_cast<CDoorActor*>(actor)) door->stateMachine().vInitData();
   actor->loadState(stream, error);
   delete actor;
 }
