@@ -1,6 +1,7 @@
-// Level files from the disc: the actor list and actors, groups, heroes, sections (none on
-// this disc) and cinematic timelines read into the game base. A level that loads has its
-// timelines set up, begun, run for a few frames and skipped, then it is unloaded.
+// Level files from the disc: the actor list and actors of every class the game registers,
+// groups, heroes, sections and cinematic timelines read into the game base. A level that
+// loads has its timelines set up, begun, run for a few frames and skipped, then it is
+// unloaded.
 #include "core/StrList.h"
 #include "core/String.h"
 #include "fuzz/FuzzActorClasses.h"
@@ -8,8 +9,8 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "framework/GameBase.h"
 #include "framework/cinematics/Cinemat.h"
-#include "framework/cinematics/CinematEvents.h"
-#include "actors/WayPoint.h"
+#include "game/flow/GameCinematEvents.h"
+#include "game/flow/InitClassProjectSpecific.h"
 #include "game/actors/Actor.h"
 #include "io/MemoryStream.h"
 #include "script/OstrelVirtualMachine.h"
@@ -25,7 +26,26 @@ class CLevelFuzzGame : public CGameBase {
   void gameLoop() override {}
 };
 
+// The game's own events act on characters as their setup left them (a skeleton, a
+// dialog's voice), and this target sets no actor up: a level that holds one has its
+// timelines read, not run.
+bool levelFuzzTimelinesNeedSetUpActors(CGameBase& game) {
+  const CEntityClassType* const gameEvents[] = {&CCinematEventAnimation::registryEntry(),
+                                                &CCinematEventDialog::registryEntry(),
+                                                &CCinematEventLookat::registryEntry()};
+  for (int i = 0; i < game.getCinematCount(); ++i) {
+    CCinemat* cinemat = game.getCinemat(i);
+    for (int e = 0; e < cinemat->getEventCount(); ++e) {
+      const CCinematEventBase* event = cinemat->getEvent(e);
+      for (const CEntityClassType* type : gameEvents)
+        if (event && event->getClassType() == type) return true;
+    }
+  }
+  return false;
+}
+
 void runLevelFuzzTimelines(CGameBase& game) {
+  if (levelFuzzTimelinesNeedSetUpActors(game)) return;
   CStrList errors, warnings;
   game.setupCinemats(errors, warnings);
   for (int i = 0; i < game.getCinematCount(); ++i) {
@@ -46,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CLevelFuzzGame* s_game = nullptr;
   if (!s_game) {
     fuzzRegisterActorBaseClasses();
-    // The game actor is abstract: levels place a concrete class.
-    CWayPoint::registryEntry().registerClass(gActorClassRegistry);
-    initCinematBaseClasses();
-    CCinematMaxMaya::initClass(gCinematEventRegistry);
+    // Every actor and cinematic event class the game registers, so that what a level
+    // places is read by its own class, as the game reads it.
+    registerProjectClasses(gActorClassRegistry);
+    initCinematClasses();
     s_game = new CLevelFuzzGame;
   }
   static const uint8_t s_nothing = 0;

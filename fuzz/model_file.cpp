@@ -8,7 +8,13 @@
 // can hold (negative, or 65536 and up) stands in place of the real one, and must be
 // refused with the loader's error, never allocated. The model is read as the model cache
 // reads it (the header, then each mesh's data), then queried for part matrices at any
-// frame, its bounding box and its memory use.
+// frame, its bounding box and its memory use, and each render part drawn through the
+// graphics back end. Four bytes of the input after the transforms, when it has them, change
+// one byte of a render part's display list in the file (the part, the place, the value), so
+// that a model the loader takes but the graphics processor would refuse is found. The
+// meshes are read with their loader's error instead of its fatal stop, so that a list the
+// loader refuses ends the input quietly.
+#include "fuzz/GXDrawing.h"
 #include "fuzz/StockMaterialDisc.h"
 #include "framework/GameBase.h"
 #include "io/MemoryStream.h"
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,10 +115,53 @@ void queryModelFuzz(const CModel& model, SModelFuzzBytes& in) {
   (void)bytes;
 }
 
+// Where each render part's data starts in the file, from a load of the file as it stands;
+// empty when it does not load.
+std::vector<size_t> modelFuzzMeshDataOffsets(const Bytes& file) {
+  std::vector<size_t> offsets;
+  CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
+  CModel probe;
+  DynamicString error;
+  if (probe.loadHeader(stream, error)) {
+    for (int i = 0; i < probe.getRenderPartCount(); ++i) {
+      offsets.push_back(static_cast<size_t>(stream.tell()));
+      if (!probe.renderParts[i].mesh->loadData(stream, error)) {
+        offsets.clear();
+        break;
+      }
+    }
+  }
+  probe.freeMemory();
+  return offsets;
+}
+
+// The data block's display list follows its 32-byte header, its length the block's first
+// word (high byte first).
+void patchModelFuzzDisplayList(Bytes& file, SModelFuzzBytes& in) {
+  if (in.at + 4 > in.size) return;
+  const uint8_t part = in.byte();
+  const uint16_t place = static_cast<uint16_t>(in.byte() | (in.byte() << 8));
+  const uint8_t value = in.byte();
+  const std::vector<size_t> offsets = modelFuzzMeshDataOffsets(file);
+  if (offsets.empty()) return;
+  const size_t block = offsets[part % offsets.size()];
+  if (block + 0x20 > file.size()) return;
+  const uint32_t listLength = static_cast<uint32_t>(file[block]) << 24 | static_cast<uint32_t>(file[block + 1]) << 16 |
+                              static_cast<uint32_t>(file[block + 2]) << 8 | file[block + 3];
+  if (listLength == 0 || block + 0x20 + listLength > file.size()) return;
+  file[block + 0x20 + place % listLength] = value;
+}
+
+void drawModelFuzz(CModel& model) {
+  resetGXDrawingTransform();
+  for (int i = 0; i < model.getRenderPartCount(); ++i) model.renderParts[i].mesh->render();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bringStockMaterialCacheUp();
+  bringGXDrawingUp();
   CInStreamMemory given(data, static_cast<int>(size));
   uint8_t versions[20];
   int32_t counts[5];
@@ -133,12 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int b = 0; b < 4; ++b) file[40 + 4 * i + b] = static_cast<uint8_t>(count >> (8 * b));
   }
   std::memcpy(file.data() + 60, rate, sizeof rate);
+  patchModelFuzzDisplayList(file, in);
   CInStreamMemory stream(file.data(), static_cast<int>(file.size()));
   CModel model;
   DynamicString error;
   if (model.loadHeader(stream, error)) {
-    for (int i = 0; i < model.getRenderPartCount(); ++i) model.renderParts[i].mesh->loadData(stream);
+    bool bLoaded = true;
+    for (int i = 0; i < model.getRenderPartCount() && bLoaded; ++i)
+      bLoaded = model.renderParts[i].mesh->loadData(stream, error);
     queryModelFuzz(model, in);
+    if (bLoaded) drawModelFuzz(model);
   }
   model.freeMemory();
   CMaterialCache::removeUnused(false);
