@@ -3,13 +3,10 @@
 // goes where the slam takes the arm.
 #include "tests/game/enemies/VexlerMechaFixture.h"
 
-#include "tests/TestPaths.h"
+#include "tests/game/enemies/BuiltDiscFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -19,20 +16,14 @@ class VexlerMechaSampleDiscTest : public CVexlerMechaFixture {
   void SetUp() override {
     CVexlerMechaFixture::SetUp();
     const std::string body = "characters/enemies/vexler_mecha/";
-    for (const char* file : {"vexler_mecha.bfm", "vexler_mecha.skb"}) copyFromDisc("skeletal/" + body + file);
-    for (const auto& entry : std::filesystem::directory_iterator(builtDisc() + "animations/" + body))
-      copyFromDisc("animations/" + body + entry.path().filename().string());
-    copyFromDisc("data/vexlerMecha.cib");
+    for (const char* file : {"vexler_mecha.bfm", "vexler_mecha.skb"})
+      copyFromBuiltDisc(m_disc, "skeletal/" + body + file);
+    copyFolderFromBuiltDisc(m_disc, "animations/" + body);
+    copyFromBuiltDisc(m_disc, "data/vexlerMecha.cib");
     CCharacterInfoManager::kill();
     // Its plating as plain materials: what is drawn does not matter here.
     writeMaterialFile("mecha", SMaterialWriterDesc());
     writeMaterialFile("mecha_damage", SMaterialWriterDesc());
-  }
-  static std::string builtDisc() { return std::string(GAME_BINARY_DIR) + "/disc/"; }
-  void copyFromDisc(const std::string& file) {
-    std::ifstream in(builtDisc() + file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    m_disc.write(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
 };
 
