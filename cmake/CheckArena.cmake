@@ -1,10 +1,10 @@
 # The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
 # clock, from the level loaded at once: the level script says each wave cleared in turn, the
 # turrets silenced and the prisoner freed; every enemy ends beaten and gone (health 0, state
-# S_DONE, recycled by its spawner; the robot rests where it fell), the prisoner is done, and
-# the hero comes out alive. On the manual clock the run is a function of its
-# inputs, so the ending is exact; only the positions are left open, since compilers round
-# floating point differently.
+# S_DONE, recycled by its spawner; the robot rests where it fell), the prisoner is done, the
+# hero comes out alive, and last he mans the mountable gun and fires it. On the manual clock
+# the run is a function of its inputs, so the ending is exact; only the positions are left
+# open, since compilers round floating point differently.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
@@ -90,4 +90,6 @@ list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [
 list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
 # The eleventh wave's shout enraged the strong grunt, and his run's blow struck.
 list(APPEND closing "(^|\n)Actor MeleeStrongEnraged[0-9]+ CMeleeStrongEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner StrongGrunt0)\n")
+# The arena won, the hero took the mountable gun and fired it.
+list(APPEND closing "(^|\n)Actor Gun CMountableActor pos ${position} state manned [1-9][0-9]*, shots [1-9][0-9]*\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})

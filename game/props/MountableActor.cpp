@@ -88,7 +88,9 @@ CMountableActor::CMountableActor()
       m_nAnimChannel(0),
       m_fAnimProgress(-1.0f),
       m_fAnimEndFrame(-1.0f),
-      m_nGeomCount(0) {
+      m_nGeomCount(0),
+      m_nMountings(0),
+      m_nShots(0) {
   for (int i = 0; i < kMaxGeoms; ++i) m_apoGeom[i] = nullptr;
 }
 
@@ -186,7 +188,7 @@ bool CMountableActor::collideWithMe(CCollisionInfo& info) {
 
 void CMountableActor::vActivate(CCharacter* character) {
   m_poMounter = character;
-  m_poStateMachine->bProcessEvent(E_ACTIVATE);
+  if (m_poStateMachine->bProcessEvent(E_ACTIVATE)) ++m_nMountings;
 }
 
 void CMountableActor::vDeactivate() { m_poStateMachine->bProcessEvent(E_DEACTIVATE); }
@@ -290,5 +292,10 @@ void CMountableActor::fireProjectile() {
   info.nMaxReflections = kGunShotMaxReflections;
   DynamicString error;
   CStrList warnings;
-  CShotBase::poCreate(error, warnings, kShotClass, info);
+  if (CShotBase::poCreate(error, warnings, kShotClass, info)) ++m_nShots;
+}
+
+bool CMountableActor::bReportState(String& state) const {
+  state.printf("manned %d, shots %d", m_nMountings, m_nShots);
+  return true;
 }

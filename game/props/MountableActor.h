@@ -50,6 +50,8 @@ class CMountableActor : public CAnimatedActor, public CSM_Owner {
   // Melee and shot queries mark their hit as a prop's model; every query tests the model.
   bool collideWithMe(CCollisionInfo& info) override;
   void notifyContact(const dxJointContactGroup* group) override {}
+  // How often a hero took the gun and how many shots left its muzzle.
+  bool bReportState(String& state) const override;
 
   // ---- The hero's side ----
   // Remembers who mounts and starts the mounted idle.
@@ -103,4 +105,6 @@ class CMountableActor : public CAnimatedActor, public CSM_Owner {
   float m_fAnimProgress;
   float m_fAnimEndFrame;
   int m_nGeomCount;
+  int m_nMountings;
+  int m_nShots;
 };

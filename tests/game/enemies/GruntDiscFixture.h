@@ -4,12 +4,9 @@
 #pragma once
 
 #include "game/enemies/DirerEreduze.h"
-#include "tests/TestPaths.h"
+#include "tests/game/enemies/BuiltDiscFiles.h"
 #include "tests/game/enemies/GruntFixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 const float kGruntDiscDt = 1.0f / 30.0f;
@@ -24,18 +21,8 @@ class CGruntDiscFixture : public CGruntFixture {
     // His armour as a plain material: what is drawn does not matter here.
     writeMaterialFile("grunt", SMaterialWriterDesc());
   }
-  static std::string builtDisc() { return std::string(GAME_BINARY_DIR) + "/disc/"; }
-  void copyFromDisc(const std::string& file) {
-    std::ifstream in(builtDisc() + file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    m_disc.write(file, bytes);
-  }
-  // Every file of the built disc's folder (slashes, ending in one).
-  void copyFolderFromDisc(const std::string& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(builtDisc() + folder))
-      if (entry.is_regular_file()) copyFromDisc(folder + entry.path().filename().string());
-  }
+  void copyFromDisc(const std::string& file) { copyFromBuiltDisc(m_disc, file); }
+  void copyFolderFromDisc(const std::string& folder) { copyFolderFromBuiltDisc(m_disc, folder); }
   // The grunt on his disc body, armed as on his first frame, his machine started in S_AI_IDLE
   // (another soldier class on the same body when given its factory).
   CDirerEreduze* grunt(CEntity* (*create)() = &CDirerEreduze::CreateFunc) {

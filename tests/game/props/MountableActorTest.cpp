@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,6 +138,24 @@ TEST_F(MountableActorTest, HoldingAttackFiresAtOnceAndThenAtTheTweakedRate) {
   EXPECT_EQ(shots().size(), 4u);
   frame(gun, false, false);
   EXPECT_EQ(gun->stateMachine().m_eCurrentState, S_IDLE);
+}
+
+TEST_F(MountableActorTest, TheClosingReportCountsEachMountingAndEachShot) {
+  CMountableActor* gun = makeGun();
+  const auto report = [gun] {
+    DynamicString state;
+    EXPECT_TRUE(gun->bReportState(state));
+    return std::string(static_cast<const char*>(state));
+  };
+  EXPECT_EQ(report(), "manned 0, shots 0") << "a gun nobody took says so";
+  gun->vActivate(m_poHero);
+  gun->vActivate(m_poHero);
+  EXPECT_EQ(report(), "manned 1, shots 0") << "a mounted gun cannot be taken again";
+  for (int i = 0; i < 20; ++i) frame(gun, true, false);
+  EXPECT_EQ(report(), "manned 1, shots 2");
+  gun->vDeactivate();
+  gun->vActivate(m_poHero);
+  EXPECT_EQ(report(), "manned 2, shots 2");
 }
 
 TEST_F(MountableActorTest, ShotsTakeTheGunsDescription) {
