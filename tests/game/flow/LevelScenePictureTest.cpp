@@ -4,8 +4,9 @@
 // after a person has looked at them). The reactor's fight with the fighters' feet in view over
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
-// with the alarm's row above the story's. Each picture must also show the hero's blue, so a
-// golden remade by mistake with him out of view fails at once.
+// with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
+// back the gallery as a mirror does. Each picture where he is not hidden must also show the
+// hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
@@ -21,18 +22,22 @@ namespace {
 
 const int kSceneDrawnRows = 448;
 
+// Each scene: its level and pad script, the frame of its picture, its golden, and whether
+// the hero shows (the invisibility he collects in the gallery of mechanisms hides him).
 struct SLevelScene {
   const char* szLevel;
   const char* szPad;
   int nFrame;
   const char* szGolden;
+  bool bHeroSeen;
 };
 
 const SLevelScene kLevelScenes[] = {
-    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall"},
-    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera"},
-    {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages"},
-    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm"},
+    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall", true},
+    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true},
+    {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages", true},
+    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
+    {"Level3.lvl", "gallery_mechanisms.pad", 570, "mechanisms-pane-mirrors-the-gallery", false},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
@@ -99,7 +104,8 @@ TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
   const SGXPicture& seen = m_oFrames.oPicture;
   ASSERT_EQ(seen.nWidth, 640);
   ASSERT_EQ(seen.nHeight, kSceneDrawnRows);
-  EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
+  if (scene.bHeroSeen)
+    EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
   expectGoldenPictureWithin(seen, "tests/game/flow/golden", scene.szGolden, 0.99, 8);
 }
 
