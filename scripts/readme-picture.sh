@@ -3,8 +3,12 @@
 # pictures on: the sample level, docs/sample-level.png (the plain run of the level, its
 # command file left alone, a few frames; the last frame is kept), the arena, docs/arena.png
 # (the arena played by its pad script, at the moment the hero strikes the pistoleer while the
-# officer fires), and the gallery of views, docs/gallery-views.png (the hero on the quay over
-# the harbour as its pad script brings him back from the drum).
+# officer fires), the gallery of views, docs/gallery-views.png (the hero on the quay over
+# the harbour as its pad script brings him back from the drum), and one picture of each other
+# level as its pad script plays it: the gallery of mechanisms' mirror pane at the challenge's
+# start, the reactor's fight, the hero on the submarine pens' quay before the submarine, the
+# disc boss on the hall's walkway, the laser boss and his double, and the summit's robot
+# with its alarm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=$(mktemp -d)
@@ -29,3 +33,9 @@ level_picture() {
 }
 level_picture Level2.lvl arena.pad 1440 docs/arena.png
 level_picture Level4.lvl gallery_views.pad 400 docs/gallery-views.png
+level_picture Level3.lvl gallery_mechanisms.pad 570 docs/gallery-mechanisms.png
+level_picture Level6.lvl reactor.pad 690 docs/reactor.png
+level_picture Level7.lvl submarine_pens.pad 600 docs/submarine-pens.png
+level_picture Level8.lvl disc_hall.pad 2370 docs/disc-hall.png
+level_picture Level9.lvl laser_works.pad 1200 docs/laser-works.png
+level_picture Level9Boss.lvl summit.pad 132 docs/summit.png
