@@ -3,7 +3,10 @@
 # pictures on, into docs/ (or the folder GAME_PICTURES names): the sample level as its opening
 # shows it (sample-level.png, the plain run of the level, its command file left alone), the
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
-# its pad script plays it; each is drawn only at the frame kept.
+# its pad script plays it (the arena's hero striking the pistoleer while the officer fires, the
+# gallery of mechanisms' mirror pane at the challenge's start, the reactor's fight over the
+# south wall, the submarine pens' quay, the disc boss, the laser boss and his double, the
+# summit's robot with its alarm); each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pictures=${GAME_PICTURES:-docs}
@@ -31,9 +34,9 @@ plain() {
 }
 keep 1440 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
-keep 180 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
-keep 240 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
-keep 360 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
-keep 1400 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
-keep 480 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
-keep 300 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
+keep 570 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
+keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
+keep 600 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
+keep 2370 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
+keep 1200 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
+keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0

@@ -105,8 +105,11 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
     gGameViewList[i]->reset(gHeroList[i]);
     // The closing report names the camera modes of this game loop's level alone.
     gGameViewList[i]->m_nViewModesRun = gGameViewList[i]->m_nCinematicModesRun = 0;
+    gGameViewList[i]->m_fNearestToHero = -1.0f;
+    gGameViewList[i]->m_nInsideHeroFrames = 0;
   }
   resetMessages();
+  m_nMessageOverlapFrames = 0;
   resetScreenFade();
   m_fFlashReturnTime = 0.0f;
   m_bFlashActive = false;

@@ -275,7 +275,13 @@ void CGame::reportCharactersAtQuit() {
     DynamicString modes;
     vCameraModesText(*gMainView, "main", modes);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(modes));
+    if (gMainView->m_fNearestToHero >= 0.0f || gMainView->m_nInsideHeroFrames > 0)
+      gOutStreamDebug.printf("Camera main nearest the hero's capsule %.2f, in his body in %d frames\n",
+                             static_cast<double>(gMainView->m_fNearestToHero), gMainView->m_nInsideHeroFrames);
   }
+  if (m_nMessageOverlapFrames > 0)
+    gOutStreamDebug.printf("Messages drawn over each other in %d frames, first \"%s\" and \"%s\"\n",
+                           m_nMessageOverlapFrames, m_aszMessageOverlap[0], m_aszMessageOverlap[1]);
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {

@@ -64,6 +64,31 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
   box.draw(ePolyBlendAlpha, eClampBoth);
 }
 
+// The screen box a laid-out message covers.
+struct SMessageBox {
+  int nLeft, nTop, nRight, nBottom;
+  bool bMeets(const SMessageBox& other) const {
+    return nLeft < other.nRight && other.nLeft < nRight && nTop < other.nBottom && other.nTop < nBottom;
+  }
+};
+
+SMessageBox messageBox(const CTaggedTextParser& parser) {
+  SMessageBox box = {0, 0, 0, 0};
+  for (int i = 0; i < parser.getElementCount(); ++i) {
+    const CTaggedTextElement& element = parser.getElement(i);
+    const SMessageBox part = {element.x, element.y, element.x + element.width, element.y + element.height};
+    if (i == 0) {
+      box = part;
+      continue;
+    }
+    if (part.nLeft < box.nLeft) box.nLeft = part.nLeft;
+    if (part.nTop < box.nTop) box.nTop = part.nTop;
+    if (part.nRight > box.nRight) box.nRight = part.nRight;
+    if (part.nBottom > box.nBottom) box.nBottom = part.nBottom;
+  }
+  return box;
+}
+
 }  // namespace
 
 void CGame::displayMessage(const char* text, float time, int slot, float x, float y, int alignX, bool bBackdrop,
@@ -106,6 +131,10 @@ void CGame::renderMessages() {
   const float top = static_cast<float>(getSafeAreaBorderY());
   const float width = static_cast<float>(getSafeAreaSizeX());
   const float height = static_cast<float>(getSafeAreaSizeY());
+  SMessageBox drawn[kMessageSlots];
+  const SGameMessage* drawnMessage[kMessageSlots];
+  int drawnCount = 0;
+  bool bOverlap = false;
   for (const SGameMessage& message : m_aoMessage) {
     if (!(message.m_fTimeLeft > 0.0f) || message.m_szText[0] == '\0' || message.m_poFont == nullptr) continue;
     CTaggedTextParser parser;
@@ -134,9 +163,21 @@ void CGame::renderMessages() {
       parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
       if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor);
       parser.render();
+      const SMessageBox box = messageBox(parser);
+      for (int i = 0; i < drawnCount && !bOverlap; ++i) {
+        if (!box.bMeets(drawn[i])) continue;
+        bOverlap = true;
+        if (m_nMessageOverlapFrames > 0) continue;
+        const int keep = kMessageOverlapTextSize - 1;
+        snprintf(m_aszMessageOverlap[0], sizeof m_aszMessageOverlap[0], "%.*s", keep, drawnMessage[i]->m_szText);
+        snprintf(m_aszMessageOverlap[1], sizeof m_aszMessageOverlap[1], "%.*s", keep, message.m_szText);
+      }
+      drawn[drawnCount] = box;
+      drawnMessage[drawnCount++] = &message;
     }
     message.m_poFont->setScale(fontScale);
   }
+  if (bOverlap) ++m_nMessageOverlapFrames;
   CGameBase::renderMessages();
 }
 

@@ -473,6 +473,7 @@ void CGameView::process(float dt) {
     }
   }
   processTransition(dt);
+  recordDistanceToTarget();
   m_bVisCameraDirty = true;
   if ((m_vPosition - m_vPreviousPosition).length() > kGameViewCutDistance) {
     const int from = gPortalSet.findRoomForPoint(m_vPreviousPosition);
@@ -490,6 +491,26 @@ void CGameView::process(float dt) {
   // The followed character's view-dependent update runs with every character's, in the
   // frame right after the views (CGame::processCharacterViewDependent).
   if (gHud) gHud->processViewDependent();
+}
+
+void CGameView::recordDistanceToTarget() {
+  if (m_eViewMode == eViewMode_FirstPerson) return;
+  CCharacter* character = dynamic_cast<CCharacter*>(m_hViewTarget.ptr());
+  if (!character || !m_vPosition.isOk()) return;
+  CVector a, b;
+  float radius = 0.0f;
+  character->getCapsule(&a, &b, &radius);
+  const CVector axis = b - a;
+  const float lengthSq = axis.lengthSq();
+  float t = lengthSq > 0.0f ? (m_vPosition - a).dotProduct(axis) / lengthSq : 0.0f;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  float distance = (m_vPosition - (a + axis * t)).length() - radius;
+  // The model's head and shoulders reach past the capsule: nearer than this the picture
+  // shows the inside of his body, not him.
+  const float kBodyBeyondCapsule = 0.5f;
+  if (distance < kBodyBeyondCapsule) ++m_nInsideHeroFrames;
+  if (distance < 0.0f) distance = 0.0f;
+  if (m_fNearestToHero < 0.0f || distance < m_fNearestToHero) m_fNearestToHero = distance;
 }
 
 bool CGameView::chooseViewModeFromTarget() {

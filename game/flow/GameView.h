@@ -309,12 +309,18 @@ class CGameView : public CBaseView {
   // closing report.
   unsigned m_nViewModesRun = 0;
   unsigned m_nCinematicModesRun = 0;
+  // How near the camera came to the capsule of the character it follows outside first
+  // person (-1 while it followed none), and in how many frames it stood in his body, where
+  // the picture shows nothing but the inside of it.
+  float m_fNearestToHero = -1.0f;
+  int m_nInsideHeroFrames = 0;
   // Debug settings: draw the world unlit, or lit by the basic directional rig.
   bool m_bDebugUnlit = false;
   bool m_bDebugBasicLight = false;
 
  private:
   void snapshot(float duration);
+  void recordDistanceToTarget();
   void beginCinematicTransition(float transitionTime);
   // Chooses the view mode by the kind of actor followed; false when the camera knows no
   // kind of it (nothing else runs that frame).

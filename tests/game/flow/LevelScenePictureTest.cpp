@@ -1,0 +1,120 @@
+// What a player sees at moments of the levels' runs where a badly set scene shows first, each level
+// played by its own pad script on the manual clock: the picture of a fixed frame compared
+// with a golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose,
+// after a person has looked at them). The reactor's fight with the fighters' feet in view over
+// the low south wall; the gallery of views as the hero walks off from under the quay's held
+// camera and its last three messages one above the other; the summit's robot and the hero
+// with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
+// back the gallery as a mirror does. Each picture where he is not hidden must also show the
+// hero's blue, so a golden remade by mistake with him out of view fails at once.
+#include "sdk/gx/GX.h"
+#include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
+#include "tests/game/flow/GameRunFixture.h"
+#include "tests/game/flow/LevelPictures.h"
+#include "tests/sdk/gx/GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const int kSceneDrawnRows = 448;
+
+// Each scene: its level and pad script, the frame of its picture, its golden, and whether
+// the hero shows (the invisibility he collects in the gallery of mechanisms hides him).
+struct SLevelScene {
+  const char* szLevel;
+  const char* szPad;
+  int nFrame;
+  const char* szGolden;
+  bool bHeroSeen;
+};
+
+const SLevelScene kLevelScenes[] = {
+    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall", true},
+    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true},
+    {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages", true},
+    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
+    {"Level3.lvl", "gallery_mechanisms.pad", 570, "mechanisms-pane-mirrors-the-gallery", false},
+};
+// Blue pixels of the hero's clothes where he stands in view.
+const int kSceneHeroBluePixels = 2000;
+
+struct SSceneFrames {
+  int nToggles = 0;
+  int nFrame = 0;
+  bool bTaken = false;
+  SGXPicture oPicture;
+};
+SSceneFrames* s_poSceneFrames = nullptr;
+
+void captureSceneFrame() {
+  SSceneFrames& frames = *s_poSceneFrames;
+  const int frame = ++frames.nToggles;
+  if (frame == 1) levelPicturesStartClock();
+  if (frames.bTaken) return;
+  if (frame == frames.nFrame - 1) GXHostSetDrawing(true);
+  if (frame != frames.nFrame + 1) return;
+  frames.oPicture = levelPicturesLastPicture(kSceneDrawnRows);
+  GXHostSetDrawing(false);
+  frames.bTaken = true;
+  gQuitFlag = 1;
+}
+
+// The hero's clothes: strongly blue, as his model paints them.
+int sceneHeroBluePixels(const SGXPicture& picture) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < picture.oRgb.size(); i += 3) {
+    const uint8_t* rgb = &picture.oRgb[i];
+    count += rgb[2] > 150 && rgb[2] > rgb[0] + 60 ? 1 : 0;
+  }
+  return count;
+}
+
+class LevelScenePictureTest : public CGameRunTest, public ::testing::WithParamInterface<SLevelScene> {
+ protected:
+  void SetUp() override {
+    CGameRunTest::SetUp();
+    s_poSceneFrames = &m_oFrames;
+    OSHostUseManualClock(0);
+  }
+  void TearDown() override {
+    GXHostSetDrawing(false);
+    OSHostSetOption("level", nullptr);
+    s_poSceneFrames = nullptr;
+    CGameRunTest::TearDown();
+  }
+  SSceneFrames m_oFrames;
+  std::string m_oPad;
+};
+
+TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
+  const SLevelScene& scene = GetParam();
+  OSHostSetOption("level", scene.szLevel);
+  m_oPad = std::string(GAME_BINARY_DIR) + "/disc/automation/" + scene.szPad;
+  OSHostSetOption("padscript", m_oPad.c_str());
+  OSHostSetOption("frames", std::to_string(scene.nFrame + 10).c_str());
+  m_oFrames.nFrame = scene.nFrame;
+  CMini3D::toggleCallback = captureSceneFrame;
+  std::string output = runGame();
+
+  ASSERT_TRUE(m_oFrames.bTaken) << output;
+  const SGXPicture& seen = m_oFrames.oPicture;
+  ASSERT_EQ(seen.nWidth, 640);
+  ASSERT_EQ(seen.nHeight, kSceneDrawnRows);
+  if (scene.bHeroSeen)
+    EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
+  expectGoldenPictureWithin(seen, "tests/game/flow/golden", scene.szGolden, 0.99, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScenePictureTest, ::testing::ValuesIn(kLevelScenes),
+                         [](const ::testing::TestParamInfo<SLevelScene>& info) {
+                           std::string name = info.param.szGolden;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
