@@ -980,6 +980,47 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
   std::filesystem::remove_all(folder);
 }
 
+// Frames left out one after another, none read, keep what waits bounded: the triangles their
+// next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
+TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
+  char folder[] = "/tmp/gx-waiting-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 100);
+  while (GXHostPicturesTaken() % 100 != 1) show();  // the next 99 pictures are left out
+  gxraster::flushFill();
+  const uint64_t before = gxraster::fillCounts().nPixels;
+  // Each frame a quad over the screen in its vertices' colour, then 1,000 small triangles in
+  // a row across the top in a register's, the first frame's red and the others' green, with
+  // a program of their own: more triangles in all than are ever kept, the most reached within
+  // the last frame's row (65,536 triangles), so that what is let go then is still drawn on.
+  std::vector<SVertex> row;
+  for (int frame = 0; frame < 66; ++frame) {
+    passColour(GX_TEVSTAGE0);
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    GXSetTevColor(GX_TEVREG0, frame == 0 ? GXColor{255, 0, 0, 255} : GXColor{0, 255, 0, 255});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+    row.clear();
+    for (int i = 0; i < 1000; ++i) {
+      const float x = static_cast<float>(i % 60);
+      row.push_back({x, 2, 0.5f, 0xFFFFFFFF, 0, 0});
+      row.push_back({x + 4, 2, 0.5f, 0xFFFFFFFF, 0, 0});
+      row.push_back({x, 6, 0.5f, 0xFFFFFFFF, 0, 0});
+    }
+    draw(GX_TRIANGLES, row);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+  }
+  EXPECT_EQ(gxraster::fillCounts().nPixels, before) << "no left-out frame was read";
+  while (GXHostPicturesTaken() % 100 != 0) GXCopyDisp(s_rasterFrameBuffer, 0);
+  passColour(GX_TEVSTAGE0);
+  const SGXPicture& kept = show();
+  EXPECT_EQ(pixel(kept, 2, 3), 0x00FF00u);
+  EXPECT_EQ(pixel(kept, 30, 40), 0x0000FFu);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Between draws the state is mostly set again as it was: each draw must still see the state
 // as it is, whether a call changed nothing, changed a value and set it back, or loaded the
 // same texture object over texels that were written since.
