@@ -755,6 +755,8 @@ void BM_RecordedFrames(benchmark::State& state) {
   if (withMesa) setUpMesaFilled();
 #endif
   double oursCpu = 0, mesaCpu = 0;
+  uint64_t pixelsBefore[gxraster::kMaxFillThreads];
+  for (int t = 0; t < gxraster::kMaxFillThreads; ++t) pixelsBefore[t] = gxraster::fillCounts(t).nPixels;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     double cpu = threadSeconds();
@@ -773,6 +775,19 @@ void BM_RecordedFrames(benchmark::State& state) {
 #endif
   }
   GXHostSetDrawing(false);
+  // Each fill thread's share of the pixels the timed replays filled (thread 0 takes the
+  // drawing thread's rounds): how evenly the fill shares out, beside the time.
+  const int threads = gxraster::fillThreads();
+  double pixels[gxraster::kMaxFillThreads] = {}, total = 0, most = 0;
+  for (int t = 0; t < threads; ++t) {
+    pixels[t] = static_cast<double>(gxraster::fillCounts(t).nPixels - pixelsBefore[t]);
+    total += pixels[t];
+    most = std::max(most, pixels[t]);
+  }
+  for (int t = 0; t < threads && total > 0; ++t) {
+    state.counters["thread" + std::to_string(t) + "_share"] = pixels[t] / total;
+  }
+  if (total > 0) state.counters["most_over_mean"] = most * threads / total;
   const double n = static_cast<double>(state.iterations()) * std::max(1, recording->displayCopies());
   const double triangles = static_cast<double>(s_oFilled.size() / 3);
   state.counters["frames"] = recording->displayCopies();

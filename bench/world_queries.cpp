@@ -5,8 +5,11 @@
 // capsule sweeps, each in queries per second, with the partition nodes visited per query.
 // The same rays and sweeps run through Bullet's collision world against one triangle-mesh
 // shape of the same triangles, so the ratio of the two can be read off one run; the
-// peer's sweeps keep only hits on a triangle's front, as ours meet triangles, so both
-// sides report the same hits (hit_share).
+// peer's sweeps keep only hits on a triangle's front, as ours meet triangles. Before it
+// times them, each of the peer's benchmarks compares the two sides' answers query by query
+// and fails where they differ (hits_differing counts them), but for a sweep that starts
+// touching a triangle: ours reports it at once, the peer's cast from inside a shape
+// reports nothing.
 #include "collision/CollisionInfo.h"
 #include "tests/world/SetLoadFixture.h"
 #include "tests/world/WorldQueryTri.h"
@@ -18,6 +21,7 @@
 #include "bench/BenchBulletLevel.h"
 #endif
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -139,6 +143,23 @@ void setupWorldBenchQuery(CCollisionInfo& query, EWorldBenchQuery kind, const SW
   }
 }
 
+// Each query's answer from ours: whether it hits, and when.
+struct SWorldBenchHit {
+  bool bHit;
+  float fT;
+};
+
+std::vector<SWorldBenchHit> worldBenchHits(EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
+  std::vector<SWorldBenchHit> hits;
+  for (const SWorldSegment& s : segments) {
+    CCollisionInfo query;
+    setupWorldBenchQuery(query, kind, s);
+    const bool hit = worldBenchSet().m_set.collisionDetection(query);
+    hits.push_back({hit, query.m_fT});
+  }
+  return hits;
+}
+
 void runWorldQueries(benchmark::State& state, EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
   CWorldBenchSet& bench = worldBenchSet();
   int hits = 0;
@@ -185,22 +206,48 @@ struct SWorldBenchAnyHit : btCollisionWorld::ClosestRayResultCallback {
   }
 };
 
-void runBulletRays(benchmark::State& state, const std::vector<SWorldSegment>& segments, bool anyHit) {
+// A sweep that ours finds touching within this share of its length is taken to start in
+// contact.
+const float kWorldBenchTouchingAtStart = 0.01f;
+
+// The peer's hits beside ours, query by query: counted where they differ, and the benchmark
+// fails where one differs for another reason than a sweep that starts touching.
+bool sameWorldBenchHits(benchmark::State& state, EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments,
+                        const std::function<bool(const SWorldSegment&)>& peerHits) {
+  const std::vector<SWorldBenchHit> ours = worldBenchHits(kind, segments);
+  int differing = 0, unexplained = 0;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const bool peer = peerHits(segments[i]);
+    if (peer == ours[i].bHit) continue;
+    ++differing;
+    const bool touchingAtStart = kind >= kBenchSphere && !peer && ours[i].fT < kWorldBenchTouchingAtStart;
+    unexplained += touchingAtStart ? 0 : 1;
+  }
+  state.counters["hits_differing"] = differing;
+  if (unexplained == 0) return true;
+  state.SkipWithError("the peer and ours find different hits");
+  return false;
+}
+
+bool bulletRayHits(const SWorldSegment& s, bool anyHit) {
   btCollisionWorld& world = worldBenchBullet().world();
+  const btVector3 from = benchBt(s.start), to = benchBt(s.end);
+  if (anyHit) {
+    SWorldBenchAnyHit callback(from, to);
+    world.rayTest(from, to, callback);
+    return callback.hasHit();
+  }
+  btCollisionWorld::ClosestRayResultCallback callback(from, to);
+  world.rayTest(from, to, callback);
+  return callback.hasHit();
+}
+
+void runBulletRays(benchmark::State& state, const std::vector<SWorldSegment>& segments, bool anyHit) {
+  auto hitsOne = [anyHit](const SWorldSegment& s) { return bulletRayHits(s, anyHit); };
+  if (!sameWorldBenchHits(state, anyHit ? kBenchLineOfSight : kBenchRay, segments, hitsOne)) return;
   int hits = 0;
   for (auto _ : state) {
-    for (const SWorldSegment& s : segments) {
-      const btVector3 from = benchBt(s.start), to = benchBt(s.end);
-      if (anyHit) {
-        SWorldBenchAnyHit callback(from, to);
-        world.rayTest(from, to, callback);
-        hits += callback.hasHit();
-      } else {
-        btCollisionWorld::ClosestRayResultCallback callback(from, to);
-        world.rayTest(from, to, callback);
-        hits += callback.hasHit();
-      }
-    }
+    for (const SWorldSegment& s : segments) hits += hitsOne(s);
   }
   const double queries = static_cast<double>(state.iterations()) * segments.size();
   state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
@@ -229,22 +276,25 @@ struct SWorldBenchFrontHit : btCollisionWorld::ClosestConvexResultCallback {
   bool m_bCentreInFront;
 };
 
-// The sweeps with the shape's centre lifted above the segment's points.
-void runBulletSweeps(benchmark::State& state, const btConvexShape& shape, float lift) {
-  btCollisionWorld& world = worldBenchBullet().world();
+// A sweep with the shape's centre lifted above the segment's points.
+bool bulletSweepHits(const btConvexShape& shape, float lift, const SWorldSegment& s) {
+  btTransform from, to;
+  from.setIdentity();
+  to.setIdentity();
+  from.setOrigin(benchBt(s.start + CVector(0.0f, lift, 0.0f)));
+  to.setOrigin(benchBt(s.end + CVector(0.0f, lift, 0.0f)));
+  SWorldBenchFrontHit callback(from.getOrigin(), to.getOrigin(), worldBenchSet().m_vertices, lift == 0.0f);
+  worldBenchBullet().world().convexSweepTest(&shape, from, to, callback);
+  return callback.hasHit();
+}
+
+void runBulletSweeps(benchmark::State& state, EWorldBenchQuery kind, const btConvexShape& shape, float lift) {
   const std::vector<SWorldSegment>& segments = worldBenchSet().m_sweeps;
+  auto hitsOne = [&shape, lift](const SWorldSegment& s) { return bulletSweepHits(shape, lift, s); };
+  if (!sameWorldBenchHits(state, kind, segments, hitsOne)) return;
   int hits = 0;
   for (auto _ : state) {
-    for (const SWorldSegment& s : segments) {
-      btTransform from, to;
-      from.setIdentity();
-      to.setIdentity();
-      from.setOrigin(benchBt(s.start + CVector(0.0f, lift, 0.0f)));
-      to.setOrigin(benchBt(s.end + CVector(0.0f, lift, 0.0f)));
-      SWorldBenchFrontHit callback(from.getOrigin(), to.getOrigin(), worldBenchSet().m_vertices, lift == 0.0f);
-      world.convexSweepTest(&shape, from, to, callback);
-      hits += callback.hasHit();
-    }
+    for (const SWorldSegment& s : segments) hits += hitsOne(s);
   }
   const double queries = static_cast<double>(state.iterations()) * segments.size();
   state.counters["queries_per_s"] = benchmark::Counter(queries, benchmark::Counter::kIsRate);
@@ -256,12 +306,12 @@ void BM_BulletLongRays(benchmark::State& state) { runBulletRays(state, worldBenc
 void BM_BulletLineOfSight(benchmark::State& state) { runBulletRays(state, worldBenchSet().m_long, true); }
 void BM_BulletSphereSweeps(benchmark::State& state) {
   const btSphereShape sphere(0.5f);
-  runBulletSweeps(state, sphere, 0.0f);
+  runBulletSweeps(state, kBenchSphere, sphere, 0.0f);
 }
 void BM_BulletCapsuleSweeps(benchmark::State& state) {
   // Bullet's capsule stands along y about its centre: ours, centred.
   const btCapsuleShape capsule(0.4f, 1.5f);
-  runBulletSweeps(state, capsule, 0.75f);
+  runBulletSweeps(state, kBenchCapsule, capsule, 0.75f);
 }
 #endif
 

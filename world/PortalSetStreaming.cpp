@@ -30,13 +30,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 void (*CPortalSet::ms_pfnStreamingSleep)(double seconds) = sleepThread;
 
 namespace {
 
 // The streaming module's state: one set streams at a time.
-CGarbageHeap geomHeap;
+// The heap is never destroyed: the global set gives its rooms' blocks back to it as the
+// process ends, and the globals of two files are destroyed in no order the language sets.
+alignas(CGarbageHeap) unsigned char geomHeapPlace[sizeof(CGarbageHeap)];
+CGarbageHeap& geomHeap = *new (geomHeapPlace) CGarbageHeap;
 uint8_t* geomHeapPtr = nullptr;
 int geomHeapSize = 0;
 bool streamingGeometryIsEnabled = false;

@@ -28,7 +28,8 @@ bool GXHostSetShots(const char* folder, int every);
 // Returns once every frame handed to the writer is in its file. The process's end (its
 // calls that never return, and the end of main) writes them too.
 void GXHostFlushPictures();
-// The frame the last display copy showed (empty before any).
+// The frame the last display copy whose picture is kept showed (empty before any); with
+// --shot-every the copies it leaves out make none.
 const SGXPicture& GXHostLastPicture();
 // Display copies executed while drawing.
 uint32_t GXHostPicturesTaken();

@@ -1484,7 +1484,10 @@ void textureCopyWork(void* context) {
 
 }  // namespace
 
-void drawDone() { settleFill(); }
+// Nothing the game can see waits for the frame buffer's pixels (the host's reads of it fill
+// them first), so the triangles kept stay kept: a frame whose picture is left out may yet
+// never be filled.
+void drawDone() { settleCopies(); }
 
 void copyDisplay(bool clear) {
   if (g_bRecording) recordCopy(true, clear);
@@ -1495,16 +1498,19 @@ void copyDisplay(bool clear) {
   if (height < 0) height = 0;
   SDisplayCopy copy = {true, clear, 0, clearOf(left, top, width, height)};
   const bool queue = fillQueues();
-  // A frame the pictures leave out is not filled when the copy's clear wipes all it drew
-  // since the frame buffer was last read (a texture copy reads it, so what a later frame
-  // samples is always drawn).
-  if (clear && !pictureKept() && clearHidesWaitingFill(left, top, width, height)) {
-    dropFill();
-    pictureLeftOut();
-    copy.bPicture = false;
-  } else {
+  if (pictureKept()) {
     copy.nNumber = pictureTaken();
+    queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
+    return;
   }
+  // A frame the pictures leave out is not filled here: what it drew waits, as drawn, for
+  // whatever reads the frame buffer next (a texture copy, a kept picture), and the tiles a
+  // later draw writes all over before then are never filled. Its clear, where it wipes all
+  // that waits, lets go of it all.
+  pictureLeftOut();
+  copy.bPicture = false;
+  if (!clear) return;
+  if (clearHidesWaitingFill(left, top, width, height)) dropFill();
   queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
 }
 

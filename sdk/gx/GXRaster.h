@@ -42,7 +42,8 @@ void end();
 // A display list the calls have checked.
 void displayList(const void* list, uint32_t byteCount);
 
-// GXDrawDone: every draw made so far has its pixels in the frame buffer.
+// GXDrawDone: every copy made so far has written its memory. The frame buffer's pixels are
+// filled where something reads them (a copy, the host's reads), which wait for them.
 void drawDone();
 
 // Copies (only while drawing).

@@ -151,6 +151,8 @@ struct SFillWorker {
   SSpan oSpan;
   STileCopy oTile;
   STriangleTev oTev;  // the triangle being filled's
+  // What this thread has shaded, for the fill's counts.
+  uint64_t nSpans, nPixels;
 };
 
 int byteOf(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -1133,6 +1135,7 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& 
 GX_SPAN_CLONES
 void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   SSpan& sp = w.oSpan;
+  ++w.nSpans;
   const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
   copySpanIn(w, p, colour);
@@ -1303,6 +1306,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
 // e2, to the span, shading it whenever it fills.
 void addRow(SFillWorker& w, const SFillProgram& p, const STriangle& t, int y, int x, int n, int64_t e1, int64_t e2) {
   SSpan& sp = w.oSpan;
+  w.nPixels += uint64_t(n);
   // A row that does not fit in what the span has left starts a span of its own, so that a
   // large triangle's spans are one row each, shaded in the tile without copies.
   if (sp.nPixels > 0 && sp.nPixels + n > kSpanPixels) shadeSpan(w, p, t);
@@ -1467,7 +1471,16 @@ struct SFillBatch {
   CScratch<int> aoTile[kTiles];
   CScratch<int> oBusyTiles;  // the tiles with triangles, while they are filled
   int64_t nPixels = 0;       // of the triangles' boxes: a measure of the fill's work
+  // Each tile's run of triangles that write over all that those before them wrote: where it
+  // starts in the tile's list (-1 for none), and the pixels it covers, a bit each, a row a
+  // word. Once it covers the whole tile, the triangles before it are never seen.
+  int anCoverFrom[kTiles];
+  uint64_t aanCover[kTiles][kTileHeight];
+  SFillBatch() {
+    for (int& from : anCoverFrom) from = -1;
+  }
 };
+static_assert(kTileWidth == 64, "a tile's row of pixels is a word's bits");
 
 // The drawing thread keeps triangles in one batch while the fill threads fill those queued
 // before it, so that the vertices, clipping and set-up of the next draws cost no time beside
@@ -1640,7 +1653,10 @@ void keepProgram(SFillProgram& kept, const SFillProgram& p) {
 }
 
 void emptyBatch(SFillBatch& b) {
-  for (int i = 0; i < kTiles; ++i) b.aoTile[i].clear();
+  for (int i = 0; i < kTiles; ++i) {
+    b.aoTile[i].clear();
+    b.anCoverFrom[i] = -1;
+  }
   b.oTriangles.clear();
   b.oPrograms.clear();
   b.nPixels = 0;
@@ -1741,6 +1757,113 @@ void forgetKept() {
   markTexturesDrawn();
 }
 
+// Whether what the program writes at a pixel it covers depends on nothing there before and
+// replaces all that the triangles kept may have written there (the colour, the alpha, the
+// depth): a clear drawn as a quad, the frame's first draw.
+bool writesOverKept(const SFillProgram& p) {
+  const SFillReach& kept = s_oReach;
+  const bool passes = p.bAlphaAlways && (!p.bZCompare || p.nZFunc == GX_ALWAYS);
+  return passes && p.nBlendMode == GX_BM_NONE && (p.bColourUpdate || !kept.bColour) &&
+         (p.bAlphaUpdate || !kept.bAlpha) && ((p.bZCompare && p.bZUpdate) || !kept.bDepth);
+}
+
+// Adds the triangle's pixels in the tile to the tile's covered ones; true once they are all
+// of the tile's.
+bool coverTile(SFillBatch& b, int tile, const STriangle& t) {
+  const int x0 = tile % kTilesAcross * kTileWidth, y0 = tile / kTilesAcross * kTileHeight;
+  const int x1 = std::min(x0 + kTileWidth, kEfbWidth), y1 = std::min(y0 + kTileHeight, kEfbHeight);
+  uint64_t* rows = b.aanCover[tile];
+  const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
+  const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
+  if (top <= bottom && first <= last) {
+    int64_t row[3];
+    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
+    for (int py = top; py <= bottom; ++py) {
+      int64_t lo = first, hi = last;
+      bool covered = true;
+      for (int i = 0; i < 3; ++i) {
+        covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+        row[i] += t.anRowStep[i];
+      }
+      if (!covered || lo > hi) continue;
+      const int from = t.nX0 + static_cast<int>(lo) - x0, count = static_cast<int>(hi - lo + 1);
+      rows[py - y0] |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << from;
+    }
+  }
+  const uint64_t full = x1 - x0 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (x1 - x0)) - 1;
+  for (int y = 0; y < y1 - y0; ++y) {
+    if (rows[y] != full) return false;
+  }
+  return true;
+}
+
+// The triangle, index in the batch, added to the tile's list. A run of triangles that write
+// over what is kept and together cover the tile drops the triangles before them from it.
+void addToTile(SFillBatch& b, int tile, int index, bool overwrites) {
+  CScratch<int>& list = b.aoTile[tile];
+  int& from = b.anCoverFrom[tile];
+  if (!overwrites) {
+    from = -1;
+  } else {
+    if (from < 0) {
+      from = static_cast<int>(list.size());
+      memset(b.aanCover[tile], 0, sizeof b.aanCover[tile]);
+    }
+    if (coverTile(b, tile, b.oTriangles[size_t(index)].oTriangle)) {
+      if (from > 0) {
+        const size_t run = list.size() - size_t(from);
+        memmove(list.data(), list.data() + from, sizeof(int) * run);
+        list.resize(run);
+      }
+      // The next such triangle starts a run of its own, which may drop this one.
+      from = -1;
+    }
+  }
+  list.push_back(index);
+}
+
+// A batch that only grows (its frames' pictures are left out and nothing reads them) keeps
+// no more than this many triangles: past it, those no tile lists any more are let go, and
+// when most are still listed the batch is filled.
+const size_t kMostKeptTriangles = 1 << 16;
+
+void compactKept(SFillBatch& b) {
+  static CScratch<int> s_oTriangleTo, s_oProgramTo;
+  const size_t triangles = b.oTriangles.size(), programs = b.oPrograms.size();
+  s_oTriangleTo.resize(triangles);
+  s_oProgramTo.resize(programs);
+  memset(s_oTriangleTo.data(), 0xFF, sizeof(int) * triangles);
+  memset(s_oProgramTo.data(), 0xFF, sizeof(int) * programs);
+  for (int i = 0; i < kTiles; ++i) {
+    for (size_t e = 0; e < b.aoTile[i].size(); ++e) s_oTriangleTo[size_t(b.aoTile[i][e])] = 0;
+  }
+  // The last program stays: the next draw of the same generation refers to it.
+  s_oProgramTo[programs - 1] = 0;
+  size_t kept = 0, keptPrograms = 0;
+  for (size_t i = 0; i < triangles; ++i) {
+    if (s_oTriangleTo[i] < 0) continue;
+    s_oProgramTo[size_t(b.oTriangles[i].nProgram)] = 0;
+  }
+  for (size_t i = 0; i < programs; ++i) {
+    if (s_oProgramTo[i] < 0) continue;
+    s_oProgramTo[i] = static_cast<int>(keptPrograms);
+    if (keptPrograms != i) b.oPrograms[keptPrograms] = b.oPrograms[i];
+    ++keptPrograms;
+  }
+  for (size_t i = 0; i < triangles; ++i) {
+    if (s_oTriangleTo[i] < 0) continue;
+    s_oTriangleTo[i] = static_cast<int>(kept);
+    b.oTriangles[kept] = b.oTriangles[i];
+    b.oTriangles[kept].nProgram = s_oProgramTo[size_t(b.oTriangles[i].nProgram)];
+    ++kept;
+  }
+  b.oTriangles.resize(kept);
+  b.oPrograms.resize(keptPrograms);
+  for (int i = 0; i < kTiles; ++i) {
+    for (size_t e = 0; e < b.aoTile[i].size(); ++e) b.aoTile[i][e] = s_oTriangleTo[size_t(b.aoTile[i][e])];
+  }
+}
+
 }  // namespace
 
 void setFillTarget(uint8_t* colour, uint32_t* depth) {
@@ -1753,6 +1876,10 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
   SKeptTriangle kept;
   if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
+  if (s_poKept->oTriangles.size() >= kMostKeptTriangles) {
+    compactKept(*s_poKept);
+    if (s_poKept->oTriangles.size() >= kMostKeptTriangles / 2) flushFill();
+  }
   SFillBatch& b = *s_poKept;
   if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
     b.oPrograms.resize(b.oPrograms.size() + 1);
@@ -1763,8 +1890,9 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   const int index = static_cast<int>(b.oTriangles.size());
   b.oTriangles.push_back(kept);
   const STriangle& t = kept.oTriangle;
+  const bool overwrites = writesOverKept(p);
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
-    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) b.aoTile[ty * kTilesAcross + tx].push_back(index);
+    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) addToTile(b, ty * kTilesAcross + tx, index, overwrites);
   }
   SFillReach& reach = s_oReach;
   if (s_nKeptSinceRead++ == 0) {
@@ -1807,6 +1935,11 @@ void settleFill() {
   settleEncodedTextures();
 }
 
+void settleCopies() {
+  waitForFill();
+  settleEncodedTextures();
+}
+
 void flushFillBlock(int x0, int y0, int x1, int y1) {
   const SFillReach& reach = s_oReach;
   if (s_nKeptSinceRead == 0 || (reach.nX0 >= x0 && reach.nY0 >= y0 && reach.nX1 <= x1 && reach.nY1 <= y1) ||
@@ -1828,7 +1961,10 @@ void flushFillBlock(int x0, int y0, int x1, int y1) {
     }
   }
   runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
-  for (size_t i = 0; i < b.oBusyTiles.size(); ++i) b.aoTile[b.oBusyTiles[i]].clear();
+  for (size_t i = 0; i < b.oBusyTiles.size(); ++i) {
+    b.aoTile[b.oBusyTiles[i]].clear();
+    b.anCoverFrom[b.oBusyTiles[i]] = -1;
+  }
 }
 
 void dropFill() {
@@ -1843,5 +1979,16 @@ bool fillWaiting(SFillReach& reach) {
 }
 
 uint64_t trianglesFilled() { return s_nTrianglesFilled; }
+
+SFillCounts fillCounts(int thread) {
+  SFillCounts counts = {0, 0};
+  for (int i = 0; i < kMaxFillThreads; ++i) {
+    const SFillWorker* worker = s_apoWorkers[i];
+    if (worker == nullptr || (thread >= 0 && thread != i)) continue;
+    counts.nSpans += worker->nSpans;
+    counts.nPixels += worker->nPixels;
+  }
+  return counts;
+}
 
 }  // namespace gxraster

@@ -118,6 +118,10 @@ void flushFill();
 // The same where the host or the game may look at what the copies wrote (their memory):
 // samples of it read that memory again from then on.
 void settleFill();
+// The same for the copies alone: the queued work has run and their memory is settled, but
+// the triangles kept wait on for what reads the frame buffer next (its readers here flush
+// them first).
+void settleCopies();
 // Whether the work that reads or writes the frame buffer is queued for the fill's own
 // thread, the drawing thread going on meanwhile: with several fill threads while the
 // picture of the frame is kept. Otherwise it is done at once (a frame whose picture is left
@@ -144,6 +148,14 @@ bool fillWaiting(SFillReach& reach);
 // Triangles handed to the fill threads, whose pixels are filled or queued to be (not those
 // forgotten).
 uint64_t trianglesFilled();
+
+// What the fill threads have shaded so far: spans (runs of pixels shaded together) and
+// pixels, by one thread (0 to kMaxFillThreads - 1) or, for -1, all. Counts of work done, not
+// of what was asked: read them once the fill has run (flushFill).
+struct SFillCounts {
+  uint64_t nSpans, nPixels;
+};
+SFillCounts fillCounts(int thread = -1);
 
 // Sees each triangle handed to fillTriangle, with its program (the rasteriser benchmark
 // gives the same triangles to another rasteriser so); null for none.

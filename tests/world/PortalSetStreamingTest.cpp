@@ -17,8 +17,10 @@
 #include "tools/RoomStreamWriter.h"
 #include "world/PortalSet.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,6 +397,20 @@ TEST_F(CPortalSetStreamingTest, SetsWithoutStreamDataLeaveStreamingOff) {
     gPortalSet.unloadRooms();
     gPortalSet.checkStreamingHeap(error);
   }
+}
+
+// The process's end destroys the global set with its rooms still resident, whichever of
+// the world's globals goes first: their blocks go back to a streaming heap that is still
+// there.
+TEST_F(CPortalSetStreamingTest, TheProcessEndsCleanlyWithRoomsStillResident) {
+  buildRooms(3);
+  startStreaming(1);
+  viewAt(20.0f);
+  settle();
+  ASSERT_FALSE(residentRooms().empty());
+  // The parts are the fixture's; the blocks stay with the rooms.
+  detachParts();
+  EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), ::testing::_);
 }
 
 TEST_F(CPortalSetStreamingTest, TheHeapTakes128KBOfSlackAndAFailedAllocationNamesItsSize) {

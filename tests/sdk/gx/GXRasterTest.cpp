@@ -917,6 +917,110 @@ TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt
   std::filesystem::remove_all(folder);
 }
 
+// A frame whose picture is left out and whose display copy does not clear is filled only
+// where something reads it: a draw done asks for nothing, and the next frame's first draw,
+// which writes over every pixel of whole tiles, lets go of what it hides there. Where a
+// texture copy reads the frame, the tiles it reads are filled, and no others. The screen is
+// two tiles of 64 by 32; the counts are the fill's own.
+TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
+  char folder[] = "/tmp/gx-unread-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  auto pixelsFilled = [] {
+    gxraster::flushFill();
+    return gxraster::fillCounts().nPixels;
+  };
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  struct SCase {
+    const char* szWhat;
+    bool bCopied;
+    uint64_t nLeftOutPixels;  // the left-out frame's: the top tile's triangle when it is copied
+    uint32_t nSampledRgb;     // what the kept frame samples of the copy
+  };
+  // Each triangle lies within one tile: 28 pixels by the fill rule.
+  const SCase cases[] = {
+      {"read by nothing", false, 0, 0x000000},
+      {"its top tile copied", true, 28, 0xFF0000},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    memset(target, 0, sizeof target);
+    DCFlushRange(target, sizeof target);
+    const uint64_t before = pixelsFilled();
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    passColour(GX_TEVSTAGE0);
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES, {{0, 40, 0.5f, 0x00FF00FF, 0, 0}, {8, 40, 0.5f, 0x00FF00FF, 0, 0}, {0, 48, 0.5f, 0x00FF00FF, 0, 0}});
+    if (c.bCopied) {
+      GXSetTexCopySrc(0, 0, 32, 32);
+      GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+      GXCopyTex(target, 0);
+    }
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    EXPECT_EQ(gxraster::fillCounts().nPixels - before, c.nLeftOutPixels);
+    // The kept frame: a quad over both tiles, then the copy sampled over the top left.
+    const uint64_t keptBefore = pixelsFilled();
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    GXTexObj obj;
+    GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
+    rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+    const SGXPicture& kept = show();
+    EXPECT_EQ(gxraster::fillCounts().nPixels - keptBefore, 64u * 64u + 32u * 32u);
+    EXPECT_EQ(pixel(kept, 1, 1), c.nSampledRgb);
+    EXPECT_EQ(pixel(kept, 1, 41), 0x0000FFu);
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
+// Frames left out one after another, none read, keep what waits bounded: the triangles their
+// next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
+TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
+  char folder[] = "/tmp/gx-waiting-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 100);
+  while (GXHostPicturesTaken() % 100 != 1) show();  // the next 99 pictures are left out
+  gxraster::flushFill();
+  const uint64_t before = gxraster::fillCounts().nPixels;
+  // Each frame a quad over the screen in its vertices' colour, then 1,000 small triangles in
+  // a row across the top in a register's, the first frame's red and the others' green, with
+  // a program of their own: more triangles in all than are ever kept, the most reached within
+  // the last frame's row (65,536 triangles), so that what is let go then is still drawn on.
+  std::vector<SVertex> row;
+  for (int frame = 0; frame < 66; ++frame) {
+    passColour(GX_TEVSTAGE0);
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    GXSetTevColor(GX_TEVREG0, frame == 0 ? GXColor{255, 0, 0, 255} : GXColor{0, 255, 0, 255});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+    row.clear();
+    for (int i = 0; i < 1000; ++i) {
+      const float x = static_cast<float>(i % 60);
+      row.push_back({x, 2, 0.5f, 0xFFFFFFFF, 0, 0});
+      row.push_back({x + 4, 2, 0.5f, 0xFFFFFFFF, 0, 0});
+      row.push_back({x, 6, 0.5f, 0xFFFFFFFF, 0, 0});
+    }
+    draw(GX_TRIANGLES, row);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+  }
+  EXPECT_EQ(gxraster::fillCounts().nPixels, before) << "no left-out frame was read";
+  while (GXHostPicturesTaken() % 100 != 0) GXCopyDisp(s_rasterFrameBuffer, 0);
+  passColour(GX_TEVSTAGE0);
+  const SGXPicture& kept = show();
+  EXPECT_EQ(pixel(kept, 2, 3), 0x00FF00u);
+  EXPECT_EQ(pixel(kept, 30, 40), 0x0000FFu);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Between draws the state is mostly set again as it was: each draw must still see the state
 // as it is, whether a call changed nothing, changed a value and set it back, or loaded the
 // same texture object over texels that were written since.
