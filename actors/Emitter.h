@@ -41,7 +41,8 @@ class CEmitter : public CActor {
   void sendJoinProgressUpdate() override;
 
   // Starts a burst, or switches the emitter off (a type 0 effect already running is left to
-  // finish).
+  // finish). The actor's activation event stays reachable beside it.
+  using CActor::activate;
   virtual void activate(bool bOn);
   // Switches off and lets the effect fade out by itself.
   void releaseEffects();

@@ -40,7 +40,8 @@ class CLiteBulb : public CActor {
   bool collideWithMe(CCollisionInfo& info) override { return false; }
   CModelInstance* getModelInstancePtr() override;
 
-  // The script's switches.
+  // The script's switches; the actor's activation event stays reachable beside them.
+  using CActor::activate;
   void activate(bool bOn);
   void activateFlicker(bool bOn) { m_bUseFlicker = bOn; }
 

@@ -8,6 +8,11 @@ if(NOT fifo EQUAL 0)
   message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
 endif()
 file(WRITE ${SCRATCH}/a-file "not a folder\n")
+# A pictures folder on a full disc: each of the first frames' files is /dev/full.
+file(MAKE_DIRECTORY ${SCRATCH}/full-shots)
+foreach(frame 0 1 2 3)
+  file(CREATE_LINK /dev/full ${SCRATCH}/full-shots/frame-0000${frame}.png SYMBOLIC)
+endforeach()
 # The save system writes into a flash memory of the scratch folder, never the user's.
 set(run --disc=${DISC} --frames=2 --clock=manual --output=${SCRATCH} --nand=${SCRATCH}/nand)
 # Each row: the environment (or -), the options, the status, what stderr must hold.
@@ -19,11 +24,19 @@ set(rows
   "-|--sound-mode=3|2|host option --sound-mode=3: needs a whole number from 0 to 2"
   "-|--tv-format=3|2|host option --tv-format=3: needs 0 \\(NTSC\\), 1 \\(PAL\\), 2 \\(MPAL\\) or 5 \\(EURGB60\\)"
   "-|--aspect-ratio=2|2|host option --aspect-ratio=2: needs a whole number from 0 to 1"
+  "-|--progressive=2|2|host option --progressive=2: needs a whole number from 0 to 1"
+  "-|--scan-mode=3|2|host option --scan-mode=3: needs a whole number from 0 to 2"
+  "-|--font-encode=2|2|host option --font-encode=2: needs a whole number from 0 to 1"
+  "-|--font-encode=1|2|host option --font-encode=1: is read before the command line: give it in the environment, as GAME_FONT_ENCODE"
+  "-|--shot-every=abc|2|host option --shot-every=abc: needs a whole number from 0 to 2147483647, in decimal"
+  "-|--shot-every=0|2|host option --shot-every=0: needs a whole number from 1 to 2147483647"
   "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=-1|--frames=2|2|host setting GAME_MEM1_MIB=-1: needs"
   "GAME_MEM2_MIB=300|--frames=2|2|host setting GAME_MEM2_MIB=300: needs a whole number of MiB from 64 to 256"
   "-|--gx-trace=/dev/full|2|host option --gx-trace=/dev/full: needs a file that can be written"
+  "-|--gx-record=/dev/full|2|host option --gx-record=/dev/full: needs a file that can be written: its records could not be written: No space left on device"
+  "-|--shots=${SCRATCH}/full-shots|2|host option --shots=.*full-shots: needs a folder that exists or can be made, and can be written: cannot write .*full-shots/frame-0000[0-3].png: No space left on device"
   "-|--gx-trace=${SCRATCH}/no/such/folder/trace.txt|2|host option --gx-trace=.*: needs a file that can be written"
   "-|--padscript=${SCRATCH}/pad.fifo|2|host option --padscript=.*pad.fifo: '.*pad.fifo' is not a file"
   "-|--padscript=/dev/zero|2|host option --padscript=/dev/zero: '/dev/zero' is not a file"

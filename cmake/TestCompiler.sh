@@ -27,7 +27,4 @@ for arg in "$@"; do
 done
 # Global new returns null when nothing fits (callers check, -fcheck-new).
 if [ $sanitized = 1 ]; then args+=(-fno-sanitize=returns-nonnull-attribute); fi
-# Two warnings g++ does not give, about engine headers the tests include; the engine's
-# own build (g++) is where its headers' warnings are judged.
-args+=(-Wno-overloaded-virtual -Wno-inconsistent-missing-override)
 exec "${launcher[@]}" "$clang" "${args[@]}"

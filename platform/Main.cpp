@@ -15,6 +15,7 @@ int main(int hostArgc, char** hostArgv) {
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
   OSHostSetOptions(hostArgc, hostArgv, kHostOptionNames, kHostOptionCount);
+  readConsoleSettings();
   checkDevOutputFolder();
 
   OSReport("Starting up the application...\n");

@@ -3,6 +3,7 @@
 #include "framework/GameBase.h"
 #include "platform/sound/SoundEngineBase.h"
 #include "sdk/dvd/DVD.h"
+#include "sdk/font/Font.h"
 #include "sdk/os/OS.h"
 #include "sdk/sc/SC.h"
 #include "sdk/vi/VI.h"
@@ -28,6 +29,17 @@ const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",  
 const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);
 
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
+
+void readConsoleSettings() {
+  SCGetLanguage();
+  SCGetAspectRatio();
+  SCGetProgressiveMode();
+  SCGetSoundMode();
+  VIGetTvFormat();
+  VIGetDTVStatus();
+  VIGetScanMode();
+  OSGetFontEncode();
+}
 
 namespace {
 

@@ -29,6 +29,11 @@ inline bool frameLimitReached() { return gFramesPresented >= gFrameLimit; }
 // may give these and no others.
 extern const char* const kHostOptionNames[];
 extern const int kHostOptionCount;
+// Asks once for every console setting the stand-ins take from those options. The game asks
+// for some of them only in some runs (the scan mode only with a digital cable, the font's
+// encoding only when text is drawn in it), so without this a value the run cannot use could
+// pass unnoticed; asked at start, it ends the run whatever else is given.
+void readConsoleSettings();
 
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;

@@ -2,6 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
 # errors, and runs every test suite (the fuzz corpora replay as tests too).
 # GAME_JOBS sets how many compiles and tests run at once (default: the usable cores).
+# GAME_CONFIGURE_ONLY=1 stops after the configure step (CI configures the clang command so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,6 +15,10 @@ started=$(date +%s)
 # clang reports, and compiles the test files (GAME_TEST_CLANG), in half g++'s time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DGAME_SANITIZE=ON -DGAME_WERROR=ON -DGAME_TESTS=ON -DGAME_CLANG_CHECK=ON -DGAME_TEST_CLANG=ON >/dev/null
+if [ "${GAME_CONFIGURE_ONLY:-0}" = 1 ]; then
+  echo "Configured $build"
+  exit 0
+fi
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -114,7 +114,7 @@ class CAICharacter : public CBCCharacter, public CMeridaneAIBrainOwner {
   bool collideWithMe(CCollisionInfo& info) override;
   bool bProcessingEnabled() const override;
   float getSpeedForAdvanceAnimation() override;
-  bool doIThinkThisIsAnAIObstacle(CActor* poActor);
+  bool doIThinkThisIsAnAIObstacle(CActor* poActor) override;
   void vPreSetupState() override;
   void vSetupState() override;
   void vProcessState(float dt) override;

@@ -16,9 +16,6 @@ class CCharacter;
 
 enum EGoalType { eGoalType_Idle = 0, eGoalType_FollowActor = 1, eGoalType_GoToPoint = 2, eGoalType_Patrol = 3 };
 
-// The result of a path request, as the go-to-point goal is told of a failure.
-enum EPathfindingResult { ePathfindingFailedStart = 0, ePathfindingFailedGoal = 1 };
-
 class CAIGoal {
  public:
   CAIGoal(EGoalType type, CAiControllerBase* controller) : m_eType(type), m_poController(controller) {}
@@ -90,7 +87,7 @@ class CGoToPointGoal : public CAIGoal {
   void leave() override;
   // Walks there, turns to the heading, and tells the character's script of the arrival.
   void process(float dt) override;
-  virtual void notifyPathfindFailed(EPathfindingResult result) {}
+  void notifyPathfindFailed(ESolveStatus status) override {}
   const char* getName() const override { return "Go To Point"; }
   uint32_t getPropertyColor() const override { return 0xff0000ffu; }
   float getPriority() const override { return 3.0f; }

@@ -188,7 +188,7 @@ void CAINode::release(bool bCompleted) {
   m_fRestTimer = bCompleted ? idleTime : 0.0f;
 }
 
-CVector CAINode::getLookAtPoint() const {
+CVector CAINode::getLookAtPoint() {
   return getWorldPosition() + getOrientationMatrix().xformB2I(CVector(0.0f, 0.0f, 2.0f)) + CVector(0.0f, 4.0f, 0.0f);
 }
 

@@ -52,7 +52,7 @@ class CAINode : public CActor {
   // A completed use rests the node for its idle time; an aborted one frees it at once.
   void release(bool bCompleted);
   // 2 feet along the node's forward axis and 4 feet up.
-  CVector getLookAtPoint() const;
+  CVector getLookAtPoint() override;
   // Shows the context text to a hero that may use the node and stands within 9 feet.
   void processProximity();
 

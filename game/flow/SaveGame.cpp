@@ -469,8 +469,7 @@ void CSaveGame_Wii::vHandleNANDError(bool bUseGiven, int code) {
   OSReport("CSaveGame_Wii::vHandleNANDError() Failed to process event(%d) from state (%d) Nand Error %d\n", event,
            static_cast<int>(m_pStateMachine->m_eCurrentState), m_nNANDError);
   // A storage failure the machine has no screen for is still the player's to know.
-  if (event < 0)
-    vShowDialog(getStorageDeviceErrorMessageString(m_nNANDError, nGetBannerAndSaveFileBytes()), "NAND_02_Return", 1);
+  if (event < 0) vShowStorageMessage(m_nNANDError);
 }
 
 bool CSaveGame_Wii::bStartSaveThread(String&) {
@@ -525,6 +524,16 @@ bool CSaveGame_Wii::bBlockingLoad(String& error) {
   return true;
 }
 
+void CSaveGame_Wii::vTellOfDamagedSlots() {
+  // A storage failure already on screen says more than this.
+  if (m_pDialog != nullptr) return;
+  for (const SSlot& slot : gSaveFile.m_aoSlots) {
+    if (slot.m_bDamaged == 0) continue;
+    vShowStorageMessage(kSaveFileDamagedSlot);
+    return;
+  }
+}
+
 void CSaveGame_Wii::waitForSaveThread() {
   while (saveInProgress.load() != 0) sleepThread(0.001);
   if (saveThread != nullptr) {
@@ -545,6 +554,7 @@ void CSaveGame_Wii::setupStateStart() {
         vHandleNANDError(true, kNANDErrorAuthentication);
       } else {
         vHandleNANDError(false, 0);
+        vTellOfDamagedSlots();
       }
     } else {
       vHandleNANDError(false, 0);
@@ -575,6 +585,7 @@ void CSaveGame_Wii::setupStateSave() {
 void CSaveGame_Wii::setupStateLoad() {
   DynamicString error;
   if (!bBlockingLoad(error)) vHandleNANDError(true, kNANDErrorAuthentication);
+  else vTellOfDamagedSlots();
   if (m_pStateMachine->m_eCurrentState == S_LOAD) m_pStateMachine->bProcessEvent(E_DONE);
 }
 
@@ -725,6 +736,10 @@ void CSaveGame_Wii::vShowDialog(const char* body, const char* option, int value)
     m_pDialog = gDialogSystem.pCreateDialogBox("", body, 1, this);
   }
   if (m_pDialog != nullptr) m_pDialog->addDialogOption(lookUpMessage(option), saveDialogCallBack, value);
+}
+
+void CSaveGame_Wii::vShowStorageMessage(int code) {
+  vShowDialog(getStorageDeviceErrorMessageString(code, nGetBannerAndSaveFileBytes()), "NAND_02_Return", 1);
 }
 
 void CSaveGame_Wii::vShowFullDeviceDialog() {

@@ -150,7 +150,12 @@ class CSaveGame_Wii : public CSaveGame, public CSM_Owner {
   void setupStateCreateCorruptSave();
   // Shows a save-system dialog with one option.
   void vShowDialog(const char* body, const char* option, int value);
+  // The player-readable text of a storage error code, with the option that closes it.
+  void vShowStorageMessage(int code);
   void vShowFullDeviceDialog();
+  // After a load: a slot marked damaged is told to the player in a dialog, since the slot
+  // menu shows it as empty and a new game there would write over it.
+  void vTellOfDamagedSlots();
   void vCloseDialog();
   void vProcessDialogState(const char* state, int dataManagementValue, int deleteValue);
 };

@@ -572,7 +572,7 @@ class CHarvik : public CBCCharacter {
   bool bPairedMoveEnded();
   void vWeaponizeFacing();
   void processStateSync(float dt);
-  void vSync_Aborted();
+  void vSync_Aborted() override;
   // Whether he takes part in a paired animation with the actor now: only a door, which he
   // then opens through his machine.
   virtual bool bCanSync(CActor* poOther);

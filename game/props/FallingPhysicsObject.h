@@ -30,7 +30,9 @@ class CFallingPhysicsObject : public CPhysicsObject {
   void die() override;
 
   // The height of the floor below the position: a ray from 10 above down 20 units, past
-  // this object and characters; 10 below the position when nothing is hit.
+  // this object and characters; 10 below the position when nothing is hit. The actor's own
+  // floor height stays reachable beside it.
+  using CPhysicsObject::getFloorHeight;
   float getFloorHeight(const CVector& position);
   // The share of the damage at distance d from the centre for radius R, within 0.1 .. 1.
   static float fallingFalloff(float d, float radius);

@@ -47,7 +47,9 @@ class CLineTrap : public CAnimatedActor {
   void saveState(COutStream& stream) override;
   bool loadState(CInStream& stream, String& error) override;
 
-  // Winds the trap up again from any state (the script method "activate").
+  // Winds the trap up again from any state (the script method "activate"). The actor's
+  // activation event stays reachable beside it.
+  using CAnimatedActor::activate;
   void activate(bool bActive);
   // One flight step: accelerate, cast a ray along the step, hurt what it crosses, move.
   void updateShot(float dt);

@@ -108,6 +108,8 @@ class CTurretBase : public CAnimatedActor, public CSM_Owner {
   void GetBoneToWorldMatrix(CXForm& out, int bone) const;
 
   // ---- Script methods ----
+  // The actor's activation event stays reachable beside the script's switch.
+  using CAnimatedActor::activate;
   void activate(bool bActive);
   void setFireRate(float fTimeBetweenShots) { vSetFireRate(fTimeBetweenShots); }
   void setTarget(CActor* target);

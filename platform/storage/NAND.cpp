@@ -445,7 +445,8 @@ int CNAND::readFile(const char* name, void* destination, int length) {
   begin(name);
   if (name == nullptr || bIsBadLength(length, destination)) return kStorageErrorUnknown;
   NANDFileInfo file;
-  int32_t result = record(NANDOpen(name, &file, kNANDAccessReadWrite));
+  // Reading asks for no more: a save the host will not let change still loads.
+  int32_t result = record(NANDOpen(name, &file, kNANDAccessRead));
   if (result < 0) return getFailureCode(result);
   int code = readHeaderFrom(file, nullptr);
   if (code == kStorageOk && static_cast<uint32_t>(length) > getBigEndian32(fileHeader + kSaveDataLengthOffset))
@@ -474,7 +475,7 @@ int CNAND::readFileAsync(const char* name, void* destination, int offset, int le
     return kStorageErrorUnknown;
   // One read at a time: the running one owns the file record and the buffer.
   if (__atomic_load_n(&nandReadWriteInProgress, __ATOMIC_ACQUIRE)) return kStorageErrorBusy;
-  int32_t result = record(NANDOpen(name, &info, kNANDAccessReadWrite));
+  int32_t result = record(NANDOpen(name, &info, kNANDAccessRead));
   if (result < 0) return getFailureCode(result);
   int code = readHeaderFrom(info, nullptr);
   if (code == kStorageOk &&

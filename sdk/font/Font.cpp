@@ -23,6 +23,9 @@ static_assert(kSheetOffset + kROMFontSheetCount * kROMFontSheetBytes <= OS_FONT_
 
 const OSFontHeader* s_font = nullptr;
 int s_encode = -1;  // -1: not set, read the option
+// Whether the encoding came from the options, and their count when it was read.
+bool s_bEncodeFromOptions = false;
+uint32_t s_nEncodeOptions = 0;
 bool s_unavailable = false;
 
 // The tool gives a character the font lacks no width: it has no glyph.
@@ -31,11 +34,25 @@ bool hasGlyph(uint8_t c) { return c >= kROMFontFirstChar && kROMFontWidths[c - k
 }  // namespace
 
 uint16_t OSGetFontEncode() {
-  if (s_encode < 0) s_encode = OSHostGetOptionIntInRange("font-encode", 0, 0, 1);
+  if (s_encode < 0) {
+    s_encode = OSHostGetOptionIntInRange("font-encode", 0, 0, 1);
+    s_bEncodeFromOptions = true;
+    s_nEncodeOptions = OSHostOptionsGeneration();
+  } else if (s_bEncodeFromOptions && s_nEncodeOptions != OSHostOptionsGeneration()) {
+    // The game's ROM font is made before main, from the environment's value: one given on
+    // the command line later cannot change it, and is refused rather than ignored.
+    s_nEncodeOptions = OSHostOptionsGeneration();
+    if (OSHostGetOptionIntInRange("font-encode", 0, 0, 1) != s_encode)
+      OSHostRefuseOption("font-encode", OSHostGetOption("font-encode", ""),
+                         "is read before the command line: give it in the environment, as GAME_FONT_ENCODE");
+  }
   return static_cast<uint16_t>(s_encode);
 }
 
-void OSHostSetFontEncode(uint16_t encode) { s_encode = encode == 1 ? 1 : 0; }
+void OSHostSetFontEncode(uint16_t encode) {
+  s_encode = encode == 1 ? 1 : 0;
+  s_bEncodeFromOptions = false;
+}
 void OSHostSetFontUnavailable(bool unavailable) { s_unavailable = unavailable; }
 
 BOOL OSInitFont(OSFontHeader* fontData) {

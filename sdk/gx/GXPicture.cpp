@@ -12,6 +12,7 @@
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
+#include "sdk/os/OSHost.h"
 
 #include <png.h>
 
@@ -111,7 +112,7 @@ class CPictureWriter {
     if (m_nStarted == 0) {
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(path, rgb, width, height, nullptr, error)) OSReport("GX: %s\n", error.c_str());
+      if (!writePng(path, rgb, width, height, nullptr, error)) fail(error);
       return;
     }
     SPendingPicture* slot = nullptr;
@@ -128,6 +129,20 @@ class CPictureWriter {
     slot->eState = kSlotWaiting;
     slot->nOrder = m_nPosted++;
     pthread_cond_broadcast(&m_oChanged);
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+  // The first picture that could not be written, with the host's reason; empty while
+  // every one was.
+  std::string failure() {
+    pthread_mutex_lock(&m_oMutex);
+    std::string failure = m_oFailure;
+    pthread_mutex_unlock(&m_oMutex);
+    return failure;
+  }
+  void forgetFailure() {
+    pthread_mutex_lock(&m_oMutex);
+    m_oFailure.clear();
     pthread_mutex_unlock(&m_oMutex);
   }
 
@@ -169,6 +184,12 @@ class CPictureWriter {
     return first;
   }
 
+  void fail(const std::string& error) {
+    pthread_mutex_lock(&m_oMutex);
+    if (m_oFailure.empty()) m_oFailure = error;
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
   int busySlots() const {
     int busy = 0;
     for (const SPendingPicture& slot : m_aoSlots) busy += slot.eState != kSlotFree ? 1 : 0;
@@ -189,9 +210,9 @@ class CPictureWriter {
       slot->eState = kSlotWriting;
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, &blocks, error))
-        OSReport("GX: %s\n", error.c_str());
+      const bool bWritten = writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, &blocks, error);
       pthread_mutex_lock(&m_oMutex);
+      if (!bWritten && m_oFailure.empty()) m_oFailure = error;
       slot->eState = kSlotFree;
       pthread_cond_broadcast(&m_oChanged);
     }
@@ -206,6 +227,7 @@ class CPictureWriter {
   pthread_t m_aoThread[kPictureWriters] = {};
   int m_nStarted = 0;
   bool m_bStartTried = false;
+  std::string m_oFailure;
 };
 
 // Made on first use and ended with the program, after writing what it still holds.
@@ -358,13 +380,56 @@ void GXHostFlushPictures() {
   pictureWriter().flush();
 }
 
+namespace gxraster {
+
+bool picturesFailed(std::string& reason) {
+  if (s_oFolder.empty()) return false;
+  reason = pictureWriter().failure();
+  return !reason.empty();
+}
+
+void checkWrites(bool bFinal) {
+  // The refusal ends the process, whose end checks again.
+  static bool s_bTold = false;
+  if (s_bTold) return;
+  if (bFinal) GXHostFlushPictures();
+  std::string reason;
+  if (picturesFailed(reason)) {
+    s_bTold = true;
+    const std::string need = "needs a folder that exists or can be made, and can be written: " + reason;
+    OSHostRefuseOption("shots", s_oFolder.c_str(), need.c_str());
+  }
+  std::string path;
+  if (recordingFailed(path, reason)) {
+    s_bTold = true;
+    const std::string need = "needs a file that can be written: its records could not be written: " + reason;
+    OSHostRefuseOption("gx-record", path.c_str(), need.c_str());
+  }
+}
+
+void checkWritesAtExit() {
+  static bool s_bRegistered = false;
+  if (s_bRegistered) return;
+  s_bRegistered = true;
+  // Made first, so that the writer is still there when the check runs at exit.
+  pictureWriter();
+  std::atexit([] { checkWrites(true); });
+}
+
+}  // namespace gxraster
+
+void GXHostFinishWrites() { gxraster::checkWrites(true); }
+
 bool GXHostSetShots(const char* folder, int every) {
   // The display copies queued are written where they were asked to be.
   gxraster::waitForFill();
   if (folder == nullptr) {
     GXHostFlushPictures();
+    std::string failure;
+    const bool bWritten = !gxraster::picturesFailed(failure);
+    pictureWriter().forgetFailure();
     s_oFolder.clear();
-    return true;
+    return bWritten;
   }
   std::string wanted = folder;
   while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
@@ -374,6 +439,8 @@ bool GXHostSetShots(const char* folder, int every) {
   if (!bMade || stat(wanted.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
       access(wanted.c_str(), W_OK | X_OK) != 0)
     return false;
+  pictureWriter().forgetFailure();
+  gxraster::checkWritesAtExit();
   s_oFolder = wanted;
   s_nEvery = every < 1 ? 1 : every;
   gxraster::g_bDrawing = true;
@@ -528,12 +595,19 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngB
     return false;
   }
   SPngMessage message = {};
+  errno = 0;
   bool written = writeRows(file, rgb, width, height, blocks, &message);
+  // The host's reason says more than the encoder's "Write Error".
+  if (!written && ferror(file) && errno != 0) snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
   if (fclose(file) != 0 && written) {
     snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
     written = false;
   }
-  if (!written) error = std::string("cannot write ") + path + ": " + message.szText;
+  if (!written) {
+    error = std::string("cannot write ") + path + ": " + message.szText;
+    // No file that looks like a picture and holds none.
+    remove(path);
+  }
   return written;
 }
 

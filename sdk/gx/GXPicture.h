@@ -23,11 +23,17 @@ bool GXHostDrawing();
 // NNNNN counting display copies from 0; turns drawing on. The files are written by a
 // thread of their own, a few frames behind at most (a frame waits while they are all
 // pending). A null folder writes what is pending, then stops writing. False, writing
-// nothing, when the folder cannot be made or is no folder that can be written.
+// nothing, when the folder cannot be made or is no folder that can be written; false too from
+// a null folder when a picture could not be written (a file not written is not left).
 bool GXHostSetShots(const char* folder, int every);
 // Returns once every frame handed to the writer is in its file. The process's end (its
 // calls that never return, and the end of main) writes them too.
 void GXHostFlushPictures();
+// Writes what is pending (the pictures, the recording's buffered bytes) and, when a picture
+// or the recording could not be written, ends the run through OSHostRefuseOption with the
+// file and the host's reason. The process's end calls it; while a run draws, each display
+// copy checks the writes so far the same way, so a full disc stops the run at once.
+void GXHostFinishWrites();
 // The frame the last display copy whose picture is kept showed (empty before any); with
 // --shot-every the copies it leaves out make none.
 const SGXPicture& GXHostLastPicture();

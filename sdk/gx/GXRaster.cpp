@@ -874,8 +874,11 @@ void init() {
   if (hadAlpha) makeEfbOpaque();
   s_bFillStale = true;
   s_oImm.bActive = false;
+  // Read whether or not pictures are asked for, so that a value the run cannot use is
+  // refused in every run.
+  const int every = OSHostGetOptionIntInRange("shot-every", 1, 1, INT32_MAX);
   const char* shots = OSHostGetOption("shots", nullptr);
-  if (shots != nullptr && *shots != '\0' && !GXHostSetShots(shots, OSHostGetOptionInt("shot-every", 1)))
+  if (shots != nullptr && *shots != '\0' && !GXHostSetShots(shots, every))
     OSHostRefuseOption("shots", shots, "needs a folder that exists or can be made, and can be written");
   if (OSHostGetOption("gx-threads", nullptr) != nullptr) {
     const int threads = OSHostGetOptionIntInRange("gx-threads", 1, 1, kMaxFillThreads);
@@ -1490,6 +1493,7 @@ void textureCopyWork(void* context) {
 void drawDone() { settleCopies(); }
 
 void copyDisplay(bool clear) {
+  checkWrites(false);
   if (g_bRecording) recordCopy(true, clear);
   ensureEfb();
   int left = s.nCopyLeft, top = s.nCopyTop;

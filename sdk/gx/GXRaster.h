@@ -8,6 +8,7 @@
 #include "sdk/gx/GXHost.h"
 
 #include <cstdint>
+#include <string>
 
 namespace gxraster {
 
@@ -67,6 +68,17 @@ void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 void recordLight(const GXLightObj& light, int n);
 void recordDraw(uint8_t primitive, const float* vertices, int count);
 void recordCopy(bool display, bool clear);
+// The first write of the recording that failed: the recording's file and the host's
+// reason, the bytes still buffered written first. False when every byte so far was
+// written.
+bool recordingFailed(std::string& path, std::string& reason);
+// The first picture that could not be written, with the host's reason.
+bool picturesFailed(std::string& reason);
+// Ends the run when a picture or the recording could not be written (GXHostFinishWrites);
+// bFinal waits for the pictures still pending first.
+void checkWrites(bool bFinal);
+// Has the process's normal end (after main) check the writes too.
+void checkWritesAtExit();
 // A recorded draw made again (drawing on).
 void drawRecorded(uint8_t primitive, const float* vertices, int count);
 // Unloads the texture maps and palettes whose memory starts in [begin, end): a replayed

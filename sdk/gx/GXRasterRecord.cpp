@@ -27,9 +27,14 @@ enum ERecord : uint8_t {
 };
 
 FILE* s_poRecording = nullptr;
+std::string s_oRecordingPath;
+// The host's reason for the first write of the recording that failed (0: none). A run's
+// recording is hundreds of megabytes: a full disc must stop the run, not cut it silently.
+int s_nRecordingError = 0;
 
 void putBytes(const void* data, size_t size) {
-  if (size > 0) fwrite(data, 1, size, s_poRecording);
+  if (size == 0 || s_nRecordingError != 0) return;
+  if (fwrite(data, 1, size, s_poRecording) != size) s_nRecordingError = errno != 0 ? errno : EIO;
 }
 
 void putU8(uint32_t v) {
@@ -139,6 +144,16 @@ namespace gxraster {
 
 void recordInit() { putU8(kRecordInit); }
 
+bool recordingFailed(std::string& path, std::string& reason) {
+  if (s_poRecording == nullptr) return false;
+  // Once a frame: a file that takes the opening but not the bytes shows at once.
+  if (s_nRecordingError == 0 && fflush(s_poRecording) != 0) s_nRecordingError = errno != 0 ? errno : EIO;
+  if (s_nRecordingError == 0) return false;
+  path = s_oRecordingPath;
+  reason = strerror(s_nRecordingError);
+  return true;
+}
+
 void recordState(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   if (call >= kGXFirstNonStateCall) return;
   putU8(kRecordState);
@@ -227,17 +242,23 @@ void recordCopy(bool display, bool clear) {
 }  // namespace gxraster
 
 bool GXHostRecordRaster(const char* path, std::string& error) {
+  bool bClosed = true;
   if (s_poRecording != nullptr) {
-    fclose(s_poRecording);
+    bClosed = fclose(s_poRecording) == 0 && s_nRecordingError == 0;
+    const int reason = s_nRecordingError != 0 ? s_nRecordingError : errno;
+    if (!bClosed) error = std::string("its records could not be written: ") + strerror(reason);
     s_poRecording = nullptr;
   }
+  s_nRecordingError = 0;
   gxraster::g_bRecording = false;
-  if (path == nullptr) return true;
+  if (path == nullptr || !bClosed) return bClosed;
   s_poRecording = fopen(path, "wb");
   if (s_poRecording == nullptr) {
     error = std::string("cannot write ") + path + ": " + strerror(errno);
     return false;
   }
+  s_oRecordingPath = path;
+  gxraster::checkWritesAtExit();
   putU32(kRecordingMagic);
   putU32(kRecordingVersion);
   gxraster::g_bRecording = true;

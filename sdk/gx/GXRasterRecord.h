@@ -14,7 +14,8 @@
 #include <vector>
 
 // Starts writing a recording to the file (turning drawing on); null stops and closes it.
-// False, with the reason, when the file cannot be made.
+// False, with the reason, when the file cannot be made, or when the recording it closes
+// could not be written whole.
 bool GXHostRecordRaster(const char* path, std::string& error);
 
 // A recording read back.

@@ -438,10 +438,11 @@ int32_t NANDClose(NANDFileInfo* info) {
   if (file == nullptr) return kNANDResultInvalid;
   // The console's close commits what was written to the flash; on the host that is a
   // flush to the disc, so a file the save code moves into place after closing it holds its
-  // bytes even if the host machine goes down.
+  // bytes even if the host machine goes down. The flush needs no write access: a file the
+  // host will not let change still closes.
   int32_t committed = kNANDResultOk;
   if ((file->access & kNANDAccessWrite) != 0) {
-    int fd = open(file->hostPath.c_str(), O_WRONLY);
+    int fd = open(file->hostPath.c_str(), O_RDONLY);
     if (fd < 0 || fdatasync(fd) != 0) committed = hostFailure(errno, file->hostPath);
     if (fd >= 0) close(fd);
   }

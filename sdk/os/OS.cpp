@@ -30,11 +30,12 @@ std::atomic<bool> s_keepRecords{false};
 
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
   if (s_exitHook) s_exitHook(kind, text);
-  // The frames already shown are written before the process goes.
-  GXHostFlushPictures();
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
   std::fflush(stderr);
+  // The frames already shown and the recording are written before the process goes; one
+  // that cannot be written ends it over its option instead (status 2), with the reason.
+  GXHostFinishWrites();
 #ifdef GAME_FUZZ_BUILD
   // A fatal stop is what the fuzzer hunts: a crash it keeps the input of.
   if (kind == kOSHostExitFatal) std::abort();

@@ -208,6 +208,9 @@ TEST_F(AINodeTest, AnimationsCycleAndTheSetupWarnsOfAnUnknownTag) {
   EXPECT_STREQ(warnings.get(0), "Bench - Undefined context display tag 'NO_SUCH_TAG'");
   EXPECT_EQ(node->getBoundingBox().max, CVector(0.5f, 1.0f, 0.5f));
   expectNear(node->getLookAtPoint(), CVector(1, 4, 4));
+  // The look-at controller asks through the actor base.
+  CActorBase* base = node;
+  expectNear(base->getLookAtPoint(), CVector(1, 4, 4));
 }
 
 }  // namespace

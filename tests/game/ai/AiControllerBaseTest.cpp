@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,12 @@ TEST_F(AiControllerBaseTest, SetupMakesOneGoalOfEachKindByPriorityWithIdleLast) 
   EXPECT_EQ(m_controller.getGoalCount(), 0);
   EXPECT_FALSE(m_controller.setFollowActor(&m_character)) << "no follow goal";
   EXPECT_FALSE(m_controller.isInGoal(eGoalType_Idle));
+}
+
+// A failure notice of another parameter type would be a second function, which a caller
+// holding the base goal never reaches.
+TEST(AIGoalNoticeTest, TheGoToPointGoalTakesTheBaseGoalsPathFailureNotice) {
+  EXPECT_TRUE((std::is_same<decltype(&CGoToPointGoal::notifyPathfindFailed), void (CGoToPointGoal::*)(ESolveStatus)>::value));
 }
 
 TEST_F(AiControllerBaseTest, TheMostDesirableGoalWinsWithoutACommand) {

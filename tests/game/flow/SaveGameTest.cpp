@@ -211,6 +211,37 @@ TEST_F(CSaveGameTest, DamageAtRestOutsideTheStateMarksItsSlot) {
   EXPECT_EQ(gSaveFile.m_aoSlots[0].m_bInUse, 1);
 }
 
+// The slot menu shows a damaged slot as empty, where a new game would write over it: the
+// player is told at start-up, in the save system's words for damaged data, and the file
+// stays as it was. A whole file says nothing.
+TEST_F(CSaveGameTest, ADamagedSlotIsToldToThePlayerAtStartUp) {
+  SGameSaveSlot used;
+  used.bInUse = true;
+  for (bool bDamaged : {false, true}) {
+    SCOPED_TRACE(bDamaged);
+    m_poSave->kill();
+    Bytes image = writeGameSaveFile({used});
+    if (bDamaged) image[32860 + 757] ^= 0xFF;
+    putFile(image);
+    m_poSave->init();
+    ASSERT_EQ(state(), S_IDLE_SAVE_ENABLED);
+    if (!bDamaged) {
+      EXPECT_EQ(m_poSave->m_pDialog, nullptr);
+      continue;
+    }
+    ASSERT_NE(m_poSave->m_pDialog, nullptr);
+    EXPECT_STREQ(m_poSave->m_pDialog->m_szBody, "This file cannot be used because the data is corrupted.");
+    ASSERT_EQ(m_poSave->m_pDialog->m_nOptionCount, 1);
+    const CGameDialogBoxOption& option = m_poSave->m_pDialog->m_aoOptions[0];
+    option.m_pCallback(option.m_nValue);
+    m_poSave->process(1.0f / 30.0f);
+    EXPECT_EQ(m_poSave->m_pDialog, nullptr) << "read, it goes";
+    Bytes stored;
+    ASSERT_TRUE(readFile(stored));
+    EXPECT_EQ(stored, image);
+  }
+}
+
 TEST_F(CSaveGameTest, AnUnreadableFileOffersToDeleteIt) {
   m_oFlash.write(getSaveGameFileName(), Bytes(100, 0x55));
   m_poSave->init();

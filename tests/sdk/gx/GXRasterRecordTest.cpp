@@ -122,6 +122,20 @@ TEST_F(GXRasterRecordTest, AReplayDrawsTheFrameItRecorded) {
   EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
 }
 
+// A recording the host cannot take (a full disc) ends the run at the next frame with the
+// file and the reason, and stopping it says so too: a recording is never cut short in
+// silence.
+TEST_F(GXRasterRecordTest, ARecordingTheHostCannotTakeEndsTheRun) {
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster("/dev/full", error)) << error;
+  drawScene();
+  EXPECT_EXIT(show(), testing::ExitedWithCode(2),
+              "host option --gx-record=/dev/full: needs a file that can be written: its records could not be "
+              "written: No space left on device");
+  EXPECT_FALSE(GXHostRecordRaster(nullptr, error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+}
+
 TEST_F(GXRasterRecordTest, NoTextureOfAReplayedRecordingOutlivesIt) {
   std::string error;
   ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;

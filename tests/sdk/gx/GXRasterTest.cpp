@@ -873,6 +873,38 @@ TEST_F(GXRasterTest, ShotsRefuseAFolderThatCannotTakeThem) {
   rmdir(folder);
 }
 
+// A picture the host cannot take (a full disc: here the frame's file is /dev/full) ends the
+// run with the file and the host's reason, and leaves no file in its place; so does a
+// folder gone from under the run.
+TEST_F(GXRasterTest, APictureTheHostCannotTakeEndsTheRun) {
+  struct SCase {
+    bool bFull;
+    const char* szReason;
+  } cases[] = {{true, "No space left on device"}, {false, "No such file or directory"}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szReason);
+    char folder[] = "/tmp/gx-full-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string expected = std::string("host option --shots=") + folder +
+                                 ": needs a folder that exists or can be made, and can be written: cannot write " +
+                                 folder + "/frame-[0-9]+\\.png: " + c.szReason;
+    EXPECT_EXIT(
+        {
+          GXHostSetShots(folder, 1);
+          char name[64];
+          snprintf(name, sizeof name, "/frame-%05u.png", GXHostPicturesTaken());
+          if (c.bFull) symlink("/dev/full", (std::string(folder) + name).c_str());
+          else rmdir(folder);
+          draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFF0000FF, 0, 0}, {60, 8, 0.5f, 0x00FF00FF, 0, 0}, {20, 44, 0.5f, 0x0000FFFF, 0, 0}});
+          show();
+          GXHostFinishWrites();
+        },
+        testing::ExitedWithCode(2), expected);
+    EXPECT_TRUE(!c.bFull || std::filesystem::is_empty(folder)) << "no file where a picture failed";
+    std::filesystem::remove_all(folder);
+  }
+}
+
 // With --shot-every, a frame whose picture is left out is not filled when the copy's clear
 // wipes all it drew; what a later frame sees of it is filled: the pixels a copy leaves
 // uncleared, and a texture copy.
