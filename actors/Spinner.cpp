@@ -26,6 +26,7 @@ const int kSpinnerShadowBit = 0x4;
 const int kSpinnerSceneBits = 0x807;
 const int kSpinnerSightPurpose = 1;
 const int kSpinnerCameraPurpose = 4;
+const char* const kSpinnerStateNames[] = {"stopped", "spinning up", "running", "spinning down"};
 
 float wrapSpinnerAngle(float angle) {
   while (angle > kSpinnerPi) angle -= kSpinnerTwoPi;
@@ -167,6 +168,7 @@ bool CSpinner::setup(String& error, CStrList& warnings) {
   m_vecAxisOfRotation = length > 0.0f ? m_vecAxisOfRotation * (1.0f / length) : CVector(0.0f, 1.0f, 0.0f);
   if (m_nEmitLight && !CMini3D::cacheTexture(&m_oSpotTex, error, warnings)) return false;
   m_fAngle = 0.0f;
+  m_fTurns = 0.0f;
   m_oInitialAngles = m_oOrientation;
   m_oLoopSound.cache(m_szLoopWavName);
   m_oSpinUpSound.cache(m_szSpinUpWavName);
@@ -210,6 +212,14 @@ bool CSpinner::worldAxis(CVector* axis) {
   }
 }
 
+bool CSpinner::bReportState(String& state) const {
+  if (m_fTurns <= 0.0f) return false;
+  const bool bKnown = m_nSpinState >= eSpinStopped && m_nSpinState <= eSpinDown;
+  state.printf("%s at %.0f rpm, %.1f turns", bKnown ? kSpinnerStateNames[m_nSpinState] : "?", static_cast<double>(m_fRPM),
+               static_cast<double>(m_fTurns));
+  return true;
+}
+
 CVector CSpinner::getAngularVel() {
   CVector axis;
   if (!worldAxis(&axis)) return CVector(0.0f, 0.0f, 0.0f);
@@ -229,6 +239,7 @@ void CSpinner::turn(float dt) {
     detachMe();
   }
   m_fAngle = wrapSpinnerAngle(m_fAngle + m_fCurrentRPM * (kSpinnerTwoPi / 60.0f) * dt);
+  m_fTurns += std::fabs(m_fCurrentRPM) * dt / 60.0f;
   CEulerAngles angles = m_oInitialAngles;
   if (m_nAxisOfRotationType == eAxisEulerAdded) {
     const CEulerAngles extra = quat2euler_L2P(quatRotAxis(m_fAngle, m_vecAxisOfRotation));

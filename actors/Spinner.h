@@ -43,6 +43,8 @@ class CSpinner : public CActor {
 
   // Spins up (unless running) or down (unless stopped), with the sounds.
   void enableSpin(bool bEnable);
+  // "<spin state> at <rpm> rpm, <n> turns" once it has turned: what the closing report says of it.
+  bool bReportState(String& state) const override;
 
   int m_nModelType = eModelDrawn;
   CModelInstance m_oModelInstance;
@@ -71,6 +73,8 @@ class CSpinner : public CActor {
   float m_fSpinTimer = 0.0f;
   int m_nCollisionPart = -1;
   float m_fAngle = 0.0f;
+  // Whole and part revolutions since setup, unwrapped, unlike the angle.
+  float m_fTurns = 0.0f;
   CEulerAngles m_oInitialAngles;
   bool m_bLightOn = true;
 

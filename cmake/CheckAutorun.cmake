@@ -25,6 +25,10 @@ endif()
 if(NOT out MATCHES "Presented 17(5[2-9]|6[0-9]|7[0-2]) frames")
   message(FATAL_ERROR "the run did not end after the command file's wait\n${out}")
 endif()
+# The level's script switches its fan on: the closing report has it turning.
+if(NOT out MATCHES "Actor Fan CSpinner pos \\([^)]*\\) state running at 30 rpm, [1-9][0-9]*\\.[0-9] turns")
+  message(FATAL_ERROR "the sample level's fan did not turn\n${out}")
+endif()
 file(READ ${OUTPUT}/autorun.log log)
 set(expected
   "Autorun log opened "

@@ -14,6 +14,7 @@
 #include "core/math/MathUtil.h"
 #include "core/math/XForm.h"
 #include "entity/EntityClassType.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/CharacterInfoVariant.h"
@@ -22,7 +23,6 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/ui/hud/Overlay.h"
-#include "physics/Physics.h"
 #include "physics/core/CollisionKernel.h"
 #include "platform/input/ControlInstance.h"
 #include "render/DisplayList.h"
@@ -65,6 +65,10 @@ const char* const kMainAnimVarNames[CMainCharacter::eAnimVarCount] = {
     "AimPitch", "AimHeading", "MovementSpeed", "MovementHeading", "HurtHeading", "GunPoiseAimedPct", "StandPct"};
 
 const float kMainAimStickDeadZone = 0.005f;
+// The soft-body blend's debug line: white, near the screen's top left.
+const int kMainBlendTextX = 40;
+const int kMainBlendTextY = 40;
+const unsigned int kMainBlendTextColor = 0xffffffffu;
 const float kMainAimTurnSpeed = 3.0f * kPi;
 const float kMainAimSpeedUpGain = 5.0f;
 const float kMainAimSlowDownGain = 20.0f;
@@ -200,8 +204,6 @@ bool CMainCharacter::setup(String& error, CStrList& warnings) {
   m_fProcessRadius = 9999.9f;
   return true;
 }
-
-float CMainCharacter::fGetMass() { return CPhysics::convertLbsToMass(kWeightLbs); }
 
 bool CMainCharacter::findTags(String& error, CStrList&) {
   const CDeformableModel* model = m_modelInstance.getModelPtr();
@@ -921,6 +923,9 @@ void CMainCharacter::processSoftBodySim(float dt) {
     m_modelInstance.poseToAnimation();
     animated.assign(m_modelInstance.getPoseArray(), m_modelInstance.getPoseArray() + bones);
   }
+  char text[32];
+  std::snprintf(text, sizeof text, "Pct  %.2f", static_cast<double>(100.0f * w));
+  gEd.queueText2D(text, kMainBlendTextX, kMainBlendTextY, kMainBlendTextColor, 1, "Pct");
   CHuman::processSoftBodySim(dt);
   if (!animated.empty()) m_modelInstance.tweenToPose(animated.data(), w, nullptr);
   m_fRagdollAnimTime = timeLeft;

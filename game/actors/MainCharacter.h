@@ -22,7 +22,6 @@ class CMainCharacter : public CHuman {
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 
-  static constexpr float kWeightLbs = 200.0f;
   static constexpr float kMaxPlayerAimPitchUp = -1.04719755f;  // -pi / 3
   static constexpr float kMaxPlayerAimPitchDown = 1.04719755f;  // pi / 3
   // Controller types whose camera stick reads differently: a pointer remote and its
@@ -81,7 +80,6 @@ class CMainCharacter : public CHuman {
   bool okToSyncMe() override;
   // A man's weight in the physics manager's units. The character's own mass of 1 (a ton in
   // those units) leaves the motor of a character the AI walks too weak to move it.
-  float fGetMass() override;
   bool findParts(String& error) override;
   bool findBones(char* message) override;
   int identifierForPart(int part) override;

@@ -5,6 +5,7 @@
 
 #include "core/Fatal.h"
 #include "core/math/MathUtil.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/flow/PersistentData.h"
 #include "game/ai/EnemyQueue.h"
@@ -30,6 +31,11 @@ const unsigned kCollideBitCharacters = 0x10u;
 const float kEnragedFloorProbeAhead = 2.0f;
 const float kEnragedArmRadius = 1.5f;
 const int kEnragedPurposeFloor = 8;
+// The probes as drawn for tuning: green for a floor found or an arm that met nothing, red
+// for a missing floor or an arm that met something.
+const unsigned int kEnragedProbeClearColor = 0xff00ff00u;
+const unsigned int kEnragedProbeBlockedColor = 0xffff0000u;
+const int kEnragedProbeSphereDetail = 4;
 const float kGravity = 32.0f;
 // Spin of the stun stars: 300 degrees a second.
 const float kStunSpinPerSecond = 0.10472f * 50.0f;
@@ -1254,20 +1260,30 @@ int CAICharacter::eEnragedRunBlocker() {
   {
     CScratchCollisionInfo floor;
     floor->setDefaults();
-    floor->setupRay(CVector(ahead.x, position.y + 0.5f * getCapsuleHeight(), ahead.z),
-                    CVector(ahead.x, position.y - drop, ahead.z));
+    const CVector top(ahead.x, position.y + 0.5f * getCapsuleHeight(), ahead.z);
+    const CVector bottom(ahead.x, position.y - drop, ahead.z);
+    floor->setupRay(top, bottom);
     floor->m_nPurpose = kEnragedPurposeFloor;
     floor->ignoreActor(this);
     floor->ignoreActorType("CShield|CShotBase");
-    if (!gPortalSet.collisionDetection(*floor)) return eAnim_EnragedBlocked;
+    const bool bFloor = gPortalSet.collisionDetection(*floor);
+    if (sGVar_oPage.bEnraged_Debug)
+      gEd.queueLine(top, bottom, bFloor ? kEnragedProbeClearColor : kEnragedProbeBlockedColor, 1,
+                    "Enraged floor probe");
+    if (!bFloor) return eAnim_EnragedBlocked;
   }
   // What the leading arm runs into: walls and things stop the run, heavy enemies too.
   CScratchCollisionInfo arm;
   arm->setDefaults();
-  arm->setupSphere(m_modelInstance.vecBone_GetPos("d_r_forearm"), kEnragedArmRadius);
+  const CVector forearm = m_modelInstance.vecBone_GetPos("d_r_forearm");
+  arm->setupSphere(forearm, kEnragedArmRadius);
   arm->ignoreActor(this);
   arm->ignoreActorType("CShield|CShotBase");
-  if (!gPortalSet.collisionDetection(*arm) || arm->getResultCount() <= 0) return -1;
+  const bool bArm = gPortalSet.collisionDetection(*arm) && arm->getResultCount() > 0;
+  if (sGVar_oPage.bEnraged_Debug)
+    gEd.queueSphere(forearm, kEnragedArmRadius, kEnragedProbeSphereDetail,
+                    bArm ? kEnragedProbeBlockedColor : kEnragedProbeClearColor, 1, "Enraged arm probe");
+  if (!bArm) return -1;
   CActor* hit = arm->getResult()->m_context.m_entity.m_poActor;
   if (!hit || !hit->isOfType("CCharacter") || hit->isOfType("CTrumboltZododi|CBerserker|CKolrath"))
     return eAnim_EnragedBlocked;

@@ -141,9 +141,7 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
       else if (m_poLinePath->m_bRailSlide)
         bProcessEvent(E_RAILSLIDE, nullptr);
     }
-    // A leap that comes down at a way point naming another goes on to it, whether or not its
-    // animation has run out.
-    if (!m_bWasOnGround && !bLeapHandsOn()) bProcessEvent(E_LAND, nullptr);
+    if (!m_bWasOnGround) bProcessEvent(E_LAND, nullptr);
     m_fJumpVelocityY = 0.0f;
   } else {
     if (m_bWasOnGround && !bIgnorePath && bHighEnoughToFall(m_fHeightAboveFloor)) bProcessEvent(E_FALL, nullptr);

@@ -44,7 +44,12 @@ void CSyrelleGrenade::initClass(CEntityClassTypeRegistry* registry) {
 }
 
 CSyrelleGrenade::CSyrelleGrenade()
-    : m_bLanded(false), m_fBeepTimer(0.0f), m_fBeepInterval(0.0f), m_fBounceSoundTimer(0.0f), m_bFirstContact(true) {
+    : m_bLanded(false),
+      m_fBeepTimer(0.0f),
+      m_fBeepInterval(0.0f),
+      m_fBounceSoundTimer(0.0f),
+      m_bFirstContact(true),
+      m_nLandings(0) {
   vSetTweakPage(eWeaponTweakPage_SyrelleGrenade);
   m_oModelInstance.setModelName(kSyrelleGrenadeModel);
   m_eDropShape = 1;
@@ -87,6 +92,7 @@ void CSyrelleGrenade::vLand() {
   vDestroyBody();
   vDestroyGeom();
   m_bLanded = true;
+  ++m_nLandings;
   m_hAreaOfEffect = CEntityHandle<CActor>(
       CAreaOfEffect::poCreate(kSyrelleGrenadeBlastClass, this, getWorldPosition(), getOrientation()));
   vVFXPlayAndForget(c_szVFX_SyrelleGrenadeBeep, getWorldPosition(), getOrientation());
@@ -132,6 +138,12 @@ void CSyrelleGrenade::vStateProcess_Drop(float dt) {
   // The base frame's slowing on contact (the body, still moving, is read again there).
   if (m_poBody != nullptr && velocity.lengthSq() > 0.0f) CWeaponBase::vStateProcess_Drop(dt);
   m_bContact = false;
+}
+
+bool CSyrelleGrenade::bReportState(String& state) const {
+  if (m_nLandings == 0) return false;
+  state.printf("landed %d", m_nLandings);
+  return true;
 }
 
 void CSyrelleGrenade::vStateExit_Drop() {

@@ -37,6 +37,9 @@ class CSyrelleGrenade : public CWeaponBase {
   void vStateProcess_Drop(float dt) override;
   // Forgets the blast, then the base Drop exit.
   void vStateExit_Drop() override;
+  // "landed N": how often it came to rest and armed its blast, over every life the recycler
+  // gave it; nothing before its first landing.
+  bool bReportState(String& state) const override;
 
   CModelInstance m_oModelInstance;
   bool m_bLanded;
@@ -47,6 +50,8 @@ class CSyrelleGrenade : public CWeaponBase {
   HSound m_oSndBounce;
   HSound m_oSndLand;
   bool m_bFirstContact;
+  // Not reset by set-up: a recycled grenade keeps the count of its earlier lives.
+  int m_nLandings;
 
  private:
   // The moment it comes to rest: the body gone, the blast created, the first beep.

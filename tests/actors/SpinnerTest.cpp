@@ -29,14 +29,18 @@ TEST_F(CSpinnerTest, SixtyRpmMakesOneTurnASecond) {
   EXPECT_EQ(spinner->getProcessPriority(), 50) << "carriers move before what they carry";
   spinner->process(0.25f);
   EXPECT_EQ(spinner->m_fAngle, 0.0f) << "a spinner turns only once enabled";
+  DynamicString state;
+  EXPECT_FALSE(spinner->bReportState(state)) << "a spinner that never turned has nothing to report";
   spinner->enableSpin(true);
   spinner->process(0.25f);
   EXPECT_EQ(spinner->m_nSpinState, CSpinner::eSpinRunning);
   EXPECT_NEAR(spinner->m_fAngle, 1.5707964f, 1e-4f);
   EXPECT_NEAR(spinner->getOrientation().heading, 1.5707964f, 1e-3f) << "about +Y";
-  for (int i = 0; i < 3; ++i) spinner->process(0.25f);
-  EXPECT_NEAR(std::fabs(spinner->m_fAngle), 0.0f, 1e-3f) << "a whole turn, wrapped";
+  for (int i = 0; i < 5; ++i) spinner->process(0.25f);
+  EXPECT_NEAR(spinner->m_fAngle, 3.1415927f, 1e-3f) << "a turn and a half, wrapped";
   EXPECT_NEAR(spinner->getAngularVel().y, 6.2831853f, 1e-4f);
+  ASSERT_TRUE(spinner->bReportState(state));
+  EXPECT_STREQ(static_cast<const char*>(state), "running at 60 rpm, 1.5 turns") << "counted past the wrap";
 }
 
 TEST_F(CSpinnerTest, SpinUpAndSpinDownRampTheSpeed) {

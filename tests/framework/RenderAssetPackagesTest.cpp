@@ -1,10 +1,14 @@
 // Materials and models that arrive in a level's packages: the game base's handlers put
 // them in their caches without a reference, and resetting the caches frees them.
+#include "anim/CharacterInfoManager.h"
+#include "framework/EditorTools.h"
+#include "io/MemoryStream.h"
 #include "io/Package.h"
 #include "render/Material.h"
 #include "render/Model.h"
 #include "render/ModelInstance.h"
 #include "tests/framework/LevelFixture.h"
+#include "tools/CharacterInfoWriter.h"
 #include "tools/MaterialWriter.h"
 #include "tools/ModelWriter.h"
 #include "tools/PackageWriter.h"
@@ -45,6 +49,22 @@ TEST_F(CRenderAssetPackagesTest, ChunksFillTheCachesAndResetFreesThem) {
   game().resetCaches();
   EXPECT_EQ(CModelCache::getUsedCount(), 0);
   EXPECT_EQ(CMaterialCache::getUsedCount(), 5);
+}
+
+// Besides the asset caches, the reset lets go of the character infos a level brought and of
+// the debug shapes still queued for drawing.
+TEST_F(CRenderAssetPackagesTest, ResetAlsoDropsTheCharacterInfosAndTheQueuedDebugShapes) {
+  SCharacterInfoDesc info;
+  info.name = "walker";
+  const Bytes bytes = writeCharacterInfo(info);
+  CInStreamMemory stream(bytes.data(), static_cast<int>(bytes.size()));
+  CCharacterInfoManager::packageHandler__cib(0, "walker.cib", stream);
+  ASSERT_EQ(CCharacterInfoManager::getCount(), 1);
+  gEd.queueLine(CVector(0, 0, 0), CVector(1, 0, 0), 0xffffffffu, 100, "probe");
+  ASSERT_EQ(gEd.getQueuedRenderCallCount(), 1);
+  game().resetCaches();
+  EXPECT_EQ(CCharacterInfoManager::getCount(), 0);
+  EXPECT_EQ(gEd.getQueuedRenderCallCount(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/math/BoundingBox3D.h"
 #include "core/math/XForm.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "framework/EditorTools.h"
 #include "framework/GlobalVarTable.h"
 #include "game/actors/MainCharacter.h"
 #include "game/ai/AINode.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,7 @@ class MainCharacterFigure : public CGameModelFixture {
     m_disc.write("data/chars/figure.cib", writeCharacterInfo(info));
   }
   void TearDown() override {
+    gEd.clearQueuedRenderCalls();
     m_poGame->unloadLevel();
     CMainCharacter::removeTweaks();
     CCharacterInfoManager::kill();
@@ -161,6 +164,15 @@ TEST_F(MainCharacterFigure, ACharacterPlacedDeadStartsInItsSoftBody) {
   }
 }
 
+// The text of the queued debug line of that name, or "" when none is queued.
+std::string textQueued(const char* szName) {
+  for (int i = 0; i < gEd.getQueuedRenderCallCount(); ++i) {
+    SQueuedRenderCall& call = gEd.getQueuedRenderCall(i);
+    if (std::strcmp(call.m_szName, szName) == 0) return call.prim<CDisplayListPrim_Text2D>().m_szText;
+  }
+  return "";
+}
+
 TEST_F(MainCharacterFigure, TheSoftBodyBlendLaysTheAnimationOverTheSimulation) {
   CFigureMainCharacter* character = make("Tumbler");
   ASSERT_NE(character->m_poSoftBodySim, nullptr);
@@ -175,11 +187,14 @@ TEST_F(MainCharacterFigure, TheSoftBodyBlendLaysTheAnimationOverTheSimulation) {
   character->m_modelInstance.poseToAnimation();
   ASSERT_GT(poseDistance(simulated, pose(*character)), 1e-3f) << "the simulation must differ from the animation";
 
+  EXPECT_EQ(textQueued("Pct"), "") << "no blend, no blend line";
+
   // With all of the blend still to go the animation is all that shows.
   character->m_fRagdollStopValue = 1.0f;
   character->m_fRagdollAnimTime = 1.0f;
   character->processSoftBodySim(dt);
   EXPECT_FLOAT_EQ(character->m_fRagdollAnimTime, 1.0f) << "the frame counts the blend down, not the step";
+  EXPECT_EQ(textQueued("Pct"), "Pct  100.00") << "the blend's debug line, in percent";
   const std::vector<SPoseBone> blended = pose(*character);
   character->m_modelInstance.poseToAnimation();
   EXPECT_LT(poseDistance(blended, pose(*character)), 1e-4f);

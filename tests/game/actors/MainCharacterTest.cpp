@@ -151,6 +151,12 @@ TEST(Human, TheCharacterHitFlagStartsClearAndResetsClear) {
   EXPECT_FALSE(fresh.characterHit);
 }
 
+TEST(MainCharacter, WeighsWhatAnyCharacterWeighs) {
+  CMainCharacter main;
+  CCharacter plain;
+  EXPECT_EQ(main.fGetMass(), plain.fGetMass()) << "the player's layer adds no weight of its own";
+}
+
 TEST(Human, AQueryAgainstAHumanCarriesTheFloorGroundTypeOnlyWhileItRuns) {
   CMainCharacter character;
   CCollisionInfo query;

@@ -2,6 +2,7 @@
 // the run through characters (the body geom's collide bit) and its end on the ground at a
 // ledge; the body geom after death; a comrade's run knocking a character down to face its
 // line; a body swung by the hero taking the hero's team.
+#include "framework/EditorTools.h"
 #include "game/ai/AICharacter.h"
 #include "game/weapons/MeleeWeapons.h"
 #include "physics/core/CollisionKernel.h"
@@ -114,6 +115,31 @@ TEST_F(AIEnragedTest, TheRunNeedsAFloorAheadAndStopsAtWallsButNotAtCharacters) {
     if (c.bComrade) runner(c.at + CVector(0.5f, 0.0f, 1.0f));
     EXPECT_EQ(g->eEnragedRunBlocker(), c.eExpected);
   }
+}
+
+TEST_F(AIEnragedTest, ItsDebugSwitchDrawsTheProbesItMade) {
+  const struct {
+    const char* szCase;
+    bool bDebug;
+    CVector at;
+    std::vector<std::string> vecDrawn;
+  } cases[] = {
+      {"switched off", false, CVector(2, 0, 0), {}},
+      {"both probes", true, CVector(2, 0, 0), {"Enraged floor probe", "Enraged arm probe"}},
+      {"no floor: the arm is never tried", true, CVector(18, 0, 29), {"Enraged floor probe"}},
+  };
+  CAICharacter::sGVar_oPage.fEnraged_FloorHeightCheck = 5.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    gEd.clearQueuedRenderCalls();
+    CAICharacter::sGVar_oPage.bEnraged_Debug = c.bDebug;
+    runner(c.at)->eEnragedRunBlocker();
+    std::vector<std::string> drawn;
+    for (int i = 0; i < gEd.getQueuedRenderCallCount(); ++i) drawn.push_back(gEd.getQueuedRenderCall(i).m_szName);
+    EXPECT_EQ(drawn, c.vecDrawn);
+  }
+  CAICharacter::sGVar_oPage.bEnraged_Debug = false;
+  gEd.clearQueuedRenderCalls();
 }
 
 TEST_F(AIEnragedTest, TheRunPassesThroughCharactersAndEndsOnTheGroundAtALedge) {

@@ -7,6 +7,9 @@
 #include "core/math/MathUtil.h"
 #include "framework/EditorTools.h"
 #include "framework/LocalTimeFactor.h"
+#include "game/actors/Character.h"
+#include "game/ai/AiControllerBase.h"
+#include "render/DisplayList.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/flow/HistoryScreenGraph.h"
@@ -468,6 +471,50 @@ class GameDebugHooksTest : public PathTest {
   bool m_bPhysics = true;
   int m_nMenuControlMode = 0;
 };
+
+// A controller that counts the debug drawings it is asked for.
+class CDrawCountingController : public CAiControllerBase {
+ public:
+  void addDebugToDisplayList() override { ++m_nDrawn; }
+  int m_nDrawn = 0;
+};
+
+TEST_F(GameDebugHooksTest, TheAIDebugDrawsEachControllerOnlyWhileAnAIFlagIsOn) {
+  CCharacter* led = new CCharacter;
+  led->setName("Led");
+  CCharacter* plain = new CCharacter;
+  plain->setName("Plain");
+  CDrawCountingController controller;
+  led->setAiController(&controller);
+  game().addActorToList(led);
+  game().addActorToList(plain);
+  // The set's list as a level's frame builds it, without filing the two in a set.
+  game().m_nSetActorCount = 0;
+  for (CActor* actor : {static_cast<CActor*>(led), static_cast<CActor*>(plain)})
+    game().m_apSetActors[game().m_nSetActorCount++] = actor;
+  game().buildCharacterList();
+  ASSERT_EQ(game().getCharacterCount(), 2);
+  const struct {
+    int nFlags;
+    int nDrawn;
+  } cases[] = {
+      {0, 0},
+      {CGameDebugKeys::kDebugFlagCharacter, 0},
+      {CGameDebugKeys::kDebugFlagAIGoals, 1},
+      {CGameDebugKeys::kDebugFlagAICombat, 1},
+      {CGameDebugKeys::kDebugFlagAINavigation, 1},
+  };
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nFlags);
+    controller.m_nDrawn = 0;
+    game().m_nDebugDisplayFlags = c.nFlags;
+    game().addCharacterAIDebugToDisplayList(*list);
+    EXPECT_EQ(controller.m_nDrawn, c.nDrawn) << "the character without a controller is passed over";
+  }
+  game().m_nDebugDisplayFlags = 0;
+  led->setAiController(nullptr);
+}
 
 TEST_F(GameDebugHooksTest, TheFrameCallsTheDebugHooksInItsOrderPausedAndRunning) {
   struct SCase {

@@ -13,6 +13,9 @@
 #include "core/math/MathUtil.h"
 #include "game/actors/LinePath.h"
 #include "game/flow/SMTables.h"
+#include "physics/Body.h"
+#include "physics/Physics.h"
+#include "physics/Sweep.h"
 #include "tests/TestGameBase.h"
 #include "world/PortalSet.h"
 
@@ -264,6 +267,13 @@ class HarvikTraversal : public ::testing::Test {
     m_poHero->vProcessTraversalTargets(kTraversalFrame);
     m_poHero->m_bOnTightrope = m_poHero->isOnLinePath();
     m_poHero->m_poSM->vUpdate(kTraversalFrame);
+  }
+  // The hero set leaping to a way point 10 feet ahead that names the one given.
+  CWayPoint* leapToWayPointNaming(CWayPoint* next) {
+    CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
+    first->m_hAutojumpToWaypoint = CEntityHandle<CActor>(next);
+    m_poHero->vJumpToActor(first);
+    return first;
   }
   CActor* pick() {
     CVector point;
@@ -612,10 +622,8 @@ TEST_F(HarvikTraversal, ARollChainsALeapToATargetFoundInItsFirstHalfSecond) {
 // A way point that names another hands the hero on to it at the end of the leap, and
 // counts it.
 TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
-  CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
   CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));
-  first->m_hAutojumpToWaypoint = CEntityHandle<CActor>(second);
-  m_poHero->vJumpToActor(first);
+  CWayPoint* first = leapToWayPointNaming(second);
   ASSERT_EQ(state(), S_ROLLFORWARD);
   frame();
   EXPECT_EQ(state(), S_ROLLFORWARD);
@@ -627,8 +635,29 @@ TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
   EXPECT_EQ(second->m_nHandOns, 0);
 }
 
-// Coming down at a way point goes on only from a leap, and only to a way point the leap's
-// target names; else nothing changes and the caller lands him.
+// A leap that touches down at a way point naming another before its animation has run out
+// lands there: only the leap's end hands on.
+TEST_F(HarvikTraversal, TouchingDownAtAWayPointLandsWithoutHandingOn) {
+  CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));
+  CWayPoint* first = leapToWayPointNaming(second);
+  ASSERT_EQ(state(), S_ROLLFORWARD);
+  // The placement moves a body: one in a world of its own, for this frame.
+  gSweepObjects->init();
+  gPhysics->init();
+  m_poHero->m_poBody = BodyCreate(gPhysics->m_poWorld);
+  m_poHero->m_bWasOnGround = false;
+  CVector disp(0.0f, 0.0f, 0.0f);
+  m_poHero->updateBodyForDisp(disp);
+  EXPECT_EQ(state(), S_JUMPLAND);
+  EXPECT_EQ(first->m_nHandOns, 0);
+  BodyDestroy(m_poHero->m_poBody);
+  m_poHero->m_poBody = nullptr;
+  gPhysics->killSet();
+  gPhysics->kill();
+}
+
+// At a leap's end a way point hands on only from a leap, and only to a way point the leap's
+// target names; else nothing changes and the caller finishes the leap.
 TEST_F(HarvikTraversal, ALeapComingDownAtAWayPointGoesOnOnlyToTheOneItNames) {
   CWayPoint* first = place(new CWayPoint, CVector(0, 0, 10));
   CWayPoint* second = place(new CWayPoint, CVector(0, 0, 20));

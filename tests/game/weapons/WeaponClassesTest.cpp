@@ -328,6 +328,8 @@ TEST_F(SyrelleGrenadeTest, ContactSoundsFirstLandingThenBouncesNeverTwiceInATent
   contact(CVector(0, 0, 5), 0.06f);
   EXPECT_FLOAT_EQ(grenade->m_fBounceSoundTimer, 0.1f) << "a bounce sound once the lock-out ran out";
   EXPECT_FALSE(grenade->m_bLanded);
+  DynamicString state;
+  EXPECT_FALSE(grenade->bReportState(state)) << "nothing to report before it lands";
 }
 
 TEST_F(SyrelleGrenadeTest, AtRestItArmsItsBlastBeepsFasterAndGoesWithTheBlast) {
@@ -336,6 +338,9 @@ TEST_F(SyrelleGrenadeTest, AtRestItArmsItsBlastBeepsFasterAndGoesWithTheBlast) {
   CSyrelleGrenade* grenade = thrown(CVector(0, 0, 0));
   grenade->vStateProcess_Drop(0.0f);
   ASSERT_TRUE(grenade->m_bLanded) << "a body at rest lands";
+  DynamicString state;
+  ASSERT_TRUE(grenade->bReportState(state));
+  EXPECT_STREQ(static_cast<const char*>(state), "landed 1") << "the closing report's line";
   EXPECT_EQ(grenade->poGetBody(), nullptr);
   ASSERT_NE(blast(grenade), nullptr);
   EXPECT_TRUE(blast(grenade)->isOfType("CAreaOfEffect_SyrelleGrenade"));
