@@ -4,7 +4,9 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/CString.h"
 #include "core/StrList.h"
+#include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
 #include "entity/net/NetEntityClassType.h"
@@ -261,6 +263,37 @@ CActor* CActor::createDynamic(CEntity* entityTemplate, char* name) {
     return nullptr;
   }
   return actor;
+}
+
+// ---- Acts ---------------------------------------------------------------------------------
+
+void CActor::vNoteAct(EActorAct eAct, int nCount) {
+  if (nCount <= 0) return;
+  if (!m_oActs.bAny()) vActorClassNoteActed(getClassType());
+  m_oActs.m_anCount[eAct] += nCount;
+}
+
+void CActor::vNoteMotion() {
+  const CVector& p = getWorldPosition();
+  // Less than a hundredth of a foot is a body settling, not a move.
+  const float kStill = 0.01f;
+  if (m_bPlaceNoted && (std::fabs(p.x - m_afLastPlace[0]) > kStill || std::fabs(p.y - m_afLastPlace[1]) > kStill ||
+                        std::fabs(p.z - m_afLastPlace[2]) > kStill))
+    vNoteAct(eActMoved);
+  m_afLastPlace[0] = p.x;
+  m_afLastPlace[1] = p.y;
+  m_afLastPlace[2] = p.z;
+  m_bPlaceNoted = true;
+}
+
+bool CActor::bActsText(String& line) const {
+  if (!m_oActs.bAny()) return false;
+  DynamicString acts;
+  acts.printf("Acted %s %s", getName(), getClassType()->getName());
+  m_oActs.vAppendText(acts);
+  vReportActs(acts);
+  line.printf("%s", static_cast<const char*>(acts));
+  return true;
 }
 
 int CActor::getSaveStateSize() { return 0; }
