@@ -16,6 +16,7 @@ file(MAKE_DIRECTORY ${OUTPUT})
 # The whole run, title and level, without a warning.
 run_autorun("game" --warnings)
 expect_no_warning("${err}" "the command file's run")
+file(WRITE ${OUTPUT}/played.txt "${out}")
 # The title level first, under its menus; then the level the command file names.
 if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
   message(FATAL_ERROR "the run did not load the title level, then the sample level\n${out}")

@@ -273,16 +273,29 @@ void CActor::vNoteAct(EActorAct eAct, int nCount) {
   m_oActs.m_anCount[eAct] += nCount;
 }
 
+namespace {
+
+// Less than a hundredth of a foot, or of the facing axis (about half a degree), is a body
+// settling, not a move.
+bool bMovedFrom(const float* last, const CVector& now) {
+  const float kStill = 0.01f;
+  return std::fabs(now.x - last[0]) > kStill || std::fabs(now.y - last[1]) > kStill || std::fabs(now.z - last[2]) > kStill;
+}
+
+void vKeep(float* last, const CVector& now) {
+  last[0] = now.x;
+  last[1] = now.y;
+  last[2] = now.z;
+}
+
+}  // namespace
+
 void CActor::vNoteMotion() {
   const CVector& p = getWorldPosition();
-  // Less than a hundredth of a foot is a body settling, not a move.
-  const float kStill = 0.01f;
-  if (m_bPlaceNoted && (std::fabs(p.x - m_afLastPlace[0]) > kStill || std::fabs(p.y - m_afLastPlace[1]) > kStill ||
-                        std::fabs(p.z - m_afLastPlace[2]) > kStill))
-    vNoteAct(eActMoved);
-  m_afLastPlace[0] = p.x;
-  m_afLastPlace[1] = p.y;
-  m_afLastPlace[2] = p.z;
+  const CVector facing = vecGetForward();
+  if (m_bPlaceNoted && (bMovedFrom(m_afLastPlace, p) || bMovedFrom(m_afLastFacing, facing))) vNoteAct(eActMoved);
+  vKeep(m_afLastPlace, p);
+  vKeep(m_afLastFacing, facing);
   m_bPlaceNoted = true;
 }
 

@@ -183,7 +183,8 @@ class CActor : public CActorBase {
   void vNoteAct(EActorAct eAct, int nCount = 1);
   int nGetActs(EActorAct eAct) const { return m_oActs.m_anCount[eAct]; }
   bool bHasActed() const { return m_oActs.bAny(); }
-  // Counts a frame in which the actor's place changed; the game calls it after each process.
+  // Counts a frame in which the actor's place or the way it faces changed (a spinner turns
+  // where it stands); the game calls it after each process.
   void vNoteMotion();
   // The closing report's "Acted <name> <class> <acts>" line, false for an actor that did
   // nothing; a class with counts of its own appends them in vReportActs.
@@ -273,8 +274,10 @@ class CActor : public CActorBase {
   bool isActorActivatable;
   CEventCommand onActivateEvent;
   SActorActs m_oActs;
-  // Where vNoteMotion last found the actor; unset until its first processed frame.
+  // Where vNoteMotion last found the actor and the way it faced; unset until its first
+  // processed frame.
   float m_afLastPlace[3] = {};
+  float m_afLastFacing[3] = {};
   bool m_bPlaceNoted = false;
 
  protected:

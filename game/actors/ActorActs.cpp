@@ -54,7 +54,9 @@ void vReportActorClassTallies() {
   const CEntityClassTypeRegistry& registry = theActorClassRegistry();
   for (int i = 0; i < registry.getCount(); ++i) {
     const CEntityClassType* type = registry.findByIndex(i);
-    if (!type || type->getCreatedCount() == 0) continue;
+    // Every class the registry can create, made in this run or not: a class never made is as
+    // idle as one whose actors did nothing.
+    if (!type || !type->getFactory()) continue;
     gOutStreamDebug.printf("Class %s created %d acted %d\n", type->getName(), type->getCreatedCount(),
                            nActorClassActed(type));
   }

@@ -25,6 +25,6 @@ struct SActorActs {
 int nActorClassActed(const CEntityClassType* type);
 // Counts one more acting actor of the class (the first act of each actor).
 void vActorClassNoteActed(const CEntityClassType* type);
-// For each class of the actor registry that made an actor in this run (created by its
-// factory), "Class <name> created <n> acted <n>", in the registry's order.
+// For each class the actor registry can create, "Class <name> created <n> acted <n>": the
+// actors its factory made in this run and those of them that acted, in the registry's order.
 void vReportActorClassTallies();

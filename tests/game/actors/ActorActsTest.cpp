@@ -94,6 +94,12 @@ TEST_F(ActorActs, AFrameMovesTheActorOnlyWhenItsPlaceChangedBeyondSettling) {
     actor->vNoteMotion();
   }
   EXPECT_EQ(actor->nGetActs(eActMoved), 3) << "three frames changed its place, one did not";
+  // Turned where it stands, as a spinner does.
+  const CVector place(5.0f, 0.0f, 5.0f);
+  const CEulerAngles turned(0.0f, 0.5f, 0.0f);
+  actor->setPosEulerAngles(&place, &turned);
+  actor->vNoteMotion();
+  EXPECT_EQ(actor->nGetActs(eActMoved), 4);
 }
 
 TEST_F(ActorActs, TheFactoryCountsWhatItMakesAndNotWhatItCannot) {
