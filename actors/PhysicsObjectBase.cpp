@@ -480,6 +480,8 @@ void CPhysicsObjectBase::notifyBodyMoved() {
   const CVector position = physicsObjectBodyPosition(m_poBody) - R.xformB2I(m_vecBodyCog);
   if (position.distanceSqTo(m_vecWorldPosition) < kMovedEpsilonSq && R == m_orientationMatrix) return;
   CActorBase::setPos(&position, &R);
+  // A body at rest is not processed: its moves are seen here.
+  vNoteMotion();
   if (m_vecWorldPosition.y < kFallHeight) m_actorFlags |= kFlagMayProcess | kFlagAlwaysProcess;
 }
 

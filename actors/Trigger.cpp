@@ -254,6 +254,7 @@ bool CTrigger::isNamed(int event) const {
 
 void CTrigger::raise(int event, CActor* actor) {
   if (!isNamed(event)) return;
+  vNoteAct(eActTriggered);
   if (m_bOneShot && gGameBase) gGameBase->enableActor(this, false);
   uint32_t block[2] = {pointerToAddress32(this), actor ? pointerToAddress32(actor) : 0u};
   m_aoEvents[event].call(block, sizeof(block), nullptr);
@@ -261,6 +262,7 @@ void CTrigger::raise(int event, CActor* actor) {
 
 void CTrigger::raiseEdge(int event) {
   if (!isNamed(event)) return;
+  vNoteAct(eActTriggered);
   callEventCommandPassingThis(m_aoEvents[event]);
   if (m_bOneShot && gGameBase) gGameBase->enableActor(this, false);
 }

@@ -10,9 +10,13 @@ macro(run_autorun label)
   endif()
 endmacro()
 
+include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
-run_autorun("game")
+# The whole run, title and level, without a warning.
+run_autorun("game" --warnings)
+expect_no_warning("${err}" "the command file's run")
+file(WRITE ${OUTPUT}/played.txt "${out}")
 # The title level first, under its menus; then the level the command file names.
 if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
   message(FATAL_ERROR "the run did not load the title level, then the sample level\n${out}")

@@ -2,9 +2,9 @@
 # memory with save slot 0 used, the front end's pad script and then the fight's, the
 # drive's rate, the manual clock), and checks how the first fight ended, line for line in
 # the closing report: the grunt beaten and gone, the hero standing unhurt and idle, and the
-# comrade his fall called out of the spawner beaten and gone too. On the manual clock the
-# run is a function of its inputs, so the ending is exact; only the positions are left
-# open, since compilers round floating point differently.
+# comrade his fall called out of the spawner beaten and gone too; the run warns of nothing.
+# On the manual clock the run is a function of its inputs, so the ending is exact; only the
+# positions are left open, since compilers round floating point differently.
 #   cmake -DGAME=<game> -DSAVE_FLASH=<make_save_flash> -DDISC=<disc> -DOUTPUT=<folder> -P CheckFight.cmake
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
@@ -12,12 +12,9 @@ execute_process(COMMAND ${SAVE_FLASH} ${OUTPUT}/nand 0 0 0 RESULT_VARIABLE statu
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_save_flash ended with status ${status}")
 endif()
-execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=2000 --clock=manual
-                        --disc-rate=1000000 --padscript=${DISC}/input/frontend.pad,${DISC}/automation/fight.pad
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the game ended with status ${status}\n${out}\n${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
+play_level("the fight" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=2000 --clock=manual
+           --disc-rate=1000000 --padscript=${DISC}/input/frontend.pad,${DISC}/automation/fight.pad)
 # The grunt's and the hero's closing lines, whole but for the positions.
 set(position "\\([-0-9., ]+\\)")
 foreach(ending

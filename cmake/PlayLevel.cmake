@@ -1,15 +1,26 @@
 # What the checks of a level played by a pad script share.
 #
-# play_level(<what> <command>...): runs the game's command line, keeps what it printed in
-# `out` and the line to play it again in `replay`, and stops with both when the game ended
-# with a status or on its fatal screen, or the level did not get ready (and, with
-# SEEN_CLEAN, when the run drew what cannot be seen).
+# play_level(<what> <command>...): runs the game's command line with its warnings shown, keeps
+# what it printed in `out` and `err` (and in <OUTPUT>/played.txt when the check has an output
+# folder, which cmake/ActorCensus.sh reads) and the line to play it again in `replay`, and
+# stops with them when the game ended with a status or on its fatal screen, the level did not
+# get ready, the game warned at any time of the run (expect_no_warning), or, with SEEN_CLEAN,
+# the run drew what cannot be seen.
 macro(play_level what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REPLACE ";" " " replay "${ARGN}")
+  set(play_command ${ARGN})
+  list(FIND play_command --warnings play_warnings)
+  if(play_warnings EQUAL -1)
+    list(APPEND play_command --warnings)
+  endif()
+  execute_process(COMMAND ${play_command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE ";" " " replay "${play_command}")
+  if(OUTPUT)
+    file(WRITE ${OUTPUT}/played.txt "${out}")
+  endif()
   if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*" OR out MATCHES "Unable to get ready for level")
     message(FATAL_ERROR "${what} ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
   endif()
+  expect_no_warning("${err}" "${what} (play it again: ${replay})")
   # With -DSEEN_CLEAN=ON, what the player could not have seen, as the closing report counts
   # it: two messages drawn over each other, or the camera inside the character it follows
   # outside first person.
@@ -17,6 +28,29 @@ macro(play_level what)
     message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\nplay it again: ${replay}\n${out}")
   endif()
 endmacro()
+
+# expect_no_warning(<warning channel text> <what>): a warning is the game's line
+# "[<channel>] <file>(<line>): ..." and means its data or its code is at fault (a file it
+# cannot open, an animation a model lacks, an action out of turn), at load or in play; the
+# first stops the run with what and every warning printed. KNOWN_WARNINGS, a list of
+# regular expressions (joined with "@@" on a test's command line), names the faults a
+# level's run is known to warn of: a line that matches one is let by, any other is not.
+function(expect_no_warning text what)
+  string(REPLACE "@@" ";" known "${KNOWN_WARNINGS}")
+  string(REGEX MATCHALL "(^|\n)\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*" warnings "${text}")
+  foreach(warning IN LISTS warnings)
+    string(STRIP "${warning}" warning)
+    set(let_by OFF)
+    foreach(pattern IN LISTS known)
+      if(warning MATCHES "${pattern}")
+        set(let_by ON)
+      endif()
+    endforeach()
+    if(NOT let_by)
+      message(FATAL_ERROR "${what} warned: ${warning}\n${text}")
+    endif()
+  endforeach()
+endfunction()
 
 # expect_each(<text> <what> <pattern>...): each pattern (a regular expression) must match
 # somewhere in the text; the first that does not stops the run with what and the text.

@@ -81,6 +81,9 @@ class CEntityClassType {
   }
   int getLatestVersion() const { return m_latestVersion; }
   CNetEntityClassType* getNetClassType() const { return m_netClassType; }
+  // Instances the class's factory has made in this run, for the closing report's census.
+  int getCreatedCount() const { return m_nCreated; }
+  void noteCreated() const { ++m_nCreated; }
   int getNetPropertyBase() const { return m_netPropertyBase; }
 
  private:
@@ -96,4 +99,5 @@ class CEntityClassType {
   CNetEntityClassType* m_netClassType;
   int m_netPropertyBase;
   bool m_bPropertiesSet;
+  mutable int m_nCreated = 0;
 };

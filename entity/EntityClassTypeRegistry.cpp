@@ -136,7 +136,11 @@ CEntity* CEntityClassTypeRegistry::createByClassType(const CEntityClassType* typ
     return nullptr;
   }
   CEntity* entity = type->getFactory()();
-  if (!entity) error.printf("Not enough memory to create an instance of %s", type->getName());
+  if (!entity) {
+    error.printf("Not enough memory to create an instance of %s", type->getName());
+    return nullptr;
+  }
+  type->noteCreated();
   return entity;
 }
 

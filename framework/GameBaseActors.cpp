@@ -476,6 +476,7 @@ void CGameBase::processActorProcessList() {
     // One that deleted itself meanwhile has left the list, the cursor moving back past it.
     const bool bStillListed = m_nProcessCursor >= 0 && m_apProcessList[m_nProcessCursor] == a;
     if (bStillListed && (a->getActorFlags() & CActorBase::kFlagProcessing)) a->process(dt);
+    if (m_nProcessCursor >= 0 && m_apProcessList[m_nProcessCursor] == a) a->vNoteMotion();
     gSimActor = nullptr;
   }
   m_nProcessCursor = -1;

@@ -4,7 +4,9 @@
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/Skeleton.h"
+#include "core/CString.h"
 #include "core/StrList.h"
+#include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
 #include "entity/net/NetEntityClassType.h"
@@ -261,6 +263,50 @@ CActor* CActor::createDynamic(CEntity* entityTemplate, char* name) {
     return nullptr;
   }
   return actor;
+}
+
+// ---- Acts ---------------------------------------------------------------------------------
+
+void CActor::vNoteAct(EActorAct eAct, int nCount) {
+  if (nCount <= 0) return;
+  if (!m_oActs.bAny()) vActorClassNoteActed(getClassType());
+  m_oActs.m_anCount[eAct] += nCount;
+}
+
+namespace {
+
+// Less than a hundredth of a foot, or of the facing axis (about half a degree), is a body
+// settling, not a move.
+bool bMovedFrom(const float* last, const CVector& now) {
+  const float kStill = 0.01f;
+  return std::fabs(now.x - last[0]) > kStill || std::fabs(now.y - last[1]) > kStill || std::fabs(now.z - last[2]) > kStill;
+}
+
+void vKeep(float* last, const CVector& now) {
+  last[0] = now.x;
+  last[1] = now.y;
+  last[2] = now.z;
+}
+
+}  // namespace
+
+void CActor::vNoteMotion() {
+  const CVector& p = getWorldPosition();
+  const CVector facing = vecGetForward();
+  if (m_bPlaceNoted && (bMovedFrom(m_afLastPlace, p) || bMovedFrom(m_afLastFacing, facing))) vNoteAct(eActMoved);
+  vKeep(m_afLastPlace, p);
+  vKeep(m_afLastFacing, facing);
+  m_bPlaceNoted = true;
+}
+
+bool CActor::bActsText(String& line) const {
+  if (!m_oActs.bAny()) return false;
+  DynamicString acts;
+  acts.printf("Acted %s %s", getName(), getClassType()->getName());
+  m_oActs.vAppendText(acts);
+  vReportActs(acts);
+  line.printf("%s", static_cast<const char*>(acts));
+  return true;
 }
 
 int CActor::getSaveStateSize() { return 0; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "entity/ActorBase.h"
+#include "game/actors/ActorActs.h"
 #include "platform/sound/HSound.h"
 #include "platform/sound/HSoundInstance.h"
 #include "script/EventCommand.h"
@@ -177,6 +178,19 @@ class CActor : public CActorBase {
   // actor with none to tell.
   virtual bool bReportState(String& state) const { return false; }
 
+  // ---- Acts (ActorActs.h) ----
+  // Counts an act of the actor's as it happens; its first makes its class's tally count it.
+  void vNoteAct(EActorAct eAct, int nCount = 1);
+  int nGetActs(EActorAct eAct) const { return m_oActs.m_anCount[eAct]; }
+  bool bHasActed() const { return m_oActs.bAny(); }
+  // Counts a frame in which the actor's place or the way it faces changed (a spinner turns
+  // where it stands); the game calls it after each process.
+  void vNoteMotion();
+  // The closing report's "Acted <name> <class> <acts>" line, false for an actor that did
+  // nothing; a class with counts of its own appends them in vReportActs.
+  bool bActsText(String& line) const;
+  virtual void vReportActs(String& line) const {}
+
   // ---- Flags and teams ----
   bool bGetGameActorFlag(int mask) const { return (m_mGameActorFlags & static_cast<uint32_t>(mask)) != 0; }
   void vSetGameActorFlag(int mask, bool bOn);
@@ -259,6 +273,12 @@ class CActor : public CActorBase {
   // The actor may be activated by the hero.
   bool isActorActivatable;
   CEventCommand onActivateEvent;
+  SActorActs m_oActs;
+  // Where vNoteMotion last found the actor and the way it faced; unset until its first
+  // processed frame.
+  float m_afLastPlace[3] = {};
+  float m_afLastFacing[3] = {};
+  bool m_bPlaceNoted = false;
 
  protected:
   CCameraPathActor* m_poCameraPath;

@@ -299,9 +299,13 @@ class CGame : public CGameBase {
   // and for a combat character " health <h>/<max> state <state>" (its machine's state); the
   // characters parked in the transient recycler follow, each line ending " (recycled)".
   // Any other actor with a state to tell gets "Actor <name> <class> pos (<x>, <y>, <z>) state
-  // <state>", and " (recycled)" after it for one parked in the recycler.
+  // <state>", and " (recycled)" after it for one parked in the recycler. Then every actor
+  // that acted, listed and recycled, and per class of the registry the actors its factory
+  // made and those of them that acted ("Class <class> created <n> acted <n>").
   void reportCharactersAtQuit();
   static void reportActorState(CActor& actor, const char* szSuffix);
+  // "Acted <name> <class> <acts>" for each actor of the list that acted (ActorActs.h).
+  static void vReportActs(CActor* first, const char* szSuffix);
   // The title's menus on the screen given; back to them from a level.
   void enterFrontEnd(int screen);
   void returnToFrontEnd();

@@ -258,6 +258,13 @@ void CGame::reportActorState(CActor& actor, const char* szSuffix) {
                          static_cast<double>(p.z), static_cast<const char*>(state), szSuffix);
 }
 
+void CGame::vReportActs(CActor* first, const char* szSuffix) {
+  for (CActor* actor = first; actor; actor = actor->getNextActor()) {
+    DynamicString line;
+    if (actor->bActsText(line)) gOutStreamDebug.printf("%s%s\n", static_cast<const char*>(line), szSuffix);
+  }
+}
+
 void CGame::reportCharactersAtQuit() {
   for (CActor* actor = m_pFirstActor; actor; actor = actor->getNextActor()) {
     const CCharacter* character = dynamic_cast<const CCharacter*>(actor);
@@ -271,6 +278,9 @@ void CGame::reportCharactersAtQuit() {
     formatCharacterReport(*character, line);
     gOutStreamDebug.printf("%s\n", static_cast<const char*>(line));
   }
+  vReportActs(m_pFirstActor, "");
+  vReportActs(m_pFirstRecycled, " (recycled)");
+  vReportActorClassTallies();
   if (gMainView) {
     DynamicString modes;
     vCameraModesText(*gMainView, "main", modes);

@@ -325,6 +325,7 @@ bool CAnimatedSwitch::bAnimationPlaying(const char* name) const {
 }
 
 void CAnimatedSwitch::startMove(const char* animation, const DynamicString& heroAnimation) {
+  vNoteAct(eActTriggered);
   m_fAnimProgress = 0.0f;
   CActor* hero = gHeroList[0];
   if (!heroAnimation.isEmpty() && hero) {

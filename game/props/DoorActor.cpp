@@ -512,7 +512,12 @@ void CDoorActor::setupOpening() {
 }
 
 void CDoorActor::vSetupState() {
-  switch (eGetState()) {
+  // A door swinging, or ported, is what it is there to do.
+  const EState state = eGetState();
+  if (state == S_STATE0TO1 || state == S_STATE1TO2 || state == S_STATE2TO1 || state == S_STATE1TO0 ||
+      state == S_STATE0TO2 || state == S_STATE2TO0)
+    vNoteAct(eActTriggered);
+  switch (state) {
     case S_START:
       if (m_eLoadedState != S_INVALID) {
         const EState loaded = m_eLoadedState;

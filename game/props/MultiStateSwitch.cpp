@@ -642,7 +642,12 @@ void CMultiStateSwitch::stopSyncedTransition() {
 // ---- State dispatch -----------------------------------------------------------------------
 
 void CMultiStateSwitch::vSetupState() {
-  switch (eGetCurrentState()) {
+  // Each change of position, and the switch broken, is what the switch is there to do.
+  const int state = eGetCurrentState();
+  if (state == S_STATE0TO1 || state == S_STATE1TO2 || state == S_STATE2TO1 || state == S_STATE1TO0 ||
+      state == S_STATE2TO0 || state == S_DEAD)
+    vNoteAct(eActTriggered);
+  switch (state) {
     case S_START: setupStateStart(); break;
     case S_END: setupStateEnd(); break;
     case S_STATE0: setupStateState0(); break;

@@ -250,6 +250,7 @@ void CSpawner::vSpawn(int key) {
   }
   m_ahActor[key] = CEntityHandle<CActor>(actor);
   actor->setActorFlags(actor->getActorFlags() | kFlagDynamic);
+  vNoteAct(eActSpawned);
   vPostSetUpActor(actor, key);
 }
 

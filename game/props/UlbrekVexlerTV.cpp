@@ -231,6 +231,7 @@ bool CUlbrekVexlerTV::getHurt(SDamageInfo&) {
   vVFXPlayAndForget(kTVDeathEffect, m_vecWorldPosition, m_oOrientation);
   vSoundPlayAndForget(m_hDeathSound);
   vShowDestroyed();
+  vNoteAct(eActTriggered);
   callEventCommandPassingThis(m_oEventCommand_Death);
   return true;
 }

@@ -186,8 +186,7 @@ CAreaOfEffect::CAreaOfEffect()
       m_nVFX(0),
       m_fTimer(0.0f),
       m_bSnapToGround(false),
-      m_nVictimCount(0),
-      m_nBlasts(0) {
+      m_nVictimCount(0) {
   m_oDamageQuery.setDefaults();
 }
 
@@ -312,7 +311,7 @@ void CAreaOfEffect::vEnterState(int nState) {
       vStateSetup_Telegraph();
       break;
     case eState_Damage:
-      ++m_nBlasts;
+      vNoteAct(eActBlew);
       vStateSetup_Damage();
       break;
     case eState_Dead:
@@ -404,8 +403,8 @@ void CAreaOfEffect::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
 }
 
 bool CAreaOfEffect::bReportState(String& state) const {
-  if (m_nBlasts == 0) return false;
-  state.printf("blasts %d", m_nBlasts);
+  if (nGetActs(eActBlew) == 0) return false;
+  state.printf("blasts %d", nGetActs(eActBlew));
   return true;
 }
 

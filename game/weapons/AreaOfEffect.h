@@ -198,6 +198,4 @@ class CAreaOfEffect : public CActor {
   // Actors the area has hurt (compared, never followed), beyond the query's ignore list.
   CActor* m_apoVictims[kMaxVictims];
   int m_nVictimCount;
-  // Its blasts over its life, through every reuse, for the closing report.
-  int m_nBlasts;
 };

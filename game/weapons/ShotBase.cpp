@@ -295,6 +295,9 @@ CShotBase* CShotBase::takeOrCreate(String& error, CStrList& warnings, const char
 CShotBase* CShotBase::poCreate(String& error, CStrList& warnings, const char* className, const SShotInfo& info) {
   CShotBase* shot = takeOrCreate(error, warnings, className);
   if (!shot) return nullptr;
+  // The shot is the weapon's act, and its shooter's.
+  if (info.poWeapon) info.poWeapon->vNoteAct(eActFired);
+  if (info.poShooter && info.poShooter != info.poWeapon) info.poShooter->vNoteAct(eActFired);
   CMatrix rotation;
   info.xfMuzzle.extractDirMatrix_L2P(rotation);
   const CVector position = info.xfMuzzle.extractTrans();

@@ -217,7 +217,6 @@ CTurretBase::CTurretBase()
       m_bScriptTarget(false),
       m_bSweepPositive(true),
       m_bFire(false),
-      m_nAttacks(0),
       m_poBodyGeom(nullptr),
       m_poBaseGeom(nullptr) {
   setProcessPriority(kTurretProcessPriority);
@@ -534,7 +533,7 @@ void CTurretBase::vSetupState() {
     case S_END: setupStateEnd(); break;
     case S_IDLE: setupStateIdle(); break;
     case S_SHOOT:
-      ++m_nAttacks;
+      vNoteAct(eActAttacked);
       setupStateShoot();
       break;
     case S_DIE: setupStateDie(); break;
@@ -545,7 +544,7 @@ void CTurretBase::vSetupState() {
 }
 
 bool CTurretBase::bReportState(String& state) const {
-  state.printf("%s attacks %d", szStateName(eGetState()), m_nAttacks);
+  state.printf("%s attacks %d", szStateName(eGetState()), nGetActs(eActAttacked));
   return true;
 }
 

@@ -172,7 +172,6 @@ class CTurretBase : public CAnimatedActor, public CSM_Owner {
   bool m_bScriptTarget;
   bool m_bSweepPositive;
   bool m_bFire;
-  int m_nAttacks;  // shoot states entered, for the closing report
   dxGeom* m_poBodyGeom;
   dxGeom* m_poBaseGeom;
 

@@ -80,8 +80,7 @@ CWeaponBase::CWeaponBase()
       m_poBody(nullptr),
       m_bContact(false),
       m_fOpacity(1.0f),
-      m_nWindowVictimCount(0),
-      m_nHits(0) {
+      m_nWindowVictimCount(0) {
   m_oCollisionInfo.setDefaults();
   m_szTag[0] = m_szBone[0] = m_szMeleeRange[0] = m_szShootRange[0] = '\0';
   m_poSM->vInitData();

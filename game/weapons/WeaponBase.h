@@ -285,8 +285,6 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // The victims the open melee window has hit (compared, never followed).
   CActor* m_apoWindowVictims[kMaxWindowVictims];
   int m_nWindowVictimCount;
-  // Every hurt its blows dealt over the weapon's life, for the closing report.
-  int m_nHits;
 
  private:
   // The release steps of vDestroy, also run when the ground fade ends.

@@ -188,7 +188,7 @@ void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
   const char* effect = m_szVFXImpactOverride != nullptr ? m_szVFXImpactOverride : m_szVFXImpact;
   if (effect != nullptr) vVFXPlayAndForget(effect, damage.collisionNotify.m_result.m_vecPoint, getOrientation());
   vSoundPlayAndForget(m_oSndHit);
-  ++m_nHits;
+  vNoteAct(eActAttacked);
   if (damage.attackId == m_oDamageInfo.attackId) {
     m_oCollisionInfo.ignoreActor(victim);
     vWindowAddVictim(victim);
@@ -203,12 +203,13 @@ void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
 }
 
 bool CWeaponBase::bReportState(String& state) const {
-  if (m_nHits == 0) return false;
+  const int nHits = nGetActs(eActAttacked);
+  if (nHits == 0) return false;
   const CActor* owner = m_hActor_Owner.ptr();
   // A weapon back in the recycler has no owner left to name.
   if (owner != nullptr)
-    state.printf("hits %d, owner %s", m_nHits, owner->getName());
+    state.printf("hits %d, owner %s", nHits, owner->getName());
   else
-    state.printf("hits %d", m_nHits);
+    state.printf("hits %d", nHits);
   return true;
 }

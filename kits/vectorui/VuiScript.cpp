@@ -202,6 +202,10 @@ class CVuiScriptRun {
       }
       case kVuiOpRemove: {
         SVuiValue target = operand(action, 0);
+        // Removing what is not there (a dependency that never loaded) is nothing to do, as
+        // in the player the menus were written for; a value that is there and no display
+        // object is still a fault of the movie.
+        if (target.isUndefined()) return false;
         if (target.display() == nullptr) fail(action, "not a display object");
         else if (!m_oView.removeDisplay(target.display())) fail(action, "cannot be removed");
         return false;

@@ -7,6 +7,7 @@
 #include "io/MemoryStream.h"
 #include "render/Mini3D.h"
 #include "render/TextureCache.h"
+#include "tests/sdk/dvd/TempDisc.h"
 #include "tools/FontWriter.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,14 @@ class TaggedText : public ::testing::Test {
     DynamicString error;
     CStrList warnings;
     ASSERT_TRUE(m_oFont.loadFnt(stream, "tagged.fnt", error, warnings));
-    // Rendering selects the font's pages, which must be in the texture cache.
+    // Rendering selects the font's pages, which must be in the texture cache. The icons'
+    // picture is the placeholder this test's empty disc gives: layout needs only its rows.
     initTexture(kTaggedTextTestTextureSlots);
     CTaggedTextParser::cache();
     ASSERT_TRUE(m_oFont.cache(error, warnings)) << static_cast<const char*>(error);
   }
   static const int kTaggedTextTestTextureSlots = 64;
+  CTempDisc m_oDisc;
   void TearDown() override {
     m_oFont.kill();
     killTexture();

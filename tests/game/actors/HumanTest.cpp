@@ -2,6 +2,8 @@
 // quadrants with their hysteresis, the stick from square to circle, the inventory, the
 // parts a variant may define, the big-hurt side, the jump speeds and the aim stick; and
 // that neither class is registered while the main character has a factory.
+#include "core/StrList.h"
+#include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/CharacterInfoVariant.h"

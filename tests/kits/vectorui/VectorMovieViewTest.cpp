@@ -55,6 +55,12 @@ end
 function answer
   return "forty-two"
 end
+function removeGone
+  remove @this.gone
+end
+function removeCaptionText
+  remove "caption"
+end
 function loadInto
   loadObject arg0 @this.holder "child" then loaded else notLoaded
 end
@@ -126,6 +132,15 @@ TEST_F(VectorMovieViewTest, EndlessRecursionAndEndlessNestingStopWithAReport) {
     return line.find("clips nested deeper than 64") != std::string::npos;
   });
   EXPECT_NE(nested, logLines().end());
+}
+
+TEST_F(VectorMovieViewTest, RemovingWhatIsNotThereIsSilentAndRemovingAValueIsReported) {
+  const size_t before = logLines().size();
+  EXPECT_TRUE(m_poView->Invoke("removeGone", ""));
+  EXPECT_EQ(logLines().size(), before) << "a clip that never loaded is simply not there to remove";
+  EXPECT_TRUE(m_poView->Invoke("removeCaptionText", ""));
+  ASSERT_EQ(logLines().size(), before + 1);
+  EXPECT_NE(logLines().back().find("action remove: not a display object"), std::string::npos);
 }
 
 TEST_F(VectorMovieViewTest, LoadsCompleteAtTheNextAdvanceWithTheirFunction) {

@@ -1,0 +1,37 @@
+# The level checks' shared run (play_level) on a stand-in for the game, a shell command that
+# prints what a run prints: a run with no warning passes; a warning fails it wherever in the
+# run it comes, after the level got ready as well as at load, and the failure names it; a
+# warning the check was told the level is known for is let by, and only that one.
+#   cmake -P CheckPlayLevel.cmake
+cmake_policy(SET CMP0007 NEW)
+if(DEFINED PRINTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
+  play_level("the stand-in" sh -c "${PRINTS}")
+  return()
+endif()
+set(ready "echo \"Level 'x.lvl' is ready\" && echo 'Presented 9 frames'")
+set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state to activate!' >&2")
+set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
+# Each case: its name|what the stand-in prints|the warnings let by|the failure expected (empty to pass).
+set(cases
+    "clean|${ready} && echo 'Starting up' >&2||"
+    "warned late in play|${ready} && ${late}||warned: \\[General\\] Spawner\\.cpp\\(88\\): Wave::vActivate"
+    "warned at load|${early} && ${ready}||warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
+    "warned of what is known|${early} && ${ready}|NOT FOUND@@nothing else|"
+    "warned of the known and more|${early} && ${ready} && ${late}|NOT FOUND|warned: \\[General\\] Spawner")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 prints)
+  list(GET case 2 known)
+  list(GET case 3 failure)
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DPRINTS=${prints}" "-DKNOWN_WARNINGS=${known}" -P ${CMAKE_CURRENT_LIST_FILE}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # CMake wraps the failure's lines.
+  string(REGEX REPLACE "[ \n]+" " " err "${err}")
+  if(failure STREQUAL "" AND NOT status EQUAL 0)
+    message(FATAL_ERROR "the run '${name}' failed the check:\n${err}")
+  elseif(NOT failure STREQUAL "" AND (status EQUAL 0 OR NOT err MATCHES "${failure}"))
+    message(FATAL_ERROR "the run '${name}' did not fail the check with \"${failure}\" (status ${status}):\n${err}")
+  endif()
+endforeach()
