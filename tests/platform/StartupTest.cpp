@@ -28,20 +28,30 @@ TEST(Startup, ClockRunsAt1180000TicksASecondAndWraps) {
   OSHostSetClock(nullptr);
 }
 
-// The command line takes the options the README lists and no others: a row of its
-// options table is "| `--name=...` | what |".
-TEST(Startup, TheKnownHostOptionsAreTheReadmesOptions) {
-  std::ifstream readme(std::string(GAME_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme.good());
+// The options a table of a page names: every `--name` in the first cell of a row that
+// starts "| `--".
+std::set<std::string> optionsListedIn(const char* page) {
+  std::ifstream text(std::string(GAME_SOURCE_DIR) + "/" + page);
+  EXPECT_TRUE(text.good()) << page;
   std::set<std::string> listed;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(text, line);) {
     if (line.rfind("| `--", 0) != 0) continue;
-    const size_t end = line.find_first_of("=`", 5);
-    listed.insert(line.substr(5, end - 5));
+    const std::string cell = line.substr(0, line.find(" |", 2));
+    for (size_t at = cell.find("`--"); at != std::string::npos; at = cell.find("`--", at + 1)) {
+      const size_t end = cell.find_first_of("=`", at + 3);
+      listed.insert(cell.substr(at + 3, end - at - 3));
+    }
   }
+  return listed;
+}
+
+// The command line takes the options the full reference lists and no others, and the
+// README's short table names none that is not taken.
+TEST(Startup, TheKnownHostOptionsAreTheDocumentedOptions) {
   const std::set<std::string> known(kHostOptionNames, kHostOptionNames + kHostOptionCount);
-  EXPECT_EQ(listed, known);
+  EXPECT_EQ(optionsListedIn("docs/running.md"), known);
   EXPECT_EQ(known.size(), static_cast<size_t>(kHostOptionCount)) << "a name listed twice";
+  for (const std::string& name : optionsListedIn("README.md")) EXPECT_TRUE(known.count(name)) << name;
 }
 
 TEST(Startup, ArgumentVectorIsEmpty) {
