@@ -56,6 +56,8 @@ class CCollisionMesh {
   // triangles or triangles without vertices, a triangle naming a missing vertex, a reload
   // of other counts, and a record that ends early.
   void loadBinary(CInStream& stream);
+  // The same refusals as false with the reason, for a caller that names the file.
+  bool loadBinary(CInStream& stream, String& error);
 };
 
 struct SPart {
