@@ -333,8 +333,9 @@ bool CModel::load(const char* modelName, String& error, CStrList&) {
       return false;
     }
     REDTEXT(DEBUG_CHANNEL_MODEL, "MODEL: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", modelName);
+    std::strcpy(fileName, "placeholder.smb");
   }
-  bool bOk = loadHeader(stream, error);
+  bool bOk = loadHeader(stream, error, fileName);
   for (int i = 0; bOk && i < renderParts.n(); ++i) bOk = renderParts[i].mesh->loadData(stream, error);
   stream.close();
   if (!bOk) {
@@ -365,7 +366,9 @@ bool CModel::loadBinaryHeaderVersion(CInStream& stream, String& error, int) {
   return true;
 }
 
-bool CModel::loadHeader(CInStream& stream, String& error) {
+bool CModel::loadHeader(CInStream& stream, String& error) { return loadHeader(stream, error, nullptr); }
+
+bool CModel::loadHeader(CInStream& stream, String& error, const char* fileName) {
   int start = stream.tell();
   if (start < 0) start = 0;
   if (!loadBinaryHeaderVersion(stream, error, 0)) return false;
@@ -400,13 +403,11 @@ bool CModel::loadHeader(CInStream& stream, String& error) {
   }
   for (int i = 0; i < collisionTotal; ++i) {
     if (!readModelName(stream, partNames[renderTotal + i], error)) return false;
-    // A damaged collision record stops the game; the stop names the model's file.
+    // A damaged collision record stops the game; the stop names the model's file, or the
+    // model where it came from elsewhere (a package).
     if (!collisionParts[i]->loadBinary(stream, error)) {
-      char fileName[kNameSize + 8];
-      std::snprintf(fileName, sizeof(fileName), "%s", name);
-      changeExtension(fileName, ".smb");
-      appendModelFileName(error, fileName);
-      GTFO("%s", static_cast<const char*>(error));
+      if (fileName) GTFO("%s (in %s\\%s)", static_cast<const char*>(error), kModelFolder, fileName);
+      GTFO("%s (model %s)", static_cast<const char*>(error), name);
     }
   }
   for (int i = 0; i < tagTotal; ++i)

@@ -206,6 +206,12 @@ TEST_F(DeformableModels, ADisplayListCommandTheProcessorRefusesIsRefusedAtTheLoa
   at[1] = 0xEA;
   CDeformableModel model;
   EXPECT_EQ(refusal(bytes, model), "Render packet display list: bad command 0xEA at byte 1");
+  // Loaded by name, the damaged data stops the game naming the file.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_disc.write("skeletal/damaged.bfm", bytes);
+  DynamicString error;
+  EXPECT_DEATH(CDeformableModel().load("damaged", error),
+               "bad command 0xEA at byte 1 \\(in skeletal.damaged\\.bfm\\)");
 }
 
 TEST_F(DeformableModels, BindingSumsTheOffsetsAndNeedsTheBonesTheModelNames) {
