@@ -285,9 +285,14 @@ bool CDeformableModel::load(const char* name, String& error) {
       return false;
     }
     REDTEXT(DEBUG_CHANNEL_MODEL, "MODEL: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", name);
+    std::snprintf(path, sizeof path, "%s", kPlaceholderDeformableModel);
   }
   loadHeader(file, name);
-  loadData(file);
+  // Damaged data stops the game as the fatal form does, naming the file it came from.
+  DynamicString dataError;
+  if (!loadData(file, dataError))
+    GTFO("Error loading '%s'.  %s (in %s\\%s)", m_name, static_cast<const char*>(dataError), kDeformableModelDirectory,
+         path);
   file.close();
   return true;
 }

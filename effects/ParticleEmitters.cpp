@@ -347,13 +347,6 @@ void CSkeletalEmitterModule::processEmission(CEffectInstance* instance, SParticl
 void CSkeletalEmitterModule::processDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char*) {
   CParticleSystem* owner = system();
   if (!owner) return;
-  int i = 0;
-  while (i < pool->m_count) {
-    char* particle = pool->records() + i * owner->m_particleSize;
-    if (getFloat(particle, kParticleAge) > 0.000001f) {
-      owner->removeParticle(instance, pool, particle);
-    } else {
-      ++i;
-    }
-  }
+  owner->removeParticlesWhere(instance, pool,
+                              [this](const char* particle) { return getFloat(particle, kParticleAge) > 0.000001f; });
 }

@@ -239,13 +239,7 @@ void CLifetimeModule::processNew(CEffectInstance* instance, SParticleSystemInsta
 void CLifetimeModule::processDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char*) {
   CParticleSystem* owner = system();
   if (!owner) return;
-  int i = 0;
-  while (i < pool->m_count) {
-    char* particle = pool->records() + i * owner->m_particleSize;
-    if (getFloat(particle, kParticleAge) >= getFloat(particle, kParticleLifetime)) {
-      owner->removeParticle(instance, pool, particle);
-    } else {
-      ++i;
-    }
-  }
+  owner->removeParticlesWhere(instance, pool, [this](const char* particle) {
+    return getFloat(particle, kParticleAge) >= getFloat(particle, kParticleLifetime);
+  });
 }

@@ -312,12 +312,22 @@ char* CParticleSystem::addParticle(CEffectInstance* instance, SParticleSystemIns
   return particle;
 }
 
-void CParticleSystem::removeParticle(CEffectInstance* instance, SParticleSystemInstance* pool, char* particle) {
+void CParticleSystem::runPostDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char* particle) {
   for (int i = 0; i < m_childCount; ++i) {
     CParticleSystemModule* child = static_cast<CParticleSystemModule*>(m_children[i]);
     if (child->m_enabled && (child->m_hookMask & kParticleHookPostDeath))
       child->processPostDeath(instance, pool, particle);
   }
+}
+
+void CParticleSystem::packRecord(SParticleSystemInstance* pool, int from, int to) const {
+  if (from == to) return;
+  std::memcpy(pool->records() + to * m_particleSize, pool->records() + from * m_particleSize,
+              static_cast<size_t>(m_particleSize));
+}
+
+void CParticleSystem::removeParticle(CEffectInstance* instance, SParticleSystemInstance* pool, char* particle) {
+  runPostDeath(instance, pool, particle);
   --pool->m_count;
   char* last = pool->records() + pool->m_count * m_particleSize;
   if (particle == last) return;

@@ -133,6 +133,11 @@ class CParticleSystem : public CLumivexModule {
   char* addParticle(CEffectInstance* instance, SParticleSystemInstance* pool, float dt);
   // Runs the post-death hooks; the record then holds another particle or nothing.
   void removeParticle(CEffectInstance* instance, SParticleSystemInstance* pool, char* particle);
+  // Removes every particle bDead(particle) answers true for, running the post-death hooks of
+  // each, in record order. Where the order is kept the survivors are packed in one pass:
+  // moving every later record up at each death made a frame of many deaths quadratic.
+  template <class FDead>
+  void removeParticlesWhere(CEffectInstance* instance, SParticleSystemInstance* pool, FDead bDead);
   void removeAllParticles(CEffectInstance* instance);
   int getParticleCount(CEffectInstance* instance) const;
   SParticleSystemInstance* getPool(const CEffectInstance* instance) const {
@@ -154,7 +159,36 @@ class CParticleSystem : public CLumivexModule {
 
  private:
   void runHook(uint32_t hook, CEffectInstance* instance, float* steps, float* ages);
+  void runPostDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char* particle);
+  void packRecord(SParticleSystemInstance* pool, int from, int to) const;
 };
+
+template <class FDead>
+void CParticleSystem::removeParticlesWhere(CEffectInstance* instance, SParticleSystemInstance* pool, FDead bDead) {
+  if (!m_keepOrder) {
+    // Swapping the last record in is already constant work; the swapped-in one is tried next.
+    int i = 0;
+    while (i < pool->m_count) {
+      char* particle = pool->records() + i * m_particleSize;
+      if (bDead(particle)) {
+        removeParticle(instance, pool, particle);
+      } else {
+        ++i;
+      }
+    }
+    return;
+  }
+  int kept = 0;
+  for (int i = 0; i < pool->m_count; ++i) {
+    char* particle = pool->records() + i * m_particleSize;
+    if (bDead(particle)) {
+      runPostDeath(instance, pool, particle);
+    } else {
+      packRecord(pool, i, kept++);
+    }
+  }
+  pool->m_count = kept;
+}
 
 // A value a renderer reads either from a variable or from a particle attribute.
 struct SLXAGeneralParam {

@@ -212,16 +212,9 @@ void CCollisionPlaneModule::processParticles(CEffectInstance* instance, SParticl
 void CCollisionPlaneModule::processDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char*) {
   SPlaneInstance* memory = static_cast<SPlaneInstance*>(getInstanceMemory(instance));
   if (!m_killOnHit || !memory || !memory->m_planeValid) return;
-  int i = 0;
-  while (i < pool->m_count) {
-    char* p = worldParticle(this, pool, i);
-    const CVector q = getWorldPosition(instance, p) * memory->m_worldToPlane;
-    if (q.z <= collisionRadius(p)) {
-      system()->removeParticle(instance, pool, p);
-    } else {
-      ++i;
-    }
-  }
+  system()->removeParticlesWhere(instance, pool, [this, instance, memory](const char* p) {
+    return (getWorldPosition(instance, p) * memory->m_worldToPlane).z <= collisionRadius(p);
+  });
 }
 
 // World collision ------------------------------------------------------------------------
@@ -295,18 +288,14 @@ void CCollisionModule::processParticles(CEffectInstance* instance, SParticleSyst
 void CCollisionModule::processDeath(CEffectInstance* instance, SParticleSystemInstance* pool, char*) {
   if (!m_killOnHit) return;
   CCollisionInfo query;
-  int i = 0;
-  while (i < pool->m_count) {
-    char* p = worldParticle(this, pool, i);
+  system()->removeParticlesWhere(instance, pool, [this, instance, &query](char* p) {
     CVector a, b;
-    if (worldSweep(this, instance, p, particleCollisionRadius(this, p, m_radiusFromSize, m_radius, m_sizeScale), query,
-                   &a, &b)) {
-      const SCollisionResult* hit = query.getResult();
-      worldStartHitEffect(m_hitEffectName, instance, hit->m_vecPoint, lxaBasisAlong(hit->m_vecNormal));
-      system()->removeParticle(instance, pool, p);
-    } else {
-      ++i;
-    }
-  }
+    if (!worldSweep(this, instance, p, particleCollisionRadius(this, p, m_radiusFromSize, m_radius, m_sizeScale), query,
+                    &a, &b))
+      return false;
+    const SCollisionResult* hit = query.getResult();
+    worldStartHitEffect(m_hitEffectName, instance, hit->m_vecPoint, lxaBasisAlong(hit->m_vecNormal));
+    return true;
+  });
   query.setDefaults();
 }

@@ -489,6 +489,10 @@ class CGameBase {
 
   // Level-file items (the level loader's steps).
   struct SLevelBlocks;
+  // fileName (null for text without a file) names the file in the refusals of its whole.
+  bool readLevelFile(CInStream& stream, const char* fileName, String& error);
+  bool checkLevelFileEnd(const class CReader& reader, const SLevelBlocks& inside, const char* fileName,
+                         String& error) const;
   bool readLevelProperty(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockStart(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockEnd(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);

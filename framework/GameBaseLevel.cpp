@@ -52,6 +52,9 @@ struct CGameBase::SLevelBlocks {
   bool bSectionList = false;
   bool bCinematList = false;
   bool bCinemats = false;
+  // The cinematics this file lists start here; each must have its block in the same file.
+  int nFirstCinemat = 0;
+  bool abCinematRead[kMaxCinemats] = {};
 };
 
 extern int gQuitFlag;
@@ -134,7 +137,9 @@ bool CGameBase::loadLevel(const char* name, String& error) {
     file.close();
     return true;
   }
-  bool bOk = loadLevelFromStream(file, error);
+  DynamicString fileName;
+  fileName.printf("%s\\%s", kWorldFolder, name);
+  bool bOk = readLevelFile(file, fileName, error);
   file.close();
   // An empty or emptied file is a level without actors: it loads, but not in silence.
   if (bOk && getActorCount() == 0)
@@ -142,11 +147,14 @@ bool CGameBase::loadLevel(const char* name, String& error) {
   return bOk;
 }
 
-bool CGameBase::loadLevelFromStream(CInStream& stream, String& error) {
+bool CGameBase::loadLevelFromStream(CInStream& stream, String& error) { return readLevelFile(stream, nullptr, error); }
+
+bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& error) {
   m_bActorListChanged = true;
   markNameIndexStale();
   CReader reader(stream);
   SLevelBlocks inside;
+  inside.nFirstCinemat = m_nCinematCount;
   bool bOk = true;
   DynamicString tag;
   while (bOk) {
@@ -154,6 +162,7 @@ bool CGameBase::loadLevelFromStream(CInStream& stream, String& error) {
     int kind = reader.peek(tag, readerError);
     if (kind == CReader::kItemEnd) {
       error.empty();
+      bOk = checkLevelFileEnd(reader, inside, fileName, error);
       break;
     }
     if (kind == CReader::kItemProperty) bOk = readLevelProperty(reader, tag, inside, error);
@@ -166,6 +175,23 @@ bool CGameBase::loadLevelFromStream(CInStream& stream, String& error) {
   }
   if (!bOk) unloadLevel();
   return bOk;
+}
+
+// A file cut short can end between blocks and still parse: what it left open or only
+// listed would load as nothing and stall the level later.
+bool CGameBase::checkLevelFileEnd(const CReader& reader, const SLevelBlocks& inside, const char* fileName,
+                                  String& error) const {
+  const char* file = fileName ? fileName : "The level text";
+  if (reader.getDepth() > 0) {
+    error.printf("%s ends inside the block <%s>: the file is cut short", file, reader.getBlockName());
+    return false;
+  }
+  for (int i = inside.nFirstCinemat; i < m_nCinematCount; ++i)
+    if (!inside.abCinematRead[i]) {
+      error.printf("%s lists cinematic %s but holds no block for it", file, m_apCinemats[i]->getName());
+      return false;
+    }
+  return true;
 }
 
 bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBlocks& inside, String& error) {
@@ -300,7 +326,9 @@ bool CGameBase::readSectionLine(CReader& reader, const String& tag, String& erro
     error.printf("Can't open section\\%s", fileName);
     return false;
   }
-  bool bOk = loadLevelFromStream(file, error);
+  DynamicString filePath;
+  filePath.printf("%s\\%s", kWorldFolder, fileName);
+  bool bOk = readLevelFile(file, filePath, error);
   file.close();
   return bOk;
 }
@@ -412,7 +440,10 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (inside.bCinemats) {
     return readNamedBlock(reader, tag, "cinemat", error, [&] {
       for (int i = 0; i < m_nCinematCount; ++i)
-        if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) return m_apCinemats[i];
+        if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) {
+          inside.abCinematRead[i] = true;
+          return m_apCinemats[i];
+        }
       return static_cast<CCinemat*>(nullptr);
     });
   }

@@ -304,7 +304,7 @@ void CBitFont::loadKerning(const char* name) {
   if (end == text || entries <= 0) return;
   // Each entry takes at least three bytes of the file.
   int left = streamBytesLeft(stream);
-  if (left >= 0 && entries > left / 3 + 1) GTFO("Error reading font kerning table");
+  if (left >= 0 && entries > left / 3 + 1) GTFO("Error reading font kerning table %s\\%s", kFontFolder, kernName);
   m_aoKerning = static_cast<SKernPair*>(ourMalloc2(static_cast<int>(2 * entries + 1) * static_cast<int>(sizeof(SKernPair))));
   if (m_aoKerning == nullptr) GTFO("Out of memory allocating font kerning table.");
   int stored = 0;
@@ -314,14 +314,14 @@ void CBitFont::loadKerning(const char* name) {
     stream.readToDel(token, sizeof token, " \n", &delimiter, true);
     int pairs = 0;
     if (stream.scanf("%d\n", &pairs) != 1 || pairs < 0 || pairs > entries - i - 1)
-      GTFO("Error reading font kerning table");
+      GTFO("Error reading font kerning table %s\\%s", kFontFolder, kernName);
     ++i;
     SChar* left = const_cast<SChar*>(getCharInfo(token));
     int blockStart = stored;
     for (int j = 0; j < pairs; ++j, ++i) {
       stream.readToDel(token, sizeof token, " \n", &delimiter, true);
       float amount = 0.0f;
-      if (stream.scanf("%f\n", &amount) != 1) GTFO("Error reading font kerning table");
+      if (stream.scanf("%f\n", &amount) != 1) GTFO("Error reading font kerning table %s\\%s", kFontFolder, kernName);
       const SChar* right = getCharInfo(token);
       if (left != nullptr && right != nullptr) m_aoKerning[stored++] = {right->code, amount};
     }

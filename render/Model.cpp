@@ -33,8 +33,10 @@ CMesh* s_apoRenderMeshList[CModel::kMaxRenderParts];
 CMaterial* s_apoRenderMaterialList[CModel::kMaxRenderParts];
 
 template <typename T>
-void readCollisionValue(CInStream& stream, T* value) {
-  if (!readBinary(stream, value)) GTFO("CCollisionMesh::loadBinary - Unexpected end of file");
+bool readCollisionValue(CInStream& stream, T* value, String& error) {
+  if (readBinary(stream, value)) return true;
+  error = "CCollisionMesh::loadBinary - Unexpected end of file";
+  return false;
 }
 
 // Reads one value of the model's own header; false with the error when the file ends.
@@ -71,6 +73,13 @@ bool modelCountsFit(int renderTotal, int collisionTotal, int tagTotal, int mater
   if (least > room) return false;
   const int64_t frameBytes = 28 * parts;  // parts < 2^31 here
   return !animated || parts == 0 || frames <= (room - least) / frameBytes;
+}
+
+// The file a model's refusal came from, after the reason.
+void appendModelFileName(String& error, const char* fileName) {
+  DynamicString reason;
+  reason = error;
+  error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), kModelFolder, fileName);
 }
 
 bool isBoxEmpty(const CBoundingBox3D& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
@@ -111,39 +120,58 @@ void CCollisionMesh::freeMemory() {
 }
 
 void CCollisionMesh::loadBinary(CInStream& stream) {
+  DynamicString error;
+  if (!loadBinary(stream, error)) GTFO("%s", static_cast<const char*>(error));
+}
+
+bool CCollisionMesh::loadBinary(CInStream& stream, String& error) {
   int version = 0;
-  readCollisionValue(stream, &version);
-  if (version != kVersion) GTFO("CCollisionMesh::loadBinary - Bad version %d must be %d", version, kVersion);
-  readCollisionValue(stream, &groundType);
+  if (!readCollisionValue(stream, &version, error)) return false;
+  if (version != kVersion) {
+    error.printf("CCollisionMesh::loadBinary - Bad version %d must be %d", version, kVersion);
+    return false;
+  }
   int vertexTotal = 0, triangleTotal = 0;
-  readCollisionValue(stream, &vertexTotal);
-  readCollisionValue(stream, &triangleTotal);
+  if (!readCollisionValue(stream, &groundType, error) || !readCollisionValue(stream, &vertexTotal, error) ||
+      !readCollisionValue(stream, &triangleTotal, error))
+    return false;
   int left = streamBytesLeft(stream);
   if (vertexTotal < 0 || triangleTotal < 0 || (vertexTotal > 0) != (triangleTotal > 0) ||
-      (left >= 0 && 12ll * vertexTotal + 7ll * triangleTotal > left))
-    GTFO("CCollisionMesh::loadBinary - Invalid counts: %d vertices, %d triangles", vertexTotal, triangleTotal);
+      (left >= 0 && 12ll * vertexTotal + 7ll * triangleTotal > left)) {
+    error.printf("CCollisionMesh::loadBinary - Invalid counts: %d vertices, %d triangles", vertexTotal, triangleTotal);
+    return false;
+  }
   if (vertexCount == 0) {
     allocMemory(vertexTotal, triangleTotal);
   } else if (vertexCount != vertexTotal || triangleCount != triangleTotal) {
-    GTFO("CCollisionMesh::loadBinary - Reloaded with other counts");
+    error = "CCollisionMesh::loadBinary - Reloaded with other counts";
+    return false;
   }
   boundingBox.setToEmpty();
   for (int v = 0; v < vertexTotal; ++v) {
     float xyz[3];
-    for (float& value : xyz) readCollisionValue(stream, &value);
+    for (float& value : xyz)
+      if (!readCollisionValue(stream, &value, error)) return false;
     vertices[v] = CVector(xyz[0], xyz[1], xyz[2]);
     boundingBox.add(vertices[v]);
   }
   for (int i = 0; i < 3 * triangleTotal; ++i) {
-    readCollisionValue(stream, &triangles[i]);
-    if (triangles[i] >= vertexTotal)
-      GTFO("CCollisionMesh::loadBinary - Triangle %d names vertex %d of %d", i / 3, triangles[i], vertexTotal);
+    if (!readCollisionValue(stream, &triangles[i], error)) return false;
+    if (triangles[i] >= vertexTotal) {
+      error.printf("CCollisionMesh::loadBinary - Triangle %d names vertex %d of %d", i / 3, triangles[i], vertexTotal);
+      return false;
+    }
   }
-  if (triangleTotal > 0 && stream.read(triangleBytes, triangleTotal) != triangleTotal)
-    GTFO("CCollisionMesh::loadBinary - Unexpected end of file");
-  FastString error;
-  if (vertexTotal > 0 && triangleTotal > 0 && !tree->loadBinary(stream, nullptr, error))
-    GTFO("CCollisionMesh::loadBinary - %s", static_cast<const char*>(error));
+  if (triangleTotal > 0 && stream.read(triangleBytes, triangleTotal) != triangleTotal) {
+    error = "CCollisionMesh::loadBinary - Unexpected end of file";
+    return false;
+  }
+  FastString treeError;
+  if (vertexTotal > 0 && triangleTotal > 0 && !tree->loadBinary(stream, nullptr, treeError)) {
+    error.printf("CCollisionMesh::loadBinary - %s", static_cast<const char*>(treeError));
+    return false;
+  }
+  return true;
 }
 
 // CModel: records --------------------------------------------------------------------------------
@@ -305,14 +333,16 @@ bool CModel::load(const char* modelName, String& error, CStrList&) {
       return false;
     }
     REDTEXT(DEBUG_CHANNEL_MODEL, "MODEL: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", modelName);
+    std::strcpy(fileName, "placeholder.smb");
   }
-  if (!loadHeader(stream, error)) {
-    freeMemory();
-    return false;
-  }
-  for (int i = 0; i < renderParts.n(); ++i) renderParts[i].mesh->loadData(stream);
+  bool bOk = loadHeader(stream, error, fileName);
+  for (int i = 0; bOk && i < renderParts.n(); ++i) bOk = renderParts[i].mesh->loadData(stream, error);
   stream.close();
-  return true;
+  if (!bOk) {
+    freeMemory();
+    appendModelFileName(error, fileName);
+  }
+  return bOk;
 }
 
 bool CModel::loadBinaryHeaderVersion(CInStream& stream, String& error, int) {
@@ -336,7 +366,9 @@ bool CModel::loadBinaryHeaderVersion(CInStream& stream, String& error, int) {
   return true;
 }
 
-bool CModel::loadHeader(CInStream& stream, String& error) {
+bool CModel::loadHeader(CInStream& stream, String& error) { return loadHeader(stream, error, nullptr); }
+
+bool CModel::loadHeader(CInStream& stream, String& error, const char* fileName) {
   int start = stream.tell();
   if (start < 0) start = 0;
   if (!loadBinaryHeaderVersion(stream, error, 0)) return false;
@@ -371,7 +403,12 @@ bool CModel::loadHeader(CInStream& stream, String& error) {
   }
   for (int i = 0; i < collisionTotal; ++i) {
     if (!readModelName(stream, partNames[renderTotal + i], error)) return false;
-    collisionParts[i]->loadBinary(stream);
+    // A damaged collision record stops the game; the stop names the model's file, or the
+    // model where it came from elsewhere (a package).
+    if (!collisionParts[i]->loadBinary(stream, error)) {
+      if (fileName) GTFO("%s (in %s\\%s)", static_cast<const char*>(error), kModelFolder, fileName);
+      GTFO("%s (model %s)", static_cast<const char*>(error), name);
+    }
   }
   for (int i = 0; i < tagTotal; ++i)
     if (!readModelName(stream, partNames[renderTotal + collisionTotal + i], error)) return false;
@@ -388,7 +425,7 @@ bool CModel::loadHeader(CInStream& stream, String& error) {
       return false;
     }
     renderParts[i].materialIndex = index;
-    renderParts[i].mesh->loadHeader(stream);
+    if (!renderParts[i].mesh->loadHeader(stream, error)) return false;
   }
   if (animated) {
     for (int i = 0; i < parts; ++i)

@@ -56,6 +56,8 @@ class CCollisionMesh {
   // triangles or triangles without vertices, a triangle naming a missing vertex, a reload
   // of other counts, and a record that ends early.
   void loadBinary(CInStream& stream);
+  // The same refusals as false with the reason, for a caller that names the file.
+  bool loadBinary(CInStream& stream, String& error);
 };
 
 struct SPart {
@@ -99,14 +101,14 @@ class CModel {
 
   void construct();
   // "models\<name with .smb>", or "models\placeholder.smb" instead. False with the error
-  // for a name of 48 characters or more, missing files and anything loadHeader refuses;
-  // a failed load leaves the model empty.
+  // for a name of 48 characters or more, missing files and anything loadHeader or the mesh
+  // data refuses, the file named after the reason; a failed load leaves the model empty.
   bool load(const char* modelName, String& error, CStrList& warnings);
   // The five versions, checked in file order; the first mismatch is the error.
   bool loadBinaryHeaderVersion(CInStream& stream, String& error, int platform);
   // Everything up to and including the padding. Counts the stream cannot hold, material
-  // indices outside the palette, and fields that end early are refused with an error;
-  // nested records (materials, meshes, collision meshes) stop the program when corrupt.
+  // indices outside the palette, mesh headers and fields that end early are refused with
+  // an error; nested materials and collision meshes stop the program when corrupt.
   bool loadHeader(CInStream& stream, String& error);
   void allocMemory(int renderPartCount, int collisionPartCount, int tagPartCount, int materials, int frames, int);
   void allocAnimationMemory(int frames, bool force);
@@ -141,4 +143,7 @@ class CModel {
 
  private:
   CXForm frameTransform(int part, int frame) const;
+  // fileName: the file in "models" the stream reads, named by the stops; null for a stream
+  // of another source.
+  bool loadHeader(CInStream& stream, String& error, const char* fileName);
 };

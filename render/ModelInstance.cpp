@@ -54,7 +54,9 @@ void readModelChunk(CModel& model, const char* chunkName, CInStream& stream, boo
   if (!model.loadHeader(stream, error))
     GTFO("Model '%s' in package is corrupt.  %s", chunkName, static_cast<const char*>(error));
   if (!withData) return;
-  for (int i = 0; i < model.getRenderPartCount(); ++i) model.renderParts[i].mesh->loadData(stream);
+  for (int i = 0; i < model.getRenderPartCount(); ++i)
+    if (!model.renderParts[i].mesh->loadData(stream, error))
+      GTFO("Model '%s' in package is corrupt.  %s", chunkName, static_cast<const char*>(error));
   CStrList warnings;
   if (!cacheModelMaterials(model, error, warnings))
     GTFO("Error caching model %s.  %s", chunkName, static_cast<const char*>(error));

@@ -17,6 +17,15 @@ namespace {
 // A morph target header: a 16-bit index, the channel and the count.
 const int kMorphHeaderBytes = 2 + 4 + 4;
 
+// A list the processor would refuse stops the game when it is drawn, long after the
+// file that held it was closed: it is refused at the load instead.
+bool displayListFits(const SGCPacketHeader& header, String& error) {
+  char reason[128];
+  if (header.displayListFits(reason, sizeof reason)) return true;
+  error.printf("Render packet display list: %s", reason);
+  return false;
+}
+
 }  // namespace
 
 CRenderPacket::CRenderPacket()
@@ -106,7 +115,7 @@ bool CRenderPacket::checkLandedData(String& error) const {
     error = "Render packet skin records are corrupt";
     return false;
   }
-  return true;
+  return displayListFits(header, error);
 }
 
 void CRenderPacket::loadData(CInStream& stream) {
@@ -185,7 +194,7 @@ bool CRenderPacket::checkStreamingData(const uint8_t* data, String& error) const
     error = "Render packet data is corrupt";
     return false;
   }
-  return true;
+  return displayListFits(header, error);
 }
 
 void CRenderPacket::freeStreamingData() {

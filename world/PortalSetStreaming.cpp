@@ -163,7 +163,9 @@ bool checkRoomStreamBlock(const CPortalSet& set, CRoom& room, const uint8_t* blo
 void refuseStreamRoom(CPortalSet& set, int room, const char* reason) {
   CRoom* r = set.getRoom(room);
   streamRoomRefused[room] = true;
-  REDTEXT("Streaming", "Room %s: its streamed geometry is refused: %s", r ? r->m_szName : "?", reason);
+  // The blocks stream from the set's file, which the warning names.
+  REDTEXT("Streaming", "Room %s: its streamed geometry is refused: %s (in sets\\%s.bst)", r ? r->m_szName : "?", reason,
+          set.getSetName());
 }
 
 // A read that did not deliver: its block goes back. In a forced pass it counts towards

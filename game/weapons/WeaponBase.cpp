@@ -149,7 +149,9 @@ CWeaponBase* CWeaponBase::poCreate(CActor* poOwner, const char* szClass, EWeapon
   if (weapon == nullptr) error.printf("%s is not a weapon class", szClass);
   if (weapon == nullptr || !weapon->setupGracefully(error, warnings)) {
     deleteActor(actor);
-    REDTEXT(kWeaponChannelAI, "CWeaponBase::poCreate: Can't set up actor.  %s\n", static_cast<const char*>(error));
+    // The set-up's reason names its file; which weapon and whose it was are said here.
+    REDTEXT(kWeaponChannelAI, "CWeaponBase::poCreate: Can't set up actor.  %s (weapon %s of %s)\n",
+            static_cast<const char*>(error), szClass, poOwner->getName());
     return nullptr;
   }
   weapon->setActorFlags(weapon->getActorFlags() | kFlagDynamic);

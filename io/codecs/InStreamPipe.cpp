@@ -152,7 +152,9 @@ int CInStreamPipe::seek(int offset, int origin) {
   m_bFailed = false;
   if (target == m_nLogicalPosition) return 1;
   int wanted = target - m_nLogicalPosition - unread;
-  if (m_poCodec->skipData(*m_poSource, wanted, false) != wanted) {
+  // The skip reads the source to its end, so it runs the end step as a refill does: a
+  // decoder that holds its tail until then would otherwise never give those bytes.
+  if (m_poCodec->skipData(*m_poSource, wanted, true) != wanted) {
     m_bFailed = true;
     return 0;
   }

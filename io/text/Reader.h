@@ -63,6 +63,8 @@ class CReader : public CRWBase {
   bool read_CEventCommand(const char* name, CEventCommand* value, String& error);
 
   int getDepth() const { return m_depth; }
+  // The innermost open block's tag, empty when none is open.
+  const char* getBlockName() const { return m_depth > 0 ? m_blockNames[m_depth - 1] : ""; }
 
   // Reads and classifies one item text; the tag text changes only when a tag is found.
   int readTag(String& tag, String& error);

@@ -6,8 +6,10 @@
 #include "render/Mini3D.h"
 #include "render/RenderPacket.h"
 #include "sdk/gx/GX.h"
+#include "sdk/gx/GXDisplayList.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -197,6 +199,21 @@ bool SGCPacketHeader::skinRecordsFit(int vertexCount) const {
     offset += 13 + 3 * boneCountOf(poBlock[offset + 12]);
   }
   return offset <= uint64_t(nBlockLength);
+}
+
+bool SGCPacketHeader::displayListFits(char* text, int size) const {
+  if (nDisplayListLength % 32 != 0) {
+    std::snprintf(text, size, "a display list of %u bytes is not whole 32-byte blocks", nDisplayListLength);
+    return false;
+  }
+  if (nIndexMode == 0) return true;
+  GXAttr attributes[kMaxPacketAttributes];
+  const int vertexBytes = packetAttributes(*this, attributes) * (nIndexMode == 2 ? 2 : 1);
+  const gxlist::SWalk walk = gxlist::walk(
+      displayList(), nDisplayListLength, [vertexBytes](uint8_t) { return vertexBytes; }, [](const gxlist::SDraw&) {});
+  if (walk.eFault == gxlist::kFaultNone) return true;
+  gxlist::describe(walk, text, size);
+  return false;
 }
 
 void SGCPacketHeader::render() const {

@@ -37,6 +37,10 @@ struct SGCPacketHeader {
   int displayListVertexCount() const;
   // True when the block holds the skin records of vertexCount vertices.
   bool skinRecordsFit(int vertexCount) const;
+  // True when every command of an indexed packet's display list is one the processor
+  // takes; otherwise false with the reason in text. Direct vertices take their size from
+  // the vertex format set when the packet is drawn, so only indexed lists are walked.
+  bool displayListFits(char* text, int size) const;
   // Sets the arrays of an indexed packet and calls its display list.
   void render() const;
 };

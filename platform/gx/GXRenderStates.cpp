@@ -108,19 +108,12 @@ void setFormat7(const SGCPacketHeader& header) {
 }
 
 void sendPacketDescriptors(const SGCPacketHeader& header, GXAttrType input) {
-  uint32_t flags = header.nVertexFlags;
   GXClearVtxDesc();
-  GXAttrType positionKind = directSkeletalPosNormMode ? GX_DIRECT : input;
-  GXSetVtxDesc(GX_VA_POS, positionKind);
-  GXSetVtxDesc((flags & kVertexBinormals) ? GX_VA_NBT : GX_VA_NRM, positionKind);
-  if (flags & (kVertexColor | kVertexAlpha)) GXSetVtxDesc(GX_VA_CLR0, input);
-  bool alphaWithSet1NoColour = (flags & kVertexAlpha) && (flags & kVertexTexCoord1) && !(flags & kVertexColor);
-  if ((flags & kVertexColor2) && !alphaWithSet1NoColour) GXSetVtxDesc(GX_VA_CLR1, input);
-  int tex = GX_VA_TEX0;
-  GXSetVtxDesc(static_cast<GXAttr>(tex++), input);
-  if (flags & kVertexTexCoord1) GXSetVtxDesc(static_cast<GXAttr>(tex++), input);
-  if (flags & kVertexTexCoordExtraA) GXSetVtxDesc(static_cast<GXAttr>(tex++), input);
-  if (flags & kVertexTexCoordExtraB) GXSetVtxDesc(static_cast<GXAttr>(tex++), input);
+  GXAttr attributes[kMaxPacketAttributes];
+  const int count = packetAttributes(header, attributes);
+  const GXAttrType positionKind = directSkeletalPosNormMode ? GX_DIRECT : input;
+  // The position and the normal come first.
+  for (int i = 0; i < count; ++i) GXSetVtxDesc(attributes[i], i < 2 ? positionKind : input);
 }
 
 bool stageHasTexture(int stage) {
@@ -288,6 +281,21 @@ void setupVertexDescs() {
   captureDescriptors(kWiiVertexLitColor, litColour, 4);
   // Capturing left the processor with the last list: the next draw must send its own.
   s_nLastDescType = kNothingSent;
+}
+
+int packetAttributes(const SGCPacketHeader& header, GXAttr* attributes) {
+  const uint32_t flags = header.nVertexFlags;
+  int count = 0;
+  attributes[count++] = GX_VA_POS;
+  attributes[count++] = (flags & kVertexBinormals) ? GX_VA_NBT : GX_VA_NRM;
+  if (flags & (kVertexColor | kVertexAlpha)) attributes[count++] = GX_VA_CLR0;
+  const bool alphaWithSet1NoColour = (flags & kVertexAlpha) && (flags & kVertexTexCoord1) && !(flags & kVertexColor);
+  if ((flags & kVertexColor2) && !alphaWithSet1NoColour) attributes[count++] = GX_VA_CLR1;
+  int tex = GX_VA_TEX0;
+  attributes[count++] = static_cast<GXAttr>(tex++);
+  for (uint32_t set : {kVertexTexCoord1, kVertexTexCoordExtraA, kVertexTexCoordExtraB})
+    if (flags & set) attributes[count++] = static_cast<GXAttr>(tex++);
+  return count;
 }
 
 void setVertexType(int vertexType, const SGCPacketHeader* header) {

@@ -5,6 +5,8 @@
 // differs from the one sent last, unless forceStateChanges is set.
 #pragma once
 
+#include "sdk/gx/GX.h"
+
 #include <cstdint>
 
 struct SGCPacketHeader;
@@ -43,6 +45,10 @@ enum : int {
 void setupVertexDescs();
 // Sends the descriptors for the type (the header only for type 3).
 void setVertexType(int vertexType, const SGCPacketHeader* header);
+// The attributes a packet's vertices carry, in the order its descriptors set them (the
+// position and the normal first); answers how many, at most kMaxPacketAttributes.
+const int kMaxPacketAttributes = 8;
+int packetAttributes(const SGCPacketHeader& header, GXAttr* attributes);
 // Everything a draw needs. A packet header only with type 3. A draw needing more than
 // eight texture-coordinate generators is fatal.
 void setRenderStates(int flags, int vertexType, const SGCPacketHeader* header);

@@ -1,6 +1,7 @@
 // The calls of the graphics processor stand-in: each checks what the console would refuse,
 // keeps the state later checks need and records itself (GXProcessor.cpp).
 #include "sdk/gx/GX.h"
+#include "sdk/gx/GXDisplayList.h"
 
 #include "sdk/gx/GXProcessor.h"
 #include "sdk/gx/GXRaster.h"
@@ -130,40 +131,9 @@ bool insideBegin(const char* call) {
   return true;
 }
 
-bool primitiveKnown(uint8_t primitive) {
-  switch (primitive) {
-    case GX_QUADS: case GX_TRIANGLES: case GX_TRIANGLESTRIP: case GX_TRIANGLEFAN:
-    case GX_LINES: case GX_LINESTRIP: case GX_POINTS:
-      return true;
-    default:
-      return false;
-  }
-}
-
-const char* primitiveName(uint8_t primitive) {
-  switch (primitive) {
-    case GX_QUADS: return "quads";
-    case GX_TRIANGLES: return "triangles";
-    case GX_TRIANGLESTRIP: return "triangle strip";
-    case GX_TRIANGLEFAN: return "triangle fan";
-    case GX_LINES: return "lines";
-    case GX_LINESTRIP: return "line strip";
-    default: return "points";
-  }
-}
-
-// The vertex count a primitive accepts.
-bool countFits(uint8_t primitive, int count) {
-  if (count <= 0) return false;
-  switch (primitive) {
-    case GX_QUADS: return count % 4 == 0;
-    case GX_TRIANGLES: return count % 3 == 0;
-    case GX_TRIANGLESTRIP: case GX_TRIANGLEFAN: return count >= 3;
-    case GX_LINES: return count % 2 == 0;
-    case GX_LINESTRIP: return count >= 2;
-    default: return true;
-  }
-}
+using gxlist::countFits;
+using gxlist::primitiveKnown;
+using gxlist::primitiveName;
 
 int componentBytes(GXAttr attr, uint8_t type) {
   if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
@@ -281,8 +251,6 @@ void vertexWrite(const char* call, bool normal, bool colour, bool texture, GXAtt
   s_oBegin.nNormalWrites = 0;
   attributeWritten();
 }
-
-uint16_t readBig16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
 
 }  // namespace
 
@@ -711,45 +679,18 @@ void GXCallDisplayList(const void* list, uint32_t byteCount) {
     return;
   }
   // Parse first, record after: a list the processor would choke on draws nothing.
-  const uint8_t* at = static_cast<const uint8_t*>(list);
-  const uint8_t* end = at + byteCount;
-  struct SPrimitive {
-    uint8_t nPrimitive, nFormat;
-    uint16_t nCount;
-  };
-  SPrimitive primitives[64];
+  gxlist::SDraw primitives[gxlist::kMaxDraws];
   int found = 0;
-  while (at < end) {
-    uint8_t opcode = *at;
-    if (opcode == GX_NOP) {
-      ++at;
-      continue;
-    }
-    uint8_t primitive = opcode & 0xF8;
-    uint8_t format = opcode & 0x07;
-    if (!primitiveKnown(primitive) || end - at < 3) {
-      error("GXCallDisplayList: bad command 0x%02X at byte %d", opcode,
-            static_cast<int>(at - static_cast<const uint8_t*>(list)));
-      return;
-    }
-    uint16_t count = readBig16(at + 1);
-    int vertexBytes = prepareVertex("GXCallDisplayList", format, nullptr, nullptr);
-    if (vertexBytes < 0) return;
-    if (!countFits(primitive, count)) {
-      error("GXCallDisplayList: %d vertices do not make whole %s", count, primitiveName(primitive));
-      return;
-    }
-    int64_t size = 3 + int64_t(vertexBytes) * count;
-    if (size > end - at) {
-      error("GXCallDisplayList: %d vertices of %d bytes run past the end of the list", count, vertexBytes);
-      return;
-    }
-    if (found == 64) {
-      error("GXCallDisplayList: more than 64 primitives in one list");
-      return;
-    }
-    primitives[found++] = SPrimitive{primitive, format, count};
-    at += size;
+  const gxlist::SWalk walk = gxlist::walk(
+      static_cast<const uint8_t*>(list), byteCount,
+      [](uint8_t format) { return prepareVertex("GXCallDisplayList", format, nullptr, nullptr); },
+      [&](const gxlist::SDraw& draw) { primitives[found++] = draw; });
+  if (walk.eFault == gxlist::kFaultVertexFormat) return;
+  if (walk.eFault != gxlist::kFaultNone) {
+    char text[128];
+    gxlist::describe(walk, text, sizeof text);
+    error("GXCallDisplayList: %s", text);
+    return;
   }
   record(kGXCallCallDisplayList, byteCount);
   for (int i = 0; i < found; ++i) {

@@ -96,6 +96,25 @@ TEST_F(CPlatformTest, SetUpPlacesItOnItsPathAndRunsBeforeRiders) {
   EXPECT_EQ(platform->m_nGeomType, 0);
 }
 
+// A level goes on setting up its actors after refusing a path with a key outside the world:
+// the platform on it is refused too, before it warps there (the first key stopped the game).
+TEST_F(CPlatformTest, APathWithAKeyOutsideTheWorldRefusesThePlatform) {
+  for (int far : {0, 1}) {
+    SCOPED_TRACE(far);
+    CCameraPathActor* path = makePath(2);
+    path->getKey(far)->position = CVector(0.0f, 0.0f, 1e8f);
+    CPlatform* platform = place<CPlatform>("Lift", CVector(0, 0, 0));
+    platform->m_nModelType = CPlatform::eModelNone;
+    platform->m_hPathActor = CEntityHandle<CActor>(path);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_FALSE(platform->setup(error, warnings));
+    const std::string expected = "Lift: key " + std::to_string(far) + " of its path Track lies outside the world";
+    EXPECT_NE(std::string(static_cast<const char*>(error)).find(expected), std::string::npos)
+        << static_cast<const char*>(error);
+  }
+}
+
 TEST_F(CPlatformTest, StartMovingClampsTheGoalAndPicksTheRate) {
   CPlatform* platform = makePlatform(11);
   platform->m_fForwardMovementRate = 3.0f;

@@ -12,6 +12,8 @@
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/anim/SkinnedModelFixture.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -192,6 +194,24 @@ TEST_F(DeformableModels, CountsAndIndicesBeyondTheTablesAreRefused) {
     CDeformableModel model;
     EXPECT_NE(refusal(Bytes(whole.begin(), whole.begin() + cut), model), "") << cut;
   }
+}
+
+// A skinned packet's display list is walked when the file loads: a bad command byte is
+// refused there, not when the model is first drawn.
+TEST_F(DeformableModels, ADisplayListCommandTheProcessorRefusesIsRefusedAtTheLoad) {
+  Bytes bytes = writeDeformableModel(figureModelFile());
+  const uint8_t draw[] = {0x00, 0x90 | 6};  // the list's no-op, then triangles in format 6
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(draw), std::end(draw));
+  ASSERT_NE(at, bytes.end());
+  at[1] = 0xEA;
+  CDeformableModel model;
+  EXPECT_EQ(refusal(bytes, model), "Render packet display list: bad command 0xEA at byte 1");
+  // Loaded by name, the damaged data stops the game naming the file.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_disc.write("skeletal/damaged.bfm", bytes);
+  DynamicString error;
+  EXPECT_DEATH(CDeformableModel().load("damaged", error),
+               "bad command 0xEA at byte 1 \\(in skeletal.damaged\\.bfm\\)");
 }
 
 TEST_F(DeformableModels, BindingSumsTheOffsetsAndNeedsTheBonesTheModelNames) {

@@ -6,6 +6,7 @@
 #include "effects/ParticleInitialModules.h"
 #include "tests/effects/ParticleRig.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -163,6 +164,54 @@ TEST(ParticleSystemTest, RemovalSwapsTheLastInOrKeepsTheOrder) {
     rig.m_system->removeAllParticles(&rig.m_instance);
     EXPECT_EQ(probe->m_deaths, 5);
     EXPECT_EQ(rig.count(), 0);
+  }
+}
+
+// A frame's deaths leave the survivors in their order whichever ones die, and a full pool of
+// which every other particle dies costs one pass, not a move of every later record per
+// death (that took seconds here and many more in a fuzzed effect at the pool's cap).
+TEST(ParticleSystemTest, DeathsInOneFrameKeepTheSurvivorsOrderInOnePass) {
+  const struct {
+    const char* szName;
+    int nCount;
+    int nDyingEvery;  // particle i dies when i % nDyingEvery == 0; 0: none dies
+  } kCases[] = {{"none", 6, 0}, {"all", 6, 1}, {"every other", 7, 2}, {"every third", 9, 3},
+                {"every other of a full pool", 1 << 17, 2}};
+  for (const auto& c : kCases) {
+    CParticleRig rig;
+    CFloatConstant forever(1e9f);
+    rig.add<CLifetimeModule>()->m_lifetime = &forever;
+    CProbeModule* probe = addProbe(rig, 1u << kParticlePosition, kParticleHookPostDeath | kParticleHookKeepOrder);
+    rig.start();
+    rig.m_system->m_initialParticleAlloc = c.nCount;
+    rig.m_system->killInstance(&rig.m_instance);
+    ASSERT_TRUE(rig.m_system->setupInstance(&rig.m_instance));
+    int dying = 0;
+    for (int i = 0; i < c.nCount; ++i) {
+      char* p = rig.m_system->addParticle(&rig.m_instance, rig.pool(), 0.0f);
+      ASSERT_NE(p, nullptr);
+      const bool dies = c.nDyingEvery > 0 && i % c.nDyingEvery == 0;
+      dying += dies ? 1 : 0;
+      rig.probe().setVector(p, kParticlePosition, CVector(static_cast<float>(i), 0.0f, 0.0f));
+      rig.probe().setFloat(p, kParticleAge, dies ? 2e9f : 0.0f);
+    }
+    CLifetimeModule* lifetime = static_cast<CLifetimeModule*>(rig.m_system->m_children[0]);
+    const auto start = std::chrono::steady_clock::now();
+    lifetime->processDeath(&rig.m_instance, rig.pool(), rig.pool()->records());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << c.szName;
+    EXPECT_EQ(probe->m_deaths, dying) << c.szName;
+    ASSERT_EQ(rig.count(), c.nCount - dying) << c.szName;
+    int at = 0;
+    for (int i = 0; i < c.nCount; ++i) {
+      if (c.nDyingEvery > 0 && i % c.nDyingEvery == 0) continue;
+      if (rig.vector(at, kParticlePosition).x != static_cast<float>(i)) {
+        ADD_FAILURE() << c.szName << ": survivor " << at << " is particle " << rig.vector(at, kParticlePosition).x
+                      << ", not " << i;
+        break;
+      }
+      ++at;
+    }
   }
 }
 

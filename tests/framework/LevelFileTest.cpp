@@ -81,6 +81,24 @@ std::vector<SLevelCase> levelCases() {
   longGroup.groups.push_back({repeat('g', 33), {"A"}});
   cases.push_back({"33-character group", writeLevelText(longGroup),
                    "Actor group name length is too long. 32 characters allowed.", 0});
+  // Cut short: the reader ends cleanly between blocks, but what is open or only listed is lost.
+  cases.push_back({"cut inside the actors", "<actor-list>\nA = \"CRecordingActor\"\n</actor-list>\n<actors>\n<A>\n</A>\n",
+                   "world\\test.lvl ends inside the block <actors>: the file is cut short", 0});
+  SLevelWriterText cutCinemats = levelWithActors({"A"});
+  cutCinemats.cinemats = {"Intro"};
+  std::string cutText = writeLevelText(cutCinemats);
+  cutText.resize(cutText.rfind("</cinemats>"));
+  cases.push_back({"cut inside the cinematics", cutText,
+                   "world\\test.lvl ends inside the block <cinemats>: the file is cut short", 0});
+  cases.push_back({"cinematic listed without a block", "<cinemat-list>\ncinemat = \"Intro\"\n</cinemat-list>\n",
+                   "world\\test.lvl lists cinematic Intro but holds no block for it", 0});
+  SLevelWriterText secondWithoutBlock = levelWithActors({"A"});
+  secondWithoutBlock.cinemats = {"Intro", "Outro"};
+  std::string withoutOutro = writeLevelText(secondWithoutBlock);
+  const size_t outro = withoutOutro.find("<Outro>");
+  withoutOutro.erase(outro, withoutOutro.find("</Outro>\n") + 9 - outro);
+  cases.push_back({"second cinematic without a block", withoutOutro,
+                   "world\\test.lvl lists cinematic Outro but holds no block for it", 0});
   return cases;
 }
 

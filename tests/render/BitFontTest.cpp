@@ -348,6 +348,6 @@ TEST_F(BitFont, FatalFileErrors) {
   EXPECT_DEATH(loadFontFromText("//\n2\n//\n1,12,2,2,1\n\xC3\xA9 0, 0, 8, 8, 0\n"),
                "Invalid ASCII character 0xC3 in font file");
   m_disc.write("data/bad.kern", "5\nA 3\nB 0.5\n");
-  EXPECT_DEATH(loadFontFromText(writeFont(lettersFont())), "Error reading font kerning table");
+  EXPECT_DEATH(loadFontFromText(writeFont(lettersFont())), quoteForDeathTest("Error reading font kerning table data\\bad.kern"));
   EXPECT_DEATH(CBitFont().loadFnt("absent.fnt"), quoteForDeathTest("Can't open data\\absent.fnt"));
 }

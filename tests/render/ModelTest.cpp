@@ -308,6 +308,29 @@ TEST_F(ModelFiles, CorruptNestedRecordsStop) {
                quoteForDeathTest("Can't cache material 'nowhere'.  Can't open 'materials\\nowhere.mtb'"));
 }
 
+// A damaged file on the disc is refused with its name, or where a collision record is
+// damaged, stops with its name; a load that failed leaves nothing of the model.
+TEST_F(ModelFiles, DamagedFilesAreNamedInTheRefusalOrTheStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Bytes cut = writeModel(crateDesc());
+  cut.pop_back();
+  m_disc.write("models/cut.smb", cut);
+  CModel model;
+  DynamicString error;
+  CStrList warnings;
+  EXPECT_FALSE(model.load("cut", error, warnings));
+  const std::string text = static_cast<const char*>(error);
+  EXPECT_NE(text.find("bytes of packet data, the file holds"), std::string::npos) << text;
+  EXPECT_NE(text.find("(in models\\cut.smb)"), std::string::npos) << text;
+  EXPECT_EQ(model.getRenderPartCount(), 0);
+
+  SModelWriterDesc badIndex = crateDesc();
+  badIndex.collisionParts[0].triangles[1][2] = 9;
+  writeModelFile("badindex", badIndex);
+  EXPECT_DEATH(CModel().load("badindex", error, warnings),
+               quoteForDeathTest("CCollisionMesh::loadBinary - Triangle 1 names vertex 9 of 4 (in models\\badindex.smb)"));
+}
+
 // The model cache ------------------------------------------------------------------------------------------
 
 using ModelCache = ModelFiles;
@@ -353,7 +376,7 @@ TEST_F(ModelCache, FailedEntriesAreNeverHandedOut) {
   DynamicString error;
   CStrList warnings;
   EXPECT_EQ(CModelCache::load("bad", error, warnings), nullptr);
-  EXPECT_STREQ(error, "CModel - Incorrect .SMB file version 3 - current version is 19");
+  EXPECT_STREQ(error, "CModel - Incorrect .SMB file version 3 - current version is 19 (in models\\bad.smb)");
   ASSERT_EQ(CModelCache::getUsedCount(), 1);
   EXPECT_EQ(CModelCache::getEntry(0)->referenceCount, 0);
   // The second request does not find the failed entry: it loads again, and fails again.

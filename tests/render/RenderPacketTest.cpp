@@ -7,6 +7,7 @@
 #include "render/MorphTarget.h"
 #include "render/RenderPacket.h"
 #include "tools/BinaryWriter.h"
+#include "tools/ModelWriter.h"
 
 #include <vector>
 
@@ -188,6 +189,37 @@ TEST(RenderPacketTest, DataLandsAlignedWithItsMorphDataAndStreamedDataIsNeverFre
   EXPECT_EQ(packet.m_nType, 6);
   CRenderPacket::freePacketMemory(streamed);
   CRenderPacket::freePacketMemory(nullptr);
+}
+
+// A display list the processor would refuse when drawn is refused when its packet loads,
+// command by command (one triangle of 16-bit indices: 3 + 3 x 8 bytes in a list of 32).
+TEST(RenderPacketTest, DisplayListsAreCheckedCommandByCommandWhenTheyLoad) {
+  SMeshWriterDesc triangle;
+  triangle.vertices.resize(3);
+  triangle.triangles = {{{0, 1, 2}}};
+  const struct {
+    const char* szName;
+    int nAt;  // the list byte changed, -1 for none
+    uint8_t nValue;
+    const char* szError;  // null: the packet loads
+  } kCases[] = {
+      {"as written", -1, 0, nullptr},
+      {"an unknown command", 0, 0xEA, "Render packet display list: bad command 0xEA at byte 0"},
+      {"a count triangles cannot take", 2, 4, "Render packet display list: 4 vertices do not make whole triangles"},
+      {"vertices past the end", 2, 6, "Render packet display list: 6 vertices of 8 bytes run past the end of the list"},
+      {"a draw cut off by the end", 31, 0x90, "Render packet display list: bad command 0x90 at byte 31"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.szName);
+    Bytes data = writeMeshPacketBlock(triangle);
+    if (c.nAt >= 0) data[0x20 + c.nAt] = c.nValue;
+    CRenderPacket packet;
+    loadPacketHeader(packet, packetHeader(9, static_cast<int32_t>(data.size()), 6, 3, 1, 0, {}));
+    CInStreamMemory stream(data.data(), static_cast<int>(data.size()));
+    DynamicString error;
+    EXPECT_EQ(packet.loadData(stream, error), c.szError == nullptr);
+    EXPECT_STREQ(static_cast<const char*>(error), c.szError ? c.szError : "");
+  }
 }
 
 TEST(RenderPacketDeathTest, DataThatCannotBeDrawnStops) {

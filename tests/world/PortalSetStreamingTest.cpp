@@ -338,6 +338,7 @@ TEST_F(CPortalSetStreamingTest, ACorruptedBlockIsRefusedBeforeAnythingIsBound) {
   EXPECT_NE(out.find("room1: its streamed geometry is refused: Render packet data version 0 is not 7"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find(std::string("(in sets\\") + gPortalSet.getSetName() + ".bst)"), std::string::npos) << out;
 }
 
 TEST_F(CPortalSetStreamingTest, ABlockWhoseSizeDisagreesOrAHeapTooSmallRefusesTheLevel) {

@@ -136,6 +136,8 @@ TEST_F(WeaponBase, CreationRefusesWhatItCannotMakeAndDropsUnknownBones) {
   });
   EXPECT_NE(text.find("CWeaponBase::poCreate:: "), std::string::npos) << text;
   EXPECT_NE(text.find("Can't set up actor.  CWeaponTestVictim is not a weapon class"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("(weapon CWeaponTestVictim of ") + m_poOwner->getName() + ")"), std::string::npos)
+      << text;
   // The figure has an arm but no tail: the bone the skeleton lacks is dropped.
   CTestWeapon* arm = makeWeapon(m_poOwner, nullptr, "arm");
   CTestWeapon* tail = makeWeapon(m_poOwner, nullptr, "tail");

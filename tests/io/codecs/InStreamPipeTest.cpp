@@ -22,7 +22,8 @@ class InStreamPipeTest : public ::testing::TestWithParam<int> {
   }
   void TearDown() override {
     m_pipe.close();
-    releaseCodec(m_codec);
+    if (m_codec) releaseCodec(m_codec);
+    m_codec = nullptr;
   }
 
   Bytes m_plain;
@@ -92,6 +93,22 @@ TEST_P(InStreamPipeTest, SeeksAnywhereAndReadsTheRightBytes) {
   }
   EXPECT_EQ(m_pipe.getCharAt(12345), m_plain[12345]);
   EXPECT_EQ(m_pipe.tell(), 1000);
+}
+
+// A stream short enough that a decoder holds its tail until the end step: forward seeks
+// one after another must run that step too, as reading does, or the held bytes never come.
+TEST_P(InStreamPipeTest, ForwardSeeksIntoTheHeldTailOfAShortStream) {
+  for (int size : {100, 1500}) {
+    SCOPED_TRACE(size);
+    openOver(textBytes(size, 7), 32);
+    EXPECT_EQ(m_pipe.seek(62, 0), 1);
+    ASSERT_EQ(m_pipe.seek(93, 0), 1);
+    EXPECT_EQ(m_pipe.getChar(), m_plain[93]);
+    ASSERT_EQ(m_pipe.seek(size - 1, 0), 1);
+    EXPECT_EQ(m_pipe.getChar(), m_plain[size - 1]);
+    EXPECT_EQ(m_pipe.getChar(), -1);
+    TearDown();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, InStreamPipeTest, ::testing::Range(0, static_cast<int>(kNumCompressionTypes)),
