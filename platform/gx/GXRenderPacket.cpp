@@ -206,11 +206,19 @@ bool SGCPacketHeader::displayListFits(char* text, int size) const {
     std::snprintf(text, size, "a display list of %u bytes is not whole 32-byte blocks", nDisplayListLength);
     return false;
   }
-  if (nIndexMode == 0) return true;
-  GXAttr attributes[kMaxPacketAttributes];
-  const int vertexBytes = packetAttributes(*this, attributes) * (nIndexMode == 2 ? 2 : 1);
-  const gxlist::SWalk walk = gxlist::walk(
-      displayList(), nDisplayListLength, [vertexBytes](uint8_t) { return vertexBytes; }, [](const gxlist::SDraw&) {});
+  gxlist::SWalk walk;
+  if (nIndexMode == 0) {
+    // The vertices sit in the list itself, each in the format its draw names.
+    walk = gxlist::walk(
+        displayList(), nDisplayListLength, [this](uint8_t format) { return packetDirectVertexBytes(*this, format); },
+        [](const gxlist::SDraw&) {});
+  } else {
+    GXAttr attributes[kMaxPacketAttributes];
+    const int vertexBytes = packetAttributes(*this, attributes) * (nIndexMode == 2 ? 2 : 1);
+    walk = gxlist::walk(
+        displayList(), nDisplayListLength, [vertexBytes](uint8_t) { return vertexBytes; },
+        [](const gxlist::SDraw&) {});
+  }
   if (walk.eFault == gxlist::kFaultNone) return true;
   gxlist::describe(walk, text, size);
   return false;

@@ -6,6 +6,7 @@
 #include "platform/gx/GXTevProgram.h"
 #include "platform/gx/Texture.h"
 #include "render/Mini3D.h"
+#include "sdk/gx/GXDisplayList.h"
 
 #include <cstring>
 
@@ -64,9 +65,20 @@ void setFormat(int format, GXAttr attr, GXCompCnt count, GXCompType type, uint8_
 
 // Formats 1 to 6 share the normal and the second colour; they differ in position and
 // first colour.
+struct SPacketFormat {
+  GXCompType ePosition;
+  uint8_t nPositionFrac;
+  GXCompType eColour0;
+};
+const SPacketFormat kPacketFormats[7] = {{GX_F32, 0, GX_RGBA8},   {GX_S16, 7, GX_RGB565}, {GX_S16, 7, GX_RGBA8},
+                                         {GX_S16, 5, GX_RGB565}, {GX_S16, 3, GX_RGB565}, {GX_S16, 3, GX_RGBA8},
+                                         {GX_F32, 0, GX_RGBA4}};
+
+GXCompType packetNormalType(GXCompType position) { return position == GX_F32 ? GX_F32 : GX_S8; }
+
 void setPacketFormat(int format, GXCompType position, uint8_t positionFrac, GXCompType colour0) {
   setFormat(format, GX_VA_POS, GX_POS_XYZ, position, positionFrac);
-  GXCompType normal = position == GX_F32 ? GX_F32 : GX_S8;
+  GXCompType normal = packetNormalType(position);
   uint8_t normalFrac = position == GX_F32 ? 0 : 6;
   setFormat(format, GX_VA_NRM, GX_NRM_XYZ, normal, normalFrac);
   setFormat(format, GX_VA_NBT, GX_NRM_NBT, normal, normalFrac);
@@ -86,19 +98,20 @@ void captureDescriptors(int type, const GXAttr* attrs, int count) {
 GXCompType fracType(uint8_t frac) { return frac == 255 ? GX_F32 : GX_S16; }
 uint8_t fracBits(uint8_t frac) { return frac == 255 ? 0 : frac; }
 
+// The first colour's type in format 7, by what the vertices carry.
+GXCompType format7Colour0(uint32_t flags) {
+  if ((flags & kVertexColor) && (flags & kVertexAlpha)) return GX_RGBA8;
+  if ((flags & kVertexAlpha) && (flags & kVertexTexCoord1) && !(flags & kVertexColor)) return GX_RGB565;
+  return GX_RGBA4;
+}
+
 // Format 7 follows the packet's header.
 void setFormat7(const SGCPacketHeader& header) {
   uint32_t flags = header.nVertexFlags;
   setFormat(7, GX_VA_POS, GX_POS_XYZ, fracType(header.nPositionFrac), fracBits(header.nPositionFrac));
   setFormat(7, GX_VA_NRM, GX_NRM_XYZ, GX_S8, 6);
   setFormat(7, GX_VA_NBT, GX_NRM_NBT, GX_S8, 6);
-  GXCompType colour0 = GX_RGBA4;
-  if ((flags & kVertexColor) && (flags & kVertexAlpha)) {
-    colour0 = GX_RGBA8;
-  } else if ((flags & kVertexAlpha) && (flags & kVertexTexCoord1) && !(flags & kVertexColor)) {
-    colour0 = GX_RGB565;
-  }
-  setFormat(7, GX_VA_CLR0, GX_CLR_RGBA, colour0, 0);
+  setFormat(7, GX_VA_CLR0, GX_CLR_RGBA, format7Colour0(flags), 0);
   setFormat(7, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA4, 0);
   const uint8_t fracs[4] = {header.nTexCoord0Frac, header.nTexCoord1Frac, header.nTexCoord2Frac,
                             header.nTexCoord3Frac};
@@ -266,12 +279,10 @@ void setupVertexDescs() {
   setFormat(0, GX_VA_NBT, GX_NRM_NBT, GX_F32, 0);
   setFormat(0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   setFormat(0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
-  setPacketFormat(1, GX_S16, 7, GX_RGB565);
-  setPacketFormat(2, GX_S16, 7, GX_RGBA8);
-  setPacketFormat(3, GX_S16, 5, GX_RGB565);
-  setPacketFormat(4, GX_S16, 3, GX_RGB565);
-  setPacketFormat(5, GX_S16, 3, GX_RGBA8);
-  setPacketFormat(6, GX_F32, 0, GX_RGBA4);
+  for (int format = 1; format <= 6; ++format) {
+    const SPacketFormat& f = kPacketFormats[format];
+    setPacketFormat(format, f.ePosition, f.nPositionFrac, f.eColour0);
+  }
 
   const GXAttr lit[] = {GX_VA_POS, GX_VA_NRM, GX_VA_TEX0};
   const GXAttr prelit[] = {GX_VA_POS, GX_VA_CLR0, GX_VA_TEX0};
@@ -296,6 +307,40 @@ int packetAttributes(const SGCPacketHeader& header, GXAttr* attributes) {
   for (uint32_t set : {kVertexTexCoord1, kVertexTexCoordExtraA, kVertexTexCoordExtraB})
     if (flags & set) attributes[count++] = static_cast<GXAttr>(tex++);
   return count;
+}
+
+int packetDirectVertexBytes(const SGCPacketHeader& header, int format) {
+  GXAttr attributes[kMaxPacketAttributes];
+  const int count = packetAttributes(header, attributes);
+  const uint8_t texFracs[4] = {header.nTexCoord0Frac, header.nTexCoord1Frac, header.nTexCoord2Frac,
+                               header.nTexCoord3Frac};
+  int bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    const GXAttr attr = attributes[i];
+    GXCompType type;
+    if (format == 7) {
+      switch (attr) {
+        case GX_VA_POS: type = fracType(header.nPositionFrac); break;
+        case GX_VA_NRM: case GX_VA_NBT: type = GX_S8; break;
+        case GX_VA_CLR0: type = format7Colour0(header.nVertexFlags); break;
+        case GX_VA_CLR1: type = GX_RGBA4; break;
+        default: type = fracType(texFracs[(attr - GX_VA_TEX0) & 3]); break;
+      }
+    } else {
+      const SPacketFormat& f = kPacketFormats[format];
+      switch (attr) {
+        case GX_VA_POS: type = f.ePosition; break;
+        case GX_VA_NRM: case GX_VA_NBT: type = format == 0 ? GX_F32 : packetNormalType(f.ePosition); break;
+        case GX_VA_CLR0: type = f.eColour0; break;
+        case GX_VA_CLR1: type = format == 0 ? GX_RGBA8 : GX_RGBA4; break;
+        default: type = format == 0 ? GX_F32 : GX_S16; break;
+      }
+    }
+    const GXCompCnt components = attr == GX_VA_POS ? GX_POS_XYZ : attr == GX_VA_NBT ? GX_NRM_NBT
+                                 : attr == GX_VA_NRM ? GX_NRM_XYZ : attr >= GX_VA_TEX0 ? GX_TEX_ST : GX_CLR_RGBA;
+    bytes += gxlist::directAttributeBytes(attr, static_cast<uint8_t>(components), static_cast<uint8_t>(type));
+  }
+  return bytes;
 }
 
 void setVertexType(int vertexType, const SGCPacketHeader* header) {

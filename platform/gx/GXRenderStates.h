@@ -49,6 +49,10 @@ void setVertexType(int vertexType, const SGCPacketHeader* header);
 // position and the normal first); answers how many, at most kMaxPacketAttributes.
 const int kMaxPacketAttributes = 8;
 int packetAttributes(const SGCPacketHeader& header, GXAttr* attributes);
+// Bytes of one vertex a packet sends in its display list itself (index mode 0), drawn in
+// the vertex format given: the attributes packetAttributes names, in the types the seven
+// formats take (format 7 from the header; a draw's format is 0 to 7).
+int packetDirectVertexBytes(const SGCPacketHeader& header, int format);
 // Everything a draw needs. A packet header only with type 3. A draw needing more than
 // eight texture-coordinate generators is fatal.
 void setRenderStates(int flags, int vertexType, const SGCPacketHeader* header);

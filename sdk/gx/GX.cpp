@@ -135,26 +135,9 @@ using gxlist::countFits;
 using gxlist::primitiveKnown;
 using gxlist::primitiveName;
 
-int componentBytes(GXAttr attr, uint8_t type) {
-  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
-    static const int s_anColour[] = {2, 3, 4, 2, 3, 4};  // RGB565 .. RGBA8
-    return type < 6 ? s_anColour[type] : 4;
-  }
-  static const int s_anSize[] = {1, 1, 2, 2, 4};
-  return type < 5 ? s_anSize[type] : 4;
-}
-
 // Bytes of one direct attribute in a format.
 int directBytes(int format, GXAttr attr) {
-  uint8_t count = s_oVertex.anCount[format][attr];
-  int size = componentBytes(attr, s_oVertex.anType[format][attr]);
-  switch (attr) {
-    case GX_VA_POS: return (count == GX_POS_XY ? 2 : 3) * size;
-    case GX_VA_NRM: return 3 * size;
-    case GX_VA_NBT: return 9 * size;
-    case GX_VA_CLR0: case GX_VA_CLR1: return size;
-    default: return (count == GX_TEX_S ? 1 : 2) * size;
-  }
+  return gxlist::directAttributeBytes(attr, s_oVertex.anCount[format][attr], s_oVertex.anType[format][attr]);
 }
 
 // Checks that a draw in this format can run with the descriptors set now; fills the

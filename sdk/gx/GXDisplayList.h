@@ -60,6 +60,29 @@ inline const char* primitiveName(uint8_t primitive) {
   }
 }
 
+// Bytes of one component of an attribute sent directly: colours by their colour type
+// (RGB565 .. RGBA8), the rest by their component type (U8 .. F32).
+inline int componentBytes(GXAttr attr, uint8_t type) {
+  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
+    static const int s_anColour[] = {2, 3, 4, 2, 3, 4};
+    return type < 6 ? s_anColour[type] : 4;
+  }
+  static const int s_anSize[] = {1, 1, 2, 2, 4};
+  return type < 5 ? s_anSize[type] : 4;
+}
+
+// Bytes of one attribute sent directly, in a format of that component count and type.
+inline int directAttributeBytes(GXAttr attr, uint8_t count, uint8_t type) {
+  const int size = componentBytes(attr, type);
+  switch (attr) {
+    case GX_VA_POS: return (count == GX_POS_XY ? 2 : 3) * size;
+    case GX_VA_NRM: return 3 * size;
+    case GX_VA_NBT: return 9 * size;
+    case GX_VA_CLR0: case GX_VA_CLR1: return size;
+    default: return (count == GX_TEX_S ? 1 : 2) * size;
+  }
+}
+
 // The vertex count a primitive accepts.
 inline bool countFits(uint8_t primitive, int count) {
   if (count <= 0) return false;

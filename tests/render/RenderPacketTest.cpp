@@ -222,6 +222,34 @@ TEST(RenderPacketTest, DisplayListsAreCheckedCommandByCommandWhenTheyLoad) {
   }
 }
 
+// A packet whose vertices sit in its display list itself is walked too, each draw's
+// vertices taking the bytes of the format it names (the placeholder packet: float
+// positions, format 1, a list of 32 no-ops).
+TEST(RenderPacketTest, DirectVertexListsAreCheckedCommandByCommandWhenTheyLoad) {
+  const struct {
+    const char* szName;
+    std::vector<uint8_t> oCommand;  // written at the list's start
+    const char* szError;            // null: the packet loads
+  } kCases[] = {
+      {"no-ops alone", {}, nullptr},
+      {"one point in format 1", {GX_POINTS | 1, 0, 1}, nullptr},
+      {"an unknown command", {0x08}, "Render packet display list: bad command 0x08 at byte 0"},
+      {"a triangle past the end", {GX_TRIANGLES | 1, 0, 3},
+       "Render packet display list: 3 vertices of 13 bytes run past the end of the list"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.szName);
+    Bytes data = writePacketBlock(3);
+    std::copy(c.oCommand.begin(), c.oCommand.end(), data.begin() + 0x20);
+    CRenderPacket packet;
+    loadPacketHeader(packet, packetHeader(9, static_cast<int32_t>(data.size()), 6, 3, 1, 0, {}));
+    CInStreamMemory stream(data.data(), static_cast<int>(data.size()));
+    DynamicString error;
+    EXPECT_EQ(packet.loadData(stream, error), c.szError == nullptr);
+    EXPECT_STREQ(static_cast<const char*>(error), c.szError ? c.szError : "");
+  }
+}
+
 TEST(RenderPacketDeathTest, DataThatCannotBeDrawnStops) {
   EXPECT_DEATH(
       {
