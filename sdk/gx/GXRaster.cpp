@@ -5,6 +5,7 @@
 // functions), floats for the geometry.
 #include "sdk/gx/GXRaster.h"
 
+#include "sdk/gx/GXDisplayList.h"
 #include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXPicture.h"
 #include "sdk/gx/GXProcessor.h"
@@ -173,35 +174,14 @@ float big32f(const uint8_t* at) {
   return f;
 }
 
-int componentBytes(int type) {
-  static const int s_anSize[] = {1, 1, 2, 2, 4};
-  return type < 5 ? s_anSize[type] : 4;
-}
-
-int colourBytes(int type) {
-  static const int s_anSize[] = {2, 3, 4, 2, 3, 4};
-  return type < 6 ? s_anSize[type] : 4;
-}
-
 // The format an attribute is read with (a normal-binormal-tangent may use the normal's).
 const SAttrFormat& formatOf(int format, int attr) {
   return s.aoFormat[format][attr];
 }
 
-int componentsOf(int attr, const SAttrFormat& f) {
-  switch (attr) {
-    case GX_VA_POS: return f.nCount == GX_POS_XY ? 2 : 3;
-    case GX_VA_NRM: return 3;
-    case GX_VA_NBT: return 9;
-    case GX_VA_CLR0: case GX_VA_CLR1: return 1;
-    default: return f.nCount == GX_TEX_S ? 1 : 2;
-  }
-}
-
 int attributeBytes(int format, int attr) {
   const SAttrFormat& f = formatOf(format, attr);
-  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) return colourBytes(f.nType);
-  return componentsOf(attr, f) * componentBytes(f.nType);
+  return gxlist::directAttributeBytes(static_cast<GXAttr>(attr), f.nCount, f.nType);
 }
 
 float component(const uint8_t* at, int type, int frac) {
@@ -248,7 +228,7 @@ void decodeColour(const uint8_t* at, int type, float out[4]) {
 // Reads one attribute from its bytes into the vertex.
 void decodeAttribute(int format, int attr, const uint8_t* at, SInVertex& v, int& colour, int& tex) {
   const SAttrFormat& f = formatOf(format, attr);
-  int size = componentBytes(f.nType);
+  int size = gxlist::componentBytes(static_cast<GXAttr>(attr), f.nType);
   switch (attr) {
     case GX_VA_POS:
       v.afPos[0] = component(at, f.nType, f.nFrac);
