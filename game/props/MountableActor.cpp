@@ -89,8 +89,7 @@ CMountableActor::CMountableActor()
       m_fAnimProgress(-1.0f),
       m_fAnimEndFrame(-1.0f),
       m_nGeomCount(0),
-      m_nMountings(0),
-      m_nShots(0) {
+      m_nMountings(0) {
   for (int i = 0; i < kMaxGeoms; ++i) m_apoGeom[i] = nullptr;
 }
 
@@ -292,10 +291,11 @@ void CMountableActor::fireProjectile() {
   info.nMaxReflections = kGunShotMaxReflections;
   DynamicString error;
   CStrList warnings;
-  if (CShotBase::poCreate(error, warnings, kShotClass, info)) ++m_nShots;
+  CShotBase::poCreate(error, warnings, kShotClass, info);
 }
 
 bool CMountableActor::bReportState(String& state) const {
-  state.printf("manned %d, shots %d", m_nMountings, m_nShots);
+  // A shot made is the gun's act of firing.
+  state.printf("manned %d, shots %d", m_nMountings, nGetActs(eActFired));
   return true;
 }

@@ -106,5 +106,4 @@ class CMountableActor : public CAnimatedActor, public CSM_Owner {
   float m_fAnimEndFrame;
   int m_nGeomCount;
   int m_nMountings;
-  int m_nShots;
 };
