@@ -6,7 +6,8 @@
 # its pad script plays it (the arena's hero striking the pistoleer while the officer fires, the
 # gallery of mechanisms' mirror pane at the challenge's start, the reactor's fight over the
 # south wall, the submarine pens' quay, the disc boss, the laser boss and his double, the
-# summit's robot with its alarm, the drill yard's robot soldier); each is drawn only at the frame kept.
+# summit's robot with its alarm, the drill yard's robot soldier, the giant's fist on its yard);
+# each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pictures=${GAME_PICTURES:-docs}
@@ -41,3 +42,4 @@ keep 540 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
 keep 1200 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
 keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
 keep 90 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0
+keep 140 giant-yard.png bash scripts/play-level.sh GiantYard.lvl giant_yard.pad 0

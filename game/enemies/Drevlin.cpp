@@ -73,6 +73,9 @@ const CGameModelInstance::SAnimationLookup CDrevlin::s_aoAnimationLookup_Exhaust
     {73, "dmg_exhausted_left_01"}, {69, "dmg_exhausted_right_01"}, {74, "dmg_exhausted_right_01"},
     {70, "dmg_exhausted_back_01"}, {75, "dmg_exhausted_back_01"},  {71, "dmg_exhausted_body_01"},
     {76, "dmg_exhausted_body_01"}, {114, "idle_exhausted_01"},
+    // Beaten while exhausted he stays in this phase and the cinema state asks for its idles:
+    // he goes on slumped rather than asking for a combat idle this table lacks.
+    {77, "idle_exhausted_01"},     {87, "idle_exhausted_01"},
 };
 const int CDrevlin::kAnimationLookupCount_Exhausted =
     static_cast<int>(sizeof(s_aoAnimationLookup_Exhausted) / sizeof(s_aoAnimationLookup_Exhausted[0]));

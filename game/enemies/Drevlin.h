@@ -102,7 +102,7 @@ class CDrevlin : public CAICharacter {
   static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup[];
   static const int kAnimationLookupCount;  // 28
   static const CGameModelInstance::SAnimationLookup s_aoAnimationLookup_Exhausted[];
-  static const int kAnimationLookupCount_Exhausted;  // 11
+  static const int kAnimationLookupCount_Exhausted;  // 13
   static SVoiceOver s_aoVoiceOver[];
   static const int kVoiceOverCount;  // 3
 

@@ -1,6 +1,7 @@
 // The laser boss: his class, page and tables; set-up and its failures; the phase
 // conditions; the damage table by phase and state; the blocks that anger him; exhaustion,
 // wound and summon; death into S_CINEMA from any state; his decisions.
+#include "tests/game/ai/AIWarnings.h"
 #include "tests/game/enemies/DrevlinFixture.h"
 
 #include "game/flow/DamageInfo.h"
@@ -39,7 +40,7 @@ TEST_F(DrevlinTest, TheBossIsACreatableClassWithHisPropertiesMachineModelBrainsA
   EXPECT_STREQ(d->m_oEventCommand_Summon.getData(), "");
   EXPECT_EQ(d->nGetNodeCandidateCapacity(), 10);
   ASSERT_EQ(CDrevlin::kAnimationLookupCount, 28);
-  ASSERT_EQ(CDrevlin::kAnimationLookupCount_Exhausted, 11);
+  ASSERT_EQ(CDrevlin::kAnimationLookupCount_Exhausted, 13);
   const int order[28] = {0,  12, 13, 14, 15, 23, 26, 38, 67, 68, 69, 70, 71, 72,
                          73, 74, 75, 76, 77, 87, 89, 96, 97, 98, 99, 100, 116, 117};
   for (int i = 0; i < 28; ++i) EXPECT_EQ(CDrevlin::s_aoAnimationLookup[i].eAnimation, order[i]) << i;
@@ -379,14 +380,20 @@ TEST_F(DrevlinTest, AHitThatLeavesNoHealthEndsInTheCinemaFromAnyState) {
     CLinePath* far = path({CVector(0, 0, 500)});
     CDrevlin* d = bossIn(c.eState, c.ePhase, far);
     d->m_fHealth = 5.0f;
-    SDamageInfo blow = hit(eDamageGeneric, 50.0f, nullptr);
-    d->getHurt(blow);
-    EXPECT_FLOAT_EQ(d->m_fHealth, 0.0f);
-    EXPECT_TRUE(d->m_bKilled);
-    EXPECT_EQ(state(d), S_CINEMA);
-    EXPECT_EQ(d->poGetBeam(), nullptr);
-    stepBoss(d);
+    const std::string warnings = aiWarningsOf([&] {
+      SDamageInfo blow = hit(eDamageGeneric, 50.0f, nullptr);
+      d->getHurt(blow);
+      EXPECT_FLOAT_EQ(d->m_fHealth, 0.0f);
+      EXPECT_TRUE(d->m_bKilled);
+      EXPECT_EQ(state(d), S_CINEMA);
+      EXPECT_EQ(d->poGetBeam(), nullptr);
+      stepBoss(d);
+    });
     EXPECT_EQ(state(d), S_CINEMA) << "a dead boss idles there";
+    // Beaten while exhausted he idles slumped, from the table of that phase.
+    EXPECT_STREQ(d->m_modelInstance.szAnimation_GetAnimationCurrent(0),
+                 c.ePhase == CDrevlin::ePhase_Exhausted ? "idle_exhausted_01" : "idle_combat_01");
+    EXPECT_EQ(warnings.find("animation invalid"), std::string::npos) << warnings;
     deleteActor(d);
   }
 }
