@@ -35,7 +35,7 @@ plain() {
 }
 keep 1440 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
-keep 570 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
+keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 600 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
 keep 540 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0

@@ -5,9 +5,10 @@
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
-// back the gallery as a mirror does; the disc hall's boss seen beyond the hero's guard, the
-// camera looking over the low south wall behind him. Each picture where he is not hidden must
-// also show the hero's blue, so a golden remade by mistake with him out of view fails at once.
+// back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
+// with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
+// looking over the low south wall behind him. Each picture where he is not hidden must also show the
+// hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
@@ -38,8 +39,9 @@ const SLevelScene kLevelScenes[] = {
     {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true},
     {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages", true},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
-    {"Level3.lvl", "gallery_mechanisms.pad", 570, "mechanisms-pane-mirrors-the-gallery", false},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true},
+    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true},
+    {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
