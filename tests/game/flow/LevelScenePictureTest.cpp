@@ -7,8 +7,8 @@
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
 // back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
 // with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
-// looking over the low south wall behind him. Each picture where he is not hidden must also show the
-// hero's blue, so a golden remade by mistake with him out of view fails at once.
+// looking over the low south wall behind him. Each picture where he is not hidden must also
+// show the hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
