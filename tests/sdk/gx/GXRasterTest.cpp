@@ -1026,6 +1026,32 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
   std::filesystem::remove_all(folder);
 }
 
+// Drawing turned off, the caller may let go of a copy's memory: a left-out frame's copy, still
+// waiting for a draw to sample it, has written it by then.
+TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
+  char folder[] = "/tmp/gx-drawing-off-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  alignas(32) static uint8_t target[32 * 32 * 2];
+  memset(target, 0, sizeof target);
+  DCFlushRange(target, sizeof target);
+  rect(0, 0, 32, 32, 0.5f, 0xFF0000FF);
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGB565, 0);
+  GXCopyTex(target, 0);
+  GXHostSetDrawing(false);
+  EXPECT_EQ(gxraster::deferredCopies(), 0);
+  // Red in RGB565, big-endian, at every texel.
+  EXPECT_EQ(target[0], 0xF8);
+  EXPECT_EQ(target[1], 0x00);
+  EXPECT_EQ(target[sizeof target - 2], 0xF8);
+  GXHostSetDrawing(true);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // The frame after a left-out one clears the depth with a quad that writes no colour, then
 // paints the top tile with a quad: where the quad passes the cleared depth at every pixel,
 // what the left-out frame drew there is never filled; where it lies behind it, it paints
