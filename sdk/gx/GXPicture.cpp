@@ -10,6 +10,7 @@
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXFillThreads.h"
 #include "sdk/gx/GXRaster.h"
+#include "sdk/gx/GXRasterFill.h"
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
@@ -369,8 +370,11 @@ void pictureFromCopy(const uint8_t* efb, int efbWidth, int left, int top, int wi
 
 void GXHostSetDrawing(bool drawing) {
   // The copies queued are written before the caller, drawing no more, may let go of their
-  // memory.
-  if (!drawing) gxraster::waitForFill();
+  // memory; those a left-out frame's draws made wait no longer.
+  if (!drawing) {
+    gxraster::runDeferredCopies();
+    gxraster::waitForFill();
+  }
   gxraster::g_bDrawing = drawing;
 }
 bool GXHostDrawing() { return gxraster::g_bDrawing; }

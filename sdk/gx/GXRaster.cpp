@@ -1465,12 +1465,41 @@ void textureCopyWork(void* context) {
   encodeClaimedTexture(c.poEncoded, c.nFormat, pixels.data(), c.nOutW, c.nOutH, c.pnDestination, textureCopyRows, &run);
 }
 
+// A texture copy whose frame's picture is left out, run once the triangles before it are
+// filled: whole where its texture is sampled, else only its clear.
+void deferredTextureCopyWork(void* context, bool read, uint8_t* destination) {
+  STextureCopy& c = *static_cast<STextureCopy*>(context);
+  if (!read) {
+    if (c.bClear) clearEfb(c.oClear);
+    return;
+  }
+  c.pnDestination = destination;
+  textureCopyWork(&c);
+}
+
+// A left-out frame's copy waits with its triangles (false when it cannot, its format being one
+// the copy cannot write): a later frame's draws hide most of what it reads, and no kept draw
+// samples most of what it writes.
+bool deferTextureCopy(STextureCopy& copy, int left, int top, int width, int height) {
+  copy.poEncoded = claimEncodedTexture(copy.nFormat, copy.nOutW, copy.nOutH, copy.pnDestination, true, !s.bEfbAlpha);
+  if (copy.poEncoded == nullptr) return false;
+  const SFillReach cleared = {left, top, left + width, top + height, s.bColourUpdate, s.bAlphaUpdate && s.bEfbAlpha,
+                              s.bZUpdate};
+  const SDeferredCopyArgs args = {deferredTextureCopyWork, &copy, static_cast<int>(sizeof copy), left, top,
+                                  left + width, top + height, copy.bClear ? &cleared : nullptr, copy.poEncoded,
+                                  copy.pnDestination, levelBytes(copy.nFormat, copy.nOutW, copy.nOutH)};
+  return deferCopy(args);
+}
+
 }  // namespace
 
 // Nothing the game can see waits for the frame buffer's pixels (the host's reads of it fill
 // them first), so the triangles kept stay kept: a frame whose picture is left out may yet
-// never be filled.
-void drawDone() { settleCopies(); }
+// never be filled. Its deferred copies' memory is the game's from here on.
+void drawDone() {
+  deferredCopiesAtDrawDone();
+  settleCopies();
+}
 
 void copyDisplay(bool clear) {
   checkWrites(false);
@@ -1493,6 +1522,7 @@ void copyDisplay(bool clear) {
   // that waits, lets go of it all.
   pictureLeftOut();
   copy.bPicture = false;
+  decideDeferredCopies();
   if (!clear) return;
   if (clearHidesWaitingFill(left, top, width, height)) dropFill();
   queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
@@ -1519,6 +1549,7 @@ void copyTexture(void* destination, bool clear) {
     if (copy.poEncoded != nullptr) setEncodedTextureTicket(copy.poEncoded, ticket);
     return;
   }
+  if (!pictureKept() && !g_bRecording && deferTextureCopy(copy, left, top, width, height)) return;
   // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
   // later, with the next draws.
   flushFillBlock(left, top, left + width, top + height);

@@ -43,8 +43,11 @@ void end();
 // A display list the calls have checked.
 void displayList(const void* list, uint32_t byteCount);
 
-// GXDrawDone: every copy made so far has written its memory. The frame buffer's pixels are
-// filled where something reads them (a copy, the host's reads), which wait for them.
+// GXDrawDone: every copy made so far has written its memory, but for a texture copy of a
+// frame whose picture is left out: that one reads the frame buffer and writes its texture
+// only once a draw that is filled samples it, and its memory only if nothing has written
+// there since. The frame buffer's pixels are filled where something reads them (a copy, the
+// host's reads), which wait for them.
 void drawDone();
 
 // Copies (only while drawing).

@@ -1460,6 +1460,7 @@ const int kTiles = kTilesAcross * kTilesDown;
 struct SKeptTriangle {
   STriangle oTriangle;
   int nProgram;
+  uint64_t nSamples;  // the deferred copies whose textures it samples, a bit a slot
 };
 
 // What waits for the fill: the programs, the triangles, and each tile's triangles in the
@@ -1476,11 +1477,24 @@ struct SFillBatch {
   // word. Once it covers the whole tile, the triangles before it are never seen.
   int anCoverFrom[kTiles];
   uint64_t aanCover[kTiles][kTileHeight];
+  // Each tile's last clear of the depth drawn as triangles (a run that writes it all, whatever
+  // was there): where that run starts (-1 for none), the nearest depth it wrote, and the pixels
+  // covered since by triangles that must overwrite their colour. The colour and depth drawn
+  // before the clear count for nothing once those pixels are the whole tile.
+  int anDepthRunFrom[kTiles];
+  float afDepthRun[kTiles];
+  uint64_t aanDepthRun[kTiles][kTileHeight];
+  int anClearedFrom[kTiles];
+  float afCleared[kTiles];
+  uint64_t aanPainted[kTiles][kTileHeight];
   SFillBatch() {
-    for (int& from : anCoverFrom) from = -1;
+    for (int i = 0; i < kTiles; ++i) anCoverFrom[i] = anDepthRunFrom[i] = anClearedFrom[i] = -1;
   }
 };
 static_assert(kTileWidth == 64, "a tile's row of pixels is a word's bits");
+
+// The tile's list changed at its front: the runs followed from places in it start again.
+void forgetCovers(SFillBatch& b, int tile) { b.anCoverFrom[tile] = b.anDepthRunFrom[tile] = b.anClearedFrom[tile] = -1; }
 
 // The drawing thread keeps triangles in one batch while the fill threads fill those queued
 // before it, so that the vertices, clipping and set-up of the next draws cost no time beside
@@ -1497,6 +1511,21 @@ SFillBatch* s_poKept = &s_aoBatch[0];  // the batch draws add their triangles to
 // What the triangles kept since the frame buffer was last read can change, filled or not.
 SFillReach s_oReach = {0, 0, 0, 0, false, false, false};
 uint64_t s_nKeptSinceRead = 0;
+
+// What waits for the fill reaches what kept (a triangle, a deferred copy's clear) reaches too.
+void keepReach(const SFillReach& kept) {
+  SFillReach& reach = s_oReach;
+  if (s_nKeptSinceRead++ == 0) {
+    reach.nX0 = kept.nX0, reach.nY0 = kept.nY0, reach.nX1 = kept.nX1, reach.nY1 = kept.nY1;
+  } else {
+    reach.nX0 = std::min(reach.nX0, kept.nX0), reach.nY0 = std::min(reach.nY0, kept.nY0);
+    reach.nX1 = std::max(reach.nX1, kept.nX1), reach.nY1 = std::max(reach.nY1, kept.nY1);
+  }
+  reach.bColour = reach.bColour || kept.bColour;
+  reach.bAlpha = reach.bAlpha || kept.bAlpha;
+  reach.bDepth = reach.bDepth || kept.bDepth;
+}
+
 uint64_t s_nTrianglesFilled = 0;
 
 uint8_t* s_poTargetColour = nullptr;
@@ -1655,7 +1684,7 @@ void keepProgram(SFillProgram& kept, const SFillProgram& p) {
 void emptyBatch(SFillBatch& b) {
   for (int i = 0; i < kTiles; ++i) {
     b.aoTile[i].clear();
-    b.anCoverFrom[i] = -1;
+    forgetCovers(b, i);
   }
   b.oTriangles.clear();
   b.oPrograms.clear();
@@ -1692,8 +1721,11 @@ void fillBatch(void* context) {
   emptyBatch(b);
 }
 
+void runDeferred();
+
 // The kept batch's tiles listed and counted filled: it is filled next.
 bool readyKept() {
+  runDeferred();
   SFillBatch& b = *s_poKept;
   if (b.oTriangles.empty()) return false;
   b.oBusyTiles.clear();
@@ -1757,6 +1789,58 @@ void forgetKept() {
   markTexturesDrawn();
 }
 
+// A texture copy waiting with the kept triangles (deferCopy). Its place in the order drawn is,
+// in each tile of its block, how many of the tile's triangles come before it (-1 where none
+// that matter do: what it would read there is hidden, or it runs without reading).
+struct SDeferred {
+  DeferredCopyRun pfnRun;
+  alignas(16) unsigned char acContext[kFillWorkBytes];
+  int nTileX0, nTileY0, nTileX1, nTileY1;
+  int anAt[kTiles];
+  bool bClears;
+  bool bWanted;      // it reads: something may yet sample its texture
+  bool bWrittenOver;  // a later copy took its place: no draw to come samples it
+  SEncodedTexture* poTexture;
+  uint8_t* pnDestination;
+  size_t nDestinationBytes;
+  // Past a draw done: whether it still writes its memory, and what that memory held then.
+  bool bPastDrawDone, bWritesMemory;
+  CScratch<uint8_t> oMemoryAtDrawDone;
+};
+
+// A copy's slot is its bit in the triangles' nSamples. The slots are taken in turn, so that
+// a triangle's bit of a copy run or let go of names a later copy as late as can be.
+const int kMostDeferred = 64;
+SDeferred s_aoDeferred[kMostDeferred];
+int s_anDeferred[kMostDeferred];  // the slots in use, in the order their copies were made
+int s_nDeferred = 0;
+uint64_t s_nDeferredSlots = 0;  // the slots in use
+int s_nLastSlot = kMostDeferred - 1;
+uint64_t s_nDeferredLetGo = 0;
+// Each tile's triangles before this many are hidden by a run after them that covers the tile
+// (a deferred copy may read them all the same).
+int s_anHidden[kTiles] = {};
+// And how many triangles were listed once they were hidden: a copy made before then may read
+// what they drew.
+int s_anHiddenUntil[kTiles] = {};
+// What the kept program samples of the deferred copies, and the program and copies it was
+// worked out for.
+uint64_t s_nProgramSamples = 0;
+uint32_t s_nSamplesGeneration = 0;
+uint64_t s_nSamplesEpoch = 0, s_nDeferredEpoch = 1;
+
+bool inBlock(const SDeferred& d, int tile) {
+  const int tx = tile % kTilesAcross, ty = tile / kTilesAcross;
+  return tx >= d.nTileX0 && tx <= d.nTileX1 && ty >= d.nTileY0 && ty <= d.nTileY1;
+}
+
+bool deferredIn(int tile) {
+  for (int i = 0; i < s_nDeferred; ++i) {
+    if (inBlock(s_aoDeferred[s_anDeferred[i]], tile) && s_aoDeferred[s_anDeferred[i]].anAt[tile] >= 0) return true;
+  }
+  return false;
+}
+
 // Whether what the program writes at a pixel it covers depends on nothing there before and
 // replaces all that the triangles kept may have written there (the colour, the alpha, the
 // depth): a clear drawn as a quad, the frame's first draw.
@@ -1769,10 +1853,9 @@ bool writesOverKept(const SFillProgram& p) {
 
 // Adds the triangle's pixels in the tile to the tile's covered ones; true once they are all
 // of the tile's.
-bool coverTile(SFillBatch& b, int tile, const STriangle& t) {
+bool coverTile(uint64_t* rows, int tile, const STriangle& t) {
   const int x0 = tile % kTilesAcross * kTileWidth, y0 = tile / kTilesAcross * kTileHeight;
   const int x1 = std::min(x0 + kTileWidth, kEfbWidth), y1 = std::min(y0 + kTileHeight, kEfbHeight);
-  uint64_t* rows = b.aanCover[tile];
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top <= bottom && first <= last) {
@@ -1797,24 +1880,91 @@ bool coverTile(SFillBatch& b, int tile, const STriangle& t) {
   return true;
 }
 
+// What a triangle does to what the tile held before it, as the tiles' lists see it.
+struct STriangleWrites {
+  bool bOverwrites;    // writesOverKept
+  bool bClearsDepth;   // writes the depth at every pixel it covers, whatever was there
+  bool bPaints;        // writes the colour (and alpha) of every pixel it covers whose depth it passes
+  bool bBreaksPaint;   // may write a depth without the colour: a later triangle may then fail there
+  bool bPassesAlways;  // its depth test passes whatever the depth
+  float fNearest, fFarthest;  // of its vertices' depths
+};
+
+// A depth the triangles' rounding cannot carry across: a triangle all of whose vertices are
+// this much nearer than a depth is nearer at every pixel.
+const float kDepthMargin = 4.0f / static_cast<float>(kMaxDepth);
+
+// The triangles before position from of the tile's list are hidden by those after, by the
+// time until triangles are listed: let go of them, or, where a deferred copy may read them,
+// marked so.
+void hideBefore(SFillBatch& b, int tile, int from, int until) {
+  CScratch<int>& list = b.aoTile[tile];
+  if (from <= 0) return;
+  if (deferredIn(tile)) {
+    // It is let go of once no copy that reads it is wanted.
+    s_anHidden[tile] = from;
+    s_anHiddenUntil[tile] = until;
+    return;
+  }
+  s_anHidden[tile] = 0;
+  const size_t run = list.size() - size_t(from);
+  memmove(list.data(), list.data() + from, sizeof(int) * run);
+  list.resize(run);
+  forgetCovers(b, tile);
+}
+
+// Follows the tile's last clear of the depth and the colour painted over since: true once the
+// colour and depth before the clear are all overwritten.
+bool paintOverDepthClear(SFillBatch& b, int tile, const STriangle& t, const STriangleWrites& w) {
+  const int at = static_cast<int>(b.aoTile[tile].size());
+  if (w.bClearsDepth) {
+    if (b.anDepthRunFrom[tile] < 0) {
+      b.anDepthRunFrom[tile] = at;
+      b.afDepthRun[tile] = w.fNearest;
+      memset(b.aanDepthRun[tile], 0, sizeof b.aanDepthRun[tile]);
+    }
+    b.afDepthRun[tile] = std::min(b.afDepthRun[tile], w.fNearest);
+    if (coverTile(b.aanDepthRun[tile], tile, t)) {
+      b.anClearedFrom[tile] = b.anDepthRunFrom[tile];
+      b.afCleared[tile] = b.afDepthRun[tile];
+      memset(b.aanPainted[tile], 0, sizeof b.aanPainted[tile]);
+      b.anDepthRunFrom[tile] = -1;
+    }
+    return false;
+  }
+  b.anDepthRunFrom[tile] = -1;
+  if (b.anClearedFrom[tile] < 0) return false;
+  if (w.bBreaksPaint) {
+    b.anClearedFrom[tile] = -1;
+    return false;
+  }
+  // Since the clear every triangle that wrote a depth painted its pixel: one that passes the
+  // cleared depth passes there, or a triangle before it painted it.
+  if (!w.bPaints || (!w.bPassesAlways && !(w.fFarthest < b.afCleared[tile] - kDepthMargin))) return false;
+  return coverTile(b.aanPainted[tile], tile, t);
+}
+
 // The triangle, index in the batch, added to the tile's list. A run of triangles that write
-// over what is kept and together cover the tile drops the triangles before them from it.
-void addToTile(SFillBatch& b, int tile, int index, bool overwrites) {
+// over what is kept and together cover the tile drops the triangles before them from it, as
+// does a clear of the depth once the triangles after it have painted the whole tile.
+void addToTile(SFillBatch& b, int tile, int index, const STriangleWrites& w) {
   CScratch<int>& list = b.aoTile[tile];
   int& from = b.anCoverFrom[tile];
-  if (!overwrites) {
+  const STriangle& t = b.oTriangles[size_t(index)].oTriangle;
+  const int until = static_cast<int>(list.size()) + 1;
+  if (paintOverDepthClear(b, tile, t, w)) {
+    hideBefore(b, tile, b.anClearedFrom[tile], until);
+    b.anClearedFrom[tile] = -1;
+  }
+  if (!w.bOverwrites) {
     from = -1;
   } else {
     if (from < 0) {
       from = static_cast<int>(list.size());
       memset(b.aanCover[tile], 0, sizeof b.aanCover[tile]);
     }
-    if (coverTile(b, tile, b.oTriangles[size_t(index)].oTriangle)) {
-      if (from > 0) {
-        const size_t run = list.size() - size_t(from);
-        memmove(list.data(), list.data() + from, sizeof(int) * run);
-        list.resize(run);
-      }
+    if (coverTile(b.aanCover[tile], tile, t)) {
+      hideBefore(b, tile, from, until);
       // The next such triangle starts a run of its own, which may drop this one.
       from = -1;
     }
@@ -1864,6 +2014,184 @@ void compactKept(SFillBatch& b) {
   }
 }
 
+
+// The deferred copies whose memory the program's textures read.
+uint64_t deferredSampledBy(const SFillProgram& p) {
+  uint64_t samples = 0;
+  for (int stage = 0; stage < p.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
+    if (p.aeTexture[stage] != kTevTextureSampled) continue;
+    const GXTexObj& o = p.aoSampler[stage].oObj;
+    const uint8_t* from = static_cast<const uint8_t*>(o.image);
+    const uint8_t* to = from + sampledTextureBytes(o);
+    for (int i = 0; i < s_nDeferred; ++i) {
+      const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+      if (!d.bWrittenOver && d.pnDestination < to && from < d.pnDestination + d.nDestinationBytes) {
+        samples |= uint64_t(1) << s_anDeferred[i];
+      }
+    }
+  }
+  return samples;
+}
+
+// Takes the copy out of the list; its texture, if still claimed, is let go of.
+void forgetDeferred(int index) {
+  SDeferred& d = s_aoDeferred[s_anDeferred[index]];
+  if (d.poTexture != nullptr) letGoOfEncodedTexture(d.poTexture);
+  d.poTexture = nullptr;
+  s_nDeferredSlots &= ~(uint64_t(1) << s_anDeferred[index]);
+  for (int i = index + 1; i < s_nDeferred; ++i) s_anDeferred[i - 1] = s_anDeferred[i];
+  --s_nDeferred;
+}
+
+// How many of the tile's hidden triangles a copy at that place in its list reads: those
+// before it, all of them while the run that hides them was still drawn, none after.
+int readsHidden(int at, int tile) {
+  const int hidden = s_anHidden[tile];
+  return at <= hidden ? at : at < s_anHiddenUntil[tile] ? hidden : 0;
+}
+
+// The bits of nSamples of the triangles listed in the tile from first to last.
+uint64_t samplesListed(const SFillBatch& b, int tile, int first, int last) {
+  uint64_t samples = 0;
+  const CScratch<int>& list = b.aoTile[tile];
+  for (int e = first; e < last; ++e) samples |= b.oTriangles[size_t(list[size_t(e)])].nSamples;
+  return samples;
+}
+
+// Which deferred copies are still wanted. The newest first: a copy reads only triangles drawn
+// before it, which sample only copies made before those.
+void markWanted(const SFillBatch& b) {
+  static int s_anScanned[kTiles];
+  uint64_t sampled = 0;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    s_anScanned[tile] = 0;
+    sampled |= samplesListed(b, tile, s_anHidden[tile], static_cast<int>(b.aoTile[tile].size()));
+  }
+  for (int i = s_nDeferred - 1; i >= 0; --i) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    d.bWanted = d.bWanted && (!d.bWrittenOver || (sampled >> s_anDeferred[i] & 1) != 0);
+    if (!d.bWanted) continue;
+    for (int tile = 0; tile < kTiles; ++tile) {
+      if (!inBlock(d, tile)) continue;
+      const int last = readsHidden(d.anAt[tile], tile);
+      if (last > s_anScanned[tile]) {
+        sampled |= samplesListed(b, tile, s_anScanned[tile], last);
+        s_anScanned[tile] = last;
+      }
+    }
+  }
+}
+
+// Lets go of the hidden triangles of the tile that no copy still wanted reads.
+void trimHidden(SFillBatch& b, int tile) {
+  const int hidden = s_anHidden[tile];
+  int read = 0;
+  for (int i = 0; i < s_nDeferred; ++i) {
+    const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.bWanted && inBlock(d, tile)) read = std::max(read, readsHidden(d.anAt[tile], tile));
+  }
+  if (hidden <= read) return;
+  CScratch<int>& list = b.aoTile[tile];
+  const size_t after = list.size() - size_t(hidden);
+  memmove(list.data() + read, list.data() + hidden, sizeof(int) * after);
+  list.resize(size_t(read) + after);
+  forgetCovers(b, tile);
+  if (s_anHiddenUntil[tile] > hidden) s_anHiddenUntil[tile] -= hidden - read;
+  for (int i = 0; i < s_nDeferred; ++i) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (!inBlock(d, tile) || d.anAt[tile] < 0) continue;
+    if (d.anAt[tile] > hidden) {
+      d.anAt[tile] -= hidden - read;
+    } else if (d.anAt[tile] > read) {
+      d.anAt[tile] = -1;
+    }
+  }
+  s_anHidden[tile] = read;
+}
+
+void decideDeferred() {
+  if (s_nDeferred == 0) return;
+  SFillBatch& b = *s_poKept;
+  markWanted(b);
+  for (int tile = 0; tile < kTiles; ++tile) trimHidden(b, tile);
+  // A copy no longer wanted still clears where what it clears is not hidden.
+  for (int i = s_nDeferred - 1; i >= 0; --i) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.bWanted) continue;
+    if (d.poTexture != nullptr) {
+      letGoOfEncodedTexture(d.poTexture);
+      d.poTexture = nullptr;
+      ++s_nDeferredLetGo;
+    }
+    bool clears = false;
+    for (int tile = 0; tile < kTiles && d.bClears; ++tile) clears = clears || (inBlock(d, tile) && d.anAt[tile] >= 0);
+    if (!clears) forgetDeferred(i);
+  }
+}
+
+// The first n triangles of each tile filled (n[tile], 0 for none); the rest wait on.
+void fillFirst(SFillBatch& b, const int* n) {
+  static CScratch<int> s_aoRest[kTiles];
+  b.oBusyTiles.clear();
+  for (int tile = 0; tile < kTiles; ++tile) {
+    if (n[tile] <= 0) continue;
+    CScratch<int>& list = b.aoTile[tile];
+    CScratch<int>& rest = s_aoRest[tile];
+    rest.resize(list.size() - size_t(n[tile]));
+    if (!rest.empty()) memcpy(rest.data(), list.data() + n[tile], sizeof(int) * rest.size());
+    list.resize(size_t(n[tile]));
+    b.oBusyTiles.push_back(tile);
+  }
+  runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
+  for (size_t i = 0; i < b.oBusyTiles.size(); ++i) {
+    const int tile = b.oBusyTiles[i];
+    CScratch<int>& list = b.aoTile[tile];
+    list.resize(s_aoRest[tile].size());
+    if (!list.empty()) memcpy(list.data(), s_aoRest[tile].data(), sizeof(int) * list.size());
+    forgetCovers(b, tile);
+  }
+}
+
+// Where the copy writes its texture's bytes: its memory, unless that is the game's again.
+uint8_t* copyDestination(SDeferred& d) {
+  static CScratch<uint8_t> s_oElsewhere;
+  const bool same = !d.bPastDrawDone || (d.bWritesMemory && memcmp(d.oMemoryAtDrawDone.data(), d.pnDestination,
+                                                                   d.nDestinationBytes) == 0);
+  if (same) return d.pnDestination;
+  s_oElsewhere.resize(d.nDestinationBytes);
+  return s_oElsewhere.data();
+}
+
+void runDeferred() {
+  if (s_nDeferred == 0) return;
+  decideDeferred();
+  waitForFill();
+  SFillBatch& b = *s_poKept;
+  static int s_anDone[kTiles], s_anNext[kTiles];
+  for (int& done : s_anDone) done = 0;
+  while (s_nDeferred > 0) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[0]];
+    for (int tile = 0; tile < kTiles; ++tile) {
+      s_anNext[tile] = inBlock(d, tile) && d.anAt[tile] > s_anDone[tile] ? d.anAt[tile] - s_anDone[tile] : 0;
+      s_anDone[tile] += s_anNext[tile];
+    }
+    fillFirst(b, s_anNext);
+    d.pfnRun(d.acContext, d.bWanted, d.bWanted ? copyDestination(d) : nullptr);
+    d.poTexture = nullptr;  // encoded, or let go of when it was no longer wanted
+    forgetDeferred(0);
+  }
+  // What a covering run hides and no copy read is never filled.
+  for (int tile = 0; tile < kTiles; ++tile) {
+    const int hidden = s_anHidden[tile] - s_anDone[tile];
+    s_anHidden[tile] = 0;
+    if (hidden <= 0) continue;
+    CScratch<int>& list = b.aoTile[tile];
+    memmove(list.data(), list.data() + hidden, sizeof(int) * (list.size() - size_t(hidden)));
+    list.resize(list.size() - size_t(hidden));
+    forgetCovers(b, tile);
+  }
+}
+
 }  // namespace
 
 void setFillTarget(uint8_t* colour, uint32_t* depth) {
@@ -1887,23 +2215,33 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     b.nProgramGeneration = p.nGeneration;
   }
   kept.nProgram = static_cast<int>(b.oPrograms.size()) - 1;
+  if (s_nSamplesGeneration != p.nGeneration || s_nSamplesEpoch != s_nDeferredEpoch) {
+    s_nProgramSamples = s_nDeferred > 0 ? deferredSampledBy(p) : 0;
+    s_nSamplesGeneration = p.nGeneration;
+    s_nSamplesEpoch = s_nDeferredEpoch;
+  }
+  kept.nSamples = s_nProgramSamples;
   const int index = static_cast<int>(b.oTriangles.size());
   b.oTriangles.push_back(kept);
   const STriangle& t = kept.oTriangle;
-  const bool overwrites = writesOverKept(p);
+  STriangleWrites writes;
+  writes.bOverwrites = writesOverKept(p);
+  const bool depthWrites = p.bZCompare && p.bZUpdate;
+  const bool alphaCovered = p.bAlphaUpdate || !s_oReach.bAlpha;
+  writes.bClearsDepth = depthWrites && p.bAlphaAlways && p.nZFunc == GX_ALWAYS;
+  writes.bPaints = p.bAlphaAlways && p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+                   (!p.bZCompare || p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL || p.nZFunc == GX_ALWAYS);
+  // A pixel the alpha test fails keeps its colour, and its depth too unless that is tested
+  // before texturing.
+  writes.bBreaksPaint = depthWrites && !(p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+                                         (p.bAlphaAlways || !p.bZBeforeTex));
+  writes.bPassesAlways = !p.bZCompare || p.nZFunc == GX_ALWAYS;
+  writes.fNearest = std::min(std::min(v0.fDepth, v1.fDepth), v2.fDepth);
+  writes.fFarthest = std::max(std::max(v0.fDepth, v1.fDepth), v2.fDepth);
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
-    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) addToTile(b, ty * kTilesAcross + tx, index, overwrites);
+    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) addToTile(b, ty * kTilesAcross + tx, index, writes);
   }
-  SFillReach& reach = s_oReach;
-  if (s_nKeptSinceRead++ == 0) {
-    reach.nX0 = t.nX0, reach.nY0 = t.nY0, reach.nX1 = t.nX1 + 1, reach.nY1 = t.nY1 + 1;
-  } else {
-    reach.nX0 = std::min(reach.nX0, t.nX0), reach.nY0 = std::min(reach.nY0, t.nY0);
-    reach.nX1 = std::max(reach.nX1, t.nX1 + 1), reach.nY1 = std::max(reach.nY1, t.nY1 + 1);
-  }
-  reach.bColour = reach.bColour || p.bColourUpdate;
-  reach.bAlpha = reach.bAlpha || p.bAlphaUpdate;
-  reach.bDepth = reach.bDepth || (p.bZCompare && p.bZUpdate);
+  keepReach(SFillReach{t.nX0, t.nY0, t.nX1 + 1, t.nY1 + 1, p.bColourUpdate, p.bAlphaUpdate, p.bZCompare && p.bZUpdate});
   b.nPixels += int64_t(t.nX1 - t.nX0 + 1) * (t.nY1 - t.nY0 + 1);
   // A frame whose picture is left out keeps its batch: the copy that ends it may drop it
   // unfilled.
@@ -1941,6 +2279,7 @@ void settleCopies() {
 }
 
 void flushFillBlock(int x0, int y0, int x1, int y1) {
+  runDeferred();
   const SFillReach& reach = s_oReach;
   if (s_nKeptSinceRead == 0 || (reach.nX0 >= x0 && reach.nY0 >= y0 && reach.nX1 <= x1 && reach.nY1 <= y1) ||
       x0 >= x1 || y0 >= y1) {
@@ -1963,11 +2302,15 @@ void flushFillBlock(int x0, int y0, int x1, int y1) {
   runFillJobs(static_cast<int>(b.oBusyTiles.size()), fillTile, &b);
   for (size_t i = 0; i < b.oBusyTiles.size(); ++i) {
     b.aoTile[b.oBusyTiles[i]].clear();
-    b.anCoverFrom[b.oBusyTiles[i]] = -1;
+    forgetCovers(b, b.oBusyTiles[i]);
   }
 }
 
 void dropFill() {
+  if (s_nDeferred > 0) {
+    for (int tile = 0; tile < kTiles; ++tile) s_anHidden[tile] = static_cast<int>(s_poKept->aoTile[tile].size());
+    runDeferred();
+  }
   waitForFill();
   emptyBatch(*s_poKept);
   forgetKept();
@@ -1979,6 +2322,64 @@ bool fillWaiting(SFillReach& reach) {
 }
 
 uint64_t trianglesFilled() { return s_nTrianglesFilled; }
+
+bool deferCopy(const SDeferredCopyArgs& args) {
+  if (args.nBytes < 0 || args.nBytes > kFillWorkBytes || args.nX0 >= args.nX1 || args.nY0 >= args.nY1) return false;
+  if (s_nDeferred == kMostDeferred) runDeferred();
+  int slot = (s_nLastSlot + 1) % kMostDeferred;
+  while (s_nDeferredSlots >> slot & 1) slot = (slot + 1) % kMostDeferred;
+  s_nLastSlot = slot;
+  for (int i = 0; i < s_nDeferred; ++i) {
+    SDeferred& older = s_aoDeferred[s_anDeferred[i]];
+    // Its texture's place among the decoded ones is taken by this one's: no draw finds it.
+    if (older.pnDestination == args.pnDestination) older.bWrittenOver = true;
+  }
+  s_anDeferred[s_nDeferred++] = slot;
+  SDeferred& d = s_aoDeferred[slot];
+  s_nDeferredSlots |= uint64_t(1) << slot;
+  ++s_nDeferredEpoch;
+  d.pfnRun = args.pfnRun;
+  if (args.nBytes > 0) memcpy(d.acContext, args.poContext, size_t(args.nBytes));
+  d.nTileX0 = std::max(args.nX0, 0) / kTileWidth;
+  d.nTileX1 = (std::min(args.nX1, kEfbWidth) - 1) / kTileWidth;
+  d.nTileY0 = std::max(args.nY0, 0) / kTileHeight;
+  d.nTileY1 = (std::min(args.nY1, kEfbHeight) - 1) / kTileHeight;
+  const SFillBatch& b = *s_poKept;
+  for (int tile = 0; tile < kTiles; ++tile) d.anAt[tile] = static_cast<int>(b.aoTile[tile].size());
+  d.bClears = args.poClear != nullptr;
+  d.bWanted = true;
+  d.bWrittenOver = false;
+  d.poTexture = args.poTexture;
+  d.pnDestination = args.pnDestination;
+  d.nDestinationBytes = args.nDestinationBytes;
+  d.bPastDrawDone = false;
+  d.bWritesMemory = true;
+  deferEncodedTexture(args.poTexture);
+  // The clear counts as kept: a later run covers a tile only by writing all it writes.
+  if (args.poClear != nullptr) keepReach(*args.poClear);
+  return true;
+}
+
+void decideDeferredCopies() { decideDeferred(); }
+
+void runDeferredCopies() { runDeferred(); }
+
+void deferredCopiesAtDrawDone() {
+  for (int i = 0; i < s_nDeferred; ++i) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.bPastDrawDone) continue;
+    d.bPastDrawDone = true;
+    // A copy written over wrote its memory before the later one did: that one's bytes stay.
+    d.bWritesMemory = !d.bWrittenOver;
+    if (!d.bWritesMemory) continue;
+    d.oMemoryAtDrawDone.resize(d.nDestinationBytes);
+    memcpy(d.oMemoryAtDrawDone.data(), d.pnDestination, d.nDestinationBytes);
+  }
+}
+
+int deferredCopies() { return s_nDeferred; }
+
+uint64_t deferredCopiesLetGo() { return s_nDeferredLetGo; }
 
 SFillCounts fillCounts(int thread) {
   SFillCounts counts = {0, 0};

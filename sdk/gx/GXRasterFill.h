@@ -135,8 +135,10 @@ uint64_t queueFillWork(FillCommand work, const void* context, int bytes, bool qu
 // Fills the pixels of the kept triangles in the block [x0, x1) x [y0, y1) at least (the
 // tiles it touches): call it before that block is read. The rest of them wait, as drawn.
 void flushFillBlock(int x0, int y0, int x1, int y1);
-// Forgets the triangles kept, unfilled: for a frame whose pixels no one will see.
+// Forgets the triangles kept, unfilled: for a frame whose pixels no one will see. The
+// deferred copies that a draw still to come may sample run first.
 void dropFill();
+
 // What the kept triangles can change: the rectangle [nX0, nX1) x [nY0, nY1) holds every
 // pixel they reach, and which of the colour, the alpha and the depth they write.
 struct SFillReach {
@@ -145,6 +147,40 @@ struct SFillReach {
 };
 // False when no triangle is kept.
 bool fillWaiting(SFillReach& reach);
+// A texture copy of a frame whose picture is left out waits with the triangles, at its place
+// in the order drawn, in the tiles of the block [x0, x1) x [y0, y1) it reads: it reads the
+// frame buffer only if something that is filled samples its texture. run(context, read,
+// destination) runs it: read, it reads the block and writes the texture to destination, then
+// clears; else it only clears. texture is its claim (see claimEncodedTexture), writing
+// destinationBytes at destination; clear, where the copy clears, what the clear writes.
+typedef void (*DeferredCopyRun)(void* context, bool read, uint8_t* destination);
+struct SDeferredCopyArgs {
+  DeferredCopyRun pfnRun;
+  const void* poContext;
+  int nBytes;  // of the context, at most kFillWorkBytes
+  int nX0, nY0, nX1, nY1;
+  const SFillReach* poClear;  // null for none
+  SEncodedTexture* poTexture;
+  uint8_t* pnDestination;
+  size_t nDestinationBytes;
+};
+// False (and nothing kept) when no more copies can wait: run it as usual then.
+bool deferCopy(const SDeferredCopyArgs& args);
+// Lets go of the deferred copies that nothing filled can sample any more: those a later
+// copy wrote over, sampled by no triangle the pictures can show and no copy still wanted
+// reads. Their blocks' triangles that a later draw hid are let go of with them.
+void decideDeferredCopies();
+// Runs the deferred copies still wanted, in order, each once the triangles drawn before it
+// in its block are filled; the rest of the kept triangles wait on.
+void runDeferredCopies();
+// At a draw done: the copies' memory is the game's from now on. A deferred copy that runs
+// later writes its memory only if no later copy has written over it and nothing has
+// changed it since (its texture is made all the same).
+void deferredCopiesAtDrawDone();
+// The copies waiting so, and those let go of unread since drawing began.
+int deferredCopies();
+uint64_t deferredCopiesLetGo();
+
 // Triangles handed to the fill threads, whose pixels are filled or queued to be (not those
 // forgotten).
 uint64_t trianglesFilled();

@@ -198,6 +198,9 @@ struct SDecodedTexture {
   size_t nCopyBytes = 0;
   uint8_t nPendingConstant = 0;
   uint32_t nPendingConstantTexel = 0;
+  // The copy's reading of the frame buffer waits too (a frame whose picture is left out):
+  // pending, and its place kept, until the copy runs or is let go.
+  bool bDeferred = false;
 };
 
 // More than the 16 maps one draw can sample, and than the textures a frame of the fight
@@ -360,7 +363,7 @@ SDecodedTexture* decodingPlace(const STexMap& map, int levels, size_t imageBytes
   SDecodedTexture* former = nullptr;
   SDecodedTexture* oldest = nullptr;
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (waitedFor(d)) continue;
+    if (waitedFor(d) || d.bDeferred) continue;
     if (former == nullptr && sameKey(d, map, levels, imageBytes, paletteBytes)) former = &d;
     if (oldest == nullptr || d.nLastUse < oldest->nLastUse) oldest = &d;
   }
@@ -424,6 +427,14 @@ void waitForCopiesInto(const void* begin, size_t bytes) {
   const uint8_t* from = static_cast<const uint8_t*>(begin);
   const uint8_t* to = from + bytes;
   for (const SDecodedTexture& d : s_aoDecodedTextures) {
+    const uint8_t* copied = static_cast<const uint8_t*>(d.poCopyTo);
+    // Read otherwise than as the copy's own texture: the waiting copies run first.
+    if (d.bDeferred && copied < to && from < copied + d.nCopyBytes) {
+      runDeferredCopies();
+      break;
+    }
+  }
+  for (const SDecodedTexture& d : s_aoDecodedTextures) {
     if (!d.bPending || d.nCopyTicket == 0 || fillRan(d.nCopyTicket)) continue;
     const uint8_t* image = static_cast<const uint8_t*>(d.poCopyTo);
     if (image < to && from < image + d.nCopyBytes) waitForFill(d.nCopyTicket);
@@ -440,7 +451,7 @@ void markTexturesDrawnUpTo(uint64_t uses) {
 
 void settleEncodedTextures() {
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (!d.bPending) continue;
+    if (!d.bPending || d.bDeferred) continue;
     waitForFill(d.nCopyTicket);
     d.bPending = false;
   }
@@ -1553,6 +1564,7 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
   d->anLevelStart[0] = 0;
   d->oTexels.resize(size_t(w) * size_t(h));
   d->bPending = pending;
+  d->bDeferred = false;
   d->nCopyTicket = 0;
   d->poCopyTo = destination;
   d->nCopyBytes = bytes;
@@ -1569,9 +1581,21 @@ void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket) {
   reinterpret_cast<SDecodedTexture*>(texture)->nCopyTicket = ticket;
 }
 
+void deferEncodedTexture(SEncodedTexture* texture) { reinterpret_cast<SDecodedTexture*>(texture)->bDeferred = true; }
+
+void letGoOfEncodedTexture(SEncodedTexture* texture) {
+  SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
+  d->bDeferred = false;
+  d->bPending = false;
+  d->poImage = nullptr;
+  d->poCopyTo = nullptr;
+  d->nLastUse = 0;
+}
+
 void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
                           uint8_t* destination, EncodeRowsHook rows, void* rowsContext) {
   SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
+  d->bDeferred = false;
   SEncodeJob job;
   job.nFormat = format;
   job.poPixels = pixels;

@@ -134,13 +134,19 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
                                      bool opaque = false);
 // The queue's ticket of the copy that will encode it: memory it writes is read after it.
 void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket);
+// A claim whose copy has not even read the frame buffer yet (runDeferredCopies): it stays
+// pending, through settleEncodedTextures too, and its place is kept, until it is encoded
+// or let go of (its copy turned out to be read by nothing: no draw will sample it).
+void deferEncodedTexture(SEncodedTexture* texture);
+void letGoOfEncodedTexture(SEncodedTexture* texture);
 // rows(y0, y1, after, context), where given, is called for each band of rows [y0, y1) a fill
 // thread encodes, before (after false: the copy writes those rows of pixels then) and after
 // it has encoded them; bands are disjoint and run at once on several threads.
 typedef void (*EncodeRowsHook)(int y0, int y1, bool after, void* context);
 void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
                           uint8_t* destination, EncodeRowsHook rows = nullptr, void* rowsContext = nullptr);
-// Returns once the copies queued that write memory in [begin, begin + bytes) have written it.
+// Returns once the copies queued that write memory in [begin, begin + bytes) have written it
+// (the copies deferred, if one of them writes there, run first).
 void waitForCopiesInto(const void* begin, size_t bytes);
 // Where the host or the game may look at the copies' memory: waits for the copies still
 // queued, and samples of their memory read it again.

@@ -951,9 +951,11 @@ TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt
 
 // A frame whose picture is left out and whose display copy does not clear is filled only
 // where something reads it: a draw done asks for nothing, and the next frame's first draw,
-// which writes over every pixel of whole tiles, lets go of what it hides there. Where a
-// texture copy reads the frame, the tiles it reads are filled, and no others. The screen is
-// two tiles of 64 by 32; the counts are the fill's own.
+// which writes over every pixel of whole tiles, lets go of what it hides there. A texture
+// copy it makes waits too: once a kept draw samples the copy, the tiles it read are filled
+// as they were when it was made, and no others; a copy that a later copy to the same place
+// took over before any kept draw sampled it is never filled. The screen is two tiles of 64
+// by 32; the counts are the fill's own.
 TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
   char folder[] = "/tmp/gx-unread-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -968,34 +970,44 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
   struct SCase {
     const char* szWhat;
     bool bCopied;
-    uint64_t nLeftOutPixels;  // the left-out frame's: the top tile's triangle when it is copied
+    bool bCopiedOver;         // the bottom tile then copied to the same place
+    uint64_t nCopyPixels;     // filled for the copies, by the kept frame: each tile's triangle read
     uint32_t nSampledRgb;     // what the kept frame samples of the copy
   };
   // Each triangle lies within one tile: 28 pixels by the fill rule.
   const SCase cases[] = {
-      {"read by nothing", false, 0, 0x000000},
-      {"its top tile copied", true, 28, 0xFF0000},
+      {"read by nothing", false, false, 0, 0x000000},
+      {"its top tile copied", true, false, 28, 0xFF0000},
+      {"its top tile copied, then its bottom tile to the same place", true, true, 28, 0x282828},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
     memset(target, 0, sizeof target);
     DCFlushRange(target, sizeof target);
     const uint64_t before = pixelsFilled();
+    const uint64_t letGo = gxraster::deferredCopiesLetGo();
     GXSetNumTexGens(0);
     GXSetNumTevStages(1);
     passColour(GX_TEVSTAGE0);
+    // Blended (to the same colours), so that the kept frame's quad alone writes over them.
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     draw(GX_TRIANGLES, {{0, 40, 0.5f, 0x00FF00FF, 0, 0}, {8, 40, 0.5f, 0x00FF00FF, 0, 0}, {0, 48, 0.5f, 0x00FF00FF, 0, 0}});
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     if (c.bCopied) {
       GXSetTexCopySrc(0, 0, 32, 32);
       GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
       GXCopyTex(target, 0);
     }
+    if (c.bCopiedOver) {
+      GXSetTexCopySrc(0, 32, 32, 32);
+      GXCopyTex(target, 0);
+    }
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
-    EXPECT_EQ(gxraster::fillCounts().nPixels - before, c.nLeftOutPixels);
+    EXPECT_EQ(gxraster::fillCounts().nPixels - before, 0u);
     // The kept frame: a quad over both tiles, then the copy sampled over the top left.
-    const uint64_t keptBefore = pixelsFilled();
+    const uint64_t keptBefore = gxraster::fillCounts().nPixels;
     rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
     GXTexObj obj;
     GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
@@ -1004,10 +1016,87 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
     textureTimesColour();
     rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
     const SGXPicture& kept = show();
-    EXPECT_EQ(gxraster::fillCounts().nPixels - keptBefore, 64u * 64u + 32u * 32u);
+    EXPECT_EQ(gxraster::fillCounts().nPixels - keptBefore, 64u * 64u + 32u * 32u + c.nCopyPixels);
     EXPECT_EQ(pixel(kept, 1, 1), c.nSampledRgb);
     EXPECT_EQ(pixel(kept, 1, 41), 0x0000FFu);
+    EXPECT_EQ(gxraster::deferredCopiesLetGo() - letGo, c.bCopiedOver ? 1u : 0u);
+    EXPECT_EQ(gxraster::deferredCopies(), 0);
   }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
+// Drawing turned off, the caller may let go of a copy's memory: a left-out frame's copy, still
+// waiting for a draw to sample it, has written it by then.
+TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
+  char folder[] = "/tmp/gx-drawing-off-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  alignas(32) static uint8_t target[32 * 32 * 2];
+  memset(target, 0, sizeof target);
+  DCFlushRange(target, sizeof target);
+  rect(0, 0, 32, 32, 0.5f, 0xFF0000FF);
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGB565, 0);
+  GXCopyTex(target, 0);
+  GXHostSetDrawing(false);
+  EXPECT_EQ(gxraster::deferredCopies(), 0);
+  // Red in RGB565, big-endian, at every texel.
+  EXPECT_EQ(target[0], 0xF8);
+  EXPECT_EQ(target[1], 0x00);
+  EXPECT_EQ(target[sizeof target - 2], 0xF8);
+  GXHostSetDrawing(true);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
+// The frame after a left-out one clears the depth with a quad that writes no colour, then
+// paints the top tile with a quad: where the quad passes the cleared depth at every pixel,
+// what the left-out frame drew there is never filled; where it lies behind it, it paints
+// nothing, and the left-out frame's triangle is filled and seen.
+TEST_F(GXRasterTest, ALeftOutFrameHiddenByADepthClearAndAPaintedTileIsNotFilled) {
+  char folder[] = "/tmp/gx-depth-clear-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  auto pixelsFilled = [] {
+    gxraster::flushFill();
+    return gxraster::fillCounts().nPixels;
+  };
+  struct SCase {
+    const char* szWhat;
+    float fPaintZ;
+    uint64_t nLeftOutPixels;  // of the left-out frame's triangle, filled for the kept picture
+    uint32_t nRgb;            // seen at the triangle
+  };
+  const SCase cases[] = {
+      {"painted in front of the cleared depth", 0.1f, 0, 0x0000FF},
+      {"painted behind it", 0.9f, 28, 0xFF0000},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    const uint64_t before = pixelsFilled();
+    GXSetZMode(1, GX_LEQUAL, 1);
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    GXSetColorUpdate(0);
+    GXSetAlphaUpdate(0);
+    GXSetZMode(1, GX_ALWAYS, 1);
+    rect(0, 0, 64, 32, 0.5f, 0x000000FF);
+    GXSetColorUpdate(1);
+    GXSetAlphaUpdate(1);
+    GXSetZMode(1, GX_LEQUAL, 1);
+    rect(0, 0, 64, 32, c.fPaintZ, 0x0000FFFF);
+    const SGXPicture& kept = show();
+    EXPECT_EQ(gxraster::fillCounts().nPixels - before, 2u * 64u * 32u + c.nLeftOutPixels);
+    EXPECT_EQ(pixel(kept, 1, 1), c.nRgb);
+    EXPECT_EQ(pixel(kept, 30, 20), c.nLeftOutPixels == 0 ? 0x0000FFu : 0x282828u);
+  }
+  GXSetZMode(0, GX_ALWAYS, 0);
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
 }
