@@ -1525,6 +1525,14 @@ SFillWorker& fillWorker(int thread) {
   return *worker;
 }
 
+// std::llround of a position in sub-pixels (halves away from zero), inline, for one far below
+// 2^24 in size: its truncation and what it leaves are exact there.
+int64_t nearestSubpixel(float v) {
+  const int64_t truncated = static_cast<int64_t>(v);
+  const float rest = v - static_cast<float>(truncated);
+  return truncated + (rest >= 0.5f ? 1 : rest <= -0.5f ? -1 : 0);
+}
+
 // Sets up a triangle: false when it has no pixel to fill.
 bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
                    STriangle& t) {
@@ -1535,8 +1543,8 @@ bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreen
   for (const SScreenVertex* q : {&v0, &v1, &v2}) {
     if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return false;
   }
-  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
-  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
+  int64_t x[3] = {nearestSubpixel(v0.fX * scale), nearestSubpixel(v1.fX * scale), nearestSubpixel(v2.fX * scale)};
+  int64_t y[3] = {nearestSubpixel(v0.fY * scale), nearestSubpixel(v1.fY * scale), nearestSubpixel(v2.fY * scale)};
   int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
   if (area == 0) return false;
   const SScreenVertex* v[3] = {&v0, &v1, &v2};
