@@ -16,6 +16,7 @@
 #include "sdk/os/OSHost.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +53,14 @@ struct SPngBlocks {
   }
 };
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, std::string& error);
+// How a picture's rows are packed: the frames a run writes as it plays are stored as they are
+// (deflate's stored blocks, which keep every pixel), since packing them cost the writer about
+// five times the instructions for files a quarter the size; a picture written once (a golden
+// one kept in the tests) is packed.
+enum EPngPacking { kPngStored, kPngPacked };
+
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
+              std::string& error);
 
 const int kPendingPictures = 4;
 const int kPictureWriters = 2;
@@ -113,7 +121,7 @@ class CPictureWriter {
     if (m_nStarted == 0) {
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(path, rgb, width, height, nullptr, error)) fail(error);
+      if (!writePng(path, rgb, width, height, kPngStored, nullptr, error)) fail(error);
       return;
     }
     SPendingPicture* slot = nullptr;
@@ -211,7 +219,8 @@ class CPictureWriter {
       slot->eState = kSlotWriting;
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      const bool bWritten = writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, &blocks, error);
+      const bool bWritten =
+          writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, kPngStored, &blocks, error);
       pthread_mutex_lock(&m_oMutex);
       if (!bWritten && m_oFailure.empty()) m_oFailure = error;
       slot->eState = kSlotFree;
@@ -506,7 +515,8 @@ void pngGiveBlock(png_structp png, png_voidp block) {
   ++blocks->nKept;
 }
 
-bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, SPngMessage* message) {
+bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
+               SPngMessage* message) {
   png_structp png = blocks != nullptr ? png_create_write_struct_2(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning,
                                                                   blocks, pngTakeBlock, pngGiveBlock)
                                       : png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
@@ -521,11 +531,17 @@ bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, SPngBlocks
     return false;
   }
   png_init_io(png, file);
-  // Frames are written while the game runs: the fastest deflate level and one fixed filter
-  // (trying every filter on every row took most of the encoder's time) cost a frame about a
-  // sixth of what the defaults did, for files a little larger.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  if (ePacking == kPngStored) {
+    // No filter either: a stored row gains nothing by one.
+    png_set_compression_level(png, Z_NO_COMPRESSION);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    // The fastest deflate level and one fixed filter (trying every filter on every row took
+    // most of the encoder's time) cost a picture about a sixth of what the defaults did, for
+    // files a little larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -583,12 +599,13 @@ bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& er
     error = std::string("no picture to write to ") + path;
     return false;
   }
-  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, nullptr, error);
+  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, kPngPacked, nullptr, error);
 }
 
 namespace {
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngBlocks* blocks, std::string& error) {
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
+              std::string& error) {
   if (width <= 0 || height <= 0) {
     error = std::string("no picture to write to ") + path;
     return false;
@@ -600,7 +617,7 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, SPngB
   }
   SPngMessage message = {};
   errno = 0;
-  bool written = writeRows(file, rgb, width, height, blocks, &message);
+  bool written = writeRows(file, rgb, width, height, ePacking, blocks, &message);
   // The host's reason says more than the encoder's "Write Error".
   if (!written && ferror(file) && errno != 0) snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
   if (fclose(file) != 0 && written) {

@@ -1128,6 +1128,48 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& 
   noteFusable(p, sp, tev);
 }
 
+// The span's barycentric weights, the fill rule's bias undone, into l1 and l2 (room for
+// kSpanPixels + kWeightGroup each).
+// The edge functions stay far below 2^53, so in doubles they are exact and round to
+// the same floats as the integers do.
+// Each run's are worked out in whole groups of kWeightGroup, with no pixel-at-a-time
+// remainder: the few past a run's end are written over by the next run's, or by the
+// zeros of the pixels that fill up the last group, which come after.
+// Inlined into the span shader, to be compiled for its instructions (as a lambda it was
+// compiled once, for any processor).
+__attribute__((always_inline)) inline void spanWeights(const SSpan& sp, const STriangle& t, int n, float* l1,
+                                                       float* l2) {
+  if (t.bWeights) {
+    const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
+    for (int r = 0; r < sp.nRuns; ++r) {
+      const SSpanRun& run = sp.aoRun[r];
+      float* runL1 = l1 + run.nFirst;
+      float* runL2 = l2 + run.nFirst;
+      const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
+      const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
+      if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
+        // In ints, which take twice the pixels an instruction: an int converts to the
+        // nearest float, as the exact double does.
+        const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
+        const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
+        const float inv = t.fInv;
+        for (int j = 0; j < count; ++j) {
+          runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
+          runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
+        }
+        continue;
+      }
+      const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
+      for (int j = 0; j < count; ++j) {
+        runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
+        runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
+      }
+    }
+  }
+  // The pixels that fill up the last group: at vertex 0 (both weights 0).
+  for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
+}
+
 // Shades the pixels gathered in the span and empties it.
 // The span loops are written for the compiler to vectorise; the wider instructions of
 // AVX2 (integer minimum and maximum, 8 lanes) are taken where the processor has them.
@@ -1139,49 +1181,12 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   const int n = wholeGroups(sp.nPixels);
   const bool colour = p.bColourUpdate || p.bAlphaUpdate;
   copySpanIn(w, p, colour);
-  // Barycentric weights, the fill rule's bias undone.
-  // The edge functions stay far below 2^53, so in doubles they are exact and round to
-  // the same floats as the integers do.
-  // Each run's are worked out in whole groups of kWeightGroup, with no pixel-at-a-time
-  // remainder: the few past a run's end are written over by the next run's, or by the
-  // zeros of the pixels that fill up the last group, which come after.
   float l1[kSpanPixels + kWeightGroup], l2[kSpanPixels + kWeightGroup];
-  auto findWeights = [&]() {
-    if (t.bWeights) {
-      const double step1 = static_cast<double>(t.anStep[1]), step2 = static_cast<double>(t.anStep[2]);
-      for (int r = 0; r < sp.nRuns; ++r) {
-        const SSpanRun& run = sp.aoRun[r];
-        float* runL1 = l1 + run.nFirst;
-        float* runL2 = l2 + run.nFirst;
-        const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
-        const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
-        if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
-          // In ints, which take twice the pixels an instruction: an int converts to the
-          // nearest float, as the exact double does.
-          const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
-          const int s1 = static_cast<int>(t.anStep[1]), s2 = static_cast<int>(t.anStep[2]);
-          const float inv = t.fInv;
-          for (int j = 0; j < count; ++j) {
-            runL1[j] = static_cast<float>(e1 + s1 * j) * inv;
-            runL2[j] = static_cast<float>(e2 + s2 * j) * inv;
-          }
-          continue;
-        }
-        const double e1 = static_cast<double>(first1), e2 = static_cast<double>(first2);
-        for (int j = 0; j < count; ++j) {
-          runL1[j] = static_cast<float>(e1 + step1 * j) * t.fInv;
-          runL2[j] = static_cast<float>(e2 + step2 * j) * t.fInv;
-        }
-      }
-    }
-    // The pixels that fill up the last group: at vertex 0 (both weights 0).
-    for (int j = sp.nPixels; j < n; ++j) l1[j] = l2[j] = 0.0f;
-  };
   // The weights are found after a depth test before texturing, where the depth is the same
   // at every pixel: a span none of whose pixels passes needs none.
   const bool earlyDepthTest = p.bZBeforeTex && p.bZCompare;
   const bool weightsFirst = !earlyDepthTest || !p.bDepth || !t.abUniform[kDepthSlot];
-  if (weightsFirst) findWeights();
+  if (weightsFirst) spanWeights(sp, t, n, l1, l2);
   // One pixel's colour serves the span when nothing the TEV reads changes across it; the
   // depth may still change.
   const int shaded = t.bUniformColour ? 1 : n;
@@ -1236,7 +1241,7 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     sp.nPixels = 0;
     return;
   }
-  if (!weightsFirst) findWeights();
+  if (!weightsFirst) spanWeights(sp, t, n, l1, l2);
   for (int i = 0; i < p.nSlots; ++i) {
     if (p.anSlot[i] != kDepthSlot) interpolate(p.anSlot[i]);
   }
@@ -1549,6 +1554,14 @@ SFillWorker& fillWorker(int thread) {
   return *worker;
 }
 
+// std::llround of a position in sub-pixels (halves away from zero), inline, for one far below
+// 2^24 in size: its truncation and what it leaves are exact there.
+int64_t nearestSubpixel(float v) {
+  const int64_t truncated = static_cast<int64_t>(v);
+  const float rest = v - static_cast<float>(truncated);
+  return truncated + (rest >= 0.5f ? 1 : rest <= -0.5f ? -1 : 0);
+}
+
 // Sets up a triangle: false when it has no pixel to fill.
 bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
                    STriangle& t) {
@@ -1559,8 +1572,8 @@ bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreen
   for (const SScreenVertex* q : {&v0, &v1, &v2}) {
     if (!(std::fabs(q->fX) < kLimit && std::fabs(q->fY) < kLimit)) return false;
   }
-  int64_t x[3] = {std::llround(v0.fX * scale), std::llround(v1.fX * scale), std::llround(v2.fX * scale)};
-  int64_t y[3] = {std::llround(v0.fY * scale), std::llround(v1.fY * scale), std::llround(v2.fY * scale)};
+  int64_t x[3] = {nearestSubpixel(v0.fX * scale), nearestSubpixel(v1.fX * scale), nearestSubpixel(v2.fX * scale)};
+  int64_t y[3] = {nearestSubpixel(v0.fY * scale), nearestSubpixel(v1.fY * scale), nearestSubpixel(v2.fY * scale)};
   int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
   if (area == 0) return false;
   const SScreenVertex* v[3] = {&v0, &v1, &v2};

@@ -767,6 +767,7 @@ template <uint32_t kWrite, bool kClamp>
 __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, const GXTexObj& o, bool linear,
                                                      const float* s, const float* t, const uint8_t* live, int n,
                                                      uint32_t write, int* out, int stride) {
+  if (kWrite != 0) write = kWrite;
   const __m256 width = _mm256_set1_ps(static_cast<float>(level.nW)), height = _mm256_set1_ps(static_cast<float>(level.nH));
   const SLaneWrap wrapS = laneWrap(o.wrapS, level.nW), wrapT = laneWrap(o.wrapT, level.nH);
   const __m256i pitch = _mm256_set1_epi32(level.nW), one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
@@ -895,8 +896,13 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
     // The layers of mist read their texture's alpha alone, clamped at its edges.
     const uint32_t write = ~passed & 15u;
+    // Opaque textures give the colour alone, the rest all four: their loops know which.
     if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
       sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
+    } else if (write == 7u) {
+      sampleLevelWide<7u, false>(level, o, linear, s, t, live, n, write, out, stride);
+    } else if (write == 15u) {
+      sampleLevelWide<15u, false>(level, o, linear, s, t, live, n, write, out, stride);
     } else {
       sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
     }
