@@ -5,7 +5,8 @@
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
-// back the gallery as a mirror does. Each picture where he is not hidden must also show the
+// back the gallery as a mirror does; the arena's word of the townsman high above the first
+// wave's end, each readable. Each picture where he is not hidden must also show the
 // hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
@@ -38,6 +39,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages", true},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
     {"Level3.lvl", "gallery_mechanisms.pad", 570, "mechanisms-pane-mirrors-the-gallery", false},
+    {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
