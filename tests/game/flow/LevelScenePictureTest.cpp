@@ -7,7 +7,8 @@
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
 // back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
 // with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
-// looking over the low south wall behind him. Each picture where he is not hidden must also
+// looking over the low south wall behind him; the arena's word of the townsman high above
+// the first wave's end, each readable. Each picture where he is not hidden must also
 // show the hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
@@ -42,6 +43,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true},
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false},
+    {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
