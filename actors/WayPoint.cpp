@@ -19,6 +19,11 @@ void CWayPoint::initClass(CEntityClassTypeRegistry* registry) {
   OstrelVirtualMachine::exportClass("CWayPoint", "CActor", sizeof(CWayPoint));
 }
 
+void CWayPoint::vNoteHandOn() {
+  ++m_nHandOns;
+  vNoteAct(eActTriggered);
+}
+
 bool CWayPoint::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
   m_actorFlags &= ~(0x2u | kFlagCollides | kFlagMayProcess);

@@ -17,6 +17,10 @@ class CWayPoint : public CActor {
   // Not drawn, not collided with, not processed; a one-foot box standing on its position.
   bool setup(String& error, CStrList& warnings) override;
 
+  // A leap that came down here goes on to the named way point: the way point's own work,
+  // counted for its closing line and among the run's acts.
+  void vNoteHandOn();
+
   CEntityHandle<CActor> m_hAutojumpToWaypoint;
   // How many times a leap that came down here went on to the named way point.
   int m_nHandOns = 0;

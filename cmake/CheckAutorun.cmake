@@ -1,6 +1,7 @@
 # Runs the game on the sample disc, driven by the disc's "autorun.txt", with a fresh output
 # folder, and checks what the run wrote there.
-#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckAutorun.cmake
+# With -DSEEN_CLEAN=ON the run must also draw nothing a player could not see.
+#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> [-DSEEN_CLEAN=ON] -P CheckAutorun.cmake
 # One run in the output folder, which must end with status 0; sets out and err.
 macro(run_autorun label)
   execute_process(COMMAND ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=2000 --clock=manual ${ARGN}
@@ -17,6 +18,9 @@ file(MAKE_DIRECTORY ${OUTPUT})
 run_autorun("game" --warnings)
 expect_no_warning("${err}" "the command file's run")
 file(WRITE ${OUTPUT}/played.txt "${out}")
+if(SEEN_CLEAN)
+  expect_seen_clean("${out}" "the command file's run")
+endif()
 # The title level first, under its menus; then the level the command file names.
 if(NOT out MATCHES "Loaded level FrontEnd.lvl:.*Loaded level sample.lvl:")
   message(FATAL_ERROR "the run did not load the title level, then the sample level\n${out}")

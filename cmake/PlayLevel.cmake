@@ -5,7 +5,7 @@
 # folder, which cmake/ActorCensus.sh reads) and the line to play it again in `replay`, and
 # stops with them when the game ended with a status or on its fatal screen, the level did not
 # get ready, the game warned at any time of the run (expect_no_warning), or, with SEEN_CLEAN,
-# the run drew what cannot be seen.
+# the run drew what cannot be seen (expect_seen_clean).
 macro(play_level what)
   set(play_command ${ARGN})
   list(FIND play_command --warnings play_warnings)
@@ -21,13 +21,20 @@ macro(play_level what)
     message(FATAL_ERROR "${what} ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
   endif()
   expect_no_warning("${err}" "${what} (play it again: ${replay})")
-  # With -DSEEN_CLEAN=ON, what the player could not have seen, as the closing report counts
-  # it: two messages drawn over each other, or the camera inside the character it follows
-  # outside first person.
-  if(SEEN_CLEAN AND out MATCHES "(Messages drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
-    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\nplay it again: ${replay}\n${out}")
+  if(SEEN_CLEAN)
+    expect_seen_clean("${out}" "${what} (play it again: ${replay})")
   endif()
 endmacro()
+
+# expect_seen_clean(<closing report> <what>): what the player could not have seen, as the
+# closing report counts it, stops the run with what: two messages drawn over each other, or
+# the camera inside the character it follows outside first person. The checks given
+# -DSEEN_CLEAN=ON ask for it.
+function(expect_seen_clean text what)
+  if(text MATCHES "(Messages drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
+    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\n${text}")
+  endif()
+endfunction()
 
 # expect_no_warning(<warning channel text> <what>): a warning is the game's line
 # "[<channel>] <file>(<line>): ..." and means its data or its code is at fault (a file it

@@ -35,6 +35,12 @@ extern const int kHostOptionCount;
 // pass unnoticed; asked at start, it ends the run whatever else is given.
 void readConsoleSettings();
 
+// The program on the host: takes the stand-ins' options from the host's command line,
+// starts the console's libraries and the screen as the console's start-up does, and runs
+// the program (the game's mainProgram) with no arguments. Every program that plays the game
+// starts through here, so that none of them starts the console differently.
+void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**));
+
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;
 extern int argc;

@@ -16,7 +16,6 @@
 #include "platform/input/ControlInstance.h"
 #include "render/Model.h"
 #include "render/Water.h"
-#include "script/OstrelVirtualMachine.h"
 
 #include <cmath>
 #include <new>
@@ -122,11 +121,6 @@ CEntityClassType& CBoat::registryEntry() {
   return type;
 }
 
-void CBoat::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
-  OstrelVirtualMachine::exportClass("CBoat", "CActor", sizeof(CBoat));
-}
-
 CEntity* CBoat::CreateFunc() { return new (std::nothrow) CBoat; }
 
 CBoat::CBoat() { m_oBoatModel.setModelName("veh_tugBoat.smf"); }
@@ -214,7 +208,12 @@ void CBoat::process(float dt) {
 }
 
 CDisplayListNode* CBoat::addToDisplayList(CDisplayList& displayList) {
-  return m_oBoatModel.addToDisplayList(displayList, this, SModelRenderOptions());
+  // The model's parts are in the hull's own space: without the actor's transform pushed the
+  // hull would be drawn at the world's origin wherever the body had carried the boat.
+  instance(displayList);
+  CDisplayListNode* node = m_oBoatModel.addToDisplayList(displayList, this, SModelRenderOptions());
+  displayList.instanceRestore();
+  return node;
 }
 
 bool CBoat::getHurt(SDamageInfo& damage) {

@@ -3,8 +3,8 @@
 // under water, steered by a yaw torque, damped sideways and in rotation, and knocked about
 // by damage.
 //
-// The class has a factory but no registration, so no level can name a boat; tests build
-// it directly.
+// The class has a factory but no registration in the game, so no level the game plays can
+// name a boat; a program of its own registers the class where it wants one.
 #pragma once
 
 #include "actors/Vehicle.h"
@@ -48,8 +48,6 @@ class CBoat : public CVehicle {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
-  // Registers the class (after CVehicle) and its script class.
-  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

@@ -4,7 +4,6 @@
 #include "core/math/BoundingBox3D.h"
 #include "core/math/Matrix.h"
 #include "entity/EntityClassType.h"
-#include "script/OstrelVirtualMachine.h"
 #include "framework/GameBase.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
@@ -43,11 +42,6 @@ CEntityClassType& CPhysBallActor::registryEntry() {
   static CEntityClassType type("CPhysBallActor", &CPhysBallActor::CreateFunc, &fileVersion, 1,
                                &CVehicle::registryEntry(), sizeof(CPhysBallActor), nullptr);
   return type;
-}
-
-void CPhysBallActor::initClass(CEntityClassTypeRegistry* registry) {
-  registryEntry().registerClass(registry);
-  OstrelVirtualMachine::exportClass("CPhysBallActor", "CActor", sizeof(CPhysBallActor));
 }
 
 CEntity* CPhysBallActor::CreateFunc() { return new (std::nothrow) CPhysBallActor; }

@@ -2,8 +2,9 @@
 // torque relative to the camera, makes jump and gives bursts of speed. The game camera
 // follows the ball's centre rather than its position.
 //
-// Levels place one through its registration, and the game camera's drive command hands it
-// the player's controls.
+// The class has a factory but no registration in the game, so no level the game plays can
+// name a ball; a program of its own registers the class where it wants one, and the game
+// camera's drive command hands it the player's controls.
 #pragma once
 
 #include "actors/Vehicle.h"
@@ -15,8 +16,6 @@ class CPhysBallActor : public CVehicle {
  public:
   static CEntityClassType& registryEntry();
   static CEntity* CreateFunc();
-  // Registers the class (after CVehicle) and its script class.
-  static void initClass(CEntityClassTypeRegistry* registry);
   static int fileVersion;
   CEntityClassType* getClassType() const override { return &registryEntry(); }
 

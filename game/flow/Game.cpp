@@ -378,8 +378,9 @@ void CGame::setAllowEnemyAttackEnable(bool bEnable) {
   }
 }
 
-int runGameProgram(CGameBase& game) {
+int runGameProgram(CGameBase& game, void (*pfnRegister)()) {
   if (!game.init()) return 1;
+  if (pfnRegister) pfnRegister();
   game.run();
   gMenuController->ReleaseInGame();
   game.kill();

@@ -368,5 +368,7 @@ extern void (*gGameLifecycleObserver)(const char* step);
 // Runs the whole game: initialises the game object, and only when that succeeds runs it,
 // releases the in-game menus and shuts it down.
 int mainProgram(int argc, char** argv);
-// The program body for the game given: 1 when it did not start, else 0.
-int runGameProgram(CGameBase& game);
+// The program body for the game given: 1 when it did not start, else 0. A program that plays
+// the game with classes of its own registers them in pfnRegister, called once the game's
+// own classes are registered and before any level loads (null: none).
+int runGameProgram(CGameBase& game, void (*pfnRegister)() = nullptr);

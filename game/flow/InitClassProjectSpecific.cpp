@@ -27,8 +27,6 @@
 #include "game/actors/Actor.h"
 #include "game/actors/AnimatedActor.h"
 #include "game/actors/BCCharacter.h"
-#include "game/actors/Boat.h"
-#include "game/actors/PhysBallActor.h"
 #include "game/actors/BoneSimActor.h"
 #include "game/actors/Character.h"
 #include "game/actors/LinePath.h"
@@ -311,10 +309,10 @@ const SProjectClassEntry gPlaceableEngineClassTable[] = {
     {"CVolFog", &CVolFog::initClass},
     {"CAiSplinePath", &CAiSplinePath::initClass},
     {"CAINode", &CAINode::initClass},
-    // The vehicles and the render gizmos, which the gallery of views places.
+    // The vehicle and the render gizmos, which the gallery of views places. The boat and the
+    // ball built on the vehicle have factories and no place here: nothing in the game makes
+    // one.
     {"CVehicle", &CVehicle::initClass},
-    {"CBoat", &CBoat::initClass},
-    {"CPhysBallActor", &CPhysBallActor::initClass},
     {"CRTTGizmo", &CRTTGizmo::initClass},
     {"CMirrorGizmo", &CMirrorGizmo::initClass},
 };

@@ -560,7 +560,7 @@ void CHarvik::vRollOver() {
   CWayPoint* waypoint = dynamic_cast<CWayPoint*>(m_hJumpTarget.ptr());
   CActor* next = waypoint ? dynamic_cast<CWayPoint*>(waypoint->m_hAutojumpToWaypoint.ptr()) : nullptr;
   if (next) {
-    ++waypoint->m_nHandOns;
+    waypoint->vNoteHandOn();
     m_hQueuedNextJump = CEntityHandle<CActor>(next);
     m_vecQueuedJumpPos = next->getWorldPosition();
     bProcessEvent(E_PREPAREFORJUMP, this);

@@ -1,19 +1,16 @@
 // The boat and rolling ball: the boat's buoyancy spring held at its depth
 // limit and never pulling down, its drag and spin damping, a repeated attack id taken once;
 // the ball's press edge, camera-relative roll torque and flat forward; and the classes'
-// factories and their place among the classes a level may place.
+// factories.
 #include "core/math/MathUtil.h"
 #include "entity/EntityClassType.h"
-#include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Boat.h"
 #include "game/actors/PhysBallActor.h"
 #include "game/flow/DamageInfo.h"
-#include "game/flow/InitClassProjectSpecific.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 TEST(Boat, TheWatersPushIsASpringHeldAtOneAndAHalfFeet) {
@@ -63,7 +60,7 @@ TEST(Boat, TheSameAttackMovesTheBoatOnce) {
   EXPECT_TRUE(boat.getHurt(again));
 }
 
-TEST(Boat, TheBoatAndTheBallHaveFactoriesAndLevelsCanPlaceThem) {
+TEST(Boat, TheBoatAndTheBallHaveFactories) {
   struct SCase {
     CEntityClassType* type;
     const char* szName;
@@ -77,11 +74,6 @@ TEST(Boat, TheBoatAndTheBallHaveFactoriesAndLevelsCanPlaceThem) {
     std::unique_ptr<CEntity> made(c.type->getFactory()());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(static_cast<CActor*>(made.get())->getLocalPlayerIndex(), -1);
-    // The game's registration names them among the classes a level may place.
-    bool bPlaceable = false;
-    for (int i = 0; i < kPlaceableEngineClassCount; ++i)
-      bPlaceable = bPlaceable || std::strcmp(gPlaceableEngineClassTable[i].szName, c.szName) == 0;
-    EXPECT_TRUE(bPlaceable) << c.szName;
   }
   CBoat boat;
   EXPECT_EQ(boat.m_fBoatWeight, 320.0f);

@@ -1,16 +1,19 @@
-// What a player sees in the gallery of views (the level select's Level4.lvl): the whole
-// game run on the sample disc with the manual clock and the level's own pad script, a
-// picture taken a fixed number of frames after each view it shows begins, compared with a
-// golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose): the
-// quay under the path camera's held end, with the hero in the mirror and the banner in the
-// wind, the view through the hero's own eyes, the drum rolled under the camera that follows
-// it, and the boat on the harbour's water under the orbit camera, the sky's reflection on
-// the water. Checks that survive a change of art: the camera is in the mode the view is
+// What a player sees in the gallery of views (the level select's Level4.lvl) and on its quay
+// in the harbour (Harbour.lvl, whose drum and boat only a run that registers them can
+// place): the whole game run on the sample disc with the manual clock and the level's own
+// pad script, a picture taken a fixed number of frames after each view it shows begins,
+// compared with a golden one within a tolerance (scripts/remake-goldens.sh remakes them on
+// purpose): the quay under the path camera's held end, with the hero in the mirror and the
+// banner in the wind, the view through the hero's own eyes over the harbour's water with
+// the sky's reflection on it, the drum rolled under the camera that follows it, and the
+// boat half across under the camera that watches its ride (its golden is among the scene
+// pictures). Checks that survive a change of art: the camera is in the mode the view is
 // for, the hero's blue shows in the mirror's glass, the banner's cloth moves between two
 // pictures of the held view, nothing of the hero's own body fills the view through his
-// eyes, the water's surface lies under the boat in its picture, and the water is lit by its
-// reflection map: the same run with the harbour's reflection turned off shows the boat's
-// view with the quay unchanged and the water darker.
+// eyes, the boat stays in the picture every frame it is ridden and the water's surface lies
+// beside it, and the water is lit by its reflection map: the same run with the harbour's
+// reflection turned off shows the view through his eyes with the quay unchanged and the
+// water darker.
 #include "actors/WaterActorBase.h"
 #include "framework/GameBase.h"
 #include "game/flow/GameView.h"
@@ -21,6 +24,7 @@
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "tests/game/flow/LevelPictures.h"
+#include "tests/programs/BoatAndBall.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +35,17 @@
 namespace {
 
 const int kGalleryDrawnRows = 448;
-// The rows of the boat's picture above the horizon (the quay and the sky), and from which
-// on it shows only the harbour's water (and the subtitle).
-const int kGalleryQuayLastRow = 90;
-const int kGalleryWaterFirstRow = 220;
-// Longer than the pad script takes to reach the boat's crossing; the run ends after the
-// last picture.
-const int kGalleryFrameLimit = 700;
+// The rows of the view through the hero's eyes that show the harbour's own water (between
+// the quay's edge and the landing; from the column past the crate in front of it), and from
+// which on it shows only the quay's cobbles, left of the wall's end that fills its right
+// side.
+const int kGalleryWaterFirstRow = 300;
+const int kGalleryWaterEndRow = 370;
+const int kGalleryWaterFirstColumn = 220;
+const int kGalleryQuayFirstRow = 400;
+const int kGalleryWallFirstColumn = 440;
+// Longer than each pad script takes to its last picture; the run ends after it.
+const int kGalleryFrameLimit = 520;
 
 enum EGallerySight {
   eGalleryQuay,
@@ -48,7 +56,7 @@ enum EGallerySight {
   eGallerySightCount
 };
 // Each view: its golden (none for the second picture of the quay, which is only compared
-// with the first), whether its mode is a cinematic one, the mode, and how far into it its
+// with the first, nor for the boat's, whose golden the scene pictures keep), whether its mode is a cinematic one, the mode, and how far into it its
 // picture is taken (the path camera's sweep takes four seconds before it holds its end).
 struct SGallerySight {
   const char* szName;
@@ -61,9 +69,20 @@ const SGallerySight kGallerySights[eGallerySightCount] = {
     {"gallery-mirror-and-banner", true, true, eCinematicMode_Path, 150},
     {"gallery-quay-later", false, true, eCinematicMode_Path, 12},
     {"gallery-first-person", true, false, eViewMode_FirstPerson, 20},
-    {"gallery-drum", true, false, eViewMode_Controlled, 20},
-    {"gallery-boat-on-water", true, false, eViewMode_Vehicle, 45},
+    {"harbour-drum", true, false, eViewMode_Controlled, 20},
+    {"harbour-boat-ridden-across", false, false, eViewMode_Vehicle, 155},
 };
+// The views of each level: the gallery's from its quay to its first person, the harbour's
+// the drum and the boat.
+struct SGalleryRun {
+  const char* szLevel;
+  const char* szPad;
+  int eFirst;
+  int eEnd;
+  void (*pfnRegister)();
+};
+const SGalleryRun kGalleryRun = {"Level4.lvl", "gallery_views.pad", eGalleryQuay, eGalleryDrum, nullptr};
+const SGalleryRun kHarbourRun = {"Harbour.lvl", "harbour.pad", eGalleryDrum, eGallerySightCount, registerBoatAndBall};
 
 int galleryMode(const CGameView& view, const SGallerySight& sight) {
   return sight.bCinematic ? view.m_nCinematicMode : view.m_eViewMode;
@@ -72,6 +91,10 @@ int galleryMode(const CGameView& view, const SGallerySight& sight) {
 struct SGalleryFrames {
   int nToggles = 0;
   int eSight = eGalleryQuay;
+  int eEnd = eGallerySightCount;
+  // The frames the boat was ridden, and those of them whose picture did not have it in view.
+  int nRidden = 0;
+  int nRiddenOutOfView = 0;
   int nCaptureFrame = 0;
   SGXPicture aoPictures[eGallerySightCount];
   int anModes[eGallerySightCount] = {};
@@ -79,24 +102,42 @@ struct SGalleryFrames {
   CVector vBoat;
   CVector vBanner;
   bool bBanner = false;
-  // The harbour drawn without its reflection pass from the boat's view on.
+  // The harbour drawn without its reflection pass from the view through his eyes on.
   bool bUnreflected = false;
   std::string oLog;
 };
 SGalleryFrames* s_poGalleryFrames = nullptr;
 
+bool galleryPixelOf(const SGXPicture& picture, const CVisibilityCamera& camera, const CVector& at, int* x, int* y);
+
+// While its player rides the boat, the middle of its hull must lie in the picture the frame
+// drew.
+void noteBoatInView(SGalleryFrames& frames, const CGameView& view) {
+  const CActor* boat = dynamic_cast<CActor*>(gGameBase->findActorByName("Boat"));
+  if (!boat || boat->getLocalPlayerIndex() < 0) return;
+  CVisibilityCamera camera;
+  levelPicturesKeepCamera(view, camera);
+  SGXPicture frame;
+  frame.nWidth = 640;
+  frame.nHeight = kGalleryDrawnRows;
+  int x = 0, y = 0;
+  ++frames.nRidden;
+  if (!galleryPixelOf(frame, camera, boat->getBoundsCenter(), &x, &y)) ++frames.nRiddenOutOfView;
+}
+
 void captureGalleryFrames() {
   SGalleryFrames& frames = *s_poGalleryFrames;
   const int frame = ++frames.nToggles;
   if (frame == 1) levelPicturesStartClock();
-  if (frames.eSight >= eGallerySightCount) return;
+  if (frames.eSight >= frames.eEnd) return;
   const int sight = frames.eSight;
   const SGallerySight& wanted = kGallerySights[sight];
   CGameView& view = *gGameViewList[0];
+  noteBoatInView(frames, view);
   if (frames.nCaptureFrame == 0) {
     if (galleryMode(view, wanted) != wanted.nMode) return;
     frames.nCaptureFrame = frame + wanted.nDelay;
-    if (sight == eGalleryBoat && frames.bUnreflected) {
+    if (sight == eGalleryEyes && frames.bUnreflected) {
       if (CWaterActorBase* harbour = dynamic_cast<CWaterActorBase*>(gGameBase->findActorByName("Harbour")))
         harbour->m_nIsReflective = 0;
     }
@@ -119,7 +160,7 @@ void captureGalleryFrames() {
   GXHostSetDrawing(false);
   frames.nCaptureFrame = 0;
   frames.eSight = sight + 1;
-  if (frames.eSight == eGallerySightCount) gQuitFlag = 1;
+  if (frames.eSight == frames.eEnd) gQuitFlag = 1;
 }
 
 // Where the camera of a picture saw a point of the world, in the picture's pixels; false
@@ -157,9 +198,28 @@ class GalleryViewsPictureTest : public CGameRunTest {
     CGameRunTest::SetUp();
     s_poGalleryFrames = &m_oFrames;
     OSHostUseManualClock(0);
-    OSHostSetOption("level", "Level4.lvl");
-    m_oPad = std::string(GAME_BINARY_DIR) + "/disc/automation/gallery_views.pad";
+  }
+  // Plays the level of the run to its last picture; false when the run ended before it.
+  std::string play(const SGalleryRun& run) {
+    OSHostSetOption("level", run.szLevel);
+    m_oPad = std::string(GAME_BINARY_DIR) + "/disc/automation/" + run.szPad;
     OSHostSetOption("padscript", m_oPad.c_str());
+    OSHostSetOption("frames", std::to_string(kGalleryFrameLimit).c_str());
+    m_oFrames.eSight = run.eFirst;
+    m_oFrames.eEnd = run.eEnd;
+    CMini3D::toggleCallback = captureGalleryFrames;
+    return runGame(run.pfnRegister);
+  }
+  // Each picture of the run in its view's mode, and those with goldens like them.
+  void expectEachSight(const SGalleryRun& run) {
+    for (int sight = run.eFirst; sight < run.eEnd; ++sight) {
+      const SGallerySight& wanted = kGallerySights[sight];
+      const SGXPicture& seen = m_oFrames.aoPictures[sight];
+      EXPECT_EQ(m_oFrames.anModes[sight], wanted.nMode) << wanted.szName;
+      ASSERT_EQ(seen.nWidth, 640) << wanted.szName;
+      ASSERT_EQ(seen.nHeight, kGalleryDrawnRows) << wanted.szName;
+      if (wanted.bGolden) expectGoldenPictureWithin(seen, "tests/game/flow/golden", wanted.szName, 0.99, 8);
+    }
   }
   void TearDown() override {
     GXHostSetDrawing(false);
@@ -171,20 +231,10 @@ class GalleryViewsPictureTest : public CGameRunTest {
   std::string m_oPad;
 };
 
-TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorThroughHisEyesRollsTheDrumAndTakesTheBoat) {
-  OSHostSetOption("frames", std::to_string(kGalleryFrameLimit).c_str());
-  CMini3D::toggleCallback = captureGalleryFrames;
-  std::string output = runGame();
-
-  ASSERT_EQ(m_oFrames.eSight, eGallerySightCount) << m_oFrames.oLog << output;
-  for (int sight = 0; sight < eGallerySightCount; ++sight) {
-    const SGallerySight& wanted = kGallerySights[sight];
-    const SGXPicture& seen = m_oFrames.aoPictures[sight];
-    EXPECT_EQ(m_oFrames.anModes[sight], wanted.nMode) << wanted.szName;
-    ASSERT_EQ(seen.nWidth, 640) << wanted.szName;
-    ASSERT_EQ(seen.nHeight, kGalleryDrawnRows) << wanted.szName;
-    if (wanted.bGolden) expectGoldenPictureWithin(seen, "tests/game/flow/golden", wanted.szName, 0.99, 8);
-  }
+TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorAndThroughHisEyes) {
+  std::string output = play(kGalleryRun);
+  ASSERT_EQ(m_oFrames.eSight, kGalleryRun.eEnd) << m_oFrames.oLog << output;
+  expectEachSight(kGalleryRun);
 
   // The mirror's glass, seen from the quay, gives the hero back: his blue lies around the
   // middle of the pane.
@@ -217,45 +267,56 @@ TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorThroughHisEyesRolls
   EXPECT_LT(galleryCountAround(eyes, 320, 330, 80,
                                [&](int c, int r) { return galleryHeroBlue(galleryPixel(eyes, c, r)); }),
             200);
+}
+
+TEST_F(GalleryViewsPictureTest, TheHeroRollsTheDrumAndRidesTheBoatInView) {
+  std::string output = play(kHarbourRun);
+  ASSERT_EQ(m_oFrames.eSight, kHarbourRun.eEnd) << m_oFrames.oLog << output;
+  expectEachSight(kHarbourRun);
+  // The boat is in the picture every frame its player rides it, up to its picture.
+  EXPECT_GT(m_oFrames.nRidden, 20) << m_oFrames.oLog;
+  EXPECT_EQ(m_oFrames.nRiddenOutOfView, 0) << "of " << m_oFrames.nRidden << " frames ridden";
+
+  // The boat's picture is taken on its way across.
+  int x = 0, y = 0;
+  const SGXPicture& boat = m_oFrames.aoPictures[eGalleryBoat];
+  EXPECT_GT(m_oFrames.vBoat.z, 11.0f) << m_oFrames.oLog;
 
   // The water's surface just beside the boat's hull shows where the camera sees it: the
   // harbour's blue-grey, bluer than it is red.
-  const SGXPicture& boat = m_oFrames.aoPictures[eGalleryBoat];
   if (galleryPixelOf(boat, m_oFrames.aoCameras[eGalleryBoat], m_oFrames.vBoat + CVector(5.0f, 1.8f, 0.0f), &x, &y)) {
     const uint8_t* at = galleryPixel(boat, x, y);
     EXPECT_GT(at[2], at[0]) << "the water beside the boat at " << x << "," << y;
   }
 }
 
-// The same run with the harbour's reflection pass turned off as the boat's view begins:
-// the boat's picture is the golden one but for the water, which the reflected sky no
+// The same run with the harbour's reflection pass turned off as the view through his eyes
+// begins: its picture is the golden one but for the water, which the reflected sky no
 // longer brightens.
 TEST_F(GalleryViewsPictureTest, TheHarboursWaterShowsTheReflectedSky) {
-  OSHostSetOption("frames", std::to_string(kGalleryFrameLimit).c_str());
   m_oFrames.bUnreflected = true;
-  CMini3D::toggleCallback = captureGalleryFrames;
-  std::string output = runGame();
-  ASSERT_EQ(m_oFrames.eSight, eGallerySightCount) << m_oFrames.oLog << output;
+  std::string output = play(kGalleryRun);
+  ASSERT_EQ(m_oFrames.eSight, kGalleryRun.eEnd) << m_oFrames.oLog << output;
 
-  const SGXPicture& plain = m_oFrames.aoPictures[eGalleryBoat];
+  const SGXPicture& plain = m_oFrames.aoPictures[eGalleryEyes];
   SGXPicture lit;
   std::string error;
-  const std::string path = std::string(GAME_SOURCE_DIR) + "/tests/game/flow/golden/gallery-boat-on-water.png";
+  const std::string path = std::string(GAME_SOURCE_DIR) + "/tests/game/flow/golden/gallery-first-person.png";
   ASSERT_TRUE(GXHostReadPng(path.c_str(), lit, error)) << error;
   ASSERT_EQ(lit.nWidth, plain.nWidth);
   ASSERT_EQ(lit.nHeight, plain.nHeight);
-  // The quay and the sky above the horizon stay as they were; below it the water only
-  // gains light, a good part of it by more than rounding.
+  // The quay stays as it was; the water only gains light, a good part of it by more than
+  // rounding.
   long quayChanged = 0, quayPixels = 0, brighter = 0, darker = 0, waterPixels = 0, added = 0;
   for (int row = 0; row < kGalleryDrawnRows; ++row) {
-    for (int column = 0; column < plain.nWidth; ++column) {
+    for (int column = 0; column < kGalleryWallFirstColumn; ++column) {
       const uint8_t* a = galleryPixel(lit, column, row);
       const uint8_t* b = galleryPixel(plain, column, row);
       const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
-      if (row < kGalleryQuayLastRow) {
+      if (row >= kGalleryQuayFirstRow) {
         quayChanged += std::abs(gain) > 24 ? 1 : 0;
         ++quayPixels;
-      } else if (row >= kGalleryWaterFirstRow) {
+      } else if (row >= kGalleryWaterFirstRow && row < kGalleryWaterEndRow && column >= kGalleryWaterFirstColumn) {
         brighter += gain > 12 ? 1 : 0;
         darker += gain < -24 ? 1 : 0;
         added += gain;
@@ -263,11 +324,10 @@ TEST_F(GalleryViewsPictureTest, TheHarboursWaterShowsTheReflectedSky) {
       }
     }
   }
-  EXPECT_LT(quayChanged, quayPixels / 100) << "pixels of the quay and sky the reflection changes";
+  EXPECT_LT(quayChanged, quayPixels / 100) << "pixels of the quay the reflection changes";
   EXPECT_GT(brighter, waterPixels / 5) << "water pixels the reflection brightens";
   EXPECT_LT(darker, waterPixels / 100) << "water pixels darker with the reflection";
   EXPECT_GT(added / waterPixels, 12) << "the reflection's mean gain over the water, summed over the channels";
-
 }
 
 }  // namespace

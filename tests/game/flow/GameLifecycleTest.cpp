@@ -86,16 +86,26 @@ class CRecordedGame : public CGameBase {
   std::vector<std::string> m_vecCalls;
 };
 
+CRecordedGame* s_poRegisteringGame = nullptr;
+void vRecordRegistration() { s_poRegisteringGame->m_vecCalls.push_back("register"); }
+
+// A program's own classes register between the game's start and its run (before any level
+// loads), and not at all when the game does not start.
 TEST(CGameLifecycleTest, AGameThatDoesNotStartIsNeitherRunNorShutDown) {
   struct SCase {
     bool bStarts;
+    void (*pfnRegister)();
     std::vector<std::string> vecCalls;
     int nStatus;
   };
-  const SCase cases[] = {{false, {"init"}, 1}, {true, {"init", "run", "kill"}, 0}};
+  const SCase cases[] = {{false, nullptr, {"init"}, 1},
+                         {true, nullptr, {"init", "run", "kill"}, 0},
+                         {false, vRecordRegistration, {"init"}, 1},
+                         {true, vRecordRegistration, {"init", "register", "run", "kill"}, 0}};
   for (const SCase& c : cases) {
     CRecordedGame* game = new CRecordedGame(c.bStarts);
-    const int status = runGameProgram(*game);
+    s_poRegisteringGame = game;
+    const int status = runGameProgram(*game, c.pfnRegister);
     EXPECT_EQ(game->m_vecCalls, c.vecCalls);
     EXPECT_EQ(status, c.nStatus);
     delete game;

@@ -50,10 +50,14 @@ class CGameRunTest : public ::testing::Test {
     PADHostReset();
   }
 
-  // Runs the game whole and returns what it wrote to standard output.
-  std::string runGame() {
+  // Runs the game whole and returns what it wrote to standard output; pfnRegister registers
+  // the run's own classes once the game's are (null: none).
+  std::string runGame(void (*pfnRegister)() = nullptr) {
     testing::internal::CaptureStdout();
-    if (gGame.init()) gGame.run();
+    if (gGame.init()) {
+      if (pfnRegister) pfnRegister();
+      gGame.run();
+    }
     gGame.kill();
     std::string output = testing::internal::GetCapturedStdout();
     expectEachClassNameOnce();

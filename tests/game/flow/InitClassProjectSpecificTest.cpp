@@ -87,6 +87,13 @@ TEST_F(CProjectClassRegistryTest, EveryClassHasTheActorsPropertiesWithTheirTags)
   }
 }
 
+// The boat and the ball have factories, and nothing in the game makes one: a level the game
+// plays cannot name either.
+TEST_F(CProjectClassRegistryTest, TheBoatAndTheBallAreNotRegistered) {
+  for (const char* szName : {"CBoat", "CPhysBallActor"}) EXPECT_EQ(m_oRegistry.findByClassName(szName), nullptr) << szName;
+  EXPECT_NE(m_oRegistry.findByClassName("CVehicle"), nullptr) << "the vehicle they are built on is";
+}
+
 class ProjectScriptClasses : public OstrelTestMachine {};
 
 TEST_F(ProjectScriptClasses, TheArrayBaseIsDeclaredBeforeItsElementClasses) {

@@ -8,13 +8,16 @@
 // back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
 // with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
 // looking over the low south wall behind him; the arena's word of the townsman high above
-// the first wave's end, each readable. Each picture where he is not hidden must also
-// show the hero's blue, so a golden remade by mistake with him out of view fails at once.
+// the first wave's end, each readable; the harbour's boat in the middle of its ride across, in
+// the picture of the camera that watches it (a run that registers the boat and the drum,
+// which the game does not). Each picture where he is not hidden must also show the hero's
+// blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "tests/game/flow/LevelPictures.h"
+#include "tests/programs/BoatAndBall.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -25,25 +28,28 @@ namespace {
 
 const int kSceneDrawnRows = 448;
 
-// Each scene: its level and pad script, the frame of its picture, its golden, and whether
-// the hero shows (the invisibility he collects in the gallery of mechanisms hides him).
+// Each scene: its level and pad script, the frame of its picture, its golden, whether the
+// hero shows (the invisibility he collects in the gallery of mechanisms hides him), and the
+// classes the run registers beside the game's (null: none).
 struct SLevelScene {
   const char* szLevel;
   const char* szPad;
   int nFrame;
   const char* szGolden;
   bool bHeroSeen;
+  void (*pfnRegister)();
 };
 
 const SLevelScene kLevelScenes[] = {
-    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall", true},
-    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true},
-    {"Level4.lvl", "gallery_views.pad", 660, "gallery-last-messages", true},
-    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
-    {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true},
-    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true},
-    {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false},
-    {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true},
+    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall", true, nullptr},
+    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true, nullptr},
+    {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
+    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
+    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
+    {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
+    {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true, nullptr},
+    {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
@@ -104,7 +110,7 @@ TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
   OSHostSetOption("frames", std::to_string(scene.nFrame + 10).c_str());
   m_oFrames.nFrame = scene.nFrame;
   CMini3D::toggleCallback = captureSceneFrame;
-  std::string output = runGame();
+  std::string output = runGame(scene.pfnRegister);
 
   ASSERT_TRUE(m_oFrames.bTaken) << output;
   const SGXPicture& seen = m_oFrames.oPicture;

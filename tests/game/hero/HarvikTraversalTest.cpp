@@ -633,6 +633,11 @@ TEST_F(HarvikTraversal, AWayPointHandsTheLeapOnToTheNextOne) {
   EXPECT_EQ(state(), S_JUMPLAND) << "the second names no other: the leap lands";
   EXPECT_EQ(first->m_nHandOns, 1) << "the first counts the hand-on its closing line tells";
   EXPECT_EQ(second->m_nHandOns, 0);
+  // The hand-on is the first's act in the run's census; the second did nothing.
+  DynamicString acts;
+  EXPECT_TRUE(first->bActsText(acts));
+  EXPECT_NE(std::strstr(acts, "triggered 1"), nullptr) << static_cast<const char*>(acts);
+  EXPECT_FALSE(second->bActsText(acts));
 }
 
 // A leap that touches down at a way point naming another before its animation has run out
