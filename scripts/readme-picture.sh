@@ -21,7 +21,7 @@ keep() {
   shift 2
   rm -rf "${frames:?}"/*
   "$@" --frames=$((frame + 1)) --shot-every="$frame" --shots="$frames" >/dev/null
-  cp "$frames/$(printf 'frame-%05d.png' "$frame")" "$pictures/$picture"
+  "$build/pack_picture" "$frames/$(printf 'frame-%05d.png' "$frame")" "$pictures/$picture"
   echo "$pictures/$picture: frame $frame"
 }
 keep 8 sample-level.png bash scripts/run-game.sh --autorun=0 --disc-rate=0
