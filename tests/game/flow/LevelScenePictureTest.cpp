@@ -6,7 +6,8 @@
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
 // back the gallery as a mirror does; the disc hall's boss seen beyond the hero's guard, the
-// camera looking over the low south wall behind him. Each picture where he is not hidden must
+// camera looking over the low south wall behind him; the laser works' fight in the open, the
+// boss at the hero's side and neither hiding the other. Each picture where he is not hidden must
 // also show the hero's blue, so a golden remade by mistake with him out of view fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
@@ -40,6 +41,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true},
     {"Level3.lvl", "gallery_mechanisms.pad", 570, "mechanisms-pane-mirrors-the-gallery", false},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true},
+    {"Level9.lvl", "laser_works.pad", 900, "laser-works-fight-in-the-open", true},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
