@@ -56,7 +56,9 @@ const char* const CDrevlin::kSoundShield = "Characters/VonDrevlin/Shield";
 const CGameModelInstance::SAnimationLookup CDrevlin::s_aoAnimationLookup[] = {
     {0, "idle_combat_01"},           {12, "idle_combat_01"},         {13, "atk_blockable_start_01"},
     {14, "atk_blockable_01"},        {15, "atk_blockable_end_01"},   {23, "atk_counter_fail"},
-    {26, "atk_counter_success"},     {38, "idle_enrage_01"},         {67, "dmg_combat_head_01"},
+    // A counter missed in any of its three windows ends in the same lunge.
+    {24, "atk_counter_fail"},        {25, "atk_counter_fail"},       {26, "atk_counter_success"},
+    {38, "idle_enrage_01"},          {67, "dmg_combat_head_01"},
     {68, "dmg_combat_left_01"},      {69, "dmg_combat_right_01"},    {70, "dmg_combat_back_01"},
     {71, "dmg_combat_body_01"},      {72, "dmg_combat_head_01"},     {73, "dmg_combat_left_01"},
     {74, "dmg_combat_right_01"},     {75, "dmg_combat_back_01"},     {76, "dmg_combat_body_01"},

@@ -39,11 +39,11 @@ TEST_F(DrevlinTest, TheBossIsACreatableClassWithHisPropertiesMachineModelBrainsA
   }
   EXPECT_STREQ(d->m_oEventCommand_Summon.getData(), "");
   EXPECT_EQ(d->nGetNodeCandidateCapacity(), 10);
-  ASSERT_EQ(CDrevlin::kAnimationLookupCount, 28);
+  ASSERT_EQ(CDrevlin::kAnimationLookupCount, 30);
   ASSERT_EQ(CDrevlin::kAnimationLookupCount_Exhausted, 13);
-  const int order[28] = {0,  12, 13, 14, 15, 23, 26, 38, 67, 68, 69, 70, 71, 72,
-                         73, 74, 75, 76, 77, 87, 89, 96, 97, 98, 99, 100, 116, 117};
-  for (int i = 0; i < 28; ++i) EXPECT_EQ(CDrevlin::s_aoAnimationLookup[i].eAnimation, order[i]) << i;
+  const int order[30] = {0,  12, 13, 14, 15, 23, 24, 25, 26, 38,  67,  68,  69, 70, 71,
+                         72, 73, 74, 75, 76, 77, 87, 89, 96, 97, 98, 99, 100, 116, 117};
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(CDrevlin::s_aoAnimationLookup[i].eAnimation, order[i]) << i;
   ASSERT_EQ(CDrevlin::kVoiceOverCount, 3);
   const struct {
     int eVoiceOver;
@@ -524,6 +524,13 @@ TEST_F(DrevlinTest, EachAIActionSendsItsEventAndOthersGoToTheAICharacter) {
     EXPECT_EQ(state(d), c.eTo);
     deleteActor(d);
   }
+}
+
+TEST_F(DrevlinTest, ACounterMissedInAnyWindowEndsInHisLunge) {
+  CDrevlin* d = boss();
+  // The paired finishes after windows A, B and C.
+  for (int eFinish : {23, 24, 25})
+    EXPECT_STREQ(d->m_modelInstance.szAnimation_GetByEnum(eFinish), "atk_counter_fail") << eFinish;
 }
 
 TEST_F(DrevlinTest, HeIsCounterableByHisFlagAlone) {
