@@ -3,21 +3,15 @@
 // time, searched for a closest time and written back.
 #include "actors/CameraPathActor.h"
 #include "core/String.h"
-#include "io/MemoryStream.h"
-#include "io/text/Reader.h"
-#include "io/text/Writer.h"
+#include "fuzz/FuzzEntityText.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string block = "<Path>\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n</Path>\n";
   CCameraPathActor path;
   DynamicString error;
-  CInStreamMemory in(block.data(), static_cast<int>(block.size()));
-  CReader reader(in);
-  if (reader.beginBlock("Path", error)) path.readText(reader, error);
+  fuzzReadEntityText(path, "Path", data, size, error);
   path.setupPath();
   const float total = path.getTotalTime();
   CCameraPathActor::CameraPathSKey key;
@@ -31,12 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   float param = -1.0f;
   path.findClosestTimeToPoint(CVector(1.0f, 2.0f, 3.0f), &segment, &param, 0.01f);
   path.findClosestTimeToPoint(CVector(1.0f, 2.0f, 3.0f), &segment, &param, 0.01f);
-  COutStreamMemory out;
-  {
-    CWriter writer(out);
-    if (writer.beginBlock("Path", error)) path.writeText(writer, error);
-    while (writer.getDepth() > 0 && writer.endBlock(error)) {
-    }
-  }
+  fuzzWriteEntityText(path, "Path", error);
   return 0;
 }

@@ -2,18 +2,15 @@
 // (its properties and its "Keys" block); the path is set up, evaluated across its keys,
 // searched for a closest time, its keys queried and written back.
 #include "core/String.h"
-#include "fuzz/FuzzActorClasses.h"
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
+#include "fuzz/FuzzActorClasses.h"
+#include "fuzz/FuzzEntityText.h"
 #include "game/actors/LinePath.h"
-#include "io/MemoryStream.h"
-#include "io/text/Reader.h"
-#include "io/text/Writer.h"
 #include "script/OstrelVirtualMachine.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The class with its properties ("Rail Slide", "Platform Speed" and the rest).
@@ -23,12 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzRegisterActorBaseClasses();
     CLinePath::initClass(gActorClassRegistry);
   }
-  const std::string block = "<Path>\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n</Path>\n";
   CLinePath path;
   DynamicString error;
-  CInStreamMemory in(block.data(), static_cast<int>(block.size()));
-  CReader reader(in);
-  if (reader.beginBlock("Path", error)) path.readText(reader, error);
+  fuzzReadEntityText(path, "Path", data, size, error);
   path.setupPath();
   CLinePath::SLineKey key;
   CLinePath::SEvalResult result;
@@ -41,12 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVector closest;
   float distance = 0.0f;
   path.findClosestTimeToPoint(CVector(1.0f, 2.0f, 3.0f), nullptr, nullptr, &closest, &distance);
-  COutStreamMemory out;
-  {
-    CWriter writer(out);
-    if (writer.beginBlock("Path", error)) path.writeText(writer, error);
-    while (writer.getDepth() > 0 && writer.endBlock(error)) {
-    }
-  }
+  fuzzWriteEntityText(path, "Path", error);
   return 0;
 }

@@ -4,15 +4,12 @@
 // every key, opens and closes every link by pattern, and writes itself back.
 #include "core/String.h"
 #include "fuzz/FuzzActorClasses.h"
+#include "fuzz/FuzzEntityText.h"
 #include "game/props/NodeMesh.h"
-#include "io/MemoryStream.h"
-#include "io/text/Reader.h"
-#include "io/text/Writer.h"
 #include "sdk/os/OSHost.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace {
 
@@ -41,13 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A mesh's bad links warn by design; the fuzzer's output need not carry them.
     OSHostSetOption("warnings", "0");
   }
-  const std::string block = "<Route>\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n</Route>\n";
   CNodeMesh mesh;
   mesh.setName("Route");
   DynamicString error;
-  CInStreamMemory in(block.data(), static_cast<int>(block.size()));
-  CReader reader(in);
-  if (reader.beginBlock("Route", error) && mesh.readText(reader, error)) {
+  if (fuzzReadEntityText(mesh, "Route", data, size, error)) {
     mesh.setupPath();
     mesh.initializeNodeMesh();
     if (mesh.getKeyCount() > 0) routeNodeMeshFuzz(mesh);
@@ -56,12 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mesh.enableNavLink("Start", "nowhere", true, true);
     if (mesh.getKeyCount() > 0) routeNodeMeshFuzz(mesh);
   }
-  COutStreamMemory out;
-  {
-    CWriter writer(out);
-    if (writer.beginBlock("Route", error)) mesh.writeText(writer, error);
-    while (writer.getDepth() > 0 && writer.endBlock(error)) {
-    }
-  }
+  fuzzWriteEntityText(mesh, "Route", error);
   return 0;
 }
