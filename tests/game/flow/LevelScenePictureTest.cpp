@@ -6,12 +6,15 @@
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
 // back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
-// with no message held over it; the laser works' fight in the open, the boss at the hero's
-// side and neither hiding the other; the arena's word of the townsman high above the first
-// wave's end, each readable; the harbour's boat in the middle of its ride across, in the
-// picture of the camera that watches it (a run that registers the boat and the drum, which
-// the game does not). Each picture where he is not hidden must also show the hero's blue, so
-// a golden remade by mistake with him out of view fails at once.
+// with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
+// looking over the low south wall behind him; the laser works' fight in the open, the boss at
+// the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
+// facing him, both in view, the camera looking over the quay's low south wall; the arena's
+// word of the townsman high above the first wave's end, each readable; the harbour's boat in
+// the middle of its ride across, in the picture of the camera that watches it (a run that
+// registers the boat and the drum, which the game does not). Each picture where he is not
+// hidden must also show the hero's blue, so a golden remade by mistake with him out of view
+// fails at once.
 #include "sdk/gx/GX.h"
 #include "sdk/gx/GXHost.h"
 #include "sdk/gx/GXPicture.h"
@@ -45,7 +48,9 @@ const SLevelScene kLevelScenes[] = {
     {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 900, "laser-works-fight-in-the-open", true, nullptr},
+    {"Level7.lvl", "submarine_pens.pad", 840, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true, nullptr},
