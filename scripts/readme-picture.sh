@@ -5,8 +5,9 @@
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
 # its pad script plays it (the arena's hero striking the pistoleer while the officer fires, the
 # gallery of mechanisms' mirror pane at the challenge's start, the reactor's fight over the
-# south wall, the submarine pens' quay, the disc boss, the laser boss and his double, the
-# summit's robot with its alarm, the drill yard's robot soldier, the giant's fist on its yard);
+# south wall, the submarine pens' hero on the jetty facing the submarine, the disc boss, the
+# laser boss and his double, the summit's robot with its alarm, the drill yard's robot
+# soldier, the giant's fist on its yard);
 # each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,7 @@ keep 1440 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
 keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
-keep 600 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
+keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
 keep 540 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
 keep 1200 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
 keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
