@@ -900,7 +900,9 @@ void CAICharacter::vStateSetup_GroundGame() {
   bool bPlayed = bAlive() && m_modelInstance.bAnimation_PlayByEnum(eAnim_StompSurvive, 0, true, 0.0f, 0.0f, false, 1.0f, -2);
   if (!bPlayed && m_bGroundStompEnabled)
     bPlayed = m_modelInstance.bAnimation_PlayByEnum(eAnim_StompStart, 0, true, 0.0f, 0.0f, false, 1.0f, -2);
-  if (!bPlayed) bLoop(eAnim_StompLoop, true);
+  // Without a survival or a stomp start, 64 is a soldier's stomp death: played once, it kills
+  // him as it ends, where looped it would wait out the loop time for a death (65) he lacks.
+  if (!bPlayed) bPlay(eAnim_StompLoop);
   CVexlerChallenge::vPostEvent(c_eTokenSpawnType_GroundGame, this);
 }
 

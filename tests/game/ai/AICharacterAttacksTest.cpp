@@ -328,6 +328,27 @@ TEST_F(AICharacterAttacksTest, OnlyAGroundedLivingEnemyWithTheGroundGameCanBeGro
   EXPECT_FALSE(enemy({{61, "hold"}}, S_GROUND)->bGroundGameable());
 }
 
+// A soldier with no stomp start and no survival has only his stomp death: it plays once and he
+// dies as it ends, never waiting out the stomp loop's time nor asking for a loop's end he lacks.
+TEST_F(AICharacterAttacksTest, AStompOnAnEnemyWithOnlyAStompDeathPlaysItOnceAndKillsHimAtItsEnd) {
+  s_oAttacksTweaks.fGroundGame_LoopTime = 10.0f;
+  CAttacksTestEnemy* e = enemy({{64, "hold"}}, S_GROUND);
+  const float dt = 1.0f / 30.0f;
+  int nFrames = 0;
+  const std::string said = aiWarningsOf([&] {
+    e->m_poSM->s(S_GROUNDGAME);
+    EXPECT_STREQ(e->m_modelInstance.szAnimation_GetAnimationCurrent(0), "hold");
+    EXPECT_FALSE(e->m_modelInstance.bAnimation_LoopingCurrent(0)) << "the stomp death holds its last frame";
+    for (; nFrames < 400 && e->m_poSM->m_eCurrentState == S_GROUNDGAME; ++nFrames) {
+      e->m_modelInstance.vAnimation_Process(dt);
+      e->m_poSM->vUpdate(dt);
+    }
+  });
+  EXPECT_EQ(e->m_poSM->m_eCurrentState, S_DEAD);
+  EXPECT_LT(nFrames, 60) << "dead as the 31 frames end, not after the loop's 10 s";
+  EXPECT_EQ(said.find("PlayByEnum(65"), std::string::npos) << said;
+}
+
 TEST_F(AICharacterAttacksTest, JumpingTraversingOrRollingAttacksMakeHimCowerAndAGroundGameMarksHim) {
   const struct {
     ESpecialAttack eKind;
