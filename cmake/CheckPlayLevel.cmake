@@ -1,7 +1,6 @@
 # The level checks' shared run (play_level) on a stand-in for the game, a shell command that
 # prints what a run prints: a run with no warning passes; a warning fails it wherever in the
-# run it comes, after the level got ready as well as at load, and the failure names it; a
-# warning the check was told the level is known for is let by, and only that one. With
+# run it comes, after the level got ready as well as at load, and the failure names it. With
 # SEEN_CLEAN a closing report of messages drawn over each other, or of the camera in the
 # hero's body, fails it too; a camera that never entered him does not, nor either line
 # without SEEN_CLEAN.
@@ -18,30 +17,26 @@ set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
 set(overlaid "echo 'Messages drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
-# Each case: its name|what the stand-in prints|the warnings let by|the failure expected
-# (empty to pass)|SEEN_CLEAN.
+# Each case: its name|what the stand-in prints|the failure expected (empty to pass)|SEEN_CLEAN.
 set(cases
-    "clean|${ready} && echo 'Starting up' >&2||"
-    "warned late in play|${ready} && ${late}||warned: \\[General\\] Spawner\\.cpp\\(88\\): Wave::vActivate"
-    "warned at load|${early} && ${ready}||warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
-    "warned of what is known|${early} && ${ready}|NOT FOUND@@nothing else|"
-    "warned of the known and more|${early} && ${ready} && ${late}|NOT FOUND|warned: \\[General\\] Spawner"
-    "drew messages over each other|${ready} && ${overlaid}||Messages drawn over each other in 3 frames|ON"
-    "put the camera in the hero|${ready} && ${inside}||in his body in 4 frames|ON"
-    "kept the camera out of the hero|${ready} && ${outside}|||ON"
-    "drew messages over each other unasked|${ready} && ${overlaid}|||")
+    "clean|${ready} && echo 'Starting up' >&2|"
+    "warned late in play|${ready} && ${late}|warned: \\[General\\] Spawner\\.cpp\\(88\\): Wave::vActivate"
+    "warned at load|${early} && ${ready}|warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
+    "drew messages over each other|${ready} && ${overlaid}|Messages drawn over each other in 3 frames|ON"
+    "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|ON"
+    "kept the camera out of the hero|${ready} && ${outside}||ON"
+    "drew messages over each other unasked|${ready} && ${overlaid}||")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 prints)
-  list(GET case 2 known)
-  list(GET case 3 failure)
+  list(GET case 2 failure)
   list(LENGTH case fields)
   set(seen "")
-  if(fields GREATER 4)
-    list(GET case 4 seen)
+  if(fields GREATER 3)
+    list(GET case 3 seen)
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} "-DPRINTS=${prints}" "-DKNOWN_WARNINGS=${known}" "-DSEEN_CLEAN=${seen}"
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DPRINTS=${prints}" "-DSEEN_CLEAN=${seen}"
                   -P ${CMAKE_CURRENT_LIST_FILE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   # CMake wraps the failure's lines.

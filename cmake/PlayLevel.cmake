@@ -39,24 +39,11 @@ endfunction()
 # expect_no_warning(<warning channel text> <what>): a warning is the game's line
 # "[<channel>] <file>(<line>): ..." and means its data or its code is at fault (a file it
 # cannot open, an animation a model lacks, an action out of turn), at load or in play; the
-# first stops the run with what and every warning printed. KNOWN_WARNINGS, a list of
-# regular expressions (joined with "@@" on a test's command line), names the faults a
-# level's run is known to warn of: a line that matches one is let by, any other is not.
+# first stops the run with what, the warning and everything printed.
 function(expect_no_warning text what)
-  string(REPLACE "@@" ";" known "${KNOWN_WARNINGS}")
-  string(REGEX MATCHALL "(^|\n)\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*" warnings "${text}")
-  foreach(warning IN LISTS warnings)
-    string(STRIP "${warning}" warning)
-    set(let_by OFF)
-    foreach(pattern IN LISTS known)
-      if(warning MATCHES "${pattern}")
-        set(let_by ON)
-      endif()
-    endforeach()
-    if(NOT let_by)
-      message(FATAL_ERROR "${what} warned: ${warning}\n${text}")
-    endif()
-  endforeach()
+  if(text MATCHES "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
+    message(FATAL_ERROR "${what} warned: ${CMAKE_MATCH_2}\n${text}")
+  endif()
 endfunction()
 
 # expect_each(<text> <what> <pattern>...): each pattern (a regular expression) must match
