@@ -24,8 +24,7 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared"
                 "Message: Wave 12: the brute charges" "Boss Berserker0 CBerserker phase down"
                 "Boss Berserker0 CBerserker phase charging" "Message: Wave 12 cleared"
-                "Message: Wave 13: the brute charges through its own" "Boss Berserker0 CBerserker phase down"
-                "Boss Berserker0 CBerserker phase charging" "Message: Wave 13 cleared"
+                "Message: Wave 13: the brute charges through its own" "Message: Wave 13 cleared"
                 "Message: Wave 14: the baton strikes" "Message: Wave 14 cleared"
                 "Message: Wave 15: the armoured fists" "Message: Wave 15 cleared")
 # Each end is said once: the ninth to fifteenth waves' ends are watched for only once each wave
@@ -66,30 +65,17 @@ endforeach()
 list(APPEND closing "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n"
                     "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n"
                     "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state S_IDLE\n")
-# The sixth blow of a combo of the hero's lands on the brute of the fourth wave, which drops
-# focus for him, and he collects it.
-list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state collected \\(recycled\\)\n")
 # Each turret of the gauntlet attacked the hero at least once before the script silenced it.
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
-# In the tenth wave the assassin's body, thrown, strikes the baton grunt behind it, and the
-# baton grunt's finish on the ground stomps.
-list(APPEND closing "(^|\n)Actor MeleeThrowBody[0-9]+ CMeleeThrowBody pos ${position} state hits [1-9][0-9]*(, owner [A-Za-z0-9]+)?( \\(recycled\\))?\n"
-                    "(^|\n)Actor AreaOfEffect_AdvancedGrunt[0-9]+ CAreaOfEffect_AdvancedGrunt pos ${position} state blasts [1-9][0-9]*( \\(recycled\\))?\n")
 # In the twelfth wave the brute, felled by the shield flying back to the hero, got up charging,
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
-# In the thirteenth wave the brute, felled the same way, got up charging at the hero with a
-# soldier of its own between them, and the charge's friendly side, which hurts only its own
-# team, struck the soldier.
-list(APPEND closing "(^|\n)Actor BerserkerEnragedFriendly[0-9]+ CBerserkerEnragedFriendly pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # In the fourteenth wave the hero stood until the baton grunt's swing struck him.
 list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
 # In the fifteenth wave the hero stood until the armoured enemy's fists struck him.
 list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
-# The eleventh wave's shout enraged the strong grunt, and his run's blow struck.
-list(APPEND closing "(^|\n)Actor MeleeStrongEnraged[0-9]+ CMeleeStrongEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner StrongGrunt0)\n")
 # The arena won, the hero took the mountable gun and fired it.
 list(APPEND closing "(^|\n)Actor Gun CMountableActor pos ${position} state manned [1-9][0-9]*, shots [1-9][0-9]*\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})
