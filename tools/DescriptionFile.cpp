@@ -27,11 +27,11 @@ bool readDescriptionLines(
 
 bool readDescriptionLines(const std::filesystem::path& path,
                           const std::function<bool(std::istringstream& words, const std::string& keyword)>& reader) {
+  const auto withoutReasons = [&](std::istringstream& words, const std::string& keyword, std::string&) {
+    return reader(words, keyword);
+  };
   std::string error;
-  if (readDescriptionLines(
-          path, [&](std::istringstream& words, const std::string& keyword, std::string&) { return reader(words, keyword); },
-          error))
-    return true;
+  if (readDescriptionLines(path, withoutReasons, error)) return true;
   fprintf(stderr, "%s\n", error.c_str());
   return false;
 }

@@ -603,7 +603,6 @@ bool readEffectLine(SLxbEffect& effect, std::istringstream& words, const std::st
   return false;
 }
 
-
 // A line whose words its keyword does not use is refused too: a word too many is as likely
 // a slip as a word too few.
 bool readWholeEffectLine(SLxbEffect& effect, std::istringstream& words, const std::string& keyword,
