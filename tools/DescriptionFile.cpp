@@ -3,23 +3,37 @@
 #include <cstdio>
 #include <fstream>
 
-bool readDescriptionLines(const std::filesystem::path& path,
-                          const std::function<bool(std::istringstream& words, const std::string& keyword)>& reader) {
+bool readDescriptionLines(
+    const std::filesystem::path& path,
+    const std::function<bool(std::istringstream& words, const std::string& keyword, std::string& reason)>& reader,
+    std::string& error) {
   std::ifstream in(path);
   if (!in) {
-    fprintf(stderr, "cannot read %s\n", path.string().c_str());
+    error = "cannot read " + path.string();
     return false;
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::istringstream words(line.substr(0, line.find('#')));
-    std::string keyword;
+    std::string keyword, reason;
     if (!(words >> keyword)) continue;
-    if (reader(words, keyword)) continue;
-    fprintf(stderr, "%s:%d: cannot read \"%s\"\n", path.string().c_str(), number, keyword.c_str());
+    if (reader(words, keyword, reason)) continue;
+    if (reason.empty()) reason = "cannot read \"" + keyword + "\"";
+    error = path.string() + ":" + std::to_string(number) + ": " + reason;
     return false;
   }
   return true;
+}
+
+bool readDescriptionLines(const std::filesystem::path& path,
+                          const std::function<bool(std::istringstream& words, const std::string& keyword)>& reader) {
+  const auto withoutReasons = [&](std::istringstream& words, const std::string& keyword, std::string&) {
+    return reader(words, keyword);
+  };
+  std::string error;
+  if (readDescriptionLines(path, withoutReasons, error)) return true;
+  fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 bool writeDescribedFile(const std::filesystem::path& path, const Bytes& bytes) {

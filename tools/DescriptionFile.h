@@ -13,6 +13,13 @@
 // the file, line and keyword on stderr, at the first line the reader refuses.
 bool readDescriptionLines(const std::filesystem::path& path,
                           const std::function<bool(std::istringstream& words, const std::string& keyword)>& reader);
+// As above, but the reader may say why it refuses a line (reason left empty: the line's
+// words do not read), and the refusal comes back in error as "<file>:<line>: <reason>"
+// instead of on stderr.
+bool readDescriptionLines(
+    const std::filesystem::path& path,
+    const std::function<bool(std::istringstream& words, const std::string& keyword, std::string& reason)>& reader,
+    std::string& error);
 // Writes the bytes, false (with the path on stderr) when they cannot be written.
 bool writeDescribedFile(const std::filesystem::path& path, const Bytes& bytes);
 bool hasSuffix(const std::string& text, const std::string& suffix);

@@ -6,6 +6,7 @@
 #include "tools/BinaryWriter.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,3 +174,32 @@ Bytes writeEffectFile(const SLxbEffect& effect);
 // The seeds of the effect-file fuzz target: every variable kind, the three frame kinds,
 // sound and camera-shake modules in a tree, and a delayed, pre-rolled effect.
 std::vector<std::pair<std::string, Bytes>> effectFileSeeds();
+
+// Reads an effect from its readable description, one keyword a line (tools/DescriptionFile.h):
+// "#" starts a comment; each other line is a keyword and its words:
+//   duration <s> | sortbias <v> | delay <s> | preroll <s> | depends <file>
+//   float <value> | vector <x y z> | color <0xAARRGGBB>  (a constant variable, numbered in order)
+//   frame child <position frame> <orientation frame> <position variable> <orientation variable> |
+//   frame orient <parent frame> <orientation variable> <option>  (frame 0, the effect's own, is
+//   always there; these follow it)
+//   sound <start event or -> <release event or -> [frame] |
+//   shake <trigger> <duration> <strength> <ramp-up> <ramp-down> <speed> [frame]  (modules,
+//   numbered in order)
+//   range <lo> <hi>  (a random float variable)
+//   system <fixed step 0|1> <step rate> <start time> <release mode> [frame]
+//   emitter rate <rate variable> <normal speed variable> [frame] |
+//   emitter burst <count variable> <interval variable> <normal speed variable> [frame]
+//   velocity <vector variable> | size <size variable> <aspect variable> | lifetime <variable> |
+//   tint <colour variable> | accel <vector variable> | drag <variable> <quadratic 0|1> |
+//   ramp <track type> (<time> <a> <r> <g> <b>)... | animate <mode> <rate> <frames> <blend 0|1> <start variable> |
+//   quads <texture> <dest blend> <sort mode> <flip u %> <flip v %> [frame] |
+//   ribbon <texture> <dest blend> <width mode> <subdivisions> [frame]  (particle modules, in
+//   the numbering of modules)
+//   shape sphere <surface 0|1> <thickness> <radius> | shape box <surface 0|1> <thickness> <x> <y> <z>
+//   (the shape of the last module)
+//   children <module>...  (the children of the last module)
+//   root <module>...  (the root modules)
+// False, with "<file>:<line>: <reason>" in error, at the first line that is not one of the
+// above, whose words do not read, that has words left over, or whose ramp keys are not
+// whole (five numbers each).
+bool readEffectDescription(const std::filesystem::path& path, SLxbEffect& effect, std::string& error);
