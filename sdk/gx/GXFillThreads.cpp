@@ -85,17 +85,15 @@ class CFillPool {
       for (int i = 0; i < count; ++i) job(i, 0, context);
     } else {
       begin(count, job, context);
-      takeJobs(0, job, context, count);
+      // The asking thread is in the round from its start, the workers only once they have
+      // woken: were it to take jobs until none are left, it would fill most of a short
+      // round alone. It takes its share and leaves the rest to them.
+      const int threads = m_nStarted + 1;
+      takeJobs(0, job, context, count, (count + threads - 1) / threads);
+      waitUntil([this, count] { return m_nFinished.load() >= count; });
       // Closed: a worker that has not joined by now stays out; those in it are waited for.
       m_nOpenRound.store(0);
-      for (int spin = 0; spin < kSpins && m_nActive.load() > 0; ++spin) pause();
-      if (m_nActive.load() > 0) {
-        pthread_mutex_lock(&m_oMutex);
-        m_bAskerWaits = true;
-        while (m_nActive.load() > 0) pthread_cond_wait(&m_oDone, &m_oMutex);
-        m_bAskerWaits = false;
-        pthread_mutex_unlock(&m_oMutex);
-      }
+      waitUntil([this] { return m_nActive.load() == 0; });
     }
     pthread_mutex_unlock(&m_oAsking);
   }
@@ -170,6 +168,7 @@ class CFillPool {
     m_poContext = context;
     m_nCount = count;
     m_nNext.store(0, std::memory_order_relaxed);
+    m_nFinished.store(0, std::memory_order_relaxed);
     m_nOpenRound.store(++m_nRound);
     pthread_mutex_lock(&m_oMutex);
     if (m_nSleeping > 0) pthread_cond_broadcast(&m_oWork);
@@ -186,11 +185,34 @@ class CFillPool {
     pthread_cond_init(&m_oRanCond, nullptr);
   }
 
-  void takeJobs(int thread, FillJob job, void* context, int count) {
-    for (int i = m_nNext.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = m_nNext.fetch_add(1, std::memory_order_relaxed)) {
+  // Jobs from the round's counter, at most most of them; the one that finishes the round's
+  // last job tells the asking thread.
+  void takeJobs(int thread, FillJob job, void* context, int count, int most) {
+    for (int taken = 0; taken < most; ++taken) {
+      const int i = m_nNext.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) break;
       job(i, thread, context);
+      if (m_nFinished.fetch_add(1) + 1 == count) tellAsker();
     }
+  }
+
+  void tellAsker() {
+    pthread_mutex_lock(&m_oMutex);
+    if (m_bAskerWaits) pthread_cond_signal(&m_oDone);
+    pthread_mutex_unlock(&m_oMutex);
+  }
+
+  // The asking thread watches a short while for what it waits for, then sleeps until a
+  // worker tells it.
+  template <typename Done>
+  void waitUntil(Done done) {
+    for (int spin = 0; spin < kSpins && !done(); ++spin) pause();
+    if (done()) return;
+    pthread_mutex_lock(&m_oMutex);
+    m_bAskerWaits = true;
+    while (!done()) pthread_cond_wait(&m_oDone, &m_oMutex);
+    m_bAskerWaits = false;
+    pthread_mutex_unlock(&m_oMutex);
   }
 
   // The workers the wanted count asks for, beside the asking thread; fewer when the host
@@ -288,13 +310,9 @@ class CFillPool {
       m_nActive.fetch_add(1);
       if (m_nOpenRound.load() == round) {
         seen = round;
-        takeJobs(thread, m_pfnJob, m_poContext, m_nCount);
+        takeJobs(thread, m_pfnJob, m_poContext, m_nCount, m_nCount);
       }
-      if (m_nActive.fetch_sub(1) == 1) {
-        pthread_mutex_lock(&m_oMutex);
-        if (m_bAskerWaits) pthread_cond_signal(&m_oDone);
-        pthread_mutex_unlock(&m_oMutex);
-      }
+      if (m_nActive.fetch_sub(1) == 1) tellAsker();
     }
   }
 
@@ -316,6 +334,7 @@ class CFillPool {
   void* m_poContext = nullptr;
   int m_nCount = 0;
   std::atomic<int> m_nNext{0};
+  std::atomic<int> m_nFinished{0};  // jobs of the round done
 
   // The queue: commands m_nRan to m_nQueued - 1 wait in their slots (the one at m_nRan
   // while it runs).
