@@ -144,6 +144,14 @@ struct STriangleTev {
   // The same with the rows of the fill thread's span, and the loop that runs them.
   SFusedComponent aoFused[4];
   EFusedLoop eFusedLoop;
+  // The interpolated values in use other than the depth, found once for the triangle rather
+  // than at each span (prepareSlots): those that change across it, and those the same at
+  // every pixel, with that value and whether only the first pixel's is read (1/w, a
+  // texture's q, a uniform channel's colour) or every shaded one's.
+  int nVarying, nUniform;
+  int anVarying[kSlots], anUniform[kSlots];
+  float afUniform[kSlots];
+  bool abUniformOnce[kSlots];
 };
 
 // What a fill thread works in.
@@ -432,6 +440,7 @@ struct STriangle {
   // for weights that are never negative. (Only the values in use have planes.)
   bool abUniform[kSlots];
   bool bWeights;        // some value in use changes across the triangle
+  bool bSmallEdges;     // edges 1 and 2 are small enough for the ints in every run (smallEdges)
   bool bUniformColour;  // nothing the TEV reads changes across it
 };
 
@@ -528,6 +537,25 @@ __attribute__((target("avx2"))) int depthPassesWide(SSpan& sp, bool update, bool
     anyLive |= !_mm256_testz_si256(live, live);
   }
   return anyLive;
+}
+
+// The rows of a colour channel's components that read (read[i] for component i) from their
+// interpolated values times w, eight pixels a step with AVX2, in one pass where the plain
+// loops take two: the maximum and the minimum make clampedColour's choices (the maximum
+// gives its second operand, 0, where the first is NaN or not above it; the minimum its
+// first where that is below 255), then a half is added and the sum truncated.
+__attribute__((target("avx2"))) void colourRowsWide(SSpan& sp, const bool* read, int channel, int n) {
+  const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  for (int i = 0; i < 4; ++i) {
+    if (!read[i]) continue;
+    const float* v = sp.aafSlot[2 + 4 * channel + i];
+    int* row = sp.aanRow[rasRow(channel, i)];
+    for (int j = 0; j < n; j += 8) {
+      const __m256 product = _mm256_mul_ps(_mm256_loadu_ps(v + j), _mm256_loadu_ps(sp.afW + j));
+      const __m256 clamped = _mm256_min_ps(_mm256_max_ps(product, zero), top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + j), _mm256_cvttps_epi32(_mm256_add_ps(clamped, half)));
+    }
+  }
 }
 #endif
 
@@ -1128,6 +1156,25 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& 
   noteFusable(p, sp, tev);
 }
 
+// The triangle's interpolated values for its spans (see STriangleTev::nVarying); a value the
+// same at every pixel is base + l1 0 + l2 0, as the weights, never negative, would give it.
+void prepareSlots(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+  tev.nVarying = tev.nUniform = 0;
+  for (int i = 0; i < p.nSlots; ++i) {
+    const int k = p.anSlot[i];
+    if (k == kDepthSlot) continue;
+    if (!t.abUniform[k]) {
+      tev.anVarying[tev.nVarying++] = k;
+      continue;
+    }
+    const bool colour = k >= 2 && k < kFirstTexSlot;
+    const bool q = k >= kFirstTexSlot && (k - kFirstTexSlot) % 3 == 2;
+    tev.anUniform[tev.nUniform] = k;
+    tev.afUniform[tev.nUniform] = uniformSlot(t, k);
+    tev.abUniformOnce[tev.nUniform++] = k == kInvWSlot || q || (colour && tev.abUniformChannel[(k - 2) / 4]);
+  }
+}
+
 // The span's barycentric weights, the fill rule's bias undone, into l1 and l2 (room for
 // kSpanPixels + kWeightGroup each).
 // The edge functions stay far below 2^53, so in doubles they are exact and round to
@@ -1147,7 +1194,7 @@ __attribute__((always_inline)) inline void spanWeights(const SSpan& sp, const ST
       float* runL2 = l2 + run.nFirst;
       const int count = (run.nCount + kWeightGroup - 1) & -kWeightGroup;
       const int64_t first1 = run.nE1 + t.anBias[1], first2 = run.nE2 + t.anBias[2];
-      if (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count)) {
+      if (t.bSmallEdges || (smallEdge(first1, t.anStep[1], count) && smallEdge(first2, t.anStep[2], count))) {
         // In ints, which take twice the pixels an instruction: an int converts to the
         // nearest float, as the exact double does.
         const int e1 = static_cast<int>(first1), e2 = static_cast<int>(first2);
@@ -1194,29 +1241,18 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   // facing the camera) is read as constants (prepareTriangleTev): its rows are not made.
   const STriangleTev& tev = w.oTev;
   const bool* uniformChannel = tev.abUniformChannel;
-  auto interpolate = [&](int k) {
-    const int count = k == kDepthSlot ? n : shaded;
-    float* v = sp.aafSlot[k];
-    const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
-    if (t.abUniform[k]) {
-      // The weights are +0 or more, so 0 d gives the zero of d's sign, as l d does. Only
-      // the first pixel's is read of 1/w, the depth, a texture's q and a uniform channel's
-      // colour.
-      const float value = base + 0.0f * d1 + 0.0f * d2;
-      const bool colour = k >= 2 && k < kFirstTexSlot;
-      const bool q = k >= kFirstTexSlot && (k - kFirstTexSlot) % 3 == 2;
-      const bool once = k == kInvWSlot || k == kDepthSlot || q || (colour && uniformChannel[(k - 2) / 4]);
-      for (int j = 0; j < (once ? 1 : count); ++j) v[j] = value;
-    } else {
-      for (int j = 0; j < count; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
-    }
-  };
   // The depth first: where it is tested before texturing, the other values are worked out
   // only for a span some pixel of which passes.
   // (Only the values in use have planes.)
   const bool uniformDepth = p.bDepth && t.abUniform[kDepthSlot];
   if (p.bDepth) {
-    interpolate(kDepthSlot);
+    float* v = sp.aafSlot[kDepthSlot];
+    if (uniformDepth) {
+      v[0] = uniformSlot(t, kDepthSlot);
+    } else {
+      const float base = t.afBase[kDepthSlot], d1 = t.afD1[kDepthSlot], d2 = t.afD2[kDepthSlot];
+      for (int j = 0; j < n; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+    }
     // In two passes, as the colours below; one pixel's serves a depth the same at all (the
     // depth test and the fog read the first).
     const int depths = uniformDepth ? 1 : n;
@@ -1242,8 +1278,17 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     return;
   }
   if (!weightsFirst) spanWeights(sp, t, n, l1, l2);
-  for (int i = 0; i < p.nSlots; ++i) {
-    if (p.anSlot[i] != kDepthSlot) interpolate(p.anSlot[i]);
+  for (int i = 0; i < tev.nVarying; ++i) {
+    const int k = tev.anVarying[i];
+    float* v = sp.aafSlot[k];
+    const float base = t.afBase[k], d1 = t.afD1[k], d2 = t.afD2[k];
+    for (int j = 0; j < shaded; ++j) v[j] = base + l1[j] * d1 + l2[j] * d2;
+  }
+  for (int i = 0; i < tev.nUniform; ++i) {
+    float* v = sp.aafSlot[tev.anUniform[i]];
+    const float value = tev.afUniform[i];
+    const int count = tev.abUniformOnce[i] ? 1 : shaded;
+    for (int j = 0; j < count; ++j) v[j] = value;
   }
   if (p.bPerspective) {
     if (t.abUniform[kInvWSlot]) {
@@ -1255,6 +1300,12 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
   }
   for (int c = 0; c < 2; ++c) {
     if (!p.abChannel[c] || uniformChannel[c]) continue;
+#if defined(__x86_64__)
+    if (shaded == n && wideInstructions()) {
+      colourRowsWide(sp, p.abSlot + 2 + 4 * c, c, n);
+      continue;
+    }
+#endif
     // The components the operations read, each in two passes: one that clamps, one that
     // rounds (each vectorises alone).
     for (int i = 0; i < 4; ++i) {
@@ -1562,6 +1613,22 @@ int64_t nearestSubpixel(float v) {
   return truncated + (rest >= 0.5f ? 1 : rest <= -0.5f ? -1 : 0);
 }
 
+// Whether every run of the triangle passes smallEdge for edges 1 and 2, so that its weights
+// are worked out in ints without asking at each run: an edge function is linear, so over the
+// triangle's box, with the pixels that fill up a run's last group past its right end, it
+// lies between its values at the corners.
+bool smallEdges(const STriangle& t) {
+  const int64_t across = int64_t(t.nX1 - t.nX0) + kWeightGroup - 1, down = int64_t(t.nY1 - t.nY0);
+  for (int i = 1; i < 3; ++i) {
+    const int64_t first = t.anRowStart[i] + t.anBias[i];
+    const int64_t right = first + t.anStep[i] * across, below = t.anRowStep[i] * down;
+    for (const int64_t corner : {first, right, first + below, right + below}) {
+      if (!smallEdge(corner, t.anStep[i], 1)) return false;
+    }
+  }
+  return true;
+}
+
 // Sets up a triangle: false when it has no pixel to fill.
 bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
                    STriangle& t) {
@@ -1625,6 +1692,7 @@ bool setUpTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreen
   t.fDl1dy = static_cast<float>(t.anRowStep[1]) * t.fInv;
   t.fDl2dx = static_cast<float>(t.anStep[2]) * t.fInv;
   t.fDl2dy = static_cast<float>(t.anRowStep[2]) * t.fInv;
+  t.bSmallEdges = smallEdges(t);
 
   return true;
 }
@@ -1635,6 +1703,7 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
   if (top > bottom || first > last) return;
   prepareTriangleTev(p, t, w.oSpan, w.oTev);
+  prepareSlots(p, t, w.oTev);
   // The edge functions at the first pixel of each row, a row's step added a row down.
   int64_t row[3];
   for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);

@@ -607,6 +607,19 @@ __attribute__((target("avx2"), always_inline)) inline void filterLanes(const __m
   const __m256i pairMask = _mm256_set1_epi32(0x00FF00FF), lowHalf = _mm256_set1_epi32(0xFFFF);
   const __m256i half = _mm256_set1_epi32(32768);
   const __m256i left = _mm256_sub_epi32(_mm256_set1_epi32(256), right);
+  if (kWrite == 8u) {
+    // The alpha alone (the layers of mist's): the top byte of each texel, filtered across
+    // as the high half of the green and alpha pair below is, which never carries into it.
+    __m256i a[4];
+    for (int k = 0; k < 4; ++k) a[k] = _mm256_srli_epi32(quad[k], 24);
+    const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi32(a[0], left), _mm256_mullo_epi32(a[1], right));
+    const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi32(a[2], left), _mm256_mullo_epi32(a[3], right));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), down));
+    const __m256i mixed = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * stride + j), _mm256_and_si256(mixed, keep));
+    return;
+  }
   for (int pair = 0; pair < 2; ++pair) {
     if (((write >> pair) & 5u) == 0) continue;
     __m256i t[4];
@@ -668,12 +681,6 @@ __attribute__((target("avx2"))) inline __m256 keptWide(const float* at, __m256 t
   return _mm256_max_ps(_mm256_min_ps(_mm256_and_ps(v, _mm256_cmp_ps(v, v, _CMP_EQ_OQ)), top), bottom);
 }
 
-// floorToInt: the truncation, less one where it lies above.
-__attribute__((target("avx2"))) inline __m256i flooredWide(__m256 v) {
-  const __m256i truncated = _mm256_cvttps_epi32(v);
-  return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), v, _CMP_GT_OQ)));
-}
-
 // The coordinates of sampleSpanLevel's plain loops, in the same floating point steps: each
 // pixel's first texel column and row and, where linear, its weights; and the lowest and
 // highest column.
@@ -693,12 +700,16 @@ __attribute__((target("avx2"), always_inline)) inline SCoordinateLanes coordinat
     u = _mm256_sub_ps(u, half);
     v = _mm256_sub_ps(v, half);
   }
+  // floorToInt by the processor's own rounding down: the coordinates are kept far inside
+  // the ints, where the floor, as a float, is the int it truncates to, and that int back as a
+  // float.
+  const __m256 left = _mm256_floor_ps(u), up = _mm256_floor_ps(v);
   SCoordinateLanes lanes;
-  lanes.column = flooredWide(u);
-  lanes.row = flooredWide(v);
+  lanes.column = _mm256_cvttps_epi32(left);
+  lanes.row = _mm256_cvttps_epi32(up);
   if (linear) {
-    lanes.across = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(lanes.column)), steps));
-    lanes.down = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(lanes.row)), steps));
+    lanes.across = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, left), steps));
+    lanes.down = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, up), steps));
   } else {
     lanes.across = lanes.down = _mm256_setzero_si256();
   }

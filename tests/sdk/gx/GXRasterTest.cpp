@@ -779,6 +779,43 @@ TEST_F(GXRasterTest, NaNAndHugeVerticesDrawWithoutFault) {
   EXPECT_EQ(p.nWidth, kWidth);
 }
 
+// Lit with normals that are not numbers, a channel's colour is not a number at every vertex:
+// the pixels take it as 0, with the wide instructions as with the plain loops (here 0 plus
+// the 100 of a register).
+TEST_F(GXRasterTest, ALitColourThatIsNotANumberShadesAsZero) {
+  GXLightObj light;
+  memset(&light, 0, sizeof light);
+  GXInitLightColor(&light, GXColor{255, 255, 255, 255});
+  GXInitLightPos(&light, 0.0f, 0.0f, 100.0f);
+  GXInitLightAttn(&light, 1, 0, 0, 1, 0, 0);
+  GXLoadLightObjImm(&light, GX_LIGHT0);
+  GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+  GXSetTevColor(GX_TEVREG0, GXColor{100, 100, 100, 255});
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_C0, GX_CC_ONE, GX_CC_RASC);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  const float nan = std::nanf("");
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide instructions" : "plain loops");
+    gxraster::setWideInstructions(wide);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float corners[4][2] = {{0, 0}, {64, 0}, {64, 48}, {0, 48}};
+    for (int i = 0; i < 4; ++i) {
+      GXPosition3f32(corners[i][0], corners[i][1], 0.5f);
+      GXNormal3f32(nan, nan, nan);
+      GXColor4u8(static_cast<uint8_t>(40 * i), 200, static_cast<uint8_t>(250 - 50 * i), 255);
+    }
+    GXEnd();
+    for (int y = 1; y < 48; y += 7) {
+      for (int x = 2; x < 64; x += 9) ASSERT_EQ(GXHostEfbColour(x, y) >> 8, 0x646464u) << x << "," << y;
+    }
+  }
+  gxraster::setWideInstructions(true);
+}
+
 TEST_F(GXRasterTest, GXInitForgetsTheVertexDescriptors) {
   // The fixture left a texture coordinate in the descriptors; after GXInit a vertex of
   // position and colour alone draws as such.
