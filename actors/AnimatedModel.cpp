@@ -223,6 +223,8 @@ void CAnimatedModel::process(float dt) {
       if (m_fSpeed < 0.0f) m_fSpeed = 0.0f;
     }
     advanceAnimation(dt);
+    // Its parts move though the actor stands where it is.
+    vNoteAct(eActMoved);
     if (m_bUseCollisionParts) updateGeoms();
     if (m_fSpeed <= 0.0f) m_bPlaying = false;
   }

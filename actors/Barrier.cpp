@@ -87,6 +87,7 @@ bool CBarrier::initODE(String& error) {
   }
   m_poGeom->setActor(this);
   m_poGeom->setNotifyContext(this);
+  m_poGeom->setContactCallback(&CBarrier::contactFunc);
   if (m_bIgnoreHeroes || !m_szIgnoredClasses.isEmpty() || !m_szFilterBaseName.isEmpty())
     m_poGeom->setCollideFilterCallback(&CBarrier::collideFilter);
   placeGeom();
@@ -120,6 +121,11 @@ bool CBarrier::letsPass(CActor* actor) const {
 
 bool CBarrier::collideFilter(void* barrier, dxGeom* self, dxGeom* other) {
   return !static_cast<CBarrier*>(barrier)->letsPass(GeomGetActor(other));
+}
+
+void CBarrier::contactFunc(void* barrier, const dxJointContactGroup*) {
+  // Touching it at all is being held back by it: whatever it lets pass makes no contact.
+  static_cast<CBarrier*>(barrier)->vNoteAct(eActBlocked);
 }
 
 bool CBarrier::collideWithMe(CCollisionInfo& info) {

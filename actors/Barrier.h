@@ -7,6 +7,7 @@
 
 class CGeomContainer;
 struct dxGeom;
+struct dxJointContactGroup;
 
 class CBarrier : public CActor {
  public:
@@ -41,6 +42,8 @@ class CBarrier : public CActor {
   bool letsPass(CActor* actor) const;
   // The physics world's question whether the barrier's geom collides with another.
   static bool collideFilter(void* barrier, dxGeom* self, dxGeom* other);
+  // A body in contact with the box in a step: one stopped by the barrier.
+  static void contactFunc(void* barrier, const dxJointContactGroup* group);
 
   CVector m_vecSize = CVector(5.0f, 5.0f, 5.0f);
   DynamicString m_szIgnoredClasses;

@@ -262,8 +262,15 @@ void CBoneSimActorBase::setPos(const CVector* position, const CMatrix* rotation)
 
 void CBoneSimActorBase::process(float dt) {
   if (m_bFollowing) followPath(dt);
-  if (m_poClothSim && hasClothSim) blowCloth(dt);
-  if (m_poSoftBodySim && hasSoftBodySim && !m_poSoftBodySim->isSBSAtRest()) stepSoftBody(dt);
+  // Its bones move though the actor may hang where it is.
+  if (m_poClothSim && hasClothSim) {
+    blowCloth(dt);
+    vNoteAct(eActMoved);
+  }
+  if (m_poSoftBodySim && hasSoftBodySim && !m_poSoftBodySim->isSBSAtRest()) {
+    stepSoftBody(dt);
+    vNoteAct(eActMoved);
+  }
   positionAttachedActors();
 }
 

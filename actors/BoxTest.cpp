@@ -66,6 +66,14 @@ void boxTestSetGravity(const CVector& g) {
   if (gPhysics && gPhysics->m_poWorld) gPhysics->setGravity(g);
 }
 
+// A box that goes more than a hundredth of a foot in the frame tumbles; less is a body
+// settling.
+bool bBoxTestTumbles(dxBody* body, float dt) {
+  const float* v = BodyGetLinearVel(body);
+  const float kStill = 0.01f;
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * dt > kStill;
+}
+
 }  // namespace
 
 CEntityClassType& CBoxTest::registryEntry() {
@@ -230,8 +238,10 @@ void CBoxTest::computeBoundingBox() {
 void CBoxTest::process(float dt) {
   computeBoundingBox();
   const float floor = m_vecWorldPosition.y - m_fDistanceFromBottomToRespawn;
+  bool bTumbled = false;
   for (int i = 0; i < m_nBoxes; ++i) {
     dxBody* b = m_paBoxes[i].body;
+    bTumbled = bTumbled || bBoxTestTumbles(b, dt);
     BodySetAutoDisableTimerToMax(b);
     if (!m_bRespawnAfterFalling || BodyGetPosition(b)[1] >= floor) continue;
     const CVector& spawn = m_paBoxes[i].spawn;
@@ -241,6 +251,8 @@ void CBoxTest::process(float dt) {
     BodySetForce(b, 0, 0, 0);
     BodySetTorque(b, 0, 0, 0);
   }
+  // The rig's work is its boxes tumbling; the actor itself stands where it was placed.
+  if (bTumbled) vNoteAct(eActMoved);
   if (gravityHack == 0) return;
   if (gravityHack == 2) {
     gravityAngle = 0.0f;

@@ -250,11 +250,13 @@ void CCameraPathActor::process(float dt) {
   CActorBase* atStart[kMaxCameraPathFollowers];
   CActorBase* atEnd[kMaxCameraPathFollowers];
   int startCount = 0, endCount = 0;
+  int carried = 0;
   int k = 0;
   for (CActorBase* child = m_firstAttachedChild; child && k < followerCount; child = child->getNextAttachedSibling(), ++k) {
     SCameraPathFollower& rec = followers[k];
     if (!(rec.speed > 0.0f)) continue;
     placeFollower(child, rec.time);
+    ++carried;
     const float oldTime = rec.time;
     const float newTime = oldTime + dt * rec.speed;
     rec.time = newTime;
@@ -279,6 +281,8 @@ void CCameraPathActor::process(float dt) {
       }
     }
   }
+  // A frame that carried a follower along is one the path moved.
+  if (carried > 0) vNoteAct(eActMoved);
   for (int i = 0; i < startCount; ++i) callFollowerEvent(onReachedStart, atStart[i]);
   for (int i = 0; i < endCount; ++i) callFollowerEvent(onReachedEnd, atEnd[i]);
   if (loopType == eLoopType_None) {

@@ -45,7 +45,10 @@ bool CColorCurveVolume::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
   m_actorFlags &= ~kColorCurveVolumeFlags;
   if (m_szFileName.isEmpty() || m_nSlot < 0) return true;
-  return loadSlot(error, warnings);
+  if (!loadSlot(error, warnings)) return false;
+  // Its whole work: the curve waits in its slot for the view to select it.
+  vNoteAct(eActShowed);
+  return true;
 }
 
 void CColorCurveVolume::getFilesNeeded(CStrList& list) {

@@ -140,6 +140,7 @@ void CEmitter::stopSound() {
 void CEmitter::startSound() {
   if (!m_oSound || m_oSoundInstance.isPlaying()) return;
   m_oSoundInstance = m_oSound.start(m_vecWorldPosition, this);
+  if (m_oSoundInstance.isActive()) vNoteAct(eActSounded);
   if (m_nSetVolume) m_oSoundInstance.setVolume(m_fVolume);
   if (m_nSet3D) m_oSoundInstance.setMinMaxDist(m_fMinDist, m_fMaxDist);
 }
@@ -148,6 +149,7 @@ void CEmitter::startEffect(bool bArmOneShot) {
   if (m_szFxName.isEmpty() || (m_nFxHandle && gFx.isEffectActive(m_nFxHandle))) return;
   m_nFxHandle = gFx.startEffect(m_szFxName, 0, true);
   if (!m_nFxHandle) return;
+  vNoteAct(eActShowed);
   if (m_nType == eTypeOneShot) {
     if (bArmOneShot) m_nActive = 0;
   } else {
@@ -254,6 +256,8 @@ void CEmitter::process(float dt) {
       if (m_nShouldFlicker)
         m_nCurrentColor = flickerColor(m_nCurrentColor, m_nStartColor, m_nEndColor, m_nFlickerAmount);
       gDynamicLightQueue->addGlowNextFrame(&m_vecWorldPosition, m_fGlowRadius, m_nCurrentColor, 0, 0, 0);
+      // A glow-only emitter shows itself by its light alone.
+      if (m_szFxName.isEmpty()) vNoteAct(eActShowed);
     }
     startEffect(false);
     m_oSoundInstance.setPosition(m_vecWorldPosition);

@@ -75,6 +75,7 @@ void CFixedJointActor::process(float dt) {
   if (!bodies[0] && !bodies[1]) return;
   JointAttach(m_poJoint, bodies[0] ? bodies[0] : bodies[1], bodies[0] ? bodies[1] : nullptr);
   JointSetFixed(m_poJoint, -1.0f, -1.0f);
+  vNoteAct(eActHeld);
 }
 
 void CFixedJointActor::breakJoint() {

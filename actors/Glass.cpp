@@ -407,6 +407,8 @@ float CGlass::findFloor() const {
 
 void CGlass::shatter(const CVector& worldPoint) {
   if (m_nShattered) return;
+  // The pane bursts into its pieces.
+  vNoteAct(eActBlew);
   callEventCommandPassingThis(m_oEventToRaiseWhenBroken);
   m_fFloorHeight = findFloor();
   m_nShattered = 1;

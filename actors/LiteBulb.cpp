@@ -378,5 +378,6 @@ void CLiteBulb::process(float dt) {
   if (m_oLightInfo.m_nColor != 0 && (m_oLightInfo.m_nLightActorFlag || m_oLightInfo.m_nLightSetFlag)) {
     if (getBspNode() == 8) reinsertIntoBsp();
     gDynamicLightQueue->addDynamicLightNextFrame(m_oLightInfo);
+    vNoteAct(eActShowed);
   }
 }

@@ -273,7 +273,9 @@ int CRTTGizmoManager::addScenesToDisplayList(CDisplayList& list) {
     gizmo.m_nRenderTexture = -1;
     if (m_nVisibleCount > 0 || !isVisible(gizmo, list)) continue;
     ++m_nVisibleCount;
-    if (addScene(gizmo, list)) ++added;
+    if (!addScene(gizmo, list)) continue;
+    ++added;
+    gizmo.vNoteAct(eActShowed);
   }
   return added;
 }

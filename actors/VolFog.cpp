@@ -203,6 +203,7 @@ CDisplayListNode* CVolFog::addToDisplayList(CDisplayList& displayList) {
   CDisplayListNode* node =
       displayList.addNodeNoTrivialReject(getBoundingBox(), &CVolFog::displayListCallback, flags, this, 0, record);
   if (node != nullptr) {
+    vNoteAct(eActShowed);
     node->m_fPriority = 1000.0f;
     record->poFog = this;
     record->poMaterial = nullptr;

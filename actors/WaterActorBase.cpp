@@ -287,6 +287,8 @@ void CWaterActorBase::process(float dt) {
   if (wasVisible(1) && m_pfHeights) {
     simPhysicsBodiesOnWater(dt);
     waveStep(dt);
+    // Its surface runs its waves: the actor stays, the water moves.
+    vNoteAct(eActMoved);
     m_fPrevTimeStep = dt;
   }
 }
@@ -443,6 +445,7 @@ void CWaterActorBase::simPhysicsBodiesOnWater(float dt) {
     }
   }
   --world->m_nLockDepth;
+  if (floated > 0) vNoteAct(eActHeld);
 }
 
 bool CWaterActorBase::makeBodyFloat(dxBody* body, float, float depthOffset, CVector* force, CVector* torque,

@@ -225,6 +225,9 @@ void CGeomContainer::setNotifyContext(void* pContext) {
 void CGeomContainer::setCollideFilterCallback(GeomCollideFilterCallback callback) {
   forEachGeom([&](dxGeom* g) { GeomSetCollideFilterCallback(g, callback); });
 }
+void CGeomContainer::setContactCallback(GeomContactCallback callback) {
+  forEachGeom([&](dxGeom* g) { GeomSetNotifyContactCallback(g, callback); });
+}
 
 int collideGeom(dxGeom* geom, const float* position, const float* rotation, CCollisionInfo& query,
                 const CBoundingBox3D& box) {

@@ -61,6 +61,7 @@ class CGeomContainer {
   void setBody(dxBody* body);
   void setNotifyContext(void* pContext);
   void setCollideFilterCallback(GeomCollideFilterCallback callback);
+  void setContactCallback(GeomContactCallback callback);
 
  private:
   template <class TApply>

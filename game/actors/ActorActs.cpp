@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kActNames[eActCount] = {"attacked", "fired", "blew", "moved", "spawned", "triggered"};
+const char* const kActNames[eActCount] = {"attacked",  "fired",  "blew",    "moved",   "spawned",
+                                         "triggered", "showed", "sounded", "blocked", "held"};
 
 // One entry a class that has had an actor act; the registry holds a few hundred classes, and
 // an entry is looked for once an actor, at its first act.

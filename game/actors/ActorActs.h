@@ -1,5 +1,8 @@
 // What an actor did over its life, for the run's closing report: how often it attacked,
-// fired, blew, moved, spawned and triggered, counted where each class does it. An actor
+// fired, blew, moved, spawned and triggered, showed (its work reached the picture: a bulb
+// lit, a colour curve put in its slot, a mirror's picture made), sounded (a speaker played),
+// blocked (a barrier stopped someone, a pane turned a shot aside) and held (a weld joined its
+// pair, water bore a body up), counted where each class does it. An actor
 // that did any of these has acted, and its class's tally of acting actors counts it once,
 // so that the report can say of every class how many of its actors were created and how
 // many acted, those deleted before the end included.
@@ -12,7 +15,21 @@
 class CEntityClassType;
 class String;
 
-enum EActorAct { eActAttacked, eActFired, eActBlew, eActMoved, eActSpawned, eActTriggered, eActCount };
+// The kinds after eActTriggered came last so that every line the report gave before keeps
+// its words and their order.
+enum EActorAct {
+  eActAttacked,
+  eActFired,
+  eActBlew,
+  eActMoved,
+  eActSpawned,
+  eActTriggered,
+  eActShowed,
+  eActSounded,
+  eActBlocked,
+  eActHeld,
+  eActCount
+};
 
 struct SActorActs {
   int m_anCount[eActCount] = {};

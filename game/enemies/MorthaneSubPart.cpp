@@ -77,6 +77,8 @@ void CMorthaneSubPart::process(float dt) {
 }
 
 void CMorthaneSubPart::die() {
+  // Torn off: the submarine hears that its panel is gone.
+  vNoteAct(eActTriggered);
   if (CMorthaneSub* sub = poFindSubmarine()) sub->vPanelDestroyed(this);
   CPhysicsObject::die();
 }

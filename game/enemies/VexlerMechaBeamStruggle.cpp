@@ -108,6 +108,8 @@ void CVexlerMecha::vMiniGameSetup(EMiniGame eMiniGame) {
   vMiniGameReset();
   m_eMiniGame = eMiniGame;
   vReportStruggle(eMiniGame, "begins");
+  // Its beam is turned on the hero's shield.
+  vNoteAct(eActAttacked);
   vLaserSetMode(eLaser_On);
   if (CBeamBase* laser = poBeamCreate()) vDisarmBeam(laser);
   vSetLaserStartTarget(shield);

@@ -810,6 +810,7 @@ void CGameView::processCamCinematPathActor(float dt) {
   if (!advancePathTime(dt, false)) return;
   m_fResetTimer = 0.0f;
   getPath()->evalCamera(m_fPathTime, &m_vPosition, &m_oAngles, &m_fFocalLength);
+  getPath()->vNoteAct(eActMoved);
   // The standard camera goes on from where the path left the view.
   CActorBase* target = m_hViewTarget.ptr();
   if (target && target == gHeroList[0]) {
@@ -825,6 +826,8 @@ void CGameView::processCamCinematFixed(float dt) {
   }
   advancePathTime(dt, true);
   getPath()->evalCamera(m_fPathTime, &m_vPosition, &m_oAngles, &m_fFocalLength);
+  // The path has placed the camera: a frame it moved the view along itself.
+  getPath()->vNoteAct(eActMoved);
   if (CActorBase* last = m_hLastTarget.ptr()) {
     m_vFocusPosition = last->getBoundsCenter();
     lookAtFocus();

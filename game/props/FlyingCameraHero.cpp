@@ -17,7 +17,7 @@ template <bool (*Query)(SControlInstance&, int)>
 void flyingHeroQuery_proxy(void* block, const char* method) {
   COstrelArguments a(block);
   a.setBool(0, false);
-  const CFlyingCameraHero* hero = a.thisEntity<CFlyingCameraHero>(4, "CFlyingCameraHero", method);
+  CFlyingCameraHero* hero = a.thisEntity<CFlyingCameraHero>(4, "CFlyingCameraHero", method);
   if (hero == nullptr) return;
   SControlInstance* controls = hero->poGetControls();
   if (controls == nullptr) {
@@ -25,7 +25,10 @@ void flyingHeroQuery_proxy(void* block, const char* method) {
     COstrelArguments::fail(message);
     return;
   }
-  a.setBool(0, Query(*controls, a.integer(8)));
+  const bool bAnswer = Query(*controls, a.integer(8));
+  a.setBool(0, bAnswer);
+  // Its whole work: the player's control reached the level's script through it.
+  if (bAnswer) hero->vNoteAct(eActTriggered);
 }
 
 bool debounceQuery(SControlInstance& c, int control) { return c.debounce(control); }

@@ -70,6 +70,8 @@ void CFocusPlatform::process(float dt) {
   const bool bInside = hero && hero->collideWithMe(*query);
   if (bInside) {
     hero->vFocus_EnteredPlatform(s_fTimePerFocus, m_oOrientation.heading);
+    // A frame the circle gave the hero its focus.
+    vNoteAct(eActTriggered);
     if (!bEffectActive()) {
       m_nEffect = gFx.startEffect(kActivationEffect, 0, true);
       if (m_nEffect != 0) gFx.setEffectPositionAndOrientation(m_nEffect, m_vecWorldPosition, m_oOrientation);

@@ -127,6 +127,7 @@ bool CLaserReceiver::getHurt(SDamageInfo& damage) {
 void CLaserReceiver::activate() {
   if (oneShot && m_bActive) return;
   m_bActive = true;
+  vNoteAct(eActTriggered);
   callEventCommandPassingThisAndTriggerActor(ActivateEvent, nullptr);
   swapMaterials("inactive", "active");
   swapMaterials("off", "on");

@@ -75,6 +75,8 @@ bool CMegaMap::bReportState(String& state) const {
 
 void CMegaMap::disableRoom(int roomNum) {
   if (roomNum < 1 || roomNum > kRoomCount) return;
+  // The map shows a room gone dark.
+  if (m_abRoomLit[roomNum - 1]) vNoteAct(eActShowed);
   for (const char* pattern : kRoomParts[roomNum - 1]) showParts(pattern, false);
   m_abRoomLit[roomNum - 1] = false;
 }
@@ -85,6 +87,7 @@ void CMegaMap::process(float dt) {
   if (!bAnyLit && !m_bMegaRoomLit) {
     showParts(kMegaRoomParts, true);
     m_bMegaRoomLit = true;
+    vNoteAct(eActTriggered);
     callEventCommandPassingThisAndTriggerActor(ActivateEvent, nullptr);
   }
   CMultiStateSwitch::process(dt);

@@ -312,6 +312,8 @@ bool CVexlerTarget::setup(String& error, CStrList& warnings) {
 }
 
 void CVexlerTarget::die() {
+  // Struck to breaking: the challenge and its spawner hear of it.
+  vNoteAct(eActTriggered);
   if (m_actorFlags & kFlagDynamic) CSpawner::vBroadcastActorDone(this);
   m_bInvulnerable = false;
   CPhysicsObject::die();

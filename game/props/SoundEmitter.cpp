@@ -48,6 +48,7 @@ bool CSoundEmitter::setup(String& error, CStrList& warnings) {
 void CSoundEmitter::process(float) {
   if (!m_hSound || m_oInstance.isPlaying()) return;
   m_hSound.startNotified(getWorldPosition(), m_oInstance, this);
+  if (m_oInstance.isPlaying()) vNoteAct(eActSounded);
   // The sound layer takes these without applying them yet.
   if (overrideSoundVolume != 0) m_oInstance.setCueVolume(soundVolume);
   if (overrideSoundMinMaxDist != 0) m_oInstance.setMinMaxDist(soundMinDist, soundMaxDist);

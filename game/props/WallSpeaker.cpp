@@ -106,6 +106,7 @@ void CWallSpeaker::start() {
   const CDialogDatabaseEntry* entry = OstrelVirtualMachine::findDialogEntryByTag(soundName);
   if (!entry) return;
   addSubtitleWithAudioCallback(m_eIcon, entry, this, true, 0.0f, &CWallSpeaker::OnSubtitleAudioCompleted, this, 0);
+  vNoteAct(eActSounded);
   m_nTalkEffect = gFx.startEffect(kTalkEffect, 0, true);
   if (m_nTalkEffect) {
     gFx.setEffectPositionAndOrientation(m_nTalkEffect, m_vecWorldPosition, m_oOrientation);

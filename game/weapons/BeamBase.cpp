@@ -360,7 +360,11 @@ void CBeamBase::vCollide(float dt) {
   const CVector bent = unitOrZero(reflect(m_vecDirection, result.m_vecNormal));
   SetStartEndPoints(m_vecStart, result.m_vecPoint, &result.m_vecNormal);
   if (result.m_context.m_nSurface == kGroundReflective) {
-    if (poGetChild() != nullptr || bent * m_vecDirection > kBackBounceDot) vBend(result.m_vecPoint, bent, actor, actor);
+    if (poGetChild() != nullptr || bent * m_vecDirection > kBackBounceDot) {
+      vBend(result.m_vecPoint, bent, actor, actor);
+      // The surface that turned the beam stopped it on its way.
+      if (actor != nullptr) actor->vNoteAct(eActBlocked);
+    }
     return;
   }
   vKillChild();

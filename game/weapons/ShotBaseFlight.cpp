@@ -407,6 +407,8 @@ CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result
     return eHit_EndOfResult;
   }
   ++m_nReflections;
+  // The surface that turned the shot aside stopped it on its way.
+  if (actor != nullptr) actor->vNoteAct(eActBlocked);
   m_hLastReflector = CEntityHandle<CActor>(actor);
   CVector direction = perturbVector(reflect(m_vecVelocity, result.m_vecNormal), kShotReflectSpread * kShotFlightDegToRad);
   vBounce(direction, frame.fSpeedBeforeClamp, frame);

@@ -167,8 +167,8 @@ class CSoundEngine : public CSoundEngineBase {
                                               float rearLeft, float rearRight, float lowFrequency, float extraLeft,
                                               float extraRight) {}
   // A full table answers false.
-  bool registerEnvironmentObject(const CWwiseEnvironment* environment);
-  void unregisterEnvironmentObject(const CWwiseEnvironment* environment);
+  bool registerEnvironmentObject(CWwiseEnvironment* environment);
+  void unregisterEnvironmentObject(CWwiseEnvironment* environment);
 
   // Movie audio: count samples of the speaker's voice into out; a speaker past the source's
   // channel count leaves out as it was.
@@ -224,7 +224,7 @@ class CSoundEngine : public CSoundEngineBase {
   int m_nChannelCount;
   CSoundChannel m_aChannels[kChannelCount];
   uint32_t m_nRoundRobin;
-  const CWwiseEnvironment* m_apoEnvironments[kMaxEnvironments];
+  CWwiseEnvironment* m_apoEnvironments[kMaxEnvironments];
   SGameObjectSlot m_aActorObjects[kMaxActorObjects];
   CGameObjectSlotIndex m_oActorObjectIndex;
   SGameObjectSlot m_aNonActorObjects[kMaxNonActorObjects];

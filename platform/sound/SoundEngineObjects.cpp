@@ -306,8 +306,10 @@ void CSoundEngine::applyEnvironmentForActor(void* key, const CVector* position) 
   if (!key) return;
   SoundEnvironmentValue aValues[kMaxEnvironmentValues];
   int nValues = 0;
-  for (const CWwiseEnvironment* poVolume : m_apoEnvironments) {
+  for (CWwiseEnvironment* poVolume : m_apoEnvironments) {
     if (!poVolume || poVolume->codePoint(oPoint) != 0) continue;
+    // The volume puts its room's sound on a sound started inside it.
+    poVolume->vNoteAct(eActSounded);
     SoundEnvironmentValue aSettings[4];
     poVolume->vGetEnvironmentSettings(aSettings[0], aSettings[1], aSettings[2], aSettings[3]);
     for (const SoundEnvironmentValue& setting : aSettings) {
@@ -350,11 +352,11 @@ void CSoundEngine::bypassEnvironment(const char* name, bool bypass) {
   if (name) AK::SoundEngine::BypassEnvironment(AK::SoundEngine::GetIDFromString(name), bypass);
 }
 
-bool CSoundEngine::registerEnvironmentObject(const CWwiseEnvironment* environment) {
-  for (const CWwiseEnvironment* poVolume : m_apoEnvironments) {
+bool CSoundEngine::registerEnvironmentObject(CWwiseEnvironment* environment) {
+  for (CWwiseEnvironment* poVolume : m_apoEnvironments) {
     if (poVolume == environment) return true;
   }
-  for (const CWwiseEnvironment*& poVolume : m_apoEnvironments) {
+  for (CWwiseEnvironment*& poVolume : m_apoEnvironments) {
     if (!poVolume) {
       poVolume = environment;
       return true;
@@ -363,8 +365,8 @@ bool CSoundEngine::registerEnvironmentObject(const CWwiseEnvironment* environmen
   return false;
 }
 
-void CSoundEngine::unregisterEnvironmentObject(const CWwiseEnvironment* environment) {
-  for (const CWwiseEnvironment*& poVolume : m_apoEnvironments) {
+void CSoundEngine::unregisterEnvironmentObject(CWwiseEnvironment* environment) {
+  for (CWwiseEnvironment*& poVolume : m_apoEnvironments) {
     if (poVolume == environment) {
       poVolume = nullptr;
       return;

@@ -98,12 +98,18 @@ TEST_F(AnimatedModelTest, ASawAfterASineStartsFromItsOwnShape) {
 
 TEST_F(AnimatedModelTest, PatternNoneCountsTheSpeedTwiceAndStopsAtTheEnd) {
   CAnimatedModel* m = model("long");  // 48 frames at 30: 1.6 s
+  run(m, 0.2f);
+  EXPECT_FALSE(m->bHasActed()) << "not played yet";
   m->play(true, eAnimatedModelPlayPattern_None, 2.0f, 0.0f);
   run(m, 0.2f);
   EXPECT_NEAR(m->getFraction(), 0.5f, 1e-3f);  // four times the normal rate
   run(m, 0.2f);
   EXPECT_NEAR(m->getFraction(), 1.0f, 1e-4f);
   EXPECT_FALSE(m->isPlaying());
+  const int moved = m->nGetActs(eActMoved);
+  EXPECT_GE(moved, 4) << "its parts moved in the frames it played";
+  run(m, 0.2f);
+  EXPECT_EQ(m->nGetActs(eActMoved), moved) << "stopped at its end";
   m->play(false, eAnimatedModelPlayPattern_None, 1.0f, 0.0f);
   run(m, 2.0f);
   EXPECT_NEAR(m->getFraction(), 0.0f, 1e-4f);

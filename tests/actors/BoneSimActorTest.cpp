@@ -213,8 +213,10 @@ TEST_F(BoneSimActor, TheClothIsReadBesideTheModelAndKeepsAboveTheActorsHeight) {
   cloth->m_activity = 0.0f;
   actor->setMaxWind(CVector(30.0f, 0.0f, 0.0f));
   actor->setMinWind(CVector(30.0f, 0.0f, 0.0f));
+  EXPECT_FALSE(actor->bHasActed());
   actor->process(1.0f / 30.0f);
   EXPECT_GT(cloth->m_activity, 0.0f);
+  EXPECT_EQ(actor->nGetActs(eActMoved), 1) << "the cloth moved where the actor stands";
 }
 
 TEST_F(BoneSimActor, HitsAboveTheHardStrengthPushBonesTwiceAsFar) {
@@ -314,6 +316,7 @@ TEST_F(BoneSimActor, ASoftBodyHungFromTheWorldKeepsItsActorAtTheAnchorAndAFreeOn
         ASSERT_LT((at - followed).length(), 1e-3f) << "frame " << frame;
       }
     }
+    EXPECT_GT(actor->nGetActs(eActMoved), 0) << "its bones moved, hung from its anchor or not";
     actor->stopProcessing(eStopProcessingDisabled);
   }
 }

@@ -109,6 +109,8 @@ TEST_F(CameraPath, FollowerRunsToTheEndWithItsEventsAndLeaves) {
   EXPECT_EQ(rider->getProcessPriority(), 77) << "its own priority again";
   EXPECT_EQ(path->getFollowerCount(), 0);
   EXPECT_EQ(path->getActorFlags() & CActorBase::kFlagMayProcess, 0u);
+  path->process(4.0f);
+  EXPECT_EQ(path->nGetActs(eActMoved), 3) << "the three frames it carried the rider, none after";
 }
 
 TEST_F(CameraPath, LoopingFollowerGetsEndThenStartOnEachLap) {

@@ -266,6 +266,7 @@ TEST_F(CGlassTest, ItShattersOnceAndOnlyForWhatMayBreakIt) {
   bump.m_result.m_vecPoint = CVector(0, 1, 0);
   EXPECT_EQ(glass->convertCollisionToDamage(1, &bump), 0) << "a character walking into it";
   EXPECT_FALSE(glass->isBroken());
+  EXPECT_FALSE(glass->bHasActed());
   glass->m_nBreakOnCharCollision = 1;
   SCollisionNotify hits[2] = {bump, bump};
   hits[0].m_partner.m_poActor = crate;
@@ -280,6 +281,7 @@ TEST_F(CGlassTest, ItShattersOnceAndOnlyForWhatMayBreakIt) {
   EXPECT_TRUE(damage.damageTaken);
   EXPECT_EQ(listed(glass), pieces) << "a broken pane does not break again";
   EXPECT_EQ(raised(), std::vector<int>{1});
+  EXPECT_EQ(glass->nGetActs(eActBlew), 1) << "it burst once";
 
   CGlass* other = makePane("Other", 2, 4);
   other->m_nBreakOnCharCollision = 1;

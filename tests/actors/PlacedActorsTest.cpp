@@ -165,6 +165,7 @@ TEST_F(CEmitterTest, AOneShotStartsItsEffectOnceAndKillLeavesItRunning) {
   EXPECT_TRUE(gFx.isEffectActive(handle));
   for (int i = 0; i < 5; ++i) emitter->process(1.0f / 30.0f);
   EXPECT_EQ(emitter->m_nFxHandle, handle) << "not started again";
+  EXPECT_EQ(emitter->nGetActs(eActShowed), 1) << "one effect started";
   emitter->activate(false);
   EXPECT_EQ(emitter->m_nFxHandle, 0);
   EXPECT_TRUE(gFx.isEffectActive(handle)) << "the one-shot effect finishes on its own";
@@ -178,6 +179,7 @@ TEST_F(CEmitterTest, ACyclingEmitterWithoutTimesBurstsEverySecondFrame) {
     emitting.push_back(emitter->m_nFxHandle != 0);
   }
   EXPECT_EQ(emitting, (std::vector<bool>{false, true, false, true, false, true}));
+  EXPECT_EQ(emitter->nGetActs(eActShowed), 3) << "a start for each burst";
 }
 
 TEST_F(CEmitterTest, KillStopsAContinuousEffectAtOnceAndReleaseLetsItGo) {
@@ -207,6 +209,7 @@ TEST_F(CEmitterTest, AnEmitterSwitchedOffInTheLevelWaitsForStart) {
   for (int i = 0; i < 3; ++i) emitter->process(1.0f / 30.0f);
   EXPECT_EQ(emitter->m_nFxHandle, 0);
   EXPECT_EQ(gDynamicLightQueue->getCount(), 0);
+  EXPECT_FALSE(emitter->bHasActed()) << "nothing shown while it waits";
   emitter->activate(true);
   emitter->process(1.0f / 30.0f);
   EXPECT_NE(emitter->m_nFxHandle, 0);
@@ -297,6 +300,7 @@ TEST_F(CLiteBulbTest, ALitBulbIsQueuedAndAnOffOneIsNot) {
   bulb->process(0.1f);
   EXPECT_EQ(gDynamicLightQueue->getCount(), 0) << "dark between flashes";
   EXPECT_FALSE(bulb->m_bIsOn);
+  EXPECT_EQ(bulb->nGetActs(eActShowed), 1) << "only the frame it was lit";
 }
 
 TEST_F(CLiteBulbTest, FlickerBlendsOrDarkens) {
@@ -387,6 +391,11 @@ TEST_F(CColorCurveVolumeTest, VolumesLoadTheirCurveIntoTheirSlotOnce) {
   CStrList warnings;
   EXPECT_FALSE(missing->setup(error, warnings));
   EXPECT_FALSE(error.isEmpty());
+  // A volume that filled its slot showed its curve, once, whether read or cached.
+  EXPECT_EQ(first->nGetActs(eActShowed), 1);
+  EXPECT_EQ(second->nGetActs(eActShowed), 1);
+  EXPECT_FALSE(none->bHasActed());
+  EXPECT_FALSE(missing->bHasActed());
 }
 
 }  // namespace

@@ -138,6 +138,10 @@ TEST_F(CRTTGizmoTest, OnlyTheFirstVisibleCameraGizmoDraws) {
   EXPECT_EQ(gRTTGizmoManager->addScenesToDisplayList(list), 1);
   EXPECT_EQ(first.m_nRenderTexture, -1);
   EXPECT_EQ(second.m_nRenderTexture, slot);
+  // Each frame a gizmo's picture was made is one it showed.
+  EXPECT_EQ(first.nGetActs(eActShowed), 2);
+  EXPECT_EQ(second.nGetActs(eActShowed), 1);
+  EXPECT_FALSE(neverDrawn.bHasActed());
 }
 
 TEST_F(CRTTGizmoTest, ResetForgetsTheGizmosAndTheirTextures) {

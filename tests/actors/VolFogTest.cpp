@@ -163,6 +163,7 @@ TEST_F(CVolFogTest, ASeenFogAddsOneNodeWithItsBillboards) {
   fog.addToDisplayList(hidden);
   gRenderVolFog = true;
   EXPECT_EQ(hidden.m_nNodeCount, 0);
+  EXPECT_EQ(fog.nGetActs(eActShowed), 1) << "shown in the one list it went into";
 }
 
 }  // namespace

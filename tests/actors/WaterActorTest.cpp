@@ -215,6 +215,22 @@ TEST_F(CWaterActorTest, ALightBodyFloatsAndAHeavyOneSinksWithDamping) {
   water->simPhysicsBodiesOnWater(1.0f / 30.0f);
   EXPECT_GT(crate->m_vecExtForce[1], 0.0f);
   EXPECT_EQ(above->m_vecExtForce[1], 0.0f);
+  EXPECT_EQ(water->nGetActs(eActHeld), 1) << "one frame that bore a body up";
+}
+
+// The patch's waves run only in frames it was seen, and only those count as its surface
+// moving; lifted on a script's condition it moves as an actor besides.
+TEST_F(CWaterActorTest, ItsSurfaceMovesInTheFramesItWasSeen) {
+  CWaterActorBase* water = makeWater(8, 8);
+  setUp(water);
+  water->process(1.0f / 30.0f);
+  EXPECT_FALSE(water->bHasActed()) << "never seen";
+  for (int frame = 0; frame < 3; ++frame) {
+    water->setLastVisibleFrame(gFrameNumber);
+    water->process(1.0f / 30.0f);
+  }
+  EXPECT_EQ(water->nGetActs(eActMoved), 3);
+  EXPECT_EQ(water->nGetActs(eActHeld), 0) << "nothing in it to bear up";
 }
 
 TEST_F(CWaterActorTest, DamageSplashesTheCellAndItsNeighbours) {

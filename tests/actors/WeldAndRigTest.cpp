@@ -42,6 +42,8 @@ TEST_F(PhysicsObjectTest, AWeldHoldsTwoObjectsFromItsFirstFrameUntilBroken) {
   EXPECT_EQ(JointGetBody(w->getJoint(), 0), a->getODEBody(nullptr));
   EXPECT_EQ(JointGetBody(w->getJoint(), 1), b->getODEBody(nullptr));
   EXPECT_TRUE(BodyIsEnabled(a->getODEBody(nullptr)));
+  w->process(1.0f / 30.0f);
+  EXPECT_EQ(w->nGetActs(eActHeld), 1) << "it joined its pair once";
   w->breakJoint();
   EXPECT_EQ(JointGetBody(w->getJoint(), 0), nullptr);
   EXPECT_FALSE(w->isEnabled());
@@ -57,6 +59,7 @@ TEST_F(PhysicsObjectTest, AWeldWithoutObjectsAttachesNothingButRunsOnce) {
   EXPECT_FALSE(w->getNeedsAttaching());
   EXPECT_EQ(JointGetBody(w->getJoint(), 0), nullptr);
   EXPECT_EQ(JointGetBody(w->getJoint(), 1), nullptr);
+  EXPECT_FALSE(w->bHasActed()) << "nothing joined";
 }
 
 // A one-part cube model for the rig's bodies.
@@ -136,11 +139,13 @@ TEST_F(BoxRigTest, AFallenBodyComesBackToItsSpawnAtRest) {
   const float* p = BodyGetPosition(b);
   EXPECT_EQ(CVector(p[0], p[1], p[2]), r->getBox(1).spawn);
   EXPECT_EQ(BodyGetLinearVel(b)[1], 0.0f);
+  EXPECT_EQ(r->nGetActs(eActMoved), 1) << "a frame its box fell through";
   // One above the depth stays where it is.
   dxBody* other = r->getBox(0).body;
   BodySetPosition(other, 0, -40, 0);
   r->process(1.0f / 30.0f);
   EXPECT_EQ(BodyGetPosition(other)[1], -40.0f);
+  EXPECT_EQ(r->nGetActs(eActMoved), 1) << "its boxes at rest";
 }
 
 TEST_F(BoxRigTest, GravitySwingsWithASoundAtAQuarterAndThreeQuartersOfTheTurn) {

@@ -50,6 +50,8 @@ TEST_F(ActorActs, EachActDoneIsSaidInOneOrderOnTheActorsLine) {
       {{{eActTriggered, 1}, {eActAttacked, 2}, {eActMoved, 1}, {eActAttacked, 1}},
        "Acted Crate CTestActor attacked 3 moved 1 triggered 1"},
       {{{eActSpawned, 4}, {eActBlew, 1}, {eActFired, 2}}, "Acted Crate CTestActor fired 2 blew 1 spawned 4"},
+      {{{eActHeld, 1}, {eActSounded, 2}, {eActShowed, 3}, {eActBlocked, 1}, {eActMoved, 5}},
+       "Acted Crate CTestActor moved 5 showed 3 sounded 2 blocked 1 held 1"},
   };
   for (const SCase& c : cases) {
     CTestActor* actor = make("Crate");

@@ -344,6 +344,8 @@ TEST_F(MorthaneSubTest, TheWindowOpensCountsHitsClosesByTimeOutAndReopensWithIts
   EXPECT_TRUE(shieldStrike(panels[0]));
   EXPECT_TRUE(panels[0]->getDieCalled());
   EXPECT_EQ(s->nGetVulnerablePanels(), 1);
+  EXPECT_EQ(panels[0]->nGetActs(eActTriggered), 1) << "torn off, it told the submarine";
+  EXPECT_FALSE(panels[1]->bHasActed());
   EXPECT_EQ(s->m_oModelSub.eAnimation_GetAnimationEnumCurrent(0), CMorthaneSub::eAnimSub_DamageLight);
   frames(s, 2 * 32 - 1, panels);
   EXPECT_EQ(s->eGetMode(), CMorthaneSub::eMode_Vulnerable);

@@ -147,6 +147,7 @@ TEST_F(VexlerMechaBeamStruggleTest, AStartTurnsAHarmlessLaserOnTheShieldAndHands
 
   EXPECT_EQ(heroState(), S_VEXLERGAME);
   EXPECT_EQ(m_poHero->poGetMiniGameBoss(), m_poBoss);
+  EXPECT_EQ(m_poBoss->nGetActs(eActAttacked), 1) << "its beam turned on the shield";
 }
 
 TEST_F(VexlerMechaBeamStruggleTest, WithoutTheCarriedShieldNothingStarts) {
@@ -158,6 +159,7 @@ TEST_F(VexlerMechaBeamStruggleTest, WithoutTheCarriedShieldNothingStarts) {
   EXPECT_EQ(m_poBoss->poGetLaserBeam(), nullptr);
   EXPECT_EQ(m_poBoss->poGetMiniGameBeam(), nullptr);
   EXPECT_EQ(heroState(), S_IDLE);
+  EXPECT_FALSE(m_poBoss->bHasActed());
   m_poShield->m_eShieldState = c_eShieldState_Carried;
 }
 

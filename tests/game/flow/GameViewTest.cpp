@@ -404,6 +404,7 @@ TEST_F(GameViewTest, PathModeFliesThePathAndHoldsItsEnd) {
   m_poView->setCinematCamNone(0.0f, 0.0f);
   m_poView->process(0.1f);
   EXPECT_EQ(m_poView->m_nCinematicMode, 0);
+  EXPECT_EQ(path->nGetActs(eActMoved), 2) << "the frames it placed the camera, none once let go";
   {
     SCOPED_TRACE("back to following the target");
     expectNear(m_poView->m_vFocusPosition, CVector(100, 5.5f, 0));
@@ -425,6 +426,7 @@ TEST_F(GameViewTest, FixedModeLooksAtTheLastTarget) {
   m_poView->process(0.0f);
   const CVector toHero = hero->getBoundsCenter() - m_poView->m_vPosition;
   expectNear(orient2Delta(m_poView->m_oAngles) * toHero.length(), toHero, 1e-2f);
+  EXPECT_EQ(path->nGetActs(eActMoved), 1) << "a still camera is still placed by its path";
 }
 
 TEST_F(GameViewTest, OrbitCirclesAndEndsAfterItsTime) {

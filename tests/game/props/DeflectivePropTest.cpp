@@ -121,6 +121,7 @@ TEST_F(DeflectivePropTest, AShotFiredAtThePaneIsTurnedBack) {
     EXPECT_EQ(shot->m_nReflections, 1);
     EXPECT_LT(shot->m_vecVelocity.z, -59.0f) << "turned back at the speed it came";
     EXPECT_LT(nearest, 0.01f) << "it turned at the pane's face";
+    EXPECT_EQ(pane->nGetActs(eActBlocked), 1) << "the pane turned the shot aside once";
     if (shot->isEnabled()) shot->vDie();
     pane->removeFromBsp();
     m_poGame->enableActor(pane, false);

@@ -58,6 +58,7 @@ TEST_F(FlyingCameraHeroTest, TheQueriesReadThePlayersControls) {
   gController[0].m_nButtons[kButtonA] = 0;
   EXPECT_EQ(query("justReleased", hero, eControlAction), std::make_pair(true, std::string()));
   EXPECT_EQ(query("isPressed", hero, eControlAction), std::make_pair(false, std::string()));
+  EXPECT_EQ(hero->nGetActs(eActTriggered), 3) << "each answer its player's control gave yes";
 }
 
 TEST_F(FlyingCameraHeroTest, ANonPlayerOrANullHeroReportsAndAnswersFalse) {
@@ -73,6 +74,7 @@ TEST_F(FlyingCameraHeroTest, ANonPlayerOrANullHeroReportsAndAnswersFalse) {
     EXPECT_EQ(query(method, nullptr, eControlAction),
               std::make_pair(false, std::string("CFlyingCameraHero::") + method + " - called on NULL object"));
   }
+  EXPECT_FALSE(hero->bHasActed());
 }
 
 TEST_F(FlyingCameraHeroTest, ItLeavesTheHeroSlotWhenItGoes) {

@@ -52,6 +52,7 @@ TEST_F(FocusPlatformTest, TheHeroInsideIsToldEveryFrameAndTheEffectRunsWhileHeSt
   p->process(kFrame);
   EXPECT_FALSE(m_poHero->m_bFocusOnPlatformThisFrame) << "above the capsule";
   EXPECT_EQ(p->m_nEffect, 0) << "released the frame he leaves";
+  EXPECT_EQ(p->nGetActs(eActTriggered), 4) << "an act for each frame it gave him focus, none for the frame he left";
 }
 
 TEST_F(FocusPlatformTest, AHeroFarAwayOrNoHeroAtAllGetsNothing) {
@@ -64,6 +65,7 @@ TEST_F(FocusPlatformTest, AHeroFarAwayOrNoHeroAtAllGetsNothing) {
   p->process(kFrame);
   gHeroList[0] = m_poHero;
   EXPECT_EQ(p->m_nEffect, 0);
+  EXPECT_FALSE(p->bHasActed());
 }
 
 TEST_F(FocusPlatformTest, TheCapsuleStaysWhereTheSetUpBuiltIt) {

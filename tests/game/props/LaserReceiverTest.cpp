@@ -89,6 +89,7 @@ TEST_F(LaserReceiverTest, AOneShotReceiverActivatesOnceAndStaysActive) {
   CLaserReceiver* r = receiver();
   ASSERT_TRUE(charge(r, kPartLens, 60.0f));
   EXPECT_FALSE(r->isActive());
+  EXPECT_FALSE(r->bHasActed()) << "half charged";
   ASSERT_TRUE(charge(r, kPartLens, 60.0f));
   EXPECT_TRUE(r->isActive());
   EXPECT_FLOAT_EQ(r->m_fHitPoints, 0.0f) << "not below 0";
@@ -99,6 +100,7 @@ TEST_F(LaserReceiverTest, AOneShotReceiverActivatesOnceAndStaysActive) {
   EXPECT_TRUE(r->isActive());
   EXPECT_FALSE(r->m_bRecovering);
   EXPECT_EQ(raised(), std::vector<int>({kRecordZero})) << "the activate event, once";
+  EXPECT_EQ(r->nGetActs(eActTriggered), 1);
 }
 
 TEST_F(LaserReceiverTest, AReceiverThatIsNotOneShotDeactivatesAfterItsDelayAndRecharges) {

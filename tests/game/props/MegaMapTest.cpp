@@ -63,8 +63,10 @@ TEST_F(MegaMapTest, TheCentralRoomLightsOnceOnTheFrameAfterTheLastRoomGoesDark) 
   for (int room : {3, 1, 4}) scriptCall("void CMegaMap::disableRoom{@CMegaMap}(int)", {self, static_cast<uint32_t>(room)});
   m->process(kFrame);
   EXPECT_TRUE(switchEvents().empty());
+  EXPECT_EQ(m->nGetActs(eActShowed), 3) << "each room it showed going dark";
   m->disableRoom(2);
   EXPECT_TRUE(switchEvents().empty()) << "not before the frame";
+  EXPECT_EQ(m->nGetActs(eActTriggered), 0);
   EXPECT_FALSE(m->m_bMegaRoomLit);
   m->process(kFrame);
   EXPECT_TRUE(m->m_bMegaRoomLit);
@@ -73,6 +75,8 @@ TEST_F(MegaMapTest, TheCentralRoomLightsOnceOnTheFrameAfterTheLastRoomGoesDark) 
   m->disableRoom(2);
   run(m, 1.0f);
   EXPECT_EQ(raised(), std::vector<int>({kRecordZero})) << "once";
+  EXPECT_EQ(m->nGetActs(eActTriggered), 1);
+  EXPECT_EQ(m->nGetActs(eActShowed), 4) << "a room already dark shows nothing new";
   // A new set-up lights the rooms again.
   started(m);
   EXPECT_EQ(lights(m), std::vector<bool>({true, true, true, true, true, true, true, true, false}));

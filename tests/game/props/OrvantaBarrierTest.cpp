@@ -5,6 +5,10 @@
 #include "game/props/OrvantaBarrier.h"
 
 #include "framework/GameBase.h"
+#include "physics/Body.h"
+#include "physics/core/Mass.h"
+#include "physics/Physics.h"
+#include "physics/core/CollisionKernel.h"
 #include "tests/game/props/PuzzlePropFixture.h"
 
 namespace {
@@ -64,6 +68,41 @@ TEST_F(OrvantaBarrierTest, ItsDefaultsLetEnergyShotsThroughAndBlockBeams) {
       {"floor ray", 8, nullptr, true},
   };
   for (const auto& c : cases) EXPECT_EQ(across(b, c.purpose, c.source), c.hit) << c.name;
+}
+
+// A crate dropped onto the barrier rests on it, and each step it is held there counts as
+// the barrier stopping it; one dropped beside it falls past untouched.
+TEST_F(OrvantaBarrierTest, ABodyItStopsCountsAsBlocked) {
+  struct SRow {
+    const char* szName;
+    float fX;
+    bool bStopped;
+  };
+  const SRow rows[] = {{"dropped onto it", 0.0f, true}, {"dropped beside it", 12.0f, false}};
+  for (const SRow& row : rows) {
+    SCOPED_TRACE(row.szName);
+    COrvantaBarrier* b = barrier();
+    dxBody* body = BodyCreate(gPhysics->m_poWorld);
+    Mass m;
+    MassSetBoxTotal(&m, 1.0f, 1.0f, 1.0f, 1.0f);
+    BodySetMass(body, &m);
+    dxGeom* box = CreateBox(gPhysics->m_poSpace, 1.0f, 1.0f, 1.0f);
+    GeomSetBody(box, body);
+    BodySetPosition(body, row.fX, 6.0f, 0.0f);
+    BodyEnable(body);
+    for (int step = 0; step < 30; ++step) gPhysics->process(1.0f / 30.0f, 2);
+    const float y = BodyGetPosition(body)[1];
+    if (row.bStopped) {
+      EXPECT_GT(y, 5.0f) << "held on the barrier's top";
+      EXPECT_GT(b->nGetActs(eActBlocked), 0);
+    } else {
+      EXPECT_LT(y, 5.0f);
+      EXPECT_FALSE(b->bHasActed());
+    }
+    GeomDestroy(box);
+    BodyDestroy(body);
+    m_poGame->enableActor(b, false);
+  }
 }
 
 TEST_F(OrvantaBarrierTest, EachSwitchOpensOrClosesItsOwnKindOfQuery) {

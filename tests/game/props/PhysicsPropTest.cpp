@@ -151,9 +151,11 @@ TEST_F(PhysicsPropTest, ASpawnedBullseyeMarksItsKeyDoneWhenItDies) {
   CVexlerTarget* target = dynamic_cast<CVexlerTarget*>(spawner->poGetActor(0));
   ASSERT_NE(target, nullptr);
   EXPECT_TRUE(target->getGameActorFlags() & c_mGameActorFlag_Targetable);
+  EXPECT_FALSE(target->bHasActed());
   target->die();
   EXPECT_EQ(physicsPropEvents(), std::vector<std::string>{"one"});
   EXPECT_TRUE(spawner->bDone());
+  EXPECT_EQ(target->nGetActs(eActTriggered), 1) << "struck to breaking, it told its spawner";
 }
 
 TEST_F(PhysicsPropTest, ScriptMethodsOnNothingReportTheirNames) {

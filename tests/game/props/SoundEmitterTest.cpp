@@ -73,6 +73,7 @@ TEST_F(SoundEmitterTest, AnEmptyOrUnknownSoundSetsUpAndStaysSilent) {
       AkHostWaitIdle();
     }
     EXPECT_FALSE(emitter->bPlaying());
+    EXPECT_FALSE(emitter->bHasActed());
   }
   EXPECT_EQ(posts("Play_Fountain"), 0);
 }
@@ -96,6 +97,7 @@ TEST_F(SoundEmitterTest, TheSoundStartsAgainTheFrameAfterItEnds) {
   emitter->process(kFrame);
   EXPECT_TRUE(emitter->bPlaying());
   EXPECT_EQ(posts("Play_Fountain"), 2);
+  EXPECT_EQ(emitter->nGetActs(eActSounded), 2) << "a sound for each start, none for the frames it plays on";
 }
 
 }  // namespace

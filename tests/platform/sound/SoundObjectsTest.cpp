@@ -257,6 +257,7 @@ TEST_F(SoundObjectsTest, EnvironmentsOfTheVolumesAroundThePointReachTheKit) {
   EXPECT_EQ(AkHostGetCallsStartingWith("SoundEngine::SetGameObjectEnvironmentsValues"),
             (std::vector<std::string>{"SoundEngine::SetGameObjectEnvironmentsValues 39 2 " + cave_ + ":0.75 " + drip + ":1",
                                       "SoundEngine::SetGameObjectEnvironmentsValues 39 0"}));
+  EXPECT_EQ(cave.nGetActs(eActSounded), 1) << "the sound started inside it, not the one outside";
 }
 
 TEST_F(SoundObjectsTest, TheEnvironmentTableRefusesAnEleventhVolume) {
