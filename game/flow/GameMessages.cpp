@@ -131,10 +131,19 @@ void CGame::renderMessages() {
   const float top = static_cast<float>(getSafeAreaBorderY());
   const float width = static_cast<float>(getSafeAreaSizeX());
   const float height = static_cast<float>(getSafeAreaSizeY());
-  SMessageBox drawn[kMessageSlots];
-  const SGameMessage* drawnMessage[kMessageSlots];
+  // The HUD's chat box stands where its movie places it whatever the messages do: a message
+  // drawn over it hides it as surely as one over another message.
+  SMessageBox drawn[kMessageSlots + 1];
+  const char* drawnText[kMessageSlots + 1];
   int drawnCount = 0;
   bool bOverlap = false;
+  float chatBox[4];
+  const char* chatText = nullptr;
+  if (gOverlay != nullptr && gOverlay->bChatBoxOnScreen(chatBox, chatText)) {
+    drawn[0] = {static_cast<int>(chatBox[0]), static_cast<int>(chatBox[1]), static_cast<int>(chatBox[2]),
+                static_cast<int>(chatBox[3])};
+    drawnText[drawnCount++] = chatText;
+  }
   for (const SGameMessage& message : m_aoMessage) {
     if (!(message.m_fTimeLeft > 0.0f) || message.m_szText[0] == '\0' || message.m_poFont == nullptr) continue;
     CTaggedTextParser parser;
@@ -169,11 +178,11 @@ void CGame::renderMessages() {
         bOverlap = true;
         if (m_nMessageOverlapFrames > 0) continue;
         const int keep = kMessageOverlapTextSize - 1;
-        snprintf(m_aszMessageOverlap[0], sizeof m_aszMessageOverlap[0], "%.*s", keep, drawnMessage[i]->m_szText);
+        snprintf(m_aszMessageOverlap[0], sizeof m_aszMessageOverlap[0], "%.*s", keep, drawnText[i]);
         snprintf(m_aszMessageOverlap[1], sizeof m_aszMessageOverlap[1], "%.*s", keep, message.m_szText);
       }
       drawn[drawnCount] = box;
-      drawnMessage[drawnCount++] = &message;
+      drawnText[drawnCount++] = message.m_szText;
     }
     message.m_poFont->setScale(fontScale);
   }

@@ -1,5 +1,6 @@
 // The whole game run on the sample disc in the test process: start-up, the plain run of the
-// sample level (its command file left alone) for the frames the test asks, shut-down.
+// sample level (its command file left alone) for the frames the test asks, shut-down; or a
+// level played as its check in the suite plays it.
 #pragma once
 
 #include "core/math/MathUtil.h"
@@ -10,12 +11,16 @@
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveFile.h"
 #include "render/Mini3D.h"
+#include "sdk/dvd/DVDHost.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/pad/PADHost.h"
+#include "sdk/vi/VI.h"
+#include "tests/TestPaths.h"
 #include "tests/sdk/nand/TempFlash.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 class CGameRunTest : public ::testing::Test {
@@ -63,6 +68,46 @@ class CGameRunTest : public ::testing::Test {
     expectEachClassNameOnce();
     return output;
   }
+
+  // Plays a level as its check in the suite plays it (cmake/CheckBossLevel.cmake and the
+  // others): the game starts on a copy of the disc whose command file loads the level (made
+  // by the checks' own script), so the title level loads first and the level comes from the
+  // command file, with the level's pad script, the frame limit and an empty flash memory, on
+  // the manual clock from 0 with the random seed the game's own start-up draws there.
+  // Returns what the run wrote to standard output; the picture tests that play a level this
+  // way show the frames its check plays (LevelCheckRunTest compares the two runs' reports).
+  std::string runLevelAsItsCheck(const char* szLevel, const char* szPad, int nFrames, void (*pfnRegister)() = nullptr) {
+    const std::string folder = std::string(GAME_BINARY_DIR) + "/level-check-runs/" + szLevel;
+    const std::string make = std::string("\"") + GAME_CMAKE_COMMAND + "\" -DDISC=\"" + GAME_BINARY_DIR +
+                             "/disc\" -DOUTPUT=\"" + folder + "\" -DLEVEL=" + szLevel + " -P \"" + GAME_SOURCE_DIR +
+                             "/cmake/MakeLevelDisc.cmake\"";
+    if (std::system(make.c_str()) != 0) {
+      ADD_FAILURE() << "the level's disc could not be made: " << make;
+      return std::string();
+    }
+    const std::string disc = folder + "/disc";
+    const std::string pad = disc + "/automation/" + szPad;
+    const std::string previousRoot = DVDHostGetRoot();
+    DVDHostSetRoot(disc.c_str());
+    // The command file's log and recovery file go beside the disc, as the check's do: one
+    // left in the plain output folder would start the command file where it stopped.
+    OSHostSetOption("output", folder.c_str());
+    OSHostSetOption("autorun", nullptr);
+    OSHostSetOption("padscript", pad.c_str());
+    OSHostSetOption("frames", std::to_string(nFrames).c_str());
+    OSHostUseManualClock(0);
+    VIInit();
+    gRandomNumber = kGameStartSeedOnManualClock;
+    std::string output = runGame(pfnRegister);
+    OSHostSetOption("output", nullptr);
+    DVDHostSetRoot(previousRoot.c_str());
+    return output;
+  }
+
+  // The game's start-up seeds the random numbers from the clock once the screen is set up
+  // (runOnHost); on the manual clock from 0 that set-up always takes as long, so every run
+  // of the game draws this seed. A test process set its screen up long before.
+  static constexpr uint32_t kGameStartSeedOnManualClock = 79411;
 
   // No two classes the run could make share a name: a test's stand-in that bears a game
   // class's name and outlived its test (tests/StandInClasses.h) would be made in the game

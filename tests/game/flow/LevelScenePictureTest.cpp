@@ -1,6 +1,7 @@
 // What a player sees at moments of the levels' runs where a badly set scene shows first, each level
-// played by its own pad script on the manual clock: the picture of a fixed frame compared
-// with a golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose,
+// played as its check plays it (runLevelAsItsCheck: the frame numbers are those of the frames
+// the game's program writes with --shots): the picture of a fixed frame compared with a
+// golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose,
 // after a person has looked at them). The reactor's fight with the fighters' feet in view over
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
@@ -44,13 +45,13 @@ struct SLevelScene {
 };
 
 const SLevelScene kLevelScenes[] = {
-    {"Level6.lvl", "reactor.pad", 450, "reactor-fight-over-the-south-wall", true, nullptr},
-    {"Level4.lvl", "gallery_views.pad", 285, "gallery-walks-off-the-held-camera", true, nullptr},
+    {"Level6.lvl", "reactor.pad", 460, "reactor-fight-over-the-south-wall", true, nullptr},
+    {"Level4.lvl", "gallery_views.pad", 295, "gallery-walks-off-the-held-camera", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
-    {"Level9.lvl", "laser_works.pad", 1440, "laser-works-fight-in-the-open", true, nullptr},
-    {"Level7.lvl", "submarine_pens.pad", 840, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
+    {"Level9.lvl", "laser_works.pad", 900, "laser-works-fight-in-the-open", true, nullptr},
+    {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 470, "arena-townsman-above-the-first-wave", true, nullptr},
@@ -67,13 +68,15 @@ struct SSceneFrames {
 };
 SSceneFrames* s_poSceneFrames = nullptr;
 
+// The frame the device copied at the Nth toggle is the one the game's program, given --shots,
+// writes as frame-N.png; the frame before it is drawn too, for what the picture takes over
+// from it.
 void captureSceneFrame() {
   SSceneFrames& frames = *s_poSceneFrames;
   const int frame = ++frames.nToggles;
-  if (frame == 1) levelPicturesStartClock();
   if (frames.bTaken) return;
-  if (frame == frames.nFrame - 1) GXHostSetDrawing(true);
-  if (frame != frames.nFrame + 1) return;
+  if (frame == frames.nFrame - 2) GXHostSetDrawing(true);
+  if (frame != frames.nFrame) return;
   frames.oPicture = levelPicturesLastPicture(kSceneDrawnRows);
   GXHostSetDrawing(false);
   frames.bTaken = true;
@@ -95,27 +98,20 @@ class LevelScenePictureTest : public CGameRunTest, public ::testing::WithParamIn
   void SetUp() override {
     CGameRunTest::SetUp();
     s_poSceneFrames = &m_oFrames;
-    OSHostUseManualClock(0);
   }
   void TearDown() override {
     GXHostSetDrawing(false);
-    OSHostSetOption("level", nullptr);
     s_poSceneFrames = nullptr;
     CGameRunTest::TearDown();
   }
   SSceneFrames m_oFrames;
-  std::string m_oPad;
 };
 
 TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
   const SLevelScene& scene = GetParam();
-  OSHostSetOption("level", scene.szLevel);
-  m_oPad = std::string(GAME_BINARY_DIR) + "/disc/automation/" + scene.szPad;
-  OSHostSetOption("padscript", m_oPad.c_str());
-  OSHostSetOption("frames", std::to_string(scene.nFrame + 10).c_str());
   m_oFrames.nFrame = scene.nFrame;
   CMini3D::toggleCallback = captureSceneFrame;
-  std::string output = runGame(scene.pfnRegister);
+  std::string output = runLevelAsItsCheck(scene.szLevel, scene.szPad, scene.nFrame + 10, scene.pfnRegister);
 
   ASSERT_TRUE(m_oFrames.bTaken) << output;
   const SGXPicture& seen = m_oFrames.oPicture;

@@ -1,6 +1,7 @@
 #include "game/ui/hud/controls/ContextTextControl.h"
 
 #include "game/ui/hud/controls/HudControlClips.h"
+#include "game/ui/menus/UILocalization.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -114,4 +115,8 @@ void ContextTextControl::vResetValues() {
   m_nUnlockIcon = 1;
   ContextTextControl::vUnloadControl();
   FlashControlBase::vResetValues();
+}
+
+const char* ContextTextControl::pszShownText() const {
+  return gUILocalization.getTaggedLocalizedString(m_szText[0] != 0 ? m_szText : m_szUnlockText);
 }

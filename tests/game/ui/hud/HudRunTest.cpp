@@ -1,6 +1,9 @@
 // The HUD in the whole game on the sample disc: every frame of the sample level draws the
 // HUD movie with the meters' movies in their levels; with "Render HUD" off the Flash HUD is
-// drawn in none of them, nor once a script has switched the overlay off.
+// drawn in none of them, nor once a script has switched the overlay off. A message drawn
+// over the HUD's chat box is recorded as drawn over it.
+#include "framework/TaggedText.h"
+#include "game/flow/Game.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
 #include "script/OstrelExport.h"
@@ -89,5 +92,48 @@ TEST_F(CHudRunTest, AScriptsEnableOverlayFalseHidesTheHud) {
   EXPECT_LE(anyHudFrames, 2) << "only the frames before the call draw the HUD";
   EXPECT_GE(anyHudFrames, 1);
 }
+
+// The chat box (the HUD's context text, "1 prisoners rescued") is in the record of what the
+// game drew over what: a script message laid over it hides it as surely as one laid over
+// another message, and one drawn clear of it does not count. The box stands where its
+// movie places it, high in the middle of the picture; the message's row is on the virtual
+// screen of 640 by 480 the script places messages on (slot 0, the sample level's own).
+struct SChatBoxOverlap {
+  const char* szCase;
+  float fMessageRow;
+  const char* szReport;  // null: no overlap reported
+};
+
+const SChatBoxOverlap kChatBoxOverlaps[] = {
+    {"a row over the box", 60.0f, "frames, first \"Concept art unlocked\" and \"Over the chat box\""},
+    {"a row below the box", 150.0f, nullptr},
+    {"the default row", -1.0f, nullptr},
+};
+
+class CHudChatBoxRunTest : public CGameRunTest, public ::testing::WithParamInterface<SChatBoxOverlap> {};
+
+TEST_P(CHudChatBoxRunTest, AMessageOverTheChatBoxIsRecordedAsDrawnOverIt) {
+  static int s_nFrames;
+  static float s_fRow;
+  s_nFrames = 0;
+  s_fRow = GetParam().fMessageRow;
+  CMini3D::toggleCallback = [] {
+    if (++s_nFrames != 2) return;
+    gOverlay->displayChatBox("$ui_collectables_6", true, 5.0f, 1);
+    gGame.displayMessage("Over the chat box", 5.0f, 0, -1.0f, s_fRow, eTextAlignX_Center, false, 0xFFFFFFFFu,
+                         nullptr, 1.0f);
+  };
+  OSHostSetOption("frames", "8");
+  OSHostUseManualClock(0);
+  const std::string output = runGame();
+  ASSERT_NE(output.find("Message: Over the chat box"), std::string::npos) << output;
+  const char* report = GetParam().szReport;
+  if (report != nullptr)
+    EXPECT_NE(output.find(report), std::string::npos) << GetParam().szCase << "\n" << output;
+  else
+    EXPECT_EQ(output.find("Messages drawn over each other"), std::string::npos) << GetParam().szCase << "\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CHudChatBoxRunTest, ::testing::ValuesIn(kChatBoxOverlaps));
 
 }  // namespace
