@@ -24,7 +24,8 @@ expect_in_order("${out}" "the arena's waves (play it again: ${replay})"
                 "Message: Wave 11: the officers rally the soldiers" "Message: Wave 11 cleared"
                 "Message: Wave 12: the brute charges" "Boss Berserker0 CBerserker phase down"
                 "Boss Berserker0 CBerserker phase charging" "Message: Wave 12 cleared"
-                "Message: Wave 13: the brute charges through its own" "Message: Wave 13 cleared"
+                "Message: Wave 13: the brute charges through its own" "Boss Berserker0 CBerserker phase down"
+                "Boss Berserker0 CBerserker phase charging" "Message: Wave 13 cleared"
                 "Message: Wave 14: the baton strikes" "Message: Wave 14 cleared"
                 "Message: Wave 15: the armoured fists" "Message: Wave 15 cleared")
 # Each end is said once: the ninth to fifteenth waves' ends are watched for only once each wave
@@ -72,6 +73,10 @@ endforeach()
 # In the twelfth wave the brute, felled by the shield flying back to the hero, got up charging,
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
+# In the thirteenth wave the brute, felled the same way, got up charging at the hero with a
+# soldier of its own between them, and the charge's friendly side, which hurts only its own
+# team, struck the soldier.
+list(APPEND closing "(^|\n)Actor BerserkerEnragedFriendly[0-9]+ CBerserkerEnragedFriendly pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # In the fourteenth wave the hero stood until the baton grunt's swing struck him.
 list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
 # In the fifteenth wave the hero stood until the armoured enemy's fists struck him.
