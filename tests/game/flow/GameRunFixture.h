@@ -10,6 +10,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveFile.h"
+#include "game/weapons/ProjectileBase.h"
 #include "render/Mini3D.h"
 #include "sdk/dvd/DVDHost.h"
 #include "sdk/os/OSHost.h"
@@ -98,6 +99,9 @@ class CGameRunTest : public ::testing::Test {
     OSHostUseManualClock(0);
     VIInit();
     gRandomNumber = kGameStartSeedOnManualClock;
+    // Shots and beams are named by a count that runs for the life of the process, as a new
+    // process starts it.
+    CProjectile_Base::kSpawnID = 0;
     std::string output = runGame(pfnRegister);
     OSHostSetOption("output", nullptr);
     DVDHostSetRoot(previousRoot.c_str());
