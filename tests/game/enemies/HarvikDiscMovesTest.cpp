@@ -1,0 +1,44 @@
+// The hero on the sample disc's body can play every move his code asks for by name: a
+// name his skeleton lacks only warns and the move fails where a player meets it (a roll, a
+// leaping strike after a combo, a jump with the stick held).
+#include "tests/game/enemies/EnemyArenaFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using HarvikDiscMovesTest = CEnemyArenaFixture;
+
+// Every animation the hero's states, attacks, leaps and shield name, as they name them.
+const char* const kHarvikNamedMoves[] = {
+    "IdleBlock", "RailSlide_Blend", "RunBlock", "WalkingBlock", "ZipLine_Blend", "atk_back_01", "atk_back_02",
+    "atk_counter_trumbolt_melee_01", "atk_front_01", "atk_front_02", "atk_front_03", "atk_front_04",
+    "atk_groundkill_01", "atk_jump_kick", "atk_jump_land_front_01", "atk_left_01", "atk_left_02",
+    "atk_punch_trumbolt_01", "atk_punch_trumbolt_02", "atk_right_01", "atk_right_02", "atk_shieldcatch",
+    "atk_shieldthrow_01", "atk_shieldthrow_back", "atk_shieldthrow_left", "atk_shieldthrow_right",
+    "atk_traverse_back_01", "atk_traverse_front_01", "atk_traverse_left_01", "atk_traverse_right_01",
+    "block_idle_hit", "block_vexler_laser_01", "climbwall_down_01", "climbwall_left_01", "climbwall_right_01",
+    "climbwall_up_01", "death_01", "death_electric_01", "dev_cannon_idle", "dev_cannon_recoil", "dmg_electric_01",
+    "dmg_heavy_back_01", "dmg_heavy_body_01", "dmg_heavy_head_01", "dmg_heavy_left_01", "dmg_heavy_right_01",
+    "dmg_knockdown_front_01", "getup_01", "idle_aggressive_01", "idle_aggressive_02", "idle_combat_01",
+    "idle_occasional_01", "idle_shieldthrow_01", "idle_teeter_01", "idle_tightrope", "idle_wall_01", "jump_air",
+    "jump_air_up", "jump_b3u0", "jump_f0u0", "jump_f0u2", "jump_f1u0", "jump_f1u1", "jump_f1u2", "jump_f2u0",
+    "jump_f2u0_02", "jump_f3u0", "jump_f3u2", "jump_f4u1", "jump_l3u0", "jump_land_epic_01", "jump_land_idle",
+    "jump_land_run", "jump_land_tightrope", "jump_land_walk", "jump_land_zipline", "jump_poleswing_start",
+    "jump_r3u0", "jump_takeoff_idle", "jump_takeoff_run", "jump_takeoff_walk", "knock_back_vexler_01",
+    "poleswing_idle", "poleswing_to_land", "poleswing_to_poleswing", "poleswing_turn180_01", "roll_forward",
+    "run_atk_shieldcatch", "run_atk_shieldthrow_01", "run_atk_shieldthrow_back", "run_atk_shieldthrow_left",
+    "run_atk_shieldthrow_right", "run_forward_01", "run_forward_stop", "run_tightrope", "shield_retrieve_wall_01",
+    "slide_tightrope_forward", "spin_atk_01", "walk_forward_01", "walk_tightrope", "zipline_jump",
+};
+
+TEST_F(HarvikDiscMovesTest, EveryMoveHisCodeNamesIsOnHisDiscBody) {
+  for (const char* szName : kHarvikNamedMoves) {
+    SCOPED_TRACE(szName);
+    EXPECT_TRUE(m_poHero->m_modelInstance.bAnimation_PlayByName(szName, 0, true, 0.0f, 0.0f, true, 1.0f));
+    EXPECT_STREQ(m_poHero->m_modelInstance.szAnimation_GetAnimationCurrent(0), szName);
+    EXPECT_GT(m_poHero->m_modelInstance.fAnimation_GetEndFrameCurrent(0), 0.0f);
+  }
+}
+
+}  // namespace
