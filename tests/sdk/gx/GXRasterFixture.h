@@ -117,6 +117,16 @@ class GXRasterTest : public ::testing::Test {
     GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
   }
 
+  // The texture at image on map 0, sampled nearest and clamped, times the vertex colour.
+  static void sampleNearest(void* image, int width, int height, GXTexFmt format) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, image, static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, GX_CLAMP, GX_CLAMP,
+                 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
+  }
+
   static void draw(GXPrimitive primitive, const std::vector<SVertex>& vertices) {
     GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertices.size()));
     for (const SVertex& v : vertices) {
