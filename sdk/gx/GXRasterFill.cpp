@@ -2462,6 +2462,8 @@ void writeOwedInto(const void* begin, size_t bytes) {
 
 int writesOwed() { return s_nOwed; }
 
+void forgetWritesOwed() { s_nOwed = 0; }
+
 int deferredCopies() { return s_nDeferred; }
 
 uint64_t deferredCopiesLetGo() { return s_nDeferredLetGo; }

@@ -185,6 +185,7 @@ void deferredCopiesAtDrawDone();
 void writeOwedInto(const void* begin, size_t bytes);
 void forgetWritesOwedTo(const void* begin, size_t bytes);
 int writesOwed();
+void forgetWritesOwed();
 // The copies waiting so, and those let go of unread since drawing began.
 int deferredCopies();
 uint64_t deferredCopiesLetGo();

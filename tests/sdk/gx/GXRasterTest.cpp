@@ -1123,6 +1123,25 @@ TEST_F(GXRasterTest, ACopyRunAfterItsDrawDoneLeavesMemoryTheGameTookBack) {
   std::filesystem::remove_all(folder);
 }
 
+// A user that never clears the frame buffer and blends onto it sees the same pictures however
+// many users drew before it in this process: GXInit leaves the buffer as a new process finds
+// it.
+TEST_F(GXRasterTest, EachRunFromGXInitDrawsTheSamePicture) {
+  uint32_t first = 0;
+  for (int run = 0; run < 3; ++run) {
+    GXInit(s_rasterFifo, sizeof s_rasterFifo);
+    setUpScene(64, 64, false);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    rect(0, 0, 32, 32, 0.5f, 0x60402080);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    const uint32_t seen = pixel(GXHostLastPicture(), 8, 8);
+    if (run == 0) first = seen;
+    EXPECT_EQ(seen, first) << "run " << run;
+  }
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  setUpScene();
+}
+
 // The frame after a left-out one clears the depth with a quad that writes no colour, then
 // paints the top tile with a quad: where the quad passes the cleared depth at every pixel,
 // what the left-out frame drew there is never filled; where it lies behind it, it paints
