@@ -147,13 +147,19 @@ void makeEfbOpaque() {
 
 void makeEfbOpaqueWork(void*) { makeEfbOpaque(); }
 
+// Black, opaque and at the farthest depth, as the buffer is when the process starts.
+void blankEfb() {
+  if (s_oColour.empty()) return;
+  memset(s_oColour.data(), 0, s_oColour.size());
+  makeEfbOpaque();
+  for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
+}
+
 void ensureEfb() {
   if (!s_oColour.empty()) return;
   s_oColour.resize(size_t(kEfbWidth) * kEfbHeight * 4);
-  memset(s_oColour.data(), 0, s_oColour.size());
-  makeEfbOpaque();
   s_oDepth.resize(size_t(kEfbWidth) * kEfbHeight);
-  for (size_t i = 0; i < s_oDepth.size(); ++i) s_oDepth[i] = kMaxDepth;
+  blankEfb();
   setFillTarget(s_oColour.data(), s_oDepth.data());
 }
 
@@ -848,10 +854,13 @@ void init() {
   if (g_bRecording) recordInit();
   // The processor starts again from its defaults, as the console's GXInit sets them: a
   // blend mode or depth setting of an earlier user never reaches the next one.
-  const bool hadAlpha = s.bEfbAlpha;
+  // Nor does what it drew: a run that blends onto the frame buffer without clearing it (the
+  // sky of a level) starts from the buffer a new process has, whatever ran before it here.
+  // The copies its frames left waiting wrote memory that is not the new user's.
   s = SState{};
   settleFill();
-  if (hadAlpha) makeEfbOpaque();
+  blankEfb();
+  forgetWritesOwed();
   s_bFillStale = true;
   s_oImm.bActive = false;
   // Read whether or not pictures are asked for, so that a value the run cannot use is

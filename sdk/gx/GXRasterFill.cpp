@@ -1890,6 +1890,36 @@ struct SDeferred {
   CScratch<uint8_t> oMemoryAtDrawDone;
 };
 
+// A copy run after its draw done: the bytes it would have written by then, and what its memory
+// held at the draw done. A draw that reads that memory proves it the game's texture still:
+// the bytes are written then where the game has not written since.
+struct SOwedWrite {
+  uint8_t* pnDestination;
+  size_t nBytes;
+  CScratch<uint8_t> oMemoryAtDrawDone, oBytes;
+};
+const int kMostOwed = 64;
+SOwedWrite s_aoOwed[kMostOwed];
+int s_nOwed = 0;
+
+bool overlaps(const SOwedWrite& owed, const uint8_t* from, const uint8_t* to) {
+  return owed.pnDestination < to && from < owed.pnDestination + owed.nBytes;
+}
+
+void forgetOwed(int index) {
+  SOwedWrite& last = s_aoOwed[s_nOwed - 1];
+  if (index != s_nOwed - 1) {
+    SOwedWrite& owed = s_aoOwed[index];
+    owed.pnDestination = last.pnDestination;
+    owed.nBytes = last.nBytes;
+    owed.oMemoryAtDrawDone.resize(last.nBytes);
+    memcpy(owed.oMemoryAtDrawDone.data(), last.oMemoryAtDrawDone.data(), last.nBytes);
+    owed.oBytes.resize(last.nBytes);
+    memcpy(owed.oBytes.data(), last.oBytes.data(), last.nBytes);
+  }
+  --s_nOwed;
+}
+
 // A copy's slot is its bit in the triangles' nSamples. The slots are taken in turn, so that
 // a triangle's bit of a copy run or let go of names a later copy as late as can be.
 const int kMostDeferred = 64;
@@ -2234,12 +2264,27 @@ void fillFirst(SFillBatch& b, const int* n) {
   }
 }
 
-// Where the copy writes its texture's bytes: its memory, unless that is the game's again.
+// The place for a copy's bytes owed to its memory; an older copy's owed to the same memory
+// went before them.
+uint8_t* oweWrite(SDeferred& d) {
+  forgetWritesOwedTo(d.pnDestination, d.nDestinationBytes);
+  if (s_nOwed == kMostOwed) forgetOwed(0);
+  SOwedWrite& owed = s_aoOwed[s_nOwed++];
+  owed.pnDestination = d.pnDestination;
+  owed.nBytes = d.nDestinationBytes;
+  owed.oMemoryAtDrawDone.resize(d.nDestinationBytes);
+  memcpy(owed.oMemoryAtDrawDone.data(), d.oMemoryAtDrawDone.data(), d.nDestinationBytes);
+  owed.oBytes.resize(d.nDestinationBytes);
+  return owed.oBytes.data();
+}
+
+// Where the copy writes its texture's bytes: its memory until a draw done. After it the
+// memory is the game's, which may have freed it and used it for something else by now, so
+// the copy does not touch it: the bytes it owes wait until a draw reads that memory again.
 uint8_t* copyDestination(SDeferred& d) {
   static CScratch<uint8_t> s_oElsewhere;
-  const bool same = !d.bPastDrawDone || (d.bWritesMemory && memcmp(d.oMemoryAtDrawDone.data(), d.pnDestination,
-                                                                   d.nDestinationBytes) == 0);
-  if (same) return d.pnDestination;
+  if (!d.bPastDrawDone) return d.pnDestination;
+  if (d.bWritesMemory) return oweWrite(d);
   s_oElsewhere.resize(d.nDestinationBytes);
   return s_oElsewhere.data();
 }
@@ -2458,6 +2503,35 @@ void deferredCopiesAtDrawDone() {
     memcpy(d.oMemoryAtDrawDone.data(), d.pnDestination, d.nDestinationBytes);
   }
 }
+
+void forgetWritesOwedTo(const void* begin, size_t bytes) {
+  const uint8_t* from = static_cast<const uint8_t*>(begin);
+  for (int i = s_nOwed - 1; i >= 0; --i) {
+    if (overlaps(s_aoOwed[i], from, from + bytes)) forgetOwed(i);
+  }
+}
+
+void writeOwedInto(const void* begin, size_t bytes) {
+  const uint8_t* from = static_cast<const uint8_t*>(begin);
+  const uint8_t* to = from + bytes;
+  for (int i = s_nOwed - 1; i >= 0; --i) {
+    SOwedWrite& owed = s_aoOwed[i];
+    if (!overlaps(owed, from, to)) continue;
+    // Only the part read is known to be the game's texture.
+    const uint8_t* start = owed.pnDestination;
+    const size_t first = size_t(std::max(from, start) - start);
+    const size_t last = size_t(std::min(to, start + owed.nBytes) - start);
+    uint8_t* memory = owed.pnDestination + first;
+    if (memcmp(memory, owed.oMemoryAtDrawDone.data() + first, last - first) == 0) {
+      memcpy(memory, owed.oBytes.data() + first, last - first);
+    }
+    if (first == 0 && last == owed.nBytes) forgetOwed(i);
+  }
+}
+
+int writesOwed() { return s_nOwed; }
+
+void forgetWritesOwed() { s_nOwed = 0; }
 
 int deferredCopies() { return s_nDeferred; }
 

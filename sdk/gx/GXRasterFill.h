@@ -177,6 +177,15 @@ void runDeferredCopies();
 // later writes its memory only if no later copy has written over it and nothing has
 // changed it since (its texture is made all the same).
 void deferredCopiesAtDrawDone();
+// A deferred copy run after its draw done keeps the bytes it owes its memory instead of
+// touching memory the game may have freed. writeOwedInto, for memory a draw is about to read
+// (the game's texture, then), writes those of them in [begin, begin + bytes) where the game
+// has not written since the draw done; forgetWritesOwedTo drops those a newer copy into that
+// memory replaces.
+void writeOwedInto(const void* begin, size_t bytes);
+void forgetWritesOwedTo(const void* begin, size_t bytes);
+int writesOwed();
+void forgetWritesOwed();
 // The copies waiting so, and those let go of unread since drawing began.
 int deferredCopies();
 uint64_t deferredCopiesLetGo();

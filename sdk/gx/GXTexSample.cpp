@@ -434,6 +434,7 @@ void waitForCopiesInto(const void* begin, size_t bytes) {
       break;
     }
   }
+  writeOwedInto(begin, bytes);
   for (const SDecodedTexture& d : s_aoDecodedTextures) {
     if (!d.bPending || d.nCopyTicket == 0 || fillRan(d.nCopyTicket)) continue;
     const uint8_t* image = static_cast<const uint8_t*>(d.poCopyTo);
@@ -1565,7 +1566,8 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
     d = decodingPlace(map, 1, bytes, 0);
   }
   // What was kept of this memory before is not what it will hold (a copy still to be run
-  // into it writes it before this one, in the order queued).
+  // into it writes it before this one, in the order queued; one run already writes nothing).
+  forgetWritesOwedTo(destination, bytes);
   for (SDecodedTexture& other : s_aoDecodedTextures) {
     if (&other != d && other.poImage == destination) other.poImage = nullptr;
   }

@@ -55,9 +55,9 @@ class GXRasterTest : public ::testing::Test {
   }
 
   // A screen (64 by 48 unless given) where vertex x and y are pixels and z is the depth (0
-  // near, 1 far); one TEV stage passes the vertex colour; cleared to dark grey. Vertex
-  // descriptors are left as they are.
-  static void setUpSceneState(int width = kWidth, int height = kHeight) {
+  // near, 1 far); one TEV stage passes the vertex colour; cleared to dark grey unless not
+  // clear. Vertex descriptors are left as they are.
+  static void setUpSceneState(int width = kWidth, int height = kHeight, bool clear = true) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     GXSetViewport(0, 0, w, h, 0.0f, 1.0f);
     GXSetScissor(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
@@ -83,14 +83,15 @@ class GXRasterTest : public ::testing::Test {
     GXSetColorUpdate(1);
     GXSetAlphaUpdate(1);
     GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
+    if (!clear) return;
     GXSetZMode(0, GX_ALWAYS, 1);  // the copy clears the depth only while depth updates are on
     GXCopyDisp(s_rasterFrameBuffer, 1);
     GXSetZMode(0, GX_ALWAYS, 0);
   }
 
   // The scene with vertices of position, colour and one texture coordinate.
-  static void setUpScene(int width = kWidth, int height = kHeight) {
-    setUpSceneState(width, height);
+  static void setUpScene(int width = kWidth, int height = kHeight, bool clear = true) {
+    setUpSceneState(width, height, clear);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -115,6 +116,16 @@ class GXRasterTest : public ::testing::Test {
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
     GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+  }
+
+  // The texture at image on map 0, sampled nearest and clamped, times the vertex colour.
+  static void sampleNearest(void* image, int width, int height, GXTexFmt format) {
+    GXTexObj obj;
+    GXInitTexObj(&obj, image, static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, GX_CLAMP, GX_CLAMP,
+                 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    textureTimesColour();
   }
 
   static void draw(GXPrimitive primitive, const std::vector<SVertex>& vertices) {

@@ -365,11 +365,7 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   GXSetTexCopySrc(0, 0, 32, 32);
   GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
   GXCopyTex(target, 1);
-  GXTexObj obj;
-  GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-  GXLoadTexObj(&obj, GX_TEXMAP0);
-  textureTimesColour();
+  sampleNearest(target, 32, 32, GX_TF_RGBA8);
   rect(32, 8, 64, 40, 0.5f, 0xFFFFFFFF, 1, 0, 0, 1);  // mirrored left to right
   const SGXPicture& p = show();
   EXPECT_EQ(pixel(p, 2, 2), 0x282828u);  // the copy cleared what it took
@@ -392,11 +388,7 @@ TEST_F(GXRasterTest, DrawsOutsideACopiedBlockWaitAndKeepTheirOrderAndTextures) {
     GXCopyTex(target, 1);
   };
   auto drawCopy = [](float x0, float y0, float x1, float y1) {
-    GXTexObj obj;
-    GXInitTexObj(&obj, target, 32, 16, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    textureTimesColour();
+    sampleNearest(target, 32, 16, GX_TF_RGBA8);
     rect(x0, y0, x1, y1, 0.5f, 0xFFFFFFFF);
     passColour(GX_TEVSTAGE0);
     GXSetNumTexGens(0);
@@ -998,11 +990,7 @@ TEST_F(GXRasterTest, AFrameThePicturesLeaveOutIsFilledOnlyWhereALaterFrameSeesIt
   GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
   GXCopyTex(target, 1);
   show();
-  GXTexObj obj;
-  GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-  GXLoadTexObj(&obj, GX_TEXMAP0);
-  textureTimesColour();
+  sampleNearest(target, 32, 32, GX_TF_RGBA8);
   rect(32, 8, 64, 40, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
   EXPECT_EQ(pixel(show(), 40, 12), 0xFFFF00u);
   GXHostSetShots(nullptr, 1);
@@ -1069,11 +1057,7 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
     // The kept frame: a quad over both tiles, then the copy sampled over the top left.
     const uint64_t keptBefore = gxraster::fillCounts().nPixels;
     rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
-    GXTexObj obj;
-    GXInitTexObj(&obj, target, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    textureTimesColour();
+    sampleNearest(target, 32, 32, GX_TF_RGBA8);
     rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
     const SGXPicture& kept = show();
     EXPECT_EQ(gxraster::fillCounts().nPixels - keptBefore, 64u * 64u + 32u * 32u + c.nCopyPixels);
@@ -1110,6 +1094,89 @@ TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
   GXHostSetDrawing(true);
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
+}
+
+// A left-out frame's copy still waits at its draw done, when its memory becomes the game's
+// again; the next frame's picture then runs it. The game may have freed that memory by then,
+// or handed it to an owner who wrote what it held at the draw done (zeros): the copy touches
+// neither. Where the memory is still the texture, the frame after samples the copy and finds
+// its bytes in memory, unless the game wrote it since.
+TEST_F(GXRasterTest, ACopyRunAfterItsDrawDoneLeavesMemoryTheGameTookBack) {
+  char folder[] = "/tmp/gx-owed-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  enum EOwner { eFreed, eZeroedByAnother, eStillTheTexture, eWrittenByTheGame };
+  struct SCase {
+    const char* szWhat;
+    EOwner eOwner;
+    uint8_t nFirstByte;   // of the memory once the copy has run (and been sampled)
+    uint32_t nSampledRgb;  // where the frame after samples it (still the texture)
+  };
+  const SCase cases[] = {
+      {"freed", eFreed, 0, 0},
+      {"zeroed by another owner", eZeroedByAnother, 0x00, 0},
+      {"still the texture", eStillTheTexture, 0xF8, 0xFF0000},
+      {"written by the game", eWrittenByTheGame, 0x07, 0x00E339},
+  };
+  const size_t bytes = 32 * 32 * 2;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+    uint8_t* target = static_cast<uint8_t*>(std::aligned_alloc(32, bytes));
+    ASSERT_NE(target, nullptr);
+    memset(target, 0, bytes);
+    DCFlushRange(target, bytes);
+    GXSetNumTexGens(0);
+    passColour(GX_TEVSTAGE0);
+    rect(0, 0, 32, 32, 0.5f, 0xFF0000FF);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGB565, 0);
+    GXCopyTex(target, 0);
+    GXCopyDisp(s_rasterFrameBuffer, 0);  // no clear, which would run the copy
+    GXDrawDone();
+    ASSERT_EQ(gxraster::deferredCopies(), 1);
+    if (c.eOwner == eFreed) std::free(target);
+    if (c.eOwner == eZeroedByAnother) memset(target, 0, bytes);
+    if (c.eOwner == eWrittenByTheGame) memset(target, 0x07, bytes);  // RGB565 0x0707
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    show();  // kept: the copy runs
+    GXDrawDone();
+    EXPECT_EQ(gxraster::deferredCopies(), 0);
+    if (c.eOwner == eFreed) continue;
+    if (c.eOwner != eZeroedByAnother) {
+      show();  // left out
+      GXDrawDone();
+      sampleNearest(target, 32, 32, GX_TF_RGB565);
+      rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+      EXPECT_EQ(pixel(show(), 1, 1), c.nSampledRgb);
+    }
+    gxraster::settleFill();
+    EXPECT_EQ(target[0], c.nFirstByte);
+    EXPECT_EQ(target[bytes - 2], c.nFirstByte);
+    std::free(target);
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
+// A user that never clears the frame buffer and blends onto it sees the same pictures however
+// many users drew before it in this process: GXInit leaves the buffer as a new process finds
+// it.
+TEST_F(GXRasterTest, EachRunFromGXInitDrawsTheSamePicture) {
+  uint32_t first = 0;
+  for (int run = 0; run < 3; ++run) {
+    GXInit(s_rasterFifo, sizeof s_rasterFifo);
+    setUpScene(64, 64, false);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    rect(0, 0, 32, 32, 0.5f, 0x60402080);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    const uint32_t seen = pixel(GXHostLastPicture(), 8, 8);
+    if (run == 0) first = seen;
+    EXPECT_EQ(seen, first) << "run " << run;
+  }
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  setUpScene();
 }
 
 // The frame after a left-out one clears the depth with a quad that writes no colour, then
