@@ -3,11 +3,12 @@
 # pictures on, into docs/ (or the folder GAME_PICTURES names): the sample level as its opening
 # shows it (sample-level.png, the plain run of the level, its command file left alone), the
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
-# its pad script plays it (the arena's hero striking the pistoleer while the officer fires, the
+# its pad script plays it (the arena's word of the townsman above the first wave's end, the
 # gallery of mechanisms' mirror pane at the challenge's start, the reactor's fight over the
 # south wall, the submarine pens' hero on the jetty facing the submarine, the disc boss, the
-# laser boss and his double, the summit's robot with its alarm, the drill yard's robot
-# soldier, the giant's fist on its yard);
+# laser boss at the hero's side with his double on the gantry, the summit's robot with its
+# alarm, the drill yard's robot soldier, the giant's fist on its yard, the shattered pane, the
+# enraged strong grunt's run, the brute up charging, the ground finish);
 # each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,13 +35,17 @@ plain() {
   "$build/game" --disc="$build/disc" --output="$frames/output" --nand="$frames/nand" --clock=manual --autorun=0 \
     --level="$1" --padscript="$build/disc/automation/$2" "${@:3}"
 }
-keep 1440 arena.png plain Level2.lvl arena.pad
+keep 430 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
 keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
 keep 540 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
-keep 1200 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
+keep 450 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
 keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
 keep 90 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0
 keep 140 giant-yard.png bash scripts/play-level.sh GiantYard.lvl giant_yard.pad 0
+keep 90 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
+keep 210 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 0
+keep 270 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
+keep 270 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
