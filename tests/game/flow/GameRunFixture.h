@@ -37,6 +37,9 @@ class CGameRunTest : public ::testing::Test {
     // Every run draws the same random numbers (main seeds them from the clock), so what the
     // level scatters at random, such as its fog, is the same in every picture.
     gRandomNumber = 1;
+    // Shots and beams are named by a count that runs for the life of the process: each run
+    // starts it as a new process does.
+    CProjectile_Base::kSpawnID = 0;
     // Each run is a new player's: what an earlier test in this process collected, unlocked,
     // bought or chose (relics, upgrades, the options) lives on in the active slot otherwise.
     gActiveSlot.reset(true);
@@ -99,9 +102,6 @@ class CGameRunTest : public ::testing::Test {
     OSHostUseManualClock(0);
     VIInit();
     gRandomNumber = kGameStartSeedOnManualClock;
-    // Shots and beams are named by a count that runs for the life of the process, as a new
-    // process starts it.
-    CProjectile_Base::kSpawnID = 0;
     std::string output = runGame(pfnRegister);
     OSHostSetOption("output", nullptr);
     DVDHostSetRoot(previousRoot.c_str());
