@@ -79,11 +79,12 @@ bool readPropertyValue(CReader& reader, String& error, F convert) {
   return bOk && bEnded;
 }
 
-// A level name as "world" relative base: the name without folder and extension.
-void levelBaseName(const char* name, char* out, int size) {
+// A level name as "world" relative base: the name without folder and extension. False when
+// the base does not fit: a cut name would find another level's packages.
+bool levelBaseName(const char* name, char* out, int size) {
   char drive[8], directory[256], base[256], extension[256];
   splitRelFilename(name, kWorldFolder, drive, directory, base, extension);
-  snprintf(out, size, "%s", base);
+  return snprintf(out, size, "%s", base) < size;
 }
 
 // A block holding one object's text: the block opens, the object of the tag is found and
@@ -125,7 +126,12 @@ bool CGameBase::loadLevel(const char* name, String& error) {
     // level before it.
     m_szSetFilename[0] = '\0';
   }
-  levelBaseName(name, m_szLevelName, sizeof(m_szLevelName));
+  if (!levelBaseName(name, m_szLevelName, sizeof(m_szLevelName))) {
+    error.printf("Level name too long: %s", name);
+    m_szLevelName[0] = '\0';
+    unloadLevel();
+    return false;
+  }
   m_nSectionCount = 0;
   CInStreamFile file;
   if (!file.open(kWorldFolder, name, eFileModeText)) {
@@ -654,8 +660,7 @@ void CGameBase::registerPackageLoadHandlers() {
 }
 
 void CGameBase::loadLevelPackages() {
-  char base[64];
-  levelBaseName(m_szLevelName, base, sizeof(base));
+  const char* base = m_szLevelName;  // already the base name
   m_nLevelPackagesLoaded = 0;
   // "common", its localised package, the level's localised package, the level's package.
   const char* const bases[4] = {"common", "common", base, base};

@@ -20,9 +20,18 @@ SM::~SM() {
   if (m_poLifeGuard) m_poLifeGuard->m_bGone = true;
 }
 
+// The machine holds the innermost guard's address only while the guard lives: the guard's
+// destructor hands the place back to the guard around it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 SM::CLifeGuard::CLifeGuard(SM& machine) : m_poMachine(&machine), m_poOuter(machine.m_poLifeGuard) {
   machine.m_poLifeGuard = this;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 SM::CLifeGuard::~CLifeGuard() {
   if (!m_bGone)

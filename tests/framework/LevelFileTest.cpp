@@ -251,6 +251,16 @@ TEST_F(CLevelFileTest, LevelNamesCannotReachOutsideTheDisc) {
   m_disc.remove("../outside.lvl");
 }
 
+TEST_F(CLevelFileTest, ALevelWhoseNameDoesNotFitFailsRatherThanLoadingUnderACutName) {
+  // A cut name would load this file but look for the packages of the level it was cut to.
+  const std::string name = std::string(70, 'a') + ".lvl";
+  m_disc.write("world/" + name, "version = 19\n");
+  DynamicString error;
+  EXPECT_FALSE(game().loadLevel(name.c_str(), error));
+  EXPECT_EQ(std::string(error), "Level name too long: " + name);
+  m_disc.remove("world/" + name);
+}
+
 TEST_F(CLevelFileTest, AMissingLevelFailsAndAReloadReplacesTheOldLevel) {
   DynamicString error;
   EXPECT_FALSE(game().loadLevel("none.lvl", error));
