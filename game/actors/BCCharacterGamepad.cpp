@@ -175,12 +175,9 @@ void CBCCharacter::vGamepadUpdate(float dt) {
       d.y = 0.0f;
       const bool bOther = !actionPath && !m_poActionTarget->bGetGameActorFlag(c_mGameActorFlag_PoleSwing) &&
                           !m_poActionTarget->bGetGameActorFlag(c_mGameActorFlag_ShieldClimb);
-      if (bOther && d.lengthSq() < 16.0f) {
-        CMatrix offset;
-        offset.genMatrix(CEulerAngles(0.0f, m_fAnimHeadingOffset, 0.0f));
-        d = offset.xformB2I(d);
-        bNoTurn = true;
-      }
+      // Close to its mark a leap stops turning the body, but its move still heads for the
+      // mark: turned by the leap's heading offset it would carry the hero past or away.
+      if (bOther && d.lengthSq() < 16.0f) bNoTurn = true;
       if (std::fabs(d.x) < 0.1f && std::fabs(d.z) < 0.01f) {
         move = kZeroVector;
       } else {

@@ -4,6 +4,7 @@
 #include "game/actors/BCCharacter.h"
 
 #include "core/math/MathUtil.h"
+#include "game/actors/Actor.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameView.h"
 #include "game/flow/SMTables.h"
@@ -357,6 +358,49 @@ TEST_F(BCCharacterGamepadTest, OnALinePathOnlyNearItsAttachPoint) {
     EXPECT_EQ(f->isOnLinePath(), c.bOn) << c.attach.y << " " << c.attach.z;
   }
   f->m_poLinePath = nullptr;
+}
+
+// A leap steers for its mark; within four feet of it the body stops turning, whatever
+// heading the leap's animation gave it, and the move still heads straight for the mark at
+// the leap's speed (turned by that heading, a sideways leap's last frames carried the hero
+// off at a right angle and it came down short of its mark).
+TEST_F(BCCharacterGamepadTest, ALeapCloseToItsMarkHeadsForItWithoutTurning) {
+  const float kHalfPi = 0.5f * kPi;
+  const struct {
+    const char* szName;
+    CVector mark;
+    float fLeapHeading;
+    bool bTurns;
+  } cases[] = {
+      {"close ahead, a sideways leap", CVector(0, 0, 3), kHalfPi, false},
+      {"close to his side, a leap that way", CVector(-3, 0, 0.5f), -kHalfPi, false},
+      {"close behind, a leap back", CVector(1, 0, -2), kPi, false},
+      {"a straight leap close by", CVector(2, 1, 2), 0.0f, false},
+      {"far to his side: he turns to it", CVector(6, 0, 1), kHalfPi, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szName);
+    CPadFighter* f = controlledFighter();
+    const CVector at(0.0f, 0.0f, 0.0f);
+    const CEulerAngles facing(0.0f, 0.0f, 0.0f);
+    f->setPosEulerAngles(&at, &facing);
+    CActor mark;
+    mark.setPosEulerAngles(&c.mark, &facing);
+    f->m_poActionTarget = &mark;
+    f->m_fAnimHeadingOffset = c.fLeapHeading;
+    f->vGamepadUpdate(1.0f / 30.0f);
+    CVector toMark = c.mark;
+    toMark.y = 0.0f;
+    toMark.normalize();
+    const CVector move = f->m_vecExtraVelocity;
+    EXPECT_NEAR(move.length(), f->m_fMoveSpeed, 1e-3f);
+    EXPECT_NEAR(move.x, toMark.x * f->m_fMoveSpeed, 1e-3f);
+    EXPECT_NEAR(move.z, toMark.z * f->m_fMoveSpeed, 1e-3f);
+    // The heading he is steered to: his own facing while he does not turn.
+    EXPECT_EQ(std::fabs(wrapPi(f->m_fDesiredHeading)) > 1e-4f, c.bTurns) << f->m_fDesiredHeading;
+    f->m_poActionTarget = nullptr;
+    dropFighters();
+  }
 }
 
 }  // namespace
