@@ -196,6 +196,26 @@ TEST_F(HarvikControlsTest, TheStickWalksAndRunsAndRestartsTheMotion) {
   EXPECT_TRUE(m_poHero->sent(E_IDLE));
 }
 
+// The view hands the player to another actor (a boat) while the stick is still held: on
+// his first frame without the player the hero's motion falls back to idle, once; handed
+// back, the stick held runs him again.
+TEST_F(HarvikControlsTest, HandedToAnotherActorWithTheStickHeldHeStopsRunning) {
+  m_oView.reset(m_poHero.get());
+  frame({}, 0.9f);
+  ASSERT_TRUE(m_poHero->sent(E_RUN));
+  CActor boat;
+  m_oView.vDriveActor(&boat);
+  ASSERT_FALSE(m_poHero->bGamepadControlled());
+  frame({}, 0.9f);
+  EXPECT_EQ(m_poHero->m_nJoystickState, 1);
+  EXPECT_EQ(m_poHero->m_aeEvents, std::vector<EEvent>{E_IDLE});
+  frame({}, 0.9f);
+  EXPECT_TRUE(m_poHero->m_aeEvents.empty()) << "told once";
+  m_oView.vDriveActor(m_poHero.get());
+  frame({}, 0.9f);
+  EXPECT_TRUE(m_poHero->sent(E_RUN));
+}
+
 TEST_F(HarvikControlsTest, TheThrowFiresOnReleaseUnlessAnAimedThrowWasConfirmed) {
   frame({kPadButtonThrow});
   EXPECT_FALSE(m_poHero->sent(E_THROW)) << "a press does not throw";
