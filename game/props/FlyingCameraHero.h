@@ -32,7 +32,6 @@ class CFlyingCameraHero : public CActor {
   enum EQuery { eQueryDebounce, eQueryIsPressed, eQueryJustReleased, eQueryJustPressed, eQueryCount };
   // Counts a yes the player's control gave the script through the query.
   void vNoteAnswer(EQuery query);
-  int nGetAnswers(EQuery query) const { return m_anAnswers[query]; }
   // " answered debounce <n> isPressed <n> justReleased <n> justPressed <n>": the yes answers
   // of each query, so a level's check can tell which of them its player's controls reached.
   void vReportActs(String& line) const override;
