@@ -8,7 +8,8 @@
 # on the flash memory the tool makes, and -DPAD_BEFORE=<line@@line...> plays those pad lines
 # before the pad script's (the player answering what the start shows him); with
 # -DFLASH_REWRITTEN=ON the save file must end larger than the tool left it (written again
-# whole).
+# whole). -DHERO=<regex> names the closing line that shows the level's hero alive where he is
+# no fighter of the disc's (a camera, say); by default the fighter's line, with health left.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DLEVEL=<name.lvl> -DPAD=<pad script>
 #         -DFRAMES=<n> -DSTEPS=<regex;regex;...> -DCLOSING=<regex;...> [-DLOADS_CLEAN=ON]
 #         [-DSAVE_FLASH=<tool> -DFLASH=<arguments> [-DFLASH_REWRITTEN=ON]] [-DPAD_BEFORE=<lines>]
@@ -45,8 +46,10 @@ if(LOADS_CLEAN AND out MATCHES "(Level '[^'\n]*' is ready, with warnings|Can't o
 endif()
 expect_in_order("${out}" "${LEVEL}, its steps (play it again: ${replay})" ${STEPS})
 # Each closing line, and the hero out of the fight alive.
-expect_each("${out}" "${LEVEL}, its closing report (play it again: ${replay})" ${CLOSING}
-            "Character Hero CHarvik pos \\([^)]*\\) health [1-9][0-9]*/[0-9]+ state ")
+if(NOT HERO)
+  set(HERO "Character Hero CHarvik pos \\([^)]*\\) health [1-9][0-9]*/[0-9]+ state ")
+endif()
+expect_each("${out}" "${LEVEL}, its closing report (play it again: ${replay})" ${CLOSING} "${HERO}")
 if(FLASH_REWRITTEN)
   file(SIZE "${saves}" saveBytesAfter)
   if(NOT saveBytesAfter GREATER saveBytesBefore)

@@ -11,10 +11,14 @@ int CFlyingCameraHero::fileVersion = 1;
 
 namespace {
 
+const char* const kQueryNames[CFlyingCameraHero::eQueryCount] = {"debounce", "isPressed", "justReleased",
+                                                                 "justPressed"};
+
 // Block: result, hero, logical control. A null hero or one without a player fails the
 // script call and answers false.
-template <bool (*Query)(SControlInstance&, int)>
-void flyingHeroQuery_proxy(void* block, const char* method) {
+template <bool (*Query)(SControlInstance&, int), CFlyingCameraHero::EQuery eQuery>
+void flyingHeroQuery_proxy(void* block) {
+  const char* method = kQueryNames[eQuery];
   COstrelArguments a(block);
   a.setBool(0, false);
   CFlyingCameraHero* hero = a.thisEntity<CFlyingCameraHero>(4, "CFlyingCameraHero", method);
@@ -27,8 +31,7 @@ void flyingHeroQuery_proxy(void* block, const char* method) {
   }
   const bool bAnswer = Query(*controls, a.integer(8));
   a.setBool(0, bAnswer);
-  // Its whole work: the player's control reached the level's script through it.
-  if (bAnswer) hero->vNoteAct(eActTriggered);
+  if (bAnswer) hero->vNoteAnswer(eQuery);
 }
 
 bool debounceQuery(SControlInstance& c, int control) { return c.debounce(control); }
@@ -36,12 +39,18 @@ bool isPressedQuery(SControlInstance& c, int control) { return c.isPressed(contr
 bool justReleasedQuery(SControlInstance& c, int control) { return c.justReleased(control); }
 bool justPressedQuery(SControlInstance& c, int control) { return c.justPressed(control); }
 
-void CFlyingCameraHero_debounce_proxy(void* block) { flyingHeroQuery_proxy<debounceQuery>(block, "debounce"); }
-void CFlyingCameraHero_isPressed_proxy(void* block) { flyingHeroQuery_proxy<isPressedQuery>(block, "isPressed"); }
-void CFlyingCameraHero_justReleased_proxy(void* block) {
-  flyingHeroQuery_proxy<justReleasedQuery>(block, "justReleased");
+void CFlyingCameraHero_debounce_proxy(void* block) {
+  flyingHeroQuery_proxy<debounceQuery, CFlyingCameraHero::eQueryDebounce>(block);
 }
-void CFlyingCameraHero_justPressed_proxy(void* block) { flyingHeroQuery_proxy<justPressedQuery>(block, "justPressed"); }
+void CFlyingCameraHero_isPressed_proxy(void* block) {
+  flyingHeroQuery_proxy<isPressedQuery, CFlyingCameraHero::eQueryIsPressed>(block);
+}
+void CFlyingCameraHero_justReleased_proxy(void* block) {
+  flyingHeroQuery_proxy<justReleasedQuery, CFlyingCameraHero::eQueryJustReleased>(block);
+}
+void CFlyingCameraHero_justPressed_proxy(void* block) {
+  flyingHeroQuery_proxy<justPressedQuery, CFlyingCameraHero::eQueryJustPressed>(block);
+}
 
 const SOstrelNativeExport kFlyingCameraHeroNatives[] = {
     {"bool debounce(ELogicalControl button)", CFlyingCameraHero_debounce_proxy},
@@ -72,6 +81,17 @@ bool CFlyingCameraHero::setup(String& error, CStrList& warnings) {
   if (!CActor::setup(error, warnings)) return false;
   m_actorFlags &= ~kFlagMayProcess;
   return true;
+}
+
+void CFlyingCameraHero::vNoteAnswer(EQuery query) {
+  // Its whole work: the player's control reached the level's script through it.
+  vNoteAct(eActTriggered);
+  ++m_anAnswers[query];
+}
+
+void CFlyingCameraHero::vReportActs(String& line) const {
+  line += " answered";
+  for (int query = 0; query < eQueryCount; ++query) line += FastString(" %s %d", kQueryNames[query], m_anAnswers[query]);
 }
 
 SControlInstance* CFlyingCameraHero::poGetControls() const {

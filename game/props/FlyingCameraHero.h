@@ -28,6 +28,15 @@ class CFlyingCameraHero : public CActor {
   // The game's controls of this actor's player; null when no player drives it.
   SControlInstance* poGetControls() const;
 
+  // The four queries, in the order the report names them.
+  enum EQuery { eQueryDebounce, eQueryIsPressed, eQueryJustReleased, eQueryJustPressed, eQueryCount };
+  // Counts a yes the player's control gave the script through the query.
+  void vNoteAnswer(EQuery query);
+  // " answered debounce <n> isPressed <n> justReleased <n> justPressed <n>": the yes answers
+  // of each query, so a level's check can tell which of them its player's controls reached.
+  void vReportActs(String& line) const override;
+
  private:
   int m_nLocalPlayerIndex = -1;
+  int m_anAnswers[eQueryCount] = {};
 };
