@@ -8,7 +8,8 @@
 # south wall, the submarine pens' hero on the jetty facing the submarine, the disc boss, the
 # laser boss at the hero's side with his double on the gantry, the summit's robot with its
 # alarm, the drill yard's robot soldier, the giant's fist on its yard, the shattered pane, the
-# enraged strong grunt's run, the brute up charging, the ground finish);
+# enraged strong grunt's run, the brute up charging, the ground finish, the hero at the top
+# hold of the traversal yard's wall);
 # each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,3 +50,4 @@ keep 90 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
 keep 210 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 0
 keep 270 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
 keep 270 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
+keep 150 traversal-yard.png bash scripts/play-level.sh TraversalYard.lvl traversal_yard.pad 0
