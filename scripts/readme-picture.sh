@@ -9,7 +9,8 @@
 # laser boss at the hero's side with his double on the gantry, the summit's robot with its
 # alarm, the drill yard's robot soldier, the giant's fist on its yard, the shattered pane, the
 # enraged strong grunt's run, the brute up charging, the ground finish, the lookout's crates
-# each turned by the control its query asks about);
+# each turned by the control its query asks about, the hero at the top hold of the traversal
+# yard's wall);
 # each is drawn only at the frame kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,3 +52,4 @@ keep 210 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 
 keep 270 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
 keep 270 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
 keep 150 lookout.png bash scripts/play-level.sh Lookout.lvl lookout.pad 0
+keep 150 traversal-yard.png bash scripts/play-level.sh TraversalYard.lvl traversal_yard.pad 0

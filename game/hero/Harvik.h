@@ -887,6 +887,19 @@ class CHarvik : public CBCCharacter {
   CVector m_vecQueuedJumpPos = CVector(0.0f, 0.0f, 0.0f);
   int32_t m_eLeapStartState = S_INVALID;
   CVector m_vecTakeOffPoint = CVector(0.0f, 0.0f, 0.0f);
+  // What his traversal did over the run, for the closing report's line of his acts: holds
+  // reached on a wall, leaps from a wall, rail slides and zip-line rides begun, and leaps
+  // queued inside a leap's window.
+  struct STraversalCounts {
+    int nClimbed = 0;
+    int nWallLeaps = 0;
+    int nSlid = 0;
+    int nZipped = 0;
+    int nQueued = 0;
+  };
+  STraversalCounts m_oTraversalCounts;
+  // " climbed 3 leapt from wall 1 slid 1 zipped 1 queued 1": each count that is not 0.
+  void vReportActs(String& line) const override;
 
   // ---- The secret detector (HarvikSecrets.cpp) ----
   // Tells the HUD when a secret comes within the warm (60 feet) or hot (30 feet) zone of an

@@ -12,6 +12,8 @@
 
 #include "actors/WayPoint.h"
 #include "anim/SkeletalAnimation.h"
+#include "core/CString.h"
+#include "core/String.h"
 #include "core/math/MathUtil.h"
 #include "entity/ActorKind.h"
 #include "framework/actors/ActorGroup.h"
@@ -461,6 +463,7 @@ void CHarvik::setupStateRollForward() {
   m_fAnimHeadingOffset = 0.0f;
   vAttachShield(1);
   const EState previous = m_poSM ? m_poSM->m_ePreviousState : S_INVALID;
+  if (previous == S_SHIELDCLIMB) ++m_oTraversalCounts.nWallLeaps;
   const CVector position = getWorldPosition();
   if (CActor* target = m_hJumpTarget.ptr()) {
     CVector aim = m_vecJumpTargetPos;
@@ -576,6 +579,7 @@ void CHarvik::vQueueLeap() {
   m_hQueuedNextJump = CEntityHandle<CActor>(next);
   if (next) m_vecQueuedJumpPos = point;
   m_bQueuedLeap = true;
+  ++m_oTraversalCounts.nQueued;
 }
 
 // ---- The shield climb ----------------------------------------------------------------------------
@@ -636,6 +640,7 @@ void CHarvik::processStateJumpToShieldClimb(float dt) {
 }
 
 void CHarvik::setupStateShieldClimb() {
+  ++m_oTraversalCounts.nClimbed;
   m_ahShieldClimbSound[0].start(getWorldPosition(), this);
   vPlayStateAnimation("idle_wall_01", 0.0f);
   if (m_poSM && m_poSM->m_ePreviousState == S_JUMPTOSHIELDCLIMB) {
@@ -722,6 +727,7 @@ void CHarvik::setupStateJumpFromPoleSwing() {
 // ---- Rail slides and zip lines -------------------------------------------------------------------
 
 void CHarvik::setupStateRailSlide() {
+  ++m_oTraversalCounts.nSlid;
   vAttachShield(1);
   m_fMoveSpeed = fGetTweak_Gamepad_SpeedRun();
   vPlayStateAnimation("slide_tightrope_forward", 0.2f);
@@ -733,6 +739,7 @@ void CHarvik::setupStateRailSlide() {
 }
 
 void CHarvik::setupStateZipLine() {
+  ++m_oTraversalCounts.nZipped;
   vSetJumpTarget(nullptr, kZeroVector);
   vAttachShield(1);
   m_fMoveSpeed = fGetTweak_Gamepad_SpeedRun();
@@ -775,4 +782,17 @@ void CHarvik::exitStateZipLine() {
 
 void CHarvik::vRailSlideAttack() {
   if (m_poSM && poPickMeleeTarget(kPi)) m_poSM->s(S_ATTACK);
+}
+
+// ---- The closing report --------------------------------------------------------------------------
+
+void CHarvik::vReportActs(String& line) const {
+  const STraversalCounts& c = m_oTraversalCounts;
+  const struct {
+    const char* szWords;
+    int nCount;
+  } counts[] = {{"climbed", c.nClimbed}, {"leapt from wall", c.nWallLeaps}, {"slid", c.nSlid},
+                {"zipped", c.nZipped}, {"queued", c.nQueued}};
+  for (const auto& count : counts)
+    if (count.nCount != 0) line += FastString(" %s %d", count.szWords, count.nCount);
 }

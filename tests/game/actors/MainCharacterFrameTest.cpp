@@ -26,6 +26,7 @@
 #include "script/OstrelVirtualMachine.h"
 #include "tests/game/actors/ControlTestGame.h"
 #include "tests/game/actors/GameModelFixture.h"
+#include "tests/game/actors/PoseCompare.h"
 #include "tests/game/actors/TestActors.h"
 #include "tests/world/AvoidanceLevelFixture.h"
 #include "tools/CharacterInfoWriter.h"
@@ -122,19 +123,7 @@ class MainCharacterFigure : public CGameModelFixture {
     EXPECT_TRUE(character->setupGracefully(error, warnings)) << static_cast<const char*>(error);
     return character;
   }
-  static std::vector<SPoseBone> pose(CMainCharacter& character) {
-    const SPoseBone* bones = character.m_modelInstance.getPoseArray();
-    return std::vector<SPoseBone>(bones, bones + character.m_modelInstance.getBoneCount());
-  }
-  static float poseDistance(const std::vector<SPoseBone>& a, const std::vector<SPoseBone>& b) {
-    float distance = 0.0f;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-      distance += (a[i].m_position - b[i].m_position).length();
-      distance += std::fabs(a[i].m_orient.x - b[i].m_orient.x) + std::fabs(a[i].m_orient.y - b[i].m_orient.y) +
-                  std::fabs(a[i].m_orient.z - b[i].m_orient.z) + std::fabs(a[i].m_orient.w - b[i].m_orient.w);
-    }
-    return distance;
-  }
+  static std::vector<SPoseBone> pose(CMainCharacter& character) { return poseCopy(character.m_modelInstance); }
   static SAnimationEvent signal(int index, const char* eventName) {
     SAnimationEvent event;
     event.m_kind = 0;

@@ -3,7 +3,12 @@
 // leaping strike after a combo, a jump with the stick held).
 #include "tests/game/enemies/EnemyArenaFixture.h"
 
+#include "anim/SkeletalAnimation.h"
+#include "tests/game/actors/PoseCompare.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,81 @@ TEST_F(HarvikDiscMovesTest, EveryMoveHisCodeNamesIsOnHisDiscBody) {
     EXPECT_TRUE(m_poHero->m_modelInstance.bAnimation_PlayByName(szName, 0, true, 0.0f, 0.0f, true, 1.0f));
     EXPECT_STREQ(m_poHero->m_modelInstance.szAnimation_GetAnimationCurrent(0), szName);
     EXPECT_GT(m_poHero->m_modelInstance.fAnimation_GetEndFrameCurrent(0), 0.0f);
+  }
+}
+
+// The named range of the clip playing on channel 0, or null.
+const SAnimationRange* rangeOfCurrent(CGameModelInstance& model, const char* szRange) {
+  const int range = model.nAnimation_GetRange(szRange);
+  if (range < 0) return nullptr;
+  return model.poAnimation_GetRangeByAnimationIndex(range, model.nAnimation_GetAnimationIndexCurrent(0), 0);
+}
+
+// A leap with no window for Action never queues the next one, and a reach on a wall without
+// its flight and travel spans snaps him to the new hold on its first frame: each clip his
+// leaps play carries the ranges his traversal reads, inside the clip.
+TEST_F(HarvikDiscMovesTest, HisLeapsAndWallReachesCarryTheRangesHisTraversalReads) {
+  struct SCase {
+    const char* szClip;
+    bool bLeapWindow;  // l
+    bool bFlight;      // h
+    bool bTravel;      // SLIDE, ending with h
+  };
+  const SCase cases[] = {
+      {"jump_f0u0", true, false, false},        {"jump_f1u0", true, false, false},
+      {"jump_f2u0", true, false, false},        {"jump_f3u0", true, true, true},
+      {"jump_f0u2", true, false, false},        {"jump_f1u1", true, false, false},
+      {"jump_f1u2", true, false, false},        {"jump_f4u1", true, false, false},
+      {"jump_f3u2", true, false, false},        {"jump_f2u0_02", true, false, false},
+      {"jump_b3u0", true, false, false},        {"jump_l3u0", true, false, false},
+      {"jump_r3u0", true, false, false},        {"jump_poleswing_start", true, false, false},
+      {"poleswing_to_land", true, false, false}, {"poleswing_to_poleswing", true, false, false},
+      {"climbwall_up_01", true, true, true},    {"climbwall_down_01", true, true, true},
+      {"climbwall_left_01", true, true, false}, {"climbwall_right_01", true, true, false},
+  };
+  CGameModelInstance& model = m_poHero->m_modelInstance;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szClip);
+    ASSERT_TRUE(model.bAnimation_PlayByName(c.szClip, 0, true, 0.0f, 0.0f, true, 1.0f));
+    const float fEnd = model.fAnimation_GetEndFrameCurrent(0);
+    const SAnimationRange* window = rangeOfCurrent(model, "l");
+    const SAnimationRange* flight = rangeOfCurrent(model, "h");
+    const SAnimationRange* travel = rangeOfCurrent(model, "SLIDE");
+    EXPECT_EQ(window != nullptr, c.bLeapWindow);
+    EXPECT_EQ(flight != nullptr, c.bFlight);
+    EXPECT_EQ(travel != nullptr, c.bTravel);
+    for (const SAnimationRange* range : {window, flight, travel}) {
+      if (!range) continue;
+      EXPECT_LT(range->m_start, range->m_end);
+      EXPECT_GE(range->m_start, 0.0f);
+      EXPECT_LE(range->m_end, fEnd);
+    }
+    // The window opens once he is in the air, not at the take-off.
+    if (window) EXPECT_GT(window->m_start, 0.0f);
+    if (flight && travel) EXPECT_FLOAT_EQ(travel->m_end, flight->m_end);
+  }
+}
+
+std::vector<SPoseBone> poseAtSlope(CGameModelInstance& model, float fSlope) {
+  model.vAnimation_SetValueByName("Slope", fSlope);
+  model.vAnimation_Process(0.0f);
+  return poseCopy(model);
+}
+
+// The rides' blends follow "Slope": level, the ride's own pose; steep, another; half way,
+// between the two.
+TEST_F(HarvikDiscMovesTest, TheRidesBlendsFollowTheSlopeOfTheWayDown) {
+  CGameModelInstance& model = m_poHero->m_modelInstance;
+  for (const char* szBlend : {"RailSlide_Blend", "ZipLine_Blend"}) {
+    SCOPED_TRACE(szBlend);
+    ASSERT_TRUE(model.bAnimation_PlayByName(szBlend, 0, true, 0.0f, 0.0f, true, 1.0f));
+    const std::vector<SPoseBone> level = poseAtSlope(model, 0.0f);
+    const std::vector<SPoseBone> steep = poseAtSlope(model, 1.0f);
+    const std::vector<SPoseBone> half = poseAtSlope(model, 0.5f);
+    const float fApart = poseDistance(level, steep);
+    EXPECT_GT(fApart, 0.1f);
+    EXPECT_GT(poseDistance(half, level), 0.25f * fApart);
+    EXPECT_GT(poseDistance(half, steep), 0.25f * fApart);
   }
 }
 
