@@ -15,7 +15,8 @@
 // knocked down towards the camera still whole in the picture; the arena's
 // word of the townsman high above the first wave's end, each readable; the harbour's boat in
 // the middle of its ride across, in the picture of the camera that watches it (a run that
-// registers the boat and the drum, which the game does not). Each picture where he is not
+// registers the boat and the drum, which the game does not); the glass yard's hero while the
+// yard's own camera pages take over from the standard ones. Each picture where he is not
 // hidden must also show the hero's blue, so a golden remade by mistake with him out of view
 // fails at once.
 #include "sdk/gx/GX.h"
@@ -60,6 +61,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
     {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
+    {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
