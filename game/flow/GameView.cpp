@@ -272,6 +272,8 @@ void CGameView::vCalculateCurrentOverride() {
                                ? m_eDefaultOverride
                                : eGameViewOverride_Default;
   const SGameViewOverride& def = sGVar_aoGameViewOverride[defaultIndex];
+  bool anyPitch = false, anyPitchFinal = false, anyWallPitch = false, anyWallPitchFinal = false;
+  bool anyPivot = false, anyWallPivot = false;
   for (int p = 0; p < eGameViewOverride_Count; ++p) {
     const float w = m_afOverrideWeights[p];
     if (w == 0.0f) continue;
@@ -294,7 +296,28 @@ void CGameView::vCalculateCurrentOverride() {
     cur.m_fHeadingLag += w * (page.isHeadingLagSet() ? page.m_fHeadingLag : def.m_fHeadingLag);
     cur.m_fFocusPosLag += w * (page.isFocusPosLagSet() ? page.m_fFocusPosLag : def.m_fFocusPosLag);
     cur.m_vFocusOffset += (page.isFocusOffsetSet() ? page.m_vFocusOffset : def.m_vFocusOffset) * w;
+    anyPitch = anyPitch || SGameViewOverride::isPitchSet(page.m_fPitch) || SGameViewOverride::isPitchSet(def.m_fPitch);
+    anyPitchFinal = anyPitchFinal || SGameViewOverride::isPitchSet(page.m_fPitchFinal) ||
+                    SGameViewOverride::isPitchSet(def.m_fPitchFinal);
+    anyWallPitch = anyWallPitch || SGameViewOverride::isPitchSet(page.m_fWallPitch) ||
+                   SGameViewOverride::isPitchSet(def.m_fWallPitch);
+    anyWallPitchFinal = anyWallPitchFinal || SGameViewOverride::isPitchSet(page.m_fWallPitchFinal) ||
+                        SGameViewOverride::isPitchSet(def.m_fWallPitchFinal);
+    anyPivot = anyPivot || SGameViewOverride::isHeightSet(page.m_fPivotHeight) ||
+               SGameViewOverride::isHeightSet(def.m_fPivotHeight);
+    anyWallPivot = anyWallPivot || SGameViewOverride::isHeightSet(page.m_fWallPivotHeight) ||
+                   SGameViewOverride::isHeightSet(def.m_fWallPivotHeight);
   }
+  // The weights' shares of an unset marker need not add up to the marker itself: a pivot
+  // height a hair above -99 reads as set and drops the camera under the ground. A field
+  // that no page of the blend sets stays exactly unset.
+  const SGameViewOverride unset;
+  if (!anyPitch) cur.m_fPitch = unset.m_fPitch;
+  if (!anyPitchFinal) cur.m_fPitchFinal = unset.m_fPitchFinal;
+  if (!anyWallPitch) cur.m_fWallPitch = unset.m_fWallPitch;
+  if (!anyWallPitchFinal) cur.m_fWallPitchFinal = unset.m_fWallPitchFinal;
+  if (!anyPivot) cur.m_fPivotHeight = unset.m_fPivotHeight;
+  if (!anyWallPivot) cur.m_fWallPivotHeight = unset.m_fWallPivotHeight;
 }
 
 // ---- Life ---------------------------------------------------------------------------------

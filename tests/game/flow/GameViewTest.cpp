@@ -114,6 +114,37 @@ TEST_F(GameViewTest, BlendTakesTheDefaultPageForUnsetFields) {
   EXPECT_FALSE(v.m_oCurrentOverride.m_bAutoAutoCenter) << "flags are not blended";
 }
 
+// Two pages that leave the pivot unset, the weight passing from one to the other as a level
+// picks its own pages: the sum of the markers' shares came out a hair above the marker, read
+// as a pivot 99 feet below the hero, and the camera looked up from under the ground.
+TEST_F(GameViewTest, ABlendOfPagesThatAllLeaveAFieldUnsetLeavesItUnset) {
+  CGameView& v = *m_poView;
+  v.m_eDefaultOverride = eGameViewOverride_Exploration2;
+  int readAsSet = 0;
+  for (int step = 1; step < 100; ++step) {
+    for (float& w : v.m_afOverrideWeights) w = 0.0f;
+    v.m_afOverrideWeights[eGameViewOverride_Exploration1] = 1.0f - 0.01f * static_cast<float>(step);
+    v.m_afOverrideWeights[eGameViewOverride_Exploration2] = 0.01f * static_cast<float>(step);
+    v.vNormalizeWeights();
+    v.vCalculateCurrentOverride();
+    const SGameViewOverride& o = v.m_oCurrentOverride;
+    readAsSet += SGameViewOverride::isHeightSet(o.m_fPivotHeight) ? 1 : 0;
+    readAsSet += SGameViewOverride::isHeightSet(o.m_fWallPivotHeight) ? 1 : 0;
+    readAsSet += SGameViewOverride::isPitchSet(o.m_fPitch) ? 1 : 0;
+    readAsSet += SGameViewOverride::isPitchSet(o.m_fPitchFinal) ? 1 : 0;
+    readAsSet += SGameViewOverride::isPitchSet(o.m_fWallPitch) ? 1 : 0;
+    readAsSet += SGameViewOverride::isPitchSet(o.m_fWallPitchFinal) ? 1 : 0;
+  }
+  EXPECT_EQ(readAsSet, 0);
+  // A page that sets the field still moves the blend by its share.
+  CGameView::sGVar_aoGameViewOverride[eGameViewOverride_Exploration2].m_fPivotHeight = 4.0f;
+  for (float& w : v.m_afOverrideWeights) w = 0.0f;
+  v.m_afOverrideWeights[eGameViewOverride_Exploration1] = 0.5f;
+  v.m_afOverrideWeights[eGameViewOverride_Exploration2] = 0.5f;
+  v.vCalculateCurrentOverride();
+  EXPECT_FLOAT_EQ(v.m_oCurrentOverride.m_fPivotHeight, 4.0f) << "the default page stands in for the unset one";
+}
+
 TEST_F(GameViewTest, HeadingSpeedFallsBackPageByPage) {
   CGameView& v = *m_poView;
   SGameViewOverride* pages = CGameView::sGVar_aoGameViewOverride;

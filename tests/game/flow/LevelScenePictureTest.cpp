@@ -8,12 +8,15 @@
 // with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
 // back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
 // with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
-// looking over the low south wall behind him; the laser works' fight in the open, the boss at
+// looking over the low south wall behind him, and her last counter fought mid-picture at the
+// north wall's foot with "Counter her!" high above it; the laser works' fight in the open, the boss at
 // the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
-// facing him, both in view, the camera looking over the quay's low south wall; the arena's
+// facing him, both in view, the camera looking over the quay's low south wall, and the hero
+// knocked down towards the camera still whole in the picture; the arena's
 // word of the townsman high above the first wave's end, each readable; the harbour's boat in
 // the middle of its ride across, in the picture of the camera that watches it (a run that
-// registers the boat and the drum, which the game does not). Each picture where he is not
+// registers the boat and the drum, which the game does not); the glass yard's hero while the
+// yard's own camera pages take over from the standard ones. Each picture where he is not
 // hidden must also show the hero's blue, so a golden remade by mistake with him out of view
 // fails at once.
 #include "sdk/gx/GX.h"
@@ -50,12 +53,15 @@ const SLevelScene kLevelScenes[] = {
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3750, "disc-hall-counter-mid-picture", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
+    {"Level7.lvl", "submarine_pens.pad", 1100, "pens-hero-knocked-down-in-view", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
     {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
+    {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
