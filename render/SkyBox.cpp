@@ -19,12 +19,16 @@ CSkyBox* gSkyBox = &the_SkyBox;
 
 CSkyBox::CSkyBox() {
   for (SkyBoxLayerInfo*& layer : m_apoLayers) layer = nullptr;
-  m_fFlashIntensity = 0.0f;
-  m_nLastDrawnGroup = -1;
-  reset();
+  init();
 }
 
 CSkyBox::~CSkyBox() { reset(); }
+
+void CSkyBox::init() {
+  reset();
+  m_fFlashIntensity = 0.0f;
+  m_nLastDrawnGroup = -1;
+}
 
 void CSkyBox::reset() {
   for (SkyBoxLayerInfo*& layer : m_apoLayers) {

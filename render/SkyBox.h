@@ -35,6 +35,11 @@ class CSkyBox {
   // The slot holds a new layer of the kind (kept when it already holds that kind); false
   // when it holds none afterwards (a kind outside 1 to 5, a slot outside 0 to 49).
   bool SetLayerType(int slot, int kind);
+  // The sky as the program finds it at start: empty, no flash drawn, and no sky group drawn
+  // yet, so that the first draw prepares the layers again. The group drawn last is kept
+  // across levels; a game started again in the same process (the tests' runs) would
+  // otherwise start its first level's sky from where the last run left it.
+  void init();
   // Empties the slots; angles, groups and flash timing to 0.
   void reset();
   void freeMemory() { reset(); }

@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "entity/ActorBase.h"
 #include "render/DisplayList.h"
+#include "render/SkyBox.h"
 #include "render/Water.h"
 
 #include <cstdio>
@@ -25,6 +26,10 @@ CPortalSet::~CPortalSet() {
   unloadRooms();
   allocBreakerMemory(0);
   delete[] m_aoBspNodes;
+}
+
+void CPortalSet::init() {
+  if (this == &gPortalSet && gSkyBox) gSkyBox->init();
 }
 
 bool CPortalSet::getWaterEnable() const { return m_oWater.bHasWater && gWater && gWater->m_bEnabled; }

@@ -58,7 +58,8 @@ class CPortalSet {
   // The stored size of a hardware brush instance: mesh index, position, 3 x 3 matrix.
   static constexpr int kBrushInstanceRecordBytes = 52;
 
-  void init() {}
+  // The game's set (gPortalSet) starts its sky as a new program finds it.
+  void init();
   void kill() { unload(); }
   // Loads the set of that name (directory and extension are dropped): unload, loadBst,
   // then the names are kept. False with "Error loading set %s. %s" and the set empty.

@@ -294,6 +294,54 @@ TEST_F(CSkyBoxDrawTest, AGroupDrawsItsShownLayersAndClearsUnlessTheFirstIsOpaque
   EXPECT_LT(m_poSky->getFlashIntensity(), 1.0f);
 }
 
+// A level of a game started again in the same process (as the tests' runs start it) must draw
+// its sky as it would in a new program: the sky remembers the group it drew last across
+// levels, and a new program's first draw prepares the layers again, taking back the drift of
+// the frames between the level's preparation and its first picture.
+class CSkyBoxRestartTest : public CRecordedDrawTest {
+ protected:
+  void TearDown() override {
+    the_SkyBox.init();
+    CRecordedDrawTest::TearDown();
+  }
+  // The level's life up to its first picture: the set's load and preparation, a second of
+  // frames, then the first draw. Returns where the drifting cloud was drawn.
+  static CVector playLevel(CSkyBox& sky) {
+    SSkyBlockDesc desc;
+    SSkyLayerDesc cloud;
+    cloud.kind = eSkyLayerCloud;
+    cloud.translating[1] = 200.0f;
+    cloud.translating[3] = 10.0f;
+    cloud.translating[6] = 1000.0f;
+    desc.layers = {cloud};
+    const Bytes block = writeSkyBlock(desc);
+    CInStreamMemory stream(block.data(), static_cast<int>(block.size()));
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_TRUE(sky.LoadBinary(stream, error, warnings)) << error;
+    EXPECT_TRUE(sky.reinit(error, warnings)) << error;
+    sky.process(1.0f);
+    sky.draw(0);
+    return sky.getLayer(0)->GetTranslation()->m_vPosition;
+  }
+};
+
+TEST_F(CSkyBoxRestartTest, TheGamesSetStartsItsSkyAsANewProgramFindsIt) {
+  CSkyBox newProgram;
+  const CVector fresh = playLevel(newProgram);
+
+  ASSERT_EQ(gSkyBox, &the_SkyBox);
+  playLevel(the_SkyBox);
+  the_SkyBox.setLightning(0.0f, 1.0f, 0.0f);
+  the_SkyBox.draw(0);
+  gPortalSet.kill();
+  gPortalSet.init();
+  EXPECT_EQ(the_SkyBox.getFlashIntensity(), 0.0f) << "a light bulb reads no flash before the new sky is drawn";
+  const CVector again = playLevel(the_SkyBox);
+  EXPECT_EQ(again.x, fresh.x) << "the cloud drifted from where the last program left the sky";
+  EXPECT_EQ(again.z, fresh.z);
+}
+
 }  // namespace
 
 namespace {
