@@ -869,10 +869,13 @@ __attribute__((target("avx2"))) void blendKindsWide(SSpan& sp, const SFusedCompo
   uint32_t* dst = sp.pnColour;
   const __m256i kept = _mm256_set1_epi32(static_cast<int>(mask));
   for (int j = 0; j < n; j += 8) {
+    // Eight pixels none of which is live keep their words.
+    const __m256i live = liveWide(sp.abLive + j);
+    if (_mm256_testz_si256(live, live)) continue;
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
     const __m256i written =
         blendUsualLanes(fusedLanesOf<kRed>(in[0], j), fusedLanesOf<kGreen>(in[1], j), fusedLanesOf<kBlue>(in[2], j),
-                        fusedLanesOf<kAlpha>(in[3], j), old, kept, liveWide(sp.abLive + j));
+                        fusedLanesOf<kAlpha>(in[3], j), old, kept, live);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), written);
   }
 }
@@ -1707,11 +1710,21 @@ void fillInTile(SFillWorker& w, const SFillProgram& p, const STriangle& t, int x
   // The edge functions at the first pixel of each row, a row's step added a row down.
   int64_t row[3];
   for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
+  // Only the edges that cross the block narrow its rows: one not negative at its four
+  // corners is not negative anywhere in it (a linear function), and leaves every row as it is.
+  bool crossing[3];
+  for (int i = 0; i < 3; ++i) {
+    const int64_t left = row[i] + t.anStep[i] * first, right = row[i] + t.anStep[i] * last;
+    const int64_t down = t.anRowStep[i] * (bottom - top);
+    crossing[i] = std::min({left, right, left + down, right + down}) < 0;
+  }
   for (int py = top; py <= bottom; ++py, row[0] += t.anRowStep[0], row[1] += t.anRowStep[1], row[2] += t.anRowStep[2]) {
     // The covered pixels of the row: where no edge function is negative.
     int64_t lo = first, hi = last;
     bool covered = true;
-    for (int i = 0; i < 3; ++i) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+    for (int i = 0; i < 3; ++i) {
+      if (crossing[i]) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+    }
     if (!covered || lo > hi) continue;
     addRow(w, p, t, py, t.nX0 + static_cast<int>(lo), static_cast<int>(hi - lo + 1), row[1] + t.anStep[1] * lo,
            row[2] + t.anStep[2] * lo);

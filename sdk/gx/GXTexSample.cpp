@@ -786,8 +786,16 @@ __attribute__((target("avx2"))) void sampleLevelWide(const STexLevel& level, con
   const __m256i lastPair = _mm256_set1_epi32(level.nW - 1);  // the last column a pair can start at, plus 1
   const int* texels = reinterpret_cast<const int*>(level.pnTexels);
   for (int j = 0; j < n; j += 8) {
-    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
     const __m256i keep = liveLanes(live + j);
+    if (_mm256_testz_si256(keep, keep)) {
+      // None of the eight is live (the pixels that fill up a span, those a depth test hid):
+      // each gets the 0 the filters give a pixel that is not live, with no texel read.
+      for (int c = 0; c < 4; ++c) {
+        if ((write >> c & 1u) != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c * stride + j), keep);
+      }
+      continue;
+    }
+    const SCoordinateLanes lanes = coordinateLanes(s, t, j, width, height, linear);
     const __m256i left = wrapLanes<kClamp>(lanes.column, wrapS);
     const __m256i top = _mm256_mullo_epi32(wrapLanes<kClamp>(lanes.row, wrapT), pitch);
     if (!linear) {
@@ -1328,8 +1336,13 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
 void sampleSpanAtOneRho(const STexSampler& sampler, float rho, const float* s, const float* t, const uint8_t* live,
                         int n, int* out, int stride) {
   n = wholeGroups(n);
-  int anyLive = 0;
-  for (int j = 0; j < n; ++j) anyLive |= live[j];
+  // Eight live bytes a step, as one word.
+  uint64_t anyLive = 0;
+  for (int j = 0; j < n; j += 8) {
+    uint64_t bytes;
+    memcpy(&bytes, live + j, sizeof bytes);
+    anyLive |= bytes;
+  }
   if (anyLive == 0) {
     for (int c = 0; c < 4; ++c) memset(out + c * stride, 0, sizeof(int) * size_t(n));
     return;
