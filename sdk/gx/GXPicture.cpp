@@ -420,6 +420,12 @@ void checkWrites(bool bFinal) {
   }
 }
 
+void forgetLastPicture() {
+  s_oLastRgb.clear();
+  s_nLastWidth = 0;
+  s_nLastHeight = 0;
+}
+
 void checkWritesAtExit() {
   static bool s_bRegistered = false;
   if (s_bRegistered) return;

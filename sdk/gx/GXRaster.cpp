@@ -856,10 +856,12 @@ void init() {
   // blend mode or depth setting of an earlier user never reaches the next one.
   // Nor does what it drew: a run that blends onto the frame buffer without clearing it (the
   // sky of a level) starts from the buffer a new process has, whatever ran before it here.
-  // The copies its frames left waiting wrote memory that is not the new user's.
+  // The copies its frames left waiting wrote memory that is not the new user's, and the
+  // picture it showed last is not the new run's.
   s = SState{};
   settleFill();
   blankEfb();
+  forgetLastPicture();
   forgetWritesOwed();
   s_bFillStale = true;
   s_oImm.bActive = false;

@@ -82,6 +82,9 @@ bool picturesFailed(std::string& reason);
 void checkWrites(bool bFinal);
 // Has the process's normal end (after main) check the writes too.
 void checkWritesAtExit();
+// Forgets the last picture shown, so that a run which copies no frame reads an empty
+// picture rather than the one an earlier run left.
+void forgetLastPicture();
 // A recorded draw made again (drawing on).
 void drawRecorded(uint8_t primitive, const float* vertices, int count);
 // Unloads the texture maps and palettes whose memory starts in [begin, end): a replayed

@@ -1179,6 +1179,19 @@ TEST_F(GXRasterTest, EachRunFromGXInitDrawsTheSamePicture) {
   setUpScene();
 }
 
+// A run that copies no frame has shown no picture: it does not read the last run's.
+TEST_F(GXRasterTest, ARunThatCopiesNoFrameShowsNoPictureOfTheRunBefore) {
+  rect(0, 0, 32, 32, 0.5f, 0x60402080);
+  GXCopyDisp(s_rasterFrameBuffer, 0);
+  ASSERT_GT(GXHostLastPicture().nWidth, 0);
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  const SGXPicture& picture = GXHostLastPicture();
+  EXPECT_EQ(picture.nWidth, 0);
+  EXPECT_EQ(picture.nHeight, 0);
+  EXPECT_TRUE(picture.oRgb.empty());
+  setUpScene();
+}
+
 // The frame after a left-out one clears the depth with a quad that writes no colour, then
 // paints the top tile with a quad: where the quad passes the cleared depth at every pixel,
 // what the left-out frame drew there is never filled; where it lies behind it, it paints
