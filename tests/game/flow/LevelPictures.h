@@ -45,3 +45,34 @@ inline SGXPicture levelPicturesLastPicture(int nDrawnRows) {
   }
   return picture;
 }
+
+// One frame of a level's run: the frame the device copied at the Nth toggle (the one the
+// game's program, given --shots, writes as frame-N.png), drawn from two frames before it so
+// that it has what it takes over from them. Taking it ends the run.
+struct SLevelFrameCapture {
+  int nFrame = 0;
+  int nDrawnRows = 0;
+  bool bOwnClock = false;  // the level's frames start on a clock of their own
+  int nToggles = 0;
+  bool bTaken = false;
+  SGXPicture oPicture;
+};
+
+inline SLevelFrameCapture*& levelFrameCapture() {
+  static SLevelFrameCapture* s_poCapture = nullptr;
+  return s_poCapture;
+}
+
+// The device's toggle callback for the capture levelFrameCapture() points at.
+inline void captureLevelFrame() {
+  SLevelFrameCapture& capture = *levelFrameCapture();
+  const int frame = ++capture.nToggles;
+  if (frame == 1 && capture.bOwnClock) levelPicturesStartClock();
+  if (capture.bTaken) return;
+  if (frame == capture.nFrame - 2) GXHostSetDrawing(true);
+  if (frame != capture.nFrame) return;
+  capture.oPicture = levelPicturesLastPicture(capture.nDrawnRows);
+  GXHostSetDrawing(false);
+  capture.bTaken = true;
+  gQuitFlag = 1;
+}

@@ -20,35 +20,12 @@ namespace {
 
 const int kRunsDrawnRows = 448;
 
-struct SRunsFrames {
-  int nToggles = 0;
-  int nFrame = 0;
-  bool bTaken = false;
-  SGXPicture oPicture;
-};
-SRunsFrames* s_poRunsFrames = nullptr;
-
-// The level's frames start on a clock of their own (see levelPicturesStartClock); the picture
-// is the frame the device copied at the Nth toggle, drawn from two frames before it.
-void captureRunsFrame() {
-  SRunsFrames& frames = *s_poRunsFrames;
-  const int frame = ++frames.nToggles;
-  if (frame == 1) levelPicturesStartClock();
-  if (frames.bTaken) return;
-  if (frame == frames.nFrame - 2) GXHostSetDrawing(true);
-  if (frame != frames.nFrame) return;
-  frames.oPicture = levelPicturesLastPicture(kRunsDrawnRows);
-  GXHostSetDrawing(false);
-  frames.bTaken = true;
-  gQuitFlag = 1;
-}
-
 class LevelRunsInOneProcessTest : public CGameRunTest {
  protected:
   void TearDown() override {
     GXHostSetDrawing(false);
     OSHostSetOption("level", nullptr);
-    s_poRunsFrames = nullptr;
+    levelFrameCapture() = nullptr;
     CGameRunTest::TearDown();
   }
   // Plays the level, loaded directly, with its pad script to the frame, as a new player on a
@@ -62,12 +39,14 @@ class LevelRunsInOneProcessTest : public CGameRunTest {
     const std::string pad = std::string(GAME_BINARY_DIR) + "/disc/automation/" + szPad;
     OSHostSetOption("padscript", pad.c_str());
     OSHostSetOption("frames", std::to_string(nFrame + 10).c_str());
-    SRunsFrames frames;
+    SLevelFrameCapture frames;
     frames.nFrame = nFrame;
-    s_poRunsFrames = &frames;
-    CMini3D::toggleCallback = captureRunsFrame;
+    frames.nDrawnRows = kRunsDrawnRows;
+    frames.bOwnClock = true;
+    levelFrameCapture() = &frames;
+    CMini3D::toggleCallback = captureLevelFrame;
     const std::string output = runGame();
-    s_poRunsFrames = nullptr;
+    levelFrameCapture() = nullptr;
     EXPECT_TRUE(frames.bTaken) << szLevel << " ended before frame " << nFrame << "\n" << output;
     return frames.oPicture;
   }

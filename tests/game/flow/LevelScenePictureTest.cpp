@@ -66,29 +66,6 @@ const SLevelScene kLevelScenes[] = {
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
 
-struct SSceneFrames {
-  int nToggles = 0;
-  int nFrame = 0;
-  bool bTaken = false;
-  SGXPicture oPicture;
-};
-SSceneFrames* s_poSceneFrames = nullptr;
-
-// The frame the device copied at the Nth toggle is the one the game's program, given --shots,
-// writes as frame-N.png; the frame before it is drawn too, for what the picture takes over
-// from it.
-void captureSceneFrame() {
-  SSceneFrames& frames = *s_poSceneFrames;
-  const int frame = ++frames.nToggles;
-  if (frames.bTaken) return;
-  if (frame == frames.nFrame - 2) GXHostSetDrawing(true);
-  if (frame != frames.nFrame) return;
-  frames.oPicture = levelPicturesLastPicture(kSceneDrawnRows);
-  GXHostSetDrawing(false);
-  frames.bTaken = true;
-  gQuitFlag = 1;
-}
-
 // The hero's clothes: strongly blue, as his model paints them.
 int sceneHeroBluePixels(const SGXPicture& picture) {
   int count = 0;
@@ -103,20 +80,21 @@ class LevelScenePictureTest : public CGameRunTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     CGameRunTest::SetUp();
-    s_poSceneFrames = &m_oFrames;
+    m_oFrames.nDrawnRows = kSceneDrawnRows;
+    levelFrameCapture() = &m_oFrames;
   }
   void TearDown() override {
     GXHostSetDrawing(false);
-    s_poSceneFrames = nullptr;
+    levelFrameCapture() = nullptr;
     CGameRunTest::TearDown();
   }
-  SSceneFrames m_oFrames;
+  SLevelFrameCapture m_oFrames;
 };
 
 TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
   const SLevelScene& scene = GetParam();
   m_oFrames.nFrame = scene.nFrame;
-  CMini3D::toggleCallback = captureSceneFrame;
+  CMini3D::toggleCallback = captureLevelFrame;
   std::string output = runLevelAsItsCheck(scene.szLevel, scene.szPad, scene.nFrame + 10, scene.pfnRegister);
 
   ASSERT_TRUE(m_oFrames.bTaken) << output;
