@@ -1,15 +1,18 @@
 // The robot soldier: the class pattern on its own machine and page, the health floor of 1
 // and the flash between its two variants, its fist, its two actions and its life ending
-// only by the finisher, then resting in S_CINEMA; and its set-up from the character info.
+// only by the finisher, then resting in S_CINEMA; its set-up from the character info; and on
+// its disc body, the punch thrown by the arm whose hand carries its fist.
 #include "game/enemies/VexlerBot.h"
 
 #include "anim/CharacterInfo.h"
 #include "game/actors/CharacterInfoVariant.h"
+#include "tests/game/enemies/BuiltDiscFiles.h"
 #include "tests/game/enemies/HeavyEnemyFixture.h"
 #include "tools/CharacterInfoWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -240,6 +243,57 @@ TEST_F(VexlerBotTest, SetUpFindsBothVariantsWarnsWithoutTheDamageOneAndFailsWith
       EXPECT_EQ(r->m_poVariant_Current, nullptr);
     }
   }
+}
+
+// The sample disc's robot as the build made it: its body, skeleton and the moves it plays.
+class VexlerBotSampleDiscTest : public VexlerBotTest {
+ protected:
+  void SetUp() override {
+    VexlerBotTest::SetUp();
+    const std::string body = "skeletal/characters/enemies/vexlerbot/";
+    for (const char* file : {"vexlerbot.bfm", "vexlerbot.skb"}) copyFromBuiltDisc(m_disc, body + file);
+    copyFolderFromBuiltDisc(m_disc, "animations/characters/enemies/Direrereduze/Grunt/");
+    copyFolderFromBuiltDisc(m_disc, "animations/characters/arena/");
+    // Its steel as a plain material: what is drawn does not matter here.
+    writeMaterialFile("vexlerbot", SMaterialWriterDesc());
+  }
+  // Where the bone is in the robot's body frame.
+  static CVector bone(CVexlerBot* r, const char* szBone) {
+    const CDeformableModelInstance* model = r->getDFMInstancePtr();
+    const int index = model->getSkeletonPtr()->findBoneByName(szBone);
+    EXPECT_GE(index, 0) << szBone;
+    return index >= 0 ? model->getBoneOrgInBodySpace(index) : CVector(0, 0, 0);
+  }
+};
+
+TEST_F(VexlerBotSampleDiscTest, ThePunchSwingsTheArmWhoseHandCarriesTheFistAndStrikesWhileItIsOut) {
+  CVexlerBot* r = enemy<CVexlerBot>(S_AI_IDLE, CVector(0, 0, 0), "characters\\enemies\\vexlerbot\\vexlerbot.bfm");
+  r->vWeaponSetup();
+  CWeaponBase* fist = r->poGetWeapon(0);
+  ASSERT_NE(fist, nullptr);
+  // The other hand: the mirror of the fist's.
+  const char* szOther = std::string(fist->szGetBone()) == "d_l_hand" ? "d_r_hand" : "d_l_hand";
+  ASSERT_TRUE(r->m_modelInstance.bAnimation_PlayByName("idle_combat_01", 0, true, 0.0f));
+  r->m_modelInstance.vAnimation_Process(1.0f / 30.0f);
+  const CVector fistAtRest = bone(r, fist->szGetBone());
+  const CVector otherAtRest = bone(r, szOther);
+
+  ASSERT_TRUE(r->m_modelInstance.bAnimation_PlayByEnum(90, 0, true, 0.0f)) << "its punch";
+  int nWindowFrames = 0;
+  float fFistReach = 0.0f, fOtherReach = 0.0f;
+  for (int frame = 0; frame < 30; ++frame) {
+    r->m_modelInstance.vAnimation_Process(1.0f / 30.0f);
+    if (!r->m_modelInstance.bAnimation_InRange(fist->szGetMeleeRange(), 0)) continue;
+    ++nWindowFrames;
+    // Out along the way it faces, from where each hand rests.
+    const CVector fistNow = bone(r, fist->szGetBone());
+    const CVector otherNow = bone(r, szOther);
+    fFistReach = std::max(fFistReach, fistNow.z - fistAtRest.z);
+    fOtherReach = std::max(fOtherReach, otherNow.z - otherAtRest.z);
+  }
+  EXPECT_GT(nWindowFrames, 0) << "the fist's window opens in the punch";
+  EXPECT_GT(fFistReach, 1.0f) << "the fist is thrown out while its window is open";
+  EXPECT_GT(fFistReach, fOtherReach + 1.0f) << "and it, not the other hand, is the one thrown";
 }
 
 }  // namespace
