@@ -245,10 +245,10 @@ void CGlass::initClass(CEntityClassTypeRegistry* registry) {
     type.add(P::kTypeInt, "Characters break me while moving", "breakOnCharCollision",
              ENTITY_MEMBER_OFFSET(CGlass, m_nBreakOnCharCollision), true, 4);
     type.add(P::kTypeInt, "Obstacle Type", "obsType", ENTITY_MEMBER_OFFSET(CGlass, m_nObstacleType), true, 4);
-    if (gGVars) {
-      gGVars->insertPersistentInt("Glass", "Ring Count", &sGVar_iCount, 1, kMaxRings, 1);
-      gGVars->insertPersistentInt("Glass", "Radial Count", &sGVar_iRadialCount, 1, kMaxRadials, 1);
-    }
+  }
+  if (gGVars) {
+    gGVars->insertPersistentInt("Glass", "Ring Count", &sGVar_iCount, 1, kMaxRings, 1);
+    gGVars->insertPersistentInt("Glass", "Radial Count", &sGVar_iRadialCount, 1, kMaxRadials, 1);
   }
   OstrelVirtualMachine::exportClass("CGlass", "CActor", sizeof(CGlass));
   const SOstrelNativeExport natives[] = {

@@ -81,8 +81,8 @@ void CLinePath::initClass(CEntityClassTypeRegistry* registry) {
     type.add(P::kTypeBool, "Rail Slide", "m_bRailSlide", ENTITY_MEMBER_OFFSET(CLinePath, m_bRailSlide), true, 1);
     type.add(P::kTypeBool, "Zip Line", "m_bZipLine", ENTITY_MEMBER_OFFSET(CLinePath, m_bZipLine), true, 1);
     type.add(P::kTypeFloat, "Platform Speed", "m_fSpeed", ENTITY_MEMBER_OFFSET(CLinePath, m_fSpeed), true, 4);
-    if (gGVars) gGVars->insertPersistentBool("LinePath", "RenderInEditorGame", &sGVar_bRenderInEditorGame);
   }
+  if (gGVars) gGVars->insertPersistentBool("LinePath", "RenderInEditorGame", &sGVar_bRenderInEditorGame);
   OstrelVirtualMachine::exportClass("CLinePath", "CActor", -1);
   OstrelVirtualMachine::exportNativeFunctions("CLinePath", kLinePathNatives);
 }

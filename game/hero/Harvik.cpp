@@ -270,8 +270,8 @@ void CHarvik::initClass(CEntityClassTypeRegistry* registry) {
     typedef CEntityProperty P;
     registryEntry().add(P::kTypeFloat, "Jump Speed", "m_fJumpSpeed", ENTITY_MEMBER_OFFSET(CHarvik, m_fJumpSpeed),
                         true, 4);
-    vSetupTweaks();
   }
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass(kHarvikClass, "CBCCharacter", sizeof(CHarvik));
   const SOstrelNativeExport natives[] = {
       {"void setHeading(float fHeading)", CHarvik_setHeading_proxy},

@@ -111,8 +111,8 @@ void CShield::initClass(CEntityClassTypeRegistry* registry) {
                         true, 4);
     registryEntry().add(P::kTypeInt, "Ground Type", "groundType", ENTITY_MEMBER_OFFSET(CShield, m_nGroundType), true,
                         4);
-    vSetupTweaks();
   }
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CShield", "CActor", -1);
 }
 

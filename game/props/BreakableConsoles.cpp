@@ -96,8 +96,8 @@ void CPowerBox::vSetupTweaks() {
 }
 
 void CPowerBox::initClass(CEntityClassTypeRegistry* registry) {
-  if (registerConsole<CPowerBox>(registry, "CPowerBox_CRPC_die", ENTITY_MEMBER_OFFSET(CPowerBox, CPowerBox_CRPC_die)))
-    vSetupTweaks();
+  registerConsole<CPowerBox>(registry, "CPowerBox_CRPC_die", ENTITY_MEMBER_OFFSET(CPowerBox, CPowerBox_CRPC_die));
+  vSetupTweaks();
 }
 
 

@@ -142,10 +142,8 @@ void CDoorActor::vSetupTweaks() {
 }
 
 void CDoorActor::initClass(CEntityClassTypeRegistry* registry) {
-  if (registryEntry().registerClass(registry)) {
-    initProperties(registryEntry());
-    vSetupTweaks();
-  }
+  if (registryEntry().registerClass(registry)) initProperties(registryEntry());
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CDoorActor", "CAnimatedActor", -1);
   static const SOstrelNativeExport natives[] = {
       {"void shieldOn()", &CDoorActor_shieldOn_proxy},

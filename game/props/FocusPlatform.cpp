@@ -41,7 +41,8 @@ void CFocusPlatform::vSetupTweaks() {
 }
 
 void CFocusPlatform::initClass(CEntityClassTypeRegistry* registry) {
-  if (registryEntry().registerClass(registry)) vSetupTweaks();
+  registryEntry().registerClass(registry);
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CFocusPlatform", "CActor", -1);
 }
 

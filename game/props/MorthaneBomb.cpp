@@ -84,8 +84,8 @@ void CMorthaneBomb::initClass(CEntityClassTypeRegistry* registry) {
     t.add(P::kTypeRemoteCall, "None", "CMorthaneBomb_CRPC_die",
           ENTITY_MEMBER_OFFSET(CMorthaneBomb, CMorthaneBomb_CRPC_die), true, 0)
         ->setFlag(P::kFlagSynchronized | P::kFlagRemoteCall, true);
-    vSetupTweaks();
   }
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CMorthaneBomb", "CMultiStateSwitch", -1);
   static const SOstrelNativeExport natives[] = {{"void die()", CMorthaneBomb_die_proxy}};
   OstrelVirtualMachine::exportNativeFunctions("CMorthaneBomb", natives);

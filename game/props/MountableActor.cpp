@@ -70,10 +70,8 @@ void CMountableActor::vSetupTweaks() {
 }
 
 void CMountableActor::initClass(CEntityClassTypeRegistry* registry) {
-  if (registryEntry().registerClass(registry)) {
-    initProperties(registryEntry());
-    vSetupTweaks();
-  }
+  if (registryEntry().registerClass(registry)) initProperties(registryEntry());
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CMountableActor", "CAnimatedActor", -1);
 }
 

@@ -91,8 +91,8 @@ void CUlbrekVexlerTV::initClass(CEntityClassTypeRegistry* registry) {
                         ENTITY_MEMBER_OFFSET(CUlbrekVexlerTV, m_oEventCommand_Death), true, sizeof(CEventCommand));
     registryEntry().add(P::kTypeBool, "Create collision geom.", "m_bCreateGeom",
                         ENTITY_MEMBER_OFFSET(CUlbrekVexlerTV, m_bCreateGeom), true, 1);
-    vSetupTweaks();
   }
+  vSetupTweaks();
   OstrelVirtualMachine::exportClass("CUlbrekVexlerTV", "CUlbrekVexlerTVBase", -1);
 }
 

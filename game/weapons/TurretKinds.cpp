@@ -360,9 +360,9 @@ CEntityClassType& CLaserTurret::registryEntry() { return kindEntry<CLaserTurret>
 void CLaserTurret::initClass(CEntityClassTypeRegistry* registry) {
   if (registryEntry().registerClass(registry)) {
     initProperties(registryEntry());
-    SetupProjectileTweaks(sGVar_ProjectileTweaks, kLaserTweakPage);
-    SetupBeamTweaks(sGVar_ProjectileBeamTweaks, kLaserTweakPage);
   }
+  SetupProjectileTweaks(sGVar_ProjectileTweaks, kLaserTweakPage);
+  SetupBeamTweaks(sGVar_ProjectileBeamTweaks, kLaserTweakPage);
   OstrelVirtualMachine::exportClass("CLaserTurret", "CTurretBase", -1);
 }
 

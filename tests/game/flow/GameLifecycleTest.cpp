@@ -70,6 +70,35 @@ TEST(CGameLifecycleTest, StartUpAndShutDownRunInTheirOrder) {
   gGame.kill();
 }
 
+// The tweak file is read into the pages registered by then; a page left out of a start-up keeps
+// whatever an earlier run or test left in its variables, so a level plays otherwise after them.
+const char* const kTweakPagesRead[][2] = {
+    {"Harvik", "Health"},           {"Shield", "Throw_SpeedHarvik"}, {"Door", "Activate Range"},
+    {"Glass", "Ring Count"},        {"LinePath", "RenderInEditorGame"}, {"FocusPlatform", "DetectionRadius"},
+    {"MorthaneBomb", "ExplosionRadius"}, {"MountableActor", "FireRate"}, {"PowerBox", "Camera Shake - Duration"},
+    {"UlbrekVexlerTV", "Lerp"},     {"Turret Laser", "Shot Initial Speed"}, {"Upgrade", "Shield_Disarm"}};
+std::vector<std::string> s_vecTweaksMissingAtRead;
+void recordTweaksMissingAtRead(const char* step) {
+  if (std::string(step) != "initLowLevelControls") return;
+  for (const auto& row : kTweakPagesRead)
+    if (!gGVars->findMember(row[0], row[1])) s_vecTweaksMissingAtRead.push_back(std::string(row[0]) + "|" + row[1]);
+}
+
+TEST(CGameLifecycleTest, EveryStartUpReadsTheTweakFileIntoEveryClasssPage) {
+  PADHostReset();
+  gGameBase = &gGame;
+  gGameLifecycleObserver = recordTweaksMissingAtRead;
+  for (int run = 0; run < 2; ++run) {
+    s_vecTweaksMissingAtRead.clear();
+    const bool bStarted = gGame.init();
+    gGame.kill();
+    EXPECT_TRUE(bStarted);
+    EXPECT_EQ(s_vecTweaksMissingAtRead, std::vector<std::string>()) << "start-up " << run + 1;
+  }
+  gGameLifecycleObserver = nullptr;
+  PADHostReset();
+}
+
 // A game that records what the program body asks of it.
 class CRecordedGame : public CGameBase {
  public:
