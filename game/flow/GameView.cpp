@@ -265,6 +265,27 @@ void CGameView::vNormalizeWeights() {
   for (float& w : m_afOverrideWeights) w /= sum;
 }
 
+namespace {
+
+// A field whose unset value is a marker outside its range, blended as the others are (the
+// page's value where it sets it, else the default page's). A field that no page of the blend
+// sets stays exactly the marker: the weights' shares of it need not add up to it, and a pivot
+// height a hair above -99 reads as set and drops the camera under the ground.
+float blendMarkedField(const SGameViewOverride* pages, const float* weights, float SGameViewOverride::*field,
+                       bool (*isSet)(float), const SGameViewOverride& def) {
+  float sum = 0.0f;
+  bool anySet = false;
+  for (int p = 0; p < eGameViewOverride_Count; ++p) {
+    if (weights[p] == 0.0f) continue;
+    const float value = pages[p].*field;
+    sum += weights[p] * (isSet(value) ? value : def.*field);
+    anySet = anySet || isSet(value) || isSet(def.*field);
+  }
+  return anySet ? sum : SGameViewOverride().*field;
+}
+
+}  // namespace
+
 void CGameView::vCalculateCurrentOverride() {
   SGameViewOverride& cur = m_oCurrentOverride;
   cur.vZero();
@@ -272,52 +293,27 @@ void CGameView::vCalculateCurrentOverride() {
                                ? m_eDefaultOverride
                                : eGameViewOverride_Default;
   const SGameViewOverride& def = sGVar_aoGameViewOverride[defaultIndex];
-  bool anyPitch = false, anyPitchFinal = false, anyWallPitch = false, anyWallPitchFinal = false;
-  bool anyPivot = false, anyWallPivot = false;
   for (int p = 0; p < eGameViewOverride_Count; ++p) {
     const float w = m_afOverrideWeights[p];
     if (w == 0.0f) continue;
     const SGameViewOverride& page = sGVar_aoGameViewOverride[p];
     cur.m_fDist += w * (page.isDistSet() ? page.m_fDist : def.m_fDist);
     cur.m_fDistMinimum += w * (page.isDistMinimumSet() ? page.m_fDistMinimum : def.m_fDistMinimum);
-    cur.m_fPitch += w * (SGameViewOverride::isPitchSet(page.m_fPitch) ? page.m_fPitch : def.m_fPitch);
-    cur.m_fPitchFinal +=
-        w * (SGameViewOverride::isPitchSet(page.m_fPitchFinal) ? page.m_fPitchFinal : def.m_fPitchFinal);
-    cur.m_fPivotHeight +=
-        w * (SGameViewOverride::isHeightSet(page.m_fPivotHeight) ? page.m_fPivotHeight : def.m_fPivotHeight);
-    cur.m_fWallPivotHeight += w * (SGameViewOverride::isHeightSet(page.m_fWallPivotHeight) ? page.m_fWallPivotHeight
-                                                                                           : def.m_fWallPivotHeight);
-    cur.m_fWallPitch += w * (SGameViewOverride::isPitchSet(page.m_fWallPitch) ? page.m_fWallPitch : def.m_fWallPitch);
-    cur.m_fWallPitchFinal += w * (SGameViewOverride::isPitchSet(page.m_fWallPitchFinal) ? page.m_fWallPitchFinal
-                                                                                        : def.m_fWallPitchFinal);
     cur.m_fFov += w * (page.isFovSet() ? page.m_fFov : def.m_fFov);
     cur.m_fHeadingOffset += w * (page.isHeadingOffsetSet() ? page.m_fHeadingOffset : def.m_fHeadingOffset);
     cur.m_fHeadingSpeed += w * (page.isHeadingSpeedSet() ? page.m_fHeadingSpeed : def.m_fHeadingSpeed);
     cur.m_fHeadingLag += w * (page.isHeadingLagSet() ? page.m_fHeadingLag : def.m_fHeadingLag);
     cur.m_fFocusPosLag += w * (page.isFocusPosLagSet() ? page.m_fFocusPosLag : def.m_fFocusPosLag);
     cur.m_vFocusOffset += (page.isFocusOffsetSet() ? page.m_vFocusOffset : def.m_vFocusOffset) * w;
-    anyPitch = anyPitch || SGameViewOverride::isPitchSet(page.m_fPitch) || SGameViewOverride::isPitchSet(def.m_fPitch);
-    anyPitchFinal = anyPitchFinal || SGameViewOverride::isPitchSet(page.m_fPitchFinal) ||
-                    SGameViewOverride::isPitchSet(def.m_fPitchFinal);
-    anyWallPitch = anyWallPitch || SGameViewOverride::isPitchSet(page.m_fWallPitch) ||
-                   SGameViewOverride::isPitchSet(def.m_fWallPitch);
-    anyWallPitchFinal = anyWallPitchFinal || SGameViewOverride::isPitchSet(page.m_fWallPitchFinal) ||
-                        SGameViewOverride::isPitchSet(def.m_fWallPitchFinal);
-    anyPivot = anyPivot || SGameViewOverride::isHeightSet(page.m_fPivotHeight) ||
-               SGameViewOverride::isHeightSet(def.m_fPivotHeight);
-    anyWallPivot = anyWallPivot || SGameViewOverride::isHeightSet(page.m_fWallPivotHeight) ||
-                   SGameViewOverride::isHeightSet(def.m_fWallPivotHeight);
   }
-  // The weights' shares of an unset marker need not add up to the marker itself: a pivot
-  // height a hair above -99 reads as set and drops the camera under the ground. A field
-  // that no page of the blend sets stays exactly unset.
-  const SGameViewOverride unset;
-  if (!anyPitch) cur.m_fPitch = unset.m_fPitch;
-  if (!anyPitchFinal) cur.m_fPitchFinal = unset.m_fPitchFinal;
-  if (!anyWallPitch) cur.m_fWallPitch = unset.m_fWallPitch;
-  if (!anyWallPitchFinal) cur.m_fWallPitchFinal = unset.m_fWallPitchFinal;
-  if (!anyPivot) cur.m_fPivotHeight = unset.m_fPivotHeight;
-  if (!anyWallPivot) cur.m_fWallPivotHeight = unset.m_fWallPivotHeight;
+  const float* weights = m_afOverrideWeights;
+  typedef SGameViewOverride O;
+  cur.m_fPitch = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fPitch, O::isPitchSet, def);
+  cur.m_fPitchFinal = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fPitchFinal, O::isPitchSet, def);
+  cur.m_fWallPitch = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fWallPitch, O::isPitchSet, def);
+  cur.m_fWallPitchFinal = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fWallPitchFinal, O::isPitchSet, def);
+  cur.m_fPivotHeight = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fPivotHeight, O::isHeightSet, def);
+  cur.m_fWallPivotHeight = blendMarkedField(sGVar_aoGameViewOverride, weights, &O::m_fWallPivotHeight, O::isHeightSet, def);
 }
 
 // ---- Life ---------------------------------------------------------------------------------
