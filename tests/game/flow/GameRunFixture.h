@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 class CGameRunTest : public ::testing::Test {
@@ -77,26 +79,35 @@ class CGameRunTest : public ::testing::Test {
   // others): the game starts on a copy of the disc whose command file loads the level (made
   // by the checks' own script), so the title level loads first and the level comes from the
   // command file, with the level's pad script, the frame limit and an empty flash memory, on
-  // the manual clock from 0 with the random seed the game's own start-up draws there.
+  // the manual clock from 0 with the random seed the game's own start-up draws there. The
+  // arena's check (cmake/CheckArena.cmake) instead starts the game on the disc itself with the
+  // level named on its command line and the command file off, and so does this run for it.
   // Returns what the run wrote to standard output; the picture tests that play a level this
   // way show the frames its check plays (LevelCheckRunTest compares the two runs' reports).
   std::string runLevelAsItsCheck(const char* szLevel, const char* szPad, int nFrames, void (*pfnRegister)() = nullptr) {
     const std::string folder = std::string(GAME_BINARY_DIR) + "/level-check-runs/" + szLevel;
-    const std::string make = std::string("\"") + GAME_CMAKE_COMMAND + "\" -DDISC=\"" + GAME_BINARY_DIR +
-                             "/disc\" -DOUTPUT=\"" + folder + "\" -DLEVEL=" + szLevel + " -P \"" + GAME_SOURCE_DIR +
-                             "/cmake/MakeLevelDisc.cmake\"";
-    if (std::system(make.c_str()) != 0) {
-      ADD_FAILURE() << "the level's disc could not be made: " << make;
-      return std::string();
+    std::string disc = std::string(GAME_BINARY_DIR) + "/disc";
+    if (levelCheckLoadsDirectly(szLevel)) {
+      std::filesystem::create_directories(folder);
+      OSHostSetOption("autorun", "0");
+      OSHostSetOption("level", szLevel);
+    } else {
+      const std::string make = std::string("\"") + GAME_CMAKE_COMMAND + "\" -DDISC=\"" + disc + "\" -DOUTPUT=\"" +
+                               folder + "\" -DLEVEL=" + szLevel + " -P \"" + GAME_SOURCE_DIR +
+                               "/cmake/MakeLevelDisc.cmake\"";
+      if (std::system(make.c_str()) != 0) {
+        ADD_FAILURE() << "the level's disc could not be made: " << make;
+        return std::string();
+      }
+      disc = folder + "/disc";
+      OSHostSetOption("autorun", nullptr);
     }
-    const std::string disc = folder + "/disc";
     const std::string pad = disc + "/automation/" + szPad;
     const std::string previousRoot = DVDHostGetRoot();
     DVDHostSetRoot(disc.c_str());
     // The command file's log and recovery file go beside the disc, as the check's do: one
     // left in the plain output folder would start the command file where it stopped.
     OSHostSetOption("output", folder.c_str());
-    OSHostSetOption("autorun", nullptr);
     OSHostSetOption("padscript", pad.c_str());
     OSHostSetOption("frames", std::to_string(nFrames).c_str());
     OSHostUseManualClock(0);
@@ -104,9 +115,14 @@ class CGameRunTest : public ::testing::Test {
     gRandomNumber = kGameStartSeedOnManualClock;
     std::string output = runGame(pfnRegister);
     OSHostSetOption("output", nullptr);
+    OSHostSetOption("autorun", nullptr);
+    OSHostSetOption("level", nullptr);
     DVDHostSetRoot(previousRoot.c_str());
     return output;
   }
+
+  // The levels whose check names them on the game's command line rather than in a command file.
+  static bool levelCheckLoadsDirectly(const char* szLevel) { return std::strcmp(szLevel, "Level2.lvl") == 0; }
 
   // The game's start-up seeds the random numbers from the clock once the screen is set up
   // (runOnHost); on the manual clock from 0 that set-up always takes as long, so every run

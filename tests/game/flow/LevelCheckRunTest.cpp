@@ -4,7 +4,8 @@
 // that play a level this way so show frames its check (and a player with the same pad
 // script) sees. The levels whose runs went apart before: a level loaded directly, with no
 // title level first, on another random seed and with the level's first frame on a clock
-// started again.
+// started again; the arena's run in the test process, which loaded it from a command file
+// where its check names it on the command line, parted from the check's at its second wave.
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "tests/programs/BoatAndBall.h"
@@ -33,6 +34,7 @@ const SLevelCheckRun kLevelCheckRuns[] = {
     {"Level7.lvl", "submarine_pens.pad", 850, "game", nullptr},
     {"Level9.lvl", "laser_works.pad", 910, "game", nullptr},
     {"Harbour.lvl", "harbour.pad", 330, "tests/harbour_game", registerBoatAndBall},
+    {"Level2.lvl", "arena.pad", 2600, "game", nullptr},
 };
 
 // The lines of a run's output from the sound engine's start on (before it, the host's own
@@ -68,15 +70,18 @@ TEST_P(LevelCheckRunTest, TheRunInTheTestProcessEndsAsTheChecksRun) {
   const std::vector<std::string> inProcess =
       levelCheckReport(runLevelAsItsCheck(run.szLevel, run.szPad, run.nFrames, run.pfnRegister));
 
-  // The check's command line (cmake/CheckBossLevel.cmake) on the disc the run above played.
+  // The check's command line (cmake/CheckBossLevel.cmake, or cmake/CheckArena.cmake for a level
+  // it names) on the disc the run above played.
   const std::string folder = std::string(GAME_BINARY_DIR) + "/level-check-runs/" + run.szLevel;
+  const bool bDirect = levelCheckLoadsDirectly(run.szLevel);
+  const std::string disc = bDirect ? std::string(GAME_BINARY_DIR) + "/disc" : folder + "/disc";
   const std::string nand = folder + "/nand";
   std::filesystem::remove_all(nand);
   std::filesystem::create_directories(nand);
-  const std::string command = std::string(GAME_BINARY_DIR) + "/" + run.szProgram + " --disc=" + folder +
-                              "/disc --output=" + folder + " --nand=" + nand + " --clock=manual --frames=" +
-                              std::to_string(run.nFrames) + " --padscript=" + folder + "/disc/automation/" +
-                              run.szPad + " --warnings 2>/dev/null";
+  const std::string command = std::string(GAME_BINARY_DIR) + "/" + run.szProgram + " --disc=" + disc +
+                              " --output=" + folder + " --nand=" + nand + " --clock=manual --frames=" +
+                              std::to_string(run.nFrames) + (bDirect ? std::string(" --autorun=0 --level=") + run.szLevel : "") +
+                              " --padscript=" + disc + "/automation/" + run.szPad + " --warnings 2>/dev/null";
   const std::vector<std::string> checks = levelCheckReport(levelCheckProgramOutput(command));
 
   ASSERT_GT(checks.size(), 10u) << command;

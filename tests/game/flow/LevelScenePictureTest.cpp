@@ -13,7 +13,8 @@
 // the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
 // facing him, both in view, the camera looking over the quay's low south wall, and the hero
 // knocked down towards the camera still whole in the picture; the arena's
-// word of the townsman high above the first wave's end, each readable; the harbour's boat in
+// word of the townsman below the first wave's end, each readable, and a wave's end said high in
+// the sky, clear of the fighters and of the hits counter; the harbour's boat in
 // the middle of its ride across, in the picture of the camera that watches it (a run that
 // registers the boat and the drum, which the game does not); the glass yard's hero while the
 // yard's own camera pages take over from the standard ones. Each picture where he is not
@@ -60,6 +61,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
+    {"Level2.lvl", "arena.pad", 2550, "arena-wave-message-above-the-fight", true, nullptr},
     {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
     {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
 };
