@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,29 @@ TEST_F(CGameRunTest, TheFrameLimitHoldsWithTheHomeMenuOpen) {
 
   EXPECT_NE(output.find("Frame limit reached in the HOME menu"), std::string::npos) << output;
   EXPECT_NE(output.find("Presented 30 frames"), std::string::npos) << output;
+}
+
+// In the arena the hero's camera falls back on the first combat page; C held for a second
+// and a third brings the aimed throw's page in over it. The camera stays behind him at its
+// distance as the page fades in, never passing into his body on the way.
+TEST_F(CGameRunTest, TheAimedThrowsViewFadesInWithTheCameraBehindTheHero) {
+  const std::string pad = std::string(GAME_BINARY_DIR) + "/aimed-throw-arena.pad";
+  std::ofstream(pad) << "rest *30\nc pointer=0,0.5 *40\nrest *40\n";
+  OSHostSetOption("level", "Level2.lvl");
+  OSHostSetOption("padscript", pad.c_str());
+  OSHostSetOption("frames", "110");
+  OSHostUseManualClock(0);
+  const std::string output = runGame();
+  OSHostSetOption("level", nullptr);
+  float nearest = -1.0f;
+  int inside = -1;
+  const size_t at = output.find("Camera main nearest the hero's capsule ");
+  ASSERT_NE(at, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + at, "Camera main nearest the hero's capsule %f, in his body in %d frames",
+                        &nearest, &inside),
+            2);
+  EXPECT_EQ(inside, 0);
+  EXPECT_GT(nearest, 20.0f) << "the standard camera stands about 24 feet from him";
 }
 
 // A long run keeps nothing per frame: what the heaps hold after a few thousand frames is

@@ -5,6 +5,8 @@
 #include "game/flow/GameViewScript.h"
 
 #include "core/ScratchMemory.h"
+#include "framework/GlobalVarTable.h"
+#include "io/MemoryStream.h"
 #include "framework/cinematics/CinematEvents.h"
 #include "core/math/Matrix.h"
 #include "actors/Vehicle.h"
@@ -19,7 +21,11 @@
 #include "tests/actors/PathTestFixture.h"
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +149,65 @@ TEST_F(GameViewTest, ABlendOfPagesThatAllLeaveAFieldUnsetLeavesItUnset) {
   v.m_afOverrideWeights[eGameViewOverride_Exploration2] = 0.5f;
   v.vCalculateCurrentOverride();
   EXPECT_FLOAT_EQ(v.m_oCurrentOverride.m_fPivotHeight, 4.0f) << "the default page stands in for the unset one";
+}
+
+// The sample disc's tweak file, its camera pages' sections alone (so that loading them
+// changes no other tweak of the test process), into the registered pages.
+void loadDiscCameraPages() {
+  std::ifstream file(std::string(GAME_SOURCE_DIR) + "/sample/disc/data/tweak.txt");
+  std::string line, camera;
+  bool bInCamera = false;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line[0] == '[') bInCamera = line.rfind("[Camera - ", 0) == 0;
+    if (bInCamera) camera += line + "\n";
+  }
+  CGameView::initDebugInfo();
+  CInStreamMemory stream(camera.data(), static_cast<int>(camera.size()));
+  gGVars->loadIni(stream);
+}
+
+// The default page stands in for every page that sets no pitch, its own taken set or not.
+// A page the hero's camera falls back on that sets none puts the unset value (-91) into the
+// average whenever another page fades out over it (the page he leaves, or the aimed throw's
+// fading in): the camera swings far past both views and ends up looking at the hero from under
+// him. Between any two of them, and from the aim to any of them, the pitch stays between theirs.
+TEST_F(GameViewTest, EveryFadeToAPageTheHerosCameraFallsBackOnKeepsThePitchBetweenTheTwoViews) {
+  CGameView& v = *m_poView;
+  SGameViewOverride* pages = CGameView::sGVar_aoGameViewOverride;
+  loadDiscCameraPages();
+  pages[eGameViewOverride_ShieldFocus].m_fPitch = -0.5f;
+  const EGameViewOverride fallbacks[] = {
+      eGameViewOverride_Combat1,      eGameViewOverride_Combat2,      eGameViewOverride_Combat3,
+      eGameViewOverride_Exploration1, eGameViewOverride_Exploration2, eGameViewOverride_Exploration3,
+      eGameViewOverride_Platforming1, eGameViewOverride_Platforming2, eGameViewOverride_Platforming3,
+      eGameViewOverride_PoleSwing,    eGameViewOverride_ShieldClimb,  eGameViewOverride_Zipline,
+      eGameViewOverride_TightRope,    eGameViewOverride_RailSlide,    eGameViewOverride_Mounted};
+  std::ostringstream faults;
+  for (EGameViewOverride to : fallbacks) {
+    std::vector<EGameViewOverride> froms(std::begin(fallbacks), std::end(fallbacks));
+    froms.push_back(eGameViewOverride_ShieldFocus);
+    for (EGameViewOverride from : froms) {
+      if (from == to) continue;
+      v.m_eDefaultOverride = to;
+      for (float& w : v.m_afOverrideWeights) w = 0.0f;
+      v.m_afOverrideWeights[from] = 0.5f;
+      v.m_afOverrideWeights[to] = 0.5f;
+      v.vCalculateCurrentOverride();
+      // The views the two pages give: a page without a pitch of its own shows the other's.
+      float lo = 91.0f, hi = -91.0f;
+      for (float own : {pages[from].m_fPitch, pages[to].m_fPitch}) {
+        if (!SGameViewOverride::isPitchSet(own)) continue;
+        lo = std::fmin(lo, own);
+        hi = std::fmax(hi, own);
+      }
+      const float blended = v.m_oCurrentOverride.m_fPitch;
+      // Neither sets one: the camera keeps the standard look down, as long as none is made up.
+      const bool bKept = lo > hi ? !SGameViewOverride::isPitchSet(blended) : blended >= lo && blended <= hi;
+      if (!bKept)
+        faults << CGameView::szOverrideName(from) << " to " << CGameView::szOverrideName(to) << ": " << blended << "\n";
+    }
+  }
+  EXPECT_EQ(faults.str(), "");
 }
 
 TEST_F(GameViewTest, HeadingSpeedFallsBackPageByPage) {
