@@ -7,16 +7,11 @@
 
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
-#include "game/ui/hud/FlashEvent.h"
-#include "game/ui/hud/FlashHudContainerBase.h"
-#include "game/ui/hud/HudWrapper.h"
-#include "game/ui/hud/Overlay.h"
 #include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace {
@@ -355,12 +350,8 @@ TEST_F(SyrelleSkorvaAttacksTest, AShieldHitInTheWaitKnocksHerDownAndKillsEveryFa
 // the shield in her wait, she falls, her poison ends, and the tint must end with it: else it
 // stays over the picture for the rest of the level.
 TEST_F(SyrelleSkorvaAttacksTest, AShieldHitInTheWaitEndsThePoisonTintAsHerLeapsEndDoes) {
-  HudWrapper* previousHud = gHud;
-  COverlay* previousOverlay = gOverlay;
-  std::unique_ptr<COverlay> overlay(new COverlay);
-  gOverlay = overlay.get();
   CFlashEventRecorder* hud = new CFlashEventRecorder;
-  overlay->poGetHud()->m_poContainer->vAddControl(hud);
+  CScopedTestOverlay overlay(hud);
   // The poison tint's last word: +1 pulsing, -1 stopped, 0 nothing said.
   auto tint = [&] {
     int last = 0;
@@ -393,9 +384,6 @@ TEST_F(SyrelleSkorvaAttacksTest, AShieldHitInTheWaitEndsThePoisonTintAsHerLeapsE
     EXPECT_EQ(tint(), -1) << (struck ? "struck in her wait" : "after her leap");
     deleteActor(s);
   }
-  overlay.reset();
-  gOverlay = previousOverlay;
-  gHud = previousHud;
 }
 
 // ---- Grenades ----------------------------------------------------------------------------------------
