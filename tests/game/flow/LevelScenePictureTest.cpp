@@ -54,6 +54,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3450, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 3750, "disc-hall-counter-mid-picture", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
