@@ -469,7 +469,10 @@ void CSyrelleSkorva::vStateSetup_TripleMortarFall() {
     CSyrelleSkorva* other = dynamic_cast<CSyrelleSkorva*>(actor);
     if (other && other != this && other->bIsFake()) other->bProcessEvent(E_FAKEDEAD, this);
   }
+  // Her poison ends here, so its tint on the HUD ends too: only the leap's exit stopped it,
+  // and a boss struck in her wait left it pulsing over the picture for good.
   vVFXRelease(m_nVFX_Poison);
+  vPostPoisonLoop(false);
   bPlay(eSyrelleAttackAnim_FallHit);
 }
 

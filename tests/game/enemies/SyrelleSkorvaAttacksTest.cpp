@@ -7,6 +7,7 @@
 
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
+#include "tests/game/ui/hud/FlashEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,46 @@ TEST_F(SyrelleSkorvaAttacksTest, AShieldHitInTheWaitKnocksHerDownAndKillsEveryFa
   ASSERT_EQ(thrown->nAddTarget(t), 0);
   thrown->vThrow(CVector(0, 0, 1));
   EXPECT_EQ(state(t), S_AI_TRIPLEMORTARATTACK);
+}
+
+// The poison's green tint pulses on the HUD while she waits on the wall and leaps; struck by
+// the shield in her wait, she falls, her poison ends, and the tint must end with it: else it
+// stays over the picture for the rest of the level.
+TEST_F(SyrelleSkorvaAttacksTest, AShieldHitInTheWaitEndsThePoisonTintAsHerLeapsEndDoes) {
+  CFlashEventRecorder* hud = new CFlashEventRecorder;
+  CScopedTestOverlay overlay(hud);
+  // The poison tint's last word: +1 pulsing, -1 stopped, 0 nothing said.
+  auto tint = [&] {
+    int last = 0;
+    for (const FlashEvent& event : hud->m_vecEvents) {
+      if (event.eType == eFlashEvent_PoisonLoopStart) last = 1;
+      if (event.eType == eFlashEvent_PoisonLoopStop) last = -1;
+    }
+    return last;
+  };
+  CShield* sh = new CShield;
+  m_poGame->addActorToList(sh);
+  for (bool struck : {true, false}) {
+    hud->m_vecEvents.clear();
+    CSyrelleSkorva* s = boss(S_AI_TRIPLEMORTARSTART);
+    s->vPhaseSetup(4);
+    s->vStateComplete();
+    ASSERT_EQ(state(s), S_AI_TRIPLEMORTARIDLE);
+    stepBoss(s);
+    EXPECT_EQ(tint(), 1) << "she waits on the wall";
+    if (struck) {
+      SDamageInfo strike = hit(eDamageGeneric, 10.0f, m_poHero, sh);
+      s->getHurt(strike);
+      EXPECT_EQ(state(s), S_AI_TRIPLEMORTARFALL);
+      runState(s, S_AI_TRIPLEMORTARFALL);
+    } else {
+      s->vStateComplete();
+      ASSERT_EQ(state(s), S_AI_TRIPLEMORTARATTACK);
+      runState(s, S_AI_TRIPLEMORTARATTACK);
+    }
+    EXPECT_EQ(tint(), -1) << (struck ? "struck in her wait" : "after her leap");
+    deleteActor(s);
+  }
 }
 
 // ---- Grenades ----------------------------------------------------------------------------------------

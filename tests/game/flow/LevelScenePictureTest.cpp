@@ -50,10 +50,12 @@ struct SLevelScene {
 
 const SLevelScene kLevelScenes[] = {
     {"Level6.lvl", "reactor.pad", 460, "reactor-fight-over-the-south-wall", true, nullptr},
+    {"Level6.lvl", "reactor.pad", 60, "reactor-title-above-the-fighters", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 295, "gallery-walks-off-the-held-camera", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3450, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 3750, "disc-hall-counter-mid-picture", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
@@ -64,6 +66,8 @@ const SLevelScene kLevelScenes[] = {
     {"Level2.lvl", "arena.pad", 2550, "arena-wave-message-above-the-fight", true, nullptr},
     {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
     {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
+    {"TraversalYard.lvl", "traversal_yard.pad", 216, "traversal-yard-rail-slide-seen-from-beside", true, nullptr},
+    {"TraversalYard.lvl", "traversal_yard.pad", 306, "traversal-yard-zip-ride-seen-from-beside", true, nullptr},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;

@@ -361,12 +361,8 @@ TEST_F(HarvikMelee, AMissedSwingEndsTheComboAndAHitOnACrateKeepsIt) {
 }
 
 TEST_F(HarvikMelee, AHitCountsOncePerSwingAndShowsThePendingDescription) {
-  COverlay* previousOverlay = gOverlay;
-  HudWrapper* previousHud = gHud;
-  std::unique_ptr<COverlay> overlay(new COverlay);
-  gOverlay = overlay.get();
   CHarvikHudRecorder* recorder = new CHarvikHudRecorder;
-  overlay->poGetHud()->m_poContainer->vAddControl(recorder);
+  CScopedTestOverlay overlay(recorder);
 
   CHarvik victim;
   enter(S_IDLE);
@@ -391,10 +387,6 @@ TEST_F(HarvikMelee, AHitCountsOncePerSwingAndShowsThePendingDescription) {
   m_poHero->vAttackSuccess(&victim);
   EXPECT_EQ(m_poHero->getComboCount(), 2);
   EXPECT_EQ(shown, 1);
-
-  gOverlay = previousOverlay;
-  overlay.reset();
-  gHud = previousHud;
 }
 
 TEST_F(HarvikMelee, ATargetDeletedDuringTheSwingReadsAsGone) {

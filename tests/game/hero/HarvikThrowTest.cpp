@@ -187,12 +187,8 @@ TEST_F(HarvikThrow, AQuickThrowFliesStrikesReturnsAndIsCaught) {
 }
 
 TEST_F(HarvikThrow, AnAimedThrowVisitsItsMarksInOrderAndGivesTheSlowMotionBack) {
-  COverlay* previousOverlay = gOverlay;
-  HudWrapper* previousHud = gHud;
-  std::unique_ptr<COverlay> overlay(new COverlay);
-  gOverlay = overlay.get();
   CFlashEventRecorder* recorder = new CFlashEventRecorder;
-  overlay->poGetHud()->m_poContainer->vAddControl(recorder);
+  CScopedTestOverlay overlay(recorder);
   const float fSavedFactor = gTimeFactor->getCheatTimeFactor();
 
   CShieldTestVictim* first = target(CVector(-15, 4, 15));
@@ -237,9 +233,6 @@ TEST_F(HarvikThrow, AnAimedThrowVisitsItsMarksInOrderAndGivesTheSlowMotionBack) 
   m_poGame->enableActor(m_poHero, true);
 
   gTimeFactor->setCheatTimeFactor(fSavedFactor);
-  gOverlay = previousOverlay;
-  overlay.reset();
-  gHud = previousHud;
 }
 
 TEST_F(HarvikThrow, AttackCallsTheAimedThrowOffAndGivesTheFocusBack) {
