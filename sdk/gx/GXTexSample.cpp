@@ -878,22 +878,15 @@ bool processorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
+#else
+bool processorHasAvx2() { return false; }
 #endif
-
-std::atomic<bool> s_bWideInstructions{true};
 
 }  // namespace
 
-void setWideInstructions(bool on) { s_bWideInstructions.store(on, std::memory_order_relaxed); }
+std::atomic<bool> g_bWideInstructions{processorHasAvx2()};
 
-bool wideInstructions() {
-#if defined(__x86_64__)
-  static const bool s_bAvx2 = processorHasAvx2();
-  return s_bAvx2 && s_bWideInstructions.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
+void setWideInstructions(bool on) { g_bWideInstructions.store(on && processorHasAvx2(), std::memory_order_relaxed); }
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
@@ -1531,13 +1524,15 @@ void encodeBand(int band, int, void* context) {
   if (job.pfnRows != nullptr) job.pfnRows(y0, y1, false, job.poRowsContext);
   SDecodedTexture& d = *job.poDecoded;
   uint32_t* texels = d.oTexels.data();
-  // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
-  // texels' halves into their bytes, and a tile the block's edge cuts keeps zeros).
+  // The band's whole rows of tiles, cleared for the encoders where they do not write every
+  // byte: the four-bit one adds its texels' halves into their bytes, and a tile the block's
+  // edge cuts keeps zeros. The others set each byte of a whole tile.
   const size_t tileRowBytes = size_t((job.nW + job.oTile.nW - 1) / job.oTile.nW) *
                               size_t(job.oTile.nW * job.oTile.nH * job.oTile.nBits / 8);
   const size_t from = size_t(y0 / job.oTile.nH) * tileRowBytes;
   const size_t to = size_t((y1 + job.oTile.nH - 1) / job.oTile.nH) * tileRowBytes;
-  memset(job.pnDestination + from, 0, to - from);
+  const bool wholeTiles = job.nW % job.oTile.nW == 0 && y1 % job.oTile.nH == 0;
+  if (job.nFormat == GX_TF_I4 || !wholeTiles) memset(job.pnDestination + from, 0, to - from);
   encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination, texels);
   memcpy(d.oBytes.data() + from, job.pnDestination + from, to - from);
   const uint32_t* first = texels + size_t(y0) * size_t(job.nW);
