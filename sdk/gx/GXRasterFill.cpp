@@ -734,16 +734,15 @@ __attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram
     }
     return;
   }
-  if (uniformDepth) {
-    const int w = static_cast<int>(amount[0] * 256.0f);
-    for (int j = 0; j < n; ++j) {
-      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
-    }
-  } else {
-    for (int j = 0; j < n; ++j) {
-      const int w = static_cast<int>(amount[j] * 256.0f);
-      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
-    }
+  // A component at a time, which the compiler takes several pixels an instruction: each
+  // pixel's rows are read and written in the same order as a pixel at a time would.
+  int weight[kSpanPixels];
+  for (int j = 0; j < n; ++j) weight[j] = static_cast<int>(amount[uniformDepth ? 0 : j] * 256.0f);
+  for (int i = 0; i < 3; ++i) {
+    const int* in = sp.apnOut[i];
+    int* out = sp.aanOut[i];
+    const int fog = p.anFogColour[i];
+    for (int j = 0; j < n; ++j) out[j] = (in[j] * (256 - weight[j]) + fog * weight[j]) >> 8;
   }
   for (int i = 0; i < 3; ++i) sp.apnOut[i] = sp.aanOut[i];
 }

@@ -888,12 +888,51 @@ std::atomic<bool> g_bWideInstructions{processorHasAvx2()};
 
 void setWideInstructions(bool on) { g_bWideInstructions.store(on && processorHasAvx2(), std::memory_order_relaxed); }
 
+namespace {
+
+#if defined(__x86_64__)
+// The components of a span's texture that are the same in every texel, with AVX2.
+__attribute__((target("avx2"))) void constantComponentsWide(const STexSampler& sampler, uint32_t components,
+                                                            const uint8_t* live, int n, int* out, int stride) {
+  for (int c = 0; c < 4; ++c) {
+    if ((components >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+  }
+}
+
+// sampleSpanLevel of a level whose wrap modes wrapsInLanes takes, on a processor with AVX2,
+// where some wanted component differs between texels: false, having done nothing, elsewhere.
+bool sampleLevelInLanes(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                        const uint8_t* live, int n, int* out, int stride) {
+  const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
+  const STexLevel& level = sampler.aoLevel[levelIndex];
+  const GXTexObj& o = sampler.oObj;
+  if (passed == 15 || !wideInstructions() || !wrapsInLanes(o.wrapS, level.nW) || !wrapsInLanes(o.wrapT, level.nH)) {
+    return false;
+  }
+  n = wholeGroups(n);
+  // The layers of mist read their texture's alpha alone, clamped at its edges.
+  const uint32_t write = ~passed & 15u;
+  // Opaque textures give the colour alone, the rest all four: their loops know which.
+  if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
+    sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
+  } else if (write == 7u) {
+    sampleLevelWide<7u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  } else if (write == 15u) {
+    sampleLevelWide<15u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  } else {
+    sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  }
+  if ((wanted & constant & 15u) != 0) constantComponentsWide(sampler, wanted & constant & 15u, live, n, out, stride);
+  return true;
+}
+#endif
+
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
 // what a filter does: the nearest texel, or the four nearest weighted by 1/256ths.
 GX_SPAN_CLONES
-void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
-                     const uint8_t* live, int n, int* out, int stride) {
+void sampleSpanLevelLoops(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                          const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
   // Components not wanted are passed over as constant ones are, and not written.
   const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
@@ -905,26 +944,6 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
-#if defined(__x86_64__)
-  if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
-    // The layers of mist read their texture's alpha alone, clamped at its edges.
-    const uint32_t write = ~passed & 15u;
-    // Opaque textures give the colour alone, the rest all four: their loops know which.
-    if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
-      sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
-    } else if (write == 7u) {
-      sampleLevelWide<7u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    } else if (write == 15u) {
-      sampleLevelWide<15u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    } else {
-      sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    }
-    for (int c = 0; c < 4; ++c) {
-      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
-    }
-    return;
-  }
-#endif
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than
@@ -1062,6 +1081,18 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
       }
     }
   }
+}
+
+}  // namespace
+
+// The lanes' path, which most spans take, asked before the plain loops' function: the spans
+// that take it pay for none of the registers the loops keep.
+void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                     const uint8_t* live, int n, int* out, int stride) {
+#if defined(__x86_64__)
+  if (sampleLevelInLanes(sampler, levelIndex, linear, s, t, live, n, out, stride)) return;
+#endif
+  sampleSpanLevelLoops(sampler, levelIndex, linear, s, t, live, n, out, stride);
 }
 
 namespace {
