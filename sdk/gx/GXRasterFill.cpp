@@ -640,13 +640,30 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   float dQdx = t.fDl1dx * t.afD1[slot + 2] + t.fDl2dx * t.afD2[slot + 2];
   float dQdy = t.fDl1dy * t.afD1[slot + 2] + t.fDl2dy * t.afD2[slot + 2];
   float sv[kSpanPixels], tv[kSpanPixels], Q[kSpanPixels];
-  if (t.abUniform[slot + 2]) {
+  // q the same at every pixel (a billboard facing the camera, a flat drawing): where the
+  // level of detail matters, each pixel's derivatives below are the first pixel's, sv dQdx
+  // being a zero, unless its coordinates are not finite (then its rho is NaN): one rho
+  // serves the span. Every pixel is looked at, live or not, as its coordinates are divided:
+  // where one that is not live is not finite, the pixels are taken one at a time, which
+  // gives the live ones the same.
+  const bool uniformQ = t.abUniform[slot + 2];
+  const bool oneRho = p.abTexLod[stage] && uniformQ && dQdx == 0.0f && dQdy == 0.0f;
+  int finite = 1;
+  if (uniformQ) {
     // Only the first pixel's q is worked out (shadeSpan).
     const float q = Qs[0] == 0.0f ? 1e-20f : Qs[0];
-    for (int j = 0; j < n; ++j) {
-      Q[j] = q;
-      sv[j] = S[j] / q;
-      tv[j] = T[j] / q;
+    Q[0] = q;
+    if (oneRho) {
+      for (int j = 0; j < n; ++j) {
+        sv[j] = S[j] / q;
+        tv[j] = T[j] / q;
+        finite &= (sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f);
+      }
+    } else {
+      for (int j = 0; j < n; ++j) {
+        sv[j] = S[j] / q;
+        tv[j] = T[j] / q;
+      }
     }
   } else {
     for (int j = 0; j < n; ++j) {
@@ -662,21 +679,15 @@ __attribute__((always_inline)) inline void sampleSpan(SSpan& sp, const SFillProg
   // The level of detail: log2 of texels per pixel, from the larger of the screen
   // derivatives of the texel coordinates.
   const float width = o.width, height = o.height;
-  if (t.abUniform[slot + 2] && dQdx == 0.0f && dQdy == 0.0f) {
-    // q the same at every pixel (a billboard facing the camera, a flat drawing): each
-    // pixel's derivatives below are the first pixel's, sv dQdx being a zero, unless its
-    // coordinates are not finite (then its rho is NaN): one rho serves the span. Every
-    // pixel is looked at, live or not: where one that is not live is not finite, the
-    // pixels are taken one at a time, which gives the live ones the same.
-    int finite = 1;
-    for (int j = 0; j < n; ++j) finite &= (sv[j] - sv[j] == 0.0f) & (tv[j] - tv[j] == 0.0f);
-    if (finite != 0) {
-      const float sx = dSdx / Q[0] * width, tx = dTdx / Q[0] * height;
-      const float sy = dSdy / Q[0] * width, ty = dTdy / Q[0] * height;
-      sampleSpanAtOneRho(sampler, std::max(sx * sx + tx * tx, sy * sy + ty * ty), sv, tv, sp.abLive, n, out,
-                         kSpanPixels);
-      return;
-    }
+  if (oneRho && finite != 0) {
+    const float sx = dSdx / Q[0] * width, tx = dTdx / Q[0] * height;
+    const float sy = dSdy / Q[0] * width, ty = dTdy / Q[0] * height;
+    sampleSpanAtOneRho(sampler, std::max(sx * sx + tx * tx, sy * sy + ty * ty), sv, tv, sp.abLive, n, out,
+                       kSpanPixels);
+    return;
+  }
+  if (uniformQ) {
+    for (int j = 1; j < n; ++j) Q[j] = Q[0];
   }
   float rho[kSpanPixels];
   for (int j = 0; j < n; ++j) {
@@ -723,16 +734,15 @@ __attribute__((always_inline)) inline void fogSpan(SSpan& sp, const SFillProgram
     }
     return;
   }
-  if (uniformDepth) {
-    const int w = static_cast<int>(amount[0] * 256.0f);
-    for (int j = 0; j < n; ++j) {
-      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
-    }
-  } else {
-    for (int j = 0; j < n; ++j) {
-      const int w = static_cast<int>(amount[j] * 256.0f);
-      for (int i = 0; i < 3; ++i) sp.aanOut[i][j] = (sp.apnOut[i][j] * (256 - w) + p.anFogColour[i] * w) >> 8;
-    }
+  // A component at a time, which the compiler takes several pixels an instruction: each
+  // pixel's rows are read and written in the same order as a pixel at a time would.
+  int weight[kSpanPixels];
+  for (int j = 0; j < n; ++j) weight[j] = static_cast<int>(amount[uniformDepth ? 0 : j] * 256.0f);
+  for (int i = 0; i < 3; ++i) {
+    const int* in = sp.apnOut[i];
+    int* out = sp.aanOut[i];
+    const int fog = p.anFogColour[i];
+    for (int j = 0; j < n; ++j) out[j] = (in[j] * (256 - weight[j]) + fog * weight[j]) >> 8;
   }
   for (int i = 0; i < 3; ++i) sp.apnOut[i] = sp.aanOut[i];
 }
@@ -1296,7 +1306,9 @@ void shadeSpan(SFillWorker& w, const SFillProgram& p, const STriangle& t) {
     const int count = tev.abUniformOnce[i] ? 1 : shaded;
     for (int j = 0; j < count; ++j) v[j] = value;
   }
-  if (p.bPerspective) {
+  // w is read by the rows of the channels whose colour changes across the triangle.
+  const bool colourRows = (p.abChannel[0] && !uniformChannel[0]) || (p.abChannel[1] && !uniformChannel[1]);
+  if (colourRows) {
     if (t.abUniform[kInvWSlot]) {
       const float w = 1.0f / sp.aafSlot[kInvWSlot][0];
       for (int j = 0; j < shaded; ++j) sp.afW[j] = w;
@@ -1457,7 +1469,8 @@ void prepareFill(SFillProgram& p) {
   }
   for (int i = 0; i < 4; ++i) rasRead(p.anResult[i]);
   p.bSampled = sampled;
-  p.bPerspective = sampled || p.abChannel[0] || p.abChannel[1];
+  // Only the colour channels divide by w: a texture's coordinates are divided by their own q.
+  p.bPerspective = p.abChannel[0] || p.abChannel[1];
   p.bDepth = p.bZCompare || p.nFogType != GX_FOG_NONE;
   p.abSlot[kInvWSlot] = p.bPerspective;
   p.abSlot[kDepthSlot] = p.bDepth;

@@ -878,29 +878,61 @@ bool processorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
+#else
+bool processorHasAvx2() { return false; }
 #endif
-
-std::atomic<bool> s_bWideInstructions{true};
 
 }  // namespace
 
-void setWideInstructions(bool on) { s_bWideInstructions.store(on, std::memory_order_relaxed); }
+std::atomic<bool> g_bWideInstructions{processorHasAvx2()};
 
-bool wideInstructions() {
+void setWideInstructions(bool on) { g_bWideInstructions.store(on && processorHasAvx2(), std::memory_order_relaxed); }
+
+namespace {
+
 #if defined(__x86_64__)
-  static const bool s_bAvx2 = processorHasAvx2();
-  return s_bAvx2 && s_bWideInstructions.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
+// The components of a span's texture that are the same in every texel, with AVX2.
+__attribute__((target("avx2"))) void constantComponentsWide(const STexSampler& sampler, uint32_t components,
+                                                            const uint8_t* live, int n, int* out, int stride) {
+  for (int c = 0; c < 4; ++c) {
+    if ((components >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
+  }
 }
+
+// sampleSpanLevel of a level whose wrap modes wrapsInLanes takes, on a processor with AVX2,
+// where some wanted component differs between texels: false, having done nothing, elsewhere.
+bool sampleLevelInLanes(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                        const uint8_t* live, int n, int* out, int stride) {
+  const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
+  const STexLevel& level = sampler.aoLevel[levelIndex];
+  const GXTexObj& o = sampler.oObj;
+  if (passed == 15 || !wideInstructions() || !wrapsInLanes(o.wrapS, level.nW) || !wrapsInLanes(o.wrapT, level.nH)) {
+    return false;
+  }
+  n = wholeGroups(n);
+  // The layers of mist read their texture's alpha alone, clamped at its edges.
+  const uint32_t write = ~passed & 15u;
+  // Opaque textures give the colour alone, the rest all four: their loops know which.
+  if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
+    sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
+  } else if (write == 7u) {
+    sampleLevelWide<7u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  } else if (write == 15u) {
+    sampleLevelWide<15u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  } else {
+    sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
+  }
+  if ((wanted & constant & 15u) != 0) constantComponentsWide(sampler, wanted & constant & 15u, live, n, out, stride);
+  return true;
+}
+#endif
 
 // Each pass below is one loop of plain arithmetic the compiler runs several pixels an
 // instruction (8 with AVX2, where the processor has it), each lane doing for one pixel
 // what a filter does: the nearest texel, or the four nearest weighted by 1/256ths.
 GX_SPAN_CLONES
-void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
-                     const uint8_t* live, int n, int* out, int stride) {
+void sampleSpanLevelLoops(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                          const uint8_t* live, int n, int* out, int stride) {
   n = wholeGroups(n);
   // Components not wanted are passed over as constant ones are, and not written.
   const uint32_t wanted = sampler.nWanted, constant = sampler.nConstant, passed = (constant | ~wanted) & 15u;
@@ -912,26 +944,6 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
   }
   const STexLevel& level = sampler.aoLevel[levelIndex];
   const GXTexObj& o = sampler.oObj;
-#if defined(__x86_64__)
-  if (wideInstructions() && wrapsInLanes(o.wrapS, level.nW) && wrapsInLanes(o.wrapT, level.nH)) {
-    // The layers of mist read their texture's alpha alone, clamped at its edges.
-    const uint32_t write = ~passed & 15u;
-    // Opaque textures give the colour alone, the rest all four: their loops know which.
-    if (write == 8u && clamps(o.wrapS) && clamps(o.wrapT)) {
-      sampleLevelWide<8u, true>(level, o, linear, s, t, live, n, write, out, stride);
-    } else if (write == 7u) {
-      sampleLevelWide<7u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    } else if (write == 15u) {
-      sampleLevelWide<15u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    } else {
-      sampleLevelWide<0u, false>(level, o, linear, s, t, live, n, write, out, stride);
-    }
-    for (int c = 0; c < 4; ++c) {
-      if ((wanted >> c & 1u) != 0 && (constant >> c & 1u) != 0) constantComponent(sampler, c, live, n, out + c * stride);
-    }
-    return;
-  }
-#endif
   const float w = static_cast<float>(level.nW), h = static_cast<float>(level.nH);
   // The coordinates kept where texel arithmetic cannot overflow, NaN to 0: in a loop a step
   // (one comparison and choice each), which the compiler takes in fewer instructions than
@@ -1069,6 +1081,18 @@ void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, co
       }
     }
   }
+}
+
+}  // namespace
+
+// The lanes' path, which most spans take, asked before the plain loops' function: the spans
+// that take it pay for none of the registers the loops keep.
+void sampleSpanLevel(const STexSampler& sampler, int levelIndex, bool linear, const float* s, const float* t,
+                     const uint8_t* live, int n, int* out, int stride) {
+#if defined(__x86_64__)
+  if (sampleLevelInLanes(sampler, levelIndex, linear, s, t, live, n, out, stride)) return;
+#endif
+  sampleSpanLevelLoops(sampler, levelIndex, linear, s, t, live, n, out, stride);
 }
 
 namespace {
@@ -1531,13 +1555,15 @@ void encodeBand(int band, int, void* context) {
   if (job.pfnRows != nullptr) job.pfnRows(y0, y1, false, job.poRowsContext);
   SDecodedTexture& d = *job.poDecoded;
   uint32_t* texels = d.oTexels.data();
-  // The band's whole rows of tiles, cleared for the encoders (the four-bit one adds its
-  // texels' halves into their bytes, and a tile the block's edge cuts keeps zeros).
+  // The band's whole rows of tiles, cleared for the encoders where they do not write every
+  // byte: the four-bit one adds its texels' halves into their bytes, and a tile the block's
+  // edge cuts keeps zeros. The others set each byte of a whole tile.
   const size_t tileRowBytes = size_t((job.nW + job.oTile.nW - 1) / job.oTile.nW) *
                               size_t(job.oTile.nW * job.oTile.nH * job.oTile.nBits / 8);
   const size_t from = size_t(y0 / job.oTile.nH) * tileRowBytes;
   const size_t to = size_t((y1 + job.oTile.nH - 1) / job.oTile.nH) * tileRowBytes;
-  memset(job.pnDestination + from, 0, to - from);
+  const bool wholeTiles = job.nW % job.oTile.nW == 0 && y1 % job.oTile.nH == 0;
+  if (job.nFormat == GX_TF_I4 || !wholeTiles) memset(job.pnDestination + from, 0, to - from);
   encodeRows(job.nFormat, job.poPixels, job.nW, y0, y1, job.oTile, job.pnDestination, texels);
   memcpy(d.oBytes.data() + from, job.pnDestination + from, to - from);
   const uint32_t* first = texels + size_t(y0) * size_t(job.nW);

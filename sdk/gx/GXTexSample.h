@@ -6,6 +6,7 @@
 
 #include "sdk/gx/GX.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -94,8 +95,10 @@ inline int wholeGroups(int n) { return (n + kSpanGroup - 1) & -kSpanGroup; }
 // test and usual blend, and the copy's encoders of its commonest formats take AVX2 where the
 // processor has it, several pixels an instruction, and the plain loops elsewhere: both give
 // the same values and bytes. Off, the plain loops work everywhere (tests compare the two so).
+// Asked at every span, several times: read inline.
 void setWideInstructions(bool on);
-bool wideInstructions();  // on, and the processor has the instructions
+extern std::atomic<bool> g_bWideInstructions;  // on, and the processor has the instructions
+inline bool wideInstructions() { return g_bWideInstructions.load(std::memory_order_relaxed); }
 
 // Samples n pixels of a span (n a whole number of groups, at most kSpanPixels) at
 // normalised coordinates s and t, from one level with one filter. Pixels that are not live

@@ -222,6 +222,31 @@ TEST_F(GXRasterReferenceTest, PerspectiveClippingFogAndMipmaps) {
   });
 }
 
+// A texture coordinate past the floats (here -inf at every pixel, NaN along one edge) gives
+// a level of detail that is not a number, which samples as magnified: level 0, as the same
+// texture held to that level draws it. q is the same at every pixel, where one level of
+// detail can serve a whole span only while its coordinates are finite (the derivatives
+// here would take it to the last level).
+TEST_F(GXRasterReferenceTest, CoordinatesPastTheFloatsSampleTheFirstLevel) {
+  auto drawn = [](float maxLod) {
+    setUpScene(kRefWidth, kRefHeight);
+    loadReferenceTexture(GX_TF_RGBA8, GX_LIN_MIP_NEAR, GX_LINEAR, GX_REPEAT, GX_REPEAT, 0.0f, 0.0f, maxLod);
+    textureTimesColour();
+    draw(GX_TRIANGLES, {{4, 4, 0.5f, 0xFFFFFFFF, 3e38f, 0.5f},
+                        {120, 10, 0.5f, 0xFFFFFFFF, 3e38f, 0.5f},
+                        {30, 90, 0.5f, 0xFFFFFFFF, -3e38f, 0.5f}});
+    return referencePicture();
+  };
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide instructions" : "plain loops");
+    gxraster::setWideInstructions(wide);
+    const SGXPicture firstLevelOnly = drawn(0.0f);
+    EXPECT_NE(pixel(firstLevelOnly, 40, 30), 0u);  // drawn there
+    EXPECT_EQ(drawn(4.0f).oRgb, firstLevelOnly.oRgb);
+  }
+  gxraster::setWideInstructions(true);
+}
+
 // Drawn with the wide instructions and with the plain loops alike.
 TEST_F(GXRasterReferenceTest, EachFilterAndWrapMode) {
   expectReferenceBothWays("ref-filters", [] {

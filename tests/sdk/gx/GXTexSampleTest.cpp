@@ -253,15 +253,32 @@ TEST(GXTexSampleTest, SixteenBitFormatsDecodeEveryTexelInPlace) {
   gxraster::setFillThreads(threadsBefore);
 }
 
+// Runs check(format, w, h) for every format the copy writes at each size, on one fill
+// thread and on four (large blocks are encoded in bands shared by the fill threads).
+template <size_t kSizes, typename Check>
+void forEachCopyFormat(const int (&sizes)[kSizes][2], Check check) {
+  const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+  const int threadsBefore = gxraster::fillThreads();
+  for (int threads : {1, 4}) {
+    gxraster::setFillThreads(threads);
+    for (GXTexFmt format : formats) {
+      for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", " << size[0] << " by " << size[1] << ", "
+                                        << threads << " fill threads");
+        check(format, size[0], size[1]);
+      }
+    }
+  }
+  gxraster::setFillThreads(threadsBefore);
+}
+
 // A block the copy encodes is kept decoded beside its bytes: its samples are those of the
 // same bytes decoded from memory at another address, in every format the copy writes, in
 // bands shared by the fill threads; and once something else writes over the bytes, samples
 // see what memory holds.
 TEST(GXTexSampleTest, AnEncodedBlockSamplesAsItsBytesDecodedFromMemory) {
-  const GXTexFmt formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
   const int sizes[][2] = {{3, 5}, {16, 16}, {161, 130}};
   alignas(32) static uint8_t encoded[161 * 136 * 4], twin[sizeof encoded];
-  const int threadsBefore = gxraster::fillThreads();
   auto sampled = [](uint8_t* image, GXTexFmt format, int w, int h, gxraster::STexSampler& sampler) {
     static gxraster::STexMap map;
     map = gxraster::STexMap{};
@@ -270,37 +287,49 @@ TEST(GXTexSampleTest, AnEncodedBlockSamplesAsItsBytesDecodedFromMemory) {
     gxraster::prepareSampler(map, sampler);
     return std::vector<uint32_t>(sampler.aoLevel[0].pnTexels, sampler.aoLevel[0].pnTexels + size_t(w) * h);
   };
-  for (int threads : {1, 4}) {
-    gxraster::setFillThreads(threads);
-    for (GXTexFmt format : formats) {
-      for (const auto& size : sizes) {
-        const int w = size[0], h = size[1];
-        SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " by " << h << ", " << threads
-                                        << " fill threads");
-        // Opaque throughout: where the format keeps alpha, one component is the same in
-        // every texel.
-        std::vector<gxraster::SRgba> pixels(size_t(w) * h), others(size_t(w) * h);
-        for (int i = 0; i < w * h; ++i) {
-          pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), 255};
-          others[size_t(i)] = {uint8_t(i * 13), uint8_t(200 - i * 7), uint8_t(i * 3 + 1), uint8_t(i * 29)};
-        }
-        const size_t bytes = gxraster::levelBytes(format, w, h);
-        ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded));
-        memcpy(twin, encoded, bytes);
-        gxraster::STexSampler kept, fromMemory;
-        const std::vector<uint32_t> keptTexels = sampled(encoded, format, w, h, kept);
-        ASSERT_EQ(sampled(twin, format, w, h, fromMemory), keptTexels);
-        EXPECT_EQ(fromMemory.nConstant, kept.nConstant);
-        EXPECT_EQ(fromMemory.nConstantTexel, kept.nConstantTexel);
-        // Other bytes written over the block (here through a second encoding elsewhere).
-        ASSERT_TRUE(gxraster::encodeTexture(format, others.data(), w, h, twin));
-        memcpy(encoded, twin, bytes);
-        ASSERT_EQ(sampled(encoded, format, w, h, kept), sampled(twin, format, w, h, fromMemory));
-        EXPECT_NE(keptTexels, sampled(encoded, format, w, h, kept));
-      }
+  forEachCopyFormat(sizes, [&](GXTexFmt format, int w, int h) {
+    // Opaque throughout: where the format keeps alpha, one component is the same in
+    // every texel.
+    std::vector<gxraster::SRgba> pixels(size_t(w) * h), others(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) {
+      pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), 255};
+      others[size_t(i)] = {uint8_t(i * 13), uint8_t(200 - i * 7), uint8_t(i * 3 + 1), uint8_t(i * 29)};
     }
-  }
-  gxraster::setFillThreads(threadsBefore);
+    const size_t bytes = gxraster::levelBytes(format, w, h);
+    ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded));
+    memcpy(twin, encoded, bytes);
+    gxraster::STexSampler kept, fromMemory;
+    const std::vector<uint32_t> keptTexels = sampled(encoded, format, w, h, kept);
+    ASSERT_EQ(sampled(twin, format, w, h, fromMemory), keptTexels);
+    EXPECT_EQ(fromMemory.nConstant, kept.nConstant);
+    EXPECT_EQ(fromMemory.nConstantTexel, kept.nConstantTexel);
+    // Other bytes written over the block (here through a second encoding elsewhere).
+    ASSERT_TRUE(gxraster::encodeTexture(format, others.data(), w, h, twin));
+    memcpy(encoded, twin, bytes);
+    ASSERT_EQ(sampled(encoded, format, w, h, kept), sampled(twin, format, w, h, fromMemory));
+    EXPECT_NE(keptTexels, sampled(encoded, format, w, h, kept));
+  });
+}
+
+// A copy's bytes do not depend on what its memory held before: in every format the copy
+// writes, at sizes of whole tiles and of tiles the block's edge cuts, on one fill thread and
+// on several, the same bytes over memory of all zeros and of all ones.
+TEST(GXTexSampleTest, AnEncodingWritesTheSameBytesWhateverItsMemoryHeld) {
+  const int sizes[][2] = {{8, 8}, {16, 32}, {640, 40}, {3, 5}, {13, 11}, {161, 130}};
+  alignas(32) static uint8_t encoded[2][640 * 136 * 4];
+  forEachCopyFormat(sizes, [&](GXTexFmt format, int w, int h) {
+    std::vector<gxraster::SRgba> pixels(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) {
+      pixels[size_t(i)] = {uint8_t(i * 37 + 11), uint8_t(i * 91 + 5), uint8_t(255 - i * 23), uint8_t(i * 53 + 17)};
+    }
+    const size_t bytes = gxraster::levelBytes(format, w, h);
+    ASSERT_LE(bytes, sizeof encoded[0]);
+    for (int fill = 0; fill < 2; ++fill) {
+      memset(encoded[fill], fill == 0 ? 0x00 : 0xFF, bytes);
+      ASSERT_TRUE(gxraster::encodeTexture(format, pixels.data(), w, h, encoded[fill]));
+    }
+    EXPECT_EQ(0, memcmp(encoded[0], encoded[1], bytes));
+  });
 }
 
 // A component the same in every texel a sample can reach is written as it is instead of
