@@ -1121,8 +1121,8 @@ void noteFusable(const SFillProgram& p, const SSpan& sp, STriangleTev& tev) {
 }
 
 // The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
-// out here, by the same arithmetic the span runs it by. The fused blend is not looked at.
-void foldTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+// out here, by the same arithmetic the span runs it by.
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
   // Where the rasterised colours' rows and the registers' rows are read from.
   int ras[8], reg[16];
   for (int c = 0; c < 2; ++c) {
@@ -1142,6 +1142,7 @@ void foldTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& te
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
+    noteFusable(p, sp, tev);
     return;
   }
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
@@ -1165,10 +1166,6 @@ void foldTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& te
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
-}
-
-void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
-  foldTriangleTev(p, t, tev);
   noteFusable(p, sp, tev);
 }
 
@@ -1982,24 +1979,13 @@ bool deferredIn(int tile) {
   return false;
 }
 
-// Whether the triangle writes its own colour and alpha whatever the frame buffer held: it
-// does not blend, or it blends as usual a source whose alpha is 255 at every pixel (a sky
-// drawn blended over what the frame before left), which gives src 255 / 255 + dst 0 exactly.
-bool blendIgnoresFrameBuffer(const SFillProgram& p, const STriangle& t) {
-  if (p.nBlendMode == GX_BM_NONE) return true;
-  if (p.nBlendMode != GX_BM_BLEND || p.nBlendSrc != GX_BL_SRCALPHA || p.nBlendDst != GX_BL_INVSRCALPHA) return false;
-  static STriangleTev s_oTev;  // only the drawing thread keeps triangles
-  foldTriangleTev(p, t, s_oTev);
-  return s_oTev.pnResult[3] == kRowConstant + 255;
-}
-
 // Whether what the program writes at a pixel it covers depends on nothing there before and
 // replaces all that the triangles kept may have written there (the colour, the alpha, the
-// depth): a clear drawn as a quad, the frame's first draw. opaque: blendIgnoresFrameBuffer.
-bool writesOverKept(const SFillProgram& p, bool opaque) {
+// depth): a clear drawn as a quad, the frame's first draw.
+bool writesOverKept(const SFillProgram& p) {
   const SFillReach& kept = s_oReach;
   const bool passes = p.bAlphaAlways && (!p.bZCompare || p.nZFunc == GX_ALWAYS);
-  return passes && opaque && (p.bColourUpdate || !kept.bColour) &&
+  return passes && p.nBlendMode == GX_BM_NONE && (p.bColourUpdate || !kept.bColour) &&
          (p.bAlphaUpdate || !kept.bAlpha) && ((p.bZCompare && p.bZUpdate) || !kept.bDepth);
 }
 
@@ -2392,16 +2378,15 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   b.oTriangles.push_back(kept);
   const STriangle& t = kept.oTriangle;
   STriangleWrites writes;
-  const bool opaque = blendIgnoresFrameBuffer(p, t);
-  writes.bOverwrites = writesOverKept(p, opaque);
+  writes.bOverwrites = writesOverKept(p);
   const bool depthWrites = p.bZCompare && p.bZUpdate;
   const bool alphaCovered = p.bAlphaUpdate || !s_oReach.bAlpha;
   writes.bClearsDepth = depthWrites && p.bAlphaAlways && p.nZFunc == GX_ALWAYS;
-  writes.bPaints = p.bAlphaAlways && opaque && p.bColourUpdate && alphaCovered &&
+  writes.bPaints = p.bAlphaAlways && p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
                    (!p.bZCompare || p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL || p.nZFunc == GX_ALWAYS);
   // A pixel the alpha test fails keeps its colour, and its depth too unless that is tested
   // before texturing.
-  writes.bBreaksPaint = depthWrites && !(opaque && p.bColourUpdate && alphaCovered &&
+  writes.bBreaksPaint = depthWrites && !(p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
                                          (p.bAlphaAlways || !p.bZBeforeTex));
   writes.bPassesAlways = !p.bZCompare || p.nZFunc == GX_ALWAYS;
   writes.fNearest = std::min(std::min(v0.fDepth, v1.fDepth), v2.fDepth);

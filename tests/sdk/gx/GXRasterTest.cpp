@@ -1209,18 +1209,12 @@ TEST_F(GXRasterTest, ALeftOutFrameHiddenByADepthClearAndAPaintedTileIsNotFilled)
   struct SCase {
     const char* szWhat;
     float fPaintZ;
-    bool bBlended;            // the paint blends as usual (source alpha over the rest)
-    uint32_t nPaint;          // its colour and alpha
     uint64_t nLeftOutPixels;  // of the left-out frame's triangle, filled for the kept picture
     uint32_t nRgb;            // seen at the triangle
-    uint32_t nBeside;         // seen beside it
   };
   const SCase cases[] = {
-      {"painted in front of the cleared depth", 0.1f, false, 0x0000FFFF, 0, 0x0000FF, 0x0000FF},
-      {"painted behind it", 0.9f, false, 0x0000FFFF, 28, 0xFF0000, 0x282828},
-      // A sky blended over what the frame before left: at alpha 255 it is that colour alone.
-      {"painted in front, blended at alpha 255", 0.1f, true, 0x0000FFFF, 0, 0x0000FF, 0x0000FF},
-      {"painted in front, blended at alpha 128", 0.1f, true, 0x0000FF80, 28, 0x7F0080, 0x141494},
+      {"painted in front of the cleared depth", 0.1f, 0, 0x0000FF},
+      {"painted behind it", 0.9f, 28, 0xFF0000},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
@@ -1236,13 +1230,11 @@ TEST_F(GXRasterTest, ALeftOutFrameHiddenByADepthClearAndAPaintedTileIsNotFilled)
     GXSetColorUpdate(1);
     GXSetAlphaUpdate(1);
     GXSetZMode(1, GX_LEQUAL, 1);
-    if (c.bBlended) GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    rect(0, 0, 64, 32, c.fPaintZ, c.nPaint);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    rect(0, 0, 64, 32, c.fPaintZ, 0x0000FFFF);
     const SGXPicture& kept = show();
     EXPECT_EQ(gxraster::fillCounts().nPixels - before, 2u * 64u * 32u + c.nLeftOutPixels);
     EXPECT_EQ(pixel(kept, 1, 1), c.nRgb);
-    EXPECT_EQ(pixel(kept, 30, 20), c.nBeside);
+    EXPECT_EQ(pixel(kept, 30, 20), c.nLeftOutPixels == 0 ? 0x0000FFu : 0x282828u);
   }
   GXSetZMode(0, GX_ALWAYS, 0);
   GXHostSetShots(nullptr, 1);
