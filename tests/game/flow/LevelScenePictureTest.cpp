@@ -37,7 +37,9 @@ namespace {
 const int kSceneDrawnRows = 448;
 
 // Each scene: its level and pad script, the frame of its picture, its golden, whether the
-// hero shows (the invisibility he collects in the gallery of mechanisms hides him), and the
+// hero shows (the invisibility he collects in the gallery of mechanisms hides him, through its
+// challenge and past the pane; the flying camera the player drives at the gallery of views'
+// end looks over the boat he stands in), and the
 // classes the run registers beside the game's (null: none).
 struct SLevelScene {
   const char* szLevel;
@@ -52,15 +54,15 @@ const SLevelScene kLevelScenes[] = {
     {"Level6.lvl", "reactor.pad", 460, "reactor-fight-over-the-south-wall", true, nullptr},
     {"Level6.lvl", "reactor.pad", 60, "reactor-title-above-the-fighters", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 295, "gallery-walks-off-the-held-camera", true, nullptr},
-    {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", true, nullptr},
+    {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", false, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
     {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3450, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3750, "disc-hall-counter-mid-picture", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3520, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3840, "disc-hall-counter-mid-picture", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
-    {"Level7.lvl", "submarine_pens.pad", 1100, "pens-hero-knocked-down-in-view", true, nullptr},
-    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
+    {"Level7.lvl", "submarine_pens.pad", 1440, "pens-hero-knocked-down-in-view", true, nullptr},
+    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", false, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
     {"Level2.lvl", "arena.pad", 2550, "arena-wave-message-above-the-fight", true, nullptr},
