@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -149,12 +150,24 @@ void arenaBeginGunSight() {
 // The first wave leaves quietly, the hero stands north-west of the machine turret with his
 // shield raised (Z held), turned a little right of it so that the camera behind him sees the
 // turret past his left side and his shield sends its shots off to the side, and the turret
-// wakes and fires at him.
+// wakes and fires at him. It swings only so far either side of its facing and fires level
+// from its muzzle: a hero past that edge is shot past, so he stands inside it, where the shots
+// meet him.
 void arenaBeginReflectSight() {
   if (CSpawner* wave = dynamic_cast<CSpawner*>(gGameBase->findActorByName("WaveOne"))) wave->vKill();
-  arenaWarpHero(CVector(17.0f, 0.0f, -8.0f), 155.0f);
-  if (CTurretBase* turret = dynamic_cast<CTurretBase*>(gGameBase->findActorByName("MachineTurret")))
-    turret->activate(true);
+  arenaWarpHero(CVector(17.0f, 0.0f, -10.0f), 147.0f);
+  CTurretBase* turret = dynamic_cast<CTurretBase*>(gGameBase->findActorByName("MachineTurret"));
+  CHarvik* hero = arenaHero();
+  if (turret == nullptr || hero == nullptr) return;
+  CVector toHero = hero->getWorldPosition() - turret->getWorldPosition();
+  toHero.y = 0.0f;
+  toHero.normalize();
+  const float fDegreesOff =
+      std::acos(std::min(1.0f, turret->getOrientationMatrix().getBodyZAxisInInertialSpace().dotProduct(toHero))) *
+      57.29578f;
+  if (fDegreesOff > turret->m_fTurretFOMHorz)
+    s_poArenaFrames->oLog += "the hero stands " + std::to_string(fDegreesOff) + " degrees off the turret's facing\n";
+  turret->activate(true);
   arenaQueuePad("z *300\n");
 }
 
