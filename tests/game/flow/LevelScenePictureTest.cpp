@@ -37,8 +37,8 @@ namespace {
 const int kSceneDrawnRows = 448;
 
 // Each scene: its level and pad script, the frame of its picture, its golden, whether the
-// hero shows (the invisibility he collects in the gallery of mechanisms hides him, through its
-// challenge and past the pane; the flying camera the player drives at the gallery of views'
+// hero shows (the invisibility he collects in the gallery of mechanisms hides him until the
+// challenge's start; the flying camera the player drives at the gallery of views'
 // end looks over the boat he stands in), and the
 // classes the run registers beside the game's (null: none).
 struct SLevelScene {
@@ -62,7 +62,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 1440, "pens-hero-knocked-down-in-view", true, nullptr},
-    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", false, nullptr},
+    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
     {"Level2.lvl", "arena.pad", 2550, "arena-wave-message-above-the-fight", true, nullptr},
