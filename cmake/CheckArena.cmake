@@ -73,7 +73,7 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
 endforeach()
-# In the twelfth wave the brute, felled by the shield flying back to the hero, got up charging,
+# In the twelfth wave the brute, felled by the hero's blow after its smash, got up charging,
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # In the thirteenth wave the brute, felled the same way, got up charging at the hero with a
