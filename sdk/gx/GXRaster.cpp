@@ -1533,7 +1533,7 @@ void copyDisplay(bool clear) {
   // that waits, lets go of it all.
   pictureLeftOut();
   copy.bPicture = false;
-  decideDeferredCopies();
+  endLeftOutFrame();
   if (!clear) return;
   if (clearHidesWaitingFill(left, top, width, height)) dropFill();
   queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);

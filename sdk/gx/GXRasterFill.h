@@ -170,6 +170,11 @@ bool deferCopy(const SDeferredCopyArgs& args);
 // copy wrote over, sampled by no triangle the pictures can show and no copy still wanted
 // reads. Their blocks' triangles that a later draw hid are let go of with them.
 void decideDeferredCopies();
+// At a display copy whose picture is left out, once its frame is drawn: each tile's triangles
+// of the frames before it are let go of where the frame's own prove them unseen (nothing the
+// frame draws or copies there reads what they drew, and it writes over all of it), then the
+// deferred copies as decideDeferredCopies does. The next triangles are the next frame's.
+void endLeftOutFrame();
 // Runs the deferred copies still wanted, in order, each once the triangles drawn before it
 // in its block are filled; the rest of the kept triangles wait on.
 void runDeferredCopies();
