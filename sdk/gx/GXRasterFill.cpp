@@ -1990,6 +1990,9 @@ uint64_t s_nFrameSerial = 0;
 // first copy's serial: its copies read none of those.
 int s_anProvenFirst[kTiles] = {};
 uint64_t s_nProvenSerial = 0;
+// The frame being drawn follows one whose picture was left out: it keeps its draws and copies
+// waiting too, until its display copy proves what of the frame before is unseen.
+bool s_bAfterLeftOut = false;
 // Each tile's triangles before this many are hidden by a run after them that covers the tile
 // (a deferred copy may read them all the same).
 int s_anHidden[kTiles] = {};
@@ -2166,6 +2169,7 @@ void addToTile(SFillBatch& b, int tile, int index, const STriangleWrites& w) {
 // no more than this many triangles: past it, those no tile lists any more are let go, and
 // when most are still listed the batch is filled.
 const size_t kMostKeptTriangles = 1 << 16;
+const size_t kCompactedTriangles = 1 << 13;
 
 void compactKept(SFillBatch& b) {
   static CScratch<int> s_oTriangleTo, s_oProgramTo;
@@ -2451,6 +2455,7 @@ struct STileProof {
   int nFirst;  // the frame's first triangle's place in the tile's list
   int nAt;     // the next triangle of the list to follow
   bool bProving;
+  bool bKnown;  // every pixel's colour, alpha and depth
 };
 STileProof s_aoProof[kTiles];
 // The deferred copies (a bit a slot) that read what the proof could not tell: what samples
@@ -2581,8 +2586,9 @@ void proveTo(const SFillBatch& b, int tile, int at) {
   for (; proof.nAt < at && proof.bProving; ++proof.nAt) {
     const SKeptTriangle& kept = b.oTriangles[size_t(list[size_t(proof.nAt)])];
     // Known everywhere, the tile stays so, but for what reads a copy that could not be told.
-    if ((kept.nSamples & s_nUnknownCopies) == 0 && tileKnown(proof, tile)) continue;
+    if ((kept.nSamples & s_nUnknownCopies) == 0 && proof.bKnown) continue;
     proveTriangle(proof, tile, b.oPrograms[size_t(kept.nProgram)], kept);
+    proof.bKnown = tileKnown(proof, tile);
   }
 }
 
@@ -2628,6 +2634,7 @@ void proveCopy(const SFillBatch& b, const SDeferred& d, int slot) {
         proof.aanFloor[y] &= ~block[y];
       }
     }
+    proof.bKnown = tileKnown(proof, tile);
   }
 }
 
@@ -2658,6 +2665,7 @@ void startProof(const SFillBatch& b, int tile, int first) {
   }
   proof.fKnownDepth = std::numeric_limits<float>::infinity();
   proof.nFirst = proof.nAt = first;
+  proof.bKnown = tileKnown(proof, tile);
 }
 
 // Lets go of the earlier frames' triangles in each tile where the frame drawn since its first
@@ -2684,7 +2692,7 @@ void proveFrame() {
     STileProof& proof = s_aoProof[tile];
     if (!proof.bProving) continue;
     proveTo(b, tile, static_cast<int>(b.aoTile[tile].size()));
-    if (!proof.bProving || !tileKnown(proof, tile)) continue;
+    if (!proof.bProving || !proof.bKnown) continue;
     if (proof.nFirst > s_anHidden[tile]) hideBefore(b, tile, proof.nFirst, proof.nFirst);
     // Let go of at once where no copy waits in the tile; else decideDeferred lets go of them.
     s_anProvenFirst[tile] = s_anHidden[tile] >= proof.nFirst ? proof.nFirst : 0;
@@ -2747,7 +2755,9 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   if (b.nPixels >= kBatchPixels && fillQueues() && batchesUnfilled() < 2) queueKept();
 }
 
-bool fillQueues() { return fillThreads() > 1 && pictureKept(); }
+bool fillQueues() { return fillThreads() > 1 && !fillDefers(); }
+
+bool fillDefers() { return !pictureKept() || s_bAfterLeftOut; }
 
 uint64_t queueFillWork(FillCommand work, const void* context, int bytes, bool queue) {
   if (!queue) {
@@ -2868,8 +2878,20 @@ void endLeftOutFrame() {
   proveFrame();
   decideDeferred();
   for (int& first : s_anProvenFirst) first = 0;
+  s_bAfterLeftOut = true;
+  // Frames left out one after another let go of most of what they drew: the triangles still
+  // listed move down, so that the next frames' are kept in memory still in the cache.
+  if (s_poKept->oTriangles.size() >= kCompactedTriangles) compactKept(*s_poKept);
   s_poKept->nFrameStart = s_poKept->oTriangles.size();
   s_nFrameSerial = s_nDeferredSerial;
+}
+
+void endKeptFrame() {
+  if (!s_bAfterLeftOut) return;
+  proveFrame();
+  decideDeferred();
+  for (int& first : s_anProvenFirst) first = 0;
+  s_bAfterLeftOut = false;
 }
 
 void runDeferredCopies() { runDeferred(); }

@@ -127,6 +127,10 @@ void settleCopies();
 // picture of the frame is kept. Otherwise it is done at once (a frame whose picture is left
 // out may then drop its draws unfilled).
 bool fillQueues();
+// Whether the frame being drawn keeps its draws and texture copies waiting, unfilled, for
+// what reads them: a frame whose picture is left out, and the frame after one (whose display
+// copy first lets go of what it proves unseen of the frame before, see endKeptFrame).
+bool fillDefers();
 // Runs work(context) (a copy of its bytes, at most kFillWorkBytes) once every triangle kept
 // so far is filled and before any kept after it: queued if queue (fillQueues() asked before
 // the work changed what it says), else at once. Returns the queue's ticket (0: it has run).
@@ -175,6 +179,9 @@ void decideDeferredCopies();
 // frame draws or copies there reads what they drew, and it writes over all of it), then the
 // deferred copies as decideDeferredCopies does. The next triangles are the next frame's.
 void endLeftOutFrame();
+// The same at a display copy whose picture is kept, where the frame before was left out,
+// before the picture is filled.
+void endKeptFrame();
 // Runs the deferred copies still wanted, in order, each once the triangles drawn before it
 // in its block are filled; the rest of the kept triangles wait on.
 void runDeferredCopies();
