@@ -1168,8 +1168,8 @@ __attribute__((always_inline)) inline void foldOperations(const SFillProgram& p,
 }
 
 // The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
-// out here, by the same arithmetic the span runs it by. The fused blend is not looked at.
-void foldTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& tev) {
+// out here, by the same arithmetic the span runs it by.
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
   int ras[8];
   rasterisedRows(p, t, tev, ras);
   tev.bResultBytes = p.bResultBytes;
@@ -1177,14 +1177,10 @@ void foldTriangleTev(const SFillProgram& p, const STriangle& t, STriangleTev& te
     tev.poOperation = p.aoOperation;
     tev.nOperations = p.nOperations;
     tev.pnResult = p.anResult;
+    noteFusable(p, sp, tev);
     return;
   }
   foldOperations(p, ras, tev);
-}
-
-__attribute__((always_inline)) inline void prepareTriangleTev(const SFillProgram& p, const STriangle& t,
-                                                              const SSpan& sp, STriangleTev& tev) {
-  foldTriangleTev(p, t, tev);
   noteFusable(p, sp, tev);
 }
 
