@@ -2868,8 +2868,6 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   return true;
 }
 
-void decideDeferredCopies() { decideDeferred(); }
-
 void endLeftOutFrame() {
   proveFrame();
   decideDeferred();
