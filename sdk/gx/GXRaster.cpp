@@ -1524,6 +1524,7 @@ void copyDisplay(bool clear) {
   const bool queue = fillQueues();
   if (pictureKept()) {
     copy.nNumber = pictureTaken();
+    endKeptFrame();
     queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
     return;
   }
@@ -1533,7 +1534,7 @@ void copyDisplay(bool clear) {
   // that waits, lets go of it all.
   pictureLeftOut();
   copy.bPicture = false;
-  decideDeferredCopies();
+  endLeftOutFrame();
   if (!clear) return;
   if (clearHidesWaitingFill(left, top, width, height)) dropFill();
   queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
@@ -1560,7 +1561,7 @@ void copyTexture(void* destination, bool clear) {
     if (copy.poEncoded != nullptr) setEncodedTextureTicket(copy.poEncoded, ticket);
     return;
   }
-  if (!pictureKept() && !g_bRecording && deferTextureCopy(copy, left, top, width, height)) return;
+  if (fillDefers() && !g_bRecording && deferTextureCopy(copy, left, top, width, height)) return;
   // Only the block copied is read (and cleared): the draws' pixels elsewhere are filled
   // later, with the next draws.
   flushFillBlock(left, top, left + width, top + height);

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -1120,11 +1121,10 @@ void noteFusable(const SFillProgram& p, const SSpan& sp, STriangleTev& tev) {
   if (tev.bFusable) noteFusedLoop(sp, tev);
 }
 
-// The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
-// out here, by the same arithmetic the span runs it by.
-void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
-  // Where the rasterised colours' rows and the registers' rows are read from.
-  int ras[8], reg[16];
+// Where the triangle's rasterised colours are read from (ras[4 channel + component]): their
+// rows, or a constant's where the channel is the same at every pixel (abUniformChannel).
+__attribute__((always_inline)) inline void rasterisedRows(const SFillProgram& p, const STriangle& t,
+                                                          STriangleTev& tev, int (&ras)[8]) {
   for (int c = 0; c < 2; ++c) {
     // (Only the values in use have planes: a component no operation reads has none.)
     bool uniform = p.abChannel[c] && t.abUniform[kInvWSlot];
@@ -1137,14 +1137,13 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& 
       ras[4 * c + i] = uniform ? kRowConstant + value : rasRow(c, i);
     }
   }
-  tev.bResultBytes = p.bResultBytes;
-  if (!tev.abUniformChannel[0] && !tev.abUniformChannel[1]) {
-    tev.poOperation = p.aoOperation;
-    tev.nOperations = p.nOperations;
-    tev.pnResult = p.anResult;
-    noteFusable(p, sp, tev);
-    return;
-  }
+}
+
+// The program's operations with the rasterised colours read from ras: those that then read
+// only constants are worked out.
+__attribute__((always_inline)) inline void foldOperations(const SFillProgram& p, const int (&ras)[8],
+                                                          STriangleTev& tev) {
+  int reg[16];
   for (int r = 0; r < 16; ++r) reg[r] = kRowReg + r;
   auto readFrom = [&](int row) {
     if (row >= kRowRas && row < kRowRas + 8) return ras[row - kRowRas];
@@ -1166,6 +1165,22 @@ void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& 
   for (int i = 0; i < 4; ++i) tev.anResult[i] = readFrom(p.anResult[i]);
   tev.poOperation = tev.aoOperation;
   tev.pnResult = tev.anResult;
+}
+
+// The program's TEV operations for one triangle (see STriangleTev): each is run, or worked
+// out here, by the same arithmetic the span runs it by.
+void prepareTriangleTev(const SFillProgram& p, const STriangle& t, const SSpan& sp, STriangleTev& tev) {
+  int ras[8];
+  rasterisedRows(p, t, tev, ras);
+  tev.bResultBytes = p.bResultBytes;
+  if (!tev.abUniformChannel[0] && !tev.abUniformChannel[1]) {
+    tev.poOperation = p.aoOperation;
+    tev.nOperations = p.nOperations;
+    tev.pnResult = p.anResult;
+    noteFusable(p, sp, tev);
+    return;
+  }
+  foldOperations(p, ras, tev);
   noteFusable(p, sp, tev);
 }
 
@@ -1544,6 +1559,9 @@ struct SFillBatch {
   CScratch<int> aoTile[kTiles];
   CScratch<int> oBusyTiles;  // the tiles with triangles, while they are filled
   int64_t nPixels = 0;       // of the triangles' boxes: a measure of the fill's work
+  // The first triangle drawn after the last display copy whose picture was left out: those
+  // before it are an earlier frame's.
+  size_t nFrameStart = 0;
   // Each tile's run of triangles that write over all that those before them wrote: where it
   // starts in the tile's list (-1 for none), and the pixels it covers, a bit each, a row a
   // word. Once it covers the whole tile, the triangles before it are never seen.
@@ -1797,6 +1815,7 @@ void emptyBatch(SFillBatch& b) {
   b.oTriangles.clear();
   b.oPrograms.clear();
   b.nPixels = 0;
+  b.nFrameStart = 0;
 }
 
 // A command of the fill's queue: work with its context, and the count of texture uses up to
@@ -1906,6 +1925,9 @@ struct SDeferred {
   int nTileX0, nTileY0, nTileX1, nTileY1;
   int anAt[kTiles];
   bool bClears;
+  SFillReach oClear;  // what it clears, where it does
+  int nX0, nY0, nX1, nY1;  // the block it reads
+  uint64_t nSerial;  // of the copies deferred, in the order they were made
   bool bWanted;      // it reads: something may yet sample its texture
   bool bWrittenOver;  // a later copy took its place: no draw to come samples it
   SEncodedTexture* poTexture;
@@ -1955,6 +1977,18 @@ int s_nDeferred = 0;
 uint64_t s_nDeferredSlots = 0;  // the slots in use
 int s_nLastSlot = kMostDeferred - 1;
 uint64_t s_nDeferredLetGo = 0;
+uint64_t s_nDeferredSerial = 0;
+// The serial of the first copy deferred after the last display copy whose picture was left
+// out (see SFillBatch::nFrameStart).
+uint64_t s_nFrameSerial = 0;
+// Each tile's first triangle of the frame last left out where the proof below found that
+// nothing from it on reads what the triangles before it drew (0 elsewhere), and that frame's
+// first copy's serial: its copies read none of those.
+int s_anProvenFirst[kTiles] = {};
+uint64_t s_nProvenSerial = 0;
+// The frame being drawn follows one whose picture was left out: it keeps its draws and copies
+// waiting too, until its display copy proves what of the frame before is unseen.
+bool s_bAfterLeftOut = false;
 // Each tile's triangles before this many are hidden by a run after them that covers the tile
 // (a deferred copy may read them all the same).
 int s_anHidden[kTiles] = {};
@@ -1989,9 +2023,20 @@ bool writesOverKept(const SFillProgram& p) {
          (p.bAlphaUpdate || !kept.bAlpha) && ((p.bZCompare && p.bZUpdate) || !kept.bDepth);
 }
 
-// Adds the triangle's pixels in the tile to the tile's covered ones; true once they are all
-// of the tile's.
-bool coverTile(uint64_t* rows, int tile, const STriangle& t) {
+// A tile's row of pixels with every pixel set: all 64 bits, or the first few of a tile cut
+// off by the buffer's right edge.
+uint64_t fullTileRow(int tile) {
+  const int x0 = tile % kTilesAcross * kTileWidth, x1 = std::min(x0 + kTileWidth, kEfbWidth);
+  return x1 - x0 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (x1 - x0)) - 1;
+}
+
+int tileRows(int tile) {
+  const int y0 = tile / kTilesAcross * kTileHeight;
+  return std::min(y0 + kTileHeight, kEfbHeight) - y0;
+}
+
+// Adds the pixels the triangle covers in the tile (as the fill finds them) to rows.
+__attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile, const STriangle& t) {
   const int x0 = tile % kTilesAcross * kTileWidth, y0 = tile / kTilesAcross * kTileHeight;
   const int x1 = std::min(x0 + kTileWidth, kEfbWidth), y1 = std::min(y0 + kTileHeight, kEfbHeight);
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
@@ -2011,8 +2056,14 @@ bool coverTile(uint64_t* rows, int tile, const STriangle& t) {
       rows[py - y0] |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << from;
     }
   }
-  const uint64_t full = x1 - x0 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (x1 - x0)) - 1;
-  for (int y = 0; y < y1 - y0; ++y) {
+}
+
+// Adds the triangle's pixels in the tile to the tile's covered ones; true once they are all
+// of the tile's.
+bool coverTile(uint64_t* rows, int tile, const STriangle& t) {
+  addCoverage(rows, tile, t);
+  const uint64_t full = fullTileRow(tile);
+  for (int y = 0; y < tileRows(tile); ++y) {
     if (rows[y] != full) return false;
   }
   return true;
@@ -2114,6 +2165,7 @@ void addToTile(SFillBatch& b, int tile, int index, const STriangleWrites& w) {
 // no more than this many triangles: past it, those no tile lists any more are let go, and
 // when most are still listed the batch is filled.
 const size_t kMostKeptTriangles = 1 << 16;
+const size_t kCompactedTriangles = 1 << 13;
 
 void compactKept(SFillBatch& b) {
   static CScratch<int> s_oTriangleTo, s_oProgramTo;
@@ -2145,6 +2197,9 @@ void compactKept(SFillBatch& b) {
     b.oTriangles[kept].nProgram = s_oProgramTo[size_t(b.oTriangles[i].nProgram)];
     ++kept;
   }
+  size_t frameStart = 0;
+  for (size_t i = 0; i < b.nFrameStart && i < triangles; ++i) frameStart += s_oTriangleTo[i] >= 0 ? 1 : 0;
+  b.nFrameStart = frameStart;
   b.oTriangles.resize(kept);
   b.oPrograms.resize(keptPrograms);
   for (int i = 0; i < kTiles; ++i) {
@@ -2199,10 +2254,11 @@ uint64_t samplesListed(const SFillBatch& b, int tile, int first, int last) {
 // Which deferred copies are still wanted. The newest first: a copy reads only triangles drawn
 // before it, which sample only copies made before those.
 void markWanted(const SFillBatch& b) {
-  static int s_anScanned[kTiles];
+  static int s_anScanned[kTiles], s_anScannedInFrame[kTiles];
   uint64_t sampled = 0;
   for (int tile = 0; tile < kTiles; ++tile) {
     s_anScanned[tile] = 0;
+    s_anScannedInFrame[tile] = std::max(s_anProvenFirst[tile], 0);
     sampled |= samplesListed(b, tile, s_anHidden[tile], static_cast<int>(b.aoTile[tile].size()));
   }
   for (int i = s_nDeferred - 1; i >= 0; --i) {
@@ -2212,39 +2268,69 @@ void markWanted(const SFillBatch& b) {
     for (int tile = 0; tile < kTiles; ++tile) {
       if (!inBlock(d, tile)) continue;
       const int last = readsHidden(d.anAt[tile], tile);
-      if (last > s_anScanned[tile]) {
-        sampled |= samplesListed(b, tile, s_anScanned[tile], last);
-        s_anScanned[tile] = last;
+      // A copy of the frame last proved reads nothing before its first.
+      int& scanned = s_anProvenFirst[tile] > 0 && d.nSerial >= s_nProvenSerial ? s_anScannedInFrame[tile]
+                                                                                : s_anScanned[tile];
+      if (last > scanned) {
+        sampled |= samplesListed(b, tile, scanned, last);
+        scanned = last;
       }
     }
   }
 }
 
-// Lets go of the hidden triangles of the tile that no copy still wanted reads.
-void trimHidden(SFillBatch& b, int tile) {
-  const int hidden = s_anHidden[tile];
-  int read = 0;
-  for (int i = 0; i < s_nDeferred; ++i) {
-    const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
-    if (d.bWanted && inBlock(d, tile)) read = std::max(read, readsHidden(d.anAt[tile], tile));
-  }
-  if (hidden <= read) return;
+// Takes the places [from, to) of the tile's list out of it, each copy's place in the tile
+// moving with the triangles after it (a copy among those taken reads none of them: it runs
+// without reading there).
+void takeOut(SFillBatch& b, int tile, int from, int to) {
+  if (to <= from) return;
   CScratch<int>& list = b.aoTile[tile];
-  const size_t after = list.size() - size_t(hidden);
-  memmove(list.data() + read, list.data() + hidden, sizeof(int) * after);
-  list.resize(size_t(read) + after);
+  const size_t after = list.size() - size_t(to);
+  memmove(list.data() + from, list.data() + to, sizeof(int) * after);
+  list.resize(size_t(from) + after);
   forgetCovers(b, tile);
-  if (s_anHiddenUntil[tile] > hidden) s_anHiddenUntil[tile] -= hidden - read;
+  const int taken = to - from;
+  if (s_anHiddenUntil[tile] > to) s_anHiddenUntil[tile] -= taken;
+  if (s_anHidden[tile] >= to) {
+    s_anHidden[tile] -= taken;
+  } else if (s_anHidden[tile] > from) {
+    s_anHidden[tile] = from;
+  }
   for (int i = 0; i < s_nDeferred; ++i) {
     SDeferred& d = s_aoDeferred[s_anDeferred[i]];
     if (!inBlock(d, tile) || d.anAt[tile] < 0) continue;
-    if (d.anAt[tile] > hidden) {
-      d.anAt[tile] -= hidden - read;
-    } else if (d.anAt[tile] > read) {
+    if (d.anAt[tile] > to) {
+      d.anAt[tile] -= taken;
+    } else if (d.anAt[tile] > from) {
       d.anAt[tile] = -1;
     }
   }
-  s_anHidden[tile] = read;
+}
+
+// Lets go of the hidden triangles of the tile that no copy still wanted reads. Where the
+// frame last left out proved the triangles before its first unseen (s_anProvenFirst), its
+// own copies read none of those.
+void trimHidden(SFillBatch& b, int tile) {
+  const int hidden = s_anHidden[tile];
+  const int first = s_anProvenFirst[tile];
+  const bool proven = first > 0 && first <= hidden;
+  int read = 0, readInFrame = 0;
+  for (int i = 0; i < s_nDeferred; ++i) {
+    SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    // What an earlier frame's copy clears there is as unseen as what its triangles drew.
+    if (!d.bWanted && first > 0 && d.nSerial < s_nProvenSerial && inBlock(d, tile)) d.anAt[tile] = -1;
+    if (!d.bWanted || !inBlock(d, tile)) continue;
+    int& into = proven && d.nSerial >= s_nProvenSerial ? readInFrame : read;
+    into = std::max(into, readsHidden(d.anAt[tile], tile));
+  }
+  // The earlier copies were made before the frame's first, and read only before it.
+  if (!proven || read > first) {
+    read = std::max(read, readInFrame);
+    if (hidden > read) takeOut(b, tile, read, hidden);
+    return;
+  }
+  takeOut(b, tile, std::max(first, readInFrame), hidden);
+  takeOut(b, tile, read, first);
 }
 
 void decideDeferred() {
@@ -2345,6 +2431,270 @@ void runDeferred() {
   }
 }
 
+// Proving a left-out frame's pixels unread ---------------------------------------------------
+//
+// At the end of a frame whose picture is left out, each tile's triangles are followed from the
+// frame's first on, pixel by pixel, to prove that nothing they draw, nor any copy made among
+// them reads, depends on what the frames before left in the tile: then those frames' triangles
+// there are never seen, and are let go of as a covering run's are. A pixel's colour, alpha and
+// depth are each known (as they will be, whatever the earlier frames drew) or not; what a
+// triangle writes is known where everything it reads there is, and where it certainly writes
+// or the pixel's old value was known too. Where the proof cannot tell, the earlier triangles
+// stay: it may fail to prove what holds, never the other way.
+
+// What the proof knows of a tile, a bit a pixel, a row a word.
+struct STileProof {
+  uint64_t aanColour[kTileHeight], aanAlpha[kTileHeight], aanDepth[kTileHeight];
+  // Pixels whose depth a write that tests nothing left, at least fKnownDepth.
+  uint64_t aanFloor[kTileHeight];
+  float fKnownDepth;
+  int nFirst;  // the frame's first triangle's place in the tile's list
+  int nAt;     // the next triangle of the list to follow
+  bool bProving;
+  bool bKnown;  // every pixel's colour, alpha and depth
+};
+STileProof s_aoProof[kTiles];
+// The deferred copies (a bit a slot) that read what the proof could not tell: what samples
+// their textures cannot be told either.
+uint64_t s_nUnknownCopies = 0;
+
+// A margin wider than the fill's rounding of a depth twice over (the writer's and the reader's).
+const float kProofDepthMargin = 16.0f / static_cast<float>(kMaxDepth);
+
+// The least and the most depth of the triangle's plane over the triangle (its weights are at
+// least 0 and add up to at most 1).
+float planeNearest(const STriangle& t) {
+  return t.afBase[kDepthSlot] + std::min({0.0f, t.afD1[kDepthSlot], t.afD2[kDepthSlot]});
+}
+float planeFarthest(const STriangle& t) {
+  return t.afBase[kDepthSlot] + std::max({0.0f, t.afD1[kDepthSlot], t.afD2[kDepthSlot]});
+}
+
+// Whether the channel's rasterised alpha is 255 at every pixel of the triangle, where the
+// channel changes across it (a sky's vertices, each of alpha 255, seen in perspective): its
+// plane of alpha / w is 255 times that of 1 / w, so each pixel's alpha / w over its 1 / w is
+// 255 but for the rounding, which is bounded here well inside the half that rounds it to 255.
+bool rasterisedAlphaOpaque(const SFillProgram& p, const STriangle& t, int channel) {
+  const int k = 2 + 4 * channel + 3;
+  if (!p.abSlot[k]) return false;
+  const double base = t.afBase[kInvWSlot], d1 = t.afD1[kInvWSlot], d2 = t.afD2[kInvWSlot];
+  const double near = std::min({base, base + d1, base + d2}), far = std::max({base, base + d1, base + d2});
+  const double off = std::max({std::fabs(t.afBase[k] - 255.0 * base), std::fabs(t.afD1[k] - 255.0 * d1),
+                               std::fabs(t.afD2[k] - 255.0 * d2)});
+  // Every operation on the way rounds by at most a unit in the last place of 2^-24 of the
+  // largest value it sees; 64 of them bound all of it many times over.
+  const double rounding = 64.0 / 16777216.0 * far;
+  if (!(near > 0.0 && far < 1e30 && off < 1e30)) return false;  // NaN fails too
+  return (3.0 * off + 255.0 * rounding) / (near - rounding) < 0.25 && near > rounding;
+}
+
+// Whether the triangle's shaded alpha is 255 at every pixel: the usual blend then writes its
+// own colour exactly, reading nothing of the frame buffer's.
+bool alphaOpaque(const SFillProgram& p, const STriangle& t) {
+  static STriangleTev s_oTev;  // only the drawing thread proves
+  int ras[8];
+  rasterisedRows(p, t, s_oTev, ras);
+  for (int c = 0; c < 2; ++c) {
+    if (!s_oTev.abUniformChannel[c] && p.abChannel[c] && rasterisedAlphaOpaque(p, t, c)) ras[4 * c + 3] = kRowConstant + 255;
+  }
+  foldOperations(p, ras, s_oTev);
+  return s_oTev.pnResult[3] == kRowConstant + 255;
+}
+
+// What a triangle's written values read of the frame buffer at a pixel: its colour, its alpha.
+struct SValueReads {
+  bool bColour, bAlpha;
+};
+
+SValueReads valueReads(const SFillProgram& p, const STriangle& t) {
+  if (p.nBlendMode == GX_BM_NONE) return {false, false};
+  if (p.nBlendMode != GX_BM_BLEND) return {true, true};
+  if (!p.bColourUpdate) return {false, false};  // the alpha written is the shaded one
+  auto dstAlpha = [](int factor) { return factor == GX_BL_DSTALPHA || factor == GX_BL_INVDSTALPHA; };
+  const bool srcReads = p.nBlendSrc == GX_BL_SRCCLR || p.nBlendSrc == GX_BL_INVSRCCLR || dstAlpha(p.nBlendSrc);
+  bool dstReads = p.nBlendDst != GX_BL_ZERO;
+  if (dstReads && p.nBlendDst == GX_BL_INVSRCALPHA && !srcReads) dstReads = !alphaOpaque(p, t);
+  return {srcReads || dstReads, dstAlpha(p.nBlendSrc) || dstAlpha(p.nBlendDst)};
+}
+
+bool tileKnown(const STileProof& proof, int tile) {
+  const uint64_t full = fullTileRow(tile);
+  for (int y = 0; y < tileRows(tile); ++y) {
+    if ((proof.aanColour[y] & proof.aanAlpha[y] & proof.aanDepth[y]) != full) return false;
+  }
+  return true;
+}
+
+// One triangle of the tile followed.
+void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKeptTriangle& kept) {
+  const STriangle& t = kept.oTriangle;
+  const bool depthWrites = p.bZCompare && p.bZUpdate;
+  if (!p.bColourUpdate && !p.bAlphaUpdate && !depthWrites) return;
+  if (p.bZCompare && p.nZFunc == GX_NEVER) return;
+  uint64_t covered[kTileHeight] = {};
+  addCoverage(covered, tile, t);
+  const int rows = tileRows(tile);
+  if ((kept.nSamples & s_nUnknownCopies) != 0) {
+    // Its colours, alpha and alpha test come from a texture the proof cannot tell.
+    for (int y = 0; y < rows; ++y) {
+      if (p.bColourUpdate) proof.aanColour[y] &= ~covered[y];
+      if (p.bAlphaUpdate) proof.aanAlpha[y] &= ~covered[y];
+      if (depthWrites) proof.aanDepth[y] &= ~covered[y];
+      proof.aanFloor[y] &= ~covered[y];
+    }
+    return;
+  }
+  const bool depthReads = p.bZCompare && p.nZFunc != GX_ALWAYS;
+  // Where the depth test certainly passes: everywhere, or over a floor the triangle lies in
+  // front of everywhere.
+  const bool passesFloor = depthReads && (p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL) && p.bDepth &&
+                           planeFarthest(t) < proof.fKnownDepth - kProofDepthMargin;
+  const SValueReads reads = (p.bColourUpdate || p.bAlphaUpdate) ? valueReads(p, t) : SValueReads{false, false};
+  const bool floorWrite = depthWrites && !depthReads && (p.bZBeforeTex || p.bAlphaAlways) && p.bDepth;
+  if (floorWrite) proof.fKnownDepth = std::min(proof.fKnownDepth, planeNearest(t));
+  for (int y = 0; y < rows; ++y) {
+    const uint64_t cover = covered[y];
+    if (cover == 0) continue;
+    const uint64_t colour = proof.aanColour[y], alpha = proof.aanAlpha[y], depth = proof.aanDepth[y];
+    const uint64_t passes = !depthReads ? ~uint64_t(0) : passesFloor ? proof.aanFloor[y] : 0;
+    const uint64_t decided = depthReads ? depth : ~uint64_t(0);
+    const uint64_t certain = p.bAlphaAlways ? passes : 0;
+    const uint64_t depthCertain = (p.bZBeforeTex || p.bAlphaAlways) ? passes : 0;
+    const uint64_t value = (reads.bColour ? colour : ~uint64_t(0)) & (reads.bAlpha ? alpha : ~uint64_t(0));
+    const bool alphaReads = p.nBlendMode != GX_BM_NONE && p.nBlendMode != GX_BM_BLEND;
+    if (p.bColourUpdate) proof.aanColour[y] = (colour & ~cover) | (cover & decided & value & (certain | colour));
+    if (p.bAlphaUpdate) {
+      const uint64_t alphaValue = alphaReads ? value : ~uint64_t(0);
+      proof.aanAlpha[y] = (alpha & ~cover) | (cover & decided & alphaValue & (certain | alpha));
+    }
+    if (depthWrites) {
+      proof.aanDepth[y] = (depth & ~cover) | (cover & decided & (depthCertain | depth));
+      proof.aanFloor[y] = floorWrite ? (proof.aanFloor[y] & ~cover) | (cover & depthCertain)
+                                     : proof.aanFloor[y] & ~cover;
+    }
+  }
+}
+
+// Follows the tile's triangles up to place at of its list.
+void proveTo(const SFillBatch& b, int tile, int at) {
+  STileProof& proof = s_aoProof[tile];
+  const CScratch<int>& list = b.aoTile[tile];
+  for (; proof.nAt < at && proof.bProving; ++proof.nAt) {
+    const SKeptTriangle& kept = b.oTriangles[size_t(list[size_t(proof.nAt)])];
+    // Known everywhere, the tile stays so, but for what reads a copy that could not be told.
+    if ((kept.nSamples & s_nUnknownCopies) == 0 && proof.bKnown) continue;
+    proveTriangle(proof, tile, b.oPrograms[size_t(kept.nProgram)], kept);
+    proof.bKnown = tileKnown(proof, tile);
+  }
+}
+
+// The pixels of the block [x0, x1) x [y0, y1) in the tile, a row a word.
+void blockInTile(int tile, int x0, int y0, int x1, int y1, uint64_t* rows) {
+  const int tx = tile % kTilesAcross * kTileWidth, ty = tile / kTilesAcross * kTileHeight;
+  const int left = std::max(x0 - tx, 0), right = std::min(x1 - tx, kTileWidth);
+  const uint64_t across = left >= right ? 0
+                          : ((right - left >= 64 ? ~uint64_t(0) : (uint64_t(1) << (right - left)) - 1) << left) &
+                                fullTileRow(tile);
+  for (int y = 0; y < kTileHeight; ++y) rows[y] = ty + y >= y0 && ty + y < y1 ? across : 0;
+}
+
+// A copy made in the frame, where it stands in each tile of its block: what it reads must be
+// known (else its texture cannot be told, and its tiles keep their earlier triangles), and
+// what it clears is known from then on.
+void proveCopy(const SFillBatch& b, const SDeferred& d, int slot) {
+  for (int tile = 0; tile < kTiles; ++tile) {
+    STileProof& proof = s_aoProof[tile];
+    if (!inBlock(d, tile) || !proof.bProving) continue;
+    if (d.anAt[tile] < proof.nFirst) {
+      // Where it reads in the tile is not known.
+      proof.bProving = false;
+      s_nUnknownCopies |= uint64_t(1) << slot;
+      continue;
+    }
+    proveTo(b, tile, d.anAt[tile]);
+    if (!proof.bProving) continue;
+    uint64_t block[kTileHeight];
+    blockInTile(tile, d.nX0, d.nY0, d.nX1, d.nY1, block);
+    for (int y = 0; y < kTileHeight; ++y) {
+      if ((proof.aanColour[y] & proof.aanAlpha[y] & block[y]) == block[y]) continue;
+      proof.bProving = false;
+      s_nUnknownCopies |= uint64_t(1) << slot;
+      break;
+    }
+    if (!proof.bProving || !d.bClears) continue;
+    for (int y = 0; y < kTileHeight; ++y) {
+      if (d.oClear.bColour) proof.aanColour[y] |= block[y];
+      if (d.oClear.bAlpha) proof.aanAlpha[y] |= block[y];
+      if (d.oClear.bDepth) {
+        proof.aanDepth[y] |= block[y];
+        proof.aanFloor[y] &= ~block[y];
+      }
+    }
+    proof.bKnown = tileKnown(proof, tile);
+  }
+}
+
+// What the tile's triangles before the frame's first (and the copies among them that clear)
+// can write: the proof starts with those unknown.
+void startProof(const SFillBatch& b, int tile, int first) {
+  STileProof& proof = s_aoProof[tile];
+  bool colour = false, alpha = false, depth = false;
+  const CScratch<int>& list = b.aoTile[tile];
+  for (int e = 0; e < first; ++e) {
+    const SFillProgram& p = b.oPrograms[size_t(b.oTriangles[size_t(list[size_t(e)])].nProgram)];
+    colour = colour || p.bColourUpdate;
+    alpha = alpha || p.bAlphaUpdate;
+    depth = depth || (p.bZCompare && p.bZUpdate);
+  }
+  for (int i = 0; i < s_nDeferred; ++i) {
+    const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.nSerial >= s_nFrameSerial || !d.bClears || !inBlock(d, tile)) continue;
+    colour = colour || d.oClear.bColour;
+    alpha = alpha || d.oClear.bAlpha;
+    depth = depth || d.oClear.bDepth;
+  }
+  for (int y = 0; y < kTileHeight; ++y) {
+    proof.aanColour[y] = colour ? 0 : ~uint64_t(0);
+    proof.aanAlpha[y] = alpha ? 0 : ~uint64_t(0);
+    proof.aanDepth[y] = depth ? 0 : ~uint64_t(0);
+    proof.aanFloor[y] = 0;
+  }
+  proof.fKnownDepth = std::numeric_limits<float>::infinity();
+  proof.nFirst = proof.nAt = first;
+  proof.bKnown = tileKnown(proof, tile);
+}
+
+// Lets go of the earlier frames' triangles in each tile where the frame drawn since its first
+// proves them unseen (see above).
+void proveFrame() {
+  SFillBatch& b = *s_poKept;
+  if (b.nFrameStart == 0) return;
+  s_nUnknownCopies = 0;
+  s_nProvenSerial = s_nFrameSerial;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    const CScratch<int>& list = b.aoTile[tile];
+    const int* listed = list.data();
+    const int first =
+        static_cast<int>(std::lower_bound(listed, listed + list.size(), static_cast<int>(b.nFrameStart)) - listed);
+    s_anProvenFirst[tile] = 0;
+    s_aoProof[tile].bProving = first > 0;
+    if (s_aoProof[tile].bProving) startProof(b, tile, first);
+  }
+  for (int i = 0; i < s_nDeferred; ++i) {
+    const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.nSerial >= s_nFrameSerial) proveCopy(b, d, s_anDeferred[i]);
+  }
+  for (int tile = 0; tile < kTiles; ++tile) {
+    STileProof& proof = s_aoProof[tile];
+    if (!proof.bProving) continue;
+    proveTo(b, tile, static_cast<int>(b.aoTile[tile].size()));
+    if (!proof.bProving || !proof.bKnown) continue;
+    if (proof.nFirst > s_anHidden[tile]) hideBefore(b, tile, proof.nFirst, proof.nFirst);
+    // Let go of at once where no copy waits in the tile; else decideDeferred lets go of them.
+    s_anProvenFirst[tile] = s_anHidden[tile] >= proof.nFirst ? proof.nFirst : 0;
+  }
+}
+
 }  // namespace
 
 void setFillTarget(uint8_t* colour, uint32_t* depth) {
@@ -2401,7 +2751,9 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   if (b.nPixels >= kBatchPixels && fillQueues() && batchesUnfilled() < 2) queueKept();
 }
 
-bool fillQueues() { return fillThreads() > 1 && pictureKept(); }
+bool fillQueues() { return fillThreads() > 1 && !fillDefers(); }
+
+bool fillDefers() { return !pictureKept() || s_bAfterLeftOut; }
 
 uint64_t queueFillWork(FillCommand work, const void* context, int bytes, bool queue) {
   if (!queue) {
@@ -2500,6 +2852,9 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   const SFillBatch& b = *s_poKept;
   for (int tile = 0; tile < kTiles; ++tile) d.anAt[tile] = static_cast<int>(b.aoTile[tile].size());
   d.bClears = args.poClear != nullptr;
+  if (d.bClears) d.oClear = *args.poClear;
+  d.nX0 = args.nX0, d.nY0 = args.nY0, d.nX1 = args.nX1, d.nY1 = args.nY1;
+  d.nSerial = s_nDeferredSerial++;
   d.bWanted = true;
   d.bWrittenOver = false;
   d.poTexture = args.poTexture;
@@ -2513,7 +2868,25 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   return true;
 }
 
-void decideDeferredCopies() { decideDeferred(); }
+void endLeftOutFrame() {
+  proveFrame();
+  decideDeferred();
+  for (int& first : s_anProvenFirst) first = 0;
+  s_bAfterLeftOut = true;
+  // Frames left out one after another let go of most of what they drew: the triangles still
+  // listed move down, so that the next frames' are kept in memory still in the cache.
+  if (s_poKept->oTriangles.size() >= kCompactedTriangles) compactKept(*s_poKept);
+  s_poKept->nFrameStart = s_poKept->oTriangles.size();
+  s_nFrameSerial = s_nDeferredSerial;
+}
+
+void endKeptFrame() {
+  if (!s_bAfterLeftOut) return;
+  proveFrame();
+  decideDeferred();
+  for (int& first : s_anProvenFirst) first = 0;
+  s_bAfterLeftOut = false;
+}
 
 void runDeferredCopies() { runDeferred(); }
 

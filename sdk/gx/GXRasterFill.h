@@ -123,10 +123,14 @@ void settleFill();
 // them first).
 void settleCopies();
 // Whether the work that reads or writes the frame buffer is queued for the fill's own
-// thread, the drawing thread going on meanwhile: with several fill threads while the
-// picture of the frame is kept. Otherwise it is done at once (a frame whose picture is left
-// out may then drop its draws unfilled).
+// thread, the drawing thread going on meanwhile: with several fill threads while the frame
+// keeps nothing waiting (fillDefers). Otherwise it is done at once (a frame whose picture is
+// left out may then drop its draws unfilled).
 bool fillQueues();
+// Whether the frame being drawn keeps its draws and texture copies waiting, unfilled, for
+// what reads them: a frame whose picture is left out, and the frame after one (whose display
+// copy first lets go of what it proves unseen of the frame before, see endKeptFrame).
+bool fillDefers();
 // Runs work(context) (a copy of its bytes, at most kFillWorkBytes) once every triangle kept
 // so far is filled and before any kept after it: queued if queue (fillQueues() asked before
 // the work changed what it says), else at once. Returns the queue's ticket (0: it has run).
@@ -166,10 +170,16 @@ struct SDeferredCopyArgs {
 };
 // False (and nothing kept) when no more copies can wait: run it as usual then.
 bool deferCopy(const SDeferredCopyArgs& args);
-// Lets go of the deferred copies that nothing filled can sample any more: those a later
-// copy wrote over, sampled by no triangle the pictures can show and no copy still wanted
-// reads. Their blocks' triangles that a later draw hid are let go of with them.
-void decideDeferredCopies();
+// At a display copy whose picture is left out, once its frame is drawn: each tile's triangles
+// of the frames before it are let go of where the frame's own prove them unseen (nothing the
+// frame draws or copies there reads what they drew, and it writes over all of it); then the
+// deferred copies that nothing filled can sample any more: those a later copy wrote over,
+// sampled by no triangle the pictures can show and no copy still wanted reads, with their
+// blocks' triangles that a later draw hid. The next triangles are the next frame's.
+void endLeftOutFrame();
+// The same at a display copy whose picture is kept, where the frame before was left out,
+// before the picture is filled.
+void endKeptFrame();
 // Runs the deferred copies still wanted, in order, each once the triangles drawn before it
 // in its block are filled; the rest of the kept triangles wait on.
 void runDeferredCopies();

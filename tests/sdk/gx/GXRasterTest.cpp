@@ -1241,6 +1241,101 @@ TEST_F(GXRasterTest, ALeftOutFrameHiddenByADepthClearAndAPaintedTileIsNotFilled)
   std::filesystem::remove_all(folder);
 }
 
+// The frame after a left-out one draws over the screen: what it does there decides whether the
+// left-out frame's triangle (red, in front, 28 pixels in the top tile) is ever filled. After a
+// quad that writes every pixel's depth and no colour, a quad blended as usual at alpha 255 at
+// every pixel writes its own colour whatever lay under it, so the triangle is never filled;
+// one blended at 254, a quad that tests the depth the frame before left, or a texture copy
+// made before the screen is painted reads what the triangle drew, and it is filled as drawn:
+// the kept picture is the one a run that keeps every picture shows. The counts are the fill's
+// own.
+TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) {
+  char folder[] = "/tmp/gx-next-reads-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  enum ENext { eBlended, eDepthTested, eCopied };
+  struct SCase {
+    const char* szWhat;
+    ENext eNext;
+    uint32_t nAlpha;          // of the quad blended over the screen
+    uint64_t nNextPixels;     // the next frame fills of its own
+    uint64_t nLeftOutPixels;  // of the left-out frame's triangle, filled as well
+  };
+  const SCase cases[] = {
+      {"a quad blended at alpha 255 over the screen", eBlended, 255, 2 * 64 * 64, 0},
+      {"a quad blended at alpha 254 over the screen", eBlended, 254, 2 * 64 * 64, 28},
+      {"a quad that writes no depth, one that tests it, then the depth written everywhere", eDepthTested, 255,
+       3 * 64 * 64, 28},
+      {"a texture copy of the top left before the quad, sampled after it", eCopied, 255, 2 * 64 * 64 + 32 * 32, 28},
+  };
+  // The two frames, the first's picture kept or not: the second's picture, and the pixels the
+  // fill shaded for both.
+  auto play = [&](const SCase& c, int every) {
+    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
+    // Each run from a screen cleared, its depth too.
+    GXSetZMode(0, GX_ALWAYS, 1);
+    show();
+    GXSetZMode(0, GX_ALWAYS, 0);
+    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next picture is left out
+    gxraster::flushFill();
+    const uint64_t before = gxraster::fillCounts().nPixels;
+    GXSetZMode(1, GX_ALWAYS, 1);
+    draw(GX_TRIANGLES, {{0, 0, 0.1f, 0xFF0000FF, 0, 0}, {8, 0, 0.1f, 0xFF0000FF, 0, 0}, {0, 8, 0.1f, 0xFF0000FF, 0, 0}});
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    if (c.eNext == eDepthTested) {
+      // Black over the screen, the depth untouched: the next quad finds it as the frame before left it.
+      GXSetZMode(0, GX_ALWAYS, 0);
+      rect(0, 0, 64, 64, 0.5f, 0x000000FF);
+      GXSetZMode(1, GX_LEQUAL, 0);
+    } else {
+      GXSetColorUpdate(0);
+      rect(0, 0, 64, 64, 1.0f, 0x000000FF);
+      GXSetColorUpdate(1);
+      GXSetZMode(0, GX_ALWAYS, 0);
+    }
+    if (c.eNext == eCopied) {
+      memset(target, 0, sizeof target);
+      DCFlushRange(target, sizeof target);
+      GXSetTexCopySrc(0, 0, 32, 32);
+      GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+      GXCopyTex(target, 0);
+    }
+    // Blue, a little red towards one corner (the colour changes across the quad, its alpha not).
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    draw(GX_QUADS, {{0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, {64, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0},
+                    {64, 64, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0}, {0, 64, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    if (c.eNext == eDepthTested) {
+      // What the quad found is all that is left of the depth the frame before left.
+      GXSetColorUpdate(0);
+      GXSetZMode(1, GX_ALWAYS, 1);
+      rect(0, 0, 64, 64, 1.0f, 0x000000FF);
+      GXSetColorUpdate(1);
+      GXSetZMode(0, GX_ALWAYS, 0);
+    }
+    if (c.eNext == eCopied) {
+      sampleNearest(target, 32, 32, GX_TF_RGBA8);
+      rect(32, 32, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+      passColour(GX_TEVSTAGE0);
+      GXSetNumTexGens(0);
+    }
+    const SGXPicture& kept = show();
+    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    const auto everyPicture = play(c, 1);
+    const auto leftOut = play(c, 2);
+    EXPECT_EQ(leftOut.second, c.nNextPixels + c.nLeftOutPixels);
+    EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Frames left out one after another, none read, keep what waits bounded: the triangles their
 // next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
 TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
