@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace gxraster {
 
@@ -81,7 +83,12 @@ struct SRecordReader {
     return f;
   }
   void floats(float* out, int count) {
-    for (int i = 0; i < count; ++i) out[i] = f32();
+    const uint8_t* at = bytes(size_t(count) * 4);
+    if (at == nullptr) {
+      std::fill_n(out, count, 0.0f);
+      return;
+    }
+    gxraster::littleEndianFloats(at, out, count);
   }
   const uint8_t* bytes(size_t n) {
     if (!has(n)) return nullptr;
@@ -131,6 +138,33 @@ void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width
   obj.maxLod = in.f32();
   obj.lodBias = in.f32();
   bytes = in.u32();
+}
+
+// Where a texture's or palette's bytes lie in the recording.
+struct SBlob {
+  size_t nAt, nBytes;
+};
+
+// Each blob's place, or that of the first blob of the same bytes. The game loads a texture
+// from the same memory many times a frame, and its rasteriser finds the decoding it made
+// the first time by that memory and those bytes; each load's bytes are recorded apart, so
+// were they sampled where they lie, every load would be decoded anew.
+std::vector<size_t> firstOfAlike(const uint8_t* data, const std::vector<SBlob>& blobs) {
+  std::vector<size_t> places(blobs.size());
+  std::unordered_map<uint64_t, std::vector<size_t>> seen;  // by their bytes' hash: the blobs met first
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    const SBlob& blob = blobs[i];
+    places[i] = blob.nAt;
+    std::vector<size_t>& alike = seen[gxraster::bytesHash(data + blob.nAt, blob.nBytes) ^ blob.nBytes];
+    for (size_t first : alike) {
+      if (blobs[first].nBytes == blob.nBytes && memcmp(data + blobs[first].nAt, data + blob.nAt, blob.nBytes) == 0) {
+        places[i] = blobs[first].nAt;
+        break;
+      }
+    }
+    if (places[i] == blob.nAt) alike.push_back(i);
+  }
+  return places;
 }
 
 bool textureFormatKnown(uint32_t format) {
@@ -273,7 +307,7 @@ bool CGXRasterRecording::check(std::string& error) {
     error = "not a rasteriser recording of version 1";
     return false;
   }
-  std::vector<size_t> blobs;
+  std::vector<SBlob> blobs;
   int copies = 0, draws = 0, vertices = 0;
   while (in.poAt < in.poEnd) {
     size_t offset = size_t(in.poAt - data);
@@ -316,7 +350,7 @@ bool CGXRasterRecording::check(std::string& error) {
           accepted = bytes == gxraster::sampledTextureBytes(obj);
         }
         const uint8_t* at = accepted ? in.bytes(bytes) : nullptr;
-        if (at != nullptr) blobs.push_back(size_t(at - data));
+        if (at != nullptr) blobs.push_back(SBlob{size_t(at - data), bytes});
         accepted = accepted && at != nullptr;
         break;
       }
@@ -324,7 +358,7 @@ bool CGXRasterRecording::check(std::string& error) {
         uint32_t slot = in.u32(), format = in.u32(), entries = in.u32();
         accepted = slot < GX_MAX_TLUT && format <= GX_TL_RGB5A3 && entries <= 16384;
         const uint8_t* at = accepted ? in.bytes(size_t(entries) * 2) : nullptr;
-        if (at != nullptr) blobs.push_back(size_t(at - data));
+        if (at != nullptr) blobs.push_back(SBlob{size_t(at - data), size_t(entries) * 2});
         accepted = accepted && at != nullptr;
         break;
       }
@@ -356,7 +390,7 @@ bool CGXRasterRecording::check(std::string& error) {
       return false;
     }
   }
-  m_vecBlobs = std::move(blobs);
+  m_vecBlobs = firstOfAlike(data, blobs);
   m_nDisplayCopies = copies;
   m_nDraws = draws;
   m_nVertices = vertices;
@@ -427,7 +461,6 @@ void CGXRasterRecording::replay() {
   m_vecCopyTarget.resize(size_t(640) * 528 * 4);
   SRecordReader in{m_poBytes.get() + 8, m_poBytes.get() + m_nBytes, false};
   size_t blob = 0;
-  std::vector<float> vertices;
   while (in.poAt < in.poEnd) {
     switch (in.u8()) {
       case kRecordInit: gxraster::init(); break;
@@ -505,9 +538,7 @@ void CGXRasterRecording::replay() {
       case kRecordDraw: {
         uint8_t primitive = static_cast<uint8_t>(in.u8());
         int count = static_cast<int>(in.u32());
-        vertices.resize(size_t(count) * gxraster::kRecordedVertexFloats);
-        in.floats(vertices.data(), count * gxraster::kRecordedVertexFloats);
-        gxraster::drawRecorded(primitive, vertices.data(), count);
+        gxraster::drawRecorded(primitive, in.bytes(size_t(count) * gxraster::kRecordedVertexFloats * 4), count);
         break;
       }
       default: {  // a copy

@@ -309,9 +309,11 @@ void decodeBand(int band, int, void* context) {
   decodeRows(*job.poMap, *job.poLevel, job.pnOut, band * rows, std::min(job.poLevel->nH, (band + 1) * rows));
 }
 
+// The drawing thread decodes; while the fill's thread has a round of the fill threads, it
+// decodes alone rather than stop drawing until the round ends.
 void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
   SDecodeJob job = {&map, &level, out, bandsOf(level.nW, level.nH)};
-  runFillJobs(job.nBands, decodeBand, &job);
+  runFillJobsUnlessBusy(job.nBands, decodeBand, &job);
 }
 
 // The components no texel differs in from the first (differing: the bits any texel has

@@ -122,6 +122,33 @@ TEST_F(GXRasterRecordTest, AReplayDrawsTheFrameItRecorded) {
   EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
 }
 
+// The replay samples each load of a texture as its bytes were then: one memory loaded three
+// times, written between the loads, draws three bands of its intensities.
+TEST_F(GXRasterRecordTest, AReplaySamplesEachLoadOfATextureAsItsBytesWereThen) {
+  alignas(32) static uint8_t intensities[32 * 32];
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
+  setUpScene();
+  const uint8_t loads[3] = {0x20, 0xC0, 0x20};
+  for (int i = 0; i < 3; ++i) {
+    memset(intensities, loads[i], sizeof intensities);
+    sampleNearest(intensities, 32, 32, GX_TF_I8);
+    rect(20.0f * i, 0, 20.0f * i + 20, 48, 0.5f, 0xFFFFFFFF);
+  }
+  const SGXPicture drawn = show();
+  ASSERT_TRUE(GXHostRecordRaster(nullptr, error));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pixel(drawn, 20 * i + 10, 24), loads[i] * 0x010101u) << i;
+
+  CGXRasterRecording recording;
+  ASSERT_TRUE(recording.load(m_szPath.c_str(), error)) << error;
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  memset(intensities, 0xFF, sizeof intensities);
+  setUpSceneState();
+  show();
+  recording.replay();
+  EXPECT_TRUE(GXHostLastPicture().oRgb == drawn.oRgb);
+}
+
 // A recording the host cannot take (a full disc) ends the run at the next frame with the
 // file and the reason, and stopping it says so too: a recording is never cut short in
 // silence.
