@@ -1529,7 +1529,7 @@ void drawDone() {
 
 void copyDisplay(bool clear) {
   checkWrites(false);
-  if (g_bRecording) recordCopy(true, clear);
+  if (g_bRecording) recordCopy(true, clear, nullptr);
   ensureEfb();
   int left = s.nCopyLeft, top = s.nCopyTop;
   int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
@@ -1555,7 +1555,7 @@ void copyDisplay(bool clear) {
 }
 
 void copyTexture(void* destination, bool clear) {
-  if (g_bRecording) recordCopy(false, clear);
+  if (g_bRecording) recordCopy(false, clear, destination);
   ensureEfb();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);

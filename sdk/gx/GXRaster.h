@@ -70,7 +70,8 @@ void recordTexObj(const GXTexObj& obj, GXTexMapID map);
 void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 void recordLight(const GXLightObj& light, int n);
 void recordDraw(uint8_t primitive, const float* vertices, int count);
-void recordCopy(bool display, bool clear);
+// destination: a texture copy's (the display's is not recorded).
+void recordCopy(bool display, bool clear, const void* destination);
 // The first write of the recording that failed: the recording's file and the host's
 // reason, the bytes still buffered written first. False when every byte so far was
 // written.

@@ -6,9 +6,9 @@
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXTexSample.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -21,7 +21,11 @@ bool g_bRecording = false;
 namespace {
 
 const uint32_t kRecordingMagic = 0x52525847;  // "GXRR"
-const uint32_t kRecordingVersion = 1;
+const uint32_t kRecordingVersion = 2;
+// The texture copies' memories a replay keeps apart, each the size of a copy of the whole
+// frame buffer in 32-bit texels; the copies into further memories share the last.
+const int kReplayCopyMemories = 16;
+const size_t kCopyMemoryBytes = size_t(640) * 528 * 4;
 
 enum ERecord : uint8_t {
   kRecordInit, kRecordState, kRecordViewport, kRecordProjection, kRecordMatrix, kRecordFog, kRecordTexObj,
@@ -50,6 +54,13 @@ void putU32(uint32_t v) {
   putBytes(b, 4);
 }
 
+// Where the game's memory was: only told apart, never read.
+void putAddress(const void* address) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(address);
+  putU32(static_cast<uint32_t>(v));
+  putU32(static_cast<uint32_t>(v >> 32));
+}
+
 void putFloats(const float* values, int count) {
   for (int i = 0; i < count; ++i) {
     uint32_t u;
@@ -75,6 +86,10 @@ struct SRecordReader {
     uint32_t v = uint32_t(poAt[0]) | uint32_t(poAt[1]) << 8 | uint32_t(poAt[2]) << 16 | uint32_t(poAt[3]) << 24;
     poAt += 4;
     return v;
+  }
+  uint64_t u64() {
+    const uint64_t low = u32();
+    return low | uint64_t(u32()) << 32;
   }
   float f32() {
     uint32_t u = u32();
@@ -122,7 +137,8 @@ bool stateCallAccepted(uint32_t call, uint32_t a, uint32_t b, uint32_t c, uint32
 
 // A texture record's fields up to its bytes (the size, which the object holds in 16 bits,
 // is given apart, to be checked first).
-void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width, uint32_t& height, uint32_t& bytes) {
+void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width, uint32_t& height, uint32_t& bytes,
+                uint64_t& address) {
   memset(&obj, 0, sizeof obj);
   map = in.u8();
   width = in.u32();
@@ -137,6 +153,7 @@ void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width
   obj.minLod = in.f32();
   obj.maxLod = in.f32();
   obj.lodBias = in.f32();
+  address = in.u64();
   bytes = in.u32();
 }
 
@@ -166,6 +183,18 @@ std::vector<size_t> firstOfAlike(const uint8_t* data, const std::vector<SBlob>& 
   }
   return places;
 }
+
+// The game's memories that texture copies wrote, in the order first written, as many as
+// a replay keeps apart.
+struct SCopyMemories {
+  std::vector<uint64_t> oAddresses;
+  void note(uint64_t address) {
+    if (oAddresses.size() < size_t(kReplayCopyMemories) &&
+        std::find(oAddresses.begin(), oAddresses.end(), address) == oAddresses.end()) {
+      oAddresses.push_back(address);
+    }
+  }
+};
 
 bool textureFormatKnown(uint32_t format) {
   return format <= GX_TF_RGBA8 || format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2 ||
@@ -235,6 +264,7 @@ void recordTexObj(const GXTexObj& obj, GXTexMapID map) {
   for (uint32_t field : fields) putU32(field);
   const float lods[3] = {obj.minLod, obj.maxLod, obj.lodBias};
   putFloats(lods, 3);
+  putAddress(obj.image);
   uint32_t bytes = sampledTextureBytes(obj);
   putU32(bytes);
   waitForCopiesInto(obj.image, bytes);
@@ -267,10 +297,11 @@ void recordDraw(uint8_t primitive, const float* vertices, int count) {
   putFloats(vertices, count * kRecordedVertexFloats);
 }
 
-void recordCopy(bool display, bool clear) {
+void recordCopy(bool display, bool clear, const void* destination) {
   putU8(kRecordCopy);
   putU8(display ? 1 : 0);
   putU8(clear ? 1 : 0);
+  if (!display) putAddress(destination);
 }
 
 }  // namespace gxraster
@@ -304,10 +335,11 @@ bool CGXRasterRecording::check(std::string& error) {
   const uint8_t* data = m_poBytes.get();
   SRecordReader in{data, data + m_nBytes, false};
   if (in.u32() != kRecordingMagic || in.u32() != kRecordingVersion) {
-    error = "not a rasteriser recording of version 1";
+    error = "not a rasteriser recording of version 2";
     return false;
   }
   std::vector<SBlob> blobs;
+  SCopyMemories copyMemories;
   int copies = 0, draws = 0, vertices = 0;
   while (in.poAt < in.poEnd) {
     size_t offset = size_t(in.poAt - data);
@@ -339,7 +371,8 @@ bool CGXRasterRecording::check(std::string& error) {
       case kRecordTexObj: {
         GXTexObj obj;
         uint32_t map = 0, width = 0, height = 0, bytes = 0;
-        readTexObj(in, obj, map, width, height, bytes);
+        uint64_t address = 0;
+        readTexObj(in, obj, map, width, height, bytes, address);
         accepted = map < GX_MAX_TEXMAP && width >= 1 && width <= 1024 && height >= 1 && height <= 1024 &&
                    textureFormatKnown(obj.format) && obj.wrapS <= GX_MIRROR && obj.wrapT <= GX_MIRROR &&
                    obj.minFilter <= GX_LIN_MIP_LIN && obj.magFilter <= GX_LIN_MIP_LIN;
@@ -377,6 +410,7 @@ bool CGXRasterRecording::check(std::string& error) {
         uint32_t display = in.u8(), clear = in.u8();
         accepted = display <= 1 && clear <= 1;
         copies += display == 1;
+        if (display == 0) copyMemories.note(in.u64());
         break;
       }
       default: accepted = false; break;
@@ -391,6 +425,7 @@ bool CGXRasterRecording::check(std::string& error) {
     }
   }
   m_vecBlobs = firstOfAlike(data, blobs);
+  m_vecCopyMemories = std::move(copyMemories.oAddresses);
   m_nDisplayCopies = copies;
   m_nDraws = draws;
   m_nVertices = vertices;
@@ -401,6 +436,7 @@ void CGXRasterRecording::letGo() {
   m_poBytes.reset();
   m_nBytes = 0;
   m_vecBlobs.clear();
+  m_vecCopyMemories.clear();
   m_nDisplayCopies = m_nDraws = m_nVertices = 0;
 }
 
@@ -457,8 +493,10 @@ bool CGXRasterRecording::load(const char* path, std::string& error) {
 
 void CGXRasterRecording::replay() {
   if (!m_poBytes) return;
-  // Texture copies write at most the whole frame buffer in 32-bit texels.
-  m_vecCopyTarget.resize(size_t(640) * 528 * 4);
+  // Texture copies write at most the whole frame buffer in 32-bit texels, each into the
+  // memory of its own that stands for the game's it wrote.
+  m_vecCopyTarget.assign(kCopyMemoryBytes * (m_vecCopyMemories.size() + 1), 0);
+  std::vector<bool> copied(m_vecCopyMemories.size(), false);
   SRecordReader in{m_poBytes.get() + 8, m_poBytes.get() + m_nBytes, false};
   size_t blob = 0;
   while (in.poAt < in.poEnd) {
@@ -504,12 +542,21 @@ void CGXRasterRecording::replay() {
       case kRecordTexObj: {
         GXTexObj obj;
         uint32_t map = 0, width = 0, height = 0, bytes = 0;
-        readTexObj(in, obj, map, width, height, bytes);
+        uint64_t address = 0;
+        readTexObj(in, obj, map, width, height, bytes, address);
         in.bytes(bytes);
         obj.width = static_cast<uint16_t>(width);
         obj.height = static_cast<uint16_t>(height);
         obj.image = m_poBytes.get() + m_vecBlobs[blob++];
         obj.initialised = 1;
+        // The game sampled its own copy of the frame buffer where it copied one that this
+        // texture is, without waiting for it; so does the replay.
+        const int memory = copyMemoryOf(address);
+        if (memory >= 0 && copied[size_t(memory)]) {
+          GXTexObj fromCopy = obj;
+          fromCopy.image = copyMemory(memory);
+          if (gxraster::copyMakesTexture(fromCopy)) obj.image = fromCopy.image;
+        }
         gxraster::loadTexObj(obj, static_cast<GXTexMapID>(map));
         break;
       }
@@ -545,9 +592,11 @@ void CGXRasterRecording::replay() {
         bool display = in.u8() != 0, clear = in.u8() != 0;
         if (display) {
           gxraster::copyDisplay(clear);
-        } else {
-          gxraster::copyTexture(m_vecCopyTarget.data(), clear);
+          break;
         }
+        const int memory = copyMemoryOf(in.u64());
+        if (memory >= 0) copied[size_t(memory)] = true;
+        gxraster::copyTexture(copyMemory(memory), clear);
         break;
       }
     }
@@ -555,4 +604,17 @@ void CGXRasterRecording::replay() {
   // The rasteriser keeps no texture of the recording's past the replay: its memory goes
   // with the recording.
   gxraster::forgetTextureMemory(m_poBytes.get(), m_poBytes.get() + m_nBytes);
+  gxraster::forgetTextureMemory(m_vecCopyTarget.data(), m_vecCopyTarget.data() + m_vecCopyTarget.size());
+}
+
+int CGXRasterRecording::copyMemoryOf(uint64_t address) const {
+  for (size_t i = 0; i < m_vecCopyMemories.size(); ++i) {
+    if (m_vecCopyMemories[i] == address) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+uint8_t* CGXRasterRecording::copyMemory(int memory) {
+  const size_t slot = memory >= 0 ? size_t(memory) : m_vecCopyMemories.size();
+  return m_vecCopyTarget.data() + slot * kCopyMemoryBytes;
 }
