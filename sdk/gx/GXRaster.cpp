@@ -628,7 +628,6 @@ CScratch<SScreenVertex> s_oScreen;
 CScratch<int> s_oFirst;
 CScratch<int> s_oSlot;
 
-
 // Fills s_oFirst for count vertices whose bytes lie stride apart from base.
 void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   s_oFirst.resize(size_t(count));

@@ -187,11 +187,11 @@ std::vector<size_t> firstOfAlike(const uint8_t* data, const std::vector<SBlob>& 
 // The game's memories that texture copies wrote, in the order first written, as many as
 // a replay keeps apart.
 struct SCopyMemories {
-  std::vector<uint64_t> oAddresses;
+  std::vector<uint64_t> vecAddresses;
   void note(uint64_t address) {
-    if (oAddresses.size() < size_t(kReplayCopyMemories) &&
-        std::find(oAddresses.begin(), oAddresses.end(), address) == oAddresses.end()) {
-      oAddresses.push_back(address);
+    if (vecAddresses.size() < size_t(kReplayCopyMemories) &&
+        std::find(vecAddresses.begin(), vecAddresses.end(), address) == vecAddresses.end()) {
+      vecAddresses.push_back(address);
     }
   }
 };
@@ -425,7 +425,7 @@ bool CGXRasterRecording::check(std::string& error) {
     }
   }
   m_vecBlobs = firstOfAlike(data, blobs);
-  m_vecCopyMemories = std::move(copyMemories.oAddresses);
+  m_vecCopyMemories = std::move(copyMemories.vecAddresses);
   m_nDisplayCopies = copies;
   m_nDraws = draws;
   m_nVertices = vertices;
