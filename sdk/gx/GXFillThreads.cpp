@@ -76,10 +76,15 @@ class CFillPool {
     m_nWanted = threads < 1 ? 1 : threads > kMaxFillThreads ? kMaxFillThreads : threads;
   }
 
-  // One asking thread at a time hands out a round and takes its share of it.
-  void run(int count, FillJob job, void* context) {
+  // One asking thread at a time hands out a round and takes its share of it. One that will
+  // not wait for another's round runs its jobs alone instead.
+  void run(int count, FillJob job, void* context, bool waitForRound = true) {
     if (count <= 0) return;
-    pthread_mutex_lock(&m_oAsking);
+    if (!waitForRound && (count == 1 || pthread_mutex_trylock(&m_oAsking) != 0)) {
+      for (int i = 0; i < count; ++i) job(i, 0, context);
+      return;
+    }
+    if (waitForRound) pthread_mutex_lock(&m_oAsking);
     if (threads() > 1 && count > 1) start();
     if (m_nStarted == 0 || count == 1) {
       for (int i = 0; i < count; ++i) job(i, 0, context);
@@ -359,6 +364,8 @@ CFillPool& fillPool() {
 }  // namespace
 
 void runFillJobs(int count, FillJob job, void* context) { fillPool().run(count, job, context); }
+
+void runFillJobsUnlessBusy(int count, FillJob job, void* context) { fillPool().run(count, job, context, false); }
 
 uint64_t queueFill(FillCommand command, const void* context, int bytes) {
   return fillPool().queue(command, context, bytes);

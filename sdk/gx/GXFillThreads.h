@@ -18,6 +18,10 @@ const int kMaxFillThreads = 16;
 // waits while the other's round runs.
 typedef void (*FillJob)(int index, int thread, void* context);
 void runFillJobs(int count, FillJob job, void* context);
+// The same for jobs that keep no memory by thread, asked by a thread that would rather do
+// them alone than wait: a single job, or jobs asked while the other thread's round runs,
+// run at once on the asking thread (as thread 0).
+void runFillJobsUnlessBusy(int count, FillJob job, void* context);
 
 // Work run in the order it was queued by a fill thread of its own (the asking thread of the
 // rounds of jobs it hands out), while the thread that queued it goes on: the drawing thread

@@ -628,17 +628,6 @@ CScratch<SScreenVertex> s_oScreen;
 CScratch<int> s_oFirst;
 CScratch<int> s_oSlot;
 
-uint64_t bytesHash(const uint8_t* bytes, size_t count) {
-  uint64_t h = 0;
-  for (; count >= sizeof(uint64_t); bytes += sizeof(uint64_t), count -= sizeof(uint64_t)) {
-    uint64_t word;
-    memcpy(&word, bytes, sizeof word);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-  }
-  for (; count > 0; ++bytes, --count) h = (h ^ *bytes) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-
 // Fills s_oFirst for count vertices whose bytes lie stride apart from base.
 void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   s_oFirst.resize(size_t(count));
@@ -831,6 +820,17 @@ int s_nNormalWrites = 0;
 
 static_assert(sizeof(SInVertex) == kRecordedVertexFloats * sizeof(float), "a vertex is recorded float by float");
 
+uint64_t bytesHash(const uint8_t* bytes, size_t count) {
+  uint64_t h = 0;
+  for (; count >= sizeof(uint64_t); bytes += sizeof(uint64_t), count -= sizeof(uint64_t)) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; count > 0; ++bytes, --count) h = (h ^ *bytes) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
 void forgetTextureMemory(const void* begin, const void* end) {
   auto inside = [&](const void* at) { return at >= begin && at < end; };
   for (int i = 0; i < GX_MAX_TLUT; ++i) {
@@ -844,9 +844,23 @@ void forgetTextureMemory(const void* begin, const void* end) {
   settleFill();
 }
 
-void drawRecorded(uint8_t primitive, const float* vertices, int count) {
+void littleEndianFloats(const uint8_t* bytes, float* out, int count) {
+  if (count <= 0) return;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(out, bytes, sizeof(float) * size_t(count));
+#else
+  for (int i = 0; i < count; ++i, bytes += 4) {
+    const uint32_t u =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    memcpy(&out[i], &u, sizeof u);
+  }
+#endif
+}
+
+void drawRecorded(uint8_t primitive, const uint8_t* vertices, int count) {
   s_oVertices.resize(size_t(count));
-  if (count > 0) memcpy(s_oVertices.data(), vertices, sizeof(SInVertex) * size_t(count));
+  if (count <= 0) return;
+  littleEndianFloats(vertices, reinterpret_cast<float*>(s_oVertices.data()), count * kRecordedVertexFloats);
   drawVertices(primitive, count);
 }
 
@@ -1514,7 +1528,7 @@ void drawDone() {
 
 void copyDisplay(bool clear) {
   checkWrites(false);
-  if (g_bRecording) recordCopy(true, clear);
+  if (g_bRecording) recordCopy(true, clear, nullptr);
   ensureEfb();
   int left = s.nCopyLeft, top = s.nCopyTop;
   int width = std::min(s.nCopyWidth, kEfbWidth - left), height = std::min(s.nCopyHeight, kEfbHeight - top);
@@ -1541,7 +1555,7 @@ void copyDisplay(bool clear) {
 }
 
 void copyTexture(void* destination, bool clear) {
-  if (g_bRecording) recordCopy(false, clear);
+  if (g_bRecording) recordCopy(false, clear, destination);
   ensureEfb();
   int left = s.nTexCopyLeft, top = s.nTexCopyTop;
   int width = std::min(s.nTexCopyWidth, kEfbWidth - left), height = std::min(s.nTexCopyHeight, kEfbHeight - top);

@@ -70,7 +70,8 @@ void recordTexObj(const GXTexObj& obj, GXTexMapID map);
 void recordTlut(const GXTlutObj& tlut, uint32_t slot);
 void recordLight(const GXLightObj& light, int n);
 void recordDraw(uint8_t primitive, const float* vertices, int count);
-void recordCopy(bool display, bool clear);
+// destination: a texture copy's (the display's is not recorded).
+void recordCopy(bool display, bool clear, const void* destination);
 // The first write of the recording that failed: the recording's file and the host's
 // reason, the bytes still buffered written first. False when every byte so far was
 // written.
@@ -85,8 +86,13 @@ void checkWritesAtExit();
 // Forgets the last picture shown, so that a run which copies no frame reads an empty
 // picture rather than the one an earlier run left.
 void forgetLastPicture();
-// A recorded draw made again (drawing on).
-void drawRecorded(uint8_t primitive, const float* vertices, int count);
+// A recorded draw made again (drawing on): its vertices as recorded, kRecordedVertexFloats
+// little-endian floats each, at any alignment.
+void drawRecorded(uint8_t primitive, const uint8_t* vertices, int count);
+// count little-endian floats from bytes at any alignment.
+void littleEndianFloats(const uint8_t* bytes, float* out, int count);
+// A hash of the bytes, for tables of vertices or textures seen.
+uint64_t bytesHash(const uint8_t* bytes, size_t count);
 // Unloads the texture maps and palettes whose memory starts in [begin, end): a replayed
 // recording's, before that memory goes.
 void forgetTextureMemory(const void* begin, const void* end);

@@ -6,9 +6,11 @@
 #include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXTexSample.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace gxraster {
 
@@ -19,7 +21,11 @@ bool g_bRecording = false;
 namespace {
 
 const uint32_t kRecordingMagic = 0x52525847;  // "GXRR"
-const uint32_t kRecordingVersion = 1;
+const uint32_t kRecordingVersion = 2;
+// The texture copies' memories a replay keeps apart, each the size of a copy of the whole
+// frame buffer in 32-bit texels; the copies into further memories share the last.
+const int kReplayCopyMemories = 16;
+const size_t kCopyMemoryBytes = size_t(640) * 528 * 4;
 
 enum ERecord : uint8_t {
   kRecordInit, kRecordState, kRecordViewport, kRecordProjection, kRecordMatrix, kRecordFog, kRecordTexObj,
@@ -48,6 +54,13 @@ void putU32(uint32_t v) {
   putBytes(b, 4);
 }
 
+// Where the game's memory was: only told apart, never read.
+void putAddress(const void* address) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(address);
+  putU32(static_cast<uint32_t>(v));
+  putU32(static_cast<uint32_t>(v >> 32));
+}
+
 void putFloats(const float* values, int count) {
   for (int i = 0; i < count; ++i) {
     uint32_t u;
@@ -74,6 +87,10 @@ struct SRecordReader {
     poAt += 4;
     return v;
   }
+  uint64_t u64() {
+    const uint64_t low = u32();
+    return low | uint64_t(u32()) << 32;
+  }
   float f32() {
     uint32_t u = u32();
     float f;
@@ -81,7 +98,12 @@ struct SRecordReader {
     return f;
   }
   void floats(float* out, int count) {
-    for (int i = 0; i < count; ++i) out[i] = f32();
+    const uint8_t* at = bytes(size_t(count) * 4);
+    if (at == nullptr) {
+      std::fill_n(out, count, 0.0f);
+      return;
+    }
+    gxraster::littleEndianFloats(at, out, count);
   }
   const uint8_t* bytes(size_t n) {
     if (!has(n)) return nullptr;
@@ -115,7 +137,8 @@ bool stateCallAccepted(uint32_t call, uint32_t a, uint32_t b, uint32_t c, uint32
 
 // A texture record's fields up to its bytes (the size, which the object holds in 16 bits,
 // is given apart, to be checked first).
-void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width, uint32_t& height, uint32_t& bytes) {
+void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width, uint32_t& height, uint32_t& bytes,
+                uint64_t& address) {
   memset(&obj, 0, sizeof obj);
   map = in.u8();
   width = in.u32();
@@ -130,8 +153,48 @@ void readTexObj(SRecordReader& in, GXTexObj& obj, uint32_t& map, uint32_t& width
   obj.minLod = in.f32();
   obj.maxLod = in.f32();
   obj.lodBias = in.f32();
+  address = in.u64();
   bytes = in.u32();
 }
+
+// Where a texture's or palette's bytes lie in the recording.
+struct SBlob {
+  size_t nAt, nBytes;
+};
+
+// Each blob's place, or that of the first blob of the same bytes. The game loads a texture
+// from the same memory many times a frame, and its rasteriser finds the decoding it made
+// the first time by that memory and those bytes; each load's bytes are recorded apart, so
+// were they sampled where they lie, every load would be decoded anew.
+std::vector<size_t> firstOfAlike(const uint8_t* data, const std::vector<SBlob>& blobs) {
+  std::vector<size_t> places(blobs.size());
+  std::unordered_map<uint64_t, std::vector<size_t>> seen;  // by their bytes' hash: the blobs met first
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    const SBlob& blob = blobs[i];
+    places[i] = blob.nAt;
+    std::vector<size_t>& alike = seen[gxraster::bytesHash(data + blob.nAt, blob.nBytes) ^ blob.nBytes];
+    for (size_t first : alike) {
+      if (blobs[first].nBytes == blob.nBytes && memcmp(data + blobs[first].nAt, data + blob.nAt, blob.nBytes) == 0) {
+        places[i] = blobs[first].nAt;
+        break;
+      }
+    }
+    if (places[i] == blob.nAt) alike.push_back(i);
+  }
+  return places;
+}
+
+// The game's memories that texture copies wrote, in the order first written, as many as
+// a replay keeps apart.
+struct SCopyMemories {
+  std::vector<uint64_t> vecAddresses;
+  void note(uint64_t address) {
+    if (vecAddresses.size() < size_t(kReplayCopyMemories) &&
+        std::find(vecAddresses.begin(), vecAddresses.end(), address) == vecAddresses.end()) {
+      vecAddresses.push_back(address);
+    }
+  }
+};
 
 bool textureFormatKnown(uint32_t format) {
   return format <= GX_TF_RGBA8 || format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2 ||
@@ -201,6 +264,7 @@ void recordTexObj(const GXTexObj& obj, GXTexMapID map) {
   for (uint32_t field : fields) putU32(field);
   const float lods[3] = {obj.minLod, obj.maxLod, obj.lodBias};
   putFloats(lods, 3);
+  putAddress(obj.image);
   uint32_t bytes = sampledTextureBytes(obj);
   putU32(bytes);
   waitForCopiesInto(obj.image, bytes);
@@ -233,10 +297,11 @@ void recordDraw(uint8_t primitive, const float* vertices, int count) {
   putFloats(vertices, count * kRecordedVertexFloats);
 }
 
-void recordCopy(bool display, bool clear) {
+void recordCopy(bool display, bool clear, const void* destination) {
   putU8(kRecordCopy);
   putU8(display ? 1 : 0);
   putU8(clear ? 1 : 0);
+  if (!display) putAddress(destination);
 }
 
 }  // namespace gxraster
@@ -270,10 +335,11 @@ bool CGXRasterRecording::check(std::string& error) {
   const uint8_t* data = m_poBytes.get();
   SRecordReader in{data, data + m_nBytes, false};
   if (in.u32() != kRecordingMagic || in.u32() != kRecordingVersion) {
-    error = "not a rasteriser recording of version 1";
+    error = "not a rasteriser recording of version 2";
     return false;
   }
-  std::vector<size_t> blobs;
+  std::vector<SBlob> blobs;
+  SCopyMemories copyMemories;
   int copies = 0, draws = 0, vertices = 0;
   while (in.poAt < in.poEnd) {
     size_t offset = size_t(in.poAt - data);
@@ -305,7 +371,8 @@ bool CGXRasterRecording::check(std::string& error) {
       case kRecordTexObj: {
         GXTexObj obj;
         uint32_t map = 0, width = 0, height = 0, bytes = 0;
-        readTexObj(in, obj, map, width, height, bytes);
+        uint64_t address = 0;
+        readTexObj(in, obj, map, width, height, bytes, address);
         accepted = map < GX_MAX_TEXMAP && width >= 1 && width <= 1024 && height >= 1 && height <= 1024 &&
                    textureFormatKnown(obj.format) && obj.wrapS <= GX_MIRROR && obj.wrapT <= GX_MIRROR &&
                    obj.minFilter <= GX_LIN_MIP_LIN && obj.magFilter <= GX_LIN_MIP_LIN;
@@ -316,7 +383,7 @@ bool CGXRasterRecording::check(std::string& error) {
           accepted = bytes == gxraster::sampledTextureBytes(obj);
         }
         const uint8_t* at = accepted ? in.bytes(bytes) : nullptr;
-        if (at != nullptr) blobs.push_back(size_t(at - data));
+        if (at != nullptr) blobs.push_back(SBlob{size_t(at - data), bytes});
         accepted = accepted && at != nullptr;
         break;
       }
@@ -324,7 +391,7 @@ bool CGXRasterRecording::check(std::string& error) {
         uint32_t slot = in.u32(), format = in.u32(), entries = in.u32();
         accepted = slot < GX_MAX_TLUT && format <= GX_TL_RGB5A3 && entries <= 16384;
         const uint8_t* at = accepted ? in.bytes(size_t(entries) * 2) : nullptr;
-        if (at != nullptr) blobs.push_back(size_t(at - data));
+        if (at != nullptr) blobs.push_back(SBlob{size_t(at - data), size_t(entries) * 2});
         accepted = accepted && at != nullptr;
         break;
       }
@@ -343,6 +410,7 @@ bool CGXRasterRecording::check(std::string& error) {
         uint32_t display = in.u8(), clear = in.u8();
         accepted = display <= 1 && clear <= 1;
         copies += display == 1;
+        if (display == 0) copyMemories.note(in.u64());
         break;
       }
       default: accepted = false; break;
@@ -356,7 +424,8 @@ bool CGXRasterRecording::check(std::string& error) {
       return false;
     }
   }
-  m_vecBlobs = std::move(blobs);
+  m_vecBlobs = firstOfAlike(data, blobs);
+  m_vecCopyMemories = std::move(copyMemories.vecAddresses);
   m_nDisplayCopies = copies;
   m_nDraws = draws;
   m_nVertices = vertices;
@@ -367,6 +436,7 @@ void CGXRasterRecording::letGo() {
   m_poBytes.reset();
   m_nBytes = 0;
   m_vecBlobs.clear();
+  m_vecCopyMemories.clear();
   m_nDisplayCopies = m_nDraws = m_nVertices = 0;
 }
 
@@ -423,11 +493,12 @@ bool CGXRasterRecording::load(const char* path, std::string& error) {
 
 void CGXRasterRecording::replay() {
   if (!m_poBytes) return;
-  // Texture copies write at most the whole frame buffer in 32-bit texels.
-  m_vecCopyTarget.resize(size_t(640) * 528 * 4);
+  // Texture copies write at most the whole frame buffer in 32-bit texels, each into the
+  // memory of its own that stands for the game's it wrote.
+  m_vecCopyTarget.assign(kCopyMemoryBytes * (m_vecCopyMemories.size() + 1), 0);
+  std::vector<bool> copied(m_vecCopyMemories.size(), false);
   SRecordReader in{m_poBytes.get() + 8, m_poBytes.get() + m_nBytes, false};
   size_t blob = 0;
-  std::vector<float> vertices;
   while (in.poAt < in.poEnd) {
     switch (in.u8()) {
       case kRecordInit: gxraster::init(); break;
@@ -471,12 +542,21 @@ void CGXRasterRecording::replay() {
       case kRecordTexObj: {
         GXTexObj obj;
         uint32_t map = 0, width = 0, height = 0, bytes = 0;
-        readTexObj(in, obj, map, width, height, bytes);
+        uint64_t address = 0;
+        readTexObj(in, obj, map, width, height, bytes, address);
         in.bytes(bytes);
         obj.width = static_cast<uint16_t>(width);
         obj.height = static_cast<uint16_t>(height);
         obj.image = m_poBytes.get() + m_vecBlobs[blob++];
         obj.initialised = 1;
+        // The game sampled its own copy of the frame buffer where it copied one that this
+        // texture is, without waiting for it; so does the replay.
+        const int memory = copyMemoryOf(address);
+        if (memory >= 0 && copied[size_t(memory)]) {
+          GXTexObj fromCopy = obj;
+          fromCopy.image = copyMemory(memory);
+          if (gxraster::copyMakesTexture(fromCopy)) obj.image = fromCopy.image;
+        }
         gxraster::loadTexObj(obj, static_cast<GXTexMapID>(map));
         break;
       }
@@ -505,18 +585,18 @@ void CGXRasterRecording::replay() {
       case kRecordDraw: {
         uint8_t primitive = static_cast<uint8_t>(in.u8());
         int count = static_cast<int>(in.u32());
-        vertices.resize(size_t(count) * gxraster::kRecordedVertexFloats);
-        in.floats(vertices.data(), count * gxraster::kRecordedVertexFloats);
-        gxraster::drawRecorded(primitive, vertices.data(), count);
+        gxraster::drawRecorded(primitive, in.bytes(size_t(count) * gxraster::kRecordedVertexFloats * 4), count);
         break;
       }
       default: {  // a copy
         bool display = in.u8() != 0, clear = in.u8() != 0;
         if (display) {
           gxraster::copyDisplay(clear);
-        } else {
-          gxraster::copyTexture(m_vecCopyTarget.data(), clear);
+          break;
         }
+        const int memory = copyMemoryOf(in.u64());
+        if (memory >= 0) copied[size_t(memory)] = true;
+        gxraster::copyTexture(copyMemory(memory), clear);
         break;
       }
     }
@@ -524,4 +604,17 @@ void CGXRasterRecording::replay() {
   // The rasteriser keeps no texture of the recording's past the replay: its memory goes
   // with the recording.
   gxraster::forgetTextureMemory(m_poBytes.get(), m_poBytes.get() + m_nBytes);
+  gxraster::forgetTextureMemory(m_vecCopyTarget.data(), m_vecCopyTarget.data() + m_vecCopyTarget.size());
+}
+
+int CGXRasterRecording::copyMemoryOf(uint64_t address) const {
+  for (size_t i = 0; i < m_vecCopyMemories.size(); ++i) {
+    if (m_vecCopyMemories[i] == address) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+uint8_t* CGXRasterRecording::copyMemory(int memory) {
+  const size_t slot = memory >= 0 ? size_t(memory) : m_vecCopyMemories.size();
+  return m_vecCopyTarget.data() + slot * kCopyMemoryBytes;
 }

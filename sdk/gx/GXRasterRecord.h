@@ -51,7 +51,12 @@ class CGXRasterRecording {
   std::unique_ptr<uint8_t[], SFreeBytes> m_poBytes;  // the whole recording, header included
   size_t m_nBytes = 0;
   std::vector<size_t> m_vecBlobs;                 // where textures and palettes start, in record order
-  std::vector<uint8_t> m_vecCopyTarget;           // where texture copies write
+  // The game's memories the texture copies wrote (as many as are kept apart), and the
+  // replay's that stand for them, one after the other, then one the rest share.
+  std::vector<uint64_t> m_vecCopyMemories;
+  std::vector<uint8_t> m_vecCopyTarget;
+  int copyMemoryOf(uint64_t address) const;  // -1 for one not kept apart
+  uint8_t* copyMemory(int memory);
   int m_nDisplayCopies = 0;
   int m_nDraws = 0;
   int m_nVertices = 0;

@@ -309,9 +309,11 @@ void decodeBand(int band, int, void* context) {
   decodeRows(*job.poMap, *job.poLevel, job.pnOut, band * rows, std::min(job.poLevel->nH, (band + 1) * rows));
 }
 
+// The drawing thread decodes; while the fill's thread has a round of the fill threads, it
+// decodes alone rather than stop drawing until the round ends.
 void decodeLevel(const STexMap& map, const STexLevel& level, uint32_t* out) {
   SDecodeJob job = {&map, &level, out, bandsOf(level.nW, level.nH)};
-  runFillJobs(job.nBands, decodeBand, &job);
+  runFillJobsUnlessBusy(job.nBands, decodeBand, &job);
 }
 
 // The components no texel differs in from the first (differing: the bits any texel has
@@ -407,14 +409,19 @@ const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   return *chosen;
 }
 
+// The levels samples of the texture can reach, of those its size has.
+int levelsReached(const GXTexObj& o) {
+  int levels = 1;
+  for (int w = o.width, h = o.height; (w > 1 || h > 1) && levels < kMaxTexLevels; w /= 2, h /= 2) ++levels;
+  return levelsReached(o, levels);
+}
+
 }  // namespace
 
 uint32_t sampledTextureBytes(const GXTexObj& obj) {
-  int levels = 1;
-  for (int w = obj.width, h = obj.height; (w > 1 || h > 1) && levels < kMaxTexLevels; w /= 2, h /= 2) ++levels;
   uint32_t bytes = 0;
   int w = obj.width, h = obj.height;
-  for (int l = levelsReached(obj, levels); l > 0; --l) {
+  for (int l = levelsReached(obj); l > 0; --l) {
     bytes += levelBytes(obj.format, w, h);
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
@@ -440,6 +447,17 @@ void waitForCopiesInto(const void* begin, size_t bytes) {
     const uint8_t* image = static_cast<const uint8_t*>(d.poCopyTo);
     if (image < to && from < image + d.nCopyBytes) waitForFill(d.nCopyTicket);
   }
+}
+
+bool copyMakesTexture(const GXTexObj& obj) {
+  if (levelsReached(obj) != 1) return false;
+  for (const SDecodedTexture& d : s_aoDecodedTextures) {
+    if (d.poCopyTo == obj.image && d.poImage == obj.image && d.nLevels == 1 && d.nPaletteBytes == 0 &&
+        d.nFormat == obj.format && d.nW == obj.width && d.nH == obj.height) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void markTexturesDrawn() { s_nDrawnTextureUses.store(s_nDecodedTextureUses, std::memory_order_release); }

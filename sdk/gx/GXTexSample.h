@@ -148,6 +148,9 @@ void letGoOfEncodedTexture(SEncodedTexture* texture);
 typedef void (*EncodeRowsHook)(int y0, int y1, bool after, void* context);
 void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
                           uint8_t* destination, EncodeRowsHook rows = nullptr, void* rowsContext = nullptr);
+// Whether a sampler of the texture would take a copy's own texture, claimed into its memory
+// as it is (the copy's format, size and one level), rather than decode that memory.
+bool copyMakesTexture(const GXTexObj& obj);
 // Returns once the copies queued that write memory in [begin, begin + bytes) have written it
 // (the copies deferred, if one of them writes there, run first).
 void waitForCopiesInto(const void* begin, size_t bytes);

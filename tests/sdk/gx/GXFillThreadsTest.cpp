@@ -80,4 +80,42 @@ TEST_F(GXFillThreadsTest, TheAskingThreadLeavesTheLateWorkersTheirShare) {
   }
 }
 
+// A round whose jobs hold every fill thread until let go (or five seconds pass).
+struct SHeldRound {
+  std::atomic<bool> bHeld{true};
+  std::atomic<int> nIn{0};
+  std::atomic<bool> bEnded{false};
+};
+
+void heldJob(int, int, void* context) {
+  SHeldRound& round = *static_cast<SHeldRound*>(context);
+  round.nIn.fetch_add(1);
+  for (int ms = 0; ms < 5000 && round.bHeld.load(); ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  round.bEnded.store(true);
+}
+
+// The drawing thread decodes a texture in bands while the fill's thread has a round of the
+// fill threads: it runs the bands itself at once instead of waiting for that round to end.
+TEST_F(GXFillThreadsTest, JobsAskedUnlessBusyRunAtOnceWhileAnotherThreadsRoundRuns) {
+  gxraster::setFillThreads(4);
+  SHeldRound held;
+  std::thread fill([&held] { gxraster::runFillJobs(4, heldJob, &held); });
+  for (int ms = 0; ms < 5000 && held.nIn.load() == 0; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int jobs : {1, 5}) {
+    SCOPED_TRACE(testing::Message() << jobs << " jobs");
+    SRoundLog log(jobs, 4);
+    gxraster::runFillJobsUnlessBusy(jobs, logJob, &log);
+    EXPECT_EQ(log.vecByThread[0].load(), jobs);
+  }
+  EXPECT_FALSE(held.bEnded.load());
+  held.bHeld.store(false);
+  fill.join();
+  // With no other round running, the jobs are handed out as usual.
+  SRoundLog log(64, 4);
+  gxraster::runFillJobsUnlessBusy(64, logJob, &log);
+  int wrong = 0;
+  for (int i = 0; i < 64; ++i) wrong += log.vecRuns[size_t(i)].load() != 1 ? 1 : 0;
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

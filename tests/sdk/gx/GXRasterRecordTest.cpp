@@ -37,6 +37,7 @@ std::vector<uint8_t> textureClaiming(uint32_t bytes) {
   putLittle32(record, GX_TF_RGBA8);
   for (int field = 0; field < 6; ++field) putLittle32(record, 0);  // wraps, mipmap, palette, filters
   for (int lod = 0; lod < 3; ++lod) putLittle32(record, 0);
+  for (int half = 0; half < 2; ++half) putLittle32(record, 0);  // where the game's memory was
   putLittle32(record, bytes);
   record.resize(record.size() + bytes, 0);
   return record;
@@ -122,6 +123,66 @@ TEST_F(GXRasterRecordTest, AReplayDrawsTheFrameItRecorded) {
   EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
 }
 
+// The replay samples each load of a texture as its bytes were then: one memory loaded three
+// times, written between the loads, draws three bands of its intensities.
+TEST_F(GXRasterRecordTest, AReplaySamplesEachLoadOfATextureAsItsBytesWereThen) {
+  alignas(32) static uint8_t intensities[32 * 32];
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
+  setUpScene();
+  const uint8_t loads[3] = {0x20, 0xC0, 0x20};
+  for (int i = 0; i < 3; ++i) {
+    memset(intensities, loads[i], sizeof intensities);
+    sampleNearest(intensities, 32, 32, GX_TF_I8);
+    rect(20.0f * i, 0, 20.0f * i + 20, 48, 0.5f, 0xFFFFFFFF);
+  }
+  const SGXPicture drawn = show();
+  ASSERT_TRUE(GXHostRecordRaster(nullptr, error));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pixel(drawn, 20 * i + 10, 24), loads[i] * 0x010101u) << i;
+
+  CGXRasterRecording recording;
+  ASSERT_TRUE(recording.load(m_szPath.c_str(), error)) << error;
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  memset(intensities, 0xFF, sizeof intensities);
+  setUpSceneState();
+  show();
+  recording.replay();
+  EXPECT_TRUE(GXHostLastPicture().oRgb == drawn.oRgb);
+}
+
+// Two copies of the frame buffer into two memories, each sampled once both are made: the
+// replay samples each from the memory its copy wrote.
+TEST_F(GXRasterRecordTest, AReplaySamplesEachCopyFromTheMemoryItWrote) {
+  alignas(32) static uint8_t red[32 * 32 * 4];
+  alignas(32) static uint8_t blue[32 * 32 * 4];
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
+  setUpScene();
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+  rect(0, 0, 32, 32, 0.5f, 0xFF0000FF);
+  GXCopyTex(red, 0);
+  rect(0, 0, 32, 32, 0.5f, 0x0000FFFF);
+  GXCopyTex(blue, 0);
+  rect(0, 0, 64, 48, 0.5f, 0x404040FF);
+  sampleNearest(red, 32, 32, GX_TF_RGBA8);
+  rect(0, 16, 32, 48, 0.5f, 0xFFFFFFFF);
+  sampleNearest(blue, 32, 32, GX_TF_RGBA8);
+  rect(32, 16, 64, 48, 0.5f, 0xFFFFFFFF);
+  const SGXPicture drawn = show();
+  ASSERT_TRUE(GXHostRecordRaster(nullptr, error));
+  EXPECT_EQ(pixel(drawn, 16, 32), 0xFF0000u);
+  EXPECT_EQ(pixel(drawn, 48, 32), 0x0000FFu);
+
+  CGXRasterRecording recording;
+  ASSERT_TRUE(recording.load(m_szPath.c_str(), error)) << error;
+  GXInit(s_rasterFifo, sizeof s_rasterFifo);
+  setUpSceneState();
+  show();
+  recording.replay();
+  EXPECT_TRUE(GXHostLastPicture().oRgb == drawn.oRgb);
+}
+
 // A recording the host cannot take (a full disc) ends the run at the next frame with the
 // file and the reason, and stopping it says so too: a recording is never cut short in
 // silence.
@@ -197,7 +258,7 @@ TEST_F(GXRasterRecordTest, AnythingButAWholeRecordingIsRefused) {
     EXPECT_NE(error.find(c.szError), std::string::npos) << error;
   }
   std::vector<uint8_t> otherVersion = whole;
-  otherVersion[4] = 2;
+  otherVersion[4] = 1;
   EXPECT_FALSE(recording.parse(otherVersion.data(), otherVersion.size(), error));
   EXPECT_FALSE(recording.load("/nonexistent/recording", error));
 }
