@@ -199,8 +199,9 @@ struct SDecodedTexture {
   uint8_t nPendingConstant = 0;
   uint32_t nPendingConstantTexel = 0;
   // The copy's reading of the frame buffer waits too (a frame whose picture is left out):
-  // pending, and its place kept, until the copy runs or is let go.
-  bool bDeferred = false;
+  // pending, and its place kept, until the copy runs or is let go. A fill thread running the
+  // copy clears it while the drawing thread may be looking.
+  std::atomic<bool> bDeferred{false};
 };
 
 // More than the 16 maps one draw can sample, and than the textures a frame of the fight
