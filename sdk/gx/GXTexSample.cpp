@@ -366,7 +366,7 @@ SDecodedTexture* decodingPlace(const STexMap& map, int levels, size_t imageBytes
   SDecodedTexture* former = nullptr;
   SDecodedTexture* oldest = nullptr;
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (waitedFor(d) || d.bDeferred) continue;
+    if (waitedFor(d) || d.bDeferred.load(std::memory_order_relaxed)) continue;
     if (former == nullptr && sameKey(d, map, levels, imageBytes, paletteBytes)) former = &d;
     if (oldest == nullptr || d.nLastUse < oldest->nLastUse) oldest = &d;
   }
@@ -437,7 +437,7 @@ void waitForCopiesInto(const void* begin, size_t bytes) {
   for (const SDecodedTexture& d : s_aoDecodedTextures) {
     const uint8_t* copied = static_cast<const uint8_t*>(d.poCopyTo);
     // Read otherwise than as the copy's own texture: the waiting copies run first.
-    if (d.bDeferred && copied < to && from < copied + d.nCopyBytes) {
+    if (d.bDeferred.load(std::memory_order_relaxed) && copied < to && from < copied + d.nCopyBytes) {
       runDeferredCopies();
       break;
     }
@@ -471,7 +471,7 @@ void markTexturesDrawnUpTo(uint64_t uses) {
 
 void settleEncodedTextures() {
   for (SDecodedTexture& d : s_aoDecodedTextures) {
-    if (!d.bPending || d.bDeferred) continue;
+    if (!d.bPending || d.bDeferred.load(std::memory_order_relaxed)) continue;
     waitForFill(d.nCopyTicket);
     d.bPending = false;
   }
@@ -1641,7 +1641,7 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
   d->anLevelStart[0] = 0;
   d->oTexels.resize(size_t(w) * size_t(h));
   d->bPending = pending;
-  d->bDeferred = false;
+  d->bDeferred.store(false, std::memory_order_relaxed);
   d->nCopyTicket = 0;
   d->poCopyTo = destination;
   d->nCopyBytes = bytes;
@@ -1658,11 +1658,13 @@ void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket) {
   reinterpret_cast<SDecodedTexture*>(texture)->nCopyTicket = ticket;
 }
 
-void deferEncodedTexture(SEncodedTexture* texture) { reinterpret_cast<SDecodedTexture*>(texture)->bDeferred = true; }
+void deferEncodedTexture(SEncodedTexture* texture) {
+  reinterpret_cast<SDecodedTexture*>(texture)->bDeferred.store(true, std::memory_order_relaxed);
+}
 
 void letGoOfEncodedTexture(SEncodedTexture* texture) {
   SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
-  d->bDeferred = false;
+  d->bDeferred.store(false, std::memory_order_relaxed);
   d->bPending = false;
   d->poImage = nullptr;
   d->poCopyTo = nullptr;
@@ -1672,7 +1674,7 @@ void letGoOfEncodedTexture(SEncodedTexture* texture) {
 void encodeClaimedTexture(SEncodedTexture* texture, uint32_t format, const SRgba* pixels, int w, int h,
                           uint8_t* destination, EncodeRowsHook rows, void* rowsContext) {
   SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
-  d->bDeferred = false;
+  d->bDeferred.store(false, std::memory_order_relaxed);
   SEncodeJob job;
   job.nFormat = format;
   job.poPixels = pixels;
