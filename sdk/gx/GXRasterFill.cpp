@@ -2551,6 +2551,8 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
                            planeFarthest(t) < proof.fKnownDepth - kProofDepthMargin;
   const SValueReads reads = (p.bColourUpdate || p.bAlphaUpdate) ? valueReads(p, t) : SValueReads{false, false};
   const bool floorWrite = depthWrites && !depthReads && (p.bZBeforeTex || p.bAlphaAlways) && p.bDepth;
+  // Only the logic and subtract modes write an alpha that reads the buffer's.
+  const bool alphaReads = p.nBlendMode != GX_BM_NONE && p.nBlendMode != GX_BM_BLEND;
   if (floorWrite) proof.fKnownDepth = std::min(proof.fKnownDepth, planeNearest(t));
   for (int y = 0; y < rows; ++y) {
     const uint64_t cover = covered[y];
@@ -2561,7 +2563,6 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
     const uint64_t certain = p.bAlphaAlways ? passes : 0;
     const uint64_t depthCertain = (p.bZBeforeTex || p.bAlphaAlways) ? passes : 0;
     const uint64_t value = (reads.bColour ? colour : ~uint64_t(0)) & (reads.bAlpha ? alpha : ~uint64_t(0));
-    const bool alphaReads = p.nBlendMode != GX_BM_NONE && p.nBlendMode != GX_BM_BLEND;
     if (p.bColourUpdate) proof.aanColour[y] = (colour & ~cover) | (cover & decided & value & (certain | colour));
     if (p.bAlphaUpdate) {
       const uint64_t alphaValue = alphaReads ? value : ~uint64_t(0);
@@ -2693,6 +2694,15 @@ void proveFrame() {
     // Let go of at once where no copy waits in the tile; else decideDeferred lets go of them.
     s_anProvenFirst[tile] = s_anHidden[tile] >= proof.nFirst ? proof.nFirst : 0;
   }
+}
+
+// At a display copy: what the frame just drawn proves unseen of the frames before it is let
+// go of, with the deferred copies nothing can sample any more; the proof holds for this
+// frame only.
+void letGoOfUnseen() {
+  proveFrame();
+  decideDeferred();
+  for (int& first : s_anProvenFirst) first = 0;
 }
 
 }  // namespace
@@ -2869,9 +2879,7 @@ bool deferCopy(const SDeferredCopyArgs& args) {
 }
 
 void endLeftOutFrame() {
-  proveFrame();
-  decideDeferred();
-  for (int& first : s_anProvenFirst) first = 0;
+  letGoOfUnseen();
   s_bAfterLeftOut = true;
   // Frames left out one after another let go of most of what they drew: the triangles still
   // listed move down, so that the next frames' are kept in memory still in the cache.
@@ -2882,9 +2890,7 @@ void endLeftOutFrame() {
 
 void endKeptFrame() {
   if (!s_bAfterLeftOut) return;
-  proveFrame();
-  decideDeferred();
-  for (int& first : s_anProvenFirst) first = 0;
+  letGoOfUnseen();
   s_bAfterLeftOut = false;
 }
 
