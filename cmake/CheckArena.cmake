@@ -80,9 +80,11 @@ list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${
 # soldier of its own between them, and the charge's friendly side, which hurts only its own
 # team, struck the soldier.
 list(APPEND closing "(^|\n)Actor BerserkerEnragedFriendly[0-9]+ CBerserkerEnragedFriendly pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
-# In the fourteenth wave the hero stood until the baton grunt's swing struck him.
+# The baton grunt's swing struck the hero in a wave he fought it (the baton, recycled with
+# its grunt, keeps its count from life to life: the run's strikes come before the fourteenth).
 list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
-# In the fifteenth wave the hero stood until the armoured enemy's fists struck him.
+# The armoured enemy's fists struck the hero in a wave he fought it (kept from life to life
+# as the baton's; the run's strikes come before the fifteenth).
 list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
 # The arena won, the hero took the mountable gun and fired it.
 list(APPEND closing "(^|\n)Actor Gun CMountableActor pos ${position} state manned [1-9][0-9]*, shots [1-9][0-9]*\n")
