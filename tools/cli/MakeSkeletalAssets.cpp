@@ -19,11 +19,7 @@
 //              output <node> | sound <frame> <event> [bone=<bone>] [tag=<tag>] |
 //              effect <frame> <effect> [bone=<bone>] [tag=<tag>]  (on the last node, or the
 //              tree before its first node) | transition <row> <a> <b> | cell <column> <a> <b>
-//   animation: version <n> | frames <n> | track <bone> <kind> | root position | root rotation |
-//              tag <name> <bone or -> position|rotation|scale |
-//              key <frame> <values>  (to the list opened last: x y z for position and scale,
-//              angles in degrees for the angle kinds and hpb, w x y z for quat and quat3)
-//              (kinds: position scale angley anglex anglez angleyx anglexz angleyz hpb quat quat3)
+//   animation: the readable animation of tools/AnimationDescription.h.
 //   model:     skeleton <name> | material [name] (the named material, or
 //              one plain material embedded) | offset <x y z> (the next bone's
 //              offset from its parent) | part <name> <bone> <min x y z> <max x y z> (the box in
@@ -38,8 +34,8 @@
 // Every "<name>.cib.txt" becomes "<name>.cib".
 //   cinematic: the readable cinematic of tools/CinematWriter.h (rate, frames, element, part,
 //              focal, key). Every "<name>.cinemat.txt" becomes "<name>.cinemat".
+#include "tools/AnimationDescription.h"
 #include "tools/AnimationFileWriter.h"
-#include "core/math/MathUtil.h"
 #include "tools/CharacterInfoWriter.h"
 #include "tools/CinematWriter.h"
 #include "tools/DeformableModelWriter.h"
@@ -67,9 +63,6 @@ const std::map<std::string, std::string> kNodeClasses = {
     {"libraryoutput", "CSkeletalAnimationLibraryOutput"},
     {"instance", "CSkeletalAnimationInstance"},
     {"hierarchyinstance", "CSkeletalAnimationHierarchyInstance"}};
-
-const std::vector<std::string> kKeyKinds = {"position", "scale",    "angley",   "anglex", "anglez", "angleyx",
-                                            "anglexz",  "angleyz",  "hpb",      "quat",   "quat3"};
 
 // The options after a line's fixed words.
 std::map<std::string, std::string> readOptions(std::istringstream& words) {
@@ -269,59 +262,6 @@ struct SSkeletonDescription {
   std::vector<std::pair<int, std::string>> mirrors;
 };
 
-struct SAnimationDescription {
-  SAnimationFileDesc file;
-  SAnimKeyListDesc* list = nullptr;
-
-  SAnimTagDesc& tagNamed(const std::string& name, const std::string& bone) {
-    for (SAnimTagDesc& tag : file.tags)
-      if (tag.name == name) return tag;
-    SAnimTagDesc tag;
-    tag.name = name;
-    tag.bone = bone == "-" ? "" : bone;
-    file.tags.push_back(tag);
-    return file.tags.back();
-  }
-
-  bool readKey(std::istringstream& words) {
-    SAnimKeyDesc key;
-    if (!list || !(words >> key.frame)) return false;
-    const int values = list->kind <= 1 ? 3 : list->kind <= 4 ? 1 : list->kind <= 7 ? 2 : list->kind == 8 ? 3 : 4;
-    for (int i = 0; i < values; ++i) {
-      if (!(words >> key.value[i])) return false;
-      if (list->kind >= 2 && list->kind <= 8) key.value[i] *= kDegreesToRadians;
-    }
-    list->keys.push_back(key);
-    return true;
-  }
-
-  bool readLine(std::istringstream& words, const std::string& keyword) {
-    if (keyword == "version") return static_cast<bool>(words >> file.version);
-    if (keyword == "frames") return static_cast<bool>(words >> file.frameCount);
-    if (keyword == "key") return readKey(words);
-    std::string first, second, third;
-    if (keyword == "track") {
-      if (!(words >> first >> second) || indexOf(kKeyKinds, second) < 0) return false;
-      file.tracks.push_back({first, {indexOf(kKeyKinds, second), {}, -1}, -1});
-      list = &file.tracks.back().keys;
-      return true;
-    }
-    if (keyword == "root") {
-      if (!(words >> first) || (first != "position" && first != "rotation")) return false;
-      list = first == "position" ? &file.rootTranslation : &file.rootRotation;
-      return true;
-    }
-    if (keyword == "tag") {
-      if (!(words >> first >> second >> third)) return false;
-      SAnimTagDesc& tag = tagNamed(first, second);
-      list = third == "position" ? &tag.position : third == "rotation" ? &tag.rotation
-           : third == "scale"    ? &tag.scale : nullptr;
-      return list != nullptr;
-    }
-    return false;
-  }
-};
-
 // The parts of a list "a,b,c" as numbers.
 bool readIndexList(const std::string& text, std::vector<int16_t>& out) {
   std::istringstream items(text);
@@ -459,12 +399,13 @@ bool makeCinemat(const std::filesystem::path& description, const std::filesystem
 }
 
 bool makeAnimation(const std::filesystem::path& description, const std::filesystem::path& out) {
-  SAnimationDescription animation;
-  return readDescriptionLines(description,
-                              [&](std::istringstream& words, const std::string& keyword) {
-                                return animation.readLine(words, keyword);
-                              }) &&
-         writeDescribedFile(out, writeAnimationFile(animation.file));
+  SAnimationFileDesc animation;
+  std::string error;
+  if (!readAnimationDescription(description, animation, error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  return writeDescribedFile(out, writeAnimationFile(animation));
 }
 
 }  // namespace
