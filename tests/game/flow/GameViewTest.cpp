@@ -37,7 +37,9 @@ class GameViewTest : public PathTest {
     PathTest::SetUp();
     initScratchMemory();
     for (SGameViewOverride& page : CGameView::sGVar_aoGameViewOverride) page.vInitialize();
+    // A level run earlier in the process leaves its disc's camera settings behind.
     sGVarStandard_FovAngle = 60.0f;
+    sGVarStandard_PivotY = 5.5f;
     m_poView.reset(new CGameView);
     gGameViewList[0] = m_poView.get();
     gGameViewCount = 1;
@@ -52,6 +54,7 @@ class GameViewTest : public PathTest {
     m_poView.reset();
     for (SGameViewOverride& page : CGameView::sGVar_aoGameViewOverride) page.vInitialize();
     sGVarStandard_FovAngle = 60.0f;
+    sGVarStandard_PivotY = 5.5f;
     killScratchMemory();
     PathTest::TearDown();
   }
