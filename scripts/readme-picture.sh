@@ -42,7 +42,7 @@ keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
 keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
-keep 540 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
+keep 401 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
 keep 450 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
 keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
 keep 90 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0

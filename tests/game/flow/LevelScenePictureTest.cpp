@@ -51,14 +51,14 @@ struct SLevelScene {
 };
 
 const SLevelScene kLevelScenes[] = {
-    {"Level6.lvl", "reactor.pad", 460, "reactor-fight-over-the-south-wall", true, nullptr},
+    {"Level6.lvl", "reactor.pad", 447, "reactor-fight-over-the-south-wall", true, nullptr},
     {"Level6.lvl", "reactor.pad", 60, "reactor-title-above-the-fighters", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 295, "gallery-walks-off-the-held-camera", true, nullptr},
     {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", false, nullptr},
     {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 600, "disc-hall-boss-beyond-the-guard", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3520, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3840, "disc-hall-counter-mid-picture", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 461, "disc-hall-boss-beyond-the-guard", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3181, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
+    {"Level8.lvl", "disc_hall.pad", 3501, "disc-hall-counter-mid-picture", true, nullptr},
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 1440, "pens-hero-knocked-down-in-view", true, nullptr},
