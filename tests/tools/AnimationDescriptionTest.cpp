@@ -1,6 +1,5 @@
-// The readable animation as the disc's tool reads it: each bone's tracks, and
-// the second track of a channel a bone already has refused with the line that
-// gives it.
+// The readable animation as the disc's tool reads it: each bone's tracks, and the second
+// track of a channel a bone already has refused with the line that gives it.
 #include "tools/AnimationDescription.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +13,14 @@
 namespace {
 
 class AnimationDescription : public testing::Test {
-protected:
+ protected:
   void TearDown() override { std::filesystem::remove(m_path); }
-  bool read(const std::string &text, SAnimationFileDesc &desc,
-            std::string &error) {
+  bool read(const std::string& text, SAnimationFileDesc& desc, std::string& error) {
     std::ofstream(m_path) << text;
     return readAnimationDescription(m_path, desc, error);
   }
   std::filesystem::path m_path =
-      std::filesystem::temp_directory_path() /
-      ("animation-" + std::to_string(::getpid()) + ".ani.txt");
+      std::filesystem::temp_directory_path() / ("animation-" + std::to_string(::getpid()) + ".ani.txt");
 };
 
 TEST_F(AnimationDescription, ABoneTakesOnePositionOneScaleAndOneRotationTrack) {
@@ -42,30 +39,26 @@ TEST_F(AnimationDescription, ABoneTakesOnePositionOneScaleAndOneRotationTrack) {
   ASSERT_EQ(desc.tracks.size(), 3u);
   EXPECT_EQ(desc.tracks[2].keys.kind, 5);
   ASSERT_EQ(desc.tracks[2].keys.keys.size(), 2u);
-  EXPECT_NEAR(desc.tracks[2].keys.keys[0].value[0],
-              30.0f * 3.14159265f / 180.0f, 1e-6f);
-  EXPECT_NEAR(desc.tracks[2].keys.keys[0].value[1],
-              -90.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_NEAR(desc.tracks[2].keys.keys[0].value[0], 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_NEAR(desc.tracks[2].keys.keys[0].value[1], -90.0f * 3.14159265f / 180.0f, 1e-6f);
 }
 
-// The pose takes only one rotation of a bone: a second track would replace the
-// first without a word, whatever kinds the two are.
-TEST_F(AnimationDescription,
-       ASecondTrackOfAChannelTheBoneHasIsRefusedAtItsLine) {
+// The pose takes only one rotation of a bone: a second track would replace the first without
+// a word, whatever kinds the two are.
+TEST_F(AnimationDescription, ASecondTrackOfAChannelTheBoneHasIsRefusedAtItsLine) {
   const struct {
-    const char *second;
-    const char *reason;
+    const char* second;
+    const char* reason;
   } cases[] = {
       {"track arm_l angley", "bone arm_l already has a track of kind anglex"},
       {"track arm_l hpb", "bone arm_l already has a track of kind anglex"},
       {"track arm_l quat", "bone arm_l already has a track of kind anglex"},
       {"track arm_l anglex", "bone arm_l already has a track of kind anglex"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SAnimationFileDesc desc;
     std::string error;
-    EXPECT_FALSE(read(std::string("frames 2\ntrack arm_l anglex\nkey 0 "
-                                  "-85\ntrack arm_r angley\nkey 0 30\n") +
+    EXPECT_FALSE(read(std::string("frames 2\ntrack arm_l anglex\nkey 0 -85\ntrack arm_r angley\nkey 0 30\n") +
                           c.second + "\nkey 0 30\n",
                       desc, error))
         << c.second;
@@ -74,12 +67,8 @@ TEST_F(AnimationDescription,
   }
   SAnimationFileDesc desc;
   std::string error;
-  EXPECT_FALSE(read(
-      "track hips position\nkey 0 0 0 0\ntrack hips position\nkey 0 0 1 0\n",
-      desc, error));
-  EXPECT_NE(error.find(":3: bone hips already has a track of kind position"),
-            std::string::npos)
-      << error;
+  EXPECT_FALSE(read("track hips position\nkey 0 0 0 0\ntrack hips position\nkey 0 0 1 0\n", desc, error));
+  EXPECT_NE(error.find(":3: bone hips already has a track of kind position"), std::string::npos) << error;
 }
 
-} // namespace
+}  // namespace
