@@ -12,8 +12,8 @@
 // pictures of the held view, nothing of the hero's own body fills the view through his
 // eyes, the boat stays in the picture every frame it is ridden and the water's surface lies
 // beside it, and the water is lit by its reflection map: the same run with the harbour's
-// reflection turned off shows the view through his eyes with the quay unchanged and the
-// water darker.
+// reflection turned off shows the view through his eyes with what stands above the water
+// unchanged and the water darker.
 #include "actors/WaterActorBase.h"
 #include "framework/GameBase.h"
 #include "game/flow/GameView.h"
@@ -35,15 +35,14 @@
 namespace {
 
 const int kGalleryDrawnRows = 448;
-// The rows of the view through the hero's eyes that show the harbour's own water (between
-// the quay's edge and the landing; from the column past the crate in front of it), and from
-// which on it shows only the quay's cobbles, left of the wall's end that fills its right
-// side.
-const int kGalleryWaterFirstRow = 300;
-const int kGalleryWaterEndRow = 370;
-const int kGalleryWaterFirstColumn = 220;
-const int kGalleryQuayFirstRow = 400;
-const int kGalleryWallFirstColumn = 440;
+// Rectangles of the view through the hero's eyes (first row, end row, first column, end
+// column): the harbour's near water, right of the crate and below the message, and what the
+// water's reflection must leave alone: the landing's top, the crate and the sky.
+struct SGalleryRect {
+  int nRow0, nRow1, nColumn0, nColumn1;
+};
+const SGalleryRect kGalleryNearWater = {380, 448, 170, 630};
+const SGalleryRect kGalleryUnreflected[] = {{278, 300, 175, 465}, {380, 440, 40, 150}, {60, 220, 0, 620}};
 // Longer than each pad script takes to its last picture; the run ends after it.
 const int kGalleryFrameLimit = 520;
 
@@ -305,26 +304,33 @@ TEST_F(GalleryViewsPictureTest, TheHarboursWaterShowsTheReflectedSky) {
   ASSERT_TRUE(GXHostReadPng(path.c_str(), lit, error)) << error;
   ASSERT_EQ(lit.nWidth, plain.nWidth);
   ASSERT_EQ(lit.nHeight, plain.nHeight);
-  // The quay stays as it was; the water only gains light, a good part of it by more than
-  // rounding.
-  long quayChanged = 0, quayPixels = 0, brighter = 0, darker = 0, waterPixels = 0, added = 0;
-  for (int row = 0; row < kGalleryDrawnRows; ++row) {
-    for (int column = 0; column < kGalleryWallFirstColumn; ++column) {
-      const uint8_t* a = galleryPixel(lit, column, row);
-      const uint8_t* b = galleryPixel(plain, column, row);
-      const int gain = (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
-      if (row >= kGalleryQuayFirstRow) {
-        quayChanged += std::abs(gain) > 24 ? 1 : 0;
-        ++quayPixels;
-      } else if (row >= kGalleryWaterFirstRow && row < kGalleryWaterEndRow && column >= kGalleryWaterFirstColumn) {
-        brighter += gain > 12 ? 1 : 0;
-        darker += gain < -24 ? 1 : 0;
-        added += gain;
-        ++waterPixels;
+  // What stands above the water stays as it was; the water only gains light, a good part of
+  // it by more than rounding.
+  const auto gainAt = [&](int column, int row) {
+    const uint8_t* a = galleryPixel(lit, column, row);
+    const uint8_t* b = galleryPixel(plain, column, row);
+    return (a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]);
+  };
+  long aboveChanged = 0, abovePixels = 0, brighter = 0, darker = 0, waterPixels = 0, added = 0;
+  for (const SGalleryRect& rect : kGalleryUnreflected) {
+    for (int row = rect.nRow0; row < rect.nRow1; ++row) {
+      for (int column = rect.nColumn0; column < rect.nColumn1; ++column) {
+        aboveChanged += std::abs(gainAt(column, row)) > 24 ? 1 : 0;
+        ++abovePixels;
       }
     }
   }
-  EXPECT_LT(quayChanged, quayPixels / 100) << "pixels of the quay the reflection changes";
+  const SGalleryRect& water = kGalleryNearWater;
+  for (int row = water.nRow0; row < water.nRow1; ++row) {
+    for (int column = water.nColumn0; column < water.nColumn1; ++column) {
+      const int gain = gainAt(column, row);
+      brighter += gain > 12 ? 1 : 0;
+      darker += gain < -24 ? 1 : 0;
+      added += gain;
+      ++waterPixels;
+    }
+  }
+  EXPECT_LT(aboveChanged, abovePixels / 100) << "pixels above the water the reflection changes";
   EXPECT_GT(brighter, waterPixels / 5) << "water pixels the reflection brightens";
   EXPECT_LT(darker, waterPixels / 100) << "water pixels darker with the reflection";
   EXPECT_GT(added / waterPixels, 12) << "the reflection's mean gain over the water, summed over the channels";
