@@ -1344,14 +1344,15 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   // The live pixels' smallest and largest rho, found by their bits: rho is never below +0,
   // where a float's bits order as its value, and a NaN's bits lie above infinity's, or
   // below 0 with the sign set.
-  int32_t bits[kSpanPixels];
-  memcpy(bits, rho, sizeof(int32_t) * size_t(n));
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int j = 0; j < n; ++j) {
+    // Read in place (a copy of the span's values cost a call to memcpy a span).
+    int32_t bits;
+    memcpy(&bits, &rho[j], sizeof bits);
     // In masks rather than choices, which the compiler takes several pixels at a time.
     const int32_t keep = -static_cast<int32_t>(live[j] != 0);
-    lowest = std::min(lowest, (bits[j] & keep) | (INT32_MAX & ~keep));
-    highest = std::max(highest, (bits[j] & keep) | (INT32_MIN & ~keep));
+    lowest = std::min(lowest, (bits & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (bits & keep) | (INT32_MIN & ~keep));
   }
   const int32_t kInfinityBits = 0x7F800000;
   if (lowest > highest) {
