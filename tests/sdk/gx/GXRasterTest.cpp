@@ -935,24 +935,31 @@ TEST_F(GXRasterTest, ShotsInFlightEachLandWithTheirOwnFrame) {
 
 // The frames a run writes as it plays keep every pixel: a frame of triangles shaded across
 // the screen from each channel's full value to nothing reads back from its file as the
-// picture taken.
+// picture taken, at a size whose rows fit in one stored block of the file and at one whose
+// rows take several, the blocks ending within rows.
 TEST_F(GXRasterTest, AFrameWrittenAsTheRunPlaysReadsBackPixelForPixel) {
   char folder[] = "/tmp/gx-shots-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   GXHostSetShots(folder, 1);
-  const uint32_t frame = GXHostPicturesTaken();
-  draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {640, 0, 0.5f, 0x00FF00FF, 0, 0}, {0, 480, 0.5f, 0x0000FFFF, 0, 0}});
-  draw(GX_TRIANGLES, {{640, 0, 0.5f, 0xFFFFFFFF, 0, 0}, {640, 480, 0.5f, 0x000000FF, 0, 0}, {0, 480, 0.5f, 0x80FF20FF, 0, 0}});
-  const SGXPicture taken = show();
+  const int sizes[][2] = {{kWidth, kHeight}, {640, 480}};
+  for (const int* size : sizes) {
+    SCOPED_TRACE(size[0]);
+    setUpScene(size[0], size[1]);
+    const uint32_t frame = GXHostPicturesTaken();
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {640, 0, 0.5f, 0x00FF00FF, 0, 0}, {0, 480, 0.5f, 0x0000FFFF, 0, 0}});
+    draw(GX_TRIANGLES, {{640, 0, 0.5f, 0xFFFFFFFF, 0, 0}, {640, 480, 0.5f, 0x000000FF, 0, 0}, {0, 480, 0.5f, 0x80FF20FF, 0, 0}});
+    const SGXPicture taken = show();
+    GXHostFlushPictures();
+    char name[64];
+    snprintf(name, sizeof name, "/frame-%05u.png", frame);
+    SGXPicture written;
+    std::string error;
+    ASSERT_TRUE(GXHostReadPng((std::string(folder) + name).c_str(), written, error)) << error;
+    EXPECT_EQ(written.nWidth, size[0]);
+    EXPECT_EQ(written.nHeight, size[1]);
+    EXPECT_TRUE(written.oRgb == taken.oRgb);
+  }
   GXHostSetShots(nullptr, 1);
-  char name[64];
-  snprintf(name, sizeof name, "/frame-%05u.png", frame);
-  SGXPicture written;
-  std::string error;
-  ASSERT_TRUE(GXHostReadPng((std::string(folder) + name).c_str(), written, error)) << error;
-  EXPECT_EQ(written.nWidth, taken.nWidth);
-  EXPECT_EQ(written.nHeight, taken.nHeight);
-  EXPECT_TRUE(written.oRgb == taken.oRgb);
   std::filesystem::remove_all(folder);
 }
 
