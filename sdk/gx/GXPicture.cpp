@@ -39,28 +39,13 @@ uint32_t s_nTaken = 0;
 std::string s_oFolder;
 int s_nEvery = 1;
 
-// The blocks an encoder freed, kept for the next one: every frame's encoder asks for the
-// same few sizes, and handing them back to the host's allocator each frame made it give
-// their pages back to the system and take them again (a flush of every core's address
-// cache each time).
-struct SPngBlocks {
-  static const int kKept = 24;
-  void* apBlock[kKept] = {};
-  size_t anSize[kKept] = {};
-  int nKept = 0;
-  ~SPngBlocks() {
-    for (int i = 0; i < nKept; ++i) std::free(static_cast<char*>(apBlock[i]) - sizeof(max_align_t));
-  }
-};
-
 // How a picture's rows are packed: the frames a run writes as it plays are stored as they are
 // (deflate's stored blocks, which keep every pixel), since packing them cost the writer about
 // five times the instructions for files a quarter the size; a picture written once (a golden
 // one kept in the tests) is packed.
 enum EPngPacking { kPngStored, kPngPacked };
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
-              std::string& error);
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, std::string& error);
 
 const int kPendingPictures = 4;
 const int kPictureWriters = 2;
@@ -121,7 +106,7 @@ class CPictureWriter {
     if (m_nStarted == 0) {
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
-      if (!writePng(path, rgb, width, height, kPngStored, nullptr, error)) fail(error);
+      if (!writePng(path, rgb, width, height, kPngStored, error)) fail(error);
       return;
     }
     SPendingPicture* slot = nullptr;
@@ -210,7 +195,6 @@ class CPictureWriter {
     return nullptr;
   }
   void run() {
-    SPngBlocks blocks;
     pthread_mutex_lock(&m_oMutex);
     for (;;) {
       SPendingPicture* slot = nullptr;
@@ -220,7 +204,7 @@ class CPictureWriter {
       pthread_mutex_unlock(&m_oMutex);
       std::string error;
       const bool bWritten =
-          writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, kPngStored, &blocks, error);
+          writePng(slot->szPath, slot->oRgb.data(), slot->nWidth, slot->nHeight, kPngStored, error);
       pthread_mutex_lock(&m_oMutex);
       if (!bWritten && m_oFailure.empty()) m_oFailure = error;
       slot->eState = kSlotFree;
@@ -491,41 +475,111 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// The encoder's memory: a kept block of the size asked for, else the host's.
-png_voidp pngTakeBlock(png_structp png, png_alloc_size_t size) {
-  SPngBlocks* blocks = static_cast<SPngBlocks*>(png_get_mem_ptr(png));
-  for (int i = 0; i < blocks->nKept; ++i) {
-    if (blocks->anSize[i] != size) continue;
-    void* block = blocks->apBlock[i];
-    --blocks->nKept;
-    blocks->apBlock[i] = blocks->apBlock[blocks->nKept];
-    blocks->anSize[i] = blocks->anSize[blocks->nKept];
-    return block;
-  }
-  // The size is kept before the block, for the return below.
-  void* memory = std::malloc(sizeof(max_align_t) + size);
-  if (memory == nullptr) return nullptr;
-  *static_cast<size_t*>(memory) = size;
-  return static_cast<char*>(memory) + sizeof(max_align_t);
+// The frames a run writes as it plays, stored, are written here rather than by the encoder:
+// it passed every byte through two copies on its way to deflate's stored blocks, which cost
+// the writers a third as much again as the checksums a PNG file needs. The file holds one
+// IDAT chunk, a zlib stream of stored blocks of the rows (each after its filter byte, 0:
+// none), the blocks cutting across rows where they fill.
+void bigEndian32(uint8_t* at, uint32_t v) {
+  at[0] = static_cast<uint8_t>(v >> 24);
+  at[1] = static_cast<uint8_t>(v >> 16);
+  at[2] = static_cast<uint8_t>(v >> 8);
+  at[3] = static_cast<uint8_t>(v);
 }
 
-void pngGiveBlock(png_structp png, png_voidp block) {
-  if (block == nullptr) return;
-  SPngBlocks* blocks = static_cast<SPngBlocks*>(png_get_mem_ptr(png));
-  if (blocks->nKept == SPngBlocks::kKept) {
-    std::free(static_cast<char*>(block) - sizeof(max_align_t));
-    return;
-  }
-  blocks->apBlock[blocks->nKept] = block;
-  blocks->anSize[blocks->nKept] = *reinterpret_cast<size_t*>(static_cast<char*>(block) - sizeof(max_align_t));
-  ++blocks->nKept;
+const size_t kMostStoredBytes = 65535;  // in one stored block
+
+// A chunk being written: the CRC of its type and data so far; and in the IDAT chunk the
+// Adler-32 of the rows and the room left in the stored block being written and after it.
+struct SStoredPng {
+  FILE* poFile;
+  bool bWritten;
+  uint32_t nCrc;
+  uint32_t nAdler;
+  size_t nBlockLeft;
+  size_t nRowBytesLeft;
+};
+
+void putBytes(SStoredPng& png, const uint8_t* bytes, size_t count) {
+  png.nCrc = static_cast<uint32_t>(crc32(png.nCrc, bytes, static_cast<uInt>(count)));
+  png.bWritten = png.bWritten && fwrite(bytes, 1, count, png.poFile) == count;
 }
 
-bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
-               SPngMessage* message) {
-  png_structp png = blocks != nullptr ? png_create_write_struct_2(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning,
-                                                                  blocks, pngTakeBlock, pngGiveBlock)
-                                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
+void startChunk(SStoredPng& png, const char* type, uint32_t length) {
+  uint8_t bytes[4];
+  bigEndian32(bytes, length);
+  png.bWritten = png.bWritten && fwrite(bytes, 1, 4, png.poFile) == 4;
+  png.nCrc = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
+  putBytes(png, reinterpret_cast<const uint8_t*>(type), 4);
+}
+
+void endChunk(SStoredPng& png) {
+  uint8_t bytes[4];
+  bigEndian32(bytes, png.nCrc);
+  png.bWritten = png.bWritten && fwrite(bytes, 1, 4, png.poFile) == 4;
+}
+
+// Bytes of the rows, each stored block started where the last is full.
+void putRowBytes(SStoredPng& png, const uint8_t* bytes, size_t count) {
+  png.nAdler = static_cast<uint32_t>(adler32(png.nAdler, bytes, static_cast<uInt>(count)));
+  while (count > 0) {
+    if (png.nBlockLeft == 0) {
+      const size_t length = std::min(png.nRowBytesLeft, kMostStoredBytes);
+      const uint8_t last = length == png.nRowBytesLeft ? 1 : 0;
+      const uint8_t header[5] = {last, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                 static_cast<uint8_t>(~length), static_cast<uint8_t>(~length >> 8)};
+      putBytes(png, header, sizeof header);
+      png.nBlockLeft = length;
+    }
+    const size_t piece = std::min(count, png.nBlockLeft);
+    putBytes(png, bytes, piece);
+    bytes += piece;
+    count -= piece;
+    png.nBlockLeft -= piece;
+    png.nRowBytesLeft -= piece;
+  }
+}
+
+bool writeStoredRows(FILE* file, const uint8_t* rgb, int width, int height, SPngMessage* message) {
+  const size_t rowBytes = 1 + 3 * size_t(width), allRowBytes = rowBytes * size_t(height);
+  const size_t blocks = (allRowBytes + kMostStoredBytes - 1) / kMostStoredBytes;
+  const size_t idatBytes = 2 + 5 * blocks + allRowBytes + 4;
+  if (idatBytes > 0x7FFFFFFFu) {
+    snprintf(message->szText, sizeof message->szText, "a picture of %d by %d is too large to store", width, height);
+    return false;
+  }
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  SStoredPng png = {file, fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature, 0, 0, 0, 0};
+  uint8_t header[13] = {};
+  bigEndian32(header, static_cast<uint32_t>(width));
+  bigEndian32(header + 4, static_cast<uint32_t>(height));
+  header[8] = 8;  // bits a component
+  header[9] = 2;  // RGB
+  startChunk(png, "IHDR", sizeof header);
+  putBytes(png, header, sizeof header);
+  endChunk(png);
+  startChunk(png, "IDAT", static_cast<uint32_t>(idatBytes));
+  const uint8_t zlibHeader[2] = {0x78, 0x01};  // deflate with a 32 KB window, no dictionary
+  putBytes(png, zlibHeader, sizeof zlibHeader);
+  png.nAdler = static_cast<uint32_t>(adler32(0, Z_NULL, 0));
+  png.nRowBytesLeft = allRowBytes;
+  const uint8_t noFilter = 0;
+  for (int y = 0; y < height; ++y) {
+    putRowBytes(png, &noFilter, 1);
+    putRowBytes(png, rgb + size_t(y) * width * 3, rowBytes - 1);
+  }
+  uint8_t check[4];
+  bigEndian32(check, png.nAdler);
+  putBytes(png, check, sizeof check);
+  endChunk(png);
+  startChunk(png, "IEND", 0);
+  endChunk(png);
+  if (!png.bWritten) snprintf(message->szText, sizeof message->szText, "Write Error");
+  return png.bWritten;
+}
+
+bool writePackedRows(FILE* file, const uint8_t* rgb, int width, int height, SPngMessage* message) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -537,17 +591,11 @@ bool writeRows(FILE* file, const uint8_t* rgb, int width, int height, EPngPackin
     return false;
   }
   png_init_io(png, file);
-  if (ePacking == kPngStored) {
-    // No filter either: a stored row gains nothing by one.
-    png_set_compression_level(png, Z_NO_COMPRESSION);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  } else {
-    // The fastest deflate level and one fixed filter (trying every filter on every row took
-    // most of the encoder's time) cost a picture about a sixth of what the defaults did, for
-    // files a little larger.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  }
+  // The fastest deflate level and one fixed filter (trying every filter on every row took
+  // most of the encoder's time) cost a picture about a sixth of what the defaults did, for
+  // files a little larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -605,13 +653,12 @@ bool GXHostWritePng(const char* path, const SGXPicture& picture, std::string& er
     error = std::string("no picture to write to ") + path;
     return false;
   }
-  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, kPngPacked, nullptr, error);
+  return writePng(path, picture.oRgb.data(), picture.nWidth, picture.nHeight, kPngPacked, error);
 }
 
 namespace {
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, SPngBlocks* blocks,
-              std::string& error) {
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngPacking ePacking, std::string& error) {
   if (width <= 0 || height <= 0) {
     error = std::string("no picture to write to ") + path;
     return false;
@@ -623,7 +670,8 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, EPngP
   }
   SPngMessage message = {};
   errno = 0;
-  bool written = writeRows(file, rgb, width, height, ePacking, blocks, &message);
+  bool written = ePacking == kPngStored ? writeStoredRows(file, rgb, width, height, &message)
+                                        : writePackedRows(file, rgb, width, height, &message);
   // The host's reason says more than the encoder's "Write Error".
   if (!written && ferror(file) && errno != 0) snprintf(message.szText, sizeof message.szText, "%s", strerror(errno));
   if (fclose(file) != 0 && written) {

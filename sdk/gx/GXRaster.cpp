@@ -1581,6 +1581,7 @@ void copyTexture(void* destination, bool clear) {
   flushFillBlock(left, top, left + width, top + height);
   copy.poEncoded = claimEncodedTexture(copy.nFormat, outW, outH, copy.pnDestination, false);
   textureCopyWork(&copy);
+  if (copy.poEncoded != nullptr) keepCopiedTexture(copy.poEncoded);
 }
 
 }  // namespace gxraster

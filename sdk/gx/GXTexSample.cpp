@@ -198,6 +198,9 @@ struct SDecodedTexture {
   size_t nCopyBytes = 0;
   uint8_t nPendingConstant = 0;
   uint32_t nPendingConstantTexel = 0;
+  // A copy run at once wrote it (keepCopiedTexture): until the fill is next settled, samples
+  // take it as a pending copy's, without comparing memory with its bytes.
+  bool bCopyKept = false;
   // The copy's reading of the frame buffer waits too (a frame whose picture is left out):
   // pending, and its place kept, until the copy runs or is let go. A fill thread running the
   // copy clears it while the drawing thread may be looking.
@@ -331,6 +334,7 @@ void decode(SDecodedTexture& d, const STexSampler& sampler, int levels, size_t i
   const STexMap& map = *sampler.poMap;
   d.poImage = map.oObj.image;
   d.bPending = false;
+  d.bCopyKept = false;
   d.nCopyTicket = 0;
   d.nFormat = map.oObj.format;
   d.nPaletteFormat = map.nPaletteFormat;
@@ -396,7 +400,9 @@ const SDecodedTexture& decodedTexture(const STexSampler& sampler) {
   }
   for (SDecodedTexture& d : s_aoDecodedTextures) {
     if (chosen != nullptr) break;
-    if (!d.bPending && sameKey(d, map, levels, imageBytes, paletteBytes) && sameBytes(d, map)) chosen = &d;
+    if (!d.bPending && sameKey(d, map, levels, imageBytes, paletteBytes) && (d.bCopyKept || sameBytes(d, map))) {
+      chosen = &d;
+    }
   }
   if (chosen == nullptr) {
     chosen = decodingPlace(map, levels, imageBytes, paletteBytes);
@@ -471,6 +477,7 @@ void markTexturesDrawnUpTo(uint64_t uses) {
 
 void settleEncodedTextures() {
   for (SDecodedTexture& d : s_aoDecodedTextures) {
+    d.bCopyKept = false;
     if (!d.bPending || d.bDeferred.load(std::memory_order_relaxed)) continue;
     waitForFill(d.nCopyTicket);
     d.bPending = false;
@@ -1337,14 +1344,15 @@ void sampleSpanAtRho(const STexSampler& sampler, const float* s, const float* t,
   // The live pixels' smallest and largest rho, found by their bits: rho is never below +0,
   // where a float's bits order as its value, and a NaN's bits lie above infinity's, or
   // below 0 with the sign set.
-  int32_t bits[kSpanPixels];
-  memcpy(bits, rho, sizeof(int32_t) * size_t(n));
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
   for (int j = 0; j < n; ++j) {
+    // Read in place (a copy of the span's values cost a call to memcpy a span).
+    int32_t bits;
+    memcpy(&bits, &rho[j], sizeof bits);
     // In masks rather than choices, which the compiler takes several pixels at a time.
     const int32_t keep = -static_cast<int32_t>(live[j] != 0);
-    lowest = std::min(lowest, (bits[j] & keep) | (INT32_MAX & ~keep));
-    highest = std::max(highest, (bits[j] & keep) | (INT32_MIN & ~keep));
+    lowest = std::min(lowest, (bits & keep) | (INT32_MAX & ~keep));
+    highest = std::max(highest, (bits & keep) | (INT32_MIN & ~keep));
   }
   const int32_t kInfinityBits = 0x7F800000;
   if (lowest > highest) {
@@ -1626,8 +1634,13 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
   // What was kept of this memory before is not what it will hold (a copy still to be run
   // into it writes it before this one, in the order queued; one run already writes nothing).
   forgetWritesOwedTo(destination, bytes);
+  const uint8_t* end = destination + bytes;
   for (SDecodedTexture& other : s_aoDecodedTextures) {
-    if (&other != d && other.poImage == destination) other.poImage = nullptr;
+    if (&other == d) continue;
+    // A copy kept whose memory this one writes again is read from memory after it.
+    const uint8_t* image = static_cast<const uint8_t*>(other.poImage);
+    if (image < end && destination < image + other.nImageBytes) other.bCopyKept = false;
+    if (other.poImage == destination) other.poImage = nullptr;
   }
   d->poImage = destination;
   d->nFormat = format;
@@ -1641,6 +1654,7 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
   d->anLevelStart[0] = 0;
   d->oTexels.resize(size_t(w) * size_t(h));
   d->bPending = pending;
+  d->bCopyKept = false;
   d->bDeferred.store(false, std::memory_order_relaxed);
   d->nCopyTicket = 0;
   d->poCopyTo = destination;
@@ -1658,6 +1672,8 @@ void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket) {
   reinterpret_cast<SDecodedTexture*>(texture)->nCopyTicket = ticket;
 }
 
+void keepCopiedTexture(SEncodedTexture* texture) { reinterpret_cast<SDecodedTexture*>(texture)->bCopyKept = true; }
+
 void deferEncodedTexture(SEncodedTexture* texture) {
   reinterpret_cast<SDecodedTexture*>(texture)->bDeferred.store(true, std::memory_order_relaxed);
 }
@@ -1666,6 +1682,7 @@ void letGoOfEncodedTexture(SEncodedTexture* texture) {
   SDecodedTexture* d = reinterpret_cast<SDecodedTexture*>(texture);
   d->bDeferred.store(false, std::memory_order_relaxed);
   d->bPending = false;
+  d->bCopyKept = false;
   d->poImage = nullptr;
   d->poCopyTo = nullptr;
   d->nLastUse = 0;

@@ -137,6 +137,11 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
                                      bool opaque = false);
 // The queue's ticket of the copy that will encode it: memory it writes is read after it.
 void setEncodedTextureTicket(SEncodedTexture* texture, uint64_t ticket);
+// A copy run at once, claimed not pending, whose memory is the processor's until the fill is
+// next settled (the draw done), as a queued copy's is: the draws after it take its texture
+// as it wrote it, without comparing memory with it (each draw compared the whole copy),
+// until settleEncodedTextures or until another copy claims memory of it.
+void keepCopiedTexture(SEncodedTexture* texture);
 // A claim whose copy has not even read the frame buffer yet (runDeferredCopies): it stays
 // pending, through settleEncodedTextures too, and its place is kept, until it is encoded
 // or let go of (its copy turned out to be read by nothing: no draw will sample it).

@@ -373,6 +373,54 @@ TEST_F(GXRasterTest, ARenderedTextureIsSampledByALaterDraw) {
   expectGolden(p, "render-to-texture");
 }
 
+// On one fill thread, with the picture kept, a texture copy runs at once and the draws after
+// it take its texture as it wrote it, without reading its memory: once the draw done gives
+// that memory back to the game, or another copy writes over part of it, they read it again.
+TEST_F(GXRasterTest, ACopyRunAtOnceIsReadFromMemoryAgainOnceItMayHaveChanged) {
+  const int threadsBefore = gxraster::fillThreads();
+  gxraster::setFillThreads(1);
+  alignas(32) static uint8_t target[32 * 32 * 2];  // RGB565, a row of tiles 4 texels down
+  auto copyRows = [](uint32_t rgba, int top, int rows, uint8_t* to) {
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+    rect(0, float(top), 32, float(top + rows), 0.5f, rgba);
+    GXSetTexCopySrc(0, static_cast<uint16_t>(top), 32, static_cast<uint16_t>(rows));
+    GXSetTexCopyDst(32, static_cast<uint16_t>(rows), GX_TF_RGB565, 0);
+    GXCopyTex(to, 0);
+  };
+  struct SCase {
+    const char* szWhat;
+    bool bGameWrites;      // else a second copy writes the lower half
+    uint32_t nLowerHalf;  // what a later draw samples of the texture's lower half
+  };
+  const SCase cases[] = {
+      {"green written by the game after the draw done", true, 0x00FF00},
+      {"its lower half copied over in blue", false, 0x0000FF},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    copyRows(0xFF0000FF, 0, 32, target);
+    sampleNearest(target, 32, 32, GX_TF_RGB565);
+    rect(32, 0, 64, 32, 0.5f, 0xFFFFFFFF);
+    if (c.bGameWrites) {
+      GXDrawDone();
+      for (size_t i = 0; i < sizeof target; i += 2) {
+        target[i] = 0x07;
+        target[i + 1] = 0xE0;
+      }
+      DCFlushRange(target, sizeof target);
+    } else {
+      copyRows(0x0000FFFF, 16, 16, target + sizeof target / 2);
+      sampleNearest(target, 32, 32, GX_TF_RGB565);
+    }
+    rect(0, 32, 32, 48, 0.5f, 0xFFFFFFFF, 0, 0.5f, 1, 1);
+    const SGXPicture& p = show();
+    EXPECT_EQ(pixel(p, 40, 24), 0xFF0000u);
+    EXPECT_EQ(pixel(p, 8, 40), c.nLowerHalf);
+  }
+  gxraster::setFillThreads(threadsBefore);
+}
+
 // A texture copy reads the block it copies: the draws waiting elsewhere on the screen are
 // filled later, in the order drawn with those after the copy, and sample what their
 // textures held when they were drawn, though the copy writes over one of them.
@@ -887,24 +935,31 @@ TEST_F(GXRasterTest, ShotsInFlightEachLandWithTheirOwnFrame) {
 
 // The frames a run writes as it plays keep every pixel: a frame of triangles shaded across
 // the screen from each channel's full value to nothing reads back from its file as the
-// picture taken.
+// picture taken, at a size whose rows fit in one stored block of the file and at one whose
+// rows take several, the blocks ending within rows.
 TEST_F(GXRasterTest, AFrameWrittenAsTheRunPlaysReadsBackPixelForPixel) {
   char folder[] = "/tmp/gx-shots-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   GXHostSetShots(folder, 1);
-  const uint32_t frame = GXHostPicturesTaken();
-  draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {640, 0, 0.5f, 0x00FF00FF, 0, 0}, {0, 480, 0.5f, 0x0000FFFF, 0, 0}});
-  draw(GX_TRIANGLES, {{640, 0, 0.5f, 0xFFFFFFFF, 0, 0}, {640, 480, 0.5f, 0x000000FF, 0, 0}, {0, 480, 0.5f, 0x80FF20FF, 0, 0}});
-  const SGXPicture taken = show();
+  const int sizes[][2] = {{kWidth, kHeight}, {640, 480}};
+  for (const int* size : sizes) {
+    SCOPED_TRACE(size[0]);
+    setUpScene(size[0], size[1]);
+    const uint32_t frame = GXHostPicturesTaken();
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {640, 0, 0.5f, 0x00FF00FF, 0, 0}, {0, 480, 0.5f, 0x0000FFFF, 0, 0}});
+    draw(GX_TRIANGLES, {{640, 0, 0.5f, 0xFFFFFFFF, 0, 0}, {640, 480, 0.5f, 0x000000FF, 0, 0}, {0, 480, 0.5f, 0x80FF20FF, 0, 0}});
+    const SGXPicture taken = show();
+    GXHostFlushPictures();
+    char name[64];
+    snprintf(name, sizeof name, "/frame-%05u.png", frame);
+    SGXPicture written;
+    std::string error;
+    ASSERT_TRUE(GXHostReadPng((std::string(folder) + name).c_str(), written, error)) << error;
+    EXPECT_EQ(written.nWidth, size[0]);
+    EXPECT_EQ(written.nHeight, size[1]);
+    EXPECT_TRUE(written.oRgb == taken.oRgb);
+  }
   GXHostSetShots(nullptr, 1);
-  char name[64];
-  snprintf(name, sizeof name, "/frame-%05u.png", frame);
-  SGXPicture written;
-  std::string error;
-  ASSERT_TRUE(GXHostReadPng((std::string(folder) + name).c_str(), written, error)) << error;
-  EXPECT_EQ(written.nWidth, taken.nWidth);
-  EXPECT_EQ(written.nHeight, taken.nHeight);
-  EXPECT_TRUE(written.oRgb == taken.oRgb);
   std::filesystem::remove_all(folder);
 }
 
