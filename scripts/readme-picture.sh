@@ -45,7 +45,7 @@ keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pen
 keep 401 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
 keep 450 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
 keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
-keep 90 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0
+keep 150 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0
 keep 140 giant-yard.png bash scripts/play-level.sh GiantYard.lvl giant_yard.pad 0
 keep 90 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
 keep 210 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 0
