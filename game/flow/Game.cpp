@@ -170,6 +170,10 @@ bool CGame::init() {
   m_nHostFrameLimit = OSHostGetOptionInt("frames", kGameDefaultFrameLimit);
   gLockTo30Hz = false;
   m_bLimitFrameRate = true;
+  // A run starts with no level to restart nor save to restore: a request an earlier run in
+  // the same process made and never reached stays behind with it.
+  m_bRestartLevelRequested = false;
+  m_bRestoreSlotAfterLoad = false;
   noteLifecycleStep("defaultControls");
   defaultControls();
   setPlayerPhysicalControllerPort(0, 0);
