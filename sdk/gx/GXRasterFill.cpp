@@ -1924,6 +1924,10 @@ struct SDeferred {
   alignas(16) unsigned char acContext[kFillWorkBytes];
   int nTileX0, nTileY0, nTileX1, nTileY1;
   int anAt[kTiles];
+  // In each tile of its block, the first of the triangles before it that it reads: those
+  // before are hidden by a run that covered the tile before it was made (or, for a frame
+  // proved, came before the frame's first).
+  int anFrom[kTiles];
   bool bClears;
   SFillReach oClear;  // what it clears, where it does
   int nX0, nY0, nX1, nY1;  // the block it reads
@@ -2236,13 +2240,6 @@ void forgetDeferred(int index) {
   --s_nDeferred;
 }
 
-// How many of the tile's hidden triangles a copy at that place in its list reads: those
-// before it, all of them while the run that hides them was still drawn, none after.
-int readsHidden(int at, int tile) {
-  const int hidden = s_anHidden[tile];
-  return at <= hidden ? at : at < s_anHiddenUntil[tile] ? hidden : 0;
-}
-
 // The bits of nSamples of the triangles listed in the tile from first to last.
 uint64_t samplesListed(const SFillBatch& b, int tile, int first, int last) {
   uint64_t samples = 0;
@@ -2251,14 +2248,20 @@ uint64_t samplesListed(const SFillBatch& b, int tile, int first, int last) {
   return samples;
 }
 
+// The hidden triangles a copy reads in the tile: [from, to), empty where it reads none there.
+void hiddenRead(const SDeferred& d, int tile, int& from, int& to) {
+  from = d.anFrom[tile];
+  to = inBlock(d, tile) && d.anAt[tile] >= 0 ? std::min(d.anAt[tile], s_anHidden[tile]) : 0;
+}
+
 // Which deferred copies are still wanted. The newest first: a copy reads only triangles drawn
 // before it, which sample only copies made before those.
 void markWanted(const SFillBatch& b) {
-  static int s_anScanned[kTiles], s_anScannedInFrame[kTiles];
+  // Each tile's hidden triangles whose samples are counted, as one run [from, to).
+  static int s_anScannedFrom[kTiles], s_anScannedTo[kTiles];
   uint64_t sampled = 0;
   for (int tile = 0; tile < kTiles; ++tile) {
-    s_anScanned[tile] = 0;
-    s_anScannedInFrame[tile] = std::max(s_anProvenFirst[tile], 0);
+    s_anScannedFrom[tile] = s_anScannedTo[tile] = 0;
     sampled |= samplesListed(b, tile, s_anHidden[tile], static_cast<int>(b.aoTile[tile].size()));
   }
   for (int i = s_nDeferred - 1; i >= 0; --i) {
@@ -2266,15 +2269,19 @@ void markWanted(const SFillBatch& b) {
     d.bWanted = d.bWanted && (!d.bWrittenOver || (sampled >> s_anDeferred[i] & 1) != 0);
     if (!d.bWanted) continue;
     for (int tile = 0; tile < kTiles; ++tile) {
-      if (!inBlock(d, tile)) continue;
-      const int last = readsHidden(d.anAt[tile], tile);
-      // A copy of the frame last proved reads nothing before its first.
-      int& scanned = s_anProvenFirst[tile] > 0 && d.nSerial >= s_nProvenSerial ? s_anScannedInFrame[tile]
-                                                                                : s_anScanned[tile];
-      if (last > scanned) {
-        sampled |= samplesListed(b, tile, scanned, last);
-        scanned = last;
+      int from, to;
+      hiddenRead(d, tile, from, to);
+      if (from >= to) continue;
+      int& scannedFrom = s_anScannedFrom[tile];
+      int& scannedTo = s_anScannedTo[tile];
+      if (to < scannedFrom || from > scannedTo || scannedFrom == scannedTo) {
+        sampled |= samplesListed(b, tile, from, to);
+        scannedFrom = from, scannedTo = to;
+        continue;
       }
+      if (from < scannedFrom) sampled |= samplesListed(b, tile, from, scannedFrom);
+      if (to > scannedTo) sampled |= samplesListed(b, tile, scannedTo, to);
+      scannedFrom = std::min(scannedFrom, from), scannedTo = std::max(scannedTo, to);
     }
   }
 }
@@ -2298,6 +2305,11 @@ void takeOut(SFillBatch& b, int tile, int from, int to) {
   }
   for (int i = 0; i < s_nDeferred; ++i) {
     SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (d.anFrom[tile] >= to) {
+      d.anFrom[tile] -= taken;
+    } else if (d.anFrom[tile] > from) {
+      d.anFrom[tile] = from;
+    }
     if (!inBlock(d, tile) || d.anAt[tile] < 0) continue;
     if (d.anAt[tile] > to) {
       d.anAt[tile] -= taken;
@@ -2307,30 +2319,47 @@ void takeOut(SFillBatch& b, int tile, int from, int to) {
   }
 }
 
-// Lets go of the hidden triangles of the tile that no copy still wanted reads. Where the
-// frame last left out proved the triangles before its first unseen (s_anProvenFirst), its
-// own copies read none of those.
+// Lets go of the hidden triangles of the tile that no copy still wanted reads.
 void trimHidden(SFillBatch& b, int tile) {
   const int hidden = s_anHidden[tile];
+  if (hidden <= 0) return;
   const int first = s_anProvenFirst[tile];
-  const bool proven = first > 0 && first <= hidden;
-  int read = 0, readInFrame = 0;
+  static int s_anReadFrom[kMostDeferred], s_anReadTo[kMostDeferred];
+  int runs = 0;
   for (int i = 0; i < s_nDeferred; ++i) {
     SDeferred& d = s_aoDeferred[s_anDeferred[i]];
     // What an earlier frame's copy clears there is as unseen as what its triangles drew.
     if (!d.bWanted && first > 0 && d.nSerial < s_nProvenSerial && inBlock(d, tile)) d.anAt[tile] = -1;
-    if (!d.bWanted || !inBlock(d, tile)) continue;
-    int& into = proven && d.nSerial >= s_nProvenSerial ? readInFrame : read;
-    into = std::max(into, readsHidden(d.anAt[tile], tile));
+    if (!d.bWanted) continue;
+    int from, to;
+    hiddenRead(d, tile, from, to);
+    if (from >= to) continue;
+    // Kept in order of their starts.
+    int at = runs++;
+    for (; at > 0 && s_anReadFrom[at - 1] > from; --at) {
+      s_anReadFrom[at] = s_anReadFrom[at - 1];
+      s_anReadTo[at] = s_anReadTo[at - 1];
+    }
+    s_anReadFrom[at] = from;
+    s_anReadTo[at] = to;
   }
-  // The earlier copies were made before the frame's first, and read only before it.
-  if (!proven || read > first) {
-    read = std::max(read, readInFrame);
-    if (hidden > read) takeOut(b, tile, read, hidden);
-    return;
+  // Overlapping runs made one; then the gaps between them taken out from the last, as taking
+  // one out moves none before it.
+  int merged = 0;
+  for (int r = 0; r < runs; ++r) {
+    if (merged > 0 && s_anReadFrom[r] <= s_anReadTo[merged - 1]) {
+      s_anReadTo[merged - 1] = std::max(s_anReadTo[merged - 1], s_anReadTo[r]);
+      continue;
+    }
+    s_anReadFrom[merged] = s_anReadFrom[r];
+    s_anReadTo[merged++] = s_anReadTo[r];
   }
-  takeOut(b, tile, std::max(first, readInFrame), hidden);
-  takeOut(b, tile, read, first);
+  int end = hidden;
+  for (int r = merged - 1; r >= 0; --r) {
+    if (s_anReadTo[r] < end) takeOut(b, tile, s_anReadTo[r], end);
+    end = s_anReadFrom[r];
+  }
+  if (end > 0) takeOut(b, tile, 0, end);
 }
 
 void decideDeferred() {
@@ -2691,6 +2720,12 @@ void proveFrame() {
     proveTo(b, tile, static_cast<int>(b.aoTile[tile].size()));
     if (!proof.bProving || !proof.bKnown) continue;
     if (proof.nFirst > s_anHidden[tile]) hideBefore(b, tile, proof.nFirst, proof.nFirst);
+    for (int i = 0; i < s_nDeferred; ++i) {
+      SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+      if (d.nSerial >= s_nFrameSerial && s_anHidden[tile] >= proof.nFirst) {
+        d.anFrom[tile] = std::max(d.anFrom[tile], proof.nFirst);
+      }
+    }
     // Let go of at once where no copy waits in the tile; else decideDeferred lets go of them.
     s_anProvenFirst[tile] = s_anHidden[tile] >= proof.nFirst ? proof.nFirst : 0;
   }
@@ -2860,7 +2895,10 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   d.nTileY0 = std::max(args.nY0, 0) / kTileHeight;
   d.nTileY1 = (std::min(args.nY1, kEfbHeight) - 1) / kTileHeight;
   const SFillBatch& b = *s_poKept;
-  for (int tile = 0; tile < kTiles; ++tile) d.anAt[tile] = static_cast<int>(b.aoTile[tile].size());
+  for (int tile = 0; tile < kTiles; ++tile) {
+    d.anAt[tile] = static_cast<int>(b.aoTile[tile].size());
+    d.anFrom[tile] = d.anAt[tile] >= s_anHiddenUntil[tile] ? s_anHidden[tile] : 0;
+  }
   d.bClears = args.poClear != nullptr;
   if (d.bClears) d.oClear = *args.poClear;
   d.nX0 = args.nX0, d.nY0 = args.nY0, d.nX1 = args.nX1, d.nY1 = args.nY1;

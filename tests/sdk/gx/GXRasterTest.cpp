@@ -1125,6 +1125,51 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
   std::filesystem::remove_all(folder);
 }
 
+// A left-out frame whose copies chain through one texture, each run over the tile drawn from
+// the copy made before it (as render-to-texture passes that save and restore the tile do): a
+// copy reads only what was drawn after the last run that covered its tile before it was made,
+// though later runs cover the tile while it waits. What was drawn before that run is never
+// filled; the kept picture, which shows the tile, fills the runs down the chain.
+TEST_F(GXRasterTest, AChainOfCopiesFillsOnlyWhatEachReadsSinceTheRunBeforeIt) {
+  char folder[] = "/tmp/gx-chain-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  memset(target, 0, sizeof target);
+  DCFlushRange(target, sizeof target);
+  gxraster::flushFill();
+  const uint64_t before = gxraster::fillCounts().nPixels;
+  rect(0, 0, 64, 32, 0.5f, 0x00FF00FF);
+  for (int run = 0; run < 2; ++run) {
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 0);
+    // Hidden by the run that follows it: 28 pixels, never filled. (Blended, to the same
+    // colours, so that it starts no run itself.)
+    GXSetNumTexGens(0);
+    passColour(GX_TEVSTAGE0);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    sampleNearest(target, 32, 32, GX_TF_RGBA8);
+    rect(0, 0, 64, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+  }
+  GXCopyDisp(s_rasterFrameBuffer, 0);
+  GXDrawDone();
+  EXPECT_EQ(gxraster::fillCounts().nPixels - before, 0u);
+  GXSetNumTexGens(0);
+  passColour(GX_TEVSTAGE0);
+  const SGXPicture& kept = show();
+  EXPECT_EQ(gxraster::fillCounts().nPixels - before, 3u * 64u * 32u);
+  EXPECT_EQ(pixel(kept, 1, 1), 0x00FF00u);
+  EXPECT_EQ(pixel(kept, 50, 20), 0x00FF00u);
+  EXPECT_EQ(gxraster::deferredCopies(), 0);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Drawing turned off, the caller may let go of a copy's memory: a left-out frame's copy, still
 // waiting for a draw to sample it, has written it by then.
 TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
