@@ -25,8 +25,8 @@ struct SBeatenBossLevel {
 void PrintTo(const SBeatenBossLevel& level, std::ostream* os) { *os << level.szLevel << " (" << level.szBoss << ")"; }
 
 // His head over his feet: standing, each boss's is near five feet or more (the disc boss 4.7,
-// the laser boss 5.5, and 4.95 bent over exhausted); down on the floor, under one and a half
-// (the disc boss 1.7 as the counter's last blow leaves her, the laser boss 0.9).
+// the laser boss 5.5, and 4.95 bent over exhausted); down on the floor, under two (the disc
+// boss 1.7 as the counter's last blow leaves her, the laser boss 0.9).
 const float kDownHeadHeight = 2.5f;
 // The frames after his death in which he may still be going down.
 const int kSettleFrames = 30;
