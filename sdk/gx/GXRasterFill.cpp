@@ -2740,6 +2740,19 @@ void letGoOfUnseen() {
   for (int& first : s_anProvenFirst) first = 0;
 }
 
+// The batch holds the most triangles it keeps, and the one just set up at its end: that one
+// waits aside while the batch lets go of those no tile lists, or is filled when most still are.
+void makeRoomForKept() {
+  const size_t last = s_poKept->oTriangles.size() - 1;
+  const STriangle waiting = s_poKept->oTriangles[last].oTriangle;
+  s_poKept->oTriangles.resize(last);
+  compactKept(*s_poKept);
+  if (s_poKept->oTriangles.size() >= kMostKeptTriangles / 2) flushFill();
+  const size_t at = s_poKept->oTriangles.size();
+  s_poKept->oTriangles.resize(at + 1);
+  s_poKept->oTriangles[at].oTriangle = waiting;
+}
+
 }  // namespace
 
 void setFillTarget(uint8_t* colour, uint32_t* depth) {
@@ -2750,18 +2763,22 @@ void setFillTarget(uint8_t* colour, uint32_t* depth) {
 
 void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
   if (s_pfnFillObserver != nullptr) s_pfnFillObserver(p, v0, v1, v2);
-  SKeptTriangle kept;
-  if (!setUpTriangle(p, v0, v1, v2, kept.oTriangle)) return;
-  if (s_poKept->oTriangles.size() >= kMostKeptTriangles) {
-    compactKept(*s_poKept);
-    if (s_poKept->oTriangles.size() >= kMostKeptTriangles / 2) flushFill();
+  // Set up where it is kept: a triangle is some 600 bytes, and most draws keep theirs.
+  const size_t at = s_poKept->oTriangles.size();
+  s_poKept->oTriangles.resize(at + 1);
+  if (!setUpTriangle(p, v0, v1, v2, s_poKept->oTriangles[at].oTriangle)) {
+    s_poKept->oTriangles.resize(at);
+    return;
   }
+  if (at >= kMostKeptTriangles) makeRoomForKept();
   SFillBatch& b = *s_poKept;
   if (b.oPrograms.empty() || b.nProgramGeneration != p.nGeneration) {
     b.oPrograms.resize(b.oPrograms.size() + 1);
     keepProgram(b.oPrograms[b.oPrograms.size() - 1], p);
     b.nProgramGeneration = p.nGeneration;
   }
+  const int index = static_cast<int>(b.oTriangles.size()) - 1;
+  SKeptTriangle& kept = b.oTriangles[size_t(index)];
   kept.nProgram = static_cast<int>(b.oPrograms.size()) - 1;
   if (s_nSamplesGeneration != p.nGeneration || s_nSamplesEpoch != s_nDeferredEpoch) {
     s_nProgramSamples = s_nDeferred > 0 ? deferredSampledBy(p) : 0;
@@ -2769,8 +2786,6 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     s_nSamplesEpoch = s_nDeferredEpoch;
   }
   kept.nSamples = s_nProgramSamples;
-  const int index = static_cast<int>(b.oTriangles.size());
-  b.oTriangles.push_back(kept);
   const STriangle& t = kept.oTriangle;
   STriangleWrites writes;
   writes.bOverwrites = writesOverKept(p);

@@ -1477,6 +1477,49 @@ TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
   std::filesystem::remove_all(folder);
 }
 
+// A batch keeps at most 65,536 triangles: the one set up past them waits aside while those
+// hidden are let go, or while the batch is filled when most are still seen, and is kept after
+// like any other, as is the next.
+TEST_F(GXRasterTest, TheTrianglePastTheMostKeptIsDrawnWhetherThoseBeforeAreLetGoOrFilled) {
+  const uint32_t kRed = 0xFF0000FF;
+  for (const bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden ? "those before hidden" : "those before seen");
+    char folder[] = "/tmp/gx-most-kept-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setUpScene(64, 64);
+    GXHostSetShots((std::string(folder) + "/pictures").c_str(), 100);
+    while (GXHostPicturesTaken() % 100 != 1) show();  // the next 99 pictures are left out
+    // 65,536 red triangles in one left-out frame: quads over the screen, each hiding those
+    // before it, or small triangles in a corner that never cover a tile.
+    std::vector<SVertex> batch;
+    for (int drawn = 0; drawn < 65536; drawn += 1000) {
+      batch.clear();
+      for (int i = 0; i < std::min(1000, 65536 - drawn) / (hidden ? 2 : 1); ++i) {
+        if (hidden) {
+          const float corners[4][2] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+          for (const float* c : corners) batch.push_back({c[0], c[1], 0.5f, kRed, 0, 0});
+        } else {
+          batch.push_back({0, 2, 0.5f, kRed, 0, 0});
+          batch.push_back({4, 2, 0.5f, kRed, 0, 0});
+          batch.push_back({0, 6, 0.5f, kRed, 0, 0});
+        }
+      }
+      draw(hidden ? GX_QUADS : GX_TRIANGLES, batch);
+    }
+    // Its upper right half is the triangle past the most kept, its lower left the next.
+    rect(20, 20, 28, 28, 0.5f, 0x00FF00FF);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    while (GXHostPicturesTaken() % 100 != 0) GXCopyDisp(s_rasterFrameBuffer, 0);
+    const SGXPicture& kept = show();
+    EXPECT_EQ(pixel(kept, 26, 21), 0x00FF00u);
+    EXPECT_EQ(pixel(kept, 21, 26), 0x00FF00u);
+    EXPECT_EQ(pixel(kept, 1, 3), 0xFF0000u);
+    GXHostSetShots(nullptr, 1);
+    std::filesystem::remove_all(folder);
+  }
+}
+
 // Between draws the state is mostly set again as it was: each draw must still see the state
 // as it is, whether a call changed nothing, changed a value and set it back, or loaded the
 // same texture object over texels that were written since.
