@@ -2197,8 +2197,9 @@ void compactKept(SFillBatch& b) {
   for (size_t i = 0; i < triangles; ++i) {
     if (s_oTriangleTo[i] < 0) continue;
     s_oTriangleTo[i] = static_cast<int>(kept);
-    b.oTriangles[kept] = b.oTriangles[i];
-    b.oTriangles[kept].nProgram = s_oProgramTo[size_t(b.oTriangles[i].nProgram)];
+    // Those before the first let go of stay where they are.
+    if (kept != i) b.oTriangles[kept] = b.oTriangles[i];
+    b.oTriangles[kept].nProgram = s_oProgramTo[size_t(b.oTriangles[kept].nProgram)];
     ++kept;
   }
   size_t frameStart = 0;
