@@ -1308,7 +1308,8 @@ void displayList(const void* list, uint32_t byteCount) {
     for (int v = 0; v < count; ++v) {
       SInVertex& vertex = s_oVertices[v];
       if (triangles && s_oFirst[size_t(v)] != v) {
-        vertex = s_oVertices[size_t(s_oFirst[size_t(v)])];
+        // Its first is drawn for it; only a recording keeps every vertex as sent.
+        if (g_bRecording) vertex = s_oVertices[size_t(s_oFirst[size_t(v)])];
         at += vertexBytes;
         continue;
       }

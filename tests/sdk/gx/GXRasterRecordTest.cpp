@@ -123,6 +123,51 @@ TEST_F(GXRasterRecordTest, AReplayDrawsTheFrameItRecorded) {
   EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
 }
 
+// A display list's triangles that send a vertex again draw it from its first sent, but the
+// recording keeps every vertex as sent: the replay draws the same.
+TEST_F(GXRasterRecordTest, AReplayOfADisplayListDrawsTheVerticesItSentAgain) {
+  const struct {
+    float x, y;
+    uint32_t rgba;
+  } corners[4] = {{6, 4, 0xFF2010FF}, {58, 8, 0x20FF10FF}, {52, 42, 0x1020FFFF}, {4, 38, 0xF0F0F0FF}};
+  // Two triangles of the four corners, the first and third sent twice: position, colour and
+  // texture coordinate (all direct), each big-endian.
+  alignas(32) uint8_t list[160] = {GX_TRIANGLES | GX_VTXFMT0, 0, 6};
+  uint8_t* at = list + 3;
+  auto put32 = [&at](uint32_t v) {
+    for (int i = 3; i >= 0; --i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto putFloat = [&put32](float f) {
+    uint32_t v;
+    memcpy(&v, &f, sizeof v);
+    put32(v);
+  };
+  for (int corner : {0, 1, 2, 0, 2, 3}) {
+    putFloat(corners[corner].x);
+    putFloat(corners[corner].y);
+    putFloat(0.5f);
+    put32(corners[corner].rgba);
+    putFloat(0);
+    putFloat(0);
+  }
+  std::string error;
+  ASSERT_TRUE(GXHostRecordRaster(m_szPath.c_str(), error)) << error;
+  GXCallDisplayList(list, sizeof list);
+  const SGXPicture drawn = show();
+  ASSERT_TRUE(GXHostRecordRaster(nullptr, error));
+
+  CGXRasterRecording recording;
+  ASSERT_TRUE(recording.load(m_szPath.c_str(), error)) << error;
+  EXPECT_EQ(recording.vertices(), 6);
+  // Other vertices drawn between, then the replay over a cleared buffer.
+  rect(0, 0, 64, 48, 0.5f, 0x000000FF);
+  show();
+  recording.replay();
+  const SGXPicture& replayed = GXHostLastPicture();
+  EXPECT_EQ(pixel(drawn, 20, 30), pixel(replayed, 20, 30)) << "in the second triangle";
+  EXPECT_TRUE(replayed.oRgb == drawn.oRgb);
+}
+
 // The replay samples each load of a texture as its bytes were then: one memory loaded three
 // times, written between the loads, draws three bands of its intensities.
 TEST_F(GXRasterRecordTest, AReplaySamplesEachLoadOfATextureAsItsBytesWereThen) {
