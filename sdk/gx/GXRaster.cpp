@@ -624,29 +624,43 @@ CScratch<SScreenVertex> s_oScreen;
 // each sent again for every triangle it is in) are transformed, lit and classified once: a
 // vertex's varyings depend on its bytes and the draw's state only, so the first of those
 // sent the same stands for all. s_oFirst holds, for each vertex sent, the first sent the
-// same; s_oSlot is a hash table of the vertices seen, by their bytes.
+// same; s_oSlot is a hash table of the vertices seen, by their bytes. Each slot keeps the
+// draw that filled it, and one an earlier draw filled is empty: the table, two slots a
+// vertex, is not cleared for every draw.
+struct SVertexSlot {
+  uint32_t nDraw;
+  int nVertex;
+};
 CScratch<int> s_oFirst;
-CScratch<int> s_oSlot;
+CScratch<SVertexSlot> s_oSlot;
+uint32_t s_nSlotDraw = 0;  // the draw whose vertices fill the table, counted from 1
 
 // Fills s_oFirst for count vertices whose bytes lie stride apart from base.
 void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   s_oFirst.resize(size_t(count));
   size_t slots = 16;
   while (slots < 2 * size_t(count)) slots *= 2;
-  s_oSlot.resize(slots);
-  std::fill_n(s_oSlot.data(), slots, -1);
+  if (slots > s_oSlot.size()) {
+    const size_t had = s_oSlot.size();
+    s_oSlot.resize(slots);
+    for (size_t i = had; i < slots; ++i) s_oSlot[i].nDraw = 0;
+  }
+  if (++s_nSlotDraw == 0) {  // the count wrapped: every slot is emptied, once
+    for (size_t i = 0; i < s_oSlot.size(); ++i) s_oSlot[i].nDraw = 0;
+    s_nSlotDraw = 1;
+  }
   for (int i = 0; i < count; ++i) {
     const uint8_t* bytes = base + size_t(i) * stride;
     size_t at = size_t(bytesHash(bytes, stride)) & (slots - 1);
     int first = i;
     for (;; at = (at + 1) & (slots - 1)) {
-      const int seen = s_oSlot[at];
-      if (seen < 0) {
-        s_oSlot[at] = i;
+      SVertexSlot& slot = s_oSlot[at];
+      if (slot.nDraw != s_nSlotDraw) {
+        slot = SVertexSlot{s_nSlotDraw, i};
         break;
       }
-      if (memcmp(base + size_t(seen) * stride, bytes, stride) == 0) {
-        first = seen;
+      if (memcmp(base + size_t(slot.nVertex) * stride, bytes, stride) == 0) {
+        first = slot.nVertex;
         break;
       }
     }
