@@ -694,7 +694,12 @@ void drawTriangleOf(int a, int b, int c, bool cull) {
   a = s_oFirst[size_t(a)];
   b = s_oFirst[size_t(b)];
   c = s_oFirst[size_t(c)];
-  if ((s_oOutside[size_t(a)] | s_oOutside[size_t(b)] | s_oOutside[size_t(c)]) != 0) {
+  const int outsideA = s_oOutside[size_t(a)], outsideB = s_oOutside[size_t(b)], outsideC = s_oOutside[size_t(c)];
+  const int outside = outsideA | outsideB | outsideC;
+  if (outside != 0) {
+    // The clipping leaves the triangle as it is up to the first plane a vertex lies outside
+    // of: one all three lie outside of leaves nothing.
+    if ((outsideA & outsideB & outsideC & outside & -outside) != 0) return;
     drawTriangle(&s_oOut[size_t(a) * kVaryings], &s_oOut[size_t(b) * kVaryings], &s_oOut[size_t(c) * kVaryings], cull);
     return;
   }
