@@ -330,8 +330,9 @@ void normalise(float v[3]) {
 
 // Light reaching a vertex from the channel's lights, per colour component (0 to 1 each).
 void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3], float sum[4]) {
-  for (int n = 0; n < 8; ++n) {
-    if (!(ctrl.nLightMask & (1 << n))) continue;
+  // The lights in the mask, in order: most channels have one or two of the eight.
+  for (uint32_t mask = ctrl.nLightMask; mask != 0; mask &= mask - 1) {
+    const int n = __builtin_ctz(mask);
     const GXLightObj& light = s.aoLight[n];
     float toLight[3] = {light.px - eye[0], light.py - eye[1], light.pz - eye[2]};
     // Only the spotlight's attenuation reads the distance.
