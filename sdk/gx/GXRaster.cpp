@@ -677,15 +677,18 @@ bool drawsTriangles(uint8_t primitive) {
 void classifyVertices(int count) {
   s_oOutside.resize(size_t(count));
   s_oScreen.resize(size_t(count));
-  const int first = firstClipPlane();
+  // Every plane is tested, a fixed run the compiler lays out plane by plane, and those not
+  // clipped against are masked off.
+  const unsigned clipped = 0x7Fu << firstClipPlane();
   for (int i = 0; i < count; ++i) {
     if (s_oFirst[size_t(i)] != i) continue;
     const float* v = &s_oOut[size_t(i) * kVaryings];
-    uint8_t outside = 0;
-    for (int plane = first; plane < 7; ++plane) {
-      if (!(planeDistance(v, plane) >= 0.0f)) outside = static_cast<uint8_t>(outside | 1u << plane);
+    unsigned outside = 0;
+    for (int plane = 0; plane < 7; ++plane) {
+      if (!(planeDistance(v, plane) >= 0.0f)) outside |= 1u << plane;
     }
-    s_oOutside[size_t(i)] = outside;
+    outside &= clipped;
+    s_oOutside[size_t(i)] = static_cast<uint8_t>(outside);
     if (outside == 0) toScreen(v, s_oScreen[size_t(i)]);
   }
 }
