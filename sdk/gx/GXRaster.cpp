@@ -636,6 +636,21 @@ CScratch<int> s_oFirst;
 CScratch<SVertexSlot> s_oSlot;
 uint32_t s_nSlotDraw = 0;  // the draw whose vertices fill the table, counted from 1
 
+// Whether count bytes at a and b are the same: most vertices are a few bytes of indices,
+// fewer than a call to compare them costs.
+bool sameBytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  for (; count >= sizeof(uint64_t); a += sizeof(uint64_t), b += sizeof(uint64_t), count -= sizeof(uint64_t)) {
+    uint64_t x, y;
+    memcpy(&x, a, sizeof x);
+    memcpy(&y, b, sizeof y);
+    if (x != y) return false;
+  }
+  for (; count > 0; ++a, ++b, --count) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
 // Fills s_oFirst for count vertices whose bytes lie stride apart from base.
 void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   s_oFirst.resize(size_t(count));
@@ -660,7 +675,7 @@ void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
         slot = SVertexSlot{s_nSlotDraw, i};
         break;
       }
-      if (memcmp(base + size_t(slot.nVertex) * stride, bytes, stride) == 0) {
+      if (sameBytes(base + size_t(slot.nVertex) * stride, bytes, stride)) {
         first = slot.nVertex;
         break;
       }
