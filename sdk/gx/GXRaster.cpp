@@ -190,7 +190,8 @@ int attributeBytes(int format, int attr) {
   return gxlist::directAttributeBytes(static_cast<GXAttr>(attr), f.nCount, f.nType);
 }
 
-float component(const uint8_t* at, int type, int frac) {
+// Inlined: it is called for every component of every vertex read.
+__attribute__((always_inline)) inline float component(const uint8_t* at, int type, int frac) {
   float scale = 1.0f / static_cast<float>(1u << frac);
   switch (type) {
     case GX_U8: return at[0] * scale;
