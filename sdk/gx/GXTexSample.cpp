@@ -1639,7 +1639,7 @@ SEncodedTexture* claimEncodedTexture(uint32_t format, int w, int h, uint8_t* des
     if (&other == d) continue;
     // A copy kept whose memory this one writes again is read from memory after it.
     const uint8_t* image = static_cast<const uint8_t*>(other.poImage);
-    if (image < end && destination < image + other.nImageBytes) other.bCopyKept = false;
+    if (image != nullptr && image < end && destination < image + other.nImageBytes) other.bCopyKept = false;
     if (other.poImage == destination) other.poImage = nullptr;
   }
   d->poImage = destination;
