@@ -455,7 +455,7 @@ float slotValue(const SScreenVertex& v, int k) {
 // tile's pixels, or past all of them) without the division, which costs more than the rest:
 // only an edge crossing the range is divided, and [lo, hi] comes out empty exactly where the
 // division would make it so.
-bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
+__attribute__((always_inline)) inline bool edgeRange(int64_t row, int64_t step, int64_t& lo, int64_t& hi) {
   if (step == 0) return row >= 0;
   if (step > 0) {
     if (row + step * lo >= 0) return true;
@@ -2045,20 +2045,34 @@ __attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile,
   const int x1 = std::min(x0 + kTileWidth, kEfbWidth), y1 = std::min(y0 + kTileHeight, kEfbHeight);
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
   const int64_t first = std::max(t.nX0, x0) - t.nX0, last = std::min(t.nX1, x1 - 1) - t.nX0;
-  if (top <= bottom && first <= last) {
-    int64_t row[3];
-    for (int i = 0; i < 3; ++i) row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
-    for (int py = top; py <= bottom; ++py) {
-      int64_t lo = first, hi = last;
-      bool covered = true;
-      for (int i = 0; i < 3; ++i) {
-        covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
-        row[i] += t.anRowStep[i];
-      }
-      if (!covered || lo > hi) continue;
-      const int from = t.nX0 + static_cast<int>(lo) - x0, count = static_cast<int>(hi - lo + 1);
-      rows[py - y0] |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << from;
+  if (top > bottom || first > last) return;
+  // As the fill: an edge not negative at the block's four corners is not negative anywhere
+  // in it and narrows no row; one negative at all four leaves nothing covered.
+  int64_t row[3];
+  bool crossing[3];
+  for (int i = 0; i < 3; ++i) {
+    row[i] = t.anRowStart[i] + t.anRowStep[i] * (top - t.nY0);
+    const int64_t left = row[i] + t.anStep[i] * first, right = row[i] + t.anStep[i] * last;
+    const int64_t down = t.anRowStep[i] * (bottom - top);
+    if (std::max({left, right, left + down, right + down}) < 0) return;
+    crossing[i] = std::min({left, right, left + down, right + down}) < 0;
+  }
+  if (!crossing[0] && !crossing[1] && !crossing[2]) {
+    const int from = t.nX0 + static_cast<int>(first) - x0, count = static_cast<int>(last - first + 1);
+    const uint64_t across = (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << from;
+    for (int py = top; py <= bottom; ++py) rows[py - y0] |= across;
+    return;
+  }
+  for (int py = top; py <= bottom; ++py) {
+    int64_t lo = first, hi = last;
+    bool covered = true;
+    for (int i = 0; i < 3; ++i) {
+      if (crossing[i]) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
+      row[i] += t.anRowStep[i];
     }
+    if (!covered || lo > hi) continue;
+    const int from = t.nX0 + static_cast<int>(lo) - x0, count = static_cast<int>(hi - lo + 1);
+    rows[py - y0] |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << from;
   }
 }
 
