@@ -2039,6 +2039,14 @@ int tileRows(int tile) {
   return std::min(y0 + kTileHeight, kEfbHeight) - y0;
 }
 
+// The rows [from, to) of the tile that the triangle's box reaches: the only ones addCoverage
+// writes (empty where it reaches none).
+void boxRows(int tile, const STriangle& t, int& from, int& to) {
+  const int y0 = tile / kTilesAcross * kTileHeight;
+  from = std::max(t.nY0 - y0, 0);
+  to = std::max(std::min(t.nY1 + 1 - y0, tileRows(tile)), from);
+}
+
 // Adds the pixels the triangle covers in the tile (as the fill finds them) to rows.
 __attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile, const STriangle& t) {
   const int x0 = tile % kTilesAcross * kTileWidth, y0 = tile / kTilesAcross * kTileHeight;
@@ -2575,12 +2583,15 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
   const bool depthWrites = p.bZCompare && p.bZUpdate;
   if (!p.bColourUpdate && !p.bAlphaUpdate && !depthWrites) return;
   if (p.bZCompare && p.nZFunc == GX_NEVER) return;
-  uint64_t covered[kTileHeight] = {};
+  // Only the rows of its box are followed: a triangle is most often a few rows of the tile.
+  int from, to;
+  boxRows(tile, t, from, to);
+  uint64_t covered[kTileHeight];
+  for (int y = from; y < to; ++y) covered[y] = 0;
   addCoverage(covered, tile, t);
-  const int rows = tileRows(tile);
   if ((kept.nSamples & s_nUnknownCopies) != 0) {
     // Its colours, alpha and alpha test come from a texture the proof cannot tell.
-    for (int y = 0; y < rows; ++y) {
+    for (int y = from; y < to; ++y) {
       if (p.bColourUpdate) proof.aanColour[y] &= ~covered[y];
       if (p.bAlphaUpdate) proof.aanAlpha[y] &= ~covered[y];
       if (depthWrites) proof.aanDepth[y] &= ~covered[y];
@@ -2598,7 +2609,7 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
   // Only the logic and subtract modes write an alpha that reads the buffer's.
   const bool alphaReads = p.nBlendMode != GX_BM_NONE && p.nBlendMode != GX_BM_BLEND;
   if (floorWrite) proof.fKnownDepth = std::min(proof.fKnownDepth, planeNearest(t));
-  for (int y = 0; y < rows; ++y) {
+  for (int y = from; y < to; ++y) {
     const uint64_t cover = covered[y];
     if (cover == 0) continue;
     const uint64_t colour = proof.aanColour[y], alpha = proof.aanAlpha[y], depth = proof.aanDepth[y];
