@@ -2047,8 +2047,10 @@ void boxRows(int tile, const STriangle& t, int& from, int& to) {
   to = std::max(std::min(t.nY1 + 1 - y0, tileRows(tile)), from);
 }
 
-// Adds the pixels the triangle covers in the tile (as the fill finds them) to rows.
-__attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile, const STriangle& t) {
+// Adds the pixels the triangle covers in the tile (as the fill finds them) to rows; where
+// skipFull, a row already full is passed over (the covering runs' rows fill up as a frame is
+// drawn, the proof's start empty).
+__attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile, const STriangle& t, bool skipFull) {
   const int x0 = tile % kTilesAcross * kTileWidth, y0 = tile / kTilesAcross * kTileHeight;
   const int x1 = std::min(x0 + kTileWidth, kEfbWidth), y1 = std::min(y0 + kTileHeight, kEfbHeight);
   const int top = std::max(t.nY0, y0), bottom = std::min(t.nY1, y1 - 1);
@@ -2071,12 +2073,13 @@ __attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile,
     for (int py = top; py <= bottom; ++py) rows[py - y0] |= across;
     return;
   }
-  for (int py = top; py <= bottom; ++py) {
+  const uint64_t full = fullTileRow(tile);
+  for (int py = top; py <= bottom; ++py, row[0] += t.anRowStep[0], row[1] += t.anRowStep[1], row[2] += t.anRowStep[2]) {
+    if (skipFull && rows[py - y0] == full) continue;
     int64_t lo = first, hi = last;
     bool covered = true;
     for (int i = 0; i < 3; ++i) {
       if (crossing[i]) covered = edgeRange(row[i], t.anStep[i], lo, hi) && covered;
-      row[i] += t.anRowStep[i];
     }
     if (!covered || lo > hi) continue;
     const int from = t.nX0 + static_cast<int>(lo) - x0, count = static_cast<int>(hi - lo + 1);
@@ -2087,7 +2090,7 @@ __attribute__((always_inline)) inline void addCoverage(uint64_t* rows, int tile,
 // Adds the triangle's pixels in the tile to the tile's covered ones; true once they are all
 // of the tile's.
 bool coverTile(uint64_t* rows, int tile, const STriangle& t) {
-  addCoverage(rows, tile, t);
+  addCoverage(rows, tile, t, true);
   const uint64_t full = fullTileRow(tile);
   for (int y = 0; y < tileRows(tile); ++y) {
     if (rows[y] != full) return false;
@@ -2588,7 +2591,7 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
   boxRows(tile, t, from, to);
   uint64_t covered[kTileHeight];
   for (int y = from; y < to; ++y) covered[y] = 0;
-  addCoverage(covered, tile, t);
+  addCoverage(covered, tile, t, false);
   if ((kept.nSamples & s_nUnknownCopies) != 0) {
     // Its colours, alpha and alpha test come from a texture the proof cannot tell.
     for (int y = from; y < to; ++y) {
