@@ -2216,7 +2216,7 @@ void compactKept(SFillBatch& b) {
   for (size_t i = 0; i < programs; ++i) {
     if (s_oProgramTo[i] < 0) continue;
     s_oProgramTo[i] = static_cast<int>(keptPrograms);
-    if (keptPrograms != i) b.oPrograms[keptPrograms] = b.oPrograms[i];
+    if (keptPrograms != i) keepProgram(b.oPrograms[keptPrograms], b.oPrograms[i]);
     ++keptPrograms;
   }
   for (size_t i = 0; i < triangles; ++i) {
