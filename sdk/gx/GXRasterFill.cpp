@@ -1603,7 +1603,7 @@ SFillReach s_oReach = {0, 0, 0, 0, false, false, false};
 uint64_t s_nKeptSinceRead = 0;
 
 // What waits for the fill reaches what kept (a triangle, a deferred copy's clear) reaches too.
-void keepReach(const SFillReach& kept) {
+__attribute__((always_inline)) inline void keepReach(const SFillReach& kept) {
   SFillReach& reach = s_oReach;
   if (s_nKeptSinceRead++ == 0) {
     reach.nX0 = kept.nX0, reach.nY0 = kept.nY0, reach.nX1 = kept.nX1, reach.nY1 = kept.nY1;
