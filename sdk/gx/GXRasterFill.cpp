@@ -2769,6 +2769,29 @@ void letGoOfUnseen() {
   for (int& first : s_anProvenFirst) first = 0;
 }
 
+// What a triangle of the program does to the tiles' lists, but for its depths.
+STriangleWrites programWrites(const SFillProgram& p) {
+  STriangleWrites writes;
+  writes.bOverwrites = writesOverKept(p);
+  const bool depthWrites = p.bZCompare && p.bZUpdate;
+  const bool alphaCovered = p.bAlphaUpdate || !s_oReach.bAlpha;
+  writes.bClearsDepth = depthWrites && p.bAlphaAlways && p.nZFunc == GX_ALWAYS;
+  writes.bPaints = p.bAlphaAlways && p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+                   (!p.bZCompare || p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL || p.nZFunc == GX_ALWAYS);
+  // A pixel the alpha test fails keeps its colour, and its depth too unless that is tested
+  // before texturing.
+  writes.bBreaksPaint = depthWrites && !(p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+                                         (p.bAlphaAlways || !p.bZBeforeTex));
+  writes.bPassesAlways = !p.bZCompare || p.nZFunc == GX_ALWAYS;
+  writes.fNearest = writes.fFarthest = 0.0f;
+  return writes;
+}
+// The last program's, and the writes of what was kept then (bits: colour, alpha, depth; -1
+// for none yet).
+STriangleWrites s_oProgramWrites;
+uint32_t s_nWritesGeneration = 0;
+int s_nWritesReach = -1;
+
 // The batch holds the most triangles it keeps, and the one just set up at its end: that one
 // waits aside while the batch lets go of those no tile lists, or is filled when most still are.
 void makeRoomForKept() {
@@ -2816,18 +2839,14 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   }
   kept.nSamples = s_nProgramSamples;
   const STriangle& t = kept.oTriangle;
-  STriangleWrites writes;
-  writes.bOverwrites = writesOverKept(p);
-  const bool depthWrites = p.bZCompare && p.bZUpdate;
-  const bool alphaCovered = p.bAlphaUpdate || !s_oReach.bAlpha;
-  writes.bClearsDepth = depthWrites && p.bAlphaAlways && p.nZFunc == GX_ALWAYS;
-  writes.bPaints = p.bAlphaAlways && p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
-                   (!p.bZCompare || p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL || p.nZFunc == GX_ALWAYS);
-  // A pixel the alpha test fails keeps its colour, and its depth too unless that is tested
-  // before texturing.
-  writes.bBreaksPaint = depthWrites && !(p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
-                                         (p.bAlphaAlways || !p.bZBeforeTex));
-  writes.bPassesAlways = !p.bZCompare || p.nZFunc == GX_ALWAYS;
+  // The same for each triangle of the program while what is kept writes the same.
+  const int reachWrites = (s_oReach.bColour ? 1 : 0) | (s_oReach.bAlpha ? 2 : 0) | (s_oReach.bDepth ? 4 : 0);
+  if (s_nWritesGeneration != p.nGeneration || s_nWritesReach != reachWrites) {
+    s_oProgramWrites = programWrites(p);
+    s_nWritesGeneration = p.nGeneration;
+    s_nWritesReach = reachWrites;
+  }
+  STriangleWrites writes = s_oProgramWrites;
   writes.fNearest = std::min(std::min(v0.fDepth, v1.fDepth), v2.fDepth);
   writes.fFarthest = std::max(std::max(v0.fDepth, v1.fDepth), v2.fDepth);
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
