@@ -843,10 +843,12 @@ int directBytes(int format, int attr) {
 
 // Immediate vertices ------------------------------------------------------------------------
 
+// A vertex is taken once every attribute of the order was written to it, each in its turn
+// (expected() lets through only the one due): the next vertex writes all of them again, and
+// what no attribute writes keeps the defaults begin() set. So it is not set back to them.
 void attributeDone() {
   if (++s_oImm.nNext < s_oImm.nAttributes) return;
   s_oVertices.push_back(s_oImm.oCurrent);
-  defaultVertex(s_oImm.oCurrent);
   s_oImm.nNext = 0;
 }
 
