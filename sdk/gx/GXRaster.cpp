@@ -435,31 +435,80 @@ void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], floa
   out[2] = gen.nType == GX_TG_MTX3x4 ? r[2] : 1.0f;
 }
 
-// The transformed vertex's varyings.
+int s_nVaryings = kTex;  // varyings the draw's texture coordinates reach
+
+// What the fill reads of a draw's varyings: the slots its program interpolates. A colour
+// channel no stage reads, a texture coordinate no stage samples and a normal no light
+// reaches are not worked out for the vertices (they are left at 0), and only the varyings
+// read are divided by w for the screen: nothing the pixels show depends on the others.
+struct SVaryingsRead {
+  bool abChannel[2];
+  bool abTexGen[kMaxTexCoords];
+  bool bNormal;  // some channel worked out is lit
+  int nScreen;
+  int anScreen[kVaryings];  // the varyings read, from kColour0 on
+};
+SVaryingsRead s_oRead;
+
+bool channelLit(const SChannelCtrl& ctrl) { return ctrl.bEnable && ctrl.nLightMask != 0; }
+
+// Once the draw's program is set up.
+void findVaryingsRead(const SFillProgram& program) {
+  SVaryingsRead& r = s_oRead;
+  auto read = [&program](int varying) { return program.abSlot[2 + varying - kColour0]; };
+  r.nScreen = 0;
+  for (int k = kColour0; k < s_nVaryings; ++k) {
+    if (read(k)) r.anScreen[r.nScreen++] = k;
+  }
+  // A texture coordinate generated from a colour reads the first channel's.
+  bool fromColour = false;
+  for (int t = 0; t < s.nTexGens; ++t) {
+    const int first = kTex + 3 * t;
+    r.abTexGen[t] = read(first) || read(first + 1) || read(first + 2);
+    const uint8_t source = s.aoTexGen[t].nSource;
+    fromColour = fromColour || (r.abTexGen[t] && (source == GX_TG_COLOR0 || source == GX_TG_COLOR1));
+  }
+  r.bNormal = false;
+  for (int c = 0; c < 2; ++c) {
+    const int first = c == 0 ? kColour0 : kColour1;
+    const bool channelRead = read(first) || read(first + 1) || read(first + 2) || read(first + 3);
+    r.abChannel[c] = c < s.nChans && (channelRead || (c == 0 && fromColour));
+    r.bNormal = r.bNormal || (r.abChannel[c] && (channelLit(s.aoChan[c]) || channelLit(s.aoChan[2 + c])));
+  }
+}
+
+// The transformed vertex's varyings (those the fill reads).
 void processVertex(const SInVertex& v, float* out) {
   int m = s.nCurrent;
   float eye[3];
   transform34(s.aafPos[m], v.afPos, 1.0f, eye);
-  float normal[3];
-  for (int r = 0; r < 3; ++r) {
-    normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
+  float normal[3] = {0, 0, 0};
+  if (s_oRead.bNormal) {
+    for (int r = 0; r < 3; ++r) {
+      normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
+    }
   }
   const float(*p)[4] = s.afProjection;
   for (int r = 0; r < 4; ++r) out[kClip + r] = p[r][0] * eye[0] + p[r][1] * eye[1] + p[r][2] * eye[2] + p[r][3];
   for (int c = 0; c < 2; ++c) {
     float* colour = out + (c == 0 ? kColour0 : kColour1);
-    if (c >= s.nChans) {
+    if (!s_oRead.abChannel[c]) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
       continue;
     }
     channelColours(c, v, eye, normal, colour);
   }
-  for (int t = 0; t < s.nTexGens; ++t) texGen(s.aoTexGen[t], v, out + kColour0, out + kTex + 3 * t);
+  for (int t = 0; t < s.nTexGens; ++t) {
+    float* coordinate = out + kTex + 3 * t;
+    if (!s_oRead.abTexGen[t]) {
+      coordinate[0] = coordinate[1] = coordinate[2] = 0.0f;
+      continue;
+    }
+    texGen(s.aoTexGen[t], v, out + kColour0, coordinate);
+  }
 }
 
 // Clipping and setup ---------------------------------------------------------------------
-
-int s_nVaryings = kTex;  // varyings in use for this draw
 
 // Distance of a clip-space point inside plane p (negative: outside).
 float planeDistance(const float* v, int plane) {
@@ -519,7 +568,10 @@ void toScreen(const float* v, SScreenVertex& out) {
   float depth = s.fVpFar + nz * (s.fVpFar - s.fVpNear);
   out.fDepth = depth < 0.0f ? 0.0f : depth > 1.0f ? 1.0f : depth;
   out.fInvW = invW;
-  for (int k = kColour0; k < s_nVaryings; ++k) out.afV[k] = v[k] * invW;
+  for (int i = 0; i < s_oRead.nScreen; ++i) {
+    const int k = s_oRead.anScreen[i];
+    out.afV[k] = v[k] * invW;
+  }
 }
 
 // The pixel half's view of the state: set again at a draw after the state changed. Most
@@ -775,6 +827,7 @@ void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   } else {
     refreshFillTextures(s_oFill);
   }
+  findVaryingsRead(s_oFill);
   s_oOut.resize(size_t(count) * kVaryings);
   // Lines and points are drawn from every vertex sent; triangles from the first of those
   // sent the same.
