@@ -132,7 +132,6 @@ struct SImmediate {
   uint8_t aeOrder[GX_VA_MAX_ATTR] = {};
   int nAttributes = 0;
   int nNext = 0;
-  int nColour = 0, nTex = 0;
   SInVertex oCurrent = {};
 };
 SImmediate s_oImm;
@@ -191,8 +190,7 @@ int attributeBytes(int format, int attr) {
 }
 
 // Inlined: it is called for every component of every vertex read.
-__attribute__((always_inline)) inline float component(const uint8_t* at, int type, int frac) {
-  float scale = 1.0f / static_cast<float>(1u << frac);
+__attribute__((always_inline)) inline float component(const uint8_t* at, int type, float scale) {
   switch (type) {
     case GX_U8: return at[0] * scale;
     case GX_S8: return static_cast<int8_t>(at[0]) * scale;
@@ -232,39 +230,53 @@ void decodeColour(const uint8_t* at, int type, float out[4]) {
   out[3] = static_cast<float>(a);
 }
 
-// Reads one attribute from its bytes into the vertex.
-void decodeAttribute(int format, int attr, const uint8_t* at, SInVertex& v, int& colour, int& tex) {
-  const SAttrFormat& f = formatOf(format, attr);
-  int size = gxlist::componentBytes(static_cast<GXAttr>(attr), f.nType);
-  switch (attr) {
-    case GX_VA_POS:
-      v.afPos[0] = component(at, f.nType, f.nFrac);
-      v.afPos[1] = component(at + size, f.nType, f.nFrac);
-      v.afPos[2] = f.nCount == GX_POS_XY ? 0.0f : component(at + 2 * size, f.nType, f.nFrac);
-      return;
-    case GX_VA_NRM: case GX_VA_NBT:
-      for (int i = 0; i < 3; ++i) v.afNrm[i] = component(at + i * size, f.nType, f.nFrac);
-      return;
-    case GX_VA_CLR0: case GX_VA_CLR1:
-      decodeColour(at, f.nType, v.aafColour[attr - GX_VA_CLR0]);
-      ++colour;
-      return;
-    default: {
-      int slot = attr - GX_VA_TEX0;
-      v.aafTex[slot][0] = component(at, f.nType, f.nFrac);
-      v.aafTex[slot][1] = f.nCount == GX_TEX_S ? 0.0f : component(at + size, f.nType, f.nFrac);
-      ++tex;
-      return;
-    }
-  }
-}
-
 // The normal-binormal-tangent's format falls back on the normal's, as the calls allow.
 int formatAttr(int format, int attr) {
   if (attr == GX_VA_NBT && !s.aoFormat[format][GX_VA_NBT].bSet) {
     return GX_VA_NRM;
   }
   return attr;
+}
+
+// How an attribute's bytes are read in a format, worked out once for all the vertices of a
+// primitive: the attribute they decode as (a normal-binormal-tangent may take the normal's
+// format), its components' type, count and bytes, and a fixed-point component's scale.
+struct SAttrDecoder {
+  uint8_t nAttr, nType, nCount;
+  int nSize;
+  float fScale;
+};
+
+SAttrDecoder decoderOf(int format, int attr) {
+  const int decodeAs = formatAttr(format, attr);
+  const SAttrFormat& f = formatOf(format, decodeAs);
+  return SAttrDecoder{static_cast<uint8_t>(decodeAs), f.nType, f.nCount,
+                      gxlist::componentBytes(static_cast<GXAttr>(decodeAs), f.nType),
+                      1.0f / static_cast<float>(1u << f.nFrac)};
+}
+
+// Reads one attribute from its bytes into the vertex.
+void decodeAttribute(const SAttrDecoder& d, const uint8_t* at, SInVertex& v) {
+  const int size = d.nSize;
+  switch (d.nAttr) {
+    case GX_VA_POS:
+      v.afPos[0] = component(at, d.nType, d.fScale);
+      v.afPos[1] = component(at + size, d.nType, d.fScale);
+      v.afPos[2] = d.nCount == GX_POS_XY ? 0.0f : component(at + 2 * size, d.nType, d.fScale);
+      return;
+    case GX_VA_NRM: case GX_VA_NBT:
+      for (int i = 0; i < 3; ++i) v.afNrm[i] = component(at + i * size, d.nType, d.fScale);
+      return;
+    case GX_VA_CLR0: case GX_VA_CLR1:
+      decodeColour(at, d.nType, v.aafColour[d.nAttr - GX_VA_CLR0]);
+      return;
+    default: {
+      int slot = d.nAttr - GX_VA_TEX0;
+      v.aafTex[slot][0] = component(at, d.nType, d.fScale);
+      v.aafTex[slot][1] = d.nCount == GX_TEX_S ? 0.0f : component(at + size, d.nType, d.fScale);
+      return;
+    }
+  }
 }
 
 // Where an indexed attribute's elements are read: its array, and how many of its bytes lie
@@ -291,20 +303,20 @@ SIndexedArray indexedArray(int format, int attr) {
 
 // An indexed attribute: the element must lie inside the memory bank its array is in. A
 // normal-binormal-tangent read as one writes only the normal, as a normal does.
-bool readIndexedFrom(const char* call, const SIndexedArray& array, int format, int attr, uint32_t index, SInVertex& v,
-                     int& colour, int& tex) {
+bool readIndexedFrom(const char* call, const SIndexedArray& array, const SAttrDecoder& decoder, int attr, uint32_t index,
+                     SInVertex& v) {
   const uint64_t offset = uint64_t(index) * array.nStride;
   if (offset + uint64_t(array.nBytes) > array.nInBank) {
     gxstand::error("%s: attribute %d index %u reads outside the memory its array was given in (draw refused)", call,
                    attr, index);
     return false;
   }
-  decodeAttribute(format, formatAttr(format, attr), array.poBase + offset, v, colour, tex);
+  decodeAttribute(decoder, array.poBase + offset, v);
   return true;
 }
 
-bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
-  return readIndexedFrom(call, indexedArray(format, attr), format, attr, index, v, colour, tex);
+bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v) {
+  return readIndexedFrom(call, indexedArray(format, attr), decoderOf(format, attr), attr, index, v);
 }
 
 void defaultVertex(SInVertex& v) {
@@ -1348,9 +1360,7 @@ void texCoord(float s0, float t0) {
 void index(int kind, uint16_t value) {
   int attr = expected();
   if (attr < 0) return;
-  int colourCount = 0, texCount = 0;
-  if (!s_oImm.bBad &&
-      !readIndexed("GXEnd", s_oImm.nFormat, attr, value, s_oImm.oCurrent, colourCount, texCount)) {
+  if (!s_oImm.bBad && !readIndexed("GXEnd", s_oImm.nFormat, attr, value, s_oImm.oCurrent)) {
     s_oImm.bBad = true;
   }
   attributeDone();
@@ -1380,14 +1390,14 @@ void displayList(const void* list, uint32_t byteCount) {
     // How each attribute of the primitive's vertices is read, worked out once for them all.
     uint8_t order[GX_VA_MAX_ATTR];
     const int attributes = vertexOrder(order);
-    uint8_t decodeAs[GX_VA_MAX_ATTR];
+    SAttrDecoder decoders[GX_VA_MAX_ATTR];
     int bytes[GX_VA_MAX_ATTR];
     SIndexedArray arrays[GX_VA_MAX_ATTR];
     int vertexBytes = 0;
     for (int i = 0; i < attributes; ++i) {
       const int attr = order[i];
       const uint8_t type = s.aeDesc[attr];
-      decodeAs[i] = static_cast<uint8_t>(formatAttr(format, attr));
+      decoders[i] = decoderOf(format, attr);
       bytes[i] = type == GX_DIRECT ? directBytes(format, attr) : type == GX_INDEX8 ? 1 : 2;
       if (type != GX_DIRECT) arrays[i] = indexedArray(format, attr);
       vertexBytes += bytes[i];
@@ -1408,17 +1418,16 @@ void displayList(const void* list, uint32_t byteCount) {
         continue;
       }
       defaultVertex(vertex);
-      int colourCount = 0, texCount = 0;
       for (int i = 0; i < attributes; ++i) {
         const int attr = order[i];
         if (s.aeDesc[attr] == GX_DIRECT) {
-          decodeAttribute(format, decodeAs[i], at, vertex, colourCount, texCount);
+          decodeAttribute(decoders[i], at, vertex);
           at += bytes[i];
           continue;
         }
         const uint32_t value = bytes[i] == 1 ? at[0] : big16(at);
         at += bytes[i];
-        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], format, attr, value, vertex, colourCount, texCount)) {
+        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], decoders[i], attr, value, vertex)) {
           bad = true;
         }
       }
