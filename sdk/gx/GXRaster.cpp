@@ -376,21 +376,46 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
   }
 }
 
-// One colour channel's colour (components first..last of 0 red .. 3 alpha), each component
-// under ctrl[component].
-void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVertex& v, const float eye[3],
-                   const float normal[3], int first, int last, float out[4]) {
-  const float* vertexColour = v.aafColour[channel];
+// A colour channel's controls as its vertices read them, worked out once for a draw: per
+// component (red, green and blue under the colour control, alpha under the alpha control)
+// whether it is lit and where its ambient and material come from, a register's ambient
+// already from 0 to 1.
+struct SChannelPlan {
+  bool bSameLights;  // colour and alpha are lit by the same lights alike
+  bool abLit[4];
+  bool abAmbientVertex[4], abMaterialVertex[4];
+  float afAmbient[4], afMaterial[4];
+};
+
+SChannelPlan channelPlan(int c) {
+  const SChannelCtrl& colour = s.aoChan[c];
+  const SChannelCtrl& alpha = s.aoChan[2 + c];
+  SChannelPlan plan;
+  plan.bSameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
+                     colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
+  for (int i = 0; i < 4; ++i) {
+    const SChannelCtrl& ctrl = i < 3 ? colour : alpha;
+    plan.abLit[i] = ctrl.bEnable;
+    plan.abAmbientVertex[i] = ctrl.nAmbientSource == GX_SRC_VTX;
+    plan.abMaterialVertex[i] = ctrl.nMaterialSource == GX_SRC_VTX;
+    plan.afAmbient[i] = s.aanAmbient[c][i] / 255.0f;
+    plan.afMaterial[i] = s.aanMaterial[c][i];
+  }
+  return plan;
+}
+
+// Components first..last (of 0 red .. 3 alpha) of a channel's colour, lit by ctrl's lights.
+__attribute__((always_inline)) inline void channelColour(const SChannelPlan& plan, const SChannelCtrl& ctrl,
+                                                         const float vertexColour[4], const float eye[3],
+                                                         const float normal[3], int first, int last, float out[4]) {
   float sum[4] = {0, 0, 0, 0};
-  if (ctrl[first]->bEnable) {
-    for (int i = first; i <= last; ++i) {
-      sum[i] = ctrl[i]->nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
-    }
-    lightSum(*ctrl[first], eye, normal, sum);
+  if (plan.abLit[first]) {
+    for (int i = first; i <= last; ++i) sum[i] = plan.abAmbientVertex[i] ? vertexColour[i] / 255.0f : plan.afAmbient[i];
+    lightSum(ctrl, eye, normal, sum);
   }
   for (int i = first; i <= last; ++i) {
-    float material = ctrl[i]->nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
-    float light = ctrl[i]->bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
+    const float material = plan.abMaterialVertex[i] ? vertexColour[i] : plan.afMaterial[i];
+    const float light = plan.abLit[i] ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
     out[i] = material * light;
   }
 }
@@ -398,18 +423,15 @@ void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVert
 // A channel's colour and alpha. Where both are lit by the same lights alike, the light is
 // summed once for the four components: each component's sum takes the same steps in the
 // same order as it would alone.
-void channelColours(int c, const SInVertex& v, const float eye[3], const float normal[3], float out[4]) {
-  const SChannelCtrl& colour = s.aoChan[c];
-  const SChannelCtrl& alpha = s.aoChan[2 + c];
-  const SChannelCtrl* const ctrl[4] = {&colour, &colour, &colour, &alpha};
-  const bool sameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
-                          colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
-  if (sameLights) {
-    channelColour(c, ctrl, v, eye, normal, 0, 3, out);
+void channelColours(int c, const SChannelPlan& plan, const SInVertex& v, const float eye[3], const float normal[3],
+                    float out[4]) {
+  const float* vertexColour = v.aafColour[c];
+  if (plan.bSameLights) {
+    channelColour(plan, s.aoChan[c], vertexColour, eye, normal, 0, 3, out);
     return;
   }
-  channelColour(c, ctrl, v, eye, normal, 0, 2, out);
-  channelColour(c, ctrl, v, eye, normal, 3, 3, out);
+  channelColour(plan, s.aoChan[c], vertexColour, eye, normal, 0, 2, out);
+  channelColour(plan, s.aoChan[2 + c], vertexColour, eye, normal, 3, 3, out);
 }
 
 void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], float out[3]) {
@@ -455,6 +477,7 @@ int s_nVaryings = kTex;  // varyings the draw's texture coordinates reach
 // read are divided by w for the screen: nothing the pixels show depends on the others.
 struct SVaryingsRead {
   bool abChannel[2];
+  SChannelPlan aoChannel[2];  // of the channels worked out
   bool abTexGen[kMaxTexCoords];
   bool bNormal;  // some channel worked out is lit
   int nScreen;
@@ -485,7 +508,9 @@ void findVaryingsRead(const SFillProgram& program) {
     const int first = c == 0 ? kColour0 : kColour1;
     const bool channelRead = read(first) || read(first + 1) || read(first + 2) || read(first + 3);
     r.abChannel[c] = c < s.nChans && (channelRead || (c == 0 && fromColour));
-    r.bNormal = r.bNormal || (r.abChannel[c] && (channelLit(s.aoChan[c]) || channelLit(s.aoChan[2 + c])));
+    if (!r.abChannel[c]) continue;
+    r.aoChannel[c] = channelPlan(c);
+    r.bNormal = r.bNormal || channelLit(s.aoChan[c]) || channelLit(s.aoChan[2 + c]);
   }
 }
 
@@ -508,7 +533,7 @@ void processVertex(const SInVertex& v, float* out) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
       continue;
     }
-    channelColours(c, v, eye, normal, colour);
+    channelColours(c, s_oRead.aoChannel[c], v, eye, normal, colour);
   }
   for (int t = 0; t < s.nTexGens; ++t) {
     float* coordinate = out + kTex + 3 * t;
