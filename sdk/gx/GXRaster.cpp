@@ -132,6 +132,7 @@ struct SImmediate {
   uint8_t aeOrder[GX_VA_MAX_ATTR] = {};
   int nAttributes = 0;
   int nNext = 0;
+  size_t nSentBytes = 0;  // of a vertex, up to the end of the last attribute in the order
   SInVertex oCurrent = {};
 };
 SImmediate s_oImm;
@@ -741,8 +742,11 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t count) {
   return true;
 }
 
-// Fills s_oFirst for count vertices whose bytes lie stride apart from base.
-void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
+// Fills s_oFirst for count vertices whose bytes lie stride apart from base, each told apart
+// by its first compared bytes (the rest are the same in every vertex). Inlined: where the
+// count compared is fixed, the hash and the comparison are laid out for it.
+__attribute__((always_inline)) inline void findRepeatedVertices(const uint8_t* base, size_t stride, size_t compared,
+                                                                int count) {
   s_oFirst.resize(size_t(count));
   size_t slots = 16;
   while (slots < 2 * size_t(count)) slots *= 2;
@@ -757,7 +761,7 @@ void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   }
   for (int i = 0; i < count; ++i) {
     const uint8_t* bytes = base + size_t(i) * stride;
-    size_t at = size_t(bytesHash(bytes, stride)) & (slots - 1);
+    size_t at = size_t(bytesHash(bytes, compared)) & (slots - 1);
     int first = i;
     for (;; at = (at + 1) & (slots - 1)) {
       SVertexSlot& slot = s_oSlot[at];
@@ -765,7 +769,7 @@ void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
         slot = SVertexSlot{s_nSlotDraw, i};
         break;
       }
-      if (sameBytes(base + size_t(slot.nVertex) * stride, bytes, stride)) {
+      if (sameBytes(base + size_t(slot.nVertex) * stride, bytes, compared)) {
         first = slot.nVertex;
         break;
       }
@@ -870,7 +874,8 @@ void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   // sent the same.
   const bool triangles = drawsTriangles(primitive);
   if (triangles && !repeatsFound) {
-    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), count);
+    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), sizeof(SInVertex),
+                         count);
   }
   for (int i = 0; i < count; ++i) {
     if (!triangles || s_oFirst[size_t(i)] == i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
@@ -941,6 +946,26 @@ void attributeDone() {
   s_oVertices.push_back(s_oImm.oCurrent);
   s_oImm.nNext = 0;
 }
+
+// Where in a vertex the attributes of the order end: the bytes after are the defaults begin()
+// set, in every vertex of the primitive.
+size_t sentBytes(const uint8_t* order, int attributes) {
+  size_t end = 0;
+  for (int i = 0; i < attributes; ++i) {
+    const int attr = order[i];
+    const size_t after = attr == GX_VA_POS                        ? offsetof(SInVertex, afNrm)
+                         : attr == GX_VA_NRM || attr == GX_VA_NBT ? offsetof(SInVertex, aafColour)
+                         : attr <= GX_VA_CLR1
+                             ? offsetof(SInVertex, aafColour) + sizeof(float[4]) * size_t(attr - GX_VA_CLR0 + 1)
+                             : offsetof(SInVertex, aafTex) + sizeof(float[2]) * size_t(attr - GX_VA_TEX0 + 1);
+    end = std::max(end, after);
+  }
+  return end;
+}
+
+// Most immediate vertices end by their first texture coordinate: they are told apart by these
+// bytes, the others by all of theirs.
+const size_t kShortVertexBytes = offsetof(SInVertex, aafTex) + sizeof(float[2]);
 
 // The attribute expected next, or -1 when none is.
 int expected() { return s_oImm.bActive && s_oImm.nNext < s_oImm.nAttributes ? s_oImm.aeOrder[s_oImm.nNext] : -1; }
@@ -1333,6 +1358,7 @@ void begin(uint8_t primitive, uint8_t format, uint16_t count) {
   s_oImm.nPrimitive = primitive;
   s_oImm.nFormat = format;
   s_oImm.nAttributes = vertexOrder(s_oImm.aeOrder);
+  s_oImm.nSentBytes = sentBytes(s_oImm.aeOrder, s_oImm.nAttributes);
   s_oImm.nNext = 0;
   s_nNormalWrites = 0;
   defaultVertex(s_oImm.oCurrent);
@@ -1395,7 +1421,17 @@ void end() {
   if (!s_oImm.bActive) return;
   s_oImm.bActive = false;
   if (s_oImm.bBad || s_oImm.nNext != 0) return;
-  drawVertices(s_oImm.nPrimitive, static_cast<int>(s_oVertices.size()));
+  const int count = static_cast<int>(s_oVertices.size());
+  const bool triangles = drawsTriangles(s_oImm.nPrimitive);
+  if (triangles) {
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(s_oVertices.data());
+    if (s_oImm.nSentBytes <= kShortVertexBytes) {
+      findRepeatedVertices(base, sizeof(SInVertex), kShortVertexBytes, count);
+    } else {
+      findRepeatedVertices(base, sizeof(SInVertex), sizeof(SInVertex), count);
+    }
+  }
+  drawVertices(s_oImm.nPrimitive, count, triangles);
 }
 
 void displayList(const void* list, uint32_t byteCount) {
@@ -1432,7 +1468,7 @@ void displayList(const void* list, uint32_t byteCount) {
     // A triangle's vertex whose bytes in the list are an earlier one's is that vertex again
     // (its indices read the same elements): it is not read again.
     const bool triangles = drawsTriangles(primitive) && vertexBytes > 0;
-    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), count);
+    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), size_t(vertexBytes), count);
     bool bad = false;
     for (int v = 0; v < count; ++v) {
       SInVertex& vertex = s_oVertices[v];
