@@ -125,11 +125,14 @@ CScratch<uint8_t> s_oColour;
 CScratch<uint32_t> s_oDepth;
 
 // The immediate primitive being received.
+const uint8_t kNoAttribute = 0xFF;
 struct SImmediate {
   bool bActive = false;
   bool bBad = false;
   uint8_t nPrimitive = 0, nFormat = 0;
-  uint8_t aeOrder[GX_VA_MAX_ATTR] = {};
+  // A vertex's attributes in order, then kNoAttribute: the one at nNext is expected next.
+  // Outside a primitive nothing is.
+  uint8_t aeOrder[GX_VA_MAX_ATTR + 1] = {kNoAttribute};
   int nAttributes = 0;
   int nNext = 0;
   size_t nSentBytes = 0;  // of a vertex, up to the end of the last attribute in the order
@@ -968,7 +971,17 @@ size_t sentBytes(const uint8_t* order, int attributes) {
 const size_t kShortVertexBytes = offsetof(SInVertex, aafTex) + sizeof(float[2]);
 
 // The attribute expected next, or -1 when none is.
-int expected() { return s_oImm.bActive && s_oImm.nNext < s_oImm.nAttributes ? s_oImm.aeOrder[s_oImm.nNext] : -1; }
+int expected() {
+  const uint8_t attr = s_oImm.aeOrder[s_oImm.nNext];
+  return attr == kNoAttribute ? -1 : attr;
+}
+
+void closeImmediate() {
+  s_oImm.bActive = false;
+  s_oImm.aeOrder[0] = kNoAttribute;
+  s_oImm.nAttributes = 0;
+  s_oImm.nNext = 0;
+}
 
 int s_nNormalWrites = 0;
 
@@ -1034,7 +1047,7 @@ void init() {
   forgetLastPicture();
   forgetWritesOwed();
   s_bFillStale = true;
-  s_oImm.bActive = false;
+  closeImmediate();
   // Read whether or not pictures are asked for, so that a value the run cannot use is
   // refused in every run.
   const int every = OSHostGetOptionIntInRange("shot-every", 1, 1, INT32_MAX);
@@ -1358,6 +1371,7 @@ void begin(uint8_t primitive, uint8_t format, uint16_t count) {
   s_oImm.nPrimitive = primitive;
   s_oImm.nFormat = format;
   s_oImm.nAttributes = vertexOrder(s_oImm.aeOrder);
+  s_oImm.aeOrder[s_oImm.nAttributes] = kNoAttribute;
   s_oImm.nSentBytes = sentBytes(s_oImm.aeOrder, s_oImm.nAttributes);
   s_oImm.nNext = 0;
   s_nNormalWrites = 0;
@@ -1419,8 +1433,9 @@ void index(int kind, uint16_t value) {
 
 void end() {
   if (!s_oImm.bActive) return;
-  s_oImm.bActive = false;
-  if (s_oImm.bBad || s_oImm.nNext != 0) return;
+  const bool whole = !s_oImm.bBad && s_oImm.nNext == 0;
+  closeImmediate();
+  if (!whole) return;
   const int count = static_cast<int>(s_oVertices.size());
   const bool triangles = drawsTriangles(s_oImm.nPrimitive);
   if (triangles) {
