@@ -54,10 +54,12 @@ struct SState {
   const uint8_t* apoArray[GX_VA_MAX_ATTR] = {};
   uint8_t anStride[GX_VA_MAX_ATTR] = {};
   // Transform.
-  float aafPos[10][3][4] = {};
+  // The position matrices and the projection by columns (a position matrix's fourth row 0):
+  // a vertex's coordinates are worked out side by side, each by the same steps as from its row.
+  float aafPosColumn[10][4][4] = {};
   float aafNrm[10][3][3] = {};
   float aafTex[10][3][4] = {};
-  float afProjection[4][4] = {};
+  float aafProjectionColumn[4][4] = {};
   int nProjectionType = GX_PERSPECTIVE;
   int nCurrent = 0;
   float fVpLeft = 0, fVpTop = 0, fVpWidth = 640, fVpHeight = 480, fVpNear = 0, fVpFar = 1;
@@ -521,16 +523,21 @@ void findVaryingsRead(const SFillProgram& program) {
 // The transformed vertex's varyings (those the fill reads).
 void processVertex(const SInVertex& v, float* out) {
   int m = s.nCurrent;
-  float eye[3];
-  transform34(s.aafPos[m], v.afPos, 1.0f, eye);
+  const float(*pos)[4] = s.aafPosColumn[m];
+  float eye[4];
+  for (int r = 0; r < 4; ++r) {
+    eye[r] = pos[0][r] * v.afPos[0] + pos[1][r] * v.afPos[1] + pos[2][r] * v.afPos[2] + pos[3][r] * 1.0f;
+  }
   float normal[3] = {0, 0, 0};
   if (s_oRead.bNormal) {
     for (int r = 0; r < 3; ++r) {
       normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
     }
   }
-  const float(*p)[4] = s.afProjection;
-  for (int r = 0; r < 4; ++r) out[kClip + r] = p[r][0] * eye[0] + p[r][1] * eye[1] + p[r][2] * eye[2] + p[r][3];
+  const float(*p)[4] = s.aafProjectionColumn;
+  float clip[4];
+  for (int r = 0; r < 4; ++r) clip[r] = p[0][r] * eye[0] + p[1][r] * eye[1] + p[2][r] * eye[2] + p[3][r];
+  memcpy(out + kClip, clip, sizeof clip);
   for (int c = 0; c < 2; ++c) {
     float* colour = out + (c == 0 ? kColour0 : kColour1);
     if (!s_oRead.abChannel[c]) {
@@ -1264,13 +1271,18 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 void setProjection(const Mtx44 matrix, GXProjectionType type) {
   if (g_bRecording) recordProjection(matrix, type);
   s_bFillChanged = true;
-  memcpy(s.afProjection, matrix, sizeof s.afProjection);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) s.aafProjectionColumn[c][r] = matrix[r][c];
+  }
   s.nProjectionType = type;
 }
 
 void loadPosMtx(const Mtx matrix, uint32_t id) {
   if (g_bRecording) recordMatrix(0, matrix, id, GX_MTX3x4);
-  if (id < 10) memcpy(s.aafPos[id], matrix, sizeof s.aafPos[id]);
+  if (id >= 10) return;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) s.aafPosColumn[id][c][r] = matrix[r][c];
+  }
 }
 
 void loadNrmMtx(const Mtx matrix, uint32_t id) {
