@@ -479,15 +479,15 @@ int s_nVaryings = kTex;  // varyings the draw's texture coordinates reach
 
 // What the fill reads of a draw's varyings: the slots its program interpolates. A colour
 // channel no stage reads, a texture coordinate no stage samples and a normal no light
-// reaches are not worked out for the vertices (they are left at 0), and only the varyings
-// read are divided by w for the screen: nothing the pixels show depends on the others.
+// reaches are not worked out for the vertices (they are left at 0), and the varyings are
+// divided by w for the screen only up to the last read (one run the compiler lays out four
+// at a time): nothing the pixels show depends on the others.
 struct SVaryingsRead {
   bool abChannel[2];
   SChannelPlan aoChannel[2];  // of the channels worked out
   bool abTexGen[kMaxTexCoords];
   bool bNormal;  // some channel worked out is lit
-  int nScreen;
-  int anScreen[kVaryings];  // the varyings read, from kColour0 on
+  int nScreenEnd;  // past the last varying read
 };
 SVaryingsRead s_oRead;
 
@@ -497,9 +497,9 @@ bool channelLit(const SChannelCtrl& ctrl) { return ctrl.bEnable && ctrl.nLightMa
 void findVaryingsRead(const SFillProgram& program) {
   SVaryingsRead& r = s_oRead;
   auto read = [&program](int varying) { return program.abSlot[2 + varying - kColour0]; };
-  r.nScreen = 0;
+  r.nScreenEnd = kColour0;
   for (int k = kColour0; k < s_nVaryings; ++k) {
-    if (read(k)) r.anScreen[r.nScreen++] = k;
+    if (read(k)) r.nScreenEnd = k + 1;
   }
   // A texture coordinate generated from a colour reads the first channel's.
   bool fromColour = false;
@@ -616,10 +616,7 @@ void toScreen(const float* v, SScreenVertex& out) {
   float depth = s.fVpFar + nz * (s.fVpFar - s.fVpNear);
   out.fDepth = depth < 0.0f ? 0.0f : depth > 1.0f ? 1.0f : depth;
   out.fInvW = invW;
-  for (int i = 0; i < s_oRead.nScreen; ++i) {
-    const int k = s_oRead.anScreen[i];
-    out.afV[k] = v[k] * invW;
-  }
+  for (int k = kColour0; k < s_oRead.nScreenEnd; ++k) out.afV[k] = v[k] * invW;
 }
 
 // The pixel half's view of the state: set again at a draw after the state changed. Most
