@@ -588,12 +588,20 @@ void noteFilled(const gxraster::SFillProgram& p, const gxraster::SScreenVertex& 
     state.nFirst = s_oFilled.size();
     s_oFilledStates.push_back(std::move(state));
   }
+  // A vertex holds only the values the program reads: a colour it does not read is white for
+  // Mesa, and coordinates it does not sample are 0.
+  auto read = [&p](int varying) { return p.abSlot[2 + varying - kColour0]; };
   const int slot = kTex + 3 * p.aoStage[0].nCoord;
+  const bool sampled = p.aeTexture[0] == kTevTextureSampled && read(slot);
   for (const SScreenVertex* v : {&v0, &v1, &v2}) {
-    float w = 1.0f / v->fInvW, q = v->afV[slot + 2] != 0 ? v->afV[slot + 2] : 1e-20f;
-    SFilledVertex out = {v->fX, v->fY, v->fDepth, w, {}, v->afV[slot] / q, v->afV[slot + 1] / q,
-                         fogDistance(p, v->fDepth)};
-    for (int i = 0; i < 4; ++i) out.anRgba[i] = colourByte(v->afV[kColour0 + i] * w);
+    float w = 1.0f / v->fInvW, s = 0.0f, t = 0.0f;
+    if (sampled) {
+      const float q = v->afV[slot + 2] != 0 ? v->afV[slot + 2] : 1e-20f;
+      s = v->afV[slot] / q;
+      t = v->afV[slot + 1] / q;
+    }
+    SFilledVertex out = {v->fX, v->fY, v->fDepth, w, {}, s, t, fogDistance(p, v->fDepth)};
+    for (int i = 0; i < 4; ++i) out.anRgba[i] = read(kColour0 + i) ? colourByte(v->afV[kColour0 + i] * w) : 255;
     s_oFilled.push_back(out);
   }
 }

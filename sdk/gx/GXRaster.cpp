@@ -54,10 +54,12 @@ struct SState {
   const uint8_t* apoArray[GX_VA_MAX_ATTR] = {};
   uint8_t anStride[GX_VA_MAX_ATTR] = {};
   // Transform.
-  float aafPos[10][3][4] = {};
+  // The position matrices and the projection by columns (a position matrix's fourth row 0):
+  // a vertex's coordinates are worked out side by side, each by the same steps as from its row.
+  float aafPosColumn[10][4][4] = {};
   float aafNrm[10][3][3] = {};
   float aafTex[10][3][4] = {};
-  float afProjection[4][4] = {};
+  float aafProjectionColumn[4][4] = {};
   int nProjectionType = GX_PERSPECTIVE;
   int nCurrent = 0;
   float fVpLeft = 0, fVpTop = 0, fVpWidth = 640, fVpHeight = 480, fVpNear = 0, fVpFar = 1;
@@ -125,14 +127,17 @@ CScratch<uint8_t> s_oColour;
 CScratch<uint32_t> s_oDepth;
 
 // The immediate primitive being received.
+const uint8_t kNoAttribute = 0xFF;
 struct SImmediate {
   bool bActive = false;
   bool bBad = false;
   uint8_t nPrimitive = 0, nFormat = 0;
-  uint8_t aeOrder[GX_VA_MAX_ATTR] = {};
+  // A vertex's attributes in order, then kNoAttribute: the one at nNext is expected next.
+  // Outside a primitive nothing is.
+  uint8_t aeOrder[GX_VA_MAX_ATTR + 1] = {kNoAttribute};
   int nAttributes = 0;
   int nNext = 0;
-  int nColour = 0, nTex = 0;
+  size_t nSentBytes = 0;  // of a vertex, up to the end of the last attribute in the order
   SInVertex oCurrent = {};
 };
 SImmediate s_oImm;
@@ -191,8 +196,7 @@ int attributeBytes(int format, int attr) {
 }
 
 // Inlined: it is called for every component of every vertex read.
-__attribute__((always_inline)) inline float component(const uint8_t* at, int type, int frac) {
-  float scale = 1.0f / static_cast<float>(1u << frac);
+__attribute__((always_inline)) inline float component(const uint8_t* at, int type, float scale) {
   switch (type) {
     case GX_U8: return at[0] * scale;
     case GX_S8: return static_cast<int8_t>(at[0]) * scale;
@@ -232,39 +236,53 @@ void decodeColour(const uint8_t* at, int type, float out[4]) {
   out[3] = static_cast<float>(a);
 }
 
-// Reads one attribute from its bytes into the vertex.
-void decodeAttribute(int format, int attr, const uint8_t* at, SInVertex& v, int& colour, int& tex) {
-  const SAttrFormat& f = formatOf(format, attr);
-  int size = gxlist::componentBytes(static_cast<GXAttr>(attr), f.nType);
-  switch (attr) {
-    case GX_VA_POS:
-      v.afPos[0] = component(at, f.nType, f.nFrac);
-      v.afPos[1] = component(at + size, f.nType, f.nFrac);
-      v.afPos[2] = f.nCount == GX_POS_XY ? 0.0f : component(at + 2 * size, f.nType, f.nFrac);
-      return;
-    case GX_VA_NRM: case GX_VA_NBT:
-      for (int i = 0; i < 3; ++i) v.afNrm[i] = component(at + i * size, f.nType, f.nFrac);
-      return;
-    case GX_VA_CLR0: case GX_VA_CLR1:
-      decodeColour(at, f.nType, v.aafColour[attr - GX_VA_CLR0]);
-      ++colour;
-      return;
-    default: {
-      int slot = attr - GX_VA_TEX0;
-      v.aafTex[slot][0] = component(at, f.nType, f.nFrac);
-      v.aafTex[slot][1] = f.nCount == GX_TEX_S ? 0.0f : component(at + size, f.nType, f.nFrac);
-      ++tex;
-      return;
-    }
-  }
-}
-
 // The normal-binormal-tangent's format falls back on the normal's, as the calls allow.
 int formatAttr(int format, int attr) {
   if (attr == GX_VA_NBT && !s.aoFormat[format][GX_VA_NBT].bSet) {
     return GX_VA_NRM;
   }
   return attr;
+}
+
+// How an attribute's bytes are read in a format, worked out once for all the vertices of a
+// primitive: the attribute they decode as (a normal-binormal-tangent may take the normal's
+// format), its components' type, count and bytes, and a fixed-point component's scale.
+struct SAttrDecoder {
+  uint8_t nAttr, nType, nCount;
+  int nSize;
+  float fScale;
+};
+
+SAttrDecoder decoderOf(int format, int attr) {
+  const int decodeAs = formatAttr(format, attr);
+  const SAttrFormat& f = formatOf(format, decodeAs);
+  return SAttrDecoder{static_cast<uint8_t>(decodeAs), f.nType, f.nCount,
+                      gxlist::componentBytes(static_cast<GXAttr>(decodeAs), f.nType),
+                      1.0f / static_cast<float>(1u << f.nFrac)};
+}
+
+// Reads one attribute from its bytes into the vertex.
+void decodeAttribute(const SAttrDecoder& d, const uint8_t* at, SInVertex& v) {
+  const int size = d.nSize;
+  switch (d.nAttr) {
+    case GX_VA_POS:
+      v.afPos[0] = component(at, d.nType, d.fScale);
+      v.afPos[1] = component(at + size, d.nType, d.fScale);
+      v.afPos[2] = d.nCount == GX_POS_XY ? 0.0f : component(at + 2 * size, d.nType, d.fScale);
+      return;
+    case GX_VA_NRM: case GX_VA_NBT:
+      for (int i = 0; i < 3; ++i) v.afNrm[i] = component(at + i * size, d.nType, d.fScale);
+      return;
+    case GX_VA_CLR0: case GX_VA_CLR1:
+      decodeColour(at, d.nType, v.aafColour[d.nAttr - GX_VA_CLR0]);
+      return;
+    default: {
+      int slot = d.nAttr - GX_VA_TEX0;
+      v.aafTex[slot][0] = component(at, d.nType, d.fScale);
+      v.aafTex[slot][1] = d.nCount == GX_TEX_S ? 0.0f : component(at + size, d.nType, d.fScale);
+      return;
+    }
+  }
 }
 
 // Where an indexed attribute's elements are read: its array, and how many of its bytes lie
@@ -291,20 +309,20 @@ SIndexedArray indexedArray(int format, int attr) {
 
 // An indexed attribute: the element must lie inside the memory bank its array is in. A
 // normal-binormal-tangent read as one writes only the normal, as a normal does.
-bool readIndexedFrom(const char* call, const SIndexedArray& array, int format, int attr, uint32_t index, SInVertex& v,
-                     int& colour, int& tex) {
+bool readIndexedFrom(const char* call, const SIndexedArray& array, const SAttrDecoder& decoder, int attr, uint32_t index,
+                     SInVertex& v) {
   const uint64_t offset = uint64_t(index) * array.nStride;
   if (offset + uint64_t(array.nBytes) > array.nInBank) {
     gxstand::error("%s: attribute %d index %u reads outside the memory its array was given in (draw refused)", call,
                    attr, index);
     return false;
   }
-  decodeAttribute(format, formatAttr(format, attr), array.poBase + offset, v, colour, tex);
+  decodeAttribute(decoder, array.poBase + offset, v);
   return true;
 }
 
-bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v, int& colour, int& tex) {
-  return readIndexedFrom(call, indexedArray(format, attr), format, attr, index, v, colour, tex);
+bool readIndexed(const char* call, int format, int attr, uint32_t index, SInVertex& v) {
+  return readIndexedFrom(call, indexedArray(format, attr), decoderOf(format, attr), attr, index, v);
 }
 
 void defaultVertex(SInVertex& v) {
@@ -364,21 +382,46 @@ void lightSum(const SChannelCtrl& ctrl, const float eye[3], const float normal[3
   }
 }
 
-// One colour channel's colour (components first..last of 0 red .. 3 alpha), each component
-// under ctrl[component].
-void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVertex& v, const float eye[3],
-                   const float normal[3], int first, int last, float out[4]) {
-  const float* vertexColour = v.aafColour[channel];
+// A colour channel's controls as its vertices read them, worked out once for a draw: per
+// component (red, green and blue under the colour control, alpha under the alpha control)
+// whether it is lit and where its ambient and material come from, a register's ambient
+// already from 0 to 1.
+struct SChannelPlan {
+  bool bSameLights;  // colour and alpha are lit by the same lights alike
+  bool abLit[4];
+  bool abAmbientVertex[4], abMaterialVertex[4];
+  float afAmbient[4], afMaterial[4];
+};
+
+SChannelPlan channelPlan(int c) {
+  const SChannelCtrl& colour = s.aoChan[c];
+  const SChannelCtrl& alpha = s.aoChan[2 + c];
+  SChannelPlan plan;
+  plan.bSameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
+                     colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
+  for (int i = 0; i < 4; ++i) {
+    const SChannelCtrl& ctrl = i < 3 ? colour : alpha;
+    plan.abLit[i] = ctrl.bEnable;
+    plan.abAmbientVertex[i] = ctrl.nAmbientSource == GX_SRC_VTX;
+    plan.abMaterialVertex[i] = ctrl.nMaterialSource == GX_SRC_VTX;
+    plan.afAmbient[i] = s.aanAmbient[c][i] / 255.0f;
+    plan.afMaterial[i] = s.aanMaterial[c][i];
+  }
+  return plan;
+}
+
+// Components first..last (of 0 red .. 3 alpha) of a channel's colour, lit by ctrl's lights.
+__attribute__((always_inline)) inline void channelColour(const SChannelPlan& plan, const SChannelCtrl& ctrl,
+                                                         const float vertexColour[4], const float eye[3],
+                                                         const float normal[3], int first, int last, float out[4]) {
   float sum[4] = {0, 0, 0, 0};
-  if (ctrl[first]->bEnable) {
-    for (int i = first; i <= last; ++i) {
-      sum[i] = ctrl[i]->nAmbientSource == GX_SRC_VTX ? vertexColour[i] / 255.0f : s.aanAmbient[channel][i] / 255.0f;
-    }
-    lightSum(*ctrl[first], eye, normal, sum);
+  if (plan.abLit[first]) {
+    for (int i = first; i <= last; ++i) sum[i] = plan.abAmbientVertex[i] ? vertexColour[i] / 255.0f : plan.afAmbient[i];
+    lightSum(ctrl, eye, normal, sum);
   }
   for (int i = first; i <= last; ++i) {
-    float material = ctrl[i]->nMaterialSource == GX_SRC_VTX ? vertexColour[i] : s.aanMaterial[channel][i];
-    float light = ctrl[i]->bEnable ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
+    const float material = plan.abMaterialVertex[i] ? vertexColour[i] : plan.afMaterial[i];
+    const float light = plan.abLit[i] ? std::min(std::max(sum[i], 0.0f), 1.0f) : 1.0f;
     out[i] = material * light;
   }
 }
@@ -386,18 +429,15 @@ void channelColour(int channel, const SChannelCtrl* const ctrl[4], const SInVert
 // A channel's colour and alpha. Where both are lit by the same lights alike, the light is
 // summed once for the four components: each component's sum takes the same steps in the
 // same order as it would alone.
-void channelColours(int c, const SInVertex& v, const float eye[3], const float normal[3], float out[4]) {
-  const SChannelCtrl& colour = s.aoChan[c];
-  const SChannelCtrl& alpha = s.aoChan[2 + c];
-  const SChannelCtrl* const ctrl[4] = {&colour, &colour, &colour, &alpha};
-  const bool sameLights = colour.bEnable == alpha.bEnable && colour.nLightMask == alpha.nLightMask &&
-                          colour.nDiffuse == alpha.nDiffuse && colour.nAttenuation == alpha.nAttenuation;
-  if (sameLights) {
-    channelColour(c, ctrl, v, eye, normal, 0, 3, out);
+void channelColours(int c, const SChannelPlan& plan, const SInVertex& v, const float eye[3], const float normal[3],
+                    float out[4]) {
+  const float* vertexColour = v.aafColour[c];
+  if (plan.bSameLights) {
+    channelColour(plan, s.aoChan[c], vertexColour, eye, normal, 0, 3, out);
     return;
   }
-  channelColour(c, ctrl, v, eye, normal, 0, 2, out);
-  channelColour(c, ctrl, v, eye, normal, 3, 3, out);
+  channelColour(plan, s.aoChan[c], vertexColour, eye, normal, 0, 2, out);
+  channelColour(plan, s.aoChan[2 + c], vertexColour, eye, normal, 3, 3, out);
 }
 
 void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], float out[3]) {
@@ -435,31 +475,88 @@ void texGen(const STexGen& gen, const SInVertex& v, const float colour0[4], floa
   out[2] = gen.nType == GX_TG_MTX3x4 ? r[2] : 1.0f;
 }
 
-// The transformed vertex's varyings.
+int s_nVaryings = kTex;  // varyings the draw's texture coordinates reach
+
+// What the fill reads of a draw's varyings: the slots its program interpolates. A colour
+// channel no stage reads, a texture coordinate no stage samples and a normal no light
+// reaches are not worked out for the vertices (they are left at 0), and the varyings are
+// divided by w for the screen only up to the last read (one run the compiler lays out four
+// at a time): nothing the pixels show depends on the others.
+struct SVaryingsRead {
+  bool abChannel[2];
+  SChannelPlan aoChannel[2];  // of the channels worked out
+  bool abTexGen[kMaxTexCoords];
+  bool bNormal;  // some channel worked out is lit
+  int nScreenEnd;  // past the last varying read
+};
+SVaryingsRead s_oRead;
+
+bool channelLit(const SChannelCtrl& ctrl) { return ctrl.bEnable && ctrl.nLightMask != 0; }
+
+// Once the draw's program is set up.
+void findVaryingsRead(const SFillProgram& program) {
+  SVaryingsRead& r = s_oRead;
+  auto read = [&program](int varying) { return program.abSlot[2 + varying - kColour0]; };
+  r.nScreenEnd = kColour0;
+  for (int k = kColour0; k < s_nVaryings; ++k) {
+    if (read(k)) r.nScreenEnd = k + 1;
+  }
+  // A texture coordinate generated from a colour reads the first channel's.
+  bool fromColour = false;
+  for (int t = 0; t < s.nTexGens; ++t) {
+    const int first = kTex + 3 * t;
+    r.abTexGen[t] = read(first) || read(first + 1) || read(first + 2);
+    const uint8_t source = s.aoTexGen[t].nSource;
+    fromColour = fromColour || (r.abTexGen[t] && (source == GX_TG_COLOR0 || source == GX_TG_COLOR1));
+  }
+  r.bNormal = false;
+  for (int c = 0; c < 2; ++c) {
+    const int first = c == 0 ? kColour0 : kColour1;
+    const bool channelRead = read(first) || read(first + 1) || read(first + 2) || read(first + 3);
+    r.abChannel[c] = c < s.nChans && (channelRead || (c == 0 && fromColour));
+    if (!r.abChannel[c]) continue;
+    r.aoChannel[c] = channelPlan(c);
+    r.bNormal = r.bNormal || channelLit(s.aoChan[c]) || channelLit(s.aoChan[2 + c]);
+  }
+}
+
+// The transformed vertex's varyings (those the fill reads).
 void processVertex(const SInVertex& v, float* out) {
   int m = s.nCurrent;
-  float eye[3];
-  transform34(s.aafPos[m], v.afPos, 1.0f, eye);
-  float normal[3];
-  for (int r = 0; r < 3; ++r) {
-    normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
+  const float(*pos)[4] = s.aafPosColumn[m];
+  float eye[4];
+  for (int r = 0; r < 4; ++r) {
+    eye[r] = pos[0][r] * v.afPos[0] + pos[1][r] * v.afPos[1] + pos[2][r] * v.afPos[2] + pos[3][r] * 1.0f;
   }
-  const float(*p)[4] = s.afProjection;
-  for (int r = 0; r < 4; ++r) out[kClip + r] = p[r][0] * eye[0] + p[r][1] * eye[1] + p[r][2] * eye[2] + p[r][3];
+  float normal[3] = {0, 0, 0};
+  if (s_oRead.bNormal) {
+    for (int r = 0; r < 3; ++r) {
+      normal[r] = s.aafNrm[m][r][0] * v.afNrm[0] + s.aafNrm[m][r][1] * v.afNrm[1] + s.aafNrm[m][r][2] * v.afNrm[2];
+    }
+  }
+  const float(*p)[4] = s.aafProjectionColumn;
+  float clip[4];
+  for (int r = 0; r < 4; ++r) clip[r] = p[0][r] * eye[0] + p[1][r] * eye[1] + p[2][r] * eye[2] + p[3][r];
+  memcpy(out + kClip, clip, sizeof clip);
   for (int c = 0; c < 2; ++c) {
     float* colour = out + (c == 0 ? kColour0 : kColour1);
-    if (c >= s.nChans) {
+    if (!s_oRead.abChannel[c]) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
       continue;
     }
-    channelColours(c, v, eye, normal, colour);
+    channelColours(c, s_oRead.aoChannel[c], v, eye, normal, colour);
   }
-  for (int t = 0; t < s.nTexGens; ++t) texGen(s.aoTexGen[t], v, out + kColour0, out + kTex + 3 * t);
+  for (int t = 0; t < s.nTexGens; ++t) {
+    float* coordinate = out + kTex + 3 * t;
+    if (!s_oRead.abTexGen[t]) {
+      coordinate[0] = coordinate[1] = coordinate[2] = 0.0f;
+      continue;
+    }
+    texGen(s.aoTexGen[t], v, out + kColour0, coordinate);
+  }
 }
 
 // Clipping and setup ---------------------------------------------------------------------
-
-int s_nVaryings = kTex;  // varyings in use for this draw
 
 // Distance of a clip-space point inside plane p (negative: outside).
 float planeDistance(const float* v, int plane) {
@@ -519,7 +616,7 @@ void toScreen(const float* v, SScreenVertex& out) {
   float depth = s.fVpFar + nz * (s.fVpFar - s.fVpNear);
   out.fDepth = depth < 0.0f ? 0.0f : depth > 1.0f ? 1.0f : depth;
   out.fInvW = invW;
-  for (int k = kColour0; k < s_nVaryings; ++k) out.afV[k] = v[k] * invW;
+  for (int k = kColour0; k < s_oRead.nScreenEnd; ++k) out.afV[k] = v[k] * invW;
 }
 
 // The pixel half's view of the state: set again at a draw after the state changed. Most
@@ -652,8 +749,11 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t count) {
   return true;
 }
 
-// Fills s_oFirst for count vertices whose bytes lie stride apart from base.
-void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
+// Fills s_oFirst for count vertices whose bytes lie stride apart from base, each told apart
+// by its first compared bytes (the rest are the same in every vertex). Inlined: where the
+// count compared is fixed, the hash and the comparison are laid out for it.
+__attribute__((always_inline)) inline void findRepeatedVertices(const uint8_t* base, size_t stride, size_t compared,
+                                                                int count) {
   s_oFirst.resize(size_t(count));
   size_t slots = 16;
   while (slots < 2 * size_t(count)) slots *= 2;
@@ -668,7 +768,7 @@ void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
   }
   for (int i = 0; i < count; ++i) {
     const uint8_t* bytes = base + size_t(i) * stride;
-    size_t at = size_t(bytesHash(bytes, stride)) & (slots - 1);
+    size_t at = size_t(bytesHash(bytes, compared)) & (slots - 1);
     int first = i;
     for (;; at = (at + 1) & (slots - 1)) {
       SVertexSlot& slot = s_oSlot[at];
@@ -676,7 +776,7 @@ void findRepeatedVertices(const uint8_t* base, size_t stride, int count) {
         slot = SVertexSlot{s_nSlotDraw, i};
         break;
       }
-      if (sameBytes(base + size_t(slot.nVertex) * stride, bytes, stride)) {
+      if (sameBytes(base + size_t(slot.nVertex) * stride, bytes, compared)) {
         first = slot.nVertex;
         break;
       }
@@ -775,12 +875,14 @@ void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   } else {
     refreshFillTextures(s_oFill);
   }
+  findVaryingsRead(s_oFill);
   s_oOut.resize(size_t(count) * kVaryings);
   // Lines and points are drawn from every vertex sent; triangles from the first of those
   // sent the same.
   const bool triangles = drawsTriangles(primitive);
   if (triangles && !repeatsFound) {
-    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), count);
+    findRepeatedVertices(reinterpret_cast<const uint8_t*>(s_oVertices.data()), sizeof(SInVertex), sizeof(SInVertex),
+                         count);
   }
   for (int i = 0; i < count; ++i) {
     if (!triangles || s_oFirst[size_t(i)] == i) processVertex(s_oVertices[i], &s_oOut[size_t(i) * kVaryings]);
@@ -843,15 +945,47 @@ int directBytes(int format, int attr) {
 
 // Immediate vertices ------------------------------------------------------------------------
 
+// A vertex is taken once every attribute of the order was written to it, each in its turn
+// (expected() lets through only the one due): the next vertex writes all of them again, and
+// what no attribute writes keeps the defaults begin() set. So it is not set back to them.
 void attributeDone() {
   if (++s_oImm.nNext < s_oImm.nAttributes) return;
   s_oVertices.push_back(s_oImm.oCurrent);
-  defaultVertex(s_oImm.oCurrent);
   s_oImm.nNext = 0;
 }
 
+// Where in a vertex the attributes of the order end: the bytes after are the defaults begin()
+// set, in every vertex of the primitive.
+size_t sentBytes(const uint8_t* order, int attributes) {
+  size_t end = 0;
+  for (int i = 0; i < attributes; ++i) {
+    const int attr = order[i];
+    const size_t after = attr == GX_VA_POS                        ? offsetof(SInVertex, afNrm)
+                         : attr == GX_VA_NRM || attr == GX_VA_NBT ? offsetof(SInVertex, aafColour)
+                         : attr <= GX_VA_CLR1
+                             ? offsetof(SInVertex, aafColour) + sizeof(float[4]) * size_t(attr - GX_VA_CLR0 + 1)
+                             : offsetof(SInVertex, aafTex) + sizeof(float[2]) * size_t(attr - GX_VA_TEX0 + 1);
+    end = std::max(end, after);
+  }
+  return end;
+}
+
+// Most immediate vertices end by their first texture coordinate: they are told apart by these
+// bytes, the others by all of theirs.
+const size_t kShortVertexBytes = offsetof(SInVertex, aafTex) + sizeof(float[2]);
+
 // The attribute expected next, or -1 when none is.
-int expected() { return s_oImm.bActive && s_oImm.nNext < s_oImm.nAttributes ? s_oImm.aeOrder[s_oImm.nNext] : -1; }
+int expected() {
+  const uint8_t attr = s_oImm.aeOrder[s_oImm.nNext];
+  return attr == kNoAttribute ? -1 : attr;
+}
+
+void closeImmediate() {
+  s_oImm.bActive = false;
+  s_oImm.aeOrder[0] = kNoAttribute;
+  s_oImm.nAttributes = 0;
+  s_oImm.nNext = 0;
+}
 
 int s_nNormalWrites = 0;
 
@@ -917,7 +1051,7 @@ void init() {
   forgetLastPicture();
   forgetWritesOwed();
   s_bFillStale = true;
-  s_oImm.bActive = false;
+  closeImmediate();
   // Read whether or not pictures are asked for, so that a value the run cannot use is
   // refused in every run.
   const int every = OSHostGetOptionIntInRange("shot-every", 1, 1, INT32_MAX);
@@ -1134,13 +1268,18 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 void setProjection(const Mtx44 matrix, GXProjectionType type) {
   if (g_bRecording) recordProjection(matrix, type);
   s_bFillChanged = true;
-  memcpy(s.afProjection, matrix, sizeof s.afProjection);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) s.aafProjectionColumn[c][r] = matrix[r][c];
+  }
   s.nProjectionType = type;
 }
 
 void loadPosMtx(const Mtx matrix, uint32_t id) {
   if (g_bRecording) recordMatrix(0, matrix, id, GX_MTX3x4);
-  if (id < 10) memcpy(s.aafPos[id], matrix, sizeof s.aafPos[id]);
+  if (id >= 10) return;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) s.aafPosColumn[id][c][r] = matrix[r][c];
+  }
 }
 
 void loadNrmMtx(const Mtx matrix, uint32_t id) {
@@ -1241,6 +1380,8 @@ void begin(uint8_t primitive, uint8_t format, uint16_t count) {
   s_oImm.nPrimitive = primitive;
   s_oImm.nFormat = format;
   s_oImm.nAttributes = vertexOrder(s_oImm.aeOrder);
+  s_oImm.aeOrder[s_oImm.nAttributes] = kNoAttribute;
+  s_oImm.nSentBytes = sentBytes(s_oImm.aeOrder, s_oImm.nAttributes);
   s_oImm.nNext = 0;
   s_nNormalWrites = 0;
   defaultVertex(s_oImm.oCurrent);
@@ -1293,9 +1434,7 @@ void texCoord(float s0, float t0) {
 void index(int kind, uint16_t value) {
   int attr = expected();
   if (attr < 0) return;
-  int colourCount = 0, texCount = 0;
-  if (!s_oImm.bBad &&
-      !readIndexed("GXEnd", s_oImm.nFormat, attr, value, s_oImm.oCurrent, colourCount, texCount)) {
+  if (!s_oImm.bBad && !readIndexed("GXEnd", s_oImm.nFormat, attr, value, s_oImm.oCurrent)) {
     s_oImm.bBad = true;
   }
   attributeDone();
@@ -1303,9 +1442,20 @@ void index(int kind, uint16_t value) {
 
 void end() {
   if (!s_oImm.bActive) return;
-  s_oImm.bActive = false;
-  if (s_oImm.bBad || s_oImm.nNext != 0) return;
-  drawVertices(s_oImm.nPrimitive, static_cast<int>(s_oVertices.size()));
+  const bool whole = !s_oImm.bBad && s_oImm.nNext == 0;
+  closeImmediate();
+  if (!whole) return;
+  const int count = static_cast<int>(s_oVertices.size());
+  const bool triangles = drawsTriangles(s_oImm.nPrimitive);
+  if (triangles) {
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(s_oVertices.data());
+    if (s_oImm.nSentBytes <= kShortVertexBytes) {
+      findRepeatedVertices(base, sizeof(SInVertex), kShortVertexBytes, count);
+    } else {
+      findRepeatedVertices(base, sizeof(SInVertex), sizeof(SInVertex), count);
+    }
+  }
+  drawVertices(s_oImm.nPrimitive, count, triangles);
 }
 
 void displayList(const void* list, uint32_t byteCount) {
@@ -1325,14 +1475,14 @@ void displayList(const void* list, uint32_t byteCount) {
     // How each attribute of the primitive's vertices is read, worked out once for them all.
     uint8_t order[GX_VA_MAX_ATTR];
     const int attributes = vertexOrder(order);
-    uint8_t decodeAs[GX_VA_MAX_ATTR];
+    SAttrDecoder decoders[GX_VA_MAX_ATTR];
     int bytes[GX_VA_MAX_ATTR];
     SIndexedArray arrays[GX_VA_MAX_ATTR];
     int vertexBytes = 0;
     for (int i = 0; i < attributes; ++i) {
       const int attr = order[i];
       const uint8_t type = s.aeDesc[attr];
-      decodeAs[i] = static_cast<uint8_t>(formatAttr(format, attr));
+      decoders[i] = decoderOf(format, attr);
       bytes[i] = type == GX_DIRECT ? directBytes(format, attr) : type == GX_INDEX8 ? 1 : 2;
       if (type != GX_DIRECT) arrays[i] = indexedArray(format, attr);
       vertexBytes += bytes[i];
@@ -1342,7 +1492,7 @@ void displayList(const void* list, uint32_t byteCount) {
     // A triangle's vertex whose bytes in the list are an earlier one's is that vertex again
     // (its indices read the same elements): it is not read again.
     const bool triangles = drawsTriangles(primitive) && vertexBytes > 0;
-    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), count);
+    if (triangles) findRepeatedVertices(at, size_t(vertexBytes), size_t(vertexBytes), count);
     bool bad = false;
     for (int v = 0; v < count; ++v) {
       SInVertex& vertex = s_oVertices[v];
@@ -1353,17 +1503,16 @@ void displayList(const void* list, uint32_t byteCount) {
         continue;
       }
       defaultVertex(vertex);
-      int colourCount = 0, texCount = 0;
       for (int i = 0; i < attributes; ++i) {
         const int attr = order[i];
         if (s.aeDesc[attr] == GX_DIRECT) {
-          decodeAttribute(format, decodeAs[i], at, vertex, colourCount, texCount);
+          decodeAttribute(decoders[i], at, vertex);
           at += bytes[i];
           continue;
         }
         const uint32_t value = bytes[i] == 1 ? at[0] : big16(at);
         at += bytes[i];
-        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], format, attr, value, vertex, colourCount, texCount)) {
+        if (!bad && !readIndexedFrom("GXCallDisplayList", arrays[i], decoders[i], attr, value, vertex)) {
           bad = true;
         }
       }

@@ -38,7 +38,7 @@ struct SScreenVertex {
   float fX, fY;
   float fDepth;  // 0 near to 1 far
   float fInvW;
-  float afV[kVaryings];  // premultiplied by 1/w
+  float afV[kVaryings];  // premultiplied by 1/w; those the draw's program does not read (abSlot) may be unset
 };
 
 // One TEV operation (a stage's colour channel or its alpha) with its four inputs found:

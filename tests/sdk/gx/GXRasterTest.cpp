@@ -1693,3 +1693,91 @@ TEST_F(GXRasterTest, AStageOfConstantInputsGivesItsValueToTheNextStage) {
 }
 
 }  // namespace
+
+// A texture coordinate generated from the colour channel takes the channel's colour where
+// no stage reads the colour itself: the vertices' red picks the column of a texture whose
+// left half is one colour and right half another, and the stage passes the texture alone.
+TEST_F(GXRasterTest, ATextureCoordinateFromTheColourTakesItWhereNoStageReadsTheColour) {
+  // 4 by 4 texels in the RGBA8 layout (the alpha-red pairs, then green-blue).
+  alignas(32) static uint8_t texels[64];
+  const uint32_t left = 0x3060A0, right = 0xE0C020;
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t rgb = i % 4 < 2 ? left : right;
+    texels[2 * i] = 255;
+    texels[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
+    texels[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
+    texels[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
+  }
+  GXTexObj object;
+  GXInitTexObj(&object, texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  GXLoadTexObj(&object, GX_TEXMAP0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_COLOR0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+  struct SCase {
+    const char* szWhat;
+    uint32_t nVertexRgba;
+    uint32_t nExpected;
+  };
+  const SCase cases[] = {
+      {"no red: the first column", 0x0000FFFF, left},
+      {"full red: the last column", 0xFF0000FF, right},
+      {"red past the middle", 0xB0FF00FF, right},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    rect(0, 0, 8, 8, 0.5f, c.nVertexRgba);
+    EXPECT_EQ(GXHostEfbColour(4, 4) >> 8, c.nExpected);
+  }
+}
+
+// Vertices of one draw that differ only in their last attribute, the coordinate a texture is
+// sampled by, are not taken for one another: whether that attribute ends a vertex's short
+// run of bytes (the first coordinate) or lies past it (the second). The second triangle's
+// corners on the diagonal are the first's but for the coordinate.
+TEST_F(GXRasterTest, VerticesThatDifferOnlyInTheirLastAttributeAreToldApart) {
+  // 4 by 4 texels in the RGBA8 layout (the alpha-red pairs, then green-blue).
+  alignas(32) static uint8_t texels[64];
+  const uint32_t left = 0x3060A0, right = 0xE0C020;
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t rgb = i % 4 < 2 ? left : right;
+    texels[2 * i] = 255;
+    texels[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
+    texels[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
+    texels[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
+  }
+  struct SCorner {
+    float x, y, s;
+  };
+  const SCorner corners[6] = {{0, 0, 0}, {32, 0, 0}, {0, 32, 0}, {32, 0, 1}, {32, 32, 1}, {0, 32, 1}};
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "the second coordinate" : "the first coordinate");
+    setUpScene();
+    if (second) {
+      GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+      GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+    }
+    GXTexObj object;
+    GXInitTexObj(&object, texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, second ? GX_TG_TEX1 : GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    for (const SCorner& c : corners) {
+      GXPosition3f32(c.x, c.y, 0.5f);
+      GXColor4u8(255, 255, 255, 255);
+      if (second) GXTexCoord2f32(0.0f, 0.5f);
+      GXTexCoord2f32(c.s, 0.5f);
+    }
+    GXEnd();
+    EXPECT_EQ(GXHostEfbColour(4, 4) >> 8, left);
+    EXPECT_EQ(GXHostEfbColour(17, 17) >> 8, right);
+  }
+}
