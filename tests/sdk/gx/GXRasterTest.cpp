@@ -1694,15 +1694,13 @@ TEST_F(GXRasterTest, AStageOfConstantInputsGivesItsValueToTheNextStage) {
 
 }  // namespace
 
-// A texture coordinate generated from the colour channel takes the channel's colour where
-// no stage reads the colour itself: the vertices' red picks the column of a texture whose
-// left half is one colour and right half another, and the stage passes the texture alone.
-TEST_F(GXRasterTest, ATextureCoordinateFromTheColourTakesItWhereNoStageReadsTheColour) {
-  // 4 by 4 texels in the RGBA8 layout (the alpha-red pairs, then green-blue).
-  alignas(32) static uint8_t texels[64];
-  const uint32_t left = 0x3060A0, right = 0xE0C020;
+// Two texel colours, and a 4 by 4 RGBA8 texture on map 0 (sampled nearest, clamped) whose
+// left two columns are the first and right two the second.
+const uint32_t kLeftColumns = 0x3060A0, kRightColumns = 0xE0C020;
+void loadTwoColumnTexture() {
+  alignas(32) static uint8_t texels[64];  // the alpha-red pairs, then green-blue
   for (int i = 0; i < 16; ++i) {
-    const uint32_t rgb = i % 4 < 2 ? left : right;
+    const uint32_t rgb = i % 4 < 2 ? kLeftColumns : kRightColumns;
     texels[2 * i] = 255;
     texels[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
     texels[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
@@ -1712,6 +1710,14 @@ TEST_F(GXRasterTest, ATextureCoordinateFromTheColourTakesItWhereNoStageReadsTheC
   GXInitTexObj(&object, texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
   GXLoadTexObj(&object, GX_TEXMAP0);
+}
+
+// A texture coordinate generated from the colour channel takes the channel's colour where
+// no stage reads the colour itself: the vertices' red picks the column of a texture whose
+// left half is one colour and right half another, and the stage passes the texture alone.
+TEST_F(GXRasterTest, ATextureCoordinateFromTheColourTakesItWhereNoStageReadsTheColour) {
+  loadTwoColumnTexture();
+  const uint32_t left = kLeftColumns, right = kRightColumns;
   GXSetNumTexGens(1);
   GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_COLOR0, GX_IDENTITY, 0, GX_PTIDENTITY);
   GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
@@ -1739,16 +1745,7 @@ TEST_F(GXRasterTest, ATextureCoordinateFromTheColourTakesItWhereNoStageReadsTheC
 // run of bytes (the first coordinate) or lies past it (the second). The second triangle's
 // corners on the diagonal are the first's but for the coordinate.
 TEST_F(GXRasterTest, VerticesThatDifferOnlyInTheirLastAttributeAreToldApart) {
-  // 4 by 4 texels in the RGBA8 layout (the alpha-red pairs, then green-blue).
-  alignas(32) static uint8_t texels[64];
-  const uint32_t left = 0x3060A0, right = 0xE0C020;
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t rgb = i % 4 < 2 ? left : right;
-    texels[2 * i] = 255;
-    texels[2 * i + 1] = static_cast<uint8_t>(rgb >> 16);
-    texels[32 + 2 * i] = static_cast<uint8_t>(rgb >> 8);
-    texels[32 + 2 * i + 1] = static_cast<uint8_t>(rgb);
-  }
+  const uint32_t left = kLeftColumns, right = kRightColumns;
   struct SCorner {
     float x, y, s;
   };
@@ -1760,10 +1757,7 @@ TEST_F(GXRasterTest, VerticesThatDifferOnlyInTheirLastAttributeAreToldApart) {
       GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
       GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
     }
-    GXTexObj object;
-    GXInitTexObj(&object, texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&object, GX_TEXMAP0);
+    loadTwoColumnTexture();
     GXSetNumTexGens(1);
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, second ? GX_TG_TEX1 : GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
