@@ -411,12 +411,14 @@ TEST_F(HarvikTraversal, AQueuedLeapTooFarAboveIsDroppedForAFreshPick) {
 }
 
 // A leap with no animation (E = 0) still launches with a finite speed: the flight is one
-// frame long, and the roll ends on its first frame.
+// frame long, and the roll ends on its first frame. The target stands half a foot up: with
+// the rise the average frame rate adds (up to 4, from the frames earlier tests ran) the leap
+// is still a level one.
 TEST_F(HarvikTraversal, ALeapWithoutItsAnimationFliesOneFrame) {
-  target(CVector(0, 3, 10), c_mGameActorFlag_Platform);
+  target(CVector(0, 0.5f, 10), c_mGameActorFlag_Platform);
   m_poHero->vPrepareForJump(true);
   ASSERT_EQ(state(), S_ROLLFORWARD);
-  const float rise = 3.0f + CHarvik::fFrameRateRiseBonus(CHarvik::fAverageFrameRate()) + 1.2f;
+  const float rise = 0.5f + CHarvik::fFrameRateRiseBonus(CHarvik::fAverageFrameRate()) + 1.2f;
   EXPECT_FLOAT_EQ(m_poHero->m_fJumpVelocityY, CHarvik::fLeapLaunchSpeed(rise, 1.0f / 30.0f));
   EXPECT_TRUE(std::isfinite(m_poHero->m_fJumpVelocityY));
   EXPECT_FLOAT_EQ(m_poHero->m_fMoveSpeed, CHarvik::kDefaultJumpSpeed);
