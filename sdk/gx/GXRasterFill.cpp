@@ -2017,13 +2017,21 @@ bool deferredIn(int tile) {
   return false;
 }
 
+// The blend that lays the source over the frame buffer by its alpha: where that alpha is 255
+// it writes the shaded colour and alpha exactly, as no blend does.
+bool blendsAsUsual(const SFillProgram& p) {
+  return p.nBlendMode == GX_BM_BLEND && p.nBlendSrc == GX_BL_SRCALPHA && p.nBlendDst == GX_BL_INVSRCALPHA;
+}
+
 // Whether what the program writes at a pixel it covers depends on nothing there before and
 // replaces all that the triangles kept may have written there (the colour, the alpha, the
-// depth): a clear drawn as a quad, the frame's first draw.
-bool writesOverKept(const SFillProgram& p) {
+// depth): a clear drawn as a quad, the frame's first draw. opaque: its triangle's shaded alpha
+// is 255 at every pixel, and the usual blend counts as none.
+bool writesOverKept(const SFillProgram& p, bool opaque) {
   const SFillReach& kept = s_oReach;
   const bool passes = p.bAlphaAlways && (!p.bZCompare || p.nZFunc == GX_ALWAYS);
-  return passes && p.nBlendMode == GX_BM_NONE && (p.bColourUpdate || !kept.bColour) &&
+  const bool blendsNothing = p.nBlendMode == GX_BM_NONE || (opaque && blendsAsUsual(p));
+  return passes && blendsNothing && (p.bColourUpdate || !kept.bColour) &&
          (p.bAlphaUpdate || !kept.bAlpha) && ((p.bZCompare && p.bZUpdate) || !kept.bDepth);
 }
 
@@ -2769,26 +2777,30 @@ void letGoOfUnseen() {
   for (int& first : s_anProvenFirst) first = 0;
 }
 
-// What a triangle of the program does to the tiles' lists, but for its depths.
-STriangleWrites programWrites(const SFillProgram& p) {
+// What a triangle of the program does to the tiles' lists, but for its depths; opaque as for
+// writesOverKept.
+STriangleWrites programWrites(const SFillProgram& p, bool opaque) {
   STriangleWrites writes;
-  writes.bOverwrites = writesOverKept(p);
+  writes.bOverwrites = writesOverKept(p, opaque);
   const bool depthWrites = p.bZCompare && p.bZUpdate;
   const bool alphaCovered = p.bAlphaUpdate || !s_oReach.bAlpha;
+  const bool blendsNothing = p.nBlendMode == GX_BM_NONE || (opaque && blendsAsUsual(p));
   writes.bClearsDepth = depthWrites && p.bAlphaAlways && p.nZFunc == GX_ALWAYS;
-  writes.bPaints = p.bAlphaAlways && p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+  writes.bPaints = p.bAlphaAlways && blendsNothing && p.bColourUpdate && alphaCovered &&
                    (!p.bZCompare || p.nZFunc == GX_LESS || p.nZFunc == GX_LEQUAL || p.nZFunc == GX_ALWAYS);
   // A pixel the alpha test fails keeps its colour, and its depth too unless that is tested
   // before texturing.
-  writes.bBreaksPaint = depthWrites && !(p.nBlendMode == GX_BM_NONE && p.bColourUpdate && alphaCovered &&
+  writes.bBreaksPaint = depthWrites && !(blendsNothing && p.bColourUpdate && alphaCovered &&
                                          (p.bAlphaAlways || !p.bZBeforeTex));
   writes.bPassesAlways = !p.bZCompare || p.nZFunc == GX_ALWAYS;
   writes.fNearest = writes.fFarthest = 0.0f;
   return writes;
 }
 // The last program's, and the writes of what was kept then (bits: colour, alpha, depth; -1
-// for none yet).
-STriangleWrites s_oProgramWrites;
+// for none yet); and where they differ for a triangle whose shaded alpha is 255 everywhere,
+// its.
+STriangleWrites s_oProgramWrites, s_oOpaqueWrites;
+bool s_bOpaqueDiffers = false;
 uint32_t s_nWritesGeneration = 0;
 int s_nWritesReach = -1;
 
@@ -2842,11 +2854,14 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
   // The same for each triangle of the program while what is kept writes the same.
   const int reachWrites = (s_oReach.bColour ? 1 : 0) | (s_oReach.bAlpha ? 2 : 0) | (s_oReach.bDepth ? 4 : 0);
   if (s_nWritesGeneration != p.nGeneration || s_nWritesReach != reachWrites) {
-    s_oProgramWrites = programWrites(p);
+    s_oProgramWrites = programWrites(p, false);
+    s_oOpaqueWrites = programWrites(p, true);
+    const STriangleWrites &a = s_oProgramWrites, &o = s_oOpaqueWrites;
+    s_bOpaqueDiffers = a.bOverwrites != o.bOverwrites || a.bPaints != o.bPaints || a.bBreaksPaint != o.bBreaksPaint;
     s_nWritesGeneration = p.nGeneration;
     s_nWritesReach = reachWrites;
   }
-  STriangleWrites writes = s_oProgramWrites;
+  STriangleWrites writes = s_bOpaqueDiffers && alphaOpaque(p, t) ? s_oOpaqueWrites : s_oProgramWrites;
   writes.fNearest = std::min(std::min(v0.fDepth, v1.fDepth), v2.fDepth);
   writes.fFarthest = std::max(std::max(v0.fDepth, v1.fDepth), v2.fDepth);
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {

@@ -1436,6 +1436,63 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
   std::filesystem::remove_all(folder);
 }
 
+// In a left-out frame, a quad blended as usual over a tile hides what lay under it from a
+// texture copy made after it where its shaded alpha is 255 at every pixel (its colour changing
+// across it): the triangle drawn before it (red, 28 pixels) is never filled. At an alpha of
+// 254 the copy reads the triangle through the quad, and it is filled. Either way the kept
+// picture, which samples the copy, is the one a run that keeps every picture shows; the counts
+// are the fill's own.
+TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
+  char folder[] = "/tmp/gx-opaque-blend-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  struct SCase {
+    uint32_t nAlpha;          // of the quad blended over the top tile
+    uint64_t nLeftOutPixels;  // filled for the copy: the quad's, and the triangle's where it is read
+  };
+  const SCase cases[] = {{255, 64 * 32}, {254, 64 * 32 + 28}};
+  // The two frames, the first's picture kept or not: the second's picture, and the pixels the
+  // fill shaded for both.
+  auto play = [&](const SCase& c, int every) {
+    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
+    show();
+    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next picture is left out
+    gxraster::flushFill();
+    const uint64_t before = gxraster::fillCounts().nPixels;
+    // Blended (to the same colours), so that it starts no run itself.
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    draw(GX_QUADS, {{0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, {64, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0},
+                    {64, 32, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0}, {0, 32, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    memset(target, 0, sizeof target);
+    DCFlushRange(target, sizeof target);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 0);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    sampleNearest(target, 32, 32, GX_TF_RGBA8);
+    rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+    GXSetNumTexGens(0);
+    passColour(GX_TEVSTAGE0);
+    const SGXPicture& kept = show();
+    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.nAlpha);
+    const auto everyPicture = play(c, 1);
+    const auto leftOut = play(c, 2);
+    EXPECT_EQ(leftOut.second, c.nLeftOutPixels + 64u * 64u + 32u * 32u);
+    EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Frames left out one after another, none read, keep what waits bounded: the triangles their
 // next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
 TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
