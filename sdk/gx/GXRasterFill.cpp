@@ -2517,9 +2517,6 @@ struct STileProof {
   bool bKnown;  // every pixel's colour, alpha and depth
 };
 STileProof s_aoProof[kTiles];
-// The deferred copies (a bit a slot) that read what the proof could not tell: what samples
-// their textures cannot be told either.
-uint64_t s_nUnknownCopies = 0;
 
 // A margin wider than the fill's rounding of a depth twice over (the writer's and the reader's).
 const float kProofDepthMargin = 16.0f / static_cast<float>(kMaxDepth);
@@ -2600,16 +2597,6 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
   uint64_t covered[kTileHeight];
   for (int y = from; y < to; ++y) covered[y] = 0;
   addCoverage(covered, tile, t, false);
-  if ((kept.nSamples & s_nUnknownCopies) != 0) {
-    // Its colours, alpha and alpha test come from a texture the proof cannot tell.
-    for (int y = from; y < to; ++y) {
-      if (p.bColourUpdate) proof.aanColour[y] &= ~covered[y];
-      if (p.bAlphaUpdate) proof.aanAlpha[y] &= ~covered[y];
-      if (depthWrites) proof.aanDepth[y] &= ~covered[y];
-      proof.aanFloor[y] &= ~covered[y];
-    }
-    return;
-  }
   const bool depthReads = p.bZCompare && p.nZFunc != GX_ALWAYS;
   // Where the depth test certainly passes: everywhere, or over a floor the triangle lies in
   // front of everywhere.
@@ -2648,8 +2635,8 @@ void proveTo(const SFillBatch& b, int tile, int at) {
   const CScratch<int>& list = b.aoTile[tile];
   for (; proof.nAt < at && proof.bProving; ++proof.nAt) {
     const SKeptTriangle& kept = b.oTriangles[size_t(list[size_t(proof.nAt)])];
-    // Known everywhere, the tile stays so, but for what reads a copy that could not be told.
-    if ((kept.nSamples & s_nUnknownCopies) == 0 && proof.bKnown) continue;
+    // Known everywhere, the tile stays so.
+    if (proof.bKnown) continue;
     proveTriangle(proof, tile, b.oPrograms[size_t(kept.nProgram)], kept);
     proof.bKnown = tileKnown(proof, tile);
   }
@@ -2666,16 +2653,18 @@ void blockInTile(int tile, int x0, int y0, int x1, int y1, uint64_t* rows) {
 }
 
 // A copy made in the frame, where it stands in each tile of its block: what it reads must be
-// known (else its texture cannot be told, and its tiles keep their earlier triangles), and
-// what it clears is known from then on.
-void proveCopy(const SFillBatch& b, const SDeferred& d, int slot) {
+// known, else the tile keeps its earlier triangles; and what it clears is known from then on.
+// Its texture, sampled, is known all the same, in every tile: the copy reads the same pixels
+// whatever is let go of, as the tiles whose earlier triangles it may read keep them (and the
+// textures they sample are the earlier copies', known alike). The earlier frames' copies are
+// known so too.
+void proveCopy(const SFillBatch& b, const SDeferred& d) {
   for (int tile = 0; tile < kTiles; ++tile) {
     STileProof& proof = s_aoProof[tile];
     if (!inBlock(d, tile) || !proof.bProving) continue;
     if (d.anAt[tile] < proof.nFirst) {
       // Where it reads in the tile is not known.
       proof.bProving = false;
-      s_nUnknownCopies |= uint64_t(1) << slot;
       continue;
     }
     proveTo(b, tile, d.anAt[tile]);
@@ -2685,7 +2674,6 @@ void proveCopy(const SFillBatch& b, const SDeferred& d, int slot) {
     for (int y = 0; y < kTileHeight; ++y) {
       if ((proof.aanColour[y] & proof.aanAlpha[y] & block[y]) == block[y]) continue;
       proof.bProving = false;
-      s_nUnknownCopies |= uint64_t(1) << slot;
       break;
     }
     if (!proof.bProving || !d.bClears) continue;
@@ -2736,7 +2724,6 @@ void startProof(const SFillBatch& b, int tile, int first) {
 void proveFrame() {
   SFillBatch& b = *s_poKept;
   if (b.nFrameStart == 0) return;
-  s_nUnknownCopies = 0;
   s_nProvenSerial = s_nFrameSerial;
   for (int tile = 0; tile < kTiles; ++tile) {
     const CScratch<int>& list = b.aoTile[tile];
@@ -2749,7 +2736,7 @@ void proveFrame() {
   }
   for (int i = 0; i < s_nDeferred; ++i) {
     const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
-    if (d.nSerial >= s_nFrameSerial) proveCopy(b, d, s_anDeferred[i]);
+    if (d.nSerial >= s_nFrameSerial) proveCopy(b, d);
   }
   for (int tile = 0; tile < kTiles; ++tile) {
     STileProof& proof = s_aoProof[tile];

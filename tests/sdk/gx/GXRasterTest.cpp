@@ -1493,6 +1493,63 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   std::filesystem::remove_all(folder);
 }
 
+// Two frames left out, then one kept; the screen three tiles of 64 by 32 down. The first
+// draws a triangle (28 pixels) in the top tile and one in the bottom tile. The second copies
+// the top-left corner first, reading what the first left there, and samples the copy over the
+// bottom tile, writing it all. The copy reads the top tile as drawn, whose earlier triangle is
+// kept for it; so the bottom tile's quad is known whatever the first frame drew there, and its
+// triangle is never filled. (Both triangles and the quad blend to the same colours, so that
+// none of them starts a run that covers a tile.) The kept picture is the one a run that keeps
+// every picture shows.
+TEST_F(GXRasterTest, ACopyThatReadsAnEarlierFramesTileLeavesWhatSamplesItKnownElsewhere) {
+  char folder[] = "/tmp/gx-copy-known-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 96);
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  auto triangle = [](float y, uint32_t rgba) {
+    draw(GX_TRIANGLES, {{0, y, 0.5f, rgba, 0, 0}, {8, y, 0.5f, rgba, 0, 0}, {0, y + 8, 0.5f, rgba, 0, 0}});
+  };
+  // The three frames, the first two's pictures kept or not: the last's picture, and the pixels
+  // the fill shaded for them.
+  auto play = [&](int every) {
+    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
+    show();
+    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next two pictures are left out
+    gxraster::flushFill();
+    const uint64_t before = gxraster::fillCounts().nPixels;
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    triangle(0, 0xFF0000FF);
+    triangle(64, 0x00FF00FF);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    memset(target, 0, sizeof target);
+    DCFlushRange(target, sizeof target);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 0);
+    sampleNearest(target, 32, 32, GX_TF_RGBA8);
+    rect(0, 64, 64, 96, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+    GXSetNumTexGens(0);
+    passColour(GX_TEVSTAGE0);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    const SGXPicture& kept = show();
+    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
+  };
+  const auto everyPicture = play(1);
+  EXPECT_EQ(everyPicture.second, 2u * 28u + 64u * 32u);
+  const auto leftOut = play(3);
+  EXPECT_EQ(leftOut.second, 28u + 64u * 32u);
+  EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  // The copy's red, sampled at the bottom tile's corner.
+  ASSERT_EQ(leftOut.first.size(), size_t(64 * 96 * 3));
+  const uint8_t* corner = &leftOut.first[(65 * 64 + 1) * 3];
+  EXPECT_EQ(uint32_t(corner[0]) << 16 | uint32_t(corner[1]) << 8 | corner[2], 0xFF0000u);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Frames left out one after another, none read, keep what waits bounded: the triangles their
 // next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
 TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
