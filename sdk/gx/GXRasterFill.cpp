@@ -1586,6 +1586,15 @@ static_assert(kTileWidth == 64, "a tile's row of pixels is a word's bits");
 // The tile's list changed at its front: the runs followed from places in it start again.
 void forgetCovers(SFillBatch& b, int tile) { b.anCoverFrom[tile] = b.anDepthRunFrom[tile] = b.anClearedFrom[tile] = -1; }
 
+// The places [from, to) taken out of the tile's list: a run that starts after them moves with
+// its triangles, one that holds any of them starts again. (A frame's last clear of the depth
+// outlasts the letting go of what came before it, for the painting of the next.)
+void takeOutOfCovers(SFillBatch& b, int tile, int from, int to) {
+  for (int* run : {&b.anCoverFrom[tile], &b.anDepthRunFrom[tile], &b.anClearedFrom[tile]}) {
+    *run = *run >= to ? *run - (to - from) : -1;
+  }
+}
+
 // The drawing thread keeps triangles in one batch while the fill threads fill those queued
 // before it, so that the vertices, clipping and set-up of the next draws cost no time beside
 // the fill. A batch is queued once its boxes reach kBatchPixels, and the fill's queue runs
@@ -2136,7 +2145,7 @@ void hideBefore(SFillBatch& b, int tile, int from, int until) {
   const size_t run = list.size() - size_t(from);
   memmove(list.data(), list.data() + from, sizeof(int) * run);
   list.resize(run);
-  forgetCovers(b, tile);
+  takeOutOfCovers(b, tile, 0, from);
 }
 
 // Follows the tile's last clear of the depth and the colour painted over since: true once the
@@ -2329,7 +2338,7 @@ void takeOut(SFillBatch& b, int tile, int from, int to) {
   const size_t after = list.size() - size_t(to);
   memmove(list.data() + from, list.data() + to, sizeof(int) * after);
   list.resize(size_t(from) + after);
-  forgetCovers(b, tile);
+  takeOutOfCovers(b, tile, from, to);
   const int taken = to - from;
   if (s_anHiddenUntil[tile] > to) s_anHiddenUntil[tile] -= taken;
   if (s_anHidden[tile] >= to) {

@@ -1550,6 +1550,54 @@ TEST_F(GXRasterTest, ACopyThatReadsAnEarlierFramesTileLeavesWhatSamplesItKnownEl
   std::filesystem::remove_all(folder);
 }
 
+// Two frames left out, then one kept, over the top tile of 64 by 32. The second frame blends a
+// quad over the tile (to its own colours, so that it starts no run that covers the tile) and
+// then clears the depth with a quad that writes nothing else; its end lets go of what the
+// first drew under the blended quad. The kept frame paints the tile in front of the cleared
+// depth: the blended quad is never filled, the clear of the depth having outlasted that
+// letting go. The kept picture is the one a run that keeps every picture shows.
+TEST_F(GXRasterTest, ADepthClearAtALeftOutFramesEndHidesItFromTheNextFramesPaint) {
+  char folder[] = "/tmp/gx-clear-outlasts-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  // The three frames, the first two's pictures kept or not: the last's picture, and the pixels
+  // the fill shaded for them.
+  auto play = [&](int every) {
+    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
+    show();
+    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next two pictures are left out
+    gxraster::flushFill();
+    const uint64_t before = gxraster::fillCounts().nPixels;
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    rect(0, 0, 64, 32, 0.5f, 0x00FF00FF);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetColorUpdate(0);
+    GXSetAlphaUpdate(0);
+    GXSetZMode(1, GX_ALWAYS, 1);
+    rect(0, 0, 64, 32, 0.9f, 0x000000FF);
+    GXSetColorUpdate(1);
+    GXSetAlphaUpdate(1);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    GXDrawDone();
+    GXSetZMode(1, GX_LEQUAL, 1);
+    rect(0, 0, 64, 32, 0.5f, 0x0000FFFF);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    const SGXPicture& kept = show();
+    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
+  };
+  const auto everyPicture = play(1);
+  EXPECT_EQ(everyPicture.second, 28u + 3u * 64u * 32u);
+  const auto leftOut = play(3);
+  // The clear of the depth and the paint.
+  EXPECT_EQ(leftOut.second, 2u * 64u * 32u);
+  EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // Frames left out one after another, none read, keep what waits bounded: the triangles their
 // next frame hid are let go, and those still seen are filled as drawn once a picture is kept.
 TEST_F(GXRasterTest, TrianglesWaitingThroughManyLeftOutFramesAreFilledAsDrawn) {
