@@ -2558,16 +2558,26 @@ bool rasterisedAlphaOpaque(const SFillProgram& p, const STriangle& t, int channe
 }
 
 // Whether the triangle's shaded alpha is 255 at every pixel: the usual blend then writes its
-// own colour exactly, reading nothing of the frame buffer's.
+// own colour exactly, reading nothing of the frame buffer's. The answer is the program's for
+// the rows its rasterised colours are read from (any of which the swap tables may make an
+// alpha), the same for most triangles of a draw: it is kept for the next.
 bool alphaOpaque(const SFillProgram& p, const STriangle& t) {
-  static STriangleTev s_oTev;  // only the drawing thread proves
+  // Only the drawing thread asks.
+  static STriangleTev s_oTev;
+  static uint32_t s_nGeneration = 0;  // none: generations start at 1
+  static int s_anRas[8];
+  static bool s_bOpaque;
   int ras[8];
   rasterisedRows(p, t, s_oTev, ras);
   for (int c = 0; c < 2; ++c) {
     if (!s_oTev.abUniformChannel[c] && p.abChannel[c] && rasterisedAlphaOpaque(p, t, c)) ras[4 * c + 3] = kRowConstant + 255;
   }
+  if (s_nGeneration == p.nGeneration && memcmp(s_anRas, ras, sizeof ras) == 0) return s_bOpaque;
   foldOperations(p, ras, s_oTev);
-  return s_oTev.pnResult[3] == kRowConstant + 255;
+  s_nGeneration = p.nGeneration;
+  memcpy(s_anRas, ras, sizeof ras);
+  s_bOpaque = s_oTev.pnResult[3] == kRowConstant + 255;
+  return s_bOpaque;
 }
 
 // What a triangle's written values read of the frame buffer at a pixel: its colour, its alpha.

@@ -1439,9 +1439,10 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
 // In a left-out frame, a quad blended as usual over a tile hides what lay under it from a
 // texture copy made after it where its shaded alpha is 255 at every pixel (its colour changing
 // across it): the triangle drawn before it (red, 28 pixels) is never filled. At an alpha of
-// 254 the copy reads the triangle through the quad, and it is filled. Either way the kept
-// picture, which samples the copy, is the one a run that keeps every picture shows; the counts
-// are the fill's own.
+// 254 the copy reads the triangle through the quad, and it is filled, even where the same draw
+// has just drawn a triangle at 255 (over the bottom tile, hidden by the next frame). Either way
+// the kept picture, which samples the copy, is the one a run that keeps every picture shows;
+// the counts are the fill's own.
 TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   char folder[] = "/tmp/gx-opaque-blend-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -1449,9 +1450,10 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   alignas(32) static uint8_t target[32 * 32 * 4];
   struct SCase {
     uint32_t nAlpha;          // of the quad blended over the top tile
+    bool bOpaqueFirst;        // the draw's first triangle is one at 255 over the bottom tile
     uint64_t nLeftOutPixels;  // filled for the copy: the quad's, and the triangle's where it is read
   };
-  const SCase cases[] = {{255, 64 * 32}, {254, 64 * 32 + 28}};
+  const SCase cases[] = {{255, false, 64 * 32}, {254, false, 64 * 32 + 28}, {254, true, 64 * 32 + 28}};
   // The two frames, the first's picture kept or not: the second's picture, and the pixels the
   // fill shaded for both.
   auto play = [&](const SCase& c, int every) {
@@ -1464,8 +1466,12 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
-    draw(GX_QUADS, {{0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, {64, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0},
-                    {64, 32, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0}, {0, 32, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
+    std::vector<SVertex> vertices;
+    if (c.bOpaqueFirst) vertices = {{0, 40, 0.5f, 0xFFFF00FF, 0, 0}, {8, 40, 0.5f, 0xFFFF00FF, 0, 0}, {0, 48, 0.5f, 0xFFFF00FF, 0, 0}};
+    const SVertex corner = {0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, across = {64, 32, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0};
+    vertices.insert(vertices.end(), {corner, {64, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, across, corner, across,
+                                     {0, 32, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
+    draw(GX_TRIANGLES, vertices);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     memset(target, 0, sizeof target);
     DCFlushRange(target, sizeof target);
@@ -1483,7 +1489,7 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.nAlpha);
+    SCOPED_TRACE(testing::Message() << c.nAlpha << (c.bOpaqueFirst ? " after one at 255" : ""));
     const auto everyPicture = play(c, 1);
     const auto leftOut = play(c, 2);
     EXPECT_EQ(leftOut.second, c.nLeftOutPixels + 64u * 64u + 32u * 32u);
