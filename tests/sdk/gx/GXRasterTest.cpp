@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,6 +127,37 @@ void loadPatternTexture(uint32_t format, GXTexFilter filter, GXTexWrapMode wrap)
   }
   GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, 0, 0, GX_ANISO_1);
   GXLoadTexObj(&obj, GX_TEXMAP0);
+}
+
+// Plays frames (the last of which ends with a picture shown) from a screen and depth cleared,
+// with a picture every `every` into folder, all but the last picture left out: the last
+// picture, and the pixels the fill shaded for the frames.
+std::pair<std::vector<uint8_t>, uint64_t> playLeftOut(const char* folder, int every, const std::function<void()>& frames) {
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
+  GXSetZMode(0, GX_ALWAYS, 1);
+  GXCopyDisp(s_rasterFrameBuffer, 1);
+  GXSetZMode(0, GX_ALWAYS, 0);
+  // The next picture is left out.
+  while (GXHostPicturesTaken() % every != 1 % every) GXCopyDisp(s_rasterFrameBuffer, 1);
+  gxraster::flushFill();
+  const uint64_t before = gxraster::fillCounts().nPixels;
+  frames();
+  GXCopyDisp(s_rasterFrameBuffer, 1);
+  // The picture first: it waits for the fill.
+  std::vector<uint8_t> picture = GXHostLastPicture().oRgb;
+  return std::make_pair(std::move(picture), gxraster::fillCounts().nPixels - before);
+}
+
+// The frames played with every picture kept, then with a picture every `every`: the last
+// picture is the same both ways, and the fill shades pixels for them with those before it left
+// out. Returns what playing them with every picture kept gave.
+std::pair<std::vector<uint8_t>, uint64_t> expectLeftOutFills(const char* folder, int every,
+                                                             const std::function<void()>& frames, uint64_t pixels) {
+  auto everyPicture = playLeftOut(folder, 1, frames);
+  const auto leftOut = playLeftOut(folder, every, frames);
+  EXPECT_EQ(leftOut.second, pixels);
+  EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  return everyPicture;
 }
 
 // Scenes -------------------------------------------------------------------------------------
@@ -1369,17 +1401,8 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
        3 * 64 * 64, 28},
       {"a texture copy of the top left before the quad, sampled after it", eCopied, 255, 2 * 64 * 64 + 32 * 32, 28},
   };
-  // The two frames, the first's picture kept or not: the second's picture, and the pixels the
-  // fill shaded for both.
-  auto play = [&](const SCase& c, int every) {
-    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
-    // Each run from a screen cleared, its depth too.
-    GXSetZMode(0, GX_ALWAYS, 1);
-    show();
-    GXSetZMode(0, GX_ALWAYS, 0);
-    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next picture is left out
-    gxraster::flushFill();
-    const uint64_t before = gxraster::fillCounts().nPixels;
+  // The two frames, the first's picture left out or not.
+  auto frames = [&](const SCase& c) {
     GXSetZMode(1, GX_ALWAYS, 1);
     draw(GX_TRIANGLES, {{0, 0, 0.1f, 0xFF0000FF, 0, 0}, {8, 0, 0.1f, 0xFF0000FF, 0, 0}, {0, 8, 0.1f, 0xFF0000FF, 0, 0}});
     GXCopyDisp(s_rasterFrameBuffer, 0);
@@ -1422,15 +1445,10 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
       passColour(GX_TEVSTAGE0);
       GXSetNumTexGens(0);
     }
-    const SGXPicture& kept = show();
-    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
-    const auto everyPicture = play(c, 1);
-    const auto leftOut = play(c, 2);
-    EXPECT_EQ(leftOut.second, c.nNextPixels + c.nLeftOutPixels);
-    EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+    expectLeftOutFills(folder, 2, [&] { frames(c); }, c.nNextPixels + c.nLeftOutPixels);
   }
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
@@ -1454,14 +1472,8 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     uint64_t nLeftOutPixels;  // filled for the copy: the quad's, and the triangle's where it is read
   };
   const SCase cases[] = {{255, false, 64 * 32}, {254, false, 64 * 32 + 28}, {254, true, 64 * 32 + 28}};
-  // The two frames, the first's picture kept or not: the second's picture, and the pixels the
-  // fill shaded for both.
-  auto play = [&](const SCase& c, int every) {
-    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
-    show();
-    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next picture is left out
-    gxraster::flushFill();
-    const uint64_t before = gxraster::fillCounts().nPixels;
+  // The two frames, the first's picture left out or not.
+  auto frames = [&](const SCase& c) {
     // Blended (to the same colours), so that it starts no run itself.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
@@ -1485,15 +1497,10 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
     GXSetNumTexGens(0);
     passColour(GX_TEVSTAGE0);
-    const SGXPicture& kept = show();
-    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nAlpha << (c.bOpaqueFirst ? " after one at 255" : ""));
-    const auto everyPicture = play(c, 1);
-    const auto leftOut = play(c, 2);
-    EXPECT_EQ(leftOut.second, c.nLeftOutPixels + 64u * 64u + 32u * 32u);
-    EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+    expectLeftOutFills(folder, 2, [&] { frames(c); }, c.nLeftOutPixels + 64u * 64u + 32u * 32u);
   }
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
@@ -1515,14 +1522,8 @@ TEST_F(GXRasterTest, ACopyThatReadsAnEarlierFramesTileLeavesWhatSamplesItKnownEl
   auto triangle = [](float y, uint32_t rgba) {
     draw(GX_TRIANGLES, {{0, y, 0.5f, rgba, 0, 0}, {8, y, 0.5f, rgba, 0, 0}, {0, y + 8, 0.5f, rgba, 0, 0}});
   };
-  // The three frames, the first two's pictures kept or not: the last's picture, and the pixels
-  // the fill shaded for them.
-  auto play = [&](int every) {
-    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
-    show();
-    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next two pictures are left out
-    gxraster::flushFill();
-    const uint64_t before = gxraster::fillCounts().nPixels;
+  // The three frames, the first two's pictures left out or not.
+  auto frames = [&] {
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     triangle(0, 0xFF0000FF);
     triangle(64, 0x00FF00FF);
@@ -1540,17 +1541,12 @@ TEST_F(GXRasterTest, ACopyThatReadsAnEarlierFramesTileLeavesWhatSamplesItKnownEl
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
-    const SGXPicture& kept = show();
-    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
   };
-  const auto everyPicture = play(1);
+  const auto everyPicture = expectLeftOutFills(folder, 3, frames, 28u + 64u * 32u);
   EXPECT_EQ(everyPicture.second, 2u * 28u + 64u * 32u);
-  const auto leftOut = play(3);
-  EXPECT_EQ(leftOut.second, 28u + 64u * 32u);
-  EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
   // The copy's red, sampled at the bottom tile's corner.
-  ASSERT_EQ(leftOut.first.size(), size_t(64 * 96 * 3));
-  const uint8_t* corner = &leftOut.first[(65 * 64 + 1) * 3];
+  ASSERT_EQ(everyPicture.first.size(), size_t(64 * 96 * 3));
+  const uint8_t* corner = &everyPicture.first[(65 * 64 + 1) * 3];
   EXPECT_EQ(uint32_t(corner[0]) << 16 | uint32_t(corner[1]) << 8 | corner[2], 0xFF0000u);
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
@@ -1566,14 +1562,8 @@ TEST_F(GXRasterTest, ADepthClearAtALeftOutFramesEndHidesItFromTheNextFramesPaint
   char folder[] = "/tmp/gx-clear-outlasts-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   setUpScene(64, 64);
-  // The three frames, the first two's pictures kept or not: the last's picture, and the pixels
-  // the fill shaded for them.
-  auto play = [&](int every) {
-    GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
-    show();
-    while (GXHostPicturesTaken() % every != 1 % every) show();  // the next two pictures are left out
-    gxraster::flushFill();
-    const uint64_t before = gxraster::fillCounts().nPixels;
+  // The three frames, the first two's pictures left out or not.
+  auto frames = [&] {
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     GXCopyDisp(s_rasterFrameBuffer, 0);
@@ -1591,15 +1581,10 @@ TEST_F(GXRasterTest, ADepthClearAtALeftOutFramesEndHidesItFromTheNextFramesPaint
     GXSetZMode(1, GX_LEQUAL, 1);
     rect(0, 0, 64, 32, 0.5f, 0x0000FFFF);
     GXSetZMode(0, GX_ALWAYS, 0);
-    const SGXPicture& kept = show();
-    return std::make_pair(std::vector<uint8_t>(kept.oRgb), gxraster::fillCounts().nPixels - before);
   };
-  const auto everyPicture = play(1);
+  // Left out: the clear of the depth and the paint.
+  const auto everyPicture = expectLeftOutFills(folder, 3, frames, 2u * 64u * 32u);
   EXPECT_EQ(everyPicture.second, 28u + 3u * 64u * 32u);
-  const auto leftOut = play(3);
-  // The clear of the depth and the paint.
-  EXPECT_EQ(leftOut.second, 2u * 64u * 32u);
-  EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
   GXHostSetShots(nullptr, 1);
   std::filesystem::remove_all(folder);
 }
