@@ -2804,9 +2804,20 @@ STriangleWrites programWrites(const SFillProgram& p, bool opaque) {
 }
 // The last program's, and the writes of what was kept then (bits: colour, alpha, depth; -1
 // for none yet); and where they differ for a triangle whose shaded alpha is 255 everywhere,
-// its.
+// its, and whether they differ in writing over what is kept.
 STriangleWrites s_oProgramWrites, s_oOpaqueWrites;
-bool s_bOpaqueDiffers = false;
+bool s_bOpaqueDiffers = false, s_bOpaqueOverwrites = false;
+
+// Whether a tile of the triangle's follows a clear of the depth painted over since: only there
+// do the paint's writes of a triangle whose alpha is 255 everywhere differ from the program's.
+bool paintsOverDepthClear(const SFillBatch& b, const STriangle& t) {
+  for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
+    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) {
+      if (b.anClearedFrom[ty * kTilesAcross + tx] >= 0) return true;
+    }
+  }
+  return false;
+}
 uint32_t s_nWritesGeneration = 0;
 int s_nWritesReach = -1;
 
@@ -2863,11 +2874,15 @@ void fillTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenV
     s_oProgramWrites = programWrites(p, false);
     s_oOpaqueWrites = programWrites(p, true);
     const STriangleWrites &a = s_oProgramWrites, &o = s_oOpaqueWrites;
-    s_bOpaqueDiffers = a.bOverwrites != o.bOverwrites || a.bPaints != o.bPaints || a.bBreaksPaint != o.bBreaksPaint;
+    s_bOpaqueOverwrites = a.bOverwrites != o.bOverwrites;
+    s_bOpaqueDiffers = s_bOpaqueOverwrites || a.bPaints != o.bPaints || a.bBreaksPaint != o.bBreaksPaint;
     s_nWritesGeneration = p.nGeneration;
     s_nWritesReach = reachWrites;
   }
-  STriangleWrites writes = s_bOpaqueDiffers && alphaOpaque(p, t) ? s_oOpaqueWrites : s_oProgramWrites;
+  // Whether the alpha is 255 everywhere is asked only where the answer changes what the tiles'
+  // lists do: it costs more than the rest of this.
+  const bool opaqueCounts = s_bOpaqueDiffers && (s_bOpaqueOverwrites || paintsOverDepthClear(b, t));
+  STriangleWrites writes = opaqueCounts && alphaOpaque(p, t) ? s_oOpaqueWrites : s_oProgramWrites;
   writes.fNearest = std::min(std::min(v0.fDepth, v1.fDepth), v2.fDepth);
   writes.fFarthest = std::max(std::max(v0.fDepth, v1.fDepth), v2.fDepth);
   for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {

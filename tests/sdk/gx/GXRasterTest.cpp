@@ -1458,9 +1458,11 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
 // texture copy made after it where its shaded alpha is 255 at every pixel (its colour changing
 // across it): the triangle drawn before it (red, 28 pixels) is never filled. At an alpha of
 // 254 the copy reads the triangle through the quad, and it is filled, even where the same draw
-// has just drawn a triangle at 255 (over the bottom tile, hidden by the next frame). Either way
-// the kept picture, which samples the copy, is the one a run that keeps every picture shows;
-// the counts are the fill's own.
+// has just drawn a triangle at 255 (over the bottom tile, hidden by the next frame). The same
+// where the quad is drawn in front of a clear of the depth (a quad that writes nothing else),
+// testing the depth: it then paints over the clear, and what lay under the clear is hidden.
+// Either way the kept picture, which samples the copy, is the one a run that keeps every
+// picture shows; the counts are the fill's own.
 TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   char folder[] = "/tmp/gx-opaque-blend-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -1469,14 +1471,28 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   struct SCase {
     uint32_t nAlpha;          // of the quad blended over the top tile
     bool bOpaqueFirst;        // the draw's first triangle is one at 255 over the bottom tile
-    uint64_t nLeftOutPixels;  // filled for the copy: the quad's, and the triangle's where it is read
+    bool bOverDepthClear;     // the quad is drawn in front of a clear of the depth
+    uint64_t nLeftOutPixels;  // filled for the copy: the quads', and the triangle's where it is read
   };
-  const SCase cases[] = {{255, false, 64 * 32}, {254, false, 64 * 32 + 28}, {254, true, 64 * 32 + 28}};
+  const SCase cases[] = {{255, false, false, 64 * 32},
+                         {254, false, false, 64 * 32 + 28},
+                         {254, true, false, 64 * 32 + 28},
+                         {255, false, true, 2 * 64 * 32},
+                         {254, false, true, 2 * 64 * 32 + 28}};
   // The two frames, the first's picture left out or not.
   auto frames = [&](const SCase& c) {
     // Blended (to the same colours), so that it starts no run itself.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    if (c.bOverDepthClear) {
+      GXSetColorUpdate(0);
+      GXSetAlphaUpdate(0);
+      GXSetZMode(1, GX_ALWAYS, 1);
+      rect(0, 0, 64, 32, 0.9f, 0x000000FF);
+      GXSetColorUpdate(1);
+      GXSetAlphaUpdate(1);
+      GXSetZMode(1, GX_LEQUAL, 0);
+    }
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
     std::vector<SVertex> vertices;
     if (c.bOpaqueFirst) vertices = {{0, 40, 0.5f, 0xFFFF00FF, 0, 0}, {8, 40, 0.5f, 0xFFFF00FF, 0, 0}, {0, 48, 0.5f, 0xFFFF00FF, 0, 0}};
@@ -1485,6 +1501,7 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
                                      {0, 32, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
     draw(GX_TRIANGLES, vertices);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(0, GX_ALWAYS, 0);
     memset(target, 0, sizeof target);
     DCFlushRange(target, sizeof target);
     GXSetTexCopySrc(0, 0, 32, 32);
@@ -1499,7 +1516,8 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     passColour(GX_TEVSTAGE0);
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.nAlpha << (c.bOpaqueFirst ? " after one at 255" : ""));
+    SCOPED_TRACE(testing::Message() << c.nAlpha << (c.bOpaqueFirst ? " after one at 255" : "")
+                                    << (c.bOverDepthClear ? " over a clear of the depth" : ""));
     expectLeftOutFills(folder, 2, [&] { frames(c); }, c.nLeftOutPixels + 64u * 64u + 32u * 32u);
   }
   GXHostSetShots(nullptr, 1);
