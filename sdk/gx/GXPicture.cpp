@@ -365,6 +365,7 @@ void GXHostSetDrawing(bool drawing) {
   // The copies queued are written before the caller, drawing no more, may let go of their
   // memory; those a left-out frame's draws made wait no longer.
   if (!drawing) {
+    gxraster::drawCapturedDraws();
     gxraster::runDeferredCopies();
     gxraster::waitForFill();
   }
@@ -424,7 +425,9 @@ void checkWritesAtExit() {
 void GXHostFinishWrites() { gxraster::checkWrites(true); }
 
 bool GXHostSetShots(const char* folder, int every) {
-  // The display copies queued are written where they were asked to be.
+  // The display copies queued are written where they were asked to be, after the draws
+  // captured for them.
+  gxraster::drawCapturedDraws();
   gxraster::waitForFill();
   if (folder == nullptr) {
     GXHostFlushPictures();

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace gxraster {
 
@@ -679,6 +681,21 @@ void setUpFill() {
   s_bFillChanged = false;
 }
 
+// The program the draw's triangles are filled with: the state's, or a captured draw's as it
+// was when the draw was made. While a captured frame is probed, its triangles are followed
+// by the probe instead of being filled.
+const SFillProgram* s_poDraw = &s_oFill;
+bool s_bProbing = false;
+bool s_bProbeUnknownSamples = false;  // the draw probed samples a copy the probe cannot tell
+
+void emitTriangle(const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2) {
+  if (s_bProbing) {
+    probeTriangle(*s_poDraw, v0, v1, v2, s_bProbeUnknownSamples);
+  } else {
+    fillTriangle(*s_poDraw, v0, v1, v2);
+  }
+}
+
 // Whether the culling mode drops a polygon of screen vertices: clockwise on the screen
 // (y down) is the front.
 bool culled(const SScreenVertex* const* screen, int count) {
@@ -709,7 +726,7 @@ void drawTriangle(const float* a, const float* b, const float* c, bool cull) {
     order[i] = &screen[i];
   }
   if (cull && culled(order, count)) return;
-  for (int i = 1; i + 1 < count; ++i) fillTriangle(s_oFill, screen[0], screen[i], screen[i + 1]);
+  for (int i = 1; i + 1 < count; ++i) emitTriangle(screen[0], screen[i], screen[i + 1]);
 }
 
 // A draw's vertices, transformed: each one's clip-space varyings, the planes it lies outside
@@ -825,7 +842,7 @@ void drawTriangleOf(int a, int b, int c, bool cull) {
   }
   const SScreenVertex* screen[3] = {&s_oScreen[size_t(a)], &s_oScreen[size_t(b)], &s_oScreen[size_t(c)]};
   if (cull && culled(screen, 3)) return;
-  fillTriangle(s_oFill, *screen[0], *screen[1], *screen[2]);
+  emitTriangle(*screen[0], *screen[1], *screen[2]);
 }
 
 // A line or point as a screen rectangle of two triangles (never culled).
@@ -864,18 +881,11 @@ void drawWide(const float* a, const float* b, float width) {
   drawTriangle(q[0], q[2], q[3], false);
 }
 
+// The draw of s_oVertices (count of them) with the program, the state as it is.
 // repeatsFound: s_oFirst holds the draw's repeated vertices already.
-void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
-  if (count <= 0) return;
-  if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
-  ensureEfb();
-  s_nVaryings = kTex + 3 * s.nTexGens;
-  if (s_bFillStale || s_bFillChanged) {
-    setUpFill();
-  } else {
-    refreshFillTextures(s_oFill);
-  }
-  findVaryingsRead(s_oFill);
+void drawWith(const SFillProgram& program, uint8_t primitive, int count, bool repeatsFound) {
+  s_poDraw = &program;
+  findVaryingsRead(program);
   s_oOut.resize(size_t(count) * kVaryings);
   // Lines and points are drawn from every vertex sent; triangles from the first of those
   // sent the same.
@@ -925,6 +935,24 @@ void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
       for (int i = 0; i < count; ++i) drawWide(at(i), at(i), 1.0f);
       break;
   }
+}
+
+bool captureBegins();
+bool captureDraw(uint8_t primitive, int count, bool repeatsFound);
+
+void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
+  if (count <= 0) return;
+  if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
+  ensureEfb();
+  const bool capturing = captureBegins();
+  s_nVaryings = kTex + 3 * s.nTexGens;
+  if (s_bFillStale || s_bFillChanged) {
+    setUpFill();
+  } else {
+    refreshFillTextures(s_oFill);
+  }
+  if (capturing && captureDraw(primitive, count, repeatsFound)) return;
+  drawWith(s_oFill, primitive, count, repeatsFound);
 }
 
 // The attributes of one vertex, in order.
@@ -1005,6 +1033,7 @@ uint64_t bytesHash(const uint8_t* bytes, size_t count) {
 }
 
 void forgetTextureMemory(const void* begin, const void* end) {
+  drawCapturedDraws();
   auto inside = [&](const void* at) { return at >= begin && at < end; };
   for (int i = 0; i < GX_MAX_TLUT; ++i) {
     if (s.abTlut[i] && inside(s.aoTlut[i].lut)) s.abTlut[i] = false;
@@ -1045,6 +1074,7 @@ void init() {
   // sky of a level) starts from the buffer a new process has, whatever ran before it here.
   // The copies its frames left waiting wrote memory that is not the new user's, and the
   // picture it showed last is not the new run's.
+  drawCapturedDraws();
   s = SState{};
   settleFill();
   blankEfb();
@@ -1080,7 +1110,10 @@ void state(EGXCall call, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     case kGXCallSetColorUpdate: s.bColourUpdate = a != 0; break;
     case kGXCallSetAlphaUpdate: s.bAlphaUpdate = a != 0; break;
     case kGXCallSetPixelFmt:
-      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) queueFillWork(makeEfbOpaqueWork, nullptr, 0, fillQueues());
+      if (s.bEfbAlpha && a != GX_PF_RGBA6_Z24) {
+        drawCapturedDraws();
+        queueFillWork(makeEfbOpaqueWork, nullptr, 0, fillQueues());
+      }
       s.bEfbAlpha = a == GX_PF_RGBA6_Z24;
       break;
     case kGXCallSetDispCopySrc:
@@ -1691,18 +1724,546 @@ void deferredTextureCopyWork(void* context, bool read, uint8_t* destination) {
   textureCopyWork(&c);
 }
 
-// A left-out frame's copy waits with its triangles (false when it cannot, its format being one
-// the copy cannot write): a later frame's draws hide most of what it reads, and no kept draw
-// samples most of what it writes.
-bool deferTextureCopy(STextureCopy& copy, int left, int top, int width, int height) {
-  copy.poEncoded = claimEncodedTexture(copy.nFormat, copy.nOutW, copy.nOutH, copy.pnDestination, true, !s.bEfbAlpha);
-  if (copy.poEncoded == nullptr) return false;
+// The copy's texture claimed pending, as a deferred copy's is.
+SEncodedTexture* claimCopyTexture(const STextureCopy& copy) {
+  return claimEncodedTexture(copy.nFormat, copy.nOutW, copy.nOutH, copy.pnDestination, true, !s.bEfbAlpha);
+}
+
+// A left-out frame's copy waits with its triangles: a later frame's draws hide most of what it
+// reads, and no kept draw samples most of what it writes. Its texture is claimed (a captured
+// copy's may be past a draw done: memoryAtDrawDone and writesMemory as in SDeferredCopyArgs).
+bool deferClaimedTextureCopy(STextureCopy& copy, int left, int top, int width, int height,
+                             const uint8_t* memoryAtDrawDone = nullptr, bool writesMemory = true) {
   const SFillReach cleared = {left, top, left + width, top + height, s.bColourUpdate, s.bAlphaUpdate && s.bEfbAlpha,
                               s.bZUpdate};
   const SDeferredCopyArgs args = {deferredTextureCopyWork, &copy, static_cast<int>(sizeof copy), left, top,
                                   left + width, top + height, copy.bClear ? &cleared : nullptr, copy.poEncoded,
-                                  copy.pnDestination, levelBytes(copy.nFormat, copy.nOutW, copy.nOutH)};
+                                  copy.pnDestination, levelBytes(copy.nFormat, copy.nOutW, copy.nOutH),
+                                  memoryAtDrawDone, writesMemory};
   return deferCopy(args);
+}
+
+// The same, its texture claimed here (false when it cannot wait, its format being one the
+// copy cannot write).
+bool deferTextureCopy(STextureCopy& copy, int left, int top, int width, int height) {
+  copy.poEncoded = claimCopyTexture(copy);
+  return copy.poEncoded != nullptr && deferClaimedTextureCopy(copy, left, top, width, height);
+}
+
+
+// The display copy of a frame whose picture is left out, once its draws are in the fill: the
+// frame is not filled here. What it drew waits, as drawn, for whatever reads the frame buffer
+// next (a texture copy, a kept picture), and the tiles a later draw writes all over before
+// then are never filled. Its clear, where it wipes all that waits, lets go of it all.
+void endLeftOutCopy(SDisplayCopy& copy) {
+  endLeftOutFrame();
+  if (!copy.bClear) return;
+  const SEfbClear& c = copy.oClear;
+  if (clearHidesWaitingFill(c.nLeft, c.nTop, c.nWidth, c.nHeight)) dropFill();
+  queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), fillQueues());
+}
+
+// Capturing left-out frames ------------------------------------------------------------------
+//
+// Most of a left-out frame is never seen: the next frame draws over all of it. Its draws and
+// copies are captured as made (the vertices decoded, the state and the fill program as they
+// were, the textures the program samples and the copies' own held as they were then) with
+// its display copy, instead of being transformed and set up. The next frame's draws are
+// followed by the probe (transformed and set up, not kept) until it has written over every
+// pixel whatever came before it; then the frames captured before it are let go of unmade,
+// but for what makes a copy that may still be sampled: that is drawn, as far as the last
+// such copy. Whatever reads the frame buffer or changes what the draws read (a kept picture,
+// a texture copy of a kept frame, the host, a change of pixel format, memory the game takes
+// back) draws what was captured first, in order, as it would have been drawn.
+
+enum ECaptured : uint8_t { kCapturedDraw, kCapturedCopy, kCapturedFrameEnd };
+
+struct SCaptured {
+  ECaptured eKind;
+  uint8_t nPrimitive;
+  bool bRepeatsFound;  // the first sent the same of each vertex was found
+  int nCount;
+  int nState, nProgram;  // in s_oStates, s_oPrograms
+  // Where its vertices start in s_oCapturedVertices (where repeats were found, only the first
+  // of those sent the same, in order) and the first sent the same of each in
+  // s_oCapturedFirsts.
+  size_t nVertices, nFirsts;
+  SDisplayCopy oEnd;  // a frame end's
+  // A texture copy's, its texture claimed and waiting, the block it reads, and the memory it
+  // writes from oCopy.pnDestination.
+  STextureCopy oCopy;
+  int nLeft, nTop, nWidth, nHeight;
+  size_t nCopyBytes;
+  // Past a draw done: the copy's memory is the game's, which may have freed it since. What it
+  // held then, where the copy is still to write it (not written over by a later copy).
+  bool bPastDrawDone, bWritesMemory;
+  CScratch<uint8_t> oMemoryAtDrawDone;
+};
+
+// Memory [pnFrom, pnTo) that a copy writes.
+struct SCopiedMemory {
+  const uint8_t* pnFrom;
+  const uint8_t* pnTo;
+};
+
+// A copy of the frames captured before the one probed: whether that frame sampled it (it is
+// made, if what came before is let go of), or made its memory again before sampling it (it
+// need not be made).
+struct SEarlierCopy {
+  size_t nItem;
+  SCopiedMemory oMemory;
+  bool bSampled, bWrittenOver;
+};
+
+// What the items captured may write: a block holding every pixel they reach (a draw's
+// scissor, a clear's block), and which of the colour, alpha and depth.
+struct SCapturedWrites {
+  SFillReach oReach = {kEfbWidth, kEfbHeight, 0, 0, false, false, false};
+  void add(const SFillReach& r) {
+    if (!r.bColour && !r.bAlpha && !r.bDepth) return;
+    oReach.nX0 = std::min(oReach.nX0, r.nX0), oReach.nY0 = std::min(oReach.nY0, r.nY0);
+    oReach.nX1 = std::max(oReach.nX1, r.nX1), oReach.nY1 = std::max(oReach.nY1, r.nY1);
+    oReach.bColour = oReach.bColour || r.bColour;
+    oReach.bAlpha = oReach.bAlpha || r.bAlpha;
+    oReach.bDepth = oReach.bDepth || r.bDepth;
+  }
+  bool any() const { return oReach.bColour || oReach.bAlpha || oReach.bDepth; }
+};
+
+SFillReach clearReach(const SEfbClear& c) {
+  return {c.nLeft, c.nTop, c.nLeft + c.nWidth, c.nTop + c.nHeight, (c.nMask & 0xFFFFFFu) != 0, (c.nMask >> 24) != 0,
+          c.bDepth};
+}
+
+// Frames captured at most: past them, a level whose frames never draw over one another all
+// over draws them as it would have.
+const int kMostFramesCaptured = 4;
+// A draw or copy that finds more of the places of decoded textures held draws what was
+// captured first: a draw takes up to GX_MAX_TEXMAP more, and were they all held the fill
+// would be run to free one.
+const int kMostTexturePlacesHeld = 48;
+
+// Pools kept for reuse: the first s_nCaptured items, s_nStates states, s_nPrograms programs
+// are in use.
+std::vector<std::unique_ptr<SCaptured>> s_oCaptured;
+std::vector<std::unique_ptr<SState>> s_oStates;
+std::vector<std::unique_ptr<SFillProgram>> s_oPrograms;
+size_t s_nCaptured = 0, s_nStates = 0, s_nPrograms = 0;
+// The draws' vertices one after another, and the first sent the same of each (kept close
+// together, and the vertices drawn from stay where the decoding left them, in the cache).
+CScratch<SInVertex> s_oCapturedVertices;
+CScratch<int> s_oCapturedFirsts;
+int s_nFramesCaptured = 0;  // display copies captured
+// The frame being captured: its first item, and the count of texture uses before it.
+size_t s_nFrameFirst = 0;
+uint64_t s_nFrameUses = 0;
+SCapturedWrites s_oWrittenBefore;  // by the frames before it
+SCapturedWrites s_oWrittenInFrame;
+bool s_bProbeDue = false;  // the probe starts at the frame's first item
+// While the frame is probed: the earlier frames' copies, and the frame's own copies of pixels
+// the probe did not know (until a copy of known pixels writes their memory again). Nothing
+// is let go of while a texel of them may be seen.
+std::vector<SEarlierCopy> s_oEarlierCopies;
+std::vector<SCopiedMemory> s_oUnknownCopies;
+bool s_bReplaying = false;
+uint64_t s_nCapturedLetGo = 0;
+
+template <typename T>
+T& poolEntry(std::vector<std::unique_ptr<T>>& pool, size_t at) {
+  if (at == pool.size()) pool.push_back(std::unique_ptr<T>(new T()));
+  return *pool[at];
+}
+
+// Moves the entries [from, count) of the pool down to its start.
+template <typename T>
+void moveDown(std::vector<std::unique_ptr<T>>& pool, size_t from, size_t& count) {
+  const auto begin = pool.begin();
+  std::rotate(begin, begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(count));
+  count -= from;
+}
+
+// Moves the entries from on of the buffer down to its start.
+template <typename T>
+void moveDown(CScratch<T>& buffer, size_t from) {
+  const size_t kept = buffer.size() - from;
+  if (from > 0 && kept > 0) memmove(buffer.data(), buffer.data() + from, sizeof(T) * kept);
+  buffer.resize(kept);
+}
+
+// A new item, with the state as it is (the last state captured where that is the same).
+SCaptured& newCaptured(ECaptured kind) {
+  SCaptured& d = poolEntry(s_oCaptured, s_nCaptured++);
+  d.eKind = kind;
+  if (s_nStates == 0 || memcmp(s_oStates[s_nStates - 1].get(), &s, sizeof s) != 0) {
+    poolEntry(s_oStates, s_nStates++) = s;
+  }
+  d.nState = static_cast<int>(s_nStates) - 1;
+  d.nProgram = s_nPrograms > 0 ? static_cast<int>(s_nPrograms) - 1 : 0;
+  return d;
+}
+
+void forgetCaptured() {
+  holdTextureUsesFrom(UINT64_MAX);
+  s_nCaptured = s_nStates = s_nPrograms = 0;
+  s_oCapturedVertices.clear();
+  s_oCapturedFirsts.clear();
+  s_nFramesCaptured = 0;
+  s_nFrameFirst = 0;
+  s_oWrittenBefore = s_oWrittenInFrame = SCapturedWrites();
+  s_oEarlierCopies.clear();
+  s_oUnknownCopies.clear();
+  s_bProbeDue = false;
+  s_bProbing = false;
+}
+
+void drawCapturedCopy(SCaptured& d) {
+  STextureCopy& copy = d.oCopy;
+  const uint8_t* memory = d.bPastDrawDone ? d.oMemoryAtDrawDone.data() : nullptr;
+  if (deferClaimedTextureCopy(copy, d.nLeft, d.nTop, d.nWidth, d.nHeight, memory, d.bWritesMemory)) return;
+  flushFillBlock(d.nLeft, d.nTop, d.nLeft + d.nWidth, d.nTop + d.nHeight);
+  textureCopyWork(&copy);
+  keepCopiedTexture(copy.poEncoded);
+}
+
+template <typename T>
+void copyOver(CScratch<T>& to, const CScratch<T>& from) {
+  to.resize(from.size());
+  if (!from.empty()) memcpy(to.data(), from.data(), sizeof(T) * from.size());
+}
+
+// Items [from, to) drawn as they were made; the state as it is comes back after.
+void drawCaptured(size_t from, size_t to) {
+  static SState s_oLive;
+  s_oLive = s;
+  // A draw being received keeps its vertices.
+  static CScratch<SInVertex> s_oLiveVertices;
+  static CScratch<int> s_oLiveFirst;
+  copyOver(s_oLiveVertices, s_oVertices);
+  copyOver(s_oLiveFirst, s_oFirst);
+  const bool probing = s_bProbing;
+  s_bProbing = false;
+  s_bReplaying = true;
+  for (size_t i = from; i < to; ++i) {
+    SCaptured& d = *s_oCaptured[i];
+    s = *s_oStates[size_t(d.nState)];
+    if (d.eKind == kCapturedFrameEnd) {
+      endLeftOutCopy(d.oEnd);
+    } else if (d.eKind == kCapturedCopy) {
+      drawCapturedCopy(d);
+    } else {
+      s_nVaryings = kTex + 3 * s.nTexGens;
+      const size_t count = size_t(d.nCount);
+      s_oVertices.resize(count);
+      if (d.bRepeatsFound) {
+        s_oFirst.resize(count);
+        memcpy(s_oFirst.data(), &s_oCapturedFirsts[d.nFirsts], sizeof(int) * count);
+        const SInVertex* firsts = &s_oCapturedVertices[d.nVertices];
+        for (size_t v = 0; v < count; ++v) {
+          if (s_oFirst[v] == int(v)) s_oVertices[v] = *firsts++;
+        }
+      } else {
+        memcpy(s_oVertices.data(), &s_oCapturedVertices[d.nVertices], sizeof(SInVertex) * count);
+      }
+      const SFillProgram& program = *s_oPrograms[size_t(d.nProgram)];
+      // Its textures are used now, as a draw made now uses them: the fill holds them for it.
+      for (int stage = 0; stage < program.nStages; ++stage) {
+        if (program.aeTexture[stage] == kTevTextureSampled) useSamplerAgain(program.aoSampler[stage]);
+      }
+      drawWith(program, d.nPrimitive, d.nCount, d.bRepeatsFound);
+    }
+  }
+  s = s_oLive;
+  copyOver(s_oVertices, s_oLiveVertices);
+  copyOver(s_oFirst, s_oLiveFirst);
+  s_poDraw = &s_oFill;
+  s_bReplaying = false;
+  s_bProbing = probing;
+}
+
+// The frame being captured has written over every pixel: what came before it is let go of,
+// but for the items up to prefix, which make copies that may still be sampled: those are
+// drawn.
+void letGoOfCapturedBefore(size_t prefix) {
+  ++s_nCapturedLetGo;
+  if (prefix > 0) {
+    drawCaptured(0, prefix);
+  } else if (deferredCopies() == 0) {
+    dropFill();
+  }
+  // The fill follows the frames let go of as left out: what it keeps is an earlier frame's.
+  followLeftOutFrame();
+  for (size_t i = prefix; i < s_nFrameFirst; ++i) {
+    if (s_oCaptured[i]->eKind == kCapturedCopy) letGoOfEncodedTexture(s_oCaptured[i]->oCopy.poEncoded);
+  }
+  if (s_nFrameFirst < s_nCaptured) {
+    const SCaptured& first = *s_oCaptured[s_nFrameFirst];
+    const size_t state = size_t(first.nState), program = size_t(first.nProgram);
+    // The frame's vertices: those of its first draw on.
+    size_t vertices = s_oCapturedVertices.size(), firsts = s_oCapturedFirsts.size();
+    for (size_t i = s_nFrameFirst; i < s_nCaptured; ++i) {
+      if (s_oCaptured[i]->eKind != kCapturedDraw) continue;
+      vertices = std::min(vertices, s_oCaptured[i]->nVertices);
+      firsts = std::min(firsts, s_oCaptured[i]->nFirsts);
+    }
+    moveDown(s_oCapturedVertices, vertices);
+    moveDown(s_oCapturedFirsts, firsts);
+    moveDown(s_oCaptured, s_nFrameFirst, s_nCaptured);
+    moveDown(s_oStates, state, s_nStates);
+    moveDown(s_oPrograms, program, s_nPrograms);
+    for (size_t i = 0; i < s_nCaptured; ++i) {
+      s_oCaptured[i]->nState -= static_cast<int>(state);
+      s_oCaptured[i]->nProgram -= static_cast<int>(program);
+      if (s_oCaptured[i]->eKind != kCapturedDraw) continue;
+      s_oCaptured[i]->nVertices -= vertices;
+      s_oCaptured[i]->nFirsts -= firsts;
+    }
+  } else {
+    s_nCaptured = s_nStates = s_nPrograms = 0;
+    s_oCapturedVertices.clear();
+    s_oCapturedFirsts.clear();
+  }
+  holdTextureUsesFrom(s_nFrameUses + 1);
+  s_nFramesCaptured = 0;
+  s_nFrameFirst = 0;
+  s_oWrittenBefore = SCapturedWrites();
+  s_oEarlierCopies.clear();
+  s_bProbing = false;
+}
+
+// At the frame's first item: a probe, where something drawn before may yet be seen.
+void startFrameProbe() {
+  s_bProbeDue = false;
+  SCapturedWrites before = s_oWrittenBefore;
+  SFillReach reach;
+  if (fillWaiting(reach)) before.add(reach);
+  s_bProbing = before.any();
+  if (!s_bProbing) return;
+  startProbe(before.oReach);
+  s_oUnknownCopies.clear();
+  s_oEarlierCopies.clear();
+  for (size_t i = 0; i < s_nFrameFirst; ++i) {
+    const SCaptured& d = *s_oCaptured[i];
+    const uint8_t* to = d.oCopy.pnDestination + d.nCopyBytes;
+    if (d.eKind == kCapturedCopy) s_oEarlierCopies.push_back({i, {d.oCopy.pnDestination, to}, false, false});
+  }
+}
+
+// Whether the program samples the memory.
+bool samples(const SFillProgram& p, const SCopiedMemory& memory) {
+  for (int stage = 0; stage < p.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
+    if (p.aeTexture[stage] != kTevTextureSampled) continue;
+    const GXTexObj& o = p.aoSampler[stage].oObj;
+    const uint8_t* from = static_cast<const uint8_t*>(o.image);
+    if (memory.pnFrom < from + sampledTextureBytes(o) && from < memory.pnTo) return true;
+  }
+  return false;
+}
+
+// What the frame probed samples of the copies: the earlier frames' it has not made again
+// are to be made; true where it samples a copy of its own that the probe cannot tell.
+bool probeSamples(const SFillProgram& p) {
+  for (SEarlierCopy& copy : s_oEarlierCopies) {
+    if (!copy.bWrittenOver && !copy.bSampled) copy.bSampled = samples(p, copy.oMemory);
+  }
+  for (const SCopiedMemory& memory : s_oUnknownCopies) {
+    if (samples(p, memory)) return true;
+  }
+  return false;
+}
+
+// A copy of the frame probed: what it makes again of the earlier frames' copies need not be
+// made, and it cannot be told where it reads what the probe does not know.
+void probeCopy(const SCaptured& d) {
+  const SCopiedMemory written = {d.oCopy.pnDestination, d.oCopy.pnDestination + d.nCopyBytes};
+  auto inside = [&](const SCopiedMemory& m) { return m.pnFrom >= written.pnFrom && m.pnTo <= written.pnTo; };
+  for (SEarlierCopy& copy : s_oEarlierCopies) {
+    copy.bWrittenOver = copy.bWrittenOver || (!copy.bSampled && inside(copy.oMemory));
+  }
+  std::vector<SCopiedMemory>& unknown = s_oUnknownCopies;
+  unknown.erase(std::remove_if(unknown.begin(), unknown.end(), inside), unknown.end());
+  if (!probeBlockKnown(d.nLeft, d.nTop, d.nLeft + d.nWidth, d.nTop + d.nHeight)) unknown.push_back(written);
+  if (d.oCopy.bClear) {
+    const SFillReach c = clearReach(d.oCopy.oClear);
+    probeClear(c.nX0, c.nY0, c.nX1, c.nY1, c.bColour, c.bAlpha, c.bDepth);
+  }
+}
+
+// Once the frame probed has written over every pixel and nothing it may sample holds what the
+// probe cannot tell, what came before it is let go of: at once where each earlier copy is
+// either made again or sampled, else at the frame's end (the copies it left are made).
+void letGoIfWrittenOver(bool frameEnd) {
+  if (!s_bProbing || !probeKnown() || !s_oUnknownCopies.empty()) return;
+  size_t prefix = 0;
+  for (const SEarlierCopy& copy : s_oEarlierCopies) {
+    if (!copy.bSampled && !copy.bWrittenOver && !frameEnd) return;
+    if (!copy.bWrittenOver) prefix = std::max(prefix, copy.nItem + 1);
+  }
+  letGoOfCapturedBefore(prefix);
+}
+
+}  // namespace
+
+void drawCapturedDraws() {
+  if (s_bReplaying) return;
+  drawCaptured(0, s_nCaptured);
+  forgetCaptured();
+}
+
+uint64_t capturedFramesLetGo() { return s_nCapturedLetGo; }
+
+namespace {
+
+// The frame whose picture is kept has written over every pixel of those captured before it:
+// they are let go of before it is drawn.
+void letGoOfCapturedAtKeptEnd() { letGoIfWrittenOver(true); }
+
+}  // namespace
+
+int capturedCopies() {
+  int copies = 0;
+  for (size_t i = 0; i < s_nCaptured; ++i) copies += s_oCaptured[i]->eKind == kCapturedCopy ? 1 : 0;
+  return copies;
+}
+
+namespace {
+
+// At a draw done, as for the copies waiting in the fill: a captured copy's memory is the
+// game's from here on.
+void capturedCopiesAtDrawDone() {
+  for (size_t i = 0; i < s_nCaptured; ++i) {
+    SCaptured& d = *s_oCaptured[i];
+    if (d.eKind != kCapturedCopy || d.bPastDrawDone) continue;
+    d.bPastDrawDone = true;
+    // A copy written over wrote its memory before the later one did: that one's bytes stay.
+    for (size_t later = i + 1; later < s_nCaptured && d.bWritesMemory; ++later) {
+      const SCaptured& l = *s_oCaptured[later];
+      d.bWritesMemory = !(l.eKind == kCapturedCopy && l.oCopy.pnDestination == d.oCopy.pnDestination);
+    }
+    if (!d.bWritesMemory) continue;
+    d.oMemoryAtDrawDone.resize(d.nCopyBytes);
+    memcpy(d.oMemoryAtDrawDone.data(), d.oCopy.pnDestination, d.nCopyBytes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a texture map loaded reads the memory of a copy captured otherwise than as the
+// copy's own texture: it would read that memory as the game left it, where the copy is yet to
+// write it.
+bool mapsReadCopiesOtherwise() {
+  for (size_t i = 0; i < s_nCaptured; ++i) {
+    const SCaptured& d = *s_oCaptured[i];
+    if (d.eKind != kCapturedCopy) continue;
+    const uint8_t* from = d.oCopy.pnDestination;
+    const uint8_t* to = from + d.nCopyBytes;
+    for (const STexMap& m : s.aoMap) {
+      const GXTexObj& o = m.oObj;
+      const uint8_t* image = static_cast<const uint8_t*>(o.image);
+      if (!m.bLoaded || image >= to || image + sampledTextureBytes(o) <= from) continue;
+      const bool asTheCopy = image == from && o.format == d.oCopy.nFormat && o.width == d.oCopy.nOutW &&
+                             o.height == d.oCopy.nOutH && sampledTextureBytes(o) == d.nCopyBytes;
+      if (!asTheCopy) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the draw or copy about to be made is captured: the frame's picture is left out (or
+// frames captured before it wait for it to draw over them), and no copy waits in the fill
+// that the captured draws could not be held back behind. One that finds too many places of
+// decoded textures held draws what was captured first.
+bool captureBegins() {
+  if (s_bReplaying) return false;
+  if (mapsReadCopiesOtherwise()) {
+    drawCapturedDraws();
+    return false;
+  }
+  if (s_nCaptured == 0) {
+    if (pictureKept() || g_bRecording || deferredCopies() > 0) return false;
+    forgetCaptured();
+    s_bProbeDue = true;
+    s_nFrameUses = textureUses();
+    holdTextureUsesFrom(s_nFrameUses + 1);
+  }
+  if (texturePlacesHeld() <= kMostTexturePlacesHeld) return true;
+  drawCapturedDraws();
+  return false;
+}
+
+bool captureDraw(uint8_t primitive, int count, bool repeatsFound) {
+  if (s_bProbeDue) startFrameProbe();
+  if (s_bProbing) {
+    s_bProbeUnknownSamples = probeSamples(s_oFill);
+    if (!probeKnown() || s_bProbeUnknownSamples) {
+      static SFillProgram s_oProbed;
+      if (s_oProbed.nGeneration != s_oFill.nGeneration) {
+        s_oProbed = s_oFill;
+        trimForProbe(s_oProbed);
+      }
+      drawWith(s_oProbed, primitive, count, repeatsFound);
+    }
+  }
+  if (s_nPrograms == 0 || s_oPrograms[s_nPrograms - 1]->nGeneration != s_oFill.nGeneration) {
+    poolEntry(s_oPrograms, s_nPrograms++) = s_oFill;
+  }
+  SCaptured& d = newCaptured(kCapturedDraw);
+  d.nPrimitive = primitive;
+  d.bRepeatsFound = repeatsFound;
+  d.nCount = count;
+  d.nVertices = s_oCapturedVertices.size();
+  d.nFirsts = s_oCapturedFirsts.size();
+  if (repeatsFound) {
+    s_oCapturedFirsts.resize(d.nFirsts + size_t(count));
+    memcpy(&s_oCapturedFirsts[d.nFirsts], s_oFirst.data(), sizeof(int) * size_t(count));
+    for (int i = 0; i < count; ++i) {
+      if (s_oFirst[size_t(i)] == i) s_oCapturedVertices.push_back(s_oVertices[size_t(i)]);
+    }
+  } else {
+    s_oCapturedVertices.resize(d.nVertices + size_t(count));
+    memcpy(&s_oCapturedVertices[d.nVertices], s_oVertices.data(), sizeof(SInVertex) * size_t(count));
+  }
+  const SFillProgram& p = s_oFill;
+  s_oWrittenInFrame.add({p.nScissorX0, p.nScissorY0, p.nScissorX1, p.nScissorY1, p.bColourUpdate, p.bAlphaUpdate,
+                         p.bZCompare && p.bZUpdate});
+  letGoIfWrittenOver(false);
+  return true;
+}
+
+// A texture copy of a left-out frame: captured, its texture claimed as it is when the copy is
+// deferred (false where it cannot be: the caller draws what was captured, then copies).
+bool captureCopy(STextureCopy& copy, int left, int top, int width, int height) {
+  if (pictureKept() || !captureBegins()) return false;
+  copy.poEncoded = claimCopyTexture(copy);
+  if (copy.poEncoded == nullptr) return false;
+  deferEncodedTexture(copy.poEncoded);
+  if (s_bProbeDue) startFrameProbe();
+  SCaptured& d = newCaptured(kCapturedCopy);
+  d.oCopy = copy;
+  d.nLeft = left, d.nTop = top, d.nWidth = width, d.nHeight = height;
+  d.nCopyBytes = levelBytes(copy.nFormat, copy.nOutW, copy.nOutH);
+  d.bPastDrawDone = false;
+  d.bWritesMemory = true;
+  if (copy.bClear) s_oWrittenInFrame.add(clearReach(copy.oClear));
+  if (s_bProbing) probeCopy(d);
+  letGoIfWrittenOver(false);
+  return true;
+}
+
+// The display copy of a left-out frame being captured: captured too.
+void captureFrameEnd(const SDisplayCopy& copy) {
+  letGoIfWrittenOver(true);
+  SCaptured& d = newCaptured(kCapturedFrameEnd);
+  d.oEnd = copy;
+  s_oWrittenBefore.add(s_oWrittenInFrame.oReach);
+  if (copy.bClear) s_oWrittenBefore.add(clearReach(copy.oClear));
+  s_oWrittenInFrame = SCapturedWrites();
+  s_nFrameFirst = s_nCaptured;
+  s_nFrameUses = textureUses();
+  s_bProbeDue = true;
+  s_bProbing = false;
+  if (++s_nFramesCaptured > kMostFramesCaptured) drawCapturedDraws();
 }
 
 }  // namespace
@@ -1711,6 +2272,7 @@ bool deferTextureCopy(STextureCopy& copy, int left, int top, int width, int heig
 // them first), so the triangles kept stay kept: a frame whose picture is left out may yet
 // never be filled. Its deferred copies' memory is the game's from here on.
 void drawDone() {
+  capturedCopiesAtDrawDone();
   deferredCopiesAtDrawDone();
   settleCopies();
 }
@@ -1724,23 +2286,22 @@ void copyDisplay(bool clear) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   SDisplayCopy copy = {true, clear, 0, clearOf(left, top, width, height)};
-  const bool queue = fillQueues();
   if (pictureKept()) {
+    letGoOfCapturedAtKeptEnd();
+    drawCapturedDraws();
+    const bool queue = fillQueues();
     copy.nNumber = pictureTaken();
     endKeptFrame();
     queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
     return;
   }
-  // A frame the pictures leave out is not filled here: what it drew waits, as drawn, for
-  // whatever reads the frame buffer next (a texture copy, a kept picture), and the tiles a
-  // later draw writes all over before then are never filled. Its clear, where it wipes all
-  // that waits, lets go of it all.
   pictureLeftOut();
   copy.bPicture = false;
-  endLeftOutFrame();
-  if (!clear) return;
-  if (clearHidesWaitingFill(left, top, width, height)) dropFill();
-  queueFillWork(displayCopyWork, &copy, static_cast<int>(sizeof copy), queue);
+  if (s_nCaptured > 0) {
+    captureFrameEnd(copy);
+    return;
+  }
+  endLeftOutCopy(copy);
 }
 
 void copyTexture(void* destination, bool clear) {
@@ -1751,11 +2312,14 @@ void copyTexture(void* destination, bool clear) {
   const int outW = s.bTexCopyMip ? width / 2 : width, outH = s.bTexCopyMip ? height / 2 : height;
   if (width <= 0 || height <= 0 || outW <= 0 || outH <= 0) {
     // Nothing is copied; the draws before are filled as if it had been.
+    drawCapturedDraws();
     if (!fillQueues()) flushFill();
     return;
   }
   STextureCopy copy = {clearOf(left, top, width, height), clear, s.bTexCopyMip, outW, outH, s.nTexCopyFormat,
                        static_cast<uint8_t*>(destination), nullptr};
+  if (captureCopy(copy, left, top, width, height)) return;
+  drawCapturedDraws();
   // Under a pixel format without alpha every pixel the copy reads is opaque (the format's
   // change made them so, in its turn before the copy).
   if (fillQueues()) {
@@ -1777,6 +2341,7 @@ void copyTexture(void* destination, bool clear) {
 
 uint32_t GXHostEfbColour(int x, int y) {
   using namespace gxraster;
+  drawCapturedDraws();
   settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oColour.empty()) return 0;
   const uint8_t* p = &s_oColour[(size_t(y) * kEfbWidth + x) * 4];
@@ -1785,6 +2350,7 @@ uint32_t GXHostEfbColour(int x, int y) {
 
 uint32_t GXHostEfbDepth(int x, int y) {
   using namespace gxraster;
+  drawCapturedDraws();
   settleFill();
   if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || s_oDepth.empty()) return 0;
   return s_oDepth[size_t(y) * kEfbWidth + x];

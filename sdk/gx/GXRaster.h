@@ -50,6 +50,16 @@ void displayList(const void* list, uint32_t byteCount);
 // host's reads), which wait for them.
 void drawDone();
 
+// The draws of left-out frames still captured (a frame whose picture is left out is captured
+// as drawn, and let go of unmade once a later frame has drawn over all of it), drawn now as
+// they were made: before anything reads the frame buffer or takes back what they read.
+void drawCapturedDraws();
+// Captured frames let go of so since drawing began (each time, all those before the frame
+// that drew over them).
+uint64_t capturedFramesLetGo();
+// The texture copies captured so, waiting with the draws.
+int capturedCopies();
+
 // Copies (only while drawing).
 void copyDisplay(bool clear);
 void copyTexture(void* destination, bool clear);

@@ -2604,9 +2604,8 @@ bool tileKnown(const STileProof& proof, int tile) {
   return true;
 }
 
-// One triangle of the tile followed.
-void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKeptTriangle& kept) {
-  const STriangle& t = kept.oTriangle;
+// One triangle of the tile followed; unknownSamples: it samples a texture the proof cannot tell.
+void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const STriangle& t, bool unknownSamples) {
   const bool depthWrites = p.bZCompare && p.bZUpdate;
   if (!p.bColourUpdate && !p.bAlphaUpdate && !depthWrites) return;
   if (p.bZCompare && p.nZFunc == GX_NEVER) return;
@@ -2616,6 +2615,16 @@ void proveTriangle(STileProof& proof, int tile, const SFillProgram& p, const SKe
   uint64_t covered[kTileHeight];
   for (int y = from; y < to; ++y) covered[y] = 0;
   addCoverage(covered, tile, t, false);
+  if (unknownSamples) {
+    // Its colours, alpha and alpha test come from a texture the proof cannot tell.
+    for (int y = from; y < to; ++y) {
+      if (p.bColourUpdate) proof.aanColour[y] &= ~covered[y];
+      if (p.bAlphaUpdate) proof.aanAlpha[y] &= ~covered[y];
+      if (depthWrites) proof.aanDepth[y] &= ~covered[y];
+      proof.aanFloor[y] &= ~covered[y];
+    }
+    return;
+  }
   const bool depthReads = p.bZCompare && p.nZFunc != GX_ALWAYS;
   // Where the depth test certainly passes: everywhere, or over a floor the triangle lies in
   // front of everywhere.
@@ -2656,7 +2665,7 @@ void proveTo(const SFillBatch& b, int tile, int at) {
     const SKeptTriangle& kept = b.oTriangles[size_t(list[size_t(proof.nAt)])];
     // Known everywhere, the tile stays so.
     if (proof.bKnown) continue;
-    proveTriangle(proof, tile, b.oPrograms[size_t(kept.nProgram)], kept);
+    proveTriangle(proof, tile, b.oPrograms[size_t(kept.nProgram)], kept.oTriangle, false);
     proof.bKnown = tileKnown(proof, tile);
   }
 }
@@ -2781,6 +2790,37 @@ void letGoOfUnseen() {
   proveFrame();
   decideDeferred();
   for (int& first : s_anProvenFirst) first = 0;
+}
+
+// The probe (startProbe): what it knows of each tile, by the proof's rules, and how many tiles
+// are not yet known all over.
+STileProof s_aoProbe[kTiles];
+int s_nProbeUnknown = 0;
+STriangle s_oProbed;  // the triangle followed, set up as the fill would
+
+void probeTile(int tile, const SFillProgram& p, bool unknownSamples) {
+  STileProof& proof = s_aoProbe[tile];
+  if (proof.bKnown && !unknownSamples) return;
+  const bool wasKnown = proof.bKnown;
+  proveTriangle(proof, tile, p, s_oProbed, unknownSamples);
+  proof.bKnown = tileKnown(proof, tile);
+  s_nProbeUnknown += (wasKnown ? 1 : 0) - (proof.bKnown ? 1 : 0);
+}
+
+// Calls visit(tile, rows) for each tile the block [x0, x1) x [y0, y1) reaches, with the
+// block's pixels in it.
+template <typename Visit>
+void forTilesOfBlock(int x0, int y0, int x1, int y1, Visit visit) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kEfbWidth), y1 = std::min(y1, kEfbHeight);
+  if (x0 >= x1 || y0 >= y1) return;
+  uint64_t block[kTileHeight];
+  for (int ty = y0 / kTileHeight; ty <= (y1 - 1) / kTileHeight; ++ty) {
+    for (int tx = x0 / kTileWidth; tx <= (x1 - 1) / kTileWidth; ++tx) {
+      const int tile = ty * kTilesAcross + tx;
+      blockInTile(tile, x0, y0, x1, y1, block);
+      visit(tile, block);
+    }
+  }
 }
 
 // What a triangle of the program does to the tiles' lists, but for its depths; opaque as for
@@ -2965,6 +3005,74 @@ void dropFill() {
   forgetKept();
 }
 
+void startProbe(const SFillReach& before) {
+  s_nProbeUnknown = 0;
+  for (int tile = 0; tile < kTiles; ++tile) {
+    STileProof& proof = s_aoProbe[tile];
+    uint64_t reached[kTileHeight];
+    blockInTile(tile, before.nX0, before.nY0, before.nX1, before.nY1, reached);
+    for (int y = 0; y < kTileHeight; ++y) {
+      proof.aanColour[y] = before.bColour ? ~reached[y] : ~uint64_t(0);
+      proof.aanAlpha[y] = before.bAlpha ? ~reached[y] : ~uint64_t(0);
+      proof.aanDepth[y] = before.bDepth ? ~reached[y] : ~uint64_t(0);
+      proof.aanFloor[y] = 0;
+    }
+    proof.fKnownDepth = std::numeric_limits<float>::infinity();
+    proof.bKnown = tileKnown(proof, tile);
+    s_nProbeUnknown += proof.bKnown ? 0 : 1;
+  }
+}
+
+void probeTriangle(const SFillProgram& p, const SScreenVertex& v0, const SScreenVertex& v1, const SScreenVertex& v2,
+                   bool unknownSamples) {
+  if ((s_nProbeUnknown == 0 && !unknownSamples) || !setUpTriangle(p, v0, v1, v2, s_oProbed)) return;
+  const STriangle& t = s_oProbed;
+  for (int ty = t.nY0 / kTileHeight; ty <= t.nY1 / kTileHeight; ++ty) {
+    for (int tx = t.nX0 / kTileWidth; tx <= t.nX1 / kTileWidth; ++tx) {
+      probeTile(ty * kTilesAcross + tx, p, unknownSamples);
+    }
+  }
+}
+
+bool probeKnown() { return s_nProbeUnknown == 0; }
+
+void trimForProbe(SFillProgram& p) {
+  if (p.nBlendMode == GX_BM_BLEND) return;
+  p.nSlots = 0;
+  for (int k = 0; k < kSlots; ++k) {
+    p.abSlot[k] = k == kDepthSlot && p.bDepth;
+    if (p.abSlot[k]) p.anSlot[p.nSlots++] = k;
+  }
+}
+
+bool probeBlockKnown(int x0, int y0, int x1, int y1) {
+  bool known = true;
+  forTilesOfBlock(x0, y0, x1, y1, [&](int tile, const uint64_t* block) {
+    const STileProof& proof = s_aoProbe[tile];
+    for (int y = 0; y < kTileHeight && known; ++y) {
+      known = (proof.aanColour[y] & proof.aanAlpha[y] & block[y]) == block[y];
+    }
+  });
+  return known;
+}
+
+void probeClear(int x0, int y0, int x1, int y1, bool colour, bool alpha, bool depth) {
+  forTilesOfBlock(x0, y0, x1, y1, [&](int tile, const uint64_t* block) {
+    STileProof& proof = s_aoProbe[tile];
+    for (int y = 0; y < kTileHeight; ++y) {
+      if (colour) proof.aanColour[y] |= block[y];
+      if (alpha) proof.aanAlpha[y] |= block[y];
+      if (depth) {
+        proof.aanDepth[y] |= block[y];
+        proof.aanFloor[y] &= ~block[y];
+      }
+    }
+    const bool wasKnown = proof.bKnown;
+    proof.bKnown = tileKnown(proof, tile);
+    s_nProbeUnknown += (wasKnown ? 1 : 0) - (proof.bKnown ? 1 : 0);
+  });
+}
+
 bool fillWaiting(SFillReach& reach) {
   reach = s_oReach;
   return s_nKeptSinceRead > 0;
@@ -3007,8 +3115,12 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   d.poTexture = args.poTexture;
   d.pnDestination = args.pnDestination;
   d.nDestinationBytes = args.nDestinationBytes;
-  d.bPastDrawDone = false;
-  d.bWritesMemory = true;
+  d.bPastDrawDone = args.pnMemoryAtDrawDone != nullptr;
+  d.bWritesMemory = !d.bPastDrawDone || args.bWritesMemory;
+  if (d.bPastDrawDone && d.bWritesMemory) {
+    d.oMemoryAtDrawDone.resize(d.nDestinationBytes);
+    memcpy(d.oMemoryAtDrawDone.data(), args.pnMemoryAtDrawDone, d.nDestinationBytes);
+  }
   deferEncodedTexture(args.poTexture);
   // The clear counts as kept: a later run covers a tile only by writing all it writes.
   if (args.poClear != nullptr) keepReach(*args.poClear);
@@ -3021,6 +3133,12 @@ void endLeftOutFrame() {
   // Frames left out one after another let go of most of what they drew: the triangles still
   // listed move down, so that the next frames' are kept in memory still in the cache.
   if (s_poKept->oTriangles.size() >= kCompactedTriangles) compactKept(*s_poKept);
+  s_poKept->nFrameStart = s_poKept->oTriangles.size();
+  s_nFrameSerial = s_nDeferredSerial;
+}
+
+void followLeftOutFrame() {
+  s_bAfterLeftOut = true;
   s_poKept->nFrameStart = s_poKept->oTriangles.size();
   s_nFrameSerial = s_nDeferredSerial;
 }

@@ -143,6 +143,21 @@ void flushFillBlock(int x0, int y0, int x1, int y1);
 // deferred copies that a draw still to come may sample run first.
 void dropFill();
 
+
+// unknownSamples: the triangle samples a texture whose texels the probe cannot tell (a copy
+// of pixels it did not know): what it writes is not known either.
+void probeTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
+                   const SScreenVertex& v2, bool unknownSamples);
+// Whether every pixel's colour, alpha and depth are known since startProbe.
+bool probeKnown();
+// The program as the probe needs it: where what a triangle writes does not hang on its
+// shaded alpha (no usual blend), only its depth is worked out, with its position.
+void trimForProbe(SFillProgram& program);
+// A texture copy of the block [x0, x1) x [y0, y1): whether the colour and alpha it reads are
+// known, and the parts of its pixels its clear makes known.
+bool probeBlockKnown(int x0, int y0, int x1, int y1);
+void probeClear(int x0, int y0, int x1, int y1, bool colour, bool alpha, bool depth);
+
 // What the kept triangles can change: the rectangle [nX0, nX1) x [nY0, nY1) holds every
 // pixel they reach, and which of the colour, the alpha and the depth they write.
 struct SFillReach {
@@ -151,6 +166,12 @@ struct SFillReach {
 };
 // False when no triangle is kept.
 bool fillWaiting(SFillReach& reach);
+
+// A probe follows a frame's triangles without keeping them, to tell when the frame has
+// written over every pixel of the frame buffer whatever was drawn before it: then nothing
+// drawn before is ever seen. before holds what may have been drawn before (elsewhere, and
+// where it wrote none of them, the colour, alpha and depth are known from the start).
+void startProbe(const SFillReach& before);
 // A texture copy of a frame whose picture is left out waits with the triangles, at its place
 // in the order drawn, in the tiles of the block [x0, x1) x [y0, y1) it reads: it reads the
 // frame buffer only if something that is filled samples its texture. run(context, read,
@@ -167,6 +188,11 @@ struct SDeferredCopyArgs {
   SEncodedTexture* poTexture;
   uint8_t* pnDestination;
   size_t nDestinationBytes;
+  // A copy made before a draw done it waited past (see deferredCopiesAtDrawDone): what its
+  // memory held then (null for a copy made since the last draw done), and whether it still
+  // writes that memory.
+  const uint8_t* pnMemoryAtDrawDone;
+  bool bWritesMemory;
 };
 // False (and nothing kept) when no more copies can wait: run it as usual then.
 bool deferCopy(const SDeferredCopyArgs& args);
@@ -177,6 +203,9 @@ bool deferCopy(const SDeferredCopyArgs& args);
 // sampled by no triangle the pictures can show and no copy still wanted reads, with their
 // blocks' triangles that a later draw hid. The next triangles are the next frame's.
 void endLeftOutFrame();
+// The triangles from now on are a frame's that follows a left-out one whose draws were let go
+// of unmade: those kept so far are the frames' before (nothing is proved of them here).
+void followLeftOutFrame();
 // The same at a display copy whose picture is kept, where the frame before was left out,
 // before the picture is filled.
 void endKeptFrame();

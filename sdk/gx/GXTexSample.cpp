@@ -217,7 +217,12 @@ uint64_t s_nDecodedTextureUses = 0;
 // decoded again under it. The fill's thread moves it on as the queued work is done.
 std::atomic<uint64_t> s_nDrawnTextureUses{0};
 
-bool waitedFor(const SDecodedTexture& d) { return d.nLastUse > s_nDrawnTextureUses.load(std::memory_order_acquire); }
+// Uses from this one on are held whatever is drawn (holdTextureUsesFrom).
+uint64_t s_nHeldTextureUses = UINT64_MAX;
+
+bool waitedFor(const SDecodedTexture& d) {
+  return d.nLastUse > s_nDrawnTextureUses.load(std::memory_order_acquire) || d.nLastUse >= s_nHeldTextureUses;
+}
 
 
 // How many levels samples can reach: level 0 without mip levels, else up to the largest
@@ -470,6 +475,25 @@ bool copyMakesTexture(const GXTexObj& obj) {
 void markTexturesDrawn() { s_nDrawnTextureUses.store(s_nDecodedTextureUses, std::memory_order_release); }
 
 uint64_t textureUses() { return s_nDecodedTextureUses; }
+
+void holdTextureUsesFrom(uint64_t uses) { s_nHeldTextureUses = uses; }
+
+void useSamplerAgain(const STexSampler& sampler) {
+  const uint32_t* texels = sampler.aoLevel[0].pnTexels;
+  for (SDecodedTexture& d : s_aoDecodedTextures) {
+    if (texels == nullptr || d.oTexels.data() != texels) continue;
+    d.nLastUse = ++s_nDecodedTextureUses;
+    return;
+  }
+}
+
+int texturePlacesHeld() {
+  int held = 0;
+  for (const SDecodedTexture& d : s_aoDecodedTextures) {
+    held += waitedFor(d) || d.bDeferred.load(std::memory_order_relaxed) ? 1 : 0;
+  }
+  return held;
+}
 
 void markTexturesDrawnUpTo(uint64_t uses) {
   if (uses > s_nDrawnTextureUses.load(std::memory_order_relaxed)) s_nDrawnTextureUses.store(uses, std::memory_order_release);

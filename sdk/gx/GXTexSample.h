@@ -79,6 +79,16 @@ void markTexturesDrawn();
 // The same for the draws and copies up to a count of textureUses() taken when they were
 // queued: the fill's thread says so as it finishes them.
 uint64_t textureUses();
+// The textures of the uses from uses on (counted as textureUses counts them) stay as they
+// were decoded, whatever is drawn, until the hold moves (UINT64_MAX for none): draws that
+// wait outside the fill sample them later.
+void holdTextureUsesFrom(uint64_t uses);
+// The decoded texture the sampler was prepared from used again, as prepareSampler uses it
+// (for a draw prepared earlier and held, made now).
+void useSamplerAgain(const STexSampler& sampler);
+// How many of the places of decoded textures are held for draws or copies still waiting: a
+// draw prepared now may need as many places as it samples maps.
+int texturePlacesHeld();
 void markTexturesDrawnUpTo(uint64_t uses);
 
 // Pixels are shaded a span of this many at a time, in whole groups of kSpanGroup: the

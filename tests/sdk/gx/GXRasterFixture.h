@@ -144,6 +144,25 @@ class GXRasterTest : public ::testing::Test {
     draw(GX_QUADS, {{x0, y0, z, rgba, s0, t0}, {x1, y0, z, rgba, s1, t0}, {x1, y1, z, rgba, s1, t1},
                     {x0, y1, z, rgba, s0, t1}});
   }
+  // The top left 32 by 32 block of the frame buffer copied as an RGBA8 texture into target (32
+  // by 32 by 4 bytes, zeroed first).
+  static void copyTopLeftBlock(uint8_t* target) {
+    memset(target, 0, 32 * 32 * 4);
+    DCFlushRange(target, 32 * 32 * 4);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 0);
+  }
+
+  // The 32 by 32 RGBA8 texture at image over the bottom right block of the 64 by 64 screen;
+  // the stage passes the vertex colour again after.
+  static void drawCopyInBottomRight(void* image) {
+    sampleNearest(image, 32, 32, GX_TF_RGBA8);
+    rect(32, 32, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+  }
+
 
   static const SGXPicture& show() {
     GXCopyDisp(s_rasterFrameBuffer, 1);

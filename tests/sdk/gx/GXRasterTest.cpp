@@ -1,6 +1,7 @@
 // The graphics stand-in's drawing: small scenes against golden pictures (64 by 48, in
 // tests/sdk/gx/golden; GAME_UPDATE_GOLDEN=1 rewrites them), the fill rules, refused draws
 // and the picture files.
+#include "sdk/gx/GXRaster.h"
 #include "sdk/gx/GXRasterFill.h"
 #include "tests/sdk/gx/GXRasterFixture.h"
 
@@ -1228,6 +1229,51 @@ TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
   std::filesystem::remove_all(folder);
 }
 
+// A left-out frame waits as drawn; once the next frame has written over every pixel of it,
+// it is let go of unmade, but for a copy of it that the next frame samples, which is made.
+// Where the next frame blends over it, it is drawn. Either way the kept picture is the one a
+// run that keeps every picture shows.
+TEST_F(GXRasterTest, ALeftOutFrameTheNextWritesOverIsLetGoOfUnmade) {
+  char folder[] = "/tmp/gx-captured-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  enum ENext { eWritesOver, eBlendsOver, eSamplesItsCopy };
+  struct SCase {
+    const char* szWhat;
+    ENext eNext;
+    uint64_t nLetGo;  // times the frames before one were let go of
+  };
+  const SCase cases[] = {
+      {"samples its copy", eSamplesItsCopy, 1},
+      {"writes over", eWritesOver, 1},
+      {"blends over", eBlendsOver, 0},
+  };
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  auto frames = [&](const SCase& c) {
+    // The left-out frame: orange in the top left block, copied.
+    rect(0, 0, 32, 32, 0.5f, 0xE0701CFF);
+    copyTopLeftBlock(target);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    // The next, kept: blue over the whole screen, and the copy in the bottom right block.
+    if (c.eNext == eBlendsOver) GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    if (c.eNext == eSamplesItsCopy) {
+      drawCopyInBottomRight(target);
+    }
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    // Left out first: no copy of the same memory made before it holds the texels it needs.
+    const uint64_t letGo = gxraster::capturedFramesLetGo();
+    const auto leftOut = playLeftOut(folder, 2, [&] { frames(c); });
+    EXPECT_EQ(gxraster::capturedFramesLetGo() - letGo, c.nLetGo);
+    const auto everyPicture = playLeftOut(folder, 1, [&] { frames(c); });
+    EXPECT_TRUE(leftOut.first == everyPicture.first) << "the kept picture is not the one every picture shows";
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // A left-out frame's copy still waits at its draw done, when its memory becomes the game's
 // again; the next frame's picture then runs it. The game may have freed that memory by then,
 // or handed it to an owner who wrote what it held at the draw done (zeros): the copy touches
@@ -1267,7 +1313,7 @@ TEST_F(GXRasterTest, ACopyRunAfterItsDrawDoneLeavesMemoryTheGameTookBack) {
     GXCopyTex(target, 0);
     GXCopyDisp(s_rasterFrameBuffer, 0);  // no clear, which would run the copy
     GXDrawDone();
-    ASSERT_EQ(gxraster::deferredCopies(), 1);
+    ASSERT_EQ(gxraster::deferredCopies() + gxraster::capturedCopies(), 1);
     if (c.eOwner == eFreed) std::free(target);
     if (c.eOwner == eZeroedByAnother) memset(target, 0, bytes);
     if (c.eOwner == eWrittenByTheGame) memset(target, 0x07, bytes);  // RGB565 0x0707
@@ -1440,10 +1486,7 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereTheNextFrameReadsWhatItDrew) 
       GXSetZMode(0, GX_ALWAYS, 0);
     }
     if (c.eNext == eCopied) {
-      sampleNearest(target, 32, 32, GX_TF_RGBA8);
-      rect(32, 32, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
-      passColour(GX_TEVSTAGE0);
-      GXSetNumTexGens(0);
+      drawCopyInBottomRight(target);
     }
   };
   for (const SCase& c : cases) {
@@ -1502,11 +1545,7 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     draw(GX_TRIANGLES, vertices);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     GXSetZMode(0, GX_ALWAYS, 0);
-    memset(target, 0, sizeof target);
-    DCFlushRange(target, sizeof target);
-    GXSetTexCopySrc(0, 0, 32, 32);
-    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
-    GXCopyTex(target, 0);
+    copyTopLeftBlock(target);
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
     rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
