@@ -1750,7 +1750,6 @@ bool deferTextureCopy(STextureCopy& copy, int left, int top, int width, int heig
   return copy.poEncoded != nullptr && deferClaimedTextureCopy(copy, left, top, width, height);
 }
 
-
 // The display copy of a frame whose picture is left out, once its draws are in the fill: the
 // frame is not filled here. What it drew waits, as drawn, for whatever reads the frame buffer
 // next (a texture copy, a kept picture), and the tiles a later draw writes all over before
@@ -1849,6 +1848,8 @@ std::vector<std::unique_ptr<SCaptured>> s_oCaptured;
 std::vector<std::unique_ptr<SState>> s_oStates;
 std::vector<std::unique_ptr<SFillProgram>> s_oPrograms;
 size_t s_nCaptured = 0, s_nStates = 0, s_nPrograms = 0;
+// The items that are texture copies, in order (a few a frame, looked at for every draw).
+std::vector<size_t> s_oCopyItems;
 // The draws' vertices one after another, and the first sent the same of each (kept close
 // together, and the vertices drawn from stay where the decoding left them, in the cache).
 CScratch<SInVertex> s_oCapturedVertices;
@@ -1905,6 +1906,7 @@ SCaptured& newCaptured(ECaptured kind) {
 void forgetCaptured() {
   holdTextureUsesFrom(UINT64_MAX);
   s_nCaptured = s_nStates = s_nPrograms = 0;
+  s_oCopyItems.clear();
   s_oCapturedVertices.clear();
   s_oCapturedFirsts.clear();
   s_nFramesCaptured = 0;
@@ -1992,9 +1994,16 @@ void letGoOfCapturedBefore(size_t prefix) {
   }
   // The fill follows the frames let go of as left out: what it keeps is an earlier frame's.
   followLeftOutFrame();
-  for (size_t i = prefix; i < s_nFrameFirst; ++i) {
-    if (s_oCaptured[i]->eKind == kCapturedCopy) letGoOfEncodedTexture(s_oCaptured[i]->oCopy.poEncoded);
+  // The copies not drawn: those of the frame being captured stay, counted from its first.
+  size_t kept = 0;
+  for (const size_t item : s_oCopyItems) {
+    if (item >= s_nFrameFirst) {
+      s_oCopyItems[kept++] = item - s_nFrameFirst;
+    } else if (item >= prefix) {
+      letGoOfEncodedTexture(s_oCaptured[item]->oCopy.poEncoded);
+    }
   }
+  s_oCopyItems.resize(kept);
   if (s_nFrameFirst < s_nCaptured) {
     const SCaptured& first = *s_oCaptured[s_nFrameFirst];
     const size_t state = size_t(first.nState), program = size_t(first.nProgram);
@@ -2041,32 +2050,22 @@ void startFrameProbe() {
   startProbe(before.oReach);
   s_oUnknownCopies.clear();
   s_oEarlierCopies.clear();
-  for (size_t i = 0; i < s_nFrameFirst; ++i) {
-    const SCaptured& d = *s_oCaptured[i];
-    const uint8_t* to = d.oCopy.pnDestination + d.nCopyBytes;
-    if (d.eKind == kCapturedCopy) s_oEarlierCopies.push_back({i, {d.oCopy.pnDestination, to}, false, false});
+  for (const size_t item : s_oCopyItems) {
+    const STextureCopy& copy = s_oCaptured[item]->oCopy;
+    const SCopiedMemory memory = {copy.pnDestination, copy.pnDestination + s_oCaptured[item]->nCopyBytes};
+    if (item < s_nFrameFirst) s_oEarlierCopies.push_back({item, memory, false, false});
   }
-}
-
-// Whether the program samples the memory.
-bool samples(const SFillProgram& p, const SCopiedMemory& memory) {
-  for (int stage = 0; stage < p.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
-    if (p.aeTexture[stage] != kTevTextureSampled) continue;
-    const GXTexObj& o = p.aoSampler[stage].oObj;
-    const uint8_t* from = static_cast<const uint8_t*>(o.image);
-    if (memory.pnFrom < from + sampledTextureBytes(o) && from < memory.pnTo) return true;
-  }
-  return false;
 }
 
 // What the frame probed samples of the copies: the earlier frames' it has not made again
 // are to be made; true where it samples a copy of its own that the probe cannot tell.
 bool probeSamples(const SFillProgram& p) {
   for (SEarlierCopy& copy : s_oEarlierCopies) {
-    if (!copy.bWrittenOver && !copy.bSampled) copy.bSampled = samples(p, copy.oMemory);
+    const SCopiedMemory& m = copy.oMemory;
+    if (!copy.bWrittenOver && !copy.bSampled) copy.bSampled = samplesMemory(p, m.pnFrom, m.pnTo);
   }
   for (const SCopiedMemory& memory : s_oUnknownCopies) {
-    if (samples(p, memory)) return true;
+    if (samplesMemory(p, memory.pnFrom, memory.pnTo)) return true;
   }
   return false;
 }
@@ -2082,10 +2081,7 @@ void probeCopy(const SCaptured& d) {
   std::vector<SCopiedMemory>& unknown = s_oUnknownCopies;
   unknown.erase(std::remove_if(unknown.begin(), unknown.end(), inside), unknown.end());
   if (!probeBlockKnown(d.nLeft, d.nTop, d.nLeft + d.nWidth, d.nTop + d.nHeight)) unknown.push_back(written);
-  if (d.oCopy.bClear) {
-    const SFillReach c = clearReach(d.oCopy.oClear);
-    probeClear(c.nX0, c.nY0, c.nX1, c.nY1, c.bColour, c.bAlpha, c.bDepth);
-  }
+  if (d.oCopy.bClear) probeClear(clearReach(d.oCopy.oClear));
 }
 
 // Once the frame probed has written over every pixel and nothing it may sample holds what the
@@ -2111,33 +2107,20 @@ void drawCapturedDraws() {
 
 uint64_t capturedFramesLetGo() { return s_nCapturedLetGo; }
 
-namespace {
-
-// The frame whose picture is kept has written over every pixel of those captured before it:
-// they are let go of before it is drawn.
-void letGoOfCapturedAtKeptEnd() { letGoIfWrittenOver(true); }
-
-}  // namespace
-
-int capturedCopies() {
-  int copies = 0;
-  for (size_t i = 0; i < s_nCaptured; ++i) copies += s_oCaptured[i]->eKind == kCapturedCopy ? 1 : 0;
-  return copies;
-}
+int capturedCopies() { return static_cast<int>(s_oCopyItems.size()); }
 
 namespace {
 
 // At a draw done, as for the copies waiting in the fill: a captured copy's memory is the
 // game's from here on.
 void capturedCopiesAtDrawDone() {
-  for (size_t i = 0; i < s_nCaptured; ++i) {
-    SCaptured& d = *s_oCaptured[i];
-    if (d.eKind != kCapturedCopy || d.bPastDrawDone) continue;
+  for (size_t i = 0; i < s_oCopyItems.size(); ++i) {
+    SCaptured& d = *s_oCaptured[s_oCopyItems[i]];
+    if (d.bPastDrawDone) continue;
     d.bPastDrawDone = true;
     // A copy written over wrote its memory before the later one did: that one's bytes stay.
-    for (size_t later = i + 1; later < s_nCaptured && d.bWritesMemory; ++later) {
-      const SCaptured& l = *s_oCaptured[later];
-      d.bWritesMemory = !(l.eKind == kCapturedCopy && l.oCopy.pnDestination == d.oCopy.pnDestination);
+    for (size_t later = i + 1; later < s_oCopyItems.size() && d.bWritesMemory; ++later) {
+      d.bWritesMemory = s_oCaptured[s_oCopyItems[later]]->oCopy.pnDestination != d.oCopy.pnDestination;
     }
     if (!d.bWritesMemory) continue;
     d.oMemoryAtDrawDone.resize(d.nCopyBytes);
@@ -2145,17 +2128,12 @@ void capturedCopiesAtDrawDone() {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a texture map loaded reads the memory of a copy captured otherwise than as the
 // copy's own texture: it would read that memory as the game left it, where the copy is yet to
 // write it.
 bool mapsReadCopiesOtherwise() {
-  for (size_t i = 0; i < s_nCaptured; ++i) {
-    const SCaptured& d = *s_oCaptured[i];
-    if (d.eKind != kCapturedCopy) continue;
+  for (const size_t item : s_oCopyItems) {
+    const SCaptured& d = *s_oCaptured[item];
     const uint8_t* from = d.oCopy.pnDestination;
     const uint8_t* to = from + d.nCopyBytes;
     for (const STexMap& m : s.aoMap) {
@@ -2240,6 +2218,7 @@ bool captureCopy(STextureCopy& copy, int left, int top, int width, int height) {
   deferEncodedTexture(copy.poEncoded);
   if (s_bProbeDue) startFrameProbe();
   SCaptured& d = newCaptured(kCapturedCopy);
+  s_oCopyItems.push_back(s_nCaptured - 1);
   d.oCopy = copy;
   d.nLeft = left, d.nTop = top, d.nWidth = width, d.nHeight = height;
   d.nCopyBytes = levelBytes(copy.nFormat, copy.nOutW, copy.nOutH);
@@ -2287,7 +2266,9 @@ void copyDisplay(bool clear) {
   if (height < 0) height = 0;
   SDisplayCopy copy = {true, clear, 0, clearOf(left, top, width, height)};
   if (pictureKept()) {
-    letGoOfCapturedAtKeptEnd();
+    // It has written over every pixel of the frames captured before it: they are let go of
+    // before it is drawn.
+    letGoIfWrittenOver(true);
     drawCapturedDraws();
     const bool queue = fillQueues();
     copy.nNumber = pictureTaken();

@@ -1532,6 +1532,16 @@ void refreshFillTextures(SFillProgram& p) {
   if (changed) p.nGeneration = ++s_nProgramGeneration;
 }
 
+bool samplesMemory(const SFillProgram& p, const void* begin, const void* end) {
+  for (int stage = 0; stage < p.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
+    if (p.aeTexture[stage] != kTevTextureSampled) continue;
+    const GXTexObj& o = p.aoSampler[stage].oObj;
+    const uint8_t* from = static_cast<const uint8_t*>(o.image);
+    if (begin < from + sampledTextureBytes(o) && from < end) return true;
+  }
+  return false;
+}
+
 // The triangles kept for the fill -------------------------------------------------------------
 
 // Whether the picture of the frame being drawn is kept (GXPicture.cpp).
@@ -2254,20 +2264,13 @@ void compactKept(SFillBatch& b) {
   }
 }
 
-
 // The deferred copies whose memory the program's textures read.
 uint64_t deferredSampledBy(const SFillProgram& p) {
   uint64_t samples = 0;
-  for (int stage = 0; stage < p.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
-    if (p.aeTexture[stage] != kTevTextureSampled) continue;
-    const GXTexObj& o = p.aoSampler[stage].oObj;
-    const uint8_t* from = static_cast<const uint8_t*>(o.image);
-    const uint8_t* to = from + sampledTextureBytes(o);
-    for (int i = 0; i < s_nDeferred; ++i) {
-      const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
-      if (!d.bWrittenOver && d.pnDestination < to && from < d.pnDestination + d.nDestinationBytes) {
-        samples |= uint64_t(1) << s_anDeferred[i];
-      }
+  for (int i = 0; i < s_nDeferred; ++i) {
+    const SDeferred& d = s_aoDeferred[s_anDeferred[i]];
+    if (!d.bWrittenOver && samplesMemory(p, d.pnDestination, d.pnDestination + d.nDestinationBytes)) {
+      samples |= uint64_t(1) << s_anDeferred[i];
     }
   }
   return samples;
@@ -2680,6 +2683,27 @@ void blockInTile(int tile, int x0, int y0, int x1, int y1, uint64_t* rows) {
   for (int y = 0; y < kTileHeight; ++y) rows[y] = ty + y >= y0 && ty + y < y1 ? across : 0;
 }
 
+// Whether the colour and alpha of the block's pixels in the tile (rows as blockInTile gives
+// them) are known: what a copy of them reads.
+bool blockKnown(const STileProof& proof, const uint64_t* block) {
+  for (int y = 0; y < kTileHeight; ++y) {
+    if ((proof.aanColour[y] & proof.aanAlpha[y] & block[y]) != block[y]) return false;
+  }
+  return true;
+}
+
+// A copy's clear of the block's pixels in the tile: what it writes is known from then on.
+void clearBlock(STileProof& proof, const uint64_t* block, const SFillReach& clear) {
+  for (int y = 0; y < kTileHeight; ++y) {
+    if (clear.bColour) proof.aanColour[y] |= block[y];
+    if (clear.bAlpha) proof.aanAlpha[y] |= block[y];
+    if (clear.bDepth) {
+      proof.aanDepth[y] |= block[y];
+      proof.aanFloor[y] &= ~block[y];
+    }
+  }
+}
+
 // A copy made in the frame, where it stands in each tile of its block: what it reads must be
 // known, else the tile keeps its earlier triangles; and what it clears is known from then on.
 // Its texture, sampled, is known all the same, in every tile: the copy reads the same pixels
@@ -2699,20 +2723,9 @@ void proveCopy(const SFillBatch& b, const SDeferred& d) {
     if (!proof.bProving) continue;
     uint64_t block[kTileHeight];
     blockInTile(tile, d.nX0, d.nY0, d.nX1, d.nY1, block);
-    for (int y = 0; y < kTileHeight; ++y) {
-      if ((proof.aanColour[y] & proof.aanAlpha[y] & block[y]) == block[y]) continue;
-      proof.bProving = false;
-      break;
-    }
+    proof.bProving = blockKnown(proof, block);
     if (!proof.bProving || !d.bClears) continue;
-    for (int y = 0; y < kTileHeight; ++y) {
-      if (d.oClear.bColour) proof.aanColour[y] |= block[y];
-      if (d.oClear.bAlpha) proof.aanAlpha[y] |= block[y];
-      if (d.oClear.bDepth) {
-        proof.aanDepth[y] |= block[y];
-        proof.aanFloor[y] &= ~block[y];
-      }
-    }
+    clearBlock(proof, block, d.oClear);
     proof.bKnown = tileKnown(proof, tile);
   }
 }
@@ -2798,13 +2811,19 @@ STileProof s_aoProbe[kTiles];
 int s_nProbeUnknown = 0;
 STriangle s_oProbed;  // the triangle followed, set up as the fill would
 
+// The tile's bKnown worked out again after the probe followed something there.
+void reknowProbeTile(int tile) {
+  STileProof& proof = s_aoProbe[tile];
+  const bool wasKnown = proof.bKnown;
+  proof.bKnown = tileKnown(proof, tile);
+  s_nProbeUnknown += (wasKnown ? 1 : 0) - (proof.bKnown ? 1 : 0);
+}
+
 void probeTile(int tile, const SFillProgram& p, bool unknownSamples) {
   STileProof& proof = s_aoProbe[tile];
   if (proof.bKnown && !unknownSamples) return;
-  const bool wasKnown = proof.bKnown;
   proveTriangle(proof, tile, p, s_oProbed, unknownSamples);
-  proof.bKnown = tileKnown(proof, tile);
-  s_nProbeUnknown += (wasKnown ? 1 : 0) - (proof.bKnown ? 1 : 0);
+  reknowProbeTile(tile);
 }
 
 // Calls visit(tile, rows) for each tile the block [x0, x1) x [y0, y1) reaches, with the
@@ -3047,29 +3066,15 @@ void trimForProbe(SFillProgram& p) {
 
 bool probeBlockKnown(int x0, int y0, int x1, int y1) {
   bool known = true;
-  forTilesOfBlock(x0, y0, x1, y1, [&](int tile, const uint64_t* block) {
-    const STileProof& proof = s_aoProbe[tile];
-    for (int y = 0; y < kTileHeight && known; ++y) {
-      known = (proof.aanColour[y] & proof.aanAlpha[y] & block[y]) == block[y];
-    }
-  });
+  forTilesOfBlock(x0, y0, x1, y1,
+                  [&](int tile, const uint64_t* block) { known = known && blockKnown(s_aoProbe[tile], block); });
   return known;
 }
 
-void probeClear(int x0, int y0, int x1, int y1, bool colour, bool alpha, bool depth) {
-  forTilesOfBlock(x0, y0, x1, y1, [&](int tile, const uint64_t* block) {
-    STileProof& proof = s_aoProbe[tile];
-    for (int y = 0; y < kTileHeight; ++y) {
-      if (colour) proof.aanColour[y] |= block[y];
-      if (alpha) proof.aanAlpha[y] |= block[y];
-      if (depth) {
-        proof.aanDepth[y] |= block[y];
-        proof.aanFloor[y] &= ~block[y];
-      }
-    }
-    const bool wasKnown = proof.bKnown;
-    proof.bKnown = tileKnown(proof, tile);
-    s_nProbeUnknown += (wasKnown ? 1 : 0) - (proof.bKnown ? 1 : 0);
+void probeClear(const SFillReach& clear) {
+  forTilesOfBlock(clear.nX0, clear.nY0, clear.nX1, clear.nY1, [&](int tile, const uint64_t* block) {
+    clearBlock(s_aoProbe[tile], block, clear);
+    reknowProbeTile(tile);
   });
 }
 
@@ -3129,12 +3134,10 @@ bool deferCopy(const SDeferredCopyArgs& args) {
 
 void endLeftOutFrame() {
   letGoOfUnseen();
-  s_bAfterLeftOut = true;
   // Frames left out one after another let go of most of what they drew: the triangles still
   // listed move down, so that the next frames' are kept in memory still in the cache.
   if (s_poKept->oTriangles.size() >= kCompactedTriangles) compactKept(*s_poKept);
-  s_poKept->nFrameStart = s_poKept->oTriangles.size();
-  s_nFrameSerial = s_nDeferredSerial;
+  followLeftOutFrame();
 }
 
 void followLeftOutFrame() {

@@ -106,6 +106,8 @@ void prepareFill(SFillProgram& program);
 // Before each further draw with the same program: the textures it samples may have been
 // written since.
 void refreshFillTextures(SFillProgram& program);
+// Whether a texture the program samples reads memory in [begin, end).
+bool samplesMemory(const SFillProgram& program, const void* begin, const void* end);
 
 // The frame buffer the fill draws into (kEfbWidth pixels a row: RGBA colours, depths).
 void setFillTarget(uint8_t* colour, uint32_t* depth);
@@ -143,21 +145,6 @@ void flushFillBlock(int x0, int y0, int x1, int y1);
 // deferred copies that a draw still to come may sample run first.
 void dropFill();
 
-
-// unknownSamples: the triangle samples a texture whose texels the probe cannot tell (a copy
-// of pixels it did not know): what it writes is not known either.
-void probeTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
-                   const SScreenVertex& v2, bool unknownSamples);
-// Whether every pixel's colour, alpha and depth are known since startProbe.
-bool probeKnown();
-// The program as the probe needs it: where what a triangle writes does not hang on its
-// shaded alpha (no usual blend), only its depth is worked out, with its position.
-void trimForProbe(SFillProgram& program);
-// A texture copy of the block [x0, x1) x [y0, y1): whether the colour and alpha it reads are
-// known, and the parts of its pixels its clear makes known.
-bool probeBlockKnown(int x0, int y0, int x1, int y1);
-void probeClear(int x0, int y0, int x1, int y1, bool colour, bool alpha, bool depth);
-
 // What the kept triangles can change: the rectangle [nX0, nX1) x [nY0, nY1) holds every
 // pixel they reach, and which of the colour, the alpha and the depth they write.
 struct SFillReach {
@@ -172,6 +159,20 @@ bool fillWaiting(SFillReach& reach);
 // drawn before is ever seen. before holds what may have been drawn before (elsewhere, and
 // where it wrote none of them, the colour, alpha and depth are known from the start).
 void startProbe(const SFillReach& before);
+// unknownSamples: the triangle samples a texture whose texels the probe cannot tell (a copy
+// of pixels it did not know): what it writes is not known either.
+void probeTriangle(const SFillProgram& program, const SScreenVertex& v0, const SScreenVertex& v1,
+                   const SScreenVertex& v2, bool unknownSamples);
+// Whether every pixel's colour, alpha and depth are known since startProbe.
+bool probeKnown();
+// The program as the probe needs it: where what a triangle writes does not hang on its
+// shaded alpha (no usual blend), only its depth is worked out, with its position.
+void trimForProbe(SFillProgram& program);
+// A texture copy of the block [x0, x1) x [y0, y1): whether the colour and alpha it reads are
+// known, and the parts of its pixels its clear makes known.
+bool probeBlockKnown(int x0, int y0, int x1, int y1);
+void probeClear(const SFillReach& clear);
+
 // A texture copy of a frame whose picture is left out waits with the triangles, at its place
 // in the order drawn, in the tiles of the block [x0, x1) x [y0, y1) it reads: it reads the
 // frame buffer only if something that is filled samples its texture. run(context, read,
@@ -203,12 +204,13 @@ bool deferCopy(const SDeferredCopyArgs& args);
 // sampled by no triangle the pictures can show and no copy still wanted reads, with their
 // blocks' triangles that a later draw hid. The next triangles are the next frame's.
 void endLeftOutFrame();
-// The triangles from now on are a frame's that follows a left-out one whose draws were let go
-// of unmade: those kept so far are the frames' before (nothing is proved of them here).
-void followLeftOutFrame();
 // The same at a display copy whose picture is kept, where the frame before was left out,
 // before the picture is filled.
 void endKeptFrame();
+// The triangles from now on are a frame's that follows a left-out one: those kept so far are
+// the frames' before. As endLeftOutFrame, but nothing is proved of them here (the left-out
+// frames' draws were let go of unmade, and later ones may yet read what is kept).
+void followLeftOutFrame();
 // Runs the deferred copies still wanted, in order, each once the triangles drawn before it
 // in its block are filled; the rest of the kept triangles wait on.
 void runDeferredCopies();

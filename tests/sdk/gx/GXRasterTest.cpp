@@ -133,7 +133,8 @@ void loadPatternTexture(uint32_t format, GXTexFilter filter, GXTexWrapMode wrap)
 // Plays frames (the last of which ends with a picture shown) from a screen and depth cleared,
 // with a picture every `every` into folder, all but the last picture left out: the last
 // picture, and the pixels the fill shaded for the frames.
-std::pair<std::vector<uint8_t>, uint64_t> playLeftOut(const char* folder, int every, const std::function<void()>& frames) {
+std::pair<std::vector<uint8_t>, uint64_t> playLeftOut(const char* folder, int every,
+                                                      const std::function<void()>& frames) {
   GXHostSetShots((std::string(folder) + "/pictures").c_str(), every);
   GXSetZMode(0, GX_ALWAYS, 1);
   GXCopyDisp(s_rasterFrameBuffer, 1);
@@ -1127,7 +1128,8 @@ TEST_F(GXRasterTest, ALeftOutFrameIsFilledOnlyWhereATextureCopyReadsIt) {
     passColour(GX_TEVSTAGE0);
     // Blended (to the same colours), so that the kept frame's quad alone writes over them.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES,
+         {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     draw(GX_TRIANGLES, {{0, 40, 0.5f, 0x00FF00FF, 0, 0}, {8, 40, 0.5f, 0x00FF00FF, 0, 0}, {0, 48, 0.5f, 0x00FF00FF, 0, 0}});
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     if (c.bCopied) {
@@ -1184,7 +1186,8 @@ TEST_F(GXRasterTest, AChainOfCopiesFillsOnlyWhatEachReadsSinceTheRunBeforeIt) {
     GXSetNumTexGens(0);
     passColour(GX_TEVSTAGE0);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES,
+         {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     sampleNearest(target, 32, 32, GX_TF_RGBA8);
     rect(0, 0, 64, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
@@ -1236,6 +1239,7 @@ TEST_F(GXRasterTest, TurningDrawingOffWritesTheCopiesStillWaiting) {
 TEST_F(GXRasterTest, ALeftOutFrameTheNextWritesOverIsLetGoOfUnmade) {
   char folder[] = "/tmp/gx-captured-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
   enum ENext { eWritesOver, eBlendsOver, eSamplesItsCopy };
   struct SCase {
     const char* szWhat;
@@ -1257,9 +1261,7 @@ TEST_F(GXRasterTest, ALeftOutFrameTheNextWritesOverIsLetGoOfUnmade) {
     if (c.eNext == eBlendsOver) GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
     rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    if (c.eNext == eSamplesItsCopy) {
-      drawCopyInBottomRight(target);
-    }
+    if (c.eNext == eSamplesItsCopy) drawCopyInBottomRight(target);
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
@@ -1398,7 +1400,8 @@ TEST_F(GXRasterTest, ALeftOutFrameHiddenByADepthClearAndAPaintedTileIsNotFilled)
     SCOPED_TRACE(c.szWhat);
     const uint64_t before = pixelsFilled();
     GXSetZMode(1, GX_LEQUAL, 1);
-    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES,
+         {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
     GXSetColorUpdate(0);
@@ -1526,7 +1529,8 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
   auto frames = [&](const SCase& c) {
     // Blended (to the same colours), so that it starts no run itself.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES,
+         {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     if (c.bOverDepthClear) {
       GXSetColorUpdate(0);
       GXSetAlphaUpdate(0);
@@ -1538,8 +1542,11 @@ TEST_F(GXRasterTest, AnOpaqueBlendHidesWhatLayUnderItFromALeftOutFramesCopy) {
     }
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
     std::vector<SVertex> vertices;
-    if (c.bOpaqueFirst) vertices = {{0, 40, 0.5f, 0xFFFF00FF, 0, 0}, {8, 40, 0.5f, 0xFFFF00FF, 0, 0}, {0, 48, 0.5f, 0xFFFF00FF, 0, 0}};
-    const SVertex corner = {0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, across = {64, 32, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0};
+    if (c.bOpaqueFirst) {
+      vertices = {{0, 40, 0.5f, 0xFFFF00FF, 0, 0}, {8, 40, 0.5f, 0xFFFF00FF, 0, 0}, {0, 48, 0.5f, 0xFFFF00FF, 0, 0}};
+    }
+    const SVertex corner = {0, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0};
+    const SVertex across = {64, 32, 0.5f, 0x4000FF00u | c.nAlpha, 0, 0};
     vertices.insert(vertices.end(), {corner, {64, 0, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}, across, corner, across,
                                      {0, 32, 0.5f, 0x0000FF00u | c.nAlpha, 0, 0}});
     draw(GX_TRIANGLES, vertices);
@@ -1586,11 +1593,7 @@ TEST_F(GXRasterTest, ACopyThatReadsAnEarlierFramesTileLeavesWhatSamplesItKnownEl
     triangle(64, 0x00FF00FF);
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
-    memset(target, 0, sizeof target);
-    DCFlushRange(target, sizeof target);
-    GXSetTexCopySrc(0, 0, 32, 32);
-    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
-    GXCopyTex(target, 0);
+    copyTopLeftBlock(target);
     sampleNearest(target, 32, 32, GX_TF_RGBA8);
     rect(0, 64, 64, 96, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
     GXSetNumTexGens(0);
@@ -1622,7 +1625,8 @@ TEST_F(GXRasterTest, ADepthClearAtALeftOutFramesEndHidesItFromTheNextFramesPaint
   // The three frames, the first two's pictures left out or not.
   auto frames = [&] {
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
-    draw(GX_TRIANGLES, {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
+    draw(GX_TRIANGLES,
+         {{0, 0, 0.5f, 0xFF0000FF, 0, 0}, {8, 0, 0.5f, 0xFF0000FF, 0, 0}, {0, 8, 0.5f, 0xFF0000FF, 0, 0}});
     GXCopyDisp(s_rasterFrameBuffer, 0);
     GXDrawDone();
     rect(0, 0, 64, 32, 0.5f, 0x00FF00FF);
