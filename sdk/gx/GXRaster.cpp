@@ -1731,15 +1731,16 @@ SEncodedTexture* claimCopyTexture(const STextureCopy& copy) {
 
 // A left-out frame's copy waits with its triangles: a later frame's draws hide most of what it
 // reads, and no kept draw samples most of what it writes. Its texture is claimed (a captured
-// copy's may be past a draw done: memoryAtDrawDone and writesMemory as in SDeferredCopyArgs).
-bool deferClaimedTextureCopy(STextureCopy& copy, int left, int top, int width, int height,
-                             const uint8_t* memoryAtDrawDone = nullptr, bool writesMemory = true) {
+// copy's may be past a draw done: pastDrawDone, writesMemory and memoryAtDrawDone as in
+// SDeferredCopyArgs).
+bool deferClaimedTextureCopy(STextureCopy& copy, int left, int top, int width, int height, bool pastDrawDone = false,
+                             bool writesMemory = true, const uint8_t* memoryAtDrawDone = nullptr) {
   const SFillReach cleared = {left, top, left + width, top + height, s.bColourUpdate, s.bAlphaUpdate && s.bEfbAlpha,
                               s.bZUpdate};
   const SDeferredCopyArgs args = {deferredTextureCopyWork, &copy, static_cast<int>(sizeof copy), left, top,
                                   left + width, top + height, copy.bClear ? &cleared : nullptr, copy.poEncoded,
                                   copy.pnDestination, levelBytes(copy.nFormat, copy.nOutW, copy.nOutH),
-                                  memoryAtDrawDone, writesMemory};
+                                  pastDrawDone, writesMemory, memoryAtDrawDone};
   return deferCopy(args);
 }
 
@@ -1920,10 +1921,19 @@ void forgetCaptured() {
 
 void drawCapturedCopy(SCaptured& d) {
   STextureCopy& copy = d.oCopy;
-  const uint8_t* memory = d.bPastDrawDone ? d.oMemoryAtDrawDone.data() : nullptr;
-  if (deferClaimedTextureCopy(copy, d.nLeft, d.nTop, d.nWidth, d.nHeight, memory, d.bWritesMemory)) return;
+  if (deferClaimedTextureCopy(copy, d.nLeft, d.nTop, d.nWidth, d.nHeight, d.bPastDrawDone, d.bWritesMemory,
+                              d.oMemoryAtDrawDone.data())) {
+    return;
+  }
   flushFillBlock(d.nLeft, d.nTop, d.nLeft + d.nWidth, d.nTop + d.nHeight);
-  textureCopyWork(&copy);
+  // Past its draw done the memory is the game's: the copy makes its texture only.
+  static CScratch<uint8_t> s_oElsewhere;
+  STextureCopy run = copy;
+  if (d.bPastDrawDone) {
+    s_oElsewhere.resize(d.nCopyBytes);
+    run.pnDestination = s_oElsewhere.data();
+  }
+  textureCopyWork(&run);
   keepCopiedTexture(copy.poEncoded);
 }
 

@@ -3120,7 +3120,7 @@ bool deferCopy(const SDeferredCopyArgs& args) {
   d.poTexture = args.poTexture;
   d.pnDestination = args.pnDestination;
   d.nDestinationBytes = args.nDestinationBytes;
-  d.bPastDrawDone = args.pnMemoryAtDrawDone != nullptr;
+  d.bPastDrawDone = args.bPastDrawDone;
   d.bWritesMemory = !d.bPastDrawDone || args.bWritesMemory;
   if (d.bPastDrawDone && d.bWritesMemory) {
     d.oMemoryAtDrawDone.resize(d.nDestinationBytes);

@@ -189,11 +189,10 @@ struct SDeferredCopyArgs {
   SEncodedTexture* poTexture;
   uint8_t* pnDestination;
   size_t nDestinationBytes;
-  // A copy made before a draw done it waited past (see deferredCopiesAtDrawDone): what its
-  // memory held then (null for a copy made since the last draw done), and whether it still
-  // writes that memory.
+  // A copy made before a draw done it waited past (see deferredCopiesAtDrawDone): whether it
+  // still writes its memory, and what that memory held then (read only where it does).
+  bool bPastDrawDone, bWritesMemory;
   const uint8_t* pnMemoryAtDrawDone;
-  bool bWritesMemory;
 };
 // False (and nothing kept) when no more copies can wait: run it as usual then.
 bool deferCopy(const SDeferredCopyArgs& args);

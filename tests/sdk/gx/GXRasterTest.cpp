@@ -1340,6 +1340,45 @@ TEST_F(GXRasterTest, ACopyRunAfterItsDrawDoneLeavesMemoryTheGameTookBack) {
   std::filesystem::remove_all(folder);
 }
 
+// A left-out frame copies into the same memory twice, sampling the first copy in between, so
+// that at its draw done only the second still writes that memory; the game then writes it.
+// When the next frame's picture runs the copies, neither touches what the game wrote.
+TEST_F(GXRasterTest, ACopyWrittenOverBeforeItsDrawDoneLeavesMemoryTheGameWroteSince) {
+  char folder[] = "/tmp/gx-owed-twice-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  GXHostSetShots((std::string(folder) + "/pictures").c_str(), 2);
+  if (GXHostPicturesTaken() % 2 == 0) show();  // the next picture is left out
+  const size_t bytes = 32 * 32 * 2;
+  uint8_t* target = static_cast<uint8_t*>(std::aligned_alloc(32, bytes));
+  ASSERT_NE(target, nullptr);
+  memset(target, 0, bytes);
+  DCFlushRange(target, bytes);
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_RGB565, 0);
+  GXSetNumTexGens(0);
+  passColour(GX_TEVSTAGE0);
+  rect(0, 0, 32, 32, 0.5f, 0xFF0000FF);
+  GXCopyTex(target, 0);
+  sampleNearest(target, 32, 32, GX_TF_RGB565);
+  rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+  GXCopyTex(target, 0);
+  GXCopyDisp(s_rasterFrameBuffer, 0);  // no clear, which would run the copies
+  GXDrawDone();
+  memset(target, 0x07, bytes);
+  GXSetNumTexGens(0);
+  passColour(GX_TEVSTAGE0);
+  rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+  show();  // kept: the copies run
+  GXDrawDone();
+  gxraster::settleFill();
+  EXPECT_EQ(target[0], 0x07);
+  EXPECT_EQ(target[bytes - 1], 0x07);
+  std::free(target);
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // A user that never clears the frame buffer and blends onto it sees the same pictures however
 // many users drew before it in this process: GXInit leaves the buffer as a new process finds
 // it.
