@@ -937,14 +937,14 @@ void drawWith(const SFillProgram& program, uint8_t primitive, int count, bool re
   }
 }
 
-bool captureBegins();
+bool captureBegins(bool draw);
 bool captureDraw(uint8_t primitive, int count, bool repeatsFound);
 
 void drawVertices(uint8_t primitive, int count, bool repeatsFound = false) {
   if (count <= 0) return;
   if (g_bRecording) recordDraw(primitive, s_oVertices[0].afPos, count);
   ensureEfb();
-  const bool capturing = captureBegins();
+  const bool capturing = captureBegins(true);
   s_nVaryings = kTex + 3 * s.nTexGens;
   if (s_bFillStale || s_bFillChanged) {
     setUpFill();
@@ -1811,7 +1811,7 @@ struct SCopiedMemory {
 // need not be made).
 struct SEarlierCopy {
   size_t nItem;
-  SCopiedMemory oMemory;
+  SCopiedMemory oMemory;  // what of its memory the frame probed has not made again
   bool bSampled, bWrittenOver;
 };
 
@@ -2086,7 +2086,12 @@ void probeCopy(const SCaptured& d) {
   const SCopiedMemory written = {d.oCopy.pnDestination, d.oCopy.pnDestination + d.nCopyBytes};
   auto inside = [&](const SCopiedMemory& m) { return m.pnFrom >= written.pnFrom && m.pnTo <= written.pnTo; };
   for (SEarlierCopy& copy : s_oEarlierCopies) {
-    copy.bWrittenOver = copy.bWrittenOver || (!copy.bSampled && inside(copy.oMemory));
+    if (copy.bSampled || copy.bWrittenOver) continue;
+    copy.bWrittenOver = inside(copy.oMemory);
+    // What is left of its memory to be sampled, where the copy writes over one end of it.
+    SCopiedMemory& m = copy.oMemory;
+    if (written.pnFrom <= m.pnFrom && written.pnTo > m.pnFrom) m.pnFrom = written.pnTo;
+    if (written.pnTo >= m.pnTo && written.pnFrom < m.pnTo) m.pnTo = written.pnFrom;
   }
   std::vector<SCopiedMemory>& unknown = s_oUnknownCopies;
   unknown.erase(std::remove_if(unknown.begin(), unknown.end(), inside), unknown.end());
@@ -2138,21 +2143,25 @@ void capturedCopiesAtDrawDone() {
   }
 }
 
-// Whether a texture map loaded reads the memory of a copy captured otherwise than as the
-// copy's own texture: it would read that memory as the game left it, where the copy is yet to
-// write it.
+// Whether a texture the draw about to be made samples reads the memory of a copy captured
+// otherwise than as that copy's own texture (the last copy captured there): it would read
+// that memory as the game left it, where the copy is yet to write it.
 bool mapsReadCopiesOtherwise() {
-  for (const size_t item : s_oCopyItems) {
-    const SCaptured& d = *s_oCaptured[item];
-    const uint8_t* from = d.oCopy.pnDestination;
-    const uint8_t* to = from + d.nCopyBytes;
-    for (const STexMap& m : s.aoMap) {
-      const GXTexObj& o = m.oObj;
-      const uint8_t* image = static_cast<const uint8_t*>(o.image);
-      if (!m.bLoaded || image >= to || image + sampledTextureBytes(o) <= from) continue;
+  if (s_oCopyItems.empty()) return false;
+  for (int stage = 0; stage < s.nStages && stage < GX_MAX_TEVSTAGE; ++stage) {
+    const STevStage& st = s.aoStage[stage];
+    if (st.nMap >= GX_MAX_TEXMAP || st.nCoord >= s.nTexGens || !s.aoMap[st.nMap].bLoaded) continue;
+    const GXTexObj& o = s.aoMap[st.nMap].oObj;
+    const uint8_t* image = static_cast<const uint8_t*>(o.image);
+    const size_t bytes = sampledTextureBytes(o);
+    for (size_t k = s_oCopyItems.size(); k-- > 0;) {
+      const SCaptured& d = *s_oCaptured[s_oCopyItems[k]];
+      const uint8_t* from = d.oCopy.pnDestination;
+      if (image >= from + d.nCopyBytes || image + bytes <= from) continue;
       const bool asTheCopy = image == from && o.format == d.oCopy.nFormat && o.width == d.oCopy.nOutW &&
-                             o.height == d.oCopy.nOutH && sampledTextureBytes(o) == d.nCopyBytes;
+                             o.height == d.oCopy.nOutH && bytes == d.nCopyBytes;
       if (!asTheCopy) return true;
+      break;
     }
   }
   return false;
@@ -2162,9 +2171,9 @@ bool mapsReadCopiesOtherwise() {
 // frames captured before it wait for it to draw over them), and no copy waits in the fill
 // that the captured draws could not be held back behind. One that finds too many places of
 // decoded textures held draws what was captured first.
-bool captureBegins() {
+bool captureBegins(bool draw) {
   if (s_bReplaying) return false;
-  if (mapsReadCopiesOtherwise()) {
+  if (draw && mapsReadCopiesOtherwise()) {
     drawCapturedDraws();
     return false;
   }
@@ -2222,7 +2231,7 @@ bool captureDraw(uint8_t primitive, int count, bool repeatsFound) {
 // A texture copy of a left-out frame: captured, its texture claimed as it is when the copy is
 // deferred (false where it cannot be: the caller draws what was captured, then copies).
 bool captureCopy(STextureCopy& copy, int left, int top, int width, int height) {
-  if (pictureKept() || !captureBegins()) return false;
+  if (pictureKept() || !captureBegins(false)) return false;
   copy.poEncoded = claimCopyTexture(copy);
   if (copy.poEncoded == nullptr) return false;
   deferEncodedTexture(copy.poEncoded);

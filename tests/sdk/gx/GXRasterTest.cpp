@@ -1276,6 +1276,63 @@ TEST_F(GXRasterTest, ALeftOutFrameTheNextWritesOverIsLetGoOfUnmade) {
   std::filesystem::remove_all(folder);
 }
 
+// A left-out frame's copy is made again by the next frame, which is left out too: first its
+// top half (a smaller copy into the same memory), then whole. Where the next frame samples
+// only the half made again in between, the first frame is let go of unmade; where it samples
+// the copy whole first, the copy is made, with the block it reads. A texture map left loaded
+// over that memory but sampled by no stage changes nothing.
+TEST_F(GXRasterTest, ALeftOutCopyMadeAgainBeforeItIsSampledIsNotMade) {
+  char folder[] = "/tmp/gx-made-again-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setUpScene(64, 64);
+  enum ENext { eSamplesTheHalfMadeAgain, eSamplesItWholeFirst, eLeavesAMapLoadedOverIt };
+  struct SCase {
+    const char* szWhat;
+    ENext eNext;
+    // Filled for the kept picture and the left-out frames before it: the grey, the tiles of
+    // the block the last copy reads, and where the first frame's copy is made, its block.
+    uint64_t nPixels;
+  };
+  const SCase cases[] = {
+      {"samples the half made again", eSamplesTheHalfMadeAgain, 64 * 64 + 64 * 32},
+      {"samples it whole first", eSamplesItWholeFirst, 64 * 64 + 64 * 32 + 32 * 32},
+      {"leaves a map loaded over it", eLeavesAMapLoadedOverIt, 64 * 64 + 64 * 32},
+  };
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  auto frames = [&](const SCase& c) {
+    // The first left-out frame: orange in the top left block, copied.
+    rect(0, 0, 32, 32, 0.5f, 0xE0701CFF);
+    copyTopLeftBlock(target);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    // The next: blue over the whole screen, and its block copied again, first the top half.
+    rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+    if (c.eNext == eSamplesItWholeFirst) drawCopyInBottomRight(target);
+    GXSetTexCopySrc(0, 0, 32, 16);
+    GXSetTexCopyDst(32, 16, GX_TF_RGBA8, 0);
+    GXCopyTex(target, 0);
+    if (c.eNext == eSamplesTheHalfMadeAgain) {
+      sampleNearest(target, 32, 16, GX_TF_RGBA8);
+      rect(32, 32, 64, 48, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+    }
+    if (c.eNext == eLeavesAMapLoadedOverIt) sampleNearest(target, 32, 32, GX_TF_RGBA8);
+    passColour(GX_TEVSTAGE0);
+    GXSetNumTexGens(0);
+    rect(0, 48, 32, 64, 0.5f, 0x00FF00FF);
+    copyTopLeftBlock(target);
+    GXCopyDisp(s_rasterFrameBuffer, 0);
+    // The kept one: grey over the whole screen.
+    rect(0, 0, 64, 64, 0.5f, 0x808080FF);
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    const uint64_t letGo = gxraster::capturedFramesLetGo();
+    expectLeftOutFills(folder, 3, [&] { frames(c); }, c.nPixels);
+    EXPECT_EQ(gxraster::capturedFramesLetGo() - letGo, 2u);
+  }
+  GXHostSetShots(nullptr, 1);
+  std::filesystem::remove_all(folder);
+}
+
 // A left-out frame's copy still waits at its draw done, when its memory becomes the game's
 // again; the next frame's picture then runs it. The game may have freed that memory by then,
 // or handed it to an owner who wrote what it held at the draw done (zeros): the copy touches
