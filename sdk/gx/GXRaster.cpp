@@ -2116,7 +2116,8 @@ void letGoIfWrittenOver(bool frameEnd) {
 
 void drawCapturedDraws() {
   if (s_bReplaying) return;
-  drawCaptured(0, s_nCaptured);
+  // Asked at every read of the frame buffer and every copy: most often nothing is captured.
+  if (s_nCaptured > 0) drawCaptured(0, s_nCaptured);
   forgetCaptured();
 }
 

@@ -163,7 +163,6 @@ class GXRasterTest : public ::testing::Test {
     GXSetNumTexGens(0);
   }
 
-
   static const SGXPicture& show() {
     GXCopyDisp(s_rasterFrameBuffer, 1);
     return GXHostLastPicture();
