@@ -25,9 +25,10 @@ extern int gFramesPresented;
 extern int gFrameLimit;
 inline bool frameLimitReached() { return gFramesPresented >= gFrameLimit; }
 
-// The host options some part of the program reads (README lists them): the command line
-// may give these and no others.
-extern const char* const kHostOptionNames[];
+// The host options some part of the program reads (README lists them), each with its line
+// of --help: the command line may give these and no others.
+struct SOSHostOption;
+extern const SOSHostOption kHostOptions[];
 extern const int kHostOptionCount;
 // Asks once for every console setting the stand-ins take from those options. The game asks
 // for some of them only in some runs (the scan mode only with a digital cable, the font's

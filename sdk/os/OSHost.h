@@ -5,12 +5,20 @@
 
 #include "sdk/os/OS.h"
 
-// Host options, given on the command line as --name=value (or --name for "1"), or in the
-// environment as GAME_NAME=value (the only way for what is read before main runs).
-// Stand-ins read them by name. The command line's arguments must each be an option whose
-// name is one of the known names (knownCount of them): any other argument ends the run
-// through OSHostRefuseOption, naming the options there are.
-void OSHostSetOptions(int argc, char** argv, const char* const* known, int knownCount);
+// Host options, given on the command line as --name=value, or in the environment as
+// GAME_NAME=value (the only way for what is read before main runs). Stand-ins read them by
+// name. Each option the command line may give is one of the known options (knownCount of
+// them): any other argument ends the run through OSHostRefuseOption, naming the options
+// there are. An option with no value form is a switch, 0 or 1: given bare (--name) it is 1,
+// and it is read at once, so a value it cannot take ends the run before anything starts,
+// not at the first use. Any other option needs its value: a bare --frames is refused, not
+// taken for 1. --help prints the options, a line each, and ends the run with status 0.
+struct SOSHostOption {
+  const char* szName;
+  const char* szValue;  // the value's form as --help shows it ("N", "DIR"); null for a switch
+  const char* szWhat;   // what it does, in a line
+};
+void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount);
 const char* OSHostGetOption(const char* name, const char* fallback);
 // The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
