@@ -166,7 +166,7 @@ void getDateTime(tm* out) {
 void initInt() {}
 void killInt() {}
 
-void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
+int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   gIsStaticDataValid = true;
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
@@ -193,7 +193,10 @@ void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
 
   argc = 0;
   mainProgramStarted = true;
-  pfnProgram(0, argv);
+  const int status = pfnProgram(0, argv);
 
   gIsStaticDataValid = false;
+  // A program that could not start says so by its result; a run that failed at what it was
+  // asked (a level that would not load) by the host's run status.
+  return status != 0 ? status : OSHostRunStatus();
 }

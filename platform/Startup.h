@@ -39,8 +39,10 @@ void readConsoleSettings();
 // The program on the host: takes the stand-ins' options from the host's command line,
 // starts the console's libraries and the screen as the console's start-up does, and runs
 // the program (the game's mainProgram) with no arguments. Every program that plays the game
-// starts through here, so that none of them starts the console differently.
-void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**));
+// starts through here, so that none of them starts the console differently. The result is
+// the process's exit status: the program's own when not 0, else the host's run status (3
+// when a level the run was asked for would not load, OSHost.h).
+int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**));
 
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;

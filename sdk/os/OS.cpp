@@ -28,7 +28,10 @@ OSPowerCallback s_powerCallback = nullptr;
 volatile bool s_resetHeld = false;
 std::atomic<bool> s_keepRecords{false};
 
+std::atomic<bool> s_bRunFailed{false};
+
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
+  if (code == 0) code = OSHostRunStatus();
   if (s_exitHook) s_exitHook(kind, text);
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
@@ -197,6 +200,23 @@ void OSHostRefuseSetting(const char* name, const char* value, const char* need) 
   std::snprintf(text, sizeof text, "host setting %s=%.200s: %s", name, value ? value : "", need);
   endProcess(kOSHostExitOption, "*** bad host option ***", text, 2);
 }
+
+void OSHostFailRun(const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  s_bRunFailed.store(true, std::memory_order_relaxed);
+  // What the game printed so far comes first, so the reason stands after it.
+  std::fflush(stdout);
+  const size_t length = std::strlen(text);
+  std::fprintf(stderr, "*** run failed (status %d) ***\n%s%s", kOSHostRunFailedStatus, text,
+               (length && text[length - 1] != '\n') ? "\n" : "");
+  std::fflush(stderr);
+}
+
+int OSHostRunStatus() { return s_bRunFailed.load(std::memory_order_relaxed) ? kOSHostRunFailedStatus : 0; }
 
 void OSHostKeepRecords(bool keep) { s_keepRecords.store(keep, std::memory_order_relaxed); }
 bool OSHostRecordsKept() { return s_keepRecords.load(std::memory_order_relaxed); }

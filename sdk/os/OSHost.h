@@ -69,8 +69,17 @@ bool OSHostClockIsManual();
 void OSHostSetResetButton(bool held);
 void OSHostPressPowerButton();
 
+// A run that could not do what it was asked (a level it was asked to play that would not
+// load): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
+// goes on as the game goes on, and the process ends with status 3 where it would have ended
+// with 0. OSHostRunStatus is that status, 0 or 3: what the program's main returns.
+const int kOSHostRunFailedStatus = 3;
+void OSHostFailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int OSHostRunStatus();
+
 // The calls that never return end the process with a report on stderr and this exit
-// code: 0 for restart and shutdown, 1 for the fatal screen, 2 for a refused host option.
+// code: 0 for restart and shutdown (3 once the run failed), 1 for the fatal screen, 2 for a
+// refused host option.
 // A test may install a hook that runs first (it may record, print or end the process
 // itself).
 enum EOSHostExit { kOSHostExitFatal, kOSHostExitRestart, kOSHostExitShutdown, kOSHostExitMenu, kOSHostExitOption };

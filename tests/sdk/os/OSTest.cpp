@@ -238,4 +238,37 @@ TEST(OSDeathTest, CallsThatNeverReturnEndTheProcess) {
   EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(0), "power off");
 }
 
+// A run that failed at what it was asked says why at once and goes on; however it then
+// ends well (its program's return, a restart, the power off), its status is 3; a fatal
+// stop keeps its own.
+TEST(OSDeathTest, AFailedRunSaysWhyAndEndsWithStatus3) {
+  EXPECT_EQ(OSHostRunStatus(), 0);
+  const char* const kSaid = "\\*\\*\\* run failed \\(status 3\\) \\*\\*\\*\nlevel x\\.lvl could not load: no such file\n";
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level %s could not load: %s", "x.lvl", "no such file");
+        _exit(OSHostRunStatus());
+      },
+      ::testing::ExitedWithCode(3), kSaid);
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level %s could not load: %s", "x.lvl", "no such file");
+        OSShutdownSystem();
+      },
+      ::testing::ExitedWithCode(3), std::string(kSaid) + "(.|\n)*power off");
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level x.lvl could not load");
+        OSRestart(0);
+      },
+      ::testing::ExitedWithCode(3), "restart");
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level x.lvl could not load");
+        OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "the report");
+      },
+      ::testing::ExitedWithCode(1), "fatal screen");
+  EXPECT_EQ(OSHostRunStatus(), 0);
+}
+
 }  // namespace
