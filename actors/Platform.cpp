@@ -1,6 +1,7 @@
 #include "actors/Platform.h"
 
 #include "actors/CameraPathActor.h"
+#include "actors/CarrierPath.h"
 #include "actors/EnabledState.h"
 #include "collision/CollisionInfo.h"
 #include "core/Fatal.h"
@@ -264,14 +265,8 @@ bool CPlatform::setup(String& error, CStrList& warnings) {
     setBoundingBox(m_oModelInstance.getBoundingBox());
   // A handle set in code (not read from level text) is resolved here.
   if (!m_poPathActor && m_hPathActor.ptr()) setPathActor(dynamic_cast<CCameraPathActor*>(m_hPathActor.ptr()));
-  // The platform warps onto its path below, and a path refused for a far key may not have
-  // been set up yet (or the level goes on setting up actors after refusing it).
-  const int farKey = m_poPathActor ? m_poPathActor->keyOutsideTheWorld() : -1;
-  if (farKey >= 0) {
-    error.printf("CPlatform::setup - %s: key %d of its path %s lies outside the world", m_name, farKey,
-                 m_poPathActor->getName());
-    return false;
-  }
+  // The platform warps onto its path below.
+  if (!bCarrierPathInsideTheWorld("CPlatform::setup", m_name, m_poPathActor, error)) return false;
   destroyODEStuff();
   if (!createODEStuff(error)) return false;
   positionPlatform(true);

@@ -1,5 +1,6 @@
 # Runs the game with each option it cannot use and checks that the run ends at once with
-# status 2 and the reason on stderr; the last row is a run whose options are all good.
+# status 2 and the reason on stderr; --help lists the options, a line each, with status 0;
+# the last row is a run whose options are all good.
 #   cmake -DGAME=<game> -DDISC=<disc> -DSCRATCH=<folder> -P CheckHostOptions.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
@@ -48,6 +49,14 @@ set(rows
   "-|--shots=${SCRATCH}/no/such/folder|2|host option --shots=.*: needs a folder that exists or can be made"
   "-|--level=NoSuchLevel.lvl|2|host option --level=NoSuchLevel.lvl: needs a level file of the disc's \"world\" folder"
   "-|--level=../autorun.txt|2|host option --level=../autorun.txt: needs a level file"
+  "-|--output=/proc|2|host option --output=/proc: needs a folder that exists and can be written"
+  "-|--frames|2|host option --frames: needs its value, as --frames=N"
+  "-|--shots|2|host option --shots: needs its value, as --shots=DIR"
+  "-|--warnings=abc|2|host option --warnings=abc: is a switch: needs 0 or 1"
+  "-|--warnings=2|2|host option --warnings=2: is a switch: needs 0 or 1"
+  "-|--warnings=yes|2|host option --warnings=yes: is a switch: needs 0 or 1"
+  "GAME_WARNINGS=yes|--frames=2|2|host option --warnings=yes: is a switch: needs 0 or 1"
+  "-|--help|0|^usage: game \\[--name=value \\.\\.\\.\\][^\n]*\n  --aspect-ratio=N +the console's aspect ratio[^\n]*\n(  --[^\n]*\n)*  --frames=N +stop after N presented frames \\(default 60\\)\n(  --[^\n]*\n)*  --warnings\\[=0.1\\] +1 sends the warning channel to stderr\n$"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

@@ -1,9 +1,12 @@
 # The level checks' shared run (play_level) on a stand-in for the game, a shell command that
 # prints what a run prints: a run with no warning passes; a warning fails it wherever in the
-# run it comes, after the level got ready as well as at load, and the failure names it. With
-# SEEN_CLEAN a closing report of messages drawn over each other, or of the camera in the
-# hero's body, fails it too; a camera that never entered him does not, nor either line
-# without SEEN_CLEAN.
+# run it comes, after the level got ready as well as at load, and the failure names it. A run
+# that ends with a status fails it with the reason the run gave on stderr first (a level it
+# was asked for that did not load, a fatal stop). With SEEN_CLEAN a closing report of
+# messages drawn over each other, or of the camera in the hero's body, fails it too; a camera
+# that never entered him does not, nor either line without SEEN_CLEAN. A run played by hand
+# (scripts/play-level.sh, PlayLevel.cmake as a script) gets the same verdict, SEEN_CLEAN
+# aside.
 #   cmake -P CheckPlayLevel.cmake
 cmake_policy(SET CMP0007 NEW)
 if(DEFINED PRINTS)
@@ -14,6 +17,8 @@ endif()
 set(ready "echo \"Level 'x.lvl' is ready\" && echo 'Presented 9 frames'")
 set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state to activate!' >&2")
 set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
+set(unloaded "${ready} && echo '*** run failed (status 3) ***' >&2 && echo \"Can't load level NoSuch.lvl.\" >&2 && echo \"Can't open world/NoSuch.lvl\" >&2 && exit 3")
+set(fatal "echo '*** fatal screen ***' && echo '*** fatal screen ***' >&2 && echo 'Msg: Out of memory' >&2 && exit 1")
 set(overlaid "echo 'Messages drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
@@ -22,10 +27,25 @@ set(cases
     "clean|${ready} && echo 'Starting up' >&2|"
     "warned late in play|${ready} && ${late}|warned: \\[General\\] Spawner\\.cpp\\(88\\): Wave::vActivate"
     "warned at load|${early} && ${ready}|warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
+    "did not load the level it was asked for|${unloaded}|ended with status 3: \\*\\*\\* run failed \\(status 3\\) \\*\\*\\* Can't load level NoSuch\\.lvl\\. Can't open world/NoSuch\\.lvl play it again"
+    "stopped on the fatal screen|${fatal}|ended with status 1: \\*\\*\\* fatal screen \\*\\*\\* Msg: Out of memory play it again"
     "drew messages over each other|${ready} && ${overlaid}|Messages drawn over each other in 3 frames|ON"
     "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|ON"
     "kept the camera out of the hero|${ready} && ${outside}||ON"
     "drew messages over each other unasked|${ready} && ${overlaid}||")
+# expect_verdict(<what> <status> <stderr> <failure>): the verdict passed (no failure
+# expected) or failed with the failure's pattern, which CMake's wrapping of lines leaves whole.
+function(expect_verdict what status err failure)
+  string(REGEX REPLACE "[ \n]+" " " err "${err}")
+  if(failure STREQUAL "" AND NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed the check:\n${err}")
+  elseif(NOT failure STREQUAL "" AND (status EQUAL 0 OR NOT err MATCHES "${failure}"))
+    message(FATAL_ERROR "${what} did not fail the check with \"${failure}\" (status ${status}):\n${err}")
+  endif()
+endfunction()
+string(RANDOM LENGTH 8 token)
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/check-play-level-${token})
+file(MAKE_DIRECTORY ${scratch})
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
@@ -39,11 +59,17 @@ foreach(case IN LISTS cases)
   execute_process(COMMAND ${CMAKE_COMMAND} "-DPRINTS=${prints}" "-DSEEN_CLEAN=${seen}"
                   -P ${CMAKE_CURRENT_LIST_FILE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  # CMake wraps the failure's lines.
-  string(REGEX REPLACE "[ \n]+" " " err "${err}")
-  if(failure STREQUAL "" AND NOT status EQUAL 0)
-    message(FATAL_ERROR "the run '${name}' failed the check:\n${err}")
-  elseif(NOT failure STREQUAL "" AND (status EQUAL 0 OR NOT err MATCHES "${failure}"))
-    message(FATAL_ERROR "the run '${name}' did not fail the check with \"${failure}\" (status ${status}):\n${err}")
+  expect_verdict("the run '${name}'" "${status}" "${err}" "${failure}")
+  if(NOT seen STREQUAL "")
+    continue()
   endif()
+  # The same run played by hand, its verdict given afterwards.
+  execute_process(COMMAND sh -c "${prints}" RESULT_VARIABLE played OUTPUT_FILE ${scratch}/out.txt
+                  ERROR_FILE ${scratch}/err.txt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSTATUS=${played} -DOUT_FILE=${scratch}/out.txt
+                  -DERR_FILE=${scratch}/err.txt "-DWHAT=the stand-in" -P ${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(REGEX REPLACE " play it again.*" "" failure "${failure}")
+  expect_verdict("the run '${name}' played by hand" "${status}" "${err}" "${failure}")
 endforeach()
+file(REMOVE_RECURSE ${scratch})

@@ -3,9 +3,12 @@
 # play_level(<what> <command>...): runs the game's command line with its warnings shown, keeps
 # what it printed in `out` and `err` (and in <OUTPUT>/played.txt when the check has an output
 # folder, which cmake/ActorCensus.sh reads) and the line to play it again in `replay`, and
-# stops with them when the game ended with a status or on its fatal screen, the level did not
-# get ready, the game warned at any time of the run (expect_no_warning), or, with SEEN_CLEAN,
-# the run drew what cannot be seen (expect_seen_clean).
+# stops with them when the run is at fault (level_run_fault), or, with SEEN_CLEAN, the run
+# drew what cannot be seen (expect_seen_clean).
+#
+# Run as a script, it gives a run played elsewhere (scripts/play-level.sh) the same verdict:
+#   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what> -P PlayLevel.cmake
+# fails, saying why (the first lines on stderr), when level_run_fault finds a fault.
 macro(play_level what)
   set(play_command ${ARGN})
   list(FIND play_command --warnings play_warnings)
@@ -17,14 +20,39 @@ macro(play_level what)
   if(OUTPUT)
     file(WRITE ${OUTPUT}/played.txt "${out}")
   endif()
-  if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*" OR out MATCHES "Unable to get ready for level")
-    message(FATAL_ERROR "${what} ended with status ${status}\nplay it again: ${replay}\n${out}\n${err}")
+  level_run_fault("${status}" "${out}" "${err}" play_fault)
+  if(play_fault)
+    message(FATAL_ERROR "${what} ${play_fault}\nplay it again: ${replay}\n${out}\n${err}")
   endif()
-  expect_no_warning("${err}" "${what} (play it again: ${replay})")
   if(SEEN_CLEAN)
     expect_seen_clean("${out}" "${what} (play it again: ${replay})")
   endif()
 endmacro()
+
+# level_run_fault(<status> <stdout> <stderr> <variable>): sets the variable to what is wrong
+# with a level check's run, or to nothing: the game ended with a status (with the first
+# lines of its reason, the host's "*** ... ***" heading on stderr and what follows it: a
+# level the run was asked for that did not load, a fatal stop, a refused option), on its
+# fatal screen, or with a level that did not get ready; or it warned at any time of the run
+# (the first warning, as expect_no_warning finds it).
+function(level_run_fault status out err variable)
+  set(fault "")
+  if(NOT status EQUAL 0 OR out MATCHES "\\*\\*\\* fatal screen \\*\\*\\*" OR out MATCHES "Unable to get ready for level")
+    set(fault "ended with status ${status}")
+    if(err MATCHES "\\*\\*\\* [^\n]* \\*\\*\\*(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?")
+      string(STRIP "${CMAKE_MATCH_0}" why)
+      set(fault "${fault}:\n${why}")
+    elseif(out MATCHES "Unable to get ready for level[^\n]*(\n[^\n]*)?(\n[^\n]*)?")
+      set(fault "${fault}:\n${CMAKE_MATCH_0}")
+    endif()
+  elseif(err MATCHES "${level_run_warning}")
+    set(fault "warned: ${CMAKE_MATCH_2}")
+  endif()
+  set(${variable} "${fault}" PARENT_SCOPE)
+endfunction()
+
+# A warning is the game's line "[<channel>] <file>(<line>): ..." on stderr.
+set(level_run_warning "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
 
 # expect_seen_clean(<closing report> <what>): what the player could not have seen, as the
 # closing report counts it, stops the run with what: two messages drawn over each other, or
@@ -41,7 +69,7 @@ endfunction()
 # cannot open, an animation a model lacks, an action out of turn), at load or in play; the
 # first stops the run with what, the warning and everything printed.
 function(expect_no_warning text what)
-  if(text MATCHES "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
+  if(text MATCHES "${level_run_warning}")
     message(FATAL_ERROR "${what} warned: ${CMAKE_MATCH_2}\n${text}")
   endif()
 endfunction()
@@ -55,3 +83,14 @@ function(expect_each text what)
     endif()
   endforeach()
 endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  file(READ ${OUT_FILE} out)
+  file(READ ${ERR_FILE} err)
+  level_run_fault("${STATUS}" "${out}" "${err}" fault)
+  if(fault)
+    # The reason as it stands, then the error that sets the status.
+    message(NOTICE "${WHAT} ${fault}")
+    message(FATAL_ERROR "${WHAT} fails as its check would")
+  endif()
+endif()

@@ -3,7 +3,9 @@
 #include "io/FileInfo.h"
 #include "sdk/os/OSHost.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +18,23 @@ const char* getDevOutputFolder() {
 void checkDevOutputFolder() {
   const char* folder = OSHostGetOption("output", nullptr);
   if (!folder || !*folder) return;
+  const char* const kNeed = "needs a folder that exists and can be written";
   struct stat info;
   if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || access(folder, W_OK | X_OK) != 0)
-    OSHostRefuseOption("output", folder, "needs a folder that exists and can be written");
+    OSHostRefuseOption("output", folder, kNeed);
+  // The permission bits do not bind the superuser, and some folders take no files whatever
+  // they say (/proc, a read-only mount): a file is made there and taken away again.
+  char probe[kMaxPath];
+  if (snprintf(probe, sizeof probe, "%s/.output-check-XXXXXX", folder) >= static_cast<int>(sizeof probe))
+    OSHostRefuseOption("output", folder, "needs a shorter path");
+  const int file = mkstemp(probe);
+  if (file < 0) {
+    char need[256];
+    snprintf(need, sizeof need, "%s: no file can be made in it (%s)", kNeed, strerror(errno));
+    OSHostRefuseOption("output", folder, need);
+  }
+  close(file);
+  unlink(probe);
 }
 
 bool makeDevOutputPath(char* out, const char* name) {

@@ -3,6 +3,5 @@
 #include "platform/Startup.h"
 
 int main(int hostArgc, char** hostArgv) {
-  runOnHost(hostArgc, hostArgv, mainProgram);
-  return 0;
+  return runOnHost(hostArgc, hostArgv, mainProgram);
 }

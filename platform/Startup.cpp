@@ -27,11 +27,32 @@ int gFrameLimit = INT32_MAX;
 int argc = 0;
 char* argv[kMaxArgs] = {};
 
-const char* const kHostOptionNames[] = {"aspect-ratio", "autorun",    "clock",       "disc",      "disc-rate", "dtv",
-                                        "font-encode",  "frames",     "gx-record",   "gx-threads", "gx-trace", "language",
-                                        "level",        "logos",      "nand",        "output",    "padscript", "progressive",
-                                        "scan-mode",    "shot-every", "shots",       "sound-mode", "tv-format", "warnings"};
-const int kHostOptionCount = static_cast<int>(sizeof kHostOptionNames / sizeof kHostOptionNames[0]);
+const SOSHostOption kHostOptions[] = {
+    {"aspect-ratio", "N", "the console's aspect ratio: 0 for 4:3, 1 for 16:9"},
+    {"autorun", nullptr, "0 ignores the disc's command file autorun.txt (default 1)"},
+    {"clock", "real|manual", "manual: the game's time moves only by its own frames; real (the default) paces it as the console"},
+    {"disc", "DIR", "the disc's root folder (default: the assembled sample disc)"},
+    {"disc-rate", "N", "the drive delivers N bytes a second (default: at once)"},
+    {"dtv", "N", "1 when a digital cable allows progressive scan"},
+    {"font-encode", "N", "the console's font encoding (0 ANSI, 1 Shift JIS); give it as GAME_FONT_ENCODE"},
+    {"frames", "N", "stop after N presented frames (default 60)"},
+    {"gx-record", "FILE", "a recording of what the rasteriser draws, for its benchmark"},
+    {"gx-threads", "N", "threads that fill the pictures' pixels, 1 to 16 (default: every processor)"},
+    {"gx-trace", "FILE", "what the graphics processor was asked, a line a frame"},
+    {"language", "N", "the console's language, 0 to 9"},
+    {"level", "NAME", "with --autorun=0, the level of the disc's world folder to play (default sample.lvl)"},
+    {"logos", nullptr, "1 shows the reminder screens and logo movies before the title"},
+    {"nand", "DIR", "the flash memory holding the save (default ~/.local/share/game/nand)"},
+    {"output", "DIR", "development output: autorun.log, memory reports (default: the working folder)"},
+    {"padscript", "FILE[,FILE]", "remote input, one frame a line"},
+    {"progressive", "N", "1 when the console is set to progressive scan"},
+    {"scan-mode", "N", "the console's scan mode (0 interlaced, 1 non-interlaced, 2 progressive)"},
+    {"shot-every", "N", "with --shots, keep every Nth frame (default 1)"},
+    {"shots", "DIR", "draw frames and write them as DIR/frame-NNNNN.png"},
+    {"sound-mode", "N", "the console's sound setting (0 mono, 1 stereo, 2 surround)"},
+    {"tv-format", "N", "the console's video standard (0 NTSC, 1 PAL, 2 MPAL, 5 EURGB60)"},
+    {"warnings", nullptr, "1 sends the warning channel to stderr"}};
+const int kHostOptionCount = static_cast<int>(sizeof kHostOptions / sizeof kHostOptions[0]);
 
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
@@ -145,11 +166,11 @@ void getDateTime(tm* out) {
 void initInt() {}
 void killInt() {}
 
-void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
+int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   gIsStaticDataValid = true;
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
-  OSHostSetOptions(hostArgc, hostArgv, kHostOptionNames, kHostOptionCount);
+  OSHostSetOptions(hostArgc, hostArgv, kHostOptions, kHostOptionCount);
   readConsoleSettings();
   checkDevOutputFolder();
 
@@ -172,7 +193,10 @@ void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
 
   argc = 0;
   mainProgramStarted = true;
-  pfnProgram(0, argv);
+  const int status = pfnProgram(0, argv);
 
   gIsStaticDataValid = false;
+  // A program that could not start says so by its result; a run that failed at what it was
+  // asked (a level that would not load) by the host's run status.
+  return status != 0 ? status : OSHostRunStatus();
 }

@@ -25,9 +25,10 @@ extern int gFramesPresented;
 extern int gFrameLimit;
 inline bool frameLimitReached() { return gFramesPresented >= gFrameLimit; }
 
-// The host options some part of the program reads (README lists them): the command line
-// may give these and no others.
-extern const char* const kHostOptionNames[];
+// The host options some part of the program reads (README lists them), each with its line
+// of --help: the command line may give these and no others.
+struct SOSHostOption;
+extern const SOSHostOption kHostOptions[];
 extern const int kHostOptionCount;
 // Asks once for every console setting the stand-ins take from those options. The game asks
 // for some of them only in some runs (the scan mode only with a digital cable, the font's
@@ -38,8 +39,10 @@ void readConsoleSettings();
 // The program on the host: takes the stand-ins' options from the host's command line,
 // starts the console's libraries and the screen as the console's start-up does, and runs
 // the program (the game's mainProgram) with no arguments. Every program that plays the game
-// starts through here, so that none of them starts the console differently.
-void runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**));
+// starts through here, so that none of them starts the console differently. The result is
+// the process's exit status: the program's own when not 0, else the host's run status (3
+// when a level the run was asked for would not load, OSHost.h).
+int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**));
 
 // The argument vector handed to mainProgram: no arguments.
 const int kMaxArgs = 256;

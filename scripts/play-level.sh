@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Plays one level of the sample disc as its check in the test suite plays it: a copy of the
-# disc whose command file loads the level at once, the level's pad script from the disc's
-# automation folder, the manual clock and an empty flash memory of its own (the arena, whose
-# check names it on the command line, as that check does).
+# Plays one level of the sample disc as its check in the test suite plays it, and gives the
+# run the verdict every level check gives it (cmake/PlayLevel.cmake): a copy of the disc
+# whose command file loads the level at once, the level's pad script from the disc's
+# automation folder, the manual clock, an empty flash memory of its own and the warning
+# channel on (the arena, whose check names it on the command line, as that check does). The
+# run fails, as its check would, when the game ends with a status (a level that did not
+# load, a fatal stop), a level does not get ready, or the game warns at any time of the run.
+# What the check reads from the run besides (its steps and closing lines) is the check's
+# own: ctest -R <check>.
 #   bash scripts/play-level.sh LEVEL.lvl PAD FRAMES [host options...]
 # e.g. bash scripts/play-level.sh Level8.lvl disc_hall.pad 4500 --shots=/tmp/frames
 set -euo pipefail
@@ -18,19 +23,29 @@ build=${GAME_BUILD:-build/game}
 out="$build/levels/${level%.lvl}"
 rm -rf "$out"
 mkdir -p "$out/nand"
-status=0
 if [ "$level" = Level2.lvl ]; then
   # The arena's check (cmake/CheckArena.cmake) names the level on the game's command line with
   # the command file off; a run through a command file starts it frames later and plays
   # another game.
-  echo "== playing $level on $build/disc"
-  "$build/game" --disc="$build/disc" --output="$out" --nand="$out/nand" --clock=manual --frames="$frames" \
-    --autorun=0 --level="$level" --padscript="$build/disc/automation/$pad" "$@" || status=$?
+  disc="$build/disc"
+  run=(--disc="$disc" --autorun=0 --level="$level")
 else
   cmake -DDISC="$build/disc" -DOUTPUT="$out" -DLEVEL="$level" -P cmake/MakeLevelDisc.cmake
-  echo "== playing $level on $out/disc"
-  "$build/game" --disc="$out/disc" --output="$out" --nand="$out/nand" --clock=manual --frames="$frames" \
-    --padscript="$out/disc/automation/$pad" "$@" || status=$?
+  disc="$out/disc"
+  run=(--disc="$disc")
 fi
+run+=(--output="$out" --nand="$out/nand" --clock=manual --frames="$frames" --padscript="$disc/automation/$pad" --warnings)
+echo "== playing $level on $disc"
+# What the run prints is shown as it comes and kept for the verdict.
+status=0
+"$build/game" "${run[@]}" "$@" 2> >(tee "$out/stderr.txt" >&2) | tee "$out/stdout.txt" || status=${PIPESTATUS[0]}
+wait
 echo "== the game ended with status $status"
+if ! cmake -DSTATUS="$status" -DOUT_FILE="$out/stdout.txt" -DERR_FILE="$out/stderr.txt" -DWHAT="$level" \
+     -P cmake/PlayLevel.cmake 2>"$out/verdict.txt"; then
+  # The reason; cmake's own error after it only sets the status.
+  sed '/^CMake Error/,$d' "$out/verdict.txt" >&2
+  echo "== $level fails as its check would" >&2
+  [ "$status" != 0 ] || status=1
+fi
 exit $status

@@ -1,5 +1,6 @@
 #include "game/actors/MovingPlatform.h"
 
+#include "actors/CarrierPath.h"
 #include "collision/CollisionInfo.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -200,6 +201,8 @@ bool CMovingPlatform::setup(String& error, CStrList& warnings) {
     setBoundingBox(m_modelInst.getBoundingBox());
   else
     setBoundingBox(CBoundingBox3D(CVector(-0.25f, 0.0f, -0.25f), CVector(0.25f, 0.5f, 0.25f)));
+  // The platform warps onto its path below.
+  if (!bCarrierPathInsideTheWorld("CMovingPlatform::setup", m_name, m_poPath, error)) return false;
   if (!createODEStuff(error)) return false;
   warpToKey(m_nInitialKey);
   if (m_poBody) BodyDisable(m_poBody);

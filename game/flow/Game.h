@@ -121,8 +121,10 @@ class CGame : public CGameBase {
   void releaseAssets() override;
   // Loads the level and readies it (or, restarting, readies the loaded one again), the
   // loading thread drawing meanwhile when asked; then starts its game loop. False, with
-  // the reasons reported and nothing of the level left loaded, when that fails.
-  bool loadAndReadyLevel(const char* name, bool bRestart = false, bool bLoadingThread = false);
+  // the reasons reported (and given in failure, when asked) and nothing of the level left
+  // loaded, when that fails.
+  bool loadAndReadyLevel(const char* name, bool bRestart = false, bool bLoadingThread = false,
+                         String* failure = nullptr);
 
   // ---- The frame (GameFrame.cpp) ----
   void gameLoop() override;
@@ -312,6 +314,10 @@ class CGame : public CGameBase {
   // Loads the title level under the menus (the screen asked for on return, else the title
   // menu); the menus alone when the disc has no title level.
   void enterTitleLevel();
+  // Loads gLevelToLoad, the level the run was asked for (the command file's loadLevel, the
+  // plain run's level): one that cannot get ready gives way to the title, as for a player,
+  // and fails the host's run with its reason.
+  void loadAskedLevel();
   void recycleTransientActors();
   void drawBlankFrames(int count);
 };

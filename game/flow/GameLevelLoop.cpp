@@ -188,8 +188,7 @@ void CGame::run() {
   } else {
     enterFrontEnd(MenuWrapper::eMenuScreen_Title);
     snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", szPlainRunLevel);
-    // A level that cannot get ready has said why: the title comes instead, as after the menus.
-    if (!loadAndReadyLevel(gLevelToLoad, false, false)) returnToFrontEnd();
+    loadAskedLevel();
   }
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
@@ -317,7 +316,7 @@ bool CGame::actOnGameLoopEnd() {
     return true;
   }
   if (m_nAutorunResult == kAutorunLoadLevel) {
-    if (!loadAndReadyLevel(gLevelToLoad, false, false)) returnToFrontEnd();
+    loadAskedLevel();
     return true;
   }
   if (m_nAutorunResult == kAutorunUnloadLevel) {
@@ -366,6 +365,15 @@ void CGame::returnToFrontEnd() {
   enterTitleLevel();
 }
 
+void CGame::loadAskedLevel() {
+  DynamicString failure;
+  if (loadAndReadyLevel(gLevelToLoad, false, false, &failure)) return;
+  // The game has said why (or logged it, under automation) and gives way to the title, as
+  // for a player; the host's run, asked for this level, fails with that reason.
+  OSHostFailRun("%s", static_cast<const char*>(failure));
+  returnToFrontEnd();
+}
+
 void CGame::enterTitleLevel() {
   snprintf(gLevelToLoad, sizeof(gLevelToLoad), "%s", kTitleLevelName);
   if (loadAndReadyLevel(gLevelToLoad, false, true)) return;
@@ -392,7 +400,7 @@ void CGame::loadStateAndRun(int) {
   loadAndReadyLevel(gLevelToLoad, m_bRestartLevelRequested, !m_bRestartLevelRequested);
 }
 
-bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread) {
+bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread, String* failure) {
   char szLevel[sizeof(gLevelToLoad)];
   snprintf(szLevel, sizeof(szLevel), "%s", name);
   // The title level runs under the front end's menus.
@@ -415,12 +423,15 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
     resetCaches();
     DynamicString error;
     if (!loadLevel(szLevel, error)) {
+      DynamicString report;
+      report.printf("Can't load level %s.\n%s\n", szLevel, static_cast<const char*>(error));
       if (isInAutorunMode()) {
         updateAutorunLog("**ERROR** Failed to load level %s\n", szLevel);
         updateAutorunLog("\t%s\n", static_cast<const char*>(error));
       } else {
-        OSReport("Can't load level %s.\n%s\n", szLevel, static_cast<const char*>(error));
+        OSReport("%s", static_cast<const char*>(report));
       }
+      if (failure) *failure = report;
       unloadLevel();
       // The set outlives a level, and its sky would be drawn with textures the unload released.
       gPortalSet.unload();
@@ -462,13 +473,16 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   }
   char szReport[1024];
   if (!bReady) {
+    joinLevelReport(errors, szReport, sizeof(szReport));
+    DynamicString report;
+    report.printf("Unable to get ready for level '%s'\n\n%s", szLevel, szReport);
     if (isInAutorunMode()) {
       updateAutorunLog("**ERROR** Failed to prepare level %s\n", szLevel);
       for (int i = 0; i < errors.getCount(); ++i) updateAutorunLog("\t%s\n", errors.get(i));
     } else {
-      joinLevelReport(errors, szReport, sizeof(szReport));
-      OSReport("Unable to get ready for level '%s'\n\n%s", szLevel, szReport);
+      OSReport("%s", static_cast<const char*>(report));
     }
+    if (failure) *failure = report;
     m_bRestartInPlace = false;
     m_bRestartLevelRequested = false;
     unloadLevel();
@@ -507,7 +521,10 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   if (bRestart) return true;
   DynamicString startError;
   if (!gameLoopStart(false, startError)) {
-    OSReport("Can't start game loop.  %s\n", static_cast<const char*>(startError));
+    DynamicString report;
+    report.printf("Can't start game loop.  %s\n", static_cast<const char*>(startError));
+    OSReport("%s", static_cast<const char*>(report));
+    if (failure) *failure = report;
     unloadLevel();
     return false;
   }

@@ -28,7 +28,10 @@ OSPowerCallback s_powerCallback = nullptr;
 volatile bool s_resetHeld = false;
 std::atomic<bool> s_keepRecords{false};
 
+std::atomic<bool> s_bRunFailed{false};
+
 [[noreturn]] void endProcess(EOSHostExit kind, const char* title, const char* text, int code) {
+  if (code == 0) code = OSHostRunStatus();
   if (s_exitHook) s_exitHook(kind, text);
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n%s%s", title, text, (*text && text[std::strlen(text) - 1] != '\n') ? "\n" : "");
@@ -71,22 +74,56 @@ void OSReport(const char* format, ...) {
   std::fflush(stdout);
 }
 
-void OSHostSetOptions(int argc, char** argv, const char* const* known, int knownCount) {
+namespace {
+
+// The list --help prints: how options are given, then each option, a line each.
+[[noreturn]] void printOptionsAndEnd(const char* program, const SOSHostOption* known, int knownCount) {
+  const char* slash = program ? std::strrchr(program, '/') : nullptr;
+  std::printf("usage: %s [--name=value ...]; the environment's GAME_NAME=value gives an option too\n",
+              slash ? slash + 1 : (program ? program : "game"));
+  for (int k = 0; k < knownCount; ++k) {
+    const std::string form = std::string("--") + known[k].szName + (known[k].szValue ? "=" : "[=0|1]") +
+                             (known[k].szValue ? known[k].szValue : "");
+    std::printf("  %-24s %s\n", form.c_str(), known[k].szWhat);
+  }
+  std::fflush(stdout);
+  _exit(0);
+}
+
+}  // namespace
+
+void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount) {
+  // Asked for the options, the run does nothing else, whatever else is given.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0) printOptionsAndEnd(argv[0], known, knownCount);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* name = std::strncmp(arg, "--", 2) == 0 ? arg + 2 : nullptr;
     const char* equals = name ? std::strchr(name, '=') : nullptr;
     const std::string key = name ? (equals ? std::string(name, equals - name) : std::string(name)) : std::string();
-    bool bKnown = false;
-    for (int k = 0; k < knownCount && !bKnown; ++k) bKnown = key == known[k];
-    if (!bKnown) {
+    const SOSHostOption* option = nullptr;
+    for (int k = 0; k < knownCount && !option; ++k)
+      if (key == known[k].szName) option = &known[k];
+    if (!option) {
       // A mistyped option would otherwise leave the run on its default without a word.
       std::string text = std::string("host option ") + arg + ": ";
       text += name ? "is not an option of this program" : "is not an option (--name=value)";
-      for (int k = 0; k < knownCount; ++k) text += std::string(k ? ", --" : "; the options are --") + known[k];
+      for (int k = 0; k < knownCount; ++k) text += std::string(k ? ", --" : "; the options are --") + known[k].szName;
+      endProcess(kOSHostExitOption, "*** bad host option ***", text.c_str(), 2);
+    }
+    if (!equals && option->szValue) {
+      const std::string need = std::string("needs its value, as --") + key + "=" + option->szValue;
+      std::string text = std::string("host option ") + arg + ": " + need;
       endProcess(kOSHostExitOption, "*** bad host option ***", text.c_str(), 2);
     }
     OSHostSetOption(key.c_str(), equals ? equals + 1 : "1");
+  }
+  // A switch may be read only late in a run (the warnings at the first warning): it is
+  // checked now, from the command line or the environment.
+  for (int k = 0; k < knownCount; ++k) {
+    const char* value = known[k].szValue ? nullptr : OSHostGetOption(known[k].szName, nullptr);
+    if (value && std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+      OSHostRefuseOption(known[k].szName, value, "is a switch: needs 0 or 1 (given bare, 1)");
   }
 }
 
@@ -163,6 +200,23 @@ void OSHostRefuseSetting(const char* name, const char* value, const char* need) 
   std::snprintf(text, sizeof text, "host setting %s=%.200s: %s", name, value ? value : "", need);
   endProcess(kOSHostExitOption, "*** bad host option ***", text, 2);
 }
+
+void OSHostFailRun(const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  s_bRunFailed.store(true, std::memory_order_relaxed);
+  // What the game printed so far comes first, so the reason stands after it.
+  std::fflush(stdout);
+  const size_t length = std::strlen(text);
+  std::fprintf(stderr, "*** run failed (status %d) ***\n%s%s", kOSHostRunFailedStatus, text,
+               (length && text[length - 1] != '\n') ? "\n" : "");
+  std::fflush(stderr);
+}
+
+int OSHostRunStatus() { return s_bRunFailed.load(std::memory_order_relaxed) ? kOSHostRunFailedStatus : 0; }
 
 void OSHostKeepRecords(bool keep) { s_keepRecords.store(keep, std::memory_order_relaxed); }
 bool OSHostRecordsKept() { return s_keepRecords.load(std::memory_order_relaxed); }

@@ -5,12 +5,20 @@
 
 #include "sdk/os/OS.h"
 
-// Host options, given on the command line as --name=value (or --name for "1"), or in the
-// environment as GAME_NAME=value (the only way for what is read before main runs).
-// Stand-ins read them by name. The command line's arguments must each be an option whose
-// name is one of the known names (knownCount of them): any other argument ends the run
-// through OSHostRefuseOption, naming the options there are.
-void OSHostSetOptions(int argc, char** argv, const char* const* known, int knownCount);
+// Host options, given on the command line as --name=value, or in the environment as
+// GAME_NAME=value (the only way for what is read before main runs). Stand-ins read them by
+// name. Each option the command line may give is one of the known options (knownCount of
+// them): any other argument ends the run through OSHostRefuseOption, naming the options
+// there are. An option with no value form is a switch, 0 or 1: given bare (--name) it is 1,
+// and it is read at once, so a value it cannot take ends the run before anything starts,
+// not at the first use. Any other option needs its value: a bare --frames is refused, not
+// taken for 1. --help prints the options, a line each, and ends the run with status 0.
+struct SOSHostOption {
+  const char* szName;
+  const char* szValue;  // the value's form as --help shows it ("N", "DIR"); null for a switch
+  const char* szWhat;   // what it does, in a line
+};
+void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount);
 const char* OSHostGetOption(const char* name, const char* fallback);
 // The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
@@ -61,8 +69,17 @@ bool OSHostClockIsManual();
 void OSHostSetResetButton(bool held);
 void OSHostPressPowerButton();
 
+// A run that could not do what it was asked (a level it was asked to play that would not
+// load): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
+// goes on as the game goes on, and the process ends with status 3 where it would have ended
+// with 0. OSHostRunStatus is that status, 0 or 3: what the program's main returns.
+const int kOSHostRunFailedStatus = 3;
+void OSHostFailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int OSHostRunStatus();
+
 // The calls that never return end the process with a report on stderr and this exit
-// code: 0 for restart and shutdown, 1 for the fatal screen, 2 for a refused host option.
+// code: 0 for restart and shutdown (3 once the run failed), 1 for the fatal screen, 2 for a
+// refused host option.
 // A test may install a hook that runs first (it may record, print or end the process
 // itself).
 enum EOSHostExit { kOSHostExitFatal, kOSHostExitRestart, kOSHostExitShutdown, kOSHostExitMenu, kOSHostExitOption };

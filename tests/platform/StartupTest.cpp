@@ -48,7 +48,8 @@ std::set<std::string> optionsListedIn(const char* page) {
 // The command line takes the options the full reference lists and no others, and the
 // README's short table names none that is not taken.
 TEST(Startup, TheKnownHostOptionsAreTheDocumentedOptions) {
-  const std::set<std::string> known(kHostOptionNames, kHostOptionNames + kHostOptionCount);
+  std::set<std::string> known;
+  for (int k = 0; k < kHostOptionCount; ++k) known.insert(kHostOptions[k].szName);
   EXPECT_EQ(optionsListedIn("docs/running.md"), known);
   EXPECT_EQ(known.size(), static_cast<size_t>(kHostOptionCount)) << "a name listed twice";
   for (const std::string& name : optionsListedIn("README.md")) EXPECT_TRUE(known.count(name)) << name;

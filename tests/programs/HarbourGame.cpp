@@ -11,6 +11,5 @@ int playWithBoatAndBall(int, char**) { return runGameProgram(gGame, registerBoat
 }  // namespace
 
 int main(int hostArgc, char** hostArgv) {
-  runOnHost(hostArgc, hostArgv, playWithBoatAndBall);
-  return 0;
+  return runOnHost(hostArgc, hostArgv, playWithBoatAndBall);
 }

@@ -10,6 +10,7 @@
 #include "tests/actors/PlatformBodyWorld.h"
 #include "tests/actors/WorldActorFixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,33 @@ class MovingPlatformTest : public CWorldActorFixture {
     return words[0];
   }
 };
+
+// The platform warps onto its path as it is set up: a path with a key outside the world,
+// not set up yet or refused already, refuses the platform before it moves there (the first
+// key's warp stopped the game), naming the platform, the key and the path.
+TEST_F(MovingPlatformTest, APathWithAKeyOutsideTheWorldRefusesThePlatform) {
+  const struct {
+    int nFar;
+    CVector vWhere;
+  } cases[] = {{0, CVector(0.0f, 0.0f, 1e8f)}, {2, CVector(-1e8f, 0.0f, 0.0f)}, {1, CVector(0.0f, NAN, 0.0f)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nFar);
+    CMovingPlatformPath* path = place<CMovingPlatformPath>("GatePath", CVector(0, 0, 0));
+    path->setKeyCount(3);
+    for (int i = 0; i < 3; ++i) path->getKey(i)->position = CVector(10.0f * i, 0.0f, 0.0f);
+    path->getKey(c.nFar)->position = c.vWhere;
+    CMovingPlatform* platform = place<CMovingPlatform>("Gate", CVector(0, 0, 0));
+    platform->modelType = CMovingPlatform::eModelNone;
+    platform->m_hPathActor = CEntityHandle<CActor>(path);
+    DynamicString error;
+    CStrList warnings;
+    EXPECT_FALSE(platform->setup(error, warnings));
+    EXPECT_EQ(std::string(static_cast<const char*>(error)),
+              "CMovingPlatform::setup - Gate: key " + std::to_string(c.nFar) + " of its path GatePath lies outside the world");
+    const CVector at = platform->getWorldPosition();
+    EXPECT_TRUE(at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) << "moved to " << at.x << "," << at.y << "," << at.z;
+  }
+}
 
 TEST_F(MovingPlatformTest, EachLoopTypeAtEitherEnd) {
   struct SCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,12 +12,13 @@
 
 namespace {
 
-const char* const kTestOptionNames[] = {"disc", "verbose"};
+// A value option and a switch.
+const SOSHostOption kTestOptions[] = {{"disc", "DIR", "the disc's folder"}, {"verbose", nullptr, "1 says more"}};
 
 TEST(OSHostOptions, CommandLineThenEnvironment) {
   char program[] = "game", disc[] = "--disc=some/where", flag[] = "--verbose";
   char* args[] = {program, disc, flag};
-  OSHostSetOptions(3, args, kTestOptionNames, 2);
+  OSHostSetOptions(3, args, kTestOptions, 2);
   EXPECT_STREQ(OSHostGetOption("disc", nullptr), "some/where");
   EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "1");
 
@@ -53,8 +55,10 @@ TEST(OSHostOptionsDeathTest, ANumberThatIsNotPlainDecimalEndsTheRun) {
 }
 
 // A mistyped option or a stray word ends the run naming the options there are, instead
-// of leaving the run on its defaults.
-TEST(OSHostOptionsDeathTest, AnArgumentThatIsNoKnownOptionEndsTheRun) {
+// of leaving the run on its defaults; so does a value option without its value (a bare one
+// is no number of frames, no folder) and a switch other than 0 or 1, whether or not the run
+// ever reads it: all at once, before anything starts.
+TEST(OSHostOptionsDeathTest, AnArgumentTheRunCannotUseEndsItAtOnce) {
   const struct {
     const char* szArgument;
     const char* szMessage;
@@ -64,14 +68,59 @@ TEST(OSHostOptionsDeathTest, AnArgumentThatIsNoKnownOptionEndsTheRun) {
       {"--", "host option --: is not an option of this program"},
       {"verbose", "host option verbose: is not an option \\(--name=value\\); the options are --disc, --verbose"},
       {"-disc=x", "host option -disc=x: is not an option"},
+      {"--disc", "host option --disc: needs its value, as --disc=DIR"},
+      {"--verbose=abc", "host option --verbose=abc: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
+      {"--verbose=2", "host option --verbose=2: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
+      {"--verbose=yes", "host option --verbose=yes: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
+      {"--verbose=", "host option --verbose=: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
   };
   for (const auto& c : cases) {
     char program[] = "game";
     std::string argument = c.szArgument;
     char* args[] = {program, argument.data()};
-    EXPECT_EXIT(OSHostSetOptions(2, args, kTestOptionNames, 2), ::testing::ExitedWithCode(2), c.szMessage)
+    EXPECT_EXIT(OSHostSetOptions(2, args, kTestOptions, 2), ::testing::ExitedWithCode(2), c.szMessage)
         << c.szArgument;
   }
+}
+
+// A switch the environment gives is checked as the command line's is; 0 is taken.
+TEST(OSHostOptionsDeathTest, ASwitchFromTheEnvironmentIsCheckedAtOnce) {
+  char program[] = "game", off[] = "--verbose=0";
+  char* args[] = {program, off};
+  EXPECT_EXIT(
+      {
+        setenv("GAME_VERBOSE", "yes", 1);
+        OSHostSetOptions(1, args, kTestOptions, 2);
+      },
+      ::testing::ExitedWithCode(2), "host option --verbose=yes: is a switch");
+  OSHostSetOptions(2, args, kTestOptions, 2);
+  EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "0");
+  OSHostSetOption("verbose", nullptr);
+}
+
+// --help lists every option with its value's form and what it does, a line each, and ends
+// the run with status 0 however the other arguments stand.
+TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
+  const std::string listing = testing::TempDir() + "os-host-help.txt";
+  char program[] = "/some/where/game", bad[] = "--no-such=1", help[] = "--help";
+  char* args[] = {program, bad, help};
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(listing.c_str(), "w", stdout)) _exit(9);
+        OSHostSetOptions(3, args, kTestOptions, 2);
+        _exit(8);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::FILE* file = std::fopen(listing.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  std::remove(listing.c_str());
+  EXPECT_EQ(text,
+            "usage: game [--name=value ...]; the environment's GAME_NAME=value gives an option too\n"
+            "  --disc=DIR               the disc's folder\n"
+            "  --verbose[=0|1]          1 says more\n");
 }
 
 TEST(OSHostOptionsDeathTest, ANumberOutsideItsRangeEndsTheRun) {
@@ -187,6 +236,39 @@ TEST(OSDeathTest, CallsThatNeverReturnEndTheProcess) {
               ::testing::ExitedWithCode(1), "fatal screen.*\nthe report");
   EXPECT_EXIT(OSRestart(0), ::testing::ExitedWithCode(0), "restart");
   EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(0), "power off");
+}
+
+// A run that failed at what it was asked says why at once and goes on; however it then
+// ends well (its program's return, a restart, the power off), its status is 3; a fatal
+// stop keeps its own.
+TEST(OSDeathTest, AFailedRunSaysWhyAndEndsWithStatus3) {
+  EXPECT_EQ(OSHostRunStatus(), 0);
+  const char* const kSaid = "\\*\\*\\* run failed \\(status 3\\) \\*\\*\\*\nlevel x\\.lvl could not load: no such file\n";
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level %s could not load: %s", "x.lvl", "no such file");
+        _exit(OSHostRunStatus());
+      },
+      ::testing::ExitedWithCode(3), kSaid);
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level %s could not load: %s", "x.lvl", "no such file");
+        OSShutdownSystem();
+      },
+      ::testing::ExitedWithCode(3), std::string(kSaid) + "(.|\n)*power off");
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level x.lvl could not load");
+        OSRestart(0);
+      },
+      ::testing::ExitedWithCode(3), "restart");
+  EXPECT_EXIT(
+      {
+        OSHostFailRun("level x.lvl could not load");
+        OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "the report");
+      },
+      ::testing::ExitedWithCode(1), "fatal screen");
+  EXPECT_EQ(OSHostRunStatus(), 0);
 }
 
 }  // namespace
