@@ -444,6 +444,10 @@ CMaterial* CMaterialCache::loadByName(const char* materialName, int requestedTyp
     if (entry->load("placeholder", placeholderError)) {
       REDTEXT(DEBUG_CHANNEL_MATERIAL, "MATERIAL: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", materialName);
       loaded = true;
+    } else {
+      // Whatever the caller falls back to (the white texture, a layer left undrawn), the
+      // disc lacks what it asked for.
+      REDTEXT(DEBUG_CHANNEL_MATERIAL, "MATERIAL: *ERROR* '%s' was NOT FOUND!\n", materialName);
     }
   }
   if (loaded && (requestedTypes & ~entry->geometryTypes)) {

@@ -220,6 +220,22 @@ void paintRidge(STextureImage& image, uint32_t core, uint32_t halo) {
   }
 }
 
+// A round spot in the middle of the image, touching its edges: the colour at its own alpha
+// out to `inner` of the radius, then fading smoothly to clear at the rim; clear outside.
+// Every texel keeps the colour, so that filtering at the edge blends in no other.
+void paintSpot(STextureImage& image, uint32_t colour, float inner) {
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const float u = (x + 0.5f) / image.width * 2.0f - 1.0f;
+      const float v = (y + 0.5f) / image.height * 2.0f - 1.0f;
+      const float r = std::sqrt(u * u + v * v);
+      const float fade = r <= inner ? 1.0f : r >= 1.0f ? 0.0f : paintSmooth((1.0f - r) / (1.0f - inner));
+      uint8_t* texel = image.at(x, y);
+      paintTexel(texel, colour);
+      texel[3] = paintClamp((colour & 0xFF) * fade);
+    }
+}
+
 }  // namespace
 
 bool readTextureColour(const std::string& word, uint32_t* rgba) {
@@ -284,6 +300,12 @@ bool paintTextureLine(STextureImage& image, const std::string& keyword, const st
   }
   if (keyword == "ridge" && w.size() == 2 && readTextureColour(w[0], &colour) && readTextureColour(w[1], &halo)) {
     paintRidge(image, colour, halo);
+    return true;
+  }
+  float fraction = 0.0f;
+  if (keyword == "spot" && w.size() == 2 && readTextureColour(w[0], &colour) && readPaintFraction(w[1], &fraction) &&
+      fraction < 1.0f) {
+    paintSpot(image, colour, fraction);
     return true;
   }
   float coverage = 0.0f;

@@ -35,6 +35,9 @@ struct STextureImage {
 //                                           halo) fading to clear black, varied frame to frame
 //   ridge <core> <halo>                     light across the width, brightest in the middle
 //                                           column, clear black at the sides; rows alike
+//   spot <c> <inner>                        a round spot touching the edges: c out to the inner
+//                                           fraction of its radius (below 1), fading smoothly
+//                                           to clear at the rim; clear outside
 bool paintTextureLine(STextureImage& image, const std::string& keyword, const std::vector<std::string>& words);
 
 // The 32-bit tiled texels of the image and mipCount halvings of it, level after level.

@@ -53,6 +53,10 @@ bool sGVar_bDebugPath = false;
 float sGVar_fDebugPathLineRadius = 0.2f;
 float sGVar_fDebugPathPointRadius = 0.5f;
 
+// The least upward part of a floor normal that counts as ground under the shadow (a slope
+// of 60 degrees).
+const float kShadowGroundUp = 0.5f;
+
 // The opacity wrapped around a transparent node's own callback.
 struct SBCCharacterChainData {
   SDisplayListChainData chain;
@@ -270,13 +274,18 @@ void CBCCharacter::process(float dt) {
   vDetermineWeaponOverrides();
   vMasterSyncGeomUpdate(dt);
   CCharacter::process(dt);
-  if (m_bShadowEnabled) {
-    const CVector& centre = getBoundsCenter();
-    const float floor = getFloorHeight() + 0.1f;
-    m_oShadow.setPos(CVector(centre.x, floor, centre.z), m_vecFloorNormal, centre.y - floor);
-    m_oShadow.m_fMaxOpacity = m_fOpacity;
-  }
+  if (m_bShadowEnabled) vPlaceShadow();
   vGeom_Process_AnimRange(true);
+}
+
+void CBCCharacter::vPlaceShadow() {
+  const CVector& centre = getBoundsCenter();
+  const float floor = getFloorHeight() + 0.1f;
+  if (m_vecFloorNormal.y >= kShadowGroundUp && floor <= centre.y)
+    m_oShadow.setPos(CVector(centre.x, floor, centre.z), m_vecFloorNormal, centre.y - floor);
+  else
+    m_oShadow.snapToGround(centre);
+  m_oShadow.m_fMaxOpacity = m_fOpacity;
 }
 
 void CBCCharacter::processPresentationPostPose(float dt) {

@@ -148,6 +148,11 @@ class CBCCharacter : public CCharacter, public CSM_Owner {
   void onEnabled(bool bEnabled) override;
   bool setup(String& error, CStrList& warnings) override;
   void process(float dt) override;
+  // Lays the blob shadow on the floor the character's probe found, with its normal, when
+  // that floor faces up and lies under the body's centre; a probe that met the side of
+  // something the body stands against or in (the gun the hero mans) found no ground, and
+  // the shadow then finds it with its own ray down from the body's centre.
+  void vPlaceShadow();
   // Nothing the frame after set-up; then the model, drawn transparent below opacity 1, and
   // the blob shadow (or the model's own shadow when the blob is off).
   CDisplayListNode* addToDisplayList(CDisplayList& displayList) override;

@@ -1,6 +1,7 @@
 #include "game/actors/CircleShadow.h"
 
 #include "collision/ScratchCollisionInfo.h"
+#include "core/Fatal.h"
 #include "core/StrList.h"
 #include "core/String.h"
 #include "core/math/BoundingBox3D.h"
@@ -40,8 +41,14 @@ CCircleShadow::~CCircleShadow() { release(); }
 
 bool CCircleShadow::cache(String& error, CStrList& warnings) {
   if (!m_poMaterial && m_szMaterialName) {
+    // A material the disc lacks is named by the material cache; one whose textures do not
+    // cache is named here, as the shadow then draws with the white texture.
     m_poMaterial = CMaterialCache::loadByName(m_szMaterialName, 0, error);
-    if (m_poMaterial && !m_poMaterial->cache(error, warnings)) release();
+    if (m_poMaterial && !m_poMaterial->cache(error, warnings)) {
+      REDTEXT(DEBUG_CHANNEL_MATERIAL, "CCircleShadow::cache - '%s' does not cache (%s): drawn with the white texture\n",
+              m_szMaterialName, static_cast<const char*>(error));
+      release();
+    }
   }
   return m_poMaterial != nullptr;
 }

@@ -29,8 +29,8 @@ class CCircleShadow {
   CCircleShadow& operator=(const CCircleShadow&) = delete;
 
   // Loads and caches the material when none is held; a material whose textures fail to
-  // cache is dropped again (the shadow then draws with the white texture). True when a
-  // material is held.
+  // cache is dropped again, with a warning naming it (the shadow then draws with the white
+  // texture). True when a material is held.
   bool cache(String& error, CStrList& warnings);
   void release();
   // Places the shadow at a ground point with its normal, the owner that far above it.

@@ -3,11 +3,15 @@
 #include "core/StrList.h"
 #include "io/MemoryStream.h"
 #include "render/Mini3D.h"
+#include "sdk/os/OSHost.h"
 #include "tests/render/MaterialFixture.h"
 #include "tests/render/RenderFixtureText.h"
 #include "tools/PackageWriter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -185,10 +189,29 @@ TEST_F(MaterialCache, AFullCacheRefusesANewNameInsteadOfStopping) {
   CMaterialCache::removeUnused(false);
 }
 
+namespace {
+
+// What the call printed on the warning channel.
+template <class F>
+std::string materialWarningsOf(F call) {
+  OSHostSetOption("warnings", "1");
+  ::testing::internal::CaptureStderr();
+  call();
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  OSHostSetOption("warnings", "0");
+  return printed;
+}
+
+}  // namespace
+
+// Whatever the caller then draws instead, a material the disc lacks is named on the warning
+// channel (a level's check fails on it).
 TEST_F(MaterialCache, MissingFilesFallBackOrFail) {
   DynamicString error;
-  EXPECT_EQ(CMaterialCache::loadByName("nothing", 1, error), nullptr);
+  std::string warned = materialWarningsOf([&] { EXPECT_EQ(CMaterialCache::loadByName("nothing", 1, error), nullptr); });
   EXPECT_STREQ(error, "Can't open 'materials\\nothing.mtb'");
+  EXPECT_THAT(warned, ::testing::HasSubstr("[MATERIAL] Material.cpp("));
+  EXPECT_THAT(warned, ::testing::HasSubstr("MATERIAL: *ERROR* 'nothing' was NOT FOUND!\n"));
   // The failed entry is emptied: nobody finds it by name again, and it goes at the next
   // clean-up.
   EXPECT_EQ(CMaterialCache::getUsedCount(), 6);
@@ -203,8 +226,16 @@ TEST_F(MaterialCache, MissingFilesFallBackOrFail) {
   SMaterialWriterDesc placeholder;
   placeholder.alphaRef = 77;
   m_disc.write("materials/placeholder.bfm", writeMaterial(placeholder));
-  CMaterial* stand = CMaterialCache::loadByName("missing", 1, error);
+  CMaterial* stand = nullptr;
+  warned = materialWarningsOf([&] { stand = CMaterialCache::loadByName("missing", 1, error); });
   ASSERT_NE(stand, nullptr);
+  EXPECT_THAT(warned, ::testing::HasSubstr("MODEL: *ERROR* 'missing.mtb' was NOT FOUND! - using placeholder."));
+  // A material that is there warns of nothing.
+  writeMaterialFile("wall", SMaterialWriterDesc());
+  CMaterial* wall = nullptr;
+  EXPECT_EQ(materialWarningsOf([&] { wall = CMaterialCache::loadByName("wall", 1, error); }), "");
+  ASSERT_NE(wall, nullptr);
+  CMaterialCache::removeReference(wall);
   EXPECT_STREQ(stand->name, "missing");
   EXPECT_EQ(stand->alphaRef, 77);
   CMaterialCache::removeReference(stand);

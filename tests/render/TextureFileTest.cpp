@@ -12,7 +12,10 @@
 #include "render/SpecialTextures.h"
 #include "render/TextureCache.h"
 #include "render/TextureStruct.h"
+#include "sdk/os/OSHost.h"
 #include "tools/TextureWriter.h"
+
+#include <string>
 
 namespace {
 
@@ -188,9 +191,16 @@ TEST_F(CTextureFileTest, BadFilesAreRefusedBeforeTheBackEndHoldsAnythingAndGetTh
 
 TEST_F(CTextureFileTest, AMissingFileGetsTheCheckerPlaceholderWhichSelects) {
   textureStruct handle;
+  OSHostSetOption("warnings", "1");
+  ::testing::internal::CaptureStderr();
   STextureEntry& slot = cache(handle, "missing.tga");
+  const std::string warned = ::testing::internal::GetCapturedStderr();
+  OSHostSetOption("warnings", "0");
   EXPECT_TRUE(m_bResult);
   EXPECT_THAT(m_warnings.get(0), ::testing::HasSubstr("cannot be opened"));
+  // Named on the warning channel too, which a level's check reads.
+  EXPECT_THAT(warned, ::testing::HasSubstr("[TEXTURE] TextureFile.cpp("));
+  EXPECT_THAT(warned, ::testing::HasSubstr("TEXTURE: *ERROR* 'missing.tga' was NOT FOUND! - using placeholder"));
   ASSERT_GT(handle.m_nSlot, 0);
   // As the processor reads its 32-bit tiles: every texel opaque, green and magenta squares.
   const uint8_t* tiles = static_cast<const uint8_t*>(textureList[slot.m_nHardwareHandle].m_poImage);

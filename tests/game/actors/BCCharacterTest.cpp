@@ -2,7 +2,8 @@
 // events its machine gets, health kept within [0, max], the fallbacks of a machine that
 // lacks the events, the refusal of a character without a machine, the report to the
 // weapon; the melee team rule; the opacity chain around a node; the one-byte saved state;
-// the body sphere's radius; and a character's collision damage above 10 ft/s.
+// the body sphere's radius; the blob shadow laid on the ground under the body; and a
+// character's collision damage above 10 ft/s.
 #include "game/actors/BCCharacter.h"
 
 #include "collision/CollisionInfo.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -451,6 +453,50 @@ TEST_F(BCCharacterTest, TheSavedByteRoundTripsAndBadBytesFailTheLoad) {
     EXPECT_FALSE(f->loadState(in, error));
     EXPECT_STREQ(static_cast<const char*>(error), c.szError);
     EXPECT_TRUE(f->isEnabled()) << "a failed load changes nothing";
+  }
+}
+
+// ---- Blob shadow -------------------------------------------------------------------------------
+
+// The shadow lies flat on the level's floor (y = 0) under the body, whatever the floor probe
+// met: the side of the gun the hero mans leaves a steep normal and a floor above his centre,
+// which would stand the square upright through him at full opacity.
+TEST_F(BCCharacterTest, TheBlobShadowLiesOnTheGroundUnderTheBody) {
+  CTestFighter* f = combatFighter(CVector(30, 0, 20));
+  const CVector centre = f->getBoundsCenter();
+  ASSERT_FLOAT_EQ(centre.y, 3.0f);
+  const float kSlope = 0.5f;  // sin 30 degrees
+  const struct {
+    const char* szWhat;
+    float fFloor;
+    CVector vecNormal;
+    float fShadowY;
+    CVector vecAxis;  // the square's third axis
+  } cases[] = {
+      {"the level's floor", 0.0f, CVector(0, 1, 0), 0.1f, CVector(0, 1, 0)},
+      {"a slope of 30 degrees", 0.0f, CVector(kSlope, std::sqrt(1.0f - kSlope * kSlope), 0), 0.1f,
+       CVector(kSlope, std::sqrt(1.0f - kSlope * kSlope), 0)},
+      {"the side of a gun, above his centre", 3.4f, CVector(0.9f, 0.44f, 0), 0.1f, CVector(0, 1, 0)},
+      {"a wall's face at his knees", 1.0f, CVector(1, 0, 0), 0.1f, CVector(0, 1, 0)},
+      {"a top above his centre", 3.5f, CVector(0, 1, 0), 0.1f, CVector(0, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    f->m_fFloorHeight = c.fFloor;
+    f->m_vecFloorNormal = c.vecNormal;
+    f->m_fOpacity = 0.8f;
+    f->vPlaceShadow();
+    const CCircleShadow& shadow = f->m_oShadow;
+    ASSERT_TRUE(shadow.isPlaced());
+    EXPECT_NEAR(shadow.getPosition().x, centre.x, 1e-4f);
+    EXPECT_NEAR(shadow.getPosition().z, centre.z, 1e-4f);
+    EXPECT_NEAR(shadow.getPosition().y, c.fShadowY, 1e-4f);
+    const CMatrix& o = shadow.getOrientation();
+    EXPECT_NEAR(o.m[0][2], c.vecAxis.x, 1e-4f);
+    EXPECT_NEAR(o.m[1][2], c.vecAxis.y, 1e-4f);
+    EXPECT_NEAR(o.m[2][2], c.vecAxis.z, 1e-4f);
+    EXPECT_NEAR(shadow.getOpacity(), 1.0f - 2.9f / 8.0f, 1e-4f) << "faded by the centre's height above it";
+    EXPECT_FLOAT_EQ(shadow.m_fMaxOpacity, 0.8f);
   }
 }
 
