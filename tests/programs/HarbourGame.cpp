@@ -1,16 +1,16 @@
-// The game with the boat and the ball registered, for the check that plays the harbour: the
+// The game with the harbour's classes registered, for the check that plays the harbour: the
 // same start-up, options and run as the game's own program.
 #include "game/flow/Game.h"
 #include "platform/Startup.h"
-#include "tests/programs/BoatAndBall.h"
+#include "tests/programs/HarbourClasses.h"
 
 namespace {
 
-int playWithBoatAndBall(int, char**) { return runGameProgram(gGame, registerBoatAndBall); }
+int playTheHarbour(int, char**) { return runGameProgram(gGame, registerHarbourClasses); }
 
 }  // namespace
 
 int main(int hostArgc, char** hostArgv) {
-  runOnHost(hostArgc, hostArgv, playWithBoatAndBall);
+  runOnHost(hostArgc, hostArgv, playTheHarbour);
   return 0;
 }
