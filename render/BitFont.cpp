@@ -789,6 +789,20 @@ CBitFontCacheEntry* s_apoFontCacheList[CFontCache::kMaxFonts];
 
 void CFontCache::init() { s_bFontCacheInitted = true; }
 
+CBitFontCacheEntry* CFontCache::allocFromCache(String& error) {
+  CBitFontCacheEntry* entry =
+      s_nFontCacheUsedCount < kMaxFonts ? new (std::nothrow) CBitFontCacheEntry : nullptr;
+  if (entry == nullptr) {
+    error.printf("Font cache full. The cache can store a maximum of %d fonts.", kMaxFonts);
+    return nullptr;
+  }
+  entry->cacheIndex = s_nFontCacheUsedCount;
+  s_apoFontCacheList[s_nFontCacheUsedCount++] = entry;
+  return entry;
+}
+
+int CFontCache::getUsedCount() { return s_nFontCacheUsedCount; }
+
 void CFontCache::removeUnused() {
   if (!s_bFontCacheInitted) return;
   int kept = 0;

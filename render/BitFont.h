@@ -185,7 +185,7 @@ class CBitFontCacheEntry : public CBitFont {
 };
 
 // A reference-counted table of 16 fonts by name. This system loads its fonts directly, so
-// nothing enters it; the game base still runs it up and down with the other caches.
+// the game puts nothing in it; the game base still runs it up and down with the other caches.
 class CFontCache {
  public:
   static constexpr int kMaxFonts = 16;
@@ -193,4 +193,9 @@ class CFontCache {
   static void kill();
   static void removeUnused();
   static void memoryUsageReport(COutStream& out, bool detailed);
+  // A new empty font of no reference in the next entry, as the other caches give theirs;
+  // null with "Font cache full. The cache can store a maximum of 16 fonts." when every
+  // entry is taken.
+  static CBitFontCacheEntry* allocFromCache(String& error);
+  static int getUsedCount();
 };

@@ -4,7 +4,7 @@
 # shows it (sample-level.png, the plain run of the level, its command file left alone), the
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
 # its pad script plays it (the arena's first wave's end above the word of the townsman, the
-# gallery of mechanisms' mirror pane at the challenge's start, the reactor's fight over the
+# gallery of mechanisms' deflective pane at the challenge's start, the reactor's fight over the
 # south wall, the submarine pens' hero on the jetty facing the submarine, the disc boss, the
 # laser boss at the hero's side with his double on the gantry, the summit's robot with its
 # alarm, the drill yard's robot soldier, the giant's fist on its yard, the shattered pane, the

@@ -11,16 +11,12 @@
 #include "actors/FixedJointActor.h"
 #include "actors/Glass.h"
 #include "actors/LiteBulb.h"
-#include "actors/MirrorGizmo.h"
-#include "actors/RTTGizmo.h"
-#include "actors/Vehicle.h"
 #include "actors/PhysicsObjectBase.h"
 #include "actors/Platform.h"
 #include "actors/Prop.h"
 #include "actors/Spinner.h"
 #include "actors/SplinePath.h"
 #include "actors/Trigger.h"
-#include "actors/VolFog.h"
 #include "actors/WaterActorBase.h"
 #include "actors/WayPoint.h"
 #include "entity/EntityClassTypeRegistry.h"
@@ -306,15 +302,8 @@ const int kProjectScriptClassCount =
     static_cast<int>(sizeof(gProjectScriptClassTable) / sizeof(gProjectScriptClassTable[0]));
 
 const SProjectClassEntry gPlaceableEngineClassTable[] = {
-    {"CVolFog", &CVolFog::initClass},
     {"CAiSplinePath", &CAiSplinePath::initClass},
     {"CAINode", &CAINode::initClass},
-    // The vehicle and the render gizmos, which the gallery of views places. The boat and the
-    // ball built on the vehicle have factories and no place here: nothing in the game makes
-    // one.
-    {"CVehicle", &CVehicle::initClass},
-    {"CRTTGizmo", &CRTTGizmo::initClass},
-    {"CMirrorGizmo", &CMirrorGizmo::initClass},
 };
 const int kPlaceableEngineClassCount =
     static_cast<int>(sizeof(gPlaceableEngineClassTable) / sizeof(gPlaceableEngineClassTable[0]));

@@ -16,8 +16,9 @@ struct SProjectClassEntry {
 extern const SProjectClassEntry gProjectClassTable[];
 extern const int kProjectClassCount;
 
-// Actor classes outside the game's list that levels may still place (the fog volumes, the
-// AI's spline paths and nodes), registered after it.
+// The AI's spline paths and nodes, which the AI's own registration adds after the game's
+// list. The vehicle base, the fog volume and the render gizmos are not registered: no level
+// the game plays can place one.
 extern const SProjectClassEntry gPlaceableEngineClassTable[];
 extern const int kPlaceableEngineClassCount;
 

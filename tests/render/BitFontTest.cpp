@@ -332,6 +332,30 @@ TEST_F(BitFont, FontsListThemselvesUpToTwenty) {
   EXPECT_EQ(gFontCount, before);
 }
 
+// The font cache keeps sixteen entries and refuses the seventeenth; the ones nobody holds
+// go at the next removal, the held one stays and moves to the front.
+TEST_F(BitFont, TheFontCacheHoldsSixteenAndRemovesTheUnheld) {
+  CFontCache::init();
+  DynamicString error;
+  CBitFontCacheEntry* held = nullptr;
+  for (int i = 0; i < CFontCache::kMaxFonts; ++i) {
+    CBitFontCacheEntry* entry = CFontCache::allocFromCache(error);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->cacheIndex, i);
+    EXPECT_EQ(entry->referenceCount, 0);
+    if (i == 5) held = entry;
+  }
+  EXPECT_EQ(CFontCache::allocFromCache(error), nullptr);
+  EXPECT_STREQ(error, "Font cache full. The cache can store a maximum of 16 fonts.");
+  held->referenceCount = 1;
+  CFontCache::removeUnused();
+  EXPECT_EQ(CFontCache::getUsedCount(), 1);
+  EXPECT_EQ(held->cacheIndex, 0);
+  held->referenceCount = 0;
+  CFontCache::kill();
+  EXPECT_EQ(CFontCache::getUsedCount(), 0);
+}
+
 namespace {
 
 void loadFontFromText(const std::string& text) {

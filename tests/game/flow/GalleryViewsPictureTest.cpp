@@ -1,16 +1,16 @@
 // What a player sees in the gallery of views (the level select's Level4.lvl) and on its quay
-// in the harbour (Harbour.lvl, whose drum and boat only a run that registers them can
-// place): the whole game run on the sample disc with the manual clock and the level's own
-// pad script, a picture taken a fixed number of frames after each view it shows begins,
-// compared with a golden one within a tolerance (scripts/remake-goldens.sh remakes them on
-// purpose): the quay under the path camera's held end, with the hero in the mirror and the
-// banner in the wind, the view through the hero's own eyes over the harbour's water with
-// the sky's reflection on it, the drum rolled under the camera that follows it, and the
-// boat half across under the camera that watches its ride (its golden is among the scene
-// pictures). Checks that survive a change of art: the camera is in the mode the view is
-// for, the hero's blue shows in the mirror's glass, the banner's cloth moves between two
-// pictures of the held view, nothing of the hero's own body fills the view through his
-// eyes, the boat stays in the picture every frame it is ridden and the water's surface lies
+// in the harbour (Harbour.lvl, whose drum and boat, mist and mirror only a run that registers
+// them can place): the whole game run on the sample disc with the manual clock and the
+// level's own pad script, a picture taken a fixed number of frames after each view it shows
+// begins, compared with a golden one within a tolerance (scripts/remake-goldens.sh remakes
+// them on purpose): the quay under the path camera's held end, with the banner in the wind,
+// the view through the hero's own eyes over the harbour's water with the sky's reflection on
+// it, the harbour's quay with the hero in the mirror, the drum rolled under the camera that
+// follows it, and the boat half across under the camera that watches its ride (its golden is
+// among the scene pictures). Checks that survive a change of art: the camera is in the mode
+// the view is for, the banner's cloth moves between two pictures of the held view, nothing of
+// the hero's own body fills the view through his eyes, the hero's blue shows in the mirror's
+// glass, the boat stays in the picture every frame it is ridden and the water's surface lies
 // beside it, and the water is lit by its reflection map: the same run with the harbour's
 // reflection turned off shows the view through his eyes with what stands above the water
 // unchanged and the water darker.
@@ -24,7 +24,7 @@
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "tests/game/flow/LevelPictures.h"
-#include "tests/programs/BoatAndBall.h"
+#include "tests/programs/HarbourClasses.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@ enum EGallerySight {
   eGalleryQuay,
   eGalleryQuayLater,
   eGalleryEyes,
+  eGalleryMirror,
   eGalleryDrum,
   eGalleryBoat,
   eGallerySightCount
@@ -65,14 +66,15 @@ struct SGallerySight {
   int nDelay;
 };
 const SGallerySight kGallerySights[eGallerySightCount] = {
-    {"gallery-mirror-and-banner", true, true, eCinematicMode_Path, 150},
+    {"gallery-quay-and-banner", true, true, eCinematicMode_Path, 150},
     {"gallery-quay-later", false, true, eCinematicMode_Path, 12},
     {"gallery-first-person", true, false, eViewMode_FirstPerson, 20},
+    {"harbour-mirror", true, false, eViewMode_Standard, 60},
     {"harbour-drum", true, false, eViewMode_Controlled, 20},
     {"harbour-boat-ridden-across", false, false, eViewMode_Vehicle, 155},
 };
 // The views of each level: the gallery's from its quay to its first person, the harbour's
-// the drum and the boat.
+// its mirror, the drum and the boat.
 struct SGalleryRun {
   const char* szLevel;
   const char* szPad;
@@ -80,8 +82,9 @@ struct SGalleryRun {
   int eEnd;
   void (*pfnRegister)();
 };
-const SGalleryRun kGalleryRun = {"Level4.lvl", "gallery_views.pad", eGalleryQuay, eGalleryDrum, nullptr};
-const SGalleryRun kHarbourRun = {"Harbour.lvl", "harbour.pad", eGalleryDrum, eGallerySightCount, registerBoatAndBall};
+const SGalleryRun kGalleryRun = {"Level4.lvl", "gallery_views.pad", eGalleryQuay, eGalleryMirror, nullptr};
+const SGalleryRun kHarbourRun = {"Harbour.lvl", "harbour.pad", eGalleryMirror, eGallerySightCount,
+                                 registerHarbourClasses};
 
 int galleryMode(const CGameView& view, const SGallerySight& sight) {
   return sight.bCinematic ? view.m_nCinematicMode : view.m_eViewMode;
@@ -230,21 +233,14 @@ class GalleryViewsPictureTest : public CGameRunTest {
   std::string m_oPad;
 };
 
-TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorAndThroughHisEyes) {
+TEST_F(GalleryViewsPictureTest, TheBannerMovesInTheWindAndTheHeroLooksThroughHisEyes) {
   std::string output = play(kGalleryRun);
   ASSERT_EQ(m_oFrames.eSight, kGalleryRun.eEnd) << m_oFrames.oLog << output;
   expectEachSight(kGalleryRun);
 
-  // The mirror's glass, seen from the quay, gives the hero back: his blue lies around the
-  // middle of the pane.
   const SGXPicture& quay = m_oFrames.aoPictures[eGalleryQuay];
   const CVisibilityCamera& quayCamera = m_oFrames.aoCameras[eGalleryQuay];
   int x = 0, y = 0;
-  ASSERT_TRUE(galleryPixelOf(quay, quayCamera, CVector(5.0f, 3.5f, -10.0f), &x, &y)) << "the mirror is in view";
-  EXPECT_GT(galleryCountAround(quay, x, y, 60, [&](int c, int r) { return galleryHeroBlue(galleryPixel(quay, c, r)); }),
-            100)
-      << "the hero's blue in the mirror around " << x << "," << y;
-
   // The banner's cloth moves in the wind while the camera holds still: its pixels change
   // between two pictures of the same view.
   const SGXPicture& later = m_oFrames.aoPictures[eGalleryQuayLater];
@@ -268,16 +264,25 @@ TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorAndThroughHisEyes) 
             200);
 }
 
-TEST_F(GalleryViewsPictureTest, TheHeroRollsTheDrumAndRidesTheBoatInView) {
+TEST_F(GalleryViewsPictureTest, TheHeroSeesHimselfInTheMirrorRollsTheDrumAndRidesTheBoatInView) {
   std::string output = play(kHarbourRun);
   ASSERT_EQ(m_oFrames.eSight, kHarbourRun.eEnd) << m_oFrames.oLog << output;
   expectEachSight(kHarbourRun);
+
+  // The mirror's glass, seen from the quay, gives the hero back: his blue lies around the
+  // middle of the pane, which only the camera standing before it draws into the glass.
+  const SGXPicture& quay = m_oFrames.aoPictures[eGalleryMirror];
+  int x = 0, y = 0;
+  ASSERT_TRUE(galleryPixelOf(quay, m_oFrames.aoCameras[eGalleryMirror], CVector(7.0f, 3.5f, -4.0f), &x, &y))
+      << "the mirror is in view";
+  EXPECT_GT(galleryCountAround(quay, x, y, 60, [&](int c, int r) { return galleryHeroBlue(galleryPixel(quay, c, r)); }),
+            100)
+      << "the hero's blue in the mirror around " << x << "," << y;
   // The boat is in the picture every frame its player rides it, up to its picture.
   EXPECT_GT(m_oFrames.nRidden, 20) << m_oFrames.oLog;
   EXPECT_EQ(m_oFrames.nRiddenOutOfView, 0) << "of " << m_oFrames.nRidden << " frames ridden";
 
   // The boat's picture is taken on its way across.
-  int x = 0, y = 0;
   const SGXPicture& boat = m_oFrames.aoPictures[eGalleryBoat];
   EXPECT_GT(m_oFrames.vBoat.z, 11.0f) << m_oFrames.oLog;
 

@@ -57,7 +57,7 @@ TEST_F(CGameRunTest, ABoundedRunPresentsItsFramesAndEnds) {
   EXPECT_EQ(PADHostReads(), nReads + 1 + 5 + kLevelUnloadFrames);
   EXPECT_NE(output.find("Presented 5 frames, 5 controller polls\n"), std::string::npos) << output;
   // The level's actors and the hero's eight melee weapons.
-  EXPECT_NE(output.find("Loaded level sample.lvl: 40 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
+  EXPECT_NE(output.find("Loaded level sample.lvl: 39 actors, 1 groups, 1 cinematics, 1 sections, 1 packages\n"),
             std::string::npos)
       << output;
   EXPECT_NE(gQuitFlag, 0);

@@ -87,11 +87,54 @@ TEST_F(CProjectClassRegistryTest, EveryClassHasTheActorsPropertiesWithTheirTags)
   }
 }
 
-// The boat and the ball have factories, and nothing in the game makes one: a level the game
-// plays cannot name either.
-TEST_F(CProjectClassRegistryTest, TheBoatAndTheBallAreNotRegistered) {
-  for (const char* szName : {"CBoat", "CPhysBallActor"}) EXPECT_EQ(m_oRegistry.findByClassName(szName), nullptr) << szName;
-  EXPECT_NE(m_oRegistry.findByClassName("CVehicle"), nullptr) << "the vehicle they are built on is";
+// The classes a level the game plays may name, in the order the game registers them: its
+// list of 181, then the AI's spline paths and nodes. Every other class a level could name
+// (the vehicle base and the vehicles built on it, the fog volume, the render gizmos, the
+// wind actor) is left out, so that no level of the game can place one; the programs that play
+// the levels placing them register them for their own runs.
+const char* const kGameClassNames[] = {
+    "CActor", "CFlyingCameraHero", "CBarrier", "COrvantaBarrier", "CBoneSimActorBase", "CBoneSimActor", "CBoxTest",
+    "CCharacterBase", "CCharacter", "CAnimatedActor", "CCinematicSkeletonModel", "CEmitter", "CFixedJointActor",
+    "CGlass", "CLiteBulb", "CPhysicsObjectBase", "CPhysicsObject", "CExplosivePhysicsObject", "CFallingPhysicsObject",
+    "CLineTrap", "CSplinePath", "CCameraPathActor", "CPlatform", "CProp", "CDeflectiveProp", "CAnimatedModel",
+    "CSpinner", "CSoundEmitter", "CTrigger", "CWaterActorBase", "CWaterActor", "CWayPoint", "CFocusPlatform",
+    "CWeaponBase", "CAdvancedRifle", "CAssassinSword", "CBaton", "CGaussRifle", "CSyrelleGrenade", "CMeleeBerserker",
+    "CMeleeHarvik", "CMeleeHarvikFoot", "CMeleeEnraged", "CMeleeEnragedFriendly", "CBerserkerEnraged",
+    "CBerserkerEnragedFriendly", "CMeleeTrumbolt", "CMeleeDirerEreduze", "CMeleeStrongGrunt", "CMeleeStrongEnraged",
+    "CMeleeDrevlin", "CMeleeThrowBody", "CMeleeVexlerBot", "CMeleeVexlerMecha", "CGunKolrath", "CGunSyrelle",
+    "CGunTrumboltGrenade", "CGunMorthaneSub", "CGunSonicCannon", "CGunDrevlin", "CLuger", "CMP40", "CThompson",
+    "CAreaOfEffect", "CAreaOfEffect_AdvancedGrunt", "CAreaOfEffect_Berserker", "CAreaOfEffect_KolrathGroundPound",
+    "CAreaOfEffect_KolrathJetBootCrush", "CAreaOfEffect_Syrelle", "CAreaOfEffect_SyrelleGrenade",
+    "CAreaOfEffect_Mortar", "CAreaOfEffect_TrumboltGrenade", "CAreaOfEffect_TrumboltMortar",
+    "CAreaOfEffect_MorthaneSub", "CAreaOfEffect_Drevlin", "CAreaOfEffect_DrevlinWounded",
+    "CAreaOfEffect_VexlerArtillery", "CAreaOfEffect_VexlerCavalry", "CAreaOfEffect_VexlerSpotlight", "CShotBase",
+    "CShotKolrath", "CShotSyrelleDisc", "CTrumboltGrenade", "CMachineTurretShot", "CHeatSeekingTurretShot",
+    "CAdvancedRifleShot", "CGunSyrelleShot", "CGunMorthaneSubShot", "CGunSonicCannonShot", "CGunDrevlinShot",
+    "CLugerShot", "CMP40Shot", "CRocketTurretShot", "CMountableActorShot", "CGaussRifleShot", "CTurretBase",
+    "CMachineTurret", "CMortarTurret", "CLaserTurret", "CRocketTurret", "CHeatSeekingTurret", "CProjectile_Base",
+    "CBeamBase", "CTurretLaserBeam", "CBeamMorthaneSub", "CBeamDrevlin", "CBeamVexlerMecha", "CBeamVexlerSpotlight",
+    "CPickup", "CPickupChallenge", "CPickupExperience", "CPickupFocus", "CPickupHealth", "CPickupRelic",
+    "CPickupInvincible", "CPickupInvisible", "CPickupSonicBlast", "CBCCharacter", "CHarvik", "CShield",
+    "CAICharacter", "CGrunt", "CAdvancedGrunt", "CAlliedSoldier", "CBatonGrunt", "CBerserker", "CPelko", "CCommander",
+    "CSkorvaAssassin", "CKolrath", "CSyrelleSkorva", "CTrumboltZododi", "CPOW", "CMorthaneSubBase", "CMorthaneSub",
+    "CMorthaneSubPart", "CScriptedCharacter", "CDirerEreduze", "CStrongGrunt", "CDrevlin", "CDrevlinSimple",
+    "CVexlerBot", "CVexlerMechaBase", "CVexlerMecha", "CMountableActor", "CAnimatedSwitch", "CMultiStateSwitch",
+    "CFloorLever", "CToggleTimerButton", "CPressurePlate", "CArmoredCase", "CDispenser", "CPowerBox", "CSteamValve",
+    "CMorthaneBomb", "CWallSpeaker", "CLaserReceiver", "CSonicPylon", "CProtectiveBars", "CRelicChest",
+    "CSerumStation", "CMegaMap", "CUlbrekVexlerTVBase", "CUlbrekVexlerTV", "CVexlerChallenge", "CVexlerTarget",
+    "CDoorActor", "CIronDoor", "CLinePath", "CBerserkerNodeGroup", "CSpawner", "CSpawnerAI", "CScriptedPath",
+    "CColorCurve", "CColorCurveHDR", "CMissionIndicator", "CNodeMesh", "CMovingPlatformPath", "CMovingPlatform",
+    "CShieldTarget", "CWwiseEnvironment", "CAiSplinePath", "CAINode",
+};
+
+TEST_F(CProjectClassRegistryTest, TheGameRegistersItsListOfClassesAndNoOther) {
+  ASSERT_EQ(static_cast<int>(sizeof(kGameClassNames) / sizeof(kGameClassNames[0])), 183);
+  ASSERT_EQ(m_oRegistry.getCount() - m_nBaseCount, 183);
+  for (int i = 0; i < 183; ++i)
+    EXPECT_STREQ(m_oRegistry.findByIndex(m_nBaseCount + i)->getName(), kGameClassNames[i]) << "at " << i;
+  for (const char* szName : {"CVehicle", "CBoat", "CPhysBallActor", "CVolFog", "CRTTGizmo", "CMirrorGizmo",
+                             "CVideoToTextureGizmo", "CWindActor"})
+    EXPECT_EQ(m_oRegistry.findByClassName(szName), nullptr) << szName;
 }
 
 class ProjectScriptClasses : public OstrelTestMachine {};

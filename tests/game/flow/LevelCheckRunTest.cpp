@@ -8,7 +8,7 @@
 // where its check names it on the command line, parted from the check's at its second wave.
 #include "tests/TestPaths.h"
 #include "tests/game/flow/GameRunFixture.h"
-#include "tests/programs/BoatAndBall.h"
+#include "tests/programs/HarbourClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct SLevelCheckRun {
 const SLevelCheckRun kLevelCheckRuns[] = {
     {"Level7.lvl", "submarine_pens.pad", 850, "game", nullptr},
     {"Level9.lvl", "laser_works.pad", 910, "game", nullptr},
-    {"Harbour.lvl", "harbour.pad", 330, "tests/harbour_game", registerBoatAndBall},
+    {"Harbour.lvl", "harbour.pad", 330, "tests/harbour_game", registerHarbourClasses},
     {"Level2.lvl", "arena.pad", 2600, "game", nullptr},
 };
 

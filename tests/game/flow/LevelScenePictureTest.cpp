@@ -5,9 +5,9 @@
 // after a person has looked at them). The reactor's fight with the fighters' feet in view over
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
-// with the alarm's row above the story's; the gallery of mechanisms' deflective pane giving
-// back the gallery as a mirror does, and its challenge screen, which pauses the game, opened
-// with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
+// with the alarm's row above the story's; the gallery of mechanisms' deflective pane of glass
+// beside the hero as the challenge begins, and its challenge screen, which pauses the game,
+// opened with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
 // looking over the low south wall behind him, and her last counter fought mid-picture at the
 // north wall's foot with "Counter her!" high above it; the laser works' fight in the open, the boss at
 // the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
@@ -15,8 +15,9 @@
 // knocked down towards the camera still whole in the picture; the arena's
 // word of the townsman below the first wave's end, each readable, and a wave's end said high in
 // the sky, clear of the fighters and of the hits counter; the harbour's boat in
-// the middle of its ride across, in the picture of the camera that watches it (a run that
-// registers the boat and the drum, which the game does not); the glass yard's hero while the
+// the middle of its ride across, in the picture of the camera that watches it, the mist over
+// the water and the mirror on the quay (a run that registers the boat and the drum, the mist
+// and the mirror, which the game does not); the glass yard's hero while the
 // yard's own camera pages take over from the standard ones. Each picture where he is not
 // hidden must also show the hero's blue, so a golden remade by mistake with him out of view
 // fails at once.
@@ -25,7 +26,7 @@
 #include "sdk/gx/GXPicture.h"
 #include "tests/game/flow/GameRunFixture.h"
 #include "tests/game/flow/LevelPictures.h"
-#include "tests/programs/BoatAndBall.h"
+#include "tests/programs/HarbourClasses.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,11 @@ const SLevelScene kLevelScenes[] = {
     {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
     {"Level7.lvl", "submarine_pens.pad", 1450, "pens-hero-knocked-down-in-view", true, nullptr},
-    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-pane-mirrors-the-gallery", true, nullptr},
+    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-glass-pane-as-the-challenge-begins", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
     {"Level2.lvl", "arena.pad", 1860, "arena-wave-message-above-the-fight", true, nullptr},
-    {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerBoatAndBall},
+    {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerHarbourClasses},
     {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
     {"TraversalYard.lvl", "traversal_yard.pad", 216, "traversal-yard-rail-slide-seen-from-beside", true, nullptr},
     {"TraversalYard.lvl", "traversal_yard.pad", 306, "traversal-yard-zip-ride-seen-from-beside", true, nullptr},

@@ -1,9 +1,10 @@
 // A hero on the test figure for his focus, slow motion, experience, pickups and action
 // targets: his machine running, a carried shield, the HUD's events recorded, progress data
 // of his own, the game's time factor and frame step kept and given back, and enemies
-// filed in the world around him. The figure gains three animations for him: "slow" inside
-// range 'j' asking for a quarter speed and half a second more, "plain" inside 'j' asking
-// nothing, and "guard" inside 'o' (no paired move may start).
+// filed in the world around him. The figure gains animations for him: "slow" inside range
+// 'j' asking for a quarter speed and half a second more, "plain" inside 'j' asking nothing,
+// "guard" inside 'o' (no paired move may start), and the two leaps a level target ten feet
+// off picks between, a second long each.
 #pragma once
 
 #include "effects/Lumivex.h"
@@ -73,6 +74,8 @@ class CHarvikResourceFixture : public CAICharacterFixture {
     SAnimNodeDesc guard = gameModelNode("guard", "walk.ani", -2);
     guard.ranges = {{'o', 0.0f, 30.0f, {}}};
     file.animations.push_back(guard);
+    for (const char* szLeap : {"jump_f1u0", "jump_f2u0"})
+      file.animations.push_back(gameModelNode(szLeap, "walk.ani", -2));
     m_disc.write("skeletal/figure.skb", writeSkeletonFile(file));
     m_disc.write("fx/placeholder.lxb", writeEffectFile(SLxbEffect()));
     gLumivex.init();

@@ -17,6 +17,7 @@
 #include "physics/Physics.h"
 #include "physics/Sweep.h"
 #include "tests/TestGameBase.h"
+#include "tests/game/hero/HarvikResourceFixture.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
@@ -692,6 +693,47 @@ TEST_F(HarvikTraversal, ALeapComingDownAtAWayPointGoesOnOnlyToTheOneItNames) {
     EXPECT_EQ(state(), c.bLeaping ? S_ROLLFORWARD : S_IDLE) << c.szWhat;
     m_poHero->m_poSM->s(S_IDLE);
   }
+}
+
+// The leap's animation plays out: on the test figure, whose leaps last a second, a way point
+// that names another hands the hero on to it on the frame the animation ends, and not before
+// (a hand-on at the leap's start would send him on from where he stands).
+class HarvikLeapAnimation : public CHarvikResourceFixture {
+ protected:
+  CWayPoint* wayPoint(const CVector& at) {
+    CWayPoint* point = new CWayPoint;
+    m_poGame->addActorToList(point);
+    point->setWorldPosition(at);
+    m_poGame->enableActor(point, true);
+    // No floor is looked for under it: the leap stays a level one.
+    point->vSetGameActorFlag(c_mGameActorFlag_SkipPlatformRaycast, true);
+    return point;
+  }
+};
+
+TEST_F(HarvikLeapAnimation, AWayPointHandsTheLeapOnWhenItsAnimationEnds) {
+  CWayPoint* second = wayPoint(CVector(0, 0, 20));
+  CWayPoint* first = wayPoint(CVector(0, 0, 10));
+  first->m_hAutojumpToWaypoint = CEntityHandle<CActor>(second);
+  m_poHero->vJumpToActor(first);
+  ASSERT_EQ(m_poHero->m_poSM->m_eCurrentState, S_ROLLFORWARD);
+  ASSERT_FALSE(m_poHero->m_bStateAnimationMissing) << m_poHero->m_modelInstance.szAnimation_GetAnimationCurrent(0);
+  int frame = 0;
+  bool bEnded = false;
+  while (first->m_nHandOns == 0 && frame < 60) {
+    ++frame;
+    m_poHero->advanceAnimation(kHeroFrame);
+    bEnded = m_poHero->m_modelInstance.bAnimation_Complete(0, false);
+    m_poHero->m_poSM->vUpdate(kHeroFrame);
+    if (first->m_nHandOns != 0) break;
+    ASSERT_EQ(m_poHero->m_hJumpTarget.ptr(), first) << "frame " << frame;
+    ASSERT_FALSE(bEnded) << "the leap's animation ended on frame " << frame << " and the way point did not hand on";
+  }
+  ASSERT_EQ(first->m_nHandOns, 1) << "after " << frame << " frames";
+  EXPECT_TRUE(bEnded) << "handed on at frame " << frame << ", before the leap's animation ended";
+  EXPECT_GT(frame, 25) << "a second's leap";
+  EXPECT_EQ(m_poHero->m_hJumpTarget.ptr(), second);
+  EXPECT_EQ(m_poHero->m_poSM->m_eCurrentState, S_ROLLFORWARD) << "the leap to the next way point begins";
 }
 
 }  // namespace
