@@ -1,9 +1,9 @@
 # The level checks' shared run (play_level) on a stand-in for the game, a shell command that
 # prints what a run prints: a run with no warning passes; a warning fails it wherever in the
 # run it comes, after the level got ready as well as at load, and the failure names it. With
-# SEEN_CLEAN a closing report of messages drawn over each other, or of the camera in the
-# hero's body, fails it too; a camera that never entered him does not, nor either line
-# without SEEN_CLEAN.
+# SEEN_CLEAN a closing report of things drawn over each other (two messages, the level's
+# title banner over a notice, a menu's dialog over a text), or of the camera in the hero's body,
+# fails it too; a camera that never entered him does not, nor either line without SEEN_CLEAN.
 #   cmake -P CheckPlayLevel.cmake
 cmake_policy(SET CMP0007 NEW)
 if(DEFINED PRINTS)
@@ -14,7 +14,9 @@ endif()
 set(ready "echo \"Level 'x.lvl' is ready\" && echo 'Presented 9 frames'")
 set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state to activate!' >&2")
 set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
-set(overlaid "echo 'Messages drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
+set(overlaid "echo 'Drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
+set(banner "echo 'Drawn over each other in 12 frames, first panel missionTitleBar.band and \\\"Relic found\\\"'")
+set(dialog "echo 'Drawn over each other in 40 frames, first \\\"Orb Magnet\\\" and panel _level0.dialog'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
 # Each case: its name|what the stand-in prints|the failure expected (empty to pass)|SEEN_CLEAN.
@@ -22,7 +24,9 @@ set(cases
     "clean|${ready} && echo 'Starting up' >&2|"
     "warned late in play|${ready} && ${late}|warned: \\[General\\] Spawner\\.cpp\\(88\\): Wave::vActivate"
     "warned at load|${early} && ${ready}|warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
-    "drew messages over each other|${ready} && ${overlaid}|Messages drawn over each other in 3 frames|ON"
+    "drew messages over each other|${ready} && ${overlaid}|Drawn over each other in 3 frames|ON"
+    "drew the title banner over a notice|${ready} && ${banner}|Drawn over each other in 12 frames, first panel missionTitleBar\\.band|ON"
+    "drew a dialog over a text|${ready} && ${dialog}|Drawn over each other in 40 frames, first .Orb Magnet. and panel _level0\\.dialog|ON"
     "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|ON"
     "kept the camera out of the hero|${ready} && ${outside}||ON"
     "drew messages over each other unasked|${ready} && ${overlaid}||")
