@@ -7,6 +7,8 @@
 // dimming) puts what was drawn before it behind: the paused picture a menu stands on.
 #pragma once
 
+#include <atomic>
+
 class CScreenRecord {
  public:
   static const int kNameSize = 96;
@@ -62,7 +64,8 @@ class CScreenRecord {
   void vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
                   const void* poOwner);
 
-  bool m_bOpen;
+  // Read by whichever thread draws the kit's movies (the loading screen's too).
+  std::atomic<bool> m_bOpen;
   int m_nLayer;
   int m_nBoxes;
   SBox m_aoBoxes[kMaxBoxes];
