@@ -55,11 +55,12 @@ endfunction()
 set(level_run_warning "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
 
 # expect_seen_clean(<closing report> <what>): what the player could not have seen, as the
-# closing report counts it, stops the run with what: two messages drawn over each other, or
-# the camera inside the character it follows outside first person. The checks given
+# closing report counts it, stops the run with what: two of the texts and panels drawn over
+# the scene (messages, the HUD's, dialog boxes, menus shown in play) drawn over each other,
+# or the camera inside the character it follows outside first person. The checks given
 # -DSEEN_CLEAN=ON ask for it.
 function(expect_seen_clean text what)
-  if(text MATCHES "(Messages drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
+  if(text MATCHES "(Drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
     message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\n${text}")
   endif()
 endfunction()

@@ -376,6 +376,17 @@ void CTaggedTextParser::position(int x, int y, int width, ETextAlignX alignX, ET
   for (int i = 0; i < count; ++i) m_aoElements[i].y += top;
 }
 
+bool CTaggedTextParser::bCovers(int box[4]) const {
+  for (int i = 0; i < m_aoElements.n(); ++i) {
+    const CTaggedTextElement& e = m_aoElements[i];
+    if (i == 0 || e.x < box[0]) box[0] = e.x;
+    if (i == 0 || e.y < box[1]) box[1] = e.y;
+    if (i == 0 || e.x + e.width > box[2]) box[2] = e.x + e.width;
+    if (i == 0 || e.y + e.height > box[3]) box[3] = e.y + e.height;
+  }
+  return m_aoElements.n() > 0;
+}
+
 void CTaggedTextParser::render() {
   CBitFont* shadowFont = m_poFont;
   EFontShadowType kept = shadowFont ? shadowFont->getShadowType() : eFontShadowDrop;

@@ -79,6 +79,8 @@ class CTaggedTextParser {
   // Gives the elements' storage back (setDefaults keeps it for the next text).
   void freeElements() { m_aoElements.allocate(0); }
   unsigned int getCurrentColor() const { return m_nCurrentColor; }
+  // The box the placed elements cover together (left, top, right, bottom); false without any.
+  bool bCovers(int box[4]) const;
 
  private:
   struct SBreak;

@@ -69,7 +69,6 @@ class CGame : public CGameBase {
   static constexpr int kLogicalControlCount = 53;
   static constexpr int kPlayerCount = 4;
   static constexpr int kMessageSlots = 6;
-  static constexpr int kMessageOverlapTextSize = 64;
   static constexpr int kLightSlots = 8;
 
   // A timed dynamic light.
@@ -249,11 +248,6 @@ class CGame : public CGameBase {
   bool m_bRenderingDisplayList = false;
   bool m_bPauseAllowed = false;
   SGameMessage m_aoMessage[kMessageSlots];
-  // Frames since the game loop began in which renderMessages drew one message's box over
-  // another's, and the first two texts that met, for the closing report: a message drawn
-  // over another cannot be read.
-  int m_nMessageOverlapFrames = 0;
-  char m_aszMessageOverlap[2][kMessageOverlapTextSize] = {};
   SControlInstance m_aoControlInstance[kPlayerCount];
   SLogicalControl m_aoLogicalControl[kLogicalControlCount];
   bool m_abLogicalControlEnabled[kLogicalControlCount];

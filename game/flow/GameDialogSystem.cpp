@@ -6,6 +6,7 @@
 #include "framework/GameBase.h"
 #include "framework/TaggedText.h"
 #include "game/flow/Game.h"
+#include "game/flow/ScreenRecord.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "game/ui/menus/UILocalization.h"
 #include "platform/input/ControlInstance.h"
@@ -256,6 +257,14 @@ void CGameDialogBox::renderPanel(float amount, int* x, int* y, int* width, int* 
   CMini3D::setARGB(kDialogPanelColor);
   CMini3D::boxFill(*x, *y, *x + *width, *y + *height);
   CMini3D::setARGB(alpha, red, green, blue);
+  // The box stands over everything, the game held behind it: what was drawn before it is the
+  // picture it stands on (a message poking out at its sides as well), and its panel holds
+  // its own texts.
+  gScreenRecord.vNoteVeil();
+  char name[CScreenRecord::kNameSize];
+  std::snprintf(name, sizeof name, "dialog box %.52s", m_szTitle);
+  gScreenRecord.vNotePanel(name, static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*x + *width),
+                           static_cast<float>(*y + *height), this);
 }
 
 void CGameDialogBox::renderDefaultActive() {

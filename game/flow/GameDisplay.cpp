@@ -7,6 +7,7 @@
 #include "game/actors/Character.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/flow/ScreenRecord.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "platform/Startup.h"
@@ -73,6 +74,8 @@ void CGame::createDisplayList() {
 
 void CGame::renderDisplayList() {
   const bool bMenuActive = gMenuController->isMenuActive();
+  // What is drawn over the scene in play goes to the record, the title's menus not.
+  if (!m_bInFrontEnd) gScreenRecord.vOpenFrame();
   if (bMenuActive && !gMenuController->getRenderGameBehindMenu()) {
     CMini3D::beginScene();
     gOverlay->render();
@@ -89,11 +92,17 @@ void CGame::renderDisplayList() {
   gOverlay->render();
   renderMessages();
   gMenuController->renderRuntimeMenu();
+  // Text waits in its font until the fonts are flushed: what was written before the menu
+  // and the dialog boxes is drawn now, under them, as the order of drawing says.
   if (bMenuActive) {
     CMini3D::clear(2);
+    CBitFont::flushAllFonts();
     gMenuController->render();
   }
+  if (gDialogSystem.bIsActive()) CBitFont::flushAllFonts();
   gDialogSystem.render();
+  // A frame blanked or faded to an opaque colour shows none of it.
+  gScreenRecord.vCloseFrame(m_nFrameClearCount <= 0 && (m_nFadeColor >> 24) < 0xFFu);
   renderPerformanceMeters();
   CBitFont::flushAllFonts();
   if (m_nFrameClearCount > 0) {

@@ -16,6 +16,7 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/flow/ScreenRecord.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/Overlay.h"
@@ -109,7 +110,7 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
     gGameViewList[i]->m_nInsideHeroFrames = 0;
   }
   resetMessages();
-  m_nMessageOverlapFrames = 0;
+  gScreenRecord.vReset();
   resetScreenFade();
   m_fFlashReturnTime = 0.0f;
   m_bFlashActive = false;

@@ -27,6 +27,7 @@
 #include "game/hero/Harvik.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
+#include "game/flow/ScreenRecord.h"
 #include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -288,9 +289,9 @@ void CGame::reportCharactersAtQuit() {
       gOutStreamDebug.printf("Camera main nearest the hero's capsule %.2f, in his body in %d frames\n",
                              static_cast<double>(gMainView->m_fNearestToHero), gMainView->m_nInsideHeroFrames);
   }
-  if (m_nMessageOverlapFrames > 0)
-    gOutStreamDebug.printf("Messages drawn over each other in %d frames, first \"%s\" and \"%s\"\n",
-                           m_nMessageOverlapFrames, m_aszMessageOverlap[0], m_aszMessageOverlap[1]);
+  if (gScreenRecord.nFrames() > 0)
+    gOutStreamDebug.printf("Drawn over each other in %d frames, first %s and %s\n", gScreenRecord.nFrames(),
+                           gScreenRecord.szFirst(0), gScreenRecord.szFirst(1));
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {

@@ -4,6 +4,7 @@
 #include "core/Fatal.h"
 #include "core/String.h"
 #include "framework/TaggedText.h"
+#include "game/flow/ScreenRecord.h"
 #include "game/ui/hud/Overlay.h"
 #include "io/OutStream.h"
 #include "render/BitFont.h"
@@ -42,8 +43,9 @@ const float kMessageBackdropGrowth = 16.0f;
 CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFont, &gHudFont,
                                         &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
 
+// Draws the box behind a laid-out message and notes it in the record as the message's own.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
-                         uint32_t color) {
+                         uint32_t color, const void* poMessage) {
   float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
   for (int i = 0; i < parser.getElementCount(); ++i) {
     const CTaggedTextElement& element = parser.getElement(i);
@@ -62,31 +64,9 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
   box.m_fHeight = boxH + kMessageBackdropGrowth;
   box.m_nColor = alpha << 24;
   box.draw(ePolyBlendAlpha, eClampBoth);
-}
-
-// The screen box a laid-out message covers.
-struct SMessageBox {
-  int nLeft, nTop, nRight, nBottom;
-  bool bMeets(const SMessageBox& other) const {
-    return nLeft < other.nRight && other.nLeft < nRight && nTop < other.nBottom && other.nTop < nBottom;
-  }
-};
-
-SMessageBox messageBox(const CTaggedTextParser& parser) {
-  SMessageBox box = {0, 0, 0, 0};
-  for (int i = 0; i < parser.getElementCount(); ++i) {
-    const CTaggedTextElement& element = parser.getElement(i);
-    const SMessageBox part = {element.x, element.y, element.x + element.width, element.y + element.height};
-    if (i == 0) {
-      box = part;
-      continue;
-    }
-    if (part.nLeft < box.nLeft) box.nLeft = part.nLeft;
-    if (part.nTop < box.nTop) box.nTop = part.nTop;
-    if (part.nRight > box.nRight) box.nRight = part.nRight;
-    if (part.nBottom > box.nBottom) box.nBottom = part.nBottom;
-  }
-  return box;
+  if (alpha > 0)
+    gScreenRecord.vNotePanel("message box", box.m_fX, box.m_fY, box.m_fX + box.m_fWidth, box.m_fY + box.m_fHeight,
+                             poMessage);
 }
 
 }  // namespace
@@ -131,19 +111,6 @@ void CGame::renderMessages() {
   const float top = static_cast<float>(getSafeAreaBorderY());
   const float width = static_cast<float>(getSafeAreaSizeX());
   const float height = static_cast<float>(getSafeAreaSizeY());
-  // The HUD's chat box stands where its movie places it whatever the messages do: a message
-  // drawn over it hides it as surely as one over another message.
-  SMessageBox drawn[kMessageSlots + 1];
-  const char* drawnText[kMessageSlots + 1];
-  int drawnCount = 0;
-  bool bOverlap = false;
-  float chatBox[4];
-  const char* chatText = nullptr;
-  if (gOverlay != nullptr && gOverlay->bChatBoxOnScreen(chatBox, chatText)) {
-    drawn[0] = {static_cast<int>(chatBox[0]), static_cast<int>(chatBox[1]), static_cast<int>(chatBox[2]),
-                static_cast<int>(chatBox[3])};
-    drawnText[drawnCount++] = chatText;
-  }
   for (const SGameMessage& message : m_aoMessage) {
     if (!(message.m_fTimeLeft > 0.0f) || message.m_szText[0] == '\0' || message.m_poFont == nullptr) continue;
     CTaggedTextParser parser;
@@ -170,23 +137,15 @@ void CGame::renderMessages() {
     DynamicString error;
     if (parser.parse(message.m_szText, static_cast<int>(wrap), error)) {
       parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
-      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor);
+      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, &message);
       parser.render();
-      const SMessageBox box = messageBox(parser);
-      for (int i = 0; i < drawnCount && !bOverlap; ++i) {
-        if (!box.bMeets(drawn[i])) continue;
-        bOverlap = true;
-        if (m_nMessageOverlapFrames > 0) continue;
-        const int keep = kMessageOverlapTextSize - 1;
-        snprintf(m_aszMessageOverlap[0], sizeof m_aszMessageOverlap[0], "%.*s", keep, drawnText[i]);
-        snprintf(m_aszMessageOverlap[1], sizeof m_aszMessageOverlap[1], "%.*s", keep, message.m_szText);
-      }
-      drawn[drawnCount] = box;
-      drawnText[drawnCount++] = message.m_szText;
+      int box[4];
+      if (parser.bCovers(box))
+        gScreenRecord.vNoteText(message.m_szText, static_cast<float>(box[0]), static_cast<float>(box[1]),
+                                static_cast<float>(box[2]), static_cast<float>(box[3]), &message);
     }
     message.m_poFont->setScale(fontScale);
   }
-  if (bOverlap) ++m_nMessageOverlapFrames;
   CGameBase::renderMessages();
 }
 

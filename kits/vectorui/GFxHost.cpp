@@ -27,6 +27,10 @@ SVuiHostRecords& vuiHost() {
   return s_records;
 }
 
+// Set by the game before its frames are drawn and read by whichever thread draws.
+std::atomic<GFxHostDrawnListener> gVuiDrawnListener{nullptr};
+std::atomic<void*> gVuiDrawnListenerUser{nullptr};
+
 }  // namespace
 
 bool vuiHostKeepingRecords() { return OSHostRecordsKept(); }
@@ -43,6 +47,18 @@ void vuiHostNoteSystemReport(const char* line) {
   SVuiHostRecords& host = vuiHost();
   std::lock_guard<std::mutex> lock(host.oLock);
   host.oReports.push_back(line);
+}
+
+bool vuiHostListeningToDrawing() { return gVuiDrawnListener.load() != nullptr; }
+
+void vuiHostNoteDrawn(const GFxHostDrawn& drawn) {
+  const GFxHostDrawnListener listener = gVuiDrawnListener.load();
+  if (listener != nullptr) listener(drawn, gVuiDrawnListenerUser.load());
+}
+
+void GFxHostSetDrawnListener(GFxHostDrawnListener listener, void* user) {
+  gVuiDrawnListenerUser.store(user);
+  gVuiDrawnListener.store(listener);
 }
 
 void vuiHostCountView(int delta) { vuiHost().nViews += delta; }

@@ -1,6 +1,8 @@
 #include "kits/vectorui/VuiDraw.h"
 
 #include "kits/KitPixelView.h"
+#include "kits/vectorui/GFxHost.h"
+#include "kits/vectorui/VuiHostRecords.h"
 #include "sdk/gx/GXHost.h"
 
 #include <cmath>
@@ -18,6 +20,35 @@ UByte vuiClampByte(float v) {
 const GXVtxFmt kVuiVertexFormat = GX_VTXFMT7;
 const float kVuiMostCoordinate = 1.0e6f;
 
+// Whether a box on the screen covers the whole stage there (within half a pixel).
+bool vuiCoversStage(const float box[4], const float stage[4]) {
+  return box[0] <= stage[0] + 0.5f && box[1] <= stage[1] + 0.5f && box[2] >= stage[2] - 0.5f &&
+         box[3] >= stage[3] - 0.5f;
+}
+
+// Whether the shapes a clip draws itself cover the whole stage together: a tint, a veil or
+// a frame round the screen, which a player sees as part of the screen, not as a box.
+bool vuiClipCoversStage(const CVuiMovieData& data, const SVuiClipDef& def, const float m[6], const float stage[4]) {
+  bool bAny = false;
+  float all[4] = {};
+  for (int i = 0; i < def.nItems; ++i) {
+    const SVuiItemDef& item = data.aItems[def.nFirstItem + i];
+    if (item.eKind != kVuiItemFill && item.eKind != kVuiItemLine && item.eKind != kVuiItemBitmap) continue;
+    const float xs[2] = {item.x, item.x + item.w}, ys[2] = {item.y, item.y + item.h};
+    for (float x : xs) {
+      for (float y : ys) {
+        const float sx = m[0] * x + m[2] * y + m[4], sy = m[1] * x + m[3] * y + m[5];
+        all[0] = bAny ? std::fmin(all[0], sx) : sx;
+        all[1] = bAny ? std::fmin(all[1], sy) : sy;
+        all[2] = bAny ? std::fmax(all[2], sx) : sx;
+        all[3] = bAny ? std::fmax(all[3], sy) : sy;
+        bAny = true;
+      }
+    }
+  }
+  return bAny && vuiCoversStage(all, stage);
+}
+
 }  // namespace
 
 SVuiColourTransform SVuiColourTransform::compose(const GRenderer::Cxform& inner, float alpha) const {
@@ -33,7 +64,8 @@ SVuiColourTransform SVuiColourTransform::compose(const GRenderer::Cxform& inner,
 
 CVuiDrawer::CVuiDrawer(CVuiMovieViewImpl& view)
     : m_oView(view), m_poBatchTexture(nullptr), m_aBatchAdd(), m_nBatchQuads(0), m_aoBatch(), m_bTextureMode(false),
-      m_bStateSet(false) {}
+      m_bStateSet(false), m_poDrawing(nullptr), m_bScreenWide(false), m_afStage(), m_afScreen(), m_bInText(false),
+      m_bTextShown(false), m_afTextBox() {}
 
 CVuiDrawer::~CVuiDrawer() { flush(); }
 
@@ -100,20 +132,28 @@ void CVuiDrawer::flush() {
   m_nBatchQuads = 0;
 }
 
-void CVuiDrawer::quad(const float m[6], const float corners[4][2], const float uv[4][2], const GXTexObj* texture,
-                      UInt32 colour, const SVuiColourTransform& cx) {
+bool CVuiDrawer::quad(const float m[6], const float corners[4][2], const float uv[4][2], const GXTexObj* texture,
+                      UInt32 colour, const SVuiColourTransform& cx, float box[4]) {
   const UByte add[4] = {vuiClampByte(cx.afAdd[0]), vuiClampByte(cx.afAdd[1]), vuiClampByte(cx.afAdd[2]),
                         vuiClampByte(cx.afAdd[3])};
   const UByte rgba[4] = {vuiClampByte(vuiRed(colour) * cx.afMult[0]), vuiClampByte(vuiGreen(colour) * cx.afMult[1]),
                          vuiClampByte(vuiBlue(colour) * cx.afMult[2]), vuiClampByte(vuiAlpha(colour) * cx.afMult[3])};
   // Nothing shows of a quad whose colour and offset leave it fully transparent.
-  if (rgba[3] == 0 && add[3] == 0) return;
+  if (rgba[3] == 0 && add[3] == 0) return false;
   float x[4], y[4];
   for (int i = 0; i < 4; ++i) {
     x[i] = m[0] * corners[i][0] + m[2] * corners[i][1] + m[4];
     y[i] = m[1] * corners[i][0] + m[3] * corners[i][1] + m[5];
     // A corner scaled beyond any screen (or past the numbers) is not drawn at all.
-    if (!(std::fabs(x[i]) < kVuiMostCoordinate && std::fabs(y[i]) < kVuiMostCoordinate)) return;
+    if (!(std::fabs(x[i]) < kVuiMostCoordinate && std::fabs(y[i]) < kVuiMostCoordinate)) return false;
+  }
+  box[0] = box[2] = x[0];
+  box[1] = box[3] = y[0];
+  for (int i = 1; i < 4; ++i) {
+    box[0] = std::fmin(box[0], x[i]);
+    box[1] = std::fmin(box[1], y[i]);
+    box[2] = std::fmax(box[2], x[i]);
+    box[3] = std::fmax(box[3], y[i]);
   }
   if (m_nBatchQuads > 0 &&
       (texture != m_poBatchTexture || std::memcmp(add, m_aBatchAdd, sizeof add) != 0 || m_nBatchQuads == kBatchQuads))
@@ -132,6 +172,54 @@ void CVuiDrawer::quad(const float m[6], const float corners[4][2], const float u
     out[i].a = rgba[3];
   }
   ++m_nBatchQuads;
+  return true;
+}
+
+void CVuiDrawer::noteShape(const float box[4]) {
+  if (!m_bInText) {
+    noteDrawn(false, box, nullptr);
+    return;
+  }
+  if (!m_bTextShown) {
+    for (int i = 0; i < 4; ++i) m_afTextBox[i] = box[i];
+    m_bTextShown = true;
+    return;
+  }
+  m_afTextBox[0] = std::fmin(m_afTextBox[0], box[0]);
+  m_afTextBox[1] = std::fmin(m_afTextBox[1], box[1]);
+  m_afTextBox[2] = std::fmax(m_afTextBox[2], box[2]);
+  m_afTextBox[3] = std::fmax(m_afTextBox[3], box[3]);
+}
+
+void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text) {
+  GFxHostDrawn drawn;
+  drawn.bText = bText;
+  for (int i = 0; i < 4; ++i) drawn.afBox[i] = box[i];
+  // Off the screen it is seen by no one (the digit strips wait there).
+  if (box[2] <= 0.0f || box[3] <= 0.0f || box[0] >= m_afScreen[0] || box[1] >= m_afScreen[1]) return;
+  drawn.bCoversStage = !bText && (m_bScreenWide || vuiCoversStage(box, m_afStage));
+  const CVuiClip* root = m_poDrawing;
+  while (root != nullptr && root->m_poParent != nullptr && root->m_poParent->m_poMovie == root->m_poMovie)
+    root = root->m_poParent;
+  drawn.poClip = m_poDrawing;
+  drawn.poMovieRoot = root;
+  char path[128];
+  path[0] = 0;
+  if (!bText) {
+    // Outermost first, the unnamed clips left out.
+    const CVuiClip* chain[16];
+    int clips = 0;
+    for (const CVuiClip* clip = m_poDrawing; clip != nullptr && clips < 16; clip = clip->m_poParent)
+      chain[clips++] = clip;
+    int at = 0;
+    for (int i = clips - 1; i >= 0 && at < static_cast<int>(sizeof path); --i) {
+      if (chain[i]->m_poName == nullptr || chain[i]->m_poName->text()[0] == 0) continue;
+      at += snprintf(path + at, sizeof path - static_cast<size_t>(at), "%s%s", at ? "." : "",
+                     chain[i]->m_poName->text());
+    }
+  }
+  drawn.pszText = bText ? text : path;
+  vuiHostNoteDrawn(drawn);
 }
 
 void CVuiDrawer::fillRect(const float m[6], float x, float y, float w, float h, UInt32 colour,
@@ -139,7 +227,8 @@ void CVuiDrawer::fillRect(const float m[6], float x, float y, float w, float h, 
   if (!(w > 0.0f && h > 0.0f)) return;
   const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   const float uv[4][2] = {};
-  quad(m, corners, uv, nullptr, colour, cx);
+  float box[4];
+  if (quad(m, corners, uv, nullptr, colour, cx, box) && vuiHostListeningToDrawing()) noteShape(box);
 }
 
 void CVuiDrawer::outlineRect(const float m[6], float x, float y, float w, float h, float thickness, UInt32 colour,
@@ -159,7 +248,8 @@ void CVuiDrawer::bitmap(const float m[6], const SVuiBitmapDef& bitmap, float x, 
   const float s1 = static_cast<float>(bitmap.nWidth) / bitmap.oTexture.width;
   const float t1 = static_cast<float>(bitmap.nHeight) / bitmap.oTexture.height;
   const float uv[4][2] = {{0, 0}, {s1, 0}, {s1, t1}, {0, t1}};
-  quad(m, corners, uv, &bitmap.oTexture, 0xFFFFFFFF, cx);
+  float box[4];
+  if (quad(m, corners, uv, &bitmap.oTexture, 0xFFFFFFFF, cx, box) && vuiHostListeningToDrawing()) noteShape(box);
 }
 
 void CVuiDrawer::drawTextField(CVuiText& field, const float m[6], const SVuiColourTransform& cx) {
@@ -175,12 +265,16 @@ void CVuiDrawer::drawTextField(CVuiText& field, const float m[6], const SVuiColo
   style.y = 0.0f;
   style.w = field.m_fWidth;
   style.h = field.m_fHeight;
+  m_poDrawing = field.m_poParent;
+  m_bScreenWide = false;
   text(m, cx, style, shown.string(), field.m_oSubstitutions);
 }
 
 void CVuiDrawer::drawClip(CVuiClip& clip, const float m[6], const SVuiColourTransform& cx) {
   const CVuiMovieData& data = clip.m_poMovie->data();
   const SVuiClipDef& def = clip.def();
+  m_poDrawing = &clip;
+  m_bScreenWide = vuiHostListeningToDrawing() && vuiClipCoversStage(data, def, m, m_afStage);
   for (int i = 0; i < def.nItems; ++i) {
     const SVuiItemDef& item = data.aItems[def.nFirstItem + i];
     switch (item.eKind) {
@@ -190,6 +284,7 @@ void CVuiDrawer::drawClip(CVuiClip& clip, const float m[6], const SVuiColourTran
       default: break;
     }
   }
+  m_bScreenWide = false;
   vuiComponentDraw(*this, clip, m, cx);
   for (int i = 0; i < clip.childCount(); ++i) drawDisplay(*clip.child(i), m, cx);
 }
@@ -211,8 +306,18 @@ bool CVuiDrawer::drawView() {
   m_oView.stageToScreen(scaleX, scaleY, offsetX, offsetY);
   setUp();
   const float stage[6] = {scaleX, 0.0f, 0.0f, scaleY, offsetX, offsetY};
-  const SVuiColourTransform identity = SVuiColourTransform::identity();
   const CVuiMovieData& root = m_oView.movie()->data();
+  m_afStage[0] = offsetX;
+  m_afStage[1] = offsetY;
+  m_afStage[2] = offsetX + root.fStageWidth * scaleX;
+  m_afStage[3] = offsetY + root.fStageHeight * scaleY;
+  GViewport viewport;
+  m_oView.GetViewport(&viewport);
+  m_afScreen[0] = viewport.Width > 0 ? static_cast<float>(viewport.Width) : m_afStage[2];
+  m_afScreen[1] = viewport.Height > 0 ? static_cast<float>(viewport.Height) : m_afStage[3];
+  const SVuiColourTransform identity = SVuiColourTransform::identity();
+  m_poDrawing = nullptr;
+  m_bScreenWide = true;
   const float background = m_oView.GetBackgroundAlpha();
   if (background > 0.0f) {
     SVuiColourTransform faded = identity;

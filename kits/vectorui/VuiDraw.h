@@ -67,9 +67,14 @@ class CVuiDrawer {
   void drawClip(CVuiClip& clip, const float m[6], const SVuiColourTransform& cx);
   void drawTextField(CVuiText& field, const float m[6], const SVuiColourTransform& cx);
   // Queues one quad; the batch is drawn when the texture or offsets change or it is full.
-  void quad(const float m[6], const float corners[4][2], const float uv[4][2], const GXTexObj* texture, UInt32 colour,
-            const SVuiColourTransform& cx);
+  // False when nothing of it shows; else box is where it lands (left, top, right, bottom).
+  bool quad(const float m[6], const float corners[4][2], const float uv[4][2], const GXTexObj* texture, UInt32 colour,
+            const SVuiColourTransform& cx, float box[4]);
   void flush();
+  // Tells the host's listener of a shape that shows: a panel of the clip being drawn, or a
+  // piece of the text being drawn.
+  void noteShape(const float box[4]);
+  void noteDrawn(bool bText, const float box[4], const char* text);
 
   CVuiMovieViewImpl& m_oView;
   const GXTexObj* m_poBatchTexture;
@@ -78,6 +83,16 @@ class CVuiDrawer {
   SVertex m_aoBatch[kBatchQuads * 4];
   bool m_bTextureMode;
   bool m_bStateSet;
+  // For the host's listener: the clip whose shapes are drawn and whether they cover the
+  // stage together, the stage on the screen (left, top, right, bottom), the screen's width
+  // and height, and while a text is drawn, the box its pieces cover so far.
+  const CVuiClip* m_poDrawing;
+  bool m_bScreenWide;
+  float m_afStage[4];
+  float m_afScreen[2];
+  bool m_bInText;
+  bool m_bTextShown;
+  float m_afTextBox[4];
 };
 
 // A component's own drawing (VuiComponents.cpp), under its clip's children.

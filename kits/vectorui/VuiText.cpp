@@ -345,5 +345,10 @@ void CVuiDrawer::text(const float m[6], const SVuiColourTransform& cx, const SVu
   CVuiTextLayout layout(style, substitutions);
   CVuiDrawingSink sink(*this, m, cx, style.nColour);
   float width = 0.0f, height = 0.0f;
+  // Its pieces make one text for the host's listener.
+  m_bInText = true;
+  m_bTextShown = false;
   layout.run(utf8 ? utf8 : "", &sink, width, height);
+  m_bInText = false;
+  if (m_bTextShown) noteDrawn(true, m_afTextBox, utf8 ? utf8 : "");
 }

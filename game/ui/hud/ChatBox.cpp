@@ -2,6 +2,7 @@
 
 #include "framework/EditorTools.h"
 #include "game/flow/Game.h"
+#include "game/flow/ScreenRecord.h"
 #include "game/ui/hud/HudText.h"
 #include "render/BitFont.h"
 
@@ -86,6 +87,11 @@ void CChatBox::render() {
     }
     m_oDisplay.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), alignX, alignY);
     m_oDisplay.render();
+    int box[4];
+    const char* text = m_oSource.getElementCount() > 0 ? m_oSource.getElement(0).text : "";
+    if (opacity > 0.0f && m_oDisplay.bCovers(box))
+      gScreenRecord.vNoteText(text, static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
+                              static_cast<float>(box[3]), this);
     m_poFont->setScale(savedScale);
   }
   CHudElement::render();

@@ -219,28 +219,6 @@ void FlashHudContainerBase::vUpdateViewport() {
   m_poMovieView->SetViewport(GViewport(w, h, 0, 0, w, h));
 }
 
-bool FlashHudContainerBase::bControlScreenBox(const FlashControlBase& control, float box[4]) const {
-  if (m_poMovieView == nullptr || m_poMovieDef == nullptr || !m_bGameLoopStarted || !gRenderHUD) return false;
-  const GFxValue& clip = control.m_oRootClip;
-  GFxValue::DisplayInfo info;
-  if (!clip.IsDisplayObject() || !clip.GetDisplayInfo(&info) || !info.GetVisible() || !(info.GetAlpha() > 0.0))
-    return false;
-  GFxValue width, height;
-  if (!clip.GetMember("_width", &width) || !clip.GetMember("_height", &height)) return false;
-  const float stageWidth = m_poMovieDef->GetWidth(), stageHeight = m_poMovieDef->GetHeight();
-  if (!(stageWidth > 0.0f) || !(stageHeight > 0.0f)) return false;
-  const float viewWidth = m_afViewport[1], viewHeight = m_afViewport[3];
-  const float scaleX = viewWidth / stageWidth, scaleY = viewHeight / stageHeight;
-  const float scale = scaleX < scaleY ? scaleX : scaleY;
-  const float left = m_afViewport[0] + (viewWidth - stageWidth * scale) * 0.5f;
-  const float top = m_afViewport[2] + (viewHeight - stageHeight * scale) * 0.5f;
-  box[0] = left + static_cast<float>(info.GetX()) * scale;
-  box[1] = top + static_cast<float>(info.GetY()) * scale;
-  box[2] = box[0] + static_cast<float>(width.GetNumber()) * scale;
-  box[3] = box[1] + static_cast<float>(height.GetNumber()) * scale;
-  return true;
-}
-
 void FlashHudContainerBase::vDraw() {
   if (gScaleform == nullptr || m_poMovieView == nullptr || !m_bGameLoopStarted) return;
   for (FlashControlBase* control = m_poFirstControl; control != nullptr; control = control->m_poNextControl)

@@ -77,11 +77,6 @@ class FlashHudContainerBase {
   void vOnGameLoopStop();
   void vUpdateViewport();
   void vUpdateControls(float seconds);
-  // The box of the frame buffer's pixels that a control's root clip covers as the movie
-  // draws it (left, top, right, bottom): its stage shown whole and centred in the viewport,
-  // the scale the menus' glue gives every view. False while the clip is hidden or
-  // transparent, or the HUD is not drawn.
-  bool bControlScreenBox(const FlashControlBase& control, float box[4]) const;
 
   bool m_bInitialised;
   char m_szMovieName[kMovieNameSize];  // relative to "flash"

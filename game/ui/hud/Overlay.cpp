@@ -10,7 +10,6 @@
 #include "game/props/NodeMesh.h"
 #include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/HudWrapper.h"
-#include "game/ui/hud/controls/ContextTextControl.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "platform/input/Key.h"
 #include "render/BitFont.h"
@@ -317,27 +316,6 @@ int COverlay::displayChatBox(const char* text, bool, float duration, int kind) {
 int COverlay::displayChatBox_ConceptArtUnlocked(const char* text, bool bShouldFade, float duration, int count) {
   const int kind = count <= 0 ? eUnlockable_Text : count == 1 ? eUnlockable_ConceptArt : eUnlockable_ConceptArtMany;
   return displayChatBox(text, bShouldFade, duration, kind);
-}
-
-bool COverlay::bChatBoxOnScreen(float box[4], const char*& text) const {
-  if (!m_bEnabled || m_poHud == nullptr || m_poHud->m_poContainer == nullptr) return false;
-  const FlashHudContainerBase& container = *m_poHud->m_poContainer;
-  for (const FlashControlBase* control = container.m_poFirstControl; control; control = control->m_poNextControl) {
-    const ContextTextControl* chat = dynamic_cast<const ContextTextControl*>(control);
-    if (chat == nullptr || !chat->m_bActive || !container.bControlScreenBox(*chat, box)) continue;
-    // The HUD's movie is drawn in the frame buffer's pixels, the window over the whole of it.
-    float bufferWidth = 0.0f, bufferHeight = 0.0f, x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
-    CMini3D::getExternalFrameBufferSize(&bufferWidth, &bufferHeight);
-    CMini3D::getWindow(&x1, &y1, &x2, &y2);
-    if (!(bufferWidth > 0.0f) || !(bufferHeight > 0.0f)) return false;
-    for (int i = 0; i < 4; i += 2) {
-      box[i] = x1 + box[i] * (x2 - x1) / bufferWidth;
-      box[i + 1] = y1 + box[i + 1] * (y2 - y1) / bufferHeight;
-    }
-    text = chat->pszShownText();
-    return true;
-  }
-  return false;
 }
 
 void COverlay::EnableCursor(bool bEnable) {

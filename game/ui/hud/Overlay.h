@@ -76,10 +76,6 @@ class COverlay {
   // Sends the context text (event 13); returns 0.
   int displayChatBox(const char* text, bool bShouldFade, float duration, int kind);
   int displayChatBox_ConceptArtUnlocked(const char* text, bool bShouldFade, float duration, int count);
-  // Where the chat box (the HUD's context text) stands on screen as the HUD draws it, in the
-  // window's coordinates that the game's messages are laid out in (left, top, right,
-  // bottom), and the text it shows; false while it is not shown.
-  bool bChatBoxOnScreen(float box[4], const char*& text) const;
   void EnableCursor(bool bEnable);
   void displayLevelUpMenu();
   void displayVexlerChallengeScreen();

@@ -116,7 +116,3 @@ void ContextTextControl::vResetValues() {
   ContextTextControl::vUnloadControl();
   FlashControlBase::vResetValues();
 }
-
-const char* ContextTextControl::pszShownText() const {
-  return gUILocalization.getTaggedLocalizedString(m_szText[0] != 0 ? m_szText : m_szUnlockText);
-}

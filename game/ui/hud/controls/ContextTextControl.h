@@ -24,9 +24,6 @@ class ContextTextControl : public FlashControlBase {
   // for a subtitle and come back; then the HUD-wide ids.
   void vHandleEvent(const FlashEvent& event) override;
   void vResetValues() override;
-  // The text the box shows as the player reads it: its main text, else its unlock line,
-  // a text key translated.
-  const char* pszShownText() const;
 
   GFxValue m_oTextContainer;
   GFxValue m_oText;

@@ -116,7 +116,7 @@ void UpgradeScreen::vHandleInput(float seconds) {
       upgradeShowIcon(m_aoElements[previous].m_oIcon, kUpgradeIconOff);
       upgradeShowIcon(m_aoElements[m_nSelectedPath].m_oIcon, kUpgradeIconHover);
       vShowDescription(m_anPathUpgrade[m_nSelectedPath]);
-    } else if (bIsMenuAcceptJustPressed()) {
+    } else if (bIsMenuAcceptJustPressed() && !bOfferTaken()) {
       vPlaySound(FlashSounds::eUISound_Select);
       if (m_nSelectedPath >= 0)
         vOpenDialog(kConfirmDialog, "$ui_dialog_013", "$ui_dialogresponse_001", "$ui_dialogresponse_002", nullptr);
@@ -126,6 +126,12 @@ void UpgradeScreen::vHandleInput(float seconds) {
     }
   }
   FlashScreenBase::vHandleInput(seconds);
+}
+
+bool UpgradeScreen::bOfferTaken() const {
+  if (m_nSelectedPath < 0 || gPersistentData == nullptr) return false;
+  const int upgrade = m_anPathUpgrade[m_nSelectedPath];
+  return upgrade >= 0 && upgrade < CPersistentData::kUpgradeCount && gPersistentData->m_abUpgradeUnlocked[upgrade];
 }
 
 void UpgradeScreen::vChoose() {

@@ -70,5 +70,9 @@ class UpgradeScreen : public FlashScreenBase {
   // focused path when no other has one, -1 when none has.
   int nFindPath(int direction) const;
   void vShowDescription(int upgrade);
+  // Whether the focused upgrade is held already: the choice is made and the screen is on its
+  // way out, so accept asks nothing more (a question opened then stood over the screen as it
+  // left and stayed open behind the game).
+  bool bOfferTaken() const;
   void vChoose();
 };

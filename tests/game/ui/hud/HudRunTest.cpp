@@ -1,11 +1,18 @@
 // The HUD in the whole game on the sample disc: every frame of the sample level draws the
 // HUD movie with the meters' movies in their levels; with "Render HUD" off the Flash HUD is
-// drawn in none of them, nor once a script has switched the overlay off. A message drawn
-// over the HUD's chat box is recorded as drawn over it.
+// drawn in none of them, nor once a script has switched the overlay off. What is drawn over
+// what goes to the closing report: a message over the HUD's chat box, the level's title band
+// over a notice, a dialog box over a message.
 #include "framework/TaggedText.h"
 #include "game/flow/Game.h"
+#include "game/flow/GameDialogSystem.h"
+#include "game/ui/hud/FlashEvent.h"
+#include "game/ui/hud/FlashHudContainerBase.h"
 #include "game/ui/hud/HudWrapper.h"
 #include "game/ui/hud/Overlay.h"
+#include "game/ui/hud/controls/ContextTextControl.h"
+#include "game/ui/menus/FlashScreenContainerBase.h"
+#include "game/ui/menus/MenuWrapper.h"
 #include "script/OstrelExport.h"
 #include "script/OstrelVirtualMachine.h"
 #include "sdk/gx/GXHost.h"
@@ -93,8 +100,17 @@ TEST_F(CHudRunTest, AScriptsEnableOverlayFalseHidesTheHud) {
   EXPECT_GE(anyHudFrames, 1);
 }
 
+// The closing report names what was drawn over what (report: a part of its line), or has no
+// such line (report null).
+void expectDrawnOverReport(const std::string& output, const char* report, const char* what) {
+  if (report != nullptr)
+    EXPECT_NE(output.find(report), std::string::npos) << what << "\n" << output;
+  else
+    EXPECT_EQ(output.find("Drawn over each other"), std::string::npos) << what << "\n" << output;
+}
+
 // The chat box (the HUD's context text, "1 prisoners rescued") is in the record of what the
-// game drew over what: a script message laid over it hides it as surely as one laid over
+// game drew over what: a script message laid over its box hides it as surely as one laid over
 // another message, and one drawn clear of it does not count. The box stands where its
 // movie places it, high in the middle of the picture; the message's row is on the virtual
 // screen of 640 by 480 the script places messages on (slot 0, the sample level's own).
@@ -120,6 +136,8 @@ TEST_P(CHudChatBoxRunTest, AMessageOverTheChatBoxIsRecordedAsDrawnOverIt) {
   CMini3D::toggleCallback = [] {
     if (++s_nFrames != 2) return;
     gOverlay->displayChatBox("$ui_collectables_6", true, 5.0f, 1);
+    // The HUD shown whatever the level's opening hides.
+    gOverlay->poGetHud()->vHandleEvent(FlashEvent(eFlashEvent_HudForceShow));
     gGame.displayMessage("Over the chat box", 5.0f, 0, -1.0f, s_fRow, eTextAlignX_Center, false, 0xFFFFFFFFu,
                          nullptr, 1.0f);
   };
@@ -127,13 +145,87 @@ TEST_P(CHudChatBoxRunTest, AMessageOverTheChatBoxIsRecordedAsDrawnOverIt) {
   OSHostUseManualClock(0);
   const std::string output = runGame();
   ASSERT_NE(output.find("Message: Over the chat box"), std::string::npos) << output;
-  const char* report = GetParam().szReport;
-  if (report != nullptr)
-    EXPECT_NE(output.find(report), std::string::npos) << GetParam().szCase << "\n" << output;
-  else
-    EXPECT_EQ(output.find("Messages drawn over each other"), std::string::npos) << GetParam().szCase << "\n" << output;
+  expectDrawnOverReport(output, GetParam().szReport, GetParam().szCase);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CHudChatBoxRunTest, ::testing::ValuesIn(kChatBoxOverlaps));
+
+// The HUD's notice, shown as the sample level's relic shows it.
+void showNotice() { gOverlay->displayChatBox("$ui_collectables_5", true, 5.0f, eUnlockable_Text); }
+
+// The level's title band over a notice that a movie keeps visible under it (the HUD hides
+// every other control while the band stands), and the menus' dialog over the text of the
+// level-up screen it asks for (where it stood once): each is in the closing report, named by
+// the two that met. A dialog box of the game's own stands over everything, the game held
+// behind it: a message under it is not drawn over it.
+struct SDrawnOver {
+  const char* szCase;
+  void (*pfnAtFrame2)();
+  void (*pfnAtFrame20)();
+  const char* szReport;  // null: no report
+};
+
+void showTitleOverNotice() {
+  showNotice();
+  FlashEvent title(eFlashEvent_MissionTitleShow);
+  title.pszText1 = "The Band";
+  title.fValue1 = 5.0f;
+  gOverlay->poGetHud()->vHandleEvent(title);
+  // What the notice's movie did when its intro made it visible.
+  for (FlashControlBase* control = gOverlay->poGetHud()->m_poContainer->m_poFirstControl; control;
+       control = control->m_poNextControl)
+    if (dynamic_cast<ContextTextControl*>(control) != nullptr)
+      control->m_oRootClip.SetDisplayInfo(GFxValue::DisplayInfo(true));
+}
+
+void askOverTheLevelUpScreen() {
+  FlashScreenContainerBase& menus = *gMenuController->m_poContainer;
+  FlashEvent ask(eFlashEvent_DialogOpen);
+  ask.nValue1 = 1;
+  ask.pszText2 = "$ui_dialog_013";
+  ask.pszText3 = "$ui_dialogresponse_001";
+  ask.pszText4 = "$ui_dialogresponse_002";
+  menus.vHandleEvent(ask);
+  GFxValue dialog;
+  ASSERT_TRUE(menus.m_poMovieView != nullptr && menus.m_poMovieView->GetVariable(&dialog, "_root.dialog"));
+  GFxValue::DisplayInfo middle;
+  middle.SetY(150);
+  dialog.SetDisplayInfo(middle);
+}
+
+void showMessageUnderABox() {
+  gGame.displayMessage("Under the box", 5.0f, 0, -1.0f, -1.0f, eTextAlignX_Center, false, 0xFFFFFFFFu, nullptr, 1.0f);
+  gDialogSystem.pCreateDialogBox("Damaged", "The save is damaged.", 1, nullptr);
+}
+
+void nothing() {}
+
+const SDrawnOver kDrawnOver[] = {
+    {"the title band over a notice", showTitleOverNotice, nothing,
+     "frames, first \"Relic found\" and panel _level17.missionTitleBar.band"},
+    {"the menus' dialog over a screen's text", [] { gOverlay->displayLevelUpMenu(); }, askOverTheLevelUpScreen,
+     "frames, first \"Orb Magnet: Orbs fly to you from farther away.\" and"},
+    {"a dialog box over a message", showMessageUnderABox, nothing, nullptr},
+};
+
+class CHudDrawnOverRunTest : public CGameRunTest, public ::testing::WithParamInterface<SDrawnOver> {};
+
+TEST_P(CHudDrawnOverRunTest, IsInTheClosingReport) {
+  static int s_nFrames;
+  static const SDrawnOver* s_poCase;
+  s_nFrames = 0;
+  s_poCase = &GetParam();
+  CMini3D::toggleCallback = [] {
+    ++s_nFrames;
+    if (s_nFrames == 2) s_poCase->pfnAtFrame2();
+    if (s_nFrames == 20) s_poCase->pfnAtFrame20();
+  };
+  OSHostSetOption("frames", "26");
+  OSHostUseManualClock(0);
+  const std::string output = runGame();
+  expectDrawnOverReport(output, GetParam().szReport, GetParam().szCase);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CHudDrawnOverRunTest, ::testing::ValuesIn(kDrawnOver));
 
 }  // namespace

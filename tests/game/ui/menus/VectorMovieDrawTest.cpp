@@ -5,6 +5,7 @@
 // end takes its states back afterwards. The sample disc's save slots, in the game's font,
 // keep a saved slot's line inside their list.
 #include "kits/vectorui/GFxFontLib.h"
+#include "kits/vectorui/GFxHost.h"
 #include "kits/vectorui/GFxTranslator.h"
 #include "tests/game/ui/menus/ScaleformFixture.h"
 #include "platform/gx/GXBackEnd.h"
@@ -191,6 +192,89 @@ TEST_F(CVectorMovieDrawTest, TheRunsPicturesShowTheMovie) {
   EXPECT_EQ(shot.oRgb[at + 1], 0);
   EXPECT_EQ(shot.oRgb[at + 2], 0);
   std::filesystem::remove_all(folder);
+}
+
+// What the kit tells a listener it draws, for the game's record of the screen: each text
+// once, with the box its letters cover; each panel (a fill, each side of an outline) with
+// its clip's path; the shapes of a clip that cover the stage together marked as such;
+// nothing that does not show (a transparent clip, a shape off the screen).
+const char* const kRecordedMovie = R"(
+movie 320 240 30
+clip veil
+  fill 0 0 320 120 00000080
+  fill 0 120 320 120 00000080
+end
+clip box at 20 20
+  fill 0 0 100 40 101828FF
+  outline 0 0 100 40 FFFFFFFF 2
+  text label at 4 4 box 92 20 size 12 colour FFFFFFFF value "Hi there"
+  clip hidden alpha 0
+    fill 0 0 10 10 FFFFFFFF
+  end
+end
+clip away at 1000 0
+  fill 0 0 10 10 FFFFFFFF
+end
+)";
+
+struct SDrawnCopy {
+  bool bText;
+  float afBox[4];
+  std::string szText;
+  const void* poClip;
+  const void* poMovieRoot;
+  bool bCoversStage;
+};
+
+void copyDrawn(const GFxHostDrawn& drawn, void* user) {
+  static_cast<std::vector<SDrawnCopy>*>(user)->push_back(
+      {drawn.bText, {drawn.afBox[0], drawn.afBox[1], drawn.afBox[2], drawn.afBox[3]}, drawn.pszText, drawn.poClip,
+       drawn.poMovieRoot, drawn.bCoversStage});
+}
+
+TEST_F(CVectorMovieDrawTest, WhatIsDrawnGoesToTheListener) {
+  writeMovie("flash/recorded.gfx", kRecordedMovie);
+  GFxMovieView* view = start("flash\\recorded.swf");
+  ASSERT_NE(view, nullptr) << m_szLoadError;
+  view->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
+  std::vector<SDrawnCopy> drawn;
+  GFxHostSetDrawnListener(copyDrawn, &drawn);
+  CScaleformGFx::beginRendering();
+  view->Display();
+  CScaleformGFx::endRendering();
+  GFxHostSetDrawnListener(nullptr, nullptr);
+  CScaleformGFx::beginRendering();
+  view->Display();
+  CScaleformGFx::endRendering();
+  // The stage is shown at twice its size: the box at (20, 20) of it stands at (40, 40).
+  ASSERT_EQ(drawn.size(), 9u) << "the movie's background, two halves of the veil, the box, the four sides of its "
+                                 "outline, the text";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(drawn[i].bText);
+    EXPECT_TRUE(drawn[i].bCoversStage) << "the background, and the veil's shapes together, cover the stage";
+    EXPECT_EQ(drawn[i].szText, i == 0 ? "" : "_level0.veil");
+  }
+  const float boxes[5][4] = {
+      {40, 40, 240, 120}, {40, 40, 240, 44}, {40, 116, 240, 120}, {40, 44, 44, 116}, {236, 44, 240, 116}};
+  for (int i = 3; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(drawn[i].bText);
+    EXPECT_FALSE(drawn[i].bCoversStage);
+    EXPECT_EQ(drawn[i].szText, "_level0.box");
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(drawn[i].afBox[k], boxes[i - 3][k]);
+  }
+  const SDrawnCopy& text = drawn[8];
+  EXPECT_TRUE(text.bText);
+  EXPECT_EQ(text.szText, "Hi there");
+  EXPECT_EQ(text.poClip, drawn[3].poClip) << "the text field's clip";
+  EXPECT_EQ(text.poMovieRoot, drawn[1].poMovieRoot);
+  EXPECT_NE(text.poClip, text.poMovieRoot);
+  // The letters, inside the field's box (48, 48)-(232, 88), not the box itself.
+  EXPECT_GT(text.afBox[0], 48.0f);
+  EXPECT_GT(text.afBox[1], 48.0f);
+  EXPECT_LT(text.afBox[2], 160.0f);
+  EXPECT_LT(text.afBox[3], 88.0f);
+  EXPECT_GT(text.afBox[2] - text.afBox[0], 20.0f);
 }
 
 // The sample disc's save slots with the game's own font: a used slot's line, as long as

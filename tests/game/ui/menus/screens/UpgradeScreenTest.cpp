@@ -174,6 +174,9 @@ TEST_F(CUpgradeScreenTest, AConfirmedChoiceUnlocksOneUpgradeAndResumes) {
   EXPECT_TRUE(fire("dialog_result", 0.0));
   EXPECT_EQ(unlockedCount(), 1) << "a second answer takes nothing more";
   EXPECT_GE(frame(screen->m_oRootClip), 11) << "the outro plays";
+  EXPECT_TRUE(fire("dialog_closed"));
+  pressOnce(kButtonA);
+  EXPECT_EQ(FlashDialog::m_eCurrentDialog, 0) << "accept on the leaving screen asks nothing more";
   EXPECT_EQ(screen->m_eScreenState, FlashScreenBase::eScreenState_Active) << "the state stays";
   EXPECT_FALSE(m_poContainer->m_bActionPending);
   EXPECT_TRUE(fire("set_screen_state", 2.0));

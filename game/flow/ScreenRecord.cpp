@@ -1,0 +1,150 @@
+#include "game/flow/ScreenRecord.h"
+
+#include "kits/vectorui/GFxHost.h"
+#include "render/Mini3D.h"
+
+#include <cstdio>
+#include <cstring>
+
+CScreenRecord gScreenRecord;
+
+namespace {
+
+// Boxes that only touch, or meet by less than half a pixel (rounding), are not over each other.
+const float kLeastOverlap = 0.5f;
+
+// Whether the panel is the other's box or background: the same picture's, holding it whole.
+bool bIsBoxOf(const CScreenRecord::SBox& panel, const CScreenRecord::SBox& other) {
+  return panel.eKind == CScreenRecord::ePanel && panel.poWhole == other.poWhole &&
+         panel.fLeft <= other.fLeft + kLeastOverlap && panel.fTop <= other.fTop + kLeastOverlap &&
+         panel.fRight >= other.fRight - kLeastOverlap && panel.fBottom >= other.fBottom - kLeastOverlap;
+}
+
+float fLesser(float a, float b) { return a < b ? a : b; }
+float fGreater(float a, float b) { return a > b ? a : b; }
+
+// Pictures of the HUD that are no box, by a part of their clip's path: a focus shard in
+// flight from its place in the meter to the target marked in the world, and the cinema
+// bars, which frame the picture (texts stand on them, and the meters come back as they
+// slide away).
+const char* const kNotBoxes[] = {".spawnedShard", ".letterbox.top", ".letterbox.bottom"};
+
+bool bNotABox(const char* szPath) {
+  for (const char* part : kNotBoxes)
+    if (std::strstr(szPath, part) != nullptr) return true;
+  return false;
+}
+
+// The kit draws in the frame buffer's pixels, the window over the whole of it; the record
+// is in the window's. A tint or veil over the whole stage is part of the screen, no box:
+// what lies under it is behind what follows.
+void vNoteKitDrawing(const GFxHostDrawn& drawn, void*) {
+  if (!gScreenRecord.bOpen()) return;
+  if (drawn.bCoversStage) {
+    gScreenRecord.vNoteVeil();
+    return;
+  }
+  if (!drawn.bText && drawn.pszText != nullptr && bNotABox(drawn.pszText)) return;
+  float bufferWidth = 0.0f, bufferHeight = 0.0f, x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+  CMini3D::getExternalFrameBufferSize(&bufferWidth, &bufferHeight);
+  CMini3D::getWindow(&x1, &y1, &x2, &y2);
+  if (!(bufferWidth > 0.0f) || !(bufferHeight > 0.0f)) return;
+  CScreenRecord::SBox box;
+  box.eKind = drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel;
+  box.fLeft = x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth;
+  box.fTop = y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight;
+  box.fRight = x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth;
+  box.fBottom = y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight;
+  std::snprintf(box.szName, sizeof box.szName, "%s", drawn.pszText != nullptr ? drawn.pszText : "");
+  box.poOwner = drawn.poClip;
+  box.poWhole = drawn.poMovieRoot;
+  box.nLayer = 0;
+  gScreenRecord.vNote(box);
+}
+
+}  // namespace
+
+CScreenRecord::CScreenRecord() : m_bOpen(false), m_nLayer(0), m_nBoxes(0), m_aoBoxes(), m_nFrames(0), m_aszFirst() {}
+
+void CScreenRecord::vReset() {
+  m_nFrames = 0;
+  m_aszFirst[0][0] = m_aszFirst[1][0] = '\0';
+}
+
+void CScreenRecord::vOpenFrame() {
+  m_nBoxes = 0;
+  m_nLayer = 0;
+  m_bOpen = true;
+}
+
+void CScreenRecord::vNote(const SBox& box) {
+  if (!m_bOpen || m_nBoxes >= kMaxBoxes) return;
+  if (!(box.fRight > box.fLeft) || !(box.fBottom > box.fTop)) return;
+  m_aoBoxes[m_nBoxes] = box;
+  m_aoBoxes[m_nBoxes++].nLayer = m_nLayer;
+}
+
+void CScreenRecord::vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom,
+                              const void* poOwner) {
+  vNoteOwned(eText, szText, fLeft, fTop, fRight, fBottom, poOwner);
+}
+
+void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom,
+                               const void* poOwner) {
+  vNoteOwned(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner);
+}
+
+void CScreenRecord::vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
+                               const void* poOwner) {
+  SBox box;
+  box.eKind = eKind;
+  box.fLeft = fLeft;
+  box.fTop = fTop;
+  box.fRight = fRight;
+  box.fBottom = fBottom;
+  std::snprintf(box.szName, sizeof box.szName, "%s", szName != nullptr ? szName : "");
+  box.poOwner = box.poWhole = poOwner;
+  box.nLayer = 0;
+  vNote(box);
+}
+
+bool CScreenRecord::bOverEachOther(const SBox& a, const SBox& b) {
+  if (a.nLayer != b.nLayer) return false;
+  if (fLesser(a.fRight, b.fRight) - fGreater(a.fLeft, b.fLeft) <= kLeastOverlap) return false;
+  if (fLesser(a.fBottom, b.fBottom) - fGreater(a.fTop, b.fTop) <= kLeastOverlap) return false;
+  if (bIsBoxOf(a, b) || bIsBoxOf(b, a)) return false;
+  if (a.poOwner != b.poOwner) return true;
+  // Shapes of one owner make one picture; a text drawn twice in its place, the first a
+  // shade offset, is the text and its shadow.
+  if (a.eKind == ePanel && b.eKind == ePanel) return false;
+  return !(a.eKind == eText && b.eKind == eText && std::strcmp(a.szName, b.szName) == 0);
+}
+
+int CScreenRecord::nPairRank(const SBox& a, const SBox& b) { return (a.eKind == ePanel) + (b.eKind == ePanel); }
+
+void CScreenRecord::vDescribe(const SBox& box, char* out, int size) {
+  if (box.eKind == eText) std::snprintf(out, static_cast<size_t>(size), "\"%s\"", box.szName);
+  else std::snprintf(out, static_cast<size_t>(size), "panel %s", box.szName);
+}
+
+void CScreenRecord::vCloseFrame(bool bShown) {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  if (!bShown) return;
+  int bestRank = 3, first = -1, second = -1;
+  for (int j = 1; j < m_nBoxes && bestRank > 0; ++j) {
+    for (int i = 0; i < j && bestRank > 0; ++i) {
+      const int rank = nPairRank(m_aoBoxes[i], m_aoBoxes[j]);
+      if (rank >= bestRank || !bOverEachOther(m_aoBoxes[i], m_aoBoxes[j])) continue;
+      bestRank = rank;
+      first = i;
+      second = j;
+    }
+  }
+  if (first < 0) return;
+  if (m_nFrames++ > 0) return;
+  vDescribe(m_aoBoxes[first], m_aszFirst[0], static_cast<int>(sizeof m_aszFirst[0]));
+  vDescribe(m_aoBoxes[second], m_aszFirst[1], static_cast<int>(sizeof m_aszFirst[1]));
+}
+
+void CScreenRecord::vListenToKitDrawing() { GFxHostSetDrawnListener(vNoteKitDrawing, nullptr); }
