@@ -26,7 +26,6 @@
 namespace {
 
 const float kGlassBenchDt = 1.0f / 30.0f;
-const float kGlassBenchClipperScale = 10000.0f;
 
 class CGlassBenchGame : public CGameBase {
  public:
@@ -143,6 +142,8 @@ void BM_GlassClipFourPass(benchmark::State& state) {
 BENCHMARK(BM_GlassClipFourPass);
 
 #ifdef GAME_BENCH_CLIPPER
+const float kGlassBenchClipperScale = 10000.0f;
+
 ClipperLib::IntPoint glassBenchPoint(float x, float y) {
   return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(x * kGlassBenchClipperScale),
                               static_cast<ClipperLib::cInt>(y * kGlassBenchClipperScale));

@@ -9,6 +9,7 @@
 
 #include "game/flow/SMTables.h"
 
+#ifdef GAME_BENCH_MSM
 #ifndef BOOST_MPL_CFG_NO_PREPROCESSED_HEADERS
 #define BOOST_MPL_CFG_NO_PREPROCESSED_HEADERS
 #endif
@@ -17,6 +18,7 @@
 #include <boost/msm/back/state_machine.hpp>
 #include <boost/msm/front/state_machine_def.hpp>
 #include <boost/msm/front/functor_row.hpp>
+#endif
 
 namespace {
 
@@ -59,6 +61,7 @@ void BM_SwitchUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSwitchMachines);
 }
 
+#ifdef GAME_BENCH_MSM
 // ---- The same machine in Boost.MSM ----
 
 namespace msmf = boost::msm::front;
@@ -137,10 +140,15 @@ void BM_MsmUpdate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSwitchMachines);
 }
+#endif
 
 }  // namespace
 
 BENCHMARK(BM_SwitchEvents);
+#ifdef GAME_BENCH_MSM
 BENCHMARK(BM_MsmEvents);
+#endif
 BENCHMARK(BM_SwitchUpdate);
+#ifdef GAME_BENCH_MSM
 BENCHMARK(BM_MsmUpdate);
+#endif

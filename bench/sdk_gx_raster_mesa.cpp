@@ -51,7 +51,6 @@ namespace {
 const int kScreenW = 640;
 const int kScreenH = 448;
 const int kTexSize = 64;
-const int kEfbRows = 528;
 
 // The threads each side draws with.
 int benchThreads() {
@@ -278,6 +277,9 @@ void clearOurs() {
 // Mesa's side -------------------------------------------------------------------------------------
 
 #ifdef GAME_BENCH_OSMESA
+// Mesa draws into a buffer as tall as the embedded frame buffer.
+const int kEfbRows = 528;
+
 struct SMesa {
   OSMesaContext poContext = nullptr;
   std::vector<uint8_t> oBuffer;

@@ -33,8 +33,6 @@ namespace {
 const float kShotBenchFrame = 1.0f / 30.0f;
 const float kShotBenchSpeed = 60.0f;
 const float kShotBenchLife = 1.5f;
-// Frames of rays recorded for the peer.
-const int kShotBenchRecordedFrames = 60;
 
 // One shot's segment of one frame.
 struct SShotBenchRay {
@@ -144,6 +142,8 @@ void BM_ShotFrames(benchmark::State& state) {
 BENCHMARK(BM_ShotFrames)->Arg(10)->Arg(50)->Arg(100)->Arg(500);
 
 #ifdef GAME_BENCH_BULLET
+// Frames of rays recorded for the peer.
+const int kShotBenchRecordedFrames = 60;
 
 // Every hit along the ray, as our shot's query keeps them.
 int shotBenchBulletRays(btCollisionWorld& world, const std::vector<SShotBenchRay>& rays) {

@@ -143,23 +143,6 @@ void setupWorldBenchQuery(CCollisionInfo& query, EWorldBenchQuery kind, const SW
   }
 }
 
-// Each query's answer from ours: whether it hits, and when.
-struct SWorldBenchHit {
-  bool bHit;
-  float fT;
-};
-
-std::vector<SWorldBenchHit> worldBenchHits(EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
-  std::vector<SWorldBenchHit> hits;
-  for (const SWorldSegment& s : segments) {
-    CCollisionInfo query;
-    setupWorldBenchQuery(query, kind, s);
-    const bool hit = worldBenchSet().m_set.collisionDetection(query);
-    hits.push_back({hit, query.m_fT});
-  }
-  return hits;
-}
-
 void runWorldQueries(benchmark::State& state, EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
   CWorldBenchSet& bench = worldBenchSet();
   int hits = 0;
@@ -191,6 +174,23 @@ void BM_WorldCapsuleSweeps(benchmark::State& state) {
 }
 
 #ifdef GAME_BENCH_BULLET
+// Each query's answer from ours: whether it hits, and when.
+struct SWorldBenchHit {
+  bool bHit;
+  float fT;
+};
+
+std::vector<SWorldBenchHit> worldBenchHits(EWorldBenchQuery kind, const std::vector<SWorldSegment>& segments) {
+  std::vector<SWorldBenchHit> hits;
+  for (const SWorldSegment& s : segments) {
+    CCollisionInfo query;
+    setupWorldBenchQuery(query, kind, s);
+    const bool hit = worldBenchSet().m_set.collisionDetection(query);
+    hits.push_back({hit, query.m_fT});
+  }
+  return hits;
+}
+
 CBenchBulletQueryWorld& worldBenchBullet() {
   static CBenchBulletQueryWorld bullet(worldBenchSet().m_vertices);
   return bullet;

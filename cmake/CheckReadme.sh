@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Keeps the README honest: every picture and link it names exists, and every command of its
-# fenced shell blocks runs and ends with status 0. The test command itself (scripts/test.sh,
-# in any of its forms) is left out: it is what runs this. A command that plays the game is
-# cut to a few frames, and pictures go to a scratch folder instead of the checkout's docs/.
+# fenced shell blocks runs and ends with status 0, without a compiler warning. The test
+# command itself (scripts/test.sh, in any of its forms) is left out: it is what runs this. A
+# command that plays the game is cut to a few frames, and pictures go to a scratch folder
+# instead of the checkout's docs/.
 #   bash cmake/CheckReadme.sh <source root> <scratch folder>
 set -uo pipefail
 root=$1
@@ -50,6 +51,11 @@ for command in "${commands[@]}"; do
   if ! GAME_PICTURES="$scratch/pictures" bash -c "$run" >"$log" 2>&1; then
     fail "this command failed: $command (as run: $run)"
     tail -20 "$log"
+  elif grep -qE ':[0-9]+:[0-9]+: warning: ' "$log"; then
+    # The Release build these commands make (scripts/build-game.sh) warns nowhere either,
+    # though it does not stop on a warning (the test build does).
+    fail "this command's build warned: $command"
+    grep -E -A3 ':[0-9]+:[0-9]+: warning: ' "$log" | head -20
   fi
 done
 if [ $failures -gt 0 ]; then

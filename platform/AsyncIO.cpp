@@ -25,7 +25,7 @@ const int kMaxStatusLooks = 64;
 struct SLoadSlot {
   volatile int32_t state;
   DVDFileInfo file;
-  char physicalName[256];
+  char physicalName[kFileNameSize];  // as the file's information holds it
   int offset;
   int32_t entryNum;
   int discOffset;
@@ -126,8 +126,8 @@ int asyncLoadBegin(const SFileInfo& info, int offset, int count, void* destinati
     setState(slot, kSlotFree);
     return 0;
   }
-  strncpy(slot.physicalName, info.physicalName, sizeof(slot.physicalName) - 1);
-  slot.physicalName[sizeof(slot.physicalName) - 1] = 0;
+  std::memcpy(slot.physicalName, info.physicalName, sizeof slot.physicalName);
+  slot.physicalName[sizeof slot.physicalName - 1] = 0;
   slot.offset = offset;
   slot.count = count;
   slot.destination = destination;

@@ -145,3 +145,9 @@ class TColorCurvesManager {
 // The shared cache is defined in the source, which instantiates the two widths.
 extern template int TColorCurvesManager<uint8_t, 256>::CacheCount;
 extern template int TColorCurvesManager<uint16_t, 1024>::CacheCount;
+// Each width's names are its own, defined in the source: declared here so that a user of
+// kNames outside it names the specialisation instead of the template's undefined member.
+template <>
+const SColorCurvesNames TColorCurvesManager<uint8_t, 256>::kNames;
+template <>
+const SColorCurvesNames TColorCurvesManager<uint16_t, 1024>::kNames;

@@ -211,8 +211,15 @@ CModelInstance::~CModelInstance() {
   CModelCache::removeReference(modelPtr);
 }
 
+static_assert(CModelInstance::kModelNameSize > CModel::kNameSize, "an instance's name field holds any model's name");
+
 void CModelInstance::setModelName(const char* name) {
-  std::snprintf(modelName, sizeof modelName, "%s", name ? name : "");
+  // A name cut to the field is still longer than any model's (CModel::kNameSize): the cache
+  // refuses it as too long, as it would the whole name.
+  const char* from = name ? name : "";
+  const size_t length = strnlen(from, sizeof modelName - 1);
+  std::memcpy(modelName, from, length);
+  modelName[length] = 0;
   releaseAssets();
 }
 

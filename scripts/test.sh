@@ -11,7 +11,7 @@ jobs=${GAME_JOBS:-$(nproc)}
 started=$(date +%s)
 # Line tables are all the sanitizers' reports need (-g1): fuller debug information
 # would only make every object larger and slower to write.
-# With g++ clang reads the engine's sources as well (GAME_CLANG_CHECK), for the errors only
+# With g++ clang reads every source g++ compiles as well (GAME_CLANG_CHECK), for the errors only
 # clang reports, and compiles the test files (GAME_TEST_CLANG), in half g++'s time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DGAME_SANITIZE=ON -DGAME_WERROR=ON -DGAME_TESTS=ON -DGAME_CLANG_CHECK=ON -DGAME_TEST_CLANG=ON >/dev/null

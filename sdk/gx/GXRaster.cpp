@@ -2269,11 +2269,12 @@ void captureFrameEnd(const SDisplayCopy& copy) {
 
 // Nothing the game can see waits for the frame buffer's pixels (the host's reads of it fill
 // them first), so the triangles kept stay kept: a frame whose picture is left out may yet
-// never be filled. Its deferred copies' memory is the game's from here on.
+// never be filled. Its deferred copies' memory is the game's from here on, as the copies
+// queued before them left it: what it holds is read once they have written it.
 void drawDone() {
+  settleCopies();
   capturedCopiesAtDrawDone();
   deferredCopiesAtDrawDone();
-  settleCopies();
 }
 
 void copyDisplay(bool clear) {

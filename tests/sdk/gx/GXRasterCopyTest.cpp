@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -192,6 +195,60 @@ TEST_F(GXRasterCopyTest, QueuedCopiesAndDrawsComeOutAsDoneAtOnceOnAnyNumberOfFil
   }
   gxraster::setFillThreads(threadsBefore);
   GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+  std::filesystem::remove_all(folder);
+}
+
+// Holds the fill's queue until released, or for a fifth of a second at most.
+std::atomic<bool> s_bFillReleased{false};
+void holdFill(void*) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!s_bFillReleased.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A kept frame's copy waits in the fill's queue (held there); the next frame, left out, copies
+// into the same memory, and its draw done takes the memory as the game's from then on. What
+// the memory holds then is what the kept frame's copy wrote, as on the console, where the draw
+// done waits for it: the left-out frame's copy, made later, writes its bytes over it, and a
+// kept frame that samples that memory otherwise than as the copy's texture finds them. Had
+// the draw done read the memory before the copy waiting in the queue wrote it, the memory
+// would seem changed by the game since, and keep the kept frame's orange.
+TEST_F(GXRasterCopyTest, ADrawDoneTakesACopysMemoryAsTheCopiesQueuedBeforeWroteIt) {
+  char folder[] = "/tmp/gx-draw-done-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const int threadsBefore = gxraster::fillThreads();
+  gxraster::setFillThreads(2);
+  alignas(32) static uint8_t target[32 * 32 * 4];
+  memset(target, 0, sizeof target);
+  setUpScene(64, 64);
+  // The next picture is kept, the one after left out.
+  GXHostSetShots(folder, 1);
+  while (GXHostPicturesTaken() % 2 != 0) GXCopyDisp(s_rasterFrameBuffer, 1);
+  GXHostSetShots(folder, 2);
+  // Kept: its copy waits in the queue behind the hold.
+  rect(0, 0, 64, 64, 0.5f, 0xE0701CFF);
+  GXDrawDone();
+  s_bFillReleased = false;
+  gxraster::queueFill(holdFill, nullptr, 0);
+  copyTopLeft(target, 32, 32);
+  GXCopyDisp(s_rasterFrameBuffer, 1);
+  // Left out: a copy into the same memory, and the draw done.
+  rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
+  copyTopLeft(target, 32, 32);
+  GXDrawDone();
+  s_bFillReleased = true;
+  GXCopyDisp(s_rasterFrameBuffer, 1);
+  // Kept: the memory's top half sampled over the screen.
+  sampleNearest(target, 32, 16, GX_TF_RGBA8);
+  rect(0, 0, 64, 64, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
+  passColour(GX_TEVSTAGE0);
+  GXSetNumTexGens(0);
+  EXPECT_EQ(GXHostEfbColour(10, 10), 0x0000FFFFu) << "the memory kept the earlier copy's bytes";
+  GXCopyDisp(s_rasterFrameBuffer, 1);
+  GXDrawDone();
+  GXHostSetShots(nullptr, 1);
+  gxraster::setFillThreads(threadsBefore);
   std::filesystem::remove_all(folder);
 }
 

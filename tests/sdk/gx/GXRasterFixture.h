@@ -145,12 +145,18 @@ class GXRasterTest : public ::testing::Test {
                     {x0, y1, z, rgba, s0, t1}});
   }
   // The top left 32 by 32 block of the frame buffer copied as an RGBA8 texture into target (32
-  // by 32 by 4 bytes, zeroed first).
+  // by 32 by 4 bytes, zeroed first). As on the console, the processor may still be writing
+  // memory a copy was asked to write until a draw done: none may be, where this is called.
   static void copyTopLeftBlock(uint8_t* target) {
     memset(target, 0, 32 * 32 * 4);
     DCFlushRange(target, 32 * 32 * 4);
-    GXSetTexCopySrc(0, 0, 32, 32);
-    GXSetTexCopyDst(32, 32, GX_TF_RGBA8, 0);
+    copyTopLeft(target, 32, 32);
+  }
+  // The top left w by h block of the frame buffer copied as an RGBA8 texture into target,
+  // over what it holds.
+  static void copyTopLeft(uint8_t* target, uint16_t w, uint16_t h) {
+    GXSetTexCopySrc(0, 0, w, h);
+    GXSetTexCopyDst(w, h, GX_TF_RGBA8, 0);
     GXCopyTex(target, 0);
   }
 

@@ -1304,12 +1304,11 @@ TEST_F(GXRasterTest, ALeftOutCopyMadeAgainBeforeItIsSampledIsNotMade) {
     rect(0, 0, 32, 32, 0.5f, 0xE0701CFF);
     copyTopLeftBlock(target);
     GXCopyDisp(s_rasterFrameBuffer, 0);
-    // The next: blue over the whole screen, and its block copied again, first the top half.
+    // The next: blue over the whole screen, and its block copied again, first the top half,
+    // then whole, over what the copies before it write (no draw done comes between them).
     rect(0, 0, 64, 64, 0.5f, 0x0000FFFF);
     if (c.eNext == eSamplesItWholeFirst) drawCopyInBottomRight(target);
-    GXSetTexCopySrc(0, 0, 32, 16);
-    GXSetTexCopyDst(32, 16, GX_TF_RGBA8, 0);
-    GXCopyTex(target, 0);
+    copyTopLeft(target, 32, 16);
     if (c.eNext == eSamplesTheHalfMadeAgain) {
       sampleNearest(target, 32, 16, GX_TF_RGBA8);
       rect(32, 32, 64, 48, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1);
@@ -1318,7 +1317,7 @@ TEST_F(GXRasterTest, ALeftOutCopyMadeAgainBeforeItIsSampledIsNotMade) {
     passColour(GX_TEVSTAGE0);
     GXSetNumTexGens(0);
     rect(0, 48, 32, 64, 0.5f, 0x00FF00FF);
-    copyTopLeftBlock(target);
+    copyTopLeft(target, 32, 32);
     GXCopyDisp(s_rasterFrameBuffer, 0);
     // The kept one: grey over the whole screen.
     rect(0, 0, 64, 64, 0.5f, 0x808080FF);
