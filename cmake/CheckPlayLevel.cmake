@@ -2,9 +2,10 @@
 # prints what a run prints: a run with no warning passes; a warning fails it wherever in the
 # run it comes, after the level got ready as well as at load, and the failure names it. A run
 # that ends with a status fails it with the reason the run gave on stderr first (a level it
-# was asked for that did not load, a fatal stop). With SEEN_CLEAN a closing report of
-# messages drawn over each other, or of the camera in the hero's body, fails it too; a camera
-# that never entered him does not, nor either line without SEEN_CLEAN. A run played by hand
+# was asked for that did not load, a fatal stop). With SEEN_CLEAN a closing report of things
+# drawn over each other (two messages, the level's title banner over a notice, a menu's
+# dialog over a text), or of the camera in the hero's body, fails it too; a camera that never
+# entered him does not, nor either line without SEEN_CLEAN. A run played by hand
 # (scripts/play-level.sh, PlayLevel.cmake as a script) gets the same verdict, SEEN_CLEAN
 # aside.
 #   cmake -P CheckPlayLevel.cmake
@@ -19,7 +20,9 @@ set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state t
 set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
 set(unloaded "${ready} && echo '*** run failed (status 3) ***' >&2 && echo \"Can't load level NoSuch.lvl.\" >&2 && echo \"Can't open world/NoSuch.lvl\" >&2 && exit 3")
 set(fatal "echo '*** fatal screen ***' && echo '*** fatal screen ***' >&2 && echo 'Msg: Out of memory' >&2 && exit 1")
-set(overlaid "echo 'Messages drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
+set(overlaid "echo 'Drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
+set(banner "echo 'Drawn over each other in 12 frames, first panel missionTitleBar.band and \\\"Relic found\\\"'")
+set(dialog "echo 'Drawn over each other in 40 frames, first \\\"Orb Magnet\\\" and panel _level0.dialog'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
 # Each case: its name|what the stand-in prints|the failure expected (empty to pass)|SEEN_CLEAN.
@@ -29,7 +32,9 @@ set(cases
     "warned at load|${early} && ${ready}|warned: \\[TEXTURE\\] TextureFile\\.cpp\\(12\\)"
     "did not load the level it was asked for|${unloaded}|ended with status 3: \\*\\*\\* run failed \\(status 3\\) \\*\\*\\* Can't load level NoSuch\\.lvl\\. Can't open world/NoSuch\\.lvl play it again"
     "stopped on the fatal screen|${fatal}|ended with status 1: \\*\\*\\* fatal screen \\*\\*\\* Msg: Out of memory play it again"
-    "drew messages over each other|${ready} && ${overlaid}|Messages drawn over each other in 3 frames|ON"
+    "drew messages over each other|${ready} && ${overlaid}|Drawn over each other in 3 frames|ON"
+    "drew the title banner over a notice|${ready} && ${banner}|Drawn over each other in 12 frames, first panel missionTitleBar\\.band|ON"
+    "drew a dialog over a text|${ready} && ${dialog}|Drawn over each other in 40 frames, first .Orb Magnet. and panel _level0\\.dialog|ON"
     "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|ON"
     "kept the camera out of the hero|${ready} && ${outside}||ON"
     "drew messages over each other unasked|${ready} && ${overlaid}||")
