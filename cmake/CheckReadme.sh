@@ -4,10 +4,16 @@
 # command itself (scripts/test.sh, in any of its forms) is left out: it is what runs this. A
 # command that plays the game is cut to a few frames, and pictures go to a scratch folder
 # instead of the checkout's docs/.
-#   bash cmake/CheckReadme.sh <source root> <scratch folder>
+# No level is played again here for what its check in the suite proves: a play-level.sh
+# command must play a level, pad script and frame count that a level check plays (the
+# build folder's level-checks.txt lists them), and only the first one runs, for the script
+# itself; readme-picture.sh makes one picture of each way it plays, and each of its other
+# pictures must be a frame of a level check's play.
+#   bash cmake/CheckReadme.sh <source root> <scratch folder> <level-checks.txt>
 set -uo pipefail
 root=$1
 scratch=$2
+checks=$3
 frames=${GAME_README_FRAMES:-60}
 cd "$root"
 rm -rf "$scratch"
@@ -30,14 +36,61 @@ while IFS= read -r path; do
   [ -e "$path" ] || fail "names \`$path\`, which is not there"
 done < <(grep -oE '`(docs|scripts|cmake|tools|sample)/[^` ]*`' README.md | tr -d '`' | sort -u)
 
+# check_played <what> <level> <pad> [<frames> | <frame>+]: the level check that plays the level by
+# that pad script for exactly those frames (or for more than that frame) is named; none fails.
+check_played() {
+  local what=$1 level=$2 pad=$3 frames=$4 played
+  if [[ $frames == *+ ]]; then
+    played=$(awk -v l="$level" -v p="$pad" -v f="${frames%+}" '$1 == l && $2 == p && $3 > f { print $4; exit }' "$checks")
+  else
+    played=$(awk -v l="$level" -v p="$pad" -v f="$frames" '$1 == l && $2 == p && $3 == f { print $4; exit }' "$checks")
+  fi
+  if [ -n "$played" ]; then
+    echo "README: played by the check $played: $what"
+  else
+    local count="$frames frames"
+    [[ $frames == *+ ]] && count="more than ${frames%+} frames"
+    fail "plays what no level check plays ($level, $pad, $count): $what"
+  fi
+}
+[ -s "$checks" ] || fail "has no list of the level checks in $checks"
+
+# readme-picture.sh's pictures: each one it makes by playing a level (a level named on the
+# command line, or play-level.sh) must be a frame of a level check's play; the check makes one
+# picture of each way the script plays, the earliest frame of each.
+pictures=()
+declare -A earliest=()
+while read -r line; do
+  [[ $line =~ ^keep\ ([0-9]+)\ ([^ ]+)\ (.*)$ ]] || continue
+  frame=${BASH_REMATCH[1]} picture=${BASH_REMATCH[2]} how=${BASH_REMATCH[3]}
+  if [[ $how =~ ^(plain|bash\ scripts/play-level\.sh)\ ([^ ]+)\ ([^ ]+) ]]; then
+    how=${BASH_REMATCH[1]}
+    check_played "readme-picture.sh's $picture (frame $frame)" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}" "$frame+"
+  else
+    how=${how%% -*}
+  fi
+  if [ -z "${earliest[$how]:-}" ] || [ "$frame" -lt "${earliest[$how]%% *}" ]; then earliest[$how]="$frame $picture"; fi
+done <scripts/readme-picture.sh
+for how in "${!earliest[@]}"; do pictures+=("${earliest[$how]#* }"); done
+[ ${#pictures[@]} -gt 0 ] || fail "readme-picture.sh: no picture found"
+
 # The fenced shell blocks' commands, one a line.
 mapfile -t commands < <(awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside && NF && $1 !~ /^#/' README.md)
 [ ${#commands[@]} -gt 0 ] || fail "has no fenced shell command"
 n=0
+played_once=0
 for command in "${commands[@]}"; do
   case $command in *scripts/test.sh*) echo "README: left to CI itself: $command"; continue ;; esac
+  if [[ $command =~ play-level\.sh\ +([^ ]+)\ +([^ ]+)\ +([0-9]+) ]]; then
+    check_played "$command" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}"
+    [ $played_once = 1 ] && continue
+    played_once=1
+  fi
   n=$((n + 1))
   run=$command
+  if [[ $run == *readme-picture.sh* ]]; then
+    run="$run ${pictures[*]}"
+  fi
   # A few frames: an explicit count is cut, a play of the game without one gets one (the
   # last --frames given wins), and play-level.sh's count is its third argument.
   if [[ $run == *play-level.sh* ]]; then
@@ -62,4 +115,4 @@ if [ $failures -gt 0 ]; then
   echo "README: $failures problem(s)"
   exit 1
 fi
-echo "README: every named file is there and all $n commands ran"
+echo "README: every named file is there, $n commands ran and every level played is a check's"

@@ -11,18 +11,26 @@
 # enraged strong grunt's run, the brute up charging, the ground finish, the lookout's crates
 # each turned by the control its query asks about, the hero at the top hold of the traversal
 # yard's wall);
-# each is drawn only at the frame kept.
+# each is drawn only at the frame kept. Pictures named as arguments (e.g. arena.png) are the
+# only ones made.
+#   bash scripts/readme-picture.sh [PICTURE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pictures=${GAME_PICTURES:-docs}
+wanted=("$@")
 build=${GAME_BUILD:-build/game}
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
+made=()
 mkdir -p "$pictures"
 # keep <frame> <picture> <command...>: runs the command drawing only that frame, and keeps it.
 keep() {
   local frame=$1 picture=$2
   shift 2
+  if [ ${#wanted[@]} -gt 0 ]; then
+    [[ " ${wanted[*]} " == *" $picture "* ]] || return 0
+    made+=("$picture")
+  fi
   rm -rf "${frames:?}"/*
   "$@" --frames=$((frame + 1)) --shot-every="$frame" --shots="$frames" >/dev/null
   "$build/pack_picture" "$frames/$(printf 'frame-%05d.png' "$frame")" "$pictures/$picture"
@@ -53,3 +61,6 @@ keep 270 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 
 keep 270 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
 keep 150 lookout.png bash scripts/play-level.sh Lookout.lvl lookout.pad 0
 keep 150 traversal-yard.png bash scripts/play-level.sh TraversalYard.lvl traversal_yard.pad 0
+for picture in "${wanted[@]}"; do
+  [[ " ${made[*]} " == *" $picture "* ]] || { echo "readme-picture.sh: no picture $picture" >&2; exit 2; }
+done

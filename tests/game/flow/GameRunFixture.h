@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 class CGameRunTest : public ::testing::Test {
  protected:
@@ -85,7 +88,7 @@ class CGameRunTest : public ::testing::Test {
   // Returns what the run wrote to standard output; the picture tests that play a level this
   // way show the frames its check plays (LevelCheckRunTest compares the two runs' reports).
   std::string runLevelAsItsCheck(const char* szLevel, const char* szPad, int nFrames, void (*pfnRegister)() = nullptr) {
-    const std::string folder = std::string(GAME_BINARY_DIR) + "/level-check-runs/" + szLevel;
+    const std::string folder = levelCheckRunFolder(szLevel);
     std::string disc = std::string(GAME_BINARY_DIR) + "/disc";
     if (levelCheckLoadsDirectly(szLevel)) {
       std::filesystem::create_directories(folder);
@@ -119,6 +122,30 @@ class CGameRunTest : public ::testing::Test {
     OSHostSetOption("level", nullptr);
     DVDHostSetRoot(previousRoot.c_str());
     return output;
+  }
+
+  // Where this process plays a level as its check: a folder of the process's own below
+  // level-check-runs/, since two test programs playing the same level at once (the game
+  // suite's parts run side by side) would write over each other's disc copy, log and
+  // pictures. The folders of test processes that have ended are removed on this process's
+  // first use, so the last run of each stays to be looked at.
+  static std::string levelCheckRunFolder(const char* szLevel) {
+    namespace fs = std::filesystem;
+    const fs::path runs = fs::path(GAME_BINARY_DIR) / "level-check-runs";
+    static bool s_bPruned = false;
+    if (!s_bPruned) {
+      s_bPruned = true;
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(runs, error)) {
+        const std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str(), &end, 10);
+        const bool bEnded = pid > 0 && *end == 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        // What another scheme left there (a folder named after its level) goes too.
+        if (bEnded || *end != 0) fs::remove_all(entry.path(), error);
+      }
+    }
+    return (runs / std::to_string(getpid()) / szLevel).string();
   }
 
   // The levels whose check names them on the game's command line rather than in a command file.

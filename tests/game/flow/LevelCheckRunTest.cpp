@@ -72,7 +72,7 @@ TEST_P(LevelCheckRunTest, TheRunInTheTestProcessEndsAsTheChecksRun) {
 
   // The check's command line (cmake/CheckBossLevel.cmake, or cmake/CheckArena.cmake for a level
   // it names) on the disc the run above played.
-  const std::string folder = std::string(GAME_BINARY_DIR) + "/level-check-runs/" + run.szLevel;
+  const std::string folder = levelCheckRunFolder(run.szLevel);
   const bool bDirect = levelCheckLoadsDirectly(run.szLevel);
   const std::string disc = bDirect ? std::string(GAME_BINARY_DIR) + "/disc" : folder + "/disc";
   const std::string nand = folder + "/nand";

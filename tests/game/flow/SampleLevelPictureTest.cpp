@@ -4,8 +4,8 @@
 // that survive small changes to the level: sky above, textured ground, the crate where
 // the camera sees it, the pool's water over its basin. The run's processor trace
 // shows the sky, the opaque and the transparent passes drawing in every frame. With the
-// real clock, a run that writes its pictures takes its game time plus what the pictures
-// cost, nothing more.
+// real clock, a run that writes its pictures presents its frames without waiting for the
+// files.
 #include "actors/Prop.h"
 #include "framework/GameBase.h"
 #include "game/flow/GameView.h"
@@ -23,14 +23,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -212,55 +217,133 @@ TEST_F(SampleLevelPictureTest, TheCourtyardIsSeenFromBehindTheKeeper) {
   EXPECT_EQ(transparent, frames - 1);
 }
 
-double processCpuSeconds() {
-  rusage usage = {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// The files of a run's pictures, held: each is a pipe that nobody reads until release(), so
+// a picture writer that opens one waits there. release() reads each as its writer writes it
+// and leaves in its place a plain file with what was written; it runs once, by whichever
+// thread calls it first.
+class CHeldPictureFiles {
+ public:
+  CHeldPictureFiles(const std::string& folder, uint32_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/frame-%05u.png", first + i);
+      m_vecPaths.push_back(folder + name);
+      m_bMade = m_bMade && mkfifo(m_vecPaths.back().c_str(), 0644) == 0;
+    }
+  }
+  bool made() const { return m_bMade; }
+  void release() {
+    std::call_once(m_oReleased, [this] {
+      for (const std::string& path : m_vecPaths) {
+        std::string bytes;
+        const int nPipe = open(path.c_str(), O_RDONLY);
+        char buffer[65536];
+        ssize_t nRead = 0;
+        while (nPipe >= 0 && (nRead = ::read(nPipe, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(nRead));
+        if (nPipe >= 0) close(nPipe);
+        std::remove(path.c_str());
+        std::ofstream(path, std::ios::binary) << bytes;
+      }
+    });
+  }
+
+ private:
+  std::vector<std::string> m_vecPaths;
+  bool m_bMade = true;
+  std::once_flag m_oReleased;
+};
+
+// What the pacing run's frames do: from the frame kHeldFrom on (counted as the toggles are,
+// start-up's among them), the files of the next kHeldPictures pictures are held, as many as
+// the writers keep pending; the frame that finds them all taken releases them and ends the
+// run.
+const int kHeldFrom = 6;
+const int kHeldPictures = 4;
+struct SPacingRun {
+  std::string oFolder;
+  int nToggles = 0;
+  uint32_t nFirstHeld = 0;
+  std::unique_ptr<CHeldPictureFiles> poHeld;
+  int nReleasedAt = 0;
+  std::vector<uint32_t> vecTaken;
+  std::mutex oMutex;
+  std::condition_variable oChanged;
+};
+SPacingRun* s_poPacingRun = nullptr;
+
+void holdPacingPictures() {
+  SPacingRun& run = *s_poPacingRun;
+  const int frame = ++run.nToggles;
+  run.vecTaken.push_back(GXHostPicturesTaken());
+  if (frame == kHeldFrom) {
+    run.nFirstHeld = GXHostPicturesTaken();
+    run.poHeld.reset(new CHeldPictureFiles(run.oFolder, run.nFirstHeld, kHeldPictures));
+  } else if (run.poHeld && run.nReleasedAt == 0 && GXHostPicturesTaken() >= run.nFirstHeld + kHeldPictures) {
+    run.poHeld->release();
+    gQuitFlag = 1;
+    std::lock_guard<std::mutex> lock(run.oMutex);
+    run.nReleasedAt = frame;
+    run.oChanged.notify_all();
+  }
 }
 
-// Seconds this thread has spent ready to run while others had the processors (the kernel's
-// run-queue wait); 0 where the kernel does not tell.
-double runQueueWaitSeconds() {
-  std::ifstream stat("/proc/thread-self/schedstat");
-  unsigned long long running = 0, waiting = 0;
-  return stat >> running >> waiting ? waiting / 1e9 : 0.0;
-}
-
-// The run waits for nothing the pictures do: the frames' drawing and the writer thread's
-// encoding are CPU time, and the game's own pace is its game time; the wall time is at most
-// half as much again. The time the frame thread only waited for a processor, because other
-// work had the machine, is not the run's.
+// A run with pictures on presents its frames at the real clock's pace without waiting for
+// their files: encoding and writing them is the writer threads' work, and the frame waits
+// only when every one of the writers' places holds a picture not yet written. Here, from a
+// frame of the level on, the next pictures' files cannot be written (each is a pipe nobody
+// reads) until as many frames as the writers have places have taken their pictures, one
+// each: the run must present those frames, and only then does its frame read the pipes.
+// Nothing here is timed, so other work on the machine cannot fail it; a run that waits for
+// a file is released after minutes, and fails.
 TEST_F(CGameRunTest, APictureRunKeepsItsPaceWithTheRealClock) {
-  const int frames = 4;
-  const std::string folder = std::string(GAME_BINARY_DIR) + "/pacing_pictures_" + std::to_string(getpid());
-  std::filesystem::remove_all(folder);
-  GXHostSetShots(folder.c_str(), 1);
-  OSHostSetOption("frames", std::to_string(frames).c_str());
-  const double cpuBefore = processCpuSeconds();
-  const double queuedBefore = runQueueWaitSeconds();
-  const auto started = std::chrono::steady_clock::now();
+  SPacingRun run;
+  run.oFolder = std::string(GAME_BINARY_DIR) + "/pacing_pictures_" + std::to_string(getpid());
+  std::filesystem::remove_all(run.oFolder);
+  ASSERT_TRUE(GXHostSetShots(run.oFolder.c_str(), 1));
+  // The run ends when the pictures are released; this is a bound.
+  OSHostSetOption("frames", std::to_string(2 * (kHeldFrom + kHeldPictures)).c_str());
+  const uint32_t takenBefore = GXHostPicturesTaken();
+  s_poPacingRun = &run;
+  CMini3D::toggleCallback = holdPacingPictures;
 
+  bool bReleasedByWatch = false;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> lock(run.oMutex);
+    if (run.oChanged.wait_for(lock, std::chrono::minutes(3), [&] { return run.nReleasedAt != 0; })) return;
+    bReleasedByWatch = true;
+    lock.unlock();
+    if (run.poHeld) run.poHeld->release();
+  });
   std::string output = runGame();
-  GXHostSetShots(nullptr, 1);
+  {
+    std::lock_guard<std::mutex> lock(run.oMutex);
+    if (run.nReleasedAt == 0) run.nReleasedAt = -1;
+    run.oChanged.notify_all();
+  }
+  watch.join();
+  CMini3D::toggleCallback = nullptr;
+  s_poPacingRun = nullptr;
+  std::string taken;
+  for (uint32_t n : run.vecTaken) taken += std::to_string(n) + " ";
+  EXPECT_FALSE(bReleasedByWatch) << "the run waited for its pictures' files to be written; pictures taken by frame: " << taken;
+  EXPECT_EQ(run.nReleasedAt, kHeldFrom + kHeldPictures) << "pictures taken by frame: " << taken;
+  ASSERT_TRUE(run.poHeld) << output;
+  run.poHeld->release();
 
-  const double queued = runQueueWaitSeconds() - queuedBefore;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - queued;
-  const double cpu = processCpuSeconds() - cpuBefore;
+  // Every picture is in its file once they can be written, the last one as the screen
+  // showed it.
+  EXPECT_TRUE(GXHostSetShots(nullptr, 1));
   GXHostSetDrawing(false);
-  const double gameTime = frames / 30.0;
-  EXPECT_LE(wall, 1.5 * (gameTime + cpu)) << "wall " << wall << " s (less " << queued << " s queued), CPU " << cpu
-                                          << " s, game " << gameTime << " s";
-  // Every presented frame is in its file, the last one as the screen showed it.
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
-  EXPECT_GE(files, frames) << output;
+  for (const auto& entry : std::filesystem::directory_iterator(run.oFolder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(uint32_t(files), GXHostPicturesTaken() - takenBefore) << output;
   char last[64];
   std::snprintf(last, sizeof last, "/frame-%05u.png", GXHostPicturesTaken() - 1);
   SGXPicture written;
   std::string error;
-  ASSERT_TRUE(GXHostReadPng((folder + last).c_str(), written, error)) << error;
+  ASSERT_TRUE(GXHostReadPng((run.oFolder + last).c_str(), written, error)) << error;
   EXPECT_TRUE(written.oRgb == GXHostLastPicture().oRgb);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(run.oFolder);
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +39,8 @@ class CHudRunTest : public CGameRunTest {
   // level's scene, those of them whose vector-UI drawing names the HUD movie and the
   // health meter's, and the frames drawing the HUD at all.
   void runTraced(int* frames, int* hudFrames, int* anyHudFrames) {
-    const std::string tracePath = std::string(GAME_BINARY_DIR) + "/hud_run_trace.txt";
+    // The process's own file: the suite's parts, run side by side, may each hold one of these tests.
+    const std::string tracePath = std::string(GAME_BINARY_DIR) + "/hud_run_trace_" + std::to_string(getpid()) + ".txt";
     GXHostSetTraceFile(tracePath.c_str());
     OSHostSetOption("frames", "6");
     // On the host's clock a loaded machine can spend the six frames on the loading screen.
@@ -64,6 +67,8 @@ class CHudRunTest : public CGameRunTest {
         bHud = true;
     }
     endFrame();
+    trace.close();
+    std::remove(tracePath.c_str());
     EXPECT_GT(*frames, 0) << output;
   }
 };

@@ -1,0 +1,36 @@
+# The order ctest starts the tests in, and the record of the level checks.
+#
+# ctest -j starts the costliest tests first when it has no record of earlier runs' times (a
+# fresh build folder, as CI's), and otherwise in the order they were added: a long test
+# added late then runs alone at the end while the other cores idle. Every test that takes
+# more than a few seconds gets a cost here, about the seconds it takes on one core of the
+# test build; once a build folder has run its tests, ctest orders by the times it recorded.
+
+# game_test_cost(<test> <seconds>)
+function(game_test_cost test seconds)
+  set_tests_properties(${test} PROPERTIES COST ${seconds})
+endfunction()
+
+# A level played by the game on the manual clock takes about this many frames a second of one
+# core in the test build, start-up and load included (the arena's 9,420 frames about 13 s, a
+# random-play run's 3,000 about 6).
+set(GAME_TEST_FRAMES_PER_SECOND 600)
+
+# game_test_frames_cost(<test> <frames>): the cost of a test that plays that many frames.
+function(game_test_frames_cost test frames)
+  math(EXPR seconds "${frames} / ${GAME_TEST_FRAMES_PER_SECOND} + 1")
+  game_test_cost(${test} ${seconds})
+endfunction()
+
+# game_level_check(<test> LEVEL <name.lvl> PAD <pad script> FRAMES <n>): the test plays the
+# level by the disc's pad script (automation/<pad>) for that many frames, as
+# scripts/play-level.sh plays it by hand. Sets its cost and its time limit, and writes it as a
+# line "<level> <pad> <frames> <test>" to level-checks.txt in the build folder, which the
+# README's check reads (a play-level.sh command of the README must play what a check plays).
+file(WRITE ${CMAKE_BINARY_DIR}/level-checks.txt "")
+function(game_level_check test)
+  cmake_parse_arguments(PARSE_ARGV 1 check "" "LEVEL;PAD;FRAMES" "")
+  game_test_frames_cost(${test} ${check_FRAMES})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 600)
+  file(APPEND ${CMAKE_BINARY_DIR}/level-checks.txt "${check_LEVEL} ${check_PAD} ${check_FRAMES} ${test}\n")
+endfunction()
