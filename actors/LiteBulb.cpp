@@ -157,8 +157,7 @@ bool CLiteBulb::readPropertyText(const char* tag, CInStream& value, String& erro
     return true;
   }
   int frame = -1;
-  char rest = 0;
-  if (strncasecmp(tag, "goboList_", 9) == 0 && std::sscanf(tag + 9, "%d%c", &frame, &rest) == 1 && frame >= 0 &&
+  if (strncasecmp(tag, "goboList_", 9) == 0 && CRWBase::parseTagNumber(tag + 9, &frame) && frame >= 0 &&
       frame < m_nGoboCount)
     return CRWBase::readText_textureStruct(value, &m_aoGoboFrames[frame], error);
   if (__qev_stricmp(tag, "lightInfo.innerFalloff") == 0)

@@ -5,6 +5,7 @@
 #include "io/text/Writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* const IPathKeysText::kKeysBlockName = "Keys";
 
@@ -38,8 +39,7 @@ bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int ma
       setKeyCount(count);
     } else if (kind == CReader::kItemBlockStart) {
       int index = -1;
-      char rest = 0;
-      if (std::sscanf(tag, "Key_%d%c", &index, &rest) != 1) {
+      if (std::strncmp(tag, "Key_", 4) != 0 || !CRWBase::parseTagNumber(static_cast<const char*>(tag) + 4, &index)) {
         error.printf("Unknown block '%s'", static_cast<const char*>(tag));
         return false;
       }

@@ -180,6 +180,11 @@ bool CWaterActorBase::readPropertyText(const char* tag, CInStream& value, String
     if (__qev_stricmp(tag, channel.key) != 0) continue;
     int n = 0;
     if (!CRWBase::readText_int(value, &n, error)) return false;
+    // One byte of the colour: a larger number would be cut to its low byte.
+    if (n < 0 || n > 255) {
+      error.printf("CWaterActorBase - %s %d is outside 0 to 255", channel.key, n);
+      return false;
+    }
     const uint32_t mask = 0xFFu << channel.shift;
     m_nColor = (m_nColor & ~mask) | ((static_cast<uint32_t>(n) << channel.shift) & mask);
     return true;

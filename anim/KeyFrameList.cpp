@@ -157,6 +157,11 @@ int keyFrameSize(int kind) {
 
 int keyFrameListBytes(int kind, int count) { return (count * keyFrameSize(kind) + 3) & ~3; }
 
+int keyFrameLastFrame(int kind) {
+  if (kind == KF_POSITION || kind == KF_SCALE) return INT32_MAX;
+  return kind == KF_QUAT3 ? 0x3FFF : INT16_MAX;
+}
+
 void sinCos(float& s, float& c, float angle) {
   s = static_cast<float>(std::sin(static_cast<double>(angle)));
   c = static_cast<float>(std::cos(static_cast<double>(angle)));

@@ -74,6 +74,9 @@ const float kKeyQuat3Step = 2.1579844542429782e-05f;
 int keyFrameSize(int kind);
 // The key block bytes a list of count keys of the kind takes: rounded up to 4.
 int keyFrameListBytes(int kind, int count);
+// The last frame a key of the kind can stand on: its stored frame field's reach (32 bits
+// for positions and scales, 16 for angles and quaternions, 14 for the smallest three).
+int keyFrameLastFrame(int kind);
 
 struct SKeyFrameList {
   static const int kMaxKeys = 32767;

@@ -128,6 +128,9 @@ bool CSkeletalAnimationFile::loadBinary(const char* name, String& error) {
   file.close();
   if (!bLoaded) {
     clear();
+    DynamicString reason;
+    reason = error;
+    error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), kAnimationDirectory, name);
     return false;
   }
   setName(name);
@@ -197,11 +200,26 @@ bool CSkeletalAnimationFile::loadStreamBinary(CInStream& stream, String& error) 
   if (!readTracks(stream, cursor, error) ||
       !bindAnimationList(m_rootTranslation, KF_POSITION, stream, cursor, m_keyDataEnd, error, "root translation", 0) ||
       !bindAnimationList(m_rootRotation, KF_HPB, stream, cursor, m_keyDataEnd, error, "root rotation", 0) ||
-      !readTags(stream, cursor, error)) {
+      !readTags(stream, cursor, error) || !checkFrameCount(error)) {
     clear();
     return false;
   }
   return true;
+}
+
+bool CSkeletalAnimationFile::checkFrameCount(String& error) const {
+  // Every list of the file must be able to key the clip's last frame: the root rotation,
+  // which every file has, keys frames in 16 bits. A longer clip is no clip its keys could
+  // describe, and playing it would hold its last pose for years of frames.
+  int lastFrame = keyFrameLastFrame(m_rootRotation.m_kind);
+  for (int i = 0; i < m_trackCount; ++i) {
+    const int trackLast = keyFrameLastFrame(m_tracks[i].m_keys.m_kind);
+    if (trackLast < lastFrame) lastFrame = trackLast;
+  }
+  if (m_frameCount <= 0 || m_frameCount - 1 <= lastFrame) return true;
+  error.printf("CSkeletalAnimationFile::loadStreamBinary - %d frames are more than its keys can reach (%d at most)",
+               m_frameCount, lastFrame + 1);
+  return false;
 }
 
 bool CSkeletalAnimationFile::readTracks(CInStream& stream, void*& cursor, String& error) {

@@ -96,6 +96,8 @@ class CSkeletalAnimationFile {
  private:
   bool readTracks(CInStream& stream, void*& cursor, String& error);
   bool readTags(CInStream& stream, void*& cursor, String& error);
+  // False, with the reason, for a frame count past the last frame the file's lists can key.
+  bool checkFrameCount(String& error) const;
 
   int32_t m_trackCount;
   SBoneAnimationData* m_tracks;

@@ -2,6 +2,7 @@
 
 #include "core/Heap.h"
 #include "core/math/MathUtil.h"
+#include "effects/Lumivex.h"
 #include "effects/LumivexEffect.h"
 #include "effects/LumivexVariables.h"
 #include "effects/LxbReader.h"
@@ -223,9 +224,8 @@ void CParticleSystem::calculateInitialParticleAlloc() {
     }
   }
   // Values from the file can make the sum anything, NaN included.
-  m_initialParticleAlloc = total > 0.0f ? (total < static_cast<float>(kMaxParticleCapacity) ? static_cast<int>(total)
-                                                                                             : kMaxParticleCapacity)
-                                        : 0;
+  const int most = getMaxCapacity();
+  m_initialParticleAlloc = total > 0.0f ? (total < static_cast<float>(most) ? static_cast<int>(total) : most) : 0;
 }
 
 void CParticleSystem::resetParticle(char* particle) const {
@@ -277,6 +277,13 @@ int CParticleSystem::getInstanceMemoryUsed(CEffectInstance* instance) {
   return pool ? pool->m_capacity * m_particleSize + kParticlePoolHeaderBytes : 0;
 }
 
+int CParticleSystem::getMaxCapacity() const {
+  // The effect heap is all the memory effects are meant to have. A pool from general
+  // memory is held to the same budget, so that no effect file can make a pool no heap would
+  // hold: tens of megabytes of particles, each one worked on every frame.
+  return m_particleSize > 0 ? (kLumivexHeapBytes - kParticlePoolHeaderBytes) / m_particleSize : 0;
+}
+
 int CParticleSystem::getParticleCount(CEffectInstance* instance) const {
   const SParticleSystemInstance* pool = getPool(instance);
   return pool ? pool->m_count : 0;
@@ -285,10 +292,11 @@ int CParticleSystem::getParticleCount(CEffectInstance* instance) const {
 char* CParticleSystem::addParticle(CEffectInstance* instance, SParticleSystemInstance* pool, float dt) {
   if (!pool || m_particleSize <= 0) return nullptr;
   if (pool->m_count >= pool->m_capacity) {
-    if (pool->m_capacity >= kMaxParticleCapacity) return nullptr;
+    const int most = getMaxCapacity();
+    if (pool->m_capacity >= most) return nullptr;
     int capacity = pool->m_capacity * 4 / 3;
     if (capacity < pool->m_capacity + 1) capacity = pool->m_capacity + 1;
-    if (capacity > kMaxParticleCapacity) capacity = kMaxParticleCapacity;
+    if (capacity > most) capacity = most;
     const int size = capacity * m_particleSize + kParticlePoolHeaderBytes;
     void* moved = instance->reallocInstanceMemory(pool, pool->m_size, size);
     if (!moved) return nullptr;

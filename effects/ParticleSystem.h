@@ -61,9 +61,6 @@ enum : uint32_t {
 };
 
 const int kParticlePoolHeaderBytes = 12;
-// No pool holds more particles than this, however long-lived or fast its emitters: the
-// initial capacity is clamped to it and growth stops there.
-const int kMaxParticleCapacity = 1 << 18;
 
 // The pool header; the records follow it directly.
 struct SParticleSystemInstance {
@@ -140,6 +137,10 @@ class CParticleSystem : public CLumivexModule {
   void removeParticlesWhere(CEffectInstance* instance, SParticleSystemInstance* pool, FDead bDead);
   void removeAllParticles(CEffectInstance* instance);
   int getParticleCount(CEffectInstance* instance) const;
+  // The most particles a pool of this system holds, however long-lived or fast its
+  // emitters: as many as the effect heap could hold, wherever the pool's memory comes
+  // from. The initial capacity is clamped to it and growth stops there.
+  int getMaxCapacity() const;
   SParticleSystemInstance* getPool(const CEffectInstance* instance) const {
     return static_cast<SParticleSystemInstance*>(getInstanceMemory(instance));
   }

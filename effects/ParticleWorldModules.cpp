@@ -221,11 +221,16 @@ void CCollisionPlaneModule::processDeath(CEffectInstance* instance, SParticleSys
 
 namespace {
 // Sweeps a particle's sphere through the world over this frame's motion; true on a hit.
+// A particle that is not at a finite place (values from an effect file can send it there)
+// meets nothing, and its sweep is not made: its box would take the walk into every corner of
+// the world's tree only for each triangle's test to refuse it, which, for thousands of such
+// particles a frame, is most of the frame.
 bool worldSweep(const CParticleSystemModule* module, CEffectInstance* instance, const char* particle, float radius,
                 CCollisionInfo& query, CVector* a, CVector* b) {
   const CXForm& toWorld = lxaModuleFrameInstance(instance, module->system())->m_localToWorld;
   *a = module->getVector(particle, kParticlePreviousPosition) * toWorld;
   *b = module->getVector(particle, kParticlePosition) * toWorld;
+  if (!a->isOk() || !b->isOk() || !std::isfinite(radius)) return false;
   query.setDefaults();
   query.setupMovingSphere(*a, radius, *b - *a);
   return gPortalSet.collisionDetection(query) && query.getResultCount() > 0;

@@ -114,6 +114,16 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
+// Where in the file reading stopped, after the reason: the item the reader stood at.
+void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
+  DynamicString reason;
+  reason = error;
+  const char* file = fileName ? fileName : "the level text";
+  const int line = reader.getItemLine();
+  if (line > 0) error.printf("%.3000s (in %s, line %d)", static_cast<const char*>(reason), file, line);
+  else error.printf("%.3000s (in %s)", static_cast<const char*>(reason), file);
+}
+
 
 }  // namespace
 
@@ -178,6 +188,7 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
       error = readerError;
       bOk = false;
     }
+    if (!bOk) nameLevelFilePlace(reader, fileName, error);
   }
   if (!bOk) unloadLevel();
   return bOk;
@@ -251,8 +262,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
   if (inside.bActorList) return readActorListLine(reader, tag, error);
   if (inside.bSectionList) return readSectionLine(reader, tag, error);
   int heroNumber = 0;
-  char rest = 0;
-  if (sscanf(tag, "hero_%d%c", &heroNumber, &rest) == 1) {
+  if (std::strncmp(tag, "hero_", 5) == 0 && CRWBase::parseTagNumber(static_cast<const char*>(tag) + 5, &heroNumber)) {
     CEntityHandle<CActor> hero;
     bool bRead = readPropertyValue(reader, readerError, [&](CInStream& value) {
       return CRWBase::readText_HActor(value, &hero, readerError);

@@ -342,7 +342,8 @@ void textureFilePath(const char* name, char* path) {
   std::snprintf(path, kTextureFilePathSize, "art\\%s", file);
 }
 
-bool loadTextureFile(STextureEntry& slot, const char* name, bool headerOnly, char* reason, int reasonSize);
+bool loadTextureFile(STextureEntry& slot, const char* name, bool headerOnly, char* reason, int reasonSize,
+                     bool* pbOpened = nullptr);
 
 // The synchronous fallback: the slot is emptied and loaded from its file.
 bool loadTextureSynchronously(STextureEntry& slot) {
@@ -529,13 +530,17 @@ void makeSlotStatic(STextureEntry& slot) {
   slot.freeSoftware();
 }
 
-// Loads the named texture's file from "art" into the slot; false with the reason.
-bool loadTextureFile(STextureEntry& slot, const char* name, bool headerOnly, char* reason, int reasonSize) {
+// Loads the named texture's file from "art" into the slot; false with the reason, and
+// whether the file was there to be read.
+bool loadTextureFile(STextureEntry& slot, const char* name, bool headerOnly, char* reason, int reasonSize,
+                     bool* pbOpened) {
   char path[kMaxPath];
   std::snprintf(path, sizeof path, "%s", name);
   changeExtension(path, ".tex");
   CInStreamFile file;
-  if (!file.open("art", path, eFileModeBinary)) {
+  const bool bOpened = file.open("art", path, eFileModeBinary);
+  if (pbOpened != nullptr) *pbOpened = bOpened;
+  if (!bOpened) {
     setLoadReason(reason, reasonSize, "the file cannot be opened");
     slot.release();
     return false;
@@ -594,7 +599,8 @@ bool CMini3D::cacheTexture(textureStruct* handle, String& error, CStrList& warni
   if (slot->checkSpecialType(name)) return true;
   slot->m_nCacheControl = eTextureCacheStatic;
   char reason[160] = "";
-  if (loadTextureFile(*slot, name, false, reason, sizeof reason)) return true;
+  bool bOpened = false;
+  if (loadTextureFile(*slot, name, false, reason, sizeof reason, &bOpened)) return true;
   error.printf("'%s': Error loading file", name);
   warnings.addf("'%s': %s", name, reason);
   // The placeholder takes the slot the failed load emptied.
@@ -605,7 +611,15 @@ bool CMini3D::cacheTexture(textureStruct* handle, String& error, CStrList& warni
     slotList[handle->m_nSlot].release();
     return false;
   }
-  REDTEXT(DEBUG_CHANNEL_TEXTURE, "TEXTURE: *ERROR* '%s' was NOT FOUND! - using placeholder\n", name);
+  // A file that is there but cannot be read is damaged, not missing: the warning says which.
+  if (!bOpened) {
+    REDTEXT(DEBUG_CHANNEL_TEXTURE, "TEXTURE: *ERROR* '%s' was NOT FOUND! - using placeholder\n", name);
+  } else {
+    char path[kTextureFilePathSize];
+    textureFilePath(name, path);
+    REDTEXT(DEBUG_CHANNEL_TEXTURE, "TEXTURE: *ERROR* '%s' cannot be read: %s - using placeholder (in %s)\n", name,
+            reason, path);
+  }
   return true;
 }
 

@@ -37,8 +37,14 @@ bool readVariantString(CInStream& stream, DynamicString& out) {
   return false;
 }
 
+// A record that the file ends inside, or a name that does not end within its room.
 bool variantCut(String& error, const char* what) {
   error.printf("CCharacterInfoVariant::loadBinary - %s is cut short or too long", what);
+  return false;
+}
+
+bool variantEnds(String& error, const char* what) {
+  error.printf("CCharacterInfoVariant::loadBinary - the file ends inside %s", what);
   return false;
 }
 
@@ -84,7 +90,7 @@ void CCharacterInfoVariant::allocMemory(int parts, int materials, int decals, in
 
 bool CCharacterInfoVariant::loadBinary(CInStream& stream, String& error) {
   uint32_t version = 0;
-  if (!readBinary(stream, &version)) return variantCut(error, "the version");
+  if (!readBinary(stream, &version)) return variantEnds(error, "the version");
   // Reported like the info's own checks, so that a bad file refuses its info (and a bad
   // package chunk stops through the manager's fatal message).
   if (version != static_cast<uint32_t>(kCharacterInfoVariantVersionBinary)) {
@@ -94,12 +100,17 @@ bool CCharacterInfoVariant::loadBinary(CInStream& stream, String& error) {
   }
   uint32_t counts[4] = {0, 0, 0, 0};
   for (uint32_t& count : counts)
-    if (!readBinary(stream, &count)) return variantCut(error, "the counts");
+    if (!readBinary(stream, &count)) return variantEnds(error, "the counts");
   const long long least = static_cast<long long>(counts[0]) * kLeastPartBytes +
                           static_cast<long long>(counts[1] + static_cast<long long>(counts[2])) * kLeastMaterialBytes +
                           static_cast<long long>(counts[3]) * kLeastRuleBytes;
   const int left = streamBytesLeft(stream);
-  if (least > 0x7FFFFFFF || (left >= 0 && least > left)) return variantCut(error, "the record");
+  if (least > 0x7FFFFFFF || (left >= 0 && least > left)) {
+    error.printf("CCharacterInfoVariant::loadBinary - counts of %u parts, %u materials, %u decals and %u rules do not "
+                 "fit the file",
+                 counts[0], counts[1], counts[2], counts[3]);
+    return false;
+  }
   allocMemory(static_cast<int>(counts[0]), static_cast<int>(counts[1]), static_cast<int>(counts[2]),
               static_cast<int>(counts[3]));
   for (int i = 0; i < m_partCount; ++i) {

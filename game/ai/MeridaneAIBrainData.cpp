@@ -28,10 +28,11 @@ char* copyName(const char* text) {
 }
 
 // One brain file being read: every read is checked, and the first failure is warned about
-// once and ends the brain.
+// once and ends the brain. Every warning names the file.
 class CBrainReader {
  public:
-  CBrainReader(CInStream& stream, const char* szName) : m_stream(stream), m_szName(szName) {}
+  CBrainReader(CInStream& stream, const char* szName, const char* szFile)
+      : m_stream(stream), m_szName(szName), m_szFile(szFile != nullptr ? szFile : "") {}
 
   bool bInt(int& value) {
     int32_t word = 0;
@@ -62,20 +63,30 @@ class CBrainReader {
   bool bRoomFor(int64_t bytes, const char* what, int count) {
     const int left = streamBytesLeft(m_stream);
     if (left < 0 || bytes <= left) return true;
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file\n", m_szName, what,
-            count);
+    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file (in %s)\n", m_szName,
+            what, count, m_szFile);
     m_bWarned = true;
     return false;
   }
   bool bFail(const char* reason) {
-    if (!m_bWarned) REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s\n", m_szName, reason);
+    if (!m_bWarned)
+      REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s (in %s)\n", m_szName, reason, m_szFile);
     m_bWarned = true;
     return false;
   }
+  // A count below 0 where a list follows: the list cannot be found, so nothing after it
+  // can be read in its place. The brain is refused.
+  bool bNegativeCount(const char* szAction, const char* szCount, int count) {
+    REDTEXT(kBrainDataChannel, "SAIAction::vInitialize(%s): %s OOB: %d (in %s)\n", szAction, szCount, count, m_szFile);
+    m_bWarned = true;
+    return false;
+  }
+  const char* szFile() const { return m_szFile; }
 
  private:
   CInStream& m_stream;
   const char* m_szName;
+  const char* m_szFile;
   bool m_bWarned = false;
 };
 
@@ -87,14 +98,13 @@ bool bReadAction(CBrainReader& reader, const char* szBrain, const CMeridaneAIMan
   if (!reader.bName(name) || !reader.bFloat(fMax) || !reader.bFloat(fInitial) || !reader.bFloat(fCost) ||
       !reader.bFloat(fRegrowth) || !reader.bInt(nConditions) || !reader.bInt(nWeightAdjusts))
     return false;
-  // Negative counts are refused by the action itself, which then reads neither list.
-  if (nConditions >= 0 && nWeightAdjusts >= 0) {
-    const int64_t conditionBytes = static_cast<int64_t>(nConditions) * kMinConditionBytes;
-    const int64_t adjustBytes = static_cast<int64_t>(nWeightAdjusts) * kWeightAdjustBytes;
-    if (!reader.bRoomFor(conditionBytes, "conditions", nConditions) ||
-        !reader.bRoomFor(conditionBytes + adjustBytes, "weight adjusts", nWeightAdjusts))
-      return false;
-  }
+  if (nConditions < 0) return reader.bNegativeCount(name, "nConditions", nConditions);
+  if (nWeightAdjusts < 0) return reader.bNegativeCount(name, "nWeightAdjusts", nWeightAdjusts);
+  const int64_t conditionBytes = static_cast<int64_t>(nConditions) * kMinConditionBytes;
+  const int64_t adjustBytes = static_cast<int64_t>(nWeightAdjusts) * kWeightAdjustBytes;
+  if (!reader.bRoomFor(conditionBytes, "conditions", nConditions) ||
+      !reader.bRoomFor(conditionBytes + adjustBytes, "weight adjusts", nWeightAdjusts))
+    return false;
   action.vInitialize(name, fMax, fInitial, fCost, fRegrowth, nConditions, nWeightAdjusts);
   if (action.m_pszAction == nullptr) return reader.bFail("out of memory");
   for (int i = 0; i < action.m_nConditions; ++i) {
@@ -110,8 +120,9 @@ bool bReadAction(CBrainReader& reader, const char* szBrain, const CMeridaneAIMan
     // An index past the brain's actions would write outside the weights of the deciding
     // brain: the adjust is dropped.
     if (adjust.m_nAction < -1 || adjust.m_nAction >= nActionsRead) {
-      REDTEXT(kBrainDataChannel, "SAIAction::vInitialize(%s): weight adjust of %s names action %d outside 0-%d; dropped\n",
-              szBrain, action.m_pszAction, adjust.m_nAction, nActionsRead - 1);
+      REDTEXT(kBrainDataChannel,
+              "SAIAction::vInitialize(%s): weight adjust of %s names action %d outside 0-%d; dropped (in %s)\n", szBrain,
+              action.m_pszAction, adjust.m_nAction, nActionsRead - 1, reader.szFile());
       adjust.m_nAction = -1;
     }
   }
@@ -205,12 +216,14 @@ int SAIBrainData::nGetAction(const char* szName) const {
   return -1;
 }
 
-bool bReadAIBrainData(CInStream& stream, const char* szName, const CMeridaneAIManager& manager, SAIBrainData& out) {
-  CBrainReader reader(stream, szName);
+bool bReadAIBrainData(CInStream& stream, const char* szName, const char* szFile, const CMeridaneAIManager& manager,
+                      SAIBrainData& out) {
+  CBrainReader reader(stream, szName, szFile);
   int nActions = 0;
   if (!reader.bInt(nActions)) return false;
   if (nActions > MERIDANEAI_MAXACTIONSPERBRAIN) {
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): MERIDANEAI_MAXACTIONSPERBRAIN exceeded\n", szName);
+    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): MERIDANEAI_MAXACTIONSPERBRAIN exceeded (in %s)\n",
+            szName, reader.szFile());
     nActions = MERIDANEAI_MAXACTIONSPERBRAIN;
   }
   if (nActions > 0 && !reader.bRoomFor(static_cast<int64_t>(nActions) * kMinActionBytes, "actions", nActions))
@@ -228,8 +241,8 @@ bool bReadAIBrainData(CInStream& stream, const char* szName, const CMeridaneAIMa
     return false;
   }
   if (nDefault < -1 || nDefault >= out.m_nActions) {
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): default action %d outside 0-%d; none\n", szName,
-            nDefault, out.m_nActions - 1);
+    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): default action %d outside 0-%d; none (in %s)\n",
+            szName, nDefault, out.m_nActions - 1, reader.szFile());
     nDefault = -1;
   }
   out.m_nDefaultAction = nDefault;

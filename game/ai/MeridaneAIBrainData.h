@@ -67,7 +67,9 @@ struct SAIBrainData {
 
 // Reads one brain from the stream into an empty record, every value checked: a count is
 // bounded by the bytes left in the stream, names end within kMeridaneAIMaxNameLength, and
-// a stream that ends early, a value that is not a finite number or a name too long refuses
-// the whole brain. Conditions are resolved through the manager's table. Warnings name the
-// brain; on refusal the record is left empty and the answer is false.
-bool bReadAIBrainData(CInStream& stream, const char* szName, const CMeridaneAIManager& manager, SAIBrainData& out);
+// a stream that ends early, a negative count of an action's lists, a value that is not a
+// finite number or a name too long refuses the whole brain. Conditions are resolved through
+// the manager's table. Warnings name the brain and szFile, the file read; on refusal the
+// record is left empty and the answer is false.
+bool bReadAIBrainData(CInStream& stream, const char* szName, const char* szFile, const CMeridaneAIManager& manager,
+                      SAIBrainData& out);

@@ -111,7 +111,7 @@ bool CMeridaneAIManager::bReadStream_Binary(CInStream& stream, const char* szPat
     REDTEXT(kManagerChannel, "CMeridaneAIManager::vReadFile_Binary(%s): m_nMaxBrainDatas exceeded\n", szBase);
     return false;
   }
-  if (!bReadAIBrainData(stream, szBase, *this, m_paoBrainData[m_nBrainDatas])) return false;
+  if (!bReadAIBrainData(stream, szBase, szPath, *this, m_paoBrainData[m_nBrainDatas])) return false;
   ++m_nBrainDatas;
   return true;
 }

@@ -114,11 +114,8 @@ bool CNodeMesh::readKeyProperty(int key, const char* name, CReader& reader, Stri
   SNode* node = getNode(key);
   const size_t prefix = std::strlen(kSiblingPrefix);
   if (!node || strncasecmp(name, kSiblingPrefix, prefix) != 0) return CLinePath::readKeyProperty(key, name, reader, error);
-  char digits[5] = {};
-  std::strncpy(digits, name + prefix, 4);
-  char* end = nullptr;
-  const long number = std::strtol(digits, &end, 10);
-  if (end == digits || *end != '\0' || number < 1 || number > kMaxSiblings) {
+  int number = 0;
+  if (!CRWBase::parseTagNumber(name + prefix, &number) || number < 1 || number > kMaxSiblings) {
     error.printf("Invalid sibling '%s': the number must be 1 to %d", name, kMaxSiblings);
     return false;
   }

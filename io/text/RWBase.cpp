@@ -20,6 +20,7 @@
 #include "script/EventCondition.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,8 +53,43 @@ int scanText(const char* text, const char* format, ...) {
   return result;
 }
 
-bool scanThreeFloats(const char* text, float* a, float* b, float* c) {
-  return scanText(text, "%f, %f, %f", a, b, c) == 3;
+// The value's text in messages stops at 64 characters, so that a message holding it
+// stays within what the messages around it can carry.
+bool failTextAfterNumber(const char* text, String& error) {
+  error.printf("Unexpected text after the number (%.64s)", text);
+  return false;
+}
+
+// Whether anything but white space follows the numbers that format reads, suppressed, from
+// a text they were read from already: the " %c" takes the first other character. (A
+// conversion that takes nothing would hand its pointer on to the next one, so the numbers
+// are known to be there before this is asked.)
+bool textFollows(const char* text, const char* numbers) {
+  char format[32];
+  std::snprintf(format, sizeof format, "%s %%c", numbers);
+  char after;
+  return scanText(text, format, &after) == 1;
+}
+
+// 1 for three numbers alone, 0 for fewer, -1 for three followed by other text.
+int scanThreeFloats(const char* text, float* a, float* b, float* c) {
+  if (scanText(text, "%f, %f, %f", a, b, c) != 3) return 0;
+  return textFollows(text, "%*f, %*f, %*f") ? -1 : 1;
+}
+
+// "Failed to read from input stream" when no three numbers begin the text, with their
+// own message when other text follows them; true for three numbers alone.
+bool readThreeFloats(const char* text, float* a, float* b, float* c, String& error) {
+  int scanned = scanThreeFloats(text, a, b, c);
+  if (scanned == 0) error.printf("Failed to read from input stream");
+  if (scanned < 0) failTextAfterNumber(text, error);
+  return scanned > 0;
+}
+
+// The signed whole numbers one reading conversion stores.
+bool readWholeNumber(CInStream& in, long long least, long long most, long long* value, String& error) {
+  char text[kTextBufferSize];
+  return readValueText(in, text, error) && CRWBase::parseWholeNumber(text, least, most, value, error);
 }
 
 bool writeThreeFloats(COutStream& out, float a, float b, float c) {
@@ -192,6 +228,49 @@ void CRWBase::formatFloat(char* buffer, float f) {
   if (std::strcmp(buffer, "-0") == 0) std::strcpy(buffer, "0");
 }
 
+bool CRWBase::parseWholeNumber(const char* text, long long least, long long most, long long* value, String& error) {
+  const char* c = text;
+  while (isCharSpace(static_cast<unsigned char>(*c))) ++c;
+  const char* number = c;
+  const bool bNegative = *c == '-';
+  if (*c == '+' || *c == '-') ++c;
+  if (*c < '0' || *c > '9') {
+    error.printf("Failed to parse input string");
+    return false;
+  }
+  // The magnitude stops growing past every 64-bit value; such a number is out of range.
+  const unsigned long long kBeyond = 1ull << 63 | 1;
+  unsigned long long magnitude = 0;
+  for (; *c >= '0' && *c <= '9'; ++c)
+    magnitude = magnitude > (kBeyond - 9) / 10 ? kBeyond : magnitude * 10 + static_cast<unsigned>(*c - '0');
+  const int numberLength = c - number > 64 ? 64 : static_cast<int>(c - number);
+  while (isCharSpace(static_cast<unsigned char>(*c))) ++c;
+  if (*c) return failTextAfterNumber(number, error);
+  bool bInRange = false;
+  long long n = 0;
+  if (bNegative && magnitude <= 1ull << 63) {
+    n = magnitude == 1ull << 63 ? LLONG_MIN : -static_cast<long long>(magnitude);
+    bInRange = true;
+  } else if (!bNegative && magnitude <= static_cast<unsigned long long>(LLONG_MAX)) {
+    n = static_cast<long long>(magnitude);
+    bInRange = true;
+  }
+  if (!bInRange || n < least || n > most) {
+    error.printf("Number out of range (%.*s). %lld to %lld allowed", numberLength, number, least, most);
+    return false;
+  }
+  *value = n;
+  return true;
+}
+
+bool CRWBase::parseTagNumber(const char* text, int* number) {
+  DynamicString error;
+  long long n;
+  if (!text || !parseWholeNumber(text, INT_MIN, INT_MAX, &n, error)) return false;
+  *number = static_cast<int>(n);
+  return true;
+}
+
 void CRWBase::formatInt(char* buffer, long long value) {
   if (value < 0) {
     *buffer++ = '-';
@@ -236,26 +315,16 @@ bool CRWBase::readText_String(CInStream& in, String* value, String& error) {
 }
 
 bool CRWBase::readText_int(CInStream& in, int* value, String& error) {
-  char text[kTextBufferSize];
-  if (!readValueText(in, text, error)) return false;
-  int n;
-  if (scanText(text, "%d", &n) != 1) {
-    error.printf("Failed to parse input string");
-    return false;
-  }
-  *value = n;
+  long long n;
+  if (!readWholeNumber(in, INT_MIN, INT_MAX, &n, error)) return false;
+  *value = static_cast<int>(n);
   return true;
 }
 
 bool CRWBase::readText_unsigned(CInStream& in, unsigned int* value, String& error) {
-  char text[kTextBufferSize];
-  if (!readValueText(in, text, error)) return false;
-  unsigned int n;
-  if (scanText(text, "%u", &n) != 1) {
-    error.printf("Failed to parse input string");
-    return false;
-  }
-  *value = n;
+  long long n;
+  if (!readWholeNumber(in, 0, UINT_MAX, &n, error)) return false;
+  *value = static_cast<unsigned int>(n);
   return true;
 }
 
@@ -265,6 +334,12 @@ bool CRWBase::readText_float(CInStream& in, float* value, String& error, bool bW
   float f;
   if (scanText(text, "%f", &f) != 1) {
     error.printf("Failed to read from input stream");
+    return false;
+  }
+  if (textFollows(text, "%*f")) return failTextAfterNumber(text, error);
+  // A number past the largest float would be taken as infinite.
+  if (!isFiniteFloat(f)) {
+    error.printf("Number out of range (%.64s). %g to %g allowed", text, -FLT_MAX, FLT_MAX);
     return false;
   }
   *value = bWrap ? wrapPi(f) : f;
@@ -308,10 +383,7 @@ bool CRWBase::readText_CVector(CInStream& in, CVector* value, String& error) {
   char text[kTextBufferSize];
   if (!readValueText(in, text, error)) return false;
   float x, y, z;
-  if (!scanThreeFloats(text, &x, &y, &z)) {
-    error.printf("Failed to read from input stream");
-    return false;
-  }
+  if (!readThreeFloats(text, &x, &y, &z, error)) return false;
   if (!isFiniteFloat(x) || !isFiniteFloat(y) || !isFiniteFloat(z)) {
     error.printf("Invalid vector");
     return false;
@@ -326,10 +398,7 @@ bool CRWBase::readText_CEulerAngles(CInStream& in, CEulerAngles* value, String& 
   char text[kTextBufferSize];
   if (!readValueText(in, text, error)) return false;
   float heading, pitch, bank;
-  if (!scanThreeFloats(text, &heading, &pitch, &bank)) {
-    error.printf("Failed to read from input stream");
-    return false;
-  }
+  if (!readThreeFloats(text, &heading, &pitch, &bank, error)) return false;
   heading *= kDegreesToRadians;
   pitch *= kDegreesToRadians;
   bank *= kDegreesToRadians;

@@ -83,6 +83,13 @@ class CRWBase {
   static void formatFloat(char* buffer, float f);
   // "%d" of value without the formatter: the same digits.
   static void formatInt(char* buffer, long long value);
+  // A whole number in the form "%d" reads (white space, an optional sign, decimal digits),
+  // refused with a message when it has no digit, lies outside least..most, or is followed
+  // by anything but white space: a number the type cannot hold is never taken wrapped.
+  static bool parseWholeNumber(const char* text, long long least, long long most, long long* value, String& error);
+  // The number that ends a tag after its prefix (the "12" of "Key_12") in that form, within
+  // an int; false, without a message, for any other text.
+  static bool parseTagNumber(const char* text, int* number);
 
  protected:
   void pushName(const char* name, int length);

@@ -234,7 +234,7 @@ struct SReaderStreamCursor {
 }  // namespace
 
 CReader::CReader(CInStream& in)
-    : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
+    : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_bTells(m_poMemoryIn != nullptr), m_nItemPosition(-1), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
       m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_szItemTag(), m_nTagLength(0), m_anTagCacheLength(), m_anTagCachePrefix(),
       m_nLentSlot(-1), m_nLentLength(0), m_poLentBody(nullptr), m_szLentTag() {
   m_szItemTag[0] = 0;
@@ -349,17 +349,25 @@ int CReader::readItem(char* tag, String& error) {
     error.printf("Property stream already in use");
     return kItemPropertyOpen;
   }
+  // Some streams cannot tell where they stand (a text stream's tell is fatal): the position
+  // is asked only of those that have told it to peek already.
+  const int position = m_bTells ? m_in.tell() : -1;
   int kind;
-  if (takePeekedItem(kind)) return kind;
+  if (takePeekedItem(kind)) {
+    m_nItemPosition = position;
+    return kind;
+  }
   tag[0] = 0;
   if (m_poMemoryIn) {
     SReaderMemoryCursor cursor(*m_poMemoryIn);
     kind = scanItem(cursor, tag, error);
     m_poMemoryIn->skipDirect(cursor.consumed());
-    return kind;
+  } else {
+    SReaderStreamCursor cursor{m_in, {}};
+    kind = scanItem(cursor, tag, error);
   }
-  SReaderStreamCursor cursor{m_in, {}};
-  return scanItem(cursor, tag, error);
+  noteItemPosition(kind, position);
+  return kind;
 }
 
 int CReader::peekItem(char* tag, String& error) {
@@ -373,6 +381,7 @@ int CReader::peekItem(char* tag, String& error) {
   if (m_poMemoryIn) {
     SReaderMemoryCursor cursor(*m_poMemoryIn);
     int kind = scanItem(cursor, tag, error);
+    noteItemPosition(kind, m_poMemoryIn->tell());
     if (kind >= kItemBlockStart) {
       m_nPeekKind = kind;
       m_nPeekStart = 0;
@@ -383,6 +392,7 @@ int CReader::peekItem(char* tag, String& error) {
     return kind;
   }
   int position = m_in.tell();
+  m_bTells = position >= 0;
   if (position < 0 && m_in.eof() == 0) {
     // A stream that cannot say where it stands cannot be looked ahead in.
     error.printf("Stream error");
@@ -390,6 +400,7 @@ int CReader::peekItem(char* tag, String& error) {
   }
   SReaderStreamCursor cursor{m_in, {}};
   int kind = scanItem(cursor, tag, error);
+  noteItemPosition(kind, position);
   if (kind >= kItemBlockStart && position >= 0) {
     m_nPeekKind = kind;
     m_nPeekStart = position;
@@ -445,6 +456,25 @@ void CReader::assignTag(String& tag) {
   m_poLentBody = tag;
   std::memcpy(m_szLentTag, found, static_cast<size_t>(length) + 1);
   m_anTagCacheLength[index] = -1;
+}
+
+void CReader::noteItemPosition(int kind, int position) {
+  // A caller that looks at an item and refuses it has read no further, so a look counts as
+  // a read; the end of the data is no item.
+  if (kind != kItemEnd) m_nItemPosition = position;
+}
+
+int CReader::getItemLine() {
+  if (m_nItemPosition < 0) return 0;
+  const int resume = m_in.tell();
+  if (resume < 0 || m_in.seek(0, 0) != 1) return 0;
+  int line = 1;
+  int c = 0;
+  for (int position = 0; position < m_nItemPosition && (c = m_in.getChar()) >= 0; ++position) line += c == '\n';
+  // The white space before the item is part of what was read for it.
+  while ((c = m_in.getChar()) >= 0 && isCharSpace(c)) line += c == '\n';
+  m_in.seek(resume, 0);
+  return line;
 }
 
 int CReader::readTag(String& tag, String& error) {

@@ -63,6 +63,11 @@ class CReader : public CRWBase {
   bool read_CEventCommand(const char* name, CEventCommand* value, String& error);
 
   int getDepth() const { return m_depth; }
+  // The line, from 1, on which the item read or looked at last stands, counted from the stream's start;
+  // 0 before any item, or when the stream cannot be read again from its start or was never
+  // looked ahead in (only a stream that can be looked ahead in tells its position). For the
+  // message of a failure: it reads the stream up to the item again, then goes back.
+  int getItemLine();
   // The innermost open block's tag, empty when none is open.
   const char* getBlockName() const { return m_depth > 0 ? m_blockNames[m_depth - 1] : ""; }
 
@@ -86,6 +91,7 @@ class CReader : public CRWBase {
   // The item peek classified last, taken by the next readItem that starts where it did.
   bool takePeekedItem(int& kind);
   bool passOverProperty(String& error);
+  void noteItemPosition(int kind, int position);
   // Hands a found tag to the caller's text. A pool text takes a body kept in a small table
   // of recent tags, so that walking a text does not build a body per item. The body is
   // lent: moved out of its slot into the caller's text, and moved back at the next hand-out
@@ -95,6 +101,8 @@ class CReader : public CRWBase {
 
   CInStream& m_in;
   CInStreamMemory* m_poMemoryIn;  // m_in when it is a memory stream, scanned in place
+  bool m_bTells;  // the stream has told its position (memory streams always can)
+  int m_nItemPosition;  // where the item read or looked at last starts, white space before it included; -1 before any
   // The last item peek classified: where it starts and ends in the input (stream
   // positions, and for a memory stream the bytes themselves), its kind and tag.
   int m_nPeekKind;  // 0 when nothing is kept

@@ -258,6 +258,10 @@ TEST_F(SplinePath, BadKeysBlocksAreRefusedWithTheirError) {
       {"<Keys>\nKeyCount = 1\n<Points>\n</Points>\n</Keys>\n", "Unknown block 'Points'"},
       {"<Keys>\nKeyCount = -2\n</Keys>\n", "Invalid key count -2"},
       {"<Keys>\nKeyCount = 2000000000\n</Keys>\n", "Invalid key count 2000000000"},
+      // Numbers past an int are not wrapped into one: key 4294967296 is not key 0.
+      {"<Keys>\nKeyCount = 4294967298\n</Keys>\n", "Number out of range (4294967298)"},
+      {"<Keys>\nKeyCount = 3\n<Key_4294967296>\n</Key_4294967296>\n</Keys>\n", "Unknown block 'Key_4294967296'"},
+      {"<Keys>\nKeyCount = 3\n<Key_1x>\n</Key_1x>\n</Keys>\n", "Unknown block 'Key_1x'"},
       {"<Keys>\nKeyCount = 1\n<Key_0>\n<Inner>\n</Inner>\n</Key_0>\n</Keys>\n", "Unexpected sub-block"},
   };
   for (const SCase& c : cases) {

@@ -130,6 +130,13 @@ TEST_F(CWaterActorTest, TheOldColourKeysSetOneChannelEach) {
     ASSERT_TRUE(water->readPropertyText(key.c_str(), in, error));
   }
   EXPECT_EQ(water->m_nColor, 0x80FF2201u);
+  // A channel is one byte: a larger number is refused, not cut to its low byte.
+  for (const char* text : {"256", "-1"}) {
+    CInStreamMemory in(text, static_cast<int>(std::strlen(text)));
+    EXPECT_FALSE(water->readPropertyText("waterG", in, error));
+    EXPECT_NE(std::string(static_cast<const char*>(error)).find("outside 0 to 255"), std::string::npos) << error;
+  }
+  EXPECT_EQ(water->m_nColor, 0x80FF2201u);
 }
 
 TEST_F(CWaterActorTest, AWaveStepOnAFlatPatchSpreadsAPokeAsTheEquationSays) {

@@ -85,8 +85,8 @@ TEST_F(CharacterInfos, FilesOfOtherVersionsAreRefusedWithBothNumbers) {
     const char* error;
   };
   const SCase cases[] = {
-      {14, 12, "CCharacterInfo::loadBinary - Bad version 14 must be 15"},
-      {15, 11, "CCharacterInfo::loadBinary - Bad variant version 11 must be 12"},
+      {14, 12, "CCharacterInfo::loadBinary - Bad version 14 must be 15 (in data\\old.cib)"},
+      {15, 11, "CCharacterInfo::loadBinary - Bad variant version 11 must be 12 (in data\\old.cib)"},
   };
   for (const SCase& c : cases) {
     SCharacterInfoDesc desc = figureInfo("old");
@@ -105,11 +105,21 @@ TEST_F(CharacterInfos, FilesOfOtherVersionsAreRefusedWithBothNumbers) {
   cut.resize(cut.size() - 3);
   m_disc.write("data/cut.cib", cut);
   EXPECT_EQ(get("cut", error), nullptr);
+  EXPECT_NE(std::string(static_cast<const char*>(error)).find(" (in data\\cut.cib)"), std::string::npos) << error;
+  // Cut inside the last variant's counts: the reason and the file, in words that agree.
+  const SCharacterInfoDesc countsDesc = figureInfo("counts");
+  Bytes counts = writeCharacterInfo(countsDesc);
+  counts.resize(counts.size() - writeCharacterVariant(countsDesc.variants.back()).size() + 10);
+  m_disc.write("data/counts.cib", counts);
+  EXPECT_EQ(get("counts", error), nullptr);
+  EXPECT_STREQ(static_cast<const char*>(error),
+               "CCharacterInfoVariant::loadBinary - the file ends inside the counts (in data\\counts.cib)");
   SCharacterInfoDesc badVariant = figureInfo("bad");
   badVariant.variants[1].version = 11;
   m_disc.write("data/bad.cib", writeCharacterInfo(badVariant));
   EXPECT_EQ(get("bad", error), nullptr);
-  EXPECT_STREQ(static_cast<const char*>(error), "CCharacterInfoVariant::loadBinary - Bad version 11 should be 12");
+  EXPECT_STREQ(static_cast<const char*>(error),
+               "CCharacterInfoVariant::loadBinary - Bad version 11 should be 12 (in data\\bad.cib)");
   EXPECT_EQ(CCharacterInfoManager::getCount(), 0);
 }
 

@@ -187,6 +187,19 @@ TEST(SkeletalAnimationFile, ListsTagsAndNamesThatDoNotFitAreRefused) {
        "CSkeletalAnimationFile::loadStreamBinary - root translation 0: key 1 of kind 0 holds 1e+30"},
       {"an infinite scale", [](SAnimationFileDesc& d) { d.tags[0].scale.keys[0].value[0] = -INFINITY; },
        "CSkeletalAnimationFile::loadStreamBinary - tag scale 0: key 0 of kind 1 holds -inf"},
+      // A clip's frames must be ones its keys can stand on: the root rotation keys frames
+      // in 16 bits, a smallest-three track in 14. A count past that (a float's bits read
+      // as the count) would hold the last pose for ever.
+      {"a frame count no key can reach", [](SAnimationFileDesc& d) { d.frameCount = 0x7FC00000; },
+       "CSkeletalAnimationFile::loadStreamBinary - 2143289344 frames are more than its keys can reach (32768 at most)"},
+      {"one frame past a 16-bit key", [](SAnimationFileDesc& d) { d.frameCount = 32769; },
+       "CSkeletalAnimationFile::loadStreamBinary - 32769 frames are more than its keys can reach (32768 at most)"},
+      {"one frame past a smallest-three key",
+       [](SAnimationFileDesc& d) {
+         d.frameCount = 16385;
+         d.tracks.push_back({"neck", {KF_QUAT3, {}, -1}, -1});
+       },
+       "CSkeletalAnimationFile::loadStreamBinary - 16385 frames are more than its keys can reach (16384 at most)"},
   };
   for (const SCase& c : cases) {
     SAnimationFileDesc desc = walkingFile(7);
@@ -203,6 +216,46 @@ TEST(SkeletalAnimationFile, ListsTagsAndNamesThatDoNotFitAreRefused) {
   std::string refusal;
   EXPECT_FALSE(readAnimationBytes(bytes, &refusal));
   EXPECT_EQ(refusal, "CSkeletalAnimationFile::loadStreamBinary - track 0: the bone name is cut short or not ended");
+}
+
+// The longest clips the keys can reach load.
+TEST(SkeletalAnimationFile, FrameCountsUpToTheLastFrameTheKeysCanReachLoad) {
+  for (int frames : {0, 1, 32768}) {
+    SAnimationFileDesc desc = walkingFile(7);
+    desc.frameCount = frames;
+    auto file = readAnimationFile(desc);
+    ASSERT_TRUE(file) << frames;
+    EXPECT_EQ(file->getFrameCount(), frames);
+  }
+  SAnimationFileDesc smallestThree = walkingFile(7);
+  smallestThree.frameCount = 16384;
+  smallestThree.tracks.push_back({"neck", {KF_QUAT3, {}, -1}, -1});
+  EXPECT_TRUE(readAnimationFile(smallestThree));
+}
+
+// A file refused by name says which file, after the reason its reader gave.
+TEST(SkeletalAnimationFile, AFileRefusedByNameIsNamed) {
+  CTempDisc disc;
+  SAnimationFileDesc endless = walkingFile(7);
+  endless.frameCount = 0x7FC00000;
+  disc.write("animations/pcs/endless.ani", writeAnimationFile(endless));
+  disc.write("animations/pcs/idle_UI.ani", writeAnimationFile(walkingFile(237)));
+  const struct {
+    const char* szName;
+    const char* szError;
+  } cases[] = {
+      {"pcs\\endless.ani",
+       "CSkeletalAnimationFile::loadStreamBinary - 2143289344 frames are more than its keys can reach (32768 at "
+       "most) (in animations\\pcs\\endless.ani)"},
+      {"pcs\\idle_UI.ani", "Incorrect version 237.  Current version is 7. (in animations\\pcs\\idle_UI.ani)"},
+  };
+  for (const auto& c : cases) {
+    CSkeletalAnimationFile file;
+    DynamicString error;
+    EXPECT_FALSE(file.loadBinary(c.szName, error));
+    EXPECT_STREQ(error, c.szError);
+    EXPECT_EQ(file.getFrameCount(), 0);
+  }
 }
 
 TEST(SkeletalAnimationFile, LoadingByNameReadsTheAnimationsFolderAndKeepsTheName) {

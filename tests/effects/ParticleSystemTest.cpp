@@ -70,7 +70,9 @@ TEST(ParticleSystemTest, InitialCapacityFromLifetimesAndEmitters) {
   CFloatConstant endless(3e38f);
   emitter->m_burstCount = &endless;
   rated.m_system->cache();
-  EXPECT_EQ(rated.m_system->m_initialParticleAlloc, kMaxParticleCapacity);
+  EXPECT_EQ(rated.m_system->m_initialParticleAlloc, rated.m_system->getMaxCapacity());
+  EXPECT_EQ(rated.m_system->getMaxCapacity(), (1024000 - 12) / rated.m_system->m_particleSize)
+      << "as many as the effect heap could hold";
   CFloatConstant nan(std::nanf(""));
   emitter->m_burstCount = &nan;
   rated.m_system->cache();
@@ -93,6 +95,20 @@ TEST(ParticleSystemTest, ThePoolGrowsByAThirdAndAtLeastOne) {
     EXPECT_EQ(rig.pool()->m_size, c[1] * 12 + 12);
     EXPECT_EQ(rig.m_system->getInstanceMemoryUsed(&rig.m_instance), c[1] * 12 + 12);
   }
+}
+
+// However fast its emitters, a pool from general memory stops where the effect heap would
+// have: an effect file cannot fill the bank with particles that are each worked every frame.
+TEST(ParticleSystemTest, APoolOfGeneralMemoryHoldsNoMoreThanTheEffectHeapCould) {
+  CParticleRig rig;  // its instance takes general memory, as an effect started off the heap does
+  addProbe(rig, 1u << kParticlePosition);
+  rig.start();
+  const int most = (1024000 - 12) / 12;
+  int added = 0;
+  while (added <= most && rig.m_system->addParticle(&rig.m_instance, rig.pool(), 0.0f) != nullptr) ++added;
+  EXPECT_EQ(added, most);
+  EXPECT_EQ(rig.pool()->m_capacity, most);
+  EXPECT_LE(rig.pool()->m_size, 1024000);
 }
 
 // A file can ask for pools no bank holds (several at the cap, each tens of megabytes): the

@@ -3,6 +3,10 @@
 #include "effects/ParticleWorldModules.h"
 #include "tests/effects/LumivexFixture.h"
 #include "tests/effects/ParticleRig.h"
+#include "tests/world/WorldQueryFixture.h"
+#include "world/PortalSet.h"
+
+#include <limits>
 
 namespace {
 
@@ -67,6 +71,69 @@ TEST(ParticleWorldRigTest, APlaneBouncesWithFriction) {
   r.probe().setVector(r.particle(0), kParticleVelocity, CVector(0.0f, 0.0f, -5.0f));
   r.step(0.1f);
   EXPECT_EQ(r.count(), 0) << "killed on touching";
+}
+
+// The world a particle's sweep meets: one room of ten feet with a floor at half its height,
+// and a box actor above the floor that counts the queries it is asked.
+class ParticleCollisionWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SSetFixtureDesc desc = describeSetGrid(1, 10.0f);
+    SSetCollisionPartDesc part;
+    part.name = "part";
+    desc.rooms[0].collisionParts.push_back(part);
+    SBvtTreeDesc tree;
+    tree.tris.push_back(worldQueryTri(CVector(0, 5, 0), CVector(0, 5, 10), CVector(10, 5, 0)));
+    tree.tris.push_back(worldQueryTri(CVector(10, 5, 0), CVector(0, 5, 10), CVector(10, 5, 10)));
+    desc.rooms[0].tree = writeBoundingVolumeTree(tree);
+    for (SSetBspNodeDesc& node : desc.bsp.nodes)
+      if (node.room >= 0) node.box = desc.rooms[node.room].box;
+    DynamicString error;
+    ASSERT_TRUE(loadSetFixture(gPortalSet, desc, writeSetFixture(desc), error)) << static_cast<const char*>(error);
+    m_actor.setBoundingBox(CBoundingBox3D(CVector(-1, -1, -1), CVector(1, 1, 1)));
+    const CVector centre(5, 8, 5);
+    const CEulerAngles angles(0.0f, 0.0f, 0.0f);
+    m_actor.setPosEulerAngles(&centre, &angles);
+    m_actor.setActorFlags(m_actor.getActorFlags() | CActorBase::kFlagCollides);
+    gPortalSet.putActorIntoBsp(&m_actor);
+  }
+  void TearDown() override {
+    gPortalSet.removeActorFromBsp(&m_actor);
+    gPortalSet.unloadRooms();
+    gPortalSet.resetBsp();
+  }
+  CWorldBoxActor m_actor;
+};
+
+// A particle that crosses the floor in a frame bounces off it; one that is not at a finite
+// place (an effect file's values can put it there) meets nothing and asks nothing of the
+// world: walking the world for it cost most of a frame with thousands of them.
+TEST_F(ParticleCollisionWorld, ASweepMeetsTheFloorAndAParticleNotAtAFinitePlaceAsksNothing) {
+  CParticleRig r;
+  CCollisionModule* collision = r.add<CCollisionModule>();
+  collision->m_radiusFromSize = 0;
+  collision->m_radius = 0.1f;
+  r.start();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    CVector position, velocity;
+  } particles[] = {
+      {CVector(2, 6, 2), CVector(0, -20, 0)},    // through the floor in the frame
+      {CVector(5, 9.5f, 5), CVector(0, -inf, 0)},  // down through the actor and the floor, endlessly
+      {CVector(5, 9.5f, 5), CVector(nan, 0, 0)},
+      {CVector(nan, 8, 5), CVector(0, 0, 0)},
+  };
+  for (const auto& p : particles) {
+    char* particle = r.m_system->addParticle(&r.m_instance, r.pool(), 0.0f);
+    r.probe().setVector(particle, kParticlePosition, p.position);
+    r.probe().setVector(particle, kParticleVelocity, p.velocity);
+  }
+  r.step(0.1f);
+  EXPECT_NEAR(r.vector(0, kParticlePosition).y, 5.1f, 1e-4f) << "stopped on the floor at its radius";
+  EXPECT_NEAR(r.vector(0, kParticleVelocity).y, 20.0f, 1e-4f) << "and bounced";
+  EXPECT_EQ(r.vector(1, kParticleVelocity).y, -inf) << "untouched";
+  EXPECT_TRUE(std::isnan(r.vector(2, kParticlePosition).x));
+  EXPECT_EQ(m_actor.m_nAsked, 0) << "only the finite particle's sweep asked the world, and it passed below the actor";
 }
 
 }  // namespace

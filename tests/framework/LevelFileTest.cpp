@@ -6,6 +6,8 @@
 #include "tests/framework/LevelFixture.h"
 #include "tools/LevelWriter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -116,7 +118,13 @@ TEST_F(CLevelFileTest, EachTextLoadsOrFailsWithItsMessageAndAFailureLeavesNothin
     DynamicString error;
     bool bOk = load(c.text, error);
     EXPECT_EQ(bOk, c.error == nullptr);
-    EXPECT_STREQ(static_cast<const char*>(error), c.error ? c.error : "");
+    // A refusal names the file and a line of it, but for the ends that name the file.
+    int line = 0;
+    EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), c.error ? c.error : "");
+    if (c.error && std::strncmp(c.error, "world\\test.lvl", 14) != 0) {
+      EXPECT_GE(line, 1);
+      EXPECT_LE(line, 1 + static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')));
+    }
     EXPECT_EQ(game().getActorCount(), c.actors);
     if (c.error) {
       EXPECT_EQ(game().getActorGroupCount(), 0);
@@ -124,6 +132,49 @@ TEST_F(CLevelFileTest, EachTextLoadsOrFailsWithItsMessageAndAFailureLeavesNothin
       EXPECT_EQ(gHeroCount, 0);
       EXPECT_STREQ(game().getLevelName(), "");
     }
+    game().unloadLevel();
+  }
+}
+
+// A number the file holds is taken whole or the level is refused, naming the file and the
+// line the number stands on: none is wrapped into its type or read up to a stray letter.
+TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine) {
+  struct SCase {
+    const char* label;
+    std::string text;
+    const char* marker;  // on the refused line
+    const char* reason;
+  };
+  auto withActorProperty = [](const char* name, const char* value) {
+    SLevelWriterText level = levelWithActors({"A", "B"});
+    level.actors[1].properties.push_back({name, value});
+    return writeLevelText(level);
+  };
+  const SCase cases[] = {
+      {"whole number past an int", withActorProperty("sortType", "4294967298"), "4294967298",
+       "Failed to read actor (B). Number out of range (4294967298). -2147483648 to 2147483647 allowed"},
+      {"whole number with a word after it", withActorProperty("sortType", "2 3"), "2 3",
+       "Failed to read actor (B). Unexpected text after the number (2 3)"},
+      {"yes or no as a number and a word", withActorProperty("castShadows", "1 yes"), "1 yes",
+       "Failed to read actor (B). Unexpected text after the number (1 yes)"},
+      {"position with a fourth number", withActorProperty("pos", "1, 2, 3, 4"), "1, 2, 3, 4",
+       "Failed to read actor (B). Unexpected text after the number (1, 2, 3, 4)"},
+      {"class version as a float", "version = 19\n<actor-version-list>\n\tCActor = 1e39\n</actor-version-list>\n",
+       "CActor", "Failed to read actor version for actor (CActor). Unexpected text after the number (1e39)"},
+      {"level version past an int", "\n\nversion = 4294967315\n", "version",
+       "Failed to read level version number. Number out of range (4294967315). -2147483648 to 2147483647 allowed"},
+      {"hero number past an int", "<actor-list>\nA = CRecordingActor\n</actor-list>\n<actors>\n<A>\n</A>\n</actors>\n"
+       "hero_4294967296 = A\n", "hero_", "Unrecognized property-tag (hero_4294967296)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    DynamicString error;
+    EXPECT_FALSE(load(c.text, error));
+    int line = 0;
+    EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), c.reason);
+    EXPECT_EQ(line, lineOfText(c.text, c.marker));
+    EXPECT_EQ(game().getActorCount(), 0);
+    EXPECT_EQ(gHeroCount, 0);
     game().unloadLevel();
   }
 }
@@ -176,8 +227,11 @@ TEST_F(CLevelFileTest, SeventeenSectionsAreRefusedAndTheLevelUnloaded) {
     m_disc.write("world/s" + std::to_string(i) + ".sec", "");
   }
   DynamicString error;
-  EXPECT_FALSE(load(writeLevelText(level), error));
-  EXPECT_STREQ(static_cast<const char*>(error), "Too many level sections (max is 16)");
+  const std::string text = writeLevelText(level);
+  EXPECT_FALSE(load(text, error));
+  int line = 0;
+  EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), "Too many level sections (max is 16)");
+  EXPECT_EQ(line, lineOfText(text, "s16"));
   EXPECT_EQ(game().getActorCount(), 0);
   EXPECT_EQ(game().getSectionCount(), 0);
 }
@@ -212,10 +266,13 @@ TEST_F(CLevelFileTest, AGroupNamingMoreMembersThanItHoldsIsRefused) {
   SLevelWriterText level = levelWithActors(names);
   level.groups.push_back({"Crowd", names});
   DynamicString error;
-  EXPECT_FALSE(load(writeLevelText(level), error));
-  EXPECT_STREQ(error,
-               "Failed to read actor group (Crowd). CActorGroup::add - actor group 'Crowd' is full (256 actors) - "
-               "can't add actor M256");
+  const std::string text = writeLevelText(level);
+  EXPECT_FALSE(load(text, error));
+  int line = 0;
+  EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line),
+            "Failed to read actor group (Crowd). CActorGroup::add - actor group 'Crowd' is full (256 actors) - "
+            "can't add actor M256");
+  EXPECT_EQ(line, lineOfText(text, "Crowd = <"));
   EXPECT_EQ(game().getActorGroupCount(), 0);
 }
 

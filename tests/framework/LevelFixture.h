@@ -11,10 +11,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A level file the loader refused is named after the reason, with the line the reader stood
+// at: " (in world\\test.lvl, line N)". The reason alone, and N in line (0 when the message
+// names no such place).
+inline std::string levelFileReason(const std::string& message, int* line) {
+  static const std::string kPlace = " (in world\\test.lvl, line ";
+  const size_t at = message.rfind(kPlace);
+  *line = 0;
+  if (at == std::string::npos || message.empty() || message.back() != ')') return message;
+  *line = std::atoi(message.c_str() + at + kPlace.size());
+  return message.substr(0, at);
+}
+
+// The line of a text on which the first match of marker stands, from 1 (0 when none).
+inline int lineOfText(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return 0;
+  int line = 1;
+  for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+  return line;
+}
 
 class CLevelTestGame : public CGameBase {
  public:

@@ -15,6 +15,7 @@
 #include "sdk/os/OSHost.h"
 #include "tools/TextureWriter.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -186,6 +187,34 @@ TEST_F(CTextureFileTest, BadFilesAreRefusedBeforeTheBackEndHoldsAnythingAndGetTh
     EXPECT_EQ(slot.format().m_nType, 17);
     EXPECT_EQ(slot.format().m_nWidth, 64);
     EXPECT_EQ(slot.format().m_nHeight, 64);
+  }
+}
+
+// The warning channel tells a missing texture from a damaged one, and names the damaged
+// one's file and what is wrong with it.
+TEST_F(CTextureFileTest, TheWarningSaysWhetherTheFileIsMissingOrDamaged) {
+  m_disc.write("art/walls/cracked.tex", withHeader(17, 8, 8, 0, 6));
+  const struct {
+    const char* szName;
+    const char* szWarning;
+  } cases[] = {
+      {"walls\\missing.tga", "TEXTURE: *ERROR* 'walls\\missing.tga' was NOT FOUND! - using placeholder\n"},
+      {"walls\\cracked.tga",
+       "TEXTURE: *ERROR* 'walls\\cracked.tga' cannot be read: texture version 6 is not 7 - using placeholder (in "
+       "art\\walls\\cracked.tex)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szName);
+    CMini3D::resetTextureCache();
+    textureStruct handle;
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    cache(handle, c.szName);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", "0");
+    EXPECT_TRUE(m_bResult) << "the placeholder stands in";
+    EXPECT_THAT(said, ::testing::HasSubstr(c.szWarning));
+    EXPECT_EQ(said.find("NOT FOUND") != std::string::npos, std::strstr(c.szName, "missing") != nullptr) << said;
   }
 }
 

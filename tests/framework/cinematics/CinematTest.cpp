@@ -201,7 +201,9 @@ TEST_F(CCinematTest, EachTimelineTextLoadsOrIsRefusedWithItsMessageAndLeavesNoth
     DynamicString error;
     bool bOk = load(c.cinemat, error);
     EXPECT_EQ(bOk, c.error == nullptr);
-    EXPECT_STREQ(static_cast<const char*>(error), c.error ? c.error : "");
+    int line = 0;
+    EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), c.error ? c.error : "");
+    EXPECT_EQ(line > 0, c.error != nullptr);
     EXPECT_EQ(game().getCinematCount(), bOk ? 1 : 0);
     EXPECT_EQ(game().getActorCount(), bOk ? 1 : 0);
     EXPECT_EQ(game().getActorGroupCount(), bOk ? 1 : 0);

@@ -122,7 +122,9 @@ TEST_F(CharacterInfoVariantTest, BadRecordsAreRefusedWithTheirMessage) {
       {"version", writeCharacterVariant(oldVersion), "CCharacterInfoVariant::loadBinary - Bad version 11 should be 12"},
       {"material", writeCharacterVariant(noMaterial), "Can't load material nowhere.  "},
       {"decal", writeCharacterVariant(noDecal), "Can't load decal nothing.  "},
-      {"counts", manyParts, "CCharacterInfoVariant::loadBinary - the record is cut short or too long"},
+      {"counts", manyParts, "CCharacterInfoVariant::loadBinary - counts of 255 parts, "},
+      {"counts cut", Bytes(manyParts.begin(), manyParts.begin() + 10),
+       "CCharacterInfoVariant::loadBinary - the file ends inside the counts"},
       {"name", writeCharacterVariant(longName), "CCharacterInfoVariant::loadBinary - a name is cut short or too long"},
       {"rule", unterminated, "CCharacterInfoRule::loadBinary - the rule is cut short"},
   };

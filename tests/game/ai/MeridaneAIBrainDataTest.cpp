@@ -78,7 +78,7 @@ TEST_F(MeridaneAIBrainDataTest, OutOfRangeValuesAreMadeSafeWithAWarning) {
          ASSERT_EQ(d.m_nActions, MERIDANEAI_MAXACTIONSPERBRAIN);
          EXPECT_STREQ(d.m_paoAction[16].m_pszAction, "Action16");
        },
-       "CMeridaneAIManager::vReadFile_Binary(Case): MERIDANEAI_MAXACTIONSPERBRAIN exceeded\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Case): MERIDANEAI_MAXACTIONSPERBRAIN exceeded (in Case)\n"},
       {"a condition the table lacks is -1",
        [](SBrainFileDesc& b) { b.actions[1].conditions[0].szName = "Nowhere"; },
        [](const SAIBrainData& d) { EXPECT_EQ(d.m_paoAction[1].m_paoCondition[0].m_nCondition, -1); },
@@ -98,32 +98,6 @@ TEST_F(MeridaneAIBrainDataTest, OutOfRangeValuesAreMadeSafeWithAWarning) {
          EXPECT_EQ(d.m_paoAction, nullptr);
        },
        "SAIBrainData::vInitialize(Case): nActions OOB: -3\n"},
-      {"a negative condition count zeroes both counts",
-       [](SBrainFileDesc& b) {
-         SBrainActionDesc& last = b.actions[1];
-         last.bOverrideCounts = true;
-         last.nConditionCountOverride = -2;
-         last.nWeightAdjustCountOverride = 0;
-         last.conditions.clear();
-       },
-       [](const SAIBrainData& d) {
-         EXPECT_EQ(d.m_paoAction[1].m_nConditions, 0);
-         EXPECT_EQ(d.m_paoAction[1].m_nWeightAdjusts, 0);
-       },
-       "SAIAction::vInitialize(Idle): nConditions OOB: -2\n"},
-      {"a negative weight-adjust count zeroes both counts",
-       [](SBrainFileDesc& b) {
-         SBrainActionDesc& last = b.actions[1];
-         last.bOverrideCounts = true;
-         last.nConditionCountOverride = 1;
-         last.nWeightAdjustCountOverride = -1;
-         last.conditions.clear();
-       },
-       [](const SAIBrainData& d) {
-         EXPECT_EQ(d.m_paoAction[1].m_nConditions, 0);
-         EXPECT_EQ(d.m_paoAction[1].m_nWeightAdjusts, 0);
-       },
-       "SAIAction::vInitialize(Idle): nWeightAdjusts OOB: -1\n"},
       {"a weight adjust past the actions is dropped",
        [](SBrainFileDesc& b) { b.actions[0].weightAdjusts = {{17, 1.0f}, {-1, 1.0f}, {0, 1.0f}, {2, 1.0f}}; },
        [](const SAIBrainData& d) {
@@ -134,11 +108,11 @@ TEST_F(MeridaneAIBrainDataTest, OutOfRangeValuesAreMadeSafeWithAWarning) {
          EXPECT_EQ(a.m_paoWeightAdjust[2].m_nAction, 0);
          EXPECT_EQ(a.m_paoWeightAdjust[3].m_nAction, -1);
        },
-       "SAIAction::vInitialize(Case): weight adjust of Attack names action 17 outside 0-1; dropped\n"},
+       "SAIAction::vInitialize(Case): weight adjust of Attack names action 17 outside 0-1; dropped (in Case)\n"},
       {"a default action past the actions is none",
        [](SBrainFileDesc& b) { b.nDefaultAction = 2; },
        [](const SAIBrainData& d) { EXPECT_EQ(d.m_nDefaultAction, -1); },
-       "CMeridaneAIManager::vReadFile_Binary(Case): default action 2 outside 0-1; none\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Case): default action 2 outside 0-1; none (in Case)\n"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
@@ -216,26 +190,44 @@ TEST_F(MeridaneAIBrainDataTest, CountsBeyondTheFileAndEndlessNamesAreRefused) {
          b.actions[1].nConditionCountOverride = 0x7FFFFFFF;
          b.actions[1].nWeightAdjustCountOverride = 0;
        },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): conditions 2147483647 exceed the file\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): conditions 2147483647 exceed the file (in Bad)\n"},
       {"more weight adjusts than bytes",
        [](SBrainFileDesc& b) {
          b.actions[1].bOverrideCounts = true;
          b.actions[1].nConditionCountOverride = 1;
          b.actions[1].nWeightAdjustCountOverride = 1000;
        },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): weight adjusts 1000 exceed the file\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): weight adjusts 1000 exceed the file (in Bad)\n"},
       {"more actions than bytes",
        [](SBrainFileDesc& b) {
          b.bOverrideActionCount = true;
          b.nActionCountOverride = 5;
        },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): actions 5 exceed the file\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): actions 5 exceed the file (in Bad)\n"},
       {"a name too long", [](SBrainFileDesc& b) { b.actions[0].szName = std::string(64, 'n'); },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): a name is too long\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): a name is too long (in Bad)\n"},
       {"a weight that is no number", [](SBrainFileDesc& b) { b.actions[0].fWeightMax = std::nanf(""); },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): a value is not a number\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): a value is not a number (in Bad)\n"},
       {"an endless value", [](SBrainFileDesc& b) { b.actions[1].conditions[0].fValue = INFINITY; },
-       "CMeridaneAIManager::vReadFile_Binary(Bad): a value is not a number\n"},
+       "CMeridaneAIManager::vReadFile_Binary(Bad): a value is not a number (in Bad)\n"},
+      // A negative count leaves the list after it nowhere to be found: what follows would be
+      // read in the wrong place, so the brain is refused, whether or not the list is there.
+      {"a negative condition count",
+       [](SBrainFileDesc& b) {
+         SBrainActionDesc& last = b.actions[1];
+         last.bOverrideCounts = true;
+         last.nConditionCountOverride = -2;
+         last.nWeightAdjustCountOverride = 0;
+         last.conditions.clear();
+       },
+       "SAIAction::vInitialize(Idle): nConditions OOB: -2 (in Bad)\n"},
+      {"a negative weight-adjust count, its list in place",
+       [](SBrainFileDesc& b) {
+         b.actions[0].bOverrideCounts = true;
+         b.actions[0].nConditionCountOverride = 2;
+         b.actions[0].nWeightAdjustCountOverride = -452984832;
+       },
+       "SAIAction::vInitialize(Attack): nWeightAdjusts OOB: -452984832 (in Bad)\n"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szWhat);
@@ -267,7 +259,7 @@ TEST_F(MeridaneAIBrainDataTest, InitReadsTheNamedFilesAndWarnsOfMissingOrBadOnes
   EXPECT_EQ(m_poManager->getMaxBrainDatas(), 3);
   ASSERT_EQ(m_poManager->getBrainDataCount(), 1);
   EXPECT_NE(m_poManager->poGetBrainData("Active"), nullptr);
-  EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(alert): actions 2 exceed the file\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(alert): actions 2 exceed the file (in data\\Ai\\Meridane\\alert.aib)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(missing): unable to open\n"), std::string::npos) << text;
 
   // A brain over the loaded data decides, so the scratch was made after reading.

@@ -219,6 +219,8 @@ TEST_F(NodeMeshTest, SiblingTextRoundTripsAndBadSiblingsAreRefusedOrSkipped) {
       {"SiblingNumber0 = 1", "Invalid sibling 'SiblingNumber0'"},
       {"SiblingNumber9 = 1", "Invalid sibling 'SiblingNumber9'"},
       {"SiblingNumberX = 1", "Invalid sibling 'SiblingNumberX'"},
+      {"SiblingNumber0001x = 1", "Invalid sibling 'SiblingNumber0001x'"},
+      {"SiblingNumber4294967297 = 1", "Invalid sibling 'SiblingNumber4294967297'"},
       {"SiblingNumber1 = one", "Error reading key 0"},
   };
   for (const SCase& c : cases) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -208,3 +209,59 @@ TEST(ReaderPaths, PeekedTagsReadAsFoundWhateverTheirTableSlot) {
 }
 
 }  // namespace
+
+// The line of the item a walk stopped at, for the message of a failure: counted alike in
+// place and through the stream's calls, across blank lines, carriage returns and
+// multi-line values, for an item looked at as for one read; the walk goes on from where
+// it stood. A stream read through its calls tells its position only once a look ahead
+// has shown that it can (a text stream's tell is fatal): before that the line is unknown.
+TEST(ReaderPaths, TheLineOfTheItemReadLast) {
+  struct SCase {
+    const char* szText;
+    const char* szOps;  // p: a property read, s: a string read, b: a block opened, k: a look
+    int nLine;
+  };
+  const SCase cases[] = {
+      {"a = 1\n", "", 0},
+      {"a = 1\n", "kp", 1},
+      {"\n\n  a = 1\n", "kp", 3},
+      {"a = 1\n\n\nb = 12abc\n", "kpp", 4},
+      {"a = 1\r\n\r\nb = 2\r\n", "kpp", 3},
+      {"s = <\n\tx\n\ty\n>\nn = 5\n", "ksp", 5},
+      {"<Keys>\n\tKeyCount = 2\n\n\t<Key_x>\n", "bpk", 4},
+      {"<Keys>\n\tKeyCount = 2\n\n\t<Key_x>\n", "bpkk", 4},
+      {"a = 1\n\n\n", "kpk", 1},
+      {"a = 1\n\nb = 2\n", "pp", 3},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string("text: ") + c.szText + " ops: " + c.szOps);
+    const int size = static_cast<int>(std::strlen(c.szText));
+    CInStreamMemory memory(c.szText, size);
+    CInStreamForwarding forwarding(c.szText, size);
+    for (CInStream* in : {static_cast<CInStream*>(&memory), static_cast<CInStream*>(&forwarding)}) {
+      // The next item, read as a reader reads it that never counted lines.
+      CInStreamMemory twinIn(c.szText, size);
+      CReader twin(twinIn);
+      CReader reader(*in);
+      DynamicString error;
+      FastString tag, twinTag;
+      for (const char* op = c.szOps; *op; ++op) {
+        for (CReader* r : {&reader, &twin}) {
+          if (*op == 'p') r->expectPropertyTag(nullptr, error);
+          if (*op == 's') {
+            DynamicString text;
+            r->read_String(nullptr, &text, error);
+          }
+          if (*op == 'b') r->beginBlock(nullptr, error);
+          if (*op == 'k') r->peek(r == &reader ? tag : twinTag, error);
+        }
+      }
+      const int stood = in->tell();
+      const bool bTold = in == &memory || std::strchr(c.szOps, 'k') != nullptr;
+      EXPECT_EQ(reader.getItemLine(), bTold ? c.nLine : 0);
+      EXPECT_EQ(in->tell(), stood);
+      EXPECT_EQ(reader.readTag(tag, error), twin.readTag(twinTag, error));
+      EXPECT_STREQ(static_cast<const char*>(tag), static_cast<const char*>(twinTag));
+    }
+  }
+}

@@ -195,7 +195,8 @@ const SReaderCase kCases[] = {
     {"p = <", "prop", "F(Failed to read value for tag \"p\". End of file.)", 1},
     {"p = <\n\ta > \n>\n", "prop", "F(Failed to read value for tag \"p\". Unexpected character in value)", 3},
     // expectPropertyTag and the typed reads.
-    {"Count = 12abc\n", "int:count", "T=12", 2},
+    {"Count = 12abc\n", "int:count", "F(Unexpected text after the number (12abc))", 2},
+    {"Count = 4294967298\n", "int:count", "F(Number out of range (4294967298). -2147483648 to 2147483647 allowed)", 2},
     {"count = abc\n", "int:count", "F(Failed to parse input string)", 2},
     {"count = \"\"\n", "int:count", "F(Failed to parse input string)", 2},
     {"count = 5\n", "int:-", "F(Tag mis-match, found (\"count\"), expecting (\"(null)\"))", 1},
@@ -210,7 +211,7 @@ const SReaderCase kCases[] = {
     {"s = <\n\t\"\"\n\tsecond\n>\n", "str:s", "F(Failed to read from input stream)", 5},
     {"s = \"\"\n", "str:s", "T=<empty>", 2},
     {"s = abcde\ns = abcdef\n", "cstr:s cstr:s", "T=[abcde] F(Input value is too long. 5 characters allowed)", 3},
-    {"v = 1,2,3\nv = 1, 2, 3 tail\nv = 1 ,2,3\n", "vec:v vec:v vec:v", "T=1,2,3 T=1,2,3 F(Failed to read from input stream)", 4},
+    {"v = 1,2,3\nv = 1, 2, 3 tail\nv = 1 ,2,3\n", "vec:v vec:v vec:v", "T=1,2,3 F(Unexpected text after the number (1, 2, 3 tail)) F(Failed to read from input stream)", 4},
     {"v = 1e39, 0, 0\n", "vec:v", "F(Invalid vector)", 2},
     {"e = 90, 0, 0\n", "angles:e", "T=h1.5708,p0,b0", 2},
 };
