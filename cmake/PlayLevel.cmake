@@ -2,10 +2,11 @@
 #
 # play_level(<what> <command>...): runs the game's command line with its warnings shown, keeps
 # what it printed in `out` and `err` (and in <OUTPUT>/played.txt when the check has an output
-# folder, which cmake/ActorCensus.sh reads) and the line to play it again in `replay`, and
-# stops with them when the game ended with a status or on its fatal screen, the level did not
-# get ready, the game warned at any time of the run (expect_no_warning), or, with SEEN_CLEAN,
-# the run drew what cannot be seen (expect_seen_clean).
+# folder, which the census of the level checks reads, cmake/CheckActorCensus.cmake) and the
+# line to play it again in `replay`, and stops with them when the game ended with a status or
+# on its fatal screen, the level did not get ready, the game warned at any time of the run
+# (expect_no_warning), or, with SEEN_CLEAN, the run drew what cannot be seen
+# (expect_seen_clean).
 macro(play_level what)
   set(play_command ${ARGN})
   list(FIND play_command --warnings play_warnings)
