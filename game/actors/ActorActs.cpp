@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kActNames[eActCount] = {"attacked", "fired",   "blew",    "moved", "spawned",  "triggered",
-                                         "showed",   "sounded", "blocked", "held",  "hit", "collected"};
+const char* const kActNames[eActCount] = {"attacked", "fired",   "blew",    "moved", "spawned", "triggered",
+                                         "showed",   "sounded", "blocked", "held",  "hit",     "collected"};
 
 constexpr unsigned bit(EActorAct act) { return 1u << act; }
 
