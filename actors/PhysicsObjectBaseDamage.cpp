@@ -399,6 +399,8 @@ int CPhysicsObjectBase::convertCollisionToDamage(int count, SCollisionNotify* no
 // ---- Death -----------------------------------------------------------------------------------
 
 void CPhysicsObjectBase::die() {
+  // Broken apart (an explosive's explosion among them): what a breakable object is for.
+  vNoteAct(eActBlew);
   m_bDieCalled = true;
   if (getAttachParent()) CActor::detachMe();
   if (m_poBody && gPhysics) gPhysics->activateIsland(m_poBody);

@@ -15,6 +15,7 @@ if(DEFINED PRINTS)
   play_level("the stand-in" sh -c "${PRINTS}")
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectCheckOutcome.cmake)
 set(ready "echo \"Level 'x.lvl' is ready\" && echo 'Presented 9 frames'")
 set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state to activate!' >&2")
 set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
@@ -38,16 +39,6 @@ set(cases
     "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|ON"
     "kept the camera out of the hero|${ready} && ${outside}||ON"
     "drew messages over each other unasked|${ready} && ${overlaid}||")
-# expect_verdict(<what> <status> <stderr> <failure>): the verdict passed (no failure
-# expected) or failed with the failure's pattern, which CMake's wrapping of lines leaves whole.
-function(expect_verdict what status err failure)
-  string(REGEX REPLACE "[ \n]+" " " err "${err}")
-  if(failure STREQUAL "" AND NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed the check:\n${err}")
-  elseif(NOT failure STREQUAL "" AND (status EQUAL 0 OR NOT err MATCHES "${failure}"))
-    message(FATAL_ERROR "${what} did not fail the check with \"${failure}\" (status ${status}):\n${err}")
-  endif()
-endfunction()
 string(RANDOM LENGTH 8 token)
 set(scratch ${CMAKE_CURRENT_BINARY_DIR}/check-play-level-${token})
 file(MAKE_DIRECTORY ${scratch})
@@ -64,7 +55,7 @@ foreach(case IN LISTS cases)
   execute_process(COMMAND ${CMAKE_COMMAND} "-DPRINTS=${prints}" "-DSEEN_CLEAN=${seen}"
                   -P ${CMAKE_CURRENT_LIST_FILE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  expect_verdict("the run '${name}'" "${status}" "${err}" "${failure}")
+  expect_check_outcome("the run '${name}'" "${status}" "${err}" "${failure}")
   if(NOT seen STREQUAL "")
     continue()
   endif()
@@ -75,6 +66,6 @@ foreach(case IN LISTS cases)
                   -DERR_FILE=${scratch}/err.txt "-DWHAT=the stand-in" -P ${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake
                   RESULT_VARIABLE status ERROR_VARIABLE err)
   string(REGEX REPLACE " play it again.*" "" failure "${failure}")
-  expect_verdict("the run '${name}' played by hand" "${status}" "${err}" "${failure}")
+  expect_check_outcome("the run '${name}' played by hand" "${status}" "${err}" "${failure}")
 endforeach()
 file(REMOVE_RECURSE ${scratch})

@@ -2,9 +2,9 @@
 #
 # play_level(<what> <command>...): runs the game's command line with its warnings shown, keeps
 # what it printed in `out` and `err` (and in <OUTPUT>/played.txt when the check has an output
-# folder, which cmake/ActorCensus.sh reads) and the line to play it again in `replay`, and
-# stops with them when the run is at fault (level_run_fault), or, with SEEN_CLEAN, the run
-# drew what cannot be seen (expect_seen_clean).
+# folder, which the census of the level checks reads, cmake/CheckActorCensus.cmake) and the
+# line to play it again in `replay`, and stops with them when the run is at fault
+# (level_run_fault), or, with SEEN_CLEAN, the run drew what cannot be seen (expect_seen_clean).
 #
 # Run as a script, it gives a run played elsewhere (scripts/play-level.sh) the same verdict:
 #   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what> -P PlayLevel.cmake

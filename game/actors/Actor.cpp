@@ -269,8 +269,22 @@ CActor* CActor::createDynamic(CEntity* entityTemplate, char* name) {
 
 void CActor::vNoteAct(EActorAct eAct, int nCount) {
   if (nCount <= 0) return;
-  if (!m_oActs.bAny()) vActorClassNoteActed(getClassType());
   m_oActs.m_anCount[eAct] += nCount;
+  if (m_bDidJob) return;
+  // The job is looked up once an actor: a mover's every frame comes here.
+  if (!m_bJobKnown) {
+    m_mJobActs = nActorJobActs(getClassType());
+    m_bJobKnown = true;
+  }
+  if ((m_mJobActs & (1u << eAct)) == 0) return;
+  m_bDidJob = true;
+  vActorClassNoteActed(getClassType());
+}
+
+void CActor::vNoteStrike(CActor* poStriker, CActor* poWeapon, CActor* poWielder) {
+  if (poStriker != nullptr) poStriker->vNoteAct(eActHit);
+  if (poWeapon != nullptr && poWeapon != poStriker) poWeapon->vNoteAct(eActHit);
+  if (poWielder != nullptr && poWielder != poStriker && poWielder != poWeapon) poWielder->vNoteAct(eActAttacked);
 }
 
 namespace {

@@ -179,10 +179,16 @@ class CActor : public CActorBase {
   virtual bool bReportState(String& state) const { return false; }
 
   // ---- Acts (ActorActs.h) ----
-  // Counts an act of the actor's as it happens; its first makes its class's tally count it.
+  // Counts an act of the actor's as it happens; the first of its job makes its class's
+  // tally count it.
   void vNoteAct(EActorAct eAct, int nCount = 1);
+  // A strike: the striker (a blow's weapon, a shot, a beam) hit, and so did the weapon that
+  // launched it; its wielder attacked. Any may be null; each is counted once.
+  static void vNoteStrike(CActor* poStriker, CActor* poWeapon, CActor* poWielder);
   int nGetActs(EActorAct eAct) const { return m_oActs.m_anCount[eAct]; }
   bool bHasActed() const { return m_oActs.bAny(); }
+  // It did an act of its job (ActorActs.h).
+  bool bDidJob() const { return m_bDidJob; }
   // Counts a frame in which the actor's place or the way it faces changed (a spinner turns
   // where it stands); the game calls it after each process.
   void vNoteMotion();
@@ -279,6 +285,9 @@ class CActor : public CActorBase {
   float m_afLastPlace[3] = {};
   float m_afLastFacing[3] = {};
   bool m_bPlaceNoted = false;
+  bool m_bDidJob = false;
+  bool m_bJobKnown = false;
+  unsigned m_mJobActs = 0;
 
  protected:
   CCameraPathActor* m_poCameraPath;

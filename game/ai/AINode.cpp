@@ -151,8 +151,11 @@ void CAINode::processProximity() {
     if (!hero || !isHero(hero) || !isAvailable(hero)) continue;
     const float distanceSq = hero->getWorldPosition().distanceSqTo(getWorldPosition());
     if (distanceSq > kHeroNoticeSq) continue;
-    if (distanceSq <= kHeroContextSq && m_poContextEntry && gOverlay)
+    if (distanceSq <= kHeroContextSq && m_poContextEntry && gOverlay) {
       gOverlay->displayMessage(1, m_poContextEntry->text, -1.0f);
+      // Its context text handed to the HUD for the hero near it: the node's job as his.
+      vNoteAct(eActTriggered);
+    }
     gEd.queueSphere(getWorldPosition() + CVector(0.0f, 4.0f, 0.0f), 1.0f, 4, 0xff00ff00u, 1, getName());
   }
 }

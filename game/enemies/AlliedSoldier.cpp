@@ -299,6 +299,8 @@ void CAlliedSoldier::vStateProcess_Shoot(float dt) {
     if (eAnimation == eAnim_ShootStart) {
       vPlay(eAnim_ShootLoop, true, 0.0f);
       vVFXKillAndPlay(m_nVFX_Shoot, kVFX_Tracer, getWorldPosition(), getOrientation());
+      // A burst of gunfire for the picture (it fires no shot).
+      vNoteAct(eActShowed);
     } else if (eAnimation == eAnim_ShootEnd) {
       vSend(m_hActor_GoTo.ptr() ? E_GOTO : E_DONE);
       return;

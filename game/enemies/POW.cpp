@@ -291,6 +291,8 @@ void CPOW::vStateExit_GetUp() {
                                       this, t.fPickup_HeadingOffset * kDegreesToRadians,
                                       t.fPickup_Pitch * kDegreesToRadians, t.fPickup_Speed, false,
                                       CVector(0.0f, 0.0f, 0.0f));
+  // Freed: what a prisoner is there for.
+  vNoteAct(eActTriggered);
   if (gPersistentData) gPersistentData->vSetPOWRescued(gPersistentData->m_eCurrentLevel, m_nID);
 }
 

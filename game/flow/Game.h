@@ -297,7 +297,8 @@ class CGame : public CGameBase {
   // Any other actor with a state to tell gets "Actor <name> <class> pos (<x>, <y>, <z>) state
   // <state>", and " (recycled)" after it for one parked in the recycler. Then every actor
   // that acted, listed and recycled, and per class of the registry the actors its factory
-  // made and those of them that acted ("Class <class> created <n> acted <n>").
+  // made, those of them that did their job and what that job is ("Class <class> created <n>
+  // acted <n> job <acts>").
   void reportCharactersAtQuit();
   static void reportActorState(CActor& actor, const char* szSuffix);
   // "Acted <name> <class> <acts>" for each actor of the list that acted (ActorActs.h).

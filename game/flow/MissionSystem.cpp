@@ -201,6 +201,8 @@ void CMissionSystem::process(float dt) {
       !gOverlay->bShouldRenderArrow())
     return;
   const CEulerAngles o = arrowOrientation(*m_poCurrentNodeMesh, hero->getWorldPosition());
+  // The arrow drawn this frame points along the node mesh's route: its job.
+  m_poCurrentNodeMesh->vNoteAct(eActShowed);
   const float target = o.heading - view->m_oAngles.heading + kPi;
   m_fArrowHeading = goTowardsAngle(m_fArrowHeading, target, (kPi / 180.0f) * 90.0f * dt);
   const float width = view->m_afWindow[2] - view->m_afWindow[0];

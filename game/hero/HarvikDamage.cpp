@@ -120,6 +120,8 @@ bool CHarvik::getHurt(SDamageInfo& damage) {
         gFx.setEffectPositionAndOrientation(m_nBlockEffect, own.collisionNotify.m_result.m_vecPoint, getOrientation());
       m_fComboTimer = 0.0f;
       vEnemyBlocked(enemy, this, own);
+      // His guard is the shield's: it turned the blow.
+      if (CShield* shield = poGetShield()) shield->vNoteAct(eActBlocked);
       // Being told may end the attacker: what it is, is asked through its handle.
       attacker = hAttacker.ptr();
       weapon = own.getWeapon();
@@ -135,6 +137,8 @@ bool CHarvik::getHurt(SDamageInfo& damage) {
       } else if (dynamic_cast<CAreaOfEffect_Syrelle*>(weapon) != nullptr) {
         m_eHurtOverrideEvent = E_KNOCKDOWN;
       } else {
+        // The blow struck his guard and went no further.
+        if (CWeaponBase* blow = dynamic_cast<CWeaponBase*>(weapon)) blow->vBlowTurnedAside(own);
         return false;
       }
     } else if (dynamic_cast<CExplosivePhysicsObject*>(attacker) != nullptr) {

@@ -133,6 +133,8 @@ bool CShield::bHurtActor(CActor* poActor, const CVector& point, const SCollision
   } else {
     m_oDamage.collisionNotify.m_nFlags[SCollisionNotify::kFlagQueue] = 0;
   }
+  // Thrown, it struck: the hero who threw it attacked.
+  vNoteStrike(this, nullptr, owner);
   if (poActor->getHurt(m_oDamage) && owner && dynamic_cast<CAICharacter*>(m_hCurrentTarget.ptr()))
     owner->vIncrementComboCounter();
   const CAICharacter* ai = dynamic_cast<const CAICharacter*>(poActor);

@@ -178,8 +178,13 @@ int CLineTrap::collisionResultCmpFunc(const void* a, const void* b) {
 
 bool CLineTrap::handleHit(const SCollisionResult& result) {
   CActor* actor = result.m_context.m_entity.m_poActor;
-  if (actor == nullptr) return true;
+  // What it strikes on its way, and the world it bursts on, are its job.
+  if (actor == nullptr) {
+    vNoteAct(eActHit);
+    return true;
+  }
   if (actor->isOfType(ignoredClasses)) return false;
+  vNoteAct(eActHit);
   m_oDamageInfo.damageType = eDamageKnockdown;
   m_oDamageInfo.strength = m_fDmg;
   m_oDamageInfo.continuousStrength = 0.0f;

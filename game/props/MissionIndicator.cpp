@@ -59,6 +59,8 @@ void CMissionIndicator::onEnabled(bool bEnabled) {
 void CMissionIndicator::process(float dt) {
   CActor::process(dt);
   if (!bEffectActive()) return;
+  // Its way-point effect marks the goal this frame.
+  vNoteAct(eActShowed);
   CVector p = getWorldPosition();
   m_fBobProgress += dt;
   if (m_fBobProgress > 1.0f) m_fBobProgress = 1.0f;

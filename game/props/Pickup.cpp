@@ -468,8 +468,8 @@ void CPickup::vStateSetup_Collect() {
   }
   hero->vPickUp(this);
   m_bCollected = true;
-  // Its work is done here, whether or not it ever moved: the census counts it as acting.
-  vNoteAct(eActTriggered);
+  // Its job is done here, whether or not it ever moved.
+  vNoteAct(eActCollected);
   if (m_oSound) m_oSound.start(m_vecWorldPosition);
   callEventCommandPassingThis(onActivateEvent);
   vStateChange(c_ePickupState_Done);

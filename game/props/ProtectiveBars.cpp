@@ -11,6 +11,9 @@ int CProtectiveBars::fileVersion = 1;
 
 namespace {
 
+// The purpose of a melee weapon's damage sweep (CWeaponBase).
+const int kBarsQueryMelee = 2;
+
 void CProtectiveBars_setProtectedActor_proxy(void* block) {
   COstrelArguments args(block);
   if (CProtectiveBars* bars = args.thisEntity<CProtectiveBars>(0, "CProtectiveBars", "setProtectedActor"))
@@ -68,5 +71,7 @@ bool CProtectiveBars::collideWithMe(CCollisionInfo& info) {
   if (actor) setActorInVulnerable(actor, true);
   const bool bHit = collideWithMyBoundingBox(info);
   info.m_context.m_nSurface = 0;
+  // A blow that meets the bars is turned away from what they keep: their job.
+  if (bHit && info.m_nPurpose == kBarsQueryMelee) vNoteAct(eActBlocked);
   return bHit;
 }

@@ -312,6 +312,12 @@ void CAreaOfEffect::vEnterState(int nState) {
       break;
     case eState_Damage:
       vNoteAct(eActBlew);
+      // The blast is its owner's strike: the hit of a weapon, shot or turret that made it (a
+      // grenade, a mortar), the attack of anyone else.
+      if (CActor* owner = m_hOwner.ptr())
+        owner->vNoteAct(owner->isOfType("CWeaponBase") || owner->isOfType("CShotBase") || owner->isOfType("CTurretBase")
+                            ? eActHit
+                            : eActAttacked);
       vStateSetup_Damage();
       break;
     case eState_Dead:

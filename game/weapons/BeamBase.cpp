@@ -332,6 +332,9 @@ void CBeamBase::vCollide(float dt) {
   }
   const SCollisionResult result = *query->getResult();
   CActor* actor = result.m_context.m_entity.m_poActor;
+  // A beam's job is to strike: each frame it ends on something (an actor, the shield, the
+  // world) it hits, and the weapon and owner that cast it share the hit.
+  vNoteStrike(this, poGetWeapon(), poGetOwner());
   SDamageInfo damage;
   damage.reset();
   damage.damageType = static_cast<EDamageType>(tweaks != nullptr ? tweaks->nDamageType : eDamageBullet);
@@ -351,6 +354,7 @@ void CBeamBase::vCollide(float dt) {
       SetStartEndPoints(m_vecStart, result.m_vecPoint);
     }
     CActor* shield = bShieldHit ? actor : hero->poGetShield();
+    if (shield != nullptr) shield->vNoteAct(eActBlocked);
     vBend(result.m_vecPoint, vecHeroDeflectDirection(hero, result.m_vecPoint), hero, shield);
     return;
   }

@@ -99,4 +99,6 @@ CBeamVexlerSpotlight::CBeamVexlerSpotlight() { m_bCollide = false; }
 void CBeamVexlerSpotlight::process(float dt) {
   m_fLife = kSpotlightLife;
   CBeamBase::process(dt);
+  // It never strikes: its job is to shine between the ends its owner sets.
+  if (m_fLength > 0.0f && m_fAlpha > 0.0f) vNoteAct(eActShowed);
 }

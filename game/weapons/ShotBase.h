@@ -201,6 +201,8 @@ class CShotBase : public CActor {
     float fSpeedBeforeClamp;
     const char* szEffect;
     SDamageInfo oDamage;
+    // The shot struck something this frame: an actor, the shield or the world.
+    bool bStruck = false;
   };
   // What a hit rule leaves the walk to do next.
   enum EHitOutcome {

@@ -230,6 +230,7 @@ void CShotBase::process(float dt) {
       frame.vecP1 = goal;
       frame.szEffect = m_szImpactVFX;
       if (guaranteed->isEnabled()) vHurtVictim(guaranteed, nullptr, frame);
+      vNoteStrike(this, m_hWeapon.ptr(), m_hShooter.ptr());
       m_hActor_GuaranteedTarget = CEntityHandle<CActor>();
       m_fLifeRemaining = 0.0f;
       // The flight ends with the hit: no sweep after it (it would hand the victim the same
@@ -265,6 +266,8 @@ void CShotBase::process(float dt) {
     }
     query->setResultList(nullptr, 0, 0);
   }
+  // A shot's job is to strike; the gun that fired it and the one who fired it share the hit.
+  if (frame.bStruck) vNoteStrike(this, m_hWeapon.ptr(), m_hShooter.ptr());
 
   setPos(&frame.vecP1, &frame.mOrientation);
   if (frame.szEffect != nullptr) vVFXPlayAndForget(frame.szEffect, getWorldPosition(), getOrientation());
@@ -311,6 +314,7 @@ CShotBase::EHitOutcome CShotBase::eRocketRule(const SCollisionResult& result, SF
   // A usable shield takes the rocket for the hero who carries it.
   const CShield* shield = dynamic_cast<const CShield*>(victim);
   if (shield != nullptr && shield->bUseable() && gHeroList[0] != nullptr) victim = gHeroList[0];
+  frame.bStruck = true;
   frame.szEffect = m_szImpactVFX;
   frame.vecP1 = result.m_vecPoint;
   vPlayImpactSound(result.m_context.m_nSurface, frame.vecP1);
@@ -349,6 +353,9 @@ void CShotBase::vPullBackHomingAge() {
 
 CShotBase::EHitOutcome CShotBase::eShieldRule(const SCollisionResult& result, CActor* shield, SFrame& frame) {
   if (m_bShieldContact) return eHit_EndCheck;
+  frame.bStruck = true;
+  // The shield met the shot: it stops it or turns it aside.
+  shield->vNoteAct(eActBlocked);
   CActor* hero = gHeroList[0];
   if (hero != nullptr) vPushHero(hero);
   frame.szEffect = m_szShieldImpactVFX;
@@ -374,6 +381,7 @@ CShotBase::EHitOutcome CShotBase::eShieldBounce(CActor* shield, SFrame& frame) {
 
 CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CActor* hero, SFrame& frame) {
   if (m_bShieldContact) return eHit_EndCheck;
+  frame.bStruck = true;
   vPushHero(hero);
   frame.vecP1 = result.m_vecPoint;
   // A raised shield facing where the shot came from (its launch, or its last bounce)
@@ -381,6 +389,7 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
   CHarvik* harvik = dynamic_cast<CHarvik*>(hero);
   const CVector& from = m_nReflections == 0 ? m_vecStartPos : frame.vecP0;
   if (harvik != nullptr && harvik->bIsBlocking() && harvik->bCanReflect(from)) {
+    if (CActor* shield = harvik->poGetShield()) shield->vNoteAct(eActBlocked);
     frame.szEffect = m_szShieldImpactVFX;
     if (!bMayBounce()) {
       m_fLifeRemaining = 0.0f;
@@ -400,6 +409,7 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
 CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result, SFrame& frame) {
   CActor* actor = result.m_context.m_entity.m_poActor;
   if (actor == m_hLastReflector.ptr()) return eHit_EndCheck;
+  frame.bStruck = true;
   frame.szEffect = m_szReflectVFX;
   frame.vecP1 = result.m_vecPoint;
   if (m_nReflections >= m_nMaxReflections) {
@@ -427,6 +437,7 @@ CShotBase::EHitOutcome CShotBase::eOtherRule(const SCollisionResult& result, boo
     frame.szEffect = nullptr;
     return eHit_EndCheck;
   }
+  frame.bStruck = true;
   if (actor != nullptr) vHurtVictim(actor, &result, frame);
   m_fLifeRemaining = 0.0f;
   frame.vecP1 = result.m_vecPoint;

@@ -84,8 +84,11 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // window's memory of its victims, the first-hit rule, and the report passed to the owner.
   void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
   using CActor::notifyYouHurtMe;
-  // A weapon that has hurt anyone ends the run with the number of its hits and its owner;
-  // one that never struck says nothing.
+  // A blow of its own (its window's or its single attack's) that a guard turned aside: it
+  // struck all the same. Damage of its shots and beams is not its blow.
+  void vBlowTurnedAside(const SDamageInfo& damage);
+  // A weapon that has struck anything ends the run with the number of its hits and its
+  // owner; one that never struck says nothing.
   bool bReportState(String& state) const override;
   CGameModelInstance* poGetGameModelInstance() override { return &m_oGameModelInstance; }
   CDeformableModelInstance* getDFMInstancePtr() override { return &m_oGameModelInstance; }
@@ -291,6 +294,8 @@ class CWeaponBase : public CActor, public CSM_Owner {
   void vRelease();
   // Closes an open melee or shoot window.
   void vCloseWindows();
+  // The damage is a blow of its own: its window's or its single attack's.
+  bool bOwnBlow(const SDamageInfo& damage) const;
   // The window's own victim memory.
   bool bWindowHasVictim(const CActor* victim) const;
   void vWindowAddVictim(CActor* victim);

@@ -180,7 +180,18 @@ bool CWeaponBase::bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo
     m_oCollisionInfo.ignoreActor(victim);
     vWindowAddVictim(victim);
   }
+  // A thing struck (a crate, a pane, a switch) is struck once a window; a fighter's blow
+  // counts where he takes it (notifyYouHurtMe) or his guard turns it.
+  if (!bRepeat && !victim->isOfType("CBCCharacter")) vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
   return true;
+}
+
+bool CWeaponBase::bOwnBlow(const SDamageInfo& damage) const {
+  return damage.attackId == m_oDamageInfo.attackId || damage.attackId == m_nAttackOnceId;
+}
+
+void CWeaponBase::vBlowTurnedAside(const SDamageInfo& damage) {
+  if (bOwnBlow(damage)) vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
 }
 
 void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
@@ -188,7 +199,9 @@ void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
   const char* effect = m_szVFXImpactOverride != nullptr ? m_szVFXImpactOverride : m_szVFXImpact;
   if (effect != nullptr) vVFXPlayAndForget(effect, damage.collisionNotify.m_result.m_vecPoint, getOrientation());
   vSoundPlayAndForget(m_oSndHit);
-  vNoteAct(eActAttacked);
+  // A fighter its blow hurt (what else it strikes, bHandleMeleeDamagedActor counts); what its
+  // shots and beams strike they count themselves, wherever they strike.
+  if (bOwnBlow(damage) && victim->isOfType("CBCCharacter")) vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
   if (damage.attackId == m_oDamageInfo.attackId) {
     m_oCollisionInfo.ignoreActor(victim);
     vWindowAddVictim(victim);
@@ -203,7 +216,7 @@ void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {
 }
 
 bool CWeaponBase::bReportState(String& state) const {
-  const int nHits = nGetActs(eActAttacked);
+  const int nHits = nGetActs(eActHit);
   if (nHits == 0) return false;
   const CActor* owner = m_hActor_Owner.ptr();
   // A weapon back in the recycler has no owner left to name.

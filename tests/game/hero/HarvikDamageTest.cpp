@@ -228,7 +228,11 @@ TEST_F(HarvikDamage, TheAttackersWhoseBlockedBlowsStillLand) {
   for (const auto& c : cases) {
     reset(true);
     m_poHero->m_fComboTimer = 0.5f;
+    const int blocksBefore = m_poShield->nGetActs(eActBlocked);
     EXPECT_EQ(hurt(c.eType, 10.0f, c.poAttacker, c.poWeapon, front), c.bTaken) << c.szCase;
+    // His guard is the shield's: every enemy's attack it meets counts as turned, even one
+    // that goes through; a barrel's blast is no enemy's.
+    EXPECT_EQ(m_poShield->nGetActs(eActBlocked) - blocksBefore, c.poAttacker == &barrel ? 0 : 1) << c.szCase;
     EXPECT_FLOAT_EQ(m_poHero->m_fHealth, c.fHealth) << c.szCase;
     EXPECT_EQ(state(), c.eState) << c.szCase;
     EXPECT_EQ(m_poHero->m_eHurtOverrideEvent, c.eOverride) << c.szCase;

@@ -243,9 +243,11 @@ TEST_F(PhysicsPropTest, ABurningBarrelExplodesAfterItsBurnTime) {
   EXPECT_TRUE(barrel->needsToProcess());
   for (int i = 0; i < 20; ++i) barrel->process(1.0f / 30.0f);
   EXPECT_FALSE(barrel->bExploded());
+  EXPECT_FALSE(barrel->bDidJob()) << "burning is not yet its job";
   for (int i = 0; i < 20; ++i) barrel->process(1.0f / 30.0f);
   EXPECT_TRUE(barrel->bExploded());
   EXPECT_TRUE(barrel->getDieCalled());
+  EXPECT_EQ(barrel->nGetActs(eActBlew), 1) << "its explosion, its job";
 }
 
 TEST_F(PhysicsPropTest, AnExplosionDamagesByDistanceAndChains) {
@@ -275,6 +277,7 @@ TEST_F(PhysicsPropTest, AnExplosionDamagesByDistanceAndChains) {
   EXPECT_EQ(inner->m_nHurt, 2);
   second->process(1.0f / 30.0f);
   EXPECT_EQ(beyond->m_nHurt, 1) << "it blows once";
+  EXPECT_EQ(second->nGetActs(eActBlew), 1) << "and its blast is counted once";
   // The first one's file goes after every object on it.
   gPortalSet.removeActorFromBsp(first);
   first->deleteThis();

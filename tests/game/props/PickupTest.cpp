@@ -62,7 +62,8 @@ TEST_F(CPickupFixture, AHomingPickupReachesTheHeroAndHealsHim) {
   run(pickup, 5.0f);
   EXPECT_EQ(pickup->getPickupState(), c_ePickupState_Done);
   EXPECT_FLOAT_EQ(m_poHero->m_fHealth, 100.0f) << "Value 100, kept within the hero's maximum";
-  EXPECT_EQ(pickup->nGetActs(eActTriggered), 1) << "collected, it counts as acting";
+  EXPECT_EQ(pickup->nGetActs(eActCollected), 1) << "collected: its job done";
+  EXPECT_TRUE(pickup->bDidJob());
   EXPECT_TRUE(livePickups().empty()) << "the collected pickup went back to the recycler";
   CPickup* again = spawn(c_ePickup_Health);
   EXPECT_EQ(again, pickup) << "the recycler hands the same actor out again";

@@ -1,5 +1,6 @@
 // The protective bars: the actor behind them is invulnerable from set-up or from the
-// script's call, shots pass the bars and may hurt it, anything else meets the bars.
+// script's call, shots pass the bars and may hurt it, anything else meets the bars, and a
+// blow the bars meet is counted as turned away.
 #include "game/props/ProtectiveBars.h"
 
 #include "core/Address32.h"
@@ -40,6 +41,7 @@ TEST_F(ProtectiveBarsTest, TheActorBehindCanBeShotButNotStruckThroughTheBars) {
   EXPECT_FALSE(bars->collideWithMe(bullet)) << "the shot passes the bars";
   EXPECT_FALSE(victim->m_bInvulnerable);
   EXPECT_TRUE(hurts(victim, 501));
+  EXPECT_EQ(bars->nGetActs(eActBlocked), 0) << "a shot let through is turned away from nothing";
 
   CCollisionInfo sword;
   downRay(sword, bars, 2, m_poHero);
@@ -48,6 +50,7 @@ TEST_F(ProtectiveBarsTest, TheActorBehindCanBeShotButNotStruckThroughTheBars) {
   EXPECT_EQ(sword.m_context.m_nSurface, 0);
   EXPECT_TRUE(victim->m_bInvulnerable);
   EXPECT_FALSE(hurts(victim, 502));
+  EXPECT_EQ(bars->nGetActs(eActBlocked), 1) << "the blade turned away: the bars' job";
 }
 
 TEST_F(ProtectiveBarsTest, BarsWithNobodyBehindStillAnswerQueries) {
@@ -58,6 +61,7 @@ TEST_F(ProtectiveBarsTest, BarsWithNobodyBehindStillAnswerQueries) {
   CCollisionInfo sight;
   downRay(sight, bars, 1, nullptr);
   EXPECT_TRUE(bars->collideWithMe(sight));
+  EXPECT_EQ(bars->nGetActs(eActBlocked), 0) << "a look meets the bars, but no blow was turned";
 }
 
 TEST_F(ProtectiveBarsTest, TheScriptSetsTheProtectedActorAndNullObjectsAreReported) {

@@ -337,6 +337,8 @@ TEST_F(AreaOfEffectFixture, EachActorIsHurtOnceAndTheOwnerNever) {
   EXPECT_TRUE(m_poOwner->m_vecStrengths.empty()) << "the owner is spared";
   ASSERT_EQ(m_poOwner->m_vecReports.size(), 1u) << "the owner is credited with the reported hit";
   EXPECT_EQ(m_poOwner->m_vecReports[0], reporting);
+  EXPECT_EQ(area->nGetActs(eActBlew), 1) << "one blast, its job";
+  EXPECT_EQ(m_poOwner->nGetActs(eActAttacked), 1) << "the blast is its owner's attack";
 }
 
 struct SAreaTeamRow {

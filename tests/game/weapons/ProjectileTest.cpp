@@ -189,6 +189,8 @@ TEST_F(Beams, TheHerosShieldSendsThemOnAsHisOwnBeam) {
   EXPECT_TRUE(b->bIsDeflected());
   EXPECT_NEAR(b->getEnd().z, 9.75f, 1e-3f);
   EXPECT_TRUE(shield->m_vecStrengths.empty()) << "a deflected beam deals no damage";
+  EXPECT_EQ(shield->nGetActs(eActBlocked), 1) << "the shield turned it";
+  EXPECT_EQ(b->nGetActs(eActHit), 1) << "it struck the shield";
   CBeamBase* child = b->poGetChild();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->poGetOwner(), hero);
@@ -197,6 +199,9 @@ TEST_F(Beams, TheHerosShieldSendsThemOnAsHisOwnBeam) {
   EXPECT_GT(child->m_vecDirection.x, 0.99f);
   child->process(0.1f);
   EXPECT_EQ(behind->m_vecStrengths.size(), 1u) << "the hero's beam hurts what it meets";
+  EXPECT_EQ(child->nGetActs(eActHit), 1);
+  EXPECT_EQ(shield->nGetActs(eActHit), 1) << "the shield that sent it on shares its hit";
+  EXPECT_EQ(hero->nGetActs(eActAttacked), 1) << "as the hero's attack";
   b->die();
   gHeroList[0] = nullptr;
 }
@@ -212,6 +217,7 @@ TEST_F(Beams, ShortenToWhatTheyHitAndStretchAgainWhenItGoes) {
   wall->removeFromBsp();
   b->process(0.1f);
   EXPECT_NEAR(b->getLength(), m_oBeamTweaks.fMaxLength, 1e-3f);
+  EXPECT_EQ(b->nGetActs(eActHit), 1) << "a frame that ends on something is a hit, one that ends on nothing is not";
 }
 
 TEST_F(Beams, ABeamOfAFootOrLessKeepsItsPlacementButStoresItsEnds) {
@@ -315,6 +321,8 @@ TEST_F(Beams, SpotlightIsDrawnButNeverHurts) {
   for (int i = 0; i < 3; ++i) b->process(0.1f);
   EXPECT_TRUE(victim->m_vecStrengths.empty());
   EXPECT_FLOAT_EQ(b->m_fLife, CBeamVexlerSpotlight::kSpotlightLife);
+  EXPECT_EQ(b->nGetActs(eActHit), 0);
+  EXPECT_TRUE(b->bDidJob()) << "it shone: its job";
   m_poList->reset();
   EXPECT_NE(b->addToDisplayList(*m_poList), nullptr);
 }

@@ -164,26 +164,29 @@ struct SHitRow {
   bool bAlive;
   int nReflectionsAfter;
   bool bTurnedBack;
+  // The shot's job: what it struck counts once as its hit, and as an attack of the one who
+  // fired it (a reflected shot belongs to nobody); the shield it met turned it aside.
+  int nShooterAttacks;
 };
 
 void PrintTo(const SHitRow& row, std::ostream* os) { *os << row.szName; }
 
 const SHitRow kHitRows[] = {
-    // name               front             type                max pre guar  muz  F  B  H  D  T  alive refl back
-    {"nearer first",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, false, 1, 0, 0, 0, 0, false, 0, false},
-    {"teammate passed",   eFrontTeammate,   eShotType_Plain,    0,  0,  false, false, 0, 1, 0, 0, 0, false, 0, false},
-    {"shield reflects",   eFrontShield,     eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 1, 0, true,  1, true},
-    {"shield capped",     eFrontShield,     eShotType_Plain,    1,  1,  false, false, 0, 0, 0, 1, 0, false, 1, false},
-    {"shield, none left", eFrontShield,     eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 1, 0, false, 0, false},
-    {"hero struck",       eFrontHero,       eShotType_Plain,    1,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false},
-    {"surface reflects",  eFrontReflective, eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 0, 0, true,  1, true},
-    {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false},
-    {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false},
-    {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false},
-    {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false},
-    {"guaranteed target", eFrontEnemy,      eShotType_Plain,    0,  0,  true,  false, 0, 0, 0, 0, 1, false, 0, false},
-    {"friendly fire",     eFrontShooter,    eShotType_Plain,    1,  1,  false, false, 1, 0, 0, 0, 0, false, 1, false},
-    {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false},
+    // name               front             type                max pre guar  muz  F  B  H  D  T  alive refl back atk
+    {"nearer first",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, false, 1, 0, 0, 0, 0, false, 0, false, 1},
+    {"teammate passed",   eFrontTeammate,   eShotType_Plain,    0,  0,  false, false, 0, 1, 0, 0, 0, false, 0, false, 1},
+    {"shield reflects",   eFrontShield,     eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 1, 0, true,  1, true,  1},
+    {"shield capped",     eFrontShield,     eShotType_Plain,    1,  1,  false, false, 0, 0, 0, 1, 0, false, 1, false, 0},
+    {"shield, none left", eFrontShield,     eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 1, 0, false, 0, false, 1},
+    {"hero struck",       eFrontHero,       eShotType_Plain,    1,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1},
+    {"surface reflects",  eFrontReflective, eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 0, 0, true,  1, true,  1},
+    {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 1},
+    {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false, 1},
+    {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1},
+    {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false, 1},
+    {"guaranteed target", eFrontEnemy,      eShotType_Plain,    0,  0,  true,  false, 0, 0, 0, 0, 1, false, 0, false, 1},
+    {"friendly fire",     eFrontShooter,    eShotType_Plain,    1,  1,  false, false, 1, 0, 0, 0, 0, false, 1, false, 0},
+    {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false, 1},
 };
 
 class ShotHitRules : public ShotFixture, public ::testing::WithParamInterface<SHitRow> {};
@@ -269,6 +272,11 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
   // A rocket hands the same record to its victim twice: the rocket rule and the hit.
   if (row.nType == eShotType_Rocket && frontVictim != nullptr && frontVictim->m_vecAttackIds.size() == 2u) {
     EXPECT_EQ(frontVictim->m_vecAttackIds[0], frontVictim->m_vecAttackIds[1]);
+  }
+  EXPECT_EQ(shot->nGetActs(eActHit), 1) << "it struck something once, whatever rules saw it";
+  EXPECT_EQ(m_poShooter->nGetActs(eActAttacked), row.nShooterAttacks) << "the shooter's attack";
+  if (row.eFront == eFrontShield || row.eFront == eFrontLyingShield) {
+    EXPECT_EQ(frontActor->nGetActs(eActBlocked), 1) << "the shield turned it aside or stopped it";
   }
   // A reflected shot belongs to nobody, so it can hurt the one who fired it.
   if (row.eFront == eFrontShooter && !m_poShooter->m_vecWhoFired.empty()) {

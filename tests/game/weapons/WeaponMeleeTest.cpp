@@ -78,7 +78,8 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
   EXPECT_TRUE(m_poOwner->m_vecAttackIds.empty()) << "the owner is never hit by its own window";
   EXPECT_EQ(m_poOwner->m_vecReports.size(), 15u) << "each report passed on to the owner";
   ASSERT_TRUE(m_poWeapon->bReportState(report));
-  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 15, owner ") + m_poOwner->getName());
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 30, owner ") + m_poOwner->getName())
+      << "every victim struck once, whether or not it reports the hit back";
   // Out of the range the window closes; the next one hits everybody once again.
   frames(2, false);
   EXPECT_FALSE(m_poWeapon->bGetWeaponFlag(CWeaponBase::kFlagInMeleeRange));
@@ -88,7 +89,7 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
   for (CWeaponTestVictim* victim : victims) EXPECT_EQ(victim->m_vecAttackIds.size(), 2u);
   EXPECT_TRUE(m_poOwner->m_vecAttackIds.empty());
   ASSERT_TRUE(m_poWeapon->bReportState(report));
-  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 30, owner ") + m_poOwner->getName()) << "counted over its life";
+  EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 60, owner ") + m_poOwner->getName()) << "counted over its life";
 }
 
 TEST_F(WeaponMelee, TeamRulesDecideWhoIsHurt) {
