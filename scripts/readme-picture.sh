@@ -4,13 +4,14 @@
 # shows it (sample-level.png, the plain run of the level, its command file left alone), the
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
 # its pad script plays it (the arena's first wave's end above the word of the townsman, the
-# gallery of mechanisms' deflective pane at the challenge's start, the reactor's fight over the
-# south wall, the submarine pens' hero on the jetty facing the submarine, the disc boss, the
-# laser boss at the hero's side with his double on the gantry, the summit's robot with its
-# alarm, the drill yard's robot soldier, the giant's fist on its yard, the shattered pane, the
-# enraged strong grunt's run, the brute up charging, the ground finish, the lookout's crates
-# each turned by the control its query asks about, the hero at the top hold of the traversal
-# yard's wall);
+# gallery of views' hero crossed to the landing, the gallery of mechanisms' deflective pane at
+# the challenge's start, the reactor's brute felled beside the hero, the submarine pens' hero
+# on the jetty facing the submarine, the disc boss countered at the north wall's foot, the
+# laser boss at the hero's side with his double come down at his summons, the summit's robot in
+# its beam struggle over its left arm, the drill yard's robot soldier, the giant's fist on its
+# yard, the pane shattering round the hero, the enraged strong grunt's run, the brute up
+# charging at its soldier, the ground finish, the lookout's crates each turned by the control
+# its query asks about, the hero at the top hold of the traversal yard's wall);
 # each is drawn only at the frame kept. Pictures named as arguments (e.g. arena.png) are the
 # only ones made.
 #   bash scripts/readme-picture.sh [PICTURE...]
@@ -48,16 +49,16 @@ plain() {
 keep 430 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
 keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
-keep 690 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
+keep 550 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
-keep 401 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
-keep 450 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
-keep 132 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
+keep 3490 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
+keep 560 laser-works.png bash scripts/play-level.sh Level9.lvl laser_works.pad 0
+keep 270 summit.png bash scripts/play-level.sh Level9Boss.lvl summit.pad 0
 keep 150 drill-yard.png bash scripts/play-level.sh DrillYard.lvl drill_yard.pad 0
 keep 140 giant-yard.png bash scripts/play-level.sh GiantYard.lvl giant_yard.pad 0
-keep 90 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
+keep 56 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
 keep 210 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 0
-keep 270 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
+keep 154 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
 keep 270 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
 keep 150 lookout.png bash scripts/play-level.sh Lookout.lvl lookout.pad 0
 keep 150 traversal-yard.png bash scripts/play-level.sh TraversalYard.lvl traversal_yard.pad 0

@@ -5,7 +5,7 @@
 // after a person has looked at them). The reactor's fight with the fighters' feet in view over
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
-// with the alarm's row above the story's; the gallery of mechanisms' deflective pane of glass
+// with the alarm's row under the story's; the gallery of mechanisms' deflective pane of glass
 // beside the hero as the challenge begins, and its challenge screen, which pauses the game,
 // opened with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
 // looking over the low south wall behind him, and her last counter fought mid-picture at the
