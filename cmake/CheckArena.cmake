@@ -1,10 +1,10 @@
 # The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
 # clock, from the level loaded at once: the level script says each wave cleared in turn, the
 # turrets silenced and the prisoner freed; every enemy ends beaten and gone (health 0, state
-# S_DONE, recycled by its spawner; the robot rests where it fell), the prisoner is done, the
-# hero comes out alive, and last he mans the mountable gun and fires it. On the manual clock
-# the run is a function of its inputs, so the ending is exact; only the positions are left
-# open, since compilers round floating point differently.
+# S_DONE, recycled by its spawner; the robot rests where it fell), the gunmen's shots strike,
+# the prisoner is done, the hero comes out alive, and last he mans the mountable gun and fires
+# it. On the manual clock the run is a function of its inputs, so the ending is exact; only the
+# positions are left open, since compilers round floating point differently.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
@@ -86,6 +86,13 @@ list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [
 # The armoured enemy's fists struck the hero in a wave he fought it (kept from life to life
 # as the baton's; the run's strikes come before the fifteenth).
 list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
+# The gunmen's shots strike: in the third wave the rifleman's rifle, the pistoleer's pistol and
+# the officer's sub-machine gun each hit (the hero, or the shield that turned the shot aside), as
+# do the shots they fired, and the riflemen attacked with them. These are the lines the census
+# of the level checks' runs counts for these classes.
+foreach(class CAdvancedGrunt CAdvancedRifle CAdvancedRifleShot CLuger CLugerShot CMP40 CMP40Shot)
+  list(APPEND closing "(^|\n)Class ${class} created [1-9][0-9]* acted [1-9][0-9]* job [a-z ]+\n")
+endforeach()
 # The arena won, the hero took the mountable gun and fired it.
 list(APPEND closing "(^|\n)Actor Gun CMountableActor pos ${position} state manned [1-9][0-9]*, shots [1-9][0-9]*\n")
 expect_each("${out}" "the arena's closing report (play it again: ${replay})" ${closing})

@@ -23,7 +23,8 @@
 //   model:     skeleton <name> | material [name] (the named material, or
 //              one plain material embedded) | offset <x y z> (the next bone's
 //              offset from its parent) | part <name> <bone> <min x y z> <max x y z> (the box in
-//              the bone's frame) | tag <name> <bone or -> <x y z> | palette <bone>... |
+//              the bone's frame) | tag <name> <bone or -> <x y z> [heading [pitch]] (degrees) |
+//              palette <bone>... |
 //              lod <threshold> [disabled] | packet <palette> <part>,<part>.. [hiding=<part>,..]
 //              (in the last lod) | box <palette slot> <min x y z> <max x y z> (body space, home
 //              pose; to the last packet)
@@ -323,14 +324,18 @@ struct SModelDescription {
       if (!(words >> tag.name >> bone) || !readFloats(words, at)) return false;
       for (int i = 0; i < 3; ++i) tag.tagToBone[12 + i] = at[i];
       // An optional heading in degrees turns the tag about the bone's up axis (a shield
-      // hung flat across the back).
+      // hung flat across the back), then an optional pitch tips its forward axis down (a
+      // gun's muzzle looking along a barrel that runs down the bone's -y).
       float heading = 0.0f;
+      float pitch = 0.0f;
       if (words >> heading) {
-        const float radians = heading * 3.14159265f / 180.0f;
-        tag.tagToBone[0] = std::cos(radians);
-        tag.tagToBone[2] = -std::sin(radians);
-        tag.tagToBone[8] = std::sin(radians);
-        tag.tagToBone[10] = std::cos(radians);
+        words >> pitch;
+        const float h = heading * 3.14159265f / 180.0f;
+        const float p = pitch * 3.14159265f / 180.0f;
+        const float ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p);
+        // The rows are the tag's axes in the bone's frame.
+        const float rows[9] = {ch, 0.0f, -sh, sh * sp, cp, ch * sp, sh * cp, -sp, ch * cp};
+        for (int i = 0; i < 9; ++i) tag.tagToBone[(i / 3) * 4 + i % 3] = rows[i];
       }
       tag.bone = bone == "-" ? -1 : std::atoi(bone.c_str());
       file.tags.push_back(tag);

@@ -66,7 +66,7 @@ const SLevelScene kLevelScenes[] = {
     {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-glass-pane-as-the-challenge-begins", true, nullptr},
     {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
     {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
-    {"Level2.lvl", "arena.pad", 1860, "arena-wave-message-above-the-fight", true, nullptr},
+    {"Level2.lvl", "arena.pad", 1954, "arena-wave-message-above-the-fight", true, nullptr},
     {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerHarbourClasses},
     {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
     {"TraversalYard.lvl", "traversal_yard.pad", 216, "traversal-yard-rail-slide-seen-from-beside", true, nullptr},
