@@ -5,7 +5,9 @@
 #include "render/WaveformControl.h"
 #include "script/OstrelArguments.h"
 
-CMaterialSystem gMaterialSystem;
+// Scripts reach it as a global at a word address; an object with no members may otherwise
+// be laid at any byte (clang's optimised builds do), which the export refuses.
+alignas(4) CMaterialSystem gMaterialSystem;
 
 namespace {
 
