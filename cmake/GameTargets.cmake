@@ -19,6 +19,12 @@ option(GAME_UNITY "Compile the sources of each target in batches (unity build)" 
 # made one took a sixth less CPU, the format writers' a quarter less; engine batches about
 # even); on two cores the longest batch still ends well before the rest.
 set(GAME_UNITY_BATCH 16 CACHE STRING "Largest number of sources in one unity batch")
+# The format writers and the fuzz targets' replay program are batched sixty-four at a time:
+# their sources share the writers' headers, and on 2026-12-18, compiled for the sanitizer
+# build on two cores, the writers' batches took 52 s against 66 at sixteen and the replay
+# program's 16 against 26. The engine's libraries stay at sixteen: all of them at
+# sixty-four took 395 s against 367.
+set(GAME_TOOLS_UNITY_BATCH 64 CACHE STRING "Largest number of sources in one unity batch of the writers and the replay program")
 if(GAME_UNITY)
   # g++ warns when a class of an included file derives from or holds a type of an
   # anonymous namespace, since a header doing that breaks the one-definition rule. In a

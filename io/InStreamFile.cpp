@@ -10,7 +10,7 @@
 
 namespace {
 
-const int kPipeBufferSize = 2048;
+const int kFilePipeBufferSize = 2048;
 const int kCarriageReturn = '\r';
 const int kLineFeed = '\n';
 
@@ -92,7 +92,7 @@ bool CInStreamFile::open(const SFileInfo& info, EFileMode mode) {
   if (!m_poCodec) GTFO("Out of memory allocating decompression codec");
   m_poPipe = new CInStreamPipe();
   if (!m_poPipe) GTFO("Out of memory allocation decompression pipe");
-  m_poPipe->open(m_poCodec, m_poSource, 0, kPipeBufferSize);
+  m_poPipe->open(m_poCodec, m_poSource, 0, kFilePipeBufferSize);
   m_poPipe->setLogicalLength(info.uncompressedSize);
   return true;
 }

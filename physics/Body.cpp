@@ -13,7 +13,7 @@
 
 namespace {
 
-void copy3(float* to, const float* from) {
+void copyBodyVector(float* to, const float* from) {
   to[0] = from[0];
   to[1] = from[1];
   to[2] = from[2];
@@ -240,13 +240,13 @@ CVector BodyGetAvgAngularVel(dxBody* b) {
 
 void BodyGetPointVel(dxBody* b, float px, float py, float pz, float* result) {
   float p[3] = {px - b->m_vecPosition[0], py - b->m_vecPosition[1], pz - b->m_vecPosition[2]};
-  copy3(result, b->m_vecLinearVel);
+  copyBodyVector(result, b->m_vecLinearVel);
   addCross(result, b->m_vecAngularVel, p);
 }
 
 void BodyGetLastPointVel(dxBody* b, float px, float py, float pz, float* result) {
   float p[3] = {px - b->m_vecPrevPosition[0], py - b->m_vecPrevPosition[1], pz - b->m_vecPrevPosition[2]};
-  copy3(result, b->m_vecLastLinearVel);
+  copyBodyVector(result, b->m_vecLastLinearVel);
   addCross(result, b->m_vecLastAngularVel, p);
 }
 

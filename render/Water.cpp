@@ -428,19 +428,26 @@ float waterFresnel(float c) {
 }
 
 int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* out) const {
-  // Everything a vertex reads but its own cell is read once: the vertices written could
-  // otherwise alias any of it, and every one would load it all again.
-  const CVector eye(CMini3D::vx, CMini3D::vy, CMini3D::vz);
-  const CXForm view = CMini3D::vptr->m_oViewMatrix;
   if (level < 0 || level >= kLevels) return 0;
+  // Every vertex of every visible patch passes here each frame, the game's hottest loop on
+  // a level with water. Everything a vertex reads but its own cell is read once into plain
+  // floats (the vertices written could otherwise alias any of it, and every one would load
+  // it all again), and the vertex's own vectors are plain floats too: vector objects would
+  // live in memory, where the sanitizer build checks each of their reads and writes. The
+  // sums and products are the vector operations' own, term for term in their order.
+  const float eyeX = CMini3D::vx, eyeY = CMini3D::vy, eyeZ = CMini3D::vz;
+  const CXForm& view = CMini3D::vptr->m_oViewMatrix;
+  const float view00 = view.m[0][0], view01 = view.m[0][1], view02 = view.m[0][2];
+  const float view20 = view.m[2][0], view21 = view.m[2][1], view22 = view.m[2][2];
+  const float view30 = view.m[3][0], view31 = view.m[3][1], view32 = view.m[3][2];
   const int quads = 1 << level, step = kPatchCells / quads;
   const uint32_t colour = static_cast<uint32_t>(gPortalSet.m_oWater.anColor[0] & 0xFF) << 16 |
                           static_cast<uint32_t>(gPortalSet.m_oWater.anColor[1] & 0xFF) << 8 |
                           static_cast<uint32_t>(gPortalSet.m_oWater.anColor[2] & 0xFF);
   const float height = m_fHeight, mult = pcMult;
-  const float k = -2.0f / (height - eye.y - 2.0f);
+  const float k = -2.0f / (height - eyeY - 2.0f);
   // The flat point's height term of the view transform is the same for every vertex.
-  const CVector level0(height * view.m[1][0], height * view.m[1][1], height * view.m[1][2]);
+  const float level0X = height * view.m[1][0], level0Y = height * view.m[1][1], level0Z = height * view.m[1][2];
   // A vertex's column terms (its sample columns, x and the camera distance along x) are
   // the same in every row, and a row's (its three sample rows) for every vertex of it.
   static const int8_t kFlatRow[kMaxFrameSize] = {};
@@ -466,36 +473,46 @@ int CWater::fillPatchVertices(int patchX, int patchZ, int level, SVertexBasis* o
     const float dzSquared = dz * dz;
     for (int i = 0; i <= quads; ++i, ++count) {
       const int* c = columns[i];
-      const CVector position(columnX[i], height + mult * here[c[1]], rowZ);
+      const float positionX = columnX[i], positionY = height + mult * here[c[1]], positionZ = rowZ;
       const float dx = columnDx[i];
       const float q = dx * dx + dzSquared;
-      CVector normal(0.0f, 1.0f, 0.0f);
+      float normalX = 0.0f, normalY = 1.0f, normalZ = 0.0f;
       if (q <= 1.0f) {
         const float f = 1.0f - q;
-        const CVector n(f * mult * (here[c[0]] - here[c[2]]), 5.0f, f * mult * (before[c[1]] - after[c[1]]));
-        normal = n * (1.0f / fastSqrtBits(n.x * n.x + n.y * n.y + n.z * n.z));
+        const float nX = f * mult * (here[c[0]] - here[c[2]]), nY = 5.0f, nZ = f * mult * (before[c[1]] - after[c[1]]);
+        const float scale = 1.0f / fastSqrtBits(nX * nX + nY * nY + nZ * nZ);
+        normalX = nX * scale;
+        normalY = nY * scale;
+        normalZ = nZ * scale;
       }
-      CVector w = eye - position;
-      const float length = fastSqrtBits(w.x * w.x + w.y * w.y + w.z * w.z);
-      if (length > 0.0f) w = w * (1.0f / length);
-      const float dot = normal.x * w.x + normal.y * w.y + normal.z * w.z;
+      float wX = eyeX - positionX, wY = eyeY - positionY, wZ = eyeZ - positionZ;
+      const float length = fastSqrtBits(wX * wX + wY * wY + wZ * wZ);
+      if (length > 0.0f) {
+        const float scale = 1.0f / length;
+        wX = wX * scale;
+        wY = wY * scale;
+        wZ = wZ * scale;
+      }
+      const float dot = normalX * wX + normalY * wY + normalZ * wZ;
       const float cosine = dot < 0.0f ? -dot : dot;
       const float fresnel = waterFresnel(cosine);
-      CVector r = normal * (2.0f * cosine) - w;
-      if (r.y <= 0.0f) r.y = 0.00001f;
-      const float t = (height + 2.0f - position.y) / r.y;
-      const float hitX = position.x + r.x * t, hitZ = position.z + r.z * t;
-      const float px = hitX + (eye.x - hitX) * k, pz = hitZ + (eye.z - hitZ) * k;
+      const float twice = 2.0f * cosine;
+      const float rX = normalX * twice - wX, rZ = normalZ * twice - wZ;
+      float rY = normalY * twice - wY;
+      if (rY <= 0.0f) rY = 0.00001f;
+      const float t = (height + 2.0f - positionY) / rY;
+      const float hitX = positionX + rX * t, hitZ = positionZ + rZ * t;
+      const float px = hitX + (eyeX - hitX) * k, pz = hitZ + (eyeZ - hitZ) * k;
       // The pulled point (px, height, pz) in view space, term for term as the transform has it.
-      const CVector inView((px * view.m[0][0] + level0.x + pz * view.m[2][0]) + view.m[3][0],
-                           (px * view.m[0][1] + level0.y + pz * view.m[2][1]) + view.m[3][1],
-                           (px * view.m[0][2] + level0.z + pz * view.m[2][2]) + view.m[3][2]);
-      const float depth = inView.z > 1.0f ? inView.z : 1.0f;
+      const float inViewX = (px * view00 + level0X + pz * view20) + view30;
+      const float inViewY = (px * view01 + level0Y + pz * view21) + view31;
+      const float inViewZ = (px * view02 + level0Z + pz * view22) + view32;
+      const float depth = inViewZ > 1.0f ? inViewZ : 1.0f;
       SVertexBasis& v = out[count];
-      v.m_vPosition = position;
-      v.m_vNormal = normal;
-      v.m_fU = 0.5f + 0.5f * inView.x / depth;
-      v.m_fV = 0.5f - 0.375f * inView.y / depth;
+      v.m_vPosition = CVector(positionX, positionY, positionZ);
+      v.m_vNormal = CVector(normalX, normalY, normalZ);
+      v.m_fU = 0.5f + 0.5f * inViewX / depth;
+      v.m_fV = 0.5f - 0.375f * inViewY / depth;
       v.m_vTangent = CVector(0.0f, 0.0f, 0.0f);
       v.m_vBinormal = CVector(0.0f, 0.0f, 0.0f);
       v.m_fLightMapU = v.m_fLightMapV = 0.0f;

@@ -114,7 +114,7 @@ void resetHistoryGraphs() {
   gMem2UsageGraph.reset();
 }
 
-CActorBase* firstHero() { return gHeroCount > 0 ? gHeroList[0] : nullptr; }
+CActorBase* debugHero() { return gHeroCount > 0 ? gHeroList[0] : nullptr; }
 
 bool controllerConnected(int port) {
   return port >= 0 && port < kMaxControllers && gController[port].m_nKind != kControllerNone;
@@ -318,7 +318,7 @@ bool CGameDebugKeys::warpHeroesAlongView(const CGameView& view) {
 }
 
 void CGameDebugKeys::processKeys(bool bPauseAllowed, bool bInTitle) {
-  CActorBase* hero = firstHero();
+  CActorBase* hero = debugHero();
   if (!gGameBase || !hero) return;
   CGameBase& game = *gGameBase;
   // A stand-in hero that holds no player of its own (a way point, in a level without a
@@ -379,7 +379,7 @@ void CGameDebugKeys::processCheatCodes(float dt) {
     gnCurrentLargestFreeMemBlock = -1;
     return;
   }
-  CActorBase* hero = firstHero();
+  CActorBase* hero = debugHero();
   if (bMetricsEnabled && gnCurrentLargestFreeMemBlock == -1) {
     gnCurrentLargestFreeMemBlock = getLargestAvailableMemoryBlock(kMemoryProbeMinimum);
     gnCurrentLargestFreeMem2Block = getLargestAvailableMemoryBlockOnMem2(kMemoryProbeMinimum);
@@ -461,7 +461,7 @@ void CGameDebugKeys::queueCheatHelp(const CActorBase* hero) {
 }
 
 void CGameDebugKeys::processSlewControls(CGameView& view, float dt) {
-  CActorBase* hero = firstHero();
+  CActorBase* hero = debugHero();
   if (!gGameBase || !hero || hero->getLocalPlayerIndex() < 0) return;
   const int heroPlayer = hero->getLocalPlayerIndex();
   const int heroPort = gGameBase->getPlayerPhysicalControllerPort(heroPlayer);

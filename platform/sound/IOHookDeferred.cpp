@@ -12,7 +12,7 @@
 namespace {
 
 const int kDiscUnit = 32;
-const int kReadPriority = 2;
+const int kSoundReadPriority = 2;
 const int kWaitMilliseconds = 10;
 
 alignas(32) uint8_t szWwiseReadBuffer[kMaxWwiseReadBufferSize + 32];
@@ -30,7 +30,7 @@ int32_t readStep(DVDFileInfo& file, int32_t length, int32_t offset) {
   gbWwiseDVDReadCallback = false;
   gnWwiseDVDReadResult = 0;
   if (!DVDReadAsyncPrio(&file, bounceBuffer(), length, offset, CIOHookDeferred::vWwiseDVDReadCallback,
-                        kReadPriority)) {
+                        kSoundReadPriority)) {
     return -1;
   }
   while (!gbWwiseDVDReadCallback.load(std::memory_order_acquire)) {

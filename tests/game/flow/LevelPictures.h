@@ -48,7 +48,8 @@ inline SGXPicture levelPicturesLastPicture(int nDrawnRows) {
 
 // One frame of a level's run: the frame the device copied at the Nth toggle (the one the
 // game's program, given --shots, writes as frame-N.png), drawn from two frames before it so
-// that it has what it takes over from them. Taking it ends the run.
+// that it has what it takes over from them. Taking it ends the run, or with a next capture
+// (a later frame of the same run, more than two frames on) the run goes on to that one.
 struct SLevelFrameCapture {
   int nFrame = 0;
   int nDrawnRows = 0;
@@ -56,6 +57,7 @@ struct SLevelFrameCapture {
   int nToggles = 0;
   bool bTaken = false;
   SGXPicture oPicture;
+  SLevelFrameCapture* poNext = nullptr;
 };
 
 inline SLevelFrameCapture*& levelFrameCapture() {
@@ -74,5 +76,10 @@ inline void captureLevelFrame() {
   capture.oPicture = levelPicturesLastPicture(capture.nDrawnRows);
   GXHostSetDrawing(false);
   capture.bTaken = true;
-  gQuitFlag = 1;
+  if (capture.poNext == nullptr) {
+    gQuitFlag = 1;
+    return;
+  }
+  capture.poNext->nToggles = frame;
+  levelFrameCapture() = capture.poNext;
 }

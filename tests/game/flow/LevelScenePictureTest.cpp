@@ -2,7 +2,8 @@
 // played as its check plays it (runLevelAsItsCheck: the frame numbers are those of the frames
 // the game's program writes with --shots): the picture of a fixed frame compared with a
 // golden one within a tolerance (scripts/remake-goldens.sh remakes them on purpose,
-// after a person has looked at them). The reactor's fight with the fighters' feet in view over
+// after a person has looked at them, by the name of the level's pad script). A level is
+// played once, to its last picture's frame, and its earlier pictures are taken on the way. The reactor's fight with the fighters' feet in view over
 // the low south wall; the gallery of views as the hero walks off from under the quay's held
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row under the story's; the gallery of mechanisms' deflective pane of glass
@@ -37,40 +38,48 @@ namespace {
 
 const int kSceneDrawnRows = 448;
 
-// Each scene: its level and pad script, the frame of its picture, its golden, whether the
-// hero shows (the invisibility he collects in the gallery of mechanisms hides him until the
-// challenge's start; the flying camera the player drives at the gallery of views'
-// end looks over the boat he stands in), and the
-// classes the run registers beside the game's (null: none).
-struct SLevelScene {
-  const char* szLevel;
-  const char* szPad;
+// One picture of a run: its frame, its golden, whether the hero shows (the invisibility he
+// collects in the gallery of mechanisms hides him until the challenge's start; the flying
+// camera the player drives at the gallery of views' end looks over the boat he stands in).
+struct SScenePicture {
   int nFrame;
   const char* szGolden;
   bool bHeroSeen;
+};
+const int kMaxRunPictures = 3;
+
+// Each run: its level and pad script, the classes the run registers beside the game's (null:
+// none), and its pictures in the order of their frames (more than two frames apart).
+struct SLevelSceneRun {
+  const char* szLevel;
+  const char* szPad;
   void (*pfnRegister)();
+  SScenePicture aoPictures[kMaxRunPictures];
 };
 
-const SLevelScene kLevelScenes[] = {
-    {"Level6.lvl", "reactor.pad", 447, "reactor-fight-over-the-south-wall", true, nullptr},
-    {"Level6.lvl", "reactor.pad", 60, "reactor-title-above-the-fighters", true, nullptr},
-    {"Level4.lvl", "gallery_views.pad", 295, "gallery-walks-off-the-held-camera", true, nullptr},
-    {"Level4.lvl", "gallery_views.pad", 491, "gallery-last-messages", false, nullptr},
-    {"Level9Boss.lvl", "summit.pad", 126, "summit-robot-and-alarm", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 461, "disc-hall-boss-beyond-the-guard", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3181, "disc-hall-doubles-on-the-wall-above-the-message", true, nullptr},
-    {"Level8.lvl", "disc_hall.pad", 3501, "disc-hall-counter-mid-picture", true, nullptr},
-    {"Level9.lvl", "laser_works.pad", 450, "laser-works-fight-in-the-open", true, nullptr},
-    {"Level7.lvl", "submarine_pens.pad", 900, "pens-boss-and-hero-over-the-south-wall", true, nullptr},
-    {"Level7.lvl", "submarine_pens.pad", 1450, "pens-hero-knocked-down-in-view", true, nullptr},
-    {"Level3.lvl", "gallery_mechanisms.pad", 680, "mechanisms-glass-pane-as-the-challenge-begins", true, nullptr},
-    {"Level3.lvl", "gallery_mechanisms.pad", 585, "mechanisms-challenge-screen-opens-clean", false, nullptr},
-    {"Level2.lvl", "arena.pad", 430, "arena-townsman-above-the-first-wave", true, nullptr},
-    {"Level2.lvl", "arena.pad", 1954, "arena-wave-message-above-the-fight", true, nullptr},
-    {"Harbour.lvl", "harbour.pad", 320, "harbour-boat-ridden-across", true, registerHarbourClasses},
-    {"GlassYard.lvl", "glass_yard.pad", 30, "glass-yard-hero-as-its-own-pages-take-over", true, nullptr},
-    {"TraversalYard.lvl", "traversal_yard.pad", 216, "traversal-yard-rail-slide-seen-from-beside", true, nullptr},
-    {"TraversalYard.lvl", "traversal_yard.pad", 306, "traversal-yard-zip-ride-seen-from-beside", true, nullptr},
+const SLevelSceneRun kLevelSceneRuns[] = {
+    {"Level6.lvl", "reactor.pad", nullptr,
+     {{60, "reactor-title-above-the-fighters", true}, {447, "reactor-fight-over-the-south-wall", true}}},
+    {"Level4.lvl", "gallery_views.pad", nullptr,
+     {{295, "gallery-walks-off-the-held-camera", true}, {491, "gallery-last-messages", false}}},
+    {"Level9Boss.lvl", "summit.pad", nullptr, {{126, "summit-robot-and-alarm", true}}},
+    {"Level8.lvl", "disc_hall.pad", nullptr,
+     {{461, "disc-hall-boss-beyond-the-guard", true},
+      {3181, "disc-hall-doubles-on-the-wall-above-the-message", true},
+      {3501, "disc-hall-counter-mid-picture", true}}},
+    {"Level9.lvl", "laser_works.pad", nullptr, {{450, "laser-works-fight-in-the-open", true}}},
+    {"Level7.lvl", "submarine_pens.pad", nullptr,
+     {{900, "pens-boss-and-hero-over-the-south-wall", true}, {1450, "pens-hero-knocked-down-in-view", true}}},
+    {"Level3.lvl", "gallery_mechanisms.pad", nullptr,
+     {{585, "mechanisms-challenge-screen-opens-clean", false},
+      {680, "mechanisms-glass-pane-as-the-challenge-begins", true}}},
+    {"Level2.lvl", "arena.pad", nullptr,
+     {{430, "arena-townsman-above-the-first-wave", true}, {1954, "arena-wave-message-above-the-fight", true}}},
+    {"Harbour.lvl", "harbour.pad", registerHarbourClasses, {{320, "harbour-boat-ridden-across", true}}},
+    {"GlassYard.lvl", "glass_yard.pad", nullptr, {{30, "glass-yard-hero-as-its-own-pages-take-over", true}}},
+    {"TraversalYard.lvl", "traversal_yard.pad", nullptr,
+     {{216, "traversal-yard-rail-slide-seen-from-beside", true},
+      {306, "traversal-yard-zip-ride-seen-from-beside", true}}},
 };
 // Blue pixels of the hero's clothes where he stands in view.
 const int kSceneHeroBluePixels = 2000;
@@ -85,42 +94,50 @@ int sceneHeroBluePixels(const SGXPicture& picture) {
   return count;
 }
 
-class LevelScenePictureTest : public CGameRunTest, public ::testing::WithParamInterface<SLevelScene> {
+class LevelScenePictureTest : public CGameRunTest, public ::testing::WithParamInterface<SLevelSceneRun> {
  protected:
-  void SetUp() override {
-    CGameRunTest::SetUp();
-    m_oFrames.nDrawnRows = kSceneDrawnRows;
-    levelFrameCapture() = &m_oFrames;
-  }
   void TearDown() override {
     GXHostSetDrawing(false);
     levelFrameCapture() = nullptr;
     CGameRunTest::TearDown();
   }
-  SLevelFrameCapture m_oFrames;
+  // One capture a picture, each handing the run on to the next.
+  SLevelFrameCapture m_aoFrames[kMaxRunPictures];
 };
 
-TEST_P(LevelScenePictureTest, TheSceneReadsAsItsGoldenPicture) {
-  const SLevelScene& scene = GetParam();
-  m_oFrames.nFrame = scene.nFrame;
+TEST_P(LevelScenePictureTest, EachSceneReadsAsItsGoldenPicture) {
+  const SLevelSceneRun& run = GetParam();
+  int count = 0;
+  for (; count < kMaxRunPictures && run.aoPictures[count].szGolden != nullptr; ++count) {
+    m_aoFrames[count].nFrame = run.aoPictures[count].nFrame;
+    m_aoFrames[count].nDrawnRows = kSceneDrawnRows;
+    if (count > 0) m_aoFrames[count - 1].poNext = &m_aoFrames[count];
+  }
+  ASSERT_GT(count, 0);
+  levelFrameCapture() = &m_aoFrames[0];
   CMini3D::toggleCallback = captureLevelFrame;
-  std::string output = runLevelAsItsCheck(scene.szLevel, scene.szPad, scene.nFrame + 10, scene.pfnRegister);
+  std::string output =
+      runLevelAsItsCheck(run.szLevel, run.szPad, run.aoPictures[count - 1].nFrame + 10, run.pfnRegister);
 
-  ASSERT_TRUE(m_oFrames.bTaken) << output;
-  const SGXPicture& seen = m_oFrames.oPicture;
-  ASSERT_EQ(seen.nWidth, 640);
-  ASSERT_EQ(seen.nHeight, kSceneDrawnRows);
-  if (scene.bHeroSeen)
-    EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
-  expectGoldenPictureWithin(seen, "tests/game/flow/golden", scene.szGolden, 0.99, 8);
+  for (int i = 0; i < count; ++i) {
+    const SScenePicture& scene = run.aoPictures[i];
+    const SGXPicture& seen = m_aoFrames[i].oPicture;
+    if (!m_aoFrames[i].bTaken) {
+      ADD_FAILURE() << scene.szGolden << ": the run ended before frame " << scene.nFrame << "\n" << output;
+      continue;
+    }
+    EXPECT_EQ(seen.nWidth, 640) << scene.szGolden;
+    EXPECT_EQ(seen.nHeight, kSceneDrawnRows) << scene.szGolden;
+    if (scene.bHeroSeen)
+      EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
+    expectGoldenPictureWithin(seen, "tests/game/flow/golden", scene.szGolden, 0.99, 8);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelScenePictureTest, ::testing::ValuesIn(kLevelScenes),
-                         [](const ::testing::TestParamInfo<SLevelScene>& info) {
-                           std::string name = info.param.szGolden;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScenePictureTest, ::testing::ValuesIn(kLevelSceneRuns),
+                         [](const ::testing::TestParamInfo<SLevelSceneRun>& info) {
+                           const std::string pad = info.param.szPad;
+                           return pad.substr(0, pad.find('.'));
                          });
 
 }  // namespace
