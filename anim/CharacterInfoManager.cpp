@@ -52,9 +52,7 @@ CCharacterInfo* CCharacterInfoManager::getCharacterInfo(const char* name, const 
     file.close();
     if (!bRead) {
       delete info;
-      DynamicString reason;
-      reason = error;
-      error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), kCharacterInfoDirectory, fileName);
+      appendRefusedFileName(error, kCharacterInfoDirectory, fileName);
       return nullptr;
     }
     std::snprintf(requestedNames[infoCount], sizeof requestedNames[infoCount], "%s", name);

@@ -128,9 +128,7 @@ bool CSkeletalAnimationFile::loadBinary(const char* name, String& error) {
   file.close();
   if (!bLoaded) {
     clear();
-    DynamicString reason;
-    reason = error;
-    error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), kAnimationDirectory, name);
+    appendRefusedFileName(error, kAnimationDirectory, name);
     return false;
   }
   setName(name);

@@ -1,6 +1,7 @@
 #include "io/InStreamFile.h"
 
 #include "core/Fatal.h"
+#include "core/String.h"
 #include "io/FileInfo.h"
 #include "io/InStreamRawFile.h"
 #include "io/MemoryStream.h"
@@ -15,6 +16,12 @@ const int kCarriageReturn = '\r';
 const int kLineFeed = '\n';
 
 }  // namespace
+
+void appendRefusedFileName(String& error, const char* directory, const char* name) {
+  DynamicString reason;
+  reason = error;
+  error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), directory, name);
+}
 
 void initStreams() {}
 void killStreams() {}

@@ -9,6 +9,7 @@
 
 class CCodec;
 class CInStreamPipe;
+class String;
 struct SFileInfo;
 
 enum EFileMode { eFileModeText = 0, eFileModeBinary = 1 };
@@ -49,6 +50,9 @@ class CInStreamFile : public CInStream {
   CCodec* m_poCodec;
   EFileMode m_eMode;
 };
+
+// Names the file a loader refused after the reason it gave: "<reason> (in <directory>\<name>)".
+void appendRefusedFileName(String& error, const char* directory, const char* name);
 
 // Start-up and shut-down steps of the stream module (nothing to do).
 void initStreams();

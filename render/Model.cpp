@@ -75,13 +75,6 @@ bool modelCountsFit(int renderTotal, int collisionTotal, int tagTotal, int mater
   return !animated || parts == 0 || frames <= (room - least) / frameBytes;
 }
 
-// The file a model's refusal came from, after the reason.
-void appendModelFileName(String& error, const char* fileName) {
-  DynamicString reason;
-  reason = error;
-  error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), kModelFolder, fileName);
-}
-
 bool isBoxEmpty(const CBoundingBox3D& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
 
 bool isModelPartSelected(const CMaterial* material, const SModelRenderOptions& options) {
@@ -340,7 +333,7 @@ bool CModel::load(const char* modelName, String& error, CStrList&) {
   stream.close();
   if (!bOk) {
     freeMemory();
-    appendModelFileName(error, fileName);
+    appendRefusedFileName(error, kModelFolder, fileName);
   }
   return bOk;
 }
