@@ -60,30 +60,24 @@ bool failTextAfterNumber(const char* text, String& error) {
   return false;
 }
 
-// Whether anything but white space follows the numbers that format reads, suppressed, from
-// a text they were read from already: the " %c" takes the first other character. (A
-// conversion that takes nothing would hand its pointer on to the next one, so the numbers
-// are known to be there before this is asked.)
-bool textFollows(const char* text, const char* numbers) {
-  char format[32];
-  std::snprintf(format, sizeof format, "%s %%c", numbers);
+// Whether anything but white space follows the numbers of a text they were read from
+// already: format reads them suppressed and ends in " %c", which takes the first other
+// character. (A conversion that takes nothing would hand its pointer on to the next one,
+// so the numbers are known to be there before this is asked.)
+bool textFollows(const char* text, const char* format) {
   char after;
   return scanText(text, format, &after) == 1;
-}
-
-// 1 for three numbers alone, 0 for fewer, -1 for three followed by other text.
-int scanThreeFloats(const char* text, float* a, float* b, float* c) {
-  if (scanText(text, "%f, %f, %f", a, b, c) != 3) return 0;
-  return textFollows(text, "%*f, %*f, %*f") ? -1 : 1;
 }
 
 // "Failed to read from input stream" when no three numbers begin the text, with their
 // own message when other text follows them; true for three numbers alone.
 bool readThreeFloats(const char* text, float* a, float* b, float* c, String& error) {
-  int scanned = scanThreeFloats(text, a, b, c);
-  if (scanned == 0) error.printf("Failed to read from input stream");
-  if (scanned < 0) failTextAfterNumber(text, error);
-  return scanned > 0;
+  if (scanText(text, "%f, %f, %f", a, b, c) != 3) {
+    error.printf("Failed to read from input stream");
+    return false;
+  }
+  if (textFollows(text, "%*f, %*f, %*f %c")) return failTextAfterNumber(text, error);
+  return true;
 }
 
 // The signed whole numbers one reading conversion stores.
@@ -336,7 +330,7 @@ bool CRWBase::readText_float(CInStream& in, float* value, String& error, bool bW
     error.printf("Failed to read from input stream");
     return false;
   }
-  if (textFollows(text, "%*f")) return failTextAfterNumber(text, error);
+  if (textFollows(text, "%*f %c")) return failTextAfterNumber(text, error);
   // A number past the largest float would be taken as infinite.
   if (!isFiniteFloat(f)) {
     error.printf("Number out of range (%.64s). %g to %g allowed", text, -FLT_MAX, FLT_MAX);
