@@ -111,8 +111,8 @@ TEST(ParticleSystemTest, APoolOfGeneralMemoryHoldsNoMoreThanTheEffectHeapCould) 
   EXPECT_LE(rig.pool()->m_size, 1024000);
 }
 
-// A file can ask for pools no bank holds (several at the cap, each tens of megabytes): the
-// instance is refused and a pool that cannot grow stays as it was.
+// Many effects' pools, each within the cap, can still outgrow the bank: asked for a pool
+// the bank cannot hold, the instance is refused and a pool that cannot grow stays as it was.
 TEST(ParticleSystemTest, APoolTheBankCannotHoldRefusesTheInstanceNotTheGame) {
   CParticleRig rig;
   addProbe(rig, 1u << kParticlePosition);
