@@ -205,19 +205,7 @@ void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text) {
   drawn.poMovieRoot = root;
   char path[128];
   path[0] = 0;
-  if (!bText) {
-    // Outermost first, the unnamed clips left out.
-    const CVuiClip* chain[16];
-    int clips = 0;
-    for (const CVuiClip* clip = m_poDrawing; clip != nullptr && clips < 16; clip = clip->m_poParent)
-      chain[clips++] = clip;
-    int at = 0;
-    for (int i = clips - 1; i >= 0 && at < static_cast<int>(sizeof path); --i) {
-      if (chain[i]->m_poName == nullptr || chain[i]->m_poName->text()[0] == 0) continue;
-      at += snprintf(path + at, sizeof path - static_cast<size_t>(at), "%s%s", at ? "." : "",
-                     chain[i]->m_poName->text());
-    }
-  }
+  if (!bText && m_poDrawing != nullptr) m_poDrawing->path(path, static_cast<int>(sizeof path));
   drawn.pszText = bText ? text : path;
   vuiHostNoteDrawn(drawn);
 }
