@@ -38,10 +38,11 @@ bool bNotABox(const char* szPath) {
 // The kit draws in the frame buffer's pixels, the window over the whole of it; the record
 // is in the window's. A tint or veil over the whole stage is part of the screen, no box:
 // what lies under it is behind what follows.
-void vNoteKitDrawing(const GFxHostDrawn& drawn, void*) {
-  if (!gScreenRecord.bOpen()) return;
+void vNoteKitDrawing(const GFxHostDrawn& drawn, void* user) {
+  CScreenRecord* record = static_cast<CScreenRecord*>(user);
+  if (record == nullptr || !record->bOpen()) return;
   if (drawn.bCoversStage) {
-    gScreenRecord.vNoteVeil();
+    record->vNoteVeil();
     return;
   }
   if (!drawn.bText && drawn.pszText != nullptr && bNotABox(drawn.pszText)) return;
@@ -59,7 +60,7 @@ void vNoteKitDrawing(const GFxHostDrawn& drawn, void*) {
   box.poOwner = drawn.poClip;
   box.poWhole = drawn.poMovieRoot;
   box.nLayer = 0;
-  gScreenRecord.vNote(box);
+  record->vNote(box);
 }
 
 }  // namespace
@@ -75,6 +76,9 @@ void CScreenRecord::vOpenFrame() {
   m_nBoxes = 0;
   m_nLayer = 0;
   m_bOpen = true;
+  // The kit tells what it draws only while a frame is open: the title's menus and the
+  // loading screen, which no record reads, cost it nothing.
+  GFxHostSetDrawnListener(vNoteKitDrawing, this);
 }
 
 void CScreenRecord::vNote(const SBox& box) {
@@ -130,6 +134,7 @@ void CScreenRecord::vDescribe(const SBox& box, char* out, int size) {
 void CScreenRecord::vCloseFrame(bool bShown) {
   if (!m_bOpen) return;
   m_bOpen = false;
+  GFxHostSetDrawnListener(nullptr, nullptr);
   if (!bShown) return;
   int bestRank = 3, first = -1, second = -1;
   for (int j = 1; j < m_nBoxes && bestRank > 0; ++j) {
@@ -146,5 +151,3 @@ void CScreenRecord::vCloseFrame(bool bShown) {
   vDescribe(m_aoBoxes[first], m_aszFirst[0], static_cast<int>(sizeof m_aszFirst[0]));
   vDescribe(m_aoBoxes[second], m_aszFirst[1], static_cast<int>(sizeof m_aszFirst[1]));
 }
-
-void CScreenRecord::vListenToKitDrawing() { GFxHostSetDrawnListener(vNoteKitDrawing, nullptr); }

@@ -32,7 +32,8 @@ class CScreenRecord {
 
   // A new game loop: no frame counted yet.
   void vReset();
-  // Boxes are noted only between the two, on the thread drawing the frame.
+  // Boxes are noted only between the two, on the thread drawing the frame; the vector-UI
+  // kit's drawing goes to the record between them.
   void vOpenFrame();
   // bShown: whether the frame shows what was drawn (not blanked, not faded out).
   void vCloseFrame(bool bShown);
@@ -43,8 +44,6 @@ class CScreenRecord {
   void vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
   // A veil over the whole screen: what follows is compared only with what follows.
   void vNoteVeil() { ++m_nLayer; }
-  // The vector-UI kit's drawing goes to the record from now on (once, at start-up).
-  static void vListenToKitDrawing();
 
   // Whether the two were drawn over each other: they lie between the same veils, their
   // boxes meet, and they are not two shapes of one owner, nor a panel of a whole holding
