@@ -50,17 +50,10 @@ void vNoteKitDrawing(const GFxHostDrawn& drawn, void* user) {
   CMini3D::getExternalFrameBufferSize(&bufferWidth, &bufferHeight);
   CMini3D::getWindow(&x1, &y1, &x2, &y2);
   if (!(bufferWidth > 0.0f) || !(bufferHeight > 0.0f)) return;
-  CScreenRecord::SBox box;
-  box.eKind = drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel;
-  box.fLeft = x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth;
-  box.fTop = y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight;
-  box.fRight = x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth;
-  box.fBottom = y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight;
-  std::snprintf(box.szName, sizeof box.szName, "%s", drawn.pszText != nullptr ? drawn.pszText : "");
-  box.poOwner = drawn.poClip;
-  box.poWhole = drawn.poMovieRoot;
-  box.nLayer = 0;
-  record->vNote(box);
+  record->vNoteBox(drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel, drawn.pszText,
+                   x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight,
+                   x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight,
+                   drawn.poClip, drawn.poMovieRoot);
 }
 
 }  // namespace
@@ -90,16 +83,16 @@ void CScreenRecord::vNote(const SBox& box) {
 
 void CScreenRecord::vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom,
                               const void* poOwner) {
-  vNoteOwned(eText, szText, fLeft, fTop, fRight, fBottom, poOwner);
+  vNoteBox(eText, szText, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
 }
 
 void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom,
                                const void* poOwner) {
-  vNoteOwned(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner);
+  vNoteBox(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
 }
 
-void CScreenRecord::vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
-                               const void* poOwner) {
+void CScreenRecord::vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
+                             const void* poOwner, const void* poWhole) {
   SBox box;
   box.eKind = eKind;
   box.fLeft = fLeft;
@@ -107,7 +100,8 @@ void CScreenRecord::vNoteOwned(EKind eKind, const char* szName, float fLeft, flo
   box.fRight = fRight;
   box.fBottom = fBottom;
   std::snprintf(box.szName, sizeof box.szName, "%s", szName != nullptr ? szName : "");
-  box.poOwner = box.poWhole = poOwner;
+  box.poOwner = poOwner;
+  box.poWhole = poWhole;
   box.nLayer = 0;
   vNote(box);
 }

@@ -39,6 +39,9 @@ class CScreenRecord {
   void vCloseFrame(bool bShown);
   bool bOpen() const { return m_bOpen; }
   void vNote(const SBox& box);
+  // The box of a text or a panel, its name, its owner and its whole (SBox).
+  void vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
+                const void* poOwner, const void* poWhole);
   // A text or a panel, its owner its whole.
   void vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
   void vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
@@ -60,8 +63,6 @@ class CScreenRecord {
   // How telling a pair is for the report: two texts before a text on a panel before two panels.
   static int nPairRank(const SBox& a, const SBox& b);
   static void vDescribe(const SBox& box, char* out, int size);
-  void vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
-                  const void* poOwner);
 
   // Read by whichever thread draws the kit's movies (the loading screen's too).
   std::atomic<bool> m_bOpen;
