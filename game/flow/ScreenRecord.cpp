@@ -1,5 +1,6 @@
 #include "game/flow/ScreenRecord.h"
 
+#include "framework/TaggedText.h"
 #include "kits/vectorui/GFxHost.h"
 #include "render/Mini3D.h"
 
@@ -84,6 +85,13 @@ void CScreenRecord::vNote(const SBox& box) {
 void CScreenRecord::vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom,
                               const void* poOwner) {
   vNoteBox(eText, szText, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
+}
+
+void CScreenRecord::vNoteText(const char* szText, const CTaggedTextParser& placed, const void* poOwner) {
+  int box[4];
+  if (placed.bCovers(box))
+    vNoteText(szText, static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
+              static_cast<float>(box[3]), poOwner);
 }
 
 void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom,

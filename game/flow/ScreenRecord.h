@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class CTaggedTextParser;
+
 class CScreenRecord {
  public:
   static const int kNameSize = 96;
@@ -45,6 +47,8 @@ class CScreenRecord {
   // A text or a panel, its owner its whole.
   void vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
   void vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
+  // A placed tagged text, by the box its elements cover (nothing without any).
+  void vNoteText(const char* szText, const CTaggedTextParser& placed, const void* poOwner);
   // A veil over the whole screen: what follows is compared only with what follows.
   void vNoteVeil() { ++m_nLayer; }
 
