@@ -101,6 +101,8 @@ void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, floa
 
 void CScreenRecord::vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
                              const void* poOwner, const void* poWhole) {
+  // Outside a frame nothing is noted: its name is not even copied.
+  if (!m_bOpen) return;
   SBox box;
   box.eKind = eKind;
   box.fLeft = fLeft;
