@@ -63,7 +63,6 @@
 #include "io/FileInfo.h"
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
-#include "game/flow/ScreenRecord.h"
 #include "io/OutStream.h"
 #include "physics/PhysicsJoint.h"
 #include "platform/HomeButton.h"
@@ -218,7 +217,6 @@ bool CGame::init() {
   gPortalSet.init();
   noteLifecycleStep("COverlay::init");
   gOverlay->init();
-  CScreenRecord::vListenToKitDrawing();
   // The save system may show a box before any level caches the fonts and the boxes' icons
   // (a damaged save file at start-up): they are cached now, and again with every level.
   cacheFonts();

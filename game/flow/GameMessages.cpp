@@ -139,10 +139,7 @@ void CGame::renderMessages() {
       parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
       if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, &message);
       parser.render();
-      int box[4];
-      if (parser.bCovers(box))
-        gScreenRecord.vNoteText(message.m_szText, static_cast<float>(box[0]), static_cast<float>(box[1]),
-                                static_cast<float>(box[2]), static_cast<float>(box[3]), &message);
+      gScreenRecord.vNoteText(message.m_szText, parser, &message);
     }
     message.m_poFont->setScale(fontScale);
   }

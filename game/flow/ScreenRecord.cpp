@@ -1,5 +1,6 @@
 #include "game/flow/ScreenRecord.h"
 
+#include "framework/TaggedText.h"
 #include "kits/vectorui/GFxHost.h"
 #include "render/Mini3D.h"
 
@@ -38,10 +39,11 @@ bool bNotABox(const char* szPath) {
 // The kit draws in the frame buffer's pixels, the window over the whole of it; the record
 // is in the window's. A tint or veil over the whole stage is part of the screen, no box:
 // what lies under it is behind what follows.
-void vNoteKitDrawing(const GFxHostDrawn& drawn, void*) {
-  if (!gScreenRecord.bOpen()) return;
+void vNoteKitDrawing(const GFxHostDrawn& drawn, void* user) {
+  CScreenRecord* record = static_cast<CScreenRecord*>(user);
+  if (record == nullptr || !record->bOpen()) return;
   if (drawn.bCoversStage) {
-    gScreenRecord.vNoteVeil();
+    record->vNoteVeil();
     return;
   }
   if (!drawn.bText && drawn.pszText != nullptr && bNotABox(drawn.pszText)) return;
@@ -49,17 +51,10 @@ void vNoteKitDrawing(const GFxHostDrawn& drawn, void*) {
   CMini3D::getExternalFrameBufferSize(&bufferWidth, &bufferHeight);
   CMini3D::getWindow(&x1, &y1, &x2, &y2);
   if (!(bufferWidth > 0.0f) || !(bufferHeight > 0.0f)) return;
-  CScreenRecord::SBox box;
-  box.eKind = drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel;
-  box.fLeft = x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth;
-  box.fTop = y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight;
-  box.fRight = x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth;
-  box.fBottom = y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight;
-  std::snprintf(box.szName, sizeof box.szName, "%s", drawn.pszText != nullptr ? drawn.pszText : "");
-  box.poOwner = drawn.poClip;
-  box.poWhole = drawn.poMovieRoot;
-  box.nLayer = 0;
-  gScreenRecord.vNote(box);
+  record->vNoteBox(drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel, drawn.pszText,
+                   x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight,
+                   x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight,
+                   drawn.poClip, drawn.poMovieRoot);
 }
 
 }  // namespace
@@ -75,6 +70,9 @@ void CScreenRecord::vOpenFrame() {
   m_nBoxes = 0;
   m_nLayer = 0;
   m_bOpen = true;
+  // The kit tells what it draws only while a frame is open: the title's menus and the
+  // loading screen, which no record reads, cost it nothing.
+  GFxHostSetDrawnListener(vNoteKitDrawing, this);
 }
 
 void CScreenRecord::vNote(const SBox& box) {
@@ -86,16 +84,25 @@ void CScreenRecord::vNote(const SBox& box) {
 
 void CScreenRecord::vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom,
                               const void* poOwner) {
-  vNoteOwned(eText, szText, fLeft, fTop, fRight, fBottom, poOwner);
+  vNoteBox(eText, szText, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
+}
+
+void CScreenRecord::vNoteText(const char* szText, const CTaggedTextParser& placed, const void* poOwner) {
+  int box[4];
+  if (placed.bCovers(box))
+    vNoteText(szText, static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
+              static_cast<float>(box[3]), poOwner);
 }
 
 void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom,
                                const void* poOwner) {
-  vNoteOwned(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner);
+  vNoteBox(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
 }
 
-void CScreenRecord::vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
-                               const void* poOwner) {
+void CScreenRecord::vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
+                             const void* poOwner, const void* poWhole) {
+  // Outside a frame nothing is noted: its name is not even copied.
+  if (!m_bOpen) return;
   SBox box;
   box.eKind = eKind;
   box.fLeft = fLeft;
@@ -103,7 +110,8 @@ void CScreenRecord::vNoteOwned(EKind eKind, const char* szName, float fLeft, flo
   box.fRight = fRight;
   box.fBottom = fBottom;
   std::snprintf(box.szName, sizeof box.szName, "%s", szName != nullptr ? szName : "");
-  box.poOwner = box.poWhole = poOwner;
+  box.poOwner = poOwner;
+  box.poWhole = poWhole;
   box.nLayer = 0;
   vNote(box);
 }
@@ -130,6 +138,7 @@ void CScreenRecord::vDescribe(const SBox& box, char* out, int size) {
 void CScreenRecord::vCloseFrame(bool bShown) {
   if (!m_bOpen) return;
   m_bOpen = false;
+  GFxHostSetDrawnListener(nullptr, nullptr);
   if (!bShown) return;
   int bestRank = 3, first = -1, second = -1;
   for (int j = 1; j < m_nBoxes && bestRank > 0; ++j) {
@@ -146,5 +155,3 @@ void CScreenRecord::vCloseFrame(bool bShown) {
   vDescribe(m_aoBoxes[first], m_aszFirst[0], static_cast<int>(sizeof m_aszFirst[0]));
   vDescribe(m_aoBoxes[second], m_aszFirst[1], static_cast<int>(sizeof m_aszFirst[1]));
 }
-
-void CScreenRecord::vListenToKitDrawing() { GFxHostSetDrawnListener(vNoteKitDrawing, nullptr); }

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class CTaggedTextParser;
+
 class CScreenRecord {
  public:
   static const int kNameSize = 96;
@@ -32,19 +34,23 @@ class CScreenRecord {
 
   // A new game loop: no frame counted yet.
   void vReset();
-  // Boxes are noted only between the two, on the thread drawing the frame.
+  // Boxes are noted only between the two, on the thread drawing the frame; the vector-UI
+  // kit's drawing goes to the record between them.
   void vOpenFrame();
   // bShown: whether the frame shows what was drawn (not blanked, not faded out).
   void vCloseFrame(bool bShown);
   bool bOpen() const { return m_bOpen; }
   void vNote(const SBox& box);
+  // The box of a text or a panel, its name, its owner and its whole (SBox).
+  void vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
+                const void* poOwner, const void* poWhole);
   // A text or a panel, its owner its whole.
   void vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
   void vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom, const void* poOwner);
+  // A placed tagged text, by the box its elements cover (nothing without any).
+  void vNoteText(const char* szText, const CTaggedTextParser& placed, const void* poOwner);
   // A veil over the whole screen: what follows is compared only with what follows.
   void vNoteVeil() { ++m_nLayer; }
-  // The vector-UI kit's drawing goes to the record from now on (once, at start-up).
-  static void vListenToKitDrawing();
 
   // Whether the two were drawn over each other: they lie between the same veils, their
   // boxes meet, and they are not two shapes of one owner, nor a panel of a whole holding
@@ -61,8 +67,6 @@ class CScreenRecord {
   // How telling a pair is for the report: two texts before a text on a panel before two panels.
   static int nPairRank(const SBox& a, const SBox& b);
   static void vDescribe(const SBox& box, char* out, int size);
-  void vNoteOwned(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
-                  const void* poOwner);
 
   // Read by whichever thread draws the kit's movies (the loading screen's too).
   std::atomic<bool> m_bOpen;

@@ -26,6 +26,15 @@ bool vuiCoversStage(const float box[4], const float stage[4]) {
          box[3] >= stage[3] - 0.5f;
 }
 
+// Grows a box (left, top, right, bottom) to take in the point; the first point of a box
+// (bFirst) is the whole of it.
+void vuiTakeIn(float box[4], float x, float y, bool bFirst = false) {
+  box[0] = bFirst ? x : std::fmin(box[0], x);
+  box[1] = bFirst ? y : std::fmin(box[1], y);
+  box[2] = bFirst ? x : std::fmax(box[2], x);
+  box[3] = bFirst ? y : std::fmax(box[3], y);
+}
+
 // Whether the shapes a clip draws itself cover the whole stage together: a tint, a veil or
 // a frame round the screen, which a player sees as part of the screen, not as a box.
 bool vuiClipCoversStage(const CVuiMovieData& data, const SVuiClipDef& def, const float m[6], const float stage[4]) {
@@ -37,11 +46,7 @@ bool vuiClipCoversStage(const CVuiMovieData& data, const SVuiClipDef& def, const
     const float xs[2] = {item.x, item.x + item.w}, ys[2] = {item.y, item.y + item.h};
     for (float x : xs) {
       for (float y : ys) {
-        const float sx = m[0] * x + m[2] * y + m[4], sy = m[1] * x + m[3] * y + m[5];
-        all[0] = bAny ? std::fmin(all[0], sx) : sx;
-        all[1] = bAny ? std::fmin(all[1], sy) : sy;
-        all[2] = bAny ? std::fmax(all[2], sx) : sx;
-        all[3] = bAny ? std::fmax(all[3], sy) : sy;
+        vuiTakeIn(all, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5], !bAny);
         bAny = true;
       }
     }
@@ -147,14 +152,7 @@ bool CVuiDrawer::quad(const float m[6], const float corners[4][2], const float u
     // A corner scaled beyond any screen (or past the numbers) is not drawn at all.
     if (!(std::fabs(x[i]) < kVuiMostCoordinate && std::fabs(y[i]) < kVuiMostCoordinate)) return false;
   }
-  box[0] = box[2] = x[0];
-  box[1] = box[3] = y[0];
-  for (int i = 1; i < 4; ++i) {
-    box[0] = std::fmin(box[0], x[i]);
-    box[1] = std::fmin(box[1], y[i]);
-    box[2] = std::fmax(box[2], x[i]);
-    box[3] = std::fmax(box[3], y[i]);
-  }
+  for (int i = 0; i < 4; ++i) vuiTakeIn(box, x[i], y[i], i == 0);
   if (m_nBatchQuads > 0 &&
       (texture != m_poBatchTexture || std::memcmp(add, m_aBatchAdd, sizeof add) != 0 || m_nBatchQuads == kBatchQuads))
     flush();
@@ -180,15 +178,9 @@ void CVuiDrawer::noteShape(const float box[4]) {
     noteDrawn(false, box, nullptr);
     return;
   }
-  if (!m_bTextShown) {
-    for (int i = 0; i < 4; ++i) m_afTextBox[i] = box[i];
-    m_bTextShown = true;
-    return;
-  }
-  m_afTextBox[0] = std::fmin(m_afTextBox[0], box[0]);
-  m_afTextBox[1] = std::fmin(m_afTextBox[1], box[1]);
-  m_afTextBox[2] = std::fmax(m_afTextBox[2], box[2]);
-  m_afTextBox[3] = std::fmax(m_afTextBox[3], box[3]);
+  vuiTakeIn(m_afTextBox, box[0], box[1], !m_bTextShown);
+  vuiTakeIn(m_afTextBox, box[2], box[3]);
+  m_bTextShown = true;
 }
 
 void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text) {
@@ -205,19 +197,7 @@ void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text) {
   drawn.poMovieRoot = root;
   char path[128];
   path[0] = 0;
-  if (!bText) {
-    // Outermost first, the unnamed clips left out.
-    const CVuiClip* chain[16];
-    int clips = 0;
-    for (const CVuiClip* clip = m_poDrawing; clip != nullptr && clips < 16; clip = clip->m_poParent)
-      chain[clips++] = clip;
-    int at = 0;
-    for (int i = clips - 1; i >= 0 && at < static_cast<int>(sizeof path); --i) {
-      if (chain[i]->m_poName == nullptr || chain[i]->m_poName->text()[0] == 0) continue;
-      at += snprintf(path + at, sizeof path - static_cast<size_t>(at), "%s%s", at ? "." : "",
-                     chain[i]->m_poName->text());
-    }
-  }
+  if (!bText && m_poDrawing != nullptr) m_poDrawing->path(path, static_cast<int>(sizeof path));
   drawn.pszText = bText ? text : path;
   vuiHostNoteDrawn(drawn);
 }

@@ -87,11 +87,8 @@ void CChatBox::render() {
     }
     m_oDisplay.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), alignX, alignY);
     m_oDisplay.render();
-    int box[4];
-    const char* text = m_oSource.getElementCount() > 0 ? m_oSource.getElement(0).text : "";
-    if (opacity > 0.0f && m_oDisplay.bCovers(box))
-      gScreenRecord.vNoteText(text, static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
-                              static_cast<float>(box[3]), this);
+    if (opacity > 0.0f)
+      gScreenRecord.vNoteText(m_oSource.getElementCount() > 0 ? m_oSource.getElement(0).text : "", m_oDisplay, this);
     m_poFont->setScale(savedScale);
   }
   CHudElement::render();
