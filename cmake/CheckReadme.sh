@@ -36,12 +36,15 @@ while IFS= read -r path; do
   [ -e "$path" ] || fail "names \`$path\`, which is not there"
 done < <(grep -oE '`(docs|scripts|cmake|tools|sample)/[^` ]*`' README.md | tr -d '`' | sort -u)
 
-# check_played <what> <level> <pad> [<frames> | <frame>+]: the level check that plays the level by
-# that pad script for exactly those frames (or for more than that frame) is named; none fails.
+# check_played <what> <level> <pad> [<frames> | <frame>+] [plain]: the level check that plays the
+# level by that pad script for exactly those frames (or for more than that frame), and with
+# plain as the plain run of the level, is named; none fails. (play-level.sh plays each level
+# the way its check does.)
 check_played() {
-  local what=$1 level=$2 pad=$3 frames=$4 played
+  local what=$1 level=$2 pad=$3 frames=$4 way=${5:-} played
   if [[ $frames == *+ ]]; then
-    played=$(awk -v l="$level" -v p="$pad" -v f="${frames%+}" '$1 == l && $2 == p && $3 > f { print $4; exit }' "$checks")
+    played=$(awk -v l="$level" -v p="$pad" -v f="${frames%+}" -v w="$way" \
+      '$1 == l && $2 == p && $3 > f && (w == "" || $5 == w) { print $4; exit }' "$checks")
   else
     played=$(awk -v l="$level" -v p="$pad" -v f="$frames" '$1 == l && $2 == p && $3 == f { print $4; exit }' "$checks")
   fi
@@ -50,6 +53,7 @@ check_played() {
   else
     local count="$frames frames"
     [[ $frames == *+ ]] && count="more than ${frames%+} frames"
+    [ -n "$way" ] && count="$count, as the $way run"
     fail "plays what no level check plays ($level, $pad, $count): $what"
   fi
 }
@@ -65,7 +69,9 @@ while read -r line; do
   frame=${BASH_REMATCH[1]} picture=${BASH_REMATCH[2]} how=${BASH_REMATCH[3]}
   if [[ $how =~ ^(plain|bash\ scripts/play-level\.sh)\ ([^ ]+)\ ([^ ]+) ]]; then
     how=${BASH_REMATCH[1]}
-    check_played "readme-picture.sh's $picture (frame $frame)" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}" "$frame+"
+    way=""
+    [ "$how" = plain ] && way=plain
+    check_played "readme-picture.sh's $picture (frame $frame)" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}" "$frame+" $way
   else
     how=${how%% -*}
   fi

@@ -42,7 +42,7 @@ const SOSHostOption kHostOptions[] = {
     {"language", "N", "the console's language, 0 to 9"},
     {"level", "NAME", "with --autorun=0, the level of the disc's world folder to play (default sample.lvl)"},
     {"logos", nullptr, "1 shows the reminder screens and logo movies before the title"},
-    {"nand", "DIR", "the flash memory holding the save (default ~/.local/share/game/nand)"},
+    {"nand", "DIR", "the flash memory holding the save (default $XDG_DATA_HOME/game/nand, else ~/.local/share/game/nand)"},
     {"output", "DIR", "development output: autorun.log, memory reports (default: the working folder)"},
     {"padscript", "FILE[,FILE]", "remote input, one frame a line"},
     {"progressive", "N", "1 when the console is set to progressive scan"},

@@ -47,7 +47,7 @@ plain() {
     --level="$1" --padscript="$build/disc/automation/$2" "${@:3}"
 }
 keep 430 arena.png plain Level2.lvl arena.pad
-keep 400 gallery-views.png plain Level4.lvl gallery_views.pad
+keep 400 gallery-views.png bash scripts/play-level.sh Level4.lvl gallery_views.pad 0
 keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 550 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
