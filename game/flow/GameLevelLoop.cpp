@@ -168,6 +168,11 @@ void CGame::run() {
   wiiProhibitHomeMenu();
   const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
+  // The command file names the levels it plays: a level asked for beside it would be
+  // dropped without a word.
+  if (bAutorun && OSHostGetOption("level", nullptr) != nullptr)
+    OSHostRefuseOption("level", szPlainRunLevel,
+                       "is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it");
   gController[0].setPointerOn(false);
   bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;
   if (!bDebugLoadMovieSkip) {
