@@ -6,8 +6,8 @@
 # drawn over each other (two messages, the level's title banner over a notice, a menu's
 # dialog over a text), or of the camera in the hero's body, fails it too; a camera that never
 # entered him does not, nor either line without SEEN_CLEAN. A run played by hand
-# (scripts/play-level.sh, PlayLevel.cmake as a script) gets the same verdict, SEEN_CLEAN
-# aside.
+# (scripts/play-level.sh, PlayLevel.cmake as a script, given SEEN_CLEAN as play-level.sh
+# gives it) gets the same verdict.
 #   cmake -P CheckPlayLevel.cmake
 cmake_policy(SET CMP0007 NEW)
 if(DEFINED PRINTS)
@@ -21,9 +21,9 @@ set(late "echo '[General] Spawner.cpp(88): Wave::vActivate: not in valid state t
 set(early "echo '[TEXTURE] TextureFile.cpp(12): grain.tga was NOT FOUND' >&2")
 set(unloaded "${ready} && echo '*** run failed (status 3) ***' >&2 && echo \"Can't load level NoSuch.lvl.\" >&2 && echo \"Can't open world/NoSuch.lvl\" >&2 && exit 3")
 set(fatal "echo '*** fatal screen ***' && echo '*** fatal screen ***' >&2 && echo 'Msg: Out of memory' >&2 && exit 1")
-set(overlaid "echo 'Drawn over each other in 3 frames, first \\\"A\\\" and \\\"B\\\"'")
-set(banner "echo 'Drawn over each other in 12 frames, first panel missionTitleBar.band and \\\"Relic found\\\"'")
-set(dialog "echo 'Drawn over each other in 40 frames, first \\\"Orb Magnet\\\" and panel _level0.dialog'")
+set(overlaid "echo 'Drawn over each other in 3 frames, first \"A\" and \"B\"'")
+set(banner "echo 'Drawn over each other in 12 frames, first panel missionTitleBar.band and \"Relic found\"'")
+set(dialog "echo 'Drawn over each other in 40 frames, first \"Orb Magnet\" and panel _level0.dialog'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
 # Each case: its name|what the stand-in prints|the failure expected (empty to pass)|SEEN_CLEAN.
@@ -56,14 +56,12 @@ foreach(case IN LISTS cases)
                   -P ${CMAKE_CURRENT_LIST_FILE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   expect_check_outcome("the run '${name}'" "${status}" "${err}" "${failure}")
-  if(NOT seen STREQUAL "")
-    continue()
-  endif()
   # The same run played by hand, its verdict given afterwards.
   execute_process(COMMAND sh -c "${prints}" RESULT_VARIABLE played OUTPUT_FILE ${scratch}/out.txt
                   ERROR_FILE ${scratch}/err.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSTATUS=${played} -DOUT_FILE=${scratch}/out.txt
-                  -DERR_FILE=${scratch}/err.txt "-DWHAT=the stand-in" -P ${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake
+                  -DERR_FILE=${scratch}/err.txt "-DWHAT=the stand-in" "-DSEEN_CLEAN=${seen}"
+                  -P ${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake
                   RESULT_VARIABLE status ERROR_VARIABLE err)
   string(REGEX REPLACE " play it again.*" "" failure "${failure}")
   expect_check_outcome("the run '${name}' played by hand" "${status}" "${err}" "${failure}")

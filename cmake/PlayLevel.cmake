@@ -7,8 +7,10 @@
 # (level_run_fault), or, with SEEN_CLEAN, the run drew what cannot be seen (expect_seen_clean).
 #
 # Run as a script, it gives a run played elsewhere (scripts/play-level.sh) the same verdict:
-#   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what> -P PlayLevel.cmake
-# fails, saying why (the first lines on stderr), when level_run_fault finds a fault.
+#   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what> [-DSEEN_CLEAN=ON]
+#         -P PlayLevel.cmake
+# fails, saying why (the first lines on stderr), when level_run_fault finds a fault or, with
+# SEEN_CLEAN, level_run_unseen finds what cannot be seen.
 macro(play_level what)
   set(play_command ${ARGN})
   list(FIND play_command --warnings play_warnings)
@@ -54,14 +56,24 @@ endfunction()
 # A warning is the game's line "[<channel>] <file>(<line>): ..." on stderr.
 set(level_run_warning "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
 
-# expect_seen_clean(<closing report> <what>): what the player could not have seen, as the
-# closing report counts it, stops the run with what: two of the texts and panels drawn over
-# the scene (messages, the HUD's, dialog boxes, menus shown in play) drawn over each other,
-# or the camera inside the character it follows outside first person. The checks given
-# -DSEEN_CLEAN=ON ask for it.
-function(expect_seen_clean text what)
+# level_run_unseen(<closing report> <variable>): sets the variable to the closing report's
+# line on what the player could not have seen, or to nothing: two of the texts and panels
+# drawn over the scene (messages, the HUD's, dialog boxes, menus shown in play) drawn over
+# each other, or the camera inside the character it follows outside first person.
+function(level_run_unseen text variable)
+  set(unseen "")
   if(text MATCHES "(Drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
-    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\n${text}")
+    set(unseen "${CMAKE_MATCH_1}")
+  endif()
+  set(${variable} "${unseen}" PARENT_SCOPE)
+endfunction()
+
+# expect_seen_clean(<closing report> <what>): what the player could not have seen
+# (level_run_unseen) stops the run with what. The checks given -DSEEN_CLEAN=ON ask for it.
+function(expect_seen_clean text what)
+  level_run_unseen("${text}" unseen)
+  if(unseen)
+    message(FATAL_ERROR "${what}: ${unseen}\n${text}")
   endif()
 endfunction()
 
@@ -89,6 +101,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   file(READ ${OUT_FILE} out)
   file(READ ${ERR_FILE} err)
   level_run_fault("${STATUS}" "${out}" "${err}" fault)
+  if(NOT fault AND SEEN_CLEAN)
+    level_run_unseen("${out}" unseen)
+    if(unseen)
+      set(fault "drew what cannot be seen: ${unseen}")
+    endif()
+  endif()
   if(fault)
     # The reason as it stands, then the error that sets the status.
     message(NOTICE "${WHAT} ${fault}")
