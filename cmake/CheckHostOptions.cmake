@@ -9,6 +9,8 @@ if(NOT fifo EQUAL 0)
   message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
 endif()
 file(WRITE ${SCRATCH}/a-file "not a folder\n")
+# The output folder of the runs refused a --level beside the command file.
+file(MAKE_DIRECTORY ${SCRATCH}/level-output)
 # A pictures folder on a full disc: each of the first frames' files is /dev/full.
 file(MAKE_DIRECTORY ${SCRATCH}/full-shots)
 foreach(frame 0 1 2 3)
@@ -42,8 +44,8 @@ set(rows
   "-|--nand=|2|host option --nand=: needs its value, as --nand=DIR"
   "-|--shots=|2|host option --shots=: needs its value, as --shots=DIR"
   "GAME_SHOTS=|--frames=2|2|host option --shots=: needs its value, as --shots=DIR"
-  "-|--level=Level2.lvl|2|host option --level=Level2.lvl: is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it"
-  "-|--autorun=1 --level=sample.lvl|2|host option --level=sample.lvl: is for the plain run, and the disc's command file"
+  "-|--level=Level2.lvl --output=${SCRATCH}/level-output|2|host option --level=Level2.lvl: is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it"
+  "-|--autorun=1 --level=sample.lvl --output=${SCRATCH}/level-output|2|host option --level=sample.lvl: is for the plain run, and the disc's command file"
   "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=-1|--frames=2|2|host setting GAME_MEM1_MIB=-1: needs"
@@ -92,3 +94,8 @@ foreach(row IN LISTS rows)
     message(FATAL_ERROR "${environment} ${option}: the run did not say '${expected_text}'\n${out}\n${err}")
   endif()
 endforeach()
+# A --level refused beside the command file is refused before the command file starts: its
+# recovery file would have the next run in that output folder skip the file's first line.
+if(EXISTS ${SCRATCH}/level-output/auto_recovery.log)
+  message(FATAL_ERROR "a run refused its --level left the command file's recovery file in its output folder")
+endif()
