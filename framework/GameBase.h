@@ -300,6 +300,9 @@ class CGameBase {
   // True when "autorun.txt" is on the disc, checks out, and a recovery file (if any) leaves
   // lines to run; the recovery file then counts one more line consumed.
   bool enterAutorunMode();
+  // True when "autorun.txt" is on the disc: checked before enterAutorunMode where a run
+  // must be refused without the recovery file counting a line.
+  bool isAutorunFileOnDisc() const;
   // One step, once per frame: -1 error (stopped), 0 nothing further (or the end of the
   // file, stopped), 1 waiting, 2 load gLevelToLoad, 3 unload the level, 4 a called script
   // function still runs, 8 exit the game.
